@@ -1,0 +1,22 @@
+# Shared build settings for every Velmotra target.
+
+add_library(vq_warnings INTERFACE)
+if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
+  target_compile_options(vq_warnings INTERFACE -Wall -Wextra)
+  if(VQ_WERROR)
+    target_compile_options(vq_warnings INTERFACE -Werror)
+  endif()
+endif()
+
+if(VQ_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+# vq_add_library(<name> SOURCES ... DEPS ...): one static library per folder, public headers in the folder.
+function(vq_add_library name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_library(${name} STATIC ${ARG_SOURCES})
+  target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE vq_warnings)
+endfunction()

@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Optimised build of the benchmark programs, then runs each one (or those named as arguments).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/setup.sh
+build=build/bench
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVQ_BUILD_TESTS=OFF -DVQ_BUILD_BENCH=ON >/dev/null
+cmake --build "$build" -j "$(nproc)"
+names=("$@")
+if [ ${#names[@]} -eq 0 ]; then
+  mapfile -t names < <(find "$build/bench" -maxdepth 1 -type f -executable -name 'bench_*' -printf '%f\n' | sort)
+fi
+for n in "${names[@]}"; do
+  echo "== $n"
+  "$build/bench/$n"
+done
