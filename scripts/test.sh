@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 scripts/setup.sh
 
 build=${VQ_TEST_BUILD_DIR:-build/test}
-jobs=$(nproc)
+jobs=${VQ_JOBS:-$(nproc)}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" \
       -DVQ_SANITIZE=ON -DVQ_WERROR=ON -DVQ_BUILD_TESTS=ON -DVQ_BUILD_BENCH=ON
 cmake --build "$build" -j "$jobs"
