@@ -623,6 +623,17 @@ int openLog(const char *path, bool withThread)
     return result;
 }
 
+// A problem of an "ignore" class leaves no trace: with no hook to see it, skip formatting.
+bool dropsUnseen(int ec)
+{
+    Guard lk(logLock);
+    if (LogOutputHook != nullptr || ec < 0 || (size_t)ec >= S.ErrClass.size())
+        return false;
+    if (fileOpen() && S.LogSize >= sizeLimitAll() && !S.SizeMsgIssuedEW)
+        return false;
+    return S.ErrClass[(size_t)ec].action == ErrAction_Ignore;
+}
+
 } // namespace
 
 extern "C" {
@@ -686,6 +697,8 @@ int Log(const char *format, ...)
 
 int LogVariadic(int kind, int ec, const char *format, va_list ap)
 {
+    if ((kind == LogKind_Warn || kind == LogKind_Err) && dropsUnseen(ec))
+        return 0;
     char text[msgMax];
     int len = formatMessage(text, format, ap);
     Guard lk(logLock);
