@@ -686,13 +686,11 @@ void LogClose(void)
 
 int Log(const char *format, ...)
 {
-    char text[msgMax];
     va_list ap;
     va_start(ap, format);
-    int len = formatMessage(text, format, ap);
+    int r = LogVariadic(LogKind_Info, -1, format, ap);
     va_end(ap);
-    Guard lk(logLock);
-    return infoLocked(text, len);
+    return r;
 }
 
 int LogVariadic(int kind, int ec, const char *format, va_list ap)
