@@ -958,8 +958,11 @@ void LogDefineErrClasses_info(tInfos *inf)
         const char *num = *k + 11;  // after "ErrorClass."
         char *end;
         long ec = strtol(num, &end, 10);
-        if (end == num || *end != '\0' || ec < 0 || ec > maxClassNumber)
+        if (end == num || *end != '\0' || ec < 0 || ec > maxClassNumber) {
+            const char *file = InfoGetFilename(inf);
+            LogWarnF(EC_General, "Invalid error class '%s', file '%s'", *k, file ? file : "");
             continue;
+        }
         std::string base = *k;
         int action = actionFromKey(infoValue(inf, base + ".Action"));
         int save = -1;

@@ -110,6 +110,45 @@ TEST_F(ErrClassKeys, RestrictedClassesKeepAbort)
     InfoDelete(keys);
 }
 
+std::vector<std::string> warnings;
+int collectWarnings(int, const char *text, int kind)
+{
+    if (kind == LogKind_Warn)
+        warnings.emplace_back(text);
+    return 0;
+}
+
+TEST_F(ErrClassKeys, HostileKeysAreNamedAndIgnored)
+{
+    warnings.clear();
+    LogOutputHook = collectWarnings;
+    tInfos *keys = InfoNew();
+    std::string path = std::string(VQ_TEST_BINARY_DIR) + "/hostile_errclasses.info";
+    FILE *fp = fopen(path.c_str(), "w");
+    ASSERT_NE(fp, nullptr);
+    fputs("ErrorClass.99999999999.Action = abort\nErrorClass.-3.Action = warn\n"
+          "ErrorClass.x1.Action = warn\nErrorClass.7.WarningLimit = 1e308 -1\n"
+          "ErrorClass.30.Action = stop\nErrorClass.31.Text = ", fp);
+    fputs(std::string(300, 'T').c_str(), fp);
+    fputs("\n", fp);
+    fclose(fp);
+    ASSERT_EQ(InfoRead(nullptr, keys, path.c_str()), 0);
+    startRun(keys);
+    ASSERT_EQ(warnings.size(), 3u);
+    EXPECT_EQ(warnings[0], "Invalid error class 'ErrorClass.-3', file '" + path + "'");
+    EXPECT_EQ(warnings[1], "Invalid error class 'ErrorClass.99999999999', file '" + path + "'");
+    EXPECT_EQ(warnings[2], "Invalid error class 'ErrorClass.x1', file '" + path + "'");
+    // "stop" cannot be chosen by a key, and class 7 keeps its limit of 3.
+    tInfos *exported = InfoNew();
+    LogExportErrClasses_info(exported);
+    EXPECT_EQ(InfoKeyKind(exported, "ErrorClass.30.Action"), 0);
+    const char *v = nullptr;
+    ASSERT_EQ(InfoGetStr(&v, exported, "ErrorClass.7.WarningLimit"), -1);  // class 7 undefined
+    InfoDelete(exported);
+    InfoDelete(keys);
+    unlink(path.c_str());
+}
+
 TEST_F(ErrClassKeys, ExportedLimitsAreReadBack)
 {
     startRun(inf);
