@@ -78,6 +78,26 @@ void badOptionalTable(tInfos *inf, const char *key)
                 fileOf(inf));
 }
 
+// Copies a table into the caller's buffer and frees it; an empty table or one larger than the
+// buffer is a counted failure (reported only when asked).
+int copyTable(double *t, int rows, int ncols, double *dest, int capacity, int *nrows, bool report,
+              tInfos *inf, const char *key)
+{
+    int result = 0;
+    if (rows == 0 || rows * ncols > capacity) {
+        ErrorCount++;
+        if (report && rows > 0)
+            LogErrF(EC_Init, "Too many points for table '%s', file '%s'", key, fileOf(inf));
+        result = -1;
+    } else {
+        memcpy(dest, t, (size_t)(rows * ncols) * sizeof(double));
+        if (nrows != nullptr)
+            *nrows = rows;
+    }
+    free(t);
+    return result;
+}
+
 } // namespace
 
 extern "C" {
@@ -284,21 +304,7 @@ int iGetTable(tInfos *inf, const char *key, double *dest, int capacity, int ncol
     double *t = iGetTable2(inf, key, ncols, &rows);
     if (t == nullptr)
         return -1;
-    int result = 0;
-    if (rows * ncols > capacity) {
-        ErrorCount++;
-        LogErrF(EC_Init, "Too many points for table '%s', file '%s'", key, fileOf(inf));
-        result = -1;
-    } else if (rows == 0) {
-        ErrorCount++;
-        result = -1;
-    } else {
-        memcpy(dest, t, (size_t)(rows * ncols) * sizeof(double));
-        if (nrows != nullptr)
-            *nrows = rows;
-    }
-    free(t);
-    return result;
+    return copyTable(t, rows, ncols, dest, capacity, nrows, true, inf, key);
 }
 
 double *iGetFixedTable2(tInfos *inf, const char *key, int ncols, int nrows)
@@ -371,17 +377,7 @@ int iGetTableOpt(tInfos *inf, const char *key, double *dest, int capacity, int n
     double *t = inf != nullptr ? InfoGetTable(inf, key, ncols, &rows) : nullptr;
     if (t == nullptr)
         return 1;
-    int result = 0;
-    if (rows == 0 || rows * ncols > capacity) {
-        ErrorCount++;
-        result = -1;
-    } else {
-        memcpy(dest, t, (size_t)(rows * ncols) * sizeof(double));
-        if (nrows != nullptr)
-            *nrows = rows;
-    }
-    free(t);
-    return result;
+    return copyTable(t, rows, ncols, dest, capacity, nrows, false, inf, key);
 }
 
 int iEntryExists(tInfos *inf, const char *key)
