@@ -6,6 +6,7 @@
 #include "Log.h"
 #include "SysUtils.h"
 
+#include <atomic>
 #include <cctype>
 #include <cstdarg>
 #include <cstdlib>
@@ -14,7 +15,7 @@
 
 namespace {
 
-int ErrorCount = 0;
+std::atomic<int> ErrorCount{0};  // start thread and main thread may both read parameters
 
 const char *fileOf(tInfos *inf)
 {
@@ -104,7 +105,7 @@ extern "C" {
 
 int GetInfoErrorCount(void)
 {
-    return ErrorCount;
+    return ErrorCount.load();
 }
 
 char *iGetStr(tInfos *inf, const char *key)
