@@ -535,8 +535,16 @@ int ZafsInitWin(int maxClients, int maxBacklog, uint32_t admMask, double maxFreq
 
 void ZafsExit(void)
 {
-    if (zafs.BrokerSock >= 0)
+    // A repeated exit denounces again, on a socket of its own since the broker socket is closed.
+    if (zafs.BrokerSock >= 0) {
         zafSendBrokerDenounce(zafs.BrokerSock, &zafs.BrokerName, zafs.MsgBuf.data(), ntohs(zafs.AnchorAddr.sin_port));
+    } else if (zafs.BrokerName.sin_family == AF_INET) {
+        const int s = zafCreateUdpSocket(nullptr, nullptr, nullptr, 0);
+        if (s >= 0) {
+            zafSendBrokerDenounce(s, &zafs.BrokerName, zafs.MsgBuf.data(), ntohs(zafs.AnchorAddr.sin_port));
+            close(s);
+        }
+    }
     if (!zafs.started)
         return;
     _ZafsDisconnectClient("Program exit", 0);
