@@ -273,9 +273,12 @@ int handleMessage(ZafClient *c, const uint8_t *msg)
     return 0;
 }
 
-// Serves one client in the message phase; true when it showed activity.
-bool serveClient(ZafClient *c)
+// Serves one client in the message phase; true when it showed activity. mayRead is false when
+// a readiness check found nothing to read on its connection.
+bool serveClient(ZafClient *c, bool mayRead)
 {
+    if (!mayRead && c->wbuf.fill == 0 && !c->msgForPoll)
+        return false;
     bool activity = false;
     if (c->wbuf.fill != 0) {
         activity = true;
@@ -579,11 +582,19 @@ int _ZafsPoll(double appTime)
         zafsSendAnnounce();
     zafsForgetLastAppMsg();
 
+    // With several clients one readiness check replaces a read attempt on every connection.
+    static struct pollfd ready[ZAF_MAX_CLIENTS];
+    const int n = zafs.nClients();
+    bool checked = n >= 2;
+    for (int i = 0; checked && i < n; ++i)
+        ready[i] = {zafs.Clients[size_t(i)]->cmdSock, POLLIN, 0};
+    if (checked && poll(ready, nfds_t(n), 0) < 0)
+        checked = false;
     bool activity = false;
-    for (int i = zafs.nClients() - 1; i >= 0; --i) {
+    for (int i = n - 1; i >= 0; --i) {
         if (i >= zafs.nClients())
             continue;
-        if (serveClient(zafs.Clients[size_t(i)].get()))
+        if (serveClient(zafs.Clients[size_t(i)].get(), !checked || ready[i].revents != 0))
             activity = true;
         if (zafs.ModeSlimPolling && activity)
             break;
