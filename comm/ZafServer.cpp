@@ -630,16 +630,17 @@ int _ZafsWaitIO(int ms)
     zafUpdateTime();
     if (zafTime - zafs.ServerInfoTime >= 40000)
         return 1;
-    std::vector<struct pollfd> fds;
+    static struct pollfd fds[2 * ZAF_MAX_CLIENTS + 1];
+    nfds_t n = 0;
     for (auto &c : zafs.Clients) {
         if (c->msgForPoll || c->appMsgWaiting)
             return 1;
-        fds.push_back({c->cmdSock, short(POLLIN | POLLPRI | (c->wbuf.fill > 0 ? POLLOUT : 0)), 0});
-        fds.push_back({c->dataSock, POLLPRI, 0});
+        fds[n++] = {c->cmdSock, short(POLLIN | POLLPRI | (c->wbuf.fill > 0 ? POLLOUT : 0)), 0};
+        fds[n++] = {c->dataSock, POLLPRI, 0};
     }
     if (zafs.BrokerSock >= 0)
-        fds.push_back({zafs.BrokerSock, POLLIN | POLLPRI, 0});
-    const int r = poll(fds.data(), fds.size(), ms);
+        fds[n++] = {zafs.BrokerSock, POLLIN | POLLPRI, 0};
+    const int r = poll(fds, n, ms);
     if (r < 0) {
         if (errno != EINTR)
             zafLogger("ZAF: ZafsWaitIO(): select(): %s", std::strerror(errno));

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <random>
 #include <set>
+#include <thread>
 
 using namespace zaftest;
 
@@ -512,4 +513,42 @@ TEST(ZafServerLimits, InitSettingsAndDoubleExit)
     ZafsExit();
     EXPECT_EQ(0, ZafsPoll(0));
     EXPECT_EQ(ZafErr_IllClientIdx, ZafsClientStatus(1));
+}
+
+TEST(ZafServerLimits, LockedOperationsExcludeEachOther)
+{
+    ServerFixture server;
+    Small s;
+    s.define();
+    ZafsMultiThreaded();
+    Client c(server.idle());
+    ASSERT_TRUE(c.connect(loopback(), server.port()));
+    // While another thread holds the lock (as inside ZafsPoll), a send waits for it.
+    std::atomic<bool> sent{false};
+    zafsMtLockFunc();
+    std::thread other([&] {
+        ZafsSendAppMsg(2, "x", 1);
+        sent = true;
+    });
+    ZafSleep_ms(50);
+    EXPECT_FALSE(sent);
+    zafsMtUnlockFunc();
+    other.join();
+    EXPECT_TRUE(sent);
+    AppMsg m;
+    EXPECT_TRUE(c.receiveAppMsg(&m));
+    // Polling from one thread while another sends stays consistent.
+    std::atomic<bool> done{false};
+    std::thread sender([&] {
+        for (int k = 0; k < 200; ++k)
+            ZafsSendAppMsg(2, &k, sizeof k);
+        done = true;
+    });
+    while (!done)
+        ZafsPoll(0);
+    sender.join();
+    int got = 0;
+    while (c.receiveAppMsg(&m, 200))
+        ++got;
+    EXPECT_EQ(200, got);
 }
