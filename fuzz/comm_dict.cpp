@@ -44,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         break;
     case 5: {
         std::vector<tZafSubsEntry> subs;
-        if (zafMsg2Subs(&subs, msg.data(), d, msg[17] % 2 ? 126 : 110) > 0) {
+        if (zafMsg2Subs(&subs, msg.data(), d, (len > 17 && msg[17] % 2) ? 126 : 110) > 0) {
             zafCalcOffsets(d, int(subs.size()), subs.data());
             std::vector<uint8_t> out(24 + 8 * subs.size());
             zafData2Msg(out.data(), int(subs.size()), subs.data());
