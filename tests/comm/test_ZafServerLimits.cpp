@@ -552,3 +552,27 @@ TEST(ZafServerLimits, LockedOperationsExcludeEachOther)
         ++got;
     EXPECT_EQ(200, got);
 }
+
+TEST(ZafServerLimits, TableOrderReasonsAndBacklogLimit)
+{
+    ServerFixture server;   // backlog limit 0
+    Small s;
+    s.define();
+    std::vector<std::unique_ptr<Client>> cs;
+    for (int k = 0; k < 3; ++k) {
+        cs.push_back(std::make_unique<Client>(server.idle()));
+        ASSERT_TRUE(cs.back()->connect(loopback(), server.port()));
+    }
+    const unsigned first = zafs.Clients[0]->id, last = zafs.Clients[2]->id;
+    ASSERT_TRUE(cs[2]->subscribe({"A.x"}, 10, {}, 100));
+    EXPECT_EQ(1, cs[2]->grantedBacklog());
+
+    const std::string reason(100, 'r');
+    ZafsDisconnectClient(reason.c_str(), int(zafs.Clients[1]->id));
+    ASSERT_TRUE(cs[1]->waitClosed());
+    EXPECT_EQ(std::string(63, 'r'), cs[1]->disconnectReason());
+    ASSERT_EQ(2, zafs.nClients());
+    EXPECT_EQ(first, zafs.Clients[0]->id);
+    EXPECT_EQ(last, zafs.Clients[1]->id);
+    EXPECT_EQ(ZafSt_Subscribing, ZafsClientStatus(int(last)) & ~1);   // subscribing or ready
+}
