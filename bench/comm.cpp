@@ -17,6 +17,8 @@ namespace {
 std::atomic<long> allocations{0};
 }
 
+// Counting replacement of the global allocation functions (malloc underneath, so pairs match).
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void *operator new(size_t n)
 {
     ++allocations;
