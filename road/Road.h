@@ -204,6 +204,7 @@ int RoadGetLaneSectionObjIds(tRoad *road, int linkId, int **ids);
 int RoadGetSegmentObjIds(tRoad *road, int id, int **ids);
 int RoadGetZProfileObjId(tRoad *road, int linkId, int profileType);
 int RoadGetLaneObjIds(tRoad *road, int lsId, int side, int **ids);
+int RoadGetRouteObjIds(tRoad *road, int linkId, int **ids);
 int RoadGetAllChildObjIds(tRoad *road, int id, int **ids);
 
 /* ---------------------------------------------------------------------------------------------

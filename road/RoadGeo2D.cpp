@@ -1,6 +1,6 @@
 // RoadGeo2D.cpp - small stateless plane geometry: line and segment intersection, signed vector
 // angle, lateral offset of a point from a line, value exchange and mirrored reference codes.
-#include "Road.h"
+#include "RoadInternal.h"
 
 #include <cmath>
 
@@ -8,16 +8,11 @@ namespace {
 
 constexpr double eps = 1e-9;
 
-// Unit vector in place; a vector too short to divide by is scaled by its length instead.
-void normaliseInPlace(double v[2])
+void setPair(double *out, double a, double b)
 {
-    double len = std::sqrt(v[0] * v[0] + v[1] * v[1]);
-    if (len >= eps) {
-        v[0] /= len;
-        v[1] /= len;
-    } else {
-        v[0] *= len;
-        v[1] *= len;
+    if (out) {
+        out[0] = a;
+        out[1] = b;
     }
 }
 
@@ -35,28 +30,16 @@ int roadCalc2DLineISP(const double p1[2], const double d1[2], const double p2[2]
         double q[2] = {0.5 * (p1[0] + p2[0]), 0.5 * (p1[1] + p2[1])};
         double a = d1[0] != 0.0 ? (q[0] - p1[0]) / d1[0] : (q[1] - p1[1]) / d1[1];
         double b = d2[0] != 0.0 ? (q[0] - p2[0]) / d2[0] : (q[1] - p2[1]) / d2[1];
-        if (ab) {
-            ab[0] = a;
-            ab[1] = b;
-        }
-        if (point) {
-            point[0] = q[0];
-            point[1] = q[1];
-        }
+        setPair(ab, a, b);
+        setPair(point, q[0], q[1]);
         return 1;
     }
     double a = (p1[0] * d2[1] - p1[1] * d2[0] - d2[1] * p2[0] + d2[0] * p2[1])
              / (d1[1] * d2[0] - d1[0] * d2[1]);
     double q[2] = {p1[0] + a * d1[0], p1[1] + a * d1[1]};
     double b = d2[0] != 0.0 ? (q[0] - p2[0]) / d2[0] : (q[1] - p2[1]) / d2[1];
-    if (ab) {
-        ab[0] = a;
-        ab[1] = b;
-    }
-    if (point) {
-        point[0] = q[0];
-        point[1] = q[1];
-    }
+    setPair(ab, a, b);
+    setPair(point, q[0], q[1]);
     return 0;
 }
 
@@ -72,17 +55,14 @@ int roadCheckVectorIntersection(const double p1[2], const double d1[2], const do
     double o = d2[0] != 0.0 ? (d1[0] * m + p1[0] - p2[0]) / d2[0] : (d1[1] * m + p1[1] - p2[1]) / d2[1];
     if (!(o >= 0.0 && o <= 1.0))
         return 0;
-    if (mo) {
-        mo[0] = m;
-        mo[1] = o;
-    }
+    setPair(mo, m, o);
     return 1;
 }
 
 double roadGetVectorAngle(double u[2], double w[2])
 {
-    normaliseInPlace(u);
-    normaliseInPlace(w);
+    roadlib::unitOrScaled(u, 2);
+    roadlib::unitOrScaled(w, 2);
     double dot = u[0] * w[0] + u[1] * w[1];
     if (dot > 1.0)
         dot = 1.0;

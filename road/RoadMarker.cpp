@@ -86,43 +86,30 @@ tRoadMarkerTypeInfo *typeByName(const tRoad *road, const char *name)
 
 /* --- parameter block access (entries may sit at any byte offset) -------------------------- */
 
-double getDbl(const void *block, int off)
+// Values at any byte offset of a parameter block.
+template <typename T> T readAt(const void *block, int off)
 {
-    double v;
+    T v;
     memcpy(&v, static_cast<const char *>(block) + off, sizeof(v));
     return v;
 }
 
-void setDbl(void *block, int off, double v)
+template <typename T> void writeAt(void *block, int off, T v)
 {
     memcpy(static_cast<char *>(block) + off, &v, sizeof(v));
 }
 
-int getInt(const void *block, int off)
-{
-    int v;
-    memcpy(&v, static_cast<const char *>(block) + off, sizeof(v));
-    return v;
-}
-
-void setInt(void *block, int off, int v)
-{
-    memcpy(static_cast<char *>(block) + off, &v, sizeof(v));
-}
-
-char *getText(const void *block, int off)
-{
-    char *v;
-    memcpy(&v, static_cast<const char *>(block) + off, sizeof(v));
-    return v;
-}
+double getDbl(const void *block, int off) { return readAt<double>(block, off); }
+void setDbl(void *block, int off, double v) { writeAt(block, off, v); }
+int getInt(const void *block, int off) { return readAt<int>(block, off); }
+void setInt(void *block, int off, int v) { writeAt(block, off, v); }
+char *getText(const void *block, int off) { return readAt<char *>(block, off); }
 
 // Replaces the owned text at an offset with a copy of text (null clears it).
 void setText(void *block, int off, const char *text)
 {
     free(getText(block, off));
-    char *copy = roadStrDup(text);
-    memcpy(static_cast<char *>(block) + off, &copy, sizeof(copy));
+    writeAt(block, off, roadStrDup(text));
 }
 
 void replaceOwned(char **slot, const char *text)
@@ -230,9 +217,7 @@ std::string userParamsAsText(const tRoadMarkerTypeInfo *info, const void *block)
             out += '"';
             break;
         case 'f': {
-            float f;
-            memcpy(&f, static_cast<const char *>(block) + e.offset, sizeof(f));
-            snprintf(buf, sizeof(buf), "%.7g", static_cast<double>(f));
+            snprintf(buf, sizeof(buf), "%.7g", static_cast<double>(readAt<float>(block, e.offset)));
             out += buf;
             break;
         }
@@ -307,6 +292,28 @@ unsigned flagBit(int flag)
     return flag ? static_cast<unsigned>(ROAD_MARKERF_FLAG) : 0u;
 }
 
+// Copies the first value of every entry of a type's layout; texts as fresh copies that replace
+// the ones the destination held.
+void copyEntries(const tRoadMarkerTypeInfo *info, void *dst, const void *src)
+{
+    for (int i = 0; i < info->nEntries; ++i) {
+        const tRoadMarkerTypeEntry &e = info->entries[i];
+        switch (e.kind) {
+        case 's': case 'S':
+            setText(dst, e.offset, getText(src, e.offset));
+            break;
+        case 'f': case 'i':
+            writeAt(dst, e.offset, readAt<int32_t>(src, e.offset));
+            break;
+        case 'd':
+            setDbl(dst, e.offset, getDbl(src, e.offset));
+            break;
+        default:
+            break;
+        }
+    }
+}
+
 // Takes a user parameter block laid out by the type into the marker.
 bool takeUserBlock(const tRoadMarkerTypeInfo *info, tRoadMarker *m, const void *src)
 {
@@ -317,22 +324,7 @@ bool takeUserBlock(const tRoadMarkerTypeInfo *info, tRoadMarker *m, const void *
         if (!m->params)
             return false;
     }
-    for (int i = 0; i < info->nEntries; ++i) {
-        const tRoadMarkerTypeEntry &e = info->entries[i];
-        switch (e.kind) {
-        case 's': case 'S':
-            setText(m->params, e.offset, getText(src, e.offset));
-            break;
-        case 'f': case 'i':
-            memcpy(static_cast<char *>(m->params) + e.offset, static_cast<const char *>(src) + e.offset, 4);
-            break;
-        case 'd':
-            setDbl(m->params, e.offset, getDbl(src, e.offset));
-            break;
-        default:
-            break;
-        }
-    }
+    copyEntries(info, m->params, src);
     return true;
 }
 
@@ -379,7 +371,7 @@ int takeUserText(tRoad *road, tRoadMarker *m, const tRoadMarkerUser *p, bool set
             setDbl(block.data(), off, values[k].number);
         } else {
             texts[k] = values[k].text.c_str();
-            memcpy(block.data() + off, &texts[k], sizeof(texts[k]));
+            writeAt(block.data(), off, texts[k]);
         }
     }
     return takeUserBlock(info, m, block.data()) ? 0 : -1;
@@ -744,17 +736,7 @@ int RoadGetMarker(tRoad *road, int objId, void *params)
         void *block = roadMemCalloc(1, info->size);
         if (!block)
             return -1;
-        for (int i = 0; i < info->nEntries; ++i) {
-            const tRoadMarkerTypeEntry &e = info->entries[i];
-            if (e.kind == 's' || e.kind == 'S') {
-                char *copy = roadStrDup(getText(m->params, e.offset));
-                memcpy(static_cast<char *>(block) + e.offset, &copy, sizeof(copy));
-            } else if (e.kind == 'f' || e.kind == 'i') {
-                memcpy(static_cast<char *>(block) + e.offset, static_cast<char *>(m->params) + e.offset, 4);
-            } else if (e.kind == 'd') {
-                setDbl(block, e.offset, getDbl(m->params, e.offset));
-            }
-        }
+        copyEntries(info, block, m->params);
         p->params = block;
         return 0;
     }

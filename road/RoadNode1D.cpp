@@ -1,7 +1,7 @@
 // RoadNode1D.cpp - 1D node lists (profiles, lane widths, lateral offsets): evaluation of their
 // cubic pieces, building the pieces from node values, kinds and slopes (runs of missing slopes
 // are fitted by a spline), re-sorting and reversal; the public 1D node operations.
-#include "Road.h"
+#include "RoadInternal.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -209,19 +209,6 @@ int parentTypeOf(const tRoad *road, const tRoadList *list)
     if (!roadGetObject(road, list->parentId, &type))
         return -1;
     return type;
-}
-
-tRoadList *nodeListOfParent(tRoadObj *parent)
-{
-    if (!parent || !parent->data)
-        return nullptr;
-    if (parent->type >= ROAD_OBJ_ZP_ELEV && parent->type <= ROAD_OBJ_ZP_CAMBER)
-        return &static_cast<tRoadZP *>(parent->data)->input;
-    if (parent->type == ROAD_OBJ_LANE)
-        return &static_cast<tLane *>(parent->data)->widths;
-    if (parent->type == ROAD_OBJ_LATOFFSET)
-        return &static_cast<tLatOffset *>(parent->data)->nodes;
-    return nullptr;
 }
 
 } // namespace
@@ -434,7 +421,7 @@ int RoadDeleteNode1D(tRoad *road, int id)
         return -1;
     tRoadObj *obj = roadGetObjEntry(road, id);
     tRoadObj *parent = obj->parent;
-    tRoadList *list = nodeListOfParent(parent);
+    tRoadList *list = roadlib::nodeListOfParent(parent);
     if (!list)
         return -1;
     int parentId = parent->id;

@@ -1,7 +1,7 @@
 // RoadObj.cpp - the object-id registry: registration with requested or free ids, the id check
 // every operation runs first, update marks that walk to the elements depending on a change, and
 // the change marks a drawing client reads.
-#include "Road.h"
+#include "RoadInternal.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -75,25 +75,11 @@ void finishWalk(tRoad *road, const tRoadObj *obj)
     road->valid = 0;
 }
 
-tLink *linkOf(const tRoad *road, int idx)
-{
-    if (!road || !road->links || idx < 0 || idx >= road->linkCapacity)
-        return nullptr;
-    return road->links[idx];
-}
-
-tJunc *juncOf(const tRoad *road, int idx)
-{
-    if (!road || !road->juncs || idx < 0 || idx >= road->juncCapacity)
-        return nullptr;
-    return road->juncs[idx];
-}
-
 void walkJunctionsAtEnds(tRoad *road, const tLink *link)
 {
-    if (tJunc *j = juncOf(road, link->node0.juncIdx))
+    if (tJunc *j = roadlib::juncAt(road, link->node0.juncIdx))
         roadObjIdSetUpdate(road, j->id, 0);
-    if (tJunc *j = juncOf(road, link->node1.juncIdx))
+    if (tJunc *j = roadlib::juncAt(road, link->node1.juncIdx))
         roadObjIdSetUpdate(road, j->id, 0);
 }
 
@@ -160,7 +146,7 @@ int updateStep(tRoad *road, tRoadObj *obj, int isNew)
         auto *arm = static_cast<tJArm *>(obj->data);
         auto *junc = obj->parent ? static_cast<tJunc *>(obj->parent->data) : nullptr;
         if (arm && junc)
-            if (const tLink *link = linkOf(road, arm->linkIdx))
+            if (const tLink *link = roadlib::linkAt(road, arm->linkIdx))
                 if (const tLaneSection *ls = laneSectionAtArm(link, junc, arm))
                     walkLanePaths(road, ls);
         return parentIdOf(obj);
@@ -226,7 +212,7 @@ int updateStep(tRoad *road, tRoadObj *obj, int isNew)
             }
         }
         obj->flags |= ROAD_OBJF_UPDATE;
-        if (tLink *link = ls ? linkOf(road, ls->linkIdx) : nullptr) {
+        if (tLink *link = ls ? roadlib::linkAt(road, ls->linkIdx) : nullptr) {
             walkJunctionsAtEnds(road, link);
             roadReflineSOMBSetUpdate(road, link->refLine);
             if (tRoadObj *linkObj = entryOf(road, link->id))
@@ -478,7 +464,7 @@ int roadCheckObjId(tRoad *road, const char *context, int id, int expectedType)
     int type = obj->type;
     if (type == ROAD_OBJ_JUNC) {
         auto *junc = static_cast<tJunc *>(obj->data);
-        if (juncOf(road, junc->idx) != junc)
+        if (roadlib::juncAt(road, junc->idx) != junc)
             return fail(-13, "%s: junction '%d' seems not to exist", context, junc->idx);
         return 0;
     }
@@ -486,7 +472,7 @@ int roadCheckObjId(tRoad *road, const char *context, int id, int expectedType)
         auto *arm = static_cast<tJArm *>(obj->data);
         tJunc *junc = obj->parent && obj->parent->type == ROAD_OBJ_JUNC
                           ? static_cast<tJunc *>(obj->parent->data) : nullptr;
-        bool ok = junc && juncOf(road, junc->idx) == junc && junc->arms && arm->slot >= 0
+        bool ok = junc && roadlib::juncAt(road, junc->idx) == junc && junc->arms && arm->slot >= 0
                && arm->slot < junc->armCapacity && junc->arms[arm->slot] == arm;
         if (!ok)
             return fail(-13, "%s: junction '%d' seems not to exist", context, junc ? junc->idx : -1);
@@ -494,7 +480,7 @@ int roadCheckObjId(tRoad *road, const char *context, int id, int expectedType)
     }
     if (type == ROAD_OBJ_LINK) {
         auto *link = static_cast<tLink *>(obj->data);
-        if (linkOf(road, link->idx) != link)
+        if (roadlib::linkAt(road, link->idx) != link)
             return fail(-12, "%s: link '%d' seems not to exist", context, link->idx);
         return 0;
     }
@@ -578,7 +564,7 @@ int roadObjectUpdated(tRoad *road, tRoadObj *obj)
     } else if (type == ROAD_OBJ_LANESECTION) {
         obj->flags |= 0x2000u;
         auto *ls = static_cast<tLaneSection *>(obj->data);
-        tLink *link = ls ? linkOf(road, ls->linkIdx) : nullptr;
+        tLink *link = ls ? roadlib::linkAt(road, ls->linkIdx) : nullptr;
         if (link && link->refLine)
             if (tRoadObj *lineObj = entryOf(road, link->refLine->id))
                 lineObj->flags |= 0x10u;
@@ -644,7 +630,7 @@ tRoadObj *roadSOMBGetParentObject(tRoad *road, int itemType, tRoadObj *parent, i
         if (itemType != ROAD_OBJ_TRFBARRIER && itemType != ROAD_OBJ_ROADMARKING)
             return nullptr;
         auto *ls = static_cast<tLaneSection *>(parent->data);
-        tRoadObj *line = ls ? lineOfLink(linkOf(road, ls->linkIdx)) : nullptr;
+        tRoadObj *line = ls ? lineOfLink(roadlib::linkAt(road, ls->linkIdx)) : nullptr;
         if (line && attachId)
             *attachId = parent->id;
         return line;
@@ -652,7 +638,7 @@ tRoadObj *roadSOMBGetParentObject(tRoad *road, int itemType, tRoadObj *parent, i
     case ROAD_OBJ_LANE: {
         tRoadObj *lsObj = parent->parent;
         auto *ls = lsObj ? static_cast<tLaneSection *>(lsObj->data) : nullptr;
-        tRoadObj *line = ls ? lineOfLink(linkOf(road, ls->linkIdx)) : nullptr;
+        tRoadObj *line = ls ? lineOfLink(roadlib::linkAt(road, ls->linkIdx)) : nullptr;
         if (line && attachId)
             *attachId = parent->id;
         return line;

@@ -1,6 +1,6 @@
 // RoadObjQuery.cpp - public queries on object ids: types, parents, user types and tags, the
 // index of an element in its owner, conversions of longitudinal references, and id lists.
-#include "Road.h"
+#include "RoadInternal.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -77,33 +77,6 @@ tRoadObj *publicEntry(const tRoad *road, int id)
     return entryOf(road, id);
 }
 
-tLink *linkOf(const tRoad *road, int idx)
-{
-    if (!road || !road->links || idx < 0 || idx >= road->linkCapacity)
-        return nullptr;
-    return road->links[idx];
-}
-
-tJunc *juncOf(const tRoad *road, int idx)
-{
-    if (!road || !road->juncs || idx < 0 || idx >= road->juncCapacity)
-        return nullptr;
-    return road->juncs[idx];
-}
-
-const tRoadList *nodeListOfParent(const tRoadObj *parent)
-{
-    if (!parent || !parent->data)
-        return nullptr;
-    if (parent->type >= ROAD_OBJ_ZP_ELEV && parent->type <= ROAD_OBJ_ZP_CAMBER)
-        return &static_cast<const tRoadZP *>(parent->data)->input;
-    if (parent->type == ROAD_OBJ_LANE)
-        return &static_cast<const tLane *>(parent->data)->widths;
-    if (parent->type == ROAD_OBJ_LATOFFSET)
-        return &static_cast<const tLatOffset *>(parent->data)->nodes;
-    return nullptr;
-}
-
 // Hands out an id array allocated for the caller (null when empty); returns the count.
 int handOut(const std::vector<int> &ids, int **out)
 {
@@ -160,7 +133,7 @@ void collectLanes(const tLaneSection *ls, int side, std::vector<int> &ids)
 
 tRefLine *lineOfLink(const tRoad *road, const tLaneSection *ls)
 {
-    tLink *link = linkOf(road, ls->linkIdx);
+    tLink *link = roadlib::linkAt(road, ls->linkIdx);
     return link ? link->refLine : nullptr;
 }
 
@@ -392,7 +365,7 @@ int RoadObjIdGetInternalId(const tRoad *road, int id)
     case ROAD_OBJ_ARP: return static_cast<tARP *>(obj->data)->row;
     case ROAD_OBJ_ROUTE: return static_cast<tRoadRoute *>(obj->data)->routeId;
     case ROAD_OBJ_NODE1D: {
-        const tRoadList *list = nodeListOfParent(obj->parent);
+        const tRoadList *list = roadlib::nodeListOfParent(obj->parent);
         int pos = list ? roadListGetElementIdByPtr(road, list, obj->data) : -1;
         if (pos < 0)
             return -1;
@@ -464,19 +437,19 @@ int RoadGetObjectNamedValues(tRoad *, int, void *)
 
 int RoadLinkIdGetLinkObjId(const tRoad *road, int linkIdx)
 {
-    tLink *link = linkOf(road, linkIdx);
+    tLink *link = roadlib::linkAt(road, linkIdx);
     return link ? link->id : -1;
 }
 
 int RoadLinkIdGetRefLineObjId(const tRoad *road, int linkIdx)
 {
-    tLink *link = linkOf(road, linkIdx);
+    tLink *link = roadlib::linkAt(road, linkIdx);
     return link && link->refLine ? link->refLine->id : -1;
 }
 
 int RoadJuncIdGetJuncObjId(const tRoad *road, int juncIdx)
 {
-    tJunc *junc = juncOf(road, juncIdx);
+    tJunc *junc = roadlib::juncAt(road, juncIdx);
     return junc ? junc->id : -1;
 }
 
@@ -723,6 +696,30 @@ int RoadGetLaneObjIds(tRoad *road, int lsId, int side, int **ids)
         return roadErrMsg(road, -1, "getting lane objIds - invalid value for side '%d'", side);
     std::vector<int> list;
     collectLanes(static_cast<tLaneSection *>(entryOf(road, lsId)->data), side, list);
+    return handOut(list, ids);
+}
+
+int RoadGetRouteObjIds(tRoad *road, int linkId, int **ids)
+{
+    if (!ids)
+        return -1;
+    *ids = nullptr;
+    if (roadCheckObjId(road, "getting link object", linkId, ROAD_OBJ_LINK) < 0 || road->nRoutes <= 0)
+        return -1;
+    const auto *link = static_cast<const tLink *>(entryOf(road, linkId)->data);
+    std::vector<int> list;
+    for (int i = 0; i < road->routeCapacity && road->routes; ++i) {
+        const tRoadRoute *route = road->routes[i];
+        if (!route)
+            continue;
+        for (int k = 0; k < route->sections.count; ++k) {
+            auto *section = reinterpret_cast<const tRoadRouteSection *>(route->sections.elems[k]);
+            if (section->link == link) {
+                list.push_back(route->id);
+                break;
+            }
+        }
+    }
     return handOut(list, ids);
 }
 

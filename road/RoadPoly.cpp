@@ -1,7 +1,7 @@
 // RoadPoly.cpp - the cubic piece every road curve is stored as: construction from end values and
 // slopes, Bezier control values, moving, scaling and mirroring pieces, their extreme values, one
 // planar piece between two nodes and a small least-squares polynomial fit.
-#include "Road.h"
+#include "RoadInternal.h"
 
 #include <cmath>
 #include <cstring>
@@ -10,23 +10,6 @@ namespace {
 
 constexpr double eps = 1e-9;
 constexpr int maxSamples = 1000000;   // bounds the length measurement of absurdly long pieces
-
-double horner(const double c[4], double u)
-{
-    return ((c[3] * u + c[2]) * u + c[1]) * u + c[0];
-}
-
-void normaliseInPlace(double d[2])
-{
-    double len = std::sqrt(d[0] * d[0] + d[1] * d[1]);
-    if (len >= eps) {
-        d[0] /= len;
-        d[1] /= len;
-    } else {
-        d[0] *= len;
-        d[1] *= len;
-    }
-}
 
 void fillNormal(tRoadNode2D *node)
 {
@@ -106,7 +89,7 @@ double roadCalc1DBezier(const tRoadBezierCtrl ctrl, double u)
 {
     tRoadCubicCoeff c;
     roadBezier2Poly(ctrl, c);
-    return horner(c, u);
+    return roadlib::horner(c, u);
 }
 
 void roadCalc2DBezier(const tRoadBezierCtrl cx, const tRoadBezierCtrl cy, double out[2], double u)
@@ -234,11 +217,11 @@ int RoadGetCubicPolynomExtrema(const double c[4], double *min, double *max, doub
         lo = a1 > 0 ? a0 : a0 + length * a1;
         hi = a1 > 0 ? a0 + length * a1 : a0;
     } else {
-        double end = horner(c, length);
+        double end = roadlib::horner(c, length);
         lo = std::fmin(a0, end);
         hi = std::fmax(a0, end);
         auto include = [&](double u) {
-            double v = horner(c, u);
+            double v = roadlib::horner(c, u);
             lo = std::fmin(lo, v);
             hi = std::fmax(hi, v);
         };
@@ -269,8 +252,8 @@ int RoadGetCubicPolynomExtrema(const double c[4], double *min, double *max, doub
 double roadGetNode2DCoefficients(const double p0[2], const double p1[2], double d0[2], double d1[2],
                                  int chordScaling, tRoadNode2D *node)
 {
-    normaliseInPlace(d0);
-    normaliseInPlace(d1);
+    roadlib::unitOrScaled(d0, 2);
+    roadlib::unitOrScaled(d1, 2);
     int N;
     if (chordScaling) {
         double K = std::hypot(p1[0] - p0[0], p1[1] - p0[1]);
@@ -287,10 +270,10 @@ double roadGetNode2DCoefficients(const double p0[2], const double p1[2], double 
     double length = 1.0;
     if (N > 0) {
         length = 0.0;
-        double px = horner(node->x, 0.0), py = horner(node->y, 0.0);
+        double px = roadlib::horner(node->x, 0.0), py = roadlib::horner(node->y, 0.0);
         for (int i = 1; i <= N; ++i) {
             double u = static_cast<double>(i) / N;
-            double qx = horner(node->x, u), qy = horner(node->y, u);
+            double qx = roadlib::horner(node->x, u), qy = roadlib::horner(node->y, u);
             length += std::hypot(qx - px, qy - py);
             px = qx;
             py = qy;

@@ -1,7 +1,7 @@
 // RoadSpline.cpp - the road library's own splines: 1D y(x), planar and spatial curves over an
 // arc-length-like parameter computed from the points; construction through the solvers,
 // evaluation with point, tangent, normal and curvature, point generators and curvature checks.
-#include "Road.h"
+#include "RoadInternal.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -32,11 +32,6 @@ bool refuseCount(int n, int type, const double *weights)
     if (smoothingType(type) && (n < 5 || !weights))
         return true;
     return !supportedType(type);
-}
-
-double horner(const double c[4], double u)
-{
-    return ((c[3] * u + c[2]) * u + c[1]) * u + c[0];
 }
 
 double deriv1(const double c[4], double u)
@@ -76,17 +71,6 @@ int findPiece(const double *s, int n, double t, double *u)
     }
     *u = t - s[idx];
     return idx;
-}
-
-// Unit vector in place; one too short to divide by is scaled by its length instead.
-void unitOrScaled(double *v, int dim)
-{
-    double len = 0.0;
-    for (int k = 0; k < dim; ++k)
-        len += v[k] * v[k];
-    len = std::sqrt(len);
-    for (int k = 0; k < dim; ++k)
-        v[k] = len >= eps ? v[k] / len : v[k] * len;
 }
 
 // Solves one coordinate of a spline with factors made once for all coordinates.
@@ -261,8 +245,8 @@ TSpline *newCurve(int dim, int n, const double *pts, const double *sGiven, int t
             memcpy(d0, dir0, dim * sizeof(double));
         if (dir1)
             memcpy(d1, dir1, dim * sizeof(double));
-        unitOrScaled(d0, dim);
-        unitOrScaled(d1, dim);
+        roadlib::unitOrScaled(d0, dim);
+        roadlib::unitOrScaled(d1, dim);
         Solver solver(type, spline->s, n, weights);
         ok = solver.ok;
         for (int k = 0; ok && k < dim; ++k)
@@ -315,6 +299,153 @@ void normalAndCurvature(const double r1[3], const double r2[3], double normal[3]
 double lastParam(const double *s, int n)
 {
     return s[n - 1];
+}
+
+// Point of a planar or spatial curve at parameter t (on the piece containing it), or at u of a
+// given piece.
+template <typename TSpline> constexpr int dimOf()
+{
+    return std::is_same_v<TSpline, tRoadSpline3D> ? 3 : 2;
+}
+
+template <typename TSpline> void pointOfPiece(const TSpline *spline, int idx, double u, double *out)
+{
+    out[0] = roadlib::horner(spline->cx[idx], u);
+    out[1] = roadlib::horner(spline->cy[idx], u);
+    if constexpr (dimOf<TSpline>() == 3)
+        out[2] = roadlib::horner(spline->cz[idx], u);
+}
+
+template <typename TSpline> void pointAt(const TSpline *spline, double t, double *out)
+{
+    double u = 0.0;
+    int idx = findPiece(spline->s, spline->n, t, &u);
+    if (idx >= 0)
+        pointOfPiece(spline, idx, u, out);
+}
+
+template <typename TSpline> const tRoadCubicCoeff *coordPieces(const TSpline *spline, int k)
+{
+    if constexpr (dimOf<TSpline>() == 3)
+        if (k == 2)
+            return spline->cz;
+    return k == 0 ? spline->cx : spline->cy;
+}
+
+// Local parameter and the coordinate pieces at s (outputs may be null).
+template <typename TSpline> int piecesAt(const TSpline *spline, double *u, double *out[3], double s)
+{
+    double uu = 0.0;
+    int idx = spline ? findPiece(spline->s, spline->n, s, &uu) : -1;
+    if (idx < 0)
+        return -1;
+    if (u)
+        *u = uu;
+    for (int k = 0; k < dimOf<TSpline>(); ++k)
+        if (out[k])
+            memcpy(out[k], coordPieces(spline, k)[idx], sizeof(tRoadCubicCoeff));
+    return idx;
+}
+
+template <typename TSpline> int normalAt(const TSpline *spline, double normal[3], double *curvature, double s)
+{
+    double u = 0.0;
+    int idx = spline ? findPiece(spline->s, spline->n, s, &u) : -1;
+    if (idx < 0)
+        return -1;
+    double r1[3] = {0, 0, 0}, r2[3] = {0, 0, 0};
+    for (int k = 0; k < dimOf<TSpline>(); ++k) {
+        r1[k] = deriv1(coordPieces(spline, k)[idx], u);
+        r2[k] = deriv2(coordPieces(spline, k)[idx], u);
+    }
+    normalAndCurvature(r1, r2, normal, curvature);
+    return idx;
+}
+
+template <typename TSpline> int pointsFixN(const TSpline *spline, int n, double *pts)
+{
+    if (!spline || !pts || n < 1)
+        return -1;
+    constexpr int dim = dimOf<TSpline>();
+    double L = lastParam(spline->s, spline->n);
+    for (int k = 0; k < n - 1; ++k)
+        pointAt(spline, k * L / (n + 1), pts + k * dim);
+    pointAt(spline, L, pts + (n - 1) * dim);
+    return 0;
+}
+
+// Planar curves spread the points evenly (the step is adjusted to divide the length), spatial
+// ones keep the step; both end with the curve's end point.
+template <typename TSpline>
+int pointsFixDT(const TSpline *spline, int *count, double **pts, double step, bool evenSteps)
+{
+    if (!spline || !count || !pts || !(step > 0.0))
+        return -1;
+    constexpr int dim = dimOf<TSpline>();
+    double L = lastParam(spline->s, spline->n);
+    double whole = std::floor(L / step);
+    if (!(whole < ROAD_SPLINE_MAXNODES))
+        return -1;
+    int cnt = static_cast<int>(whole) + 1;
+    auto *out = static_cast<double *>(roadMemCalloc(cnt, dim * sizeof(double)));
+    if (!out)
+        return -1;
+    double used = evenSteps && whole > 0 ? L / whole : step;
+    for (int k = 0; k + 1 < cnt; ++k)
+        pointAt(spline, k * used, out + k * dim);
+    pointAt(spline, L, out + (cnt - 1) * dim);
+    *count = cnt;
+    *pts = out;
+    return 0;
+}
+
+template <typename TSpline>
+int pointsOfPiece(const TSpline *spline, int idx, int capacity, int *count, double *pts, double step,
+                  double tol, bool planar)
+{
+    if (!spline || !count || !pts || !(step > 0.0) || idx < 0 || idx >= spline->n - 1)
+        return -1;
+    constexpr int dim = dimOf<TSpline>();
+    double delta = spline->s[idx + 1] - spline->s[idx];
+    double whole = std::floor(delta / step) + (planar ? 1.0 : 0.0);
+    if (!(whole <= capacity + 1.0))
+        return -1;
+    int m = static_cast<int>(whole);
+    if (delta - m * step < tol)
+        --m;
+    if (m < (planar ? 1 : 0))
+        m = planar ? 1 : 0;
+    if (m > capacity)
+        return -1;
+    for (int k = 0; k < m; ++k)
+        pointOfPiece(spline, idx, k * step, pts + k * dim);
+    *count = m;
+    return 0;
+}
+
+template <typename TSpline, typename Eval>
+int checkCurvature(const TSpline *spline, double normal[3], double *curvature, int *idx, double step,
+                   double limit, Eval eval)
+{
+    if (!spline || !(step > 0.0))
+        return -1;
+    double L = lastParam(spline->s, spline->n);
+    for (long long k = 0; k * step < L; ++k) {
+        double nv[3], kappa = 0.0;
+        int i = eval(spline, nv, &kappa, k * step);
+        if (i < 0)
+            return -1;
+        if (kappa > limit) {
+            if (normal)
+                memcpy(normal, nv, sizeof(nv));
+            if (curvature)
+                *curvature = kappa;
+            if (idx)
+                *idx = i;
+            return 1;
+        }
+    }
+    return 0;
 }
 
 } // namespace
@@ -438,7 +569,7 @@ int SplineCalc(const tRoadSpline *spline, double *value, double x)
     double u = 0.0;
     int idx = spline ? findPiece(spline->x, spline->n, x, &u) : -1;
     if (idx >= 0 && value)
-        *value = horner(spline->c[idx], u);
+        *value = roadlib::horner(spline->c[idx], u);
     return idx;
 }
 
@@ -471,8 +602,8 @@ int Spline2DCalc(const tRoadSpline2D *spline, double point[2], double *tangent, 
     if (idx < 0)
         return -1;
     if (point) {
-        point[0] = horner(spline->cx[idx], u);
-        point[1] = horner(spline->cy[idx], u);
+        point[0] = roadlib::horner(spline->cx[idx], u);
+        point[1] = roadlib::horner(spline->cy[idx], u);
     }
     if (tangent) {
         // At the very ends the direction is taken slightly inside the curve.
@@ -483,7 +614,7 @@ int Spline2DCalc(const tRoadSpline2D *spline, double point[2], double *tangent, 
             ut += 1e-5;
         tangent[0] = deriv1(spline->cx[idx], ut);
         tangent[1] = deriv1(spline->cy[idx], ut);
-        unitOrScaled(tangent, 2);
+        roadlib::unitOrScaled(tangent, 2);
     }
     return idx;
 }
@@ -491,30 +622,14 @@ int Spline2DCalc(const tRoadSpline2D *spline, double point[2], double *tangent, 
 int Spline2DGetCoefficients(const tRoadSpline2D *spline, double *u, tRoadCubicCoeff cx,
                             tRoadCubicCoeff cy, double s)
 {
-    double uu = 0.0;
-    int idx = spline ? findPiece(spline->s, spline->n, s, &uu) : -1;
-    if (idx < 0)
-        return -1;
-    if (u)
-        *u = uu;
-    if (cx)
-        memcpy(cx, spline->cx[idx], sizeof(tRoadCubicCoeff));
-    if (cy)
-        memcpy(cy, spline->cy[idx], sizeof(tRoadCubicCoeff));
-    return idx;
+    double *out[3] = {cx, cy, nullptr};
+    return piecesAt(spline, u, out, s);
 }
 
 int Spline2DGetNormVecAndCurvature(const tRoadSpline2D *spline, double normal[3], double *curvature,
                                    double s)
 {
-    double u = 0.0;
-    int idx = spline ? findPiece(spline->s, spline->n, s, &u) : -1;
-    if (idx < 0)
-        return -1;
-    double r1[3] = {deriv1(spline->cx[idx], u), deriv1(spline->cy[idx], u), 0.0};
-    double r2[3] = {deriv2(spline->cx[idx], u), deriv2(spline->cy[idx], u), 0.0};
-    normalAndCurvature(r1, r2, normal, curvature);
-    return idx;
+    return normalAt(spline, normal, curvature, s);
 }
 
 int calcSpline2Dline_2(const tRoadSpline2D *spline, double point[2], double *tangent, int normalise,
@@ -525,8 +640,8 @@ int calcSpline2Dline_2(const tRoadSpline2D *spline, double point[2], double *tan
     if (idx < 0)
         return -1;
     if (point) {
-        point[0] = horner(spline->cx[idx], u);
-        point[1] = horner(spline->cy[idx], u);
+        point[0] = roadlib::horner(spline->cx[idx], u);
+        point[1] = roadlib::horner(spline->cy[idx], u);
     }
     if (tangent) {
         double dx = deriv1(spline->cx[idx], u), dy = deriv1(spline->cy[idx], u);
@@ -555,44 +670,26 @@ int Spline3DCalc(const tRoadSpline3D *spline, double point[3], double *tangent, 
     const tRoadCubicCoeff *c[3] = {&spline->cx[idx], &spline->cy[idx], &spline->cz[idx]};
     for (int k = 0; k < 3; ++k) {
         if (point)
-            point[k] = horner(*c[k], u);
+            point[k] = roadlib::horner(*c[k], u);
         if (tangent)
             tangent[k] = deriv1(*c[k], u);
     }
     if (tangent)
-        unitOrScaled(tangent, 3);
+        roadlib::unitOrScaled(tangent, 3);
     return idx;
 }
 
 int Spline3DGetCoefficients(const tRoadSpline3D *spline, double *u, tRoadCubicCoeff cx,
                             tRoadCubicCoeff cy, tRoadCubicCoeff cz, double s)
 {
-    double uu = 0.0;
-    int idx = spline ? findPiece(spline->s, spline->n, s, &uu) : -1;
-    if (idx < 0)
-        return -1;
-    if (u)
-        *u = uu;
-    if (cx)
-        memcpy(cx, spline->cx[idx], sizeof(tRoadCubicCoeff));
-    if (cy)
-        memcpy(cy, spline->cy[idx], sizeof(tRoadCubicCoeff));
-    if (cz)
-        memcpy(cz, spline->cz[idx], sizeof(tRoadCubicCoeff));
-    return idx;
+    double *out[3] = {cx, cy, cz};
+    return piecesAt(spline, u, out, s);
 }
 
 int Spline3DGetNormVecAndCurvature(const tRoadSpline3D *spline, double normal[3], double *curvature,
                                    double s)
 {
-    double u = 0.0;
-    int idx = spline ? findPiece(spline->s, spline->n, s, &u) : -1;
-    if (idx < 0)
-        return -1;
-    double r1[3] = {deriv1(spline->cx[idx], u), deriv1(spline->cy[idx], u), deriv1(spline->cz[idx], u)};
-    double r2[3] = {deriv2(spline->cx[idx], u), deriv2(spline->cy[idx], u), deriv2(spline->cz[idx], u)};
-    normalAndCurvature(r1, r2, normal, curvature);
-    return idx;
+    return normalAt(spline, normal, curvature, s);
 }
 
 int calcSplinePtsFixDT(const tRoadSpline *spline, int *count, double **pts, double step)
@@ -615,168 +712,60 @@ int calcSplinePtsFixN(const tRoadSpline *spline, int n, double *pts)
     double L = SplineLength(spline);
     for (int k = 0; k < n - 1; ++k)
         SplineCalc(spline, &pts[k], k * L / (n + 1));
-    pts[n - 1] = horner(spline->c[spline->n - 2], spline->x[spline->n - 1] - spline->x[spline->n - 2]);
+    pts[n - 1] = roadlib::horner(spline->c[spline->n - 2], spline->x[spline->n - 1] - spline->x[spline->n - 2]);
     return 0;
 }
 
 int calcSpline2DlinePtsFixN(const tRoadSpline2D *spline, int n, double (*pts)[2])
 {
-    if (!spline || !pts || n < 1)
-        return -1;
-    double L = Spline2DLength(spline);
-    for (int k = 0; k < n - 1; ++k)
-        Spline2DCalc(spline, pts[k], nullptr, k * L / (n + 1));
-    Spline2DCalc(spline, pts[n - 1], nullptr, L);
-    return 0;
+    return pointsFixN(spline, n, pts ? pts[0] : nullptr);
 }
 
 int calcSpline3DlinePtsFixN(const tRoadSpline3D *spline, int n, double (*pts)[3])
 {
-    if (!spline || !pts || n < 1)
-        return -1;
-    double L = Spline3DLength(spline);
-    for (int k = 0; k < n - 1; ++k)
-        Spline3DCalc(spline, pts[k], nullptr, k * L / (n + 1));
-    Spline3DCalc(spline, pts[n - 1], nullptr, L);
-    return 0;
+    return pointsFixN(spline, n, pts ? pts[0] : nullptr);
 }
 
 int calcSpline2DlinePtsFixDT(const tRoadSpline2D *spline, int *count, double (**pts)[2], double step)
 {
-    if (!spline || !count || !pts || !(step > 0.0))
-        return -1;
-    double L = Spline2DLength(spline);
-    double whole = std::floor(L / step);
-    if (!(whole < ROAD_SPLINE_MAXNODES))
-        return -1;
-    int cnt = static_cast<int>(whole) + 1;
-    auto *out = static_cast<double(*)[2]>(roadMemCalloc(cnt, sizeof(double[2])));
-    if (!out)
-        return -1;
-    double used = whole > 0 ? L / whole : step;
-    for (int k = 0; k + 1 < cnt; ++k)
-        Spline2DCalc(spline, out[k], nullptr, k * used);
-    Spline2DCalc(spline, out[cnt - 1], nullptr, L);
-    *count = cnt;
-    *pts = out;
-    return 0;
+    double *out = nullptr;
+    int rv = pointsFixDT(spline, count, &out, step, true);
+    if (rv == 0)
+        *pts = reinterpret_cast<double(*)[2]>(out);
+    return rv;
 }
 
 int calcSpline3DlinePtsFixDT(const tRoadSpline3D *spline, int *count, double (**pts)[3], double step)
 {
-    if (!spline || !count || !pts || !(step > 0.0))
-        return -1;
-    double L = Spline3DLength(spline);
-    double whole = std::floor(L / step);
-    if (!(whole < ROAD_SPLINE_MAXNODES))
-        return -1;
-    int cnt = static_cast<int>(whole) + 1;
-    auto *out = static_cast<double(*)[3]>(roadMemCalloc(cnt, sizeof(double[3])));
-    if (!out)
-        return -1;
-    for (int k = 0; k + 1 < cnt; ++k)
-        Spline3DCalc(spline, out[k], nullptr, k * step);
-    Spline3DCalc(spline, out[cnt - 1], nullptr, L);
-    *count = cnt;
-    *pts = out;
-    return 0;
+    double *out = nullptr;
+    int rv = pointsFixDT(spline, count, &out, step, false);
+    if (rv == 0)
+        *pts = reinterpret_cast<double(*)[3]>(out);
+    return rv;
 }
 
 int calcSpline2DlinePtsIdx(const tRoadSpline2D *spline, int idx, int capacity, int *count,
                            double (*pts)[2], double step, double tol)
 {
-    if (!spline || !count || !pts || !(step > 0.0) || idx < 0 || idx >= spline->n - 1)
-        return -1;
-    double delta = spline->s[idx + 1] - spline->s[idx];
-    double whole = std::floor(delta / step) + 1.0;
-    if (!(whole <= capacity + 1.0))
-        return -1;
-    int m = static_cast<int>(whole);
-    if (delta - m * step < tol)
-        --m;
-    if (m < 1)
-        m = 1;
-    if (m > capacity)
-        return -1;
-    for (int k = 0; k < m; ++k) {
-        pts[k][0] = horner(spline->cx[idx], k * step);
-        pts[k][1] = horner(spline->cy[idx], k * step);
-    }
-    *count = m;
-    return 0;
+    return pointsOfPiece(spline, idx, capacity, count, pts ? pts[0] : nullptr, step, tol, true);
 }
 
 int calcSpline3DlinePtsIdx(const tRoadSpline3D *spline, int idx, int capacity, int *count,
                            double (*pts)[3], double step, double tol)
 {
-    if (!spline || !count || !pts || !(step > 0.0) || idx < 0 || idx >= spline->n - 1)
-        return -1;
-    double delta = spline->s[idx + 1] - spline->s[idx];
-    double whole = std::floor(delta / step);
-    if (!(whole <= capacity + 1.0))
-        return -1;
-    int m = static_cast<int>(whole);
-    if (delta - m * step < tol)
-        --m;
-    if (m < 0)
-        m = 0;
-    if (m > capacity)
-        return -1;
-    for (int k = 0; k < m; ++k) {
-        pts[k][0] = horner(spline->cx[idx], k * step);
-        pts[k][1] = horner(spline->cy[idx], k * step);
-        pts[k][2] = horner(spline->cz[idx], k * step);
-    }
-    *count = m;
-    return 0;
+    return pointsOfPiece(spline, idx, capacity, count, pts ? pts[0] : nullptr, step, tol, false);
 }
 
 int checkSpline2DCurvature(const tRoadSpline2D *spline, double normal[3], double *curvature, int *idx,
                            double step, double limit)
 {
-    if (!spline || !(step > 0.0))
-        return -1;
-    double L = Spline2DLength(spline);
-    for (long long k = 0; k * step < L; ++k) {
-        double nv[3], kappa = 0.0;
-        int i = Spline2DGetNormVecAndCurvature(spline, nv, &kappa, k * step);
-        if (i < 0)
-            return -1;
-        if (kappa > limit) {
-            if (normal)
-                memcpy(normal, nv, sizeof(nv));
-            if (curvature)
-                *curvature = kappa;
-            if (idx)
-                *idx = i;
-            return 1;
-        }
-    }
-    return 0;
+    return checkCurvature(spline, normal, curvature, idx, step, limit, Spline2DGetNormVecAndCurvature);
 }
 
 int checkSpline3DCurvature(const tRoadSpline3D *spline, double normal[3], double *curvature, int *idx,
                            double step, double limit)
 {
-    if (!spline || !(step > 0.0))
-        return -1;
-    double L = Spline3DLength(spline);
-    for (long long k = 0; k * step < L; ++k) {
-        double nv[3], kappa = 0.0;
-        int i = Spline3DGetNormVecAndCurvature(spline, nv, &kappa, k * step);
-        if (i < 0)
-            return -1;
-        if (kappa > limit) {
-            if (normal)
-                memcpy(normal, nv, sizeof(nv));
-            if (curvature)
-                *curvature = kappa;
-            if (idx)
-                *idx = i;
-            return 1;
-        }
-    }
-    return 0;
+    return checkCurvature(spline, normal, curvature, idx, step, limit, Spline3DGetNormVecAndCurvature);
 }
 
 int roadCalc2DParametrization(int n, const double *x, const double *y, int kind, double *s)
@@ -814,11 +803,11 @@ void reCalcParametrization(int n, double *s, tRoadCubicCoeff *cx, tRoadCubicCoef
             length = 0.0;
             double prev[3] = {0, 0, 0};
             for (int k = 0; k < dim; ++k)
-                prev[k] = horner(c[k][i], 0.0);
+                prev[k] = roadlib::horner(c[k][i], 0.0);
             for (int j = 1; j <= N; ++j) {
                 double u = j * delta / N, d2 = 0.0;
                 for (int k = 0; k < dim; ++k) {
-                    double v = horner(c[k][i], u);
+                    double v = roadlib::horner(c[k][i], u);
                     d2 += (v - prev[k]) * (v - prev[k]);
                     prev[k] = v;
                 }

@@ -1,7 +1,7 @@
 // RoadSplineFront.cpp - spline front ends of the network: weights from one smoothing factor,
 // arc-length-like parameters of a point list, and a planar spline through a reference line's
 // points stored as its node pieces followed by a straight end ray.
-#include "Road.h"
+#include "RoadInternal.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -11,18 +11,6 @@
 namespace {
 
 constexpr double eps = 1e-9;
-
-void unitOrScaled(double d[2])
-{
-    double len = std::sqrt(d[0] * d[0] + d[1] * d[1]);
-    if (len >= eps) {
-        d[0] /= len;
-        d[1] /= len;
-    } else {
-        d[0] *= len;
-        d[1] *= len;
-    }
-}
 
 // The points moved sideways by an offset along the left normal of the curve through them.
 bool offsetPoints(const tRoadSpline2D *spline, int n, double offset, std::vector<double> &moved,
@@ -143,7 +131,7 @@ int roadGetNode2DListCoefficients(tRoad *road, const double (*points)[2], const 
     const double *end = used[n - 1];
     double e[2] = {0.0, 0.0};
     if (dir1) {
-        unitOrScaled(dir1);
+        roadlib::unitOrScaled(dir1, 2);
         e[0] = dir1[0];
         e[1] = dir1[1];
     } else {

@@ -263,16 +263,18 @@ typedef struct tRoadObjIdJArmInfo {
     double dist;
 } tRoadObjIdJArmInfo;
 
+typedef struct tRoadLinkInfo {
+    int linkIdx;
+    int id;
+    int junction0, junction1;
+    int arm0, arm1;
+    int speedType;
+    double length;
+} tRoadLinkInfo;
+
 typedef struct tRoadObjIdInfo {
     union {
-        struct {
-            int linkIdx;
-            int id;
-            int junction0, junction1;
-            int arm0, arm1;
-            int speedType;
-            double length;
-        } link;
+        tRoadLinkInfo link;
         struct {
             int juncIdx;
             int id;
@@ -690,15 +692,6 @@ typedef struct tRoadLink {
     int speedType;
     char *material;
 } tRoadLink;
-
-typedef struct tRoadLinkInfo {
-    int linkIdx;
-    int id;
-    int junction0, junction1;
-    int arm0, arm1;
-    int speedType;
-    double length;
-} tRoadLinkInfo;
 
 typedef struct tLinkPoint {
     double s, t;

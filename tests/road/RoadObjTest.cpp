@@ -334,6 +334,28 @@ TEST(RoadObjQuery, IdListsOfLinksSectionsLanesAndChildren)
 
     EXPECT_EQ(idsOf([&](int **p) { return RoadGetAllChildObjIds(road, -1, p); }),
               (std::vector<int>{a.link.id, b.link.id}));
+    EXPECT_EQ(RoadGetRouteObjIds(road, b.link.id, &ids), -1);   // no routes yet
+
+    // A route over link b: found from b, not from a, and listed after the links.
+    tRoadRoute route{};
+    tRoadRouteSection section{};
+    tRoadListElem *sections[1] = {&section.h};
+    tRoadRoute *routes[2] = {nullptr, &route};
+    route.sections.count = 1;
+    route.sections.elems = sections;
+    section.link = &b.link;
+    route.id = roadAddObject(road, -1, ROAD_OBJ_ROUTE, &route, -1);
+    road->routes = routes;
+    road->routeCapacity = 2;
+    road->nRoutes = 1;
+    EXPECT_EQ(idsOf([&](int **p) { return RoadGetRouteObjIds(road, b.link.id, p); }),
+              (std::vector<int>{route.id}));
+    EXPECT_EQ(RoadGetRouteObjIds(road, a.link.id, &ids), 0);
+    EXPECT_EQ(idsOf([&](int **p) { return RoadGetAllChildObjIds(road, -1, p); }),
+              (std::vector<int>{a.link.id, b.link.id, route.id}));
+    road->routes = nullptr;
+    road->routeCapacity = road->nRoutes = 0;
+    roadDeleteObject(road, route.id);
     EXPECT_EQ(idsOf([&](int **p) { return RoadGetAllChildObjIds(road, a.link.id, p); }),
               (std::vector<int>{a.line.id, a.ls.id}));
     EXPECT_EQ(idsOf([&](int **p) { return RoadGetAllChildObjIds(road, a.ls.id, p); }),
