@@ -58,7 +58,9 @@ int registerModel(int modelClass, const char *kind, const tModelDescr *descr, in
     d.VersionId = d.VersionId > 0 ? d.VersionId : 1;
     d.CompatVersionId = d.CompatVersionId > 0 ? d.CompatVersionId : d.VersionId;
 
-    for (const auto &e : classes[(size_t)modelClass]) {
+    const auto &list = classes[(size_t)modelClass];
+    for (auto it = list.rbegin(); it != list.rend(); ++it) {  // newest first
+        const auto &e = *it;
         if (e->name != name)
             continue;
         int lo = e->descr.CompatVersionId, hi = e->descr.VersionId;
