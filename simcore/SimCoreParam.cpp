@@ -7,6 +7,7 @@
 #include "Log.h"
 #include "ParamGet.h"
 #include "PathUtils.h"
+#include "Road.h"
 #include "Zaf.h"
 
 #include <algorithm>
@@ -148,6 +149,22 @@ int readCoreKeys(tInfos *p)
     return rc;
 }
 
+// Road files are searched in every data pool's "<DataDir>/Road", an extra "Road.DataDir" second.
+void setRoadDirectories(const char *extra)
+{
+    std::vector<std::string> dirs;
+    char **pools = InfoGetDataPools();
+    for (int i = 0; pools != nullptr && pools[i] != nullptr; i++)
+        dirs.emplace_back(PathJoin(3, pools[i], SimCore.DataDir, "Road"));
+    if (extra != nullptr && *extra != '\0')
+        dirs.insert(dirs.begin() + (dirs.empty() ? 0 : 1), extra);
+    std::vector<const char *> list;
+    for (const std::string &d : dirs)
+        list.push_back(d.c_str());
+    list.push_back(nullptr);
+    RoadSetDataDirectories(list.data());
+}
+
 } // namespace
 
 extern "C" {
@@ -213,6 +230,7 @@ int SimCore_Param_Update_Get(void)
 
     if (readCoreKeys(p) != 0)
         rc = -1;
+    setRoadDirectories(iGetStrOpt(p, "Road.DataDir", ""));
 
     if (!SimCore.NotFirstInit && SimCore.StartNo == 1 &&
         (SimCore.TestRunFName == nullptr || *SimCore.TestRunFName == '\0')) {

@@ -6,6 +6,7 @@
 #include "InfoParam.h"
 #include "ParamGet.h"
 #include "PathUtils.h"
+#include "Road.h"
 
 #include <functional>
 #include <string>
@@ -308,6 +309,26 @@ TEST_F(SimParam, OfficeCycleTimerSelectsTheSleepThreshold)
             want.push_back("W1 Invalid OfficeCycleTimer value 'HIRES', using default");
         EXPECT_EQ(capture->problems(), want);
     }
+}
+
+TEST_F(SimParam, RoadFilesAreSearchedInEveryDataPool)
+{
+    auto roadDirs = [] {
+        std::vector<std::string> dirs;
+        for (int i = 0; RoadDataDirs != nullptr && RoadDataDirs[i] != nullptr; i++)
+            dirs.emplace_back(RoadDataDirs[i]);
+        return dirs;
+    };
+    const char *pools[] = {"/proj", "/shared", nullptr};
+    InfoSetDataPools(pools);
+    writeSimParams("Road.DataDir = /roads/extra\n");
+    ASSERT_EQ(SimCore_Param_Update_Get(), 0);
+    EXPECT_EQ(roadDirs(), (std::vector<std::string>{"/proj/Data/Road", "/roads/extra", "/shared/Data/Road"}));
+    writeSimParams("");
+    ASSERT_EQ(SimCore_Param_Update_Get(), 0);
+    EXPECT_EQ(roadDirs(), (std::vector<std::string>{"/proj/Data/Road", "/shared/Data/Road"}));
+    const char *none[] = {nullptr};
+    InfoSetDataPools(none);
 }
 
 TEST_F(SimParam, AddedQuantitiesAreSelectedByWord)
