@@ -18,6 +18,19 @@ namespace {
 
 using Args = std::vector<std::string>;
 
+// The core scan of "velmotra-app <args>"; gives the remaining vector and its count.
+char **scanCore(const Args &args, int *argc)
+{
+    std::vector<std::string> all{"velmotra-app"};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char *> argv;
+    for (std::string &a : all)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    *argc = (int)all.size();
+    return SimCore_ScanCmdLine(argc, argv.data());
+}
+
 class CmdLine : public CoreTest {
 protected:
     tAppStartInfo pristine = AppStartInfo;
@@ -43,14 +56,8 @@ protected:
     // Runs the core scan on "velmotra-app <args>" and gives the arguments it leaves.
     Args scan(const Args &args)
     {
-        std::vector<std::string> all{"velmotra-app"};
-        all.insert(all.end(), args.begin(), args.end());
-        std::vector<char *> argv;
-        for (std::string &a : all)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        int argc = (int)all.size();
-        char **rest = SimCore_ScanCmdLine(&argc, argv.data());
+        int argc = 0;
+        char **rest = scanCore(args, &argc);
         Args out;
         for (int i = 0; i < argc; i++)
             out.emplace_back(rest[i]);
@@ -287,14 +294,8 @@ class InfoOptions : public CmdLine {};
 void scanAndShowStdout(const Args &args)
 {
     dup2(2, 1);  // the death test matches what reaches standard error
-    std::vector<std::string> all{"velmotra-app"};
-    all.insert(all.end(), args.begin(), args.end());
-    std::vector<char *> argv;
-    for (std::string &a : all)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    int argc = (int)all.size();
-    char **rest = SimCore_ScanCmdLine(&argc, argv.data());
+    int argc = 0;
+    char **rest = scanCore(args, &argc);
     User_ScanCmdLine(argc, rest);
     exit(3);  // not reached for an information option
 }
