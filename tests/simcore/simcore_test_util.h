@@ -4,6 +4,7 @@
 
 #include "Log.h"
 #include "SimCorePriv.h"
+#include "../foundation/test_info_util.h"
 
 #include <gtest/gtest.h>
 
@@ -83,19 +84,8 @@ protected:
     std::unique_ptr<LogCapture> capture;
 };
 
-inline std::string slurp(const std::string &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-inline void spit(const std::string &path, const std::string &text)
-{
-    std::ofstream out(path, std::ios::binary);
-    out << text;
-}
+using infotest::slurp;
+using infotest::spit;
 
 // A fresh, empty directory below the test binary directory for the current test.
 inline std::string scratchDir()
