@@ -5,6 +5,7 @@
 #include "Log.h"
 #include "SimCorePriv.h"
 #include "../foundation/test_info_util.h"
+#include "ZafTestEnv.h"
 
 #include <gtest/gtest.h>
 
@@ -82,6 +83,23 @@ protected:
         LogCleanup();
     }
     std::unique_ptr<LogCapture> capture;
+};
+
+// The core records and a running Zaf server (with its broker) for the duration of one test.
+class CoreTestWithZaf : public CoreTest {
+protected:
+    void SetUp() override
+    {
+        CoreTest::SetUp();
+        server = std::make_unique<zaftest::ServerFixture>();
+        ASSERT_EQ(server->initResult, 0);
+    }
+    void TearDown() override
+    {
+        server.reset();
+        CoreTest::TearDown();
+    }
+    std::unique_ptr<zaftest::ServerFixture> server;
 };
 
 using infotest::slurp;
