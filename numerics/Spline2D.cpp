@@ -215,7 +215,8 @@ inline double cellPx2(const Cell &c, double t1, double t2, double inv)
 template <class Sp>
 double sp2DEval(const Sp *sp, double x1, double x2)
 {
-    return cellValue(*sp2DCell(sp, x1, x2), x1, x2);
+    const auto *c = sp2DCell(sp, x1, x2); // turns x1, x2 into the local coordinates
+    return cellValue(*c, x1, x2);
 }
 
 template <class Sp>
@@ -229,13 +230,15 @@ void spV2DEval(const Sp *sp, double *out, double x1, double x2)
 template <class Sp>
 double sp2DEvalPx1(const Sp *sp, double x1, double x2)
 {
-    return cellPx1(*sp2DCell(sp, x1, x2), x1, x2, sp->invDx1);
+    const auto *c = sp2DCell(sp, x1, x2);
+    return cellPx1(*c, x1, x2, sp->invDx1);
 }
 
 template <class Sp>
 double sp2DEvalPx2(const Sp *sp, double x1, double x2)
 {
-    return cellPx2(*sp2DCell(sp, x1, x2), x1, x2, sp->invDx2);
+    const auto *c = sp2DCell(sp, x1, x2);
+    return cellPx2(*c, x1, x2, sp->invDx2);
 }
 
 template <class Sp>
