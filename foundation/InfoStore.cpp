@@ -1,0 +1,962 @@
+// InfoStore.cpp — the infofile handle and its key store: library set-up and clean-up, the list of
+// live handles, record pools, the key tree with its hash index, the line list and the structural
+// operations on keys (look-up, creation, deletion, moving, listing, merging), and file location.
+#include "InfoPriv.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <sys/stat.h>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define INFO_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define INFO_ASAN 1
+#endif
+#endif
+#ifdef INFO_ASAN
+#include <sanitizer/asan_interface.h>
+#define INFO_POISON(p, n) ASAN_POISON_MEMORY_REGION(p, n)
+#define INFO_UNPOISON(p, n) ASAN_UNPOISON_MEMORY_REGION(p, n)
+#else
+#define INFO_POISON(p, n) ((void)(p), (void)(n))
+#define INFO_UNPOISON(p, n) ((void)(p), (void)(n))
+#endif
+
+using namespace info;
+
+extern "C" {
+int InfoErrno = 0;
+int InfoSysErrno = 0;
+int InfoInitialized = 0;
+const char InfoVersion[] = "1.15";
+const int InfoNumVersion = 11500;
+const char InfoArch[] = "linux64";
+const char InfoCompFlags[] = "-std=c++20 -O2 -Wall -Wextra";
+}
+
+namespace {
+
+// Fixed-size records in blocks of 29, chained through their first word when free. Freed records are
+// poisoned under AddressSanitizer, so a stale pointer into a pool still trips it.
+template <class T> struct Pool {
+    static constexpr int kPerBlock = 29;
+    struct Block {
+        Block *next;
+        alignas(T) unsigned char recs[kPerBlock][sizeof(T)];
+    };
+    Block *blocks;
+    void *freeList;
+
+    T *take()
+    {
+        if (!freeList) {
+            auto *b = static_cast<Block *>(std::malloc(sizeof(Block)));
+            if (!b)
+                std::abort();
+            b->next = blocks;
+            blocks = b;
+            for (int i = kPerBlock - 1; i >= 0; --i) {
+                *reinterpret_cast<void **>(b->recs[i]) = freeList;
+                freeList = b->recs[i];
+                INFO_POISON(b->recs[i], sizeof(T));
+            }
+        }
+        void *p = freeList;
+        INFO_UNPOISON(p, sizeof(T));
+        freeList = *static_cast<void **>(p);
+        std::memset(p, 0, sizeof(T));
+        return static_cast<T *>(p);
+    }
+    void give(T *p)
+    {
+        *reinterpret_cast<void **>(p) = freeList;
+        freeList = p;
+        INFO_POISON(p, sizeof(T));
+    }
+    void release()
+    {
+        while (blocks) {
+            Block *b = blocks;
+            blocks = b->next;
+            INFO_UNPOISON(b, sizeof(Block));
+            std::free(b);
+        }
+        freeList = nullptr;
+    }
+};
+
+// Plain globals without destructors: the pools outlive every static object.
+Pool<Line> linePool;
+Pool<Node> nodePool;
+Pool<tInfoErrMsg> errPool;
+LibState *state = nullptr;
+
+bool visible(const Node *n) { return n->ownerGen == -1 || n->ownerGen == state->kvGen; }
+
+void freeNodeTree(Node *n)
+{
+    auto **kids = static_cast<Node **>(n->kids.data);
+    for (int i = 0; i < n->kids.len; ++i)
+        freeNodeTree(kids[i]);
+    nodeFree(n);
+}
+
+bool exists(const char *path)
+{
+    struct stat st;
+    return stat(path, &st) == 0;
+}
+
+}  // namespace
+
+// ---- pools and texts ----------------------------------------------------------------------------
+
+Line *info::lineNew() { return linePool.take(); }
+
+void info::lineFree(Line *l)
+{
+    if (l->own & kOwnKey)
+        std::free(l->key);
+    if (l->own & kOwnValue)
+        std::free(l->value);
+    if (l->own & kOwnRaw)
+        std::free(const_cast<char *>(l->raw));
+    std::free(l->subst);
+    linePool.give(l);
+}
+
+Node *info::nodeNew() { return nodePool.take(); }
+
+void info::nodeFree(Node *n)
+{
+    if (n->heapPath)
+        std::free(const_cast<char *>(n->path));
+    _info_dynarr_free(&n->kids);
+    nodePool.give(n);
+}
+
+tInfoErrMsg *info::errNew() { return errPool.take(); }
+
+void info::errFree(tInfoErrMsg *e)
+{
+    std::free(e->Msg);
+    errPool.give(e);
+}
+
+void info::poolsRelease()
+{
+    linePool.release();
+    nodePool.release();
+    errPool.release();
+}
+
+void info::setValue(Line *l, const char *v)
+{
+    if (l->own & kOwnValue)
+        std::free(l->value);
+    l->value = heapDup(v ? v : "");
+    l->own |= kOwnValue;
+    std::free(l->subst);
+    l->subst = nullptr;
+}
+
+void info::setKey(Line *l, const char *k)
+{
+    if (l->own & kOwnKey)
+        std::free(l->key);
+    l->key = heapDup(k ? k : "");
+    l->own |= kOwnKey;
+}
+
+char *Arena::alloc(size_t n)
+{
+    if (n > left_) {
+        size_t size = std::max(n, next_);
+        if (next_ < (1u << 20))
+            next_ *= 2;
+        chunks_.emplace_back(new char[size]);
+        cur_ = chunks_.back().get();
+        left_ = size;
+    }
+    char *p = cur_;
+    cur_ += n;
+    left_ -= n;
+    return p;
+}
+
+bool info::fileIdOf(const char *path, FileId *id)
+{
+    struct stat st;
+    if (stat(path, &st) != 0)
+        return false;
+    id->dev = st.st_dev;
+    id->ino = st.st_ino;
+    return true;
+}
+
+// ---- hash index ---------------------------------------------------------------------------------
+
+uint32_t info::keyHash(const char *s, size_t n)
+{
+    uint64_t h = 0x9E3779B97F4A7C15ull ^ (n * 0xC2B2AE3D27D4EB4Full);
+    while (n >= 8) {
+        uint64_t w;
+        std::memcpy(&w, s, 8);
+        h = (h ^ w) * 0xFF51AFD7ED558CCDull;
+        h ^= h >> 32;
+        s += 8;
+        n -= 8;
+    }
+    if (n) {
+        uint64_t w = 0;
+        std::memcpy(&w, s, n);
+        h = (h ^ w) * 0xC4CEB9FE1A85EC53ull;
+    }
+    h ^= h >> 29;
+    h *= 0x94D049BB133111EBull;
+    h ^= h >> 32;
+    return static_cast<uint32_t>(h);
+}
+
+Node *KeyIndex::find(const char *key, size_t len, uint32_t hash) const
+{
+    if (!count_)
+        return nullptr;
+    for (uint32_t i = hash & mask_;; i = (i + 1) & mask_) {
+        const Slot &s = slots_[i];
+        if (!s.node)
+            return nullptr;
+        if (s.hash == hash && s.node->pathLen == len && std::memcmp(s.node->path, key, len) == 0)
+            return s.node;
+    }
+}
+
+void KeyIndex::grow()
+{
+    uint32_t newSize = mask_ ? (mask_ + 1) * 2 : 64;
+    std::unique_ptr<Slot[]> old = std::move(slots_);
+    uint32_t oldSize = mask_ ? mask_ + 1 : 0;
+    slots_.reset(new Slot[newSize]());
+    mask_ = newSize - 1;
+    for (uint32_t i = 0; i < oldSize; ++i)
+        if (old[i].node) {
+            uint32_t j = old[i].hash & mask_;
+            while (slots_[j].node)
+                j = (j + 1) & mask_;
+            slots_[j] = old[i];
+        }
+}
+
+void KeyIndex::insert(Node *n)
+{
+    if ((count_ + 1) * 2 > (mask_ ? mask_ + 1 : 0))
+        grow();
+    uint32_t i = n->hash & mask_;
+    while (slots_[i].node)
+        i = (i + 1) & mask_;
+    slots_[i] = {n->hash, n};
+    ++count_;
+}
+
+void KeyIndex::erase(Node *n)
+{
+    if (!count_)
+        return;
+    uint32_t i = n->hash & mask_;
+    while (slots_[i].node && slots_[i].node != n)
+        i = (i + 1) & mask_;
+    if (!slots_[i].node)
+        return;
+    // backward-shift deletion keeps every probe sequence unbroken
+    uint32_t j = i;
+    for (;;) {
+        slots_[i].node = nullptr;
+        for (;;) {
+            j = (j + 1) & mask_;
+            if (!slots_[j].node) {
+                --count_;
+                return;
+            }
+            uint32_t home = slots_[j].hash & mask_;
+            bool between = i <= j ? (i < home && home <= j) : (i < home || home <= j);
+            if (!between)
+                break;
+        }
+        slots_[i] = slots_[j];
+        i = j;
+    }
+}
+
+void KeyIndex::clear()
+{
+    slots_.reset();
+    mask_ = count_ = 0;
+}
+
+// ---- library state ------------------------------------------------------------------------------
+
+LibState &info::lib()
+{
+    if (!state)
+        InfoSetup();
+    return *state;
+}
+
+void info::setErr(int code, int sysErr)
+{
+    InfoErrno = code;
+    InfoSysErrno = sysErr;
+}
+
+extern "C" void InfoSetup(void)
+{
+    if (InfoInitialized && state)
+        return;
+    state = new LibState;
+    _info_set_byte_order();
+    InfoInitialized = 1;
+}
+
+extern "C" void InfoCleanup(void)
+{
+    if (!state)
+        return;
+    InfoDeleteAll();
+    InfoSetDataPools(nullptr);
+    InfoSetFileSuffixes(nullptr);
+    InfoUnsetAllKeyValues();
+    delete state;
+    state = nullptr;
+    poolsRelease();
+    _info_platform_cleanup();
+    InfoInitialized = 0;
+}
+
+extern "C" tInfos *InfoNew(void)
+{
+    LibState &g = lib();
+    auto *h = new tInfos;
+    h->root = nodeNew();
+    h->root->path = h->root->name = "";
+    h->root->ownerGen = -1;
+    h->root->kidsSorted = 1;
+    g.handles.push_back(h);
+    return h;
+}
+
+extern "C" void InfoDelete(tInfos *h)
+{
+    if (!h)
+        return;
+    clearParseErrors(h);
+    for (Line *l = h->first; l;) {
+        Line *next = l->next;
+        lineFree(l);
+        l = next;
+    }
+    freeNodeTree(h->root);
+    forgetHandleValues(h);
+    if (state) {
+        auto &v = state->handles;
+        v.erase(std::remove(v.begin(), v.end(), h), v.end());
+    }
+    delete h;
+}
+
+extern "C" void InfoDeleteAll(void)
+{
+    if (!state)
+        return;
+    while (!state->handles.empty())
+        InfoDelete(state->handles.back());
+}
+
+extern "C" void InfoShowHandles(void)
+{
+    if (!state || state->handles.empty())
+        return;
+    std::printf("Currently allocated tInfo pointers:\n");
+    for (tInfos *h : state->handles)
+        std::printf("    %p (%s)\n", static_cast<void *>(h),
+                    h->hasFileName ? h->fileName.c_str() : "<no association with any file>");
+}
+
+extern "C" const char *InfoGetFilename(const tInfos *h)
+{
+    return h && h->hasFileName ? h->fileName.c_str() : nullptr;
+}
+
+extern "C" int InfoGetFormatVersion(const tInfos *h) { return h ? h->version : 0; }
+
+// ---- data pools, suffixes, locating files -------------------------------------------------------
+
+namespace {
+int setList(char **&list, int &maxLen, const char *const *items)
+{
+    InfoFreeTxt(list);
+    list = nullptr;
+    maxLen = 0;
+    if (!items)
+        return 0;
+    list = InfoDupTxt(items);
+    for (char **p = list; *p; ++p)
+        maxLen = std::max(maxLen, static_cast<int>(std::strlen(*p)));
+    return 0;
+}
+
+bool tryCandidate(const std::string &cand, bool exact, std::string &found)
+{
+    LibState &g = lib();
+    if (g.suffixes && !exact) {
+        for (char **s = g.suffixes; *s; ++s)
+            if (exists((cand + *s).c_str())) {
+                found = cand + *s;
+                return true;
+            }
+        return false;
+    }
+    if (exists(cand.c_str())) {
+        found = cand;
+        return true;
+    }
+    return false;
+}
+
+std::string joinPath(const std::string &dir, const char *name)
+{
+    if (!dir.empty() && dir.back() == '/')
+        return dir + name;
+    return dir + "/" + name;
+}
+}  // namespace
+
+bool info::locateIn(const char *name, const std::string *dir, bool exact, std::string &found)
+{
+    if (!name || !*name)
+        return false;
+    if (name[0] == '/' || name[0] == '\\')
+        return tryCandidate(name, exact, found);
+    if (dir && tryCandidate(joinPath(*dir, name), exact, found))
+        return true;
+    LibState &g = lib();
+    if (g.pools && *g.pools) {
+        for (char **p = g.pools; *p; ++p)
+            if (tryCandidate(joinPath(*p, name), exact, found))
+                return true;
+        return false;
+    }
+    return tryCandidate(name, exact, found);
+}
+
+extern "C" int InfoSetDataPools(const char *const *dirs)
+{
+    LibState &g = lib();
+    return setList(g.pools, g.poolsMax, dirs);
+}
+
+extern "C" int InfoSetDataPoolsV(const char *dir, ...)
+{
+    std::vector<const char *> v;
+    va_list ap;
+    va_start(ap, dir);
+    for (const char *d = dir; d; d = va_arg(ap, const char *))
+        v.push_back(d);
+    va_end(ap);
+    v.push_back(nullptr);
+    return InfoSetDataPools(v.data());
+}
+
+extern "C" char **InfoGetDataPools(void)
+{
+    LibState &g = lib();
+    if (!g.pools)
+        g.pools = InfoMakeTxt(0, nullptr);
+    return g.pools;
+}
+
+extern "C" int InfoGetDataPoolsMaxLen(void) { return lib().poolsMax; }
+
+extern "C" int InfoSetFileSuffixes(const char *const *list)
+{
+    LibState &g = lib();
+    return setList(g.suffixes, g.suffixesMax, list);
+}
+
+extern "C" char **InfoGetFileSuffixes(void) { return lib().suffixes; }
+extern "C" int InfoGetFileSuffixesMaxLen(void) { return lib().suffixesMax; }
+
+extern "C" char *InfoLocateFile(const char *name, int exact)
+{
+    std::string found;
+    if (!locateIn(name, nullptr, exact != 0, found))
+        return nullptr;
+    return heapDup(found.c_str(), found.size());
+}
+
+std::string info::dirNameOf(const std::string &path)
+{
+    size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    if (slash == 0)
+        return "/";   // a file in the root directory lives in "/", not in "."
+    return path.substr(0, slash);
+}
+
+// ---- key tree -----------------------------------------------------------------------------------
+
+Node *info::findNode(tInfos *h, const char *key, size_t len)
+{
+    Node *n = h->index.find(key, len, keyHash(key, len));
+    return n && visible(n) ? n : nullptr;
+}
+
+namespace {
+Node *insertPath(tInfos *h, const char *key, size_t len, int owner, bool arena)
+{
+    uint32_t hash = keyHash(key, len);
+    Node *n = h->index.find(key, len, hash);
+    if (n) {
+        // a file key makes its levels part of the file; a key value revives levels of old generations
+        for (Node *p = n; p && p != h->root; p = p->parent) {
+            if (p->ownerGen == -1 || p->ownerGen == owner)
+                break;
+            p->ownerGen = owner;
+        }
+        return n;
+    }
+    const void *dot = len ? ::memrchr(key, '.', len) : nullptr;
+    Node *parent = dot ? insertPath(h, key, static_cast<const char *>(dot) - key, owner, arena) : h->root;
+    n = nodeNew();
+    if (arena) {
+        n->path = h->arena.dup(key, len);
+    } else {
+        n->path = heapDup(key, len);
+        n->heapPath = 1;
+    }
+    n->name = dot ? n->path + (static_cast<const char *>(dot) - key) + 1 : n->path;
+    n->pathLen = static_cast<uint32_t>(len);
+    n->hash = hash;
+    n->parent = parent;
+    n->ownerGen = owner;
+    n->kidsSorted = 1;
+    h->index.insert(n);
+    tInfoDynArr &kids = parent->kids;
+    if (!kids.data)
+        _info_dynarr_init(&kids, sizeof(Node *), 30);
+    _info_dynarr_reserve(&kids, kids.len + 1);
+    auto **arr = static_cast<Node **>(kids.data);
+    if (kids.len && std::strcmp(arr[kids.len - 1]->name, n->name) > 0)
+        parent->kidsSorted = 0;   // sorted lazily, when someone lists the level
+    arr[kids.len++] = n;
+    return n;
+}
+}  // namespace
+
+Node *info::insertKey(tInfos *h, const char *key, size_t len, int owner, bool arena)
+{
+    if (!len)
+        return nullptr;
+    return insertPath(h, key, len, owner, arena);
+}
+
+void info::sortKids(Node *n)
+{
+    if (n->kidsSorted)
+        return;
+    auto **arr = static_cast<Node **>(n->kids.data);
+    std::sort(arr, arr + n->kids.len, [](const Node *a, const Node *b) { return std::strcmp(a->name, b->name) < 0; });
+    n->kidsSorted = 1;
+}
+
+void info::deleteNodeIfEmpty(tInfos *h, Node *n)
+{
+    while (n && n != h->root && n->kids.len == 0 && !n->line && !n->over) {
+        Node *parent = n->parent;
+        auto **arr = static_cast<Node **>(parent->kids.data);
+        int i = 0;
+        while (i < parent->kids.len && arr[i] != n)
+            ++i;
+        if (i < parent->kids.len) {
+            std::memmove(arr + i, arr + i + 1, (parent->kids.len - i - 1) * sizeof(Node *));
+            --parent->kids.len;
+        }
+        h->index.erase(n);
+        auto &kv = h->kvNodes;
+        kv.erase(std::remove(kv.begin(), kv.end(), n), kv.end());
+        nodeFree(n);
+        n = parent;
+    }
+}
+
+Line *info::lookup(tInfos *h, const char *key, bool fileOnly)
+{
+    if (!h || !key) {
+        setErr(InfoErr_NoKey);
+        return nullptr;
+    }
+    LibState &g = lib();
+    if (h->kvGenSeen != g.kvGen)
+        applyKeyValues(h);
+    Node *n = findNode(h, key, std::strlen(key));
+    if (n && !fileOnly && g.substMode && n->over && n->overGen == g.kvGen)
+        return n->over;
+    if (!n || !n->line) {
+        setErr(InfoErr_NoKey);
+        return nullptr;
+    }
+    return n->line;
+}
+
+// ---- line list ----------------------------------------------------------------------------------
+
+Line *info::groupEnd(Line *l)
+{
+    while (l->next && (l->next->cont || l->next->kind == kText))
+        l = l->next;
+    return l;
+}
+
+Line *info::textLineAfter(Line *l)
+{
+    Line *x = l->next;
+    while (x && x->cont)
+        x = x->next;
+    return x && x->kind == kText ? x : nullptr;
+}
+
+void info::unlinkLine(tInfos *h, Line *l)
+{
+    (l->prev ? l->prev->next : h->first) = l->next;
+    (l->next ? l->next->prev : h->last) = l->prev;
+    l->prev = l->next = nullptr;
+}
+
+void info::insertAfter(tInfos *h, Line *pos, Line *l)
+{
+    l->prev = pos;
+    l->next = pos ? pos->next : h->first;
+    (l->next ? l->next->prev : h->last) = l;
+    (pos ? pos->next : h->first) = l;
+}
+
+void info::appendLine(tInfos *h, Line *l) { insertAfter(h, h->last, l); }
+
+void info::removeGroupTail(tInfos *h, Line *head)
+{
+    Line *end = groupEnd(head);
+    while (end != head) {
+        Line *prev = end->prev;
+        unlinkLine(h, end);
+        lineFree(end);
+        end = prev;
+    }
+}
+
+Line *info::lineForSet(tInfos *h, const char *key)
+{
+    if (!h || !key || !*key) {
+        setErr(InfoErr_BadKey);
+        return nullptr;
+    }
+    if (h->kvGenSeen != lib().kvGen)
+        applyKeyValues(h);
+    Node *n = insertKey(h, key, std::strlen(key), -1, false);
+    Line *l = n->line;
+    if (l && (l->kind == kKey || l->kind == kTextKey)) {
+        removeGroupTail(h, l);
+        l->flags &= static_cast<uint8_t>(~kNew);
+        return l;
+    }
+    // new key (or one that was only a section name): a fresh line at the end of the file
+    l = lineNew();
+    l->key = heapDup(key);
+    l->own = kOwnKey;
+    l->flags = kNew;
+    l->kind = kKey;
+    appendLine(h, l);
+    n->line = l;
+    return l;
+}
+
+// ---- parse errors -------------------------------------------------------------------------------
+
+void info::addParseError(tInfos *h, const std::string &msg, const Line *l)
+{
+    tInfoErrMsg *e = errNew();
+    std::string text = msg;
+    if (!h->incStack.empty())
+        text += " (File " + h->incStack.back() + ")";
+    e->Msg = heapDup(text.c_str(), text.size());
+    e->LineNo = l ? l->lineNo : -1;
+    e->Line = l && l->raw ? l->raw : "";
+    (h->errLast ? h->errLast->Next : h->errFirst) = e;
+    h->errLast = e;
+    ++h->errCount;
+}
+
+void info::clearParseErrors(tInfos *h)
+{
+    for (tInfoErrMsg *e = h->errFirst; e;) {
+        tInfoErrMsg *next = e->Next;
+        errFree(e);
+        e = next;
+    }
+    h->errFirst = h->errLast = nullptr;
+    h->errCount = 0;
+}
+
+// ---- structural operations ----------------------------------------------------------------------
+
+extern "C" int InfoKeyKind(tInfos *h, const char *key)
+{
+    Line *l = lookup(h, key, false);
+    if (!l)
+        return 0;
+    return l->kind == kKey ? 1 : l->kind == kTextKey ? 2 : 0;
+}
+
+extern "C" int InfoDelKey(tInfos *h, const char *key)
+{
+    if (!h || !key)
+        return fail(InfoErr_NoKey);
+    if (h->kvGenSeen != lib().kvGen)
+        applyKeyValues(h);
+    Node *n = findNode(h, key, std::strlen(key));
+    // A section line only names a prefix; removing it would re-prefix the relative keys below it.
+    if (!n || !n->line || n->line->kind == kSection)
+        return fail(InfoErr_NoKey);
+    Line *head = n->line;
+    n->line = nullptr;
+    n->over = nullptr;
+    Line *end = groupEnd(head);
+    for (Line *l = head;;) {
+        Line *next = l->next;
+        unlinkLine(h, l);
+        lineFree(l);
+        if (l == end)
+            break;
+        l = next;
+    }
+    deleteNodeIfEmpty(h, n);
+    return 0;
+}
+
+namespace {
+// Moves the group starting at head behind pos (pos null: to the front).
+void moveGroup(tInfos *h, Line *head, Line *pos)
+{
+    Line *end = groupEnd(head);
+    if (pos == end || pos == head->prev)
+        return;
+    // detach [head, end]
+    (head->prev ? head->prev->next : h->first) = end->next;
+    (end->next ? end->next->prev : h->last) = head->prev;
+    head->prev = pos;
+    end->next = pos ? pos->next : h->first;
+    (end->next ? end->next->prev : h->last) = end;
+    (pos ? pos->next : h->first) = head;
+    // a relative key read under a section keeps its meaning only where it was
+    if (head->misc & kRelKey)
+        head->flags |= kChanged;
+}
+
+Line *fileLine(tInfos *h, const char *key) { return lookup(h, key, true); }
+}  // namespace
+
+extern "C" int InfoMoveKeyBefore(tInfos *h, const char *key, const char *other)
+{
+    Line *lo = fileLine(h, other);
+    if (!lo)
+        return -1;
+    Line *lk = nullptr;
+    if (key && !(lk = fileLine(h, key)))
+        return -1;
+    if (lk == lo)
+        return 0;
+    Line *end = groupEnd(lo);
+    for (Line *p = lo; p != end->next; p = p->next)
+        if (p == lk)
+            return 0;
+    moveGroup(h, lo, lk ? lk->prev : nullptr);
+    return 0;
+}
+
+extern "C" int InfoMoveKeyBehind(tInfos *h, const char *key, const char *other)
+{
+    Line *lo = fileLine(h, other);
+    if (!lo)
+        return -1;
+    Line *lk = nullptr;
+    if (key && !(lk = fileLine(h, key)))
+        return -1;
+    if (lk == lo)
+        return 0;
+    Line *pos = lk ? groupEnd(lk) : h->last;
+    Line *end = groupEnd(lo);
+    for (Line *p = lo; p != end->next; p = p->next)
+        if (p == pos)
+            return 0;
+    moveGroup(h, lo, pos);
+    return 0;
+}
+
+namespace {
+Line *newComment(const char *text)
+{
+    Line *l = lineNew();
+    l->kind = kComment;
+    l->flags = kChanged;
+    l->value = heapDup(text ? text : "");
+    l->own = kOwnValue;
+    return l;
+}
+}  // namespace
+
+extern "C" int InfoAddLineBefore(tInfos *h, const char *key, const char *text)
+{
+    if (!h)
+        return fail(InfoErr_NoKey);
+    Line *lk = nullptr;
+    if (key && !(lk = fileLine(h, key)))
+        return -1;
+    insertAfter(h, lk ? lk->prev : nullptr, newComment(text));
+    return 0;
+}
+
+extern "C" int InfoAddLineBehind(tInfos *h, const char *key, const char *text)
+{
+    if (!h)
+        return fail(InfoErr_NoKey);
+    Line *lk = nullptr;
+    if (key && !(lk = fileLine(h, key)))
+        return -1;
+    insertAfter(h, lk ? groupEnd(lk) : h->last, newComment(text));
+    return 0;
+}
+
+void info::listNodes(tInfos *h, Node *base, int type, std::vector<Node *> &out)
+{
+    sortKids(base);
+    auto **kids = static_cast<Node **>(base->kids.data);
+    for (int i = 0; i < base->kids.len; ++i) {
+        Node *k = kids[i];
+        if (!visible(k))
+            continue;
+        if (type == 2) {
+            if (k->line && k->line->kind != kSection && !(k->line->flags & kRead))
+                out.push_back(k);
+            listNodes(h, k, type, out);
+        } else if (type == 3) {
+            listNodes(h, k, type, out);
+            if (k->line)
+                out.push_back(k);
+        } else {
+            out.push_back(k);
+        }
+    }
+}
+
+extern "C" char **InfoListKeys(tInfos *h, const char *prefix, int type)
+{
+    if (!h) {
+        setErr(InfoErr_NoKey);
+        return nullptr;
+    }
+    if (h->kvGenSeen != lib().kvGen)
+        applyKeyValues(h);
+    Node *base = !prefix || !*prefix ? h->root : findNode(h, prefix, std::strlen(prefix));
+    if (!base) {
+        setErr(InfoErr_NoKey);
+        return nullptr;
+    }
+    std::vector<Node *> nodes;
+    listNodes(h, base, type, nodes);
+    auto **out = static_cast<char **>(std::malloc((nodes.size() + 1) * sizeof(char *)));
+    for (size_t i = 0; i < nodes.size(); ++i)
+        out[i] = heapDup(type == 1 ? nodes[i]->name : nodes[i]->path);
+    out[nodes.size()] = nullptr;
+    return out;
+}
+
+extern "C" int InfoMerge(tInfos *dst, tInfos *src, int (*skip)(void *data, const char *key), void *data)
+{
+    char **keys = InfoListKeys(src, "", 3);
+    if (!keys || !dst)
+        return -1;
+    int rc = 0;
+    for (char **k = keys; *k; ++k) {
+        if (skip && skip(data, *k))
+            continue;
+        int kind = InfoKeyKind(src, *k);
+        if (kind == 1) {
+            const char *v = nullptr;
+            InfoGetStr(&v, src, *k);
+            rc |= InfoSetStr(dst, *k, v);
+        } else if (kind == 2) {
+            char **lines = nullptr;
+            InfoGetTxt(&lines, src, *k);
+            rc |= InfoSetTxt(dst, *k, lines);
+            std::free(lines);
+        }
+    }
+    InfoFreeTxt(keys);
+    return rc ? -1 : 0;
+}
+
+extern "C" int InfoAddToCategory(tInfos *h, const char *name)
+{
+    if (!h || !name)
+        return -1;
+    auto &c = h->categories;
+    auto it = std::lower_bound(c.begin(), c.end(), std::string(name));
+    if (it == c.end() || *it != name)
+        c.insert(it, name);
+    h->kvGenSeen = -1;
+    return 0;
+}
+
+extern "C" int InfoRemoveFromCategory(tInfos *h, const char *name)
+{
+    if (!h || !name)
+        return -1;
+    auto &c = h->categories;
+    c.erase(std::remove(c.begin(), c.end(), std::string(name)), c.end());
+    h->kvGenSeen = -1;
+    return 0;
+}
+
+// ---- error texts --------------------------------------------------------------------------------
+
+extern "C" const char *InfoStrError(void)
+{
+    static const char *const texts[] = {
+        "No error", "Internal error in infofile library", "Bad file name", "Invalid file type",
+        "Invalid file data", "Incompatible infofile / matrix format", "File read error (#)",
+        "File write error (#)", "Bad key", "Bad subkey", "Too many subkeys", "No such key",
+        "Key type / matrix type mismatch", "Illegal matrix type", "Incompatible matrix format",
+        "Matrix header is not present or contains an error", "Syntax error in table data",
+        "Illegal number of table elements"};
+    static char buf[512];
+    const char *t = nullptr;
+    if (InfoErrno >= 0 && InfoErrno < static_cast<int>(sizeof texts / sizeof *texts))
+        t = texts[InfoErrno];
+    else if (InfoErrno == InfoErr_BinCorrupt)
+        t = "Corrupt binary data";
+    else if (InfoErrno == InfoErr_BinFormat)
+        t = "Unknown binary format";
+    if (!t) {
+        std::snprintf(buf, sizeof buf, "Illegal error code (%d)", InfoErrno);
+        return buf;
+    }
+    std::string s = t;
+    size_t hash = s.find('#');
+    if (hash != std::string::npos)
+        s.replace(hash, 1, std::strerror(InfoSysErrno));
+    std::snprintf(buf, sizeof buf, "%s", s.c_str());
+    return buf;
+}

@@ -1,0 +1,914 @@
+// Log.cpp — the session log: a ring buffer in front of the log stream (kept in memory until the
+// session log file is known), error classes with actions and warning windows, size limits, the
+// optional writer thread, and the poll that tells the main loop to end a test run.
+// The main, start and end threads log at the same time, so one lock guards all log state; the
+// writer thread takes it only to read and advance the ring positions, never while writing.
+#include "Log.h"
+
+#include "SysUtils.h"
+#include "VQThread.h"
+
+#include <float.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <mutex>
+#include <vector>
+
+int Log_nError = 0;
+int Log_nWarn = 0;
+int Log_nLog = 0;
+int Log_TriggerSave = 0;
+tLogOutputHook LogOutputHook = nullptr;
+void (*LogOtherIO)(void) = nullptr;
+
+namespace {
+
+constexpr int msgMax = 2048;               // formatted message incl. terminating zero
+constexpr int staticBufSize = 20480;
+constexpr long defaultSizeLimit = 10485760;
+constexpr int initialClasses = 36;
+constexpr int maxClassNumber = 65535;      // higher numbers are refused, not allocated
+constexpr const char *keepBufferPath = "@LogBuffer@";
+
+struct ErrClassRec {
+    int action;
+    double abortDelay;
+    double warnInterval;
+    int warnLimit;
+    int warnCount;
+    double windowStart;
+    signed char saveMode;
+    char text[80];
+    int defAction;
+    double defAbortDelay;
+    signed char defSaveMode;
+};
+
+struct ActionInfo {
+    const char *name;
+    double delay;
+};
+// Indexed by action code; "stop" can only be set by a program call.
+constexpr ActionInfo actions[] = {
+    {"", 0},        {"stop", 0},     {"abort", 0}, {"abort1", 1},
+    {"abort10", 10}, {"abort30", 30}, {"warn", 0},  {"ignore", 0},
+};
+
+struct RingBuf {
+    int rpos = 0;
+    int wpos = 0;
+    int size = 0;
+    char *buf = nullptr;
+};
+
+char rbufstatic[staticBufSize];
+
+struct LogState {
+    RingBuf RBuf;
+    std::vector<char> heapBuf;
+    FILE *Logfp = nullptr;
+    int Output2File = 0;
+    int LogKeepBuffer = 0;
+    int Copy2Screen = 0;
+    int ProblemsAlso2Screen = 0;
+    long LogSize = 0;
+    long LogSizeLimit = defaultSizeLimit;
+    long LogSizeOffsetEW = defaultSizeLimit;
+    int SizeMsgIssued = 0;
+    int SizeMsgIssuedEW = 0;
+    double StampTime = 0;
+    double LastStampTime = 0;
+    double LastFlushTime = 0;     // wall clock of the last flush of a write-out
+    double TimeLimit = DBL_MAX;
+    int Finish = 0;              // stop request to the writer thread
+    int immediateErrors = 0;      // errors of delay 0 since the log was opened
+    int immediateSeen = 0;        // ... of which the last ending poll took note
+    std::vector<ErrClassRec> ErrClass;  // capacity maxErrClass = ErrClass.size()
+    unsigned lineGeneration = 1;  // bumped when the log is reset: pending lines are dropped
+};
+
+LogState S;
+std::recursive_mutex logLock;  // recursive: the output hook may log again
+
+// The pending informational line is per thread, so that pieces of lines that different threads
+// build at the same time never mix.
+struct PendingLine {
+    unsigned generation = 0;
+    int iBuffer = 0;
+    char Buffer[msgMax + 4];
+};
+thread_local PendingLine pending;
+
+using Guard = std::lock_guard<std::recursive_mutex>;
+
+bool fileOpen()
+{
+    return S.Output2File != 0;
+}
+
+bool writerActive()
+{
+    return VQTh_isActive(VQThKind_Logging) != 0;
+}
+
+long sizeLimitAll()
+{
+    return S.LogSizeLimit + S.LogSizeOffsetEW;
+}
+
+void newClass(ErrClassRec &r)
+{
+    r = ErrClassRec{};
+    r.warnLimit = 3;
+    r.warnInterval = 5.0;
+}
+
+bool growClasses(int ec)
+{
+    if (ec < 0 || ec > maxClassNumber)
+        return false;
+    size_t cap = S.ErrClass.empty() ? initialClasses : S.ErrClass.size();
+    while ((size_t)ec >= cap)
+        cap *= 2;
+    size_t old = S.ErrClass.size();
+    if (cap == old)
+        return true;
+    try {
+        S.ErrClass.resize(cap);
+    } catch (...) {
+        return false;
+    }
+    for (size_t i = old; i < cap; i++)
+        newClass(S.ErrClass[i]);
+    return true;
+}
+
+void setClassText(ErrClassRec &r, const char *text)
+{
+    snprintf(r.text, sizeof(r.text), "%s", text);
+}
+
+int defineClassLocked(int ec, int action, const char *text, int saveMode)
+{
+    if (S.ErrClass.empty() || ec < 0)
+        return -1;
+    if ((size_t)ec >= S.ErrClass.size() && !growClasses(ec))
+        return -1;
+    ErrClassRec &r = S.ErrClass[(size_t)ec];
+    if (text != nullptr)
+        setClassText(r, text);
+    if (saveMode >= 0)
+        r.saveMode = (signed char)saveMode;
+    if (action <= 0)
+        return 0;
+    if (action > ErrAction_Ignore)
+        return -1;
+    double delay = actions[action].delay;
+    if (r.action == 0) {
+        r.defAction = action;
+        r.defAbortDelay = delay;
+        r.defSaveMode = (signed char)(saveMode >= 0 ? saveMode : 0);
+    }
+    r.action = action;
+    r.abortDelay = delay;
+    return 0;
+}
+
+void initClassesLocked()
+{
+    if (!S.ErrClass.empty())
+        return;
+    growClasses(0);
+    struct Builtin { const char *text; int action; int save; };
+    const Builtin builtin[] = {
+        {"General", ErrAction_Abort, 0},
+        {"Initialization", ErrAction_Abort, 0},
+        {"Simulation", ErrAction_Abort, 1},
+        {"CycleTime", ErrAction_Abort, 0},
+        {"Engine stalled", ErrAction_Abort, 0},
+        {"Trailer Articulation Angle", ErrAction_Abort, 0},
+        {"Data Storage", ErrAction_Warn, 0},
+    };
+    int ec = 0;
+    for (const Builtin &b : builtin)
+        defineClassLocked(ec++, b.action, b.text, b.save);
+}
+
+void setupBuffer(int size)
+{
+    if (size <= staticBufSize) {
+        S.heapBuf = std::vector<char>();
+        S.RBuf.buf = rbufstatic;
+        S.RBuf.size = staticBufSize;
+    } else {
+        try {
+            S.heapBuf.assign((size_t)size, '\0');
+            S.RBuf.buf = S.heapBuf.data();
+            S.RBuf.size = size;
+        } catch (...) {
+            S.heapBuf = std::vector<char>();
+            S.RBuf.buf = rbufstatic;
+            S.RBuf.size = staticBufSize;
+        }
+    }
+    S.RBuf.rpos = S.RBuf.wpos = 0;
+}
+
+int ringUsed()
+{
+    int n = S.RBuf.wpos - S.RBuf.rpos;
+    return n < 0 ? n + S.RBuf.size : n;
+}
+
+// Writes all unread bytes to the stream from the calling thread (the lock is held).
+void writeUnreadLocked(bool flush)
+{
+    RingBuf &rb = S.RBuf;
+    if (rb.buf == nullptr)
+        return;
+    if (rb.wpos < rb.rpos) {
+        fwrite(rb.buf + rb.rpos, 1, (size_t)(rb.size - rb.rpos), S.Logfp);
+        rb.rpos = 0;
+    }
+    if (rb.wpos > rb.rpos) {
+        fwrite(rb.buf + rb.rpos, 1, (size_t)(rb.wpos - rb.rpos), S.Logfp);
+        rb.rpos = rb.wpos;
+    }
+    if (flush)
+        fflush(S.Logfp);
+}
+
+// Write-out of the whole buffer for the writer thread, opening and closing: the stream is
+// written without the lock; only the positions are read and advanced under it.
+void writeOutAll()
+{
+    bool wrote = false;
+    for (;;) {
+        const char *from;
+        int len;
+        FILE *fp;
+        {
+            Guard lk(logLock);
+            RingBuf &rb = S.RBuf;
+            if (rb.buf == nullptr || rb.rpos == rb.wpos)
+                break;
+            from = rb.buf + rb.rpos;
+            len = (rb.wpos > rb.rpos ? rb.wpos : rb.size) - rb.rpos;
+            fp = S.Logfp ? S.Logfp : stdout;
+        }
+        fwrite(from, 1, (size_t)len, fp);
+        wrote = true;
+        double now = SysGetTime();
+        bool more;
+        {
+            Guard lk(logLock);
+            if (now - S.LastFlushTime > 0.2) {
+                fflush(fp);
+                S.LastFlushTime = now;
+            }
+            S.RBuf.rpos = (S.RBuf.rpos + len) % S.RBuf.size;
+            more = S.RBuf.rpos != S.RBuf.wpos;
+        }
+        if (more)
+            SysUSleep(50000);
+    }
+    if (wrote) {
+        Guard lk(logLock);
+        fflush(S.Logfp ? S.Logfp : stdout);
+    }
+}
+
+void bufferedOutput(const char *text, int len, bool hold);
+
+void timeStampLocked(bool hold)
+{
+    S.LastStampTime = S.StampTime;
+    char line[64];
+    int n = snprintf(line, sizeof(line), "TIME\t%.3f\n", S.StampTime);
+    bufferedOutput(line, n, hold);
+}
+
+void bufferedOutput(const char *text, int len, bool hold)
+{
+    if (S.Logfp == nullptr)
+        S.Logfp = stdout;
+    if (S.RBuf.buf == nullptr)
+        setupBuffer(staticBufSize);
+    if (S.StampTime - S.LastStampTime > 2.0)
+        timeStampLocked(hold);
+    if (S.Copy2Screen)
+        fwrite(text, 1, (size_t)len, stdout);
+
+    RingBuf &rb = S.RBuf;
+    if (len < rb.size - 1 - ringUsed()) {
+        int first = std::min(len, rb.size - rb.wpos);
+        memcpy(rb.buf + rb.wpos, text, (size_t)first);
+        memcpy(rb.buf, text + first, (size_t)(len - first));
+        rb.wpos = (rb.wpos + len) % rb.size;
+    }
+
+    if (S.LogKeepBuffer || writerActive()) {
+        if (!hold)
+            fflush(S.Logfp);
+        return;
+    }
+    if (!hold)
+        writeUnreadLocked(true);
+}
+
+// The output of a warning or error: a few lines assembled in front of the buffered output.
+struct OutBuf {
+    char text[3 * msgMax + 256];
+    int len = 0;
+    void add(const char *fmt, const char *s)
+    {
+        int room = (int)sizeof(text) - len;
+        int n = snprintf(text + len, (size_t)room, fmt, s);
+        len += n < room ? n : room - 1;
+    }
+    void addInt(const char *fmt, int v)
+    {
+        int room = (int)sizeof(text) - len;
+        int n = snprintf(text + len, (size_t)room, fmt, v);
+        len += n < room ? n : room - 1;
+    }
+};
+
+void writeSizeMessageLocked(bool all)
+{
+    const char *msg = all ? "(All log messages suppressed, log size limit exceeded)\n"
+                          : "(Informational log messages suppressed, log size limit exceeded)\n";
+    bufferedOutput(msg, (int)strlen(msg), false);
+}
+
+int problemLocked(int kind, int ec, const char *text)
+{
+    if (LogOutputHook != nullptr) {
+        int r = LogOutputHook(ec, text, kind);
+        if (r != 0)
+            return r;
+    }
+    // Beyond the size limit the message is still classified and counted, and may still end the
+    // test run; only its writing stops.
+    bool suppressed = fileOpen() && S.LogSize >= sizeLimitAll();
+    if (suppressed && !S.SizeMsgIssuedEW) {
+        writeSizeMessageLocked(true);
+        S.SizeMsgIssued = S.SizeMsgIssuedEW = 1;
+    }
+    initClassesLocked();
+
+    OutBuf out;
+    if (ec < 0 || (size_t)ec >= S.ErrClass.size() || S.ErrClass[(size_t)ec].action == 0) {
+        out.addInt("WARNING\tUndefined error class %d mapped to EC_General\n", ec);
+        ec = 0;
+    }
+    ErrClassRec &r = S.ErrClass[(size_t)ec];
+    if (r.action == ErrAction_Ignore)
+        return 0;
+
+    bool asError = kind != LogKind_Warn && r.action != ErrAction_Warn;
+    bool tooMany = false;
+    if (!asError) {
+        if (S.StampTime - r.windowStart > r.warnInterval) {
+            r.windowStart = S.StampTime;
+            r.warnCount = 1;
+        } else {
+            r.warnCount++;
+        }
+        if (r.warnCount > r.warnLimit) {
+            asError = true;
+            tooMany = r.warnCount == r.warnLimit + 1;
+        }
+    }
+    bool first = Log_nWarn + Log_nError == 0;
+    if (asError) {
+        Log_nError++;
+        Log_TriggerSave = r.saveMode;
+        S.TimeLimit = std::min(S.TimeLimit, S.StampTime + r.abortDelay);
+        if (r.abortDelay <= 0)
+            S.immediateErrors++;
+        out.add("ERROR\t\t%s\n", text);
+        if (tooMany)
+            out.add("%s", "ERROR\t\tToo many warnings\n");
+    } else {
+        Log_nWarn++;
+        out.add("WARNING\t\t%s\n", text);
+    }
+    if (suppressed)
+        return out.len;
+
+    if (S.ProblemsAlso2Screen)
+        fwrite(out.text, 1, (size_t)out.len, stdout);
+    if (fileOpen() && S.LogSize < sizeLimitAll())
+        S.LogSize += out.len;
+    if (S.LogKeepBuffer && first && !S.Copy2Screen) {
+        RingBuf &rb = S.RBuf;
+        FILE *saved = S.Logfp;
+        S.Logfp = stdout;
+        int rpos = rb.rpos;
+        writeUnreadLocked(true);  // shows what was kept so far, but keeps it for the file
+        rb.rpos = rpos;
+        S.Logfp = saved;
+        S.Copy2Screen = 1;
+    }
+    bufferedOutput(out.text, out.len, false);
+    return out.len;
+}
+
+int formatMessage(char *buf, const char *format, va_list ap)
+{
+    int n = vsnprintf(buf, msgMax, format ? format : "", ap);
+    if (n < 0) {
+        buf[0] = '\0';
+        return 0;
+    }
+    return n < msgMax ? n : msgMax - 1;
+}
+
+void handOnLineLocked(PendingLine &pl)
+{
+    pl.Buffer[pl.iBuffer] = '\0';
+    int consumed = LogOutputHook != nullptr ? LogOutputHook(-1, pl.Buffer, LogKind_Info) : 0;
+    if (consumed == 0)
+        bufferedOutput(pl.Buffer, pl.iBuffer, false);
+    pl.iBuffer = 0;
+}
+
+int infoLocked(const char *text, int len)
+{
+    if (fileOpen()) {
+        if (S.LogSize < sizeLimitAll())
+            S.LogSize += len;
+        if (S.LogSize >= S.LogSizeLimit) {
+            if (!S.SizeMsgIssued) {
+                bool all = S.LogSize >= sizeLimitAll();
+                writeSizeMessageLocked(all);
+                if (all)
+                    S.SizeMsgIssuedEW = 1;
+            }
+            S.SizeMsgIssued = 1;
+            return len;
+        }
+    }
+    if (S.ProblemsAlso2Screen)
+        fwrite(text, 1, (size_t)len, stdout);
+    Log_nLog++;
+
+    PendingLine &pl = pending;
+    if (pl.generation != S.lineGeneration) {
+        pl.generation = S.lineGeneration;
+        pl.iBuffer = 0;
+    }
+    if (pl.iBuffer + len > msgMax - 1 && pl.iBuffer > 0)
+        handOnLineLocked(pl);
+    if (pl.iBuffer == 0 && text[0] != '\t') {
+        pl.Buffer[0] = pl.Buffer[1] = '\t';
+        pl.iBuffer = 2;
+    }
+    memcpy(pl.Buffer + pl.iBuffer, text, (size_t)len);
+    pl.iBuffer += len;
+    pl.Buffer[pl.iBuffer] = '\0';
+    if (pl.iBuffer > 0 && pl.Buffer[pl.iBuffer - 1] == '\n') {
+        Log_nLog++;
+        int consumed = LogOutputHook != nullptr ? LogOutputHook(-1, pl.Buffer, LogKind_Info) : 0;
+        int done = pl.iBuffer;
+        if (consumed == 0)
+            bufferedOutput(pl.Buffer, pl.iBuffer, false);
+        pl.iBuffer = 0;
+        return consumed != 0 ? consumed : done;
+    }
+    return len;
+}
+
+int specialLocked(int hookKind, bool offerHook, int hold, const char *tag, const char *format,
+                  va_list ap)
+{
+    char line[msgMax + 160];
+    int n = 0;
+    if (tag != nullptr && *tag != '\0')
+        n = std::min(snprintf(line, 128, "%s\t", tag), 127);
+    n += formatMessage(line + n, format, ap);
+    line[n++] = '\n';
+    line[n] = '\0';
+    if (offerHook && LogOutputHook != nullptr) {
+        int r = LogOutputHook(-1, line, hookKind);
+        if (r != 0)
+            return r;
+    }
+    Log_nLog++;
+    bufferedOutput(line, n, hold != 0);
+    return n;
+}
+
+void *writerThread(void *)
+{
+    for (;;) {
+        writeOutAll();
+        if (LogOtherIO != nullptr)
+            LogOtherIO();
+        {
+            Guard lk(logLock);
+            if (S.Finish && S.RBuf.rpos == S.RBuf.wpos) {
+                S.Finish = 0;
+                break;
+            }
+        }
+        SysUSleep(250000);
+    }
+    VQTh_Exit(VQThKind_Logging);
+    return nullptr;
+}
+
+// Asks the writer thread to stop and waits for it; false when it is still running.
+bool stopWriter(int tries, double pause)
+{
+    if (!writerActive())
+        return true;
+    {
+        Guard lk(logLock);
+        S.Finish = 1;
+    }
+    for (int i = 0; i < tries && writerActive(); i++)
+        SysSleep(pause);
+    return !writerActive();
+}
+
+void readSizeEnv(const char *name, long &value)
+{
+    const char *s = getenv(name);
+    if (s == nullptr || *s == '\0')
+        return;
+    char *end;
+    unsigned long v = strtoul(s, &end, 0);
+    if (end != s && (long)v > value)
+        value = (long)v;
+}
+
+int openLog(const char *path, bool withThread)
+{
+    if (!stopWriter(10, 1.0)) {
+        const char *msg = "Log can't be initialized - existing thread won't stop.";
+        LogErrF(EC_General, "%s", msg);
+        printf("%s\n", msg);
+        return -1;
+    }
+    int result = 0;
+    {
+        Guard lk(logLock);
+        readSizeEnv("LOG_SIZE_LIMIT", S.LogSizeLimit);
+        readSizeEnv("LOG_SIZE_OFFSET_EW", S.LogSizeOffsetEW);
+        S.LogSize = 0;
+        S.SizeMsgIssued = S.SizeMsgIssuedEW = 0;
+
+        int size = staticBufSize;
+        if (const char *s = getenv("LOG_BUF_SIZE"); s != nullptr && *s != '\0') {
+            long v = strtol(s, nullptr, 0);
+            if (v > size)
+                size = v > (1L << 30) ? 1 << 30 : (int)v;
+        }
+        if (size != S.RBuf.size || !S.LogKeepBuffer) {
+            setupBuffer(size);
+            S.LastStampTime = 0;
+            S.LastFlushTime = 0;
+            Log_nError = Log_nWarn = Log_nLog = 0;
+            S.immediateErrors = S.immediateSeen = 0;
+        }
+
+        S.ProblemsAlso2Screen = 0;
+        LogOtherIO = nullptr;
+        initClassesLocked();
+        if (S.Output2File && S.Logfp != nullptr && S.Logfp != stdout)
+            fclose(S.Logfp);
+        S.Output2File = 0;
+        S.Logfp = stdout;
+
+        bool wasEchoed = S.Copy2Screen != 0;
+        if (path == nullptr || *path == '\0') {
+            S.LogKeepBuffer = 0;
+            if (wasEchoed)
+                S.RBuf.rpos = S.RBuf.wpos;  // already on the screen
+            writeUnreadLocked(true);
+        } else if (strcmp(path, keepBufferPath) == 0) {
+            S.LogKeepBuffer = 1;
+        } else {
+            S.LogKeepBuffer = 0;
+            FILE *fp = fopen(path, "a");
+            if (fp == nullptr) {
+                result = -1;
+            } else {
+                struct stat st;
+                S.Logfp = fp;
+                S.Output2File = 1;
+                S.LogSize = fstat(fileno(fp), &st) == 0 ? (long)st.st_size : 0;
+                result = S.LogSize > 0 ? 1 : 0;
+                writeUnreadLocked(true);  // what was kept until now goes into the file
+            }
+        }
+        S.Copy2Screen = 0;
+    }
+    if (result < 0)
+        return -1;
+
+    if (withThread) {
+        int rc = VQTh_Create(VQThKind_Logging, writerThread);
+        if (rc != 0) {
+            LogErrF(EC_General, "Can't create log thread (returns %d)", rc);
+            return -1;
+        }
+    }
+    return result;
+}
+
+// A problem of an "ignore" class leaves no trace: with no hook to see it, skip formatting.
+bool dropsUnseen(int ec)
+{
+    Guard lk(logLock);
+    if (LogOutputHook != nullptr || ec < 0 || (size_t)ec >= S.ErrClass.size())
+        return false;
+    if (fileOpen() && S.LogSize >= sizeLimitAll() && !S.SizeMsgIssuedEW)
+        return false;
+    return S.ErrClass[(size_t)ec].action == ErrAction_Ignore;
+}
+
+} // namespace
+
+extern "C" {
+
+int LogInitSingleThread(const char *path)
+{
+    return openLog(path, false);
+}
+
+int LogInit(const char *path)
+{
+    return openLog(path, true);
+}
+
+void LogCleanup(void)
+{
+    if (!stopWriter(100, 0.1)) {
+        const char *msg = "Log thread won't stop.";
+        LogErrF(EC_General, "%s", msg);
+        printf("%s\n", msg);
+    }
+    Guard lk(logLock);
+    if (S.Copy2Screen && !S.Output2File) {
+        fflush(stdout);
+    } else if (S.RBuf.buf != nullptr && !writerActive()) {
+        if (S.Logfp == nullptr)
+            S.Logfp = stdout;
+        writeUnreadLocked(true);
+    }
+    if (S.Output2File && S.Logfp != nullptr && S.Logfp != stdout)
+        fclose(S.Logfp);
+    long sizeLimit = S.LogSizeLimit, offsetEW = S.LogSizeOffsetEW;
+    unsigned generation = S.lineGeneration + 1;
+    S.ErrClass = std::vector<ErrClassRec>();
+    S.heapBuf = std::vector<char>();
+    S = LogState{};
+    S.LogSizeLimit = sizeLimit;
+    S.LogSizeOffsetEW = offsetEW;
+    S.lineGeneration = generation;
+    setupBuffer(staticBufSize);
+    Log_nError = Log_nWarn = Log_nLog = 0;
+    Log_TriggerSave = 0;
+    LogOutputHook = nullptr;
+}
+
+void LogClose(void)
+{
+    LogCleanup();
+}
+
+int Log(const char *format, ...)
+{
+    va_list ap;
+    va_start(ap, format);
+    int r = LogVariadic(LogKind_Info, -1, format, ap);
+    va_end(ap);
+    return r;
+}
+
+int LogVariadic(int kind, int ec, const char *format, va_list ap)
+{
+    if ((kind == LogKind_Warn || kind == LogKind_Err) && dropsUnseen(ec))
+        return 0;
+    char text[msgMax];
+    int len = formatMessage(text, format, ap);
+    Guard lk(logLock);
+    if (kind == LogKind_Warn || kind == LogKind_Err)
+        return problemLocked(kind, ec, text);
+    return infoLocked(text, len);
+}
+
+int LogWarnF(int ec, const char *format, ...)
+{
+    va_list ap;
+    va_start(ap, format);
+    int r = LogVariadic(LogKind_Warn, ec, format, ap);
+    va_end(ap);
+    return r;
+}
+
+int LogErrF(int ec, const char *format, ...)
+{
+    va_list ap;
+    va_start(ap, format);
+    int r = LogVariadic(LogKind_Err, ec, format, ap);
+    va_end(ap);
+    return r;
+}
+
+void LogWarnStr(int ec, const char *text)
+{
+    LogWarnF(ec, "%s", text ? text : "");
+}
+
+void LogErrStr(int ec, const char *text)
+{
+    LogErrF(ec, "%s", text ? text : "");
+}
+
+static void logWithClassText(int kind, int ec)
+{
+    char text[80];
+    {
+        Guard lk(logLock);
+        initClassesLocked();
+        int c = ec >= 0 && (size_t)ec < S.ErrClass.size() && S.ErrClass[(size_t)ec].action != 0
+                    ? ec : 0;
+        memcpy(text, S.ErrClass[(size_t)c].text, sizeof(text));
+    }
+    if (kind == LogKind_Warn)
+        LogWarnF(ec, "%s", text);
+    else
+        LogErrF(ec, "%s", text);
+}
+
+void LogWarn(int ec)
+{
+    logWithClassText(LogKind_Warn, ec);
+}
+
+void LogErr(int ec)
+{
+    logWithClassText(LogKind_Err, ec);
+}
+
+int LogSpecial(int hold, const char *tag, const char *format, ...)
+{
+    va_list ap;
+    va_start(ap, format);
+    Guard lk(logLock);
+    int r = specialLocked(-1, false, hold, tag, format, ap);
+    va_end(ap);
+    return r;
+}
+
+int LogSpecialH(int hookKind, int hold, const char *tag, const char *format, ...)
+{
+    va_list ap;
+    va_start(ap, format);
+    Guard lk(logLock);
+    int r = specialLocked(hookKind, true, hold, tag, format, ap);
+    va_end(ap);
+    return r;
+}
+
+int LogUsage(const char *format, ...)
+{
+    char text[msgMax];
+    va_list ap;
+    va_start(ap, format);
+    int len = formatMessage(text, format, ap);
+    va_end(ap);
+    Guard lk(logLock);
+    Log_nLog++;
+    bufferedOutput(text, len, false);
+    return len;
+}
+
+int LogTimeStamp(void)
+{
+    Guard lk(logLock);
+    timeStampLocked(false);
+    return 0;
+}
+
+int LogPoll(double time)
+{
+    Guard lk(logLock);
+    if (time < S.LastStampTime)
+        S.LastStampTime = -4.0;
+    // When the time starts again (a new test run), a pending abort keeps its remaining delay.
+    if (time < S.StampTime && S.TimeLimit < DBL_MAX)
+        S.TimeLimit += time - S.StampTime;
+    S.StampTime = time;
+    if (S.immediateErrors != S.immediateSeen || S.StampTime >= S.TimeLimit) {
+        S.immediateSeen = S.immediateErrors;
+        S.TimeLimit = DBL_MAX;
+        return 0;
+    }
+    return 1;
+}
+
+void LogReset(void)
+{
+    Guard lk(logLock);
+    S.SizeMsgIssued = S.SizeMsgIssuedEW = 0;
+    S.TimeLimit = DBL_MAX;
+    S.LastStampTime = -4.0;
+    S.LastFlushTime = -0.2;
+    Log_TriggerSave = 0;
+    for (ErrClassRec &r : S.ErrClass) {
+        r.action = r.defAction;
+        r.abortDelay = r.defAbortDelay;
+        r.saveMode = r.defSaveMode;
+        r.warnCount = 0;
+        r.windowStart = 0;
+    }
+}
+
+int LogFlush(void)
+{
+    Guard lk(logLock);
+    int r = fflush(S.Logfp ? S.Logfp : stdout);
+    if (S.Copy2Screen || S.ProblemsAlso2Screen)
+        fflush(stdout);
+    return r;
+}
+
+void LogEmpty(void)
+{
+    Guard lk(logLock);
+    S.RBuf.rpos = S.RBuf.wpos;
+}
+
+int LogProblemsAlsoToScreen(int flag)
+{
+    Guard lk(logLock);
+    S.ProblemsAlso2Screen = flag && S.Output2File ? 1 : 0;
+    return S.ProblemsAlso2Screen;
+}
+
+int LogInitErrClasses(void)
+{
+    Guard lk(logLock);
+    initClassesLocked();
+    return S.ErrClass.empty() ? -1 : 0;
+}
+
+int LogDefineErrClass(int ec, int action, const char *text, int saveMode)
+{
+    Guard lk(logLock);
+    return defineClassLocked(ec, action, text, saveMode);
+}
+
+void LogDefineWarnLimit(int ec, int limit, double interval)
+{
+    Guard lk(logLock);
+    if (ec < 0 || (size_t)ec >= S.ErrClass.size())
+        return;
+    if (limit >= 0)
+        S.ErrClass[(size_t)ec].warnLimit = limit;
+    if (interval >= 0)
+        S.ErrClass[(size_t)ec].warnInterval = interval;
+}
+
+void LogDefineSaveMode(int ec, int saveMode)
+{
+    Guard lk(logLock);
+    if (ec < 0 || (size_t)ec >= S.ErrClass.size() || saveMode < 0)
+        return;
+    S.ErrClass[(size_t)ec].defSaveMode = (signed char)saveMode;
+}
+
+void LogPrint(void)
+{
+    Guard lk(logLock);
+    printf("Log: nError=%d nWarn=%d nLog=%d thread=%lu fp=%p classes=%zu\n", Log_nError,
+           Log_nWarn, Log_nLog, (unsigned long)VQTh_AttribGet(VQThKind_Logging, VQThAttr_ThreadId),
+           (void *)S.Logfp, S.ErrClass.size());
+    printf("Log: StampTime=%g LastStampTime=%g LastFlushTime=%g\n", S.StampTime, S.LastStampTime,
+           S.LastFlushTime);
+    if (S.ErrClass.empty()) {
+        printf("No ErrorClasses defined\n");
+        return;
+    }
+    printf("ErrClas Ac SM     n    tLast  WL Interval Txt\n");
+    for (size_t i = 0; i < S.ErrClass.size(); i++) {
+        const ErrClassRec &r = S.ErrClass[i];
+        if (r.action == 0)
+            continue;
+        printf("%7zu %2d %2d %5d %8.3f %3d %8.3f %s\n", i, r.action, r.saveMode, r.warnCount,
+               r.windowStart, r.warnLimit, r.warnInterval, r.text);
+        printf("default %2d %2d                           (delay %g)\n", r.defAction,
+               r.defSaveMode, r.defAbortDelay);
+    }
+}
+
+} // extern "C"

@@ -1,0 +1,88 @@
+// Log.h — the session log: informational lines, warnings and errors classified by error class,
+// per-class warning limits, size limits, an optional writer thread, and the decision when a
+// logged error must end the running test run.
+#pragma once
+
+#include <stdarg.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+struct tInfos;
+
+/* Built-in error classes */
+enum {
+    EC_General = 0,
+    EC_Init = 1,
+    EC_Sim = 2,
+    EC_CycleTime = 3,
+    EC_EngineStalled = 4,
+    EC_TrailerArticulation = 5,
+    EC_DataStorage = 6
+};
+
+/* Actions of an error class */
+enum {
+    ErrAction_None = 0,
+    ErrAction_Stop = 1,
+    ErrAction_Abort = 2,
+    ErrAction_Abort1 = 3,
+    ErrAction_Abort10 = 4,
+    ErrAction_Abort30 = 5,
+    ErrAction_Warn = 6,
+    ErrAction_Ignore = 7
+};
+
+/* Kinds handed to the output hook */
+enum { LogKind_Info = 0, LogKind_Warn = 1, LogKind_Err = 2 };
+
+typedef int (*tLogOutputHook)(int ErrClass, const char *text, int kind);
+
+extern int Log_nError;      /* errors logged since the log was opened */
+extern int Log_nWarn;       /* warnings logged since the log was opened */
+extern int Log_nLog;        /* informational and special log calls */
+extern int Log_TriggerSave; /* save mode of the class of the last error; 0 after LogReset */
+extern tLogOutputHook LogOutputHook;
+extern void (*LogOtherIO)(void);
+
+#if defined(__GNUC__)
+#define VQ_PRINTF(fmt, args) __attribute__((format(printf, fmt, args)))
+#else
+#define VQ_PRINTF(fmt, args)
+#endif
+
+/* "@LogBuffer@" keeps everything in memory, none or "" writes to standard output. */
+int  LogInitSingleThread(const char *path);
+int  LogInit(const char *path);
+void LogCleanup(void);
+void LogClose(void);
+
+int  Log(const char *format, ...) VQ_PRINTF(1, 2);
+int  LogWarnF(int ec, const char *format, ...) VQ_PRINTF(2, 3);
+int  LogErrF(int ec, const char *format, ...) VQ_PRINTF(2, 3);
+void LogWarnStr(int ec, const char *text);
+void LogErrStr(int ec, const char *text);
+void LogWarn(int ec);
+void LogErr(int ec);
+int  LogVariadic(int kind, int ec, const char *format, va_list ap) VQ_PRINTF(3, 0);
+int  LogSpecial(int hold, const char *tag, const char *format, ...) VQ_PRINTF(3, 4);
+int  LogSpecialH(int hookKind, int hold, const char *tag, const char *format, ...)
+    VQ_PRINTF(4, 5);
+int  LogUsage(const char *format, ...) VQ_PRINTF(1, 2);
+int  LogTimeStamp(void);
+int  LogPoll(double time);  /* 0: end the running test run, 1: go on */
+void LogReset(void);
+int  LogFlush(void);
+void LogEmpty(void);
+int  LogProblemsAlsoToScreen(int flag);
+
+int  LogInitErrClasses(void);
+int  LogDefineErrClass(int ec, int action, const char *text, int saveMode);
+void LogDefineWarnLimit(int ec, int limit, double interval);
+void LogDefineSaveMode(int ec, int saveMode);
+void LogPrint(void);
+
+#ifdef __cplusplus
+}
+#endif

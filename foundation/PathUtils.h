@@ -1,0 +1,45 @@
+// PathUtils.h — path and environment services: joining and normalising paths, directories, file
+// times and sizes, the installation root and product directory, environment variables, and
+// loading shared libraries at run time with a readable error text.
+#pragma once
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* The texts returned by PathJoin, PathAbsolute, PathNormalize and PathDirName live in static
+   buffers that the next call of the same function overwrites; copy what you keep. Paths longer
+   than 4096 characters are cut to that length. */
+char *PathJoin(int n, ...);
+char *PathConv2HS(const char *path);   /* new copy, owned by the caller */
+char *PathConv2KVF(const char *path);  /* new copy, owned by the caller */
+int   PathIsAbsolute(const char *path);
+char *PathAbsolute(const char *path);
+char *PathNormalize(const char *path);
+const char *PathTail(const char *path);
+char *PathDirName(const char *path);
+int   PathIsDir(const char *path);
+int   PathIsFile(const char *path);
+long  PathModTime(const char *path);
+long  PathFileSize(const char *path);
+int   PathIsSameFile(const char *path1, const char *path2);
+int   PathCreate(const char *dirPath);
+int   PathCreateWOFN(const char *filePath);
+int   PathOfExecutable(char *buf, int size);
+
+char *FindKVTHome(void);  /* owned copy */
+char *FindProductDir(const char *root, const char *productName, const char *arch,
+                     const char *version);  /* owned copy or none */
+int   VQ_PutEnv(const char *name, const char *value);
+
+void       *VQ_LoadLibrary(const char *path);
+void       *VQ_GetSymbol(void *handle, const char *name);
+int         VQ_UnloadLibrary(void *handle);
+const char *VQ_LoadingErrMsg(void);
+
+int  HostIsBigEndian(void);
+void EnvUtils_Cleanup(void);
+
+#ifdef __cplusplus
+}
+#endif

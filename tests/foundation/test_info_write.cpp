@@ -1,0 +1,167 @@
+// The infofile writer: byte-exact rewrite of unchanged 1.1 lines, generated lines in key and value
+// form, conversion of 1.0 files, the version-1 writer and the output streams and their failures.
+#include "test_info_util.h"
+
+#include <csignal>
+#include <filesystem>
+#include <sys/resource.h>
+#include <gtest/gtest.h>
+
+using namespace infotest;
+
+namespace {
+
+TEST(InfoWrite, NewHandleWritesKeysInTheOrderFirstSet)
+{
+    Handle h;
+    InfoSetStr(h, "z", "1");
+    InfoSetInt(h, "a", 2);
+    InfoSetStr(h, "m", "");
+    InfoSetStr(h, "z", "3");
+    EXPECT_EQ(written(h), kHead11 + "z = 3\na = 2\nm =\n");
+}
+
+TEST(InfoWrite, UnchangedLinesAreReproducedByteForByte)
+{
+    Handle h;
+    std::string text = kHead11 + "# comment with   blanks  \n\n   \t\nkey   =    value with blanks   \n"
+                       "\"quoted key \"=\"  v  \"\n[Sec]   trailing\n.rel=1\nT:   ignored\n\tline \\\n  cont\n"
+                       "    four blanks\nlong = a \\\n   b\nweird line\n";
+    readText(h, text);
+    InfoSetStr(h, "Sec.rel", "2");
+    std::string expect = text;
+    expect.replace(expect.find(".rel=1"), 6, "Sec.rel = 2");
+    EXPECT_EQ(written(h), expect);
+}
+
+TEST(InfoWrite, NormalisationsOfAnUnchangedFile)
+{
+    Handle h;
+    readText(h, "#INFOFILE1.1  other text\r\nT:\r\n\t   \r\n\t\"\"\nlast = 1");
+    EXPECT_EQ(written(h), kHead11 + "T:\n\t\"\"\n\t\"\"\nlast = 1\n");
+}
+
+struct FormCase {
+    const char *key;
+    const char *value;
+    const char *line;   // expected generated line
+};
+
+TEST(InfoWrite, KeyAndValueFormsSurviveARead)
+{
+    const FormCase cases[] = {
+        {"plain", "value", "plain = value"},
+        {"a:b", "1", "a\\:b = 1"},
+        {"a=b:c", "1", "\"a\\=b\\:c\" = 1"},   // two separators: quoted, and escaped inside the quotes
+        {"[x]", "1", "\"\\[x\\]\" = 1"},
+        {" lead", "1", "\" lead\" = 1"},
+        {"q\"k\\", "1", "q\\\"k\\\\ = 1"},
+        {"#hash", "1", "\\#hash = 1"},
+        {"!bang", "1", "\\!bang = 1"},
+        {"nl\nkey", "1", "nl\\nkey = 1"},
+        {"v", " lead", "v = \" lead\""},
+        {"v", "trail\t", "v = \"trail\t\""},
+        {"v", "\"q", "v = \"\\\"q\""},
+        {"v", "in\"side", "v = in\"side"},
+        {"v", "back\\slash", "v = back\\\\slash"},
+        {"v", "two\nlines\r", "v = two\\nlines\\r"},
+        {"v", "x # y", "v = x # y"},
+    };
+    for (const FormCase &c : cases) {
+        Handle h, back;
+        InfoSetStr(h, c.key, c.value);
+        std::string out = written(h);
+        EXPECT_EQ(out, kHead11 + c.line + "\n") << c.key;
+        tInfoErrMsg *e = nullptr;
+        EXPECT_EQ(InfoReadMem(&e, back, out.data(), out.size()), 0) << c.key;
+        EXPECT_EQ(str(back, c.key), c.value) << c.key;
+    }
+}
+
+TEST(InfoWrite, TextLinesInValueForm)
+{
+    Handle h, back;
+    const char *lines[] = {"", "  lead", "plain", "\"q", "tab\tin", nullptr};
+    InfoSetTxt(h, "T", lines);
+    std::string out = written(h);
+    EXPECT_EQ(out, kHead11 + "T:\n\t\"\"\n\t\"  lead\"\n\tplain\n\t\"\\\"q\"\n\ttab\tin\n");
+    readText(back, out);
+    EXPECT_EQ(txt(back, "T"), (std::vector<std::string>{"", "  lead", "plain", "\"q", "tab\tin"}));
+}
+
+TEST(InfoWrite, Version10FileIsRegeneratedIn11)
+{
+    Handle h, back;
+    std::string v10 = "# old file\n[Vehicle]\n.Mass = \"1 000\" kg\nName = a\\\\b \\\n   more\nT:\n\t\"  x\"\n"
+                      "Path = C:\\dir\n";
+    readText(h, v10);
+    std::string out = written(h);
+    EXPECT_EQ(out, kHead11 + "# old file\n[Vehicle]\nVehicle.Mass = 1 000 kg\nName = a\\\\b more\nT:\n"
+                             "\t\"  x\"\nPath = C:dir\n");
+    readText(back, out);
+    EXPECT_EQ(str(back, "Vehicle.Mass"), "1 000 kg");
+    EXPECT_EQ(str(back, "Name"), "a\\b more");
+    EXPECT_EQ(txt(back, "T"), (std::vector<std::string>{"  x"}));
+}
+
+TEST(InfoWrite, Version1Writer)
+{
+    Handle h;
+    readText(h, kHead11 + "keep = as read\nchange = x\n");
+    InfoSetStr(h, "change", " padded\"q");
+    InfoSetStr(h, "empty", "");
+    InfoSetTxtV(h, "T", "a", nullptr);
+    EXPECT_EQ(written(h, true), kHead10 + "keep = as read\nchange = \" padded\\\"q\"\nempty = \"\"\nT:\n\ta\n");
+    Handle back;
+    readText(back, written(h, true));
+    EXPECT_EQ(str(back, "change"), " padded\"q");
+    EXPECT_EQ(str(back, "empty"), "");
+}
+
+TEST(InfoWrite, StandardStreamsAndBadPaths)
+{
+    Handle h;
+    InfoSetStr(h, "k", "v");
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(InfoWrite(h, "stdout"), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), kHead11 + "k = v\n");
+    EXPECT_STREQ(InfoGetFilename(h), "stdout");
+
+    std::filesystem::create_directories(scratch("a_directory"));
+    EXPECT_EQ(InfoWrite(h, scratch("a_directory").c_str()), -1);
+    EXPECT_EQ(InfoErrno, 2);
+    EXPECT_EQ(InfoWrite(h, scratch("no/such/dir/x.info").c_str()), -1);
+    EXPECT_EQ(InfoErrno, 7);
+    EXPECT_FALSE(std::filesystem::exists(scratch("no/such/dir")));
+}
+
+TEST(InfoWrite, WriteErrorsAreReported)
+{
+    // A file-size limit makes the write fail the way a full disk does.
+    Handle h;
+    InfoSetStr(h, "k", std::string(100000, 'x').c_str());
+    rlimit old{};
+    getrlimit(RLIMIT_FSIZE, &old);
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit small = old;
+    small.rlim_cur = 4096;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    int rc = InfoWrite(h, scratch("too_big.info").c_str());
+    int code = InfoErrno;
+    setrlimit(RLIMIT_FSIZE, &old);
+    EXPECT_EQ(rc, -1);
+    EXPECT_EQ(code, 7);
+}
+
+TEST(InfoWrite, KeyOrderDump)
+{
+    Handle h;
+    readText(h, kHead11 + "b = 2\n# c\na.x:\n\tl\na = 1\n");
+    char buf[256] = {};
+    FILE *fp = fmemopen(buf, sizeof buf, "w");
+    ASSERT_EQ(InfoWriteKeyOrder(h, fp), 0);
+    fclose(fp);
+    EXPECT_STREQ(buf, "a = 1\na.x:\n\tl\nb = 2\n");
+}
+
+}  // namespace

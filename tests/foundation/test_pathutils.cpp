@@ -1,0 +1,172 @@
+// Tests of the path services, installation directories and run-time library loading.
+#include "PathUtils.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utime.h>
+
+namespace {
+
+std::string scratch(const std::string &name)
+{
+    std::string d = std::string(VQ_TEST_BINARY_DIR) + "/paths_" +
+                    testing::UnitTest::GetInstance()->current_test_info()->name();
+    if (name.empty())
+        std::filesystem::remove_all(d);  // a fresh scratch directory per test
+    return name.empty() ? d : d + "/" + name;
+}
+
+std::string owned(char *s)
+{
+    std::string r = s != nullptr ? s : "(none)";
+    free(s);
+    return r;
+}
+
+TEST(Path, JoinNeverDoublesSeparators)
+{
+    EXPECT_STREQ(PathJoin(3, "Data", "Vehicle/", "Car1"), "Data/Vehicle/Car1");
+    EXPECT_STREQ(PathJoin(2, "Data", "/abs/x"), "/abs/x");
+    EXPECT_STREQ(PathJoin(2, "C:x", "y"), "C:x/y");
+    EXPECT_STREQ(PathJoin(1, "a\\\\b"), "a/b");
+    EXPECT_STREQ(PathJoin(3, "a", "", "b"), "a/b");
+    EXPECT_STREQ(PathJoin(2, "a", "D:\\z"), "D:/z");
+    EXPECT_STREQ(PathJoin(0), "");
+    std::string huge(5000, 'q');
+    EXPECT_EQ(strlen(PathJoin(2, "a", huge.c_str())), 4096u);
+    EnvUtils_Cleanup();
+    EXPECT_STREQ(PathJoin(2, "again", "ok"), "again/ok");
+}
+
+TEST(Path, DirNameTailAndConversions)
+{
+    struct Case { const char *path, *dir; } cases[] = {
+        {"a/b", "a"}, {"/a", "/"}, {"/", "/"}, {"x", "."}, {"a/b/", "a"},
+        {"/usr/lib", "/usr"}, {"", "."}, {"a\\b", "a"},
+    };
+    for (const Case &c : cases)
+        EXPECT_STREQ(PathDirName(c.path), c.dir) << c.path;
+    EXPECT_STREQ(PathTail("a/b/c.txt"), "c.txt");
+    EXPECT_STREQ(PathTail("a\\b"), "b");
+    EXPECT_STREQ(PathTail("plain"), "plain");
+    EXPECT_EQ(PathIsAbsolute("/x"), 1);
+    EXPECT_EQ(PathIsAbsolute("\\x"), 1);
+    EXPECT_EQ(PathIsAbsolute("x"), 0);
+    char *c = PathConv2HS("a\\b\\c");
+    EXPECT_STREQ(c, "a/b/c");
+    free(c);
+}
+
+TEST(Path, AbsoluteAndNormalize)
+{
+    char cwd[4096];
+    ASSERT_NE(getcwd(cwd, sizeof(cwd)), nullptr);
+    EXPECT_EQ(std::string(PathAbsolute(".")), cwd);
+    EXPECT_EQ(std::string(PathAbsolute("sub/f")), std::string(cwd) + "/sub/f");
+    EXPECT_STREQ(PathAbsolute("/abs"), "/abs");
+    struct Case { const char *in, *out; } cases[] = {
+        {"/a/./b//c/", "/a/b/c"}, {"/a/b/../c", "/a/c"}, {"/../../x", "/x"},
+        {"/a/b/..", "/a"}, {"/a/.", "/a"}, {"/", "/"},
+    };
+    for (const Case &c : cases)
+        EXPECT_STREQ(PathNormalize(c.in), c.out) << c.in;
+    EXPECT_EQ(std::string(PathNormalize("x/../y")), std::string(cwd) + "/y");
+}
+
+TEST(Path, FilesDirectoriesAndTimes)
+{
+    std::string dir = scratch("");
+    std::string deep = scratch("one/two/three");
+    ASSERT_EQ(PathCreate(deep.c_str()), 0);
+    EXPECT_EQ(PathIsDir(deep.c_str()), 1);
+    EXPECT_EQ(PathCreate(deep.c_str()), 0);  // existing: fine
+    std::string file = scratch("made/by/wofn/f.txt");
+    ASSERT_EQ(PathCreateWOFN(file.c_str()), 0);
+    EXPECT_EQ(PathIsDir(scratch("made/by/wofn").c_str()), 1);
+    EXPECT_EQ(PathCreateWOFN("nofile"), 0);
+    std::ofstream(file) << "hello";
+    EXPECT_EQ(PathIsFile(file.c_str()), 1);
+    EXPECT_EQ(PathIsDir(file.c_str()), 0);
+    EXPECT_EQ(PathFileSize(file.c_str()), 5);
+    // A plain file in the way of a directory cannot be passed.
+    EXPECT_EQ(PathCreate((file + "/sub").c_str()), -1);
+
+    struct utimbuf ut{1000000, 1234567};
+    ASSERT_EQ(utime(file.c_str(), &ut), 0);
+    EXPECT_EQ(PathModTime(file.c_str()), 1234567);
+    EXPECT_EQ(PathModTime(scratch("missing").c_str()), 0);
+    EXPECT_EQ(PathFileSize(scratch("missing").c_str()), -1);
+
+    std::string viaDots = scratch("made/by/../by/wofn/f.txt");
+    EXPECT_EQ(PathIsSameFile(file.c_str(), viaDots.c_str()), 1);
+    EXPECT_EQ(PathIsSameFile(file.c_str(), dir.c_str()), 0);
+    EXPECT_EQ(PathIsSameFile(file.c_str(), scratch("missing").c_str()), 0);
+}
+
+TEST(Path, ExecutableAndInstallationDirectories)
+{
+    scratch("");
+    char buf[4096];
+    ASSERT_EQ(PathOfExecutable(buf, sizeof(buf)), 0);
+    EXPECT_STREQ(PathTail(buf), "test_foundation");
+    char tiny[4];
+    EXPECT_EQ(PathOfExecutable(tiny, sizeof(tiny)), -1);
+
+    unsetenv("KVTHOME");
+    EXPECT_EQ(owned(FindKVTHome()), "/opt/kvt");
+    std::string root = scratch("kvt");
+    setenv("KVTHOME", root.c_str(), 1);
+    EXPECT_EQ(owned(FindKVTHome()), "/opt/kvt");  // not a directory (yet)
+    ASSERT_EQ(PathCreate((root + "/hil/linux-devel").c_str()), 0);
+    EXPECT_EQ(owned(FindKVTHome()), root);
+
+    // VQ_HOME wins, even when it names no directory.
+    setenv("VQ_HOME", "/no/such/dir", 1);
+    EXPECT_EQ(owned(FindProductDir(root.c_str(), "Velmotra", "linux64", "1.0")), "/no/such/dir");
+    unsetenv("VQ_HOME");
+    EXPECT_EQ(owned(FindProductDir(root.c_str(), "Velmotra", "linux64", "1.0")),
+              root + "/hil/linux-devel");
+    ASSERT_EQ(PathCreate((root + "/hil/linux-1.0").c_str()), 0);
+    EXPECT_EQ(owned(FindProductDir(root.c_str(), "Velmotra", "linux64", "1.0")),
+              root + "/hil/linux-1.0");
+    EXPECT_EQ(owned(FindProductDir(root.c_str(), "Velmotra", "win64", "1.0")), "(none)");
+    unsetenv("KVTHOME");
+
+    EXPECT_EQ(VQ_PutEnv("VQ_TEST_VAR", "a=b"), 0);
+    EXPECT_STREQ(getenv("VQ_TEST_VAR"), "a=b");
+    EXPECT_NE(VQ_PutEnv("BAD=NAME", "x"), 0);
+    EXPECT_EQ(HostIsBigEndian(), 0);
+}
+
+TEST(Path, LibraryLoadedByPathAndMissingOneExplained)
+{
+    void *missing = VQ_LoadLibrary("/no/such/libfoo.so");
+    EXPECT_EQ(missing, nullptr);
+    ASSERT_NE(VQ_LoadingErrMsg(), nullptr);
+    EXPECT_NE(std::string(VQ_LoadingErrMsg()).find("/no/such/libfoo.so"), std::string::npos);
+    EXPECT_NE(std::string(VQ_LoadingErrMsg()).find("No such file"), std::string::npos);
+
+    void *lib = VQ_LoadLibrary(VQ_TESTLIB_PATH);
+    ASSERT_NE(lib, nullptr) << VQ_LoadingErrMsg();
+    EXPECT_EQ(VQ_LoadingErrMsg(), nullptr);  // cleared by the successful load
+    auto answer = reinterpret_cast<int (*)(void)>(VQ_GetSymbol(lib, "VQTestLib_Answer"));
+    ASSERT_NE(answer, nullptr);
+    EXPECT_EQ(answer(), 42);
+    EXPECT_EQ(VQ_GetSymbol(lib, "NoSuchSymbol"), nullptr);
+    EXPECT_EQ(VQ_UnloadLibrary(lib), 0);
+
+    // Something that is no shared library gives a reason as well.
+    std::string notLib = std::string(VQ_TEST_BINARY_DIR) + "/not_a_library.so";
+    std::ofstream(notLib) << "plain text";
+    EXPECT_EQ(VQ_LoadLibrary(notLib.c_str()), nullptr);
+    ASSERT_NE(VQ_LoadingErrMsg(), nullptr);
+    EXPECT_NE(std::string(VQ_LoadingErrMsg()).find("not_a_library.so"), std::string::npos);
+}
+
+} // namespace
