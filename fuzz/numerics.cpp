@@ -1,8 +1,10 @@
 // Fuzz target for the numerics readers: the first byte picks the reader (binary 1D map, 2D map,
-// 1D or 2D spline in either precision), the rest is the file. Whatever is read is also evaluated
-// and written again, since read maps go straight into per-cycle evaluation.
+// 1D or 2D spline in either precision, or a mapping file), the rest is the file. Whatever is read
+// is also evaluated and written again, since read maps go straight into per-cycle evaluation.
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <string>
 #include <vector>
 
 #include "Numerics.h"
@@ -66,13 +68,58 @@ void useSpline(Sp *sp, Eval eval, Write write)
     }
 }
 
+// Every mapping group of an infofile (keys ending in "MappingType") through every map reader, and
+// what was read written to a second handle and read from there again.
+void mappingFile(const uint8_t *data, size_t size)
+{
+    tInfos *inf = InfoNew();
+    if (InfoReadMem(nullptr, inf, reinterpret_cast<const char *>(data), size) == 0) {
+        char **keys = InfoListKeys(inf, "", 3);
+        tInfos *out = InfoNew();
+        int groups = 0;
+        for (char **k = keys; k && *k && groups < 8; ++k) {
+            const std::string key(*k);
+            const std::string tail = "MappingType";
+            if (key.size() < tail.size() || key.compare(key.size() - tail.size(), tail.size(), tail) != 0)
+                continue;
+            ++groups;
+            const std::string prefix = key.substr(0, key.size() - tail.size());
+            if (tLinMap *lm = LMInfoGet(inf, prefix.c_str())) {
+                useLinMap(lm);
+                LMInfoSet(out, lm, "L");
+                LMDelete(LMInfoGet(out, "L"));
+                LMDelete(lm);
+            }
+            if (tLinMap2D *lm = LM2DInfoGet(inf, prefix.c_str())) {
+                useLinMap2D(lm);
+                LM2DInfoSet(out, lm, "M");
+                LM2DDelete(LM2DInfoGet(out, "M"));
+                LM2DDelete(lm);
+            }
+            if (tMData *md = MDataInfoGet_f(inf, prefix.c_str())) {
+                MDataInfoSet_f(out, md, "D");
+                MDataDelete_f(MDataInfoGet_f(out, "D"));
+                MDataDelete_f(md);
+            }
+            MDataDelete_d(MDataInfoGet_d(inf, prefix.c_str()));
+        }
+        InfoFreeTxt(keys);
+        InfoDelete(out);
+    }
+    InfoDelete(inf);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     if (size < 1)
         return 0;
-    const int which = data[0] % 6;
+    const int which = data[0] % 7;
+    if (which == 6) {
+        mappingFile(data + 1, size - 1);
+        return 0;
+    }
     FILE *fp = openBytes(data + 1, size - 1);
     if (!fp)
         return 0;

@@ -206,15 +206,14 @@ double LM2DEval(const tLinMap2D *lm, double x1, double x2)
     return evalTable(z, lm->nx1, axis1(lm, x1), axis2(lm, x2));
 }
 
-void LMV2DEval(const tLinMap2D *lm, double *out, double x1, double x2)
+double LMV2DEval(const tLinMap2D *lm, double *out, double x1, double x2)
 {
     const AxisPos a = axis1(lm, x1), b = axis2(lm, x2);
-    if (!lm->Layers) {
-        out[0] = evalTable(lm->z, lm->nx1, a, b);
-        return;
-    }
+    if (!lm->Layers)
+        return out[0] = evalTable(lm->z, lm->nx1, a, b);
     for (int k = 0; k < lm->nVec; ++k)
         out[k] = evalTable(lm->Layers + size_t(k) * size_t(lm->LayerSize), lm->nx1, a, b);
+    return out[lm->nVec - 1];
 }
 
 tLinMap2D *LM2DCreateAequi(const tMData *md, int nx1, int nx2)

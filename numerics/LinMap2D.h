@@ -42,7 +42,7 @@ tLinMap2D *LM2DInit(const float *x1, int nx1, const float *x2, int nx2, const fl
 tLinMap2D *LM2DInitMD(const tMData *md, int x1Aequi, int x2Aequi);
 void       LM2DDelete(tLinMap2D *lm);
 double     LM2DEval(const tLinMap2D *lm, double x1, double x2);
-void       LMV2DEval(const tLinMap2D *lm, double *out, double x1, double x2);
+double     LMV2DEval(const tLinMap2D *lm, double *out, double x1, double x2); // returns the last output
 tLinMap2D *LM2DCreateAequi(const tMData *md, int nx1, int nx2);
 float      LM2DX1GetVal(const tLinMap2D *lm, int idx);
 float      LM2DX2GetVal(const tLinMap2D *lm, int idx);

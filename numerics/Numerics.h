@@ -11,3 +11,4 @@
 #include "MathUtils.h"
 #include "Ctrl.h"
 #include "GeoConv.h"
+#include "MapInfo.h"

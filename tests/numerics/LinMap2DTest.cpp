@@ -173,7 +173,7 @@ TEST(LinMap2D, LayeredMapFromContainer)
     EXPECT_EQ(lm->z, nullptr);
     ASSERT_NE(lm->Layers, nullptr);
     double out[3];
-    LMV2DEval(lm, out, 0.5, 5);
+    EXPECT_DOUBLE_EQ(LMV2DEval(lm, out, 0.5, 5), 201.5) << "the result is the last layer's value";
     for (int k = 0; k < 3; ++k)
         EXPECT_DOUBLE_EQ(out[k], 100 * k + 1.5);
     EXPECT_EQ(lm->z, nullptr) << "layered evaluation leaves the map unchanged";

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "LinMap2D.h"
+#include "Log.h"
 #include "MapUtils.h"
 
 namespace {
@@ -99,12 +100,51 @@ TEST(MapUtils, CurvesOfDifferentLengthsAndScales)
     MDataDelete_f(md);
 }
 
-TEST(MapUtils, ScatteredTableErrors)
+std::vector<std::string> logged;
+int collect(int ec, const char *text, int kind)
 {
-    EXPECT_EQ(grid({"1000 10 1", "1000 20"}), nullptr) << "two numbers only";
-    EXPECT_EQ(grid({"1000 10 1", "900 20 2"}), nullptr) << "first argument decreasing";
-    EXPECT_EQ(grid({"-1 10 1"}), nullptr) << "first data line below zero counts as decreasing";
-    EXPECT_EQ(grid({"1000 20 1", "1000 10 2", "2000 10 1", "2000 20 2"}), nullptr) << "curve not increasing";
+    logged.push_back(std::to_string(ec) + ":" + std::to_string(kind) + ":" + (text ? text : ""));
+    return 1;
+}
+
+class ScatteredTable : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        LogInitSingleThread("@LogBuffer@");
+        logged.clear();
+        LogOutputHook = collect;
+    }
+    void TearDown() override { LogCleanup(); }
+};
+
+TEST_F(ScatteredTable, ErrorsAreLoggedInTheInitialisationClass)
+{
+    struct Case {
+        std::vector<const char *> lines;
+        const char *message;
+    } cases[] = {
+        {{"# head", "1000 10 1", "1000 20"}, "Engine.FuelMap: expected three values at line 2"},
+        {{"1000 10 1", "900 20 2"}, "Engine.FuelMap: first argument 'speed' must increase"},
+        {{"-1 10 1"}, "Engine.FuelMap: first argument 'speed' must increase"},
+        {{"1000 20 1", "1000 10 2", "2000 10 1", "2000 20 2"},
+         "Engine.FuelMap: problem in generating aequidistant torque curves"},
+    };
+    for (const Case &c : cases) {
+        logged.clear();
+        EXPECT_EQ(grid(c.lines), nullptr) << c.message;
+        ASSERT_EQ(logged.size(), 1u) << c.message;
+        EXPECT_EQ(logged[0], std::string("1:2:") + c.message);
+    }
+    logged.clear();
+    tMData *ok = grid({"1000 10 1", "1000 20 2", "2000 10 3", "2000 20 4"});
+    EXPECT_NE(ok, nullptr);
+    EXPECT_TRUE(logged.empty());
+    MDataDelete_f(ok);
+}
+
+TEST_F(ScatteredTable, TooManyValues)
+{
     std::vector<std::string> many;
     for (int i = 0; i <= 1000; ++i)
         many.push_back("5 " + std::to_string(i) + " 1");
@@ -112,6 +152,8 @@ TEST(MapUtils, ScatteredTableErrors)
     for (const auto &s : many)
         text.push_back(s.c_str());
     EXPECT_EQ(grid(text), nullptr) << "1001 points in one curve";
+    ASSERT_FALSE(logged.empty());
+    EXPECT_EQ(logged.back(), "1:2:Engine.FuelMap: too many different values for the torque (max is 1000)");
     many.clear();
     for (int i = 0; i <= 1000; ++i)
         many.push_back(std::to_string(i) + " 0 1");
@@ -119,6 +161,7 @@ TEST(MapUtils, ScatteredTableErrors)
     for (const auto &s : many)
         text.push_back(s.c_str());
     EXPECT_EQ(grid(text), nullptr) << "1001 curves";
+    EXPECT_EQ(logged.back(), "1:2:Engine.FuelMap: too many different values for the speed (max is 1000)");
 }
 
 TEST(MapUtils, ScatteredTableEdgeResults)
