@@ -63,6 +63,24 @@ bool lmSetAxis(tLinMap *lm, const float *x, int n, bool aequi)
     return true;
 }
 
+// A map over the points x[0..n-1] (ascending) with rows rows, the first rows x values kept for an
+// explicit axis; the caller fills the coefficients.
+tLinMap *lmOverAxis(const float *x, int n, int rows, int nVec, bool aequi)
+{
+    if (!nonDecreasing(x, n))
+        return nullptr;
+    tLinMap *lm = lmAlloc(rows, nVec, !aequi);
+    if (!lm)
+        return nullptr;
+    if (!lmSetAxis(lm, x, n, aequi)) {
+        LMDelete(lm);
+        return nullptr;
+    }
+    if (!aequi)
+        std::memcpy(lm->x, x, sizeof(float) * size_t(rows));
+    return lm;
+}
+
 // Slope of the segment from point i to point i + 1 of component k.
 float segmentSlope(const float *x, const float *y, int i, int stride, int k, bool aequi)
 {
@@ -101,18 +119,10 @@ tLinMap *LMInit(const float *x, const float *y, int n, int aequi)
         return nullptr;
     if (n == 1)
         return lmConstant(x[0], y, 2, 1);
-    if (!nonDecreasing(x, n))
-        return nullptr;
     const bool eq = aequi == 1;
-    tLinMap *lm = lmAlloc(n, 1, !eq);
+    tLinMap *lm = lmOverAxis(x, n, n, 1, eq);
     if (!lm)
         return nullptr;
-    if (!lmSetAxis(lm, x, n, eq)) {
-        LMDelete(lm);
-        return nullptr;
-    }
-    if (!eq)
-        std::memcpy(lm->x, x, sizeof(float) * size_t(n));
     for (int i = 0; i < n; ++i)
         lm->Coeff[i] = {y[i], segmentSlope(x, y, i < n - 1 ? i : n - 2, 1, 0, eq)};
     return lm;
@@ -124,19 +134,11 @@ tLinMap *LMVInit(const float *x, int n, const float *y, int nVec, int aequi)
         return nullptr;
     if (n == 1)
         return lmConstant(x[0], y, 1, nVec);
-    if (!nonDecreasing(x, n))
-        return nullptr;
     const bool eq = aequi == 1;
     const int rows = n - 1;
-    tLinMap *lm = lmAlloc(rows, nVec, !eq);
+    tLinMap *lm = lmOverAxis(x, n, rows, nVec, eq);
     if (!lm)
         return nullptr;
-    if (!lmSetAxis(lm, x, n, eq)) {
-        LMDelete(lm);
-        return nullptr;
-    }
-    if (!eq)
-        std::memcpy(lm->x, x, sizeof(float) * size_t(rows));
     for (int i = 0; i < rows; ++i)
         for (int k = 0; k < nVec; ++k)
             lm->Coeff[i * nVec + k] = {y[i * nVec + k], segmentSlope(x, y, i, nVec, k, eq)};

@@ -15,19 +15,7 @@ using namespace vq::num;
 namespace {
 
 template <class Sp>
-struct SpTraits;
-template <>
-struct SpTraits<tSpline> {
-    using Real = double;
-    using Coeff = tSpCoeff_d;
-    using MD = tMData_d;
-};
-template <>
-struct SpTraits<tSpline_f> {
-    using Real = float;
-    using Coeff = tSpCoeff_f;
-    using MD = tMData;
-};
+using SpTraits = SplineTraits<Sp>;
 
 constexpr size_t kSplineHeaderSize = 56;
 
@@ -59,23 +47,12 @@ void spDelete(Sp *sp)
     freeArray(sp);
 }
 
-template <class Sp>
-Sp *spNew(int count)
-{
-    if (count <= 0)
-        return nullptr;
-    Sp *sp = allocArray<Sp>(size_t(count));
-    for (int i = 0; sp && i < count; ++i)
-        sp[i].Format = 1;
-    return sp;
-}
-
 // A record with its arrays for n pieces and m components; null when memory runs out.
 template <class Sp>
 Sp *spAlloc(int n, int m, bool withTable)
 {
     using T = SpTraits<Sp>;
-    Sp *sp = spNew<Sp>(1);
+    Sp *sp = newSplineRecords<Sp>(1);
     if (!sp)
         return nullptr;
     sp->nPiece = n;
@@ -133,10 +110,12 @@ Sp *spBuild(const typename SpTraits<Sp>::Real *x, const typename SpTraits<Sp>::R
     return sp;
 }
 
+// Spline through count points of m components; fewer than three points are always equidistant.
 template <class Sp>
-Sp *spInit(const typename SpTraits<Sp>::Real *x, const typename SpTraits<Sp>::Real *y, int count, int mode)
+Sp *spInitPoints(const typename SpTraits<Sp>::Real *x, const typename SpTraits<Sp>::Real *y, int count, int m,
+                 int mode, int minCount)
 {
-    if (count <= 0 || !x || !y)
+    if (count < minCount || count <= 0 || m < 1 || !x || !y)
         return nullptr;
     if (count < 3)
         mode = 1;
@@ -145,23 +124,20 @@ Sp *spInit(const typename SpTraits<Sp>::Real *x, const typename SpTraits<Sp>::Re
     const bool equi = mode == 1;
     if (!splineAxisOk(x, count, equi))
         return nullptr;
-    return spBuild<Sp>(x, y, count, 1, equi);
+    return spBuild<Sp>(x, y, count, m, equi);
+}
+
+template <class Sp>
+Sp *spInit(const typename SpTraits<Sp>::Real *x, const typename SpTraits<Sp>::Real *y, int count, int mode)
+{
+    return spInitPoints<Sp>(x, y, count, 1, mode, 1);
 }
 
 template <class Sp>
 Sp *spVInit(const typename SpTraits<Sp>::Real *x, int count, const typename SpTraits<Sp>::Real *y, int m,
             int mode)
 {
-    if (count < 2 || m < 1 || !x || !y)
-        return nullptr;
-    if (count == 2)
-        mode = 1;
-    else if (mode > 1)
-        return nullptr;
-    const bool equi = mode == 1;
-    if (!splineAxisOk(x, count, equi))
-        return nullptr;
-    return spBuild<Sp>(x, y, count, m, equi);
+    return spInitPoints<Sp>(x, y, count, m, mode, 2);
 }
 
 template <class Sp>
@@ -330,55 +306,31 @@ Sp *spRead(FILE *fp)
 
 } // namespace
 
+#define VQ_SP_FUNCS(S, Sp, Real, MD)                                                                            \
+    Sp *SpNew##S(int count) { return newSplineRecords<Sp>(count); }                                             \
+    void SpDelete##S(Sp *sp) { spDelete(sp); }                                                                  \
+    Sp *SpInit##S(const Real *x, const Real *y, int count, int mode) { return spInit<Sp>(x, y, count, mode); }  \
+    Sp *SpVInit##S(const Real *x, int count, const Real *y, int nComp, int mode)                               \
+    {                                                                                                           \
+        return spVInit<Sp>(x, count, y, nComp, mode);                                                           \
+    }                                                                                                           \
+    Sp *SpInitMD##S(const MD *md, int mode) { return spInitMD<Sp>(md, mode); }                                 \
+    Sp *SpCreateAequi##S(const MD *md, int count) { return spCreateAequi<Sp>(md, count); }                     \
+    double SpEval##S(const Sp *sp, double x) { return spEval(sp, x); }                                         \
+    void SpVEval##S(const Sp *sp, double *out, double x) { spVEval(sp, out, x); }                              \
+    double SpEvalDerive##S(const Sp *sp, double x) { return spEvalDerive(sp, x); }                             \
+    void SpVEvalDerive##S(const Sp *sp, double *out, double x) { spVEvalDerive(sp, out, x); }                  \
+    double SpXGetMin##S(const Sp *sp) { return sp ? sp->xMin : 0; }                                            \
+    double SpXGetMax##S(const Sp *sp) { return sp ? sp->xMax : 0; }                                            \
+    int SpXGetDim##S(const Sp *sp) { return sp ? sp->nPiece : 0; }                                             \
+    int SpZGetDim##S(const Sp *sp) { return sp ? sp->nComp : 0; }                                              \
+    double SpXGetVal##S(const Sp *sp, int i) { return spXGetVal(sp, i); }                                      \
+    int SpGetCoeffx1DeltaConst##S(const Sp *sp, double *x) { return spLocateDeltaConst(sp, x); }               \
+    int SpGetCoeffx1##S(const Sp *sp, double *x) { return spLocateTable(sp, x); }                              \
+    int SpWrite##S(FILE *fp, const Sp *sp) { return spWrite(fp, sp); }                                         \
+    Sp *SpRead##S(FILE *fp) { return spRead<Sp>(fp); }
+
 extern "C" {
-
-tSpline *SpNew_d(int count) { return spNew<tSpline>(count); }
-void SpDelete_d(tSpline *sp) { spDelete(sp); }
-tSpline *SpInit_d(const double *x, const double *y, int count, int mode) { return spInit<tSpline>(x, y, count, mode); }
-tSpline *SpVInit_d(const double *x, int count, const double *y, int nComp, int mode)
-{
-    return spVInit<tSpline>(x, count, y, nComp, mode);
+VQ_SP_FUNCS(_d, tSpline, double, tMData_d)
+VQ_SP_FUNCS(_f, tSpline_f, float, tMData)
 }
-tSpline *SpInitMD_d(const tMData_d *md, int mode) { return spInitMD<tSpline>(md, mode); }
-tSpline *SpCreateAequi_d(const tMData_d *md, int count) { return spCreateAequi<tSpline>(md, count); }
-double SpEval_d(const tSpline *sp, double x) { return spEval(sp, x); }
-void SpVEval_d(const tSpline *sp, double *out, double x) { spVEval(sp, out, x); }
-double SpEvalDerive_d(const tSpline *sp, double x) { return spEvalDerive(sp, x); }
-void SpVEvalDerive_d(const tSpline *sp, double *out, double x) { spVEvalDerive(sp, out, x); }
-double SpXGetMin_d(const tSpline *sp) { return sp ? sp->xMin : 0; }
-double SpXGetMax_d(const tSpline *sp) { return sp ? sp->xMax : 0; }
-int SpXGetDim_d(const tSpline *sp) { return sp ? sp->nPiece : 0; }
-int SpZGetDim_d(const tSpline *sp) { return sp ? sp->nComp : 0; }
-double SpXGetVal_d(const tSpline *sp, int i) { return spXGetVal(sp, i); }
-int SpGetCoeffx1DeltaConst_d(const tSpline *sp, double *x) { return spLocateDeltaConst(sp, x); }
-int SpGetCoeffx1_d(const tSpline *sp, double *x) { return spLocateTable(sp, x); }
-int SpWrite_d(FILE *fp, const tSpline *sp) { return spWrite(fp, sp); }
-tSpline *SpRead_d(FILE *fp) { return spRead<tSpline>(fp); }
-
-tSpline_f *SpNew_f(int count) { return spNew<tSpline_f>(count); }
-void SpDelete_f(tSpline_f *sp) { spDelete(sp); }
-tSpline_f *SpInit_f(const float *x, const float *y, int count, int mode)
-{
-    return spInit<tSpline_f>(x, y, count, mode);
-}
-tSpline_f *SpVInit_f(const float *x, int count, const float *y, int nComp, int mode)
-{
-    return spVInit<tSpline_f>(x, count, y, nComp, mode);
-}
-tSpline_f *SpInitMD_f(const tMData *md, int mode) { return spInitMD<tSpline_f>(md, mode); }
-tSpline_f *SpCreateAequi_f(const tMData *md, int count) { return spCreateAequi<tSpline_f>(md, count); }
-double SpEval_f(const tSpline_f *sp, double x) { return spEval(sp, x); }
-void SpVEval_f(const tSpline_f *sp, double *out, double x) { spVEval(sp, out, x); }
-double SpEvalDerive_f(const tSpline_f *sp, double x) { return spEvalDerive(sp, x); }
-void SpVEvalDerive_f(const tSpline_f *sp, double *out, double x) { spVEvalDerive(sp, out, x); }
-double SpXGetMin_f(const tSpline_f *sp) { return sp ? sp->xMin : 0; }
-double SpXGetMax_f(const tSpline_f *sp) { return sp ? sp->xMax : 0; }
-int SpXGetDim_f(const tSpline_f *sp) { return sp ? sp->nPiece : 0; }
-int SpZGetDim_f(const tSpline_f *sp) { return sp ? sp->nComp : 0; }
-double SpXGetVal_f(const tSpline_f *sp, int i) { return spXGetVal(sp, i); }
-int SpGetCoeffx1DeltaConst_f(const tSpline_f *sp, double *x) { return spLocateDeltaConst(sp, x); }
-int SpGetCoeffx1_f(const tSpline_f *sp, double *x) { return spLocateTable(sp, x); }
-int SpWrite_f(FILE *fp, const tSpline_f *sp) { return spWrite(fp, sp); }
-tSpline_f *SpRead_f(FILE *fp) { return spRead<tSpline_f>(fp); }
-
-} // extern "C"

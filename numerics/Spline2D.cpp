@@ -14,19 +14,7 @@ using namespace vq::num;
 namespace {
 
 template <class Sp>
-struct Sp2DTraits;
-template <>
-struct Sp2DTraits<tSpline2D> {
-    using Real = double;
-    using Cell = tSp2DCell_d;
-    using MD = tMData_d;
-};
-template <>
-struct Sp2DTraits<tSpline2D_f> {
-    using Real = float;
-    using Cell = tSp2DCell_f;
-    using MD = tMData;
-};
+using Sp2DTraits = SplineTraits<Sp>;
 
 constexpr size_t kSpline2DHeaderSize = 88;
 
@@ -62,23 +50,12 @@ void sp2DDelete(Sp *sp)
     freeArray(sp);
 }
 
-template <class Sp>
-Sp *sp2DNew(int count)
-{
-    if (count <= 0)
-        return nullptr;
-    Sp *sp = allocArray<Sp>(size_t(count));
-    for (int i = 0; sp && i < count; ++i)
-        sp[i].Format = 1;
-    return sp;
-}
-
 // A record with arrays for n1 x n2 pieces of m components and the wanted axis tables.
 template <class Sp>
 Sp *sp2DAlloc(int n1, int n2, int m, bool tab1, bool tab2)
 {
     using T = Sp2DTraits<Sp>;
-    Sp *sp = sp2DNew<Sp>(1);
+    Sp *sp = newSplineRecords<Sp>(1);
     if (!sp)
         return nullptr;
     sp->nPiece1 = n1;
@@ -389,7 +366,7 @@ Sp *sp2DRead(FILE *fp)
 } // namespace
 
 #define VQ_SP2D_FUNCS(S, Sp, Real, MD)                                                                          \
-    Sp *Sp2DNew##S(int count) { return sp2DNew<Sp>(count); }                                                   \
+    Sp *Sp2DNew##S(int count) { return newSplineRecords<Sp>(count); }                                                   \
     void Sp2DDelete##S(Sp *sp) { sp2DDelete(sp); }                                                             \
     Sp *Sp2DInit##S(const Real *x1, int n1, const Real *x2, int n2, const Real *z, int mode1, int mode2)        \
     {                                                                                                           \

@@ -6,8 +6,39 @@
 
 #include "LinMapImpl.h"
 #include "LocateImpl.h"
+#include "NumAlloc.h"
+#include "Spline.h"
+#include "Spline2D.h"
 
 namespace vq::num {
+
+// Storage types of the four spline records: values, coefficient records and map data.
+template <class Sp>
+struct SplineTraits;
+template <>
+struct SplineTraits<tSpline> {
+    using Real = double;
+    using Coeff = tSpCoeff_d;
+    using MD = tMData_d;
+};
+template <>
+struct SplineTraits<tSpline_f> {
+    using Real = float;
+    using Coeff = tSpCoeff_f;
+    using MD = tMData;
+};
+template <>
+struct SplineTraits<tSpline2D> {
+    using Real = double;
+    using Cell = tSp2DCell_d;
+    using MD = tMData_d;
+};
+template <>
+struct SplineTraits<tSpline2D_f> {
+    using Real = float;
+    using Cell = tSp2DCell_f;
+    using MD = tMData;
+};
 
 struct Cubic {
     double d, c, b, a;
@@ -50,6 +81,18 @@ inline std::vector<Cubic> naturalSpline(const double *x, const double *y, int co
         out[i].d = (c[i + 1] - c[i]) / (3 * h[i]);
     }
     return out;
+}
+
+// count zeroed spline records carrying the format word 1; null for count <= 0.
+template <class Sp>
+Sp *newSplineRecords(int count)
+{
+    if (count <= 0)
+        return nullptr;
+    Sp *sp = allocArray<Sp>(size_t(count));
+    for (int i = 0; sp && i < count; ++i)
+        sp[i].Format = 1;
+    return sp;
 }
 
 // Axis check of a spline: ascending, and no coinciding values where they would be divided by

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "LinMap2D.h"
+#include "MapCompare.h"
 #include "NumTestUtil.h"
 
 namespace {
@@ -227,6 +228,7 @@ TEST(LinMap2D, LocatorsGiveIndexAndOffset)
 // ---- binary 2D map file
 
 using numtest::Bytes;
+using numtest::expectSameMap;
 
 Bytes written(const tLinMap2D *lm)
 {
@@ -244,29 +246,6 @@ Bytes swapped2D(const Bytes &b, size_t headSize)
     for (size_t off = 0; off < headSize; off += 4)
         head.push_back({off, 4});
     return numtest::swapLayout(b, head, headSize, 4);
-}
-
-void expectSameMap(const tLinMap2D *a, const tLinMap2D *b)
-{
-    ASSERT_NE(b, nullptr);
-    EXPECT_EQ(a->x1Min, b->x1Min);
-    EXPECT_EQ(a->x1Max, b->x1Max);
-    EXPECT_EQ(a->x2Min, b->x2Min);
-    EXPECT_EQ(a->x2Max, b->x2Max);
-    EXPECT_EQ(a->x1InvDx, b->x1InvDx);
-    EXPECT_EQ(a->x2InvDx, b->x2InvDx);
-    ASSERT_EQ(a->nx1, b->nx1);
-    ASSERT_EQ(a->nx2, b->nx2);
-    ASSERT_EQ(a->nVec, b->nVec);
-    ASSERT_EQ(a->LayerSize, b->LayerSize);
-    for (int i = 0; a->x1 && i < a->nx1; ++i)
-        EXPECT_EQ(a->x1[i], b->x1[i]);
-    for (int j = 0; a->x2 && j < a->nx2; ++j)
-        EXPECT_EQ(a->x2[j], b->x2[j]);
-    const float *ta = a->Layers ? a->Layers : a->z, *tb = b->Layers ? b->Layers : b->z;
-    ASSERT_NE(tb, nullptr);
-    for (int i = 0; i < a->LayerSize * a->nVec; ++i)
-        EXPECT_EQ(ta[i], tb[i]);
 }
 
 tLinMap2D *sampleMaps(int which)
@@ -342,23 +321,17 @@ TEST(LinMap2DFile, ShortOrCorruptFilesAreRefused)
 {
     Map2D lm(sampleMaps(0));
     const Bytes good = written(lm);
-    for (size_t len = 0; len < good.size(); ++len)
-        EXPECT_EQ(readBack(Bytes(good.begin(), good.begin() + long(len))), nullptr) << "length " << len;
-
-    struct Corruption {
-        const char *what;
-        size_t offset;
-        int32_t value;
-    } cases[] = {
-        {"unknown format", 0, 3},       {"no x1 points", 28, 0},  {"negative x2 count", 32, -1},
-        {"huge x1 count", 28, 1 << 30}, {"no layers", 36, 0},      {"layer size mismatch", 48, 20},
-        {"huge vector", 36, 1 << 29},
-    };
-    for (const Corruption &c : cases) {
-        Bytes b = good;
-        numtest::poke<int32_t>(b, c.offset, c.value);
-        EXPECT_EQ(readBack(b), nullptr) << c.what;
-    }
+    numtest::expectRefused(good,
+                           {
+                               {"unknown format", 0, 3},
+                               {"no x1 points", 28, 0},
+                               {"negative x2 count", 32, -1},
+                               {"huge x1 count", 28, 1 << 30},
+                               {"no layers", 36, 0},
+                               {"layer size mismatch", 48, 20},
+                               {"huge vector", 36, 1 << 29},
+                           },
+                           LM2DRead);
     Bytes unsorted = good;
     numtest::poke<float>(unsorted, 64, 9.0f);
     EXPECT_EQ(readBack(unsorted), nullptr) << "x1 values not ascending";

@@ -8,6 +8,7 @@
 
 #include "LinMap.h"
 #include "MapUtils.h"
+#include "MapCompare.h"
 #include "NumTestUtil.h"
 
 namespace {
@@ -232,6 +233,7 @@ TEST(LinMap, LocatorsReplaceArgumentByOffset)
 // ---- binary 1D map file
 
 using numtest::Bytes;
+using numtest::expectSameMap;
 
 Bytes written(const tLinMap *lm)
 {
@@ -249,25 +251,6 @@ Bytes swapped1D(const Bytes &b)
     for (size_t off = 0; off < 40; off += 4)
         head.push_back({off, 4});
     return numtest::swapLayout(b, head, 40, 4);
-}
-
-void expectSameMap(const tLinMap *a, const tLinMap *b)
-{
-    ASSERT_NE(b, nullptr);
-    EXPECT_EQ(a->Kind, b->Kind);
-    EXPECT_EQ(a->xMin, b->xMin);
-    EXPECT_EQ(a->xMax, b->xMax);
-    EXPECT_EQ(a->InvDx, b->InvDx);
-    ASSERT_EQ(a->nRows, b->nRows);
-    ASSERT_EQ(a->nVec, b->nVec);
-    ASSERT_EQ(a->nCoeff, b->nCoeff);
-    EXPECT_EQ(a->x == nullptr, b->x == nullptr);
-    for (int i = 0; a->x && b->x && i < a->nRows; ++i)
-        EXPECT_EQ(a->x[i], b->x[i]);
-    for (int i = 0; i < a->nCoeff; ++i) {
-        EXPECT_EQ(a->Coeff[i].Val, b->Coeff[i].Val);
-        EXPECT_EQ(a->Coeff[i].Slope, b->Coeff[i].Slope);
-    }
 }
 
 TEST(LinMapFile, RoundTripInBothByteOrders)
@@ -290,26 +273,16 @@ TEST(LinMapFile, ShortOrCorruptFilesAreRefused)
 {
     LinMapPtr lm(LMInit(kX, kY, 3, 0));
     const Bytes good = written(lm);
-    for (size_t len = 0; len < good.size(); ++len)
-        EXPECT_EQ(readBack(Bytes(good.begin(), good.begin() + long(len))), nullptr) << "length " << len;
-
-    struct Corruption {
-        const char *what;
-        size_t offset;
-        int32_t value;
-    } cases[] = {
-        {"unknown kind", 0, 7},
-        {"no rows", 16, 0},
-        {"negative rows", 16, -3},
-        {"huge rows", 16, 0x7fffffff},
-        {"no vector", 20, 0},
-        {"coefficient count not rows x vector", 28, 4},
-    };
-    for (const Corruption &c : cases) {
-        Bytes b = good;
-        numtest::poke<int32_t>(b, c.offset, c.value);
-        EXPECT_EQ(readBack(b), nullptr) << c.what;
-    }
+    numtest::expectRefused(good,
+                           {
+                               {"unknown kind", 0, 7},
+                               {"no rows", 16, 0},
+                               {"negative rows", 16, -3},
+                               {"huge rows", 16, 0x7fffffff},
+                               {"no vector", 20, 0},
+                               {"coefficient count not rows x vector", 28, 4},
+                           },
+                           LMRead);
     Bytes unsorted = good;
     numtest::poke<float>(unsorted, 40, 5.0f);
     EXPECT_EQ(readBack(unsorted), nullptr) << "x values not ascending";

@@ -1,10 +1,13 @@
 // NumTestUtil.h — helpers of the numerics tests: scratch files for the binary readers and a
 // byte-order converter that works from the file layouts, independent of the library's writers.
 #pragma once
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 #include <utility>
 #include <vector>
@@ -58,6 +61,26 @@ template <class T>
 void poke(Bytes &b, size_t offset, T v)
 {
     std::memcpy(b.data() + offset, &v, sizeof v);
+}
+
+// One header word of a good file replaced by a bad value.
+struct Corruption {
+    const char *what;
+    size_t offset;
+    int32_t value;
+};
+
+// Every truncation of a good file and every listed corruption must make the reader return null.
+template <class ReadFn>
+void expectRefused(const Bytes &good, std::initializer_list<Corruption> cases, ReadFn read)
+{
+    for (size_t len = 0; len < good.size(); ++len)
+        EXPECT_EQ(readFrom(Bytes(good.begin(), good.begin() + long(len)), read), nullptr) << "length " << len;
+    for (const Corruption &c : cases) {
+        Bytes b = good;
+        poke<int32_t>(b, c.offset, c.value);
+        EXPECT_EQ(readFrom(b, read), nullptr) << c.what;
+    }
 }
 
 } // namespace numtest

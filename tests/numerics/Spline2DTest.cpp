@@ -219,19 +219,15 @@ TEST(Spline2DFile, ShortOrCorruptFilesAreRefused)
     Sp2 sp(Sp2DInit_d(x, 3, x, 3, z, 0, 1));
     const Bytes good = numtest::captureWrite([&sp](FILE *fp) { Sp2DWrite_d(fp, sp); });
     auto read = [](const Bytes &b) { return numtest::readFrom(b, [](FILE *fp) { return Sp2DRead_d(fp); }); };
-    for (size_t len = 0; len < good.size(); ++len)
-        EXPECT_EQ(read(Bytes(good.begin(), good.begin() + long(len))), nullptr) << "length " << len;
-    struct Corruption {
-        const char *what;
-        size_t offset;
-        int32_t value;
-    } cases[] = {{"format word", 0, 0},     {"no x1 pieces", 4, 0},      {"negative x2 pieces", 8, -2},
-                 {"huge components", 12, 1 << 28}, {"cell count", 72, 5}};
-    for (const Corruption &c : cases) {
-        Bytes b = good;
-        numtest::poke<int32_t>(b, c.offset, c.value);
-        EXPECT_EQ(read(b), nullptr) << c.what;
-    }
+    numtest::expectRefused(good,
+                           {
+                               {"format word", 0, 0},
+                               {"no x1 pieces", 4, 0},
+                               {"negative x2 pieces", 8, -2},
+                               {"huge components", 12, 1 << 28},
+                               {"cell count", 72, 5},
+                           },
+                           Sp2DRead_d);
     Bytes limits = good;
     numtest::poke<double>(limits, 24, -5.0); // x1Max below x1Min
     EXPECT_EQ(read(limits), nullptr);

@@ -247,22 +247,15 @@ TEST(SplineFile, ShortOrCorruptFilesAreRefused)
     const double x[] = {0, 1, 3, 4}, y[] = {0, 1, 2, 3};
     SpD sp(SpInit_d(x, y, 4, 0));
     const Bytes good = numtest::captureWrite([&sp](FILE *fp) { SpWrite_d(fp, sp); });
-    for (size_t len = 0; len < good.size(); ++len)
-        EXPECT_EQ(numtest::readFrom(Bytes(good.begin(), good.begin() + long(len)),
-                                    [](FILE *fp) { return SpRead_d(fp); }),
-                  nullptr)
-            << "length " << len;
-    struct Corruption {
-        const char *what;
-        size_t offset;
-        int32_t value;
-    } cases[] = {{"format word", 0, 2}, {"no pieces", 4, 0},   {"huge pieces", 4, 1 << 29},
-                 {"no components", 8, -1}, {"coefficient count", 40, 7}};
-    for (const Corruption &c : cases) {
-        Bytes b = good;
-        numtest::poke<int32_t>(b, c.offset, c.value);
-        EXPECT_EQ(numtest::readFrom(b, [](FILE *fp) { return SpRead_d(fp); }), nullptr) << c.what;
-    }
+    numtest::expectRefused(good,
+                           {
+                               {"format word", 0, 2},
+                               {"no pieces", 4, 0},
+                               {"huge pieces", 4, 1 << 29},
+                               {"no components", 8, -1},
+                               {"coefficient count", 40, 7},
+                           },
+                           SpRead_d);
     Bytes nanStep = good;
     numtest::poke<double>(nanStep, 32, std::nan(""));
     EXPECT_EQ(numtest::readFrom(nanStep, [](FILE *fp) { return SpRead_d(fp); }), nullptr);
