@@ -2,44 +2,12 @@
 // move a little from call to call (the cached interval search) and arguments in random order.
 #include <benchmark/benchmark.h>
 
-#include <atomic>
 #include <cmath>
-#include <cstdlib>
-#include <new>
 #include <random>
 #include <vector>
 
 #include "Numerics.h"
-
-// Every allocation of the program is counted, so a benchmark can report allocations per evaluation.
-static std::atomic<long> gAllocs{0};
-extern "C" void *__libc_malloc(size_t);
-extern "C" void *__libc_calloc(size_t, size_t);
-extern "C" void *__libc_realloc(void *, size_t);
-extern "C" void *malloc(size_t n)
-{
-    gAllocs.fetch_add(1, std::memory_order_relaxed);
-    return __libc_malloc(n);
-}
-extern "C" void *calloc(size_t n, size_t size)
-{
-    gAllocs.fetch_add(1, std::memory_order_relaxed);
-    return __libc_calloc(n, size);
-}
-extern "C" void *realloc(void *p, size_t n)
-{
-    gAllocs.fetch_add(1, std::memory_order_relaxed);
-    return __libc_realloc(p, n);
-}
-void *operator new(size_t n)
-{
-    gAllocs.fetch_add(1, std::memory_order_relaxed);
-    if (void *p = __libc_malloc(n ? n : 1))
-        return p;
-    throw std::bad_alloc();
-}
-void operator delete(void *p) noexcept { std::free(p); }
-void operator delete(void *p, size_t) noexcept { std::free(p); }
+#include "alloc_count.h"
 
 namespace {
 
@@ -67,7 +35,7 @@ std::vector<float> explicitAxis(int n)
 void reportAllocs(benchmark::State &state, long before)
 {
     state.counters["allocs/eval"] =
-        benchmark::Counter(double(gAllocs.load() - before) / double(state.iterations()));
+        benchmark::Counter(double(benchAllocations.load() - before) / double(state.iterations()));
 }
 
 void BM_LMEval(benchmark::State &state)
@@ -79,7 +47,7 @@ void BM_LMEval(benchmark::State &state)
     tLinMap *lm = LMInit(x.data(), y.data(), kPoints, aequi);
     const std::vector<double> xs = arguments(-1, x.back() + 1, random);
     size_t i = 0;
-    const long before = gAllocs.load();
+    const long before = benchAllocations.load();
     for (auto _ : state) {
         benchmark::DoNotOptimize(LMEval(lm, xs[i]));
         i = (i + 1) & 4095;
@@ -99,7 +67,7 @@ void BM_LM2DEval(benchmark::State &state)
     tLinMap2D *lm = LM2DInit(x1.data(), kPoints, x2.data(), kPoints, z.data(), aequi, aequi);
     const std::vector<double> a = arguments(-1, x1.back() + 1, random), b = arguments(0, x2.back(), random);
     size_t i = 0;
-    const long before = gAllocs.load();
+    const long before = benchAllocations.load();
     for (auto _ : state) {
         benchmark::DoNotOptimize(LM2DEval(lm, a[i], b[(i * 7) & 4095]));
         i = (i + 1) & 4095;
@@ -120,7 +88,7 @@ void BM_SpEval(benchmark::State &state)
     tSpline *sp = SpInit_d(x.data(), y.data(), kPoints, mode);
     const std::vector<double> xs = arguments(-1, x.back() + 1, false);
     size_t i = 0;
-    const long before = gAllocs.load();
+    const long before = benchAllocations.load();
     for (auto _ : state) {
         benchmark::DoNotOptimize(SpEval_d(sp, xs[i]));
         i = (i + 1) & 4095;
@@ -141,7 +109,7 @@ void BM_Sp2DEval(benchmark::State &state)
     tSpline2D *sp = Sp2DInit_d(x.data(), kPoints, x.data(), kPoints, z.data(), mode, mode);
     const std::vector<double> a = arguments(-1, x.back() + 1, false);
     size_t i = 0;
-    const long before = gAllocs.load();
+    const long before = benchAllocations.load();
     for (auto _ : state) {
         benchmark::DoNotOptimize(Sp2DEval_d(sp, a[i], a[(i * 7) & 4095]));
         i = (i + 1) & 4095;
