@@ -33,7 +33,7 @@ int         MiGetDblVecOpt(tInfos *inf, const char *key, double *vec, int n);
 int         MiGetDblCharacteristic(tInfos *inf, const char *key, double **values, int *n);
 
 // Error hook of the mapping layer: composes the text and discards it.
-void MThrowEx(int level, const char *format, ...) __attribute__((format(printf, 2, 3)));
+void MThrowEx(int level, const char *format, ...) INFO_PRINTF(2, 3);
 void MWritePErrors(void);
 
 // 0 when prefix + "MappingType" names the revision and the kind (any kind for a null or empty
