@@ -5,6 +5,7 @@
 // writer thread takes it only to read and advance the ring positions, never while writing.
 #include "Log.h"
 
+#include "InfoUtils.h"
 #include "SysUtils.h"
 #include "VQThread.h"
 
@@ -16,6 +17,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <string>
 #include <vector>
 
 int Log_nError = 0;
@@ -634,6 +636,42 @@ bool dropsUnseen(int ec)
     return S.ErrClass[(size_t)ec].action == ErrAction_Ignore;
 }
 
+const char *infoValue(tInfos *inf, const std::string &key)
+{
+    const char *v = nullptr;
+    if (InfoGetStr(&v, inf, key.c_str()) != 0)
+        return nullptr;
+    return v != nullptr ? v : "";
+}
+
+int actionFromKey(const char *v)
+{
+    if (v == nullptr)
+        return 0;
+    for (int a = ErrAction_Abort; a <= ErrAction_Ignore; a++)
+        if (strcmp(v, actions[a].name) == 0)
+            return a;
+    return 0;
+}
+
+// Classes 0 to 3 accept only some actions; anything else is logged and becomes "abort".
+int checkedAction(int ec, int action)
+{
+    const char *msg = nullptr;
+    if (ec == EC_General && action != ErrAction_Abort)
+        msg = "Action for ErrorClass 'EC_General' (%d) must be 'abort'. ";
+    else if (ec == EC_Init && action != ErrAction_Abort)
+        msg = "Action for ErrorClass 'EC_Init' (%d) must be 'abort'. ";
+    else if (ec == EC_Sim && action != ErrAction_Abort && action != ErrAction_Warn)
+        msg = "Action for ErrorClass 'EC_Sim' (%d) should be 'abort'. ";
+    else if (ec == EC_CycleTime && action != ErrAction_Abort && action != ErrAction_Warn)
+        msg = "Action for ErrorClass 'EC_CycleTime' (%d) should be 'warn' or 'abort'. ";
+    if (msg == nullptr)
+        return action;
+    LogErrF(EC_General, msg, ec);
+    return ErrAction_Abort;
+}
+
 } // namespace
 
 extern "C" {
@@ -908,6 +946,71 @@ void LogPrint(void)
                r.windowStart, r.warnLimit, r.warnInterval, r.text);
         printf("default %2d %2d                           (delay %g)\n", r.defAction,
                r.defSaveMode, r.defAbortDelay);
+    }
+}
+
+void LogDefineErrClasses_info(tInfos *inf)
+{
+    if (inf == nullptr)
+        return;
+    char **keys = InfoListKeys(inf, "ErrorClass", 0);
+    for (char **k = keys; k != nullptr && *k != nullptr; k++) {
+        const char *num = *k + 11;  // after "ErrorClass."
+        char *end;
+        long ec = strtol(num, &end, 10);
+        if (end == num || *end != '\0' || ec < 0 || ec > maxClassNumber) {
+            const char *file = InfoGetFilename(inf);
+            LogWarnF(EC_General, "Invalid error class '%s', file '%s'", *k, file ? file : "");
+            continue;
+        }
+        std::string base = *k;
+        int action = actionFromKey(infoValue(inf, base + ".Action"));
+        int save = -1;
+        if (const char *v = infoValue(inf, base + ".Save"); v != nullptr && *v != '\0')
+            save = (int)strtol(v, nullptr, 10);
+        const char *text = infoValue(inf, base + ".Text");
+        // "WarningLimit" is what the export writes; "WarnLimit" is accepted from older files.
+        const char *lim = infoValue(inf, base + ".WarningLimit");
+        if (lim == nullptr)
+            lim = infoValue(inf, base + ".WarnLimit");
+        int limit = 0;
+        double interval = 0;
+        bool haveLimit = lim != nullptr && sscanf(lim, "%d %lf", &limit, &interval) == 2;
+        if (ec <= EC_CycleTime)
+            action = checkedAction((int)ec, action);
+        std::string textCopy = text != nullptr ? text : "";
+        LogDefineErrClass((int)ec, action, text != nullptr ? textCopy.c_str() : nullptr, save);
+        if (haveLimit && limit >= 1 && interval > 0)
+            LogDefineWarnLimit((int)ec, limit, interval);
+    }
+    if (keys != nullptr)
+        InfoFreeTxt(keys);
+}
+
+void LogExportErrClasses_info(tInfos *inf)
+{
+    if (inf == nullptr)
+        return;
+    std::vector<ErrClassRec> classes;
+    {
+        Guard lk(logLock);
+        classes = S.ErrClass;
+    }
+    char key[64];
+    for (size_t i = 0; i < classes.size(); i++) {
+        const ErrClassRec &r = classes[i];
+        if (r.action <= 0 || r.action > ErrAction_Ignore)
+            continue;
+        snprintf(key, sizeof(key), "ErrorClass.%zu.Text", i);
+        InfoSetStr(inf, key, r.text);
+        snprintf(key, sizeof(key), "ErrorClass.%zu.Action", i);
+        InfoSetStr(inf, key, actions[r.action].name);
+        snprintf(key, sizeof(key), "ErrorClass.%zu.Save", i);
+        InfoSetInt(inf, key, r.defSaveMode);
+        snprintf(key, sizeof(key), "ErrorClass.%zu.WarningLimit", i);
+        char value[64];
+        snprintf(value, sizeof(value), "%d %g", r.warnLimit, r.warnInterval);
+        InfoSetStr(inf, key, value);
     }
 }
 

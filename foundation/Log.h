@@ -9,7 +9,7 @@
 extern "C" {
 #endif
 
-struct tInfos;
+typedef struct tInfos tInfos;
 
 /* Built-in error classes */
 enum {
@@ -82,6 +82,11 @@ int  LogDefineErrClass(int ec, int action, const char *text, int saveMode);
 void LogDefineWarnLimit(int ec, int limit, double interval);
 void LogDefineSaveMode(int ec, int saveMode);
 void LogPrint(void);
+
+/* Error classes from the keys "ErrorClass.<n>.Action", ".Save", ".Text" and ".WarningLimit" (limit
+   and interval; the older "WarnLimit" is read too), and written back in the same keys. */
+void LogDefineErrClasses_info(tInfos *inf);
+void LogExportErrClasses_info(tInfos *inf);
 
 #ifdef __cplusplus
 }

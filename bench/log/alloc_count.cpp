@@ -1,26 +1,32 @@
-// Counts heap allocations made through operator new, so that a benchmark can report whether its
-// steady state allocates.
+// Counts heap allocations (malloc, calloc, realloc, and operator new through them), so that a
+// benchmark can report whether its steady state allocates. The benchmark build is not
+// sanitized, so the C library's allocator can be wrapped here.
 #include "alloc_count.h"
 
-#include <cstdlib>
-#include <new>
+#include <cstddef>
 
 std::atomic<long> benchAllocations{0};
 
-void *operator new(std::size_t n)
+extern "C" {
+void *__libc_malloc(size_t);
+void *__libc_calloc(size_t, size_t);
+void *__libc_realloc(void *, size_t);
+
+void *malloc(size_t n)
 {
-    benchAllocations++;
-    if (void *p = std::malloc(n ? n : 1))
-        return p;
-    throw std::bad_alloc();
+    benchAllocations.fetch_add(1, std::memory_order_relaxed);
+    return __libc_malloc(n);
 }
 
-void operator delete(void *p) noexcept
+void *calloc(size_t n, size_t size)
 {
-    std::free(p);
+    benchAllocations.fetch_add(1, std::memory_order_relaxed);
+    return __libc_calloc(n, size);
 }
 
-void operator delete(void *p, std::size_t) noexcept
+void *realloc(void *p, size_t n)
 {
-    std::free(p);
+    benchAllocations.fetch_add(1, std::memory_order_relaxed);
+    return __libc_realloc(p, n);
+}
 }

@@ -1,6 +1,8 @@
 // Log calls from the real-time loop: a short line (written at once, or copied for the writer
-// thread) and a warning of a class that drops it. "allocs" counts heap allocations per call.
+// thread) and a warning of a class that drops it; a parameter lookup with iGetDbl. "allocs"
+// counts heap allocations per call.
 #include "Log.h"
+#include "ParamGet.h"
 #include "VQThread.h"
 #include "alloc_count.h"
 
@@ -64,5 +66,24 @@ void BM_LogSuppressedWarning(benchmark::State &state)
     closeLog();
 }
 BENCHMARK(BM_LogSuppressedWarning);
+
+// A model reads a key of a parameter file the size of a real component file.
+void BM_iGetDbl(benchmark::State &state)
+{
+    LogInitSingleThread("@LogBuffer@");
+    tInfos *inf = InfoNew();
+    for (int i = 0; i < 400; i++)
+        InfoSetStrF(inf, ("Group" + std::to_string(i % 20) + ".Key" + std::to_string(i)).c_str(),
+                    "%g", i * 0.5);
+    const char *key = "Group7.Key207";
+    benchmark::DoNotOptimize(iGetDbl(inf, key));
+    long before = benchAllocations.load();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(iGetDbl(inf, key));
+    reportAllocs(state, before);
+    InfoDelete(inf);
+    LogCleanup();
+}
+BENCHMARK(BM_iGetDbl);
 
 } // namespace

@@ -1,0 +1,135 @@
+// Speed of the Zaf server's per-cycle work: packing one data message of 2,000 subscribed
+// quantities (with the queue node it lives in) and a poll with no traffic.
+#include "ZafServer.h"
+
+#include <benchmark/benchmark.h>
+
+#include <arpa/inet.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+#include <string>
+
+namespace {
+std::atomic<long> allocations{0};
+}
+
+// Counting replacement of the global allocation functions (malloc underneath, so pairs match).
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void *operator new(size_t n)
+{
+    ++allocations;
+    if (void *p = std::malloc(n ? n : 1))
+        return p;
+    throw std::bad_alloc();
+}
+void operator delete(void *p) noexcept { std::free(p); }
+void operator delete(void *p, size_t) noexcept { std::free(p); }
+
+namespace {
+void quietBroker()
+{
+    const int s = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in a {};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(s, reinterpret_cast<sockaddr *>(&a), sizeof a);
+    socklen_t len = sizeof a;
+    getsockname(s, reinterpret_cast<sockaddr *>(&a), &len);
+    close(s);
+    setenv("ZAFBROKERPORT", std::to_string(ntohs(a.sin_port)).c_str(), 1);
+    setenv("ZAFBROKER", "", 1);
+}
+
+void BM_PackDataMessage2000(benchmark::State &state)
+{
+    // 2,000 quantities of mixed types, subscribed in the order a client sends them.
+    static std::vector<double> d(800);
+    static std::vector<float> f(400);
+    static std::vector<int> i(400);
+    static std::vector<short> s(200);
+    static std::vector<unsigned char> c(200);
+    tZafDict *dict = zafCreateDict(2048);
+    auto def = [&](const std::string &name, unsigned ut, unsigned tt, void *var) {
+        tZafEntryDef e;
+        e.name = name.c_str();
+        e.unit = "";
+        e.userType = ut;
+        e.transportType = tt;
+        e.floatTransport = ut == 0 && tt == 1;
+        e.var = var;
+        zafDefineDictEntry(dict, &e, 0);
+    };
+    for (size_t k = 0; k < d.size(); ++k)
+        def("D" + std::to_string(k), 0, k % 4 == 0 ? 1 : 0, &d[k]);
+    for (size_t k = 0; k < f.size(); ++k)
+        def("F" + std::to_string(k), 1, 1, &f[k]);
+    for (size_t k = 0; k < i.size(); ++k)
+        def("I" + std::to_string(k), 2, 2, &i[k]);
+    for (size_t k = 0; k < s.size(); ++k)
+        def("S" + std::to_string(k), 4, 4, &s[k]);
+    for (size_t k = 0; k < c.size(); ++k)
+        def("C" + std::to_string(k), 7, 7, &c[k]);
+    zafCloseDict(dict);
+    std::vector<tZafSubsRequest> req(size_t(dict->count));
+    for (int k = 0; k < dict->count; ++k)
+        req[size_t(k)].names = dict->at(k)->Name;
+    std::vector<tZafSubsEntry> subs;
+    zafMakeSubs(&subs, dict, &req, 0);
+    const int size = zafCalcOffsets(dict, int(subs.size()), subs.data());
+    tZafQueue queue;
+    zafQueueInit(&queue, 4, size);
+    uint32_t seq = 0;
+    const long before = allocations;
+    for (auto _ : state) {
+        tZafQueueNode *node = zafQueueAlloc(&queue);
+        zafQueuePrepend(&queue, node);
+        node->seq = ++seq;
+        zafSetHeader(node->msg, ZafMsg_Data, uint32_t(size));
+        zafPut32(node->msg + 16, node->seq);
+        zafData2Msg(node->msg, int(subs.size()), subs.data());
+        benchmark::DoNotOptimize(node->msg);
+        d[seq % d.size()] += 1;
+    }
+    state.counters["quantities"] = double(subs.size());
+    state.counters["bytes"] = size;
+    state.counters["allocs_per_msg"] = double(allocations - before) / double(state.iterations());
+    zafQueueExit(&queue);
+    zafDeleteDict(dict);
+}
+BENCHMARK(BM_PackDataMessage2000);
+
+void BM_PollNoTraffic(benchmark::State &state)
+{
+    quietBroker();
+    ZafsInit(10, 0, 0xFFFFFFFFu, 1000);
+    static double v = 1;
+    ZafsDefDouble("B.v", "", 0, &v);
+    ZafsReady();
+    std::vector<int> idle;
+    for (int k = 0; k < state.range(0); ++k) {
+        const int fd = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a = zafs.AnchorAddr;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        connect(fd, reinterpret_cast<sockaddr *>(&a), sizeof a);
+        idle.push_back(fd);
+        for (int t = 0; t < 200 && zafs.nClients() <= k; ++t) {
+            ZafsPoll(0);
+            usleep(1000);
+        }
+    }
+    double t = 0;
+    const long before = allocations;
+    for (auto _ : state)
+        ZafsPoll(t += 0.001);
+    state.counters["clients"] = zafs.nClients();
+    state.counters["allocs_per_poll"] = double(allocations - before) / double(state.iterations());
+    for (int fd : idle)
+        close(fd);
+    ZafsExit();
+}
+BENCHMARK(BM_PollNoTraffic)->Arg(0)->Arg(1)->Arg(10);
+} // namespace

@@ -1,0 +1,167 @@
+// ZafServer.h — private state of the Zaf server (one instance per process) and the operations its
+// modules share: client table, sockets, dictionary message, broker and option settings.
+#pragma once
+#include "ZafLib.h"
+
+#include <array>
+
+struct ZafClient {
+    int cmdSock = -1;
+    int dataSock = -1;
+    unsigned id = 0;
+    int state = ZafSt_Pending;
+    uint8_t subsNo = 0;
+    std::vector<tZafSubsEntry> subs;
+    double lastSend = -999999;
+    double period = 0;
+    int periodTicks = 0;
+    int useAppTime = 0;
+    int autoUpdate = 1;
+    int backlog = 0;
+    int dataPortTold = 0;
+    int incompatible = 0;
+    int dataMsgSize = 0;
+    tZafQueue queue;
+    uint32_t dataSeq = 0;
+    uint16_t version = 0;
+    uint32_t chanMask = 0;
+    uint32_t appMsgCounter = 0;
+    tZafTimeout timeout;
+    int msgForPoll = 0;
+    int appMsgWaiting = 0;
+    uint16_t bigId = 0;
+    uint32_t bigLimit = 0;
+    tZafCmdReadBuf bigBuf;
+    tZafCmdReadBuf cmdBuf;
+    tZafCmdReadBuf *cur = nullptr;
+    tZafTcpBuf wbuf;
+    uint32_t peerAddr = 0;   // network order, from the accepted connection
+};
+
+struct ZafServer {
+    bool started = false;
+    std::vector<std::unique_ptr<ZafClient>> Clients;   // at most ZAF_MAX_CLIENTS
+    int maxClients = 0;
+    unsigned NextClientId = 1;
+    int LastAdmClient = 0;
+    int AnchorSock = -1;
+    struct sockaddr_in AnchorAddr {};
+    char AnchorHostname[256] = "";
+    double AnchorCheckInterval = 50;
+    double AnchorLastCheck = 0;
+    std::array<uint8_t, ZAF_MSGBUF_SIZE> MsgBuf {};
+    tZafDict *DataDict = nullptr;
+    std::array<uint8_t, ZAF_MSGBUF_SIZE> DataDictMsg {};
+    int DataDictMsgSize = 0;   // 0: the dictionary could not be encoded; clients are turned away
+    int UseZlib = 0;
+    int ZWindowBits = 12;
+    int ZMemLevel = 7;
+    std::vector<uint64_t> ParkedValues;
+    tZafServerInfo ServerInfo;
+    double ServerInfoTime = 0;
+    int InfoPid = 0;
+    double MaxServerFreq = 1000;
+    double FacT = 1000;
+    uint32_t ServerAdmMask = 0;
+    int maxServerBacklog = 0;
+    uint8_t RestartId = 0;
+    int IAmLittleEndian = 1;
+    int ModeSlimPolling = 0;
+    int ModePollMsgsOnly = 0;
+    int ModeExplicitData = 0;
+    int CmdSendBufSize = ZAF_MSGBUF_SIZE;
+    int CmdSockSendSize = 0;
+    int DataSockSendSize = 0;
+    int TcpBufMaxWrite = -1;
+    std::vector<uint32_t> AllowedPeers;   // network order; always holds the local host
+    bool AllowEverybody = false;
+    int HandshakeTimeoutMs = 10000;
+    const void *LastAppMsgData = nullptr;
+    int LastAppMsgLen = 0;
+    int LastBigMsgSender = -1;
+    uint32_t BrokerIP = 0x7F000001;
+    int BrokerPort = ZAF_BROKER_PORT;
+    int BrokerSock = -1;
+    struct sockaddr_in BrokerName {};
+    std::string BrokerPath;
+    bool HaveBrokerPath = false;
+    std::string BrokerDirs;
+    bool HaveBrokerDirs = false;
+    int BrokerStatus = -1;
+    int CheckBrokerStart = 0;
+
+    int nClients() const { return int(Clients.size()); }
+};
+
+extern ZafServer zafs;
+
+// Which kinds a client may send on the command channel.
+int zafsClientKindCheck(unsigned kind);
+
+ZafClient *zafsClientById(int id);
+int  zafsClientIndex(const ZafClient *c);
+// Removes a client from the table and frees it; logs the reason when one is given.
+void zafsDeleteClient(ZafClient *c, const char *reason);
+// Sends a disconnect message with the reason, then deletes the client.
+void zafsDisconnectAndDelete(ZafClient *c, const char *reason);
+void zafsRejectClient(ZafClient *c, const char *note);
+// Writes a finished command message to a client; false when the client must be dropped.
+bool zafsWriteMsg(ZafClient *c, const void *msg);
+
+// Handlers of the subscription messages and data sending (ZafSubs.cpp): 0 or a negative code
+// that makes the poll drop the client. *reason names a protocol violation.
+int  zafsHandleSubscribe(ZafClient *c, const uint8_t *msg, const char **reason);
+int  zafsHandleReady(ZafClient *c, const uint8_t *msg, const char **reason);
+int  zafsHandleRepeat(ZafClient *c, const uint8_t *msg, const char **reason);
+int  zafsHandleDictAccept(ZafClient *c, const uint8_t *msg, const char **reason);
+int  zafsSendData(ZafClient *c);
+int  zafsDataDue(ZafClient *c, double t, int force);
+void zafsApplyTiming(ZafClient *c);
+void zafsResetSubscription(ZafClient *c);
+
+// Big messages (ZafAppMsg.cpp): called when a big-message head is complete; 0 to read on, negative
+// to drop the client.
+int  zafsBigHead(ZafClient *c, const char **reason);
+void zafsBackToCmdBuf(ZafClient *c);
+void zafsForgetLastAppMsg(void);
+// Null when an application message (kind 15) from a client is sound, else the reason to drop it.
+const char *zafsAppMsgFault(const uint8_t *msg);
+
+// Broker (ZafBroker.cpp)
+int  zafsBrokerSetup(void);
+void zafsSendAnnounce(void);
+
+// Dictionary message of the server (ZafsDict.cpp)
+int  zafsBuildEmptyDictMsg(void);
+
+// Allowed peers
+void zafsSetAllowedPeers(const char *text);
+
+// Unlocked forms of the locked public operations.
+extern "C" {
+int  _ZafsPoll(double appTime);
+int  _ZafsWaitIO(int ms);
+int  _ZafsRestart(void);
+int  _ZafsSetInfo(const char *name, const char *description, const char *status);
+int  zafSetServerInfo(const char *name, const char *description, const char *status);
+int  _ZafsDisconnectClient(const char *reason, int id);
+int  _ZafsClientStatus(int id);
+int  _ZafsNewData(double appTime);
+int  _ZafsSendDataVec(int id, double appTime);
+int  _ZafsSetQuantUpdate(int id, int on);
+int  _ZafsGetQuantUpdate(int id);
+int  _ZafsSendAppMsg(int channel, const void *data, int len);
+int  _ZafsSendAppMsgTo(int channel, const void *data, int len, int id);
+int  _ZafsGetAppMsgFrom(int *channel, void *data, int *len, int *id);
+int  _ZafsGetAppMsg(int *channel, void *data, int *len);
+const void *_ZafsGetLastAppMsgBuf(int *len);
+int  _ZafsSetBigAppMsgSize(int id, int size);
+int  _ZafsGetBigAppMsgSize(int id);
+int  _ZafsGetBrokerStatus(const char **path);
+void _ZafsSetBrokerDir(const char *dirs);
+int  _ZafsDictParkValues(void);
+int  _ZafsDict2File(FILE *file);
+int  _ZafsReady(void);
+int  _ZafsSetOption(int code, ...);
+int  _ZafsClientAllowed(int id);
+}

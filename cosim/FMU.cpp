@@ -1,0 +1,104 @@
+// FMU.cpp — the FMU layer as far as the rest of the program needs it so far: the adapter table of
+// the model classes, finding an FMU by name in the project's "Plugins" directory, and the table of
+// OSMP inputs. Running FMUs is not part of this build yet.
+#include "FMU.h"
+
+#include "Log.h"
+#include "PathUtils.h"
+#include "SimCore.h"
+
+#include <array>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+struct Proxy {
+    bool registered = false;
+    tModelDescr descr{};
+};
+std::array<Proxy, ModelClass_Last + 1> proxies;
+
+struct OSMPInput {
+    std::string name;
+    tOSMPCreateFunc create;
+    tOSMPReleaseFunc release;
+};
+std::vector<OSMPInput> osmpInputs;
+
+// An FMU name is one path component: it may not climb out of "Plugins" or name a hidden file.
+bool plainName(const std::string &name)
+{
+    return !name.empty() && name[0] != '.' && name.find_first_of("/\\") == std::string::npos;
+}
+
+// An FMU named N exists when "Plugins/N.fmu" below the project directory is readable.
+bool fetch(const char *name)
+{
+    std::string n = name != nullptr ? name : "";
+    if (!plainName(n))
+        return false;
+    std::string file = n + ".fmu";
+    const char *path = PathJoin(3, SimCore.AppDir != nullptr ? SimCore.AppDir : "", "Plugins", file.c_str());
+    return access(path, R_OK) == 0;
+}
+
+} // namespace
+
+extern "C" {
+
+void FMU_Init(void)
+{
+    proxies = {};
+    osmpInputs.clear();
+}
+
+void FMU_Cleanup(void)
+{
+    proxies = {};
+    osmpInputs.clear();
+}
+
+void FMU_RegisterProxy(int modelClass, const tModelDescr *descr)
+{
+    if (modelClass < 1 || modelClass > ModelClass_Last || descr == nullptr)
+        return;
+    Proxy &p = proxies[(size_t)modelClass];
+    if (p.registered)
+        LogWarnF(EC_Init, "FMU_Register_Proxy(): redefine already-registered %s-proxy",
+                 Model_Class2Str((unsigned)modelClass));
+    p.registered = true;
+    p.descr = *descr;
+}
+
+const tModelDescr *FMU_LookupProxy(int modelClass, const char *name)
+{
+    if (modelClass < 1 || modelClass > ModelClass_Last)
+        return nullptr;
+    const Proxy &p = proxies[(size_t)modelClass];
+    return p.registered && fetch(name) ? &p.descr : nullptr;
+}
+
+int FMU_Register_OSMP_Input(tOSMPCreateFunc create, tOSMPReleaseFunc release, const char *name)
+{
+    if (create == nullptr) {
+        LogErrF(EC_Init, "Argument 'CreateProtobuf' of function FMU_Register_OSMP_Input must not be NULL.");
+        return -1;
+    }
+    if (release == nullptr) {
+        LogErrF(EC_Init, "Argument 'ReleaseProtobuf' of function FMU_Register_OSMP_Input must not be NULL.");
+        return -1;
+    }
+    std::string n = name != nullptr ? name : "";
+    for (const OSMPInput &in : osmpInputs) {
+        if (in.name == n) {
+            LogErrF(EC_Init, "An OSMP input with identifier '%s' has already been registered.", n.c_str());
+            return -1;
+        }
+    }
+    osmpInputs.push_back(OSMPInput{n, create, release});
+    return 0;
+}
+
+} // extern "C"

@@ -1,0 +1,481 @@
+// ParamGet.cpp — typed parameter getters over the infofile handle: required reads log and count
+// their failures, optional reads fall back to the caller's default; tables, key tests, setters
+// that leave existing keys alone, and key renaming.
+#include "ParamGet.h"
+
+#include "Log.h"
+#include "SysUtils.h"
+
+#include <atomic>
+#include <cctype>
+#include <cstdarg>
+#include <cstdlib>
+#include <cstring>
+#include <strings.h>
+
+namespace {
+
+std::atomic<int> ErrorCount{0};  // start thread and main thread may both read parameters
+
+const char *fileOf(tInfos *inf)
+{
+    const char *f = inf != nullptr ? InfoGetFilename(inf) : nullptr;
+    return f != nullptr ? f : "";
+}
+
+void failed(const char *what, tInfos *inf, const char *key)
+{
+    ErrorCount++;
+    LogErrF(EC_Init, "%s '%s', file '%s'", what, key ? key : "", fileOf(inf));
+}
+
+// The string value of a key, or none when it has none (missing, or a text key).
+const char *stringValue(tInfos *inf, const char *key)
+{
+    const char *value = nullptr;
+    if (inf == nullptr || key == nullptr || InfoGetStr(&value, inf, key) != 0)
+        return nullptr;
+    return value != nullptr ? value : "";
+}
+
+// Value scanning rule: a value of only white space, or whose first non-blank character is "#",
+// counts as empty.
+bool emptyValue(const char *v)
+{
+    return v == nullptr || isEmptyLine(v);
+}
+
+bool onlyWhiteSpace(const char *v)
+{
+    for (; *v != '\0'; v++)
+        if (!isspace((unsigned char)*v))
+            return false;
+    return true;
+}
+
+int boolOf(const char *v)
+{
+    if (strcasecmp(v, "y") == 0 || strcasecmp(v, "yes") == 0 || strcasecmp(v, "on") == 0)
+        return 1;
+    return strtol(v, nullptr, 10) != 0 ? 1 : 0;
+}
+
+template <typename T> T *toFloats(double *t, int n)
+{
+    if (t == nullptr)
+        return nullptr;
+    T *f = static_cast<T *>(malloc((size_t)(n > 0 ? n : 1) * sizeof(T)));
+    if (f != nullptr)
+        for (int i = 0; i < n; i++)
+            f[i] = (T)t[i];
+    free(t);
+    return f;
+}
+
+void badOptionalTable(tInfos *inf, const char *key)
+{
+    if (iEntryHasValue(inf, key))
+        LogErrF(EC_Init, "Wrong number of elements or syntax error in '%s', file '%s'", key,
+                fileOf(inf));
+}
+
+// Copies a table into the caller's buffer and frees it; an empty table or one larger than the
+// buffer is a counted failure (reported only when asked).
+int copyTable(double *t, int rows, int ncols, double *dest, int capacity, int *nrows, bool report,
+              tInfos *inf, const char *key)
+{
+    int result = 0;
+    if (rows == 0 || rows * ncols > capacity) {
+        ErrorCount++;
+        if (report && rows > 0)
+            LogErrF(EC_Init, "Too many points for table '%s', file '%s'", key, fileOf(inf));
+        result = -1;
+    } else {
+        memcpy(dest, t, (size_t)(rows * ncols) * sizeof(double));
+        if (nrows != nullptr)
+            *nrows = rows;
+    }
+    free(t);
+    return result;
+}
+
+} // namespace
+
+extern "C" {
+
+int GetInfoErrorCount(void)
+{
+    return ErrorCount.load();
+}
+
+char *iGetStr(tInfos *inf, const char *key)
+{
+    const char *v = stringValue(inf, key);
+    if (v == nullptr)
+        failed("No entry", inf, key);
+    return const_cast<char *>(v);
+}
+
+char *iGetStrOpt(tInfos *inf, const char *key, const char *def)
+{
+    const char *v = stringValue(inf, key);
+    return const_cast<char *>(v != nullptr ? v : def);
+}
+
+long iGetLong(tInfos *inf, const char *key)
+{
+    const char *v = stringValue(inf, key);
+    if (emptyValue(v)) {
+        failed("No entry", inf, key);
+        return 0;
+    }
+    return strtol(v, nullptr, 0);
+}
+
+long iGetLongOpt(tInfos *inf, const char *key, long def)
+{
+    const char *v = stringValue(inf, key);
+    return emptyValue(v) ? def : strtol(v, nullptr, 0);
+}
+
+int iGetInt(tInfos *inf, const char *key)
+{
+    return (int)iGetLong(inf, key);
+}
+
+int iGetIntOpt(tInfos *inf, const char *key, int def)
+{
+    const char *v = stringValue(inf, key);
+    return emptyValue(v) ? def : (int)strtol(v, nullptr, 0);
+}
+
+int iGetBool(tInfos *inf, const char *key)
+{
+    const char *v = stringValue(inf, key);
+    if (emptyValue(v)) {
+        failed("No entry", inf, key);
+        return 0;
+    }
+    return boolOf(v);
+}
+
+int iGetBoolOpt(tInfos *inf, const char *key, int def)
+{
+    const char *v = stringValue(inf, key);
+    return emptyValue(v) ? def : boolOf(v);
+}
+
+double iGetDbl(tInfos *inf, const char *key)
+{
+    const char *v = stringValue(inf, key);
+    if (v == nullptr) {
+        failed("No entry", inf, key);
+        return 0.0;
+    }
+    if (onlyWhiteSpace(v)) {
+        failed("No value", inf, key);
+        return 0.0;
+    }
+    return strtod(v, nullptr);
+}
+
+double iGetDblOpt(tInfos *inf, const char *key, double def)
+{
+    const char *v = stringValue(inf, key);
+    return emptyValue(v) ? def : strtod(v, nullptr);
+}
+
+double iGetDblPercOpt(tInfos *inf, const char *key, double ref, double def)
+{
+    const char *v = stringValue(inf, key);
+    if (emptyValue(v))
+        return def;
+    char *end;
+    double x = strtod(v, &end);
+    if (end == v)
+        return 0.0;
+    while (*end == ' ' || *end == '\t')
+        end++;
+    return *end == '%' ? ref * x / 100.0 : x;
+}
+
+static char **txtOf(tInfos *inf, const char *key, bool optional)
+{
+    if (inf == nullptr || key == nullptr)
+        return nullptr;
+    int kind = InfoKeyKind(inf, key);
+    if (kind == 2) {
+        char **lines = nullptr;
+        if (InfoGetTxt(&lines, inf, key) == 0)
+            return lines;
+        return nullptr;
+    }
+    if (kind == 1) {
+        const char *v = stringValue(inf, key);
+        if (v == nullptr || (optional && *v == '\0'))
+            return nullptr;
+        char **a = static_cast<char **>(malloc(2 * sizeof(char *)));
+        if (a != nullptr) {
+            a[0] = const_cast<char *>(v);
+            a[1] = nullptr;
+        }
+        return a;
+    }
+    return nullptr;
+}
+
+char **iGetTxt(tInfos *inf, const char *key)
+{
+    char **lines = txtOf(inf, key, false);
+    if (lines == nullptr)
+        failed("No entry", inf, key);
+    return lines;
+}
+
+char **iGetTxtOpt(tInfos *inf, const char *key)
+{
+    return txtOf(inf, key, true);
+}
+
+tInfos *iGetInfV(tInfos **list, const char *key, tInfos *fallback)
+{
+    if (list == nullptr || list[0] == nullptr)
+        return fallback;
+    int n = 0;
+    while (list[n] != nullptr)
+        n++;
+    for (int i = n - 1; i >= 0; i--)
+        if (iEntryHasValue(list[i], key))
+            return list[i];
+    return fallback != nullptr ? fallback : list[0];
+}
+
+char *iGetStrOptV(tInfos **list, const char *key, const char *def)
+{
+    tInfos *inf = iGetInfV(list, key, nullptr);
+    const char *v = inf != nullptr ? stringValue(inf, key) : nullptr;
+    return const_cast<char *>(v != nullptr ? v : def);
+}
+
+double iGetDblOptV(tInfos **list, const char *key, double def)
+{
+    const char *v = iGetStrOptV(list, key, "");
+    return emptyValue(v) ? def : strtod(v, nullptr);
+}
+
+long iGetLongOptV(tInfos **list, const char *key, long def)
+{
+    const char *v = iGetStrOptV(list, key, "");
+    return emptyValue(v) ? def : strtol(v, nullptr, 0);
+}
+
+int iGetIntOptV(tInfos **list, const char *key, int def)
+{
+    return (int)iGetLongOptV(list, key, def);
+}
+
+double *iGetTable2(tInfos *inf, const char *key, int ncols, int *nrows)
+{
+    int rows = 0;
+    double *t = inf != nullptr ? InfoGetTable(inf, key, ncols, &rows) : nullptr;
+    if (t == nullptr) {
+        rows = 0;
+        failed(iEntryExists(inf, key) ? "Syntax error" : "Missing entry", inf, key);
+    }
+    if (nrows != nullptr)
+        *nrows = rows;
+    return t;
+}
+
+float *iGetTableFlt2(tInfos *inf, const char *key, int ncols, int *nrows)
+{
+    int rows = 0;
+    double *t = iGetTable2(inf, key, ncols, &rows);
+    float *f = toFloats<float>(t, rows * ncols);
+    if (nrows != nullptr)
+        *nrows = f != nullptr ? rows : 0;
+    return f;
+}
+
+int iGetTable(tInfos *inf, const char *key, double *dest, int capacity, int ncols, int *nrows)
+{
+    if (nrows != nullptr)
+        *nrows = 0;
+    int rows = 0;
+    double *t = iGetTable2(inf, key, ncols, &rows);
+    if (t == nullptr)
+        return -1;
+    return copyTable(t, rows, ncols, dest, capacity, nrows, true, inf, key);
+}
+
+double *iGetFixedTable2(tInfos *inf, const char *key, int ncols, int nrows)
+{
+    double *t = inf != nullptr ? InfoGetFixedTable(inf, key, ncols, nrows) : nullptr;
+    if (t == nullptr) {
+        ErrorCount++;
+        LogErrF(EC_Init, "No (%d x %d) table '%s', file '%s'", nrows, ncols, key, fileOf(inf));
+    }
+    return t;
+}
+
+double *iGetTableOpt2(tInfos *inf, const char *key, double *def, int ncols, int *nrows)
+{
+    int rows = 0;
+    double *t = inf != nullptr ? InfoGetTable(inf, key, ncols, &rows) : nullptr;
+    if (t == nullptr) {
+        badOptionalTable(inf, key);
+        rows = 0;
+        t = def;
+    }
+    if (nrows != nullptr)
+        *nrows = rows;
+    return t;
+}
+
+float *iGetTableFltOpt2(tInfos *inf, const char *key, float *def, int ncols, int *nrows)
+{
+    int rows = 0;
+    double *t = inf != nullptr ? InfoGetTable(inf, key, ncols, &rows) : nullptr;
+    float *f = toFloats<float>(t, rows * ncols);
+    if (f == nullptr) {
+        badOptionalTable(inf, key);
+        rows = 0;
+        f = def;
+    }
+    if (nrows != nullptr)
+        *nrows = rows;
+    return f;
+}
+
+double *iGetFixedTableOpt2(tInfos *inf, const char *key, double *def, int ncols, int nrows)
+{
+    double *t = inf != nullptr ? InfoGetFixedTable(inf, key, ncols, nrows) : nullptr;
+    if (t == nullptr) {
+        badOptionalTable(inf, key);
+        t = def;
+    }
+    return t;
+}
+
+double *iGetTableOpt3(tInfos *inf, const char *key, double *def, int ncols, int *nrows)
+{
+    int rows = 0;
+    double *t = inf != nullptr ? InfoGetTable(inf, key, ncols, &rows) : nullptr;
+    if (t == nullptr) {
+        rows = 0;
+        t = def;
+    }
+    if (nrows != nullptr)
+        *nrows = rows;
+    return t;
+}
+
+int iGetTableOpt(tInfos *inf, const char *key, double *dest, int capacity, int ncols, int *nrows)
+{
+    if (nrows != nullptr)
+        *nrows = 0;
+    int rows = 0;
+    double *t = inf != nullptr ? InfoGetTable(inf, key, ncols, &rows) : nullptr;
+    if (t == nullptr)
+        return 1;
+    return copyTable(t, rows, ncols, dest, capacity, nrows, false, inf, key);
+}
+
+int iEntryExists(tInfos *inf, const char *key)
+{
+    return inf != nullptr && key != nullptr && InfoKeyKind(inf, key) != 0 ? 1 : 0;
+}
+
+int iEntryHasValue(tInfos *inf, const char *key)
+{
+    if (inf == nullptr || key == nullptr)
+        return 0;
+    int kind = InfoKeyKind(inf, key);
+    if (kind == 1) {
+        const char *v = stringValue(inf, key);
+        return v != nullptr && *v != '\0' ? 1 : 0;
+    }
+    if (kind == 2) {
+        char **lines = nullptr;
+        int has = InfoGetTxt(&lines, inf, key) == 0 && lines != nullptr && lines[0] != nullptr;
+        free(lines);
+        return has ? 1 : 0;
+    }
+    return 0;
+}
+
+const char *iGetFilename(tInfos *inf)
+{
+    return fileOf(inf);
+}
+
+int iSetFStr(tInfos *inf, const char *key, const char *format, ...)
+{
+    char buf[2048];
+    va_list ap;
+    va_start(ap, format);
+    vsnprintf(buf, sizeof(buf), format, ap);
+    va_end(ap);
+    return InfoSetStr(inf, key, buf);
+}
+
+int iSetStrOpt(tInfos *inf, const char *key, const char *value)
+{
+    if (iEntryExists(inf, key))
+        return 1;
+    InfoSetStr(inf, key, value);
+    return 0;
+}
+
+int iSetFStrOpt(tInfos *inf, const char *key, const char *format, ...)
+{
+    if (iEntryExists(inf, key))
+        return 1;
+    char buf[2048];
+    va_list ap;
+    va_start(ap, format);
+    vsnprintf(buf, sizeof(buf), format, ap);
+    va_end(ap);
+    InfoSetStr(inf, key, buf);
+    return 0;
+}
+
+int iSetTxtOpt(tInfos *inf, const char *key, char **lines)
+{
+    if (iEntryExists(inf, key))
+        return 1;
+    InfoSetTxt(inf, key, lines);
+    return 0;
+}
+
+int iPreprocess_Entry(tInfos *inf, const char *oldKey, const char *newKey)
+{
+    if (!iEntryExists(inf, oldKey))
+        return 1;
+    if (newKey == nullptr || *newKey == '\0') {
+        InfoDelKey(inf, oldKey);
+        return 2;
+    }
+    if (iEntryExists(inf, newKey)) {
+        InfoDelKey(inf, oldKey);
+        return 3;
+    }
+    if (InfoKeyKind(inf, oldKey) == 2) {
+        char **lines = nullptr;
+        InfoGetTxt(&lines, inf, oldKey);
+        tTxt *copy = Txt_Dup(lines);  // the lines belong to the handle: copy before setting
+        free(lines);
+        InfoSetTxt(inf, newKey, copy != nullptr ? copy->Lines : nullptr);
+        Txt_Delete(copy);
+    } else {
+        const char *v = stringValue(inf, oldKey);
+        char *copy = strdup(v != nullptr ? v : "");
+        InfoSetStr(inf, newKey, copy);
+        free(copy);
+    }
+    InfoMoveKeyBefore(inf, oldKey, newKey);
+    InfoDelKey(inf, oldKey);
+    return 4;
+}
+
+} // extern "C"

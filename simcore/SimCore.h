@@ -1,0 +1,322 @@
+// SimCore.h — the simulation core's public interface: the core record every model reads, the
+// application's identification and command-line requests, simulation parameters, core options,
+// I/O configurations, kind keys and file identifications, and the model registry and user hooks.
+#pragma once
+
+#include <stdint.h>
+
+#include "InfoUtils.h"
+#include "ModelManager.h"
+#include "User.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+struct tDStore;
+
+// Simulation states (State, NextState).
+typedef enum tSimCoreState {
+    SCState_Unknown = 0,
+    SCState_Init = 1,
+    SCState_Idle = 2,
+    SCState_Start = 3,
+    SCState_StartWait = 4,
+    SCState_StartWaitAnim = 5,
+    SCState_StartSim = 6,
+    SCState_StartLastCycle = 7,
+    SCState_Simulate = 8,
+    SCState_End = 9,
+    SCState_EndIdleGet = 10,
+    SCState_EndIdleSet = 11,
+    SCState_EndClean = 12,
+    SCState_EndWait = 13,
+    SCState_EndLastCycle = 14,
+    SCState_ShutDown = 15,
+    SCState_Pause = 16,
+    SCState_NumStates = 17
+} tSimCoreState;
+
+// Vehicle classes (VhclClass).
+enum { VhclClass_Generic = 0, VhclClass_Car, VhclClass_MCycle, VhclClass_Truck, VhclClass_Trailer,
+       VhclClass_Trailer2 };
+
+// CPU time stamps of one cycle (TStamp), in the order they are taken.
+enum {
+    SCTS_CycleStart = 0, SCTS_In, SCTS_DrivMan, SCTS_Traffic, SCTS_VehicleControl, SCTS_Vehicle,
+    SCTS_Trailer, SCTS_Brake, SCTS_PowerTrain, SCTS_Sensors, SCTS_User, SCTS_Out, SCTS_ZafsPoll,
+    SCTS_ZafsEvalSend, SCTS_Count
+};
+
+// The CPU-time quantities "TCPU.<name>": fifteen consecutive doubles.
+typedef struct tSimCoreTCPU {
+    double Cycle, In, DrivMan, Traffic, VehicleControl, Vehicle, Trailer, Brake, PowerTrain, Sensors,
+        User, Out, ZafsPoll, ZafsEvalSend, Total;
+} tSimCoreTCPU;
+
+// The public core record. Zero-filled at start-up and written only by the core; every field
+// keeps its address for the whole run (quantities point into it). Texts are owned by the core.
+typedef struct tSimCore {
+    unsigned State;
+    int NextState;
+    char *InstallDir;
+    char *ProductDir;
+    int EtasMode;
+    int64_t StartTime1970;
+    char *HostName;
+    char *ConfigExt;
+    char *HostDir;
+    char *AppDir;                 // project directory; empty: the current directory
+    char *DataDir;
+    char *InputDir;
+    char *OutputDir;
+    char *LogDir;                 // empty: OutputDir
+    char *SysLogFName;
+    char *LogFName;
+    char *ECUParamFName;
+    tInfos *ECUParam;
+    int64_t ECUParamModTime;
+    unsigned char ECUParamDirty;  // set by writers: written back at the next test-run start
+    unsigned char ECUParamChanged;
+    char *SimParamFName;
+    tInfos *SimParam;
+    int64_t SimParamModTime;
+    unsigned char SimParamDirty;
+    unsigned char SimParamChanged;
+    tInfos *ConfigExport;
+    int64_t DStoreBufSize;        // kBytes, "-dstorebufsize"
+    tInfos *ModelCheck;
+    char *ModelCheckDir;
+    tInfos *Snapshot;
+    char *SnapshotFName;
+    int64_t TestRunStartTime1970;
+    char *ProjectName;
+    char *UserName;
+    char *TestRunName;
+    char *TestRunFName;
+    char *ResultFName;
+    tInfos *TestRun;
+    int nVecsHist;
+    unsigned char StoreMode;      // 0 off, 1 on trigger, 2 from the start of the run
+    tInfos *VehicleInf;
+    int VhclClass;
+    int VhclLoad;
+    tInfos *TrailerInf;
+    tInfos *Trailer2Inf;
+    int nTrailer;
+    double DeltaT;                // s
+    double Time;                  // s
+    double TimeWC;                // s
+    unsigned CycleNo;
+    struct tDStore *DStore;
+    double AnimWaitDefault;
+    double AnimWait;
+    double AnimWaitUntil;
+    double SyncTarget;
+    double SyncTimeout;
+    int SyncState;
+    double ZafTime;
+    double TAccel;
+    double TAccelIdle;
+    int TSInterval;
+    int TSActive;
+    int LogVerbose;
+    int SingleRun;
+    int StartBusy;
+    int TestRunStarted;
+    int FirstCalcDone;
+    double TimeWCStart;
+    double TimeGlobalStart;
+    double StartTimeLimit;
+    unsigned StartNo;
+    int StartCycleNo;
+    int StartNError;
+    int Reconfig;
+    char *ReconfigVhcl;
+    double ReconfigArg[2];
+    unsigned char GetIdleSkip;
+    double GetIdleTimeLimit;
+    double GetIdleExtend;
+    int EndBusy;
+    int EndCycleNo;
+    double TimeWCEnd;
+    int ShutDownReq;              // after the run: 0 Idle, 1 shut down, 2 quick shut-down
+    char *RestartDir;
+    char *RestartExe;
+    char **RestartArgv;
+    double TStamp[SCTS_Count];
+    double TLoopLast;
+    double TLoopStart;
+    tSimCoreTCPU TCPU;
+    int ShutDownKind;
+    int ShutDownState;
+    int ShutDownQuick;
+    unsigned SimLoadMode;
+    double SimLoadTime;           // ms
+    double SensorsTimeout;        // s
+    int nSensorInst;
+    void *SensorInst;
+    int FirstStart;
+    int NotFirstInit;
+} tSimCore;
+
+extern tSimCore SimCore;
+
+// The application's identification (static, from the build), then the command-line requests.
+typedef struct tAppStartInfo {
+    const char *App_Version;          // application name
+    const char *App_BuildVersion;
+    const char *App_CompileUser;
+    const char *App_CompileSystem;
+    const char *App_CompileTime;
+    const char *const *App_CompileFlags;  // null-terminated lists, or null
+    const char *const *App_Libs;          // "<file>\t<identification>"
+    const char *const *App_Suffixes;
+    const char *const *App_Keys;
+
+    char *TestRun;                    // first plain argument
+    char *TestRunFName;               // "-trfn"
+    char *ResultFName;
+    char *LogFName;                   // "-logfile"
+    unsigned char StoreMode;          // 2: "-store", "-dstore", "-timestat"
+    int nVecsHist;
+    unsigned char TimeStat;
+    unsigned char Verbose;
+    unsigned char CarTrace;
+    unsigned char ModelCheckMode;     // bit 0 before, bit 1 after the static conditions
+    unsigned char Snapshot;           // bit 0 take, bit 1 use
+    unsigned char DrvAdaption;
+    unsigned char Screen;
+    unsigned char ShowDict;
+    unsigned char NoSignalHandler;
+} tAppStartInfo;
+
+extern tAppStartInfo AppStartInfo;
+
+// Identification of the core library.
+typedef struct tSimCoreInfo {
+    int NumVersion;                   // 60003
+    const char *Version;              // "6.0.3"
+    const char *BuildNo;              // "5"
+    const char *Version_Plendor;
+    const char *Version_Zaf;
+    const char *Version_Info;
+    const char *Version_ZUB;
+    const char *Version_Driver;
+    const char *Version_Road;
+    const char *Version_Tire;
+    const char *Arch;                 // "linux64"
+    const char *CompileTime;
+    const char *CompileUser;
+    const char *CompileSystem;
+    const char *CompileFlags;         // one line
+} tSimCoreInfo;
+
+extern const tSimCoreInfo SimCoreInfo;
+
+// Flags selecting newer behaviour ("-VQ70", "-VQ80").
+extern int VQnext;
+extern int VQnext2;
+
+// Pacing of the main loop: sleep threshold and the bounds of the time budget, s.
+typedef struct tCycleTimer {
+    double SleepThreshold;  // 0.01
+    double BudgetMin;       // -0.05
+    double BudgetMax;       // 0.2
+} tCycleTimer;
+
+extern tCycleTimer CycleTimer;
+
+// ---- states --------------------------------------------------------------------------------------
+void SimCore_State_Set(int state);
+const char *SimCore_State_Str(unsigned state);
+
+// ---- simulation parameters -----------------------------------------------------------------------
+int  SimCore_Param_Update_Get(void);  // 0; -1 wrong FileIdent or keys; -2 User_Param_Get failed
+int  SimCore_Param_Write(void);
+void TestRun_Param_DummySet(void);
+int  SimCore_AddQuantsSelected(const char *name);
+char *SimCore_GetConfigPath(const char *name);  // buffer valid until the next path operation
+extern int _SkipQuantOverrides;
+
+// ---- core options, configuration export, wait requests --------------------------------------------
+void SimStart(const char *project, const char *user, const char *testRun, const char *testRunFName,
+              const char *resultFName);
+void SimCore_SystemLog(const char *fmt, ...)
+#if defined(__GNUC__)
+    __attribute__((format(printf, 1, 2)))
+#endif
+    ;
+int  SimCore_ExportConfig(void);
+int  SimCore_SetMultiThreadMode(int mode);
+const char *SimCore_VhclClass_Str(int vhclClass);
+void SimCore_SetVhclClass(int vhclClass);
+void SimCore_Option_Add(const char *text);
+void SimCore_Option_Cleanup(void);
+void SimCore_Wait_Reset(void);
+void SimCore_Wait_MarkAsBusy(int who, double targetTime);
+double SimCore_Wait_MarkAsReady(int who);
+char *SimCore_cat(const char *a, const char *b);      // static buffer of 4096 bytes
+void SimCore_UpdateStrIfNeeded(char **field, const char *text);
+int  Default_Wait(void);
+
+// Result naming: the output file name of the run (the test-run name, "/" and "\" made "_").
+void SimCore_SetOutFName(const char *name);
+const char *SimCore_GetOutFName(void);
+
+// ---- I/O configurations ----------------------------------------------------------------------------
+typedef struct tIOConfig {
+    int *Selected;            // the configuration's selection flag
+    const char *Name;
+    const char *Description;
+} tIOConfig;                  // tables end with an entry whose Selected is null
+
+#define IO_NAMES_BUFSIZE 256  // size of the buffer IO_ListNames fills
+
+extern int IO_None;           // 1: no I/O configuration selected
+
+void IO_SetConfigurations(tIOConfig *table);
+tIOConfig *IO_GetConfigurations(void);
+tIOConfig *IO_LookupConfig(const char *name);
+int  IO_Select(const char *list);
+int  IO_SelectDefault(const char *list);
+void IO_SelectNone(void);
+int  IO_CountSelected(void);
+char *IO_ListNames(char *buffer, int onlySelected);  // buffer: IO_NAMES_BUFSIZE bytes, or null
+const char *IO_GetDefault(void);
+
+// ---- command line ----------------------------------------------------------------------------------
+char **SimCore_ScanCmdLine(int *argc, char **argv);
+void SimCore_PrintUsage(const char *program);
+
+// ---- kind keys and file identifications -----------------------------------------------------------
+tInfos *SimCore_GetParamHandle(tInfos *inf, const char *prefix);
+const char *SimCore_ParseKindKey(tInfos *inf, const char *prefix, const char *defText, int lowest,
+                                 int highest, int *version);
+const char *SimCore_ParseKindKeyNoLogErr(tInfos *inf, const char *prefix, const char *defText,
+                                         int lowest, int highest, int *version, int *error);
+int SimCore_ParseFileIdent(tInfos *inf, const char *name, int lowest, int highest, int *version);
+const char *SimCore_ParseExtFileIdent(tInfos *inf, const char *className, int lowest, int highest,
+                                      int *version);
+const char *SimCore_ParseExtFileIdentNoLogErr(tInfos *inf, const char *className, int lowest,
+                                              int highest, int *version, int *error);
+int SimCore_KindKeyMeansExtFile(const char *key);
+const char *SimCore_GetKindInfo(tInfos *inf, int modelClass, const char *key, int lowest,
+                                int highest, int *version);
+
+// ---- core quantities ---------------------------------------------------------------------------------
+int SimCore_DeclQuants(void);
+
+// ---- GUI command forwarding and application information ---------------------------------------
+int  _GuiCmd_SetGuiClient(int client);  // 0 taken, -1 refused
+int  _GuiCmd_GetGuiClient(void);
+int  _GuiCmd_GetCmdClient(void);
+void _GuiCmd_ForwardCommand(const char *msg, int len, int client);
+void _GuiCmd_ForwardResult(const char *msg, int len, int client);
+int  GuiCmd_Eval(const char *text);
+void App_InfoPrint(void);
+int  App_ExportConfig(void);
+
+#ifdef __cplusplus
+}
+#endif

@@ -1,0 +1,197 @@
+// User.cpp — the default user layer: every User_ hook the core calls, mostly empty, plus the
+// command-line options of the user layer, the OSI sensor-data wiring and the default idle check.
+// A user replaces this file with one that keeps the same functions.
+#include "SimCorePriv.h"
+
+#include "FMU.h"
+#include "Log.h"
+#include "OSI.h"
+#include "Vehicle.h"
+
+#include <cmath>
+#include <cstring>
+#include <initializer_list>
+
+tUser User;
+double UserOut[10];
+int UserCalcCalledByAppTestRunCalc = 0;
+
+extern "C" {
+
+int User_Init_First(void)
+{
+    memset(&User, 0, sizeof User);
+    memset(UserOut, 0, sizeof UserOut);
+    return 0;
+}
+
+void User_PrintUsage(const char *program)
+{
+    LogUsage("\n");
+    LogUsage("Usage: %s [options] [testrun]\n", program != nullptr ? program : "");
+    LogUsage("Options:\n");
+}
+
+char **User_ScanCmdLine(int argc, char **argv)
+{
+    IO_SelectDefault("none");
+    int i = 1;
+    for (; i < argc && argv[i] != nullptr; i++) {
+        const char *a = argv[i];
+        if (a[0] != '-')
+            break;
+        if (strcmp(a, "-io") == 0 && i + 1 < argc && argv[i + 1] != nullptr) {
+            if (IO_Select(argv[++i]) != 0)
+                return nullptr;
+        } else if (strcmp(a, "-h") == 0 || strcmp(a, "-help") == 0) {
+            User_PrintUsage(argv[0]);
+            SimCore_PrintUsage(argv[0]);
+        } else {
+            LogErrF(EC_General, "Unknown option '%s'", a);
+            return nullptr;
+        }
+    }
+    if (IO_CountSelected() > 1) {
+        LogErrF(EC_Init, "Selection of more than one I/O configuration not allowed");
+        return nullptr;
+    }
+    return argv + (i < argc ? i : argc);
+}
+
+int User_Init(void)
+{
+    FMU_Register_OSMP_Input(CreateSensorData, ReleaseSensorData, "VQ_SensorData");
+    return 0;
+}
+
+int User_Register(void)
+{
+    return 0;
+}
+
+int User_DeclQuants(void)
+{
+    return 0;
+}
+
+int User_Param_Add(void)
+{
+    return 0;
+}
+
+int User_Param_Get(void)
+{
+    return SimCore.SimParam == nullptr ? -4 : 0;
+}
+
+int User_TestRun_Start_atBegin(void)
+{
+    memset(UserOut, 0, sizeof UserOut);
+    return 0;
+}
+
+int User_TestRun_Start_atEnd(void)
+{
+    Init_OSI();
+    return 0;
+}
+
+int User_TestRun_Start_StaticCond_Calc(void)
+{
+    return 0;
+}
+
+int User_TestRun_Start_Finalize(void)
+{
+    return 0;
+}
+
+int User_TestRun_RampUp(double)
+{
+    return 1;
+}
+
+void User_In(unsigned)
+{
+}
+
+int User_DrivMan_Calc(double)
+{
+    return 0;
+}
+
+int User_Traffic_Calc(double)
+{
+    return 0;
+}
+
+int User_VehicleControl_Calc(double)
+{
+    return 0;
+}
+
+int User_Brake_Calc(double)
+{
+    return 0;
+}
+
+int User_Calc(double)
+{
+    return 0;
+}
+
+// Idle: standing (0.5 km/h at most, rolling back passes), wheels not turning, steering wheel
+// within one degree of centre.
+int User_Check_IsIdle(int isIdle)
+{
+    const double vIdle = 0.1388888888888889;  // 0.5 km/h
+    const double angIdle = 0.017453292;       // 1 degree
+    if (Vehicle.v > vIdle)
+        return 0;
+    for (const tVehicleWheel *w : {&Vehicle.FL, &Vehicle.FR, &Vehicle.RL, &Vehicle.RR})
+        if (std::fabs(w->vBelt) > vIdle)
+            return 0;
+    if (Vehicle.SteerAng < -angIdle || Vehicle.SteerAng > angIdle)
+        return 0;
+    return isIdle;
+}
+
+void User_Out(unsigned)
+{
+}
+
+int User_ZafMsg_Eval(int channel, char *, int, int)
+{
+    return channel == 6 ? 1 : -1;  // calibration protocols are not the core's business
+}
+
+void User_ZafMsg_Send(unsigned long long, double)
+{
+}
+
+int User_TestRun_End_First(void)
+{
+    return 0;
+}
+
+int User_TestRun_End(void)
+{
+    Delete_OSI();
+    return 0;
+}
+
+int User_ShutDown(int)
+{
+    return 1;
+}
+
+int User_End(void)
+{
+    return 0;
+}
+
+void User_Cleanup(void)
+{
+}
+
+} // extern "C"

@@ -1,0 +1,132 @@
+// ZafTestEnv.cpp — broker port, broker thread, server fixture and fixture reader of the Zaf tests.
+#include "ZafTestEnv.h"
+
+#include "ZafBrokerCore.h"
+
+#include <arpa/inet.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+namespace zaftest {
+
+uint32_t loopback() { return htonl(INADDR_LOOPBACK); }
+
+uint16_t freePort(int type)
+{
+    const int s = socket(AF_INET, type, 0);
+    sockaddr_in a {};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(s, reinterpret_cast<sockaddr *>(&a), sizeof a);
+    socklen_t len = sizeof a;
+    getsockname(s, reinterpret_cast<sockaddr *>(&a), &len);
+    close(s);
+    return ntohs(a.sin_port);
+}
+
+uint16_t brokerPort()
+{
+    static const uint16_t port = [] {
+        if (const char *env = std::getenv("ZAFBROKERPORT"))
+            return uint16_t(std::atoi(env));
+        const uint16_t p = freePort(SOCK_DGRAM);
+        setenv("ZAFBROKERPORT", std::to_string(p).c_str(), 1);
+        // Nothing found along the search order starts a daemon from these tests by accident.
+        setenv("ZAFBROKER", "", 1);
+        unsetenv("ZAFBROKERDIR");
+        unsetenv("ZAFBROKERIP");
+        return p;
+    }();
+    return port;
+}
+
+ThreadBroker::ThreadBroker()
+{
+    sockaddr_in a {};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(brokerPort());
+    sock_ = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (bind(sock_, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0) {
+        close(sock_);
+        sock_ = -1;
+        return;
+    }
+    thread_ = std::thread([this] {
+        ZafBrokerCore core;
+        while (!stop_) {
+            struct pollfd pfd {sock_, POLLIN, 0};
+            if (::poll(&pfd, 1, 20) > 0 && !core.serveWaiting(sock_))
+                break;
+        }
+    });
+}
+
+ThreadBroker::~ThreadBroker()
+{
+    stop_ = true;
+    if (thread_.joinable())
+        thread_.join();
+    if (sock_ >= 0)
+        close(sock_);
+}
+
+ServerFixture::ServerFixture(int maxClients, int backlog, double maxFreq)
+{
+    initResult = ZafsInit(maxClients, backlog, 0xFFFFFFFFu, maxFreq);
+    ZafsSetOption(ZafOpt_CheckInterval, 0, 0);
+}
+
+ServerFixture::~ServerFixture() { ZafsExit(); }
+
+uint16_t ServerFixture::port() const { return ntohs(zafs.AnchorAddr.sin_port); }
+
+std::vector<uint8_t> loadHex(const std::string &name)
+{
+    std::ifstream in(std::string(VQ_TEST_DATA_DIR) + "/comm/" + name);
+    std::vector<uint8_t> out;
+    if (!in)
+        return out;
+    std::string line;
+    while (std::getline(in, line)) {
+        for (size_t i = 0; i < line.size();) {
+            const char c = line[i];
+            if (c == '#')
+                break;
+            if (c == '"') {
+                const size_t end = line.find('"', i + 1);
+                out.insert(out.end(), line.begin() + long(i) + 1, line.begin() + long(end));
+                i = end + 1;
+            } else if (std::isxdigit(static_cast<unsigned char>(c))) {
+                out.push_back(uint8_t(std::stoi(line.substr(i, 2), nullptr, 16)));
+                i += 2;
+            } else {
+                ++i;
+            }
+        }
+    }
+    return out;
+}
+
+std::string hexOf(const std::vector<uint8_t> &bytes)
+{
+    std::string s;
+    char b[4];
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        std::snprintf(b, sizeof b, "%02x", bytes[i]);
+        s += b;
+        if (i % 16 == 15)
+            s += '\n';
+        else if (i % 4 == 3)
+            s += ' ';
+    }
+    return s;
+}
+
+} // namespace zaftest

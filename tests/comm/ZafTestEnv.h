@@ -1,0 +1,51 @@
+// ZafTestEnv.h — shared set-up of the Zaf tests: a free broker port per test process, a broker
+// that runs inside the test on a thread, an in-process server polled by the test client while it
+// waits, and golden-byte fixtures.
+#pragma once
+#include "ZafServer.h"
+#include "ZafTestClient.h"
+
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace zaftest {
+
+// The broker port of this test process (ZAFBROKERPORT), chosen free once.
+uint16_t brokerPort();
+// A free TCP/UDP port number on the loopback interface.
+uint16_t freePort(int type);
+
+// Our broker stand-in on a thread of the test, bound to brokerPort().
+class ThreadBroker {
+public:
+    ThreadBroker();
+    ~ThreadBroker();
+    bool running() const { return sock_ >= 0; }
+
+private:
+    int sock_ = -1;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+// Starts the server with the core's settings and a broker thread; stops both at the end.
+class ServerFixture {
+public:
+    explicit ServerFixture(int maxClients = 10, int backlog = 0, double maxFreq = 1000);
+    ~ServerFixture();
+    int initResult = -1;
+    uint16_t port() const;
+    static void poll() { ZafsPoll(ZafGetTime_s()); }
+    Idle idle() const { return [] { poll(); }; }
+    ThreadBroker broker;
+};
+
+uint32_t loopback();   // 127.0.0.1 in network order
+
+// Reads a fixture: hex byte pairs, "quoted text" (no NUL added) and # comments.
+std::vector<uint8_t> loadHex(const std::string &name);
+std::string hexOf(const std::vector<uint8_t> &bytes);
+
+} // namespace zaftest

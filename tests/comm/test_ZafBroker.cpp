@@ -1,0 +1,303 @@
+// The broker path: address and port from the environment, directory-list search and expansion,
+// idents in executables, starting our zafbrokerd stand-in (only from a regular executable file),
+// replacing an older broker, and announcements to a broker on another address.
+#include "ZafTestEnv.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+
+using namespace zaftest;
+
+namespace {
+struct EnvGuard {
+    std::vector<std::pair<std::string, std::string>> saved;
+    std::vector<std::string> unset;
+    void set(const char *name, const char *value)
+    {
+        if (const char *old = std::getenv(name))
+            saved.emplace_back(name, old);
+        else
+            unset.emplace_back(name);
+        if (value)
+            setenv(name, value, 1);
+        else
+            unsetenv(name);
+    }
+    ~EnvGuard()
+    {
+        for (auto &[n, v] : saved)
+            setenv(n.c_str(), v.c_str(), 1);
+        for (auto &n : unset)
+            unsetenv(n.c_str());
+    }
+};
+
+std::string tempDir()
+{
+    char tmpl[] = "/tmp/zafbrokerXXXXXX";
+    return mkdtemp(tmpl);
+}
+
+void writeFile(const std::string &path, const std::string &content, mode_t mode)
+{
+    std::ofstream(path, std::ios::binary) << content;
+    chmod(path.c_str(), mode);
+}
+
+int udpOn(uint32_t ipHost, uint16_t port)
+{
+    sockaddr_in a {};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(ipHost);
+    a.sin_port = htons(port);
+    int inUse = 0;
+    return zafCreateUdpSocket(&a, nullptr, &inUse, 0);
+}
+
+// Reads datagrams for up to ms and returns the first one of the kind.
+std::vector<uint8_t> receiveKind(int sock, unsigned kind, int ms)
+{
+    uint8_t buf[ZAF_BROKER_BUFSIZE];
+    if (zafWaitForBrokerReply(sock, kind, ms, buf, sizeof buf) != 0)
+        return {};
+    return std::vector<uint8_t>(buf, buf + zafMsgLen(buf));
+}
+} // namespace
+
+TEST(ZafBroker, AddressAndPortFromTheEnvironment)
+{
+    const uint16_t port = brokerPort();
+    EXPECT_EQ(port, zafBrokerPort());
+    EnvGuard env;
+    env.set("ZAFBROKERPORT", "23456");
+    EXPECT_EQ(port, zafBrokerPort());   // read once per process
+    env.set("ZAFBROKERIP", "not an address");
+    EXPECT_EQ(uint32_t(INADDR_LOOPBACK), zafBrokerIP());
+    env.set("ZAFBROKERIP", "10.0.0.5");
+    EXPECT_EQ(0x0A000005u, zafBrokerIP());
+    const sockaddr_in a = zafBrokerAddr(0x0A000005u);
+    EXPECT_EQ(htons(port), a.sin_port);
+}
+
+TEST(ZafBroker, DirectoryListsAndExpansion)
+{
+    EnvGuard env;
+    env.set("ZAF_TEST_ROOT", "/opt/root");
+    env.set("ZAF_TEST_UNSET", nullptr);
+    char out[64];
+    struct Case {
+        const char *src;
+        int rc;
+        const char *expect;
+    } cases[] = {
+        {"$(ZAF_TEST_ROOT)/bin", 0, "/opt/root/bin"},
+        {"C:$(ZAF_TEST_ROOT)", 0, "C:/opt/root"},
+        {"/a:/b", 0, "/a"},
+        {"$(ZAF_TEST_UNSET)/bin", -1, nullptr},
+        {"$(ZAF_TEST_ROOT/bin", -1, nullptr},
+        {"$(ZAF\\X)", -1, nullptr},
+        {"", -1, nullptr},
+        {"/a/very/long/path/that/does/not/fit/into/the/sixty/four/bytes/of/out", -1, nullptr},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(c.rc, _zaf_ust_expand_path(c.src, out, sizeof out)) << c.src;
+        if (c.expect) {
+            EXPECT_STREQ(c.expect, out);
+        }
+    }
+    const std::string longName = "$(" + std::string(255, 'V') + ")";
+    EXPECT_EQ(-1, _zaf_ust_expand_path(longName.c_str(), out, sizeof out));
+
+    // An unset variable skips its element; "!" takes an element without checks.
+    char *p = _zaf_ust_pathfind("$(ZAF_TEST_UNSET)/bin:!/no/such/dir", "zafbrokerd", nullptr);
+    ASSERT_NE(nullptr, p);
+    EXPECT_STREQ("/no/such/dir/zafbrokerd", p);
+    std::free(p);
+    const std::string dir = tempDir();
+    writeFile(dir + "/tool", "x", 0644);
+    p = _zaf_ust_pathfind(("/no/such:;" + dir).c_str(), "tool", nullptr);
+    ASSERT_NE(nullptr, p);
+    EXPECT_EQ(dir + "/tool", p);
+    std::free(p);
+    p = _zaf_ust_pathfind("/no/such", "tool", "fallback");
+    EXPECT_STREQ("fallback", p);
+    std::free(p);
+    p = _zaf_ust_pathfind(("/no/such:" + dir).c_str(), nullptr, nullptr);
+    EXPECT_EQ(dir, p);
+    std::free(p);
+    EXPECT_EQ(nullptr, _zaf_ust_pathfind("/no/such", "tool", nullptr));
+    unlink((dir + "/tool").c_str());
+    rmdir(dir.c_str());
+}
+
+TEST(ZafBroker, IdentsInExecutables)
+{
+    EXPECT_EQ(13000, zafIdentNumVersion("ZAF linux64 1.30 2017-05-29"));
+    EXPECT_EQ(12802, zafIdentNumVersion("ZAF linux64 1.28.2 x"));
+    EXPECT_EQ(0, zafIdentNumVersion("ZAF linux64"));
+
+    const std::string dir = tempDir();
+    const std::string file = dir + "/prog";
+    writeFile(file, std::string("junk((@@)ZAF linux64 9.99\0", 26) + std::string("(@@)ZAF linux64 1.28.2\0", 23), 0755);
+    FILE *f = std::fopen(file.c_str(), "rb");
+    char buf[64];
+    // "((@@)" does not count: the second "(" restarts the match without being tested again.
+    ASSERT_LT(0, _zaf_ust_read_libident(f, buf, sizeof buf));
+    EXPECT_STREQ("ZAF linux64 1.28.2", buf);
+    EXPECT_EQ(0, _zaf_ust_read_libident(f, buf, sizeof buf));
+    std::fclose(f);
+    EXPECT_EQ(12802, zafFileNumVersion(file.c_str()));
+    EXPECT_EQ(-1, zafFileNumVersion((dir + "/missing").c_str()));
+    EXPECT_EQ(ZAF_LIB_NUMVERSION, zafFileNumVersion(ZAFBROKERD_PATH));
+    unlink(file.c_str());
+    rmdir(dir.c_str());
+}
+
+TEST(ZafBroker, StartsOurDaemonWhichListsTheServer)
+{
+    brokerPort();
+    EnvGuard env;
+    env.set("ZAFBROKER", ZAFBROKERD_PATH);
+    ASSERT_FALSE(zafLocalBrokerRunning(brokerPort()));
+    ZafsSetOption(ZafOpt_CheckBrokerStart, 1, 0);
+    ASSERT_EQ(0, ZafsInit(10, 0, 0xFFFFFFFFu, 1000));
+    const char *path = nullptr;
+    EXPECT_EQ(1, ZafsGetBrokerStatus(&path));
+    EXPECT_STREQ(ZAFBROKERD_PATH, path);
+    EXPECT_TRUE(zafLocalBrokerRunning(brokerPort()));
+
+    double v = 3;
+    ZafsDefDouble("B.v", "", 0, &v);
+    ZafsReady();
+    ZafsSetInfo("Velmotra", nullptr, "Idle");
+    const auto list = queryBroker(brokerPort(), 2000);
+    const uint16_t port = ntohs(zafs.AnchorAddr.sin_port);
+    bool found = false;
+    for (const auto &e : list) {
+        if (e.port == port) {
+            found = true;
+            EXPECT_EQ("Velmotra", e.app);
+            EXPECT_EQ("Idle", e.status);
+            EXPECT_EQ("126", e.tags.at("VER"));
+        }
+    }
+    EXPECT_TRUE(found);
+
+    int inUse = 0;
+    const int s = zafCreateUdpSocket(nullptr, nullptr, &inUse, 0);
+    const sockaddr_in broker = zafBrokerAddr(INADDR_LOOPBACK);
+    uint8_t buf[ZAF_BROKER_BUFSIZE];
+    tZafBrokerIdent ident;
+    EXPECT_EQ(3, zafIdentifyBroker(s, &broker, 1000, buf, &ident));
+    EXPECT_EQ(unsigned(ZAF_LIB_NUMVERSION), ident.NumVer);
+    EXPECT_EQ("zafbrokerd", ident.Prog);
+    EXPECT_EQ(ZAF_LIB_NUMVERSION, zafGetBrokerNumVer(s, &broker, 1000, buf));
+
+    ZafsExit();   // the denounce removes the server from the list
+    usleep(20000);
+    for (const auto &e : queryBroker(brokerPort(), 1000))
+        EXPECT_NE(port, e.port);
+    ASSERT_EQ(0, zafStopBroker(s, &broker));
+    for (int i = 0; i < 100 && zafLocalBrokerRunning(brokerPort()); ++i)
+        usleep(10000);
+    EXPECT_FALSE(zafLocalBrokerRunning(brokerPort()));
+    close(s);
+    ZafsSetOption(ZafOpt_CheckBrokerStart, 0, 0);
+}
+
+TEST(ZafBroker, StartsOnlyRegularExecutableFiles)
+{
+    brokerPort();
+    const std::string dir = tempDir();
+    const std::string marker = dir + "/ran";
+    const std::string script = "#!/bin/sh\ntouch " + marker + "\n";
+    writeFile(dir + "/zafbrokerd", script, 0644);   // readable, not executable
+    EnvGuard env;
+    env.set("ZAFBROKER", ("; touch " + marker).c_str());
+    env.set("ZAFBROKERDIR", ("!" + dir).c_str());
+    env.set("KVTHOME", dir.c_str());
+    env.set("PATH", ("/no/such:" + dir).c_str());
+    ASSERT_EQ(0, ZafsInit(10, 0, 0xFFFFFFFFu, 1000));
+    const char *path = nullptr;
+    EXPECT_EQ(-1, ZafsGetBrokerStatus(&path));
+    EXPECT_EQ(nullptr, path);
+    ZafsExit();
+    usleep(20000);
+    EXPECT_NE(0, access(marker.c_str(), F_OK));
+    unlink((dir + "/zafbrokerd").c_str());
+    rmdir(dir.c_str());
+}
+
+TEST(ZafBroker, RunningBrokerOfOurVersionStays)
+{
+    ServerFixture server;
+    const char *path = nullptr;
+    EXPECT_EQ(0, ZafsGetBrokerStatus(&path));
+    EXPECT_EQ(nullptr, path);
+}
+
+TEST(ZafBroker, SilentOlderBrokerIsToldToQuitAndReplaced)
+{
+    const int silent = udpOn(INADDR_LOOPBACK, brokerPort());   // holds the port, never answers
+    ASSERT_GE(silent, 0);
+    EnvGuard env;
+    env.set("ZAFBROKER", ZAFBROKERD_PATH);
+    ZafsSetOption(ZafOpt_CheckBrokerStart, 1, 0);
+    ASSERT_EQ(0, ZafsInit(10, 0, 0xFFFFFFFFu, 1000));
+    // Our daemon could not bind the port the silent one keeps, so it reported failure.
+    const char *path = nullptr;
+    EXPECT_EQ(-1, ZafsGetBrokerStatus(&path));
+    EXPECT_STREQ(ZAFBROKERD_PATH, path);
+    // First the version query that went unanswered, then the request to quit.
+    std::vector<uint8_t> ask = receiveKind(silent, ZafMsg_BrokerCmd, 100);
+    ASSERT_FALSE(ask.empty());
+    EXPECT_EQ("CMD=SENDZAFNUMVER", std::string(reinterpret_cast<const char *>(ask.data() + 20)));
+    std::vector<uint8_t> quit = receiveKind(silent, ZafMsg_BrokerCmd, 100);
+    ASSERT_FALSE(quit.empty());
+    EXPECT_EQ("CMD=QUIT", std::string(reinterpret_cast<const char *>(quit.data() + 20)));
+    ZafsExit();
+    ZafsSetOption(ZafOpt_CheckBrokerStart, 0, 0);
+    close(silent);
+}
+
+TEST(ZafBroker, RemoteBrokerGetsAnnouncementsMarkedRemote)
+{
+    const int remote = udpOn(0x7F000002, brokerPort());   // 127.0.0.2 stands for another host
+    ASSERT_GE(remote, 0);
+    EnvGuard env;
+    env.set("ZAFBROKERIP", "127.0.0.2");
+    ASSERT_EQ(0, ZafsInit(10, 0, 0xFFFFFFFFu, 1000));
+    EXPECT_EQ(0, ZafsGetBrokerStatus(nullptr));
+    std::vector<uint8_t> ann = receiveKind(remote, ZafMsg_Announce, 1000);
+    ASSERT_GE(ann.size(), 56u);
+    EXPECT_EQ(100, zafGet16(ann.data() + 16));
+    EXPECT_EQ(ntohs(zafs.AnchorAddr.sin_port), zafGet16(ann.data() + 32));
+    EXPECT_EQ(10, zafGet16(ann.data() + 26));
+    tZafServerInfo info;
+    const int end = zafMsg2Announce(&info, ann.data() + 20, int(ann.size()) - 20, 0);
+    ASSERT_GT(end, 0);
+    EXPECT_STREQ("Default", info.App);
+    EXPECT_STREQ("No description available", info.Status);
+    std::string tags;
+    const char *pos = reinterpret_cast<const char *>(ann.data()) + 20 + end;
+    while (const char *t = zafTagNext(&pos, reinterpret_cast<const char *>(ann.data() + ann.size())))
+        tags += std::string(t) + ";";
+    EXPECT_NE(std::string::npos, tags.find("RUNSREMOTE=1;"));
+    EXPECT_NE(std::string::npos, tags.find("MAXFREQ=1000;"));
+    EXPECT_EQ(-1, zafMsg2Announce(&info, ann.data() + 20, 40, 0));   // cut inside the texts
+
+    ZafsExit();
+    ZafsExit();   // a second exit only denounces again
+    EXPECT_FALSE(receiveKind(remote, ZafMsg_Denounce, 500).empty());
+    EXPECT_FALSE(receiveKind(remote, ZafMsg_Denounce, 500).empty());
+    close(remote);
+}

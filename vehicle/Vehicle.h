@@ -1,0 +1,35 @@
+// Vehicle.h — the global vehicle record that the core, the environment and user code read: road
+// position, driven distance, speed, steering angle and the wheels' belt speeds.
+#pragma once
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+struct tInfos;
+
+typedef struct tVehicleWheel {
+    double vBelt;              // belt speed, m/s
+} tVehicleWheel;
+
+typedef struct tVehicle {
+    double sRoad;              // road coordinate, m ("sRoad")
+    double Distance;           // driven since the test-run start, m ("Vhcl.Distance")
+    double v;                  // speed, m/s ("Vhcl.v")
+    double SteerAng;           // steering-wheel angle, rad ("Vhcl.Steer.Ang")
+    tVehicleWheel FL, FR, RL, RR;
+    int ModelKind;             // 1 built-in car model, 2 class-43 vehicle model
+    int ModelKindCfg;          // kind requested by the configuration
+    int DataSource;            // 1 data set of the built-in models (1 at start-up)
+    struct tInfos *ExtraData;
+    int PrepState;             // cleared at every start
+    int MdlChkProgress;        // model-check progress and its total
+    int MdlChkTotal;
+} tVehicle;
+
+extern tVehicle Vehicle;
+extern int Vehicle_nTrailer;   // 0 to 2, set by the core
+
+#ifdef __cplusplus
+}
+#endif
