@@ -4,6 +4,7 @@
 #include "FMU.h"
 
 #include "Log.h"
+#include "ParamGet.h"
 #include "PathUtils.h"
 #include "SimCore.h"
 
@@ -78,6 +79,40 @@ const tModelDescr *FMU_LookupProxy(int modelClass, const char *name)
         return nullptr;
     const Proxy &p = proxies[(size_t)modelClass];
     return p.registered && fetch(name) ? &p.descr : nullptr;
+}
+
+int FMU_WritePlugIFs(const char *path)
+{
+    tInfos *inf = InfoNew();
+    InfoSetStr(inf, "FileIdent", "Velmotra-PlugInterfaces 1");
+    InfoSetInt(inf, "FileVersion", SimCoreInfo.NumVersion);
+    std::vector<const char *> classes;
+    for (int c = 1; c <= ModelClass_Last; c++)
+        if (proxies[(size_t)c].registered)
+            classes.push_back(Model_Class2Str((unsigned)c));
+    classes.push_back(nullptr);
+    InfoSetTxt(inf, "ModelClasses", classes.data());
+    int rc = PathCreateWOFN(path) == 0 && iWrite(inf, path) == 0 ? 0 : -1;
+    if (rc != 0)
+        LogErrF(EC_Init, "Can't write plugin interface file '%s'", path != nullptr ? path : "");
+    InfoDelete(inf);
+    return rc;
+}
+
+int FMU_PlugIFsOutdated(const char *path)
+{
+    if (path == nullptr || !PathIsFile(path))
+        return 1;
+    tInfos *inf = InfoNew();
+    int version = -1;
+    if (InfoRead(nullptr, inf, path) == 0)
+        version = iGetIntOpt(inf, "FileVersion", -1);
+    InfoDelete(inf);
+    return version < SimCoreInfo.NumVersion ? 1 : 0;
+}
+
+void FMU_TestRun_Start(void)
+{
 }
 
 int FMU_Register_OSMP_Input(tOSMPCreateFunc create, tOSMPReleaseFunc release, const char *name)

@@ -16,6 +16,13 @@ void FMU_RegisterProxy(int modelClass, const tModelDescr *descr);
 // The class's adapter when one is registered and an FMU of that name can be fetched, else null.
 const tModelDescr *FMU_LookupProxy(int modelClass, const char *name);
 
+// The plug-in interface description: written as an infofile with the program's numeric version
+// ("FileVersion"); outdated (1) when that version is missing or lower, else 0.
+int FMU_WritePlugIFs(const char *path);      // 0, -1 when the file cannot be written
+int FMU_PlugIFsOutdated(const char *path);
+// FMU host preparation at every real test-run start.
+void FMU_TestRun_Start(void);
+
 typedef void (*tOSMPCreateFunc)(void **buffer, int *size);
 typedef void (*tOSMPReleaseFunc)(void *buffer);
 // 0, or -1 after logging: null functions or a name registered before.

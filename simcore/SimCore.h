@@ -230,9 +230,161 @@ typedef struct tCycleTimer {
 
 extern tCycleTimer CycleTimer;
 
-// ---- states --------------------------------------------------------------------------------------
+// ---- program start-up and shut-down ----------------------------------------------------------------
+int  SimCore_Init_First(int argc, char **argv);   // 0
+int  SimCore_Init(void);                          // 0, -1 (every check still ran and logged)
+int  SimCore_Init_Finalize(void);                 // 0, -1 when errors were logged meanwhile
+void SimCore_End(void);
+void SimCore_Cleanup(void);
+int  App_ShutDown(int final);                     // asks User_ShutDown until it agrees; 0
+void GetTimeAndDist(double *time, double *dist);
+void ExitFcn(void);
+void SpecialExit(void)
+#if defined(__GNUC__)
+    __attribute__((noreturn))
+#endif
+    ;
+
+// ---- main loop and pacing -----------------------------------------------------------------------------
+extern double SimCore_Delay_tmp;
+void   SimCore_Init_Loop(void);
+double SimCore_WaitForNextLoop(unsigned loopNo);  // the step; <= 0 ends the loop
+void   SimCore_MainLoop(void);                    // cycles until shut-down or a command-line run ended
+void   SimCore_Read_LoopParams(tInfos *inf);
+void   SimCore_Take_LoopParams(void);
+void   SimCore_SetLoopWaitFunc(int (*func)(void));
+void   SimCore_SetLoopStopFunc(int (*func)(void));
+void   SimCore_TCPU_TakeTS(double *stamp);        // a field of SimCore.TStamp
+void   SimCore_TCPU_Eval(void);
+void   SimCore_TCPU_StartStats(void);
+void   SimCore_TCPU_StopStats(void);
+void   SimCore_TCPU_LogStats(void);
+void   SimCore_TCPU_Log(void);
+void   SimCore_SimLoad(void);
+
+// ---- states, stop, shut-down, restart, signals --------------------------------------------------------
 void SimCore_State_Set(int state);
+void SimCore_State_Switch(void);
 const char *SimCore_State_Str(unsigned state);
+void SimStop(void);
+void SimStop2(int quick);
+void SimCore_Initiate_Stop(int quick);
+void SimCore_Initiate_Shutdown(int quick, const char *workDir, const char *exe, const char *firstArg, char **argv);
+void SimCore_Initiate_Restart(int quick, char **argv);
+void SimCore_Restart(int quick, char **argv);
+int  SimCore_Handle_AppRestart(void);             // 0, or 127 when the new program cannot start
+int  SimCore_ConfigSignalHandler(void (*exitFcn)(void));
+void SimCore_MainThreadEmergency(void)
+#if defined(__GNUC__)
+    __attribute__((noreturn))
+#endif
+    ;
+void SimCore_MainThreadEmergencyStep(unsigned stepNo);
+int  SimCore_MainThreadInEmergencyLoop(void);
+
+// ---- application frame: test-run threads and the model step --------------------------------------------
+void *App_TestRun_Start(void *arg);
+void *App_TestRun_End(void *arg);
+int   App_TestRun_Calc(double dt);   // 0; 1 or 3 the maneuvers ended; negative: failing module
+void  ProcessZafMessages(void);
+int   IO_Init_First(void);
+int   IO_Init(void);
+int   IO_Init_Finalize(void);
+int   IO_Param_Get(void);
+void  IO_In(unsigned cycleNo);
+void  IO_Out(unsigned cycleNo);
+void  IO_Cleanup(void);
+
+// ---- test-run start and end ---------------------------------------------------------------------------
+extern int _SkipQuantAliases;
+extern void (*PT_Cruise_TestRun_End_Func)(void);
+void SimCore_TestRun_Prepare(void);
+int  SimCore_TestRun_Start(void);
+int  SimCore_Vehicle_Start(void);
+void SimCore_TestRun_Start_UpdateQuants(void);
+int  SimCore_TestRun_Start_StaticCond_Calc(void);
+int  SimCore_TestRun_Start_End(void);
+int  SimCore_TestRun_Start_Finalize(void);
+int  SimCore_TestRun_End(void);
+void SimCore_SetSnapshotToUse(const char *name);
+void SimCore_PrepareSnapshot(const char *name);
+void SimCore_SyncVDS_Restart(void);
+int  SimCore_SyncVDS_Eval(void);                  // 1 while the simulation is held
+int  SimCore_SyncVDS_Eval2(void);
+int  SimCore_InSyncWithVDS(void);                 // 0 while held in Simulate
+
+// ---- core Zaf messages --------------------------------------------------------------------------------
+int  SimCore_Zafs_Init_First(int maxClients, int option1, int option2);  // 0, -1 init, -2 broker
+int  SimCore_ZafMsg_Eval(int channel, char *msg, int len, int client);  // <0: not taken
+void SimCore_ZafMsg_Send(unsigned long long count, double time);
+void SimCore_ZafMsg_ForceSend(void);
+void SimCore_UnknownZafMsgWarn(int channel, const char *msg, int len);
+void SimCore_ZafLogMsg(int channel, const char *msg, int len);
+void SimCore_ZafSend_SimState(void);
+void SimCore_ZafSend_DStoreState(void);
+void SimCore_ZafSend_SimStart(void);
+void SimCore_ZafSend_SimStop(void);
+void SimCore_ZafSend_Snapshot(int ok);
+void SimCore_ZafSend_DrvAdaptPhase(const char *text);
+void SimCore_ZafSend_TriggerPoint(const char *text, double a, double b, double c);
+void SimCore_ZafSend_DStoreSimEnd(void *store, int flag, int a, int b, const char *text);
+void SimCore_ZafSend_IOConfig(void);
+void SimCore_ZafSend_si(void);
+void SimCore_ZafSend_sci(void);
+
+// ---- animation, instrument and external-sensor messages -----------------------------------------------
+enum { SCSensor_Disabled = 0, SCSensor_Unused, SCSensor_Assigned, SCSensor_Ready, SCSensor_Processing };
+
+// One external sensor program instance (table SensorInst, at most 8, nSensorInst of them).
+typedef struct tSimCoreSensorInst {
+    int Client;          // Zaf client id of the program
+    int Number;          // instance number given by the program
+    char *Name;          // owned
+    char *Data;          // owned: tags separated by blanks or commas
+    int nUpdate;         // update interval in cycles
+    int nOffset;         // update offset in cycles
+    int State;           // SCSensor_...
+    unsigned NextCycle;
+    unsigned DueCycle;
+    unsigned StartCycle;
+    double StartTime;    // wall time the job was sent
+} tSimCoreSensorInst;
+
+void SimCore_Anim_PublishMsg(int msgid, const void *data, int len);
+void SimCore_Anim_PublishMsgs_Vhcl(void);
+void SimCore_Anim_InvalidateMsgs(void);
+void SimCore_Anim_InvalidateMsgs_Vhcl(void);
+int  SimCore_Anim_GetMsgCount(int vehicleStore);
+void SimCore_Anim_SendMsgs(int client);
+void SimCore_Anim_SendCmd(int command, int client);   // 0 SimStopped, 1 SimStarted, 2 GeoComplete, 3 SuppressAnim
+void SimCore_Anim_SendTestRunInfo(int client);
+void SimCore_Anim_Cleanup(void);
+void SimCore_Instr_PublishMsg(int id, const void *data, int len);
+void SimCore_Instr_SendMsgs(int client);
+void SimCore_Instr_InvalidateMsgs(void);
+void SimCore_Instr_Cleanup(void);
+tSimCoreSensorInst *SimCore_Sensors_Register(const char *name, int number, const char *data, int client);
+void SimCore_Sensors_Reset(void);
+void SimCore_Sensors_Assign(tSimCoreSensorInst *inst, int nupdate, int noffset);
+int  SimCore_Sensors_AllReady(void);
+void SimCore_Sensors_Restart(void);
+void SimCore_Sensors_JobStarted(tSimCoreSensorInst *inst, int first, int second);
+void SimCore_Sensors_JobFinished(tSimCoreSensorInst *inst);
+void SimCore_Sensors_SetState(tSimCoreSensorInst *inst, int state);
+void SimCore_Sensors_SetStateByZafId(int client, int state);
+int  SimCore_Sensors_GetStateByZafId(int client);
+void SimCore_Sensors_Disable(tSimCoreSensorInst *inst, const char *reason);
+int  SimCore_Sensors_HasTag(const tSimCoreSensorInst *inst, const char *tag);
+void SimCore_Sensors_Sync(void (*processMessages)(void));
+
+// ---- result naming and storing set-up -----------------------------------------------------------------
+struct tDStore *SimCore_DStore_Setup(void);
+void SimCore_DStore_Cleanup(void);
+int  SimCore_PrepareStoring_1st(void);
+int  SimCore_PrepareStoring_2nd(void);
+const char *SimCore_GetInitialOutPath(void);
+const char *SimCore_GetOutPath(void);
+void SimCore_SetOutPathFormat(const char *pattern);
 
 // ---- simulation parameters -----------------------------------------------------------------------
 int  SimCore_Param_Update_Get(void);  // 0; -1 wrong FileIdent or keys; -2 User_Param_Get failed

@@ -78,6 +78,75 @@ void simCore_Set_OfficeCycleTimer(void);
 // Replaces an owned text by an owned copy (null stays null).
 void simCore_SetStr(char **field, const char *text);
 
+// ---- shared by the core's own modules (start-up, loop, states, test run, messages) -------------------
+
+// NextState and the busy flags are written by the start and end threads: read and written whole.
+int  simCore_NextState(void);
+void simCore_SetBusy(int *flag, int value);
+int  simCore_Busy(const int *flag);
+
+int  simCore_Loop_Cycle(unsigned loopNo);  // one pass of the main loop; 1 when the loop ends
+void simCore_State_Work(double dt);        // the work of the current state
+int  simCore_Loop_Ended(void);
+void simCore_State_Reset(void);
+
+void simCore_PollSignals(void);            // a signal taken by the handler, acted on in the loop
+void simCore_SetSignalLogFile(const char *path);
+
+// A command-line test run that could not start, ended with errors or was interrupted: the
+// program exits with 1 and says why. The first reason counts.
+void simCore_SingleRun_Failed(const char *fmt, ...)
+#if defined(__GNUC__)
+    __attribute__((format(printf, 1, 2)))
+#endif
+    ;
+int  simCore_SingleRun_ExitCode(void);
+void simCore_SingleRun_Reset(void);
+
+void simCore_EvalZafMsg(int channel, char *msg, int len, int client);  // user hook, core, warning
+void simCore_ZafLogLine(const char *format, ...);
+unsigned simCore_AnmWaitSimNo(void);
+int  simCore_StateCode(void);              // state code of "ss2" and "stop"
+void simCore_ZafSend_Reset(void);
+void simCore_ZafSend_si(int client);
+void simCore_ZafSend_slog(int client);
+void simCore_ZafSend_sci(int client);
+void simCore_Sensors_Cleanup(void);
+
+// The core's result storage and the data modules around it.
+typedef struct tSimCoreDStoreStatus {
+    int BufSize;           // vectors
+    int BufVecs;           // vectors in the buffer
+    int State;
+    long long VecsWritten;
+    double DataRate;       // bytes/s
+    int Busy;
+} tSimCoreDStoreStatus;
+
+int  simCore_DStore_Init(void);            // DStoreInit and the core storage; 0 or -1 after logging
+int  simCore_DStore_Active(void);
+void simCore_DStore_Status(tSimCoreDStoreStatus *status);
+int  simCore_DStore_FileCount(void);
+void simCore_DStore_AtEnd(void);           // the storing of the state End
+void simCore_DStore_Abort(void);
+long simCore_DStore_WritingSize(void);     // size written so far, -1 when no file is being written
+void simCore_DStore_Flush(void);
+int  simCore_DStore_BeginRun(void);        // storing from the start of the run
+void simCore_DStore_SaveDeferred(void);    // "-timestat": the whole buffer at the end
+void simCore_DStore_RecordMsg(const char *cls, unsigned id, const void *data, int len);
+void simCore_DStore_ResetMsgCount(void);
+int  simCore_DStore_MsgStart(int nVecsHist, int nVecsFollow);
+int  simCore_DStore_MsgStop(int abort);
+void simCore_Simulate_Output(void);        // audits and one sample vector, in Simulate
+void simCore_Init_DataModules(void);       // scratchpad, quantity audits, session commands
+void simCore_Cleanup_DataModules(void);
+void simCore_DataModules_TestRunClear(void);
+void simCore_DataModules_TestRunBegin(void);
+void simCore_SessionCmds_Prepare(void);
+void simCore_SessionCmds_Eval(void);
+void simCore_QuantAudit_Finish(void);
+int  simCore_QuantAudit_EvalMsg(char *msg, int len, int client);
+
 #ifdef __cplusplus
 }
 #endif

@@ -1,8 +1,257 @@
-// SimCoreState.cpp — names of the simulation states and the request of the next state; the state
-// machine itself switches to the requested state at the start of a cycle.
+// SimCoreState.cpp — the simulation-state machine: names of the states, the request of the next
+// state, the switch at the start of every cycle (with the push of an initiated shut-down and the
+// time-outs of the start and end threads), the work of each state, and the stop request.
 #include "SimCorePriv.h"
 
+#include "DrivMan.h"
 #include "Log.h"
+#include "Plugins.h"
+#include "SysUtils.h"
+#include "VQThread.h"
+#include "Vhcl.h"
+#include "Zaf.h"
+
+#include <cerrno>
+#include <cstring>
+
+namespace {
+
+bool rampUpDone = false;      // the user's ramp-up has finished (reset in Start)
+bool loopEnded = false;       // a command-line test run has finished its end work
+long lastResultSize = -1;     // size of the result file being written, seen in EndIdleGet
+
+bool logState()
+{
+    return simCore.LogFlags[SCLog_SCState] != 0;
+}
+
+// Cancels the start (kind 4) or end (kind 5) thread and clears its busy flag.
+void cancelThread(int kind)
+{
+    bool start = kind == VQThKind_SimStart;
+    if (VQTh_isActive(kind)) {
+        if (logState())
+            Log(start ? "SCState: Cancel SimStart thread\n" : "SCState: Cancel SimEnd thread\n");
+        if (SimCore.ShutDownKind != 2)
+            LogWarnF(EC_Init, start ? "SimStart thread cancelled (timeout), program restart recommended\n"
+                                    : "SimEnd thread cancelled (timeout), program restart recommended\n");
+        VQTh_Cancel(kind);
+    } else if (logState()) {
+        Log(start ? "SCState: Cancel SimStart thread (no thread found)\n"
+                  : "SCState: Cancel SimEnd thread (no thread found)\n");
+    }
+    simCore_SetBusy(start ? &SimCore.StartBusy : &SimCore.EndBusy, 0);
+}
+
+double cycleTimeInState()
+{
+    return (double)(SimCore.CycleNo - (unsigned)simCore.CycleNoStateChange) * SimCore.DeltaT;
+}
+
+// An initiated shut-down drives whatever runs towards its end.
+void pushShutDown()
+{
+    switch (SimCore.State) {
+    case SCState_StartWait:
+        cancelThread(VQThKind_SimStart);
+        SimCore_State_Set(SCState_EndLastCycle);
+        break;
+    case SCState_StartWaitAnim:
+    case SCState_StartSim:
+    case SCState_StartLastCycle:
+    case SCState_Simulate:
+        if (SimCore.ShutDownQuick)
+            SimCore.GetIdleSkip = 1;
+        SimCore_State_Set(SCState_End);
+        break;
+    case SCState_EndIdleGet:
+        SimCore_State_Set(SCState_EndIdleSet);
+        break;
+    case SCState_End:
+        if (SimCore.ShutDownState == SCState_End) {
+            cancelThread(VQThKind_SimStart);
+            SimCore_State_Set(SCState_EndLastCycle);
+        }
+        break;
+    case SCState_EndWait:
+        if (SimCore.ShutDownState == SCState_EndWait ||
+            (simCore_Busy(&SimCore.EndBusy) && cycleTimeInState() > simCore.EndTimeLimit))
+            cancelThread(VQThKind_SimStop);
+        break;
+    case SCState_Idle:
+        if (SimCore.ShutDownKind == 2)
+            SimCore_State_Set(SCState_ShutDown);
+        break;
+    default:
+        break;
+    }
+}
+
+void ignitionOff()
+{
+    if (!DrivMan.Kl15Override) {
+        DrivMan.Kl15Override = 1;
+        DrivMan.Kl15OverrideValue = 0;
+    }
+    SetKl15(0);
+}
+
+void workStart(double dt)
+{
+    SimCore_TestRun_Prepare();
+    rampUpDone = false;
+    User_Calc(dt);
+    SimCore_State_Set(SCState_StartWait);
+    if (!SimCore.SingleRun && VQTh_AttribGet(VQThKind_SimStart, VQThAttr_MultiThread)) {
+        simCore_SetBusy(&SimCore.StartBusy, 1);
+        int rc = VQTh_Create(VQThKind_SimStart, App_TestRun_Start);
+        if (rc != 0) {
+            int err = errno;
+            LogErrF(EC_General, "Can't create SimStart thread (err %d, %s)", rc, strerror(err));
+            simCore_SetBusy(&SimCore.StartBusy, 0);
+        }
+        return;
+    }
+    App_TestRun_Start(nullptr);
+}
+
+void workStartWaitAnim()
+{
+    if (SimCore.TimeWC < SimCore.AnimWaitUntil)
+        return;
+    SimCore_State_Set(SimCore_Sensors_AllReady() ? SCState_StartSim : SCState_End);
+}
+
+void workStartSim(double dt)
+{
+    if (!rampUpDone) {
+        int errors = Log_nError;
+        User_Calc(dt);
+        rampUpDone = User_TestRun_RampUp(dt) != 0;
+        if (Log_nError != errors)
+            SimCore_State_Set(SCState_End);
+    } else {
+        SimCore.FirstCalcDone = 1;
+        if (App_TestRun_Calc(dt) < 0)
+            SimCore_State_Set(SCState_End);
+        ADASRP_CheckReady();
+    }
+    if (simCore_NextState() != SCState_StartSim)
+        return;
+    if (rampUpDone && SimCore.FirstCalcDone) {
+        SimCore_State_Set(SCState_StartLastCycle);
+    } else if (SimCore.TimeWC - SimCore.TimeWCStart > SimCore.StartTimeLimit) {
+        LogErrF(EC_General, "Start hasn't finished within %g seconds. Testrun aborted.", SimCore.StartTimeLimit);
+        SimCore_State_Set(SCState_End);
+    }
+}
+
+void workStartLastCycle(double dt)
+{
+    bool failed = App_TestRun_Calc(dt) < 0;
+    if (!failed) {
+        int r = User_TestRun_Start_Finalize();
+        int s = SimCore_TestRun_Start_Finalize();
+        failed = r < 0 || s < 0;
+        if (!failed) {
+            SimCore_SyncVDS_Restart();
+            SimCore_Sensors_Restart();
+            SimCore.Reconfig = 0;
+        }
+    }
+    SimCore_TCPU_StartStats();
+    if (failed)
+        SimCore_State_Set(SCState_End);
+    else
+        SimCore_State_Set(SimCore.TAccel <= 0.01 ? SCState_Pause : SCState_Simulate);
+}
+
+void workEnd(double dt)
+{
+    if (simCore_Busy(&SimCore.StartBusy))
+        return;
+    SimCore.TimeWCEnd = SimCore.TimeWC;
+    SimCore_TCPU_StopStats();
+    User_Calc(dt);
+    User_TestRun_End_First();
+    if (AppStartInfo.Snapshot & 1)
+        Vhcl_Snapshot_Take();
+    simCore_QuantAudit_Finish();
+    if (Log_nError > SimCore.StartNError)
+        ignitionOff();
+    simCore_DStore_AtEnd();
+    lastResultSize = -1;
+    if (!SimCore.TestRunStarted)
+        SimCore_State_Set(SCState_EndClean);
+    else
+        SimCore_State_Set(SimCore.GetIdleSkip ? SCState_EndIdleSet : SCState_EndIdleGet);
+}
+
+void workEndIdleGet(double dt)
+{
+    int rc = App_TestRun_Calc(dt);
+    if (rc < 0)
+        SimCore_State_Set(SCState_EndIdleSet);
+    if (SimCore.TimeWC - SimCore.TimeWCEnd - SimCore.GetIdleExtend > SimCore.GetIdleTimeLimit) {
+        LogErrF(EC_General, "Couldn't get idle within %g seconds. GetIdle aborted, ignition switched off.",
+                SimCore.GetIdleTimeLimit);
+        ignitionOff();
+        simCore_DStore_Abort();
+        SimCore_State_Set(SCState_EndIdleSet);
+    }
+    if (User_Check_IsIdle(rc == 3)) {
+        long size = simCore_DStore_WritingSize();
+        if (size < 0) {
+            SimCore_State_Set(SCState_EndIdleSet);
+        } else if (size != lastResultSize) {
+            lastResultSize = size;
+            SimCore.GetIdleExtend = SimCore.TimeWC - SimCore.TimeWCEnd;
+        }
+    }
+}
+
+void workEndClean(double dt)
+{
+    User_Calc(dt);
+    SimCore_State_Set(SCState_EndWait);
+    if (VQTh_AttribGet(VQThKind_SimStop, VQThAttr_MultiThread)) {
+        simCore_SetBusy(&SimCore.EndBusy, 1);
+        int rc = VQTh_Create(VQThKind_SimStop, App_TestRun_End);
+        if (rc == 0)
+            return;
+        int err = errno;
+        LogErrF(EC_General, "Can't create end thread (returns %d, %s)", rc, strerror(err));
+        simCore_SetBusy(&SimCore.EndBusy, 0);
+        // The end work still has to close the run (result files, logs): it runs here instead.
+    }
+    App_TestRun_End(nullptr);
+}
+
+void workEndWait(double dt)
+{
+    User_Calc(dt);
+    if (simCore_Busy(&SimCore.EndBusy))
+        return;
+    if (SimCore.SingleRun) {
+        SimCore_State_Set(SCState_Idle);
+        loopEnded = true;
+        return;
+    }
+    SimCore_State_Set(SCState_EndLastCycle);
+}
+
+void workEndLastCycle(double dt)
+{
+    User_Calc(dt);
+    if (SimCore.ShutDownReq != 0) {
+        SimCore_State_Set(SCState_ShutDown);
+    } else {
+        SimCore_State_Set(SCState_Idle);
+        ZafsSetInfo(nullptr, nullptr, "Idle");
+    }
+}
+
+} // namespace
 
 extern "C" {
 
@@ -20,7 +269,140 @@ void SimCore_State_Set(int state)
 {
     if (simCore.LogFlags[SCLog_SCState])
         Log("SCState: SimCore.NextState := %s\n", SimCore_State_Str((unsigned)state));
-    SimCore.NextState = state;
+    __atomic_store_n(&SimCore.NextState, state, __ATOMIC_RELEASE);
+}
+
+int simCore_NextState(void)
+{
+    return __atomic_load_n(&SimCore.NextState, __ATOMIC_ACQUIRE);
+}
+
+void simCore_SetBusy(int *flag, int value)
+{
+    __atomic_store_n(flag, value, __ATOMIC_RELEASE);
+}
+
+int simCore_Busy(const int *flag)
+{
+    return __atomic_load_n(flag, __ATOMIC_ACQUIRE);
+}
+
+void SimCore_State_Switch(void)
+{
+    int next = simCore_NextState();
+    if ((unsigned)next == SimCore.State && SimCore.ShutDownKind != 0) {
+        pushShutDown();
+        next = simCore_NextState();
+    }
+    if ((unsigned)next != SimCore.State) {
+        if (logState())
+            Log("SCState: %u:SimCore.State %s -> %s\n", SimCore.CycleNo, SimCore_State_Str(SimCore.State),
+                SimCore_State_Str((unsigned)next));
+        simCore.StateChanged = 1;
+        simCore.CycleNoStateChange = (int)SimCore.CycleNo;
+        SimCore.State = (unsigned)next;
+        // A new run steps with the step of its own parameters.
+        if (SimCore.State == SCState_StartWaitAnim)
+            SimCore_Take_LoopParams();
+        return;
+    }
+    if (SimCore.State == SCState_StartWait && VQTh_isActive(VQThKind_SimStart) &&
+        cycleTimeInState() > SimCore.StartTimeLimit + 0.1) {
+        cancelThread(VQThKind_SimStart);
+        SimCore_State_Set(SCState_End);
+    } else if (SimCore.State == SCState_EndWait && VQTh_isActive(VQThKind_SimStop) &&
+               cycleTimeInState() > simCore.EndTimeLimit) {
+        cancelThread(VQThKind_SimStop);
+    }
+}
+
+void simCore_State_Work(double dt)
+{
+    switch (SimCore.State) {
+    case SCState_Idle:
+        App_TestRun_Calc(dt);
+        break;
+    case SCState_Start:
+        workStart(dt);
+        break;
+    case SCState_StartWait:
+        User_Calc(dt);
+        break;
+    case SCState_StartWaitAnim:
+        workStartWaitAnim();
+        break;
+    case SCState_StartSim:
+        workStartSim(dt);
+        break;
+    case SCState_StartLastCycle:
+        workStartLastCycle(dt);
+        break;
+    case SCState_Simulate:
+        if (App_TestRun_Calc(dt) != 0)
+            SimCore_State_Set(SCState_End);
+        break;
+    case SCState_End:
+        workEnd(dt);
+        break;
+    case SCState_EndIdleGet:
+        workEndIdleGet(dt);
+        break;
+    case SCState_EndIdleSet:
+        App_TestRun_Calc(dt);
+        SimCore_State_Set(SCState_EndClean);
+        break;
+    case SCState_EndClean:
+        workEndClean(dt);
+        break;
+    case SCState_EndWait:
+        workEndWait(dt);
+        break;
+    case SCState_EndLastCycle:
+        workEndLastCycle(dt);
+        break;
+    case SCState_ShutDown:
+        loopEnded = true;
+        break;
+    default:  // Pause and the rest: no model step
+        break;
+    }
+}
+
+int simCore_Loop_Ended(void)
+{
+    return loopEnded || SimCore.State == SCState_ShutDown ? 1 : 0;
+}
+
+void simCore_State_Reset(void)
+{
+    rampUpDone = false;
+    loopEnded = false;
+    lastResultSize = -1;
+}
+
+void SimStop2(int quick)
+{
+    unsigned s = SimCore.State;
+    bool running = (s >= SCState_Start && s <= SCState_Simulate) || s == SCState_Pause;
+    if (quick) {
+        SimCore.GetIdleSkip = 1;
+        if (s == SCState_EndIdleGet) {
+            SimCore_State_Set(SCState_EndIdleSet);
+            return;
+        }
+    }
+    if (running)
+        SimCore_State_Set(SCState_End);
+}
+
+void SimStop(void)
+{
+    SimStop2(0);
+}
+
+void SimCore_Initiate_Stop(int quick)
+{
+    SimStop2(quick);
 }
 
 } // extern "C"

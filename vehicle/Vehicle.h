@@ -30,6 +30,20 @@ typedef struct tVehicle {
 extern tVehicle Vehicle;
 extern int Vehicle_nTrailer;   // 0 to 2, set by the core
 
+// Data source of a vehicle parameter set by its "FileIdent" ("Velmotra-Car", "-Motorcycle",
+// "-Truck"): 0 unknown, 1 a data set of the built-in models, 2 or 3 sources with extra data.
+int  Vehicle_DetermineSource(struct tInfos *vehicleInf);
+struct tInfos *Vehicle_ReadExtraData(struct tInfos *vehicleInf);  // new handle, null on failure
+int  Vehicle_Reconfig(void);                    // 0, -1 after logging
+int  Vehicle_SubsystemDisabled(struct tInfos *vehicleInf, const char *subsystem);
+void Vehicle_InitVhclCfg(int vhclClass);
+void Vehicle_RegisterMdlFrames(void);
+void Vehicle_CreateInstrMsg(struct tInfos *vehicleInf);
+
+int  VehicleStruct_Init(void);
+int  VehicleStruct_DeclQuants(void);
+int  VehicleStruct_Delete(void);
+
 #ifdef __cplusplus
 }
 #endif

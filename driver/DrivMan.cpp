@@ -1,0 +1,159 @@
+// DrivMan.cpp — the maneuver list in its least form: each maneuver lasts its "TimeLimit" (no limit:
+// it lasts until the run is stopped), the list ends after the last one. Enough for the core to run
+// a test run to its end; maneuver commands, conditions and the driver model come with their module.
+#include "DrivMan.h"
+
+#include "DataDict.h"
+#include "Log.h"
+#include "ParamGet.h"
+#include "SimCore.h"
+
+#include <cstdio>
+#include <vector>
+
+tDrivMan DrivMan;
+
+namespace {
+
+std::vector<double> timeLimits;   // per maneuver, s; negative: no limit
+bool created = false;
+
+} // namespace
+
+extern "C" {
+
+int DrivMan_Init(void)
+{
+    DrivMan = tDrivMan{};
+    DrivMan.Key = 3;
+    return 0;
+}
+
+int DrivMan_DeclQuants(void)
+{
+    tDDefPrefix *p = DDefaultCreate("DM.");
+    DDefInt(p, "ManNo", "", &DrivMan.ManNo, DVA_None);
+    DDefDouble(p, "ManTime", "s", &DrivMan.ManTime, DVA_None);
+    DDefDouble(p, "ManDist", "m", &DrivMan.ManDist, DVA_None);
+    DDefInt(p, "Key", "", &DrivMan.Key, DVA_DM);
+    DDefaultDelete(p);
+    return 0;
+}
+
+int DrivMan_New_PreVhcl(void)
+{
+    return 0;
+}
+
+int DrivMan_New(void)
+{
+    tInfos *tr = SimCore.TestRun;
+    timeLimits.clear();
+    int n = tr != nullptr ? iGetIntOpt(tr, "DrivMan.nDMan", 0) : 0;
+    for (int i = 0; i < n; i++) {
+        char key[64];
+        snprintf(key, sizeof key, "DrivMan.%d.TimeLimit", i);
+        timeLimits.push_back(iGetDblOpt(tr, key, -1.0));
+    }
+    DrivMan.nDMan = n;
+    DrivMan.ManNo = 0;
+    DrivMan.ManTime = DrivMan.ManDist = 0.0;
+    DrivMan.Kl15Override = 0;
+    created = true;
+    return 0;
+}
+
+int DrivMan_Reconfig(void)
+{
+    return 0;
+}
+
+int DrivMan_Calc(double dt)
+{
+    if (!created || SimCore.State != SCState_Simulate)
+        return 0;
+    if (DrivMan.ManNo >= DrivMan.nDMan)
+        return DrivMan.nDMan > 0 ? 2 : 0;
+    DrivMan.ManTime += dt;
+    double limit = timeLimits[(size_t)DrivMan.ManNo];
+    // Half a step of tolerance: the sum of the steps misses the limit by rounding only.
+    if (limit >= 0.0 && DrivMan.ManTime >= limit - 0.5 * dt) {
+        DrivMan.ManNo++;
+        DrivMan.ManTime = DrivMan.ManDist = 0.0;
+        if (DrivMan.ManNo >= DrivMan.nDMan)
+            return 2;
+    }
+    return 0;
+}
+
+int DrivMan_Delete(void)
+{
+    timeLimits.clear();
+    DrivMan.nDMan = 0;
+    created = false;
+    return 0;
+}
+
+void DrivMan_Cleanup(void)
+{
+    DrivMan_Delete();
+}
+
+void DrivMan_Lap_Reset(void)
+{
+}
+
+int DrivMan_Jump(int manNo)
+{
+    if (SimCore.State != SCState_Simulate)
+        return -2;
+    if (manNo < 0)
+        manNo = 0;
+    if (manNo > DrivMan.nDMan - 1)
+        manNo = DrivMan.nDMan > 0 ? DrivMan.nDMan - 1 : 0;
+    DrivMan.ManNo = manNo;
+    DrivMan.ManTime = DrivMan.ManDist = 0.0;
+    return 0;
+}
+
+int DrivMan_ZafMsg_Eval(int, char *msg, int len)
+{
+    if (SimCore.State != SCState_Simulate || len <= 5) {
+        LogWarnF(EC_General, "ZAF msg '%.6s': Ignored, not in state 'Simulate'", msg != nullptr ? msg : "");
+        return 0;
+    }
+    return -1;
+}
+
+void SetKl15(int on)
+{
+    if (DrivMan.OperatorActive)
+        DrivMan.OperationState_trg = on ? 3u : 1u;
+    else
+        DrivMan.Key = on ? 3 : 1;
+}
+
+int Driver_Prm_IsAdaptionTestRun(tInfos *)
+{
+    return 0;
+}
+
+int Driver_GetAdaptPhase(void)
+{
+    return 0;
+}
+
+int Driver_GetAdaptCode(void)
+{
+    return 0;
+}
+
+void Driver_GetVersions(int *out)
+{
+    if (out != nullptr) {
+        out[0] = 1;
+        out[1] = 5;
+    }
+}
+
+} // extern "C"

@@ -1,0 +1,50 @@
+// DrivMan.h — the maneuver module and the driver interface as the core drives them: the maneuver
+// list of a test run stepped each cycle, the ignition, the vehicle operator, and the driver
+// model's adaptation state reported to the front end.
+#pragma once
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+struct tInfos;
+
+typedef struct tDrivMan {
+    int ManNo;                    // maneuver being driven ("DM.ManNo"); first field
+    double ManTime;               // s since the maneuver began ("DM.ManTime")
+    double ManDist;               // m since the maneuver began ("DM.ManDist")
+    int nDMan;                    // maneuvers of the run
+    int ExtInpMode;               // replay of external inputs, read by the core in Simulate
+    int Key;                      // ignition key: 1 off, 3 on
+    int Kl15Override;             // 1: the ignition is forced to Kl15OverrideValue
+    int Kl15OverrideValue;
+    int OperatorActive;           // the vehicle operator drives the ignition
+    unsigned OperationState_trg;  // target state of the vehicle operator
+} tDrivMan;
+
+extern tDrivMan DrivMan;
+
+int  DrivMan_Init(void);
+int  DrivMan_DeclQuants(void);
+int  DrivMan_New_PreVhcl(void);           // negative: failure
+int  DrivMan_New(void);                   // negative: failure
+int  DrivMan_Reconfig(void);              // negative: failure
+// 0 running, positive when the maneuver list has ended (2: ended regularly), negative failure.
+int  DrivMan_Calc(double dt);
+int  DrivMan_Delete(void);
+void DrivMan_Cleanup(void);
+void DrivMan_Lap_Reset(void);
+int  DrivMan_Jump(int manNo);             // 0, -2 outside Simulate
+int  DrivMan_ZafMsg_Eval(int channel, char *msg, int len);
+
+// Ignition request (terminal 15): on nonzero.
+void SetKl15(int on);
+
+int  Driver_Prm_IsAdaptionTestRun(struct tInfos *testRun);
+int  Driver_GetAdaptPhase(void);
+int  Driver_GetAdaptCode(void);
+void Driver_GetVersions(int *out);        // two ints
+
+#ifdef __cplusplus
+}
+#endif

@@ -1,0 +1,31 @@
+// VehicleControl.h — the vehicle-control chain between driver and vehicle: pedals, steering and
+// gear demands after the controllers, read by the brakes and the vehicle every cycle.
+#pragma once
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+struct tInfos;
+
+typedef struct tVehicleControl {
+    double Gas;         // [0..1]
+    double Brake;       // [0..1] ("VC.Brake")
+    double BrakePark;   // [0..1] ("VC.BrakePark")
+    double Clutch;      // [0..1]
+    double SteerAng;    // rad
+    int GearNo;
+} tVehicleControl;
+
+extern tVehicleControl VehicleControl;
+
+int VehicleControl_Init(void);
+int VehicleControl_DeclQuants(void);
+int VehicleControl_New(struct tInfos *testRun);   // negative: failure
+int VehicleControl_Calc(void);                    // negative: failure
+int VehicleControl_CalcPost(void);
+int VehicleControl_Delete(void);
+
+#ifdef __cplusplus
+}
+#endif

@@ -1,0 +1,90 @@
+// Sensors.h — the body frames and the sensor modules as the core drives them: each module is
+// initialised once, created at every test-run start, stepped every cycle (in this fixed order:
+// inertial, slip angle, object, free space, road, traffic sign, line, collision, GNSS, pylon
+// detection, radar), deleted at the end and cleaned up at program end. Negative results fail.
+#pragma once
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+struct tInfos;
+
+int  BdyFrame_Init(void);
+void BdyFrame_Delete(void);     // at every start, before the modules register their frames
+int  BdyFrame_Calc(void);
+void BdyFrame_CleanUp(void);
+
+int  InertialSensor_Init(void);
+int  InertialSensor_New(void);
+int  InertialSensor_Calc(double dt);
+void InertialSensor_Delete(void);
+void InertialSensor_Cleanup(void);
+
+int  SAngleSensor_Init(void);
+int  SAngleSensor_New(void);
+int  SAngleSensor_Calc(double dt);
+void SAngleSensor_Delete(void);
+void SAngleSensor_Cleanup(void);
+
+int  ObjectSensor_Init(void);
+int  ObjectSensor_New(void);
+int  ObjectSensor_Calc(double dt);
+void ObjectSensor_Delete(void);
+void ObjectSensor_Cleanup(void);
+
+int  FSpaceSensor_Init(void);
+int  FSpaceSensor_New(void);
+int  FSpaceSensor_Calc(double dt);
+void FSpaceSensor_Delete(void);
+void FSpaceSensor_Cleanup(void);
+
+int  RadarSensor_Init(void);
+int  RadarSensor_New(void);
+int  RadarSensor_Calc(double dt);
+void RadarSensor_Delete(void);
+void RadarSensor_CleanUp(void);
+
+int  RoadSensor_Init(void);
+int  RoadSensor_New(struct tInfos *vehicleInf);
+int  RoadSensor_Calc(double dt);
+void RoadSensor_Delete(void);
+void RoadSensor_Cleanup(void);
+
+int  TSignSensor_Init(void);
+int  TSignSensor_New(struct tInfos *vehicleInf);
+int  TSignSensor_Calc(double dt);
+void TSignSensor_Delete(void);
+void TSignSensor_Cleanup(void);
+
+int  LineSensor_Init(void);
+int  LineSensor_New(struct tInfos *vehicleInf);
+int  LineSensor_Calc(double dt);
+void LineSensor_Delete(void);
+void LineSensor_Cleanup(void);
+
+int  CollisionSensor_Init(void);
+int  CollisionSensor_New(struct tInfos *vehicleInf);
+int  CollisionSensor_Calc(double dt);
+void CollisionSensor_Delete(void);
+void CollisionSensor_Cleanup(void);
+
+int  GNavSensor_Init(void);
+int  GNavSensor_New(struct tInfos *vehicleInf);
+int  GNavSensor_Calc(double dt);
+void GNavSensor_Delete(void);
+void GNavSensor_Cleanup(void);
+
+int  PylonDetect_Init(void);
+int  PylonDetect_New(struct tInfos *vehicleInf);
+int  PylonDetect_Calc(double dt);
+void PylonDetect_Delete(void);
+void PylonDetect_Cleanup(void);
+
+// External sensor programs: channel-1 messages 1004 (free-space results) and 1005 (ultrasonic).
+int FSpaceSensor_Plus_ZafMsg_Eval(const char *msg, int len, int client);
+int USonicRSI_ZafMsg_Eval(const char *msg, int len, int client);
+
+#ifdef __cplusplus
+}
+#endif

@@ -1,0 +1,356 @@
+// SimCoreLoop.cpp — the real-time main loop: one pass per cycle (wait, switch state, inputs, the
+// state's work, outputs, Zaf server, status messages), its pacing against the wall clock with a
+// signed time budget, and the accounting of the CPU time of every phase of a cycle.
+#include "SimCorePriv.h"
+
+#include "Zaf.h"
+#include "DataDict.h"
+#include "DrivMan.h"
+#include "ExtInp.h"
+#include "Log.h"
+#include "ParamGet.h"
+#include "Plugins.h"
+#include "SysUtils.h"
+#include "Vehicle.h"
+
+#include <algorithm>
+#include <cmath>
+
+double SimCore_Delay_tmp = 0.0;
+
+namespace {
+
+double budget = 0.0;          // signed wall-time credit, s
+double activeStep = 0.001;    // the step the loop uses, s
+unsigned skippedCycles = 0;   // cycles held by the synchronisation
+unsigned long long msNow = 0, msNextDue = 0;
+double peakAccu = 0.0;        // accumulated steps of the current peak window
+
+// Running sums of the shares "In" to "Total" in benchmark mode.
+constexpr int nShares = SCTS_Count;
+double shareSum[nShares];
+unsigned long long nSummed = 0;
+double statsStart = 0.0, statsStop = 0.0;
+
+int (*loopWaitFunc)(void) = nullptr;
+int (*loopStopFunc)(void) = nullptr;
+bool loopHooksSet = false;
+
+// Whole milliseconds, rounding half up, as the Zaf server's time stamp.
+double roundToMs(double t)
+{
+    int32_t ms = (int32_t)std::floor(t * 1000.0 + 0.5);
+    return ms * 0.001;
+}
+
+bool inRun(unsigned state)
+{
+    return state >= SCState_StartLastCycle && state <= SCState_EndIdleSet;
+}
+
+double *stamp(int i)
+{
+    return &SimCore.TStamp[i];
+}
+
+void shares(double out[nShares])
+{
+    const double *ts = SimCore.TStamp;
+    for (int i = 1; i < SCTS_Count; i++)
+        out[i - 1] = ts[i] - ts[i - 1];
+    out[nShares - 1] = ts[SCTS_ZafsEvalSend] - ts[SCTS_CycleStart];
+}
+
+// The cost of one time stamp: the fastest of five rounds of 1000 stamps.
+double stampCost()
+{
+    double scratch = 0.0, best = 42000000.0;
+    int saved = SimCore.TSActive;
+    SimCore.TSActive = 1;
+    for (int round = 0; round < 5; round++) {
+        double t0 = SysGetTime();
+        for (int k = 0; k < 1000; k++)
+            SimCore_TCPU_TakeTS(&scratch);
+        double t = (SysGetTime() - t0) / 1000.0;
+        if (t >= 0.0 && t < best)
+            best = t;
+    }
+    SimCore.TSActive = saved;
+    return best;
+}
+
+// Serves every wall-clock millisecond since the last call exactly once.
+void sendStatusMessages()
+{
+    msNow = (unsigned long long)(SimCore.TimeWC * 1000.0);
+    for (unsigned long long k = msNextDue; k < msNow; k++) {
+        User_ZafMsg_Send(k, TimeGlobal);
+        SimCore_ZafMsg_Send(k, TimeGlobal);
+    }
+    if (msNow > msNextDue)
+        msNextDue = msNow;
+}
+
+} // namespace
+
+extern "C" {
+
+void SimCore_Init_Loop(void)
+{
+    SimCore.TLoopStart = SimCore.TLoopLast = SysGetTime();
+    budget = 0.0;
+    skippedCycles = 0;
+    msNow = msNextDue = 0;
+    if (!loopHooksSet) {
+        loopWaitFunc = Default_Wait;
+        loopStopFunc = nullptr;
+        loopHooksSet = true;
+    }
+}
+
+void SimCore_SetLoopWaitFunc(int (*func)(void))
+{
+    loopWaitFunc = func != nullptr ? func : Default_Wait;
+    loopHooksSet = true;
+}
+
+void SimCore_SetLoopStopFunc(int (*func)(void))
+{
+    loopStopFunc = func;
+    loopHooksSet = true;
+}
+
+void SimCore_Read_LoopParams(tInfos *inf)
+{
+    double dt = inf != nullptr ? iGetDblOpt(inf, "SimParam.DeltaT", 0.001) : 0.001;
+    SimCore.DeltaT = std::min(std::max(dt, 1e-8), 1.0);
+}
+
+void SimCore_Take_LoopParams(void)
+{
+    activeStep = SimCore.DeltaT > 0.0 ? SimCore.DeltaT : 0.001;
+    SimCore.TCPU.Cycle = (float)activeStep;
+}
+
+double SimCore_GetLoopStep(void)
+{
+    return activeStep;
+}
+
+double SimCore_WaitForNextLoop(unsigned loopNo)
+{
+    double d = activeStep;
+    SimCore.TCPU.Cycle = (float)d;
+    double now = SysGetTime();
+
+    double target;
+    unsigned state = SimCore.State;
+    if (state == SCState_StartSim)
+        target = d / 500.0;
+    else if (inRun(state))
+        target = d / SimCore.TAccel;
+    else
+        target = d / SimCore.TAccelIdle;
+    if (simCore.BenchMode)
+        target = 0.0;  // batch: as fast as the models allow
+
+    budget += target - (now - SimCore.TLoopLast);
+    SimCore.TLoopLast = now;
+    SimCore.TimeWC = now - SimCore.TLoopStart;
+    if (budget > CycleTimer.SleepThreshold) {
+        budget = std::min(budget, CycleTimer.BudgetMax);
+        SysUSleep((unsigned long)(budget * 1000000.0));
+    } else if (budget < CycleTimer.BudgetMin) {
+        budget = CycleTimer.BudgetMin;
+    }
+
+    if (!SimCore_InSyncWithVDS()) {
+        SysUSleep(500);
+        skippedCycles++;
+        return d;
+    }
+    TimeGlobal += d;
+    if (state == SCState_Simulate) {
+        SimCore.Time += d;
+        SimCore.ZafTime = roundToMs(SimCore.Time);
+    } else {
+        SimCore.ZafTime = roundToMs(SimCore.ZafTime + d);
+    }
+    SimCore.CycleNo = loopNo - skippedCycles;
+    SimCore.TSActive = SimCore.TSInterval > 0 && SimCore.CycleNo % (unsigned)SimCore.TSInterval == 0;
+    return d;
+}
+
+void SimCore_TCPU_TakeTS(double *ts)
+{
+    if (SimCore.TSActive)
+        *ts = SysGetTime();
+    if (ts == stamp(SCTS_CycleStart) && SimCore.State == SCState_Simulate && simCore.TStop >= 0.0 &&
+        SimCore.Time >= simCore.TStop) {
+        Log("Tstop=%gs reached, forcing end of simulation\n", simCore.TStop);
+        SimStop();
+    }
+}
+
+void SimCore_TCPU_Eval(void)
+{
+    if (SimCore.SyncState != 0 && SimCore.State == SCState_Simulate)
+        SimCore_SyncVDS_Eval2();
+
+    peakAccu += DeltaT;
+    if (peakAccu >= 0.08) {
+        peakAccu = 0.0;
+        simCore.DeltaTPeak = DeltaT;
+    } else {
+        simCore.DeltaTPeak = std::max(simCore.DeltaTPeak, DeltaT);
+    }
+
+    if (!SimCore.TSActive)
+        return;
+    double s[nShares];
+    shares(s);
+    double *tcpu = &SimCore.TCPU.In;
+    for (int i = 0; i < nShares; i++)
+        tcpu[i] = s[i];
+    if (simCore.BenchMode && SimCore.State == SCState_Simulate) {
+        for (int i = 0; i < nShares; i++)
+            shareSum[i] += s[i];
+        nSummed++;
+    }
+}
+
+void SimCore_TCPU_StartStats(void)
+{
+    std::fill(shareSum, shareSum + nShares, 0.0);
+    nSummed = 0;
+    statsStart = statsStop = SysGetTime();
+}
+
+void SimCore_TCPU_StopStats(void)
+{
+    statsStop = SysGetTime();
+}
+
+void SimCore_TCPU_LogStats(void)
+{
+    if (!simCore.BenchMode || nSummed == 0)
+        return;
+    static const char *const lines[nShares - 1] = {
+        "In             %5.1f us\n", "DrivMan        %5.1f us\n", "Traffic        %5.1f us\n",
+        "VehicleControl %5.1f us\n", "Vehicle        %5.1f us\n", "Trailer        %5.1f us\n",
+        "Brake          %5.1f us\n", "PowerTrain     %5.1f us\n", "Sensors        %5.1f us\n",
+        "User           %5.1f us\n", "Out            %5.1f us\n", "ZafsPoll       %5.1f us\n",
+        "ZafsEvalSend   %5.1f us\n",
+    };
+    double t = stampCost();
+    double n = (double)nSummed;
+    Log("\n");
+    Log("TCPU mean values (TSInterval: %d cycles, tTS: %5.3f us):\n", SimCore.TSInterval, t * 1e6);
+    for (int i = 0; i < nShares - 1; i++)
+        Log(lines[i], std::max(0.0, (shareSum[i] - t * n) / n) * 1e6);
+    Log("Total          %5.1f us\n", shareSum[nShares - 1] / n * 1e6);
+    double running = statsStop - statsStart;
+    Log("\n");
+    Log("Running time    %5.1f s\n", running);
+    Log("Real-time factor %.1f x\n", running > 0.0 ? SimCore.Time / running : 0.0);
+}
+
+void SimCore_TCPU_Log(void)
+{
+    const tSimCoreTCPU &c = SimCore.TCPU;
+    const double us = 1e6;
+    Log("Total=  %8.1fus  In=     %8.1fus  Out=     %8.1fus\n", c.Total * us, c.In * us, c.Out * us);
+    Log("DrivMan=%8.1fus  Traffic=%8.1fus  VhclCtrl=%8.1fus\n", c.DrivMan * us, c.Traffic * us,
+        c.VehicleControl * us);
+    Log("Vehicle=%8.1fus  Trailer=%8.1fus  Brake=   %8.1fus  PowerT=  %8.1fus\n", c.Vehicle * us,
+        c.Trailer * us, c.Brake * us, c.PowerTrain * us);
+    Log("Sensors=%8.1fus  User=   %8.1fus  APoll=   %8.1fus  AEvalS=  %8.1fus\n", c.Sensors * us, c.User * us,
+        c.ZafsPoll * us, c.ZafsEvalSend * us);
+    Log("Wait=   %8.1fus\n", (SysGetTime() - SimCore.TStamp[SCTS_ZafsEvalSend]) * us);
+}
+
+void SimCore_SimLoad(void)
+{
+    if (SimCore.State != SCState_Simulate || SimCore.SimLoadTime <= 0.0)
+        return;
+    double until;
+    if (SimCore.SimLoadMode == 1) {
+        until = SysGetTime() + SimCore.SimLoadTime / 1000.0;
+    } else {
+        const tSimCoreTCPU &c = SimCore.TCPU;
+        double previous = c.VehicleControl + c.Vehicle + c.Trailer + c.Brake + c.PowerTrain + c.Sensors +
+                          c.User + c.Out + c.ZafsPoll + c.ZafsEvalSend;
+        until = SimCore.TStamp[SCTS_CycleStart] + SimCore.SimLoadTime / 1000.0 - previous;
+    }
+    double now;
+    while ((now = SysGetTime()) < until)
+        SimCore_Delay_tmp += std::sin(now);
+    if (SimCore.TSActive)
+        SimCore.TStamp[SCTS_Traffic] = now;
+}
+
+int simCore_Loop_Cycle(unsigned i)
+{
+    DeltaT = SimCore_WaitForNextLoop(i);
+    if (DeltaT <= 0.0)
+        return 1;
+    simCore_PollSignals();
+    SimCore_State_Switch();
+    SimCore_TCPU_TakeTS(stamp(SCTS_CycleStart));
+    DVA_SetTime(SimCore.CycleNo, SimCore.Time);
+
+    if (LogPoll(TimeGlobal - SimCore.TimeGlobalStart) != 1 && SimCore.State > SCState_Start &&
+        SimCore.State <= SCState_Simulate) {
+        SimCore_State_Set(SCState_End);
+        SimCore_State_Switch();
+    }
+
+    bool inSync = SimCore_InSyncWithVDS() != 0;
+    if (inSync) {
+        if (SimCore.State == SCState_Simulate)
+            ExtInp_File_Calc2(DrivMan.ExtInpMode, SimCore.Time, Vehicle.sRoad);
+        ADASRP_Receive();
+        IO_In(SimCore.CycleNo);
+        Plugins_CalcBefore(DVA_IO_In, SimCore.DeltaT);
+        DVA_HandleWriteAccess(DVA_IO_In);
+        Plugins_CalcAfter(DVA_IO_In, SimCore.DeltaT);
+        User_In(SimCore.CycleNo);
+        SimCore_Sensors_Sync(ProcessZafMessages);
+    }
+    SimCore_TCPU_TakeTS(stamp(SCTS_In));
+    if (SimCore.TSActive)
+        std::fill(stamp(SCTS_DrivMan), stamp(SCTS_User) + 1, SimCore.TStamp[SCTS_In]);
+
+    if (!(SimCore.State == SCState_Simulate && SimCore_SyncVDS_Eval()))
+        simCore_State_Work(DeltaT);
+
+    if (inSync) {
+        simCore_SessionCmds_Eval();
+        User_Out(SimCore.CycleNo);
+        Plugins_CalcBefore(DVA_IO_Out, SimCore.DeltaT);
+        DVA_HandleWriteAccess(DVA_IO_Out);
+        Plugins_CalcAfter(DVA_IO_Out, SimCore.DeltaT);
+        IO_Out(SimCore.CycleNo);
+        ADASRP_Send();
+        if (SimCore.State == SCState_Simulate)
+            simCore_Simulate_Output();
+    }
+    SimCore_TCPU_TakeTS(stamp(SCTS_Out));
+    ZafsPoll(SimCore.ZafTime);
+    SimCore_TCPU_TakeTS(stamp(SCTS_ZafsPoll));
+    ProcessZafMessages();
+    sendStatusMessages();
+    SimCore_TCPU_TakeTS(stamp(SCTS_ZafsEvalSend));
+    SimCore_TCPU_Eval();
+
+    return simCore_Loop_Ended() ? 1 : 0;
+}
+
+void SimCore_MainLoop(void)
+{
+    for (unsigned i = 0;; i++)
+        if (simCore_Loop_Cycle(i) != 0)
+            break;
+}
+
+} // extern "C"

@@ -1,0 +1,632 @@
+// SimCoreZafMsg.cpp — the core's side of the Zaf server: starting it at program start and
+// evaluating every application message the user hook did not take. Messages that change the
+// simulation, its parameters, files or the program itself are honoured only from allowed peers;
+// every length and text of a message is checked before it is used.
+#include "SimCorePriv.h"
+
+#include "DataDict.h"
+#include "DrivMan.h"
+#include "Log.h"
+#include "ParamGet.h"
+#include "Sensors.h"
+#include "SysUtils.h"
+#include "Zaf.h"
+
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+unsigned anmWaitSimNo = 0;
+bool otrxWarned = false;
+int zafDefDummy = 0;
+
+constexpr int kMaxAdmDefs = 1000;   // quantities one "adm" message may add
+
+uint16_t be16(const char *p)
+{
+    const auto *u = reinterpret_cast<const unsigned char *>(p);
+    return (uint16_t)(u[0] << 8 | u[1]);
+}
+
+int32_t be32(const char *p)
+{
+    const auto *u = reinterpret_cast<const unsigned char *>(p);
+    return (int32_t)((uint32_t)u[0] << 24 | (uint32_t)u[1] << 16 | (uint32_t)u[2] << 8 | u[3]);
+}
+
+float beFloat(const char *p)
+{
+    uint32_t u = (uint32_t)be32(p);
+    float f;
+    memcpy(&f, &u, 4);
+    return f;
+}
+
+// The name field equals name, its terminating zero included.
+bool exact(const char *msg, int len, const char *name)
+{
+    size_t n = strlen(name) + 1;
+    return (size_t)len >= n && memcmp(msg, name, n) == 0;
+}
+
+bool prefix(const char *msg, int len, const char *name, size_t n)
+{
+    return (size_t)len >= n && memcmp(msg, name, n) == 0;
+}
+
+// The text at offset `at`, ended by a zero byte or by the end of the message.
+std::string textAt(const char *msg, int len, int at)
+{
+    if (at >= len)
+        return "";
+    const char *start = msg + at;
+    const void *nul = memchr(start, 0, (size_t)(len - at));
+    size_t n = nul != nullptr ? (size_t)(static_cast<const char *>(nul) - start) : (size_t)(len - at);
+    return std::string(start, n);
+}
+
+// Consecutive zero-terminated texts from `at`; missing ones are empty.
+std::vector<std::string> textsAt(const char *msg, int len, int at, int count)
+{
+    std::vector<std::string> out;
+    for (int k = 0; k < count; k++) {
+        std::string t = textAt(msg, len, at);
+        at += (int)t.size() + 1;
+        out.push_back(t);
+    }
+    return out;
+}
+
+// The printable start of a message, for log lines about it.
+std::string printableName(const char *msg, int len)
+{
+    std::string s;
+    for (int i = 0; i < len && i < 8; i++) {
+        unsigned char c = (unsigned char)msg[i];
+        if (c < 32 || c > 126)
+            break;
+        s += (char)c;
+    }
+    return s;
+}
+
+bool allowed(int client)
+{
+    return client <= 0 || ZafsClientAllowed(client) == 1;
+}
+
+int refuse(const char *msg, int len, int client)
+{
+    LogWarnF(EC_General, "ZAF msg '%s' from client %d refused: not an allowed peer",
+             printableName(msg, len).c_str(), client);
+    return 0;
+}
+
+// Messages that only read: answered to any peer.
+bool readOnly(int channel, const char *msg, int len)
+{
+    if (channel == 2)
+        return exact(msg, len, "ping") || exact(msg, len, "tping");
+    if ((channel == 1 || channel == 5) && len >= 2)
+        return be16(msg) == 1000;
+    return false;
+}
+
+int evalAdm(const char *msg, int len)
+{
+    int count = be32(msg + 8);
+    if (count > kMaxAdmDefs)
+        count = kMaxAdmDefs;
+    char name[32];
+    for (int k = 0; k < count; k++) {
+        snprintf(name, sizeof name, "Zaf.%d", simCore.nZafDefs++);
+        int r = ZafsDefInt(name, "-", 0, 0, &zafDefDummy);
+        Log("Zaf: '%s' add (%d)\n", name, r);
+    }
+    for (int k = 0; k < -count && simCore.nZafDefs > 0; k++) {
+        snprintf(name, sizeof name, "Zaf.%d", --simCore.nZafDefs);
+        int r = ZafsUndef(name);
+        Log("Zaf: '%s' remove (%d)\n", name, r);
+    }
+    (void)len;
+    ZafsReady();
+    return 0;
+}
+
+int evalKl15(const char *msg, int len)
+{
+    if (len > 4 && msg[4] == '0')
+        SetKl15(0);
+    else if (len > 4 && msg[4] == '1')
+        SetKl15(1);
+    else
+        SetKl15(DrivMan.OperatorActive ? DrivMan.OperationState_trg != 3 : DrivMan.Key != 3);
+    return 0;
+}
+
+int evalVhclOp(const char *msg)
+{
+    unsigned cmd = (unsigned char)msg[8];
+    DrivMan.OperatorActive = cmd == 0 ? 0 : 1;
+    if (cmd >= 2 && cmd <= 9)
+        DrivMan.OperationState_trg = cmd - 2;
+    else if (cmd >= 10)
+        DrivMan.OperationState_trg = cmd - 5;
+    return 0;
+}
+
+int evalDPools(const char *msg, int len)
+{
+    int nPools = (unsigned char)msg[8];
+    int perPool = (unsigned char)msg[9];
+    std::vector<std::string> pools;
+    int at = 10;
+    for (int p = 0; p < nPools && at <= len; p++) {
+        std::vector<std::string> t = textsAt(msg, len, at, perPool > 0 ? perPool : 1);
+        for (const std::string &s : t)
+            at += (int)s.size() + 1;
+        std::string dir = t.empty() ? "" : t[0];
+        if (p == 0 && dir.empty())
+            dir = SimCore.AppDir != nullptr && *SimCore.AppDir != '\0' ? SimCore.AppDir : ".";
+        pools.push_back(dir);
+    }
+    bool dbg = simCore.LogFlags[SCLog_DataPools] != 0;
+    if (dbg)
+        Log("DataPools: Settings via 'dpools' message:\n");
+    std::vector<const char *> list;
+    for (const std::string &d : pools) {
+        if (dbg)
+            Log("DataPools: '%s'\n", d.c_str());
+        list.push_back(d.c_str());
+    }
+    list.push_back(nullptr);
+    InfoSetDataPools(list.data());
+    return 0;
+}
+
+int evalSimStart(const char *msg, int len)
+{
+    if (SimCore.State != SCState_Idle) {
+        LogWarnF(EC_General, "Cannot start simulation, must be in state 'Idle' (currently '%s')",
+                 SimCore_State_Str(SimCore.State));
+        return 0;
+    }
+    if (simCore_Busy(&SimCore.StartBusy) || simCore_Busy(&SimCore.EndBusy)) {
+        LogWarnF(EC_General, "Cannot start simulation, pre/postprocessing still running");
+        return 0;
+    }
+    int storing = (unsigned char)msg[8];
+    int mode = (unsigned char)msg[9];
+    int hist = be32(msg + 12);
+    std::vector<std::string> t = textsAt(msg, len, 16, 6);
+    switch (mode) {
+    case 0:
+    case 7:
+    case 8:
+        AppStartInfo.Snapshot = mode == 7 ? 1 : mode == 8 ? 2 : 0;
+        SimCore.StoreMode = (unsigned char)storing;
+        break;
+    case 1:
+    case 5:
+    case 6:
+        AppStartInfo.ModelCheckMode = mode == 1 ? 1 : mode == 5 ? 2 : 3;
+        SimCore.StoreMode = 0;
+        t[5].clear();
+        break;
+    default:
+        LogErrF(EC_General, "Unknown mode flag %d in simstart message", mode);
+        return 0;
+    }
+    SimCore.nVecsHist = hist > 0 ? hist : 0;
+    SimStart(t[0].c_str(), t[1].c_str(), t[2].c_str(), t[3].c_str(), t[5].c_str());
+    return 0;
+}
+
+int evalTAcc(const char *msg)
+{
+    unsigned d = be16(msg + 8), n1 = be16(msg + 10), n2 = be16(msg + 12);
+    if (d != 0) {
+        SimCore.TAccel = (double)n1 / d;
+        SimCore.TAccelIdle = (double)n2 / d;
+    }
+    if (SimCore.State == SCState_Simulate) {
+        if (n1 == 0)
+            SimCore_State_Set(SCState_Pause);
+    } else if (SimCore.State == SCState_Pause) {
+        if (n1 == 0)
+            SimCore_State_Set(SCState_Pause);
+        else
+            SimCore_State_Set(SimCore.Reconfig ? SCState_Start : SCState_Simulate);
+    }
+    return 0;
+}
+
+int evalReconf(const char *msg, int len)
+{
+    bool running = SimCore.State == SCState_Simulate || SimCore.State == SCState_Pause;
+    if (!running || (AppStartInfo.ModelCheckMode & 3) != 0) {
+        LogWarnF(EC_General, "Reconfiguration only allowed during simulation");
+        return 0;
+    }
+    if (SimCore.VhclClass == 0) {
+        LogWarnF(EC_General, "Reconfiguration not supported for this vehicle class");
+        return 0;
+    }
+    SimCore.Reconfig = 1;
+    SimCore.ReconfigArg[0] = beFloat(msg + 8);
+    SimCore.ReconfigArg[1] = beFloat(msg + 12);
+    simCore_SetStr(&SimCore.ReconfigVhcl, textAt(msg, len, 16).c_str());
+    if (SimCore.State == SCState_Simulate)
+        SimCore_State_Set(SCState_Start);
+    return 0;
+}
+
+int evalLog(char *msg, int len)
+{
+    int cut = len - 1 < 2031 ? len - 1 : 2031;
+    msg[cut] = '\0';
+    char kind = msg[3];
+    if (kind == '\0' || kind == ' ') {
+        if (len > 8)
+            Log("%s", msg + 8);
+        return 0;
+    }
+    bool warn = strncmp(msg + 3, "Wrn", 3) == 0, err = strncmp(msg + 3, "Err", 3) == 0;
+    if ((!warn && !err) || len < 12)
+        return -1;
+    int ec = be32(msg + 8);
+    if (ec < 0 || ec > 63) {
+        LogWarnF(EC_General, "ZAF msg 'Log': invalid error class %d", ec);
+        return 0;
+    }
+    bool formatted = msg[6] == 'F';
+    if (formatted) {
+        const char *text = len > 12 ? msg + 12 : "";
+        if (warn)
+            LogWarnF(ec, "%s", text);
+        else
+            LogErrF(ec, "%s", text);
+    } else if (warn) {
+        LogWarn(ec);
+    } else {
+        LogErr(ec);
+    }
+    return 0;
+}
+
+int evalShutDown(const char *msg, const char *text)
+{
+    int quick = msg[8] != 0;
+    LogSpecialH(LogKind_Info, 0, "SHUTDOWN", text, quick ? "quick " : "");
+    SimCore_Initiate_Shutdown(quick, nullptr, nullptr, nullptr, nullptr);
+    return 0;
+}
+
+int evalRestart(const char *msg, int len)
+{
+    int quick = msg[8] != 0;
+    int count = (unsigned char)msg[10];
+    std::vector<std::string> t = textsAt(msg, len, 11, count);
+    std::vector<char *> argv;
+    for (std::string &s : t)
+        argv.push_back(s.data());
+    argv.push_back(nullptr);
+    SimCore_Restart(quick, argv.data());
+    return 0;
+}
+
+int evalDebug(const char *msg, int len)
+{
+    std::string sub = textAt(msg, len, 8);
+    if (sub == "dumpdict") {
+        DDictInfoPrint();
+        return 0;
+    }
+    if (sub == "tstop") {
+        std::string v = textAt(msg, len, 16);
+        char *end = nullptr;
+        double t = strtod(v.c_str(), &end);
+        if (end == v.c_str() || !std::isfinite(t))
+            return -1;
+        simCore.TStop = t;
+        return 0;
+    }
+    return -1;
+}
+
+int evalPing(const char *msg, int len, int client)
+{
+    std::vector<char> reply(msg, msg + len);
+    reply[1] = 'o';
+    ZafsSendAppMsgTo(2, reply.data(), len, client);
+    return 0;
+}
+
+int evalTPing(const char *msg, int client)
+{
+    char reply[16];
+    memcpy(reply, msg, 16);
+    reply[2] = 'o';
+    double clientUs;
+    memcpy(&clientUs, msg + 8, 8);
+    double diff = std::floor(SysGetTime() * 1000000.0 - clientUs);
+    memcpy(reply + 8, &diff, 8);
+    ZafsSendAppMsgTo(2, reply, 16, client);
+    return 0;
+}
+
+int evalChannel2(char *msg, int len, int client)
+{
+    if (len >= 9 && msg[0] == 'i' && msg[1] == 'f' && InfoUtils_ZafMsg_Eval(msg, len) == 0)
+        return 0;
+    if (len >= 12 && exact(msg, 8, "adm"))
+        return evalAdm(msg, len);
+    if (exact(msg, len, "rsi") || exact(msg, len, "rsi_sl")) {
+        bool withLog = exact(msg, len, "rsi");
+        simCore_ZafSend_si(client);
+        if (withLog)
+            simCore_ZafSend_slog(client);
+        simCore_ZafSend_sci(client);
+        _GuiCmd_SetGuiClient(client);
+        return 0;
+    }
+    if (prefix(msg, len, "Kl15", 4))
+        return evalKl15(msg, len);
+    if (len >= 9 && exact(msg, len, "VhclOp"))
+        return evalVhclOp(msg);
+    if (len >= 10 && exact(msg, len, "dpools"))
+        return evalDPools(msg, len);
+    if (len >= 16 && prefix(msg, len, "simstart", 8))
+        return evalSimStart(msg, len);
+    if (exact(msg, len, "Stop")) {
+        simCore.StopByUser = 1;
+        SimCore_Initiate_Stop(len > 8 ? msg[8] != 0 : 0);
+        return 0;
+    }
+    if (len >= 14 && exact(msg, len, "tacc"))
+        return evalTAcc(msg);
+    if (len >= 17 && exact(msg, len, "reconf"))
+        return evalReconf(msg, len);
+    if (len >= 16 && exact(msg, len, "dsstart"))
+        return simCore_DStore_MsgStart(be32(msg + 8), be32(msg + 12));
+    if (len >= 9 && exact(msg, len, "dsstop"))
+        return simCore_DStore_MsgStop(msg[8]);
+    if (len >= 9 && exact(msg, len, "dspath")) {
+        msg[len - 1] = '\0';
+        SimCore_SetOutPathFormat(msg + 8);
+        return 0;
+    }
+    if (prefix(msg, len, "adtf", 4))
+        return simCore.InEmergencyLoop ? 0 : -1;
+    if (len >= 12 && prefix(msg, len, "DVAwr", 5))
+        return DVA_HandleWriteRequestFrom(msg, len, client) < 0 ? 0 : 0;
+    if (prefix(msg, len, "DVArd", 5))
+        return DVA_HandleReadRequestFrom(msg, len, client) < 0 ? 0 : 0;
+    if (prefix(msg, len, "DM", 2))
+        return DrivMan_ZafMsg_Eval(2, msg, len);
+    if (len >= 4 && prefix(msg, len, "Log", 3))
+        return evalLog(msg, len);
+    if (len >= 8 && exact(msg, len, "qaudit"))
+        return simCore_QuantAudit_EvalMsg(msg, len, client);
+    if (len >= 7 && exact(msg, len, "guicmd")) {
+        _GuiCmd_ForwardCommand(msg, len, client);
+        return 0;
+    }
+    if (len >= 7 && exact(msg, len, "guires")) {
+        _GuiCmd_ForwardResult(msg, len, client);
+        return 0;
+    }
+    if (len >= 10 && exact(msg, len, "quit"))
+        return evalShutDown(msg, "Velmotra %sshutdown initiated\n");
+    if (len >= 11 && exact(msg, len, "restart"))
+        return evalRestart(msg, len);
+    if (prefix(msg, len, "vx reboot", 9)) {
+        LogSpecialH(LogKind_Info, 0, "SHUTDOWN", "Velmotra shutdown and system reboot initiated\n");
+        SimCore_Initiate_Shutdown(0, nullptr, nullptr, nullptr, nullptr);
+        return 0;
+    }
+    if (len >= 10 && exact(msg, len, "reboot"))
+        return evalShutDown(msg, "Velmotra %sshutdown and system reboot initiated\n");
+    if (len >= 10 && exact(msg, len, "halt"))
+        return evalShutDown(msg, "Velmotra %sshutdown and system halt initiated\n");
+    if (len >= 9 && exact(msg, len, "debug"))
+        return evalDebug(msg, len);
+    if (exact(msg, len, "ping"))
+        return evalPing(msg, len, client);
+    if (len == 16 && exact(msg, len, "tping"))
+        return evalTPing(msg, client);
+    if (prefix(msg, len, "OTRx", 4)) {
+        if (!otrxWarned)
+            LogWarnF(EC_General, "No Ostrant support in Velmotra/Office");
+        otrxWarned = true;
+        return 0;
+    }
+    return -1;
+}
+
+void animRequest(int client)
+{
+    unsigned s = SimCore.State;
+    bool starting = s == SCState_Start || s == SCState_StartWait || s == SCState_StartWaitAnim;
+    if (SimCore.TestRunName != nullptr && *SimCore.TestRunName != '\0' && !starting) {
+        SimCore_Anim_SendCmd(3, client);
+        SimCore_Anim_SendTestRunInfo(client);
+        SimCore_Anim_SendMsgs(client);
+        SimCore_Anim_SendCmd(2, client);
+    }
+    SimCore_Anim_SendCmd(s == SCState_Simulate ? 1 : 0, client);
+}
+
+void animWait(const char *msg, int len, int client)
+{
+    unsigned s = SimCore.State;
+    if (len < 6 || s < SCState_Start || s > SCState_StartSim)
+        return;
+    unsigned cmd = be16(msg + 2);
+    double duration = be16(msg + 4) / 10.0;
+    anmWaitSimNo = SimCore.StartNo;
+    if (simCore.LogFlags[SCLog_AnmWait])
+        Log("AnmWait: SyncAtStart who=%2d cmd=%c duration=%4gs simno=%u\n", client, cmd == 0 ? 'r' : 'w', duration,
+            SimCore.StartNo);
+    bool unassigned = SimCore_Sensors_GetStateByZafId(client) == SCSensor_Unused;
+    if (cmd == 0 && !unassigned) {
+        SimCore_Sensors_SetStateByZafId(client, SCSensor_Ready);
+        SimCore.AnimWaitUntil = SimCore_Wait_MarkAsReady(client);
+    } else if (cmd == 1 && !unassigned) {
+        double until = SimCore.TimeWC + duration;
+        SimCore_Wait_MarkAsBusy(client, until);
+        if (until > SimCore.AnimWaitUntil)
+            SimCore.AnimWaitUntil = until;
+    }
+    SimCore_ZafMsg_ForceSend();
+}
+
+void syncRequest(const char *msg, int len)
+{
+    if (len < 16)
+        return;
+    float timeout;
+    double runUntil;
+    memcpy(&timeout, msg + 4, 4);
+    memcpy(&runUntil, msg + 8, 8);
+    if (!std::isfinite(timeout) || !std::isfinite(runUntil))
+        return;
+    SimCore.SyncTimeout = timeout;
+    SimCore.SyncTarget = runUntil;
+    if (simCore.LogFlags[SCLog_SyncVDS])
+        Log("SyncVDS: Msg, Time=%g, RunUntil=%g, Timeout=%g\n", SimCore.Time, runUntil, (double)timeout);
+    if (SimCore.State == SCState_Simulate)
+        SimCore_SyncVDS_Restart();
+    else
+        SimCore.SyncState = 0;
+}
+
+int evalChannel1(const char *msg, int len, int client)
+{
+    if (len < 2)
+        return -1;
+    switch (be16(msg)) {
+    case 1000:
+        animRequest(client);
+        return 0;
+    case 1001:
+        animWait(msg, len, client);
+        return 0;
+    case 1002:
+        syncRequest(msg, len);
+        return 0;
+    case 1003: {
+        if (len < 4)
+            return 0;
+        std::string name = textAt(msg, len, 3);
+        int dataAt = 3 + (int)name.size() + 1;
+        SimCore_Sensors_Register(name.c_str(), (unsigned char)msg[2], textAt(msg, len, dataAt).c_str(), client);
+        return 0;
+    }
+    case 1004:
+        return FSpaceSensor_Plus_ZafMsg_Eval(msg, len, client);
+    case 1005:
+        return USonicRSI_ZafMsg_Eval(msg, len, client);
+    default:
+        return -1;
+    }
+}
+
+} // namespace
+
+extern "C" {
+
+int SimCore_Zafs_Init_First(int maxClients, int option1, int option2)
+{
+    ZafSetLogger(simCore_ZafLogLine);
+    ZafsMultiThreaded();
+    std::string brokerDir = std::string(SimCore.ProductDir != nullptr ? SimCore.ProductDir : "") + "/bin";
+    ZafsSetOption(ZafOpt_BrokerDir, brokerDir.c_str(), 0);
+    int rc = ZafsInit(maxClients, option1, (uint32_t)option2, 1000.0);
+    if (rc != 0) {
+        LogErrF(EC_General, "ZAF: Init failed. %s (%d)", ZafStrError(rc), rc);
+        return -1;
+    }
+    ZafsSetInfo("Velmotra", "Velmotra Application", "Initialization is running ...");
+    const char *path = nullptr;
+    if (ZafsGetBrokerStatus(&path) < 0) {
+        LogErrF(EC_General, "ZAF: Couldn't start broker daemon (%s)", path != nullptr ? path : "not found");
+        return -2;
+    }
+    return 0;
+}
+
+void simCore_ZafLogLine(const char *format, ...)
+{
+    char text[1024];
+    va_list ap;
+    va_start(ap, format);
+    vsnprintf(text, sizeof text, format, ap);
+    va_end(ap);
+    size_t n = strlen(text);
+    Log(n > 0 && text[n - 1] == '\n' ? "%s" : "%s\n", text);
+}
+
+unsigned simCore_AnmWaitSimNo(void)
+{
+    return anmWaitSimNo;
+}
+
+int SimCore_ZafMsg_Eval(int channel, char *msg, int len, int client)
+{
+    if (msg == nullptr || len <= 0)
+        return -1;
+    if (!allowed(client) && !readOnly(channel, msg, len))
+        return refuse(msg, len, client);
+    switch (channel) {
+    case 1:
+        return evalChannel1(msg, len, client);
+    case 2:
+        return evalChannel2(msg, len, client);
+    case 5:
+        if (len >= 2 && be16(msg) == 1000) {
+            if (SimCore.TestRunName != nullptr && *SimCore.TestRunName != '\0')
+                SimCore_Instr_SendMsgs(client);
+            return 0;
+        }
+        return -1;
+    case 6:
+        return len >= 4 && (memcmp(msg, "CCPx", 4) == 0 || memcmp(msg, "XCPx", 4) == 0) ? 1 : -1;
+    default:
+        return -1;
+    }
+}
+
+void SimCore_UnknownZafMsgWarn(int channel, const char *msg, int len)
+{
+    std::string hex;
+    for (int i = 0; i < len && i < 8; i++) {
+        char b[4];
+        snprintf(b, sizeof b, i == 0 ? "%02x" : " %02x", (unsigned char)msg[i]);
+        hex += b;
+    }
+    LogWarnF(EC_Sim, "Unknown ZAF msg %s ('%s'), len=%d, ch=%d\n", hex.c_str(), printableName(msg, len).c_str(), len,
+             channel);
+}
+
+void SimCore_ZafLogMsg(int channel, const char *msg, int len)
+{
+    Log("ZafMsg: Ch=%d, len=%d", channel, len);
+    std::string line;
+    for (int i = 0; i < len; i++) {
+        char b[8];
+        snprintf(b, sizeof b, " %02x", (unsigned char)msg[i]);
+        line += b;
+        if (i % 10 == 9 && i + 1 < len)
+            line += "  ";
+    }
+    Log("%s\n", line.c_str());
+}
+
+} // extern "C"

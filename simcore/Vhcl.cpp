@@ -1,0 +1,158 @@
+// Vhcl.cpp — the vehicle frame in its least form: the built-in car model with its brake and the
+// trailers, in their fixed order, each phase folding the results into one code. Kind registration,
+// the powertrain and class-43 vehicle models join with their modules.
+#include "Vhcl.h"
+
+#include "Brake.h"
+#include "Car.h"
+#include "ModelCheck.h"
+#include "SimCorePriv.h"
+#include "Trailer.h"
+#include "User.h"
+#include "Vehicle.h"
+
+extern "C" {
+
+int Vhcl_Init(void)
+{
+    VehicleStruct_Init();
+    Car_Init();
+    Brake_Init();
+    Trailer_Init();
+    TrBrake_Init();
+    return 0;
+}
+
+int Vhcl_Register(void)
+{
+    SimCore_SetVhclClass(VhclClass_Car);
+    return 0;
+}
+
+int Vhcl_DeclQuants(void)
+{
+    VehicleStruct_DeclQuants();
+    Car_DeclQuants();
+    Brake_DeclQuants();
+    return 0;
+}
+
+void Vhcl_Param_SetDummy(tInfos *vehicleInf)
+{
+    Car_Param_SetDummy(vehicleInf);
+}
+
+int Vhcl_New(void)
+{
+    tInfos *vinf = SimCore.VehicleInf;
+    if (!SimCore.VhclLoad) {
+        Vhcl_Delete(1);
+        int car = Car_SoftNew(vinf) < 0;
+        int trailer = Vehicle_nTrailer > 0 && Trailer_SoftNew() < 0;
+        Vehicle_CreateInstrMsg(vinf);
+        return -(car ? 2 : 0) - (trailer ? 32 : 0);
+    }
+    Vhcl_Delete(0);
+    Vehicle.ModelKind = 1;
+    Vehicle_InitVhclCfg(SimCore.VhclClass);
+    Vehicle_RegisterMdlFrames();
+    int mask = 0;
+    if (Car_New(vinf) < 0)
+        mask |= 2;
+    if (Brake_New(vinf) < 0)
+        mask |= 8;
+    if (Vehicle_nTrailer > 0) {
+        if (Trailer_New() < 0)
+            mask |= 32;
+        if (TrBrake_New() < 0)
+            mask |= 64;
+    }
+    Vehicle_CreateInstrMsg(vinf);
+    return -mask;
+}
+
+int Vhcl_ModelCheck_BeforePre(tInfos *inf)
+{
+    ModelCheck_BeforePre_Begin();
+    Car_ModelCheck_BeforePre(inf);
+    Brake_ModelCheck_BeforePre(inf);
+    ModelCheck_End();
+    return 0;
+}
+
+int Vhcl_ModelCheck_AfterPre(tInfos *inf)
+{
+    ModelCheck_AfterPre_Begin();
+    Car_ModelCheck_AfterPre(inf);
+    ModelCheck_End();
+    return 0;
+}
+
+int Vhcl_StaticCond_Calc(void)
+{
+    bool car = Car_StaticCond_Calc() < 0;
+    if (Vehicle_nTrailer <= 0)
+        return car ? -1 : 0;
+    bool trailer = Trailer_StaticCond_Calc() < 0;
+    bool both = CarAndTrailer_StaticCond_Calc() < 0;
+    return both ? -4 : trailer ? -3 : car ? -1 : 0;
+}
+
+int Vhcl_Calc(double dt)
+{
+    int rc = 0;
+    if (Car_Calc(dt) < 0)
+        rc = -1;
+    SimCore_TCPU_TakeTS(&SimCore.TStamp[SCTS_Vehicle]);
+    if (Vehicle_nTrailer > 0) {
+        if (Trailer_Calc(dt) < 0)
+            rc = -2;
+        SimCore_TCPU_TakeTS(&SimCore.TStamp[SCTS_Trailer]);
+    } else {
+        SimCore.TStamp[SCTS_Trailer] = SimCore.TStamp[SCTS_Vehicle];
+    }
+    if (Brake_Calc(dt) < 0)
+        rc = -3;
+    if (Vehicle_nTrailer > 0 && TrBrake_Calc(dt) < 0)
+        rc = -5;
+    if (User_Brake_Calc(dt) < 0)
+        rc = -6;
+    SimCore_TCPU_TakeTS(&SimCore.TStamp[SCTS_Brake]);
+    SimCore_TCPU_TakeTS(&SimCore.TStamp[SCTS_PowerTrain]);
+    return rc;
+}
+
+void Vhcl_Snapshot_Take(void)
+{
+    Car_Snapshot_Take();
+}
+
+int Vhcl_Snapshot_Export2Inf(void)
+{
+    return Car_Snapshot_Export2Inf();
+}
+
+int Vhcl_Delete(int soft)
+{
+    if (soft) {
+        Car_SoftDelete();
+        Trailer_SoftDelete();
+        return 0;
+    }
+    VehicleStruct_Delete();
+    Car_Delete();
+    Trailer_Delete();
+    TrBrake_Delete();
+    Brake_Delete();
+    return 0;
+}
+
+void Vhcl_Cleanup(void)
+{
+    Trailer_Cleanup();
+    Brake_Cleanup();
+    TrBrake_Cleanup();
+    Car_Cleanup();
+}
+
+} // extern "C"
