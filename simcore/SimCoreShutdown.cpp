@@ -362,7 +362,8 @@ void SimCore_MainThreadEmergency(void)
     SimCore_ZafSend_SimState();
     for (unsigned n = 0;; n++) {
         SimCore_MainThreadEmergencyStep(n);
-        if (SimCore.State == SCState_ShutDown || simCore_NextState() == SCState_ShutDown)
+        // A "quit" initiates a shut-down without a state to switch to: it ends this loop as well.
+        if (SimCore.State == SCState_ShutDown || simCore_NextState() == SCState_ShutDown || SimCore.ShutDownKind != 0)
             SpecialExit();
         if ((n + 1) % 8 == 1)
             SysUSleep(10000);

@@ -218,6 +218,9 @@ int main(int argc, char **argv)
             ZafsExit();
             return 1;
         }
+        // The emergency loop ends on a shut-down signal too: the handlers are needed there.
+        if (!AppStartInfo.NoSignalHandler)
+            SimCore_ConfigSignalHandler(ExitFcn);
         SimCore_MainThreadEmergency();
     }
     int baselineB = Log_nError;

@@ -1,0 +1,222 @@
+// app_process.h — the real program under test: a copy of the example project in a scratch
+// directory, velmotra-app started in it as a child process with bounded waits, its logs, and a
+// Zaf test client that finds it through the test's own broker.
+#pragma once
+
+#include "VqTestScratch.h"
+#include "ZafTestEnv.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace apptest {
+
+namespace fs = std::filesystem;
+
+inline std::string slurpFile(const fs::path &p)
+{
+    std::ifstream in(p);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+inline void writeFile(const fs::path &p, const std::string &text)
+{
+    fs::create_directories(p.parent_path());
+    std::ofstream(p) << text;
+}
+
+inline std::string hostDir()
+{
+    char host[256] = "";
+    gethostname(host, sizeof host - 1);
+    std::string h = host[0] != '\0' ? host : "unknown";
+    for (char &c : h)
+        if (c == '/')
+            c = '_';
+    return h;
+}
+
+// A copy of the shipped example project, with extra files of the test.
+inline fs::path copyExample(const std::string &tag = "")
+{
+    fs::path dir = vqtest::ScratchDir(tag) / "QuickStart";
+    fs::copy(fs::path(VQ_EXAMPLES_DIR) / "QuickStart", dir, fs::copy_options::recursive);
+    return dir;
+}
+
+// A test run file in the project.
+inline void addTestRun(const fs::path &project, const std::string &name, const std::string &keys)
+{
+    writeFile(project / "Data/TestRun" / name,
+              "#INFOFILE1.1 - Do not remove this line!\nFileIdent = Velmotra-TestRun 6\n" + keys);
+}
+
+class AppProcess {
+public:
+    AppProcess(const fs::path &cwd, const std::vector<std::string> &args)
+    {
+        output_ = cwd.parent_path() / (cwd.filename().string() + ".out");
+        pid_ = fork();
+        if (pid_ == 0) {
+            if (chdir(cwd.c_str()) != 0)
+                _exit(126);
+            int fd = open(output_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            dup2(fd, 1);
+            dup2(fd, 2);
+            std::vector<std::string> all{VELMOTRA_APP};
+            all.insert(all.end(), args.begin(), args.end());
+            std::vector<char *> argv;
+            for (std::string &a : all)
+                argv.push_back(a.data());
+            argv.push_back(nullptr);
+            execv(VELMOTRA_APP, argv.data());
+            _exit(126);
+        }
+    }
+    ~AppProcess()
+    {
+        if (pid_ > 0 && !exited_) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    AppProcess(const AppProcess &) = delete;
+    AppProcess &operator=(const AppProcess &) = delete;
+
+    pid_t pid() const { return pid_; }
+
+    // The exit code; -1 when it still runs after the time-out, 128 + n when killed by signal n.
+    int wait(int timeoutMs)
+    {
+        if (exited_)
+            return code_;
+        auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        for (;;) {
+            int status = 0;
+            pid_t r = waitpid(pid_, &status, WNOHANG);
+            if (r == pid_) {
+                exited_ = true;
+                code_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+                return code_;
+            }
+            if (std::chrono::steady_clock::now() > end)
+                return -1;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+    bool running() { return wait(0) == -1; }
+    void signal(int sig) { kill(pid_, sig); }
+    std::string output() const { return slurpFile(output_); }
+
+private:
+    pid_t pid_ = -1;
+    bool exited_ = false;
+    int code_ = -1;
+    fs::path output_;
+};
+
+// The session logs of the project's host directory, concatenated.
+inline std::string sessionLog(const fs::path &project)
+{
+    std::string all;
+    fs::path dir = project / "SimOutput" / hostDir() / "Log";
+    if (!fs::is_directory(dir))
+        return all;
+    for (const auto &e : fs::directory_iterator(dir))
+        if (e.path().extension() == ".log")
+            all += slurpFile(e.path());
+    return all;
+}
+
+inline std::string systemLog(const fs::path &project)
+{
+    return slurpFile(project / "SimOutput" / (hostDir() + ".log"));
+}
+
+// Polls cond every 20 ms until it holds or the time-out passes.
+inline bool eventually(const std::function<bool()> &cond, int timeoutMs)
+{
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!cond()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+// A command-channel message: the name padded to 8 bytes, then the payload.
+inline std::vector<uint8_t> coreMsg(const char *name, size_t size)
+{
+    std::vector<uint8_t> m(size, 0);
+    memcpy(m.data(), name, strnlen(name, 8));
+    return m;
+}
+
+inline std::string msgName(const zaftest::AppMsg &m)
+{
+    size_t n = 0;
+    while (n < 8 && n < m.data.size() && m.data[n] != 0)
+        n++;
+    return std::string(m.data.begin(), m.data.begin() + (long)n);
+}
+
+// The next command-channel message of that name (others are skipped and kept in `seen`).
+inline bool waitCoreMsg(zaftest::Client &c, const std::string &name, zaftest::AppMsg *out, int timeoutMs,
+                        std::vector<std::string> *seen = nullptr,
+                        const std::function<bool(const zaftest::AppMsg &)> &accept = {})
+{
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+        if (left.count() <= 0)
+            return false;
+        zaftest::AppMsg m;
+        if (!c.receiveAppMsg(&m, (int)left.count()))
+            return false;
+        if (m.channel != 2)
+            continue;
+        if (seen != nullptr)
+            seen->push_back(msgName(m));
+        if (msgName(m) == name && (!accept || accept(m))) {
+            if (out != nullptr)
+                *out = m;
+            return true;
+        }
+    }
+}
+
+// The announced server of that process id, found through the test's broker.
+inline bool findServer(pid_t pid, zaftest::ServerEntry *out, int timeoutMs)
+{
+    return eventually(
+        [&] {
+            for (const zaftest::ServerEntry &e : zaftest::queryBroker(zaftest::brokerPort(), 200)) {
+                auto it = e.tags.find("PID");
+                if (it != e.tags.end() && std::stoi(it->second) == pid) {
+                    *out = e;
+                    return true;
+                }
+            }
+            return false;
+        },
+        timeoutMs);
+}
+
+} // namespace apptest

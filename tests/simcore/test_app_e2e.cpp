@@ -1,0 +1,234 @@
+// End-to-end tests of velmotra-app: the real program on a copy of the example project, run from
+// the command line to the end of a test run, and idling for a Zaf client that starts, watches and
+// stops a run; with the exit codes scripts rely on and the shut-down by signals.
+#include "app_process.h"
+
+#include <cstdio>
+#include <fstream>
+
+namespace {
+
+using apptest::AppProcess;
+using apptest::fs::path;
+using zaftest::AppMsg;
+using zaftest::Client;
+
+constexpr int kRunTimeoutMs = 60000;
+
+class AppE2E : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        zaftest::brokerPort();   // private broker port, inherited by the program
+        broker = std::make_unique<zaftest::ThreadBroker>();
+        ASSERT_TRUE(broker->running());
+    }
+    std::unique_ptr<zaftest::ThreadBroker> broker;
+};
+
+// ---- command-line test runs ---------------------------------------------------------------------
+
+TEST_F(AppE2E, CommandLineRunReachesItsEndAndExitsZero)
+{
+    path project = apptest::copyExample();
+    AppProcess app(project, {"Straight"});
+    ASSERT_EQ(app.wait(kRunTimeoutMs), 0) << app.output();
+
+    std::string log = apptest::sessionLog(project);
+    size_t start = log.find("SIM_START\tStraight");
+    size_t simulate = log.find("SIMULATE\tStraight");
+    size_t end = log.find("SIM_END\tStraight\t10s");
+    ASSERT_NE(start, std::string::npos) << log;
+    ASSERT_NE(simulate, std::string::npos) << log;
+    ASSERT_NE(end, std::string::npos) << log;
+    EXPECT_LT(start, simulate);
+    EXPECT_LT(simulate, end);
+    EXPECT_EQ(log.find("ERROR"), std::string::npos) << log;
+
+    std::string sys = apptest::systemLog(project);
+    EXPECT_NE(sys.find("SYSTEM_START"), std::string::npos) << sys;
+    EXPECT_NE(sys.find("\tStraight\t0\t10\t"), std::string::npos) << sys;
+    EXPECT_TRUE(apptest::fs::is_regular_file(project / "SimOutput" / apptest::hostDir() / "config.info"));
+}
+
+struct FailingRun {
+    const char *name;
+    std::vector<std::string> args;
+    std::function<void(const path &)> prepare;
+    const char *because;    // in the session log or the output
+};
+
+class AppE2EFailingRun : public AppE2E, public testing::WithParamInterface<FailingRun> {};
+
+// Scripts rely on the exit code: a command-line run that cannot start or is ended by an error
+// gives 1 and says why.
+TEST_P(AppE2EFailingRun, ExitsOneAndSaysWhy)
+{
+    const FailingRun &c = GetParam();
+    path project = apptest::copyExample();
+    if (c.prepare)
+        c.prepare(project);
+    AppProcess app(project, c.args);
+    ASSERT_EQ(app.wait(kRunTimeoutMs), 1) << app.output();
+    std::string all = apptest::sessionLog(project) + app.output();
+    EXPECT_NE(all.find(c.because), std::string::npos) << all;
+    EXPECT_NE(all.find("exit code 1"), std::string::npos) << all;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AppE2EFailingRun,
+    testing::Values(
+        FailingRun{"UnknownTestRun", {"NoSuchRun"}, {}, "Testrun file doesn't exist"},
+        FailingRun{"BrokenTestRunIdent",
+                   {"Broken"},
+                   [](const path &p) {
+                       apptest::writeFile(p / "Data/TestRun/Broken",
+                                          "#INFOFILE1.1 - Do not remove this line!\nFileIdent = Velmotra-Car 1\n");
+                   },
+                   "could not be started"},
+        FailingRun{"MissingVehicle",
+                   {"NoCar"},
+                   [](const path &p) { apptest::addTestRun(p, "NoCar", "Vehicle = NoSuchCar\n"); },
+                   "could not be started"},
+        FailingRun{"MissingConfigDirectory",
+                   {"Straight"},
+                   [](const path &p) { apptest::fs::remove_all(p / "Data/Config"); },
+                   "Can't find project directory"},
+        FailingRun{"UnknownOption", {"-nosuchoption", "Straight"}, {}, "Unknown option '-nosuchoption'"}),
+    [](const testing::TestParamInfo<FailingRun> &i) { return std::string(i.param.name); });
+
+// ---- the program idling for a front end -----------------------------------------------------------
+
+std::vector<uint8_t> simstartMsg(const std::string &testRun)
+{
+    std::vector<uint8_t> m = apptest::coreMsg("simstart", 16);
+    for (const std::string &t : {std::string("E2E"), std::string("tester"), testRun, testRun, std::string(),
+                                 std::string()}) {
+        m.insert(m.end(), t.begin(), t.end());
+        m.push_back(0);
+    }
+    return m;
+}
+
+// Process CPU time in seconds (user + system) from /proc.
+double cpuSeconds(pid_t pid)
+{
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    size_t paren = all.rfind(')');
+    std::istringstream rest(all.substr(paren + 2));
+    std::string field;
+    double ticks = 0;
+    for (int i = 3; i <= 15 && rest >> field; i++)
+        if (i == 14 || i == 15)
+            ticks += std::stod(field);
+    return ticks / (double)sysconf(_SC_CLK_TCK);
+}
+
+TEST_F(AppE2E, FrontEndStartsWatchesAndStopsARunThenSigtermEndsTheProgram)
+{
+    path project = apptest::copyExample();
+    apptest::addTestRun(project, "Endless", "Vehicle = DemoCar\nDrivMan.nDMan = 0\n");
+    AppProcess app(project, {});
+
+    zaftest::ServerEntry server;
+    ASSERT_TRUE(apptest::findServer(app.pid(), &server, 30000)) << app.output();
+    Client client;
+    ASSERT_TRUE(client.connect(zaftest::loopback(), server.port)) << app.output();
+    ASSERT_TRUE(apptest::eventually([&] { return apptest::sessionLog(project).find("IDLE\t") != std::string::npos; },
+                                    10000));
+
+    // Idle, paced against the wall clock: the program sleeps most of the time.
+    double cpu0 = cpuSeconds(app.pid());
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    EXPECT_LT(cpuSeconds(app.pid()) - cpu0, 0.5);
+
+    std::vector<uint8_t> start = simstartMsg("Endless");
+    ASSERT_TRUE(client.sendAppMsg(2, start.data(), start.size()));
+    AppMsg msg;
+    std::vector<std::string> seen;
+    ASSERT_TRUE(apptest::waitCoreMsg(client, "start", &msg, 20000, &seen)) << app.output();
+    EXPECT_EQ(zaftest::get32(msg.data.data() + 12), 2u);   // the first real start, after the first initialisation
+    ASSERT_TRUE(apptest::waitCoreMsg(client, "ss3", nullptr, 20000, &seen, [](const AppMsg &m) {
+        return zaftest::get32(m.data.data() + 20) == 3;   // state class Simulate
+    }));
+
+    ASSERT_TRUE(client.subscribe({"Time"}, 20));
+    ASSERT_TRUE(client.receiveData(10000));
+    double t1 = client.value("Time");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(client.receiveData(10000));
+    ASSERT_TRUE(apptest::eventually(
+        [&] { return client.receiveData(1000) && client.value("Time") > t1; }, 10000));
+
+    std::vector<uint8_t> stop = apptest::coreMsg("Stop", 8);
+    ASSERT_TRUE(client.sendAppMsg(2, stop.data(), stop.size()));
+    ASSERT_TRUE(apptest::waitCoreMsg(client, "stop", &msg, 20000, &seen)) << app.output();
+    EXPECT_EQ(msg.data[21], 1);   // stopped by the user
+    EXPECT_EQ(msg.data[22], 0);   // without errors
+    ASSERT_TRUE(apptest::waitCoreMsg(client, "ss2", &msg, 20000, &seen, [](const AppMsg &m) {
+        return (int32_t)zaftest::get32(m.data.data() + 16) == -2;   // Idle again
+    }));
+    for (const char *name : {"ss2", "ss3"})
+        EXPECT_NE(std::find(seen.begin(), seen.end(), name), seen.end()) << name;
+
+    std::string log = apptest::sessionLog(project);
+    EXPECT_NE(log.find("SIM_START\tEndless"), std::string::npos) << log;
+    EXPECT_NE(log.find("SIMULATE\tEndless"), std::string::npos) << log;
+    EXPECT_NE(log.find("SIM_END\tEndless"), std::string::npos) << log;
+
+    app.signal(SIGTERM);
+    EXPECT_EQ(app.wait(20000), 0) << app.output();
+    EXPECT_NE(app.output().find("Caught signal SIGTERM (15)"), std::string::npos) << app.output();
+}
+
+TEST_F(AppE2E, MissingConfigWithoutTestRunKeepsAnEmergencyLoopThatSigtermEndsWithOne)
+{
+    path project = apptest::copyExample();
+    apptest::fs::remove_all(project / "Data/Config");
+    AppProcess app(project, {});
+    zaftest::ServerEntry server;
+    ASSERT_TRUE(apptest::findServer(app.pid(), &server, 30000)) << app.output();
+    EXPECT_TRUE(apptest::eventually([&] {
+        for (const zaftest::ServerEntry &e : zaftest::queryBroker(zaftest::brokerPort(), 200))
+            if (e.status == "FATAL ERROR - Application stopped")
+                return true;
+        return false;
+    }, 10000));
+    EXPECT_TRUE(app.running());
+    app.signal(SIGTERM);
+    EXPECT_EQ(app.wait(20000), 1) << app.output();
+    EXPECT_NE(app.output().find("Can't find project directory"), std::string::npos) << app.output();
+}
+
+TEST_F(AppE2E, FatalSignalIsReportedAndExitsOne)
+{
+    path project = apptest::copyExample();
+    AppProcess app(project, {});
+    zaftest::ServerEntry server;
+    ASSERT_TRUE(apptest::findServer(app.pid(), &server, 30000)) << app.output();
+    ASSERT_TRUE(apptest::eventually([&] { return apptest::sessionLog(project).find("IDLE\t") != std::string::npos; },
+                                    10000));
+    app.signal(SIGSEGV);
+    EXPECT_EQ(app.wait(20000), 1) << app.output();
+    EXPECT_NE(app.output().find("Caught signal SIGSEGV (11)"), std::string::npos) << app.output();
+    EXPECT_NE(app.output().find("Simulation program terminates"), std::string::npos) << app.output();
+    EXPECT_NE(apptest::sessionLog(project).find("ERROR\t\tCaught signal SIGSEGV (11)"), std::string::npos);
+}
+
+TEST_F(AppE2E, SigtermDuringACommandLineRunEndsTheRunAndExitsOne)
+{
+    path project = apptest::copyExample();
+    apptest::addTestRun(project, "Endless", "Vehicle = DemoCar\nDrivMan.nDMan = 0\n");
+    AppProcess app(project, {"-taccel", "1", "Endless"});
+    ASSERT_TRUE(apptest::eventually(
+        [&] { return apptest::sessionLog(project).find("SIMULATE\tEndless") != std::string::npos; }, 30000))
+        << app.output();
+    app.signal(SIGTERM);
+    ASSERT_EQ(app.wait(20000), 1) << app.output();
+    std::string log = apptest::sessionLog(project);
+    EXPECT_NE(log.find("SIM_END\tEndless"), std::string::npos) << log;   // the run was closed properly
+    EXPECT_NE(log.find("interrupted by signal 15"), std::string::npos) << log;
+}
+
+} // namespace
