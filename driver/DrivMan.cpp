@@ -70,10 +70,13 @@ int DrivMan_Reconfig(void)
 
 int DrivMan_Calc(double dt)
 {
-    if (!created || SimCore.State != SCState_Simulate)
+    if (!created)
         return 0;
+    // An ended list stays ended, so the get-idle phase after the run sees it too.
     if (DrivMan.ManNo >= DrivMan.nDMan)
         return DrivMan.nDMan > 0 ? 2 : 0;
+    if (SimCore.State != SCState_Simulate)
+        return 0;
     DrivMan.ManTime += dt;
     double limit = timeLimits[(size_t)DrivMan.ManNo];
     // Half a step of tolerance: the sum of the steps misses the limit by rounding only.

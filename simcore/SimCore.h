@@ -231,6 +231,12 @@ typedef struct tCycleTimer {
 extern tCycleTimer CycleTimer;
 
 // ---- program start-up and shut-down ----------------------------------------------------------------
+int  App_Main(int argc, char **argv);             // the whole program; its exit code
+void App_Init_Modules(void);                      // every module's _Init, in order
+int  App_Register_DeclQuants(void);               // kinds, quantities, finalisation; 0 or -1
+void App_FirstInit(void);                         // the in-memory test run started and ended once
+void App_Start_CmdLineRun(void);                  // the test run named on the command line
+int  App_ShutDownSequence(int exitCode);          // teardown; the program's exit code
 int  SimCore_Init_First(int argc, char **argv);   // 0
 int  SimCore_Init(void);                          // 0, -1 (every check still ran and logged)
 int  SimCore_Init_Finalize(void);                 // 0, -1 when errors were logged meanwhile
