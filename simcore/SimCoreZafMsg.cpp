@@ -267,14 +267,14 @@ int evalReconf(const char *msg, int len)
     return 0;
 }
 
-int evalLog(char *msg, int len)
+int evalLog(const char *msg, int len)
 {
-    int cut = len - 1 < 2031 ? len - 1 : 2031;
-    msg[cut] = '\0';
+    // Texts end at their zero byte, at the end of the message, or after 2031 bytes of message.
+    int limit = len < 2031 ? len : 2031;
     char kind = msg[3];
     if (kind == '\0' || kind == ' ') {
         if (len > 8)
-            Log("%s", msg + 8);
+            Log("%s", textAt(msg, limit, 8).c_str());
         return 0;
     }
     bool warn = strncmp(msg + 3, "Wrn", 3) == 0, err = strncmp(msg + 3, "Err", 3) == 0;
@@ -285,13 +285,12 @@ int evalLog(char *msg, int len)
         LogWarnF(EC_General, "ZAF msg 'Log': invalid error class %d", ec);
         return 0;
     }
-    bool formatted = msg[6] == 'F';
-    if (formatted) {
-        const char *text = len > 12 ? msg + 12 : "";
+    if (len > 6 && msg[6] == 'F') {
+        std::string text = textAt(msg, limit, 12);
         if (warn)
-            LogWarnF(ec, "%s", text);
+            LogWarnF(ec, "%s", text.c_str());
         else
-            LogErrF(ec, "%s", text);
+            LogErrF(ec, "%s", text.c_str());
     } else if (warn) {
         LogWarn(ec);
     } else {
@@ -404,10 +403,14 @@ int evalChannel2(char *msg, int len, int client)
     }
     if (prefix(msg, len, "adtf", 4))
         return simCore.InEmergencyLoop ? 0 : -1;
-    if (len >= 12 && prefix(msg, len, "DVAwr", 5))
-        return DVA_HandleWriteRequestFrom(msg, len, client) < 0 ? 0 : 0;
-    if (prefix(msg, len, "DVArd", 5))
-        return DVA_HandleReadRequestFrom(msg, len, client) < 0 ? 0 : 0;
+    if (len >= 12 && prefix(msg, len, "DVAwr", 5)) {
+        DVA_HandleWriteRequestFrom(msg, len, client);
+        return 0;
+    }
+    if (prefix(msg, len, "DVArd", 5)) {
+        DVA_HandleReadRequestFrom(msg, len, client);
+        return 0;
+    }
     if (prefix(msg, len, "DM", 2))
         return DrivMan_ZafMsg_Eval(2, msg, len);
     if (len >= 4 && prefix(msg, len, "Log", 3))
