@@ -10,7 +10,14 @@ namespace ddtest {
 
 std::string scratchPath(const std::string &name)
 {
-    const std::string path = std::string(VQ_TEST_BINARY_DIR) + "/scratch/" + name;
+    // Tests run in parallel processes: each test has a directory of its own.
+    std::string test = "none";
+    if (const testing::TestInfo *t = testing::UnitTest::GetInstance()->current_test_info())
+        test = std::string(t->test_suite_name()) + "." + t->name();
+    for (char &c : test)
+        if (c == '/')
+            c = '_';
+    const std::string path = std::string(VQ_TEST_BINARY_DIR) + "/scratch/" + test + "/" + name;
     PathCreateWOFN(path.c_str());
     return path;
 }
