@@ -232,6 +232,7 @@ void buildOutput(tInfos *h, std::string &out, bool v1);
 Line *lookupRead(tInfos *h, const char *key);                // effective line, marked read
 int binFromLine(tInfos *h, Line *l, void **data, int *size);  // decodes a text key's binary value
 double toDouble(const char *s);                               // standard decimal conversion, fast path
+void md5(const void *data, size_t n, unsigned char out[16]);  // RFC 1321 digest
 std::string dirNameOf(const std::string &path);
 // Locates a file the way the readers do; dir (may be null) is tried before the data pools.
 bool locateIn(const char *name, const std::string *dir, bool exact, std::string &found);
