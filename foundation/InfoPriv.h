@@ -130,19 +130,21 @@ struct Node {
 
 uint32_t keyHash(const char *s, size_t n);
 
-// Open-addressing hash of full key paths: look-ups are one probe sequence, no tree walk.
+// Open-addressing hash of full key paths: look-ups are one probe sequence, no tree walk. A slot is
+// one word (node pointer and 16 bits of the hash), so a large table is half the size and fewer
+// look-ups miss the cache; big tables ask for huge pages.
 class KeyIndex {
 public:
     KeyIndex() = default;
     KeyIndex(const KeyIndex &) = delete;
     KeyIndex &operator=(const KeyIndex &) = delete;
+    ~KeyIndex();
     Node *find(const char *key, size_t len, uint32_t hash) const;
     void insert(Node *n);
     void erase(Node *n);
     void clear();
 private:
-    struct Slot { uint32_t hash; Node *node; };
-    std::unique_ptr<Slot[]> slots_;
+    uint64_t *slots_ = nullptr;
     uint32_t mask_ = 0;
     uint32_t count_ = 0;
     void grow();
@@ -255,6 +257,7 @@ struct tInfos {
     std::vector<std::string> categories;     // sorted, unique
     int kvGenSeen = -1;
     std::vector<info::Node *> kvNodes;       // nodes touched by key values
+    info::Node *lastParent = nullptr;        // parent of the last key found: siblings are found next
     std::string fmtBuf;
     info::Arena arena;
     std::vector<std::unique_ptr<char[]>> blocks;   // raw texts of the reads

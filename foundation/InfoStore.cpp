@@ -8,6 +8,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <sys/mman.h>
 #include <sys/stat.h>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -222,33 +223,63 @@ uint32_t info::keyHash(const char *s, size_t n)
     return static_cast<uint32_t>(h);
 }
 
+namespace {
+inline uint64_t packSlot(Node *n) { return (static_cast<uint64_t>(reinterpret_cast<uintptr_t>(n)) << 16) | (n->hash >> 16); }
+inline Node *slotNode(uint64_t s) { return reinterpret_cast<Node *>(static_cast<uintptr_t>(s >> 16)); }
+
+uint64_t *allocSlots(size_t n)
+{
+    size_t bytes = n * sizeof(uint64_t);
+    constexpr size_t kHuge = size_t(2) << 20;
+    void *p = nullptr;
+    if (bytes >= kHuge) {
+        p = std::aligned_alloc(kHuge, bytes);
+        if (p)
+            madvise(p, bytes, MADV_HUGEPAGE);
+    } else {
+        p = std::malloc(bytes);
+    }
+    if (!p)
+        std::abort();
+    std::memset(p, 0, bytes);
+    return static_cast<uint64_t *>(p);
+}
+}  // namespace
+
+KeyIndex::~KeyIndex() { std::free(slots_); }
+
 Node *KeyIndex::find(const char *key, size_t len, uint32_t hash) const
 {
     if (!count_)
         return nullptr;
+    const uint64_t tag = hash >> 16;
     for (uint32_t i = hash & mask_;; i = (i + 1) & mask_) {
-        const Slot &s = slots_[i];
-        if (!s.node)
+        uint64_t s = slots_[i];
+        if (!s)
             return nullptr;
-        if (s.hash == hash && s.node->pathLen == len && std::memcmp(s.node->path, key, len) == 0)
-            return s.node;
+        if ((s & 0xFFFF) == tag) {
+            Node *n = slotNode(s);
+            if (n->pathLen == len && std::memcmp(n->path, key, len) == 0)
+                return n;
+        }
     }
 }
 
 void KeyIndex::grow()
 {
-    uint32_t newSize = mask_ ? (mask_ + 1) * 2 : 64;
-    std::unique_ptr<Slot[]> old = std::move(slots_);
     uint32_t oldSize = mask_ ? mask_ + 1 : 0;
-    slots_.reset(new Slot[newSize]());
+    uint32_t newSize = oldSize ? oldSize * 2 : 64;
+    uint64_t *old = slots_;
+    slots_ = allocSlots(newSize);
     mask_ = newSize - 1;
     for (uint32_t i = 0; i < oldSize; ++i)
-        if (old[i].node) {
-            uint32_t j = old[i].hash & mask_;
-            while (slots_[j].node)
+        if (old[i]) {
+            uint32_t j = slotNode(old[i])->hash & mask_;
+            while (slots_[j])
                 j = (j + 1) & mask_;
             slots_[j] = old[i];
         }
+    std::free(old);
 }
 
 void KeyIndex::insert(Node *n)
@@ -256,9 +287,9 @@ void KeyIndex::insert(Node *n)
     if ((count_ + 1) * 2 > (mask_ ? mask_ + 1 : 0))
         grow();
     uint32_t i = n->hash & mask_;
-    while (slots_[i].node)
+    while (slots_[i])
         i = (i + 1) & mask_;
-    slots_[i] = {n->hash, n};
+    slots_[i] = packSlot(n);
     ++count_;
 }
 
@@ -267,21 +298,21 @@ void KeyIndex::erase(Node *n)
     if (!count_)
         return;
     uint32_t i = n->hash & mask_;
-    while (slots_[i].node && slots_[i].node != n)
+    while (slots_[i] && slotNode(slots_[i]) != n)
         i = (i + 1) & mask_;
-    if (!slots_[i].node)
+    if (!slots_[i])
         return;
     // backward-shift deletion keeps every probe sequence unbroken
     uint32_t j = i;
     for (;;) {
-        slots_[i].node = nullptr;
+        slots_[i] = 0;
         for (;;) {
             j = (j + 1) & mask_;
-            if (!slots_[j].node) {
+            if (!slots_[j]) {
                 --count_;
                 return;
             }
-            uint32_t home = slots_[j].hash & mask_;
+            uint32_t home = slotNode(slots_[j])->hash & mask_;
             bool between = i <= j ? (i < home && home <= j) : (i < home || home <= j);
             if (!between)
                 break;
@@ -293,7 +324,8 @@ void KeyIndex::erase(Node *n)
 
 void KeyIndex::clear()
 {
-    slots_.reset();
+    std::free(slots_);
+    slots_ = nullptr;
     mask_ = count_ = 0;
 }
 
@@ -509,28 +541,86 @@ std::string info::dirNameOf(const std::string &path)
 
 // ---- key tree -----------------------------------------------------------------------------------
 
+namespace {
+bool findSibling(Node *p, const char *key, size_t len, Node *&found);
+}
+
 Node *info::findNode(tInfos *h, const char *key, size_t len)
 {
-    Node *n = h->index.find(key, len, keyHash(key, len));
+    Node *n = nullptr;
+    if (!(h->lastParent && findSibling(h->lastParent, key, len, n))) {
+        n = h->index.find(key, len, keyHash(key, len));
+        if (n && n->parent != h->root)
+            h->lastParent = n->parent;
+    }
     return n && visible(n) ? n : nullptr;
 }
 
 namespace {
+// Models read their keys group by group, so the next key is usually a sibling of the last one: it
+// is found among the parent's (cache-hot) children without touching the large hash table.
+bool findSibling(Node *p, const char *key, size_t len, Node *&found)
+{
+    if (len <= p->pathLen || key[p->pathLen] != '.' || std::memcmp(key, p->path, p->pathLen) != 0)
+        return false;
+    const char *rest = key + p->pathLen + 1;
+    const size_t restLen = len - p->pathLen - 1;   // key need not end at len
+    if (std::memchr(rest, '.', restLen))
+        return false;
+    sortKids(p);
+    auto **kids = static_cast<Node **>(p->kids.data);
+    int lo = 0, hi = p->kids.len - 1;
+    found = nullptr;
+    while (lo <= hi) {
+        int mid = (lo + hi) / 2;
+        const char *name = kids[mid]->name;
+        int r = std::strncmp(name, rest, restLen);
+        if (r == 0 && name[restLen])
+            r = 1;
+        if (r == 0) {
+            found = kids[mid];
+            break;
+        }
+        if (r < 0)
+            lo = mid + 1;
+        else
+            hi = mid - 1;
+    }
+    return true;
+}
+
+void markOwner(tInfos *h, Node *n, int owner)
+{
+    // a file key makes its levels part of the file; a key value revives levels of old generations
+    for (Node *p = n; p && p != h->root; p = p->parent) {
+        if (p->ownerGen == -1 || p->ownerGen == owner)
+            break;
+        p->ownerGen = owner;
+    }
+}
+
 Node *insertPath(tInfos *h, const char *key, size_t len, int owner, bool arena)
 {
     uint32_t hash = keyHash(key, len);
-    Node *n = h->index.find(key, len, hash);
-    if (n) {
-        // a file key makes its levels part of the file; a key value revives levels of old generations
-        for (Node *p = n; p && p != h->root; p = p->parent) {
-            if (p->ownerGen == -1 || p->ownerGen == owner)
-                break;
-            p->ownerGen = owner;
+    Node *n = nullptr;
+    Node *parent = nullptr;
+    // a sibling of the last key: the parent's sorted children answer without the hash table
+    if (h->lastParent && h->lastParent->kidsSorted && findSibling(h->lastParent, key, len, n)) {
+        if (n) {
+            markOwner(h, n, owner);
+            return n;
         }
+        parent = h->lastParent;
+    } else {
+        n = h->index.find(key, len, hash);
+    }
+    if (n) {
+        markOwner(h, n, owner);
         return n;
     }
     const void *dot = len ? ::memrchr(key, '.', len) : nullptr;
-    Node *parent = dot ? insertPath(h, key, static_cast<const char *>(dot) - key, owner, arena) : h->root;
+    if (!parent)
+        parent = dot ? insertPath(h, key, static_cast<const char *>(dot) - key, owner, arena) : h->root;
     n = nodeNew();
     if (arena) {
         n->path = h->arena.dup(key, len);
@@ -553,6 +643,8 @@ Node *insertPath(tInfos *h, const char *key, size_t len, int owner, bool arena)
     if (kids.len && std::strcmp(arr[kids.len - 1]->name, n->name) > 0)
         parent->kidsSorted = 0;   // sorted lazily, when someone lists the level
     arr[kids.len++] = n;
+    if (parent != h->root)
+        h->lastParent = parent;
     return n;
 }
 }  // namespace
@@ -586,6 +678,8 @@ void info::deleteNodeIfEmpty(tInfos *h, Node *n)
             --parent->kids.len;
         }
         h->index.erase(n);
+        if (h->lastParent == n)
+            h->lastParent = nullptr;
         auto &kv = h->kvNodes;
         kv.erase(std::remove(kv.begin(), kv.end(), n), kv.end());
         nodeFree(n);

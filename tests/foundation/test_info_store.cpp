@@ -196,3 +196,21 @@ TEST(InfoStore, CleanupDeletesEverythingAndSetsUpAgain)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(InfoStore, SiblingLookupsDoNotConfusePrefixes)
+{
+    // look-ups and insertions go through the last parent's children first
+    Handle h;
+    readText(h, kHead11 + "g.b = 1\ng.bc = 2\ng.b.x = 3\ng.a = 4\ng.bcd = 5\n");
+    const std::pair<const char *, const char *> cases[] = {
+        {"g.bc", "2"}, {"g.b", "1"}, {"g.bcd", "5"}, {"g.bb", "<none>"}, {"g.b.x", "3"},
+        {"g.b.y", "<none>"}, {"g.a", "4"}, {"g", "<none>"}, {"g.", "<none>"}, {"h.b", "<none>"}};
+    for (int round = 0; round < 2; ++round)
+        for (auto [key, value] : cases)
+            EXPECT_EQ(str(h, key), value) << key;
+    EXPECT_EQ(keys(h, "g", 1), (std::vector<std::string>{"a", "b", "bc", "bcd"}));
+}
+
+}  // namespace
