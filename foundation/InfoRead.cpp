@@ -43,6 +43,7 @@ public:
     int sep = 0;                           // '=', ':', ']' or 0
     size_t keyEnd = 0, valStart = 0;
     bool keyQuoted = false;
+    bool firstEscaped = false;             // "\." at the start: a key that really begins with a dot
     const char *msgs[4];
     int nMsgs = 0;
 
@@ -56,6 +57,7 @@ public:
         lastEsc = std::string::npos;
         sep = 0;
         keyQuoted = false;
+        firstEscaped = false;
         nMsgs = 0;
     }
 
@@ -105,6 +107,8 @@ public:
                 char n = p[1];
                 if (v11)
                     n = n == 'n' ? '\n' : n == 'r' ? '\r' : n;
+                if (buf.empty())
+                    firstEscaped = true;
                 buf += n;
                 lastEsc = buf.size() - 1;
                 sigEnd = buf.size();
@@ -488,7 +492,7 @@ void storeKeyLine(tInfos *h, Line *l, Scanner &sc, ParseState &st)
 {
     std::string_view key(sc.buf.data(), sc.keyEnd);
     std::string full;
-    if (!key.empty() && key[0] == '.') {
+    if (!key.empty() && key[0] == '.' && !sc.firstEscaped) {
         if (st.prefix.empty()) {
             addParseError(h, "Subkey, but no prefix defined.", l);
             l->kind = kComment;

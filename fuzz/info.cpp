@@ -62,9 +62,10 @@ std::vector<std::pair<std::string, Entry>> snapshot(tInfos *h)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     static bool once = [] {
-        // relative includes must not find anything of the machine
+        // data pools point at an empty directory; the working directory is left alone, since
+        // libFuzzer keeps its corpus there
         char dir[] = "/tmp/fuzz_info_XXXXXX";
-        if (mkdtemp(dir) && chdir(dir) == 0)
+        if (mkdtemp(dir))
             InfoSetDataPoolsV(dir, nullptr);
         InfoSetValue("x", "1");
         InfoSetKeyValueStr("Fuzz.Over", "7");
@@ -84,9 +85,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     int rc2 = InfoReadMem(nullptr, back, first.data(), first.size());
     info::buildOutput(back, second, false);
 
-    bool plain = std::string(text, size).find_first_of(std::string("\r\0", 2)) == std::string::npos;
-    if (plain && first != second) {
-        std::fprintf(stderr, "write is not stable:\n--- first\n%s\n--- second\n%s\n", first.c_str(), second.c_str());
+    // The oracle holds for text the format can carry unchanged: no CR (one before LF is dropped),
+    // no NUL, and no byte the first-50-bytes check counts as foreign (a rewrite shifts positions).
+    bool plain = true;
+    for (size_t i = 0; i < size && plain; ++i) {
+        unsigned char c = data[i];
+        plain = c == '\t' || c == '\n' || c == '\f' || (c >= 0x20 && c <= 0x7E);
+    }
+    // Unrecognised 1.0 lines are written as read and may mean something else under the 1.1 rules.
+    bool stable = rc == 0 || (rc > 0 && InfoGetFormatVersion(h) == 1001);
+    if (plain && stable && first != second) {
+        std::fprintf(stderr, "write is not stable:\n--- first\n%.2000s\n--- second\n%.2000s\n", first.c_str(),
+                     second.c_str());
         std::abort();
     }
     if (plain && rc == 0) {
@@ -94,13 +104,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         auto a = snapshot(h), b = snapshot(back);
         InfoSetValueSubstMode(1);
         if (rc2 != 0 || a.size() != b.size()) {
-            std::fprintf(stderr, "keys differ after a rewrite (%d errors)\n%s\n", rc2, first.c_str());
+            std::fprintf(stderr, "keys differ after a rewrite (%d errors)\n%.2000s\n", rc2, first.c_str());
             std::abort();
         }
         for (size_t i = 0; i < a.size(); ++i)
             if (a[i].first != b[i].first || a[i].second.kind != b[i].second.kind ||
                 a[i].second.value != b[i].second.value) {
-                std::fprintf(stderr, "key '%s' differs after a rewrite\n%s\n", a[i].first.c_str(), first.c_str());
+                std::fprintf(stderr, "key '%.200s' differs after a rewrite\n%.2000s\n", a[i].first.c_str(),
+                             first.c_str());
                 std::abort();
             }
     }
