@@ -5,6 +5,7 @@
 
 #include "InfoUtils.h"
 
+#include <cstdarg>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -175,6 +176,8 @@ tInfoErrMsg *errNew();
 void errFree(tInfoErrMsg *e);
 void poolsRelease();
 
+// The texts of a NULL-ended argument list, first included, as a NULL-terminated vector.
+std::vector<const char *> collectArgs(const char *first, va_list ap);
 char *heapDup(const char *s);
 char *heapDup(const char *s, size_t n);
 void setValue(Line *l, const char *v);         // heap copy, frees the old owned value
@@ -209,6 +212,7 @@ inline int fail(int code, int sysErr = 0) { setErr(code, sysErr); return -1; }
 
 // ---- handle operations shared between the sources -------------------------------------------------
 Node *findNode(tInfos *h, const char *key, size_t len);      // visible nodes only
+Node *lookupNode(tInfos *h, const char *key);                // visible node after key values; null: 11
 Line *lookup(tInfos *h, const char *key, bool fileOnly);     // null: InfoErrno 11
 // owner -1: the key belongs to the file; else the key-value generation that needs it.
 Node *insertKey(tInfos *h, const char *key, size_t len, int owner, bool arena);

@@ -628,12 +628,10 @@ std::unique_ptr<char[]> copyBlock(const char *text, size_t len)
 
 }  // namespace
 
-extern "C" int InfoRead(tInfoErrMsg **errs, tInfos *h, const char *name)
+namespace {
+// Common start of reading a named file: fresh error list, located path as the handle's name.
+std::string startFileRead(tInfos *h, const char *name)
 {
-    if (errs)
-        *errs = nullptr;
-    if (!h)
-        return fail(InfoErr_Internal);
     clearParseErrors(h);
     setErr(0);
     std::string path;
@@ -641,6 +639,17 @@ extern "C" int InfoRead(tInfoErrMsg **errs, tInfos *h, const char *name)
         path = name ? name : "";
     setFileName(h, path);
     h->hasTopId = fileIdOf(path.c_str(), &h->topId);
+    return path;
+}
+}  // namespace
+
+extern "C" int InfoRead(tInfoErrMsg **errs, tInfos *h, const char *name)
+{
+    if (errs)
+        *errs = nullptr;
+    if (!h)
+        return fail(InfoErr_Internal);
+    std::string path = startFileRead(h, name);
 
     std::unique_ptr<char[]> block;
     size_t len = 0;
@@ -678,13 +687,7 @@ extern "C" int InfoReadPart(tInfos *h, const char *name, int n)
         return fail(InfoErr_Internal);
     if (n <= 0)
         n = 2048;
-    clearParseErrors(h);
-    setErr(0);
-    std::string path;
-    if (!name || !locateIn(name, nullptr, false, path))
-        path = name ? name : "";
-    setFileName(h, path);
-    h->hasTopId = fileIdOf(path.c_str(), &h->topId);
+    std::string path = startFileRead(h, name);
     std::unique_ptr<char[]> block;
     size_t len = 0;
     int sysErr = 0;

@@ -492,13 +492,10 @@ extern "C" int InfoSetDataPools(const char *const *dirs)
 
 extern "C" int InfoSetDataPoolsV(const char *dir, ...)
 {
-    std::vector<const char *> v;
     va_list ap;
     va_start(ap, dir);
-    for (const char *d = dir; d; d = va_arg(ap, const char *))
-        v.push_back(d);
+    std::vector<const char *> v = collectArgs(dir, ap);
     va_end(ap);
-    v.push_back(nullptr);
     return InfoSetDataPools(v.data());
 }
 
@@ -687,22 +684,30 @@ void info::deleteNodeIfEmpty(tInfos *h, Node *n)
     }
 }
 
-Line *info::lookup(tInfos *h, const char *key, bool fileOnly)
+Node *info::lookupNode(tInfos *h, const char *key)
 {
     if (!h || !key) {
         setErr(InfoErr_NoKey);
         return nullptr;
     }
-    LibState &g = lib();
-    if (h->kvGenSeen != g.kvGen)
+    if (h->kvGenSeen != lib().kvGen)
         applyKeyValues(h);
     Node *n = findNode(h, key, std::strlen(key));
-    if (n && !fileOnly && g.substMode && n->over && n->overGen == g.kvGen)
-        return n->over;
-    if (!n || !n->line) {
+    if (!n)
         setErr(InfoErr_NoKey);
+    return n;
+}
+
+Line *info::lookup(tInfos *h, const char *key, bool fileOnly)
+{
+    Node *n = lookupNode(h, key);
+    if (!n)
         return nullptr;
-    }
+    LibState &g = lib();
+    if (!fileOnly && g.substMode && n->over && n->overGen == g.kvGen)
+        return n->over;
+    if (!n->line)
+        setErr(InfoErr_NoKey);
     return n->line;
 }
 
@@ -816,11 +821,7 @@ extern "C" int InfoKeyKind(tInfos *h, const char *key)
 
 extern "C" int InfoDelKey(tInfos *h, const char *key)
 {
-    if (!h || !key)
-        return fail(InfoErr_NoKey);
-    if (h->kvGenSeen != lib().kvGen)
-        applyKeyValues(h);
-    Node *n = findNode(h, key, std::strlen(key));
+    Node *n = lookupNode(h, key);
     // A section line only names a prefix; removing it would re-prefix the relative keys below it.
     if (!n || !n->line || n->line->kind == kSection)
         return fail(InfoErr_NoKey);
@@ -862,7 +863,10 @@ void moveGroup(tInfos *h, Line *head, Line *pos)
 Line *fileLine(tInfos *h, const char *key) { return lookup(h, key, true); }
 }  // namespace
 
-extern "C" int InfoMoveKeyBefore(tInfos *h, const char *key, const char *other)
+namespace {
+// Moves the group of other before the line of key (top of file without key) or behind its group
+// (end of file without key).
+int moveKey(tInfos *h, const char *key, const char *other, bool behind)
 {
     Line *lo = fileLine(h, other);
     if (!lo)
@@ -872,31 +876,24 @@ extern "C" int InfoMoveKeyBefore(tInfos *h, const char *key, const char *other)
         return -1;
     if (lk == lo)
         return 0;
+    Line *pos = behind ? (lk ? groupEnd(lk) : h->last) : (lk ? lk->prev : nullptr);
     Line *end = groupEnd(lo);
     for (Line *p = lo; p != end->next; p = p->next)
-        if (p == lk)
-            return 0;
-    moveGroup(h, lo, lk ? lk->prev : nullptr);
+        if (p == lk || (behind && p == pos))
+            return 0;   // onto itself
+    moveGroup(h, lo, pos);
     return 0;
+}
+}  // namespace
+
+extern "C" int InfoMoveKeyBefore(tInfos *h, const char *key, const char *other)
+{
+    return moveKey(h, key, other, false);
 }
 
 extern "C" int InfoMoveKeyBehind(tInfos *h, const char *key, const char *other)
 {
-    Line *lo = fileLine(h, other);
-    if (!lo)
-        return -1;
-    Line *lk = nullptr;
-    if (key && !(lk = fileLine(h, key)))
-        return -1;
-    if (lk == lo)
-        return 0;
-    Line *pos = lk ? groupEnd(lk) : h->last;
-    Line *end = groupEnd(lo);
-    for (Line *p = lo; p != end->next; p = p->next)
-        if (p == pos)
-            return 0;
-    moveGroup(h, lo, pos);
-    return 0;
+    return moveKey(h, key, other, true);
 }
 
 namespace {

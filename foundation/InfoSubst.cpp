@@ -414,13 +414,10 @@ extern "C" int InfoSetKeyValueTxt(const char *spec, const char *const *lines)
 
 extern "C" int InfoSetKeyValueTxtV(const char *spec, const char *line, ...)
 {
-    std::vector<const char *> v;
     va_list ap;
     va_start(ap, line);
-    for (const char *s = line; s; s = va_arg(ap, const char *))
-        v.push_back(s);
+    std::vector<const char *> v = collectArgs(line, ap);
     va_end(ap);
-    v.push_back(nullptr);
     return InfoSetKeyValueTxt(spec, v.data());
 }
 

@@ -64,6 +64,7 @@ TEST_P(Scan, KeyKindValueAndError)
     if (c.error) {
         ASSERT_EQ(errs.size(), 1u);
         EXPECT_EQ(errs[0].second, c.error);
+        EXPECT_EQ(errs[0].first, c.v11 ? 2 : 1);   // the first line of the body
         EXPECT_EQ(rc, 1);
     } else {
         EXPECT_TRUE(errs.empty()) << errs[0].second;
