@@ -125,6 +125,7 @@ struct Node {
     Line *over;            // line of a key value in force
     int ownerGen;          // -1: belongs to the file; else the key-value generation that made it
     int overGen;
+    int hintKid;           // index of the child found last (look-ups run in file order)
     uint8_t kidsSorted;
     uint8_t heapPath;
 };

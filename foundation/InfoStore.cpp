@@ -566,15 +566,25 @@ bool findSibling(Node *p, const char *key, size_t len, Node *&found)
         return false;
     sortKids(p);
     auto **kids = static_cast<Node **>(p->kids.data);
-    int lo = 0, hi = p->kids.len - 1;
+    auto cmp = [&](int i) {
+        const char *name = kids[i]->name;
+        int r = std::strncmp(name, rest, restLen);
+        return r == 0 && name[restLen] ? 1 : r;
+    };
     found = nullptr;
+    // keys are mostly read in file order: try the child after the last one found first
+    for (int i : {p->hintKid + 1, p->hintKid})
+        if (i >= 0 && i < p->kids.len && cmp(i) == 0) {
+            p->hintKid = i;
+            found = kids[i];
+            return true;
+        }
+    int lo = 0, hi = p->kids.len - 1;
     while (lo <= hi) {
         int mid = (lo + hi) / 2;
-        const char *name = kids[mid]->name;
-        int r = std::strncmp(name, rest, restLen);
-        if (r == 0 && name[restLen])
-            r = 1;
+        int r = cmp(mid);
         if (r == 0) {
+            p->hintKid = mid;
             found = kids[mid];
             break;
         }
