@@ -52,6 +52,12 @@ TEST(InfoStore, SectionNamesAreNotDeletableValues)
     EXPECT_EQ(InfoKeyKind(h, "S"), 0);
     EXPECT_EQ(InfoDelKey(h, "S"), -1);   // deleting the section would re-prefix ".x"
     EXPECT_EQ(str(h, "S.x"), "1");
+    // setting the section's name as a key leaves the section line alone
+    EXPECT_EQ(InfoSetStr(h, "S", "v"), 0);
+    Handle back;
+    readText(back, written(h));
+    EXPECT_EQ(str(back, "S.x"), "1");
+    EXPECT_EQ(str(back, "S"), "v");
 }
 
 TEST(InfoStore, ListingTypes)
