@@ -116,13 +116,13 @@ struct Line {
 // One level of the key tree. POD: taken from a pool.
 struct Node {
     const char *path;      // full dotted key
-    const char *name;      // last component (points into path)
     uint32_t pathLen;
     uint32_t hash;
+    Line *line;            // the file's line for this key (beside the path: one cache line per look-up)
+    Line *over;            // line of a key value in force
+    const char *name;      // last component (points into path)
     Node *parent;
     tInfoDynArr kids;      // Node*, sorted by name when kidsSorted
-    Line *line;            // the file's line for this key
-    Line *over;            // line of a key value in force
     int ownerGen;          // -1: belongs to the file; else the key-value generation that made it
     int overGen;
     int hintKid;           // index of the child found last (look-ups run in file order)
