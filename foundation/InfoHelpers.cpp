@@ -572,6 +572,15 @@ extern "C" const unsigned char *_info_txt_unpack(const unsigned char *src, int *
 extern "C" const char *_info_platform_name(void) { return "linux"; }
 extern "C" void _info_platform_cleanup(void) {}
 
+std::vector<const char *> info::collectArgs(const char *first, va_list ap)
+{
+    std::vector<const char *> v;
+    for (const char *s = first; s; s = va_arg(ap, const char *))
+        v.push_back(s);
+    v.push_back(nullptr);
+    return v;
+}
+
 char *info::heapDup(const char *s, size_t n)
 {
     char *p = static_cast<char *>(xrealloc(nullptr, n + 1));
