@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-// ---- helper containers (C linkage; the lead merges _info_bsearch with VQ_BinSearch) -----------
+// ---- helper containers (C linkage) -----------------------------------------------------------
 extern "C" {
 typedef struct tInfoDynArr {
     int elemSize;   // bytes per element
