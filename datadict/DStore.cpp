@@ -447,20 +447,7 @@ int DStoreSetFormat(tDStore *store, const char *text)
 {
     if (!store)
         return -1;
-    store->format = rf::Erg;
-    std::string t = text ? text : "";
-    size_t pos = 0;
-    while ((pos = t.find_first_not_of(" ,", pos)) != std::string::npos) {
-        const size_t end = std::min(t.find_first_of(" ,", pos), t.size());
-        const std::string word = t.substr(pos, end - pos);
-        if (word == "erg")
-            store->format = rf::Erg;
-        else if (word == "fortran")
-            store->format = rf::Fortran;
-        else if (word == "ascii")
-            store->format = rf::Ascii;
-        pos = end;
-    }
+    store->format = rf::formatFromWords(text ? text : "", rf::Erg);
     return 0;
 }
 
@@ -554,12 +541,10 @@ void DStoreAppendInfo(tDStore *store, const char *format, ...)
 {
     if (!store || !format)
         return;
-    char line[2048];
     va_list ap;
     va_start(ap, format);
-    std::vsnprintf(line, sizeof line, format, ap);
+    store->extraLines.push_back(rf::formatLine(format, ap));
     va_end(ap);
-    store->extraLines.emplace_back(line);
 }
 
 int DStoreGetFileCount(tDStore *store) { return store ? store->nFile : 0; }

@@ -184,19 +184,9 @@ int OutQuant_CreateFiles(const char *path, const char *format)
     if (!R.initialized || !path)
         return -1;
     R.path = path;
-    const std::string f = std::string(format ? format : "").substr(0, 255);
-    size_t pos = 0;
-    while ((pos = f.find_first_not_of(" ,", pos)) != std::string::npos) {
-        const size_t end = std::min(f.find_first_of(" ,", pos), f.size());
-        const std::string word = f.substr(pos, end - pos);
-        if (word == "erg")
-            R.mode = OutQuant_Erg;
-        else if (word == "fortran")
-            R.mode = OutQuant_Fortran;
-        else if (word == "ascii")
-            R.mode = OutQuant_Ascii;
-        pos = end;
-    }
+    // Output modes count from 1 in the order of the formats.
+    const resultfile::Format current = resultfile::Format(R.mode - 1);
+    R.mode = int(resultfile::formatFromWords(std::string(format ? format : "").substr(0, 255), current)) + 1;
     const int size = recordSize();
     if (R.mode == OutQuant_Erg && size > resultfile::kErgMaxVecSize) {
         LogErrF(EC_Init, "Can't open file '%s' for writing: record of %d bytes exceeds the erg format's limit of %d",
@@ -311,12 +301,10 @@ void OutQuant_AppendLine(const char *format, ...)
 {
     if (!format)
         return;
-    char line[2048];
     va_list ap;
     va_start(ap, format);
-    std::vsnprintf(line, sizeof line, format, ap);
+    R.extraLines.push_back(resultfile::formatLine(format, ap));
     va_end(ap);
-    R.extraLines.emplace_back(line);
 }
 
 int OutQuant_WriteInfo(const char *path)
@@ -330,9 +318,7 @@ int OutQuant_WriteInfo(const char *path)
     static const char *const formats[] = {"", "erg", "FORTRAN_Binary_Data", "ASCII_Table"};
     std::fprintf(fp, "#INFOFILE1\n# Description file\n\n");
     std::fprintf(fp, "File.Format = %s\n", formats[R.mode]);
-    const uint16_t one = 1;
-    const bool big = reinterpret_cast<const uint8_t *>(&one)[0] == 0;
-    std::fprintf(fp, "File.ByteOrder = %sEndian\n\n", big ? "Big" : "Little");
+    std::fprintf(fp, "File.ByteOrder = %sEndian\n\n", resultfile::hostIsBigEndian() ? "Big" : "Little");
     int i = 0;
     for (int g = 0; g < kGroups; ++g) {
         const std::vector<OutQuant> &group = R.groups[size_t(g)];

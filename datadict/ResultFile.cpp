@@ -16,14 +16,6 @@ namespace resultfile {
 
 namespace {
 
-bool hostIsBigEndian()
-{
-    const uint16_t one = 1;
-    uint8_t first;
-    std::memcpy(&first, &one, 1);
-    return first == 0;
-}
-
 void put32(uint8_t *dst, int32_t v) { std::memcpy(dst, &v, 4); }
 
 const char *infoTypeName(const tDDictEntry *e)
@@ -230,6 +222,39 @@ void addInfoBlock(tInfos *inf, Format format, const std::vector<tDDictEntry *> &
 }
 
 std::string infoPath(const std::string &resultPath) { return resultPath + ".info"; }
+
+bool hostIsBigEndian()
+{
+    const uint16_t one = 1;
+    uint8_t first;
+    std::memcpy(&first, &one, 1);
+    return first == 0;
+}
+
+Format formatFromWords(const std::string &text, Format fallback)
+{
+    Format format = fallback;
+    size_t pos = 0;
+    while ((pos = text.find_first_not_of(" ,", pos)) != std::string::npos) {
+        const size_t end = std::min(text.find_first_of(" ,", pos), text.size());
+        const std::string word = text.substr(pos, end - pos);
+        if (word == "erg")
+            format = Erg;
+        else if (word == "fortran")
+            format = Fortran;
+        else if (word == "ascii")
+            format = Ascii;
+        pos = end;
+    }
+    return format;
+}
+
+std::string formatLine(const char *format, va_list ap)
+{
+    char line[2048];
+    std::vsnprintf(line, sizeof line, format, ap);
+    return line;
+}
 
 std::string sysErrText(int err) { return err ? std::strerror(err) : "unknown error"; }
 

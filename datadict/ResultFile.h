@@ -6,6 +6,7 @@
 #include "DataDict.h"
 
 #include <array>
+#include <cstdarg>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -55,6 +56,12 @@ void addInfoBlock(tInfos *inf, Format format, const std::vector<tDDictEntry *> &
 bool writeInfo(tInfos *inf, const std::string &resultPath, const std::vector<std::string> &extraLines);
 
 std::string infoPath(const std::string &resultPath);
+bool hostIsBigEndian();
+// The format named by the last of the words "erg", "fortran", "ascii" in text (separated by blanks
+// and commas); fallback when none is there.
+Format formatFromWords(const std::string &text, Format fallback);
+// A line formatted printf-style, at most 2047 characters.
+std::string formatLine(const char *format, va_list ap);
 std::string sysErrText(int err);
 
 } // namespace resultfile

@@ -5,9 +5,6 @@
 
 #include "InfoUtils.h"
 
-#include <sys/resource.h>
-
-#include <csignal>
 #include <cstring>
 
 using ddtest::StoreTest;
@@ -344,18 +341,13 @@ TEST_P(SmallStore, AWriteErrorRemovesThePartialFileAndReportsTheAbort)
     const std::string path = scratch("small/full.erg");
     DStoreSetFile(store, path.c_str());
     ASSERT_EQ(DStoreSelectionComplete(store), 0);
-    // Files may not grow beyond 4 KiB: writes past it fail as on a full disk.
-    std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit old;
-    getrlimit(RLIMIT_FSIZE, &old);
-    struct rlimit small = old;
-    small.rlim_cur = 4096;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    ASSERT_EQ(DStoreSaveBegin(store, 0, 1000), 0);
-    putMany(1000);
-    const bool idle = waitIdle();
-    setrlimit(RLIMIT_FSIZE, &old);
-    ASSERT_TRUE(idle);
+    {
+        ddtest::FileSizeLimit limit(4096);
+        ASSERT_TRUE(limit.ok);
+        ASSERT_EQ(DStoreSaveBegin(store, 0, 1000), 0);
+        putMany(1000);
+        ASSERT_TRUE(waitIdle());
+    }
     EXPECT_TRUE(log->has("DStore: Writing results failed, File too large", LogKind_Err));
     EXPECT_FALSE(fileExists(path));
     EXPECT_FALSE(fileExists(path + ".info"));

@@ -5,9 +5,6 @@
 
 #include "ModelCheckOutQuant.h"
 
-#include <sys/resource.h>
-
-#include <csignal>
 #include <cstring>
 
 using ddtest::DictTest;
@@ -229,16 +226,14 @@ TEST_F(OutQuantTest, FilesThatCannotBeWrittenAreReported)
     EXPECT_EQ(OutQuant_CreateFiles(big.c_str(), "fortran"), 0);
 
     // Data that did not reach the disk makes the end fail.
-    std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit old;
-    getrlimit(RLIMIT_FSIZE, &old);
-    struct rlimit small = old;
-    small.rlim_cur = 40000;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    for (int i = 0; i < 5; ++i)
-        OutQuant_PutVec();
-    const int rv = OutQuant_End();
-    setrlimit(RLIMIT_FSIZE, &old);
+    int rv = 0;
+    {
+        ddtest::FileSizeLimit limit(40000);
+        ASSERT_TRUE(limit.ok);
+        for (int i = 0; i < 5; ++i)
+            OutQuant_PutVec();
+        rv = OutQuant_End();
+    }
     EXPECT_EQ(rv, -3);
     EXPECT_TRUE(log->has("Writing '" + big + "' failed", LogKind_Err));
 }

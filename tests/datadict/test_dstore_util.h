@@ -8,6 +8,9 @@
 #include "test_ddict_util.h"
 #include "test_dstore_reader.h"
 
+#include <sys/resource.h>
+
+#include <csignal>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -85,6 +88,26 @@ protected:
         return p;
     }
     tDStore *store = nullptr;
+};
+
+// While it lives, no file may grow beyond the limit: writes past it fail as on a full disk.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &old_);
+        struct rlimit small = old_;
+        small.rlim_cur = bytes;
+        ok = setrlimit(RLIMIT_FSIZE, &small) == 0;
+    }
+    ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &old_); }
+    FileSizeLimit(const FileSizeLimit &) = delete;
+    FileSizeLimit &operator=(const FileSizeLimit &) = delete;
+    bool ok = false;
+
+private:
+    struct rlimit old_;
 };
 
 inline bool fileExists(const std::string &path)
