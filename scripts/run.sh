@@ -15,6 +15,6 @@ app="$PWD/$build/linux64/bin/velmotra-app"
 project=examples/QuickStart
 cd "$project"
 rc=0
-"$app" "${1:-Straight}" || rc=$?
+"$app" -dstore "${1:-Straight}" || rc=$?
 echo "run.sh: exit code $rc; session log, system log and results below $project/SimOutput"
 exit "$rc"

@@ -333,7 +333,8 @@ void SimCore_ZafSend_SimStop(void);
 void SimCore_ZafSend_Snapshot(int ok);
 void SimCore_ZafSend_DrvAdaptPhase(const char *text);
 void SimCore_ZafSend_TriggerPoint(const char *text, double a, double b, double c);
-void SimCore_ZafSend_DStoreSimEnd(void *store, int flag, int a, int b, const char *text);
+void SimCore_ZafSend_DStoreSimEnd(struct tDStore *store, int aborted, long long bytes, int fileCount,
+                                  const char *fileName);
 void SimCore_ZafSend_IOConfig(void);
 void SimCore_ZafSend_si(void);
 void SimCore_ZafSend_sci(void);

@@ -1,49 +1,505 @@
-// SimCoreDStore.cpp — the core's result storage: where result files go, the storing set-up at
-// every test-run start, and the data modules around a run (audits, session commands, scratchpad).
+// SimCoreDStore.cpp — the core's result storage: where result files go (a path pattern with
+// one-letter macros), the storing set-up at every test-run start from the test-run and simulation
+// parameters, the values written into every result file's info, and the storing the states and
+// messages of the core ask for.
 #include "SimCorePriv.h"
 
+#include "DStore.h"
+#include "DataDict.h"
+#include "Log.h"
+#include "ParamGet.h"
+#include "PathUtils.h"
+#include "SysUtils.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
 #include <string>
 
 namespace {
 
-std::string initialOutPath;
+std::string defaultPattern;
+std::string msgPattern;         // set by the "dspath" message
+std::string initialOutPath;     // the result path with sequence number 0
 std::string outPath;
-std::string outPathFormat;
+std::string outQuantsFile;
+bool forceSequenceNo = false;
+int sequenceNo = 0;
+std::string startDate, startTime;   // of the test-run start; empty: not yet computed
+std::string nowDate, nowTime;       // computed once per path
+std::string macroValue;             // the value handed back by the macro function
+int nErgInfoMsgs = 0;
+
+tDStore *store()
+{
+    return SimCore.DStore;
+}
+
+const char *orEmpty(const char *s)
+{
+    return s != nullptr ? s : "";
+}
+
+// Keys read from the test run first, then from the simulation parameters.
+tInfos **bothParams()
+{
+    static tInfos *list[3];
+    list[0] = SimCore.TestRun;
+    list[1] = SimCore.SimParam;
+    list[2] = nullptr;
+    return list[0] != nullptr ? list : list + 1;
+}
+
+void dateTime(time_t t, std::string &date, std::string &tod)
+{
+    struct tm lt {};
+    localtime_r(&t, &lt);
+    char buf[32];
+    snprintf(buf, sizeof buf, "%04d%02d%02d", lt.tm_year + 1900, lt.tm_mon + 1, lt.tm_mday);
+    date = buf;
+    snprintf(buf, sizeof buf, "%02d%02d%02d", lt.tm_hour, lt.tm_min, lt.tm_sec);
+    tod = buf;
+}
+
+std::string afterLastSeparator(const char *s)
+{
+    std::string t = orEmpty(s);
+    size_t at = t.find_last_of("/\\");
+    return at == std::string::npos ? t : t.substr(at + 1);
+}
+
+const char *macroFunc(int letter, int *sanitize, int, int)
+{
+    switch (letter) {
+    case 'D':
+    case 'T':
+        if (startDate.empty())
+            dateTime((time_t)SimCore.TestRunStartTime1970, startDate, startTime);
+        return letter == 'D' ? startDate.c_str() : startTime.c_str();
+    case 'd':
+    case 'c':
+        if (nowDate.empty())
+            dateTime(time(nullptr), nowDate, nowTime);
+        return letter == 'd' ? nowDate.c_str() : nowTime.c_str();
+    case 'V':
+        *sanitize = 1;
+        macroValue = SimCore.TestRun != nullptr ? orEmpty(iGetStrOpt(SimCore.TestRun, "Vehicle", "")) : "";
+        return macroValue.c_str();
+    case 'W':
+        macroValue = afterLastSeparator(SimCore.TestRun != nullptr ? iGetStrOpt(SimCore.TestRun, "Vehicle", "") : "");
+        return macroValue.c_str();
+    case 'f':
+        macroValue = afterLastSeparator(SimCore.TestRunName);
+        return macroValue.c_str();
+    case 'h':
+        return orEmpty(SimCore.HostDir);
+    case 'o':
+        return orEmpty(SimCore.OutputDir);
+    case 'r':
+        return orEmpty(SimCore.ProjectName);
+    case 's': {
+        char buf[16] = "";
+        if (sequenceNo > 0 || forceSequenceNo)
+            snprintf(buf, sizeof buf, "%03d", sequenceNo);
+        macroValue = buf;
+        return macroValue.c_str();
+    }
+    case 't':
+        *sanitize = 1;
+        return SimCore_GetOutFName();
+    case 'u':
+        return orEmpty(SimCore.UserName);
+    case 'v':
+        return orEmpty(SimCore.ResultFName);
+    default:
+        return nullptr;
+    }
+}
+
+// The file name of the storage's file-count-th file.
+const char *pathFunc(tDStore *s, int fileCount)
+{
+    sequenceNo = fileCount;
+    nowDate.clear();
+    const char *own = s != nullptr ? DStoreGetPath(s) : nullptr;
+    const std::string &pattern = own != nullptr && *own != '\0' ? std::string(own)
+                                 : !msgPattern.empty()         ? msgPattern
+                                                               : defaultPattern;
+    char *expanded = DStoreExpandMacros(pattern.c_str(), macroFunc);
+    std::string path = expanded != nullptr ? expanded : "";
+    free(expanded);
+    const char *project = SimCore.AppDir != nullptr && *SimCore.AppDir != '\0' ? SimCore.AppDir : ".";
+    if (!path.empty() && !PathIsAbsolute(path.c_str()))
+        path = std::string(project) + "/" + path;
+    outPath = path;
+    return outPath.c_str();
+}
+
+void endOfFile(tDStore *s, int aborted, long long bytes, int fileCount, const char *fileName)
+{
+    SimCore_ZafSend_DStoreSimEnd(s, aborted, bytes, fileCount, fileName);
+}
+
+int writeValues(tDStore *, tInfos *info)
+{
+    InfoSetStr(info, "Testrun", orEmpty(SimCore.TestRunName));
+    InfoAddLineBehind(info, "Testrun", "");
+
+    int n = InfoGetValueCount();
+    InfoSetInt(info, "NamedValues.Count", n);
+    std::string last = "NamedValues.Count";
+    for (int i = 0; i < n; i++) {
+        const char *name = nullptr, *value = nullptr;
+        InfoGetValueInfo(i, &name, &value);
+        char key[64];
+        snprintf(key, sizeof key, "NamedValues.%d.Name", i);
+        InfoSetStr(info, key, orEmpty(name));
+        snprintf(key, sizeof key, "NamedValues.%d.Value", i);
+        InfoSetStr(info, key, orEmpty(value));
+        last = key;
+    }
+    InfoAddLineBehind(info, last.c_str(), "");
+
+    n = InfoGetKeyValueCount();
+    InfoSetInt(info, "KeyValues.Count", n);
+    last = "KeyValues.Count";
+    for (int i = 0; i < n; i++) {
+        const char *spec = nullptr, *value = nullptr;
+        char **lines = nullptr;
+        InfoGetKeyValueInfo2(i, &spec, &value, &lines);
+        char key[64];
+        snprintf(key, sizeof key, "KeyValues.%d.Key", i);
+        InfoSetStr(info, key, orEmpty(spec));
+        snprintf(key, sizeof key, "KeyValues.%d.Type", i);
+        InfoSetStr(info, key, lines != nullptr ? "txt" : "str");
+        snprintf(key, sizeof key, "KeyValues.%d.Value", i);
+        if (lines != nullptr)
+            InfoSetTxt(info, key, lines);
+        else
+            InfoSetStr(info, key, orEmpty(value));
+        free(lines);
+        last = key;
+    }
+    InfoAddLineBehind(info, last.c_str(), "");
+
+    simCore_SPad_WriteNotes(info);
+
+    char **comment = SimCore.TestRun != nullptr ? iGetTxtOpt(SimCore.TestRun, "DStore.Comment") : nullptr;
+    if (comment != nullptr) {
+        InfoSetTxt(info, "Comment", comment);
+        InfoTxtAppendV(info, "Comment", "", nullptr);
+    }
+    free(comment);
+    InfoTxtAppendV(info, "Comment", "For more details see session logfile", nullptr);
+    InfoAddLineBehind(info, "Comment", "");
+
+    const tSimCoreInfo &v = SimCoreInfo;
+    InfoSetInt(info, "Velmotra.NumVersion", v.NumVersion);
+    InfoSetStr(info, "Velmotra.Version", v.Version);
+    InfoSetStr(info, "Velmotra.Version.Plendor", v.Version_Plendor);
+    InfoSetStr(info, "Velmotra.Version.Zaf", v.Version_Zaf);
+    InfoSetStr(info, "Velmotra.Version.Info", v.Version_Info);
+    InfoSetStr(info, "Velmotra.Version.Driver", v.Version_Driver);
+    InfoSetStr(info, "Velmotra.Version.Road", v.Version_Road);
+    InfoSetStr(info, "Velmotra.Version.Tire", v.Version_Tire);
+    InfoAddLineBehind(info, "Velmotra.Version.Tire", "");
+    return 0;
+}
+
+int selectOutputQuantities()
+{
+    for (tInfos **p = bothParams(); *p != nullptr; p++) {
+        if (!iEntryExists(*p, "DStore.OutQuants"))
+            continue;
+        int n = DDictSelectFromInfoKey(*p, "DStore.OutQuants");
+        if (n > 0)
+            return n;
+        break;
+    }
+    if (outQuantsFile.empty() || !PathIsFile(outQuantsFile.c_str()))
+        return 0;
+    int n = DDictSelectFromFile(outQuantsFile.c_str());
+    if (n < 0)
+        LogWarnF(EC_Init, "DStore: Failed to read OutputQuantities, file '%s'", outQuantsFile.c_str());
+    return n;
+}
+
+int startSaving(int nVecsHist, int nVecsFollow)
+{
+    if (DStoreGetVecItems(store()) <= 0) {
+        LogWarnF(EC_Init, "Data storing requested but no output quantities selected");
+        return 0;
+    }
+    if (DStoreSaveBegin(store(), nVecsHist, nVecsFollow) < 0) {
+        LogErrF(EC_Init, "Start of data storing failed");
+        return -1;
+    }
+    return 0;
+}
 
 } // namespace
 
 extern "C" {
 
-tDStore *SimCore_DStore_Setup(void) { return nullptr; }
-void SimCore_DStore_Cleanup(void) {}
-int SimCore_PrepareStoring_1st(void) { return 0; }
-int SimCore_PrepareStoring_2nd(void) { return 0; }
-const char *SimCore_GetInitialOutPath(void) { return initialOutPath.c_str(); }
-const char *SimCore_GetOutPath(void) { return outPath.c_str(); }
-void SimCore_SetOutPathFormat(const char *pattern) { outPathFormat = pattern != nullptr ? pattern : ""; }
+tDStore *SimCore_DStore_Setup(void)
+{
+    SimCore_SetOutFName("UNKNOWN");
+    defaultPattern.clear();
+    msgPattern.clear();
+    initialOutPath.clear();
+    outPath.clear();
+    outQuantsFile.clear();
+    SimCore.DStore = DStoreCreate();
+    DStoreSetFileFunc(nullptr, pathFunc);
+    DStoreSetStoreEndHook(SimCore.DStore, endOfFile);
+    DStoreSetStoreInfoEndHook(SimCore.DStore, writeValues);
+    return SimCore.DStore;
+}
 
-int simCore_DStore_Init(void) { return 0; }
-int simCore_DStore_Active(void) { return 0; }
-void simCore_DStore_Status(tSimCoreDStoreStatus *status) { *status = tSimCoreDStoreStatus{}; }
-int simCore_DStore_FileCount(void) { return 0; }
-void simCore_DStore_AtEnd(void) {}
-void simCore_DStore_Abort(void) {}
-long simCore_DStore_WritingSize(void) { return -1; }
-void simCore_DStore_Flush(void) {}
-int simCore_DStore_BeginRun(void) { return 0; }
-void simCore_DStore_SaveDeferred(void) {}
-void simCore_DStore_RecordMsg(const char *, unsigned, const void *, int) {}
-void simCore_DStore_ResetMsgCount(void) {}
-int simCore_DStore_MsgStart(int, int) { return 0; }
-int simCore_DStore_MsgStop(int) { return 0; }
-void simCore_Simulate_Output(void) {}
-void simCore_Init_DataModules(void) {}
-void simCore_Cleanup_DataModules(void) {}
-void simCore_DataModules_TestRunClear(void) {}
-void simCore_DataModules_TestRunBegin(void) {}
-void simCore_SessionCmds_Prepare(void) {}
-void simCore_SessionCmds_Eval(void) {}
-void simCore_QuantAudit_Finish(void) {}
-int simCore_QuantAudit_EvalMsg(char *, int, int) { return -1; }
+void SimCore_DStore_Cleanup(void)
+{
+    tDStore *s = store();
+    if (s != nullptr && DStoreActive(s)) {
+        DStoreSaveEnd(s, 1);
+        for (int i = 0; i < 10 && DStoreActive(s); i++)
+            SysUSleep(500000);
+    }
+    if (s != nullptr && !DStoreActive(s)) {
+        DStoreDelete(s);
+        SimCore.DStore = nullptr;
+    }
+    DStoreSetFileFunc(nullptr, nullptr);
+    defaultPattern.clear();
+    msgPattern.clear();
+    initialOutPath.clear();
+    outPath.clear();
+    outQuantsFile.clear();
+}
+
+int SimCore_PrepareStoring_1st(void)
+{
+    DStoreClearInfo(store());
+    tInfos **both = bothParams();
+    forceSequenceNo = iGetIntOptV(both, "DStore.ForceSequenceNo", 0) != 0;
+    std::string own = orEmpty(iGetStrOptV(both, "DStore.OutPath", ""));
+    if (!own.empty()) {
+        defaultPattern = own;
+    } else {
+        std::string sub = orEmpty(iGetStrOptV(both, "DStore.OutSubDir", "%D"));
+        bool withTime = iGetIntOptV(both, "DStore.OutFNameWithTime", 1) != 0;
+        defaultPattern = "%o/%r/" + sub + "/" + (withTime ? "%t_%T%?_s" : "%t%?_s");
+    }
+    startDate.clear();
+    startTime.clear();
+    tDStoreFNameFunc f = DStoreGetFileFunc(store());
+    if (f == nullptr)
+        f = DStoreGetFileFunc(nullptr);
+    initialOutPath = f != nullptr ? orEmpty(f(store(), 0)) : "";
+
+    std::string quants = orEmpty(iGetStrOptV(both, "DStore.OutputQuantities", ""));
+    outQuantsFile = !quants.empty() ? std::string(PathJoin(4, orEmpty(SimCore.AppDir), SimCore.DataDir, "Config",
+                                                           quants.c_str()))
+                                    : std::string(SimCore_GetConfigPath("OutputQuantities"));
+    return 0;
+}
+
+int SimCore_PrepareStoring_2nd(void)
+{
+    tDStore *s = store();
+    if (s == nullptr)
+        return 0;
+    if (DStoreActive(s)) {
+        LogErrF(EC_Init, "Can't start because data storing is still working");
+        return -1;
+    }
+    tInfos *sp = SimCore.SimParam;
+    DStoreSetMaxFileSize(iGetIntOpt(sp, "DStore.MaxFileSize_MB", 2048));
+    DStoreSetWriteTaskDelay(iGetIntOpt(sp, "DStore.WriteTaskDelay_us", 4000));
+    DStoreSetWriteSize(iGetIntOpt(sp, "DStore.WriteSize_B", 65536));
+    DStoreSetBufSize(s, iGetLongOpt(sp, "DStore.BufSize_kB", (long)SimCore.DStoreBufSize));
+    DStoreSetFormat(s, iGetStrOpt(sp, "DStore.Format", ""));
+    DDictSelectionReset();
+
+    int rate;
+    if (AppStartInfo.TimeStat) {
+        Log("Configuring data storing for TimeStatistics ...\n");
+        for (const char *q : {"Time", "DeltaT", "TCPU*", "Vhcl.sRoad", "Vhcl.PoI.vx_1", "Vhcl.PoI.ax_1",
+                              "Vhcl.PoI.ay_1"})
+            DDictSelect(q);
+        rate = 1;   // the statistics of every cycle: a rate of 0 would store none
+    } else {
+        double dtFile = iGetDblOptV(bothParams(), "DStore.dtFile", 0.02);
+        double step = SimCore.DeltaT > 0.0 ? SimCore.DeltaT : 0.001;
+        rate = (int)(dtFile / step + 0.5);
+        if (dtFile == 0.0) {
+            Log("DStore: DStore.dtFile = 0, results are stored every cycle\n");
+            rate = 1;
+        } else if (rate <= 0) {
+            LogWarnF(EC_Init, "DStore: DStore.dtFile too small");
+            rate = 1;
+        }
+        selectOutputQuantities();
+    }
+    DStoreSetRate(s, rate);
+    if (DStoreSelectionComplete(s) != 0) {
+        LogErrF(EC_Init, "Data storing preparation failed, file '%s'", outPath.c_str());
+        return -1;
+    }
+    return 0;
+}
+
+const char *SimCore_GetInitialOutPath(void)
+{
+    return initialOutPath.c_str();
+}
+
+const char *SimCore_GetOutPath(void)
+{
+    return outPath.c_str();
+}
+
+void SimCore_SetOutPathFormat(const char *pattern)
+{
+    msgPattern = pattern != nullptr ? pattern : "";
+}
+
+int simCore_DStore_Init(void)
+{
+    int rc = 0;
+    if (int r = DStoreInit(); r != 0) {
+        LogErrF(EC_General, "DataStorage: Init failed, returns %d", r);
+        rc = -1;
+    }
+    SimCore_DStore_Setup();
+    return rc;
+}
+
+int simCore_DStore_Active(void)
+{
+    return store() != nullptr && DStoreActive(store()) ? 1 : 0;
+}
+
+void simCore_DStore_Status(tSimCoreDStoreStatus *st)
+{
+    *st = tSimCoreDStoreStatus{};
+    tDStore *s = store();
+    if (s == nullptr)
+        return;
+    int vecSize = 0, rate = 0, active = 0;
+    long long ring = 0, buffered = 0, written = 0;
+    DStoreExtSaveStatus(s, &vecSize, &ring, &buffered, &written, &rate, &active);
+    if (vecSize > 0) {
+        st->BufSize = (int)std::min<long long>(ring / vecSize, INT_MAX);
+        st->BufVecs = (int)std::min<long long>(buffered / vecSize, INT_MAX);
+        st->VecsWritten = written / vecSize;
+        double dt = SimCore.DeltaT > 0.0 ? SimCore.DeltaT : 0.001;
+        st->DataRate = rate > 0 ? vecSize / (rate * dt) : 0.0;
+    }
+    st->State = active ? DStore_Write : vecSize > 0 ? DStore_Ready : DStore_Idle;
+    st->Busy = active;
+}
+
+int simCore_DStore_FileCount(void)
+{
+    int n = DStoreGetFileCount(store());
+    return n < 255 ? n : 255;
+}
+
+void simCore_DStore_AtEnd(void)
+{
+    if (Log_TriggerSave && SimCore.nVecsHist > 0)
+        DStoreSaveBegin(store(), SimCore.nVecsHist, 0);
+    if (simCore_DStore_Active())
+        DStoreSaveEnd(store(), 0);
+}
+
+void simCore_DStore_Abort(void)
+{
+    if (store() != nullptr)
+        DStoreSaveEnd(store(), 1);
+}
+
+long simCore_DStore_WritingSize(void)
+{
+    if (!simCore_DStore_Active())
+        return -1;
+    long long written = 0;
+    DStoreExtSaveStatus(store(), nullptr, nullptr, nullptr, &written, nullptr, nullptr);
+    return (long)written;
+}
+
+void simCore_DStore_Flush(void)
+{
+    DStoreFlush(store());
+}
+
+int simCore_DStore_BeginRun(void)
+{
+    return startSaving(0, -1);
+}
+
+void simCore_DStore_SaveDeferred(void)
+{
+    startSaving(-1, 0);
+}
+
+void simCore_Simulate_Output(void)
+{
+    simCore_QuantAudit_Observe();
+    if (SimCore.StoreMode == 0 || store() == nullptr)
+        return;
+    if (DStorePutVec(store()) != 0) {
+        LogWarnF(EC_DataStorage, "DataStorage: SaveBuffer overflow. Storage is stopped.");
+        if (!DStoreActive(store()))
+            DStoreSaveEnd(store(), 0);
+    }
+}
+
+void simCore_DStore_RecordMsg(const char *cls, unsigned id, const void *data, int len)
+{
+    tInfos *info = DStoreGetInfo(store());
+    if (info == nullptr)
+        return;
+    char key[64];
+    int n = nErgInfoMsgs;
+    snprintf(key, sizeof key, "Anim.Msg.%d.Time", n);
+    InfoSetStrF(info, key, "%.6g", SimCore.Time);
+    snprintf(key, sizeof key, "Anim.Msg.%d.Class", n);
+    InfoSetStr(info, key, cls);
+    snprintf(key, sizeof key, "Anim.Msg.%d.Id", n);
+    InfoSetStrF(info, key, "%u", id);
+    snprintf(key, sizeof key, "Anim.Msg.%d.Data", n);
+    InfoSetBin(info, key, data, len);
+    InfoAddLineBehind(info, key, "");
+    nErgInfoMsgs++;
+}
+
+void simCore_DStore_ResetMsgCount(void)
+{
+    nErgInfoMsgs = 0;
+}
+
+int simCore_DStore_MsgStart(int nVecsHist, int nVecsFollow)
+{
+    if (simCore_DStore_Active())
+        return 0;
+    if (SimCore.State != SCState_Simulate) {
+        nVecsFollow = 0;
+        if (nVecsHist < 1)
+            return 0;
+    }
+    if (DStoreSaveBegin(store(), nVecsHist, nVecsFollow) < 0)
+        LogErrF(EC_General, "Start data storing failed");
+    return 0;
+}
+
+int simCore_DStore_MsgStop(int abort)
+{
+    if (simCore_DStore_Active())
+        DStoreSaveEnd(store(), abort);
+    return 0;
+}
 
 } // extern "C"

@@ -144,7 +144,9 @@ void simCore_DataModules_TestRunClear(void);
 void simCore_DataModules_TestRunBegin(void);
 void simCore_SessionCmds_Prepare(void);
 void simCore_SessionCmds_Eval(void);
+void simCore_QuantAudit_Observe(void);
 void simCore_QuantAudit_Finish(void);
+void simCore_SPad_WriteNotes(tInfos *info);   // notes not yet written, into a result file's info
 int  simCore_QuantAudit_EvalMsg(char *msg, int len, int client);
 
 #ifdef __cplusplus

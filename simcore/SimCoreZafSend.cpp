@@ -298,13 +298,13 @@ void SimCore_ZafSend_TriggerPoint(const char *text, double a, double b, double c
     m.send();
 }
 
-void SimCore_ZafSend_DStoreSimEnd(void *, int flag, int a, int b, const char *text)
+void SimCore_ZafSend_DStoreSimEnd(tDStore *, int aborted, long long bytes, int fileCount, const char *fileName)
 {
     Msg m("dsse", 17);
-    m.i32(8, a);
-    m.i32(12, b);
-    m.byte(16, flag ? 1 : 0);
-    m.text(text);
+    m.i32(8, bytes > 0x7fffffffLL ? 0x7fffffff : (int32_t)bytes);
+    m.i32(12, fileCount);
+    m.byte(16, aborted ? 1 : 0);
+    m.text(fileName);
     m.send();
 }
 

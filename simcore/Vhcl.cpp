@@ -1,11 +1,12 @@
-// Vhcl.cpp — the vehicle frame in its least form: the built-in car model with its brake and the
-// trailers, in their fixed order, each phase folding the results into one code. Kind registration,
-// the powertrain and class-43 vehicle models join with their modules.
+// Vhcl.cpp — the vehicle frame in its least form: the built-in car model with its brake, powertrain
+// and trailers, in their fixed order, each phase folding the results into one code. Kind
+// registration and class-43 vehicle models join with their modules.
 #include "Vhcl.h"
 
 #include "Brake.h"
 #include "Car.h"
 #include "ModelCheck.h"
+#include "PowerTrain.h"
 #include "SimCorePriv.h"
 #include "Trailer.h"
 #include "User.h"
@@ -18,6 +19,7 @@ int Vhcl_Init(void)
     VehicleStruct_Init();
     Car_Init();
     Brake_Init();
+    PowerTrain_Init();
     Trailer_Init();
     TrBrake_Init();
     return 0;
@@ -34,6 +36,7 @@ int Vhcl_DeclQuants(void)
     VehicleStruct_DeclQuants();
     Car_DeclQuants();
     Brake_DeclQuants();
+    PowerTrain_DeclQuants();
     return 0;
 }
 
@@ -61,6 +64,8 @@ int Vhcl_New(void)
         mask |= 2;
     if (Brake_New(vinf) < 0)
         mask |= 8;
+    if (PowerTrain_New(vinf) < 0)
+        mask |= 16;
     if (Vehicle_nTrailer > 0) {
         if (Trailer_New() < 0)
             mask |= 32;
@@ -76,6 +81,7 @@ int Vhcl_ModelCheck_BeforePre(tInfos *inf)
     ModelCheck_BeforePre_Begin();
     Car_ModelCheck_BeforePre(inf);
     Brake_ModelCheck_BeforePre(inf);
+    PowerTrain_ModelCheck_BeforePre(inf);
     ModelCheck_End();
     return 0;
 }
@@ -118,7 +124,10 @@ int Vhcl_Calc(double dt)
     if (User_Brake_Calc(dt) < 0)
         rc = -6;
     SimCore_TCPU_TakeTS(&SimCore.TStamp[SCTS_Brake]);
+    if (PowerTrain_Calc(dt) < 0)
+        rc = -4;
     SimCore_TCPU_TakeTS(&SimCore.TStamp[SCTS_PowerTrain]);
+    PowerFlow_Calc();
     return rc;
 }
 
@@ -144,6 +153,7 @@ int Vhcl_Delete(int soft)
     Trailer_Delete();
     TrBrake_Delete();
     Brake_Delete();
+    PowerTrain_Delete();
     return 0;
 }
 
@@ -152,6 +162,7 @@ void Vhcl_Cleanup(void)
     Trailer_Cleanup();
     Brake_Cleanup();
     TrBrake_Cleanup();
+    PowerTrain_Cleanup();
     Car_Cleanup();
 }
 

@@ -4,7 +4,9 @@
 #include "app_process.h"
 
 #include <cstdio>
+#include <cstring>
 #include <fstream>
+#include <map>
 
 namespace {
 
@@ -28,10 +30,55 @@ protected:
 
 // ---- command-line test runs ---------------------------------------------------------------------
 
+// A reader of erg result files written apart from the storage: the vector layout from the
+// companion infofile ("File.At.<n>.Name" and ".Type"), then the values of one quantity.
+std::vector<double> ergColumn(const path &erg, const std::string &quantity)
+{
+    std::istringstream info(apptest::slurpFile(erg.string() + ".info"));
+    std::map<int, std::pair<std::string, std::string>> at;
+    std::string line;
+    while (std::getline(info, line)) {
+        int n = 0;
+        char field[16] = "";
+        size_t eq = line.find(" = ");
+        if (eq == std::string::npos || sscanf(line.c_str(), "File.At.%d.%15[A-Za-z]", &n, field) != 2)
+            continue;
+        (std::string(field) == "Name" ? at[n].first : at[n].second) = line.substr(eq + 3);
+    }
+    int offset = -1, size = 0, vecSize = 0;
+    std::string type;
+    for (const auto &[n, nt] : at) {
+        int sz = nt.second == "Double" ? 8 : nt.second == "Float" || nt.second == "Int" || nt.second == "UInt" ? 4
+                                                                                                                : atoi(nt.second.c_str());
+        if (nt.first == quantity) {
+            offset = vecSize;
+            size = sz;
+            type = nt.second;
+        }
+        vecSize += sz;
+    }
+    std::string data = apptest::slurpFile(erg);
+    std::vector<double> values;
+    if (offset < 0 || vecSize == 0 || data.compare(0, 6, "VQ-ERG") != 0)
+        return values;
+    for (size_t pos = 16; pos + (size_t)vecSize <= data.size(); pos += (size_t)vecSize) {
+        if (type == "Double") {
+            double v;
+            memcpy(&v, data.data() + pos + offset, 8);
+            values.push_back(v);
+        } else if (size == 4) {
+            float v;
+            memcpy(&v, data.data() + pos + offset, 4);
+            values.push_back(v);
+        }
+    }
+    return values;
+}
+
 TEST_F(AppE2E, CommandLineRunReachesItsEndAndExitsZero)
 {
     path project = apptest::copyExample();
-    AppProcess app(project, {"Straight"});
+    AppProcess app(project, {"-dstore", "Straight"});
     ASSERT_EQ(app.wait(kRunTimeoutMs), 0) << app.output();
 
     std::string log = apptest::sessionLog(project);
@@ -49,6 +96,23 @@ TEST_F(AppE2E, CommandLineRunReachesItsEndAndExitsZero)
     EXPECT_NE(sys.find("SYSTEM_START"), std::string::npos) << sys;
     EXPECT_NE(sys.find("\tStraight\t0\t10\t"), std::string::npos) << sys;
     EXPECT_TRUE(apptest::fs::is_regular_file(project / "SimOutput" / apptest::hostDir() / "config.info"));
+
+    // One result file of the run below SimOutput/<host>/<date>, every 10 ms for 10 s.
+    std::vector<path> ergs;
+    for (const auto &e : apptest::fs::recursive_directory_iterator(project / "SimOutput"))
+        if (e.path().extension() == ".erg")
+            ergs.push_back(e.path());
+    ASSERT_EQ(ergs.size(), 1u);
+    EXPECT_EQ(ergs[0].parent_path().parent_path().filename(), apptest::hostDir());
+    EXPECT_EQ(ergs[0].parent_path().filename().string().size(), 8u);   // the start date
+    EXPECT_EQ(ergs[0].filename().string().rfind("Straight_", 0), 0u);
+    std::string info = apptest::slurpFile(ergs[0].string() + ".info");
+    EXPECT_NE(info.find("File.Format = erg"), std::string::npos) << info;
+    EXPECT_NE(info.find("Testrun = Straight"), std::string::npos) << info;
+    std::vector<double> time = ergColumn(ergs[0], "Time");
+    ASSERT_EQ(time.size(), 1000u);
+    EXPECT_NEAR(time[1] - time[0], 0.01, 1e-9);
+    EXPECT_NEAR(time.back(), 9.99, 1e-9);
 }
 
 struct FailingRun {
