@@ -391,7 +391,7 @@ std::vector<std::string> pseudoWords(const char *line)
         if (*p == '\0' || *p == '\n')
             break;
         std::string w;
-        if (*p == '{' && !words.empty()) {
+        if (*p == '{') {
             p++;
             while (*p != '\0' && *p != '}' && *p != '\n')
                 w += *p++;
@@ -434,9 +434,12 @@ void addPseudoQuantities()
         const std::string &name = w[0], &unit = w[1], &type = w[2], &flags = w[4];
         if (DDictGetEntry(name.c_str()) != nullptr)
             continue;
-        int t = DDictStr2Type(type.c_str());
-        if (t >= DDType_Count)
-            t = DDType_Int;
+        static const char *const typeNames[DDType_Count] = {"double", "float", "llong", "ullong", "long",  "ulong",
+                                                             "int",    "uint",  "short", "ushort", "char", "uchar"};
+        int t = DDType_Int;
+        for (int k = 0; k < DDType_Count; k++)
+            if (type == typeNames[k])
+                t = k;
         int point = flags.find('W') != std::string::npos ? DVA_IO_In : DVA_None;
         tDDictEntry *e = DDictAddEntry(nullptr, name.c_str(), unit.c_str(), t, &pseudoTarget, point, 0, 0, 0);
         if (e == nullptr)

@@ -1,0 +1,157 @@
+// Tests of the core's share of test-run start and end: waiting for the previous run's end work,
+// the decision to read the vehicle again, quantity aliases and pseudo quantities, and the
+// synchronisation hold.
+#include "core_run_util.h"
+
+#include "DataDict.h"
+
+#include <atomic>
+#include <thread>
+
+namespace {
+
+using coretest::CoreRun;
+using coretest::CoreTest;
+namespace fs = std::filesystem;
+
+bool has(const std::string &text, const std::string &part)
+{
+    return text.find(part) != std::string::npos;
+}
+
+// A start waits for the end work of the previous run instead of failing at once.
+TEST_F(CoreRun, StartWaitsForThePreviousEndWork)
+{
+    startUp();
+    SimCore.EndBusy = 1;
+    std::thread finisher([] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        __atomic_store_n(&SimCore.EndBusy, 0, __ATOMIC_RELEASE);
+    });
+    start("Short");
+    bool back = cycleUntil([] { return SimCore.State == SCState_Idle && SimCore.StartNo == 2; });
+    finisher.join();
+    ASSERT_TRUE(back);
+    std::string log = sessionLog();
+    EXPECT_TRUE(has(log, "SIM_END\tShort")) << log;
+    EXPECT_FALSE(has(log, "old threads won't finish")) << log;
+}
+
+// ...but not for ever: a stuck one ends the start with a clear message.
+TEST_F(CoreRun, StartGivesUpOnStuckEndWorkAfterItsLimit)
+{
+    simParams("SimEnd.TimeLimit = 0.3\n");
+    startUp();
+    SimCore.EndBusy = 1;
+    start("Short");
+    double t0 = SysGetTime();
+    ASSERT_TRUE(cycleUntil([] { return SimCore.State == SCState_End; }));
+    EXPECT_GE(SysGetTime() - t0, 0.25);
+    SimCore.EndBusy = 0;
+    ASSERT_TRUE(cycleUntilState(SCState_Idle));
+    std::string log = sessionLog();
+    EXPECT_TRUE(has(log, "Couldn't start testrun, old threads won't finish (Postprocessing / -)")) << log;
+    EXPECT_FALSE(has(log, "SIMULATE\tShort")) << log;
+}
+
+struct ReloadCase {
+    const char *name;
+    const char *mode;
+    bool touchVehicle;
+    bool kept;                 // the second real start keeps the vehicle
+    const char *because;       // debug line of the second real start, or null
+};
+
+class VehicleReload : public CoreRun, public testing::WithParamInterface<ReloadCase> {};
+
+TEST_P(VehicleReload, SecondStart)
+{
+    const ReloadCase &c = GetParam();
+    simParams(std::string("Vehicle.Reload = ") + c.mode + "\nVehicle.Reload.Debug = 1\n");
+    startUp();
+    start("Short");
+    ASSERT_TRUE(cycleUntil([] { return SimCore.State == SCState_Idle && SimCore.StartNo == 2; }));
+    if (c.touchVehicle) {
+        fs::path car = project / "Data/Vehicle/Car";
+        fs::last_write_time(car, fs::last_write_time(car) + std::chrono::seconds(10));
+    }
+    std::string before = sessionLog();
+    start("Short");
+    ASSERT_TRUE(cycleUntil([] { return SimCore.State == SCState_Idle && SimCore.StartNo == 3; }));
+    std::string second = sessionLog().substr(before.size());
+    EXPECT_EQ(has(second, "VhclReload: Vehicle not reloaded"), c.kept) << second;
+    if (c.because != nullptr) {
+        EXPECT_TRUE(has(second, c.because)) << second;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, VehicleReload,
+    testing::Values(ReloadCase{"AutoUnchanged", "Auto", false, true, nullptr},
+                    ReloadCase{"AutoTouched", "Auto", true, false, "VhclReload: FName modified (3, Vehicle)"},
+                    ReloadCase{"Skip", "Skip", true, true, nullptr},
+                    ReloadCase{"Always", "Always", false, false, nullptr}),
+    [](const testing::TestParamInfo<ReloadCase> &i) { return std::string(i.param.name); });
+
+TEST_F(CoreRun, QuantityAliasesAndPseudoQuantities)
+{
+    simParams("QuantAliases:\n\tMy.Time Time\n\t# comment line\n\tBad.Alias No.Such.Quantity\n");
+    fs::path list = project / "quantlist";
+    apptest::writeFile(list, "{ Pseudo.A m double 0 W 0\n"
+                             "not a pseudo quantity line\n"
+                             "  { {Pseudo B} - int 3 M 1\n"
+                             "{ Pseudo.C - int\n");
+    setenv("VQ_QUANTLIST", list.c_str(), 1);
+    startUp();
+    start("Short");
+    ASSERT_TRUE(cycleUntilState(SCState_Simulate));
+    unsetenv("VQ_QUANTLIST");
+
+    tDDictEntry *alias = DDictGetEntry("My.Time");
+    ASSERT_NE(alias, nullptr);
+    EXPECT_EQ(alias->Var, DDictGetEntry("Time")->Var);
+    tDDictEntry *a = DDictGetEntry("Pseudo.A");
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->Type, DDType_Double);
+    EXPECT_EQ(a->DVAPlace, DVA_IO_In);
+    tDDictEntry *b = DDictGetEntry("Pseudo B");
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->Type, DDType_Int);
+    EXPECT_EQ(b->nStates, 3);
+    EXPECT_EQ(DDictGetEntry("Pseudo.C"), nullptr);
+
+    ASSERT_TRUE(cycleUntilState(SCState_Idle));
+    std::string log = sessionLog();
+    EXPECT_TRUE(has(log, "QuantAlias 'Bad.Alias': Original quantity 'No.Such.Quantity' does not exist")) << log;
+    EXPECT_TRUE(has(log, "Syntax error in line 4")) << log;
+    EXPECT_FALSE(has(log, "Syntax error in line 2")) << log;
+}
+
+TEST_F(CoreTest, SynchronisationHoldWaitsAtTheTargetThenForItsTimeout)
+{
+    SimCore.State = SCState_Simulate;
+    SimCore.Time = 1.0;
+    SimCore.TimeWC = 100.0;
+    SimCore.SyncTarget = 2.0;
+    SimCore.SyncTimeout = 0.5;
+    SimCore_SyncVDS_Restart();
+    EXPECT_EQ(SimCore.SyncState, 1);            // running towards the target time
+    EXPECT_EQ(SimCore_InSyncWithVDS(), 1);
+    EXPECT_EQ(SimCore_SyncVDS_Eval2(), 0);
+    SimCore.Time = 2.001;
+    EXPECT_EQ(SimCore_SyncVDS_Eval2(), 1);       // target passed: hold
+    EXPECT_EQ(SimCore.SyncState, 2);
+    EXPECT_DOUBLE_EQ(SimCore.SyncTarget, 100.5);
+    EXPECT_EQ(SimCore_InSyncWithVDS(), 0);
+    SimCore.TimeWC = 100.6;
+    EXPECT_EQ(SimCore_SyncVDS_Eval2(), 0);       // timeout reached: on again
+    EXPECT_EQ(SimCore.SyncState, 0);
+    EXPECT_EQ(SimCore_InSyncWithVDS(), 1);
+
+    SimCore.SyncTarget = -1.0;
+    SimCore_SyncVDS_Restart();
+    EXPECT_EQ(SimCore.SyncState, 0);
+    EXPECT_EQ(SimCore.SyncTimeout, 0.0);
+}
+
+} // namespace
