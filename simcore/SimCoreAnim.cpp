@@ -424,7 +424,8 @@ void SimCore_Sensors_Sync(void (*processMessages)(void))
         bool lost = false;
         for (int i = 0; i < SimCore.nSensorInst; i++) {
             tSimCoreSensorInst *s = &t[i];
-            if (s->State != SCSensor_Disabled && ZafsClientUp(s->Client) == 0) {
+            bool takingPart = s->State == SCSensor_Ready || s->State == SCSensor_Processing;
+            if (takingPart && ZafsClientUp(s->Client) == 0) {
                 SimCore_Sensors_Disable(s, "Connection lost");
                 lost = true;
                 break;
@@ -434,7 +435,8 @@ void SimCore_Sensors_Sync(void (*processMessages)(void))
         }
         if (lost)
             break;
-        if (due != nullptr && due->DueCycle < SimCore.CycleNo &&
+        // A result due now waits at most the timeout too: a silent program cannot stop the loop.
+        if (due != nullptr && due->DueCycle <= SimCore.CycleNo &&
             SysGetTime() - due->StartTime >= SimCore.SensorsTimeout) {
             SimCore_Sensors_Disable(due, "Timeout");
             break;

@@ -1,0 +1,124 @@
+// Tests of the main loop's pacing: real time held with a signed time budget that absorbs short
+// overruns but forgets long ones, faster targets during StartSim, which clocks advance in which
+// state, the millisecond stamp for the Zaf server, and the limits of the step size.
+#include "simcore_test_util.h"
+
+#include "SysUtils.h"
+
+#include <thread>
+
+namespace {
+
+using coretest::CoreTest;
+
+class Pacing : public CoreTest {
+protected:
+    void SetUp() override
+    {
+        CoreTest::SetUp();
+        SimCore.DeltaT = 0.001;
+        SimCore_Take_LoopParams();
+        SimCore.State = SCState_Simulate;
+        SimCore.TAccel = 1.0;
+        SimCore_Init_Loop();
+    }
+    // Wall time of n cycles, with a pause of `hiccup` seconds after half of them.
+    double cycles(int n, double hiccup = 0.0)
+    {
+        double t0 = SysGetTime();
+        for (int i = 0; i < n; i++) {
+            SimCore_WaitForNextLoop(loopNo++);
+            if (i == n / 2 && hiccup > 0.0)
+                std::this_thread::sleep_for(std::chrono::duration<double>(hiccup));
+        }
+        return SysGetTime() - t0;
+    }
+    unsigned loopNo = 0;
+};
+
+TEST_F(Pacing, HoldsRealTimeAndCatchesUpShortOverruns)
+{
+    cycles(20);   // settle the budget
+    EXPECT_NEAR(cycles(200), 0.2, 0.02);
+    // 30 ms late: made up by the following cycles, the run keeps its pace.
+    EXPECT_NEAR(cycles(200, 0.03), 0.2, 0.02);
+    // 100 ms late: only 50 ms are made up.
+    EXPECT_NEAR(cycles(200, 0.1), 0.25, 0.02);
+}
+
+TEST_F(Pacing, TargetsByState)
+{
+    struct Case {
+        unsigned state;
+        double accel, idle, expected;   // wall time of 100 cycles of 1 ms
+    };
+    const Case cases[] = {
+        {SCState_StartSim, 1.0, 1.0, 0.0002},     // 500 times faster than real time
+        {SCState_Simulate, 2.0, 1.0, 0.05},
+        {SCState_EndIdleGet, 2.0, 1.0, 0.05},
+        {SCState_Idle, 2.0, 0.5, 0.2},
+        {SCState_Pause, 2.0, 0.5, 0.2},          // Pause waits like Idle
+    };
+    for (const Case &c : cases) {
+        SimCore.State = c.state;
+        SimCore.TAccel = c.accel;
+        SimCore.TAccelIdle = c.idle;
+        SimCore_Init_Loop();
+        cycles(10);
+        EXPECT_NEAR(cycles(100), c.expected, 0.02) << SimCore_State_Str(c.state);
+    }
+}
+
+TEST_F(Pacing, ClocksOfEachState)
+{
+    SimCore.TAccel = SimCore.TAccelIdle = 1000.0;
+    SimCore.State = SCState_Idle;
+    TimeGlobal = 0.0;
+    SimCore.Time = 0.0;
+    SimCore.ZafTime = 0.0;
+    for (int i = 0; i < 5; i++)
+        SimCore_WaitForNextLoop(loopNo++);
+    EXPECT_NEAR(TimeGlobal, 0.005, 1e-12);   // global time runs in every state
+    EXPECT_EQ(SimCore.Time, 0.0);             // simulation time only in Simulate
+    EXPECT_DOUBLE_EQ(SimCore.ZafTime, 0.005);
+
+    SimCore.State = SCState_Simulate;
+    SimCore.Time = 0.0014;
+    SimCore_WaitForNextLoop(loopNo++);
+    EXPECT_DOUBLE_EQ(SimCore.ZafTime, 0.002);   // 2.4 ms rounded to whole milliseconds
+    SimCore.Time = 0.0;
+    SimCore_WaitForNextLoop(loopNo++);
+    EXPECT_DOUBLE_EQ(SimCore.ZafTime, 0.001);
+    EXPECT_EQ(SimCore.CycleNo, loopNo - 1);
+
+    // Held by the synchronisation: no time advances, the cycle does not count.
+    SimCore.SyncState = 2;
+    SimCore.SyncTarget = SimCore.TimeWC + 100.0;
+    double t = SimCore.Time, g = TimeGlobal;
+    unsigned cycle = SimCore.CycleNo;
+    SimCore_WaitForNextLoop(loopNo++);
+    EXPECT_EQ(SimCore.Time, t);
+    EXPECT_EQ(TimeGlobal, g);
+    SimCore.SyncState = 0;
+    SimCore_WaitForNextLoop(loopNo++);
+    EXPECT_EQ(SimCore.CycleNo, cycle + 1);
+}
+
+TEST_F(CoreTest, StepSizeLimits)
+{
+    struct Case {
+        const char *keys;
+        double step;
+    };
+    const Case cases[] = {{"", 0.001}, {"SimParam.DeltaT = 0\n", 1e-8}, {"SimParam.DeltaT = 5\n", 1.0},
+                          {"SimParam.DeltaT = 0.0005\n", 0.0005}};
+    for (const Case &c : cases) {
+        tInfos *inf = InfoNew();
+        ASSERT_EQ(InfoReadMem(nullptr, inf, c.keys, strlen(c.keys)), 0);
+        SimCore_Read_LoopParams(inf);
+        EXPECT_DOUBLE_EQ(SimCore.DeltaT, c.step) << c.keys;
+        InfoDelete(inf);
+    }
+}
+
+} // namespace
