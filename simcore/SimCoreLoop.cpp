@@ -151,8 +151,8 @@ double SimCore_WaitForNextLoop(unsigned loopNo)
         target = d / SimCore.TAccel;
     else
         target = d / SimCore.TAccelIdle;
-    if (simCore.BenchMode)
-        target = 0.0;  // batch: as fast as the models allow
+    if (simCore.BenchMode && inRun(state))
+        target = 0.0;  // batch: the run as fast as the models allow
 
     budget += target - (now - SimCore.TLoopLast);
     SimCore.TLoopLast = now;

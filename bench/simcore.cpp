@@ -1,0 +1,129 @@
+// Speed of the core's cycle: a test run of 100 s simulated time at 1 kHz, without models, in batch
+// mode ("-bench", no pacing; start and end work inline as for a command-line run), started and
+// stepped as the program does it. Reports the wall time of
+// the simulation and the microseconds per cycle, once without result storage and once storing the
+// core quantities every cycle and every 20 cycles (the default "DStore.dtFile").
+#include "SimCorePriv.h"
+
+#include "Log.h"
+#include "SysUtils.h"
+#include "VQThread.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+void write(const fs::path &p, const std::string &text)
+{
+    fs::create_directories(p.parent_path());
+    std::ofstream(p) << "#INFOFILE1.1 - Do not remove this line!\n" << text;
+}
+
+// The core, started once for all runs of the benchmark on a project of its own.
+struct Core {
+    fs::path project;
+    std::vector<std::string> args;
+    std::vector<char *> argv;
+    unsigned loopNo = 0;
+
+    Core()
+    {
+        project = fs::temp_directory_path() / ("vq_bench_simcore_" + std::to_string(getpid()));
+        fs::remove_all(project);
+        write(project / "Data/Config/SimParameters",
+              "FileIdent = Velmotra-SimParameters 3\nSimParam.DeltaT = 0.001\n"
+              "DStore.OutQuants = Time Time.WC Time.Global DeltaT DeltaTPeak SC.* TCPU.* Log.*\n");
+        write(project / "Data/Vehicle/Car", "FileIdent = Velmotra-Car 1\n");
+        for (const char *name : {"Bench", "BenchStoreAll", "BenchStoreDefault"}) {
+            std::string keys = "FileIdent = Velmotra-TestRun 6\nVehicle = Car\nDrivMan.nDMan = 1\n"
+                               "DrivMan.0.TimeLimit = 100\n";
+            if (std::string(name) == "BenchStoreAll")
+                keys += "DStore.dtFile = 0.001\n";
+            write(project / "Data/TestRun" / name, keys);
+        }
+        setenv("VQ_HOME", project.c_str(), 1);
+        setenv("ZAFBROKER", "", 1);
+        args = {"velmotra-app", "-bench", "-sst", "-appdir", project.string(), "-logfile", "bench.log"};
+        for (std::string &a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+
+        VQTh_Init();
+        LogInitSingleThread("@LogBuffer@");
+        SimCore_Init_First((int)args.size(), argv.data());
+        int n = (int)args.size();
+        User_ScanCmdLine(n, SimCore_ScanCmdLine(&n, argv.data()));
+        AppStartInfo.Screen = 0;   // the log goes to its file, not between the benchmark lines
+        SimCore_Zafs_Init_First(10, 0, -1);
+        SimCore_Init();
+        App_Init_Modules();
+        App_Register_DeclQuants();
+        App_FirstInit();
+        SimCore_Init_Loop();
+    }
+    ~Core()
+    {
+        App_ShutDownSequence(0);
+        if (getenv("VQ_BENCH_KEEP") == nullptr)
+            fs::remove_all(project);
+    }
+
+    // One run to its end; the wall time and the cycles of the state Simulate.
+    void run(const char *testRun, bool store, double *seconds, unsigned *cycles)
+    {
+        SimStart("Bench", "bench", testRun, testRun, "");
+        SimCore.StoreMode = store ? 2 : 0;
+        double t0 = 0.0, t1 = 0.0;
+        unsigned c0 = 0;
+        while (!(SimCore.State == SCState_Idle && simCore_NextState() == SCState_Idle)) {
+            simCore_Loop_Cycle(loopNo++);
+            if (SimCore.State == SCState_Simulate && t0 == 0.0) {
+                t0 = SysGetTime();
+                c0 = SimCore.CycleNo;
+            }
+            if (SimCore.State == SCState_End && t1 == 0.0) {
+                t1 = SysGetTime();
+                *cycles = SimCore.CycleNo - c0;
+            }
+        }
+        *seconds = t1 - t0;
+    }
+};
+
+Core &core()
+{
+    static Core c;
+    return c;
+}
+
+void runOnce(benchmark::State &state, const char *testRun, bool store)
+{
+    double seconds = 0.0;
+    unsigned cycles = 0;
+    for (auto _ : state) {
+        core().run(testRun, store, &seconds, &cycles);
+        state.SetIterationTime(seconds);
+    }
+    state.counters["wall_s"] = seconds;
+    state.counters["us_per_cycle"] = cycles > 0 ? seconds / cycles * 1e6 : 0.0;
+    state.counters["cycles"] = cycles;
+}
+
+void BM_EmptyRun_NoStorage(benchmark::State &state) { runOnce(state, "Bench", false); }
+void BM_EmptyRun_StoreCoreQuantsEveryCycle(benchmark::State &state) { runOnce(state, "BenchStoreAll", true); }
+void BM_EmptyRun_StoreCoreQuantsEvery20Cycles(benchmark::State &state) { runOnce(state, "BenchStoreDefault", true); }
+
+BENCHMARK(BM_EmptyRun_NoStorage)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EmptyRun_StoreCoreQuantsEveryCycle)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EmptyRun_StoreCoreQuantsEvery20Cycles)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+} // namespace
