@@ -16,6 +16,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <cstdio>
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
@@ -52,11 +53,14 @@ inline std::string hostDir()
     return h;
 }
 
-// A copy of the shipped example project, with extra files of the test.
+// A copy of the shipped example project (its data, not the output of earlier local runs).
 inline fs::path copyExample(const std::string &tag = "")
 {
     fs::path dir = vqtest::ScratchDir(tag) / "QuickStart";
-    fs::copy(fs::path(VQ_EXAMPLES_DIR) / "QuickStart", dir, fs::copy_options::recursive);
+    fs::create_directories(dir);
+    fs::copy(fs::path(VQ_EXAMPLES_DIR) / "QuickStart" / "Data", dir / "Data", fs::copy_options::recursive);
+    fs::create_directories(dir / "SimInput");
+    fs::create_directories(dir / "SimOutput");
     return dir;
 }
 
@@ -217,6 +221,51 @@ inline bool findServer(pid_t pid, zaftest::ServerEntry *out, int timeoutMs)
             return false;
         },
         timeoutMs);
+}
+
+// A reader of erg result files written apart from the storage: the vector layout from the
+// companion infofile ("File.At.<n>.Name" and ".Type"), then the values of one quantity.
+inline std::vector<double> ergColumn(const fs::path &erg, const std::string &quantity)
+{
+    std::istringstream info(slurpFile(erg.string() + ".info"));
+    std::map<int, std::pair<std::string, std::string>> at;
+    std::string line;
+    while (std::getline(info, line)) {
+        int n = 0;
+        char field[16] = "";
+        size_t eq = line.find(" = ");
+        if (eq == std::string::npos || sscanf(line.c_str(), "File.At.%d.%15[A-Za-z]", &n, field) != 2)
+            continue;
+        (std::string(field) == "Name" ? at[n].first : at[n].second) = line.substr(eq + 3);
+    }
+    int offset = -1, size = 0, vecSize = 0;
+    std::string type;
+    for (const auto &[n, nt] : at) {
+        int sz = nt.second == "Double" ? 8 : nt.second == "Float" || nt.second == "Int" || nt.second == "UInt" ? 4
+                                                                                                                : atoi(nt.second.c_str());
+        if (nt.first == quantity) {
+            offset = vecSize;
+            size = sz;
+            type = nt.second;
+        }
+        vecSize += sz;
+    }
+    std::string data = slurpFile(erg);
+    std::vector<double> values;
+    if (offset < 0 || vecSize == 0 || data.compare(0, 6, "VQ-ERG") != 0)
+        return values;
+    for (size_t pos = 16; pos + (size_t)vecSize <= data.size(); pos += (size_t)vecSize) {
+        if (type == "Double") {
+            double v;
+            memcpy(&v, data.data() + pos + offset, 8);
+            values.push_back(v);
+        } else if (size == 4) {
+            float v;
+            memcpy(&v, data.data() + pos + offset, 4);
+            values.push_back(v);
+        }
+    }
+    return values;
 }
 
 } // namespace apptest

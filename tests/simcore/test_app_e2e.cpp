@@ -30,51 +30,6 @@ protected:
 
 // ---- command-line test runs ---------------------------------------------------------------------
 
-// A reader of erg result files written apart from the storage: the vector layout from the
-// companion infofile ("File.At.<n>.Name" and ".Type"), then the values of one quantity.
-std::vector<double> ergColumn(const path &erg, const std::string &quantity)
-{
-    std::istringstream info(apptest::slurpFile(erg.string() + ".info"));
-    std::map<int, std::pair<std::string, std::string>> at;
-    std::string line;
-    while (std::getline(info, line)) {
-        int n = 0;
-        char field[16] = "";
-        size_t eq = line.find(" = ");
-        if (eq == std::string::npos || sscanf(line.c_str(), "File.At.%d.%15[A-Za-z]", &n, field) != 2)
-            continue;
-        (std::string(field) == "Name" ? at[n].first : at[n].second) = line.substr(eq + 3);
-    }
-    int offset = -1, size = 0, vecSize = 0;
-    std::string type;
-    for (const auto &[n, nt] : at) {
-        int sz = nt.second == "Double" ? 8 : nt.second == "Float" || nt.second == "Int" || nt.second == "UInt" ? 4
-                                                                                                                : atoi(nt.second.c_str());
-        if (nt.first == quantity) {
-            offset = vecSize;
-            size = sz;
-            type = nt.second;
-        }
-        vecSize += sz;
-    }
-    std::string data = apptest::slurpFile(erg);
-    std::vector<double> values;
-    if (offset < 0 || vecSize == 0 || data.compare(0, 6, "VQ-ERG") != 0)
-        return values;
-    for (size_t pos = 16; pos + (size_t)vecSize <= data.size(); pos += (size_t)vecSize) {
-        if (type == "Double") {
-            double v;
-            memcpy(&v, data.data() + pos + offset, 8);
-            values.push_back(v);
-        } else if (size == 4) {
-            float v;
-            memcpy(&v, data.data() + pos + offset, 4);
-            values.push_back(v);
-        }
-    }
-    return values;
-}
-
 TEST_F(AppE2E, CommandLineRunReachesItsEndAndExitsZero)
 {
     path project = apptest::copyExample();
@@ -109,7 +64,7 @@ TEST_F(AppE2E, CommandLineRunReachesItsEndAndExitsZero)
     std::string info = apptest::slurpFile(ergs[0].string() + ".info");
     EXPECT_NE(info.find("File.Format = erg"), std::string::npos) << info;
     EXPECT_NE(info.find("Testrun = Straight"), std::string::npos) << info;
-    std::vector<double> time = ergColumn(ergs[0], "Time");
+    std::vector<double> time = apptest::ergColumn(ergs[0], "Time");
     ASSERT_EQ(time.size(), 1000u);
     EXPECT_NEAR(time[1] - time[0], 0.01, 1e-9);
     EXPECT_NEAR(time.back(), 9.99, 1e-9);
@@ -158,7 +113,13 @@ INSTANTIATE_TEST_SUITE_P(
                    {"Straight"},
                    [](const path &p) { apptest::fs::remove_all(p / "Data/Config"); },
                    "Can't find project directory"},
-        FailingRun{"UnknownOption", {"-nosuchoption", "Straight"}, {}, "Unknown option '-nosuchoption'"}),
+        FailingRun{"UnknownOption", {"-nosuchoption", "Straight"}, {}, "Unknown option '-nosuchoption'"},
+        FailingRun{"StartUpFailsAfterTheCore",
+                   {"Straight"},
+                   [](const path &p) {   // the configuration export cannot be written
+                       apptest::fs::create_directories(p / "SimOutput" / apptest::hostDir() / "config.info");
+                   },
+                   "Failed to write config file"}),
     [](const testing::TestParamInfo<FailingRun> &i) { return std::string(i.param.name); });
 
 // ---- the program idling for a front end -----------------------------------------------------------

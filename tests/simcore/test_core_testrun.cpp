@@ -127,6 +127,27 @@ TEST_F(CoreRun, QuantityAliasesAndPseudoQuantities)
     EXPECT_FALSE(has(log, "Syntax error in line 2")) << log;
 }
 
+// "-timestat": the statistics of every cycle of the run end up in a result file written at its end.
+TEST_F(CoreRun, TimeStatisticsAreStoredAtTheEndOfTheRun)
+{
+    startUp({"-timestat"});
+    start("Short");
+    SimCore.StoreMode = AppStartInfo.StoreMode;
+    ASSERT_EQ(SimCore.StoreMode, 2);
+    ASSERT_TRUE(cycleUntil([] { return SimCore.State == SCState_Idle && SimCore.StartNo == 2; }));
+    std::vector<fs::path> ergs;
+    for (const auto &e : fs::recursive_directory_iterator(project / "SimOutput"))
+        if (e.path().extension() == ".erg")
+            ergs.push_back(e.path());
+    ASSERT_EQ(ergs.size(), 1u) << sessionLog();
+    std::string info = apptest::slurpFile(ergs[0].string() + ".info");
+    EXPECT_TRUE(has(info, "File.At.1.Name = ")) << info;
+    EXPECT_TRUE(has(info, "Name = TCPU.Total")) << info;
+    std::vector<double> time = apptest::ergColumn(ergs[0], "Time");   // every cycle of the 0.2 s run
+    ASSERT_GE(time.size(), 199u);
+    EXPECT_NEAR(time[1] - time[0], 0.001, 1e-9);
+}
+
 TEST_F(CoreTest, SynchronisationHoldWaitsAtTheTargetThenForItsTimeout)
 {
     SimCore.State = SCState_Simulate;
