@@ -12,6 +12,7 @@
 #include "SysUtils.h"
 #include "Zaf.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -120,9 +121,7 @@ bool readOnly(int channel, const char *msg, int len)
 
 int evalAdm(const char *msg, int len)
 {
-    int count = be32(msg + 8);
-    if (count > kMaxAdmDefs)
-        count = kMaxAdmDefs;
+    int count = std::clamp(be32(msg + 8), -kMaxAdmDefs, kMaxAdmDefs);
     char name[32];
     for (int k = 0; k < count; k++) {
         snprintf(name, sizeof name, "Zaf.%d", simCore.nZafDefs++);
