@@ -240,16 +240,12 @@ int App_TestRun_Calc(double dt)
         if (User_Traffic_Calc(dt) < 0)
             rc = -5;
     }
-    Plugins_CalcBefore(DVA_DM, dt);
-    DVA_HandleWriteAccess(DVA_DM);
-    Plugins_CalcAfter(DVA_DM, dt);
+    simCore_WritePoint(DVA_DM, dt);
     stamp(SCTS_Traffic);
 
     if (VehicleControl_Calc() < 0)
         rc = -6;
-    Plugins_CalcBefore(DVA_VC, dt);
-    DVA_HandleWriteAccess(DVA_VC);
-    Plugins_CalcAfter(DVA_VC, dt);
+    simCore_WritePoint(DVA_VC, dt);
     VehicleControl_CalcPost();
     if (User_VehicleControl_Calc(dt) < 0)
         rc = -6;

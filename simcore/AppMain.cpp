@@ -185,10 +185,7 @@ int App_ShutDownSequence(int exitCode)
     int restart = SimCore_Handle_AppRestart();
     free(SimCore.RestartExe);
     free(SimCore.RestartDir);
-    if (SimCore.RestartArgv != nullptr)
-        for (char **a = SimCore.RestartArgv; *a != nullptr; a++)
-            free(*a);
-    free(SimCore.RestartArgv);
+    VQ_FreeStrVec(SimCore.RestartArgv);
     SimCore.RestartExe = SimCore.RestartDir = nullptr;
     SimCore.RestartArgv = nullptr;
     SysCleanup();

@@ -195,15 +195,8 @@ int writeValues(tDStore *, tInfos *info)
     InfoTxtAppendV(info, "Comment", "For more details see session logfile", nullptr);
     InfoAddLineBehind(info, "Comment", "");
 
-    const tSimCoreInfo &v = SimCoreInfo;
-    InfoSetInt(info, "Velmotra.NumVersion", v.NumVersion);
-    InfoSetStr(info, "Velmotra.Version", v.Version);
-    InfoSetStr(info, "Velmotra.Version.Plendor", v.Version_Plendor);
-    InfoSetStr(info, "Velmotra.Version.Zaf", v.Version_Zaf);
-    InfoSetStr(info, "Velmotra.Version.Info", v.Version_Info);
-    InfoSetStr(info, "Velmotra.Version.Driver", v.Version_Driver);
-    InfoSetStr(info, "Velmotra.Version.Road", v.Version_Road);
-    InfoSetStr(info, "Velmotra.Version.Tire", v.Version_Tire);
+    InfoSetInt(info, "Velmotra.NumVersion", SimCoreInfo.NumVersion);
+    simCore_SetVersionKeys(info, 0);
     InfoAddLineBehind(info, "Velmotra.Version.Tire", "");
     return 0;
 }

@@ -289,6 +289,13 @@ void SimCore_SimLoad(void)
         SimCore.TStamp[SCTS_Traffic] = now;
 }
 
+void simCore_WritePoint(int point, double dt)
+{
+    Plugins_CalcBefore(point, dt);
+    DVA_HandleWriteAccess(point);
+    Plugins_CalcAfter(point, dt);
+}
+
 int simCore_Loop_Cycle(unsigned i)
 {
     DeltaT = SimCore_WaitForNextLoop(i);
@@ -311,9 +318,7 @@ int simCore_Loop_Cycle(unsigned i)
             ExtInp_File_Calc2(DrivMan.ExtInpMode, SimCore.Time, Vehicle.sRoad);
         ADASRP_Receive();
         IO_In(SimCore.CycleNo);
-        Plugins_CalcBefore(DVA_IO_In, SimCore.DeltaT);
-        DVA_HandleWriteAccess(DVA_IO_In);
-        Plugins_CalcAfter(DVA_IO_In, SimCore.DeltaT);
+        simCore_WritePoint(DVA_IO_In, SimCore.DeltaT);
         User_In(SimCore.CycleNo);
         SimCore_Sensors_Sync(ProcessZafMessages);
     }
@@ -327,9 +332,7 @@ int simCore_Loop_Cycle(unsigned i)
     if (inSync) {
         simCore_SessionCmds_Eval();
         User_Out(SimCore.CycleNo);
-        Plugins_CalcBefore(DVA_IO_Out, SimCore.DeltaT);
-        DVA_HandleWriteAccess(DVA_IO_Out);
-        Plugins_CalcAfter(DVA_IO_Out, SimCore.DeltaT);
+        simCore_WritePoint(DVA_IO_Out, SimCore.DeltaT);
         IO_Out(SimCore.CycleNo);
         ADASRP_Send();
         if (SimCore.State == SCState_Simulate)

@@ -99,15 +99,22 @@ int SimCore_ExportConfig(void)
     InfoSetStrF(inf, "Velmotra.Compiled", "%s@%s %s", SimCoreInfo.CompileUser,
                 SimCoreInfo.CompileSystem, SimCoreInfo.CompileTime);
     InfoSetStr(inf, "Velmotra.CompileFlags", SimCoreInfo.CompileFlags);
-    InfoSetStr(inf, "Velmotra.Version", SimCoreInfo.Version);
-    InfoSetStr(inf, "Velmotra.Version.Plendor", SimCoreInfo.Version_Plendor);
-    InfoSetStr(inf, "Velmotra.Version.Zaf", SimCoreInfo.Version_Zaf);
-    InfoSetStr(inf, "Velmotra.Version.Info", SimCoreInfo.Version_Info);
-    InfoSetStr(inf, "Velmotra.Version.ZUB", SimCoreInfo.Version_ZUB);
-    InfoSetStr(inf, "Velmotra.Version.Driver", SimCoreInfo.Version_Driver);
-    InfoSetStr(inf, "Velmotra.Version.Road", SimCoreInfo.Version_Road);
-    InfoSetStr(inf, "Velmotra.Version.Tire", SimCoreInfo.Version_Tire);
+    simCore_SetVersionKeys(inf, 1);
     return 0;
+}
+
+void simCore_SetVersionKeys(tInfos *inf, int withZUB)
+{
+    const tSimCoreInfo &i = SimCoreInfo;
+    InfoSetStr(inf, "Velmotra.Version", i.Version);
+    InfoSetStr(inf, "Velmotra.Version.Plendor", i.Version_Plendor);
+    InfoSetStr(inf, "Velmotra.Version.Zaf", i.Version_Zaf);
+    InfoSetStr(inf, "Velmotra.Version.Info", i.Version_Info);
+    if (withZUB)
+        InfoSetStr(inf, "Velmotra.Version.ZUB", i.Version_ZUB);
+    InfoSetStr(inf, "Velmotra.Version.Driver", i.Version_Driver);
+    InfoSetStr(inf, "Velmotra.Version.Road", i.Version_Road);
+    InfoSetStr(inf, "Velmotra.Version.Tire", i.Version_Tire);
 }
 
 int SimCore_SetMultiThreadMode(int mode)

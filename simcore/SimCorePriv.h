@@ -75,6 +75,9 @@ void simCore_Param_Reset(void);
 // Resets CycleTimer and applies the simulation parameter "OfficeCycleTimer".
 void simCore_Set_OfficeCycleTimer(void);
 
+// The version texts of the core ("Velmotra.Version" and its parts) into a parameter handle.
+void simCore_SetVersionKeys(tInfos *inf, int withZUB);
+
 // Replaces an owned text by an owned copy (null stays null).
 void simCore_SetStr(char **field, const char *text);
 
@@ -86,6 +89,7 @@ void simCore_SetBusy(int *flag, int value);
 int  simCore_Busy(const int *flag);
 
 int  simCore_Loop_Cycle(unsigned loopNo);  // one pass of the main loop; 1 when the loop ends
+void simCore_WritePoint(int point, double dt);  // plug-ins and external writes of one write point
 void simCore_State_Work(double dt);        // the work of the current state
 int  simCore_Loop_Ended(void);
 void simCore_State_Reset(void);

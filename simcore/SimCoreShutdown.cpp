@@ -40,15 +40,6 @@ char **copyArgv(const std::vector<std::string> &args)
     return v;
 }
 
-void freeArgv(char **&v)
-{
-    if (v != nullptr)
-        for (char **p = v; *p != nullptr; p++)
-            free(*p);
-    free(v);
-    v = nullptr;
-}
-
 // ---- async-signal-safe output -------------------------------------------------------------------
 
 size_t safeLen(const char *s)
@@ -170,7 +161,8 @@ void SimCore_Initiate_Shutdown(int quick, const char *workDir, const char *exe, 
     SimCore.ShutDownReq = quick ? 2 : 1;
     simCore_SetStr(&SimCore.RestartDir, workDir);
     simCore_SetStr(&SimCore.RestartExe, exe);
-    freeArgv(SimCore.RestartArgv);
+    VQ_FreeStrVec(SimCore.RestartArgv);
+    SimCore.RestartArgv = nullptr;
     if (exe == nullptr && argv == nullptr)
         return;
     std::vector<std::string> args;

@@ -221,12 +221,15 @@ bool readQuiet(tInfos *h, const std::string &path, const char *name)
 bool autoReload(tInfos *tr, tInfos *vhcl, const Sums &now, const Sums &before, const unsigned named[2])
 {
     auto changed = [&](int g) { return now.v[g] != before.v[g]; };
-    if (now.v[KvVehicleFile] != 0) {
-        if (changed(KvVehicleFile))
-            return reloadBecause("VhclReload: Vehicle FName as keyvalue in testrun modified\n");
-    } else if (InfoParam_CheckModFName(InfoParam_Vehicle, InfoGetFilename(vhcl))) {
-        return reloadBecause("VhclReload: Vehicle FName modified\n");
-    }
+    // Set as key value in the test run: a change of the key value decides; else the other check.
+    auto decide = [&](int group, bool otherwise, const char *kvLine, const char *line) {
+        if (now.v[group] != 0)
+            return changed(group) && reloadBecause(kvLine);
+        return otherwise && reloadBecause(line);
+    };
+    if (decide(KvVehicleFile, InfoParam_CheckModFName(InfoParam_Vehicle, InfoGetFilename(vhcl)),
+               "VhclReload: Vehicle FName as keyvalue in testrun modified\n", "VhclReload: Vehicle FName modified\n"))
+        return true;
     if (changed(KvVehicleParts) || named[0] != (unsigned)simCore.ChkSumNamedValues[0])
         return reloadBecause("VhclReload: Keyvalues/Namedvalues of vehicle or parts\n");
     if (now.v[KvTires] != 0) {
@@ -249,12 +252,9 @@ bool autoReload(tInfos *tr, tInfos *vhcl, const Sums &now, const Sums &before, c
                 return reloadBecause("VhclReload: Tire FName modified\n");
         }
     }
-    if (now.v[KvVehicleLoad] != 0) {
-        if (changed(KvVehicleLoad))
-            return reloadBecause("VhclReload: Vehicle load as keyvalue in testrun modified\n");
-    } else if (changed(SumVehicleLoad)) {
-        return reloadBecause("VhclReload: Vehicle load modified\n");
-    }
+    if (decide(KvVehicleLoad, changed(SumVehicleLoad), "VhclReload: Vehicle load as keyvalue in testrun modified\n",
+               "VhclReload: Vehicle load modified\n"))
+        return true;
     auto filesChanged = [](int from, int to) {
         for (int id = from; id <= to; id++) {
             if (id == InfoParam_UserDriver)
@@ -283,22 +283,16 @@ bool autoReload(tInfos *tr, tInfos *vhcl, const Sums &now, const Sums &before, c
     InfoDelete(tinf);
     if (!trailerOk)
         return true;
-    if (now.v[KvTrailerFile] != 0) {
-        if (changed(KvTrailerFile))
-            return reloadBecause("VhclReload: Trailer FName as keyvalue in testrun modified\n");
-    } else if (trailerFNameChanged) {
-        return reloadBecause("VhclReload: Trailer FName modified\n");
-    }
+    if (decide(KvTrailerFile, trailerFNameChanged, "VhclReload: Trailer FName as keyvalue in testrun modified\n",
+               "VhclReload: Trailer FName modified\n"))
+        return true;
     if (emptyText(trailer))
         return false;
     if (changed(KvTrailerParts) || named[1] != (unsigned)simCore.ChkSumNamedValues[1])
         return reloadBecause("VhclReload: Keyvalues/Namedvalues of trailer or parts\n");
-    if (now.v[KvTrailerLoad] != 0) {
-        if (changed(KvTrailerLoad))
-            return reloadBecause("VhclReload: Trailer load as keyvalue in testrun modified\n");
-    } else if (changed(SumTrailerLoad)) {
-        return reloadBecause("VhclReload: Trailer load modified\n");
-    }
+    if (decide(KvTrailerLoad, changed(SumTrailerLoad), "VhclReload: Trailer load as keyvalue in testrun modified\n",
+               "VhclReload: Trailer load modified\n"))
+        return true;
     if (filesChanged(InfoParam_Trailer, InfoParam_TrTireMR))
         return true;
     return !emptyText(iGetStrOpt(tr, "Trailer2", nullptr));
