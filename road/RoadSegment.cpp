@@ -254,6 +254,10 @@ int cpRoadSeg2Seg(tRoad *road, const tRoadSegment *src, tRefLineSeg *seg)
     case 7:
         memcpy(seg->p, src->param, sizeof(seg->p));
         break;
+    case 8:
+        // The mark of the automatic end connect segment must survive the copy.
+        seg->p[5] = src->param[5];
+        break;
     default:
         break;
     }

@@ -6,6 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
 struct TestLink {
     tRoad *road = nullptr;
     tLink link{};
@@ -77,4 +82,113 @@ inline std::string lastError(const tRoad *road)
     tRoadErrEntry *list = nullptr;
     int n = RoadGetErrorList(road, &list);
     return n > 0 ? std::string(list[n - 1].text) : std::string();
+}
+
+// Segment records as the road files fill them.
+inline tRoadSegment straightSeg(double length)
+{
+    tRoadSegment seg{};
+    seg.kind = 0;
+    seg.param[0] = length;
+    return seg;
+}
+
+inline tRoadSegment turnSeg(int kind, double radius, double angleDeg)
+{
+    tRoadSegment seg{};
+    seg.kind = kind;
+    seg.param[0] = radius;
+    seg.param[1] = angleDeg;
+    return seg;
+}
+
+inline tRoadSegment clothSeg(int kind, double r1, double r2, double angleDeg)
+{
+    tRoadSegment seg{};
+    seg.kind = kind;
+    seg.param[0] = r1;
+    seg.param[1] = r2;
+    seg.param[2] = angleDeg;
+    return seg;
+}
+
+inline tRoadSegment pointListSeg(const std::vector<std::pair<double, double>> &pts, double dirX,
+                                 double dirY, bool absolute)
+{
+    tRoadSegment seg{};
+    seg.kind = 6;
+    seg.param[0] = dirX;
+    seg.param[1] = dirY;
+    seg.param[2] = absolute ? 1.0 : 0.0;
+    seg.pointCount = static_cast<int>(pts.size());
+    for (size_t i = 0; i < pts.size(); ++i) {
+        seg.inlinePoints[i][0] = pts[i].first;
+        seg.inlinePoints[i][1] = pts[i].second;
+    }
+    return seg;
+}
+
+inline tRoadSegment fileSeg(const char *name)
+{
+    tRoadSegment seg{};
+    seg.kind = 7;
+    seg.fileName = const_cast<char *>(name);
+    seg.param[5] = 1.0;   // height factor
+    return seg;
+}
+
+// A link with a free start; endJunction -2 leaves the end free, -1 keeps it at endPoint.
+inline int addLink(tRoad *road, double x, double y, double z, double headingDeg, int endJunction = -2,
+                   const double *endPoint = nullptr, double endHeadingDeg = 0.0)
+{
+    tRoadLink p{};
+    p.node0[0] = x;
+    p.node0[1] = y;
+    p.node0[2] = z;
+    p.heading0 = headingDeg;
+    p.junction0 = -1;
+    p.arm0 = -1;
+    p.junction1 = endJunction;
+    p.arm1 = -1;
+    if (endPoint)
+        memcpy(p.node1, endPoint, 3 * sizeof(double));
+    p.heading1 = endHeadingDeg;
+    p.friction = 1.0;
+    p.speedType = 7;
+    return RoadAddLink(road, &p);
+}
+
+inline tLink *linkRec(tRoad *road, int linkId)
+{
+    return static_cast<tLink *>(roadGetObject(road, linkId, nullptr));
+}
+
+inline tRoadObj *lineObjOf(tRoad *road, int linkId)
+{
+    return roadGetObjEntry(road, RoadGetLinkRefLineObjId(road, linkId));
+}
+
+inline tRefLine *lineOf(tRoad *road, int linkId)
+{
+    return static_cast<tRefLine *>(lineObjOf(road, linkId)->data);
+}
+
+inline bool anyError(const tRoad *road, const std::string &part)
+{
+    tRoadErrEntry *list = nullptr;
+    int n = RoadGetErrorList(road, &list);
+    for (int i = 0; i < n; ++i)
+        if (std::string(list[i].text).find(part) != std::string::npos)
+            return true;
+    return false;
+}
+
+inline bool anyMessage(const tRoad *road, int kind, const std::string &part)
+{
+    char **list = nullptr;
+    int n = RoadGetMsgList(road, kind, &list);
+    for (int i = 0; i < n; ++i)
+        if (std::string(list[i]).find(part) != std::string::npos)
+            return true;
+    return false;
 }
