@@ -159,7 +159,8 @@ tRoadCombCell *roadlib::buildComb(const std::vector<tRoadItemHead *> &items, dou
             roadDeleteItemComb(comb, static_cast<int>(k));
             return nullptr;
         }
-        memcpy(out.entries, cells[k].entries.data(), static_cast<size_t>(m) * sizeof(tRoadCombEntry));
+        if (m > 0)
+            memcpy(out.entries, cells[k].entries.data(), static_cast<size_t>(m) * sizeof(tRoadCombEntry));
     }
     *count = static_cast<int>(cells.size());
     return comb;

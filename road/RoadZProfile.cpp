@@ -268,8 +268,15 @@ int roadUpdateZProfile(tRoad *road, tLink *link, int kind)
     tRoadList &nodes = zp->nodes;
     if (nodes.count > 0) {
         tNode1D *last = nodeAt(&nodes, nodes.count - 1);
-        if (std::fabs(last->h.s - L) < 0.001)
-            last->h.s = L;
+        if (std::fabs(last->h.s - L) < 0.001) {
+            last->h.s = last->h.sEnd = L;
+            // The piece before must reach the moved node, or the profile jumps at the end.
+            if (nodes.count > 1) {
+                tNode1D *prev = nodeAt(&nodes, nodes.count - 2);
+                prev->h.sEnd = L;
+                prev->h.len = L - prev->h.s;
+            }
+        }
     }
     roadUpdateNode1DList(road, &nodes, 0, zp->smoothing, 0.0, y0, L, y1);
     if (kind == 0 && line && nodes.count > 0) {
