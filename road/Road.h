@@ -407,6 +407,8 @@ int roadLinkGetLSAndSub(const tLink *link, double *lsS, double *u, tLaneSection 
 tLSPiece *roadLinkGetSub(const tLink *link, double *u, int *nLeft, int *nRight, double s);
 int roadLaneGetWT(tRoad *road, const tLane *lane, double *w, double *t, double s);
 int roadLinkGetLatRefWT(const tLink *link, int code, double *w, double *t, double *dt, double s);
+/* Deletes the points of both row tables (left, right) with their registrations. */
+int roadDeleteARPList(tRoad *road, tARPTable table[2]);
 
 /* ---------------------------------------------------------------------------------------------
  * Builder

@@ -133,6 +133,19 @@ struct PointSink {
     }
 };
 
+// Next line of a reader: 1 at the end of the file, 0 read, -1 failure (an overlong line is
+// reported with the file and line).
+int fetchLine(tRoad *road, FILE *fp, tRoadLineBuf *buf, const char *name, int *lineNo)
+{
+    int got = readNextLine(fp, buf);
+    if (got == 1)
+        return 1;
+    ++*lineNo;
+    if (got == -2)
+        roadErrMsg(road, -1, "reading external file '%s': line %d: line too long", name, *lineNo);
+    return got < 0 ? -1 : 0;
+}
+
 bool fullNumber(const char *token, double *value)
 {
     if (!token || !*token)
@@ -427,14 +440,9 @@ int readAsciiDigFile(tRoad *road, FILE *fp, tRoadExtFile *rec)
         return code;
     };
     for (;;) {
-        int got = readNextLine(fp, &buf);
+        int got = fetchLine(road, fp, &buf, name, &lineNo);
         if (got == 1)
             break;
-        ++lineNo;
-        if (got == -2) {
-            roadErrMsg(road, -1, "reading external file '%s': line %d: line too long", name, lineNo);
-            return fail(-1);
-        }
         if (got < 0)
             return fail(-1);
         char *save = nullptr;
@@ -547,14 +555,9 @@ int readKMLFile(tRoad *road, FILE *fp, tRoadExtFile *rec)
         return -1;
     };
     while (!done) {
-        int got = readNextLine(fp, &buf);
+        int got = fetchLine(road, fp, &buf, name, &lineNo);
         if (got == 1)
             break;
-        ++lineNo;
-        if (got == -2) {
-            roadErrMsg(road, -1, "reading external file '%s': line %d: line too long", name, lineNo);
-            return fail();
-        }
         if (got < 0)
             return fail();
         if (buf.text[0] == '\0' || buf.text[0] == '\n' || buf.text[0] == '\r')

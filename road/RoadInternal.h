@@ -74,6 +74,39 @@ inline void pieceTangent(const tRefLineNode *node, double u, double d[2])
     }
 }
 
+// Plane vector turned counter-clockwise by angle (radians).
+inline void rotate2(double v[2], double angle)
+{
+    double c = std::cos(angle), s = std::sin(angle);
+    double x = v[0] * c - v[1] * s;
+    v[1] = v[0] * s + v[1] * c;
+    v[0] = x;
+}
+
+// Unit plane vector in place; a vector too short to divide by stays as it is.
+inline void normalise2(double v[2])
+{
+    double len = std::hypot(v[0], v[1]);
+    if (len >= 1e-9) {
+        v[0] /= len;
+        v[1] /= len;
+    }
+}
+
+// Normal coefficients of a planar piece from its x and y cubics.
+inline void fillNormal(tRoadNode2D *node)
+{
+    node->nx[0] = -node->y[1];
+    node->nx[1] = -2.0 * node->y[2];
+    node->nx[2] = -3.0 * node->y[3];
+    node->ny[0] = node->x[1];
+    node->ny[1] = 2.0 * node->x[2];
+    node->ny[2] = 3.0 * node->x[3];
+}
+
+// Frees a lateral offset with its nodes and registration.
+void freeLatOffset(tRoad *road, tLatOffset **off);
+
 // Room for one more segment in a line's table: it doubles when full, new slots empty.
 inline bool segTableRoom(tRefLine *line)
 {

@@ -27,31 +27,6 @@ tLSPiece *pieceAt(const tLaneSection *ls, int i)
     return reinterpret_cast<tLSPiece *>(ls->pieces.elems[i]);
 }
 
-void freeLatOffset(tRoad *road, tLatOffset **off)
-{
-    if (!*off)
-        return;
-    roadListDeleteElementList(road, &(*off)->nodes);
-    roadDeleteObject(road, (*off)->id);
-    free(*off);
-    *off = nullptr;
-}
-
-void freeARPTable(tRoad *road, tARPTable *table)
-{
-    for (int r = 0; r < table->nRows && table->rows; ++r)
-        for (tARP *&p : table->rows[r].slot) {
-            if (!p)
-                continue;
-            roadDeleteObject(road, p->id);
-            free(p);
-            p = nullptr;
-        }
-    free(table->rows);
-    table->rows = nullptr;
-    table->nRows = table->rowCapacity = 0;
-}
-
 // The cubic of a 1D node list cursor re-expanded about position pos of the same axis.
 void moved(const tRoadList *list, int cursor, double pos, double out[4])
 {
@@ -108,7 +83,36 @@ void deleteLanes(tRoad *road, tLaneSection *ls)
 
 } // namespace
 
+void roadlib::freeLatOffset(tRoad *road, tLatOffset **off)
+{
+    if (!*off)
+        return;
+    roadListDeleteElementList(road, &(*off)->nodes);
+    roadDeleteObject(road, (*off)->id);
+    free(*off);
+    *off = nullptr;
+}
+
 extern "C" {
+
+int roadDeleteARPList(tRoad *road, tARPTable table[2])
+{
+    for (int side = 0; side < 2; ++side) {
+        tARPTable &t = table[side];
+        for (int r = 0; r < t.nRows && t.rows; ++r)
+            for (tARP *&p : t.rows[r].slot) {
+                if (!p)
+                    continue;
+                roadDeleteObject(road, p->id);
+                free(p);
+                p = nullptr;
+            }
+        free(t.rows);
+        t.rows = nullptr;
+        t.nRows = t.rowCapacity = 0;
+    }
+    return 0;
+}
 
 void roadDeleteLane(tRoad *road, tLane *lane)
 {
@@ -247,13 +251,11 @@ int roadDeleteLaneSection(tRoad *road, tLaneSection *ls)
             --link->nLS;
         }
     }
-    freeLatOffset(road, &ls->latOffset);
+    roadlib::freeLatOffset(road, &ls->latOffset);
     roadListDeleteElementList(road, &ls->pieces);
     deleteLanes(road, ls);
-    for (int side = 0; side < 2; ++side) {
-        freeARPTable(road, &ls->arpStart[side]);
-        freeARPTable(road, &ls->arpEnd[side]);
-    }
+    roadDeleteARPList(road, ls->arpStart);
+    roadDeleteARPList(road, ls->arpEnd);
     roadDeleteObject(road, ls->id);
     free(ls);
     return 0;

@@ -31,32 +31,6 @@ void setDir(double dir[2], double headingDeg)
     dir[1] = std::sin(headingDeg * degToRad);
 }
 
-// Frees the aligned reference points of a row table with their registrations.
-void freeARPTable(tRoad *road, tARPTable *table)
-{
-    for (int r = 0; r < table->nRows && table->rows; ++r)
-        for (tARP *&p : table->rows[r].slot) {
-            if (!p)
-                continue;
-            roadDeleteObject(road, p->id);
-            free(p);
-            p = nullptr;
-        }
-    free(table->rows);
-    table->rows = nullptr;
-    table->nRows = table->rowCapacity = 0;
-}
-
-void freeLatOffset(tRoad *road, tLatOffset **off)
-{
-    if (!*off)
-        return;
-    roadListDeleteElementList(road, &(*off)->nodes);
-    roadDeleteObject(road, (*off)->id);
-    free(*off);
-    *off = nullptr;
-}
-
 // Heading of the reference line at s in degrees (the direction of the piece there).
 double lineHeading(const tRefLine *line, double s)
 {
@@ -310,10 +284,8 @@ void roadDeleteLink(tRoad *road, tLink *link)
 {
     if (!link)
         return;
-    for (int side = 0; side < 2; ++side) {
-        freeARPTable(road, &link->arp0[side]);
-        freeARPTable(road, &link->arp1[side]);
-    }
+    roadDeleteARPList(road, link->arp0);
+    roadDeleteARPList(road, link->arp1);
     roadDeleteItemComb(link->bumpComb, link->nBumpComb);
     link->bumpComb = nullptr;
     roadDeleteItemComb(link->markerComb, link->nMarkerComb);
@@ -333,7 +305,7 @@ void roadDeleteLink(tRoad *road, tLink *link)
         arm->linkIdx = -1;
         arm->linkId = -1;
     }
-    freeLatOffset(road, &link->latOffset);
+    roadlib::freeLatOffset(road, &link->latOffset);
     for (tRoadZP &zp : link->zp) {
         roadDeleteZP(road, &zp);
         roadDeleteObject(road, zp.id);

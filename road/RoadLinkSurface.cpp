@@ -69,6 +69,21 @@ int borderColumn(const tLink *link, int column, double *t, double *dtds, double 
     return 0;
 }
 
+// A point of the link at (s, t) with z 0 and the direction of travel as a 3D vector.
+int planePoint(const tLink *link, double point[3], double dir[3], double s, double t)
+{
+    double d[2];
+    if (roadLinkCalcXY(link, point, d, s, t) < 0)
+        return -1;
+    point[2] = 0.0;
+    if (dir) {
+        dir[0] = d[0];
+        dir[1] = d[1];
+        dir[2] = 0.0;
+    }
+    return 0;
+}
+
 void linkNormal(const double dir[2], double dzds, double dzdt, double n[3])
 {
     n[0] = dir[1] * dzdt - dir[0] * dzds;
@@ -113,16 +128,12 @@ extern "C" {
 
 int roadLinkCalcXY(const tLink *link, double xy[2], double dir[2], double s, double t)
 {
-    if (!link)
+    if (!link || !link->refLine)
         return -1;
-    const tRefLineNode *node = pieceAt(link, s);
-    if (!node)
-        return -1;
-    double u = s - node->h.s;
+    const double st[2] = {s, t};
     double d[2];
-    roadlib::pieceTangent(node, u, d);
-    xy[0] = roadlib::horner(node->x, u) - t * d[1];
-    xy[1] = roadlib::horner(node->y, u) + t * d[0];
+    if (roadRefLineST2XY(nullptr, link->refLine, st, xy, d, 0) < 0)
+        return -1;
     if (dir) {
         dir[0] = d[0];
         dir[1] = d[1];
@@ -266,30 +277,15 @@ int roadLinkGetLRBorderTM(const tLink *link, double *left, double *leftSlope, do
 
 int roadLinkGetRL(const tLink *link, double point[3], double dir[3], double s)
 {
-    double d[2];
-    if (roadLinkCalcXY(link, point, d, s, 0.0) < 0)
-        return -1;
-    point[2] = 0.0;
-    if (dir) {
-        dir[0] = d[0];
-        dir[1] = d[1];
-        dir[2] = 0.0;
-    }
-    return 0;
+    return planePoint(link, point, dir, s, 0.0);
 }
 
 int roadLinkGetBorderXY(const tLink *link, int side, double point[3], double dir[3], double s)
 {
-    double t = 0.0, d[2];
-    if (roadLinkGetBorderT(link, side, &t, nullptr, s) < 0 || roadLinkCalcXY(link, point, d, s, t) < 0)
+    double t = 0.0;
+    if (roadLinkGetBorderT(link, side, &t, nullptr, s) < 0)
         return -1;
-    point[2] = 0.0;
-    if (dir) {
-        dir[0] = d[0];
-        dir[1] = d[1];
-        dir[2] = 0.0;
-    }
-    return 0;
+    return planePoint(link, point, dir, s, t);
 }
 
 int roadLinkGetStraightLines(const tLink *link, double left[6], double centre[6], double right[6],

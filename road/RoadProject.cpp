@@ -71,6 +71,21 @@ void cross(const double a[3], const double b[3], double out[3])
     out[2] = a[0] * b[1] - a[1] * b[0];
 }
 
+// Unit partial derivative of a patch in u (inU) or v, of all three or of the x and y parts.
+int partial(const tBPM *bpm, double *out, int dim, double u, double v, bool inU)
+{
+    if (!bpm)
+        return -1;
+    double bu[4], du[4], bv[4], dv[4], d[3];
+    basis(u, bu, du, nullptr);
+    basis(v, bv, dv, nullptr);
+    patchPoint(bpm, inU ? du : bu, inU ? bv : dv, d);
+    for (int k = 0; k < dim; ++k)
+        out[k] = d[k];
+    roadlib::unitOrScaled(out, dim);
+    return 0;
+}
+
 tRefLineNode *pieceAt(const tRefLine *line, double s, int *idx)
 {
     int i = roadGetListId(&line->nodes, -1, nullptr, s);
@@ -291,48 +306,22 @@ int roadCalcBPM(const tBPM *bpm, double xyz[3], double normal[3], double u, doub
 
 int roadCalcdBPMdu(const tBPM *bpm, double out[3], double u, double v)
 {
-    if (!bpm)
-        return -1;
-    double bu[4], du[4], bv[4];
-    basis(u, bu, du, nullptr);
-    basis(v, bv, nullptr, nullptr);
-    patchPoint(bpm, du, bv, out);
-    roadlib::unitOrScaled(out, 3);
-    return 0;
+    return partial(bpm, out, 3, u, v, true);
 }
 
 int roadCalcdBPMdv(const tBPM *bpm, double out[3], double u, double v)
 {
-    if (!bpm)
-        return -1;
-    double bu[4], bv[4], dv[4];
-    basis(u, bu, nullptr, nullptr);
-    basis(v, bv, dv, nullptr);
-    patchPoint(bpm, bu, dv, out);
-    roadlib::unitOrScaled(out, 3);
-    return 0;
+    return partial(bpm, out, 3, u, v, false);
 }
 
 int roadCalcdBPMdu_2D(const tBPM *bpm, double out[2], double u, double v)
 {
-    double d[3];
-    if (roadCalcdBPMdu(bpm, d, u, v) < 0)
-        return -1;
-    out[0] = d[0];
-    out[1] = d[1];
-    roadlib::unitOrScaled(out, 2);
-    return 0;
+    return partial(bpm, out, 2, u, v, true);
 }
 
 int roadCalcdBPMdv_2D(const tBPM *bpm, double out[2], double u, double v)
 {
-    double d[3];
-    if (roadCalcdBPMdv(bpm, d, u, v) < 0)
-        return -1;
-    out[0] = d[0];
-    out[1] = d[1];
-    roadlib::unitOrScaled(out, 2);
-    return 0;
+    return partial(bpm, out, 2, u, v, false);
 }
 
 int roadRefLineGetSimpleXYZ(tRoad *road, const tRefLine *line, double xyz[3], double normal[3],

@@ -48,22 +48,8 @@ double hornerN(const double *c, int n, double x)
     return v;
 }
 
-void rotate(double v[2], double angle)
-{
-    double c = std::cos(angle), s = std::sin(angle);
-    double x = v[0] * c - v[1] * s;
-    v[1] = v[0] * s + v[1] * c;
-    v[0] = x;
-}
-
-void normalise(double v[2])
-{
-    double len = std::hypot(v[0], v[1]);
-    if (len >= eps) {
-        v[0] /= len;
-        v[1] /= len;
-    }
-}
+using roadlib::normalise2;
+using roadlib::rotate2;
 
 int sigmaOf(int kind)
 {
@@ -76,6 +62,23 @@ tJunc *juncOfLine(const tRoad *road, const tRefLine *line)
     if (!obj || !obj->parent || obj->parent->type != ROAD_OBJ_JUNC)
         return nullptr;
     return static_cast<tJunc *>(obj->parent->data);
+}
+
+// The reference point a junction line's public values are given from; zero for a link's line.
+void publicOffset(const tRoad *road, const tRefLine *line, double offset[3])
+{
+    offset[0] = offset[1] = offset[2] = 0.0;
+    if (!line->link)
+        if (const tJunc *junc = juncOfLine(road, line))
+            memcpy(offset, junc->knot, 3 * sizeof(double));
+}
+
+// A^2 of a clothoid segment from its radii and angle.
+double clothA2(const tRefLineSeg *seg)
+{
+    double R1 = seg->p[0], R2 = seg->p[1];
+    double k = 2.0 * seg->p[2] * degToRad / std::fabs(R1 * R1 - R2 * R2);
+    return k * R1 * R1 * R2 * R2;
 }
 
 void setDirFromHeading(double dir[2], double headingDeg)
@@ -216,10 +219,8 @@ int RoadGetRefLine(tRoad *road, int id, tRoadRefLine *out)
         || roadUnfinished(road) || !out)
         return -1;
     auto *line = static_cast<tRefLine *>(roadGetObject(road, id, nullptr));
-    double offset[3] = {0.0, 0.0, 0.0};
-    if (!line->link)
-        if (const tJunc *junc = juncOfLine(road, line))
-            memcpy(offset, junc->knot, sizeof(offset));
+    double offset[3];
+    publicOffset(road, line, offset);
     out->startX = line->start[0] - offset[0];
     out->startY = line->start[1] - offset[1];
     out->startZ = line->start[2] - offset[2];
@@ -239,10 +240,8 @@ int RoadSetRefLine(tRoad *road, int id, const tRoadRefLine *p)
         || roadUnfinished(road) || !p)
         return -1;
     auto *line = static_cast<tRefLine *>(roadGetObject(road, id, nullptr));
-    double offset[3] = {0.0, 0.0, 0.0};
-    if (!line->link)
-        if (const tJunc *junc = juncOfLine(road, line))
-            memcpy(offset, junc->knot, sizeof(offset));
+    double offset[3];
+    publicOffset(road, line, offset);
     setDirFromHeading(line->startDir, p->startHeading);
     setDirFromHeading(line->endDir, p->endHeading);
     const double start[3] = {p->startX, p->startY, p->startZ};
@@ -385,7 +384,7 @@ int getSegNode(tRoad *road, tRefLineSeg *seg, int reverse, double point[2], doub
     switch (kind) {
     case 0: {
         double u[2] = {d[0], d[1]};
-        normalise(u);
+        normalise2(u);
         outP[0] = point[0] + seg->p[0] * u[0];
         outP[1] = point[1] + seg->p[0] * u[1];
         outD[0] = d[0];
@@ -402,13 +401,13 @@ int getSegNode(tRoad *road, tRefLineSeg *seg, int reverse, double point[2], doub
         double v[2] = {sigma * R * -d[1] / len, sigma * R * d[0] / len};
         double c[2] = {point[0] + v[0], point[1] + v[1]};
         double vr[2] = {v[0], v[1]};
-        rotate(vr, sigma * theta);
+        rotate2(vr, sigma * theta);
         outP[0] = c[0] - vr[0];
         outP[1] = c[1] - vr[1];
         outD[0] = d[0];
         outD[1] = d[1];
-        rotate(outD, sigma * theta);
-        normalise(outD);
+        rotate2(outD, sigma * theta);
+        normalise2(outD);
         break;
     }
     case 3:
@@ -417,17 +416,17 @@ int getSegNode(tRoad *road, tRefLineSeg *seg, int reverse, double point[2], doub
         double R1 = seg->p[0], R2 = seg->p[1], A = seg->p[3], L1 = seg->p[4], L2 = seg->p[5];
         outD[0] = d[0];
         outD[1] = d[1];
-        rotate(outD, sigma * std::fabs(seg->p[2] * degToRad));
-        normalise(outD);
+        rotate2(outD, sigma * std::fabs(seg->p[2] * degToRad));
+        normalise2(outD);
         double phi0 = sigma * L1 / (2.0 * R1);
         double dX = roadClothX(L2, A) - roadClothX(L1, A);
         double dY = sigma * (roadClothY(L2, A) - roadClothY(L1, A));
         double uw[2] = {dX, dY};
         if (R1 < R2) {
             uw[0] = -uw[0];
-            rotate(uw, phi0);
+            rotate2(uw, phi0);
         } else {
-            rotate(uw, -phi0);
+            rotate2(uw, -phi0);
         }
         outP[0] = point[0] + d[0] * uw[0] - d[1] * uw[1];
         outP[1] = point[1] + d[1] * uw[0] + d[0] * uw[1];
@@ -515,10 +514,8 @@ int cutSegmentAtEnd(tRefLineSeg *seg, double x)
         return 0;
     case 3:
     case 4: {
-        double R1 = seg->p[0], R2 = seg->p[1];
-        double k = 2.0 * seg->p[2] * degToRad / std::fabs(R1 * R1 - R2 * R2);
-        double A2 = k * R1 * R1 * R2 * R2;
-        double Re = A2 / (A2 / R2 - x);
+        double A2 = clothA2(seg), R1 = seg->p[0];
+        double Re = A2 / (A2 / seg->p[1] - x);
         seg->p[1] = Re;
         seg->p[2] = A2 * (180.0 / pi) * (R1 * R1 - Re * Re) / (2.0 * R1 * R1 * Re * Re);
         // The drawn arc follows the cut: the arc position at the new end.
@@ -549,10 +546,8 @@ int cutSegmentAtFront(tRefLineSeg *seg, double x)
         return 0;
     case 3:
     case 4: {
-        double R1 = seg->p[0], R2 = seg->p[1];
-        double k = 2.0 * seg->p[2] * degToRad / std::fabs(R1 * R1 - R2 * R2);
-        double A2 = k * R1 * R1 * R2 * R2;
-        double Rs = A2 / (A2 / R1 + x);
+        double A2 = clothA2(seg), R2 = seg->p[1];
+        double Rs = A2 / (A2 / seg->p[0] + x);
         seg->p[0] = Rs;
         seg->p[2] = A2 * (180.0 / pi) * (Rs * Rs - R2 * R2) / (2.0 * Rs * Rs * R2 * R2);
         seg->p[4] = A2 / Rs;

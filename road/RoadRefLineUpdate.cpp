@@ -30,22 +30,8 @@ double headingRad(const double v[2])
     return v[0] == 0.0 && v[1] == 0.0 ? 0.0 : std::atan2(v[1], v[0]);
 }
 
-void rotate(double v[2], double angle)
-{
-    double c = std::cos(angle), s = std::sin(angle);
-    double x = v[0] * c - v[1] * s;
-    v[1] = v[0] * s + v[1] * c;
-    v[0] = x;
-}
-
-void normalise(double v[2])
-{
-    double len = std::hypot(v[0], v[1]);
-    if (len >= eps) {
-        v[0] /= len;
-        v[1] /= len;
-    }
-}
+using roadlib::normalise2;
+using roadlib::rotate2;
 
 tRefLineNode *lastNode(const tRefLine *line)
 {
@@ -121,21 +107,21 @@ struct Updater {
         double dphi = sigma * theta / n;
         tRefLineNode *node = N();
         double m[2] = {node->nx[0], node->ny[0]};
-        normalise(m);
+        normalise2(m);
         double v[2] = {sigma * R * m[0], sigma * R * m[1]};
         std::vector<double> pts(2 * (n + 1)), s(n + 1);
         s[0] = 0.0;
         for (int i = 1; i <= n; ++i) {
             double vr[2] = {v[0], v[1]};
-            rotate(vr, i == n ? sigma * theta : i * dphi);
+            rotate2(vr, i == n ? sigma * theta : i * dphi);
             pts[2 * i] = v[0] - vr[0];
             pts[2 * i + 1] = v[1] - vr[1];
             s[i] = s[i - 1] + std::fabs(R * dphi);
         }
         double ve[2] = {v[0], v[1]};
-        rotate(ve, sigma * theta);
+        rotate2(ve, sigma * theta);
         double endTan[2] = {sigma * ve[1], -sigma * ve[0]};
-        normalise(endTan);
+        normalise2(endTan);
         const double startTan[2] = {node->x[1], node->y[1]};
         return fitPoints(pts, s, startTan, endTan);
     }
@@ -151,8 +137,8 @@ struct Updater {
         tRefLineNode *node = N();
         const double t[2] = {node->x[1], node->y[1]};
         double endTan[2] = {t[0], t[1]};
-        rotate(endTan, sigma * theta);
-        normalise(endTan);
+        rotate2(endTan, sigma * theta);
+        normalise2(endTan);
         double phi0 = sigma * L1 / (2.0 * R1);
         if (R1 < R2)
             phi0 = -phi0;
@@ -165,7 +151,7 @@ struct Updater {
             double uw[2] = {roadClothX(Li, A) - X1, sigma * roadClothY(Li, A) - sigma * Y1};
             if (R1 < R2)
                 uw[0] = -uw[0];
-            rotate(uw, -phi0);
+            rotate2(uw, -phi0);
             pts[2 * i] = t[0] * uw[0] - t[1] * uw[1];
             pts[2 * i + 1] = t[1] * uw[0] + t[0] * uw[1];
             s[i] = s[i - 1] + std::fabs(Li - prevL);
@@ -190,14 +176,14 @@ struct Updater {
         }
         tRefLineNode *node = N();
         double startTan[2] = {node->x[1], node->y[1]};
-        normalise(startTan);
+        normalise2(startTan);
         double endTan[2] = {seg->p[0], seg->p[1]};
         if (line->endFixed && std::fabs(raw[2 * nRaw - 2] - line->end[0]) < eps
             && std::fabs(raw[2 * nRaw - 1] - line->end[1]) < eps) {
             endTan[0] = line->endDir[0];
             endTan[1] = line->endDir[1];
         }
-        normalise(endTan);
+        normalise2(endTan);
         double smoothing;
         bool absolute;
         pointListMode(seg, &smoothing, &absolute);
@@ -215,7 +201,7 @@ struct Updater {
             } else {
                 q[0] = raw[2 * i];
                 q[1] = raw[2 * i + 1];
-                rotate(q, alpha - beta);
+                rotate2(q, alpha - beta);
             }
             size_t k = out.size();
             if (std::hypot(q[0] - out[k - 2], q[1] - out[k - 1]) <= minGap) {
@@ -305,7 +291,7 @@ struct Updater {
             } else {
                 q[0] = (pointAt(i)[0] - pointAt(0)[0]) * fd->fileScaleXY;
                 q[1] = (pointAt(i)[1] - pointAt(0)[1]) * fd->fileScaleXY;
-                rotate(q, alpha - beta);
+                rotate2(q, alpha - beta);
             }
             pts[2 * i] = q[0];
             pts[2 * i + 1] = q[1];
@@ -329,8 +315,8 @@ struct Updater {
             }
             endTan[0] = pts[2 * n - 2] - pts[2 * n - 4];
             endTan[1] = pts[2 * n - 1] - pts[2 * n - 3];
-            normalise(startTan);
-            normalise(endTan);
+            normalise2(startTan);
+            normalise2(endTan);
         } else {
             startTan[0] = endTan[0] = pts[2] - pts[2 * n - 4];
             startTan[1] = endTan[1] = pts[3] - pts[2 * n - 3];
@@ -358,7 +344,7 @@ struct Updater {
                 line->start[2] = ext->elev->items[0].value;
             line->startDir[0] = first->x[1];
             line->startDir[1] = first->y[1];
-            normalise(line->startDir);
+            normalise2(line->startDir);
         }
         return true;
     }
@@ -374,28 +360,23 @@ struct Updater {
         double c0[2] = {node->x[0], node->y[0]};
         double P[2] = {c0[0], c0[1]};
         double D[2] = {node->x[1], node->y[1]};
-        normalise(D);
+        normalise2(D);
         for (tRefLineSeg *next = seg->next; next && next->kind != 8; next = next->next)
             getSegNode(road, next, 0, P, D);
         double turn = headingRad(line->endDir) - headingRad(D);
         double rel[2] = {P[0] - c0[0], P[1] - c0[1]};
-        rotate(rel, turn);
+        rotate2(rel, turn);
         double T[2] = {line->end[0] - rel[0], line->end[1] - rel[1]};
         double Dt[2] = {D[0], D[1]};
-        rotate(Dt, turn);
-        normalise(Dt);
+        rotate2(Dt, turn);
+        normalise2(Dt);
         double delta[2] = {T[0] - c0[0], T[1] - c0[1]};
         double d = std::hypot(delta[0], delta[1]);
         if (d <= minGap)
             return 1;
         double cosA = d > 0.0 ? (node->x[1] * delta[0] + node->y[1] * delta[1]) / d : 0.0;
         if (!line->link || d >= 10.0 || cosA >= 0.7) {
-            node->nx[0] = -node->y[1];
-            node->nx[1] = -2.0 * node->y[2];
-            node->nx[2] = -3.0 * node->y[3];
-            node->ny[0] = node->x[1];
-            node->ny[1] = 2.0 * node->x[2];
-            node->ny[2] = 3.0 * node->x[3];
+            roadlib::fillNormal(node);
             double d0[2] = {node->x[1], node->y[1]}, d1[2] = {Dt[0], Dt[1]};
             double sN = node->h.s;
             double L = roadGetNode2DCoefficients(c0, T, d0, d1, 1, node);
@@ -474,7 +455,7 @@ void makePointListAbsolute(tRoad *road, tRefLine *line, tRefLineSeg *seg)
     for (int i = 0; i < n; ++i) {
         auto *def = reinterpret_cast<tNode2DDef *>(seg->points.elems[i]);
         double q[2] = {def->x, def->y};
-        rotate(q, alpha - beta);
+        rotate2(q, alpha - beta);
         def->x = start->x[0] + q[0];
         def->y = start->y[0] + q[1];
     }
@@ -628,7 +609,7 @@ endOfSegments:
         line->end[1] = last->y[0];
         line->endDir[0] = last->x[1];
         line->endDir[1] = last->y[1];
-        normalise(line->endDir);
+        normalise2(line->endDir);
     } else if (!isEndConnect(line->lastSeg)) {
         double delta[2] = {line->end[0] - last->x[0], line->end[1] - last->y[0]};
         double d = std::hypot(delta[0], delta[1]);
@@ -726,7 +707,7 @@ int roadReverseRefline(tRoad *road, tRefLine *line)
                 if (entry.first != seg)
                     continue;
                 double d[2] = {entry.second.x[1], entry.second.y[1]};
-                normalise(d);
+                normalise2(d);
                 seg->p[0] = -d[0];
                 seg->p[1] = -d[1];
                 const double about[2] = {entry.second.x[0], entry.second.y[0]};
@@ -946,7 +927,7 @@ int RoadConvertFileSegment(tRoad *road, int segId)
         dir[0] = ext->points[n - 1][0] - ext->points[n - 2][0];
         dir[1] = ext->points[n - 1][1] - ext->points[n - 2][1];
     }
-    normalise(dir);
+    normalise2(dir);
     if (seg == line->firstSeg && closed) {
         line->startDir[0] = dir[0];
         line->startDir[1] = dir[1];
@@ -1021,7 +1002,7 @@ tRoadSpline2D *roadReflineSpline2GlobalSpline(const tRefLine *line, const tRoadS
             double st[2], d[2];
             if (Spline2DCalc(spline, st, d, e) < 0)
                 return nullptr;
-            normalise(d);
+            normalise2(d);
             double moved[2] = {st[0] - d[1] * offset, st[1] + d[0] * offset};
             double xy[2], dir[2];
             if (roadRefLineST2XY(nullptr, line, moved, xy, dir, 0) < 0)
