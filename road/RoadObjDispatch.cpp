@@ -146,8 +146,6 @@ int RoadDeleteObject(tRoad *road, int id)
     case ROAD_OBJ_ZP_SLOPE:
     case ROAD_OBJ_ZP_CAMBER:
         return RoadDeleteZProfile(road, id);
-    case ROAD_OBJ_NODE1D:
-        return RoadDeleteNode1D(road, id);
     default:
         if (roadIsMarkerType(type)) {
             RoadDeleteMarker(road, id);
