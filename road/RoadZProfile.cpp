@@ -279,10 +279,6 @@ int roadUpdateZProfile(tRoad *road, tLink *link, int kind)
         }
     }
     roadUpdateNode1DList(road, &nodes, 0, zp->smoothing, 0.0, y0, L, y1);
-    if (kind == 0 && line && nodes.count > 0) {
-        line->start[2] = nodeAt(&nodes, 0)->a[0];
-        line->end[2] = nodeAt(&nodes, nodes.count - 1)->a[0];
-    }
     bool hasElevNodes = link->zp[0].input.count > 0;
     for (tRefLineSeg *seg = line ? line->firstSeg : nullptr; seg && nodes.count > 0; seg = seg->next) {
         const tSegFileData *fd = seg->file;
@@ -306,6 +302,11 @@ int roadUpdateZProfile(tRoad *road, tLink *link, int kind)
         mergeExtFile(road, kind, ext, &nodes, hasElevNodes, seg->start, L, &P);
     }
     // Mesh bumps carry height grids of their own; they merge here once bumps exist.
+    // The end heights are taken after the merges: a reversed link starts from them again.
+    if (kind == 0 && line && nodes.count > 0) {
+        line->start[2] = nodeAt(&nodes, 0)->a[0];
+        line->end[2] = nodeAt(&nodes, nodes.count - 1)->a[0];
+    }
     roadObjectUpdated(road, obj);
     return 0;
 }

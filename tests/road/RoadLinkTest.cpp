@@ -104,6 +104,19 @@ TEST(RoadLink, JunctionReferenceLines)
     EXPECT_NEAR(xy[0], 100.0, 1e-9);
     EXPECT_NEAR(xy[1], 205.0, 1e-9);
     EXPECT_EQ(roadUpdateObject(road, j.junc.id), -1);
+    // Heights on a junction line come from the junction's patch: here a plane rising along y.
+    j.junc.bpm.valid = 1;
+    j.junc.bpm.mx[4 * 2 + 3] = 20.0;
+    j.junc.bpm.mx[4 * 3 + 3] = 90.0;
+    j.junc.bpm.my[4 * 3 + 2] = 20.0;
+    j.junc.bpm.my[4 * 3 + 3] = 190.0;
+    j.junc.bpm.mz[4 * 3 + 2] = 2.0;
+    double pst[2] = {line->length, 0.0}, pxyz[3], pn[3];
+    ASSERT_EQ(roadRefLineObjectCalc3D(road, roadGetObjEntry(road, lineId), pst, pxyz, nullptr, nullptr, pn), 0);
+    EXPECT_NEAR(pxyz[2], 2.0 * (205.0 - 190.0) / 20.0, 1e-9);
+    EXPECT_NEAR(pn[1], -0.1 / std::sqrt(1.01), 1e-9);
+    j.junc.bpm.valid = 0;
+    EXPECT_EQ(roadRefLineObjectCalc3D(road, roadGetObjEntry(road, lineId), pst, pxyz, nullptr, nullptr, pn), -1);
     // Points on a junction line are found without lateral limit.
     double st[2] = {0, 0};
     const double mid[3] = {xy[0], xy[1] - 0.0, 0};
@@ -187,6 +200,12 @@ TEST(RoadZProfile, FileElevationIsMergedRelativeToTheProfile)
         fprintf(fp, "%d 0 %g 0.02\n", 2 * i, 50.0 + 0.1 * i);
     fclose(fp);
     int linkId = addLink(road, 0, 0, 3.0, 0.0);
+    // Both ends free, so that the reversed link has no fixed end height either.
+    tRoadLink ends{};
+    ASSERT_EQ(RoadGetLink(road, linkId, &ends), 0);
+    ends.junction0 = -2;
+    ASSERT_EQ(RoadSetLink(road, linkId, &ends), 0);
+    free(ends.material);
     tRoadSegment straight = straightSeg(10.0), file = fileSeg(path.c_str());
     file.useElevation = 1;
     RoadAddSegment(road, linkId, &straight, -1);
@@ -204,6 +223,27 @@ TEST(RoadZProfile, FileElevationIsMergedRelativeToTheProfile)
     ASSERT_EQ(roadLinkCalcZ(link, &z, nullptr, nullptr, 20.0, 0.0), 0);
     ASSERT_EQ(roadLinkCalcZ(link, &zSide, nullptr, nullptr, 20.0, 1.0), 0);
     EXPECT_EQ(zSide, z);
+
+    // Reversed, the file is read from its end and the heights mirror.
+    ASSERT_EQ(RoadLinkReverse(road, linkId), 0) << lastError(road);
+    double L = RoadGetLinkLength(road, linkId);
+    for (double s : {0.0, 5.0, 10.0, 20.0, 35.0, 50.0}) {
+        ASSERT_EQ(roadLinkCalcZ(link, &z, nullptr, nullptr, L - s, 0.0), 0) << s;
+        EXPECT_NEAR(z, 3.0 + 0.05 * std::fmax(0.0, s - 10.0), 1e-5) << s;
+    }
+
+    // Aligning to a junction knot 1 m higher at the end tilts the profile towards that end.
+    tRoadList &nodes = link->zp[0].nodes;
+    std::vector<double> before;
+    for (int i = 0; i < nodes.count; ++i)
+        before.push_back(reinterpret_cast<tNode1D *>(nodes.elems[i])->a[0]);
+    roadAlignElevationProfile(road, link, 1, 1.0);
+    double first = reinterpret_cast<tNode1D *>(nodes.elems[0])->a[0];
+    double last = reinterpret_cast<tNode1D *>(nodes.elems[nodes.count - 1])->a[0];
+    EXPECT_EQ(first, before.front());
+    EXPECT_EQ(last, before.back());
+    auto *second = reinterpret_cast<tNode1D *>(nodes.elems[1]);
+    EXPECT_NEAR(second->a[0], before[1] + (reinterpret_cast<tNode1D *>(nodes.elems[0])->h.sEnd) / L, 1e-12);
 }
 
 TEST(RoadLinkSurface, BordersLanesAndLateralReferences)
