@@ -81,6 +81,40 @@ double clothA2(const tRefLineSeg *seg)
     return k * R1 * R1 * R2 * R2;
 }
 
+// Removes x metres from the front or the end of a straight, arc or clothoid segment.
+int cutSegment(tRefLineSeg *seg, double x, bool front)
+{
+    if (!seg)
+        return -1;
+    switch (seg->kind) {
+    case 0:
+        seg->p[0] -= x;
+        break;
+    case 1:
+    case 2:
+        seg->p[1] -= (x / seg->p[0]) * 180.0 / pi;
+        break;
+    case 3:
+    case 4: {
+        // The drawn arc follows the cut: the arc position at the new end is taken along.
+        double A2 = clothA2(seg);
+        double Rs = front ? A2 / (A2 / seg->p[0] + x) : seg->p[0];
+        double Re = front ? seg->p[1] : A2 / (A2 / seg->p[1] - x);
+        seg->p[0] = Rs;
+        seg->p[1] = Re;
+        seg->p[2] = A2 * (180.0 / pi) * (Rs * Rs - Re * Re) / (2.0 * Rs * Rs * Re * Re);
+        seg->p[front ? 4 : 5] = A2 / (front ? Rs : Re);
+        break;
+    }
+    default:
+        return -1;
+    }
+    seg->len -= x;
+    if (front)
+        seg->start += x;
+    return 0;
+}
+
 void setDirFromHeading(double dir[2], double headingDeg)
 {
     double a = headingDeg * degToRad;
@@ -500,64 +534,12 @@ int getSegNode(tRoad *road, tRefLineSeg *seg, int reverse, double point[2], doub
 
 int cutSegmentAtEnd(tRefLineSeg *seg, double x)
 {
-    if (!seg)
-        return -1;
-    switch (seg->kind) {
-    case 0:
-        seg->p[0] -= x;
-        seg->len -= x;
-        return 0;
-    case 1:
-    case 2:
-        seg->p[1] -= (x / seg->p[0]) * 180.0 / pi;
-        seg->len -= x;
-        return 0;
-    case 3:
-    case 4: {
-        double A2 = clothA2(seg), R1 = seg->p[0];
-        double Re = A2 / (A2 / seg->p[1] - x);
-        seg->p[1] = Re;
-        seg->p[2] = A2 * (180.0 / pi) * (R1 * R1 - Re * Re) / (2.0 * R1 * R1 * Re * Re);
-        // The drawn arc follows the cut: the arc position at the new end.
-        seg->p[5] = A2 / Re;
-        seg->len -= x;
-        return 0;
-    }
-    default:
-        return -1;
-    }
+    return cutSegment(seg, x, false);
 }
 
 int cutSegmentAtFront(tRefLineSeg *seg, double x)
 {
-    if (!seg)
-        return -1;
-    switch (seg->kind) {
-    case 0:
-        seg->p[0] -= x;
-        seg->len -= x;
-        seg->start += x;
-        return 0;
-    case 1:
-    case 2:
-        seg->p[1] -= (x / seg->p[0]) * 180.0 / pi;
-        seg->len -= x;
-        seg->start += x;
-        return 0;
-    case 3:
-    case 4: {
-        double A2 = clothA2(seg), R2 = seg->p[1];
-        double Rs = A2 / (A2 / seg->p[0] + x);
-        seg->p[0] = Rs;
-        seg->p[2] = A2 * (180.0 / pi) * (Rs * Rs - R2 * R2) / (2.0 * Rs * Rs * R2 * R2);
-        seg->p[4] = A2 / Rs;
-        seg->len -= x;
-        seg->start += x;
-        return 0;
-    }
-    default:
-        return -1;
-    }
+    return cutSegment(seg, x, true);
 }
 
 void adjustPos(tRoad *road, int objId, tLink *link, int refId, void *objData, double ds)

@@ -81,6 +81,24 @@ double hermite(double s0, double v0, double m0, double s1, double v1, double m1,
     return h00 * v0 + h10 * h * m0 + h01 * v1 + h11 * h * m1;
 }
 
+// A link along x whose end is kept at endPoint, drawn by one straight of 100 m and finished.
+int fixedEndLink(tRoad *road, const double endPoint[3], int *segId)
+{
+    int linkId = addLink(road, 0, 0, 0, 0, -1, endPoint, 0.0);
+    tRoadSegment seg = straightSeg(100.0);
+    *segId = RoadAddSegment(road, linkId, &seg, -1);
+    EXPECT_EQ(RoadBuilderFinish(road), 0) << lastError(road);
+    return linkId;
+}
+
+int segmentCount(tRoad *road, int linkId)
+{
+    int *ids = nullptr;
+    int n = RoadGetSegmentObjIds(road, linkId, &ids);
+    free(ids);
+    return n;
+}
+
 double headingDiff(double a, double b)
 {
     double d = std::fmod(a - b + 540.0, 360.0) - 180.0;
@@ -341,13 +359,9 @@ TEST(RoadRefLine, FixedEndIsReachedByAConnectPieceThatGoesWhenNoLongerNeeded)
     RoadHolder h;
     tRoad *road = h.get();
     const double end[3] = {103.0, 0.0, 0.0};
-    int linkId = addLink(road, 0, 0, 0, 0, -1, end, 0.0);
-    tRoadSegment seg = straightSeg(100.0);
-    int segId = RoadAddSegment(road, linkId, &seg, -1);
-    ASSERT_EQ(RoadBuilderFinish(road), 0) << lastError(road);
-    int *ids = nullptr;
-    ASSERT_EQ(RoadGetSegmentObjIds(road, linkId, &ids), 2);
-    free(ids);
+    int segId = -1;
+    int linkId = fixedEndLink(road, end, &segId);
+    ASSERT_EQ(segmentCount(road, linkId), 2);
     EXPECT_TRUE(anyMessage(road, 0, "added connect segment to end of refline"));
     tRefLine *line = lineOf(road, linkId);
     EXPECT_NEAR(line->length, 103.0, 1e-6);
@@ -357,10 +371,11 @@ TEST(RoadRefLine, FixedEndIsReachedByAConnectPieceThatGoesWhenNoLongerNeeded)
     EXPECT_NEAR(xy[1], 0.0, 1e-9);
 
     // Lengthened to reach the end, the segment keeps its link and only the connect piece goes.
-    seg = straightSeg(103.0);
+    tRoadSegment seg = straightSeg(103.0);
     ASSERT_EQ(RoadSetSegment(road, segId, &seg), 0);
     ASSERT_EQ(RoadBuilderFinish(road), 0) << lastError(road);
     ASSERT_EQ(RoadGetObjectType(road, linkId), ROAD_OBJ_LINK);
+    int *ids = nullptr;
     ASSERT_EQ(RoadGetSegmentObjIds(road, linkId, &ids), 1);
     EXPECT_EQ(ids[0], segId);
     free(ids);
@@ -370,17 +385,12 @@ TEST(RoadRefLine, FixedEndIsReachedByAConnectPieceThatGoesWhenNoLongerNeeded)
 TEST(RoadRefLine, SharpGapOnALinkGetsNoConnectPiece)
 {
     RoadHolder h;
-    tRoad *road = h.get();
     // 5 m off at 60 degrees from the current direction: too sharp to bridge on a link.
     const double end[3] = {102.5, 4.330127018922193, 0.0};
-    int linkId = addLink(road, 0, 0, 0, 0, -1, end, 0.0);
-    tRoadSegment seg = straightSeg(100.0);
-    ASSERT_GE(RoadAddSegment(road, linkId, &seg, -1), 0);
-    ASSERT_EQ(RoadBuilderFinish(road), 0);
-    int *ids = nullptr;
-    EXPECT_EQ(RoadGetSegmentObjIds(road, linkId, &ids), 1);
-    free(ids);
-    EXPECT_NEAR(RoadGetLinkLength(road, linkId), 100.0, 1e-9);
+    int segId = -1;
+    int linkId = fixedEndLink(h.get(), end, &segId);
+    EXPECT_EQ(segmentCount(h.get(), linkId), 1);
+    EXPECT_NEAR(RoadGetLinkLength(h.get(), linkId), 100.0, 1e-9);
 }
 
 TEST(RoadRefLine, LinkWhoseOnlySegmentIsTheConnectPieceGoes)
@@ -388,10 +398,8 @@ TEST(RoadRefLine, LinkWhoseOnlySegmentIsTheConnectPieceGoes)
     RoadHolder h;
     tRoad *road = h.get();
     const double end[3] = {103.0, 0.0, 0.0};
-    int linkId = addLink(road, 0, 0, 0, 0, -1, end, 0.0);
-    tRoadSegment seg = straightSeg(100.0);
-    int segId = RoadAddSegment(road, linkId, &seg, -1);
-    ASSERT_EQ(RoadBuilderFinish(road), 0);
+    int segId = -1;
+    int linkId = fixedEndLink(road, end, &segId);
     RoadDeleteSegment(road, segId);
     EXPECT_EQ(RoadGetObjectType(road, linkId), ROAD_OBJ_LINK);
     RoadBuilderFinish(road);
