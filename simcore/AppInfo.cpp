@@ -4,16 +4,12 @@
 
 #include "KVTDriver.h"
 #include "Log.h"
+#include "Road.h"
 
 #include <string>
 #include <vector>
 
 namespace {
-
-const char *roadLibVersion()
-{
-    return SimCoreInfo.Version_Road;
-}
 
 void logList(const char *title, const char *const *list)
 {
@@ -41,7 +37,7 @@ void App_InfoPrint(void)
     logList("App.Suffixes:\n", a.App_Suffixes);
     logList("App.Keys:\n", a.App_Keys);
     Log("App.Version.Driver =\t%s\n", KVTDrv_LibVersion);
-    Log("App.Version.Road =\t%s\n", roadLibVersion());
+    Log("App.Version.Road =\t%s\n", RoadLibVersion);
 }
 
 int App_ExportConfig(void)
@@ -67,7 +63,7 @@ int App_ExportConfig(void)
     }
     emptyLineBehind(inf, last);
     InfoSetStr(inf, "Application.Version.Driver", KVTDrv_LibVersion);
-    InfoSetStr(inf, "Application.Version.Road", roadLibVersion());
+    InfoSetStr(inf, "Application.Version.Road", RoadLibVersion);
     emptyLineBehind(inf, "Application.Version.Road");
 
     // Names straight from the table: a long list is not cut by the size of a name buffer.

@@ -5,6 +5,8 @@
 
 #include "KindWord.h"
 #include "Log.h"
+#include "ParamGet.h"
+#include "PathUtils.h"
 
 #include <cctype>
 #include <climits>
@@ -125,10 +127,17 @@ struct Reporter {
 
 const char *optionalStr(tInfos *inf, const char *key)
 {
-    const char *value = nullptr;
-    if (inf == nullptr || InfoGetStrDef(&value, inf, key, nullptr) < 0)
-        return nullptr;
-    return value;
+    return inf != nullptr ? iGetStrOpt(inf, key, nullptr) : nullptr;
+}
+
+// Separate component files lie in the data directory's "UserDriver", "VehicleControl" or "Misc".
+const char *componentDir(const std::string &prefix)
+{
+    if (prefix == "DrivMan.UserDriver")
+        return "UserDriver";
+    if (prefix == "VehicleControl")
+        return "VehicleControl";
+    return "Misc";
 }
 
 bool versionInRange(Reporter &r, const char *who, int version, int lowest, int highest)
@@ -156,6 +165,28 @@ const char *copyOut(char *buf, const std::string &kind)
 } // namespace
 
 extern "C" {
+
+tInfos *SimCore_GetParamHandle(tInfos *inf, const char *prefix)
+{
+    std::string pre = prefix != nullptr ? prefix : "";
+    std::string fnameKey = pre + ".FName", kindKey = pre + ".Kind";
+    const char *fname = optionalStr(inf, fnameKey.c_str());
+    if (fname == nullptr || *fname == '\0')
+        return inf;
+    if (iEntryExists(inf, kindKey.c_str())) {
+        LogErrF(EC_Init, "%s: It's not allowed to use keys '%s' and '%s' together", pre.c_str(),
+                kindKey.c_str(), fnameKey.c_str());
+        return nullptr;
+    }
+    std::string path = PathJoin(4, SimCore.AppDir, SimCore.DataDir, componentDir(pre), fname);
+    tInfos *own = InfoNew();
+    if (own == nullptr || iRead2(nullptr, own, path.c_str(), pre.c_str()) < 0) {
+        if (own != nullptr)
+            InfoDelete(own);
+        return nullptr;
+    }
+    return own;
+}
 
 const char *SimCore_ParseKindKeyNoLogErr(tInfos *inf, const char *prefix, const char *defText,
                                          int lowest, int highest, int *version, int *error)

@@ -4,6 +4,7 @@
 #include "ModelManager.h"
 
 #include "FMU.h"
+#include "InfoParam.h"
 #include "InfoUtils.h"
 #include "Log.h"
 
@@ -58,7 +59,9 @@ int registerModel(int modelClass, const char *kind, const tModelDescr *descr, in
     d.VersionId = d.VersionId > 0 ? d.VersionId : 1;
     d.CompatVersionId = d.CompatVersionId > 0 ? d.CompatVersionId : d.VersionId;
 
-    for (const auto &e : classes[(size_t)modelClass]) {
+    const auto &list = classes[(size_t)modelClass];
+    for (auto it = list.rbegin(); it != list.rend(); ++it) {  // newest first
+        const auto &e = *it;
         if (e->name != name)
             continue;
         int lo = e->descr.CompatVersionId, hi = e->descr.VersionId;
@@ -84,6 +87,15 @@ int registerModel(int modelClass, const char *kind, const tModelDescr *descr, in
     return 0;
 }
 
+// The parameter-file bindings ask a kind whether it changed its parameters: slot 8 or 9 with the
+// kind's instance; a kind without such an operation is assumed to have changed them.
+int paramsChanged(struct tModelDescr *descr, int slot, void *instance)
+{
+    if (descr == nullptr || slot < 1 || slot > 9 || descr->Slot[slot - 1] == nullptr)
+        return 1;
+    return reinterpret_cast<int (*)(void *)>(descr->Slot[slot - 1])(instance);
+}
+
 } // namespace
 
 extern "C" {
@@ -92,6 +104,7 @@ int Model_Init(void)
 {
     for (auto &list : classes)
         list.clear();
+    InfoParam_ParamsChangedFunc = paramsChanged;
     FMU_Init();
     return 0;
 }
@@ -101,6 +114,7 @@ void Model_Cleanup(void)
     FMU_Cleanup();
     for (auto &list : classes)
         list.clear();
+    InfoParam_ParamsChangedFunc = nullptr;
 }
 
 const char *Model_Class2Str(unsigned modelClass)

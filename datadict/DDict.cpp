@@ -1,0 +1,679 @@
+// DDict.cpp — the quantity dictionary: the sorted table of entries that point at module variables,
+// declaration with prefixes and overrides, faked entries completed by their owner, and publication
+// of every entry in the Zaf server's dictionary with explicit data mode around declaration phases.
+#include "DDictPriv.h"
+
+#include "Log.h"
+#include "SysUtils.h"
+#include "Zaf.h"
+
+#include <cmath>
+#include <cstdarg>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+tDDict DDict;
+int DDictInitialized = 0;
+int SendingDisabled = 0;
+int _DDictDebug = 0;
+tDDictDefHook DDictDefHook = nullptr;
+
+namespace {
+
+// An entry and the variable that backs it while it is faked; never moved once allocated.
+struct EntryStore {
+    tDDictEntry e;
+    unsigned long long fakeVar;
+    EntryStore() : e(), fakeVar(0) {}
+    ~EntryStore()
+    {
+        std::free(e.Name);
+        std::free(e.Unit);
+    }
+    EntryStore(const EntryStore &) = delete;
+    EntryStore &operator=(const EntryStore &) = delete;
+};
+
+struct State {
+    std::vector<std::unique_ptr<EntryStore>> owned;
+    std::vector<tDDictEntry *> table;   // sorted by name; DDict.Entries points at its data
+    int zafNQuantities = 0;
+    int zafDictMsgSize = 0;
+};
+State S;
+
+constexpr int kInitialCapacity = 60;
+constexpr int kMaxPrefixLen = 255;
+constexpr size_t kComponentNameSize = 2048;
+
+void publishTable()
+{
+    DDict.Entries = S.table.data();
+    DDict.nEntries = int(S.table.size());
+    DDict.Capacity = int(S.table.capacity());
+}
+
+int compareNameToEntry(const void *key, const void *elem)
+{
+    return std::strcmp(static_cast<const char *>(key), (*static_cast<tDDictEntry *const *>(elem))->Name);
+}
+
+// Index of name in the table, or of its insertion point; true when found.
+bool findIndex(const char *name, int *index)
+{
+    return VQ_BinSearch(index, name, S.table.data(), int(S.table.size()), sizeof(tDDictEntry *),
+                        compareNameToEntry) != 0;
+}
+
+tDDictEntry *insertEntryAt(int index, const char *fullName)
+{
+    if (S.table.size() == S.table.capacity())
+        S.table.reserve(std::max<size_t>(kInitialCapacity, S.table.capacity() * 2));
+    auto store = std::make_unique<EntryStore>();
+    tDDictEntry *e = &store->e;
+    ddict::setText(e->Name, fullName);
+    ddict::setText(e->Unit, "");
+    S.owned.push_back(std::move(store));
+    S.table.insert(S.table.begin() + index, e);
+    publishTable();
+    return e;
+}
+
+EntryStore *storeOf(tDDictEntry *e)
+{
+    // e is the first member of a standard-layout EntryStore.
+    return reinterpret_cast<EntryStore *>(e);
+}
+
+// Truncation toward zero into 64 bits; NaN gives 0, values out of range saturate.
+int64_t trunc64(double v)
+{
+    if (std::isnan(v))
+        return 0;
+    if (v >= 9223372036854775808.0)
+        return INT64_MAX;
+    if (v < -9223372036854775808.0)
+        return INT64_MIN;
+    return int64_t(v);
+}
+
+uint64_t truncU64(double v)
+{
+    constexpr double two63 = 9223372036854775808.0;
+    if (v >= two63)
+        return uint64_t(trunc64(v - two63)) | (uint64_t(1) << 63);
+    return uint64_t(trunc64(v));
+}
+
+template <class T> double getAs(const void *var) { return double(*static_cast<const T *>(var)); }
+
+template <class T> double setSigned(void *var, double v)
+{
+    const T t = T(uint64_t(trunc64(v)));   // low bits of the truncation
+    *static_cast<T *>(var) = t;
+    return double(t);
+}
+
+template <class T> double setUnsigned(void *var, double v)
+{
+    const T t = T(truncU64(v));
+    *static_cast<T *>(var) = t;
+    return double(t);
+}
+
+void debugLine(const char *text)
+{
+    if (_DDictDebug)
+        Log("%s", text);
+}
+
+void enterExplicitModeOnce()
+{
+    if (DDict.ExplicitMode)
+        return;
+    DDict.ExplicitMode = 1;
+    ZafsSetOption(ZafOpt_ExplicitData, 1, 0);
+}
+
+void fillEntry(tDDictEntry *e, const char *unit, int type, void *address, int writePoint, unsigned flags,
+               int nStates, int firstState, const ddict::Override *ov)
+{
+    ddict::setText(e->Unit, ov && (ov->set & ddict::OvUnit) ? ov->unit.c_str() : unit);
+    e->Var = address;
+    e->Type = type;
+    e->GetFunc = DDTypeInfo[type].Get;
+    e->SetFunc = DDTypeInfo[type].Set;
+    e->DVAPlace = writePoint;
+    e->Flags = flags;
+    e->nStates = nStates;
+    e->FirstState = firstState;
+    e->DVAJob = nullptr;
+    e->Selected = 0;
+    e->PrivWriteCycle = 0;
+    e->PrivWriteCycleHi = 0;
+    e->PrivWriteValue = 0;
+    if (ov) {
+        if (ov->set & ddict::OvNStates)
+            e->nStates = ov->nStates;
+        if (ov->set & ddict::OvFirstState)
+            e->FirstState = ov->firstState;
+        if (ov->set & ddict::OvPlace)
+            e->DVAPlace = ov->place;
+    }
+}
+
+int declare3x1(tDDefPrefix *p, const char *name, const char *unit, void *var, int writePoint, int type,
+               unsigned flags, bool dotted, size_t stride)
+{
+    static const char *const suffix[2][3] = {{"x", "y", "z"}, {".x", ".y", ".z"}};
+    int rv = 0;
+    char comp[kComponentNameSize];
+    for (int i = 0; i < 3; ++i) {
+        tDDictEntry *e = nullptr;
+        const int n = std::snprintf(comp, sizeof comp, "%s%s", name ? name : "", suffix[dotted][i]);
+        if (n > 0 && size_t(n) < sizeof comp)
+            e = DDictAddEntry(p, comp, unit, type, static_cast<char *>(var) + i * stride, writePoint, flags, 0, 0);
+        else
+            LogErrF(EC_Init, "DDictDefXXX(\"%.64s...\", ...): Name too long", name);
+        if (!e)
+            rv = -(i + 1);
+    }
+    return rv;
+}
+
+} // namespace
+
+namespace ddict {
+
+void setText(char *&field, const char *text)
+{
+    char *copy = strdup(text ? text : "");
+    if (!copy)
+        std::abort();
+    std::free(field);
+    field = copy;
+}
+
+} // namespace ddict
+
+extern "C" {
+
+const tDDTypeInfo DDTypeInfo[DDType_Count + 1] = {
+    {"double", 8, DDictGetDouble, DDictSetDouble}, {"float", 4, DDictGetFloat, DDictSetFloat},
+    {"llong", 8, DDictGetLLong, DDictSetLLong},    {"ullong", 8, DDictGetULLong, DDictSetULLong},
+    {"long", 8, DDictGetLong, DDictSetLong},       {"ulong", 8, DDictGetULong, DDictSetULong},
+    {"int", 4, DDictGetInt, DDictSetInt},          {"uint", 4, DDictGetUInt, DDictSetUInt},
+    {"short", 2, DDictGetShort, DDictSetShort},    {"ushort", 2, DDictGetUShort, DDictSetUShort},
+    {"char", 1, DDictGetChar, DDictSetChar},       {"uchar", 1, DDictGetUChar, DDictSetUChar},
+    {nullptr, 0, nullptr, nullptr},
+};
+
+// ---- access functions -----------------------------------------------------------------------------
+
+double DDictGetDouble(const void *var) { return getAs<double>(var); }
+double DDictGetFloat(const void *var) { return getAs<float>(var); }
+double DDictGetLLong(const void *var) { return getAs<long long>(var); }
+double DDictGetULLong(const void *var) { return getAs<unsigned long long>(var); }
+double DDictGetLong(const void *var) { return getAs<long>(var); }
+double DDictGetULong(const void *var) { return getAs<unsigned long>(var); }
+double DDictGetInt(const void *var) { return getAs<int>(var); }
+double DDictGetUInt(const void *var) { return getAs<unsigned>(var); }
+double DDictGetShort(const void *var) { return getAs<short>(var); }
+double DDictGetUShort(const void *var) { return getAs<unsigned short>(var); }
+double DDictGetChar(const void *var) { return getAs<signed char>(var); }
+double DDictGetUChar(const void *var) { return getAs<unsigned char>(var); }
+
+double DDictSetDouble(void *var, double v)
+{
+    *static_cast<double *>(var) = v;
+    return v;
+}
+
+double DDictSetFloat(void *var, double v)
+{
+    const float f = float(v);
+    *static_cast<float *>(var) = f;
+    return double(f);
+}
+
+double DDictSetLLong(void *var, double v) { return setSigned<long long>(var, v); }
+double DDictSetULLong(void *var, double v) { return setUnsigned<unsigned long long>(var, v); }
+double DDictSetLong(void *var, double v) { return setSigned<long>(var, v); }
+double DDictSetULong(void *var, double v) { return setUnsigned<unsigned long>(var, v); }
+double DDictSetInt(void *var, double v) { return setSigned<int>(var, v); }
+double DDictSetUInt(void *var, double v) { return setSigned<unsigned>(var, v); }
+double DDictSetShort(void *var, double v) { return setSigned<short>(var, v); }
+double DDictSetUShort(void *var, double v) { return setSigned<unsigned short>(var, v); }
+double DDictSetChar(void *var, double v) { return setSigned<signed char>(var, v); }
+double DDictSetUChar(void *var, double v) { return setSigned<unsigned char>(var, v); }
+
+// ---- types and write points --------------------------------------------------------------------
+
+int DDictStr2Type(const char *name)
+{
+    static const char *const names[DDType_Count] = {"Double", "Float", "LLong", "ULLong", "Long", "ULong",
+                                                    "Int",    "UInt",  "Short", "UShort", "Char", "UChar"};
+    if (!name)
+        return DDType_Count;
+    if (std::strcmp(name, "Double4") == 0)
+        return DDType_Double;
+    for (int i = 0; i < DDType_Count; ++i)
+        if (std::strcmp(name, names[i]) == 0)
+            return i;
+    return DDType_Count;
+}
+
+static const char *const placeNames[] = {"None", "IO_In", "DM", "VC", "PTC", "IO_Out", "Private"};
+
+int DDictStr2Place(const char *text)
+{
+    if (!text || !*text)
+        return 0;
+    for (int i = 0; i <= DVA_Private; ++i)
+        if (std::strcmp(text, placeNames[i]) == 0)
+            return i;
+    return -1;
+}
+
+const char *DDictPlace2Str(int point)
+{
+    return point >= 0 && point <= DVA_Private ? placeNames[point] : "unknown";
+}
+
+// ---- set-up and publishing ---------------------------------------------------------------------
+
+int DDictInit(void)
+{
+    DDictUninit();
+    S.table.reserve(kInitialCapacity);
+    publishTable();
+    DDict.ExplicitMode = 0;
+    DDictDefHook = nullptr;
+    SendingDisabled = 0;
+    DDictInitialized = 1;
+    S.zafNQuantities = 0;
+    S.zafDictMsgSize = 0;
+    DDefInt(nullptr, "ZAF.nQuantities", "", &S.zafNQuantities, DVA_None);
+    DDefInt(nullptr, "ZAF.DictMsgSize", "", &S.zafDictMsgSize, DVA_None);
+    DDefUInt(nullptr, "ZAF.Debug", "", ZafGetDebugPtr(), DVA_IO_In);
+    return 0;
+}
+
+void DDictUninit(void)
+{
+    DVA_QuantDelete("*");   // jobs point at entries that are about to go
+    S.table = std::vector<tDDictEntry *>();
+    S.owned.clear();
+    ddict::clearOverrides();
+    publishTable();
+    DDict.ExplicitMode = 0;
+    DDictInitialized = 0;
+}
+
+int DDictReady(void)
+{
+    int rv = 0;
+    debugLine("DataDict: DDictReady()\n");
+    DDict.ExplicitMode = 0;
+    const int rc = ZafsReady();
+    if (rc != 0) {
+        LogErrF(EC_General, "ZafsReady() failed: %s (%d)", ZafStrError(rc), rc);
+        rv = -2;
+    }
+    if (!SendingDisabled) {
+        debugLine("DataDict: Leave explicit mode\n");
+        ZafsSetOption(ZafOpt_ExplicitData, 0, 0);
+    }
+    S.zafNQuantities = ZafsGetSizeInfo(-10);
+    S.zafDictMsgSize = ZafsGetSizeInfo(-8);
+    return rv;
+}
+
+void DDictDisableSending(void)
+{
+    debugLine("DataDict: Disable sending, enter explicit mode\n");
+    SendingDisabled = 1;
+    ZafsSetOption(ZafOpt_ExplicitData, 1, 0);
+}
+
+void DDictEnableSending(void)
+{
+    debugLine("DataDict: Leave explicit mode, enable sending\n");
+    ZafsSetOption(ZafOpt_ExplicitData, 0, 0);
+    SendingDisabled = 0;
+}
+
+int DDictGetCount(void) { return DDictInitialized ? DDict.nEntries : 0; }
+
+// ---- prefixes ------------------------------------------------------------------------------------
+
+static void setPrefixText(tDDefPrefix *p, const char *format, va_list ap)
+{
+    char text[kMaxPrefixLen + 1] = "";
+    if (format)
+        std::vsnprintf(text, sizeof text, format, ap);
+    ddict::setText(p->Prefix, text);
+    p->PrefixLen = int(std::strlen(text));
+    const int need = p->PrefixLen + 59;
+    if (p->NameBufSize < need) {
+        char *buf = static_cast<char *>(std::realloc(p->NameBuf, size_t(need)));
+        if (!buf)
+            std::abort();
+        p->NameBuf = buf;
+        p->NameBufSize = need;
+    }
+    std::memcpy(p->NameBuf, text, size_t(p->PrefixLen) + 1);
+}
+
+tDDefPrefix *DDefaultCreate(const char *format, ...)
+{
+    auto *p = static_cast<tDDefPrefix *>(std::calloc(1, sizeof(tDDefPrefix)));
+    if (!p)
+        std::abort();
+    va_list ap;
+    va_start(ap, format);
+    setPrefixText(p, format, ap);
+    va_end(ap);
+    return p;
+}
+
+char *DDefPrefix(tDDefPrefix *prefix, const char *format, ...)
+{
+    if (!prefix)
+        return nullptr;
+    va_list ap;
+    va_start(ap, format);
+    setPrefixText(prefix, format, ap);
+    va_end(ap);
+    return prefix->NameBuf;
+}
+
+void DDefaultDelete(tDDefPrefix *prefix)
+{
+    if (!prefix)
+        return;
+    std::free(prefix->Prefix);
+    std::free(prefix->NameBuf);
+    std::free(prefix);
+}
+
+const char *DDefFullname(tDDefPrefix *prefix, const char *name)
+{
+    if (!name)
+        name = "";
+    if (!prefix || !prefix->Prefix || prefix->PrefixLen == 0)
+        return name;
+    const size_t need = size_t(prefix->PrefixLen) + std::strlen(name) + 1;
+    if (size_t(prefix->NameBufSize) < need) {
+        size_t size = size_t(std::max(prefix->NameBufSize, 64));
+        while (size < need)
+            size *= 2;
+        char *buf = static_cast<char *>(std::realloc(prefix->NameBuf, size));
+        if (!buf)
+            std::abort();
+        prefix->NameBuf = buf;
+        prefix->NameBufSize = int(size);
+    }
+    std::memcpy(prefix->NameBuf, prefix->Prefix, size_t(prefix->PrefixLen));
+    std::memcpy(prefix->NameBuf + prefix->PrefixLen, name, std::strlen(name) + 1);
+    return prefix->NameBuf;
+}
+
+// ---- Zaf definition -----------------------------------------------------------------------------
+
+int DDictZafsDef(tDDictEntry *e)
+{
+    unsigned attr = 0;
+    if (e->Flags & 0x1u)
+        attr |= 0x01;
+    if (e->Flags & 0x2u)
+        attr |= 0x20;
+    if (e->DVAPlace != 0)
+        attr |= 0x10;
+    const int states = int((uint32_t(e->FirstState) << 16) | uint32_t(e->nStates));
+    const char *n = e->Name, *u = e->Unit;
+    int rv;
+    switch (e->Type) {
+    case DDType_Double:
+        rv = (e->Flags & DDICT_FLAG_DOUBLE4) ? ZafsDefDouble4(n, u, attr, static_cast<double *>(e->Var))
+                                             : ZafsDefDouble(n, u, attr, static_cast<double *>(e->Var));
+        break;
+    case DDType_Float: rv = ZafsDefFloat(n, u, attr, static_cast<float *>(e->Var)); break;
+    case DDType_LLong: rv = ZafsDefLLong(n, u, states, attr, static_cast<long long *>(e->Var)); break;
+    case DDType_ULLong: rv = ZafsDefULLong(n, u, states, attr, static_cast<unsigned long long *>(e->Var)); break;
+    case DDType_Long: rv = ZafsDefLong(n, u, states, attr, static_cast<long *>(e->Var)); break;
+    case DDType_ULong: rv = ZafsDefULong(n, u, states, attr, static_cast<unsigned long *>(e->Var)); break;
+    case DDType_Int: rv = ZafsDefInt(n, u, states, attr, static_cast<int *>(e->Var)); break;
+    case DDType_UInt: rv = ZafsDefUInt(n, u, states, attr, static_cast<unsigned *>(e->Var)); break;
+    case DDType_Short: rv = ZafsDefShort(n, u, states, attr, static_cast<short *>(e->Var)); break;
+    case DDType_UShort: rv = ZafsDefUShort(n, u, states, attr, static_cast<unsigned short *>(e->Var)); break;
+    case DDType_Char: rv = ZafsDefChar(n, u, states, attr, static_cast<signed char *>(e->Var)); break;
+    case DDType_UChar: rv = ZafsDefUChar(n, u, states, attr, static_cast<unsigned char *>(e->Var)); break;
+    default: rv = ZafErr_DataDef; break;
+    }
+    if (rv != 0)
+        LogErrF(EC_Init, "ZafsDefXXX(%s) failed, rv=%d\n", n, rv);
+    return rv;
+}
+
+// ---- declaring ------------------------------------------------------------------------------------
+
+tDDictEntry *DDictAddEntry(tDDefPrefix *prefix, const char *name, const char *unit, int type, void *address,
+                           int writePoint, unsigned flags, int nStates, int firstState)
+{
+    if (DDictDefHook) {
+        DDictDefHook(prefix, name, unit, type, address, writePoint, flags, nStates, firstState);
+        return nullptr;
+    }
+    if (!DDictInitialized || !name)
+        return nullptr;
+    if (type < 0 || type >= DDType_Count) {
+        LogErrF(EC_Init, "DDictDefXXX(\"%s\", ...): Unknown type code %d", name, type);
+        return nullptr;
+    }
+    if (!unit)
+        unit = "";
+    const char *full = DDefFullname(prefix, name);
+    int index = 0;
+    const bool found = findIndex(full, &index);
+    const ddict::Override *ov = ddict::findOverride(full);
+
+    tDDictEntry *e;
+    if (found) {
+        e = S.table[size_t(index)];
+        if (!(e->Flags & DDICT_FLAG_FAKED)) {
+            if (e->Type != type) {
+                LogErrF(EC_Init, "DDictDefXXX(\"%s\", ...): Type change from '%s' to '%s' not permitted", name,
+                        DDTypeInfo[e->Type].Name, DDTypeInfo[type].Name);
+                return nullptr;
+            }
+            e->Var = address;
+            e->DVAPlace = ov && (ov->set & ddict::OvPlace) ? ov->place : writePoint;
+            return DDictZafsDef(e) == 0 ? e : nullptr;
+        }
+        // A faked entry keeps its place and its name; the owner completes it in place.
+        fillEntry(e, unit, type, address, writePoint, flags, nStates, firstState, ov);
+    } else {
+        enterExplicitModeOnce();
+        e = insertEntryAt(index, full);
+        fillEntry(e, unit, type, address, writePoint, flags, nStates, firstState, ov);
+    }
+    return DDictZafsDef(e) == 0 ? e : nullptr;
+}
+
+#define DDEF_SCALAR(fn, T, code, flags)                                                                   \
+    tDDictEntry *fn(tDDefPrefix *p, const char *name, const char *unit, T *var, int writePoint)          \
+    {                                                                                                      \
+        return DDictAddEntry(p, name, unit, code, var, writePoint, flags, 0, 0);                          \
+    }
+
+DDEF_SCALAR(DDefDouble, double, DDType_Double, 0)
+DDEF_SCALAR(DDefDouble4, double, DDType_Double, DDICT_FLAG_DOUBLE4)
+DDEF_SCALAR(DDefFloat, float, DDType_Float, 0)
+DDEF_SCALAR(DDefLLong, long long, DDType_LLong, 0)
+DDEF_SCALAR(DDefULLong, unsigned long long, DDType_ULLong, 0)
+DDEF_SCALAR(DDefLong, long, DDType_LLong, 0)
+DDEF_SCALAR(DDefULong, unsigned long, DDType_ULLong, 0)
+DDEF_SCALAR(DDefInt, int, DDType_Int, 0)
+DDEF_SCALAR(DDefUInt, unsigned, DDType_UInt, 0)
+DDEF_SCALAR(DDefShort, short, DDType_Short, 0)
+DDEF_SCALAR(DDefUShort, unsigned short, DDType_UShort, 0)
+DDEF_SCALAR(DDefChar, signed char, DDType_Char, 0)
+DDEF_SCALAR(DDefUChar, unsigned char, DDType_UChar, 0)
+#undef DDEF_SCALAR
+
+int DDefDouble_3x1(tDDefPrefix *p, const char *n, const char *u, double *v, int wp)
+{
+    return declare3x1(p, n, u, v, wp, DDType_Double, 0, true, sizeof(double));
+}
+int DDefDouble_3x1c(tDDefPrefix *p, const char *n, const char *u, double *v, int wp)
+{
+    return declare3x1(p, n, u, v, wp, DDType_Double, 0, false, sizeof(double));
+}
+int DDefDouble4_3x1(tDDefPrefix *p, const char *n, const char *u, double *v, int wp)
+{
+    return declare3x1(p, n, u, v, wp, DDType_Double, DDICT_FLAG_DOUBLE4, true, sizeof(double));
+}
+int DDefDouble4_3x1c(tDDefPrefix *p, const char *n, const char *u, double *v, int wp)
+{
+    return declare3x1(p, n, u, v, wp, DDType_Double, DDICT_FLAG_DOUBLE4, false, sizeof(double));
+}
+int DDefFloat_3x1(tDDefPrefix *p, const char *n, const char *u, float *v, int wp)
+{
+    return declare3x1(p, n, u, v, wp, DDType_Float, 0, true, sizeof(float));
+}
+int DDefFloat_3x1c(tDDefPrefix *p, const char *n, const char *u, float *v, int wp)
+{
+    return declare3x1(p, n, u, v, wp, DDType_Float, 0, false, sizeof(float));
+}
+
+tDDictEntry *DDefStates(tDDictEntry *entry, int nStates, int firstState)
+{
+    if (!entry)
+        return nullptr;
+    if (entry->Type == DDType_Double || entry->Type == DDType_Float)
+        return entry;
+    const int oldN = entry->nStates, oldFirst = entry->FirstState;
+    entry->nStates = nStates;
+    entry->FirstState = firstState;
+    if (const ddict::Override *ov = ddict::findOverride(entry->Name)) {
+        if (ov->set & ddict::OvNStates)
+            entry->nStates = ov->nStates;
+        if (ov->set & ddict::OvFirstState)
+            entry->FirstState = ov->firstState;
+    }
+    if (DDictZafsDef(entry) != 0) {
+        entry->nStates = oldN;
+        entry->FirstState = oldFirst;
+        return nullptr;
+    }
+    return entry;
+}
+
+tDDictEntry *DDefAttrib(tDDictEntry *entry, unsigned attributes)
+{
+    if (!entry)
+        return nullptr;
+    const unsigned old = entry->Flags;
+    entry->Flags = (old & ~DDICT_ATTRIB_MASK) | (attributes & DDICT_ATTRIB_MASK);
+    if (entry->Flags & DDICT_FLAG_FAKED)
+        return entry;   // not in Zaf until its owner declares it
+    if (DDictZafsDef(entry) != 0) {
+        entry->Flags = old;
+        return nullptr;
+    }
+    return entry;
+}
+
+// ---- looking up -----------------------------------------------------------------------------------
+
+tDDictEntry *DDictGetEntry(const char *name)
+{
+    if (!DDictInitialized || !name)
+        return nullptr;
+    int index;
+    return findIndex(name, &index) ? S.table[size_t(index)] : nullptr;
+}
+
+void *DDictGetVar(const char *name, int *type, tDDictGetFunc *readFn, tDDictSetFunc *writeFn)
+{
+    tDDictEntry *e = DDictGetEntry(name);
+    if (!e)
+        return nullptr;
+    if (type)
+        *type = e->Type;
+    if (readFn)
+        *readFn = e->GetFunc;
+    if (writeFn)
+        *writeFn = e->SetFunc;
+    return e->Var;
+}
+
+tDDictEntry *DDictGetEntryOrFake(const char *name)
+{
+    if (!name)
+        name = "";
+    int index = 0;
+    if (findIndex(name, &index))
+        return S.table[size_t(index)];
+    tDDictEntry *e = insertEntryAt(index, name);
+    EntryStore *store = storeOf(e);
+    store->fakeVar = 0;
+    e->Var = &store->fakeVar;
+    e->Type = DDType_Float;
+    e->GetFunc = DDictGetFloat;
+    e->SetFunc = DDictSetFloat;
+    e->Flags = DDICT_FLAG_FAKED;
+    e->DVAPlace = DVA_None;
+    return e;
+}
+
+int DDictEntryIsFaked(const tDDictEntry *entry)
+{
+    return entry && (entry->Flags & DDICT_FLAG_FAKED) ? 1 : 0;
+}
+
+int DDictWarningUponFakedEntry(const tDDictEntry *entry, const char *who)
+{
+    if (!DDictEntryIsFaked(entry))
+        return 0;
+    LogWarnF(EC_Init, "%s: Unknown quantity '%s'\n", who ? who : "", entry->Name);
+    return 1;
+}
+
+int DDictErrorUponFakedEntry(const tDDictEntry *entry, const char *who)
+{
+    if (!DDictEntryIsFaked(entry))
+        return 0;
+    LogErrF(EC_Init, "%s: Unknown quantity '%s'\n", who ? who : "", entry->Name);
+    return 1;
+}
+
+int DDictComp(const void *a, const void *b)
+{
+    return std::strcmp((*static_cast<tDDictEntry *const *>(a))->Name, (*static_cast<tDDictEntry *const *>(b))->Name);
+}
+
+// ---- changing -------------------------------------------------------------------------------------
+
+void DDictRedirectDef(tDDictDefHook hook) { DDictDefHook = hook; }
+
+int DDictUndef(const char *name)
+{
+    if (!DDictInitialized)
+        return -1;
+    if (!name)
+        return -2;
+    ZafsUndef(name);
+    tDDictEntry *e = DDictGetEntry(name);
+    if (!e)
+        return -2;
+    e->Var = &DDict.Dummy[e->Type];
+    return 0;
+}
+
+} // extern "C"
