@@ -3,6 +3,7 @@
 // hostile input (overlong lines, entities), loading once per network, and File segments built
 // from both kinds, including a file that disappears before the update.
 #include "RoadTestNet.h"
+#include "VqTestScratch.h"
 
 #include <cmath>
 #include <cstdarg>
@@ -17,9 +18,17 @@ std::string dataFile(const char *name)
     return std::string(VQ_TEST_DATA_DIR) + "/road/" + name;
 }
 
+// A file in the running test's own scratch directory (made afresh for each test).
 std::string scratchFile(const std::string &name, const std::string &content)
 {
-    std::string path = std::string(VQ_TEST_BINARY_DIR) + "/" + name;
+    static std::string test;
+    static std::filesystem::path dir;
+    std::string running = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    if (running != test) {
+        test = running;
+        dir = vqtest::ScratchDir();
+    }
+    std::string path = (dir / name).string();
     std::ofstream(path, std::ios::binary) << content;
     return path;
 }

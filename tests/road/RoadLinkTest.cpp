@@ -2,6 +2,7 @@
 // values, the surface borders and lateral references read from the lane-section pieces, the
 // generic object dispatch and the element geometry queries.
 #include "RoadTestNet.h"
+#include "VqTestScratch.h"
 
 #include <cmath>
 
@@ -193,7 +194,7 @@ TEST(RoadZProfile, FileElevationIsMergedRelativeToTheProfile)
 {
     RoadHolder h;
     tRoad *road = h.get();
-    std::string path = std::string(VQ_TEST_BINARY_DIR) + "/ramp.txt";
+    std::string path = (vqtest::ScratchDir() / "ramp.txt").string();
     FILE *fp = fopen(path.c_str(), "w");
     fprintf(fp, ":x y z q\n");
     for (int i = 0; i <= 20; ++i)
