@@ -1,11 +1,15 @@
 /* Road.h - public interface of the road library: the road handle with its settings, hooks and
- * reports, the object-id registry, element lists and 1D node lists, plane geometry tools and the
- * enumeration words of the road file. Records are in RoadTypes.h. */
+ * reports, the object-id registry, element lists and 1D node lists, reference lines, segments,
+ * links and height profiles, external geometry files, item combs, the builder, plane geometry
+ * tools and the enumeration words of the road file. Records are in RoadTypes.h. */
 #pragma once
 
 #include "RoadTypes.h"
 #include "RoadCurve.h"
 #include "RoadMarker.h"
+#include "RoadEval.h"
+
+#include <stdio.h>
 
 #ifdef __cplusplus
 extern "C" {
@@ -206,6 +210,232 @@ int RoadGetZProfileObjId(tRoad *road, int linkId, int profileType);
 int RoadGetLaneObjIds(tRoad *road, int lsId, int side, int **ids);
 int RoadGetRouteObjIds(tRoad *road, int linkId, int **ids);
 int RoadGetAllChildObjIds(tRoad *road, int id, int **ids);
+
+/* ---------------------------------------------------------------------------------------------
+ * Generic object dispatch and object geometry
+ * ------------------------------------------------------------------------------------------- */
+int RoadAddObject(tRoad *road, int parentId, int side, int type, void *params, int position);
+int RoadGetObject(tRoad *road, int id, int type, void *params);
+int RoadSetObject(tRoad *road, int id, int type, void *params);
+int RoadDeleteObject(tRoad *road, int id);
+int RoadGetObjectXY(tRoad *road, int id, double xy[2], double fraction);
+int RoadObjectGetInfo(tRoad *road, int id, tRoadObjInfo *info);
+int RoadObjectConvertT(tRoad *road, int linkId, int fromRef, int toRef, double *t, double s);
+int roadUpdateObject(tRoad *road, int id);
+int RoadAddNode1D(tRoad *road, int parentId, const tRoadNode1D *node);
+
+/* ---------------------------------------------------------------------------------------------
+ * Reference lines and segments
+ * ------------------------------------------------------------------------------------------- */
+int RoadAddRefLine(tRoad *road, int juncId, const tRoadRefLine *p);
+int roadAddRefLine(tRoad *road, int juncId, const tRoadRefLine *p, int wantedId);
+int RoadGetRefLine(tRoad *road, int id, tRoadRefLine *out);
+int RoadSetRefLine(tRoad *road, int id, const tRoadRefLine *p);
+int RoadDeleteRefLine(tRoad *road, int id);
+int roadDeleteRefLine(tRoad *road, tRefLine *line);
+int roadInitRefLineNodes(tRoad *road, tRefLine *line, int sRef);
+int roadInitRefLineSeg(tRefLine *line);
+
+int RoadAddSegment(tRoad *road, int id, tRoadSegment *seg, int beforeId);
+int roadAddSegment(tRoad *road, int lineId, tRoadSegment *seg, int beforeId, int wantedId);
+int RoadSetSegment(tRoad *road, int id, tRoadSegment *seg);
+int RoadGetSegment(tRoad *road, int id, tRoadSegment *out);
+void RoadDeleteSegment(tRoad *road, int id);
+int roadDeleteSegment(tRoad *road, int id);
+
+/* Clothoid coordinates at arc position s for parameter A. */
+double roadClothX(double s, double A);
+double roadClothY(double s, double A);
+
+/* Internal operations on segments, shared by the reference-line modules and the road files. */
+double getSegLength(tRoad *road, tRefLineSeg *seg);
+/* End pose from a start pose (reverse 0), or the start pose of the mirrored segment from its end
+ * pose (reverse 1, the segment turns into that mirror image). 0, or -1 for kinds without one. */
+int getSegNode(tRoad *road, tRefLineSeg *seg, int reverse, double point[2], double dir[2]);
+int cpRoadSeg2Seg(tRoad *road, const tRoadSegment *src, tRefLineSeg *seg);
+int cutSegmentAtEnd(tRefLineSeg *seg, double x);
+int cutSegmentAtFront(tRefLineSeg *seg, double x);
+int adjustRefLineNode0(tRoad *road, tRefLine *line, int inserted);
+void adjustPos(tRoad *road, int objId, tLink *link, int refId, void *objData, double ds);
+void roadFreeSegment(tRoad *road, tRefLineSeg *seg);
+
+/* Reference-line update, reversal, conversion */
+int roadUpdateRefLine(tRoad *road, tRefLine *line);
+int roadUpdateRefLineT(tRoad *road, tRefLine *line);
+int roadReverseRefline(tRoad *road, tRefLine *line);
+int roadInsert45CRGSegment(tRoad *road, int linkId, double s0, tRoadSegment seg);
+int RoadConvertFileSegment(tRoad *road, int segId);
+int RoadConvertAllSegFile2SegPointList(tRoad *road);
+tRoadSpline2D *roadReflineSpline2GlobalSpline(const tRefLine *line, const tRoadSpline2D *spline,
+                                              double step, double offset);
+/* Appends nodes through points relative to the start of the last node (first point (0, 0));
+ * *points may be replaced by a grown array. 0 or more, negative on failure. */
+int addPoints2RL(tRoad *road, tRoadList *nodes, double (**points)[2], int *count,
+                 const double pair[2], double dir0[2], double smoothing, double dir1[2]);
+
+/* Position queries */
+int roadRefLineST2XY(tRoad *road, const tRefLine *line, const double st[2], double xy[2],
+                     double dir[2], int clamp);
+int roadRefLineObjectCalcXY(tRoad *road, const tRoadObj *lineObj, double xy[2], double dir[2],
+                            double s, double t);
+int roadRefLineObjectCalc3D(tRoad *road, const tRoadObj *lineObj, const double st[2],
+                            double xyz[3], double tangent[3], double lateral[3], double normal[3]);
+int roadRefLineObjectEvalST(tRoad *road, const tRoadObj *lineObj, const double st[2],
+                            double xyz[3], double dir[2], double normal[3]);
+int roadRefLineObjectEvalXY(tRoad *road, const tRoadObj *lineObj, const double xy[2], double st[2],
+                            double xyz[3], double dir[2], double normal[3]);
+int roadRefLineS2XY(const tRefLine *line, double xy[2], double s);
+int roadRefLineGetCurvature(void *ignored, const tRefLine *line, double *curvature, double s);
+int roadRefLineGetSUV(void *ignored, const tRefLine *line, double out[2], double s);
+int RoadGetReflineST(tRoad *road, int lineId, const double xy[2], double st[2], double margin);
+double roadGetRefLineHeading(tRoad *road, int lineId, double s);
+
+/* ---------------------------------------------------------------------------------------------
+ * External geometry files
+ * ------------------------------------------------------------------------------------------- */
+enum {
+    ROAD_EXTF_XY = 0,     /* text point list in x and y */
+    ROAD_EXTF_LATLONG = 1,/* text point list in latitude and longitude */
+    ROAD_EXTF_DIGROAD = 2,
+    ROAD_EXTF_KML = 3,
+    ROAD_EXTF_CRG = 4,
+    ROAD_EXTF_UNKNOWN = 5
+};
+
+int roadAddExtFile(tRoad *road, const char *name, int flag);
+int roadGetDataFileType(const char *name);
+int roadExtFDataAdd(tRoad *road, tRoadExtFData **series, int point, double value);
+int readAsciiDigFile(tRoad *road, FILE *fp, tRoadExtFile *rec);
+int readKMLFile(tRoad *road, FILE *fp, tRoadExtFile *rec);
+int isASCII(FILE *fp, int columns[8], int *kind, int *nColumns);
+/* One whole line of any length up to the buffer's limit, line end kept: 0 read, 1 end of file,
+ * -1 out of memory, -2 longer than the limit. */
+int readNextLine(FILE *fp, tRoadLineBuf *buf);
+void roadLineBufFree(tRoadLineBuf *buf);
+char *nextLine(FILE *fp, char buf[4096]);
+
+/* ---------------------------------------------------------------------------------------------
+ * Height profiles
+ * ------------------------------------------------------------------------------------------- */
+int RoadAddZProfile(tRoad *road, int linkId, int type, const tRoadZProfile *p);
+int roadAddZProfile(tRoad *road, int linkId, int type, const tRoadZProfile *p, int wantedId);
+int roadInitZP(tRoad *road, tRoadZP *zp, int parentId, int kind, int type, int wantedId);
+int roadAddZPNode(tRoad *road, int profileId, const tRoadNode1D *node);
+int RoadGetZProfile(tRoad *road, int id, tRoadZProfile *out);
+int RoadSetZProfile(tRoad *road, int id, const tRoadZProfile *p);
+int RoadDeleteZProfile(tRoad *road, int id);
+void roadDeleteZP(tRoad *road, tRoadZP *zp);
+int roadUpdateZProfile(tRoad *road, tLink *link, int kind);
+int roadAlignElevationProfile(tRoad *road, tLink *link, int atEnd, double dz);
+int mergeExtFile(tRoad *road, int kind, const tRoadExtFile *file, tRoadList *target,
+                 int hasElevNodes, double s0, double length, const tRoadMergeParam *param);
+
+/* ---------------------------------------------------------------------------------------------
+ * Links
+ * ------------------------------------------------------------------------------------------- */
+int RoadAddLink(tRoad *road, const tRoadLink *p);
+int roadAddLink(tRoad *road, const tRoadLink *p, int wantedLineId, int wantedLinkId);
+int RoadSetLink(tRoad *road, int id, const tRoadLink *p);
+int RoadGetLink(tRoad *road, int id, tRoadLink *out);
+void RoadDeleteLink(tRoad *road, int id);
+void roadDeleteLink(tRoad *road, tLink *link);
+int RoadGetLinkCount(const tRoad *road);
+int RoadGetLinkInfo(tRoad *road, int linkIdx, tRoadLinkInfo *out);
+double RoadGetLinkLength(tRoad *road, int id);
+double RoadGetLinkJEntryDist(tRoad *road, int id, int end);
+double RoadGetLinkHeading(tRoad *road, int id, double s);
+double RoadGetLinkWidth(tRoad *road, int id, int side, double s);
+double RoadGetLinkRoadsideWidth(tRoad *road, int id, int side, double s);
+int RoadGetLinkST(tRoad *road, int id, const double xy[2], double st[2], double sGuess);
+int RoadGetLinkNode(tRoad *road, int id, const double xy[2], int *node, double *dist);
+int RoadGetLinkMovie(tRoad *road, int id, tRoadMovie *out);
+int RoadSetLinkMovie(tRoad *road, int id, tRoadMovie movie);
+int RoadLinkReverse(tRoad *road, int id);
+int RoadSplitLink(tRoad *road, int id);
+int RoadGetARP(tRoad *road, int id, double xy[2], double *heading);
+
+int roadUpdateLink(tRoad *road, tLink *link, int pass);
+int roadLinkError(const tRoad *road, int linkIdx);
+int roadLinkNodeJuncError(const tRoad *road, const tLinkNode *node);
+void roadLinkSetJuncUpdate(tRoad *road, const tLink *link);
+int roadLinkCalcZ(const tLink *link, double *z, double *dzds, double *dzdt, double s, double t);
+int roadLinkCalcXY(const tLink *link, double xy[2], double dir[2], double s, double t);
+int roadLinkCalcXYZ(tRoad *road, int linkIdx, double xyz[3], double normal[3], double s, double t);
+int roadLinkEvalST(const tLink *link, const double st[2], double xyz[3], double dir[2],
+                   double normal[3]);
+int roadLinkEvalXY(const tLink *link, const double xy[2], double st[2], double xyz[3],
+                   double dir[2], double normal[3]);
+int roadLinkGetProperty(tRoad *road, const tLink *link, tLinkPoint *out, double s, double t);
+int roadLinkGetEdgeProperty(tRoad *road, const tLink *link, int side, tLinkPoint *out, double s);
+int roadLinkGetBorderT(const tLink *link, int column, double *t, double *dtds, double s);
+int roadLinkGetBorderTM(const tLink *link, int side, double *t, double *dtds, double s);
+int roadLinkGetLRBorderT(const tLink *link, double *left, double *leftSlope, double *right,
+                         double *rightSlope, double s);
+int roadLinkGetLRBorderTM(const tLink *link, double *left, double *leftSlope, double *right,
+                          double *rightSlope, double s);
+int roadLinkGetBorderXY(const tLink *link, int side, double point[3], double dir[3], double s);
+int roadLinkGetStraightLines(const tLink *link, double left[6], double centre[6], double right[6],
+                             double s);
+int roadLinkGetRLAndRoadEdges(const tLink *link, double leftEdge[3], double leftDir[3],
+                              double centre[3], double centreDir[3], double rightEdge[3], double s,
+                              double rightDir[3]);
+int roadLinkGetRL(const tLink *link, double point[3], double dir[3], double s);
+int roadLinkGetWT(const tLink *link, int side, int lane, double *w, double *t, double s);
+int roadLinkGetRoadsideWidth(const tLink *link, int side, double *w, double s);
+int roadLinkGetLateralOffset(const tLink *link, double *value, double s);
+int roadLinkObjectGetLatRefWT(tRoad *road, int linkId, int code, double *w, double *t, double s);
+int roadLinkGetSTAtLineBorderIntersection(tRoad *road, const tLink *link, int side,
+                                          const double p[2], double st[2], double *tol,
+                                          double angle);
+int roadLinkGetLatRTUV(const tLink *link, int code, double dir[2], double s);
+double roadLinkGetSMaxFac(tRoad *road, const tLink *link, double defaultFac);
+double roadLinkGetMaxJEntryDist(tRoad *road, tLink *link, int end);
+
+/* ---------------------------------------------------------------------------------------------
+ * Lane sections: the records a link needs and the lateral layout read from their pieces
+ * ------------------------------------------------------------------------------------------- */
+int RoadAddLaneSection(tRoad *road, int linkId, const tRoadLaneSection *p);
+int roadAddLaneSection(tRoad *road, int linkId, const tRoadLaneSection *p, int requestedId);
+int roadDeleteLaneSection(tRoad *road, tLaneSection *ls);
+int roadUpdateLinkLS(tRoad *road, tLink *link);
+int roadUpdateLS(tRoad *road, tLink *link, tLaneSection *ls);
+int roadReverseLaneSections(tRoad *road, tLink *link);
+void roadDeleteLane(tRoad *road, tLane *lane);
+tLaneSection *roadLinkGetLS(const tLink *link, double *lsS, double s);
+int roadLinkGetLSAndSub(const tLink *link, double *lsS, double *u, tLaneSection **ls,
+                        tLSPiece **piece, double s);
+tLSPiece *roadLinkGetSub(const tLink *link, double *u, int *nLeft, int *nRight, double s);
+int roadLaneGetWT(tRoad *road, const tLane *lane, double *w, double *t, double s);
+int roadLinkGetLatRefWT(const tLink *link, int code, double *w, double *t, double *dt, double s);
+/* Deletes the points of both row tables (left, right) with their registrations. */
+int roadDeleteARPList(tRoad *road, tARPTable table[2]);
+
+/* ---------------------------------------------------------------------------------------------
+ * Builder
+ * ------------------------------------------------------------------------------------------- */
+int RoadBuilderUpdate(tRoad *road);
+int RoadBuilderFinish(tRoad *road);
+void RoadSetAllUpdateFlags(tRoad *road);
+int roadUnfinished(const tRoad *road);
+double RoadGetNetworkLength(const tRoad *road);
+
+/* ---------------------------------------------------------------------------------------------
+ * Item combs, xy item lists and object extents
+ * ------------------------------------------------------------------------------------------- */
+tRoadCombCell *roadCreateItemComb(const tRoadItemList *list, int *count, double length);
+void roadDeleteItemComb(tRoadCombCell *comb, int count);
+int roadGetXYItemListId(const tRoadXYItemList *list, const double key[2], int axis);
+int roadXYItemListAddItem(tRoadXYItemList *list, const double key[2], void *item);
+void roadXYItemListFree(tRoadXYItemList *list);
+/* Start and end (s, t) of an object placed on a reference line. */
+int roadObjectGetST(tRoad *road, const tRoadObj *obj, int refId, const tRoadPlacement *def,
+                    int startMode, int endMode, double st0[2], double st1[2]);
+int roadObjectGetSTOld(tRoad *road, const tRoadObj *obj, const tRoadPlacement *def,
+                       double st0[2], double st1[2]);
+
+/* Marker placement and the marker comb of a link */
+int roadUpdateMarker(tRoad *road, tRoadObj *lineObj);
+tRoadCombCell *roadCreateMarkerComb(tRoad *road, int linkId, int typeMask, int *count);
 
 /* ---------------------------------------------------------------------------------------------
  * Element lists

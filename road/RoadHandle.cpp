@@ -215,7 +215,21 @@ void RoadDelete(tRoad *road)
     if (!road)
         return;
     road->state |= ROAD_STATE_DELETING;
-    // Junction, link and route records are released by their own modules before the tables go.
+    for (int i = 0; i < road->linkCapacity && road->links; ++i) {
+        roadDeleteLink(road, road->links[i]);
+        road->links[i] = nullptr;
+    }
+    // Junction records belong to the junction module; the reference lines they carry go here.
+    for (int i = 0; i < road->juncCapacity && road->juncs; ++i) {
+        tJunc *junc = road->juncs[i];
+        if (!junc)
+            continue;
+        for (int k = 0; k < junc->refLineCapacity && junc->refLines; ++k)
+            roadDeleteRefLine(road, junc->refLines[k]);
+        free(junc->refLines);
+        junc->refLines = nullptr;
+        junc->nRefLines = junc->refLineCapacity = 0;
+    }
     free(road->juncs);
     road->juncs = nullptr;
     road->nJuncs = road->juncCapacity = 0;
@@ -252,7 +266,7 @@ void RoadDelete(tRoad *road)
     freeLookupTree(road->lookupTree);
     road->lookupTree = nullptr;
 
-    free(road->gcs);
+    RoadDeleteGCS(road);
     free(road->msgPrefix);
     roadMovieRecDelete(&road->movie);
 

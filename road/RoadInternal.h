@@ -5,6 +5,8 @@
 #include "Road.h"
 
 #include <cmath>
+#include <functional>
+#include <vector>
 
 namespace roadlib {
 
@@ -40,6 +42,107 @@ inline void unitOrScaled(double *v, int dim)
     for (int k = 0; k < dim; ++k)
         v[k] = len >= 1e-9 ? v[k] / len : v[k] * len;
 }
+
+// Heading of a direction in degrees within [0, 360]; 0 for a zero vector.
+inline double headingDeg(double dx, double dy)
+{
+    if (dx == 0.0 && dy == 0.0)
+        return 0.0;
+    double a = std::atan2(dy, dx) * 57.29577951308232;
+    if (a >= 0.0 && a <= 360.0)
+        return a;
+    if (a > 360.0)
+        return std::fmod(a, 360.0);
+    return 360.0 - std::fmod(-a, 360.0);
+}
+
+// Reference-line piece i of a line's node list.
+inline tRefLineNode *pieceOf(const tRefLine *line, int i)
+{
+    return reinterpret_cast<tRefLineNode *>(line->nodes.elems[i]);
+}
+
+// Unit tangent of a reference-line piece at local u, from its normal coefficients.
+inline void pieceTangent(const tRefLineNode *node, double u, double d[2])
+{
+    d[0] = (node->ny[2] * u + node->ny[1]) * u + node->ny[0];
+    d[1] = -((node->nx[2] * u + node->nx[1]) * u + node->nx[0]);
+    double len = std::sqrt(d[0] * d[0] + d[1] * d[1]);
+    if (len > 0.0) {
+        d[0] /= len;
+        d[1] /= len;
+    }
+}
+
+// Plane vector turned counter-clockwise by angle (radians).
+inline void rotate2(double v[2], double angle)
+{
+    double c = std::cos(angle), s = std::sin(angle);
+    double x = v[0] * c - v[1] * s;
+    v[1] = v[0] * s + v[1] * c;
+    v[0] = x;
+}
+
+// Unit plane vector in place; a vector too short to divide by stays as it is.
+inline void normalise2(double v[2])
+{
+    double len = std::hypot(v[0], v[1]);
+    if (len >= 1e-9) {
+        v[0] /= len;
+        v[1] /= len;
+    }
+}
+
+// Normal coefficients of a planar piece from its x and y cubics.
+inline void fillNormal(tRoadNode2D *node)
+{
+    node->nx[0] = -node->y[1];
+    node->nx[1] = -2.0 * node->y[2];
+    node->nx[2] = -3.0 * node->y[3];
+    node->ny[0] = node->x[1];
+    node->ny[1] = 2.0 * node->x[2];
+    node->ny[2] = 3.0 * node->x[3];
+}
+
+// Frees a lateral offset with its nodes and registration.
+void freeLatOffset(tRoad *road, tLatOffset **off);
+
+// Room for one more segment in a line's table: it doubles when full, new slots empty.
+inline bool segTableRoom(tRefLine *line)
+{
+    if (line->segs && line->nSegs < line->segCapacity)
+        return true;
+    int cap = line->segCapacity > 0 ? line->segCapacity * 2 : 4;
+    auto *table = static_cast<tRefLineSeg **>(
+        roadMemRecalloc(line->segs, line->segCapacity, cap, sizeof(tRefLineSeg *)));
+    if (!table)
+        return false;
+    line->segs = table;
+    line->segCapacity = cap;
+    return true;
+}
+
+// Puts a segment into the first empty slot of its line's table (there must be one).
+inline void segTableTake(tRefLine *line, tRefLineSeg *seg)
+{
+    int slot = 0;
+    while (slot < line->segCapacity && line->segs[slot])
+        ++slot;
+    seg->slot = slot;
+    line->segs[slot] = seg;
+    ++line->nSegs;
+}
+
+// Checks a segment record before it is added, set or inserted, with the message prefix of the
+// operation; fills derived values and defaults into the record. false: refused.
+bool validateSegment(tRoad *road, tRoadSegment *seg, const char *prefix, bool linkLine);
+
+// Comb over the selected items (sorted by start) of a line of length L: cells cut at every start
+// and end. bitOf gives an item's bit of the cell mask; cutOff(carried, newcomer) ends a carried
+// item where the newcomer starts. Null (count 0) for no items or no memory.
+tRoadCombCell *buildComb(const std::vector<tRoadItemHead *> &items, double L, int *count,
+                         const std::function<int(const tRoadItemHead *)> &bitOf,
+                         const std::function<bool(const tRoadItemHead *, const tRoadItemHead *)> &cutOff);
 
 // The 1D node list of a profile, lane (widths) or lateral offset; null for other objects.
 inline tRoadList *nodeListOfParent(const tRoadObj *parent)

@@ -9,17 +9,8 @@
 namespace {
 
 constexpr double eps = 1e-9;
-constexpr int maxSamples = 1000000;   // bounds the length measurement of absurdly long pieces
-
-void fillNormal(tRoadNode2D *node)
-{
-    node->nx[0] = -node->y[1];
-    node->nx[1] = -2.0 * node->y[2];
-    node->nx[2] = -3.0 * node->y[3];
-    node->ny[0] = node->x[1];
-    node->ny[1] = 2.0 * node->x[2];
-    node->ny[2] = 3.0 * node->x[3];
-}
+// One chord per 0.25 of chord length, at most 4000 (pieces beyond 1 km; exact to about 1e-8).
+constexpr int maxSamples = 4000;
 
 } // namespace
 
@@ -107,7 +98,7 @@ void road2DBezier2Poly(const tRoadBezierCtrl cx, const tRoadBezierCtrl cy, tRoad
     node->h.len = L;
     RoadScalePolynom(3, node->x, node->x, L, 1.0);
     RoadScalePolynom(3, node->y, node->y, L, 1.0);
-    fillNormal(node);
+    roadlib::fillNormal(node);
     node->tMin = -1e9;
     node->tMax = 1e9;
     node->h.sRef = 0;
@@ -283,7 +274,7 @@ double roadGetNode2DCoefficients(const double p0[2], const double p1[2], double 
             RoadScalePolynom(3, node->y, node->y, length, 1.0);
         }
     }
-    fillNormal(node);
+    roadlib::fillNormal(node);
     node->h.len = length;
     return length;
 }

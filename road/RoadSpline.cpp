@@ -13,7 +13,9 @@ namespace {
 
 constexpr double eps = 1e-9;
 constexpr double pi = 3.14159265358979323846;
-constexpr int maxReparamSamples = 1000000;
+// A piece longer than 1 km is measured with 4000 chords, not one per 0.25: the length is then
+// still exact to about 1e-8 of it, and a far-flung point list cannot stall the fit.
+constexpr int maxReparamSamples = 4000;
 
 bool supportedType(int type)
 {

@@ -190,6 +190,27 @@ typedef struct tRoadExtFile {
     tRoadMeshGrid *mesh;
 } tRoadExtFile;
 
+/* A growing line buffer of the external-file readers; a line longer than limit is refused. */
+typedef struct tRoadLineBuf {
+    char *text;
+    size_t capacity;
+    size_t length;
+    size_t limit;         /* 0: the readers' default */
+} tRoadLineBuf;
+
+/* How a curve of an external file is merged into a profile. */
+typedef struct tRoadMergeParam {
+    double smoothing;
+    double valueFactor;
+    double sFacA;
+    double sOffset;
+    double rangeStart, rangeEnd;   /* -1: the whole file */
+    double sFacB;
+    int mode;             /* 0 relative */
+    int reversed;
+    int useEndSlopes;
+} tRoadMergeParam;
+
 /* Area record (object type 1100). */
 typedef struct tRoadArea {
     int type;
@@ -368,8 +389,17 @@ typedef struct tRoadCombCell {
     double s0, s1;
     int count;
     int capacity;
+    int mask;             /* one bit per shape code (bumps) or marker type index (markers) */
     tRoadCombEntry *entries;
 } tRoadCombCell;
+
+/* Items of a traffic-sign search sorted by x and by y; each item begins with its x and y. */
+typedef struct tRoadXYItemList {
+    int count;
+    int capacity;
+    void **byX;
+    void **byY;
+} tRoadXYItemList;
 
 /* Placement definition of a placed object. */
 typedef struct tRoadPlacement {

@@ -6,6 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
 struct TestLink {
     tRoad *road = nullptr;
     tLink link{};
@@ -77,4 +83,200 @@ inline std::string lastError(const tRoad *road)
     tRoadErrEntry *list = nullptr;
     int n = RoadGetErrorList(road, &list);
     return n > 0 ? std::string(list[n - 1].text) : std::string();
+}
+
+// Segment records as the road files fill them.
+inline tRoadSegment straightSeg(double length)
+{
+    tRoadSegment seg{};
+    seg.kind = 0;
+    seg.param[0] = length;
+    return seg;
+}
+
+inline tRoadSegment turnSeg(int kind, double radius, double angleDeg)
+{
+    tRoadSegment seg{};
+    seg.kind = kind;
+    seg.param[0] = radius;
+    seg.param[1] = angleDeg;
+    return seg;
+}
+
+inline tRoadSegment clothSeg(int kind, double r1, double r2, double angleDeg)
+{
+    tRoadSegment seg{};
+    seg.kind = kind;
+    seg.param[0] = r1;
+    seg.param[1] = r2;
+    seg.param[2] = angleDeg;
+    return seg;
+}
+
+inline tRoadSegment pointListSeg(const std::vector<std::pair<double, double>> &pts, double dirX,
+                                 double dirY, bool absolute)
+{
+    tRoadSegment seg{};
+    seg.kind = 6;
+    seg.param[0] = dirX;
+    seg.param[1] = dirY;
+    seg.param[2] = absolute ? 1.0 : 0.0;
+    seg.pointCount = static_cast<int>(pts.size());
+    for (size_t i = 0; i < pts.size(); ++i) {
+        seg.inlinePoints[i][0] = pts[i].first;
+        seg.inlinePoints[i][1] = pts[i].second;
+    }
+    return seg;
+}
+
+inline tRoadSegment fileSeg(const char *name)
+{
+    tRoadSegment seg{};
+    seg.kind = 7;
+    seg.fileName = const_cast<char *>(name);
+    seg.param[5] = 1.0;   // height factor
+    return seg;
+}
+
+// A link with a free start; endJunction -2 leaves the end free, -1 keeps it at endPoint.
+inline int addLink(tRoad *road, double x, double y, double z, double headingDeg, int endJunction = -2,
+                   const double *endPoint = nullptr, double endHeadingDeg = 0.0)
+{
+    tRoadLink p{};
+    p.node0[0] = x;
+    p.node0[1] = y;
+    p.node0[2] = z;
+    p.heading0 = headingDeg;
+    p.junction0 = -1;
+    p.arm0 = -1;
+    p.junction1 = endJunction;
+    p.arm1 = -1;
+    if (endPoint)
+        memcpy(p.node1, endPoint, 3 * sizeof(double));
+    p.heading1 = endHeadingDeg;
+    p.friction = 1.0;
+    p.speedType = 7;
+    return RoadAddLink(road, &p);
+}
+
+inline tLink *linkRec(tRoad *road, int linkId)
+{
+    return static_cast<tLink *>(roadGetObject(road, linkId, nullptr));
+}
+
+inline tRoadObj *lineObjOf(tRoad *road, int linkId)
+{
+    return roadGetObjEntry(road, RoadGetLinkRefLineObjId(road, linkId));
+}
+
+inline tRefLine *lineOf(tRoad *road, int linkId)
+{
+    return static_cast<tRefLine *>(lineObjOf(road, linkId)->data);
+}
+
+inline bool anyError(const tRoad *road, const std::string &part)
+{
+    tRoadErrEntry *list = nullptr;
+    int n = RoadGetErrorList(road, &list);
+    for (int i = 0; i < n; ++i)
+        if (std::string(list[i].text).find(part) != std::string::npos)
+            return true;
+    return false;
+}
+
+inline bool anyMessage(const tRoad *road, int kind, const std::string &part)
+{
+    char **list = nullptr;
+    int n = RoadGetMsgList(road, kind, &list);
+    for (int i = 0; i < n; ++i)
+        if (std::string(list[i]).find(part) != std::string::npos)
+            return true;
+    return false;
+}
+
+// A junction with arms at the given angles, registered as the junction module will do it; it
+// leaves the road before the road is deleted.
+struct TestJunction {
+    tRoad *road = nullptr;
+    tJunc junc{};
+    tJArm arms[ROAD_MAX_JARMS]{};
+    tJArm *slots[ROAD_MAX_JARMS] = {};
+
+    void attach(tRoad *r, const double knot[3], const std::vector<double> &angles)
+    {
+        road = r;
+        road->juncs = static_cast<tJunc **>(roadMemCalloc(2, sizeof(tJunc *)));
+        road->juncCapacity = 2;
+        road->juncs[0] = &junc;
+        road->nJuncs = 1;
+        junc.idx = 0;
+        junc.kind = 99;
+        memcpy(junc.knot, knot, sizeof(junc.knot));
+        junc.id = roadAddObject(road, -1, ROAD_OBJ_JUNC, &junc, -1);
+        junc.arms = slots;
+        junc.armCapacity = ROAD_MAX_JARMS;
+        junc.nArms = static_cast<int>(angles.size());
+        for (size_t i = 0; i < angles.size(); ++i) {
+            tJArm &a = arms[i];
+            a.slot = static_cast<int>(i);
+            a.angle = angles[i];
+            a.linkIdx = a.linkId = -1;
+            a.next = &arms[(i + 1) % angles.size()];
+            a.prev = &arms[(i + angles.size() - 1) % angles.size()];
+            a.id = roadAddObject(road, junc.id, ROAD_OBJ_JARM, &a, -1);
+            slots[i] = &a;
+        }
+        junc.firstArm = &arms[0];
+        junc.lastArm = &arms[angles.size() - 1];
+    }
+
+    ~TestJunction()
+    {
+        if (!road)
+            return;
+        for (int i = 0; i < junc.nArms; ++i)
+            roadDeleteObject(road, arms[i].id);
+        for (int k = 0; k < junc.refLineCapacity && junc.refLines; ++k)
+            roadDeleteRefLine(road, junc.refLines[k]);
+        free(junc.refLines);
+        roadDeleteObject(road, junc.id);
+        road->juncs[0] = nullptr;
+        road->nJuncs = 0;
+    }
+};
+
+// A lane added to a lane section the way the lane module will do it; the section owns it.
+inline tLane *addTestLane(tRoad *road, tLaneSection *ls, int side, double width, int type = 0)
+{
+    auto *lane = static_cast<tLane *>(roadMemCalloc(1, sizeof(tLane)));
+    lane->widthStart = lane->widthEnd = width;
+    lane->type = type;
+    lane->side = side;
+    lane->lanePathId = -1;
+    lane->lsId = ls->id;
+    int &n = side == 0 ? ls->nLeft : ls->nRight;
+    tLane **&lanes = side == 0 ? ls->left : ls->right;
+    lanes = static_cast<tLane **>(realloc(lanes, (n + 1) * sizeof(tLane *)));
+    lane->index = n;
+    lanes[n++] = lane;
+    lane->id = roadAddObject(road, ls->id, ROAD_OBJ_LANE, lane, -1);
+    roadListInit(&lane->widths, ROAD_LIST_NODE1D, lane->id, 0);
+    roadObjIdSetUpdate(road, ls->id, 0);
+    return lane;
+}
+
+// A straight free link of the given length with lanes of 3.5 m on both sides and a 1 m roadside
+// lane on the left, built and finished.
+inline int addLanedLink(tRoad *road, double length)
+{
+    int linkId = addLink(road, 0, 0, 0, 0);
+    tRoadSegment seg = straightSeg(length);
+    RoadAddSegment(road, linkId, &seg, -1);
+    RoadBuilderFinish(road);
+    tLaneSection *ls = linkRec(road, linkId)->firstLS;
+    addTestLane(road, ls, 0, 3.5);
+    addTestLane(road, ls, 0, 1.0, 5);
+    addTestLane(road, ls, 1, 3.5);
+    RoadBuilderFinish(road);
+    return linkId;
 }
