@@ -207,6 +207,42 @@ TEST_F(AppE2E, FrontEndStartsWatchesAndStopsARunThenSigtermEndsTheProgram)
     EXPECT_NE(app.output().find("Caught signal SIGTERM (15)"), std::string::npos) << app.output();
 }
 
+// "restart": the program shuts down and executes its own file again, with the new arguments.
+TEST_F(AppE2E, RestartRunsTheProgramAgainWithNewArguments)
+{
+    path project = apptest::copyExample();
+    AppProcess app(project, {});
+    zaftest::ServerEntry server;
+    ASSERT_TRUE(apptest::findServer(app.pid(), &server, 30000)) << app.output();
+    Client client;
+    ASSERT_TRUE(client.connect(zaftest::loopback(), server.port)) << app.output();
+    ASSERT_TRUE(apptest::eventually([&] { return apptest::sessionLog(project).find("IDLE\t") != std::string::npos; },
+                                    10000));
+
+    std::vector<uint8_t> restart = apptest::coreMsg("restart", 11);
+    restart[10] = 2;
+    for (const std::string &a : {std::string("-logfile"), std::string("second.log")}) {
+        restart.insert(restart.end(), a.begin(), a.end());
+        restart.push_back(0);
+    }
+    ASSERT_TRUE(client.sendAppMsg(2, restart.data(), restart.size()));
+    // The same process, now with the new command line: it idles again, logging where it was told.
+    auto restartedLogIdles = [&] {
+        path logDir = project / "SimOutput" / apptest::hostDir() / "Log";
+        for (const auto &e : apptest::fs::directory_iterator(logDir))
+            if (e.path().filename().string().find("second.log") != std::string::npos &&
+                apptest::slurpFile(e.path()).find("IDLE\t") != std::string::npos)
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(apptest::eventually(restartedLogIdles, 30000)) << apptest::sessionLog(project) << app.output();
+    EXPECT_NE(apptest::sessionLog(project).find("SHUTDOWN\tVelmotra shutdown and restart initiated"),
+              std::string::npos);
+    EXPECT_TRUE(app.running());
+    app.signal(SIGTERM);
+    EXPECT_EQ(app.wait(20000), 0) << app.output();
+}
+
 TEST_F(AppE2E, MissingConfigWithoutTestRunKeepsAnEmergencyLoopThatSigtermEndsWithOne)
 {
     path project = apptest::copyExample();
