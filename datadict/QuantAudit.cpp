@@ -151,7 +151,10 @@ void parseSpecification(const char *spec)
             Log("QuantAudit: Incorrect audit specification ('%s')\n", spec);
             return;
         }
-        QuantAudit_Add(name.data(), QuantAudit_Expr, spec + after, 0, 0);
+        const char *expr = spec + after;
+        while (*expr == ' ' || *expr == '\t')
+            expr++;
+        QuantAudit_Add(name.data(), QuantAudit_Expr, expr, 0, 0);
     } else {
         Log("QuantAudit: Incorrect audit mode ('%s')\n", spec);
     }

@@ -34,7 +34,8 @@ typedef struct tUDF {
     tUDFInstr *Code;
 } tUDF;
 
-/* Kinds of a resolved name; also what a caller's lookup function returns. */
+/* Kinds of a resolved name (also what a caller's lookup function returns) and the value types
+   of typed loads and stores; one enumeration, so that "UDFKind_Var + UDFType_Int - 1" composes. */
 enum {
     UDFKind_Const = 0,          /* address of the double value */
     UDFKind_ConstTarget = -2,   /* a constant named as an assignment target */
@@ -45,11 +46,8 @@ enum {
     UDFKind_DictVar = 33,       /* dictionary quantity as an assignment target */
     UDFKind_Func0 = 34,         /* 34..37: function of 0..3 arguments */
     UDFKind_FuncN = 38,         /* function of any number of arguments */
-    UDFKind_NotFound = 40
-};
+    UDFKind_NotFound = 40,
 
-/* Value types of typed loads and stores. */
-enum {
     UDFType_Double = 1, UDFType_Float, UDFType_LLong, UDFType_Int, UDFType_Short, UDFType_Char,
     UDFType_ULLong, UDFType_UInt, UDFType_UShort, UDFType_UChar
 };

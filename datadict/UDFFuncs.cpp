@@ -443,9 +443,9 @@ extern "C" const tUDFVarFunc StdVarFuncTable[] = {
     {"g", K_CONST, (void *)&ConstG, 0},
     {"e", K_CONST, (void *)&ConstE, 0},
     {"pi", K_CONST, (void *)&ConstPi, 0},
-    {"t", (int)UDFKind_Var + UDFType_Double - 1, &UDF_SimInfo.Time, 0},
-    {"s", (int)UDFKind_Var + UDFType_Double - 1, &UDF_SimInfo.Distance, 0},
-    {"cnt", (int)UDFKind_Var + UDFType_UInt - 1, &UDF_SimInfo.Cycle, 0},
+    {"t", UDFKind_Var + UDFType_Double - 1, &UDF_SimInfo.Time, 0},
+    {"s", UDFKind_Var + UDFType_Double - 1, &UDF_SimInfo.Distance, 0},
+    {"cnt", UDFKind_Var + UDFType_UInt - 1, &UDF_SimInfo.Cycle, 0},
 
     {"abs", K_F(1), fn(f_abs), 0},
     {"ceil", K_F(1), fn(f_ceil), 0},

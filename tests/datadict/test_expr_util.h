@@ -63,4 +63,52 @@ inline std::string byteCode(const tUDF *u)
     return testing::internal::GetCapturedStdout();
 }
 
+using Bytes = std::vector<uint8_t>;
+
+inline Bytes bytesOf(const std::string &s) { return Bytes(s.begin(), s.end()); }
+
+// A dictionary with a Zaf server and one connected client that receives what the program sends.
+class ClientTest : public ddtest::DictTest {
+protected:
+    void SetUp() override
+    {
+        ddtest::DictTest::SetUp();
+        ASSERT_EQ(ZafsReady(), 0);
+        client = std::make_unique<zaftest::Client>(server->idle());
+        ASSERT_TRUE(client->connect(zaftest::loopback(), server->port(), 126));
+    }
+    void TearDown() override
+    {
+        client.reset();
+        ddtest::DictTest::TearDown();
+    }
+    // The next application message for the client on channel 2; empty when none comes.
+    Bytes nextMessage(int timeoutMs = 2000)
+    {
+        zaftest::AppMsg m;
+        if (!client->receiveAppMsg(&m, timeoutMs))
+            return {};
+        EXPECT_EQ(m.channel, 2);
+        return m.data;
+    }
+    // The next application message that reached the server, with its sender.
+    Bytes receiveAtServer(int *sender, int timeoutMs = 5000)
+    {
+        Bytes data(ZAF_APPMSG_MAXDATA, 0);
+        int len = 0, channel = -1;
+        const double end = ZafGetTime_ms() + timeoutMs;
+        while (ZafGetTime_ms() < end) {
+            zaftest::ServerFixture::poll();
+            if (ZafsGetAppMsgFrom(&channel, data.data(), &len, sender) != 0) {
+                data.resize((size_t)len);
+                return data;
+            }
+            ZafsWaitIO(1);
+        }
+        ADD_FAILURE() << "no message reached the server";
+        return {};
+    }
+    std::unique_ptr<zaftest::Client> client;
+};
+
 } // namespace exprtest
