@@ -47,11 +47,6 @@ void *dictLookup(const char *name, int *valueType)
     return *valueType != 0 ? e : nullptr;
 }
 
-void *dictVarAddr(void *entry)
-{
-    return ((tDDictEntry *)entry)->Var;
-}
-
 void dictPoke(void *entry, double value)
 {
     DVA_Poke((tDDictEntry *)entry, value);

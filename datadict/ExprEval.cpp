@@ -7,7 +7,6 @@
 #include "Scratchpad.h"
 #include "Zaf.h"
 
-#include <cfloat>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,49 +15,6 @@ namespace vqexpr {
 
 static_assert(sizeof(tUDFInstr) == 16, "instructions are 16 bytes");
 static_assert(sizeof(void *) == 8 && sizeof(double) == 8, "a stack slot holds a double or a text");
-
-double loadTyped(const void *p, int type)
-{
-    switch (type) {
-    case UDFType_Double: return *(const double *)p;
-    case UDFType_Float: return *(const float *)p;
-    case UDFType_LLong: return (double)*(const int64_t *)p;
-    case UDFType_Int: return *(const int32_t *)p;
-    case UDFType_Short: return *(const int16_t *)p;
-    case UDFType_Char: return *(const int8_t *)p;
-    case UDFType_ULLong: return (double)*(const uint64_t *)p;
-    case UDFType_UInt: return *(const uint32_t *)p;
-    case UDFType_UShort: return *(const uint16_t *)p;
-    case UDFType_UChar: return *(const uint8_t *)p;
-    default: return 0;
-    }
-}
-
-static float toFloat(double v)
-{
-    if (v > FLT_MAX)
-        return HUGE_VALF;
-    if (v < -FLT_MAX)
-        return -HUGE_VALF;
-    return (float)v;
-}
-
-void storeTyped(void *p, int type, double v)
-{
-    switch (type) {
-    case UDFType_Double: *(double *)p = v; break;
-    case UDFType_Float: *(float *)p = toFloat(v); break;
-    case UDFType_LLong: *(int64_t *)p = truncInt64(v); break;
-    case UDFType_Int: *(int32_t *)p = truncInt32(v); break;
-    case UDFType_Short: *(int16_t *)p = (int16_t)(uint16_t)(uint32_t)truncInt32(v); break;
-    case UDFType_Char: *(int8_t *)p = (int8_t)(uint8_t)(uint32_t)truncInt32(v); break;
-    case UDFType_ULLong: *(uint64_t *)p = truncUInt64(v); break;
-    case UDFType_UInt: *(uint32_t *)p = (uint32_t)(uint64_t)truncInt64(v); break;
-    case UDFType_UShort: *(uint16_t *)p = (uint16_t)(uint32_t)truncInt32(v); break;
-    case UDFType_UChar: *(uint8_t *)p = (uint8_t)(uint32_t)truncInt32(v); break;
-    default: break;
-    }
-}
 
 namespace {
 
@@ -384,259 +340,268 @@ int UDF_EvalX(tUDF *udf, double *result, void *base)
     if (udf->NeedsBase && base == nullptr)
         return UDFErr_NoBase;
 
-    tUDFInstr *code = udf->Code;
-    unsigned char *local = udf->LocalData;
-    char *bp = (char *)base;
+    // Threaded dispatch: every handler jumps to the next one through this table (opcode order).
+    static const void *const handler[OP_END + 1] = {
+        &&L_DConst, &&L_DVar, &&L_Var, &&L_Var, &&L_Var, &&L_Var, &&L_Var, &&L_Var, &&L_Var,
+        &&L_Var, &&L_Var, &&L_DPtr, &&L_Ptr, &&L_Ptr, &&L_Ptr, &&L_Ptr, &&L_Ptr, &&L_Ptr, &&L_Ptr,
+        &&L_Ptr, &&L_Ptr, &&L_BaseVar, &&L_BaseVar, &&L_BaseVar, &&L_BaseVar, &&L_BaseVar,
+        &&L_BaseVar, &&L_BaseVar, &&L_BaseVar, &&L_BaseVar, &&L_BaseVar, &&L_Tmp, &&L_Unknown,
+        &&L_Str, &&L_AddConst, &&L_ADD, &&L_SUB, &&L_MUL, &&L_DIV, &&L_MOD, &&L_NEG, &&L_POW,
+        &&L_INT, &&L_BOOL, &&L_NOT, &&L_AND, &&L_OR, &&L_XOR, &&L_BITNEG, &&L_BITAND, &&L_BITOR,
+        &&L_BITXOR, &&L_EQ, &&L_NOTEQ, &&L_LT, &&L_LE, &&L_GT, &&L_GE, &&L_SHL, &&L_SHR, &&L_DUP,
+        &&L_POP, &&L_FUNC0, &&L_FUNC1, &&L_FUNC2, &&L_FUNC3, &&L_FUNC, &&L_FUNC0x, &&L_FUNC1x,
+        &&L_FUNC2x, &&L_FUNC3x, &&L_FUNCx, &&L_SetDVar, &&L_SetVar, &&L_SetVar, &&L_SetVar,
+        &&L_SetVar, &&L_SetVar, &&L_SetVar, &&L_SetVar, &&L_SetVar, &&L_SetVar, &&L_SetPtr,
+        &&L_SetPtr, &&L_SetPtr, &&L_SetPtr, &&L_SetPtr, &&L_SetPtr, &&L_SetPtr, &&L_SetPtr,
+        &&L_SetPtr, &&L_SetPtr, &&L_SetBase, &&L_SetBase, &&L_SetBase, &&L_SetBase, &&L_SetBase,
+        &&L_SetBase, &&L_SetBase, &&L_SetBase, &&L_SetBase, &&L_SetBase, &&L_SetTmp, &&L_Bad,
+        &&L_SetDictVar, &&L_PopDVar, &&L_PopIVar, &&L_PopDPtr, &&L_PopIPtr, &&L_PopDBase,
+        &&L_PopIBase, &&L_PopTmp, &&L_Bad, &&L_PopDictVar, &&L_JUMPz1, &&L_JUMPz, &&L_JUMP,
+        &&L_PRT, &&L_PRTS, &&L_StrVal, &&L_StrConv, &&L_Format, &&L_StrConcat, &&L_Format,
+        &&L_Format, &&L_Format, &&L_LogTest, &&L_Message, &&L_SPad0, &&L_SPad1, &&L_Message,
+        &&L_ManJump, &&L_ManJumpStr, &&L_End, &&L_End,
+    };
+
+    tUDFInstr *const code = udf->Code;
+    unsigned char *const local = udf->LocalData;
+    char *const bp = (char *)base;
     double st[StackSlots];
     st[0] = 0;
-    int sp = 0;
+    double *sp = st;                           // top of the stack; st[0] is never pushed to
+    double *const full = st + StackSlots - 1;
     TextArea ta;
     int rc = 0;
-    int pc = 0;
+    tUDFInstr *ip = code;
+    int op;
 
+#define DISPATCH()                                                                                \
+    do {                                                                                          \
+        op = ip->OpCode;                                                                          \
+        if ((unsigned)op > (unsigned)OP_END)                                                      \
+            goto L_Bad;                                                                           \
+        goto *handler[op];                                                                        \
+    } while (0)
+#define NEXT()                                                                                    \
+    do {                                                                                          \
+        ++ip;                                                                                     \
+        DISPATCH();                                                                               \
+    } while (0)
+#define JUMP_TO(target)                                                                           \
+    do {                                                                                          \
+        ip = code + (target);                                                                     \
+        DISPATCH();                                                                               \
+    } while (0)
 #define PUSH(v)                                                                                   \
     do {                                                                                          \
-        if (sp >= StackSlots - 1)                                                                 \
+        if (sp >= full)                                                                           \
             goto stackOverflow;                                                                   \
         const double pushed_ = (v);                                                               \
-        st[++sp] = pushed_;                                                                       \
+        *++sp = pushed_;                                                                          \
     } while (0)
 #define BINOP(expr)                                                                               \
     do {                                                                                          \
-        const double a = st[sp - 1], b = st[sp];                                                  \
-        st[--sp] = (expr);                                                                        \
+        const double a = sp[-1], b = *sp;                                                         \
+        *--sp = (expr);                                                                           \
+        NEXT();                                                                                   \
     } while (0)
 
-    for (;;) {
-        tUDFInstr &in = code[pc];
-        const int op = in.OpCode;
-        switch (op) {
-        case OP_DConst: PUSH(in.Op.d); break;
-        case OP_Var + UDFType_Double: PUSH(*(const double *)in.Op.p); break;
-        case OP_Var + UDFType_Float: case OP_Var + UDFType_LLong: case OP_Var + UDFType_Int:
-        case OP_Var + UDFType_Short: case OP_Var + UDFType_Char: case OP_Var + UDFType_ULLong:
-        case OP_Var + UDFType_UInt: case OP_Var + UDFType_UShort: case OP_Var + UDFType_UChar:
-            PUSH(loadTyped(in.Op.p, op - OP_Var));
-            break;
-        case OP_Ptr + UDFType_Double: PUSH(*(const double *)dictVarAddr(in.Op.p)); break;
-        case OP_Ptr + UDFType_Float: case OP_Ptr + UDFType_LLong: case OP_Ptr + UDFType_Int:
-        case OP_Ptr + UDFType_Short: case OP_Ptr + UDFType_Char: case OP_Ptr + UDFType_ULLong:
-        case OP_Ptr + UDFType_UInt: case OP_Ptr + UDFType_UShort: case OP_Ptr + UDFType_UChar:
-            PUSH(loadTyped(dictVarAddr(in.Op.p), op - OP_Ptr));
-            break;
-        case OP_BaseVar + 1: case OP_BaseVar + 2: case OP_BaseVar + 3: case OP_BaseVar + 4:
-        case OP_BaseVar + 5: case OP_BaseVar + 6: case OP_BaseVar + 7: case OP_BaseVar + 8:
-        case OP_BaseVar + 9: case OP_BaseVar + 10:
-            PUSH(loadTyped(bp + in.Op.i[0], op - OP_BaseVar));
-            break;
-        case OP_Tmp: PUSH(*(const double *)(local + in.Offset)); break;
-        case OP_UnknownVar:
-            if (linkInstr(udf, in))
-                continue;   // run the load it became
-            reportUnknown(udf, (const char *)local + in.Offset);
-            in.OpCode = OP_DConst;
-            in.Op.d = 0;
-            rc = UDFErr_UnknownVar;
-            goto done;
-        case OP_Str: PUSH(textSlot((const char *)local + in.Offset)); break;
-        case OP_AddConst: st[sp] += in.Op.d; break;
-        case OP_ADD: BINOP(a + b); break;
-        case OP_SUB: BINOP(a - b); break;
-        case OP_MUL: BINOP(a * b); break;
-        case OP_DIV: BINOP(a / b); break;
-        case OP_MOD: BINOP(std::fmod(a, b)); break;
-        case OP_NEG: st[sp] = -st[sp]; break;
-        case OP_POW: BINOP(std::pow(a, b)); break;
-        case OP_INT: st[sp] = truncInt32(st[sp]); break;
-        case OP_BOOL: st[sp] = isTrue(st[sp]) ? 1.0 : 0.0; break;
-        case OP_NOT: st[sp] = isTrue(st[sp]) ? 0.0 : 1.0; break;
-        case OP_AND: BINOP(isTrue(a) && isTrue(b) ? 1.0 : 0.0); break;
-        case OP_OR: BINOP(isTrue(a) || isTrue(b) ? 1.0 : 0.0); break;
-        case OP_XOR: BINOP(isTrue(a) != isTrue(b) ? 1.0 : 0.0); break;
-        case OP_BITNEG: st[sp] = ~truncInt32(st[sp]); break;
-        case OP_BITAND: BINOP(truncInt32(a) & truncInt32(b)); break;
-        case OP_BITOR: BINOP(truncInt32(a) | truncInt32(b)); break;
-        case OP_BITXOR: BINOP(truncInt32(a) ^ truncInt32(b)); break;
-        case OP_EQ: BINOP(a == b ? 1.0 : 0.0); break;
-        case OP_NOTEQ: BINOP(a == b ? 0.0 : 1.0); break;
-        case OP_LT: BINOP(a < b ? 1.0 : 0.0); break;
-        case OP_LE: BINOP(a <= b ? 1.0 : 0.0); break;
-        case OP_GT: BINOP(a > b ? 1.0 : 0.0); break;
-        case OP_GE: BINOP(a >= b ? 1.0 : 0.0); break;
-        case OP_SHL: BINOP((int32_t)((uint32_t)truncInt32(a) << (truncInt32(b) & 31))); break;
-        case OP_SHR: BINOP(truncInt32(a) >> (truncInt32(b) & 31)); break;
-        case OP_DUP: PUSH(st[sp]); break;
-        case OP_POP: if (sp > 0) sp--; break;
-        case OP_FUNC0: PUSH(((Fn0)in.Op.p)()); break;
-        case OP_FUNC0 + 1: st[sp] = ((Fn1)in.Op.p)(st[sp]); break;
-        case OP_FUNC0 + 2: BINOP(((Fn2)in.Op.p)(a, b)); break;
-        case OP_FUNC0 + 3:
-            st[sp - 2] = ((Fn3)in.Op.p)(st[sp - 2], st[sp - 1], st[sp]);
-            sp -= 2;
-            break;
-        case OP_FUNC: {
-            const int n = in.Count;
-            if (n <= 0) {
-                PUSH(((FnN)in.Op.p)(nullptr, 0));
-                break;
-            }
-            const double r = ((FnN)in.Op.p)(&st[sp - n + 1], n);
-            sp -= n - 1;
-            st[sp] = r;
-            break;
-        }
-        case OP_FUNC0x: PUSH(((Fn0x)in.Op.p)(local + in.Offset)); break;
-        case OP_FUNC0x + 1: st[sp] = ((Fn1x)in.Op.p)(local + in.Offset, st[sp]); break;
-        case OP_FUNC0x + 2: BINOP(((Fn2x)in.Op.p)(local + in.Offset, a, b)); break;
-        case OP_FUNC0x + 3:
-            st[sp - 2] = ((Fn3x)in.Op.p)(local + in.Offset, st[sp - 2], st[sp - 1], st[sp]);
-            sp -= 2;
-            break;
-        case OP_FUNCx: {
-            const int n = in.Count;
-            if (n <= 0) {
-                PUSH(((FnNx)in.Op.p)(local + in.Offset, nullptr, 0));
-                break;
-            }
-            const double r = ((FnNx)in.Op.p)(local + in.Offset, &st[sp - n + 1], n);
-            sp -= n - 1;
-            st[sp] = r;
-            break;
-        }
-        case OP_SetVar + UDFType_Double: *(double *)in.Op.p = st[sp]; break;
-        case OP_SetVar + 2: case OP_SetVar + 3: case OP_SetVar + 4: case OP_SetVar + 5:
-        case OP_SetVar + 6: case OP_SetVar + 7: case OP_SetVar + 8: case OP_SetVar + 9:
-        case OP_SetVar + 10:
-            storeTyped(in.Op.p, op - OP_SetVar, st[sp]);
-            break;
-        case OP_SetPtr + 1: case OP_SetPtr + 2: case OP_SetPtr + 3: case OP_SetPtr + 4:
-        case OP_SetPtr + 5: case OP_SetPtr + 6: case OP_SetPtr + 7: case OP_SetPtr + 8:
-        case OP_SetPtr + 9: case OP_SetPtr + 10:
-            storeTyped(dictVarAddr(in.Op.p), op - OP_SetPtr, st[sp]);
-            break;
-        case OP_SetBaseVar + 1: case OP_SetBaseVar + 2: case OP_SetBaseVar + 3:
-        case OP_SetBaseVar + 4: case OP_SetBaseVar + 5: case OP_SetBaseVar + 6:
-        case OP_SetBaseVar + 7: case OP_SetBaseVar + 8: case OP_SetBaseVar + 9:
-        case OP_SetBaseVar + 10:
-            storeTyped(bp + in.Op.i[0], op - OP_SetBaseVar, st[sp]);
-            break;
-        case OP_SetTmp: *(double *)(local + in.Offset) = st[sp]; break;
-        case OP_SetDictVar: dictPoke(in.Op.p, st[sp]); break;
-        case OP_PopDVar: *(double *)in.Op.p = st[sp--]; break;
-        case OP_PopIVar: storeTyped(in.Op.p, UDFType_Int, st[sp--]); break;
-        case OP_PopDPtr: storeTyped(dictVarAddr(in.Op.p), UDFType_Double, st[sp--]); break;
-        case OP_PopIPtr: storeTyped(dictVarAddr(in.Op.p), UDFType_Int, st[sp--]); break;
-        case OP_PopDBase: storeTyped(bp + in.Op.i[0], UDFType_Double, st[sp--]); break;
-        case OP_PopIBase: storeTyped(bp + in.Op.i[0], UDFType_Int, st[sp--]); break;
-        case OP_PopTmp: *(double *)(local + in.Offset) = st[sp--]; break;
-        case OP_PopDictVar: dictPoke(in.Op.p, st[sp--]); break;
-        case OP_JUMPz1:
-            if (isTrue(st[sp])) {
-                sp--;
-                break;
-            }
-            pc = in.Op.i[0];
-            continue;
-        case OP_JUMPz:
-            if (!isTrue(st[sp--])) {
-                pc = in.Op.i[0];
-                continue;
-            }
-            break;
-        case OP_JUMP: pc = in.Op.i[0]; continue;
-        case OP_PRT: printf("[%d]=%.15g\n", sp, st[sp]); break;
-        case OP_PRTS: printf("[%d]=\"%s\"\n", sp, slotText(st[sp])); break;
-        case OP_StrVal: st[sp] = std::strtod(slotText(st[sp]), nullptr); break;
-        case OP_StrConv: {
-            const char *s = ta.begin();
-            if (!ta.printf("%.12g", st[sp]) || !ta.putNul())
-                goto textOverflow;
-            st[sp] = textSlot(s);
-            break;
-        }
-        case OP_StrConcat: {
-            const char *a = slotText(st[sp - 1]), *b = slotText(st[sp]);
-            const char *s = ta.begin();
-            if (!ta.put(a, std::strlen(a)) || !ta.put(b, std::strlen(b)) || !ta.putNul())
-                goto textOverflow;
-            st[--sp] = textSlot(s);
-            break;
-        }
-        case OP_StrFormat: case OP_Log: case OP_LogWarn: case OP_LogErr: {
-            const int n = in.Count;
-            const char *s;
-            if (!formatItems(ta, &st[sp - n + 1], n, in.Op.i[0] != 0, &s) || !ta.putNul())
-                goto textOverflow;
-            sp -= n - 1;
-            if (op == OP_StrFormat) {
-                st[sp] = textSlot(s);
-                break;
-            }
-            if (op == OP_Log)
-                Log("%s\n", s);
-            else if (op == OP_LogWarn)
-                LogWarnF(EC_General, "%s", s);
-            else
-                LogErrF(EC_General, "%s", s);
-            st[sp] = (double)std::strlen(s);
-            break;
-        }
-        case OP_LogTest: {
-            const int n = in.Count;
-            const double *items = &st[sp - n + 1];
-            const char *text, *msg;
-            int len;
-            if (!formatItems(ta, items + 1, n - 1, true, &text) || !ta.putNul())
-                goto textOverflow;
-            const double parts[2] = {items[0], textSlot(text)};
-            if (!buildMessage(ta, "testlog", true, parts, 2, &msg, &len))
-                goto textOverflow;
-            ZafsSendAppMsg(2, msg, len);
-            sp -= n - 1;
-            st[sp] = (double)std::strlen(text);
-            break;
-        }
-        case OP_Signal: case OP_TclEval: {
-            const int n = in.Count;
-            const Budget b = signalBudget(in);
-            if (b == Budget::Send) {
-                const char *msg;
-                int len;
-                const bool isSignal = op == OP_Signal;
-                if (!buildMessage(ta, isSignal ? "signal" : "tcleval", isSignal, &st[sp - n + 1], n,
-                                  &msg, &len))
-                    goto textOverflow;
-                ZafsSendAppMsg(2, msg, len);
-            }
-            sp -= n - 1;
-            st[sp] = b == Budget::Skip ? 0.0 : (double)n;
-            break;
-        }
-        case OP_SPad0:
-            PUSH(spadNote((const char *)local + in.Offset, 0, nullptr));
-            break;
-        case OP_SPad1: {
-            const int n = in.Count;
-            const double r = spadNote((const char *)local + in.Offset, n, &st[sp - n + 1]);
-            sp -= n - 1;
-            st[sp] = r;
-            break;
-        }
-        case OP_ManJump:
-            if (UDF_ManJumpFunc != nullptr)
-                UDF_ManJumpFunc(truncInt32(st[sp]));
-            break;
-        case OP_ManJumpStr:
-            if (UDF_ManJumpStrFunc != nullptr)
-                UDF_ManJumpStrFunc(slotText(st[sp]));
-            break;
-        case OP_RETURN: case OP_END: goto done;
-        default:
-            rc = UDFErr_Eval;
-            goto done;
-        }
-        pc++;
+    DISPATCH();
+
+L_DConst: PUSH(ip->Op.d); NEXT();
+L_DVar: PUSH(*(const double *)ip->Op.p); NEXT();
+L_Var: PUSH(loadTyped(ip->Op.p, op - OP_Var)); NEXT();
+L_DPtr: PUSH(*(const double *)dictVarAddr(ip->Op.p)); NEXT();
+L_Ptr: PUSH(loadTyped(dictVarAddr(ip->Op.p), op - OP_Ptr)); NEXT();
+L_BaseVar: PUSH(loadTyped(bp + ip->Op.i[0], op - OP_BaseVar)); NEXT();
+L_Tmp: PUSH(*(const double *)(local + ip->Offset)); NEXT();
+L_Unknown:
+    if (linkInstr(udf, *ip))
+        DISPATCH();   // run the load it became
+    reportUnknown(udf, (const char *)local + ip->Offset);
+    ip->OpCode = OP_DConst;
+    ip->Op.d = 0;
+    rc = UDFErr_UnknownVar;
+    goto done;
+L_Str: PUSH(textSlot((const char *)local + ip->Offset)); NEXT();
+L_AddConst: *sp += ip->Op.d; NEXT();
+L_ADD: BINOP(a + b);
+L_SUB: BINOP(a - b);
+L_MUL: BINOP(a * b);
+L_DIV: BINOP(a / b);
+L_MOD: BINOP(std::fmod(a, b));
+L_NEG: *sp = -*sp; NEXT();
+L_POW: BINOP(std::pow(a, b));
+L_INT: *sp = truncInt32(*sp); NEXT();
+L_BOOL: *sp = isTrue(*sp) ? 1.0 : 0.0; NEXT();
+L_NOT: *sp = isTrue(*sp) ? 0.0 : 1.0; NEXT();
+L_AND: BINOP(isTrue(a) && isTrue(b) ? 1.0 : 0.0);
+L_OR: BINOP(isTrue(a) || isTrue(b) ? 1.0 : 0.0);
+L_XOR: BINOP(isTrue(a) != isTrue(b) ? 1.0 : 0.0);
+L_BITNEG: *sp = ~truncInt32(*sp); NEXT();
+L_BITAND: BINOP(truncInt32(a) & truncInt32(b));
+L_BITOR: BINOP(truncInt32(a) | truncInt32(b));
+L_BITXOR: BINOP(truncInt32(a) ^ truncInt32(b));
+L_EQ: BINOP(a == b ? 1.0 : 0.0);
+L_NOTEQ: BINOP(a == b ? 0.0 : 1.0);
+L_LT: BINOP(a < b ? 1.0 : 0.0);
+L_LE: BINOP(a <= b ? 1.0 : 0.0);
+L_GT: BINOP(a > b ? 1.0 : 0.0);
+L_GE: BINOP(a >= b ? 1.0 : 0.0);
+L_SHL: BINOP((int32_t)((uint32_t)truncInt32(a) << (truncInt32(b) & 31)));
+L_SHR: BINOP(truncInt32(a) >> (truncInt32(b) & 31));
+L_DUP: PUSH(*sp); NEXT();
+L_POP:
+    if (sp > st)
+        sp--;
+    NEXT();
+L_FUNC0: PUSH(((Fn0)ip->Op.p)()); NEXT();
+L_FUNC1: *sp = ((Fn1)ip->Op.p)(*sp); NEXT();
+L_FUNC2: BINOP(((Fn2)ip->Op.p)(a, b));
+L_FUNC3:
+    sp[-2] = ((Fn3)ip->Op.p)(sp[-2], sp[-1], *sp);
+    sp -= 2;
+    NEXT();
+L_FUNC: {
+    const int n = ip->Count;
+    if (n <= 0) {
+        PUSH(((FnN)ip->Op.p)(nullptr, 0));
+        NEXT();
     }
+    const double r = ((FnN)ip->Op.p)(sp - n + 1, n);
+    sp -= n - 1;
+    *sp = r;
+    NEXT();
+}
+L_FUNC0x: PUSH(((Fn0x)ip->Op.p)(local + ip->Offset)); NEXT();
+L_FUNC1x: *sp = ((Fn1x)ip->Op.p)(local + ip->Offset, *sp); NEXT();
+L_FUNC2x: BINOP(((Fn2x)ip->Op.p)(local + ip->Offset, a, b));
+L_FUNC3x:
+    sp[-2] = ((Fn3x)ip->Op.p)(local + ip->Offset, sp[-2], sp[-1], *sp);
+    sp -= 2;
+    NEXT();
+L_FUNCx: {
+    const int n = ip->Count;
+    if (n <= 0) {
+        PUSH(((FnNx)ip->Op.p)(local + ip->Offset, nullptr, 0));
+        NEXT();
+    }
+    const double r = ((FnNx)ip->Op.p)(local + ip->Offset, sp - n + 1, n);
+    sp -= n - 1;
+    *sp = r;
+    NEXT();
+}
+L_SetDVar: *(double *)ip->Op.p = *sp; NEXT();
+L_SetVar: storeTyped(ip->Op.p, op - OP_SetVar, *sp); NEXT();
+L_SetPtr: storeTyped(dictVarAddr(ip->Op.p), op - OP_SetPtr, *sp); NEXT();
+L_SetBase: storeTyped(bp + ip->Op.i[0], op - OP_SetBaseVar, *sp); NEXT();
+L_SetTmp: *(double *)(local + ip->Offset) = *sp; NEXT();
+L_SetDictVar: dictPoke(ip->Op.p, *sp); NEXT();
+L_PopDVar: *(double *)ip->Op.p = *sp--; NEXT();
+L_PopIVar: storeTyped(ip->Op.p, UDFType_Int, *sp--); NEXT();
+L_PopDPtr: storeTyped(dictVarAddr(ip->Op.p), UDFType_Double, *sp--); NEXT();
+L_PopIPtr: storeTyped(dictVarAddr(ip->Op.p), UDFType_Int, *sp--); NEXT();
+L_PopDBase: storeTyped(bp + ip->Op.i[0], UDFType_Double, *sp--); NEXT();
+L_PopIBase: storeTyped(bp + ip->Op.i[0], UDFType_Int, *sp--); NEXT();
+L_PopTmp: *(double *)(local + ip->Offset) = *sp--; NEXT();
+L_PopDictVar: dictPoke(ip->Op.p, *sp--); NEXT();
+L_JUMPz1:
+    if (isTrue(*sp)) {
+        sp--;
+        NEXT();
+    }
+    JUMP_TO(ip->Op.i[0]);
+L_JUMPz:
+    if (!isTrue(*sp--))
+        JUMP_TO(ip->Op.i[0]);
+    NEXT();
+L_JUMP: JUMP_TO(ip->Op.i[0]);
+L_PRT: printf("[%d]=%.15g\n", (int)(sp - st), *sp); NEXT();
+L_PRTS: printf("[%d]=\"%s\"\n", (int)(sp - st), slotText(*sp)); NEXT();
+L_StrVal: *sp = std::strtod(slotText(*sp), nullptr); NEXT();
+L_StrConv: {
+    const char *s = ta.begin();
+    if (!ta.printf("%.12g", *sp) || !ta.putNul())
+        goto textOverflow;
+    *sp = textSlot(s);
+    NEXT();
+}
+L_StrConcat: {
+    const char *a = slotText(sp[-1]), *b = slotText(*sp);
+    const char *s = ta.begin();
+    if (!ta.put(a, std::strlen(a)) || !ta.put(b, std::strlen(b)) || !ta.putNul())
+        goto textOverflow;
+    *--sp = textSlot(s);
+    NEXT();
+}
+L_Format: {   // StrFormat and the Log family
+    const int n = ip->Count;
+    const char *s;
+    if (!formatItems(ta, sp - n + 1, n, ip->Op.i[0] != 0, &s) || !ta.putNul())
+        goto textOverflow;
+    sp -= n - 1;
+    if (op == OP_StrFormat) {
+        *sp = textSlot(s);
+        NEXT();
+    }
+    if (op == OP_Log)
+        Log("%s\n", s);
+    else if (op == OP_LogWarn)
+        LogWarnF(EC_General, "%s", s);
+    else
+        LogErrF(EC_General, "%s", s);
+    *sp = (double)std::strlen(s);
+    NEXT();
+}
+L_LogTest: {
+    const int n = ip->Count;
+    const double *items = sp - n + 1;
+    const char *text, *msg;
+    int len;
+    if (!formatItems(ta, items + 1, n - 1, true, &text) || !ta.putNul())
+        goto textOverflow;
+    const double parts[2] = {items[0], textSlot(text)};
+    if (!buildMessage(ta, "testlog", true, parts, 2, &msg, &len))
+        goto textOverflow;
+    ZafsSendAppMsg(2, msg, len);
+    sp -= n - 1;
+    *sp = (double)std::strlen(text);
+    NEXT();
+}
+L_Message: {   // Signal and TclEval
+    const int n = ip->Count;
+    const Budget b = signalBudget(*ip);
+    if (b == Budget::Send) {
+        const char *msg;
+        int len;
+        const bool isSignal = op == OP_Signal;
+        if (!buildMessage(ta, isSignal ? "signal" : "tcleval", isSignal, sp - n + 1, n, &msg, &len))
+            goto textOverflow;
+        ZafsSendAppMsg(2, msg, len);
+    }
+    sp -= n - 1;
+    *sp = b == Budget::Skip ? 0.0 : (double)n;
+    NEXT();
+}
+L_SPad0: PUSH(spadNote((const char *)local + ip->Offset, 0, nullptr)); NEXT();
+L_SPad1: {
+    const int n = ip->Count;
+    const double r = spadNote((const char *)local + ip->Offset, n, sp - n + 1);
+    sp -= n - 1;
+    *sp = r;
+    NEXT();
+}
+L_ManJump:
+    if (UDF_ManJumpFunc != nullptr)
+        UDF_ManJumpFunc(truncInt32(*sp));
+    NEXT();
+L_ManJumpStr:
+    if (UDF_ManJumpStrFunc != nullptr)
+        UDF_ManJumpStrFunc(slotText(*sp));
+    NEXT();
+L_End: goto done;
+L_Bad:   // reserved and unknown opcodes
+    rc = UDFErr_Eval;
+    goto done;
 
 stackOverflow:
     rc = UDFErr_StackOverflow;
@@ -647,8 +612,11 @@ textOverflow:
     reportLimit(udf, rc);
 done:
     if (result != nullptr)
-        *result = st[sp];
+        *result = *sp;
     return rc;
+#undef DISPATCH
+#undef NEXT
+#undef JUMP_TO
 #undef PUSH
 #undef BINOP
 }

@@ -2,6 +2,7 @@
 // the instruction set, name resolution and the bridge to the quantity dictionary.
 #pragma once
 
+#include "DataDict.h"
 #include "UDF.h"
 
 #include <cmath>
@@ -78,7 +79,7 @@ const char *nameOfAddress(const void *addr);
 // 1..10, 0 when the type is not readable), the variable address an entry holds now, writes
 // through direct variable access, and user quantities created by Qu:: assignments.
 void *dictLookup(const char *name, int *valueType);
-void *dictVarAddr(void *entry);
+inline void *dictVarAddr(void *entry) { return static_cast<tDDictEntry *>(entry)->Var; }
 void dictPoke(void *entry, double value);
 void *dictCreateUserDouble(const char *name);
 
@@ -101,8 +102,49 @@ inline uint64_t truncUInt64(double v)
 }
 inline bool isTrue(double v) { return v != 0.0; }  // NaN counts as true
 
-// Reads and writes a variable of a value type (1..10) as double.
-double loadTyped(const void *p, int type);
-void storeTyped(void *p, int type, double v);
+// Reads and writes a variable of a value type (1..10) as double; stores convert as described in
+// UDF.h (low bits of the truncated value; out of range gives the smallest integer).
+inline double loadTyped(const void *p, int type)
+{
+    switch (type) {
+    case UDFType_Double: return *(const double *)p;
+    case UDFType_Float: return *(const float *)p;
+    case UDFType_LLong: return (double)*(const int64_t *)p;
+    case UDFType_Int: return *(const int32_t *)p;
+    case UDFType_Short: return *(const int16_t *)p;
+    case UDFType_Char: return *(const int8_t *)p;
+    case UDFType_ULLong: return (double)*(const uint64_t *)p;
+    case UDFType_UInt: return *(const uint32_t *)p;
+    case UDFType_UShort: return *(const uint16_t *)p;
+    case UDFType_UChar: return *(const uint8_t *)p;
+    default: return 0;
+    }
+}
+
+inline float toFloat(double v)
+{
+    if (v > 3.4028234663852886e38)
+        return HUGE_VALF;
+    if (v < -3.4028234663852886e38)
+        return -HUGE_VALF;
+    return (float)v;
+}
+
+inline void storeTyped(void *p, int type, double v)
+{
+    switch (type) {
+    case UDFType_Double: *(double *)p = v; break;
+    case UDFType_Float: *(float *)p = toFloat(v); break;
+    case UDFType_LLong: *(int64_t *)p = truncInt64(v); break;
+    case UDFType_Int: *(int32_t *)p = truncInt32(v); break;
+    case UDFType_Short: *(int16_t *)p = (int16_t)(uint16_t)(uint32_t)truncInt32(v); break;
+    case UDFType_Char: *(int8_t *)p = (int8_t)(uint8_t)(uint32_t)truncInt32(v); break;
+    case UDFType_ULLong: *(uint64_t *)p = truncUInt64(v); break;
+    case UDFType_UInt: *(uint32_t *)p = (uint32_t)(uint64_t)truncInt64(v); break;
+    case UDFType_UShort: *(uint16_t *)p = (uint16_t)(uint32_t)truncInt32(v); break;
+    case UDFType_UChar: *(uint8_t *)p = (uint8_t)(uint32_t)truncInt32(v); break;
+    default: break;
+    }
+}
 
 } // namespace vqexpr
