@@ -187,8 +187,9 @@ private:
     void emitNameRef(const std::string &name);
     void emitCall(const std::string &name, int nArgs);
     Target resolveTarget(const std::string &name);
-    void emitLoad(const Target &t);
-    void emitSet(const Target &t);
+    void emitTarget(const Target &t, int op);   // its load or store instruction
+    void emitLoad(const Target &t) { emitTarget(t, t.loadOp); }
+    void emitSet(const Target &t) { emitTarget(t, t.setOp); }
     UserVar *findUserVar(const std::string &name);
     bool allowed(const char *what);
 
@@ -475,24 +476,11 @@ Target Compiler::resolveTarget(const std::string &name)
     return t;
 }
 
-void Compiler::emitLoad(const Target &t)
+void Compiler::emitTarget(const Target &t, int op)
 {
     if (!t.valid)
         return;
-    tUDFInstr &in = emit(t.loadOp);
-    if (t.isTmp)
-        in.Offset = t.offset;
-    else if (t.isBase)
-        in.Op.i[0] = t.offset;
-    else
-        in.Op.p = t.p;
-}
-
-void Compiler::emitSet(const Target &t)
-{
-    if (!t.valid)
-        return;
-    tUDFInstr &in = emit(t.setOp);
+    tUDFInstr &in = emit(op);
     if (t.isTmp)
         in.Offset = t.offset;
     else if (t.isBase)

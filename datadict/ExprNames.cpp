@@ -35,22 +35,11 @@ struct NamesTable {
 };
 NamesTable names;
 
-unsigned nameHash(const char *name)
-{
-    const unsigned char *p = (const unsigned char *)name;
-    if (*p == 0)
-        return 0;
-    uint32_t h = *p++;
-    for (; *p; p++)
-        h = ((h << 5) | (h >> 27)) ^ *p;
-    return h % NBuckets;
-}
-
 void addEntry(const char *name, int kind, void *addr, int stateSize)
 {
     names.entries.push_back(NameEntry{name, kind, addr, stateSize, nullptr});
     NameEntry *e = &names.entries.back();
-    unsigned b = nameHash(name);
+    unsigned b = nameHash(name, NBuckets);
     e->next = names.bucket[b];
     names.bucket[b] = e;
 }
@@ -89,7 +78,7 @@ Resolved resolveName(const char *name, int nArgs, bool isTarget, tUDFLookupFunc 
     }
 
     setupNames();
-    for (NameEntry *e = names.bucket[nameHash(name)]; e != nullptr; e = e->next) {
+    for (NameEntry *e = names.bucket[nameHash(name, NBuckets)]; e != nullptr; e = e->next) {
         if (e->name != name)
             continue;
         bool match;

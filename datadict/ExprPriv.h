@@ -62,6 +62,19 @@ using Fn2x = double (*)(void *, double, double);
 using Fn3x = double (*)(void *, double, double, double);
 using FnNx = double (*)(void *, const double *, int);
 
+// Hash of names and keywords: the first character, then per character rotate left by 5 bits
+// and XOR it; the bucket is the hash modulo the table size.
+inline unsigned nameHash(const char *name, unsigned buckets)
+{
+    const unsigned char *p = (const unsigned char *)name;
+    if (*p == 0)
+        return 0;
+    uint32_t h = *p++;
+    for (; *p; p++)
+        h = ((h << 5) | (h >> 27)) ^ *p;
+    return h % buckets;
+}
+
 // Resolves a name (Qu:: removed) through the caller's lookup function (compile time only), the
 // names table and the dictionary. Qu:: targets that exist nowhere become new double
 // quantities unless creation is off.

@@ -1,6 +1,7 @@
 // ExprScan.cpp — the scanner of run-time expression texts (names, numbers, strings, keywords,
 // operators; line breaks become statement ends) and the keyword table.
 #include "ExprScan.h"
+#include "ExprPriv.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -34,17 +35,6 @@ Keyword keywords[] = {
 const Keyword *keywordBucket[NKeywordBuckets];
 bool keywordsReady = false;
 
-unsigned hashOf(const char *s, unsigned mod)
-{
-    const unsigned char *p = (const unsigned char *)s;
-    if (*p == 0)
-        return 0;
-    uint32_t h = *p++;
-    for (; *p; p++)
-        h = ((h << 5) | (h >> 27)) ^ *p;
-    return h % mod;
-}
-
 bool isLetter(int c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool isDigit(int c) { return c >= '0' && c <= '9'; }
 int hexValue(int c)
@@ -74,12 +64,12 @@ int keywordToken(const std::string &name)
     if (!keywordsReady) {
         keywordsReady = true;
         for (Keyword &k : keywords) {
-            unsigned b = hashOf(k.name, NKeywordBuckets);
+            unsigned b = nameHash(k.name, NKeywordBuckets);
             k.next = keywordBucket[b];
             keywordBucket[b] = &k;
         }
     }
-    for (const Keyword *k = keywordBucket[hashOf(name.c_str(), NKeywordBuckets)]; k; k = k->next)
+    for (const Keyword *k = keywordBucket[nameHash(name.c_str(), NKeywordBuckets)]; k; k = k->next)
         if (name == k->name)
             return k->token;
     return T_NAME;

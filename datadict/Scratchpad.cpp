@@ -193,6 +193,17 @@ bool isNumberFormat(const char *f)
     return directives == 1;
 }
 
+// A copy of the number format of a note's type, taken under the type's mutex.
+struct NumberFormat {
+    char text[FormatMax + 1];
+    explicit NumberFormat(tSPadNote *note)
+    {
+        VQTh_MutexLock(&note->Type->Mutex);
+        std::memcpy(text, note->Type->NumFormat, sizeof text);
+        VQTh_MutexUnlock(&note->Type->Mutex);
+    }
+};
+
 // Joins formatted pieces into one field; a piece that does not fit overflows the note.
 template <typename T, typename F> void addVector(tSPadNote *note, const T *values, int count, F format)
 {
@@ -392,9 +403,8 @@ void SPadNote_AddDbl(tSPadNote *note, double value)
     if (!writable(note))
         return;
     char buf[TextSize];
-    VQTh_MutexLock(&note->Type->Mutex);
-    int n = std::snprintf(buf, sizeof buf, note->Type->NumFormat, value);
-    VQTh_MutexUnlock(&note->Type->Mutex);
+    NumberFormat fmt(note);
+    int n = std::snprintf(buf, sizeof buf, fmt.text, value);
     if (n < 0 || n >= (int)sizeof buf) {
         setOverflow(note);
         return;
@@ -411,24 +421,18 @@ void SPadNote_AddFltVec(tSPadNote *note, const float *values, int count)
 {
     if (!writable(note))
         return;
-    char fmt[FormatMax + 1];
-    VQTh_MutexLock(&note->Type->Mutex);
-    std::memcpy(fmt, note->Type->NumFormat, sizeof fmt);
-    VQTh_MutexUnlock(&note->Type->Mutex);
+    NumberFormat fmt(note);
     addVector(note, values, count,
-              [&fmt](char *b, size_t n, float v) { return std::snprintf(b, n, fmt, (double)v); });
+              [&fmt](char *b, size_t n, float v) { return std::snprintf(b, n, fmt.text, (double)v); });
 }
 
 void SPadNote_AddDblVec(tSPadNote *note, const double *values, int count)
 {
     if (!writable(note))
         return;
-    char fmt[FormatMax + 1];
-    VQTh_MutexLock(&note->Type->Mutex);
-    std::memcpy(fmt, note->Type->NumFormat, sizeof fmt);
-    VQTh_MutexUnlock(&note->Type->Mutex);
+    NumberFormat fmt(note);
     addVector(note, values, count,
-              [&fmt](char *b, size_t n, double v) { return std::snprintf(b, n, fmt, v); });
+              [&fmt](char *b, size_t n, double v) { return std::snprintf(b, n, fmt.text, v); });
 }
 
 void SPadNote_SetFormat(tSPadNote *note, const char *format)

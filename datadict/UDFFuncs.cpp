@@ -330,13 +330,19 @@ double s_mfirst0(void *st)
     return 1;
 }
 
-double s_mfirst1(void *st, double x)
+// A new maneuver clears the fired flag.
+void followManeuver(Ints3 *s)
 {
-    Ints3 *s = (Ints3 *)st;
     if (s->a != UDF_SimInfo.ManChanges) {
         s->a = UDF_SimInfo.ManChanges;
         s->c = 0;
     }
+}
+
+double s_mfirst1(void *st, double x)
+{
+    Ints3 *s = (Ints3 *)st;
+    followManeuver(s);
     if (s->c || !isTrue(x))
         return 0;
     s->c = 1;
@@ -346,10 +352,7 @@ double s_mfirst1(void *st, double x)
 double s_mfirst2(void *st, double x, double n)
 {
     Ints3 *s = (Ints3 *)st;
-    if (s->a != UDF_SimInfo.ManChanges) {
-        s->a = UDF_SimInfo.ManChanges;
-        s->c = 0;
-    }
+    followManeuver(s);
     if (s->c && (double)(uint32_t)(UDF_SimInfo.Cycle - (uint32_t)s->b) > n)
         s->c = 0;
     if (s->c || !isTrue(x))
