@@ -59,11 +59,12 @@ void *dictCreateUserDouble(const char *name)
     const size_t perBlock = Block().size();
     if (userSlots == userBlocks.size() * perBlock)
         userBlocks.push_back(std::make_unique<Block>(Block{}));
-    double *slot = &(*userBlocks.back())[userSlots % perBlock];
-    tDDictEntry *e = DDefDouble(nullptr, name, "", slot, DVA_IO_Out);
-    if (e != nullptr)
-        userSlots++;
-    return e;
+    double *slot = &(*userBlocks.back())[userSlots++ % perBlock];
+    if (tDDictEntry *e = DDefDouble(nullptr, name, "", slot, DVA_IO_Out))
+        return e;
+    // Zaf may refuse to publish it while the dictionary keeps the entry on this slot.
+    tDDictEntry *kept = DDictGetEntry(name);
+    return kept != nullptr && kept->Var == slot ? kept : nullptr;
 }
 
 } // namespace vqexpr
