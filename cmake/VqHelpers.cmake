@@ -13,6 +13,11 @@ if(VQ_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+# Fuzz builds instrument every library, so the fuzzer sees the branches of the code under test.
+if(VQ_FUZZ)
+  add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
+
 # vq_add_library(<name> SOURCES ... DEPS ...): one static library per folder, public headers in the folder.
 function(vq_add_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})

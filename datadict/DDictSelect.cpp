@@ -124,7 +124,7 @@ int DDictSelectFromFile(const char *path)
 
 int DDictSelectFromInfoKey(tInfos *inf, const char *key)
 {
-    char **lines = InfoFetchTxt(inf, key);
+    char **lines = inf && key ? InfoFetchTxt(inf, key) : nullptr;
     if (!lines)
         return -1;
     int n = 0;

@@ -88,7 +88,7 @@ typedef struct tDDefPrefix {
 } tDDefPrefix;
 
 /* Receives every declaration while set (DDictRedirectDef); the name is without prefix. */
-typedef int (*tDDictDefHook)(const tDDefPrefix *prefix, const char *name, const char *unit, int type,
+typedef int (*tDDictDefHook)(tDDefPrefix *prefix, const char *name, const char *unit, int type,
                              void *address, int writePoint, unsigned flags, int nStates, int firstState);
 extern tDDictDefHook DDictDefHook;
 
@@ -230,3 +230,7 @@ int DVA_HandleReadRequestFrom(const char *message, int length, int client);
 #ifdef __cplusplus
 }
 #endif
+
+/* The storage and model-check recorder interfaces belong to the same folder. */
+#include "DStore.h"
+#include "ModelCheckOutQuant.h"

@@ -172,34 +172,17 @@ int getTxtLines(tInfos *h, const char *key, char ***out)
 
 Line *lastGroupLine(Line *l) { return groupEnd(l); }
 
-std::vector<const char *> collect(const char *first, va_list ap)
-{
-    std::vector<const char *> v;
-    for (const char *s = first; s; s = va_arg(ap, const char *))
-        v.push_back(s);
-    v.push_back(nullptr);
-    return v;
-}
-
 }  // namespace
 
 Line *info::lookupRead(tInfos *h, const char *key)
 {
-    if (!h || !key) {
-        setErr(InfoErr_NoKey);
+    Node *n = lookupNode(h, key);
+    if (!n)
         return nullptr;
-    }
-    LibState &g = lib();
-    if (h->kvGenSeen != g.kvGen)
-        applyKeyValues(h);
-    Node *n = findNode(h, key, std::strlen(key));
-    if (!n) {
-        setErr(InfoErr_NoKey);
-        return nullptr;
-    }
     Line *file = n->line && n->line->kind != kSection ? n->line : nullptr;
     if (file)
         file->flags |= kRead;
+    LibState &g = lib();
     if (g.substMode && n->over && n->overGen == g.kvGen)
         return n->over;
     if (!file)
@@ -327,7 +310,7 @@ extern "C" int InfoSetTxtV(tInfos *h, const char *key, const char *line, ...)
 {
     va_list ap;
     va_start(ap, line);
-    std::vector<const char *> v = collect(line, ap);
+    std::vector<const char *> v = collectArgs(line, ap);
     va_end(ap);
     return InfoSetTxtN(h, key, -1, v.data());
 }
@@ -352,7 +335,7 @@ extern "C" int InfoTxtAppendV(tInfos *h, const char *key, const char *line, ...)
 {
     va_list ap;
     va_start(ap, line);
-    std::vector<const char *> v = collect(line, ap);
+    std::vector<const char *> v = collectArgs(line, ap);
     va_end(ap);
     return InfoTxtAppendN(h, key, -1, v.data());
 }

@@ -97,12 +97,16 @@ private:
     }
 };
 
-void md5(const void *data, size_t n, unsigned char out[16])
+}  // namespace
+
+void info::md5(const void *data, size_t n, unsigned char out[16])
 {
     Md5 m;
     m.update(static_cast<const unsigned char *>(data), n);
     m.final(out);
 }
+
+namespace {
 
 // ---- Base64 (RFC 4648 alphabet; a short last group is filled with LF bytes, never "=") -----------
 

@@ -2,6 +2,7 @@
 // text values), the line-array builder, the dynamic array, byte-order reversal, the pseudo-random
 // sequence of binary values, memory wiping and the binary search with insertion index.
 #include "InfoPriv.h"
+#include "SysUtils.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -470,24 +471,7 @@ extern "C" uint32_t _info_rand32(void)
 extern "C" int _info_bsearch(int *index, const void *key, const void *array, int count, int size,
                              int (*compare)(const void *key, const void *elem))
 {
-    if (count <= 0) {
-        *index = 0;
-        return 0;
-    }
-    const auto *base = static_cast<const unsigned char *>(array);
-    int low = 0, high = count - 1, middle = 0, r = 0;
-    for (;;) {
-        middle = (low + high + 1) / 2;
-        r = compare(key, base + static_cast<size_t>(middle) * size);
-        if (low == high)
-            break;
-        if (r < 0)
-            high = middle - 1;
-        else
-            low = middle;
-    }
-    *index = middle + (r > 0);
-    return r == 0;
+    return VQ_BinSearch(index, key, array, count, static_cast<size_t>(size), compare);
 }
 
 extern "C" char *_info_str_bcat(char *dst, size_t size, const char *a, const char *b)
@@ -571,6 +555,15 @@ extern "C" const unsigned char *_info_txt_unpack(const unsigned char *src, int *
 
 extern "C" const char *_info_platform_name(void) { return "linux"; }
 extern "C" void _info_platform_cleanup(void) {}
+
+std::vector<const char *> info::collectArgs(const char *first, va_list ap)
+{
+    std::vector<const char *> v;
+    for (const char *s = first; s; s = va_arg(ap, const char *))
+        v.push_back(s);
+    v.push_back(nullptr);
+    return v;
+}
 
 char *info::heapDup(const char *s, size_t n)
 {

@@ -5,6 +5,7 @@
 
 #include "InfoUtils.h"
 
+#include <cstdarg>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -12,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-// ---- helper containers (C linkage; the lead merges _info_bsearch with VQ_BinSearch) -----------
+// ---- helper containers (C linkage) -----------------------------------------------------------
 extern "C" {
 typedef struct tInfoDynArr {
     int elemSize;   // bytes per element
@@ -115,34 +116,37 @@ struct Line {
 // One level of the key tree. POD: taken from a pool.
 struct Node {
     const char *path;      // full dotted key
-    const char *name;      // last component (points into path)
     uint32_t pathLen;
     uint32_t hash;
+    Line *line;            // the file's line for this key (beside the path: one cache line per look-up)
+    Line *over;            // line of a key value in force
+    const char *name;      // last component (points into path)
     Node *parent;
     tInfoDynArr kids;      // Node*, sorted by name when kidsSorted
-    Line *line;            // the file's line for this key
-    Line *over;            // line of a key value in force
     int ownerGen;          // -1: belongs to the file; else the key-value generation that made it
     int overGen;
+    int hintKid;           // index of the child found last (look-ups run in file order)
     uint8_t kidsSorted;
     uint8_t heapPath;
 };
 
 uint32_t keyHash(const char *s, size_t n);
 
-// Open-addressing hash of full key paths: look-ups are one probe sequence, no tree walk.
+// Open-addressing hash of full key paths: look-ups are one probe sequence, no tree walk. A slot is
+// one word (node pointer and 16 bits of the hash), so a large table is half the size and fewer
+// look-ups miss the cache; big tables ask for huge pages.
 class KeyIndex {
 public:
     KeyIndex() = default;
     KeyIndex(const KeyIndex &) = delete;
     KeyIndex &operator=(const KeyIndex &) = delete;
+    ~KeyIndex();
     Node *find(const char *key, size_t len, uint32_t hash) const;
     void insert(Node *n);
     void erase(Node *n);
     void clear();
 private:
-    struct Slot { uint32_t hash; Node *node; };
-    std::unique_ptr<Slot[]> slots_;
+    uint64_t *slots_ = nullptr;
     uint32_t mask_ = 0;
     uint32_t count_ = 0;
     void grow();
@@ -173,6 +177,8 @@ tInfoErrMsg *errNew();
 void errFree(tInfoErrMsg *e);
 void poolsRelease();
 
+// The texts of a NULL-ended argument list, first included, as a NULL-terminated vector.
+std::vector<const char *> collectArgs(const char *first, va_list ap);
 char *heapDup(const char *s);
 char *heapDup(const char *s, size_t n);
 void setValue(Line *l, const char *v);         // heap copy, frees the old owned value
@@ -207,6 +213,7 @@ inline int fail(int code, int sysErr = 0) { setErr(code, sysErr); return -1; }
 
 // ---- handle operations shared between the sources -------------------------------------------------
 Node *findNode(tInfos *h, const char *key, size_t len);      // visible nodes only
+Node *lookupNode(tInfos *h, const char *key);                // visible node after key values; null: 11
 Line *lookup(tInfos *h, const char *key, bool fileOnly);     // null: InfoErrno 11
 // owner -1: the key belongs to the file; else the key-value generation that needs it.
 Node *insertKey(tInfos *h, const char *key, size_t len, int owner, bool arena);
@@ -232,6 +239,7 @@ void buildOutput(tInfos *h, std::string &out, bool v1);
 Line *lookupRead(tInfos *h, const char *key);                // effective line, marked read
 int binFromLine(tInfos *h, Line *l, void **data, int *size);  // decodes a text key's binary value
 double toDouble(const char *s);                               // standard decimal conversion, fast path
+void md5(const void *data, size_t n, unsigned char out[16]);  // RFC 1321 digest
 std::string dirNameOf(const std::string &path);
 // Locates a file the way the readers do; dir (may be null) is tried before the data pools.
 bool locateIn(const char *name, const std::string *dir, bool exact, std::string &found);
@@ -254,6 +262,7 @@ struct tInfos {
     std::vector<std::string> categories;     // sorted, unique
     int kvGenSeen = -1;
     std::vector<info::Node *> kvNodes;       // nodes touched by key values
+    info::Node *lastParent = nullptr;        // parent of the last key found: siblings are found next
     std::string fmtBuf;
     info::Arena arena;
     std::vector<std::unique_ptr<char[]>> blocks;   // raw texts of the reads

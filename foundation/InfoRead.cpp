@@ -3,6 +3,7 @@
 // quoting, escapes, sections, relative keys, text keys), resolves includes and collects parse errors.
 #include "InfoPriv.h"
 
+#include <array>
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
@@ -17,6 +18,18 @@ constexpr size_t kMaxKey = 511;
 
 inline bool isWhite(char c) { return c == ' ' || c == '\t'; }
 
+// Characters the scanner must look at one by one; all others are copied in runs.
+constexpr std::array<bool, 256> specials(const char *set)
+{
+    std::array<bool, 256> t{};
+    t[0] = true;
+    for (; *set; ++set)
+        t[static_cast<unsigned char>(*set)] = true;
+    return t;
+}
+constexpr std::array<bool, 256> kSpecialKey = specials("\\\"=:[]");
+constexpr std::array<bool, 256> kSpecialValue = specials("\\");
+
 // Scans the physical lines of one logical line into a work buffer: key characters first, then the
 // value; the separator is not copied. Significant characters end at sigEnd.
 class Scanner {
@@ -30,6 +43,7 @@ public:
     int sep = 0;                           // '=', ':', ']' or 0
     size_t keyEnd = 0, valStart = 0;
     bool keyQuoted = false;
+    bool firstEscaped = false;             // "\." at the start: a key that really begins with a dot
     const char *msgs[4];
     int nMsgs = 0;
 
@@ -43,6 +57,7 @@ public:
         lastEsc = std::string::npos;
         sep = 0;
         keyQuoted = false;
+        firstEscaped = false;
         nMsgs = 0;
     }
 
@@ -63,7 +78,27 @@ public:
             quoteStart = buf.size();
             ++p;
         }
-        for (char c; (c = *p) != 0;) {
+        for (char c;;) {
+            // a run of ordinary characters is copied in one piece
+            const bool *special = (valueMode && v11) ? kSpecialValue.data() : kSpecialKey.data();
+            const char *run = p;
+            while (!special[static_cast<unsigned char>(*p)])
+                ++p;
+            if (p != run) {
+                buf.append(run, p - run);
+                keyStart = false;
+                if (quoted || textLine) {
+                    sigEnd = buf.size();
+                } else {
+                    const char *e = p;
+                    while (e != run && isWhite(e[-1]))
+                        --e;
+                    if (e != run)
+                        sigEnd = buf.size() - (p - e);
+                }
+            }
+            if ((c = *p) == 0)
+                break;
             if (c == '\\') {
                 if (!p[1]) {
                     cont = true;
@@ -72,6 +107,8 @@ public:
                 char n = p[1];
                 if (v11)
                     n = n == 'n' ? '\n' : n == 'r' ? '\r' : n;
+                if (buf.empty())
+                    firstEscaped = true;
                 buf += n;
                 lastEsc = buf.size() - 1;
                 sigEnd = buf.size();
@@ -289,14 +326,14 @@ int slurp(const char *path, std::unique_ptr<char[]> &block, size_t &len, size_t 
         close(fd);
         return InfoErr_FileType;
     }
-    size_t cap = std::min(static_cast<size_t>(st.st_size > 0 ? st.st_size : 0), limit) + 1;
+    // The size only hints: sized files of /proc say 0 or lie, so the block grows with what arrives.
+    size_t hint = std::min<size_t>(st.st_size > 0 ? static_cast<size_t>(st.st_size) : 0, size_t(64) << 20);
+    size_t cap = std::min(hint, limit) + 1;
     block.reset(new char[cap + 1]);
     len = 0;
-    for (;;) {
+    while (len < limit) {
         if (len == cap) {
-            if (len >= limit)
-                break;
-            size_t ncap = std::min(cap * 2, limit + 1);
+            size_t ncap = std::min(cap * 2, limit);
             std::unique_ptr<char[]> bigger(new char[ncap + 1]);
             std::memcpy(bigger.get(), block.get(), len);
             block = std::move(bigger);
@@ -313,14 +350,23 @@ int slurp(const char *path, std::unique_ptr<char[]> &block, size_t &len, size_t 
         if (n == 0)
             break;
         len += static_cast<size_t>(n);
-        if (len >= limit)
-            break;
     }
     close(fd);
     return 0;
 }
 
 constexpr size_t kNoLimit = static_cast<size_t>(2) << 30;   // line numbers and sizes are ints
+
+// A whole file; one of 2 GB or more is refused rather than cut short.
+int slurpWhole(const char *path, std::unique_ptr<char[]> &block, size_t &len, int &sysErr)
+{
+    int code = slurp(path, block, len, kNoLimit, sysErr);
+    if (code == 0 && len >= kNoLimit) {
+        sysErr = EFBIG;
+        return InfoErr_Read;
+    }
+    return code;
+}
 
 void setFileName(tInfos *h, const std::string &name)
 {
@@ -385,7 +431,7 @@ Line *doInclude(tInfos *h, Line *l, const char *args, ParseState &st)
     std::unique_ptr<char[]> block;
     size_t len = 0;
     int sysErr = 0;
-    int code = slurp(found.c_str(), block, len, kNoLimit, sysErr);
+    int code = slurpWhole(found.c_str(), block, len, sysErr);
     Line *firstNew = nullptr;
     if (code == 0 && len > 0)
         code = cutText(&tmp.h, std::move(block), len, &firstNew);
@@ -446,7 +492,7 @@ void storeKeyLine(tInfos *h, Line *l, Scanner &sc, ParseState &st)
 {
     std::string_view key(sc.buf.data(), sc.keyEnd);
     std::string full;
-    if (!key.empty() && key[0] == '.') {
+    if (!key.empty() && key[0] == '.' && !sc.firstEscaped) {
         if (st.prefix.empty()) {
             addParseError(h, "Subkey, but no prefix defined.", l);
             l->kind = kComment;
@@ -582,12 +628,10 @@ std::unique_ptr<char[]> copyBlock(const char *text, size_t len)
 
 }  // namespace
 
-extern "C" int InfoRead(tInfoErrMsg **errs, tInfos *h, const char *name)
+namespace {
+// Common start of reading a named file: fresh error list, located path as the handle's name.
+std::string startFileRead(tInfos *h, const char *name)
 {
-    if (errs)
-        *errs = nullptr;
-    if (!h)
-        return fail(InfoErr_Internal);
     clearParseErrors(h);
     setErr(0);
     std::string path;
@@ -595,11 +639,22 @@ extern "C" int InfoRead(tInfoErrMsg **errs, tInfos *h, const char *name)
         path = name ? name : "";
     setFileName(h, path);
     h->hasTopId = fileIdOf(path.c_str(), &h->topId);
+    return path;
+}
+}  // namespace
+
+extern "C" int InfoRead(tInfoErrMsg **errs, tInfos *h, const char *name)
+{
+    if (errs)
+        *errs = nullptr;
+    if (!h)
+        return fail(InfoErr_Internal);
+    std::string path = startFileRead(h, name);
 
     std::unique_ptr<char[]> block;
     size_t len = 0;
     int sysErr = 0;
-    int code = slurp(path.c_str(), block, len, kNoLimit, sysErr);
+    int code = slurpWhole(path.c_str(), block, len, sysErr);
     if (code == InfoErr_Read) {
         setErr(code, sysErr);
         addParseError(h, std::strerror(sysErr), nullptr);
@@ -632,13 +687,7 @@ extern "C" int InfoReadPart(tInfos *h, const char *name, int n)
         return fail(InfoErr_Internal);
     if (n <= 0)
         n = 2048;
-    clearParseErrors(h);
-    setErr(0);
-    std::string path;
-    if (!name || !locateIn(name, nullptr, false, path))
-        path = name ? name : "";
-    setFileName(h, path);
-    h->hasTopId = fileIdOf(path.c_str(), &h->topId);
+    std::string path = startFileRead(h, name);
     std::unique_ptr<char[]> block;
     size_t len = 0;
     int sysErr = 0;

@@ -8,6 +8,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <sys/mman.h>
 #include <sys/stat.h>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -222,33 +223,63 @@ uint32_t info::keyHash(const char *s, size_t n)
     return static_cast<uint32_t>(h);
 }
 
+namespace {
+inline uint64_t packSlot(Node *n) { return (static_cast<uint64_t>(reinterpret_cast<uintptr_t>(n)) << 16) | (n->hash >> 16); }
+inline Node *slotNode(uint64_t s) { return reinterpret_cast<Node *>(static_cast<uintptr_t>(s >> 16)); }
+
+uint64_t *allocSlots(size_t n)
+{
+    size_t bytes = n * sizeof(uint64_t);
+    constexpr size_t kHuge = size_t(2) << 20;
+    void *p = nullptr;
+    if (bytes >= kHuge) {
+        p = std::aligned_alloc(kHuge, bytes);
+        if (p)
+            madvise(p, bytes, MADV_HUGEPAGE);
+    } else {
+        p = std::malloc(bytes);
+    }
+    if (!p)
+        std::abort();
+    std::memset(p, 0, bytes);
+    return static_cast<uint64_t *>(p);
+}
+}  // namespace
+
+KeyIndex::~KeyIndex() { std::free(slots_); }
+
 Node *KeyIndex::find(const char *key, size_t len, uint32_t hash) const
 {
     if (!count_)
         return nullptr;
+    const uint64_t tag = hash >> 16;
     for (uint32_t i = hash & mask_;; i = (i + 1) & mask_) {
-        const Slot &s = slots_[i];
-        if (!s.node)
+        uint64_t s = slots_[i];
+        if (!s)
             return nullptr;
-        if (s.hash == hash && s.node->pathLen == len && std::memcmp(s.node->path, key, len) == 0)
-            return s.node;
+        if ((s & 0xFFFF) == tag) {
+            Node *n = slotNode(s);
+            if (n->pathLen == len && std::memcmp(n->path, key, len) == 0)
+                return n;
+        }
     }
 }
 
 void KeyIndex::grow()
 {
-    uint32_t newSize = mask_ ? (mask_ + 1) * 2 : 64;
-    std::unique_ptr<Slot[]> old = std::move(slots_);
     uint32_t oldSize = mask_ ? mask_ + 1 : 0;
-    slots_.reset(new Slot[newSize]());
+    uint32_t newSize = oldSize ? oldSize * 2 : 64;
+    uint64_t *old = slots_;
+    slots_ = allocSlots(newSize);
     mask_ = newSize - 1;
     for (uint32_t i = 0; i < oldSize; ++i)
-        if (old[i].node) {
-            uint32_t j = old[i].hash & mask_;
-            while (slots_[j].node)
+        if (old[i]) {
+            uint32_t j = slotNode(old[i])->hash & mask_;
+            while (slots_[j])
                 j = (j + 1) & mask_;
             slots_[j] = old[i];
         }
+    std::free(old);
 }
 
 void KeyIndex::insert(Node *n)
@@ -256,9 +287,9 @@ void KeyIndex::insert(Node *n)
     if ((count_ + 1) * 2 > (mask_ ? mask_ + 1 : 0))
         grow();
     uint32_t i = n->hash & mask_;
-    while (slots_[i].node)
+    while (slots_[i])
         i = (i + 1) & mask_;
-    slots_[i] = {n->hash, n};
+    slots_[i] = packSlot(n);
     ++count_;
 }
 
@@ -267,21 +298,21 @@ void KeyIndex::erase(Node *n)
     if (!count_)
         return;
     uint32_t i = n->hash & mask_;
-    while (slots_[i].node && slots_[i].node != n)
+    while (slots_[i] && slotNode(slots_[i]) != n)
         i = (i + 1) & mask_;
-    if (!slots_[i].node)
+    if (!slots_[i])
         return;
     // backward-shift deletion keeps every probe sequence unbroken
     uint32_t j = i;
     for (;;) {
-        slots_[i].node = nullptr;
+        slots_[i] = 0;
         for (;;) {
             j = (j + 1) & mask_;
-            if (!slots_[j].node) {
+            if (!slots_[j]) {
                 --count_;
                 return;
             }
-            uint32_t home = slots_[j].hash & mask_;
+            uint32_t home = slotNode(slots_[j])->hash & mask_;
             bool between = i <= j ? (i < home && home <= j) : (i < home || home <= j);
             if (!between)
                 break;
@@ -293,7 +324,8 @@ void KeyIndex::erase(Node *n)
 
 void KeyIndex::clear()
 {
-    slots_.reset();
+    std::free(slots_);
+    slots_ = nullptr;
     mask_ = count_ = 0;
 }
 
@@ -460,13 +492,10 @@ extern "C" int InfoSetDataPools(const char *const *dirs)
 
 extern "C" int InfoSetDataPoolsV(const char *dir, ...)
 {
-    std::vector<const char *> v;
     va_list ap;
     va_start(ap, dir);
-    for (const char *d = dir; d; d = va_arg(ap, const char *))
-        v.push_back(d);
+    std::vector<const char *> v = collectArgs(dir, ap);
     va_end(ap);
-    v.push_back(nullptr);
     return InfoSetDataPools(v.data());
 }
 
@@ -509,28 +538,96 @@ std::string info::dirNameOf(const std::string &path)
 
 // ---- key tree -----------------------------------------------------------------------------------
 
+namespace {
+bool findSibling(Node *p, const char *key, size_t len, Node *&found);
+}
+
 Node *info::findNode(tInfos *h, const char *key, size_t len)
 {
-    Node *n = h->index.find(key, len, keyHash(key, len));
+    Node *n = nullptr;
+    if (!(h->lastParent && findSibling(h->lastParent, key, len, n))) {
+        n = h->index.find(key, len, keyHash(key, len));
+        if (n && n->parent != h->root)
+            h->lastParent = n->parent;
+    }
     return n && visible(n) ? n : nullptr;
 }
 
 namespace {
+// Models read their keys group by group, so the next key is usually a sibling of the last one: it
+// is found among the parent's (cache-hot) children without touching the large hash table.
+bool findSibling(Node *p, const char *key, size_t len, Node *&found)
+{
+    if (len <= p->pathLen || key[p->pathLen] != '.' || std::memcmp(key, p->path, p->pathLen) != 0)
+        return false;
+    const char *rest = key + p->pathLen + 1;
+    const size_t restLen = len - p->pathLen - 1;   // key need not end at len
+    if (std::memchr(rest, '.', restLen))
+        return false;
+    sortKids(p);
+    auto **kids = static_cast<Node **>(p->kids.data);
+    auto cmp = [&](int i) {
+        const char *name = kids[i]->name;
+        int r = std::strncmp(name, rest, restLen);
+        return r == 0 && name[restLen] ? 1 : r;
+    };
+    found = nullptr;
+    // keys are mostly read in file order: try the child after the last one found first
+    for (int i : {p->hintKid + 1, p->hintKid})
+        if (i >= 0 && i < p->kids.len && cmp(i) == 0) {
+            p->hintKid = i;
+            found = kids[i];
+            return true;
+        }
+    int lo = 0, hi = p->kids.len - 1;
+    while (lo <= hi) {
+        int mid = (lo + hi) / 2;
+        int r = cmp(mid);
+        if (r == 0) {
+            p->hintKid = mid;
+            found = kids[mid];
+            break;
+        }
+        if (r < 0)
+            lo = mid + 1;
+        else
+            hi = mid - 1;
+    }
+    return true;
+}
+
+void markOwner(tInfos *h, Node *n, int owner)
+{
+    // a file key makes its levels part of the file; a key value revives levels of old generations
+    for (Node *p = n; p && p != h->root; p = p->parent) {
+        if (p->ownerGen == -1 || p->ownerGen == owner)
+            break;
+        p->ownerGen = owner;
+    }
+}
+
 Node *insertPath(tInfos *h, const char *key, size_t len, int owner, bool arena)
 {
     uint32_t hash = keyHash(key, len);
-    Node *n = h->index.find(key, len, hash);
-    if (n) {
-        // a file key makes its levels part of the file; a key value revives levels of old generations
-        for (Node *p = n; p && p != h->root; p = p->parent) {
-            if (p->ownerGen == -1 || p->ownerGen == owner)
-                break;
-            p->ownerGen = owner;
+    Node *n = nullptr;
+    Node *parent = nullptr;
+    // a sibling of the last key: the parent's sorted children answer without the hash table
+    if (h->lastParent && h->lastParent->kidsSorted && findSibling(h->lastParent, key, len, n)) {
+        if (n) {
+            markOwner(h, n, owner);
+            return n;
         }
+        parent = h->lastParent;
+    } else {
+        n = h->index.find(key, len, hash);
+    }
+    if (n) {
+        markOwner(h, n, owner);
         return n;
     }
     const void *dot = len ? ::memrchr(key, '.', len) : nullptr;
-    Node *parent = dot ? insertPath(h, key, static_cast<const char *>(dot) - key, owner, arena) : h->root;
+    if (!parent)
+        parent = dot ? insertPath(h, key, static_cast<const char *>(dot) - key, owner, arena) : h->root;
     n = nodeNew();
     if (arena) {
         n->path = h->arena.dup(key, len);
@@ -553,6 +650,8 @@ Node *insertPath(tInfos *h, const char *key, size_t len, int owner, bool arena)
     if (kids.len && std::strcmp(arr[kids.len - 1]->name, n->name) > 0)
         parent->kidsSorted = 0;   // sorted lazily, when someone lists the level
     arr[kids.len++] = n;
+    if (parent != h->root)
+        h->lastParent = parent;
     return n;
 }
 }  // namespace
@@ -586,6 +685,8 @@ void info::deleteNodeIfEmpty(tInfos *h, Node *n)
             --parent->kids.len;
         }
         h->index.erase(n);
+        if (h->lastParent == n)
+            h->lastParent = nullptr;
         auto &kv = h->kvNodes;
         kv.erase(std::remove(kv.begin(), kv.end(), n), kv.end());
         nodeFree(n);
@@ -593,22 +694,30 @@ void info::deleteNodeIfEmpty(tInfos *h, Node *n)
     }
 }
 
-Line *info::lookup(tInfos *h, const char *key, bool fileOnly)
+Node *info::lookupNode(tInfos *h, const char *key)
 {
     if (!h || !key) {
         setErr(InfoErr_NoKey);
         return nullptr;
     }
-    LibState &g = lib();
-    if (h->kvGenSeen != g.kvGen)
+    if (h->kvGenSeen != lib().kvGen)
         applyKeyValues(h);
     Node *n = findNode(h, key, std::strlen(key));
-    if (n && !fileOnly && g.substMode && n->over && n->overGen == g.kvGen)
-        return n->over;
-    if (!n || !n->line) {
+    if (!n)
         setErr(InfoErr_NoKey);
+    return n;
+}
+
+Line *info::lookup(tInfos *h, const char *key, bool fileOnly)
+{
+    Node *n = lookupNode(h, key);
+    if (!n)
         return nullptr;
-    }
+    LibState &g = lib();
+    if (!fileOnly && g.substMode && n->over && n->overGen == g.kvGen)
+        return n->over;
+    if (!n->line)
+        setErr(InfoErr_NoKey);
     return n->line;
 }
 
@@ -722,11 +831,7 @@ extern "C" int InfoKeyKind(tInfos *h, const char *key)
 
 extern "C" int InfoDelKey(tInfos *h, const char *key)
 {
-    if (!h || !key)
-        return fail(InfoErr_NoKey);
-    if (h->kvGenSeen != lib().kvGen)
-        applyKeyValues(h);
-    Node *n = findNode(h, key, std::strlen(key));
+    Node *n = lookupNode(h, key);
     // A section line only names a prefix; removing it would re-prefix the relative keys below it.
     if (!n || !n->line || n->line->kind == kSection)
         return fail(InfoErr_NoKey);
@@ -768,7 +873,10 @@ void moveGroup(tInfos *h, Line *head, Line *pos)
 Line *fileLine(tInfos *h, const char *key) { return lookup(h, key, true); }
 }  // namespace
 
-extern "C" int InfoMoveKeyBefore(tInfos *h, const char *key, const char *other)
+namespace {
+// Moves the group of other before the line of key (top of file without key) or behind its group
+// (end of file without key).
+int moveKey(tInfos *h, const char *key, const char *other, bool behind)
 {
     Line *lo = fileLine(h, other);
     if (!lo)
@@ -778,31 +886,24 @@ extern "C" int InfoMoveKeyBefore(tInfos *h, const char *key, const char *other)
         return -1;
     if (lk == lo)
         return 0;
+    Line *pos = behind ? (lk ? groupEnd(lk) : h->last) : (lk ? lk->prev : nullptr);
     Line *end = groupEnd(lo);
     for (Line *p = lo; p != end->next; p = p->next)
-        if (p == lk)
-            return 0;
-    moveGroup(h, lo, lk ? lk->prev : nullptr);
+        if (p == lk || (behind && p == pos))
+            return 0;   // onto itself
+    moveGroup(h, lo, pos);
     return 0;
+}
+}  // namespace
+
+extern "C" int InfoMoveKeyBefore(tInfos *h, const char *key, const char *other)
+{
+    return moveKey(h, key, other, false);
 }
 
 extern "C" int InfoMoveKeyBehind(tInfos *h, const char *key, const char *other)
 {
-    Line *lo = fileLine(h, other);
-    if (!lo)
-        return -1;
-    Line *lk = nullptr;
-    if (key && !(lk = fileLine(h, key)))
-        return -1;
-    if (lk == lo)
-        return 0;
-    Line *pos = lk ? groupEnd(lk) : h->last;
-    Line *end = groupEnd(lo);
-    for (Line *p = lo; p != end->next; p = p->next)
-        if (p == pos)
-            return 0;
-    moveGroup(h, lo, pos);
-    return 0;
+    return moveKey(h, key, other, true);
 }
 
 namespace {

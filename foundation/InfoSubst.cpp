@@ -29,8 +29,9 @@ struct Ref {
 // Finds the next reference at or after from.
 bool nextRef(const char *s, size_t from, Ref &r)
 {
-    for (size_t i = from; s[i]; ++i) {
-        if (s[i] != '$' || (i > 0 && s[i - 1] == '\\'))
+    for (const char *dollar = std::strchr(s + from, '$'); dollar; dollar = std::strchr(dollar + 1, '$')) {
+        size_t i = static_cast<size_t>(dollar - s);
+        if (i > 0 && s[i - 1] == '\\')
             continue;
         size_t j = i + 1;
         bool paren = s[j] == '(';
@@ -413,13 +414,10 @@ extern "C" int InfoSetKeyValueTxt(const char *spec, const char *const *lines)
 
 extern "C" int InfoSetKeyValueTxtV(const char *spec, const char *line, ...)
 {
-    std::vector<const char *> v;
     va_list ap;
     va_start(ap, line);
-    for (const char *s = line; s; s = va_arg(ap, const char *))
-        v.push_back(s);
+    std::vector<const char *> v = collectArgs(line, ap);
     va_end(ap);
-    v.push_back(nullptr);
     return InfoSetKeyValueTxt(spec, v.data());
 }
 

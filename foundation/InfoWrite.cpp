@@ -35,8 +35,9 @@ void putKey(std::string &o, const char *key)
             o += "\\r";
             continue;
         }
-        // a leading "#" or "!" would turn the line into a comment or a directive
-        if (c == '"' || c == '\\' || isSep(c) || (i == 0 && !quote && (c == '#' || c == '!')))
+        // a leading "#" or "!" would turn the line into a comment or a directive, a leading "."
+        // into a key relative to the section
+        if (c == '"' || c == '\\' || isSep(c) || (i == 0 && (c == '.' || (!quote && (c == '#' || c == '!')))))
             o += '\\';
         o += c;
     }

@@ -162,6 +162,9 @@ typedef struct tSimCore {
 
 extern tSimCore SimCore;
 
+extern double TimeGlobal;   // s, advanced by every cycle's step in every state, never reset
+extern double DeltaT;       // s, the step of the current cycle
+
 // The application's identification (static, from the build), then the command-line requests.
 typedef struct tAppStartInfo {
     const char *App_Version;          // application name

@@ -3,6 +3,7 @@
 // what modules changed, the in-memory test run of the first initialisation and the loop pacing.
 #include "SimCorePriv.h"
 
+#include "DataDict.h"
 #include "InfoParam.h"
 #include "Log.h"
 #include "ParamGet.h"
@@ -196,6 +197,11 @@ void simCore_SetLogFlags(const char *value)
         InfoSetInt(SimCore.SimParam, "FMU.Debug", 1);
 }
 
+void simCore_Param_Reset(void)
+{
+    overridesApplied = false;
+}
+
 void simCore_Set_OfficeCycleTimer(void)
 {
     CycleTimer = tCycleTimer{0.01, -0.05, 0.2};
@@ -240,8 +246,12 @@ int SimCore_Param_Update_Get(void)
             simCore_SetStr(&SimCore.TestRunFName, first);
         }
     }
-    if (SimCore.FirstStart && !_SkipQuantOverrides && !overridesApplied)
+    if (SimCore.FirstStart && !_SkipQuantOverrides && !overridesApplied) {
+        char **lines = iGetTxtOpt(p, "DataDict.Override");
+        DDictOverrides_Read(lines);
+        free(lines);
         overridesApplied = true;
+    }
     InfoDelete(empty);
 
     if (GetInfoErrorCount() != infoErrors) {

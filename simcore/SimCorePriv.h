@@ -69,6 +69,9 @@ tInfos *simCore_SimParamKeys(void);
 // Applies the "SimCore.Log" value to LogFlags (and "FMU.Debug").
 void simCore_SetLogFlags(const char *value);
 
+// Back to the state of a program start: the dictionary overrides may be read again.
+void simCore_Param_Reset(void);
+
 // Resets CycleTimer and applies the simulation parameter "OfficeCycleTimer".
 void simCore_Set_OfficeCycleTimer(void);
 

@@ -141,6 +141,7 @@ void simCore_Records_Init(int argc, char **argv)
     SimCore.SimLoadMode = 1;
     SimCore.State = SimCore.NextState = SCState_Init;
     SimCore.SensorInst = calloc(1, 768);
+    simCore_Param_Reset();
 }
 
 void simCore_Records_Cleanup(void)

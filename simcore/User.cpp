@@ -3,12 +3,14 @@
 // A user replaces this file with one that keeps the same functions.
 #include "SimCorePriv.h"
 
+#include "DataDict.h"
 #include "FMU.h"
 #include "Log.h"
 #include "OSI.h"
 #include "Vehicle.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <initializer_list>
 
@@ -71,6 +73,11 @@ int User_Register(void)
 
 int User_DeclQuants(void)
 {
+    char name[24];
+    for (int i = 0; i < 10; i++) {
+        snprintf(name, sizeof name, "UserOut_%02d", i);
+        DDefDouble(nullptr, name, "", &UserOut[i], DVA_IO_In);
+    }
     return 0;
 }
 

@@ -375,7 +375,7 @@ struct Captured {
     unsigned flags;
 };
 std::vector<Captured> captured;
-int captureHook(const tDDefPrefix *, const char *name, const char *unit, int type, void *address, int writePoint,
+int captureHook(tDDefPrefix *, const char *name, const char *unit, int type, void *address, int writePoint,
                 unsigned flags, int, int)
 {
     captured.push_back({name, unit, type, address, writePoint, flags});

@@ -135,6 +135,7 @@ TEST_F(SelectTest, SelectionFromAnInfofileKey)
     EXPECT_EQ(DDictSelectFromInfoKey(inf, "Multi"), 4);
     EXPECT_EQ(DDictSelectFromInfoKey(inf, "Empty"), 0);
     EXPECT_EQ(DDictSelectFromInfoKey(inf, "Missing"), 0);
+    EXPECT_EQ(DDictSelectFromInfoKey(nullptr, "Missing"), -1);
     EXPECT_EQ(selectedNames().size(), 6u);
     InfoDelete(inf);
 }

@@ -83,7 +83,7 @@ protected:
     std::unique_ptr<LogCapture> log;
 };
 
-// A scratch path under the test binary directory; the directory is created.
+// A scratch path of the running test under the test binary directory; the directory is created.
 std::string scratchPath(const std::string &name);
 std::string readFile(const std::string &path);
 

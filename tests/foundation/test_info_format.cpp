@@ -36,6 +36,7 @@ const ScanCase kCases[] = {
     {"escaped closing quote", true, "a = \"x\\\"\n", "a", 1, "x\"", "No closing double quotes."},
     {"continued value", true, "k = a \\\n    b\n", "k", 1, "a b", nullptr},
     {"= on continuation line becomes separator", true, "k = a \\\n  c = d\n", "ka c", 1, "d", nullptr},
+    {"escaped leading dot is absolute", true, "[S]\n\\.x = 1\n", ".x", 1, "1", nullptr},
     {"unknown line", true, "just words\n", "just words", 0, nullptr, "Unknown line type."},
     {"one backslash before $ is kept out", true, "a = \\$x\n", "a", 1, "$x", nullptr},
     {"two backslashes before $", true, "a = \\\\$x\n", "a", 1, "\\$x", nullptr},
@@ -63,6 +64,7 @@ TEST_P(Scan, KeyKindValueAndError)
     if (c.error) {
         ASSERT_EQ(errs.size(), 1u);
         EXPECT_EQ(errs[0].second, c.error);
+        EXPECT_EQ(errs[0].first, c.v11 ? 2 : 1);   // the first line of the body
         EXPECT_EQ(rc, 1);
     } else {
         EXPECT_TRUE(errs.empty()) << errs[0].second;

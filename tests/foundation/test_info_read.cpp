@@ -7,6 +7,8 @@
 #include <cstring>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace infotest;
 
@@ -30,6 +32,17 @@ TEST(InfoRead, DirectoryGivesCode3)
     EXPECT_EQ(InfoRead(&e, h, VQ_TEST_BINARY_DIR), -1);
     EXPECT_EQ(InfoErrno, 3);
     EXPECT_EQ(errors(e), (std::vector<std::pair<int, std::string>>{{-1, "Invalid file type"}}));
+}
+
+TEST(InfoRead, FifoIsRefusedWithoutWaitingForAWriter)
+{
+    std::string fifo = scratch("a.fifo");
+    unlink(fifo.c_str());
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    Handle h;
+    EXPECT_EQ(InfoRead(nullptr, h, fifo.c_str()), -1);
+    EXPECT_EQ(InfoErrno, 3);
+    unlink(fifo.c_str());
 }
 
 TEST(InfoRead, EmptyFileReadsNothingAndKeepsTheVersion)

@@ -52,6 +52,12 @@ TEST(InfoStore, SectionNamesAreNotDeletableValues)
     EXPECT_EQ(InfoKeyKind(h, "S"), 0);
     EXPECT_EQ(InfoDelKey(h, "S"), -1);   // deleting the section would re-prefix ".x"
     EXPECT_EQ(str(h, "S.x"), "1");
+    // setting the section's name as a key leaves the section line alone
+    EXPECT_EQ(InfoSetStr(h, "S", "v"), 0);
+    Handle back;
+    readText(back, written(h));
+    EXPECT_EQ(str(back, "S.x"), "1");
+    EXPECT_EQ(str(back, "S"), "v");
 }
 
 TEST(InfoStore, ListingTypes)
@@ -193,6 +199,24 @@ TEST(InfoStore, CleanupDeletesEverythingAndSetsUpAgain)
     EXPECT_EQ(InfoGetValue("kept"), nullptr);   // a later call sets the library up afresh
     EXPECT_EQ(InfoInitialized, 1);
     (void)h;
+}
+
+}  // namespace
+
+namespace {
+
+TEST(InfoStore, SiblingLookupsDoNotConfusePrefixes)
+{
+    // look-ups and insertions go through the last parent's children first
+    Handle h;
+    readText(h, kHead11 + "g.b = 1\ng.bc = 2\ng.b.x = 3\ng.a = 4\ng.bcd = 5\n");
+    const std::pair<const char *, const char *> cases[] = {
+        {"g.bc", "2"}, {"g.b", "1"}, {"g.bcd", "5"}, {"g.bb", "<none>"}, {"g.b.x", "3"},
+        {"g.b.y", "<none>"}, {"g.a", "4"}, {"g", "<none>"}, {"g.", "<none>"}, {"h.b", "<none>"}};
+    for (int round = 0; round < 2; ++round)
+        for (auto [key, value] : cases)
+            EXPECT_EQ(str(h, key), value) << key;
+    EXPECT_EQ(keys(h, "g", 1), (std::vector<std::string>{"a", "b", "bc", "bcd"}));
 }
 
 }  // namespace

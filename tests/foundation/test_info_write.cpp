@@ -59,6 +59,8 @@ TEST(InfoWrite, KeyAndValueFormsSurviveARead)
         {"#hash", "1", "\\#hash = 1"},
         {"!bang", "1", "\\!bang = 1"},
         {"nl\nkey", "1", "nl\\nkey = 1"},
+        {".lead", "1", "\\.lead = 1"},
+        {". both ", "1", "\"\\. both \" = 1"},
         {"v", " lead", "v = \" lead\""},
         {"v", "trail\t", "v = \"trail\t\""},
         {"v", "\"q", "v = \"\\\"q\""},

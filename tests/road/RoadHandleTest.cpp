@@ -8,6 +8,8 @@
 #include <fstream>
 #include <string>
 
+#include "VqTestScratch.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -229,11 +231,11 @@ TEST(RoadHandle, WarningListEndsWithANoticeAtItsLimit)
 
 class RoadDataDirsTest : public ::testing::Test {
 protected:
-    fs::path base = fs::path(VQ_TEST_BINARY_DIR) / "road_datadirs";
+    fs::path base;
 
     void SetUp() override
     {
-        fs::remove_all(base);
+        base = vqtest::ScratchDir();
         fs::create_directories(base / "one");
         fs::create_directories(base / "two");
         std::ofstream(base / "two" / "net.rd5") << "x";

@@ -5,6 +5,8 @@
 #include "Log.h"
 #include "SimCorePriv.h"
 #include "../foundation/test_info_util.h"
+#include "VqTestScratch.h"
+#include "ZafTestEnv.h"
 
 #include <gtest/gtest.h>
 
@@ -84,22 +86,30 @@ protected:
     std::unique_ptr<LogCapture> capture;
 };
 
+// The core records and a running Zaf server (with its broker) for the duration of one test.
+class CoreTestWithZaf : public CoreTest {
+protected:
+    void SetUp() override
+    {
+        CoreTest::SetUp();
+        server = std::make_unique<zaftest::ServerFixture>();
+        ASSERT_EQ(server->initResult, 0);
+    }
+    void TearDown() override
+    {
+        server.reset();
+        CoreTest::TearDown();
+    }
+    std::unique_ptr<zaftest::ServerFixture> server;
+};
+
 using infotest::slurp;
 using infotest::spit;
 
 // A fresh, empty directory below the test binary directory for the current test.
 inline std::string scratchDir()
 {
-    const testing::TestInfo *t = testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = std::string(t->test_suite_name()) + "." + t->name();
-    for (char &c : name)
-        if (c == '/')
-            c = '_';
-    std::string dir = std::string(VQ_TEST_BINARY_DIR) + "/scratch/" + name;
-    std::string cmd = "rm -rf '" + dir + "' && mkdir -p '" + dir + "'";
-    if (system(cmd.c_str()) != 0)
-        ADD_FAILURE() << "cannot create " << dir;
-    return dir;
+    return vqtest::ScratchDir().string();
 }
 
 } // namespace coretest

@@ -3,7 +3,6 @@
 // front-end role, and commands the program itself sends.
 #include "simcore_test_util.h"
 
-#include "ZafTestEnv.h"
 
 #include <cstring>
 #include <string>
@@ -24,23 +23,18 @@ Bytes guiMsg(const char *name, uint32_t word, const std::string &text)
     return m;
 }
 
-class GuiCmd : public coretest::CoreTest {
+class GuiCmd : public coretest::CoreTestWithZaf {
 protected:
-    std::unique_ptr<zaftest::ServerFixture> server;
-
     void SetUp() override
     {
-        CoreTest::SetUp();
-        server = std::make_unique<zaftest::ServerFixture>();
-        ASSERT_EQ(server->initResult, 0);
+        CoreTestWithZaf::SetUp();
         ASSERT_EQ(ZafsReady(), 0);
         _GuiCmd_SetGuiClient(-1);
     }
     void TearDown() override
     {
         _GuiCmd_SetGuiClient(-1);
-        server.reset();
-        CoreTest::TearDown();
+        CoreTestWithZaf::TearDown();
     }
     std::unique_ptr<Client> connect()
     {

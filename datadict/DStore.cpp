@@ -1,0 +1,848 @@
+// DStore.cpp — result storage: selected quantities are sampled into a ring buffer every n-th cycle
+// and written into result files with their companion infofile, inline by the main loop or by the
+// "dstore" writer thread. A file that could not be written completely is removed, never left
+// looking complete, and the store-end hook is told so.
+#include "DStore.h"
+
+#include "DataDict.h"
+#include "InfoUtils.h"
+#include "Log.h"
+#include "PathUtils.h"
+#include "ResultFile.h"
+#include "SysUtils.h"
+#include "VQThread.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <string>
+#include <vector>
+
+int _DStoreDebug = 0;
+
+namespace rf = resultfile;
+
+struct tDStore {
+    int format = rf::Erg;
+    std::string dataExt;
+    std::string setName;    // as given by DStoreSetFile
+    std::string fileName;   // the current result file
+    std::string path;
+    bool hasPath = false;
+    tDStoreFNameFunc nameFunc = nullptr;
+    int rate = 1;
+    int countdown = 0;
+    int autoPut = 1;
+    int nFile = 0;
+    std::vector<tDDictEntry *> items;   // the write list in vector order
+    rf::ErgPlan plan;
+    int vecSize = 0;
+    int netVecSize = 0;
+    std::atomic<int> state{DStore_Idle};
+    int fd = -1;
+    int64_t requestedBufSize = 0;
+    std::unique_ptr<uint8_t[]> buf;
+    int64_t allocSize = 0;
+    int64_t ringSize = 0;
+    int64_t ringVecs = 0;
+    std::mutex mutex;                     // guards ring start and start vector number together
+    std::atomic<int64_t> savedSize{0};
+    std::atomic<int64_t> bytesToSave{0};
+    std::atomic<int64_t> ringStart{0};
+    std::atomic<int64_t> ringEnd{0};
+    std::atomic<int64_t> bufStartVec{0};
+    std::atomic<int64_t> bufEndVec{0};
+    int64_t saveStartVecNo = 0;
+    std::atomic<int> abortFlag{0};
+    std::vector<std::string> extraLines;
+    tInfos *info = nullptr;
+    tDStoreEndHook endHook = nullptr;
+    tDStoreInfoEndHook infoEndHook = nullptr;
+    bool active = false;                  // in the writer thread's list (writer thread only)
+
+    tDStore();
+    ~tDStore();
+    tDStore(const tDStore &) = delete;
+    tDStore &operator=(const tDStore &) = delete;
+};
+
+namespace {
+
+constexpr int64_t kDefaultBufSize = 32 * 1024 * 1024;
+
+std::mutex FilesLock;
+std::vector<std::unique_ptr<tDStore>> Files;
+bool WriteThreadActive = false;   // under FilesLock
+bool MultiThreaded = false;
+tDStoreFNameFunc GlobalFNameFunc = nullptr;
+std::atomic<int64_t> WriteSize_B{65536};
+std::atomic<int> WriteTaskDelay_us{4000};
+std::atomic<int64_t> MaxFileSize_MB{2048};
+std::vector<tDStore *> ActiveFiles;   // writer thread only
+
+void debug(const char *format, ...) __attribute__((format(printf, 1, 2)));
+void debug(const char *format, ...)
+{
+    if (!_DStoreDebug)
+        return;
+    va_list ap;
+    va_start(ap, format);
+    LogVariadic(LogKind_Info, -1, format, ap);
+    va_end(ap);
+}
+
+const char *stateName(int st)
+{
+    static const char *const names[] = {"Idle", "Ready", "Open", "Write", "Close"};
+    return st >= 0 && st <= 4 ? names[st] : "?";
+}
+
+void setState(tDStore *s, int st)
+{
+    s->state.store(st, std::memory_order_release);
+    debug("DStore: %p: State=%s\n", static_cast<void *>(s), stateName(st));
+}
+
+bool endsWith(const std::string &s, const std::string &tail)
+{
+    return !tail.empty() && s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+bool writeAll(int fd, const uint8_t *data, int64_t len)
+{
+    while (len > 0) {
+        const ssize_t n = ::write(fd, data, size_t(len));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        if (n == 0) {
+            errno = EIO;
+            return false;
+        }
+        data += n;
+        len -= n;
+    }
+    return true;
+}
+
+void encodeVector(tDStore *s, uint8_t *dst)
+{
+    switch (s->format) {
+    case rf::Fortran: rf::putFortran(s->items, dst); break;
+    case rf::Ascii: rf::putAscii(s->items, dst); break;
+    default: rf::putErg(s->plan, dst); break;
+    }
+}
+
+void dropOldest(tDStore *s)
+{
+    std::lock_guard<std::mutex> lk(s->mutex);
+    int64_t start = s->ringStart.load() + s->vecSize;
+    if (start >= s->ringSize)
+        start = 0;
+    s->ringStart.store(start, std::memory_order_release);
+    s->bufStartVec.fetch_add(1);
+}
+
+// Writes the next piece of buffered vectors. 0 written or nothing to do; -1 the ring start moved
+// meanwhile; -2 the write failed (logged).
+int writeChunk(tDStore *s, bool limited)
+{
+    const int64_t start = s->ringStart.load(std::memory_order_acquire);
+    const int64_t end = s->ringEnd.load(std::memory_order_acquire);
+    if (start == end)
+        return 0;
+    int64_t len = end > start ? end - start : s->ringSize - start;
+    const int64_t ws = WriteSize_B.load();
+    if (limited && ws >= 0)
+        len = std::min(len, std::max<int64_t>(ws / s->vecSize, 1) * s->vecSize);
+    len = std::min(len, s->bytesToSave.load() - s->savedSize.load());
+    if (len <= 0)
+        return 0;
+    if (!writeAll(s->fd, s->buf.get() + start, len)) {
+        LogErrF(EC_General, "DStore: Writing results failed, %s", rf::sysErrText(errno).c_str());
+        return -2;
+    }
+    s->savedSize.fetch_add(len);
+    std::lock_guard<std::mutex> lk(s->mutex);
+    s->bufStartVec.fetch_add(len / s->vecSize);
+    if (s->ringStart.load() != start)
+        return -1;
+    int64_t next = start + len;
+    if (next >= s->ringSize)
+        next = 0;
+    s->ringStart.store(next, std::memory_order_release);
+    return 0;
+}
+
+void removeFiles(const tDStore *s)
+{
+    std::remove(s->fileName.c_str());
+    std::remove(rf::infoPath(s->fileName).c_str());
+}
+
+bool openFile(tDStore *s)
+{
+    const char *name = s->fileName.c_str();
+    if (PathCreateWOFN(name) != 0) {
+        LogErrF(EC_General, "Failed to create %s: %s", name, rf::sysErrText(errno).c_str());
+        return false;
+    }
+    s->fd = ::open(name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (s->fd < 0) {
+        LogErrF(EC_General, "Failed to create %s: %s", name, rf::sysErrText(errno).c_str());
+        return false;
+    }
+    bool ok = true;
+    if (s->format == rf::Erg) {
+        const auto head = rf::ergHead(s->vecSize);
+        ok = writeAll(s->fd, head.data(), int64_t(head.size()));
+    } else if (s->format == rf::Ascii) {
+        const std::string head = rf::asciiHead(s->items);
+        ok = writeAll(s->fd, reinterpret_cast<const uint8_t *>(head.data()), int64_t(head.size()));
+    }
+    if (!ok) {
+        LogErrF(EC_General, "DStore: Writing results failed, %s", rf::sysErrText(errno).c_str());
+        ::close(s->fd);
+        s->fd = -1;
+        std::remove(name);
+        return false;
+    }
+    tInfos *inf = InfoNew();
+    rf::addInfoBlock(inf, rf::Format(s->format), s->items, s->vecSize, s->netVecSize);
+    rf::writeInfo(inf, s->fileName, {});
+    InfoDelete(inf);
+    return true;
+}
+
+// Closes the result file: removed when aborted or empty, else completed by its final infofile.
+void closeFile(tDStore *s)
+{
+    if (s->fd >= 0 && ::close(s->fd) != 0) {
+        LogErrF(EC_General, "DStore: Writing results failed, %s", rf::sysErrText(errno).c_str());
+        s->abortFlag = 1;
+    }
+    s->fd = -1;
+    const bool drop = s->abortFlag || s->bytesToSave.load() == 0;
+    if (drop) {
+        removeFiles(s);
+    } else {
+        if (s->infoEndHook)
+            s->infoEndHook(s, s->info);
+        rf::addInfoBlock(s->info, rf::Format(s->format), s->items, s->vecSize, s->netVecSize);
+        rf::writeInfo(s->info, s->fileName, s->extraLines);
+    }
+    if (s->endHook)
+        s->endHook(s, drop ? 1 : 0, static_cast<long long>(s->savedSize.load()), s->nFile, s->fileName.c_str());
+    s->abortFlag = 0;
+}
+
+// One pass of the writer over an active store; true when the store leaves the list.
+bool writerPass(tDStore *s)
+{
+    int st = s->state.load(std::memory_order_acquire);
+    if (s->abortFlag) {
+        if (st == DStore_Open)
+            return true;
+        if (st == DStore_Write) {
+            setState(s, DStore_Close);
+            st = DStore_Close;
+        }
+    }
+    if (st == DStore_Open) {
+        if (!openFile(s))
+            return true;
+        setState(s, DStore_Write);
+        st = DStore_Write;
+    }
+    if (st == DStore_Write) {
+        if (s->savedSize.load() < s->bytesToSave.load() && writeChunk(s, true) == -2)
+            s->abortFlag = 1;   // a partial file must not look complete
+        if (s->abortFlag || s->savedSize.load() >= s->bytesToSave.load()) {
+            setState(s, DStore_Close);
+            st = DStore_Close;
+        }
+    }
+    if (st == DStore_Close) {
+        closeFile(s);
+        return true;
+    }
+    return false;
+}
+
+void *writerMain(void *)
+{
+    for (;;) {
+        {
+            std::lock_guard<std::mutex> lk(FilesLock);
+            for (auto &f : Files) {
+                tDStore *s = f.get();
+                if (s->state.load() == DStore_Open && !s->active) {
+                    s->active = true;
+                    ActiveFiles.push_back(s);
+                    debug("DStore: WriteThread(): Activate %p (nActiveFiles=%d)\n", static_cast<void *>(s),
+                          int(ActiveFiles.size()));
+                }
+            }
+            if (ActiveFiles.empty()) {
+                WriteThreadActive = false;
+                debug("DStore: WriteThread() exits\n");
+                return nullptr;
+            }
+        }
+        for (size_t i = 0; i < ActiveFiles.size();) {
+            tDStore *s = ActiveFiles[i];
+            if (!writerPass(s)) {
+                ++i;
+                continue;
+            }
+            ActiveFiles[i] = ActiveFiles.back();   // the last one is handled next
+            ActiveFiles.pop_back();
+            s->active = false;
+            debug("DStore: %p: State=Ready (kicked out, nActiveFiles=%d)\n", static_cast<void *>(s),
+                  int(ActiveFiles.size()));
+            s->state.store(DStore_Ready, std::memory_order_release);   // last access of the writer
+        }
+        SysUSleep(unsigned(std::max(WriteTaskDelay_us.load(), 0)));
+    }
+}
+
+// Starts the writer thread unless it runs; false (logged) when it cannot run.
+bool startWriter()
+{
+    {
+        std::lock_guard<std::mutex> lk(FilesLock);
+        if (WriteThreadActive)
+            return true;
+        WriteThreadActive = true;
+    }
+    errno = 0;
+    const int rc = VQTh_Create(VQThKind_DStore, writerMain);
+    if (rc != 0) {
+        const int err = errno;
+        std::lock_guard<std::mutex> lk(FilesLock);
+        WriteThreadActive = false;
+        LogErrF(EC_General, "Can't create data storage thread (returns %d, %s)\n", rc, rf::sysErrText(err).c_str());
+        return false;
+    }
+    std::lock_guard<std::mutex> lk(FilesLock);
+    // A writer that ended normally cleared the flag first; one that never ran did not.
+    if (WriteThreadActive && !VQTh_isActive(VQThKind_DStore)) {
+        WriteThreadActive = false;
+        LogErrF(EC_General, "DStore: Data storage thread died prematurely");
+        return false;
+    }
+    return true;
+}
+
+int putVector(tDStore *s)
+{
+    const int64_t vs = s->vecSize;
+    const int64_t end = s->ringEnd.load(std::memory_order_relaxed);
+    int64_t next = end + vs;
+    if (next >= s->ringSize)
+        next = 0;
+    if (next == s->ringStart.load(std::memory_order_acquire)) {
+        if (s->state.load() >= DStore_Open) {
+            DStoreSaveEnd(s, 1);
+            return -1;
+        }
+        dropOldest(s);
+    }
+    encodeVector(s, s->buf.get() + end);
+    s->ringEnd.store(next, std::memory_order_release);
+    s->bufEndVec.fetch_add(1);
+    if (!MultiThreaded && s->state.load() >= DStore_Open) {
+        if (s->savedSize.load() < s->bytesToSave.load()) {
+            if (writeChunk(s, true) == -2)
+                DStoreSaveEnd(s, 1);
+        } else {
+            DStoreSaveEnd(s, 0);
+        }
+    }
+    return 0;
+}
+
+bool putAllowed(tDStore *s)
+{
+    const int st = s ? s->state.load() : DStore_Idle;
+    return st != DStore_Idle && st != DStore_Close && !s->items.empty() && s->buf;
+}
+
+} // namespace
+
+tDStore::tDStore() : requestedBufSize(kDefaultBufSize), info(InfoNew()) {}
+
+tDStore::~tDStore()
+{
+    if (fd >= 0)
+        ::close(fd);
+    InfoDelete(info);
+}
+
+extern "C" {
+
+int DStoreInit(void)
+{
+    MultiThreaded = VQTh_AttribGet(VQThKind_DStore, VQThAttr_MultiThread) != 0;
+    std::lock_guard<std::mutex> lk(FilesLock);
+    Files.clear();
+    WriteThreadActive = false;
+    GlobalFNameFunc = nullptr;
+    return 0;
+}
+
+void DStoreUninit(void)
+{
+    // The writer must not outlive the stores it writes.
+    for (int i = 0; i < 1000; ++i) {
+        {
+            std::lock_guard<std::mutex> lk(FilesLock);
+            if (!WriteThreadActive)
+                return;
+        }
+        SysUSleep(10000);
+    }
+    LogErrF(EC_General, "DStore: writer thread still busy at shut-down");
+}
+
+int DStoreDeclQuants(void) { return 0; }
+
+tDStore *DStoreCreate(void)
+{
+    std::lock_guard<std::mutex> lk(FilesLock);
+    if (Files.size() >= DSTORE_MAXFILES) {
+        LogErrF(EC_Init, "DStoreCreate(): Too many files\n");
+        return nullptr;
+    }
+    Files.push_back(std::make_unique<tDStore>());
+    return Files.back().get();
+}
+
+void DStoreDelete(tDStore *store)
+{
+    if (!store || store->state.load() >= DStore_Open)
+        return;
+    std::lock_guard<std::mutex> lk(FilesLock);
+    for (auto it = Files.begin(); it != Files.end(); ++it) {
+        if (it->get() == store) {
+            Files.erase(it);
+            return;
+        }
+    }
+}
+
+int DStoreSetFormat(tDStore *store, const char *text)
+{
+    if (!store)
+        return -1;
+    store->format = rf::formatFromWords(text ? text : "", rf::Erg);
+    return 0;
+}
+
+void DStoreSetRate(tDStore *store, int rate)
+{
+    if (!store)
+        return;
+    if (rate == 0) {
+        store->autoPut = 0;
+        store->rate = 10;
+    } else {
+        store->autoPut = 1;
+        store->rate = rate < 0 ? -rate : rate;
+    }
+    store->countdown = store->rate;
+}
+
+int DStoreGetRate(tDStore *store) { return store ? store->rate : 0; }
+
+void DStoreSetBufSize(tDStore *store, long kB)
+{
+    if (store)
+        store->requestedBufSize = kB > 0 ? int64_t(kB) * 1024 : kDefaultBufSize;
+}
+
+long DStoreGetBufSize(tDStore *store) { return store ? long(store->allocSize / 1024) : 0; }
+
+void DStoreSetWriteSize(int bytes) { WriteSize_B = bytes; }
+void DStoreSetWriteTaskDelay(int us) { WriteTaskDelay_us = us; }
+void DStoreSetMaxFileSize(int MB) { MaxFileSize_MB = MB; }
+
+void DStoreSetDataExt(tDStore *store, const char *ext)
+{
+    if (store)
+        store->dataExt = std::string(ext ? ext : "").substr(0, 63);
+}
+
+int DStoreSetFile(tDStore *store, const char *name)
+{
+    if (!store)
+        return -1;
+    store->setName = name ? name : "";
+    store->fileName = store->setName;
+    return 0;
+}
+
+void DStoreSetPath(tDStore *store, const char *text)
+{
+    if (!store)
+        return;
+    store->hasPath = text != nullptr;
+    store->path = text ? text : "";
+}
+
+const char *DStoreGetPath(tDStore *store) { return store && store->hasPath ? store->path.c_str() : nullptr; }
+
+void DStoreSetFileFunc(tDStore *store, tDStoreFNameFunc func)
+{
+    if (store)
+        store->nameFunc = func;
+    else
+        GlobalFNameFunc = func;
+}
+
+tDStoreFNameFunc DStoreGetFileFunc(tDStore *store) { return store ? store->nameFunc : GlobalFNameFunc; }
+
+void DStoreSetStoreEndHook(tDStore *store, tDStoreEndHook hook)
+{
+    if (store)
+        store->endHook = hook;
+}
+
+void DStoreSetStoreInfoEndHook(tDStore *store, tDStoreInfoEndHook hook)
+{
+    if (store)
+        store->infoEndHook = hook;
+}
+
+tInfos *DStoreGetInfo(tDStore *store) { return store ? store->info : nullptr; }
+
+void DStoreClearInfo(tDStore *store)
+{
+    if (!store)
+        return;
+    store->extraLines.clear();
+    InfoDelete(store->info);
+    store->info = InfoNew();
+}
+
+void DStoreAppendInfo(tDStore *store, const char *format, ...)
+{
+    if (!store || !format)
+        return;
+    va_list ap;
+    va_start(ap, format);
+    store->extraLines.push_back(rf::formatLine(format, ap));
+    va_end(ap);
+}
+
+int DStoreGetFileCount(tDStore *store) { return store ? store->nFile : 0; }
+int DStoreGetVecItems(tDStore *store) { return store ? int(store->items.size()) : 0; }
+int DStoreGetVecSize(tDStore *store) { return store ? store->vecSize : 0; }
+
+int DStoreSelectionComplete(tDStore *store)
+{
+    if (!store)
+        return -1;
+    tDStore *s = store;
+    if (s->state.load() >= DStore_Open)
+        return -1;
+    s->nFile = 0;
+    s->countdown = 0;
+    s->savedSize = 0;
+    s->vecSize = s->netVecSize = 0;
+    DStoreFlush(s);
+    s->items.clear();
+    s->plan = rf::ErgPlan{};
+
+    int n = 0;
+    tDDictEntry **sel = DDictGetSelected(&n);
+    s->items.assign(sel, sel + n);
+    std::free(sel);
+    if (!s->items.empty()) {
+        if (s->format == rf::Fortran) {
+            s->vecSize = s->netVecSize = rf::fortranVecSize(n);
+        } else if (s->format == rf::Ascii) {
+            s->vecSize = s->netVecSize = rf::asciiVecSize(n);
+        } else {
+            s->plan = rf::planErg(s->items);
+            s->vecSize = s->plan.vecSize;
+            s->netVecSize = s->plan.netSize;
+            if (s->vecSize > rf::kErgMaxVecSize) {
+                LogErrF(EC_Init, "DStore: VecSize=%d exceeds the erg format's limit of %d bytes; select fewer quantities",
+                        s->vecSize, rf::kErgMaxVecSize);
+                s->items.clear();
+                s->vecSize = s->netVecSize = 0;
+                setState(s, DStore_Idle);
+                return -5;
+            }
+        }
+        const int64_t want = s->requestedBufSize < 1 ? kDefaultBufSize : s->requestedBufSize;
+        if (want != s->allocSize || !s->buf) {
+            s->buf.reset();
+            s->allocSize = 0;
+            try {
+                s->buf = std::make_unique_for_overwrite<uint8_t[]>(size_t(want));
+                s->allocSize = want;
+            } catch (const std::bad_alloc &) {
+            }
+        }
+        if (!s->buf || s->allocSize / s->vecSize < 2) {
+            s->buf.reset();
+            s->allocSize = 0;
+            setState(s, DStore_Idle);
+            LogErrF(EC_Init, "DStore: Failed to allocate results buffer, out of memory");
+            return -3;
+        }
+        s->ringVecs = s->allocSize / s->vecSize;
+        s->ringSize = s->ringVecs * s->vecSize;
+        setState(s, DStore_Ready);
+    }
+    const int64_t ws = WriteSize_B.load();
+    if (ws >= 0 && ws < s->vecSize) {
+        LogErrF(EC_Init, "DStore: VecSize=%d exceeds max. write blocksize (WriteSize_B=%d)", s->vecSize, int(ws));
+        return -4;
+    }
+    return 0;
+}
+
+void DStoreFlush(tDStore *store)
+{
+    if (!store)
+        return;
+    std::lock_guard<std::mutex> lk(store->mutex);
+    store->ringStart = 0;
+    store->ringEnd = 0;
+    store->bufEndVec = 0;
+    store->bufStartVec = 0;
+}
+
+int DStorePutVec(tDStore *store)
+{
+    if (!putAllowed(store) || !store->autoPut)
+        return 0;
+    if (store->countdown > 1) {
+        --store->countdown;
+        return 0;
+    }
+    store->countdown = store->rate;
+    return putVector(store);
+}
+
+int DStorePutVecNow(tDStore *store)
+{
+    if (!putAllowed(store))
+        return 0;
+    store->countdown = store->rate;
+    return putVector(store);
+}
+
+int DStoreSaveBegin(tDStore *store, int nVecsHist, int nVecsFollow)
+{
+    if (!store)
+        return -1;
+    tDStore *s = store;
+    debug("DStore: DStoreSaveBegin(%p, nVecsHist=%d, nVecsFollow=%d)\n", static_cast<void *>(s), nVecsHist, nVecsFollow);
+    const int st = s->state.load();
+    if (st == DStore_Idle || s->items.empty())
+        return 0;
+    if (st != DStore_Ready)
+        return -1;
+
+    const std::string ext = !s->dataExt.empty() ? s->dataExt : (s->format == rf::Ascii ? ".dat" : ".erg");
+    tDStoreFNameFunc func = s->nameFunc ? s->nameFunc : GlobalFNameFunc;
+    std::string base;
+    if (func) {
+        const char *r = func(s, s->nFile);
+        base = r ? r : "";
+        if (endsWith(base, ext))
+            base.resize(base.size() - ext.size());
+    } else {
+        base = s->setName;
+        if (endsWith(base, ext))
+            base.resize(base.size() - ext.size());
+        if (!base.empty() && s->nFile > 0) {
+            char seq[16];
+            std::snprintf(seq, sizeof seq, "_%03d", s->nFile);
+            base += seq;
+        }
+    }
+    if (base.empty()) {
+        LogWarnF(EC_General, "Illegal result filename ''\n");
+        return -1;
+    }
+    s->fileName = base + ext;
+    s->nFile += 1;
+
+    // History: the buffered vectors to write first.
+    const int64_t vs = s->vecSize;
+    int64_t h = s->bufEndVec.load() - s->bufStartVec.load();
+    if (nVecsHist >= 0)
+        h = std::min<int64_t>(nVecsHist, h);
+    else if (nVecsHist != -1)
+        h = 0;   // -1 keeps all
+    const int64_t minFree = std::min<int64_t>(s->ringVecs / 2, 1500 / s->rate + 1);
+    if (s->ringVecs - h < minFree)
+        h = std::max<int64_t>(s->ringVecs - minFree, 0);
+    {
+        std::lock_guard<std::mutex> lk(s->mutex);
+        int64_t start = s->ringEnd.load() - h * vs;
+        if (start < 0)
+            start += s->ringSize;
+        s->ringStart = start;
+        s->bufStartVec = s->bufEndVec.load() - h;
+    }
+    if (nVecsFollow == 0 && h == 0)
+        return 0;
+
+    if (nVecsFollow < 0) {
+        const int64_t mb = MaxFileSize_MB.load();
+        const int64_t limit = mb < 0 ? INT64_MAX / 2 : mb * (int64_t(1) << 20);
+        s->bytesToSave = limit / vs * vs;
+    } else {
+        s->bytesToSave = (int64_t(nVecsFollow) + h) * vs;
+    }
+    s->savedSize = 0;
+    s->abortFlag = 0;
+    s->saveStartVecNo = s->bufStartVec.load();
+    setState(s, DStore_Open);
+
+    if (MultiThreaded) {
+        if (startWriter())
+            return 0;
+        setState(s, DStore_Ready);   // no writer: later runs can still start
+        return -1;
+    }
+    if (!openFile(s)) {
+        setState(s, DStore_Ready);
+        return -1;
+    }
+    setState(s, DStore_Write);
+    const int64_t histBytes = std::min(h * vs, s->bytesToSave.load());
+    while (s->savedSize.load() < histBytes) {
+        const int64_t before = s->savedSize.load();
+        if (writeChunk(s, false) == -2) {
+            DStoreSaveEnd(s, 1);
+            return -1;
+        }
+        if (s->savedSize.load() == before)
+            break;
+    }
+    if (s->savedSize.load() >= s->bytesToSave.load())
+        DStoreSaveEnd(s, 0);
+    return 0;
+}
+
+int DStoreSaveEnd(tDStore *store, int abort)
+{
+    if (!store)
+        return 0;
+    tDStore *s = store;
+    const int st = s->state.load();
+    if (st < DStore_Open)
+        return st;
+    debug("DStore: DStoreSaveEnd(%p, abort=%d)\n", static_cast<void *>(s), abort);
+    if (abort) {
+        s->abortFlag = 1;
+        s->bytesToSave = 0;
+    } else {
+        const int64_t produced = (s->bufEndVec.load() - s->saveStartVecNo) * s->vecSize;
+        if (produced < s->bytesToSave.load())
+            s->bytesToSave = produced;
+    }
+    if (MultiThreaded)
+        return st;
+    if (st == DStore_Close)
+        return st;   // already closing (a hook ended the save again)
+    // Inline: the vectors produced but not yet written belong to the file.
+    while (!s->abortFlag && s->savedSize.load() < s->bytesToSave.load()) {
+        const int64_t before = s->savedSize.load();
+        if (writeChunk(s, false) == -2)
+            s->abortFlag = 1;
+        else if (s->savedSize.load() == before)
+            break;
+    }
+    setState(s, DStore_Close);
+    closeFile(s);
+    setState(s, DStore_Ready);
+    return DStore_Ready;
+}
+
+int DStoreActive(tDStore *store)
+{
+    if (store)
+        return store->state.load() >= DStore_Open ? 1 : 0;
+    std::lock_guard<std::mutex> lk(FilesLock);
+    for (auto &f : Files)
+        if (f->state.load() >= DStore_Open)
+            return 1;
+    return 0;
+}
+
+void DStoreExtSaveStatus(tDStore *store, int *vecSize, long long *ringBytes, long long *bytesBuffered,
+                         long long *written, int *rate, int *active)
+{
+    if (!store)
+        return;
+    const int64_t start = store->ringStart.load(), end = store->ringEnd.load(), size = store->ringSize;
+    if (vecSize)
+        *vecSize = store->vecSize;
+    if (ringBytes)
+        *ringBytes = size;
+    if (bytesBuffered)
+        *bytesBuffered = size > 0 ? (size + end - start) % size : 0;
+    if (written)
+        *written = store->savedSize.load();
+    if (rate)
+        *rate = store->rate;
+    if (active)
+        *active = DStoreActive(store);
+}
+
+void DStoreInfoPrint(tDStore *store)
+{
+    if (!store)
+        return;
+    const tDStore *s = store;
+    const int64_t vs = s->vecSize > 0 ? s->vecSize : 1;
+    auto line = [](const char *label, const std::string &value) {
+        std::string l = std::string(label) + " =";
+        l.resize(17, ' ');
+        Log("%s%s\n", l.c_str(), value.c_str());
+    };
+    auto fmt = [](const char *format, auto... args) {
+        char b[256];
+        std::snprintf(b, sizeof b, format, args...);
+        return std::string(b);
+    };
+    const long long saved = s->savedSize.load(), toSave = s->bytesToSave.load();
+    const long long start = s->ringStart.load(), end = s->ringEnd.load();
+    Log("DataStorage:\n");
+    line("SaveStatus", fmt("%d", s->state.load()));
+    line("Buf", fmt("%p", static_cast<const void *>(s->buf.get())));
+    line("BufSize", fmt("%lld (%lld vecs)", static_cast<long long>(s->ringSize), static_cast<long long>(s->ringVecs)));
+    line("VecSize", fmt("%d", s->vecSize));
+    line("SavedSize", fmt("%lld (%lld vecs)", saved, saved / vs));
+    line("nBytesToSave", fmt("%lld (%lld vecs)", toSave, toSave / vs));
+    line("BufStartVec", fmt("%lld (offset %lld, index %lld)", static_cast<long long>(s->bufStartVec.load()), start,
+                            start / vs));
+    line("BufEndVec", fmt("%lld (offset %lld, index %lld)", static_cast<long long>(s->bufEndVec.load()), end, end / vs));
+    line("SaveStartVecNo", fmt("%lld", static_cast<long long>(s->saveStartVecNo)));
+    line("nFile", fmt("%d", s->nFile));
+    line("AutoPut", fmt("%d", s->autoPut));
+    line("nth", fmt("%d", s->rate));
+    line("FName", "'" + s->fileName + "'");
+}
+
+} // extern "C"

@@ -1,0 +1,85 @@
+// DStore.h — result storage: sample vectors of the selected quantities, buffered in a ring (the
+// history before a trigger) and written into result files (erg, FORTRAN records or ASCII tables)
+// with a companion infofile, inline in the main loop or on the "dstore" writer thread.
+#pragma once
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+typedef struct tInfos tInfos;
+typedef struct tDStore tDStore;
+
+/* States of a store. */
+enum { DStore_Idle = 0, DStore_Ready = 1, DStore_Open = 2, DStore_Write = 3, DStore_Close = 4 };
+
+#define DSTORE_MAXFILES 16
+
+/* The file name for the file-count-th file of the store (without or with its extension). */
+typedef const char *(*tDStoreFNameFunc)(tDStore *store, int fileCount);
+/* After a file was closed: aborted is 1 when the file was removed. */
+typedef void (*tDStoreEndHook)(tDStore *store, int aborted, long long bytesWritten, int fileCount,
+                               const char *fileName);
+/* Before the final companion infofile is written; keys added to info end up in it. */
+typedef int (*tDStoreInfoEndHook)(tDStore *store, tInfos *info);
+/* Value of the macro letter; may set *sanitize to mark the value as a single name. Null: no value. */
+typedef const char *(*tDStoreMacroFunc)(int letter, int *sanitize, int prefixChar, int position);
+
+extern int _DStoreDebug;
+
+int  DStoreInit(void);
+void DStoreUninit(void);
+int  DStoreDeclQuants(void);
+
+tDStore *DStoreCreate(void);
+void     DStoreDelete(tDStore *store);
+
+int  DStoreSetFormat(tDStore *store, const char *text);
+void DStoreSetRate(tDStore *store, int rate);
+int  DStoreGetRate(tDStore *store);
+void DStoreSetBufSize(tDStore *store, long kB);
+long DStoreGetBufSize(tDStore *store);
+void DStoreSetWriteSize(int bytes);
+void DStoreSetWriteTaskDelay(int us);
+void DStoreSetMaxFileSize(int MB);
+void DStoreSetDataExt(tDStore *store, const char *ext);
+int  DStoreSetFile(tDStore *store, const char *name);
+void DStoreSetPath(tDStore *store, const char *text);
+const char *DStoreGetPath(tDStore *store);
+void DStoreSetFileFunc(tDStore *store, tDStoreFNameFunc func);
+tDStoreFNameFunc DStoreGetFileFunc(tDStore *store);
+void DStoreSetStoreEndHook(tDStore *store, tDStoreEndHook hook);
+void DStoreSetStoreInfoEndHook(tDStore *store, tDStoreInfoEndHook hook);
+
+tInfos *DStoreGetInfo(tDStore *store);
+void    DStoreClearInfo(tDStore *store);
+void    DStoreAppendInfo(tDStore *store, const char *format, ...)
+#if defined(__GNUC__)
+    __attribute__((format(printf, 2, 3)))
+#endif
+    ;
+int DStoreGetFileCount(tDStore *store);
+int DStoreGetVecItems(tDStore *store);
+int DStoreGetVecSize(tDStore *store);
+
+/* 0; -1 while saving; -3 buffer allocation failed; -4 vector larger than the write size;
+   -5 vector too large for the erg head (more than 65535 bytes). */
+int  DStoreSelectionComplete(tDStore *store);
+void DStoreFlush(tDStore *store);
+int  DStorePutVec(tDStore *store);      /* -1: saving aborted, the buffer was full */
+int  DStorePutVecNow(tDStore *store);
+int  DStoreSaveBegin(tDStore *store, int nVecsHist, int nVecsFollow);
+int  DStoreSaveEnd(tDStore *store, int abort);
+int  DStoreActive(tDStore *store);
+void DStoreExtSaveStatus(tDStore *store, int *vecSize, long long *ringBytes, long long *bytesBuffered,
+                         long long *written, int *rate, int *active);
+void DStoreInfoPrint(tDStore *store);
+
+/* The result file specification with its macros expanded; a new text the caller frees (free()).
+   The values of u (user), t (output file name), f, V and W (test run and vehicle names) are always
+   single names: they cannot add directory levels to the path. */
+char *DStoreExpandMacros(const char *spec, tDStoreMacroFunc valueFunction);
+
+#ifdef __cplusplus
+}
+#endif

@@ -1,0 +1,44 @@
+// MathUtils.h — stand-alone numerical routines of the vehicle, suspension, powertrain and
+// start-condition models: matrix inverse, the damped Newton solver m_refal, series sine and cosine,
+// smooth saturation, Z-Y-X angles, ramps towards zero, a fade factor and a table search.
+#pragma once
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+// Residual function of m_refal: writes the n residuals at x; its result is ignored.
+typedef int (*tMRefalFunc)(const double *x, double *res, void *data);
+
+// Smooth saturation: rises from 0 with slope Gain and meets Limit with zero slope at |x| = xSat.
+typedef struct tPseudoTanH {
+    double k2;      // Gain^2 / (4 Limit)
+    double xSat;    // 2 Limit / Gain
+    double In;      // last input
+    double Out;     // last output
+    double Gain;
+    double Limit;
+} tPseudoTanH;
+
+// Inverse of the n x n row-major matrix A (destroyed) into B by Gauss-Jordan elimination with full
+// pivoting; 0, or n - j when the pivot of step j is below 1e-14.
+int m_gaujor_inv2(int n, double *A, double *B, int *perm);
+
+// Solves f(x) = 0 from the start x; work holds 2 n^2 + 5 n doubles, perm n ints. 0 converged,
+// -1 .. -5 loosely converged (smaller residual for lower codes), 1 Jacobian unusable, 3 failed.
+int m_refal(int n, tMRefalFunc f, double *x, double *work, int *perm, void *data, double tol);
+
+void   M_SINCOS_SIMP(double *s, double *c, double x);
+void   Init_PseudoTanH(tPseudoTanH *p, double a, double b);
+void   Calc_PseudoTanH(tPseudoTanH *p, double x);
+int    NEV2FreiZYX(const double ex[3], const double ey[3], const double ez[3], double *phi, double *theta,
+                   double *psi);
+int    m_GetZero(double *v, double rate, double dt);
+int    m_GetZero2(double *v, double rate, double dt);
+double Fac4VelZero(double v, double v0);
+int    Locate(const double *table, int n, double x);
+void   m_subs_break(void);
+
+#ifdef __cplusplus
+}
+#endif

@@ -1,0 +1,554 @@
+// test_dstore.cpp — result storage: vector layout and the three formats, rate, history and the
+// free-room rule, file naming, the companion infofile, ends and aborts inline and on the writer
+// thread, write errors, a writer that cannot start, limits of the erg head, and macro expansion.
+#include "test_dstore_util.h"
+
+#include "InfoUtils.h"
+
+#include <cstring>
+
+using ddtest::StoreTest;
+using ddtest::fileExists;
+using ddtest::storeEnds;
+
+namespace {
+
+// Three quantities double, int and char.
+class SmallStore : public StoreTest, public testing::WithParamInterface<bool> {
+protected:
+    void SetUp() override
+    {
+        StoreTest::SetUp();
+        startStorage(GetParam());
+        DDefDouble(nullptr, "S.a", "m", &d, 0);
+        DDefInt(nullptr, "S.b", "", &i, 0);
+        DDefStates(DDefChar(nullptr, "S.c", "", &c, 0), 3, 1);
+        DDictSelect("S.*");
+    }
+    // n vectors with d = k + 0.5, i = -k, c = k.
+    void putMany(int n, int from = 0)
+    {
+        for (int k = from; k < from + n; ++k) {
+            d = k + 0.5;
+            i = -k;
+            c = static_cast<signed char>(k);
+            ASSERT_EQ(put(), 0);
+        }
+    }
+    double d = 0;
+    int i = 0;
+    signed char c = 0;
+};
+
+} // namespace
+
+INSTANTIATE_TEST_SUITE_P(Mode, SmallStore, testing::Values(false, true),
+                         [](const testing::TestParamInfo<bool> &p) { return p.param ? "Thread" : "Inline"; });
+
+TEST_P(SmallStore, ErgLayoutPaddingAndInfo)
+{
+    const std::string path = scratch("small/erg.erg");
+    DStoreSetFile(store, path.c_str());
+    ASSERT_EQ(DStoreSelectionComplete(store), 0);
+    EXPECT_EQ(DStoreGetVecSize(store), 16);
+    EXPECT_EQ(DStoreGetVecItems(store), 3);
+    putMany(100);
+    ASSERT_EQ(DStoreSaveBegin(store, -1, 0), 0);
+    ASSERT_TRUE(waitIdle());
+    ASSERT_EQ(storeEnds().size(), 1u);
+    EXPECT_EQ(storeEnds()[0].aborted, 0);
+    EXPECT_EQ(storeEnds()[0].written, 1600);
+    EXPECT_EQ(storeEnds()[0].fileName, path);
+
+    const ddtest::ErgFile f = ddtest::readErg(path);
+    ASSERT_EQ(f.error, "");
+    EXPECT_EQ(f.format, "erg");
+    ASSERT_EQ(f.items.size(), 4u);
+    EXPECT_EQ(f.items[0].name, "S.a");
+    EXPECT_EQ(f.items[1].name, "S.b");
+    EXPECT_EQ(f.items[2].name, "S.c");
+    EXPECT_EQ(f.items[3].name, "$none$");
+    EXPECT_EQ(f.items[3].type, "3 Bytes");
+    ASSERT_EQ(f.count(), 100u);
+    for (size_t k = 0; k < 100; ++k) {
+        double dv;
+        int iv;
+        std::memcpy(&dv, f.vec(k), 8);
+        std::memcpy(&iv, f.vec(k) + 8, 4);
+        ASSERT_EQ(dv, k + 0.5);
+        ASSERT_EQ(iv, -int(k));
+        ASSERT_EQ(int8_t(f.vec(k)[12]), int8_t(k));
+        ASSERT_EQ(f.vec(k)[13] | f.vec(k)[14] | f.vec(k)[15], 0);
+    }
+    tInfos *inf = InfoNew();
+    ASSERT_EQ(InfoRead(nullptr, inf, (path + ".info").c_str()), 0);
+    const char *v = nullptr;
+    EXPECT_EQ(InfoGetStr(&v, inf, "Quantity.S.a.Unit"), 0);
+    EXPECT_STREQ(v, "m");
+    int n = 0;
+    EXPECT_EQ(InfoGetInt(&n, inf, "Quantity.S.c.nStates"), 0);
+    EXPECT_EQ(n, 3);
+    EXPECT_EQ(InfoGetInt(&n, inf, "Quantity.S.c.FirstState"), 0);
+    EXPECT_EQ(n, 1);
+    EXPECT_EQ(InfoKeyKind(inf, "Quantity.S.b.Unit"), 0);
+    long long date = 0;
+    EXPECT_EQ(InfoGetLLong(&date, inf, "File.DateInSeconds"), 0);
+    EXPECT_GT(date, 1600000000LL);
+    InfoDelete(inf);
+}
+
+TEST_P(SmallStore, FortranAndAsciiLayouts)
+{
+    const std::string fpath = scratch("small/fortran.erg");
+    DStoreSetFormat(store, "ascii, fortran");
+    DStoreSetFile(store, fpath.c_str());
+    ASSERT_EQ(DStoreSelectionComplete(store), 0);
+    EXPECT_EQ(DStoreGetVecSize(store), 20);
+    putMany(5);
+    ASSERT_EQ(DStoreSaveBegin(store, -1, 0), 0);
+    ASSERT_TRUE(waitIdle());
+    const std::string bytes = ddtest::readFile(fpath);
+    ASSERT_EQ(bytes.size(), 100u);
+    for (int k = 0; k < 5; ++k) {
+        int32_t head, tail;
+        float vals[3];
+        std::memcpy(&head, bytes.data() + 20 * k, 4);
+        std::memcpy(vals, bytes.data() + 20 * k + 4, 12);
+        std::memcpy(&tail, bytes.data() + 20 * k + 16, 4);
+        EXPECT_EQ(head, 12);
+        EXPECT_EQ(tail, 12);
+        EXPECT_EQ(vals[0], float(k + 0.5));
+        EXPECT_EQ(vals[1], float(-k));
+        EXPECT_EQ(vals[2], float(k));
+    }
+    tInfos *inf = InfoNew();
+    ASSERT_EQ(InfoRead(nullptr, inf, (fpath + ".info").c_str()), 0);
+    const char *v = nullptr;
+    InfoGetStr(&v, inf, "File.Format");
+    EXPECT_STREQ(v, "FORTRAN_Binary_Data");
+    InfoGetStr(&v, inf, "File.At.2.Type");
+    EXPECT_STREQ(v, "Float");
+    EXPECT_EQ(InfoKeyKind(inf, "File.At.4.Name"), 0);
+    InfoDelete(inf);
+
+    DStoreSetFormat(store, "ascii");
+    const std::string apath = scratch("small/table");
+    DStoreSetFile(store, apath.c_str());
+    ASSERT_EQ(DStoreSelectionComplete(store), 0);
+    EXPECT_EQ(DStoreGetVecSize(store), 58);
+    putMany(4);
+    ASSERT_EQ(DStoreSaveBegin(store, -1, 0), 0);
+    ASSERT_TRUE(waitIdle());
+    const ddtest::AsciiTable t = ddtest::readAscii(apath + ".dat");
+    ASSERT_EQ(t.error, "");
+    EXPECT_EQ(t.names, (std::vector<std::string>{"S.a", "S.b", "S.c"}));
+    EXPECT_EQ(t.units, (std::vector<std::string>{"m", "-", "-"}));
+    EXPECT_EQ(t.nStates, (std::vector<int>{0, 0, 3}));
+    ASSERT_EQ(t.rows.size(), 4u);
+    EXPECT_EQ(t.rows[3], (std::vector<std::string>{"3.5", "-3", "3"}));
+    for (size_t l = 3; l < t.lineLengths.size(); ++l)
+        EXPECT_EQ(t.lineLengths[l], 58u);
+    inf = InfoNew();
+    ASSERT_EQ(InfoRead(nullptr, inf, (apath + ".dat.info").c_str()), 0);
+    InfoGetStr(&v, inf, "File.Format");
+    EXPECT_STREQ(v, "ASCII_Table");
+    EXPECT_EQ(InfoKeyKind(inf, "File.ByteOrder"), 0);
+    InfoDelete(inf);
+}
+
+TEST_P(SmallStore, RateHistoryAndFollowingVectors)
+{
+    const std::string path = scratch("small/rate.erg");
+    DStoreSetFile(store, path.c_str());
+    DStoreSetRate(store, 10);
+    ASSERT_EQ(DStoreSelectionComplete(store), 0);
+    long long buffered = 0;
+    for (int call = 1; call <= 25; ++call) {
+        d = call;
+        DStorePutVec(store);
+        DStoreExtSaveStatus(store, nullptr, nullptr, &buffered, nullptr, nullptr, nullptr);
+        EXPECT_EQ(buffered, 16 * ((call + 9) / 10)) << call;   // calls 1, 11, 21
+    }
+    EXPECT_EQ(DStorePutVecNow(store), 0);
+    EXPECT_EQ(DStoreGetRate(store), 10);
+
+    // Keep two of the four buffered vectors, then three more follow.
+    ASSERT_EQ(DStoreSaveBegin(store, 2, 3), 0);
+    DStoreSetRate(store, 1);
+    for (int k = 0; k < 5; ++k) {
+        d = 100 + k;
+        put();
+    }
+    ASSERT_TRUE(waitIdle());
+    const ddtest::ErgFile f = ddtest::readErg(path);
+    ASSERT_EQ(f.count(), 5u);
+    double first, last;
+    std::memcpy(&first, f.vec(0), 8);
+    std::memcpy(&last, f.vec(4), 8);
+    EXPECT_EQ(first, 21);
+    EXPECT_EQ(last, 102);
+
+    // A rate of 0 stores only on demand.
+    DStoreSetRate(store, 0);
+    EXPECT_EQ(DStoreGetRate(store), 10);
+    DStoreFlush(store);
+    DStorePutVec(store);
+    DStoreExtSaveStatus(store, nullptr, nullptr, &buffered, nullptr, nullptr, nullptr);
+    EXPECT_EQ(buffered, 0);
+    DStorePutVecNow(store);
+    DStoreExtSaveStatus(store, nullptr, nullptr, &buffered, nullptr, nullptr, nullptr);
+    EXPECT_EQ(buffered, 16);
+}
+
+TEST_P(SmallStore, EndWritesEveryVectorProducedAndNumbersFiles)
+{
+    const std::string path = scratch("small/run.erg");
+    std::remove(scratch("small/run_001.erg").c_str());
+    DStoreSetFile(store, path.c_str());
+    ASSERT_EQ(DStoreSelectionComplete(store), 0);
+    DStoreSetWriteSize(1);   // changed after the selection: one vector per chunk
+    putMany(3);
+    ASSERT_EQ(DStoreSaveBegin(store, -1, -1), 0);
+    EXPECT_TRUE(DStoreActive(store));
+    EXPECT_TRUE(DStoreActive(nullptr));
+    EXPECT_EQ(DStoreSaveBegin(store, -1, -1), -1);   // already saving
+    EXPECT_EQ(DStoreSelectionComplete(store), -1);
+    putMany(40, 3);
+    DStoreSaveEnd(store, 0);
+    ASSERT_TRUE(waitIdle());
+    EXPECT_EQ(ddtest::readErg(path).count(), 43u);
+    EXPECT_EQ(DStoreGetFileCount(store), 1);
+
+    // The second file of the same selection carries a number.
+    putMany(2, 43);
+    ASSERT_EQ(DStoreSaveBegin(store, -1, 1), 0);
+    putMany(2, 45);   // inline, the cycle after the last vector closes the file
+    ASSERT_TRUE(waitIdle());
+    const ddtest::ErgFile second = ddtest::readErg(ddtest::scratchPath("small/run_001.erg"));
+    ASSERT_EQ(second.error, "");
+    ASSERT_EQ(second.count(), 3u);
+    int iv;
+    std::memcpy(&iv, second.vec(2) + 8, 4);
+    EXPECT_EQ(iv, -45);
+    ASSERT_EQ(storeEnds().size(), 2u);
+    EXPECT_EQ(storeEnds()[1].fileCount, 2);
+}
+
+TEST_P(SmallStore, AbortRemovesTheFilesAndTellsTheHook)
+{
+    const std::string path = scratch("small/aborted.erg");
+    DStoreSetFile(store, path.c_str());
+    ASSERT_EQ(DStoreSelectionComplete(store), 0);
+    putMany(10);
+    ASSERT_EQ(DStoreSaveBegin(store, -1, -1), 0);
+    putMany(10, 10);
+    for (int k = 0; k < 2000 && !fileExists(path + ".info"); ++k)
+        SysUSleep(1000);
+    EXPECT_TRUE(fileExists(path));
+    DStoreSaveEnd(store, 1);
+    ASSERT_TRUE(waitIdle());
+    EXPECT_FALSE(fileExists(path));
+    EXPECT_FALSE(fileExists(path + ".info"));
+    ASSERT_EQ(storeEnds().size(), 1u);
+    EXPECT_EQ(storeEnds()[0].aborted, 1);
+    EXPECT_EQ(DStoreSaveEnd(store, 0), DStore_Ready);
+}
+
+TEST_P(SmallStore, SaveEndsByItselfAtTheFileSizeLimit)
+{
+    const std::string path = scratch("small/limit.erg");
+    DStoreSetFile(store, path.c_str());
+    DStoreSetMaxFileSize(1);
+    ASSERT_EQ(DStoreSelectionComplete(store), 0);
+    ASSERT_EQ(DStoreSaveBegin(store, 0, -1), 0);
+    const int perMB = (1 << 20) / 16;
+    putMany(perMB + 10);
+    ASSERT_TRUE(waitIdle());
+    EXPECT_EQ(ddtest::readErg(path).count(), size_t(perMB));
+    EXPECT_EQ(storeEnds().at(0).aborted, 0);
+}
+
+TEST_P(SmallStore, NamesFromTheNameFunctionAndExtensions)
+{
+    static std::string fname;
+    DStoreSetFileFunc(store, [](tDStore *, int) { return fname.c_str(); });
+    DStoreSetFormat(store, "ascii");
+    ASSERT_EQ(DStoreSelectionComplete(store), 0);
+    const struct {
+        std::string given, written;
+    } cases[] = {{scratch("names/out"), "names/out.dat"}, {scratch("names/out2.dat"), "names/out2.dat"}};
+    for (const auto &c : cases) {
+        fname = c.given;
+        putMany(1);
+        ASSERT_EQ(DStoreSaveBegin(store, -1, 0), 0);
+        ASSERT_TRUE(waitIdle());
+        EXPECT_TRUE(fileExists(ddtest::scratchPath(c.written))) << c.written;
+    }
+    DStoreSetDataExt(store, ".txt");
+    fname = scratch("names/ext");
+    putMany(1);
+    ASSERT_EQ(DStoreSaveBegin(store, -1, 0), 0);
+    ASSERT_TRUE(waitIdle());
+    EXPECT_TRUE(fileExists(ddtest::scratchPath("names/ext.txt")));
+
+    fname = "";
+    putMany(1);
+    EXPECT_EQ(DStoreSaveBegin(store, -1, 0), -1);
+    EXPECT_TRUE(log->has("Illegal result filename ''", LogKind_Warn));
+    DStoreSetFileFunc(store, nullptr);
+    EXPECT_EQ(DStoreGetFileFunc(store), nullptr);
+}
+
+TEST_P(SmallStore, InfoHooksAndExtraLinesFollowTheFormatBlock)
+{
+    const std::string path = scratch("small/info.erg");
+    DStoreSetFile(store, path.c_str());
+    DStoreSetStoreInfoEndHook(store, [](tDStore *, tInfos *inf) {
+        InfoSetStr(inf, "Testrun", "Examples/Braking");
+        return 0;
+    });
+    InfoSetStr(DStoreGetInfo(store), "Early", "1");
+    DStoreAppendInfo(store, "Extra.%s = %d", "Line", 42);
+    ASSERT_EQ(DStoreSelectionComplete(store), 0);
+    putMany(2);
+    ASSERT_EQ(DStoreSaveBegin(store, -1, 0), 0);
+    ASSERT_TRUE(waitIdle());
+    const std::string text = ddtest::readFile(path + ".info");
+    const size_t format = text.find("File.Format = erg"), early = text.find("Early = 1"),
+                 testrun = text.find("Testrun = Examples/Braking"), extra = text.find("Extra.Line = 42");
+    ASSERT_NE(format, std::string::npos) << text;
+    ASSERT_NE(early, std::string::npos);
+    ASSERT_NE(testrun, std::string::npos);
+    ASSERT_NE(extra, std::string::npos);
+    EXPECT_LT(format, early);
+    EXPECT_LT(early, testrun);
+    EXPECT_LT(testrun, extra);
+    EXPECT_EQ(text.find("__ANCHOR__"), std::string::npos);
+
+    // A second file of the run gets the same block once, not twice.
+    putMany(2);
+    ASSERT_EQ(DStoreSaveBegin(store, -1, 0), 0);
+    ASSERT_TRUE(waitIdle());
+    const std::string again = ddtest::readFile(ddtest::scratchPath("small/info_001.erg.info"));
+    EXPECT_EQ(again.find("File.Format"), again.rfind("File.Format"));
+    EXPECT_EQ(again.find("Extra.Line"), again.rfind("Extra.Line"));
+    DStoreClearInfo(store);
+    EXPECT_EQ(InfoKeyKind(DStoreGetInfo(store), "Early"), 0);
+}
+
+TEST_P(SmallStore, AWriteErrorRemovesThePartialFileAndReportsTheAbort)
+{
+    const std::string path = scratch("small/full.erg");
+    DStoreSetFile(store, path.c_str());
+    ASSERT_EQ(DStoreSelectionComplete(store), 0);
+    {
+        ddtest::FileSizeLimit limit(4096);
+        ASSERT_TRUE(limit.ok);
+        ASSERT_EQ(DStoreSaveBegin(store, 0, 1000), 0);
+        putMany(1000);
+        ASSERT_TRUE(waitIdle());
+    }
+    EXPECT_TRUE(log->has("DStore: Writing results failed, File too large", LogKind_Err));
+    EXPECT_FALSE(fileExists(path));
+    EXPECT_FALSE(fileExists(path + ".info"));
+    ASSERT_EQ(storeEnds().size(), 1u);
+    EXPECT_EQ(storeEnds()[0].aborted, 1);
+    EXPECT_LE(storeEnds()[0].written, 4096);
+
+    // The store is ready for the next file.
+    ASSERT_EQ(DStoreSaveBegin(store, 0, 5), 0);
+    putMany(6);
+    ASSERT_TRUE(waitIdle());
+    EXPECT_EQ(ddtest::readErg(ddtest::scratchPath("small/full_001.erg")).count(), 5u);
+}
+
+TEST_P(SmallStore, FreeRoomIsKeptWhenTheHistoryFillsTheRing)
+{
+    const std::string path = scratch("small/history.erg");
+    DStoreSetFile(store, path.c_str());
+    DStoreSetBufSize(store, 16);   // 16 KiB: 1024 vectors
+    ASSERT_EQ(DStoreSelectionComplete(store), 0);
+    EXPECT_EQ(DStoreGetBufSize(store), 16);
+    putMany(3000);
+    long long buffered = 0;
+    DStoreExtSaveStatus(store, nullptr, nullptr, &buffered, nullptr, nullptr, nullptr);
+    EXPECT_EQ(buffered, 1023 * 16);   // full: the oldest were dropped
+    ASSERT_EQ(DStoreSaveBegin(store, -1, 0), 0);
+    ASSERT_TRUE(waitIdle());
+    // min(1024 / 2, 1500 / 1 + 1) slots stay free: 512 vectors of history, the newest ones.
+    const ddtest::ErgFile f = ddtest::readErg(path);
+    ASSERT_EQ(f.count(), 512u);
+    double first;
+    std::memcpy(&first, f.vec(0), 8);
+    EXPECT_EQ(first, 3000 - 512 + 0.5);
+}
+
+TEST_F(StoreTest, OverflowWhileSavingAbortsInsteadOfBlocking)
+{
+    startStorage(true);
+    double x = 0;
+    DDefDouble(nullptr, "O.x", "", &x, 0);
+    DDictSelect("O.x");
+    const std::string path = scratch("small/overflow.erg");
+    DStoreSetFile(store, path.c_str());
+    DStoreSetBufSize(store, 1);   // 128 vectors
+    DStoreSetWriteTaskDelay(200000);
+    ASSERT_EQ(DStoreSelectionComplete(store), 0);
+    ASSERT_EQ(DStoreSaveBegin(store, 0, -1), 0);
+    for (int k = 0; k < 5000 && !fileExists(path); ++k)
+        SysUSleep(1000);   // the writer opened the file and sleeps
+    int rv = 0;
+    for (int k = 0; k < 200 && rv == 0; ++k)
+        rv = DStorePutVec(store);
+    EXPECT_EQ(rv, -1);
+    DStoreSetWriteTaskDelay(300);
+    ASSERT_TRUE(waitIdle());
+    EXPECT_FALSE(fileExists(path));
+    ASSERT_EQ(storeEnds().size(), 1u);
+    EXPECT_EQ(storeEnds()[0].aborted, 1);
+}
+
+TEST_F(StoreTest, AWriterThreadThatCannotRunLeavesTheStoreReady)
+{
+    startStorage(true);
+    double x = 1;
+    DDefDouble(nullptr, "W.x", "", &x, 0);
+    DDictSelect("W.x");
+    const std::string path = scratch("thread/nostart.erg");
+    DStoreSetFile(store, path.c_str());
+    ASSERT_EQ(DStoreSelectionComplete(store), 0);
+    DStorePutVec(store);
+    // The kind no longer starts threads: nothing would ever take the save up.
+    VQTh_AttribSet(VQThKind_DStore, VQThAttr_MultiThread, 0);
+    EXPECT_EQ(DStoreSaveBegin(store, -1, 0), -1);
+    EXPECT_TRUE(log->has("DStore: Data storage thread died prematurely", LogKind_Err));
+    EXPECT_FALSE(DStoreActive(store));
+    // A thread table without the kind: the thread cannot be created at all.
+    VQTh_Cleanup();
+    EXPECT_EQ(DStoreSaveBegin(store, -1, 0), -1);
+    EXPECT_TRUE(log->has("Can't create data storage thread (returns -1", LogKind_Err));
+    EXPECT_FALSE(DStoreActive(store));
+    // The next run starts normally.
+    VQTh_Init();
+    VQTh_AttribSet(VQThKind_DStore, VQThAttr_MultiThread, 1);
+    EXPECT_EQ(DStoreSaveBegin(store, -1, 0), 0);
+    ASSERT_TRUE(waitIdle());
+    EXPECT_TRUE(fileExists(ddtest::scratchPath("thread/nostart_002.erg")));
+}
+
+TEST_F(StoreTest, SelectionLimits)
+{
+    startStorage(false);
+    // Vectors the erg head cannot describe are refused.
+    std::vector<double> many(8200);
+    for (size_t k = 0; k < many.size(); ++k)
+        DDefDouble(nullptr, ("Big." + std::to_string(k)).c_str(), "", &many[k], 0);
+    DDictSelect("Big.*");
+    DStoreSetWriteSize(-1);
+    EXPECT_EQ(DStoreSelectionComplete(store), -5);
+    EXPECT_TRUE(log->has("DStore: VecSize=65600 exceeds the erg format's limit of 65535 bytes", LogKind_Err));
+    EXPECT_EQ(DStoreGetVecSize(store), 0);
+    EXPECT_EQ(DStoreSaveBegin(store, -1, 0), 0);   // nothing to store
+    DStoreSetFormat(store, "fortran");
+    EXPECT_EQ(DStoreSelectionComplete(store), 0);   // records carry no 16-bit size
+
+    DStoreSetWriteSize(1000);
+    DStoreSetFormat(store, "erg");
+    DDictSelectionReset();
+    DDictSelect("Big.1*");
+    EXPECT_EQ(DStoreSelectionComplete(store), -4);
+    EXPECT_TRUE(log->has("DStore: VecSize=8888 exceeds max. write blocksize (WriteSize_B=1000)"));
+
+    DStoreSetWriteSize(65536);
+    DStoreSetBufSize(store, 8);   // 8 KiB cannot hold two vectors
+    EXPECT_EQ(DStoreSelectionComplete(store), -3);
+    EXPECT_TRUE(log->has("DStore: Failed to allocate results buffer, out of memory"));
+    EXPECT_EQ(DStorePutVec(store), 0);
+
+    // An empty selection stores nothing.
+    DDictSelectionReset();
+    EXPECT_EQ(DStoreSelectionComplete(store), 0);
+    EXPECT_EQ(DStoreSaveBegin(store, -1, 0), 0);
+    EXPECT_FALSE(DStoreActive(store));
+}
+
+TEST_F(StoreTest, StoreTableAndPrint)
+{
+    startStorage(false);
+    std::vector<tDStore *> more;
+    for (int k = 1; k < DSTORE_MAXFILES; ++k)
+        more.push_back(DStoreCreate());
+    EXPECT_EQ(DStoreCreate(), nullptr);
+    EXPECT_TRUE(log->has("DStoreCreate(): Too many files\n", LogKind_Err));
+    DStoreDelete(more.back());
+    EXPECT_NE(DStoreCreate(), nullptr);
+
+    DStoreSetFile(store, "res/x.erg");
+    log->clear();
+    DStoreInfoPrint(store);
+    EXPECT_TRUE(log->has("DataStorage:\n"));
+    EXPECT_TRUE(log->has("SaveStatus =     0\n"));
+    EXPECT_TRUE(log->has("nBytesToSave =   0 (0 vecs)\n"));
+    EXPECT_TRUE(log->has("FName =          'res/x.erg'\n"));
+    DStoreSetPath(store, "abc");
+    EXPECT_STREQ(DStoreGetPath(store), "abc");
+    DStoreSetPath(store, nullptr);
+    EXPECT_EQ(DStoreGetPath(store), nullptr);
+}
+
+// ---- macros -------------------------------------------------------------------------------------
+
+namespace {
+
+const char *macroValue(int letter, int *sanitize, int, int)
+{
+    switch (letter) {
+    case 'o': return "/data/SimOutput";
+    case 'e': return "";
+    case 'u': return "../../../etc";
+    case 'f': return "..";
+    case 't': return "Braking/ABS";
+    case 'n':
+        *sanitize = 1;
+        return "a\\b/c";
+    case 'w': return "win\\dir//x";
+    default: return nullptr;
+    }
+}
+
+std::string expand(const char *spec)
+{
+    char *r = DStoreExpandMacros(spec, macroValue);
+    std::string s = r;
+    free(r);
+    return s;
+}
+
+} // namespace
+
+TEST(DStoreMacros, Expansion)
+{
+    ddtest::LogCapture log;
+    const struct {
+        const char *spec, *result;
+    } cases[] = {
+        {"a//b\\\\c/", "a/b/c"},
+        {"%o/%t%?_e", "/data/SimOutput/Braking_ABS"},
+        {"%o/%t%?_o", "/data/SimOutput/Braking_ABS_/data/SimOutput"},
+        {"100%%/%n", "100%/a_b_c"},
+        {"%w///", "win/dir/x"},
+        {"%o/%u/x", "/data/SimOutput/.._.._.._etc/x"},     // a user name never climbs
+        {"%o/%f/%t", "/data/SimOutput/__/Braking_ABS"},
+        {"%o/%Z/y", "/data/SimOutput/%Z/y"},
+        {"x%?", "x%?"},
+        {"x%", "x%"},
+        {"", ""},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(expand(c.spec), c.result) << c.spec;
+    EXPECT_TRUE(log.has("Invalid specifier '%Z' in result file specification\n", LogKind_Warn));
+    EXPECT_TRUE(log.has("Unexpected end of string in result file specification\n", LogKind_Warn));
+    char *none = DStoreExpandMacros(nullptr, nullptr);
+    EXPECT_STREQ(none, "");
+    free(none);
+}
