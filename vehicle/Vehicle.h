@@ -30,6 +30,9 @@ typedef struct tVehicle {
 extern tVehicle Vehicle;
 extern int Vehicle_nTrailer;   // 0 to 2, set by the core
 
+// Declares the record's quantities under "Vhcl.": sRoad, Distance, v, Steer.Ang.
+void VehicleStruct_DeclQuants(void);
+
 #ifdef __cplusplus
 }
 #endif
