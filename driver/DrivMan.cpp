@@ -1,43 +1,58 @@
 // DrivMan.cpp — the maneuver list in its least form: each maneuver lasts its "TimeLimit" (no limit:
-// it lasts until the run is stopped), the list ends after the last one. Enough for the core to run
-// a test run to its end; maneuver commands, conditions and the driver model come with their module.
+// it lasts until the run is stopped), the list ends after the last one, jumps take effect at the
+// next step. Enough for the core to run a test run to its end; maneuver commands, conditions,
+// labels and the driver model come with their module.
 #include "DrivMan.h"
 
 #include "DataDict.h"
 #include "Log.h"
 #include "ParamGet.h"
 #include "SimCore.h"
+#include "UDF.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <vector>
 
-tDrivMan DrivMan;
+tDrivMan DrivMan = {0, 0, -1, 0.0, 0.0, 0, 3, 0, 0, 0, 0};
 
 namespace {
 
 std::vector<double> timeLimits;   // per maneuver, s; negative: no limit
 bool created = false;
 
+// The simulation state as the core publishes it ("SC.State"; 8 is Simulate).
+bool simulating()
+{
+    const tDDictEntry *state = DDictGetEntry("SC.State");
+    return state != nullptr && state->GetFunc(state->Var) == 8;
+}
+
+void beginManeuver(int manNo)
+{
+    DrivMan.ManNo = manNo;
+    DrivMan.ManTime = DrivMan.ManDist = 0.0;
+}
+
 } // namespace
 
 extern "C" {
 
-int DrivMan_Init(void)
+void DrivMan_Init(void)
 {
-    DrivMan = tDrivMan{};
-    DrivMan.Key = 3;
-    return 0;
+    DrivMan = tDrivMan{0, 0, -1, 0.0, 0.0, 0, 3, 0, 0, 0, 0};
+    UDF_ManJumpFunc = DrivMan_Jump;
+    UDF_ManJumpStrFunc = DrivMan_JumpStr;
 }
 
-int DrivMan_DeclQuants(void)
+void DrivMan_DeclQuants(void)
 {
-    tDDefPrefix *p = DDefaultCreate("DM.");
-    DDefInt(p, "ManNo", "", &DrivMan.ManNo, DVA_None);
-    DDefDouble(p, "ManTime", "s", &DrivMan.ManTime, DVA_None);
-    DDefDouble(p, "ManDist", "m", &DrivMan.ManDist, DVA_None);
-    DDefInt(p, "Key", "", &DrivMan.Key, DVA_DM);
-    DDefaultDelete(p);
-    return 0;
+    tDDefPrefix *prefix = DDefaultCreate("DM.");
+    DDefInt(prefix, "ManNo", "", &DrivMan.ManNo, DVA_None);
+    DDefDouble(prefix, "ManTime", "s", &DrivMan.ManTime, DVA_None);
+    DDefDouble(prefix, "ManDist", "m", &DrivMan.ManDist, DVA_None);
+    DDefInt(prefix, "Key", "", &DrivMan.Key, DVA_DM);
+    DDefaultDelete(prefix);
 }
 
 int DrivMan_New_PreVhcl(void)
@@ -55,10 +70,10 @@ int DrivMan_New(void)
         snprintf(key, sizeof key, "DrivMan.%d.TimeLimit", i);
         timeLimits.push_back(iGetDblOpt(tr, key, -1.0));
     }
-    DrivMan.nDMan = n;
-    DrivMan.ManNo = 0;
-    DrivMan.ManTime = DrivMan.ManDist = 0.0;
+    DrivMan.nMan = n;
+    DrivMan.ManNoNext = -1;
     DrivMan.Kl15Override = 0;
+    beginManeuver(0);
     created = true;
     return 0;
 }
@@ -73,17 +88,20 @@ int DrivMan_Calc(double dt)
     if (!created)
         return 0;
     // An ended list stays ended, so the get-idle phase after the run sees it too.
-    if (DrivMan.ManNo >= DrivMan.nDMan)
-        return DrivMan.nDMan > 0 ? 2 : 0;
+    if (DrivMan.ManNo >= DrivMan.nMan)
+        return DrivMan.nMan > 0 ? 2 : 0;
     if (SimCore.State != SCState_Simulate)
         return 0;
+    if (DrivMan.ManNoNext >= 0) {
+        beginManeuver(DrivMan.ManNoNext);
+        DrivMan.ManNoNext = -1;
+    }
     DrivMan.ManTime += dt;
     double limit = timeLimits[(size_t)DrivMan.ManNo];
     // Half a step of tolerance: the sum of the steps misses the limit by rounding only.
     if (limit >= 0.0 && DrivMan.ManTime >= limit - 0.5 * dt) {
-        DrivMan.ManNo++;
-        DrivMan.ManTime = DrivMan.ManDist = 0.0;
-        if (DrivMan.ManNo >= DrivMan.nDMan)
+        beginManeuver(DrivMan.ManNo + 1);
+        if (DrivMan.ManNo >= DrivMan.nMan)
             return 2;
     }
     return 0;
@@ -92,7 +110,8 @@ int DrivMan_Calc(double dt)
 int DrivMan_Delete(void)
 {
     timeLimits.clear();
-    DrivMan.nDMan = 0;
+    DrivMan.nMan = 0;
+    DrivMan.ManNoNext = -1;
     created = false;
     return 0;
 }
@@ -108,15 +127,26 @@ void DrivMan_Lap_Reset(void)
 
 int DrivMan_Jump(int manNo)
 {
-    if (SimCore.State != SCState_Simulate)
+    if (DrivMan.nMan <= 0 || !simulating())
         return -2;
     if (manNo < 0)
         manNo = 0;
-    if (manNo > DrivMan.nDMan - 1)
-        manNo = DrivMan.nDMan > 0 ? DrivMan.nDMan - 1 : 0;
-    DrivMan.ManNo = manNo;
-    DrivMan.ManTime = DrivMan.ManDist = 0.0;
+    if (manNo > DrivMan.nMan - 1)
+        manNo = DrivMan.nMan - 1;
+    DrivMan.ManNoNext = manNo;
     return 0;
+}
+
+int DrivMan_JumpStr(const char *text)
+{
+    if (text == nullptr)
+        return -1;
+    if (text[0] >= '0' && text[0] <= '9')
+        return DrivMan_Jump(std::atoi(text));
+    if (text[0] == '+' || text[0] == '-')
+        return DrivMan_Jump(DrivMan.ManNo + std::atoi(text));
+    LogErrF(EC_Sim, "Jump to undefined label '%s'", text);   // no labels before the maneuver list
+    return -1;
 }
 
 int DrivMan_ZafMsg_Eval(int, char *msg, int len)

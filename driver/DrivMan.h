@@ -1,6 +1,6 @@
 // DrivMan.h — the maneuver module and the driver interface as the core drives them: the maneuver
-// list of a test run stepped each cycle, the ignition, the vehicle operator, and the driver
-// model's adaptation state reported to the front end.
+// list of a test run stepped each cycle, the jumps that run-time expressions and front ends ask
+// for, the ignition, the vehicle operator, and the driver model's adaptation state.
 #pragma once
 
 #ifdef __cplusplus
@@ -11,9 +11,10 @@ struct tInfos;
 
 typedef struct tDrivMan {
     int ManNo;                    // maneuver being driven ("DM.ManNo"); first field
+    int nMan;                     // maneuvers in the test run's list
+    int ManNoNext;                // maneuver a jump asked for, -1 none
     double ManTime;               // s since the maneuver began ("DM.ManTime")
     double ManDist;               // m since the maneuver began ("DM.ManDist")
-    int nDMan;                    // maneuvers of the run
     int ExtInpMode;               // replay of external inputs, read by the core in Simulate
     int Key;                      // ignition key: 1 off, 3 on
     int Kl15Override;             // 1: the ignition is forced to Kl15OverrideValue
@@ -24,8 +25,9 @@ typedef struct tDrivMan {
 
 extern tDrivMan DrivMan;
 
-int  DrivMan_Init(void);
-int  DrivMan_DeclQuants(void);
+// Registers the jumps with the run-time expressions.
+void DrivMan_Init(void);
+void DrivMan_DeclQuants(void);
 int  DrivMan_New_PreVhcl(void);           // negative: failure
 int  DrivMan_New(void);                   // negative: failure
 int  DrivMan_Reconfig(void);              // negative: failure
@@ -34,7 +36,12 @@ int  DrivMan_Calc(double dt);
 int  DrivMan_Delete(void);
 void DrivMan_Cleanup(void);
 void DrivMan_Lap_Reset(void);
-int  DrivMan_Jump(int manNo);             // 0, -2 outside Simulate
+// Makes that maneuver the next one, clamped to the list: 0, or -2 outside the state Simulate or
+// without a maneuver list.
+int  DrivMan_Jump(int manNo);
+// A number, "+n"/"-n" relative to the current maneuver, or a label: as DrivMan_Jump; an unknown
+// label logs "Jump to undefined label '%s'" (error class 2) and gives -1.
+int  DrivMan_JumpStr(const char *text);
 int  DrivMan_ZafMsg_Eval(int channel, char *msg, int len);
 
 // Ignition request (terminal 15): on nonzero.

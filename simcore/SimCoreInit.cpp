@@ -4,6 +4,7 @@
 // their quantities, and the clean-up at the end.
 #include "SimCorePriv.h"
 
+#include "DStore.h"
 #include "DataDict.h"
 #include "FMU.h"
 #include "InfoParam.h"
@@ -385,11 +386,12 @@ void SimCore_End(void)
 
 void SimCore_Cleanup(void)
 {
+    simCore_Sensors_Cleanup();   // its texts live in a block of the records
     simCore_Records_Cleanup();
     SimCore_DStore_Cleanup();
     SimCore_Anim_Cleanup();
     SimCore_Instr_Cleanup();
-    simCore_Sensors_Cleanup();
+    DStoreUninit();
     DDictUninit();
     simCore_Cleanup_DataModules();
     Model_Cleanup();

@@ -146,6 +146,7 @@ void simCore_Init_DataModules(void);       // scratchpad, quantity audits, sessi
 void simCore_Cleanup_DataModules(void);
 void simCore_DataModules_TestRunClear(void);
 void simCore_DataModules_TestRunBegin(void);
+void simCore_DataModules_FollowSimParam(void);
 void simCore_SessionCmds_Prepare(void);
 void simCore_SessionCmds_Eval(void);
 void simCore_QuantAudit_Observe(void);

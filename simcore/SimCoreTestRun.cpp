@@ -593,6 +593,7 @@ int SimCore_TestRun_Start(void)
     renew(SimCore.Snapshot);
     renew(SimCore.TestRun);
     SimCore_Param_Update_Get();
+    simCore_DataModules_FollowSimParam();
     if (realStart)
         FMU_TestRun_Start();
     SimCore_ZafSend_SimState();
@@ -621,6 +622,7 @@ int SimCore_TestRun_Start(void)
 
     if (SimCore_Param_Update_Get() < 0)
         failed = true;
+    simCore_DataModules_FollowSimParam();
     if (SimCore_PrepareStoring_1st() < 0)
         failed = true;
     AppStartInfo.DrvAdaption = (unsigned char)Driver_Prm_IsAdaptionTestRun(SimCore.TestRun);

@@ -60,15 +60,14 @@ int VehicleStruct_Init(void)
     return 0;
 }
 
-int VehicleStruct_DeclQuants(void)
+void VehicleStruct_DeclQuants(void)
 {
-    DDefDouble(nullptr, "sRoad", "m", &Vehicle.sRoad, DVA_None);
-    tDDefPrefix *p = DDefaultCreate("Vhcl.");
-    DDefDouble(p, "Distance", "m", &Vehicle.Distance, DVA_None);
-    DDefDouble(p, "v", "m/s", &Vehicle.v, DVA_None);
-    DDefDouble(p, "Steer.Ang", "rad", &Vehicle.SteerAng, DVA_None);
-    DDefaultDelete(p);
-    return 0;
+    tDDefPrefix *prefix = DDefaultCreate("Vhcl.");
+    DDefDouble(prefix, "sRoad", "m", &Vehicle.sRoad, DVA_None);
+    DDefDouble(prefix, "Distance", "m", &Vehicle.Distance, DVA_None);
+    DDefDouble(prefix, "v", "m/s", &Vehicle.v, DVA_None);
+    DDefDouble(prefix, "Steer.Ang", "rad", &Vehicle.SteerAng, DVA_None);
+    DDefaultDelete(prefix);
 }
 
 int VehicleStruct_Delete(void)

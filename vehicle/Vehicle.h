@@ -41,7 +41,8 @@ void Vehicle_RegisterMdlFrames(void);
 void Vehicle_CreateInstrMsg(struct tInfos *vehicleInf);
 
 int  VehicleStruct_Init(void);
-int  VehicleStruct_DeclQuants(void);
+// Declares the record's quantities under "Vhcl.": sRoad, Distance, v, Steer.Ang.
+void VehicleStruct_DeclQuants(void);
 int  VehicleStruct_Delete(void);
 
 #ifdef __cplusplus
