@@ -95,6 +95,11 @@ int simCore_QuantAudit_EvalMsg(char *msg, int len, int client)
 // type's field names as "Scratchpad.<type>".
 void simCore_SPad_WriteNotes(tInfos *info)
 {
+    // The info handle serves every file of the storage: notes of an earlier file leave it first.
+    char **old = InfoListKeys(info, "Scratchpad", 3);
+    for (char **k = old; k != nullptr && *k != nullptr; k++)
+        InfoDelKey(info, *k);
+    InfoFreeTxt(old);
     for (int t = 0, nTypes = SPad_GetTypeCount(); t < nTypes; t++) {
         tSPadType *type = SPad_GetType(t);
         if (type == nullptr || (SPadType_GetFlags(type) & SPadType_DontStore) != 0)

@@ -4,6 +4,7 @@
 #include "core_run_util.h"
 
 #include "DataDict.h"
+#include "Scratchpad.h"
 
 #include <atomic>
 #include <thread>
@@ -146,6 +147,53 @@ TEST_F(CoreRun, TimeStatisticsAreStoredAtTheEndOfTheRun)
     std::vector<double> time = apptest::ergColumn(ergs[0], "Time");   // every cycle of the 0.2 s run
     ASSERT_GE(time.size(), 199u);
     EXPECT_NEAR(time[1] - time[0], 0.001, 1e-9);
+}
+
+TEST_F(CoreRun, SessionCommandsRunEveryCycle)
+{
+    simParams("SessionCmds:\n\tn = Counter()\n\tUserOut_00 = n\n");
+    startUp();
+    double before = UserOut[0];
+    cycleUntil([] { return false; }, 0.1);
+    EXPECT_GT(UserOut[0], before + 10);
+}
+
+// A scratchpad note goes into the info of the result file open when the note was made, and into no
+// later one.
+TEST_F(CoreRun, ScratchpadNoteIsWrittenIntoOneResultFileOnly)
+{
+    simParams("DStore.OutQuants = Time\n");
+    startUp();
+    start("Endless");
+    SimCore.StoreMode = 1;   // samples kept in the buffer, saved on request
+    ASSERT_TRUE(cycleUntil([] { return SimCore.State == SCState_Simulate && SimCore.Time > 0.01; }));
+    simCore_DStore_MsgStart(0, -1);
+    static const char *const fields[] = {"value", nullptr};
+    tSPadNote *note = SPad_StartNote("TestNote", 10, 0, fields);
+    SPadNote_AddDbl(note, 4.5);
+    SPad_FinishNote(note);
+    cycleUntil([] { return false; }, 0.02);
+    simCore_DStore_MsgStop(0);
+    simCore_DStore_MsgStart(0, -1);
+    cycleUntil([] { return false; }, 0.02);
+    simCore_DStore_MsgStop(0);
+    SimStop();
+    ASSERT_TRUE(cycleUntilState(SCState_Idle));
+
+    std::vector<std::string> infos;
+    for (const auto &e : fs::recursive_directory_iterator(project / "SimOutput"))
+        if (e.path().extension() == ".erg")
+            infos.push_back(apptest::slurpFile(e.path().string() + ".info"));
+    ASSERT_EQ(infos.size(), 2u) << sessionLog();
+    int withNote = 0;
+    for (const std::string &info : infos)
+        withNote += has(info, "Scratchpad.TestNote.00000:\n\t4.5\n") ? 1 : 0;
+    EXPECT_EQ(withNote, 1);
+    for (const std::string &info : infos) {
+        if (has(info, "Scratchpad.TestNote.00000")) {
+            EXPECT_TRUE(has(info, "Scratchpad.TestNote:\n\tvalue\n")) << info;
+        }
+    }
 }
 
 TEST_F(CoreTest, SynchronisationHoldWaitsAtTheTargetThenForItsTimeout)
