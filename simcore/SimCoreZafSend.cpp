@@ -23,11 +23,14 @@ bool forceSend = false;
 int lastErrors = -1, lastWarnings = -1;
 unsigned lastState = ~0u;
 
-// A message under construction: the 8-byte name field, then the payload.
+// A message under construction: the 8-byte name field, then the payload. The bytes live in one
+// buffer per thread that keeps its capacity, so the periodic messages allocate nothing; a message
+// is sent before the next one of the same thread is built.
 class Msg {
 public:
-    Msg(const char *name, size_t size) : b_(size, 0)
+    Msg(const char *name, size_t size) : b_(buffer())
     {
+        b_.assign(size, 0);
         size_t n = strlen(name);
         memcpy(b_.data(), name, n < 8 ? n : 8);
     }
@@ -69,7 +72,6 @@ public:
         memcpy(b_.data() + at, t, n);
     }
     void zero() { b_.push_back(0); }
-    std::vector<uint8_t> &bytes() { return b_; }
     void send(int client = 0)
     {
         if (client > 0)
@@ -79,7 +81,16 @@ public:
     }
 
 private:
-    std::vector<uint8_t> b_;
+    static std::vector<uint8_t> &buffer()
+    {
+        thread_local std::vector<uint8_t> bytes = [] {
+            std::vector<uint8_t> v;
+            v.reserve(kMaxMsg + 1);
+            return v;
+        }();
+        return bytes;
+    }
+    std::vector<uint8_t> &b_;
 };
 
 bool modelCheckRun()
