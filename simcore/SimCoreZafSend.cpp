@@ -10,6 +10,7 @@
 #include "Vehicle.h"
 #include "Zaf.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -23,16 +24,15 @@ bool forceSend = false;
 int lastErrors = -1, lastWarnings = -1;
 unsigned lastState = ~0u;
 
-// A message under construction: the 8-byte name field, then the payload. The bytes live in one
-// buffer per thread that keeps its capacity, so the periodic messages allocate nothing; a message
-// is sent before the next one of the same thread is built.
+// A message under construction: the 8-byte name field, then the payload. It lives on the stack of
+// its sender, so the periodic messages allocate nothing.
 class Msg {
 public:
-    Msg(const char *name, size_t size) : b_(buffer())
+    Msg(const char *name, size_t size) : len_(size)
     {
-        b_.assign(size, 0);
+        memset(b_, 0, size);
         size_t n = strlen(name);
-        memcpy(b_.data(), name, n < 8 ? n : 8);
+        memcpy(b_, name, n < 8 ? n : 8);
     }
     void i32(size_t at, int32_t v) { u32(at, (uint32_t)v); }
     void u32(size_t at, uint32_t v)
@@ -56,41 +56,40 @@ public:
     // Appends a zero-terminated text, as long as the message stays within its limit.
     void text(const char *s)
     {
+        if (len_ >= kMaxMsg)
+            return;
         const char *t = s != nullptr ? s : "";
-        size_t n = strlen(t);
-        if (b_.size() + n + 1 > kMaxMsg)
-            n = kMaxMsg > b_.size() + 1 ? kMaxMsg - b_.size() - 1 : 0;
-        b_.insert(b_.end(), t, t + n);
-        b_.push_back(0);
+        size_t n = strnlen(t, kMaxMsg - len_ - 1);
+        memcpy(b_ + len_, t, n);
+        len_ += n;
+        b_[len_++] = 0;
     }
+    // A text of at most max characters at a fixed place; the message ends behind it.
     void textAt(size_t at, const char *s, size_t max)
     {
         const char *t = s != nullptr ? s : "";
         size_t n = strnlen(t, max);
-        if (b_.size() < at + n + 1)
-            b_.resize(at + n + 1, 0);
-        memcpy(b_.data() + at, t, n);
+        memset(b_ + len_, 0, at + n + 1 > len_ ? at + n + 1 - len_ : 0);
+        memcpy(b_ + at, t, n);
+        b_[at + n] = 0;
+        len_ = std::max(len_, at + n + 1);
     }
-    void zero() { b_.push_back(0); }
+    void zero()
+    {
+        if (len_ < sizeof b_)
+            b_[len_++] = 0;
+    }
     void send(int client = 0)
     {
         if (client > 0)
-            ZafsSendAppMsgTo(kChannel, b_.data(), (int)b_.size(), client);
+            ZafsSendAppMsgTo(kChannel, b_, (int)len_, client);
         else
-            ZafsSendAppMsg(kChannel, b_.data(), (int)b_.size());
+            ZafsSendAppMsg(kChannel, b_, (int)len_);
     }
 
 private:
-    static std::vector<uint8_t> &buffer()
-    {
-        thread_local std::vector<uint8_t> bytes = [] {
-            std::vector<uint8_t> v;
-            v.reserve(kMaxMsg + 1);
-            return v;
-        }();
-        return bytes;
-    }
-    std::vector<uint8_t> &b_;
+    uint8_t b_[kMaxMsg + 8];
+    size_t len_;
 };
 
 bool modelCheckRun()
