@@ -25,6 +25,16 @@ protected:
         broker = std::make_unique<zaftest::ThreadBroker>();
         ASSERT_TRUE(broker->running());
     }
+    // The program on that project without a test run, announced to the broker and idle.
+    std::unique_ptr<AppProcess> startIdle(const path &project, zaftest::ServerEntry *server)
+    {
+        auto app = std::make_unique<AppProcess>(project, std::vector<std::string>{});
+        EXPECT_TRUE(apptest::findServer(app->pid(), server, 30000)) << app->output();
+        EXPECT_TRUE(apptest::eventually(
+            [&] { return apptest::sessionLog(project).find("IDLE\t") != std::string::npos; }, 10000))
+            << app->output();
+        return app;
+    }
     std::unique_ptr<zaftest::ThreadBroker> broker;
 };
 
@@ -154,14 +164,11 @@ TEST_F(AppE2E, FrontEndStartsWatchesAndStopsARunThenSigtermEndsTheProgram)
 {
     path project = apptest::copyExample();
     apptest::addTestRun(project, "Endless", "Vehicle = DemoCar\nDrivMan.nDMan = 0\n");
-    AppProcess app(project, {});
-
     zaftest::ServerEntry server;
-    ASSERT_TRUE(apptest::findServer(app.pid(), &server, 30000)) << app.output();
+    std::unique_ptr<AppProcess> started = startIdle(project, &server);
+    AppProcess &app = *started;
     Client client;
     ASSERT_TRUE(client.connect(zaftest::loopback(), server.port)) << app.output();
-    ASSERT_TRUE(apptest::eventually([&] { return apptest::sessionLog(project).find("IDLE\t") != std::string::npos; },
-                                    10000));
 
     // Idle, paced against the wall clock: the program sleeps most of the time.
     double cpu0 = cpuSeconds(app.pid());
@@ -211,13 +218,11 @@ TEST_F(AppE2E, FrontEndStartsWatchesAndStopsARunThenSigtermEndsTheProgram)
 TEST_F(AppE2E, RestartRunsTheProgramAgainWithNewArguments)
 {
     path project = apptest::copyExample();
-    AppProcess app(project, {});
     zaftest::ServerEntry server;
-    ASSERT_TRUE(apptest::findServer(app.pid(), &server, 30000)) << app.output();
+    std::unique_ptr<AppProcess> started = startIdle(project, &server);
+    AppProcess &app = *started;
     Client client;
     ASSERT_TRUE(client.connect(zaftest::loopback(), server.port)) << app.output();
-    ASSERT_TRUE(apptest::eventually([&] { return apptest::sessionLog(project).find("IDLE\t") != std::string::npos; },
-                                    10000));
 
     std::vector<uint8_t> restart = apptest::coreMsg("restart", 11);
     restart[10] = 2;
@@ -265,11 +270,9 @@ TEST_F(AppE2E, MissingConfigWithoutTestRunKeepsAnEmergencyLoopThatSigtermEndsWit
 TEST_F(AppE2E, FatalSignalIsReportedAndExitsOne)
 {
     path project = apptest::copyExample();
-    AppProcess app(project, {});
     zaftest::ServerEntry server;
-    ASSERT_TRUE(apptest::findServer(app.pid(), &server, 30000)) << app.output();
-    ASSERT_TRUE(apptest::eventually([&] { return apptest::sessionLog(project).find("IDLE\t") != std::string::npos; },
-                                    10000));
+    std::unique_ptr<AppProcess> started = startIdle(project, &server);
+    AppProcess &app = *started;
     app.signal(SIGSEGV);
     EXPECT_EQ(app.wait(20000), 1) << app.output();
     EXPECT_NE(app.output().find("Caught signal SIGSEGV (11)"), std::string::npos) << app.output();
