@@ -9,6 +9,7 @@
 #include "ParamGet.h"
 #include "SimCore.h"
 #include "UDF.h"
+#include "Vehicle.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -74,6 +75,7 @@ int DrivMan_New(void)
     DrivMan.ManNoNext = -1;
     DrivMan.Kl15Override = 0;
     beginManeuver(0);
+    UDF_ResetSimInfo();
     created = true;
     return 0;
 }
@@ -87,6 +89,7 @@ int DrivMan_Calc(double dt)
 {
     if (!created)
         return 0;
+    UDF_SetSimInfo(DrivMan.ManNo, SimCore.Time, Vehicle.Distance);
     // An ended list stays ended, so the get-idle phase after the run sees it too.
     if (DrivMan.ManNo >= DrivMan.nMan)
         return DrivMan.nMan > 0 ? 2 : 0;

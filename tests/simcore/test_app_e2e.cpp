@@ -124,6 +124,13 @@ INSTANTIATE_TEST_SUITE_P(
                    [](const path &p) { apptest::fs::remove_all(p / "Data/Config"); },
                    "Can't find project directory"},
         FailingRun{"UnknownOption", {"-nosuchoption", "Straight"}, {}, "Unknown option '-nosuchoption'"},
+        FailingRun{"ErrorDuringTheRun",
+                   {"Straight"},
+                   [](const path &p) {   // a session command that logs an error after 0.5 s
+                       std::ofstream(p / "Data/Config/SimParameters", std::ios::app)
+                           << "SessionCmds:\n\tt > 0.5 ? Error(\"Test: broken\")\n";
+                   },
+                   "Testrun 'Straight' ended with"},
         FailingRun{"StartUpFailsAfterTheCore",
                    {"Straight"},
                    [](const path &p) {   // the configuration export cannot be written
