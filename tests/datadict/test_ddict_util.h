@@ -4,8 +4,8 @@
 #pragma once
 
 #include "DataDict.h"
-#include "Log.h"
 #include "ZafTestEnv.h"
+#include "common/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -15,53 +15,8 @@
 
 namespace ddtest {
 
-struct LoggedLine {
-    int kind;        // LogKind_Info, LogKind_Warn, LogKind_Err
-    int errClass;
-    std::string text;
-};
-
-// Collects everything the log is handed while it lives.
-class LogCapture {
-public:
-    LogCapture()
-    {
-        lines().clear();
-        LogOutputHook = hook;
-    }
-    ~LogCapture() { LogOutputHook = nullptr; }
-    LogCapture(const LogCapture &) = delete;
-    LogCapture &operator=(const LogCapture &) = delete;
-
-    static std::vector<LoggedLine> &lines()
-    {
-        static std::vector<LoggedLine> all;
-        return all;
-    }
-    // True when a line of that kind (or any kind for -1) contains the text.
-    bool has(const std::string &text, int kind = -1) const
-    {
-        for (const LoggedLine &l : lines())
-            if ((kind < 0 || l.kind == kind) && l.text.find(text) != std::string::npos)
-                return true;
-        return false;
-    }
-    int count(const std::string &text) const
-    {
-        int n = 0;
-        for (const LoggedLine &l : lines())
-            n += l.text.find(text) != std::string::npos;
-        return n;
-    }
-    void clear() { lines().clear(); }
-
-private:
-    static int hook(int ec, const char *text, int kind)
-    {
-        lines().push_back(LoggedLine{kind, ec, text != nullptr ? text : ""});
-        return 0;
-    }
-};
+using vqtest::LogCapture;
+using vqtest::LoggedLine;
 
 // A running Zaf server and an initialised dictionary for the duration of one test.
 class DictTest : public testing::Test {

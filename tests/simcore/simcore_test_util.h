@@ -7,6 +7,7 @@
 #include "../foundation/test_info_util.h"
 #include "VqTestScratch.h"
 #include "ZafTestEnv.h"
+#include "common/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -19,53 +20,8 @@
 
 namespace coretest {
 
-struct LoggedLine {
-    int kind;        // LogKind_Info, LogKind_Warn, LogKind_Err
-    int errClass;    // -1 for informational lines
-    std::string text;
-};
-
-// Collects everything the log is handed while it lives; the lines are still counted and kept.
-class LogCapture {
-public:
-    LogCapture()
-    {
-        lines().clear();
-        LogOutputHook = hook;
-    }
-    ~LogCapture() { LogOutputHook = nullptr; }
-
-    static std::vector<LoggedLine> &lines()
-    {
-        static std::vector<LoggedLine> all;
-        return all;
-    }
-    // Errors and warnings only, as "<E|W><class> <text>".
-    std::vector<std::string> problems() const
-    {
-        std::vector<std::string> out;
-        for (const LoggedLine &l : lines())
-            if (l.kind != LogKind_Info)
-                out.push_back((l.kind == LogKind_Err ? "E" : "W") + std::to_string(l.errClass) + " " + l.text);
-        return out;
-    }
-    std::string infoText() const
-    {
-        std::string all;
-        for (const LoggedLine &l : lines())
-            if (l.kind == LogKind_Info)
-                all += l.text;
-        return all;
-    }
-    void clear() { lines().clear(); }
-
-private:
-    static int hook(int ec, const char *text, int kind)
-    {
-        lines().push_back(LoggedLine{kind, ec, text != nullptr ? text : ""});
-        return 0;
-    }
-};
+using vqtest::LogCapture;
+using vqtest::LoggedLine;
 
 // The core records with their start-up defaults for the duration of one test.
 class CoreTest : public testing::Test {
