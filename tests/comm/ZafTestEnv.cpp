@@ -3,6 +3,8 @@
 
 #include "ZafBrokerCore.h"
 
+#include <gtest/gtest.h>
+
 #include <arpa/inet.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -86,6 +88,34 @@ ServerFixture::ServerFixture(int maxClients, int backlog, double maxFreq)
 ServerFixture::~ServerFixture() { ZafsExit(); }
 
 uint16_t ServerFixture::port() const { return ntohs(zafs.AnchorAddr.sin_port); }
+
+int receiveAtServer(std::vector<uint8_t> *data, int *channel, int *sender, int timeoutMs)
+{
+    data->assign(ZAF_APPMSG_MAXDATA, 0);
+    int len = 0;
+    const double end = ZafGetTime_ms() + timeoutMs;
+    while (ZafGetTime_ms() < end) {
+        ServerFixture::poll();
+        const int n = ZafsGetAppMsgFrom(channel, data->data(), &len, sender);
+        if (n != 0) {
+            data->resize(size_t(len));
+            return n;
+        }
+        ZafsWaitIO(1);
+    }
+    return 0;
+}
+
+std::vector<uint8_t> nextAtServer(int *sender, int timeoutMs)
+{
+    std::vector<uint8_t> data;
+    int channel = -1;
+    if (receiveAtServer(&data, &channel, sender, timeoutMs) == 0) {
+        ADD_FAILURE() << "no message reached the server";
+        return {};
+    }
+    return data;
+}
 
 std::vector<uint8_t> loadHex(const std::string &name)
 {

@@ -44,6 +44,12 @@ public:
 
 uint32_t loopback();   // 127.0.0.1 in network order
 
+// Polls the server until an application message reaches it: its data, channel and sender. The
+// result of ZafsGetAppMsgFrom, 0 when none came in time.
+int receiveAtServer(std::vector<uint8_t> *data, int *channel, int *sender, int timeoutMs = 5000);
+// The next application message at the server with its sender; a test failure when none comes.
+std::vector<uint8_t> nextAtServer(int *sender, int timeoutMs = 5000);
+
 // Reads a fixture: hex byte pairs, "quoted text" (no NUL added) and # comments.
 std::vector<uint8_t> loadHex(const std::string &name);
 std::string hexOf(const std::vector<uint8_t> &bytes);

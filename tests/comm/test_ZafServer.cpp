@@ -109,24 +109,6 @@ const ServerEntry *findServer(const std::vector<ServerEntry> &list, uint16_t por
     return nullptr;
 }
 
-// Polls the server until an application message arrives.
-int getAppMsg(std::vector<uint8_t> *data, int *channel, int *sender, int timeoutMs = 5000)
-{
-    data->assign(ZAF_APPMSG_MAXDATA, 0);
-    int len = 0;
-    const double end = ZafGetTime_ms() + timeoutMs;
-    while (ZafGetTime_ms() < end) {
-        ServerFixture::poll();
-        const int n = ZafsGetAppMsgFrom(channel, data->data(), &len, sender);
-        if (n != 0) {
-            data->resize(size_t(len));
-            return n;
-        }
-        ZafsWaitIO(1);
-    }
-    return 0;
-}
-
 } // namespace
 
 TEST(ZafServerEndToEnd, ClientFindsServerReadsDataAndFollowsChanges)
@@ -184,7 +166,7 @@ TEST(ZafServerEndToEnd, ClientFindsServerReadsDataAndFollowsChanges)
     ASSERT_TRUE(client.sendAppMsg(2, "ping", 4));
     std::vector<uint8_t> data;
     int channel = -1, sender = -1;
-    ASSERT_EQ(1, getAppMsg(&data, &channel, &sender));
+    ASSERT_EQ(1, receiveAtServer(&data, &channel, &sender));
     EXPECT_EQ(2, channel);
     EXPECT_EQ("ping", std::string(data.begin(), data.end()));
     EXPECT_EQ(1, ZafsClientUp(sender));
@@ -203,7 +185,7 @@ TEST(ZafServerEndToEnd, ClientFindsServerReadsDataAndFollowsChanges)
     for (size_t k = 0; k < big.size(); ++k)
         big[k] = uint8_t(k * 7 + (k >> 12));
     ASSERT_TRUE(client.sendBig(1, big, client.bigId()));
-    ASSERT_NE(0, getAppMsg(&data, &channel, &sender, 10000));
+    ASSERT_NE(0, receiveAtServer(&data, &channel, &sender, 10000));
     EXPECT_EQ(1, channel);
     EXPECT_EQ(std::vector<uint8_t>(big.begin(), big.begin() + 16), data);
     int bigLen = 0;

@@ -425,15 +425,13 @@ TEST_F(DvaTest, ReadRequestIsAnsweredToTheAskingClient)
     ASSERT_TRUE(client.sendAppMsg(2, req.data(), req.size()));
 
     // The main loop's part: take the message with its sender and answer it.
-    char buf[ZAF_APPMSG_MAXDATA];
-    int channel = 0, len = 0, sender = 0;
-    for (int i = 0; i < 500 && !ZafsGetAppMsgFrom(&channel, buf, &len, &sender); ++i) {
-        zaftest::ServerFixture::poll();
-        ZafSleep_ms(2);
-    }
+    std::vector<uint8_t> buf;
+    int channel = 0, sender = 0;
+    zaftest::receiveAtServer(&buf, &channel, &sender);
+    const int len = int(buf.size());
     ASSERT_EQ(len, int(req.size()));
     EXPECT_EQ(ZafsClientAllowed(sender), 1);
-    EXPECT_EQ(DVA_HandleReadRequestFrom(buf, len, sender), 0);
+    EXPECT_EQ(DVA_HandleReadRequestFrom(reinterpret_cast<const char *>(buf.data()), len, sender), 0);
 
     zaftest::AppMsg answer;
     ASSERT_TRUE(client.receiveAppMsg(&answer));

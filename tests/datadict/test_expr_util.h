@@ -91,23 +91,6 @@ protected:
         EXPECT_EQ(m.channel, 2);
         return m.data;
     }
-    // The next application message that reached the server, with its sender.
-    Bytes receiveAtServer(int *sender, int timeoutMs = 5000)
-    {
-        Bytes data(ZAF_APPMSG_MAXDATA, 0);
-        int len = 0, channel = -1;
-        const double end = ZafGetTime_ms() + timeoutMs;
-        while (ZafGetTime_ms() < end) {
-            zaftest::ServerFixture::poll();
-            if (ZafsGetAppMsgFrom(&channel, data.data(), &len, sender) != 0) {
-                data.resize((size_t)len);
-                return data;
-            }
-            ZafsWaitIO(1);
-        }
-        ADD_FAILURE() << "no message reached the server";
-        return {};
-    }
     std::unique_ptr<zaftest::Client> client;
 };
 

@@ -58,7 +58,7 @@ protected:
         msg += unterminated;
         ASSERT_TRUE(client->sendAppMsg(2, msg.data(), msg.size()));
         int sender = -1;
-        Bytes got = receiveAtServer(&sender);
+        Bytes got = zaftest::nextAtServer(&sender);
         ASSERT_GT(sender, 0);
         EXPECT_EQ(QuantAudit_EvalMsgFrom(got.data(), (int)got.size(), sender), 0);
     }

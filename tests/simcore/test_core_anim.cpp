@@ -92,12 +92,8 @@ TEST_F(SensorTable, LateResultDisablesTheInstance)
     Client c(server.idle());
     ASSERT_TRUE(c.connect(zaftest::loopback(), server.port(), 126));
     ASSERT_TRUE(c.sendAppMsg(2, "hello", 5));
-    int id = -1, ch = 0, len = 0;
-    std::vector<char> buf(64);
-    for (double end = SysGetTime() + 5.0; id < 0 && SysGetTime() < end; ZafsWaitIO(1)) {
-        zaftest::ServerFixture::poll();
-        ZafsGetAppMsgFrom(&ch, buf.data(), &len, &id);
-    }
+    int id = -1;
+    zaftest::nextAtServer(&id);
     ASSERT_GT(id, 0);
 
     tSimCoreSensorInst *s = reg("cam", 1, "", id);

@@ -67,18 +67,15 @@ protected:
     void deliver(const Bytes &m, int channel = 2)
     {
         ASSERT_TRUE(client->sendAppMsg(channel, m.data(), m.size()));
-        Bytes data(ZAF_APPMSG_MAXDATA + 8, 0);
-        int len = 0, ch = -1, sender = -1;
-        const double end = ZafGetTime_ms() + 5000;
-        while (ZafGetTime_ms() < end) {
-            zaftest::ServerFixture::poll();
-            if (ZafsGetAppMsgFrom(&ch, data.data(), &len, &sender) != 0) {
-                simCore_EvalZafMsg(ch, reinterpret_cast<char *>(data.data()), len, sender);
-                return;
-            }
-            ZafsWaitIO(1);
+        Bytes data;
+        int ch = -1, sender = -1;
+        if (zaftest::receiveAtServer(&data, &ch, &sender) == 0) {
+            ADD_FAILURE() << "no message reached the server";
+            return;
         }
-        ADD_FAILURE() << "no message reached the server";
+        const int len = int(data.size());
+        data.resize(ZAF_APPMSG_MAXDATA + 8);   // the size of the core's receive buffer
+        simCore_EvalZafMsg(ch, reinterpret_cast<char *>(data.data()), len, sender);
     }
     // The next message the client receives on the command channel.
     bool reply(AppMsg *m, int timeoutMs = 3000)

@@ -42,29 +42,12 @@ protected:
         EXPECT_TRUE(c->connect(zaftest::loopback(), server->port(), 126));
         return c;
     }
-    // The next application message the server received, with its sender.
-    Bytes receive(int *sender, int timeoutMs = 5000)
-    {
-        Bytes data(ZAF_APPMSG_MAXDATA, 0);
-        int len = 0, channel = -1;
-        const double end = ZafGetTime_ms() + timeoutMs;
-        while (ZafGetTime_ms() < end) {
-            zaftest::ServerFixture::poll();
-            if (ZafsGetAppMsgFrom(&channel, data.data(), &len, sender) != 0) {
-                data.resize((size_t)len);
-                return data;
-            }
-            ZafsWaitIO(1);
-        }
-        ADD_FAILURE() << "no message reached the server";
-        return {};
-    }
     // The server's id of a client, learnt from a message it sends.
     int idOf(Client &c)
     {
         EXPECT_TRUE(c.sendAppMsg(2, "hello", 5));
         int id = -1;
-        receive(&id);
+        zaftest::nextAtServer(&id);
         return id;
     }
     // A message from a client, handed to the forwarding as the core's message evaluation does.
@@ -72,7 +55,7 @@ protected:
     {
         ASSERT_TRUE(from.sendAppMsg(2, msg.data(), msg.size()));
         int sender = -1;
-        Bytes got = receive(&sender);
+        Bytes got = zaftest::nextAtServer(&sender);
         ASSERT_EQ(got, msg);
         if (memcmp(msg.data(), "guicmd", 7) == 0)
             _GuiCmd_ForwardCommand(reinterpret_cast<const char *>(got.data()), (int)got.size(), sender);
