@@ -1,6 +1,7 @@
 // Speed of the Zaf server's per-cycle work: packing one data message of 2,000 subscribed
 // quantities (with the queue node it lives in) and a poll with no traffic.
 #include "ZafServer.h"
+#include "common/ZafBrokerPort.h"
 
 #include <benchmark/benchmark.h>
 
@@ -30,20 +31,6 @@ void operator delete(void *p) noexcept { std::free(p); }
 void operator delete(void *p, size_t) noexcept { std::free(p); }
 
 namespace {
-void quietBroker()
-{
-    const int s = socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in a {};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(s, reinterpret_cast<sockaddr *>(&a), sizeof a);
-    socklen_t len = sizeof a;
-    getsockname(s, reinterpret_cast<sockaddr *>(&a), &len);
-    close(s);
-    setenv("ZAFBROKERPORT", std::to_string(ntohs(a.sin_port)).c_str(), 1);
-    setenv("ZAFBROKER", "", 1);
-}
-
 void BM_PackDataMessage2000(benchmark::State &state)
 {
     // 2,000 quantities of mixed types, subscribed in the order a client sends them.
@@ -104,7 +91,7 @@ BENCHMARK(BM_PackDataMessage2000);
 
 void BM_PollNoTraffic(benchmark::State &state)
 {
-    quietBroker();
+    zaftest::useOwnBrokerPort();
     ZafsInit(10, 0, 0xFFFFFFFFu, 1000);
     static double v = 1;
     ZafsDefDouble("B.v", "", 0, &v);

@@ -8,6 +8,7 @@
 #include "Log.h"
 #include "SysUtils.h"
 #include "VQThread.h"
+#include "common/ZafBrokerPort.h"
 
 #include <benchmark/benchmark.h>
 
@@ -51,7 +52,7 @@ struct Core {
             write(project / "Data/TestRun" / name, keys);
         }
         setenv("VQ_HOME", project.c_str(), 1);
-        setenv("ZAFBROKER", "", 1);
+        zaftest::useOwnBrokerPort();
         args = {"velmotra-app", "-bench", "-sst", "-appdir", project.string(), "-logfile", "bench.log"};
         for (std::string &a : args)
             argv.push_back(a.data());

@@ -2,6 +2,7 @@
 // real loopback connection. The first byte picks what the server does meanwhile (grant big
 // messages, change the dictionary, explicit-data mode); the rest is what the client sends.
 #include "ZafServer.h"
+#include "common/ZafBrokerPort.h"
 
 #include <arpa/inet.h>
 #include <poll.h>
@@ -21,19 +22,9 @@ long long wide = 1;
 
 void setUp()
 {
-    // A broker port of our own, and no daemon started from the search order.
-    const int s = socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in a {};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(s, reinterpret_cast<sockaddr *>(&a), sizeof a);
-    socklen_t len = sizeof a;
-    getsockname(s, reinterpret_cast<sockaddr *>(&a), &len);
-    close(s);
-    setenv("ZAFBROKERPORT", std::to_string(ntohs(a.sin_port)).c_str(), 1);
-    setenv("ZAFBROKER", "", 1);
+    // A broker port of our own, and no daemon started from any place of the search order.
+    zaftest::useOwnBrokerPort();
     setenv("PATH", "/nonexistent", 1);
-    unsetenv("ZAFBROKERDIR");
     unsetenv("KVTHOME");
     if (ZafsInit(4, 4, 0xFFFFFFFFu, 1000) != 0)
         std::abort();

@@ -6,6 +6,7 @@
 #include "SimCorePriv.h"
 #include "VQThread.h"
 #include "Zaf.h"
+#include "common/ZafBrokerPort.h"
 
 #include <cstdint>
 #include <cstring>
@@ -25,6 +26,7 @@ void setUpOnce()
         return;
     done = true;
     LogOutputHook = quiet;
+    zaftest::useOwnBrokerPort();
     VQTh_Init();
     char prog[] = "fuzz";
     char *argv[] = {prog, nullptr};

@@ -19,31 +19,12 @@ namespace zaftest {
 
 uint32_t loopback() { return htonl(INADDR_LOOPBACK); }
 
-uint16_t freePort(int type)
-{
-    const int s = socket(AF_INET, type, 0);
-    sockaddr_in a {};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(s, reinterpret_cast<sockaddr *>(&a), sizeof a);
-    socklen_t len = sizeof a;
-    getsockname(s, reinterpret_cast<sockaddr *>(&a), &len);
-    close(s);
-    return ntohs(a.sin_port);
-}
-
 uint16_t brokerPort()
 {
     static const uint16_t port = [] {
         if (const char *env = std::getenv("ZAFBROKERPORT"))
             return uint16_t(std::atoi(env));
-        const uint16_t p = freePort(SOCK_DGRAM);
-        setenv("ZAFBROKERPORT", std::to_string(p).c_str(), 1);
-        // Nothing found along the search order starts a daemon from these tests by accident.
-        setenv("ZAFBROKER", "", 1);
-        unsetenv("ZAFBROKERDIR");
-        unsetenv("ZAFBROKERIP");
-        return p;
+        return useOwnBrokerPort();
     }();
     return port;
 }

@@ -4,6 +4,7 @@
 #pragma once
 #include "ZafServer.h"
 #include "ZafTestClient.h"
+#include "common/ZafBrokerPort.h"
 
 #include <atomic>
 #include <string>
@@ -14,8 +15,6 @@ namespace zaftest {
 
 // The broker port of this test process (ZAFBROKERPORT), chosen free once.
 uint16_t brokerPort();
-// A free TCP/UDP port number on the loopback interface.
-uint16_t freePort(int type);
 
 // Our broker stand-in on a thread of the test, bound to brokerPort().
 class ThreadBroker {
