@@ -400,16 +400,7 @@ bool Client::decodeFull(const uint8_t *m, uint32_t len)
         prev = q.name;
         dict_.push_back(q);
     }
-    if (p + 2 > len)
-        return false;
-    const unsigned fs = get16(m + p);
-    p += 2;
-    for (unsigned k = 0; k < fs; ++k, p += 3) {
-        if (p + 3 > len || get16(m + p) >= dict_.size())
-            return false;
-        dict_[get16(m + p)].firstState = int8_t(m[p + 2]);
-    }
-    return true;
+    return decodeFirstStates(m, p, len);
 }
 
 bool Client::decodeStream(const uint8_t *stream, uint32_t size, uint32_t count, bool delta)
@@ -528,6 +519,12 @@ bool Client::decodeDelta(const uint8_t *m, uint32_t len)
             dict_.push_back(fresh);
     }
     closeDict();
+    return decodeFirstStates(m, p, len);
+}
+
+// The list of first states that ends a plain dictionary or delta: count, then index and state.
+bool Client::decodeFirstStates(const uint8_t *m, uint32_t p, uint32_t len)
+{
     if (p + 2 > len)
         return false;
     const unsigned fs = get16(m + p);

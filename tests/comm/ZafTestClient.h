@@ -148,6 +148,7 @@ private:
     bool decodeFull(const uint8_t *msg, uint32_t len);
     bool decodeDelta(const uint8_t *msg, uint32_t len);
     bool decodeStream(const uint8_t *stream, uint32_t size, uint32_t count, bool delta);
+    bool decodeFirstStates(const uint8_t *msg, uint32_t pos, uint32_t len);
     void closeDict();
     bool writeAll(const void *data, size_t len);
 };
