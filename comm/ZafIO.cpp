@@ -56,6 +56,21 @@ void stampPeer(int sock, uint8_t *msg)
     msg[14] = msg[15] = 0;
 }
 
+// Gives a read or write buffer new memory of size bytes (none for size <= 0); 1 when memory runs out.
+template <class Buf>
+int replaceMem(Buf *buf, int size)
+{
+    buf->mem.reset();
+    buf->size = 0;
+    if (size <= 0)
+        return 0;
+    buf->mem.reset(new (std::nothrow) uint8_t[size_t(size)]);
+    if (!buf->mem)
+        return 1;
+    buf->size = size;
+    return 0;
+}
+
 int sendSome(int sock, const uint8_t *data, int len)
 {
     while (true) {
@@ -135,15 +150,7 @@ int zafAllocCmdReadBuf(tZafCmdReadBuf *buf, int size, tZafKindCheck kindCheck)
         size = ZAF_MSGBUF_SIZE;
     buf->fill = buf->expected = buf->state = 0;
     buf->kindCheck = kindCheck;
-    buf->size = 0;
-    buf->mem.reset();
-    if (size == 0)
-        return 0;
-    buf->mem.reset(new (std::nothrow) uint8_t[size_t(size)]);
-    if (!buf->mem)
-        return 1;
-    buf->size = size;
-    return 0;
+    return replaceMem(buf, size);
 }
 
 int zafResizeCmdReadBuf(tZafCmdReadBuf *buf, int size)
@@ -153,15 +160,7 @@ int zafResizeCmdReadBuf(tZafCmdReadBuf *buf, int size)
     buf->fill = 0;
     if (size == buf->size)
         return 0;
-    buf->mem.reset();
-    buf->size = 0;
-    if (size == 0)
-        return 0;
-    buf->mem.reset(new (std::nothrow) uint8_t[size_t(size)]);
-    if (!buf->mem)
-        return 1;
-    buf->size = size;
-    return 0;
+    return replaceMem(buf, size);
 }
 
 void zafFreeCmdReadBuf(tZafCmdReadBuf *buf)
@@ -257,15 +256,7 @@ int zafAllocTcpBuf(tZafTcpBuf *buf, int size, int maxWrite)
 {
     buf->maxWrite = maxWrite;
     buf->fill = 0;
-    buf->size = 0;
-    buf->mem.reset();
-    if (size <= 0)
-        return 0;
-    buf->mem.reset(new (std::nothrow) uint8_t[size_t(size)]);
-    if (!buf->mem)
-        return 1;
-    buf->size = size;
-    return 0;
+    return replaceMem(buf, size);
 }
 
 void zafFreeTcpBuf(tZafTcpBuf *buf)
