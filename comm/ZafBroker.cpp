@@ -19,6 +19,21 @@ extern char **environ;
 namespace {
 constexpr int kPathMax = 1024;
 
+// The ")" that closes the "$(" group starting at p (nested groups included); the string's end when
+// the group is not closed.
+const char *groupClose(const char *p)
+{
+    int depth = 0;
+    const char *q = p + 1;
+    for (; *q; ++q) {
+        if (*q == '(')
+            ++depth;
+        else if (*q == ')' && --depth == 0)
+            break;
+    }
+    return q;
+}
+
 // End of one element of a directory list: the next ":" or ";" outside "$(...)" groups, after an
 // optional drive letter.
 const char *elementEnd(const char *p)
@@ -27,14 +42,7 @@ const char *elementEnd(const char *p)
         p += 2;
     while (*p && *p != ':' && *p != ';') {
         if (p[0] == '$' && p[1] == '(') {
-            int depth = 0;
-            const char *q = p + 1;
-            for (; *q; ++q) {
-                if (*q == '(')
-                    ++depth;
-                else if (*q == ')' && --depth == 0)
-                    break;
-            }
+            const char *q = groupClose(p);
             p = *q ? q + 1 : q;
         } else {
             ++p;
@@ -55,13 +63,12 @@ bool readableDirectory(const char *path)
     return stat(path, &st) == 0 && S_ISDIR(st.st_mode) && access(path, R_OK) == 0;
 }
 
-// Searches a list like _zaf_ust_pathfind, but takes only regular executable files: what is found
-// here gets executed.
-std::string findExecutable(const char *list)
+// Hands each element of a directory list to take(dir, unchecked) until it returns true: expanded,
+// its "!" prefix taken off and reported; empty elements and those that do not expand are passed over.
+template <class Take>
+void forEachListDir(const char *list, Take take)
 {
-    if (!list)
-        return {};
-    const char *p = list;
+    const char *p = list ? list : "";
     while (*p) {
         if (*p == ':' || *p == ';') {
             ++p;
@@ -70,16 +77,30 @@ std::string findExecutable(const char *list)
         const char *end = elementEnd(p);
         std::string element(p, size_t(end - p));
         p = end;
-        if (!element.empty() && element[0] == '!')
+        const bool unchecked = !element.empty() && element[0] == '!';
+        if (unchecked)
             element.erase(0, 1);
         char dir[kPathMax];
         if (element.empty() || _zaf_ust_expand_path(element.c_str(), dir, sizeof dir) != 0)
             continue;
-        std::string path = std::string(dir) + "/zafbrokerd";
-        if (path.size() < kPathMax && zafIsExecutableFile(path.c_str()))
-            return path;
+        if (take(std::string(dir), unchecked))
+            return;
     }
-    return {};
+}
+
+// Searches a list like _zaf_ust_pathfind, but takes only regular executable files, "!" or not:
+// what is found here gets executed.
+std::string findExecutable(const char *list)
+{
+    std::string found;
+    forEachListDir(list, [&](const std::string &dir, bool) {
+        const std::string path = dir + "/zafbrokerd";
+        if (path.size() >= kPathMax || !zafIsExecutableFile(path.c_str()))
+            return false;
+        found = path;
+        return true;
+    });
+    return found;
 }
 
 std::string locateBroker()
@@ -543,14 +564,7 @@ int _zaf_ust_expand_path(const char *src, char *dst, int len)
     }
     while (*p && *p != ':' && *p != ';') {
         if (p[0] == '$' && p[1] == '(') {
-            int depth = 0;
-            const char *q = p + 1;
-            for (; *q; ++q) {
-                if (*q == '(')
-                    ++depth;
-                else if (*q == ')' && --depth == 0)
-                    break;
-            }
+            const char *q = groupClose(p);
             if (!*q)
                 return -1;
             const std::string name(p + 2, size_t(q - (p + 2)));
@@ -573,31 +587,22 @@ int _zaf_ust_expand_path(const char *src, char *dst, int len)
 
 char *_zaf_ust_pathfind(const char *list, const char *name, const char *fallback)
 {
-    const char *p = list ? list : "";
-    while (*p) {
-        if (*p == ':' || *p == ';') {
-            ++p;
-            continue;
-        }
-        const char *end = elementEnd(p);
-        std::string element(p, size_t(end - p));
-        p = end;
-        const bool unchecked = !element.empty() && element[0] == '!';
-        if (unchecked)
-            element.erase(0, 1);
-        char path[kPathMax];
-        if (element.empty() || _zaf_ust_expand_path(element.c_str(), path, sizeof path) != 0)
-            continue;
-        std::string full = path;
+    char *found = nullptr;
+    forEachListDir(list, [&](const std::string &dir, bool unchecked) {
+        std::string full = dir;
         if (name) {
             full += "/";
             full += name;
             if (full.size() > size_t(kPathMax))
-                continue;
+                return false;
         }
-        if (unchecked || (name ? readableRegularFile(full.c_str()) : readableDirectory(full.c_str())))
-            return strdup(full.c_str());
-    }
+        if (!unchecked && !(name ? readableRegularFile(full.c_str()) : readableDirectory(full.c_str())))
+            return false;
+        found = strdup(full.c_str());
+        return true;
+    });
+    if (found)
+        return found;
     return fallback ? strdup(fallback) : nullptr;
 }
 
