@@ -64,12 +64,10 @@ bool decodeType(unsigned type, unsigned attr, tZafEntryDef *def)
     return true;
 }
 
-// Decoded entries are appended at the end of the new part, in message order.
-void appendDecoded(tZafDict *d, const std::string &name, const std::string &unit, const tZafEntryDef &def,
-                   unsigned nStates, int firstState)
+// Unit, types and states of an entry as a message describes them.
+void describeDecoded(ZafEntry *z, const std::string &unit, const tZafEntryDef &def, unsigned nStates,
+                     int firstState)
 {
-    auto z = std::make_unique<ZafEntry>();
-    z->name = name;
     z->unit = unit;
     z->e.UserType = def.userType;
     z->e.TransportType = def.transportType;
@@ -78,6 +76,15 @@ void appendDecoded(tZafDict *d, const std::string &name, const std::string &unit
     z->e.nStates = nStates;
     z->e.FirstState = firstState;
     z->e.ApiType = ZafTypeTable[def.userType].ApiType;
+}
+
+// Decoded entries are appended at the end of the new part, in message order.
+void appendDecoded(tZafDict *d, const std::string &name, const std::string &unit, const tZafEntryDef &def,
+                   unsigned nStates, int firstState)
+{
+    auto z = std::make_unique<ZafEntry>();
+    z->name = name;
+    describeDecoded(z.get(), unit, def, nStates, firstState);
     z->e.State = ZafEntry_New;
     z->e.StateBeforeDel = ZafEntry_New;
     z->e.Index = -1;
@@ -95,14 +102,7 @@ void modifyDecoded(tZafDict *d, int index, const std::string &unit, const tZafEn
                    unsigned nStates, int firstState)
 {
     auto &z = d->tab[size_t(index)];
-    z->unit = unit;
-    z->e.UserType = def.userType;
-    z->e.TransportType = def.transportType;
-    z->e.FloatTransport = def.floatTransport;
-    z->e.Attr = def.attr;
-    z->e.nStates = nStates;
-    z->e.FirstState = firstState;
-    z->e.ApiType = ZafTypeTable[def.userType].ApiType;
+    describeDecoded(z.get(), unit, def, nStates, firstState);
     if (z->e.State == ZafEntry_Stable)
         d->pending += 1;
     z->e.State = ZafEntry_Modified;
