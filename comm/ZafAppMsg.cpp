@@ -19,23 +19,34 @@ void noteAppMsg(uint32_t category, uint32_t mask, const char *what, int who, int
     zafLogger("ZAF: %s client=%d channel=%d len=%d\n%s", what, who, channel, len, dump);
 }
 
-// Checks an application message read from a client; null when it is sound.
-const char *appMsgFault(const uint8_t *msg)
-{
-    const uint32_t len = zafMsgLen(msg);
-    if (len < uint32_t(kAppHead))
-        return "malformed application message";
-    if (len - kAppHead > ZAF_APPMSG_MAXDATA)
-        return "application message too long";
-    if (zafGet16(msg + 20) > 31)
-        return "application message on an unknown channel";
-    return nullptr;
-}
-
 bool mayHandOut(const ZafClient *c, const uint8_t *msg)
 {
     const unsigned channel = zafGet16(msg + 20);
     return (c->state & ZAF_STATE_UP) && channel < 32 && (zafs.ServerAdmMask & (1u << channel));
+}
+
+// A big-message head is complete: the message goes to the big buffer, or is skipped when its id
+// is outdated. 0 to read on, negative to drop the client.
+int bigHead(ZafClient *c, const char **reason)
+{
+    const uint8_t *head = c->cmdBuf.mem.get();
+    const uint32_t len = zafMsgLen(head);
+    if (zafGet16(head + 22) != c->bigId) {
+        ZAF_DBG(ZafDbg_BigMsg, "ZAF: Drop outdated Big id=%hu msg", zafGet16(head + 22));
+        zafSkipCmdMsg(&c->cmdBuf);
+        return 0;
+    }
+    if (len > c->bigLimit + kBigHead || c->bigBuf.size < int(len)) {
+        *reason = "big message exceeds the granted size";
+        return -1;
+    }
+    if (zafGet16(head + 20) > 31) {
+        *reason = "big message on an unknown channel";
+        return -1;
+    }
+    zafSwitchCmdReadBuf(&c->bigBuf, &c->cmdBuf);
+    c->cur = &c->bigBuf;
+    return 0;
 }
 
 int sendApp(int channel, const void *data, int len, int id)
@@ -121,30 +132,39 @@ void zafsBackToCmdBuf(ZafClient *c)
     zafStartCmdMsg(&c->cmdBuf);
 }
 
-int zafsBigHead(ZafClient *c, const char **reason)
+int zafsReadClientMsg(ZafClient *c)
 {
-    const uint8_t *head = c->cmdBuf.mem.get();
-    const uint32_t len = zafMsgLen(head);
-    if (zafGet16(head + 22) != c->bigId) {
-        ZAF_DBG(ZafDbg_BigMsg, "ZAF: Drop outdated Big id=%hu msg", zafGet16(head + 22));
-        zafSkipCmdMsg(&c->cmdBuf);
-        return 0;
+    while (true) {
+        const int r = zafReadCmdMsg(c->cmdSock, c->cur);
+        if (r == ZafRd_BadLength) {
+            zafsDisconnectAndDelete(c, "Bad message length");
+            return -1;
+        }
+        if (r < 0) {
+            zafsDeleteClient(c, nullptr);
+            return -1;
+        }
+        if (r != 1)
+            return r;
+        const char *reason = nullptr;
+        if (bigHead(c, &reason) < 0) {
+            zafsDisconnectAndDelete(c, reason ? reason : "Bad big message");
+            return -1;
+        }
     }
-    if (len > c->bigLimit + kBigHead || c->bigBuf.size < int(len)) {
-        *reason = "big message exceeds the granted size";
-        return -1;
-    }
-    if (zafGet16(head + 20) > 31) {
-        *reason = "big message on an unknown channel";
-        return -1;
-    }
-    zafSwitchCmdReadBuf(&c->bigBuf, &c->cmdBuf);
-    c->cur = &c->bigBuf;
-    return 0;
 }
 
-// Whether a complete application message (kind 15) in the poll must drop the client.
-const char *zafsAppMsgFault(const uint8_t *msg) { return appMsgFault(msg); }
+const char *zafsAppMsgFault(const uint8_t *msg)
+{
+    const uint32_t len = zafMsgLen(msg);
+    if (len < uint32_t(kAppHead))
+        return "malformed application message";
+    if (len - kAppHead > ZAF_APPMSG_MAXDATA)
+        return "application message too long";
+    if (zafGet16(msg + 20) > 31)
+        return "application message on an unknown channel";
+    return nullptr;
+}
 
 extern "C" {
 
@@ -169,28 +189,13 @@ int _ZafsGetAppMsgFrom(int *channel, void *data, int *len, int *id)
         if (c->appMsgWaiting)
             return takeMessage(c, channel, data, len, id);
         while (true) {
-            const int r = zafReadCmdMsg(c->cmdSock, c->cur);
-            if (r == ZafRd_BadLength) {
-                zafsDisconnectAndDelete(c, "Bad message length");
-                searchStepBack(idx);
-                break;
-            }
+            const int r = zafsReadClientMsg(c);
             if (r < 0) {
-                zafsDeleteClient(c, nullptr);
                 searchStepBack(idx);
                 break;
             }
             if (r == 0)
                 break;
-            if (r == 1) {
-                const char *reason = nullptr;
-                if (zafsBigHead(c, &reason) < 0) {
-                    zafsDisconnectAndDelete(c, reason ? reason : "Bad big message");
-                    searchStepBack(idx);
-                    break;
-                }
-                continue;
-            }
             const uint8_t *msg = c->cur->mem.get();
             const unsigned kind = zafMsgKind(msg);
             if (kind == ZafMsg_Skipped) {
@@ -198,7 +203,7 @@ int _ZafsGetAppMsgFrom(int *channel, void *data, int *len, int *id)
                 continue;
             }
             if (kind == ZafMsg_AppDef || kind == ZafMsg_Big) {
-                const char *fault = kind == ZafMsg_AppDef ? appMsgFault(msg) : nullptr;
+                const char *fault = kind == ZafMsg_AppDef ? zafsAppMsgFault(msg) : nullptr;
                 if (fault) {
                     zafsDisconnectAndDelete(c, fault);
                     searchStepBack(idx);

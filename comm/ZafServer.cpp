@@ -295,25 +295,11 @@ bool serveClient(ZafClient *c, bool mayRead)
             c->msgForPoll = 0;
             msg = c->cur->mem.get();
         } else {
-            const int r = zafReadCmdMsg(c->cmdSock, c->cur);
-            if (r == ZafRd_BadLength) {
-                zafsDisconnectAndDelete(c, "Bad message length");
+            const int r = zafsReadClientMsg(c);
+            if (r < 0)
                 return true;
-            }
-            if (r < 0) {
-                zafsDeleteClient(c, nullptr);
-                return true;
-            }
             if (r == 0)
                 break;
-            if (r == 1) {
-                const char *reason = nullptr;
-                if (zafsBigHead(c, &reason) < 0) {
-                    zafsDisconnectAndDelete(c, reason ? reason : "Bad big message");
-                    return true;
-                }
-                continue;
-            }
             msg = c->cur->mem.get();
         }
         activity = true;
@@ -321,6 +307,19 @@ bool serveClient(ZafClient *c, bool mayRead)
             break;
     }
     return activity;
+}
+
+// Closes the listening and broker sockets and frees the data dictionary.
+void releaseSocketsAndDict()
+{
+    if (zafs.AnchorSock >= 0)
+        close(zafs.AnchorSock);
+    zafs.AnchorSock = -1;
+    if (zafs.BrokerSock >= 0)
+        close(zafs.BrokerSock);
+    zafs.BrokerSock = -1;
+    zafDeleteDict(zafs.DataDict);
+    zafs.DataDict = nullptr;
 }
 } // namespace
 
@@ -496,14 +495,7 @@ int ZafsInit(int maxClients, int maxBacklog, uint32_t admMask, double maxFreq)
     if (zafs.AnchorSock < 0 || bind(zafs.AnchorSock, reinterpret_cast<sockaddr *>(&any), sizeof any) != 0 ||
         listen(zafs.AnchorSock, std::max(zafs.maxClients, 1)) != 0 || zafSetNonBlock(zafs.AnchorSock) ||
         getsockname(zafs.AnchorSock, reinterpret_cast<sockaddr *>(&zafs.AnchorAddr), &len) != 0) {
-        if (zafs.AnchorSock >= 0)
-            close(zafs.AnchorSock);
-        zafs.AnchorSock = -1;
-        if (zafs.BrokerSock >= 0)
-            close(zafs.BrokerSock);
-        zafs.BrokerSock = -1;
-        zafDeleteDict(zafs.DataDict);
-        zafs.DataDict = nullptr;
+        releaseSocketsAndDict();
         return ZafErr_System;
     }
 
@@ -556,14 +548,7 @@ void ZafsExit(void)
     zafs.HaveBrokerDirs = false;
     zafs.BrokerPath.clear();
     zafs.HaveBrokerPath = false;
-    if (zafs.BrokerSock >= 0)
-        close(zafs.BrokerSock);
-    zafs.BrokerSock = -1;
-    if (zafs.AnchorSock >= 0)
-        close(zafs.AnchorSock);
-    zafs.AnchorSock = -1;
-    zafDeleteDict(zafs.DataDict);
-    zafs.DataDict = nullptr;
+    releaseSocketsAndDict();
     zafFreeZStream();
     zafs.ParkedValues.clear();
     zafs.ParkedValues.shrink_to_fit();

@@ -119,9 +119,10 @@ int  zafsDataDue(ZafClient *c, double t, int force);
 void zafsApplyTiming(ZafClient *c);
 void zafsResetSubscription(ZafClient *c);
 
-// Big messages (ZafAppMsg.cpp): called when a big-message head is complete; 0 to read on, negative
-// to drop the client.
-int  zafsBigHead(ZafClient *c, const char **reason);
+// Reads on at a client's command connection (ZafAppMsg.cpp), taking big-message heads on the way:
+// 2 a message is complete, 0 nothing more yet, -1 the client was dropped (read failure, bad length,
+// big message refused).
+int  zafsReadClientMsg(ZafClient *c);
 void zafsBackToCmdBuf(ZafClient *c);
 void zafsForgetLastAppMsg(void);
 // Null when an application message (kind 15) from a client is sound, else the reason to drop it.
