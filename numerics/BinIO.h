@@ -102,4 +102,15 @@ inline int detectOrder(int32_t word, int32_t expected)
     return -1;
 }
 
+// Reads a file header of size bytes whose first word is `expected`: the byte order as detectOrder
+// gives it, -1 also for no file or a short one.
+inline int readHeader(FILE *fp, unsigned char *head, size_t size, int32_t expected)
+{
+    if (!fp || !readBytes(fp, head, size))
+        return -1;
+    int32_t word;
+    std::memcpy(&word, head, 4);
+    return detectOrder(word, expected);
+}
+
 } // namespace vq::num

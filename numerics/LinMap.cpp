@@ -312,14 +312,8 @@ int LMWrite(FILE *fp, const tLinMap *lm)
 
 tLinMap *LMRead(FILE *fp)
 {
-    if (!fp)
-        return nullptr;
     unsigned char head[kLinMapHeaderSize];
-    if (!readBytes(fp, head, sizeof head))
-        return nullptr;
-    int32_t word;
-    std::memcpy(&word, head, 4);
-    const int order = detectOrder(word, kLinMapKind);
+    const int order = readHeader(fp, head, sizeof head, kLinMapKind);
     if (order < 0)
         return nullptr;
     HeaderReader h(head, sizeof head, order == 1);

@@ -219,7 +219,7 @@ Sp *spCreateAequi(const typename SpTraits<Sp>::MD *md, int count)
     }
     std::vector<double> v(static_cast<size_t>(m));
     for (int i = 0; i < count; ++i) {
-        const double xi = (sp->xMax - sp->xMin) / (count - 1) * i + sp->xMin;
+        const double xi = equiPoint(sp->xMin, sp->xMax, count, i);
         res->x1[i] = Real(xi);
         spVEval(sp, v.data(), xi);
         for (int k = 0; k < m; ++k)
@@ -262,14 +262,8 @@ template <class Sp>
 Sp *spRead(FILE *fp)
 {
     using Real = typename SpTraits<Sp>::Real;
-    if (!fp)
-        return nullptr;
     unsigned char head[kSplineHeaderSize];
-    if (!readBytes(fp, head, sizeof head))
-        return nullptr;
-    int32_t word;
-    std::memcpy(&word, head, 4);
-    const int order = detectOrder(word, 1);
+    const int order = readHeader(fp, head, sizeof head, 1);
     if (order < 0)
         return nullptr;
     const bool swap = order == 1;
@@ -281,13 +275,8 @@ Sp *spRead(FILE *fp)
         || !std::isfinite(xMax) || !std::isfinite(invDx) || invDx < 0 || xMax < xMin)
         return nullptr;
     std::vector<Real> starts, coeff;
-    if (invDx == 0) {
-        if (!readNumbers(fp, size_t(n), swap, starts))
-            return nullptr;
-        starts.push_back(Real(xMax));
-        if (!ascendingFinite(starts.data(), n + 1))
-            return nullptr;
-    }
+    if (invDx == 0 && !readAxis(fp, n, xMax, swap, starts))
+        return nullptr;
     if (!readNumbers(fp, 4 * count, swap, coeff))
         return nullptr;
     Sp *sp = spAlloc<Sp>(n, m, invDx == 0);

@@ -259,14 +259,13 @@ Sp *sp2DCreateAequi(const typename Sp2DTraits<Sp>::MD *md, int N1, int N2)
         return nullptr;
     }
     for (int i = 0; i < N1; ++i)
-        res->x1[i] = Real((sp->x1Max - sp->x1Min) / (N1 - 1) * i + sp->x1Min);
+        res->x1[i] = Real(equiPoint(sp->x1Min, sp->x1Max, N1, i));
     for (int j = 0; j < N2; ++j)
-        res->x2[j] = Real((sp->x2Max - sp->x2Min) / (N2 - 1) * j + sp->x2Min);
+        res->x2[j] = Real(equiPoint(sp->x2Min, sp->x2Max, N2, j));
     std::vector<double> v(static_cast<size_t>(m));
     for (int j = 0; j < N2; ++j)
         for (int i = 0; i < N1; ++i) {
-            spV2DEval(sp, v.data(), (sp->x1Max - sp->x1Min) / (N1 - 1) * i + sp->x1Min,
-                      (sp->x2Max - sp->x2Min) / (N2 - 1) * j + sp->x2Min);
+            spV2DEval(sp, v.data(), equiPoint(sp->x1Min, sp->x1Max, N1, i), equiPoint(sp->x2Min, sp->x2Max, N2, j));
             for (int k = 0; k < m; ++k)
                 res->z[mdataIndex(res, i, j, k)] = Real(v[k]);
         }
@@ -303,27 +302,12 @@ int sp2DWrite(FILE *fp, const Sp *sp)
     return int(std::fwrite(sp->coeff, sizeof(*sp->coeff), size_t(sp->nCell), fp));
 }
 
-template <class Real>
-bool readAxis(FILE *fp, int n, double hi, bool swap, std::vector<Real> &tab)
-{
-    if (!readNumbers(fp, size_t(n), swap, tab))
-        return false;
-    tab.push_back(Real(hi)); // the file holds the piece starts; the last point is the axis end
-    return ascendingFinite(tab.data(), n + 1);
-}
-
 template <class Sp>
 Sp *sp2DRead(FILE *fp)
 {
     using Real = typename Sp2DTraits<Sp>::Real;
-    if (!fp)
-        return nullptr;
     unsigned char head[kSpline2DHeaderSize];
-    if (!readBytes(fp, head, sizeof head))
-        return nullptr;
-    int32_t word;
-    std::memcpy(&word, head, 4);
-    const int order = detectOrder(word, 1);
+    const int order = readHeader(fp, head, sizeof head, 1);
     if (order < 0)
         return nullptr;
     const bool swap = order == 1;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "BinIO.h"
 #include "LinMapImpl.h"
 #include "LocateImpl.h"
 #include "NumAlloc.h"
@@ -122,6 +123,23 @@ bool ascendingFinite(const Real *x, int count)
         if (!(x[i] <= x[i + 1]))
             return false;
     return true;
+}
+
+// Point i of count equidistant points from lo to hi: the grid of an equidistant resampling.
+inline double equiPoint(double lo, double hi, int count, int i)
+{
+    return (hi - lo) / (count - 1) * i + lo;
+}
+
+// Reads the n piece starts of a spline axis from its file and completes the table with the axis
+// end hi; false for a short file or a table that does not ascend.
+template <class Real>
+bool readAxis(FILE *fp, int n, double hi, bool swap, std::vector<Real> &tab)
+{
+    if (!readNumbers(fp, size_t(n), swap, tab))
+        return false;
+    tab.push_back(Real(hi));
+    return ascendingFinite(tab.data(), n + 1);
 }
 
 // Piece index and local coordinate on a spline axis (equidistant when inv != 0).
