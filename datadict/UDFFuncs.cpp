@@ -281,23 +281,18 @@ struct Ints3 {
 };
 static_assert(sizeof(Ints3) == 12);
 
-double s_first0(void *st)
+// 1 the first time fire is true, 0 after that until c is cleared.
+double fireOnce(Ints3 *s, bool fire)
 {
-    Ints3 *s = (Ints3 *)st;
-    if (s->c)
+    if (s->c || !fire)
         return 0;
     s->c = 1;
     return 1;
 }
 
-double s_first1(void *st, double x)
-{
-    Ints3 *s = (Ints3 *)st;
-    if (s->c || !isTrue(x))
-        return 0;
-    s->c = 1;
-    return 1;
-}
+double s_first0(void *st) { return fireOnce((Ints3 *)st, true); }
+
+double s_first1(void *st, double x) { return fireOnce((Ints3 *)st, isTrue(x)); }
 
 // a: hold-off count, c: fired since x was last false.
 double s_first2(void *st, double x, double n)
@@ -343,10 +338,7 @@ double s_mfirst1(void *st, double x)
 {
     Ints3 *s = (Ints3 *)st;
     followManeuver(s);
-    if (s->c || !isTrue(x))
-        return 0;
-    s->c = 1;
-    return 1;
+    return fireOnce(s, isTrue(x));
 }
 
 double s_mfirst2(void *st, double x, double n)
@@ -355,9 +347,8 @@ double s_mfirst2(void *st, double x, double n)
     followManeuver(s);
     if (s->c && (double)(uint32_t)(UDF_SimInfo.Cycle - (uint32_t)s->b) > n)
         s->c = 0;
-    if (s->c || !isTrue(x))
+    if (fireOnce(s, isTrue(x)) == 0)
         return 0;
-    s->c = 1;
     s->b = (int32_t)UDF_SimInfo.Cycle;
     return 1;
 }
