@@ -1,6 +1,7 @@
 // Speed of the Zaf server's per-cycle work: packing one data message of 2,000 subscribed
 // quantities (with the queue node it lives in) and a poll with no traffic.
 #include "ZafServer.h"
+#include "alloc_count.h"
 #include "common/ZafBrokerPort.h"
 
 #include <benchmark/benchmark.h>
@@ -13,22 +14,6 @@
 #include <cstdlib>
 #include <new>
 #include <string>
-
-namespace {
-std::atomic<long> allocations{0};
-}
-
-// Counting replacement of the global allocation functions (malloc underneath, so pairs match).
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void *operator new(size_t n)
-{
-    ++allocations;
-    if (void *p = std::malloc(n ? n : 1))
-        return p;
-    throw std::bad_alloc();
-}
-void operator delete(void *p) noexcept { std::free(p); }
-void operator delete(void *p, size_t) noexcept { std::free(p); }
 
 namespace {
 void BM_PackDataMessage2000(benchmark::State &state)
@@ -70,7 +55,7 @@ void BM_PackDataMessage2000(benchmark::State &state)
     tZafQueue queue;
     zafQueueInit(&queue, 4, size);
     uint32_t seq = 0;
-    const long before = allocations;
+    const long before = benchAllocations.load();
     for (auto _ : state) {
         tZafQueueNode *node = zafQueueAlloc(&queue);
         zafQueuePrepend(&queue, node);
@@ -83,7 +68,7 @@ void BM_PackDataMessage2000(benchmark::State &state)
     }
     state.counters["quantities"] = double(subs.size());
     state.counters["bytes"] = size;
-    state.counters["allocs_per_msg"] = double(allocations - before) / double(state.iterations());
+    state.counters["allocs_per_msg"] = double(benchAllocations.load() - before) / double(state.iterations());
     zafQueueExit(&queue);
     zafDeleteDict(dict);
 }
@@ -109,11 +94,11 @@ void BM_PollNoTraffic(benchmark::State &state)
         }
     }
     double t = 0;
-    const long before = allocations;
+    const long before = benchAllocations.load();
     for (auto _ : state)
         ZafsPoll(t += 0.001);
     state.counters["clients"] = zafs.nClients();
-    state.counters["allocs_per_poll"] = double(allocations - before) / double(state.iterations());
+    state.counters["allocs_per_poll"] = double(benchAllocations.load() - before) / double(state.iterations());
     for (int fd : idle)
         close(fd);
     ZafsExit();

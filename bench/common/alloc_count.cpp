@@ -1,12 +1,19 @@
-// Counts heap allocations (malloc, calloc, realloc, and operator new through them), so that a
-// benchmark can report whether its steady state allocates. The benchmark build is not
-// sanitized, so the C library's allocator can be wrapped here.
+// Wraps the C library's allocator to count allocations; see alloc_count.h.
 #include "alloc_count.h"
 
 #include <cstddef>
 
 std::atomic<long> benchAllocations{0};
 
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__has_feature)
+#define VQ_BENCH_COUNT_ALLOC 1
+#elif defined(__has_feature)
+#if !__has_feature(address_sanitizer)
+#define VQ_BENCH_COUNT_ALLOC 1
+#endif
+#endif
+
+#ifdef VQ_BENCH_COUNT_ALLOC
 extern "C" {
 void *__libc_malloc(size_t);
 void *__libc_calloc(size_t, size_t);
@@ -30,3 +37,4 @@ void *realloc(void *p, size_t n)
     return __libc_realloc(p, n);
 }
 }
+#endif
