@@ -75,6 +75,16 @@ int Roadxyz2lle(tRoad *road, const double xyz[3], double lle[3]);
 /* Deletes the routes that pass the link or the junction arm (slot 8: any arm); 0. */
 int roadRouteDeleteInvalidRoutes(tRoad *road, tLink *link, tJunc *junc, int armSlot);
 
+/* ---------------------------------------------------------------------------------------------
+ * Lane and connection paths the network keeps in step with lanes and junctions
+ * ------------------------------------------------------------------------------------------- */
+int roadAddDefaultLanePath(tRoad *road, int laneId);
+int roadDeleteLanePath(tRoad *road, int lanePathId);
+int roadLanePathMvConPath2LanePath(tRoad *road, int fromId, int toId);
+int roadAutoAddConPaths2Junc(tRoad *road, int juncId);
+int RoadDeleteConPath(tRoad *road, int id);
+int roadUpdatePaths(tRoad *road);
+
 #ifdef __cplusplus
 }
 #endif
