@@ -412,7 +412,8 @@ int roadAddLaneWidth(tRoad *road, int laneId, const tRoadNode1D *n)
         return roadMsg(road, 0, "adding lane width (%d):  s=%.6f not in lanesection range [%.15g %.15g]",
                        laneId, s, 0.0, ls->length),
                -1;
-    if (-1e-8 - n->value >= eps) {
+    // -1e-8 - width >= 1e-9, without the rounding of the subtraction.
+    if (n->value <= -1.1e-8) {
         if (n->kind == ROAD_NODE1D_GIVEN)
             roadErrMsg(road, -10, "adding lane width (%d): negativ width (%.*f %.*f %.*f %.*f) is not allowed",
                        laneId, 15, n->value, 15, n->slope, 15, n->c2, 15, n->c3);

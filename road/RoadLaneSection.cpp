@@ -266,7 +266,7 @@ int roadAddLaneSection(tRoad *road, int linkId, const tRoadLaneSection *p, int r
     }
     if (!roadlib::updateBeforeAdd(road, link))
         return -1;
-    if (link->refLine && link->refLine->nodes.count > 2 && start >= lengthOf(link)) {
+    if (link->refLine && link->refLine->nodes.count > 1 && start >= lengthOf(link)) {
         roadErrMsg(road, -15, "adding lanesection: s (%.3f) must be in the range [0.0 %.3f]", start,
                    lengthOf(link));
         return -1;

@@ -237,6 +237,8 @@ int roadUpdateZProfile(tRoad *road, tLink *link, int kind)
         return 0;
     tRefLine *line = link->refLine;
     double L = lineLength(link);
+    // Nodes given from the end find their place once the link has its length.
+    roadResortNode1DList(road, &zp->input, L);
     roadListDeleteElementList(road, &zp->nodes);
     for (int i = 0; i < zp->input.count; ++i) {
         tNode1D copy = *nodeAt(&zp->input, i);
