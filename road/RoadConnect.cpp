@@ -151,6 +151,10 @@ int joinLinks(tRoad *road, tLink *a, tLink *b)
     double L = lineLength(a);
     int aId = a->id, bId = b->id;
     int endJunc = b->node1.juncIdx, endSlot = b->node1.armSlot;
+    // A's end becomes B's end, kept in place when B kept it.
+    memcpy(a->refLine->end, b->refLine->end, sizeof(a->refLine->end));
+    memcpy(a->refLine->endDir, b->refLine->endDir, sizeof(a->refLine->endDir));
+    a->node1.fixed = b->node1.fixed;
     std::vector<int> segIds;
     for (tRefLineSeg *seg = b->refLine->firstSeg; seg; seg = seg->next)
         if (!(seg->kind == 8 && seg->p[5] == -99999.0))   // B's own end piece is redrawn on A
@@ -389,8 +393,8 @@ int RoadJunctionArmConnectLink(tRoad *road, int armId, int linkId, int node, int
                           "connect link %3d to junction %3d: failed: link node%d is already connected to junction %d %d",
                           link->idx, junc->idx, node, n.juncIdx, n.armSlot);
     }
-    // A second link on one arm would leave the first one pointing at an arm that forgot it.
-    if (arm->linkIdx >= 0 && arm->linkIdx != link->idx)
+    // A second link end on one arm would leave the first one pointing at an arm that forgot it.
+    if (arm->linkIdx >= 0)
         return roadErrMsg(road, -90,
                           "connect link %3d to junction %3d: failed: junction arm %d is already connected to link %d",
                           link->idx, junc->idx, arm->slot, arm->linkIdx);

@@ -107,6 +107,16 @@ inline void fillNormal(tRoadNode2D *node)
 // Frees a lateral offset with its nodes and registration.
 void freeLatOffset(tRoad *road, tLatOffset **off);
 
+// List key of a 1D node given at s with a longitudinal reference (0/2 from the start, 1/3 from
+// the end). Before the owner has a length, nodes from the end wait behind all the others; the
+// owner's update re-sorts them by its length.
+inline double nodeKey(double s, int sRef, double length)
+{
+    if (sRef == 0 || sRef == 2)
+        return s;
+    return length > 0.0 ? length - s : 1e9 - s;
+}
+
 // Adds the nodes of a public record to a width or offset list; s counted from the end (reference
 // 1 or 3) is taken from length. addNode returns the element's index, or -1.
 int addNode(tRoad *road, tRoadList *list, const tRoadNode1D &node, double length);

@@ -214,8 +214,7 @@ int roadlib::addNode(tRoad *road, tRoadList *list, const tRoadNode1D &in, double
         node.a[2] = in.c2;
         node.a[3] = in.c3;
     }
-    double s = in.sRef == 0 || in.sRef == 2 ? in.s : length - in.s;
-    return roadListAddElement(road, list, &node, -1, s);
+    return roadListAddElement(road, list, &node, -1, nodeKey(in.s, in.sRef, length));
 }
 
 void roadlib::addNodes(tRoad *road, tRoadList *list, const tRoadNode1D *nodes, int n, double length)
