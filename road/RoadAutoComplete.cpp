@@ -833,7 +833,7 @@ void stepRampOffsets(tRoad *road)
 // Step 0x040: bridges
 
 struct Polyline {
-    std::vector<double> x, y, s, len;
+    std::vector<double> x, y, s;
     int pieces() const { return static_cast<int>(x.size()); }
 };
 
@@ -846,7 +846,6 @@ Polyline polylineOf(const tLink *link)
         p.x.push_back(n->x[0]);
         p.y.push_back(n->y[0]);
         p.s.push_back(n->h.s);
-        p.len.push_back(n->h.len);
     }
     return p;
 }
@@ -909,7 +908,8 @@ void crossPolylines(tRoad *road, tLink *r, const Polyline &pr, tLink *p, const P
                 continue;
             double mo[2];
             if (roadCheckVectorIntersection(P, d, Q, e, mo))
-                acAddBridge(road, r, p, d, e, pr.s[j] + mo[0] * pr.len[j], pp.s[l] + mo[1] * pp.len[l]);
+                acAddBridge(road, r, p, d, e, pr.s[j] + mo[0] * (pr.s[j + 1] - pr.s[j]),
+                            pp.s[l] + mo[1] * (pp.s[l + 1] - pp.s[l]));
         }
     }
 }
