@@ -637,6 +637,13 @@ void roadDeleteJunctionArm(tRoad *road, tJArm *arm)
     tJunc *junc = juncOfArm(road, arm);
     if (arm->linkIdx >= 0)
         RoadJunctionArmDisconnectLink(road, arm->id);
+    // A link the disconnect left alone (no segments yet) must not keep naming the arm.
+    if (tLink *link = junc ? roadlib::linkAt(road, arm->linkIdx) : nullptr)
+        for (tLinkNode *n : {&link->node0, &link->node1})
+            if (n->juncIdx == junc->idx && n->armSlot == arm->slot) {
+                n->juncIdx = -2;
+                n->armSlot = -1;
+            }
     if (junc) {
         roadRouteDeleteInvalidRoutes(road, nullptr, junc, arm->slot);
         auto successorRole = [&](tJArm *other) {

@@ -1,5 +1,6 @@
-// RoadTestNet.h - hand-built network records (a link with its reference line, one lane section and
-// one lane per side) registered in a road handle, for tests of the registry and of placed objects.
+// RoadTestNet.h - networks for the road tests: a hand-built link record registered in a road handle
+// (for the registry and placed objects), links, junctions and laned links made through the
+// library's own operations, and readers of the error and message lists.
 #pragma once
 
 #include "Road.h"
