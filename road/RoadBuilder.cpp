@@ -214,7 +214,7 @@ int RoadBuilderFinish(tRoad *road)
     }
     double t3 = RoadGetSysTime();
     road->valid = 1;
-    rv = 0;
+    rv = road->nRoutes > 0 ? RoadRouteUpdate(road) : 0;
     roadMsg(road, 2, "Total BuilderFinish Time %.4fms BuilderUpdate Time %.4fms BB Time %.4fms LS Time %.4fms",
             (t3 - t0) * 1e3, (t1 - t0) * 1e3, (t2 - t1) * 1e3, (t3 - t2) * 1e3);
     road->bbox[2] = std::fmin(std::fmax(road->bbox[2], -9990.0), 9990.0);
@@ -332,12 +332,6 @@ int roadUpdateObject(tRoad *road, int id)
     if (!obj || obj->type != ROAD_OBJ_REFLINE || !obj->data)
         return -1;
     return roadUpdateRefLine(road, static_cast<tRefLine *>(obj->data));
-}
-
-// Routes are built by the route module; until it exists no route can pass a changed element.
-int roadRouteDeleteInvalidRoutes(tRoad *, tLink *, tJunc *, int)
-{
-    return 0;
 }
 
 } // extern "C"

@@ -225,9 +225,12 @@ void RoadDelete(tRoad *road)
 
     roadDeleteTrfSignTypeTable(road);
 
+    for (int i = 0; i < road->routeCapacity && road->routes; ++i)
+        if (road->routes[i])
+            RoadDeleteRoute(road, road->routes[i]->id);
     free(road->routes);
     road->routes = nullptr;
-    road->nRoutes = 0;
+    road->nRoutes = road->routeCapacity = 0;
     free(road->lanePaths);
     free(road->userPaths);
     free(road->conPaths);

@@ -635,6 +635,9 @@ void roadDeleteJunctionArm(tRoad *road, tJArm *arm)
     if (!arm)
         return;
     tJunc *junc = juncOfArm(road, arm);
+    // Routes through the arm are found by their links' ends, so before the link lets go.
+    if (junc)
+        roadRouteDeleteInvalidRoutes(road, nullptr, junc, arm->slot);
     if (arm->linkIdx >= 0)
         RoadJunctionArmDisconnectLink(road, arm->id);
     // A link the disconnect left alone (no segments yet) must not keep naming the arm.
@@ -645,7 +648,6 @@ void roadDeleteJunctionArm(tRoad *road, tJArm *arm)
                 n->armSlot = -1;
             }
     if (junc) {
-        roadRouteDeleteInvalidRoutes(road, nullptr, junc, arm->slot);
         auto successorRole = [&](tJArm *other) {
             return arm->next != other ? arm->next : arm->prev;
         };

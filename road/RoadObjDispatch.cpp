@@ -184,6 +184,9 @@ int RoadDeleteObject(tRoad *road, int id)
         return RoadDeleteLane(road, id);
     case ROAD_OBJ_LATOFFSET:
         return RoadDeleteLateralOffset(road, id);
+    case ROAD_OBJ_ROUTE:
+        RoadDeleteRoute(road, id);
+        return 0;
     default:
         if (roadIsMarkerType(type)) {
             RoadDeleteMarker(road, id);

@@ -131,3 +131,49 @@ TEST(RoadBuilder, ProgressHookCanCancelTheBoxes)
     EXPECT_EQ(RoadBuilderFinish(road), 0);
     RoadProgress = saved;
 }
+
+TEST(RoadBuilder, RoutesAreFinishedAndGoWithWhatTheyPass)
+{
+    RoadHolder h;
+    tRoad *road = h.get();
+    const double knot[3] = {0, 0, 0};
+    int juncId = addJunction(road, knot, {180.0, 0.0, 90.0}, 10.0);
+    int juncIdx = juncRec(road, juncId)->idx;
+    int links[3];
+    for (int slot = 0; slot < 3; ++slot) {
+        tRoadLink p{};
+        p.junction0 = juncIdx;
+        p.arm0 = slot;
+        p.junction1 = -2;
+        p.friction = 1.0;
+        links[slot] = RoadAddLink(road, &p);
+        tRoadSegment seg = straightSeg(50.0);
+        RoadAddSegment(road, links[slot], &seg, -1);
+    }
+    ASSERT_EQ(RoadBuilderFinish(road), 0) << lastError(road);
+    // West to east through the junction, and a route on the north link alone.
+    int through = RoadRouteIdGetRouteObjId(road, RoadAddRoute(road));
+    int north = RoadRouteIdGetRouteObjId(road, RoadAddRoute(road));
+    ASSERT_EQ(RoadRouteAddLink(road, through, links[0], 1), 0);
+    ASSERT_EQ(RoadRouteAddLink(road, through, links[1], 0), 0);
+    ASSERT_EQ(RoadRouteAddLink(road, north, links[2], 0), 0);
+    EXPECT_EQ(RoadGetNumOfRoutes(road), 2);
+    ASSERT_EQ(RoadRouteFinish(road, through), 0);
+    const auto *route = static_cast<const tRoadRoute *>(roadGetObject(road, through, nullptr));
+    EXPECT_EQ(route->sections.count, 3);
+    EXPECT_NEAR(route->length, 100.0, 1e-9);
+    EXPECT_EQ(RoadRouteClosed(road, through, nullptr, nullptr), 0);
+    // Deleting the east arm removes the route that crosses the junction through it; the north
+    // route only begins at the junction and stays.
+    RoadDeleteJunctionArm(road, armRec(road, juncId, 1)->id);
+    EXPECT_EQ(RoadRouteIsValid(road, through), 0);
+    EXPECT_EQ(RoadRouteIsValid(road, north), 1);
+    // Moving a lane section of a link the route runs on invalidates it.
+    tRoadLaneSection p{20.0};
+    int ls = RoadAddLaneSection(road, links[2], &p);
+    ASSERT_GE(ls, 0);
+    const double s = 25.0;
+    ASSERT_EQ(RoadSetLaneSection(road, ls, &s), 0);
+    EXPECT_EQ(RoadRouteIsValid(road, north), 0);
+    EXPECT_EQ(RoadGetNumOfRoutes(road), 0);
+}
