@@ -16,18 +16,6 @@ namespace {
 constexpr double eps = 1e-9;
 constexpr double pi = 3.14159265358979323846;
 
-double headingOf(double dx, double dy)
-{
-    if (std::fabs(dx) < eps && std::fabs(dy) < eps)
-        return 0.0;
-    double a = std::atan2(dy, dx) * 180.0 / pi;
-    if (a > 360.0)
-        return std::fmod(a, 360.0);
-    if (a < 0.0)
-        return 360.0 - std::fmod(-a, 360.0);
-    return a;
-}
-
 double normDeg(double a)
 {
     if (a > 360.0)
@@ -35,6 +23,13 @@ double normDeg(double a)
     if (a < 0.0)
         return 360.0 - std::fmod(-a, 360.0);
     return a;
+}
+
+double headingOf(double dx, double dy)
+{
+    if (std::fabs(dx) < eps && std::fabs(dy) < eps)
+        return 0.0;
+    return normDeg(std::atan2(dy, dx) * 180.0 / pi);
 }
 
 double truncMilli(double a)
@@ -45,6 +40,15 @@ double truncMilli(double a)
 double lengthOf(const tLink *link)
 {
     return link && link->refLine ? link->refLine->length : 0.0;
+}
+
+// Ids of a link's lane sections: they stay valid while lanes are added to the sections.
+std::vector<int> sectionIds(const tLink *link)
+{
+    std::vector<int> ids;
+    for (const tLaneSection *ls = link->firstLS; ls; ls = ls->next)
+        ids.push_back(ls->id);
+    return ids;
 }
 
 int laneCount(const tLaneSection *ls, int side)
@@ -299,10 +303,7 @@ void stepBorderLanes(tRoad *road)
             w = 0.5;
         else if (st >= 3 && st <= 8)
             w = 0.2;
-        std::vector<int> sections;
-        for (const tLaneSection *ls = link->firstLS; ls; ls = ls->next)
-            sections.push_back(ls->id);
-        for (int lsId : sections) {
+        for (int lsId : sectionIds(link)) {
             auto *ls = static_cast<tLaneSection *>(roadGetObject(road, lsId, nullptr));
             if (!ls)
                 continue;
@@ -987,10 +988,7 @@ void laneMarkings(tRoad *road, tLink *link)
     MarkingStyle st = styleOf(link->speedType);
     if (!st.any)
         return;
-    std::vector<int> sections;
-    for (const tLaneSection *ls = link->firstLS; ls; ls = ls->next)
-        sections.push_back(ls->id);
-    for (int lsId : sections) {
+    for (int lsId : sectionIds(link)) {
         auto *ls = static_cast<tLaneSection *>(roadGetObject(road, lsId, nullptr));
         if (!ls)
             continue;

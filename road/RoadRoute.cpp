@@ -82,6 +82,16 @@ bool passes(const tRoadRoute *route, const tLink *link, const tJunc *junc, int s
     return false;
 }
 
+// A route that may be changed or finished: 0, -21 for no route, -6 while the network is not
+// finished.
+int routeForChange(tRoad *road, int id, tRoadRoute **route)
+{
+    *route = routeOf(road, id);
+    if (!*route)
+        return -21;
+    return road->valid ? 0 : -6;
+}
+
 } // namespace
 
 extern "C" {
@@ -160,11 +170,9 @@ int RoadRouteObjSetName(tRoad *road, int id, const char *name)
 
 int RoadRouteAddLink(tRoad *road, int id, int linkId, int backwards)
 {
-    tRoadRoute *route = routeOf(road, id);
-    if (!route)
-        return -21;
-    if (!road->valid)
-        return -6;
+    tRoadRoute *route = nullptr;
+    if (int rv = routeForChange(road, id, &route))
+        return rv;
     if (roadCheckObjId(road, "route add link", linkId, ROAD_OBJ_LINK) < 0)
         return -1;
     auto *link = static_cast<tLink *>(roadGetObject(road, linkId, nullptr));
@@ -181,11 +189,9 @@ int RoadRouteAddLink(tRoad *road, int id, int linkId, int backwards)
 
 int RoadRouteReverse(tRoad *road, int id)
 {
-    tRoadRoute *route = routeOf(road, id);
-    if (!route)
-        return -21;
-    if (!road->valid)
-        return -6;
+    tRoadRoute *route = nullptr;
+    if (int rv = routeForChange(road, id, &route))
+        return rv;
     int n = linkCount(route);
     std::vector<tRoadRouteSection> secs;
     for (int i = n - 1; i >= 0; --i) {
@@ -221,11 +227,9 @@ int RoadRouteSectionSetSVFac(tRoad *road, int id, int sectionIdx, double a, doub
 
 int RoadRouteFinish(tRoad *road, int id)
 {
-    tRoadRoute *route = routeOf(road, id);
-    if (!route)
-        return -21;
-    if (!road->valid)
-        return -6;
+    tRoadRoute *route = nullptr;
+    if (int rv = routeForChange(road, id, &route))
+        return rv;
     int n = linkCount(route);
     double s = 0.0;
     for (int i = 0; i <= n; ++i) {

@@ -44,6 +44,19 @@ tRoadSensorObj *sensorOf(const tRoad *road, int id, int *type)
     return static_cast<tRoadSensorObj *>(data);
 }
 
+// An own copy of a point list, or null for none; false without memory.
+bool dupPoints(int n, const double (*src)[2], double (**out)[2])
+{
+    *out = nullptr;
+    if (n <= 0 || !src)
+        return true;
+    *out = static_cast<double(*)[2]>(roadMemAlloc(n, sizeof(double[2])));
+    if (!*out)
+        return false;
+    memcpy(*out, src, sizeof(double[2]) * n);
+    return true;
+}
+
 // Own copies of the texts and the point list of a parameter record.
 bool copyParams(tRoadSensorObj *obj, int type, const void *params)
 {
@@ -52,15 +65,10 @@ bool copyParams(tRoadSensorObj *obj, int type, const void *params)
         m = *static_cast<const tRoadRoadMarking *>(params);
         m.material = m.material ? roadStrDup(m.material) : nullptr;
         const auto *src = static_cast<const tRoadRoadMarking *>(params);
-        m.points = nullptr;
-        if (src->nPoints > 0 && src->points) {
-            m.points = static_cast<double(*)[2]>(roadMemAlloc(src->nPoints, sizeof(double[2])));
-            if (!m.points)
-                return false;
-            memcpy(m.points, src->points, sizeof(double[2]) * src->nPoints);
-        } else {
+        if (!dupPoints(src->nPoints, src->points, &m.points))
+            return false;
+        if (!m.points)
             m.nPoints = 0;
-        }
         return !src->material || m.material;
     }
     tRoadBridge &b = obj->p.bridge;
@@ -109,6 +117,19 @@ tRoadPlacement placementOf(const tRoadSensorObj *obj)
     }
     const tRoadBridge &b = obj->p.bridge;
     return tRoadPlacement{b.s0, b.s1, 0.0, b.s0Ref, b.s1Ref, 100};
+}
+
+// The stored object behind an id for a getter or setter: 0, -1 for a bad id or record, -6 while
+// the network is not finished.
+int sensorForAccess(tRoad *road, const char *context, int id, const void *params, tRoadSensorObj **obj,
+                    int *type)
+{
+    if (roadCheckObjId(road, context, id, -1) < 0 || !params)
+        return -1;
+    *obj = sensorOf(road, id, type);
+    if (!*obj)
+        return -1;
+    return road->valid ? 0 : -6;
 }
 
 bool followsLaneOrSection(const tRoadSensorObj *obj, int refId)
@@ -184,28 +205,17 @@ int RoadAddSensorObject(tRoad *road, int parentId, int type, const void *params)
 
 int RoadGetSensorObject(tRoad *road, int id, void *params)
 {
-    if (roadCheckObjId(road, "getting sensor object", id, -1) < 0 || !params)
-        return -1;
     int type = 0;
-    tRoadSensorObj *obj = sensorOf(road, id, &type);
-    if (!obj)
-        return -1;
-    if (!road->valid)
-        return -6;
+    tRoadSensorObj *obj = nullptr;
+    if (int rv = sensorForAccess(road, "getting sensor object", id, params, &obj, &type))
+        return rv;
     bool shared = roadSharedText(road) != 0;
     if (type == ROAD_OBJ_ROADMARKING) {
         auto *out = static_cast<tRoadRoadMarking *>(params);
         *out = obj->p.marking;
         const tRoadRoadMarking &m = obj->p.marking;
         out->material = shared || !m.material ? m.material : roadStrDup(m.material);
-        out->points = nullptr;
-        if (m.nPoints > 0) {
-            out->points = static_cast<double(*)[2]>(roadMemAlloc(m.nPoints, sizeof(double[2])));
-            if (!out->points)
-                return -4;
-            memcpy(out->points, m.points, sizeof(double[2]) * m.nPoints);
-        }
-        return 0;
+        return dupPoints(m.nPoints, m.points, &out->points) ? 0 : -4;
     }
     auto *out = static_cast<tRoadBridge *>(params);
     *out = obj->p.bridge;
@@ -216,14 +226,10 @@ int RoadGetSensorObject(tRoad *road, int id, void *params)
 
 int RoadSetSensorObject(tRoad *road, int id, const void *params)
 {
-    if (roadCheckObjId(road, "setting sensor object", id, -1) < 0 || !params)
-        return -1;
     int type = 0;
-    tRoadSensorObj *obj = sensorOf(road, id, &type);
-    if (!obj)
-        return -1;
-    if (!road->valid)
-        return -6;
+    tRoadSensorObj *obj = nullptr;
+    if (int rv = sensorForAccess(road, "setting sensor object", id, params, &obj, &type))
+        return rv;
     if (type == ROAD_OBJ_ROADMARKING) {
         int lineType = static_cast<const tRoadRoadMarking *>(params)->lineType;
         if (lineType < 1 || lineType > 12)

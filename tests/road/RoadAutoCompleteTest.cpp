@@ -249,17 +249,8 @@ TEST(RoadAutoComplete, JunctionMarkingsAreReplaced)
     tRoad *road = h.get();
     const double knot[3] = {0, 0, 0};
     int juncId = addJunction(road, knot, {0.0, 180.0, 90.0}, 10.0);
-    int juncIdx = juncRec(road, juncId)->idx;
-    for (int slot = 0; slot < 3; ++slot) {
-        tRoadLink p{};
-        p.junction0 = juncIdx;
-        p.arm0 = slot;
-        p.junction1 = -2;
-        p.friction = 1.0;
-        int linkId = RoadAddLink(road, &p);
-        tRoadSegment seg = straightSeg(60.0);
-        RoadAddSegment(road, linkId, &seg, -1);
-    }
+    for (int slot = 0; slot < 3; ++slot)
+        addArmLink(road, juncId, slot, 60.0);
     juncRec(road, juncId)->speedType = 0;
     ASSERT_EQ(RoadBuilderFinish(road), 0) << lastError(road);
     // The centre line runs from main arm 1 to main arm 2 through the junction.

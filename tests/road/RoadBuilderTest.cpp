@@ -138,18 +138,9 @@ TEST(RoadBuilder, RoutesAreFinishedAndGoWithWhatTheyPass)
     tRoad *road = h.get();
     const double knot[3] = {0, 0, 0};
     int juncId = addJunction(road, knot, {180.0, 0.0, 90.0}, 10.0);
-    int juncIdx = juncRec(road, juncId)->idx;
     int links[3];
-    for (int slot = 0; slot < 3; ++slot) {
-        tRoadLink p{};
-        p.junction0 = juncIdx;
-        p.arm0 = slot;
-        p.junction1 = -2;
-        p.friction = 1.0;
-        links[slot] = RoadAddLink(road, &p);
-        tRoadSegment seg = straightSeg(50.0);
-        RoadAddSegment(road, links[slot], &seg, -1);
-    }
+    for (int slot = 0; slot < 3; ++slot)
+        links[slot] = addArmLink(road, juncId, slot, 50.0);
     ASSERT_EQ(RoadBuilderFinish(road), 0) << lastError(road);
     // West to east through the junction, and a route on the north link alone.
     int through = RoadRouteIdGetRouteObjId(road, RoadAddRoute(road));

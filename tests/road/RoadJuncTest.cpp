@@ -23,17 +23,8 @@ int buildJunction(tRoad *road, const std::vector<ArmRoad> &arms, std::vector<int
     for (const ArmRoad &a : arms)
         angles.push_back(a.angle);
     int juncId = addJunction(road, knot, angles, 10.0);
-    int juncIdx = juncRec(road, juncId)->idx;
     for (size_t i = 0; i < arms.size(); ++i) {
-        tRoadLink p{};
-        p.junction0 = juncIdx;
-        p.arm0 = static_cast<int>(i);
-        p.junction1 = -2;
-        p.friction = 1.0;
-        p.speedType = 7;
-        int linkId = RoadAddLink(road, &p);
-        tRoadSegment seg = straightSeg(100.0);
-        RoadAddSegment(road, linkId, &seg, -1);
+        int linkId = addArmLink(road, juncId, static_cast<int>(i), 100.0);
         tRoadNode1D far{0.0, arms[i].farHeight, 0.0, 0, 0, 1, 0};
         tRoadZProfile zp{1, &far, 1, 0.0};
         RoadAddZProfile(road, linkId, ROAD_OBJ_ZP_ELEV, &zp);
@@ -242,14 +233,8 @@ TEST(RoadJunction, ArmWithoutLinkGetsAStraightVirtualRoad)
     const double knot[3] = {0, 0, 2};
     // Main arms east (with a link) and north without one; first-segment arms.
     int juncId = addJunction(road, knot, {0.0, 90.0}, 0.0, 2);
-    tRoadLink p{};
-    p.junction0 = juncRec(road, juncId)->idx;
-    p.arm0 = 0;
-    p.junction1 = -2;
-    p.friction = 1.0;
-    int linkId = RoadAddLink(road, &p);
-    tRoadSegment s1 = straightSeg(12.0), s2 = straightSeg(100.0);
-    RoadAddSegment(road, linkId, &s1, -1);
+    int linkId = addArmLink(road, juncId, 0, 12.0);
+    tRoadSegment s2 = straightSeg(100.0);
     RoadAddSegment(road, linkId, &s2, -1);
     ASSERT_EQ(RoadBuilderFinish(road), 0) << lastError(road);
     const tJunc *junc = juncRec(road, juncId);
@@ -285,19 +270,9 @@ TEST(RoadJunction, FirstSegmentLongerThanAllowedFollowsTheFeatureWord)
         road->features = features;
         const double knot[3] = {0, 0, 0};
         int juncId = addJunction(road, knot, {0.0, 120.0, 240.0}, 0.0, 2);
-        int juncIdx = juncRec(road, juncId)->idx;
         std::vector<int> links;
-        for (int slot = 0; slot < 3; ++slot) {
-            tRoadLink p{};
-            p.junction0 = juncIdx;
-            p.arm0 = slot;
-            p.junction1 = -2;
-            p.friction = 1.0;
-            int linkId = RoadAddLink(road, &p);
-            tRoadSegment seg = straightSeg(100.0);
-            RoadAddSegment(road, linkId, &seg, -1);
-            links.push_back(linkId);
-        }
+        for (int slot = 0; slot < 3; ++slot)
+            links.push_back(addArmLink(road, juncId, slot, 100.0));
         ASSERT_EQ(RoadBuilderFinish(road), 0) << lastError(road);
         // A free far end allows 0.95 of the length; the one segment is longer than that.
         const tJArm *arm = juncRec(road, juncId)->arms[0];

@@ -219,6 +219,21 @@ inline tJArm *armRec(tRoad *road, int juncId, int slot)
     return juncRec(road, juncId)->arms[slot];
 }
 
+// A straight link of the given length leaving a junction's arm, its far end free.
+inline int addArmLink(tRoad *road, int juncId, int slot, double length)
+{
+    tRoadLink p{};
+    p.junction0 = juncRec(road, juncId)->idx;
+    p.arm0 = slot;
+    p.junction1 = -2;
+    p.friction = 1.0;
+    p.speedType = 7;
+    int linkId = RoadAddLink(road, &p);
+    tRoadSegment seg = straightSeg(length);
+    RoadAddSegment(road, linkId, &seg, -1);
+    return linkId;
+}
+
 // A straight free link of the given length with its default lanes of 3.5 m on both sides and a
 // 1 m roadside lane on the left, built and finished.
 inline int addLanedLink(tRoad *road, double length)
