@@ -273,3 +273,58 @@ TEST(RoadAutoComplete, JunctionMarkingsAreReplaced)
     EXPECT_EQ(RoadObjectAutoRoadMarking(road, RoadLinkIdGetLinkObjId(road, 0)), 0);
     EXPECT_EQ(RoadObjectAutoRoadMarking(road, 99999), -7);
 }
+
+TEST(RoadAutoComplete, RampLanesContinueOnTheMainRoad)
+{
+    RoadHolder h;
+    tRoad *road = h.get();
+    // A ramp junction: the main road comes in from the west (main arm 1 at 180 degrees) and goes
+    // on east (main arm 2 at 0 degrees, its link drawn towards the junction); a two-lane ramp
+    // joins it from the west as well.
+    const double knot[3] = {0, 0, 0};
+    int juncId = addJunction(road, knot, {180.0, 0.0, 180.0});
+    int juncIdx = juncRec(road, juncId)->idx;
+    auto arriving = [&](double x, double heading, int slot) {
+        tRoadLink p{};
+        p.node0[0] = x;
+        p.heading0 = heading;
+        p.junction0 = -1;
+        p.junction1 = juncIdx;
+        p.arm1 = slot;
+        p.friction = 1.0;
+        int id = RoadAddLink(road, &p);
+        tRoadSegment seg = straightSeg(100.0);
+        RoadAddSegment(road, id, &seg, -1);
+        return id;
+    };
+    int in = arriving(-100.0, 0.0, 0);
+    int out = arriving(100.0, 180.0, 1);
+    int ramp = arriving(-100.0, 0.0, 2);
+    setLanes(road, ramp, {0}, {0, 0});
+    setLanes(road, out, {0, ROAD_LANE_ROADSIDE}, {0});
+    ASSERT_EQ(RoadBuilderFinish(road), 0) << lastError(road);
+    ASSERT_EQ(juncRec(road, juncId)->kind, 10);
+    ASSERT_EQ(roadIsRamp(road, juncIdx, linkRec(road, ramp)->idx), 1);
+    EXPECT_EQ(roadIsRamp(road, juncIdx, linkRec(road, in)->idx), 0);
+
+    RoadBuilderAutoCompletion(road, 0x020);
+    ASSERT_EQ(RoadIsValid(road), 1) << lastError(road);
+    // The main road gets the two ramp lanes on the ramp's side over the last 7.5 m per metre of
+    // their width, opening from nothing at the split to full width at the junction.
+    const tLink *outLink = linkRec(road, out);
+    ASSERT_EQ(outLink->nLS, 2);
+    const tLaneSection *near = outLink->lastLS;
+    EXPECT_NEAR(near->start, 100.0 - 7.5 * 7.0, 1e-9);
+    ASSERT_EQ(near->nLeft, 4);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(near->left[i]->type, ROAD_LANE_DRIVING) << i;
+        EXPECT_NEAR(near->left[i]->widthEnd, 3.5, 1e-12) << i;
+    }
+    EXPECT_EQ(near->left[1]->widthStart, 0.0);
+    EXPECT_EQ(near->left[2]->widthStart, 0.0);
+    EXPECT_EQ(near->left[3]->type, ROAD_LANE_ROADSIDE);
+    double w = 0;
+    ASSERT_EQ(roadLinkGetBorderT(outLink, 0, &w, nullptr, 100.0), 0);
+    EXPECT_NEAR(w, 3.5 * 3.0, 1e-9);
+    EXPECT_EQ(outLink->firstLS->nLeft, 2);
+}
