@@ -336,3 +336,50 @@ TEST(RoadLane, AlignedReferencePointsLieOnTheLaneEdges)
     EXPECT_NEAR(second->arpStart[0].rows[0].slot[2]->x, 60.0, 1e-9);
     EXPECT_NEAR(ls->arpEnd[0].rows[0].slot[2]->x, 60.0, 1e-9);
 }
+
+TEST(RoadLane, SharedModeSectionsContinueTheLanesBefore)
+{
+    RoadHolder h;
+    tRoad *road = h.get();
+    RoadSetMode(road, 1);
+    int linkId = straightLink(road, 100.0);
+    int ls0 = linkRec(road, linkId)->firstLS->id;
+    // Left: a lane narrowing from 3 m to 2.5 m and one closing to nothing; the first carries a
+    // marking that follows it.
+    tRoadLane narrowing{3.0, 2.5, ROAD_NODE1D_LINEAR, 0, 1, 2, 3, 0, nullptr};
+    ASSERT_EQ(RoadSetLane(road, laneId(road, ls0, 0, 0), &narrowing), -1);
+    int rs = roadEnsureOuterLaneIsRoadSide(road, ls0, 0);
+    ASSERT_GE(rs, 0);
+    int first = laneId(road, ls0, 0, 0);
+    ASSERT_EQ(RoadSetLane(road, first, &narrowing), 0);
+    tRoadLane closing{2.0, 0.0, ROAD_NODE1D_LINEAR, 0, 0, 0, 0, 0, nullptr};
+    ASSERT_GE(RoadAddLane(road, ls0, 0, &closing, rs), 0);
+    tRoadRoadMarking mark{};
+    mark.s1Ref = 1;
+    mark.lineType = 1;
+    mark.width = 0.12;
+    ASSERT_GE(RoadAddSensorObject(road, first, ROAD_OBJ_ROADMARKING, &mark), 0) << lastError(road);
+    ASSERT_EQ(RoadBuilderFinish(road), 0) << lastError(road);
+
+    tRoadLaneSection p{60.0};
+    int ls1 = RoadAddLaneSection(road, linkId, &p);
+    ASSERT_GE(ls1, 0);
+    ASSERT_EQ(RoadGetLSLanesCount(road, ls1, 0), 2);
+    int copied = laneId(road, ls1, 0, 0);
+    tRoadLane out{};
+    ASSERT_EQ(RoadGetLane(road, copied, &out, nullptr), 0);
+    EXPECT_EQ(out.widthStart, 2.5);
+    EXPECT_EQ(out.widthEnd, 2.5);
+    EXPECT_EQ(out.attr3, 3);
+    auto *outer = static_cast<tLane *>(roadGetObject(road, laneId(road, ls1, 0, 1), nullptr));
+    ASSERT_NE(outer, nullptr);
+    EXPECT_EQ(outer->type, ROAD_LANE_ROADSIDE);
+    // The marking went along with its lane.
+    const tRefLine *line = linkRec(road, linkId)->refLine;
+    const tRoadItemList &marks = line->items[ROAD_ITEMS_ROADMARKING];
+    ASSERT_EQ(marks.count, 2);
+    EXPECT_TRUE(marks.items[0]->refId == copied || marks.items[1]->refId == copied);
+    // Deleting the section's lanes takes their markings.
+    ASSERT_EQ(RoadDeleteAllLSLanes(road, ls1), 0);
+    EXPECT_EQ(line->items[ROAD_ITEMS_ROADMARKING].count, 1);
+}
