@@ -1,7 +1,9 @@
 /* Road.h - public interface of the road library: the road handle with its settings, hooks and
  * reports, the object-id registry, element lists and 1D node lists, reference lines, segments,
- * links and height profiles, external geometry files, item combs, the builder, plane geometry
- * tools and the enumeration words of the road file. Records are in RoadTypes.h. */
+ * links, height profiles, lane sections, lanes and offsets, junctions with their surface, the
+ * connections between links and junctions, external geometry files, item combs, the builder with
+ * its lookup structure and auto-completion, plane geometry tools and the enumeration words of the
+ * road file. Records are in RoadTypes.h. */
 #pragma once
 
 #include "RoadTypes.h"
