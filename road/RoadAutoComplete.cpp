@@ -1116,7 +1116,8 @@ bool acGetBorderNodes(const tLink *link, int side, double s, double p[2], double
     tLane *outer = laneAt(ls, side, idx);
     if (outer && outer->type == ROAD_LANE_ROADSIDE)
         outer = laneAt(ls, side, --idx);
-    if (!outer || outer->type != ROAD_LANE_BORDER)
+    // The pieces may predate lanes added since; only lanes they hold can be read.
+    if (!outer || outer->type != ROAD_LANE_BORDER || idx >= (side == 0 ? piece->nLeft : piece->nRight))
         return false;
     const tLSPieceLane &e = side == 0 ? piece->left[idx] : piece->right[idx];
     double w = roadlib::horner(e.w, u), t = roadlib::horner(e.t, u);
