@@ -1,12 +1,15 @@
 /* Road.h - public interface of the road library: the road handle with its settings, hooks and
  * reports, the object-id registry, element lists and 1D node lists, reference lines, segments,
- * links and height profiles, external geometry files, item combs, the builder, plane geometry
- * tools and the enumeration words of the road file. Records are in RoadTypes.h. */
+ * links, height profiles, lane sections, lanes and offsets, junctions with their surface, the
+ * connections between links and junctions, external geometry files, item combs, the builder with
+ * its lookup structure and auto-completion, plane geometry tools and the enumeration words of the
+ * road file. Records are in RoadTypes.h. */
 #pragma once
 
 #include "RoadTypes.h"
 #include "RoadCurve.h"
 #include "RoadMarker.h"
+#include "RoadSensorObj.h"
 #include "RoadEval.h"
 
 #include <stdio.h>
@@ -392,32 +395,158 @@ double roadLinkGetSMaxFac(tRoad *road, const tLink *link, double defaultFac);
 double roadLinkGetMaxJEntryDist(tRoad *road, tLink *link, int end);
 
 /* ---------------------------------------------------------------------------------------------
- * Lane sections: the records a link needs and the lateral layout read from their pieces
+ * Lane sections, lanes and lateral offsets
  * ------------------------------------------------------------------------------------------- */
+/* Widths of the lanes a new lane section gets (3.5 m each); user code may change them. */
+extern tRoadLane LaneDefaultWidthL;
+extern tRoadLane LaneDefaultWidthR;
+
 int RoadAddLaneSection(tRoad *road, int linkId, const tRoadLaneSection *p);
 int roadAddLaneSection(tRoad *road, int linkId, const tRoadLaneSection *p, int requestedId);
+int RoadGetLaneSection(tRoad *road, int lsId, tRoadLaneSection *out);
+int RoadSetLaneSection(tRoad *road, int lsId, const double *s);
+double RoadGetLSStart(tRoad *road, int lsId);
+double RoadGetLSLength(tRoad *road, int lsId);
+double RoadGetLaneStart(tRoad *road, int laneId);
+double RoadGetLaneLength(tRoad *road, int laneId);
+int RoadGetLSLanesCount(tRoad *road, int lsId, int side);
+int RoadGetLaneSectionObjId(tRoad *road, int linkId, double s);
+int RoadLaneSectionGetSibling(tRoad *road, int lsId, int dir);
+int RoadDeleteLaneSection(tRoad *road, int lsId);
 int roadDeleteLaneSection(tRoad *road, tLaneSection *ls);
+int RoadDeleteAllLSLanes(tRoad *road, int lsId);
+
+int RoadAddLane(tRoad *road, int lsId, int side, const tRoadLane *p, int posLaneId);
+int roadAddLane(tRoad *road, int lsId, int side, const tRoadLane *p, int posLaneId, int requestedId);
+int roadEnsureOuterLaneIsRoadSide(tRoad *road, int lsId, int side);
+int RoadGetLane(tRoad *road, int laneId, tRoadLane *out, int *side);
+int RoadSetLane(tRoad *road, int laneId, const tRoadLane *p);
+int roadAddLaneWidth(tRoad *road, int laneId, const tRoadNode1D *node);
+int RoadDeleteLane(tRoad *road, int laneId);
+/* Frees a lane with its width nodes, its lane path and the objects that follow it. */
+void roadDeleteLane(tRoad *road, tLane *lane);
+int RoadLaneGetSibling(tRoad *road, int laneId, int dir);
+int RoadGetLaneTW(tRoad *road, int laneId, double *t, double *w, double s);
+double RoadLaneGetRelLatPosOfXY(tRoad *road, int laneId, const double xy[2]);
+double RoadLinkS2LaneS(tRoad *road, int id, int ref, double s);
+double RoadLaneS2LinkS(tRoad *road, int id, int ref, double s);
+
+int RoadAddLateralOffset(tRoad *road, int parentId, const tRoadLatOffset *p);
+int roadAddLateralOffset(tRoad *road, int parentId, const tRoadLatOffset *p, int requestedId);
+int roadAddLatOffNode(tRoad *road, int offsetId, const tRoadNode1D *node);
+int RoadGetLateralOffset(tRoad *road, int offsetId, tRoadLatOffset *out);
+int RoadSetLateralOffset(tRoad *road, int offsetId, const tRoadLatOffset *p);
+int RoadDeleteLateralOffset(tRoad *road, int offsetId);
+int RoadGetLateralOffsetObjId(tRoad *road, int parentId);
+
+/* Update and lookups of the lateral layout */
+int roadUpdateLinkNodeAutoTOff(tRoad *road, tLink *link);
 int roadUpdateLinkLS(tRoad *road, tLink *link);
 int roadUpdateLS(tRoad *road, tLink *link, tLaneSection *ls);
 int roadReverseLaneSections(tRoad *road, tLink *link);
-void roadDeleteLane(tRoad *road, tLane *lane);
 tLaneSection *roadLinkGetLS(const tLink *link, double *lsS, double s);
 int roadLinkGetLSAndSub(const tLink *link, double *lsS, double *u, tLaneSection **ls,
                         tLSPiece **piece, double s);
 tLSPiece *roadLinkGetSub(const tLink *link, double *u, int *nLeft, int *nRight, double s);
 int roadLaneGetWT(tRoad *road, const tLane *lane, double *w, double *t, double s);
+int roadLaneGetXY(tRoad *road, const tLane *lane, double st[2], double xy[2], double dir[2], double s);
 int roadLinkGetLatRefWT(const tLink *link, int code, double *w, double *t, double *dt, double s);
+int roadAdjustARPCount2LaneCount(tRoad *road, int parentId, const tLaneSection *ls,
+                                 tARPTable table[2]);
+int roadCalcARP(tRoad *road, const tLink *link, const tLaneSection *ls, int reversed,
+                tARPTable table[2], double lsS);
 /* Deletes the points of both row tables (left, right) with their registrations. */
 int roadDeleteARPList(tRoad *road, tARPTable table[2]);
 
 /* ---------------------------------------------------------------------------------------------
- * Builder
+ * Junctions, arms and the junction surface
+ * ------------------------------------------------------------------------------------------- */
+int RoadAddJunction(tRoad *road, const tRoadJunc *p);
+int roadAddJunction(tRoad *road, const tRoadJunc *p, int requestedId);
+int RoadGetJunction(tRoad *road, int juncId, tRoadJunc *out);
+int RoadSetJunction(tRoad *road, int juncId, const tRoadJunc *p);
+int RoadDeleteJunction(tRoad *road, int juncId);
+void roadDeleteJunction(tRoad *road, tJunc **junc);
+int RoadAddJunctionArm(tRoad *road, int juncId, const tRoadJArm *p);
+int RoadAddJunctionArmExt(tRoad *road, int juncId, int refArmId, int before, const tRoadJArm *p);
+int roadAddJunctionArm(tRoad *road, int juncId, int refArmId, int before, const tRoadJArm *p,
+                       int requestedId);
+int RoadGetJunctionArm(tRoad *road, int armId, tRoadJArm *out);
+int RoadSetJunctionArm(tRoad *road, int armId, const tRoadJArm *p);
+double RoadGetJunctionArmAngle(tRoad *road, int armId);
+int RoadSetJunctionArmAngle(tRoad *road, int armId, double angle);
+void RoadDeleteJunctionArm(tRoad *road, int armId);
+void roadDeleteJunctionArm(tRoad *road, tJArm *arm);
+int RoadJunctionSetMainArms(tRoad *road, int juncId, int armId1, int armId2);
+int RoadJunctionGetMainArms(tRoad *road, int juncId, int *armId1, int *armId2);
+int RoadJunctionSwitchArmOrder(tRoad *road, int juncId, int armIdA, int armIdB);
+int RoadJunctionGetType(tRoad *road, int juncId);
+int RoadGetJuncInfo(tRoad *road, int juncIdx, tRoadJuncInfo *out);
+int RoadJunctionGetConnectedLink(tRoad *road, int juncId, int slot);
+int RoadJunctionArmGetConnectedLink(tRoad *road, int armId);
+int RoadGetJunctionArmPOI(tRoad *road, int armId, tRoadJArmPOI *out);
+int RoadGetJunctionPOI(tRoad *road, int juncId, tRoadJuncPOI *out);
+int RoadJunctionArmGeoEval(tRoad *road, int armId, const double uv[2], double xyz[3],
+                           double normal[3]);
+int RoadFindJunction(tRoad *road, double x, double y, double z, double dxy, double dz);
+int RoadGetJunctionCount(const tRoad *road);
+int RoadGetBPMCount(const tRoad *road);
+int RoadGetInvalidBPMCount(const tRoad *road);
+
+int roadJuncError(const tRoad *road, int juncIdx);
+int roadJuncArmError(const tRoad *road, int juncIdx, int slot);
+int roadIsRamp(const tRoad *road, int juncIdx, int linkIdx);
+int roadIsYArm(const tRoad *road, int juncIdx, int linkIdx);
+int roadIsYBase(const tRoad *road, int juncIdx, int linkIdx);
+tLink *roadGetYBase(const tRoad *road, int juncIdx, int *atEnd);
+tLink *roadGetYArmL(const tRoad *road, int juncIdx, int *atEnd);
+tLink *roadGetYArmR(const tRoad *road, int juncIdx, int *atEnd);
+int roadGetRampR(void);
+int roadGetRampB(void);
+int roadGetRampA(void);
+int roadJuncXYGetZNUV(tRoad *road, int juncId, double xyz[3], double normal[3], double uv[2]);
+int roadBPMGetProperty(void);
+int roadJunctionAllArmsConnected(tRoad *road, int juncId);
+
+/* Surface patches and the junction update */
+int roadUpdateJunction(tRoad *road, tJunc *junc);
+int isValidBPM(const tBPM *bpm);
+void setBPMInterpolationMatrix(tBPM *bpm, int coordinate);
+void cutBezier3D(double curve[12], double a, double b);
+int isYJunction(tJunc *const *juncs, int juncIdx);
+int updateJunctionStraightLines(tLink *const *links, int juncIdx, tJArm *arm);
+int updateJunctionBPMCreateSequence(tJunc *junc, int side);
+int updateJunctionPatch(tRoad *road, tJunc *junc, int side);
+int updateJunctionArmBPM(tRoad *road, tJunc *junc, tJArm *arm);
+/* Frees an arm's patch with its sequence and plane reference records. */
+void roadFreeArmBPM(tJArm *arm);
+
+/* ---------------------------------------------------------------------------------------------
+ * Connecting links to junction arms and to each other
+ * ------------------------------------------------------------------------------------------- */
+int RoadJunctionArmConnectLink(tRoad *road, int armId, int linkId, int node, int flags);
+int RoadJunctionConnectLink(tRoad *road, int juncId, int slot, int linkId, int node, int flags);
+int RoadJunctionArmDisconnectLink(tRoad *road, int armId);
+int RoadJunctionDisconnectLink(tRoad *road, int juncId, int slot);
+int RoadConnect(tRoad *road, int idA, int nodeA, int idB, int nodeB);
+
+/* ---------------------------------------------------------------------------------------------
+ * Builder, lookup structure and auto-completion
  * ------------------------------------------------------------------------------------------- */
 int RoadBuilderUpdate(tRoad *road);
 int RoadBuilderFinish(tRoad *road);
 void RoadSetAllUpdateFlags(tRoad *road);
 int roadUnfinished(const tRoad *road);
 double RoadGetNetworkLength(const tRoad *road);
+int roadCreateBBList(tRoad *road);
+int roadCreateLockUpStruct(tRoad *road);
+void roadDeleteLookUpStruct(tRoad *road);
+void RoadGetBoundingBox(const tRoad *road, double min[3], double max[3]);
+int RoadGetBBCount(const tRoad *road);
+double RoadGetZForXY(tRoad *road, const double xy[2]);
+
+void RoadBuilderAutoCompletion(tRoad *road, int mask);
+int RoadObjectAutoRoadMarking(tRoad *road, int id);
 
 /* ---------------------------------------------------------------------------------------------
  * Item combs, xy item lists and object extents

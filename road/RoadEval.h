@@ -70,10 +70,33 @@ int Roadlle2xyz(tRoad *road, double lle[3], double xyz[3]);
 int Roadxyz2lle(tRoad *road, const double xyz[3], double lle[3]);
 
 /* ---------------------------------------------------------------------------------------------
- * Routes through changed elements
+ * Routes: links driven in chosen directions
  * ------------------------------------------------------------------------------------------- */
+int roadAddRoute(tRoad *road, int requestedId);
+int RoadAddRoute(tRoad *road);
+int RoadRouteIdGetRouteObjId(tRoad *road, int routeIdx);
+int RoadRouteIsValid(tRoad *road, int id);
+int RoadGetNumOfRoutes(tRoad *road);
+int RoadRouteObjSetName(tRoad *road, int id, const char *name);
+int RoadRouteAddLink(tRoad *road, int id, int linkId, int backwards);
+int RoadRouteReverse(tRoad *road, int id);
+int RoadRouteSectionSetSVFac(tRoad *road, int id, int sectionIdx, double a, double b);
+int RoadRouteFinish(tRoad *road, int id);
+int RoadRouteClosed(tRoad *road, int id, double *start, double *length);
+int RoadRouteUpdate(tRoad *road);
+void RoadDeleteRoute(tRoad *road, int id);
 /* Deletes the routes that pass the link or the junction arm (slot 8: any arm); 0. */
 int roadRouteDeleteInvalidRoutes(tRoad *road, tLink *link, tJunc *junc, int armSlot);
+
+/* ---------------------------------------------------------------------------------------------
+ * Lane and connection paths the network keeps in step with lanes and junctions
+ * ------------------------------------------------------------------------------------------- */
+int roadAddDefaultLanePath(tRoad *road, int laneId);
+int roadDeleteLanePath(tRoad *road, int lanePathId);
+int roadLanePathMvConPath2LanePath(tRoad *road, int fromId, int toId);
+int roadAutoAddConPaths2Junc(tRoad *road, int juncId);
+int RoadDeleteConPath(tRoad *road, int id);
+int roadUpdatePaths(tRoad *road);
 
 #ifdef __cplusplus
 }

@@ -52,7 +52,9 @@ int roadCheckVectorIntersection(const double p1[2], const double d1[2], const do
     double m = (d2[1] * p1[0] - d2[0] * p1[1] - d2[1] * p2[0] + d2[0] * p2[1]) / den;
     if (!(m >= 0.0 && m <= 1.0))
         return 0;
-    double o = d2[0] != 0.0 ? (d1[0] * m + p1[0] - p2[0]) / d2[0] : (d1[1] * m + p1[1] - p2[1]) / d2[1];
+    // o from the larger component of d2: a vertical segment's x part may be rounding noise.
+    double o = std::fabs(d2[0]) >= std::fabs(d2[1]) ? (d1[0] * m + p1[0] - p2[0]) / d2[0]
+                                                    : (d1[1] * m + p1[1] - p2[1]) / d2[1];
     if (!(o >= 0.0 && o <= 1.0))
         return 0;
     setPair(mo, m, o);

@@ -97,19 +97,6 @@ void replaceText(char **slot, const char *text)
     *slot = copy;
 }
 
-void freeLookupTree(tRoadLookupNode *node)
-{
-    if (!node)
-        return;
-    if (node->kind == 1) {
-        for (tRoadLookupNode *child : node->u.split.child)
-            freeLookupTree(child);
-    } else {
-        free(node->u.leaf);
-    }
-    free(node);
-}
-
 void freeObjectTable(tRoad *road)
 {
     for (int i = 0; i < road->objCapacity && road->objs; ++i) {
@@ -215,24 +202,15 @@ void RoadDelete(tRoad *road)
     if (!road)
         return;
     road->state |= ROAD_STATE_DELETING;
+    for (int i = 0; i < road->juncCapacity && road->juncs; ++i)
+        roadDeleteJunction(road, &road->juncs[i]);
+    free(road->juncs);
+    road->juncs = nullptr;
+    road->nJuncs = road->juncCapacity = 0;
     for (int i = 0; i < road->linkCapacity && road->links; ++i) {
         roadDeleteLink(road, road->links[i]);
         road->links[i] = nullptr;
     }
-    // Junction records belong to the junction module; the reference lines they carry go here.
-    for (int i = 0; i < road->juncCapacity && road->juncs; ++i) {
-        tJunc *junc = road->juncs[i];
-        if (!junc)
-            continue;
-        for (int k = 0; k < junc->refLineCapacity && junc->refLines; ++k)
-            roadDeleteRefLine(road, junc->refLines[k]);
-        free(junc->refLines);
-        junc->refLines = nullptr;
-        junc->nRefLines = junc->refLineCapacity = 0;
-    }
-    free(road->juncs);
-    road->juncs = nullptr;
-    road->nJuncs = road->juncCapacity = 0;
     free(road->links);
     road->links = nullptr;
     road->nLinks = road->linkCapacity = 0;
@@ -247,9 +225,12 @@ void RoadDelete(tRoad *road)
 
     roadDeleteTrfSignTypeTable(road);
 
+    for (int i = 0; i < road->routeCapacity && road->routes; ++i)
+        if (road->routes[i])
+            RoadDeleteRoute(road, road->routes[i]->id);
     free(road->routes);
     road->routes = nullptr;
-    road->nRoutes = 0;
+    road->nRoutes = road->routeCapacity = 0;
     free(road->lanePaths);
     free(road->userPaths);
     free(road->conPaths);
@@ -263,8 +244,7 @@ void RoadDelete(tRoad *road)
     free(road->oldRecs);
 
     freeObjectTable(road);
-    freeLookupTree(road->lookupTree);
-    road->lookupTree = nullptr;
+    roadDeleteLookUpStruct(road);
 
     RoadDeleteGCS(road);
     free(road->msgPrefix);

@@ -107,6 +107,40 @@ inline void fillNormal(tRoadNode2D *node)
 // Frees a lateral offset with its nodes and registration.
 void freeLatOffset(tRoad *road, tLatOffset **off);
 
+// List key of a 1D node given at s with a longitudinal reference (0/2 from the start, 1/3 from
+// the end). Before the owner has a length, nodes from the end wait behind all the others; the
+// owner's update re-sorts them by its length.
+inline double nodeKey(double s, int sRef, double length)
+{
+    if (sRef == 0 || sRef == 2)
+        return s;
+    return length > 0.0 ? length - s : 1e9 - s;
+}
+
+// Adds the nodes of a public record to a width or offset list; s counted from the end (reference
+// 1 or 3) is taken from length. addNode returns the element's index, or -1.
+int addNode(tRoad *road, tRoadList *list, const tRoadNode1D &node, double length);
+void addNodes(tRoad *road, tRoadList *list, const tRoadNode1D *nodes, int n, double length);
+
+// The builder update an adder runs first when the link's line or first lane section changed
+// (not while a file is read); false when the link went with it.
+bool updateBeforeAdd(tRoad *road, tLink *link);
+
+// Lane sections start at 0, lie below the link length and reach to their successors.
+void reArrangeLinkLS(tRoad *road, tLink *link);
+
+// Kind of a junction from its arms (ramp, Y, two-arm or general); the ramp and Y tests zero the
+// arm distances they accept.
+int junctionKind(const tRoad *road, tJunc *junc);
+
+// Height and normal of a junction's surface at a plane point (xyz[0..1] in); false off every patch.
+bool junctionSurface(const tJunc *junc, const double xy[2], double xyz[3], double normal[3],
+                     double uv[2]);
+
+// A lane built into side of a section at index (or outermost), registered under requestedId.
+tLane *buildLane(tRoad *road, tLaneSection *ls, int side, const tRoadLane *p, int index,
+                 int requestedId);
+
 // Room for one more segment in a line's table: it doubles when full, new slots empty.
 inline bool segTableRoom(tRefLine *line)
 {

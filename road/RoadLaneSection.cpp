@@ -27,6 +27,11 @@ tLSPiece *pieceAt(const tLaneSection *ls, int i)
     return reinterpret_cast<tLSPiece *>(ls->pieces.elems[i]);
 }
 
+tLaneSection *sectionOf(tRoad *road, int id)
+{
+    return static_cast<tLaneSection *>(roadGetObject(road, id, nullptr));
+}
+
 // The cubic of a 1D node list cursor re-expanded about position pos of the same axis.
 void moved(const tRoadList *list, int cursor, double pos, double out[4])
 {
@@ -49,8 +54,166 @@ void addPoly(double out[4], const double a[4], double f)
         out[k] += f * a[k];
 }
 
-// Lane sections start at 0, lie below the link length and reach to their successors.
-void reArrangeLinkLS(tRoad *road, tLink *link)
+void deleteLanes(tRoad *road, tLaneSection *ls)
+{
+    for (int side = 0; side < 2; ++side) {
+        int &n = side == 0 ? ls->nLeft : ls->nRight;
+        tLane **&lanes = side == 0 ? ls->left : ls->right;
+        for (int i = n - 1; i >= 0 && lanes; --i)
+            roadDeleteLane(road, lanes[i]);
+        free(lanes);
+        lanes = nullptr;
+        n = 0;
+    }
+}
+
+// The objects of a lane section's link line that follow the section.
+void deleteDependingObjects(tRoad *road, tLaneSection *ls)
+{
+    if (tLink *link = roadlib::linkAt(road, ls->linkIdx))
+        roadRefLineDeleteDependingObj(road, link->refLine, ls->id);
+}
+
+// Lanes of a new lane section: the default pair, or in mode 1 copies of the predecessor's lanes
+// with their end widths, together with the markings that follow them.
+void addSectionLanes(tRoad *road, tLink *link, tLaneSection *ls)
+{
+    tLaneSection *pred = ls->prev;
+    if (link->nLS == 1 || !roadMode1Active(road) || !pred) {
+        roadlib::buildLane(road, ls, 0, &LaneDefaultWidthL, -1, -1);
+        roadlib::buildLane(road, ls, 1, &LaneDefaultWidthR, -1, -1);
+        return;
+    }
+    for (int side = 0; side < 2; ++side) {
+        int n = side == 0 ? pred->nLeft : pred->nRight;
+        tLane **lanes = side == 0 ? pred->left : pred->right;
+        for (int i = 0; i < n; ++i) {
+            const tLane *old = lanes[i];
+            tRoadLane q;
+            if (RoadGetLane(road, old->id, &q, nullptr) < 0)
+                continue;
+            free(q.nodes);
+            q.nodes = nullptr;
+            q.nNodes = 0;
+            q.widthStart = q.widthEnd;
+            if (std::fabs(q.widthEnd) < eps)
+                continue;
+            tLane *lane = roadlib::buildLane(road, ls, side, &q, -1, -1);
+            if (!lane)
+                continue;
+            roadRefLineCpyDependingObj(road, link->refLine, old->id, lane->id);
+            if (ls == link->lastLS && old->lanePathId >= 0)
+                roadLanePathMvConPath2LanePath(road, old->lanePathId, lane->lanePathId);
+        }
+    }
+    roadRefLineCpyDependingObj(road, link->refLine, pred->id, ls->id);
+}
+
+// Correction that lines up the link's carriageway edge at one end with that of the link on the
+// neighbouring arm of the junction there (networks converted from 5.x files).
+double calcNodeOffset(tRoad *road, const tLink *link, int end)
+{
+    const tLinkNode &node = end == 0 ? link->node0 : link->node1;
+    tJunc *junc = roadlib::juncAt(road, node.juncIdx);
+    if (!node.autoOffset || !junc || !junc->arms || node.armSlot < 0 || node.armSlot >= junc->armCapacity)
+        return 0.0;
+    const tJArm *arm = junc->arms[node.armSlot];
+    if (!arm || !arm->prev)
+        return 0.0;
+    bool usePrev = std::fabs(arm->prev->angle - arm->angle) >= eps;
+    const tJArm *other = usePrev ? arm->prev : arm->next;
+    const tLink *nb = roadlib::linkAt(road, other->linkIdx);
+    if (!nb || !nb->refLine)
+        return 0.0;
+    int E = end == 1 ? 1 : 0;
+    int S = nb->node0.juncIdx == junc->idx && nb->node0.armSlot == other->slot ? 1 : 0;
+    int colThis = usePrev ? 1 - E : E;
+    int colOther = usePrev ? 1 - S : S;
+    double tThis = 0.0, tOther = 0.0;
+    if (roadLinkGetBorderT(link, colThis, &tThis, nullptr, E ? lengthOf(link) : 0.0) < 0
+        || roadLinkGetBorderT(nb, colOther, &tOther, nullptr, S ? 0.0 : lengthOf(nb)) < 0)
+        return 0.0;
+    return (S == E ? tOther : -tOther) - tThis;
+}
+
+// A link offset node at link s 0 or at the link end that the user does not see (given s unset).
+bool addHiddenOffsetNode(tRoad *road, tLatOffset *off, double s, int sRef, double value)
+{
+    tNode1D node;
+    memset(&node, 0, sizeof(node));
+    node.h.id = -1;
+    node.h.sRef = sRef;
+    node.sIn = ROAD_NOVALUE;
+    node.value = value;
+    node.slope = 0.0;
+    node.kind = ROAD_NODE1D_CUBIC;
+    return roadListAddElement(road, &off->nodes, &node, -1, s) >= 0;
+}
+
+int automaticOffset(tRoad *road, tLink *link)
+{
+    double v0 = 0.0, v1 = 0.0;
+    if (link->latOffset && link->latOffset->nodes.count == 2) {
+        v0 = nodeAt(&link->latOffset->nodes, 0)->value;
+        v1 = nodeAt(&link->latOffset->nodes, 1)->value;
+        roadListDeleteElements(road, &link->latOffset->nodes, 0, 1);
+    }
+    v0 += calcNodeOffset(road, link, 0);
+    v1 += calcNodeOffset(road, link, 1);
+    if (v0 == 0.0 && v1 == 0.0)
+        return 0;
+    if (!link->latOffset && RoadAddLateralOffset(road, link->id, nullptr) < 0)
+        return -4;
+    double L = lengthOf(link);
+    if (!addHiddenOffsetNode(road, link->latOffset, 0.0, 0, v0)
+        || !addHiddenOffsetNode(road, link->latOffset, L, 1, v1))
+        return -4;
+    roadResortNode1DList(road, &link->latOffset->nodes, L);
+    roadUpdateNode1DList(road, &link->latOffset->nodes, 0, 0.0, 0.0, 0.0, L, 0.0);
+    return 0;
+}
+
+// The piece of a lane section at lane s: the first at 0, the last real one at the section end.
+const tLSPiece *pieceAtLaneS(const tLaneSection *ls, double s, double *u)
+{
+    if (ls->pieces.count < 2)
+        return nullptr;
+    if (std::fabs(s) < eps) {
+        *u = 0.0;
+        return pieceAt(ls, 0);
+    }
+    if (std::fabs(s - ls->length) < eps) {
+        const tLSPiece *p = pieceAt(ls, ls->pieces.count - 2);
+        *u = p->h.len;
+        return p;
+    }
+    int idx = roadGetListId(&ls->pieces, -1, nullptr, s);
+    if (idx < 0)
+        return nullptr;
+    *u = s - pieceAt(ls, idx)->h.s;
+    return pieceAt(ls, idx);
+}
+
+int rowsNeeded(const tLaneSection *ls, int side)
+{
+    int n = side == 0 ? ls->nLeft : ls->nRight;
+    tLane *const *lanes = side == 0 ? ls->left : ls->right;
+    return n > 0 && lanes[n - 1]->type == ROAD_LANE_ROADSIDE ? n - 1 : n;
+}
+
+} // namespace
+
+void roadlib::freeLatOffset(tRoad *road, tLatOffset **off)
+{
+    if (!*off)
+        return;
+    roadListDeleteElementList(road, &(*off)->nodes);
+    roadDeleteObject(road, (*off)->id);
+    free(*off);
+    *off = nullptr;
+}
+
+void roadlib::reArrangeLinkLS(tRoad *road, tLink *link)
 {
     while (link->firstLS && link->firstLS->start < 0.0 && link->firstLS->next
            && link->firstLS->next->start < 0.0)
@@ -66,31 +229,6 @@ void reArrangeLinkLS(tRoad *road, tLink *link)
     }
     for (tLaneSection *ls = link->firstLS; ls; ls = ls->next)
         ls->length = (ls->next ? ls->next->start : L) - ls->start;
-}
-
-void deleteLanes(tRoad *road, tLaneSection *ls)
-{
-    for (int side = 0; side < 2; ++side) {
-        int &n = side == 0 ? ls->nLeft : ls->nRight;
-        tLane **&lanes = side == 0 ? ls->left : ls->right;
-        for (int i = n - 1; i >= 0 && lanes; --i)
-            roadDeleteLane(road, lanes[i]);
-        free(lanes);
-        lanes = nullptr;
-        n = 0;
-    }
-}
-
-} // namespace
-
-void roadlib::freeLatOffset(tRoad *road, tLatOffset **off)
-{
-    if (!*off)
-        return;
-    roadListDeleteElementList(road, &(*off)->nodes);
-    roadDeleteObject(road, (*off)->id);
-    free(*off);
-    *off = nullptr;
 }
 
 extern "C" {
@@ -114,15 +252,6 @@ int roadDeleteARPList(tRoad *road, tARPTable table[2])
     return 0;
 }
 
-void roadDeleteLane(tRoad *road, tLane *lane)
-{
-    if (!lane)
-        return;
-    roadListDeleteElementList(road, &lane->widths);
-    roadDeleteObject(road, lane->id);
-    free(lane);
-}
-
 int roadAddLaneSection(tRoad *road, int linkId, const tRoadLaneSection *p, int requestedId)
 {
     if (roadCheckObjId(road, "adding lanesection", linkId, ROAD_OBJ_LINK) < 0 || !p)
@@ -135,16 +264,9 @@ int roadAddLaneSection(tRoad *road, int linkId, const tRoadLaneSection *p, int r
                    lengthOf(link));
         return -1;
     }
-    if (!(road->state & ROAD_STATE_READING)) {
-        tRoadObj *lineObj = link->refLine ? roadGetObjEntry(road, link->refLine->id) : nullptr;
-        tRoadObj *lsObj = link->firstLS ? roadGetObjEntry(road, link->firstLS->id) : nullptr;
-        if (roadObjectNeedsUpdate(lineObj) || roadObjectNeedsUpdate(lsObj)) {
-            RoadBuilderUpdate(road);
-            if (roadlib::linkAt(road, linkIdx) != link)
-                return -1;
-        }
-    }
-    if (link->refLine && link->refLine->nodes.count > 2 && start >= lengthOf(link)) {
+    if (!roadlib::updateBeforeAdd(road, link))
+        return -1;
+    if (link->refLine && link->refLine->nodes.count > 1 && start >= lengthOf(link)) {
         roadErrMsg(road, -15, "adding lanesection: s (%.3f) must be in the range [0.0 %.3f]", start,
                    lengthOf(link));
         return -1;
@@ -213,8 +335,7 @@ int roadAddLaneSection(tRoad *road, int linkId, const tRoadLaneSection *p, int r
         if (ls->prev)
             ls->prev->length = start - ls->prev->start;
     }
-    // The lanes of a new section (default widths, copies of the predecessor's) come with the
-    // lane module; until then a section is added without lanes.
+    addSectionLanes(road, link, ls);
     roadObjIdSetUpdate(road, id, 1);
     return id;
 }
@@ -251,6 +372,7 @@ int roadDeleteLaneSection(tRoad *road, tLaneSection *ls)
             --link->nLS;
         }
     }
+    deleteDependingObjects(road, ls);
     roadlib::freeLatOffset(road, &ls->latOffset);
     roadListDeleteElementList(road, &ls->pieces);
     deleteLanes(road, ls);
@@ -273,9 +395,12 @@ int roadUpdateLinkLS(tRoad *road, tLink *link)
     for (tLaneSection *ls = link->firstLS; ls; ls = ls->next)
         if (tRoadObj *obj = roadGetObjEntry(road, ls->id))
             obj->flags |= ROAD_OBJF_UPDATE;
-    reArrangeLinkLS(road, link);
+    roadlib::reArrangeLinkLS(road, link);
     double L = lengthOf(link);
-    if (link->latOffset && link->latOffset->nodes.count > 0) {
+    if (link->node0.autoOffset || link->node1.autoOffset) {
+        if (automaticOffset(road, link) < 0)
+            return -4;
+    } else if (link->latOffset && link->latOffset->nodes.count > 0) {
         roadResortNode1DList(road, &link->latOffset->nodes, L);
         roadUpdateNode1DList(road, &link->latOffset->nodes, 0, 0.0, 0.0, 0.0, L, 0.0);
     }
@@ -283,6 +408,34 @@ int roadUpdateLinkLS(tRoad *road, tLink *link)
         roadUpdateLS(road, link, ls);
         roadObjectUpdated(road, roadGetObjEntry(road, ls->id));
     }
+    return 0;
+}
+
+int roadUpdateLinkNodeAutoTOff(tRoad *road, tLink *link)
+{
+    if (!road || !link)
+        return 0;
+    bool wasSet = link->node0.autoOffset || link->node1.autoOffset;
+    link->node0.autoOffset = link->node1.autoOffset = 0;
+    auto flagFirst = [&]() {
+        if (wasSet && link->firstLS)
+            roadObjIdSetUpdate(road, link->firstLS->id, 0);
+        return 0;
+    };
+    if (link->latOffset)
+        return flagFirst();
+    if (!link->refLine || link->refLine->nSegs <= 0 || !link->firstLS || (road->settings & 1))
+        return flagFirst();
+    if (RoadAddLateralOffset(road, link->id, nullptr) < 0)
+        return 0;
+    const tLaneSection *ref = link->lastLS->latOffset ? link->lastLS : link->firstLS;
+    if (ref->latOffset && ref->latOffset->nodes.count > 0)
+        return 0;
+    for (tLinkNode *node : {&link->node0, &link->node1})
+        node->autoOffset = node->juncIdx >= 0 && roadIsRamp(road, node->juncIdx, link->idx) ? 1 : 0;
+    if (wasSet || (!link->node0.autoOffset && !link->node1.autoOffset))
+        return 0;
+    roadObjIdSetUpdate(road, link->firstLS->id, 0);
     return 0;
 }
 
@@ -418,6 +571,97 @@ int roadUpdateLS(tRoad *road, tLink *link, tLaneSection *ls)
                 addPoly(outerEdge, e[n - 1].w, 2.0 * o);
         }
     }
+    bool first = ls == link->firstLS, last = ls == link->lastLS;
+    if (first || !last) {
+        roadAdjustARPCount2LaneCount(road, ls->id, ls, ls->arpEnd);
+        roadCalcARP(road, link, ls, 0, ls->arpEnd, ls->length);
+    }
+    if (!first) {
+        roadAdjustARPCount2LaneCount(road, ls->id, ls, ls->arpStart);
+        roadCalcARP(road, link, ls, 0, ls->arpStart, 0.0);
+    }
+    return 0;
+}
+
+int roadAdjustARPCount2LaneCount(tRoad *road, int parentId, const tLaneSection *ls, tARPTable table[2])
+{
+    for (int side = 0; side < 2; ++side) {
+        tARPTable &t = table[side];
+        int need = rowsNeeded(ls, side);
+        while (t.nRows > need) {
+            tARPRow &row = t.rows[--t.nRows];
+            for (tARP *&p : row.slot) {
+                if (!p)
+                    continue;
+                roadDeleteObject(road, p->id);
+                free(p);
+                p = nullptr;
+            }
+        }
+        if (t.nRows == need)
+            continue;
+        if (t.rowCapacity < need) {
+            auto *rows = static_cast<tARPRow *>(roadMemRecalloc(t.rows, t.rowCapacity, need, sizeof(tARPRow)));
+            if (!rows)
+                return -4;
+            t.rows = rows;
+            t.rowCapacity = need;
+        }
+        for (; t.nRows < need; ++t.nRows) {
+            tARPRow &row = t.rows[t.nRows];
+            memset(&row, 0, sizeof(row));
+            for (int slot : {0, 2}) {
+                auto *p = static_cast<tARP *>(roadMemCalloc(1, sizeof(tARP)));
+                if (!p)
+                    return -4;
+                p->row = t.nRows;
+                p->id = roadAddObject(road, parentId, ROAD_OBJ_ARP, p, -1);
+                row.slot[slot] = p;
+            }
+        }
+    }
+    return 0;
+}
+
+int roadCalcARP(tRoad *road, const tLink *link, const tLaneSection *ls, int reversed,
+                tARPTable table[2], double lsS)
+{
+    if (!link || !ls || !link->firstLS || link->firstLS->pieces.count < 1 || ls->pieces.count < 1)
+        return -1;
+    for (int side = 0; side < 2; ++side)
+        if ((side == 0 ? ls->nLeft : ls->nRight) < table[side].nRows)
+            return -1;
+    double u = 0.0;
+    const tLSPiece *piece = pieceAtLaneS(ls, lsS, &u);
+    if (!piece)
+        return -1;
+    for (int side = 0; side < 2; ++side) {
+        const tARPTable &t = table[side];
+        const tLSPieceLane *lanes = side == 0 ? piece->left : piece->right;
+        int nPiece = side == 0 ? piece->nLeft : piece->nRight;
+        for (int j = 0; j < t.nRows && j < nPiece; ++j) {
+            double w = roadlib::horner(lanes[j].w, u) * (side == 0 ? 1.0 : -1.0);
+            double tc = roadlib::horner(lanes[j].t, u);
+            unsigned sideBit = side == 0 ? 0x10u : 0x40u;
+            for (int slot : {0, 2}) {
+                tARP *p = t.rows[j].slot[slot];
+                if (!p)
+                    continue;
+                bool inner = slot == 0;
+                p->kind = std::fabs(w) < eps ? 0 : static_cast<int>(sideBit | (inner ? 0x02u : 0x08u)
+                                                                  | (reversed ? 0x01u : 0u));
+                double st[2] = {ls->start + lsS, inner ? tc - 0.5 * w : tc + 0.5 * w};
+                double xy[2], dir[2] = {0.0, 0.0};
+                if (roadRefLineST2XY(road, link->refLine, st, xy, dir, 0) == 0) {
+                    p->x = xy[0];
+                    p->y = xy[1];
+                    p->dir[0] = reversed ? -dir[0] : dir[0];
+                    p->dir[1] = reversed ? -dir[1] : dir[1];
+                }
+                roadObjectUpdated(road, roadGetObjEntry(road, p->id));
+            }
+        }
+    }
     return 0;
 }
 
@@ -459,8 +703,12 @@ tLaneSection *roadLinkGetLS(const tLink *link, double *lsS, double s)
     }
     double L = lengthOf(link);
     if (link->firstLS == link->lastLS || std::fabs(s) < eps) {
+        // A section added at the start of another one has length 0 and holds no point.
+        tLaneSection *ls = link->firstLS;
+        while (ls->next && ls->length < eps)
+            ls = ls->next;
         out = s;
-        return link->firstLS;
+        return ls;
     }
     if (std::fabs(s - L) <= eps) {
         out = s - link->lastLS->start;
@@ -529,23 +777,10 @@ int roadLaneGetWT(tRoad *road, const tLane *lane, double *w, double *t, double s
     if (!lane)
         return -1;
     auto *ls = static_cast<const tLaneSection *>(roadGetObject(road, lane->lsId, nullptr));
-    if (!ls || ls->pieces.count < 2)
+    double u = 0.0;
+    const tLSPiece *piece = ls ? pieceAtLaneS(ls, s, &u) : nullptr;
+    if (!piece)
         return -1;
-    int idx;
-    double u;
-    if (std::fabs(s) < eps) {
-        idx = 0;
-        u = 0.0;
-    } else if (std::fabs(s - ls->length) < eps) {
-        idx = ls->pieces.count - 2;
-        u = pieceAt(ls, idx)->h.len;
-    } else {
-        idx = roadGetListId(&ls->pieces, -1, nullptr, s);
-        if (idx < 0)
-            return -1;
-        u = s - pieceAt(ls, idx)->h.s;
-    }
-    const tLSPiece *piece = pieceAt(ls, idx);
     int n = lane->side == 0 ? piece->nLeft : piece->nRight;
     if (lane->index < 0 || lane->index >= n)
         return -1;
@@ -596,6 +831,128 @@ int roadLinkGetLatRefWT(const tLink *link, int code, double *w, double *t, doubl
     }
     return put(width ? roadlib::horner(width, u) : 0.0, roadlib::horner(poly, u),
                (3.0 * poly[3] * u + 2.0 * poly[2]) * u + poly[1]);
+}
+
+int RoadGetLaneSection(tRoad *road, int lsId, tRoadLaneSection *out)
+{
+    int rv = roadCheckObjId(road, "getting lanesection", lsId, ROAD_OBJ_LANESECTION);
+    if (rv < 0)
+        return rv;
+    if (out)
+        out->start = sectionOf(road, lsId)->start;
+    return 0;
+}
+
+int RoadSetLaneSection(tRoad *road, int lsId, const double *s)
+{
+    int rv = roadCheckObjId(road, "setting lanesection", lsId, ROAD_OBJ_LANESECTION);
+    if (rv < 0 || !s)
+        return rv < 0 ? rv : -25;
+    tLaneSection *ls = sectionOf(road, lsId);
+    tLink *link = roadlib::linkAt(road, ls->linkIdx);
+    double v = *s, L = link ? lengthOf(link) : 0.0;
+    if (v < 0.0 || (ls->prev && v < ls->prev->start))
+        return roadErrMsg(road, -25, "setting lanesection failed (%d): s=%.15gm must be greater then %.15gm",
+                          lsId, v, v < 0.0 || !ls->prev ? 0.0 : ls->prev->start);
+    if (v >= L - eps)
+        return roadErrMsg(road, -25,
+                          "setting lanesection failed (%d): s=%.15gm must be less then the length of the link %.15gm",
+                          lsId, v, L);
+    if (ls->next && v > ls->next->start)
+        return roadErrMsg(road, -25,
+                          "setting lanesection failed (%d): s=%.15gm must be less then start of the next lanesection %.15gm",
+                          lsId, v, ls->next->start);
+    // Every lookup expects the link's first section at s 0.
+    if (!ls->prev && std::fabs(v) >= eps)
+        return roadErrMsg(road, -25, "setting lanesection failed (%d): the first lanesection must start at 0",
+                          lsId);
+    ls->start = v;
+    roadObjIdSetUpdate(road, lsId, 0);
+    roadRouteDeleteInvalidRoutes(road, link, nullptr, 8);
+    return 0;
+}
+
+double RoadGetLSStart(tRoad *road, int lsId)
+{
+    if (roadCheckObjId(road, "getting lanesection start", lsId, ROAD_OBJ_LANESECTION) < 0)
+        return -15.0;
+    return sectionOf(road, lsId)->start;
+}
+
+double RoadGetLSLength(tRoad *road, int lsId)
+{
+    if (roadCheckObjId(road, "getting lanesection length", lsId, ROAD_OBJ_LANESECTION) < 0)
+        return -15.0;
+    return sectionOf(road, lsId)->length;
+}
+
+double RoadGetLaneStart(tRoad *road, int laneId)
+{
+    if (roadCheckObjId(road, "get lane start", laneId, ROAD_OBJ_LANE) < 0)
+        return -1.0;
+    const tLaneSection *ls = sectionOf(road, static_cast<tLane *>(roadGetObject(road, laneId, nullptr))->lsId);
+    return ls ? ls->start : -1.0;
+}
+
+double RoadGetLaneLength(tRoad *road, int laneId)
+{
+    if (roadCheckObjId(road, "get lane length", laneId, ROAD_OBJ_LANE) < 0)
+        return -1.0;
+    const tLaneSection *ls = sectionOf(road, static_cast<tLane *>(roadGetObject(road, laneId, nullptr))->lsId);
+    return ls ? ls->length : -1.0;
+}
+
+int RoadGetLSLanesCount(tRoad *road, int lsId, int side)
+{
+    if (roadCheckObjId(road, "getting lane count", lsId, ROAD_OBJ_LANESECTION) < 0)
+        return -15;
+    const tLaneSection *ls = sectionOf(road, lsId);
+    if (side == 0)
+        return ls->nLeft;
+    if (side == 1)
+        return ls->nRight;
+    return -1;
+}
+
+int RoadGetLaneSectionObjId(tRoad *road, int linkId, double s)
+{
+    if (roadCheckObjId(road, "getting lanesection objId", linkId, ROAD_OBJ_LINK) < 0)
+        return -1;
+    const auto *link = static_cast<const tLink *>(roadGetObject(road, linkId, nullptr));
+    if (!link->firstLS)
+        return -1;
+    if (std::fabs(s) < eps)
+        return link->firstLS->id;
+    const tLaneSection *found = link->firstLS;
+    for (const tLaneSection *ls = link->firstLS; ls; ls = ls->next)
+        if (ls->start <= s)
+            found = ls;
+    return found->id;
+}
+
+int RoadLaneSectionGetSibling(tRoad *road, int lsId, int dir)
+{
+    if (roadCheckObjId(road, "getting lanesection sibling", lsId, ROAD_OBJ_LANESECTION) < 0 || dir == 0)
+        return -1;
+    const tLaneSection *ls = sectionOf(road, lsId);
+    const tLaneSection *sib = dir > 0 ? ls->next : ls->prev;
+    return sib ? sib->id : -1;
+}
+
+int RoadDeleteLaneSection(tRoad *road, int lsId)
+{
+    int rv = roadCheckObjId(road, "deleting lanesection", lsId, ROAD_OBJ_LANESECTION);
+    if (rv < 0)
+        return rv;
+    tLaneSection *ls = sectionOf(road, lsId);
+    tLink *link = roadlib::linkAt(road, ls->linkIdx);
+    if (link && link->firstLS == ls && link->lastLS == ls)
+        return roadMsg(road, 0, "deleting lanesection - failed: at least one lanesection must exist");
+    roadDeleteLaneSection(road, ls);
+    if (!link)
+        return 0;
+    roadObjIdSetUpdate(road, link->id, 0);
+    return roadRouteDeleteInvalidRoutes(road, link, nullptr, 8);
 }
 
 } // extern "C"

@@ -58,6 +58,35 @@ double lineHeading(const tRefLine *line, double s)
     return roadlib::headingDeg(d[0], d[1]);
 }
 
+// Aligned reference points at both link ends: at the junction entries, the start table reversed.
+void updateNodeARPs(tRoad *road, tLink *link)
+{
+    double e0 = link->node0.jEntryDist, e1 = link->node1.jEntryDist;
+    const tLaneSection *ls0 = nullptr;
+    for (const tLaneSection *ls = link->firstLS; ls && !ls0; ls = ls->next)
+        if (ls->start <= e0 + eps && e0 < ls->start + ls->length)
+            ls0 = ls;
+    if (ls0) {
+        roadAdjustARPCount2LaneCount(road, link->id, ls0, link->arp0);
+        roadCalcARP(road, link, ls0, 1, link->arp0, e0 - ls0->start);
+    } else {
+        roadMsg(road, 2, "update arp: failed to get ls at %f\n", e0);
+    }
+    const tLaneSection *ls1 = nullptr;
+    double L = link->refLine ? link->refLine->length : 0.0;
+    if (std::fabs(e1 - L) < eps)
+        ls1 = link->lastLS;
+    for (const tLaneSection *ls = link->lastLS; ls && !ls1; ls = ls->prev)
+        if (ls->start <= e1 + eps && e1 < ls->start + ls->length)
+            ls1 = ls;
+    if (ls1) {
+        roadAdjustARPCount2LaneCount(road, link->id, ls1, link->arp1);
+        roadCalcARP(road, link, ls1, 0, link->arp1, e1 - ls1->start);
+    } else {
+        roadMsg(road, 2, "update arp: failed to get ls at %f\n", e1);
+    }
+}
+
 } // namespace
 
 extern "C" {
@@ -493,7 +522,8 @@ int roadUpdateLink(tRoad *road, tLink *link, int pass)
         roadMsg(road, 2, "link update: no refernce line or lanesection defined");
         return -71;
     }
-    // Networks converted from 5.x files get their automatic lateral offsets with the lane module.
+    if (road->compat & 8)
+        roadUpdateLinkNodeAutoTOff(road, link);
     int idx = link->idx;
     tRefLine *line = link->refLine;
     tRoadObj *lineObj = roadGetObjEntry(road, line->id);
@@ -515,8 +545,13 @@ int roadUpdateLink(tRoad *road, tLink *link, int pass)
         return -72;
     }
     roadUpdateRefLineT(road, line);
-    if (pass == 1)
+    if (pass == 1) {
+        roadUpdateBump(road, lineObj);
         roadUpdateMarker(road, lineObj);
+        roadUpdateSensorObj(road, lineObj);
+        if (roadSharedText(road))
+            updateNodeARPs(road, link);
+    }
     static const int profileFailure[3] = {-73, -74, -75};
     for (int k = 0; k < 3; ++k)
         if (roadUpdateZProfile(road, link, k) < 0)
@@ -541,8 +576,11 @@ int RoadLinkReverse(tRoad *road, int id)
     if (line)
         roadReverseRefline(road, line);
     roadReverseLaneSections(road, link);
-    if (line)
+    if (line) {
+        roadReverseSensorObjectDef(road, line);
         roadReverseMarkerDef(road, line);
+        roadReverseBumpDef(road, line);
+    }
     for (tRoadZP &zp : link->zp)
         if (zp.id >= 0)
             roadReverseNode1DList(road, &zp.input, length);

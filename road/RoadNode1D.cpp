@@ -327,7 +327,8 @@ int roadReverseNode1DList(tRoad *road, tRoadList *list, double length)
             node.h.s = i > 0 ? 0.0 : length;
             node.h.sRef = old->h.sRef;
         } else if (profile) {
-            node.sIn = length - old->sIn;
+            // Profile nodes are counted from the start afterwards, from where they lie now.
+            node.sIn = length - old->h.s;
             node.h.s = node.sIn;
             node.h.sRef = 0;
         } else if (old->h.sRef == 0) {

@@ -52,7 +52,7 @@ int pointOnLine(const tRefLine *line, double s, double t, double xy[2], double d
 
 extern "C" {
 
-int RoadAddObject(tRoad *road, int parentId, int, int type, void *params, int position)
+int RoadAddObject(tRoad *road, int parentId, int side, int type, void *params, int position)
 {
     if (!road)
         return -1;
@@ -67,12 +67,18 @@ int RoadAddObject(tRoad *road, int parentId, int, int type, void *params, int po
     case ROAD_OBJ_ZP_SLOPE:
     case ROAD_OBJ_ZP_CAMBER:
         return roadAddZProfile(road, parentId, type, static_cast<const tRoadZProfile *>(params), -1);
+    case ROAD_OBJ_JUNC:
+        return roadAddJunction(road, static_cast<const tRoadJunc *>(params), -1);
     case ROAD_OBJ_LANESECTION:
         return roadAddLaneSection(road, parentId, static_cast<const tRoadLaneSection *>(params), -1);
+    case ROAD_OBJ_LANE:
+        return roadAddLane(road, parentId, side, static_cast<const tRoadLane *>(params), position, -1);
     default:
         if (roadIsMarkerType(type))
             return roadAddMarker(road, parentId, type, params, -1);
-        // Junctions, lanes, bumps, sensor objects and paths are added by their own modules.
+        if (roadIsSensorObjType(type) && type != ROAD_OBJ_GUIDEPOST)
+            return roadAddSensorObject(road, parentId, type, params, -1);
+        // Bumps and paths are added by their own modules.
         return -1;
     }
 }
@@ -90,11 +96,21 @@ int RoadGetObject(tRoad *road, int id, int type, void *params)
     case ROAD_OBJ_ZP_SLOPE:
     case ROAD_OBJ_ZP_CAMBER:
         return RoadGetZProfile(road, id, static_cast<tRoadZProfile *>(params));
+    case ROAD_OBJ_JUNC:
+        return RoadGetJunction(road, id, static_cast<tRoadJunc *>(params));
+    case ROAD_OBJ_JARM:
+        return RoadGetJunctionArm(road, id, static_cast<tRoadJArm *>(params));
+    case ROAD_OBJ_LANESECTION:
+        return RoadGetLaneSection(road, id, static_cast<tRoadLaneSection *>(params));
+    case ROAD_OBJ_LANE:
+        return RoadGetLane(road, id, static_cast<tRoadLane *>(params), nullptr);
     case ROAD_OBJ_AREA:
         return roadGetArea(road, id, static_cast<tRoadArea *>(params));
     default:
         if (roadIsMarkerType(type))
             return RoadGetMarker(road, id, params);
+        if (roadIsSensorObjType(type))
+            return RoadGetSensorObject(road, id, params);
         return -1;
     }
 }
@@ -118,11 +134,22 @@ int RoadSetObject(tRoad *road, int id, int type, void *params)
     case ROAD_OBJ_ZP_SLOPE:
     case ROAD_OBJ_ZP_CAMBER:
         return RoadSetZProfile(road, id, static_cast<const tRoadZProfile *>(params));
+    case ROAD_OBJ_JUNC:
+        return RoadSetJunction(road, id, static_cast<const tRoadJunc *>(params));
+    case ROAD_OBJ_JARM:
+        return RoadSetJunctionArm(road, id, static_cast<const tRoadJArm *>(params));
+    case ROAD_OBJ_LANESECTION:
+        return RoadSetLaneSection(road, id, params ? &static_cast<const tRoadLaneSection *>(params)->start
+                                                   : nullptr);
+    case ROAD_OBJ_LANE:
+        return RoadSetLane(road, id, static_cast<const tRoadLane *>(params));
     case ROAD_OBJ_AREA:
         return roadSetArea(road, id, static_cast<tRoadArea *>(params));
     default:
         if (roadIsMarkerType(type))
             return RoadSetMarker(road, id, params);
+        if (roadIsSensorObjType(type))
+            return RoadSetSensorObject(road, id, params);
         return -1;
     }
 }
@@ -146,11 +173,29 @@ int RoadDeleteObject(tRoad *road, int id)
     case ROAD_OBJ_ZP_SLOPE:
     case ROAD_OBJ_ZP_CAMBER:
         return RoadDeleteZProfile(road, id);
+    case ROAD_OBJ_JUNC:
+        return RoadDeleteJunction(road, id);
+    case ROAD_OBJ_JARM:
+        RoadDeleteJunctionArm(road, id);
+        return 0;
+    case ROAD_OBJ_LANESECTION:
+        return RoadDeleteLaneSection(road, id);
+    case ROAD_OBJ_LANE:
+        return RoadDeleteLane(road, id);
+    case ROAD_OBJ_LATOFFSET:
+        return RoadDeleteLateralOffset(road, id);
+    case ROAD_OBJ_ROUTE:
+        RoadDeleteRoute(road, id);
+        return 0;
     default:
         if (roadIsMarkerType(type)) {
             RoadDeleteMarker(road, id);
             return 0;
         }
+        if (roadIsBumpType(type))
+            return RoadDeleteBump(road, id);
+        if (roadIsSensorObjType(type))
+            return RoadDeleteSensorObject(road, id);
         return 0;
     }
 }
@@ -166,12 +211,10 @@ int RoadAddNode1D(tRoad *road, int parentId, const tRoadNode1D *node)
         return -1;
     if (isProfileType(parent->type))
         return roadAddZPNode(road, parentId, node);
-    if (parent->type == ROAD_OBJ_LANE || parent->type == ROAD_OBJ_LATOFFSET) {
-        // Lane widths and lateral offset nodes are added by the lane module, not built yet.
-        roadErrMsg(road, -15, "adding node: nodes of object type '%d' are not supported yet",
-                   parent->type);
-        return -1;
-    }
+    if (parent->type == ROAD_OBJ_LANE)
+        return roadAddLaneWidth(road, parentId, node);
+    if (parent->type == ROAD_OBJ_LATOFFSET)
+        return roadAddLatOffNode(road, parentId, node);
     roadMsg(road, 0, "adding node: invalid parent object type '%d'", parent->type);
     return -1;
 }

@@ -310,8 +310,9 @@ int roadDeleteRefLine(tRoad *road, tRefLine *line)
     if (!line)
         return 0;
     if (line->items) {
-        // Bumps and sensor objects have no records of their own yet; markers are deleted here.
+        roadDeleteBumpList(road, &line->items[ROAD_ITEMS_BUMP]);
         roadDeleteMarkerList(road, &line->items[ROAD_ITEMS_MARKER]);
+        roadDeleteSensorObjectList(road, line->items);
     }
     for (int i = 0; i < line->segCapacity && line->segs; ++i)
         roadFreeSegment(road, line->segs[i]);

@@ -23,33 +23,6 @@ void normalise3(double v[3])
             v[k] /= len;
 }
 
-// z and normal from the patches of a junction at a plane point; false when none fits.
-bool junctionSurface(const tJunc *junc, const double xy[2], double *z, double normal[3])
-{
-    const double start[2] = {0.5, 0.5};
-    double uv[2];
-    const tBPM *hit = nullptr;
-    if (roadBPMxy2uv(&junc->bpm, 100, start, xy, uv, 1e-4) == 0) {
-        hit = &junc->bpm;
-    } else {
-        for (const tJArm *arm = junc->firstArm; arm; arm = arm->next) {
-            if (arm != junc->mainArm1 && arm != junc->mainArm2 && arm->bpm
-                && roadBPMxy2uv(arm->bpm, 100, start, xy, uv, 1e-4) == 0) {
-                hit = arm->bpm;
-                break;
-            }
-            if (arm == junc->lastArm)
-                break;
-        }
-    }
-    if (!hit)
-        return false;
-    double p[3];
-    roadCalcBPM(hit, p, normal, uv[0], uv[1]);
-    *z = p[2];
-    return true;
-}
-
 } // namespace
 
 extern "C" {
@@ -120,7 +93,10 @@ int roadRefLineObjectCalc3D(tRoad *road, const tRoadObj *lineObj, const double s
     }
     double dzs = 0.0, dzt = 0.0;
     double patchNormal[3];
-    bool onPatch = junc && junctionSurface(junc, xyz, &xyz[2], patchNormal);
+    double onPatchXYZ[3];
+    bool onPatch = junc && roadlib::junctionSurface(junc, xyz, onPatchXYZ, patchNormal, nullptr);
+    if (onPatch)
+        xyz[2] = onPatchXYZ[2];
     if (!onPatch) {
         if (!line->link)
             return -1;

@@ -108,6 +108,15 @@ enum {
 #define ROAD_NOVALUE (-999.0)   /* a value that is not given (automatic node, slope to compute) */
 #define ROAD_MAX_LANES 10       /* lanes per side of a lane section */
 #define ROAD_MAX_JARMS 8        /* arms of a junction */
+#define ROAD_DEFAULT_FRICTION 1.0   /* friction of a surface nobody gave one (road files' default) */
+
+/* Lane types (tRoadLaneType) the network distinguishes. */
+typedef enum tRoadLaneType {
+    ROAD_LANE_DRIVING = 0,
+    ROAD_LANE_BORDER = 4,     /* narrow strip at the outer lane edge */
+    ROAD_LANE_ROADSIDE = 5,   /* outermost lane beyond the carriageway edge */
+    ROAD_LANE_TAPER = 12      /* tapering lane where a ramp merges */
+} tRoadLaneType;
 #define ROAD_N_ITEMLISTS 14     /* item lists of a reference line */
 #define ROAD_N_SPEEDTYPES 8
 #define ROAD_TRFSIGN_BUCKETS 257

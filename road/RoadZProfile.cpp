@@ -34,7 +34,7 @@ double lineLength(const tLink *link)
 }
 
 // Adds the nodes of a public record as input nodes; relative elevations are raised by h0.
-void addRecordNodes(tRoad *road, tRoadZP *zp, const tRoadZProfile *p, double h0)
+void addRecordNodes(tRoad *road, tRoadZP *zp, const tRoadZProfile *p, double h0, double length)
 {
     for (int i = 0; i < p->nNodes; ++i) {
         const tRoadNode1D &in = p->nodes[i];
@@ -50,7 +50,7 @@ void addRecordNodes(tRoad *road, tRoadZP *zp, const tRoadZProfile *p, double h0)
         node.a[2] = in.c2;
         node.a[3] = in.c3;
         node.kind = in.kind;
-        roadListAddElement(road, &zp->input, &node, -1, in.s);
+        roadListAddElement(road, &zp->input, &node, -1, roadlib::nodeKey(in.s, in.sRef, length));
     }
 }
 
@@ -112,7 +112,7 @@ int roadAddZProfile(tRoad *road, int linkId, int type, const tRoadZProfile *p, i
         zp->absolute = p->absolute;
         zp->smoothing = p->smoothing;
         roadListDeleteElementList(road, &zp->input);
-        addRecordNodes(road, zp, p, startHeight(link, zp, p->absolute));
+        addRecordNodes(road, zp, p, startHeight(link, zp, p->absolute), lineLength(link));
     }
     roadObjIdSetUpdate(road, zp->id, 1);
     return zp->id;
@@ -144,8 +144,7 @@ int roadAddZPNode(tRoad *road, int profileId, const tRoadNode1D *in)
     node.a[2] = in->c2;
     node.a[3] = in->c3;
     node.kind = in->kind;
-    double s = in->sRef == 1 ? lineLength(link) - in->s : in->s;
-    int idx = roadListAddElement(road, &zp->input, &node, -1, s);
+    int idx = roadListAddElement(road, &zp->input, &node, -1, roadlib::nodeKey(in->s, in->sRef, lineLength(link)));
     if (idx < 0)
         return -1;
     roadObjIdSetUpdate(road, profileId, 0);
@@ -201,7 +200,7 @@ int RoadSetZProfile(tRoad *road, int id, const tRoadZProfile *p)
     zp->absolute = p->absolute;
     zp->smoothing = p->smoothing;
     if (p->nodes)
-        addRecordNodes(road, zp, p, startHeight(link, zp, p->absolute));
+        addRecordNodes(road, zp, p, startHeight(link, zp, p->absolute), lineLength(link));
     roadObjIdSetUpdate(road, id, 0);
     return 0;
 }
@@ -237,6 +236,8 @@ int roadUpdateZProfile(tRoad *road, tLink *link, int kind)
         return 0;
     tRefLine *line = link->refLine;
     double L = lineLength(link);
+    // Nodes given from the end find their place once the link has its length.
+    roadResortNode1DList(road, &zp->input, L);
     roadListDeleteElementList(road, &zp->nodes);
     for (int i = 0; i < zp->input.count; ++i) {
         tNode1D copy = *nodeAt(&zp->input, i);

@@ -10,9 +10,9 @@ TEST(RoadLink, EndsAtJunctionArmsAndFreeEnds)
 {
     RoadHolder h;
     tRoad *road = h.get();
-    TestJunction j;
     const double knot[3] = {5, 6, 2};
-    j.attach(road, knot, {0.0, 180.0});
+    int juncId = addJunction(road, knot, {0.0, 180.0});
+    tJArm *arm1 = armRec(road, juncId, 1);
 
     tRoadLink p{};
     p.junction0 = 0;
@@ -23,8 +23,8 @@ TEST(RoadLink, EndsAtJunctionArmsAndFreeEnds)
     p.material = const_cast<char *>("asphalt.jpg");
     int linkId = RoadAddLink(road, &p);
     ASSERT_GE(linkId, 0) << lastError(road);
-    EXPECT_EQ(j.arms[1].linkIdx, linkRec(road, linkId)->idx);
-    EXPECT_EQ(j.arms[1].linkId, linkId);
+    EXPECT_EQ(arm1->linkIdx, linkRec(road, linkId)->idx);
+    EXPECT_EQ(arm1->linkId, linkId);
     // The arm is taken: a second link at it is refused and nothing changes.
     int count = RoadGetLinkCount(road);
     EXPECT_EQ(RoadAddLink(road, &p), -1);
@@ -71,7 +71,7 @@ TEST(RoadLink, EndsAtJunctionArmsAndFreeEnds)
     EXPECT_NEAR(RoadGetLinkHeading(road, other, RoadGetLinkLength(road, other)), 270.0, 1e-9);
 
     RoadDeleteLink(road, linkId);
-    EXPECT_EQ(j.arms[1].linkIdx, -1);
+    EXPECT_EQ(arm1->linkIdx, -1);
     EXPECT_EQ(RoadGetLinkCount(road), 1);
     EXPECT_EQ(RoadIsValid(road), 0);
 }
@@ -80,11 +80,11 @@ TEST(RoadLink, JunctionReferenceLines)
 {
     RoadHolder h;
     tRoad *road = h.get();
-    TestJunction j;
     const double knot[3] = {100, 200, 3};
-    j.attach(road, knot, {0.0, 90.0});
+    int juncId = addJunction(road, knot, {0.0, 90.0});
+    tJunc &junc = *juncRec(road, juncId);
     tRoadRefLine p{-5, 0, 0, 0, 5, 0, -90.0, 90.0, 1.5, 2.5};
-    int lineId = RoadAddRefLine(road, j.junc.id, &p);
+    int lineId = RoadAddRefLine(road, juncId, &p);
     ASSERT_GE(lineId, 0) << lastError(road);
     tRoadRefLine out{};
     ASSERT_EQ(RoadGetRefLine(road, lineId, &out), 0);
@@ -104,19 +104,19 @@ TEST(RoadLink, JunctionReferenceLines)
     ASSERT_EQ(roadRefLineS2XY(line, xy, line->length), 0);
     EXPECT_NEAR(xy[0], 100.0, 1e-9);
     EXPECT_NEAR(xy[1], 205.0, 1e-9);
-    EXPECT_EQ(roadUpdateObject(road, j.junc.id), -1);
+    EXPECT_EQ(roadUpdateObject(road, junc.id), -1);
     // Heights on a junction line come from the junction's patch: here a plane rising along y.
-    j.junc.bpm.valid = 1;
-    j.junc.bpm.mx[4 * 2 + 3] = 20.0;
-    j.junc.bpm.mx[4 * 3 + 3] = 90.0;
-    j.junc.bpm.my[4 * 3 + 2] = 20.0;
-    j.junc.bpm.my[4 * 3 + 3] = 190.0;
-    j.junc.bpm.mz[4 * 3 + 2] = 2.0;
+    junc.bpm.valid = 1;
+    junc.bpm.mx[4 * 2 + 3] = 20.0;
+    junc.bpm.mx[4 * 3 + 3] = 90.0;
+    junc.bpm.my[4 * 3 + 2] = 20.0;
+    junc.bpm.my[4 * 3 + 3] = 190.0;
+    junc.bpm.mz[4 * 3 + 2] = 2.0;
     double pst[2] = {line->length, 0.0}, pxyz[3], pn[3];
     ASSERT_EQ(roadRefLineObjectCalc3D(road, roadGetObjEntry(road, lineId), pst, pxyz, nullptr, nullptr, pn), 0);
     EXPECT_NEAR(pxyz[2], 2.0 * (205.0 - 190.0) / 20.0, 1e-9);
     EXPECT_NEAR(pn[1], -0.1 / std::sqrt(1.01), 1e-9);
-    j.junc.bpm.valid = 0;
+    junc.bpm.valid = 0;
     EXPECT_EQ(roadRefLineObjectCalc3D(road, roadGetObjEntry(road, lineId), pst, pxyz, nullptr, nullptr, pn), -1);
     // Points on a junction line are found without lateral limit.
     double st[2] = {0, 0};
@@ -124,7 +124,7 @@ TEST(RoadLink, JunctionReferenceLines)
     EXPECT_EQ(roadRefLineObjectEvalXY(road, roadGetObjEntry(road, lineId), mid, st, nullptr, nullptr, nullptr), 0);
     EXPECT_NEAR(st[0], line->length, 1e-6);
     EXPECT_EQ(RoadDeleteRefLine(road, lineId), 0);
-    EXPECT_EQ(j.junc.nRefLines, 0);
+    EXPECT_EQ(junc.nRefLines, 0);
 }
 
 TEST(RoadZProfile, NodesAndAutomaticEndValues)
@@ -182,9 +182,6 @@ TEST(RoadZProfile, NodesAndAutomaticEndValues)
     EXPECT_EQ(lastError(road), "getting z profile: invalid or unknown parent object");
     EXPECT_EQ(RoadAddNode1D(road, elevId, nullptr), -1);
     EXPECT_EQ(lastError(road), "adding node: invalid node pointer");
-    tLaneSection *ls = link->firstLS;
-    tLane *lane = addTestLane(road, ls, 0, 3.0);
-    EXPECT_EQ(RoadAddNode1D(road, lane->id, &fromEnd), -1);
     EXPECT_EQ(RoadDeleteZProfile(road, elevId), 0);
     EXPECT_EQ(link->zp[0].input.count, 0);
     EXPECT_EQ(RoadGetObjectType(road, elevId), ROAD_OBJ_ZP_ELEV);

@@ -1,5 +1,6 @@
-// RoadTestNet.h - hand-built network records (a link with its reference line, one lane section and
-// one lane per side) registered in a road handle, for tests of the registry and of placed objects.
+// RoadTestNet.h - networks for the road tests: a hand-built link record registered in a road handle
+// (for the registry and placed objects), links, junctions and laned links made through the
+// library's own operations, and readers of the error and message lists.
 #pragma once
 
 #include "Road.h"
@@ -194,89 +195,53 @@ inline bool anyMessage(const tRoad *road, int kind, const std::string &part)
     return false;
 }
 
-// A junction with arms at the given angles, registered as the junction module will do it; it
-// leaves the road before the road is deleted.
-struct TestJunction {
-    tRoad *road = nullptr;
-    tJunc junc{};
-    tJArm arms[ROAD_MAX_JARMS]{};
-    tJArm *slots[ROAD_MAX_JARMS] = {};
-
-    void attach(tRoad *r, const double knot[3], const std::vector<double> &angles)
-    {
-        road = r;
-        road->juncs = static_cast<tJunc **>(roadMemCalloc(2, sizeof(tJunc *)));
-        road->juncCapacity = 2;
-        road->juncs[0] = &junc;
-        road->nJuncs = 1;
-        junc.idx = 0;
-        junc.kind = 99;
-        memcpy(junc.knot, knot, sizeof(junc.knot));
-        junc.id = roadAddObject(road, -1, ROAD_OBJ_JUNC, &junc, -1);
-        junc.arms = slots;
-        junc.armCapacity = ROAD_MAX_JARMS;
-        junc.nArms = static_cast<int>(angles.size());
-        for (size_t i = 0; i < angles.size(); ++i) {
-            tJArm &a = arms[i];
-            a.slot = static_cast<int>(i);
-            a.angle = angles[i];
-            a.linkIdx = a.linkId = -1;
-            a.next = &arms[(i + 1) % angles.size()];
-            a.prev = &arms[(i + angles.size() - 1) % angles.size()];
-            a.id = roadAddObject(road, junc.id, ROAD_OBJ_JARM, &a, -1);
-            slots[i] = &a;
-        }
-        junc.firstArm = &arms[0];
-        junc.lastArm = &arms[angles.size() - 1];
-    }
-
-    ~TestJunction()
-    {
-        if (!road)
-            return;
-        for (int i = 0; i < junc.nArms; ++i)
-            roadDeleteObject(road, arms[i].id);
-        for (int k = 0; k < junc.refLineCapacity && junc.refLines; ++k)
-            roadDeleteRefLine(road, junc.refLines[k]);
-        free(junc.refLines);
-        roadDeleteObject(road, junc.id);
-        road->juncs[0] = nullptr;
-        road->nJuncs = 0;
-    }
-};
-
-// A lane added to a lane section the way the lane module will do it; the section owns it.
-inline tLane *addTestLane(tRoad *road, tLaneSection *ls, int side, double width, int type = 0)
+// A junction at knot with arms at the given angles (extension type 0 and the given distance).
+inline int addJunction(tRoad *road, const double knot[3], const std::vector<double> &angles,
+                       double dist = 0.0, int extType = 0)
 {
-    auto *lane = static_cast<tLane *>(roadMemCalloc(1, sizeof(tLane)));
-    lane->widthStart = lane->widthEnd = width;
-    lane->type = type;
-    lane->side = side;
-    lane->lanePathId = -1;
-    lane->lsId = ls->id;
-    int &n = side == 0 ? ls->nLeft : ls->nRight;
-    tLane **&lanes = side == 0 ? ls->left : ls->right;
-    lanes = static_cast<tLane **>(realloc(lanes, (n + 1) * sizeof(tLane *)));
-    lane->index = n;
-    lanes[n++] = lane;
-    lane->id = roadAddObject(road, ls->id, ROAD_OBJ_LANE, lane, -1);
-    roadListInit(&lane->widths, ROAD_LIST_NODE1D, lane->id, 0);
-    roadObjIdSetUpdate(road, ls->id, 0);
-    return lane;
+    tRoadJunc j{knot[0], knot[1], knot[2], 1.0, 7, nullptr};
+    int id = RoadAddJunction(road, &j);
+    for (double a : angles) {
+        tRoadJArm arm{extType, dist, a, 0, -1, nullptr};
+        RoadAddJunctionArm(road, id, &arm);
+    }
+    return id;
 }
 
-// A straight free link of the given length with lanes of 3.5 m on both sides and a 1 m roadside
-// lane on the left, built and finished.
+inline tJunc *juncRec(tRoad *road, int id)
+{
+    return static_cast<tJunc *>(roadGetObject(road, id, nullptr));
+}
+
+// The arm in a slot of a junction.
+inline tJArm *armRec(tRoad *road, int juncId, int slot)
+{
+    return juncRec(road, juncId)->arms[slot];
+}
+
+// A straight link of the given length leaving a junction's arm, its far end free.
+inline int addArmLink(tRoad *road, int juncId, int slot, double length)
+{
+    tRoadLink p{};
+    p.junction0 = juncRec(road, juncId)->idx;
+    p.arm0 = slot;
+    p.junction1 = -2;
+    p.friction = 1.0;
+    p.speedType = 7;
+    int linkId = RoadAddLink(road, &p);
+    tRoadSegment seg = straightSeg(length);
+    RoadAddSegment(road, linkId, &seg, -1);
+    return linkId;
+}
+
+// A straight free link of the given length with its default lanes of 3.5 m on both sides and a
+// 1 m roadside lane on the left, built and finished.
 inline int addLanedLink(tRoad *road, double length)
 {
     int linkId = addLink(road, 0, 0, 0, 0);
     tRoadSegment seg = straightSeg(length);
     RoadAddSegment(road, linkId, &seg, -1);
-    RoadBuilderFinish(road);
-    tLaneSection *ls = linkRec(road, linkId)->firstLS;
-    addTestLane(road, ls, 0, 3.5);
-    addTestLane(road, ls, 0, 1.0, 5);
-    addTestLane(road, ls, 1, 3.5);
+    roadEnsureOuterLaneIsRoadSide(road, linkRec(road, linkId)->firstLS->id, 0);
     RoadBuilderFinish(road);
     return linkId;
 }
