@@ -6,6 +6,7 @@
 #include "SimCorePriv.h"
 
 #include "Log.h"
+#include "alloc_count.h"
 #include "SysUtils.h"
 #include "VQThread.h"
 #include "common/ZafBrokerPort.h"
@@ -79,18 +80,22 @@ struct Core {
     }
 
     // One run to its end; the wall time and the cycles of the state Simulate.
-    void run(const char *testRun, bool store, double *seconds, unsigned *cycles)
+    void run(const char *testRun, bool store, double *seconds, unsigned *cycles, long *allocs)
     {
         SimStart("Bench", "bench", testRun, testRun, "");
         SimCore.StoreMode = store ? 2 : 0;
         double t0 = 0.0, t1 = 0.0;
         unsigned c0 = 0;
+        long a0 = 0;
         while (!(SimCore.State == SCState_Idle && simCore_NextState() == SCState_Idle)) {
             simCore_Loop_Cycle(loopNo++);
             if (SimCore.State == SCState_Simulate && t0 == 0.0) {
                 t0 = SysGetTime();
                 c0 = SimCore.CycleNo;
+                a0 = benchAllocations.load();
             }
+            if (SimCore.State == SCState_Simulate)
+                *allocs = benchAllocations.load() - a0;   // the end work's file writing is not per cycle
             if (SimCore.State == SCState_End && t1 == 0.0) {
                 t1 = SysGetTime();
                 *cycles = SimCore.CycleNo - c0;
@@ -110,13 +115,15 @@ void runOnce(benchmark::State &state, const char *testRun, bool store)
 {
     double seconds = 0.0;
     unsigned cycles = 0;
+    long allocs = 0;
     for (auto _ : state) {
-        core().run(testRun, store, &seconds, &cycles);
+        core().run(testRun, store, &seconds, &cycles, &allocs);
         state.SetIterationTime(seconds);
     }
     state.counters["wall_s"] = seconds;
     state.counters["us_per_cycle"] = cycles > 0 ? seconds / cycles * 1e6 : 0.0;
     state.counters["cycles"] = cycles;
+    state.counters["allocs_in_simulate"] = (double)allocs;
 }
 
 void BM_EmptyRun_NoStorage(benchmark::State &state) { runOnce(state, "Bench", false); }
