@@ -235,28 +235,7 @@ typedef struct tRoadMappingList {
     char **newNames;
 } tRoadMappingList;
 
-/* Entry of the traffic sign type table (hash chains of 257 buckets). */
-typedef struct tRoadTrfSignType {
-    char *name;
-    unsigned hash;
-    int typeId;
-    struct tRoadTrfSignType *next;
-} tRoadTrfSignType;
-
-/* Registered marker type. */
-typedef struct tRoadMarkerTypeEntry {
-    char kind;            /* format character */
-    uint16_t offset;      /* byte offset in the parameter block */
-} tRoadMarkerTypeEntry;
-
-typedef struct tRoadMarkerTypeInfo {
-    int index;
-    int size;             /* bytes of the parameter block */
-    int nEntries;
-    char *name;
-    char *format;
-    tRoadMarkerTypeEntry entries[ROAD_MARKER_MAXENTRIES];
-} tRoadMarkerTypeInfo;
+#include "RoadObjectTypes.h"   /* sign and marker types, item heads, lists and combs */
 
 /* ---------------------------------------------------------------------------------------------
  * Object registry
@@ -369,54 +348,6 @@ typedef struct tRoadNode1D {
     int sRef;
     int kind;
 } tRoadNode1D;
-
-/* ---------------------------------------------------------------------------------------------
- * Placed objects: item lists and combs
- * ------------------------------------------------------------------------------------------- */
-/* Head of every bump, marker and sensor object record, read by item lists and combs. */
-typedef struct tRoadItemHead {
-    double pos[3];        /* anchor x, y, z */
-    double sMin, sMax;    /* placed s extent; item lists sort by sMin */
-    int active;           /* valid: placed and included in combs */
-    int objId;            /* -1 when not registered */
-    int parentId;         /* the reference line (or mount) it hangs on */
-    int refId;            /* lane or lane section it follows, -1 when none */
-} tRoadItemHead;
-
-typedef struct tRoadItemList {
-    int count;
-    int capacity;
-    tRoadItemHead **items;
-} tRoadItemList;
-
-typedef struct tRoadCombEntry {
-    unsigned flags;       /* bit 0: the item starts in this cell, bit 1: it ends here */
-    tRoadItemHead *item;
-} tRoadCombEntry;
-
-typedef struct tRoadCombCell {
-    double s0, s1;
-    int count;
-    int capacity;
-    int mask;             /* one bit per shape code (bumps) or marker type index (markers) */
-    tRoadCombEntry *entries;
-} tRoadCombCell;
-
-/* Items of a traffic-sign search sorted by x and by y; each item begins with its x and y. */
-typedef struct tRoadXYItemList {
-    int count;
-    int capacity;
-    void **byX;
-    void **byY;
-} tRoadXYItemList;
-
-/* Placement definition of a placed object. */
-typedef struct tRoadPlacement {
-    double start, end;
-    double t;
-    int startRef, endRef;
-    int tRef;
-} tRoadPlacement;
 
 /* ---------------------------------------------------------------------------------------------
  * Reference lines and segments
@@ -866,45 +797,7 @@ typedef struct tRoadJuncInfo {
     double angle[ROAD_MAX_JARMS];
 } tRoadJuncInfo;
 
-/* ---------------------------------------------------------------------------------------------
- * Route records kept in element lists (owned by routes)
- * ------------------------------------------------------------------------------------------- */
-typedef struct tRoadRoutePathNode {
-    tRoadListElem h;
-    double userS;
-    double tOffset;
-    double tCurve[4];
-    int lane;
-} tRoadRoutePathNode;
-
-typedef struct tRoadRouteSection {
-    tRoadListElem h;
-    tRoadList pathNodes;  /* tRoadRoutePathNode, list type 4 */
-    tLink *link;
-    int forward;
-    tJunc *junc;
-    int inArm, outArm;
-    double transit[2][4];
-    double leftBorder[4];
-    double rightBorder[4];
-    double tangentFac0, tangentFac1;
-    tRefLineNode transitNode;
-} tRoadRouteSection;
-
-/* A route: an ordered sequence of links driven in chosen directions. */
-typedef struct tRoadRoute {
-    int pathMode;
-    void *drvPath;        /* driving path object, or none */
-    char *name;
-    double length;
-    double loopStart;
-    double loopLength;
-    int loopSection;      /* -1: open route */
-    int routeId;          /* slot in the road's route table */
-    int id;
-    int finished;
-    tRoadList sections;   /* tRoadRouteSection, list type 3 */
-} tRoadRoute;
+#include "RoadRouteTypes.h"    /* routes and their sections */
 
 /* The geographic reference: one block owned by the handle. */
 struct tRoadGCS;
