@@ -15,7 +15,7 @@
 #include <cstdlib>
 #include <vector>
 
-tDrivMan DrivMan = {0, 0, -1, 0.0, 0.0, 0, 3, 0, 0, 0, 0};
+tDrivMan DrivMan = {0, 0, -1, 0.0, 0.0, 0, 3, 0, 0, 0, 0, {}};
 
 namespace {
 
@@ -41,7 +41,7 @@ extern "C" {
 
 void DrivMan_Init(void)
 {
-    DrivMan = tDrivMan{0, 0, -1, 0.0, 0.0, 0, 3, 0, 0, 0, 0};
+    DrivMan = tDrivMan{0, 0, -1, 0.0, 0.0, 0, 3, 0, 0, 0, 0, {}};
     UDF_ManJumpFunc = DrivMan_Jump;
     UDF_ManJumpStrFunc = DrivMan_JumpStr;
 }

@@ -21,6 +21,13 @@ typedef struct tDrivMan {
     int Kl15OverrideValue;
     int OperatorActive;           // the vehicle operator drives the ignition
     unsigned OperationState_trg;  // target state of the vehicle operator
+    struct tDrivManInit {         // start values of the test run
+        int GearNo;
+        int SelectorCtrl;
+        double SteerAng;          // rad
+        double Velocity;          // m/s
+        double Clutch;            // 1 up to 15 km/h with a manual gearbox, else 0
+    } Init;
 } tDrivMan;
 
 extern tDrivMan DrivMan;

@@ -24,6 +24,9 @@ int VehicleControl_DeclQuants(void)
     DDefDouble(p, "Clutch", "", &VehicleControl.Clutch, DVA_VC);
     DDefDouble(p, "Steer.Ang", "rad", &VehicleControl.SteerAng, DVA_VC);
     DDefInt(p, "GearNo", "", &VehicleControl.GearNo, DVA_VC);
+    DDefInt(p, "SelectorCtrl", "", &VehicleControl.SelectorCtrl, DVA_VC);
+    DDefStates(DDefInt(p, "Key", "", &VehicleControl.Key, DVA_VC), 5, 0);
+    DDefStates(DDefInt(p, "SST", "", &VehicleControl.SST, DVA_VC), 2, 0);
     DDefaultDelete(p);
     return 0;
 }

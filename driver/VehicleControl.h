@@ -9,6 +9,10 @@ extern "C" {
 struct tInfos;
 
 typedef struct tVehicleControl {
+    int SST;            // start/stop button
+    int Key;            // ignition key 0..4
+    int UserSignal[5];
+    int SelectorCtrl;   // automatic selector lever
     double Gas;         // [0..1]
     double Brake;       // [0..1] ("VC.Brake")
     double BrakePark;   // [0..1] ("VC.BrakePark")

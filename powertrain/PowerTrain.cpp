@@ -1,28 +1,530 @@
-// PowerTrain.cpp — the powertrain frame in its first form: no components yet, but the step runs
-// the powertrain control, which applies the direct-variable-access writes of point "PTC", so
-// quantities declared with that write point behave as in a full powertrain.
-#include "PowerTrain.h"
+// PowerTrain.cpp — the powertrain module frame: selection and creation of the powertrain kind (with
+// the legacy driveline names and the Dummy fallback), the reduced powertrain of a vehicle without
+// one, the per-cycle hand-over between vehicle and kind, the wheel idle controllers that hold the
+// wheels outside the simulating states, and the configuration reader for the FMU adapter.
+#include "PTPriv.h"
+#include "PTStrategy.h"
 
+#include "Car.h"
 #include "DataDict.h"
+#include "DrivMan.h"
+#include "InfoParam.h"
+#include "Log.h"
+#include "ParamGet.h"
+#include "SimCore.h"
+#include "Vehicle.h"
+#include "VehicleControl.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+tPowerTrain PowerTrain;
+tPowerTrain_Priv powerTrain;
+
+namespace {
+
+const pt::SlotSpec kSpec = {"PowerTrain", nullptr, ModelClass_PowerTrain, InfoParam_PowerTrain};
+
+// Set while PowerTrain_New runs on the in-memory Dummy parameters, so a failing Dummy does not
+// fall back to itself.
+bool inFallback = false;
+
+void clearRecords()
+{
+    PowerTrain = tPowerTrain{};
+    powerTrain = tPowerTrain_Priv{};
+    PowerTrain.PTControl_IF.StrategyMode = -1;
+}
+
+int wheelCount()
+{
+    return std::clamp(Vehicle.Cfg.nWheels, 0, 8);
+}
+
+tVhclWheel *vehicleWheel(int i)
+{
+    return i >= 0 && i < 8 ? Vehicle.Wheel[i] : nullptr;
+}
+
+bool isLegacyDriveLine(const std::string &kind)
+{
+    static const char *const names[] = {"GenFront", "GenRear", "Gen2p2Front", "Gen2p2Rear", "Gen4WD"};
+    for (const char *n : names)
+        if (kind == n)
+            return true;
+    return false;
+}
+
+// The in-memory Dummy powertrain stands in for one that cannot be created; the start still fails.
+int fallBackToDummy()
+{
+    if (inFallback) {
+        clearRecords();
+        return -1;
+    }
+    tInfos *dummy = InfoNew();
+    int rv = -1;
+    if (dummy != nullptr) {
+        InfoSetStr(dummy, "FileIdent", "Velmotra-Car 6");
+        InfoSetStr(dummy, "PowerTrain.Kind", "Dummy 1");
+        for (const char *w : {"fl", "fr", "rl", "rr"})
+            InfoSetStr(dummy, (std::string("Wheel.") + w + ".I").c_str(), "  0.4  1.0  0.4");
+        InfoUnsetKeyValue("PowerTrain.Kind");
+        InfoUnsetKeyValue("Vehicle:PowerTrain.Kind");
+        inFallback = true;
+        rv = PowerTrain_New(dummy);
+        inFallback = false;
+        if (InfoParam_GetInf(InfoParam_PowerTrain) == dummy)
+            InfoParam_Bind(InfoParam_PowerTrain, nullptr);
+        InfoDelete(dummy);
+    }
+    if (rv < 0)
+        clearRecords();
+    return -1;
+}
+
+void fillCfgFromVehicle(tPowerTrain_CfgIF &cfg)
+{
+    const tVhclCfg &v = Vehicle.Cfg;
+    cfg.nWheels = wheelCount();
+    for (int i = 0; i < cfg.nWheels; i++) {
+        cfg.Iyy[i] = v.Wheel_Iyy[i];
+        if (cfg.Iyy[i] <= 0) {
+            char what[64];
+            snprintf(what, sizeof what, "Wheel %d inertia Iyy", i);
+            LogErrF(EC_Init, "%s isn't allowed to be zero or negative", what);
+            cfg.Iyy[i] = 0.7;
+        }
+    }
+    cfg.WheelRadius = v.WhlRadius;
+    cfg.Aero_Frcx = v.Aero_Frcx;
+    cfg.DL_iDiff_mean = v.iDiff;
+    cfg.Engine_rotv_max = v.Engine_rotv_max;
+    cfg.Engine_rotv_idle = v.Engine_rotv_idle;
+}
+
+// The vehicle configuration learns the drive data the kind published.
+void publishCfg(const tPowerTrain_CfgIF &cfg)
+{
+    tVhclCfg &v = Vehicle.Cfg;
+    v.nFGears = cfg.nFGears;
+    for (int k = 0; k <= std::min(cfg.nFGears, PT_MAX_GEARS); k++)
+        v.iFGear[k] = cfg.iFGear[k];
+    v.nBGears = cfg.nBGears;
+    for (int k = 0; k <= std::min(cfg.nBGears, PT_MAX_GEARS); k++)
+        v.iBGear[k] = cfg.iBGear[k];
+    v.StartEngineWithSST = cfg.StartEngineWithSST;
+    v.iDiff = cfg.DL_iDiff_mean;
+    v.Engine_rotv_idle = cfg.Engine_rotv_idle;
+    v.GBKind = cfg.GBKind;
+    v.Engine_rotv_max = cfg.Engine_rotv_max;
+    v.PTKind = cfg.PTKind;
+    v.Velocity_max = cfg.Velocity_max;
+}
+
+void declWheelQuants(int i)
+{
+    tDDefPrefix *p = DDefaultCreate("PT.W%s.", Vehicle_TireNo_Str(i));
+    auto &w = PowerTrain.PowerTrain_IF.WheelOut[i];
+    DDefDouble4(p, "rot", "rad", &w.rot, DVA_None);
+    DDefDouble4(p, "rotv", "rad/s", &w.rotv, DVA_None);
+    DDefDouble4(p, "Trq_Drive", "Nm", &w.Trq_Drive, DVA_VC);
+    DDefDouble4(p, "Trq_Supp2WC", "Nm", &w.Trq_Supp2WC, DVA_VC);
+    DDefDouble4(p, "Trq_B2W", "Nm", &w.Trq_B2W, DVA_None);
+    DDefDouble4(p, "Trq_BrakeReg", "Nm", &w.Trq_BrakeReg, DVA_None);
+    DDefDouble4(p, "Trq_BrakeReg_max", "Nm", &w.Trq_BrakeReg_max, DVA_None);
+    DDefaultDelete(p);
+}
+
+void declPowerQuants()
+{
+    tDDefPrefix *p = DDefaultCreate("PwrD.PT.");
+    auto term = [p](const char *name, int idx) { DDefDouble4(p, name, "W", &PowerDelta[idx], DVA_None); };
+    term("Engine", PwrD_PT_Engine);
+    term("ISG", PwrD_PT_ISG);
+    int nMotor = std::clamp(powerTrain.PTMotorCU.CfgIF.nMotor, 0, 8);
+    char name[32];
+    for (int i = 0; i < nMotor; i++) {
+        snprintf(name, sizeof name, i == 0 ? "Motor" : "Motor%d", i);
+        term(name, PwrD_PT_Motor + i);
+        snprintf(name, sizeof name, i == 0 ? "GearBoxM" : "GearBoxM%d", i);
+        term(name, PwrD_PT_GearBoxM + i);
+    }
+    static const struct { const char *name; int idx; } terms[] = {
+        {"Clutch", PwrD_PT_Clutch}, {"GearBox", PwrD_PT_GearBox}, {"PlanetGear", PwrD_PT_PlanetGear},
+        {"FDiff", PwrD_PT_FDiff}, {"RDiff", PwrD_PT_RDiff}, {"CDiff", PwrD_PT_CDiff},
+        {"HangOn", PwrD_PT_HangOn}, {"Shafts", PwrD_PT_Shafts}, {"DriveLine", PwrD_PT_DriveLine},
+        {"Inert", PwrD_PT_Inert}, {"Inert_DL", PwrD_PT_Inert_DL}, {"Spring_DL", PwrD_PT_Spring_DL},
+        {"Battery_LV", PwrD_PT_Battery_LV}, {"Battery_HV", PwrD_PT_Battery_HV},
+        {"PowerSupply", PwrD_PT_PowerSupply}, {"Total", PwrD_PT_Total}};
+    for (const auto &t : terms)
+        term(t.name, t.idx);
+    DDefaultDelete(p);
+}
+
+} // namespace
 
 extern "C" {
 
-void PowerTrain_Init(void) {}
-int PowerTrain_DeclQuants(void) { return 0; }
-int PowerTrain_New(tInfos *) { return 0; }
-int PowerTrain_Reduced_New(tInfos *) { return 0; }
-int PowerTrain_ModelCheck_BeforePre(tInfos *) { return 0; }
-
-int PTControl_Calc(double)
+void PowerTrain_Init(void)
 {
-    DVA_HandleWriteAccess(DVA_PTC);
+    clearRecords();
+}
+
+int PowerTrain_DeclQuants(void)
+{
+    tPowerTrain_IF &IF = PowerTrain.PowerTrain_IF;
+    tDDefPrefix *p = DDefaultCreate("PT.");
+    DDefStates(DDefInt(p, "Control.Ignition", "", &IF.Ignition, DVA_PTC), 2, 0);
+    DDefStates(DDefInt(p, "Control.OperationState", "", &IF.OperationState, DVA_PTC), 5, 0);
+    DDefStates(DDefInt(p, "Control.OperationError", "", &IF.OperationError, DVA_PTC), 3, -1);
+    DDefDouble4(p, "Engine.rotv", "rad/s", &IF.Engine_rotv, DVA_VC);
+    DDefDouble4(p, "DL.iDiff_mean", "", &IF.DL_iDiff_mean, DVA_VC);
+    DDefInt(p, "GearBox.GearNo", "", &IF.GearNo, DVA_VC);
+    DDefDouble4(p, "Trq_Supp2Bdy1.y", "Nm", &IF.Trq_Supp2Bdy1.ry, DVA_VC);
+    DDefDouble4(p, "Trq_Supp2Bdy1B.y", "Nm", &IF.Trq_Supp2Bdy1B.ry, DVA_VC);
+    DDefDouble4(p, "Trq_Supp2BdyEng.x", "Nm", &IF.Trq_Supp2BdyEng.rx, DVA_VC);
+    DDefDouble4(p, "Trq_Supp2BdyEng.y", "Nm", &IF.Trq_Supp2BdyEng.ry, DVA_VC);
+    DDefaultDelete(p);
+    for (int i = 0; i < wheelCount(); i++)
+        declWheelQuants(i);
+    if (PowerCalcOn)
+        declPowerQuants();
     return 0;
 }
 
-int PowerTrain_Calc(double dt) { return PTControl_Calc(dt); }
-int PowerTrain_CalcPost(double) { return 0; }
-int PowerFlow_Calc(void) { return 0; }
-void PowerTrain_Delete(void) {}
-void PowerTrain_Cleanup(void) {}
+int PowerTrain_New(tInfos *vehicleInf)
+{
+    if (vehicleInf == nullptr)
+        return -1;
+    pt::KindChoice choice;
+    choice.inf = SimCore_GetParamHandle(vehicleInf, kSpec.prefix);
+    if (choice.inf == nullptr)
+        return -1;
+    choice.separate = choice.inf != vehicleInf;
+    choice.keyName = choice.separate ? "FileIdent" : "PowerTrain.Kind";
+    const char *kind = choice.separate
+                           ? SimCore_ParseExtFileIdent(choice.inf, "PowerTrain", -1, -1, &choice.version)
+                           : SimCore_ParseKindKey(choice.inf, kSpec.prefix, nullptr, -1, -1, &choice.version);
+    if (kind == nullptr) {
+        pt::releaseSeparate(kSpec, choice);
+        return fallBackToDummy();
+    }
+    choice.kind = kind;
+    InfoParam_Bind(kSpec.fileId, choice.inf);
+    const tModelDescr *descr = Model_Lookup2(kSpec.modelClass, choice.kind.c_str(), nullptr);
+    if (descr == nullptr && isLegacyDriveLine(choice.kind)) {
+        // Old vehicle files named the driveline as powertrain kind: the generic powertrain with it.
+        if (choice.separate)
+            iSetFStr(choice.inf, "FileIdent", "Velmotra-PowerTrain-Generic %d", choice.version);
+        else
+            iSetFStr(choice.inf, "PowerTrain.Kind", "Generic %d", choice.version);
+        iSetFStr(choice.inf, "PowerTrain.DL.Kind", "%s %d", choice.kind.c_str(), choice.version);
+        descr = Model_Lookup2(kSpec.modelClass, "Generic", nullptr);
+    }
+    if (descr == nullptr) {
+        pt::logUnknownKind(kSpec.prefix, choice);
+        pt::releaseSeparate(kSpec, choice);
+        return fallBackToDummy();
+    }
+
+    Engine_InitDefault();
+    Clutch_InitDefault();
+    GearBox_InitDefault();
+    DriveLine_InitDefault();
+    clearRecords();
+
+    tInfos *inf = choice.inf;
+    int osRate = iGetIntOpt(inf, "PowerTrain.OSRate", -1);
+    if (osRate == -1)
+        osRate = iGetIntOpt(inf, "PowerTrain.DL.OSRate", -1);
+    PowerTrain.OSRate = osRate < 1 ? 5 : osRate;
+    bool flexShaft = SimCore.SimParam != nullptr && iGetIntOpt(SimCore.SimParam, "PowerTrain.DL.FlexShaft", 0) != 0;
+    powerTrain.dtPT = flexShaft ? -1 : SimCore.DeltaT / PowerTrain.OSRate;
+
+    double vxMinDefault = iGetDblOpt(inf, "PowerTrain.DL.Whl.vxMin", 1.0);
+    for (int i = 0; i < wheelCount(); i++) {
+        std::string key = std::string("PowerTrain.DL.W") + Vehicle_TireNo_Str(i) + ".vxMin";
+        powerTrain.WheelVxMin[i] = std::max(0.01, iGetDblOpt(inf, key.c_str(), vxMinDefault));
+    }
+
+    auto &slot = powerTrain.PowerTrain;
+    fillCfgFromVehicle(slot.CfgIF);
+    pt::copyOps(slot.Kind, descr);
+    if (slot.Kind.Op[PTOp_New] != nullptr) {
+        slot.Inst = pt::op<tPowerTrain_NewFunc>(slot.Kind, PTOp_New)(inf, &slot.CfgIF, choice.keyName.c_str());
+        if (slot.Inst == nullptr) {
+            slot.Kind = tPTKindOps9{};
+            pt::releaseSeparate(kSpec, choice);
+            return fallBackToDummy();
+        }
+        InfoParam_GetModelDescr(kSpec.fileId, const_cast<tModelDescr *>(descr), slot.Inst);
+    } else {
+        LogErrF(EC_General, "Powertrain without initialization function selected");
+    }
+    PowerTrain.PowerTrain_IF.CfgIF = &slot.CfgIF;
+    publishCfg(slot.CfgIF);
+    PowerTrain_DeclQuants();
+    if (slot.Kind.Op[PTOp_DeclQuants] != nullptr)
+        pt::op<tPowerTrain_DeclQuantsFunc>(slot.Kind, PTOp_DeclQuants)(slot.Inst);
+
+    tVhclCfg &vcfg = Vehicle.Cfg;
+    vcfg.Valid = 1;
+    VehicleStruct_Cfg_Update();
+    if (vcfg.Velocity_max < 0.1)
+        vcfg.Velocity_max = Vehicle_nAxle > 0 || vcfg.BodyMass >= 3500 ? 150 / 3.6 : 260 / 3.6;
+    PowerTrain_New_IdleCtrl(inf);
+    if (choice.separate)
+        InfoParam_MarkForDeletion(kSpec.fileId);
+    return 0;
+}
+
+int PowerTrain_Reduced_New(tInfos *vehicleInf)
+{
+    double rpm = Vehicle.Cfg.Engine_rotv_idle * pt::kRadS2Rpm;
+    if (vehicleInf != nullptr)
+        rpm = iGetDblOpt(vehicleInf, "PowerTrain.Engine.rotv", rpm);
+    PowerTrain.PowerTrain_IF.OperationState = OperState_Drive;
+    PowerTrain.PowerTrain_IF.Engine_rotv = rpm * pt::kRpm2RadS;
+    PowerTrain_New_IdleCtrl(vehicleInf);
+    Vehicle.Cfg.Valid = 1;
+    return 0;
+}
+
+void PowerTrain_New_IdleCtrl(tInfos *inf)
+{
+    int n = wheelCount();
+    double iyyMax = 0;
+    for (int i = 0; i < n; i++)
+        iyyMax = std::max(iyyMax, Vehicle.Cfg.Wheel_Iyy[i]);
+    static const char *const keys[7] = {"k", "p", "i", "d", "Tol", "LimitLow", "LimitHigh"};
+    const double defaults[7] = {1, n > 0 ? 50 * std::max(1.0, iyyMax) : 50, 0, 0, 0, -1000, 1000};
+    double param[7];
+    for (int k = 0; k < 7; k++) {
+        std::string key = std::string("PowerTrain.GetIdle.") + keys[k];
+        param[k] = inf != nullptr ? iGetDblOpt(inf, key.c_str(), defaults[k]) : defaults[k];
+    }
+    for (int i = 0; i < n; i++)
+        Ctrl_Init(&powerTrain.IdleCtrl[i], CtrlKind_PID, 7, param);
+}
+
+void PT_Wheels_GetIdle(double dt)
+{
+    const bool mcycle = SimCore.VhclClass == VhclClass_MCycle;
+    const bool idleSet = SimCore.State == SCState_EndIdleSet;
+    const double ax = Vehicle.PoI_a_1[0];
+    for (int i = 0; i < wheelCount(); i++) {
+        int j = mcycle ? 2 * i : i;
+        tVhclWheel *w = vehicleWheel(j);
+        if (w == nullptr)
+            continue;
+        tCtrl &ctrl = powerTrain.IdleCtrl[i];
+        if (idleSet) {
+            Ctrl_SetTarget(&ctrl, 0);
+            w->Trq_T2W = 0;
+            continue;
+        }
+        Ctrl_SetTarget(&ctrl, Vehicle.v);
+        // Without a tire radius the wheel's share of the body's acceleration is left out.
+        double r = Vehicle.Cfg.Wheel[j].NomRadius;
+        double inertia = r > 0 ? ax * Vehicle.Cfg.Wheel_Iyy[j] / r : 0;
+        w->Trq_T2W = Ctrl_Calc(&ctrl, dt, w->vBelt) + inertia - PowerTrain.PowerTrain_IF.WheelOut[i].Trq_Drive -
+                     PowerTrain.PowerTrain_IF.WheelIn[i].Trq_WhlBearing;
+    }
+}
+
+int PowerTrain_Calc(double dt)
+{
+    const unsigned state = SimCore.State;
+    if (state < SCState_Start || state > SCState_Simulate)
+        PT_Wheels_GetIdle(dt);
+    auto &slot = powerTrain.PowerTrain;
+    tPowerTrain_IF &IF = PowerTrain.PowerTrain_IF;
+    if (state == SCState_StartLastCycle && slot.Kind.Op[PTOp_PreSimSetup] != nullptr) {
+        tPowerTrain_PreSimIF pre{};
+        const tVhclCfg &v = Vehicle.Cfg;
+        pre.GearNo = DrivMan.Init.GearNo;
+        for (int i = 0; i < 8; i++)
+            pre.WheelRotv[i] = v.Wheel_rotv0[i];
+        if (std::fabs(DrivMan.Init.Velocity) > 2 / 3.6) {
+            pre.rotv_in = v.rotv0_Engine;
+            pre.rotv_out = v.rotv0_DL;
+        } else {
+            pre.rotv_in = PowerTrain.Clutch_IF.rotv_in;
+            pre.rotv_out = PowerTrain.GearBox_IF.rotv_out;
+        }
+        pre.Clutch = DrivMan.Init.Clutch;
+        if (pt::op<tPowerTrain_PreSimSetupFunc>(slot.Kind, PTOp_PreSimSetup)(slot.Inst, &pre, &IF) < 0)
+            return -1;
+    }
+
+    const tVehicleControl &vc = VehicleControl;
+    IF.Gas = vc.Gas;
+    IF.Key = vc.Key;
+    IF.SST = vc.SST;
+    IF.Clutch = vc.Clutch;
+    IF.GearNoTrg = vc.GearNo;
+    IF.Brake = vc.Brake;
+    IF.SelectorCtrl = vc.SelectorCtrl;
+    for (int i = 0; i < 5; i++)
+        IF.UserSignal[i] = vc.UserSignal[i];
+    IF.Velocity = Vehicle.v;
+    if (slot.CfgIF.GBKind == PTGBKind_AutoNoManual && IF.SelectorCtrl == 2) {
+        IF.SelectorCtrl = 1;
+        IF.GearNoTrg = 0;
+    }
+    for (int i = 0; i < wheelCount(); i++) {
+        if (const tVhclWheel *w = vehicleWheel(i)) {
+            IF.WheelIn[i].Trq_Brake = w->Trq_Brake;
+            IF.WheelIn[i].Trq_BrakeReg_trg = w->Trq_BrakeReg_trg;
+            IF.WheelIn[i].Trq_T2W = w->Trq_T2W;
+            IF.WheelIn[i].Trq_WhlBearing = w->Trq_WhlBearing;
+        }
+        IF.DriveSrcIn[i].Trq_trg = Vehicle.Trq_DriveSrc_trg[i];
+    }
+    int rv = 0;
+    if (slot.Kind.Op[PTOp_Calc] != nullptr)
+        rv = pt::op<tPowerTrain_CalcFunc>(slot.Kind, PTOp_Calc)(slot.Inst, &IF, dt);
+    PowerTrain_CalcPost(dt);
+    return rv;
+}
+
+int PowerTrain_CalcPost(double)
+{
+    pt::calcPowerTerms();
+    const tPowerTrain_IF &IF = PowerTrain.PowerTrain_IF;
+    Vehicle.Engine_rotv = IF.Engine_rotv;
+    Vehicle.Ignition = IF.Ignition;
+    Vehicle.DL_iDiff_mean = IF.DL_iDiff_mean;
+    Vehicle.OperationState = IF.OperationState;
+    Vehicle.OperationError = IF.OperationError;
+    Vehicle.GearNo = IF.GearNo;
+    const double supp[8] = {IF.Trq_Supp2Bdy1.rx,  IF.Trq_Supp2Bdy1.ry,  IF.Trq_Supp2Bdy1.rz,
+                            IF.Trq_Supp2Bdy1B.rx, IF.Trq_Supp2Bdy1B.ry, IF.Trq_Supp2Bdy1B.rz,
+                            IF.Trq_Supp2BdyEng.rx, IF.Trq_Supp2BdyEng.ry};
+    for (int k = 0; k < 8; k++)
+        Vehicle.SuppTrq[k] = supp[k];
+    for (int i = 0; i < wheelCount(); i++) {
+        tVhclWheel *w = vehicleWheel(i);
+        if (w == nullptr)
+            continue;
+        const auto &o = IF.WheelOut[i];
+        w->Trq_B2WC = -o.Trq_B2W;
+        w->rot = o.rot;
+        w->rotv = o.rotv;
+        w->Trq_Drive = o.Trq_Drive;
+        w->Trq_DL2WC = o.Trq_Supp2WC;
+        w->Trq_BrakeReg = o.Trq_BrakeReg;
+        w->Trq_BrakeReg_max = o.Trq_BrakeReg_max;
+    }
+    return 0;
+}
+
+int PowerTrain_Delete(void)
+{
+    auto &slot = powerTrain.PowerTrain;
+    slot.Kind.Op[PTOp_New] = nullptr;
+    slot.Kind.Op[PTOp_Calc] = nullptr;
+    if (slot.Inst != nullptr && slot.Kind.Op[PTOp_Delete] != nullptr)
+        pt::op<tPowerTrain_DeleteFunc>(slot.Kind, PTOp_Delete)(slot.Inst);
+    clearRecords();
+    Vehicle.Cfg.Valid = 0;
+    return 0;
+}
+
+void PowerTrain_Cleanup(void)
+{
+}
+
+int PowerTrain_ModelCheck_BeforePre(tInfos *inf)
+{
+    auto &slot = powerTrain.PowerTrain;
+    int rv = 0;
+    if (inf != nullptr && iGetIntOpt(inf, "VehicleChar_BeforePre.DoIt", 0) == 1 &&
+        slot.Kind.Op[PTOp_ModelCheck] != nullptr)
+        rv = pt::op<tPowerTrain_ModelCheckFunc>(slot.Kind, PTOp_ModelCheck)(slot.Inst, inf);
+    return rv;
+}
+
+int PowerTrain_TargetOperationState(void)
+{
+    if (SimCore.State == SCState_EndIdleGet && std::fabs(VehicleControl.SteerAng) > 0.017453292)
+        return PowerTrain.PowerTrain_IF.OperationState;
+    return (int)DrivMan.OperationState_trg;
+}
+
+int PowerTrain_GetCfgOutIF(tInfos *inf, tPowerTrain_CfgIF *cfg, const char *name)
+{
+    std::string who = std::string("PowerTrain ") + (name != nullptr ? name : "");
+    bool ok = true;
+    cfg->StartEngineWithSST = iGetIntOpt(inf, "PowerTrain.Control.StartEngineWithSST", 1);
+
+    static const char *const ptKinds[] = {"Generic", "HEV_Parallel_P1", "HEV_Parallel_P2", "HEV_AxleSplit",
+                                          "HEV_PowerSplit", "HEV_Serial", "BEV", "HEV_Any"};
+    const char *key = "PowerTrain.PTKind";
+    if (const char *v = iGetStr(inf, key)) {
+        auto it = std::find_if(std::begin(ptKinds), std::end(ptKinds), [v](const char *k) { return std::string(k) == v; });
+        if (it != std::end(ptKinds)) {
+            cfg->PTKind = (int)(it - std::begin(ptKinds));
+        } else {
+            LogErrF(EC_Init, "%s: %s = %s is not a valid Powertrain kind. Following kinds are supported: Generic, "
+                    "HEV_Parallel_P1, HEV_Parallel_P2, HEV_AxleSplit, HEV_PowerSplit, HEV_Serial, HEV_Any, BEV",
+                    who.c_str(), key, v);
+            ok = false;
+        }
+    } else {
+        ok = false;
+    }
+
+    static const char *const gbKinds[] = {"NoGearBox", "Manual", "AutoWithManual", "AutoNoManual"};
+    key = "PowerTrain.GearBox.GBKind";
+    if (const char *v = iGetStr(inf, key)) {
+        auto it = std::find_if(std::begin(gbKinds), std::end(gbKinds), [v](const char *k) { return std::string(k) == v; });
+        if (it != std::end(gbKinds)) {
+            cfg->GBKind = (int)(it - std::begin(gbKinds));
+        } else {
+            LogErrF(EC_Init, "%s:  %s = %s is not a valid Gearbox kind. Following kinds are supported: NoGearBox, "
+                    "Manual, AutoWithManual, AutoNoManual", who.c_str(), key, v);
+            ok = false;
+        }
+    } else {
+        ok = false;
+    }
+
+    if (cfg->GBKind != PTGBKind_NoGearBox && cfg->GBKind != PTGBKind_AutoNoManual) {
+        int rows = 0;
+        double *fwd = iGetTable2(inf, "PowerTrain.GearBox.iForwardGears", 1, &rows);
+        if (fwd == nullptr) {
+            ok = false;
+        } else if (rows < 1 || rows > PT_MAX_GEARS) {
+            LogErrF(EC_Init, "%s: Wrong number of forward gears, got %d (%d .. %d)", who.c_str(), rows, 1, PT_MAX_GEARS);
+            ok = false;
+        } else {
+            cfg->nFGears = rows;
+            for (int k = 1; k <= rows; k++)
+                cfg->iFGear[k] = fwd[k - 1];
+        }
+        free(fwd);
+        rows = 0;
+        double *bwd = iGetTableOpt2(inf, "PowerTrain.GearBox.iBackwardGears", nullptr, 1, &rows);
+        if (bwd != nullptr && rows > PT_MAX_GEARS) {
+            LogErrF(EC_Init, "%s: Wrong number of backward gears, got %d (%d .. %d)", who.c_str(), rows, 0, PT_MAX_GEARS);
+            ok = false;
+        } else if (bwd != nullptr) {
+            cfg->nBGears = rows;
+            for (int k = 1; k <= rows; k++)
+                cfg->iBGear[k] = bwd[k - 1];
+        }
+        free(bwd);
+    }
+    cfg->DL_iDiff_mean = iGetDblOpt(inf, "PowerTrain.DL.iDiff_mean", 3.0);
+    cfg->Engine_rotv_max = iGetDblOpt(inf, "PowerTrain.Engine.rotv_max", 8000) * pt::kRpm2RadS;
+    cfg->Engine_rotv_idle = iGetDblOpt(inf, "PowerTrain.Engine.rotv_idle", 800) * pt::kRpm2RadS;
+    cfg->Velocity_max = iGetDblOpt(inf, "PowerTrain.Control.Velocity_max", 260) / 3.6;
+    return ok ? 0 : -1;
+}
 
 } // extern "C"

@@ -155,7 +155,7 @@ int User_Check_IsIdle(int isIdle)
     const double angIdle = 0.017453292;       // 1 degree
     if (Vehicle.v > vIdle)
         return 0;
-    for (const tVehicleWheel *w : {&Vehicle.FL, &Vehicle.FR, &Vehicle.RL, &Vehicle.RR})
+    for (const tVhclWheel *w : {&Vehicle.FL, &Vehicle.FR, &Vehicle.RL, &Vehicle.RR})
         if (std::fabs(w->vBelt) > vIdle)
             return 0;
     if (Vehicle.SteerAng < -angIdle || Vehicle.SteerAng > angIdle)

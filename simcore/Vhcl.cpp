@@ -12,6 +12,8 @@
 #include "User.h"
 #include "Vehicle.h"
 
+int PowerTrainDisabled = 0;
+
 extern "C" {
 
 int Vhcl_Init(void)
@@ -28,6 +30,10 @@ int Vhcl_Init(void)
 int Vhcl_Register(void)
 {
     SimCore_SetVhclClass(VhclClass_Car);
+    PowerTrain_Register_Dummy();
+    PTControl_Register_Generic();
+    PTControlOSM_Register_Generic();
+    EngineCU_Register_Basic();
     return 0;
 }
 
@@ -57,6 +63,7 @@ int Vhcl_New(void)
     }
     Vhcl_Delete(0);
     Vehicle.ModelKind = 1;
+    PowerTrainDisabled = Vehicle_SubsystemDisabled(vinf, "PowerTrain");
     Vehicle_InitVhclCfg(SimCore.VhclClass);
     Vehicle_RegisterMdlFrames();
     int mask = 0;
@@ -64,8 +71,12 @@ int Vhcl_New(void)
         mask |= 2;
     if (Brake_New(vinf) < 0)
         mask |= 8;
-    if (PowerTrain_New(vinf) < 0)
+    if (PowerTrainDisabled) {
+        if (Vehicle_GetVhclCfg_PT(vinf) < 0 || PowerTrain_Reduced_New(vinf) < 0)
+            mask |= 16;
+    } else if (PowerTrain_New(vinf) < 0) {
         mask |= 16;
+    }
     if (Vehicle_nTrailer > 0) {
         if (Trailer_New() < 0)
             mask |= 32;
@@ -81,7 +92,8 @@ int Vhcl_ModelCheck_BeforePre(tInfos *inf)
     ModelCheck_BeforePre_Begin();
     Car_ModelCheck_BeforePre(inf);
     Brake_ModelCheck_BeforePre(inf);
-    PowerTrain_ModelCheck_BeforePre(inf);
+    if (!PowerTrainDisabled)
+        PowerTrain_ModelCheck_BeforePre(inf);
     ModelCheck_End();
     return 0;
 }
@@ -124,7 +136,9 @@ int Vhcl_Calc(double dt)
     if (User_Brake_Calc(dt) < 0)
         rc = -6;
     SimCore_TCPU_TakeTS(&SimCore.TStamp[SCTS_Brake]);
-    if (PowerTrain_Calc(dt) < 0)
+    if (PowerTrainDisabled)
+        PowerTrain_CalcPost(dt);
+    else if (PowerTrain_Calc(dt) < 0)
         rc = -4;
     SimCore_TCPU_TakeTS(&SimCore.TStamp[SCTS_PowerTrain]);
     PowerFlow_Calc();
@@ -153,7 +167,8 @@ int Vhcl_Delete(int soft)
     Trailer_Delete();
     TrBrake_Delete();
     Brake_Delete();
-    PowerTrain_Delete();
+    if (!PowerTrainDisabled)
+        PowerTrain_Delete();
     return 0;
 }
 
@@ -162,7 +177,8 @@ void Vhcl_Cleanup(void)
     Trailer_Cleanup();
     Brake_Cleanup();
     TrBrake_Cleanup();
-    PowerTrain_Cleanup();
+    if (!PowerTrainDisabled)
+        PowerTrain_Cleanup();
     Car_Cleanup();
 }
 

@@ -9,6 +9,10 @@ extern "C" {
 
 struct tInfos;
 
+// Set at every full vehicle start from the vehicle parameters; a disabled powertrain is replaced by
+// the reduced one, whose outputs stay what outside code writes.
+extern int PowerTrainDisabled;
+
 int  Vhcl_Init(void);
 int  Vhcl_Register(void);
 int  Vhcl_DeclQuants(void);

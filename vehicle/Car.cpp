@@ -2,7 +2,19 @@
 // vehicle record at rest; the body, its equations and its components come with their modules.
 #include "Car.h"
 
+#include "DataDict.h"
 #include "InfoUtils.h"
+#include "ParamGet.h"
+#include "SimCore.h"
+
+#include <cstring>
+#include <string>
+
+int Vehicle_nAxle = 0;
+int PowerCalcOn = 1;
+double PowerDelta[PwrD_Count];
+double PowerStore[PwrSL_Count];
+double PowerLoss[PwrSL_Count];
 
 extern "C" {
 
@@ -13,6 +25,21 @@ int Car_Init(void)
 
 int Car_DeclQuants(void)
 {
+    if (!PowerCalcOn)
+        return 0;
+    static const struct { const char *name; int idx; } totals[] = {
+        {"PwrD.Susp.Total", PwrD_Susp_Total}, {"PwrD.Tire.Total", PwrD_Tire_Total},
+        {"PwrD.Brake.Total", PwrD_Brake_Total}, {"PwrD.Aero.Total", PwrD_Aero_Total},
+        {"PwrD.Hitch.Total", PwrD_Hitch_Total}, {"PwrD.Inert_Chassis", PwrD_Inert_Chassis},
+        {"PwrD.Grvt", PwrD_Grvt}, {"PwrD.Total", PwrD_Total}};
+    for (const auto &t : totals)
+        DDefDouble4(nullptr, t.name, "W", &PowerDelta[t.idx], DVA_None);
+    static const char *const parts[PwrSL_Count] = {"PT", "Brake", "Tire", "Susp", "Aero", "Hitch",
+                                                   "Grvt", "Inert_Chassis", "Total"};
+    for (int i = 0; i < PwrSL_Count; i++) {
+        DDefDouble4(nullptr, (std::string("PwrS.") + parts[i]).c_str(), "W", &PowerStore[i], DVA_None);
+        DDefDouble4(nullptr, (std::string("PwrL.") + parts[i]).c_str(), "W", &PowerLoss[i], DVA_None);
+    }
     return 0;
 }
 
@@ -24,6 +51,10 @@ void Car_Param_SetDummy(tInfos *vehicleInf)
 
 int Car_New(tInfos *)
 {
+    memset(PowerDelta, 0, sizeof PowerDelta);
+    memset(PowerStore, 0, sizeof PowerStore);
+    memset(PowerLoss, 0, sizeof PowerLoss);
+    PowerCalcOn = SimCore.SimParam != nullptr ? iGetIntOpt(SimCore.SimParam, "SimParam.PowerCalcOn", 1) : 1;
     return 0;
 }
 

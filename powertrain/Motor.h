@@ -1,0 +1,41 @@
+// Motor.h — the records of the electric machines (the starter-generator and up to eight traction
+// motors): interface record, configuration record, and the power element each machine draws from.
+#pragma once
+
+#include "PTBase.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+struct tLinMap;
+
+// One consumer or source on a voltage level.
+typedef struct tPwrElm {
+    double Pwr;                   // W, positive: drawn from the level
+    double Voltage;               // V, written by the power supply
+} tPwrElm;
+
+typedef struct tPTMotor_CfgIF {
+    int    Level;                 // voltage level
+    double Ratio;                 // machine shaft to driven shaft
+    struct tLinMap *MotTrqMap;    // largest motor torque over machine speed; owned by the kind
+    double rotv_Mot_max;          // rad/s at the driven shaft
+    struct tLinMap *GenTrqMap;    // largest generator torque (positive) over machine speed
+    double rotv_Gen_max;
+} tPTMotor_CfgIF;
+
+typedef struct tPTMotor_IF {
+    tPTMotor_CfgIF *CfgIF;
+    double rot;                   // in, rad
+    double rotv;                  // in, rad/s
+    double Voltage;               // in, V
+    double Load;                  // in, -1..1
+    double Trq;                   // out, Nm
+    double Inert;                 // out, kgm^2
+    double PwrElec;               // out, W
+} tPTMotor_IF;
+
+#ifdef __cplusplus
+}
+#endif

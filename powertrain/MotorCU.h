@@ -1,0 +1,45 @@
+// MotorCU.h — the records of the motor control unit: the machines' demands and states in, their
+// load commands and torque limits out, and the machines' data it is configured with.
+#pragma once
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+struct tLinMap;
+
+typedef struct tPTMotorCU_MachineIn {
+    double Trq_trg, Trq, rotv_trg, rotv, PwrElec;
+} tPTMotorCU_MachineIn;
+
+typedef struct tPTMotorCU_MachineOut {
+    double Load, TrqMot_max, TrqGen_max;
+} tPTMotorCU_MachineOut;
+
+typedef struct tPTMotorCU_MachineCfg {
+    double Ratio;
+    struct tLinMap *MotTrqMap;
+    double rotv_Mot_max;
+    struct tLinMap *GenTrqMap;
+    double rotv_Gen_max;
+} tPTMotorCU_MachineCfg;
+
+typedef struct tPTMotorCU_CfgIF {
+    int nMotor;
+    tPTMotorCU_MachineCfg ISG;
+    tPTMotorCU_MachineCfg Motor[8];
+} tPTMotorCU_CfgIF;
+
+typedef struct tPTMotorCU_IF {
+    struct tPTMotorCU_CfgIF *CfgIF;
+    int Ignition;
+    tPTMotorCU_MachineIn ISGIn;
+    tPTMotorCU_MachineIn MotorIn[8];
+    int Status;
+    tPTMotorCU_MachineOut ISGOut;
+    tPTMotorCU_MachineOut MotorOut[8];
+} tPTMotorCU_IF;
+
+#ifdef __cplusplus
+}
+#endif

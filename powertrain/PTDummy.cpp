@@ -1,0 +1,38 @@
+// PTDummy.cpp — the "Dummy" powertrain kind: no components and no physics. The module falls back
+// to it when the named kind cannot be created, so the records stay consistent while the start fails.
+#include "PTPriv.h"
+
+#include "SimCore.h"
+
+namespace {
+
+struct DummyInstance {
+    int unused;
+};
+DummyInstance instance;
+
+void *dummy_New(tInfos *inf, tPowerTrain_CfgIF *, const char *kindKey)
+{
+    int version = 0;
+    if (SimCore_GetKindInfo(inf, ModelClass_PowerTrain, kindKey, 0, 1, &version) == nullptr)
+        return nullptr;
+    return &instance;
+}
+
+int dummy_Calc(void *, tPowerTrain_IF *, double)
+{
+    return 0;
+}
+
+void dummy_Nothing(void *)
+{
+}
+
+} // namespace
+
+extern "C" int PowerTrain_Register_Dummy(void)
+{
+    return pt::registerKind(ModelClass_PowerTrain, "Dummy", 0, 0, reinterpret_cast<tModelOp>(dummy_New),
+                            reinterpret_cast<tModelOp>(dummy_Calc), reinterpret_cast<tModelOp>(dummy_Nothing),
+                            reinterpret_cast<tModelOp>(dummy_Nothing), PTOp_Slot9);
+}

@@ -1,0 +1,127 @@
+// PTPriv.h — helpers the powertrain modules share and nobody else sees: the copy of a kind's
+// operations into a slot, typed access to them, and the component slot protocol (parameter handle,
+// kind key or "FileIdent", registry look-up, creation and clean-up).
+#pragma once
+
+#include "InfoParam.h"
+#include "PowerTrain.h"
+
+#include <string>
+
+namespace pt {
+
+constexpr double kRpm2RadS = 0.104719755;
+constexpr double kRadS2Rpm = 9.549296586;
+
+template <class Ops>
+void copyOps(Ops &dst, const tModelDescr *descr)
+{
+    dst = Ops{};
+    dst.VersionId = descr->VersionId;
+    dst.CompatVersionId = descr->CompatVersionId;
+    constexpr size_t n = sizeof dst.Op / sizeof dst.Op[0];
+    for (size_t i = 0; i < n; i++)
+        dst.Op[i] = descr->Slot[i];
+}
+
+template <class F, class Ops>
+F op(const Ops &ops, int slot)
+{
+    return reinterpret_cast<F>(ops.Op[slot]);
+}
+
+// The kind operations of the component classes that follow the slot protocol.
+typedef void *(*tSlotNewFunc)(tInfos *inf, void *cfg, const char *kindKey);
+typedef int   (*tSlotCalcFunc)(void *inst, void *IF, double dt);
+typedef void  (*tSlotInstFunc)(void *inst);
+
+struct SlotSpec {
+    const char *prefix;      // "PowerTrain.Control"
+    const char *defKind;     // "Generic 1"
+    int modelClass;
+    int fileId;
+};
+
+// The kind a component's parameters name.
+struct KindChoice {
+    tInfos *inf = nullptr;   // the component's parameter handle (the vehicle's, or its own file)
+    bool separate = false;   // a file of its own, named by "<prefix>.FName"
+    std::string kind;
+    int version = 0;
+    std::string keyName;     // "FileIdent" or "<prefix>.Kind"
+};
+
+// Parameter handle and kind of a component: false (after the parser's message) when there is no
+// handle or no readable kind. defKind may be null (kind key required).
+bool chooseKind(const SlotSpec &spec, tInfos *vehicleInf, KindChoice &choice);
+
+// Hands a separate parameter file to the registry for deletion (bound first, so it is freed even
+// when it never was bound).
+void releaseSeparate(const SlotSpec &spec, const KindChoice &choice);
+
+void logUnknownKind(const char *prefix, const KindChoice &choice);
+
+// The component slot protocol for the classes whose New takes (handle, configuration, key name):
+// on success the slot holds the kind's operations and instance, the interface record points to the
+// configuration record, and the kind's quantities are declared. fill() fills the configuration
+// record before the kind's New. On failure the slot is cleared (deleting a created instance).
+template <class Ops, class Cfg, class Fill>
+int createSlot(const SlotSpec &spec, tInfos *vehicleInf, Ops &ops, void *&inst, Cfg &cfg, Cfg *&ifCfg,
+               Fill fill)
+{
+    KindChoice choice;
+    auto fail = [&]() {
+        if (inst != nullptr && ops.Op[PTOp_Delete] != nullptr)
+            op<tSlotInstFunc>(ops, PTOp_Delete)(inst);
+        inst = nullptr;
+        ops = Ops{};
+        releaseSeparate(spec, choice);
+        return -1;
+    };
+    inst = nullptr;
+    ops = Ops{};
+    if (!chooseKind(spec, vehicleInf, choice))
+        return fail();
+    InfoParam_Bind(spec.fileId, choice.inf);
+    const tModelDescr *descr = Model_Lookup2(spec.modelClass, choice.kind.c_str(), nullptr);
+    if (descr == nullptr) {
+        logUnknownKind(spec.prefix, choice);
+        return fail();
+    }
+    copyOps(ops, descr);
+    if (ops.Op[PTOp_New] != nullptr) {
+        fill(cfg);
+        inst = op<tSlotNewFunc>(ops, PTOp_New)(choice.inf, &cfg, choice.keyName.c_str());
+        if (inst == nullptr || ops.Op[PTOp_Delete] == nullptr)
+            return fail();
+        InfoParam_GetModelDescr(spec.fileId, const_cast<tModelDescr *>(descr), inst);
+    }
+    if (ops.Op[PTOp_Calc] == nullptr)
+        return fail();
+    ifCfg = &cfg;
+    if (ops.Op[PTOp_DeclQuants] != nullptr)
+        op<tSlotInstFunc>(ops, PTOp_DeclQuants)(inst);
+    if (choice.separate)
+        InfoParam_MarkForDeletion(spec.fileId);
+    return 0;
+}
+
+// Calls the kind's Delete with the instance when both exist; clears the slot.
+template <class Ops>
+void deleteSlot(Ops &ops, void *&inst)
+{
+    if (inst != nullptr && ops.Op[PTOp_Delete] != nullptr)
+        op<tSlotInstFunc>(ops, PTOp_Delete)(inst);
+    inst = nullptr;
+    ops = Ops{};
+}
+
+// Registers a built-in kind with New, Calc, Delete, DeclQuants and the parameter-change check in
+// the slot the class keeps it in.
+int registerKind(int modelClass, const char *name, int version, int compat, tModelOp newOp, tModelOp calcOp,
+                 tModelOp deleteOp, tModelOp declOp, int paramsChangedSlot);
+
+// The powertrain's own power terms, computed in PowerTrain_CalcPost.
+void calcPowerTerms();
+
+} // namespace pt

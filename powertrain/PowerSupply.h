@@ -1,0 +1,36 @@
+// PowerSupply.h — the records of the power supply: level powers and voltages, converter powers and
+// battery states, the batteries' limits, and the consumer lists of the three voltage levels.
+#pragma once
+
+#include "BatteryCU.h"
+#include "Motor.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+typedef tPTBatteryCU_CfgIF tPTPowerSupply_CfgIF;   // same four values per battery
+
+typedef struct tPTPowerSupply_IF {
+    tPTPowerSupply_CfgIF *CfgIF;
+    double Pwr_HV1toLV_trg;
+    double Pwr_LV, Pwr_HV1, Pwr_HV2;
+    double Pwr_HV1toLV, Pwr_HV1toHV2;
+    double Pwr_HV1toLV_max, Pwr_HV1toHV2_max;
+    double Eta_HV1toLV, Eta_HV1toHV2;
+    double Voltage_LV, Voltage_HV1, Voltage_HV2;
+    struct { double Current, AOC, Energy, Temp, Pwr_max; } BattLV;   // energy before temperature here
+    struct { double Current, AOC, Energy, Temp, Pwr_max; } BattHV;
+    double Pwr_LV_aux, Pwr_HV1_aux, Pwr_HV2_aux;
+} tPTPowerSupply_IF;
+
+// The consumers and sources of one voltage level; the power supply owns the array.
+typedef struct tPwrElmList {
+    tPwrElm *Elm;
+    int n;
+    int capacity;
+} tPwrElmList;
+
+#ifdef __cplusplus
+}
+#endif
