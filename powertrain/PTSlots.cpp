@@ -5,6 +5,7 @@
 
 #include "InfoParam.h"
 #include "Log.h"
+#include "ParamGet.h"
 #include "SimCore.h"
 
 namespace pt {
@@ -26,6 +27,9 @@ bool chooseKind(const SlotSpec &spec, tInfos *vehicleInf, KindChoice &choice)
     } else {
         choice.keyName = std::string(spec.prefix) + ".Kind";
         kind = SimCore_ParseKindKey(choice.inf, spec.prefix, spec.defKind, -1, -1, &choice.version);
+        // The kind confirms its key itself; a default kind is written in, so it finds one.
+        if (kind != nullptr && spec.defKind != nullptr)
+            iSetStrOpt(choice.inf, choice.keyName.c_str(), spec.defKind);
     }
     if (kind == nullptr)
         return false;

@@ -89,8 +89,10 @@ int VehicleStruct_Init(void)
     Vehicle.DataSource = 1;
     tVhclWheel *byNumber[8] = {&Vehicle.FL, &Vehicle.FR, &Vehicle.RL, &Vehicle.RR,
                                &Vehicle.RL2, &Vehicle.RR2, &Vehicle.FL2, &Vehicle.FR2};
-    for (int i = 0; i < 8; i++)
+    for (int i = 0; i < 8; i++) {
         Vehicle.Wheel[i] = byNumber[i];
+        Vehicle.Trq_DriveSrc_trg[i] = -99999;   // no request until the brake makes one
+    }
     return 0;
 }
 
