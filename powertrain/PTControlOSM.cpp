@@ -394,7 +394,10 @@ int PTControlOSM_New(tInfos *vehicleInf)
     tPTControlOSM_CfgIF *ifCfg = nullptr;
     int rv = pt::createSlot(kSpec, vehicleInf, ptControl.OSM.Kind, ptControl.OSM.Inst, ptControl.OSM_CfgIF, ifCfg,
                             [](tPTControlOSM_CfgIF &) {});
-    ptControl.OSM_IF.CfgIF = ifCfg;
+    // A new machine starts absent, whatever the last run left.
+    tPTControlOSM_IF &IF = ptControl.OSM_IF;
+    IF.CfgIF = ifCfg;
+    IF.FuncReturn = IF.OperationState = IF.OperationError = IF.OSMFunc = 0;
     return rv;
 }
 

@@ -204,6 +204,9 @@ protected:
     void TearDown() override
     {
         PowerTrain_Delete();
+        PTControl_Delete();
+        EngineCU_Delete();
+        TransmCU_Delete();
         InfoParam_PurgeBindings();
         InfoDelete(inf);
         Model_Cleanup();
