@@ -27,12 +27,7 @@ struct Setup {
     {
         LogOutputHook = quiet;
         DDictInit();
-        Model_Init();
-        PowerTrain_Register_Dummy();
-        PTControl_Register_Generic();
-        PTControlOSM_Register_Generic();
-        EngineCU_Register_Basic();
-        pttest::registerTestPT("TestPT");
+        pttest::registerFrameKinds();
         VehicleStruct_Init();
         Vehicle.Cfg.nWheels = 4;
         for (int i = 0; i < 4; i++)

@@ -23,21 +23,14 @@ namespace {
 
 const pt::SlotSpec kSpec = {"PowerTrain.Control", "Generic 1", ModelClass_PTControl, InfoParam_PTControl};
 
-int boundGears(int n)
-{
-    return n < 0 ? -1 : std::min(n, PT_MAX_GEARS);
-}
-
 void copyGearBoxCfg(tPTGearBox_CfgIF &dst, const tPTGearBox_CfgIF &src)
 {
     dst.GBKind = src.GBKind;
     dst.ClKind = src.ClKind;
     dst.nFGears = src.nFGears;
-    for (int k = 0; k <= boundGears(src.nFGears); k++)
-        dst.iFGear[k] = src.iFGear[k];
+    pt::copyRatios(dst.iFGear, src.iFGear, src.nFGears);
     dst.nBGears = src.nBGears;
-    for (int k = 0; k <= boundGears(src.nBGears); k++)
-        dst.iBGear[k] = src.iBGear[k];
+    pt::copyRatios(dst.iBGear, src.iBGear, src.nBGears);
 }
 
 void copyMachineCfg(tPTControl_MachineCfg &dst, const tPTMotor_CfgIF &src)
@@ -226,17 +219,10 @@ void copyBattIn(tPTControl_BattIn &dst, double soc, double soh, double current, 
 void copyInputs(tPTControl_IF &IF)
 {
     const tPowerTrain &P = PowerTrain;
-    const tPowerTrain_IF &pt = P.PowerTrain_IF;
-    IF.Key = pt.Key;
-    IF.SST = pt.SST;
-    IF.SelectorCtrl = pt.SelectorCtrl;
-    IF.GearNoTrg = pt.GearNoTrg;
-    IF.Clutch = pt.Clutch;
-    IF.Gas = pt.Gas;
-    IF.Brake = pt.Brake;
-    IF.Velocity = pt.Velocity;
-    for (int i = 0; i < 5; i++)
-        IF.UserSignal[i] = pt.UserSignal[i];
+    const tPowerTrain_IF &ptIF = P.PowerTrain_IF;
+    pt::copyDriverCommands(IF, ptIF);
+    IF.GearNoTrg = ptIF.GearNoTrg;
+    IF.Velocity = ptIF.Velocity;
 
     const tPTEngineCU_IF &ecu = P.EngineCU_IF;
     IF.ECU_Status = ecu.Status;
@@ -288,8 +274,8 @@ void copyInputs(tPTControl_IF &IF)
 
     const int nWheels = IF.CfgIF != nullptr ? std::clamp(IF.CfgIF->nWheels, 0, 8) : 0;
     for (int i = 0; i < nWheels; i++) {
-        IF.WheelIn[i].Trq_BrakeReg_trg = pt.WheelIn[i].Trq_BrakeReg_trg;
-        IF.DriveSrcIn[i].Trq_trg = pt.DriveSrcIn[i].Trq_trg;
+        IF.WheelIn[i].Trq_BrakeReg_trg = ptIF.WheelIn[i].Trq_BrakeReg_trg;
+        IF.DriveSrcIn[i].Trq_trg = ptIF.DriveSrcIn[i].Trq_trg;
     }
 }
 

@@ -405,16 +405,9 @@ int PTControlOSM_Calc(double dt)
 {
     const tPTControl_IF &c = PowerTrain.PTControl_IF;
     tPTControlOSM_IF &IF = ptControl.OSM_IF;
-    IF.Key = c.Key;
-    IF.SST = c.SST;
-    IF.SelectorCtrl = c.SelectorCtrl;
+    pt::copyDriverCommands(IF, c);
     IF.GearNoTrg = c.GearNoTrg;
-    IF.Clutch = c.Clutch;
-    IF.Gas = c.Gas;
-    IF.Brake = c.Brake;
     IF.Velocity = c.Velocity;
-    for (int i = 0; i < 5; i++)
-        IF.UserSignal[i] = c.UserSignal[i];
     int rv = 0;
     if (ptControl.OSM.Kind.Op[PTOp_Calc] != nullptr)
         rv = pt::op<pt::tSlotCalcFunc>(ptControl.OSM.Kind, PTOp_Calc)(ptControl.OSM.Inst, &IF, dt);

@@ -6,6 +6,7 @@
 #include "InfoParam.h"
 #include "PowerTrain.h"
 
+#include <algorithm>
 #include <string>
 
 namespace pt {
@@ -28,6 +29,27 @@ template <class F, class Ops>
 F op(const Ops &ops, int slot)
 {
     return reinterpret_cast<F>(ops.Op[slot]);
+}
+
+// Ratios of neutral and gears 1..n (n bounded to the tables' 42 gears; nothing for n < 0).
+inline void copyRatios(double *dst, const double *src, int n)
+{
+    for (int k = 0; k <= std::min(n, PT_MAX_GEARS); k++)
+        dst[k] = src[k];
+}
+
+// The driver's commands, between records that name them alike.
+template <class Dst, class Src>
+void copyDriverCommands(Dst &dst, const Src &src)
+{
+    dst.Key = src.Key;
+    dst.SST = src.SST;
+    dst.SelectorCtrl = src.SelectorCtrl;
+    dst.Clutch = src.Clutch;
+    dst.Gas = src.Gas;
+    dst.Brake = src.Brake;
+    for (int i = 0; i < 5; i++)
+        dst.UserSignal[i] = src.UserSignal[i];
 }
 
 // The kind operations of the component classes that follow the slot protocol.

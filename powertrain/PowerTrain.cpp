@@ -111,11 +111,9 @@ void publishCfg(const tPowerTrain_CfgIF &cfg)
 {
     tVhclCfg &v = Vehicle.Cfg;
     v.nFGears = cfg.nFGears;
-    for (int k = 0; k <= std::min(cfg.nFGears, PT_MAX_GEARS); k++)
-        v.iFGear[k] = cfg.iFGear[k];
+    pt::copyRatios(v.iFGear, cfg.iFGear, cfg.nFGears);
     v.nBGears = cfg.nBGears;
-    for (int k = 0; k <= std::min(cfg.nBGears, PT_MAX_GEARS); k++)
-        v.iBGear[k] = cfg.iBGear[k];
+    pt::copyRatios(v.iBGear, cfg.iBGear, cfg.nBGears);
     v.StartEngineWithSST = cfg.StartEngineWithSST;
     v.iDiff = cfg.DL_iDiff_mean;
     v.Engine_rotv_idle = cfg.Engine_rotv_idle;
@@ -362,15 +360,8 @@ int PowerTrain_Calc(double dt)
     }
 
     const tVehicleControl &vc = VehicleControl;
-    IF.Gas = vc.Gas;
-    IF.Key = vc.Key;
-    IF.SST = vc.SST;
-    IF.Clutch = vc.Clutch;
+    pt::copyDriverCommands(IF, vc);
     IF.GearNoTrg = vc.GearNo;
-    IF.Brake = vc.Brake;
-    IF.SelectorCtrl = vc.SelectorCtrl;
-    for (int i = 0; i < 5; i++)
-        IF.UserSignal[i] = vc.UserSignal[i];
     IF.Velocity = Vehicle.v;
     if (slot.CfgIF.GBKind == PTGBKind_AutoNoManual && IF.SelectorCtrl == 2) {
         IF.SelectorCtrl = 1;

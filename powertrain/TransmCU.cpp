@@ -22,11 +22,9 @@ void copyGearBoxCfg(tPTTransmCU_GBCfg &dst, const tPTGearBox_CfgIF &src)
     dst.GBKind = src.GBKind;
     dst.ClKind = src.ClKind;
     dst.nFGears = src.nFGears;
-    for (int k = 0; k <= std::min(src.nFGears, PT_MAX_GEARS); k++)
-        dst.iForwardGears[k] = src.iFGear[k];
+    pt::copyRatios(dst.iForwardGears, src.iFGear, src.nFGears);
     dst.nBGears = src.nBGears;
-    for (int k = 0; k <= std::min(src.nBGears, PT_MAX_GEARS); k++)
-        dst.iBackwardGears[k] = src.iBGear[k];
+    pt::copyRatios(dst.iBackwardGears, src.iBGear, src.nBGears);
 }
 
 void fillCfg(tPTTransmCU_CfgIF &cfg)

@@ -21,7 +21,15 @@ public:
     LogCapture()
     {
         lines().clear();
+        ignored().clear();
+        quiet() = false;
         LogOutputHook = hook;
+    }
+    // Leaves lines that contain the text out of the capture, and lets the log print nothing.
+    LogCapture(const std::string &ignore, bool beQuiet) : LogCapture()
+    {
+        ignored() = ignore;
+        quiet() = beQuiet;
     }
     ~LogCapture() { LogOutputHook = nullptr; }
     LogCapture(const LogCapture &) = delete;
@@ -67,10 +75,22 @@ public:
     void clear() { lines().clear(); }
 
 private:
+    static std::string &ignored()
+    {
+        static std::string text;
+        return text;
+    }
+    static bool &quiet()
+    {
+        static bool on = false;
+        return on;
+    }
     static int hook(int ec, const char *text, int kind)
     {
-        lines().push_back(LoggedLine{kind, ec, text != nullptr ? text : ""});
-        return 0;
+        std::string t = text != nullptr ? text : "";
+        if (ignored().empty() || t.find(ignored()) == std::string::npos)
+            lines().push_back(LoggedLine{kind, ec, t});
+        return quiet() ? 1 : 0;
     }
 };
 

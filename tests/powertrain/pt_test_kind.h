@@ -108,4 +108,15 @@ inline int registerTestPT(const char *name)
     return Model_Register(ModelClass_PowerTrain, name, &d);
 }
 
+// The frame's built-in kinds and the test powertrain kind "TestPT", in a fresh registry.
+inline void registerFrameKinds()
+{
+    Model_Init();
+    PowerTrain_Register_Dummy();
+    PTControl_Register_Generic();
+    PTControlOSM_Register_Generic();
+    EngineCU_Register_Basic();
+    registerTestPT("TestPT");
+}
+
 } // namespace pttest

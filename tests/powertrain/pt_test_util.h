@@ -14,7 +14,7 @@
 #include "SimCore.h"
 #include "Vehicle.h"
 #include "VehicleControl.h"
-#include "Log.h"
+#include "common/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -26,69 +26,15 @@
 
 namespace pttest {
 
-// What the log receives, without the dictionary's complaints about the missing Zaf server; nothing
-// is printed.
-class QuietLog {
-public:
-    QuietLog()
-    {
-        lines().clear();
-        LogOutputHook = hook;
-    }
-    ~QuietLog() { LogOutputHook = nullptr; }
-    bool has(const std::string &text, int kind = -1) const
-    {
-        for (const auto &[k, t] : lines())
-            if ((kind < 0 || k == kind) && t.find(text) != std::string::npos)
-                return true;
-        return false;
-    }
-    int count(const std::string &text) const
-    {
-        int n = 0;
-        for (const auto &l : lines())
-            n += l.second.find(text) != std::string::npos;
-        return n;
-    }
-    std::vector<std::string> problems() const
-    {
-        std::vector<std::string> out;
-        for (const auto &[k, t] : lines())
-            if (k != LogKind_Info)
-                out.push_back(t);
-        return out;
-    }
-    void clear() { lines().clear(); }
-
-private:
-    static std::vector<std::pair<int, std::string>> &lines()
-    {
-        static std::vector<std::pair<int, std::string>> all;
-        return all;
-    }
-    static int hook(int, const char *text, int kind)
-    {
-        std::string t = text != nullptr ? text : "";
-        if (t.find("ZafsDefXXX") == std::string::npos)
-            lines().emplace_back(kind, t);
-        return 1;
-    }
-};
-
 // Registry with the built-in kinds of the powertrain frame, dictionary, a four-wheel vehicle of
 // wheel inertia 1 kgm^2 and radius 0.3 m, the core state Simulate, and a log capture.
 class PTTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        capture = std::make_unique<QuietLog>();
+        capture = std::make_unique<vqtest::LogCapture>("ZafsDefXXX", true);
         DDictInit();
-        Model_Init();
-        PowerTrain_Register_Dummy();
-        PTControl_Register_Generic();
-        PTControlOSM_Register_Generic();
-        EngineCU_Register_Basic();
-        registerTestPT("TestPT");
+        registerFrameKinds();
         VehicleStruct_Init();
         Vehicle.Cfg.nWheels = 4;
         for (int i = 0; i < 4; i++) {
@@ -124,7 +70,7 @@ protected:
             PowerTrain_Calc(0.001);
     }
     tInfos *inf = nullptr;
-    std::unique_ptr<QuietLog> capture;
+    std::unique_ptr<vqtest::LogCapture> capture;
 };
 
 } // namespace pttest
