@@ -9,6 +9,7 @@
 #include "RoadTypes.h"
 #include "RoadCurve.h"
 #include "RoadMarker.h"
+#include "RoadBump.h"
 #include "RoadSensorObj.h"
 #include "RoadEval.h"
 

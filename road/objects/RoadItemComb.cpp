@@ -83,7 +83,8 @@ bool outside(double s, double L)
 
 tRoadCombCell *roadlib::buildComb(const std::vector<tRoadItemHead *> &items, double L, int *count,
                                   const std::function<int(const tRoadItemHead *)> &bitOf,
-                                  const std::function<bool(const tRoadItemHead *, const tRoadItemHead *)> &cutOff)
+                                  const std::function<bool(const tRoadItemHead *, const tRoadItemHead *)> &cutOff,
+                                  const std::function<bool(const tRoadItemHead *, const tRoadItemHead *)> &excludes)
 {
     *count = 0;
     size_t n = items.size();
@@ -119,8 +120,13 @@ tRoadCombCell *roadlib::buildComb(const std::vector<tRoadItemHead *> &items, dou
             if (prev.s1 > c)
                 prev.s1 = c;
         }
-        for (tRoadItemHead *nc : newcomers)
-            cell.entries.push_back(tRoadCombEntry{1u, nc});
+        for (tRoadItemHead *nc : newcomers) {
+            bool kept = false;
+            for (const tRoadCombEntry &e : cell.entries)
+                kept = kept || (excludes && excludes(e.item, nc));
+            if (!kept)
+                cell.entries.push_back(tRoadCombEntry{1u, nc});
+        }
         for (const tRoadCombEntry &e : cell.entries)
             cell.mask |= bitOf(e.item);
         if (!cell.entries.empty()) {

@@ -1,7 +1,6 @@
-// RoadSensorObj.cpp - sensor objects and bumps on reference lines as far as the network needs
-// them: road markings and bridges are stored, placed along their line, reversed with it and
-// deleted with it or with the lane they follow; bumps cannot be added yet, so their operations
-// find nothing to do.
+// RoadSensorObj.cpp - sensor objects on reference lines as far as the network needs them: road
+// markings and bridges are stored, placed along their line, reversed with it and deleted with it
+// or with the lane they follow.
 #include "RoadInternal.h"
 
 #include <cmath>
@@ -343,38 +342,6 @@ void roadDeleteSensorObjectList(tRoad *road, tRoadItemList *lists)
     }
 }
 
-int RoadDeleteBump(tRoad *road, int id)
-{
-    int rv = roadCheckObjId(road, "deleting bump", id, -1);
-    return rv < 0 ? rv : 0;
-}
-
-int roadUpdateBump(tRoad *, tRoadObj *)
-{
-    return 0;
-}
-
-int roadReverseBumpDef(tRoad *, tRefLine *)
-{
-    return 0;
-}
-
-tRoadCombCell *roadCreateBumpComb(tRoad *, int, int, int *count)
-{
-    if (count)
-        *count = 0;
-    return nullptr;
-}
-
-void roadDeleteBumpList(tRoad *, tRoadItemList *list)
-{
-    if (!list)
-        return;
-    free(list->items);
-    list->items = nullptr;
-    list->count = list->capacity = 0;
-}
-
 int roadRefLineDeleteDependingObj(tRoad *road, tRefLine *line, int refId)
 {
     if (!line || !line->items || refId < 0)
@@ -390,9 +357,13 @@ int roadRefLineDeleteDependingObj(tRoad *road, tRefLine *line, int refId)
         }
     }
     tRoadItemList &bumps = line->items[ROAD_ITEMS_BUMP];
-    for (int i = 0; i < bumps.count; ++i)
+    for (int i = 0; i < bumps.count;) {
+        int before = bumps.count;
         if (bumps.items[i]->refId == refId)
             RoadDeleteBump(road, bumps.items[i]->objId);
+        if (bumps.count == before)
+            ++i;
+    }
     return 0;
 }
 

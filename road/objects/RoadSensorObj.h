@@ -1,4 +1,4 @@
-/* RoadSensorObj.h - bumps and sensor objects placed on reference lines: the records the network
+/* RoadSensorObj.h - sensor objects placed on reference lines: the records the network
  * hands over (road markings, bridges) and the operations the builder, the link and lane code and
  * auto-completion call. Road markings and bridges are kept and placed; the other kinds follow. */
 #pragma once
@@ -60,13 +60,6 @@ int RoadDeleteSensorObject(tRoad *road, int id);
 int roadUpdateSensorObj(tRoad *road, tRoadObj *lineObj);
 int roadReverseSensorObjectDef(tRoad *road, tRefLine *line);
 void roadDeleteSensorObjectList(tRoad *road, tRoadItemList *lists);
-
-/* Bumps: the network already calls these; bumps themselves are added by the bump module. */
-int RoadDeleteBump(tRoad *road, int id);
-int roadUpdateBump(tRoad *road, tRoadObj *lineObj);
-int roadReverseBumpDef(tRoad *road, tRefLine *line);
-tRoadCombCell *roadCreateBumpComb(tRoad *road, int lineId, int typeMask, int *count);
-void roadDeleteBumpList(tRoad *road, tRoadItemList *list);
 
 /* Objects that follow one lane or lane section of a line (road markings, barriers, bumps). */
 int roadRefLineDeleteDependingObj(tRoad *road, tRefLine *line, int refId);
