@@ -10,6 +10,7 @@
 #include "RoadCurve.h"
 #include "RoadMarker.h"
 #include "RoadBump.h"
+#include "RoadMarkerSearch.h"
 #include "RoadSensorObj.h"
 #include "RoadEval.h"
 

@@ -813,10 +813,15 @@ int roadReverseMarkerDef(tRoad *road, tRefLine *line)
     for (int i = 0; i < list.count; ++i) {
         auto *m = reinterpret_cast<tRoadMarker *>(list.items[i]);
         m->direction = -m->direction;
-        int r0 = roadReverseLonRef(m->s0Ref), r1 = roadReverseLonRef(m->s1Ref);
-        m->s0Ref = r0 >= 0 ? r0 : m->s0Ref;
-        m->s1Ref = r1 >= 0 ? r1 : m->s1Ref;
-        m->tRef = -m->tRef;
+        // Each end keeps its own reference code, so the range stays the same on the ground
+        // also when the two ends count from different ends of the line.
+        int r0 = roadReverseLonRef(m->s1Ref), r1 = roadReverseLonRef(m->s0Ref);
+        int old0 = m->s1Ref, old1 = m->s0Ref;
+        m->s0Ref = r0 >= 0 ? r0 : old0;
+        m->s1Ref = r1 >= 0 ? r1 : old1;
+        // The reference line itself (100) has no mirror image.
+        if (m->tRef != 100)
+            m->tRef = -m->tRef;
         m->t = -m->t;
         double s0 = m->s0;
         m->s0 = m->s1;

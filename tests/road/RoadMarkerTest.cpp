@@ -367,8 +367,10 @@ TEST_F(RoadMarkerTest, ReversalTurnsDirectionReferencesAndEnds)
     EXPECT_EQ(out.direction, -1);
     EXPECT_EQ(out.s0, 40);
     EXPECT_EQ(out.s1, 10);
-    EXPECT_EQ(out.s0Ref, 1);
-    EXPECT_EQ(out.s1Ref, 2);
+    // Each end keeps its own code, mirrored: the end at 40 from the end-side junction entry now
+    // counts from the start-side one.
+    EXPECT_EQ(out.s0Ref, 2);
+    EXPECT_EQ(out.s1Ref, 1);
     EXPECT_EQ(out.tRef, -4);
     EXPECT_EQ(out.t, -2);
     EXPECT_TRUE(roadObjectNeedsUpdate(roadGetObjEntry(road, id)));
