@@ -174,11 +174,13 @@ bool validateSegment(tRoad *road, tRoadSegment *seg, const char *prefix, bool li
 // Comb over the selected items (sorted by start) of a line of length L: cells cut at every start
 // and end. bitOf gives an item's bit of the cell mask; cutOff(carried, newcomer) ends a carried
 // item where the newcomer starts; excludes(held, newcomer), when given, keeps a newcomer out of a
-// cell that already holds such an item. Null (count 0) for no items or no memory.
+// cell that already holds such an item; zeroTeeth lets point items make cells of no length.
+// Null (count 0) for no items or no memory.
 tRoadCombCell *buildComb(const std::vector<tRoadItemHead *> &items, double L, int *count,
                          const std::function<int(const tRoadItemHead *)> &bitOf,
                          const std::function<bool(const tRoadItemHead *, const tRoadItemHead *)> &cutOff,
-                         const std::function<bool(const tRoadItemHead *, const tRoadItemHead *)> &excludes = nullptr);
+                         const std::function<bool(const tRoadItemHead *, const tRoadItemHead *)> &excludes = nullptr,
+                         bool zeroTeeth = false);
 
 // The 1D node list of a profile, lane (widths) or lateral offset; null for other objects.
 inline tRoadList *nodeListOfParent(const tRoadObj *parent)

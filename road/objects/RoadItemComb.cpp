@@ -84,7 +84,8 @@ bool outside(double s, double L)
 tRoadCombCell *roadlib::buildComb(const std::vector<tRoadItemHead *> &items, double L, int *count,
                                   const std::function<int(const tRoadItemHead *)> &bitOf,
                                   const std::function<bool(const tRoadItemHead *, const tRoadItemHead *)> &cutOff,
-                                  const std::function<bool(const tRoadItemHead *, const tRoadItemHead *)> &excludes)
+                                  const std::function<bool(const tRoadItemHead *, const tRoadItemHead *)> &excludes,
+                                  bool zeroTeeth)
 {
     *count = 0;
     size_t n = items.size();
@@ -142,7 +143,12 @@ tRoadCombCell *roadlib::buildComb(const std::vector<tRoadItemHead *> &items, dou
         double next = j < n ? std::fmin(items[j]->sMin, cell.s1) : cell.s1;
         bool exhausted = j >= n && cell.s1 < cell.s0;
         cells.push_back(std::move(cell));
-        if (exhausted || next <= c + eps)
+        // A point object makes a tooth of no length; markers cut there once more, so that what
+        // ends at the point leaves the comb, bumps end the comb.
+        bool endsHere = false;
+        for (const tRoadCombEntry &e : cells.back().entries)
+            endsHere = endsHere || e.item->sMax <= c + eps;
+        if (exhausted || next < c - eps || (next <= c + eps && (!zeroTeeth || !endsHere)))
             break;
         c = next;
     }

@@ -98,7 +98,7 @@ tRoadCombCell *roadCreateMarkerComb(tRoad *road, int linkId, int typeMask, int *
         auto *b = reinterpret_cast<const tRoadMarker *>(newcomer);
         return isRange(a) && a->typeIdx == b->typeIdx && a->direction == b->direction;
     };
-    return roadlib::buildComb(selected, line->length, &n, bitOf, cutOff);
+    return roadlib::buildComb(selected, line->length, &n, bitOf, cutOff, nullptr, true);
 }
 
 int roadUpdateMarker(tRoad *road, tRoadObj *lineObj)

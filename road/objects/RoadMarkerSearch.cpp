@@ -63,10 +63,12 @@ struct LinkWalk {
     }
     double nearEnd(const tRoadMarker *m) const { return up ? m->h.sMin : m->h.sMax; }
     double farEnd(const tRoadMarker *m) const { return up ? m->h.sMax : m->h.sMin; }
-    bool begins(const tRoadMarker *m, int k) const
+    // Entry e of tooth k is where its marker begins in travel direction: its first tooth walking
+    // up, its last one walking down (marked where it ends, or the comb's last tooth).
+    bool begins(int k, int e) const
     {
-        const tRoadCombCell &t = comb()[k];
-        return up ? std::fabs(m->h.sMin - t.s0) <= eps : std::fabs(m->h.sMax - t.s1) <= eps;
+        unsigned flags = comb()[k].entries[e].flags;
+        return up ? (flags & 1u) != 0 : ((flags & 2u) != 0 || k == teeth() - 1);
     }
     bool pastWindow(int k) const
     {
@@ -106,7 +108,7 @@ struct LinkWalk {
 
     // The rules of a find; once a marker was found, only markers that begin in their tooth count
     // outside the start tooth.
-    bool qualifies(const tRoadMarker *m, int k, bool anyFound) const
+    bool qualifies(const tRoadMarker *m, int k, int e, bool anyFound) const
     {
         if (!inMask(h->typeMask, m) || m->direction == (up ? -1 : 1) || m == h->found)
             return false;
@@ -114,7 +116,7 @@ struct LinkWalk {
             return false;
         if (nearBeforeEnd && !(sign * (res(nearEnd(m)) - travelEnd) < 0.0))
             return false;
-        return !anyFound || isStartTooth(k) || begins(m, k);
+        return !anyFound || isStartTooth(k) || begins(k, e);
     }
 
     void take(int k, int e)
@@ -137,7 +139,7 @@ struct LinkWalk {
                 return false;
             const tRoadCombCell &t = comb()[k];
             for (int e = 0; e < t.count; ++e) {
-                if (qualifies(markerAt(t, e), k, anyFound)) {
+                if (qualifies(markerAt(t, e), k, e, anyFound)) {
                     take(k, e);
                     return true;
                 }
@@ -154,7 +156,9 @@ struct LinkWalk {
         if (k < 0 || k >= teeth())
             return false;
         const tRoadCombCell &t = comb()[k];
-        if (isStartTooth(k) || begins(h->found, k)) {
+        if (h->entry < 0 || h->entry >= t.count)
+            return false;
+        if (isStartTooth(k) || begins(k, h->entry)) {
             for (int e = h->entry + 1; e < t.count; ++e) {
                 const tRoadMarker *m = markerAt(t, e);
                 if (inMask(h->typeMask, m) && m != h->found && m->direction == (up ? 1 : -1)) {
@@ -182,7 +186,9 @@ LinkWalk routeWalk(tRoadMarkerEval *h, int i)
     w.sign = h->forward ? 1 : -1;
     w.travelStart = h->forward ? h->sFrom : h->sTo;
     w.travelEnd = h->forward ? h->sTo : h->sFrom;
-    w.bounded = i == h->sectionTo;
+    // The window's end bounds every link: on the links before the one that holds it the bound
+    // lies beyond the link, so a window ending on a section border needs no special case.
+    w.bounded = true;
     w.lsEnd = w.linkS(w.travelEnd);
     return w;
 }
