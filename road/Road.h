@@ -555,6 +555,9 @@ int RoadObjectAutoRoadMarking(tRoad *road, int id);
  * ------------------------------------------------------------------------------------------- */
 tRoadCombCell *roadCreateItemComb(const tRoadItemList *list, int *count, double length);
 void roadDeleteItemComb(tRoadCombCell *comb, int count);
+/* The tooth with s0 <= s <= s1 by bisection (a comb of one tooth always gives it): 0, or -1 with
+ * index -1 when no tooth holds s. */
+int roadGetCombId(const tRoadCombCell *teeth, int count, double s, int *index);
 int roadGetXYItemListId(const tRoadXYItemList *list, const double key[2], int axis);
 int roadXYItemListAddItem(tRoadXYItemList *list, const double key[2], void *item);
 void roadXYItemListFree(tRoadXYItemList *list);

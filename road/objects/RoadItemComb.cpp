@@ -195,6 +195,32 @@ tRoadCombCell *roadCreateItemComb(const tRoadItemList *list, int *count, double 
                               [](const tRoadItemHead *, const tRoadItemHead *) { return false; });
 }
 
+int roadGetCombId(const tRoadCombCell *teeth, int count, double s, int *index)
+{
+    int dummy = -1;
+    int &idx = index ? *index : dummy;
+    idx = -1;
+    if (!teeth || count <= 0)
+        return -1;
+    if (count == 1) {
+        idx = 0;
+        return 0;
+    }
+    int lo = 0, hi = count - 1;
+    while (lo <= hi) {
+        int mid = (lo + hi) / 2;
+        if (s < teeth[mid].s0)
+            hi = mid - 1;
+        else if (s > teeth[mid].s1)
+            lo = mid + 1;
+        else {
+            idx = mid;
+            return 0;
+        }
+    }
+    return -1;
+}
+
 void roadDeleteItemComb(tRoadCombCell *comb, int count)
 {
     if (!comb)
