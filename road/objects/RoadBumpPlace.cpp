@@ -306,6 +306,13 @@ int roadUpdateBump(tRoad *road, tRoadObj *lineObj)
         if (!roadObjectNeedsUpdate(entry))
             continue;
         b->h.active = placeBump(road, lineObj, b) ? 1 : 0;
+        // Values that are no numbers make no extent: such a bump stays out of the combs.
+        if (!std::isfinite(b->h.sMin + b->h.sMax + b->tMin + b->tMax)) {
+            if (b->h.active)
+                roadMsg(road, 0, "%s %d ignored: invalid definition", kindName(b->objType), b->h.objId);
+            b->h.active = 0;
+            b->h.sMin = b->h.sMax = b->tMin = b->tMax = 0.0;
+        }
         roadObjectUpdated(road, entry);
     }
     roadItemListResortItems(&list);

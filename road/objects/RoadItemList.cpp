@@ -128,9 +128,10 @@ void roadItemListResortItems(tRoadItemList *list)
         return;
     }
     list->count = 0;
+    // An item whose key does not compare (not a number) goes to the end rather than getting lost.
     for (int i = 0; i < n; ++i)
-        if (old[i])
-            roadItemListAddItem(list, old[i]);
+        if (old[i] && roadItemListAddItem(list, old[i]) < 0)
+            list->items[list->count++] = old[i];
     free(old);
 }
 
