@@ -883,8 +883,20 @@ void acAddBridge(tRoad *road, tLink *a, tLink *b, const double dA[2], const doub
     tRoadBridge br{};
     br.s0 = sU - span1 - dz - 1.0;
     br.s1 = sU - span2 + dz + 1.0;
-    // Lateral-profile bumps may widen a bridge; none can be placed yet, so both sides keep 0.25.
+    // Road-side profiles along the bridge widen it on their side to the profile's width.
     br.widthL = br.widthR = 0.25;
+    const tRoadItemList *bumps = U->refLine && U->refLine->items ? &U->refLine->items[ROAD_ITEMS_BUMP] : nullptr;
+    for (int i = 0; bumps && i < bumps->count; ++i) {
+        auto *lp = reinterpret_cast<const tRoadBump *>(bumps->items[i]);
+        if (lp->objType != ROAD_OBJ_BUMP_LATPROFILE || lp->h.sMax < br.s0 || lp->h.sMin > br.s1)
+            continue;
+        const tRoadBumpLatProfileData &k = lp->k.latProfile;
+        double width = k.nPoints > 0 ? std::fabs(k.T[k.nPoints - 1] - k.T[0]) : 0.0;
+        if (lp->shape == ROAD_BUMP_SHAPE_LATPROFILE_RSL)
+            br.widthL = std::max(br.widthL, width);
+        else if (lp->shape == ROAD_BUMP_SHAPE_LATPROFILE_RSR)
+            br.widthR = std::max(br.widthR, width);
+    }
     br.height = dz;
     br.angle0 = br.angle1 = (pi - std::asin(1.0 / q)) * 180.0 / pi;
     br.type = RoadBridgeStr2Type("Standard");

@@ -182,6 +182,10 @@ tRoadCombCell *buildComb(const std::vector<tRoadItemHead *> &items, double L, in
                          const std::function<bool(const tRoadItemHead *, const tRoadItemHead *)> &excludes = nullptr,
                          bool zeroTeeth = false);
 
+// True when the mesh bump holds what setting it with params would give it (a File segment sets its
+// mesh bump only when something changed, as a set marks the line for update).
+bool sameMeshBump(tRoad *road, const tRoadBump *bump, const tRoadBumpMesh &params);
+
 // The 1D node list of a profile, lane (widths) or lateral offset; null for other objects.
 inline tRoadList *nodeListOfParent(const tRoadObj *parent)
 {

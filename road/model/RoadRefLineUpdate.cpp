@@ -250,6 +250,47 @@ struct Updater {
         return false;
     }
 
+    // The mesh bump of a File segment whose file has a height grid: made, changed or dropped with
+    // the segment; reversed files lay it out from the segment's end, turned round.
+    bool meshBump(const tRefLineSeg *seg, tSegFileData *fd)
+    {
+        tRoadBump *bump = nullptr;
+        if (fd->meshBumpId >= 0 && RoadGetObjectType(road, fd->meshBumpId) == ROAD_OBJ_BUMP_MESH)
+            bump = static_cast<tRoadBump *>(roadGetObject(road, fd->meshBumpId, nullptr));
+        if (!fd->useMesh || !fd->ext->mesh) {
+            if (bump)
+                RoadDeleteBump(road, fd->meshBumpId);
+            fd->meshBumpId = -1;
+            return true;
+        }
+        tRoadBumpMesh m{};
+        m.s = fd->reversed ? N()->h.s : seg->start;
+        m.angle = fd->reversed ? 180.0 : 0.0;
+        m.t = fd->fileValue5;
+        m.tRef = 100;
+        m.fileName = fd->fileName;
+        m.material = fd->meshMaterial;
+        m.texU = fd->meshTexU;
+        m.texV = fd->meshTexV;
+        m.leadInU = fd->fileValue1;
+        m.leadOutU = fd->fileValue2;
+        m.leadInV = fd->fileValue3;
+        m.leadOutV = fd->fileValue4;
+        m.uScale = fd->fileScaleXY;
+        m.vScale = fd->fileScale2;
+        m.zScale = fd->fileScale3;
+        m.interpolation = fd->interpolation;
+        m.fileUse[0] = 3;   // the grid forms the bump; made by the segment, not stored
+        if (bump)
+            return roadlib::sameMeshBump(road, bump, m) || RoadSetBump(road, fd->meshBumpId, &m) == 0;
+        int id = RoadAddBump(road, line->id, ROAD_OBJ_BUMP_MESH, &m);
+        if (id < 0)
+            return false;
+        fd->meshBumpId = id;
+        roadMsg(road, 2, "adding segment: creating mesh %d", id);
+        return true;
+    }
+
     bool file(tRefLineSeg *seg)
     {
         tRoadObj *lineObj = roadGetObjEntry(road, line->id);
@@ -333,8 +374,7 @@ struct Updater {
             roadObjIdSetUpdate(road, link->zp[1].id, 0);
         if (ext->camber && link->zp[2].id >= 0)
             roadObjIdSetUpdate(road, link->zp[2].id, 0);
-        // The mesh bump of a file with a height grid comes with the bump records.
-        if (fd->useMesh && ext->mesh)
+        if (!meshBump(seg, fd))
             return failFile("adding segment: failed to add mesh bump");
         if (seg == line->firstSeg && absolute) {
             tRefLineNode *first = roadlib::pieceOf(line, 0);

@@ -198,6 +198,15 @@ void unchain(tRefLine *line, tRefLineSeg *seg)
     seg->prev = seg->next = nullptr;
 }
 
+// The mesh bump a File segment made goes with the segment's file.
+void dropMeshBump(tRoad *road, tSegFileData *fd)
+{
+    if (fd && fd->meshBumpId >= 0 && RoadGetObjectType(road, fd->meshBumpId) == ROAD_OBJ_BUMP_MESH)
+        RoadDeleteBump(road, fd->meshBumpId);
+    if (fd)
+        fd->meshBumpId = -1;
+}
+
 void freeFileData(tSegFileData **fd)
 {
     if (!*fd)
@@ -290,8 +299,8 @@ int cpRoadSeg2Seg(tRoad *road, const tRoadSegment *src, tRefLineSeg *seg)
         if (!fd->fileName || strcmp(fd->fileName, src->fileName) != 0) {
             free(fd->fileName);
             fd->fileName = nullptr;
-            // Mesh bumps come with the bump records; the new file is loaded by the next update.
-            fd->meshBumpId = -1;
+            // The mesh bump of the old file goes; the new file is loaded by the next update.
+            dropMeshBump(road, fd);
             fd->ext = nullptr;
             fd->extIdx = -1;
             fd->fileName = roadStrDup(src->fileName);
@@ -318,6 +327,7 @@ int cpRoadSeg2Seg(tRoad *road, const tRoadSegment *src, tRefLineSeg *seg)
         fd->useCamber = src->useCamber;
         fd->reversed = src->reversed;
     } else if (src->kind != 7) {
+        dropMeshBump(road, seg->file);
         freeFileData(&seg->file);
     }
     return 0;
@@ -543,6 +553,7 @@ int roadDeleteSegment(tRoad *road, int id)
     if (seg->slot >= 0 && seg->slot < line->segCapacity && line->segs[seg->slot] == seg)
         line->segs[seg->slot] = nullptr;
     --line->nSegs;
+    dropMeshBump(road, seg->file);
     roadFreeSegment(road, seg);
     roadObjIdSetUpdate(road, line->id, 0);
     if (line->link)

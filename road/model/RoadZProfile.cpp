@@ -302,7 +302,27 @@ int roadUpdateZProfile(tRoad *road, tLink *link, int kind)
         P.useEndSlopes = 1;
         mergeExtFile(road, kind, ext, &nodes, hasElevNodes, seg->start, L, &P);
     }
-    // Mesh bumps carry height grids of their own; they merge here once bumps exist.
+    // Mesh bumps whose file also supplies the elevation merge it from the grid's origin on.
+    const tRoadItemList *bumps = kind == 0 && line && line->items ? &line->items[ROAD_ITEMS_BUMP] : nullptr;
+    for (int i = 0; bumps && i < bumps->count && nodes.count > 0; ++i) {
+        auto *b = reinterpret_cast<const tRoadBump *>(bumps->items[i]);
+        const tRoadBumpMeshData &m = b->k.mesh;
+        if (b->objType != ROAD_OBJ_BUMP_MESH || !m.ext || !m.fileUse[1])
+            continue;
+        const tRoadExtFile *ext = m.ext;
+        tRoadMergeParam P;
+        P.smoothing = 0.0;
+        P.valueFactor = m.zScale;
+        P.sFacA = 1.0 / m.uFac;
+        P.sOffset = 0.0;
+        P.rangeStart = 0.0;
+        P.rangeEnd = ext->nPoints > 0 && ext->s ? ext->s[ext->nPoints - 1] : 0.0;
+        P.sFacB = 1.0;
+        P.mode = 0;
+        P.reversed = 0;
+        P.useEndSlopes = 0;
+        mergeExtFile(road, 0, ext, &nodes, hasElevNodes, b->s - m.shiftS, L, &P);
+    }
     // The end heights are taken after the merges: a reversed link starts from them again.
     if (kind == 0 && line && nodes.count > 0) {
         line->start[2] = nodeAt(&nodes, 0)->a[0];

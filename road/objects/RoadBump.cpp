@@ -589,6 +589,29 @@ void releaseBump(tRoadBump *b)
 
 } // namespace
 
+bool roadlib::sameMeshBump(tRoad *road, const tRoadBump *bump, const tRoadBumpMesh &params)
+{
+    if (!bump || bump->objType != ROAD_OBJ_BUMP_MESH)
+        return false;
+    tRoadBump fresh{};
+    fresh.objType = ROAD_OBJ_BUMP_MESH;
+    if (convert(road, ROAD_OBJ_BUMP_MESH, &params, &fresh) < 0)
+        return false;
+    const tRoadBumpMeshData &a = bump->k.mesh, &b = fresh.k.mesh;
+    auto sameText = [](const char *x, const char *y) { return (!x && !y) || (x && y && strcmp(x, y) == 0); };
+    bool same = bump->s0 == fresh.s0 && bump->s0Ref == fresh.s0Ref && bump->tDef == fresh.tDef
+             && bump->tRef == fresh.tRef && a.angle == b.angle && a.friction == b.friction
+             && a.zScale == b.zScale && a.uFac == b.uFac && a.vFac == b.vFac && a.grid == b.grid
+             && !a.ownGrid && !b.ownGrid && a.ext == b.ext && sameText(a.fileName, b.fileName)
+             && memcmp(a.fileUse, b.fileUse, sizeof(a.fileUse)) == 0 && a.leadInU == b.leadInU
+             && a.leadOutU == b.leadOutU && a.leadInV == b.leadInV && a.leadOutV == b.leadOutV
+             && a.interpolation == b.interpolation && a.xyMode == b.xyMode
+             && sameText(a.material.material, b.material.material) && a.texScaleU == b.texScaleU
+             && a.texScaleV == b.texScaleV;
+    freeKind(ROAD_OBJ_BUMP_MESH, &fresh);
+    return same;
+}
+
 extern "C" {
 
 int roadAddBump(tRoad *road, int objId, int type, const void *params, int wantedId)

@@ -135,6 +135,37 @@ TEST(RoadAutoComplete, BridgeWhereRoadsCrossAtDifferentHeights)
     }
 }
 
+TEST(RoadAutoComplete, BridgeIsWidenedByRoadSideProfiles)
+{
+    RoadHolder h;
+    tRoad *road = h.get();
+    straight(road, 0, 0, 0, 0.0, 100.0);
+    int high = straight(road, 50, -50, 5.0, 90.0, 100.0);
+    // A kerb profile 2.5 m wide beyond the left border along the crossing; one on the right far away.
+    double z[2] = {0.2, 0.2}, dt[2] = {0.5, 2.0};
+    tRoadBumpLatProfile kerb{};
+    kerb.s0 = 30;
+    kerb.s1 = 70;
+    kerb.tRef = 1;
+    kerb.n = 2;
+    kerb.z = z;
+    kerb.dt = dt;
+    ASSERT_GE(RoadAddBump(road, high, ROAD_OBJ_BUMP_LATPROFILE, &kerb), 0);
+    kerb.tRef = -1;
+    kerb.s0 = 80;
+    kerb.s1 = 90;
+    ASSERT_GE(RoadAddBump(road, high, ROAD_OBJ_BUMP_LATPROFILE, &kerb), 0);
+    ASSERT_EQ(RoadBuilderFinish(road), 0);
+    RoadBuilderAutoCompletion(road, 0x40);
+    std::vector<tRoadSensorObj *> bridges = itemsOf(road, high, ROAD_ITEMS_BRIDGE);
+    ASSERT_EQ(bridges.size(), 1u);
+    tRoadBridge br{};
+    ASSERT_EQ(RoadGetSensorObject(road, bridges[0]->h.objId, &br), 0);
+    free(br.texture);
+    EXPECT_NEAR(br.widthL, 2.5, 1e-12);
+    EXPECT_EQ(br.widthR, 0.25);
+}
+
 TEST(RoadAutoComplete, ArmsNearlyInLineAreStraightened)
 {
     struct Case {

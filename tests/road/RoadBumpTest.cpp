@@ -66,6 +66,37 @@ void expectExtent(const tRoadBump *b, const Extent &e, const std::string &what)
     EXPECT_NEAR(b->tMax, e.tMax, 1e-3) << what;
 }
 
+// Gives a loaded external file a height grid of 4 x 2 cells of 0.5 m with lead spacings of 1 m, as
+// a surface file would bring.
+tRoadMeshGrid *attachGrid(tRoad *road, int idx)
+{
+    auto *grid = static_cast<tRoadMeshGrid *>(roadMemCalloc(1, sizeof(tRoadMeshGrid)));
+    grid->nu = 4;
+    grid->nv = 2;
+    grid->uPos = static_cast<double *>(roadMemCalloc(5, sizeof(double)));
+    grid->vPos = static_cast<double *>(roadMemCalloc(3, sizeof(double)));
+    grid->uStep = static_cast<double *>(roadMemCalloc(5, sizeof(double)));
+    grid->vStep = static_cast<double *>(roadMemCalloc(3, sizeof(double)));
+    grid->heights = static_cast<float **>(roadMemCalloc(4, sizeof(float *)));
+    const double uStep[5] = {1, 0.5, 0.5, 0.5, 1}, vStep[3] = {1, 0.5, 1};
+    for (int i = 0; i < 5; ++i) {
+        grid->uStep[i] = uStep[i];
+        grid->uPos[i] = (i ? grid->uPos[i - 1] : 0.0) + uStep[i];
+    }
+    for (int j = 0; j < 3; ++j) {
+        grid->vStep[j] = vStep[j];
+        grid->vPos[j] = (j ? grid->vPos[j - 1] : 0.0) + vStep[j];
+    }
+    for (int i = 0; i < 4; ++i)
+        grid->heights[i] = static_cast<float *>(roadMemCalloc(2, sizeof(float)));
+    grid->uExtent = grid->uPos[4];
+    grid->vExtent = grid->vPos[2];
+    road->extFiles[idx]->mesh = grid;
+    return grid;
+}
+
+const char *const meshFile = VQ_TEST_DATA_DIR "/road/arc_points.txt";
+
 } // namespace
 
 TEST(RoadBump, KindRecordsFromParameters)
@@ -375,29 +406,7 @@ TEST(RoadBump, FileMeshes)
     const char *path = VQ_TEST_DATA_DIR "/road/arc_points.txt";
     int idx = roadAddExtFile(road, path, 0);
     ASSERT_GE(idx, 0);
-    // The loaded file gets a height grid of 4 x 2 cells of 0.5 m with lead spacings of 1 m.
-    auto *grid = static_cast<tRoadMeshGrid *>(roadMemCalloc(1, sizeof(tRoadMeshGrid)));
-    grid->nu = 4;
-    grid->nv = 2;
-    grid->uPos = static_cast<double *>(roadMemCalloc(5, sizeof(double)));
-    grid->vPos = static_cast<double *>(roadMemCalloc(3, sizeof(double)));
-    grid->uStep = static_cast<double *>(roadMemCalloc(5, sizeof(double)));
-    grid->vStep = static_cast<double *>(roadMemCalloc(3, sizeof(double)));
-    grid->heights = static_cast<float **>(roadMemCalloc(4, sizeof(float *)));
-    const double uStep[5] = {1, 0.5, 0.5, 0.5, 1}, vStep[3] = {1, 0.5, 1};
-    for (int i = 0; i < 5; ++i) {
-        grid->uStep[i] = uStep[i];
-        grid->uPos[i] = (i ? grid->uPos[i - 1] : 0.0) + uStep[i];
-    }
-    for (int j = 0; j < 3; ++j) {
-        grid->vStep[j] = vStep[j];
-        grid->vPos[j] = (j ? grid->vPos[j - 1] : 0.0) + vStep[j];
-    }
-    for (int i = 0; i < 4; ++i)
-        grid->heights[i] = static_cast<float *>(roadMemCalloc(2, sizeof(float)));
-    grid->uExtent = grid->uPos[4];
-    grid->vExtent = grid->vPos[2];
-    road->extFiles[idx]->mesh = grid;
+    tRoadMeshGrid *grid = attachGrid(road, idx);
 
     tRoadBumpMesh m{};
     m.s = 20.0;
@@ -722,4 +731,71 @@ TEST(RoadBumpComb, TeethOfBumps)
     expectTeeth(link2->bumpComb, link2->nBumpComb, {{0, 5, {{firstId, 3}}}, {5, 20, {{secondId, 1}}}});
     EXPECT_EQ(bumpRec(r2, firstId)->h.sMax, 5.0);
     EXPECT_EQ(bumpRec(r2, twinId)->h.active, 1);
+}
+
+TEST(RoadBump, MeshBumpsOfFileSegments)
+{
+    RoadHolder h;
+    tRoad *road = h.get();
+    attachGrid(road, roadAddExtFile(road, meshFile, 0));
+    int linkId = addLink(road, 0, 0, 0, 0);
+    tRoadSegment lead = straightSeg(10.0), file = fileSeg(meshFile);
+    file.useMesh = 1;
+    file.fileValue1 = 0.5;
+    file.fileScale3 = 2.0;
+    ASSERT_GE(RoadAddSegment(road, linkId, &lead, -1), 0);
+    int segId = RoadAddSegment(road, linkId, &file, -1);
+    ASSERT_GE(segId, 0) << lastError(road);
+    ASSERT_EQ(RoadBuilderFinish(road), 0) << lastError(road);
+    const tRoadItemList &bumps = lineOf(road, linkId)->items[ROAD_ITEMS_BUMP];
+    ASSERT_EQ(bumps.count, 1);
+    auto *mesh = reinterpret_cast<tRoadBump *>(bumps.items[0]);
+    int meshId = mesh->h.objId;
+    EXPECT_EQ(mesh->objType, ROAD_OBJ_BUMP_MESH);
+    EXPECT_EQ(mesh->s0, 10.0);
+    EXPECT_EQ(mesh->k.mesh.fileUse[0], 3);
+    EXPECT_EQ(mesh->k.mesh.zScale, 2.0);
+    EXPECT_EQ(mesh->k.mesh.leadInU, 0.5);
+    EXPECT_EQ(mesh->h.active, 1);
+    // Another builder run keeps the bump as it is.
+    RoadSetAllUpdateFlags(road);
+    ASSERT_EQ(RoadBuilderFinish(road), 0);
+    ASSERT_EQ(bumps.count, 1);
+    EXPECT_EQ(bumps.items[0]->objId, meshId);
+    EXPECT_FALSE(roadObjectNeedsUpdate(lineObjOf(road, linkId)));
+    // Without the mesh flag the bump goes.
+    file.useMesh = 0;
+    ASSERT_EQ(RoadSetSegment(road, segId, &file), 0);
+    ASSERT_EQ(RoadBuilderFinish(road), 0);
+    EXPECT_EQ(bumps.count, 0);
+    EXPECT_EQ(roadGetObject(road, meshId, nullptr), nullptr);
+}
+
+TEST(RoadBump, FileMeshElevation)
+{
+    // The file's heights rise by about 5 cm per metre; a mesh that supplies the elevation merges
+    // them into the link from the grid's origin on.
+    for (int use : {0, 1}) {
+        SCOPED_TRACE(use);
+        RoadHolder h;
+        tRoad *road = h.get();
+        attachGrid(road, roadAddExtFile(road, meshFile, 0));
+        int linkId = addLanedLink(road, 100.0);
+        tRoadBumpMesh m{};
+        m.s = 20.0;
+        m.tRef = 100;
+        m.fileName = const_cast<char *>(meshFile);
+        m.fileUse[0] = 1;
+        m.fileUse[1] = use;
+        ASSERT_GE(RoadAddBump(road, linkId, ROAD_OBJ_BUMP_MESH, &m), 0);
+        ASSERT_EQ(RoadBuilderFinish(road), 0);
+        const tLink *link = linkRec(road, linkId);
+        double z20 = 0.0, z30 = 0.0;
+        ASSERT_EQ(roadLinkCalcZ(link, &z20, nullptr, nullptr, 20.0, 0.0), 0);
+        ASSERT_EQ(roadLinkCalcZ(link, &z30, nullptr, nullptr, 30.0, 0.0), 0);
+        if (use)
+            EXPECT_NEAR(z30 - z20, 0.5, 0.05);
+        else
+            EXPECT_NEAR(z30 - z20, 0.0, 1e-9);
+    }
 }
