@@ -74,11 +74,13 @@ int RoadAddObject(tRoad *road, int parentId, int side, int type, void *params, i
     case ROAD_OBJ_LANE:
         return roadAddLane(road, parentId, side, static_cast<const tRoadLane *>(params), position, -1);
     default:
+        if (roadIsBumpType(type))
+            return roadAddBump(road, parentId, type, params, -1);
         if (roadIsMarkerType(type))
             return roadAddMarker(road, parentId, type, params, -1);
         if (roadIsSensorObjType(type) && type != ROAD_OBJ_GUIDEPOST)
             return roadAddSensorObject(road, parentId, type, params, -1);
-        // Bumps and paths are added by their own modules.
+        // Paths are added by their own module.
         return -1;
     }
 }
@@ -107,6 +109,8 @@ int RoadGetObject(tRoad *road, int id, int type, void *params)
     case ROAD_OBJ_AREA:
         return roadGetArea(road, id, static_cast<tRoadArea *>(params));
     default:
+        if (roadIsBumpType(type))
+            return RoadGetBump(road, id, params);
         if (roadIsMarkerType(type))
             return RoadGetMarker(road, id, params);
         if (roadIsSensorObjType(type))
@@ -146,6 +150,8 @@ int RoadSetObject(tRoad *road, int id, int type, void *params)
     case ROAD_OBJ_AREA:
         return roadSetArea(road, id, static_cast<tRoadArea *>(params));
     default:
+        if (roadIsBumpType(type))
+            return RoadSetBump(road, id, params);
         if (roadIsMarkerType(type))
             return RoadSetMarker(road, id, params);
         if (roadIsSensorObjType(type))
@@ -379,7 +385,27 @@ int RoadObjectGetInfo(tRoad *road, int id, tRoadObjInfo *info)
         break;
     }
     default:
-        if (roadIsMarkerType(obj->type)) {
+        if (roadIsBumpType(obj->type)) {
+            const auto *b = static_cast<const tRoadBump *>(obj->data);
+            memcpy(info->pos, b->h.pos, sizeof(info->pos));
+            info->s = b->s;
+            info->t = b->t;
+            tRoadObj *lineObj = roadGetObjEntry(road, b->h.parentId);
+            if (lineObj && lineObj->type == ROAD_OBJ_REFLINE) {
+                double xy[2];
+                pointOnLine(static_cast<const tRefLine *>(lineObj->data), b->s, b->t, xy, info->dir);
+                // Rectangle bumps point along their own heading.
+                double angle = 0.0;
+                switch (obj->type) {
+                case ROAD_OBJ_BUMP_BEAM: angle = b->k.beam.angle; break;
+                case ROAD_OBJ_BUMP_CONE: angle = b->k.cone.angle; break;
+                case ROAD_OBJ_BUMP_FRICTION: angle = b->k.friction.angle; break;
+                case ROAD_OBJ_BUMP_MESH: angle = b->k.mesh.angle; break;
+                default: break;
+                }
+                roadlib::rotate2(info->dir, angle);
+            }
+        } else if (roadIsMarkerType(obj->type)) {
             const auto *m = static_cast<const tRoadMarker *>(obj->data);
             memcpy(info->pos, m->h.pos, sizeof(info->pos));
             info->s = m->s;

@@ -457,7 +457,7 @@ TEST(RoadBump, PlacementInStMode)
     std::vector<Case> cases;
 
     tRoadBumpBeam b = beam(10, 0, 90, 0.5, 1, 0.5, 1);
-    cases.push_back({"beam at 90", RoadAddBump(road, linkId, ROAD_OBJ_BUMP_BEAM, &b), {9.5, 10.5, 0, 2}});
+    cases.push_back({"beam at 90", RoadAddObject(road, linkId, 0, ROAD_OBJ_BUMP_BEAM, &b, -1), {9.5, 10.5, 0, 2}});
     tRoadBumpCone c{};
     c.s = 20;
     c.t = 1;
@@ -507,6 +507,11 @@ TEST(RoadBump, PlacementInStMode)
     ASSERT_EQ(RoadBuilderFinish(road), 0) << lastError(road);
     for (const Case &c : cases)
         expectExtent(bumpRec(road, c.id), c.want, c.what);
+    tRoadObjInfo info{};
+    ASSERT_EQ(RoadObjectGetInfo(road, cases[0].id, &info), 0);
+    EXPECT_NEAR(info.s, 10.0, 1e-12);
+    EXPECT_NEAR(info.dir[0], 0.0, 1e-12);
+    EXPECT_NEAR(info.dir[1], 1.0, 1e-12);
     const tRoadBumpWaveData &k = bumpRec(road, waveId)->k.wave;
     EXPECT_NEAR(k.halfAmplitude, 0.1, 1e-12);
     EXPECT_NEAR(k.ks, 0.0, 1e-12);
