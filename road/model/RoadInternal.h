@@ -182,6 +182,11 @@ tRoadCombCell *buildComb(const std::vector<tRoadItemHead *> &items, double L, in
                          const std::function<bool(const tRoadItemHead *, const tRoadItemHead *)> &excludes = nullptr,
                          bool zeroTeeth = false);
 
+// Drops the bump combs (kind ROAD_ITEMS_BUMP) or the marker comb (ROAD_ITEMS_MARKER) that list
+// the objects of a line, so that nothing points into an object that went; the builder makes them
+// anew.
+void dropCombs(tRoad *road, tRefLine *line, int kind);
+
 // True when the mesh bump holds what setting it with params would give it (a File segment sets its
 // mesh bump only when something changed, as a set marks the line for update).
 bool sameMeshBump(tRoad *road, const tRoadBump *bump, const tRoadBumpMesh &params);

@@ -716,8 +716,11 @@ int roadDeleteBump(tRoad *road, tRoadBump **bump)
     *bump = nullptr;
     tRoadItemList *list = road ? bumpListOf(road, b) : nullptr;
     bool parentFound = list != nullptr;
-    if (list)
+    if (list) {
         roadItemListRemoveItemByPtr(list, &b->h);
+        tRoadObj *lineObj = roadGetObjEntry(road, b->h.parentId);
+        roadlib::dropCombs(road, static_cast<tRefLine *>(lineObj->data), ROAD_ITEMS_BUMP);
+    }
     if (road && b->h.objId >= 0)
         roadDeleteObject(road, b->h.objId);
     releaseBump(b);

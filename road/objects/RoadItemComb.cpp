@@ -178,6 +178,33 @@ tRoadCombCell *roadlib::buildComb(const std::vector<tRoadItemHead *> &items, dou
     return comb;
 }
 
+void roadlib::dropCombs(tRoad *road, tRefLine *line, int kind)
+{
+    if (!road || !line)
+        return;
+    if (tLink *link = line->link) {
+        tRoadCombCell *&comb = kind == ROAD_ITEMS_BUMP ? link->bumpComb : link->markerComb;
+        int &n = kind == ROAD_ITEMS_BUMP ? link->nBumpComb : link->nMarkerComb;
+        roadDeleteItemComb(comb, n);
+        comb = nullptr;
+        n = 0;
+        return;
+    }
+    if (kind != ROAD_ITEMS_BUMP)
+        return;
+    for (int i = 0; i < road->juncCapacity && road->juncs; ++i) {
+        tJunc *junc = road->juncs[i];
+        for (int k = 0; junc && junc->combs && k < junc->nCombs; ++k) {
+            tJuncComb &c = junc->combs[k];
+            if (c.refLine != line)
+                continue;
+            roadDeleteItemComb(c.comb, c.nBumps);
+            c.comb = nullptr;
+            c.nBumps = 0;
+        }
+    }
+}
+
 extern "C" {
 
 tRoadCombCell *roadCreateItemComb(const tRoadItemList *list, int *count, double length)

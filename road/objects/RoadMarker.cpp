@@ -1,7 +1,7 @@
 // RoadMarker.cpp - the marker type registry with its parameter formats, and markers: add, get,
 // set, delete and reversal of the driver, maneuver, wind and user markers on reference lines.
 // Formats and user parameter texts come from road files, so their parsing is bounded.
-#include "Road.h"
+#include "RoadInternal.h"
 
 #include <cmath>
 #include <cstdio>
@@ -770,8 +770,10 @@ int roadDeleteMarker(tRoad *road, tRoadMarker **marker)
         return -1;
     tRoadObj *lineObj = roadGetObjEntry(road, m->h.parentId);
     bool hasParent = lineObj && lineObj->type == ROAD_OBJ_REFLINE;
-    if (hasParent)
+    if (hasParent) {
         roadItemListRemoveItemByPtr(markerListOf(road, lineObj->id), &m->h);
+        roadlib::dropCombs(road, static_cast<tRefLine *>(lineObj->data), ROAD_ITEMS_MARKER);
+    }
     roadDeleteObject(road, m->h.objId);
     freeMarker(road, m);
     *marker = nullptr;

@@ -269,3 +269,18 @@ TEST(RoadMarkerSearch, Collections)
     EXPECT_EQ(RoadGetAllMarker(net.road, 5, 0xffff, &list), -18);
     EXPECT_EQ(RoadGetAllMarker(nullptr, -1, 0xffff, &list), -18);
 }
+
+TEST(RoadMarkerSearch, DeletedMarkersLeaveNothingBehind)
+{
+    Net net;
+    tRoadMarkerEval *h = RoadLinkGetMarkerEval(net.road, speedBit);
+    tRoadMarkerInfo info{};
+    int east = net.linkIdx(net.east);
+    // Until the builder runs again the link has no comb to point into the deleted marker.
+    RoadDeleteMarker(net.road, net.s1);
+    EXPECT_EQ(RoadLinkFindMarker(h, east, &info, 0.0, 50.0), 0);
+    ASSERT_EQ(RoadBuilderFinish(net.road), 0);
+    ASSERT_EQ(RoadLinkFindMarker(h, east, &info, 0.0, 50.0), 1);
+    EXPECT_EQ(info.objId, net.s2);
+    RoadLinkDeleteMarkerEval(h);
+}
