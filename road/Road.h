@@ -3,7 +3,8 @@
  * links, height profiles, lane sections, lanes and offsets, junctions with their surface, the
  * connections between links and junctions, external geometry files, item combs, the builder with
  * its lookup structure and auto-completion, plane geometry tools and the enumeration words of the
- * road file. Records are in RoadTypes.h. */
+ * road file. Bumps, markers and the marker search have headers of their own, included here.
+ * Records are in RoadTypes.h. */
 #pragma once
 
 #include "RoadTypes.h"

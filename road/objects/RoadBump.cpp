@@ -572,6 +572,72 @@ int getParams(tRoad *road, const tRoadBump *b, void *params, bool shared)
     }
 }
 
+/* --- link reversal --------------------------------------------------------------------------- */
+
+// The lateral placement of a bump seen from the other end of its line.
+void mirrorLateral(tRoadBump *b)
+{
+    b->tDef = -b->tDef;
+    b->tRef = mirroredTRef(b->tRef);
+}
+
+// A range seen from the other end: its ends swap, each keeping its own reference code, reversed.
+void mirrorRange(tRoadBump *b)
+{
+    std::swap(b->s0, b->s1);
+    std::swap(b->s0Ref, b->s1Ref);
+    b->s0Ref = reversedLonRef(b->s0Ref);
+    b->s1Ref = reversedLonRef(b->s1Ref);
+    mirrorLateral(b);
+}
+
+// Mirrors a bump's definition after its line was reversed, so that it keeps its ground position.
+void mirror(tRoadBump *b)
+{
+    switch (b->objType) {
+    case ROAD_OBJ_BUMP_BEAM:
+    case ROAD_OBJ_BUMP_CONE:
+    case ROAD_OBJ_BUMP_MESH: {
+        b->s0Ref = b->s1Ref = reversedLonRef(b->s0Ref);
+        mirrorLateral(b);
+        double &angle = b->objType == ROAD_OBJ_BUMP_BEAM
+                            ? b->k.beam.angle
+                            : (b->objType == ROAD_OBJ_BUMP_CONE ? b->k.cone.angle : b->k.mesh.angle);
+        angle = turnedAngle(angle);
+        break;
+    }
+    case ROAD_OBJ_BUMP_FRICTION: {
+        // The stripe keeps its anchor end and its placed length along the turned heading.
+        tRoadBumpFrictionData &k = b->k.friction;
+        b->s1 = b->s0 - k.length;
+        b->s0Ref = reversedLonRef(b->s0Ref);
+        b->s1Ref = reversedLonRef(b->s1Ref);
+        mirrorLateral(b);
+        k.angle = turnedAngle(k.angle);
+        break;
+    }
+    case ROAD_OBJ_BUMP_LATPROFILE: {
+        tRoadBumpLatProfileData &k = b->k.latProfile;
+        mirrorRange(b);
+        k.side = 1 - k.side;
+        if (b->shape != ROAD_BUMP_SHAPE_LATPROFILE)
+            b->shape = b->tRef == 1 ? ROAD_BUMP_SHAPE_LATPROFILE_RSL : ROAD_BUMP_SHAPE_LATPROFILE_RSR;
+        std::swap(k.rampIn, k.rampOut);
+        std::swap(k.rampInType, k.rampOutType);
+        buildFades(k);
+        break;
+    }
+    default: {
+        tRoadBumpWaveData &k = b->k.wave;
+        mirrorRange(b);
+        k.angle = turnedAngle(k.angle);
+        std::swap(k.rampIn, k.rampOut);
+        std::swap(k.rampRight, k.rampLeft);
+        break;
+    }
+    }
+}
+
 /* --- the record ------------------------------------------------------------------------------ */
 
 tRoadItemList *bumpListOf(tRoad *road, const tRoadBump *b)
@@ -764,65 +830,9 @@ int roadReverseBumpDef(tRoad *road, tRefLine *line)
     tRoadItemList &list = line->items[ROAD_ITEMS_BUMP];
     for (int i = 0; i < list.count; ++i) {
         auto *b = reinterpret_cast<tRoadBump *>(list.items[i]);
-        switch (b->objType) {
-        case ROAD_OBJ_BUMP_MESH:
-            if (b->k.mesh.fileName && (b->k.mesh.fileUse[0] & 2))
-                break;
-            [[fallthrough]];
-        case ROAD_OBJ_BUMP_BEAM:
-        case ROAD_OBJ_BUMP_CONE: {
-            b->s0Ref = b->s1Ref = reversedLonRef(b->s0Ref);
-            b->tDef = -b->tDef;
-            b->tRef = mirroredTRef(b->tRef);
-            double &angle = b->objType == ROAD_OBJ_BUMP_BEAM
-                                ? b->k.beam.angle
-                                : (b->objType == ROAD_OBJ_BUMP_CONE ? b->k.cone.angle : b->k.mesh.angle);
-            angle = turnedAngle(angle);
-            break;
-        }
-        case ROAD_OBJ_BUMP_FRICTION: {
-            // The stripe keeps its anchor end and its placed length along the turned heading.
-            tRoadBumpFrictionData &k = b->k.friction;
-            b->s1 = b->s0 - k.length;
-            b->s0Ref = reversedLonRef(b->s0Ref);
-            b->s1Ref = reversedLonRef(b->s1Ref);
-            b->tDef = -b->tDef;
-            b->tRef = mirroredTRef(b->tRef);
-            k.angle = turnedAngle(k.angle);
-            break;
-        }
-        case ROAD_OBJ_BUMP_LATPROFILE: {
-            tRoadBumpLatProfileData &k = b->k.latProfile;
-            std::swap(b->s0, b->s1);
-            std::swap(b->s0Ref, b->s1Ref);
-            b->s0Ref = reversedLonRef(b->s0Ref);
-            b->s1Ref = reversedLonRef(b->s1Ref);
-            b->tDef = -b->tDef;
-            b->tRef = mirroredTRef(b->tRef);
-            k.side = 1 - k.side;
-            if (b->shape != ROAD_BUMP_SHAPE_LATPROFILE)
-                b->shape = b->tRef == 1 ? ROAD_BUMP_SHAPE_LATPROFILE_RSL : ROAD_BUMP_SHAPE_LATPROFILE_RSR;
-            std::swap(k.rampIn, k.rampOut);
-            std::swap(k.rampInType, k.rampOutType);
-            buildFades(k);
-            break;
-        }
-        case ROAD_OBJ_BUMP_WAVE: {
-            tRoadBumpWaveData &k = b->k.wave;
-            std::swap(b->s0, b->s1);
-            std::swap(b->s0Ref, b->s1Ref);
-            b->s0Ref = reversedLonRef(b->s0Ref);
-            b->s1Ref = reversedLonRef(b->s1Ref);
-            b->tDef = -b->tDef;
-            b->tRef = mirroredTRef(b->tRef);
-            k.angle = turnedAngle(k.angle);
-            std::swap(k.rampIn, k.rampOut);
-            std::swap(k.rampRight, k.rampLeft);
-            break;
-        }
-        default:
-            break;
-        }
+        bool hidden = b->objType == ROAD_OBJ_BUMP_MESH && b->k.mesh.fileName && (b->k.mesh.fileUse[0] & 2);
+        if (!hidden)
+            mirror(b);
         roadObjIdSetUpdate(road, b->h.objId, 0);
     }
     return 0;
