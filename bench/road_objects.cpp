@@ -74,9 +74,9 @@ void BM_BumpHeightThroughComb(benchmark::State &state)
         double z = 0.0;
         int k = -1;
         if (roadGetCombId(r.link->bumpComb, r.link->nBumpComb, s, &k) == 0) {
-            const tRoadCombCell &tooth = r.link->bumpComb[k];
+            const tRoadCombTooth &tooth = r.link->bumpComb[k];
             for (int e = 0; e < tooth.count; ++e) {
-                auto *b = reinterpret_cast<const tRoadBump *>(tooth.entries[e].item);
+                auto *b = reinterpret_cast<const tRoadBump *>(tooth.entries[e].object);
                 if (s >= b->h.sMin && s <= b->h.sMax && t >= b->tMin && t <= b->tMax)
                     z += beamHeight(b, s, t);
             }

@@ -237,7 +237,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     RoadBuilderFinish(road);
     int lineId = RoadGetLinkRefLineObjId(road, linkId);
     int count = 0;
-    tRoadCombCell *comb = roadCreateBumpComb(road, lineId, in.small(0, 255), &count);
+    tRoadCombTooth *comb = roadCreateBumpComb(road, lineId, in.small(0, 255), &count);
     int k = -1;
     roadGetCombId(comb, count, in.value() * 10, &k);
     roadDeleteItemComb(comb, count);

@@ -554,11 +554,11 @@ int RoadObjectAutoRoadMarking(tRoad *road, int id);
 /* ---------------------------------------------------------------------------------------------
  * Item combs, xy item lists and object extents
  * ------------------------------------------------------------------------------------------- */
-tRoadCombCell *roadCreateItemComb(const tRoadItemList *list, int *count, double length);
-void roadDeleteItemComb(tRoadCombCell *comb, int count);
+tRoadCombTooth *roadCreateItemComb(const tRoadItemList *list, int *count, double length);
+void roadDeleteItemComb(tRoadCombTooth *comb, int count);
 /* The tooth with s0 <= s <= s1 by bisection (a comb of one tooth always gives it): 0, or -1 with
  * index -1 when no tooth holds s. */
-int roadGetCombId(const tRoadCombCell *teeth, int count, double s, int *index);
+int roadGetCombId(const tRoadCombTooth *teeth, int count, double s, int *index);
 int roadGetXYItemListId(const tRoadXYItemList *list, const double key[2], int axis);
 int roadXYItemListAddItem(tRoadXYItemList *list, const double key[2], void *item);
 void roadXYItemListFree(tRoadXYItemList *list);
@@ -570,7 +570,7 @@ int roadObjectGetSTOld(tRoad *road, const tRoadObj *obj, const tRoadPlacement *d
 
 /* Marker placement and the marker comb of a link */
 int roadUpdateMarker(tRoad *road, tRoadObj *lineObj);
-tRoadCombCell *roadCreateMarkerComb(tRoad *road, int linkId, int typeMask, int *count);
+tRoadCombTooth *roadCreateMarkerComb(tRoad *road, int linkId, int typeMask, int *count);
 
 /* ---------------------------------------------------------------------------------------------
  * Element lists

@@ -176,7 +176,7 @@ bool validateSegment(tRoad *road, tRoadSegment *seg, const char *prefix, bool li
 // item where the newcomer starts; excludes(held, newcomer), when given, keeps a newcomer out of a
 // cell that already holds such an item; zeroTeeth lets point items make cells of no length.
 // Null (count 0) for no items or no memory.
-tRoadCombCell *buildComb(const std::vector<tRoadItemHead *> &items, double L, int *count,
+tRoadCombTooth *buildComb(const std::vector<tRoadItemHead *> &items, double L, int *count,
                          const std::function<int(const tRoadItemHead *)> &bitOf,
                          const std::function<bool(const tRoadItemHead *, const tRoadItemHead *)> &cutOff,
                          const std::function<bool(const tRoadItemHead *, const tRoadItemHead *)> &excludes = nullptr,

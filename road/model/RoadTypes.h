@@ -644,11 +644,11 @@ typedef struct tLink {
     tLaneSection *firstLS, *lastLS;
     int nBumpComb;
     int bumpCombCapacity;
-    tRoadCombCell *bumpComb;
+    tRoadCombTooth *bumpComb;
     int nBumpCombSaved;
     int nMarkerComb;
     int markerCombCapacity;
-    tRoadCombCell *markerComb;
+    tRoadCombTooth *markerComb;
     int nMarkerCombSaved;
 } tLink;
 
@@ -724,7 +724,7 @@ typedef struct tJArm {
 typedef struct tJuncComb {
     int nBumps;
     tRefLine *refLine;
-    tRoadCombCell *comb;
+    tRoadCombTooth *comb;
 } tJuncComb;
 
 typedef struct tJunc {

@@ -232,7 +232,7 @@ int roadReverseBumpDef(tRoad *road, tRefLine *line);
 int roadUpdateBump(tRoad *road, tRoadObj *lineObj);
 int calcBumpSTRange(tRoad *road, const tRefLine *line, const double corners[4][2], tRoadBump *bump,
                     double sGuess);
-tRoadCombCell *roadCreateBumpComb(tRoad *road, int lineId, int shapeMask, int *count);
+tRoadCombTooth *roadCreateBumpComb(tRoad *road, int lineId, int shapeMask, int *count);
 
 #ifdef __cplusplus
 }

@@ -319,7 +319,7 @@ int roadUpdateBump(tRoad *road, tRoadObj *lineObj)
     return 0;
 }
 
-tRoadCombCell *roadCreateBumpComb(tRoad *road, int lineId, int shapeMask, int *count)
+tRoadCombTooth *roadCreateBumpComb(tRoad *road, int lineId, int shapeMask, int *count)
 {
     int dummy = 0;
     int &n = count ? *count : dummy;

@@ -81,7 +81,7 @@ bool outside(double s, double L)
 
 } // namespace
 
-tRoadCombCell *roadlib::buildComb(const std::vector<tRoadItemHead *> &items, double L, int *count,
+tRoadCombTooth *roadlib::buildComb(const std::vector<tRoadItemHead *> &items, double L, int *count,
                                   const std::function<int(const tRoadItemHead *)> &bitOf,
                                   const std::function<bool(const tRoadItemHead *, const tRoadItemHead *)> &cutOff,
                                   const std::function<bool(const tRoadItemHead *, const tRoadItemHead *)> &excludes,
@@ -109,14 +109,14 @@ tRoadCombCell *roadlib::buildComb(const std::vector<tRoadItemHead *> &items, dou
             for (tRoadCombEntry &e : prev.entries) {
                 bool cut = false;
                 for (const tRoadItemHead *nc : newcomers)
-                    cut = cut || cutOff(e.item, nc);
+                    cut = cut || cutOff(e.object, nc);
                 if (cut)
-                    e.item->sMax = c;
-                if (e.item->sMax <= c + eps) {
+                    e.object->sMax = c;
+                if (e.object->sMax <= c + eps) {
                     e.flags |= 2u;
                     continue;
                 }
-                cell.entries.push_back(tRoadCombEntry{e.flags & ~1u, e.item});
+                cell.entries.push_back(tRoadCombEntry{e.flags & ~1u, e.object});
             }
             if (prev.s1 > c)
                 prev.s1 = c;
@@ -124,16 +124,16 @@ tRoadCombCell *roadlib::buildComb(const std::vector<tRoadItemHead *> &items, dou
         for (tRoadItemHead *nc : newcomers) {
             bool kept = false;
             for (const tRoadCombEntry &e : cell.entries)
-                kept = kept || (excludes && excludes(e.item, nc));
+                kept = kept || (excludes && excludes(e.object, nc));
             if (!kept)
                 cell.entries.push_back(tRoadCombEntry{1u, nc});
         }
         for (const tRoadCombEntry &e : cell.entries)
-            cell.mask |= bitOf(e.item);
+            cell.mask |= bitOf(e.object);
         if (!cell.entries.empty()) {
             double end = L;
             for (const tRoadCombEntry &e : cell.entries)
-                end = std::fmin(end, e.item->sMax);
+                end = std::fmin(end, e.object->sMax);
             cell.s1 = end;
         } else if (j < n) {
             if (items[j]->sMax > L)
@@ -147,17 +147,17 @@ tRoadCombCell *roadlib::buildComb(const std::vector<tRoadItemHead *> &items, dou
         // ends at the point leaves the comb, bumps end the comb.
         bool endsHere = false;
         for (const tRoadCombEntry &e : cells.back().entries)
-            endsHere = endsHere || e.item->sMax <= c + eps;
+            endsHere = endsHere || e.object->sMax <= c + eps;
         if (exhausted || next < c - eps || (next <= c + eps && (!zeroTeeth || !endsHere)))
             break;
         c = next;
     }
-    auto *comb = static_cast<tRoadCombCell *>(
-        roadMemCalloc(static_cast<int>(cells.size()), sizeof(tRoadCombCell)));
+    auto *comb = static_cast<tRoadCombTooth *>(
+        roadMemCalloc(static_cast<int>(cells.size()), sizeof(tRoadCombTooth)));
     if (!comb)
         return nullptr;
     for (size_t k = 0; k < cells.size(); ++k) {
-        tRoadCombCell &out = comb[k];
+        tRoadCombTooth &out = comb[k];
         out.s0 = cells[k].s0;
         out.s1 = cells[k].s1;
         out.mask = cells[k].mask;
@@ -183,7 +183,7 @@ void roadlib::dropCombs(tRoad *road, tRefLine *line, int kind)
     if (!road || !line)
         return;
     if (tLink *link = line->link) {
-        tRoadCombCell *&comb = kind == ROAD_ITEMS_BUMP ? link->bumpComb : link->markerComb;
+        tRoadCombTooth *&comb = kind == ROAD_ITEMS_BUMP ? link->bumpComb : link->markerComb;
         int &n = kind == ROAD_ITEMS_BUMP ? link->nBumpComb : link->nMarkerComb;
         roadDeleteItemComb(comb, n);
         comb = nullptr;
@@ -207,7 +207,7 @@ void roadlib::dropCombs(tRoad *road, tRefLine *line, int kind)
 
 extern "C" {
 
-tRoadCombCell *roadCreateItemComb(const tRoadItemList *list, int *count, double length)
+tRoadCombTooth *roadCreateItemComb(const tRoadItemList *list, int *count, double length)
 {
     int dummy = 0;
     int &n = count ? *count : dummy;
@@ -222,7 +222,7 @@ tRoadCombCell *roadCreateItemComb(const tRoadItemList *list, int *count, double 
                               [](const tRoadItemHead *, const tRoadItemHead *) { return false; });
 }
 
-int roadGetCombId(const tRoadCombCell *teeth, int count, double s, int *index)
+int roadGetCombId(const tRoadCombTooth *teeth, int count, double s, int *index)
 {
     int dummy = -1;
     int &idx = index ? *index : dummy;
@@ -248,7 +248,7 @@ int roadGetCombId(const tRoadCombCell *teeth, int count, double s, int *index)
     return -1;
 }
 
-void roadDeleteItemComb(tRoadCombCell *comb, int count)
+void roadDeleteItemComb(tRoadCombTooth *comb, int count)
 {
     if (!comb)
         return;

@@ -70,7 +70,7 @@ bool clipOverlaps(tRoadItemList &list, int mask)
 
 extern "C" {
 
-tRoadCombCell *roadCreateMarkerComb(tRoad *road, int linkId, int typeMask, int *count)
+tRoadCombTooth *roadCreateMarkerComb(tRoad *road, int linkId, int typeMask, int *count)
 {
     int dummy = 0;
     int &n = count ? *count : dummy;

@@ -20,9 +20,9 @@ int realSections(const tRoadRoute *route)
     return route && route->sections.count > 1 ? route->sections.count - 1 : 0;
 }
 
-tRoadMarker *markerAt(const tRoadCombCell &tooth, int e)
+tRoadMarker *markerAt(const tRoadCombTooth &tooth, int e)
 {
-    return reinterpret_cast<tRoadMarker *>(tooth.entries[e].item);
+    return reinterpret_cast<tRoadMarker *>(tooth.entries[e].object);
 }
 
 bool inMask(unsigned mask, const tRoadMarker *m)
@@ -45,7 +45,7 @@ struct LinkWalk {
     double lsEnd = 0.0;
     bool nearBeforeEnd = false;   // a link search: the near end must lie before the window's end
 
-    const tRoadCombCell *comb() const { return link->markerComb; }
+    const tRoadCombTooth *comb() const { return link->markerComb; }
     int teeth() const { return link->nMarkerComb; }
     int step() const { return up ? 1 : -1; }
 
@@ -72,7 +72,7 @@ struct LinkWalk {
     }
     bool pastWindow(int k) const
     {
-        const tRoadCombCell &t = comb()[k];
+        const tRoadCombTooth &t = comb()[k];
         return bounded && (up ? t.s0 > lsEnd : t.s1 < lsEnd);
     }
     bool isStartTooth(int k) const { return k == h->startTooth && link == h->startLink; }
@@ -137,7 +137,7 @@ struct LinkWalk {
         for (; k >= 0 && k < teeth(); k += step()) {
             if (pastWindow(k))
                 return false;
-            const tRoadCombCell &t = comb()[k];
+            const tRoadCombTooth &t = comb()[k];
             for (int e = 0; e < t.count; ++e) {
                 if (qualifies(markerAt(t, e), k, e, anyFound)) {
                     take(k, e);
@@ -155,7 +155,7 @@ struct LinkWalk {
         int k = h->tooth;
         if (k < 0 || k >= teeth())
             return false;
-        const tRoadCombCell &t = comb()[k];
+        const tRoadCombTooth &t = comb()[k];
         if (h->entry < 0 || h->entry >= t.count)
             return false;
         if (isStartTooth(k) || begins(k, h->entry)) {

@@ -45,18 +45,20 @@ typedef struct tRoadItemList {
     tRoadItemHead **items;
 } tRoadItemList;
 
+/* Comb over the objects of a reference line: consecutive teeth (s intervals), each listing the
+ * objects that overlap it. */
 typedef struct tRoadCombEntry {
-    unsigned flags;       /* bit 0: the item starts in this cell, bit 1: it ends here */
-    tRoadItemHead *item;
+    unsigned flags;       /* bit 0: the object starts in this tooth, bit 1: it ends at its end */
+    tRoadItemHead *object;   /* not owned */
 } tRoadCombEntry;
 
-typedef struct tRoadCombCell {
+typedef struct tRoadCombTooth {
     double s0, s1;
     int count;
     int capacity;
     int mask;             /* one bit per shape code (bumps) or marker type index (markers) */
     tRoadCombEntry *entries;
-} tRoadCombCell;
+} tRoadCombTooth;
 
 /* Items of a traffic-sign search sorted by x and by y; each item begins with its x and y. */
 typedef struct tRoadXYItemList {

@@ -714,14 +714,14 @@ TEST(RoadBumpComb, TeethOfBumps)
         double s0, s1;
         std::vector<std::pair<int, unsigned>> entries;
     };
-    auto expectTeeth = [&](const tRoadCombCell *comb, int n, const std::vector<Tooth> &want) {
+    auto expectTeeth = [&](const tRoadCombTooth *comb, int n, const std::vector<Tooth> &want) {
         ASSERT_EQ(n, static_cast<int>(want.size()));
         for (int k = 0; k < n; ++k) {
             EXPECT_NEAR(comb[k].s0, want[k].s0, 1e-9) << k;
             EXPECT_NEAR(comb[k].s1, want[k].s1, 1e-9) << k;
             ASSERT_EQ(comb[k].count, static_cast<int>(want[k].entries.size())) << k;
             for (int e = 0; e < comb[k].count; ++e) {
-                EXPECT_EQ(comb[k].entries[e].item, &bumpRec(road, want[k].entries[e].first)->h) << k;
+                EXPECT_EQ(comb[k].entries[e].object, &bumpRec(road, want[k].entries[e].first)->h) << k;
                 EXPECT_EQ(comb[k].entries[e].flags, want[k].entries[e].second) << k;
             }
         }

@@ -22,7 +22,7 @@ struct CellWant {
     std::vector<std::pair<int, unsigned>> entries;   // item index, flags
 };
 
-void expectComb(const tRoadCombCell *comb, int count, const std::vector<tRoadItemHead *> &items,
+void expectComb(const tRoadCombTooth *comb, int count, const std::vector<tRoadItemHead *> &items,
                 const std::vector<CellWant> &want)
 {
     ASSERT_EQ(count, static_cast<int>(want.size()));
@@ -31,7 +31,7 @@ void expectComb(const tRoadCombCell *comb, int count, const std::vector<tRoadIte
         EXPECT_NEAR(comb[c].s1, want[c].s1, 1e-12) << c;
         ASSERT_EQ(comb[c].count, static_cast<int>(want[c].entries.size())) << c;
         for (size_t e = 0; e < want[c].entries.size(); ++e) {
-            EXPECT_EQ(comb[c].entries[e].item, items[want[c].entries[e].first]) << c << " " << e;
+            EXPECT_EQ(comb[c].entries[e].object, items[want[c].entries[e].first]) << c << " " << e;
             EXPECT_EQ(comb[c].entries[e].flags, want[c].entries[e].second) << c << " " << e;
         }
     }
@@ -56,7 +56,7 @@ TEST(RoadItemComb, CellsCutAtEveryStartAndEnd)
     tRoadItemList list{};
     roadItemListAddItem(&list, &a);
     int n = 0;
-    tRoadCombCell *comb = roadCreateItemComb(&list, &n, 10.0);
+    tRoadCombTooth *comb = roadCreateItemComb(&list, &n, 10.0);
     expectComb(comb, n, {&a}, {{0, 2, {}}, {2, 5, {{0, 3u}}}, {5, 10, {}}});
     roadDeleteItemComb(comb, n);
 
@@ -195,14 +195,14 @@ TEST(RoadMarkerPlacement, MarkersArePlacedAndCombed)
     const tLink *link = linkRec(road, linkId);
     ASSERT_NE(link->markerComb, nullptr);
     EXPECT_EQ(marker(aId)->h.sMax, 5.0);
-    const tRoadCombCell *comb = link->markerComb;
+    const tRoadCombTooth *comb = link->markerComb;
     ASSERT_GE(link->nMarkerComb, 4);
     EXPECT_EQ(comb[0].s0, 0.0);
     EXPECT_EQ(comb[0].s1, 5.0);
     EXPECT_EQ(comb[0].count, 1);
     EXPECT_EQ(comb[0].mask, 1 << ROAD_MARKER_DRVSPEED);
     EXPECT_EQ(comb[1].s0, 5.0);
-    EXPECT_EQ(comb[1].entries[0].item, &marker(bId)->h);
+    EXPECT_EQ(comb[1].entries[0].object, &marker(bId)->h);
     EXPECT_NEAR(comb[link->nMarkerComb - 1].s1, 100.0, 1e-12);
 
     tRoadObjInfo info{};
