@@ -603,6 +603,10 @@ int RoadSetNode1D(tRoad *road, int id, const tRoadNode1D *node);
 int RoadDeleteNode1D(tRoad *road, int id);
 int roadReverseNode2DDefList(tRoad *road, tRoadList *list, const double endPoint[2]);
 int roadUpdatePathNodeList(tRoad *road, tRoadList *list, double smoothing);
+/* Link s and t of a path node from its reference object (line, link or lane) and s mode. */
+int roadPathNodeGetST(tRoad *road, const tPathNode *node, double st[2]);
+/* Recomputes every node's link s and t and re-sorts; nodes whose reference went are dropped. */
+int roadResortPathNodeList(tRoad *road, tRoadList *list);
 
 /* Item lists of placed objects (non-owning, sorted by sMin). */
 int roadItemListAddItem(tRoadItemList *list, tRoadItemHead *item);

@@ -231,9 +231,7 @@ void RoadDelete(tRoad *road)
     free(road->routes);
     road->routes = nullptr;
     road->nRoutes = road->routeCapacity = 0;
-    free(road->lanePaths);
-    free(road->userPaths);
-    free(road->conPaths);
+    roadDeleteAllPaths(road);
 
     roadDeleteTerrain(road);
     roadDeleteArea(road);

@@ -709,7 +709,7 @@ void roadDeleteJunction(tRoad *road, tJunc **juncPtr)
     junc->bpm.planeRef = nullptr;
     for (int i = 0; i < junc->conPathCapacity && junc->conPaths; ++i)
         if (junc->conPaths[i])
-            RoadDeleteConPath(road, *static_cast<int *>(junc->conPaths[i]));
+            RoadDeleteConPath(road, static_cast<tConPath *>(junc->conPaths[i])->id);
     free(junc->conPaths);
     for (int side = 0; side < 2; ++side)
         free(junc->seq[side]);

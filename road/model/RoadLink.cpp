@@ -342,6 +342,7 @@ void roadDeleteLink(tRoad *road, tLink *link)
     }
     roadMovieRecDelete(&link->movie);
     roadFreeMaterial(&link->material);
+    roadDeleteLinkUserPaths(road, link);
     roadDeleteRefLine(road, link->refLine);
     link->refLine = nullptr;
     roadDeleteObject(road, link->id);

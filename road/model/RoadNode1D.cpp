@@ -464,4 +464,70 @@ int roadReverseNode2DDefList(tRoad *road, tRoadList *list, const double endPoint
     return 0;
 }
 
+int roadPathNodeGetST(tRoad *road, const tPathNode *node, double st[2])
+{
+    if (!node || !st)
+        return -1;
+    int type = -1;
+    void *ref = roadGetObject(road, node->refId, &type);
+    if (!ref)
+        return -1;
+    int mode = node->h.sRef;
+    double v = node->sIn, t = node->tIn;
+    if (type == ROAD_OBJ_REFLINE) {
+        double L = static_cast<const tRefLine *>(ref)->length;
+        if (mode != 0 && mode != 1)
+            return -1;
+        st[0] = mode == 0 ? v : L - v;
+        st[1] = t;
+        return 0;
+    }
+    if (type == ROAD_OBJ_LINK) {
+        const auto *link = static_cast<const tLink *>(ref);
+        if (!link->refLine)
+            return -1;
+        switch (mode) {
+        case 0: st[0] = v; break;
+        case 1: st[0] = link->refLine->length - v; break;
+        case 2: st[0] = link->node0.jEntryDist + v; break;
+        case 3: st[0] = link->node1.jEntryDist - v; break;
+        default: return -1;
+        }
+        st[1] = t;
+        return 0;
+    }
+    if (type == ROAD_OBJ_LANE) {
+        const auto *lane = static_cast<const tLane *>(ref);
+        const auto *ls = static_cast<const tLaneSection *>(roadGetObject(road, lane->lsId, nullptr));
+        if (!ls || (mode != 0 && mode != 1))
+            return -1;
+        double ds = mode == 0 ? v : ls->length - v;
+        double laneT = 0.0;
+        if (roadLaneGetWT(road, lane, nullptr, &laneT, ds) < 0)
+            return -1;
+        st[0] = ls->start + ds;
+        st[1] = laneT + t;
+        return 0;
+    }
+    return -1;
+}
+
+int roadResortPathNodeList(tRoad *road, tRoadList *list)
+{
+    if (!list)
+        return 0;
+    for (int i = list->count - 1; i >= 0; --i) {
+        auto *node = reinterpret_cast<tPathNode *>(list->elems[i]);
+        double st[2];
+        if (roadPathNodeGetST(road, node, st) < 0) {
+            roadListDeleteElement(road, list, i);
+            continue;
+        }
+        node->h.s = st[0];
+        node->t = st[1];
+    }
+    roadListResortElements(road, list);
+    return 0;
+}
+
 } // extern "C"

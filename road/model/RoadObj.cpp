@@ -90,11 +90,10 @@ void markProfiles(tRoad *road, const tLink *link)
             markUpdate(road, zp.id);
 }
 
-// The lane path's own connection lists are marked by the path module; here the path itself.
 void markLanePath(tRoad *road, const tLane *lane)
 {
     if (lane->lanePathId >= 0)
-        markUpdate(road, lane->lanePathId);
+        roadLanePathSetUpdate(road, lane->lanePathId);
 }
 
 void walkLanePaths(tRoad *road, const tLaneSection *ls)
@@ -242,6 +241,11 @@ int updateStep(tRoad *road, tRoadObj *obj, int isNew)
         return -1;
     }
     if (isPathType(type)) {
+        // The paths that join it or branch off it, one step only.
+        for (int which = 0; which < 2; ++which)
+            if (const tRoadPathList *list = roadPathGetPathList(road, obj->id, which))
+                for (int i = 0; i < list->count; ++i)
+                    markUpdate(road, list->entries[i].pathId);
         obj->flags |= ROAD_OBJF_UPDATE;
         finishWalk(road, obj);
         return -1;

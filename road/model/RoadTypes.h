@@ -80,7 +80,8 @@ enum {
     ROAD_STATE_FINISHING = 0x4,
     ROAD_STATE_FINISHED = 0x8, /* the builder finish has run at least once */
     ROAD_STATE_DELETING = 0x10,
-    ROAD_STATE_DIRTY = 0x20    /* unsaved changes */
+    ROAD_STATE_DIRTY = 0x20,   /* unsaved changes */
+    ROAD_STATE_ROUTES = 0x100  /* set whenever a route is finished */
 };
 
 /* Element list types. */
@@ -331,7 +332,18 @@ typedef struct tNode1D {
         int refId;        /* path node: reference line, lane or link of the input s */
     };
 } tNode1D;
-typedef tNode1D tPathNode;
+
+/* Path node (list type 9): a 1D node whose value is the node's lateral position t on the link
+ * (the lane's position plus the given t for a lane reference), followed by the t as given. */
+typedef struct tPathNode {
+    tRoadListElem h;      /* sRef: s mode; s: link s */
+    double sIn;           /* s value as given */
+    double t;             /* lateral position on the link */
+    double slope;         /* -999.0: free */
+    double a[4];          /* t piece to the next node in d = link s - node s */
+    int refId;            /* reference line, link or lane of the s value */
+    double tIn;           /* t value as given */
+} tPathNode;
 
 /* Point definition of a point-list segment (list type 7), keyed by the point index. */
 typedef struct tNode2DDef {

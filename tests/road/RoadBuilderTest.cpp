@@ -143,8 +143,8 @@ TEST(RoadBuilder, RoutesAreFinishedAndGoWithWhatTheyPass)
         links[slot] = addArmLink(road, juncId, slot, 50.0);
     ASSERT_EQ(RoadBuilderFinish(road), 0) << lastError(road);
     // West to east through the junction, and a route on the north link alone.
-    int through = RoadRouteIdGetRouteObjId(road, RoadAddRoute(road));
-    int north = RoadRouteIdGetRouteObjId(road, RoadAddRoute(road));
+    int through = RoadAddRoute(road);
+    int north = RoadAddRoute(road);
     ASSERT_EQ(RoadRouteAddLink(road, through, links[0], 1), 0);
     ASSERT_EQ(RoadRouteAddLink(road, through, links[1], 0), 0);
     ASSERT_EQ(RoadRouteAddLink(road, north, links[2], 0), 0);
