@@ -229,8 +229,14 @@ int GCSReadHM(tRoadGCSHM *hm)
 
     double hMin = 1e9, hMax = -1e9;
     int rv = 0;
-    for (int tLat = tileCorner(latMin); tLat <= latMin + (nLat - 1) * cell && rv == 0; tLat += 5) {
-        for (int tLon = tileCorner(lonMin); tLon <= lonMin + (nLon - 1) * cell; tLon += 5) {
+    // Tiles share their edge samples: a grid reaching just to a tile's edge needs no next tile.
+    double lonTop = lonMin + (nLon - 1) * cell, latTop = latMin + (nLat - 1) * cell;
+    int tilesLon = std::max(1, static_cast<int>(std::ceil((lonTop - tileCorner(lonMin)) / 5.0 - 1e-9)));
+    int tilesLat = std::max(1, static_cast<int>(std::ceil((latTop - tileCorner(latMin)) / 5.0 - 1e-9)));
+    for (int j = 0; j < tilesLat && rv == 0; ++j) {
+        int tLat = tileCorner(latMin) + 5 * j;
+        for (int i = 0; i < tilesLon; ++i) {
+            int tLon = tileCorner(lonMin) + 5 * i;
             Tile other;
             const Tile *tile = &first;
             if (tLon != firstLon || tLat != firstLat) {

@@ -428,6 +428,8 @@ int roadUpdateLanePathGeo(tRoad *road, int id)
     if (!narrowType(lane->type))
         flags |= ROAD_LANEPATH_ATLEAST;
     path->flags = flags;
+    path->lsStart = ls->start;
+    path->lsLength = ls->length;
 
     // Width test along the path: the positions where its result changes.
     std::vector<double> toggles;

@@ -410,8 +410,17 @@ int roadUpdatePaths(tRoad *road)
             for (int id : idsOf(junc->conPaths, junc->conPathCapacity, conId))
                 cons.push_back(id);
 
+    // A new lane section shortens the one before it without marking that one's lanes.
+    auto moved = [road](int id) {
+        const tLanePath *path = lanePathOf(road, id);
+        tLane *lane = nullptr;
+        tLaneSection *ls = nullptr;
+        tLink *link = nullptr;
+        return roadlib::lanePathPlace(road, path, &lane, &ls, &link)
+            && (ls->start != path->lsStart || ls->length != path->lsLength);
+    };
     for (int id : lanes)
-        if (marked(id))
+        if (marked(id) || moved(id))
             roadUpdateLanePathGeo(road, id);
     for (int id : users)
         if (marked(id))

@@ -82,6 +82,7 @@ typedef struct tLanePath {
     int nToggles;
     double *toggles;      /* path s where the width test changes */
     int laneId;           /* object id of its lane */
+    double lsStart, lsLength;   /* extent of its lane section when its geometry was made */
 } tLanePath;
 
 /* User path (object type 1003): a lateral course through path nodes on one link. */

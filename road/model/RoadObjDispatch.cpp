@@ -73,6 +73,16 @@ int RoadAddObject(tRoad *road, int parentId, int side, int type, void *params, i
         return roadAddLaneSection(road, parentId, static_cast<const tRoadLaneSection *>(params), -1);
     case ROAD_OBJ_LANE:
         return roadAddLane(road, parentId, side, static_cast<const tRoadLane *>(params), position, -1);
+    case ROAD_OBJ_PATHNODE:
+        return roadAddPathNode(road, parentId, static_cast<const tRoadPathNode *>(params), -1);
+    case ROAD_OBJ_DRVPATH:
+        return roadRouteAddDrvPath(road, parentId, -1);
+    case ROAD_OBJ_LANEPATH:
+        return roadAddLanePath(road, parentId, static_cast<const tRoadLanePath *>(params), -1);
+    case ROAD_OBJ_USERPATH:
+        return roadAddUserPath(road, parentId, static_cast<const tRoadUserPath *>(params), -1);
+    case ROAD_OBJ_CONPATH:
+        return roadAddConPath(road, parentId, static_cast<const tRoadConPath *>(params), -1);
     default:
         if (roadIsBumpType(type))
             return roadAddBump(road, parentId, type, params, -1);
@@ -80,7 +90,6 @@ int RoadAddObject(tRoad *road, int parentId, int side, int type, void *params, i
             return roadAddMarker(road, parentId, type, params, -1);
         if (roadIsSensorObjType(type) && type != ROAD_OBJ_GUIDEPOST)
             return roadAddSensorObject(road, parentId, type, params, -1);
-        // Paths are added by their own module.
         return -1;
     }
 }
@@ -106,6 +115,14 @@ int RoadGetObject(tRoad *road, int id, int type, void *params)
         return RoadGetLaneSection(road, id, static_cast<tRoadLaneSection *>(params));
     case ROAD_OBJ_LANE:
         return RoadGetLane(road, id, static_cast<tRoadLane *>(params), nullptr);
+    case ROAD_OBJ_PATHNODE:
+        return RoadGetPathNode(road, id, static_cast<tRoadPathNode *>(params));
+    case ROAD_OBJ_LANEPATH:
+        return RoadGetLanePath(road, id, static_cast<tRoadLanePath *>(params));
+    case ROAD_OBJ_USERPATH:
+        return RoadGetUserPath(road, id, static_cast<tRoadUserPath *>(params));
+    case ROAD_OBJ_CONPATH:
+        return RoadGetConPath(road, id, static_cast<tRoadConPath *>(params));
     case ROAD_OBJ_AREA:
         return roadGetArea(road, id, static_cast<tRoadArea *>(params));
     default:
@@ -147,6 +164,14 @@ int RoadSetObject(tRoad *road, int id, int type, void *params)
                                                    : nullptr);
     case ROAD_OBJ_LANE:
         return RoadSetLane(road, id, static_cast<const tRoadLane *>(params));
+    case ROAD_OBJ_PATHNODE:
+        return RoadSetPathNode(road, id, static_cast<const tRoadPathNode *>(params));
+    case ROAD_OBJ_LANEPATH:
+        return RoadSetLanePath(road, id, static_cast<const tRoadLanePath *>(params));
+    case ROAD_OBJ_USERPATH:
+        return RoadSetUserPath(road, id, static_cast<const tRoadUserPath *>(params));
+    case ROAD_OBJ_CONPATH:
+        return RoadSetConPath(road, id, static_cast<const tRoadConPath *>(params));
     case ROAD_OBJ_AREA:
         return roadSetArea(road, id, static_cast<tRoadArea *>(params));
     default:
