@@ -27,20 +27,31 @@ TEST(RoadRoute, JunctionPassagesJoinTheLinks)
 {
     TNet t;
     ASSERT_EQ(RoadBuilderFinish(t.road), 0) << lastError(t.road);
+    // A four-arm crossing: west, east, north, south.
+    RoadHolder h;
+    StarNet cross = buildStar(h.road, {180.0, 0.0, 90.0, 270.0});
+    ASSERT_EQ(RoadBuilderFinish(h.road), 0) << lastError(h.road);
     struct Case {
+        tRoad *road;
+        const StarNet *net;
         int toSlot;
         double transit;
         double endDir[2];
-    } cases[] = {{1, 20.0, {1.0, 0.0}}, {2, std::sqrt(200.0), {0.0, 1.0}}};
+    } cases[] = {
+        {t.road, &t.star, 1, 20.0, {1.0, 0.0}},
+        {t.road, &t.star, 2, std::sqrt(200.0), {0.0, 1.0}},
+        {h.road, &cross, 1, 20.0, {1.0, 0.0}},
+        {h.road, &cross, 3, std::sqrt(200.0), {0.0, -1.0}},
+    };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.toSlot);
-        int id = buildRoute(t.road, {{t.link(0), 1}, {t.link(c.toSlot), 0}});
-        const tRoadRoute *route = routeRec(t.road, id);
+        int id = buildRoute(c.road, {{c.net->links[0], 1}, {c.net->links[c.toSlot], 0}});
+        const tRoadRoute *route = routeRec(c.road, id);
         ASSERT_EQ(route->sections.count, 3);
         const tRoadRouteSection *a = sectionRec(route, 0), *b = sectionRec(route, 1);
         EXPECT_EQ(a->forward, 0);
         EXPECT_EQ(b->forward, 1);
-        EXPECT_EQ(a->junc, juncRec(t.road, t.star.junc));
+        EXPECT_EQ(a->junc, juncRec(c.road, c.net->junc));
         EXPECT_EQ(a->inArm, 0);
         EXPECT_EQ(a->outArm, c.toSlot);
         EXPECT_NEAR(a->transitNode.h.s, 40.0, tol);
