@@ -47,6 +47,50 @@ void releaseSlot(void **table, int *count, int capacity, int slot, const void *r
     }
 }
 
+// A new zeroed path record registered under its parent and put into a table, with its id and
+// slot set; null (reported with the operation's words) when memory or the registry fail.
+template <class T>
+T *newPath(tRoad *road, const char *what, int parentId, int type, int requestedId, void ***table,
+           int *count, int *capacity)
+{
+    auto *path = static_cast<T *>(roadMemCalloc(1, sizeof(T)));
+    if (!path) {
+        roadErrMsg(road, -4, "%s: memory allocation failed", what);
+        return nullptr;
+    }
+    int id = roadAddObject(road, parentId, type, path, requestedId);
+    if (id < 0) {
+        roadErrMsg(road, -1, "%s: creating object failed", what);
+        free(path);
+        return nullptr;
+    }
+    int slot = takeSlot(table, count, capacity, path);
+    if (slot < 0) {
+        roadDeleteObject(road, id);
+        free(path);
+        roadErrMsg(road, -4, "%s: memory allocation failed", what);
+        return nullptr;
+    }
+    path->id = id;
+    path->slot = slot;
+    return path;
+}
+
+void conFromDef(tConPath *c, const tRoadConPath *def)
+{
+    c->fromS = def->fromS;
+    c->toS = def->toS;
+    c->fac0 = def->fac0;
+    c->fac1 = def->fac1;
+    c->valueA = def->valueA;
+    c->valueB = def->valueB;
+    c->fromMode = def->fromMode;
+    c->toMode = def->toMode;
+    c->fromId = def->fromId;
+    c->toId = def->toId;
+    c->flags = def->flags;
+}
+
 // Default minimum widths of automatic lane paths by lane type.
 double defaultMinWidth(int type)
 {
@@ -175,32 +219,16 @@ int roadAddLanePath(tRoad *road, int laneId, const tRoadLanePath *def, int reque
         roadLanePathSetUpdate(road, path->id);
         return path->id;
     }
-    auto *path = static_cast<tLanePath *>(roadMemCalloc(1, sizeof(tLanePath)));
-    if (!path) {
-        roadErrMsg(road, -4, "adding lane path: memory allocation failed");
+    auto *path = newPath<tLanePath>(road, "adding lane path", laneId, ROAD_OBJ_LANEPATH, requestedId,
+                                    &road->lanePaths, &road->nLanePaths, &road->lanePathCapacity);
+    if (!path)
         return -1;
-    }
-    int id = roadAddObject(road, laneId, ROAD_OBJ_LANEPATH, path, requestedId);
-    if (id < 0) {
-        roadErrMsg(road, -1, "adding lane path: creating object failed");
-        free(path);
-        return -1;
-    }
-    int slot = takeSlot(&road->lanePaths, &road->nLanePaths, &road->lanePathCapacity, path);
-    if (slot < 0) {
-        roadDeleteObject(road, id);
-        free(path);
-        roadErrMsg(road, -4, "adding lane path: memory allocation failed");
-        return -1;
-    }
     memcpy(path->param, def->param, sizeof(path->param));
     path->wMin = def->wMin;
-    path->id = id;
-    path->slot = slot;
     path->laneId = laneId;
-    lane->lanePathId = id;
-    roadObjIdSetUpdate(road, id, 1);
-    return id;
+    lane->lanePathId = path->id;
+    roadObjIdSetUpdate(road, path->id, 1);
+    return path->id;
 }
 
 int roadAddDefaultLanePath(tRoad *road, int laneId)
@@ -475,31 +503,15 @@ int roadAddUserPath(tRoad *road, int linkId, const tRoadUserPath *def, int reque
     if (roadCheckObjId(road, "adding explicit path", linkId, ROAD_OBJ_LINK) < 0 || !def)
         return -1;
     auto *link = static_cast<tLink *>(roadGetObject(road, linkId, nullptr));
-    auto *path = static_cast<tUserPath *>(roadMemCalloc(1, sizeof(tUserPath)));
-    if (!path) {
-        roadErrMsg(road, -4, "adding explicit path: memory allocation failed");
+    auto *path = newPath<tUserPath>(road, "adding explicit path", linkId, ROAD_OBJ_USERPATH, requestedId,
+                                    &road->userPaths, &road->nUserPaths, &road->userPathCapacity);
+    if (!path)
         return -1;
-    }
-    int id = roadAddObject(road, linkId, ROAD_OBJ_USERPATH, path, requestedId);
-    if (id < 0) {
-        roadErrMsg(road, -1, "adding explicit path: creating object failed");
-        free(path);
-        return -1;
-    }
-    int slot = takeSlot(&road->userPaths, &road->nUserPaths, &road->userPathCapacity, path);
-    if (slot < 0) {
-        roadDeleteObject(road, id);
-        free(path);
-        roadErrMsg(road, -4, "adding explicit path: memory allocation failed");
-        return -1;
-    }
     memcpy(path->param, def->param, sizeof(path->param));
-    path->id = id;
-    path->slot = slot;
     path->refLine = link->refLine;
-    roadListInit(&path->nodes, ROAD_LIST_PATHNODE, id, 0);
-    roadObjIdSetUpdate(road, id, 1);
-    return id;
+    roadListInit(&path->nodes, ROAD_LIST_PATHNODE, path->id, 0);
+    roadObjIdSetUpdate(road, path->id, 1);
+    return path->id;
 }
 
 int RoadAddUserPath(tRoad *road, int linkId, const tRoadUserPath *def)
@@ -611,39 +623,13 @@ int roadAddConPath(tRoad *road, int juncId, const tRoadConPath *def, int request
             && std::fabs(c->fac1 - def->fac1) <= eps)
             return c->id;
     }
-    auto *con = static_cast<tConPath *>(roadMemCalloc(1, sizeof(tConPath)));
-    if (!con) {
-        roadErrMsg(road, -4, "adding connection path: memory allocation failed");
+    auto *con = newPath<tConPath>(road, "adding connection path", parentId, ROAD_OBJ_CONPATH, requestedId,
+                                  table.table, table.count, table.capacity);
+    if (!con)
         return -1;
-    }
-    int id = roadAddObject(road, parentId, ROAD_OBJ_CONPATH, con, requestedId);
-    if (id < 0) {
-        roadErrMsg(road, -1, "adding connection path: creating object failed");
-        free(con);
-        return -1;
-    }
-    int slot = takeSlot(table.table, table.count, table.capacity, con);
-    if (slot < 0) {
-        roadDeleteObject(road, id);
-        free(con);
-        roadErrMsg(road, -4, "adding connection path: memory allocation failed");
-        return -1;
-    }
-    con->id = id;
-    con->slot = slot;
-    con->fromS = def->fromS;
-    con->toS = def->toS;
-    con->fac0 = def->fac0;
-    con->fac1 = def->fac1;
-    con->valueA = def->valueA;
-    con->valueB = def->valueB;
-    con->fromMode = def->fromMode;
-    con->toMode = def->toMode;
-    con->fromId = def->fromId;
-    con->toId = def->toId;
-    con->flags = def->flags;
-    roadObjIdSetUpdate(road, id, 1);
-    return id;
+    conFromDef(con, def);
+    roadObjIdSetUpdate(road, con->id, 1);
+    return con->id;
 }
 
 int RoadAddConPath(tRoad *road, int juncId, const tRoadConPath *def)
@@ -669,17 +655,7 @@ int RoadSetConPath(tRoad *road, int id, const tRoadConPath *def)
     tConPath *c = conPathOf(road, id);
     if (def) {
         unlinkConPath(road, c);
-        c->fromS = def->fromS;
-        c->toS = def->toS;
-        c->fac0 = def->fac0;
-        c->fac1 = def->fac1;
-        c->valueA = def->valueA;
-        c->valueB = def->valueB;
-        c->fromMode = def->fromMode;
-        c->toMode = def->toMode;
-        c->fromId = def->fromId;
-        c->toId = def->toId;
-        c->flags = def->flags;
+        conFromDef(c, def);
     }
     roadObjIdSetUpdate(road, id, 0);
     return 0;

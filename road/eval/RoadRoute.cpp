@@ -423,11 +423,9 @@ int RoadRouteObjSetName(tRoad *road, int id, const char *name)
 
 int RoadRouteAddLink(tRoad *road, int id, int linkId, int reverse)
 {
-    tRoadRoute *route = roadlib::routeOf(road, id);
-    if (!route)
-        return -21;
-    if (!road->valid)
-        return -6;
+    tRoadRoute *route = nullptr;
+    if (int rv = roadlib::routeForChange(road, id, &route))
+        return rv;
     int type = -1;
     auto *link = static_cast<tLink *>(roadGetObject(road, linkId, &type));
     if (!link || type != ROAD_OBJ_LINK || road->nLinks <= 0 || !link->refLine) {
@@ -456,11 +454,9 @@ int RoadRouteAddLink(tRoad *road, int id, int linkId, int reverse)
 
 int RoadRouteRemoveLastLink(tRoad *road, int id)
 {
-    tRoadRoute *route = roadlib::routeOf(road, id);
-    if (!route)
-        return -21;
-    if (!road->valid)
-        return -6;
+    tRoadRoute *route = nullptr;
+    if (int rv = roadlib::routeForChange(road, id, &route))
+        return rv;
     bool wasFinished = roadlib::undoFinish(road, route);
     if (route->sections.count > 0)
         deleteLastSection(road, route);
@@ -481,11 +477,9 @@ int RoadRouteRemoveLastLink(tRoad *road, int id)
 
 int RoadRouteAddPathNode(tRoad *road, int id, int sectionIdx, int lane, double s, double tOffset)
 {
-    tRoadRoute *route = roadlib::routeOf(road, id);
-    if (!route)
-        return -21;
-    if (!road->valid)
-        return -6;
+    tRoadRoute *route = nullptr;
+    if (int rv = roadlib::routeForChange(road, id, &route))
+        return rv;
     // A negative s marks the nodes finishing generates; such a node would be lost.
     if (sectionIdx < 0 || sectionIdx >= roadlib::linkSections(route) || !std::isfinite(s) || s < 0.0
         || !std::isfinite(tOffset))
@@ -530,11 +524,9 @@ int RoadRouteSetPathMode(tRoad *road, int id, int mode)
 
 int RoadRouteReverse(tRoad *road, int id)
 {
-    tRoadRoute *route = roadlib::routeOf(road, id);
-    if (!route)
-        return -21;
-    if (!road->valid)
-        return -6;
+    tRoadRoute *route = nullptr;
+    if (int rv = roadlib::routeForChange(road, id, &route))
+        return rv;
     bool wasFinished = roadlib::undoFinish(road, route);
     int n = route->sections.count;
     if (n == 1) {

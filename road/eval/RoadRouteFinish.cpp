@@ -182,11 +182,9 @@ extern "C" {
 
 int RoadRouteFinish(tRoad *road, int id)
 {
-    tRoadRoute *route = roadlib::routeOf(road, id);
-    if (!route)
-        return -21;
-    if (!road->valid)
-        return -6;
+    tRoadRoute *route = nullptr;
+    if (int rv = roadlib::routeForChange(road, id, &route))
+        return rv;
     roadlib::undoFinish(road, route);
     int n = route->sections.count;
     if (route->drvPath) {

@@ -9,6 +9,15 @@ namespace roadlib {
 // The route behind a route object id with its data, while the road has routes; else null.
 tRoadRoute *routeOf(const tRoad *road, int id);
 
+// A route a builder may change: 0, -21 without such a route, -6 while the road is not prepared.
+inline int routeForChange(const tRoad *road, int id, tRoadRoute **route)
+{
+    *route = routeOf(road, id);
+    if (!*route)
+        return -21;
+    return road->valid ? 0 : -6;
+}
+
 inline tRoadRouteSection *sectionAt(const tRoadRoute *route, int i)
 {
     return reinterpret_cast<tRoadRouteSection *>(route->sections.elems[i]);

@@ -1,6 +1,7 @@
 // RoadNode1D.cpp - 1D node lists (profiles, lane widths, lateral offsets): evaluation of their
 // cubic pieces, building the pieces from node values, kinds and slopes (runs of missing slopes
-// are fitted by a spline), re-sorting and reversal; the public 1D node operations.
+// are fitted by a spline), re-sorting and reversal; the public 1D node operations; the place of
+// path nodes on their link from the object their s is given on.
 #include "RoadInternal.h"
 
 #include <cmath>
