@@ -350,8 +350,6 @@ int roadAddRoute(tRoad *road, int requestedId)
         return -1;
     if (!road->routes || road->nRoutes + 1 > road->routeCapacity) {
         int cap = road->routeCapacity > 0 ? road->routeCapacity * 2 : 2;
-        if (road->routes && road->nRoutes < road->routeCapacity)
-            cap = road->routeCapacity;
         auto *table = static_cast<tRoadRoute **>(
             roadMemRecalloc(road->routes, road->routes ? road->routeCapacity : 0, cap, sizeof(tRoadRoute *)));
         if (!table)

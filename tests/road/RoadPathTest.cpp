@@ -71,6 +71,12 @@ TEST(RoadLanePath, FollowsItsLaneAndTogglesWhereTheLaneIsTooNarrow)
     EXPECT_NEAR(xy[0], 90.0, tol);
     EXPECT_NEAR(xy[1], 1.75, tol);
     EXPECT_NEAR(dir[0], -1.0, tol);
+    // Keeping to the centre the left lanes run against s too, and so does their direction.
+    RoadSetPathMode(road, 0);
+    ASSERT_EQ(roadUpdateLanePathGeo(road, left->id), 0);
+    ASSERT_EQ(roadLanePathS2XY(road, left->id, 0, xy, dir, 10.0), 0);
+    EXPECT_NEAR(dir[0], -1.0, tol);
+    RoadSetPathMode(road, -1);
     double linkS = 0.0, pathS = 0.0;
     ASSERT_EQ(roadLanePathS2LinkS(road, left->id, 1, &linkS, 10.0), 0);
     EXPECT_EQ(linkS, 10.0);
@@ -290,6 +296,13 @@ TEST(RoadDrvPath, StretchesChainThePaths)
     int con2 = roadAddConPath(p.road, p.t.junc, &fromUser, -1);
     ASSERT_GE(con2, 0);
 
+    // A user path on the west link from 15 m to 30 m: a lane path gives way to it where it
+    // begins and takes over where it ends.
+    int side = roadAddUserPath(p.road, p.t.links[0], &udef, -1);
+    tRoadPathNode s0{15.0, -2.0, ROAD_NOVALUE, 0, p.t.links[0]}, s1{30.0, -2.0, ROAD_NOVALUE, 0, p.t.links[0]};
+    RoadAddPathNode(p.road, side, &s0);
+    RoadAddPathNode(p.road, side, &s1);
+
     struct Case {
         std::vector<int> paths;
         std::vector<std::pair<double, double>> stretches;
@@ -297,6 +310,7 @@ TEST(RoadDrvPath, StretchesChainThePaths)
         {{northOut}, {{0.0, 40.0}}},
         {{westIn, con, northOut}, {{0.0, 40.0}, {0.0, std::hypot(11.75, 11.75)}, {0.0, 40.0}}},
         {{user, con2}, {{0.0, 28.0}, {0.0, -1.0}}},
+        {{westIn, side, westIn}, {{0.0, 15.0}, {0.0, 15.0}, {30.0, 40.0}}},
     };
     for (const Case &c : cases) {
         int route = roadAddRoute(p.road, -1);
