@@ -73,12 +73,12 @@ struct Net {
         m = speed(40, 45, 1);
         s2 = add(east, ROAD_OBJ_MARKER_DRVSPEED, &m);
         EXPECT_EQ(RoadBuilderFinish(road), 0) << lastError(road);
-        routeIdx = RoadAddRoute(road);
-        int routeId = RoadRouteIdGetRouteObjId(road, routeIdx);
+        int routeId = RoadAddRoute(road);
         EXPECT_EQ(RoadRouteAddLink(road, routeId, west, 1), 0);
         EXPECT_EQ(RoadRouteAddLink(road, routeId, east, 0), 0);
         EXPECT_EQ(RoadRouteFinish(road, routeId), 0);
         route = static_cast<const tRoadRoute *>(roadGetObject(road, routeId, nullptr));
+        routeIdx = route->routeId;
     }
 
     const tRoadRouteSection *section(int i) const
