@@ -7,7 +7,7 @@ scripts/setup.sh
 build=build/fuzz
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVQ_SANITIZE=ON \
       -DVQ_FUZZ=ON -DVQ_BUILD_TESTS=OFF -DVQ_BUILD_BENCH=OFF >/dev/null
-cmake --build "$build" -j "$(nproc)"
+cmake --build "$build" -j "${VQ_JOBS:-$(nproc)}"
 seconds=${2:-60}
 targets=("${1:-}")
 if [ -z "${targets[0]}" ]; then
