@@ -1,0 +1,379 @@
+// MagicFormulaTest.cpp — the kinds MF52 and MF61: forces and torques against values worked out
+// apart from the code (tests/data/tire/mf_reference.py), the same forces from infofile keys and
+// from a tire property file, mirroring, the input stage (relaxation, ranges, road friction, calc
+// modes), the 6.1 vertical load, the file checks and the quantities.
+#include "TireTestUtil.h"
+
+#include "ParamGet.h"
+#include "PathUtils.h"
+#include "VqTestScratch.h"
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+using namespace tiretest;
+
+namespace {
+
+struct RefCase {
+    std::string name, set, overrides;
+    int useMode = 0, steps = 0;
+    double Vx, Vy, omega, FzIn, rLoaded, gamma, psiDot, pressBar, mu;
+    double Fz, Re, Fx, Fy, Mx, My, Mz;
+};
+
+std::vector<RefCase> readReference()
+{
+    std::ifstream in(dataDir() + "/mf_reference.tsv");
+    std::vector<RefCase> cases;
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == '#')
+            continue;
+        std::istringstream s(line);
+        RefCase c;
+        s >> c.name >> c.set >> c.useMode >> c.overrides >> c.steps >> c.Vx >> c.Vy >> c.omega >> c.FzIn >> c.rLoaded
+            >> c.gamma >> c.psiDot >> c.pressBar >> c.mu >> c.Fz >> c.Re >> c.Fx >> c.Fy >> c.Mx >> c.My >> c.Mz;
+        EXPECT_FALSE(s.fail()) << line;
+        cases.push_back(c);
+    }
+    return cases;
+}
+
+bool isMF61(const std::string &set) { return set.rfind("mf61", 0) == 0; }
+
+std::string identOf(const std::string &set)
+{
+    return isMF61(set) ? "FileIdent = Velmotra-Tire-MF61 1\n" : "FileIdent = Velmotra-Tire-MF52 3\n";
+}
+
+void *newMF(tInfos *inf, int tireNo = 0, int side = 1, int twin = 0)
+{
+    const char *ident = iGetStrOpt(inf, "FileIdent", "");
+    bool v61 = std::strstr(ident, "MF61") != nullptr;
+    return v61 ? MagicFormula_New_61(inf, dataDir().c_str(), tireNo, side, twin)
+               : MagicFormula_New_52(inf, dataDir().c_str(), tireNo, side, twin);
+}
+
+// Parameter text of a tire that takes its coefficients from a property file of the data sets.
+std::string propertyFileTire(const std::string &set, int useMode, const std::string &extra = "")
+{
+    return identOf(set) + "AdamsPropertyFile = " + set + ".tir\nModel.USE_MODE = " + std::to_string(useMode) + "\n"
+         + extra;
+}
+
+struct State {
+    double vx = 20, alpha = 0, kappa = 0, fz = 4000, gamma = 0, psiDot = 0, mu = 1;
+};
+
+// One steady-state step at a slip; the wheel speed comes from the slip through the tire's radius.
+tTireIF steadyStep(void *tire, const State &s, double re)
+{
+    tTireIF IF = driving(s.vx, s.alpha, s.vx * (1 + s.kappa) / re, s.fz, TireCalcSteadyState);
+    IF.InclinAngle = s.gamma;
+    IF.Rim_turnv = s.psiDot;
+    IF.muRoad = s.mu;
+    MagicFormula_Calc(tire, &IF, 0.001);
+    return IF;
+}
+
+void expectNear(double got, double want, const std::string &what)
+{
+    EXPECT_NEAR(got, want, 1e-8 * std::max(1.0, std::fabs(want))) << what;
+}
+
+class MagicFormula : public TireTest {};
+
+TEST_F(MagicFormula, ForcesAndTorquesMatchIndependentValues)
+{
+    const std::vector<RefCase> cases = readReference();
+    ASSERT_GE(cases.size(), 30u);
+    for (const RefCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string extra;
+        if (c.overrides != "-") {
+            std::istringstream ov(c.overrides);
+            for (std::string kv; std::getline(ov, kv, ';');)
+                extra += kv.replace(kv.find('='), 1, " = ") + "\n";
+        }
+        Params p(propertyFileTire(c.set, c.useMode, extra));
+        Instance t(newMF(p), MagicFormula_Delete);
+        ASSERT_TRUE(t);
+        tTireIF IF;
+        std::memset(&IF, 0, sizeof IF);
+        IF.P_v0_W[0] = c.Vx;
+        IF.P_v0_W[1] = c.Vy;
+        IF.Rim_rotv = c.omega;
+        IF.Frc_W[2] = c.FzIn;
+        IF.rLoaded = c.rLoaded;
+        IF.InclinAngle = c.gamma;
+        IF.Rim_turnv = c.psiDot;
+        IF.muRoad = c.mu;
+        IF.CalcMode = c.steps > 0 ? TireCalcSim : TireCalcSteadyState;
+        for (int i = 0; i < std::max(c.steps, 1); ++i) {
+            IF.Frc_W[2] = c.FzIn;
+            ASSERT_EQ(MagicFormula_Calc(t.p, &IF, 0.001), 0);
+        }
+        expectNear(IF.Frc_W[2], c.Fz, "Fz");
+        expectNear(IF.rBelt_eff, c.Re, "Re");
+        expectNear(IF.Frc_W[0], c.Fx, "Fx");
+        expectNear(IF.Frc_W[1], c.Fy, "Fy");
+        expectNear(IF.Trq_W[0], c.Mx, "Mx");
+        expectNear(IF.Trq_W[1], -c.My, "My");   // rolling forward: against the rotation
+        expectNear(IF.Trq_W[2], c.Mz, "Mz");
+    }
+}
+
+// The same coefficients as keys of the tire parameter file and in a property file it names.
+TEST_F(MagicFormula, KeysAndPropertyFileGiveTheSameForces)
+{
+    const State states[] = {{20, 0.05, -0.03, 4200, 0.02, 0, 0.9}, {15, -0.2, 0.12, 6100, -0.04, 0.5, 1}};
+    for (const char *set : {"mf61_a", "mf61_b", "mf52_a", "mf52_b"}) {
+        SCOPED_TRACE(set);
+        Params fromTir(propertyFileTire(set, 5));
+        Params fromKeys("");
+        ASSERT_EQ(InfoRead(nullptr, fromKeys, (dataDir() + "/" + set + ".keys").c_str()), 0);
+        InfoSetStr(fromKeys, "Model.USE_MODE", "5");
+        Instance a(newMF(fromTir), MagicFormula_Delete), b(newMF(fromKeys), MagicFormula_Delete);
+        ASSERT_TRUE(a && b);
+        for (const State &s : states) {
+            tTireIF ia = steadyStep(a.p, s, a.head()->KinRollRadius);
+            tTireIF ib = steadyStep(b.p, s, a.head()->KinRollRadius);
+            EXPECT_NE(ia.Frc_W[0], 0);
+            EXPECT_EQ(std::memcmp(ia.Frc_W, ib.Frc_W, sizeof ia.Frc_W), 0);
+            EXPECT_EQ(std::memcmp(ia.Trq_W, ib.Trq_W, sizeof ia.Trq_W), 0);
+            EXPECT_EQ(ia.rBelt_eff, ib.rBelt_eff);
+        }
+        EXPECT_EQ(a.head()->KinRollRadius, b.head()->KinRollRadius);
+        EXPECT_EQ(a.head()->Radial_Stiffness, b.head()->Radial_Stiffness);
+    }
+}
+
+// Left-side data on a right wheel: the wheel's slip angle, camber and turn are those of the left
+// tire mirrored, and lateral force, overturning and aligning torque come back mirrored.
+TEST_F(MagicFormula, LeftDataOnARightWheelIsMirrored)
+{
+    for (const char *set : {"mf61_b", "mf52_b"}) {
+        SCOPED_TRACE(set);
+        // one handle per tire, as the shell reads them: New writes the header keys into it
+        Params pr(propertyFileTire(set, 5, "Side = left\n")), pl(propertyFileTire(set, 5, "Side = left\n"));
+        Instance right(newMF(pr, 1, -1), MagicFormula_Delete), left(newMF(pl, 0, 1), MagicFormula_Delete);
+        ASSERT_TRUE(right && left);
+        const State s{18, 0.07, 0.05, 5000, 0.03, 0.4, 1};
+        State m = s;
+        m.alpha = -s.alpha;
+        m.gamma = -s.gamma;
+        m.psiDot = -s.psiDot;
+        tTireIF r = steadyStep(right.p, s, right.head()->KinRollRadius);
+        tTireIF l = steadyStep(left.p, m, right.head()->KinRollRadius);
+        EXPECT_DOUBLE_EQ(r.Frc_W[0], l.Frc_W[0]);
+        EXPECT_DOUBLE_EQ(r.Frc_W[1], -l.Frc_W[1]);
+        EXPECT_DOUBLE_EQ(r.Trq_W[0], -l.Trq_W[0]);
+        EXPECT_DOUBLE_EQ(r.Trq_W[1], l.Trq_W[1]);
+        EXPECT_DOUBLE_EQ(r.Trq_W[2], -l.Trq_W[2]);
+        EXPECT_DOUBLE_EQ(r.Alpha, s.alpha);   // the wheel's own slip angle goes out
+        EXPECT_NE(r.Frc_W[1], 0);
+    }
+}
+
+TEST_F(MagicFormula, FileIdentAndFitTypeChecks)
+{
+    struct Case {
+        std::string text;
+        const char *error;   // null: New succeeds
+    } cases[] = {
+        {"FileIdent = Velmotra-Tire-MF52 2\nAdamsPropertyFile = mf52_a.tir\n", nullptr},
+        {"FileIdent = Velmotra-Tire-MF52 3\nAdamsPropertyFile = mf52_a.tir\nModel.FITTYP = 5\n", nullptr},
+        {"FileIdent = Velmotra-Tire-MF52\nAdamsPropertyFile = mf52_a.tir\n", nullptr},
+        {"FileIdent = Velmotra-Tire-MF52 1\nAdamsPropertyFile = mf52_a.tir\n",
+         "Tire 0 MF52: Wrong version (got 'Velmotra-Tire-MF52 1', expected 'Velmotra-Tire-MF52 3')"},
+        {"FileIdent = Velmotra-Tire-MF61 1\nAdamsPropertyFile = mf61_a.tir\nModel.FITTYP = 6\n",
+         "Tire 0 MF61: Wrong fit type (got 6, expected 61)"},
+        {"FileIdent = Velmotra-Tire-MF52 3\nAdamsPropertyFile = mf61_a.tir\n",
+         "Tire 0 MF52: Wrong fit type (got 61, expected 6)"},
+        {"FileIdent = Tire-MF61 1\n", "Tire 0 MF61: Wrong syntax in tire kind information (FileIdent=Tire-MF61 1)"},
+        {"FileIdent = Velmotra-Tire-MF61 1\nAdamsPropertyFile = mf61_a.tir\nModel.USE_MODE = 7\n",
+         "Tire 0 MF61: Unsupported 'Model.USE_MODE' 7"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        log.clear();
+        Params p(c.text);
+        bool v61 = c.text.find("MF61") != std::string::npos;
+        Instance t(v61 ? MagicFormula_New_61(p, dataDir().c_str(), 0, 1, 0)
+                       : MagicFormula_New_52(p, dataDir().c_str(), 0, 1, 0),
+                   MagicFormula_Delete);
+        EXPECT_EQ(bool(t), c.error == nullptr) << testing::PrintToString(log.problems());
+        if (c.error) {
+            EXPECT_TRUE(log.has(c.error, LogKind_Err)) << testing::PrintToString(log.problems());
+        }
+    }
+    Params kind("FileIdent = Velmotra-Tire-MF52 3\n");
+    Instance t(MagicFormula_New_61(kind, "", 0, 1, 0), MagicFormula_Delete);
+    EXPECT_FALSE(t);
+    EXPECT_TRUE(log.has("Tire 0 MF61: Wrong Kind (got 'MF52', expected 'MF61')"));
+}
+
+TEST_F(MagicFormula, WrongKeysAreAllReportedAndFailNew)
+{
+    Params p(propertyFileTire("mf61_a", 14,
+                              "Vertical.FNOMIN = -10\nScale.LFZO = 0\nStructur.LATERAL_STIFFNESS = 0\n"
+                              "Dim.RIM_RADIUS = \nUnits.ANGLE = grad\n"));
+    Instance t(newMF(p), MagicFormula_Delete);
+    EXPECT_FALSE(t);
+    for (const char *msg : {"Tire 0 MF61: 'Vertical.FNOMIN' must be positive", "Tire 0 MF61: 'Scale.LFZ0' isn't allowed to be zero",
+                            "Tire 0 MF61: 'Structur.LATERAL_STIFFNESS' isn't allowed to be zero",
+                            "No value 'Dim.RIM_RADIUS'", "MF-Tire No0: Unknown angle unit 'grad', assuming radians",
+                            "Tire 0 MF61: Initialization failed, file 'memory block'"})
+        EXPECT_TRUE(log.has(msg)) << msg << testing::PrintToString(log.problems());
+}
+
+// With relaxation (USE_MODE 14) the slip angle follows a step with the time constant
+// relaxation length / |Vx| above v_switch; without (USE_MODE 4) it passes unchanged.
+TEST_F(MagicFormula, RelaxationFollowsAStepWithItsTimeConstant)
+{
+    const double alpha = 0.05, fz = 4500, dt = 0.001, vx = 20;
+    for (int useMode : {4, 14}) {
+        Params p(propertyFileTire("mf52_a", useMode));
+        Instance t(newMF(p), MagicFormula_Delete);
+        ASSERT_TRUE(t);
+        const double re = t.head()->KinRollRadius;
+        tTireIF IF = driving(vx, 0, vx / re, fz, TireCalcInit);
+        MagicFormula_Calc(t.p, &IF, dt);
+        IF = driving(vx, alpha, vx / re, fz);
+        MagicFormula_Calc(t.p, &IF, dt);
+        if (useMode == 4) {
+            EXPECT_NEAR(IF.Alpha, alpha, 1e-12);
+            continue;
+        }
+        // mf52_a: PTY1 2.1, PTY2 2.3, PKY3 0.5, R0 0.344, Fz0 5000, no camber
+        const double x = fz / (2.3 * 5000);
+        const double length = 2.1 * (2 * x / (1 + x * x)) * 0.344;
+        const double tau = length / vx;
+        EXPECT_NEAR(IF.Alpha, alpha * dt / (tau + dt), 1e-12);
+        const double first = IF.Alpha;
+        MagicFormula_Calc(t.p, &IF, dt);
+        EXPECT_NEAR(alpha - IF.Alpha, (alpha - first) * tau / (tau + dt), 1e-12);
+    }
+}
+
+TEST_F(MagicFormula, SlipAngleBeyondItsRangeHoldsTheForce)
+{
+    Params p(propertyFileTire("mf61_a", 4, "Range.ALPMAX = 0.1\n"));
+    Instance t(newMF(p), MagicFormula_Delete);
+    ASSERT_TRUE(t);
+    const double re = t.head()->KinRollRadius;
+    tTireIF atMax = steadyStep(t.p, State{20, 0.1, 0, 4000}, re);
+    tTireIF beyond = steadyStep(t.p, State{20, 0.3, 0, 4000}, re);
+    EXPECT_DOUBLE_EQ(beyond.Frc_W[1], atMax.Frc_W[1]);
+    EXPECT_DOUBLE_EQ(beyond.Trq_W[2], atMax.Trq_W[2]);
+    EXPECT_NEAR(beyond.Alpha, 0.3, 1e-12);
+}
+
+// Road friction scales the friction factors: half the friction, half the peak values.
+TEST_F(MagicFormula, HalfTheRoadFrictionHalvesThePeaks)
+{
+    Params p(propertyFileTire("mf61_b", 4));
+    Instance t(newMF(p), MagicFormula_Delete);
+    ASSERT_TRUE(t);
+    MagicFormula_DeclQuants(t.p);
+    const tDDictEntry *dx = DDictGetEntry("MFTire.FL.Dx"), *dy = DDictGetEntry("MFTire.FL.Dy");
+    ASSERT_TRUE(dx && dy);
+    const double re = t.head()->KinRollRadius;
+    steadyStep(t.p, State{20, 0.1, 0.1, 4000, 0, 0, 1.0}, re);
+    const double dx1 = dx->GetFunc(dx->Var), dy1 = dy->GetFunc(dy->Var);
+    steadyStep(t.p, State{20, 0.1, 0.1, 4000, 0, 0, 0.5}, re);
+    EXPECT_NEAR(dx->GetFunc(dx->Var), dx1 / 2, 1e-3);   // quantities are stored in single precision
+    EXPECT_NEAR(dy->GetFunc(dy->Var), dy1 / 2, 1e-3);
+    EXPECT_GT(dx1, 3000);
+}
+
+TEST_F(MagicFormula, UseModeSelectsTheForces)
+{
+    const State s{20, 0.06, 0.04, 4500, 0.02};
+    for (int useMode : {1, 2, 3}) {
+        SCOPED_TRACE(useMode);
+        Params p(propertyFileTire("mf61_b", useMode));
+        Instance t(newMF(p), MagicFormula_Delete);
+        ASSERT_TRUE(t);
+        tTireIF IF = steadyStep(t.p, s, t.head()->KinRollRadius);
+        EXPECT_EQ(IF.Frc_W[0] == 0, useMode == 2);
+        EXPECT_EQ(IF.Trq_W[1] == 0, useMode == 2);
+        EXPECT_EQ(IF.Frc_W[1] == 0, useMode == 1);
+        EXPECT_EQ(IF.Trq_W[0] == 0, useMode == 1);
+        EXPECT_EQ(IF.Trq_W[2] == 0, useMode == 1);
+    }
+}
+
+TEST_F(MagicFormula, PreparationModesGiveNoHorizontalForces)
+{
+    Params p(propertyFileTire("mf61_a", 4));
+    Instance t(newMF(p), MagicFormula_Delete);
+    ASSERT_TRUE(t);
+    const double re = t.head()->KinRollRadius;
+    for (int mode : {TireCalcPrepModel, TireCalcPrepOrient}) {
+        tTireIF IF = driving(20, 0.1, 21 / re, 4000, mode);
+        IF.Trq_W[2] = IF.Frc_W[0] = 99;
+        IF.rLoaded = 0.5;   // above the free radius: the shell's load stays
+        MagicFormula_Calc(t.p, &IF, 0.001);
+        EXPECT_EQ(IF.Frc_W[0], 0);
+        EXPECT_EQ(IF.Frc_W[1], 0);
+        EXPECT_EQ(IF.Trq_W[2], 0);
+        EXPECT_EQ(IF.Frc_W[2], 4000);
+    }
+}
+
+TEST_F(MagicFormula, QuantitiesOfEveryTirePosition)
+{
+    struct Case {
+        int tireNo, twin;
+        const char *name;
+    } cases[] = {{0, 0, "MFTire.FL.Press"}, {3, 1, "MFTire.RR.Twin.Press"}, {11, 0, "MFTire.Tr.FR.Press"},
+                 {22, 0, "MFTire.Tr2.RL.Dx"}};
+    for (const Case &c : cases) {
+        Params p(propertyFileTire("mf61_a", 4));
+        void *inst = newMF(p, c.tireNo, c.tireNo % 2 ? -1 : 1, c.twin);
+        ASSERT_TRUE(inst);
+        MagicFormula_DeclQuants(inst);
+        const tDDictEntry *e = DDictGetEntry(c.name);
+        ASSERT_TRUE(e) << c.name;
+        if (std::strstr(c.name, "Press")) {
+            EXPECT_NEAR(e->GetFunc(e->Var), 2.2, 1e-6);
+        }
+        MagicFormula_Delete(inst);
+        e = DDictGetEntry(c.name);   // still valid: moved onto the kind's placeholder
+        ASSERT_TRUE(e);
+        e->GetFunc(e->Var);
+    }
+    MagicFormula_DeclQuants(nullptr);   // the registry's call at registration
+}
+
+TEST_F(MagicFormula, ParamsChangedFollowsThePropertyFile)
+{
+    auto dir = vqtest::ScratchDir();
+    std::filesystem::copy_file(dataDir() + "/mf52_a.tir", dir / "mf52_a.tir");
+    Params p(propertyFileTire("mf52_a", 4));
+    Instance t(MagicFormula_New_52(p, dir.c_str(), 0, 1, 0), MagicFormula_Delete);
+    ASSERT_TRUE(t);
+    EXPECT_EQ(MagicFormula_ParamsChanged(t.p), 0);
+    std::filesystem::last_write_time(dir / "mf52_a.tir",
+                                     std::filesystem::last_write_time(dir / "mf52_a.tir") - std::chrono::hours(1));
+    EXPECT_EQ(MagicFormula_ParamsChanged(t.p), 1);
+
+    Params keys("");
+    ASSERT_EQ(InfoRead(nullptr, keys, (dataDir() + "/mf52_a.keys").c_str()), 0);
+    Instance k(newMF(keys), MagicFormula_Delete);
+    ASSERT_TRUE(k);
+    EXPECT_EQ(MagicFormula_ParamsChanged(k.p), 0);
+
+    tMagicFormulaParams_VQ mp;
+    Tire_MagicFormula_GetParams_VQ(k.p, &mp);
+    EXPECT_EQ(mp.UnloadedRadius, 0.344);
+    EXPECT_EQ(mp.OverallDiameter, 0.688);
+    EXPECT_NEAR(mp.SlipAngleMax, 90 * 0.017453292, 1e-12);   // the file gives degrees
+    EXPECT_EQ(mp.Text1[0], '\0');
+}
+
+} // namespace

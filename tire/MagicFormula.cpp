@@ -1,0 +1,414 @@
+// MagicFormula.cpp — the kinds "MF52" and "MF61": the Magic Formula around an input stage of
+// their own (stand-still smoothing, relaxation with a low-speed treatment, road friction, range
+// limits, low-speed turn slip), the 6.1 vertical load and effective radius from inflation pressure,
+// and mirroring for data made for the other side.
+#include "Tire.h"
+#include "MFParams.h"
+
+#include "DataDict.h"
+#include "Log.h"
+#include "ModelManager.h"
+#include "ParamGet.h"
+#include "PathUtils.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+
+namespace {
+
+using namespace vq::tire;
+
+struct MFTire {
+    tTireHead head;           // must stay first: the shell reads it through the instance
+    char *propPath;           // tire property file, or null
+    long propModTime;
+    int mirror;
+    int fitType;              // 6 MF52, 61 MF61
+    MFCoef c;
+    char quantPrefix[64];     // set once the quantities are declared
+    // per-step state
+    double Fz, Press, cz, Re; // N, bar, N/m, m
+    double kappaLag, alphaLag, phiLag, phiFLag, phiT;
+    double Fx, Fy, Mx, My, Mz, Dx, Dy;
+    double Kxk, Kya, Mzphi, MzphiInf;
+};
+
+// Holds the quantities of deleted instances, so the dictionary entries stay valid.
+MFTire quantDummy;
+
+constexpr double kPa2Bar = 1e-5;
+
+void deleteInstance(MFTire *t)
+{
+    if (t == nullptr)
+        return;
+    if (t->quantPrefix[0] != '\0') {
+        tDDefPrefix *p = DDefaultCreate("%s", t->quantPrefix);
+        DDefDouble4(p, "Dx", "N", &quantDummy.Dx, DVA_None);
+        DDefDouble4(p, "Dy", "N", &quantDummy.Dy, DVA_None);
+        if (t->c.v61)
+            DDefDouble4(p, "Press", "bar", &quantDummy.Press, DVA_IO_In);
+        DDefaultDelete(p);
+    }
+    TireTool_Delete(t->head.Tool);
+    std::free(t->propPath);
+    std::free(t);
+}
+
+struct InstanceDeleter {
+    void operator()(MFTire *t) const { deleteInstance(t); }
+};
+
+inline double sq(double x) { return x * x; }
+
+// Time constant of a relaxation length at the speed |vx|.
+double relaxTime(const MFCoef &c, double s, double avx)
+{
+    if (!c.rampOn)
+        return s / std::max(avx, c.vSwitch);
+    if (avx > c.vSwitch)
+        return s / avx;
+    if (avx > c.vZero)
+        return c.tZero + (s / c.vSwitch - c.tZero) * (avx - c.vZero) / (c.vSwitch - c.vZero);
+    return c.tZero;
+}
+
+// First-order lag of x with the relaxation length s; without a positive length x passes.
+double relax(const MFCoef &c, double x, double &lag, double s, double avx, double dt, bool reset)
+{
+    if (reset || !(s > 0)) {
+        lag = x;
+        return x;
+    }
+    const double tau = relaxTime(c, s, avx);
+    if (tau + dt > 0)
+        lag += dt / (tau + dt) * (x - lag);
+    return lag;
+}
+
+int registerMF(const char *name, int version, int lowest, void *(*newFunc)(tInfos *, const char *, int, int, int))
+{
+    tModelDescr d{};
+    d.VersionId = version;
+    d.CompatVersionId = lowest;
+    d.Tire.New = reinterpret_cast<tModelOp>(newFunc);
+    d.Tire.Calc = reinterpret_cast<tModelOp>(MagicFormula_Calc);
+    d.Tire.Delete = reinterpret_cast<tModelOp>(MagicFormula_Delete);
+    d.Tire.DeclQuants = reinterpret_cast<tModelOp>(MagicFormula_DeclQuants);
+    d.Tire.ParamsChanged = reinterpret_cast<tModelOp>(MagicFormula_ParamsChanged);
+    d.Tire.OwnRoadContact = 0;
+    return Model_RegisterKVT(ModelClass_Tire, name, &d);
+}
+
+} // namespace
+
+extern "C" {
+
+void *MagicFormula_New(tInfos *inf, const char *dir, int tireNo, int side, int twin, int version,
+                       int lowestVersion, const char *kindName, const char *identTail, int fitType)
+{
+    const std::string label = "Tire " + std::to_string(tireNo) + " " + kindName;
+    const char *ident = iGetStrOpt(inf, "FileIdent", "");
+    std::string kind;
+    int fileVersion;
+    if (parseTireFileIdent(ident, kind, fileVersion) < 1) {
+        LogErrF(EC_Init, "%s: Wrong syntax in tire kind information (FileIdent=%s)", label.c_str(), ident);
+        return nullptr;
+    }
+    if (kind != kindName) {
+        LogErrF(EC_Init, "%s: Wrong Kind (got '%s', expected '%s')", label.c_str(), kind.c_str(), kindName);
+        return nullptr;
+    }
+    if (fileVersion != version && fileVersion != lowestVersion && fileVersion != 0) {
+        LogErrF(EC_Init, "%s: Wrong version (got '%s', expected 'Velmotra-Tire-%s')", label.c_str(), ident,
+                identTail);
+        return nullptr;
+    }
+
+    std::unique_ptr<MFTire, InstanceDeleter> t(static_cast<MFTire *>(std::calloc(1, sizeof(MFTire))));
+    if (!t)
+        return nullptr;
+    Tire_Head_Init(&t->head);
+    t->fitType = fitType;
+
+    const char *propFile = iGetStrOpt(inf, "AdamsPropertyFile", "");
+    if (*propFile != '\0') {
+        std::string joined = PathJoin(2, dir != nullptr ? dir : "", propFile);
+        char *located = InfoLocateFile(joined.c_str(), 1);
+        t->propPath = located != nullptr ? located : strdup(joined.c_str());
+        if (t->propPath == nullptr)
+            return nullptr;
+        t->propModTime = PathModTime(t->propPath);
+        if (Tire_MagicFormula_Adams2Inf(inf, t->propPath) < 0)
+            return nullptr;
+    }
+
+    KeyReader keys(inf, label);
+    MFCoef &c = t->c;
+    readMFParams(keys, c, fitType, tireNo);
+
+    // derived values at the nominal inflation pressure
+    double Rfree = c.R0, cz = c.VERTICAL_STIFFNESS;
+    if (c.v61) {
+        Rfree = c.Q_RE0 * c.R0;
+        if (c.NOMPRES != 0)
+            cz *= 1 + c.PFZ1 * (c.INFLPRES - c.NOMPRES) / c.NOMPRES;
+        t->Press = c.INFLPRES * kPa2Bar;
+    }
+    t->cz = cz;
+    if (keys.errors() > 0) {
+        LogErrF(EC_Init, "%s: Initialization failed, file '%s'", label.c_str(), infoFileName(inf));
+        return nullptr;
+    }
+
+    // the header from the Magic Formula data
+    const double Fz0 = c.FNOMIN;
+    t->Re = Rfree - Fz0 / cz * (c.FREFF + c.DREFF * std::atan(c.BREFF));
+    InfoSetDbl(inf, "KinRollRadius", t->Re);
+    InfoSetDbl(inf, "Radial.UnloadedRadius", Rfree);
+    InfoSetDbl(inf, "Radial.Stiffness", cz);
+    InfoSetDbl(inf, "Radial.Damping", c.VERTICAL_DAMPING);
+    InfoSetDbl(inf, "FLoadMax", iGetDblOpt(inf, "FLoadMax", Fz0));
+    InfoSetDbl(inf, "NomWidth", c.WIDTH);
+    InfoSetDbl(inf, "NomRadius", Rfree);
+    InfoSetDbl(inf, "AspectRatio", c.ASPECT_RATIO);
+    InfoSetDbl(inf, "RimRadius", c.RIM_RADIUS);
+    if (Tire_New_Head(&t->head, inf, tireNo, side, twin) < 0) {
+        LogErrF(EC_Init, "%s: Initialization failed", label.c_str());
+        return nullptr;
+    }
+    t->mirror = mirrorForSide(keys.str("Side", ""), side);
+    t->head.Tool = TireTool_New(inf);
+    if (t->head.Tool == nullptr)
+        return nullptr;
+    return t.release();
+}
+
+void *MagicFormula_New_52(tInfos *inf, const char *dir, int tireNo, int side, int twin)
+{
+    return MagicFormula_New(inf, dir, tireNo, side, twin, 3, 2, "MF52", "MF52 3", 6);
+}
+
+void *MagicFormula_New_61(tInfos *inf, const char *dir, int tireNo, int side, int twin)
+{
+    return MagicFormula_New(inf, dir, tireNo, side, twin, 1, 1, "MF61", "MF61 1", 61);
+}
+
+int MagicFormula_Calc(void *inst, tTireIF *IF, double dt)
+{
+    auto *t = static_cast<MFTire *>(inst);
+    const MFCoef &c = t->c;
+    const int mode = IF->CalcMode;
+    const bool steady = mode == TireCalcSteadyState;
+    const bool reset = steady || mode == TireCalcInit;
+    const double sgnMirror = t->mirror ? -1 : 1;
+    const double R0 = c.R0, Fz0 = c.FNOMIN, Omega = IF->Rim_rotv;
+
+    MFInput in{};
+    in.muRatio = IF->muRoad / c.muRoad;
+    in.pRatio = 1;
+    double Rfree = R0;
+    if (c.v61) {
+        double p = t->Press;
+        if (c.rangeOn)
+            p = std::clamp(p, c.PRESMIN * kPa2Bar, std::max(c.PRESMIN, c.PRESMAX) * kPa2Bar);
+        t->Press = p;
+        const double p0 = c.NOMPRES * kPa2Bar;
+        in.dpi = (p - p0) / p0;
+        in.pRatio = p / p0;
+        t->cz = c.VERTICAL_STIFFNESS * (1 + c.PFZ1 * in.dpi);
+        Rfree = R0 * (c.Q_RE0 + c.Q_V1 * sq(R0 * Omega / c.LONGVL));
+        const double rho = Rfree - IF->rLoaded;
+        if (!steady && rho > 0)
+            IF->Frc_W[2] = (1 + c.Q_V2 * std::fabs(Omega) * R0 / c.LONGVL - sq(c.Q_FCX * t->Fx / Fz0)
+                            - sq(c.Q_FCY * t->Fy / Fz0))
+                         * (1 + c.PFZ1 * in.dpi) * (c.Q_FZ1 * rho / R0 + c.Q_FZ2 * sq(rho / R0)) * Fz0;
+    }
+
+    if (mode == TireCalcPrepModel || mode == TireCalcPrepOrient) {
+        IF->Frc_W[0] = IF->Frc_W[1] = 0;
+        IF->Trq_W[0] = IF->Trq_W[1] = IF->Trq_W[2] = 0;
+        t->Fx = t->Fy = t->Mx = t->My = t->Mz = 0;
+        return 0;
+    }
+
+    double Fz = std::max(IF->Frc_W[2], 1e-8);
+    if (c.rangeOn)
+        Fz = std::min(Fz, c.FZMAX);
+    t->Fz = Fz;
+    const double cz = t->cz;
+    t->Re = Rfree - Fz0 / cz * (c.FREFF * Fz / Fz0 + c.DREFF * std::atan(c.BREFF * Fz / Fz0));
+    IF->vBelt = t->Re * Omega;
+
+    TireTool_Kin_Calc(t->head.Tool, IF, dt);
+    double kappa = IF->Slp;
+    double alpha = sgnMirror * IF->Alpha;
+    const double gamma = sgnMirror * IF->InclinAngle;
+    const double psiDot = sgnMirror * IF->Rim_turnv;
+    const double Fz0p = c.LFZO * Fz0, dfz = (Fz - Fz0p) / Fz0p;
+    const double Vx = IF->P_v0_W[0], avx = std::fabs(Vx);
+    const bool turn = c.mode == 5;
+
+    double phi = 0, phiF = 0, halfLength = 0, spin = 0;
+    if (turn) {
+        const double Vc = std::max(avx, c.VXLOW);
+        spin = psiDot - (1 - c.PECP1 * (1 + c.PECP2 * dfz)) * Omega * std::sin(gamma);
+        phi = psiDot / Vc;
+        phiF = steady ? phi : spin / Vc;
+        if (c.v61)
+            halfLength = R0 * (c.Q_RA2 * Fz / (cz * R0) + c.Q_RA1 * std::sqrt(Fz / (cz * R0)));
+        else {
+            const double d = std::max(1e-10, R0 - IF->rLoaded) / R0;
+            halfLength = c.PA1 * R0 * (c.PA2 * std::sqrt(d) + d);
+        }
+        halfLength = std::max(halfLength, c.aMin);
+    }
+
+    if (c.relax) {
+        double sKappa, sAlpha;
+        if (c.v61) {
+            sKappa = t->Kxk / (c.LONGITUDINAL_STIFFNESS * (1 + c.PCFX1 * dfz + c.PCFX2 * dfz * dfz) * (1 + c.PCFX3 * in.dpi));
+            sAlpha = std::fabs(t->Kya)
+                   / (c.LATERAL_STIFFNESS * (1 + c.PCFY1 * dfz + c.PCFY2 * dfz * dfz) * (1 + c.PCFY3 * in.dpi));
+        } else {
+            const double x = Fz / (c.PTY2 * Fz0p);
+            sKappa = (c.PTX1 + c.PTX2 * dfz) * std::exp(-c.PTX3 * dfz) * R0 * Fz / Fz0 * c.LSGKP;
+            sAlpha = c.PTY1 * (2 * x / (1 + x * x)) * (1 - c.PKY3 * std::fabs(gamma)) * R0 * c.LFZO * c.LSGAL;
+        }
+        kappa = relax(c, kappa, t->kappaLag, sKappa, avx, dt, reset);
+        alpha = relax(c, alpha, t->alphaLag, sAlpha, avx, dt, reset);
+        if (turn) {
+            phi = relax(c, phi, t->phiLag, halfLength, avx, dt, reset);
+            phiF = relax(c, phiF, t->phiFLag, halfLength, avx, dt, reset);
+        }
+    }
+    IF->Slp = kappa;
+    IF->Alpha = sgnMirror * alpha;
+    IF->TurnSlp = sgnMirror * phi;
+
+    // low-speed turn slip of the residual spin moment: builds up over the contact half length
+    if (turn) {
+        if (steady) {
+            t->phiT = phi;
+        } else if (mode == TireCalcInit) {
+            t->phiT = 0;
+        } else if (dt > 0) {
+            const double r = (spin - avx * t->phiT) / halfLength;
+            double u = avx < c.VXLOW ? (std::cos(M_PI * avx / c.VXLOW) + 1) / 2 : 0;
+            if ((r >= 0) != (t->phiT >= 0))
+                u = 0;
+            const double q = std::fabs(t->Mzphi / std::max(t->MzphiInf, 1e-10));
+            t->phiT = std::clamp(t->phiT + dt * r * (1 - q * q * u), -10.0, 10.0);
+        }
+    }
+
+    in.Fz = Fz;
+    in.kappa = c.rangeOn ? std::clamp(kappa, c.KPUMIN, std::max(c.KPUMIN, c.KPUMAX)) : kappa;
+    in.alpha = c.rangeOn ? std::clamp(alpha, c.ALPMIN, std::max(c.ALPMIN, c.ALPMAX)) : alpha;
+    in.gamma = c.rangeOn ? std::clamp(gamma, c.CAMMIN, std::max(c.CAMMIN, c.CAMMAX)) : gamma;
+    in.phi = phi;
+    in.phiF = phiF;
+    in.phiT = t->phiT;
+    in.Vx = Vx;
+    in.rLoaded = IF->rLoaded;
+    in.vBelt = IF->vBelt;
+    MFOutput out;
+    mfEvaluate(c, in, out);
+
+    t->Fx = out.Fx;
+    t->Fy = out.Fy;
+    t->Mx = out.Mx;
+    t->My = out.My;
+    t->Mz = out.Mz;
+    t->Dx = out.Dx;
+    t->Dy = out.Dy;
+    t->Kxk = out.Kxk;
+    t->Kya = out.Kya;
+    t->Mzphi = out.Mzphi;
+    t->MzphiInf = out.MzphiInf;
+
+    IF->Frc_W[0] = out.Fx;
+    IF->Frc_W[1] = sgnMirror * out.Fy;
+    IF->Trq_W[0] = sgnMirror * out.Mx;
+    IF->Trq_W[1] = IF->vBelt >= 0 ? -out.My : out.My;
+    IF->Trq_W[2] = sgnMirror * out.Mz;
+    IF->rBelt_eff = t->Re;
+    TireTool_Forces_Calc(t->head.Tool, IF, dt);
+    return 0;
+}
+
+void MagicFormula_Delete(void *inst)
+{
+    deleteInstance(static_cast<MFTire *>(inst));
+}
+
+void MagicFormula_DeclQuants(void *inst)
+{
+    auto *t = static_cast<MFTire *>(inst);
+    if (t == nullptr)
+        return;
+    const std::string prefix = quantPrefix("MFTire", t->head.TireNo, t->head.Twin);
+    std::snprintf(t->quantPrefix, sizeof t->quantPrefix, "%s", prefix.c_str());
+    tDDefPrefix *p = DDefaultCreate("%s", t->quantPrefix);
+    DDefDouble4(p, "Dx", "N", &t->Dx, DVA_None);
+    DDefDouble4(p, "Dy", "N", &t->Dy, DVA_None);
+    if (t->c.v61)
+        DDefDouble4(p, "Press", "bar", &t->Press, DVA_IO_In);
+    DDefaultDelete(p);
+}
+
+int MagicFormula_ParamsChanged(void *inst)
+{
+    auto *t = static_cast<MFTire *>(inst);
+    if (t == nullptr || t->propPath == nullptr)
+        return 0;
+    return PathModTime(t->propPath) != t->propModTime;
+}
+
+void Tire_MagicFormula_GetParams_VQ(void *inst, tMagicFormulaParams_VQ *params)
+{
+    if (params == nullptr)
+        return;
+    std::memset(params, 0, sizeof(*params));
+    auto *t = static_cast<MFTire *>(inst);
+    if (t == nullptr)
+        return;
+    const MFCoef &c = t->c;
+    params->UnloadedRadius = c.R0;
+    params->RimRadius = c.RIM_RADIUS;
+    params->RimWidth = c.RIM_WIDTH;
+    params->OverallDiameter = 2 * c.R0;
+    params->AspectRatio = (c.R0 - c.RIM_RADIUS) / (c.WIDTH != 0 ? c.WIDTH : 1000);
+    params->Width = c.WIDTH;
+    params->EffRollRadius = t->Re;
+    params->MuScale = (c.LMUX + c.LMUY) / 2;
+    params->VerticalStiffness = c.VERTICAL_STIFFNESS;
+    params->VerticalDamping = c.VERTICAL_DAMPING;
+    params->SlipMin = c.KPUMIN;
+    params->SlipMax = c.KPUMAX;
+    params->SlipAngleMin = c.ALPMIN;
+    params->SlipAngleMax = c.ALPMAX;
+    params->InclinMin = c.CAMMIN;
+    params->InclinMax = c.CAMMAX;
+    params->FzMin = c.FZMIN;
+    params->FzMax = c.FZMAX;
+    params->LSGKP = c.LSGKP;
+    params->LSGAL = c.LSGAL;
+}
+
+
+int Tire_Register_MagicFormula_52(void)
+{
+    return registerMF("MF52", 3, 2, MagicFormula_New_52);
+}
+
+int Tire_Register_MagicFormula_61(void)
+{
+    return registerMF("MF61", 1, 1, MagicFormula_New_61);
+}
+
+} // extern "C"

@@ -1,0 +1,76 @@
+// Tire.h — the tire library's public interface: the kind contract (TireIF.h), the registration of
+// the built-in tire kinds of model class "Tire", and the operations of the kinds Dummy, RTTire,
+// MF52 and MF61 with the tire property file reader they share.
+#pragma once
+
+#include <stdio.h>
+
+#include "TireIF.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+// ---- registration (each 0, or the registry's negative code) -----------------------------------
+int Tire_Register_Dummy(void);
+int Tire_Register_RTTire(void);
+int Tire_Register_MagicFormula_52(void);
+int Tire_Register_MagicFormula_61(void);
+
+// ---- Dummy: no grip, header values fixed ------------------------------------------------------
+void *Dummy_New(tInfos *inf, const char *dir, int tireNo, int side, int twin);
+int   Dummy_Calc(void *inst, tTireIF *IF, double dt);
+void  Dummy_Delete(void *inst);
+
+// ---- RTTire: precomputed force maps from a binary characteristic file -------------------------
+void *Tire_RT_New(tInfos *inf, const char *dir, int tireNo, int side, int twin);
+int   Tire_RT_Calc(void *inst, tTireIF *IF, double dt);
+void  Tire_RT_Delete(void *inst);
+int   Tire_RT_ParamsChanged(void *inst);
+// Reads the characteristic file into an RTTire instance; 0 or -1 (logged, naming the file).
+int   Tire_RT_BinReadParam(void *inst, const char *path);
+
+// ---- MF52 and MF61: Magic Formula 5.2 and 6.1 -------------------------------------------------
+void *MagicFormula_New_52(tInfos *inf, const char *dir, int tireNo, int side, int twin);
+void *MagicFormula_New_61(tInfos *inf, const char *dir, int tireNo, int side, int twin);
+void *MagicFormula_New(tInfos *inf, const char *dir, int tireNo, int side, int twin, int version,
+                       int lowestVersion, const char *kindName, const char *identTail, int fitType);
+int   MagicFormula_Calc(void *inst, tTireIF *IF, double dt);
+void  MagicFormula_Delete(void *inst);
+void  MagicFormula_DeclQuants(void *inst);
+int   MagicFormula_ParamsChanged(void *inst);
+
+// Magic Formula data for user code, in this member order.
+typedef struct tMagicFormulaParams_VQ {
+    double UnloadedRadius;      // R0, m
+    double RimRadius;           // m
+    double RimWidth;            // m
+    char   Text1[128];          // left empty
+    char   Text2[128];          // left empty
+    double OverallDiameter;     // 2 R0
+    double AspectRatio;         // (R0 - rim radius) / width, width 0 taken as 1000
+    double Width;               // m
+    double EffRollRadius;       // m, of the last step
+    double MuScale;             // mean of LMUX and LMUY
+    double VerticalStiffness;   // N/m
+    double VerticalDamping;     // N s/m
+    double SlipMin, SlipMax;             // KPUMIN, KPUMAX
+    double SlipAngleMin, SlipAngleMax;   // ALPMIN, ALPMAX, rad
+    double InclinMin, InclinMax;         // CAMMIN, CAMMAX, rad
+    double FzMin, FzMax;                 // N
+    double LSGKP;
+    double LSGAL;
+} tMagicFormulaParams_VQ;
+void Tire_MagicFormula_GetParams_VQ(void *inst, tMagicFormulaParams_VQ *params);
+
+// ---- tire property files (Adams format, file type tir) ----------------------------------------
+// Reads the file into keys of the handle; keys already present keep their values. 0 or -1.
+int   Tire_MagicFormula_Adams2Inf(tInfos *inf, const char *path);
+int   read_ndf_file(tInfos *inf, FILE *fp, const char *path);
+void  extract_name(char *out, int capacity, const char *text, int terminator);
+char *make_key(const char *section, const char *subsection, const char *name);   // free() it
+void  store_txt(tInfos *inf, const char *section, const char *subsection, const char *name, char **lines);
+
+#ifdef __cplusplus
+}
+#endif

@@ -1,0 +1,54 @@
+// TireDummy.cpp — the kind "Dummy": a tire without grip for wheels without usable tire data; the
+// shell's vertical load still carries the wheel.
+#include "Tire.h"
+
+#include "ModelManager.h"
+
+#include <cstdlib>
+
+extern "C" {
+
+void *Dummy_New(tInfos *, const char *, int tireNo, int side, int twin)
+{
+    auto *head = static_cast<tTireHead *>(std::calloc(1, sizeof(tTireHead)));
+    if (head == nullptr)
+        return nullptr;
+    head->TireNo = tireNo;
+    head->Side = side;
+    head->Twin = twin;
+    head->KinRollRadius = 0.31;
+    head->Radial_Stiffness = 200000;
+    head->Radial_Damping = 2000;
+    head->FLoadMax = 6000;
+    head->NomWidth = 0.2;
+    head->NomRadius = 0.31;
+    head->RimRadius = 0.2;
+    return head;
+}
+
+int Dummy_Calc(void *, tTireIF *IF, double)
+{
+    IF->Frc_W[0] = IF->Frc_W[1] = 0;
+    IF->Trq_W[0] = IF->Trq_W[1] = IF->Trq_W[2] = 0;
+    IF->Slp = IF->Alpha = 0;
+    return 0;
+}
+
+void Dummy_Delete(void *inst)
+{
+    std::free(inst);
+}
+
+int Tire_Register_Dummy(void)
+{
+    tModelDescr d{};
+    d.VersionId = d.CompatVersionId = 1;
+    d.Tire.New = reinterpret_cast<tModelOp>(Dummy_New);
+    d.Tire.Calc = reinterpret_cast<tModelOp>(Dummy_Calc);
+    d.Tire.Delete = reinterpret_cast<tModelOp>(Dummy_Delete);
+    d.Tire.ParamsChanged = reinterpret_cast<tModelOp>(ParamsChanged_IgnoreCheck);
+    d.Tire.OwnRoadContact = 0;
+    return Model_RegisterKVT(ModelClass_Tire, "Dummy", &d);
+}
+
+} // extern "C"

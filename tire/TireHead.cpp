@@ -1,0 +1,198 @@
+// TireHead.cpp — the common header of the tire kind instances (size, radial stiffness, rolling
+// resistance) read from the tire parameter file, the shell's hooks, and the helpers the kinds share.
+#include "TireIF.h"
+#include "TirePriv.h"
+
+#include "Log.h"
+#include "ParamGet.h"
+
+#include <cstdio>
+#include <cstring>
+
+tTireShellHooks TireShellHooks;
+
+namespace vq::tire {
+
+namespace {
+bool blank(const char *s)
+{
+    for (; *s != '\0'; ++s)
+        if (*s != ' ' && *s != '\t')
+            return false;
+    return true;
+}
+} // namespace
+
+double KeyReader::req(const char *key)
+{
+    const char *v = iGetStrOpt(inf_, key, nullptr);
+    if (v == nullptr || blank(v))
+        ++errors_;
+    return iGetDbl(inf_, key);   // logs "No entry" / "No value" for the wrong ones
+}
+
+double KeyReader::opt(const char *key, double def)
+{
+    return iGetDblOpt(inf_, key, def);
+}
+
+const char *KeyReader::str(const char *key, const char *def)
+{
+    return iGetStrOpt(inf_, key, def);
+}
+
+void KeyReader::notNegative(const char *name, double v)
+{
+    if (v < 0) {
+        LogErrF(EC_Init, "%s: '%s' must be positive", label_.c_str(), name);
+        ++errors_;
+    }
+}
+
+void KeyReader::notZero(const char *name, double v)
+{
+    if (v == 0) {
+        LogErrF(EC_Init, "%s: '%s' isn't allowed to be zero", label_.c_str(), name);
+        ++errors_;
+    }
+}
+
+int parseTireFileIdent(const char *ident, std::string &kind, int &version)
+{
+    char name[128];
+    version = 0;
+    kind.clear();
+    int n = ident != nullptr ? std::sscanf(ident, "Velmotra-Tire-%127s %d", name, &version) : 0;
+    if (n < 1)
+        return 0;
+    kind = name;
+    if (n < 2)
+        version = 0;
+    return n;
+}
+
+bool mirrorForSide(const char *dataSide, int tireSide)
+{
+    if (dataSide == nullptr)
+        return false;
+    return (std::strcmp(dataSide, "left") == 0 && tireSide <= 0)
+        || (std::strcmp(dataSide, "right") == 0 && tireSide >= 0);
+}
+
+const char *tireNoStr(int tireNo)
+{
+    if (TireShellHooks.TireNoStr != nullptr)
+        return TireShellHooks.TireNoStr(tireNo);
+    static const char *const names[] = {"FL", "FR", "RL", "RR", "RL2", "RR2", "FL2", "FR2"};
+    int wheel = tireNo >= 20 ? tireNo - 20 : tireNo >= 10 ? tireNo - 10 : tireNo;
+    return wheel >= 0 && wheel < 8 ? names[wheel] : "";
+}
+
+std::string quantPrefix(const char *word, int tireNo, int twin)
+{
+    std::string p = word;
+    if (tireNo >= 20)
+        p += ".Tr2";
+    else if (tireNo >= 10)
+        p += ".Tr";
+    p += '.';
+    p += tireNoStr(tireNo);
+    if (twin)
+        p += ".Twin";
+    p += '.';
+    return p;
+}
+
+const char *infoFileName(tInfos *inf)
+{
+    const char *name = inf != nullptr ? InfoGetFilename(inf) : nullptr;
+    return name != nullptr ? name : "(unknown)";
+}
+
+} // namespace vq::tire
+
+using vq::tire::KeyReader;
+
+namespace {
+
+struct RollResistName {
+    const char *text;
+    int kind;
+    const char *olderFactorKey;
+};
+const RollResistName kRollResist[] = {
+    {"none", TireRollResist_None, nullptr},
+    {"TrqLoad", TireRollResist_TrqLoad, "RollResist.TrqLoad"},
+    {"TrqVelocity", TireRollResist_TrqVelocity, "RollResist.TrqVelocity"},
+    {"TrqLoadVel", TireRollResist_TrqLoadVel, nullptr},
+    {"FLoad", TireRollResist_FLoad, "RollResist.FLoad"},
+    {"FVelocity", TireRollResist_FVelocity, "RollResist.FVelocity"},
+};
+
+} // namespace
+
+extern "C" {
+
+void Tire_Head_Init(tTireHead *head)
+{
+    if (head == nullptr)
+        return;
+    if (head->RoadEval != nullptr && TireShellHooks.ReleaseHead != nullptr)
+        TireShellHooks.ReleaseHead(head);
+    std::memset(head, 0, sizeof(*head));
+    head->TireNo = -1;
+    head->KinRollRadius = 0.3;
+    head->Radial_Stiffness = 550000;
+    head->Radial_Damping = 8750;
+    head->FLoadMax = 6000;
+    head->NomWidth = 0.2;
+    head->NomRadius = 0.3;
+    head->RimRadius = 0.3 - 0.11;
+}
+
+int Tire_New_Head(tTireHead *head, tInfos *inf, int tireNo, int side, int twin)
+{
+    if (head == nullptr || inf == nullptr)
+        return -1;
+    iPreprocess_Entry(inf, "Radial.c", "Radial.Stiffness");
+    iPreprocess_Entry(inf, "Radial.k", "Radial.Damping");
+    iPreprocess_Entry(inf, "WheelCarrier", "Carrier");
+
+    KeyReader keys(inf, "");
+    head->TireNo = tireNo;
+    head->Side = side;
+    head->Twin = twin;
+    head->KinRollRadius = keys.opt("KinRollRadius", head->KinRollRadius);
+    head->Radial_Stiffness = keys.opt("Radial.Stiffness", head->Radial_Stiffness);
+    head->Radial_Damping = keys.opt("Radial.Damping", head->Radial_Damping);
+    head->FLoadMax = keys.opt("FLoadMax", head->FLoadMax);
+    head->NomWidth = keys.opt("NomWidth", head->NomWidth);
+    head->NomRadius = keys.opt("NomRadius", head->NomRadius);
+    head->RollResistFactor = 0;
+    double aspect = keys.opt("AspectRatio", -1);
+    double rimDefault = aspect > 0 ? head->NomRadius - aspect * head->NomWidth : head->RimRadius;
+    head->RimRadius = keys.opt("RimRadius", rimDefault);
+
+    const char *kindText = keys.str("RollResist.Kind", "");
+    head->RollResistKind = TireRollResist_None;
+    const RollResistName *found = nullptr;
+    for (const RollResistName &r : kRollResist)
+        if (std::strcmp(kindText, r.text) == 0)
+            found = &r;
+    if (found != nullptr) {
+        head->RollResistKind = found->kind;
+        if (found->olderFactorKey != nullptr) {
+            iPreprocess_Entry(inf, found->olderFactorKey, "RollResist.Factor");
+            head->RollResistFactor = keys.req("RollResist.Factor");
+        }
+    } else if (*kindText != '\0') {
+        LogErrF(EC_Init, "Unknown tire roll resist kind '%s' for key 'RollResist.Kind'", kindText);
+        keys.fail();
+    }
+
+    if (TireShellHooks.NewHead != nullptr && TireShellHooks.NewHead(head, inf) < 0)
+        keys.fail();
+    return keys.errors() > 0 ? -1 : 0;
+}
+
+} // extern "C"

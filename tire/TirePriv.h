@@ -1,0 +1,52 @@
+// TirePriv.h — helpers shared by the tire kinds: a key reader that counts the wrong keys of one
+// New itself, the FileIdent parser, the mirror decision for data of the other side and the
+// quantity prefix of a tire.
+#pragma once
+
+#include <string>
+
+#include "InfoUtils.h"
+
+namespace vq::tire {
+
+// Reads the keys of one parameter handle for one kind instance. Required keys that are missing or
+// empty are logged by the foundation getters; every wrong key counts here, so New decides from its
+// own count.
+class KeyReader {
+public:
+    KeyReader(tInfos *inf, std::string label) : inf_(inf), label_(std::move(label)) {}
+
+    double req(const char *key);
+    double opt(const char *key, double def);
+    const char *str(const char *key, const char *def);
+    // "'%s' must be positive" for a negative value, "'%s' isn't allowed to be zero" for zero;
+    // name is the key as the message shows it.
+    void notNegative(const char *name, double v);
+    void notZero(const char *name, double v);
+    void fail() { ++errors_; }
+    int errors() const { return errors_; }
+    const std::string &label() const { return label_; }
+    tInfos *inf() const { return inf_; }
+
+private:
+    tInfos *inf_;
+    std::string label_;
+    int errors_ = 0;
+};
+
+// "Velmotra-Tire-<kind> <version>": the number of fields read (0, 1 or 2); version 0 when absent.
+int parseTireFileIdent(const char *ident, std::string &kind, int &version);
+
+// Data made for one side ("left", "right") on a tire of the other side are mirrored.
+bool mirrorForSide(const char *dataSide, int tireSide);
+
+// "<word>.[Tr.|Tr2.]<position>[.Twin]." for a tire number.
+std::string quantPrefix(const char *word, int tireNo, int twin);
+
+// Position name of a tire number: the shell's when it registered one, else the car's wheel names.
+const char *tireNoStr(int tireNo);
+
+// The file name of a parameter handle for messages, "(unknown)" without one.
+const char *infoFileName(tInfos *inf);
+
+} // namespace vq::tire

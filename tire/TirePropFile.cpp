@@ -1,0 +1,305 @@
+// TirePropFile.cpp — reader of tire property files in the Adams format (file type tir): bracketed
+// sections, parenthesised subsections, key = value lines and tables headed by a name in braces
+// become keys of a parameter handle ("Vertical.FNOMIN"), so the Magic Formula kinds read the same
+// keys whether the coefficients stand in the tire parameter file or in a property file. Keys the
+// handle already holds keep their values.
+#include "Tire.h"
+
+#include "Log.h"
+#include "ParamGet.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+constexpr const char *kLabel = "MagicFormula";
+constexpr int kSectionCap = 65, kNameCap = 257, kValueMax = 127;
+
+struct SectionPrefix {
+    const char *section, *prefix;
+};
+const SectionPrefix kSections[] = {
+    {"MDI_HEADER", "MDI_Header"},
+    {"UNITS", "Units"},
+    {"MODEL", "Model"},
+    {"DIMENSION", "Dim"},
+    {"OPERATING_CONDITIONS", "OperCond"},
+    {"INERTIA", "Inertia"},
+    {"SHAPE", "Shape"},
+    {"VERTICAL", "Vertical"},
+    {"STRUCTURAL", "Structur"},
+    {"LONG_SLIP_RANGE", "Range"},
+    {"SLIP_ANGLE_RANGE", "Range"},
+    {"INCLINATION_ANGLE_RANGE", "Range"},
+    {"VERTICAL_FORCE_RANGE", "Range"},
+    {"INFLATION_PRESSURE_RANGE", "Range"},
+    {"SCALING_COEFFICIENTS", "Scale"},
+    {"LONGITUDINAL_COEFFICIENTS", "Long"},
+    {"OVERTURNING_COEFFICIENTS", "OverTurn"},
+    {"LATERAL_COEFFICIENTS", "Lat"},
+    {"ROLLING_COEFFICIENTS", "Roll"},
+    {"ALIGNING_COEFFICIENTS", "Align"},
+    {"TURNSLIP_COEFFICIENTS", "Turn"},
+    {"CONTACT_COEFFICIENTS", "Contact"},
+};
+
+const char *sectionPrefix(const char *section)
+{
+    for (const SectionPrefix &s : kSections)
+        if (std::strcmp(section, s.section) == 0)
+            return s.prefix;
+    return section;
+}
+
+bool isBlank(char c) { return c == ' ' || c == '\t'; }
+bool isSpaceOrEnd(char c) { return isBlank(c) || c == '\r' || c == '\n'; }
+
+std::string_view trim(std::string_view s)
+{
+    while (!s.empty() && isSpaceOrEnd(s.front()))
+        s.remove_prefix(1);
+    while (!s.empty() && isSpaceOrEnd(s.back()))
+        s.remove_suffix(1);
+    return s;
+}
+
+bool startsWith(std::string_view s, std::string_view p) { return s.substr(0, p.size()) == p; }
+
+// A line that continues an open table: quoted texts, numbers and nil entries.
+bool isTableLine(std::string_view s)
+{
+    const char c = s.front();
+    return c == '"' || c == '\'' || c == '.' || c == '+' || c == '-' || (c >= '0' && c <= '9')
+        || startsWith(s, "nil ") || startsWith(s, "NIL ") || startsWith(s, "nil\t") || startsWith(s, "NIL\t");
+}
+
+// The value after "=": a quoted text up to its closing quote, else the leading run of number
+// characters (units and "$" comments behind it are dropped).
+std::string parseValue(std::string_view rest)
+{
+    while (!rest.empty() && isBlank(rest.front()))
+        rest.remove_prefix(1);
+    std::string v;
+    if (!rest.empty() && (rest.front() == '\'' || rest.front() == '"')) {
+        const char quote = rest.front();
+        rest.remove_prefix(1);
+        v = rest.substr(0, rest.find(quote));
+    } else {
+        v = rest.substr(0, rest.find_first_not_of("+-.eE0123456789"));
+    }
+    if (v.size() > size_t(kValueMax))
+        v.resize(size_t(kValueMax));
+    return v;
+}
+
+// Owned line array in the null-terminated form the parameter functions take.
+struct LineArray {
+    std::vector<std::string> lines;
+    std::vector<char *> ptrs() const
+    {
+        std::vector<char *> p;
+        for (const std::string &l : lines)
+            p.push_back(const_cast<char *>(l.c_str()));
+        p.push_back(nullptr);
+        return p;
+    }
+};
+
+struct FreeDeleter {
+    void operator()(char *p) const { std::free(p); }
+};
+
+bool readLine(FILE *fp, std::string &line)
+{
+    line.clear();
+    int c;
+    while ((c = std::fgetc(fp)) != EOF) {
+        if (c == '\n')
+            return true;
+        line += char(c);
+    }
+    return !line.empty();
+}
+
+} // namespace
+
+extern "C" {
+
+void extract_name(char *out, int capacity, const char *text, int terminator)
+{
+    if (out == nullptr || capacity <= 0)
+        return;
+    out[0] = '\0';
+    if (text == nullptr)
+        return;
+    std::string name;
+    const char *p = text;
+    auto endsWord = [terminator](char c) {
+        return c == '\0' || isBlank(c) || c == '<' || c == '>' || c == '$' || c == terminator;
+    };
+    for (;;) {
+        while (isBlank(*p))
+            ++p;
+        if (*p == '\0' || *p == '$' || *p == terminator)
+            break;
+        if (*p == '<') {   // units in angle brackets are no part of a name
+            const char *close = std::strchr(p, '>');
+            p = close != nullptr ? close + 1 : p + std::strlen(p);
+            continue;
+        }
+        if (*p == '>') {
+            ++p;
+            continue;
+        }
+        const char *start = p;
+        while (!endsWord(*p))
+            ++p;
+        if (!name.empty())
+            name += ',';
+        name.append(start, size_t(p - start));
+        if (terminator != '}')
+            break;
+    }
+    std::strncpy(out, name.c_str(), size_t(capacity) - 1);
+    out[capacity - 1] = '\0';
+}
+
+char *make_key(const char *section, const char *subsection, const char *name)
+{
+    std::string key;
+    auto add = [&key](const char *part) {
+        if (part == nullptr || *part == '\0')
+            return;
+        if (!key.empty())
+            key += '.';
+        key += part;
+    };
+    add(section != nullptr && *section != '\0' ? sectionPrefix(section) : nullptr);
+    add(subsection);
+    add(name);
+    return strdup(key.c_str());
+}
+
+void store_txt(tInfos *inf, const char *section, const char *subsection, const char *name, char **lines)
+{
+    std::unique_ptr<char, FreeDeleter> key(make_key(section, subsection, name));
+    if (!key || lines == nullptr)
+        return;
+    if (std::strcmp(key.get(), "MDI_Header.COMMENTS.comment_string") != 0) {
+        iSetTxtOpt(inf, key.get(), lines);
+        return;
+    }
+    LineArray unquoted;
+    for (char **l = lines; *l != nullptr; ++l) {
+        std::string_view s = *l;
+        if (s.size() >= 2 && s.front() == '\'' && s.back() == '\'')
+            s = s.substr(1, s.size() - 2);
+        unquoted.lines.emplace_back(s);
+    }
+    std::vector<char *> p = unquoted.ptrs();
+    iSetTxtOpt(inf, "Description", p.data());
+}
+
+int read_ndf_file(tInfos *inf, FILE *fp, const char *path)
+{
+    char section[kSectionCap] = "", subsection[kSectionCap] = "", name[kNameCap] = "";
+    bool tableOpen = false;
+    LineArray table;
+    auto closeTable = [&]() {
+        if (!tableOpen)
+            return;
+        std::vector<char *> p = table.ptrs();
+        store_txt(inf, section, subsection, name, p.data());
+        table.lines.clear();
+        tableOpen = false;
+    };
+
+    std::string raw;
+    for (int lineNo = 1; readLine(fp, raw); ++lineNo) {
+        // a NUL byte ends the line's text, as for every reader of text keys
+        std::string_view line = trim(std::string_view(raw.c_str()));
+        if (line.empty()) {
+            closeTable();
+            continue;
+        }
+        if (tableOpen) {
+            if (isTableLine(line)) {
+                table.lines.emplace_back(line);
+                continue;
+            }
+            closeTable();
+        }
+        const std::string text(line);
+        const char first = text.front();
+        if (std::strchr("!$#&>", first) != nullptr)
+            continue;
+        if (first == '[') {
+            extract_name(section, kSectionCap, text.c_str() + 1, ']');
+            subsection[0] = name[0] = '\0';
+            InfoAddLineBehind(inf, nullptr, "");
+        } else if (first == '(') {
+            extract_name(subsection, kSectionCap, text.c_str() + 1, ')');
+            name[0] = '\0';
+        } else if (first == '{') {
+            extract_name(name, kNameCap, text.c_str() + 1, '}');
+            tableOpen = true;
+        } else if (const size_t eq = text.find('='); eq != std::string::npos && eq > 0) {
+            extract_name(name, kNameCap, text.c_str(), '=');
+            std::unique_ptr<char, FreeDeleter> key(make_key(section, subsection, name));
+            if (name[0] != '\0' && key)
+                iSetStrOpt(inf, key.get(), parseValue(std::string_view(text).substr(eq + 1)).c_str());
+            else
+                LogWarnF(EC_General, "Tire %s: File %s: Syntax error in line %d\n", kLabel, path, lineNo);
+        } else {
+            LogWarnF(EC_General, "Tire %s: File %s: Syntax error in line %d\n", kLabel, path, lineNo);
+        }
+    }
+    closeTable();
+    InfoSetStrF(inf, "FileIdent", "Velmotra-%s-%s\t%d", "Tire", kLabel, 2);
+    return 0;
+}
+
+int Tire_MagicFormula_Adams2Inf(tInfos *inf, const char *path)
+{
+    if (inf == nullptr || path == nullptr)
+        return -1;
+    FILE *fp = std::fopen(path, "r");
+    if (fp == nullptr) {
+        LogErrF(EC_General, "Tire %s: File %s: %s", kLabel, path, std::strerror(errno));
+        return -1;
+    }
+    read_ndf_file(inf, fp, path);
+    std::fclose(fp);
+
+    const char *fileType = iGetStrOpt(inf, "MDI_Header.FILE_TYPE", "");
+    if (std::strcmp(fileType, "tir") != 0) {
+        LogErrF(EC_General, "Tire %s: Unsupported FILE_TYPE '%s'", kLabel, fileType);
+        return -1;
+    }
+    const char *fileVersion = iGetStrOpt(inf, "MDI_Header.FILE_VERSION", "");
+    const double version = std::strtod(fileVersion, nullptr);
+    if (!(version >= 2 && version < 4)) {
+        LogErrF(EC_General, "Tire %s: Unsupported FILE_VERSION '%s'", kLabel, fileVersion);
+        return -1;
+    }
+    const char *fileFormat = iGetStrOpt(inf, "MDI_Header.FILE_FORMAT", "");
+    if (std::strcmp(fileFormat, "ASCII") != 0) {
+        LogErrF(EC_General, "Tire %s: Unsupported FILE_FORMAT '%s'", kLabel, fileFormat);
+        return -1;
+    }
+    const char *propFormat = iGetStrOpt(inf, "Model.PROPERTY_FILE_FORMAT", "");
+    static const char *const formats[] = {"MF_05", "MF-TYRE", "USER", "MF-SWIFT"};
+    for (const char *f : formats)
+        if (std::strcmp(propFormat, f) == 0)
+            return 0;
+    LogErrF(EC_General, "Tire %s: Unsupported PROPERTY_FILE_FORMAT '%s'", kLabel, propFormat);
+    return -1;
+}
+
+} // extern "C"

@@ -1,0 +1,61 @@
+// TireTool.cpp — the stand-still slip model the tire kinds share: slips from velocity ratios while
+// the contact point moves, from integrated creep near stand-still (where the ratios blow up), and
+// the fade of the rolling-resistance torque at zero belt speed.
+#include "TireIF.h"
+
+#include "MathUtils.h"
+#include "ParamGet.h"
+
+#include <cmath>
+#include <cstdlib>
+
+extern "C" {
+
+tTireTool *TireTool_New(tInfos *inf)
+{
+    auto *tool = static_cast<tTireTool *>(std::calloc(1, sizeof(tTireTool)));
+    if (tool == nullptr)
+        return nullptr;
+    tool->vMax = iGetDblOpt(inf, "StandStill.vMax", 0.25);
+    if (!(tool->vMax >= 0.001))
+        tool->vMax = 0.001;
+    tool->vMaxInv = 1.0 / tool->vMax;
+    tool->cLong = iGetDblOpt(inf, "StandStill.cLong", 0.01);
+    if (!(tool->cLong >= 0.001))
+        tool->cLong = 0.001;
+    tool->cSide = iGetDblOpt(inf, "StandStill.cSide", 0.2);
+    if (!(tool->cSide >= 0.001))
+        tool->cSide = 0.001;
+    return tool;
+}
+
+void TireTool_Kin_Calc(tTireTool *tool, tTireIF *IF, double dt)
+{
+    const double vx = IF->P_v0_W[0], vy = IF->P_v0_W[1];
+    tool->dt = dt;
+    if (std::fabs(vx) > tool->vMax) {
+        tool->State = 0;
+        IF->Slp = (IF->vBelt - vx) / std::fabs(vx);
+        IF->Alpha = std::atan2(vy, std::fabs(vx));
+        tool->LongSlpInt = tool->SideSlpInt = 0;
+        return;
+    }
+    tool->State = 2;
+    const double w = (tool->vMax - std::fabs(vx)) * tool->vMaxInv;
+    tool->LongSlpInt += dt * (IF->vBelt - vx) * tool->cLong;
+    tool->SideSlpInt += tool->cSide * dt * vy;
+    IF->Slp = tool->LongSlpInt * w + (IF->vBelt - vx) * (1 - w) * tool->vMaxInv;
+    IF->Alpha = tool->SideSlpInt * w + std::atan2(vy, tool->vMax) * (1 - w);
+}
+
+void TireTool_Forces_Calc(tTireTool *, tTireIF *IF, double)
+{
+    IF->Trq_W[1] *= Fac4VelZero(IF->vBelt, 0.01);
+}
+
+void TireTool_Delete(tTireTool *tool)
+{
+    std::free(tool);
+}
+
+} // extern "C"
