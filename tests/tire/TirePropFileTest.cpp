@@ -1,0 +1,206 @@
+// TirePropFileTest.cpp — the reader of tire property files: keys from sections, subsections and
+// values with units and comments, tables, the header checks, keys of the tire parameter file that
+// win over the file, and broken or hostile files.
+#include "TireTestUtil.h"
+
+#include "ParamGet.h"
+#include "VqTestScratch.h"
+
+#include <fstream>
+
+using namespace tiretest;
+
+namespace {
+
+const char *const kHeader = "[MDI_HEADER]\n"
+                            "FILE_TYPE = 'tir'\n"
+                            "FILE_VERSION = 3.0\n"
+                            "FILE_FORMAT = 'ASCII'\n"
+                            "[MODEL]\n"
+                            "PROPERTY_FILE_FORMAT = 'USER'\n";
+
+class TirePropFile : public TireTest {
+protected:
+    std::string write(const std::string &text)
+    {
+        const std::string path = (vqtest::ScratchDir() / "t.tir").string();
+        std::ofstream(path, std::ios::binary) << text;
+        return path;
+    }
+    // The text value of a key, "<none>" when the key is missing.
+    std::string value(tInfos *inf, const char *key) { return iGetStrOpt(inf, key, "<none>"); }
+};
+
+TEST_F(TirePropFile, SectionsSubsectionsAndValuesBecomeKeys)
+{
+    Params p("Vertical.FNOMIN = 4100\n");   // the tire parameter file overrides the property file
+    const std::string path = write(std::string(kHeader)
+                                   + "$---------------------------------------------------------\n"
+                                     "[VERTICAL]\n"
+                                     "FNOMIN = 4000 $ nominal wheel load\n"
+                                     "VERTICAL_STIFFNESS   =  2.1e+5   $<N/m> stiffness\n"
+                                     "BREFF=8.4\n"
+                                     "\t  DREFF = -0.26\r\n"
+                                     "[LONG_SLIP_RANGE]\n"
+                                     "KPUMIN = -1.5\n"
+                                     "KPUMAX = 1.5\n"
+                                     "[SLIP_ANGLE_RANGE]\n"
+                                     "ALPMIN = -0.3\n"
+                                     "[UNITS]\n"
+                                     "LENGTH = meter\n"
+                                     "ANGLE = 'radians'\n"
+                                     "[OWN_SECTION]\n"
+                                     "(SUB)\n"
+                                     "X1 = 7\n"
+                                     "! comment\n"
+                                     "# comment\n");
+    ASSERT_EQ(Tire_MagicFormula_Adams2Inf(p, path.c_str()), 0) << testing::PrintToString(log.problems());
+    struct Case {
+        const char *key, *value;
+    } cases[] = {
+        {"Vertical.FNOMIN", "4100"},           {"Vertical.VERTICAL_STIFFNESS", "2.1e+5"},
+        {"Vertical.BREFF", "8.4"},             {"Vertical.DREFF", "-0.26"},
+        {"Range.KPUMIN", "-1.5"},              {"Range.KPUMAX", "1.5"},
+        {"Range.ALPMIN", "-0.3"},              {"Units.LENGTH", ""},
+        {"Units.ANGLE", "radians"},            {"OWN_SECTION.SUB.X1", "7"},
+        {"MDI_Header.FILE_VERSION", "3.0"},    {"Model.PROPERTY_FILE_FORMAT", "USER"},
+        {"FileIdent", "Velmotra-Tire-MagicFormula\t2"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(value(p, c.key), c.value) << c.key;
+    EXPECT_FALSE(log.has("Tire MagicFormula")) << testing::PrintToString(log.problems());
+}
+
+TEST_F(TirePropFile, TablesAreStoredAsTextKeys)
+{
+    Params p("");
+    const std::string path = write(std::string(kHeader)
+                                   + "[MDI_HEADER]\n"
+                                     "(COMMENTS)\n"
+                                     "{comment_string}\n"
+                                     "'Tire 205/55 R16'\n"
+                                     "'measured 2019'\n"
+                                     "[SHAPE]\n"
+                                     "{radial <m> width}\n"
+                                     " 1.0   0.0\n"
+                                     "-0.9   .5\n"
+                                     "nil   1\n"
+                                     "[VERTICAL]\n"
+                                     "{fz sa fy}\n"
+                                     "100 0.1 -200\n"
+                                     "FNOMIN = 4000\n");
+    ASSERT_EQ(Tire_MagicFormula_Adams2Inf(p, path.c_str()), 0);
+    struct Case {
+        const char *key;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"Description", {"Tire 205/55 R16", "measured 2019"}},
+        {"Shape.radial,width", {"1.0   0.0", "-0.9   .5", "nil   1"}},
+        {"Vertical.fz,sa,fy", {"100 0.1 -200"}},
+    };
+    for (const Case &c : cases) {
+        char **lines = iGetTxtOpt(p, c.key);
+        ASSERT_NE(lines, nullptr) << c.key;
+        std::vector<std::string> got;
+        for (char **l = lines; *l; ++l)
+            got.emplace_back(*l);
+        free(lines);
+        EXPECT_EQ(got, c.lines) << c.key;
+    }
+    EXPECT_EQ(value(p, "Vertical.FNOMIN"), "4000");   // the key line closed the table
+}
+
+TEST_F(TirePropFile, HeaderChecksRefuseOtherFiles)
+{
+    struct Case {
+        const char *from, *to, *error;
+    } cases[] = {
+        {"FILE_VERSION = 3.0", "FILE_VERSION = 2", nullptr},
+        {"FILE_VERSION = 3.0", "FILE_VERSION = 1.0", "Tire MagicFormula: Unsupported FILE_VERSION '1.0'"},
+        {"FILE_TYPE = 'tir'", "FILE_TYPE = 'tpf'", "Tire MagicFormula: Unsupported FILE_TYPE 'tpf'"},
+        {"FILE_FORMAT = 'ASCII'", "FILE_FORMAT = 'BINARY'", "Tire MagicFormula: Unsupported FILE_FORMAT 'BINARY'"},
+        {"'USER'", "'PAC89'", "Tire MagicFormula: Unsupported PROPERTY_FILE_FORMAT 'PAC89'"},
+        {"'USER'", "'MF-SWIFT'", nullptr},
+    };
+    for (const Case &c : cases) {
+        log.clear();
+        std::string text = kHeader;
+        text.replace(text.find(c.from), std::strlen(c.from), c.to);
+        Params p("");
+        EXPECT_EQ(Tire_MagicFormula_Adams2Inf(p, write(text).c_str()), c.error ? -1 : 0) << c.to;
+        if (c.error) {
+            EXPECT_TRUE(log.has(c.error, LogKind_Err)) << testing::PrintToString(log.problems());
+        }
+    }
+    Params p("");
+    EXPECT_EQ(Tire_MagicFormula_Adams2Inf(p, "/nonexistent/t.tir"), -1);
+    EXPECT_TRUE(log.has("Tire MagicFormula: File /nonexistent/t.tir: No such file or directory"));
+}
+
+TEST_F(TirePropFile, SyntaxErrorsWarnWithTheLineAndReadingGoesOn)
+{
+    Params p("");
+    const std::string path = write(std::string(kHeader) + "[VERTICAL]\nthis is no key\n= 3\nFNOMIN = 4000\n");
+    EXPECT_EQ(Tire_MagicFormula_Adams2Inf(p, path.c_str()), 0);
+    EXPECT_TRUE(log.has("Syntax error in line 8", LogKind_Warn));
+    EXPECT_TRUE(log.has("Syntax error in line 9", LogKind_Warn));
+    EXPECT_EQ(value(p, "Vertical.FNOMIN"), "4000");
+}
+
+TEST_F(TirePropFile, NamesAndKeys)
+{
+    struct Case {
+        const char *text;
+        int terminator, capacity;
+        const char *name;
+    } cases[] = {
+        {" VERTICAL ] $ comment", ']', 65, "VERTICAL"},
+        {"FNOMIN <N> = 4000", '=', 257, "FNOMIN"},
+        {"<N> FNOMIN = 4000", '=', 257, "FNOMIN"},
+        {"fz <N> sa fy}", '}', 257, "fz,sa,fy"},
+        {"LONG NAME here]", ']', 65, "LONG"},
+        {"ABCDEFGHIJ]", ']', 5, "ABCD"},
+        {"$only a comment", '=', 10, ""},
+        {"<unclosed unit", '=', 10, ""},
+    };
+    for (const Case &c : cases) {
+        char out[300];
+        extract_name(out, c.capacity, c.text, c.terminator);
+        EXPECT_STREQ(out, c.name) << c.text;
+    }
+    struct KeyCase {
+        const char *section, *subsection, *name, *key;
+    } keys[] = {
+        {"SCALING_COEFFICIENTS", "", "LFZO", "Scale.LFZO"},
+        {"MDI_HEADER", "COMMENTS", "x", "MDI_Header.COMMENTS.x"},
+        {"NEW_SECTION", "", "A", "NEW_SECTION.A"},
+        {"TURNSLIP_COEFFICIENTS", "", "", "Turn"},
+    };
+    for (const KeyCase &k : keys) {
+        char *key = make_key(k.section, k.subsection, k.name);
+        EXPECT_STREQ(key, k.key);
+        free(key);
+    }
+}
+
+// Truncated, binary and oversized files: no crash, the header checks decide.
+TEST_F(TirePropFile, BrokenFilesGiveAClearResult)
+{
+    const std::string full = std::string(kHeader) + "[VERTICAL]\n{a b}\n1 2\nFNOMIN = 4000\n";
+    for (size_t cut : {size_t(0), size_t(5), size_t(30), full.size() - 3}) {
+        Params p("");
+        int rc = Tire_MagicFormula_Adams2Inf(p, write(full.substr(0, cut)).c_str());
+        EXPECT_EQ(rc, cut < 120 ? -1 : 0) << cut;
+    }
+    std::string junk(4096, '\0');
+    for (size_t i = 0; i < junk.size(); ++i)
+        junk[i] = char((i * 7919) & 0xff);
+    Params pj("");
+    EXPECT_EQ(Tire_MagicFormula_Adams2Inf(pj, write(junk).c_str()), -1);
+    Params pl("");
+    std::string longLine = std::string(kHeader) + "[VERTICAL]\nFNOMIN = " + std::string(100000, '1') + "\n";
+    EXPECT_EQ(Tire_MagicFormula_Adams2Inf(pl, write(longLine).c_str()), 0);
+    EXPECT_EQ(value(pl, "Vertical.FNOMIN").size(), 127u);   // values are cut
+}
+
+} // namespace
