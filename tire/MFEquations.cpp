@@ -37,8 +37,8 @@ inline double mfArg(double B, double E, double x)
 // Combined-slip weighting: the cosine curve at x over its value at the shift, at least 1e-10.
 inline double weight(double B, double C, double E, double x, double shift)
 {
-    const double g = std::cos(C * mfArg(B, E, x)) / (std::cos(C * mfArg(B, E, shift)) + kEps);
-    return std::max(g, kMinWeight);
+    const double atShift = shift == 0 ? 1 : std::cos(C * mfArg(B, E, shift));
+    return std::max(std::cos(C * mfArg(B, E, x)) / (atShift + kEps), kMinWeight);
 }
 
 // Quantities of one evaluation that every part uses.
@@ -55,38 +55,52 @@ struct Lateral {
     double Fy0, SHy, SVy, By, Cy, Dy, Kya, muy;
 };
 
+// The camber-independent part of the lateral force: cornering stiffness and camber stiffness at
+// zero camber, and the turn-slip shift.
+struct LateralBase {
+    double Kya0, Kyg0, SHyp;
+};
+
+LateralBase lateralBase(const MFCoef &c, const Common &k)
+{
+    const double Fz = k.Fz, dfz = k.dfz, dpi = k.dpi;
+    LateralBase b{};
+    if (c.v61) {
+        b.Kya0 = c.PKY1 * k.Fz0p * (1 + c.PPY1 * dpi)
+               * std::sin(c.PKY4 * std::atan(Fz / (c.PKY2 * (1 + c.PPY2 * dpi) * k.Fz0p))) * k.z3 * c.LKY;
+        b.Kyg0 = Fz * (c.PKY6 + c.PKY7 * dfz) * (1 + c.PPY5 * dpi) * c.LKYC;
+    } else {
+        const double x = Fz / (c.PKY2 * k.Fz0p);
+        b.Kya0 = c.PKY1 * c.FNOMIN * (2 * x / (1 + x * x)) * k.z3 * c.LFZO * c.LKY;   // sin(2 atan x)
+        b.Kyg0 = c.PHY3 * b.Kya0 + Fz * (c.PVY3 + c.PVY4 * dfz);
+    }
+    if (c.mode == 5) {
+        const double CHyp = c.PHYP1, DHyp = c.PHYP2 + c.PHYP3 * dfz, EHyp = std::min(c.PHYP4, 1.0);
+        const double den = CHyp * DHyp * b.Kya0;
+        const double BHyp = den != 0 ? b.Kyg0 / nz(1 - k.epsG) / den : 0;
+        b.SHyp = DHyp * std::sin(CHyp * mfArg(BHyp, EHyp, c.R0 * k.phiF));
+    }
+    return b;
+}
+
 // Pure lateral slip at the camber g (already scaled, and for 6.1 the sine).
-Lateral pureLateral(const MFCoef &c, const Common &k, double g)
+Lateral pureLateral(const MFCoef &c, const Common &k, const LateralBase &b, double g)
 {
     const double Fz = k.Fz, dfz = k.dfz, dpi = k.dpi;
     Lateral r{};
-    double Kya, Kya0, Kyg0;
-    if (c.v61) {
-        const double pk = 1 + c.PPY1 * dpi, pk2 = 1 + c.PPY2 * dpi;
-        Kya0 = c.PKY1 * k.Fz0p * pk * std::sin(c.PKY4 * std::atan(Fz / (c.PKY2 * pk2 * k.Fz0p))) * k.z3 * c.LKY;
-        Kya = g == 0 ? Kya0
-                     : c.PKY1 * k.Fz0p * pk * (1 - c.PKY3 * std::fabs(g))
-                           * std::sin(c.PKY4 * std::atan(Fz / ((c.PKY2 + c.PKY5 * g * g) * pk2 * k.Fz0p))) * k.z3
-                           * c.LKY;
-        Kyg0 = Fz * (c.PKY6 + c.PKY7 * dfz) * (1 + c.PPY5 * dpi) * c.LKYC;
-    } else {
-        const double x = Fz / (c.PKY2 * k.Fz0p);
-        Kya0 = c.PKY1 * c.FNOMIN * (2 * x / (1 + x * x)) * k.z3 * c.LFZO * c.LKY;   // sin(2 atan x)
-        Kya = Kya0 * (1 - c.PKY3 * std::fabs(g));
-        Kyg0 = c.PHY3 * Kya0 + Fz * (c.PVY3 + c.PVY4 * dfz);
+    double Kya = b.Kya0;
+    if (g != 0) {
+        if (c.v61 && c.PKY5 != 0)
+            Kya = c.PKY1 * k.Fz0p * (1 + c.PPY1 * dpi) * (1 - c.PKY3 * std::fabs(g))
+                * std::sin(c.PKY4 * std::atan(Fz / ((c.PKY2 + c.PKY5 * g * g) * (1 + c.PPY2 * dpi) * k.Fz0p))) * k.z3
+                * c.LKY;
+        else
+            Kya = b.Kya0 * (1 - c.PKY3 * std::fabs(g));
     }
     const double SVyg = Fz * (c.PVY3 + c.PVY4 * dfz) * g * c.LKYC * k.LMUYp * k.z2;
     r.SVy = Fz * (c.PVY1 + c.PVY2 * dfz) * c.LVY * k.LMUYp * k.z2 + SVyg;
-
-    double z4 = 1;
-    if (c.mode == 5) {
-        const double CHyp = c.PHYP1, DHyp = c.PHYP2 + c.PHYP3 * dfz, EHyp = std::min(c.PHYP4, 1.0);
-        const double den = CHyp * DHyp * Kya0;
-        const double BHyp = den != 0 ? Kyg0 / nz(1 - k.epsG) / den : 0;
-        const double SHyp = DHyp * std::sin(CHyp * mfArg(BHyp, EHyp, c.R0 * k.phiF));
-        z4 = 1 + SHyp - SVyg / nz(Kya);
-    }
-    const double camberShift = c.v61 ? (Kyg0 * g - SVyg) / nz(Kya) : c.PHY3 * g;
+    const double z4 = c.mode == 5 ? 1 + b.SHyp - SVyg / nz(Kya) : 1;
+    const double camberShift = c.v61 ? (b.Kyg0 * g - SVyg) / nz(Kya) : c.PHY3 * g;
     r.SHy = (c.PHY1 + c.PHY2 * dfz) * c.LHY + camberShift * k.z0 + z4 - 1;
 
     const double ay = k.ta + r.SHy;
@@ -107,6 +121,15 @@ Lateral pureLateral(const MFCoef &c, const Common &k, double g)
 
 } // namespace
 
+void mfPrepare(MFCoef &c)
+{
+    c.invFz0 = 1 / c.FNOMIN;
+    c.invFz0p = 1 / (c.LFZO * c.FNOMIN);
+    c.invSinCrp = 1 / nz(std::sin(0.5 * M_PI * c.QDRP1));
+    c.invRollLONGVL = 1 / c.rollLONGVL;
+    c.rollPressPow = std::pow(c.rollPress, c.rollAlpha);
+}
+
 void mfEvaluate(const MFCoef &c, const MFInput &in, MFOutput &out)
 {
     out = MFOutput{};
@@ -117,11 +140,11 @@ void mfEvaluate(const MFCoef &c, const MFInput &in, MFOutput &out)
     Common k{};
     k.Fz = in.Fz;
     k.Fz0p = c.LFZO * Fz0;
-    k.dfz = (in.Fz - k.Fz0p) / k.Fz0p;
+    k.dfz = (in.Fz - k.Fz0p) * c.invFz0p;
     k.dpi = c.v61 ? in.dpi : 0;
     k.kappa = in.kappa;
     k.ta = std::tan(in.alpha);
-    k.cosa = std::cos(in.alpha);
+    k.cosa = 1 / std::sqrt(1 + k.ta * k.ta);   // |alpha| <= pi/2
     k.LMUXs = c.LMUX * in.muRatio;
     k.LMUYs = c.LMUY * in.muRatio;
     k.LMUXp = k.LMUXs;
@@ -178,8 +201,9 @@ void mfEvaluate(const MFCoef &c, const MFInput &in, MFOutput &out)
     Lateral lat{}, lat0{};
     double Gyk = 1;
     if (doLat) {
-        lat = pureLateral(c, k, gy);
-        lat0 = gy == 0 ? lat : pureLateral(c, k, 0);
+        const LateralBase base = lateralBase(c, k);
+        lat = pureLateral(c, k, base, gy);
+        lat0 = gy == 0 ? lat : pureLateral(c, k, base, 0);
         out.Fy = lat.Fy0;
         out.Kya = lat.Kya;
         out.Dy = lat.Dy;
@@ -203,14 +227,15 @@ void mfEvaluate(const MFCoef &c, const MFInput &in, MFOutput &out)
 
     // ---- aligning torque
     if (doLat) {
+        const double invLMUYs = 1 / k.LMUYs;
         const double SHt = c.QHZ1 + c.QHZ2 * dfz + (c.QHZ3 + c.QHZ4 * dfz) * gz;
         const double at = k.ta + SHt;
         const double ar = k.ta + lat.SHy + lat.SVy / nz(lat.Kya);
         const double Bt = (c.QBZ1 + c.QBZ2 * dfz + c.QBZ3 * dfz * dfz)
                         * (c.v61 ? 1 + c.QBZ5 * std::fabs(gz) + c.QBZ6 * gz * gz : 1 + c.QBZ4 * gz + c.QBZ5 * std::fabs(gz))
-                        * c.LKY / k.LMUYs;
+                        * c.LKY * invLMUYs;
         const double Ct = c.QCZ1;
-        double Dt = Fz * (R0 / Fz0) * (c.QDZ1 + c.QDZ2 * dfz) * c.LTR * k.z5;
+        double Dt = Fz * R0 * c.invFz0 * (c.QDZ1 + c.QDZ2 * dfz) * c.LTR * k.z5;
         if (c.v61)
             Dt *= (1 - c.PPZ1 * dpi) * (1 + c.QDZ3 * std::fabs(gz) + c.QDZ4 * gz * gz);
         else
@@ -218,7 +243,7 @@ void mfEvaluate(const MFCoef &c, const MFInput &in, MFOutput &out)
         const double Et = std::min((c.QEZ1 + c.QEZ2 * dfz + c.QEZ3 * dfz * dfz)
                                        * (1 + (c.QEZ4 + c.QEZ5 * gz) * k2Pi * std::atan(Bt * Ct * at)),
                                    1.0);
-        const double Br = (c.QBZ9 * c.LKY / k.LMUYs + c.QBZ10 * lat.By * lat.Cy) * k.z6;
+        const double Br = (c.QBZ9 * c.LKY * invLMUYs + c.QBZ10 * lat.By * lat.Cy) * k.z6;
         const double camberDr = c.v61 ? ((c.QDZ8 + c.QDZ9 * dfz) * (1 + c.PPZ2 * dpi) + (c.QDZ10 + c.QDZ11 * dfz) * std::fabs(gz))
                                             * gz * c.LKZC
                                       : (c.QDZ8 + c.QDZ9 * dfz) * gz;
@@ -226,9 +251,9 @@ void mfEvaluate(const MFCoef &c, const MFInput &in, MFOutput &out)
         // residual spin moment of turn slip and its shape
         double z7 = 1, z8 = 1;
         if (turn) {
-            out.MzphiInf = std::max(c.QCRP1 * std::fabs(lat.muy) * R0 * Fz * std::sqrt(Fz / k.Fz0p) * c.LMP, kMinWeight);
+            out.MzphiInf = std::max(c.QCRP1 * std::fabs(lat.muy) * R0 * Fz * std::sqrt(Fz * c.invFz0p) * c.LMP, kMinWeight);
             const double Crp = c.QDRP1, Erp = std::min(c.QDRP2, 1.0);
-            const double Drp0 = out.MzphiInf / nz(std::sin(0.5 * M_PI * Crp));
+            const double Drp0 = out.MzphiInf * c.invSinCrp;
             double Kzg0 = Fz * R0 * (c.QDZ8 + c.QDZ9 * dfz);
             if (c.v61)
                 Kzg0 *= (1 + c.PPZ2 * dpi) * c.LKZC;
@@ -248,7 +273,7 @@ void mfEvaluate(const MFCoef &c, const MFInput &in, MFOutput &out)
             const double areq = std::sqrt(ar * ar + kk) * sgn(ar);
             const double t = Dt * std::cos(Ct * mfArg(Bt, Et, ateq)) * k.cosa;
             const double Mzr = Dr * std::cos(Cr * std::atan(Br * areq));
-            const double s = R0 * (c.SSZ1 + c.SSZ2 * (out.Fy / k.Fz0p) + (c.SSZ3 + c.SSZ4 * dfz) * gz) * c.LS;
+            const double s = R0 * (c.SSZ1 + c.SSZ2 * (out.Fy * c.invFz0p) + (c.SSZ3 + c.SSZ4 * dfz) * gz) * c.LS;
             out.Mz = -t * Gyk * lat0.Fy0 + Mzr + s * out.Fx;
         } else {
             const double t0 = Dt * std::cos(Ct * mfArg(Bt, Et, at)) * k.cosa;
@@ -256,7 +281,7 @@ void mfEvaluate(const MFCoef &c, const MFInput &in, MFOutput &out)
         }
 
         // ---- overturning torque
-        const double g = in.gamma, fy = out.Fy / Fz0, fz = Fz / Fz0;
+        const double g = in.gamma, fy = out.Fy * c.invFz0, fz = Fz * c.invFz0;
         double mx = c.QSX1 * c.LVMX - c.QSX2 * g + c.QSX3 * fy;
         if (c.v61) {
             const double a6 = std::atan(c.QSX6 * fz);
@@ -273,17 +298,17 @@ void mfEvaluate(const MFCoef &c, const MFInput &in, MFOutput &out)
     if (doLong) {
         if (c.rollLaw == 2) {
             const double V = 3.6 * std::fabs(in.vBelt);
-            out.My = std::fabs((c.rollA + c.rollB * V + c.rollC * V * V) * std::pow(c.rollPress, c.rollAlpha)
+            out.My = std::fabs((c.rollA + c.rollB * V + c.rollC * V * V) * c.rollPressPow
                                * std::pow(Fz, c.rollBeta))
                    * in.rLoaded;
         } else if (c.rollLaw == 1) {
             out.My = (out.Kxk * SHx + SVx) * R0;
         } else {
-            const double vr = in.Vx / c.rollLONGVL, vr2 = vr * vr;
-            const double base = c.QSY1 + c.QSY2 * out.Fx0 / Fz0 + c.QSY3 * std::fabs(vr) + c.QSY4 * vr2 * vr2;
+            const double vr = in.Vx * c.invRollLONGVL, vr2 = vr * vr, fz = Fz * c.invFz0;
+            const double base = c.QSY1 + c.QSY2 * out.Fx0 * c.invFz0 + c.QSY3 * std::fabs(vr) + c.QSY4 * vr2 * vr2;
             if (c.v61)
-                out.My = (base + (c.QSY5 + c.QSY6 * Fz / Fz0) * in.gamma * in.gamma) * std::pow(Fz / Fz0, c.QSY7)
-                       * std::pow(in.pRatio, c.QSY8) * R0 * Fz0 * c.LMY;
+                out.My = (base + (c.QSY5 + c.QSY6 * fz) * in.gamma * in.gamma) * std::pow(fz, c.QSY7) * in.pRatioPow
+                       * R0 * Fz0 * c.LMY;
             else
                 out.My = base * R0 * Fz * c.LMY;
         }

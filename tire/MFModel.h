@@ -55,7 +55,16 @@ struct MFCoef {
     // scaling
     double LFZO, LCX, LMUX, LEX, LKX, LHX, LVX, LCY, LMUY, LEY, LKY, LHY, LVY, LRES, LTR, LMX, LVMX, LMY;
     double LXAL, LYKA, LVYKA, LS, LSGKP, LSGAL, LGYR, LMP, LGAX, LGAY, LGAZ, LKYC, LKZC;
+
+    // derived once the keys are read (mfPrepare), so a step multiplies where it would divide
+    double invFz0, invFz0p;         // 1 / FNOMIN, 1 / (LFZO FNOMIN)
+    double invSinCrp;               // 1 / sin(pi/2 QDRP1), the turn-slip spin moment's peak factor
+    double invRollLONGVL;
+    double rollPressPow;            // rollPress^rollAlpha
 };
+
+// Fills the derived members of a coefficient record whose keys are read.
+void mfPrepare(MFCoef &c);
 
 // Inputs of one evaluation, already clamped to the ranges where they apply.
 struct MFInput {
@@ -69,6 +78,7 @@ struct MFInput {
     double Vx;            // m/s, contact-point speed
     double dpi;           // (p - p0) / p0
     double pRatio;        // p / p0
+    double pRatioPow;     // (p / p0)^QSY8
     double muRatio;       // road friction / muRoad
     double rLoaded;       // m
     double vBelt;         // m/s

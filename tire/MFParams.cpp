@@ -404,6 +404,7 @@ bool readMFParams(KeyReader &keys, MFCoef &c, int fitType, int tireNo)
                          tireNo, c.CAMMIN, c.CAMMAX);
         }
     }
+    mfPrepare(c);
     return keys.errors() == 0;
 }
 

@@ -35,6 +35,7 @@ struct MFTire {
     double kappaLag, alphaLag, phiLag, phiFLag, phiT;
     double Fx, Fy, Mx, My, Mz, Dx, Dy;
     double Kxk, Kya, Mzphi, MzphiInf;
+    double powPress, powValue;   // (p / p0)^QSY8 at the pressure powPress
 };
 
 // Holds the quantities of deleted instances, so the dictionary entries stay valid.
@@ -220,6 +221,11 @@ int MagicFormula_Calc(void *inst, tTireIF *IF, double dt)
         const double p0 = c.NOMPRES * kPa2Bar;
         in.dpi = (p - p0) / p0;
         in.pRatio = p / p0;
+        if (p != t->powPress) {   // the pressure rarely changes; pow is dear
+            t->powPress = p;
+            t->powValue = std::pow(in.pRatio, c.QSY8);
+        }
+        in.pRatioPow = t->powValue;
         t->cz = c.VERTICAL_STIFFNESS * (1 + c.PFZ1 * in.dpi);
         Rfree = R0 * (c.Q_RE0 + c.Q_V1 * sq(R0 * Omega / c.LONGVL));
         const double rho = Rfree - IF->rLoaded;

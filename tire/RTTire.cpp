@@ -101,18 +101,18 @@ inline double evalMap(const RTTire *t, int slot, double fz, double slip)
     return Sp2DEval_f(static_cast<const tSpline2D_f *>(t->map[slot]), fz, slip);
 }
 
-// Combined slip magnitude s and direction p of a slip angle and a longitudinal slip.
+// Combined slip magnitude s and the cosine and sine of its direction p = asin(sin|angle| / s),
+// p mirrored to pi - p for negative slip.
 struct Combined {
-    double s, p;
+    double s, cosp, sinp;
 };
 inline Combined combine(double angle, double slp)
 {
-    const double sa = std::sin(std::fabs(angle));
-    const double s = std::clamp(std::hypot(sa, slp * std::cos(std::fabs(angle))), 1e-8, 1.0);
-    double p = std::asin(std::clamp(sa / s, -1.0, 1.0));
-    if (slp < 0)
-        p = M_PI - p;
-    return {s, p};
+    const double sa = std::sin(std::fabs(angle)), sl = slp * std::cos(std::fabs(angle));
+    const double s = std::clamp(std::sqrt(sa * sa + sl * sl), 1e-8, 1.0);
+    const double sinp = std::clamp(sa / s, -1.0, 1.0);
+    const double cosp = std::sqrt(1 - sinp * sinp);
+    return {s, slp < 0 ? -cosp : cosp, sinp};
 }
 
 inline double atanApprox(double x)
@@ -377,7 +377,7 @@ int Tire_RT_Calc(void *inst, tTireIF *IF, double dt)
         F0 = v * evalMap(t, SlotDrive, fz, K);
     else
         F0 = -v * evalMap(t, SlotBrake, fz, -K);
-    const double fx = std::cos(c.p) * t->longStiff * F0;
+    const double fx = c.cosp * t->longStiff * F0;
 
     // Lateral
     double a2 = a1;
@@ -388,7 +388,7 @@ int Tire_RT_Calc(void *inst, tTireIF *IF, double dt)
     const double Ky = sgnMirror * w * std::asin(c.s);
     const bool latPositive = (spline ? IF->Alpha : a2) >= 0;
     F0 = v * evalMap(t, SlotLat, fz, latPositive ? Ky : -Ky);
-    const double fy = sgnMirror * (t->camberFy * IF->InclinAngle - t->sideStiff * std::sin(c.p) * F0 + t->fyOffset);
+    const double fy = sgnMirror * (t->camberFy * IF->InclinAngle - t->sideStiff * c.sinp * F0 + t->fyOffset);
 
     // Aligning
     double a3 = a2, Kz = Ky;
@@ -399,7 +399,7 @@ int Tire_RT_Calc(void *inst, tTireIF *IF, double dt)
     }
     const bool alignPositive = (spline ? IF->Alpha : a3) >= 0;
     const double M0 = v * evalMap(t, SlotAlign, fz, alignPositive ? Kz : -Kz);
-    double mz = M0 * std::sin(c.p) * t->alignStiff + t->camberMz * IF->InclinAngle + t->mzOffset;
+    double mz = M0 * c.sinp * t->alignStiff + t->camberMz * IF->InclinAngle + t->mzOffset;
 
     // Turn slip: the turn-slip torque builds up over the relaxation length, damped at stand-still
     if (t->turnSlipOn) {
