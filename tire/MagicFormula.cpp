@@ -7,7 +7,6 @@
 
 #include "DataDict.h"
 #include "Log.h"
-#include "ModelManager.h"
 #include "ParamGet.h"
 #include "PathUtils.h"
 
@@ -91,20 +90,6 @@ double relax(const MFCoef &c, double x, double &lag, double s, double avx, doubl
     return lag;
 }
 
-int registerMF(const char *name, int version, int lowest, void *(*newFunc)(tInfos *, const char *, int, int, int))
-{
-    tModelDescr d{};
-    d.VersionId = version;
-    d.CompatVersionId = lowest;
-    d.Tire.New = reinterpret_cast<tModelOp>(newFunc);
-    d.Tire.Calc = reinterpret_cast<tModelOp>(MagicFormula_Calc);
-    d.Tire.Delete = reinterpret_cast<tModelOp>(MagicFormula_Delete);
-    d.Tire.DeclQuants = reinterpret_cast<tModelOp>(MagicFormula_DeclQuants);
-    d.Tire.ParamsChanged = reinterpret_cast<tModelOp>(MagicFormula_ParamsChanged);
-    d.Tire.OwnRoadContact = 0;
-    return Model_RegisterKVT(ModelClass_Tire, name, &d);
-}
-
 } // namespace
 
 extern "C" {
@@ -138,9 +123,7 @@ void *MagicFormula_New(tInfos *inf, const char *dir, int tireNo, int side, int t
 
     const char *propFile = iGetStrOpt(inf, "AdamsPropertyFile", "");
     if (*propFile != '\0') {
-        std::string joined = PathJoin(2, dir != nullptr ? dir : "", propFile);
-        char *located = InfoLocateFile(joined.c_str(), 1);
-        t->propPath = located != nullptr ? located : strdup(joined.c_str());
+        t->propPath = locateTireDataFile(dir, propFile);
         if (t->propPath == nullptr)
             return nullptr;
         t->propModTime = PathModTime(t->propPath);
@@ -409,12 +392,14 @@ void Tire_MagicFormula_GetParams_VQ(void *inst, tMagicFormulaParams_VQ *params)
 
 int Tire_Register_MagicFormula_52(void)
 {
-    return registerMF("MF52", 3, 2, MagicFormula_New_52);
+    return registerTireKind("MF52", 3, 2, MagicFormula_New_52, MagicFormula_Calc, MagicFormula_Delete,
+                            MagicFormula_DeclQuants, reinterpret_cast<tModelOp>(MagicFormula_ParamsChanged));
 }
 
 int Tire_Register_MagicFormula_61(void)
 {
-    return registerMF("MF61", 1, 1, MagicFormula_New_61);
+    return registerTireKind("MF61", 1, 1, MagicFormula_New_61, MagicFormula_Calc, MagicFormula_Delete,
+                            MagicFormula_DeclQuants, reinterpret_cast<tModelOp>(MagicFormula_ParamsChanged));
 }
 
 } // extern "C"

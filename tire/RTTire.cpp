@@ -8,7 +8,6 @@
 #include "LinMap2D.h"
 #include "Log.h"
 #include "MathUtils.h"
-#include "ModelManager.h"
 #include "ParamGet.h"
 #include "PathUtils.h"
 #include "Spline2D.h"
@@ -325,9 +324,7 @@ void *Tire_RT_New(tInfos *inf, const char *dir, int tireNo, int side, int twin)
     const char *binName = iGetStr(inf, "BinFName");
     if (binName == nullptr)
         return nullptr;
-    std::string joined = PathJoin(2, dir != nullptr ? dir : "", binName);
-    char *located = InfoLocateFile(joined.c_str(), 1);
-    t->path = located != nullptr ? located : strdup(joined.c_str());
+    t->path = locateTireDataFile(dir, binName);
     if (t->path == nullptr)
         return nullptr;
     t->modTime = PathModTime(t->path);
@@ -493,14 +490,8 @@ int Tire_RT_ParamsChanged(void *inst)
 
 int Tire_Register_RTTire(void)
 {
-    tModelDescr d{};
-    d.VersionId = d.CompatVersionId = kKindVersion;
-    d.Tire.New = reinterpret_cast<tModelOp>(Tire_RT_New);
-    d.Tire.Calc = reinterpret_cast<tModelOp>(Tire_RT_Calc);
-    d.Tire.Delete = reinterpret_cast<tModelOp>(Tire_RT_Delete);
-    d.Tire.ParamsChanged = reinterpret_cast<tModelOp>(Tire_RT_ParamsChanged);
-    d.Tire.OwnRoadContact = 0;
-    return Model_RegisterKVT(ModelClass_Tire, "RTTire", &d);
+    return registerTireKind("RTTire", kKindVersion, kKindVersion, Tire_RT_New, Tire_RT_Calc, Tire_RT_Delete, nullptr,
+                            reinterpret_cast<tModelOp>(Tire_RT_ParamsChanged));
 }
 
 } // extern "C"

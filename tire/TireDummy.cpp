@@ -1,8 +1,8 @@
 // TireDummy.cpp — the kind "Dummy": a tire without grip for wheels without usable tire data; the
 // shell's vertical load still carries the wheel.
 #include "Tire.h"
+#include "TirePriv.h"
 
-#include "ModelManager.h"
 
 #include <cstdlib>
 
@@ -41,14 +41,8 @@ void Dummy_Delete(void *inst)
 
 int Tire_Register_Dummy(void)
 {
-    tModelDescr d{};
-    d.VersionId = d.CompatVersionId = 1;
-    d.Tire.New = reinterpret_cast<tModelOp>(Dummy_New);
-    d.Tire.Calc = reinterpret_cast<tModelOp>(Dummy_Calc);
-    d.Tire.Delete = reinterpret_cast<tModelOp>(Dummy_Delete);
-    d.Tire.ParamsChanged = reinterpret_cast<tModelOp>(ParamsChanged_IgnoreCheck);
-    d.Tire.OwnRoadContact = 0;
-    return Model_RegisterKVT(ModelClass_Tire, "Dummy", &d);
+    return vq::tire::registerTireKind("Dummy", 1, 1, Dummy_New, Dummy_Calc, Dummy_Delete, nullptr,
+                                      reinterpret_cast<tModelOp>(ParamsChanged_IgnoreCheck));
 }
 
 } // extern "C"

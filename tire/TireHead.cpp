@@ -5,9 +5,11 @@
 
 #include "Log.h"
 #include "ParamGet.h"
+#include "PathUtils.h"
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 tTireShellHooks TireShellHooks;
 
@@ -101,6 +103,28 @@ std::string quantPrefix(const char *word, int tireNo, int twin)
         p += ".Twin";
     p += '.';
     return p;
+}
+
+int registerTireKind(const char *name, int version, int lowest, tTireNewFunc newFunc, tTireCalcFunc calc,
+                     tTireDeleteFunc del, tTireDeclQuantsFunc declQuants, tModelOp paramsChanged)
+{
+    tModelDescr d{};
+    d.VersionId = version;
+    d.CompatVersionId = lowest;
+    d.Tire.New = reinterpret_cast<tModelOp>(newFunc);
+    d.Tire.Calc = reinterpret_cast<tModelOp>(calc);
+    d.Tire.Delete = reinterpret_cast<tModelOp>(del);
+    d.Tire.DeclQuants = reinterpret_cast<tModelOp>(declQuants);
+    d.Tire.ParamsChanged = paramsChanged;
+    d.Tire.OwnRoadContact = 0;
+    return Model_RegisterKVT(ModelClass_Tire, name, &d);
+}
+
+char *locateTireDataFile(const char *dir, const char *name)
+{
+    const std::string joined = PathJoin(2, dir != nullptr ? dir : "", name);
+    char *located = InfoLocateFile(joined.c_str(), 1);
+    return located != nullptr ? located : strdup(joined.c_str());
 }
 
 const char *infoFileName(tInfos *inf)

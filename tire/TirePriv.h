@@ -6,6 +6,8 @@
 #include <string>
 
 #include "InfoUtils.h"
+#include "ModelManager.h"
+#include "TireIF.h"
 
 namespace vq::tire {
 
@@ -45,6 +47,15 @@ std::string quantPrefix(const char *word, int tireNo, int twin);
 
 // Position name of a tire number: the shell's when it registered one, else the car's wheel names.
 const char *tireNoStr(int tireNo);
+
+// Registers a tire kind of the own-road-contact flag 0 with its operations (DeclQuants may be
+// null) and ParamsChanged; 0 or the registry's negative code.
+int registerTireKind(const char *name, int version, int lowest, tTireNewFunc newFunc, tTireCalcFunc calc,
+                     tTireDeleteFunc del, tTireDeclQuantsFunc declQuants, tModelOp paramsChanged);
+
+// A file named in a tire parameter file, relative to that file's directory, as found through the
+// parameter-file search path (or as joined when not found); owned by the caller (free()).
+char *locateTireDataFile(const char *dir, const char *name);
 
 // The file name of a parameter handle for messages, "(unknown)" without one.
 const char *infoFileName(tInfos *inf);
