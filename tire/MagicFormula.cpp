@@ -193,7 +193,8 @@ int MagicFormula_Calc(void *inst, tTireIF *IF, double dt)
     const double R0 = c.R0, Fz0 = c.FNOMIN, Omega = IF->Rim_rotv;
 
     MFInput in{};
-    in.muRatio = IF->muRoad / c.muRoad;
+    // a road without friction gives no grip; the trail and residual torque divide by the friction
+    in.muRatio = std::max(IF->muRoad / c.muRoad, 1e-6);
     in.pRatio = 1;
     double Rfree = R0;
     if (c.v61) {

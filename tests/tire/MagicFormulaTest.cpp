@@ -288,6 +288,13 @@ TEST_F(MagicFormula, HalfTheRoadFrictionHalvesThePeaks)
     EXPECT_NEAR(dx->GetFunc(dx->Var), dx1 / 2, 1e-3);   // quantities are stored in single precision
     EXPECT_NEAR(dy->GetFunc(dy->Var), dy1 / 2, 1e-3);
     EXPECT_GT(dx1, 3000);
+    // a road without friction: no grip, and no infinite trail either
+    for (double alpha : {0.0, 0.1}) {
+        tTireIF IF = steadyStep(t.p, State{20, alpha, 0, 4000, 0, 0, 0}, re);
+        EXPECT_NEAR(IF.Frc_W[0], 0, 1);
+        EXPECT_NEAR(IF.Frc_W[1], 0, 1);
+        EXPECT_TRUE(std::isfinite(IF.Trq_W[2])) << alpha;
+    }
 }
 
 TEST_F(MagicFormula, UseModeSelectsTheForces)
