@@ -42,6 +42,8 @@ void     SysBusyWait(void);
 void     SysSleep(double seconds);
 void     SysUSleep(unsigned long microseconds);
 double   SysGetTime(void);
+/* Seconds of a clock that never jumps (not wall-clock time): for intervals, time-outs and pacing. */
+double   SysGetMonotonicTime(void);
 unsigned SysGetUTime(void);
 unsigned SysGetDeltaUTime(unsigned *last);
 long     SysGetTime1970(void);

@@ -354,7 +354,7 @@ typedef struct tSimCoreSensorInst {
     unsigned NextCycle;
     unsigned DueCycle;
     unsigned StartCycle;
-    double StartTime;    // wall time the job was sent
+    double StartTime;    // monotonic time the job was sent, s
 } tSimCoreSensorInst;
 
 void SimCore_Anim_PublishMsg(int msgid, const void *data, int len);

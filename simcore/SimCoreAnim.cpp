@@ -340,7 +340,7 @@ void SimCore_Sensors_Restart(void)
 
 void SimCore_Sensors_JobStarted(tSimCoreSensorInst *s, int first, int second)
 {
-    s->StartTime = SysGetTime();
+    s->StartTime = SysGetMonotonicTime();
     s->StartCycle = SimCore.CycleNo;
     s->NextCycle = SimCore.CycleNo + (unsigned)first;
     s->DueCycle = SimCore.CycleNo + (unsigned)second;
@@ -437,7 +437,7 @@ void SimCore_Sensors_Sync(void (*processMessages)(void))
             break;
         // A result due now waits at most the timeout too: a silent program cannot stop the loop.
         if (due != nullptr && due->DueCycle <= SimCore.CycleNo &&
-            SysGetTime() - due->StartTime >= SimCore.SensorsTimeout) {
+            SysGetMonotonicTime() - due->StartTime >= SimCore.SensorsTimeout) {
             SimCore_Sensors_Disable(due, "Timeout");
             break;
         }

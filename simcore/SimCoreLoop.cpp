@@ -1,6 +1,7 @@
 // SimCoreLoop.cpp — the real-time main loop: one pass per cycle (wait, switch state, inputs, the
-// state's work, outputs, Zaf server, status messages), its pacing against the wall clock with a
-// signed time budget, and the accounting of the CPU time of every phase of a cycle.
+// state's work, outputs, Zaf server, status messages), its pacing against real time with a signed
+// time budget, and the accounting of the CPU time of every phase of a cycle. All of it reads the
+// monotonic clock: setting the system time must not stall or rush the loop.
 #include "SimCorePriv.h"
 
 #include "Zaf.h"
@@ -68,10 +69,10 @@ double stampCost()
     int saved = SimCore.TSActive;
     SimCore.TSActive = 1;
     for (int round = 0; round < 5; round++) {
-        double t0 = SysGetTime();
+        double t0 = SysGetMonotonicTime();
         for (int k = 0; k < 1000; k++)
             SimCore_TCPU_TakeTS(&scratch);
-        double t = (SysGetTime() - t0) / 1000.0;
+        double t = (SysGetMonotonicTime() - t0) / 1000.0;
         if (t >= 0.0 && t < best)
             best = t;
     }
@@ -97,7 +98,7 @@ extern "C" {
 
 void SimCore_Init_Loop(void)
 {
-    SimCore.TLoopStart = SimCore.TLoopLast = SysGetTime();
+    SimCore.TLoopStart = SimCore.TLoopLast = SysGetMonotonicTime();
     budget = 0.0;
     skippedCycles = 0;
     msNow = msNextDue = 0;
@@ -141,7 +142,7 @@ double SimCore_WaitForNextLoop(unsigned loopNo)
 {
     double d = activeStep;
     SimCore.TCPU.Cycle = (float)d;
-    double now = SysGetTime();
+    double now = SysGetMonotonicTime();
 
     double target;
     unsigned state = SimCore.State;
@@ -184,7 +185,7 @@ double SimCore_WaitForNextLoop(unsigned loopNo)
 void SimCore_TCPU_TakeTS(double *ts)
 {
     if (SimCore.TSActive)
-        *ts = SysGetTime();
+        *ts = SysGetMonotonicTime();
     if (ts == stamp(SCTS_CycleStart) && SimCore.State == SCState_Simulate && simCore.TStop >= 0.0 &&
         SimCore.Time >= simCore.TStop) {
         Log("Tstop=%gs reached, forcing end of simulation\n", simCore.TStop);
@@ -223,12 +224,12 @@ void SimCore_TCPU_StartStats(void)
 {
     std::fill(shareSum, shareSum + nShares, 0.0);
     nSummed = 0;
-    statsStart = statsStop = SysGetTime();
+    statsStart = statsStop = SysGetMonotonicTime();
 }
 
 void SimCore_TCPU_StopStats(void)
 {
-    statsStop = SysGetTime();
+    statsStop = SysGetMonotonicTime();
 }
 
 void SimCore_TCPU_LogStats(void)
@@ -266,7 +267,7 @@ void SimCore_TCPU_Log(void)
         c.Trailer * us, c.Brake * us, c.PowerTrain * us);
     Log("Sensors=%8.1fus  User=   %8.1fus  APoll=   %8.1fus  AEvalS=  %8.1fus\n", c.Sensors * us, c.User * us,
         c.ZafsPoll * us, c.ZafsEvalSend * us);
-    Log("Wait=   %8.1fus\n", (SysGetTime() - SimCore.TStamp[SCTS_ZafsEvalSend]) * us);
+    Log("Wait=   %8.1fus\n", (SysGetMonotonicTime() - SimCore.TStamp[SCTS_ZafsEvalSend]) * us);
 }
 
 void SimCore_SimLoad(void)
@@ -275,7 +276,7 @@ void SimCore_SimLoad(void)
         return;
     double until;
     if (SimCore.SimLoadMode == 1) {
-        until = SysGetTime() + SimCore.SimLoadTime / 1000.0;
+        until = SysGetMonotonicTime() + SimCore.SimLoadTime / 1000.0;
     } else {
         const tSimCoreTCPU &c = SimCore.TCPU;
         double previous = c.VehicleControl + c.Vehicle + c.Trailer + c.Brake + c.PowerTrain + c.Sensors +
@@ -283,7 +284,7 @@ void SimCore_SimLoad(void)
         until = SimCore.TStamp[SCTS_CycleStart] + SimCore.SimLoadTime / 1000.0 - previous;
     }
     double now;
-    while ((now = SysGetTime()) < until)
+    while ((now = SysGetMonotonicTime()) < until)
         SimCore_Delay_tmp += std::sin(now);
     if (SimCore.TSActive)
         SimCore.TStamp[SCTS_Traffic] = now;

@@ -464,10 +464,10 @@ int waitForPreviousRun()
 {
     auto busy = [] { return simCore_Busy(&SimCore.EndBusy) || simCore_DStore_Active(); };
     double limit = simCore.EndTimeLimit > 0.0 ? simCore.EndTimeLimit : 60.0;
-    double t0 = SysGetTime();
+    double t0 = SysGetMonotonicTime();
     bool told = false;
     while (busy()) {
-        double waited = SysGetTime() - t0;
+        double waited = SysGetMonotonicTime() - t0;
         if (waited > limit)
             break;
         if (!told && waited > 1.0) {
