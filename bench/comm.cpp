@@ -1,6 +1,8 @@
 // Speed of the Zaf server's per-cycle work: packing one data message of 2,000 subscribed
-// quantities (with the queue node it lives in) and a poll with no traffic.
+// quantities (with the queue node it lives in), a poll with no traffic, and one data period of
+// 1, 4 and 16 clients subscribed to the same 2,000 quantities over loopback (pack and send).
 #include "ZafServer.h"
+#include "ZafTestClient.h"
 #include "alloc_count.h"
 #include "common/ZafBrokerPort.h"
 
@@ -10,10 +12,14 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <poll.h>
+
 #include <atomic>
 #include <cstdlib>
+#include <memory>
 #include <new>
 #include <string>
+#include <thread>
 
 namespace {
 void BM_PackDataMessage2000(benchmark::State &state)
@@ -104,4 +110,81 @@ void BM_PollNoTraffic(benchmark::State &state)
     ZafsExit();
 }
 BENCHMARK(BM_PollNoTraffic)->Arg(0)->Arg(1)->Arg(10);
+
+// One data period in explicit-data mode: every client subscribed to the same 2,000 quantities of
+// mixed types gets its data message. The clients read their data on a thread of their own, as
+// front ends in other processes would.
+void BM_DataPeriodClients(benchmark::State &state)
+{
+    zaftest::useOwnBrokerPort();
+    ZafsInit(ZAF_MAX_CLIENTS, 0, 0xFFFFFFFFu, 1000);
+    ZafsSetOption(ZafOpt_CheckInterval, 0, 0);
+    static std::vector<double> d(800);
+    static std::vector<float> f(400);
+    static std::vector<int> i(400);
+    static std::vector<short> s(200);
+    static std::vector<unsigned char> c(200);
+    std::vector<std::string> names;
+    auto name = [&](const char *prefix, size_t k) { return names.emplace_back(prefix + std::to_string(k)).c_str(); };
+    for (size_t k = 0; k < d.size(); ++k)
+        (k % 4 == 0 ? ZafsDefDouble4 : ZafsDefDouble)(name("D", k), "", 0, &d[k]);
+    for (size_t k = 0; k < f.size(); ++k)
+        ZafsDefFloat(name("F", k), "", 0, &f[k]);
+    for (size_t k = 0; k < i.size(); ++k)
+        ZafsDefInt(name("I", k), "", 0, 0, &i[k]);
+    for (size_t k = 0; k < s.size(); ++k)
+        ZafsDefShort(name("S", k), "", 0, 0, &s[k]);
+    for (size_t k = 0; k < c.size(); ++k)
+        ZafsDefUChar(name("C", k), "", 0, 0, &c[k]);
+    ZafsReady();
+
+    std::atomic<bool> setUp{true};
+    const zaftest::Idle idle = [&] { if (setUp) ZafsPoll(ZafGetTime_s()); };
+    std::vector<std::unique_ptr<zaftest::Client>> clients;
+    for (int k = 0; k < state.range(0); ++k) {
+        auto cl = std::make_unique<zaftest::Client>(idle);
+        if (!cl->connect(htonl(INADDR_LOOPBACK), ntohs(zafs.AnchorAddr.sin_port)) || !cl->subscribe(names, 0)) {
+            state.SkipWithError("client set-up failed");
+            ZafsExit();
+            return;
+        }
+        clients.push_back(std::move(cl));
+    }
+    ZafsSetOption(ZafOpt_ExplicitData, 1, 0);
+    for (int t = 0; t < 10; ++t)
+        ZafsPoll(ZafGetTime_s());
+    setUp = false;
+
+    std::atomic<bool> stop{false};
+    std::atomic<long> received{0};
+    std::thread reader([&] {
+        std::vector<pollfd> fds;
+        for (auto &cl : clients)
+            fds.push_back({cl->dataSocket(), POLLIN, 0});
+        static uint8_t buf[65536];
+        while (!stop) {
+            if (poll(fds.data(), fds.size(), 20) <= 0)
+                continue;
+            for (pollfd &p : fds)
+                while (p.revents && recv(p.fd, buf, sizeof buf, MSG_DONTWAIT) > 0)
+                    ++received;
+        }
+    });
+
+    double t = 0;
+    const long before = benchAllocations.load();
+    for (auto _ : state) {
+        ZafsNewData(t += 0.001);
+        d[size_t(state.iterations()) % d.size()] += 1;
+    }
+    state.counters["clients"] = zafs.nClients();
+    state.counters["bytes"] = zafs.Clients.empty() ? 0 : zafs.Clients[0]->dataMsgSize;
+    state.counters["allocs_per_period"] = double(benchAllocations.load() - before) / double(state.iterations());
+    stop = true;
+    reader.join();
+    state.counters["received_share"] = double(received) / double(state.iterations() * state.range(0));
+    clients.clear();
+    ZafsExit();
+}
+BENCHMARK(BM_DataPeriodClients)->Arg(1)->Arg(4)->Arg(16)->UseRealTime();
 } // namespace

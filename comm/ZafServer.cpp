@@ -563,6 +563,7 @@ int _ZafsPoll(double appTime)
     if (!zafs.started)
         return 0;
     zafUpdateTime();
+    zafsNextSendRound();
     if (zafTime - zafs.ServerInfoTime >= 40000)
         zafsSendAnnounce();
     zafsForgetLastAppMsg();

@@ -4,6 +4,14 @@
 #include "ZafLib.h"
 
 #include <array>
+#include <memory>
+
+// The packed values of one subscription layout, shared by the clients subscribed to exactly the
+// same quantities in the same order: packed once per send round, copied into each client's message.
+struct ZafSharedPack {
+    std::vector<uint8_t> msg;   // a whole data message; the values from offset 24 on
+    uint32_t round = 0;         // send round in which msg was packed; 0 never
+};
 
 struct ZafClient {
     int cmdSock = -1;
@@ -36,6 +44,7 @@ struct ZafClient {
     tZafCmdReadBuf *cur = nullptr;
     tZafTcpBuf wbuf;
     uint32_t peerAddr = 0;   // network order, from the accepted connection
+    std::shared_ptr<ZafSharedPack> pack;   // with every client of the same subscription layout
 };
 
 struct ZafServer {
@@ -89,6 +98,8 @@ struct ZafServer {
     bool HaveBrokerDirs = false;
     int BrokerStatus = -1;
     int CheckBrokerStart = 0;
+    uint32_t SendRound = 0;   // counts the calls that may send data; values do not change within one
+
 
     int nClients() const { return int(Clients.size()); }
 };
@@ -115,6 +126,8 @@ int  zafsHandleReady(ZafClient *c, const uint8_t *msg, const char **reason);
 int  zafsHandleRepeat(ZafClient *c, const uint8_t *msg, const char **reason);
 int  zafsHandleDictAccept(ZafClient *c, const uint8_t *msg, const char **reason);
 int  zafsSendData(ZafClient *c);
+// Starts a send round: data packed during it may be shared by clients of the same layout.
+void zafsNextSendRound(void);
 int  zafsDataDue(ZafClient *c, double t, int force);
 void zafsApplyTiming(ZafClient *c);
 void zafsResetSubscription(ZafClient *c);

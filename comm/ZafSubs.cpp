@@ -12,6 +12,28 @@ constexpr int kMaxUdpMsg = 65507;   // largest IPv4 UDP payload
 
 void sendTimerFired(void *data) { zafsSendData(static_cast<ZafClient *>(data)); }
 
+bool sameLayout(const ZafClient &a, const ZafClient &b)
+{
+    if (a.dataMsgSize != b.dataMsgSize || a.subs.size() != b.subs.size())
+        return false;
+    for (size_t i = 0; i < a.subs.size(); ++i)
+        if (a.subs[i].entry != b.subs[i].entry || a.subs[i].transport != b.subs[i].transport)
+            return false;
+    return true;
+}
+
+// Joins the pack of another client with the same layout, or starts one of its own.
+void joinPack(ZafClient *c)
+{
+    for (auto &other : zafs.Clients) {
+        if (other.get() != c && other->pack && sameLayout(*other, *c)) {
+            c->pack = other->pack;
+            return;
+        }
+    }
+    c->pack = std::make_shared<ZafSharedPack>();
+}
+
 void startSendTimer(ZafClient *c)
 {
     zafSetupTimeout(&c->timeout, int(c->period * 1000), sendTimerFired, c);
@@ -302,7 +324,14 @@ void zafsResetSubscription(ZafClient *c)
     zafClearTimeout(&c->timeout);
     c->subs.clear();
     c->dataMsgSize = 0;
+    c->pack.reset();
     zafQueueExit(&c->queue);
+}
+
+void zafsNextSendRound(void)
+{
+    if (++zafs.SendRound == 0)
+        zafs.SendRound = 1;
 }
 
 int zafsHandleSubscribe(ZafClient *c, const uint8_t *msg, const char **reason)
@@ -355,6 +384,7 @@ int zafsHandleSubscribe(ZafClient *c, const uint8_t *msg, const char **reason)
         return -1;
     }
     c->dataMsgSize = size;
+    joinPack(c);
     c->subsNo = uint8_t(c->subsNo + 1);
     ZAF_DBG(ZafDbg_Subscribe, "ZAF: Client %u subscribes %u entries, period %g s", c->id, n, c->period);
 
@@ -454,7 +484,17 @@ int zafsSendData(ZafClient *c)
         zafPut16(m + 20, c->subsNo);
     }
     m[22] = m[23] = 0;
-    zafData2Msg(m, int(c->subs.size()), c->subs.data());
+    ZafSharedPack *pack = c->pack.get();
+    const size_t values = size_t(c->dataMsgSize) - 24;
+    if (pack && pack->round == zafs.SendRound && pack->msg.size() == size_t(c->dataMsgSize)) {
+        std::memcpy(m + 24, pack->msg.data() + 24, values);
+    } else {
+        zafData2Msg(m, int(c->subs.size()), c->subs.data());
+        if (pack && c->pack.use_count() > 1) {
+            pack->msg.assign(m, m + c->dataMsgSize);
+            pack->round = zafs.SendRound;
+        }
+    }
     if (zafWriteUdpMsg(c->dataSock, nullptr, m) < 0) {
         zafsDeleteClient(c, "data send failed");
         return -1;
@@ -492,6 +532,7 @@ int _ZafsNewData(double appTime)
     if (!zafs.ModeExplicitData)
         return 0;
     zafUpdateTime();
+    zafsNextSendRound();
     const double now = zafTime / 1000.0;
     for (int i = zafs.nClients() - 1; i >= 0; --i) {
         if (i >= zafs.nClients())
@@ -510,6 +551,7 @@ int _ZafsSendDataVec(int id, double)
         return ZafErr_IllClientIdx;
     if (zafs.ModeExplicitData || c->state != ZafSt_Ready || c->autoUpdate)
         return 0;
+    zafsNextSendRound();
     return zafsSendData(c) < 0 ? -1 : 0;
 }
 

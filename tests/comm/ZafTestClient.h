@@ -90,6 +90,7 @@ public:
     // Waits for the next data message; its values are then available.
     bool receiveData(int timeoutMs = 5000);
     uint32_t dataSeq() const { return dataSeq_; }
+    int dataSocket() const { return udp_; }   // for a reader on another thread after set-up
     const std::vector<uint8_t> &lastData() const { return data_; }
     std::vector<uint8_t> rawValue(const std::string &name) const;   // in the server's byte order
     double value(const std::string &name) const;

@@ -374,6 +374,59 @@ TEST(ZafServerLimits, RepeatResendsStoredMessagesOnly)
     EXPECT_FALSE(c.receiveData(100));
 }
 
+// Clients of the same subscription share one packed message, each with its own sequence numbers;
+// a client of another subscription keeps its own, and so does one that changes to another.
+TEST(ZafServerLimits, SameSubscriptionSharesItsPackedValuesNotItsHeader)
+{
+    ServerFixture server;
+    Small s;
+    s.define();
+    ZafsSetOption(ZafOpt_ExplicitData, 1, 0);
+    Client a(server.idle()), b(server.idle()), c(server.idle());
+    for (Client *cl : {&a, &b, &c})
+        ASSERT_TRUE(cl->connect(loopback(), server.port()));
+    ASSERT_TRUE(a.subscribe({"A.x", "A.y", "A.n"}, 0));
+    ASSERT_TRUE(b.subscribe({"A.n", "A.y", "A.x"}, 0, {}, 1, 100));
+    ASSERT_TRUE(c.subscribe({"A.x", "A.n"}, 0));
+    pollFor(10);
+    ASSERT_EQ(3, zafs.nClients());
+    EXPECT_EQ(zafs.Clients[0]->pack, zafs.Clients[1]->pack);
+    EXPECT_NE(zafs.Clients[0]->pack, zafs.Clients[2]->pack);
+
+    // Two sends per round without a poll between them: the second must not reuse the first's pack.
+    auto round = [&](int k) {
+        s.x = s.y = 0;
+        s.n = 0;
+        ZafsNewData(k);
+        s.x = k + 0.5;
+        s.y = k + 0.25;
+        s.n = 10 * k;
+        ZafsNewData(k + 0.5);
+        for (Client *cl : {&a, &b, &c}) {
+            ASSERT_TRUE(cl->receiveData());
+            EXPECT_EQ(k + 0.5, cl->value("A.x"));
+            EXPECT_EQ(10 * k, cl->value("A.n"));
+            if (cl->offsetOf("A.y") >= 0) {
+                EXPECT_FLOAT_EQ(float(k + 0.25), float(cl->value("A.y")));
+            }
+        }
+    };
+    for (int k = 1; k <= 3; ++k) {
+        SCOPED_TRACE(k);
+        round(k);
+        EXPECT_EQ(uint32_t(2 * k), a.dataSeq());
+        EXPECT_EQ(uint32_t(99 + 2 * k), b.dataSeq());
+        EXPECT_EQ(uint32_t(2 * k), c.dataSeq());
+    }
+    // b changes to c's subscription: it packs with c from now on, a alone.
+    ASSERT_TRUE(b.subscribe({"A.n", "A.x"}, 0));
+    pollFor(10);
+    EXPECT_EQ(zafs.Clients[1]->pack, zafs.Clients[2]->pack);
+    EXPECT_NE(zafs.Clients[0]->pack, zafs.Clients[1]->pack);
+    round(4);
+    EXPECT_EQ(-1, b.offsetOf("A.y"));
+}
+
 TEST(ZafServerLimits, TimingModes)
 {
     ServerFixture server;
