@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
@@ -18,6 +19,7 @@ extern char **environ;
 
 namespace {
 constexpr int kPathMax = 1024;
+constexpr int kBrokerStartMs = 1000;   // longest wait for a started broker to answer
 
 // The ")" that closes the "$(" group starting at p (nested groups included); the string's end when
 // the group is not closed.
@@ -117,6 +119,21 @@ std::string locateBroker()
     return found;
 }
 
+// Waits until a just started broker answers a version query, at most ms: it usually answers
+// within milliseconds, so a fixed pause of the whole time would only delay every start.
+void waitForBroker(int ms)
+{
+    const double end = ZafGetTime_ms() + ms;
+    for (double left = ms; left > 0; left = end - ZafGetTime_ms()) {
+        const int r = zafGetBrokerNumVer(zafs.BrokerSock, &zafs.BrokerName, int(std::min(left, 20.0)) + 1,
+                                         zafs.MsgBuf.data());
+        if (r > 0)
+            return;
+        if (r < 0)
+            ZafSleep_ms(5);
+    }
+}
+
 // Starts the broker executable directly (no shell) with the single argument "zafbrokerd".
 int startBroker(const std::string &path)
 {
@@ -150,13 +167,15 @@ int startBroker(const std::string &path)
         if (w < 0)
             return -1;
         if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
-            ZafSleep_ms(1000);
+            waitForBroker(kBrokerStartMs);
             zafs.BrokerStatus = 1;
         }
     } else {
-        ZafSleep_ms(1000);
+        waitForBroker(kBrokerStartMs);
+        // The daemon detaches at once; reap its first process, which ends right after that.
         int status = 0;
-        waitpid(pid, &status, WNOHANG);   // the daemon detaches at once; reap its first process
+        for (int i = 0; i < 50 && waitpid(pid, &status, WNOHANG) == 0; ++i)
+            ZafSleep_ms(1);
         zafs.BrokerStatus = 1;
     }
     return 0;

@@ -364,3 +364,17 @@ int  zafIdentNumVersion(const char *ident);
 int zafFileNumVersion(const char *path);
 // Whether path is a regular file that the user may execute.
 bool zafIsExecutableFile(const char *path);
+
+// ---- Allowed peers ------------------------------------------------------------------------------------
+
+// Hosts that may talk to a server or a broker: always the local host (its canonical name, every
+// loopback address and every own interface address), then the hosts a list names.
+struct tZafPeerList {
+    std::vector<uint32_t> addrs;   // network order, at most 32
+    bool everybody = false;        // the list held "*"
+    bool otherHosts = false;       // the list named a host besides the local one (or "*")
+};
+// Fills the list from localName and a ":"-separated list of host names or IPv4 addresses (null or
+// empty: the local host only); names that do not resolve are skipped with a log line.
+void zafResolvePeers(const char *localName, const char *text, tZafPeerList *out);
+bool zafPeerInList(const tZafPeerList &list, uint32_t ipNetOrder);

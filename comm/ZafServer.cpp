@@ -4,8 +4,6 @@
 #include "ZafServer.h"
 
 #include <arpa/inet.h>
-#include <ifaddrs.h>
-#include <netdb.h>
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <signal.h>
@@ -22,7 +20,6 @@
 ZafServer zafs;
 
 namespace {
-constexpr int kMaxAllowedPeers = 32;
 
 std::string addrText(uint32_t ipNet)
 {
@@ -54,26 +51,6 @@ void writeFinal(ZafClient *c, const void *msg)
         if (zafFlushTcpBuffer(c->cmdSock, &c->wbuf, 1) < 0)
             return;
     }
-}
-
-void addPeer(uint32_t ipNet)
-{
-    if (int(zafs.AllowedPeers.size()) >= kMaxAllowedPeers)
-        return;
-    if (std::find(zafs.AllowedPeers.begin(), zafs.AllowedPeers.end(), ipNet) == zafs.AllowedPeers.end())
-        zafs.AllowedPeers.push_back(ipNet);
-}
-
-bool resolveFirstIPv4(const char *name, uint32_t *ipNet)
-{
-    struct addrinfo hints {};
-    hints.ai_family = AF_INET;
-    struct addrinfo *res = nullptr;
-    if (getaddrinfo(name, nullptr, &hints, &res) != 0 || !res)
-        return false;
-    *ipNet = reinterpret_cast<const sockaddr_in *>(res->ai_addr)->sin_addr.s_addr;
-    freeaddrinfo(res);
-    return true;
 }
 
 void acceptOne()
@@ -396,50 +373,14 @@ bool zafsWriteMsg(ZafClient *c, const void *msg)
 
 void zafsSetAllowedPeers(const char *text)
 {
-    zafs.AllowedPeers.clear();
-    zafs.AllowEverybody = false;
-    // The local host is always allowed: its canonical name, localhost, and every own address.
-    uint32_t ip = 0;
-    if (zafs.AnchorHostname[0] && resolveFirstIPv4(zafs.AnchorHostname, &ip))
-        addPeer(ip);
-    addPeer(htonl(INADDR_LOOPBACK));
-    struct ifaddrs *ifs = nullptr;
-    if (getifaddrs(&ifs) == 0) {
-        for (struct ifaddrs *i = ifs; i; i = i->ifa_next)
-            if (i->ifa_addr && i->ifa_addr->sa_family == AF_INET)
-                addPeer(reinterpret_cast<const sockaddr_in *>(i->ifa_addr)->sin_addr.s_addr);
-        freeifaddrs(ifs);
-    }
-    if (!text)
-        return;
-    std::string list(text);
-    size_t start = 0;
-    while (start <= list.size()) {
-        size_t colon = list.find(':', start);
-        std::string name = list.substr(start, colon == std::string::npos ? std::string::npos : colon - start);
-        start = colon == std::string::npos ? list.size() + 1 : colon + 1;
-        if (name.empty())
-            continue;
-        if (name == "*") {
-            zafs.AllowEverybody = true;
-            continue;
-        }
-        if (resolveFirstIPv4(name.c_str(), &ip))
-            addPeer(ip);
-        else
-            zafErr(0, "Allowed peers: host '%s' not found, skipped", name.c_str());
-    }
+    zafResolvePeers(zafs.AnchorHostname, text, &zafs.AllowedPeers);
 }
 
 extern "C" {
 
 int ZafsPeerAllowed(uint32_t ipNet)
 {
-    if (zafs.AllowEverybody)
-        return 1;
-    if ((ntohl(ipNet) >> 24) == 127)
-        return 1;
-    return std::find(zafs.AllowedPeers.begin(), zafs.AllowedPeers.end(), ipNet) != zafs.AllowedPeers.end() ? 1 : 0;
+    return zafPeerInList(zafs.AllowedPeers, ipNet) ? 1 : 0;
 }
 
 int _ZafsClientAllowed(int id)

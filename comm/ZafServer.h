@@ -82,8 +82,7 @@ struct ZafServer {
     int CmdSockSendSize = 0;
     int DataSockSendSize = 0;
     int TcpBufMaxWrite = -1;
-    std::vector<uint32_t> AllowedPeers;   // network order; always holds the local host
-    bool AllowEverybody = false;
+    tZafPeerList AllowedPeers;   // always holds the local host
     int HandshakeTimeoutMs = 10000;
     const void *LastAppMsgData = nullptr;
     int LastAppMsgLen = 0;

@@ -5,11 +5,38 @@
 
 #include <sys/socket.h>
 
+#include <cstdlib>
 #include <ctime>
 
 namespace {
 bool fromLocalHost(const sockaddr_in &from) { return (ntohl(from.sin_addr.s_addr) >> 24) == 127; }
 } // namespace
+
+ZafBrokerCore::ZafBrokerCore()
+{
+    char *host = zafGetLocalHostname();
+    zafResolvePeers(host, nullptr, &allowed);
+    std::free(host);
+}
+
+// Registers or refreshes a server; a new one only while its host and the registry have room.
+void ZafBrokerCore::announce(const uint8_t *msg, int len, uint32_t ip, double now)
+{
+    if (len < 56 || size_t(len - 20) > maxBody)
+        return;
+    const std::pair<uint32_t, uint16_t> key{ip, zafGet16(msg + 32)};
+    auto it = servers.find(key);
+    if (it == servers.end()) {
+        size_t fromHost = 0;
+        for (const auto &entry : servers)
+            fromHost += entry.first.first == ip ? 1 : 0;
+        if (servers.size() >= maxServers || fromHost >= maxPerSource)
+            return;
+        it = servers.emplace(key, Server{}).first;
+    }
+    it->second.body.assign(msg + 20, msg + len);
+    it->second.lastSeen = now;
+}
 
 void ZafBrokerCore::reply(int sock, const sockaddr_in &to, const uint8_t *msg, int len)
 {
@@ -67,26 +94,17 @@ bool ZafBrokerCore::handle(int sock, const uint8_t *msg, int len, const sockaddr
 {
     if (startTime == 0)
         startTime = uint32_t(std::time(nullptr));
-    if (len < ZAF_HDR_SIZE || zafMsgLen(msg) != uint32_t(len))
+    if (len < ZAF_HDR_SIZE || zafMsgLen(msg) != uint32_t(len) || !zafPeerInList(allowed, from.sin_addr.s_addr))
         return true;
     const double now = ZafGetTime_s();
     expire(now);
     switch (zafMsgKind(msg)) {
     case ZafMsg_Announce:
-        if (len >= 56) {
-            uint32_t ip = 0;
-            std::memcpy(&ip, msg + 8, 4);
-            Server &s = servers[{ip ? ip : from.sin_addr.s_addr, zafGet16(msg + 32)}];
-            s.body.assign(msg + 20, msg + len);
-            s.lastSeen = now;
-        }
+        announce(msg, len, from.sin_addr.s_addr, now);
         break;
     case ZafMsg_Denounce:
-        if (len >= 20) {
-            uint32_t ip = 0;
-            std::memcpy(&ip, msg + 8, 4);
-            servers.erase({ip ? ip : from.sin_addr.s_addr, zafGet16(msg + 18)});
-        }
+        if (len >= 20)
+            servers.erase({from.sin_addr.s_addr, zafGet16(msg + 18)});
         break;
     case ZafMsg_BrokerQuery:
         answerQuery(sock, from, len == ZAF_HDR_SIZE ? ZafMsg_BrokerReply : ZafMsg_BrokerReply2);

@@ -1,6 +1,8 @@
 // The broker path: address and port from the environment, directory-list search and expansion,
 // idents in executables, starting our zafbrokerd stand-in (only from a regular executable file),
-// replacing an older broker, and announcements to a broker on another address.
+// replacing an older broker, announcements to a broker on another address, and the stand-in
+// daemon's own limits: allowed hosts, bounded registry, loopback binding and "-quit".
+#include "ZafBrokerCore.h"
 #include "ZafTestEnv.h"
 
 #include <gtest/gtest.h>
@@ -9,8 +11,10 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -237,6 +241,21 @@ TEST(ZafBroker, StartsOnlyRegularExecutableFiles)
     rmdir(dir.c_str());
 }
 
+// A started broker is waited for until it answers, but not for ever when it never does.
+TEST(ZafBroker, StartedBrokerThatNeverAnswersIsNotWaitedForForever)
+{
+    brokerPort();
+    const std::string dir = tempDir();
+    writeFile(dir + "/zafbrokerd", "#!/bin/sh\nexit 0\n", 0755);
+    EnvGuard env;
+    env.set("ZAFBROKER", (dir + "/zafbrokerd").c_str());
+    ASSERT_EQ(0, ZafsInit(10, 0, 0xFFFFFFFFu, 1000));
+    EXPECT_EQ(1, ZafsGetBrokerStatus(nullptr));
+    ZafsExit();
+    unlink((dir + "/zafbrokerd").c_str());
+    rmdir(dir.c_str());
+}
+
 TEST(ZafBroker, RunningBrokerOfOurVersionStays)
 {
     ServerFixture server;
@@ -300,4 +319,145 @@ TEST(ZafBroker, RemoteBrokerGetsAnnouncementsMarkedRemote)
     EXPECT_FALSE(receiveKind(remote, ZafMsg_Denounce, 500).empty());
     EXPECT_FALSE(receiveKind(remote, ZafMsg_Denounce, 500).empty());
     close(remote);
+}
+
+namespace {
+sockaddr_in hostAddr(const char *ip, uint16_t port)
+{
+    sockaddr_in a {};
+    a.sin_family = AF_INET;
+    inet_pton(AF_INET, ip, &a.sin_addr);
+    a.sin_port = htons(port);
+    return a;
+}
+
+// An announcement of a server listening on tcpPort, its status text padded to statusLen.
+std::vector<uint8_t> announcement(uint16_t tcpPort, size_t statusLen = 4)
+{
+    tZafServerInfo info;
+    info.Port = tcpPort;
+    std::strcpy(info.App, "Velmotra");
+    std::vector<uint8_t> m(20 + 36 + 1024 + statusLen + 64, 0);
+    int len = 20 + zafAnnounce2Msg(m.data() + 20, &info);
+    std::string status(statusLen, 's');
+    std::memcpy(m.data() + len - 1, status.c_str(), status.size() + 1);   // replaces the empty status
+    len += int(status.size());
+    len += zafTagAddStop(reinterpret_cast<char *>(m.data() + len));
+    zafPut16(m.data() + 16, 100);
+    zafSetHeader(m.data(), ZafMsg_Announce, uint32_t(len));
+    m.resize(size_t(len));
+    return m;
+}
+
+// Whether a UDP socket can be bound to that address and port (nobody holds it).
+bool canBind(const char *ip, uint16_t port)
+{
+    sockaddr_in a = hostAddr(ip, port);
+    int inUse = 0;
+    const int s = zafCreateUdpSocket(&a, nullptr, &inUse, 0);
+    if (s >= 0)
+        close(s);
+    return s >= 0;
+}
+
+// zafbrokerd in the foreground on its own port, with its environment; stopped by its id.
+struct Daemon {
+    pid_t pid = -1;
+    Daemon(uint16_t port, const char *allow)
+    {
+        pid = fork();
+        if (pid == 0) {
+            setenv("ZAFBROKERPORT", std::to_string(port).c_str(), 1);
+            if (allow)
+                setenv("ZAFALLOW", allow, 1);
+            else
+                unsetenv("ZAFALLOW");
+            execl(ZAFBROKERD_PATH, "zafbrokerd", "-f", static_cast<char *>(nullptr));
+            _exit(127);
+        }
+    }
+    ~Daemon()
+    {
+        if (pid > 0 && waitpid(pid, nullptr, WNOHANG) == 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+};
+
+int runQuit(uint16_t port)
+{
+    const pid_t pid = fork();
+    if (pid == 0) {
+        setenv("ZAFBROKERPORT", std::to_string(port).c_str(), 1);
+        execl(ZAFBROKERD_PATH, "zafbrokerd", "-quit", static_cast<char *>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+} // namespace
+
+// Hosts the broker was not told about get nothing; what it keeps is bounded per host, in total
+// and in the size of one announcement.
+TEST(ZafBroker, DaemonServesAllowedHostsWithinBoundedRoom)
+{
+    const int sock = zafCreateUdpSocket(nullptr, nullptr, nullptr, 0);
+    ASSERT_GE(sock, 0);
+    ZafBrokerCore core;
+    const std::vector<uint8_t> one = announcement(4000);
+    core.handle(sock, one.data(), int(one.size()), hostAddr("10.1.2.3", 5000));
+    EXPECT_EQ(0u, core.serverCount());
+    zafResolvePeers(nullptr, "10.1.2.3", &core.allowed);
+    core.handle(sock, one.data(), int(one.size()), hostAddr("10.1.2.3", 5000));
+    EXPECT_EQ(1u, core.serverCount());
+
+    core.maxServers = 40;
+    for (uint16_t port = 1; port <= 50; ++port) {
+        const std::vector<uint8_t> m = announcement(port);
+        core.handle(sock, m.data(), int(m.size()), hostAddr("127.0.0.1", 5000));
+    }
+    EXPECT_EQ(1u + core.maxPerSource, core.serverCount());
+    for (uint16_t port = 1; port <= 50; ++port) {
+        const std::vector<uint8_t> m = announcement(port);
+        core.handle(sock, m.data(), int(m.size()), hostAddr("127.0.0.2", 5000));
+    }
+    EXPECT_EQ(core.maxServers, core.serverCount());
+    // A known server may still refresh itself; an oversized announcement is not kept.
+    const std::vector<uint8_t> again = announcement(1, 255);
+    core.handle(sock, again.data(), int(again.size()), hostAddr("127.0.0.1", 5000));
+    EXPECT_EQ(core.maxServers, core.serverCount());
+
+    ZafBrokerCore fresh;
+    const std::vector<uint8_t> longest = announcement(7, 255), huge = announcement(8, 60000);
+    EXPECT_LE(longest.size() - 20, fresh.maxBody);
+    fresh.handle(sock, huge.data(), int(huge.size()), hostAddr("127.0.0.1", 5000));
+    EXPECT_EQ(0u, fresh.serverCount());
+    fresh.handle(sock, longest.data(), int(longest.size()), hostAddr("127.0.0.1", 5000));
+    EXPECT_EQ(1u, fresh.serverCount());
+    close(sock);
+}
+
+// The daemon listens on the loopback interface unless other hosts are allowed, and
+// "zafbrokerd -quit" ends it.
+TEST(ZafBroker, DaemonBindsLoopbackUnlessOtherHostsAreAllowedAndQuitsOnRequest)
+{
+    struct Case {
+        const char *allow;
+        bool everyInterface;
+    };
+    for (const Case &c : {Case{nullptr, false}, Case{"localhost", false}, Case{"10.1.2.3", true}, Case{"*", true}}) {
+        SCOPED_TRACE(c.allow ? c.allow : "(none)");
+        const uint16_t port = freePort(SOCK_DGRAM);
+        Daemon daemon(port, c.allow);
+        bool bound = false;
+        for (int i = 0; i < 200 && !(bound = !canBind("127.0.0.1", port)); ++i)
+            usleep(10000);
+        ASSERT_TRUE(bound);
+        EXPECT_EQ(c.everyInterface, !canBind("127.0.0.2", port));
+        EXPECT_EQ(0, runQuit(port));
+        EXPECT_TRUE(canBind("127.0.0.1", port));
+    }
+    EXPECT_EQ(1, runQuit(freePort(SOCK_DGRAM)));   // nobody to ask
 }
