@@ -180,6 +180,8 @@ int  ZafsSetInfo(const char *name, const char *description, const char *status);
 int  ZafsDisconnectClient(const char *reason, int id);
 int  ZafsDisconnect(const char *reason);
 int  ZafsClientStatus(int id);
+// Clients past the connection handshake (pending connections do not count).
+int  ZafsClientsUp(void);
 int  ZafsClientUp(int id);
 int  ZafsClientReady(int id);
 

@@ -123,6 +123,7 @@ int ZafsNewData(double appTime) { Locked l; return _ZafsNewData(appTime); }
 int ZafsSendDataVec(int id, double appTime) { Locked l; return _ZafsSendDataVec(id, appTime); }
 int ZafsDisconnectClient(const char *reason, int id) { Locked l; return _ZafsDisconnectClient(reason, id); }
 int ZafsClientStatus(int id) { Locked l; return _ZafsClientStatus(id); }
+int ZafsClientsUp(void) { Locked l; return _ZafsClientsUp(); }
 int ZafsClientAllowed(int id) { Locked l; return _ZafsClientAllowed(id); }
 int ZafsDictParkValues(void) { Locked l; return _ZafsDictParkValues(); }
 int ZafsDict2File(FILE *file) { Locked l; return _ZafsDict2File(file); }

@@ -629,6 +629,14 @@ int _ZafsClientStatus(int id)
     return c ? c->state : ZafErr_IllClientIdx;
 }
 
+int _ZafsClientsUp(void)
+{
+    int n = 0;
+    for (auto &c : zafs.Clients)
+        n += (c->state & ZAF_STATE_UP) ? 1 : 0;
+    return n;
+}
+
 int ZafsClientUp(int id)
 {
     ZafClient *c = zafsClientById(id);

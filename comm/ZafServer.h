@@ -159,6 +159,7 @@ int  _ZafsSetInfo(const char *name, const char *description, const char *status)
 int  zafSetServerInfo(const char *name, const char *description, const char *status);
 int  _ZafsDisconnectClient(const char *reason, int id);
 int  _ZafsClientStatus(int id);
+int  _ZafsClientsUp(void);
 int  _ZafsNewData(double appTime);
 int  _ZafsSendDataVec(int id, double appTime);
 int  _ZafsSetQuantUpdate(int id, int on);

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Optimised build of the benchmark programs, then runs each one (or those named as arguments).
+# Optimised build of the benchmark programs, then runs each one (or those named as arguments);
+# without arguments also the start-up benchmark (scripts/bench_startup.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
@@ -14,3 +15,7 @@ for n in "${names[@]}"; do
   echo "== $n"
   "$build/bench/$n"
 done
+if [ $# -eq 0 ]; then
+  echo "== start-up (scripts/bench_startup.sh)"
+  VQ_BENCH_BUILD_DIR="$build" scripts/bench_startup.sh
+fi

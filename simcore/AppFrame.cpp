@@ -191,7 +191,8 @@ void *App_TestRun_Start(void *)
     } else {
         int next = simCore_NextState();
         if (next == SCState_Start || next == SCState_StartWait) {
-            SimCore.AnimWaitUntil = SimCore.TimeWC + SimCore.AnimWait;
+            // The wait is for animation clients: without a connected client there is none to wait for.
+            SimCore.AnimWaitUntil = SimCore.TimeWC + (ZafsClientsUp() > 0 ? SimCore.AnimWait : 0.0);
             SimCore.AnimWait = SimCore.AnimWaitDefault;
             SimCore_State_Set(SCState_StartWaitAnim);
         }

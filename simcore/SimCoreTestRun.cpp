@@ -703,7 +703,9 @@ void SimCore_TestRun_Start_UpdateQuants(void)
 {
     if (!_SkipQuantAliases) {
         DDictReady();
-        SysUSleep(500000);
+        // Time for connected clients to take the new dictionary before data flows; none, no wait.
+        if (ZafsClientsUp() > 0)
+            SysUSleep(500000);
         ZafsPoll(SimCore.ZafTime);
         char **lines = SimCore.SimParam != nullptr ? iGetTxtOpt(SimCore.SimParam, "QuantAliases") : nullptr;
         for (char **l = lines; l != nullptr && *l != nullptr; l++) {

@@ -55,6 +55,31 @@ TEST_F(CoreRun, StartGivesUpOnStuckEndWorkAfterItsLimit)
     EXPECT_FALSE(has(log, "SIMULATE\tShort")) << log;
 }
 
+// The start waits for clients to take the new dictionary (0.5 s) and for animation clients
+// ("AnimWait") only while a Zaf client is connected; without one it goes straight on.
+TEST_F(CoreRun, StartWaitsForClientsOnlyWhileOneIsConnected)
+{
+    startUp();
+    double animWait[2] = {}, startTime[2] = {};
+    for (int withClient = 0; withClient < 2; withClient++) {
+        SCOPED_TRACE(withClient ? "with a client" : "without a client");
+        std::unique_ptr<zaftest::Client> client;
+        if (withClient) {
+            client = std::make_unique<zaftest::Client>([] { ZafsPoll(ZafGetTime_s()); });
+            ASSERT_TRUE(client->connect(zaftest::loopback(), ntohs(zafs.AnchorAddr.sin_port)));
+        }
+        double t0 = SysGetMonotonicTime();
+        start("Short");
+        ASSERT_TRUE(cycleUntilState(SCState_StartWaitAnim));
+        startTime[withClient] = SysGetMonotonicTime() - t0;
+        animWait[withClient] = SimCore.AnimWaitUntil - SimCore.TimeWC;
+        ASSERT_TRUE(cycleUntil([] { return SimCore.State == SCState_Idle && simCore_NextState() == SCState_Idle; }));
+    }
+    EXPECT_LE(animWait[0], 0.0);
+    EXPECT_GT(animWait[1], 0.1);
+    EXPECT_GE(startTime[1], 0.5);
+}
+
 struct ReloadCase {
     const char *name;
     const char *mode;
