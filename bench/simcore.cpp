@@ -44,7 +44,7 @@ struct Core {
         write(project / "Data/Config/SimParameters",
               "FileIdent = Velmotra-SimParameters 3\nSimParam.DeltaT = 0.001\n"
               "DStore.OutQuants = Time Time.WC Time.Global DeltaT DeltaTPeak SC.* TCPU.* Log.*\n");
-        write(project / "Data/Vehicle/Car", "FileIdent = Velmotra-Car 1\n");
+        write(project / "Data/Vehicle/Car", "FileIdent = Velmotra-Car 6\n");
         for (const char *name : {"Bench", "BenchStoreAll", "BenchStoreDefault"}) {
             std::string keys = "FileIdent = Velmotra-TestRun 6\nVehicle = Car\nDrivMan.nDMan = 1\n"
                                "DrivMan.0.TimeLimit = 100\n";

@@ -71,6 +71,7 @@ char rbufstatic[staticBufSize];
 
 struct LogState {
     RingBuf RBuf;
+    std::string firstError;   // text of the first error since the log opened or was reset
     std::vector<char> heapBuf;
     FILE *Logfp = nullptr;
     int Output2File = 0;
@@ -389,6 +390,11 @@ int problemLocked(int kind, int ec, const char *text)
     bool first = Log_nWarn + Log_nError == 0;
     if (asError) {
         Log_nError++;
+        if (S.firstError.empty()) {
+            S.firstError = text;
+            while (!S.firstError.empty() && S.firstError.back() == '\n')
+                S.firstError.pop_back();
+        }
         Log_TriggerSave = r.saveMode;
         S.TimeLimit = std::min(S.TimeLimit, S.StampTime + r.abortDelay);
         if (r.abortDelay <= 0)
@@ -861,6 +867,7 @@ void LogReset(void)
     S.TimeLimit = DBL_MAX;
     S.LastStampTime = -4.0;
     S.LastFlushTime = -0.2;
+    S.firstError.clear();
     Log_TriggerSave = 0;
     for (ErrClassRec &r : S.ErrClass) {
         r.action = r.defAction;
@@ -869,6 +876,12 @@ void LogReset(void)
         r.warnCount = 0;
         r.windowStart = 0;
     }
+}
+
+const char *LogFirstError(void)
+{
+    Guard lk(logLock);
+    return S.firstError.c_str();
 }
 
 int LogFlush(void)

@@ -73,6 +73,9 @@ int  LogUsage(const char *format, ...) VQ_PRINTF(1, 2);
 int  LogTimeStamp(void);
 int  LogPoll(double time);  /* 0: end the running test run, 1: go on */
 void LogReset(void);
+/* Text of the first error since the log was opened or reset ("" when none); valid until the next
+   log call. */
+const char *LogFirstError(void);
 int  LogFlush(void);
 void LogEmpty(void);
 int  LogProblemsAlsoToScreen(int flag);

@@ -26,6 +26,9 @@
 namespace {
 
 constexpr int kMsgBufSize = 16392;
+// Start code of a start whose objects were made but whose result storing could not begin: a
+// failure must never read as code 0.
+constexpr int kStartEndFailed = -31;
 
 struct StartStep {
     int code;
@@ -172,8 +175,10 @@ void *App_TestRun_Start(void *)
     int errors = Log_nError;
     int code = createObjects();
     bool failed = code != 0;
-    if (SimCore_TestRun_Start_End() < 0) {
+    if (simCore_TestRun_Start_End(failed) < 0) {
         failed = true;
+        if (code == 0)
+            code = kStartEndFailed;
     } else if (!failed) {
         SimCore.TestRunStarted = 1;
     }

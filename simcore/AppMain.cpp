@@ -214,7 +214,7 @@ int App_Main(int argc, char **argv)
 
     if (SimCore_Init() < 0 || Log_nError > baselineA) {
         if (SimCore.SingleRun) {
-            LogErrF(EC_General, "Start-up failed: exit code 1");
+            simCore_ReportExit1("Start-up failed");
             LogCleanup();
             ZafsExit();
             return 1;
@@ -255,7 +255,7 @@ int App_Main(int argc, char **argv)
     if (failed) {
         if (!SimCore.SingleRun)
             SimCore_MainThreadEmergency();
-        LogErrF(EC_General, "Start-up failed: exit code 1");
+        simCore_ReportExit1("Start-up failed");
         return App_ShutDownSequence(1);
     }
     SimCore_MainLoop();

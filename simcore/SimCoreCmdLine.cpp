@@ -1,6 +1,7 @@
 // SimCoreCmdLine.cpp — the core's command-line options: they set fields of the core records, of
 // AppStartInfo and of the thread-kind table; the information options print and end the program.
-// Arguments the core does not know are handed on to User_ScanCmdLine.
+// Arguments the core does not know are handed on to User_ScanCmdLine. An option without its value
+// or with a time value that is not a number ends the program with its usage and exit code 1.
 #include "SimCorePriv.h"
 
 #include "KVTDriver.h"
@@ -9,6 +10,9 @@
 #include "SysUtils.h"
 #include "VQThread.h"
 
+#include <cerrno>
+#include <cmath>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -86,6 +90,64 @@ void setPath(char **field, const char *value)
     *field = converted;
 }
 
+void printUsageLines()
+{
+    auto prio = [](int kind) { return VQTh_AttribGet(kind, VQThAttr_Priority); };
+    LogUsage(" -v               verbose mode\n");
+    LogUsage(" -screen          no logfile, write messages to screen\n");
+    LogUsage(" -logfile <fn>    use log file <fn> (messages are appended)\n");
+    LogUsage("\n");
+    LogUsage(" -nhs             do no special handling for signals\n");
+    LogUsage(" -sst             run simulation in a single thread\n");
+    LogUsage(" -dstore          store quantities\n");
+    LogUsage(" -mcbefore        model check (before static conditions)\n");
+    LogUsage(" -mcafter         model check (after static conditions)\n");
+    LogUsage(" -snapshot        take a snap shot\n");
+    LogUsage(" -timestat        time statistics\n");
+    LogUsage(" -bench /-Bench  benchmark Velmotra with the given testrun\n");
+    LogUsage(" -qbench/-qBench like -bench/-qbench, but simulation limited to 5s\n");
+    LogUsage("\n");
+    LogUsage(" -V               show compile information\n");
+    LogUsage(" -VD              show data dictionary entries\n");
+    LogUsage(" -arch            show SimCore architecture\n");
+    LogUsage(" -version         show SimCore version\n");
+    LogUsage("\n");
+    LogUsage(" -appdir <s>      set application directory (%s)\n", orEmpty(SimCore.AppDir));
+    LogUsage(" -data <s>        set data directory (%s)\n", orEmpty(SimCore.DataDir));
+    LogUsage(" -siminput <s>    set input dir (%s)\n", orEmpty(SimCore.InputDir));
+    LogUsage(" -simoutput <s>   set output dir (%s)\n", orEmpty(SimCore.OutputDir));
+    LogUsage(" -logdir <s>      set log dir (%s)\n", orEmpty(SimCore.LogDir));
+    LogUsage(" -project <s>     set project dir (%s)\n", orEmpty(SimCore.ProjectName));
+    LogUsage("\n");
+    LogUsage(" -logprio <n>     set priority of LogWriteThread  to n (%ld)\n", prio(VQThKind_Logging));
+    LogUsage(" -dstoreprio <n>  set priority of DataStoreThread to n (%ld)\n", prio(VQThKind_DStore));
+    LogUsage(" -smainprio <n>   set priority of MainThread to n (%ld)\n", prio(VQThKind_Main));
+    LogUsage(" -sstartprio <n>  set priority of TestRunStartThread to n (%ld)\n", prio(VQThKind_SimStart));
+    LogUsage(" -sendprio <n>    set priority of TestRunEndThread to n (%ld)\n", prio(VQThKind_SimStop));
+    LogUsage(" -driverprio <n>  set priority of KVTDriver threads to n (%d)\n", KVTDrv_Thread_Prio);
+    LogUsage(" -dstorebufsize <n>   set data storage buffer size to n kBytes\n");
+    LogUsage("\n");
+    LogUsage(" -taccel <fac>    time acceleration factor\n");
+    LogUsage(" -tstop <seconds> always stop simulation after T=<seconds>\n");
+    LogUsage("\n");
+    LogUsage("for debugging only:\n");
+    LogUsage(" -simload  <t>    force TCPU.Total to be t ms (busy waiting)\n");
+    LogUsage(" -simload +<t>    prolong TCPU.Total by t ms (busy waiting)\n");
+    LogUsage("\n");
+}
+
+// A number as a whole, NaN excluded; false for anything else.
+bool parseReal(const char *text, double *value)
+{
+    char *end = nullptr;
+    errno = 0;
+    double v = strtod(text, &end);
+    if (end == text || *end != '\0' || std::isnan(v))
+        return false;
+    *value = v;
+    return true;
+}
+
 // "-v" alone or followed by digits only.
 bool isVerbose(const std::string &a, int &level)
 {
@@ -140,7 +202,9 @@ char **SimCore_ScanCmdLine(int *argc, char **argv)
             needsValue = needsValue || a == name;
         int level = 0;
 
-        if (needsValue && hasValue) {
+        if (needsValue && !hasValue)
+            simCore_CmdLineError(args[0].c_str(), "Option '%s' needs a value", a.c_str());
+        if (needsValue) {
             const char *v = args[++i].c_str();
             if (a == "-appdir") setPath(&SimCore.AppDir, v);
             else if (a == "-data") setPath(&SimCore.DataDir, v);
@@ -162,8 +226,21 @@ char **SimCore_ScanCmdLine(int *argc, char **argv)
             else if (a == "-driverprio") VQTh_AttribSet(VQThKind_Driver, VQThAttr_Priority, strtol(v, nullptr, 10));
             else if (a == "-hostdir") simCore_SetStr(&SimCore.HostDir, v);
             else if (a == "-configext") simCore_SetStr(&SimCore.ConfigExt, v);
-            else if (a == "-taccel") SimCore.TAccel = strtod(v, nullptr);
-            else if (a == "-tstop") simCore.TStop = strtod(v, nullptr);
+            else if (a == "-taccel" || a == "-tstop") {
+                double x = 0.0;
+                if (!parseReal(v, &x))
+                    simCore_CmdLineError(args[0].c_str(), "Option '%s': '%s' is not a number", a.c_str(), v);
+                if (a == "-tstop") {
+                    simCore.TStop = x;
+                } else if (x > 0.0) {
+                    SimCore.TAccel = x;
+                } else {
+                    // No time passes at 0: the least factor that is still one, which starts paused.
+                    LogWarnF(EC_General, "Option '-taccel %s': the time acceleration must be above 0, 0.01 used "
+                             "(the test run starts paused)", v);
+                    SimCore.TAccel = 0.01;
+                }
+            }
             else if (a == "-simload") {
                 SimCore.SimLoadMode = v[0] == '+' ? 1 : 2;
                 SimCore.SimLoadTime = strtod(v, nullptr);
@@ -211,8 +288,10 @@ char **SimCore_ScanCmdLine(int *argc, char **argv)
             VQnext = 1;
         } else if (strcasecmp(a.c_str(), "-VQ80") == 0) {
             VQnext = VQnext2 = 1;
-        } else if (a == "-testrun" && hasValue) {
+        } else if (a == "-testrun") {
             // the following argument is handled as if "-testrun" were not there
+            if (!hasValue)
+                simCore_CmdLineError(args[0].c_str(), "Option '%s' needs a value", a.c_str());
         } else if (a == "-nhs" || a == "-nhfe") {
             AppStartInfo.NoSignalHandler = 1;
         } else if (a == "-st" || a == "-sst") {
@@ -249,51 +328,26 @@ char **SimCore_ScanCmdLine(int *argc, char **argv)
 
 void SimCore_PrintUsage(const char *)
 {
-    auto prio = [](int kind) { return VQTh_AttribGet(kind, VQThAttr_Priority); };
-    LogUsage(" -v               verbose mode\n");
-    LogUsage(" -screen          no logfile, write messages to screen\n");
-    LogUsage(" -logfile <fn>    use log file <fn> (messages are appended)\n");
-    LogUsage("\n");
-    LogUsage(" -nhs             do no special handling for signals\n");
-    LogUsage(" -sst             run simulation in a single thread\n");
-    LogUsage(" -dstore          store quantities\n");
-    LogUsage(" -mcbefore        model check (before static conditions)\n");
-    LogUsage(" -mcafter         model check (after static conditions)\n");
-    LogUsage(" -snapshot        take a snap shot\n");
-    LogUsage(" -timestat        time statistics\n");
-    LogUsage(" -bench /-Bench  benchmark Velmotra with the given testrun\n");
-    LogUsage(" -qbench/-qBench like -bench/-qbench, but simulation limited to 5s\n");
-    LogUsage("\n");
-    LogUsage(" -V               show compile information\n");
-    LogUsage(" -VD              show data dictionary entries\n");
-    LogUsage(" -arch            show SimCore architecture\n");
-    LogUsage(" -version         show SimCore version\n");
-    LogUsage("\n");
-    LogUsage(" -appdir <s>      set application directory (%s)\n", orEmpty(SimCore.AppDir));
-    LogUsage(" -data <s>        set data directory (%s)\n", orEmpty(SimCore.DataDir));
-    LogUsage(" -siminput <s>    set input dir (%s)\n", orEmpty(SimCore.InputDir));
-    LogUsage(" -simoutput <s>   set output dir (%s)\n", orEmpty(SimCore.OutputDir));
-    LogUsage(" -logdir <s>      set log dir (%s)\n", orEmpty(SimCore.LogDir));
-    LogUsage(" -project <s>     set project dir (%s)\n", orEmpty(SimCore.ProjectName));
-    LogUsage("\n");
-    LogUsage(" -logprio <n>     set priority of LogWriteThread  to n (%ld)\n", prio(VQThKind_Logging));
-    LogUsage(" -dstoreprio <n>  set priority of DataStoreThread to n (%ld)\n", prio(VQThKind_DStore));
-    LogUsage(" -smainprio <n>   set priority of MainThread to n (%ld)\n", prio(VQThKind_Main));
-    LogUsage(" -sstartprio <n>  set priority of TestRunStartThread to n (%ld)\n", prio(VQThKind_SimStart));
-    LogUsage(" -sendprio <n>    set priority of TestRunEndThread to n (%ld)\n", prio(VQThKind_SimStop));
-    LogUsage(" -driverprio <n>  set priority of KVTDriver threads to n (%d)\n", KVTDrv_Thread_Prio);
-    LogUsage(" -dstorebufsize <n>   set data storage buffer size to n kBytes\n");
-    LogUsage("\n");
-    LogUsage(" -taccel <fac>    time acceleration factor\n");
-    LogUsage(" -tstop <seconds> always stop simulation after T=<seconds>\n");
-    LogUsage("\n");
-    LogUsage("for debugging only:\n");
-    LogUsage(" -simload  <t>    force TCPU.Total to be t ms (busy waiting)\n");
-    LogUsage(" -simload +<t>    prolong TCPU.Total by t ms (busy waiting)\n");
-    LogUsage("\n");
+    printUsageLines();
     LogCleanup();
     fflush(stdout);
     exit(0);
+}
+
+void simCore_CmdLineError(const char *program, const char *fmt, ...)
+{
+    char text[512];
+    va_list ap;
+    va_start(ap, fmt);
+    vsnprintf(text, sizeof text, fmt, ap);
+    va_end(ap);
+    LogErrF(EC_General, "%s", text);
+    User_PrintUsage(program);
+    printUsageLines();
+    LogCleanup();
+    fflush(stdout);
+    fprintf(stderr, "%s: %s\n", simCore_ProgramName(), text);
+    exit(1);
 }
 
 } // extern "C"

@@ -20,6 +20,7 @@
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -273,7 +274,13 @@ int SimCore_Init(void)
     for (const char *sub : {"", "Config", "TestRun", "Vehicle"}) {
         std::string d = PathJoin(2, dataDir.c_str(), sub);
         if (!PathIsDir(d.c_str())) {
-            LogErrF(EC_Init, "Directory '%s' doesn't exist", d.c_str());
+            struct stat st;
+            if (stat(d.c_str(), &st) == 0)
+                LogErrF(EC_Init, "'%s' is not a directory", d.c_str());
+            else if (errno != ENOENT)
+                LogErrF(EC_Init, "Can't access directory '%s': %s", d.c_str(), strerror(errno));
+            else
+                LogErrF(EC_Init, "Directory '%s' doesn't exist", d.c_str());
             rc = -1;
         }
     }

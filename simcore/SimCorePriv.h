@@ -94,6 +94,10 @@ void simCore_State_Work(double dt);        // the work of the current state
 int  simCore_Loop_Ended(void);
 void simCore_State_Reset(void);
 
+// The core's share at the end of the start work; after a failed start only its bookkeeping, no
+// result storing.
+int  simCore_TestRun_Start_End(int startFailed);
+
 void simCore_PollSignals(void);            // a signal taken by the handler, acted on in the loop
 void simCore_SetSignalLogFile(const char *path);
 
@@ -105,6 +109,16 @@ void simCore_SingleRun_Failed(const char *fmt, ...)
 #endif
     ;
 int  simCore_SingleRun_ExitCode(void);
+// Logs why a command-line run or start-up fails, with the first error logged, last in the log and
+// on standard error: "<what>: exit code 1".
+void simCore_ReportExit1(const char *what);
+const char *simCore_ProgramName(void);     // the program's file name, for messages on the terminal
+// A command-line error: the reason in the log and on standard error, the usage, exit code 1.
+[[noreturn]] void simCore_CmdLineError(const char *program, const char *fmt, ...)
+#if defined(__GNUC__)
+    __attribute__((format(printf, 2, 3)))
+#endif
+    ;
 void simCore_SingleRun_Reset(void);
 
 void simCore_EvalZafMsg(int channel, char *msg, int len, int client);  // user hook, core, warning

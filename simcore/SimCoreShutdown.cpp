@@ -99,6 +99,7 @@ const char *signalName(int sig)
     switch (sig) {
     case SIGINT:  return "SIGINT";
     case SIGTERM: return "SIGTERM";
+    case SIGHUP:  return "SIGHUP";
     case SIGSEGV: return "SIGSEGV";
     case SIGBUS:  return "SIGBUS";
     default:      return nullptr;
@@ -115,13 +116,13 @@ const char *signalName(int sig)
 void signalHandler(int sig)
 {
     char line[96];
-    if (sig == SIGINT || sig == SIGTERM) {
+    if (sig == SIGINT || sig == SIGTERM || sig == SIGHUP) {
         unsigned state = SimCore.State;
         int next = SimCore.NextState;
         if (shutDownPending || pendingSignal || state == SCState_ShutDown || next == SCState_ShutDown)
             terminateFromHandler();
-        if (sig == SIGTERM) {
-            safeLine(line, sizeof line, "Caught signal ", "SIGTERM", sig);
+        if (sig != SIGINT) {
+            safeLine(line, sizeof line, "Caught signal ", signalName(sig), sig);
             safeWrite(STDOUT_FILENO, line);
         }
         pendingSignal = sig;   // the main loop logs it and drives the program down
@@ -225,7 +226,13 @@ int SimCore_ConfigSignalHandler(void (*exitFcn)(void))
     ss.ss_sp = altStack.data();
     ss.ss_size = altStack.size();
     bool haveAltStack = sigaltstack(&ss, nullptr) == 0;
-    const int signals[] = {SIGINT, SIGTERM, SIGSEGV, SIGBUS};
+    // A closed terminal (SIGHUP) ends the program as SIGTERM does, with its files finished; a file
+    // beyond the size limit fails its write (EFBIG) and is reported there instead of killing us.
+    if (signal(SIGXFSZ, SIG_IGN) == SIG_ERR) {
+        LogErrF(EC_General, "Can't install error handler");
+        return -1;
+    }
+    const int signals[] = {SIGINT, SIGTERM, SIGSEGV, SIGBUS, SIGHUP};
     for (int sig : signals) {
         struct sigaction sa {};
         sa.sa_handler = signalHandler;
@@ -253,8 +260,8 @@ void simCore_PollSignals(void)
         return;
     pendingSignal = 0;
     shutDownPending = 1;
-    if (sig == SIGTERM)
-        Log("Caught signal SIGTERM (%d)\n", sig);
+    if (sig != SIGINT)
+        Log("Caught signal %s (%d)\n", signalName(sig), sig);
     unsigned s = SimCore.State;
     bool inRun = (s >= SCState_Start && s <= SCState_EndLastCycle) || s == SCState_Pause;
     if (!inRun) {
@@ -262,7 +269,7 @@ void simCore_PollSignals(void)
         return;
     }
     // A running test run is brought to its end first, so its results are complete on disk.
-    if (SimCore.SingleRun && s <= SCState_Simulate)
+    if (SimCore.SingleRun && (s <= SCState_Simulate || s == SCState_Pause))
         simCore_SingleRun_Failed("Testrun '%s' interrupted by signal %d", SimCore.TestRunName, sig);
     SimCore_Initiate_Shutdown(1, nullptr, nullptr, nullptr, nullptr);
 }
@@ -283,8 +290,27 @@ int simCore_SingleRun_ExitCode(void)
 {
     if (singleRunFailure.empty())
         return 0;
-    LogErrF(EC_General, "%s: exit code 1", singleRunFailure.c_str());
+    simCore_ReportExit1(singleRunFailure.c_str());
     return 1;
+}
+
+void simCore_ReportExit1(const char *what)
+{
+    std::string first = LogFirstError();
+    std::string line = std::string(what) + ": exit code 1";
+    if (!first.empty() && first != what)
+        line += "; first error: " + first;
+    LogErrF(EC_General, "%s", line.c_str());
+    LogFlush();
+    fprintf(stderr, "%s: %s\n", simCore_ProgramName(), line.c_str());
+}
+
+const char *simCore_ProgramName(void)
+{
+    const char *program = simCore.argv != nullptr && simCore.argv[0] != nullptr ? simCore.argv[0] : "";
+    const char *slash = strrchr(program, '/');
+    program = slash != nullptr ? slash + 1 : program;
+    return *program != '\0' ? program : "velmotra-app";
 }
 
 void simCore_SingleRun_Reset(void)

@@ -60,6 +60,7 @@ void pushShutDown()
     case SCState_StartSim:
     case SCState_StartLastCycle:
     case SCState_Simulate:
+    case SCState_Pause:   // a paused run is ended too, or a shut-down would wait for ever
         if (SimCore.ShutDownQuick)
             SimCore.GetIdleSkip = 1;
         SimCore_State_Set(SCState_End);
@@ -160,10 +161,19 @@ void workStartLastCycle(double dt)
         }
     }
     SimCore_TCPU_StartStats();
-    if (failed)
+    if (failed) {
         SimCore_State_Set(SCState_End);
-    else
-        SimCore_State_Set(SimCore.TAccel <= 0.01 ? SCState_Pause : SCState_Simulate);
+        return;
+    }
+    bool paused = SimCore.TAccel <= 0.01;
+    SimCore_State_Set(paused ? SCState_Pause : SCState_Simulate);
+    // A command-line run that nothing in it can end says so, instead of waiting without a word.
+    if (SimCore.SingleRun && paused)
+        LogWarnF(EC_General, "Testrun '%s' starts paused (time acceleration %g): it waits for a front end to "
+                 "continue or stop it", SimCore.TestRunName != nullptr ? SimCore.TestRunName : "", SimCore.TAccel);
+    else if (SimCore.SingleRun && simCore.TStop < 0.0 && DrivMan.nMan <= 0)
+        LogWarnF(EC_General, "Testrun '%s' has no maneuvers and no stop time (-tstop): it runs until it is stopped",
+                 SimCore.TestRunName != nullptr ? SimCore.TestRunName : "");
 }
 
 void workEnd(double dt)

@@ -24,6 +24,7 @@
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 int _SkipQuantAliases = 0;
@@ -74,7 +75,11 @@ int getTestRunInf(tInfos *handle, std::string *pathOut, int loud)
     } else if (PathIsFile(orEmpty(SimCore.TestRunFName))) {
         path = SimCore.TestRunFName;
     } else {
-        if (loud)
+        // Only a file that is not there "doesn't exist"; one we may not read says why.
+        struct stat st;
+        if (loud && stat(rel.c_str(), &st) != 0 && errno != ENOENT && errno != ENOTDIR)
+            LogErrF(EC_Init, "Can't read testrun file '%s': %s", rel.c_str(), strerror(errno));
+        else if (loud)
             LogErrF(EC_Init, "Testrun file doesn't exist, file '%s'", rel.c_str());
         return -1;
     }
@@ -744,10 +749,17 @@ int SimCore_TestRun_Start_StaticCond_Calc(void)
 
 int SimCore_TestRun_Start_End(void)
 {
+    return simCore_TestRun_Start_End(0);
+}
+
+int simCore_TestRun_Start_End(int startFailed)
+{
     addPseudoQuantities();
     DDictReady();
     DDictEnableSending();
     reportUnresolvedValues();
+    if (startFailed)
+        return 0;   // no result file for a run that will not run: its messages would hide the cause
     if (SimCore_PrepareStoring_2nd() < 0)
         return -1;
     if (SimCore.StoreMode == 2 && !simCore.TimeStatDeferred && simCore_DStore_BeginRun() < 0)
@@ -824,7 +836,7 @@ int SimCore_TestRun_End(void)
     SimCore_SystemLog("SIM\t%ld\t%s\t%s\t%s\t%d\t%g\t%g", (long)SimCore.TestRunStartTime1970,
                       blanksToUnderscore(SimCore.ProjectName).c_str(), blanksToUnderscore(SimCore.UserName).c_str(),
                       blanksToUnderscore(SimCore.TestRunName).c_str(), runErrors, SimCore.Time, Vehicle.Distance);
-    if (SimCore.StoreMode == 2 && simCore.TimeStatDeferred)
+    if (SimCore.StoreMode == 2 && simCore.TimeStatDeferred && SimCore.TestRunStarted)
         simCore_DStore_SaveDeferred();
     if (simCore.ReleaseDVAAtEnd)
         DVA_WriteRequest("*", 1, 0, 0, 1, 0);

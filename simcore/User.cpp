@@ -42,10 +42,12 @@ char **User_ScanCmdLine(int argc, char **argv)
         const char *a = argv[i];
         if (a[0] != '-')
             break;
-        if (strcmp(a, "-io") == 0 && i + 1 < argc && argv[i + 1] != nullptr) {
+        if (strcmp(a, "-io") == 0) {
+            if (i + 1 >= argc || argv[i + 1] == nullptr)
+                simCore_CmdLineError(argv[0], "Option '%s' needs a value", a);
             if (IO_Select(argv[++i]) != 0)
                 return nullptr;
-        } else if (strcmp(a, "-h") == 0 || strcmp(a, "-help") == 0) {
+        } else if (strcmp(a, "-h") == 0 || strcmp(a, "-help") == 0 || strcmp(a, "--help") == 0) {
             User_PrintUsage(argv[0]);
             SimCore_PrintUsage(argv[0]);
         } else {

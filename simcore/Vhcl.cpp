@@ -5,6 +5,7 @@
 
 #include "Brake.h"
 #include "Car.h"
+#include "Log.h"
 #include "ModelCheck.h"
 #include "PowerTrain.h"
 #include "SimCorePriv.h"
@@ -62,13 +63,19 @@ int Vhcl_New(void)
         return -(car ? 2 : 0) - (trailer ? 32 : 0);
     }
     Vhcl_Delete(0);
-    Vehicle.ModelKind = 1;
+    // The kind follows the data source of the vehicle file; external vehicle models (source 2)
+    // are not built yet, so only the built-in car can start.
+    Vehicle.ModelKind = Vehicle.DataSource;
     PowerTrainDisabled = Vehicle_SubsystemDisabled(vinf, "PowerTrain");
     Vehicle_InitVhclCfg(SimCore.VhclClass);
     Vehicle_RegisterMdlFrames();
     int mask = 0;
-    if (Car_New(vinf) < 0)
+    if (Vehicle.ModelKind != 1) {
+        LogErrF(EC_Init, "Vehicle dataset: Unsupported vehicle kind");
         mask |= 2;
+    } else if (Car_New(vinf) < 0) {
+        mask |= 2;
+    }
     if (Brake_New(vinf) < 0)
         mask |= 8;
     if (PowerTrainDisabled) {

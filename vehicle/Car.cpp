@@ -1,11 +1,13 @@
-// Car.cpp — the built-in car model in its least form: it accepts every vehicle and leaves the
-// vehicle record at rest; the body, its equations and its components come with their modules.
+// Car.cpp — the built-in car model in its least form: it checks that its data set is a car's,
+// keeps the power-flow quantities and leaves the vehicle record at rest; the body, its equations
+// and its components come with their modules.
 #include "Car.h"
 
 #include "DataDict.h"
 #include "InfoUtils.h"
 #include "ParamGet.h"
 #include "SimCore.h"
+#include "Vehicle.h"
 
 #include <cstring>
 #include <string>
@@ -46,16 +48,17 @@ int Car_DeclQuants(void)
 void Car_Param_SetDummy(tInfos *vehicleInf)
 {
     if (vehicleInf != nullptr)
-        InfoSetStr(vehicleInf, "FileIdent", "Velmotra-Car 1");
+        InfoSetStr(vehicleInf, "FileIdent", "Velmotra-Car 6");
 }
 
-int Car_New(tInfos *)
+int Car_New(tInfos *vehicleInf)
 {
     memset(PowerDelta, 0, sizeof PowerDelta);
     memset(PowerStore, 0, sizeof PowerStore);
     memset(PowerLoss, 0, sizeof PowerLoss);
     PowerCalcOn = SimCore.SimParam != nullptr ? iGetIntOpt(SimCore.SimParam, "SimParam.PowerCalcOn", 1) : 1;
-    return 0;
+    int version = 0;
+    return Vhcl_CheckFileIdent(vehicleInf, 1, "", &version) < 0 ? -3 : 0;
 }
 
 int Car_SoftNew(tInfos *)

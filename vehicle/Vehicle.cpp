@@ -1,15 +1,21 @@
 // Vehicle.cpp — the global vehicle record and the vehicle-level services the core calls at start,
-// reconfiguration and end of a test run. The vehicle models that fill the record come later; until
-// then the record stands still.
+// reconfiguration and end of a test run: among them what a vehicle file is, by its "FileIdent".
+// The vehicle models that fill the record come later; until then the record stands still.
 #include "Vehicle.h"
 
 #include "DataDict.h"
 #include "DrivMan.h"
 #include "InfoUtils.h"
+#include "Log.h"
 #include "ParamGet.h"
 #include "SimCore.h"
 
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <climits>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -21,13 +27,79 @@ extern "C" {
 int Vehicle_DetermineSource(tInfos *vehicleInf)
 {
     const char *ident = vehicleInf != nullptr ? iGetStrOpt(vehicleInf, "FileIdent", "") : "";
-    static const char *const kinds[] = {"Velmotra-Car", "Velmotra-Motorcycle", "Velmotra-Truck"};
-    for (const char *k : kinds) {
-        size_t n = strlen(k);
-        if (strncmp(ident, k, n) == 0 && (ident[n] == ' ' || ident[n] == '\0'))
-            return 1;
+    if (ident == nullptr || strstr(ident, "Velmotra-") == nullptr || strlen(ident) < 9)
+        return 0;
+    const char *p = ident + 9;
+    size_t nameLen = 0;
+    for (const char *name : {"Car", "Motorcycle", "Truck"}) {
+        if (strncmp(p, name, strlen(name)) == 0) {
+            nameLen = strlen(name);
+            break;
+        }
     }
-    return 0;
+    if (nameLen == 0)
+        return 0;
+    const char *rest = p + nameLen;
+    const char *end = strchr(rest, ' ');
+    if (end == nullptr)
+        end = strchr(rest, '\t');
+    size_t restLen = end != nullptr ? (size_t)(end - rest) : strlen(rest);
+    if (restLen == 0)
+        return 1;
+    restLen = std::min<size_t>(restLen, 7);
+    if (restLen <= 6 && strncmp(rest, "-VQ4SL", restLen) == 0)
+        return 3;
+    return rest[0] == '-' ? 2 : 0;
+}
+
+int Vhcl_CheckFileIdent(tInfos *inf, int vhclClass, const char *name, int *version)
+{
+    if (version != nullptr)
+        *version = 0;
+    const char *ident = inf != nullptr ? iGetStrOpt(inf, "FileIdent", "") : "";
+    if (ident == nullptr || *ident == '\0')
+        return 1;
+    struct Kind {
+        const char *className, *expected;
+    };
+    const Kind kind = vhclClass == 2                     ? Kind{"Motorcycle", "Velmotra-Motorcycle "}
+                      : vhclClass == 3                   ? Kind{"Truck", "Velmotra-Truck 6"}
+                      : vhclClass == 4 || vhclClass == 5 ? Kind{"Trailer", "Velmotra-Trailer 6"}
+                                                         : Kind{"Car", "Velmotra-Car 6"};
+    const char *label = name != nullptr && *name != '\0' ? name : kind.className;
+
+    // "Velmotra-<class> <version>": a class word of at most 127 characters, then a number.
+    int items = 0, got = 0;
+    std::string word;
+    if (strncmp(ident, "Velmotra-", 9) == 0) {
+        const char *p = ident + 9;
+        while (isspace((unsigned char)*p))
+            p++;
+        const char *w = p;
+        while (*p != '\0' && !isspace((unsigned char)*p))
+            p++;
+        if (p > w && p - w <= 127) {
+            word.assign(w, (size_t)(p - w));
+            items = 1;
+            char *end = nullptr;
+            errno = 0;
+            long v = strtol(p, &end, 10);
+            if (end != p && errno == 0 && v >= INT_MIN && v <= INT_MAX) {
+                got = (int)v;
+                items = 2;
+            }
+        }
+    }
+    if (items == 2 && (word == kind.className || (vhclClass == 3 && word == "Car"))) {
+        if (version != nullptr)
+            *version = got;
+        if (got == 6)
+            return 0;
+        LogErrF(EC_Init, "%s: Unsupported file version (got %d, expected %d)", label, got, 6);
+        return -3;
+    }
+    LogErrF(EC_Init, "%s: Unsupported file format ('%s', expected '%s')", label, ident, kind.expected);
+    return -2;
 }
 
 tInfos *Vehicle_ReadExtraData(tInfos *)

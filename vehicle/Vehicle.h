@@ -104,8 +104,13 @@ extern tVehicle Vehicle;
 extern int Vehicle_nTrailer;   // 0 to 2, set by the core
 
 // Data source of a vehicle parameter set by its "FileIdent" ("Velmotra-Car", "-Motorcycle",
-// "-Truck"): 0 unknown, 1 a data set of the built-in models, 2 or 3 sources with extra data.
+// "-Truck"): 0 unknown, 1 a data set of the built-in models, 2 an external vehicle model ("-"
+// and a name behind the class), 3 a vehicle coupled through "-VQ4SL".
 int  Vehicle_DetermineSource(struct tInfos *vehicleInf);
+// Checks the "FileIdent" of a vehicle-type file against its class (1 car, 2 motorcycle, 3 truck,
+// 4 and 5 trailer): 0 correct, 1 none, -2 another format, -3 another version (both logged with
+// name, or the class name, as label). *version receives the version read.
+int  Vhcl_CheckFileIdent(struct tInfos *inf, int vhclClass, const char *name, int *version);
 struct tInfos *Vehicle_ReadExtraData(struct tInfos *vehicleInf);  // new handle, null on failure
 int  Vehicle_Reconfig(void);                    // 0, -1 after logging
 // Nonzero when the vehicle parameters switch the subsystem off: neither "<name>.Kind" nor

@@ -291,6 +291,23 @@ int consumeWarnings(int ec, const char *text, int kind)
     return kind == LogKind_Warn ? 5 : 0;
 }
 
+// The first error since the log opened or the test run began: what a failed command-line run
+// names as its cause when it ends.
+TEST_F(LogTest, FirstErrorIsKeptUntilTheNextRun)
+{
+    ASSERT_EQ(LogInitSingleThread(path.c_str()), 0);
+    EXPECT_STREQ(LogFirstError(), "");
+    LogWarnF(EC_General, "only a warning");
+    EXPECT_STREQ(LogFirstError(), "");
+    LogErrF(EC_Init, "Vehicle: Can't read file 'x'\n");
+    LogErrF(EC_General, "Start of data storing failed");
+    EXPECT_STREQ(LogFirstError(), "Vehicle: Can't read file 'x'");
+    startRun();
+    EXPECT_STREQ(LogFirstError(), "");
+    LogErrF(EC_Sim, "second run");
+    EXPECT_STREQ(LogFirstError(), "second run");
+}
+
 TEST_F(LogTest, OutputHookSeesAndMayConsumeLines)
 {
     hooked.clear();

@@ -73,7 +73,8 @@ inline void addTestRun(const fs::path &project, const std::string &name, const s
 
 class AppProcess {
 public:
-    AppProcess(const fs::path &cwd, const std::vector<std::string> &args)
+    // inChild runs in the child before the program replaces it (limits, another user).
+    AppProcess(const fs::path &cwd, const std::vector<std::string> &args, const std::function<void()> &inChild = {})
     {
         output_ = cwd.parent_path() / (cwd.filename().string() + ".out");
         pid_ = fork();
@@ -83,6 +84,8 @@ public:
             int fd = open(output_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             dup2(fd, 1);
             dup2(fd, 2);
+            if (inChild)
+                inChild();
             std::vector<std::string> all{VELMOTRA_APP};
             all.insert(all.end(), args.begin(), args.end());
             std::vector<char *> argv;
@@ -134,6 +137,20 @@ private:
     int code_ = -1;
     fs::path output_;
 };
+
+// For a child that must meet file permissions: when the tests run as root (whom permissions do not
+// stop), the child becomes "nobody"; the project must then be open to everybody (openProject).
+inline void dropRoot()
+{
+    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
+        _exit(125);
+}
+inline void openProject(const fs::path &project)
+{
+    for (const auto &e : fs::recursive_directory_iterator(project))
+        fs::permissions(e.path(), fs::perms::all, fs::perm_options::add);
+    fs::permissions(project, fs::perms::all, fs::perm_options::add);
+}
 
 // The session logs of the project's host directory, concatenated.
 inline std::string sessionLog(const fs::path &project)

@@ -39,7 +39,7 @@ protected:
             fs::create_directories(project / d);
         simParams("");
         apptest::writeFile(project / "Data/Vehicle/Car",
-                           "#INFOFILE1.1 - Do not remove this line!\nFileIdent = Velmotra-Car 1\n");
+                           "#INFOFILE1.1 - Do not remove this line!\nFileIdent = Velmotra-Car 6\n");
         testRun("Short", "Vehicle = Car\nDrivMan.nDMan = 1\nDrivMan.0.TimeLimit = 0.2\n");
         testRun("Endless", "Vehicle = Car\nDrivMan.nDMan = 0\n");
     }

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <sys/resource.h>
 #include <fstream>
 #include <map>
 
@@ -84,24 +85,35 @@ struct FailingRun {
     const char *name;
     std::vector<std::string> args;
     std::function<void(const path &)> prepare;
-    const char *because;    // in the session log or the output
+    const char *because;                    // on the terminal (and in the session log)
+    const char *never = nullptr;            // a misleading line that must not appear anywhere
+    std::function<void()> inChild = {};     // limits or another user for the program
+    bool usage = false;                     // a command-line error: the usage, no session log
 };
 
 class AppE2EFailingRun : public AppE2E, public testing::WithParamInterface<FailingRun> {};
 
 // Scripts rely on the exit code: a command-line run that cannot start or is ended by an error
-// gives 1 and says why.
+// gives 1 and says why, last in the session log and on the terminal.
 TEST_P(AppE2EFailingRun, ExitsOneAndSaysWhy)
 {
     const FailingRun &c = GetParam();
     path project = apptest::copyExample();
     if (c.prepare)
         c.prepare(project);
-    AppProcess app(project, c.args);
+    AppProcess app(project, c.args, c.inChild);
     ASSERT_EQ(app.wait(kRunTimeoutMs), 1) << app.output();
-    std::string all = apptest::sessionLog(project) + app.output();
-    EXPECT_NE(all.find(c.because), std::string::npos) << all;
-    EXPECT_NE(all.find("exit code 1"), std::string::npos) << all;
+    std::string output = app.output(), all = apptest::sessionLog(project) + output;
+    EXPECT_NE(output.find(c.because), std::string::npos) << all;
+    EXPECT_NE(all.find(c.usage ? "Usage:" : "exit code 1"), std::string::npos) << all;
+    if (c.never != nullptr) {
+        EXPECT_EQ(all.find(c.never), std::string::npos) << all;
+    }
+}
+
+void appendSimParams(const path &p, const std::string &keys)
+{
+    std::ofstream(p / "Data/Config/SimParameters", std::ios::app) << keys;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -115,22 +127,59 @@ INSTANTIATE_TEST_SUITE_P(
                                           "#INFOFILE1.1 - Do not remove this line!\nFileIdent = Velmotra-Car 1\n");
                    },
                    "could not be started"},
+        // The cause, not the storing that a failed start can no longer begin.
         FailingRun{"MissingVehicle",
-                   {"NoCar"},
+                   {"-dstore", "NoCar"},
                    [](const path &p) { apptest::addTestRun(p, "NoCar", "Vehicle = NoSuchCar\n"); },
-                   "could not be started"},
+                   "Vehicle: Can't read file", "Illegal result filename"},
+        FailingRun{"VehicleFileOfAnotherKind",
+                   {"Straight"},
+                   [](const path &p) {
+                       apptest::writeFile(p / "Data/Vehicle/DemoCar",
+                                          "#INFOFILE1.1 - Do not remove this line!\nFileIdent = Velmotra-TestRun 6\n");
+                   },
+                   "Vehicle dataset: Unsupported vehicle kind"},
+        FailingRun{"EmptyVehicleFile",
+                   {"Straight"},
+                   [](const path &p) { apptest::writeFile(p / "Data/Vehicle/DemoCar", ""); },
+                   "Vehicle dataset: Unsupported vehicle kind"},
+        FailingRun{"StoringCannotBegin",
+                   {"-dstore", "Straight"},
+                   [](const path &p) { appendSimParams(p, "DStore.OutPath = /dev/null/x\n"); },
+                   "could not be started (rv=-31)", "rv=0"},
+        FailingRun{"UnreadableTestRunDirectory",
+                   {"Straight"},
+                   [](const path &p) {
+                       apptest::openProject(p);
+                       apptest::fs::permissions(p / "Data/TestRun", apptest::fs::perms::none);
+                   },
+                   "Permission denied", "doesn't exist", apptest::dropRoot},
         FailingRun{"MissingConfigDirectory",
                    {"Straight"},
                    [](const path &p) { apptest::fs::remove_all(p / "Data/Config"); },
                    "Can't find project directory"},
         FailingRun{"UnknownOption", {"-nosuchoption", "Straight"}, {}, "Unknown option '-nosuchoption'"},
+        FailingRun{"OptionWithoutItsValue", {"-dstore", "Straight", "-tstop"}, {}, "Option '-tstop' needs a value",
+                   nullptr, {}, true},
+        FailingRun{"StopTimeNotANumber", {"-tstop", "nan", "Straight"}, {}, "Option '-tstop': 'nan' is not a number",
+                   nullptr, {}, true},
         FailingRun{"ErrorDuringTheRun",
                    {"Straight"},
                    [](const path &p) {   // a session command that logs an error after 0.5 s
-                       std::ofstream(p / "Data/Config/SimParameters", std::ios::app)
-                           << "SessionCmds:\n\tt > 0.5 ? Error(\"Test: broken\")\n";
+                       appendSimParams(p, "SessionCmds:\n\tt > 0.5 ? Error(\"Test: broken\")\n");
                    },
                    "Testrun 'Straight' ended with"},
+        // A result file beyond the file-size limit fails its write with a message instead of
+        // killing the program.
+        FailingRun{"ResultFileBeyondTheSizeLimit",
+                   {"-dstore", "Straight"},
+                   {},
+                   "File too large",
+                   nullptr,
+                   [] {
+                       struct rlimit limit {16384, 16384};
+                       setrlimit(RLIMIT_FSIZE, &limit);
+                   }},
         FailingRun{"StartUpFailsAfterTheCore",
                    {"Straight"},
                    [](const path &p) {   // the configuration export cannot be written
@@ -138,6 +187,31 @@ INSTANTIATE_TEST_SUITE_P(
                    },
                    "Failed to write config file"}),
     [](const testing::TestParamInfo<FailingRun> &i) { return std::string(i.param.name); });
+
+TEST_F(AppE2E, HelpPrintsTheUsageAndExitsZero)
+{
+    path project = apptest::copyExample();
+    for (const char *option : {"--help", "-help", "-h"}) {
+        AppProcess app(project, {option});
+        ASSERT_EQ(app.wait(kRunTimeoutMs), 0) << option << app.output();
+        EXPECT_NE(app.output().find("Usage:"), std::string::npos) << app.output();
+        EXPECT_NE(app.output().find(" -tstop <seconds>"), std::string::npos) << app.output();
+    }
+}
+
+// "-taccel 0" starts the run paused: the program says why it waits, and a signal still ends it.
+TEST_F(AppE2E, PausedCommandLineRunSaysWhyItWaits)
+{
+    path project = apptest::copyExample();
+    AppProcess app(project, {"-taccel", "0", "Straight"});
+    ASSERT_TRUE(apptest::eventually(
+        [&] { return apptest::sessionLog(project).find("it waits for a front end") != std::string::npos; }, 30000))
+        << apptest::sessionLog(project) << app.output();
+    EXPECT_NE(apptest::sessionLog(project).find("Option '-taccel 0'"), std::string::npos);
+    app.signal(SIGTERM);
+    ASSERT_EQ(app.wait(20000), 1) << app.output();
+    EXPECT_NE(apptest::sessionLog(project).find("interrupted by signal 15"), std::string::npos);
+}
 
 // ---- the program idling for a front end -----------------------------------------------------------
 
@@ -287,19 +361,32 @@ TEST_F(AppE2E, FatalSignalIsReportedAndExitsOne)
     EXPECT_NE(apptest::sessionLog(project).find("ERROR\t\tCaught signal SIGSEGV (11)"), std::string::npos);
 }
 
-TEST_F(AppE2E, SigtermDuringACommandLineRunEndsTheRunAndExitsOne)
+// SIGTERM, and SIGHUP of a closed terminal, end a command-line run with its files finished.
+class AppE2EStopSignal : public AppE2E, public testing::WithParamInterface<int> {};
+
+TEST_P(AppE2EStopSignal, DuringACommandLineRunEndsTheRunAndExitsOne)
 {
+    const int sig = GetParam();
     path project = apptest::copyExample();
     apptest::addTestRun(project, "Endless", "Vehicle = DemoCar\nDrivMan.nDMan = 0\n");
-    AppProcess app(project, {"-taccel", "1", "Endless"});
+    AppProcess app(project, {"-dstore", "-taccel", "1", "Endless"});
     ASSERT_TRUE(apptest::eventually(
         [&] { return apptest::sessionLog(project).find("SIMULATE\tEndless") != std::string::npos; }, 30000))
         << app.output();
-    app.signal(SIGTERM);
+    EXPECT_NE(apptest::sessionLog(project).find("it runs until it is stopped"), std::string::npos);
+    app.signal(sig);
     ASSERT_EQ(app.wait(20000), 1) << app.output();
     std::string log = apptest::sessionLog(project);
     EXPECT_NE(log.find("SIM_END\tEndless"), std::string::npos) << log;   // the run was closed properly
-    EXPECT_NE(log.find("interrupted by signal 15"), std::string::npos) << log;
+    EXPECT_NE(log.find("interrupted by signal " + std::to_string(sig)), std::string::npos) << log;
+    bool infoComplete = false;
+    for (const auto &e : apptest::fs::recursive_directory_iterator(project / "SimOutput"))
+        if (e.path().extension() == ".info" && e.path().string().find(".erg.info") != std::string::npos)
+            infoComplete = apptest::slurpFile(e.path()).find("Velmotra.NumVersion") != std::string::npos;
+    EXPECT_TRUE(infoComplete);
 }
+
+INSTANTIATE_TEST_SUITE_P(Signals, AppE2EStopSignal, testing::Values(SIGTERM, SIGHUP),
+                         [](const testing::TestParamInfo<int> &i) { return std::string(i.param == SIGHUP ? "SIGHUP" : "SIGTERM"); });
 
 } // namespace

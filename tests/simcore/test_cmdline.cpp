@@ -200,8 +200,6 @@ TEST_F(CmdLine, UnknownArgumentsArePassedOnWithTheirPlainWords)
         {{"Braking", "-screen", "x"}, {"velmotra-app", "Braking", "x"}},
         {{"-testrun", "Braking"}, {"velmotra-app", "Braking"}},
         {{"-testrun", "-v"}, {"velmotra-app"}},
-        {{"-testrun"}, {"velmotra-app", "-testrun"}},
-        {{"-logfile"}, {"velmotra-app", "-logfile"}},
         {{"-vx"}, {"velmotra-app", "-vx"}},
         {{"-v3x"}, {"velmotra-app", "-v3x"}},
         {{"-V3"}, {"velmotra-app", "-V3"}},
@@ -262,9 +260,6 @@ TEST_F(UserCmdLine, FindsTheTestRunAndRejectsUnknownOptions)
     const std::pair<Args, std::string> rejected[] = {
         {{"-foo", "a", "b", "-v"}, "E0 Unknown option '-foo'"},
         {{"-v7x"}, "E0 Unknown option '-v7x'"},
-        {{"-logfile"}, "E0 Unknown option '-logfile'"},
-        {{"-testrun"}, "E0 Unknown option '-testrun'"},
-        {{"-io"}, "E0 Unknown option '-io'"},
         {{"-io", "bogus"}, "E1 Unknown I/O configuration 'bogus'. Possible values: none"},
     };
     for (const auto &[args, msg] : rejected) {
@@ -316,6 +311,41 @@ TEST_F(InfoOptions, PrintAndExitWithZero)
                 "(.|\n)*for debugging only:\n -simload  <t>    force TCPU\\.Total to be t ms \\(busy waiting\\)\n"
                 " -simload \\+<t>    prolong TCPU\\.Total by t ms \\(busy waiting\\)\n\n$");
     EXPECT_EXIT(scanAndShowStdout({"-h"}), testing::ExitedWithCode(0), "Usage: velmotra-app");
+    EXPECT_EXIT(scanAndShowStdout({"--help"}), testing::ExitedWithCode(0), "Usage: velmotra-app");
+}
+
+// An option without its value, or a time that is not a number, is a command-line error: the
+// reason on standard error, the usage, exit code 1; also when a test run is named before it.
+TEST_F(InfoOptions, OptionWithoutItsValueOrWithABadNumberEndsWithOne)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const std::pair<Args, std::string> cases[] = {
+        {{"-logfile"}, "Option '-logfile' needs a value"},
+        {{"-testrun"}, "Option '-testrun' needs a value"},
+        {{"-dstore", "Straight", "-tstop"}, "Option '-tstop' needs a value"},
+        {{"-io"}, "Option '-io' needs a value"},
+        {{"-tstop", "nan", "Straight"}, "Option '-tstop': 'nan' is not a number"},
+        {{"-tstop", "5x"}, "Option '-tstop': '5x' is not a number"},
+        {{"-taccel", ""}, "Option '-taccel': '' is not a number"},
+    };
+    for (const auto &[args, reason] : cases)
+        EXPECT_EXIT(scanAndShowStdout(args), testing::ExitedWithCode(1), "Usage: velmotra-app(.|\n)*" + reason + "\n$")
+            << args[0];
+}
+
+// A time acceleration of 0 or below would stop time or run it backwards: the least factor, which
+// starts the run paused, with a warning.
+TEST_F(CmdLine, TimeAccelerationAtOrBelowZeroIsRaisedWithAWarning)
+{
+    for (const char *value : {"0", "-2"}) {
+        capture->clear();
+        SimCore.TAccel = 999.0;
+        EXPECT_EQ(scan({"-taccel", value}), Args{"velmotra-app"});
+        EXPECT_EQ(SimCore.TAccel, 0.01) << value;
+        ASSERT_EQ(capture->problems().size(), 1u);
+        EXPECT_EQ(capture->problems()[0].rfind("W0 Option '-taccel " + std::string(value) + "'", 0), 0u)
+            << capture->problems()[0];
+    }
 }
 
 } // namespace
