@@ -5,6 +5,8 @@
 #include <sys/socket.h>
 
 #include <algorithm>
+#include <cstring>
+#include <string>
 
 namespace {
 constexpr int kAppHead = 22;
@@ -47,6 +49,22 @@ int bigHead(ZafClient *c, const char **reason)
     zafSwitchCmdReadBuf(&c->bigBuf, &c->cmdBuf);
     c->cur = &c->bigBuf;
     return 0;
+}
+
+// Why a connection ended while reading: closed or failed, between messages or inside one.
+std::string closeReason(const tZafCmdReadBuf *buf)
+{
+    std::string why = buf->lastErrno != 0 ? std::string("connection failed: ") + std::strerror(buf->lastErrno)
+                                          : std::string("closed by the client");
+    if (buf->state == ZafRd_Skipping) {
+        why += " while its message was skipped";
+    } else if (buf->fill > 0 && buf->fill < ZAF_HDR_SIZE) {
+        why += " after " + std::to_string(buf->fill) + " of " + std::to_string(ZAF_HDR_SIZE) + " header bytes";
+    } else if (buf->fill > 0) {
+        why += " in the middle of a message (" + std::to_string(buf->fill) + " of " +
+               std::to_string(zafMsgLen(buf->mem.get())) + " bytes)";
+    }
+    return why;
 }
 
 int sendApp(int channel, const void *data, int len, int id)
@@ -141,7 +159,7 @@ int zafsReadClientMsg(ZafClient *c)
             return -1;
         }
         if (r < 0) {
-            zafsDeleteClient(c, nullptr);
+            zafsDeleteClient(c, closeReason(c->cur).c_str());
             return -1;
         }
         if (r != 1)

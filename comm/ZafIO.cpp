@@ -34,8 +34,10 @@ int readPiece(int sock, tZafCmdReadBuf *buf, int want, int at)
             continue;
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
             return 0;
-        if (n <= 0)
+        if (n <= 0) {
+            buf->lastErrno = n < 0 ? errno : 0;
             return -1;
+        }
         buf->fill += int(n);
         ZAF_DBG(ZafDbg_CmdTraffic, "ZAF: read %d bytes", int(n));
         return n == want ? 1 : 0;

@@ -107,6 +107,7 @@ struct tZafCmdReadBuf {
     tZafKindCheck kindCheck = nullptr;
     int expected = 0;
     int state = 0;
+    int lastErrno = 0;   // after ZafRd_Closed: the receive error, 0 for an orderly close by the peer
 };
 
 struct tZafTcpBuf {

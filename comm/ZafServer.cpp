@@ -64,12 +64,20 @@ void acceptOne()
     if (sock < 0)
         return;
     const uint32_t ip = peer.sin_addr.s_addr;
-    // A full table or a host that may not talk to us gets its answer at once, without a record.
+    // A host that may not talk to us, or a table full of clients past their handshake, gets its
+    // answer at once, without a record. Silent connections must not lock the others out: while
+    // the table is full, the oldest one still waiting for its connect message makes room.
     const char *refusal = nullptr;
-    if (zafs.nClients() >= ZAF_MAX_CLIENTS)
-        refusal = "client table full";
-    else if (!ZafsPeerAllowed(ip))
+    if (!ZafsPeerAllowed(ip)) {
         refusal = "not an allowed peer";
+    } else if (zafs.nClients() >= ZAF_MAX_CLIENTS) {
+        auto pending = std::find_if(zafs.Clients.begin(), zafs.Clients.end(),
+                                    [](const std::unique_ptr<ZafClient> &c) { return c->state == ZafSt_Pending; });
+        if (pending != zafs.Clients.end())
+            zafsDeleteClient(pending->get(), "no connect message yet while a new connection needed its place");
+        else
+            refusal = "client table full";
+    }
     if (refusal) {
         uint8_t msg[ZAF_HDR_SIZE];
         zafSetHeader(msg, ZafMsg_Reject, ZAF_HDR_SIZE);
@@ -129,7 +137,8 @@ int handleConnect(ZafClient *c, const uint8_t *msg, const char **reason)
     }
     zafClearTimeout(&c->timeout);
     c->version = zafGet16(msg + 16);
-    if (zafs.nClients() > zafs.maxClients) {
+    // Only clients past the handshake take up one of the allowed places.
+    if (_ZafsClientsUp() >= zafs.maxClients) {
         zafsRejectClient(c, "too many clients");
         return 1;
     }
@@ -333,7 +342,7 @@ void zafsDeleteClient(ZafClient *c, const char *reason)
     if (i < 0)
         return;
     if (reason)
-        zafErr(0, "Client %u (%s): %s, connection closed", c->id, addrText(c->peerAddr).c_str(), reason);
+        zafErr(0, "Client %u (%s) dropped: %s", c->id, addrText(c->peerAddr).c_str(), reason);
     zafClearTimeout(&c->timeout);
     if (c->cmdSock >= 0)
         close(c->cmdSock);

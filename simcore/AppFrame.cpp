@@ -301,7 +301,7 @@ void simCore_EvalZafMsg(int channel, char *msg, int len, int client)
         return;
     if (SimCore_ZafMsg_Eval(channel, msg, len, client) >= 0)
         return;
-    SimCore_UnknownZafMsgWarn(channel, msg, len);
+    simCore_UnknownZafMsgFrom(client, channel, msg, len);
 }
 
 void ProcessZafMessages(void)

@@ -121,7 +121,10 @@ const char *simCore_ProgramName(void);     // the program's file name, for messa
     ;
 void simCore_SingleRun_Reset(void);
 
-void simCore_EvalZafMsg(int channel, char *msg, int len, int client);  // user hook, core, warning
+void simCore_EvalZafMsg(int channel, char *msg, int len, int client);  // user hook, core, unknown
+// A message nobody understood: logged once per client and kind, never counted as a warning (a
+// buggy client must not end someone else's test run through the warning limit).
+void simCore_UnknownZafMsgFrom(int client, int channel, const char *msg, int len);
 void simCore_ZafLogLine(const char *format, ...);
 unsigned simCore_AnmWaitSimNo(void);
 int  simCore_StateCode(void);              // state code of "ss2" and "stop"

@@ -18,12 +18,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
 namespace {
 
 unsigned anmWaitSimNo = 0;
+std::set<std::string> unknownKindsSeen;   // "<client>/<channel>/<kind>" of unknown messages logged
+constexpr size_t kMaxKinds = 1024;
 bool otrxWarned = false;
 int zafDefDummy = 0;
 
@@ -95,6 +98,25 @@ std::string printableName(const char *msg, int len)
         s += (char)c;
     }
     return s;
+}
+
+std::string unknownMsgHex(const char *msg, int n)
+{
+    std::string hex;
+    for (int i = 0; i < n; i++) {
+        char b[4];
+        snprintf(b, sizeof b, i == 0 ? "%02x" : " %02x", (unsigned char)msg[i]);
+        hex += b;
+    }
+    return hex;
+}
+
+std::string unknownMsgText(int channel, const char *msg, int len)
+{
+    char text[128];
+    snprintf(text, sizeof text, "Unknown ZAF msg %s ('%s'), len=%d, ch=%d", unknownMsgHex(msg, std::min(len, 8)).c_str(),
+             printableName(msg, len).c_str(), len, channel);
+    return text;
 }
 
 bool allowed(int client)
@@ -548,6 +570,7 @@ int SimCore_Zafs_Init_First(int maxClients, int option1, int option2)
 {
     ZafSetLogger(simCore_ZafLogLine);
     ZafsMultiThreaded();
+    unknownKindsSeen.clear();   // client ids start again with the server
     std::string brokerDir = std::string(SimCore.ProductDir != nullptr ? SimCore.ProductDir : "") + "/bin";
     ZafsSetOption(ZafOpt_BrokerDir, brokerDir.c_str(), 0);
     int rc = ZafsInit(maxClients, option1, (uint32_t)option2, 1000.0);
@@ -607,14 +630,22 @@ int SimCore_ZafMsg_Eval(int channel, char *msg, int len, int client)
 
 void SimCore_UnknownZafMsgWarn(int channel, const char *msg, int len)
 {
-    std::string hex;
-    for (int i = 0; i < len && i < 8; i++) {
-        char b[4];
-        snprintf(b, sizeof b, i == 0 ? "%02x" : " %02x", (unsigned char)msg[i]);
-        hex += b;
-    }
-    LogWarnF(EC_Sim, "Unknown ZAF msg %s ('%s'), len=%d, ch=%d\n", hex.c_str(), printableName(msg, len).c_str(), len,
-             channel);
+    Log("%s\n", unknownMsgText(channel, msg, len).c_str());
+}
+
+void simCore_UnknownZafMsgFrom(int client, int channel, const char *msg, int len)
+{
+    // Once per client and kind (its name, or its first two bytes), in a bounded table: a client that
+    // keeps sending what nobody understands fills neither the log nor the memory.
+    std::set<std::string> &seen = unknownKindsSeen;
+    std::string kind = printableName(msg, len);
+    if (kind.empty())
+        kind = unknownMsgHex(msg, std::min(len, 2));
+    std::string key = std::to_string(client) + "/" + std::to_string(channel) + "/" + kind;
+    if (seen.size() >= kMaxKinds || !seen.insert(key).second)
+        return;
+    Log("%s from client %d%s\n", unknownMsgText(channel, msg, len).c_str(), client,
+        seen.size() == kMaxKinds ? "; further unknown messages are not logged" : " (once per client and kind)");
 }
 
 void SimCore_ZafLogMsg(int channel, const char *msg, int len)

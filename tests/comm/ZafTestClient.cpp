@@ -175,6 +175,15 @@ void Client::close()
     fd_ = udp_ = -1;
 }
 
+void Client::reset()
+{
+    if (fd_ >= 0) {
+        struct linger hard {1, 0};
+        setsockopt(fd_, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
+    }
+    close();
+}
+
 bool Client::open(uint32_t ipNet, uint16_t port)
 {
     close();

@@ -112,6 +112,7 @@ public:
 
     bool sendRaw(const void *data, size_t len);
     void close();
+    void reset();   // closes with a connection reset instead of an orderly close
     // Every command-channel message received, as it arrived.
     const std::vector<std::vector<uint8_t>> &received() const { return received_; }
 

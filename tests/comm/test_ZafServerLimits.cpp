@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdarg>
 #include <cstdio>
 #include <random>
 #include <set>
@@ -171,7 +173,34 @@ TEST(ZafServerLimits, ClientsThatNeverSendConnectTimeOut)
     EXPECT_EQ(0, zafs.nClients());
 }
 
-TEST(ZafServerLimits, ClientTableIsBounded)
+// Connections that never send their connect message must not lock the others out: while the
+// table is full, the oldest of them makes room for a new connection. A table full of clients
+// past their handshake turns newcomers away.
+TEST(ZafServerLimits, ClientTableIsBoundedAndSilentConnectionsMakeRoom)
+{
+    ServerFixture server;   // the core's limit: 10 clients
+    Small s;
+    s.define();
+    std::vector<std::unique_ptr<Client>> silent;
+    for (int k = 0; k < ZAF_MAX_CLIENTS; ++k) {
+        silent.push_back(std::make_unique<Client>(server.idle()));
+        ASSERT_TRUE(silent.back()->open(loopback(), server.port()));
+        ASSERT_TRUE(pollUntil([k] { return zafs.nClients() == k + 1; }));
+    }
+    std::vector<std::unique_ptr<Client>> good;
+    for (int k = 0; k < 10; ++k) {
+        good.push_back(std::make_unique<Client>(server.idle()));
+        ASSERT_TRUE(good.back()->connect(loopback(), server.port())) << k;
+        ASSERT_TRUE(silent[size_t(k)]->waitClosed()) << k;   // the oldest silent one went
+    }
+    EXPECT_EQ(ZAF_MAX_CLIENTS, zafs.nClients());
+    EXPECT_EQ(10, ZafsClientsUp());
+    Client eleventh(server.idle());   // beyond the core's limit: rejected at its connect message
+    EXPECT_FALSE(eleventh.connect(loopback(), server.port(), 126, ~0u, 2000));
+    EXPECT_TRUE(eleventh.rejected());
+}
+
+TEST(ZafServerLimits, FullTableOfClientsTurnsNewcomersAway)
 {
     ServerFixture server(20);   // more than the table holds: 16 allowed
     Small s;
@@ -180,14 +209,77 @@ TEST(ZafServerLimits, ClientTableIsBounded)
     std::vector<std::unique_ptr<Client>> clients;
     for (int k = 0; k < ZAF_MAX_CLIENTS; ++k) {
         clients.push_back(std::make_unique<Client>(server.idle()));
-        ASSERT_TRUE(clients.back()->open(loopback(), server.port()));
+        ASSERT_TRUE(clients.back()->connect(loopback(), server.port())) << k;
     }
-    EXPECT_TRUE(pollUntil([] { return zafs.nClients() == ZAF_MAX_CLIENTS; }));
     Client extra(server.idle());
     ASSERT_TRUE(extra.open(loopback(), server.port()));
     ASSERT_TRUE(extra.waitClosed());
     EXPECT_TRUE(extra.rejected());
     EXPECT_EQ(ZAF_MAX_CLIENTS, zafs.nClients());
+}
+
+namespace {
+std::vector<std::string> &loggedLines()
+{
+    static std::vector<std::string> lines;
+    return lines;
+}
+
+void keepLine(const char *format, ...)
+{
+    char text[512];
+    va_list ap;
+    va_start(ap, format);
+    std::vsnprintf(text, sizeof text, format, ap);
+    va_end(ap);
+    loggedLines().emplace_back(text);
+}
+} // namespace
+
+// Every dropped client leaves a log line with the reason, also when it just goes away.
+TEST(ZafServerLimits, DroppedClientsAreLoggedWithTheirReason)
+{
+    std::vector<std::string> &lines = loggedLines();
+    lines.clear();
+    ZafSetLogger(keepLine);
+    ServerFixture server;
+    Small s;
+    s.define();
+    struct Case {
+        const char *what;
+        bool handshake;
+        std::vector<uint8_t> bytes;
+        bool reset;
+        const char *reason;
+    };
+    std::vector<uint8_t> partial = header(4, 24);
+    partial.resize(18);
+    const Case cases[] = {
+        {"short header, then close", false, {0, 0, 0, 4, 0}, false, "closed by the client after 5 of 16 header bytes"},
+        {"half a message, then close", false, partial, false, "closed by the client in the middle of a message (18 of 24 bytes)"},
+        {"close between messages", true, {}, false, "closed by the client"},
+        {"reset", true, {}, true, "connection failed: Connection reset by peer"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        lines.clear();
+        Client cl(server.idle());
+        ASSERT_TRUE(c.handshake ? cl.connect(loopback(), server.port()) : cl.open(loopback(), server.port()));
+        ASSERT_TRUE(pollUntil([] { return zafs.nClients() == 1; }));
+        const unsigned id = zafs.Clients[0]->id;
+        if (!c.bytes.empty()) {
+            ASSERT_TRUE(cl.sendRaw(c.bytes.data(), c.bytes.size()));
+        }
+        pollFor(20);
+        if (c.reset)
+            cl.reset();
+        else
+            cl.close();
+        ASSERT_TRUE(pollUntil([] { return zafs.nClients() == 0; }));
+        const std::string expected = "ZAF: Client " + std::to_string(id) + " (127.0.0.1) dropped: " + c.reason;
+        EXPECT_NE(std::find(lines.begin(), lines.end(), expected), lines.end()) << ::testing::PrintToString(lines);
+    }
+    ZafSetLogger(nullptr);
 }
 
 TEST(ZafServerLimits, ConnectBeyondMaxClientsIsRejected)

@@ -322,12 +322,22 @@ TEST_F(CoreMsg, RequestsOfPeersNotAllowedAreRefused)
     EXPECT_EQ(capture->infoText().find("intruder"), std::string::npos);
 }
 
-TEST_F(CoreMsg, UnknownMessageIsReportedWithItsStart)
+// A message nobody understands is logged with its start, once per client and kind, and never as a
+// warning: a buggy client must not end another client's test run through the warning limit.
+TEST_F(CoreMsg, UnknownMessageIsLoggedOncePerClientAndKindWithoutWarning)
 {
     Bytes m = msg("zzTop", 10);
     m[5] = 0x01;
-    deliver(m);
-    EXPECT_TRUE(problemContains("W2 Unknown ZAF msg 7a 7a 54 6f 70 01 00 00 ('zzTop'), len=10, ch=2"));
+    const int id = int(zafs.Clients[0]->id);
+    for (int k = 0; k < 5; k++)
+        deliver(m);
+    const std::string line = "Unknown ZAF msg 7a 7a 54 6f 70 01 00 00 ('zzTop'), len=10, ch=2 from client " + std::to_string(id);
+    EXPECT_EQ(capture->count(line), 1) << capture->infoText();
+    deliver(msg("zzBottom", 12));
+    deliver(Bytes{0x01, 0x02, 0x03}, 1);
+    deliver(Bytes{0x01, 0x02, 0x04}, 1);   // the same kind on channel 1: its first two bytes
+    EXPECT_EQ(capture->count("Unknown ZAF msg"), 3) << capture->infoText();
+    EXPECT_TRUE(capture->problems().empty());
 }
 
 TEST_F(CoreMsg, DebugStopTimeAndPathFormat)
