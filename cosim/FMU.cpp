@@ -21,6 +21,34 @@ struct Proxy {
 };
 std::array<Proxy, ModelClass_Last + 1> proxies;
 
+// The adapter variables declared per class and direction (0 input, 1 output, 2 parameter).
+struct FMUVar {
+    int direction;
+    std::string name;
+};
+std::array<std::vector<FMUVar>, ModelClass_Last + 1> proxyVars;
+
+int addVar(const char *func, int direction, int modelClass, const char *name, void *addr, long offset)
+{
+    const char *n = name != nullptr ? name : "";
+    const char *cls = Model_Class2Str((unsigned)modelClass);
+    if (addr != nullptr && offset != 0) {
+        LogErrF(EC_Init, "%s(%s::%s): Either addr or offset must be null", func, cls, n);
+        return -1;
+    }
+    if (modelClass < 1 || modelClass > ModelClass_Last || !proxies[(size_t)modelClass].registered) {
+        LogErrF(EC_Init, "%s(%s::%s): Modelclass proxy not registered", func, cls, n);
+        return -1;
+    }
+    for (const FMUVar &v : proxyVars[(size_t)modelClass])
+        if (v.name == n && v.direction == direction) {
+            LogErrF(EC_Init, "%s(%s::%s): Invalid redefinition", func, cls, n);
+            return -1;
+        }
+    proxyVars[(size_t)modelClass].push_back(FMUVar{direction, n});
+    return 0;
+}
+
 struct OSMPInput {
     std::string name;
     tOSMPCreateFunc create;
@@ -52,12 +80,14 @@ extern "C" {
 void FMU_Init(void)
 {
     proxies = {};
+    proxyVars = {};
     osmpInputs.clear();
 }
 
 void FMU_Cleanup(void)
 {
     proxies = {};
+    proxyVars = {};
     osmpInputs.clear();
 }
 
@@ -79,6 +109,45 @@ const tModelDescr *FMU_LookupProxy(int modelClass, const char *name)
         return nullptr;
     const Proxy &p = proxies[(size_t)modelClass];
     return p.registered && fetch(name) ? &p.descr : nullptr;
+}
+
+int FMU_AddInput(int modelClass, const char *name, const char *, int, void *addr, long offset)
+{
+    return addVar("FMU_AddInput", 0, modelClass, name, addr, offset);
+}
+
+int FMU_AddOutput(int modelClass, const char *name, const char *, int, void *addr, long offset)
+{
+    return addVar("FMU_AddOutput", 1, modelClass, name, addr, offset);
+}
+
+int FMU_AddParam(int modelClass, const char *name, const char *, int, void *addr, long offset)
+{
+    return addVar("FMU_AddParam", 2, modelClass, name, addr, offset);
+}
+
+tFMU *FMU_Lookup(int, const char *)
+{
+    return nullptr;
+}
+
+tFMUSlave *FMUSlave_New(tFMU *, void *, const char *, tInfos *, double)
+{
+    return nullptr;
+}
+
+int FMUSlave_Calc(tFMUSlave *, void *, double)
+{
+    return -1;
+}
+
+void FMUSlave_Delete(tFMUSlave *) {}
+
+void FMUSlave_SetContext(tFMUSlave *, void *) {}
+
+int FMUSlave_SetAddr(tFMUSlave *, const char *, void *)
+{
+    return -1;
 }
 
 int FMU_WritePlugIFs(const char *path)

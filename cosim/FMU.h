@@ -23,6 +23,23 @@ int FMU_PlugIFsOutdated(const char *path);
 // FMU host preparation at every real test-run start.
 void FMU_TestRun_Start(void);
 
+// Variables of a class's adapter, bound to an absolute address or to an offset into the interface
+// record handed to FMUSlave_Calc (exactly one of the two). 0, or -1 after logging.
+int FMU_AddInput(int modelClass, const char *name, const char *unit, int type, void *addr, long offset);
+int FMU_AddOutput(int modelClass, const char *name, const char *unit, int type, void *addr, long offset);
+int FMU_AddParam(int modelClass, const char *name, const char *unit, int type, void *addr, long offset);
+
+// Running FMUs: an unpacked FMU registered for a class, and one instance of it. This build runs no
+// FMU yet: the look-up finds none, so no instance is ever created.
+typedef struct tFMU tFMU;
+typedef struct tFMUSlave tFMUSlave;
+tFMU      *FMU_Lookup(int modelClass, const char *name);
+tFMUSlave *FMUSlave_New(tFMU *fmu, void *reserved, const char *instanceName, struct tInfos *inf, double dt);
+int        FMUSlave_Calc(tFMUSlave *slave, void *interfaceRecord, double dt);   // 0, -1
+void       FMUSlave_Delete(tFMUSlave *slave);
+void       FMUSlave_SetContext(tFMUSlave *slave, void *context);
+int        FMUSlave_SetAddr(tFMUSlave *slave, const char *name, void *addr);
+
 typedef void (*tOSMPCreateFunc)(void **buffer, int *size);
 typedef void (*tOSMPReleaseFunc)(void *buffer);
 // 0, or -1 after logging: null functions or a name registered before.

@@ -1,142 +1,766 @@
-// DrivMan.cpp — the maneuver list in its least form: each maneuver lasts its "TimeLimit" (no limit:
-// it lasts until the run is stopped), the list ends after the last one, jumps take effect at the
-// next step. Enough for the core to run a test run to its end; maneuver commands, conditions,
-// labels and the driver model come with their module.
-#include "DrivMan.h"
+// DrivMan.cpp — the maneuver module's life cycle: its records and quantities, the initial state read
+// before the vehicle is built, reading the maneuver list with its labels at test-run start, the
+// user-driver model, jumps, and the "DMjmp"/"DMsmc" messages of front ends.
+#include "DrivManPriv.h"
 
 #include "DataDict.h"
+#include "Driver.h"
+#include "Env.h"
+#include "FMU.h"
+#include "InfoParam.h"
 #include "Log.h"
 #include "ParamGet.h"
 #include "SimCore.h"
 #include "UDF.h"
 #include "Vehicle.h"
 
+#include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <vector>
+#include <cstring>
 
-tDrivMan DrivMan = {0, 0, -1, 0.0, 0.0, 0, 3, 0, 0, 0, 0, {}};
+using namespace dman;
+
+tDrivMan DrivMan;
+tdrivMan drivMan;
+tUserDriver UserDriver;
+tUD UD;
+int _UserDriverDebug = 0;
 
 namespace {
 
-std::vector<double> timeLimits;   // per maneuver, s; negative: no limit
-bool created = false;
+constexpr double kRpm = 0.104719755;
 
-// The simulation state as the core publishes it ("SC.State"; 8 is Simulate).
-bool simulating()
+// The list array: count + 3 records (room for the start maneuvers of replayed inputs).
+std::vector<tDManeuver> maneuvers;
+
+tInfos *simParam()
 {
-    const tDDictEntry *state = DDictGetEntry("SC.State");
-    return state != nullptr && state->GetFunc(state->Var) == 8;
+    return SimCore.SimParam;
 }
 
-void beginManeuver(int manNo)
+// Compiles a text key (one or more lines) when present and not empty; false after a logged error.
+bool compileKey(tInfos *inf, const char *key, const char *name, tUDF **prog)
 {
-    DrivMan.ManNo = manNo;
-    DrivMan.ManTime = DrivMan.ManDist = 0.0;
+    char **lines = inf != nullptr ? iGetTxtOpt(inf, key) : nullptr;
+    if (lines == nullptr)
+        return true;
+    bool empty = true;
+    for (char **l = lines; *l != nullptr; l++)
+        for (const char *c = *l; *c != '\0'; c++)
+            empty = empty && isspace((unsigned char)*c);
+    int rc = empty ? 0 : UDF_CompileV(prog, lines, name);
+    free(lines);
+    return rc >= 0;
+}
+
+void readCtrlSet(const char *prefix, double out[8], const double def[8], double angleScale)
+{
+    static const char *const suffix[] = {".k", ".p", ".i", ".d", ".LimitLow", ".LimitHigh", ".tProg", ".tKeep"};
+    for (int k = 0; k < 8; k++) {
+        std::string key = std::string(prefix) + suffix[k];
+        out[k] = iGetDblOpt(simParam(), key.c_str(), def[k]);
+    }
+    out[4] *= angleScale;
+    out[5] *= angleScale;
+}
+
+bool readGears(const char *key, double *ratios, int &count, const char *what)
+{
+    int rows = 0;
+    double buf[43];
+    tInfos *v = SimCore.VehicleInf;
+    int rc = v != nullptr ? iGetTableOpt(v, key, buf, 42, 1, &rows) : 1;
+    if (rc != 0 || rows <= 0 || rows > 42) {
+        LogErrF(EC_Init, "DrivMan: Wrong number of %s gears, got %d (%d .. %d)", what, rows, 0, 42);
+        count = 0;
+        return false;
+    }
+    count = rows;
+    for (int g = 1; g <= rows; g++)
+        ratios[g] = buf[g - 1];
+    return true;
+}
+
+// Gear ratios and the engine speeds at which the automatic shifting changes gear.
+bool readGearData()
+{
+    bool ok = true;
+    const tVhclCfg &c = Vehicle.Cfg;
+    memset(drivMan.iFGear, 0, sizeof drivMan.iFGear);
+    memset(drivMan.iBGear, 0, sizeof drivMan.iBGear);
+    if (c.Valid) {
+        drivMan.nFGears = std::min(std::max(c.nFGears, 0), 42);
+        drivMan.nBGears = std::min(std::max(c.nBGears, 0), 42);
+        memcpy(drivMan.iFGear, c.iFGear, sizeof drivMan.iFGear);
+        memcpy(drivMan.iBGear, c.iBGear, sizeof drivMan.iBGear);
+    } else {
+        ok = readGears("PowerTrain.GearBox.iForwardGears", drivMan.iFGear, drivMan.nFGears, "forward") && ok;
+        ok = readGears("PowerTrain.GearBox.iBackwardGears", drivMan.iBGear, drivMan.nBGears, "backward") && ok;
+    }
+    memset(drivMan.nShiftF, 0, sizeof drivMan.nShiftF);
+    memset(drivMan.nShiftB, 0, sizeof drivMan.nShiftB);
+    int rows = 0;
+    double *limits = SimCore.TestRun != nullptr
+                         ? iGetTableOpt2(SimCore.TestRun, "Driver.DecShift.nEngine.Limits", nullptr, 2, &rows)
+                         : nullptr;
+    for (int g = 1; g <= 42; g++) {
+        double down = 157.0796325, up = 471.2388975;
+        if (limits != nullptr && rows > 0) {
+            int r = std::min(g, rows) - 1;
+            down = limits[r] * kRpm;
+            up = limits[rows + r] * kRpm;
+        }
+        drivMan.nShiftF[g][0] = drivMan.nShiftB[g][0] = up;
+        drivMan.nShiftF[g][1] = drivMan.nShiftB[g][1] = down;
+    }
+    free(limits);
+    const char *key = "DrivMan.nShift";
+    char **lines = SimCore.VehicleInf != nullptr ? iGetTxtOpt(SimCore.VehicleInf, key) : nullptr;
+    if (lines == nullptr && simParam() != nullptr)
+        lines = iGetTxtOpt(simParam(), key);
+    for (int i = 0; lines != nullptr && lines[i] != nullptr; i++) {
+        int g;
+        double up, down;
+        if (sscanf(lines[i], "%d %lg %lg", &g, &up, &down) != 3) {
+            LogWarnF(EC_Init, "Key '%s', line %d: Syntax error", key, i + 1);
+            break;
+        }
+        if (g == 0 || g < -42 || g > 42) {
+            LogWarnF(EC_Init, "Key '%s', line %d: Gear number out of range", key, i + 1);
+            continue;
+        }
+        double(*table)[2] = g > 0 ? drivMan.nShiftF : drivMan.nShiftB;
+        table[std::abs(g)][0] = std::fabs(up) * kRpm;
+        table[std::abs(g)][1] = std::fabs(down) * kRpm;
+    }
+    free(lines);
+    return ok;
+}
+
+void readAutoShift()
+{
+    auto &as = drivMan.AutoShift;
+    tInfos *list[] = {SimCore.VehicleInf, simParam(), nullptr};
+    tInfos **from = SimCore.VehicleInf != nullptr ? list : list + 1;
+    as = {};
+    as.dtDontShift = iGetDblOptV(from, "DrivMan.AutoShift.dtDontShift", 0.2);
+    as.GasReduction = iGetDblOptV(from, "DrivMan.AutoShift.GasReduction", 0.8);
+    as.dt_declutch = iGetDblOptV(from, "DrivMan.AutoShift.dt_declutch", 0.1);
+    as.tKeepEnd = as.dt_declutch + iGetDblOptV(from, "DrivMan.AutoShift.dt_keepclutch", 0.1);
+    as.tEngageEnd = as.tKeepEnd + iGetDblOptV(from, "DrivMan.AutoShift.dt_enclutch", 0.25);
+}
+
+int startPosition()
+{
+    DrivMan.LaneOffset = DrivMan.Init.LaneOffset =
+        SimCore.TestRun != nullptr ? iGetDblOpt(SimCore.TestRun, "DrivMan.Init.LaneOffset", 0) : 0.0;
+    return GetStartPos("DrivMan Startposition: ", DrivMan.Init.Pos, DrivMan.Init.Ori, nullptr, nullptr, 0,
+                       DrivMan.Init.LaneOffset);
+}
+
+// Selector and clutch at the start follow the gearbox kind.
+void initialSelector()
+{
+    int gb = gearBoxKind();
+    if (gb == 1) {
+        DrivMan.Init.SelectorCtrl = 0;
+        return;
+    }
+    DrivMan.Init.Clutch = 0;
+    int g = DrivMan.Init.GearNo;
+    DrivMan.Init.SelectorCtrl = g > 0 ? 1 : g < 0 ? -1 : 0;
+    if (gb == 0)
+        DrivMan.Init.GearNo = 0;
+}
+
+void freeManeuver(tDManeuver &m)
+{
+    cmdsFree(&m);
+    UDF_Free(m.EndCondition);
+    m.EndCondition = nullptr;
+}
+
+void deleteUserDriver()
+{
+    if (!DrivMan.UserDriverOn)
+        return;
+    if (_UserDriverDebug)
+        Log("UserDriver_Delete()\n");
+    if (UD.MP != nullptr && UD.MDescr.Std.Delete != nullptr)
+        reinterpret_cast<tUserDriver_DeleteFunc>(UD.MDescr.Std.Delete)(UD.MP);
+    UD = tUD{};
+    DrivMan.UserDriverOn = 0;
+}
+
+// The user-driver model of a test run; 0 or -2.
+int newUserDriver()
+{
+    if (_UserDriverDebug)
+        Log("UserDriver_New()\n");
+    UD = tUD{};
+    tInfos *tr = SimCore.TestRun;
+    tInfos *inf = SimCore_GetParamHandle(tr, "DrivMan.UserDriver");
+    if (inf == nullptr)
+        return -2;
+    InfoParam_Bind(InfoParam_UserDriver, inf);
+    bool separate = inf != tr;
+    int version = 0;
+    const char *kind = separate ? SimCore_ParseExtFileIdent(inf, "UserDriver", -1, -1, &version)
+                                : SimCore_ParseKindKey(inf, "DrivMan.UserDriver", "null 1", -1, -1, &version);
+    int rc = 0;
+    if (kind == nullptr) {
+        rc = -2;
+    } else {
+        std::string name = kind;
+        if (_UserDriverDebug)
+            Log("UserDriver_New(): Selected model is '%s'\n", name.c_str());
+        if (name != "null") {
+            const tModelDescr *d = Model_Lookup(ModelClass_UserDriver, name.c_str());
+            if (d == nullptr) {
+                LogErrF(EC_Init, "UserDriver: Unknown kind '%s', version %d", name.c_str(), version);
+                rc = -2;
+            } else {
+                UD.MDescr = *d;
+                auto create = reinterpret_cast<tUserDriver_NewFunc>(d->Std.New);
+                UD.MP = create != nullptr ? create(inf, separate ? "" : "DrivMan.UserDriver.Kind") : nullptr;
+                if (UD.MP == nullptr)
+                    rc = -2;
+                else
+                    InfoParam_GetModelDescr(InfoParam_UserDriver, &UD.MDescr, UD.MP);
+            }
+        }
+    }
+    if (separate)
+        InfoParam_MarkForDeletion(InfoParam_UserDriver);
+    return rc;
+}
+
+void usageFlags(tInfos *tr)
+{
+    if ((AppStartInfo.ModelCheckMode & 3) != 0 && SimCore.ModelCheck != nullptr &&
+        iGetIntOpt(SimCore.ModelCheck, "Driver.DoIt", 0) != 0)
+        drivMan.LatFull = drivMan.LongFull = 1;
+    for (int n = 0; n < drivMan.nDMan; n++) {
+        std::string pre = "DrivMan." + std::to_string(n) + ".";
+        std::string lat = iGetStrOpt(tr, (pre + "LatDyn").c_str(), "");
+        std::string lng = iGetStrOpt(tr, (pre + "LongDyn").c_str(), "");
+        bool full = startsWith(lat, "Driver"), lite = startsWith(lat, "AccTarget");
+        drivMan.LatFull |= full;
+        drivMan.LatLite |= lite;
+        if (full || lite) {
+            std::string mode = iGetStrOpt(tr, (pre + "SteerMode").c_str(), "ByModel");
+            if (mode == "Torque" || (mode == "ByModel" && Vehicle.Cfg.SteerBy == 2))
+                drivMan.SteerByTrq = 1;
+        }
+        for (const char *w : {"Driver", "Stop", "Backward", "UserDriver"})
+            drivMan.LongFull |= startsWith(lng, w);
+        for (const char *w : {"VelTarget", "AccTarget", "VelExtInp"})
+            drivMan.LongLite |= startsWith(lng, w);
+    }
+}
+
+bool onRoute()
+{
+    return Env.Road != nullptr && Env.RouteId >= 0;
+}
+
+// Text of a message from byte `at` up to its terminating zero, which must lie inside the message.
+bool msgText(const char *msg, int len, int at, std::string &out)
+{
+    if (at >= len)
+        return false;
+    const void *end = memchr(msg + at, '\0', (size_t)(len - at));
+    if (end == nullptr)
+        return false;
+    out.assign(msg + at, static_cast<const char *>(end));
+    return true;
+}
+
+void msgRefused(const char *name, const char *why)
+{
+    LogWarnF(EC_General, "ZAF msg '%s': %s", name, why);
+}
+
+// "DMsmc": replace the commands of a maneuver, and restart it with the jump flag.
+int replaceCmds(const char *msg, int len)
+{
+    bool jump = msg[8] != 0;
+    std::string ref;
+    if (!msgText(msg, len, 16, ref)) {
+        msgRefused("DMsmc", "Maneuver reference not terminated inside the message");
+        return 0;
+    }
+    std::vector<std::string> lines;
+    bool tooMany = false;
+    for (int at = 16 + (int)ref.size() + 1; at < len;) {
+        std::string line;
+        if (!msgText(msg, len, at, line)) {
+            msgRefused("DMsmc", "Command line not terminated inside the message");
+            return 0;
+        }
+        at += (int)line.size() + 1;
+        size_t b = line.find_first_not_of(' ');
+        if (b == std::string::npos || line[b] == '#')
+            continue;
+        if (lines.size() >= 99) {
+            tooMany = true;
+            continue;
+        }
+        lines.push_back(line.substr(b));
+    }
+    if (tooMany)
+        LogWarnF(EC_General, "ZAF msg 'DMsmc': Too many commands");
+    int number;
+    if (isdigit((unsigned char)ref[0])) {
+        number = atoi(ref.c_str());
+    } else if ((number = labelFind(ref.c_str())) < 0) {
+        LogErrF(EC_Sim, "DrivMan: Label '%s' doesn't exist", ref.c_str());
+        return 0;
+    }
+    long pos = (long)number + drivMan.JumpOffset;
+    if (pos < 0 || pos >= drivMan.nMan)
+        return 0;
+    std::vector<char *> ptrs;
+    for (std::string &l : lines)
+        ptrs.push_back(l.data());
+    ptrs.push_back(nullptr);
+    tDManeuver *m = &drivMan.Man[pos];
+    cmdsFree(m);
+    DMan_TaskCmd_New_Txt(m, ptrs.data());
+    if (jump)
+        drivMan.iManNext = (int)pos;
+    return 0;
 }
 
 } // namespace
+
+namespace dman {
+
+int labelFind(const char *name)
+{
+    for (int i = 0; i < drivMan.nLabels; i++)
+        if (strcmp(drivMan.Labels[i].Name, name) == 0)
+            return drivMan.Labels[i].ManNo;
+    return -1;
+}
+
+} // namespace dman
 
 extern "C" {
 
 void DrivMan_Init(void)
 {
-    DrivMan = tDrivMan{0, 0, -1, 0.0, 0.0, 0, 3, 0, 0, 0, 0, {}};
+    DrivMan = tDrivMan{};
+    DrivMan.ManNo = -2;
+    drivMan = tdrivMan{};
+    drivMan.iManNext = -1;
+    drivMan.VhclOp.IdleOperatorActive = 1;
+    Driver_Init();
+    if (_UserDriverDebug)
+        Log("UserDriver_Init()\n");
+    UD = tUD{};
+    UserDriver = tUserDriver{};
     UDF_ManJumpFunc = DrivMan_Jump;
     UDF_ManJumpStrFunc = DrivMan_JumpStr;
+
+    // The user-driver class's FMU adapter: its variables are the fields of UserDriver.
+    tModelDescr proxy{};
+    proxy.VersionId = proxy.CompatVersionId = 1;
+    FMU_RegisterProxy(ModelClass_UserDriver, &proxy);
+    tUserDriver &u = UserDriver;
+    struct Var {
+        const char *name, *unit;
+        int type;
+        void *addr;
+    };
+    const Var inputs[] = {{"Active", "", DDType_Int, &u.Active}, {"SST", "", DDType_Int, &u.SST},
+                          {"Key", "", DDType_UInt, &u.Key}, {"GearNo", "", DDType_Int, &u.GearNo},
+                          {"SelectorCtrl", "", DDType_Int, &u.SelectorCtrl}, {"Brake", "", DDType_Double, &u.Brake},
+                          {"BrakeLever", "", DDType_Double, &u.BrakeLever},
+                          {"BrakePark", "", DDType_Double, &u.BrakePark}, {"Clutch", "", DDType_Double, &u.Clutch},
+                          {"Gas", "", DDType_Double, &u.Gas}, {"Rider_RollAng", "rad", DDType_Double, &u.Rider_RollAng},
+                          {"Rider_RollAngVel", "rad/s", DDType_Double, &u.Rider_RollAngVel}};
+    const Var outputs[] = {{"SST_out", "", DDType_Int, &u.SST_out}, {"Key_out", "", DDType_UInt, &u.Key_out},
+                           {"SelectorCtrl_out", "", DDType_Int, &u.SelectorCtrl_out},
+                           {"GearNo_out", "", DDType_Int, &u.GearNo_out}, {"Brake_out", "", DDType_Double, &u.Brake_out},
+                           {"BrakeLever_out", "", DDType_Double, &u.BrakeLever_out},
+                           {"BrakePark_out", "", DDType_Double, &u.BrakePark_out},
+                           {"Clutch_out", "", DDType_Double, &u.Clutch_out}, {"Gas_out", "", DDType_Double, &u.Gas_out},
+                           {"Rider_RollAng_out", "rad", DDType_Double, &u.Rider_RollAng_out},
+                           {"Rider_RollAngVel_out", "rad/s", DDType_Double, &u.Rider_RollAngVel_out}};
+    for (const Var &v : inputs)
+        FMU_AddInput(ModelClass_UserDriver, v.name, v.unit, v.type, v.addr, 0);
+    for (const Var &v : outputs)
+        FMU_AddOutput(ModelClass_UserDriver, v.name, v.unit, v.type, v.addr, 0);
+    VhclOperator_Register_FMU();
 }
 
 void DrivMan_DeclQuants(void)
 {
-    tDDefPrefix *prefix = DDefaultCreate("DM.");
-    DDefInt(prefix, "ManNo", "", &DrivMan.ManNo, DVA_None);
-    DDefDouble(prefix, "ManTime", "s", &DrivMan.ManTime, DVA_None);
-    DDefDouble(prefix, "ManDist", "m", &DrivMan.ManDist, DVA_None);
-    DDefInt(prefix, "Key", "", &DrivMan.Key, DVA_DM);
-    DDefaultDelete(prefix);
+    tDrivMan &d = DrivMan;
+    bool mcycle = isMotorcycle();
+    tDDefPrefix *p = DDefaultCreate("DM.");
+    DDefInt(p, "ManNo", "", &d.ManNo, DVA_None);
+    DDefPrefix(p, "DM.Steer.");
+    DDefStates(DDefInt(p, "SteerBy", "", &d.SteerBy, DVA_None), 3, 0);
+    DDefDouble4(p, "Ang", "rad", &d.Steer.Ang, DVA_DM);
+    DDefDouble4(p, "AngVel", "rad/s", &d.Steer.AngVel, DVA_DM);
+    DDefDouble4(p, "AngAcc", "rad/s^2", &d.Steer.AngAcc, DVA_DM);
+    DDefDouble4(p, "Trq", "Nm", &d.Steer.Trq, DVA_DM);
+    DDefDouble4(p, "SinusFreq", "Hz", &drivMan.SinusFreq, DVA_None);
+    DDefPrefix(p, "DM.");
+    if (mcycle) {
+        DDefDouble4(p, "Rider.RollAng", "rad", &d.Rider.RollAng, DVA_DM);
+        DDefDouble4(p, "Rider.RollVel", "rad/s", &d.Rider.RollVel, DVA_DM);
+    }
+    DDefStates(DDefInt(p, "OperatorActive", "", &d.OperatorActive, DVA_DM), 2, 0);
+    DDefStates(DDefUInt(p, "OperationState_trg", "", &d.OperationState_trg, DVA_DM), 5, 0);
+    DDefStates(DDefInt(p, "Key", "", &d.Key, DVA_DM), 5, 0);
+    DDefStates(DDefInt(p, "SST", "", &d.SST, DVA_DM), 2, 0);
+    DDefInt(p, "SelectorCtrl", "", &d.SelectorCtrl, DVA_DM);
+    for (int i = 0; i < 5; i++) {
+        char name[32];
+        snprintf(name, sizeof name, "UserSignal_%d", i);
+        DDefStates(DDefInt(p, name, "", &d.UserSignal[i], DVA_DM), 2, 0);
+    }
+    DDefInt(p, "Shifting", "", &d.Shifting, DVA_DM);
+    DDefInt(p, "GearNo", "", &d.GearNo, DVA_DM);
+    DDefInt(p, "GearNo.Trgt", "", &d.GearNoTrgt, DVA_DM);
+    DDefDouble4(p, "Gas", "", &d.Gas, DVA_DM);
+    DDefDouble4(p, "Brake", "", &d.Brake, DVA_DM);
+    if (mcycle)
+        DDefDouble4(p, "BrakeLever", "", &d.BrakeLever, DVA_DM);
+    DDefDouble4(p, "BrakePark", "", &d.BrakePark, DVA_DM);
+    DDefDouble4(p, "Handbrake", "", &d.BrakePark, DVA_DM);
+    DDefDouble4(p, "Clutch", "", &d.Clutch, DVA_DM);
+    DDefDouble4(p, "LaneOffset", "m", &d.LaneOffset, DVA_DM);
+    DDefDouble4(p, "SpeedOffset", "m/s", &d.SpeedOffset, DVA_DM);
+    DDefDouble4(p, "ManTime", "s", &d.ManTime, DVA_None);
+    DDefDouble4(p, "ManDist", "m", &d.ManDist, DVA_None);
+    DDefDouble4(p, "Lap.Time", "s", &drivMan.Lap.Time, DVA_None);
+    DDefInt(p, "Lap.No", "", &drivMan.Lap.No, DVA_None);
+    DDefDouble4(p, "TriggerPoint.Time", "s", &drivMan.TriggerPoint.Time, DVA_None);
+    DDefDouble4(p, "TriggerPoint.Dist", "m", &drivMan.TriggerPoint.Dist, DVA_None);
+    DDefInt(p, "TriggerPoint.Id", "", &drivMan.TriggerPoint.Id, DVA_None);
+    DDefDouble4(p, "v.Trgt", "m/s", &drivMan.vTrgt, DVA_IO_In);
+    DDefDouble4(p, "v.Trgt_LimitLo", "m/s", &drivMan.vTrgt_LimitLo, DVA_IO_In);
+    DDefDouble4(p, "v.Trgt_LimitHi", "m/s", &drivMan.vTrgt_LimitHi, DVA_IO_In);
+    DDefDouble4(p, "vdelta.Trgt", "m/s", &drivMan.vdeltaTrgt, DVA_None);
+    DDefDouble4(p, "ax.Trgt", "m/s^2", &drivMan.axTrgt, DVA_None);
+    DDefDouble4(p, "StopTime", "s", &d.StopTime, DVA_None);
+    DDefDouble4(p, "StopDist", "m", &d.StopDist, DVA_None);
+    DDefDouble4(p, "SpeedLimit", "m/s", &d.SpeedLimit, DVA_None);
+    DDefPrefix(p, "DM.Lights.");
+    DDefStates(DDefInt(p, "MainLight", "", &d.MainLight, DVA_DM), 4, 0);
+    DDefStates(DDefInt(p, "HighBeam", "", &d.HighBeam, DVA_DM), 3, 0);
+    DDefStates(DDefInt(p, "Indicator", "", &d.Indicator, DVA_DM), 3, -1);
+    DDefStates(DDefInt(p, "FogFront", "", &d.FogFront, DVA_DM), 2, 0);
+    DDefStates(DDefInt(p, "FogRear", "", &d.FogRear, DVA_DM), 2, 0);
+    DDefStates(DDefInt(p, "Hazard", "", &d.Hazard, DVA_DM), 2, 0);
+    Driver_DeclQuants();
+    if (_UserDriverDebug)
+        Log("UserDriver_DeclQuants()\n");
+    DDefPrefix(p, "Driver.");
+    DDefDouble4(p, "Brake_UDrvIn", "", &UserDriver.Brake, DVA_None);
+    DDefDouble4(p, "BrakeLever_UDrvIn", "", &UserDriver.BrakeLever, DVA_None);
+    DDefDouble4(p, "BrakePark_UDrvIn", "", &UserDriver.BrakePark, DVA_None);
+    DDefDouble4(p, "Clutch_UDrvIn", "", &UserDriver.Clutch, DVA_None);
+    DDefDouble4(p, "Gas_UDrvIn", "", &UserDriver.Gas, DVA_None);
+    DDefInt(p, "GearNo_UDrvIn", "", &UserDriver.GearNo, DVA_None);
+    DDefStates(DDefInt(p, "UDrv.Active", "", &UserDriver.Active, DVA_None), 1, 0);
+    DDefaultDelete(p);
 }
 
 int DrivMan_New_PreVhcl(void)
 {
-    return 0;
+    tInfos *tr = SimCore.TestRun;
+    auto &in = DrivMan.Init;
+    in = {};
+    in.GearNo = tr != nullptr ? iGetIntOpt(tr, "DrivMan.Init.GearNo", 0) : 0;
+    in.SteerAng = (tr != nullptr ? iGetDblOpt(tr, "DrivMan.Init.SteerAng", 0) : 0.0) * kDeg;
+    in.Velocity = (tr != nullptr ? iGetDblOpt(tr, "DrivMan.Init.Velocity", 0) : 0.0) * kKmh;
+    in.Clutch = std::fabs(in.Velocity) > 4.166666666666667 ? 0 : 1;
+    in.OperatorActive = tr != nullptr ? iGetIntOpt(tr, "DrivMan.Init.OperatorActive", 1) : 1;
+    in.OperationState = Str2OperationState(tr != nullptr ? iGetStrOpt(tr, "DrivMan.Init.OperatorState", "drive")
+                                                         : "drive");
+    if (in.Velocity > 0) {
+        in.OperatorActive = 1;
+        in.OperationState = OperState_Drive;
+    }
+    in.sRoad = CorrectStartPos_Route("attached trailer", 0, 0);
+    return startPosition() < 0 ? -1 : 0;
 }
 
 int DrivMan_New(void)
 {
     tInfos *tr = SimCore.TestRun;
-    timeLimits.clear();
-    int n = tr != nullptr ? iGetIntOpt(tr, "DrivMan.nDMan", 0) : 0;
-    for (int i = 0; i < n; i++) {
-        char key[64];
-        snprintf(key, sizeof key, "DrivMan.%d.TimeLimit", i);
-        timeLimits.push_back(iGetDblOpt(tr, key, -1.0));
-    }
-    DrivMan.nMan = n;
-    DrivMan.ManNoNext = -1;
-    DrivMan.Kl15Override = 0;
-    beginManeuver(0);
+    bool failed = false;
+    DrivMan_Delete();
+    tDrivMan &d = DrivMan;
+    d.Rider = {};
+    d.ExtInpMode = 0;
+    d.Shifting = 0;
+    d.ManTime = d.ManDist = 0;
+    d.SteerBy = 0;
+    d.ManStartTime = d.ManStartDist = 0;
+    d.MainLight = d.HighBeam = d.Indicator = d.FogFront = d.FogRear = d.Hazard = 0;
+    d.ManNo = -2;
+    drivMan.vTrgt = drivMan.vTrgt_LimitLo = drivMan.vTrgt_LimitHi = drivMan.vdeltaTrgt = drivMan.axTrgt = 0;
+    drivMan.LatFull = drivMan.LatLite = drivMan.SteerByTrq = drivMan.LongFull = drivMan.LongLite = 0;
+    drivMan.OwnExtInpMode = drivMan.StartManCreated = 0;
+    drivMan.Lap = {};
+    drivMan.Phase = 1;
+    drivMan.iMan = drivMan.iManPrev = 0;
+    drivMan.iManNext = -1;
+    drivMan.JumpOffset = 0;
+    drivMan.TimeLimit = drivMan.DistLimit = kNoLimit;
+    drivMan.SinusFreq = 0;
+    VhclOperator_Delete();
     UDF_ResetSimInfo();
-    created = true;
+    initialSelector();
+
+    if (!compileKey(simParam(), "TestrunCmds", "TestrunCmds", &drivMan.TestrunCmds) ||
+        !compileKey(tr, "DrivMan.Cmds", "ManeuverCmds", &drivMan.ManeuverCmds))
+        return -1;
+
+    auto &op = drivMan.VhclOp;
+    op.IdleOperatorActive = iGetIntOpt(simParam(), "DrivMan.Idle.OperatorActive", 1);
+    op.IdleOperatorState = Str2OperationState(iGetStrOpt(simParam(), "DrivMan.Idle.OperatorState", "absent"));
+    if (SimCore.StartNo == 1 && AppStartInfo.TestRun == nullptr) {
+        d.OperatorActive = op.IdleOperatorActive;
+        if (op.IdleOperatorState != -1)
+            d.OperationState_trg = (unsigned)op.IdleOperatorState;
+    }
+
+    drivMan.tClutchRelease = iGetDblOpt(simParam(), "DrivMan.VelCtrl.tClutchRelease", 1.0);
+    static const double defLong[8] = {1, 1e-5, 1e-4, 2e-5, -0.2, 1, 1, 1};
+    static const double defStart[8] = {1, 0.005, 0.01, 1e-5, 0, 1, 0, 0};
+    static const double defLat[8] = {1, 0.001, 0.007, 0.001, -600, 600, 1, 0.1};
+    readCtrlSet("DrivMan.Ctrl.LongDyn", drivMan.CtrlLong, defLong, 1.0);
+    readCtrlSet("DrivMan.Ctrl.LongDyn.Start", drivMan.CtrlLongStart, defStart, 1.0);
+    readCtrlSet("DrivMan.Ctrl.LatDyn", drivMan.CtrlLat, defLat, kDeg);
+    for (double *set : {drivMan.CtrlLong, drivMan.CtrlLongStart}) {
+        set[4] = std::min(set[4], 1.0);
+        set[5] = std::min(set[5], 1.0);
+    }
+    failed = !readGearData() || failed;
+    readAutoShift();
+    SetDebugMode("");
+
+    if (failed || VhclOperator_New(tr) < 0)
+        return -1;
+    d.Init.sRoad = CorrectStartPos_Route("attached trailer", Vehicle.Cfg.TrailerLength, Vehicle.Cfg.TrailerLength);
+    if (startPosition() < 0)
+        return -1;
+    drivMan.LaneOffsetStart = drivMan.LaneOffsetCur = drivMan.LaneOffsetTrg = d.LaneOffset;
+    if (VehicleStruct_Cfg_Update() < 0)
+        return -1;
+
+    drivMan.nDMan = tr != nullptr ? iGetIntOpt(tr, "DrivMan.nDMan", 0) : 0;
+    if (drivMan.nDMan < 1) {
+        LogErrF(EC_Init, "DrivMan: No maneuver defined");
+        return -1;
+    }
+    if (drivMan.nDMan > kMaxManeuvers) {
+        LogErrF(EC_Init, "DrivMan: Too many maneuvers (%d, at most %d)", drivMan.nDMan, kMaxManeuvers);
+        drivMan.nDMan = 0;
+        return -1;
+    }
+    usageFlags(tr);
+    if ((drivMan.LatFull || drivMan.LatLite || drivMan.LongFull || drivMan.LongLite) && !d.DriverModelOn) {
+        if (!onRoute()) {
+            Log("Maneuver using KVTDriver disabled (works only on route)\n");
+            drivMan.LatFull = drivMan.LatLite = drivMan.LongFull = drivMan.LongLite = 0;
+            d.DriverModelOn = 0;
+        } else {
+            d.DriverModelOn = Driver_New(tr) == 0;
+            failed = failed || !d.DriverModelOn;
+        }
+    }
+
+    maneuvers.assign((size_t)drivMan.nDMan + 3, tDManeuver{});
+    drivMan.Man = maneuvers.data();
+    drivMan.ManCapacity = (int)maneuvers.size();
+    drivMan.nMan = 0;
+    for (int n = 0; n < drivMan.nDMan; n++) {
+        std::string prefix = "DrivMan." + std::to_string(n) + ".";
+        tDManeuver &m = drivMan.Man[drivMan.nMan];
+        if (DMan_New(tr, &m, n, prefix.c_str()) < 0) {
+            freeManeuver(m);
+            m = tDManeuver{};
+            failed = true;
+            continue;
+        }
+        drivMan.nMan++;
+    }
+    if (DMan_LabelDefine("Begin", drivMan.JumpOffset) < 0 || DMan_LabelDefine("End", drivMan.nMan - 1) < 0)
+        failed = true;
+    if (drivMan.nMan > 0 && drivMan.Man[0].LatKind != 0)
+        d.SteerBy = drivMan.Man[0].SteerBy;
+    if (drivMan.DebugMode & DMDebug_Man)
+        for (int k = 0; k < drivMan.nMan; k++)
+            summaryLog(&drivMan.Man[k], k);
+    if (drivMan.nMan == 0) {
+        LogErrF(EC_Init, "DrivMan: No (or invalid) maneuver definition");
+        return -1;
+    }
+    if (d.UserDriverOn && newUserDriver() < 0)
+        return -2;
+    d.Steer.Ang = d.Init.SteerAng;
+    if ((AppStartInfo.Snapshot & 1) != 0 && tr != nullptr) {
+        drivMan.TimeLimit = iGetDblOpt(tr, "Snapshot.TimeLimit", kNoLimit);
+        drivMan.DistLimit = iGetDblOpt(tr, "Snapshot.DistLimit", kNoLimit);
+    }
+    if (drivMan.DebugMode & DMDebug_Man) {
+        Log("DrivMan Cfg Summary:\n");
+        Log(".   DM Lat:%s%s%s\n", drivMan.LatFull ? " DriverFull" : "", drivMan.LatLite ? " DriverLite" : "",
+            drivMan.SteerByTrq ? " DriverSteerByTrq" : "");
+        Log(".   DM Long:%s%s\n", drivMan.LongFull ? " DriverFull" : "", drivMan.LongLite ? " DriverLite" : "");
+    }
+    return failed ? -1 : 0;
+}
+
+int DMan_New(tInfos *inf, tDManeuver *m, int number, const char *prefix)
+{
+    *m = tDManeuver{};
+    m->TimeLimit = m->DistLimit = kNoLimit;
+    m->Number = number;
+    std::string pre = prefix != nullptr ? prefix : "";
+    auto key = [&](const char *name) { return pre + name; };
+    bool failed = false;
+    m->TimeLimit = iGetDblOpt(inf, key("TimeLimit").c_str(), kNoLimit);
+    m->DistLimit = iGetDblOpt(inf, key("DistLimit").c_str(), kNoLimit);
+    const char *cond = iGetStrOpt(inf, key("EndCondition").c_str(), "");
+    if (cond != nullptr && *cond != '\0') {
+        char name[48];
+        snprintf(name, sizeof name, "Man %d, end condition", number);
+        failed = UDF_Compile(&m->EndCondition, cond, name) < 0;
+    }
+    const char *label = iGetStrOpt(inf, key("Label").c_str(), "");
+    if (label != nullptr && *label != '\0' && DMan_LabelDefine(label, number) < 0)
+        failed = true;
+    std::string mode = iGetStrOpt(inf, key("SteerMode").c_str(), "ByModel");
+    m->SteerBy = mode == "Torque" ? 2 : mode == "ByModel" && Vehicle.Cfg.SteerBy == 2 ? 2 : 1;
+
+    bool known = true;
+    std::string lat = iGetStrOpt(inf, key("LatDyn").c_str(), "");
+    if (latDynRead(inf, m, pre, lat, known) < 0) {
+        if (!known)
+            LogErrF(EC_Init, "Man %d: Unknown LatDyn '%s'", number, lat.c_str());
+        m->LatKind = 0;
+        failed = true;
+    }
+    std::string lng = iGetStrOpt(inf, key("LongDyn").c_str(), "");
+    if (longDynRead(inf, m, pre, lng, known) < 0) {
+        if (!known && !startsWith(lng, "VelExtInput"))
+            LogErrF(EC_Init, "Man %d: Unknown LongDyn '%s'", number, lng.c_str());
+        m->LongKind = 0;
+        failed = true;
+    }
+    char **cmds = iGetTxtOpt(inf, key("Cmds").c_str());
+    if (cmds != nullptr) {
+        failed = DMan_TaskCmd_New_Txt(m, cmds) < 0 || failed;
+        free(cmds);
+    }
+    return failed ? -1 : 0;
+}
+
+int DMan_LabelDefine(const char *name, int number)
+{
+    if (name == nullptr || !isalpha((unsigned char)name[0])) {
+        LogErrF(EC_Init, "Label must start with an alphabetic letter, '%s'", name != nullptr ? name : "");
+        return -1;
+    }
+    // Stored cut to the table's width, labels would compare unequal to their own definition.
+    if (strlen(name) > kMaxLabel) {
+        LogErrF(EC_Init, "Label '%s' too long (at most %zu characters)", name, kMaxLabel);
+        return -3;
+    }
+    for (int i = 0; i < drivMan.nLabels; i++) {
+        tDManLabel &l = drivMan.Labels[i];
+        if (strcmp(l.Name, name) != 0)
+            continue;
+        if (l.ManNo < 0) {
+            l.ManNo = number;
+            return 0;
+        }
+        LogErrF(EC_Init, "Label '%s' already exists", name);
+        return -2;
+    }
+    if (drivMan.nLabels >= drivMan.LabelCapacity) {
+        int cap = drivMan.LabelCapacity > 0 ? 2 * drivMan.LabelCapacity : 7;
+        auto *grown = static_cast<tDManLabel *>(realloc(drivMan.Labels, (size_t)cap * sizeof(tDManLabel)));
+        if (grown == nullptr)
+            return -2;
+        drivMan.Labels = grown;
+        drivMan.LabelCapacity = cap;
+    }
+    tDManLabel &l = drivMan.Labels[drivMan.nLabels++];
+    snprintf(l.Name, sizeof l.Name, "%s", name);
+    l.ManNo = number;
     return 0;
 }
 
 int DrivMan_Reconfig(void)
 {
-    return 0;
-}
-
-int DrivMan_Calc(double dt)
-{
-    if (!created)
-        return 0;
-    UDF_SetSimInfo(DrivMan.ManNo, SimCore.Time, Vehicle.Distance);
-    // An ended list stays ended, so the get-idle phase after the run sees it too.
-    if (DrivMan.ManNo >= DrivMan.nMan)
-        return DrivMan.nMan > 0 ? 2 : 0;
-    if (SimCore.State != SCState_Simulate)
-        return 0;
-    if (DrivMan.ManNoNext >= 0) {
-        beginManeuver(DrivMan.ManNoNext);
-        DrivMan.ManNoNext = -1;
-    }
-    DrivMan.ManTime += dt;
-    double limit = timeLimits[(size_t)DrivMan.ManNo];
-    // Half a step of tolerance: the sum of the steps misses the limit by rounding only.
-    if (limit >= 0.0 && DrivMan.ManTime >= limit - 0.5 * dt) {
-        beginManeuver(DrivMan.ManNo + 1);
-        if (DrivMan.ManNo >= DrivMan.nMan)
-            return 2;
-    }
-    return 0;
+    auto &in = DrivMan.Init;
+    in.GearNo = std::min(std::max(in.GearNo, -drivMan.nBGears), drivMan.nFGears);
+    initialSelector();
+    Driver_Delete();
+    return DrivMan.DriverModelOn ? Driver_New(SimCore.TestRun) : 0;
 }
 
 int DrivMan_Delete(void)
 {
-    timeLimits.clear();
-    DrivMan.nMan = 0;
-    DrivMan.ManNoNext = -1;
-    created = false;
+    Driver_Delete();
+    DrivMan.DriverModelOn = 0;
+    deleteUserDriver();
+    for (tDManeuver &m : maneuvers)
+        freeManeuver(m);
+    maneuvers.clear();
+    drivMan.Man = nullptr;
+    drivMan.nMan = drivMan.nDMan = drivMan.ManCapacity = 0;
+    free(drivMan.Labels);
+    drivMan.Labels = nullptr;
+    drivMan.nLabels = drivMan.LabelCapacity = 0;
+    DrivMan.ManNo = -2;
+    UDF_Free(drivMan.TestrunCmds);
+    UDF_Free(drivMan.ManeuverCmds);
+    drivMan.TestrunCmds = drivMan.ManeuverCmds = nullptr;
+    drivMan.vTrgt = drivMan.vTrgt_LimitLo = drivMan.vTrgt_LimitHi = drivMan.vdeltaTrgt = drivMan.axTrgt = 0;
     return 0;
 }
 
 void DrivMan_Cleanup(void)
 {
     DrivMan_Delete();
+    Driver_Cleanup();
 }
 
 void DrivMan_Lap_Reset(void)
 {
+    auto &l = drivMan.Lap;
+    l.No = -1;
+    l.Time = l.tStart = l.Dist = l.sStart = -1;
 }
 
 int DrivMan_Jump(int manNo)
 {
-    if (DrivMan.nMan <= 0 || !simulating())
+    if (SimCore.State != SCState_Simulate || drivMan.nMan <= 0)
         return -2;
-    if (manNo < 0)
-        manNo = 0;
-    if (manNo > DrivMan.nMan - 1)
-        manNo = DrivMan.nMan - 1;
-    DrivMan.ManNoNext = manNo;
+    long pos = std::max(0L, (long)manNo + drivMan.JumpOffset);
+    drivMan.iManNext = (int)std::min<long>(pos, drivMan.nMan - 1);
+    return 0;
+}
+
+int DrivMan_JumpRel(int n)
+{
+    if (SimCore.State != SCState_Simulate || drivMan.nMan <= 0)
+        return -2;
+    long pos = std::max(0L, (long)drivMan.iMan + n);
+    drivMan.iManNext = (int)std::min<long>(pos, drivMan.nMan - 1);
     return 0;
 }
 
@@ -144,52 +768,38 @@ int DrivMan_JumpStr(const char *text)
 {
     if (text == nullptr)
         return -1;
-    if (text[0] >= '0' && text[0] <= '9')
-        return DrivMan_Jump(std::atoi(text));
+    if (isdigit((unsigned char)text[0]))
+        return DrivMan_Jump(atoi(text));
     if (text[0] == '+' || text[0] == '-')
-        return DrivMan_Jump(DrivMan.ManNo + std::atoi(text));
-    LogErrF(EC_Sim, "Jump to undefined label '%s'", text);   // no labels before the maneuver list
-    return -1;
+        return DrivMan_JumpRel(atoi(text));
+    int number = labelFind(text);
+    if (number < 0) {
+        LogErrF(EC_Sim, "Jump to undefined label '%s'", text);
+        return -1;
+    }
+    return DrivMan_Jump(number);
 }
 
 int DrivMan_ZafMsg_Eval(int, char *msg, int len)
 {
+    if (msg == nullptr)
+        return -1;
     if (SimCore.State != SCState_Simulate || len <= 5) {
-        LogWarnF(EC_General, "ZAF msg '%.6s': Ignored, not in state 'Simulate'", msg != nullptr ? msg : "");
+        std::string name(msg, (size_t)std::min(std::max(len, 0), 6));
+        LogWarnF(EC_General, "ZAF msg '%s': Ignored, not in state 'Simulate'", name.c_str());
         return 0;
     }
-    return -1;
-}
-
-void SetKl15(int on)
-{
-    if (DrivMan.OperatorActive)
-        DrivMan.OperationState_trg = on ? 3u : 1u;
-    else
-        DrivMan.Key = on ? 3 : 1;
-}
-
-int Driver_Prm_IsAdaptionTestRun(tInfos *)
-{
-    return 0;
-}
-
-int Driver_GetAdaptPhase(void)
-{
-    return 0;
-}
-
-int Driver_GetAdaptCode(void)
-{
-    return 0;
-}
-
-void Driver_GetVersions(int *out)
-{
-    if (out != nullptr) {
-        out[0] = 1;
-        out[1] = 5;
+    if (len >= 9 && memcmp(msg, "DMjmp", 6) == 0) {
+        std::string target;
+        if (!msgText(msg, len, 8, target))
+            msgRefused("DMjmp", "Jump target not terminated inside the message");
+        else
+            DrivMan_JumpStr(target.c_str());
+        return 0;
     }
+    if (len >= 16 && memcmp(msg, "DMsmc", 6) == 0)
+        return replaceCmds(msg, len);
+    return -1;
 }
 
 } // extern "C"

@@ -1,59 +1,258 @@
-// DrivMan.h — the maneuver module and the driver interface as the core drives them: the maneuver
-// list of a test run stepped each cycle, the jumps that run-time expressions and front ends ask
-// for, the ignition, the vehicle operator, and the driver model's adaptation state.
+// DrivMan.h — the maneuver list of a test run: its public outputs (pedals, steering, gear, key,
+// lights, operator demand) that vehicle control and the vehicle operator read every cycle, the
+// maneuver records with their end conditions, labels and commands, the jumps that commands,
+// expressions and front ends ask for, and the user-driver model class.
 #pragma once
+
+#include "Ctrl.h"
+#include "VhclOperator.h"
 
 #ifdef __cplusplus
 extern "C" {
 #endif
 
 struct tInfos;
+struct tUDF;
 
 typedef struct tDrivMan {
-    int ManNo;                    // maneuver being driven ("DM.ManNo"); first field
-    int nMan;                     // maneuvers in the test run's list
-    int ManNoNext;                // maneuver a jump asked for, -1 none
-    double ManTime;               // s since the maneuver began ("DM.ManTime")
-    double ManDist;               // m since the maneuver began ("DM.ManDist")
-    int ExtInpMode;               // replay of external inputs, read by the core in Simulate
-    int Key;                      // ignition key: 1 off, 3 on
-    int Kl15Override;             // 1: the ignition is forced to Kl15OverrideValue
-    int Kl15OverrideValue;
-    int OperatorActive;           // the vehicle operator drives the ignition
-    unsigned OperationState_trg;  // target state of the vehicle operator
+    int ManNo;                    // running maneuver ("DM.ManNo"); -2 outside a list; first field
+    double ManDist;               // m since the maneuver started ("DM.ManDist")
+    double ManStartDist;          // m, the vehicle's distance at maneuver start
+    double ManTime;               // s since the maneuver started ("DM.ManTime")
+    double ManStartTime;          // s, simulation time at maneuver start
+    int SteerBy;                  // 0 not set, 1 by angle, 2 by torque
+    int SST;                      // start-stop switch demand
+    int Key;                      // 0 out, 1 off, 2 acc, 3 on, 4 starter
+    int UserSignal[5];
+    int SelectorCtrl;             // -1 reverse, 0 neutral, 1 drive, 2 manual mode, down to -9 park
+    int GearNo;
+    double Brake, BrakeLever, BrakePark, Clutch, Gas;   // [0..1]
+    struct {
+        double Ang, AngVel, AngAcc;   // rad, rad/s, rad/s^2
+        double Trq;                   // Nm
+    } Steer;
+    struct {
+        double RollAng, RollVel;      // rad, rad/s
+    } Rider;
+    int ExtInpMode;               // replay of measured inputs: 0 off, 1 wait, 2 replay, 3 disabled
+    char DriverModelOn;
+    char UserDriverOn;
+    double LaneOffset;            // m
+    double SpeedOffset;           // m/s
+    int Shifting;
+    int GearNoTrgt;
+    double StopTime, StopDist, SpeedLimit;   // -1 none
+    int MainLight, HighBeam, Indicator, FogFront, FogRear, Hazard;
+    int OperatorActive;
+    unsigned OperationState_trg;  // 0 .. 4, 5 + n user state n; -1 keep
     struct tDrivManInit {         // start values of the test run
         int GearNo;
         int SelectorCtrl;
         double SteerAng;          // rad
         double Velocity;          // m/s
-        double Clutch;            // 1 up to 15 km/h with a manual gearbox, else 0
+        double Clutch;
+        int OperatorActive;
+        int OperationState;       // -1 keep
+        double sRoad;             // m
+        double LaneOffset;        // m
+        double Pos[3];            // m
+        double Ori[3];            // unit vector of the forward axis
     } Init;
+    int Kl15Override;             // set by the core: the ignition is forced to Kl15OverrideValue
+    int Kl15OverrideValue;
 } tDrivMan;
 
-extern tDrivMan DrivMan;
+// One command line of a maneuver.
+typedef struct tDManCmd {
+    int Done;                     // executed in this run of the maneuver
+    int Kind;                     // 1 expression, 2 log, 3 jump, 4 replay, 5 DVA, 6 storage, 8 vehicle
+    struct tUDF *Prog;            // condition, or the expression block of kind 1
+    double tTrigger;              // s since maneuver start, -1 none
+    double sTrigger;              // m since maneuver start, -1 none
+    char *Arg;                    // stored form, owned; null for kind 1
+} tDManCmd;
 
-// Registers the jumps with the run-time expressions.
+// A pedal or gear time profile of "Manual".
+typedef struct tDManProfile {
+    int Active, Offset;
+    int Mode;                     // gear: 1 manual gearbox, 2 manual mode, 3 selector
+    double Value, t0, t1;
+    double Start, Target;
+} tDManProfile;
+
+// A steering or rider-lean step.
+typedef struct tDManStep {
+    int Active, Offset, Smooth;
+    double A, t0, dt, t1, f;
+    double s0, delta, slope;
+} tDManStep;
+
+typedef struct tDManSinus {
+    double A, T, t0, n, Phase;
+    int Offset, Smooth, End;
+    double Base, s0, tBuildUp, tMain, tFade, Af0, Ah, EndValue;
+} tDManSinus;
+
+typedef struct tDManVelCtrl {
+    double Target;                // m/s
+    int Backward, End, AutoShift;
+    double Tolerance, Sensitivity;
+    tCtrl Pid, PidStart;
+    int Approach;                 // 1 from below, -1 from above
+    int Reached;
+    double tReached, tKeep;
+    double StartOffVel, StartOffGas;
+    int StartOff;
+    double rotvPrev;
+    int GearTrg, GearTrgState;    // 0 none, 1 wait, 2 shift, 3 wait for the gear, 4 done
+} tDManVelCtrl;
+
+typedef struct tDManeuver {
+    int Number;                   // -1, -2 for start maneuvers
+    int RunState;                 // 0 not started, 1 running, 2 ended
+    double ManTime, TimeLimit;
+    struct tUDF *EndCondition;
+    double ManDist, DistLimit;
+    int nCmds;
+    tDManCmd *Cmds;
+    int ExtInpMode;               // 0 none, 1 by a command, 2 wait, 3 enable, 4 disable, 5 restart
+    int LatKind;                  // 0 none, 1 Driver, 2 AccTarget, 3 Step, 4 Sinus, 5 SinusSweep, 6 SteerControl
+    int SteerBy;                  // 1 angle, 2 torque
+    double LaneOffset;            // lateral "Driver", m
+    double LatAcc, LatTime;       // lateral "AccTarget"
+    int LatPreEnd;
+    tDManStep Step, RiderStep;
+    tDManSinus Sinus;
+    int LongKind;                 // 0 none, 1 Driver, 2 VelTarget, 3 AccTarget, 4 VelExtInput, 5 Stop,
+                                  // 6 Backward, 7 Manual, 8 VelControl
+    int ShiftByDriver, UserDriver;
+    double DriveSpeed;            // m/s of "Driver <speed>", -1 none
+    double LongValue, LongTime, KeepTime, Eps;   // VelTarget, AccTarget
+    int PreEnd;
+    int Restart;                  // VelExtInput
+    double StopDecel, StopDist;   // Stop
+    double BackAcc, BackSpeed;    // Backward
+    tDManProfile Gas, Brake, BrakeLever, BrakePark, Clutch, Gear;
+    tDManVelCtrl VelCtrl;
+} tDManeuver;
+
+typedef struct tDManLabel {
+    char Name[32];
+    int ManNo;
+} tDManLabel;
+
+// Debug flags.
+enum { DMDebug_Man = 0x1, DMDebug_Cmd = 0x2, DMDebug_RoadMarker = 0x4, DMDebug_ExtInp = 0x8 };
+
+typedef struct tdrivMan {
+    tDManeuver *Man;              // the list
+    int ManCapacity, nMan;
+    int nDMan;                    // maneuvers named by the test run
+    int JumpOffset;               // start maneuvers in front of maneuver 0
+    int Phase;                    // 1 start the maneuver, 2 running, 4 ended
+    int iMan, iManPrev, iManNext; // running, previous, requested (-1 none)
+    unsigned DebugMode;
+    double TimeLimit, DistLimit;  // for the whole list
+    int LatFull, LatLite, SteerByTrq, LongFull, LongLite;
+    int OwnExtInpMode, StartManCreated;
+    int nLabels, LabelCapacity;
+    tDManLabel *Labels;
+    struct {
+        int Closed, No;
+        double RouteLength, RouteStart, Length, FrontLast;
+        double Time, tStart, Dist, sStart;
+    } Lap;
+    int nFGears, nBGears;
+    double iFGear[43], iBGear[43];
+    double nShiftF[43][2], nShiftB[43][2];   // per gear {upshift, downshift} engine speed, rad/s
+    double CtrlLong[8], CtrlLongStart[8], CtrlLat[8];   // k p i d LimitLow LimitHigh tProg tKeep
+    double tClutchRelease;
+    struct {
+        double dtDontShift, GasReduction, dt_declutch, tKeepEnd, tEngageEnd;
+        int Target;               // gear being shifted to (manual) or direction (auto), 0 none
+        double tStart, tLast, GasAtShift;
+    } AutoShift;
+    double vTrgt, vTrgt_LimitLo, vTrgt_LimitHi, vdeltaTrgt, axTrgt;
+    double LaneOffsetStart, LaneOffsetCur, LaneOffsetTrg;
+    double SinusFreq;             // Hz
+    struct {
+        double Time, Dist;
+        int Id;
+    } TriggerPoint;
+    tVhclOperatorSlot VhclOp;
+    struct tUDF *TestrunCmds, *ManeuverCmds;
+} tdrivMan;
+
+extern tDrivMan DrivMan;
+extern tdrivMan drivMan;
+
+// The user-driver model: inputs, then outputs.
+typedef struct tUserDriver {
+    int Active, SST;
+    unsigned Key;
+    int GearNo, SelectorCtrl;
+    double Brake, BrakeLever, BrakePark, Clutch, Gas, Rider_RollAng, Rider_RollAngVel;
+    int SST_out;
+    unsigned Key_out;
+    int SelectorCtrl_out, GearNo_out;
+    int Reserved[2];
+    double Brake_out, BrakeLever_out, BrakePark_out, Clutch_out, Gas_out, Rider_RollAng_out,
+        Rider_RollAngVel_out;
+} tUserDriver;
+
+typedef struct tUD {
+    tModelDescr MDescr;
+    void *MP;
+} tUD;
+
+extern tUserDriver UserDriver;
+extern tUD UD;
+extern int _UserDriverDebug;
+
+typedef void *(*tUserDriver_NewFunc)(struct tInfos *inf, const char *kindKey);
+typedef int (*tUserDriver_CalcFunc)(void *instance, double dt);
+typedef void (*tUserDriver_DeleteFunc)(void *instance);
+
+// ---- life cycle --------------------------------------------------------------------------------
 void DrivMan_Init(void);
 void DrivMan_DeclQuants(void);
-int  DrivMan_New_PreVhcl(void);           // negative: failure
-int  DrivMan_New(void);                   // negative: failure
-int  DrivMan_Reconfig(void);              // negative: failure
-// 0 running, positive when the maneuver list has ended (2: ended regularly), negative failure.
+int  DrivMan_New_PreVhcl(void);           // 0, -1
+int  DrivMan_New(void);                   // 0, -1; -2 the user driver cannot be created
+int  DrivMan_Reconfig(void);
+// 0 going on, 1 the list has ended, 2 in EndIdleGet once the operator reached the idle state;
+// -1 the driver model, -2 the user driver failed.
 int  DrivMan_Calc(double dt);
 int  DrivMan_Delete(void);
 void DrivMan_Cleanup(void);
 void DrivMan_Lap_Reset(void);
-// Makes that maneuver the next one, clamped to the list: 0, or -2 outside the state Simulate or
-// without a maneuver list.
+
+// ---- the list ------------------------------------------------------------------------------------
+int DMan_New(struct tInfos *inf, tDManeuver *man, int number, const char *prefix);   // 0, <0
+int DMan_LabelDefine(const char *name, int number);   // 0; -1 bad name, -2 exists, -3 too long
+int DMan_Long_VelCtrl_CalcStart(tDManeuver *man);
+int DMan_Lat_Sinus_Calc(tDManeuver *man, double dt);
+
+// ---- jumps and messages -------------------------------------------------------------------------------
+// Requests a maneuver by number (clamped to the list) for the next cycle: 0, -2 outside Simulate.
 int  DrivMan_Jump(int manNo);
-// A number, "+n"/"-n" relative to the current maneuver, or a label: as DrivMan_Jump; an unknown
-// label logs "Jump to undefined label '%s'" (error class 2) and gives -1.
+int  DrivMan_JumpRel(int n);
+// A number, "+n"/"-n", or a label ("Jump to undefined label '%s'" and -1 when none).
 int  DrivMan_JumpStr(const char *text);
+// "DMjmp" and "DMsmc": 0 handled or ignored, -1 not a message of this module.
 int  DrivMan_ZafMsg_Eval(int channel, char *msg, int len);
 
-// Ignition request (terminal 15): on nonzero.
+// ---- commands ----------------------------------------------------------------------------------------
+int  DMan_TaskCmd_New_Txt(tDManeuver *man, char **lines);   // 0, -1
+int  CmdPrep_Log(int manNo, const char *line, char **stored);     // 1 stored, 0 nothing, -1 error
+int  CmdPrep_DVA(int manNo, const char *line, char **stored);
+int  CmdPrep_DStore(int manNo, const char *line, char **stored);
+int  CmdHandle_DVA(const char *stored, int manNo);               // 1, -1
+int  CmdHandle_DStore(const char *stored);                       // 1, -1
+void SetDebugMode(const char *text);
 void SetKl15(int on);
+int  Str2OperationState(const char *text);
 
+// ---- the driver model as the core asks for it -------------------------------------------------------
 int  Driver_Prm_IsAdaptionTestRun(struct tInfos *testRun);
 int  Driver_GetAdaptPhase(void);
 int  Driver_GetAdaptCode(void);

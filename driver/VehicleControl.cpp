@@ -1,55 +1,408 @@
-// VehicleControl.cpp — the vehicle-control chain in its least form: it holds the demands (set by
-// direct variable access at the point "VC") and lets the core's artificial load act in its step.
+// VehicleControl.cpp — the vehicle-control chain: the driver's controls copied from the maneuvers,
+// the light states with the blinking of the indicators, up to five models of the class
+// "VehicleControl" run in slot order, the brake and reverse lights, and the light mask.
 #include "VehicleControl.h"
 
 #include "DataDict.h"
+#include "DrivMan.h"
+#include "FMU.h"
+#include "InfoParam.h"
+#include "Log.h"
+#include "ParamGet.h"
+#include "PathUtils.h"
 #include "SimCore.h"
+#include "Vehicle.h"
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
 
 tVehicleControl VehicleControl;
+int VehicleControlDisabled = 0;
+int _VehicleControlDebug = 0;
+
+namespace {
+
+constexpr int kSlots = 5;
+constexpr double kBlinkPeriod = 1.3;
+
+struct Slot {
+    const tModelDescr *descr;
+    void *instance;
+};
+Slot VC[kSlots];
+
+struct {
+    int State;   // 0 none, 1 left, 2 right, 3 hazard
+    double t0;
+} IndCtrl;
+
+int VCL_Brake_SetManual = 0, VCL_Reverse_SetManual = 0;
+std::vector<tInfos *> ownHandles;   // separate files of slots 1 to 4, freed with the chain
+
+template <class F> F op(tModelOp o)
+{
+    return reinterpret_cast<F>(o);
+}
+
+void copyDriverControls()
+{
+    const tDrivMan &d = DrivMan;
+    tVehicleControl &v = VehicleControl;
+    v.SST = d.SST;
+    v.Key = d.Key;
+    for (int i = 0; i < 5; i++)
+        v.UserSignal[i] = d.UserSignal[i];
+    v.GearNo = d.GearNo;
+    v.SelectorCtrl = d.SelectorCtrl;
+    v.Brake = d.Brake;
+    v.BrakePark = d.BrakePark;
+    v.BrakeLever = d.BrakeLever;
+    v.Clutch = d.Clutch;
+    v.Gas = d.Gas;
+    v.Steering.Ang = d.Steer.Ang;
+    v.Steering.AngVel = d.Steer.AngVel;
+    v.Steering.AngAcc = d.Steer.AngAcc;
+    v.Steering.Trq = d.Steer.Trq;
+    v.Rider.RollAng = d.Rider.RollAng;
+    v.Rider.RollAngVel = d.Rider.RollVel;
+    v.Lights = {};
+}
+
+void indicators(double t)
+{
+    int cmd = DrivMan.Indicator;
+    int &state = IndCtrl.State;
+    if (DrivMan.Hazard) {
+        if (state == 0)
+            IndCtrl.t0 = t;
+        state = 3;
+    } else if (state == 0 || (state == 1 && cmd < 0) || (state == 2 && cmd > 0)) {
+        if (cmd != 0) {
+            IndCtrl.t0 = t;
+            state = cmd > 0 ? 1 : 2;
+        }
+    } else if (state == 3) {
+        state = cmd > 0 ? 1 : cmd < 0 ? 2 : 0;
+    } else if (cmd == 0 && (t - IndCtrl.t0) / kBlinkPeriod > 3) {
+        state = 0;   // a released indicator finishes three periods of blinking
+    }
+    if (state == 0)
+        return;
+    int lamp = fmod(t - IndCtrl.t0, kBlinkPeriod) < kBlinkPeriod / 2 ? 2 : 1;
+    if (state != 2)
+        VehicleControl.Lights.IndL = lamp;
+    if (state != 1)
+        VehicleControl.Lights.IndR = lamp;
+}
+
+void lights()
+{
+    const tDrivMan &d = DrivMan;
+    auto &L = VehicleControl.Lights;
+    if (Vehicle.Ignition) {
+        L.LowBeam = d.MainLight > 1;
+        L.HighBeam = d.HighBeam > 0;
+        L.Daytime = d.MainLight == 0;
+        L.ParkL = L.ParkR = d.MainLight == 1;
+        L.FogFrontL = L.FogFrontR = d.FogFront;
+        L.FogRear = d.FogRear;
+        indicators(SimCore.Time);
+        return;
+    }
+    L.ParkL = d.Indicator == 2;
+    L.ParkR = d.Indicator == -2;
+    if (d.Hazard)
+        indicators(SimCore.Time);
+    else
+        IndCtrl.State = 0;
+}
+
+// The slot's parameters: a handle holding "<prefix>.Kind", or the separate file of "<prefix>.FName".
+tInfos *slotHandle(tInfos *testRun, const std::string &prefix, bool &separate)
+{
+    separate = false;
+    for (tInfos *inf : {SimCore.VehicleInf, testRun}) {
+        if (inf == nullptr)
+            continue;
+        if (iEntryExists(inf, (prefix + ".Kind").c_str()))
+            return inf;
+        const char *fname = iGetStrOpt(inf, (prefix + ".FName").c_str(), "");
+        if (fname == nullptr || *fname == '\0')
+            continue;
+        std::string path = PathJoin(4, SimCore.AppDir != nullptr ? SimCore.AppDir : "",
+                                    SimCore.DataDir != nullptr ? SimCore.DataDir : "Data", "VehicleControl", fname);
+        tInfos *own = InfoNew();
+        if (iRead2(nullptr, own, path.c_str(), prefix.c_str()) == 0) {
+            separate = true;
+            return own;
+        }
+        InfoDelete(own);
+    }
+    return nullptr;
+}
+
+// Creates the model of slot i; 0, or -1 after its failure.
+int newSlot(tInfos *testRun, int i)
+{
+    std::string prefix = "VehicleControl." + std::to_string(i);
+    bool separate = false;
+    tInfos *inf = slotHandle(testRun, prefix, separate);
+    if (inf == nullptr && i == 0) {
+        prefix = "VehicleControl";
+        inf = slotHandle(testRun, prefix, separate);
+    }
+    if (inf == nullptr)
+        return 0;
+    if (i == 0)
+        InfoParam_Bind(InfoParam_VehicleControl, inf);
+    int version = 0;
+    const char *parsed = separate ? SimCore_ParseExtFileIdent(inf, "VehicleControl", -1, -1, &version)
+                                  : SimCore_ParseKindKey(inf, prefix.c_str(), "null 1", -1, -1, &version);
+    int rc = 0;
+    if (VehicleControlDisabled) {
+        // the kinds are parsed, but no model runs
+    } else if (parsed == nullptr) {
+        rc = -1;
+    } else {
+        std::string kind = parsed;
+        if (_VehicleControlDebug)
+            Log("VehicleControl_New(#%d): Selected model is '%s'\n", i, kind.c_str());
+        std::string text = kind + " " + std::to_string(version);
+        const tModelDescr *d = kind == "null" ? nullptr : Model_Lookup(ModelClass_VehicleControl, text.c_str());
+        if (kind != "null" && d == nullptr) {
+            LogErrF(EC_Init, "VehicleControl: Unknown kind '%s', version %d", kind.c_str(), version);
+            rc = -1;
+        } else if (d != nullptr) {
+            VC[i].descr = d;
+            if (d->Std.New != nullptr) {
+                std::string kindKey = separate ? "FileIdent" : prefix + ".Kind";
+                VC[i].instance = op<tVehicleControl_NewFunc>(d->Std.New)(inf, kindKey.c_str());
+                if (VC[i].instance == nullptr)
+                    rc = -1;
+            }
+            if (rc == 0 && i == 0)
+                InfoParam_GetModelDescr(InfoParam_VehicleControl, const_cast<tModelDescr *>(d), VC[i].instance);
+            if (rc == 0 && d->Std.DeclQuants != nullptr)
+                op<tVehicleControl_DeclQuantsFunc>(d->Std.DeclQuants)(VC[i].instance);
+        }
+    }
+    if (rc < 0)
+        VC[i] = Slot{};
+    if (separate) {
+        if (i == 0)
+            InfoParam_MarkForDeletion(InfoParam_VehicleControl);
+        else
+            ownHandles.push_back(inf);
+    }
+    return rc;
+}
+
+// The FMU kind: the variables are bound to the fields of VehicleControl by address.
+void *fmuNew(tInfos *inf, const char *kindKey)
+{
+    int version = 0;
+    const char *kind = SimCore_GetKindInfo(inf, ModelClass_VehicleControl, kindKey, -1, -1, &version);
+    if (kind == nullptr)
+        return nullptr;
+    tFMU *fmu = FMU_Lookup(ModelClass_VehicleControl, kind);
+    if (fmu == nullptr) {
+        LogErrF(EC_Init, "Internal error, FMU lookup failed: %s::%s", "VehicleControl", kind);
+        return nullptr;
+    }
+    return FMUSlave_New(fmu, nullptr, "VehicleControl", inf, SimCore.DeltaT);
+}
+
+int fmuCalc(void *instance, double dt)
+{
+    return FMUSlave_Calc(static_cast<tFMUSlave *>(instance), nullptr, dt) != 0 ? -1 : 0;
+}
+
+void fmuDelete(void *instance)
+{
+    FMUSlave_Delete(static_cast<tFMUSlave *>(instance));
+}
+
+void registerFMU()
+{
+    tModelDescr d{};
+    d.VersionId = d.CompatVersionId = 1;
+    d.Std.New = reinterpret_cast<tModelOp>(fmuNew);
+    d.Std.Calc = reinterpret_cast<tModelOp>(fmuCalc);
+    d.Std.Delete = reinterpret_cast<tModelOp>(fmuDelete);
+    FMU_RegisterProxy(ModelClass_VehicleControl, &d);
+    tVehicleControl &v = VehicleControl;
+    struct Var {
+        const char *name, *unit;
+        int type;
+        void *addr;
+    };
+    std::string signals[5];
+    std::vector<Var> vars = {{"SST", "", DDType_Int, &v.SST}, {"Key", "", DDType_UInt, &v.Key}};
+    for (int i = 0; i < 5; i++) {
+        signals[i] = "UserSignal_" + std::to_string(i);
+        vars.push_back({signals[i].c_str(), "", DDType_Int, &v.UserSignal[i]});
+    }
+    const Var rest[] = {{"GearNo", "", DDType_Int, &v.GearNo}, {"SelectorCtrl", "", DDType_Int, &v.SelectorCtrl},
+                        {"Brake", "", DDType_Double, &v.Brake}, {"BrakePark", "", DDType_Double, &v.BrakePark},
+                        {"BrakeLever", "", DDType_Double, &v.BrakeLever}, {"Clutch", "", DDType_Double, &v.Clutch},
+                        {"Gas", "", DDType_Double, &v.Gas}, {"Steering.Ang", "rad", DDType_Double, &v.Steering.Ang},
+                        {"Steering.AngVel", "rad/s", DDType_Double, &v.Steering.AngVel},
+                        {"Steering.AngAcc", "rad/s^2", DDType_Double, &v.Steering.AngAcc},
+                        {"Steering.Trq", "Nm", DDType_Double, &v.Steering.Trq},
+                        {"Rider.RollAng", "rad", DDType_Double, &v.Rider.RollAng},
+                        {"Rider.RollAngVel", "rad/s", DDType_Double, &v.Rider.RollAngVel},
+                        {"Lights.LowBeam", "", DDType_Int, &v.Lights.LowBeam},
+                        {"Lights.HighBeam", "", DDType_Int, &v.Lights.HighBeam},
+                        {"Lights.Daytime", "", DDType_Int, &v.Lights.Daytime},
+                        {"Lights.ParkL", "", DDType_Int, &v.Lights.ParkL}, {"Lights.ParkR", "", DDType_Int, &v.Lights.ParkR},
+                        {"Lights.IndL", "", DDType_Int, &v.Lights.IndL}, {"Lights.IndR", "", DDType_Int, &v.Lights.IndR},
+                        {"Lights.FogFrontL", "", DDType_Int, &v.Lights.FogFrontL},
+                        {"Lights.FogFrontR", "", DDType_Int, &v.Lights.FogFrontR},
+                        {"Lights.FogRear", "", DDType_Int, &v.Lights.FogRear},
+                        {"Lights.Brake", "", DDType_Int, &v.Lights.Brake},
+                        {"Lights.Reverse", "", DDType_Int, &v.Lights.Reverse}};
+    vars.insert(vars.end(), std::begin(rest), std::end(rest));
+    for (const Var &x : vars) {
+        FMU_AddInput(ModelClass_VehicleControl, x.name, x.unit, x.type, x.addr, 0);
+        FMU_AddOutput(ModelClass_VehicleControl, x.name, x.unit, x.type, x.addr, 0);
+    }
+}
+
+} // namespace
 
 extern "C" {
 
 int VehicleControl_Init(void)
 {
+    if (_VehicleControlDebug)
+        Log("VehicleControl_Init()\n");
+    IndCtrl = {};
+    for (Slot &s : VC)
+        s = Slot{};
     VehicleControl = tVehicleControl{};
+    copyDriverControls();
+    registerFMU();
     return 0;
 }
 
 int VehicleControl_DeclQuants(void)
 {
+    if (_VehicleControlDebug)
+        Log("VehicleControl_DeclQuants()\n");
+    tVehicleControl &v = VehicleControl;
+    bool mcycle = SimCore.VhclClass == VhclClass_MCycle;
     tDDefPrefix *p = DDefaultCreate("VC.");
-    DDefDouble(p, "Gas", "", &VehicleControl.Gas, DVA_VC);
-    DDefDouble(p, "Brake", "", &VehicleControl.Brake, DVA_VC);
-    DDefDouble(p, "BrakePark", "", &VehicleControl.BrakePark, DVA_VC);
-    DDefDouble(p, "Clutch", "", &VehicleControl.Clutch, DVA_VC);
-    DDefDouble(p, "Steer.Ang", "rad", &VehicleControl.SteerAng, DVA_VC);
-    DDefInt(p, "GearNo", "", &VehicleControl.GearNo, DVA_VC);
-    DDefInt(p, "SelectorCtrl", "", &VehicleControl.SelectorCtrl, DVA_VC);
-    DDefStates(DDefInt(p, "Key", "", &VehicleControl.Key, DVA_VC), 5, 0);
-    DDefStates(DDefInt(p, "SST", "", &VehicleControl.SST, DVA_VC), 2, 0);
+    DDefStates(DDefInt(p, "SST", "", &v.SST, DVA_VC), 2, 0);
+    DDefStates(DDefInt(p, "Key", "", &v.Key, DVA_VC), 5, 0);
+    for (int i = 0; i < 5; i++) {
+        char name[32];
+        snprintf(name, sizeof name, "UserSignal_%d", i);
+        DDefStates(DDefInt(p, name, "", &v.UserSignal[i], DVA_VC), 2, 0);
+    }
+    DDefInt(p, "GearNo", "", &v.GearNo, DVA_VC);
+    DDefInt(p, "SelectorCtrl", "", &v.SelectorCtrl, DVA_VC);
+    DDefDouble4(p, "Brake", "", &v.Brake, DVA_VC);
+    DDefDouble4(p, "BrakePark", "", &v.BrakePark, DVA_VC);
+    if (mcycle)
+        DDefDouble4(p, "BrakeLever", "", &v.BrakeLever, DVA_VC);
+    DDefDouble4(p, "Clutch", "", &v.Clutch, DVA_VC);
+    DDefDouble4(p, "Gas", "", &v.Gas, DVA_VC);
+    if (mcycle) {
+        DDefDouble4(p, "Rider.RollAng", "rad", &v.Rider.RollAng, DVA_VC);
+        DDefDouble4(p, "Rider.RollVel", "rad/s", &v.Rider.RollAngVel, DVA_VC);
+    }
+    DDefPrefix(p, "VC.Steer.");
+    DDefDouble4(p, "Ang", "rad", &v.Steering.Ang, DVA_VC);
+    DDefDouble4(p, "AngVel", "rad/s", &v.Steering.AngVel, DVA_VC);
+    DDefDouble4(p, "AngAcc", "rad/s^2", &v.Steering.AngAcc, DVA_VC);
+    DDefDouble4(p, "Trq", "Nm", &v.Steering.Trq, DVA_VC);
+    DDefPrefix(p, "VC.Lights.");
+    auto &L = v.Lights;
+    const struct {
+        const char *name;
+        int *var;
+        int states;
+    } lights[] = {{"LowBeam", &L.LowBeam, 2},     {"HighBeam", &L.HighBeam, 2},   {"Daytime", &L.Daytime, 2},
+                  {"ParkL", &L.ParkL, 2},         {"ParkR", &L.ParkR, 2},         {"IndL", &L.IndL, 3},
+                  {"IndR", &L.IndR, 3},           {"FogFrontL", &L.FogFrontL, 2}, {"FogFrontR", &L.FogFrontR, 2},
+                  {"FogRear", &L.FogRear, 2},     {"Brake", &L.Brake, 2},         {"Reverse", &L.Reverse, 2}};
+    for (const auto &l : lights)
+        DDefStates(DDefInt(p, l.name, "", l.var, DVA_VC), l.states, 0);
+    DDefUShort(p, "bm", "", &L.bm, DVA_None);
     DDefaultDelete(p);
     return 0;
 }
 
-int VehicleControl_New(tInfos *)
+int VehicleControl_New(tInfos *testRun)
 {
-    VehicleControl = tVehicleControl{};
+    if (_VehicleControlDebug)
+        Log("VehicleControl_New()\n");
+    VehicleControl_Delete();
+    copyDriverControls();
+    for (int i = 0; i < kSlots; i++)
+        if (newSlot(testRun, i) < 0)
+            return -1;
+    tInfos *vhcl = SimCore.VehicleInf, *tr = testRun;
+    int brake = vhcl != nullptr ? iGetIntOpt(vhcl, "VehicleControl.Lights.Brake.SetManual", 0) : 0;
+    int reverse = vhcl != nullptr ? iGetIntOpt(vhcl, "VehicleControl.Lights.Reverse.SetManual", 0) : 0;
+    VCL_Brake_SetManual = tr != nullptr ? iGetIntOpt(tr, "VehicleControl.Lights.Brake.SetManual", brake) : brake;
+    VCL_Reverse_SetManual = tr != nullptr ? iGetIntOpt(tr, "VehicleControl.Lights.Reverse.SetManual", reverse) : reverse;
     return 0;
 }
 
 int VehicleControl_Calc(void)
 {
     SimCore_SimLoad();
+    copyDriverControls();
+    lights();
+    for (int i = 0; i < kSlots; i++) {
+        const Slot &s = VC[i];
+        if (s.descr != nullptr && s.descr->Std.Calc != nullptr &&
+            op<tVehicleControl_CalcFunc>(s.descr->Std.Calc)(s.instance, SimCore.DeltaT) < 0)
+            return -1;
+    }
+    if (Vehicle.Ignition) {
+        auto &L = VehicleControl.Lights;
+        if (!VCL_Brake_SetManual)
+            L.Brake = VehicleControl.Brake > 0.01;
+        if (!VCL_Reverse_SetManual)
+            L.Reverse = Vehicle.Cfg.GBKind == 1 ? VehicleControl.GearNo < 0 : VehicleControl.SelectorCtrl == -1;
+    }
     return 0;
 }
 
 int VehicleControl_CalcPost(void)
 {
+    const auto &L = VehicleControl.Lights;
+    const int on[12] = {L.LowBeam == 1,   L.HighBeam == 1,  L.Daytime == 1, L.ParkL == 1,
+                        L.ParkR == 1,     L.IndL == 2,      L.IndR == 2,    L.FogFrontL == 1,
+                        L.FogFrontR == 1, L.FogRear == 1,   L.Brake == 1,   L.Reverse == 1};
+    unsigned bm = 0;
+    for (int b = 0; b < 12; b++)
+        bm |= (unsigned)on[b] << b;
+    VehicleControl.Lights.bm = (unsigned short)bm;
     return 0;
 }
 
 int VehicleControl_Delete(void)
 {
+    if (_VehicleControlDebug)
+        Log("VehicleControl_Delete()\n");
+    for (int i = 0; i < kSlots; i++) {
+        Slot &s = VC[i];
+        if (s.descr != nullptr && s.descr->Std.Delete != nullptr && s.instance != nullptr) {
+            if (_VehicleControlDebug)
+                Log("VehicleControl_Delete(#%d)\n", i);
+            op<tVehicleControl_DeleteFunc>(s.descr->Std.Delete)(s.instance);
+        }
+        s = Slot{};
+    }
+    for (tInfos *inf : ownHandles)
+        InfoDelete(inf);
+    ownHandles.clear();
+    IndCtrl = {};
     return 0;
 }
 

@@ -442,7 +442,7 @@ int PowerTrain_ModelCheck_BeforePre(tInfos *inf)
 
 int PowerTrain_TargetOperationState(void)
 {
-    if (SimCore.State == SCState_EndIdleGet && std::fabs(VehicleControl.SteerAng) > 0.017453292)
+    if (SimCore.State == SCState_EndIdleGet && std::fabs(VehicleControl.Steering.Ang) > 0.017453292)
         return PowerTrain.PowerTrain_IF.OperationState;
     return (int)DrivMan.OperationState_trg;
 }

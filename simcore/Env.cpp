@@ -63,4 +63,23 @@ void Env_Cleanup(void)
     Env_Delete();
 }
 
+int GetStartPos(const char *, double pos[3], double ex[3], double ey[3], double ez[3], double sOffset,
+                double tOffset)
+{
+    // No road geometry yet: a flat road along +x from the origin, so a rig-like run can start.
+    const double start[3] = {sOffset, tOffset, 0.0}, x[3] = {1, 0, 0}, y[3] = {0, 1, 0}, z[3] = {0, 0, 1};
+    double *outs[] = {pos, ex, ey, ez};
+    const double *values[] = {start, x, y, z};
+    for (int k = 0; k < 4; k++)
+        if (outs[k] != nullptr)
+            for (int i = 0; i < 3; i++)
+                outs[k][i] = values[k][i];
+    return 0;
+}
+
+double CorrectStartPos_Route(const char *, double, double)
+{
+    return 0.0;   // the vehicle starts on no route yet
+}
+
 } // extern "C"

@@ -12,6 +12,7 @@
 #include "Trailer.h"
 #include "User.h"
 #include "Vehicle.h"
+#include "VhclOperator.h"
 
 int PowerTrainDisabled = 0;
 
@@ -35,6 +36,7 @@ int Vhcl_Register(void)
     PTControl_Register_Generic();
     PTControlOSM_Register_Generic();
     EngineCU_Register_Basic();
+    VhclOperator_Register_KVTOperator();
     return 0;
 }
 

@@ -208,7 +208,14 @@ void VehicleStruct_DeclQuants(void)
     DDefDouble(prefix, "sRoad", "m", &Vehicle.sRoad, DVA_None);
     DDefDouble(prefix, "Distance", "m", &Vehicle.Distance, DVA_None);
     DDefDouble(prefix, "v", "m/s", &Vehicle.v, DVA_None);
+    static const char *const vNames[] = {"PoI.vx_1", "PoI.vy_1", "PoI.vz_1"};
+    static const char *const aNames[] = {"PoI.ax_1", "PoI.ay_1", "PoI.az_1"};
+    for (int i = 0; i < 3; i++) {
+        DDefDouble4(prefix, vNames[i], "m/s", &Vehicle.PoI_v_1[i], DVA_None);
+        DDefDouble4(prefix, aNames[i], "m/s^2", &Vehicle.PoI_a_1[i], DVA_None);
+    }
     DDefDouble(prefix, "Steer.Ang", "rad", &Vehicle.SteerAng, DVA_None);
+    DDefDouble4(prefix, "Steer.Trq", "Nm", &Vehicle.SteerTrq, DVA_None);
     DDefStates(DDefInt(prefix, "Ignition", "", &Vehicle.Ignition, DVA_None), 2, 0);
     DDefStates(DDefInt(prefix, "OperationState", "", &Vehicle.OperationState, DVA_None), 5, 0);
     DDefStates(DDefInt(prefix, "OperationError", "", &Vehicle.OperationError, DVA_None), 3, -1);

@@ -76,8 +76,10 @@ typedef struct tVehicle {
     double sRoad;              // road coordinate, m ("sRoad")
     double Distance;           // driven since the test-run start, m ("Vhcl.Distance")
     double v;                  // speed, m/s ("Vhcl.v")
+    double PoI_v_1[3];         // velocity of the point of interest in the vehicle frame, m/s
     double PoI_a_1[3];         // acceleration of the point of interest in the vehicle frame, m/s^2
     double SteerAng;           // steering-wheel angle, rad ("Vhcl.Steer.Ang")
+    double SteerTrq;           // steering-wheel torque, Nm ("Vhcl.Steer.Trq")
     // The eight wheel records in storage order; Wheel[] reaches them by wheel number.
     tVhclWheel FL, FR, FL2, FR2, RL, RR, RL2, RR2;
     tVhclWheel *Wheel[8];

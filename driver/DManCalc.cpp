@@ -1,0 +1,187 @@
+// DManCalc.cpp — one cycle of the maneuver list: the switch to a requested maneuver, its start, the
+// steps of its kinds, its end test and commands, the decision on the next maneuver or the end of
+// the list, then the vehicle operator, the pedal limits and the test run's expression programs.
+#include "DrivManPriv.h"
+
+#include "SimCore.h"
+#include "UDF.h"
+#include "Vehicle.h"
+
+#include <algorithm>
+
+using namespace dman;
+
+namespace {
+
+bool limitSet(double limit)
+{
+    return limit != kNoLimit;
+}
+
+// The operator lets the maneuver's profiles act: it is off, or has reached the demanded state.
+bool operatorClear()
+{
+    return DrivMan.OperatorActive == 0 || drivMan.VhclOp.Finished;
+}
+
+void idleSettings()
+{
+    const auto &op = drivMan.VhclOp;
+    DrivMan.OperatorActive = op.IdleOperatorActive;
+    if (op.IdleOperatorState != -1)
+        DrivMan.OperationState_trg = (unsigned)op.IdleOperatorState;
+}
+
+void requestedSwitch()
+{
+    drivMan.iManPrev = drivMan.iMan;
+    if (drivMan.iManNext < 0)
+        return;
+    drivMan.iMan = drivMan.iManNext;
+    drivMan.iManNext = -1;
+    drivMan.Phase = 1;
+    tDManeuver &m = drivMan.Man[drivMan.iMan];
+    m.RunState = 0;
+    for (int i = 0; i < m.nCmds; i++)
+        m.Cmds[i].Done = 0;
+}
+
+void start(tDManeuver &m, double dt)
+{
+    DrivMan.ManStartTime = SimCore.Time;
+    DrivMan.ManStartDist = Vehicle.Distance;
+    DrivMan.ManNo = m.Number;
+    drivMan.Phase = 1;
+    m.ManTime = m.ManDist = 0;
+    drivMan.LaneOffsetStart = drivMan.LaneOffsetTrg = drivMan.LaneOffsetCur;
+    if (m.LatKind == 1)
+        drivMan.LaneOffsetTrg = m.LaneOffset;
+    latStart(&m);
+    longStart(&m);
+    static const int replayMode[] = {-1, -1, 1, 2, 3, 2};
+    if (m.ExtInpMode >= 2 && m.ExtInpMode <= 5)
+        DrivMan.ExtInpMode = replayMode[m.ExtInpMode];
+    drivMan.SinusFreq = 0;
+    m.RunState = 1;
+    drivMan.Phase = 2;
+    if (m.LatKind == 4 && operatorClear())
+        DMan_Lat_Sinus_Calc(&m, dt);
+}
+
+void laneOffsetRamp(const tDManeuver &m)
+{
+    if (drivMan.LaneOffsetCur == drivMan.LaneOffsetTrg)
+        return;
+    double f;
+    if (limitSet(m.DistLimit))
+        f = m.DistLimit == 0 ? 1 : std::min(1.0, m.ManDist / m.DistLimit);
+    else if (limitSet(m.TimeLimit))
+        f = m.TimeLimit == 0 ? 1 : std::min(1.0, m.ManTime / m.TimeLimit);
+    else
+        f = 1;   // no limit to spread the change over: the offset applies at once
+    drivMan.LaneOffsetCur = drivMan.LaneOffsetStart + f * (drivMan.LaneOffsetTrg - drivMan.LaneOffsetStart);
+}
+
+void run(tDManeuver &m, double dt)
+{
+    m.ManTime += dt;
+    m.ManDist = Vehicle.Distance - DrivMan.ManStartDist;
+    laneOffsetRamp(m);
+    bool clear = operatorClear();
+    latStep(&m, dt, clear);
+    longStep(&m, dt, clear, Vehicle.OperationState == OperState_Drive);
+    bool ended = m.TimeLimit <= m.ManTime + 1.5 * dt || m.DistLimit <= m.ManDist;
+    if (!ended && m.EndCondition != nullptr) {
+        double r = 0;
+        ended = UDF_Eval(m.EndCondition, &r) >= 0 && r != 0;
+    }
+    if (ended) {
+        m.RunState = 2;
+        drivMan.Phase = 4;
+    }
+}
+
+// Steps 3 to 11 of a cycle: the maneuver itself. 1 when the list has ended.
+int maneuverStep(double dt)
+{
+    requestedSwitch();
+    tDManeuver &m = drivMan.Man[drivMan.iMan];
+    if (m.RunState == 2)
+        drivMan.Phase = 4;
+    else if (m.RunState == 0)
+        start(m, dt);
+    else if (drivMan.Phase == 2)
+        run(m, dt);
+
+    tDrivMan &d = DrivMan;
+    if (m.SteerBy != 0)
+        d.SteerBy = m.SteerBy;
+    d.LaneOffset = drivMan.LaneOffsetCur;
+    d.ManNo = m.Number;
+    d.ManTime = SimCore.Time - d.ManStartTime;
+    d.ManDist = Vehicle.Distance - d.ManStartDist;
+    UDF_SetSimInfo(d.ManNo, SimCore.Time, Vehicle.Distance);
+    cmdsExecute(&m);
+    if (drivMan.Phase == 4 && drivMan.iMan < drivMan.nMan - 1) {
+        drivMan.Phase = 1;
+        drivMan.iManNext = drivMan.iMan + 1;
+    }
+    if (SimCore.Time >= drivMan.TimeLimit || Vehicle.Distance >= drivMan.DistLimit)
+        drivMan.Phase = 4;
+    return drivMan.Phase == 4 ? 1 : 0;
+}
+
+void limitPedals()
+{
+    auto clip = [](double &v) { v = std::min(1.0, std::max(0.0, v)); };
+    clip(DrivMan.Clutch);
+    clip(DrivMan.Gas);
+    clip(DrivMan.Brake);
+    clip(isMotorcycle() ? DrivMan.BrakeLever : DrivMan.BrakePark);
+}
+
+void evalProgram(tUDF *&prog)
+{
+    if (prog != nullptr && UDF_Eval(prog, nullptr) < 0) {
+        UDF_Free(prog);
+        prog = nullptr;
+    }
+}
+
+} // namespace
+
+extern "C" int DrivMan_Calc(double dt)
+{
+    int result = 0;
+    unsigned state = SimCore.State;
+    bool step = drivMan.nMan > 0;
+    if (state != SCState_Simulate) {
+        if (state == SCState_StartSim) {
+            DrivMan.OperatorActive = DrivMan.Init.OperatorActive;
+            if (DrivMan.Init.OperationState != -1)
+                DrivMan.OperationState_trg = (unsigned)DrivMan.Init.OperationState;
+        } else if (state == SCState_EndIdleGet) {
+            idleSettings();
+            result = drivMan.VhclOp.Finished ? 2 : 0;
+        } else if (state >= SCState_EndIdleSet && state <= SCState_EndLastCycle) {
+            idleSettings();
+        }
+        // The end-of-run maneuver: a last maneuver with TimeLimit 0 starts once after the run.
+        step = step && state > SCState_Simulate && drivMan.iMan != drivMan.nMan - 1 &&
+               drivMan.Man[drivMan.nMan - 1].TimeLimit == 0;
+        if (step)
+            drivMan.iManNext = drivMan.nMan - 1;
+    }
+    if (step) {
+        int ended = maneuverStep(dt);
+        if (result == 0)
+            result = ended;
+    }
+    VhclOperator_Calc(dt);
+    limitPedals();
+    if (state == SCState_Simulate) {
+        evalProgram(drivMan.TestrunCmds);
+        evalProgram(drivMan.ManeuverCmds);
+    }
+    return result;
+}

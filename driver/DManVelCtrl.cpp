@@ -1,0 +1,272 @@
+// DManVelCtrl.cpp — the longitudinal kind "VelControl": a PID on the predicted speed works gas or
+// brake, a second controller slips the clutch at start-off, and an automatic shift schedule changes
+// gears of manual and auto-with-manual gearboxes, with an optional gear once the speed is reached.
+#include "DrivManPriv.h"
+
+#include "ParamGet.h"
+#include "SimCore.h"
+#include "Vehicle.h"
+
+#include <algorithm>
+#include <cmath>
+
+using namespace dman;
+
+namespace {
+
+bool gearSelected = false;   // the running shift's final gear has been chosen
+
+double clamp(double v, double lo, double hi)
+{
+    return std::min(std::max(v, lo), hi);
+}
+
+double tProg()
+{
+    return drivMan.CtrlLong[6];
+}
+
+// Engine speed that gear g would give at the present vehicle speed.
+double engineSpeedIn(int g)
+{
+    double r = Vehicle.Cfg.WhlRadius > 0 ? Vehicle.Cfg.WhlRadius : 0.3;
+    return Vehicle.v / r * Vehicle.Cfg.iDiff * drivMan.iFGear[g];
+}
+
+// One step of a running shift of a manual gearbox; true in the cycle that ends it.
+bool manualShiftStep()
+{
+    auto &as = drivMan.AutoShift;
+    if (as.Target == 0)
+        return false;
+    double tau = SimCore.Time - as.tStart;
+    if (tau < as.dt_declutch) {
+        gearSelected = false;
+        DrivMan.Clutch = tau / as.dt_declutch;
+        DrivMan.Gas = as.GasAtShift * (1 - as.GasReduction * tau / as.dt_declutch);
+    } else if (tau < as.tKeepEnd) {
+        DrivMan.Gas = (1 - as.GasReduction) * as.GasAtShift;
+        if (!gearSelected) {
+            gearSelected = true;
+            if (as.Target < DrivMan.GearNo)
+                while (as.Target > 1 && engineSpeedIn(as.Target) <= drivMan.nShiftF[as.Target][1])
+                    as.Target--;
+        }
+        DrivMan.GearNo = as.Target;
+        DrivMan.Clutch = 1;
+    } else if (tau < as.tEngageEnd) {
+        double x = 1 - (tau - as.tKeepEnd) / (as.tEngageEnd - as.tKeepEnd);
+        DrivMan.Clutch = x;
+        DrivMan.Gas = as.GasAtShift * (1 - as.GasReduction * x);
+    } else {
+        DrivMan.GearNo = as.Target;
+        as.Target = 0;
+        as.tLast = SimCore.Time;
+        DrivMan.Clutch = 0;
+        DrivMan.Shifting = 0;
+        return true;
+    }
+    return false;
+}
+
+// The shift schedule of a manual gearbox; true in the cycle that ends a shift.
+bool manualAutoShift(tDManeuver *m)
+{
+    auto &as = drivMan.AutoShift;
+    int g = DrivMan.GearNo;
+    double n = Vehicle.Engine_rotv, t = SimCore.Time;
+    if (g != 0 && !DrivMan.Shifting && DrivMan.Clutch != 1 && t > as.tLast + as.dtDontShift && g >= 1 && g <= 42) {
+        int target = 0;
+        if (g > 1 && n < drivMan.nShiftF[g][1])
+            target = g - 1;
+        else if (g < drivMan.nFGears && n > drivMan.nShiftF[g][0])
+            target = g + 1;
+        if (target != 0) {
+            as.tStart = as.tLast = t;
+            DrivMan.Shifting = 1;
+            as.Target = target;
+            as.GasAtShift = DrivMan.Gas;
+        }
+    }
+    if (!manualShiftStep())
+        return false;
+    m->VelCtrl.StartOff = 0;
+    return true;
+}
+
+void autoWithManualShift()
+{
+    auto &as = drivMan.AutoShift;
+    int g = Vehicle.GearNo;
+    double n = Vehicle.Engine_rotv, t = SimCore.Time;
+    if (as.Target != 0 && g == DrivMan.GearNo) {
+        as.Target = 0;
+        as.tLast = t;
+    }
+    if (as.Target == 0 && t > as.tLast + as.dtDontShift && g >= 0 && g <= 42) {
+        if (g >= 2 && n < drivMan.nShiftF[g][1])
+            as.Target = -1;
+        else if (g < drivMan.nFGears && n > drivMan.nShiftF[g][0])
+            as.Target = +1;
+    }
+    DrivMan.GearNo = (int)clamp(g + as.Target, 1, std::max(1, drivMan.nFGears));
+    DrivMan.SelectorCtrl = 2;
+}
+
+} // namespace
+
+namespace dman {
+
+void velCtrlRead(tInfos *inf, tDManeuver *m, const std::string &prefix, const std::string &text)
+{
+    tDManVelCtrl &v = m->VelCtrl;
+    std::vector<std::string> w = splitWords(text);
+    auto num = [&](size_t i, double def) {
+        double x;
+        return i < w.size() && toDouble(w[i], x) ? x : def;
+    };
+    double speed = num(1, 0);
+    v.Backward = speed < 0;
+    v.Target = std::fabs(speed) * kKmh;
+    v.Tolerance = std::max(0.0, num(2, 0)) * kKmh;
+    v.Sensitivity = clamp(num(3, 1), 0, 1);
+    v.End = (int)num(4, 0) != 0;
+    int gb = gearBoxKind();
+    int manualFlag = (int)num(5, 1), autoFlag = (int)num(6, 0);
+    v.AutoShift = gb == 1 ? manualFlag != 0 : gb == 2 ? autoFlag != 0 : 0;
+    v.StartOffVel = std::fabs(iGetDblOpt(inf, (prefix + "StartOffVel").c_str(), 4.166666666666667));
+    v.GearTrg = (gb == 1 && v.AutoShift) || gb == 2 ? iGetIntOpt(inf, (prefix + "Gear").c_str(), 0) : 0;
+    v.tKeep = drivMan.CtrlLong[7];
+    const double *c = drivMan.CtrlLong;
+    double pid[7] = {v.Sensitivity, c[1], c[2], c[3], v.Tolerance,
+                     std::min(1.0, iGetDblOpt(inf, "Ctrl.LongDyn.LimitLow", c[4])),
+                     std::min(1.0, iGetDblOpt(inf, "Ctrl.LongDyn.LimitHigh", c[5]))};
+    Ctrl_Init(&v.Pid, CtrlKind_PID, 7, pid);
+    v.StartOffGas = clamp(v.StartOffVel * v.Sensitivity, 0.1, 1);
+    const double *s = drivMan.CtrlLongStart;
+    double start[7] = {s[0], s[1], s[2], s[3], 0, s[4], s[5]};
+    Ctrl_Init(&v.PidStart, CtrlKind_PID, 7, start);
+}
+
+void velCtrlStep(tDManeuver *m, double dt)
+{
+    tDManVelCtrl &v = m->VelCtrl;
+    if (drivMan.vTrgt != v.Target) {
+        v.Target = drivMan.vTrgt;
+        DMan_Long_VelCtrl_CalcStart(m);
+        v.Reached = 0;
+    }
+    double vx = Vehicle.PoI_v_1[0], ax = Vehicle.PoI_a_1[0];
+    drivMan.vdeltaTrgt = vx - v.Target;
+    double p = vx + ax * tProg();
+    p = v.Backward ? (p < 0 ? -p : 0) : std::max(0.0, p);
+    double u = Ctrl_Calc(&v.Pid, dt, p);
+    if (u >= 0) {
+        DrivMan.Gas = std::min(1.0, u);
+        DrivMan.Brake = DrivMan.BrakeLever = 0;
+    } else {
+        DrivMan.Gas = 0;
+        DrivMan.Brake = DrivMan.BrakeLever = std::min(1.0, -u);
+    }
+    DrivMan.BrakePark = 0;
+
+    int gb = gearBoxKind();
+    bool shiftEnded = false;
+    if (v.AutoShift && gb == 1 && v.GearTrgState != 4) {
+        shiftEnded = manualAutoShift(m);
+    } else if (gb == 1 && drivMan.AutoShift.Target != 0) {
+        shiftEnded = manualShiftStep();   // a shift begun before finishes
+    }
+    if (v.AutoShift && gb == 2 && !v.Backward && v.GearTrgState == 0)
+        autoWithManualShift();
+
+    if (!shiftEnded) {
+        double rotv = Vehicle.Engine_rotv;
+        if (v.StartOff && DrivMan.Clutch != 0 && vx < v.StartOffVel) {
+            double dn = rotv - v.rotvPrev;
+            v.rotvPrev = rotv;
+            DrivMan.Gas = v.StartOffGas * std::min(1.0, m->ManTime);
+            DrivMan.Brake = DrivMan.BrakeLever = 0;
+            DrivMan.Clutch = 1 - Ctrl_Calc(&v.PidStart, dt, -dn);
+            DrivMan.Shifting = 1;
+        } else if (v.StartOff) {
+            v.StartOff = 0;
+            DrivMan.Shifting = 0;
+        } else {
+            if (DrivMan.Clutch > 0)
+                DrivMan.Clutch -= dt / drivMan.tClutchRelease;
+            DrivMan.Clutch = std::max(0.0, DrivMan.Clutch);
+        }
+    }
+
+    if (!v.Reached && (v.Approach == 1 ? std::fabs(vx) > v.Target : std::fabs(vx) < v.Target)) {
+        v.Reached = 1;
+        v.tReached = m->ManTime;
+        Ctrl_Reset(&v.Pid);
+        Ctrl_FitOut(&v.Pid, std::fabs(vx), 0.2 * DrivMan.Gas);
+        if (v.GearTrg != 0 && v.GearTrg != Vehicle.GearNo)
+            v.GearTrgState = 1;
+    }
+
+    auto &as = drivMan.AutoShift;
+    if (v.GearTrgState == 1 && as.Target == 0 && SimCore.Time > as.tLast + as.dtDontShift) {
+        v.GearTrgState = 2;
+    } else if (v.GearTrgState == 2) {
+        as.tStart = as.tLast = SimCore.Time;
+        if (gb == 1) {
+            DrivMan.Shifting = 1;
+            as.GasAtShift = DrivMan.Gas;
+            as.Target = v.GearTrg;
+        } else {
+            DrivMan.SelectorCtrl = 2;
+            DrivMan.GearNo = v.GearTrg;
+        }
+        v.GearTrgState = 3;
+    } else if (v.GearTrgState == 3 && Vehicle.GearNo == v.GearTrg && as.Target == 0) {
+        v.GearTrgState = 4;
+    }
+
+    if (v.End && v.Reached && m->ManTime - v.tReached >= v.tKeep && (v.GearTrgState == 0 || v.GearTrgState == 4))
+        m->TimeLimit = m->ManTime - dt;
+}
+
+} // namespace dman
+
+extern "C" int DMan_Long_VelCtrl_CalcStart(tDManeuver *m)
+{
+    tDManVelCtrl &v = m->VelCtrl;
+    double vx = Vehicle.PoI_v_1[0];
+    double w = v.Backward ? std::max(0.0, -vx) : std::max(0.0, vx);
+    v.StartOff = 0;
+    if (w <= v.Target || std::fabs(w - v.Target) < std::max(0.1388888888888889, std::fabs(0.02 * v.Target))) {
+        v.Approach = 1;
+        if (w < v.StartOffVel) {
+            v.StartOff = 1;
+            Ctrl_Reset(&v.PidStart);
+            Ctrl_SetTarget(&v.PidStart, 0.020943951);
+        }
+    } else {
+        v.Approach = -1;
+    }
+    int gb = gearBoxKind();
+    if (gb != 1) {
+        if (v.Backward) {
+            DrivMan.SelectorCtrl = -1;
+        } else if (gb == 2 && v.AutoShift) {
+            DrivMan.GearNo = (int)clamp(Vehicle.GearNo + drivMan.AutoShift.Target, 1, std::max(1, drivMan.nFGears));
+            DrivMan.SelectorCtrl = 2;
+        } else {
+            DrivMan.SelectorCtrl = 1;
+            DrivMan.GearNo = 0;
+        }
+    } else if (v.Backward && DrivMan.GearNo >= 0) {
+        DrivMan.GearNo = -1;
+    } else if (!v.Backward && DrivMan.GearNo <= 0) {
+        DrivMan.GearNo = 1;
+    }
+    Ctrl_SetTarget(&v.Pid, v.Target);
+    Ctrl_FitOut(&v.Pid, vx + Vehicle.PoI_a_1[0] * tProg(), DrivMan.Gas);
+    drivMan.vTrgt = v.Target;
+    v.rotvPrev = Vehicle.Engine_rotv;
+    return 0;
+}

@@ -1,0 +1,71 @@
+// DrivManPriv.h — what the maneuver module's files share among themselves: limits of the texts it
+// keeps, the reading and stepping of the lateral and longitudinal kinds, command execution, and a
+// few small text helpers.
+#pragma once
+
+#include "DrivMan.h"
+
+#include <cfloat>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace dman {
+
+constexpr double kNoLimit = DBL_MAX;
+constexpr double kDeg = 0.017453292;
+constexpr double kKmh = 1.0 / 3.6;
+
+// Sizes of the texts the module keeps; longer ones are refused with a message.
+constexpr size_t kMaxCmdLine = 4095;
+constexpr size_t kMaxExprLines = 1000;
+constexpr size_t kMaxLogText = 262;
+constexpr size_t kMaxVhclCmd = 255;
+constexpr size_t kMaxQuantName = 200;
+constexpr size_t kMaxLabel = 31;
+constexpr int kMaxCmds = 100;
+constexpr int kMaxManeuvers = 10000;
+
+inline bool startsWith(std::string_view s, std::string_view p)
+{
+    return s.substr(0, p.size()) == p;
+}
+// The word followed by a blank, a control character or the end of the text.
+inline bool startsWithWord(std::string_view s, std::string_view w)
+{
+    return startsWith(s, w) && (s.size() == w.size() || (unsigned char)s[w.size()] <= ' ');
+}
+// Words separated by blanks and tabs.
+std::vector<std::string> splitWords(std::string_view s);
+// A C number conversion of a word; false when the word holds none.
+bool toDouble(const std::string &w, double &v);
+bool toInt(const std::string &w, int &v);
+
+bool isMotorcycle();
+int gearBoxKind();                // the vehicle's GBKind
+inline tDManeuver *running()
+{
+    return drivMan.nMan > 0 ? &drivMan.Man[drivMan.iMan] : nullptr;
+}
+
+// The kinds of one maneuver: reading (0, or -1 after a logged error; "unknown" is the caller's
+// message) and stepping.
+int latDynRead(tInfos *inf, tDManeuver *m, const std::string &prefix, const std::string &text,
+               bool &known);
+int longDynRead(tInfos *inf, tDManeuver *m, const std::string &prefix, const std::string &text,
+                bool &known);
+void latStart(tDManeuver *m);
+void latStep(tDManeuver *m, double dt, bool operatorClear);
+void longStart(tDManeuver *m);
+void longStep(tDManeuver *m, double dt, bool operatorClear, bool inDrive);
+void velCtrlRead(tInfos *inf, tDManeuver *m, const std::string &prefix, const std::string &text);
+void velCtrlStep(tDManeuver *m, double dt);
+void summaryLog(const tDManeuver *m, int k);
+
+void cmdsExecute(tDManeuver *m);
+void cmdsFree(tDManeuver *m);
+
+// The label's maneuver number, or -1.
+int labelFind(const char *name);
+
+} // namespace dman

@@ -1,0 +1,175 @@
+// dm_fixture.h — the maneuver module, the vehicle operator and the vehicle-control chain driven the
+// way the core drives them, on a test run given as text, with a small test powertrain that turns
+// key and pedals into operation states and moves the vehicle.
+#pragma once
+
+#include "common/LogCapture.h"
+
+#include "DataDict.h"
+#include "DrivMan.h"
+#include "InfoParam.h"
+#include "InfoUtils.h"
+#include "SimCore.h"
+#include "UDF.h"
+#include "Vehicle.h"
+#include "VehicleControl.h"
+#include "VhclOperator.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <string>
+
+namespace dmtest {
+
+// Reports operation states from the vehicle-control key and pedals: key 0 absent, 1 poweroff,
+// 2 poweracc, 3 poweron; key 4 with the brake pressed starts the engine (drive), which keeps
+// running on key 3 and stops on a lower key. When running it pushes the car with the gas pedal
+// through the engaged gear.
+struct TestPowertrain {
+    bool running = false;
+    bool moves = true;
+
+    void step(double dt)
+    {
+        const tVehicleControl &vc = VehicleControl;
+        if (running && vc.Key < 3)
+            running = false;
+        if (!running && vc.Key == 4 && vc.Brake > 0.5)
+            running = true;
+        Vehicle.OperationState = running ? 4 : std::min(std::max(vc.Key, 0), 3);
+        Vehicle.Ignition = running || vc.Key >= 3;
+        Vehicle.GearNo = Vehicle.Cfg.GBKind == 1 ? vc.GearNo : (vc.SelectorCtrl == 2 ? vc.GearNo : 1);
+        int g = Vehicle.GearNo;
+        double ratio = g > 0 && g <= 42 ? Vehicle.Cfg.iFGear[g] : 0.0;
+        double engaged = Vehicle.Cfg.GBKind == 1 ? 1 - vc.Clutch : 1.0;
+        double v = Vehicle.v;
+        double a = running ? vc.Gas * engaged * 1.2 * ratio : 0.0;
+        a -= 8 * vc.Brake * (v > 0) + 0.0005 * v * v;
+        if (moves) {
+            v = std::max(0.0, v + a * dt);
+            Vehicle.v = Vehicle.PoI_v_1[0] = v;
+            Vehicle.PoI_a_1[0] = a;
+            Vehicle.Distance += v * dt;
+        }
+        double wheel = v / Vehicle.Cfg.WhlRadius * Vehicle.Cfg.iDiff * ratio;
+        Vehicle.Engine_rotv = running ? std::max(83.775804, engaged > 0.5 ? wheel : 83.775804) : 0.0;
+    }
+};
+
+class DMRun : public testing::Test {
+protected:
+    vqtest::LogCapture log;
+    TestPowertrain pt;
+    double dt = 0.001;
+
+    void SetUp() override
+    {
+        InfoParam_Init();
+        // No Zaf server here: the dictionary's publishing errors are dropped, the rest is kept quietly.
+        LogOutputHook = [](int ec, const char *text, int kind) {
+            std::string t = text != nullptr ? text : "";
+            if (t.find("ZafsDefXXX") == std::string::npos)
+                vqtest::LogCapture::lines().push_back(vqtest::LoggedLine{kind, ec, t});
+            return 1;
+        };
+        DDictInit();
+        Model_Init();
+        SimCore.DeltaT = dt;
+        SimCore.Time = 0;
+        SimCore.State = SCState_Idle;
+        SimCore.StartNo = 5;
+        SimCore.VhclClass = VhclClass_Car;
+        SimCore.StoreMode = 0;
+        SimCore.VhclLoad = 1;
+        SimCore.TestRun = InfoNew();
+        SimCore.SimParam = InfoNew();
+        SimCore.VehicleInf = InfoNew();
+        VehicleStruct_Init();
+        Vehicle_InitVhclCfg(VhclClass_Car);
+        VhclOperator_Register_KVTOperator();
+        DrivMan_Init();
+        VehicleControl_Init();
+        VehicleStruct_DeclQuants();
+        DrivMan_DeclQuants();
+        VehicleControl_DeclQuants();
+    }
+    void TearDown() override
+    {
+        DrivMan_Delete();
+        VhclOperator_Delete();
+        VehicleControl_Delete();
+        for (tInfos **h : {&SimCore.TestRun, &SimCore.SimParam, &SimCore.VehicleInf}) {
+            InfoDelete(*h);
+            *h = nullptr;
+        }
+        UDF_ManJumpFunc = nullptr;
+        UDF_ManJumpStrFunc = nullptr;
+        Model_Cleanup();
+        DDictUninit();
+        InfoParam_Cleanup();
+        InfoParam_Init();
+    }
+
+    static void read(tInfos *inf, const std::string &text)
+    {
+        std::string all = "#INFOFILE1.1 - Do not remove this line!\n" + text;
+        ASSERT_EQ(InfoReadMem(nullptr, inf, all.c_str(), all.size()), 0);
+    }
+    // A test run from its keys, started as the core starts it: 0 or the failing module's result.
+    int start(const std::string &testRun, const std::string &simParams = "")
+    {
+        read(SimCore.TestRun, testRun);
+        if (!simParams.empty())
+            read(SimCore.SimParam, simParams);
+        int rc = DrivMan_New_PreVhcl();
+        if (rc == 0)
+            rc = VehicleControl_New(SimCore.TestRun);
+        if (rc == 0)
+            rc = DrivMan_New();
+        return rc;
+    }
+    // One model step in a simulation state: maneuvers, vehicle control, the test powertrain.
+    int cycle(unsigned state = SCState_Simulate)
+    {
+        SimCore.State = state;
+        SimCore.FirstCalcDone = 1;
+        int rc = DrivMan_Calc(dt);
+        EXPECT_EQ(VehicleControl_Calc(), 0);
+        VehicleControl_CalcPost();
+        pt.step(dt);
+        SimCore.Time += dt;
+        return rc;
+    }
+    // Cycles until the running maneuver changes (or n cycles); the number of cycles run.
+    int runFor(double seconds, unsigned state = SCState_Simulate)
+    {
+        int n = (int)std::lround(seconds / dt);
+        for (int i = 0; i < n; i++)
+            cycle(state);
+        return n;
+    }
+    // Puts the vehicle into drive the way the core's start does: StartSim until the operator is
+    // done, then the last start cycle.
+    void startSim(double limit = 10)
+    {
+        for (int i = 0; i < (int)(limit / dt); i++) {
+            cycle(SCState_StartSim);
+            if (SimCore.FirstCalcDone)
+                break;
+        }
+        cycle(SCState_StartLastCycle);
+        SimCore.State = SCState_Simulate;
+    }
+    std::string errors() const
+    {
+        std::string all;
+        for (const std::string &p : log.problems())
+            all += p + "\n";
+        return all;
+    }
+};
+
+} // namespace dmtest
