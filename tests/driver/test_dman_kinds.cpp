@@ -1,0 +1,162 @@
+// test_dman_kinds.cpp — the maneuver kinds that need no driver model: pedal and gear profiles of
+// "Manual", the steering step and the sine, and the speed controller "VelControl" holding a speed
+// and shifting up on the test powertrain.
+#include "dm_fixture.h"
+
+#include <cmath>
+#include <map>
+
+namespace {
+
+using dmtest::DMRun;
+
+constexpr double kDeg = 0.017453292;
+
+class Kinds : public DMRun {
+protected:
+    // Starts a run whose maneuver 1 has these keys after a short maneuver 0 with `before`.
+    void run(const std::string &keys, const std::string &before = "", bool withOperator = false)
+    {
+        std::string tr = std::string(withOperator ? "" : "DrivMan.Init.OperatorActive = 0\n") + "DrivMan.nDMan = 2\n";
+        std::map<std::string, std::string> first = {{"LatDyn", "Step 0"}, {"LongDyn", "Manual"}, {"TimeLimit", "0.01"}};
+        std::string line;
+        for (char c : before + "\n") {
+            if (c == '\n') {
+                size_t eq = line.find(" = ");
+                if (eq != std::string::npos)
+                    first[line.substr(0, eq)] = line.substr(eq + 3);
+                line.clear();
+            } else {
+                line += c;
+            }
+        }
+        for (const auto &[k, v] : first)
+            tr += "DrivMan.0." + k + " = " + v + "\n";
+        for (char c : keys + "\n") {
+            if (c == '\n') {
+                if (!line.empty())
+                    tr += "DrivMan.1." + line + "\n";
+                line.clear();
+            } else {
+                line += c;
+            }
+        }
+        ASSERT_EQ(start(tr), 0) << errors();
+        startSim();
+        while (DrivMan.ManNo != 1)
+            cycle();
+    }
+    // Cycles to the maneuver time t (of maneuver 1).
+    void to(double t)
+    {
+        while (drivMan.Man[1].ManTime < t - 1e-9)
+            cycle();
+    }
+};
+
+TEST_F(Kinds, ManualGearProfileOnAManualGearbox)
+{
+    run("LatDyn = Step 0\nLongDyn = Manual\nGear = 3 0 1\nGas = 0.6 0.2 0.4\nBrake = 0.2 0 0 offset",
+        "Gear = 1\nBrake = 0.1");
+    std::map<double, int> gears = {{0.1, 1}, {0.3, 0}, {0.7, 0}, {0.8, 0}, {0.85, 1}, {0.95, 2}, {1.0, 3}};
+    for (auto [t, g] : gears) {
+        to(t);
+        EXPECT_EQ(DrivMan.GearNo, g) << t;
+        EXPECT_EQ(DrivMan.Shifting, t < 1.0) << t;
+        if (std::fabs(t - 0.3) < 1e-9) {
+            EXPECT_NEAR(DrivMan.Gas, 0.15, 1e-9);
+            EXPECT_NEAR(DrivMan.Brake, 0.3, 1e-9);
+        }
+    }
+}
+
+TEST_F(Kinds, ProfilesFollowTheGearboxKind)
+{
+    Vehicle.Cfg.GBKind = 2;   // automatic with manual mode
+    run("LatDyn = Step 0\nLongDyn = Manual\nGear = 4 0.5 0.5\nClutch = 1", "Gear = 1");
+    to(0.4);
+    EXPECT_EQ(DrivMan.SelectorCtrl, 1);
+    EXPECT_EQ(DrivMan.Clutch, 0);           // no clutch pedal on this gearbox
+    to(0.75);
+    EXPECT_EQ(DrivMan.SelectorCtrl, 2);     // the manual mode, gears ramping up from the current one
+    EXPECT_EQ(DrivMan.GearNo, 2);
+    to(1.0);
+    EXPECT_EQ(DrivMan.GearNo, 4);
+}
+
+TEST_F(Kinds, SteeringStepAndSine)
+{
+    run("LatDyn = Step 10 1 0 abs 0\nLongDyn = Manual");
+    to(0.999);
+    EXPECT_EQ(DrivMan.Steer.Ang, 0);
+    to(1.0);
+    EXPECT_NEAR(DrivMan.Steer.Ang, 10 * kDeg, 1e-12);   // one cycle: no ramp
+    DrivMan_Delete();
+    InfoDelete(SimCore.TestRun);
+    SimCore.TestRun = InfoNew();
+    run("LatDyn = Step 10 1 0.5 offset 1\nLongDyn = Manual", "LatDyn = Step 0.1 0 0 abs 0");
+    double s0 = 0.1 * kDeg;
+    to(1.0);
+    EXPECT_NEAR(DrivMan.Steer.AngVel, 0, 1e-9);
+    to(1.25);
+    EXPECT_NEAR(DrivMan.Steer.Ang, s0 + 5 * kDeg, 1e-9);
+    to(1.5);
+    EXPECT_NEAR(DrivMan.Steer.Ang, s0 + 10 * kDeg, 1e-9);
+    EXPECT_NEAR(DrivMan.Steer.AngVel, 0, 1e-9);
+
+    // A smooth sine of 1.5 periods: build-up to T/4, main phase to 5T/4, fade to 0 at 1.5 T.
+    DrivMan_Delete();
+    InfoDelete(SimCore.TestRun);
+    SimCore.TestRun = InfoNew();
+    run("LatDyn = Sinus 10 time 2 0 1.5 abs 1\nLongDyn = Manual");
+    struct Point {
+        double t, value;
+    } points[] = {{0.25, 5}, {0.5, 10}, {1.5, -10}, {2.5, 10}, {2.75, 5}, {3.0, 0}, {3.5, 0}};
+    for (const Point &p : points) {
+        to(p.t);
+        EXPECT_NEAR(DrivMan.Steer.Ang, p.value * kDeg, 2e-4) << p.t;
+    }
+    EXPECT_EQ(drivMan.SinusFreq, 0);
+}
+
+TEST_F(Kinds, VelControlHoldsItsSpeedAndShiftsUp)
+{
+    run("LatDyn = Step 0\nLongDyn = VelControl 100 ", "", true);
+    int highestGear = 0;
+    double vMin = 1e9, vMax = 0;
+    for (int i = 0; i < 60000; i++) {
+        cycle();
+        highestGear = std::max(highestGear, VehicleControl.GearNo);
+        if (i >= 50000) {
+            vMin = std::min(vMin, Vehicle.v);
+            vMax = std::max(vMax, Vehicle.v);
+        }
+    }
+    EXPECT_GE(highestGear, 4);
+    EXPECT_NEAR(vMin * 3.6, 100, 1.5);
+    EXPECT_NEAR(vMax * 3.6, 100, 1.5);
+    EXPECT_NEAR(drivMan.vTrgt, 100 / 3.6, 1e-9);
+    // A new target from outside restarts the control towards it.
+    drivMan.vTrgt = 80 / 3.6;
+    for (int i = 0; i < 40000; i++)
+        cycle();
+    EXPECT_NEAR(Vehicle.v * 3.6, 80, 1.5);
+}
+
+TEST_F(Kinds, VelControlWithEndFlagEndsAfterTheKeepTime)
+{
+    run("LatDyn = Step 0\nLongDyn = VelControl 30 0 1 1 ", "", true);
+    double reached = -1;
+    int rc = 0;
+    for (int i = 0; i < 60000 && rc == 0; i++) {
+        rc = cycle();
+        if (reached < 0 && drivMan.Man[1].VelCtrl.Reached)
+            reached = SimCore.Time;
+    }
+    ASSERT_GT(reached, 0);
+    EXPECT_EQ(rc, 1);   // the last maneuver ended: the list is over
+    EXPECT_NEAR(SimCore.Time - reached, 1.0, 0.003);
+    EXPECT_GT(Vehicle.v * 3.6, 29.0);
+}
+
+} // namespace
