@@ -47,7 +47,8 @@ struct Core {
         write(project / "Data/Vehicle/Car", "FileIdent = Velmotra-Car 6\n");
         for (const char *name : {"Bench", "BenchStoreAll", "BenchStoreDefault"}) {
             std::string keys = "FileIdent = Velmotra-TestRun 6\nVehicle = Car\nDrivMan.nDMan = 1\n"
-                               "DrivMan.0.TimeLimit = 100\n";
+                               "DrivMan.0.TimeLimit = 100\nDrivMan.0.LatDyn = Step 0\n"
+                               "DrivMan.0.LongDyn = Manual\n";
             if (std::string(name) == "BenchStoreAll")
                 keys += "DStore.dtFile = 0.001\n";
             write(project / "Data/TestRun" / name, keys);

@@ -83,6 +83,10 @@ TEST_F(DMRun, KindsReadWithTheirDefaults)
               0)
         << errors();
     EXPECT_TRUE(log.has("Maneuver using KVTDriver disabled (works only on route)"));
+    // Without a road the vehicle starts at the origin heading +x.
+    EXPECT_EQ(DrivMan.Init.Pos[0] + DrivMan.Init.Pos[1] + DrivMan.Init.Pos[2], 0);
+    EXPECT_EQ(DrivMan.Init.Ori[0], 1);
+    EXPECT_EQ(DrivMan.Init.Ori[1], 0);
     const tDManeuver &vel = drivMan.Man[0];
     EXPECT_EQ(vel.LongKind, 2);
     EXPECT_DOUBLE_EQ(vel.LongValue, 20.0);
@@ -282,6 +286,29 @@ TEST_F(DMRun, TheLaneOffsetFollowsTheDistanceOrAppliesAtOnce)
     cycle();
     cycle();
     EXPECT_DOUBLE_EQ(DrivMan.LaneOffset, -1.0);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(DMRun, TestRunProgramsRunEveryCycleOfTheRun)
+{
+    double a = 0, b = 0;
+    DDefDouble(nullptr, "T.A", "", &a, DVA_DM);
+    DDefDouble(nullptr, "T.B", "", &b, DVA_DM);
+    ASSERT_EQ(start("DrivMan.Cmds:\n\tT.B = T.B + 1\n" + list({kManual}), "TestrunCmds:\n\tT.A = T.A + 2\n"), 0)
+        << errors();
+    startSim();
+    EXPECT_EQ(a + b, 0);   // not before Simulate
+    runFor(0.1);
+    EXPECT_EQ(a, 200);
+    EXPECT_EQ(b, 100);
+    DrivMan_Delete();
+    InfoDelete(SimCore.TestRun);
+    SimCore.TestRun = InfoNew();
+    EXPECT_EQ(start("DrivMan.Cmds:\n\tT.B = = 1\n" + list({kManual})), -1);
+    EXPECT_TRUE(log.has("ManeuverCmds", LogKind_Err));
 }
 
 } // namespace

@@ -276,6 +276,10 @@ inline std::vector<double> ergColumn(const fs::path &erg, const std::string &qua
             double v;
             memcpy(&v, data.data() + pos + offset, 8);
             values.push_back(v);
+        } else if (type == "Int") {
+            int32_t v;
+            memcpy(&v, data.data() + pos + offset, 4);
+            values.push_back(v);
         } else if (size == 4) {
             float v;
             memcpy(&v, data.data() + pos + offset, 4);

@@ -19,6 +19,9 @@ namespace coretest {
 
 namespace fs = std::filesystem;
 
+// Maneuver 0 without steering or pedals.
+inline const std::string kStill = "DrivMan.0.LatDyn = Step 0\nDrivMan.0.LongDyn = Manual\n";
+
 inline const std::string kSimParamsHead =
     "#INFOFILE1.1 - Do not remove this line!\nFileIdent = Velmotra-SimParameters 3\n"
     "SimParam.TAccelIdle = 1\n";
@@ -40,8 +43,8 @@ protected:
         simParams("");
         apptest::writeFile(project / "Data/Vehicle/Car",
                            "#INFOFILE1.1 - Do not remove this line!\nFileIdent = Velmotra-Car 6\n");
-        testRun("Short", "Vehicle = Car\nDrivMan.nDMan = 1\nDrivMan.0.TimeLimit = 0.2\n");
-        testRun("Endless", "Vehicle = Car\nDrivMan.nDMan = 0\n");
+        testRun("Short", "Vehicle = Car\nDrivMan.nDMan = 1\nDrivMan.0.TimeLimit = 0.2\n" + kStill);
+        testRun("Endless", "Vehicle = Car\nDrivMan.nDMan = 1\n" + kStill);
     }
     void TearDown() override
     {

@@ -79,6 +79,14 @@ TEST_F(AppE2E, CommandLineRunReachesItsEndAndExitsZero)
     ASSERT_EQ(time.size(), 1000u);
     EXPECT_NEAR(time[1] - time[0], 0.01, 1e-9);
     EXPECT_NEAR(time.back(), 9.99, 1e-9);
+    // The example's maneuver list: its commands logged, its jump to the last maneuver taken.
+    EXPECT_NE(log.find("Standing for five seconds"), std::string::npos) << log;
+    EXPECT_NE(log.find("Maneuver list finished"), std::string::npos) << log;
+    std::vector<double> manNo = apptest::ergColumn(ergs[0], "DM.ManNo");
+    ASSERT_EQ(manNo.size(), 1000u);
+    EXPECT_EQ(manNo[300], 0);
+    EXPECT_EQ(manNo[600], 1);
+    EXPECT_EQ(manNo.back(), 1);   // the last maneuver runs in the last two cycles, after the last sample
 }
 
 struct FailingRun {
@@ -244,7 +252,8 @@ double cpuSeconds(pid_t pid)
 TEST_F(AppE2E, FrontEndStartsWatchesAndStopsARunThenSigtermEndsTheProgram)
 {
     path project = apptest::copyExample();
-    apptest::addTestRun(project, "Endless", "Vehicle = DemoCar\nDrivMan.nDMan = 0\n");
+    apptest::addTestRun(project, "Endless",
+                        "Vehicle = DemoCar\nDrivMan.nDMan = 1\nDrivMan.0.LatDyn = Step 0\nDrivMan.0.LongDyn = Manual\n");
     zaftest::ServerEntry server;
     std::unique_ptr<AppProcess> started = startIdle(project, &server);
     AppProcess &app = *started;
@@ -368,7 +377,8 @@ TEST_P(AppE2EStopSignal, DuringACommandLineRunEndsTheRunAndExitsOne)
 {
     const int sig = GetParam();
     path project = apptest::copyExample();
-    apptest::addTestRun(project, "Endless", "Vehicle = DemoCar\nDrivMan.nDMan = 0\n");
+    apptest::addTestRun(project, "Endless",
+                        "Vehicle = DemoCar\nDrivMan.nDMan = 1\nDrivMan.0.LatDyn = Step 0\nDrivMan.0.LongDyn = Manual\n");
     AppProcess app(project, {"-dstore", "-taccel", "1", "Endless"});
     ASSERT_TRUE(apptest::eventually(
         [&] { return apptest::sessionLog(project).find("SIMULATE\tEndless") != std::string::npos; }, 30000))
