@@ -191,7 +191,7 @@ int Parser::command(tDManCmd &c, const std::string &line, const std::string &cmd
     if (startsWith(cmd, "Key") || startsWith(cmd, "VhclOp"))
         return vehicleCmd(c, cmd);
     if (startsWith(cmd, "SelectorCtrl="))
-        return vehicleCmd(c, "SCtrl " + std::to_string(strtol(cmd.c_str() + 13, nullptr, 10)));
+        return vehicleCmd(c, "SCtrl " + std::to_string(intOf(cmd.c_str() + 13)));
     if (startsWith(cmd, "Debug")) {
         std::string rest = cmd.substr(5);
         if (manNo == 0)
@@ -375,7 +375,7 @@ int CmdPrep_DVA(int manNo, const char *line, char **stored)
     if (i < w.size() && isalpha((unsigned char)w[i][0]))
         i++;
     if (i < w.size())
-        duration = atoi(w[i++].c_str());
+        duration = intOf(w[i++].c_str());
     // Words after the duration by mode: value, second value, ramp count.
     static const int nWords[8] = {1, 1, 1, 2, 2, 2, 2, 3};
     double v[3] = {0, 0, 0};
@@ -401,7 +401,7 @@ int CmdPrep_DVA(int manNo, const char *line, char **stored)
     }
     char buf[320];
     snprintf(buf, sizeof buf, "w %s %d %d %.15g %.15g %d", w[1].c_str(), mode, duration, factor, value,
-             (int)ramp);
+             clampToInt(ramp));
     *stored = dupText(buf);
     return 1;
 }
@@ -466,7 +466,7 @@ int CmdHandle_DStore(const char *stored)
     if (sscanf(stored, "Save %lg %lg", &before, &after) == 2) {
         int rate = DStoreGetRate(SimCore.DStore);
         double perSecond = 1.0 / ((rate > 0 ? rate : 1) * SimCore.DeltaT) + 0.5;
-        int hist = (int)(before * perSecond), follow = (int)(after * perSecond);
+        int hist = clampToInt(before * perSecond), follow = clampToInt(after * perSecond);
         return DStoreSaveBegin(SimCore.DStore, hist > 0 ? hist : 0, follow < -1 ? -1 : follow) < 0 ? -1 : 1;
     }
     if (strcmp(stored, "Stop") == 0)
@@ -515,7 +515,7 @@ int Str2OperationState(const char *text)
         if (strcmp(text, names[k]) == 0)
             return k;
     if (strncmp(text, "user", 4) == 0 && isdigit((unsigned char)text[4]))
-        return 5 + atoi(text + 4);
+        return clampToInt(5.0 + intOf(text + 4));
     return strcmp(text, "keep") == 0 ? -1 : 0;
 }
 
@@ -588,7 +588,7 @@ void cmdsExecute(tDManeuver *m)
                 LogErrF(EC_Sim, "Man %d: bad jump to %s", m->Number, a);
             break;
         case 4: {
-            int mode = atoi(a + 2);
+            int mode = intOf(a + 2);
             if (mode == 3 || mode == 5)
                 DrivMan.ExtInpMode = 2;
             else if (mode == 4)

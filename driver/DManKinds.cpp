@@ -24,7 +24,7 @@ constexpr double kPi = 3.14159265358979323846;
 double wordDbl(const std::vector<std::string> &w, size_t i, double def)
 {
     double v;
-    return i < w.size() && toDouble(w[i], v) ? v : def;
+    return i < w.size() && toDouble(w[i], v) && std::isfinite(v) ? v : def;
 }
 int wordInt(const std::vector<std::string> &w, size_t i, int def)
 {
@@ -142,8 +142,8 @@ void sinusStart(tDManeuver *m)
         s.Ah = s.A * sin(2 * kPi * s.n) / 2;
         return;
     }
-    int k = (int)floor(4 * s.n);
-    int q = k % 2 == 1 ? k : k - 1;   // the last odd quarter
+    double k = floor(4 * s.n);
+    double q = fmod(k, 2) == 1 ? k : k - 1;   // the last odd quarter
     s.tMain = s.t0 + s.T * q / 4;
     s.Af0 = s.A * sin(2 * kPi * q / 4) + s.Base;
     s.Ah = (s.A * sin(2 * kPi * s.n) - s.A * sin(2 * kPi * q / 4)) / 2;

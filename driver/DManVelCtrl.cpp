@@ -123,17 +123,17 @@ void velCtrlRead(tInfos *inf, tDManeuver *m, const std::string &prefix, const st
     std::vector<std::string> w = splitWords(text);
     auto num = [&](size_t i, double def) {
         double x;
-        return i < w.size() && toDouble(w[i], x) ? x : def;
+        return i < w.size() && toDouble(w[i], x) && std::isfinite(x) ? x : def;
     };
     double speed = num(1, 0);
     v.Backward = speed < 0;
     v.Target = std::fabs(speed) * kKmh;
     v.Tolerance = std::max(0.0, num(2, 0)) * kKmh;
     v.Sensitivity = clamp(num(3, 1), 0, 1);
-    v.End = (int)num(4, 0) != 0;
+    v.End = num(4, 0) != 0;
     int gb = gearBoxKind();
-    int manualFlag = (int)num(5, 1), autoFlag = (int)num(6, 0);
-    v.AutoShift = gb == 1 ? manualFlag != 0 : gb == 2 ? autoFlag != 0 : 0;
+    bool manualFlag = num(5, 1) != 0, autoFlag = num(6, 0) != 0;
+    v.AutoShift = gb == 1 ? manualFlag : gb == 2 ? autoFlag : 0;
     v.StartOffVel = std::fabs(iGetDblOpt(inf, (prefix + "StartOffVel").c_str(), 4.166666666666667));
     v.GearTrg = (gb == 1 && v.AutoShift) || gb == 2 ? iGetIntOpt(inf, (prefix + "Gear").c_str(), 0) : 0;
     v.tKeep = drivMan.CtrlLong[7];

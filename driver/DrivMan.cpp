@@ -314,7 +314,7 @@ int replaceCmds(const char *msg, int len)
         LogWarnF(EC_General, "ZAF msg 'DMsmc': Too many commands");
     int number;
     if (isdigit((unsigned char)ref[0])) {
-        number = atoi(ref.c_str());
+        number = intOf(ref.c_str());
     } else if ((number = labelFind(ref.c_str())) < 0) {
         LogErrF(EC_Sim, "DrivMan: Label '%s' doesn't exist", ref.c_str());
         return 0;
@@ -769,9 +769,9 @@ int DrivMan_JumpStr(const char *text)
     if (text == nullptr)
         return -1;
     if (isdigit((unsigned char)text[0]))
-        return DrivMan_Jump(atoi(text));
+        return DrivMan_Jump(intOf(text));
     if (text[0] == '+' || text[0] == '-')
-        return DrivMan_JumpRel(atoi(text));
+        return DrivMan_JumpRel(intOf(text));
     int number = labelFind(text);
     if (number < 0) {
         LogErrF(EC_Sim, "Jump to undefined label '%s'", text);

@@ -6,6 +6,7 @@
 #include "DrivMan.h"
 
 #include <cfloat>
+#include <cstdlib>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,6 +41,20 @@ std::vector<std::string> splitWords(std::string_view s);
 // A C number conversion of a word; false when the word holds none.
 bool toDouble(const std::string &w, double &v);
 bool toInt(const std::string &w, int &v);
+
+// A double as an int, clamped to the int range (0 for NaN).
+inline int clampToInt(double v)
+{
+    if (!(v == v))
+        return 0;
+    return v >= 2147483647.0 ? 2147483647 : v <= -2147483648.0 ? (-2147483647 - 1) : (int)v;
+}
+
+// The decimal number at the start of a text, clamped to the int range (0 when there is none).
+inline int intOf(const char *text)
+{
+    return clampToInt((double)strtol(text, nullptr, 10));
+}
 
 bool isMotorcycle();
 int gearBoxKind();                // the vehicle's GBKind
