@@ -2,6 +2,8 @@
 // VehicleControl_Calc/CalcPost, in Simulate, with 10 commands waiting for their trigger, the test
 // run's two expression programs and an empty vehicle-control chain; and DrivMan_New reading 100
 // maneuvers. "allocs" counts heap allocations per iteration.
+#include "common/DrivManSetup.h"
+
 #include "DataDict.h"
 #include "DrivMan.h"
 #include "InfoParam.h"
@@ -29,33 +31,13 @@ void setUpOnce()
     done = true;
     // No Zaf server runs here: the dictionary's publishing complaints are not what is measured.
     LogOutputHook = [](int, const char *, int) { return 1; };
-    InfoParam_Init();
-    DDictInit();
-    Model_Init();
-    SimCore.DeltaT = 0.001;
-    SimCore.StartNo = 5;
-    SimCore.VhclClass = VhclClass_Car;
-    SimCore.TestRun = InfoNew();
-    SimCore.SimParam = InfoNew();
-    SimCore.VehicleInf = InfoNew();
-    VehicleStruct_Init();
-    Vehicle_InitVhclCfg(VhclClass_Car);
-    VhclOperator_Register_KVTOperator();
-    DrivMan_Init();
-    VehicleControl_Init();
-    VehicleStruct_DeclQuants();
-    DrivMan_DeclQuants();
-    VehicleControl_DeclQuants();
+    vqtest::DrivManSetUp();
     DDefDouble(nullptr, "B.Count", "", &count, DVA_DM);
 }
 
-// Replaces the parameter set with one read from the text.
 void read(tInfos *&inf, const std::string &text)
 {
-    std::string all = "#INFOFILE1.1 - Do not remove this line!\n" + text;
-    InfoDelete(inf);
-    inf = InfoNew();
-    InfoReadMem(nullptr, inf, all.c_str(), all.size());
+    vqtest::DrivManReadKeys(inf, text);
 }
 
 std::string maneuvers(int n)
@@ -77,12 +59,7 @@ int startRun(int n)
     read(SimCore.TestRun, "DrivMan.Cmds:\n\tB.Count = B.Count + 1\n" + maneuvers(n));
     read(SimCore.SimParam, "TestrunCmds:\n\tDM.ManTime > 1e6 ? B.Count = 0\n");
     DrivMan_Delete();
-    int rc = DrivMan_New_PreVhcl();
-    if (rc == 0)
-        rc = VehicleControl_New(SimCore.TestRun);
-    if (rc == 0)
-        rc = DrivMan_New();
-    return rc;
+    return vqtest::DrivManStart();
 }
 
 void BM_ManeuverStep(benchmark::State &state)

@@ -3,4 +3,7 @@
 foreach(t maneuvers zafmsg)
   vq_add_fuzzer(fuzz_driver_${t} SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/driver_${t}.cpp
                 ${CMAKE_CURRENT_SOURCE_DIR}/driver_common.h DEPS vq_driver vq_simcore)
+  if(TARGET fuzz_driver_${t})
+    target_include_directories(fuzz_driver_${t} PRIVATE ${PROJECT_SOURCE_DIR}/tests)   # common/DrivManSetup.h
+  endif()
 endforeach()

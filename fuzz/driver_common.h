@@ -2,6 +2,8 @@
 // up, without a Zaf server; test runs start and step as the core starts and steps them.
 #pragma once
 
+#include "common/DrivManSetup.h"
+
 #include "DataDict.h"
 #include "DrivMan.h"
 #include "InfoParam.h"
@@ -23,40 +25,15 @@ inline void setUpOnce()
         return;
     done = true;
     LogOutputHook = [](int, const char *, int) { return 1; };   // refusals would only fill the log
-    InfoParam_Init();
-    DDictInit();
-    Model_Init();
-    SimCore.DeltaT = 0.001;
-    SimCore.StartNo = 5;
-    SimCore.VhclClass = VhclClass_Car;
-    SimCore.TestRun = InfoNew();
-    SimCore.SimParam = InfoNew();
-    SimCore.VehicleInf = InfoNew();
-    VehicleStruct_Init();
-    Vehicle_InitVhclCfg(VhclClass_Car);
-    VhclOperator_Register_KVTOperator();
-    DrivMan_Init();
-    VehicleControl_Init();
-    VehicleStruct_DeclQuants();
-    DrivMan_DeclQuants();
-    VehicleControl_DeclQuants();
+    vqtest::DrivManSetUp();
 }
 
 // Starts a test run read from the text; 0 when it started.
 inline int startRun(const char *text, size_t len)
 {
-    InfoDelete(SimCore.TestRun);
-    SimCore.TestRun = InfoNew();
-    std::string all = "#INFOFILE1.1 - Do not remove this line!\n";
-    all.append(text, len);
-    if (InfoReadMem(nullptr, SimCore.TestRun, all.c_str(), all.size()) != 0)
+    if (vqtest::DrivManReadKeys(SimCore.TestRun, std::string(text, len)) != 0)
         return -1;
-    int rc = DrivMan_New_PreVhcl();
-    if (rc == 0)
-        rc = VehicleControl_New(SimCore.TestRun);
-    if (rc == 0)
-        rc = DrivMan_New();
-    return rc;
+    return vqtest::DrivManStart();
 }
 
 inline void step(unsigned state, int cycles)

@@ -3,6 +3,7 @@
 // key and pedals into operation states and moves the vehicle.
 #pragma once
 
+#include "common/DrivManSetup.h"
 #include "common/LogCapture.h"
 
 #include "DataDict.h"
@@ -67,7 +68,6 @@ protected:
 
     void SetUp() override
     {
-        InfoParam_Init();
         // No Zaf server here: the dictionary's publishing errors are dropped, the rest is kept quietly.
         LogOutputHook = [](int ec, const char *text, int kind) {
             std::string t = text != nullptr ? text : "";
@@ -75,26 +75,7 @@ protected:
                 vqtest::LogCapture::lines().push_back(vqtest::LoggedLine{kind, ec, t});
             return 1;
         };
-        DDictInit();
-        Model_Init();
-        SimCore.DeltaT = dt;
-        SimCore.Time = 0;
-        SimCore.State = SCState_Idle;
-        SimCore.StartNo = 5;
-        SimCore.VhclClass = VhclClass_Car;
-        SimCore.StoreMode = 0;
-        SimCore.VhclLoad = 1;
-        SimCore.TestRun = InfoNew();
-        SimCore.SimParam = InfoNew();
-        SimCore.VehicleInf = InfoNew();
-        VehicleStruct_Init();
-        Vehicle_InitVhclCfg(VhclClass_Car);
-        VhclOperator_Register_KVTOperator();
-        DrivMan_Init();
-        VehicleControl_Init();
-        VehicleStruct_DeclQuants();
-        DrivMan_DeclQuants();
-        VehicleControl_DeclQuants();
+        vqtest::DrivManSetUp();
     }
     void TearDown() override
     {
@@ -113,10 +94,9 @@ protected:
         InfoParam_Init();
     }
 
-    static void read(tInfos *inf, const std::string &text)
+    static void read(tInfos *&inf, const std::string &text)
     {
-        std::string all = "#INFOFILE1.1 - Do not remove this line!\n" + text;
-        ASSERT_EQ(InfoReadMem(nullptr, inf, all.c_str(), all.size()), 0);
+        ASSERT_EQ(vqtest::DrivManReadKeys(inf, text), 0);
     }
     // A test run from its keys, started as the core starts it: 0 or the failing module's result.
     int start(const std::string &testRun, const std::string &simParams = "")
@@ -124,12 +104,7 @@ protected:
         read(SimCore.TestRun, testRun);
         if (!simParams.empty())
             read(SimCore.SimParam, simParams);
-        int rc = DrivMan_New_PreVhcl();
-        if (rc == 0)
-            rc = VehicleControl_New(SimCore.TestRun);
-        if (rc == 0)
-            rc = DrivMan_New();
-        return rc;
+        return vqtest::DrivManStart();
     }
     // One model step in a simulation state: maneuvers, vehicle control, the test powertrain.
     int cycle(unsigned state = SCState_Simulate)
