@@ -89,7 +89,7 @@ void run(tDManeuver &m, double dt)
     laneOffsetRamp(m);
     bool clear = operatorClear();
     latStep(&m, dt, clear);
-    longStep(&m, dt, clear, Vehicle.OperationState == OperState_Drive);
+    longStep(&m, dt, clear, Vehicle.OperationState == VhclOpState_Drive);
     bool ended = m.TimeLimit <= m.ManTime + 1.5 * dt || m.DistLimit <= m.ManDist;
     if (!ended && m.EndCondition != nullptr) {
         double r = 0;

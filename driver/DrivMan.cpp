@@ -487,7 +487,7 @@ int DrivMan_New_PreVhcl(void)
                                                          : "drive");
     if (in.Velocity > 0) {
         in.OperatorActive = 1;
-        in.OperationState = OperState_Drive;
+        in.OperationState = VhclOpState_Drive;
     }
     in.sRoad = CorrectStartPos_Route("attached trailer", 0, 0);
     return startPosition() < 0 ? -1 : 0;

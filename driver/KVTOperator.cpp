@@ -231,55 +231,55 @@ int KVTOperator_Calc(void *instance, tVhclOperator_IF *IF, double dt)
         return 0;
     const ControlSet *set = o.Set;
     switch (S) {
-    case OperState_Absent:
-        if (T == OperState_Absent) {
+    case VhclOpState_Absent:
+        if (T == VhclOpState_Absent) {
             reached(o, IF, set[Absent].Key);
         } else {
             IF->Key = set[PowerOff].Key;
             apply(o, IF, set[PowerOff]);
         }
         break;
-    case OperState_PowerOff:
-        if (T == OperState_PowerOff) {
+    case VhclOpState_PowerOff:
+        if (T == VhclOpState_PowerOff) {
             reached(o, IF, set[PowerOff].Key);
         } else if (waited(o, dt)) {
-            if (T == OperState_Absent) {
+            if (T == VhclOpState_Absent) {
                 IF->Key = set[Absent].Key;
                 apply(o, IF, set[Absent]);
-            } else if (T == OperState_Drive) {
+            } else if (T == VhclOpState_Drive) {
                 buttonElseKey(o, IF, set[Starting], set[PowerAcc].Key, set[PowerAcc]);
             } else {
                 keyOrButton(o, IF, set[PowerAcc].Key, set[PowerAcc]);
             }
         }
         break;
-    case OperState_PowerAcc:
-        if (T == OperState_PowerAcc) {
+    case VhclOpState_PowerAcc:
+        if (T == VhclOpState_PowerAcc) {
             reached(o, IF, set[PowerAcc].Key);
         } else if (waited(o, dt)) {
-            if (T == OperState_PowerOff)
+            if (T == VhclOpState_PowerOff)
                 buttonElseKey(o, IF, set[PowerOn], set[PowerOff].Key, set[PowerOff]);
-            else if (T == OperState_Drive)
+            else if (T == VhclOpState_Drive)
                 buttonElseKey(o, IF, set[Starting], set[PowerOn].Key, set[PowerOn]);
             else
                 keyOrButton(o, IF, set[PowerOn].Key, set[PowerOn]);
         }
         break;
-    case OperState_PowerOn:
-        if (T == OperState_PowerOn) {
+    case VhclOpState_PowerOn:
+        if (T == VhclOpState_PowerOn) {
             reached(o, IF, set[PowerOn].Key);
         } else if (waited(o, dt)) {
-            if (T == OperState_PowerAcc)
+            if (T == VhclOpState_PowerAcc)
                 buttonElseKey(o, IF, set[PowerOff], set[PowerAcc].Key, set[PowerAcc]);
-            else if (T == OperState_Drive)
+            else if (T == VhclOpState_Drive)
                 keyOrButton(o, IF, set[Starting].Key, set[Starting]);
             else
                 keyOrButton(o, IF, set[PowerOff].Key, set[PowerOff]);
         }
         break;
     default:
-        if (T != OperState_Drive) {
-            switchOff(o, IF, T <= OperState_PowerOff ? 1 : 2, dt);
+        if (T != VhclOpState_Drive) {
+            switchOff(o, IF, T <= VhclOpState_PowerOff ? 1 : 2, dt);
             break;
         }
         IF->SST = 0;
@@ -317,7 +317,7 @@ void KVTOperator_DeclQuants(void *instance)
 int KVTOperator_PreSimSetup(void *instance, const tVhclOperator_Start *start, tVhclOperator_IF *IF)
 {
     auto *o = static_cast<KVTOperator *>(instance);
-    if (IF->OperationState != OperState_Drive)
+    if (IF->OperationState != VhclOpState_Drive)
         return 0;
     if (o->GearBoxKind == 1) {
         IF->GearNo = start->GearNo;

@@ -13,8 +13,8 @@ struct tInfos;
 
 // Operation states as the powertrain reports them and the maneuvers demand them.
 enum {
-    OperState_Keep = -1, OperState_Absent = 0, OperState_PowerOff = 1, OperState_PowerAcc = 2,
-    OperState_PowerOn = 3, OperState_Drive = 4, OperState_User = 5
+    VhclOpState_Keep = -1, VhclOpState_Absent = 0, VhclOpState_PowerOff = 1, VhclOpState_PowerAcc = 2,
+    VhclOpState_PowerOn = 3, VhclOpState_Drive = 4, VhclOpState_User = 5
 };
 
 typedef struct tVhclOperator_CfgIF {

@@ -145,6 +145,51 @@ const char *Vehicle_TireNo_Str(int wheel)
 
 void Vehicle_InitVhclCfg(int)
 {
+    // The default vehicle, until the models fill in their own data.
+    tVhclCfg &c = Vehicle.Cfg;
+    c = tVhclCfg{};
+    c.Valid = 1;
+    const double bodyPos[3] = {2.0, 0, 0.6};
+    for (int i = 0; i < 3; i++)
+        c.BodyPos[i] = c.Body_pos[i] = bodyPos[i];
+    c.xFront = c.xFront2 = 1.2;
+    c.xRear = c.xRear2 = -1.2;
+    c.dySkin1 = 0.8;
+    c.dySkin2 = -0.8;
+    c.Wheelbase = 2.4;
+    c.TrackWidth = 1.5;
+    c.OverhangFront = c.OverhangRear = 0.8;
+    c.BodyMass = c.Body_mass = 1000;
+    c.BodyI[0] = 1000;
+    c.BodyI[4] = c.BodyI[8] = c.Body_Iyy = 2000;
+    c.nWheels = 4;
+    c.WhlRadius = 0.31;
+    c.iDiff = 4.0;
+    c.nFGears = 5;
+    const double forward[] = {3.4, 1.9, 1.35, 1.05, 0.8};
+    for (int g = 1; g <= 5; g++)
+        c.iFGear[g] = forward[g - 1];
+    c.nBGears = 1;
+    c.iBGear[1] = -4.0;
+    c.GBKind = 1;
+    for (int w = 0; w < 4; w++)
+        c.Wheel_Iyy[w] = 1.0;
+    c.Engine_rotv_idle = 83.775804;
+    c.Engine_rotv_max = 837.75804;
+    c.Velocity_max = 72.22222222222223;
+    const double skin[6] = {0.1, -0.8, 0.25, 4.0, 0.8, 1.2};
+    for (int i = 0; i < 6; i++)
+        c.OuterSkin[i] = skin[i];
+    c.Hitch_pos[2] = 0.4;
+    const double wheelPos[4][3] = {{3.2, -0.75, 0.31}, {3.2, 0.75, 0.31}, {0.8, -0.75, 0.31}, {0.8, 0.75, 0.31}};
+    for (int w = 0; w < 4; w++) {
+        for (int i = 0; i < 3; i++)
+            c.Wheel[w].pos[i] = wheelPos[w][i];
+        c.Wheel[w].NomRadius = 0.31;
+        c.Wheel[w].RimRadius = 0.22;
+        c.Wheel[w].NomWidth = 0.18;
+        c.Wheel[w].FLoadMax = 10000;
+    }
 }
 
 void Vehicle_RegisterMdlFrames(void)

@@ -294,12 +294,12 @@ TEST_F(Frame, TargetOperationStateKeepsTheStateWhileSteeringInEndIdleGet)
     DrivMan.OperationState_trg = 1;
     PowerTrain.PowerTrain_IF.OperationState = 4;
     SimCore.State = SCState_EndIdleGet;
-    VehicleControl.SteerAng = 0.02;
+    VehicleControl.Steering.Ang = 0.02;
     EXPECT_EQ(PowerTrain_TargetOperationState(), 4);
-    VehicleControl.SteerAng = 0.01;
+    VehicleControl.Steering.Ang = 0.01;
     EXPECT_EQ(PowerTrain_TargetOperationState(), 1);
     SimCore.State = SCState_Simulate;
-    VehicleControl.SteerAng = 0.02;
+    VehicleControl.Steering.Ang = 0.02;
     EXPECT_EQ(PowerTrain_TargetOperationState(), 1);
 }
 
