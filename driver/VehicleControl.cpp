@@ -14,6 +14,7 @@
 #include "Vehicle.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -224,6 +225,41 @@ void fmuDelete(void *instance)
     FMUSlave_Delete(static_cast<tFMUSlave *>(instance));
 }
 
+// The test kind of debug mode: it only reports its life.
+int dummyInstance;
+
+void *dummyNew(tInfos *inf, const char *)
+{
+    Log("dummy_New()\n");
+    char **lines = inf != nullptr ? iGetTxtOpt(inf, "Description") : nullptr;
+    for (int i = 0; lines != nullptr && lines[i] != nullptr; i++)
+        Log("--> %s\n", lines[i]);
+    free(lines);
+    return &dummyInstance;
+}
+
+int dummyCalc(void *, double)
+{
+    return 0;
+}
+
+void dummyDelete(void *)
+{
+    Log("dummy_Delete()\n");
+}
+
+void registerDummy()
+{
+    Log("VehicleControl: register_dummy()\n");
+    tModelDescr d{};
+    d.VersionId = d.CompatVersionId = 1;
+    d.Std.New = reinterpret_cast<tModelOp>(dummyNew);
+    d.Std.Calc = reinterpret_cast<tModelOp>(dummyCalc);
+    d.Std.Delete = reinterpret_cast<tModelOp>(dummyDelete);
+    d.Std.ParamsChanged = reinterpret_cast<tModelOp>(ParamsChanged_IgnoreCheck);
+    Model_RegisterKVT(ModelClass_VehicleControl, "__dummy__", &d);
+}
+
 void registerFMU()
 {
     tModelDescr d{};
@@ -284,6 +320,8 @@ int VehicleControl_Init(void)
     VehicleControl = tVehicleControl{};
     copyDriverControls();
     registerFMU();
+    if (_VehicleControlDebug)
+        registerDummy();
     return 0;
 }
 

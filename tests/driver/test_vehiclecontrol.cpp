@@ -172,4 +172,19 @@ TEST_F(Chain, ModelsRunInSlotOrder)
     EXPECT_TRUE(log.has("VehicleControl: Unknown kind 'Autopilot', version 3", LogKind_Err));
 }
 
+TEST_F(Chain, DebugModeOffersATestKindThatReportsItsLife)
+{
+    _VehicleControlDebug = 1;
+    VehicleControl_Init();
+    ASSERT_EQ(newChain("VehicleControl.Kind = __dummy__\nDescription:\n\tfirst\n\tsecond\n"), 0) << errors();
+    EXPECT_EQ(VehicleControl_Calc(), 0);
+    VehicleControl_Delete();
+    _VehicleControlDebug = 0;
+    std::string info = log.infoText();
+    for (const char *line : {"VehicleControl_Init()", "VehicleControl: register_dummy()",
+                             "VehicleControl_New(#0): Selected model is '__dummy__'", "dummy_New()", "--> first",
+                             "--> second", "VehicleControl_Delete(#0)", "dummy_Delete()"})
+        EXPECT_NE(info.find(line), std::string::npos) << line << "\n" << info;
+}
+
 } // namespace
