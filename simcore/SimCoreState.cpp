@@ -171,7 +171,7 @@ void workStartLastCycle(double dt)
     if (SimCore.SingleRun && paused)
         LogWarnF(EC_General, "Testrun '%s' starts paused (time acceleration %g): it waits for a front end to "
                  "continue or stop it", SimCore.TestRunName != nullptr ? SimCore.TestRunName : "", SimCore.TAccel);
-    else if (SimCore.SingleRun && simCore.TStop < 0.0 && DrivMan.nMan <= 0)
+    else if (SimCore.SingleRun && simCore.TStop < 0.0 && drivMan.nMan <= 0)
         LogWarnF(EC_General, "Testrun '%s' has no maneuvers and no stop time (-tstop): it runs until it is stopped",
                  SimCore.TestRunName != nullptr ? SimCore.TestRunName : "");
 }
