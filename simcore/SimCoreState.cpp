@@ -12,6 +12,7 @@
 #include "Zaf.h"
 
 #include <cerrno>
+#include <cfloat>
 #include <cstring>
 
 namespace {
@@ -147,6 +148,16 @@ void workStartSim(double dt)
     }
 }
 
+// The maneuver list can end by itself: its last maneuver has a time or distance limit or an end
+// condition (jumps aside).
+bool listEnds()
+{
+    if (drivMan.nMan <= 0)
+        return false;
+    const tDManeuver &last = drivMan.Man[drivMan.nMan - 1];
+    return last.TimeLimit != DBL_MAX || last.DistLimit != DBL_MAX || last.EndCondition != nullptr;
+}
+
 void workStartLastCycle(double dt)
 {
     bool failed = App_TestRun_Calc(dt) < 0;
@@ -171,9 +182,9 @@ void workStartLastCycle(double dt)
     if (SimCore.SingleRun && paused)
         LogWarnF(EC_General, "Testrun '%s' starts paused (time acceleration %g): it waits for a front end to "
                  "continue or stop it", SimCore.TestRunName != nullptr ? SimCore.TestRunName : "", SimCore.TAccel);
-    else if (SimCore.SingleRun && simCore.TStop < 0.0 && drivMan.nMan <= 0)
-        LogWarnF(EC_General, "Testrun '%s' has no maneuvers and no stop time (-tstop): it runs until it is stopped",
-                 SimCore.TestRunName != nullptr ? SimCore.TestRunName : "");
+    else if (SimCore.SingleRun && simCore.TStop < 0.0 && !listEnds())
+        LogWarnF(EC_General, "Testrun '%s' has no maneuver that ends and no stop time (-tstop): it runs until it is "
+                 "stopped", SimCore.TestRunName != nullptr ? SimCore.TestRunName : "");
 }
 
 void workEnd(double dt)
