@@ -3,8 +3,8 @@
  * links, height profiles, lane sections, lanes and offsets, junctions with their surface, the
  * connections between links and junctions, external geometry files, item combs, the builder with
  * its lookup structure and auto-completion, plane geometry tools and the enumeration words of the
- * road file. Bumps, markers and the marker search have headers of their own, included here.
- * Records are in RoadTypes.h. */
+ * road file. Bumps, markers and the marker search have headers of their own, included here, and
+ * so have sensor objects, sign queries and line tracks. Records are in RoadTypes.h. */
 #pragma once
 
 #include "RoadTypes.h"
@@ -13,6 +13,8 @@
 #include "RoadBump.h"
 #include "RoadMarkerSearch.h"
 #include "RoadSensorObj.h"
+#include "RoadTrfSign.h"
+#include "RoadTrack.h"
 #include "RoadEval.h"
 
 #include <stdio.h>
@@ -48,7 +50,10 @@ extern int (*RoadProgress)(const char *msg, int kind, double percent, double sec
 extern int (*RoadProgressInit)(void);
 extern int (*RoadProgressCleanup)(void);
 extern int (*RoadGetObjectBB)(const char *fname, double bbMin[3], double bbMax[3], int *flag);
-extern int (*RoadGetTrfSignDspList)(const char *name, void *dspData, float *width, float *height);
+/* Display list of a sign type (name, variant, the two values): its id (negative for none) and
+ * the board size. */
+extern int (*RoadGetTrfSignDspList)(const char *name, const char *variant, float val0, float val1,
+                                    float *width, float *height);
 extern int (*RoadGetTrfLightDspList)(int kind, float *width, float *height);
 extern int (*roadGetTerrainZ)(tRoad *road, double *res, double x, double y);
 extern int (*roadGetArea)(tRoad *road, int id, tRoadArea *area);

@@ -884,7 +884,7 @@ void acAddBridge(tRoad *road, tLink *a, tLink *b, const double dA[2], const doub
     br.s0 = sU - span1 - dz - 1.0;
     br.s1 = sU - span2 + dz + 1.0;
     // Road-side profiles along the bridge widen it on their side to the profile's width.
-    br.widthL = br.widthR = 0.25;
+    br.margin1 = br.margin2 = 0.25;
     const tRoadItemList *bumps = U->refLine && U->refLine->items ? &U->refLine->items[ROAD_ITEMS_BUMP] : nullptr;
     for (int i = 0; bumps && i < bumps->count; ++i) {
         auto *lp = reinterpret_cast<const tRoadBump *>(bumps->items[i]);
@@ -893,15 +893,15 @@ void acAddBridge(tRoad *road, tLink *a, tLink *b, const double dA[2], const doub
         const tRoadBumpLatProfileData &k = lp->k.latProfile;
         double width = k.nPoints > 0 ? std::fabs(k.T[k.nPoints - 1] - k.T[0]) : 0.0;
         if (lp->shape == ROAD_BUMP_SHAPE_LATPROFILE_RSL)
-            br.widthL = std::max(br.widthL, width);
+            br.margin1 = std::max(br.margin1, width);
         else if (lp->shape == ROAD_BUMP_SHAPE_LATPROFILE_RSR)
-            br.widthR = std::max(br.widthR, width);
+            br.margin2 = std::max(br.margin2, width);
     }
-    br.height = dz;
+    br.thickness = dz;
     br.angle0 = br.angle1 = (pi - std::asin(1.0 / q)) * 180.0 / pi;
-    br.type = RoadBridgeStr2Type("Standard");
-    br.pillar0 = br.pillar1 = RoadBridgePillarStr2Type("Standard");
-    br.texture = const_cast<char *>("Textures/Concrete_1.jpg");
+    br.bridgeType = RoadBridgeStr2Type("Standard");
+    br.pillarType0 = br.pillarType1 = RoadBridgePillarStr2Type("Standard");
+    br.material = const_cast<char *>("Textures/Concrete_1.jpg");
     if (RoadAddSensorObject(road, U->id, ROAD_OBJ_BRIDGE, &br) >= 0)
         roadUpdateSensorObj(road, roadGetObjEntry(road, U->refLine->id));
 }
@@ -980,11 +980,11 @@ tRoadRoadMarking markingRecord(double width, double dash, double gap, int tRef, 
     m.s0Ref = 0;
     m.s1Ref = 1;
     m.width = width;
-    m.dash = dash;
-    m.gap = gap;
-    m.value8 = 1.0;
-    m.int1 = 1;
-    m.matFac1 = m.matFac2 = 1.0;
+    m.patternLen2 = dash;
+    m.patternLen1 = gap;
+    m.param2 = 1.0;
+    m.flag = 1;
+    m.MatXY[0] = m.MatXY[1] = 1.0;
     m.tRef = tRef;
     m.lineType = lineType;
     return m;
@@ -1075,7 +1075,7 @@ int acAddSimpleRoadMarking(tRoad *road, int juncId, const double p0[2], const do
     }
     tRoadRoadMarking m = markingRecord(width, dash, gap, 0, lineType);
     m.s0 = m.s1 = o;
-    m.tOffset = offset;
+    m.t = offset;
     m.tRef = 100;
     return RoadAddSensorObject(road, lineId, ROAD_OBJ_ROADMARKING, &m);
 }
@@ -1087,8 +1087,9 @@ void acJuncDeleteRoadMarking(tRoad *road, tJunc *junc)
         if (!line || !line->items || line->items[ROAD_ITEMS_ROADMARKING].count != 1)
             continue;
         auto *m = reinterpret_cast<tRoadSensorObj *>(line->items[ROAD_ITEMS_ROADMARKING].items[0]);
-        if (m->p.marking.geoMode == 0)
-            RoadDeleteSensorObject(road, m->h.objId);
+        // The last marking of a junction line takes the line with it (result 1).
+        if (m->p.marking.interpolation == 0 && RoadDeleteSensorObject(road, m->h.objId) == 1)
+            continue;
         bool empty = true;
         for (int kind = 0; kind < ROAD_N_ITEMLISTS; ++kind)
             empty = empty && line->items[kind].count == 0;

@@ -26,7 +26,7 @@ int objectBBDefault(const char *, double bbMin[3], double bbMax[3], int *flag)
     return 0;
 }
 
-int trfSignDspDefault(const char *, void *, float *width, float *height)
+int trfSignDspDefault(const char *, const char *, float, float, float *width, float *height)
 {
     if (width)
         *width = 0.5f;
@@ -135,7 +135,7 @@ int (*RoadProgress)(const char *msg, int kind, double percent, double second) = 
 int (*RoadProgressInit)(void) = progressPhase;
 int (*RoadProgressCleanup)(void) = progressPhase;
 int (*RoadGetObjectBB)(const char *, double[3], double[3], int *) = objectBBDefault;
-int (*RoadGetTrfSignDspList)(const char *, void *, float *, float *) = trfSignDspDefault;
+int (*RoadGetTrfSignDspList)(const char *, const char *, float, float, float *, float *) = trfSignDspDefault;
 int (*RoadGetTrfLightDspList)(int, float *, float *) = trfLightDspDefault;
 int (*roadGetTerrainZ)(tRoad *, double *, double, double) = terrainZNone;
 int (*roadGetArea)(tRoad *, int, tRoadArea *) = areaNone;

@@ -125,11 +125,11 @@ TEST(RoadAutoComplete, BridgeWhereRoadsCrossAtDifferentHeights)
         // The lower road's 7 m at right angles, twice the height and 2 m more.
         EXPECT_NEAR(br.s1 - br.s0, 7.0 + 2.0 * c.dz + 2.0, 1e-6);
         EXPECT_NEAR(0.5 * (br.s0 + br.s1), 50.0, 1e-6);
-        EXPECT_NEAR(br.height, c.dz, 1e-9);
+        EXPECT_NEAR(br.thickness, c.dz, 1e-9);
         EXPECT_NEAR(br.angle0, 90.0, 1e-9);
-        EXPECT_EQ(br.widthL, 0.25);
-        EXPECT_STREQ(br.texture, "Textures/Concrete_1.jpg");
-        free(br.texture);
+        EXPECT_EQ(br.margin1, 0.25);
+        EXPECT_STREQ(br.material, "Textures/Concrete_1.jpg");
+        free(br.material);
         EXPECT_EQ(bridges[0]->h.active, 1);
         EXPECT_NEAR(bridges[0]->h.sMin, br.s0, 1e-9);
     }
@@ -161,9 +161,9 @@ TEST(RoadAutoComplete, BridgeIsWidenedByRoadSideProfiles)
     ASSERT_EQ(bridges.size(), 1u);
     tRoadBridge br{};
     ASSERT_EQ(RoadGetSensorObject(road, bridges[0]->h.objId, &br), 0);
-    free(br.texture);
-    EXPECT_NEAR(br.widthL, 2.5, 1e-12);
-    EXPECT_EQ(br.widthR, 0.25);
+    free(br.material);
+    EXPECT_NEAR(br.margin1, 2.5, 1e-12);
+    EXPECT_EQ(br.margin2, 0.25);
 }
 
 TEST(RoadAutoComplete, ArmsNearlyInLineAreStraightened)
@@ -248,7 +248,7 @@ TEST(RoadAutoComplete, MarkingsFollowTheRoadType)
         int brokenOnLane = 0, solidOnLane = 0, centre = 0;
         for (const tRoadSensorObj *m : marks) {
             const tRoadRoadMarking &r = m->p.marking;
-            EXPECT_EQ(r.dash, c.dash);
+            EXPECT_EQ(r.patternLen2, c.dash);
             EXPECT_EQ(r.s0Ref, 0);
             EXPECT_EQ(r.s1Ref, 1);
             if (m->h.refId == ls->id) {
