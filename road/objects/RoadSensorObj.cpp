@@ -810,6 +810,10 @@ int roadAddSensorObject(tRoad *road, int parentId, int type, const void *params,
         mountUpdate(road, mount);
     }
     int id = roadAddObject(road, carrier->id, type, obj, requestedId);
+    obj->h.objId = id;
+    // A new mount is placed at once, so that equal mounts added next find it where it stands.
+    if (id >= 0 && type == ROAD_OBJ_MOUNT)
+        mountUpdate(road, obj);
     if (id < 0 || roadItemListAddItem(list, &obj->h) < 0) {
         if (id >= 0)
             roadDeleteObject(road, id);
