@@ -74,9 +74,7 @@ void pointAt(const double *A, const double *B, double lam, double out[3])
         out[k] = A[k] + lam * (B[k] - A[k]);
 }
 
-// Where the track crosses the boundary on segment A-B (A before B) passing from out to in
-// (entry: A outside) or from in to out (exit: A inside); the last qualifying edge wins.
-bool boundaryPoint(const Poly &poly, const double *A, const double *B, bool exit, double out[3])
+bool crossingOnSegment(const Poly &poly, const double *A, const double *B, bool exit, double out[3])
 {
     double ox = exit ? A[0] - B[0] : B[0] - A[0], oy = exit ? A[1] - B[1] : B[1] - A[1];
     bool found = false;
@@ -93,6 +91,16 @@ bool boundaryPoint(const Poly &poly, const double *A, const double *B, bool exit
     return found;
 }
 
+// Where the track crosses the boundary on segment A-B (A before B) passing from out to in
+// (entry: A outside) or from in to out (exit: A inside); the last qualifying edge wins. A point
+// counts as inside up to a whole square metre beyond an edge, so the crossing of such a point's
+// segment may lie just off the segment: the point itself then stands for it.
+void boundaryPoint(const Poly &poly, const double *A, const double *B, bool exit, double out[3])
+{
+    if (!crossingOnSegment(poly, A, B, exit, out))
+        memcpy(out, exit ? A : B, 3 * sizeof(double));
+}
+
 void clipPolygon(const Poly &poly, const Points &q, Writer &w)
 {
     int m = q.m;
@@ -107,8 +115,7 @@ void clipPolygon(const Poly &poly, const Points &q, Writer &w)
         for (int i = 0; i + 1 < m; ++i) {
             if (!inside(poly, q.p[i]) || inside(poly, q.p[i + 1]))
                 continue;
-            if (!boundaryPoint(poly, q.p[i], q.p[i + 1], true, X))
-                return;
+            boundaryPoint(poly, q.p[i], q.p[i + 1], true, X);
             for (int k = 0; k <= i; ++k)
                 w.add(q.p[k]);
             w.add(X);
@@ -120,8 +127,7 @@ void clipPolygon(const Poly &poly, const Points &q, Writer &w)
         for (int i = m - 2; i >= 0; --i) {
             if (inside(poly, q.p[i]))
                 continue;
-            if (!boundaryPoint(poly, q.p[i], q.p[i + 1], false, X))
-                return;
+            boundaryPoint(poly, q.p[i], q.p[i + 1], false, X);
             w.add(X);
             for (int k = i + 1; k < m; ++k)
                 w.add(q.p[k]);
@@ -137,8 +143,8 @@ void clipPolygon(const Poly &poly, const Points &q, Writer &w)
         if (inside(poly, q.p[i]))
             l = i;
     if (f > 0 && l >= f && l + 1 < m) {
-        if (!boundaryPoint(poly, q.p[f - 1], q.p[f], false, X) || !boundaryPoint(poly, q.p[l], q.p[l + 1], true, Y))
-            return;
+        boundaryPoint(poly, q.p[f - 1], q.p[f], false, X);
+        boundaryPoint(poly, q.p[l], q.p[l + 1], true, Y);
         w.add(X);
         for (int k = f; k <= l; ++k)
             w.add(q.p[k]);
