@@ -395,9 +395,7 @@ bool stepPoint(tRoadTrackEval *ev, const tRoadTrackSlot &slot, const tRoadSensor
     double xyz[3], tan[3], n[3];
     if (roadRefLineObjectCalc3D(ev->Road, slot.RefRec.Ref, st, xyz, tan, nullptr, n) < 0)
         return false;
-    q->x = xyz[0];
-    q->y = xyz[1];
-    q->z = xyz[2];
+    memcpy(q->xyz, xyz, sizeof(xyz));
     return true;
 }
 
@@ -477,9 +475,7 @@ bool startBuffer(tRoadTrackEval *ev, tRoadTrackSlot &slot, const tRoadSensorObj 
     double xyz[3], tan[3], n[3];
     if (roadRefLineObjectCalc3D(ev->Road, slot.RefRec.Ref, st, xyz, tan, nullptr, n) < 0)
         return false;
-    p.x = xyz[0];
-    p.y = xyz[1];
-    p.z = xyz[2];
+    memcpy(p.xyz, xyz, sizeof(xyz));
     slot.Pt[slot.Last] = p;
     slot.First = slot.Last;
     slot.sFirst = slot.sLast = p.s;
@@ -607,6 +603,19 @@ void trackUpdatePoints(tRoadTrackEval *ev, tRoadTrackSlot &slot)
     const tRoadTrackRef &R = slot.RefRec;
     double lo = std::fmax(R.sMin - 2 * W, R.s - 201 * W);
     double hi = std::fmin(R.sMax + 2 * W, R.s + 201 * W);
+    // A buffer wholly outside the window (the position jumped) would fill up on its way back and
+    // stay there: an offset track starts anew at the window, a point track from its nearer end.
+    if (slot.sFirst >= 0.0 && R.Dir != 0 && (slot.sLast < lo - W || slot.sFirst > hi + W)) {
+        int interp = obj->type == ROAD_OBJ_ROADMARKING ? obj->p.marking.interpolation : obj->p.barrier.interpolation;
+        if (interp == 0) {
+            slot.First = slot.Last = 0;
+            slot.sFirst = -1.0;
+        } else if (slot.sLast < lo - W) {
+            slot.First = slot.Last;
+        } else {
+            slot.Last = slot.First;
+        }
+    }
     if (slot.sFirst < 0.0) {
         if (!startBuffer(ev, slot, obj))
             return;

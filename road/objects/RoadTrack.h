@@ -27,7 +27,7 @@ typedef struct tRoadTrackRef {
 } tRoadTrackRef;
 
 typedef struct tRoadTrackPoint {
-    double x, y, z;
+    double xyz[3];        /* Fr0 */
     double s, t;
     double u;             /* spline parameter */
     int idx;              /* point-list index */

@@ -18,11 +18,12 @@ struct Poly {
     double e[ROAD_TRACK_MAXPNT][2];
 };
 
-// Buffered points of a slot in order of increasing s, copied out of the ring.
+// Buffered points of a slot in order of increasing s, as seen through the ring.
 struct Points {
-    double p[ROAD_TRACK_BUFPTS][3];
-    double s[ROAD_TRACK_BUFPTS];
+    const tRoadTrackPoint *pt[ROAD_TRACK_BUFPTS];
     int m = 0;
+    const double *p(int i) const { return pt[i]->xyz; }
+    double s(int i) const { return pt[i]->s; }
 };
 
 // The output track being written; never more than its room.
@@ -104,20 +105,20 @@ void boundaryPoint(const Poly &poly, const double *A, const double *B, bool exit
 void clipPolygon(const Poly &poly, const Points &q, Writer &w)
 {
     int m = q.m;
-    bool in0 = inside(poly, q.p[0]), inM = inside(poly, q.p[m - 1]);
+    bool in0 = inside(poly, q.p(0)), inM = inside(poly, q.p(m - 1));
     double X[3], Y[3];
     if (in0 && inM) {
         for (int i = 0; i < m; ++i)
-            w.add(q.p[i]);
+            w.add(q.p(i));
         return;
     }
     if (in0) {
         for (int i = 0; i + 1 < m; ++i) {
-            if (!inside(poly, q.p[i]) || inside(poly, q.p[i + 1]))
+            if (!inside(poly, q.p(i)) || inside(poly, q.p(i + 1)))
                 continue;
-            boundaryPoint(poly, q.p[i], q.p[i + 1], true, X);
+            boundaryPoint(poly, q.p(i), q.p(i + 1), true, X);
             for (int k = 0; k <= i; ++k)
-                w.add(q.p[k]);
+                w.add(q.p(k));
             w.add(X);
             return;
         }
@@ -125,29 +126,29 @@ void clipPolygon(const Poly &poly, const Points &q, Writer &w)
     }
     if (inM) {
         for (int i = m - 2; i >= 0; --i) {
-            if (inside(poly, q.p[i]))
+            if (inside(poly, q.p(i)))
                 continue;
-            boundaryPoint(poly, q.p[i], q.p[i + 1], false, X);
+            boundaryPoint(poly, q.p(i), q.p(i + 1), false, X);
             w.add(X);
             for (int k = i + 1; k < m; ++k)
-                w.add(q.p[k]);
+                w.add(q.p(k));
             return;
         }
         return;
     }
     int f = -1, l = -1;
     for (int i = 0; i < m && f < 0; ++i)
-        if (inside(poly, q.p[i]))
+        if (inside(poly, q.p(i)))
             f = i;
     for (int i = m - 1; i >= 0 && l < 0; --i)
-        if (inside(poly, q.p[i]))
+        if (inside(poly, q.p(i)))
             l = i;
     if (f > 0 && l >= f && l + 1 < m) {
-        boundaryPoint(poly, q.p[f - 1], q.p[f], false, X);
-        boundaryPoint(poly, q.p[l], q.p[l + 1], true, Y);
+        boundaryPoint(poly, q.p(f - 1), q.p(f), false, X);
+        boundaryPoint(poly, q.p(l), q.p(l + 1), true, Y);
         w.add(X);
         for (int k = f; k <= l; ++k)
-            w.add(q.p[k]);
+            w.add(q.p(k));
         w.add(Y);
         return;
     }
@@ -157,7 +158,7 @@ void clipPolygon(const Poly &poly, const Points &q, Writer &w)
         int hits = 0;
         for (int k = 0; k < poly.n; ++k) {
             double lam = 0.0;
-            if (!crossEdge(poly, k, q.p[i], q.p[i + 1], -eps, &lam))
+            if (!crossEdge(poly, k, q.p(i), q.p(i + 1), -eps, &lam))
                 continue;
             ++hits;
             lamMin = std::fmin(lamMin, lam);
@@ -165,8 +166,8 @@ void clipPolygon(const Poly &poly, const Points &q, Writer &w)
         }
         if (hits < 2)
             continue;
-        pointAt(q.p[i], q.p[i + 1], lamMin, X);
-        pointAt(q.p[i], q.p[i + 1], lamMax, Y);
+        pointAt(q.p(i), q.p(i + 1), lamMin, X);
+        pointAt(q.p(i), q.p(i + 1), lamMax, Y);
         w.add(X);
         w.add(Y);
         return;
@@ -175,8 +176,8 @@ void clipPolygon(const Poly &poly, const Points &q, Writer &w)
 
 void atS(const Points &q, int a, int b, double s, double out[3])
 {
-    double ds = q.s[b] - q.s[a];
-    pointAt(q.p[a], q.p[b], std::fabs(ds) > 0.0 ? (s - q.s[a]) / ds : 0.0, out);
+    double ds = q.s(b) - q.s(a);
+    pointAt(q.p(a), q.p(b), std::fabs(ds) > 0.0 ? (s - q.s(a)) / ds : 0.0, out);
 }
 
 void clipWindow(const tRoadTrackEval *ev, const tRoadTrackSlot &slot, double back, double ahead, const Points &q,
@@ -208,10 +209,10 @@ void clipWindow(const tRoadTrackEval *ev, const tRoadTrackSlot &slot, double bac
     upper = std::fmin(std::fmax(upper, 0.0), len);
     int m = q.m, f = -1, l = -1;
     for (int i = 0; i < m && f < 0; ++i)
-        if (q.s[i] >= lower)
+        if (q.s(i) >= lower)
             f = i;
     for (int i = m - 1; i >= 0 && l < 0; --i)
-        if (q.s[i] <= upper)
+        if (q.s(i) <= upper)
             l = i;
     if (f < 0 || f == m - 1 || l < 0 || l == 0)
         return;
@@ -230,25 +231,20 @@ void clipWindow(const tRoadTrackEval *ev, const tRoadTrackSlot &slot, double bac
     if (f == l) {
         if (hasLo)
             w.add(lo);
-        w.add(q.p[f]);
+        w.add(q.p(f));
         if (hasHi)
             w.add(hi);
         return;
     }
     for (int k = f; k <= l; ++k)
-        w.add(k == f && hasLo ? lo : (k == l && hasHi ? hi : q.p[k]));
+        w.add(k == f && hasLo ? lo : (k == l && hasHi ? hi : q.p(k)));
 }
 
 void bufferedPoints(const tRoadTrackSlot &slot, Points &q)
 {
     q.m = 0;
     for (int i = slot.First;; i = ringNext(i)) {
-        const tRoadTrackPoint &p = slot.Pt[i];
-        q.p[q.m][0] = p.x;
-        q.p[q.m][1] = p.y;
-        q.p[q.m][2] = p.z;
-        q.s[q.m] = p.s;
-        ++q.m;
+        q.pt[q.m++] = &slot.Pt[i];
         if (i == slot.Last || q.m >= ROAD_TRACK_BUFPTS)
             break;
     }

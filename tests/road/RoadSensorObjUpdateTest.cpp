@@ -174,6 +174,10 @@ TEST(RoadSensorObjUpdate, GuidePostsAndGeometryRowsExpand)
         EXPECT_EQ(inst.list[0].objId, ids[k]);
         EXPECT_NEAR(inst.list[inst.n - 1].x, cases[k].count == 1 ? 0.0 : 100.0, 1e-9);
     }
+    // A second expansion gives the same instances.
+    Instances again(net.road, ids[1]), before(net.road, ids[1]);
+    ASSERT_EQ(again.n, before.n);
+    EXPECT_EQ(memcmp(again.list, before.list, sizeof(tRoadSensorObjInst) * again.n), 0);
     Instances tail(net.road, ids[2]);
     EXPECT_NEAR(tail.list[0].y, -3.5 - 1.0, 1e-9);   // the right border and the offset
     Instances geo(net.road, geoId);

@@ -27,22 +27,26 @@ tRoadTrackIn fieldOfView(double x0, double y0, double x1, double y1, double px, 
     return in;
 }
 
-// Markings and barriers along a straight 300 m link.
+// Markings and barriers along a straight link.
 struct StraightNet {
     RoadHolder holder;
     tRoad *road = holder.get();
-    int linkId = straightLaned(road, 300.0);
-    int lineId = lineIdOf(road, linkId);
+    int linkId;
+    int lineId;
     int centre, hidden, rail, noRail;
 
-    StraightNet()
+    explicit StraightNet(double length = 300.0)
     {
-        tRoadRoadMarking m = markingRecord(0.0, 300.0, 0.0, 2);
+        linkId = straightLaned(road, length);
+        lineId = lineIdOf(road, linkId);
+        tRoadRoadMarking m = markingRecord(0.0, 0.0, 0.0, 2);
+        m.s1Ref = 1;
         centre = RoadAddSensorObject(road, lineId, ROAD_OBJ_ROADMARKING, &m);
         m.param2 = 0.0;   // not a line track
         m.t = 1.0;
         hidden = RoadAddSensorObject(road, lineId, ROAD_OBJ_ROADMARKING, &m);
-        tRoadTrafficBarrier b = barrierRecord(0.0, 300.0, -6.0);
+        tRoadTrafficBarrier b = barrierRecord(0.0, 0.0, -6.0);
+        b.s1Ref = 1;
         rail = RoadAddSensorObject(road, lineId, ROAD_OBJ_TRFBARRIER, &b);
         b.auxValue = 0.0;
         b.t = -7.0;
@@ -146,6 +150,21 @@ TEST(RoadTrack, AMovingFieldOfViewCutsTheTracksAtItsBorder)
     ASSERT_EQ(RoadGetTracks(h.eval, &back, out.get()), 0);
     EXPECT_EQ(h.eval->Cur.Dir, -1);
     EXPECT_NEAR(out->Track[0].Pt[0][0], 200.0, 1e-6);
+}
+
+TEST(RoadTrack, AJumpFarBackFindsTheTracksAtOnce)
+{
+    StraightNet net(600.0);
+    TrackHolder h(RoadNewTrackEval(net.road, -1, 0, 0.5, 60.0));
+    auto out = std::make_unique<tRoadTracks>();
+    // 530 m back is more than a full buffer of 0.5 m steps: the buffers must not crawl back.
+    for (double x : {549.0, 550.0, 20.0, 20.5}) {
+        tRoadTrackIn in = fieldOfView(x + 5.0, -8.0, x + 45.0, 8.0, x, 0.0);
+        ASSERT_EQ(RoadGetTracks(h.eval, &in, out.get()), 0);
+        ASSERT_EQ(out->nTracks, 2) << x;
+        EXPECT_NEAR(out->Track[0].Pt[0][0], x + 5.0, 1e-6);
+        EXPECT_NEAR(out->Track[0].Pt[out->Track[0].nPt - 1][0], std::fmin(x + 45.0, 600.0), 1e-6);
+    }
 }
 
 TEST(RoadTrack, PointListsGiveTheirOwnPointsAndLongTracksAreCut)
