@@ -91,6 +91,10 @@ void updateLine(const Pass &ps, tRoadSensorObj *obj)
             if (ps.line->link && !trackOffset(ps, obj, s, 0.0, &r))
                 return;
             double t = offset + r + points[i][1];
+            // Points off the line leave the object invalid; so do those between the ends, which
+            // would otherwise stretch its range and curves past the line.
+            if (!(s >= 0.0 && s <= L) || !std::isfinite(t))
+                return;
             ev[2 * i] = s;
             ev[2 * i + 1] = t;
             sLo = std::fmin(sLo, s);
@@ -98,8 +102,6 @@ void updateLine(const Pass &ps, tRoadSensorObj *obj)
             tLo = std::fmin(tLo, t);
             tHi = std::fmax(tHi, t);
         }
-        if (ev[0] < 0.0 || ev[2 * (nPoints - 1)] > L)
-            return;
         free(ls.eval);
         ls.eval = static_cast<Pt *>(roadMemAlloc(nPoints, sizeof(Pt)));
         ls.nEval = ls.eval ? nPoints : 0;

@@ -217,6 +217,8 @@ int buildFromPolyline(tRoadSensorObj *obj, tRoadTrajectoryList *list)
 
 int buildFromSpline(tRoad *road, const tRefLine *line, tRoadSensorObj *obj, tRoadTrajectoryList *list, double step)
 {
+    if (!(Spline2DLength(obj->e.line.spline) / step < maxSamples))
+        return -1;
     tRoadSpline2D *global = roadReflineSpline2GlobalSpline(line, obj->e.line.spline, step, 0.0);
     if (!global)
         return -1;
