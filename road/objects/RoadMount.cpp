@@ -440,7 +440,7 @@ int roadMountExists(tRoad *road, tRoadObj *lineObj, tRoadSensorObj *scratch, con
         return -1;
     // The scratch mount is placed once to learn where it would stand, then forgotten.
     scratch->type = ROAD_OBJ_MOUNT;
-    scratch->h.parentId = lineObj->id;
+    scratch->h.parentId = scratch->lineId = lineObj->id;
     if (convertSensorRecord(road, scratch, p, true) < 0)
         return -1;
     int tmpId = roadAddObject(road, lineObj->id, ROAD_OBJ_MOUNT, scratch, -1);

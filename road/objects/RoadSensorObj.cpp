@@ -102,7 +102,7 @@ void housingSize(int type, double *w, double *h)
 
 // The converted definition of one object before it replaces the stored one.
 struct Converted {
-    decltype(tRoadSensorObj::p) p{};
+    decltype(tRoadSensorObj::p) p;
     tRoadMaterial mat{};
     tRoadMaterial mat2{};
     tRoadSignBoard board[3]{};
@@ -116,6 +116,8 @@ struct Converted {
     int type;
     explicit Converted(int t) : type(t)
     {
+        // A union's braces would clear its first member only; every member's texts must be null.
+        memset(&p, 0, sizeof(p));
         mat.red = mat.green = mat.blue = -1.0f;
         mat2 = mat;
     }
@@ -532,10 +534,9 @@ tRoadSensorObj *sensorOf(const tRoad *road, int id, int *type)
 
 tRoadObj *carrierLine(const tRoad *road, const tRoadSensorObj *obj)
 {
-    tRoadObj *parent = roadGetObjEntry(road, obj->h.parentId);
-    if (parent && parent->type == ROAD_OBJ_MOUNT)
-        parent = parent->parent;
-    return parent && parent->type == ROAD_OBJ_REFLINE && parent->data ? parent : nullptr;
+    // Kept by id: an object on a mount stays on its line when the mount goes first.
+    tRoadObj *line = roadGetObjEntry(road, obj->lineId);
+    return line && line->type == ROAD_OBJ_REFLINE && line->data ? line : nullptr;
 }
 
 tRoadPlacement placementOf(const tRoadSensorObj *obj)
@@ -786,6 +787,7 @@ int roadAddSensorObject(tRoad *road, int parentId, int type, const void *params,
     obj->h.objId = -1;
     obj->h.refId = refId;
     obj->h.parentId = carrier->id;
+    obj->lineId = lineObj->id;
     obj->mat.red = obj->mat.green = obj->mat.blue = -1.0f;
     obj->mat2 = obj->mat;
     if (convertSensorRecord(road, obj, params, true) < 0) {

@@ -321,6 +321,7 @@ typedef struct tRoadEdgeState {   /* bridges and tunnels */
 typedef struct tRoadSensorObj {
     tRoadItemHead h;           /* head read by item lists; h.active is the valid flag */
     int type;
+    int lineId;                /* the reference line carrying it (h.parentId may name a mount) */
     union {
         tRoadMount mount;
         tRoadTrafficSign sign;

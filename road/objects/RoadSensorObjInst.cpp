@@ -13,7 +13,7 @@ using namespace roadlib;
 
 constexpr double eps = 1e-9;
 // More instances than this from one object are refused rather than allocated.
-constexpr int maxInstances = 1 << 20;
+constexpr int maxInstances = 1 << 17;
 
 struct InstList {
     tRoadSensorObjInst *items = nullptr;

@@ -153,7 +153,12 @@ TEST(RoadSensorObj, ParentsAndKindsAreChecked)
     ASSERT_GE(mountId, 0);
     tRoadMount other = postRecord(30.0, -5.0, 100);
     EXPECT_EQ(net.add(ROAD_OBJ_MOUNT, &other, mountId), -1);
-    EXPECT_GE(net.add(ROAD_OBJ_ROADPAINTING, &arrow, mountId), 0);
+    int onMount = net.add(ROAD_OBJ_ROADPAINTING, &arrow, mountId);
+    ASSERT_GE(onMount, 0);
+    // The painting stays on the line when its mount goes before it.
+    EXPECT_EQ(RoadDeleteSensorObject(net.road, mountId), 0);
+    ASSERT_EQ(RoadBuilderFinish(net.road), 0);
+    EXPECT_EQ(sensorObj(net.road, onMount)->h.active, 1);
     // A null record is refused.
     EXPECT_EQ(net.add(ROAD_OBJ_MOUNT, nullptr), -1);
 }
