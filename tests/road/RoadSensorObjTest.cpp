@@ -311,6 +311,46 @@ TEST(RoadSensorObj, MarkingLineTypesAndDottedPatterns)
     ASSERT_GE(id, 0);
     EXPECT_DOUBLE_EQ(sensorObj(net.road, id)->p.marking.patternLen1, 0.12);
     EXPECT_DOUBLE_EQ(sensorObj(net.road, id)->p.marking.patternLen2, 0.12);
+    // A spline through two points is taken but never placed, and not handed out.
+    double two[2][2] = {{0.0, 0.0}, {5.0, 0.0}};
+    tRoadRoadMarking spline = markingRecord(10.0, 0.0, 0.0);
+    spline.interpolation = 2;
+    spline.nPoints = 2;
+    spline.points = two;
+    int splineId = net.add(ROAD_OBJ_ROADMARKING, &spline);
+    ASSERT_GE(splineId, 0);
+    ASSERT_EQ(RoadBuilderFinish(net.road), 0);
+    EXPECT_EQ(sensorObj(net.road, splineId)->h.active, 0);
+    tRoadRoadMarking out{};
+    EXPECT_EQ(RoadGetSensorObject(net.road, splineId, &out), -1);
+}
+
+namespace {
+// A display list for every sign type: "Wide" boards are 0.8 by 0.3, others 0.7 by 0.5.
+int boards(const char *name, const char *, float, float, float *w, float *h)
+{
+    bool wide = strcmp(name, "Wide") == 0;
+    *w = wide ? 0.8f : 0.7f;
+    *h = wide ? 0.3f : 0.5f;
+    return 1;
+}
+} // namespace
+
+TEST(RoadSensorObj, BoardsOfADisplayListSizeTheSign)
+{
+    EveryKind net;
+    tRoadMount post = postRecord(20.0, -5.0, 100);
+    int mountId = net.add(ROAD_OBJ_MOUNT, &post);
+    tRoadTrafficSign sign = signRecord("Speed", 2.0);
+    sign.Suppl0.type = const_cast<char *>("Wide");
+    auto saved = RoadGetTrfSignDspList;
+    RoadGetTrfSignDspList = boards;
+    int id = net.add(ROAD_OBJ_TRFSIGN, &sign, mountId);
+    RoadGetTrfSignDspList = saved;
+    ASSERT_GE(id, 0);
+    const tRoadMountPart &part = sensorObj(net.road, mountId)->e.mount.parts[0];
+    EXPECT_NEAR(part.width, 0.8, 1e-6);              // the widest board
+    EXPECT_NEAR(part.height, 0.5 + 0.3 + 0.02, 1e-6);  // stacked, 2 cm apart
 }
 
 namespace {
