@@ -77,20 +77,7 @@ const int kinds[] = {ROAD_OBJ_MOUNT,       ROAD_OBJ_TRFSIGN,   ROAD_OBJ_TRFLIGHT
                      ROAD_OBJ_TUNNEL,      ROAD_OBJ_TREESTRIP, ROAD_OBJ_SIGNPLATE, ROAD_OBJ_GEOMETRY,
                      650,                  599};
 
-union AnyRecord {
-    tRoadMount mount;
-    tRoadTrafficSign sign;
-    tRoadTrafficLight light;
-    tRoadTrafficBarrier barrier;
-    tRoadRoadMarking marking;
-    tRoadRoadPainting painting;
-    tRoadGuidePost guidePost;
-    tRoadBridge bridge;
-    tRoadTunnel tunnel;
-    tRoadTreeStrip treeStrip;
-    tRoadSignPlate signPlate;
-    tRoadGeometry geometry;
-};
+using AnyRecord = tRoadSensorObjRecord;
 
 void suppl(Reader &r, tRoadTrfSignSuppl &s)
 {

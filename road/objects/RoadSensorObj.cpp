@@ -102,7 +102,7 @@ void housingSize(int type, double *w, double *h)
 
 // The converted definition of one object before it replaces the stored one.
 struct Converted {
-    decltype(tRoadSensorObj::p) p;
+    tRoadSensorObjRecord p;
     tRoadMaterial mat{};
     tRoadMaterial mat2{};
     tRoadSignBoard board[3]{};

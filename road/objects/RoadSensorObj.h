@@ -199,6 +199,22 @@ typedef struct tRoadGeometry {
     char *options;
 } tRoadGeometry;
 
+/* A parameter record of any kind. */
+typedef union tRoadSensorObjRecord {
+    tRoadMount mount;
+    tRoadTrafficSign sign;
+    tRoadTrafficLight light;
+    tRoadTrafficBarrier barrier;
+    tRoadRoadMarking marking;
+    tRoadRoadPainting painting;
+    tRoadGuidePost guidePost;
+    tRoadBridge bridge;
+    tRoadTunnel tunnel;
+    tRoadTreeStrip treeStrip;
+    tRoadSignPlate signPlate;
+    tRoadGeometry geometry;
+} tRoadSensorObjRecord;
+
 /* ---------------------------------------------------------------------------------------------
  * Evaluated placements handed out by the getters (headings in degrees)
  * ------------------------------------------------------------------------------------------- */
@@ -322,20 +338,7 @@ typedef struct tRoadSensorObj {
     tRoadItemHead h;           /* head read by item lists; h.active is the valid flag */
     int type;
     int lineId;                /* the reference line carrying it (h.parentId may name a mount) */
-    union {
-        tRoadMount mount;
-        tRoadTrafficSign sign;
-        tRoadTrafficLight light;
-        tRoadTrafficBarrier barrier;
-        tRoadRoadMarking marking;
-        tRoadRoadPainting painting;
-        tRoadGuidePost guidePost;
-        tRoadBridge bridge;
-        tRoadTunnel tunnel;
-        tRoadTreeStrip treeStrip;
-        tRoadSignPlate signPlate;
-        tRoadGeometry geometry;
-    } p;                       /* the definition */
+    tRoadSensorObjRecord p;    /* the definition */
     double t;                  /* evaluated lateral offset */
     tRoadMaterial mat;         /* material (a barrier's rail) */
     tRoadMaterial mat2;        /* a barrier's posts */

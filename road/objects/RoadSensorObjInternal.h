@@ -42,8 +42,10 @@ void freeSensorRecord(int type, void *params);
 // Deletes an object; allowLineDelete: a junction line left without objects goes with it.
 int deleteSensorObj(tRoad *road, tRoadSensorObj *obj, bool allowLineDelete);
 
-// Frees the evaluated curves of a barrier or marking (spline, polyline, points, trajectories).
+// Frees the evaluated curves of a barrier or marking (spline, polyline, points, trajectories);
+// clearLineCurves leaves the trajectories.
 void freeLineState(tRoadSensorObj *obj);
+void clearLineCurves(tRoadLineState &ls);
 
 // Builds (or rebuilds) a barrier's or marking's trajectory list; result as
 // roadCreateSensorObjTrajectory.

@@ -72,13 +72,7 @@ void updateLine(const Pass &ps, tRoadSensorObj *obj)
         obj->h.sMax = st1[0];
         ls.tMin = std::fmin(t0, t1);
         ls.tMax = std::fmax(t0, t1);
-        free(ls.poly);
-        ls.poly = nullptr;
-        ls.nPoly = 0;
-        free(ls.eval);
-        ls.eval = nullptr;
-        ls.nEval = 0;
-        Spline2DDelete(&ls.spline);
+        clearLineCurves(ls);
         const double a[2] = {st0[0], t0}, b[2] = {st1[0], t1};
         worldPos(ps, a, obj->h.pos);
         worldPos(ps, b, ls.pos1);
@@ -280,6 +274,32 @@ double turnYaw(double yaw)
     return yaw < 180.0 ? yaw + 180.0 : yaw - 180.0;
 }
 
+// Rows and strips: to the other side, ends swapped.
+template <typename T>
+void turnRow(T &r)
+{
+    negateLateral(r.t, r.tRef);
+    swapEnds(r.s0, r.s1, r.s0Ref, r.s1Ref);
+}
+
+// Paintings and sign plates: to the other side, measured from the other end, turned round.
+template <typename T>
+void turnPlate(T &r)
+{
+    negateLateral(r.t, r.tRef);
+    reverseRef(r.sRef);
+    r.yaw = turnYaw(r.yaw);
+}
+
+// Bridges and tunnels: skews and margins change sides, ends swapped.
+template <typename T>
+void turnEdges(T &r)
+{
+    std::swap(r.angle0, r.angle1);
+    std::swap(r.margin1, r.margin2);
+    swapEnds(r.s0, r.s1, r.s0Ref, r.s1Ref);
+}
+
 // Reads a definition, turns it and takes it over again.
 void mirror(tRoad *road, tRoadSensorObj *obj)
 {
@@ -295,18 +315,7 @@ void mirror(tRoad *road, tRoadSensorObj *obj)
         obj->t = -obj->t;
         return;
     }
-    union {
-        tRoadMount mount;
-        tRoadTrafficBarrier barrier;
-        tRoadRoadMarking marking;
-        tRoadRoadPainting painting;
-        tRoadGuidePost guidePost;
-        tRoadBridge bridge;
-        tRoadTunnel tunnel;
-        tRoadTreeStrip treeStrip;
-        tRoadSignPlate signPlate;
-        tRoadGeometry geometry;
-    } rec;
+    tRoadSensorObjRecord rec;
     memset(&rec, 0, sizeof(rec));
     if (readSensorRecord(road, obj, &rec, false) < 0)
         return;
@@ -342,37 +351,26 @@ void mirror(tRoad *road, tRoadSensorObj *obj)
         break;
     }
     case ROAD_OBJ_TREESTRIP:
-        negateLateral(rec.treeStrip.t, rec.treeStrip.tRef);
-        swapEnds(rec.treeStrip.s0, rec.treeStrip.s1, rec.treeStrip.s0Ref, rec.treeStrip.s1Ref);
+        turnRow(rec.treeStrip);
         break;
     case ROAD_OBJ_GEOMETRY:
-        negateLateral(rec.geometry.t, rec.geometry.tRef);
+        turnRow(rec.geometry);
         rec.geometry.rot[2] = turnYaw(rec.geometry.rot[2]);
-        swapEnds(rec.geometry.s0, rec.geometry.s1, rec.geometry.s0Ref, rec.geometry.s1Ref);
         break;
     case ROAD_OBJ_GUIDEPOST:
-        negateLateral(rec.guidePost.t, rec.guidePost.tRef);
-        swapEnds(rec.guidePost.s0, rec.guidePost.s1, rec.guidePost.s0Ref, rec.guidePost.s1Ref);
+        turnRow(rec.guidePost);
         break;
     case ROAD_OBJ_ROADPAINTING:
-        negateLateral(rec.painting.t, rec.painting.tRef);
-        reverseRef(rec.painting.sRef);
-        rec.painting.yaw = turnYaw(rec.painting.yaw);
+        turnPlate(rec.painting);
         break;
     case ROAD_OBJ_SIGNPLATE:
-        negateLateral(rec.signPlate.t, rec.signPlate.tRef);
-        reverseRef(rec.signPlate.sRef);
-        rec.signPlate.yaw = turnYaw(rec.signPlate.yaw);
+        turnPlate(rec.signPlate);
         break;
     case ROAD_OBJ_BRIDGE:
-        std::swap(rec.bridge.angle0, rec.bridge.angle1);
-        std::swap(rec.bridge.margin1, rec.bridge.margin2);
-        swapEnds(rec.bridge.s0, rec.bridge.s1, rec.bridge.s0Ref, rec.bridge.s1Ref);
+        turnEdges(rec.bridge);
         break;
     case ROAD_OBJ_TUNNEL:
-        std::swap(rec.tunnel.angle0, rec.tunnel.angle1);
-        std::swap(rec.tunnel.margin1, rec.tunnel.margin2);
-        swapEnds(rec.tunnel.s0, rec.tunnel.s1, rec.tunnel.s0Ref, rec.tunnel.s1Ref);
+        turnEdges(rec.tunnel);
         break;
     default:
         break;

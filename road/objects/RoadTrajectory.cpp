@@ -296,9 +296,8 @@ int buildAlongLink(tRoad *road, const tRoadObj *lineObj, tRoadSensorObj *obj, tR
 
 namespace roadlib {
 
-void freeLineState(tRoadSensorObj *obj)
+void clearLineCurves(tRoadLineState &ls)
 {
-    tRoadLineState &ls = obj->e.line;
     free(ls.eval);
     ls.eval = nullptr;
     ls.nEval = 0;
@@ -306,7 +305,12 @@ void freeLineState(tRoadSensorObj *obj)
     ls.poly = nullptr;
     ls.nPoly = 0;
     Spline2DDelete(&ls.spline);
-    roadDeleteTrajectoryList(&ls.trj);
+}
+
+void freeLineState(tRoadSensorObj *obj)
+{
+    clearLineCurves(obj->e.line);
+    roadDeleteTrajectoryList(&obj->e.line.trj);
 }
 
 int buildTrajectories(tRoad *road, tRoadSensorObj *obj, double step)

@@ -7,14 +7,9 @@
 
 namespace {
 
-struct MountNet {
-    RoadHolder holder;
-    tRoad *road = holder.get();
-    int linkId = straightLaned(road, 100.0);
-    int lineId = lineIdOf(road, linkId);
-
-    int mount(const tRoadMount &m) { return RoadAddSensorObject(road, lineId, ROAD_OBJ_MOUNT, &m); }
-    int part(int type, const void *rec, int mountId) { return RoadAddSensorObject(road, mountId, type, rec); }
+struct MountNet : SensorNet {
+    int mount(const tRoadMount &m) { return add(ROAD_OBJ_MOUNT, &m); }
+    int part(int type, const void *rec, int mountId) { return add(type, rec, mountId); }
     const tRoadMountState &state(int id) { return sensorObj(road, id)->e.mount; }
     double partZ(int id)
     {

@@ -9,18 +9,7 @@
 
 namespace {
 
-// One of every kind on a 100 m straight link, each valid or broken on purpose.
-struct EveryKind {
-    RoadHolder holder;
-    tRoad *road = holder.get();
-    int linkId = straightLaned(road, 100.0);
-    int lineId = lineIdOf(road, linkId);
-
-    int add(int type, const void *rec, int parent = -1)
-    {
-        return RoadAddSensorObject(road, parent >= 0 ? parent : lineId, type, rec);
-    }
-};
+using EveryKind = SensorNet;
 
 char paint[] = "Arrow.png";
 char objFile[] = "Tree.obj";

@@ -7,14 +7,7 @@
 
 namespace {
 
-struct UpdateNet {
-    RoadHolder holder;
-    tRoad *road = holder.get();
-    int linkId = straightLaned(road, 100.0);
-    int lineId = lineIdOf(road, linkId);
-
-    int add(int type, const void *rec) { return RoadAddSensorObject(road, lineId, type, rec); }
-};
+using UpdateNet = SensorNet;
 
 char objFile[] = "Pole.obj";
 char paint[] = "Arrow.png";

@@ -94,6 +94,21 @@ inline int straightLaned(tRoad *road, double length, double x = 0.0, double y = 
     return linkId;
 }
 
+// A road holding one straight link with lanes, built; objects go on its line unless a parent
+// is named.
+struct SensorNet {
+    RoadHolder holder;
+    tRoad *road = holder.get();
+    int linkId;
+    int lineId;
+
+    explicit SensorNet(double length = 100.0) : linkId(straightLaned(road, length)), lineId(lineIdOf(road, linkId)) {}
+    int add(int type, const void *rec, int parent = -1)
+    {
+        return RoadAddSensorObject(road, parent >= 0 ? parent : lineId, type, rec);
+    }
+};
+
 inline int messageCount(const tRoad *road, int kind, const std::string &part)
 {
     char **list = nullptr;

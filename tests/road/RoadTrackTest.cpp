@@ -28,29 +28,23 @@ tRoadTrackIn fieldOfView(double x0, double y0, double x1, double y1, double px, 
 }
 
 // Markings and barriers along a straight link.
-struct StraightNet {
-    RoadHolder holder;
-    tRoad *road = holder.get();
-    int linkId;
-    int lineId;
+struct StraightNet : SensorNet {
     int centre, hidden, rail, noRail;
 
-    explicit StraightNet(double length = 300.0)
+    explicit StraightNet(double length = 300.0) : SensorNet(length)
     {
-        linkId = straightLaned(road, length);
-        lineId = lineIdOf(road, linkId);
         tRoadRoadMarking m = markingRecord(0.0, 0.0, 0.0, 2);
         m.s1Ref = 1;
-        centre = RoadAddSensorObject(road, lineId, ROAD_OBJ_ROADMARKING, &m);
+        centre = add(ROAD_OBJ_ROADMARKING, &m);
         m.param2 = 0.0;   // not a line track
         m.t = 1.0;
-        hidden = RoadAddSensorObject(road, lineId, ROAD_OBJ_ROADMARKING, &m);
+        hidden = add(ROAD_OBJ_ROADMARKING, &m);
         tRoadTrafficBarrier b = barrierRecord(0.0, 0.0, -6.0);
         b.s1Ref = 1;
-        rail = RoadAddSensorObject(road, lineId, ROAD_OBJ_TRFBARRIER, &b);
+        rail = add(ROAD_OBJ_TRFBARRIER, &b);
         b.auxValue = 0.0;
         b.t = -7.0;
-        noRail = RoadAddSensorObject(road, lineId, ROAD_OBJ_TRFBARRIER, &b);
+        noRail = add(ROAD_OBJ_TRFBARRIER, &b);
         EXPECT_EQ(RoadBuilderFinish(road), 0) << lastError(road);
     }
 };

@@ -6,16 +6,7 @@
 
 namespace {
 
-struct TrackNet {
-    RoadHolder holder;
-    tRoad *road = holder.get();
-    int linkId = straightLaned(road, 100.0);
-    int lineId = lineIdOf(road, linkId);
-
-    int add(int type, const void *rec, int parent = -1)
-    {
-        return RoadAddSensorObject(road, parent >= 0 ? parent : lineId, type, rec);
-    }
+struct TrackNet : SensorNet {
     const tRoadTrajectoryList *list(int id) { return sensorObj(road, id)->e.line.trj; }
 };
 

@@ -9,18 +9,15 @@
 namespace {
 
 // Signs on posts beside a straight link (type 3: the signs sit on the post's axis).
-struct SignNet {
-    RoadHolder holder;
-    tRoad *road = holder.get();
-    int linkId = straightLaned(road, 200.0);
-    int lineId = lineIdOf(road, linkId);
+struct SignNet : SensorNet {
+    SignNet() : SensorNet(200.0) {}
 
     int sign(double s, const char *type = "Speed", double t = -5.0)
     {
         tRoadMount post = postRecord(s, t, 100, 3);
-        int mountId = RoadAddSensorObject(road, lineId, ROAD_OBJ_MOUNT, &post);
+        int mountId = add(ROAD_OBJ_MOUNT, &post);
         tRoadTrafficSign rec = signRecord(type, 2.0);
-        return RoadAddSensorObject(road, mountId, ROAD_OBJ_TRFSIGN, &rec);
+        return add(ROAD_OBJ_TRFSIGN, &rec, mountId);
     }
 };
 
