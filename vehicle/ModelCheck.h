@@ -1,15 +1,23 @@
-// ModelCheck.h — model checks of the vehicle before and after the static conditions, and their
-// progress shown to the front end.
+// ModelCheck.h — model checks of the vehicle before and after the static conditions: the design
+// file "ModelCheck.txt" that every component writes its summary into while a check phase runs, and
+// the progress shown to the front end.
 #pragma once
+
+#include <stdio.h>
 
 #ifdef __cplusplus
 extern "C" {
 #endif
 
 void ModelCheck_SetProgress(int progress);
+// Opens a new, empty design file in the model-check output directory.
 void ModelCheck_BeforePre_Begin(void);
+// Continues the design file (appends) unless one is open.
 void ModelCheck_AfterPre_Begin(void);
+// Closes the design file.
 void ModelCheck_End(void);
+// The open design file, or null outside a check phase (writers then skip their summary).
+FILE *ModelCheck_GetDesignFile(void);
 
 #ifdef __cplusplus
 }

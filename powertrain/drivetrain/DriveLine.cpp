@@ -1,9 +1,155 @@
-// DriveLine.cpp — the driveline slot's reset of its record and outside torques inside PowerTrain.
-#include "PowerTrain.h"
+// DriveLine.cpp — the driveline slot: creation of the driveline kind and its count of drive
+// sources, the per-sub-step hand-over of wheel loads and gearbox torque into the driveline and of
+// wheel speeds, drive torques and support torques back to the powertrain, the driveline's
+// quantities, and the configuration reader for kinds that take it from keys.
+#include "DTPriv.h"
 
-extern "C" void DriveLine_InitDefault(void)
+#include "DataDict.h"
+#include "InfoParam.h"
+#include "ParamGet.h"
+#include "Vehicle.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
+namespace {
+
+const pt::SlotSpec kSpec = {"PowerTrain.DL", nullptr, ModelClass_PTDriveLine, InfoParam_PTDriveLine};
+constexpr int kMaxDriveSources = 8;
+
+int wheelCount()
+{
+    return std::clamp(Vehicle.Cfg.nWheels, 0, 8);
+}
+
+} // namespace
+
+extern "C" {
+
+void DriveLine_InitDefault(void)
 {
     PowerTrain.DriveLine_IF = tPTDriveLine_IF{};
     for (double &t : PowerTrain.Trq_ext)
         t = 0;
 }
+
+int DriveLine_New(tInfos *vehicleInf)
+{
+    auto &slot = powerTrain.PTDriveLine;
+    if (pt::createComponent(kSpec, vehicleInf, slot.Kind, slot.Inst, &slot.CfgIF, false) < 0)
+        return -1;
+    PowerTrain.DriveLine_IF.CfgIF = &slot.CfgIF;
+    for (int d = kMaxDriveSources - 1; d >= 0; d--) {
+        if (slot.CfgIF.ds[d].Pos != PTDSPos_NoPosition) {
+            slot.CfgIF.nDriveSrc = d + 1;
+            break;
+        }
+    }
+    return 0;
+}
+
+void DriveLine_Calc(double dt)
+{
+    tPTDriveLine_IF &IF = PowerTrain.DriveLine_IF;
+    tPowerTrain_IF &pt = PowerTrain.PowerTrain_IF;
+    tPTGearBox_IF &gb = PowerTrain.GearBox_IF;
+    const auto &slot = powerTrain.PTDriveLine;
+    const int n = wheelCount();
+    for (int w = 0; w < n; w++) {
+        IF.WheelIn[w].Trq_Brake = pt.WheelIn[w].Trq_Brake;
+        IF.WheelIn[w].Trq_T2W = pt.WheelIn[w].Trq_T2W;
+        IF.WheelIn[w].Trq_WhlBearing = pt.WheelIn[w].Trq_WhlBearing;
+    }
+    IF.DriveIn[0].Inert_in = gb.Inert_out + PowerTrain.Inert_ExtOut;
+    IF.DriveIn[0].Trq_in = gb.Trq_out + PowerTrain.Trq_Ext2GB_Out + PowerTrain.Retarder.Trq_R2GB_Out +
+                           PowerTrain.Trq_ext[0];
+    for (int d = 1; d < kMaxDriveSources; d++)
+        IF.DriveIn[d].Trq_in += PowerTrain.Trq_ext[d];
+    if (slot.Kind.Op[PTOp_Calc] != nullptr)
+        pt::op<tPTDriveLine_CalcFunc>(slot.Kind, PTOp_Calc)(slot.Inst, &IF, dt);
+    gb.rot_out = IF.DriveOut[0].rot_in;
+    gb.rotv_out = IF.DriveOut[0].rotv_in;
+    pt.DL_iDiff_mean = IF.iDiff_mean;
+    pt.Trq_Supp2Bdy1 = IF.Trq_Supp2Bdy1;
+    pt.Trq_Supp2Bdy1B = IF.Trq_Supp2Bdy1B;
+    pt.Trq_Supp2BdyEng.rx += IF.Trq_Supp2BdyEng.rx;
+    pt.Trq_Supp2BdyEng.ry += IF.Trq_Supp2BdyEng.ry;
+    for (int w = 0; w < n; w++) {
+        auto &o = pt.WheelOut[w];
+        const auto &i = IF.WheelOut[w];
+        o.rot = i.rot;
+        o.rotv = i.rotv;
+        o.Trq_B2W = i.Trq_B2W;
+        o.Trq_Drive = i.Trq_Drive;
+        o.Trq_Supp2WC = i.Trq_Supp2WC;
+    }
+}
+
+int DriveLine_Delete(void)
+{
+    pt::deleteSlot(powerTrain.PTDriveLine.Kind, powerTrain.PTDriveLine.Inst);
+    DriveLine_InitDefault();
+    return 0;
+}
+
+void DriveLine_DeclQuants(void)
+{
+    tPTDriveLine_IF &IF = PowerTrain.DriveLine_IF;
+    const int nSrc = std::clamp(powerTrain.PTDriveLine.CfgIF.nDriveSrc, 0, kMaxDriveSources);
+    tDDefPrefix *p = DDefaultCreate("PT.DL.");
+    for (int d = 0; d < nSrc; d++) {
+        char sub[32];
+        snprintf(sub, sizeof sub, "DriveSrc.%d.", d);
+        std::string pre = sub;
+        DDefDouble4(p, (pre + "Trq_in").c_str(), "Nm", &IF.DriveIn[d].Trq_in, DVA_None);
+        DDefDouble4(p, (pre + "rot_in").c_str(), "rad", &IF.DriveOut[d].rot_in, DVA_None);
+        DDefDouble4(p, (pre + "rotv_in").c_str(), "rad/s", &IF.DriveOut[d].rotv_in, DVA_None);
+        DDefDouble4(p, (pre + "Trq_ext").c_str(), "Nm", &PowerTrain.Trq_ext[d], DVA_VC);
+        for (int w = 0; w < wheelCount(); w++)
+            DDefDouble4(p, (pre + "i_D2W" + Vehicle_TireNo_Str(w)).c_str(), "", &IF.DriveOut[d].i_D2W[w], DVA_None);
+    }
+    DDefaultDelete(p);
+}
+
+int DriveLine_GetCfgOutIF(tInfos *inf, tPTDriveLine_CfgIF *cfg, const char *kindName)
+{
+    pt::KindParams p(inf, "PowerTrain.DL.");
+    std::string who = std::string("PowerTrain.DL ") + (kindName != nullptr ? kindName : "");
+    cfg->iDiff_mean = p.dblOpt("iDiff_mean", 3);
+    long n = p.longOpt("nDriveSource", 1);
+    if (n > kMaxDriveSources || n < 0) {
+        p.error("%s: %s = %ld is out of range (0 .. %d)", who.c_str(), p.key("nDriveSource").c_str(), n,
+                kMaxDriveSources);
+        n = std::clamp(n, 0L, (long)kMaxDriveSources);
+    }
+    static const struct {
+        const char *name;
+        int pos;
+    } positions[] = {{"NoPosition", PTDSPos_NoPosition}, {"Center", PTDSPos_Center}, {"Front", PTDSPos_Front},
+                     {"Rear", PTDSPos_Rear},             {"FL", PTDSPos_FL},         {"FR", PTDSPos_FR},
+                     {"RL", PTDSPos_RL},                 {"RR", PTDSPos_RR}};
+    for (int d = 0; d < n; d++) {
+        std::string name = "DriveSourcePos" + (d == 0 ? std::string() : std::to_string(d));
+        const char *value = p.str(name.c_str());
+        if (value == nullptr)
+            continue;
+        const auto *hit = std::find_if(std::begin(positions), std::end(positions),
+                                       [value](const auto &e) { return std::string(value) == e.name; });
+        if (hit != std::end(positions))
+            cfg->ds[d].Pos = hit->pos;
+        else
+            p.error("%s: %s = %s is not a valid Drive Source Position. Following kinds are supported: NoPosition, "
+                    "Center, Front, Rear, FL, FR, RL, RR",
+                    who.c_str(), p.key(name.c_str()).c_str(), value);
+    }
+    return p.ok() ? 0 : -1;
+}
+
+void DriveTrq_Reset(void)
+{
+    for (auto &d : PowerTrain.DriveLine_IF.DriveIn)
+        d.Trq_in = 0;
+}
+
+} // extern "C"

@@ -1,5 +1,7 @@
-// DriveLine.h — the driveline component's records: per-wheel and per-drive-source interface record
-// and the configuration record, plus the slot's reset.
+// DriveLine.h — the driveline component (differentials, shafts, wheels): per-wheel and
+// per-drive-source interface record and configuration record, and the driveline slot that creates
+// the kind the vehicle names, hands wheel loads and the gearbox's torque to it every sub-step and
+// passes wheel speeds and support torques on to the powertrain.
 #pragma once
 
 #include "PTBase.h"
@@ -7,6 +9,8 @@
 #ifdef __cplusplus
 extern "C" {
 #endif
+
+struct tInfos;
 
 // Drive-source positions (ds[].Pos).
 enum { PTDSPos_NoPosition = 0, PTDSPos_Center = 1, PTDSPos_Front = 2, PTDSPos_Rear = 3, PTDSPos_FL = 8,
@@ -32,8 +36,25 @@ typedef struct tPTDriveLine_IF {
     struct { double rot_in, rotv_in, i_D2W[8]; } DriveOut[8];
 } tPTDriveLine_IF;
 
+// The operations of a driveline kind (its New takes no key suffix).
+typedef void *(*tPTDriveLine_NewFunc)(struct tInfos *inf, tPTDriveLine_CfgIF *cfg, const char *kindKey);
+typedef int   (*tPTDriveLine_CalcFunc)(void *inst, tPTDriveLine_IF *IF, double dt);
+typedef void  (*tPTDriveLine_DeleteFunc)(void *inst);
+typedef void  (*tPTDriveLine_DeclQuantsFunc)(void *inst);
+typedef int   (*tPTDriveLine_ModelCheckFunc)(void *inst, struct tInfos *inf);
+typedef int   (*tPTDriveLine_PreSimSetupFunc)(void *inst, void *pre, tPTDriveLine_IF *IF);
+
 // Clears the driveline record and the outside drive-source torques.
 void DriveLine_InitDefault(void);
+int  DriveLine_New(struct tInfos *vehicleInf);   // 0, -1 (the slot is then empty)
+void DriveLine_Calc(double dt);
+int  DriveLine_Delete(void);                     // 0
+void DriveLine_DeclQuants(void);
+// Mean differential ratio and drive-source positions from "PowerTrain.DL.*" keys; 0, or -1 when
+// an error was logged.
+int  DriveLine_GetCfgOutIF(struct tInfos *inf, tPTDriveLine_CfgIF *cfg, const char *kindName);
+// Clears the torques into all drive sources; before any component of a sub-step adds its own.
+void DriveTrq_Reset(void);
 
 #ifdef __cplusplus
 }

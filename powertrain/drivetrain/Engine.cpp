@@ -1,10 +1,204 @@
-// Engine.cpp — the engine slot's reset of its records inside PowerTrain.
-#include "PowerTrain.h"
+// Engine.cpp — the engine slot: the fuel tank keys, creation of the engine kind, the per-sub-step
+// hand-over between engine control unit, clutch and engine kind, the fuel tank, the engine's
+// quantities, and the configuration reader for kinds that take their speeds and curves from keys.
+#include "DTPriv.h"
 
-extern "C" void Engine_InitDefault(void)
+#include "DataDict.h"
+#include "InfoParam.h"
+#include "LinMap.h"
+#include "Log.h"
+#include "ModelCheck.h"
+#include "ParamGet.h"
+#include "SimCore.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
+namespace {
+
+const pt::SlotSpec kSpec = {"PowerTrain.Engine", nullptr, ModelClass_PTEngine, InfoParam_PTEngine};
+
+// The empty tank is reported once; more fuel re-arms the report.
+bool emptyReported = false;
+
+int clearSlot()
+{
+    powerTrain.PTEngine.Kind = tPTKindOps9{};
+    powerTrain.PTEngine.Inst = nullptr;
+    return -1;
+}
+
+// The tank keys, each checked at once; false after the first message.
+bool readTank(tInfos *inf)
+{
+    auto &slot = powerTrain.PTEngine;
+    auto value = [inf](const char *name, double def) {
+        return iGetDblOpt(inf, (std::string(kSpec.prefix) + name).c_str(), def);
+    };
+    double level = value(".FuelLevel", 80);
+    if (!(level >= 0 && level <= 100)) {
+        LogErrF(EC_Init, "%s: initial fuel tank filling must be in the range 0...100", kSpec.prefix);
+        return false;
+    }
+    double volume = value(".TankVolume", 50);
+    if (!(volume > 0)) {
+        LogErrF(EC_Init, "%s: fuel tank volume must be positive", kSpec.prefix);
+        return false;
+    }
+    double density = value(".FuelDensity", 0.75);
+    if (!(density > 0)) {
+        LogErrF(EC_Init, "%s: fuel density must be positive", kSpec.prefix);
+        return false;
+    }
+    slot.FuelDensity = density;
+    slot.FuelHeatValue = value(".FuelHeatValue", 11.3);
+    slot.TankVolume = volume;
+    slot.TankVolume_inv = 1 / volume;
+    slot.FuelVolume = volume * level / 100;
+    slot.Fuel_l2kWh = slot.FuelHeatValue * density;
+    slot.CfgIF.FuelDensity = density;
+    PowerTrain.FuelLevel = level;
+    return true;
+}
+
+// The tank after one sub-step; demand beyond what is left empties it.
+void stepTank(double fuelFlow, double dt)
+{
+    auto &slot = powerTrain.PTEngine;
+    if (slot.TankVolume <= 0)
+        return;   // no engine created
+    double volume = std::min(slot.TankVolume, slot.FuelVolume + (PowerTrain.FuelFlow_ext - fuelFlow) * dt);
+    if (volume < 0) {
+        volume = 0;
+        if (!emptyReported && SimCore.State == SCState_Simulate) {
+            LogErrF(EC_Sim, "Empty fuel tank");
+            emptyReported = true;
+        }
+    } else if (volume > 0) {
+        emptyReported = false;
+    }
+    slot.FuelVolume = volume;
+    PowerTrain.FuelLevel = volume * slot.TankVolume_inv * 100;
+}
+
+// An optional speed table (rpm, Nm) as a map over rad/s; null when the table is absent.
+tLinMap *speedCurve(pt::KindParams &p, const char *name, const char *what, const std::string &who)
+{
+    pt::Table<float> t = p.tableFltOpt(name, 2);
+    if (!t)
+        return nullptr;
+    float *speed = t.values.get();
+    for (int k = 0; k < t.rows; k++)
+        speed[k] = (float)(speed[k] * pt::kRpm2RadS);
+    tLinMap *map = LMInit(speed, t.col(1), t.rows, 0);
+    if (map == nullptr)
+        p.error("%s: Can't initalize engine %s look-up table '%s'", who.c_str(), what, p.key(name).c_str());
+    return map;
+}
+
+} // namespace
+
+namespace pt {
+
+double engineInertia(KindParams &p)
+{
+    double base = iGetDblOpt(p.inf, "PowerTrain.Engine.I", 0.1);
+    return p.positive(p.dblOpt("I", base), "Engine inertia", 0.1);
+}
+
+int engineModelCheck(const char *kind, double inertia)
+{
+    FILE *fp = ModelCheck_GetDesignFile();
+    if (fp == nullptr)
+        return -1;
+    fprintf(fp, "### Engine.Kind = %s\n", kind);
+    fprintf(fp, "Engine.I =                %10.7f\n", inertia);
+    fprintf(fp, "\n");
+    return 0;
+}
+
+} // namespace pt
+
+extern "C" {
+
+void Engine_InitDefault(void)
 {
     PowerTrain.Engine_IF = tPTEngine_IF{};
     PowerTrain.Trq_Ext2E = 0;
     PowerTrain.FuelFlow_ext = 0;
     PowerTrain.FuelLevel = 0;
 }
+
+int Engine_New(tInfos *vehicleInf)
+{
+    auto &slot = powerTrain.PTEngine;
+    emptyReported = false;
+    if (vehicleInf == nullptr || !readTank(vehicleInf))
+        return clearSlot();
+    if (pt::createComponent(kSpec, vehicleInf, slot.Kind, slot.Inst, &slot.CfgIF) < 0)
+        return -1;
+    PowerTrain.Engine_IF.CfgIF = &slot.CfgIF;
+    return 0;
+}
+
+int Engine_Calc(double dt)
+{
+    tPTEngine_IF &IF = PowerTrain.Engine_IF;
+    const tPTEngineCU_IF &ecu = PowerTrain.EngineCU_IF;
+    const auto &slot = powerTrain.PTEngine;
+    IF.Ignition = ecu.Ignition;
+    IF.FuelCutOff = ecu.FuelCutOff;
+    IF.Load = ecu.Load;
+    IF.FuelLevel = PowerTrain.FuelLevel;
+    IF.rot = PowerTrain.Clutch_IF.rot_in;
+    IF.rotv = PowerTrain.Clutch_IF.rotv_in;
+    int rv = 0;
+    if (slot.Kind.Op[PTOp_Calc] != nullptr)
+        rv = pt::op<tPTEngine_CalcFunc>(slot.Kind, PTOp_Calc)(slot.Inst, &IF, dt);
+    PowerTrain.PowerTrain_IF.Engine_rotv = IF.rotv;
+    stepTank(IF.FuelFlow, dt);
+    return rv;
+}
+
+int Engine_Delete(void)
+{
+    pt::deleteSlot(powerTrain.PTEngine.Kind, powerTrain.PTEngine.Inst);
+    return 0;
+}
+
+void Engine_DeclQuants(void)
+{
+    tPTEngine_IF &IF = PowerTrain.Engine_IF;
+    tDDefPrefix *p = DDefaultCreate("PT.Engine.");
+    DDefDouble4(p, "Trq", "Nm", &IF.Trq, DVA_None);
+    DDefDouble4(p, "rot", "rad", &IF.rot, DVA_None);
+    DDefDouble4(p, "FuelFlow", "l/s", &IF.FuelFlow, DVA_None);
+    DDefDouble4(p, "FuelLevel", "%", &PowerTrain.FuelLevel, DVA_None);
+    DDefDouble4(p, "FuelFlow_ext", "l/s", &PowerTrain.FuelFlow_ext, DVA_VC);
+    DDefDouble4(p, "Trq_Ext2E", "Nm", &PowerTrain.Trq_Ext2E, DVA_VC);
+    DDefDouble4(p, "PwrO", "W", &powerTrain.PTEngine.PwrO, DVA_None);
+    DDefaultDelete(p);
+}
+
+int Engine_GetCfgOutIF(tInfos *inf, tPTEngine_CfgIF *cfg, const char *kindName)
+{
+    pt::KindParams p(inf, "PowerTrain.Engine.");
+    std::string who = std::string("PowerTrain.Engine ") + (kindName != nullptr ? kindName : "");
+    static const struct {
+        const char *key, *what;
+        double defRpm;
+        double tPTEngine_CfgIF::*field;
+    } speeds[] = {{"rotv_off", "Engine off speed", 500, &tPTEngine_CfgIF::rotv_off},
+                  {"rotv_max", "Engine maximum speed", 8000, &tPTEngine_CfgIF::rotv_max},
+                  {"rotv_idle", "Engine idle speed", 800, &tPTEngine_CfgIF::rotv_idle},
+                  {"rotv_opt", "Engine optimal speed", 2300, &tPTEngine_CfgIF::rotv_opt}};
+    for (const auto &s : speeds)
+        cfg->*s.field = p.positive(p.dblOpt(s.key, s.defRpm) * pt::kRpm2RadS, s.what, s.defRpm * pt::kRpm2RadS);
+    cfg->TrqFull = speedCurve(p, "TrqFull", "full load torque", who);
+    cfg->TrqDrag = speedCurve(p, "TrqDrag", "drag torque", who);
+    cfg->TrqOpt = speedCurve(p, "TrqOpt", "torque with opt. consumption", who);
+    return p.ok() ? 0 : -1;
+}
+
+} // extern "C"

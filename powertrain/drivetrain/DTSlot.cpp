@@ -1,0 +1,157 @@
+// DTSlot.cpp — the parts of the drivetrain component slots that all four components share: the
+// creation of a component from its kind key or its separate file, the registration of its kinds,
+// and the parameter reader of the kinds' New.
+#include "DTPriv.h"
+
+#include "InfoParam.h"
+#include "ParamGet.h"
+#include "SimCore.h"
+
+#include <cstdarg>
+#include <cstdio>
+
+namespace pt {
+
+int createComponent(const SlotSpec &spec, tInfos *vehicleInf, tPTKindOps9 &ops, void *&inst, void *cfg,
+                    bool withSuffix)
+{
+    KindChoice choice;
+    auto fail = [&]() {
+        if (inst != nullptr && ops.Op[PTOp_Delete] != nullptr)
+            op<tSlotInstFunc>(ops, PTOp_Delete)(inst);
+        inst = nullptr;
+        ops = tPTKindOps9{};
+        releaseSeparate(spec, choice);
+        return -1;
+    };
+    inst = nullptr;
+    ops = tPTKindOps9{};
+    if (!chooseKind(spec, vehicleInf, choice))
+        return fail();
+    InfoParam_Bind(spec.fileId, choice.inf);
+    const tModelDescr *descr = Model_Lookup2(spec.modelClass, choice.kind.c_str(), nullptr);
+    if (descr == nullptr) {
+        logUnknownKind(spec.prefix, choice);
+        return fail();
+    }
+    copyOps(ops, descr);
+    if (ops.Op[PTOp_New] != nullptr) {
+        const char *key = choice.keyName.c_str();
+        inst = withSuffix ? op<tCompNewFunc>(ops, PTOp_New)(choice.inf, cfg, key, "")
+                          : op<tSlotNewFunc>(ops, PTOp_New)(choice.inf, cfg, key);
+        if (inst == nullptr)
+            return fail();
+        InfoParam_GetModelDescr(spec.fileId, const_cast<tModelDescr *>(descr), inst);
+    }
+    if (ops.Op[PTOp_DeclQuants] != nullptr)
+        op<tSlotInstFunc>(ops, PTOp_DeclQuants)(inst);
+    if (choice.separate)
+        InfoParam_MarkForDeletion(spec.fileId);
+    return 0;
+}
+
+int registerComponentKind(int modelClass, const char *name, int version, int compat, bool builtIn,
+                          int paramsChangedSlot, std::initializer_list<KindOp> ops)
+{
+    tModelDescr d{};
+    d.VersionId = version;
+    d.CompatVersionId = compat;
+    for (const KindOp &o : ops)
+        d.Slot[o.slot] = o.op;
+    d.Slot[paramsChangedSlot] = reinterpret_cast<tModelOp>(ParamsChanged_IgnoreCheck);
+    return builtIn ? Model_RegisterKVT(modelClass, name, &d) : Model_Register(modelClass, name, &d);
+}
+
+double KindParams::dblOpt(const char *name, double def) const
+{
+    return iGetDblOpt(inf, key(name).c_str(), def);
+}
+
+long KindParams::longOpt(const char *name, long def) const
+{
+    return iGetLongOpt(inf, key(name).c_str(), def);
+}
+
+const char *KindParams::strOpt(const char *name, const char *def) const
+{
+    return iGetStrOpt(inf, key(name).c_str(), def);
+}
+
+bool KindParams::dbl(const char *name, double &out)
+{
+    std::string k = key(name);
+    bool present = iEntryHasValue(inf, k.c_str()) != 0;
+    out = iGetDbl(inf, k.c_str());
+    if (!present)
+        nErrors++;
+    return present;
+}
+
+const char *KindParams::str(const char *name)
+{
+    const char *s = iGetStr(inf, key(name).c_str());
+    if (s == nullptr)
+        nErrors++;
+    return s;
+}
+
+Table<float> KindParams::tableFlt(const char *name, int cols)
+{
+    Table<float> t;
+    t.values.reset(iGetTableFlt2(inf, key(name).c_str(), cols, &t.rows));
+    if (!t)
+        nErrors++;
+    return t;
+}
+
+Table<float> KindParams::tableFltOpt(const char *name, int cols)
+{
+    Table<float> t;
+    std::string k = key(name);
+    t.values.reset(iGetTableFltOpt2(inf, k.c_str(), nullptr, cols, &t.rows));
+    if (!t) {
+        t.rows = 0;
+        if (iEntryHasValue(inf, k.c_str()))
+            nErrors++;   // malformed, reported by the getter
+    }
+    return t;
+}
+
+Table<double> KindParams::tableOpt(const char *name, int cols)
+{
+    Table<double> t;
+    std::string k = key(name);
+    t.values.reset(iGetTableOpt2(inf, k.c_str(), nullptr, cols, &t.rows));
+    if (!t) {
+        t.rows = 0;
+        if (iEntryHasValue(inf, k.c_str()))
+            nErrors++;   // malformed, reported by the getter
+    }
+    return t;
+}
+
+void KindParams::error(const char *format, ...)
+{
+    va_list ap;
+    va_start(ap, format);
+    LogVariadic(LogKind_Err, EC_Init, format, ap);
+    va_end(ap);
+    nErrors++;
+}
+
+double KindParams::positive(double value, const char *what, double def)
+{
+    if (value > 0)
+        return value;
+    error("%s isn't allowed to be zero or negative", what);
+    return def;
+}
+
+void KindParams::inertias(double &in, double &out, const char *who, double defIn, double defOut)
+{
+    std::string inWhat = std::string(who) + " input inertia", outWhat = std::string(who) + " output inertia";
+    in = positive(dblOpt("I_in", defIn), inWhat.c_str(), defIn);
+    out = positive(dblOpt("I_out", defOut), outWhat.c_str(), defOut);
+}
+
+} // namespace pt
