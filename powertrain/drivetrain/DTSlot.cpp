@@ -24,8 +24,7 @@ int createComponent(const SlotSpec &spec, tInfos *vehicleInf, tPTKindOps9 &ops, 
         releaseSeparate(spec, choice);
         return -1;
     };
-    inst = nullptr;
-    ops = tPTKindOps9{};
+    deleteSlot(ops, inst);   // an instance left from before is not lost
     if (!chooseKind(spec, vehicleInf, choice))
         return fail();
     InfoParam_Bind(spec.fileId, choice.inf);

@@ -52,14 +52,14 @@ int DriveLine_New(tInfos *vehicleInf)
 void DriveLine_Calc(double dt)
 {
     tPTDriveLine_IF &IF = PowerTrain.DriveLine_IF;
-    tPowerTrain_IF &pt = PowerTrain.PowerTrain_IF;
+    tPowerTrain_IF &ptIF = PowerTrain.PowerTrain_IF;
     tPTGearBox_IF &gb = PowerTrain.GearBox_IF;
     const auto &slot = powerTrain.PTDriveLine;
     const int n = wheelCount();
     for (int w = 0; w < n; w++) {
-        IF.WheelIn[w].Trq_Brake = pt.WheelIn[w].Trq_Brake;
-        IF.WheelIn[w].Trq_T2W = pt.WheelIn[w].Trq_T2W;
-        IF.WheelIn[w].Trq_WhlBearing = pt.WheelIn[w].Trq_WhlBearing;
+        IF.WheelIn[w].Trq_Brake = ptIF.WheelIn[w].Trq_Brake;
+        IF.WheelIn[w].Trq_T2W = ptIF.WheelIn[w].Trq_T2W;
+        IF.WheelIn[w].Trq_WhlBearing = ptIF.WheelIn[w].Trq_WhlBearing;
     }
     IF.DriveIn[0].Inert_in = gb.Inert_out + PowerTrain.Inert_ExtOut;
     IF.DriveIn[0].Trq_in = gb.Trq_out + PowerTrain.Trq_Ext2GB_Out + PowerTrain.Retarder.Trq_R2GB_Out +
@@ -70,13 +70,13 @@ void DriveLine_Calc(double dt)
         pt::op<tPTDriveLine_CalcFunc>(slot.Kind, PTOp_Calc)(slot.Inst, &IF, dt);
     gb.rot_out = IF.DriveOut[0].rot_in;
     gb.rotv_out = IF.DriveOut[0].rotv_in;
-    pt.DL_iDiff_mean = IF.iDiff_mean;
-    pt.Trq_Supp2Bdy1 = IF.Trq_Supp2Bdy1;
-    pt.Trq_Supp2Bdy1B = IF.Trq_Supp2Bdy1B;
-    pt.Trq_Supp2BdyEng.rx += IF.Trq_Supp2BdyEng.rx;
-    pt.Trq_Supp2BdyEng.ry += IF.Trq_Supp2BdyEng.ry;
+    ptIF.DL_iDiff_mean = IF.iDiff_mean;
+    ptIF.Trq_Supp2Bdy1 = IF.Trq_Supp2Bdy1;
+    ptIF.Trq_Supp2Bdy1B = IF.Trq_Supp2Bdy1B;
+    ptIF.Trq_Supp2BdyEng.rx += IF.Trq_Supp2BdyEng.rx;
+    ptIF.Trq_Supp2BdyEng.ry += IF.Trq_Supp2BdyEng.ry;
     for (int w = 0; w < n; w++) {
-        auto &o = pt.WheelOut[w];
+        auto &o = ptIF.WheelOut[w];
         const auto &i = IF.WheelOut[w];
         o.rot = i.rot;
         o.rotv = i.rotv;

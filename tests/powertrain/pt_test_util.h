@@ -51,6 +51,10 @@ protected:
     }
     void TearDown() override
     {
+        Engine_Delete();
+        Clutch_Delete();
+        GearBox_Delete();
+        DriveLine_Delete();
         PowerTrain_Delete();
         PTControl_Delete();
         EngineCU_Delete();
