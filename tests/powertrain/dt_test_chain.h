@@ -75,9 +75,12 @@ inline void *chain_New(tInfos *inf, tPowerTrain_CfgIF *cfg, const char *)
     return &chain();
 }
 
-// One powertrain step: the sub-steps in the order of a conventional powertrain.
-inline int chain_Calc(void *, tPowerTrain_IF *, double dt)
+// One powertrain step: the sub-steps in the order of a conventional powertrain. The chain is
+// always running (ignition on, operation state drive).
+inline int chain_Calc(void *, tPowerTrain_IF *IF, double dt)
 {
+    IF->Ignition = 1;
+    IF->OperationState = OperState_Drive;
     const Chain &c = chain();
     const int n = std::max(PowerTrain.OSRate, 1);
     const double h = dt / n;

@@ -2,7 +2,9 @@
 // layout, so every record's members must stay in their order, with their widths, and nothing may
 // be added between them. Each member must sit right behind the one before (after natural
 // alignment) and the record must end behind its last member.
+#include "GearBoxManual.h"
 #include "PTStrategy.h"
+#include "ParkLock.h"
 #include "PowerTrain.h"
 
 #include <gtest/gtest.h>
@@ -243,6 +245,24 @@ TEST(PTLayout, DrivetrainRecords)
     using DC = tPTDriveLine_CfgIF;
     expectLayout<DC>("tPTDriveLine_CfgIF",
                      {M(DC, nWheels), M(DC, Wheel_Iyy), M(DC, iDiff_mean), M(DC, ds), M(DC, nDriveSrc)});
+}
+
+TEST(PTLayout, DrivetrainKindRecords)
+{
+    using P = tPTGearBox_PreSimIF;
+    expectLayout<P>("tPTGearBox_PreSimIF", {M(P, GearNo), M(P, rotv_out), M(P, ClutchPos), M(P, rotv_in)});
+    using C = tPTClutch_PreSimIF;
+    expectLayout<C>("tPTClutch_PreSimIF", {M(C, Pos), M(C, rotv_Engine)});
+    using S = tGearShift;
+    expectLayout<S>("tGearShift", {M(S, mode), M(S, nFGears), M(S, iFGear), M(S, nBGears), M(S, iBGear), M(S, nFit),
+                                   M(S, GearNo), M(S, iGear), M(S, i), M(S, SwitchNGears), M(S, didt)});
+    EXPECT_EQ(sizeof(S::iFGear), 43 * D);
+    using L = tParkLock;
+    expectLayout<L>("tParkLock", {M(L, Request), M(L, c), M(L, d), M(L, rot_Engaged)});
+    using G = tGearBox_Manual;
+    expectLayout<G>("tGearBox_Manual", {M(G, I_in), M(G, I_out), M(G, EtaF), M(G, EtaB), M(G, GearShift)});
+    EXPECT_EQ(sizeof(G::EtaB), 43 * D);
+    EXPECT_EQ(sizeof(tEngine_Dummy), 2 * D);
 }
 
 } // namespace
