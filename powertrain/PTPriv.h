@@ -83,6 +83,10 @@ void releaseSeparate(const SlotSpec &spec, const KindChoice &choice);
 
 void logUnknownKind(const char *prefix, const KindChoice &choice);
 
+// The kind a component's parameters name, bound to the component's file id: its descriptor, or
+// null after the message (no handle, no readable kind, an unknown kind).
+const tModelDescr *findKind(const SlotSpec &spec, tInfos *vehicleInf, KindChoice &choice);
+
 // The component slot protocol for the classes whose New takes (handle, configuration, key name):
 // on success the slot holds the kind's operations and instance, the interface record points to the
 // configuration record, and the kind's quantities are declared. fill() fills the configuration
@@ -102,14 +106,9 @@ int createSlot(const SlotSpec &spec, tInfos *vehicleInf, Ops &ops, void *&inst, 
     };
     inst = nullptr;
     ops = Ops{};
-    if (!chooseKind(spec, vehicleInf, choice))
+    const tModelDescr *descr = findKind(spec, vehicleInf, choice);
+    if (descr == nullptr)
         return fail();
-    InfoParam_Bind(spec.fileId, choice.inf);
-    const tModelDescr *descr = Model_Lookup2(spec.modelClass, choice.kind.c_str(), nullptr);
-    if (descr == nullptr) {
-        logUnknownKind(spec.prefix, choice);
-        return fail();
-    }
     copyOps(ops, descr);
     if (ops.Op[PTOp_New] != nullptr) {
         fill(cfg);

@@ -51,6 +51,17 @@ void logUnknownKind(const char *prefix, const KindChoice &choice)
     LogErrF(EC_Init, "%s: Unknown kind '%s', version %d", prefix, choice.kind.c_str(), choice.version);
 }
 
+const tModelDescr *findKind(const SlotSpec &spec, tInfos *vehicleInf, KindChoice &choice)
+{
+    if (!chooseKind(spec, vehicleInf, choice))
+        return nullptr;
+    InfoParam_Bind(spec.fileId, choice.inf);
+    const tModelDescr *descr = Model_Lookup2(spec.modelClass, choice.kind.c_str(), nullptr);
+    if (descr == nullptr)
+        logUnknownKind(spec.prefix, choice);
+    return descr;
+}
+
 int registerKind(int modelClass, const char *name, int version, int compat, tModelOp newOp, tModelOp calcOp,
                  tModelOp deleteOp, tModelOp declOp, int paramsChangedSlot)
 {

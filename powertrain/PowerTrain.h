@@ -176,6 +176,8 @@ int  PowerFlow_Calc(void);
 
 // The "Dummy" powertrain kind, the fallback when the named kind cannot be created.
 int  PowerTrain_Register_Dummy(void);
+// The built-in engine, clutch and gearbox kinds.
+void PowerTrain_Register_Components(void);
 
 #ifdef __cplusplus
 }

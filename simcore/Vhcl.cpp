@@ -37,20 +37,7 @@ int Vhcl_Register(void)
     PTControlOSM_Register_Generic();
     EngineCU_Register_Basic();
     VhclOperator_Register_KVTOperator();
-    Engine_Register_Mapping();
-    Engine_Register_Dummy();
-    Engine_Register_Linear();
-    Engine_Register_DVA();
-    Engine_Register_Tolvane();
-    Clutch_Register_Dummy();
-    Clutch_Register_Open();
-    Clutch_Register_Closed();
-    Clutch_Register_Manual();
-    Clutch_Register_DVA();
-    GearBox_Register_Manual();
-    GearBox_Register_NoGearBox();
-    GearBox_Register_DVA();
-    GearBox_Register_Dummy();
+    PowerTrain_Register_Components();
     return 0;
 }
 

@@ -16,6 +16,11 @@ namespace {
 
 const pt::SlotSpec kSpec = {"PowerTrain.Clutch", nullptr, ModelClass_PTClutch, InfoParam_PTClutch};
 
+void *callNew(tModelOp newOp, tInfos *inf, const char *kindKey)
+{
+    return reinterpret_cast<tPTClutch_NewFunc>(newOp)(inf, &powerTrain.PTClutch.CfgIF, kindKey, "");
+}
+
 } // namespace
 
 namespace pt {
@@ -50,7 +55,7 @@ void Clutch_InitDefault(void)
 int Clutch_New(tInfos *vehicleInf)
 {
     auto &slot = powerTrain.PTClutch;
-    if (pt::createComponent(kSpec, vehicleInf, slot.Kind, slot.Inst, &slot.CfgIF) < 0)
+    if (pt::createComponent(kSpec, vehicleInf, slot.Kind, slot.Inst, callNew) < 0)
         return -1;
     PowerTrain.Clutch_IF.CfgIF = &slot.CfgIF;
     return 0;

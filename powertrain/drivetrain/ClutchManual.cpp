@@ -58,8 +58,7 @@ void release(Manual *m)
 
 void *manual_New(tInfos *inf, tPTClutch_CfgIF *cfg, const char *kindKey, const char *suffix)
 {
-    int version = 0;
-    if (SimCore_GetKindInfo(inf, ModelClass_PTClutch, kindKey, 0, 1, &version) == nullptr)
+    if (!pt::kindVersionOk(inf, ModelClass_PTClutch, kindKey))
         return nullptr;
     auto *m = new (std::nothrow) Manual{};
     if (m == nullptr)
@@ -188,9 +187,10 @@ int manual_ModelCheck(Manual *m, tInfos *)
 extern "C" int Clutch_Register_Manual(void)
 {
     return pt::registerComponentKind(ModelClass_PTClutch, "Manual", 0, 0, true, PTOp_Slot9,
-                                     {pt::kindOp(PTOp_New, manual_New), pt::kindOp(PTOp_Calc, manual_Calc),
-                                      pt::kindOp(PTOp_Delete, manual_Delete),
-                                      pt::kindOp(PTOp_DeclQuants, manual_DeclQuants),
-                                      pt::kindOp(PTOp_ModelCheck, manual_ModelCheck),
-                                      pt::kindOp(PTOp_PreSimSetup, pt::clutchPreSimSetup)});
+                                     {pt::kindOp(PTOp_New, manual_New),
+                                      pt::kindOp(PTOp_Calc, pt::onInstance<manual_Calc>),
+                                      pt::kindOp(PTOp_Delete, pt::onInstance<manual_Delete>),
+                                      pt::kindOp(PTOp_DeclQuants, pt::onInstance<manual_DeclQuants>),
+                                      pt::kindOp(PTOp_ModelCheck, pt::onInstance<manual_ModelCheck>),
+                                      pt::kindOp(PTOp_PreSimSetup, pt::onInstance<pt::clutchPreSimSetup>)});
 }

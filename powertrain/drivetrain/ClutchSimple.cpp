@@ -12,12 +12,6 @@
 
 namespace {
 
-bool versionOk(tInfos *inf, const char *kindKey)
-{
-    int version = 0;
-    return SimCore_GetKindInfo(inf, ModelClass_PTClutch, kindKey, 0, 1, &version) != nullptr;
-}
-
 // ---- Dummy ---------------------------------------------------------------------------------------
 
 struct DummyInstance {
@@ -43,7 +37,7 @@ struct Rigid {
 
 Rigid *rigidNew(tInfos *inf, tPTClutch_CfgIF *cfg, const char *kindKey, const char *suffix, int clKind)
 {
-    if (!versionOk(inf, kindKey))
+    if (!pt::kindVersionOk(inf, ModelClass_PTClutch, kindKey))
         return nullptr;
     auto *c = new (std::nothrow) Rigid{};
     if (c == nullptr)
@@ -107,7 +101,7 @@ void declTorque(External *c)
 
 void *dva_New(tInfos *inf, tPTClutch_CfgIF *cfg, const char *kindKey, const char *suffix)
 {
-    if (!versionOk(inf, kindKey))
+    if (!pt::kindVersionOk(inf, ModelClass_PTClutch, kindKey))
         return nullptr;
     pt::KindParams p(inf, pt::kindPrefix("Clutch", suffix));
     External c{};
@@ -163,32 +157,37 @@ extern "C" {
 int Clutch_Register_Dummy(void)
 {
     return pt::registerComponentKind(ModelClass_PTClutch, "Dummy", 0, 0, true, PTOp_Slot9,
-                                     {pt::kindOp(PTOp_New, dummy_New), pt::kindOp(PTOp_Calc, dummy_Calc)});
+                                     {pt::kindOp(PTOp_New, dummy_New),
+                                      pt::kindOp(PTOp_Calc, pt::onInstance<dummy_Calc>)});
 }
 
 int Clutch_Register_Open(void)
 {
     return pt::registerComponentKind(ModelClass_PTClutch, "Open", 0, 0, true, PTOp_Slot9,
-                                     {pt::kindOp(PTOp_New, open_New), pt::kindOp(PTOp_Calc, open_Calc),
-                                      pt::kindOp(PTOp_Delete, rigid_Delete),
-                                      pt::kindOp(PTOp_PreSimSetup, pt::clutchPreSimSetup)});
+                                     {pt::kindOp(PTOp_New, open_New),
+                                      pt::kindOp(PTOp_Calc, pt::onInstance<open_Calc>),
+                                      pt::kindOp(PTOp_Delete, pt::onInstance<rigid_Delete>),
+                                      pt::kindOp(PTOp_PreSimSetup, pt::onInstance<pt::clutchPreSimSetup>)});
 }
 
 int Clutch_Register_Closed(void)
 {
     return pt::registerComponentKind(ModelClass_PTClutch, "Closed", 0, 0, true, PTOp_Slot9,
-                                     {pt::kindOp(PTOp_New, closed_New), pt::kindOp(PTOp_Calc, closed_Calc),
-                                      pt::kindOp(PTOp_Delete, rigid_Delete),
-                                      pt::kindOp(PTOp_PreSimSetup, pt::clutchPreSimSetup)});
+                                     {pt::kindOp(PTOp_New, closed_New),
+                                      pt::kindOp(PTOp_Calc, pt::onInstance<closed_Calc>),
+                                      pt::kindOp(PTOp_Delete, pt::onInstance<rigid_Delete>),
+                                      pt::kindOp(PTOp_PreSimSetup, pt::onInstance<pt::clutchPreSimSetup>)});
 }
 
 int Clutch_Register_DVA(void)
 {
     return pt::registerComponentKind(ModelClass_PTClutch, "DVA", 0, 0, true, PTOp_Slot9,
-                                     {pt::kindOp(PTOp_New, dva_New), pt::kindOp(PTOp_Calc, dva_Calc),
-                                      pt::kindOp(PTOp_Delete, dva_Delete), pt::kindOp(PTOp_DeclQuants, dva_DeclQuants),
-                                      pt::kindOp(PTOp_ModelCheck, dva_ModelCheck),
-                                      pt::kindOp(PTOp_PreSimSetup, pt::clutchPreSimSetup)});
+                                     {pt::kindOp(PTOp_New, dva_New),
+                                      pt::kindOp(PTOp_Calc, pt::onInstance<dva_Calc>),
+                                      pt::kindOp(PTOp_Delete, pt::onInstance<dva_Delete>),
+                                      pt::kindOp(PTOp_DeclQuants, pt::onInstance<dva_DeclQuants>),
+                                      pt::kindOp(PTOp_ModelCheck, pt::onInstance<dva_ModelCheck>),
+                                      pt::kindOp(PTOp_PreSimSetup, pt::onInstance<pt::clutchPreSimSetup>)});
 }
 
 } // extern "C"

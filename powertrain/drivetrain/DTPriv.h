@@ -18,16 +18,28 @@ struct tInfos;
 
 namespace pt {
 
-// The operations of the drivetrain classes (engine, clutch, gearbox, driveline).
-typedef void *(*tCompNewFunc)(tInfos *inf, void *cfg, const char *kindKey, const char *suffix);
-typedef int   (*tCompModelCheckFunc)(void *inst, tInfos *inf);
-typedef int   (*tCompPreSimFunc)(void *inst, void *pre, void *IF);
+// Calls a kind's New through its class's own signature, with the slot's configuration record.
+typedef void *(*tCompNewCaller)(tModelOp newOp, tInfos *inf, const char *kindKey);
 
 // Creates the component a slot names: its parameters, kind and instance. On success (0) the slot
 // holds the kind's operations and instance and the kind's quantities are declared; on failure (-1)
-// the slot is empty. The kinds' New takes the key suffix ("") unless withSuffix is false (driveline).
-int createComponent(const SlotSpec &spec, tInfos *vehicleInf, tPTKindOps9 &ops, void *&inst, void *cfg,
-                    bool withSuffix = true);
+// the slot is empty.
+int createComponent(const SlotSpec &spec, tInfos *vehicleInf, tPTKindOps9 &ops, void *&inst, tCompNewCaller callNew);
+
+// A kind operation written for its own instance type, called as the slots and the registry call
+// every operation: with the instance as void *.
+template <auto F>
+struct OnInstance;
+template <class R, class I, class... A, R (*F)(I *, A...)>
+struct OnInstance<F> {
+    static R call(void *inst, A... args) { return F(static_cast<I *>(inst), args...); }
+};
+template <auto F>
+constexpr auto onInstance = &OnInstance<F>::call;
+
+// The kind key's version (or the separate file's) within 0..1, as every drivetrain kind accepts;
+// false after the message.
+bool kindVersionOk(tInfos *inf, int modelClass, const char *kindKey);
 
 // One operation of a kind's descriptor, by slot.
 struct KindOp {

@@ -12,8 +12,7 @@
 
 namespace pt {
 
-int createComponent(const SlotSpec &spec, tInfos *vehicleInf, tPTKindOps9 &ops, void *&inst, void *cfg,
-                    bool withSuffix)
+int createComponent(const SlotSpec &spec, tInfos *vehicleInf, tPTKindOps9 &ops, void *&inst, tCompNewCaller callNew)
 {
     KindChoice choice;
     auto fail = [&]() {
@@ -25,19 +24,12 @@ int createComponent(const SlotSpec &spec, tInfos *vehicleInf, tPTKindOps9 &ops, 
         return -1;
     };
     deleteSlot(ops, inst);   // an instance left from before is not lost
-    if (!chooseKind(spec, vehicleInf, choice))
+    const tModelDescr *descr = findKind(spec, vehicleInf, choice);
+    if (descr == nullptr)
         return fail();
-    InfoParam_Bind(spec.fileId, choice.inf);
-    const tModelDescr *descr = Model_Lookup2(spec.modelClass, choice.kind.c_str(), nullptr);
-    if (descr == nullptr) {
-        logUnknownKind(spec.prefix, choice);
-        return fail();
-    }
     copyOps(ops, descr);
     if (ops.Op[PTOp_New] != nullptr) {
-        const char *key = choice.keyName.c_str();
-        inst = withSuffix ? op<tCompNewFunc>(ops, PTOp_New)(choice.inf, cfg, key, "")
-                          : op<tSlotNewFunc>(ops, PTOp_New)(choice.inf, cfg, key);
+        inst = callNew(ops.Op[PTOp_New], choice.inf, choice.keyName.c_str());
         if (inst == nullptr)
             return fail();
         InfoParam_GetModelDescr(spec.fileId, const_cast<tModelDescr *>(descr), inst);
@@ -59,6 +51,12 @@ int registerComponentKind(int modelClass, const char *name, int version, int com
         d.Slot[o.slot] = o.op;
     d.Slot[paramsChangedSlot] = reinterpret_cast<tModelOp>(ParamsChanged_IgnoreCheck);
     return builtIn ? Model_RegisterKVT(modelClass, name, &d) : Model_Register(modelClass, name, &d);
+}
+
+bool kindVersionOk(tInfos *inf, int modelClass, const char *kindKey)
+{
+    int version = 0;
+    return SimCore_GetKindInfo(inf, modelClass, kindKey, 0, 1, &version) != nullptr;
 }
 
 double KindParams::dblOpt(const char *name, double def) const
@@ -154,3 +152,21 @@ void KindParams::inertias(double &in, double &out, const char *who, double defIn
 }
 
 } // namespace pt
+
+extern "C" void PowerTrain_Register_Components(void)
+{
+    Engine_Register_Mapping();
+    Engine_Register_Dummy();
+    Engine_Register_Linear();
+    Engine_Register_DVA();
+    Engine_Register_Tolvane();
+    Clutch_Register_Dummy();
+    Clutch_Register_Open();
+    Clutch_Register_Closed();
+    Clutch_Register_Manual();
+    Clutch_Register_DVA();
+    GearBox_Register_Manual();
+    GearBox_Register_NoGearBox();
+    GearBox_Register_DVA();
+    GearBox_Register_Dummy();
+}

@@ -23,6 +23,11 @@ int wheelCount()
     return std::clamp(Vehicle.Cfg.nWheels, 0, 8);
 }
 
+void *callNew(tModelOp newOp, tInfos *inf, const char *kindKey)
+{
+    return reinterpret_cast<tPTDriveLine_NewFunc>(newOp)(inf, &powerTrain.PTDriveLine.CfgIF, kindKey);
+}
+
 } // namespace
 
 extern "C" {
@@ -37,7 +42,7 @@ void DriveLine_InitDefault(void)
 int DriveLine_New(tInfos *vehicleInf)
 {
     auto &slot = powerTrain.PTDriveLine;
-    if (pt::createComponent(kSpec, vehicleInf, slot.Kind, slot.Inst, &slot.CfgIF, false) < 0)
+    if (pt::createComponent(kSpec, vehicleInf, slot.Kind, slot.Inst, callNew) < 0)
         return -1;
     PowerTrain.DriveLine_IF.CfgIF = &slot.CfgIF;
     for (int d = kMaxDriveSources - 1; d >= 0; d--) {

@@ -97,6 +97,11 @@ tLinMap *speedCurve(pt::KindParams &p, const char *name, const char *what, const
     return map;
 }
 
+void *callNew(tModelOp newOp, tInfos *inf, const char *kindKey)
+{
+    return reinterpret_cast<tPTEngine_NewFunc>(newOp)(inf, &powerTrain.PTEngine.CfgIF, kindKey, "");
+}
+
 } // namespace
 
 namespace pt {
@@ -136,7 +141,7 @@ int Engine_New(tInfos *vehicleInf)
     emptyReported = false;
     if (vehicleInf == nullptr || !readTank(vehicleInf))
         return clearSlot();
-    if (pt::createComponent(kSpec, vehicleInf, slot.Kind, slot.Inst, &slot.CfgIF) < 0)
+    if (pt::createComponent(kSpec, vehicleInf, slot.Kind, slot.Inst, callNew) < 0)
         return -1;
     PowerTrain.Engine_IF.CfgIF = &slot.CfgIF;
     return 0;

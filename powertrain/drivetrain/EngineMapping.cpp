@@ -662,8 +662,7 @@ Mapping *create(tInfos *inf, tPTEngine_CfgIF *cfg, const char *suffix)
 
 void *mapping_New(tInfos *inf, tPTEngine_CfgIF *cfg, const char *kindKey, const char *suffix)
 {
-    int version = 0;
-    if (SimCore_GetKindInfo(inf, ModelClass_PTEngine, kindKey, 0, 1, &version) == nullptr)
+    if (!pt::kindVersionOk(inf, ModelClass_PTEngine, kindKey))
         return nullptr;
     try {
         return create(inf, cfg, suffix);
@@ -852,8 +851,9 @@ int mapping_Calc(Mapping *m, tPTEngine_IF *IF, double dt)
 extern "C" int Engine_Register_Mapping(void)
 {
     return pt::registerComponentKind(ModelClass_PTEngine, "Mapping", 1, 1, true, PTOp_Slot8,
-                                     {pt::kindOp(PTOp_New, mapping_New), pt::kindOp(PTOp_Calc, mapping_Calc),
-                                      pt::kindOp(PTOp_Delete, mapping_Delete),
-                                      pt::kindOp(PTOp_DeclQuants, mapping_DeclQuants),
-                                      pt::kindOp(PTOp_ModelCheck, mapping_ModelCheck)});
+                                     {pt::kindOp(PTOp_New, mapping_New),
+                                      pt::kindOp(PTOp_Calc, pt::onInstance<mapping_Calc>),
+                                      pt::kindOp(PTOp_Delete, pt::onInstance<mapping_Delete>),
+                                      pt::kindOp(PTOp_DeclQuants, pt::onInstance<mapping_DeclQuants>),
+                                      pt::kindOp(PTOp_ModelCheck, pt::onInstance<mapping_ModelCheck>)});
 }

@@ -20,12 +20,6 @@ namespace {
 constexpr double kFadeSpeed = 0.20943951;   // rad/s (2 rpm): torque fades to 0 at standstill
 constexpr double kDefaultKl15Off = -80;     // Nm
 
-bool versionOk(tInfos *inf, const char *kindKey)
-{
-    int version = 0;
-    return SimCore_GetKindInfo(inf, ModelClass_PTEngine, kindKey, 0, 1, &version) != nullptr;
-}
-
 double signOf(double v)
 {
     return v < 0 ? -1 : 1;
@@ -45,7 +39,7 @@ double kl15OffTorque(pt::KindParams &p)
 
 void *dummy_New(tInfos *inf, tPTEngine_CfgIF *cfg, const char *kindKey, const char *suffix)
 {
-    if (!versionOk(inf, kindKey))
+    if (!pt::kindVersionOk(inf, ModelClass_PTEngine, kindKey))
         return nullptr;
     pt::KindParams p(inf, pt::kindPrefix("Engine", suffix));
     MyEngine.rotv_idle = cfg->rotv_idle = p.dblOpt("nIdle", 800) * pt::kRpm2RadS;
@@ -70,7 +64,7 @@ Linear linear;
 
 void *linear_New(tInfos *inf, tPTEngine_CfgIF *cfg, const char *kindKey, const char *suffix)
 {
-    if (!versionOk(inf, kindKey))
+    if (!pt::kindVersionOk(inf, ModelClass_PTEngine, kindKey))
         return nullptr;
     pt::KindParams p(inf, pt::kindPrefix("Engine", suffix));
     Linear &e = linear;
@@ -169,7 +163,7 @@ void releaseCurves(External *e)
 
 External *external_New(ExternalKind &k, tInfos *inf, tPTEngine_CfgIF *cfg, const char *kindKey, const char *suffix)
 {
-    if (!versionOk(inf, kindKey))
+    if (!pt::kindVersionOk(inf, ModelClass_PTEngine, kindKey))
         return nullptr;
     auto *e = new (std::nothrow) External{};
     if (e == nullptr)
@@ -214,40 +208,37 @@ void external_Delete(ExternalKind &k, External *e)
     delete e;
 }
 
-void *dva_New(tInfos *inf, tPTEngine_CfgIF *cfg, const char *kindKey, const char *suffix)
+// The operations of one of the two kinds.
+template <ExternalKind &K>
+void *externalNew(tInfos *inf, tPTEngine_CfgIF *cfg, const char *kindKey, const char *suffix)
 {
-    return external_New(dvaKind, inf, cfg, kindKey, suffix);
+    return external_New(K, inf, cfg, kindKey, suffix);
 }
-void dva_Delete(External *e)
+template <ExternalKind &K>
+void externalDelete(External *e)
 {
-    external_Delete(dvaKind, e);
+    external_Delete(K, e);
 }
-void dva_DeclQuants(External *e)
+template <ExternalKind &K>
+void externalDeclQuants(External *e)
 {
     if (e != nullptr)
-        declTorque(dvaKind, e);
+        declTorque(K, e);
 }
-int dva_ModelCheck(External *e, tInfos *)
+template <ExternalKind &K>
+int externalModelCheck(External *e, tInfos *)
 {
-    return pt::engineModelCheck(dvaKind.name, e->I);
+    return pt::engineModelCheck(K.name, e->I);
 }
-
-void *tolvane_New(tInfos *inf, tPTEngine_CfgIF *cfg, const char *kindKey, const char *suffix)
+template <ExternalKind &K>
+int registerExternal()
 {
-    return external_New(tolvaneKind, inf, cfg, kindKey, suffix);
-}
-void tolvane_Delete(External *e)
-{
-    external_Delete(tolvaneKind, e);
-}
-void tolvane_DeclQuants(External *e)
-{
-    if (e != nullptr)
-        declTorque(tolvaneKind, e);
-}
-int tolvane_ModelCheck(External *e, tInfos *)
-{
-    return pt::engineModelCheck(tolvaneKind.name, e->I);
+    return pt::registerComponentKind(ModelClass_PTEngine, K.name, 1, 1, false, PTOp_Slot8,
+                                     {pt::kindOp(PTOp_New, externalNew<K>),
+                                      pt::kindOp(PTOp_Calc, pt::onInstance<external_Calc>),
+                                      pt::kindOp(PTOp_Delete, pt::onInstance<externalDelete<K>>),
+                                      pt::kindOp(PTOp_DeclQuants, pt::onInstance<externalDeclQuants<K>>),
+                                      pt::kindOp(PTOp_ModelCheck, pt::onInstance<externalModelCheck<K>>)});
 }
 
 } // namespace
@@ -257,31 +248,26 @@ extern "C" {
 int Engine_Register_Dummy(void)
 {
     return pt::registerComponentKind(ModelClass_PTEngine, "Dummy", 0, 0, true, PTOp_Slot8,
-                                     {pt::kindOp(PTOp_New, dummy_New), pt::kindOp(PTOp_Calc, dummy_Calc)});
+                                     {pt::kindOp(PTOp_New, dummy_New),
+                                      pt::kindOp(PTOp_Calc, pt::onInstance<dummy_Calc>)});
 }
 
 int Engine_Register_Linear(void)
 {
     return pt::registerComponentKind(ModelClass_PTEngine, "Linear", 0, 0, true, PTOp_Slot8,
-                                     {pt::kindOp(PTOp_New, linear_New), pt::kindOp(PTOp_Calc, linear_Calc),
-                                      pt::kindOp(PTOp_ModelCheck, linear_ModelCheck)});
+                                     {pt::kindOp(PTOp_New, linear_New),
+                                      pt::kindOp(PTOp_Calc, pt::onInstance<linear_Calc>),
+                                      pt::kindOp(PTOp_ModelCheck, pt::onInstance<linear_ModelCheck>)});
 }
 
 int Engine_Register_DVA(void)
 {
-    return pt::registerComponentKind(ModelClass_PTEngine, "DVA", 1, 1, false, PTOp_Slot8,
-                                     {pt::kindOp(PTOp_New, dva_New), pt::kindOp(PTOp_Calc, external_Calc),
-                                      pt::kindOp(PTOp_Delete, dva_Delete), pt::kindOp(PTOp_DeclQuants, dva_DeclQuants),
-                                      pt::kindOp(PTOp_ModelCheck, dva_ModelCheck)});
+    return registerExternal<dvaKind>();
 }
 
 int Engine_Register_Tolvane(void)
 {
-    return pt::registerComponentKind(ModelClass_PTEngine, "Tolvane", 1, 1, false, PTOp_Slot8,
-                                     {pt::kindOp(PTOp_New, tolvane_New), pt::kindOp(PTOp_Calc, external_Calc),
-                                      pt::kindOp(PTOp_Delete, tolvane_Delete),
-                                      pt::kindOp(PTOp_DeclQuants, tolvane_DeclQuants),
-                                      pt::kindOp(PTOp_ModelCheck, tolvane_ModelCheck)});
+    return registerExternal<tolvaneKind>();
 }
 
 } // extern "C"

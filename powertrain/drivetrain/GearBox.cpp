@@ -35,6 +35,11 @@ void declClutchOut(tDDefPrefix *p, const char *prefix, tPTGearBox_ClutchOut &c)
     DDefDouble4(p, (pre + "i_TrqIn2Out").c_str(), "", &c.i_TrqIn2Out, DVA_None);
 }
 
+void *callNew(tModelOp newOp, tInfos *inf, const char *kindKey)
+{
+    return reinterpret_cast<tPTGearBox_NewFunc>(newOp)(inf, &powerTrain.PTGearBox.CfgIF, kindKey, "");
+}
+
 } // namespace
 
 extern "C" {
@@ -51,7 +56,7 @@ void GearBox_InitDefault(void)
 int GearBox_New(tInfos *vehicleInf)
 {
     auto &slot = powerTrain.PTGearBox;
-    if (pt::createComponent(kSpec, vehicleInf, slot.Kind, slot.Inst, &slot.CfgIF) < 0)
+    if (pt::createComponent(kSpec, vehicleInf, slot.Kind, slot.Inst, callNew) < 0)
         return -1;
     PowerTrain.GearBox_IF.CfgIF = &slot.CfgIF;
     return 0;

@@ -146,8 +146,7 @@ const char *const kQuantPrefix = "PT.GearBox.Man.";
 
 void *manual_New(tInfos *inf, tPTGearBox_CfgIF *cfg, const char *kindKey, const char *suffix)
 {
-    int version = 0;
-    if (SimCore_GetKindInfo(inf, ModelClass_PTGearBox, kindKey, 0, 1, &version) == nullptr)
+    if (!pt::kindVersionOk(inf, ModelClass_PTGearBox, kindKey))
         return nullptr;
     auto *gb = new (std::nothrow) tGearBox_Manual{};
     if (gb == nullptr)
@@ -196,9 +195,10 @@ int manual_PreSimSetup(tGearBox_Manual *gb, tPTGearBox_PreSimIF *pre, tPTGearBox
 extern "C" int GearBox_Register_Manual(void)
 {
     return pt::registerComponentKind(ModelClass_PTGearBox, "Manual", 1, 1, true, PTOp_Slot9,
-                                     {pt::kindOp(PTOp_New, manual_New), pt::kindOp(PTOp_Calc, manual_Calc),
-                                      pt::kindOp(PTOp_Delete, manual_Delete),
-                                      pt::kindOp(PTOp_DeclQuants, manual_DeclQuants),
-                                      pt::kindOp(PTOp_ModelCheck, manual_ModelCheck),
-                                      pt::kindOp(PTOp_PreSimSetup, manual_PreSimSetup)});
+                                     {pt::kindOp(PTOp_New, manual_New),
+                                      pt::kindOp(PTOp_Calc, pt::onInstance<manual_Calc>),
+                                      pt::kindOp(PTOp_Delete, pt::onInstance<manual_Delete>),
+                                      pt::kindOp(PTOp_DeclQuants, pt::onInstance<manual_DeclQuants>),
+                                      pt::kindOp(PTOp_ModelCheck, pt::onInstance<manual_ModelCheck>),
+                                      pt::kindOp(PTOp_PreSimSetup, pt::onInstance<manual_PreSimSetup>)});
 }

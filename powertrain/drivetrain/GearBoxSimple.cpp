@@ -14,12 +14,6 @@
 
 namespace {
 
-bool versionOk(tInfos *inf, const char *kindKey)
-{
-    int version = 0;
-    return SimCore_GetKindInfo(inf, ModelClass_PTGearBox, kindKey, 0, 1, &version) != nullptr;
-}
-
 // ---- NoGearBox and Dummy: one shared record ------------------------------------------------------
 
 struct Fixed {
@@ -30,7 +24,7 @@ Fixed fixed;
 
 void *fixedNew(tInfos *inf, const char *kindKey)
 {
-    if (!versionOk(inf, kindKey))
+    if (!pt::kindVersionOk(inf, ModelClass_PTGearBox, kindKey))
         return nullptr;
     fixed = Fixed{0, 0};
     return &fixed;
@@ -106,7 +100,7 @@ void declRatio(External *g)
 
 void *dva_New(tInfos *inf, tPTGearBox_CfgIF *cfg, const char *kindKey, const char *suffix)
 {
-    if (!versionOk(inf, kindKey))
+    if (!pt::kindVersionOk(inf, ModelClass_PTGearBox, kindKey))
         return nullptr;
     auto *g = new (std::nothrow) External{};
     if (g == nullptr)
@@ -186,26 +180,30 @@ extern "C" {
 int GearBox_Register_NoGearBox(void)
 {
     return pt::registerComponentKind(ModelClass_PTGearBox, "NoGearBox", 1, 1, true, PTOp_Slot9,
-                                     {pt::kindOp(PTOp_New, noGearBox_New), pt::kindOp(PTOp_Calc, noGearBox_Calc),
-                                      pt::kindOp(PTOp_Delete, fixed_Nothing),
-                                      pt::kindOp(PTOp_PreSimSetup, noGearBox_PreSimSetup)});
+                                     {pt::kindOp(PTOp_New, noGearBox_New),
+                                      pt::kindOp(PTOp_Calc, pt::onInstance<noGearBox_Calc>),
+                                      pt::kindOp(PTOp_Delete, pt::onInstance<fixed_Nothing>),
+                                      pt::kindOp(PTOp_PreSimSetup, pt::onInstance<noGearBox_PreSimSetup>)});
 }
 
 int GearBox_Register_Dummy(void)
 {
     return pt::registerComponentKind(ModelClass_PTGearBox, "Dummy", 1, 1, true, PTOp_Slot9,
-                                     {pt::kindOp(PTOp_New, dummy_New), pt::kindOp(PTOp_Calc, dummy_Calc),
-                                      pt::kindOp(PTOp_Delete, fixed_Nothing),
-                                      pt::kindOp(PTOp_DeclQuants, fixed_Nothing)});
+                                     {pt::kindOp(PTOp_New, dummy_New),
+                                      pt::kindOp(PTOp_Calc, pt::onInstance<dummy_Calc>),
+                                      pt::kindOp(PTOp_Delete, pt::onInstance<fixed_Nothing>),
+                                      pt::kindOp(PTOp_DeclQuants, pt::onInstance<fixed_Nothing>)});
 }
 
 int GearBox_Register_DVA(void)
 {
     return pt::registerComponentKind(ModelClass_PTGearBox, "DVA", 1, 1, true, PTOp_Slot9,
-                                     {pt::kindOp(PTOp_New, dva_New), pt::kindOp(PTOp_Calc, dva_Calc),
-                                      pt::kindOp(PTOp_Delete, dva_Delete), pt::kindOp(PTOp_DeclQuants, dva_DeclQuants),
-                                      pt::kindOp(PTOp_ModelCheck, dva_ModelCheck),
-                                      pt::kindOp(PTOp_PreSimSetup, dva_PreSimSetup)});
+                                     {pt::kindOp(PTOp_New, dva_New),
+                                      pt::kindOp(PTOp_Calc, pt::onInstance<dva_Calc>),
+                                      pt::kindOp(PTOp_Delete, pt::onInstance<dva_Delete>),
+                                      pt::kindOp(PTOp_DeclQuants, pt::onInstance<dva_DeclQuants>),
+                                      pt::kindOp(PTOp_ModelCheck, pt::onInstance<dva_ModelCheck>),
+                                      pt::kindOp(PTOp_PreSimSetup, pt::onInstance<dva_PreSimSetup>)});
 }
 
 } // extern "C"

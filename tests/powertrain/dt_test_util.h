@@ -15,8 +15,12 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace dttest {
+
+using Keys = std::vector<std::pair<const char *, std::string>>;
 
 class DTTest : public pttest::PTTest {
 protected:
@@ -41,6 +45,20 @@ protected:
         PTTest::TearDown();
     }
     void key(const char *k, const std::string &value) { setKey(inf, k, value); }
+    // A fresh parameter set with these keys and the component created from it; reset empties the
+    // slot and clears its records first, as at every test-run start.
+    int createWith(int (*newFn)(tInfos *), void (*reset)(), const Keys &base, const Keys &more)
+    {
+        capture->clear();
+        reset();
+        InfoDelete(inf);
+        inf = InfoNew();
+        for (const auto &[k, v] : base)
+            key(k, v);
+        for (const auto &[k, v] : more)
+            key(k, v);
+        return newFn(inf);
+    }
     // Reads and writes a quantity by name; a missing name fails the test.
     double quant(const char *name)
     {

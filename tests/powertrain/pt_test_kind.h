@@ -108,25 +108,6 @@ inline int registerTestPT(const char *name)
     return Model_Register(ModelClass_PowerTrain, name, &d);
 }
 
-// The built-in drivetrain component kinds.
-inline void registerDrivetrainKinds()
-{
-    Engine_Register_Mapping();
-    Engine_Register_Dummy();
-    Engine_Register_Linear();
-    Engine_Register_DVA();
-    Engine_Register_Tolvane();
-    Clutch_Register_Dummy();
-    Clutch_Register_Open();
-    Clutch_Register_Closed();
-    Clutch_Register_Manual();
-    Clutch_Register_DVA();
-    GearBox_Register_Manual();
-    GearBox_Register_NoGearBox();
-    GearBox_Register_DVA();
-    GearBox_Register_Dummy();
-}
-
 // The frame's and the drivetrain's built-in kinds and the test powertrain kind "TestPT", in a
 // fresh registry.
 inline void registerFrameKinds()
@@ -136,7 +117,7 @@ inline void registerFrameKinds()
     PTControl_Register_Generic();
     PTControlOSM_Register_Generic();
     EngineCU_Register_Basic();
-    registerDrivetrainKinds();
+    PowerTrain_Register_Components();
     registerTestPT("TestPT");
 }
 

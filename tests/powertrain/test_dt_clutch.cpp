@@ -11,19 +11,13 @@ using dttest::DTTest;
 
 namespace {
 
-using Keys = std::vector<std::pair<const char *, std::string>>;
+using dttest::Keys;
 
 class Clutch : public DTTest {
 protected:
     int create(const Keys &keys)
     {
-        capture->clear();
-        Clutch_Delete();
-        InfoDelete(inf);
-        inf = InfoNew();
-        for (const auto &[k, v] : keys)
-            key(k, v);
-        return Clutch_New(inf);
+        return createWith(Clutch_New, [] { Clutch_Delete(); }, keys, {});
     }
     // Engine torque and inertia in, gearbox side at (rotOut, rotvOut); one step.
     const tPTClutch_IF &step(double pos, double trqIn, double rotvOut, double rotOut = 0, double dt = 0.001)

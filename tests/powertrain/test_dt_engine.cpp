@@ -18,7 +18,7 @@ namespace {
 
 constexpr double kRpm = 0.104719755;
 
-using Keys = std::vector<std::pair<const char *, std::string>>;
+using dttest::Keys;
 
 // Drag and full-load curves, both linear in speed from 500 to 6000 rpm.
 double fullLoad(double w)
@@ -49,16 +49,11 @@ class Engine : public DTTest {
 protected:
     int create(const Keys &base, const Keys &more = {})
     {
-        capture->clear();
-        Engine_Delete();
-        Engine_InitDefault();   // as at every test-run start
-        InfoDelete(inf);
-        inf = InfoNew();
-        for (const auto &[k, v] : base)
-            key(k, v);
-        for (const auto &[k, v] : more)
-            key(k, v);
-        int rv = Engine_New(inf);
+        auto reset = [] {
+            Engine_Delete();
+            Engine_InitDefault();
+        };
+        int rv = createWith(Engine_New, reset, base, more);
         if (rv == 0)
             Engine_DeclQuants();
         return rv;

@@ -13,7 +13,7 @@ using dttest::DTTest;
 
 namespace {
 
-using Keys = std::vector<std::pair<const char *, std::string>>;
+using dttest::Keys;
 
 const Keys kFiveSpeed = {{"PowerTrain.GearBox.Kind", "Manual 1"},
                          {"PowerTrain.GearBox.iForwardGears", "3.5\n2.0\n1.4\n1.0\n0.8"},
@@ -31,15 +31,7 @@ class GearBox : public DTTest {
 protected:
     int create(const Keys &base, const Keys &more = {})
     {
-        capture->clear();
-        GearBox_Delete();
-        InfoDelete(inf);
-        inf = InfoNew();
-        for (const auto &[k, v] : base)
-            key(k, v);
-        for (const auto &[k, v] : more)
-            key(k, v);
-        return GearBox_New(inf);
+        return createWith(GearBox_New, [] { GearBox_Delete(); }, base, more);
     }
     int preSim(int gear, double rotvOut)
     {
