@@ -113,28 +113,33 @@ struct Line {
     uint8_t misc;
 };
 
-// One level of the key tree. POD: taken from a pool.
+// One level of the key tree. POD: taken from a pool, or for keys read from a file from the
+// handle's arena with its path right behind it, so that a look-up finds both in one memory access.
 struct Node {
     const char *path;      // full dotted key
     uint32_t pathLen;
     uint32_t hash;
-    Line *line;            // the file's line for this key (beside the path: one cache line per look-up)
+    Line *line;            // the file's line for this key
     Line *over;            // line of a key value in force
-    const char *name;      // last component (points into path)
-    Node *parent;
-    tInfoDynArr kids;      // Node*, sorted by name when kidsSorted
     int ownerGen;          // -1: belongs to the file; else the key-value generation that made it
     int overGen;
+    Node *parent;
+    const char *name;      // last component (points into path)
+    tInfoDynArr kids;      // Node*, sorted by name when kidsSorted
     int hintKid;           // index of the child found last (look-ups run in file order)
     uint8_t kidsSorted;
     uint8_t heapPath;
+    uint8_t inArena;       // lives in the handle's arena: never returned to the pool
 };
 
 uint32_t keyHash(const char *s, size_t n);
 
-// Open-addressing hash of full key paths: look-ups are one probe sequence, no tree walk. A slot is
-// one word (node pointer and 16 bits of the hash), so a large table is half the size and fewer
-// look-ups miss the cache; big tables ask for huge pages.
+// Open-addressing hash of full key paths: look-ups are one probe sequence, no tree walk. A slot
+// holds 32 bits of the key's hash beside the node, so probing past other keys never touches their
+// nodes, and the address of the key's line, requested together with the node: a look-up in random
+// order then waits for one memory access (node, path and value lie together, see Node), not three.
+// The line address is only a prefetch hint, never used to reach the line; big tables ask for huge
+// pages.
 class KeyIndex {
 public:
     KeyIndex() = default;
@@ -144,18 +149,24 @@ public:
     Node *find(const char *key, size_t len, uint32_t hash) const;
     void insert(Node *n);
     void erase(Node *n);
+    void setHint(const Node *n);   // after the node's line changed
     void clear();
+    struct Slot {
+        uint64_t node;   // node address << 16 | upper 16 bits of the hash; 0: free
+        uint64_t hint;   // line address << 16 | lower 16 bits of the hash
+    };
 private:
-    uint64_t *slots_ = nullptr;
+    Slot *slots_ = nullptr;
     uint32_t mask_ = 0;
     uint32_t count_ = 0;
     void grow();
+    Slot *slotOf(const Node *n) const;
 };
 
 // Bump allocator for the texts of parsed lines; released with the handle.
 class Arena {
 public:
-    char *alloc(size_t n);
+    char *alloc(size_t n, size_t align = 1);
     char *dup(const char *s, size_t n) { char *p = alloc(n + 1); std::memcpy(p, s, n); p[n] = 0; return p; }
     void clear() { chunks_.clear(); cur_ = nullptr; left_ = 0; }
 private:
@@ -218,6 +229,7 @@ Line *lookup(tInfos *h, const char *key, bool fileOnly);     // null: InfoErrno 
 // owner -1: the key belongs to the file; else the key-value generation that needs it.
 Node *insertKey(tInfos *h, const char *key, size_t len, int owner, bool arena);
 Line *lineForSet(tInfos *h, const char *key);               // null: InfoErrno 8
+void setNodeLine(tInfos *h, Node *n, Line *l);                // n->line, keeping the index's hint
 Line *groupEnd(Line *l);                                     // last line of l's group
 Line *textLineAfter(Line *l);                                // next text line of a text key, or null
 void unlinkLine(tInfos *h, Line *l);
@@ -263,6 +275,7 @@ struct tInfos {
     int kvGenSeen = -1;
     std::vector<info::Node *> kvNodes;       // nodes touched by key values
     info::Node *lastParent = nullptr;        // parent of the last key found: siblings are found next
+    std::string lastParentPath;              // its path, kept here so a non-sibling costs no cache miss
     std::string fmtBuf;
     info::Arena arena;
     std::vector<std::unique_ptr<char[]>> blocks;   // raw texts of the reads

@@ -509,18 +509,20 @@ void storeKeyLine(tInfos *h, Line *l, Scanner &sc, ParseState &st)
     }
     if (full.size() > kMaxKey)
         full.resize(kMaxKey);
-    l->key = h->arena.dup(full.data(), full.size());
+    // A new key's node, key text and value lie one behind the other in the arena, so a look-up
+    // in random order waits for one memory access, not one per record.
+    Node *n = insertKey(h, full.data(), full.size(), -1, true);
+    l->key = n && n->inArena ? const_cast<char *>(n->path) : h->arena.dup(full.data(), full.size());
     if (l->kind == kKey) {
         size_t vlen = sc.sigEnd > sc.valStart ? sc.sigEnd - sc.valStart : 0;
         l->value = h->arena.dup(sc.buf.data() + sc.valStart, vlen);
         l->hasRefs = scanHasRefs(l->value);
     }
-    Node *n = insertKey(h, full.data(), full.size(), -1, true);
     if (!n)
         return;   // the empty key is kept but cannot be addressed
     if (n->line && (n->line->kind == kKey || n->line->kind == kTextKey))
         addParseError(h, "Duplicate key.", l);
-    n->line = l;
+    setNodeLine(h, n, l);
 }
 
 void parseLines(tInfos *h, Line *start)
@@ -574,7 +576,7 @@ void parseLines(tInfos *h, Line *start)
             l->key = h->arena.dup(sc.section.data(), sc.section.size());
             Node *n = insertKey(h, sc.section.data(), sc.section.size(), -1, true);
             if (n && !n->line)
-                n->line = l;
+                setNodeLine(h, n, l);
         } else if (sc.sep == '=' || sc.sep == ':') {
             l->kind = sc.sep == '=' ? kKey : kTextKey;
             storeKeyLine(h, l, sc, st);

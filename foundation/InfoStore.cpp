@@ -137,7 +137,10 @@ void info::nodeFree(Node *n)
     if (n->heapPath)
         std::free(const_cast<char *>(n->path));
     _info_dynarr_free(&n->kids);
-    nodePool.give(n);
+    if (n->inArena)
+        INFO_POISON(n, sizeof(Node));   // the arena keeps the memory until the handle goes
+    else
+        nodePool.give(n);
 }
 
 tInfoErrMsg *info::errNew() { return errPool.take(); }
@@ -173,9 +176,11 @@ void info::setKey(Line *l, const char *k)
     l->own |= kOwnKey;
 }
 
-char *Arena::alloc(size_t n)
+char *Arena::alloc(size_t n, size_t align)
 {
-    if (n > left_) {
+    size_t pad = (align - reinterpret_cast<uintptr_t>(cur_) % align) % align;
+    if (n + pad > left_) {
+        pad = 0;   // new chunks are aligned for any record
         size_t size = std::max(n, next_);
         if (next_ < (1u << 20))
             next_ *= 2;
@@ -183,9 +188,9 @@ char *Arena::alloc(size_t n)
         cur_ = chunks_.back().get();
         left_ = size;
     }
-    char *p = cur_;
-    cur_ += n;
-    left_ -= n;
+    char *p = cur_ + pad;
+    cur_ += n + pad;
+    left_ -= n + pad;
     return p;
 }
 
@@ -224,12 +229,21 @@ uint32_t info::keyHash(const char *s, size_t n)
 }
 
 namespace {
-inline uint64_t packSlot(Node *n) { return (static_cast<uint64_t>(reinterpret_cast<uintptr_t>(n)) << 16) | (n->hash >> 16); }
-inline Node *slotNode(uint64_t s) { return reinterpret_cast<Node *>(static_cast<uintptr_t>(s >> 16)); }
-
-uint64_t *allocSlots(size_t n)
+using Slot = KeyIndex::Slot;
+inline uint64_t packNode(const Node *n)
 {
-    size_t bytes = n * sizeof(uint64_t);
+    return (static_cast<uint64_t>(reinterpret_cast<uintptr_t>(n)) << 16) | (n->hash >> 16);
+}
+inline uint64_t packHint(const Node *n)
+{
+    return (static_cast<uint64_t>(reinterpret_cast<uintptr_t>(n->line)) << 16) | (n->hash & 0xFFFF);
+}
+inline Node *slotNode(const Slot &s) { return reinterpret_cast<Node *>(static_cast<uintptr_t>(s.node >> 16)); }
+inline const void *slotHint(const Slot &s) { return reinterpret_cast<const void *>(static_cast<uintptr_t>(s.hint >> 16)); }
+
+Slot *allocSlots(size_t n)
+{
+    size_t bytes = n * sizeof(Slot);
     constexpr size_t kHuge = size_t(2) << 20;
     void *p = nullptr;
     if (bytes >= kHuge) {
@@ -242,7 +256,7 @@ uint64_t *allocSlots(size_t n)
     if (!p)
         std::abort();
     std::memset(p, 0, bytes);
-    return static_cast<uint64_t *>(p);
+    return static_cast<Slot *>(p);
 }
 }  // namespace
 
@@ -252,30 +266,44 @@ Node *KeyIndex::find(const char *key, size_t len, uint32_t hash) const
 {
     if (!count_)
         return nullptr;
-    const uint64_t tag = hash >> 16;
+    const uint64_t high = hash >> 16, low = hash & 0xFFFF;
     for (uint32_t i = hash & mask_;; i = (i + 1) & mask_) {
-        uint64_t s = slots_[i];
-        if (!s)
+        const Slot &s = slots_[i];
+        if (!s.node)
             return nullptr;
-        if ((s & 0xFFFF) == tag) {
+        if ((s.node & 0xFFFF) == high && (s.hint & 0xFFFF) == low) {
             Node *n = slotNode(s);
+            // line, node and (for keys read from a file) path and value behind the node: all at once
+            __builtin_prefetch(slotHint(s));
+            __builtin_prefetch(reinterpret_cast<const char *>(n) + 64);
+            __builtin_prefetch(reinterpret_cast<const char *>(n) + 128);
             if (n->pathLen == len && std::memcmp(n->path, key, len) == 0)
                 return n;
         }
     }
 }
 
+Slot *KeyIndex::slotOf(const Node *n) const
+{
+    if (!count_)
+        return nullptr;
+    for (uint32_t i = n->hash & mask_; slots_[i].node; i = (i + 1) & mask_)
+        if (slotNode(slots_[i]) == n)
+            return &slots_[i];
+    return nullptr;
+}
+
 void KeyIndex::grow()
 {
     uint32_t oldSize = mask_ ? mask_ + 1 : 0;
     uint32_t newSize = oldSize ? oldSize * 2 : 64;
-    uint64_t *old = slots_;
+    Slot *old = slots_;
     slots_ = allocSlots(newSize);
     mask_ = newSize - 1;
     for (uint32_t i = 0; i < oldSize; ++i)
-        if (old[i]) {
+        if (old[i].node) {
             uint32_t j = slotNode(old[i])->hash & mask_;
-            while (slots_[j])
+            while (slots_[j].node)
                 j = (j + 1) & mask_;
             slots_[j] = old[i];
         }
@@ -287,28 +315,31 @@ void KeyIndex::insert(Node *n)
     if ((count_ + 1) * 2 > (mask_ ? mask_ + 1 : 0))
         grow();
     uint32_t i = n->hash & mask_;
-    while (slots_[i])
+    while (slots_[i].node)
         i = (i + 1) & mask_;
-    slots_[i] = packSlot(n);
+    slots_[i] = Slot{packNode(n), packHint(n)};
     ++count_;
+}
+
+void KeyIndex::setHint(const Node *n)
+{
+    if (Slot *s = slotOf(n))
+        s->hint = packHint(n);
 }
 
 void KeyIndex::erase(Node *n)
 {
-    if (!count_)
-        return;
-    uint32_t i = n->hash & mask_;
-    while (slots_[i] && slotNode(slots_[i]) != n)
-        i = (i + 1) & mask_;
-    if (!slots_[i])
+    Slot *found = slotOf(n);
+    if (!found)
         return;
     // backward-shift deletion keeps every probe sequence unbroken
+    uint32_t i = static_cast<uint32_t>(found - slots_);
     uint32_t j = i;
     for (;;) {
-        slots_[i] = 0;
+        slots_[i] = Slot{};
         for (;;) {
             j = (j + 1) & mask_;
-            if (!slots_[j]) {
+            if (!slots_[j].node) {
                 --count_;
                 return;
             }
@@ -539,16 +570,27 @@ std::string info::dirNameOf(const std::string &path)
 // ---- key tree -----------------------------------------------------------------------------------
 
 namespace {
-bool findSibling(Node *p, const char *key, size_t len, Node *&found);
+bool findSibling(tInfos *h, const char *key, size_t len, Node *&found);
+
+// The parent of a key just found or made; its path is the key up to its last dot (taken from the
+// key, which is in the cache, rather than from the parent node, which is not).
+void setLastParent(tInfos *h, Node *parent, const char *key, size_t len)
+{
+    const void *dot = len ? ::memrchr(key, '.', len) : nullptr;
+    if (parent == h->root || !dot)
+        return;
+    h->lastParent = parent;
+    h->lastParentPath.assign(key, static_cast<size_t>(static_cast<const char *>(dot) - key));
 }
+}  // namespace
 
 Node *info::findNode(tInfos *h, const char *key, size_t len)
 {
     Node *n = nullptr;
-    if (!(h->lastParent && findSibling(h->lastParent, key, len, n))) {
+    if (!(h->lastParent && findSibling(h, key, len, n))) {
         n = h->index.find(key, len, keyHash(key, len));
-        if (n && n->parent != h->root)
-            h->lastParent = n->parent;
+        if (n)
+            setLastParent(h, n->parent, key, len);
     }
     return n && visible(n) ? n : nullptr;
 }
@@ -556,12 +598,15 @@ Node *info::findNode(tInfos *h, const char *key, size_t len)
 namespace {
 // Models read their keys group by group, so the next key is usually a sibling of the last one: it
 // is found among the parent's (cache-hot) children without touching the large hash table.
-bool findSibling(Node *p, const char *key, size_t len, Node *&found)
+bool findSibling(tInfos *h, const char *key, size_t len, Node *&found)
 {
-    if (len <= p->pathLen || key[p->pathLen] != '.' || std::memcmp(key, p->path, p->pathLen) != 0)
+    const std::string &pp = h->lastParentPath;
+    const size_t plen = pp.size();
+    if (len <= plen || key[plen] != '.' || std::memcmp(key, pp.data(), plen) != 0)
         return false;
-    const char *rest = key + p->pathLen + 1;
-    const size_t restLen = len - p->pathLen - 1;   // key need not end at len
+    Node *p = h->lastParent;
+    const char *rest = key + plen + 1;
+    const size_t restLen = len - plen - 1;   // key need not end at len
     if (std::memchr(rest, '.', restLen))
         return false;
     sortKids(p);
@@ -612,7 +657,7 @@ Node *insertPath(tInfos *h, const char *key, size_t len, int owner, bool arena)
     Node *n = nullptr;
     Node *parent = nullptr;
     // a sibling of the last key: the parent's sorted children answer without the hash table
-    if (h->lastParent && h->lastParent->kidsSorted && findSibling(h->lastParent, key, len, n)) {
+    if (h->lastParent && h->lastParent->kidsSorted && findSibling(h, key, len, n)) {
         if (n) {
             markOwner(h, n, owner);
             return n;
@@ -628,10 +673,17 @@ Node *insertPath(tInfos *h, const char *key, size_t len, int owner, bool arena)
     const void *dot = len ? ::memrchr(key, '.', len) : nullptr;
     if (!parent)
         parent = dot ? insertPath(h, key, static_cast<const char *>(dot) - key, owner, arena) : h->root;
-    n = nodeNew();
     if (arena) {
-        n->path = h->arena.dup(key, len);
+        char *mem = h->arena.alloc(sizeof(Node) + len + 1, alignof(Node));
+        std::memset(mem, 0, sizeof(Node));
+        n = reinterpret_cast<Node *>(mem);
+        char *path = mem + sizeof(Node);
+        std::memcpy(path, key, len);
+        path[len] = 0;
+        n->path = path;
+        n->inArena = 1;
     } else {
+        n = nodeNew();
         n->path = heapDup(key, len);
         n->heapPath = 1;
     }
@@ -650,8 +702,7 @@ Node *insertPath(tInfos *h, const char *key, size_t len, int owner, bool arena)
     if (kids.len && std::strcmp(arr[kids.len - 1]->name, n->name) > 0)
         parent->kidsSorted = 0;   // sorted lazily, when someone lists the level
     arr[kids.len++] = n;
-    if (parent != h->root)
-        h->lastParent = parent;
+    setLastParent(h, parent, key, len);
     return n;
 }
 }  // namespace
@@ -721,6 +772,12 @@ Line *info::lookup(tInfos *h, const char *key, bool fileOnly)
     return n->line;
 }
 
+void info::setNodeLine(tInfos *h, Node *n, Line *l)
+{
+    n->line = l;
+    h->index.setHint(n);
+}
+
 // ---- line list ----------------------------------------------------------------------------------
 
 Line *info::groupEnd(Line *l)
@@ -788,7 +845,7 @@ Line *info::lineForSet(tInfos *h, const char *key)
     l->flags = kNew;
     l->kind = kKey;
     appendLine(h, l);
-    n->line = l;
+    setNodeLine(h, n, l);
     return l;
 }
 
@@ -836,7 +893,7 @@ extern "C" int InfoDelKey(tInfos *h, const char *key)
     if (!n || !n->line || n->line->kind == kSection)
         return fail(InfoErr_NoKey);
     Line *head = n->line;
-    n->line = nullptr;
+    setNodeLine(h, n, nullptr);
     n->over = nullptr;
     Line *end = groupEnd(head);
     for (Line *l = head;;) {
