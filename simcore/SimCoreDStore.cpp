@@ -12,6 +12,7 @@
 #include "SysUtils.h"
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -42,14 +43,23 @@ const char *orEmpty(const char *s)
     return s != nullptr ? s : "";
 }
 
-// Keys read from the test run first, then from the simulation parameters.
-tInfos **bothParams()
+// A null-terminated list of the handles given, null ones left out.
+std::array<tInfos *, 3> paramList(tInfos *first, tInfos *second)
 {
-    static tInfos *list[3];
-    list[0] = SimCore.TestRun;
-    list[1] = SimCore.SimParam;
-    list[2] = nullptr;
-    return list[0] != nullptr ? list : list + 1;
+    std::array<tInfos *, 3> list{};
+    int n = 0;
+    for (tInfos *inf : {first, second})
+        if (inf != nullptr)
+            list[n++] = inf;
+    return list;
+}
+
+// The keys marked for both are read from the test run first and, when missing there, from the
+// simulation parameters. The list getters let the last handle holding the key win, so the test
+// run comes last in their list.
+std::array<tInfos *, 3> bothParams()
+{
+    return paramList(SimCore.SimParam, SimCore.TestRun);
 }
 
 void dateTime(time_t t, std::string &date, std::string &tod)
@@ -203,7 +213,9 @@ int writeValues(tDStore *, tInfos *info)
 
 int selectOutputQuantities()
 {
-    for (tInfos **p = bothParams(); *p != nullptr; p++) {
+    // The first handle that has the key decides, even when it selects nothing there.
+    std::array<tInfos *, 3> list = paramList(SimCore.TestRun, SimCore.SimParam);
+    for (tInfos **p = list.data(); *p != nullptr; p++) {
         if (!iEntryExists(*p, "DStore.OutQuants"))
             continue;
         int n = DDictSelectFromInfoKey(*p, "DStore.OutQuants");
@@ -274,7 +286,8 @@ void SimCore_DStore_Cleanup(void)
 int SimCore_PrepareStoring_1st(void)
 {
     DStoreClearInfo(store());
-    tInfos **both = bothParams();
+    std::array<tInfos *, 3> bothList = bothParams();
+    tInfos **both = bothList.data();
     forceSequenceNo = iGetIntOptV(both, "DStore.ForceSequenceNo", 0) != 0;
     std::string own = orEmpty(iGetStrOptV(both, "DStore.OutPath", ""));
     if (!own.empty()) {
@@ -323,7 +336,8 @@ int SimCore_PrepareStoring_2nd(void)
             DDictSelect(q);
         rate = 1;   // the statistics of every cycle: a rate of 0 would store none
     } else {
-        double dtFile = iGetDblOptV(bothParams(), "DStore.dtFile", 0.02);
+        std::array<tInfos *, 3> both = bothParams();
+        double dtFile = iGetDblOptV(both.data(), "DStore.dtFile", 0.02);
         double step = SimCore.DeltaT > 0.0 ? SimCore.DeltaT : 0.001;
         rate = (int)(dtFile / step + 0.5);
         if (dtFile == 0.0) {

@@ -143,6 +143,57 @@ TEST_F(ResultNaming, TimeStatisticsStoreEveryCycle)
     EXPECT_NE(capture->infoText().find("Configuring data storing for TimeStatistics"), std::string::npos);
 }
 
+// The storage keys that both may set are taken from the test run when it has them, from the
+// simulation parameters otherwise; for the quantity selection the first that has the key decides.
+TEST_F(ResultNaming, TestRunKeysOverrideTheSimulationParameters)
+{
+    struct Case {
+        const char *name;
+        std::string simKeys, testRunKeys;
+        std::string path;   // the initial result path, or empty: not checked
+        int rate;           // 0: not checked
+        int nQuants;        // -1: not checked
+    };
+    std::string dir = coretest::scratchDir();
+    simCore_SetStr(&SimCore.AppDir, dir.c_str());
+    std::filesystem::create_directories(dir + "/Data/Config");
+    coretest::spit(dir + "/Data/Config/SimQuants", "Time\n");
+    coretest::spit(dir + "/Data/Config/RunQuants", "Time\nDeltaT\n");
+    const std::string out = dir + "/SimOutput/host1/20240305/";
+    const Case cases[] = {
+        {"dtFile", "DStore.dtFile = 0.01\n", "DStore.dtFile = 0.001\n", "", 1, -1},
+        {"dtFile only in the simulation parameters", "DStore.dtFile = 0.01\n", "", "", 10, -1},
+        {"ForceSequenceNo", "DStore.ForceSequenceNo = 1\n", "DStore.ForceSequenceNo = 0\n", out + "Braking_ABS_140709", 0, -1},
+        {"OutPath", "DStore.OutPath = /sim/%t\n", "DStore.OutPath = /run/%t\n", "/run/Braking_ABS", 0, -1},
+        {"OutSubDir", "DStore.OutSubDir = sim\n", "DStore.OutSubDir = run\n", dir + "/SimOutput/host1/run/Braking_ABS_140709", 0, -1},
+        {"OutFNameWithTime", "DStore.OutFNameWithTime = 1\n", "DStore.OutFNameWithTime = 0\n", out + "Braking_ABS", 0, -1},
+        {"OutputQuantities", "DStore.OutputQuantities = SimQuants\n", "DStore.OutputQuantities = RunQuants\n", "", 0, 2},
+        {"OutQuants of the test run", "DStore.OutQuants = Time\n", "DStore.OutQuants = Time DeltaT\n", "", 0, 2},
+        {"OutQuants only in the simulation parameters", "DStore.OutQuants = Time DeltaT\n", "", "", 0, 2},
+    };
+    DDefDouble(nullptr, "Time", "s", &SimCore.Time, DVA_None);
+    DDefDouble(nullptr, "DeltaT", "s", &SimCore.DeltaT, DVA_None);
+    for (const Case &c : cases) {
+        InfoDelete(SimCore.SimParam);
+        SimCore.SimParam = InfoNew();
+        keys(SimCore.SimParam, c.simKeys);
+        InfoDelete(SimCore.TestRun);
+        SimCore.TestRun = InfoNew();
+        keys(SimCore.TestRun, c.testRunKeys);
+        ASSERT_EQ(SimCore_PrepareStoring_1st(), 0);
+        ASSERT_EQ(SimCore_PrepareStoring_2nd(), 0) << c.name;
+        if (!c.path.empty()) {
+            EXPECT_EQ(std::string(SimCore_GetInitialOutPath()), c.path) << c.name;
+        }
+        if (c.rate != 0) {
+            EXPECT_EQ(DStoreGetRate(SimCore.DStore), c.rate) << c.name;
+        }
+        if (c.nQuants >= 0) {
+            EXPECT_EQ(DStoreGetVecItems(SimCore.DStore), c.nQuants) << c.name;
+        }
+    }
+}
+
 TEST_F(ResultNaming, EmptySelectionAlsoReadsTheOutputQuantitiesFile)
 {
     std::string dir = coretest::scratchDir();

@@ -151,7 +151,7 @@ TEST_F(SimParam, CoreKeysAreReadWithTheirLimits)
 
 TEST_F(SimParam, TestRunVerbosityWinsAndBenchmarkForcesItsSettings)
 {
-    writeSimParams("Log.Verbose = 1\nGetIdle.Skip = 0\nTSInterval = 7\n");
+    writeSimParams("Log.Verbose = 1\nGetIdle.Skip = 0\nTSInterval = 7\nLog.dtScreen = 0.5\n");
     InfoSetInt(SimCore.TestRun, "Log.Verbose", 4);
     InfoSetStr(SimCore.TestRun, "Log.dtScreen", "0.1");
     simCore.BenchMode = 2;
