@@ -1,8 +1,9 @@
 // Speed of the core's cycle: a test run of 100 s simulated time at 1 kHz, without models, in batch
 // mode ("-bench", no pacing; start and end work inline as for a command-line run), started and
 // stepped as the program does it. Reports the wall time of
-// the simulation and the microseconds per cycle, once without result storage and once storing the
-// core quantities every cycle and every 20 cycles (the default "DStore.dtFile").
+// the simulation and the microseconds per cycle, once without result storage, once storing the
+// core quantities every cycle and every 20 cycles (the default "DStore.dtFile"), and once storing
+// the example project's seven quantities every cycle.
 #include "SimCorePriv.h"
 
 #include "Log.h"
@@ -45,12 +46,15 @@ struct Core {
               "FileIdent = Velmotra-SimParameters 3\nSimParam.DeltaT = 0.001\n"
               "DStore.OutQuants = Time Time.WC Time.Global DeltaT DeltaTPeak SC.* TCPU.* Log.*\n");
         write(project / "Data/Vehicle/Car", "FileIdent = Velmotra-Car 6\n");
-        for (const char *name : {"Bench", "BenchStoreAll", "BenchStoreDefault"}) {
+        for (const char *name : {"Bench", "BenchStoreAll", "BenchStoreDefault", "BenchStore7"}) {
             std::string keys = "FileIdent = Velmotra-TestRun 6\nVehicle = Car\nDrivMan.nDMan = 1\n"
                                "DrivMan.0.TimeLimit = 100\nDrivMan.0.LatDyn = Step 0\n"
                                "DrivMan.0.LongDyn = Manual\n";
             if (std::string(name) == "BenchStoreAll")
                 keys += "DStore.dtFile = 0.001\n";
+            if (std::string(name) == "BenchStore7")   // the example project's quantities, every cycle
+                keys += "DStore.dtFile = 0.001\n"
+                        "DStore.OutQuants = Time Time.Global DeltaT SC.State DM.ManNo DM.ManTime Vhcl.Distance\n";
             write(project / "Data/TestRun" / name, keys);
         }
         setenv("VQ_HOME", project.c_str(), 1);
@@ -130,9 +134,11 @@ void runOnce(benchmark::State &state, const char *testRun, bool store)
 void BM_EmptyRun_NoStorage(benchmark::State &state) { runOnce(state, "Bench", false); }
 void BM_EmptyRun_StoreCoreQuantsEveryCycle(benchmark::State &state) { runOnce(state, "BenchStoreAll", true); }
 void BM_EmptyRun_StoreCoreQuantsEvery20Cycles(benchmark::State &state) { runOnce(state, "BenchStoreDefault", true); }
+void BM_EmptyRun_Store7QuantsEveryCycle(benchmark::State &state) { runOnce(state, "BenchStore7", true); }
 
 BENCHMARK(BM_EmptyRun_NoStorage)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EmptyRun_StoreCoreQuantsEveryCycle)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EmptyRun_StoreCoreQuantsEvery20Cycles)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EmptyRun_Store7QuantsEveryCycle)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace

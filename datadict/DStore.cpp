@@ -63,6 +63,7 @@ struct tDStore {
     std::atomic<int64_t> bufEndVec{0};
     int64_t saveStartVecNo = 0;
     std::atomic<int> abortFlag{0};
+    std::atomic<int> inWrite{0};          // someone writes the file (see WriteClaim)
     std::vector<std::string> extraLines;
     tInfos *info = nullptr;
     tDStoreEndHook endHook = nullptr;
@@ -88,6 +89,9 @@ std::atomic<int64_t> WriteSize_B{65536};
 std::atomic<int> WriteTaskDelay_us{4000};
 std::atomic<int64_t> MaxFileSize_MB{2048};
 std::vector<tDStore *> ActiveFiles;   // writer thread only
+// Stores whose file the main thread writes, for DStoreWriteOut on the way out of a signal handler.
+std::atomic<tDStore *> InlineFiles[DSTORE_MAXFILES];
+constexpr int64_t kGatherDefault = 65536;   // bytes gathered before a write when WriteSize_B is unlimited
 
 void debug(const char *format, ...) __attribute__((format(printf, 1, 2)));
 void debug(const char *format, ...)
@@ -155,10 +159,32 @@ void dropOldest(tDStore *s)
     s->bufStartVec.fetch_add(1);
 }
 
+// The right to write a store's file: the main thread (or the writer) and DStoreWriteOut, called
+// from a signal handler that may run on any thread, must not write the same vectors twice.
+class WriteClaim {
+public:
+    explicit WriteClaim(tDStore *s) : s_(s), held_(s->inWrite.exchange(1) == 0) {}
+    ~WriteClaim()
+    {
+        if (held_)
+            s_->inWrite = 0;
+    }
+    WriteClaim(const WriteClaim &) = delete;
+    WriteClaim &operator=(const WriteClaim &) = delete;
+    bool held() const { return held_; }
+
+private:
+    tDStore *s_;
+    bool held_;
+};
+
 // Writes the next piece of buffered vectors. 0 written or nothing to do; -1 the ring start moved
 // meanwhile; -2 the write failed (logged).
 int writeChunk(tDStore *s, bool limited)
 {
+    WriteClaim claim(s);
+    if (!claim.held())
+        return 0;   // the program is on its way out and writes the rest itself
     const int64_t start = s->ringStart.load(std::memory_order_acquire);
     const int64_t end = s->ringEnd.load(std::memory_order_acquire);
     if (start == end)
@@ -186,10 +212,54 @@ int writeChunk(tDStore *s, bool limited)
     return 0;
 }
 
+// Bytes in the ring not yet written (at most what the file is still to receive).
+int64_t unwritten(const tDStore *s)
+{
+    const int64_t start = s->ringStart.load(std::memory_order_acquire);
+    const int64_t end = s->ringEnd.load(std::memory_order_acquire);
+    const int64_t buffered = s->ringSize > 0 ? (s->ringSize + end - start) % s->ringSize : 0;
+    return std::min(buffered, s->bytesToSave.load() - s->savedSize.load());
+}
+
+// Inline mode writes only once a write's worth of vectors has gathered (WriteSize_B, at most half
+// the ring), or the file's last vectors: one write() per vector would cost more than the cycle.
+// Whatever is still gathered at the end of the save is written by DStoreSaveEnd, and on the way
+// out of a signal handler by DStoreWriteOut.
+int writeGathered(tDStore *s)
+{
+    const int64_t ws = WriteSize_B.load();
+    const int64_t want = std::min(ws >= 0 ? ws : kGatherDefault, s->ringSize / 2);
+    const int64_t gather = std::max<int64_t>(want / s->vecSize, 1) * s->vecSize;
+    const int64_t left = s->bytesToSave.load() - s->savedSize.load();
+    int64_t pending = unwritten(s);
+    if (pending < gather && pending < left)
+        return 0;
+    while (pending > 0) {
+        const int64_t before = s->savedSize.load();
+        const int rc = writeChunk(s, true);
+        if (rc == -2)
+            return rc;
+        const int64_t done = s->savedSize.load() - before;
+        if (done <= 0)
+            break;
+        pending -= done;
+    }
+    return 0;
+}
+
 void removeFiles(const tDStore *s)
 {
     std::remove(s->fileName.c_str());
     std::remove(rf::infoPath(s->fileName).c_str());
+}
+
+void registerInline(tDStore *s, bool on)
+{
+    for (auto &slot : InlineFiles) {
+        tDStore *expected = on ? nullptr : s;
+        if (slot.compare_exchange_strong(expected, on ? s : nullptr))
+            return;
+    }
 }
 
 bool openFile(tDStore *s)
@@ -223,12 +293,15 @@ bool openFile(tDStore *s)
     rf::addInfoBlock(inf, rf::Format(s->format), s->items, s->vecSize, s->netVecSize);
     rf::writeInfo(inf, s->fileName, {});
     InfoDelete(inf);
+    if (!MultiThreaded)
+        registerInline(s, true);
     return true;
 }
 
 // Closes the result file: removed when aborted or empty, else completed by its final infofile.
 void closeFile(tDStore *s)
 {
+    registerInline(s, false);
     if (s->fd >= 0 && ::close(s->fd) != 0) {
         LogErrF(EC_General, "DStore: Writing results failed, %s", rf::sysErrText(errno).c_str());
         s->abortFlag = 1;
@@ -365,7 +438,7 @@ int putVector(tDStore *s)
     s->bufEndVec.fetch_add(1);
     if (!MultiThreaded && s->state.load() >= DStore_Open) {
         if (s->savedSize.load() < s->bytesToSave.load()) {
-            if (writeChunk(s, true) == -2)
+            if (writeGathered(s) == -2)
                 DStoreSaveEnd(s, 1);
         } else {
             DStoreSaveEnd(s, 0);
@@ -808,6 +881,35 @@ void DStoreExtSaveStatus(tDStore *store, int *vecSize, long long *ringBytes, lon
         *rate = store->rate;
     if (active)
         *active = DStoreActive(store);
+}
+
+void DStoreWriteOut(void)
+{
+    const int savedErrno = errno;
+    for (auto &slot : InlineFiles) {
+        tDStore *s = slot.load();
+        if (s == nullptr || s->fd < 0 || s->vecSize <= 0)
+            continue;
+        WriteClaim claim(s);
+        if (!claim.held())
+            continue;   // a write interrupted midway cannot be completed without repeating data
+        int64_t left = unwritten(s);
+        left -= left % s->vecSize;
+        while (left > 0) {
+            const int64_t start = s->ringStart.load();
+            const int64_t end = s->ringEnd.load();
+            if (start == end)
+                break;
+            const int64_t len = std::min(end > start ? end - start : s->ringSize - start, left);
+            if (!writeAll(s->fd, s->buf.get() + start, len))
+                break;
+            s->savedSize.fetch_add(len);
+            s->bufStartVec.fetch_add(len / s->vecSize);
+            s->ringStart.store(start + len >= s->ringSize ? 0 : start + len);
+            left -= len;
+        }
+    }
+    errno = savedErrno;
 }
 
 void DStoreInfoPrint(tDStore *store)

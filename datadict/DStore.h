@@ -74,6 +74,9 @@ int  DStoreActive(tDStore *store);
 void DStoreExtSaveStatus(tDStore *store, int *vecSize, long long *ringBytes, long long *bytesBuffered,
                          long long *written, int *rate, int *active);
 void DStoreInfoPrint(tDStore *store);
+/* Writes the vectors gathered but not yet written by every store whose file the main thread
+   writes; for the program's way out of a signal handler (async-signal-safe: write() only). */
+void DStoreWriteOut(void);
 
 /* The result file specification with its macros expanded; a new text the caller frees (free()).
    The values of u (user), t (output file name), f, V and W (test run and vehicle names) are always

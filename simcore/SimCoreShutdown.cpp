@@ -3,6 +3,7 @@
 // program whose start-up failed reachable over Zaf, and the exit paths with their exit codes.
 #include "SimCorePriv.h"
 
+#include "DStore.h"
 #include "Log.h"
 #include "PathUtils.h"
 #include "SysUtils.h"
@@ -108,6 +109,7 @@ const char *signalName(int sig)
 
 [[noreturn]] void terminateFromHandler()
 {
+    DStoreWriteOut();   // the results gathered for the next write still reach the file
     safeWrite(signalLogFd, "WARNING\t\tSimulation program terminates\n");
     safeWrite(STDOUT_FILENO, "Simulation program terminates\n");
     _exit(1);

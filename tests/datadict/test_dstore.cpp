@@ -383,6 +383,44 @@ TEST_P(SmallStore, FreeRoomIsKeptWhenTheHistoryFillsTheRing)
     EXPECT_EQ(first, 3000 - 512 + 0.5);
 }
 
+// Inline, vectors are gathered up to the write size before they are written; the end of the save
+// and the signal path write what is still gathered, so no vector is lost.
+TEST_F(StoreTest, InlineWritesGatherUpToTheWriteSizeAndNothingIsLost)
+{
+    startStorage(false);
+    int k = 0;
+    DDefInt(nullptr, "G.k", "", &k, 0);
+    DDictSelect("G.k");
+    const std::string path = scratch("small/gathered.erg");
+    DStoreSetFile(store, path.c_str());
+    DStoreSetWriteSize(800);   // 100 vectors of 8 bytes
+    ASSERT_EQ(DStoreSelectionComplete(store), 0);
+    ASSERT_EQ(DStoreSaveBegin(store, 0, -1), 0);
+    auto putUpTo = [&](int n) {
+        for (; k < n; ++k)
+            ASSERT_EQ(DStorePutVec(store), 0);
+    };
+    auto onDisk = [&] { return ddtest::readErg(path).count(); };
+    putUpTo(99);
+    EXPECT_EQ(onDisk(), 0u);
+    putUpTo(100);
+    EXPECT_EQ(onDisk(), 100u);
+    putUpTo(150);
+    EXPECT_EQ(onDisk(), 100u);
+    DStoreWriteOut();
+    EXPECT_EQ(onDisk(), 150u);
+    EXPECT_TRUE(DStoreActive(store));
+    putUpTo(160);
+    DStoreSaveEnd(store, 0);
+    const ddtest::ErgFile f = ddtest::readErg(path);
+    ASSERT_EQ(f.count(), 160u);
+    for (size_t n = 0; n < f.count(); ++n) {
+        int v;
+        std::memcpy(&v, f.vec(n), 4);
+        ASSERT_EQ(v, int(n));
+    }
+}
+
 TEST_F(StoreTest, OverflowWhileSavingAbortsInsteadOfBlocking)
 {
     startStorage(true);

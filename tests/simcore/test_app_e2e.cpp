@@ -399,4 +399,29 @@ TEST_P(AppE2EStopSignal, DuringACommandLineRunEndsTheRunAndExitsOne)
 INSTANTIATE_TEST_SUITE_P(Signals, AppE2EStopSignal, testing::Values(SIGTERM, SIGHUP),
                          [](const testing::TestParamInfo<int> &i) { return std::string(i.param == SIGHUP ? "SIGHUP" : "SIGTERM"); });
 
+// The vectors gathered for the next write are not lost when a fatal signal ends the program.
+TEST_F(AppE2E, FatalSignalDuringARunKeepsTheResultsGatheredSoFar)
+{
+    path project = apptest::copyExample();
+    apptest::addTestRun(project, "Endless",
+                        "Vehicle = DemoCar\nDrivMan.nDMan = 1\nDrivMan.0.LatDyn = Step 0\nDrivMan.0.LongDyn = Manual\n"
+                        "DStore.dtFile = 0.001\n");
+    AppProcess app(project, {"-dstore", "-taccel", "1", "Endless"});
+    ASSERT_TRUE(apptest::eventually(
+        [&] { return apptest::sessionLog(project).find("SIMULATE\tEndless") != std::string::npos; }, 30000))
+        << app.output();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));   // far less than a write's worth
+    app.signal(SIGSEGV);
+    ASSERT_EQ(app.wait(20000), 1) << app.output();
+    std::vector<path> ergs;
+    for (const auto &e : apptest::fs::recursive_directory_iterator(project / "SimOutput"))
+        if (e.path().extension() == ".erg")
+            ergs.push_back(e.path());
+    ASSERT_EQ(ergs.size(), 1u);
+    std::vector<double> time = apptest::ergColumn(ergs[0], "Time");
+    ASSERT_GE(time.size(), 100u);
+    for (size_t i = 1; i < time.size(); i++)
+        ASSERT_NEAR(time[i] - time[i - 1], 0.001, 1e-9) << i;
+}
+
 } // namespace
