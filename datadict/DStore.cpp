@@ -64,6 +64,7 @@ struct tDStore {
     int64_t saveStartVecNo = 0;
     std::atomic<int> abortFlag{0};
     std::atomic<int> inWrite{0};          // someone writes the file (see WriteClaim)
+    bool created = false;                 // the current file (and its infofile) was made by this store
     std::vector<std::string> extraLines;
     tInfos *info = nullptr;
     tDStoreEndHook endHook = nullptr;
@@ -247,10 +248,84 @@ int writeGathered(tDStore *s)
     return 0;
 }
 
-void removeFiles(const tDStore *s)
+void removeFiles(tDStore *s)
 {
+    if (!s->created)
+        return;   // never someone else's file
     std::remove(s->fileName.c_str());
     std::remove(rf::infoPath(s->fileName).c_str());
+    s->created = false;
+}
+
+std::string extensionOf(const tDStore *s)
+{
+    return !s->dataExt.empty() ? s->dataExt : (s->format == rf::Ascii ? ".dat" : ".erg");
+}
+
+std::string withSequenceNo(std::string base, int count)
+{
+    char seq[16];
+    std::snprintf(seq, sizeof seq, "_%03d", count);
+    return base + seq;
+}
+
+// The name of the store's count-th file: from the name function, else the set name with "_%03d"
+// for a count above 0; empty when there is none.
+std::string fileNameFor(tDStore *s, int count)
+{
+    const std::string ext = extensionOf(s);
+    tDStoreFNameFunc func = s->nameFunc ? s->nameFunc : GlobalFNameFunc;
+    std::string base;
+    if (func) {
+        const char *r = func(s, count);
+        base = r ? r : "";
+        if (endsWith(base, ext))
+            base.resize(base.size() - ext.size());
+    } else {
+        base = s->setName;
+        if (endsWith(base, ext))
+            base.resize(base.size() - ext.size());
+        if (!base.empty() && count > 0)
+            base = withSequenceNo(base, count);
+    }
+    return base.empty() ? std::string() : base + ext;
+}
+
+// Creates the result file and its infofile, both new: a name that exists already (an earlier run
+// started in the same second, another program) is left alone and the next sequence number taken,
+// so a store never truncates or removes a file it did not make. -1 and errno on failure.
+int createExclusive(tDStore *s)
+{
+    constexpr int kMaxNames = 1000;
+    for (int attempt = 0;; ++attempt) {
+        const std::string &name = s->fileName;
+        if (PathCreateWOFN(name.c_str()) != 0)
+            return -1;
+        int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            const int infoFd = ::open(rf::infoPath(name).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            if (infoFd >= 0) {
+                ::close(infoFd);
+                s->created = true;
+                return fd;
+            }
+            const int err = errno;
+            ::close(fd);
+            std::remove(name.c_str());
+            errno = err;
+        }
+        if (errno != EEXIST || attempt + 1 >= kMaxNames)
+            return -1;
+        const std::string taken = name;
+        std::string next = fileNameFor(s, s->nFile);
+        if (next.empty() || next == taken) {   // the name does not follow the count: number it here
+            const std::string ext = extensionOf(s);
+            next = withSequenceNo(taken.substr(0, taken.size() - (endsWith(taken, ext) ? ext.size() : 0)), s->nFile) + ext;
+        }
+        s->nFile += 1;
+        s->fileName = next;
+        Log("DStore: '%s' exists already, results go to '%s'\n", taken.c_str(), next.c_str());
+    }
 }
 
 void registerInline(tDStore *s, bool on)
@@ -264,12 +339,9 @@ void registerInline(tDStore *s, bool on)
 
 bool openFile(tDStore *s)
 {
+    s->created = false;
+    s->fd = createExclusive(s);
     const char *name = s->fileName.c_str();
-    if (PathCreateWOFN(name) != 0) {
-        LogErrF(EC_General, "Failed to create %s: %s", name, rf::sysErrText(errno).c_str());
-        return false;
-    }
-    s->fd = ::open(name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (s->fd < 0) {
         LogErrF(EC_General, "Failed to create %s: %s", name, rf::sysErrText(errno).c_str());
         return false;
@@ -286,7 +358,7 @@ bool openFile(tDStore *s)
         LogErrF(EC_General, "DStore: Writing results failed, %s", rf::sysErrText(errno).c_str());
         ::close(s->fd);
         s->fd = -1;
-        std::remove(name);
+        removeFiles(s);
         return false;
     }
     tInfos *inf = InfoNew();
@@ -733,29 +805,12 @@ int DStoreSaveBegin(tDStore *store, int nVecsHist, int nVecsFollow)
     if (st != DStore_Ready)
         return -1;
 
-    const std::string ext = !s->dataExt.empty() ? s->dataExt : (s->format == rf::Ascii ? ".dat" : ".erg");
-    tDStoreFNameFunc func = s->nameFunc ? s->nameFunc : GlobalFNameFunc;
-    std::string base;
-    if (func) {
-        const char *r = func(s, s->nFile);
-        base = r ? r : "";
-        if (endsWith(base, ext))
-            base.resize(base.size() - ext.size());
-    } else {
-        base = s->setName;
-        if (endsWith(base, ext))
-            base.resize(base.size() - ext.size());
-        if (!base.empty() && s->nFile > 0) {
-            char seq[16];
-            std::snprintf(seq, sizeof seq, "_%03d", s->nFile);
-            base += seq;
-        }
-    }
-    if (base.empty()) {
+    const std::string name = fileNameFor(s, s->nFile);
+    if (name.empty()) {
         LogWarnF(EC_General, "Illegal result filename ''\n");
         return -1;
     }
-    s->fileName = base + ext;
+    s->fileName = name;
     s->nFile += 1;
 
     // History: the buffered vectors to write first.

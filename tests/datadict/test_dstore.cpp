@@ -299,6 +299,59 @@ TEST_P(SmallStore, NamesFromTheNameFunctionAndExtensions)
     EXPECT_EQ(DStoreGetFileFunc(store), nullptr);
 }
 
+// A name that exists already (an earlier run started in the same second) is left as it is: the
+// save takes the next sequence number, and even an aborted save removes only its own files.
+TEST_P(SmallStore, ExistingFilesAreNeverTruncatedOrRemoved)
+{
+    static std::string fixedName;
+    const struct {
+        const char *label;
+        bool nameFunction;   // one that ignores the file count
+        const char *taken;   // the existing file
+    } cases[] = {
+        {"set name, result file exists", false, "taken/run.erg"},
+        {"set name, only its infofile exists", false, "taken/run.erg.info"},
+        {"fixed name from a name function", true, "taken/run.erg"},
+    };
+    DStoreSetWriteSize(16);   // every vector written at once: the second save's file is soon open
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        const std::string path = scratch("taken/run.erg"), next = scratch("taken/run_001.erg");
+        const std::string taken = ddtest::scratchPath(c.taken);
+        ASSERT_EQ(system(("echo earlier > '" + taken + "'").c_str()), 0);
+        fixedName = path;
+        if (c.nameFunction)
+            DStoreSetFileFunc(store, [](tDStore *, int) { return fixedName.c_str(); });
+        else
+            DStoreSetFile(store, path.c_str());
+        ASSERT_EQ(DStoreSelectionComplete(store), 0);
+        ASSERT_EQ(DStoreSaveBegin(store, 0, 3), 0);
+        putMany(4);
+        ASSERT_TRUE(waitIdle());
+        EXPECT_EQ(ddtest::readErg(next).count(), 3u);
+        EXPECT_EQ(storeEnds().back().fileName, next);
+
+        ASSERT_EQ(DStoreSelectionComplete(store), 0);
+        ASSERT_EQ(DStoreSaveBegin(store, 0, -1), 0);
+        long long written = 0;
+        for (int k = 0; k < 5000 && written == 0; ++k) {   // the file is open
+            putMany(1);
+            SysUSleep(1000);
+            DStoreExtSaveStatus(store, nullptr, nullptr, nullptr, &written, nullptr, nullptr);
+        }
+        DStoreSaveEnd(store, 1);
+        ASSERT_TRUE(waitIdle());
+        EXPECT_EQ(storeEnds().back().aborted, 1);
+        EXPECT_NE(storeEnds().back().fileName, next);
+        EXPECT_EQ(ddtest::readErg(next).count(), 3u);
+        EXPECT_EQ(ddtest::readFile(taken), "earlier\n");
+        DStoreSetFileFunc(store, nullptr);
+        std::remove(taken.c_str());
+        std::remove(next.c_str());
+        std::remove((next + ".info").c_str());
+    }
+}
+
 TEST_P(SmallStore, InfoHooksAndExtraLinesFollowTheFormatBlock)
 {
     const std::string path = scratch("small/info.erg");

@@ -194,6 +194,27 @@ TEST_F(ResultNaming, TestRunKeysOverrideTheSimulationParameters)
     }
 }
 
+// Two runs of one test run started within the same second: the second gets the sequence suffix
+// instead of truncating the first one's result.
+TEST_F(ResultNaming, ASecondRunInTheSameSecondGetsTheNextSequenceNumber)
+{
+    std::string dir = coretest::scratchDir();
+    simCore_SetStr(&SimCore.AppDir, dir.c_str());
+    DDefDouble(nullptr, "Time", "s", &SimCore.Time, DVA_None);
+    keys(SimCore.SimParam, "DStore.OutQuants = Time\nDStore.dtFile = 0.001\n");
+    ASSERT_EQ(SimCore_PrepareStoring_1st(), 0);
+    ASSERT_EQ(SimCore_PrepareStoring_2nd(), 0);
+    const std::string first = std::string(SimCore_GetInitialOutPath()) + ".erg";
+    std::filesystem::create_directories(std::filesystem::path(first).parent_path());
+    coretest::spit(first, "the first run's results\n");
+    ASSERT_EQ(DStoreSaveBegin(SimCore.DStore, 0, 2), 0);
+    for (int k = 0; k < 3; k++)
+        DStorePutVec(SimCore.DStore);
+    EXPECT_EQ(coretest::slurp(first), "the first run's results\n");
+    EXPECT_EQ(std::string(SimCore_GetOutPath()), std::string(SimCore_GetInitialOutPath()) + "_001");
+    EXPECT_TRUE(std::filesystem::is_regular_file(std::string(SimCore_GetOutPath()) + ".erg.info"));
+}
+
 TEST_F(ResultNaming, EmptySelectionAlsoReadsTheOutputQuantitiesFile)
 {
     std::string dir = coretest::scratchDir();
