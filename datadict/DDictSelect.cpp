@@ -43,6 +43,20 @@ const char *placeLabel(int point)
 
 } // namespace
 
+extern "C" int DDictSelect(const char *text);
+
+namespace {
+
+int selectReporting(const char *word, tDDictUnmatchedFunc unmatched, void *context)
+{
+    const int n = DDictSelect(word);
+    if (n == 0 && unmatched != nullptr && !selectsNothing(word))
+        unmatched(context, word);
+    return n;
+}
+
+} // namespace
+
 extern "C" {
 
 int StrMatch(const char *name, const char *pattern)
@@ -97,6 +111,11 @@ int DDictSelect(const char *text)
 
 int DDictSelectFromFile(const char *path)
 {
+    return DDictSelectFromFileR(path, nullptr, nullptr);
+}
+
+int DDictSelectFromFileR(const char *path, tDDictUnmatchedFunc unmatched, void *context)
+{
     FILE *fp = path ? std::fopen(path, "r") : nullptr;
     if (!fp)
         return -1;
@@ -114,7 +133,7 @@ int DDictSelectFromFile(const char *path)
             while (*end && !isWhite(*end))
                 ++end;
             *end = '\0';
-            n += DDictSelect(p);
+            n += selectReporting(p, unmatched, context);
         }
         lineStart = lineEnds;   // the rest of an overlong line is behind the word: ignored
     }
@@ -123,6 +142,11 @@ int DDictSelectFromFile(const char *path)
 }
 
 int DDictSelectFromInfoKey(tInfos *inf, const char *key)
+{
+    return DDictSelectFromInfoKeyR(inf, key, nullptr, nullptr);
+}
+
+int DDictSelectFromInfoKeyR(tInfos *inf, const char *key, tDDictUnmatchedFunc unmatched, void *context)
 {
     char **lines = inf && key ? InfoFetchTxt(inf, key) : nullptr;
     if (!lines)
@@ -137,7 +161,7 @@ int DDictSelectFromInfoKey(tInfos *inf, const char *key)
             if (pos == std::string::npos)
                 break;
             const size_t end = std::min(line.find_first_of(seps, pos), line.size());
-            n += DDictSelect(line.substr(pos, end - pos).c_str());
+            n += selectReporting(line.substr(pos, end - pos).c_str(), unmatched, context);
             pos = end;
         }
     }

@@ -13,6 +13,7 @@
 #include "VQThread.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -65,6 +66,7 @@ struct tDStore {
     std::atomic<int> abortFlag{0};
     std::atomic<int> inWrite{0};          // someone writes the file (see WriteClaim)
     bool created = false;                 // the current file (and its infofile) was made by this store
+    std::atomic<int> failed{0};           // the current save lost results: write error, file removed
     std::vector<std::string> extraLines;
     tInfos *info = nullptr;
     tDStoreEndHook endHook = nullptr;
@@ -160,6 +162,18 @@ void dropOldest(tDStore *s)
     s->bufStartVec.fetch_add(1);
 }
 
+// True (logged) when the open result file no longer has a name: its directory was removed during
+// the run. Writing on would only fill an invisible file.
+bool fileRemoved(tDStore *s)
+{
+    struct stat st;
+    if (s->fd < 0 || fstat(s->fd, &st) != 0 || st.st_nlink > 0)
+        return false;
+    LogErrF(EC_General, "DStore: Result file '%s' was removed while it was written", s->fileName.c_str());
+    s->failed = 1;
+    return true;
+}
+
 // The right to write a store's file: the main thread (or the writer) and DStoreWriteOut, called
 // from a signal handler that may run on any thread, must not write the same vectors twice.
 class WriteClaim {
@@ -199,8 +213,11 @@ int writeChunk(tDStore *s, bool limited)
         return 0;
     if (!writeAll(s->fd, s->buf.get() + start, len)) {
         LogErrF(EC_General, "DStore: Writing results failed, %s", rf::sysErrText(errno).c_str());
+        s->failed = 1;
         return -2;
     }
+    if (fileRemoved(s))
+        return -2;
     s->savedSize.fetch_add(len);
     std::lock_guard<std::mutex> lk(s->mutex);
     s->bufStartVec.fetch_add(len / s->vecSize);
@@ -374,8 +391,11 @@ bool openFile(tDStore *s)
 void closeFile(tDStore *s)
 {
     registerInline(s, false);
+    if (!s->abortFlag && fileRemoved(s))
+        s->abortFlag = 1;   // no final infofile: writing it would make the removed directory again
     if (s->fd >= 0 && ::close(s->fd) != 0) {
         LogErrF(EC_General, "DStore: Writing results failed, %s", rf::sysErrText(errno).c_str());
+        s->failed = 1;
         s->abortFlag = 1;
     }
     s->fd = -1;
@@ -592,7 +612,15 @@ int DStoreSetFormat(tDStore *store, const char *text)
 {
     if (!store)
         return -1;
-    store->format = rf::formatFromWords(text ? text : "", rf::Erg);
+    std::vector<std::string> unknown;
+    store->format = rf::formatFromWords(text ? text : "", rf::Erg, &unknown);
+    if (!unknown.empty()) {
+        std::string words = "'" + unknown[0].substr(0, 64) + "'";
+        if (unknown.size() > 1)
+            words += " and " + std::to_string(unknown.size() - 1) + " more";
+        LogWarnF(EC_Init, "DStore: Unknown result file format %s ignored, writing %s", words.c_str(),
+                 store->format == rf::Ascii ? "ascii" : store->format == rf::Fortran ? "fortran" : "erg");
+    }
     return 0;
 }
 
@@ -843,6 +871,7 @@ int DStoreSaveBegin(tDStore *store, int nVecsHist, int nVecsFollow)
     }
     s->savedSize = 0;
     s->abortFlag = 0;
+    s->failed = 0;
     s->saveStartVecNo = s->bufStartVec.load();
     setState(s, DStore_Open);
 
@@ -905,6 +934,11 @@ int DStoreSaveEnd(tDStore *store, int abort)
     closeFile(s);
     setState(s, DStore_Ready);
     return DStore_Ready;
+}
+
+int DStoreSaveFailed(tDStore *store)
+{
+    return store ? store->failed.load() : 0;
 }
 
 int DStoreActive(tDStore *store)

@@ -71,6 +71,9 @@ int  DStorePutVecNow(tDStore *store);
 int  DStoreSaveBegin(tDStore *store, int nVecsHist, int nVecsFollow);
 int  DStoreSaveEnd(tDStore *store, int abort);
 int  DStoreActive(tDStore *store);
+/* 1 when the last save lost results (a write failed, the file was removed while written): the
+   run's results are incomplete even though the save ended. */
+int  DStoreSaveFailed(tDStore *store);
 void DStoreExtSaveStatus(tDStore *store, int *vecSize, long long *ringBytes, long long *bytesBuffered,
                          long long *written, int *rate, int *active);
 void DStoreInfoPrint(tDStore *store);

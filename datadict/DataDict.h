@@ -181,6 +181,12 @@ void          DDictOverrides_Read(char **lines);
 int           DDictSelect(const char *text);
 int           DDictSelectFromFile(const char *path);
 int           DDictSelectFromInfoKey(tInfos *inf, const char *key);
+/* As the two above; every name or pattern that selects nothing is handed to unmatched, so that
+   the caller can report it. */
+typedef void (*tDDictUnmatchedFunc)(void *context, const char *name);
+int           DDictSelectFromFileR(const char *path, tDDictUnmatchedFunc unmatched, void *context);
+int           DDictSelectFromInfoKeyR(tInfos *inf, const char *key, tDDictUnmatchedFunc unmatched,
+                                      void *context);
 tDDictEntry **DDictGetSelected(int *count);      /* malloc'ed; the caller frees it */
 void          DDictSelectionReset(void);
 int           StrMatch(const char *name, const char *pattern);

@@ -231,7 +231,7 @@ bool hostIsBigEndian()
     return first == 0;
 }
 
-Format formatFromWords(const std::string &text, Format fallback)
+Format formatFromWords(const std::string &text, Format fallback, std::vector<std::string> *unknown)
 {
     Format format = fallback;
     size_t pos = 0;
@@ -244,6 +244,8 @@ Format formatFromWords(const std::string &text, Format fallback)
             format = Fortran;
         else if (word == "ascii")
             format = Ascii;
+        else if (unknown)
+            unknown->push_back(word);
         pos = end;
     }
     return format;

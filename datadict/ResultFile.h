@@ -58,8 +58,8 @@ bool writeInfo(tInfos *inf, const std::string &resultPath, const std::vector<std
 std::string infoPath(const std::string &resultPath);
 bool hostIsBigEndian();
 // The format named by the last of the words "erg", "fortran", "ascii" in text (separated by blanks
-// and commas); fallback when none is there.
-Format formatFromWords(const std::string &text, Format fallback);
+// and commas); fallback when none is there. Other words are ignored (and listed in unknown).
+Format formatFromWords(const std::string &text, Format fallback, std::vector<std::string> *unknown = nullptr);
 // A line formatted printf-style, at most 2047 characters.
 std::string formatLine(const char *format, va_list ap);
 std::string sysErrText(int err);

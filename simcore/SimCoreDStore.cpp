@@ -18,6 +18,7 @@
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -149,6 +150,10 @@ const char *pathFunc(tDStore *s, int fileCount)
 
 void endOfFile(tDStore *s, int aborted, long long bytes, int fileCount, const char *fileName)
 {
+    // Lost results (a failed write, a removed result directory) fail a command-line run.
+    if (DStoreSaveFailed(s))
+        simCore_SingleRun_Failed("Results of testrun '%s' are incomplete, file '%s'", orEmpty(SimCore.TestRunName),
+                                 orEmpty(fileName));
     SimCore_ZafSend_DStoreSimEnd(s, aborted, bytes, fileCount, fileName);
 }
 
@@ -211,6 +216,25 @@ int writeValues(tDStore *, tInfos *info)
     return 0;
 }
 
+void collectUnmatched(void *names, const char *name)
+{
+    static_cast<std::vector<std::string> *>(names)->emplace_back(name);
+}
+
+// One warning naming the quantities a selection asked for that do not exist (the first few).
+void warnUnmatched(const std::vector<std::string> &names, const std::string &where)
+{
+    if (names.empty())
+        return;
+    constexpr size_t kNamed = 8;
+    std::string list;
+    for (size_t i = 0; i < names.size() && i < kNamed; i++)
+        list += (i > 0 ? ", " : "") + names[i].substr(0, 128);
+    if (names.size() > kNamed)
+        list += " and " + std::to_string(names.size() - kNamed) + " more";
+    LogWarnF(EC_Init, "DStore: Unknown output quantities not stored (%s): %s", where.c_str(), list.c_str());
+}
+
 int selectOutputQuantities()
 {
     // The first handle that has the key decides, even when it selects nothing there.
@@ -218,16 +242,20 @@ int selectOutputQuantities()
     for (tInfos **p = list.data(); *p != nullptr; p++) {
         if (!iEntryExists(*p, "DStore.OutQuants"))
             continue;
-        int n = DDictSelectFromInfoKey(*p, "DStore.OutQuants");
+        std::vector<std::string> unknown;
+        int n = DDictSelectFromInfoKeyR(*p, "DStore.OutQuants", collectUnmatched, &unknown);
+        warnUnmatched(unknown, std::string("key 'DStore.OutQuants', file '") + orEmpty(iGetFilename(*p)) + "'");
         if (n > 0)
             return n;
         break;
     }
     if (outQuantsFile.empty() || !PathIsFile(outQuantsFile.c_str()))
         return 0;
-    int n = DDictSelectFromFile(outQuantsFile.c_str());
+    std::vector<std::string> unknown;
+    int n = DDictSelectFromFileR(outQuantsFile.c_str(), collectUnmatched, &unknown);
     if (n < 0)
         LogWarnF(EC_Init, "DStore: Failed to read OutputQuantities, file '%s'", outQuantsFile.c_str());
+    warnUnmatched(unknown, "file '" + outQuantsFile + "'");
     return n;
 }
 

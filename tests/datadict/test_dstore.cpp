@@ -101,6 +101,9 @@ TEST_P(SmallStore, FortranAndAsciiLayouts)
 {
     const std::string fpath = scratch("small/fortran.erg");
     DStoreSetFormat(store, "ascii, fortran");
+    EXPECT_FALSE(log->has("Unknown result file format"));
+    DStoreSetFormat(store, "ascii, csv, fortran, FORTRAN");   // other words are named, and ignored
+    EXPECT_TRUE(log->has("DStore: Unknown result file format 'csv' and 1 more ignored, writing fortran", LogKind_Warn));
     DStoreSetFile(store, fpath.c_str());
     ASSERT_EQ(DStoreSelectionComplete(store), 0);
     EXPECT_EQ(DStoreGetVecSize(store), 20);
@@ -413,6 +416,36 @@ TEST_P(SmallStore, AWriteErrorRemovesThePartialFileAndReportsTheAbort)
     putMany(6);
     ASSERT_TRUE(waitIdle());
     EXPECT_EQ(ddtest::readErg(ddtest::scratchPath("small/full_001.erg")).count(), 5u);
+}
+
+// A result directory removed while the results are written: an error, the save counts as failed,
+// and the directory is not made again for an infofile without its results.
+TEST_P(SmallStore, AResultDirectoryRemovedDuringTheSaveFailsIt)
+{
+    const std::string path = scratch("gone/run.erg");
+    DStoreSetFile(store, path.c_str());
+    DStoreSetWriteSize(16);
+    ASSERT_EQ(DStoreSelectionComplete(store), 0);
+    ASSERT_EQ(DStoreSaveBegin(store, 0, -1), 0);
+    putMany(5);
+    for (int k = 0; k < 5000 && !fileExists(path); ++k)
+        SysUSleep(1000);
+    ASSERT_EQ(system(("rm -rf '" + path.substr(0, path.rfind('/')) + "'").c_str()), 0);
+    putMany(5, 5);
+    DStoreSaveEnd(store, 0);
+    ASSERT_TRUE(waitIdle());
+    EXPECT_TRUE(log->has("DStore: Result file '" + path + "' was removed while it was written", LogKind_Err));
+    EXPECT_EQ(DStoreSaveFailed(store), 1);
+    EXPECT_FALSE(fileExists(path + ".info"));
+    ASSERT_EQ(storeEnds().size(), 1u);
+    EXPECT_EQ(storeEnds()[0].aborted, 1);
+
+    // The next save starts afresh.
+    ASSERT_EQ(DStoreSaveBegin(store, 0, 2), 0);
+    putMany(3, 10);
+    ASSERT_TRUE(waitIdle());
+    EXPECT_EQ(DStoreSaveFailed(store), 0);
+    EXPECT_EQ(ddtest::readErg(ddtest::scratchPath("gone/run_001.erg")).count(), 2u);
 }
 
 TEST_P(SmallStore, FreeRoomIsKeptWhenTheHistoryFillsTheRing)

@@ -424,4 +424,29 @@ TEST_F(AppE2E, FatalSignalDuringARunKeepsTheResultsGatheredSoFar)
         ASSERT_NEAR(time[i] - time[i - 1], 0.001, 1e-9) << i;
 }
 
+// A result directory removed while the run writes into it: the run fails with exit code 1.
+TEST_F(AppE2E, AResultDirectoryRemovedDuringTheRunExitsOne)
+{
+    path project = apptest::copyExample();
+    apptest::addTestRun(project, "Short",
+                        "Vehicle = DemoCar\nDrivMan.nDMan = 1\nDrivMan.0.TimeLimit = 1.5\nDrivMan.0.LatDyn = Step 0\n"
+                        "DrivMan.0.LongDyn = Manual\n");
+    AppProcess app(project, {"-dstore", "-taccel", "1", "Short"});
+    path out = project / "SimOutput" / apptest::hostDir();
+    auto resultDir = [&] {
+        for (const auto &e : apptest::fs::directory_iterator(out))
+            if (e.is_directory() && e.path().filename() != "Log")
+                return e.path();
+        return path();
+    };
+    ASSERT_TRUE(apptest::eventually([&] { return apptest::fs::is_directory(out) && !resultDir().empty(); }, 30000))
+        << app.output();
+    apptest::fs::remove_all(resultDir());
+    ASSERT_EQ(app.wait(kRunTimeoutMs), 1) << app.output();
+    std::string log = apptest::sessionLog(project);
+    EXPECT_NE(log.find("was removed while it was written"), std::string::npos) << log;
+    EXPECT_NE(log.find("Results of testrun 'Short' are incomplete"), std::string::npos) << log;
+    EXPECT_TRUE(resultDir().empty());
+}
+
 } // namespace

@@ -226,6 +226,14 @@ TEST_F(ResultNaming, EmptySelectionAlsoReadsTheOutputQuantitiesFile)
     ASSERT_EQ(SimCore_PrepareStoring_1st(), 0);
     ASSERT_EQ(SimCore_PrepareStoring_2nd(), 0);
     EXPECT_EQ(DStoreGetVecItems(SimCore.DStore), 1);
+    // What selected nothing is named, with where it came from.
+    std::string problems;
+    for (const std::string &p : capture->problems())
+        problems += p + "\n";
+    EXPECT_NE(problems.find("W1 DStore: Unknown output quantities not stored (key 'DStore.OutQuants'"), std::string::npos)
+        << problems;
+    EXPECT_NE(problems.find("): Nothing.Like.This\n"), std::string::npos) << problems;
+    EXPECT_NE(problems.find("Data/Config/MyQuants'): NoSuchQuantity\n"), std::string::npos) << problems;
 }
 
 } // namespace
