@@ -30,12 +30,15 @@ struct Out {
         for (; *s; ++s)
             path(*s);
     }
-    // A single name: separators become "_", and a name of dots only cannot mean "." or "..".
+    // A single name: separators and control characters become "_", and a name of dots only
+    // cannot mean "." or "..".
     void name(const char *s)
     {
         const bool dotsOnly = *s && std::strspn(s, ".") == std::strlen(s);
-        for (; *s; ++s)
-            text += (*s == '/' || *s == '\\' || dotsOnly) ? '_' : *s;
+        for (; *s; ++s) {
+            const unsigned char c = static_cast<unsigned char>(*s);
+            text += (c == '/' || c == '\\' || c < 0x20 || c == 0x7F || dotsOnly) ? '_' : *s;
+        }
     }
 };
 

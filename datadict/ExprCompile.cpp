@@ -270,11 +270,11 @@ void Compiler::report(int code, const std::string &name)
     sc_.position(&line, &before, &after);
     if (line >= 1 || sc_.lineCount() == 1)
         msg += " line " + std::to_string(line + 1) + ":";
-    msg += "\n\t" + before + " (<<) " + after;
+    // The line break is the message's own; the source texts cannot add one.
     if (code < 0)
-        LogErrF(EC_Init, "%s", msg.c_str());
+        LogErrF(EC_Init, "%s\n\t%s (<<) %s", msg.c_str(), before.c_str(), after.c_str());
     else
-        LogWarnF(EC_Init, "%s", msg.c_str());
+        LogWarnF(EC_Init, "%s\n\t%s (<<) %s", msg.c_str(), before.c_str(), after.c_str());
 }
 
 tUDFInstr &Compiler::emit(int op)

@@ -10,6 +10,8 @@
 #include "VQThread.h"
 
 #include <float.h>
+#include <stddef.h>
+#include <wchar.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -429,12 +431,44 @@ int problemLocked(int kind, int ec, const char *text)
 
 int formatMessage(char *buf, const char *format, va_list ap)
 {
-    int n = vsnprintf(buf, msgMax, format ? format : "", ap);
-    if (n < 0) {
-        buf[0] = '\0';
-        return 0;
-    }
+    int n = LogFormatV(buf, msgMax, format, ap);
     return n < msgMax ? n : msgMax - 1;
+}
+
+// Output of LogFormatV: counts what would be written, keeps what fits.
+struct FormatSink {
+    char *buf;
+    size_t size;
+    size_t len = 0;
+    void put(const char *s, size_t n)
+    {
+        if (len + 1 < size)
+            memcpy(buf + len, s, std::min(n, size - 1 - len));
+        len += n;
+    }
+};
+
+// A text with its control characters escaped; keepFinalNewline leaves a last newline as it is.
+std::string escapeControls(const char *s, bool keepFinalNewline)
+{
+    std::string out;
+    for (const char *p = s; *p != '\0'; p++) {
+        unsigned char c = (unsigned char)*p;
+        if ((c >= 0x20 && c != 0x7F) || (c == '\n' && keepFinalNewline && p[1] == '\0')) {
+            out += (char)c;
+            continue;
+        }
+        char esc[8];
+        switch (c) {
+        case '\n': out += "\\n"; break;
+        case '\t': out += "\\t"; break;
+        case '\r': out += "\\r"; break;
+        default:
+            snprintf(esc, sizeof esc, "\\x%02x", c);
+            out += esc;
+        }
+    }
+    return out;
 }
 
 void handOnLineLocked(PendingLine &pl)
@@ -726,6 +760,132 @@ void LogCleanup(void)
 void LogClose(void)
 {
     LogCleanup();
+}
+
+int LogFormatV(char *buf, int size, const char *format, va_list ap)
+{
+    FormatSink out{buf, size > 0 ? (size_t)size : 0};
+    const char *f = format != nullptr ? format : "";
+    va_list args;
+    va_copy(args, ap);
+    while (*f != '\0') {
+        const char *pct = strchr(f, '%');
+        if (pct == nullptr) {
+            out.put(f, strlen(f));
+            break;
+        }
+        out.put(f, (size_t)(pct - f));
+        // One conversion: flags, width, precision, length, letter; formatted by the C library.
+        const char *p = pct + 1;
+        std::string spec = "%";
+        while (*p != '\0' && strchr("-+ #0'", *p) != nullptr)
+            spec += *p++;
+        int stars[2], nStars = 0;
+        auto number = [&] {
+            if (*p == '*') {
+                stars[nStars++] = va_arg(args, int);
+                spec += *p++;
+            }
+            while (*p >= '0' && *p <= '9')
+                spec += *p++;
+        };
+        number();
+        if (*p == '.') {
+            spec += *p++;
+            number();
+        }
+        std::string length;
+        while (*p != '\0' && strchr("hlLqjzt", *p) != nullptr)
+            length += *p++;
+        spec += length;
+        const char conv = *p;
+        if (conv == '\0') {
+            out.put(pct, strlen(pct));
+            break;
+        }
+        spec += conv;
+        f = p + 1;
+        char piece[512];
+        int n = 0;
+        auto emit = [&](auto value) {
+            if (nStars == 2)
+                n = snprintf(piece, sizeof piece, spec.c_str(), stars[0], stars[1], value);
+            else if (nStars == 1)
+                n = snprintf(piece, sizeof piece, spec.c_str(), stars[0], value);
+            else
+                n = snprintf(piece, sizeof piece, spec.c_str(), value);
+        };
+        const bool isLong = length == "l", isLongLong = length == "ll" || length == "q" || length == "j",
+                   isSize = length == "z" || length == "t";
+        switch (conv) {
+        case '%':
+            out.put("%", 1);
+            continue;
+        case 'd': case 'i':
+            if (isLongLong) emit(va_arg(args, long long));
+            else if (isLong) emit(va_arg(args, long));
+            else if (isSize) emit(va_arg(args, ptrdiff_t));
+            else emit(va_arg(args, int));
+            break;
+        case 'o': case 'u': case 'x': case 'X':
+            if (isLongLong) emit(va_arg(args, unsigned long long));
+            else if (isLong) emit(va_arg(args, unsigned long));
+            else if (isSize) emit(va_arg(args, size_t));
+            else emit(va_arg(args, unsigned));
+            break;
+        case 'c':
+            if (isLong)
+                emit(va_arg(args, wint_t));
+            else
+                emit(va_arg(args, int));
+            if (n == 1 && ((unsigned char)piece[0] < 0x20 || piece[0] == 0x7F)) {
+                std::string e = escapeControls(piece, false);
+                out.put(e.data(), e.size());
+                continue;
+            }
+            break;
+        case 'e': case 'E': case 'f': case 'F': case 'g': case 'G': case 'a': case 'A':
+            if (length == "L") emit(va_arg(args, long double));
+            else emit(va_arg(args, double));
+            break;
+        case 'p':
+            emit(va_arg(args, void *));
+            break;
+        case 's': {
+            if (!length.empty()) {   // wide text: not from outside input here
+                emit(va_arg(args, const wchar_t *));
+                break;
+            }
+            const char *text = va_arg(args, const char *);
+            std::string safe = escapeControls(text != nullptr ? text : "(null)", *f == '\0');
+            std::string formatted(safe.size() + 64 + (nStars > 0 ? (size_t)std::max(0, stars[0]) : 0), '\0');
+            const char *sv = safe.c_str();
+            int m = nStars == 2 ? snprintf(formatted.data(), formatted.size(), spec.c_str(), stars[0], stars[1], sv)
+                    : nStars == 1 ? snprintf(formatted.data(), formatted.size(), spec.c_str(), stars[0], sv)
+                                  : snprintf(formatted.data(), formatted.size(), spec.c_str(), sv);
+            if (m > 0 && (size_t)m >= formatted.size()) {
+                formatted.resize((size_t)m + 1);
+                m = nStars == 2 ? snprintf(formatted.data(), formatted.size(), spec.c_str(), stars[0], stars[1], sv)
+                    : nStars == 1 ? snprintf(formatted.data(), formatted.size(), spec.c_str(), stars[0], sv)
+                                  : snprintf(formatted.data(), formatted.size(), spec.c_str(), sv);
+            }
+            out.put(formatted.data(), m > 0 ? (size_t)m : 0);
+            continue;
+        }
+        case 'n':
+            (void)va_arg(args, void *);   // writes nothing back
+            continue;
+        default:   // not a conversion: kept as written
+            out.put(pct, (size_t)(f - pct));
+            continue;
+        }
+        if (n > 0)
+            out.put(piece, std::min((size_t)n, sizeof piece - 1));
+    }
+    va_end(args);
+    if (out.size > 0)
+        buf[std::min(out.len, out.size - 1)] = '\0';
+    return (int)out.len;
 }
 
 int Log(const char *format, ...)

@@ -66,6 +66,11 @@ void LogErrStr(int ec, const char *text);
 void LogWarn(int ec);
 void LogErr(int ec);
 int  LogVariadic(int kind, int ec, const char *format, va_list ap) VQ_PRINTF(3, 0);
+/* vsnprintf for log lines: control characters in the texts of "%s" (names from files, clients,
+   the command line) are written as escapes ("\n", "\t", "\x1b"), so a value cannot start a
+   line of its own; a newline that ends the whole message stays. Result as vsnprintf's, but
+   never negative. */
+int  LogFormatV(char *buf, int size, const char *format, va_list ap) VQ_PRINTF(3, 0);
 int  LogSpecial(int hold, const char *tag, const char *format, ...) VQ_PRINTF(3, 4);
 int  LogSpecialH(int hookKind, int hold, const char *tag, const char *format, ...)
     VQ_PRINTF(4, 5);

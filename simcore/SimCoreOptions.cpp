@@ -66,7 +66,7 @@ void SimCore_SystemLog(const char *fmt, ...)
     char line[2048];
     va_list ap;
     va_start(ap, fmt);
-    int n = vsnprintf(line, sizeof line, fmt, ap);
+    int n = LogFormatV(line, sizeof line, fmt, ap);   // a name cannot start a line of its own
     va_end(ap);
     if (n <= 0)
         return;
@@ -237,9 +237,10 @@ int Default_Wait(void)
 
 void SimCore_SetOutFName(const char *name)
 {
+    // One name in a result path: no directory levels, no line breaks or other control characters.
     outFName = name != nullptr ? name : "";
     for (char &c : outFName)
-        if (c == '/' || c == '\\')
+        if (c == '/' || c == '\\' || (unsigned char)c < 0x20 || c == 0x7F)
             c = '_';
 }
 

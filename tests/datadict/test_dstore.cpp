@@ -636,6 +636,7 @@ const char *macroValue(int letter, int *sanitize, int, int)
         *sanitize = 1;
         return "a\\b/c";
     case 'w': return "win\\dir//x";
+    case 'V': return "Car\nNo.\t2\x7f";
     default: return nullptr;
     }
 }
@@ -663,6 +664,7 @@ TEST(DStoreMacros, Expansion)
         {"%w///", "win/dir/x"},
         {"%o/%u/x", "/data/SimOutput/.._.._.._etc/x"},     // a user name never climbs
         {"%o/%f/%t", "/data/SimOutput/__/Braking_ABS"},
+        {"%o/%V", "/data/SimOutput/Car_No._2_"},             // no control characters in a name
         {"%o/%Z/y", "/data/SimOutput/%Z/y"},
         {"x%?", "x%?"},
         {"x%", "x%"},

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdarg>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -344,6 +345,38 @@ TEST_F(LogTest, OutsideTextIsNeverTakenAsFormat)
     // A message is cut at 2047 characters; the pending line is handed on unfinished.
     EXPECT_NE(log.find("\t\t" + std::string(2047, 'x') + "\t\ttail\n"), std::string::npos);
     EXPECT_EQ(log.find(std::string(2048, 'x')), std::string::npos);
+}
+
+std::string formatted(int size, const char *format, ...)
+{
+    std::vector<char> buf((size_t)size);
+    va_list ap;
+    va_start(ap, format);
+    int n = LogFormatV(buf.data(), size, format, ap);
+    va_end(ap);
+    return std::to_string(n) + ":" + buf.data();
+}
+
+// A name holding a line break and a tab (from a file, a client, the command line) cannot start a
+// log line of its own: control characters in texts are escaped, conversions otherwise unchanged.
+TEST_F(LogTest, ControlCharactersInTextsCannotStartALine)
+{
+    EXPECT_EQ(formatted(64, "%s", "a\nSIM_END\tx"), "13:a\\nSIM_END\\tx");
+    EXPECT_EQ(formatted(64, "%s", "Title:\n"), "7:Title:\n");   // the message's own line end
+    EXPECT_EQ(formatted(64, "%s|", "x\n"), "4:x\\n|");
+    EXPECT_EQ(formatted(64, "[%-8s]", "a\tb"), "10:[a\\tb    ]");
+    EXPECT_EQ(formatted(64, "%c%c%s", '\n', 'x', "\x1b[2J\x7f"), "14:\\nx\\x1b[2J\\x7f");
+    EXPECT_EQ(formatted(64, "%d %5.2f %lld %zu %x %-3c| %*d %.*s %%", -4, 2.345, 1LL << 40, (size_t)7, 255, 'q', 4,
+                        9, 2, "abc"),
+              "42:-4  2.35 1099511627776 7 ff q  |    9 ab %");
+    EXPECT_EQ(formatted(8, "%s", "abcdefghij"), "10:abcdefg");   // cut like vsnprintf
+
+    LogInitSingleThread(path.c_str());
+    LogSpecial(0, "SIM_END", "%s\t%gs", "Run\nSIM_END\tForged", 1.0);
+    std::string log = closeAndRead();
+    EXPECT_NE(log.find("SIM_END\tRun\\nSIM_END\\tForged\t1s\n"), std::string::npos) << log;
+    EXPECT_EQ(countOf(log, "SIM_END"), 2) << log;
+    EXPECT_EQ(log.find("\nSIM_END"), std::string::npos) << log;
 }
 
 TEST_F(LogTest, ManyThreadsLogWholeLines)

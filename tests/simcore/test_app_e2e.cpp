@@ -449,4 +449,36 @@ TEST_F(AppE2E, AResultDirectoryRemovedDuringTheRunExitsOne)
     EXPECT_TRUE(resultDir().empty());
 }
 
+// A test-run name holding a line break and a tab forges no lines in the logs and no line break in
+// the result file name.
+TEST_F(AppE2E, ControlCharactersInATestRunNameForgeNoLogLinesOrFileNames)
+{
+    path project = apptest::copyExample();
+    const std::string name = "Odd\nSIM_END\tForged";
+    apptest::addTestRun(project, name,
+                        "Vehicle = DemoCar\nDrivMan.nDMan = 1\nDrivMan.0.TimeLimit = 0.1\nDrivMan.0.LatDyn = Step 0\n"
+                        "DrivMan.0.LongDyn = Manual\n");
+    AppProcess app(project, {"-dstore", name});
+    ASSERT_EQ(app.wait(kRunTimeoutMs), 0) << app.output();
+    auto linesStartingWith = [](const std::string &text, const std::string &start) {
+        int n = 0;
+        std::istringstream in(text);
+        for (std::string line; std::getline(in, line);)
+            n += line.rfind(start, 0) == 0 ? 1 : 0;
+        return n;
+    };
+    std::string log = apptest::sessionLog(project);
+    EXPECT_EQ(linesStartingWith(log, "SIM_END\t"), 1) << log;
+    EXPECT_NE(log.find("SIM_END\tOdd\\nSIM_END\\tForged\t"), std::string::npos) << log;
+    std::string sys = apptest::systemLog(project);
+    EXPECT_EQ(linesStartingWith(sys, "SIM\t"), 1) << sys;
+    EXPECT_EQ(linesStartingWith(sys, "SIM_END"), 0) << sys;
+    std::vector<std::string> ergs;
+    for (const auto &e : apptest::fs::recursive_directory_iterator(project / "SimOutput"))
+        if (e.path().extension() == ".erg")
+            ergs.push_back(e.path().filename().string());
+    ASSERT_EQ(ergs.size(), 1u);
+    EXPECT_EQ(ergs[0].rfind("Odd_SIM_END_Forged_", 0), 0u) << ergs[0];
+}
+
 } // namespace

@@ -157,8 +157,8 @@ TEST_F(ModelRegistry, ClassesOutsideTheTableAreRefused)
     EXPECT_EQ(Model_Register(0, "X", &d), -2);
     EXPECT_EQ(Model_RegisterKVT(45, "Y", &d), -2);
     EXPECT_EQ(capture->problems(),
-              (std::vector<std::string>{"E1 Model_Register(): Unsupported model class 'ModelClass_0\n'/0 for model 'X'",
-                                        "E1 Model_Register(): Unsupported model class 'ModelClass_45\n'/45 for model 'Y'"}));
+              (std::vector<std::string>{"E1 Model_Register(): Unsupported model class 'ModelClass_0\\n'/0 for model 'X'",
+                                        "E1 Model_Register(): Unsupported model class 'ModelClass_45\\n'/45 for model 'Y'"}));
     EXPECT_STREQ(Model_Class2Str(45), "ModelClass_45\n");
     EXPECT_EQ(Model_LookupClass("Tire"), 20);
     EXPECT_EQ(Model_LookupClass("tire"), 0);
