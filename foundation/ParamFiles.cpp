@@ -99,7 +99,18 @@ int iRead2Extensions(tInfoErrMsg **errs, tInfos *inf, const char *path, const ch
 
 void LogPErrors(tInfoErrMsg *list)
 {
-    for (tInfoErrMsg *e = list; e != nullptr; e = e->Next) {
+    // A few errors show what is wrong; a file of a hundred thousand bad lines must not fill the
+    // log and silence every later message of the session.
+    constexpr int kShown = 5;
+    int n = 0;
+    for (tInfoErrMsg *e = list; e != nullptr; e = e->Next, n++) {
+        if (n == kShown) {
+            int more = 0;
+            for (; e != nullptr; e = e->Next)
+                more++;
+            Log("\t... and %d more\n", more);
+            break;
+        }
         if (e->LineNo < 0) {
             Log("\t%s\n", e->Msg ? e->Msg : "");
             continue;

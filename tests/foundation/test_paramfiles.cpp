@@ -59,6 +59,26 @@ TEST_F(ParamFiles, ReadReportsMissingFilesAndSyntaxErrors)
     EXPECT_EQ(iGetInt(inf, "Also.Good"), 2);  // what could be read is kept
 }
 
+// A file of many bad lines reports a few of them and how many more: one entry per bad line would
+// fill the session log's limits and silence every later message.
+TEST_F(ParamFiles, ManySyntaxErrorsAreSummarised)
+{
+    std::string path = std::string(VQ_TEST_BINARY_DIR) + "/many_bad_lines.info";
+    FILE *fp = fopen(path.c_str(), "w");
+    ASSERT_NE(fp, nullptr);
+    fputs("#INFOFILE1.1 - Do not remove this line!\nGood = 1\n", fp);
+    for (int i = 0; i < 1000; i++)
+        fputs("x\n", fp);
+    fclose(fp);
+    EXPECT_EQ(iRead2(nullptr, inf, path.c_str(), "Brake"), 1);
+    ASSERT_EQ(lines.size(), 12u);   // the summary, five errors with their lines, the rest counted
+    EXPECT_EQ(lines[0], "E:Brake: Syntax error, file '" + path + "'");
+    EXPECT_EQ(lines[9], "\tline 7: Unknown line type.\n");
+    EXPECT_EQ(lines[11], "\t... and 995 more\n");
+    EXPECT_EQ(iGetInt(inf, "Good"), 1);
+    remove(path.c_str());
+}
+
 TEST_F(ParamFiles, CallerCollectsTheErrorsInstead)
 {
     tInfoErrMsg *errs = nullptr;
