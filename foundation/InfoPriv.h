@@ -263,6 +263,9 @@ struct tInfos {
     bool hasFileName = false;
     std::string fileName;
     std::vector<std::string> incStack;       // top = back
+    size_t readLines = 0;                    // lines cut by the running read, included files too
+    size_t readBytes = 0;
+    int readIncludes = 0;                    // includes followed by the running read
     std::vector<info::FileId> incIds;
     info::FileId topId;
     bool hasTopId = false;

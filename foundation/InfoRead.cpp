@@ -15,6 +15,32 @@ using namespace info;
 namespace {
 
 constexpr size_t kMaxKey = 511;
+// What one read may take in, included files counted: an include fan-out of a few kilobytes, or a
+// file of empty lines (each costs a line record), must not take the memory of the machine.
+constexpr size_t kMaxLines = size_t(1) << 22;
+constexpr size_t kMaxBytes = size_t(1) << 31;
+constexpr int kMaxIncludes = 1000;
+
+// The lines of a text block as cutText counts them.
+size_t lineCount(const char *text, size_t len)
+{
+    size_t n = 0;
+    for (const char *p = text, *end = text + len; (p = static_cast<const char *>(std::memchr(p, '\n', size_t(end - p))));
+         ++p)
+        ++n;
+    return len > 0 && text[len - 1] != '\n' ? n + 1 : n;
+}
+
+// False when the block would take the read past its limits; else it is counted.
+bool takeLines(tInfos *h, const char *text, size_t len)
+{
+    const size_t n = lineCount(text, len);
+    if (n > kMaxLines - h->readLines || len > kMaxBytes - h->readBytes)
+        return false;
+    h->readLines += n;
+    h->readBytes += len;
+    return true;
+}
 
 inline bool isWhite(char c) { return c == ' ' || c == '\t'; }
 
@@ -418,6 +444,8 @@ Line *doInclude(tInfos *h, Line *l, const char *args, ParseState &st)
     if (!locateIn(path.c_str(), &dir, false, found))
         found = path;
     FileId id;
+    if (++h->readIncludes > kMaxIncludes)
+        return asComment("More than " + std::to_string(kMaxIncludes) + " includes, '" + found + "' not read");
     if (fileIdOf(found.c_str(), &id)) {
         bool loop = h->hasTopId && h->topId.dev == id.dev && h->topId.ino == id.ino;
         for (const FileId &f : h->incIds)
@@ -433,6 +461,8 @@ Line *doInclude(tInfos *h, Line *l, const char *args, ParseState &st)
     int sysErr = 0;
     int code = slurpWhole(found.c_str(), block, len, sysErr);
     Line *firstNew = nullptr;
+    if (code == 0 && len > 0 && !takeLines(h, block.get(), len))
+        return asComment("More than " + std::to_string(kMaxLines) + " lines or 2 GB with '" + found + "', not read");
     if (code == 0 && len > 0)
         code = cutText(&tmp.h, std::move(block), len, &firstNew);
     if (code) {
@@ -594,6 +624,12 @@ void parseLines(tInfos *h, Line *start)
 // Cuts and parses a text block; returns 0 or an error code.
 int processBlock(tInfos *h, std::unique_ptr<char[]> block, size_t len)
 {
+    h->readLines = h->readBytes = 0;
+    h->readIncludes = 0;
+    if (!takeLines(h, block.get(), len)) {
+        addParseError(h, "More than " + std::to_string(kMaxLines) + " lines", nullptr);
+        return InfoErr_FileData;
+    }
     Line *first = nullptr;
     int code = cutText(h, std::move(block), len, &first);
     if (code)

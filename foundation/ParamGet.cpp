@@ -7,6 +7,11 @@
 #include "SysUtils.h"
 
 #include <atomic>
+#include <cerrno>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <string>
 #include <cctype>
 #include <cstdarg>
 #include <cstdlib>
@@ -51,6 +56,60 @@ bool onlyWhiteSpace(const char *v)
         if (!isspace((unsigned char)*v))
             return false;
     return true;
+}
+
+// Numbers with a report: a value that is not entirely a number, or one the conversion had to
+// clamp, is still taken as the conversion gives it, but with a warning naming key and file. What
+// follows the number may be blanks or a comment.
+bool onlyCommentLeft(const char *end)
+{
+    while (isspace((unsigned char)*end))
+        end++;
+    return *end == '\0' || *end == '#';
+}
+
+void warnValue(tInfos *inf, const char *key, const char *v, const char *what, const char *taken)
+{
+    LogWarnF(EC_Init, "Value of '%s' %s: '%.64s', taken as %s, file '%s'", key ? key : "", what, v, taken, fileOf(inf));
+}
+
+long longOf(tInfos *inf, const char *key, const char *v)
+{
+    char *end;
+    errno = 0;
+    long x = strtol(v, &end, 0);
+    const char *what = end == v ? "is not a number" : errno == ERANGE ? "is out of range"
+                       : !onlyCommentLeft(end)  ? "is not entirely a number" : nullptr;
+    if (what != nullptr)
+        warnValue(inf, key, v, what, std::to_string(x).c_str());
+    return x;
+}
+
+int intOf(tInfos *inf, const char *key, const char *v)
+{
+    long x = longOf(inf, key, v);
+    if (x >= INT_MIN && x <= INT_MAX)
+        return (int)x;
+    int clamped = x < INT_MIN ? INT_MIN : INT_MAX;   // never wrapped: 4294967298 is not 2
+    warnValue(inf, key, v, "is out of range", std::to_string(clamped).c_str());
+    return clamped;
+}
+
+double doubleOf(tInfos *inf, const char *key, const char *v)
+{
+    char *end;
+    errno = 0;
+    double x = strtod(v, &end);
+    const char *what = end == v || std::isnan(x)           ? "is not a number"
+                       : errno == ERANGE                   ? "is out of range"
+                       : !onlyCommentLeft(end)             ? "is not entirely a number"
+                                                           : nullptr;
+    if (what != nullptr) {
+        char taken[32];
+        snprintf(taken, sizeof taken, "%g", x);
+        warnValue(inf, key, v, what, taken);
+    }
+    return x;
 }
 
 int boolOf(const char *v)
@@ -129,24 +188,45 @@ long iGetLong(tInfos *inf, const char *key)
         failed("No entry", inf, key);
         return 0;
     }
-    return strtol(v, nullptr, 0);
+    return longOf(inf, key, v);
 }
 
 long iGetLongOpt(tInfos *inf, const char *key, long def)
 {
     const char *v = stringValue(inf, key);
-    return emptyValue(v) ? def : strtol(v, nullptr, 0);
+    return emptyValue(v) ? def : longOf(inf, key, v);
 }
 
 int iGetInt(tInfos *inf, const char *key)
 {
-    return (int)iGetLong(inf, key);
+    const char *v = stringValue(inf, key);
+    if (emptyValue(v)) {
+        failed("No entry", inf, key);
+        return 0;
+    }
+    return intOf(inf, key, v);
 }
 
 int iGetIntOpt(tInfos *inf, const char *key, int def)
 {
     const char *v = stringValue(inf, key);
-    return emptyValue(v) ? def : (int)strtol(v, nullptr, 0);
+    return emptyValue(v) ? def : intOf(inf, key, v);
+}
+
+int iGetCountOpt(tInfos *inf, const char *key, int def, int max)
+{
+    const char *v = stringValue(inf, key);
+    if (emptyValue(v))
+        return def;
+    char *end;
+    errno = 0;
+    long x = strtol(v, &end, 10);
+    if (end != v && errno == 0 && onlyCommentLeft(end) && x >= 0 && x <= max)
+        return (int)x;
+    ErrorCount++;
+    LogErrF(EC_Init, "Count '%s' must be a whole number from 0 to %d, not '%.64s', file '%s'", key ? key : "", max, v,
+            fileOf(inf));
+    return -1;
 }
 
 int iGetBool(tInfos *inf, const char *key)
@@ -176,13 +256,13 @@ double iGetDbl(tInfos *inf, const char *key)
         failed("No value", inf, key);
         return 0.0;
     }
-    return strtod(v, nullptr);
+    return doubleOf(inf, key, v);
 }
 
 double iGetDblOpt(tInfos *inf, const char *key, double def)
 {
     const char *v = stringValue(inf, key);
-    return emptyValue(v) ? def : strtod(v, nullptr);
+    return emptyValue(v) ? def : doubleOf(inf, key, v);
 }
 
 double iGetDblPercOpt(tInfos *inf, const char *key, double ref, double def)
@@ -260,18 +340,19 @@ char *iGetStrOptV(tInfos **list, const char *key, const char *def)
 double iGetDblOptV(tInfos **list, const char *key, double def)
 {
     const char *v = iGetStrOptV(list, key, "");
-    return emptyValue(v) ? def : strtod(v, nullptr);
+    return emptyValue(v) ? def : doubleOf(iGetInfV(list, key, nullptr), key, v);
 }
 
 long iGetLongOptV(tInfos **list, const char *key, long def)
 {
     const char *v = iGetStrOptV(list, key, "");
-    return emptyValue(v) ? def : strtol(v, nullptr, 0);
+    return emptyValue(v) ? def : longOf(iGetInfV(list, key, nullptr), key, v);
 }
 
 int iGetIntOptV(tInfos **list, const char *key, int def)
 {
-    return (int)iGetLongOptV(list, key, def);
+    const char *v = iGetStrOptV(list, key, "");
+    return emptyValue(v) ? def : intOf(iGetInfV(list, key, nullptr), key, v);
 }
 
 double *iGetTable2(tInfos *inf, const char *key, int ncols, int *nrows)

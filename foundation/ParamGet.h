@@ -1,7 +1,8 @@
 // ParamGet.h — the typed parameter getters that every model uses: required reads log a class-1
 // error naming key and file and count it (GetInfoErrorCount), optional reads return the caller's
-// default silently; plus file reads with logged reports, key renaming, key listings and the
-// front end's messages that set substitution and key values.
+// default silently; a number that is not entirely one, or had to be clamped, is taken with a
+// warning naming key and file. Plus file reads with logged reports, key renaming, key listings
+// and the front end's messages that set substitution and key values.
 #pragma once
 
 #include <stdio.h>
@@ -22,6 +23,9 @@ long   iGetLong(tInfos *inf, const char *key);
 long   iGetLongOpt(tInfos *inf, const char *key, long def);
 int    iGetInt(tInfos *inf, const char *key);
 int    iGetIntOpt(tInfos *inf, const char *key, int def);
+/* A count read from a file: a whole number from 0 to max; anything else is a counted error
+   naming key and file, and gives -1 (the caller fails). Missing or empty: def. */
+int    iGetCountOpt(tInfos *inf, const char *key, int def, int max);
 int    iGetBool(tInfos *inf, const char *key);
 int    iGetBoolOpt(tInfos *inf, const char *key, int def);
 double iGetDbl(tInfos *inf, const char *key);

@@ -367,13 +367,18 @@ int SimCore_PrepareStoring_2nd(void)
         std::array<tInfos *, 3> both = bothParams();
         double dtFile = iGetDblOptV(both.data(), "DStore.dtFile", 0.02);
         double step = SimCore.DeltaT > 0.0 ? SimCore.DeltaT : 0.001;
-        rate = (int)(dtFile / step + 0.5);
+        double cycles = dtFile / step + 0.5;   // in double: 1e300 must not overflow an int
         if (dtFile == 0.0) {
             Log("DStore: DStore.dtFile = 0, results are stored every cycle\n");
             rate = 1;
-        } else if (rate <= 0) {
+        } else if (!(cycles >= 1.0)) {
             LogWarnF(EC_Init, "DStore: DStore.dtFile too small");
             rate = 1;
+        } else if (cycles >= (double)INT_MAX) {
+            rate = INT_MAX;
+            LogWarnF(EC_Init, "DStore: DStore.dtFile too large, results are stored every %d cycles", rate);
+        } else {
+            rate = (int)cycles;
         }
         selectOutputQuantities();
     }

@@ -12,6 +12,7 @@
 #include "Zaf.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -83,9 +84,15 @@ bool rereadIfChanged(const ParamFile &f)
     return true;
 }
 
-double clamp(double v, double lo, double hi)
+// A simulation parameter kept within its limits (not a number: the default); a value from the
+// file that had to be changed is named in a warning.
+double clampedParam(tInfos *p, const char *key, double def, double lo, double hi)
 {
-    return std::min(std::max(v, lo), hi);
+    double v = iGetDblOpt(p, key, def);
+    double c = std::isnan(v) ? def : std::min(std::max(v, lo), hi);
+    if (c != v && iEntryHasValue(p, key))
+        LogWarnF(EC_Init, "Value of '%s' is out of range: %g, taken as %g, file '%s'", key, v, c, iGetFilename(p));
+    return c;
 }
 
 bool hasWord(const char *list, const char *word)
@@ -122,15 +129,15 @@ int readCoreKeys(tInfos *p)
     if (simCore.BenchMode == 2)
         SimCore.TSInterval = 1;
 
-    SimCore.DeltaT = clamp(iGetDblOpt(p, "SimParam.DeltaT", 0.001), 1e-8, 1.0);
+    SimCore.DeltaT = clampedParam(p, "SimParam.DeltaT", 0.001, 1e-8, 1.0);
     SimCore.GetIdleTimeLimit = iGetDblOpt(p, "GetIdle.TimeLimit", 200.0);
     SimCore.GetIdleExtend = 0.0;
     SimCore.GetIdleSkip = iGetIntOpt(p, "GetIdle.Skip", 1) != 0 || simCore.BenchMode != 0;
     simCore.ReleaseDVAAtEnd = iGetIntOpt(p, "SimEnd.DVA_ReleaseAll", 0) != 0 ||
                               iGetIntOpt(p, "TestRunEnd.DVA_ReleaseAll", 0) != 0;
     simCore.EndTimeLimit = iGetDblOpt(p, "SimEnd.TimeLimit", 60.0);
-    SimCore.TAccel = clamp(iGetDblOpt(p, "SimParam.TAccel", SimCore.TAccel), 0.001, 1000.0);
-    SimCore.TAccelIdle = clamp(iGetDblOpt(p, "SimParam.TAccelIdle", 0.1), 0.001, SimCore.TAccel);
+    SimCore.TAccel = clampedParam(p, "SimParam.TAccel", SimCore.TAccel, 0.001, 1000.0);
+    SimCore.TAccelIdle = clampedParam(p, "SimParam.TAccelIdle", 0.1, 0.001, SimCore.TAccel);
     if (getenv("ZAFDEBUG") == nullptr)
         ZafSetDebugStr(iGetStrOpt(p, "Zaf.Debug", "0"));
     simCore_SetLogFlags(iGetStrOpt(p, "SimCore.Log", ""));

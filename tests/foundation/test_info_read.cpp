@@ -130,6 +130,41 @@ TEST(InfoRead, IncludeLoopsAreRefusedAtTheIncludeLine)
     EXPECT_EQ(written(cyc), kHead11 + "A.Key = a\n\nB.Key = b\n!inc \"cycle_a.info\"\nB.After = b2\n");
 }
 
+// An include fan-out of a few kilobytes (ten includes a level, seven levels) and a file of empty
+// lines stop at the read's limits with an error naming what was not read, instead of taking the
+// machine's memory.
+TEST(InfoRead, IncludesAndLinesAreLimitedPerRead)
+{
+    const std::string dir = scratch("fanout");
+    std::filesystem::create_directories(dir);
+    for (int level = 0; level < 7; level++) {
+        std::string text = kHead11 + (level == 0 ? "Level0 = x\n" : "# level\n");
+        for (int i = 0; i < 10; i++)
+            text += "!include \"level" + std::to_string(level + 1) + ".info\"\n";
+        spit(dir + "/level" + std::to_string(level) + ".info", text);
+    }
+    spit(dir + "/level7.info", kHead11 + "# leaf\n");
+    Handle fan;
+    tInfoErrMsg *e = nullptr;
+    EXPECT_GT(InfoRead(&e, fan, (dir + "/level0.info").c_str()), 0);
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(std::string(e->Msg).rfind("More than 1000 includes, '" + dir + "/level", 0), 0u) << e->Msg;
+    EXPECT_EQ(str(fan, "Level0"), "x");
+
+    const std::string empty = dir + "/empty_lines.info";
+    spit(empty, kHead11 + std::string((size_t(1) << 22), '\n'));
+    Handle lines;
+    EXPECT_EQ(InfoRead(&e, lines, empty.c_str()), -2);
+    EXPECT_EQ(errors(e).at(0), (std::pair<int, std::string>{-1, "More than 4194304 lines"}));
+    Handle includer;
+    const std::string text = kHead11 + "K = 1\n!include \"" + empty + "\"\n";
+    EXPECT_EQ(InfoReadMem(&e, includer, text.data(), text.size()), 1);
+    EXPECT_EQ(errors(e), (std::vector<std::pair<int, std::string>>{
+                             {3, "More than 4194304 lines or 2 GB with '" + empty + "', not read"}}));
+    EXPECT_EQ(str(includer, "K"), "1");
+    std::filesystem::remove_all(dir);
+}
+
 TEST(InfoRead, FailingIncludesBecomeCommentLines)
 {
     Handle h;

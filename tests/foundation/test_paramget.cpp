@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -13,11 +15,13 @@
 
 namespace {
 
-std::vector<std::string> errors;
+std::vector<std::string> errors, warnings;
 int collectErrors(int, const char *text, int kind)
 {
     if (kind == LogKind_Err)
         errors.emplace_back(text);
+    if (kind == LogKind_Warn)
+        warnings.emplace_back(text);
     return 1;
 }
 
@@ -30,6 +34,7 @@ protected:
     {
         LogInitSingleThread("@LogBuffer@");
         errors.clear();
+        warnings.clear();
         LogOutputHook = collectErrors;
         inf = InfoNew();
         ASSERT_EQ(iRead2(nullptr, inf, fixture.c_str(), "Brake"), 0);
@@ -132,6 +137,74 @@ TEST_F(ParamGetTest, OptionalReadsFallBackSilently)
     EXPECT_EQ(iGetTableOpt2(inf, "Bad.Table", def, 1, &rows), def);
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(GetInfoErrorCount(), before);
+}
+
+// Values that are not (entirely) numbers, or that the conversion clamps, are taken as before but
+// with a warning naming key and file; an int is clamped, never wrapped.
+TEST_F(ParamGetTest, NumbersThatAreNoNumbersOrOutOfRangeAreWarned)
+{
+    const std::string file = "file '" + fixture + "'";
+    struct Case {
+        const char *value;
+        std::function<double()> read;
+        double expected;
+        std::string warning;   // empty: none
+    };
+    const Case cases[] = {
+        {"0.002", [&] { return iGetDblOpt(inf, "V", 1); }, 0.002, ""},
+        {"0.5   # half", [&] { return iGetDbl(inf, "V"); }, 0.5, ""},
+        {"abc", [&] { return iGetDblOpt(inf, "V", 1); }, 0, "Value of 'V' is not a number: 'abc', taken as 0, " + file},
+        {"nan", [&] { return std::isnan(iGetDblOpt(inf, "V", 1)) ? -1.0 : 0.0; }, -1,
+         "Value of 'V' is not a number: 'nan', taken as nan, " + file},
+        {"1,5", [&] { return iGetDbl(inf, "V"); }, 1, "Value of 'V' is not entirely a number: '1,5', taken as 1, " + file},
+        {"1e999", [&] { return iGetDblOpt(inf, "V", 1); }, HUGE_VAL,
+         "Value of 'V' is out of range: '1e999', taken as inf, " + file},
+        {"two", [&] { return iGetIntOpt(inf, "V", 5); }, 0, "Value of 'V' is not a number: 'two', taken as 0, " + file},
+        {"4294967298", [&] { return iGetIntOpt(inf, "V", 5); }, 2147483647,
+         "Value of 'V' is out of range: '4294967298', taken as 2147483647, " + file},
+        {"-4294967298", [&] { return iGetInt(inf, "V"); }, -2147483648.0,
+         "Value of 'V' is out of range: '-4294967298', taken as -2147483648, " + file},
+        {"99999999999999999999", [&] { return (double)iGetLongOpt(inf, "V", 5); }, (double)LONG_MAX,
+         "Value of 'V' is out of range: '99999999999999999999', taken as 9223372036854775807, " + file},
+        {"12 apples", [&] { return iGetLong(inf, "V"); }, 12,
+         "Value of 'V' is not entirely a number: '12 apples', taken as 12, " + file},
+    };
+    for (const Case &c : cases) {
+        warnings.clear();
+        InfoSetStr(inf, "V", c.value);
+        EXPECT_EQ(c.read(), c.expected) << c.value;
+        EXPECT_EQ(warnings, c.warning.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.warning})
+            << c.value;
+    }
+    EXPECT_TRUE(errors.empty());
+    tInfos *list[] = {inf, nullptr};
+    warnings.clear();
+    InfoSetStr(inf, "V", "1x");
+    EXPECT_EQ(iGetIntOptV(list, "V", 5), 1);
+    EXPECT_EQ(warnings.size(), 1u);
+}
+
+// Counts are whole numbers up to the caller's maximum; anything else is a counted error and -1.
+TEST_F(ParamGetTest, CountsAreBounded)
+{
+    struct Case {
+        const char *value;
+        int expected;
+    } cases[] = {{"", 7}, {"0", 0}, {"3", 3}, {"1000", 1000}, {"1001", -1}, {"2000000000", -1},
+                 {"4294967298", -1}, {"-1", -1}, {"two", -1}, {"2.5", -1}, {"0x10", -1}};
+    for (const Case &c : cases) {
+        errors.clear();
+        int before = GetInfoErrorCount();
+        InfoSetStr(inf, "N", c.value);
+        EXPECT_EQ(iGetCountOpt(inf, "N", 7, 1000), c.expected) << c.value;
+        EXPECT_EQ(GetInfoErrorCount() - before, c.expected < 0 ? 1 : 0) << c.value;
+        if (c.expected < 0) {
+            ASSERT_EQ(errors.size(), 1u) << c.value;
+            EXPECT_EQ(errors[0], std::string("Count 'N' must be a whole number from 0 to 1000, not '") + c.value +
+                                     "', file '" + fixture + "'");
+        }
+    }
+    EXPECT_EQ(iGetCountOpt(inf, "Missing", 7, 1000), 7);
 }
 
 TEST_F(ParamGetTest, TablesIntoCallerBuffers)

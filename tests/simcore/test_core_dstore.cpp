@@ -8,6 +8,7 @@
 #include "DataDict.h"
 
 #include <algorithm>
+#include <climits>
 #include <ctime>
 #include <filesystem>
 #include <sstream>
@@ -108,6 +109,8 @@ TEST_F(ResultNaming, StoringRateFromDtFile)
         {"too small", "DStore.dtFile = 0.0001\n", 1, "W1 DStore: DStore.dtFile too small"},
         {"zero stores every cycle", "DStore.dtFile = 0\n", 1, "results are stored every cycle"},
         {"one second", "DStore.dtFile = 1\n", 1000, nullptr},
+        {"huge: no int overflow", "DStore.dtFile = 1e300\n", INT_MAX, "W1 DStore: DStore.dtFile too large"},
+        {"not a number", "DStore.dtFile = nan\n", 1, "W1 DStore: DStore.dtFile too small"},
     };
     for (const Case &c : cases) {
         capture->clear();

@@ -75,6 +75,11 @@ struct KeyCase {
 
 TEST_F(SimParam, CoreKeysAreReadWithTheirLimits)
 {
+    // A value from the file that is changed to fit is named in a warning.
+    auto changed = [this](const char *key, const char *from, const char *to) {
+        return std::string("W1 Value of '") + key + "' is " + from + ", taken as " + to + ", file '" + config +
+               "/SimParameters'";
+    };
     const KeyCase cases[] = {
         {"defaults", "", 0, [] {
              EXPECT_EQ(SimCore.StartTimeLimit, 240.0);
@@ -89,17 +94,24 @@ TEST_F(SimParam, CoreKeysAreReadWithTheirLimits)
              EXPECT_EQ(simCore.AnimGeoMsgCompat, 1);
              EXPECT_EQ(simCore.ReleaseDVAAtEnd, 0);
          }, {}},
-        {"acceleration above its limit", "SimParam.TAccel = 5000\n", 0, [] { EXPECT_EQ(SimCore.TAccel, 1000.0); }, {}},
+        {"acceleration above its limit", "SimParam.TAccel = 5000\n", 0, [] { EXPECT_EQ(SimCore.TAccel, 1000.0); },
+         {changed("SimParam.TAccel", "out of range: 5000", "1000")}},
         {"idle acceleration above the run's", "SimParam.TAccel = 2\nSimParam.TAccelIdle = 5\n", 0, [] {
              EXPECT_EQ(SimCore.TAccel, 2.0);
              EXPECT_EQ(SimCore.TAccelIdle, 2.0);
-         }, {}},
+         }, {changed("SimParam.TAccelIdle", "out of range: 5", "2")}},
         {"zero accelerations", "SimParam.TAccel = 0\nSimParam.TAccelIdle = 0\n", 0, [] {
              EXPECT_EQ(SimCore.TAccel, 0.001);
              EXPECT_EQ(SimCore.TAccelIdle, 0.001);
-         }, {}},
-        {"step of zero", "SimParam.DeltaT = 0\n", 0, [] { EXPECT_EQ(SimCore.DeltaT, 1e-8); }, {}},
-        {"step of five", "SimParam.DeltaT = 5\n", 0, [] { EXPECT_EQ(SimCore.DeltaT, 1.0); }, {}},
+         }, {changed("SimParam.TAccel", "out of range: 0", "0.001"), changed("SimParam.TAccelIdle", "out of range: 0", "0.001")}},
+        {"step of zero", "SimParam.DeltaT = 0\n", 0, [] { EXPECT_EQ(SimCore.DeltaT, 1e-8); },
+         {changed("SimParam.DeltaT", "out of range: 0", "1e-08")}},
+        {"step of five", "SimParam.DeltaT = 5\n", 0, [] { EXPECT_EQ(SimCore.DeltaT, 1.0); },
+         {changed("SimParam.DeltaT", "out of range: 5", "1")}},
+        {"step not a number", "SimParam.DeltaT = abc\n", 0, [] { EXPECT_EQ(SimCore.DeltaT, 1e-8); },
+         {changed("SimParam.DeltaT", "not a number: 'abc'", "0"), changed("SimParam.DeltaT", "out of range: 0", "1e-08")}},
+        {"step nan", "SimParam.DeltaT = nan\n", 0, [] { EXPECT_EQ(SimCore.DeltaT, 0.001); },
+         {changed("SimParam.DeltaT", "not a number: 'nan'", "nan"), changed("SimParam.DeltaT", "out of range: nan", "0.001")}},
         {"time-stamp interval zero", "TSInterval = 0\n", -1, [] { EXPECT_EQ(SimCore.TSInterval, 19); },
          {"E1 TSInterval: Interval must be > 0"}},
         {"limits and flags",
