@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Set-up, sanitizer build (ASan + UBSan) with all cores, then every test under CTest.
+# Set-up, sanitizer build (ASan + UBSan), then every test under CTest. The build is quiet (its
+# messages are shown when it fails); then the test summary, and the output of every failed test in
+# full. The logs of both stay in the build directory.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -7,9 +9,35 @@ scripts/setup.sh
 
 build=${VQ_TEST_BUILD_DIR:-build/test}
 jobs=${VQ_JOBS:-$(nproc)}
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" \
-      -DVQ_SANITIZE=ON -DVQ_WERROR=ON -DVQ_BUILD_TESTS=ON -DVQ_BUILD_BENCH=ON
-cmake --build "$build" -j "$jobs"
+mkdir -p "$build"
+buildLog=$build/build.log
+testLog=$build/ctest.log
+
+start=$SECONDS
+if ! { cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" \
+           -DVQ_SANITIZE=ON -DVQ_WERROR=ON -DVQ_BUILD_TESTS=ON -DVQ_BUILD_BENCH=ON &&
+       cmake --build "$build" -j "$jobs"; } >"$buildLog" 2>&1; then
+  grep -v '^\[[0-9]*/[0-9]*\] ' "$buildLog" | tail -n 200
+  echo "test.sh: the build failed (all of its output: $buildLog)"
+  exit 1
+fi
+echo "test.sh: built in $((SECONDS - start)) s"
+
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
-ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 600
+start=$SECONDS
+rc=0
+ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 600 >"$testLog" 2>&1 || rc=$?
+
+# A failed test's output follows its result line; the next result or start line, or the summary,
+# ends it.
+awk '/^ *Start +[0-9]+: |tests passed, / { show = 0; next }
+     /^ *[0-9]+\/[0-9]+ Test +#[0-9]+: / { show = $0 !~ / Passed +[0-9.]+ sec$/ }
+     show' "$testLog"
+if grep -q 'tests passed, ' "$testLog"; then
+  sed -n '/tests passed, /,$p' "$testLog"
+else
+  tail -n 50 "$testLog"
+fi
+echo "test.sh: tests ran in $((SECONDS - start)) s (all of their output: $testLog)"
+exit "$rc"

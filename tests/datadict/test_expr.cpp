@@ -1,6 +1,7 @@
 // test_expr.cpp — the run-time expression language: values of a table of expressions, the byte
 // code of the cases the peephole rules touch, and the compile errors with their positions.
 #include "test_expr_util.h"
+#include "common/CaseName.h"
 
 #include <cmath>
 
@@ -156,7 +157,8 @@ TEST_P(ExprValues, Evaluate)
     EXPECT_NEAR(v, c.value, 1e-12 * std::max(1.0, std::fabs(c.value))) << c.text;
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, ExprValues, testing::ValuesIn(valueCases));
+INSTANTIATE_TEST_SUITE_P(Table, ExprValues, testing::ValuesIn(valueCases),
+                         [](const auto &i) { return vqtest::caseName(i.param.text, i.index); });
 
 struct CodeCase {
     const char *text;
@@ -196,7 +198,8 @@ TEST_P(ExprCode, Compile)
     EXPECT_EQ(byteCode(u.get()), c.code) << c.text;
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, ExprCode, testing::ValuesIn(codeCases));
+INSTANTIATE_TEST_SUITE_P(Table, ExprCode, testing::ValuesIn(codeCases),
+                         [](const auto &i) { return vqtest::caseName(i.param.text, i.index); });
 
 struct ErrorCase {
     std::vector<std::string> lines;
@@ -249,7 +252,10 @@ TEST_P(ExprErrors, ReportPosition)
     EXPECT_TRUE(log.has(c.message, kind));
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, ExprErrors, testing::ValuesIn(errorCases));
+INSTANTIATE_TEST_SUITE_P(Table, ExprErrors, testing::ValuesIn(errorCases),
+                         [](const testing::TestParamInfo<ErrorCase> &i) {
+                             return vqtest::caseName(i.param.lines.back(), i.index);
+                         });
 
 TEST(ExprCompile, SeveralErrorsInOneTextAreAllReportedAndTheLastCodeReturned)
 {

@@ -6,6 +6,7 @@
 #include "InfoUtils.h"
 #include "Scratchpad.h"
 #include "test_expr_util.h"
+#include "common/CaseName.h"
 
 #include <cmath>
 #include <cstddef>
@@ -392,7 +393,8 @@ TEST_P(ExprFormats, StrictDirectives)
     EXPECT_EQ(len, std::strlen(c.text));
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, ExprFormats, testing::ValuesIn(formatCases));
+INSTANTIATE_TEST_SUITE_P(Table, ExprFormats, testing::ValuesIn(formatCases),
+                         [](const auto &i) { return vqtest::caseName(i.param.args, i.index); });
 
 TEST(ExprLogs, WarningsAndErrorsInClassZero)
 {

@@ -1,6 +1,7 @@
 // test_expr_funcs.cpp — built-in functions with memory: each call site keeps its own state over
 // successive evaluations; sequences of inputs against the expected outputs.
 #include "test_expr_util.h"
+#include "common/CaseName.h"
 
 #include <cmath>
 #include <ctime>
@@ -80,7 +81,8 @@ TEST_P(ExprSequence, OutputsFollowTheInputs)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, ExprSequence, testing::ValuesIn(seqCases));
+INSTANTIATE_TEST_SUITE_P(Table, ExprSequence, testing::ValuesIn(seqCases),
+                         [](const auto &i) { return vqtest::caseName(i.param.text, i.index); });
 
 TEST(ExprFunctions, StateStartsAgainOnlyWithANewCompilation)
 {

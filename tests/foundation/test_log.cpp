@@ -92,7 +92,8 @@ TEST_P(LogStartup, LinesBeforeTheSessionLogAppearInItOnce)
     Log("second session\n");
     EXPECT_EQ(countOf(closeAndRead(), "early line"), 1);
 }
-INSTANTIATE_TEST_SUITE_P(WriterThread, LogStartup, testing::Bool());
+INSTANTIATE_TEST_SUITE_P(Log, LogStartup, testing::Bool(),
+                         [](const testing::TestParamInfo<bool> &p) { return p.param ? "WriterThread" : "SingleThread"; });
 
 TEST_F(LogTest, FirstProblemShowsTheKeptLogOnScreen)
 {
