@@ -83,7 +83,8 @@ INSTANTIATE_TEST_SUITE_P(
         StartCase{"given", "Proj", "anna", "Braking/ABS", "", "res", "Proj", "anna", "Braking/ABS", "Braking/ABS",
                   "res", "Braking_ABS"},
         StartCase{"newlines", "\nx", "\n", "Lane\\Change", "Data/TestRun/LC", "\n", "hostA", "unknown", "Lane\\Change",
-                  "Data/TestRun/LC", "", "Lane_Change"}));
+                  "Data/TestRun/LC", "", "Lane_Change"}),
+    [](const testing::TestParamInfo<StartCase> &i) { return std::string(i.param.label); });
 
 TEST_F(CoreTest, WaitRequestsKeepTheLatestDeadlineOfTwentyRequesters)
 {
