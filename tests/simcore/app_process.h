@@ -170,6 +170,16 @@ inline std::string systemLog(const fs::path &project)
     return slurpFile(project / "SimOutput" / (hostDir() + ".log"));
 }
 
+// The result files of that extension (".erg") anywhere below the project's SimOutput.
+inline std::vector<fs::path> resultFiles(const fs::path &project, const std::string &extension)
+{
+    std::vector<fs::path> found;
+    for (const auto &e : fs::recursive_directory_iterator(project / "SimOutput"))
+        if (e.path().extension() == extension)
+            found.push_back(e.path());
+    return found;
+}
+
 // Polls cond every 20 ms until it holds or the time-out passes.
 inline bool eventually(const std::function<bool()> &cond, int timeoutMs)
 {

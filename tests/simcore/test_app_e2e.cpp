@@ -64,10 +64,7 @@ TEST_F(AppE2E, CommandLineRunReachesItsEndAndExitsZero)
     EXPECT_TRUE(apptest::fs::is_regular_file(project / "SimOutput" / apptest::hostDir() / "config.info"));
 
     // One result file of the run below SimOutput/<host>/<date>, every 10 ms for 10 s.
-    std::vector<path> ergs;
-    for (const auto &e : apptest::fs::recursive_directory_iterator(project / "SimOutput"))
-        if (e.path().extension() == ".erg")
-            ergs.push_back(e.path());
+    std::vector<path> ergs = apptest::resultFiles(project, ".erg");
     ASSERT_EQ(ergs.size(), 1u);
     EXPECT_EQ(ergs[0].parent_path().parent_path().filename(), apptest::hostDir());
     EXPECT_EQ(ergs[0].parent_path().filename().string().size(), 8u);   // the start date
@@ -413,10 +410,7 @@ TEST_F(AppE2E, FatalSignalDuringARunKeepsTheResultsGatheredSoFar)
     std::this_thread::sleep_for(std::chrono::milliseconds(300));   // far less than a write's worth
     app.signal(SIGSEGV);
     ASSERT_EQ(app.wait(20000), 1) << app.output();
-    std::vector<path> ergs;
-    for (const auto &e : apptest::fs::recursive_directory_iterator(project / "SimOutput"))
-        if (e.path().extension() == ".erg")
-            ergs.push_back(e.path());
+    std::vector<path> ergs = apptest::resultFiles(project, ".erg");
     ASSERT_EQ(ergs.size(), 1u);
     std::vector<double> time = apptest::ergColumn(ergs[0], "Time");
     ASSERT_GE(time.size(), 100u);
@@ -473,12 +467,9 @@ TEST_F(AppE2E, ControlCharactersInATestRunNameForgeNoLogLinesOrFileNames)
     std::string sys = apptest::systemLog(project);
     EXPECT_EQ(linesStartingWith(sys, "SIM\t"), 1) << sys;
     EXPECT_EQ(linesStartingWith(sys, "SIM_END"), 0) << sys;
-    std::vector<std::string> ergs;
-    for (const auto &e : apptest::fs::recursive_directory_iterator(project / "SimOutput"))
-        if (e.path().extension() == ".erg")
-            ergs.push_back(e.path().filename().string());
+    std::vector<path> ergs = apptest::resultFiles(project, ".erg");
     ASSERT_EQ(ergs.size(), 1u);
-    EXPECT_EQ(ergs[0].rfind("Odd_SIM_END_Forged_", 0), 0u) << ergs[0];
+    EXPECT_EQ(ergs[0].filename().string().rfind("Odd_SIM_END_Forged_", 0), 0u) << ergs[0];
 }
 
 } // namespace
