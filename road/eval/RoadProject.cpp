@@ -114,6 +114,24 @@ bool withinLimit(const tRefLine *line, double s, double t, double margin)
 
 } // namespace
 
+void roadlib::patchPartials(const tBPM *bpm, double u, double v, double p[3], double pu[3],
+                            double pv[3], double puu[3], double pvv[3])
+{
+    double bu[4], du[4], ddu[4], bv[4], dv[4], ddv[4];
+    basis(u, bu, du, ddu);
+    basis(v, bv, dv, ddv);
+    if (p)
+        patchPoint(bpm, bu, bv, p);
+    if (pu)
+        patchPoint(bpm, du, bv, pu);
+    if (pv)
+        patchPoint(bpm, bu, dv, pv);
+    if (puu)
+        patchPoint(bpm, ddu, bv, puu);
+    if (pvv)
+        patchPoint(bpm, bu, ddv, pvv);
+}
+
 extern "C" {
 
 int roadNode2Dxy2st(const tRoadNode2D *node, int maxIter, const double margins[2],
@@ -235,8 +253,9 @@ double roadCalcCurveXY(const tRoadNode2D *node, double a)
     const double *X = node->x, *Y = node->y;
     double xp = deriv(X, b), yp = deriv(Y, b);
     double xpp = 2.0 * X[2] + 6.0 * X[3] * b, ypp = 2.0 * Y[2] + 6.0 * Y[3] * b;
-    if ((std::fabs(xp) < eps && std::fabs(2.0 * Y[2]) < eps)
-        || (std::fabs(xpp) < eps && std::fabs(ypp) < eps))
+    // A degenerate direction has no curvature; both components must vanish, or an arc that
+    // starts along +-y (x' = 0, y'' = 0 there) would read as straight.
+    if ((std::fabs(xp) < eps && std::fabs(yp) < eps) || (std::fabs(xpp) < eps && std::fabs(ypp) < eps))
         return 0.0;
     double q = xp * xp + yp * yp;
     return (xp * ypp - yp * xpp) / (q * std::sqrt(q));

@@ -577,18 +577,6 @@ int RoadRouteRemoveDrvPath(tRoad *, int)
     return 0;
 }
 
-int RoadRouteClosed(tRoad *road, int id, double *start, double *length)
-{
-    tRoadRoute *route = roadlib::routeOf(road, id);
-    if (!route || route->loopSection < 0)
-        return 0;
-    if (start)
-        *start = route->loopStart;
-    if (length)
-        *length = route->loopLength;
-    return 1;
-}
-
 int RoadRouteUpdate(tRoad *road)
 {
     if (!road)

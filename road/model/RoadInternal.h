@@ -104,6 +104,15 @@ inline void fillNormal(tRoadNode2D *node)
     node->ny[2] = 3.0 * node->x[3];
 }
 
+// Point of a junction patch at (u, v) with its first and second partial derivatives (any output
+// may be null).
+void patchPartials(const tBPM *bpm, double u, double v, double p[3], double pu[3], double pv[3],
+                   double puu[3], double pvv[3]);
+
+// Length and width of a mesh bump in metres: an inline grid by its totals, a file grid by its core
+// plus the lead lengths.
+void meshSize(const tRoadBumpMeshData &m, double *L, double *W);
+
 // Frees a lateral offset with its nodes and registration.
 void freeLatOffset(tRoad *road, tLatOffset **off);
 

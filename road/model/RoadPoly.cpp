@@ -281,7 +281,9 @@ double roadGetNode2DCoefficients(const double p0[2], const double p1[2], double 
 
 int roadDiscretePolynomEstimation(int degree, int n, const double (*points)[3], double coeff[5])
 {
-    if (degree < 0 || degree > 4 || n < 0 || n > 200)
+    // A fit needs more points than its degree: with fewer the orthogonal polynomials vanish at
+    // every point and the coefficients would not be numbers.
+    if (degree < 0 || degree > 4 || n <= degree || n > 200)
         return -1;
     // Orthogonal polynomials P0..Pd by the three-term recurrence, each kept in power form.
     double P[5][5] = {};
@@ -301,6 +303,8 @@ int roadDiscretePolynomEstimation(int degree, int n, const double (*points)[3], 
             spp += p * p;
         }
         norm[k] = spp;
+        if (!(spp > 0.0))
+            return -1;   // points too few apart in x for this degree
         if (k == degree)
             break;
         alpha[k + 1] = sxp / spp;

@@ -126,7 +126,10 @@ int roadGetNode2DListCoefficients(tRoad *road, const double (*points)[2], const 
         node.ny[2] = 3.0 * node.x[3];
         node.tMin = lo;
         node.tMax = hi;
-        roadListAddElement(road, list, &node, -1, s0 + spline->s[i]);
+        if (roadListAddElement(road, list, &node, -1, s0 + spline->s[i]) < 0) {
+            Spline2DDelete(&spline);
+            return -1;
+        }
     }
     const double *end = used[n - 1];
     double e[2] = {0.0, 0.0};
@@ -148,9 +151,9 @@ int roadGetNode2DListCoefficients(tRoad *road, const double (*points)[2], const 
     last.ny[0] = e[0];
     last.tMin = 1e9;
     last.tMax = -1e9;
-    roadListAddElement(road, list, &last, -1, s0 + spline->s[n - 1]);
+    int rv = roadListAddElement(road, list, &last, -1, s0 + spline->s[n - 1]) < 0 ? -1 : 0;
     Spline2DDelete(&spline);
-    return 0;
+    return rv;
 }
 
 } // extern "C"

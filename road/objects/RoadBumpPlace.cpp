@@ -53,24 +53,6 @@ bool layoutOf(tRoadBump *b, Layout *out)
     }
 }
 
-// Length and width of a mesh in metres: an inline grid by its totals, a file grid by its core plus
-// the lead lengths.
-void meshSize(const tRoadBumpMeshData &m, double *L, double *W)
-{
-    *L = *W = 0.0;
-    const tRoadMeshGrid *g = m.grid;
-    if (!g || !g->uStep || !g->vStep)
-        return;
-    double uScale = 1.0 / m.uFac, vScale = 1.0 / m.vFac;
-    if (!m.fileName) {
-        *L = g->uExtent * uScale;
-        *W = g->vExtent * vScale;
-        return;
-    }
-    *L = (g->uExtent - g->uStep[0] - g->uStep[g->nu]) * uScale + m.leadInU + m.leadOutU;
-    *W = (g->vExtent - g->vStep[0] - g->vStep[g->nv]) * vScale + m.leadInV + m.leadOutV;
-}
-
 // Along and across spans (a0, a1, b0, b1) of a rectangle bump around its anchor.
 void spans(const tRoadBump *b, double span[4])
 {
@@ -95,7 +77,7 @@ void spans(const tRoadBump *b, double span[4])
         break;
     default: {
         double L, W;
-        meshSize(b->k.mesh, &L, &W);
+        roadlib::meshSize(b->k.mesh, &L, &W);
         span[0] = 0.0;
         span[1] = L;
         span[2] = 0.0;
@@ -254,6 +236,22 @@ bool placeBump(tRoad *road, tRoadObj *lineObj, tRoadBump *b)
 }
 
 } // namespace
+
+void roadlib::meshSize(const tRoadBumpMeshData &m, double *L, double *W)
+{
+    *L = *W = 0.0;
+    const tRoadMeshGrid *g = m.grid;
+    if (!g || !g->uStep || !g->vStep)
+        return;
+    double uScale = 1.0 / m.uFac, vScale = 1.0 / m.vFac;
+    if (!m.fileName) {
+        *L = g->uExtent * uScale;
+        *W = g->vExtent * vScale;
+        return;
+    }
+    *L = (g->uExtent - g->uStep[0] - g->uStep[g->nu]) * uScale + m.leadInU + m.leadOutU;
+    *W = (g->vExtent - g->vStep[0] - g->vStep[g->nv]) * vScale + m.leadInV + m.leadOutV;
+}
 
 extern "C" {
 

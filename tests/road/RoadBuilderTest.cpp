@@ -153,7 +153,7 @@ TEST(RoadBuilder, RoutesAreFinishedAndGoWithWhatTheyPass)
     const auto *route = static_cast<const tRoadRoute *>(roadGetObject(road, through, nullptr));
     EXPECT_EQ(route->sections.count, 3);
     EXPECT_NEAR(route->length, 100.0, 1e-9);
-    EXPECT_EQ(RoadRouteClosed(road, through, nullptr, nullptr), 0);
+    EXPECT_EQ(RoadRouteObjClosed(road, through, nullptr, nullptr), 0);
     // Deleting the east arm removes the route that crosses the junction through it; the north
     // route only begins at the junction and stays.
     RoadDeleteJunctionArm(road, armRec(road, juncId, 1)->id);

@@ -192,6 +192,16 @@ TEST(RoadCurve, LeastSquaresPolynomialFit)
     expectPiece(coeff, {1.0 / 3.0, 0, 0, 0}, 1e-12);
     EXPECT_EQ(roadDiscretePolynomEstimation(5, 3, line, coeff), -1);
     EXPECT_EQ(roadDiscretePolynomEstimation(1, 201, line, coeff), -1);
+
+    // Too few points for the degree, or points that do not spread in x: an error, not
+    // coefficients that are no numbers.
+    EXPECT_EQ(roadDiscretePolynomEstimation(3, 3, line, coeff), -1);
+    EXPECT_EQ(roadDiscretePolynomEstimation(2, 2, line, coeff), -1);
+    EXPECT_EQ(roadDiscretePolynomEstimation(0, 0, line, coeff), -1);
+    const double stacked[3][3] = {{1, 0, 0}, {1, 2, 0}, {1, 4, 0}};
+    EXPECT_EQ(roadDiscretePolynomEstimation(1, 3, stacked, coeff), -1);
+    ASSERT_EQ(roadDiscretePolynomEstimation(0, 3, stacked, coeff), 0);
+    EXPECT_EQ(coeff[0], 2.0);
 }
 
 } // namespace

@@ -176,4 +176,22 @@ TEST(RoadProject, CurvatureOfPieces)
     ASSERT_EQ(roadRefLineGetCurvature(nullptr, line, &k, w.joints[3] - 5.0), 0);
     EXPECT_NEAR(k, -1.0 / 15.0, 5e-4);
     EXPECT_EQ(roadRefLineGetCurvature(nullptr, line, &k, w.joints[3] + 1.0), -1);
+
+    // Arcs that start along +y or -y: x' is 0 and y'' is 0 there, yet they are curved.
+    const double kappa = 0.05;
+    for (double dir : {1.0, -1.0}) {
+        tRefLineNode arc{};
+        arc.h.len = 5.0;
+        arc.x[2] = -0.5 * kappa * dir;
+        arc.y[1] = dir;
+        arc.y[3] = -kappa * kappa * dir / 6.0;
+        EXPECT_NEAR(roadCalcCurveXY(&arc, 0.0), kappa, 1e-12) << dir;
+    }
+    RoadHolder hy;
+    int north = addLink(hy.road, 0, 0, 0, 90.0);
+    tRoadSegment arcSeg = turnSeg(1, 25.0, 90.0);
+    RoadAddSegment(hy.road, north, &arcSeg, -1);
+    ASSERT_EQ(RoadBuilderFinish(hy.road), 0);
+    ASSERT_EQ(roadRefLineGetCurvature(nullptr, lineOf(hy.road, north), &k, 0.0), 0);
+    EXPECT_NEAR(k, 1.0 / 25.0, 5e-4);
 }

@@ -448,6 +448,13 @@ TEST(RoadSplineFront, PointListBecomesNodePiecesAndAnEndRay)
     EXPECT_EQ(roadGetNode2DListCoefficients(h.get(), pts, nullptr, 2, 5, nullptr, 0.0,
                                             ROAD_SPLINE_MAXNODES + 1, 0, range, dir0, dir1, &nodes),
               -1);
+    // A list that refuses the pieces: the computation reports it instead of claiming success.
+    tRoadList refusing = nodes;
+    refusing.type = 0;
+    EXPECT_EQ(roadGetNode2DListCoefficients(h.get(), pts, nullptr, 2, 5, nullptr, 0.0, n, 0, range,
+                                            dir0, dir1, &refusing),
+              -1);
+    EXPECT_EQ(refusing.count, n);
     roadListDeleteElementList(h.get(), &nodes);
 }
 

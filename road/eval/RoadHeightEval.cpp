@@ -1,0 +1,119 @@
+// RoadHeightEval.cpp - the vertical shape of a link at a located point: height from the
+// elevation, slope and camber profiles with their slopes and curvatures, and the link's friction;
+// then the bumps. Also the cell search of bump height meshes.
+#include "RoadEvalInternal.h"
+
+#include <cmath>
+
+using namespace roadeval;
+
+namespace {
+
+// Value and first two derivatives of a profile at s, searching from the piece used last.
+bool profileAt(const tRoadList &list, int *hint, double s, double out[3])
+{
+    int idx = roadGetListId(&list, *hint, nullptr, s);
+    if (idx < 0)
+        return false;
+    *hint = idx;
+    const auto *node = reinterpret_cast<const tNode1D *>(list.elems[idx]);
+    const double *a = node->a;
+    double d = s - node->h.s;
+    out[0] = ((a[3] * d + a[2]) * d + a[1]) * d + a[0];
+    out[1] = (3.0 * a[3] * d + 2.0 * a[2]) * d + a[1];
+    out[2] = 6.0 * a[3] * d + 2.0 * a[2];
+    return true;
+}
+
+} // namespace
+
+extern "C" {
+
+int calcLinkZ(tRoadEval *h, const tLink *link)
+{
+    if (!h || !link)
+        return -1;
+    // The slope and camber terms stop at the carriageway border beside the road.
+    double g = h->t;
+    if (h->onRoad == 2)
+        g = h->tLeft;
+    else if (h->onRoad == 3)
+        g = h->tRight;
+    else if (h->onRoad == 0)
+        g = g < h->tRight ? h->tRight : (g > h->tLeft ? h->tLeft : g);
+
+    const bool curv = (h->outMask & ROAD_EVAL_CURVEZ) != 0;
+    const bool deriv = h->derivs || curv;
+    double E[3] = {link->refLine ? link->refLine->start[2] : 0.0, 0.0, 0.0};
+    double S[3] = {0.0, 0.0, 0.0}, C[3] = {0.0, 0.0, 0.0};
+    double *profiles[3] = {E, S, C};
+    const int off[3] = {ROAD_BUMPS_NOELEV, ROAD_BUMPS_NOSLOPE, ROAD_BUMPS_NOCAMBER};
+    for (int k = 0; k < 3; ++k) {
+        const tRoadList &list = link->zp[k].nodes;
+        if (list.count == 0 || (h->bumpMask & off[k]))
+            continue;
+        if (!profileAt(list, &h->zpIdx[k], h->s, profiles[k]))
+            return -1;
+        if (!deriv)
+            profiles[k][1] = 0.0;
+        if (!curv)
+            profiles[k][2] = 0.0;
+    }
+    h->xyz[2] = E[0] + S[0] * g + C[0] * g * g;
+    if (deriv) {
+        h->dzds = E[1] + S[1] * g + C[1] * g * g;
+        h->dzdt = S[0] + 2.0 * C[0] * g;
+        double c = h->heading[0], sn = h->heading[1];
+        h->dzdx = h->dzds * c - h->dzdt * sn;
+        h->dzdy = h->dzds * sn + h->dzdt * c;
+    }
+    if (curv) {
+        h->curvS = (E[2] + S[2] * g + C[2] * g * g) / std::pow(1.0 + h->dzds * h->dzds, 1.5);
+        h->curvT = 2.0 * C[0] / std::pow(1.0 + h->dzdt * h->dzdt, 1.5);
+    }
+    h->friction = link->friction;
+    if (h->bumpMask > 0)
+        calcBumps(h);
+    return 0;
+}
+
+int getMeshIndex(const double *a, int n, int *cell, double x)
+{
+    if (!a || n < 1) {
+        if (cell)
+            *cell = -1;
+        return -1;
+    }
+    int dummy = 0;
+    int &c = cell ? *cell : dummy;
+    if (x < a[0]) {
+        c = -1;
+        return 0;
+    }
+    if (x > a[n - 1]) {
+        c = n - 1;
+        return 0;
+    }
+    auto holds = [&](int i) { return i >= 0 && i < n && a[i] <= x && x < a[i + 1]; };
+    for (int i : {c, c + 1, c - 1})
+        if (holds(i)) {
+            c = i;
+            return 0;
+        }
+    int lo = 0, hi = n - 1;
+    while (lo <= hi) {
+        int mid = (lo + hi) / 2;
+        if (x < a[mid])
+            hi = mid - 1;
+        else if (x >= a[mid + 1])
+            lo = mid + 1;
+        else {
+            c = mid;
+            return 0;
+        }
+    }
+    c = -1;
+    return -1;
+}
+
+} // extern "C"
