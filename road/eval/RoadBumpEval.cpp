@@ -295,8 +295,8 @@ void wave(tRoadEval *h, const tRoadBump *b, double s, double t)
         if (curv) {
             double d2u = A * (k.ks * k.ks * c * Rs[0] + 2.0 * k.ks * sn * Rs[1] + (1.0 - c) * Rs[2]) * Rt[0];
             double d2v = A * (k.kt * k.kt * c * Rt[0] + 2.0 * k.kt * sn * Rt[1] + (1.0 - c) * Rt[2]) * Rs[0];
-            h->curvS += d2u / std::pow(1.0 + dzdu * dzdu, 1.5);
-            h->curvT += d2v / std::pow(1.0 + dzdv * dzdv, 1.5);
+            h->curvS += d2u / curvDen(dzdu);
+            h->curvT += d2v / curvDen(dzdv);
         }
     }
     setFriction(h, k.friction);
@@ -367,7 +367,7 @@ void armBumps(tRoadEval *h, const tJunc *junc, int slot, const tLink *link, cons
     const tRefLine *line = link->refLine;
     const int np = pieceCount(line);
     tRoadEvalArmCache &cache = h->armCache[slot];
-    double st[2];
+    double st[2] = {0.0, 0.0};
     int hit = -1;
     if (link->node0.juncIdx == junc->idx) {
         int i = 0;

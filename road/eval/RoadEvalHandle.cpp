@@ -97,17 +97,19 @@ int tryArm(tRoadEval *h, tJunc *junc, int slot, const double xy[2])
     return updateRHdlLink(h, xy, junc, slot);
 }
 
-// Height gradient, and with the curvature bit the curvatures and heading, of a junction patch.
-void patchSurface(tRoadEval *h, const tBPM *bpm)
+// Point p of a junction patch at the handle's (u, v), its height gradient, and with the curvature
+// bit the curvatures and heading.
+void patchSurface(tRoadEval *h, const tBPM *bpm, double p[3])
 {
+    const bool curv = (h->outMask & ROAD_EVAL_CURVEZ) != 0;
     double pu[3], pv[3], puu[3], pvv[3], n[3];
-    roadlib::patchPartials(bpm, h->u, h->v, nullptr, pu, pv, puu, pvv);
+    roadlib::patchPartials(bpm, h->u, h->v, p, pu, pv, curv ? puu : nullptr, curv ? pvv : nullptr);
     cross3(pu, pv, n);
     if (n[2] != 0.0) {
         h->dzdx = -n[0] / n[2];
         h->dzdy = -n[1] / n[2];
     }
-    if (!(h->outMask & ROAD_EVAL_CURVEZ))
+    if (!curv)
         return;
     double G = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
     roadlib::unitOrScaled(pu, 3);
@@ -115,7 +117,7 @@ void patchSurface(tRoadEval *h, const tBPM *bpm)
     roadlib::unitOrScaled(puu, 3);
     roadlib::unitOrScaled(pvv, 3);
     auto curvature = [G](const double second[3], double q) {
-        double den = std::pow(1.0 + q * q, 1.5) * G;
+        double den = curvDen(q) * G;
         return den != 0.0 ? second[2] / den : 0.0;
     };
     h->curvS = curvature(pvv, pv[2]);
@@ -364,10 +366,11 @@ int updateRHdlJunc(tRoadEval *h, tJunc *junc, tBPM *patch, const double xy[2], b
     h->junc = junc;
     emptyArmCache(h, junc->nArms);
     dropLink(h);
-    if (h->derivs || (h->outMask & ROAD_EVAL_CURVEZ))
-        patchSurface(h, hit);
     double p[3];
-    roadlib::patchPartials(hit, uv[0], uv[1], p, nullptr, nullptr, nullptr, nullptr);
+    if (h->derivs || (h->outMask & ROAD_EVAL_CURVEZ))
+        patchSurface(h, hit, p);
+    else
+        roadlib::patchPartials(hit, uv[0], uv[1], p, nullptr, nullptr, nullptr, nullptr);
     h->xyz[2] = p[2];
     h->friction = junc->friction;
     if (h->bumpMask > 0)

@@ -30,6 +30,13 @@ inline void pieceHeading(const tRefLineNode *node, double b, double d[2])
     roadlib::unitOrScaled(d, 2);
 }
 
+// (1 + x^2)^(3/2), the denominator of a curvature from a slope x.
+inline double curvDen(double x)
+{
+    double q = 1.0 + x * x;
+    return q * std::sqrt(q);
+}
+
 inline void cross3(const double a[3], const double b[3], double out[3])
 {
     out[0] = a[1] * b[2] - a[2] * b[1];

@@ -68,8 +68,8 @@ int calcLinkZ(tRoadEval *h, const tLink *link)
         h->dzdy = h->dzds * sn + h->dzdt * c;
     }
     if (curv) {
-        h->curvS = (E[2] + S[2] * g + C[2] * g * g) / std::pow(1.0 + h->dzds * h->dzds, 1.5);
-        h->curvT = 2.0 * C[0] / std::pow(1.0 + h->dzdt * h->dzdt, 1.5);
+        h->curvS = (E[2] + S[2] * g + C[2] * g * g) / curvDen(h->dzds);
+        h->curvT = 2.0 * C[0] / curvDen(h->dzdt);
     }
     h->friction = link->friction;
     if (h->bumpMask > 0)

@@ -187,7 +187,7 @@ int roadNode2Dxy2st(const tRoadNode2D *node, int maxIter, const double margins[2
         b = b < 0.0 ? 0.0 : (b > L ? L : b);
     }
     double nx = quad(node->nx, b), ny = quad(node->ny, b);
-    double d = std::hypot(nx, ny);
+    double d = std::sqrt(nx * nx + ny * ny);
     double t;
     if (std::fabs(nx) >= eps && (std::fabs(ny) < eps || std::fabs(nx) > std::fabs(ny)))
         t = d * (x - roadlib::horner(node->x, b)) / nx;
@@ -274,15 +274,26 @@ int roadBPMxy2uv(const tBPM *bpm, int maxIter, const double uv0[2], const double
         double bu[4], du[4], bv[4], dv[4];
         basis(u, bu, du, nullptr);
         basis(v, bv, dv, nullptr);
-        double fx = patchSum(bpm->mx, bu, bv) - xy[0];
-        double fy = patchSum(bpm->my, bu, bv) - xy[1];
+        // Each row of a matrix contracted with the v basis once: value and both derivatives
+        // follow with four products each.
+        double rx[4], rxv[4], ry[4], ryv[4];
+        for (int a = 0; a < 4; ++a) {
+            const double *mx = bpm->mx + 4 * a, *my = bpm->my + 4 * a;
+            rx[a] = mx[0] * bv[0] + mx[1] * bv[1] + mx[2] * bv[2] + mx[3];
+            rxv[a] = mx[0] * dv[0] + mx[1] * dv[1] + mx[2];
+            ry[a] = my[0] * bv[0] + my[1] * bv[1] + my[2] * bv[2] + my[3];
+            ryv[a] = my[0] * dv[0] + my[1] * dv[1] + my[2];
+        }
+        auto dot = [](const double *w, const double *r) { return w[0] * r[0] + w[1] * r[1] + w[2] * r[2] + w[3] * r[3]; };
+        double fx = dot(bu, rx) - xy[0];
+        double fy = dot(bu, ry) - xy[1];
         if (std::fabs(fx) < tol && std::fabs(fy) < tol) {
             uv[0] = u;
             uv[1] = v;
             return 0;
         }
-        double xu = patchSum(bpm->mx, du, bv), xv = patchSum(bpm->mx, bu, dv);
-        double yu = patchSum(bpm->my, du, bv), yv = patchSum(bpm->my, bu, dv);
+        double xu = dot(du, rx), xv = dot(bu, rxv);
+        double yu = dot(du, ry), yv = dot(bu, ryv);
         double det = xu * yv - xv * yu;
         if (std::fabs(det) > 1e-300) {
             u -= (yv * fx - xv * fy) / det;

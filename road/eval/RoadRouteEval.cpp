@@ -145,56 +145,57 @@ int updateRouteRHdl_st(tRoadEval *h, double s, double t, bool geometry)
     return calcLinkZ(h, link) < 0 ? -1 : 0;
 }
 
-// The route point of the handle's query point on one section near the estimate.
-bool checkRouteSection(tRoadEval *h, int i, double estimate)
+// The route point of the handle's query point on one section's link part, from a link s near
+// the estimate.
+bool onLinkPart(tRoadEval *h, int i, double local, double estimate)
 {
-    const tRoadRoute *route = h->route;
-    const Section *sec = sectionAt(route, i);
+    const Section *sec = sectionAt(h->route, i);
     tLink *link = sec->link;
-    if (!link || !link->refLine)
-        return false;
-    const double local = std::max(estimate - sec->h.s, 0.0), part = linkPartLength(sec);
+    const double part = linkPartLength(sec);
     const double xy[2] = {h->xyz[0], h->xyz[1]};
-    if (h->link != link) {
-        h->node = -1;
-        h->zpIdx[0] = h->zpIdx[1] = h->zpIdx[2] = -1;
+    tJunc *wasJunc = h->junc;
+    h->link = link;
+    h->junc = nullptr;
+    double est = sec->forward ? linkStartS(link) + local : linkEndS(link) - local;
+    const int np = pieceCount(link->refLine);
+    if (h->node < 0 || h->node >= np) {
+        int k = roadGetListId(&link->refLine->nodes, -1, nullptr, est);
+        h->node = std::min(std::max(k, 0), np - 1);
+        h->s = est;
+        h->dirHint = sec->forward ? 1 : 0;
     }
-    if (local <= part) {
-        tJunc *wasJunc = h->junc;
-        h->link = link;
-        h->junc = nullptr;
-        double est = sec->forward ? linkStartS(link) + local : linkEndS(link) - local;
-        const int np = pieceCount(link->refLine);
-        if (h->node < 0 || h->node >= np) {
-            int k = roadGetListId(&link->refLine->nodes, -1, nullptr, est);
-            h->node = std::min(std::max(k, 0), np - 1);
-            h->s = est;
-            h->dirHint = sec->forward ? 1 : 0;
+    const tRefLineNode *node = roadlib::pieceOf(link->refLine, h->node);
+    if (linkNode2Dxy2st(h, 1, xy, h->road->linkEPS, h->s - node->h.s) == 0) {
+        double off = sec->forward ? h->s - linkStartS(link) : linkEndS(link) - h->s;
+        if (off >= -eps && off <= part + eps) {
+            h->section = i;
+            h->routeS = sec->h.s + off;
+            h->routeT = sec->forward ? h->t : -h->t;
+            h->against = sec->forward ? 0 : 1;
+            node = roadlib::pieceOf(link->refLine, h->node);
+            pieceHeading(node, h->s - node->h.s, h->heading);
+            h->heading[2] = 0.0;
+            h->bpm = nullptr;
+            h->arm = -1;
+            h->forwardMove = estimate <= h->routeS;
+            return calcLinkZ(h, link) == 0;
         }
-        const tRefLineNode *node = roadlib::pieceOf(link->refLine, h->node);
-        if (linkNode2Dxy2st(h, 1, xy, h->road->linkEPS, h->s - node->h.s) == 0) {
-            double off = sec->forward ? h->s - linkStartS(link) : linkEndS(link) - h->s;
-            if (off >= -eps && off <= part + eps) {
-                h->section = i;
-                h->routeS = sec->h.s + off;
-                h->routeT = sec->forward ? h->t : -h->t;
-                h->against = sec->forward ? 0 : 1;
-                node = roadlib::pieceOf(link->refLine, h->node);
-                pieceHeading(node, h->s - node->h.s, h->heading);
-                h->heading[2] = 0.0;
-                h->bpm = nullptr;
-                h->arm = -1;
-                h->forwardMove = estimate <= h->routeS;
-                return calcLinkZ(h, link) == 0;
-            }
-        }
-        // Not on this link part: the handle is left nowhere on it.
-        h->junc = wasJunc;
-        if (wasJunc)
-            dropLink(h);
     }
+    // Not on this link part: a handle that was in a junction stays there.
+    h->junc = wasJunc;
+    if (wasJunc)
+        dropLink(h);
+    return false;
+}
+
+// The route point of the handle's query point in one section's junction transit.
+bool inTransit(tRoadEval *h, int i, double local, double estimate)
+{
+    const Section *sec = sectionAt(h->route, i);
     if (!sec->junc || transitLength(sec) < eps)
         return false;
+    const double part = linkPartLength(sec);
+    const double xy[2] = {h->xyz[0], h->xyz[1]};
     const tRefLineNode *tn = &sec->transitNode;
     double st[2];
     if (roadNode2Dxy2st(tn, h->road->juncMaxIter, h->margin, xy, st, h->road->linkEPS, local - part) <= 0)
@@ -213,6 +214,25 @@ bool checkRouteSection(tRoadEval *h, int i, double estimate)
     }
     h->forwardMove = estimate <= h->routeS;
     return true;
+}
+
+// The route point of the handle's query point on one section near the estimate: the part the
+// estimate names first, then the other one (a point just across the link end, with an estimate
+// on the other side, is found without a search).
+bool checkRouteSection(tRoadEval *h, int i, double estimate)
+{
+    const Section *sec = sectionAt(h->route, i);
+    tLink *link = sec->link;
+    if (!link || !link->refLine)
+        return false;
+    const double local = std::max(estimate - sec->h.s, 0.0), part = linkPartLength(sec);
+    if (h->link != link) {
+        h->node = -1;
+        h->zpIdx[0] = h->zpIdx[1] = h->zpIdx[2] = -1;
+    }
+    if (local <= part)
+        return onLinkPart(h, i, local, estimate) || inTransit(h, i, local, estimate);
+    return inTransit(h, i, local, estimate) || onLinkPart(h, i, part, estimate);
 }
 
 // Placing at a point near an estimated route s.
@@ -453,11 +473,11 @@ int routeEval(tRoadEval *h, const char *prefix, int mode, const tRoadRouteEvalIn
         roadlib::unitOrScaled(res->tangent, 3);
     }
     if (m & ROAD_EVAL_SLOPE) {
-        double hz = std::hypot(res->tangent[0], res->tangent[1]);
+        double hz = std::sqrt(res->tangent[0] * res->tangent[0] + res->tangent[1] * res->tangent[1]);
         res->slope = hz > 0.0 ? res->tangent[2] / hz : 0.0;
     }
     if (m & ROAD_EVAL_CAMBER) {
-        double hz = std::hypot(res->lateral[0], res->lateral[1]);
+        double hz = std::sqrt(res->lateral[0] * res->lateral[0] + res->lateral[1] * res->lateral[1]);
         res->camber = hz > 0.0 ? res->lateral[2] / hz : 0.0;
     }
     if (m & ROAD_EVAL_CURVEXY) {
@@ -581,8 +601,8 @@ int RoadEvalSetRoute(tRoadEval *h, int routeId, int pathFlag)
     }
     if (!pathFlag)
         return 0;
-    if (route->sections.count == 0)
-        return 1;
+    if (linkSections(route) == 0)
+        return 1;   // a route of a driving path has no sections to measure a path on
     h->pathMode = 1;
     if (h->outMask & ROAD_EVAL_CURVEXY)
         h->outMask |= ROAD_EVAL_LATERAL;

@@ -109,6 +109,10 @@ int juncList(const tRoadRoute *route, tRoadRouteJuncInfo **out)
         const tRoadRouteSection *next = i + 1 < n ? sectionAt(route, i + 1) : nullptr;
         e.nextLinkId = next && next->link ? next->link->idx : -1;
     }
+    if (count == 0) {
+        free(list);   // nothing to hand out: the caller's array stays as it was
+        return 0;
+    }
     *out = list;
     return count;
 }

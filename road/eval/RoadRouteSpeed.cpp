@@ -309,6 +309,9 @@ int RoadRouteGetSpeed(tRoadSpeedEval *h, tRoadSpeedLimit out[3], double s)
     const bool closed = route->loopSection >= 0;
     if (s >= L && !closed)
         return 0;
+    // Brought back into the loop before the ring moves: the ring holds wrapped positions.
+    if (closed && s > L)
+        s -= route->loopLength;
     Entry *E = &h->entries[h->current];
     if (E->valid && s < E->sBegin) {
         h->current = (h->current + 2) % 3;
@@ -317,8 +320,6 @@ int RoadRouteGetSpeed(tRoadSpeedEval *h, tRoadSpeedLimit out[3], double s)
         invalidate(*E);
         h->current = (h->current + 1) % 3;
     }
-    if (closed && s > L)
-        s -= route->loopLength;
     const double c = s + h->lookAhead < L ? s + h->lookAhead : L;
     Entry &cur = h->entries[h->current];
     Entry &nx = h->entries[(h->current + 1) % 3];

@@ -86,7 +86,7 @@ inline void rotate2(double v[2], double angle)
 // Unit plane vector in place; a vector too short to divide by stays as it is.
 inline void normalise2(double v[2])
 {
-    double len = std::hypot(v[0], v[1]);
+    double len = std::sqrt(v[0] * v[0] + v[1] * v[1]);
     if (len >= 1e-9) {
         v[0] /= len;
         v[1] /= len;
