@@ -4,6 +4,7 @@
 // point moving along a route across that grid. Each reports its heap allocations per call.
 #include "Road.h"
 #include "alloc_count.h"
+#include "road_clothoid.h"
 #include "road_grid.h"
 
 #include <benchmark/benchmark.h>
@@ -18,7 +19,7 @@ namespace {
 
 using Points = std::vector<std::array<double, 3>>;
 
-// A link of clothoids with elevation and slope profiles, its lanes, and a beam and a wave.
+// The clothoid link of the road benchmarks with a beam and a wave on it.
 struct BumpyLink {
     tRoad *road = RoadNew();
     int linkId = -1;
@@ -26,29 +27,7 @@ struct BumpyLink {
 
     BumpyLink()
     {
-        tRoadLink p{};
-        p.junction0 = -1;
-        p.junction1 = -2;
-        p.friction = 1.0;
-        linkId = RoadAddLink(road, &p);
-        tRoadSegment segs[3] = {};
-        segs[0].kind = 3;
-        segs[0].param[0] = 1000.0;
-        segs[0].param[1] = 100.0;
-        segs[0].param[2] = 40.0;
-        segs[1].kind = 4;
-        segs[1].param[0] = 100.0;
-        segs[1].param[1] = 1000.0;
-        segs[1].param[2] = 40.0;
-        segs[2] = segs[0];
-        for (tRoadSegment &seg : segs)
-            RoadAddSegment(road, linkId, &seg, -1);
-        tRoadNode1D elev[] = {{0, 0, ROAD_NOVALUE, 0, 0, 0, 0}, {60, 3, ROAD_NOVALUE, 0, 0, 0, 0},
-                              {150, -1, ROAD_NOVALUE, 0, 0, 0, 0}, {250, 2, ROAD_NOVALUE, 0, 0, 0, 0}};
-        tRoadNode1D slope[] = {{0, 0.02, ROAD_NOVALUE, 0, 0, 0, 1}, {200, -0.02, ROAD_NOVALUE, 0, 0, 0, 1}};
-        tRoadZProfile ze{4, elev, 1, 0.0}, zs{2, slope, 1, 0.0};
-        RoadAddZProfile(road, linkId, ROAD_OBJ_ZP_ELEV, &ze);
-        RoadAddZProfile(road, linkId, ROAD_OBJ_ZP_SLOPE, &zs);
+        linkId = benchroad::addClothoidLink(road);
         tRoadBumpBeam beam{};
         beam.s = 50;
         beam.tRef = 100;

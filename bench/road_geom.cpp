@@ -2,6 +2,7 @@
 // point with tangent and normal on a clothoid link with height profiles, and the projection of
 // a plane point near the link back to (s, t).
 #include "Road.h"
+#include "road_clothoid.h"
 
 #include <benchmark/benchmark.h>
 
@@ -21,28 +22,7 @@ struct ClothoidLink {
 
     ClothoidLink()
     {
-        tRoadLink p{};
-        p.junction0 = -1;
-        p.junction1 = -2;
-        linkId = RoadAddLink(road, &p);
-        tRoadSegment segs[3] = {};
-        segs[0].kind = 3;   // ClothLeft 1000 -> 100 over 40 degrees
-        segs[0].param[0] = 1000.0;
-        segs[0].param[1] = 100.0;
-        segs[0].param[2] = 40.0;
-        segs[1].kind = 4;   // ClothRight 100 -> 1000 over 40 degrees
-        segs[1].param[0] = 100.0;
-        segs[1].param[1] = 1000.0;
-        segs[1].param[2] = 40.0;
-        segs[2] = segs[0];
-        for (tRoadSegment &seg : segs)
-            RoadAddSegment(road, linkId, &seg, -1);
-        tRoadNode1D elev[] = {{0, 0, ROAD_NOVALUE, 0, 0, 0, 0}, {60, 3, ROAD_NOVALUE, 0, 0, 0, 0},
-                              {150, -1, ROAD_NOVALUE, 0, 0, 0, 0}, {250, 2, ROAD_NOVALUE, 0, 0, 0, 0}};
-        tRoadNode1D slope[] = {{0, 0.02, ROAD_NOVALUE, 0, 0, 0, 1}, {200, -0.02, ROAD_NOVALUE, 0, 0, 0, 1}};
-        tRoadZProfile ze{4, elev, 1, 0.0}, zs{2, slope, 1, 0.0};
-        RoadAddZProfile(road, linkId, ROAD_OBJ_ZP_ELEV, &ze);
-        RoadAddZProfile(road, linkId, ROAD_OBJ_ZP_SLOPE, &zs);
+        linkId = benchroad::addClothoidLink(road);
         RoadBuilderFinish(road);
         lineObj = roadGetObjEntry(road, RoadGetLinkRefLineObjId(road, linkId));
         line = static_cast<tRefLine *>(lineObj->data);

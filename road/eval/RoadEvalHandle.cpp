@@ -215,6 +215,15 @@ int checkHandle(const tRoadEval *h)
     return 0;
 }
 
+int checkEval(const tRoadEval *h, bool needsRoute)
+{
+    if (int rv = checkHandle(h))
+        return rv;
+    if (needsRoute && !h->route)
+        return ROAD_EVAL_ERR_NOROUTE;
+    return h->road->valid ? 0 : ROAD_EVAL_ERR_UNFINISHED;
+}
+
 void notFound(const char *prefix, const char *fmt, ...)
 {
     if (!prefix)

@@ -88,8 +88,11 @@ int calcRouteST(tRoadEval *h);
 // Path t and slope at route s from the path nodes; section and node are search hints (-1: none)
 // and receive the ones used. 0, -21 (s in no section), -22 (no node holds s).
 int routePathT(const tRoadRoute *route, double s, int *section, int *node, double *t, double *slope);
-// The checks every evaluation call makes first; 0 when the handle may be evaluated.
+// The checks every call on a handle makes first: handle, road; 0 when they hold.
 int checkHandle(const tRoadEval *h);
+// The checks of an evaluation, in this order: handle, road, bound route (when needed), finished
+// road; 0 when the handle may be evaluated.
+int checkEval(const tRoadEval *h, bool needsRoute);
 // Message of a failed evaluation through the road's error hook, only with a prefix.
 void notFound(const char *prefix, const char *fmt, ...) ROAD_PRINTF(2, 3);
 

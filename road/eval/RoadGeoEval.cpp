@@ -23,13 +23,6 @@ void unitNormal(const tRoadEval *h, double n[3])
     roadlib::unitOrScaled(n, 3);
 }
 
-int checkEval(const tRoadEval *h)
-{
-    if (int rv = checkHandle(h))
-        return rv;
-    return h->road->valid ? 0 : ROAD_EVAL_ERR_UNFINISHED;
-}
-
 // Evaluation of an x, y, z point by the position search, as RoadGeoEval runs it.
 int evalXYZ(tRoadEval *h, const char *prefix, const double xyz[3])
 {
@@ -154,7 +147,7 @@ extern "C" {
 
 int RoadGeoEval(tRoadEval *h, const char *prefix, const double xyz[3], tRoadGeoEvalResult *res)
 {
-    if (int rv = checkEval(h))
+    if (int rv = checkEval(h, false))
         return rv;
     if (int rv = evalXYZ(h, prefix, xyz))
         return rv;
@@ -170,7 +163,7 @@ int RoadGeoEval(tRoadEval *h, const char *prefix, const double xyz[3], tRoadGeoE
 
 int RoadGeoEvalExt(tRoadEval *h, const char *prefix, const double xyz[3], tRoadGeoEvalExtResult *res)
 {
-    if (int rv = checkEval(h))
+    if (int rv = checkEval(h, false))
         return rv;
     if (int rv = evalXYZ(h, prefix, xyz))
         return rv;
@@ -205,7 +198,7 @@ int RoadGeoEvalExt(tRoadEval *h, const char *prefix, const double xyz[3], tRoadG
 int RoadLinkGeoEval(tRoadEval *h, const char *prefix, const tRoadLinkGeoEvalPos *pos,
                     tRoadLinkGeoEvalResult *res)
 {
-    if (int rv = checkEval(h))
+    if (int rv = checkEval(h, false))
         return rv;
     tLink *link = pos ? roadlib::linkAt(h->road, pos->id) : nullptr;
     if (!link || !res)
@@ -218,7 +211,7 @@ int RoadLinkGeoEval(tRoadEval *h, const char *prefix, const tRoadLinkGeoEvalPos 
 int RoadRefLineGeoEval(tRoadEval *h, const char *prefix, const tRoadLinkGeoEvalPos *pos,
                        tRoadLinkGeoEvalResult *res)
 {
-    if (int rv = checkEval(h))
+    if (int rv = checkEval(h, false))
         return rv;
     tRoad *road = h->road;
     const tRoadObj *obj = pos && pos->id >= 0 && pos->id < road->objCapacity ? road->objs[pos->id] : nullptr;

@@ -79,16 +79,6 @@ bool readTile(const std::string &dir, int lon, int lat, Tile *tile, std::string 
     return true;
 }
 
-// Catmull-Rom weights of the four samples around a fraction f in [0, 1).
-void cubicWeights(double f, double w[4])
-{
-    double f2 = f * f, f3 = f2 * f;
-    w[0] = -0.5 * f3 + f2 - 0.5 * f;
-    w[1] = 1.5 * f3 - 2.5 * f2 + 1.0;
-    w[2] = -1.5 * f3 + 2.0 * f2 + 0.5 * f;
-    w[3] = 0.5 * f3 - 0.5 * f2;
-}
-
 } // namespace
 
 extern "C" {
@@ -286,18 +276,16 @@ double GCSGetHM_Z(const tRoadGCSHM *hm, double x, double y)
     if (!(u >= 0.0) || !(v >= 0.0) || u > hm->nLon - 1 || v > hm->nLat - 1)
         return noValue;
     int c = static_cast<int>(std::floor(u)), r = static_cast<int>(std::floor(v));
-    double wu[4], wv[4];
-    cubicWeights(u - c, wu);
-    cubicWeights(v - r, wv);
-    double z = 0.0;
+    // The 4 x 4 samples around the cell, the edge samples repeated beyond the grid.
+    double samples[4][4];
     for (int j = 0; j < 4; ++j) {
         int rr = std::min(std::max(r - 1 + j, 0), hm->nLat - 1);
         for (int i = 0; i < 4; ++i) {
             int cc = std::min(std::max(c - 1 + i, 0), hm->nLon - 1);
-            z += wv[j] * wu[i] * hm->grid[static_cast<size_t>(rr) * hm->nLon + cc];
+            samples[j][i] = hm->grid[static_cast<size_t>(rr) * hm->nLon + cc];
         }
     }
-    return z - hm->heightOffset;
+    return roadBiCubicInterpolation(samples, u - c, v - r) - hm->heightOffset;
 }
 
 void GCSDeleteHM(tRoadGCSHM **hm)

@@ -75,12 +75,8 @@ void getLanes(tRoadEval *h, int along, tRoadLaneEvalResult *res)
 
 int RoadLaneEval(tRoadEval *h, const char *prefix, const tRoadLaneEvalPos *pos, tRoadLaneEvalResult *res)
 {
-    if (int rv = checkHandle(h))
+    if (int rv = checkEval(h, true))
         return rv;
-    if (!h->route)
-        return ROAD_EVAL_ERR_NOROUTE;
-    if (!h->road->valid)
-        return ROAD_EVAL_ERR_UNFINISHED;
     tRoadGeoEvalResult geo;
     if (int rv = RoadGeoEval(h, prefix, pos->xyz, &geo))
         return rv;

@@ -387,12 +387,8 @@ bool finiteAll(const tRoadEval *h)
 template <typename Result>
 int routeEval(tRoadEval *h, const char *prefix, int mode, const tRoadRouteEvalIn *in, Result *res, bool ext)
 {
-    if (int rv = checkHandle(h))
+    if (int rv = checkEval(h, true))
         return rv;
-    if (!h->route)
-        return ROAD_EVAL_ERR_NOROUTE;
-    if (!h->road->valid)
-        return ROAD_EVAL_ERR_UNFINISHED;
     ++h->nEval;
     clearHeightOutputs(h);
     const bool path = h->pathMode == 1;
@@ -588,10 +584,8 @@ extern "C" {
 
 int RoadEvalSetRoute(tRoadEval *h, int routeId, int pathFlag)
 {
-    if (int rv = checkHandle(h))
+    if (int rv = checkEval(h, false))
         return rv;
-    if (!h->road->valid)
-        return ROAD_EVAL_ERR_UNFINISHED;
     tRoadRoute *route = routeById(h->road, routeId);
     if (!route)
         return -21;
