@@ -3,6 +3,8 @@
 // registration and class-43 vehicle models join with their modules.
 #include "Vhcl.h"
 
+#include "Env.h"
+
 #include "Brake.h"
 #include "Car.h"
 #include "Log.h"
@@ -38,6 +40,7 @@ int Vhcl_Register(void)
     EngineCU_Register_Basic();
     VhclOperator_Register_KVTOperator();
     PowerTrain_Register_Components();
+    Env_Register_Generic();
     return 0;
 }
 

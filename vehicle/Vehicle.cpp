@@ -279,6 +279,8 @@ int VehicleStruct_Delete(void)
     for (tVhclWheel *w : Vehicle.Wheel)
         if (w != nullptr)
             *w = tVhclWheel{};
+    for (int k = 0; k < 3; k++)
+        Vehicle.WindPos[k] = Vehicle.Wind_v[k] = 0;
     return 0;
 }
 

@@ -72,6 +72,11 @@ typedef struct tVhclCfg {
     double AnimRef;
 } tVhclCfg;
 
+// Geographic position: longitude, latitude (rad), elevation (m).
+typedef struct tVhclGCSPos {
+    double Long, Lat, Elev;
+} tVhclGCSPos;
+
 typedef struct tVehicle {
     double sRoad;              // road coordinate, m ("sRoad")
     double Distance;           // driven since the test-run start, m ("Vhcl.Distance")
@@ -100,6 +105,9 @@ typedef struct tVehicle {
     int PrepState;             // cleared at every start
     int MdlChkProgress;        // model-check progress and its total
     int MdlChkTotal;
+    tVhclGCSPos PoI_GCS;       // the point of interest; Elev is its z without a geographic reference
+    double WindPos[3];         // where the environment evaluates the wind, m, frame 0
+    double Wind_v[3];          // wind velocity there, m/s, written by the environment
 } tVehicle;
 
 extern tVehicle Vehicle;
