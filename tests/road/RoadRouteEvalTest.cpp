@@ -431,3 +431,160 @@ TEST(RoadRouteQuery, AccessorsOfRoutes)
     EXPECT_NEAR(t, 0.5, 1e-9);
     EXPECT_EQ(RoadRouteGetPathT(road, x.route, &t, 120.0), -21);
 }
+
+TEST(RoadRouteEval, AProbeOverEveryKindOfRoadAlongARoute)
+{
+    // West of a crossing a straight link; east of it a link of a straight, a left arc and a
+    // clothoid with an elevation profile, bumps of every kind, a friction stripe and a speed
+    // marker. The route runs west to east through the junction.
+    RoadHolder hold;
+    tRoad *road = hold.get();
+    const double knot[3] = {0, 0, 0};
+    int junc = addJunction(road, knot, {180.0, 0.0, 90.0, 270.0}, 10.0);
+    int west = addArmLink(road, junc, 0, 60.0);
+    tRoadLink p{};
+    p.junction0 = juncRec(road, junc)->idx;
+    p.arm0 = 1;
+    p.junction1 = -2;
+    p.friction = 1.0;
+    p.speedType = 2;
+    int east = RoadAddLink(road, &p);
+    tRoadSegment segs[] = {straightSeg(40.0), turnSeg(1, 80.0, 40.0), clothSeg(4, 80.0, 400.0, 20.0)};
+    for (tRoadSegment &seg : segs)
+        RoadAddSegment(road, east, &seg, -1);
+    addArmLink(road, junc, 2, 30.0);
+    addArmLink(road, junc, 3, 30.0);
+    tRoadNode1D elev[] = {{0, 0, ROAD_NOVALUE, 0, 0, 0, 0}, {60, 2, ROAD_NOVALUE, 0, 0, 0, 0},
+                          {120, -1, ROAD_NOVALUE, 0, 0, 0, 0}};
+    tRoadZProfile ze{3, elev, 1, 0.0};
+    ASSERT_GE(RoadAddZProfile(road, east, ROAD_OBJ_ZP_ELEV, &ze), 0);
+    ASSERT_EQ(RoadBuilderFinish(road), 0) << lastError(road);
+    const double eastEnd = RoadGetLinkLength(road, east);
+
+    tRoadBumpBeam beam{};
+    beam.s = 20;
+    beam.tRef = 100;
+    beam.height = 0.08;
+    beam.width = 8;
+    beam.rampUp = beam.plateau = beam.rampDown = 0.5;
+    tRoadBumpCone cone{};
+    cone.s = 30;
+    cone.t = -1.75;
+    cone.tRef = 100;
+    cone.height = 0.05;
+    cone.lenBase = cone.widBase = 1.5;
+    cone.lenTop = cone.widTop = 0.5;
+    tRoadBumpWave wave{};
+    wave.s0 = 50;
+    wave.s1 = 60;
+    wave.tRef = 100;
+    wave.amplitude = 0.02;
+    wave.width = 8;
+    wave.waveLength = 1.5;
+    std::vector<double> row0 = {0.03, 0.03}, row1 = {0.03, 0.03};
+    double *rows[2] = {row0.data(), row1.data()};
+    std::vector<double> dU = {1, 1, 1}, dV = {1, 1, 1};
+    tRoadBumpMesh mesh{};
+    mesh.s = 70;
+    mesh.t = -3;
+    mesh.tRef = 100;
+    mesh.nU = mesh.nV = 2;
+    mesh.dU = dU.data();
+    mesh.dV = dV.data();
+    mesh.z = rows;
+    std::vector<double> lz = {0.05}, ldt = {1.0};
+    tRoadBumpLatProfile lat{};
+    lat.s0 = 80;
+    lat.s1 = 95;
+    lat.tRef = 100;
+    lat.t = -4;
+    lat.mode = 1;
+    lat.n = 1;
+    lat.z = lz.data();
+    lat.dt = ldt.data();
+    tRoadBumpFriction wet{};
+    wet.s0 = 100;
+    wet.s1 = 110;
+    wet.t = -4;
+    wet.tRef = 100;
+    wet.width = 8;
+    wet.friction = 0.4;
+    for (auto [type, params] : std::vector<std::pair<int, const void *>>{
+             {ROAD_OBJ_BUMP_BEAM, &beam}, {ROAD_OBJ_BUMP_CONE, &cone}, {ROAD_OBJ_BUMP_WAVE, &wave},
+             {ROAD_OBJ_BUMP_MESH, &mesh}, {ROAD_OBJ_BUMP_LATPROFILE, &lat}, {ROAD_OBJ_BUMP_FRICTION, &wet}})
+        ASSERT_GE(RoadAddBump(road, east, type, params), 0) << type;
+    tRoadMarkerDrvSpeed limit{};
+    limit.s0 = 40;
+    limit.s1 = 80;
+    limit.tRef = 100;
+    limit.direction = 1;
+    limit.speed = 13.9;
+    ASSERT_GE(RoadAddMarker(road, east, ROAD_OBJ_MARKER_DRVSPEED, &limit), 0);
+    for (int type = 0; type < ROAD_N_SPEEDTYPES; ++type)
+        RoadSetSpeedByType(road, type, 20.0 + type);
+    ASSERT_EQ(RoadBuilderFinish(road), 0) << lastError(road);
+    int routeObj = buildRoute(road, {{west, 1}, {east, 0}});
+    const tRoadRoute *route = routeRec(road, routeObj);
+    const tRoadRouteSection *second = sectionRec(route, 1);
+    const double eastStart = second->h.s - linkRec(road, east)->node0.jEntryDist;   // route s of link s 0
+    ASSERT_NEAR(route->length, 50.0 + 20.0 + eastEnd - 10.0, 0.5);
+
+    // The probe drives 2 cm per cycle, 1.75 m right of the route (in the right lane).
+    Handle placer(road, 1, 0);
+    Handle probe(road, 1, 0x3ff | ROAD_EVAL_FRICTION);
+    ASSERT_EQ(RoadEvalSetRoute(placer.h, route->routeId, 0), 0);
+    ASSERT_EQ(RoadEvalSetRoute(probe.h, route->routeId, 0), 0);
+    tRoadSpeedEval *speed = RoadRouteGetSpeedEval(road, route->routeId, "probe", 50.0);
+    ASSERT_NE(speed, nullptr);
+    double prevS = -1, prevZ = 0, lowestFriction = 1.0, maxStepZ = 0;
+    bool sawTransit = false, sawMarkerSpeed = false;
+    int bumpsFelt = 0;
+    for (double s = 0.01; s < route->length - 0.01; s += 0.02) {
+        tRoadRouteEvalIn at{s, -1.75, 0, 0, 0};
+        tRoadRouteEvalResult ref;
+        ASSERT_EQ(RoadRouteEval(placer.h, nullptr, 0, &at, &ref), 0) << s;
+        tRoadRouteEvalIn in{s - 0.02, 0, ref.xyz[0], ref.xyz[1], ref.xyz[2]};
+        tRoadRouteEvalExtResult r;
+        ASSERT_EQ(RoadRouteEvalExt(probe.h, nullptr, 1, &in, &r), 0) << s;
+        EXPECT_NEAR(r.st[0], s, 1e-4) << s;
+        EXPECT_NEAR(r.st[1], -1.75, 1e-4) << s;
+        if (prevS >= 0) {
+            EXPECT_NEAR(r.st[0] - prevS, 0.02, 1e-4) << s;
+        }
+        prevS = r.st[0];
+        EXPECT_NEAR(r.normal[0] * r.normal[0] + r.normal[1] * r.normal[1] + r.normal[2] * r.normal[2], 1.0, 1e-9);
+        sawTransit = sawTransit || r.inJunction;
+        if (!r.inJunction) {
+            EXPECT_EQ(r.lanes.laneIdx, 0) << s;
+            EXPECT_EQ(r.lanes.rightSide, 1) << s;
+        }
+        double linkS = s - eastStart;
+        if (!r.inJunction && r.linkId == linkRec(road, east)->idx) {
+            double zProfile = 0;
+            ASSERT_EQ(roadLinkCalcZ(linkRec(road, east), &zProfile, nullptr, nullptr, probe.h->s, probe.h->t), 0);
+            double bump = r.xyz[2] - zProfile;
+            bumpsFelt += bump > 1e-6;
+            EXPECT_GE(bump, -1e-9) << s;   // bumps only add
+        }
+        if (prevS > 0.02)
+            maxStepZ = std::fmax(maxStepZ, std::fabs(r.xyz[2] - prevZ));
+        prevZ = r.xyz[2];
+        lowestFriction = std::fmin(lowestFriction, r.friction);
+        if (linkS > 101 && linkS < 109) {
+            EXPECT_EQ(r.friction, 0.4) << s;
+        }
+        tRoadSpeedLimit lim[3];
+        ASSERT_GE(RoadRouteGetSpeed(speed, lim, s), 1) << s;
+        if (linkS > 41 && linkS < 79) {
+            EXPECT_EQ(lim[0].speed, 13.9) << s;
+            sawMarkerSpeed = true;
+        }
+    }
+    EXPECT_TRUE(sawTransit);
+    EXPECT_TRUE(sawMarkerSpeed);
+    EXPECT_EQ(lowestFriction, 0.4);
+    EXPECT_GT(bumpsFelt, 500);
+    EXPECT_LT(maxStepZ, 0.02);   // no jumps in height along the way
+    EXPECT_LE(probe.searches(), 1u);
+    RoadRouteDeleteSpeedEval(speed);
+}
