@@ -259,6 +259,20 @@ typedef struct tRoadBumpEvalResult {
     double normal[3];
 } tRoadBumpEvalResult;
 
+typedef struct tRoadLimEvalIn {
+    double xyz[3];
+    double dir[2];            /* direction the limits are seen in */
+} tRoadLimEvalIn;
+
+/* Lateral limits beside a point from the line tracks (markings, barriers) of its link. */
+typedef struct tRoadLimEvalResult {
+    double s, t;
+    double dist[2];           /* distances to the two limits, 0 where there is none */
+    double tangent[3];        /* direction of the reference line */
+    double lateral[3];        /* to its left */
+    int objId[2];             /* the objects making the limits, -1 where there is none */
+} tRoadLimEvalResult;
+
 tRoadEval *RoadNewRoadEval(tRoad *road, int bumpMask, int outMask, const char *name);
 void RoadDeleteRoadEval(tRoadEval *h);
 void RoadResetRoadEval(tRoadEval *h, tRoad *road);
@@ -276,6 +290,10 @@ int RoadGlobalEval(tRoad *road, const double xyz[3], tRoadGlobalEvalResult *res)
 int RoadLaneEval(tRoadEval *h, const char *prefix, const tRoadLaneEvalPos *pos,
                  tRoadLaneEvalResult *res);
 int RoadBumpEval(tRoadEval *h, const tRoadBumpEvalIn *in, tRoadBumpEvalResult *res);
+/* The nearest limit on either side of the point; the first is the one on the left when the
+ * direction points to the left of the reference line (or along it), else the one on the right.
+ * 0, -1 when the point is not found, -111, -110, -6. */
+int RoadLimEval(tRoadEval *h, const tRoadLimEvalIn *in, tRoadLimEvalResult *res);
 
 /* ---------------------------------------------------------------------------------------------
  * Route evaluation on the route bound to a handle

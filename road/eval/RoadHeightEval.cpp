@@ -1,9 +1,11 @@
 // RoadHeightEval.cpp - the vertical shape of a link at a located point: height from the
 // elevation, slope and camber profiles with their slopes and curvatures, and the link's friction;
-// then the bumps. Also the cell search of bump height meshes.
+// then the bumps. Also the cell search of bump height meshes and the lateral limits beside a point
+// from the line tracks of its link.
 #include "RoadEvalInternal.h"
 
 #include <cmath>
+#include <cstring>
 
 using namespace roadeval;
 
@@ -114,6 +116,58 @@ int getMeshIndex(const double *a, int n, int *cell, double x)
     }
     c = -1;
     return -1;
+}
+
+int RoadLimEval(tRoadEval *h, const tRoadLimEvalIn *in, tRoadLimEvalResult *res)
+{
+    if (int rv = checkEval(h, false))
+        return rv;
+    if (!in || !res)
+        return -1;
+    setLinkTolerance(h, in->xyz[0], in->xyz[1]);
+    clearHeightOutputs(h);
+    if (updateRHdl_xyz(h, in->xyz[0], in->xyz[1], in->xyz[2]) < 0)
+        return -1;
+    memset(res, 0, sizeof(*res));
+    res->objId[0] = res->objId[1] = -1;
+    res->s = h->s;
+    res->t = h->t;
+    res->tangent[0] = h->heading[0];
+    res->tangent[1] = h->heading[1];
+    res->lateral[0] = -h->heading[1];
+    res->lateral[1] = h->heading[0];
+    const tLink *link = h->link;
+    if (!link || !link->refLine || !link->refLine->items)
+        return 0;
+    const tRefLine *line = link->refLine;
+    const tRoadObj *lineObj = roadGetObjEntry(h->road, line->id);
+    // Nearest track above t (left) and below it (right), within 100 m.
+    double above = 100.0, below = -100.0;
+    int idAbove = -1, idBelow = -1;
+    for (int kind : {ROAD_ITEMS_ROADMARKING, ROAD_ITEMS_TRFBARRIER}) {
+        const tRoadItemList &list = line->items[kind];
+        for (int i = 0; i < list.count; ++i) {
+            const auto *obj = reinterpret_cast<const tRoadSensorObj *>(list.items[i]);
+            if (!obj->h.active || !(obj->h.sMin < h->s && h->s < obj->h.sMax))
+                continue;
+            double t = roadGetTrackT(h->road, lineObj, obj->h.objId, obj, h->s);
+            if (t > h->t && t < above) {
+                above = t;
+                idAbove = obj->h.objId;
+            } else if (t < h->t && t > below) {
+                below = t;
+                idBelow = obj->h.objId;
+            }
+        }
+    }
+    double left = idAbove >= 0 ? std::fabs(above - h->t) : 0.0;
+    double right = idBelow >= 0 ? std::fabs(h->t - below) : 0.0;
+    bool leftFirst = h->heading[0] * in->dir[1] - h->heading[1] * in->dir[0] >= 0.0;
+    res->dist[0] = leftFirst ? left : right;
+    res->dist[1] = leftFirst ? right : left;
+    res->objId[0] = leftFirst ? idAbove : idBelow;
+    res->objId[1] = leftFirst ? idBelow : idAbove;
+    return 0;
 }
 
 } // extern "C"

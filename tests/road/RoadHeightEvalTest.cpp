@@ -4,6 +4,7 @@
 // first and a later bump deciding, bumps of a link that reach into a junction, and the evaluation
 // at a point of one bump.
 #include "RoadRouteNet.h"
+#include "RoadSensorTestNet.h"
 
 #include <cmath>
 #include <string>
@@ -484,4 +485,49 @@ TEST(RoadHeightEval, FileMeshLeadsMapOntoTheGridEdges)
     expectGradient(p.h, 19.7, 0.3, 2e-6, "lead-in");
     expectGradient(p.h, 22.9, 0.6, 2e-6, "lead-out");
     expectGradient(p.h, 20.7, 0.2, 2e-6, "core");
+}
+
+TEST(RoadLimEval, NearestLineTracksOnEitherSide)
+{
+    SensorNet net;
+    tRoadRoadMarking centre = markingRecord(0, 100, 0.0), edge = markingRecord(0, 100, 3.4);
+    tRoadRoadMarking shortOne = markingRecord(0, 40, 1.0);   // ends before the point
+    tRoadTrafficBarrier rail = barrierRecord(20, 80, -4.0);
+    int centreId = net.add(ROAD_OBJ_ROADMARKING, &centre), edgeId = net.add(ROAD_OBJ_ROADMARKING, &edge);
+    net.add(ROAD_OBJ_ROADMARKING, &shortOne);
+    int railId = net.add(ROAD_OBJ_TRFBARRIER, &rail);
+    ASSERT_GE(railId, 0);
+    ASSERT_EQ(RoadBuilderFinish(net.road), 0);
+    Handle p(net.road, 0, 0);
+    tRoadLimEvalResult r;
+    struct Case {
+        double y, dirY;
+        double dist0, dist1;
+        int id0, id1;
+    };
+    const Case cases[] = {
+        {1.5, 1, 1.9, 1.5, edgeId, centreId},     // looking left of the line: the left limit first
+        {1.5, -1, 1.5, 1.9, centreId, edgeId},
+        {-1.0, 0, 1.0, 3.0, centreId, railId},
+    };
+    for (const Case &c : cases) {
+        tRoadLimEvalIn in{{50, c.y, 0}, {1, c.dirY}};
+        ASSERT_EQ(RoadLimEval(p.h, &in, &r), 0) << c.y;
+        EXPECT_NEAR(r.s, 50, 1e-9);
+        EXPECT_NEAR(r.t, c.y, 1e-9);
+        EXPECT_NEAR(r.dist[0], c.dist0, 1e-9) << c.y << " " << c.dirY;
+        EXPECT_NEAR(r.dist[1], c.dist1, 1e-9) << c.y << " " << c.dirY;
+        EXPECT_EQ(r.objId[0], c.id0);
+        EXPECT_EQ(r.objId[1], c.id1);
+        EXPECT_NEAR(r.tangent[0], 1, 1e-9);
+        EXPECT_NEAR(r.lateral[1], 1, 1e-9);
+    }
+    // Beyond the barrier's end nothing limits the right side.
+    tRoadLimEvalIn in{{90, -1, 0}, {1, 0}};
+    ASSERT_EQ(RoadLimEval(p.h, &in, &r), 0);
+    EXPECT_EQ(r.dist[1], 0.0);
+    EXPECT_EQ(r.objId[1], -1);
+    tRoadLimEvalIn off{{500, 500, 0}, {1, 0}};
+    EXPECT_EQ(RoadLimEval(p.h, &off, &r), -1);
+    EXPECT_EQ(RoadLimEval(nullptr, &off, &r), ROAD_EVAL_ERR_NOHANDLE);
 }
