@@ -5,6 +5,7 @@
 #include "simcore_test_util.h"
 
 #include "../road/RoadRouteNet.h"
+#include "DataDict.h"
 #include "Env.h"
 #include "ModelManager.h"
 #include "Trailer.h"
@@ -304,6 +305,35 @@ TEST_F(EnvTest, ModelKindGeneric)
     EXPECT_TRUE(logged("Environment Generic: first time value in curve 'Env.Temp.Offset_Time' must be zero"));
     EXPECT_EQ(start("Road.VhclRoute = Loop\nEnv.Kind = Breezy 1\n"), 0);
     EXPECT_TRUE(logged("Environment: Unknown kind 'Breezy', version 1"));
+}
+
+TEST_F(EnvTest, QuantitiesPointIntoTheRecord)
+{
+    ASSERT_EQ(DDictInit(), 0);
+    ASSERT_EQ(Env_DeclQuants(), 0);
+    struct Want {
+        const char *name, *unit;
+        const void *var;
+        int type, place;
+    };
+    const Want wants[] = {
+        {"Env.Time", "hours", &Env.Time, DDType_Double, DVA_DM},
+        {"Env.YearDay", "days", &Env.YearDay, DDType_Int, DVA_DM},
+        {"Env.Temperature", "K", &Env.Temperature, DDType_Double, DVA_DM},
+        {"Env.AirHumidity", "", &Env.AirHumidity, DDType_Double, DVA_DM},
+        {"Env.VisRangeInFog", "m", &Env.VisRangeInFog, DDType_Double, DVA_DM},
+        {"Env.WindVel_ext.y", "m/s", &Env.WindVel_ext[1], DDType_Double, DVA_DM},
+        {"Env.WindVel_tot.z", "m/s", &Env.WindVel_tot[2], DDType_Double, DVA_None},
+    };
+    for (const Want &w : wants) {
+        const tDDictEntry *e = DDictGetEntry(w.name);
+        ASSERT_NE(e, nullptr) << w.name;
+        EXPECT_EQ(e->Var, w.var) << w.name;
+        EXPECT_STREQ(e->Unit, w.unit) << w.name;
+        EXPECT_EQ(e->Type, w.type) << w.name;
+        EXPECT_EQ(e->DVAPlace, w.place) << w.name;
+    }
+    DDictUninit();
 }
 
 // The animation message with the geographic reference and the ends of the route, as a front end
