@@ -120,16 +120,28 @@ void roadlib::patchPartials(const tBPM *bpm, double u, double v, double p[3], do
     double bu[4], du[4], ddu[4], bv[4], dv[4], ddv[4];
     basis(u, bu, du, ddu);
     basis(v, bv, dv, ddv);
-    if (p)
-        patchPoint(bpm, bu, bv, p);
-    if (pu)
-        patchPoint(bpm, du, bv, pu);
-    if (pv)
-        patchPoint(bpm, bu, dv, pv);
-    if (puu)
-        patchPoint(bpm, ddu, bv, puu);
-    if (pvv)
-        patchPoint(bpm, bu, ddv, pvv);
+    const double *m[3] = {bpm->mx, bpm->my, bpm->mz};
+    auto dot = [](const double *w, const double *r) { return w[0] * r[0] + w[1] * r[1] + w[2] * r[2] + w[3] * r[3]; };
+    for (int k = 0; k < 3; ++k) {
+        // Each row contracted with the v bases once; the u bases then pick value and slopes.
+        double r[4], rv[4], rvv[4];
+        for (int a = 0; a < 4; ++a) {
+            const double *row = m[k] + 4 * a;
+            r[a] = dot(row, bv);
+            rv[a] = dot(row, dv);
+            rvv[a] = dot(row, ddv);
+        }
+        if (p)
+            p[k] = dot(bu, r);
+        if (pu)
+            pu[k] = dot(du, r);
+        if (puu)
+            puu[k] = dot(ddu, r);
+        if (pv)
+            pv[k] = dot(bu, rv);
+        if (pvv)
+            pvv[k] = dot(bu, rvv);
+    }
 }
 
 extern "C" {

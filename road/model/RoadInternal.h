@@ -39,8 +39,9 @@ inline void unitOrScaled(double *v, int dim)
     for (int k = 0; k < dim; ++k)
         len += v[k] * v[k];
     len = std::sqrt(len);
+    const double f = len >= 1e-9 ? 1.0 / len : len;
     for (int k = 0; k < dim; ++k)
-        v[k] = len >= 1e-9 ? v[k] / len : v[k] * len;
+        v[k] *= f;
 }
 
 // Heading of a direction in degrees within [0, 360]; 0 for a zero vector.
