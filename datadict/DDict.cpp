@@ -5,16 +5,16 @@
 
 #include "Log.h"
 #include "SysUtils.h"
+#include "VQMem.h"
 #include "Zaf.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
-#include <vector>
 
 tDDict DDict;
 int DDictInitialized = 0;
@@ -24,23 +24,17 @@ tDDictDefHook DDictDefHook = nullptr;
 
 namespace {
 
-// An entry and the variable that backs it while it is faked; never moved once allocated.
+// An entry and the variable that backs it while it is faked; never moved once allocated. Entries,
+// their texts and the table are refusable allocations: a declaration without memory fails cleanly.
 struct EntryStore {
     tDDictEntry e;
     unsigned long long fakeVar;
-    EntryStore() : e(), fakeVar(0) {}
-    ~EntryStore()
-    {
-        std::free(e.Name);
-        std::free(e.Unit);
-    }
-    EntryStore(const EntryStore &) = delete;
-    EntryStore &operator=(const EntryStore &) = delete;
 };
 
 struct State {
-    std::vector<std::unique_ptr<EntryStore>> owned;
-    std::vector<tDDictEntry *> table;   // sorted by name; DDict.Entries points at its data
+    tDDictEntry **table = nullptr;   // sorted by name, owns the entries; DDict.Entries points here
+    int count = 0;
+    int capacity = 0;
     int zafNQuantities = 0;
     int zafDictMsgSize = 0;
 };
@@ -52,9 +46,9 @@ constexpr size_t kComponentNameSize = 2048;
 
 void publishTable()
 {
-    DDict.Entries = S.table.data();
-    DDict.nEntries = int(S.table.size());
-    DDict.Capacity = int(S.table.capacity());
+    DDict.Entries = S.table;
+    DDict.nEntries = S.count;
+    DDict.Capacity = S.capacity;
 }
 
 int compareNameToEntry(const void *key, const void *elem)
@@ -65,22 +59,49 @@ int compareNameToEntry(const void *key, const void *elem)
 // Index of name in the table, or of its insertion point; true when found.
 bool findIndex(const char *name, int *index)
 {
-    return VQ_BinSearch(index, name, S.table.data(), int(S.table.size()), sizeof(tDDictEntry *),
-                        compareNameToEntry) != 0;
+    return VQ_BinSearch(index, name, S.table, S.count, sizeof(tDDictEntry *), compareNameToEntry) != 0;
 }
 
-tDDictEntry *insertEntryAt(int index, const char *fullName)
+void freeEntry(tDDictEntry *e)
 {
-    if (S.table.size() == S.table.capacity())
-        S.table.reserve(std::max<size_t>(kInitialCapacity, S.table.capacity() * 2));
-    auto store = std::make_unique<EntryStore>();
-    tDDictEntry *e = &store->e;
-    ddict::setText(e->Name, fullName);
-    ddict::setText(e->Unit, "");
-    S.owned.push_back(std::move(store));
-    S.table.insert(S.table.begin() + index, e);
+    std::free(e->Name);
+    std::free(e->Unit);
+    std::free(e);   // the first member of its EntryStore
+}
+
+// Inserts a new entry with its name and unit at index; null (nothing changed) without memory.
+tDDictEntry *insertEntryAt(int index, const char *fullName, const char *unit)
+{
+    if (S.count == S.capacity) {
+        const int cap = std::max(kInitialCapacity, S.capacity * 2);
+        auto *grown = static_cast<tDDictEntry **>(VQ_TryRealloc(S.table, size_t(cap) * sizeof(tDDictEntry *)));
+        if (!grown)
+            return nullptr;
+        S.table = grown;
+        S.capacity = cap;
+        publishTable();
+    }
+    auto *store = static_cast<EntryStore *>(VQ_TryCalloc(1, sizeof(EntryStore)));
+    tDDictEntry *e = store ? &store->e : nullptr;
+    if (e) {
+        e->Name = VQ_TryStrDup(fullName);
+        e->Unit = VQ_TryStrDup(unit);
+    }
+    if (!e || !e->Name || !e->Unit) {
+        if (e)
+            freeEntry(e);
+        return nullptr;
+    }
+    std::memmove(S.table + index + 1, S.table + index, size_t(S.count - index) * sizeof(tDDictEntry *));
+    S.table[index] = e;
+    ++S.count;
     publishTable();
     return e;
+}
+
+void logNoMemory(const char *name)
+{
+    LogErrF(EC_Init, "DDictDefXXX(\"%s\", ...): Out of memory", name);
 }
 
 EntryStore *storeOf(tDDictEntry *e)
@@ -139,10 +160,15 @@ void enterExplicitModeOnce()
     ZafsSetOption(ZafOpt_ExplicitData, 1, 0);
 }
 
-void fillEntry(tDDictEntry *e, const char *unit, int type, void *address, int writePoint, unsigned flags,
-               int nStates, int firstState, const ddict::Override *ov)
+const char *unitOf(const char *unit, const ddict::Override *ov)
 {
-    ddict::setText(e->Unit, ov && (ov->set & ddict::OvUnit) ? ov->unit.c_str() : unit);
+    return ov && (ov->set & ddict::OvUnit) ? ov->unit.c_str() : unit;
+}
+
+// Everything but the unit, which the caller has set (it is the one part that allocates).
+void fillEntry(tDDictEntry *e, int type, void *address, int writePoint, unsigned flags, int nStates,
+               int firstState, const ddict::Override *ov)
+{
     e->Var = address;
     e->Type = type;
     e->GetFunc = DDTypeInfo[type].Get;
@@ -191,9 +217,7 @@ namespace ddict {
 
 void setText(char *&field, const char *text)
 {
-    char *copy = strdup(text ? text : "");
-    if (!copy)
-        std::abort();
+    char *copy = VQ_StrDup(text ? text : "");
     std::free(field);
     field = copy;
 }
@@ -289,7 +313,8 @@ const char *DDictPlace2Str(int point)
 int DDictInit(void)
 {
     DDictUninit();
-    S.table.reserve(kInitialCapacity);
+    S.table = static_cast<tDDictEntry **>(VQ_Malloc(kInitialCapacity * sizeof(tDDictEntry *)));
+    S.capacity = kInitialCapacity;
     publishTable();
     DDict.ExplicitMode = 0;
     DDictDefHook = nullptr;
@@ -306,8 +331,11 @@ int DDictInit(void)
 void DDictUninit(void)
 {
     DVA_QuantDelete("*");   // jobs point at entries that are about to go
-    S.table = std::vector<tDDictEntry *>();
-    S.owned.clear();
+    for (int i = 0; i < S.count; ++i)
+        freeEntry(S.table[i]);
+    std::free(S.table);
+    S.table = nullptr;
+    S.count = S.capacity = 0;
     ddict::clearOverrides();
     publishTable();
     DDict.ExplicitMode = 0;
@@ -360,9 +388,7 @@ static void setPrefixText(tDDefPrefix *p, const char *format, va_list ap)
     p->PrefixLen = int(std::strlen(text));
     const int need = p->PrefixLen + 59;
     if (p->NameBufSize < need) {
-        char *buf = static_cast<char *>(std::realloc(p->NameBuf, size_t(need)));
-        if (!buf)
-            std::abort();
+        char *buf = static_cast<char *>(VQ_Realloc(p->NameBuf, size_t(need)));
         p->NameBuf = buf;
         p->NameBufSize = need;
     }
@@ -371,9 +397,7 @@ static void setPrefixText(tDDefPrefix *p, const char *format, va_list ap)
 
 tDDefPrefix *DDefaultCreate(const char *format, ...)
 {
-    auto *p = static_cast<tDDefPrefix *>(std::calloc(1, sizeof(tDDefPrefix)));
-    if (!p)
-        std::abort();
+    auto *p = static_cast<tDDefPrefix *>(VQ_Calloc(1, sizeof(tDDefPrefix)));
     va_list ap;
     va_start(ap, format);
     setPrefixText(p, format, ap);
@@ -412,9 +436,7 @@ const char *DDefFullname(tDDefPrefix *prefix, const char *name)
         size_t size = size_t(std::max(prefix->NameBufSize, 64));
         while (size < need)
             size *= 2;
-        char *buf = static_cast<char *>(std::realloc(prefix->NameBuf, size));
-        if (!buf)
-            std::abort();
+        char *buf = static_cast<char *>(VQ_Realloc(prefix->NameBuf, size));
         prefix->NameBuf = buf;
         prefix->NameBufSize = int(size);
     }
@@ -484,7 +506,7 @@ tDDictEntry *DDictAddEntry(tDDefPrefix *prefix, const char *name, const char *un
 
     tDDictEntry *e;
     if (found) {
-        e = S.table[size_t(index)];
+        e = S.table[index];
         if (!(e->Flags & DDICT_FLAG_FAKED)) {
             if (e->Type != type) {
                 LogErrF(EC_Init, "DDictDefXXX(\"%s\", ...): Type change from '%s' to '%s' not permitted", name,
@@ -496,12 +518,22 @@ tDDictEntry *DDictAddEntry(tDDefPrefix *prefix, const char *name, const char *un
             return DDictZafsDef(e) == 0 ? e : nullptr;
         }
         // A faked entry keeps its place and its name; the owner completes it in place.
-        fillEntry(e, unit, type, address, writePoint, flags, nStates, firstState, ov);
+        char *u = VQ_TryStrDup(unitOf(unit, ov));
+        if (!u) {
+            logNoMemory(name);
+            return nullptr;
+        }
+        std::free(e->Unit);
+        e->Unit = u;
     } else {
         enterExplicitModeOnce();
-        e = insertEntryAt(index, full);
-        fillEntry(e, unit, type, address, writePoint, flags, nStates, firstState, ov);
+        e = insertEntryAt(index, full, unitOf(unit, ov));
+        if (!e) {
+            logNoMemory(name);
+            return nullptr;
+        }
     }
+    fillEntry(e, type, address, writePoint, flags, nStates, firstState, ov);
     return DDictZafsDef(e) == 0 ? e : nullptr;
 }
 
@@ -596,7 +628,7 @@ tDDictEntry *DDictGetEntry(const char *name)
     if (!DDictInitialized || !name)
         return nullptr;
     int index;
-    return findIndex(name, &index) ? S.table[size_t(index)] : nullptr;
+    return findIndex(name, &index) ? S.table[index] : nullptr;
 }
 
 void *DDictGetVar(const char *name, int *type, tDDictGetFunc *readFn, tDDictSetFunc *writeFn)
@@ -619,8 +651,10 @@ tDDictEntry *DDictGetEntryOrFake(const char *name)
         name = "";
     int index = 0;
     if (findIndex(name, &index))
-        return S.table[size_t(index)];
-    tDDictEntry *e = insertEntryAt(index, name);
+        return S.table[index];
+    tDDictEntry *e = insertEntryAt(index, name, "");
+    if (!e)
+        VQ_OutOfMemory("faked quantity entry", sizeof(EntryStore));   // callers rely on an entry
     EntryStore *store = storeOf(e);
     store->fakeVar = 0;
     e->Var = &store->fakeVar;

@@ -7,6 +7,7 @@
 #include "Log.h"
 #include "ParamGet.h"
 #include "SysUtils.h"
+#include "VQMem.h"
 
 #include <cmath>
 #include <cstdio>
@@ -172,18 +173,13 @@ int DDictSelectFromInfoKeyR(tInfos *inf, const char *key, tDDictUnmatchedFunc un
 tDDictEntry **DDictGetSelected(int *count)
 {
     int cap = 60, n = 0;
-    auto **list = static_cast<tDDictEntry **>(std::malloc(sizeof(tDDictEntry *) * size_t(cap)));
-    if (!list)
-        std::abort();
+    auto **list = static_cast<tDDictEntry **>(VQ_Malloc(sizeof(tDDictEntry *) * size_t(cap)));
     for (int i = 0; i < DDict.nEntries && DDictInitialized; ++i) {
         if (!DDict.Entries[i]->Selected)
             continue;
         if (n == cap) {
             cap *= 2;
-            auto **grown = static_cast<tDDictEntry **>(std::realloc(list, sizeof(tDDictEntry *) * size_t(cap)));
-            if (!grown)
-                std::abort();
-            list = grown;
+            list = static_cast<tDDictEntry **>(VQ_Realloc(list, sizeof(tDDictEntry *) * size_t(cap)));
         }
         list[n++] = DDict.Entries[i];
     }

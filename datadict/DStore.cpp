@@ -11,6 +11,7 @@
 #include "ResultFile.h"
 #include "SysUtils.h"
 #include "VQThread.h"
+#include "VQMem.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -24,13 +25,16 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
-#include <new>
 #include <string>
 #include <vector>
 
 int _DStoreDebug = 0;
 
 namespace rf = resultfile;
+
+struct FreeRing {
+    void operator()(uint8_t *p) const { std::free(p); }
+};
 
 struct tDStore {
     int format = rf::Erg;
@@ -51,7 +55,7 @@ struct tDStore {
     std::atomic<int> state{DStore_Idle};
     int fd = -1;
     int64_t requestedBufSize = 0;
-    std::unique_ptr<uint8_t[]> buf;
+    std::unique_ptr<uint8_t[], FreeRing> buf;
     int64_t allocSize = 0;
     int64_t ringSize = 0;
     int64_t ringVecs = 0;
@@ -127,7 +131,7 @@ bool endsWith(const std::string &s, const std::string &tail)
 bool writeAll(int fd, const uint8_t *data, int64_t len)
 {
     while (len > 0) {
-        const ssize_t n = ::write(fd, data, size_t(len));
+        const ssize_t n = VQ_Write(fd, data, size_t(len));
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -643,7 +647,7 @@ int DStoreGetRate(tDStore *store) { return store ? store->rate : 0; }
 void DStoreSetBufSize(tDStore *store, long kB)
 {
     if (store)
-        store->requestedBufSize = kB > 0 ? int64_t(kB) * 1024 : kDefaultBufSize;
+        store->requestedBufSize = kB > 0 ? int64_t(std::min<long>(kB, long(VQ_MAX_BLOCK >> 10))) * 1024 : kDefaultBufSize;
 }
 
 long DStoreGetBufSize(tDStore *store) { return store ? long(store->allocSize / 1024) : 0; }
@@ -765,11 +769,9 @@ int DStoreSelectionComplete(tDStore *store)
         if (want != s->allocSize || !s->buf) {
             s->buf.reset();
             s->allocSize = 0;
-            try {
-                s->buf = std::make_unique_for_overwrite<uint8_t[]>(size_t(want));
+            s->buf.reset(static_cast<uint8_t *>(VQ_TryMalloc(size_t(want))));
+            if (s->buf)
                 s->allocSize = want;
-            } catch (const std::bad_alloc &) {
-            }
         }
         if (!s->buf || s->allocSize / s->vecSize < 2) {
             s->buf.reset();

@@ -4,6 +4,7 @@
 #include "DStore.h"
 
 #include "Log.h"
+#include "VQMem.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -94,9 +95,7 @@ extern "C" char *DStoreExpandMacros(const char *spec, tDStoreMacroFunc valueFunc
     }
     while (!out.text.empty() && out.text.back() == '/')
         out.text.pop_back();
-    char *result = static_cast<char *>(std::malloc(out.text.size() + 1));
-    if (!result)
-        std::abort();
+    char *result = static_cast<char *>(VQ_Malloc(out.text.size() + 1));
     std::memcpy(result, out.text.c_str(), out.text.size() + 1);
     return result;
 }

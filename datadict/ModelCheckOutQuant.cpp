@@ -6,6 +6,7 @@
 #include "Log.h"
 #include "PathUtils.h"
 #include "ResultFile.h"
+#include "VQMem.h"
 
 #include <array>
 #include <cerrno>
@@ -99,7 +100,7 @@ OutQuant *findQuant(const char *name)
 
 void put(const void *data, size_t size)
 {
-    if (R.file && std::fwrite(data, 1, size, R.file) != size)
+    if (R.file && VQ_FWrite(data, 1, size, R.file) != size)
         R.writeFailed = true;
 }
 
@@ -276,11 +277,9 @@ tDoubleVec *OutQuant_TakeLog(const char *name)
     OutQuant *q = findQuant(name);
     if (!q || !q->logging)
         return nullptr;
-    auto *v = static_cast<tDoubleVec *>(std::calloc(1, sizeof(tDoubleVec)));
+    auto *v = static_cast<tDoubleVec *>(VQ_Calloc(1, sizeof(tDoubleVec)));
     const size_t n = q->log.size();
-    v->Values = static_cast<double *>(std::malloc(std::max<size_t>(n, 1) * sizeof(double)));
-    if (!v->Values)
-        std::abort();
+    v->Values = static_cast<double *>(VQ_Malloc(n * sizeof(double)));
     if (n)
         std::memcpy(v->Values, q->log.data(), n * sizeof(double));
     v->nValues = v->Capacity = int(n);

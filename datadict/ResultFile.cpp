@@ -5,6 +5,7 @@
 #include "InfoUtils.h"
 #include "Log.h"
 #include "PathUtils.h"
+#include "VQMem.h"
 
 #include <algorithm>
 #include <cinttypes>
@@ -269,13 +270,14 @@ bool writeInfo(tInfos *inf, const std::string &resultPath, const std::vector<std
     } else if (InfoWrite(inf, path.c_str()) != 0) {
         err = InfoSysErrno ? InfoSysErrno : EIO;
     } else if (!extraLines.empty()) {
-        FILE *fp = std::fopen(path.c_str(), "a");
-        bool ok = fp != nullptr;
+        std::string text;
         for (const std::string &l : extraLines)
-            ok = ok && std::fprintf(fp, "%s\n", l.c_str()) >= 0;
-        if (fp && std::fclose(fp) != 0)
-            ok = false;
+            text += l + "\n";
+        FILE *fp = std::fopen(path.c_str(), "a");
+        bool ok = fp != nullptr && VQ_FWrite(text.data(), 1, text.size(), fp) == text.size();
         if (!ok)
+            err = errno ? errno : EIO;
+        if (fp && std::fclose(fp) != 0 && ok)
             err = errno ? errno : EIO;
     }
     if (err) {

@@ -2,6 +2,7 @@
 // keys, integers, doubles and floats (each getter also with a default), fetch functions returning
 // fresh copies, and the key iterator.
 #include "InfoPriv.h"
+#include "VQMem.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -147,7 +148,7 @@ int textLines(tInfos *h, Line *head, std::vector<char *> &out)
 
 char **toArray(const std::vector<char *> &v)
 {
-    auto **a = static_cast<char **>(std::malloc((v.size() + 1) * sizeof(char *)));
+    auto **a = static_cast<char **>(VQ_Malloc((v.size() + 1) * sizeof(char *)));
     std::copy(v.begin(), v.end(), a);
     a[v.size()] = nullptr;
     return a;

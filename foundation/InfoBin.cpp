@@ -2,7 +2,9 @@
 // big-endian header, Base64-encoded into the lines of a text key, guarded by a check header with the
 // MD5 digest of the text so that any damage to the lines is detected on reading.
 #include "InfoPriv.h"
+#include "VQMem.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <zlib.h>
 
@@ -216,6 +218,8 @@ int storeBin(tInfos *h, const char *key, const void *data, int size, bool zip)
 }
 
 int corrupt() { return fail(InfoErr_BinCorrupt); }
+// No memory for the size the value declares: a read error of the system's kind, not corruption.
+int noMemory() { return fail(InfoErr_Read, ENOMEM); }
 
 }  // namespace
 
@@ -225,7 +229,7 @@ int info::binFromLine(tInfos *h, Line *l, void **data, int *size)
     for (Line *t = textLineAfter(l); t; t = textLineAfter(t))
         all += lineValue(h, t);
     if (all.empty()) {
-        void *out = std::malloc(1);
+        void *out = VQ_Malloc(1);
         if (data)
             *data = out;
         else
@@ -261,9 +265,9 @@ int info::binFromLine(tInfos *h, Line *l, void **data, int *size)
     if (method == 0) {
         if (ssize != usize)
             return corrupt();
-        void *out = std::malloc(usize ? usize : 1);
+        void *out = VQ_TryMalloc(usize);
         if (!out)
-            return corrupt();
+            return noMemory();
         std::memcpy(out, payload.data() + kPayloadHeader, usize);
         if (data)
             *data = out;
@@ -276,9 +280,9 @@ int info::binFromLine(tInfos *h, Line *l, void **data, int *size)
     // zlib cannot expand more than about 1032:1, so a larger claim is a lie
     if (static_cast<uint64_t>(usize) > static_cast<uint64_t>(ssize) * 1032 + 64)
         return corrupt();
-    unsigned char *out = static_cast<unsigned char *>(std::malloc(usize ? usize : 1));
+    unsigned char *out = static_cast<unsigned char *>(VQ_TryMalloc(usize));
     if (!out)
-        return corrupt();
+        return noMemory();
     z_stream zs{};
     zs.next_in = payload.data() + kPayloadHeader;
     zs.avail_in = ssize;

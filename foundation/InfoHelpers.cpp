@@ -3,6 +3,7 @@
 // sequence of binary values, memory wiping and the binary search with insertion index.
 #include "InfoPriv.h"
 #include "SysUtils.h"
+#include "VQMem.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -15,13 +16,7 @@ char *dupText(const char *s) { return info::heapDup(s ? s : ""); }
 
 int sepChar(int sep) { return sep == 0 ? '\n' : sep; }
 
-void *xrealloc(void *p, size_t n)
-{
-    void *q = std::realloc(p, n ? n : 1);
-    if (!q)
-        std::abort();   // memory exhaustion is not recoverable here
-    return q;
-}
+void *xrealloc(void *p, size_t n) { return VQ_Realloc(p, n); }
 
 }  // namespace
 

@@ -7,6 +7,7 @@
 
 #include <cstdarg>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -177,6 +178,10 @@ private:
 };
 
 struct FileId { uint64_t dev = 0, ino = 0; };
+
+// The raw text of one read: a block from VQ_TryMalloc, since its size is the file's.
+struct FreeText { void operator()(char *p) const { std::free(p); } };
+using TextBlock = std::unique_ptr<char[], FreeText>;
 bool fileIdOf(const char *path, FileId *id);
 
 // Record pools (lines, nodes, parse errors): blocks of 29, returned to the system only at clean-up.
@@ -281,5 +286,5 @@ struct tInfos {
     std::string lastParentPath;              // its path, kept here so a non-sibling costs no cache miss
     std::string fmtBuf;
     info::Arena arena;
-    std::vector<std::unique_ptr<char[]>> blocks;   // raw texts of the reads
+    std::vector<info::TextBlock> blocks;     // raw texts of the reads
 };

@@ -2,6 +2,7 @@
 // first line and format version, scans every logical line by the 1.1 or 1.0 rules (continuation,
 // quoting, escapes, sections, relative keys, text keys), resolves includes and collects parse errors.
 #include "InfoPriv.h"
+#include "VQMem.h"
 
 #include <array>
 #include <cerrno>
@@ -284,7 +285,7 @@ bool firstLineVersion(const char *s, bool &isInfofile, long long &version)
 
 // Appends the lines of a text block (capacity len + 1) to the handle. Returns 0, or the error code
 // 4 (foreign bytes) or 5 (version). *firstNew receives the first new line.
-int cutText(tInfos *h, std::unique_ptr<char[]> block, size_t len, Line **firstNew)
+int cutText(tInfos *h, TextBlock block, size_t len, Line **firstNew)
 {
     *firstNew = nullptr;
     char *text = block.get();
@@ -335,7 +336,7 @@ int cutText(tInfos *h, std::unique_ptr<char[]> block, size_t len, Line **firstNe
 }
 
 // Reads a whole regular file into a block with one spare byte. Returns 0 or the error code 6 / 3.
-int slurp(const char *path, std::unique_ptr<char[]> &block, size_t &len, size_t limit, int &sysErr)
+int slurp(const char *path, TextBlock &block, size_t &len, size_t limit, int &sysErr)
 {
     int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);   // non-blocking: a FIFO must not hang us
     if (fd < 0) {
@@ -355,14 +356,18 @@ int slurp(const char *path, std::unique_ptr<char[]> &block, size_t &len, size_t 
     // The size only hints: sized files of /proc say 0 or lie, so the block grows with what arrives.
     size_t hint = std::min<size_t>(st.st_size > 0 ? static_cast<size_t>(st.st_size) : 0, size_t(64) << 20);
     size_t cap = std::min(hint, limit) + 1;
-    block.reset(new char[cap + 1]);
+    block.reset(static_cast<char *>(VQ_TryMalloc(cap + 1)));
     len = 0;
-    while (len < limit) {
+    while (block && len < limit) {
         if (len == cap) {
             size_t ncap = std::min(cap * 2, limit);
-            std::unique_ptr<char[]> bigger(new char[ncap + 1]);
-            std::memcpy(bigger.get(), block.get(), len);
-            block = std::move(bigger);
+            char *bigger = static_cast<char *>(VQ_TryRealloc(block.get(), ncap + 1));
+            if (!bigger) {
+                block.reset();
+                break;
+            }
+            (void)block.release();
+            block.reset(bigger);
             cap = ncap;
         }
         ssize_t n = ::read(fd, block.get() + len, std::min(cap, limit) - len);
@@ -378,13 +383,17 @@ int slurp(const char *path, std::unique_ptr<char[]> &block, size_t &len, size_t 
         len += static_cast<size_t>(n);
     }
     close(fd);
+    if (!block) {   // no memory for a block of the file's size
+        sysErr = ENOMEM;
+        return InfoErr_Read;
+    }
     return 0;
 }
 
 constexpr size_t kNoLimit = static_cast<size_t>(2) << 30;   // line numbers and sizes are ints
 
 // A whole file; one of 2 GB or more is refused rather than cut short.
-int slurpWhole(const char *path, std::unique_ptr<char[]> &block, size_t &len, int &sysErr)
+int slurpWhole(const char *path, TextBlock &block, size_t &len, int &sysErr)
 {
     int code = slurp(path, block, len, kNoLimit, sysErr);
     if (code == 0 && len >= kNoLimit) {
@@ -456,7 +465,7 @@ Line *doInclude(tInfos *h, Line *l, const char *args, ParseState &st)
 
     int savedErr = InfoErrno, savedSys = InfoSysErrno;
     TempHandle tmp;
-    std::unique_ptr<char[]> block;
+    TextBlock block;
     size_t len = 0;
     int sysErr = 0;
     int code = slurpWhole(found.c_str(), block, len, sysErr);
@@ -622,7 +631,7 @@ void parseLines(tInfos *h, Line *start)
 }
 
 // Cuts and parses a text block; returns 0 or an error code.
-int processBlock(tInfos *h, std::unique_ptr<char[]> block, size_t len)
+int processBlock(tInfos *h, TextBlock block, size_t len)
 {
     h->readLines = h->readBytes = 0;
     h->readIncludes = 0;
@@ -656,10 +665,11 @@ int finishRead(tInfoErrMsg **errs, tInfos *h, int code)
     return h->errCount;
 }
 
-std::unique_ptr<char[]> copyBlock(const char *text, size_t len)
+// A copy with one spare byte; null when there is no memory for it.
+TextBlock copyBlock(const char *text, size_t len)
 {
-    std::unique_ptr<char[]> block(new char[len + 1]);
-    if (len)
+    TextBlock block(len < SIZE_MAX ? static_cast<char *>(VQ_TryMalloc(len + 1)) : nullptr);
+    if (block && len)
         std::memcpy(block.get(), text, len);
     return block;
 }
@@ -689,7 +699,7 @@ extern "C" int InfoRead(tInfoErrMsg **errs, tInfos *h, const char *name)
         return fail(InfoErr_Internal);
     std::string path = startFileRead(h, name);
 
-    std::unique_ptr<char[]> block;
+    TextBlock block;
     size_t len = 0;
     int sysErr = 0;
     int code = slurpWhole(path.c_str(), block, len, sysErr);
@@ -714,8 +724,15 @@ extern "C" int InfoReadMem(tInfoErrMsg **errs, tInfos *h, const char *text, size
     setFileName(h, "memory block");
     h->hasTopId = false;
     int code = 0;
-    if (text && len > 0)
-        code = processBlock(h, copyBlock(text, len), len);
+    if (text && len > 0) {
+        TextBlock block = copyBlock(text, len);
+        if (!block) {
+            setErr(InfoErr_Read, ENOMEM);
+            addParseError(h, std::strerror(ENOMEM), nullptr);
+            return finishRead(errs, h, InfoErr_Read);
+        }
+        code = processBlock(h, std::move(block), len);
+    }
     return finishRead(errs, h, code);
 }
 
@@ -726,7 +743,7 @@ extern "C" int InfoReadPart(tInfos *h, const char *name, int n)
     if (n <= 0)
         n = 2048;
     std::string path = startFileRead(h, name);
-    std::unique_ptr<char[]> block;
+    TextBlock block;
     size_t len = 0;
     int sysErr = 0;
     int code = slurp(path.c_str(), block, len, static_cast<size_t>(n), sysErr);

@@ -2,6 +2,7 @@
 // live handles, record pools, the key tree with its hash index, the line list and the structural
 // operations on keys (look-up, creation, deletion, moving, listing, merging), and file location.
 #include "InfoPriv.h"
+#include "VQMem.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -55,9 +56,7 @@ template <class T> struct Pool {
     T *take()
     {
         if (!freeList) {
-            auto *b = static_cast<Block *>(std::malloc(sizeof(Block)));
-            if (!b)
-                std::abort();
+            auto *b = static_cast<Block *>(VQ_Malloc(sizeof(Block)));
             b->next = blocks;
             blocks = b;
             for (int i = kPerBlock - 1; i >= 0; --i) {
@@ -254,7 +253,7 @@ Slot *allocSlots(size_t n)
         p = std::malloc(bytes);
     }
     if (!p)
-        std::abort();
+        VQ_OutOfMemory("key index", bytes);
     std::memset(p, 0, bytes);
     return static_cast<Slot *>(p);
 }
@@ -1034,7 +1033,7 @@ extern "C" char **InfoListKeys(tInfos *h, const char *prefix, int type)
     }
     std::vector<Node *> nodes;
     listNodes(h, base, type, nodes);
-    auto **out = static_cast<char **>(std::malloc((nodes.size() + 1) * sizeof(char *)));
+    auto **out = static_cast<char **>(VQ_Malloc((nodes.size() + 1) * sizeof(char *)));
     for (size_t i = 0; i < nodes.size(); ++i)
         out[i] = heapDup(type == 1 ? nodes[i]->name : nodes[i]->path);
     out[nodes.size()] = nullptr;

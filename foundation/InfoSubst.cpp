@@ -2,6 +2,7 @@
 // "$name" references inside values when they are read, and key values that override whole keys for
 // all handles or for handles of a category. Neither ever changes a written file.
 #include "InfoPriv.h"
+#include "VQMem.h"
 
 #include <algorithm>
 #include <cstdarg>
@@ -433,7 +434,7 @@ char **kvLines(const Line *head)
     int n = 0;
     for (const Line *l = head->next; l; l = l->next)
         ++n;
-    auto **out = static_cast<char **>(std::malloc((n + 1) * sizeof(char *)));
+    auto **out = static_cast<char **>(VQ_Malloc((n + 1) * sizeof(char *)));
     n = 0;
     for (const Line *l = head->next; l; l = l->next)
         out[n++] = l->value;

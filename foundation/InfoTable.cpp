@@ -2,6 +2,7 @@
 // numbers over the lines of a key (with "#" comments and "#<...>" tags), column-wise arrangement,
 // the self-describing "#MATRIX1" header, and writing matrices back as text keys.
 #include "InfoPriv.h"
+#include "VQMem.h"
 
 #include <algorithm>
 #include <charconv>
@@ -101,7 +102,7 @@ double *arrange(const std::vector<double> &nums, int ncols)
 {
     size_t count = nums.size();
     size_t rows = count / ncols;
-    auto *out = static_cast<double *>(std::malloc(std::max<size_t>(count, 1) * sizeof(double)));
+    auto *out = static_cast<double *>(VQ_Malloc(count * sizeof(double)));
     if (ncols == 1) {
         std::copy(nums.begin(), nums.end(), out);
         return out;
@@ -497,18 +498,19 @@ extern "C" tInfoMat *InfoMakeMat(int type, int isComplex, int ndims, const int64
 {
     if (!validType(type) || ndims < 0 || count < 0)
         return nullptr;
-    auto *m = static_cast<tInfoMat *>(std::calloc(1, sizeof(tInfoMat)));
+    // Every count reaching here is bounded by the numbers read or by the caller's arrays.
+    auto *m = static_cast<tInfoMat *>(VQ_Calloc(1, sizeof(tInfoMat)));
     m->Type = type;
     m->IsComplex = isComplex ? 1 : 0;
     m->nDims = ndims;
-    m->Dims = static_cast<int64_t *>(std::calloc(ndims > 0 ? ndims : 1, sizeof(int64_t)));
+    m->Dims = static_cast<int64_t *>(VQ_Calloc(ndims > 0 ? ndims : 1, sizeof(int64_t)));
     if (dims)
         std::copy(dims, dims + ndims, m->Dims);
     m->Count = count;
     m->Borrowed = borrowed ? 1 : 0;
-    size_t bytes = std::max<size_t>(static_cast<size_t>(count) * typeInfo(type).size, 1);
-    m->Re = re || borrowed ? re : std::malloc(bytes);
-    m->Im = im || borrowed || !isComplex ? im : std::malloc(bytes);
+    size_t bytes = static_cast<size_t>(count) * typeInfo(type).size;
+    m->Re = re || borrowed ? re : VQ_Malloc(bytes);
+    m->Im = im || borrowed || !isComplex ? im : VQ_Malloc(bytes);
     return m;
 }
 

@@ -2,6 +2,7 @@
 // unchanged lines from their raw text, changed or created lines generated in 1.1 (or 1.0) syntax so
 // that a file read, changed and written again differs only in what was changed.
 #include "InfoPriv.h"
+#include "VQMem.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -163,7 +164,7 @@ int writeFile(tInfos *h, const char *name, bool v1)
     std::string out;
     buildOutput(h, out, v1);
     // Unlike a silent short write, a full disk or a failing close is reported: the file is damaged.
-    bool ok = std::fwrite(out.data(), 1, out.size(), fp) == out.size();
+    bool ok = VQ_FWrite(out.data(), 1, out.size(), fp) == out.size();
     int sysErr = ok ? 0 : errno;
     if (isStd) {
         if (std::fflush(fp) != 0 && ok) {
@@ -233,5 +234,5 @@ extern "C" int InfoWriteKeyOrder(tInfos *h, FILE *fp)
         return fail(InfoErr_Internal);
     std::string o;
     dumpNode(h, h->root, o);
-    return std::fwrite(o.data(), 1, o.size(), fp) == o.size() ? 0 : fail(InfoErr_Write, errno);
+    return VQ_FWrite(o.data(), 1, o.size(), fp) == o.size() ? 0 : fail(InfoErr_Write, errno);
 }

@@ -7,6 +7,7 @@
 
 #include "InfoUtils.h"
 #include "SysUtils.h"
+#include "VQMem.h"
 #include "VQThread.h"
 
 #include <float.h>
@@ -18,6 +19,8 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -62,6 +65,10 @@ constexpr ActionInfo actions[] = {
     {"abort10", 10}, {"abort30", 30}, {"warn", 0},  {"ignore", 0},
 };
 
+struct FreeBuf {
+    void operator()(char *p) const { free(p); }
+};
+
 struct RingBuf {
     int rpos = 0;
     int wpos = 0;
@@ -74,7 +81,7 @@ char rbufstatic[staticBufSize];
 struct LogState {
     RingBuf RBuf;
     std::string firstError;   // text of the first error since the log opened or was reset
-    std::vector<char> heapBuf;
+    std::unique_ptr<char[], FreeBuf> heapBuf;   // a buffer above staticBufSize
     FILE *Logfp = nullptr;
     int Output2File = 0;
     int LogKeepBuffer = 0;
@@ -203,24 +210,43 @@ void initClassesLocked()
         defineClassLocked(ec++, b.action, b.text, b.save);
 }
 
-void setupBuffer(int size)
+// False when a larger buffer was asked for than there is memory for: the static one serves.
+bool setupBuffer(int size)
 {
-    if (size <= staticBufSize) {
-        S.heapBuf = std::vector<char>();
-        S.RBuf.buf = rbufstatic;
-        S.RBuf.size = staticBufSize;
-    } else {
-        try {
-            S.heapBuf.assign((size_t)size, '\0');
-            S.RBuf.buf = S.heapBuf.data();
-            S.RBuf.size = size;
-        } catch (...) {
-            S.heapBuf = std::vector<char>();
-            S.RBuf.buf = rbufstatic;
-            S.RBuf.size = staticBufSize;
-        }
-    }
+    S.heapBuf.reset();
+    if (size > staticBufSize)
+        S.heapBuf.reset(static_cast<char *>(VQ_TryCalloc((size_t)size, 1)));
+    S.RBuf.buf = S.heapBuf ? S.heapBuf.get() : rbufstatic;
+    S.RBuf.size = S.heapBuf ? size : staticBufSize;
     S.RBuf.rpos = S.RBuf.wpos = 0;
+    return S.RBuf.size == size || size <= staticBufSize;
+}
+
+// The log stream refused bytes (a full disk): told once on standard error; what was not written
+// stays in the ring and goes out with the next write that works.
+std::atomic<bool> streamFailed{false};
+
+void noteStream(bool ok)
+{
+    if (ok) {
+        streamFailed = false;
+    } else if (!streamFailed.exchange(true)) {
+        fprintf(stderr, "Log: writing the log failed (%s); its lines wait in memory\n", strerror(errno));
+    }
+}
+
+size_t writeStream(const char *from, size_t len, FILE *fp)
+{
+    size_t n = VQ_FWrite(from, 1, len, fp);
+    noteStream(n == len);
+    if (n < len)
+        clearerr(fp);
+    return n;
+}
+
+void flushStream(FILE *fp)
+{
+    noteStream(fflush(fp) == 0);
 }
 
 int ringUsed()
@@ -235,16 +261,15 @@ void writeUnreadLocked(bool flush)
     RingBuf &rb = S.RBuf;
     if (rb.buf == nullptr)
         return;
-    if (rb.wpos < rb.rpos) {
-        fwrite(rb.buf + rb.rpos, 1, (size_t)(rb.size - rb.rpos), S.Logfp);
-        rb.rpos = 0;
-    }
-    if (rb.wpos > rb.rpos) {
-        fwrite(rb.buf + rb.rpos, 1, (size_t)(rb.wpos - rb.rpos), S.Logfp);
-        rb.rpos = rb.wpos;
+    while (rb.rpos != rb.wpos) {
+        size_t len = (size_t)((rb.wpos > rb.rpos ? rb.wpos : rb.size) - rb.rpos);
+        size_t n = writeStream(rb.buf + rb.rpos, len, S.Logfp);
+        rb.rpos = (rb.rpos + (int)n) % rb.size;
+        if (n < len)
+            break;
     }
     if (flush)
-        fflush(S.Logfp);
+        flushStream(S.Logfp);
 }
 
 // Write-out of the whole buffer for the writer thread, opening and closing: the stream is
@@ -265,25 +290,27 @@ void writeOutAll()
             len = (rb.wpos > rb.rpos ? rb.wpos : rb.size) - rb.rpos;
             fp = S.Logfp ? S.Logfp : stdout;
         }
-        fwrite(from, 1, (size_t)len, fp);
+        size_t done = writeStream(from, (size_t)len, fp);
         wrote = true;
         double now = SysGetTime();
         bool more;
         {
             Guard lk(logLock);
             if (now - S.LastFlushTime > 0.2) {
-                fflush(fp);
+                flushStream(fp);
                 S.LastFlushTime = now;
             }
-            S.RBuf.rpos = (S.RBuf.rpos + len) % S.RBuf.size;
+            S.RBuf.rpos = (S.RBuf.rpos + (int)done) % S.RBuf.size;
             more = S.RBuf.rpos != S.RBuf.wpos;
         }
+        if (done < (size_t)len)
+            break;   // refused: tried again at the next write-out
         if (more)
             SysUSleep(50000);
     }
     if (wrote) {
         Guard lk(logLock);
-        fflush(S.Logfp ? S.Logfp : stdout);
+        flushStream(S.Logfp ? S.Logfp : stdout);
     }
 }
 
@@ -554,7 +581,7 @@ void *writerThread(void *)
             LogOtherIO();
         {
             Guard lk(logLock);
-            if (S.Finish && S.RBuf.rpos == S.RBuf.wpos) {
+            if (S.Finish && (S.RBuf.rpos == S.RBuf.wpos || streamFailed)) {
                 S.Finish = 0;
                 break;
             }
@@ -599,6 +626,8 @@ int openLog(const char *path, bool withThread)
         return -1;
     }
     int result = 0;
+    int size = staticBufSize;
+    bool bufferOk = true;
     {
         Guard lk(logLock);
         readSizeEnv("LOG_SIZE_LIMIT", S.LogSizeLimit);
@@ -606,14 +635,13 @@ int openLog(const char *path, bool withThread)
         S.LogSize = 0;
         S.SizeMsgIssued = S.SizeMsgIssuedEW = 0;
 
-        int size = staticBufSize;
         if (const char *s = getenv("LOG_BUF_SIZE"); s != nullptr && *s != '\0') {
             long v = strtol(s, nullptr, 0);
             if (v > size)
                 size = v > (1L << 30) ? 1 << 30 : (int)v;
         }
         if (size != S.RBuf.size || !S.LogKeepBuffer) {
-            setupBuffer(size);
+            bufferOk = setupBuffer(size);
             S.LastStampTime = 0;
             S.LastFlushTime = 0;
             Log_nError = Log_nWarn = Log_nLog = 0;
@@ -652,6 +680,9 @@ int openLog(const char *path, bool withThread)
         }
         S.Copy2Screen = 0;
     }
+    if (!bufferOk)
+        LogWarnF(EC_General, "Log: no memory for a buffer of %d bytes (LOG_BUF_SIZE), %d bytes serve", size,
+                 staticBufSize);
     if (result < 0)
         return -1;
 
@@ -746,7 +777,7 @@ void LogCleanup(void)
     long sizeLimit = S.LogSizeLimit, offsetEW = S.LogSizeOffsetEW;
     unsigned generation = S.lineGeneration + 1;
     S.ErrClass = std::vector<ErrClassRec>();
-    S.heapBuf = std::vector<char>();
+    S.heapBuf.reset();
     S = LogState{};
     S.LogSizeLimit = sizeLimit;
     S.LogSizeOffsetEW = offsetEW;

@@ -2,6 +2,7 @@
 // their failures, optional reads fall back to the caller's default; tables, key tests, setters
 // that leave existing keys alone, and key renaming.
 #include "ParamGet.h"
+#include "VQMem.h"
 
 #include "Log.h"
 #include "SysUtils.h"
@@ -550,7 +551,7 @@ int iPreprocess_Entry(tInfos *inf, const char *oldKey, const char *newKey)
         Txt_Delete(copy);
     } else {
         const char *v = stringValue(inf, oldKey);
-        char *copy = strdup(v != nullptr ? v : "");
+        char *copy = VQ_StrDup(v != nullptr ? v : "");
         InfoSetStr(inf, newKey, copy);
         free(copy);
     }

@@ -2,6 +2,7 @@
 // directories, file times, installation and product directories, environment and shared
 // libraries.
 #include "PathUtils.h"
+#include "VQMem.h"
 
 #include <dlfcn.h>
 #include <errno.h>
@@ -79,7 +80,7 @@ std::string readExecutablePath()
 
 char *ownedCopy(const std::string &s)
 {
-    return strdup(s.c_str());
+    return VQ_StrDup(s.c_str());
 }
 
 } // namespace
@@ -119,8 +120,8 @@ char *PathConv2HS(const char *path)
 {
     if (path == nullptr)
         return nullptr;
-    char *copy = strdup(path);
-    for (char *p = copy; p != nullptr && *p != '\0'; p++)
+    char *copy = VQ_StrDup(path);
+    for (char *p = copy; *p != '\0'; p++)
         if (*p == '\\')
             *p = '/';
     return copy;

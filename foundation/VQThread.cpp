@@ -3,6 +3,7 @@
 // log is never called while that lock is held (the log itself asks the table whether its writer
 // thread runs).
 #include "VQThread.h"
+#include "VQMem.h"
 
 #include "Log.h"
 
@@ -175,9 +176,7 @@ void VQTh_Init(void)
 
     int kind = 0;
     for (const FixedKind &f : fixedKinds) {
-        char *name = strdup(f.name);
-        if (name == nullptr)
-            abort();
+        char *name = VQ_StrDup(f.name);
         fillEntry(VQThreads[kind++], name, f.stackSize, f.multiThread);
     }
     VQThreads[0].Thread = pthread_self();
@@ -198,14 +197,9 @@ int VQTh_Define(const char *name)
         }
         if (kind < 0)
             return -1;
-        char *copy = strdup(name);
-        if (copy != nullptr) {
-            fillEntry(VQThreads[kind], copy, dynamicStackSize, 1);
-            return kind;
-        }
+        fillEntry(VQThreads[kind], VQ_StrDup(name), dynamicStackSize, 1);
+        return kind;
     }
-    LogErrF(EC_General, "Unknown thread kind %d", kind);
-    exit(1);
 }
 
 void VQTh_Cleanup(void)

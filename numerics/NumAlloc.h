@@ -1,6 +1,8 @@
 // NumAlloc.h — internal helpers of the numerics library: zeroed arrays for the C records whose
 // owned arrays are released by their _Delete functions, and element counts checked for overflow.
 #pragma once
+#include "VQMem.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -30,7 +32,7 @@ T *allocArray(size_t n)
 {
     if (n == 0 || n > kMaxElements)
         return nullptr;
-    return static_cast<T *>(std::calloc(n, sizeof(T)));
+    return static_cast<T *>(VQ_TryCalloc(n, sizeof(T)));
 }
 
 template <class T>
@@ -45,7 +47,7 @@ T *dupArray(const T *src, size_t n)
 template <class T>
 T *allocRecord()
 {
-    return static_cast<T *>(std::calloc(1, sizeof(T)));
+    return static_cast<T *>(VQ_TryCalloc(1, sizeof(T)));
 }
 
 inline void freeArray(void *p)

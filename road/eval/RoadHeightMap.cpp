@@ -2,6 +2,7 @@
 // of big-endian 16-bit heights read into one float grid, and the height at a road point by
 // bicubic interpolation. Tile headers are checked before anything is allocated.
 #include "Road.h"
+#include "VQMem.h"
 
 #include <algorithm>
 #include <cmath>
@@ -117,7 +118,7 @@ int roadHMReadTile(FILE *fp, int *cols, int *rows, double *lon0, double *lat0, d
             return fail("truncated: " + std::to_string(size) + " of " + std::to_string(headerBytes + 2 * n) + " bytes");
         fseek(fp, here, SEEK_SET);
     }
-    auto *out = static_cast<int16_t *>(malloc(n * sizeof(int16_t)));
+    auto *out = static_cast<int16_t *>(VQ_TryMalloc(n * sizeof(int16_t)));
     if (!out)
         return fail("out of memory for " + std::to_string(n) + " samples");
     std::vector<unsigned char> row(2 * static_cast<size_t>(c));

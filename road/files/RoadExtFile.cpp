@@ -3,6 +3,7 @@
 // road's table, thinned to the digitised minimum distance, with its elevation, slope and width
 // series and arc lengths.
 #include "RoadInternal.h"
+#include "VQMem.h"
 
 #include <cerrno>
 #include <cmath>
@@ -283,7 +284,7 @@ int readNextLine(FILE *fp, tRoadLineBuf *buf)
             size_t grown = buf->capacity ? buf->capacity * 2 : 256;
             if (grown > limit + 2)
                 grown = limit + 2;
-            auto *p = static_cast<char *>(realloc(buf->text, grown));
+            auto *p = static_cast<char *>(VQ_TryRealloc(buf->text, grown));
             if (!p)
                 return -1;
             buf->text = p;

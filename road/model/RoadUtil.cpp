@@ -2,6 +2,7 @@
 // the hash of sign names and the release of records the road handle owns (grids, areas,
 // external files, mapping lists, sign type table).
 #include "Road.h"
+#include "VQMem.h"
 
 #include <sys/stat.h>
 #include <sys/time.h>
@@ -74,7 +75,7 @@ void *roadMemAlloc(int count, int size)
     size_t bytes = 0;
     if (!blockBytes(count, size, &bytes))
         return nullptr;
-    return malloc(bytes > 0 ? bytes : 1);
+    return VQ_TryMalloc(bytes);
 }
 
 void *roadMemCalloc(int count, int size)
@@ -82,7 +83,7 @@ void *roadMemCalloc(int count, int size)
     size_t bytes = 0;
     if (!blockBytes(count, size, &bytes))
         return nullptr;
-    return calloc(1, bytes > 0 ? bytes : 1);
+    return VQ_TryCalloc(1, bytes);
 }
 
 void *roadMemRealloc(void *block, int count, int size)
@@ -94,7 +95,7 @@ void *roadMemRealloc(void *block, int count, int size)
     size_t bytes = 0;
     if (!blockBytes(count, size, &bytes))
         return nullptr;
-    return realloc(block, bytes);
+    return VQ_TryRealloc(block, bytes);
 }
 
 void *roadMemRecalloc(void *block, int oldCount, int newCount, int size)
@@ -102,7 +103,7 @@ void *roadMemRecalloc(void *block, int oldCount, int newCount, int size)
     size_t newBytes = 0, oldBytes = 0;
     if (!blockBytes(newCount, size, &newBytes) || !blockBytes(oldCount, size, &oldBytes))
         return nullptr;
-    auto *p = static_cast<char *>(realloc(block, newBytes > 0 ? newBytes : 1));
+    auto *p = static_cast<char *>(VQ_TryRealloc(block, newBytes));
     if (!p)
         return nullptr;
     if (newBytes > oldBytes)
@@ -135,13 +136,7 @@ void *roadMemCheckAndRealloc(void **block, int neededIdx, int *capacity, int siz
 
 char *roadStrDup(const char *text)
 {
-    if (!text)
-        return nullptr;
-    size_t n = strlen(text) + 1;
-    auto *p = static_cast<char *>(malloc(n));
-    if (p)
-        memcpy(p, text, n);
-    return p;
+    return VQ_TryStrDup(text);
 }
 
 void RoadSetDataDirectories(const char *const *dirs)
