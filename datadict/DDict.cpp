@@ -69,23 +69,27 @@ void freeEntry(tDDictEntry *e)
     std::free(e);   // the first member of its EntryStore
 }
 
-// Inserts a new entry with its name and unit at index; null (nothing changed) without memory.
-tDDictEntry *insertEntryAt(int index, const char *fullName, const char *unit)
+// Inserts a new entry with its name and unit at index. Refusable: null (nothing changed) without
+// memory; else a failure ends the program.
+tDDictEntry *insertEntryAt(int index, const char *fullName, const char *unit, bool refusable)
 {
+    auto *reallocFn = refusable ? VQ_TryRealloc : VQ_Realloc;
+    auto *callocFn = refusable ? VQ_TryCalloc : VQ_Calloc;
+    auto *dupFn = refusable ? VQ_TryStrDup : VQ_StrDup;
     if (S.count == S.capacity) {
         const int cap = std::max(kInitialCapacity, S.capacity * 2);
-        auto *grown = static_cast<tDDictEntry **>(VQ_TryRealloc(S.table, size_t(cap) * sizeof(tDDictEntry *)));
+        auto *grown = static_cast<tDDictEntry **>(reallocFn(S.table, size_t(cap) * sizeof(tDDictEntry *)));
         if (!grown)
             return nullptr;
         S.table = grown;
         S.capacity = cap;
         publishTable();
     }
-    auto *store = static_cast<EntryStore *>(VQ_TryCalloc(1, sizeof(EntryStore)));
+    auto *store = static_cast<EntryStore *>(callocFn(1, sizeof(EntryStore)));
     tDDictEntry *e = store ? &store->e : nullptr;
     if (e) {
-        e->Name = VQ_TryStrDup(fullName);
-        e->Unit = VQ_TryStrDup(unit);
+        e->Name = dupFn(fullName);
+        e->Unit = dupFn(unit);
     }
     if (!e || !e->Name || !e->Unit) {
         if (e)
@@ -527,7 +531,7 @@ tDDictEntry *DDictAddEntry(tDDefPrefix *prefix, const char *name, const char *un
         e->Unit = u;
     } else {
         enterExplicitModeOnce();
-        e = insertEntryAt(index, full, unitOf(unit, ov));
+        e = insertEntryAt(index, full, unitOf(unit, ov), true);
         if (!e) {
             logNoMemory(name);
             return nullptr;
@@ -652,9 +656,7 @@ tDDictEntry *DDictGetEntryOrFake(const char *name)
     int index = 0;
     if (findIndex(name, &index))
         return S.table[index];
-    tDDictEntry *e = insertEntryAt(index, name, "");
-    if (!e)
-        VQ_OutOfMemory("faked quantity entry", sizeof(EntryStore));   // callers rely on an entry
+    tDDictEntry *e = insertEntryAt(index, name, "", false);   // callers rely on an entry
     EntryStore *store = storeOf(e);
     store->fakeVar = 0;
     e->Var = &store->fakeVar;

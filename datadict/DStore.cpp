@@ -382,10 +382,17 @@ bool openFile(tDStore *s)
         removeFiles(s);
         return false;
     }
+    // The infofile is written now already, so that a file cut short by a crash is readable.
     tInfos *inf = InfoNew();
     rf::addInfoBlock(inf, rf::Format(s->format), s->items, s->vecSize, s->netVecSize);
-    rf::writeInfo(inf, s->fileName, {});
+    ok = rf::writeInfo(inf, s->fileName, {});
     InfoDelete(inf);
+    if (!ok) {
+        ::close(s->fd);
+        s->fd = -1;
+        removeFiles(s);
+        return false;
+    }
     if (!MultiThreaded)
         registerInline(s, true);
     return true;
@@ -403,15 +410,19 @@ void closeFile(tDStore *s)
         s->abortFlag = 1;
     }
     s->fd = -1;
-    const bool drop = s->abortFlag || s->bytesToSave.load() == 0;
-    if (drop) {
-        removeFiles(s);
-    } else {
+    bool drop = s->abortFlag || s->bytesToSave.load() == 0;
+    if (!drop) {
         if (s->infoEndHook)
             s->infoEndHook(s, s->info);
         rf::addInfoBlock(s->info, rf::Format(s->format), s->items, s->vecSize, s->netVecSize);
-        rf::writeInfo(s->info, s->fileName, s->extraLines);
+        // Results that their infofile does not describe cannot be read: the save failed.
+        if (!rf::writeInfo(s->info, s->fileName, s->extraLines)) {
+            s->failed = 1;
+            drop = true;
+        }
     }
+    if (drop)
+        removeFiles(s);
     if (s->endHook)
         s->endHook(s, drop ? 1 : 0, static_cast<long long>(s->savedSize.load()), s->nFile, s->fileName.c_str());
     s->abortFlag = 0;

@@ -29,6 +29,8 @@ bool injectFault()
     return true;
 }
 
+thread_local int refusalsOff = 0;
+
 bool bytesOf(size_t count, size_t size, size_t *bytes)
 {
     return !__builtin_mul_overflow(count, size, bytes) && *bytes <= VQ_MAX_BLOCK;
@@ -51,6 +53,8 @@ extern "C" {
 
 void *VQ_TryMalloc(size_t n)
 {
+    if (refusalsOff > 0)
+        return VQ_Malloc(n);
     if (n > VQ_MAX_BLOCK || injectFault())
         return nullptr;
     return std::malloc(n > 0 ? n : 1);
@@ -58,6 +62,8 @@ void *VQ_TryMalloc(size_t n)
 
 void *VQ_TryCalloc(size_t count, size_t size)
 {
+    if (refusalsOff > 0)
+        return VQ_Calloc(count, size);
     size_t bytes = 0;
     if (!bytesOf(count, size, &bytes) || injectFault())
         return nullptr;
@@ -66,6 +72,8 @@ void *VQ_TryCalloc(size_t count, size_t size)
 
 void *VQ_TryRealloc(void *block, size_t n)
 {
+    if (refusalsOff > 0)
+        return VQ_Realloc(block, n);
     if (n > VQ_MAX_BLOCK || injectFault())
         return nullptr;
     return std::realloc(block, n > 0 ? n : 1);
@@ -115,6 +123,16 @@ char *VQ_StrDup(const char *text)
     auto *copy = static_cast<char *>(VQ_Malloc(n));
     std::memcpy(copy, text, n);
     return copy;
+}
+
+void VQ_RefusalsOff(void)
+{
+    ++refusalsOff;
+}
+
+void VQ_RefusalsOn(void)
+{
+    --refusalsOff;
 }
 
 void VQ_OutOfMemory(const char *what, size_t bytes)

@@ -34,6 +34,12 @@ void *VQ_Calloc(size_t count, size_t size);
 void *VQ_Realloc(void *block, size_t n);
 char *VQ_StrDup(const char *text); /* null text gives null */
 
+/* Work on data already in memory that has no way back from a failure midway (deriving structures
+   from it) turns refusals off: from VQ_RefusalsOff to VQ_RefusalsOn (nesting, per thread) the
+   VQ_Try* allocations act as fixed ones. */
+void VQ_RefusalsOff(void);
+void VQ_RefusalsOn(void);
+
 /* The out-of-memory report: logs "Out of memory" with what and how much (bytes 0: unknown), tells
    standard error, and ends the program with exit code 1. */
 #if defined(__GNUC__)
@@ -53,4 +59,12 @@ long VQ_FaultSimHits(void);
 
 #ifdef __cplusplus
 }
+
+// Refusals off for the life of a scope.
+struct VQ_NoRefusals {
+    VQ_NoRefusals() { VQ_RefusalsOff(); }
+    ~VQ_NoRefusals() { VQ_RefusalsOn(); }
+    VQ_NoRefusals(const VQ_NoRefusals &) = delete;
+    VQ_NoRefusals &operator=(const VQ_NoRefusals &) = delete;
+};
 #endif

@@ -353,7 +353,7 @@ int roadAddRoute(tRoad *road, int requestedId)
         auto *table = static_cast<tRoadRoute **>(
             roadMemRecalloc(road->routes, road->routes ? road->routeCapacity : 0, cap, sizeof(tRoadRoute *)));
         if (!table)
-            return -1;
+            return roadErrMsg(road, -4, "adding route: memory allocation failed"), -1;
         road->routes = table;
         road->routeCapacity = cap;
     }
@@ -364,11 +364,11 @@ int roadAddRoute(tRoad *road, int requestedId)
         return -1;
     auto *route = static_cast<tRoadRoute *>(roadMemCalloc(1, sizeof(tRoadRoute)));
     if (!route)
-        return -1;
+        return roadErrMsg(road, -4, "adding route: memory allocation failed"), -1;
     int id = roadAddObject(road, -1, ROAD_OBJ_ROUTE, route, requestedId);
     if (id < 0) {
         free(route);
-        return -1;
+        return roadErrMsg(road, -7, "adding route: creating object failed"), -1;
     }
     route->id = id;
     route->routeId = slot;

@@ -1,6 +1,7 @@
 // RoadRouteFinish.cpp - finishing a route: its length, the closed loop with its closing transit,
 // the path nodes completed at the section ends and the lateral path curves between them.
 #include "RoadRouteInternal.h"
+#include "VQMem.h"
 
 #include <cmath>
 #include <cstring>
@@ -182,6 +183,8 @@ extern "C" {
 
 int RoadRouteFinish(tRoad *road, int id)
 {
+    // Sections and path nodes derive from the links in memory, as the builder's structures do.
+    VQ_NoRefusals fixed;
     tRoadRoute *route = nullptr;
     if (int rv = roadlib::routeForChange(road, id, &route))
         return rv;

@@ -3,6 +3,7 @@
 // network length, builds the bump and marker combs, the boxes and the lookup tree, and marks the
 // network valid. Also the height of the road at a plane point.
 #include "RoadInternal.h"
+#include "VQMem.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -131,6 +132,9 @@ int roadUnfinished(const tRoad *)
 
 int RoadBuilderUpdate(tRoad *road)
 {
+    // The update derives nodes, pieces and reference points from the elements in memory, and its
+    // callers have no way back from a failure midway: its allocations are fixed ones.
+    VQ_NoRefusals fixed;
     if (!road)
         return -1;
     UpdateProgress progress{road, 2 * road->nLinks + road->nJuncs};
@@ -170,6 +174,7 @@ int RoadBuilderUpdate(tRoad *road)
 
 int RoadBuilderFinish(tRoad *road)
 {
+    VQ_NoRefusals fixed;   // as the update: boxes and lookup tree derive from the elements
     if (!road)
         return -1;
     if (road->nLinks == 0 && road->nJuncs == 0) {

@@ -128,9 +128,11 @@ inline double nodeKey(double s, int sRef, double length)
 }
 
 // Adds the nodes of a public record to a width or offset list; s counted from the end (reference
-// 1 or 3) is taken from length. addNode returns the element's index, or -1.
+// 1 or 3) is taken from length. addNode returns the element's index, or -1. replaceNodes puts the
+// nodes in place of the list's; false (the old nodes kept, an error recorded) when one could not
+// be added.
 int addNode(tRoad *road, tRoadList *list, const tRoadNode1D &node, double length);
-void addNodes(tRoad *road, tRoadList *list, const tRoadNode1D *nodes, int n, double length);
+bool replaceNodes(tRoad *road, tRoadList *list, const tRoadNode1D *nodes, int n, double length);
 
 // The builder update an adder runs first when the link's line or first lane section changed
 // (not while a file is read); false when the link went with it.

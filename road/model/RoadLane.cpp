@@ -95,14 +95,11 @@ tRoadNode1D *nodesOut(const tRoadList &list, int *count)
     return out;
 }
 
-void deleteWidths(tRoad *road, tLane *lane)
+// False (the lane unchanged) when the width nodes could not be made.
+bool setLaneParams(tRoad *road, tLane *lane, const tRoadLane *p, double length)
 {
-    roadListDeleteElementList(road, &lane->widths);
-    roadListInit(&lane->widths, ROAD_LIST_NODE1D, lane->id, 0);
-}
-
-void setLaneParams(tRoad *road, tLane *lane, const tRoadLane *p, double length)
-{
+    if (!roadlib::replaceNodes(road, &lane->widths, p->nodes, p->nNodes, length))
+        return false;
     lane->widthStart = p->widthStart;
     lane->widthEnd = p->widthEnd;
     lane->kind = p->kind;
@@ -110,8 +107,7 @@ void setLaneParams(tRoad *road, tLane *lane, const tRoadLane *p, double length)
     lane->attr1 = p->attr1;
     lane->attr2 = p->attr2;
     lane->attr3 = p->attr3;
-    deleteWidths(road, lane);
-    roadlib::addNodes(road, &lane->widths, p->nodes, p->nNodes, length);
+    return true;
 }
 
 void renumber(tLaneSection *ls, int side)
@@ -217,10 +213,20 @@ int roadlib::addNode(tRoad *road, tRoadList *list, const tRoadNode1D &in, double
     return roadListAddElement(road, list, &node, -1, nodeKey(in.s, in.sRef, length));
 }
 
-void roadlib::addNodes(tRoad *road, tRoadList *list, const tRoadNode1D *nodes, int n, double length)
+bool roadlib::replaceNodes(tRoad *road, tRoadList *list, const tRoadNode1D *nodes, int n, double length)
 {
-    for (int i = 0; i < n && nodes; ++i)
-        addNode(road, list, nodes[i], length);
+    tRoadList fresh;
+    roadListInit(&fresh, ROAD_LIST_NODE1D, list->parentId, 0);
+    for (int i = 0; i < n && nodes; ++i) {
+        int rv = addNode(road, &fresh, nodes[i], length);
+        if (rv < 0 && rv != -999) {   // -999: an automatic node where one is already
+            roadListDeleteElementList(road, &fresh);
+            return false;
+        }
+    }
+    roadListDeleteElementList(road, list);
+    *list = fresh;
+    return true;
 }
 
 bool roadlib::updateBeforeAdd(tRoad *road, tLink *link)
@@ -247,26 +253,30 @@ tLane *roadlib::buildLane(tRoad *road, tLaneSection *ls, int side, const tRoadLa
         index = n;
     auto *grown = static_cast<tLane **>(roadMemRealloc(lanes, n + 1, sizeof(tLane *)));
     if (!grown)
-        return nullptr;
+        return roadErrMsg(road, -4, "adding lane: memory allocation failed"), nullptr;
     lanes = grown;
     auto *lane = static_cast<tLane *>(roadMemCalloc(1, sizeof(tLane)));
     if (!lane)
-        return nullptr;
+        return roadErrMsg(road, -4, "adding lane: memory allocation failed"), nullptr;
     int id = roadAddObject(road, ls->id, ROAD_OBJ_LANE, lane, requestedId);
     if (id < 0) {
         free(lane);
-        return nullptr;
+        return roadErrMsg(road, -7, "adding lane: creating object failed"), nullptr;
     }
     lane->id = id;
     lane->side = side;
     lane->lsId = ls->id;
     lane->lanePathId = -1;
     roadListInit(&lane->widths, ROAD_LIST_NODE1D, id, 0);
+    if (!setLaneParams(road, lane, p, ls->length)) {
+        roadDeleteObject(road, id);
+        free(lane);
+        return roadErrMsg(road, -4, "adding lane: memory allocation failed"), nullptr;
+    }
     memmove(&lanes[index + 1], &lanes[index], (n - index) * sizeof(tLane *));
     lanes[index] = lane;
     ++n;
     renumber(ls, side);
-    setLaneParams(road, lane, p, ls->length);
     if (!(road->state & ROAD_STATE_READING))
         roadAddDefaultLanePath(road, id);
     return lane;
@@ -384,7 +394,8 @@ int RoadSetLane(tRoad *road, int laneId, const tRoadLane *p)
     } else if (p->type == ROAD_LANE_ROADSIDE) {
         return roadMsg(road, 0, "setting lane - type change to 'roadside' not allow for this lane"), -1;
     }
-    setLaneParams(road, lane, p, ls->length);
+    if (!setLaneParams(road, lane, p, ls->length))
+        return roadErrMsg(road, -4, "setting lane: memory allocation failed"), -4;
     if (lane->lanePathId >= 0)
         roadObjIdSetUpdate(road, lane->lanePathId, 0);
     roadObjIdSetUpdate(road, laneId, 0);
@@ -573,7 +584,7 @@ int roadAddLateralOffset(tRoad *road, int parentId, const tRoadLatOffset *p, int
     int id = roadAddObject(road, parentId, ROAD_OBJ_LATOFFSET, off, requestedId);
     if (id < 0) {
         free(off);
-        roadErrMsg(road, -4, "adding lateral offset: failed to add object");
+        roadErrMsg(road, -7, "adding lateral offset: creating object failed");
         return -1;
     }
     off->id = id;
@@ -589,7 +600,13 @@ int roadAddLateralOffset(tRoad *road, int parentId, const tRoadLatOffset *p, int
                 ref = changed;
             }
         }
-        roadlib::addNodes(road, &off->nodes, p->nodes, p->nNodes, parentLength(road, parent));
+        if (!roadlib::replaceNodes(road, &off->nodes, p->nodes, p->nNodes, parentLength(road, parent))) {
+            *slot = nullptr;
+            roadDeleteObject(road, id);
+            free(off);
+            roadErrMsg(road, -4, "adding lateral offset: memory allocation failed");
+            return -1;
+        }
     }
     roadObjIdSetUpdate(road, id, 1);
     return id;
@@ -648,9 +665,8 @@ int RoadSetLateralOffset(tRoad *road, int offsetId, const tRoadLatOffset *p)
     if (!offsetSlotOf(obj->parent))
         return -1;
     auto *off = static_cast<tLatOffset *>(obj->data);
-    roadListDeleteElementList(road, &off->nodes);
-    roadListInit(&off->nodes, ROAD_LIST_NODE1D, offsetId, 0);
-    roadlib::addNodes(road, &off->nodes, p->nodes, p->nNodes, parentLength(road, obj->parent));
+    if (!roadlib::replaceNodes(road, &off->nodes, p->nodes, p->nNodes, parentLength(road, obj->parent)))
+        return roadErrMsg(road, -4, "setting lateral offset: memory allocation failed"), -4;
     roadObjIdSetUpdate(road, offsetId, 0);
     return 0;
 }

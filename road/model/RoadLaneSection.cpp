@@ -75,15 +75,14 @@ void deleteDependingObjects(tRoad *road, tLaneSection *ls)
 }
 
 // Lanes of a new lane section: the default pair, or in mode 1 copies of the predecessor's lanes
-// with their end widths, together with the markings that follow them.
-void addSectionLanes(tRoad *road, tLink *link, tLaneSection *ls)
+// with their end widths, together with the markings that follow them. False when a lane could
+// not be made (no memory).
+bool addSectionLanes(tRoad *road, tLink *link, tLaneSection *ls)
 {
     tLaneSection *pred = ls->prev;
-    if (link->nLS == 1 || !roadMode1Active(road) || !pred) {
-        roadlib::buildLane(road, ls, 0, &LaneDefaultWidthL, -1, -1);
-        roadlib::buildLane(road, ls, 1, &LaneDefaultWidthR, -1, -1);
-        return;
-    }
+    if (link->nLS == 1 || !roadMode1Active(road) || !pred)
+        return roadlib::buildLane(road, ls, 0, &LaneDefaultWidthL, -1, -1)
+               && roadlib::buildLane(road, ls, 1, &LaneDefaultWidthR, -1, -1);
     for (int side = 0; side < 2; ++side) {
         int n = side == 0 ? pred->nLeft : pred->nRight;
         tLane **lanes = side == 0 ? pred->left : pred->right;
@@ -100,13 +99,14 @@ void addSectionLanes(tRoad *road, tLink *link, tLaneSection *ls)
                 continue;
             tLane *lane = roadlib::buildLane(road, ls, side, &q, -1, -1);
             if (!lane)
-                continue;
+                return false;
             roadRefLineCpyDependingObj(road, link->refLine, old->id, lane->id);
             if (ls == link->lastLS && old->lanePathId >= 0)
                 roadLanePathMvConPath2LanePath(road, old->lanePathId, lane->lanePathId);
         }
     }
     roadRefLineCpyDependingObj(road, link->refLine, pred->id, ls->id);
+    return true;
 }
 
 // Correction that lines up the link's carriageway edge at one end with that of the link on the
@@ -335,7 +335,11 @@ int roadAddLaneSection(tRoad *road, int linkId, const tRoadLaneSection *p, int r
         if (ls->prev)
             ls->prev->length = start - ls->prev->start;
     }
-    addSectionLanes(road, link, ls);
+    if (!addSectionLanes(road, link, ls)) {
+        roadDeleteLaneSection(road, ls);
+        roadErrMsg(road, -4, "adding lanesection: memory allocation failed");
+        return -1;
+    }
     roadObjIdSetUpdate(road, id, 1);
     return id;
 }

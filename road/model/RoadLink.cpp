@@ -208,7 +208,18 @@ int roadAddLink(tRoad *road, const tRoadLink *p, int wantedLineId, int wantedLin
         free(line);
         return roadErrMsg(road, -7, "adding link: creating object failed"), -1;
     }
-    if (roadInitRefLineNodes(road, line, 0) < 0 || roadInitRefLineSeg(line) < 0) {
+    bool made = roadInitRefLineNodes(road, line, 0) >= 0 && roadInitRefLineSeg(line) >= 0;
+    for (int k = 0; k < 3; ++k) {
+        link->zp[k].id = -1;
+        link->zp[k].kind = k;
+        roadListInit(&link->zp[k].input, ROAD_LIST_NODE1D, -1, 0);
+        roadListInit(&link->zp[k].nodes, ROAD_LIST_NODE1D, -1, 0);
+        if (made && !(road->state & ROAD_STATE_READING))
+            made = roadInitZP(road, &link->zp[k], id, k, ROAD_OBJ_ZP_ELEV + k, -1) >= 0;
+    }
+    if (!made) {
+        for (int k = 0; k < 3; ++k)
+            roadDeleteObject(road, link->zp[k].id);
         roadListDeleteElementList(road, &line->nodes);
         free(line->segs);
         roadDeleteObject(road, line->id);
@@ -225,14 +236,6 @@ int roadAddLink(tRoad *road, const tRoadLink *p, int wantedLineId, int wantedLin
     if (arm1) {
         arm1->linkIdx = idx;
         arm1->linkId = id;
-    }
-    for (int k = 0; k < 3; ++k) {
-        link->zp[k].id = -1;
-        link->zp[k].kind = k;
-        roadListInit(&link->zp[k].input, ROAD_LIST_NODE1D, -1, 0);
-        roadListInit(&link->zp[k].nodes, ROAD_LIST_NODE1D, -1, 0);
-        if (!(road->state & ROAD_STATE_READING))
-            roadInitZP(road, &link->zp[k], id, k, ROAD_OBJ_ZP_ELEV + k, -1);
     }
     link->bumpCombCapacity = link->markerCombCapacity = 7;
     road->links[idx] = link;

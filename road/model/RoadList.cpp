@@ -272,7 +272,7 @@ int roadListAddElement(tRoad *road, tRoadList *list, const void *src, int reques
     if (!list || list->type < 1 || list->type > 9)
         return -1;
     if (!makeRoom(list))
-        return -4;
+        return roadErrMsg(road, -4, "adding list element: memory allocation failed"), -4;
     bool autoNode = list->type == ROAD_LIST_NODE1D && src && isAutoNode(src);
     int count = list->count;
 
@@ -303,7 +303,7 @@ int roadListAddElement(tRoad *road, tRoadList *list, const void *src, int reques
     int size = roadListGetTypeSize(list->type);
     auto *rec = static_cast<tRoadListElem *>(roadMemCalloc(1, size));
     if (!rec)
-        return -4;
+        return roadErrMsg(road, -4, "adding list element: memory allocation failed"), -4;
     if (src)
         memcpy(rec, src, size);
     else
@@ -315,7 +315,10 @@ int roadListAddElement(tRoad *road, tRoadList *list, const void *src, int reques
         if (rec->id == -1 || rec->id != requestedId || !repointEntry(road, rec->id, rec)) {
             if (rec->id != -1 && rec->id != requestedId)
                 roadDeleteObject(road, rec->id);
-            registerElem(road, list, rec, requestedId);
+            if (registerElem(road, list, rec, requestedId) < 0) {
+                free(rec);
+                return roadErrMsg(road, -7, "adding list element: creating object failed"), -7;
+            }
         }
         roadObjIdSetUpdate(road, rec->id, 1);
     }

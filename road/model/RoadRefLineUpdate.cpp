@@ -4,6 +4,7 @@
 // bounds from the link borders, insertion at an s position, conversion of file segments and the
 // sampling of an (s, t) spline into a global one.
 #include "RoadInternal.h"
+#include "VQMem.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -557,6 +558,7 @@ int addPoints2RL(tRoad *road, tRoadList *nodes, double (**points)[2], int *count
 
 int roadUpdateRefLine(tRoad *road, tRefLine *line)
 {
+    VQ_NoRefusals fixed;   // part of the update (see RoadBuilderUpdate), also called on its own
     if (!road || !line)
         return -1;
     tRoadObj *lineObj = roadGetObjEntry(road, line->id);

@@ -1,10 +1,12 @@
 // RoadReport.cpp - the error list and the three message lists through which the road library
 // reports; the library never logs where a problem happens, the caller reads and clears the lists.
 #include "Road.h"
+#include "VQMem.h"
 
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -12,22 +14,23 @@ constexpr int maxListEntries = 25;
 constexpr int formatBufSize = 1024;
 const char warningsFullText[] = "Max number of warnings reached - more warnings followed";
 
-// Makes room for one more entry: creates the table with the list's capacity or doubles it.
+// Makes room for one more entry: creates the table with the list's capacity or doubles it. The
+// lists report every other failure, so their own small allocations are not refused (a failure
+// ends the program with the out-of-memory report).
 template <typename T> bool growList(T **table, int count, int *capacity)
 {
     if (*capacity < 1)
         *capacity = 4;
     if (!*table) {
-        *table = static_cast<T *>(roadMemCalloc(*capacity, sizeof(T)));
-        return *table != nullptr;
+        *table = static_cast<T *>(VQ_Calloc(*capacity, sizeof(T)));
+        return true;
     }
     if (count < *capacity)
         return true;
     if (*capacity > INT32_MAX / 2)
         return false;
-    T *grown = static_cast<T *>(roadMemRecalloc(*table, *capacity, *capacity * 2, sizeof(T)));
-    if (!grown)
-        return false;
+    T *grown = static_cast<T *>(VQ_Realloc(*table, sizeof(T) * size_t(*capacity) * 2));
+    memset(grown + *capacity, 0, sizeof(T) * size_t(*capacity));
     *table = grown;
     *capacity *= 2;
     return true;
@@ -52,9 +55,7 @@ int roadAddError(tRoad *road, const char *text, int code)
         return 0;
     if (!growList(&road->errors, road->nErrors, &road->errCapacity))
         return -4;
-    char *copy = roadStrDup(text);
-    if (!copy)
-        return -4;
+    char *copy = VQ_StrDup(text);
     road->errors[road->nErrors].code = code;
     road->errors[road->nErrors].text = copy;
     ++road->nErrors;
@@ -115,15 +116,11 @@ int roadAddMsg(tRoad *road, int kind, const char *text)
     if (!growList(&list.texts, list.count, &list.capacity))
         return -4;
     if (limited && list.count == maxListEntries - 1) {
-        list.texts[list.count] = roadStrDup(warningsFullText);
-        if (!list.texts[list.count])
-            return -4;
+        list.texts[list.count] = VQ_StrDup(warningsFullText);
         ++list.count;
         return -8;
     }
-    list.texts[list.count] = roadStrDup(text);
-    if (!list.texts[list.count])
-        return -4;
+    list.texts[list.count] = VQ_StrDup(text);
     ++list.count;
     return -2;
 }

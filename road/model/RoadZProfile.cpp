@@ -2,6 +2,7 @@
 // update into cubic pieces over the whole link with automatic end values, and the merge of the
 // curves of external geometry files into them.
 #include "RoadInternal.h"
+#include "VQMem.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -33,9 +34,12 @@ double lineLength(const tLink *link)
     return link->refLine ? link->refLine->length : 0.0;
 }
 
-// Adds the nodes of a public record as input nodes; relative elevations are raised by h0.
-void addRecordNodes(tRoad *road, tRoadZP *zp, const tRoadZProfile *p, double h0, double length)
+// Replaces the input nodes by those of a public record; relative elevations are raised by h0.
+// False (the old nodes kept, an error recorded) when a node could not be added.
+bool replaceRecordNodes(tRoad *road, tRoadZP *zp, const tRoadZProfile *p, double h0, double length)
 {
+    tRoadList fresh;
+    roadListInit(&fresh, ROAD_LIST_NODE1D, zp->id, 0);
     for (int i = 0; i < p->nNodes; ++i) {
         const tRoadNode1D &in = p->nodes[i];
         tNode1D node;
@@ -50,8 +54,14 @@ void addRecordNodes(tRoad *road, tRoadZP *zp, const tRoadZProfile *p, double h0,
         node.a[2] = in.c2;
         node.a[3] = in.c3;
         node.kind = in.kind;
-        roadListAddElement(road, &zp->input, &node, -1, roadlib::nodeKey(in.s, in.sRef, length));
+        if (roadListAddElement(road, &fresh, &node, -1, roadlib::nodeKey(in.s, in.sRef, length)) < 0) {
+            roadListDeleteElementList(road, &fresh);
+            return false;
+        }
     }
+    roadListDeleteElementList(road, &zp->input);
+    zp->input = fresh;
+    return true;
 }
 
 double startHeight(const tLink *link, const tRoadZP *zp, int absolute)
@@ -109,10 +119,10 @@ int roadAddZProfile(tRoad *road, int linkId, int type, const tRoadZProfile *p, i
     if (zp->id < 0 && roadInitZP(road, zp, linkId, kind, type, wantedId) < 0)
         return -1;
     if (p && p->nodes) {
+        if (!replaceRecordNodes(road, zp, p, startHeight(link, zp, p->absolute), lineLength(link)))
+            return -1;
         zp->absolute = p->absolute;
         zp->smoothing = p->smoothing;
-        roadListDeleteElementList(road, &zp->input);
-        addRecordNodes(road, zp, p, startHeight(link, zp, p->absolute), lineLength(link));
     }
     roadObjIdSetUpdate(road, zp->id, 1);
     return zp->id;
@@ -196,11 +206,12 @@ int RoadSetZProfile(tRoad *road, int id, const tRoadZProfile *p)
     if (!isProfileType(obj->type))
         return roadErrMsg(road, -16, "setting z profile: invalid profile type '%d'", obj->type);
     auto *zp = static_cast<tRoadZP *>(obj->data);
-    roadListDeleteElementList(road, &zp->input);
+    if (!p->nodes)
+        roadListDeleteElementList(road, &zp->input);
+    else if (!replaceRecordNodes(road, zp, p, startHeight(link, zp, p->absolute), lineLength(link)))
+        return -4;
     zp->absolute = p->absolute;
     zp->smoothing = p->smoothing;
-    if (p->nodes)
-        addRecordNodes(road, zp, p, startHeight(link, zp, p->absolute), lineLength(link));
     roadObjIdSetUpdate(road, id, 0);
     return 0;
 }
@@ -228,6 +239,7 @@ void roadDeleteZP(tRoad *road, tRoadZP *zp)
 
 int roadUpdateZProfile(tRoad *road, tLink *link, int kind)
 {
+    VQ_NoRefusals fixed;   // part of the update (see RoadBuilderUpdate), also called on its own
     if (!road || !link || kind < 0 || kind > 2)
         return 0;
     tRoadZP *zp = &link->zp[kind];
