@@ -10,8 +10,8 @@
 #include "PathUtils.h"
 #include "ResultFile.h"
 #include "SysUtils.h"
-#include "VQThread.h"
 #include "VQMem.h"
+#include "VQThread.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

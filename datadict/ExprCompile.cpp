@@ -245,7 +245,7 @@ void Compiler::syntaxError()
 {
     UDF_yynerrs++;
     report(UDFErr_Syntax);
-    throw SyntaxAbort{};
+    throw SyntaxAbort{};   // caught in Compiler::compile
 }
 
 void Compiler::report(int code, const std::string &name)

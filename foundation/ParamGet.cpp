@@ -2,10 +2,10 @@
 // their failures, optional reads fall back to the caller's default; tables, key tests, setters
 // that leave existing keys alone, and key renaming.
 #include "ParamGet.h"
-#include "VQMem.h"
 
 #include "Log.h"
 #include "SysUtils.h"
+#include "VQMem.h"
 
 #include <atomic>
 #include <cerrno>

@@ -3,9 +3,9 @@
 // log is never called while that lock is held (the log itself asks the table whether its writer
 // thread runs).
 #include "VQThread.h"
-#include "VQMem.h"
 
 #include "Log.h"
+#include "VQMem.h"
 
 #include <errno.h>
 #include <sched.h>

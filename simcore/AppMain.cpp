@@ -14,6 +14,7 @@
 #include "Sensors.h"
 #include "SysUtils.h"
 #include "Traffic.h"
+#include "VQMem.h"
 #include "VQThread.h"
 #include "VehicleControl.h"
 #include "Vhcl.h"
@@ -168,8 +169,8 @@ int App_ShutDownSequence(int exitCode)
     Env_Cleanup();
     TrfLight_Cleanup();
     ExtInp_Cleanup();
-    char *restartExe = SimCore.RestartExe != nullptr ? strdup(SimCore.RestartExe) : nullptr;
-    char *restartDir = SimCore.RestartDir != nullptr ? strdup(SimCore.RestartDir) : nullptr;
+    char *restartExe = VQ_StrDup(SimCore.RestartExe);
+    char *restartDir = VQ_StrDup(SimCore.RestartDir);
     char **restartArgv = SimCore.RestartArgv;
     SimCore.RestartArgv = nullptr;
     SimCore_Cleanup();

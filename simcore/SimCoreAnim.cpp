@@ -6,11 +6,13 @@
 
 #include "Log.h"
 #include "SysUtils.h"
+#include "VQMem.h"
 #include "Zaf.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -19,8 +21,14 @@ namespace {
 constexpr int kMaxMsgs = 100;
 constexpr int kMaxSensors = 8;
 
+struct FreeMsg {
+    void operator()(char *p) const { free(p); }
+};
+
+// A message's size comes from its sender: its buffer is a refusable allocation.
 struct StoredMsg {
-    std::vector<char> data;   // grows, never shrinks
+    std::unique_ptr<char[], FreeMsg> data;   // grows, never shrinks
+    size_t capacity = 0;
     int len = 0;              // 0: empty
     int id = 0;
 };
@@ -54,16 +62,19 @@ bool isVehicleMsg(int id)
 // Copies a message into a slot; false (after logging) when memory runs out.
 bool store(StoredMsg &slot, int id, const void *data, int len, const char *oomText)
 {
-    try {
-        if ((int)slot.data.size() < len)
-            slot.data.resize((size_t)len);
-    } catch (const std::bad_alloc &) {
-        LogErrF(EC_General, "%s", oomText);
-        slot.len = 0;
-        return false;
+    if (slot.capacity < (size_t)len) {
+        auto *grown = static_cast<char *>(VQ_TryRealloc(slot.data.get(), (size_t)len));
+        if (grown == nullptr) {
+            LogErrF(EC_General, "%s", oomText);
+            slot.len = 0;
+            return false;
+        }
+        (void)slot.data.release();
+        slot.data.reset(grown);
+        slot.capacity = (size_t)len;
     }
     if (len > 0)
-        memcpy(slot.data.data(), data, (size_t)len);
+        memcpy(slot.data.get(), data, (size_t)len);
     slot.len = len;
     slot.id = id;
     return true;
@@ -73,8 +84,8 @@ void publish(int id, const void *data, int len)
 {
     StoredMsg &slot = animMsgs[nAnimMsg];
     if (store(slot, id, data, len, "Can't allocate animation message, out of memory")) {
-        ZafsSendAppMsg(1, slot.data.data(), len);
-        simCore_DStore_RecordMsg("Anim", (unsigned)id, slot.data.data(), len);
+        ZafsSendAppMsg(1, slot.data.get(), len);
+        simCore_DStore_RecordMsg("Anim", (unsigned)id, slot.data.get(), len);
     }
     nAnimMsg++;
 }
@@ -135,7 +146,7 @@ void SimCore_Anim_PublishMsgs_Vhcl(void)
         const StoredMsg &m = animMsgsVhcl[i];
         if (animLog())
             Log("Anim: PublishMsg from stored vehicle buffer (msgid=%d --> msgidx=%d)\n", m.id, nAnimMsg);
-        publish(m.id, m.data.data(), m.len);
+        publish(m.id, m.data.get(), m.len);
     }
 }
 
@@ -169,7 +180,7 @@ void SimCore_Anim_SendMsgs(int client)
         Log("Anim: SendMsgs(who=%d)\n", client);
     for (int i = 0; i < nAnimMsg; i++)
         if (animMsgs[i].len > 0)
-            ZafsSendAppMsgTo(1, animMsgs[i].data.data(), animMsgs[i].len, client);
+            ZafsSendAppMsgTo(1, animMsgs[i].data.get(), animMsgs[i].len, client);
 }
 
 void SimCore_Anim_SendCmd(int command, int client)
@@ -227,14 +238,14 @@ void SimCore_Instr_PublishMsg(int id, const void *data, int len)
     }
     if (!store(instrMsg, 0, data, len, "Can't allocate instruments message, out of memory"))
         return;
-    ZafsSendAppMsg(5, instrMsg.data.data(), len);
-    simCore_DStore_RecordMsg("Instr", 0, instrMsg.data.data(), len);
+    ZafsSendAppMsg(5, instrMsg.data.get(), len);
+    simCore_DStore_RecordMsg("Instr", 0, instrMsg.data.get(), len);
 }
 
 void SimCore_Instr_SendMsgs(int client)
 {
     if (instrMsg.len > 0)
-        ZafsSendAppMsgTo(5, instrMsg.data.data(), instrMsg.len, client);
+        ZafsSendAppMsgTo(5, instrMsg.data.get(), instrMsg.len, client);
 }
 
 void SimCore_Instr_InvalidateMsgs(void)
@@ -268,7 +279,7 @@ tSimCoreSensorInst *SimCore_Sensors_Register(const char *name, int number, const
         }
         s = &t[SimCore.nSensorInst++];
         *s = tSimCoreSensorInst{};
-        s->Name = strdup(n);
+        s->Name = VQ_StrDup(n);
         s->Number = number;
     }
     free(s->Data);

@@ -8,6 +8,7 @@
 #include "Log.h"
 #include "PathUtils.h"
 #include "SysUtils.h"
+#include "VQMem.h"
 #include "VQThread.h"
 
 #include <cerrno>
@@ -317,9 +318,9 @@ char **SimCore_ScanCmdLine(int *argc, char **argv)
         for (int i = 0; i < simCore.nArgs; i++)
             free(simCore.Args[i]);
     free(simCore.Args);
-    simCore.Args = static_cast<char **>(calloc(rest.size() + 1, sizeof(char *)));
+    simCore.Args = static_cast<char **>(VQ_Calloc(rest.size() + 1, sizeof(char *)));
     for (size_t i = 0; i < rest.size(); i++)
-        simCore.Args[i] = strdup(rest[i].c_str());
+        simCore.Args[i] = VQ_StrDup(rest[i].c_str());
     simCore.nArgs = (int)rest.size();
     if (argc != nullptr)
         *argc = simCore.nArgs;

@@ -12,6 +12,7 @@
 #include "ParamGet.h"
 #include "PathUtils.h"
 #include "SysUtils.h"
+#include "VQMem.h"
 #include "Vehicle.h"
 #include "Zaf.h"
 
@@ -202,7 +203,7 @@ int SimCore_Init_First(int argc, char **argv)
     SimCore.InstallDir = FindKVTHome();
     char *product = FindProductDir(SimCore.InstallDir, argc > 0 && argv != nullptr ? argv[0] : "",
                                    SimCoreInfo.Arch, SimCoreInfo.Version);
-    SimCore.ProductDir = product != nullptr ? product : strdup("");
+    SimCore.ProductDir = product != nullptr ? product : VQ_StrDup("");
     if (getenv("VQ_HOME") == nullptr && *SimCore.ProductDir != '\0')
         VQ_PutEnv("VQ_HOME", SimCore.ProductDir);
     SimCore.EtasMode = 0;

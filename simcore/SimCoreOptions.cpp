@@ -5,6 +5,7 @@
 
 #include "Log.h"
 #include "SysUtils.h"
+#include "VQMem.h"
 #include "VQThread.h"
 
 #include <cstdarg>
@@ -149,13 +150,10 @@ void SimCore_Option_Add(const char *text)
     tSimCoreOptions &o = simCore.Options;
     if (o.n + 1 >= o.max) {
         int max = o.max == 0 ? 8 : 2 * o.max;
-        char **list = static_cast<char **>(realloc(o.List, (size_t)max * sizeof(char *)));
-        if (list == nullptr)
-            return;
-        o.List = list;
+        o.List = static_cast<char **>(VQ_Realloc(o.List, (size_t)max * sizeof(char *)));
         o.max = max;
     }
-    o.List[o.n++] = strdup(text != nullptr ? text : "");
+    o.List[o.n++] = VQ_StrDup(text != nullptr ? text : "");
     o.List[o.n] = nullptr;
 }
 
@@ -219,7 +217,7 @@ void SimCore_UpdateStrIfNeeded(char **field, const char *text)
     if (text == nullptr) {
         if (fieldEmpty) {
             if (*field == nullptr)
-                *field = strdup("");
+                *field = VQ_StrDup("");
             return;
         }
         simCore_SetStr(field, nullptr);

@@ -3,6 +3,7 @@
 #include "SimCorePriv.h"
 
 #include "PathUtils.h"
+#include "VQMem.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -49,7 +50,7 @@ namespace {
 
 char *dup(const char *text)
 {
-    return strdup(text != nullptr ? text : "");
+    return VQ_StrDup(text != nullptr ? text : "");
 }
 
 void freeStr(char *&text)
@@ -88,7 +89,7 @@ extern "C" {
 
 void simCore_SetStr(char **field, const char *text)
 {
-    char *copy = text != nullptr ? strdup(text) : nullptr;
+    char *copy = VQ_StrDup(text);
     free(*field);
     *field = copy;
 }
@@ -122,7 +123,7 @@ void simCore_Records_Init(int argc, char **argv)
 
     simCore.StartDir = dup(PathAbsolute("."));
     simCore.argc = argc;
-    simCore.argv = static_cast<char **>(calloc((size_t)(argc > 0 ? argc : 0) + 1, sizeof(char *)));
+    simCore.argv = static_cast<char **>(VQ_Calloc((size_t)(argc > 0 ? argc : 0) + 1, sizeof(char *)));
     for (int i = 0; i < argc && argv != nullptr; i++)
         simCore.argv[i] = dup(argv[i]);
     simCore.TStop = -1.0;
@@ -140,7 +141,7 @@ void simCore_Records_Init(int argc, char **argv)
     SimCore.FirstStart = 1;
     SimCore.SimLoadMode = 1;
     SimCore.State = SimCore.NextState = SCState_Init;
-    SimCore.SensorInst = calloc(1, 768);
+    SimCore.SensorInst = VQ_Calloc(1, 768);
     simCore_Param_Reset();
 }
 

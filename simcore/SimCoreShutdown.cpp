@@ -7,6 +7,7 @@
 #include "Log.h"
 #include "PathUtils.h"
 #include "SysUtils.h"
+#include "VQMem.h"
 #include "VQThread.h"
 #include "Zaf.h"
 
@@ -35,9 +36,9 @@ std::string singleRunFailure;
 
 char **copyArgv(const std::vector<std::string> &args)
 {
-    char **v = static_cast<char **>(calloc(args.size() + 1, sizeof(char *)));
-    for (size_t i = 0; v != nullptr && i < args.size(); i++)
-        v[i] = strdup(args[i].c_str());
+    char **v = static_cast<char **>(VQ_Calloc(args.size() + 1, sizeof(char *)));
+    for (size_t i = 0; i < args.size(); i++)
+        v[i] = VQ_StrDup(args[i].c_str());
     return v;
 }
 

@@ -109,10 +109,15 @@ struct Saved {
 
 } // namespace
 
+class StoreFailures : public StoreTest, public testing::WithParamInterface<bool> {};
+
+INSTANTIATE_TEST_SUITE_P(Mode, StoreFailures, testing::Values(false, true),
+                         [](const testing::TestParamInfo<bool> &p) { return p.param ? "Thread" : "Inline"; });
+
 // A result file of 30 vectors written in pieces of 4, with its companion infofile.
-TEST_F(StoreTest, EveryFailureWritingAResultFileIsReported)
+TEST_P(StoreFailures, EveryFailureWritingAResultFileIsReported)
 {
-    startStorage(false);
+    startStorage(GetParam());
     DStoreDelete(store);
     store = nullptr;
     DStoreSetWriteSize(64);
@@ -142,6 +147,8 @@ TEST_F(StoreTest, EveryFailureWritingAResultFileIsReported)
                 s.beginRc = DStoreSaveBegin(st, -1, 10);
         }
         DStoreSaveEnd(st, 0);
+        for (int k = 0; k < 20000 && DStoreActive(st); ++k)
+            SysUSleep(500);
         s.failed = DStoreSaveFailed(st);
         s.ends = storeEnds();
         DStoreDelete(st);
