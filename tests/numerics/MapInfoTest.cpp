@@ -5,12 +5,14 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "InfoUtils.h"
 #include "MapCompare.h"
 #include "MapInfo.h"
+#include "common/FaultSim.h"
 
 namespace {
 
@@ -397,3 +399,29 @@ Wrong.LinMap:
 }
 
 } // namespace
+
+// Every refusable allocation of reading the maps fails once in turn: the map it belongs to is not
+// made (null, nothing leaked), every other one is read whole.
+TEST(MappingFile, AnAllocationThatFailsLosesOnlyItsMap)
+{
+    Infos h;
+    ASSERT_EQ(InfoRead(nullptr, h, kMappingFile.c_str()), 0);
+    const Maps whole(h);
+    auto act = [&] { return std::make_unique<Maps>(h); };
+    auto check = [&](const std::unique_ptr<Maps> &m, bool injected) {
+        int missing = (m->damper == nullptr) + (m->spring == nullptr) + (m->engineData == nullptr)
+                      + (m->engine == nullptr) + (m->boost == nullptr);
+        EXPECT_EQ(missing, injected ? 1 : 0);
+        if (m->damper)
+            expectSame(whole.damper, m->damper);
+        if (m->spring)
+            expectSame(whole.spring, m->spring);
+        if (m->engineData)
+            expectSame(whole.engineData, m->engineData);
+        if (m->engine)
+            expectSame(whole.engine, m->engine);
+        if (m->boost)
+            expectSame(whole.boost, m->boost);
+    };
+    EXPECT_GE(vqtest::forEachFailure(act, check), 5);
+}
