@@ -86,12 +86,12 @@ void steerWrite(const tDManeuver *m, const double v[3])
 {
     if (m->SteerBy == 2) {
         DrivMan.Steer.Trq = v[0];
-        DrivMan.Steer.Ang = Vehicle.SteerAng;
+        DrivMan.Steer.Ang = Vehicle.Steer.Ang;
     } else {
         DrivMan.Steer.Ang = v[0];
         DrivMan.Steer.AngVel = v[1];
         DrivMan.Steer.AngAcc = v[2];
-        DrivMan.Steer.Trq = Vehicle.SteerTrq;
+        DrivMan.Steer.Trq = Vehicle.Steer.Trq;
     }
 }
 

@@ -1,13 +1,8 @@
-// Sensors.cpp — body frames and sensors in their least form: no sensor is mounted yet, so each
+// Sensors.cpp — the environment sensors in their least form: no sensor is mounted yet, so each
 // module accepts every run and measures nothing.
 #include "Sensors.h"
 
 extern "C" {
-
-int  BdyFrame_Init(void) { return 0; }
-void BdyFrame_Delete(void) {}
-int  BdyFrame_Calc(void) { return 0; }
-void BdyFrame_CleanUp(void) {}
 
 int  InertialSensor_Init(void) { return 0; }
 int  InertialSensor_New(void) { return 0; }

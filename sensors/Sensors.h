@@ -4,16 +4,13 @@
 // detection, radar), deleted at the end and cleaned up at program end. Negative results fail.
 #pragma once
 
+#include "BdyFrame.h"
+
 #ifdef __cplusplus
 extern "C" {
 #endif
 
 struct tInfos;
-
-int  BdyFrame_Init(void);
-void BdyFrame_Delete(void);     // at every start, before the modules register their frames
-int  BdyFrame_Calc(void);
-void BdyFrame_CleanUp(void);
 
 int  InertialSensor_Init(void);
 int  InertialSensor_New(void);

@@ -190,7 +190,7 @@ int SimCore_Init_First(int argc, char **argv)
     simCore_State_Reset();
     simCore_SingleRun_Reset();
     Vehicle = tVehicle{};
-    Vehicle.DataSource = 1;
+    Vehicle.SourceCfg = 1;
 
     const tAppStartInfo &a = AppStartInfo;
     LogSpecialH(LogKind_Info, 0, "APPLICATION", "%s #%s (%s)", a.App_Version, a.App_BuildVersion, SimCoreInfo.Version);

@@ -16,6 +16,7 @@
 #include "SysUtils.h"
 #include "Vehicle.h"
 #include "Vhcl.h"
+#include "VhclModel.h"
 #include "Zaf.h"
 
 #include <cerrno>
@@ -528,7 +529,7 @@ void SimCore_PrepareSnapshot(const char *name)
 
 int SimCore_TestRun_Start(void)
 {
-    if (AppStartInfo.ModelCheckMode != 0 && Vehicle.ModelKind == 2) {
+    if (AppStartInfo.ModelCheckMode != 0 && Vehicle.Source == 2) {
         LogErrF(EC_Init, "ModelCheck not supported for user-defined vehicles");
         return -1;
     }
@@ -655,7 +656,7 @@ int SimCore_Vehicle_Start(void)
     renew(SimCore.VehicleInf);
     renew(SimCore.TrailerInf);
     renew(SimCore.Trailer2Inf);
-    Vehicle.DataSource = 0;
+    Vehicle.SourceCfg = 0;
 
     const char *name = SimCore.Reconfig && !emptyText(SimCore.ReconfigVhcl)
                            ? SimCore.ReconfigVhcl
@@ -675,8 +676,8 @@ int SimCore_Vehicle_Start(void)
         Vhcl_Param_SetDummy(SimCore.VehicleInf);
     }
     InfoParam_Bind(InfoParam_Vehicle, SimCore.VehicleInf);
-    Vehicle.DataSource = Vehicle_DetermineSource(SimCore.VehicleInf);
-    if (Vehicle.DataSource == 2 || Vehicle.DataSource == 3) {
+    Vehicle.SourceCfg = Vehicle_DetermineSource(SimCore.VehicleInf);
+    if (Vehicle.SourceCfg == 2 || Vehicle.SourceCfg == 3) {
         tInfos *extra = Vehicle_ReadExtraData(SimCore.VehicleInf);
         if (extra == nullptr)
             return -1;
@@ -688,7 +689,7 @@ int SimCore_Vehicle_Start(void)
     }
 
     int nTrailer = 0;
-    if (Vehicle.DataSource == 1) {
+    if (Vehicle.SourceCfg == 1) {
         const char *t1 = iGetStrOpt(SimCore.TestRun, "Trailer", nullptr);
         if (!emptyText(t1) && iRead2(nullptr, SimCore.TrailerInf, dataPath("Trailer", t1).c_str(), "Trailer") == 0) {
             nTrailer = 1;

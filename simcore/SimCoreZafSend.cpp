@@ -223,7 +223,7 @@ void SimCore_ZafSend_SimState(void)
     m.f32(24, mc ? 0.0 : DrivMan.ManDist);
     m.i32(36, 0);
     m.byte(40, simulate ? 0 : Driver_GetAdaptCode());
-    m.byte(41, Vehicle.MdlChkTotal != 0 ? Vehicle.MdlChkProgress * 100 / Vehicle.MdlChkTotal : 0);
+    m.byte(41, Vehicle.MCWeightSum != 0 ? Vehicle.MCProgress * 100 / Vehicle.MCWeightSum : 0);
     m.byte(42, SimCore.State == SCState_StartWaitAnim && SimCore.StartNo == simCore_AnmWaitSimNo() ? 1 : 0);
     m.i32(48, (int32_t)SimCore.StartNo);
     m.send();

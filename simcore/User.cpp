@@ -160,7 +160,7 @@ int User_Check_IsIdle(int isIdle)
     for (const tVhclWheel *w : {&Vehicle.FL, &Vehicle.FR, &Vehicle.RL, &Vehicle.RR})
         if (std::fabs(w->vBelt) > vIdle)
             return 0;
-    if (Vehicle.SteerAng < -angIdle || Vehicle.SteerAng > angIdle)
+    if (Vehicle.Steer.Ang < -angIdle || Vehicle.Steer.Ang > angIdle)
         return 0;
     return isIdle;
 }

@@ -1,22 +1,46 @@
-// Vhcl.cpp — the vehicle frame in its least form: the built-in car model with its brake, powertrain
-// and trailers, in their fixed order, each phase folding the results into one code. Kind
-// registration and class-43 vehicle models join with their modules.
+// Vhcl.cpp — the vehicle frame: the built-in car or an external vehicle model, then brake,
+// powertrain and trailers, in their fixed order at each phase, each phase folding the results into
+// one code; and the registration of every built-in model kind at start-up.
 #include "Vhcl.h"
 
-#include "Env.h"
-
+#include "Aero.h"
 #include "Brake.h"
 #include "Car.h"
+#include "Env.h"
 #include "Log.h"
 #include "ModelCheck.h"
 #include "PowerTrain.h"
 #include "SimCorePriv.h"
+#include "SuspExtFrcs.h"
+#include "Tire.h"
 #include "Trailer.h"
 #include "User.h"
 #include "Vehicle.h"
+#include "VhclModel.h"
 #include "VhclOperator.h"
 
+int BrakeDisabled = 0;
 int PowerTrainDisabled = 0;
+int TrBrakeDisabled = 0;
+
+namespace {
+
+bool carModel()
+{
+    return Vehicle.Source == VhclSource_Car;
+}
+
+bool externalModel()
+{
+    return Vehicle.Source == VhclSource_External;
+}
+
+bool trailerPresent()
+{
+    return Vehicle_nTrailer > 0;
+}
+
+} // namespace
 
 extern "C" {
 
@@ -31,25 +55,43 @@ int Vhcl_Init(void)
     return 0;
 }
 
+// The built-in kinds in their fixed order; their results are not examined.
 int Vhcl_Register(void)
 {
     SimCore_SetVhclClass(VhclClass_Car);
+    SuspExtFrcs_Register_Dummy();
+    Tire_Register_Dummy();
     PowerTrain_Register_Dummy();
+    Aero_Register_Dummy();
+    SuspExtFrcs_Register_SuspComponent();
+    Env_Register_Generic();
+    Aero_Register_Coeff6x1();
+    Tire_Register_RTTire();
+    Tire_Register_MagicFormula_52();
+    Tire_Register_MagicFormula_61();
     PTControl_Register_Generic();
     PTControlOSM_Register_Generic();
     EngineCU_Register_Basic();
     VhclOperator_Register_KVTOperator();
     PowerTrain_Register_Components();
-    Env_Register_Generic();
     return 0;
 }
 
 int Vhcl_DeclQuants(void)
 {
     VehicleStruct_DeclQuants();
-    Car_DeclQuants();
+    if (carModel()) {
+        Car_DeclQuants();
+        if (trailerPresent()) {
+            Trailer_DeclQuants();
+            TrBrake_DeclQuants();
+        }
+    } else if (externalModel()) {
+        VhclModel_DeclQuants();
+    }
     Brake_DeclQuants();
     PowerTrain_DeclQuants();
+    Model_ExportConfig(SimCore.ConfigExport);
     return 0;
 }
 
@@ -63,38 +105,46 @@ int Vhcl_New(void)
     tInfos *vinf = SimCore.VehicleInf;
     if (!SimCore.VhclLoad) {
         Vhcl_Delete(1);
-        int car = Car_SoftNew(vinf) < 0;
-        int trailer = Vehicle_nTrailer > 0 && Trailer_SoftNew() < 0;
+        const bool car = carModel() && Car_SoftNew(vinf) < 0;
+        const bool trailer = trailerPresent() && Trailer_SoftNew() < 0;
         Vehicle_CreateInstrMsg(vinf);
         return -(car ? 2 : 0) - (trailer ? 32 : 0);
     }
     Vhcl_Delete(0);
-    // The kind follows the data source of the vehicle file; external vehicle models (source 2)
-    // are not built yet, so only the built-in car can start.
-    Vehicle.ModelKind = Vehicle.DataSource;
+    Vehicle.Source = Vehicle.SourceCfg;
+    BrakeDisabled = Vehicle_SubsystemDisabled(vinf, "Brake");
     PowerTrainDisabled = Vehicle_SubsystemDisabled(vinf, "PowerTrain");
     Vehicle_InitVhclCfg(SimCore.VhclClass);
     Vehicle_RegisterMdlFrames();
     int mask = 0;
-    if (Vehicle.ModelKind != 1) {
+    if (carModel()) {
+        if (Car_New(vinf) < 0)
+            mask |= 2;
+    } else if (externalModel()) {
+        if (VhclModel_New(vinf) != 0)
+            mask |= 2;
+    } else {
         LogErrF(EC_Init, "Vehicle dataset: Unsupported vehicle kind");
         mask |= 2;
-    } else if (Car_New(vinf) < 0) {
-        mask |= 2;
     }
-    if (Brake_New(vinf) < 0)
+    if (!BrakeDisabled && Brake_New(vinf) < 0)
         mask |= 8;
     if (PowerTrainDisabled) {
-        if (Vehicle_GetVhclCfg_PT(vinf) < 0 || PowerTrain_Reduced_New(vinf) < 0)
+        // Both run even when the first fails.
+        const bool cfg = Vehicle_GetVhclCfg_PT(vinf) < 0;
+        const bool reduced = PowerTrain_Reduced_New(vinf) < 0;
+        if (cfg || reduced)
             mask |= 16;
     } else if (PowerTrain_New(vinf) < 0) {
         mask |= 16;
     }
-    if (Vehicle_nTrailer > 0) {
+    if (trailerPresent()) {
         if (Trailer_New() < 0)
             mask |= 32;
-        if (TrBrake_New() < 0)
-            mask |= 64;
+        if (!TrBrakeDisabled && TrBrake_New() < 0) {
+            Vehicle_CreateInstrMsg(vinf);
+            return -(mask | 64);
+        }
     }
     Vehicle_CreateInstrMsg(vinf);
     return -mask;
@@ -103,10 +153,13 @@ int Vhcl_New(void)
 int Vhcl_ModelCheck_BeforePre(tInfos *inf)
 {
     ModelCheck_BeforePre_Begin();
-    Car_ModelCheck_BeforePre(inf);
-    Brake_ModelCheck_BeforePre(inf);
+    if (carModel())
+        Car_ModelCheck_BeforePre(inf);
+    if (!BrakeDisabled)
+        Brake_ModelCheck_BeforePre(inf);
     if (!PowerTrainDisabled)
         PowerTrain_ModelCheck_BeforePre(inf);
+    Trailer_ModelCheck_BeforePre(inf);
     ModelCheck_End();
     return 0;
 }
@@ -114,37 +167,46 @@ int Vhcl_ModelCheck_BeforePre(tInfos *inf)
 int Vhcl_ModelCheck_AfterPre(tInfos *inf)
 {
     ModelCheck_AfterPre_Begin();
-    Car_ModelCheck_AfterPre(inf);
+    if (carModel())
+        Car_ModelCheck_AfterPre(inf);
+    if (trailerPresent())
+        Trailer_ModelCheck_AfterPre(inf);
     ModelCheck_End();
     return 0;
 }
 
 int Vhcl_StaticCond_Calc(void)
 {
-    bool car = Car_StaticCond_Calc() < 0;
-    if (Vehicle_nTrailer <= 0)
+    const bool car = Car_StaticCond_Calc() < 0;
+    if (!trailerPresent())
         return car ? -1 : 0;
-    bool trailer = Trailer_StaticCond_Calc() < 0;
-    bool both = CarAndTrailer_StaticCond_Calc() < 0;
+    const bool trailer = Trailer_StaticCond_Calc() < 0;
+    const bool both = CarAndTrailer_StaticCond_Calc() < 0;
     return both ? -4 : trailer ? -3 : car ? -1 : 0;
 }
 
 int Vhcl_Calc(double dt)
 {
     int rc = 0;
-    if (Car_Calc(dt) < 0)
+    if (carModel()) {
+        if (Car_Calc(dt) < 0)
+            rc = -1;
+    } else if (VhclModel_Calc(dt) < 0) {
         rc = -1;
+    }
     SimCore_TCPU_TakeTS(&SimCore.TStamp[SCTS_Vehicle]);
-    if (Vehicle_nTrailer > 0) {
+    if (trailerPresent()) {
         if (Trailer_Calc(dt) < 0)
             rc = -2;
         SimCore_TCPU_TakeTS(&SimCore.TStamp[SCTS_Trailer]);
     } else {
         SimCore.TStamp[SCTS_Trailer] = SimCore.TStamp[SCTS_Vehicle];
     }
-    if (Brake_Calc(dt) < 0)
+    if (BrakeDisabled)
+        Brake_CalcPost(dt);
+    else if (Brake_Calc(dt) < 0)
         rc = -3;
-    if (Vehicle_nTrailer > 0 && TrBrake_Calc(dt) < 0)
+    if (trailerPresent() && TrBrake_Calc(dt) < 0)
         rc = -5;
     if (User_Brake_Calc(dt) < 0)
         rc = -6;
@@ -160,36 +222,50 @@ int Vhcl_Calc(double dt)
 
 void Vhcl_Snapshot_Take(void)
 {
-    Car_Snapshot_Take();
+    if (carModel())
+        Car_Snapshot_Take();
 }
 
 int Vhcl_Snapshot_Export2Inf(void)
 {
-    return Car_Snapshot_Export2Inf();
+    return carModel() ? Car_Snapshot_Export2Inf() : 0;
 }
 
 int Vhcl_Delete(int soft)
 {
     if (soft) {
-        Car_SoftDelete();
+        if (carModel())
+            Car_SoftDelete();
         Trailer_SoftDelete();
         return 0;
     }
     VehicleStruct_Delete();
-    Car_Delete();
+    if (carModel())
+        Car_Delete();
+    else if (externalModel())
+        VhclModel_Delete();
     Trailer_Delete();
-    TrBrake_Delete();
-    Brake_Delete();
+    if (!TrBrakeDisabled)
+        TrBrake_Delete();
+    if (!BrakeDisabled)
+        Brake_Delete();
     if (!PowerTrainDisabled)
         PowerTrain_Delete();
+    return 0;
+}
+
+int Vhcl_TestRun_End_Delete(void)
+{
     return 0;
 }
 
 void Vhcl_Cleanup(void)
 {
     Trailer_Cleanup();
-    Brake_Cleanup();
-    TrBrake_Cleanup();
+    if (!BrakeDisabled)
+        Brake_Cleanup();
+    if (!TrBrakeDisabled)
+        TrBrake_Cleanup();
     if (!PowerTrainDisabled)
         PowerTrain_Cleanup();
     Car_Cleanup();

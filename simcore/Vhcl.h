@@ -1,6 +1,7 @@
-// Vhcl.h — the vehicle frame: the thin layer between the core and the vehicle-level modules (car,
-// brake, trailers and their brakes, model checks), called at each phase of the program and of a
-// test run; it also registers the built-in model kinds at start-up.
+// Vhcl.h — the vehicle frame: the thin layer between the core and the vehicle-level modules (the
+// built-in car or an external vehicle model, brake, powertrain, trailers and their brakes, model
+// checks), called in a fixed order at each phase of the program and of a test run, skipping
+// disabled subsystems; it also registers the built-in model kinds at start-up.
 #pragma once
 
 #ifdef __cplusplus
@@ -9,9 +10,12 @@ extern "C" {
 
 struct tInfos;
 
-// Set at every full vehicle start from the vehicle parameters; a disabled powertrain is replaced by
-// the reduced one, whose outputs stay what outside code writes.
+// Set at every full vehicle start from the vehicle parameters. A disabled brake is neither created
+// nor stepped (its post-processing runs instead); a disabled powertrain is replaced by the reduced
+// one. TrBrakeDisabled is for user code; nothing here sets it.
+extern int BrakeDisabled;
 extern int PowerTrainDisabled;
+extern int TrBrakeDisabled;
 
 int  Vhcl_Init(void);
 int  Vhcl_Register(void);
@@ -25,6 +29,7 @@ int  Vhcl_Calc(double dt);                          // 0, negative: failing step
 void Vhcl_Snapshot_Take(void);
 int  Vhcl_Snapshot_Export2Inf(void);
 int  Vhcl_Delete(int soft);
+int  Vhcl_TestRun_End_Delete(void);
 void Vhcl_Cleanup(void);
 
 #ifdef __cplusplus

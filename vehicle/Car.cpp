@@ -8,11 +8,14 @@
 #include "ParamGet.h"
 #include "SimCore.h"
 #include "Vehicle.h"
+#include "VhclModel.h"
 
 #include <cstring>
 #include <string>
 
 int Vehicle_nAxle = 0;
+unsigned VehicleModelId = 0;
+tVhclHooks VH;
 int PowerCalcOn = 1;
 double PowerDelta[PwrD_Count];
 double PowerStore[PwrSL_Count];

@@ -8,7 +8,17 @@ extern "C" {
 
 struct tInfos;
 
-extern int Vehicle_nAxle;     // 0 two axles, 1 three, 2 four
+extern int Vehicle_nAxle;        // 0 two axles, 1 three, 2 four
+extern unsigned VehicleModelId;  // body kind: 0 rigid, 1 two-part (flexible)
+
+// Hooks of the car model. Param is told the parameter set a component of the car is created from,
+// with the set's id (10 aerodynamics, 11 tire); it does nothing unless user code sets it. The two
+// leading entries keep its place in the table.
+typedef struct tVhclHooks {
+    void (*Reserved[2])(void);
+    void (*Param)(int setId, struct tInfos *inf);
+} tVhclHooks;
+extern tVhclHooks VH;
 
 // Power-flow bookkeeping ("SimParam.PowerCalcOn", default 1): every model writes the power it
 // converts into PowerDelta (W, delivered into the element positive); the balance splits the totals

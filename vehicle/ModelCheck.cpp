@@ -43,7 +43,7 @@ extern "C" {
 
 void ModelCheck_SetProgress(int progress)
 {
-    Vehicle.MdlChkProgress = progress;
+    Vehicle.MCProgress = progress;
 }
 
 void ModelCheck_BeforePre_Begin(void)

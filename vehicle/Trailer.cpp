@@ -16,6 +16,8 @@ int Trailer_SoftNew(void) { return 0; }
 int Trailer_Calc(double) { return 0; }
 int Trailer_StaticCond_Calc(void) { return 0; }
 int CarAndTrailer_StaticCond_Calc(void) { return 0; }
+void Trailer_ModelCheck_BeforePre(tInfos *) {}
+void Trailer_ModelCheck_AfterPre(tInfos *) {}
 void Trailer_SoftDelete(void) {}
 void Trailer_Delete(void) {}
 void Trailer_Cleanup(void) {}

@@ -6,6 +6,8 @@
 extern "C" {
 #endif
 
+struct tInfos;
+
 typedef struct tTrBrake {
     double Trq_WB;        // total wheel brake torque, Nm
     double Trq_PB;        // total park brake torque, Nm
@@ -31,6 +33,8 @@ int  Trailer_SoftNew(void);
 int  Trailer_Calc(double dt);
 int  Trailer_StaticCond_Calc(void);
 int  CarAndTrailer_StaticCond_Calc(void);
+void Trailer_ModelCheck_BeforePre(struct tInfos *inf);
+void Trailer_ModelCheck_AfterPre(struct tInfos *inf);
 void Trailer_SoftDelete(void);
 void Trailer_Delete(void);
 void Trailer_Cleanup(void);

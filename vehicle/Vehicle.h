@@ -1,6 +1,10 @@
-// Vehicle.h — the global vehicle record that the core, the environment and user code read: road
-// position, driven distance, speed, steering angle and the wheels' belt speeds.
+// Vehicle.h — the global vehicle record through which the vehicle-level modules exchange their
+// per-cycle values (body and wheel kinematics, drive and brake torques, steering, wind), the
+// vehicle configuration every module may read without knowing which vehicle model runs, the wheel
+// names of all vehicle quantities and messages, and the start values of a vehicle.
 #pragma once
+
+#include "BdyFrame.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -8,7 +12,7 @@ extern "C" {
 
 struct tInfos;
 
-// One wheel's public record (all SI units); quantities "Vhcl.<wheel name>.<name>".
+// One wheel's public record (26 doubles, SI units); quantities "Vhcl.<wheel name>.<name>".
 typedef struct tVhclWheel {
     double t[3];               // wheel-carrier position in Fr0, m
     double r[3];               // wheel-carrier rotation angles, rad
@@ -33,7 +37,7 @@ typedef struct tVhclCfgWheel {
     double NomRadius, RimRadius, OffsetOuter, NomWidth, OffsetInner, TwinWidth, FLoadMax;
 } tVhclCfgWheel;
 
-// The summary of the current vehicle every module may read ("Vehicle.Cfg").
+// The summary of the current vehicle ("Vehicle.Cfg"); lengths m, angles rad.
 typedef struct tVhclCfg {
     int    Valid;
     double TrailerLength;
@@ -41,34 +45,34 @@ typedef struct tVhclCfg {
     double xFront, xRear, dySkin1, dySkin2, xFront2, xRear2;
     double Wheelbase, TrackWidth, OverhangFront, OverhangRear;
     double BodyMass;           // kg
-    double BodyI[9];
+    double BodyI[9];           // kg m^2, row-major
     int    nWheels;
     double WhlRadius;          // m, mean kinematic rolling radius
-    double iDiff;              // final drive ratio
+    double iDiff;              // final drive ratio (wheel to gearbox for a motorcycle)
     int    nFGears, nBGears;
     double iFGear[43];         // index g: gear g; 0 not used
     double iBGear[43];
     int    GBKind;             // 0 none, 1 Manual, 2 AutoWithManual, 3 AutoNoManual
-    int    PTKind;
+    int    PTKind;             // 0 generic .. 7 any hybrid
     int    SteerBy;
     int    StartEngineWithSST;
-    double Wheel_Iyy[8];       // kgm^2 per wheel number
+    double Wheel_Iyy[8];       // kg m^2 per wheel number
     double Engine_rotv_idle, Engine_rotv_max;   // rad/s
     double Velocity_max;       // m/s
-    double Aero_Frcx;          // N
+    double Aero_Frcx;          // N, drag at the reference state
     unsigned char HasESP;
     double Wheel_rotv0[8];     // start wheel speeds, rad/s
-    double rotv0_DL;           // start driveline (gearbox output) speed, rad/s
-    double rotv0_Engine;       // start engine (gearbox input) speed, rad/s
+    double rotv0_DL;           // start driveline speed, rad/s
+    double rotv0_Engine;       // start engine speed, rad/s
     double StartRoll, StartYaw, StartPitch;
     double StartPos[3];
     double StartDistance;
-    double OuterSkin[6];
+    double OuterSkin[6];       // rear lower point, front upper point
     double Body_pos[3], Body_mass, Body_Iyy;
     double Hitch_pos[3];
     tVhclCfgWheel Wheel[8];    // by wheel number
-    unsigned char MsgFlag;
-    double MsgExtra[3];
+    unsigned char MsgFlag;     // 1: two-part car body
+    double MsgExtra[3];        // joint of the two body parts
     double AnimRef;
 } tVhclCfg;
 
@@ -77,71 +81,92 @@ typedef struct tVhclGCSPos {
     double Long, Lat, Elev;
 } tVhclGCSPos;
 
+// One lane of the car's road sensing: id (-1 none), right side, width, middle, type.
+typedef struct tVhclLaneInfo {
+    int    LaneId;
+    int    isRight;
+    double Width;
+    double tMidLane;
+    int    Type;
+} tVhclLaneInfo;
+
+// Further per-cycle outputs of the car model.
+typedef struct tVhclCarOut {
+    double FrX_t[3];
+    double FrX_Tr2Fr0[3][3];
+    int    LinkId, onJunction, JuncId, nextJuncId;
+    double s2nextJunc, s2lastJunc;
+    tVhclLaneInfo Act, OnLeft, OnRight;
+} tVhclCarOut;
+
 typedef struct tVehicle {
-    double sRoad;              // road coordinate, m ("sRoad")
-    double Distance;           // driven since the test-run start, m ("Vhcl.Distance")
-    double v;                  // speed, m/s ("Vhcl.v")
-    double PoI_v_1[3];         // velocity of the point of interest in the vehicle frame, m/s
-    double PoI_a_1[3];         // acceleration of the point of interest in the vehicle frame, m/s^2
-    double SteerAng;           // steering-wheel angle, rad ("Vhcl.Steer.Ang")
-    double SteerTrq;           // steering-wheel torque, Nm ("Vhcl.Steer.Trq")
+    double sRoad, tRoad;       // road coordinates, m
+    double Distance;           // m
+    double v;                  // m/s
+    double PoI[3], PoI_v[3], PoI_a[3];   // point of interest in Fr0
+    tVhclGCSPos PoI_GCS;       // Elev is the z of PoI without a geographic reference
+    double PoI_v_1[3], PoI_a_1[3];       // in Fr1
+    double Hitch[3], Hitch_v[3];
+    double Hitch_Frc2Car[3], Hitch_Trq2Car[3];   // written by the trailer
+    tBdyFrame Fr1;             // copy of the car's body frame
+    double Yaw, YawRate, YawAcc, Roll, RollVel, RollAcc, Pitch, PitchVel, PitchAcc;
+    double Fr1B_rx, Fr1B_ry;
     // The eight wheel records in storage order; Wheel[] reaches them by wheel number.
     tVhclWheel FL, FR, FL2, FR2, RL, RR, RL2, RR2;
     tVhclWheel *Wheel[8];
     double Trq_DriveSrc_trg[8];   // Nm per wheel number: what the brake asks of the drive sources
     double SuppTrq[8];         // support torques of the powertrain on the body, Nm
-    int    Ignition;           // from the powertrain
+    struct { double Ang, Vel, Acc, Trq; } Steer;   // steering wheel
+    double WindPos[3];         // where the environment evaluates the wind
+    double Wind_v[3];          // the wind there, m/s
+    int    Ignition;
     int    OperationState;
     int    OperationError;
     double Engine_rotv;        // rad/s
     double DL_iDiff_mean;
     int    GearNo;
-    tVhclCfg Cfg;
-    int    PTCheckActive;      // set while the powertrain model check runs
-    int ModelKind;             // 1 built-in car model, 2 class-43 vehicle model
-    int ModelKindCfg;          // kind requested by the configuration
-    int DataSource;            // 1 data set of the built-in models (1 at start-up)
+    tVhclCarOut CarOut;
+    char  *SkinFName;          // owned copy of "Movie.Skin.FName"
     struct tInfos *ExtraData;
-    int PrepState;             // cleared at every start
-    int MdlChkProgress;        // model-check progress and its total
-    int MdlChkTotal;
-    tVhclGCSPos PoI_GCS;       // the point of interest; Elev is its z without a geographic reference
-    double WindPos[3];         // where the environment evaluates the wind, m, frame 0
-    double Wind_v[3];          // wind velocity there, m/s, written by the environment
+    tVhclCfg Cfg;
+    int    RigMode, RigState, RigStep;
+    int    PTCheckActive;
+    int    MCProgress, MCWeightSum;
+    int    Source;             // vehicle source of the current run: 1 built-in car, 2 external model
+    int    SourceCfg;          // the source the vehicle file names
+    int    PrepState;          // the core's preparation state, cleared at every start
 } tVehicle;
 
 extern tVehicle Vehicle;
 extern int Vehicle_nTrailer;   // 0 to 2, set by the core
 
-// Data source of a vehicle parameter set by its "FileIdent" ("Velmotra-Car", "-Motorcycle",
-// "-Truck"): 0 unknown, 1 a data set of the built-in models, 2 an external vehicle model ("-"
-// and a name behind the class), 3 a vehicle coupled through "-VQ4SL".
-int  Vehicle_DetermineSource(struct tInfos *vehicleInf);
-// Checks the "FileIdent" of a vehicle-type file against its class (1 car, 2 motorcycle, 3 truck,
-// 4 and 5 trailer): 0 correct, 1 none, -2 another format, -3 another version (both logged with
-// name, or the class name, as label). *version receives the version read.
-int  Vhcl_CheckFileIdent(struct tInfos *inf, int vhclClass, const char *name, int *version);
-struct tInfos *Vehicle_ReadExtraData(struct tInfos *vehicleInf);  // new handle, null on failure
-int  Vehicle_Reconfig(void);                    // 0, -1 after logging
-// Nonzero when the vehicle parameters switch the subsystem off: neither "<name>.Kind" nor
-// "<name>.FName", an empty value, or the kind "none" or "VQ4SL".
-int  Vehicle_SubsystemDisabled(struct tInfos *vehicleInf, const char *subsystem);
-// Drive data of the configuration from the vehicle parameters, for a vehicle without powertrain.
-int  Vehicle_GetVhclCfg_PT(struct tInfos *vehicleInf);
-void Vehicle_InitVhclCfg(int vhclClass);
-void Vehicle_RegisterMdlFrames(void);
-void Vehicle_CreateInstrMsg(struct tInfos *vehicleInf);
-
-// The wheel's position name: "FL", "FR", "RL", "RR", "RL2", "RR2", "FL2", "FR2" ("F", "R" for a
-// motorcycle); "" outside the list.
-const char *Vehicle_TireNo_Str(int wheel);
-
+// ---- record -----------------------------------------------------------------------------------
 int  VehicleStruct_Init(void);
-// Start speeds of wheels, driveline and engine from the start velocity, gear and configuration.
-int  VehicleStruct_Cfg_Update(void);
-// Declares the record's quantities under "Vhcl.": sRoad, Distance, v, Steer.Ang.
-void VehicleStruct_DeclQuants(void);
 int  VehicleStruct_Delete(void);
+int  VehicleStruct_DeclQuants(void);
+// Start speeds of wheels, driveline and engine from the maneuvers' start speed and gear.
+int  VehicleStruct_Cfg_Update(void);
+// The current state as start values of a reconfigured run; 0, -1 after logging.
+int  Vehicle_Reconfig(void);
+
+// Wheel names: "FL" .. "FR2" (car, truck), "F", "R" (class 2), "FL" .. "MR" (classes 4, 5); ""
+// outside the list.
+const char *Vehicle_TireNo_StrC(int vhclClass, int index);
+const char *Vehicle_TireNo_Str(int index);
+const char *Trailer_TireNo_Str(int index);
+const char *Tire_TireNo_Str(int tireNo);          // 0..7 vehicle, 10.. trailer, 20.. second trailer
+const char *VehicleModel_Str(int id);
+
+// ---- configuration and messages ---------------------------------------------------------------
+void Vehicle_InitVhclCfg(int vhclClass);
+int  Vehicle_GetVhclCfg_PT(struct tInfos *inf);
+int  Vehicle_GetVhclCfg(struct tInfos *inf, int vhclClass);
+struct tInfos *Vehicle_ReadExtraData(struct tInfos *inf);   // new handle, null on failure
+// Called by Vehicle_ReadExtraData with the handle and the file's path when set: < 0 fails, 0 the
+// hook read the data, > 0 the standard reading goes on.
+extern int (*Vehicle_ReadExtraData_Hook)(struct tInfos *inf, const char *path);
+void Vehicle_CreateInstrMsg(struct tInfos *inf);
+int  Vehicle_CreateVhclMsgFromCfg(int vhclClass);
 
 #ifdef __cplusplus
 }

@@ -4,6 +4,7 @@
 #include "pt_test_util.h"
 
 #include "Vhcl.h"
+#include "VhclModel.h"
 
 #include <cmath>
 #include <string>
@@ -254,6 +255,7 @@ TEST_F(Frame, VehicleWithoutPowertrainKeysRunsTheReducedPowertrain)
     SimCore.VehicleInf = inf;
     SimCore.VhclLoad = 1;
     set("PowerTrain.Engine.rotv", "1500");
+    Vehicle.SourceCfg = VhclSource_Car;
     Vhcl_Init();
     Vehicle.Cfg.nWheels = 4;
     VehicleStruct_DeclQuants();

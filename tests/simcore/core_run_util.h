@@ -22,6 +22,10 @@ namespace fs = std::filesystem;
 // Maneuver 0 without steering or pedals.
 inline const std::string kStill = "DrivMan.0.LatDyn = Step 0\nDrivMan.0.LongDyn = Manual\n";
 
+// The drive data a vehicle without powertrain model gives the vehicle configuration.
+inline const std::string kDriveData = "PowerTrain.GearBox.iForwardGears = 3.4 1.9 1.35 1.05 0.8\n"
+                                      "PowerTrain.DL.iDiff = 4\n";
+
 inline const std::string kSimParamsHead =
     "#INFOFILE1.1 - Do not remove this line!\nFileIdent = Velmotra-SimParameters 3\n"
     "SimParam.TAccelIdle = 1\n";
@@ -42,7 +46,7 @@ protected:
             fs::create_directories(project / d);
         simParams("");
         apptest::writeFile(project / "Data/Vehicle/Car",
-                           "#INFOFILE1.1 - Do not remove this line!\nFileIdent = Velmotra-Car 6\n");
+                           "#INFOFILE1.1 - Do not remove this line!\nFileIdent = Velmotra-Car 6\n" + kDriveData);
         testRun("Short", "Vehicle = Car\nDrivMan.nDMan = 1\nDrivMan.0.TimeLimit = 0.2\n" + kStill);
         testRun("Endless", "Vehicle = Car\nDrivMan.nDMan = 1\n" + kStill);
     }

@@ -1,6 +1,7 @@
 // What a vehicle file is, by its "FileIdent": the data source it names, and whether it is the
 // file a vehicle class expects (with the messages that name the mismatch).
 #include "Vehicle.h"
+#include "VhclModel.h"
 
 #include "InfoUtils.h"
 #include "common/LogCapture.h"

@@ -1,0 +1,288 @@
+// BdySensor.cpp — body sensors: the kinematics of a point mounted on a body frame, and the reading
+// of its mounting (position, angles, mount frame with the reference point of that frame's input
+// data) from a parameter file.
+#include "BdySensor.h"
+#include "BdyFramePriv.h"
+
+#include "InfoUtils.h"
+#include "Log.h"
+#include "ParamGet.h"
+#include "SimCore.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+constexpr size_t kMaxName = 15;
+constexpr size_t kMaxFrameName = 39;
+constexpr double kDeg2Rad = 0.017453292;
+
+void cross(const double a[3], const double b[3], double out[3])
+{
+    out[0] = a[1] * b[2] - a[2] * b[1];
+    out[1] = a[2] * b[0] - a[0] * b[2];
+    out[2] = a[0] * b[1] - a[1] * b[0];
+}
+
+void mul(const double M[3][3], const double v[3], double out[3])
+{
+    for (int i = 0; i < 3; i++)
+        out[i] = M[i][0] * v[0] + M[i][1] * v[1] + M[i][2] * v[2];
+}
+
+// v := M^T v with M = Rz(rz) Ry(ry) Rx(rx).
+void intoSensorAxes(const double rot[3], double v[3])
+{
+    const double cx = std::cos(rot[0]), sx = std::sin(rot[0]);
+    const double cy = std::cos(rot[1]), sy = std::sin(rot[1]);
+    const double cz = std::cos(rot[2]), sz = std::sin(rot[2]);
+    const double M[3][3] = {{cy * cz, sx * sy * cz - cx * sz, cx * sy * cz + sx * sz},
+                            {cy * sz, sx * sy * sz + cx * cz, cx * sy * sz - sx * cz},
+                            {-sy, sx * cy, cx * cy}};
+    double out[3];
+    for (int i = 0; i < 3; i++)
+        out[i] = M[0][i] * v[0] + M[1][i] * v[1] + M[2][i] * v[2];
+    memcpy(v, out, sizeof out);
+}
+
+// The numbers of a key: their count, 0 for a missing key, -1 for a value that is not numbers.
+int numbers(tInfos *inf, const std::string &key, double out[3])
+{
+    if (!iEntryExists(inf, key.c_str()))
+        return 0;
+    int n = 0;
+    double *t = InfoGetTable(inf, key.c_str(), 1, &n);
+    if (t == nullptr)
+        return -1;
+    for (int i = 0; i < n && i < 3; i++)
+        out[i] = t[i];
+    free(t);
+    return n;
+}
+
+// Three numbers, or the default when the key is missing; false for anything else.
+bool optionalVector(tInfos *inf, const std::string &key, double out[3])
+{
+    double v[3] = {0, 0, 0};
+    int n = numbers(inf, key, v);
+    if (n != 0 && n != 3)
+        return false;
+    memcpy(out, v, sizeof v);
+    return true;
+}
+
+const char *modelPrefix(tInfos *inf)
+{
+    if (SimCore.nTrailer > 0 && inf == SimCore.TrailerInf)
+        return "Trailer_";
+    if (SimCore.nTrailer > 1 && inf == SimCore.Trailer2Inf)
+        return "Trailer2_";
+    return "Vehicle_";
+}
+
+struct Mount {
+    std::string frame;
+    std::string refKey;
+};
+
+bool active(tInfos *inf, const char *key)
+{
+    return iGetIntOpt(inf, key, 0) != 0;
+}
+
+Mount resolveMount(tInfos *inf, std::string value)
+{
+    const std::string prefix = modelPrefix(inf);
+    size_t fr = value.find("_Fr");
+    if (value.compare(0, prefix.size(), prefix) == 0 && fr != std::string::npos)
+        value = value.substr(fr + 1);
+    if (value == "FrCab" && !active(inf, "Cab.Active"))
+        value = "Fr1A";
+    if (value == "FrPlf" && !active(inf, "Plf.Active"))
+        value = "Fr1B";
+    if (value == "FrEng" && !active(inf, "Eng.Active"))
+        value = "Fr1A";
+    if (value == "Fr1A" || value == "Fr1")
+        return {prefix + "Fr1A", "RefPointInputSystem"};
+    if (value == "Fr1B")
+        return {prefix + "Fr1B", "RefPointInputSystem"};
+    if (value == "FrCab")
+        return {prefix + "FrCab", "Cab.Joint.pos"};
+    if (value == "FrPlf")
+        return {prefix + "FrPlf", "Plf.Joint.pos"};
+    if (value == "FrEng")
+        return {prefix + "FrEng", "Eng.Joint.pos"};
+    static const char *const wheels[] = {"FL", "FR", "RL", "RR", "RL2", "RR2", "FL2", "FR2", "ML", "MR"};
+    for (const char *w : wheels) {
+        if (value == std::string("Fr2") + w) {
+            std::string lower = w;
+            for (char &c : lower)
+                c = (char)tolower((unsigned char)c);
+            return {prefix + value, "WheelCarrier." + lower + ".pos"};
+        }
+    }
+    return {value, "RefPointInputSystem"};
+}
+
+int readSensor(tInfos *inf, const char *prefix, tBdySensor *sensor, const char *defMount, bool named)
+{
+    const std::string pre = prefix != nullptr ? prefix : "";
+    std::string name;
+    if (named) {
+        const std::string key = pre + ".name";
+        const int errors = GetInfoErrorCount();
+        const char *v = iGetStr(inf, key.c_str());
+        if (v == nullptr || GetInfoErrorCount() != errors)
+            return -1;
+        name = v;
+        if (name.size() > kMaxName) {
+            LogErrF(EC_Init, "Sensor name '%s' too long. Only %d characters are allowed.", key.c_str(), (int)kMaxName);
+            return -1;
+        }
+    }
+    double pos[3], rot[3], ref[3];
+    if (numbers(inf, pre + ".pos", pos) != 3 || !optionalVector(inf, pre + ".rot", rot))
+        return -1;
+    for (double &r : rot)
+        r *= kDeg2Rad;
+    const char *mounting = iGetStrOpt(inf, (pre + ".Mounting").c_str(), defMount != nullptr ? defMount : "Fr1A");
+    Mount m = resolveMount(inf, mounting != nullptr ? mounting : "");
+    if (m.frame.size() > kMaxFrameName || !optionalVector(inf, m.refKey, ref))
+        return -1;
+    for (int i = 0; i < 3; i++)
+        pos[i] -= ref[i];
+    return BdySensor_Init(sensor, pos, rot, name.c_str(), m.frame.c_str());
+}
+
+int readOrClear(tInfos *inf, const char *prefix, tBdySensor *sensor, const char *defMount, bool named)
+{
+    if (sensor == nullptr)
+        return -1;
+    if (inf == nullptr || readSensor(inf, prefix, sensor, defMount, named) != 0) {
+        LogErrF(EC_Init, "Can't get parameters for body sensor '%s'", prefix != nullptr ? prefix : "");
+        BdySensor_Clear(sensor);
+        return -1;
+    }
+    return 0;
+}
+
+} // namespace
+
+extern "C" {
+
+void BdySensor_Clear(tBdySensor *sensor)
+{
+    if (sensor != nullptr)
+        memset(sensor, 0, sizeof *sensor);
+}
+
+int BdySensor_ClearVel(tBdySensor *s)
+{
+    if (s == nullptr)
+        return 0;
+    for (double *v : {s->Vel_B, s->Vel_0, s->Acc_B, s->Acc_0, s->Omega_B, s->Omega_0, s->Alpha_B, s->Alpha_0})
+        v[0] = v[1] = v[2] = 0;
+    return 0;
+}
+
+int BdySensor_Init(tBdySensor *sensor, const double pos[3], const double rot[3], const char *name,
+                   const char *frameName)
+{
+    if (sensor == nullptr)
+        return -1;
+    tBdyFrame *frame = BdyFrame_Lookup(frameName != nullptr ? frameName : "", 1, 1);
+    if (frame == nullptr)
+        return -1;
+    frame->Used = 1;
+    BdySensor_Clear(sensor);
+    for (int i = 0; i < 3; i++) {
+        sensor->pos[i] = sensor->pos_Fr[i] = pos != nullptr ? pos[i] : 0;
+        sensor->rot[i] = rot != nullptr ? rot[i] : 0;
+    }
+    sensor->Frame = frame;
+    if (name != nullptr && strlen(name) > kMaxName) {
+        LogErrF(EC_Init, "Body sensor initialization failed. Sensor name is too long");
+        return -1;
+    }
+    if (name != nullptr)
+        strcpy(sensor->Name, name);
+    return 0;
+}
+
+int BdySensor_SelectSignals(tBdySensor *sensor, uint64_t selection)
+{
+    if (sensor == nullptr)
+        return 0;
+    if ((selection & (BdySensor_Global | BdySensor_Local)) == 0)
+        selection += BdySensor_Global | BdySensor_Local;
+    sensor->Signals = selection;
+    if (selection & BdySensor_Local) {
+        sensor->Acc_B[0] = sensor->Acc_B[1] = 0;
+        sensor->Acc_B[2] = vq::bdyframe::kGravity;
+    }
+    return 0;
+}
+
+int BdySensor_CalcSpX(tBdySensor *s)
+{
+    tBdyFrame *f = s != nullptr ? s->Frame : nullptr;
+    if (f == nullptr)
+        return 0;
+    vq::bdyframe::update(f);
+    if (s->Signals & BdySensor_Global) {
+        double w[3], k[3];
+        mul(f->Tr2Fr0, s->pos_Fr, s->r_0);
+        cross(f->omega_0, s->r_0, w);
+        mul(f->AccTrf_0, s->r_0, k);
+        for (int i = 0; i < 3; i++) {
+            s->Pos_0[i] = f->t_0[i] + s->r_0[i];
+            s->Vel_0[i] = f->v_0[i] + w[i];
+            s->Acc_0[i] = f->a_0[i] + k[i];
+            s->Omega_0[i] = f->omega_0[i];
+            s->Alpha_0[i] = f->alpha_0[i];
+        }
+    }
+    if (!(s->Signals & BdySensor_Local))
+        return 0;
+    double w[3], k[3];
+    cross(f->omega_1, s->pos_Fr, w);
+    mul(f->AccTrf_1, s->pos_Fr, k);
+    const bool gravity = !(s->Signals & BdySensor_NoGravity);
+    for (int i = 0; i < 3; i++) {
+        s->Vel_B[i] = f->v_1[i] + w[i];
+        s->Acc_B[i] = f->a_1[i] + k[i] - (gravity ? f->g_1[i] : 0);
+        s->Omega_B[i] = f->omega_1[i];
+        s->Alpha_B[i] = f->alpha_1[i];
+    }
+    if (s->rot[0] != 0 || s->rot[1] != 0 || s->rot[2] != 0)
+        for (double *v : {s->Vel_B, s->Acc_B, s->Omega_B, s->Alpha_B})
+            intoSensorAxes(s->rot, v);
+    return 0;
+}
+
+int BdySensor_Calc(tBdySensor *sensor)
+{
+    if (SimCore.State < SCState_StartLastCycle || SimCore.State > SCState_EndIdleSet)
+        return 1;
+    return BdySensor_CalcSpX(sensor);
+}
+
+int iGetBdySensor(tInfos *inf, const char *prefix, tBdySensor *sensor)
+{
+    return readOrClear(inf, prefix, sensor, "Fr1A", false);
+}
+
+int iGetNamedBdySensor(tInfos *inf, const char *prefix, tBdySensor *sensor)
+{
+    return readOrClear(inf, prefix, sensor, "Fr1A", true);
+}
+
+int iGetBdySensorDefMount(tInfos *inf, const char *prefix, tBdySensor *sensor, const char *defMount)
+{
+    return readOrClear(inf, prefix, sensor, defMount, false);
+}
+
+} // extern "C"

@@ -1,0 +1,68 @@
+// TireShell.h — the tire shell between the vehicle models and the tire kinds of model class
+// "Tire": the shell record of one tire, its creation from a tire parameter file (with the "Dummy"
+// tire when the file is missing or unreadable), the calc modes from the vehicle simulation phase,
+// the contact-point modifiers of class "TireCPMod" and the road handle of every tire.
+#pragma once
+
+#include <stdint.h>
+
+#include "ModelManager.h"
+#include "TireIF.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+// The shell record of one tire, owned by the vehicle model that creates it.
+typedef struct tTire {
+    int VersionId, CompatVersionId;
+    tTireNewFunc New;
+    tTireCalcFunc Calc;
+    tTireDeleteFunc Delete;
+    tTireDeclQuantsFunc DeclQuants;
+    tModelOp Op5, Op6, Op7, ParamsChanged;
+    intptr_t OwnRoadContact;    // nonzero: the kind evaluates the road itself
+    void *Inst;                 // begins with a tTireHead
+    tInfos *Param;              // the tire file's parameters (or the dummy tire's)
+    tTireIF IF;
+    int OwnsParam;              // 1: Param is freed with the tire (not handed to a parameter-file id)
+} tTire;
+
+// Contact point handed to a contact-point modifier and taken back from it.
+typedef struct tTireCPModIF {
+    double CP_0[3];             // road point, m
+    double CP_Vel_0[3];         // its velocity, m/s
+    double Nev_0[3];            // road normal
+    double Fric;
+    int    onRoad;
+} tTireCPModIF;
+
+typedef void *(*tTireCPModNewFunc)(tInfos *inf, int tireNo, int side, int twin, const tModelDescr *descr);
+typedef int   (*tTireCPModCalcFunc)(void *inst, tTireCPModIF *IF, double dt);
+typedef void  (*tTireCPModDeleteFunc)(void *inst);
+typedef void  (*tTireCPModDeclQuantsFunc)(void *inst);
+
+typedef struct tTireCPMod {
+    tTireCPModNewFunc New;
+    tTireCPModCalcFunc Calc;
+    tTireCPModDeleteFunc Delete;
+    tTireCPModDeclQuantsFunc DeclQuants;
+    void *Inst;
+} tTireCPMod;
+
+// 0; -1 the dummy tire was used; -2 unknown kind; -3 the kind made no instance.
+int  Tire_New(tTire *tire, const char *fileName, int tireNo, int side, int twin);
+void Tire_Delete(tTire *tire);
+void Tire_SetDummy(tInfos *param);
+int  Tire_SoftNew_Head(tTireHead *head);     // the road handle; 0, -1 (logged)
+void Tire_SoftDelete_Head(tTireHead *head);
+int  Tire_SimPhase2CalcMode(int simPhase);
+
+tTireCPMod *CPMod_New(tInfos *param, int tireNo, int side, int twin);
+// Lets the modifier change the contact point in place; the kind's result.
+int  CPMod_Calc(tTireCPMod *mod, tTireCPModIF *contact, double dt);
+void CPMod_Delete(tTireCPMod *mod);
+
+#ifdef __cplusplus
+}
+#endif
