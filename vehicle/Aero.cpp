@@ -88,11 +88,10 @@ tLinMap *coeffMap(const double *table, int rows)
     if (md == nullptr)
         return nullptr;
     static const double sign[6] = {-1, -1, 1, 1, -1, -1};
-    for (int r = 0; r < rows; r++) {
-        const double *row = table + 7 * r;
-        MDataX1SetVal_f(md, r, (float)(row[0] * kDeg2Rad));
+    for (int r = 0; r < rows; r++) {   // the table comes column after column
+        MDataX1SetVal_f(md, r, (float)(table[r] * kDeg2Rad));
         for (int k = 0; k < 6; k++)
-            MDataSetVal_f(md, r, 0, k, (float)(sign[k] * row[1 + k]));
+            MDataSetVal_f(md, r, 0, k, (float)(sign[k] * table[(1 + k) * rows + r]));
     }
     tLinMap *map = LMInitMD(md, 0);
     MDataDelete_f(md);
@@ -129,7 +128,7 @@ void *coeffNew(tInfos *inf, const char *key)
             LogErrF(EC_Init, "Can't generate aero mapping");
         } else {
             c->tau_min = table[0] * kDeg2Rad;
-            c->tau_max = table[7 * (rows - 1)] * kDeg2Rad;
+            c->tau_max = table[rows - 1] * kDeg2Rad;
         }
     }
     if (c->map == nullptr || Log_nError != logged || GetInfoErrorCount() != counted) {

@@ -249,8 +249,10 @@ int VhclModel_Tire_New(tTire *tire, tInfos *inf, int tireNo, int side, int twin)
     if (name == nullptr || *name == '\0')
         return 0;
     const std::string path = PathJoin(4, orEmpty(SimCore.AppDir), orEmpty(SimCore.DataDir), "Tire", name);
-    if (Tire_New(tire, path.c_str(), tireNo, side, 0) < 0 || tire->Inst == nullptr)
+    if (Tire_New(tire, path.c_str(), tireNo, side, 0) < 0 || tire->Inst == nullptr) {
+        Tire_Delete(tire);   // nothing of a refused tire stays with the caller
         return -1;
+    }
     const tTireHead *head = static_cast<const tTireHead *>(tire->Inst);
     const int idx = SimCore.VhclClass == VhclClass_MCycle ? 2 * tireNo : tireNo;
     if (idx >= 0 && idx < 8) {

@@ -1,0 +1,60 @@
+// vhcl_test_util.h — shared pieces of the vehicle shell tests: parameter sets from infofile text,
+// and a fixture with the quantity dictionary, the model registry, a cleared core and vehicle record
+// and a capture of the log.
+#pragma once
+
+#include "DataDict.h"
+#include "InfoParam.h"
+#include "InfoUtils.h"
+#include "ModelManager.h"
+#include "ParamGet.h"
+#include "SimCore.h"
+#include "Vehicle.h"
+#include "common/LogCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+namespace vhcltest {
+
+// A parameter set read from infofile text; owns the handle.
+struct Params {
+    tInfos *inf = InfoNew();
+    explicit Params(const std::string &text = "")
+    {
+        const std::string all = "#INFOFILE1.1 - Do not remove this line!\n" + text;
+        EXPECT_EQ(InfoReadMem(nullptr, inf, all.c_str(), all.size()), 0) << text;
+    }
+    ~Params() { InfoDelete(inf); }
+    Params(const Params &) = delete;
+    Params &operator=(const Params &) = delete;
+    operator tInfos *() const { return inf; }
+};
+
+class VhclTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        DDictInit();
+        Model_Init();
+        InfoParam_Init();
+        SimCore.VhclClass = VhclClass_Car;
+        SimCore.Reconfig = 0;
+        SimCore.DeltaT = 0.001;
+        Vehicle.SourceCfg = 0;
+        VehicleStruct_Init();
+    }
+    void TearDown() override
+    {
+        InfoParam_PurgeBindings();
+        Model_Cleanup();
+        DDictUninit();
+        SimCore.VhclClass = 0;
+        SimCore.TestRun = nullptr;
+    }
+    vqtest::LogCapture log{"ZafsDefXXX", false};   // the dictionary without a Zaf server says so; counted
+};
+
+} // namespace vhcltest
