@@ -69,8 +69,9 @@ protected:
     }
     void testRun(const std::string &name, const std::string &keys) { apptest::addTestRun(project, name, keys); }
 
-    // Start-up as the program does it, up to the main loop.
-    void startUp(const std::vector<std::string> &extraArgs = {})
+    // Start-up as the program does it, up to the main loop; afterRegister runs where user code
+    // registers its kinds. With a test run on the command line, that run is started.
+    void startUp(const std::vector<std::string> &extraArgs = {}, const std::function<void()> &afterRegister = {})
     {
         VQTh_Init();
         LogInitSingleThread("@LogBuffer@");
@@ -86,12 +87,27 @@ protected:
         int n = (int)args.size();
         char **rest = SimCore_ScanCmdLine(&n, argv.data());
         ASSERT_NE(rest, nullptr);
-        ASSERT_NE(User_ScanCmdLine(n, rest), nullptr);
+        char **left = User_ScanCmdLine(n, rest);
+        ASSERT_NE(left, nullptr);
+        if (left[0] != nullptr) {   // a test run to run at once, as the program takes it
+            free(AppStartInfo.TestRun);
+            AppStartInfo.TestRun = strdup(left[0]);
+            SimCore.SingleRun = 1;
+            SimCore_SetMultiThreadMode(0);
+        }
         SimCore_Zafs_Init_First(10, 0, -1);
         started = true;
         ASSERT_EQ(SimCore_Init(), 0) << sessionLog();
         App_Init_Modules();
         ASSERT_EQ(App_Register_DeclQuants(), 0) << sessionLog();
+        if (afterRegister)
+            afterRegister();
+        if (AppStartInfo.TestRun != nullptr && *AppStartInfo.TestRun != '\0') {
+            App_Start_CmdLineRun();
+            SimCore_Init_Loop();
+            states = {SimCore.State};
+            return;
+        }
         App_FirstInit();
         SimCore_Init_Loop();
         ASSERT_EQ(SimCore.State, (unsigned)SCState_Idle) << sessionLog();
