@@ -165,20 +165,6 @@ int registerKind(const char *name, tAeroNewFunc newFunc, tAeroCalcFunc calc, tAe
     return Model_RegisterKVT(ModelClass_Aero, name, &d);
 }
 
-void takeDescriptor(tAero *a, const tModelDescr *d)
-{
-    a->VersionId = d->VersionId;
-    a->CompatVersionId = d->CompatVersionId;
-    a->New = reinterpret_cast<tAeroNewFunc>(d->Std.New);
-    a->Calc = reinterpret_cast<tAeroCalcFunc>(d->Std.Calc);
-    a->Delete = reinterpret_cast<tAeroDeleteFunc>(d->Std.Delete);
-    a->DeclQuants = reinterpret_cast<tAeroDeclQuantsFunc>(d->Std.DeclQuants);
-    a->Op5 = d->Std.Slot5;
-    a->Op6 = d->Std.ModelCheck;
-    a->Op7 = d->Std.CreateAnimMsg;
-    a->Op8 = d->Std.ParamsChanged;
-}
-
 } // namespace
 
 extern "C" {
@@ -214,7 +200,7 @@ int Aero_New(tInfos *inf, tAero *aero, int owner)
         vq::vehicle::releaseComponentParams(params, fileId);
         return -1;
     }
-    takeDescriptor(aero, d);
+    vq::vehicle::takeOperations(*aero, *d);
     const char *l = iGetStrOpt(params.inf, "Aero.lReference", nullptr);
     if (l == nullptr || *l == '\0')
         InfoSetDbl(params.inf, "Aero.lReference", aero->lReference);

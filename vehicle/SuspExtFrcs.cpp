@@ -112,16 +112,7 @@ bool createSubModel(SubModel &s, tSuspExtFrcs_CfgIF *cfg)
         LogErrF(EC_Init, "%s: Unknown kind '%s', version %d", s.prefix, kind.c_str(), version);
         return false;
     }
-    s.VersionId = d->VersionId;
-    s.CompatVersionId = d->CompatVersionId;
-    s.New = reinterpret_cast<tSuspEFNewFunc>(d->Std.New);
-    s.Calc = reinterpret_cast<tSuspEFCalcFunc>(d->Std.Calc);
-    s.Delete = reinterpret_cast<tSuspExtFrcsDeleteFunc>(d->Std.Delete);
-    s.DeclQuants = reinterpret_cast<tSuspExtFrcsDeclQuantsFunc>(d->Std.DeclQuants);
-    s.Op5 = d->Std.Slot5;
-    s.Op6 = d->Std.ModelCheck;
-    s.Op7 = d->Std.CreateAnimMsg;
-    s.Op8 = d->Std.ParamsChanged;
+    vq::vehicle::takeOperations(s, *d);
     if (s.New == nullptr || s.Calc == nullptr || s.Delete == nullptr)
         return false;
     const std::string key = s.params.separate ? "FileIdent" : std::string(s.prefix) + ".Kind";
@@ -234,16 +225,7 @@ int SuspExtFrcs_New(tInfos *vhcl, tSuspExtFrcs *slot, int VehicleClassId, int nW
         return -1;
     }
     slot->InUse = 1;
-    slot->VersionId = d->VersionId;
-    slot->CompatVersionId = d->CompatVersionId;
-    slot->New = reinterpret_cast<tSuspExtFrcsNewFunc>(d->Std.New);
-    slot->Calc = reinterpret_cast<tSuspExtFrcsCalcFunc>(d->Std.Calc);
-    slot->Delete = reinterpret_cast<tSuspExtFrcsDeleteFunc>(d->Std.Delete);
-    slot->DeclQuants = reinterpret_cast<tSuspExtFrcsDeclQuantsFunc>(d->Std.DeclQuants);
-    slot->Op5 = d->Std.Slot5;
-    slot->Op6 = d->Std.ModelCheck;
-    slot->Op7 = d->Std.CreateAnimMsg;
-    slot->Op8 = d->Std.ParamsChanged;
+    vq::vehicle::takeOperations(*slot, *d);
     if (slot->New != nullptr) {
         tSuspExtFrcs_CfgIF cfg{VehicleClassId, nWheels};
         slot->MP = slot->New(params.inf, &cfg, params.separate ? "FileIdent" : "SuspExtFrcs.Kind");

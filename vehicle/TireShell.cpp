@@ -46,16 +46,7 @@ const char *axleName(int tireNo)
 
 void takeDescriptor(tTire *t, const tModelDescr *d)
 {
-    t->VersionId = d->VersionId;
-    t->CompatVersionId = d->CompatVersionId;
-    t->New = reinterpret_cast<tTireNewFunc>(d->Tire.New);
-    t->Calc = reinterpret_cast<tTireCalcFunc>(d->Tire.Calc);
-    t->Delete = reinterpret_cast<tTireDeleteFunc>(d->Tire.Delete);
-    t->DeclQuants = reinterpret_cast<tTireDeclQuantsFunc>(d->Tire.DeclQuants);
-    t->Op5 = d->Tire.Slot5;
-    t->Op6 = d->Tire.Slot6;
-    t->Op7 = d->Tire.Slot7;
-    t->ParamsChanged = d->Tire.ParamsChanged;
+    vq::vehicle::takeOperations(*t, *d);
     t->OwnRoadContact = d->Tire.OwnRoadContact;
 }
 

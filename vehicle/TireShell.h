@@ -20,7 +20,7 @@ typedef struct tTire {
     tTireCalcFunc Calc;
     tTireDeleteFunc Delete;
     tTireDeclQuantsFunc DeclQuants;
-    tModelOp Op5, Op6, Op7, ParamsChanged;
+    tModelOp Op5, Op6, Op7, Op8;     // Op8: the kind's parameters-changed check
     intptr_t OwnRoadContact;    // nonzero: the kind evaluates the road itself
     void *Inst;                 // begins with a tTireHead
     tInfos *Param;              // the tire file's parameters (or the dummy tire's)

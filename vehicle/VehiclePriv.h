@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "ModelManager.h"
 #include "Vehicle.h"
 
 struct tInfos;
@@ -26,6 +27,23 @@ void deleteRoadEval(tRoadEval *eval);
 // direction there filled), 0 not found, -1 failure (logged with the message prefix).
 int reconfigStartOnRoad(const char *msgPrefix, const double pos[3], int routeId, double point[3], double *s,
                         double dir[3]);
+
+// ---- kind descriptors ----------------------------------------------------------------------------
+// Copies a kind's versions and its eight leading operations into a module's record, whose New,
+// Calc, Delete and DeclQuants carry the class's signatures and Op5 to Op8 stay untyped.
+template <class Record> void takeOperations(Record &r, const tModelDescr &d)
+{
+    r.VersionId = d.VersionId;
+    r.CompatVersionId = d.CompatVersionId;
+    r.New = reinterpret_cast<decltype(r.New)>(d.Slot[0]);
+    r.Calc = reinterpret_cast<decltype(r.Calc)>(d.Slot[1]);
+    r.Delete = reinterpret_cast<decltype(r.Delete)>(d.Slot[2]);
+    r.DeclQuants = reinterpret_cast<decltype(r.DeclQuants)>(d.Slot[3]);
+    r.Op5 = d.Slot[4];
+    r.Op6 = d.Slot[5];
+    r.Op7 = d.Slot[6];
+    r.Op8 = d.Slot[7];
+}
 
 // ---- component parameter sets ---------------------------------------------------------------
 // The parameter set of a component: the vehicle's own set or a separate file that its

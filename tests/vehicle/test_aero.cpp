@@ -4,6 +4,7 @@
 #include "vhcl_test_util.h"
 
 #include "Aero.h"
+#include "Car.h"
 #include "Env.h"
 #include "VqTestScratch.h"
 
@@ -15,6 +16,12 @@ using vhcltest::Params;
 using vhcltest::VhclTest;
 
 namespace {
+
+int hookSet = 0;
+void paramHook(int setId, tInfos *)
+{
+    hookSet = setId;
+}
 
 const char *const kCoeff6x1 =
     "Aero.Kind = Coeff6x1 1\nRefPointInputSystem = 0.5 0 0\nAero.pos = 1 0 0.5\nAero.Ax = 2\n"
@@ -36,6 +43,7 @@ protected:
     }
     void TearDown() override
     {
+        VH = tVhclHooks{};
         Aero_Delete(&aero);
         Env.AirDensity = 0;
         VhclTest::TearDown();
@@ -57,7 +65,9 @@ protected:
 TEST_F(Aerodynamics, Coeff6x1ForcesAtSpeedAndWindAngle)
 {
     Params p(kCoeff6x1);
+    VH.Param = paramHook;   // the car model's parameter hook hears of the aerodynamics set
     ASSERT_EQ(Aero_New(p, &aero, 1), 0);
+    EXPECT_EQ(hookSet, 10);
     // drag at 1 m/s head-on: 0.5 rho Ax cfx
     EXPECT_NEAR(Vehicle.Cfg.Aero_Frcx, 0.5 * 1.2 * 2 * 0.3, 1e-6);
     // 20 m/s into a wind of 5 m/s from the left: approach velocity (-20, -5, 0), tau = atan2(5, 20),

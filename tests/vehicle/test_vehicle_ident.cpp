@@ -57,6 +57,7 @@ TEST(VehicleIdent, CheckAgainstTheClass)
     };
     const std::string longWord(130, 'C');
     const std::string longIdent = "Velmotra-" + longWord + " 6";
+    const std::string hugeIdent = "Velmotra-" + std::string(5000, 'T') + " 6";
     const Case cases[] = {
         {"Velmotra-Car 6", 1, "", 0, 6, nullptr},
         {nullptr, 1, "", 1, 0, nullptr},
@@ -68,6 +69,7 @@ TEST(VehicleIdent, CheckAgainstTheClass)
         {"Velmotra-TestRun 6", 1, "", -2, 0,
          "Car: Unsupported file format ('Velmotra-TestRun 6', expected 'Velmotra-Car 6')"},
         {longIdent.c_str(), 1, "", -2, 0, nullptr},   // a class word too long to be one
+        {hugeIdent.c_str(), 3, "", -2, 0, nullptr},   // scanned with a bound, not overrun
         {"Velmotra-Car 99999999999", 1, "", -2, 0, nullptr},
     };
     for (const Case &c : cases) {
