@@ -285,7 +285,13 @@ void Aero_Delete(tAero *aero)
         return;
     if (aero->Delete != nullptr && aero->Inst != nullptr)
         aero->Delete(aero->Inst);
-    memset(aero, 0, sizeof *aero);
+    Aero_Init(aero);
+}
+
+void Aero_Init(tAero *aero)
+{
+    if (aero != nullptr)
+        memset(aero, 0, sizeof *aero);
 }
 
 void Aero_Cleanup(void)

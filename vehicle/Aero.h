@@ -56,6 +56,7 @@ typedef struct tAero {
 int  Aero_New(struct tInfos *inf, tAero *aero, int owner);
 int  Aero_Calc(tAero *aero, double dt);   // 0, -1 when the kind failed
 void Aero_Reset(tAero *aero);
+void Aero_Init(tAero *aero);    // clears the whole record
 void Aero_Delete(tAero *aero);
 void Aero_Cleanup(void);
 int  Aero_Register_Dummy(void);
