@@ -9,6 +9,7 @@
 #include "InfoParam.h"
 #include "Log.h"
 #include "ParamGet.h"
+#include "RoadEval.h"
 #include "PathUtils.h"
 #include "SimCore.h"
 #include "Vehicle.h"
@@ -186,7 +187,7 @@ void Tire_SetDummy(tInfos *param)
 
 int Tire_SoftNew_Head(tTireHead *head)
 {
-    if (head == nullptr || head->RoadEval != nullptr || !vq::vehicle::roadEvaluationBuilt())
+    if (head == nullptr || head->RoadEval != nullptr)
         return 0;
     char name[32];
     snprintf(name, sizeof name, "Tire %d", head->TireNo);
@@ -241,11 +242,23 @@ tTireCPMod *CPMod_New(tInfos *param, int tireNo, int side, int twin)
     return mod;
 }
 
-int CPMod_Calc(tTireCPMod *mod, tTireCPModIF *contact, double dt)
+int CPMod_Calc(tTireCPMod *mod, tRoadGeoEvalResult *road, double roadPointVel[3], double dt)
 {
-    if (mod == nullptr || mod->Calc == nullptr || contact == nullptr)
+    if (mod == nullptr || mod->Calc == nullptr || road == nullptr || roadPointVel == nullptr)
         return 0;
-    return mod->Calc(mod->Inst, contact, dt);
+    tTireCPModIF IF;
+    memcpy(IF.CP_0, road->xyz, sizeof IF.CP_0);
+    memcpy(IF.CP_Vel_0, roadPointVel, sizeof IF.CP_Vel_0);
+    memcpy(IF.Nev_0, road->normal, sizeof IF.Nev_0);
+    IF.Fric = road->friction;
+    IF.onRoad = road->onRoad;
+    const int rc = mod->Calc(mod->Inst, &IF, dt);
+    memcpy(road->xyz, IF.CP_0, sizeof IF.CP_0);
+    memcpy(roadPointVel, IF.CP_Vel_0, sizeof IF.CP_Vel_0);
+    memcpy(road->normal, IF.Nev_0, sizeof IF.Nev_0);
+    road->friction = IF.Fric;
+    road->onRoad = IF.onRoad;
+    return rc;
 }
 
 void CPMod_Delete(tTireCPMod *mod)

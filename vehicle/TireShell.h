@@ -9,6 +9,8 @@
 #include "ModelManager.h"
 #include "TireIF.h"
 
+struct tRoadGeoEvalResult;
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -59,8 +61,9 @@ void Tire_SoftDelete_Head(tTireHead *head);
 int  Tire_SimPhase2CalcMode(int simPhase);
 
 tTireCPMod *CPMod_New(tInfos *param, int tireNo, int side, int twin);
-// Lets the modifier change the contact point in place; the kind's result.
-int  CPMod_Calc(tTireCPMod *mod, tTireCPModIF *contact, double dt);
+// Hands the road evaluation's point (with its normal, friction and on-road flag) and the road
+// point's velocity to the modifier and takes back what it made of them; the kind's result.
+int  CPMod_Calc(tTireCPMod *mod, struct tRoadGeoEvalResult *road, double roadPointVel[3], double dt);
 void CPMod_Delete(tTireCPMod *mod);
 
 #ifdef __cplusplus

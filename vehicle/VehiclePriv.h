@@ -16,10 +16,8 @@ struct tRoadEval;
 namespace vq::vehicle {
 
 // ---- road ---------------------------------------------------------------------------------------
-// False until the road library can evaluate a road: tires then run without road handles.
-bool roadEvaluationBuilt();
-// An evaluation handle on the environment's road (bump mask, output mask, name), or null when
-// there is no road to evaluate.
+// An evaluation handle on the environment's road (bump mask, output mask, name); null only when
+// memory runs out.
 tRoadEval *newRoadEval(int bumpMask, int outMask, const char *name);
 void deleteRoadEval(tRoadEval *eval);
 

@@ -6,6 +6,7 @@
 
 #include "Car.h"
 #include "ParamGet.h"
+#include "RoadEval.h"
 #include "Tire.h"
 #include "TireShell.h"
 #include "VhclModel.h"
@@ -228,10 +229,13 @@ TEST_F(TireShell, ContactPointModifiers)
         if (mod == nullptr)
             continue;
         EXPECT_EQ(cpDeclared, 1);
-        tTireCPModIF contact{{1, 2, 3}, {0, 0, 0}, {0, 0, 1}, 0.8, 1};
-        EXPECT_EQ(CPMod_Calc(mod, &contact, 0.001), 0);
-        EXPECT_DOUBLE_EQ(contact.CP_0[2], 3.01);
-        EXPECT_DOUBLE_EQ(contact.Fric, 0.4);
+        tRoadGeoEvalResult road{{1, 2, 3}, {0, 0, 1}, 1, 0, 0.8};
+        double vel[3] = {0, 0, 0};
+        EXPECT_EQ(CPMod_Calc(mod, &road, vel, 0.001), 0);
+        EXPECT_DOUBLE_EQ(road.xyz[2], 3.01);
+        EXPECT_DOUBLE_EQ(road.friction, 0.4);
+        EXPECT_EQ(road.normal[2], 1);
+        EXPECT_EQ(road.onRoad, 1);
         CPMod_Delete(mod);
         EXPECT_EQ(cpDeleted, 1);
     }
@@ -245,7 +249,7 @@ TEST_F(TireShell, HeaderGetsTheModifierAndTheTireDeletesIt)
     const tTireHead *h = static_cast<const tTireHead *>(tires[0].Inst);
     EXPECT_NE(h->CPMod, nullptr);
     EXPECT_EQ(h->NomWidth, 0.25);
-    EXPECT_EQ(h->RoadEval, nullptr);   // no road evaluation to hand out yet
+    EXPECT_NE(h->RoadEval, nullptr);   // on the environment's road (none here)
     Tire_Delete(&tires[0]);
     EXPECT_EQ(cpDeleted, 1);
 }

@@ -5,7 +5,9 @@
 
 #include "DrivMan.h"
 #include "Env.h"
+#include "RoadEval.h"
 #include "VehicleControl.h"
+#include "road/RoadRouteNet.h"
 
 #include <cmath>
 #include <numbers>
@@ -191,6 +193,42 @@ TEST_F(VehicleRecord, ReconfigurationHandsTheCurrentStateToTheNextStart)
     EXPECT_NEAR(DrivMan.Init.Ori[2], -std::sin(0.1), 1e-12);
     DrivMan.Init = tDrivMan::tDrivManInit{};
     VehicleControl = tVehicleControl{};
+    SimCore.ReconfigArg[0] = 0;
+}
+
+// On a straight road along x with a route over it: the start point, direction and route
+// coordinate come from the route; a route that is not there fails the start.
+TEST_F(VehicleRecord, ReconfigurationFindsTheStartOnTheRoute)
+{
+    RoadHolder hold;
+    tRoad *road = hold.get();
+    const int link = addLink(road, 0, 0, 0, 0);
+    tRoadSegment seg = straightSeg(100);
+    RoadAddSegment(road, link, &seg, -1);
+    ASSERT_EQ(RoadBuilderFinish(road), 0);
+    const int routeObj = buildRoute(road, {{link, 0}});
+    Env.Road = road;
+    Env.RouteId = RoadRouteObjIdGetRouteId(road, routeObj);
+    Vehicle.Fr1.t_0[0] = 30;
+    Vehicle.Fr1.t_0[1] = 1;
+    SimCore.ReconfigArg[0] = 2;
+    ASSERT_EQ(Vehicle_Reconfig(), 0);
+    EXPECT_NEAR(DrivMan.Init.sRoad, 32, 1e-6);
+    EXPECT_NEAR(DrivMan.Init.Pos[0], 32, 1e-6);
+    EXPECT_NEAR(DrivMan.Init.Ori[0], 1, 1e-9);
+    EXPECT_NEAR(DrivMan.Init.Ori[1], 0, 1e-9);
+
+    Env.RouteId += 7;
+    EXPECT_EQ(Vehicle_Reconfig(), -1);
+    EXPECT_TRUE(log.has("Vehicle reconfiguration: failed to select route", LogKind_Err));
+    // without a route the point found on the road
+    Env.RouteId = -1;
+    Vehicle.Fr1.t_0[0] = 50;
+    ASSERT_EQ(Vehicle_Reconfig(), 0);
+    EXPECT_NEAR(DrivMan.Init.Pos[0], 52, 1e-6);
+    EXPECT_EQ(DrivMan.Init.sRoad, 0);
+    Env.Road = nullptr;
+    DrivMan.Init = tDrivMan::tDrivManInit{};
     SimCore.ReconfigArg[0] = 0;
 }
 
