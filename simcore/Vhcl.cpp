@@ -5,6 +5,7 @@
 
 #include "Aero.h"
 #include "Brake.h"
+#include "BrakeHyd.h"
 #include "Car.h"
 #include "Env.h"
 #include "Log.h"
@@ -61,6 +62,7 @@ int Vhcl_Register(void)
     SimCore_SetVhclClass(VhclClass_Car);
     SuspExtFrcs_Register_Dummy();
     Tire_Register_Dummy();
+    Brake_Register_Dummy();
     PowerTrain_Register_Dummy();
     Aero_Register_Dummy();
     SuspExtFrcs_Register_SuspComponent();
@@ -69,6 +71,11 @@ int Vhcl_Register(void)
     Tire_Register_RTTire();
     Tire_Register_MagicFormula_52();
     Tire_Register_MagicFormula_61();
+    Brake_Register_Hyd();
+    BrakeHydCU_Register_HydBasic();
+    BrakeHydCU_Register_HydHIL();
+    BrakeHydSys_Register_PresDistrib();
+    BrakeHydSys_Register_HydESP();
     PTControl_Register_Generic();
     PTControlOSM_Register_Generic();
     EngineCU_Register_Basic();

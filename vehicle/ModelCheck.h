@@ -19,6 +19,13 @@ void ModelCheck_End(void);
 // The open design file, or null outside a check phase (writers then skip their summary).
 FILE *ModelCheck_GetDesignFile(void);
 
+// The result file of one check, named without extension, in the model-check output directory, with
+// the columns declared before (OutQuant_...): 0, or the negative result of OutQuant_CreateFiles.
+int  ModelCheck_CreateFile(const char *name);
+// Version and test-run lines of the result file's information part.
+void ModelCheck_OutQuant_AppendTRInfo(void);
+void ModelCheck_IncrProgress(int delta);
+
 #ifdef __cplusplus
 }
 #endif
