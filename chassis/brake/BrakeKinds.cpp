@@ -360,7 +360,6 @@ int HydBrakeSystem_GetCfgOutIF(tInfos *inf, tHydBrake_CfgIF *cfg, const char *na
             LogErrF(EC_Init, "%s: Can't initalize static brake torque map for Tire %i '%s'", label.c_str(), i, key);
             return -1;
         }
-        LMDelete(cfg->Trq_stat[i]);
         cfg->Trq_stat[i] = map;
     }
     return params.faults() > 0 ? -1 : 0;

@@ -312,6 +312,36 @@ TEST_F(Hyd, AirBrakeControlUnitRefusesAHydraulicBrake)
     reinterpret_cast<tHydBrake_DeleteFunc>(d->Std.Delete)(inst);
 }
 
+TEST_F(Hyd, StaticCharacteristicsOfAnOutsideSystemFromItsTables)
+{
+    set("Brake.System.Wheel.0.Trq_stat", "0 0\n1 1500");
+    set("Brake.System.Wheel.3.Trq_stat", "0 0\n0.5 200\n1 700");
+    tHydBrake_CfgIF cfg{};
+    ASSERT_EQ(HydBrakeSystem_GetCfgOutIF(inf, &cfg, "MyFMU"), 0);
+    ASSERT_NE(cfg.Trq_stat[0], nullptr);
+    EXPECT_NEAR(LMEval(cfg.Trq_stat[0], 0.4), 600, 1e-3);
+    EXPECT_NEAR(LMEval(cfg.Trq_stat[3], 0.75), 450, 1e-3);
+    EXPECT_EQ(cfg.Trq_stat[1], nullptr);
+    auto release = [](tHydBrake_CfgIF &c) {
+        for (tLinMap *&m : c.Trq_stat) {
+            LMDelete(m);
+            m = nullptr;
+        }
+    };
+    release(cfg);
+
+    tHydBrake_CfgIF bad{};
+    set("Brake.System.Wheel.2.Trq_stat", "0 0\n1 10\n0.5 20");   // falling pedal positions
+    EXPECT_EQ(HydBrakeSystem_GetCfgOutIF(inf, &bad, "MyFMU"), -1);
+    EXPECT_TRUE(capture->has("Brake.System MyFMU: Can't initalize static brake torque map for Tire 2 "
+                             "'Brake.System.Wheel.2.Trq_stat'",
+                             LogKind_Err));
+    release(bad);
+    set("Brake.System.Wheel.2.Trq_stat", "0 0\n1");   // not whole rows
+    EXPECT_EQ(HydBrakeSystem_GetCfgOutIF(inf, &bad, "MyFMU"), -1);
+    release(bad);
+}
+
 // ---- HydBasic with PresDistrib ------------------------------------------------------------------
 
 TEST_F(Hyd, NoControllerByDefaultLeavesPedalAndCommandsAlone)
