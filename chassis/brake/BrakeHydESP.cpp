@@ -549,7 +549,7 @@ void tabulate(Instance &e, tHydBrake_CfgIF *cfg)
 {
     tHydBrakeSystem_IF s{};
     s.BooSignal = 1;
-    static float pedal[kStaticPoints], pMC[kStaticPoints], trq[nWheel][kStaticPoints];
+    float pedal[kStaticPoints], pMC[kStaticPoints], trq[nWheel][kStaticPoints];
     double ped = 0;
     for (int k = 0; k < kStaticPoints; k++, ped += 0.010101010101010102) {
         s.Pedal = ped;

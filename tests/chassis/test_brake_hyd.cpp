@@ -224,6 +224,14 @@ int sysProbeCalc(void *, tHydBrakeSystem_IF *IF, double)
     return sysProbe.result;
 }
 void sysProbeDelete(void *) {}
+void registerSysProbe()
+{
+    tModelDescr d{};
+    d.Std.New = reinterpret_cast<tModelOp>(sysProbeNew);
+    d.Std.Calc = reinterpret_cast<tModelOp>(sysProbeCalc);
+    d.Std.Delete = reinterpret_cast<tModelOp>(sysProbeDelete);
+    Model_Register(ModelClass_HydBrakeSystem, "Probe", &d);
+}
 void *ctrlAirNew(tInfos *, tHydBrake_CfgIF *cfg, const char *)
 {
     cfg->BrakeKind = BrakeKind_Air;
@@ -232,12 +240,11 @@ void *ctrlAirNew(tInfos *, tHydBrake_CfgIF *cfg, const char *)
 
 TEST_F(Hyd, SubModelSelectionAndItsFailures)
 {
+    registerSysProbe();
     tModelDescr d{};
-    d.Std.New = reinterpret_cast<tModelOp>(sysProbeNew);
+    d.Std.New = reinterpret_cast<tModelOp>(ctrlAirNew);
     d.Std.Calc = reinterpret_cast<tModelOp>(sysProbeCalc);
     d.Std.Delete = reinterpret_cast<tModelOp>(sysProbeDelete);
-    Model_Register(ModelClass_HydBrakeSystem, "Probe", &d);
-    d.Std.New = reinterpret_cast<tModelOp>(ctrlAirNew);
     Model_Register(ModelClass_HydBrakeControl, "Air", &d);
     d.Std.Delete = nullptr;
     Model_Register(ModelClass_HydBrakeSystem, "NoDelete", &d);
@@ -428,11 +435,7 @@ TEST_F(Hyd, EightWheelsGetRegenerativeTargetsButOnlyFourCommandValves)
 
 TEST_F(Hyd, HydBasicWithoutStaticCharacteristicsIsDisabledWithAWarning)
 {
-    tModelDescr d{};
-    d.Std.New = reinterpret_cast<tModelOp>(sysProbeNew);
-    d.Std.Calc = reinterpret_cast<tModelOp>(sysProbeCalc);
-    d.Std.Delete = reinterpret_cast<tModelOp>(sysProbeDelete);
-    Model_Register(ModelClass_HydBrakeSystem, "Probe", &d);
+    registerSysProbe();
     presDistrib("HydBasic");
     set("Brake.System.Kind", "Probe");
     set("Brake.Control.Mode", "Parallel");
