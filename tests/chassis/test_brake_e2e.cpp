@@ -36,10 +36,7 @@ TEST(BrakeE2E, PedalStepFromVehicleControlBuildsWheelPressureAndTorque)
     std::string log = apptest::sessionLog(project);
     EXPECT_EQ(log.find("ERROR"), std::string::npos) << log;
 
-    std::vector<fs::path> ergs;
-    for (const auto &e : fs::recursive_directory_iterator(project / "SimOutput"))
-        if (e.path().extension() == ".erg")
-            ergs.push_back(e.path());
+    const std::vector<fs::path> ergs = apptest::resultFiles(project, ".erg");
     ASSERT_EQ(ergs.size(), 1u);
     auto column = [&](const char *name) { return apptest::ergColumn(ergs[0], name); };
     const std::vector<double> time = column("Time"), vc = column("VC.Brake"), pedal = column("Brake.Pedal"),
