@@ -103,7 +103,7 @@ void ModelCheck_OutQuant_AppendTRInfo(void)
 
 void ModelCheck_IncrProgress(int delta)
 {
-    ModelCheck_SetProgress(Vehicle.MdlChkProgress + delta);
+    ModelCheck_SetProgress(Vehicle.MCProgress + delta);
 }
 
 } // extern "C"

@@ -23,10 +23,11 @@ TEST(BrakeE2E, PedalStepFromVehicleControlBuildsWheelPressureAndTorque)
                        "SimParam.DeltaT = 0.001\nDStore.dtFile = 0.001\n"
                        "DStore.OutQuants = Time DM.Brake VC.Brake Brake.Pedal Brake.Hyd.Sys.pWB_FL Brake.Trq_WB_FL "
                        "Brake.Trq_WB_RR\n");
+    // The example's car with a hydraulic brake.
     apptest::writeFile(project / "Data/Vehicle/BrakeCar",
-                       "#INFOFILE1.1 - Do not remove this line!\nFileIdent = Velmotra-Car 6\n"
-                       "Brake.Kind = Hyd 1\nBrake.System.Kind = PresDistrib 1\nBrake.System.PedalAct2pMC = 100\n"
-                       "Brake.System.pWB2Trq = 10 10 5 5\n");
+                       apptest::slurpFile(project / "Data/Vehicle/DemoCar") +
+                           "Brake.Kind = Hyd 1\nBrake.System.Kind = PresDistrib 1\nBrake.System.PedalAct2pMC = 100\n"
+                           "Brake.System.pWB2Trq = 10 10 5 5\n");
     apptest::addTestRun(project, "BrakeStep",
                         "Vehicle = BrakeCar\nDrivMan.Init.Velocity = 0\nDrivMan.nDMan = 1\n"
                         "DrivMan.0.TimeLimit = 1\nDrivMan.0.LatDyn = Step 0\nDrivMan.0.LongDyn = Manual\n"
