@@ -4,7 +4,8 @@
  * connections between links and junctions, external geometry files, item combs, the builder with
  * its lookup structure and auto-completion, plane geometry tools and the enumeration words of the
  * road file. Bumps, markers and the marker search have headers of their own, included here, and
- * so have sensor objects, sign queries and line tracks. Records are in RoadTypes.h. */
+ * so have sensor objects, sign queries, line tracks and the road files. Records are in
+ * RoadTypes.h. */
 #pragma once
 
 #include "RoadTypes.h"
@@ -16,6 +17,7 @@
 #include "RoadTrfSign.h"
 #include "RoadTrack.h"
 #include "RoadEval.h"
+#include "RoadFile.h"
 
 #include <stdio.h>
 

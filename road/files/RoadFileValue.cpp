@@ -1,0 +1,285 @@
+// RoadFileValue.cpp - the value tokenizer of the road file format: strings (plain words, quoted
+// texts with escapes, "-" for none), whole-token integers and numbers, and the small helpers the
+// readers share for keys, tables, object ids and lenient number lists.
+#include "RoadFileInternal.h"
+
+#include <cerrno>
+#include <climits>
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+bool isStrDelim(char c)
+{
+    return c == ' ' || c == '\t' || c == ';';
+}
+
+bool isNumDelim(char c)
+{
+    return c == ' ' || c == '\t' || c == ';' || c == '\n' || c == '\r';
+}
+
+// The next whole token for a number: blanks and equal signs skipped, then up to a delimiter.
+// False when there is none; token and length out, the cursor behind it.
+bool numberToken(char **cursor, const char **token, size_t *len)
+{
+    if (!cursor || !*cursor)
+        return false;
+    char *p = *cursor;
+    while (*p == ' ' || *p == '=')
+        ++p;
+    char *start = p;
+    while (*p && !isNumDelim(*p))
+        ++p;
+    *cursor = p;
+    if (p == start)
+        return false;
+    *token = start;
+    *len = static_cast<size_t>(p - start);
+    return true;
+}
+
+} // namespace
+
+extern "C" {
+
+int readString(char **out, char **cursor)
+{
+    *out = nullptr;
+    if (!cursor || !*cursor)
+        return -1;
+    char *p = *cursor;
+    if (p[0] == '-' && (p[1] == ' ' || p[1] == '\0')) {
+        *cursor = p + 1;
+        return 1;
+    }
+    while (isStrDelim(*p))
+        ++p;
+    std::string value;
+    if (*p == '"') {
+        ++p;
+        while (*p && *p != '"') {
+            unsigned char next = static_cast<unsigned char>(p[1]);
+            if (*p == '\\' && next >= 32 && next <= 127) {
+                value += static_cast<char>(next);
+                p += 2;
+            } else {
+                value += *p++;
+            }
+        }
+        *cursor = *p == '"' ? p + 1 : nullptr;
+    } else {
+        char *start = p;
+        while (*p && !isStrDelim(*p))
+            ++p;
+        if (p == start) {
+            *cursor = p;
+            return -1;
+        }
+        value.assign(start, p);
+        *cursor = p;
+    }
+    if (!value.empty()) {
+        *out = roadStrDup(value.c_str());
+        if (!*out)
+            return -1;
+    }
+    return 0;
+}
+
+int readStrVal(char **out, char **cursor)
+{
+    *out = nullptr;
+    if (!cursor || !*cursor)
+        return -1;
+    while (**cursor == ' ' || **cursor == '=')
+        ++*cursor;
+    return readString(out, cursor);
+}
+
+int readIntVal(int *out, char **cursor)
+{
+    const char *token = nullptr;
+    size_t len = 0;
+    if (!numberToken(cursor, &token, &len))
+        return -1;
+    std::string text(token, len);
+    char *end = nullptr;
+    errno = 0;
+    long v = strtol(text.c_str(), &end, 0);
+    if (end != text.c_str() + text.size() || errno == ERANGE || v < INT_MIN || v > INT_MAX)
+        return 1;
+    *out = static_cast<int>(v);
+    return 0;
+}
+
+int readDblVal(double *out, char **cursor)
+{
+    const char *token = nullptr;
+    size_t len = 0;
+    if (!numberToken(cursor, &token, &len))
+        return -1;
+    std::string text(token, len);
+    char *end = nullptr;
+    errno = 0;
+    double v = strtod(text.c_str(), &end);
+    // Infinities and NaN have no place in a road; they would poison every length built on them.
+    if (end != text.c_str() + text.size() || errno == ERANGE || !std::isfinite(v))
+        return 1;
+    *out = v;
+    return 0;
+}
+
+int getId2Use(int features, tInfos *inf, const char *key)
+{
+    if (!(features & 1) || !inf || !key)
+        return -1;
+    const char *text = nullptr;
+    if (InfoGetStr(&text, inf, (std::string(key) + ".ID").c_str()) != 0 || !text)
+        return -1;
+    long long v = strtoll(text, nullptr, 10);
+    return v >= 0 && v <= roadfile::maxFileObjId ? static_cast<int>(v) : -1;
+}
+
+} // extern "C"
+
+namespace roadfile {
+
+std::string fmt(const char *format, ...)
+{
+    char buf[512];
+    va_list ap;
+    va_start(ap, format);
+    int n = vsnprintf(buf, sizeof(buf), format, ap);
+    va_end(ap);
+    if (n < 0)
+        return std::string();
+    if (static_cast<size_t>(n) < sizeof(buf))
+        return std::string(buf, static_cast<size_t>(n));
+    std::string out(static_cast<size_t>(n) + 1, '\0');
+    va_start(ap, format);
+    vsnprintf(out.data(), out.size(), format, ap);
+    va_end(ap);
+    out.resize(static_cast<size_t>(n));
+    return out;
+}
+
+const char *strOf(tInfos *inf, const std::string &key)
+{
+    const char *text = nullptr;
+    return InfoGetStr(&text, inf, key.c_str()) == 0 ? text : nullptr;
+}
+
+bool has(tInfos *inf, const std::string &key)
+{
+    return InfoKeyKind(inf, key.c_str()) != 0;
+}
+
+int countBelow(tInfos *inf, const std::string &key)
+{
+    char **keys = InfoListKeys(inf, key.c_str(), 0);
+    if (!keys)
+        return 0;
+    int n = 0;
+    for (char **k = keys; *k; ++k, ++n)
+        free(*k);
+    free(keys);
+    return n;
+}
+
+bool Values::dbl(double *out)
+{
+    return readDblVal(out, &cursor) == 0;
+}
+
+bool Values::integer(int *out)
+{
+    return readIntVal(out, &cursor) == 0;
+}
+
+int Values::str(char **out)
+{
+    return readStrVal(out, &cursor);
+}
+
+int Values::numbers(double *out, int max)
+{
+    int n = 0;
+    while (n < max && dbl(&out[n]))
+        ++n;
+    return n;
+}
+
+int looseNumbers(const char *text, double *out, int max)
+{
+    int n = 0;
+    const char *p = text ? text : "";
+    while (n < max) {
+        while (*p && isNumDelim(*p))
+            ++p;
+        if (!*p)
+            break;
+        const char *start = p;
+        while (*p && !isNumDelim(*p))
+            ++p;
+        std::string token(start, p);
+        double v = strtod(token.c_str(), nullptr);
+        out[n++] = std::isfinite(v) ? v : 0.0;
+    }
+    return n;
+}
+
+bool table(tInfos *inf, const std::string &key, int cols, Table *out)
+{
+    out->rows = 0;
+    out->v.clear();
+    int rows = 0;
+    double *data = InfoGetTable(inf, key.c_str(), cols, &rows);
+    if (!data)
+        return false;
+    bool finite = true;
+    for (long long i = 0; i < static_cast<long long>(rows) * cols; ++i)
+        finite = finite && std::isfinite(data[i]);
+    if (finite) {
+        out->rows = rows;
+        out->v.assign(data, data + static_cast<long long>(rows) * cols);
+    }
+    free(data);
+    return finite && rows > 0;
+}
+
+int objId(tRoad *road, tInfos *inf, const std::string &key)
+{
+    if (!(road->features & 1))
+        return -1;
+    const char *text = strOf(inf, key + ".ID");
+    if (!text)
+        return -1;
+    errno = 0;
+    long long v = strtoll(text, nullptr, 10);
+    if (v < 0)
+        return -1;
+    if (v > maxFileObjId || errno == ERANGE) {
+        roadMsg(road, 0, "reading '%.200s.ID': object id %.40s out of range 0 to %d - new id used", key.c_str(),
+                text, maxFileObjId);
+        RoadLogWarn(1, "%sreading '%.200s.ID': object id %.40s out of range 0 to %d - new id used",
+                    RoadGetErrorMsgPrefix(road), key.c_str(), text, maxFileObjId);
+        return -1;
+    }
+    return static_cast<int>(v);
+}
+
+void warnRefused(tRoad *road, const std::string &key, int errorsBefore)
+{
+    tRoadErrEntry *list = nullptr;
+    int n = RoadGetErrorList(road, &list);
+    const char *why = n > errorsBefore && list ? list[n - 1].text : "refused";
+    RoadLogWarn(1, "%sreading '%.200s': object not added (%.200s)", RoadGetErrorMsgPrefix(road), key.c_str(),
+                why);
+}
+
+} // namespace roadfile

@@ -1,0 +1,521 @@
+// Road files, reading: a hand-written network read as a road file, through a test run naming it
+// and as road keys inside a test run, checked against geometry worked out here; identification
+// and versions, test-run keys, file errors and reference cycles, hostile ids; the network,
+// route and object keys with their edge cases.
+#include "RoadFileTestUtil.h"
+
+#include <cmath>
+
+using namespace roadfiletest;
+
+namespace {
+
+constexpr double pi = 3.14159265358979323846;
+
+// The clothoid of link 1: from the end of its arc at (170, 50) heading north, turning right from
+// radius 1000 to radius 200 through 5 degrees; the point at arc position u, by integrating the
+// heading in small steps.
+void clothoidPoint(double u, double xy[2], double *heading)
+{
+    const double R1 = 1000.0, R2 = 200.0, theta = 5.0 * pi / 180.0;
+    double k = 2.0 * theta / std::fabs(R1 * R1 - R2 * R2);
+    double A2 = k * R1 * R1 * R2 * R2;
+    double len = A2 / R2 - A2 / R1;
+    auto headingAt = [&](double v) { return pi / 2 - (v / R1 + (1.0 / R2 - 1.0 / R1) * v * v / (2.0 * len)); };
+    const int steps = 20000;
+    double x = 170.0, y = 50.0, h = u / steps;
+    for (int i = 0; i < steps; ++i) {
+        double a = headingAt(i * h), m = headingAt((i + 0.5) * h), b = headingAt((i + 1) * h);
+        x += h * (std::cos(a) + 4.0 * std::cos(m) + std::cos(b)) / 6.0;
+        y += h * (std::sin(a) + 4.0 * std::sin(m) + std::sin(b)) / 6.0;
+    }
+    xy[0] = x;
+    xy[1] = y;
+    *heading = headingAt(u);
+}
+
+double clothoidLength()
+{
+    const double R1 = 1000.0, R2 = 200.0, theta = 5.0 * pi / 180.0;
+    double A2 = 2.0 * theta / std::fabs(R1 * R1 - R2 * R2) * R1 * R1 * R2 * R2;
+    return A2 / R2 - A2 / R1;
+}
+
+// Height of link 1 at (s, t): elevation linear through (0, 0), (50, 2), (100, 2), lateral slope
+// 0.02 and camber -0.001.
+double link1Z(double s, double t)
+{
+    double e = s < 50.0 ? 2.0 * s / 50.0 : 2.0;
+    return e + 0.02 * t - 0.001 * t * t;
+}
+
+void expectPoint(tRoad *road, int linkIdx, double s, double t, double x, double y, double z, double tol = 1e-6)
+{
+    double xyz[3];
+    ASSERT_EQ(roadLinkCalcXYZ(road, linkIdx, xyz, nullptr, s, t), 0);
+    EXPECT_NEAR(xyz[0], x, tol) << "link " << linkIdx << " s " << s << " t " << t;
+    EXPECT_NEAR(xyz[1], y, tol) << "link " << linkIdx << " s " << s << " t " << t;
+    EXPECT_NEAR(xyz[2], z, tol) << "link " << linkIdx << " s " << s << " t " << t;
+}
+
+tRoadRoute *routeNamed(tRoad *road, const char *name)
+{
+    for (int i = 0; i < road->routeCapacity; ++i)
+        if (road->routes[i] && road->routes[i]->name && std::string(road->routes[i]->name) == name)
+            return road->routes[i];
+    return nullptr;
+}
+
+// Everything the hand-written network must be once read, whichever way it came in.
+void checkCircuit(tRoad *road)
+{
+    EXPECT_EQ(RoadIsValid(road), 1);
+    EXPECT_EQ(road->state & (ROAD_STATE_READING | ROAD_STATE_DIRTY), 0u);
+    EXPECT_EQ(RoadGetErrorList(road, nullptr), 0) << lastError(road);
+    ASSERT_EQ(road->nLinks, 3);
+    ASSERT_EQ(road->nJuncs, 1);
+    EXPECT_EQ(juncRec(road, RoadJuncIdGetJuncObjId(road, 0))->nArms, 4);
+    EXPECT_STREQ(road->country, "DEU");
+    EXPECT_STREQ(road->countryFB, "AUT");
+    EXPECT_NEAR(RoadGetSpeedByTypeMS(road, 1), 100.0 / 3.6, 1e-9);
+
+    // Link 0: straight east from the origin.
+    expectPoint(road, 0, 30.0, 1.5, 30.0, 1.5, 0.0);
+    // Link 1: straight, left arc of radius 50, right clothoid, point list.
+    expectPoint(road, 1, 10.0, -2.0, 110.0, -2.0, link1Z(10.0, -2.0));
+    double sArc = 20.0 + 50.0 * pi / 4.0, c = std::cos(-pi / 4.0), sn = std::sin(-pi / 4.0);
+    expectPoint(road, 1, sArc, 1.0, 120.0 + 49.0 * c, 50.0 + 49.0 * sn, link1Z(sArc, 1.0), 1e-4);
+    double sCloth = 20.0 + 25.0 * pi, len = clothoidLength();
+    double xy[2], heading;
+    clothoidPoint(len / 2.0, xy, &heading);
+    expectPoint(road, 1, sCloth + len / 2.0, 1.5, xy[0] - 1.5 * std::sin(heading), xy[1] + 1.5 * std::cos(heading),
+                link1Z(sCloth + len / 2.0, 1.5), 1e-3);
+    // The point list's offsets turned so that their first chord leaves in the clothoid's end heading.
+    clothoidPoint(len, xy, &heading);
+    const double points[5][2] = {{0, 0}, {0.9, 10}, {2.4, 20}, {4.6, 30}, {7.6, 40}};
+    double turn = heading - std::atan2(10.0, 0.9), ct = std::cos(turn), st1 = std::sin(turn);
+    int link1 = RoadLinkIdGetLinkObjId(road, 1);
+    for (const auto &p : points) {
+        double at[2] = {xy[0] + ct * p[0] - st1 * p[1], xy[1] + st1 * p[0] + ct * p[1]}, st[2];
+        ASSERT_EQ(RoadGetLinkST(road, link1, at, st, sCloth + len), 0);
+        EXPECT_NEAR(st[1], 0.0, 1e-3) << p[1];
+    }
+    // Link 2: the loop; a quarter into its first turn, 2 m to the left (towards the centre).
+    expectPoint(road, 2, 50.0 + 15.0 * pi, 2.0, 70.0, 78.0, 0.0, 1e-4);
+
+    // Lanes: two sections on link 1, the second right lane narrowing from 3 to 2.5 over 40 m.
+    const tLink *l1 = linkRec(road, link1);
+    ASSERT_EQ(l1->nLS, 2);
+    EXPECT_NEAR(l1->lastLS->start, 60.0, 1e-9);
+    double w = 0.0, t = 0.0;
+    ASSERT_EQ(roadLinkGetWT(l1, 1, 1, &w, &t, 20.0), 0);
+    EXPECT_NEAR(w, 2.75, 1e-9);
+    double offset = 0.0;
+    ASSERT_EQ(roadLinkGetLateralOffset(l1, &offset, 25.0), 0);
+    EXPECT_NEAR(offset, 0.25, 1e-9);
+
+    // Routes: the main route over links 0 and 1, the circuit closed over its whole length.
+    const tRoadRoute *main = routeNamed(road, "Main");
+    const tRoadRoute *circuit = routeNamed(road, "Circuit");
+    ASSERT_TRUE(main && circuit);
+    EXPECT_NEAR(main->length, 100.0 + l1->refLine->length, 1e-6);
+    double loopStart = -1.0, loopLength = 0.0;
+    EXPECT_EQ(RoadRouteClosed(road, circuit->id, &loopStart, &loopLength), 1);
+    EXPECT_NEAR(loopLength, 200.0 + 60.0 * pi, 1e-6);
+
+    // Objects: bumps on the links and on a lane, markers with their texts.
+    EXPECT_EQ(countOf(road, ROAD_OBJ_BUMP_BEAM), 1);
+    EXPECT_EQ(countOf(road, ROAD_OBJ_BUMP_WAVE), 1);
+    EXPECT_EQ(countOf(road, ROAD_OBJ_BUMP_FRICTION), 1);
+    EXPECT_EQ(countOf(road, ROAD_OBJ_BUMP_LATPROFILE), 1);
+    EXPECT_EQ(countOf(road, ROAD_OBJ_MARKER_USER), 1);
+    const tRefLine *line0 = linkRec(road, RoadLinkIdGetLinkObjId(road, 0))->refLine;
+    ASSERT_EQ(line0->items[ROAD_ITEMS_MARKER].count, 4);
+    tRoadMarkerDrivMan cmd{};
+    ASSERT_EQ(RoadGetMarker(road, line0->items[ROAD_ITEMS_MARKER].items[1]->objId, &cmd), 0);
+    EXPECT_STREQ(cmd.text, "Log \"at s=20\" C:\\temp");
+    free(cmd.text);
+}
+
+// The road file's keys as "Road." keys of a test run (routes stay where they are).
+void asTestRun(tInfos *road, tInfos *testRun)
+{
+    InfoSetStr(testRun, "FileIdent", "Velmotra-TestRun 6");
+    char **keys = InfoListKeys(road, "", 3);
+    for (char **k = keys; k && *k; ++k) {
+        std::string to = std::string(*k).rfind("Route.", 0) == 0 ? *k : "Road." + std::string(*k);
+        if (InfoKeyKind(road, *k) == 1) {
+            const char *v = nullptr;
+            InfoGetStr(&v, road, *k);
+            InfoSetStr(testRun, to.c_str(), v);
+        } else if (InfoKeyKind(road, *k) == 2) {
+            char **lines = nullptr;
+            InfoGetTxt(&lines, road, *k);
+            InfoSetTxt(testRun, to.c_str(), lines);
+            free(lines);
+        }
+        free(*k);
+    }
+    free(keys);
+}
+
+TEST(RoadFileRead, HandWrittenNetworkReadsEveryWay)
+{
+    std::string file = dataFile("Circuit.rd6");
+    {
+        SCOPED_TRACE("road file");
+        RoadHolder h;
+        ASSERT_EQ(RoadReadInfoFile(h.road, file.c_str()), 0) << lastError(h.road);
+        EXPECT_EQ(std::string(RoadGetFName(h.road)), file);
+        checkCircuit(h.road);
+    }
+    {
+        SCOPED_TRACE("test run naming the road file");
+        RoadHolder h;
+        Inf testRun("#INFOFILE1.1 - Do not remove this line!\nFileIdent = Velmotra-TestRun 6\nRoad.FName = " + file +
+                    "\nRoad.Country = FRA\n");
+        ASSERT_EQ(RoadReadInf(h.road, testRun), 0) << lastError(h.road);
+        checkCircuit(h.road);   // the country comes from the file only
+    }
+    {
+        SCOPED_TRACE("road keys inside a test run");
+        RoadHolder h;
+        Inf road, testRun;
+        tInfoErrMsg *errs = nullptr;
+        ASSERT_EQ(InfoRead(&errs, road, file.c_str()), 0);
+        asTestRun(road, testRun);
+        ASSERT_EQ(RoadReadInf(h.road, testRun), 0) << lastError(h.road);
+        checkCircuit(h.road);
+    }
+}
+
+TEST(RoadFileRead, IdentificationAndVersions)
+{
+    struct Case {
+        const char *ident;
+        int features;
+        int result;
+        const char *message;
+    } cases[] = {
+        {"KVTRoad 6.0", 0, 0, nullptr},
+        {"KVTRoad 6.1", 0, -35, "invalid file version got 6.1 accept 5.0 - 6.0"},
+        {"KVTRoad 6.1", 1, 0, nullptr},
+        {"KVTRoad 5.1", 0, 0, nullptr},
+        {"KVTRoad 5.2", 0, -35, "invalid file version got 5.2 accept 5.0 - 6.0"},
+        {"KVTRoad 4.5", 0, -35, "invalid file version got 4.5"},
+        {"KVTRoad6.0", 0, -35, "invalid FileIdent 'KVTRoad6.0'"},
+        {"OtherRoad 6.0", 0, -35, "invalid product got 'OtherRoad' expected 'KVTRoad'"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.ident);
+        RoadHolder h;
+        h.road->features = c.features;
+        std::string text = "#INFOFILE1.1 - Do not remove this line!\nFileIdent = " + std::string(c.ident) + "\n" +
+                           straightLink(0, 50.0);
+        EXPECT_EQ(readText(h.road, text), c.result);
+        if (c.message) {
+            EXPECT_TRUE(anyError(h.road, std::string("Reading Infofile - ") + c.message)) << lastError(h.road);
+        }
+        if (c.result == 0) {
+            EXPECT_EQ(RoadIsValid(h.road), 1);
+        }
+    }
+    // An identification far longer than any message is cut in the message.
+    RoadHolder h;
+    EXPECT_EQ(readText(h.road, roadHead(std::string(5000, 'x').c_str())), -35);
+    EXPECT_LT(lastError(h.road).size(), 300u);
+}
+
+TEST(RoadFileRead, GeneralAndTestRunKeys)
+{
+    RoadHolder h;
+    std::string text = roadHead() + "MaxUsedObjId = 40\nRMT.0 = Gate dis\nRMT.1 = Broken\nCountry = CHE\n"
+                       "GCS = FlatEarth 1 2 3 48 9 100\nRST = 10 20 30 40 50 60 70 80\nMovie = 0.5 2\n"
+                       "Settings = 3\nPathMode = 1\nFileCreator = Velmotra 6.0.2\n" + straightLink(0, 50.0);
+    ASSERT_EQ(readText(h.road, text), 0) << lastError(h.road);
+    EXPECT_GT(linkRec(h.road, RoadLinkIdGetLinkObjId(h.road, 0))->id, 40);
+    EXPECT_NE(RoadGetMarkerTypeInfoByName(h.road, "Gate"), nullptr);
+    EXPECT_EQ(RoadGetMarkerTypeInfoByName(h.road, "Broken"), nullptr);
+    EXPECT_STREQ(h.road->country, "CHE");
+    int mode = -1;
+    double xyz[3], lle[3];
+    ASSERT_EQ(RoadGetGCS(h.road, &mode, xyz, lle), 0);
+    EXPECT_NEAR(lle[0], 48.0, 1e-9);
+    EXPECT_NEAR(RoadGetSpeedByTypeMS(h.road, 7), 80.0, 1e-9);
+    tRoadMovie movie{};
+    ASSERT_EQ(RoadGetMovie(h.road, &movie), 0);
+    EXPECT_EQ(movie.value[1], 2.0);
+    EXPECT_EQ(movie.value[2], 0.01);
+    EXPECT_EQ(h.road->settings, 3);
+    EXPECT_EQ(RoadGetPathMode(h.road), 1);
+    EXPECT_EQ(h.road->compat & 2, 2);   // creator older than 6.0.3
+
+    for (const char *creator : {"Velmotra 6.0.3", "Velmotra 7.0.0"}) {
+        RoadHolder c;
+        ASSERT_EQ(readText(c.road, roadHead() + "FileCreator = " + creator + "\n" + straightLink(0, 50.0)), 0);
+        EXPECT_EQ(c.road->compat & 2, 0) << creator;
+    }
+
+    // Test-run keys: without "Road.Lane" the path mode is -99; a strip with one number is ignored.
+    RoadHolder t;
+    std::string run = "#INFOFILE1.1 - Do not remove this line!\nFileIdent = Velmotra-TestRun 6\n"
+                      "Road.FileIdent = KVTRoad 6.0\nRoad.2Movie.GStrip = 5\nRoad.2Movie.GenBridges = 0\n"
+                      "Road.LinkMaxIter = 33\nRoad.Country = ITA SMR\n"
+                      "Road.Link.0.Seg.0.Type = Straight\nRoad.Link.0.Seg.0.Param = 30\n";
+    ASSERT_EQ(readText(t.road, run), 0) << lastError(t.road);
+    EXPECT_EQ(RoadGetPathMode(t.road), -99);
+    EXPECT_EQ(t.road->linkMaxIter, 33);
+    EXPECT_STREQ(t.road->countryFB, "SMR");
+    ASSERT_EQ(RoadGetMovie(t.road, &movie), 0);
+    EXPECT_EQ(movie.value[3], 1.0);
+
+    // A test run with neither a road file nor road keys goes to the inline reader.
+    RoadHolder none;
+    EXPECT_EQ(readText(none.road, "#INFOFILE1.1 - Do not remove this line!\nVehicle = Demo\n"), -1);
+    EXPECT_TRUE(anyError(none.road, "test run holds no road")) << lastError(none.road);
+}
+
+TEST(RoadFileRead, FileErrorsAndReferenceCycles)
+{
+    auto dir = vqtest::ScratchDir();
+    std::string notInfo = (dir / "plain.txt").string(), shortMagic = (dir / "short.rd6").string(),
+                broken = (dir / "broken.rd6").string(), self = (dir / "self.tr").string(),
+                a = (dir / "a.tr").string(), b = (dir / "b.tr").string();
+    spit(notInfo, "just text\n");
+    spit(shortMagic, "#INFO\nFileIdent = KVTRoad 6.0\n");
+    spit(broken, "#INFOFILE9.9 - Do not remove this line!\nFileIdent = KVTRoad 6.0\n");
+    std::string warned = (dir / "warned.rd6").string();
+    spit(warned, roadHead() + straightLink(0, 40.0) + "A = \"open\n");
+    spit(self, "#INFOFILE1.1 - Do not remove this line!\nFileIdent = Velmotra-TestRun 6\nRoad.FName = " + self + "\n");
+    spit(a, "#INFOFILE1.1 - Do not remove this line!\nRoad.FName = " + b + "\n");
+    spit(b, "#INFOFILE1.1 - Do not remove this line!\nRoad.FName = " + a + "\n");
+    struct Case {
+        std::string path;
+        int result;
+        const char *message;
+    } cases[] = {
+        {(dir / "missing.rd6").string(), -30, "not found"},
+        {notInfo, -40, "seems not to be a correct InfoFile"},
+        {shortMagic, -40, "seems not to be a correct InfoFile"},
+        {self, -40, "names itself through 'Road.FName'"},
+        {a, -40, "names itself through 'Road.FName'"},
+        {broken, -40, "fatal error at line"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.path);
+        RoadHolder h;
+        EXPECT_EQ(RoadReadInfoFile(h.road, c.path.c_str()), c.result);
+        EXPECT_TRUE(anyError(h.road, c.message)) << lastError(h.road);
+    }
+    // Lines the infofile library only warns about are noted, and the road is read.
+    RoadHolder h;
+    EXPECT_EQ(RoadReadInfoFile(h.road, warned.c_str()), 0) << lastError(h.road);
+    EXPECT_TRUE(anyMessage(h.road, 0, "warning while reading infofile"));
+    EXPECT_TRUE(anyMessage(h.road, 0, "No closing double quotes"));
+    EXPECT_EQ(RoadReadInfoFile(h.road, nullptr), -30);
+}
+
+TEST(RoadFileRead, IdsFromTheFileAreBounded)
+{
+    LogCatcher log;
+    RoadHolder h;
+    h.road->features = 1;
+    std::string text = roadHead() + "MaxUsedObjId = 4000000000\nLink.0.ID = 2147483000\nLink.0.RL.ID = 900\n" +
+                       straightLink(0, 50.0);
+    ASSERT_EQ(readText(h.road, text), 0) << lastError(h.road);
+    EXPECT_TRUE(log.has("MaxUsedObjId': 4000000000 out of range")) << log.all();
+    EXPECT_TRUE(log.has("Link.0.ID': object id 2147483000 out of range")) << log.all();
+    EXPECT_EQ(RoadGetObjectType(h.road, 900), ROAD_OBJ_REFLINE);
+    EXPECT_LT(h.road->objCapacity, 4096);
+}
+
+TEST(RoadFileRead, JunctionsAndLinks)
+{
+    LogCatcher log;
+    // Junction keys 0, 1 and 5: the third is read as junction 2, which has no knot.
+    RoadHolder j;
+    std::string text = roadHead() + "Junction.0.Knot = 0 0 0\nJunction.0.MainArms = 0 1\nJunction.0.Arm.0 = 0 0 5\n"
+                       "Junction.0.Arm.1 = 180 0 5\nJunction.1.Knot = 50 0 0\nJunction.1.MainArms = 0 0\n"
+                       "Junction.5.Knot = 9 9 9\n" + straightLink(0, 10.0);
+    EXPECT_EQ(readText(j.road, text), -13);
+    EXPECT_EQ(lastError(j.road), "read junction 'Junction.2' failed");
+    EXPECT_EQ(j.road->nLinks, 0);
+    EXPECT_EQ(juncRec(j.road, RoadJuncIdGetJuncObjId(j.road, 0))->friction, 1.0);
+
+    // A link without junctions and start node starts free at the origin heading east.
+    RoadHolder free;
+    ASSERT_EQ(readText(free.road, roadHead() + "Link.0.Seg.0.Type = Straight\nLink.0.Seg.0.Param = 20\n"), 0);
+    const tLink *link = linkRec(free.road, RoadLinkIdGetLinkObjId(free.road, 0));
+    EXPECT_EQ(link->node0.fixed, 0);
+    expectPoint(free.road, 0, 20.0, 0.0, 20.0, 0.0, 0.0);
+
+    struct Case {
+        std::string keys;
+        int result;
+        const char *message;   // in the error list, or (for segment checks) in the error log
+    } cases[] = {
+        {"", -12, "no links defined"},
+        {"Link.0.Seg.0.Param = 20\n", -12, "read link 'Link.0' failed: no segments defined"},
+        {"Link.0.Seg.0.Type = Straight\nLink.0.Seg.0.Param = -5\n", -12, "length (-5.0) for straight segment"},
+        {"Link.0.Seg.0.Type = Spiral\n", -12, "unknown segment type 'Spiral'"},
+        {"Link.0.Seg.0.Type = TurnLeft\nLink.0.Seg.0.Param = 50 0\n", -12, "for turn segment must be positive"},
+        {"Link.0.Seg.0.Type = ClothLeft\nLink.0.Seg.0.Param = 50 0 5\n", -12, "clothoide segment must be positive"},
+        {"Link.0.Seg.0.Type = PointList\nLink.0.Seg.0.Param = 1 0 0\n", -12, "missing PointList"},
+        {"Link.0.Seg.0.Type = File\n", -12, "missing file for segment type referencing external file"},
+        {"Link.0.Seg.0.Type = File\nLink.0.Seg.0.File = x.kml\nLink.0.Seg.0.FileAddParam = 0 0 0 0 0 1 1 1 1 1 1 1\n",
+         -12, "unable to add segment 'Link.0.Seg.0'"},
+        {"Link.0.Junctions = 3 0 -2 -1\n" + straightLink(0, 20.0), -12, "junction 3 has no arm 0"},
+        {"Link.0.Node0 = 1 2 x 0\nLink.0.Seg.0.Type = Straight\nLink.0.Seg.0.Param = 20\n", -12,
+         "invalid value of 'Link.0.Node0'"},
+        {straightLink(0, 20.0) + "Link.0.LaneSection.0.Start = 0\nLink.0.LaneSection.0.LaneL.0 = 0 3.5\n", -12,
+         "unable to add lane 'Link.0.LaneSection.0'"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.keys);
+        log.lines().clear();
+        RoadHolder h;
+        EXPECT_EQ(readText(h.road, roadHead() + c.keys), c.result);
+        EXPECT_TRUE(anyError(h.road, c.message) || log.has(c.message)) << lastError(h.road) << "\n" << log.all();
+    }
+}
+
+TEST(RoadFileRead, LaneSectionsWidthsAndProfiles)
+{
+    LogCatcher log;
+    RoadHolder h;
+    std::string text = roadHead() + straightLink(0, 100.0) +
+                       "Link.0.LaneSection.0.Start = 0\nLink.0.LaneSection.0.LaneR.0 = 0 3 3 0 0 0 0\n"
+                       "Link.0.LaneSection.1.Start = 0\nLink.0.LaneSection.1.LaneR.0 = 0 9 9 0 0 0 0\n"
+                       "Link.0.ElevationProfile:\n\t0 5 0\n";
+    ASSERT_EQ(readText(h.road, text), 0) << lastError(h.road);
+    const tLink *link = linkRec(h.road, RoadLinkIdGetLinkObjId(h.road, 0));
+    ASSERT_EQ(link->nLS, 1);
+    EXPECT_EQ(link->firstLS->right[0]->widthStart, 3.0);
+    EXPECT_TRUE(log.has("lane section 'Link.0.LaneSection.1' starts at 0")) << log.all();
+    ASSERT_EQ(link->zp[0].input.count, 1);
+    const auto *node = reinterpret_cast<const tNode1D *>(link->zp[0].input.elems[0]);
+    EXPECT_EQ(node->kind, 0);
+    EXPECT_EQ(link->zp[0].smoothing, 0.0);
+    for (const tRoadZP &zp : link->zp)
+        EXPECT_GE(zp.id, 0);   // every link has all three profiles
+
+    // A 5.x width row at s 10 with reference 2, kind 3 and a value of -999: reference 0, kind 0.
+    RoadHolder old;
+    std::string v5 = roadHead("5.0") + straightLink(0, 100.0) +
+                     "Link.0.LaneSection.0.Start = 0\nLink.0.LaneSection.0.LaneR.0 = 0 3 3 0 0 0 0\n"
+                     "Link.0.LaneSection.0.LaneR.0.Width:\n\t10 2 3 3.2 -999 0 0\n";
+    ASSERT_EQ(readText(old.road, v5), 0) << lastError(old.road);
+    const tLane *lane = linkRec(old.road, RoadLinkIdGetLinkObjId(old.road, 0))->firstLS->right[0];
+    bool found = false;
+    for (int i = 0; i < lane->widths.count; ++i) {
+        const auto *n = reinterpret_cast<const tNode1D *>(lane->widths.elems[i]);
+        if (std::fabs(n->sIn - 10.0) < 1e-9) {
+            found = true;
+            EXPECT_EQ(n->h.sRef, 0);
+            EXPECT_EQ(n->kind, 0);
+        }
+    }
+    EXPECT_TRUE(found);
+
+    // 5.x junctions: nine angles fail; eight angles with three lengths give arm types 0 and 2.
+    for (int angles : {9, 8}) {
+        RoadHolder j;
+        std::string alpha;
+        for (int k = 0; k < angles; ++k)
+            alpha += " " + std::to_string(k * 40);
+        int rv = readText(j.road, roadHead("5.1") + "Junction.0.Knot = 0 0 0\nJunction.0.ArmAlpha =" + alpha +
+                                      "\nJunction.0.ArmLength = 5 5 5\nJunction.0.MainArms = 0 1\n" +
+                                      straightLink(0, 10.0, 100.0));
+        if (angles == 9) {
+            EXPECT_EQ(rv, -13);
+            continue;
+        }
+        ASSERT_EQ(rv, 0) << lastError(j.road);
+        const tJunc *junc = juncRec(j.road, RoadJuncIdGetJuncObjId(j.road, 0));
+        ASSERT_EQ(junc->nArms, 8);
+        EXPECT_EQ(junc->arms[0]->extType, 0);
+        EXPECT_EQ(junc->arms[2]->extType, 0);
+        EXPECT_EQ(junc->arms[3]->extType, 2);
+    }
+}
+
+TEST(RoadFileRead, RoutesAndAreas)
+{
+    LogCatcher log;
+    RoadHolder h;
+    std::string text = roadHead() + straightLink(0, 100.0) + straightLink(1, 60.0, 50.0) +
+                       "Route.0:\n\t0\n\t7\n\t1\n"
+                       "Route.1.LinkList:\n\t1 0\nRoute.1.Reverse = 2\n"
+                       "Route.2.Name = Route_1\nRoute.2.LinkList:\n\t0 0\n"
+                       "Area.1.Type = 3\nArea.1.PointList:\n\t0 0 0\n\t1 0 0\n\t1 1 0\n"
+                       "LanePath.0 = 500 3 1 2 3 4\n";
+    // Routes are named in order: the third names itself "Route_1", which then is taken.
+    ASSERT_EQ(readText(h.road, text), 0) << lastError(h.road);
+    ASSERT_EQ(h.road->nRoutes, 3);
+    EXPECT_STREQ(h.road->routes[0]->name, "Route_0");
+    EXPECT_STREQ(h.road->routes[1]->name, "Route_1");
+    EXPECT_EQ(h.road->routes[0]->sections.count, 2);   // link 0, then the closing element
+    EXPECT_TRUE(anyMessage(h.road, 0, "link 7 is not defined"));
+    EXPECT_TRUE(log.has("route 'Route.0': link 7 is not defined")) << log.all();
+    EXPECT_EQ(reinterpret_cast<tRoadRouteSection *>(h.road->routes[1]->sections.elems[0])->forward, 1);
+    EXPECT_TRUE(log.has("route 0 - no path definition -> creating path automatically")) << log.all();
+    EXPECT_EQ(h.road->nAreas, 0);
+    EXPECT_EQ(h.road->nLanePaths, 0);
+
+    // Names made unique: the second unnamed route finds "Route_1" taken.
+    RoadHolder n;
+    ASSERT_EQ(readText(n.road, roadHead() + straightLink(0, 100.0) + "Route.0.Name = Route_1\nRoute.0:\n\t0\n"
+                                   "Route.1:\n\t0\nArea.0.Type = 2\nArea.0.PointList:\n\t0 0 0\n\t5 5 0\n"),
+              0);
+    EXPECT_STREQ(n.road->routes[1]->name, "Route_1_0");
+    ASSERT_EQ(n.road->nAreas, 1);
+    EXPECT_EQ(n.road->areas[0]->nPoints, 2);
+    EXPECT_EQ(RoadGetObjectType(n.road, n.road->areas[0]->id), ROAD_OBJ_AREA);
+
+    // A route key without links stops the routes and areas; the read still succeeds, loudly.
+    RoadHolder s;
+    ASSERT_EQ(readText(s.road, roadHead() + straightLink(0, 100.0) + "Route.0.Name = Empty\n"
+                                   "Area.0.Type = 2\nArea.0.PointList:\n\t0 0 0\n"),
+              0);
+    EXPECT_TRUE(anyError(s.road, "no routes defined?"));
+    EXPECT_TRUE(anyError(s.road, "error ocurred while reading 'Route.0'"));
+    EXPECT_TRUE(log.has("reading 'Route.0': no routes defined?")) << log.all();
+    EXPECT_EQ(s.road->nAreas, 0);
+}
+
+TEST(RoadFileRead, BumpsAndMarkers)
+{
+    LogCatcher log;
+    RoadHolder h;
+    std::string text = roadHead() + straightLink(0, 100.0) +
+                       "Link.0.Marker.0.Type = DrvSpeed\nLink.0.Marker.0.Param = 10 0 20 0 0 0 1 1 50 -\n"
+                       "Link.0.Marker.1.Type = DrivManCmd\nLink.0.Marker.1.Param = 20 0 1 \"\"\n"
+                       "Link.0.Marker.2.Type = Gate\nLink.0.Marker.2.Param = 30 0 30 0 0 0 1 2.5 open\n"
+                       "Link.0.Marker.3.Type = Pylon\nLink.0.Marker.3.Param = 40 0 0 0 0 1\n"
+                       "Link.0.Bump.0.Type = Mesh\nLink.0.Bump.0.Param = 50 0 0 0 0 0 0 2 1 1 1 1 1\n"
+                       "Link.0.Bump.0.DeltaU = 0 1 1\nLink.0.Bump.0.DeltaV = 0 2\nLink.0.Bump.0.Elevation = 0.1 0.2\n"
+                       "Link.0.Bump.1.Type = Cone\nLink.0.Bump.1.Param = 60 0 0 0 0 0 0 0.1 2 x 1 1\n"
+                       "Link.0.Bump.2.Type = Unknown\nLink.0.Bump.3.Type = Beam\n"
+                       "Link.0.Bump.3.Param = 70 0 0 0 0 0 0 0.1 1 1 1 2\n";
+    ASSERT_EQ(readText(h.road, text), 0) << lastError(h.road);
+    EXPECT_TRUE(anyMessage(h.road, 0, "reading 'Link.0.Marker.0.Param': invalid parameters - ignored"));
+    EXPECT_TRUE(anyMessage(h.road, 0, "reading 'Link.0.Marker.3.Param': invalid parameters - ignored"));
+    const tRefLine *line = linkRec(h.road, RoadLinkIdGetLinkObjId(h.road, 0))->refLine;
+    ASSERT_EQ(line->items[ROAD_ITEMS_MARKER].count, 2);
+    tRoadMarkerDrivMan cmd{};
+    ASSERT_EQ(RoadGetMarker(h.road, line->items[ROAD_ITEMS_MARKER].items[0]->objId, &cmd), 0);
+    EXPECT_STREQ(cmd.text, "");
+    free(cmd.text);
+    const tRoadMarkerTypeInfo *gate = RoadGetMarkerTypeInfoByName(h.road, "Gate");
+    ASSERT_NE(gate, nullptr);
+    EXPECT_STREQ(gate->format, "ds");
+    // The mesh from its tables and the beam are there; the cone with a word for a number and the
+    // bump of an unknown kind are not.
+    ASSERT_EQ(line->items[ROAD_ITEMS_BUMP].count, 2);
+    const auto *mesh = reinterpret_cast<const tRoadBump *>(line->items[ROAD_ITEMS_BUMP].items[0]);
+    ASSERT_EQ(mesh->objType, ROAD_OBJ_BUMP_MESH);
+    EXPECT_EQ(mesh->k.mesh.grid->nu, 2);
+    EXPECT_NEAR(mesh->k.mesh.grid->heights[1][0], 0.2, 1e-6);
+}
+
+} // namespace
