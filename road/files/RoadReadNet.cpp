@@ -599,7 +599,7 @@ int readLateralOffset(tRoad *road, tInfos *inf, const char *key, int parentId)
             return 0;
         }
     }
-    int offId = RoadAddLateralOffset(road, parentId, nullptr);
+    int offId = roadAddLateralOffset(road, parentId, nullptr, objId(road, inf, K + ".LateralCenterLineOffset"));
     if (offId < 0)
         return 0;
     for (int row = 0; row < t.rows; ++row) {

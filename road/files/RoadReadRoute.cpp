@@ -171,11 +171,14 @@ int readRoutes(tRoad *road, tInfos *inf)
         const char *reverse = strOf(inf, T + ".Reverse");
         if (links.rows == 1 && reverse && strtol(reverse, nullptr, 10) == 1)
             RoadRouteReverse(road, route);
-        for (int i = 0; i < links.rows; ++i) {
-            double fac[2];
-            if (Values(strOf(inf, T + fmt(".Sec.%d.SVecFac", i))).numbers(fac, 2) == 2)
-                RoadRouteSectionSetSVFac(road, route, i, fac[0], fac[1]);
-        }
+        auto sectionFactors = [&] {
+            for (int i = 0; i < links.rows; ++i) {
+                double fac[2];
+                if (Values(strOf(inf, T + fmt(".Sec.%d.SVecFac", i))).numbers(fac, 2) == 2)
+                    RoadRouteSectionSetSVFac(road, route, i, fac[0], fac[1]);
+            }
+        };
+        sectionFactors();
 
         const char *create = strOf(inf, T + ".CreatePath");
         bool autoPath = create && strtol(create, nullptr, 10) != 0;
@@ -196,8 +199,11 @@ int readRoutes(tRoad *road, tInfos *inf)
                     < 0)
                     break;
         }
-        if (autoPath)
+        if (autoPath) {
+            // Making the path builds the sections anew: their factors are set again.
             RoadRouteAutoPath(road, route, RoadGetPathMode(road));
+            sectionFactors();
+        }
         if (RoadRouteFinish(road, route) < 0)
             RoadLogWarn(1, "%sroute '%.200s' could not be finished", RoadGetErrorMsgPrefix(road), T.c_str());
     }

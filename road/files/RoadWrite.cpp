@@ -216,8 +216,10 @@ void writeTOffset(Writer &w, const std::string &key, const tLatOffset *off)
         if (ok)
             lines.push_back(l);
     }
-    if (!lines.empty())
-        w.text(key, lines);
+    if (lines.empty())
+        return;
+    w.text(key, lines);
+    w.id(key, off->id);
 }
 
 void writeLane(Writer &w, const std::string &K, const tLane *lane)
@@ -283,10 +285,11 @@ void writeProfiles(Writer &w, const std::string &L, const tLink *link)
     static const char *const names[3] = {".ElevationProfile", ".SlopeProfile", ".CamberProfile"};
     for (int k = 0; k < 3; ++k) {
         const tRoadZP &zp = link->zp[k];
+        std::string key = L + names[k];
+        // The id also of a profile without nodes: the reader adds every profile, so it keeps it.
+        w.id(key, zp.id);
         if (zp.input.count == 0)
             continue;
-        std::string key = L + names[k];
-        w.id(key, zp.id);
         std::vector<std::string> lines;
         int kind = -1;
         for (int i = 0; i < zp.input.count; ++i) {
