@@ -168,6 +168,15 @@ INSTANTIATE_TEST_SUITE_P(
                    nullptr, {}, true},
         FailingRun{"StopTimeNotANumber", {"-tstop", "nan", "Straight"}, {}, "Option '-tstop': 'nan' is not a number",
                    nullptr, {}, true},
+        FailingRun{"BrokenRoadFile",
+                   {"BadRoad"},
+                   [](const path &p) {   // the road file's only segment has no length
+                       apptest::writeFile(p / "Data/Road/Broken.rd6",
+                                          "#INFOFILE1.1 - Do not remove this line!\nFileIdent = KVTRoad 6.0\n"
+                                          "Link.0.Seg.0.Type = Straight\nLink.0.Seg.0.Param = 0\n");
+                       apptest::addTestRun(p, "BadRoad", "Vehicle = DemoCar\nRoad.FName = Broken.rd6\n");
+                   },
+                   "read link 'Link.0' failed: unable to add segment 'Link.0.Seg.0'"},
         FailingRun{"ErrorDuringTheRun",
                    {"Straight"},
                    [](const path &p) {   // a session command that logs an error after 0.5 s
