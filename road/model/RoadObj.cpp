@@ -351,7 +351,11 @@ int roadAddObject(tRoad *road, int parentId, int type, void *data, int requested
             return -1;
         id = requestedId;
     } else {
+        // The scan for an empty slot resumes where the last one ended: the slots between the first
+        // free id and there are taken, so adding stays constant time on average.
         int from = road->firstFreeObjId > 0 ? road->firstFreeObjId : 0;
+        if (road->freeScanFrom > from)
+            from = road->freeScanFrom;
         for (int i = from; i < road->objCapacity; ++i) {
             if (!road->objs[i]) {
                 id = i;
@@ -381,6 +385,8 @@ int roadAddObject(tRoad *road, int parentId, int type, void *data, int requested
     }
     road->objs[id] = obj;
     ++road->nObjs;
+    if (requestedId < 0)
+        road->freeScanFrom = id + 1;
     if (road->drawCtx)
         roadDrawAddObject(road, obj);
     if (id > road->maxUsedObjId)
@@ -409,6 +415,8 @@ void roadDeleteObject(tRoad *road, int id)
     if (road->drawCtx)
         roadDrawDelObject(road, obj);
     road->objs[id] = nullptr;
+    if (id < road->freeScanFrom)
+        road->freeScanFrom = id;
     free(obj->tag);
     free(obj->children);
     free(obj);
@@ -515,8 +523,10 @@ int roadChangeObjId(tRoad *, int, int)
 
 void roadSetFirstFreeObjectId(tRoad *road, int id)
 {
-    if (road)
+    if (road) {
         road->firstFreeObjId = id;
+        road->freeScanFrom = id;
+    }
 }
 
 int roadObjIdSetUpdate(tRoad *road, int id, int isNew)

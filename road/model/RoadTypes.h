@@ -898,6 +898,7 @@ typedef struct tRoad {
     tRoadTrfSignType *trfSignTypes[ROAD_TRFSIGN_BUCKETS];
     int sensorObjCounter;
     void *drawCtx;
+    int freeScanFrom;     /* slots from the first free id up to here are known to be taken */
 } tRoad;
 
 #ifdef __cplusplus
