@@ -102,12 +102,13 @@ bool meshGrid(tInfos *inf, const std::string &B, tRoadBumpMesh *m, std::vector<d
     return true;
 }
 
-// One bump of kind type; the id, or -1 when it was skipped or refused.
-int readBump(tRoad *road, tInfos *inf, const std::string &B, int type, int parentId)
+// One bump of kind type; false when its values cannot be read (a refusal by the adding function is
+// logged where it happens).
+bool readBump(tRoad *road, tInfos *inf, const std::string &B, int type, int parentId)
 {
     const char *param = strOf(inf, B + ".Param");
     if (!param)
-        return -1;
+        return false;
     Values v(param);
     double d[16] = {};
     Texts texts;
@@ -117,32 +118,35 @@ int readBump(tRoad *road, tInfos *inf, const std::string &B, int type, int paren
     case ROAD_OBJ_BUMP_BEAM:
     case ROAD_OBJ_BUMP_CONE: {
         if (!layout(v, "didiiddddddd", d))
-            return -1;
+            return false;
         char *mat = nullptr;
         double texU = 0.0, texV = 0.0;
         material(inf, B, texts, &mat, &texU, &texV);
         if (type == ROAD_OBJ_BUMP_BEAM) {
             tRoadBumpBeam p{d[0], d[2], I(d[1]), I(d[3]), d[6], d[7], d[11], d[8], d[9], d[10], d[5], texU, texV,
                             mat, texts.copy(options), I(d[4])};
-            return added(road, B, [&] { return roadAddBump(road, parentId, type, &p, id); });
+            added(road, B, [&] { return roadAddBump(road, parentId, type, &p, id); });
+            return true;
         }
         tRoadBumpCone p{d[0], d[2], I(d[1]), I(d[3]), d[6], d[7], d[8], d[10], d[9], d[11], d[5], texU, texV,
                         mat, texts.copy(options), I(d[4])};
-        return added(road, B, [&] { return roadAddBump(road, parentId, type, &p, id); });
+        added(road, B, [&] { return roadAddBump(road, parentId, type, &p, id); });
+        return true;
     }
     case ROAD_OBJ_BUMP_FRICTION: {
         if (!layout(v, "dididiiddd", d))
-            return -1;
+            return false;
         char *mat = nullptr;
         double texU = 0.0, texV = 0.0;
         material(inf, B, texts, &mat, &texU, &texV);
         tRoadBumpFriction p{d[0], d[2], d[4], I(d[1]), I(d[3]), I(d[5]), d[8], d[7], d[9], texU, texV,
                             mat, texts.copy(options), I(d[6])};
-        return added(road, B, [&] { return roadAddBump(road, parentId, type, &p, id); });
+        added(road, B, [&] { return roadAddBump(road, parentId, type, &p, id); });
+        return true;
     }
     case ROAD_OBJ_BUMP_MESH: {
         if (!layout(v, "didiiddii", d))
-            return -1;
+            return false;
         tRoadBumpMesh p{};
         p.s = d[0];
         p.t = d[2];
@@ -186,16 +190,17 @@ int readBump(tRoad *road, tInfos *inf, const std::string &B, int type, int paren
             p.leadInV = leads[2];
             p.leadOutV = leads[3];
         } else if (!meshGrid(inf, B, &p, dU, dV, z, rows)) {
-            return -1;
+            return false;
         }
-        return added(road, B, [&] { return roadAddBump(road, parentId, type, &p, id); });
+        added(road, B, [&] { return roadAddBump(road, parentId, type, &p, id); });
+        return true;
     }
     case ROAD_OBJ_BUMP_LATPROFILE: {
         if (!layout(v, "dididiididid", d))
-            return -1;
+            return false;
         Table profile;
         if (!table(inf, B + ".Profile", 2, &profile))
-            return -1;
+            return false;
         int tRef = I(d[5]);
         if (is5x(road) && tRef != 1 && tRef != -1)
             tRef = tRef >= 0 ? 1 : -1;
@@ -209,17 +214,19 @@ int readBump(tRoad *road, tInfos *inf, const std::string &B, int type, int paren
         tRoadBumpLatProfile p{d[0], d[2], d[4], I(d[1]), I(d[3]), tRef, I(d[6]), 1, profile.rows, z.data(),
                               dt.data(), d[7], d[9], I(d[8]), I(d[10]), d[11], texScale,
                               texts.copy(strOf(inf, B + ".Material")), texts.copy(options)};
-        return added(road, B, [&] { return roadAddBump(road, parentId, type, &p, id); });
+        added(road, B, [&] { return roadAddBump(road, parentId, type, &p, id); });
+        return true;
     }
     case ROAD_OBJ_BUMP_WAVE: {
         if (!layout(v, "didididdddddddd", d))
-            return -1;
+            return false;
         tRoadBumpWave p{d[0], d[2], d[4], I(d[1]), I(d[3]), I(d[5]), d[7], d[8], d[9], d[10], d[6], d[13],
                         d[14], d[12], d[11], texts.copy(options)};
-        return added(road, B, [&] { return roadAddBump(road, parentId, type, &p, id); });
+        added(road, B, [&] { return roadAddBump(road, parentId, type, &p, id); });
+        return true;
     }
     default:
-        return -1;
+        return false;
     }
 }
 
@@ -442,8 +449,12 @@ int readBumps(tRoad *road, tInfos *inf, const char *parentKey, int parentId)
         if (!typeName)
             return 0;
         int type = RoadBumpStr2Type(typeName);
-        if (type >= 0)
-            readBump(road, inf, B, type, parentId);
+        if (type < 0)
+            RoadLogWarn(1, "%sreading '%.200s.Type': unknown bump type '%.100s' - ignored", RoadGetErrorMsgPrefix(road),
+                        B.c_str(), typeName);
+        else if (!readBump(road, inf, B, type, parentId))
+            RoadLogWarn(1, "%sreading '%.200s.Param': invalid parameters - ignored", RoadGetErrorMsgPrefix(road),
+                        B.c_str());
     }
 }
 
@@ -472,8 +483,11 @@ int readMarker(tRoad *road, tInfos *inf, const char *parentKey, int parentId)
         }
         if (!strOf(inf, param))
             continue;
-        if (!readOneMarker(road, inf, M, code, typeName, parentId))
+        if (!readOneMarker(road, inf, M, code, typeName, parentId)) {
             roadMsg(road, 0, "reading '%.200s': invalid parameters - ignored", param.c_str());
+            RoadLogWarn(1, "%sreading '%.200s': invalid parameters - ignored", RoadGetErrorMsgPrefix(road),
+                        param.c_str());
+        }
     }
 }
 

@@ -500,6 +500,10 @@ TEST(RoadFileRead, BumpsAndMarkers)
     ASSERT_EQ(readText(h.road, text), 0) << lastError(h.road);
     EXPECT_TRUE(anyMessage(h.road, 0, "reading 'Link.0.Marker.0.Param': invalid parameters - ignored"));
     EXPECT_TRUE(anyMessage(h.road, 0, "reading 'Link.0.Marker.3.Param': invalid parameters - ignored"));
+    // Entries that are skipped are logged with their keys.
+    EXPECT_TRUE(log.has("reading 'Link.0.Marker.0.Param': invalid parameters - ignored")) << log.all();
+    EXPECT_TRUE(log.has("reading 'Link.0.Bump.1.Param': invalid parameters - ignored")) << log.all();
+    EXPECT_TRUE(log.has("reading 'Link.0.Bump.2.Type': unknown bump type 'Unknown'")) << log.all();
     const tRefLine *line = linkRec(h.road, RoadLinkIdGetLinkObjId(h.road, 0))->refLine;
     ASSERT_EQ(line->items[ROAD_ITEMS_MARKER].count, 2);
     tRoadMarkerDrivMan cmd{};
