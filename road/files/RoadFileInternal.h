@@ -35,6 +35,9 @@ struct Values {
     bool integer(int *out);
     int str(char **out);               // as readStrVal
     int numbers(double *out, int max); // how many were read before the first that is no number
+    // Values of a layout such as "didi" ('i' an integer, any other letter a number) into out;
+    // false at the first one missing or of the wrong kind.
+    bool kinds(const char *layout, double *out);
 };
 
 // Up to max numbers separated by blanks, tabs, semicolons or line ends, each converted without a

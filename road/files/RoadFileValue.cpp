@@ -43,6 +43,26 @@ bool numberToken(char **cursor, const char **token, size_t *len)
     return true;
 }
 
+// One value converted by convert as a whole token: -1 when there is none, 1 when it is not a number
+// of that kind in full or is out of range, else 0 and the value stored.
+template <typename T, typename Convert>
+int wholeToken(char **cursor, T *out, Convert convert)
+{
+    const char *token = nullptr;
+    size_t len = 0;
+    if (!numberToken(cursor, &token, &len))
+        return -1;
+    std::string text(token, len);
+    char *end = nullptr;
+    errno = 0;
+    T v{};
+    bool inRange = convert(text.c_str(), &end, &v);
+    if (end != text.c_str() + text.size() || errno == ERANGE || !inRange)
+        return 1;
+    *out = v;
+    return 0;
+}
+
 } // namespace
 
 extern "C" {
@@ -103,35 +123,20 @@ int readStrVal(char **out, char **cursor)
 
 int readIntVal(int *out, char **cursor)
 {
-    const char *token = nullptr;
-    size_t len = 0;
-    if (!numberToken(cursor, &token, &len))
-        return -1;
-    std::string text(token, len);
-    char *end = nullptr;
-    errno = 0;
-    long v = strtol(text.c_str(), &end, 0);
-    if (end != text.c_str() + text.size() || errno == ERANGE || v < INT_MIN || v > INT_MAX)
-        return 1;
-    *out = static_cast<int>(v);
-    return 0;
+    return wholeToken(cursor, out, [](const char *text, char **end, int *v) {
+        long n = strtol(text, end, 0);
+        *v = static_cast<int>(n);
+        return n >= INT_MIN && n <= INT_MAX;
+    });
 }
 
 int readDblVal(double *out, char **cursor)
 {
-    const char *token = nullptr;
-    size_t len = 0;
-    if (!numberToken(cursor, &token, &len))
-        return -1;
-    std::string text(token, len);
-    char *end = nullptr;
-    errno = 0;
-    double v = strtod(text.c_str(), &end);
     // Infinities and NaN have no place in a road; they would poison every length built on them.
-    if (end != text.c_str() + text.size() || errno == ERANGE || !std::isfinite(v))
-        return 1;
-    *out = v;
-    return 0;
+    return wholeToken(cursor, out, [](const char *text, char **end, double *v) {
+        *v = strtod(text, end);
+        return std::isfinite(*v) != 0;
+    });
 }
 
 int getId2Use(int features, tInfos *inf, const char *key)
@@ -204,6 +209,18 @@ bool Values::integer(int *out)
 int Values::str(char **out)
 {
     return readStrVal(out, &cursor);
+}
+
+bool Values::kinds(const char *layout, double *out)
+{
+    for (int i = 0; layout[i]; ++i) {
+        int n = 0;
+        if (layout[i] == 'i' ? !integer(&n) : !dbl(&out[i]))
+            return false;
+        if (layout[i] == 'i')
+            out[i] = n;
+    }
+    return true;
 }
 
 int Values::numbers(double *out, int max)

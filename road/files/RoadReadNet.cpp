@@ -90,22 +90,26 @@ void readArms(tRoad *road, tInfos *inf, const std::string &J, int juncId, const 
     }
 }
 
+// Knot, speed type and friction of a junction (both forms); false when a value cannot be read.
+bool junctionRecord(tInfos *inf, const std::string &J, tRoadJunc *j)
+{
+    double knot[3];
+    if (Values(strOf(inf, J + ".Knot")).numbers(knot, 3) != 3)
+        return false;
+    j->x = knot[0];
+    j->y = knot[1];
+    j->z = knot[2];
+    j->speedType = speedTypeOf(inf, J + ".RST");
+    return optNumber(inf, J + ".Friction", ROAD_DEFAULT_FRICTION, &j->friction);
+}
+
 // A junction of a version-6 file; false when it cannot be read.
 bool readJunction6(tRoad *road, tInfos *inf, const std::string &J)
 {
     tRoadJunc j{};
-    double knot[3];
     int main[2];
-    if (Values(strOf(inf, J + ".Knot")).numbers(knot, 3) != 3)
-        return false;
     Values mainArms(strOf(inf, J + ".MainArms"));
-    if (!mainArms.integer(&main[0]) || !mainArms.integer(&main[1]))
-        return false;
-    j.x = knot[0];
-    j.y = knot[1];
-    j.z = knot[2];
-    j.speedType = speedTypeOf(inf, J + ".RST");
-    if (!optNumber(inf, J + ".Friction", ROAD_DEFAULT_FRICTION, &j.friction))
+    if (!junctionRecord(inf, J, &j) || !mainArms.integer(&main[0]) || !mainArms.integer(&main[1]))
         return false;
     j.material = materialOf(inf, J + ".Material");
     int juncId = roadAddJunction(road, &j, objId(road, inf, J));
@@ -125,14 +129,7 @@ bool readJunction6(tRoad *road, tInfos *inf, const std::string &J)
 bool readJunction5(tRoad *road, tInfos *inf, const std::string &J)
 {
     tRoadJunc j{};
-    double knot[3];
-    if (Values(strOf(inf, J + ".Knot")).numbers(knot, 3) != 3)
-        return false;
-    j.x = knot[0];
-    j.y = knot[1];
-    j.z = knot[2];
-    j.speedType = speedTypeOf(inf, J + ".RST");
-    if (!optNumber(inf, J + ".Friction", ROAD_DEFAULT_FRICTION, &j.friction))
+    if (!junctionRecord(inf, J, &j))
         return false;
     double angle[maxArms5x + 1];
     int nArms = Values(strOf(inf, J + ".ArmAlpha")).numbers(angle, maxArms5x + 1);

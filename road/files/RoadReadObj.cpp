@@ -33,23 +33,6 @@ struct Texts {
     char *copy(const char *t) { return t ? keep(roadStrDup(t)) : nullptr; }
 };
 
-// Reads a layout such as "dididd" into numbers; false at the first value that is missing or of
-// the wrong kind.
-bool layout(Values &v, const char *kinds, double *out)
-{
-    for (int i = 0; kinds[i]; ++i) {
-        if (kinds[i] == 'i') {
-            int n = 0;
-            if (!v.integer(&n))
-                return false;
-            out[i] = n;
-        } else if (!v.dbl(&out[i])) {
-            return false;
-        }
-    }
-    return true;
-}
-
 int I(double v)
 {
     return static_cast<int>(v);
@@ -117,7 +100,7 @@ bool readBump(tRoad *road, tInfos *inf, const std::string &B, int type, int pare
     switch (type) {
     case ROAD_OBJ_BUMP_BEAM:
     case ROAD_OBJ_BUMP_CONE: {
-        if (!layout(v, "didiiddddddd", d))
+        if (!v.kinds("didiiddddddd", d))
             return false;
         char *mat = nullptr;
         double texU = 0.0, texV = 0.0;
@@ -134,7 +117,7 @@ bool readBump(tRoad *road, tInfos *inf, const std::string &B, int type, int pare
         return true;
     }
     case ROAD_OBJ_BUMP_FRICTION: {
-        if (!layout(v, "dididiiddd", d))
+        if (!v.kinds("dididiiddd", d))
             return false;
         char *mat = nullptr;
         double texU = 0.0, texV = 0.0;
@@ -145,7 +128,7 @@ bool readBump(tRoad *road, tInfos *inf, const std::string &B, int type, int pare
         return true;
     }
     case ROAD_OBJ_BUMP_MESH: {
-        if (!layout(v, "didiiddii", d))
+        if (!v.kinds("didiiddii", d))
             return false;
         tRoadBumpMesh p{};
         p.s = d[0];
@@ -196,7 +179,7 @@ bool readBump(tRoad *road, tInfos *inf, const std::string &B, int type, int pare
         return true;
     }
     case ROAD_OBJ_BUMP_LATPROFILE: {
-        if (!layout(v, "dididiididid", d))
+        if (!v.kinds("dididiididid", d))
             return false;
         Table profile;
         if (!table(inf, B + ".Profile", 2, &profile))
@@ -218,7 +201,7 @@ bool readBump(tRoad *road, tInfos *inf, const std::string &B, int type, int pare
         return true;
     }
     case ROAD_OBJ_BUMP_WAVE: {
-        if (!layout(v, "didididdddddddd", d))
+        if (!v.kinds("didididdddddddd", d))
             return false;
         tRoadBumpWave p{d[0], d[2], d[4], I(d[1]), I(d[3]), I(d[5]), d[7], d[8], d[9], d[10], d[6], d[13],
                         d[14], d[12], d[11], texts.copy(options)};
@@ -370,21 +353,21 @@ bool readOneMarker(tRoad *road, tInfos *inf, const std::string &M, int code, con
     switch (code) {
     case ROAD_OBJ_MARKER_DRVSPEED: {
         tRoadMarkerDrvSpeed p{};
-        if (!layout(v, "dididiiid", d) || requiredString(v, texts, &p.unit) != 0)
+        if (!v.kinds("dididiiid", d) || requiredString(v, texts, &p.unit) != 0)
             return false;
         p = tRoadMarkerDrvSpeed{d[0], d[2], d[4], I(d[1]), I(d[3]), I(d[5]), I(d[6]), I(d[7]), d[8], p.unit, options};
         return add(&p);
     }
     case ROAD_OBJ_MARKER_DRVSTOP:
     case ROAD_OBJ_MARKER_DRVPYLON: {
-        if (!layout(v, "didiiid", d))
+        if (!v.kinds("didiiid", d))
             return false;
         tRoadMarkerDrvPoint p{d[0], d[2], I(d[1]), I(d[3]), I(d[4]), I(d[5]), d[6], options};
         return add(&p);
     }
     case ROAD_OBJ_MARKER_ENVWIND: {
         tRoadMarkerEnvWind p{};
-        if (!layout(v, "didiiidd", d) || requiredString(v, texts, &p.unit) != 0)
+        if (!v.kinds("didiiidd", d) || requiredString(v, texts, &p.unit) != 0)
             return false;
         p = tRoadMarkerEnvWind{d[0], d[2], I(d[1]), I(d[3]), I(d[4]), I(d[5]), d[6], d[7], p.unit, options};
         return add(&p);
@@ -392,7 +375,7 @@ bool readOneMarker(tRoad *road, tInfos *inf, const std::string &M, int code, con
     case ROAD_OBJ_MARKER_DMCMD:
     case ROAD_OBJ_MARKER_DMJUMP: {
         tRoadMarkerDrivMan p{};
-        if (!layout(v, "dii", d) || requiredString(v, texts, &p.text) != 0)
+        if (!v.kinds("dii", d) || requiredString(v, texts, &p.text) != 0)
             return false;
         if (!p.text)
             p.text = texts.copy("");
@@ -400,7 +383,7 @@ bool readOneMarker(tRoad *road, tInfos *inf, const std::string &M, int code, con
         return add(&p);
     }
     case ROAD_OBJ_MARKER_DMTRIGGER: {
-        if (!layout(v, "diiii", d))
+        if (!v.kinds("diiii", d))
             return false;
         tRoadMarkerDrivManTrigger p{d[0], I(d[1]), I(d[2]), I(d[4]), I(d[3])};
         return add(&p);
@@ -410,7 +393,7 @@ bool readOneMarker(tRoad *road, tInfos *inf, const std::string &M, int code, con
     }
 
     // User marker: the seven common values, then those of its type.
-    if (!layout(v, "dididii", d))
+    if (!v.kinds("dididii", d))
         return false;
     tRoadMarkerUser p{d[0], d[2], d[4], I(d[1]), I(d[3]), I(d[5]), I(d[6]), const_cast<char *>(typeName), nullptr};
     const tRoadMarkerTypeInfo *info = RoadGetMarkerTypeInfoByName(road, typeName);

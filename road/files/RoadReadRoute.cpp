@@ -11,23 +11,6 @@ using namespace roadfile;
 
 namespace {
 
-// The values of a path record key; false unless all count values are there.
-bool pathValues(const char *text, const char *kinds, double *out)
-{
-    Values v(text);
-    for (int i = 0; kinds[i]; ++i) {
-        int n = 0;
-        if (kinds[i] == 'i') {
-            if (!v.integer(&n))
-                return false;
-            out[i] = n;
-        } else if (!v.dbl(&out[i])) {
-            return false;
-        }
-    }
-    return true;
-}
-
 int asInt(double v)
 {
     return v >= -2147483648.0 && v <= 2147483647.0 ? static_cast<int>(v) : -1;
@@ -81,14 +64,14 @@ void readPaths(tRoad *road, tInfos *inf, const std::string &prefix)
 {
     double v[13];
     for (int n = 0;; ++n) {
-        if (!pathValues(strOf(inf, prefix + fmt("LanePath.%d", n)), "iidddd", v))
+        if (!Values(strOf(inf, prefix + fmt("LanePath.%d", n))).kinds("iidddd", v))
             break;
         tRoadLanePath rec{{v[3], v[4], v[5]}, v[2]};
         roadAddLanePath(road, asInt(v[1]), &rec, asInt(v[0]));
     }
     for (int n = 0;; ++n) {
         std::string U = prefix + fmt("UserPath.%d", n);
-        if (!pathValues(strOf(inf, U), "iidd", v))
+        if (!Values(strOf(inf, U)).kinds("iidd", v))
             break;
         tRoadUserPath rec{{v[2], v[3]}};
         int id = asInt(v[0]);
@@ -104,7 +87,7 @@ void readPaths(tRoad *road, tInfos *inf, const std::string &prefix)
         }
     }
     for (int n = 0;; ++n) {
-        if (!pathValues(strOf(inf, prefix + fmt("ConPath.%d", n)), "iiidididididd", v))
+        if (!Values(strOf(inf, prefix + fmt("ConPath.%d", n))).kinds("iiidididididd", v))
             break;
         tRoadConPath rec{};
         rec.fromS = v[3];

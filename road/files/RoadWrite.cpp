@@ -54,26 +54,6 @@ bool appendChecked(std::string &out, const std::string &piece)
     return true;
 }
 
-std::string cFormat(const char *format, ...) ROAD_PRINTF(1, 2);
-std::string cFormat(const char *format, ...)
-{
-    char buf[64];
-    va_list ap;
-    va_start(ap, format);
-    int n = vsnprintf(buf, sizeof(buf), format, ap);
-    va_end(ap);
-    if (n < 0)
-        return std::string();
-    if (static_cast<size_t>(n) < sizeof(buf))
-        return std::string(buf, static_cast<size_t>(n));
-    std::string out(static_cast<size_t>(n) + 1, '\0');
-    va_start(ap, format);
-    vsnprintf(out.data(), out.size(), format, ap);
-    va_end(ap);
-    out.resize(static_cast<size_t>(n));
-    return out;
-}
-
 std::string quoted(const char *text)
 {
     std::string out = "\"";
@@ -98,7 +78,7 @@ void writeGeneral(Writer &w)
             time_t now = time(nullptr);
             struct tm t {};
             localtime_r(&now, &t);
-            std::string date = cFormat("%d-%02d-%02d %02d:%02d:%02d", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday,
+            std::string date = fmt("%d-%02d-%02d %02d:%02d:%02d", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday,
                                        t.tm_hour, t.tm_min, t.tm_sec);
             w.value(w.P, "FileCreator", "pavetool %s, %s", RoadLibVersion, date.c_str());
         }
@@ -492,7 +472,7 @@ void writeRoutes(Writer &w)
             w.id(T + ".DrvPath", drv->id);
             std::vector<std::string> lines;
             for (int k = 0; k < drv->count; ++k)
-                lines.push_back(cFormat("%d", drv->elems[k].pathId));
+                lines.push_back(fmt("%d", drv->elems[k].pathId));
             w.text(T + ".DrvPath", lines);
             continue;
         }
@@ -503,14 +483,14 @@ void writeRoutes(Writer &w)
         auto section = [&](int k) { return reinterpret_cast<const tRoadRouteSection *>(route->sections.elems[k]); };
         std::vector<std::string> lines;
         for (int k = 0; k < nLinks; ++k)
-            lines.push_back(cFormat("%d %d", w.linkNo[section(k)->link->idx], section(k)->forward ? 0 : 1));
+            lines.push_back(fmt("%d %d", w.linkNo[section(k)->link->idx], section(k)->forward ? 0 : 1));
         w.text(T + ".LinkList", lines);
         for (int k = 0; k < nLinks; ++k) {
             double a = section(k)->tangentFac0, b = section(k)->tangentFac1;
             if (a < 0.0 && b < 0.0)
                 continue;
             w.value(T + fmt(".Sec.%d.SVecFac", k), "", "%s",
-                    cFormat("%.15g %.15g", a > 0.0 ? a : 1.0, b > 0.0 ? b : 1.0).c_str());
+                    fmt("%.15g %.15g", a > 0.0 ? a : 1.0, b > 0.0 ? b : 1.0).c_str());
         }
         for (int k = 0; k < nLinks; ++k) {
             const tRoadRouteSection *sec = section(k);
@@ -522,7 +502,7 @@ void writeRoutes(Writer &w)
                 if (node->userS < 0.0)
                     continue;
                 nodeLines.push_back(
-                    cFormat("%.15g %d %.15g", node->userS, sec->forward ? node->lane : -node->lane, node->tOffset));
+                    fmt("%.15g %d %.15g", node->userS, sec->forward ? node->lane : -node->lane, node->tOffset));
             }
             w.text(T + fmt(".Path.%d", k), nodeLines);
         }
@@ -563,22 +543,22 @@ int fmtStr(std::string &out, const char *format, va_list ap)
             switch (conv) {
             case 'g': {
                 double v = va_arg(ap, double);
-                piece = std::fabs(v) < eps ? std::string("0") : cFormat("%.*g", 15, v);
+                piece = std::fabs(v) < eps ? std::string("0") : fmt("%.*g", 15, v);
                 break;
             }
             case 'f': {
                 double v = va_arg(ap, double);
-                piece = std::fabs(v) < eps ? std::string("0") : cFormat("%.*g", 6, v);
+                piece = std::fabs(v) < eps ? std::string("0") : fmt("%.*g", 6, v);
                 break;
             }
             case 'd':
-                piece = cFormat("%.*f", 15, va_arg(ap, double));
+                piece = fmt("%.*f", 15, va_arg(ap, double));
                 break;
             case 'D':
-                piece = cFormat("%.3f", va_arg(ap, double));
+                piece = fmt("%.3f", va_arg(ap, double));
                 break;
             case 'i':
-                piece = cFormat("%d", va_arg(ap, int));
+                piece = fmt("%d", va_arg(ap, int));
                 break;
             case 's':
             case 'S': {
