@@ -30,7 +30,7 @@ void addLanes(std::string &out, const std::string &L)
 std::string generate()
 {
     std::string out = "#INFOFILE1.1 - Do not remove this line!\nFileIdent = KVTRoad 6.0\n";
-    char buf[256];
+    char buf[512];
     auto junc = [](int i, int j) { return i * gridSize + j; };
     for (int i = 0; i < gridSize; ++i)
         for (int j = 0; j < gridSize; ++j) {

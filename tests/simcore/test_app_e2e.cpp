@@ -176,7 +176,7 @@ INSTANTIATE_TEST_SUITE_P(
                                           "Link.0.Seg.0.Type = Straight\nLink.0.Seg.0.Param = 0\n");
                        apptest::addTestRun(p, "BadRoad", "Vehicle = DemoCar\nRoad.FName = Broken.rd6\n");
                    },
-                   "read link 'Link.0' failed: unable to add segment 'Link.0.Seg.0'"},
+                   "length (0.0) for straight segment must be positive (Link.0.Seg.0.Param)"},
         FailingRun{"ErrorDuringTheRun",
                    {"Straight"},
                    [](const path &p) {   // a session command that logs an error after 0.5 s
