@@ -44,8 +44,10 @@ int readSensorObjects(tRoad *road, tInfos *inf, const char *parentKey, int paren
 int readBridge(tRoad *road, tInfos *inf, const char *key, int parentId);
 int readTunnel(tRoad *road, tInfos *inf, const char *key, int parentId);
 
-/* Older forms: 5.x positions converted to 6.0, the road inside a test run. */
+/* Older forms: 5.x positions converted to 6.0, old sign names, the road inside a test run. */
 void road50Combat(tRoad *road);
+int roadTrfSignCombat(tRoad *road, struct tRoadTrafficSign *sign);
+int roadTrfSignCombat2(tRoad *road, struct tRoadTrafficSign *sign);
 int RoadReadDefIs45Inf(tRoad *road, tInfos *inf);
 
 /* ---------------------------------------------------------------------------------------------

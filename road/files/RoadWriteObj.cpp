@@ -294,6 +294,143 @@ void writeOneMarker(Writer &w, const std::string &M, const tRoadMarker *m)
             values.c_str());
 }
 
+void writePoints(Writer &w, const std::string &key, int n, const double (*points)[2])
+{
+    if (n <= 0 || !points)
+        return;
+    std::vector<std::string> lines;
+    for (int i = 0; i < n; ++i) {
+        std::string l;
+        if (w.line(&l, key, "%g %g", points[i][0], points[i][1]))
+            lines.push_back(l);
+    }
+    w.text(key, lines);
+}
+
+// A variant name as written: "Default" is the empty placeholder.
+const char *variantText(const char *name)
+{
+    return name && strcmp(name, "Default") == 0 ? nullptr : name;
+}
+
+void writeMountPart(Writer &w, const std::string &O, const tRoadMountPart &part)
+{
+    const tRoadSensorObj *obj = part.obj;
+    w.id(O, obj->h.objId);
+    const double deg = 57.29577951308232;
+    double yaw = part.yaw * deg, tilt1 = part.tilt1 * deg, tilt2 = part.tilt2 * deg;
+    if (part.kind == 1) {
+        const tRoadTrafficLight &l = obj->p.light;
+        w.value(O, "", "%i %g %g %g %g %g %g %S %i %i %i %S %i %i %g %g %g %g %g", 1, part.z, part.y, part.x, yaw, tilt1,
+                tilt2, l.name, l.side, l.orientation, l.type, l.startCond, l.initState, l.code, l.phaseTime[0],
+                l.phaseTime[1], l.phaseTime[2], l.phaseTime[3], l.phaseTime[4]);
+        return;
+    }
+    const tRoadTrafficSign &s = obj->p.sign;
+    tRoadTrfSignSuppl suppl[2] = {s.Suppl0, s.Suppl1};
+    for (int k = 0; k < 2; ++k)
+        if (!(obj->e.sign.nSuppl & (1 << k)))
+            suppl[k] = tRoadTrfSignSuppl{};
+    auto supplType = [](const tRoadTrfSignSuppl &x) { return x.type && x.type[0] ? x.type : "-"; };
+    w.value(O, "", "%i %g %g %g %g %g %g %i %i %g %s %s %S %g %g %i %s %s %S %g %g %i %s %s %S %g %g %i", 0, part.z,
+            part.y, part.x, yaw, tilt1, tilt2, s.side, s.orientation, s.Detectability, s.type, variantText(s.variant),
+            s.Attr, s.val0, s.val1, s.code, supplType(suppl[0]), variantText(suppl[0].variant), suppl[0].Attr,
+            suppl[0].val0, suppl[0].val1, suppl[0].code, supplType(suppl[1]), variantText(suppl[1].variant),
+            suppl[1].Attr, suppl[1].val0, suppl[1].val1, suppl[1].code);
+    w.value(O, "Size", "%g %g", part.height, part.width);
+    writeOptions(w, O, s.options);
+}
+
+void writeSensorObject(Writer &w, const std::string &K, const tRoadSensorObj *obj)
+{
+    const auto &p = obj->p;
+    switch (obj->type) {
+    case ROAD_OBJ_BRIDGE: {
+        const tRoadBridge &b = p.bridge;
+        w.value(K, "", "%g %i %g %i %g %g %g %g %g %s %S %s %s", b.s0, b.s0Ref, b.s1, b.s1Ref, b.thickness, b.margin1,
+                b.margin2, b.angle0, b.angle1, RoadBridgeType2Str(b.bridgeType), b.material,
+                RoadBridgePillarType2Str(b.pillarType0), RoadBridgePillarType2Str(b.pillarType1));
+        return;
+    }
+    case ROAD_OBJ_TUNNEL: {
+        const tRoadTunnel &t = p.tunnel;
+        w.value(K, "", "%g %i %g %i %g %g %g %g %g %s %S", t.s0, t.s0Ref, t.s1, t.s1Ref, t.thickness, t.margin1,
+                t.margin2, t.angle0, t.angle1, RoadTunnelType2Str(t.tunnelType), t.material);
+        return;
+    }
+    case ROAD_OBJ_GUIDEPOST: {
+        const tRoadGuidePost &g = p.guidePost;
+        w.value(K, "", "%g %i %g %i %g %i %g", g.s0, g.s0Ref, g.s1, g.s1Ref, g.t, g.tRef, g.distance);
+        writeOptions(w, K, g.options);
+        return;
+    }
+    case ROAD_OBJ_GEOMETRY: {
+        const tRoadGeometry &g = p.geometry;
+        w.value(K, "", "%g %i %g %i %g %i %g %i %g %g %g %g %g %g %g %S", g.s0, g.s0Ref, g.s1, g.s1Ref, g.t, g.tRef,
+                g.step, g.alignToRoad, g.rot[0], g.rot[1], g.rot[2], g.scale[0], g.scale[1], g.scale[2], g.zOffset,
+                g.fileName);
+        writeOptions(w, K, g.options);
+        return;
+    }
+    case ROAD_OBJ_ROADPAINTING: {
+        const tRoadRoadPainting &r = p.painting;
+        w.value(K, "", "%g %i %g %i %g %g %g %S", r.s, r.sRef, r.t, r.tRef, r.length, r.width, r.yaw, r.material);
+        writeOptions(w, K, r.options);
+        return;
+    }
+    case ROAD_OBJ_SIGNPLATE: {
+        const tRoadSignPlate &s = p.signPlate;
+        w.value(K, "", "%g %i %g %i %g %g %g %g %g %S", s.s, s.sRef, s.t, s.tRef, s.plateSize2, s.plateSize1, s.yaw,
+                s.plateSize3, s.plateSize4, s.material);
+        writeOptions(w, K, s.options);
+        return;
+    }
+    case ROAD_OBJ_TREESTRIP: {
+        const tRoadTreeStrip &t = p.treeStrip;
+        w.value(K, "", "%g %i %g %i %g %i %g %g %g %g %g %g", t.s0, t.s0Ref, t.s1, t.s1Ref, t.t, t.tRef, t.stripWidth,
+                t.step > 0.0 ? t.step : 0.0, t.treeSize2, t.treeSize1, t.treeVar2, t.treeVar1);
+        writeOptions(w, K, t.options);
+        return;
+    }
+    case ROAD_OBJ_ROADMARKING: {
+        const tRoadRoadMarking &m = p.marking;
+        w.value(K, "", "%g %i %g %i %g %i %g %g %i %i %i %g %g %g %i %i %S", m.s0, m.s0Ref, m.s1, m.s1Ref, m.t, m.tRef,
+                m.width, m.param1, m.lineType, m.interpolation, m.ColorIdx, m.patternLen2, m.patternLen1, m.param2,
+                m.flag, m.PolygonOffset, m.material);
+        writePoints(w, K + ".PointList", m.nPoints, m.points);
+        return;
+    }
+    case ROAD_OBJ_TRFBARRIER: {
+        const tRoadTrafficBarrier &b = p.barrier;
+        w.value(K, "", "%g %i %g %i %g %i %g %g %i %i %g %g %i %i %i %i %i", b.s0, b.s0Ref, b.s1, b.s1Ref, b.t, b.tRef,
+                b.width, b.height, b.type, b.interpolation, b.segLength, b.auxValue, b.auxInt2, b.auxInt3, b.auxInt1,
+                b.auxInt5, b.auxInt6);
+        if (b.GMaterial && b.GMaterial[0]) {
+            w.value(K, "G.Material", "%s", b.GMaterial);
+            w.value(K, "G.Material.Tex", "%g %g", b.GTexScale[0], b.GTexScale[1]);
+        }
+        if (b.PMaterial && b.PMaterial[0]) {
+            w.value(K, "P.Material", "%s", b.PMaterial);
+            w.value(K, "P.Material.Tex", "%g %g", b.PTexScale[0], b.PTexScale[1]);
+        }
+        writePoints(w, K + ".PointList", b.nPoints, b.points);
+        return;
+    }
+    case ROAD_OBJ_MOUNT: {
+        const tRoadMount &m = p.mount;
+        const tRoadMountState &ms = obj->e.mount;
+        w.value(K, "", "%g %i %g %i %i %i %g %g %g", m.s, m.sRef, m.t, m.tRef, ms.nParts, m.type, m.roll, m.pitch,
+                m.yaw);
+        for (int j = 0; j < ms.nParts; ++j)
+            if (ms.parts[j].obj)
+                writeMountPart(w, K + fmt(".%d", j), ms.parts[j]);
+        return;
+    }
+    default:
+        return;
+    }
+}
+
 tRoadItemList *itemList(const tRoad *road, const tRefLine *line, int kind)
 {
     if (!line || !line->items)
@@ -328,8 +465,35 @@ void writeMarker(Writer &w, const std::string &owner, const tRefLine *line)
             writeOneMarker(w, owner + fmt(".Marker.%d", i), m);
 }
 
-void writeSensorObjects(Writer &, const std::string &, const tRefLine *, int)
+void writeSensorObjects(Writer &w, const std::string &owner, const tRefLine *line, int attach)
 {
+    if (!line || line->id < 0 || line->id >= w.road->objCapacity || !line->items)
+        return;
+    const struct {
+        int list;
+        const char *key;
+    } kinds[] = {
+        {ROAD_ITEMS_BRIDGE, ".RoadBridge.%d"},     {ROAD_ITEMS_TUNNEL, ".RoadTunnel.%d"},
+        {ROAD_ITEMS_GUIDEPOST, ".GuidePost.%d"},   {ROAD_ITEMS_GEOMETRY, ".GeoObject.%d"},
+        {ROAD_ITEMS_ROADPAINTING, ".RoadPainting.%d"}, {ROAD_ITEMS_SIGNPLATE, ".SignPlate.%d"},
+        {ROAD_ITEMS_TREESTRIP, ".TreeStrip.%d"},   {ROAD_ITEMS_ROADMARKING, ".RoadMarking.%d"},
+        {ROAD_ITEMS_TRFBARRIER, ".TrafficBarrier.%d"}, {ROAD_ITEMS_MOUNT, ".Mount.%d"},
+    };
+    for (const auto &kind : kinds) {
+        const tRoadItemList &list = line->items[kind.list];
+        int n = 0;
+        for (int i = 0; i < list.count; ++i) {
+            const auto *obj = reinterpret_cast<const tRoadSensorObj *>(list.items[i]);
+            bool byAttachment = kind.list == ROAD_ITEMS_ROADMARKING || kind.list == ROAD_ITEMS_TRFBARRIER;
+            if (!obj || (byAttachment ? obj->h.refId != attach : attach >= 0))
+                continue;
+            if (kind.list == ROAD_ITEMS_ROADMARKING && !obj->h.active)
+                continue;
+            std::string K = owner + fmt(kind.key, n++);
+            w.id(K, obj->h.objId);
+            writeSensorObject(w, K, obj);
+        }
+    }
 }
 
 } // namespace roadfile

@@ -129,12 +129,35 @@ void checkCircuit(tRoad *road)
     EXPECT_EQ(countOf(road, ROAD_OBJ_BUMP_FRICTION), 1);
     EXPECT_EQ(countOf(road, ROAD_OBJ_BUMP_LATPROFILE), 1);
     EXPECT_EQ(countOf(road, ROAD_OBJ_MARKER_USER), 1);
+    struct {
+        int type, count;
+    } sensors[] = {{ROAD_OBJ_MOUNT, 2},       {ROAD_OBJ_TRFSIGN, 2},   {ROAD_OBJ_TRFLIGHT, 1},
+                   {ROAD_OBJ_ROADMARKING, 2}, {ROAD_OBJ_TRFBARRIER, 1}, {ROAD_OBJ_GUIDEPOST, 1},
+                   {ROAD_OBJ_BRIDGE, 1},      {ROAD_OBJ_TUNNEL, 1}};
+    for (const auto &c : sensors)
+        EXPECT_EQ(countOf(road, c.type), c.count) << c.type;
     const tRefLine *line0 = linkRec(road, RoadLinkIdGetLinkObjId(road, 0))->refLine;
     ASSERT_EQ(line0->items[ROAD_ITEMS_MARKER].count, 4);
     tRoadMarkerDrivMan cmd{};
     ASSERT_EQ(RoadGetMarker(road, line0->items[ROAD_ITEMS_MARKER].items[1]->objId, &cmd), 0);
     EXPECT_STREQ(cmd.text, "Log \"at s=20\" C:\\temp");
     free(cmd.text);
+
+    // The mount of link 0 stands at s 60, 5 m to the right; its lower sign got its current name.
+    int mountId = line0->items[ROAD_ITEMS_MOUNT].items[0]->objId;
+    tRoadMountObj mount{};
+    ASSERT_EQ(RoadGetMountObj(road, mountId, &mount), 0);
+    EXPECT_NEAR(mount.x, 60.0, 1e-6);
+    EXPECT_NEAR(mount.y, -5.0, 1e-6);
+    int *signs = nullptr;
+    ASSERT_EQ(RoadGetTrfSignObjIds(road, mountId, &signs), 2);
+    tRoadTrafficSign sign{};
+    ASSERT_EQ(RoadGetSensorObject(road, signs[1], &sign), 0);
+    EXPECT_STREQ(sign.type, "GiveWay+");
+    EXPECT_STREQ(sign.Attr, "Text \"A\"");
+    free(signs);
+    for (char *t : {sign.type, sign.Attr, sign.variant, sign.options})
+        free(t);
 }
 
 // The road file's keys as "Road." keys of a test run (routes stay where they are).
@@ -520,6 +543,76 @@ TEST(RoadFileRead, BumpsAndMarkers)
     ASSERT_EQ(mesh->objType, ROAD_OBJ_BUMP_MESH);
     EXPECT_EQ(mesh->k.mesh.grid->nu, 2);
     EXPECT_NEAR(mesh->k.mesh.grid->heights[1][0], 0.2, 1e-6);
+}
+
+TEST(RoadFileRead, SensorAndSceneryObjects)
+{
+    LogCatcher log;
+    std::string objects =
+        "Link.0.RoadMarking.0 = 0 0 50 0 0 0 0.1 0 1 3 0 0 0 0 0 4 white\n"
+        "Link.0.RoadMarking.1 = 0 0 50 0 0 0 0.1 0 1 1 0 0 0 0 0 4 white\n"
+        "Link.0.RoadMarking.2 = 10 0 50 0 0 0 0.1 0 1 1 0 0 0 0 0 4 white\n"
+        "Link.0.RoadMarking.2.PointList:\n\t0 0\n\t10 1\n\t20 1\n"
+        "Link.0.Mount.0 = 30 0 -5 0 2 1 0 0 0\n"
+        "Link.0.Mount.0.0 = 0 2 0 0 0 0 0 -1 1 1 Stop \"\" \"\" 0 0 0 - \"\" \"\" 0 0 0 - \"\" \"\" 0 0 0\n"
+        "Link.0.Mount.0.0.Size = 0.6 0.6\n"
+        "Link.0.Mount.0.1 = 0 1 0 0 0 0 0 -1 1 1 Yield \"\" \"\" 0 0 0 - \"\" \"\" 0 0 0 - \"\" \"\" 0 0 0\n"
+        "Link.0.Mount.0.2 = 0 3 0 0 0 0 0 -1 1 1 Stop \"\" \"\" 0 0 0 - \"\" \"\" 0 0 0 - \"\" \"\" 0 0 0\n"
+        "Link.0.Mount.0.2.Size = 0.6 0.6\n"
+        "Link.0.RoadBridge.0 = 10 0 20 0 1 2 2 0 0\n"
+        "Link.0.RoadBridge.1 = 30 0 40 0 1 2 2 0 0 Standard \"\"\n"
+        "Link.0.GuidePost.0 = 0 0 60 x 5 0 25\n"
+        "Link.0.GuidePost.1 = 0 0 60 0 5 0 25\n"
+        "Link.0.TreeStrip.0 = 0 0 80 0 12 0 5 10 8 10 1 1\n"
+        "Link.0.SignPlate.0 = 40 0 8 0 2 1 90 0 0 plate.png\n"
+        "Link.0.GeoObject.0 = 0 0 80 0 -9 0 20 1 0 0 0 1 1 1 0 house.obj\n"
+        "Link.0.RoadPainting.0 = 70 0 -1.75 0 4 1 1.5 arrow.png\n"
+        "Link.0.TrfBarrier.0 = 0 0 50 0 7 0 0 0 2 0 0 0 0 0 steel concrete\n"
+        "Link.0.TrfBarrier.0.Tex0 = 2 2\n";
+    RoadHolder h;
+    ASSERT_EQ(readText(h.road, roadHead() + straightLink(0, 100.0) + objects), 0) << lastError(h.road);
+    const tRefLine *line = linkRec(h.road, RoadLinkIdGetLinkObjId(h.road, 0))->refLine;
+    // Markings: no points with a point interpolation, or the kind 3, are never added.
+    ASSERT_EQ(line->items[ROAD_ITEMS_ROADMARKING].count, 1);
+    EXPECT_EQ(reinterpret_cast<const tRoadSensorObj *>(line->items[ROAD_ITEMS_ROADMARKING].items[0])->p.marking.nPoints, 3);
+    // The mount reads its first two parts only; the one without a size is left out.
+    EXPECT_EQ(countOf(h.road, ROAD_OBJ_TRFSIGN), 1);
+    EXPECT_TRUE(log.has("reading 'Link.0.Mount.0.1.Size': invalid parameters - ignored")) << log.all();
+    int *signs = nullptr;
+    ASSERT_EQ(RoadGetTrfSignObjIds(h.road, line->items[ROAD_ITEMS_MOUNT].items[0]->objId, &signs), 1);
+    tRoadTrafficSign sign{};
+    ASSERT_EQ(RoadGetSensorObject(h.road, signs[0], &sign), 0);
+    EXPECT_STREQ(sign.variant, "Default");
+    free(signs);
+    for (char *t : {sign.type, sign.Attr, sign.variant, sign.options})
+        free(t);
+    // An unreadable bridge ends the bridges; an unreadable guide post only itself.
+    EXPECT_EQ(countOf(h.road, ROAD_OBJ_BRIDGE), 0);
+    EXPECT_EQ(countOf(h.road, ROAD_OBJ_GUIDEPOST), 1);
+    for (int type : {ROAD_OBJ_TREESTRIP, ROAD_OBJ_SIGNPLATE, ROAD_OBJ_GEOMETRY, ROAD_OBJ_ROADPAINTING, ROAD_OBJ_TRFBARRIER})
+        EXPECT_EQ(countOf(h.road, type), 1) << type;
+    const auto *barrier = reinterpret_cast<const tRoadSensorObj *>(line->items[ROAD_ITEMS_TRFBARRIER].items[0]);
+    EXPECT_STREQ(barrier->p.barrier.PMaterial, "concrete");
+    EXPECT_EQ(barrier->p.barrier.GTexScale[0], 2.0);
+
+    // Everything read is written back and reads the same again.
+    Inf written;
+    ASSERT_EQ(RoadWriteInf(h.road, written, nullptr), 0) << lastError(h.road);
+    RoadHolder again;
+    ASSERT_EQ(RoadReadInf(again.road, written), 0) << lastError(again.road);
+    for (int type : {ROAD_OBJ_ROADMARKING, ROAD_OBJ_MOUNT, ROAD_OBJ_TRFSIGN, ROAD_OBJ_GUIDEPOST, ROAD_OBJ_TREESTRIP,
+                     ROAD_OBJ_SIGNPLATE, ROAD_OBJ_GEOMETRY, ROAD_OBJ_ROADPAINTING, ROAD_OBJ_TRFBARRIER})
+        EXPECT_EQ(countOf(again.road, type), countOf(h.road, type)) << type;
+
+    // A 5.x road painting turns the other way.
+    RoadHolder old;
+    ASSERT_EQ(readText(old.road, roadHead("5.0") + straightLink(0, 100.0) +
+                                     "Link.0.RoadPainting.0 = 70 0 -1.75 0 4 1 1.5 arrow.png\n"),
+              0);
+    const tRefLine *oldLine = linkRec(old.road, RoadLinkIdGetLinkObjId(old.road, 0))->refLine;
+    ASSERT_EQ(oldLine->items[ROAD_ITEMS_ROADPAINTING].count, 1);
+    EXPECT_EQ(reinterpret_cast<const tRoadSensorObj *>(oldLine->items[ROAD_ITEMS_ROADPAINTING].items[0])->p.painting.yaw,
+              -1.5);
 }
 
 } // namespace
