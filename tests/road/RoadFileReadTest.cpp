@@ -156,8 +156,7 @@ void checkCircuit(tRoad *road)
     EXPECT_STREQ(sign.type, "GiveWay+");
     EXPECT_STREQ(sign.Attr, "Text \"A\"");
     free(signs);
-    for (char *t : {sign.type, sign.Attr, sign.variant, sign.options})
-        free(t);
+    freeSign(sign);
 }
 
 // The road file's keys as "Road." keys of a test run (routes stay where they are).
@@ -584,8 +583,7 @@ TEST(RoadFileRead, SensorAndSceneryObjects)
     ASSERT_EQ(RoadGetSensorObject(h.road, signs[0], &sign), 0);
     EXPECT_STREQ(sign.variant, "Default");
     free(signs);
-    for (char *t : {sign.type, sign.Attr, sign.variant, sign.options})
-        free(t);
+    freeSign(sign);
     // An unreadable bridge ends the bridges; an unreadable guide post only itself.
     EXPECT_EQ(countOf(h.road, ROAD_OBJ_BRIDGE), 0);
     EXPECT_EQ(countOf(h.road, ROAD_OBJ_GUIDEPOST), 1);

@@ -140,6 +140,14 @@ inline int readText(tRoad *road, const std::string &text)
     return RoadReadInf(road, inf);
 }
 
+// Frees the texts of a traffic sign record handed out by the road.
+inline void freeSign(tRoadTrafficSign &sign)
+{
+    for (char *t : {sign.type, sign.Attr, sign.variant, sign.options, sign.Suppl0.type, sign.Suppl0.Attr,
+                    sign.Suppl0.variant, sign.Suppl1.type, sign.Suppl1.Attr, sign.Suppl1.variant})
+        free(t);
+}
+
 // Number of registered objects of a type.
 inline int countOf(const tRoad *road, int type)
 {
