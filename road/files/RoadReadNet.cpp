@@ -14,6 +14,9 @@ namespace {
 
 constexpr double eps = 1e-9;
 constexpr int maxArms5x = ROAD_MAX_JARMS;
+// A link of a file is at most 1000 km long: far beyond any road, and the lookup boxes of the
+// builder are sampled along the whole line.
+constexpr double maxLineLength = 1e6;
 
 const char *prefixOf(const tRoad *road)
 {
@@ -311,6 +314,9 @@ int readLink(tRoad *road, tInfos *inf, const std::string &L)
     roadUpdateRefLine(road, line);
     if (std::fabs(line->length) < eps)
         return linkFailed(road, fmt("read link '%.200s' failed: length of reference line is zero", L.c_str()));
+    if (!(line->length <= maxLineLength))
+        return linkFailed(road, fmt("read link '%.200s' failed: length of reference line (%g m) above %g m", L.c_str(),
+                                    line->length, maxLineLength));
 
     failure = readLaneSections(road, inf, L, linkId, link);
     if (!failure.empty())

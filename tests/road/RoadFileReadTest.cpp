@@ -380,6 +380,8 @@ TEST(RoadFileRead, JunctionsAndLinks)
         {"Link.0.Seg.0.Param = 20\n", -12, "read link 'Link.0' failed: no segments defined"},
         {"Link.0.Seg.0.Type = Straight\nLink.0.Seg.0.Param = -5\n", -12, "length (-5.0) for straight segment"},
         {"Link.0.Seg.0.Type = Spiral\n", -12, "unknown segment type 'Spiral'"},
+        {"Link.0.Seg.0.Type = Straight\nLink.0.Seg.0.Param = 1e52\n", -12,
+         "length of reference line (1e+52 m) above 1e+06 m"},
         {"Link.0.Seg.0.Type = TurnLeft\nLink.0.Seg.0.Param = 50 0\n", -12, "for turn segment must be positive"},
         {"Link.0.Seg.0.Type = ClothLeft\nLink.0.Seg.0.Param = 50 0 5\n", -12, "clothoide segment must be positive"},
         {"Link.0.Seg.0.Type = PointList\nLink.0.Seg.0.Param = 1 0 0\n", -12, "missing PointList"},
