@@ -6,6 +6,7 @@
 #include "RoadInternal.h"
 
 #include <cstdarg>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -52,6 +53,33 @@ struct Table {
     double at(int row, int col) const { return v[static_cast<size_t>(col) * rows + row]; }
 };
 bool table(tInfos *inf, const std::string &key, int cols, Table *out);
+
+// Texts a definition record points to while it is handed to an adding function; freed with the
+// holder (the adding functions copy what they keep).
+struct Texts {
+    std::vector<char *> owned;
+    Texts() = default;
+    Texts(const Texts &) = delete;
+    Texts &operator=(const Texts &) = delete;
+    ~Texts()
+    {
+        for (char *t : owned)
+            free(t);
+    }
+    char *keep(char *t)
+    {
+        if (t)
+            owned.push_back(t);
+        return t;
+    }
+    char *copy(const char *t) { return t ? keep(roadStrDup(t)) : nullptr; }
+};
+
+// A number of a value layout taken as the integer it was read as.
+inline int I(double v)
+{
+    return static_cast<int>(v);
+}
 
 // The object id of "<key>.ID" with feature bit 0, else -1; an id beyond maxFileObjId is refused
 // with a message and a new one used.
@@ -117,6 +145,17 @@ std::string textValue(const char *text);
 inline int errorCount(const tRoad *road)
 {
     return RoadGetErrorList(road, nullptr);
+}
+
+// Runs an adding function and logs a refusal with the key; the id or -1.
+template <typename Add>
+int added(tRoad *road, const std::string &key, Add add)
+{
+    int before = errorCount(road);
+    int id = add();
+    if (id < 0)
+        warnRefused(road, key, before);
+    return id;
 }
 
 inline bool is5x(const tRoad *road)

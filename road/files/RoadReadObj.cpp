@@ -13,42 +13,6 @@ namespace {
 
 constexpr int maxMeshSide = 1 << 20;
 
-// Texts a record points to while it is handed on; freed when the holder goes.
-struct Texts {
-    std::vector<char *> owned;
-    Texts() = default;
-    Texts(const Texts &) = delete;
-    Texts &operator=(const Texts &) = delete;
-    ~Texts()
-    {
-        for (char *t : owned)
-            free(t);
-    }
-    char *keep(char *t)
-    {
-        if (t)
-            owned.push_back(t);
-        return t;
-    }
-    char *copy(const char *t) { return t ? keep(roadStrDup(t)) : nullptr; }
-};
-
-int I(double v)
-{
-    return static_cast<int>(v);
-}
-
-// Adds an object and surfaces a refusal; the id or -1.
-template <typename Add>
-int added(tRoad *road, const std::string &key, Add add)
-{
-    int before = errorCount(road);
-    int id = add();
-    if (id < 0)
-        warnRefused(road, key, before);
-    return id;
-}
-
 // Material and texture lengths of beams, cones, friction stripes and meshes.
 void material(tInfos *inf, const std::string &B, Texts &texts, char **name, double *texU, double *texV)
 {

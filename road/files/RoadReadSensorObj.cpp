@@ -12,31 +12,6 @@ using namespace roadfile;
 
 namespace {
 
-// Texts a record points to while it is handed on; freed when the holder goes.
-struct Texts {
-    std::vector<char *> owned;
-    Texts() = default;
-    Texts(const Texts &) = delete;
-    Texts &operator=(const Texts &) = delete;
-    ~Texts()
-    {
-        for (char *t : owned)
-            free(t);
-    }
-    char *keep(char *t)
-    {
-        if (t)
-            owned.push_back(t);
-        return t;
-    }
-    char *copy(const char *t) { return t ? keep(roadStrDup(t)) : nullptr; }
-};
-
-int I(double v)
-{
-    return static_cast<int>(v);
-}
-
 // A string value by readString: false when it is missing; "-" and an empty quoted text give none.
 bool text(Values &v, Texts &texts, char **out)
 {
@@ -49,11 +24,7 @@ bool text(Values &v, Texts &texts, char **out)
 // Adds an object and logs a refusal with the key; the id or -1.
 int add(tRoad *road, const std::string &key, int parentId, int type, const void *rec, int id)
 {
-    int before = errorCount(road);
-    int got = roadAddSensorObject(road, parentId, type, rec, id);
-    if (got < 0)
-        warnRefused(road, key, before);
-    return got;
+    return added(road, key, [&] { return roadAddSensorObject(road, parentId, type, rec, id); });
 }
 
 void skipped(tRoad *road, const std::string &key)
@@ -61,19 +32,24 @@ void skipped(tRoad *road, const std::string &key)
     RoadLogWarn(1, "%sreading '%.200s': invalid parameters - ignored", RoadGetErrorMsgPrefix(road), key.c_str());
 }
 
-// The point list of a marking or barrier; empty when the key is missing or no table.
-std::vector<double> pointList(tInfos *inf, const std::string &key)
+// Adds a marking or barrier with the points of "<K>.PointList": only with an interpolation other
+// than 3, and then without points only when it needs none (0).
+template <typename Record>
+void addWithPoints(tRoad *road, tInfos *inf, const std::string &K, int parentId, int type, Record *rec)
 {
     Table t;
     std::vector<double> pairs;
-    if (!table(inf, key, 2, &t))
-        return pairs;
-    pairs.resize(static_cast<size_t>(t.rows) * 2);
-    for (int i = 0; i < t.rows; ++i) {
-        pairs[2 * i] = t.at(i, 0);
-        pairs[2 * i + 1] = t.at(i, 1);
+    if (table(inf, K + ".PointList", 2, &t)) {
+        pairs.resize(static_cast<size_t>(t.rows) * 2);
+        for (int i = 0; i < t.rows; ++i) {
+            pairs[2 * i] = t.at(i, 0);
+            pairs[2 * i + 1] = t.at(i, 1);
+        }
     }
-    return pairs;
+    rec->nPoints = t.rows;
+    rec->points = t.rows > 0 ? reinterpret_cast<double(*)[2]>(pairs.data()) : nullptr;
+    if (rec->interpolation != 3 && (rec->interpolation == 0 || rec->nPoints > 0))
+        add(road, K, parentId, type, rec, objId(road, inf, K));
 }
 
 // A material text with up to two texture numbers, read as far as present.
@@ -241,11 +217,7 @@ void readMarking(tRoad *road, tInfos *inf, const std::string &K, Values &v, int 
     m.flag = I(d[14]);
     m.PolygonOffset = I(d[15]);
     m.MatXY[0] = m.MatXY[1] = 1.0;
-    std::vector<double> points = pointList(inf, K + ".PointList");
-    m.nPoints = static_cast<int>(points.size() / 2);
-    m.points = m.nPoints > 0 ? reinterpret_cast<double(*)[2]>(points.data()) : nullptr;
-    if (m.interpolation != 3 && (m.interpolation == 0 || m.nPoints > 0))
-        add(road, K, parentId, ROAD_OBJ_ROADMARKING, &m, objId(road, inf, K));
+    addWithPoints(road, inf, K, parentId, ROAD_OBJ_ROADMARKING, &m);
 }
 
 void readBarrier(tRoad *road, tInfos *inf, const std::string &K, Values &v, int parentId, bool old)
@@ -294,11 +266,7 @@ void readBarrier(tRoad *road, tInfos *inf, const std::string &K, Values &v, int 
                 memcpy(m == 0 ? b.GTexScale : b.PTexScale, tex, sizeof(tex));
         }
     }
-    std::vector<double> points = pointList(inf, K + ".PointList");
-    b.nPoints = static_cast<int>(points.size() / 2);
-    b.points = b.nPoints > 0 ? reinterpret_cast<double(*)[2]>(points.data()) : nullptr;
-    if (b.interpolation != 3 && (b.interpolation == 0 || b.nPoints > 0))
-        add(road, K, parentId, ROAD_OBJ_TRFBARRIER, &b, objId(road, inf, K));
+    addWithPoints(road, inf, K, parentId, ROAD_OBJ_TRFBARRIER, &b);
 }
 
 // One entry of the kinds that go on after an unreadable entry.
