@@ -17,6 +17,7 @@ constexpr int maxArms5x = ROAD_MAX_JARMS;
 // A link of a file is at most 1000 km long: far beyond any road, and the lookup boxes of the
 // builder are sampled along the whole line.
 constexpr double maxLineLength = 1e6;
+constexpr double maxTurnAngle = 3600.0;   // ten full circles
 
 const char *prefixOf(const tRoad *road)
 {
@@ -522,6 +523,13 @@ int readSegment(tRoad *road, tInfos *inf, const char *segKey, int lineId)
         break;
     default:
         break;
+    }
+    // A turn is laid out in pieces of about ten degrees each: its angle is bounded like a size.
+    double angle = seg.kind == 1 || seg.kind == 2 ? seg.param[1] : seg.kind == 3 || seg.kind == 4 ? seg.param[2] : 0.0;
+    if (rv == 0 && angle > maxTurnAngle) {
+        RoadLogErr(1, "%sangle (%g) of segment above %g degrees (%.200s)", prefixOf(road), angle, maxTurnAngle,
+                   param.c_str());
+        rv = -14;
     }
     std::vector<double> pairs;
     if (rv == 0 && seg.kind == 6) {

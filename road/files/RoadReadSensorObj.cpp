@@ -175,7 +175,24 @@ void readMount(tRoad *road, tInfos *inf, const std::string &K, Values &v, int pa
     int mountId = add(road, K, parentId, ROAD_OBJ_MOUNT, &m, objId(road, inf, K));
     if (mountId < 0)
         return;
-    for (int j = 0; j < nParts; ++j) {
+    // The numbered keys below the mount that are among its parts, in order: the count from the
+    // file cannot make the reader walk more keys than the file holds.
+    std::vector<int> numbers;
+    if (char **keys = InfoListKeys(inf, K.c_str(), 0)) {
+        for (char **k = keys; *k; ++k) {
+            const char *name = strrchr(*k, '.');
+            name = name ? name + 1 : *k;
+            char *end = nullptr;
+            long j = strtol(name, &end, 10);
+            if (end != name && *end == '\0' && name[0] >= '0' && name[0] <= '9' && j < nParts)
+                numbers.push_back(static_cast<int>(j));
+            free(*k);
+        }
+        free(keys);
+    }
+    std::sort(numbers.begin(), numbers.end());
+    numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
+    for (int j : numbers) {
         std::string O = K + fmt(".%d", j);
         const char *value = strOf(inf, O);
         if (!value)

@@ -382,6 +382,8 @@ TEST(RoadFileRead, JunctionsAndLinks)
         {"Link.0.Seg.0.Type = Spiral\n", -12, "unknown segment type 'Spiral'"},
         {"Link.0.Seg.0.Type = Straight\nLink.0.Seg.0.Param = 1e52\n", -12,
          "length of reference line (1e+52 m) above 1e+06 m"},
+        {"Link.0.Seg.0.Type = TurnLeft\nLink.0.Seg.0.Param = 0.001 7.5e7\n", -12,
+         "angle (7.5e+07) of segment above 3600 degrees"},
         {"Link.0.Seg.0.Type = TurnLeft\nLink.0.Seg.0.Param = 50 0\n", -12, "for turn segment must be positive"},
         {"Link.0.Seg.0.Type = ClothLeft\nLink.0.Seg.0.Param = 50 0 5\n", -12, "clothoide segment must be positive"},
         {"Link.0.Seg.0.Type = PointList\nLink.0.Seg.0.Param = 1 0 0\n", -12, "missing PointList"},
@@ -555,6 +557,7 @@ TEST(RoadFileRead, SensorAndSceneryObjects)
         "Link.0.RoadMarking.2 = 10 0 50 0 0 0 0.1 0 1 1 0 0 0 0 0 4 white\n"
         "Link.0.RoadMarking.2.PointList:\n\t0 0\n\t10 1\n\t20 1\n"
         "Link.0.Mount.0 = 30 0 -5 0 2 1 0 0 0\n"
+        "Link.0.Mount.1 = 35 0 -5 0 2000000000 1 0 0 0\n"
         "Link.0.Mount.0.0 = 0 2 0 0 0 0 0 -1 1 1 Stop \"\" \"\" 0 0 0 - \"\" \"\" 0 0 0 - \"\" \"\" 0 0 0\n"
         "Link.0.Mount.0.0.Size = 0.6 0.6\n"
         "Link.0.Mount.0.1 = 0 1 0 0 0 0 0 -1 1 1 Yield \"\" \"\" 0 0 0 - \"\" \"\" 0 0 0 - \"\" \"\" 0 0 0\n"
@@ -576,7 +579,8 @@ TEST(RoadFileRead, SensorAndSceneryObjects)
     // Markings: no points with a point interpolation, or the kind 3, are never added.
     ASSERT_EQ(line->items[ROAD_ITEMS_ROADMARKING].count, 1);
     EXPECT_EQ(reinterpret_cast<const tRoadSensorObj *>(line->items[ROAD_ITEMS_ROADMARKING].items[0])->p.marking.nPoints, 3);
-    // The mount reads its first two parts only; the one without a size is left out.
+    // The mount reads its first two parts only; the one without a size is left out. A count of
+    // parts far beyond the keys there costs nothing.
     EXPECT_EQ(countOf(h.road, ROAD_OBJ_TRFSIGN), 1);
     EXPECT_TRUE(log.has("reading 'Link.0.Mount.0.1.Size': invalid parameters - ignored")) << log.all();
     int *signs = nullptr;
