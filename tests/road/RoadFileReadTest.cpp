@@ -120,7 +120,7 @@ void checkCircuit(tRoad *road)
     ASSERT_TRUE(main && circuit);
     EXPECT_NEAR(main->length, 100.0 + l1->refLine->length, 1e-6);
     double loopStart = -1.0, loopLength = 0.0;
-    EXPECT_EQ(RoadRouteClosed(road, circuit->id, &loopStart, &loopLength), 1);
+    EXPECT_EQ(RoadRouteObjClosed(road, circuit->id, &loopStart, &loopLength), 1);
     EXPECT_NEAR(loopLength, 200.0 + 60.0 * pi, 1e-6);
 
     // Objects: bumps on the links and on a lane, markers with their texts.

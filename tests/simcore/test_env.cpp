@@ -221,10 +221,14 @@ TEST_F(EnvTest, LinkStartAndItsFailures)
     EXPECT_TRUE(logged("Test: failed to get start position on road link 77"));
 }
 
-TEST_F(EnvTest, RoadFilesAreRefusedUntilTheirReaderExists)
+TEST_F(EnvTest, RoadOfTheTestRunFromItsRoadFile)
 {
     EXPECT_EQ(start("Road.FName = Circuit\n", false), -3);
-    EXPECT_TRUE(logged("road files not readable yet"));
+    EXPECT_TRUE(logged("file 'Circuit' not found"));
+    std::string file = std::string(VQ_TEST_DATA_DIR) + "/road/Circuit.rd6";
+    ASSERT_EQ(start("Road.FName = " + file + "\nRoad.VhclRoute = Circuit\n", false), 0);
+    EXPECT_EQ(RoadGetLinkCount(Env.Road), 3);
+    EXPECT_EQ(RoadIsValid(Env.Road), 1);
     // A test run that names no road starts at the origin.
     ASSERT_EQ(start("", false), 0);
     double pos[3] = {1, 1, 1};
