@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -124,11 +124,11 @@ void replaceFileName(tRoad *road, const char *name)
     road->fileName = copy;
 }
 
+// The name a file goes by whatever way it was named; the name itself when it cannot be resolved.
 std::string canonicalName(const char *path)
 {
-    std::error_code ec;
-    std::filesystem::path p = std::filesystem::weakly_canonical(path, ec);
-    return ec ? std::string(path) : p.string();
+    char resolved[PATH_MAX];
+    return realpath(path, resolved) ? std::string(resolved) : std::string(path);
 }
 
 } // namespace
