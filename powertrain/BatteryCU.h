@@ -33,6 +33,13 @@ typedef struct tPTBatteryCU_IF {
     struct { double Current, AOC, Temp, Energy, Pwr_max; } BattHV;
 } tPTBatteryCU_IF;
 
+struct tInfos;
+
+// The battery control unit slot; kind "null" (the default) creates none.
+int  BatteryCU_New(struct tInfos *vehicleInf);     // 0, -1
+int  BatteryCU_Calc(double dt);                    // the kind's result, 0 without one
+void BatteryCU_Delete(void);
+
 #ifdef __cplusplus
 }
 #endif

@@ -36,6 +36,21 @@ typedef struct tPTMotor_IF {
     double PwrElec;               // out, W
 } tPTMotor_IF;
 
+struct tInfos;
+
+// The operations of a machine kind.
+typedef void *(*tPTMotor_NewFunc)(struct tInfos *inf, tPTMotor_CfgIF *cfg, const char *kindKey,
+                                  const char *machineName);
+typedef int   (*tPTMotor_CalcFunc)(void *inst, tPTMotor_IF *IF, double dt);
+typedef void  (*tPTMotor_DeleteFunc)(void *inst);
+
+// The machine slots: index -1 the starter-generator ("PowerTrain.MotorISG", default kind
+// "Starter 1"), 0..7 the traction motors ("PowerTrain.Motor", "PowerTrain.Motor1", ...).
+int  Motor_New(struct tInfos *vehicleInf, int index);   // 0, -1
+int  Motor_Calc(int index, double dt);                 // 0
+void Motor_Delete(int index);
+int  Motor_Register_Starter(void);
+
 #ifdef __cplusplus
 }
 #endif

@@ -40,6 +40,15 @@ typedef struct tPTMotorCU_IF {
     tPTMotorCU_MachineOut MotorOut[8];
 } tPTMotorCU_IF;
 
+struct tInfos;
+
+// The motor control unit slot ("PowerTrain.MCU", default kind "Basic 1"), created after the
+// machines; it turns the powertrain control's demands into each machine's load.
+int  MotorCU_New(struct tInfos *vehicleInf);   // 0, -1
+int  MotorCU_Calc(double dt);                  // 0
+void MotorCU_Delete(void);
+int  MotorCU_Register_Basic(void);
+
 #ifdef __cplusplus
 }
 #endif

@@ -127,6 +127,25 @@ int createSlot(const SlotSpec &spec, tInfos *vehicleInf, Ops &ops, void *&inst, 
     return 0;
 }
 
+// createSlot for a component that is optional: the kind "null" (the default of such slots) leaves
+// the slot empty and succeeds.
+template <class Ops, class Cfg, class Fill>
+int createOptionalSlot(const SlotSpec &spec, tInfos *vehicleInf, Ops &ops, void *&inst, Cfg &cfg, Cfg *&ifCfg,
+                       Fill fill)
+{
+    KindChoice choice;
+    const bool chosen = chooseKind(spec, vehicleInf, choice);
+    releaseSeparate(spec, choice);
+    if (!chosen)
+        return -1;
+    if (choice.kind == "null") {
+        inst = nullptr;
+        ops = Ops{};
+        return 0;
+    }
+    return createSlot(spec, vehicleInf, ops, inst, cfg, ifCfg, fill);
+}
+
 // Calls the kind's Delete with the instance when both exist; clears the slot.
 template <class Ops>
 void deleteSlot(Ops &ops, void *&inst)

@@ -31,6 +31,17 @@ typedef struct tPwrElmList {
     int capacity;
 } tPwrElmList;
 
+struct tInfos;
+
+// The power supply slot; kind "null" (the default) leaves the network without supply (voltages
+// 0), while machines still register their power elements.
+int  PowerSupply_New(struct tInfos *vehicleInf);   // 0, -1
+int  PowerSupply_Calc(double dt);                  // the kind's result, 0 without one
+void PowerSupply_Delete(void);                     // also releases the consumer lists
+// A new power element on voltage level 0..2 (LV, HV1, HV2); null when the level is unknown or
+// its list is full. The element keeps its address until PowerSupply_Delete.
+tPwrElm *PowerSupply_AddPwrElm(int level);
+
 #ifdef __cplusplus
 }
 #endif

@@ -10,6 +10,7 @@
 #include "Env.h"
 #include "Log.h"
 #include "ModelCheck.h"
+#include "PTGeneric.h"
 #include "PowerTrain.h"
 #include "SimCorePriv.h"
 #include "SuspExtFrcs.h"
@@ -81,6 +82,9 @@ int Vhcl_Register(void)
     EngineCU_Register_Basic();
     VhclOperator_Register_KVTOperator();
     PowerTrain_Register_Components();
+    PowerTrain_Register_Generic();
+    Motor_Register_Starter();
+    MotorCU_Register_Basic();
     return 0;
 }
 

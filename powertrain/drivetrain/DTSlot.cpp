@@ -3,6 +3,8 @@
 // and the parameter reader of the kinds' New.
 #include "DTPriv.h"
 
+#include "DriveLineGen.h"
+
 #include "InfoParam.h"
 #include "ParamGet.h"
 #include "SimCore.h"
@@ -169,4 +171,16 @@ extern "C" void PowerTrain_Register_Components(void)
     GearBox_Register_NoGearBox();
     GearBox_Register_DVA();
     GearBox_Register_Dummy();
+    DriveLine_Register_Dummy();
+    DriveLine_Register_GenFront();
+    DriveLine_Register_GenRear();
+    DriveLine_Register_Gen2p2Front();
+    DriveLine_Register_Gen2p2Rear();
+    DriveLine_Register_Gen4WD();
+    DriveLine_Register_GenAxle();
+    PTGenCpl_Register_Visco();
+    PTGenCpl_Register_Locked();
+    PTGenCpl_Register_DVA_Locked();
+    PTGenCpl_Register_TrqSensing();
+    PTGenCpl_Register_TrqVec();
 }

@@ -45,6 +45,8 @@ int DriveLine_New(tInfos *vehicleInf)
     if (pt::createComponent(kSpec, vehicleInf, slot.Kind, slot.Inst, callNew) < 0)
         return -1;
     PowerTrain.DriveLine_IF.CfgIF = &slot.CfgIF;
+    // Kinds that never write the mean ratio per step still report the one they were built with.
+    PowerTrain.DriveLine_IF.iDiff_mean = slot.CfgIF.iDiff_mean;
     for (int d = kMaxDriveSources - 1; d >= 0; d--) {
         if (slot.CfgIF.ds[d].Pos != PTDSPos_NoPosition) {
             slot.CfgIF.nDriveSrc = d + 1;
