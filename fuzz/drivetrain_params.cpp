@@ -1,10 +1,13 @@
-// Fuzz target: a vehicle file whose engine, clutch and gearbox keys go through the drivetrain
-// slots: kind keys, the engine's measured torque table, drag and full-load tables, fuel and
-// intake-manifold maps, the friction clutch's curve and the gear and efficiency tables; each
-// created component is stepped a few times and deleted. Input: an infofile text; when it does not
-// parse, the raw bytes are the engine's measured torque table.
+// Fuzz target: a vehicle file whose engine, clutch, gearbox and driveline keys go through the
+// drivetrain slots: kind keys, the engine's measured torque table, drag and full-load tables, fuel
+// and intake-manifold maps, the friction clutch's curve, the gear and efficiency tables, and the
+// generic driveline's differentials, center differential, hang-on element, couplings with their
+// characteristics, flexible shafts with the oversampling search and drive sources; each created
+// component is stepped a few times and deleted. Input: an infofile text; when it does not parse,
+// the raw bytes are the engine's measured torque table.
 #include "DataDict.h"
 #include "Log.h"
+#include "PTGeneric.h"
 #include "PowerTrain.h"
 #include "SimCore.h"
 #include "Vehicle.h"
@@ -32,6 +35,21 @@ void setUpOnce()
     VehicleStruct_Init();
     Vehicle.Cfg.nWheels = 4;
     SimCore.State = SCState_Simulate;
+    SimCore.DeltaT = 0.001;
+}
+
+// The driveline as the generic powertrain creates it: four wheels, the frame's rate 5.
+int newDriveLine(tInfos *inf)
+{
+    MyPTGeneric = tPTGeneric{};
+    PowerTrain.OSRate = 5;
+    PowerTrain.PowerTrain_IF = tPowerTrain_IF{};
+    tPTDriveLine_CfgIF &cfg = powerTrain.PTDriveLine.CfgIF;
+    cfg = tPTDriveLine_CfgIF{};
+    cfg.nWheels = 4;
+    for (int w = 0; w < 4; w++)
+        cfg.Wheel_Iyy[w] = 1;
+    return DriveLine_New(inf);
 }
 
 void stepAll()
@@ -49,6 +67,14 @@ void stepAll()
         Engine_Calc(0.001);
         Clutch_Calc(0.001);
         GearBox_Calc(0.001);
+        for (int w = 0; w < 4; w++) {
+            PowerTrain.PowerTrain_IF.WheelIn[w].Trq_T2W = -20.0 * (w + 1) * (k - 2);
+            PowerTrain.PowerTrain_IF.WheelIn[w].Trq_Brake = k == 3 ? 500 : 0;
+        }
+        for (int d = 1; d < 4; d++)
+            PowerTrain.Trq_ext[d] = 10.0 * d;
+        DriveTrq_Reset();
+        DriveLine_Calc(0.0002);
     }
 }
 
@@ -71,13 +97,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     Engine_InitDefault();
     Clutch_InitDefault();
     GearBox_InitDefault();
+    DriveLine_InitDefault();
     Engine_New(inf);
     Clutch_New(inf);
     GearBox_New(inf);
+    newDriveLine(inf);
     stepAll();
     Engine_Delete();
     Clutch_Delete();
     GearBox_Delete();
+    DriveLine_Delete();
+    DynOSRate_Delete(&MyPTGeneric.OSR);
     InfoDelete(inf);
     return 0;
 }

@@ -100,6 +100,20 @@ protected:
         ss << in.rdbuf();
         return ss.str();
     }
+    // A component file of its own in the "Data/Misc" directory of a scratch project (made at the
+    // first call), with the infofile head line and these keys.
+    void miscFile(const char *name, const std::string &keys)
+    {
+        namespace fs = std::filesystem;
+        if (project.empty()) {
+            project = vqtest::ScratchDir().string();
+            dataDir = "Data";
+            SimCore.AppDir = project.data();
+            SimCore.DataDir = dataDir.data();
+            fs::create_directories(fs::path(project) / "Data/Misc");
+        }
+        std::ofstream(fs::path(project) / "Data/Misc" / name) << "#INFOFILE1.1 - Do not remove this line!\n" << keys;
+    }
     std::string problems() const { return testing::PrintToString(capture->problems()); }
     // Advances the core's clock by one cycle of dt.
     void tick(double dt)
@@ -110,6 +124,7 @@ protected:
 
     tInfos *simParam = nullptr;
     std::string mcDir;
+    std::string project, dataDir;
     std::array<char *, 3> saved{};
 };
 

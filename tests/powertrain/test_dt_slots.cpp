@@ -8,7 +8,6 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 
 using dttest::DTTest;
@@ -93,19 +92,9 @@ TEST_F(Slots, KindSelectionFailuresLeaveTheSlotEmpty)
 
 TEST_F(Slots, SeparateFileNamesItsKindInTheFileIdent)
 {
-    namespace fs = std::filesystem;
-    std::string project = vqtest::ScratchDir().string();
-    std::string dataDir = "Data";
-    SimCore.AppDir = project.data();
-    SimCore.DataDir = dataDir.data();
-    fs::create_directories(fs::path(project) / "Data/Misc");
-    auto write = [&](const char *name, const std::string &keys) {
-        std::ofstream(fs::path(project) / "Data/Misc" / name)
-            << "#INFOFILE1.1 - Do not remove this line!\n" << keys;
-    };
-    write("FrictionClutch", "FileIdent = Velmotra-PTClutch-Manual 0\nPowerTrain.Clutch.ConnectPos = 0.2\n");
-    write("MagicClutch", "FileIdent = Velmotra-PTClutch-Magic 1\n");
-    write("PlainClutch", "PowerTrain.Clutch.ConnectPos = 0.2\n");
+    miscFile("FrictionClutch", "FileIdent = Velmotra-PTClutch-Manual 0\nPowerTrain.Clutch.ConnectPos = 0.2\n");
+    miscFile("MagicClutch", "FileIdent = Velmotra-PTClutch-Magic 1\n");
+    miscFile("PlainClutch", "PowerTrain.Clutch.ConnectPos = 0.2\n");
 
     key("PowerTrain.Clutch.FName", "FrictionClutch");
     ASSERT_EQ(Clutch_New(inf), 0) << problems();
