@@ -13,6 +13,7 @@
 #include "PTGeneric.h"
 #include "PowerTrain.h"
 #include "SimCorePriv.h"
+#include "Susp.h"
 #include "SuspExtFrcs.h"
 #include "Tire.h"
 #include "Trailer.h"
@@ -66,6 +67,7 @@ int Vhcl_Register(void)
     Brake_Register_Dummy();
     PowerTrain_Register_Dummy();
     Aero_Register_Dummy();
+    Susp_KnC_Register();
     SuspExtFrcs_Register_SuspComponent();
     Env_Register_Generic();
     Aero_Register_Coeff6x1();

@@ -13,14 +13,6 @@
 #include <cstring>
 #include <string>
 
-int Vehicle_nAxle = 0;
-unsigned VehicleModelId = 0;
-tVhclHooks VH;
-int PowerCalcOn = 1;
-double PowerDelta[PwrD_Count];
-double PowerStore[PwrSL_Count];
-double PowerLoss[PwrSL_Count];
-
 extern "C" {
 
 int Car_Init(void)

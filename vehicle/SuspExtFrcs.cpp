@@ -15,9 +15,9 @@
 #include <new>
 #include <string>
 
-tSusp_Ext Susp_Ext;
-tSusp_Ext TrSusp_Ext;
-tSusp_Ext Tr2Susp_Ext;
+tSuspExt Susp_Ext;
+tSuspExt TrSusp_Ext;
+tSuspExt Tr2Susp_Ext;
 
 namespace {
 

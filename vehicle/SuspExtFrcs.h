@@ -55,19 +55,19 @@ typedef struct tSuspExtFrcs {
 } tSuspExtFrcs;
 
 // Pointers into each wheel suspension's external inputs, one per wheel.
-typedef struct tSusp_Ext {
-    double *q_ext[8];                  // "tx_ext" .. "rz_ext", then the force-element lengths
-    double *qv_ext[8];                 // their rates
+typedef struct tSuspExt {
+    double *Ext[8];                    // "tx_ext" .. "rz_ext", then the force-element lengths
+    double *ExtV[8];                   // their rates
     double *Frc2CExt_0[8];
     double *Frc2CExt_1[8];
     double *Frc2CExt_2[8];
     double *Trq2CExt_1[8];
     double *Trq2CExt_2[8];
-} tSusp_Ext;
+} tSuspExt;
 
-extern tSusp_Ext Susp_Ext;
-extern tSusp_Ext TrSusp_Ext;
-extern tSusp_Ext Tr2Susp_Ext;
+extern tSuspExt Susp_Ext;
+extern tSuspExt TrSusp_Ext;
+extern tSuspExt Tr2Susp_Ext;
 
 void SuspExtFrcs_Init(tSuspExtFrcs *slot);
 int  SuspExtFrcs_New(struct tInfos *vhcl, tSuspExtFrcs *slot, int VehicleClassId, int nWheels);   // 0, -1

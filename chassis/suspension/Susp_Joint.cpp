@@ -1,0 +1,194 @@
+// Susp_Joint.cpp — what the body equations need of a wheel module each cycle: the carrier's joint
+// against the mounting body with the partial velocities of every coordinate and the axis of the
+// compression motion, the carrier velocities in its own frame, the loads on the carrier, the
+// generalised forces and inertias, and the wheel-bearing friction.
+#include "SuspPriv.h"
+
+#include "ParamGet.h"
+
+#include <cmath>
+#include <cstring>
+
+using namespace vq::susp;
+
+namespace {
+
+double *derivGroup(tSuspMod *mod, int i)
+{
+    return i == 0 ? mod->dqComp : i == 1 ? mod->dqCompOpp : mod->dqSteer;
+}
+
+} // namespace
+
+extern "C" {
+
+void SuspMod_Joint_Calc(tSuspMod *mod)
+{
+    const double *T = mod->Tot;
+    for (int k = 0; k < 3; k++) {
+        mod->CosR[k] = std::cos(T[SuspKin_rx + k]);
+        mod->SinR[k] = std::sin(T[SuspKin_rx + k]);
+    }
+    const double cx = mod->CosR[0], cy = mod->CosR[1], cz = mod->CosR[2];
+    const double sx = mod->SinR[0], sy = mod->SinR[1], sz = mod->SinR[2];
+    double (*R)[3] = mod->Jnt.R;
+    double (*W)[3] = mod->RateMat;
+    if (mod->JointType == 1) {   // "FREEYZX": Ry(ry) Rz(rz) Rx(rx)
+        const double r[3][3] = {{cy * cz, -cx * cy * sz + sx * sy, sx * cy * sz + cx * sy},
+                                {sz, cx * cz, -sx * cz},
+                                {-sy * cz, cx * sy * sz + sx * cy, cx * cy - sx * sy * sz}};
+        const double w[3][3] = {{cy * cz, 0, sy}, {sz, 1, 0}, {-sy * cz, 0, cy}};
+        memcpy(R, r, sizeof r);
+        memcpy(W, w, sizeof w);
+    } else {                     // "FREEZXY": Rz(rz) Rx(rx) Ry(ry)
+        const double r[3][3] = {{cy * cz - sx * sy * sz, -cx * sz, sy * cz + sx * cy * sz},
+                                {cy * sz + sx * sy * cz, cx * cz, sy * sz - sx * cy * cz},
+                                {-cx * sy, sx, cx * cy}};
+        const double w[3][3] = {{cz, -cx * sz, 0}, {sz, cx * cz, 0}, {0, sx, 1}};
+        memcpy(R, r, sizeof r);
+        memcpy(W, w, sizeof w);
+    }
+    memcpy(mod->Tr2Fr1, R, sizeof mod->Tr2Fr1);
+    memcpy(mod->Jnt.t, &T[SuspKin_tx], sizeof mod->Jnt.t);
+    memcpy(mod->Jnt.TrnDir, &mod->dqComp[SuspKin_tx], sizeof mod->Jnt.TrnDir);
+    mulMV(W, &mod->dqComp[SuspKin_rx], mod->Jnt.RotDir);
+    memset(mod->Jnt.TrnAcc, 0, sizeof mod->Jnt.TrnAcc);
+    memset(mod->Jnt.RotAcc, 0, sizeof mod->Jnt.RotAcc);
+
+    for (int i = 0; i < 3; i++) {
+        if (!(mod->Flags & (1 << i)))
+            continue;
+        const double *D = derivGroup(mod, i);
+        memcpy(mod->TrnDir[i], &D[SuspKin_tx], sizeof mod->TrnDir[i]);
+        memcpy(mod->Maggi[i], &D[SuspKin_rx], sizeof mod->Maggi[i]);
+        mulMV(W, mod->Maggi[i], mod->RotDir[i]);
+    }
+
+    const double *w = mod->RotDir[0], *v = mod->TrnDir[0];
+    const double P = dot(w, w);
+    if (P == 0) {
+        memset(mod->AxisDir, 0, sizeof mod->AxisDir);
+        return;
+    }
+    double wxv[3], off[3];
+    cross(w, v, wxv);
+    for (double &c : wxv)
+        c /= P;
+    mulMV(mod->Bdy->Tr2Fr0, wxv, off);
+    addScaled(mod->t_0, 1.0, off, mod->AxisPnt);
+    mulMV(mod->Bdy->Tr2Fr0, w, mod->AxisDir);
+    const double len = norm(mod->AxisDir);
+    for (double &c : mod->AxisDir)
+        c /= len;
+}
+
+void SuspMod_Signals_Kin_Calc(tSuspMod *mod)
+{
+    double vr[3], rho[3], wr[3], d[3];
+    memcpy(vr, &mod->ExtV[SuspKin_tx], sizeof vr);
+    memcpy(rho, &mod->ExtV[SuspKin_rx], sizeof rho);
+    if (mod->Flags & SuspFlag_q2) {
+        addScaled(vr, mod->q2p, &mod->dqSteer[SuspKin_tx], vr);
+        addScaled(rho, mod->q2p, &mod->dqSteer[SuspKin_rx], rho);
+    }
+    mulMV(mod->RateMat, rho, wr);
+    const double (*B)[3] = mod->Bdy->Tr2Fr0;
+    mulMV(B, vr, d);
+    addScaled(mod->v_0, 1.0, d, mod->v_0);
+    mulMV(B, wr, d);
+    addScaled(mod->omega_0, 1.0, d, mod->omega_0);
+    mulMtV(mod->Tr2Fr0, mod->v_0, mod->v_2);
+    mulMtV(mod->Tr2Fr0, mod->omega_0, mod->omega_2);
+}
+
+void SuspMod_Frc2WC_Calc(tSuspMod *mod, int twin, double rotv)
+{
+    double Iw = mod->WheelBdy.I[1][1];
+    if (twin)
+        Iw += mod->TwinWheelBdy.I[1][1];
+    mod->TrqGyro_2[0] = mod->omega_2[2] * Iw * rotv;
+    mod->TrqGyro_2[1] = 0;
+    mod->TrqGyro_2[2] = -mod->omega_2[0] * Iw * rotv;
+
+    double F[3], T[3], t[3];
+    addScaled(mod->TireCP.Tire.FrcC, 1.0, mod->Frc2CExt_2, F);
+    mulMtV(mod->Tr2Fr1, mod->Frc2CExt_1, t);
+    addScaled(F, 1.0, t, F);
+    mulMtV(mod->Tr2Fr0, mod->Frc2CExt_0, t);
+    addScaled(F, 1.0, t, F);
+    for (int k = 0; k < 3; k++)
+        T[k] = mod->TireCP.Tire.TrqC[k] + mod->TrqGyro_2[k] + mod->Trq2CExt_2[k];
+    mulMtV(mod->Tr2Fr1, mod->Trq2CExt_1, t);
+    addScaled(T, 1.0, t, T);
+    T[1] += mod->Trq_B2C + mod->Trq_DL2C - mod->WhlBearing.Trq;
+    if (twin) {
+        addScaled(F, 1.0, mod->TwinTireCP.Tire.FrcC, F);
+        addScaled(T, 1.0, mod->TwinTireCP.Tire.TrqC, T);
+    }
+    memcpy(mod->Frc2C_2, F, sizeof F);
+    memcpy(mod->Trq2C_2, T, sizeof T);
+    mulMV(mod->Tr2Fr1, F, mod->Frc2C_1);
+    mulMV(mod->Tr2Fr1, T, mod->Trq2C_1);
+    if (mod->FrcFrame == 1) {
+        const double (*TrW)[3] = twin ? mod->TwinTireCP.Tr_W : mod->TireCP.Tr_W;
+        mulMV(mod->Tr2Fr0, F, t);
+        mulMtV(TrW, t, mod->Frc2C_W);
+        mulMV(mod->Tr2Fr0, T, t);
+        mulMtV(TrW, t, mod->Trq2C_W);
+    }
+}
+
+void SuspMod_GenFrcInert_Calc(tSuspMod *mod)
+{
+    const double m = mod->WCBdy.mass;
+    for (int i = 0; i < 3; i++) {
+        if (!(mod->Flags & (1 << i))) {
+            mod->GenInert[i] = 0;
+            mod->GenFrc[i] = 0;
+            continue;
+        }
+        double Jw[3];
+        mulMV(mod->WCBdy.I, mod->RotDir[i], Jw);
+        mod->GenInert[i] = m * dot(mod->TrnDir[i], mod->TrnDir[i]) + dot(mod->RotDir[i], Jw);
+        const double *D = derivGroup(mod, i);
+        const struct { tSuspFrcEl *e; int slot; } els[4] = {{&mod->Spring, SuspKin_lSpring},
+                                                           {&mod->Damp, SuspKin_lDamp},
+                                                           {&mod->Buffer, SuspKin_lBuf},
+                                                           {&mod->Stabi, SuspKin_lStabi}};
+        double sum = 0;
+        for (const auto &el : els) {
+            el.e->Frc_tot_q[i] = D[el.slot] * el.e->Frc_tot;
+            sum += el.e->Frc_tot_q[i];
+        }
+        mod->GenFrc[i] = sum;
+    }
+    mod->SecSpring.Frc_tot_q[0] = mod->SecSpringOn ? -mod->SecSpring.Frc_tot * mod->dqComp[SuspKin_tz]
+                                                   : mod->IF.FrcSecSpring;
+    mod->GenFrc[0] += mod->SecSpring.Frc_tot_q[0];
+    if (mod->Flags & SuspFlag_q1)
+        mod->GenFrc[1] += dot(mod->TrnDir[1], mod->Frc2C_1) + dot(mod->RotDir[1], mod->Trq2C_1);
+    if (mod->Flags & SuspFlag_q2)
+        mod->GenFrc[2] += m * dot(mod->TrnDir[2], mod->Bdy->g_1) + dot(mod->TrnDir[2], mod->Frc2C_1) +
+                          dot(mod->RotDir[2], mod->Trq2C_1);
+}
+
+int SuspMod_WhlBearing_New(tInfos *inf, tSuspWhlBearing *bearing, const char *prefix)
+{
+    const std::string p = std::string(prefix) + ".WhlBearing.";
+    bearing->On = iGetIntOpt(inf, (p + "On").c_str(), 0);
+    if (bearing->On) {
+        bearing->Amplify = iGetDblOpt(inf, (p + "Amplify").c_str(), 1);
+        bearing->Coeff = iGetDblOpt(inf, (p + "Coeff").c_str(), 0.003);
+        bearing->Radius = iGetDblOpt(inf, (p + "Radius").c_str(), 0.03);
+    }
+    return 0;
+}
+
+double SuspMod_WhlBearing_Calc(tSuspWhlBearing *bearing, double frc, double rotv)
+{
+    const double sigma = rotv < 0 ? -1.0 : 1.0;
+    bearing->Trq = -std::fabs(frc) * bearing->Coeff * bearing->Radius * sigma * bearing->Amplify;
+    return bearing->Trq;
+}
+
+} // extern "C"

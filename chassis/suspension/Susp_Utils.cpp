@@ -1,0 +1,372 @@
+// Susp_Utils.cpp — the wheel module's names and lookups, the side and rotation-order options, the
+// common prologue of every KnC kind's New, the wheel's bodies with its KnC configuration record,
+// and the module's quantities.
+#include "SuspPriv.h"
+
+#include "DataDict.h"
+#include "Log.h"
+#include "ParamGet.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+struct ModName {
+    const char *pre, *str, *id;
+};
+
+// By module index; an index the table does not hold gives empty texts.
+ModName modName(int index)
+{
+    static const ModName car[8] = {
+        {"SuspF", "front left", "fl"},   {"SuspF", "front right", "fr"},  {"SuspR", "rear left", "rl"},
+        {"SuspR", "rear right", "rr"},   {"SuspR2", "rear2 left", "rl2"}, {"SuspR2", "rear2 right", "rr2"},
+        {"SuspF2", "front2 left", "fl2"}, {"SuspF2", "front2 right", "fr2"}};
+    static const ModName trailer[6] = {
+        {"SuspF", "front left", "fl"},  {"SuspF", "front right", "fr"}, {"SuspR", "rear left", "rl"},
+        {"SuspR", "rear right", "rr"},  {"SuspM", "middle left", "ml"}, {"SuspM", "middle right", "mr"}};
+    if (index >= 0 && index < 8)
+        return car[index];
+    if (index >= 10 && index < 16)
+        return trailer[index - 10];
+    if (index >= 20 && index < 26)
+        return trailer[index - 20];
+    return {"", "", ""};
+}
+
+const char *const kKinNames[10] = {"tx", "ty", "tz", "rx", "ry", "rz", "lSpring", "lDamp", "lBuf", "lStabi"};
+
+void clearInertia(tBdy &b)
+{
+    for (auto &row : b.I)
+        for (double &v : row)
+            v = 0;
+}
+
+void shiftPos(tBdy &b, const double d[3], double sign)
+{
+    for (int k = 0; k < 3; k++)
+        b.pos[k] += sign * d[k];
+}
+
+} // namespace
+
+namespace vq::susp {
+
+int failureCount()
+{
+    return GetInfoErrorCount() + Log_nError;
+}
+
+bool requiredDbl(tInfos *inf, const char *key, double &value)
+{
+    const char *v = iGetStrOpt(inf, key, nullptr);
+    const bool ok = v != nullptr && v[strspn(v, " \t\r\n")] != '\0';
+    value = iGetDbl(inf, key);   // on failure the getter's message and count
+    return ok;
+}
+
+} // namespace vq::susp
+
+using namespace vq::susp;
+
+extern "C" {
+
+const char *SuspMod_SuspPre(int index)
+{
+    return modName(index).pre;
+}
+
+const char *SuspMod_Str(int index)
+{
+    return modName(index).str;
+}
+
+const char *SuspMod_StrId_lc(int index)
+{
+    return modName(index).id;
+}
+
+int SuspMod_GetKinIndex(const char *name)
+{
+    if (name == nullptr)
+        return -1;
+    static const char *const aliases[10] = {nullptr, nullptr, nullptr, nullptr, nullptr,
+                                            nullptr, nullptr, "lShock", "lBump", "aStabi"};
+    for (int i = 0; i < 10; i++)
+        if (strcmp(name, kKinNames[i]) == 0 || (aliases[i] != nullptr && strcmp(name, aliases[i]) == 0))
+            return i;
+    return -1;
+}
+
+const char *SuspMod_GetKinName(int index)
+{
+    return index >= 0 && index < 10 ? kKinNames[index] : "";
+}
+
+int SuspMod_GetWrenchIndex(const char *name, int *opposite)
+{
+    static const char *const own[7] = {"Frc.x", "Frc.y", "Frc.z", "Trq.x", "Trq.y", "Trq.z", "FrcDamp"};
+    static const char *const opp[7] = {"FrcOpp.x", "FrcOpp.y", "FrcOpp.z", "TrqOpp.x",
+                                       "TrqOpp.y", "TrqOpp.z", "FrcDampOpp"};
+    if (opposite != nullptr)
+        *opposite = 0;
+    if (name == nullptr)
+        return -1;
+    for (int pass = 0; pass < 2; pass++) {
+        const char *const *names = pass == 0 ? own : opp;
+        for (int i = 0; i < 7; i++) {
+            if (strcmp(name, names[i]) != 0)
+                continue;
+            if (opposite != nullptr)
+                *opposite = pass;
+            return i == 6 ? 7 : i;
+        }
+    }
+    return -1;
+}
+
+double *SuspMod_Com_GetWrench(tSuspKnCIF *IF, int index)
+{
+    if (IF == nullptr)
+        return nullptr;
+    if (index >= 0 && index < 3)
+        return &IF->Frc2WC[index];
+    if (index >= 3 && index < 6)
+        return &IF->Trq2WC[index - 3];
+    return index == 6 ? &IF->FrcDamp : nullptr;
+}
+
+int iGetSuspModSideOpt(tInfos *inf, const char *key, const char *def)
+{
+    const char *s = iGetStrOpt(inf, key, def);
+    if (s == nullptr)
+        return 0;
+    if (strcmp(s, "left") == 0)
+        return 1;
+    if (strcmp(s, "right") == 0)
+        return 2;
+    return strcmp(s, "left+right") == 0 ? 3 : 0;
+}
+
+int iGetSuspModRotOrderOpt(tInfos *inf, const char *key, const char *def)
+{
+    const char *s = iGetStrOpt(inf, key, def);
+    if (s == nullptr)
+        return 0;
+    if (strcmp(s, "zyx") == 0)
+        return 1;
+    return strcmp(s, "zxy") == 0 ? 2 : 0;
+}
+
+int Susp_KnC_PrepNew(tInfos *inf, tSuspKnC_Prep *prep, int suspNo, const char *kindPrefix)
+{
+    memset(prep, 0, sizeof *prep);
+    const std::string kp = kindPrefix != nullptr ? kindPrefix : "";
+    prep->RotOrder = iGetSuspModRotOrderOpt(inf, (kp + "RotOrder").c_str(), "zxy");
+    prep->Side = (suspNo & 1) ? 2 : 1;
+    static const double s[10] = {+1, -1, +1, -1, +1, -1, +1, +1, +1, +1};
+    static const double w[7] = {+1, -1, +1, -1, +1, -1, +1};
+    for (int m = 0; m < 10; m++)
+        for (int j = 0; j < 7; j++)
+            (m < 7 ? prep->SignMat[m][j] : prep->SignVec[m - 7][j]) = s[m] * w[j];
+    prep->ValidSide = iGetSuspModSideOpt(inf, (kp + "ValidSide").c_str(), "left+right");
+    prep->InputSide = iGetSuspModSideOpt(inf, (kp + "InputSide").c_str(), "left");
+    const char *suffix;
+    if (prep->InputSide == 1) {
+        suffix = "L.";
+        prep->Mirror = prep->Side == 2;
+    } else if (prep->InputSide == 3) {
+        suffix = prep->Side == 1 ? "L." : "R.";
+        prep->Mirror = 0;
+    } else {
+        suffix = "R.";
+        prep->Mirror = prep->Side == 1;
+    }
+    const std::string full = kp + suffix;
+    if (full.size() < sizeof prep->Prefix)
+        memcpy(prep->Prefix, full.c_str(), full.size() + 1);
+    else   // a cut prefix would read other keys: leave it empty and let the error end the model
+        LogErrF(EC_Init, "%s: Key prefix '%s' too long (at most %zu characters)", wheelMsg(suspNo).c_str(),
+                full.c_str(), sizeof prep->Prefix - 1);
+    return (prep->Side == 2 && prep->ValidSide == 1) || (prep->Side == 1 && prep->ValidSide == 2);
+}
+
+int SuspMod_Misc_New(tInfos *inf, tSuspMod *mod, tTire *tire, tTire *twinTire, int twin, const double refPoint[3])
+{
+    const int no = mod->SuspNo;
+    const std::string id = SuspMod_StrId_lc(no);
+    const bool wcOk = iGetBdy(inf, ("WheelCarrier." + id).c_str(), &mod->WCBdy) >= 0;
+    const bool wheelOk = iGetBdy(inf, ("Wheel." + id).c_str(), &mod->WheelBdy) >= 0;
+    shiftPos(mod->WCBdy, refPoint, -1);
+    shiftPos(mod->WheelBdy, refPoint, -1);
+    tInfos *tirePrm = tire != nullptr ? tire->Param : nullptr;
+    if (tirePrm != nullptr) {
+        Vhcl_Bdy_AddFromTirePrm(tirePrm, "Carrier", &mod->WCBdy);
+        Vhcl_Bdy_AddFromTirePrm(tirePrm, "Wheel", &mod->WheelBdy);
+    }
+    tBdy &wc = mod->WCBdy, &wheel = mod->WheelBdy;
+    memset(mod->TwinOfs, 0, sizeof mod->TwinOfs);
+    Bdy_Clear(&mod->TwinWheelBdy);
+    if (twin) {
+        if (std::fabs(wheel.pos[0] - wc.pos[0]) > 0.001 || std::fabs(wheel.pos[2] - wc.pos[2]) > 0.001)
+            LogWarnF(EC_Init, "Suspension %s: Wheel and carrier must have the same x- and z-position",
+                     SuspMod_Str(no));
+        wheel.pos[0] = wc.pos[0];
+        wheel.pos[2] = wc.pos[2];
+        Bdy_Copy(&mod->TwinWheelBdy, &wheel);
+        mod->TwinWheelBdy.pos[1] = 2 * wc.pos[1] - wheel.pos[1];
+        const double d = std::fabs(wheel.pos[1] - wc.pos[1]);
+        mod->TwinOfs[1] = d;
+        for (tTire *t : {tire, twinTire}) {
+            if (t == nullptr)
+                continue;
+            t->IF.TwinOffset_C[0] = t->IF.TwinOffset_C[2] = 0;
+            t->IF.TwinOffset_C[1] = d;
+        }
+        tTire *flipped = (no & 1) ? tire : twinTire;
+        if (flipped != nullptr)
+            flipped->IF.TwinOffset_C[1] = -d;
+    } else {
+        double diff[3];
+        sub(wheel.pos, wc.pos, diff);
+        if (norm(diff) > 0.001)
+            LogWarnF(EC_Init, "Suspension %s: Wheel and carrier must have the same position", SuspMod_Str(no));
+        memcpy(wheel.pos, wc.pos, sizeof wheel.pos);
+    }
+
+    tSuspKnC_CfgIF &cfg = mod->CfgIF;
+    cfg.SuspNo = no;
+    mod->IF.CfgIF = &cfg;
+    cfg.TirePrm = tirePrm;
+    Bdy_Copy(&cfg.WheelBdy_D, &wheel);
+    Bdy_Copy(&cfg.TwinWheelBdy_D, &mod->TwinWheelBdy);
+    Bdy_Copy(&cfg.WCBdy_D, &wc);
+    for (tBdy *b : {&cfg.WheelBdy_D, &cfg.TwinWheelBdy_D, &cfg.WCBdy_D})
+        shiftPos(*b, refPoint, +1);
+    cfg.WheelBdy = &cfg.WheelBdy_D;
+    cfg.TwinWheelBdy = &cfg.TwinWheelBdy_D;
+    cfg.WCBdy = &cfg.WCBdy_D;
+
+    // The carrier takes the wheels' non-spinning inertia; the wheels keep only their spin.
+    const double spin = wheel.I[1][1];
+    wheel.I[1][1] = 0;
+    Bdy_Add(&wc, &wheel);
+    clearInertia(wheel);
+    wheel.I[1][1] = spin;
+    Bdy_ExaminInert(&wc, 1e-10);
+    Bdy_ExaminInert(&wheel, 1e-10);
+    if (twin) {
+        tBdy &tw = mod->TwinWheelBdy;
+        tw.I[1][1] = 0;
+        Bdy_Add(&wc, &tw);
+        clearInertia(tw);
+        tw.I[1][1] = spin;
+        Bdy_ExaminInert(&tw, 1e-10);
+        mod->ShiftOutwards = 0;
+    } else if (tirePrm != nullptr) {
+        const double s = iGetDblOpt(tirePrm, "Wheel.ShiftOutwards", 0);
+        mod->ShiftOutwards = (no & 1) ? -s : s;
+    }
+    return wcOk && wheelOk ? 0 : -1;
+}
+
+void SuspMod_DeclQuants_qi(tSuspMod *mod, const char *vhclPrefix, const char *wheelId, int i)
+{
+    if (i < 0 || i > 2)
+        return;
+    double *D = i == 0 ? mod->dqComp : i == 1 ? mod->dqCompOpp : mod->dqSteer;
+    auto name = [i](const char *stem) { return std::string(stem) + std::to_string(i); };
+    tDDefPrefix *p = DDefaultCreate("%sC%s.", vhclPrefix, wheelId);
+    DDefDouble4(p, name("GenFrc").c_str(), "N", &mod->GenFrc[i], DVA_None);
+    DDefDouble4(p, name("GenInert").c_str(), "kg", &mod->GenInert[i], DVA_None);
+    static const char *const stems[10] = {"tx_dq", "ty_dq", "tz_dq", "rx_dq", "ry_dq",
+                                          "rz_dq", "lSpring_dq", "lDamp_dq", "lBuf_dq", "lStabi_dq"};
+    for (int k = 0; k < 10; k++)
+        DDefDouble4(p, name(stems[k]).c_str(), k >= 3 && k < 6 ? "rad/m" : "", &D[k], DVA_None);
+    DDefDouble4_3x1(p, name("Maggi").c_str(), "rad/m", mod->Maggi[i], DVA_None);
+    DDefPrefix(p, "%s", vhclPrefix);
+    const struct { const char *el; tSuspFrcEl *e; } els[4] = {
+        {"Spring", &mod->Spring}, {"Damp", &mod->Damp}, {"Buffer", &mod->Buffer}, {"Stabi", &mod->Stabi}};
+    for (const auto &e : els)
+        DDefDouble4(p, (std::string(e.el) + wheelId + ".Frc_tot.q" + std::to_string(i)).c_str(), "N",
+                    &e.e->Frc_tot_q[i], DVA_None);
+    DDefaultDelete(p);
+}
+
+void SuspMod_DeclQuants(tSuspMod *mod, const char *vhclPrefix, const char *wheelId)
+{
+    tDDefPrefix *p = DDefaultCreate("%sC%s.", vhclPrefix, wheelId);
+    DDefDouble4_3x1(p, "C.t_0", "m", mod->t_0, DVA_None);
+    DDefDouble4_3x1(p, "C.v_0", "m/s", mod->v_0, DVA_None);
+    if (mod->Flags & SuspFlag_q0) {
+        SuspMod_DeclQuants_qi(mod, vhclPrefix, wheelId, 0);
+        DDefDouble4(p, "q0", "m", &mod->q0, DVA_None);
+        DDefDouble4(p, "q0p", "m/s", &mod->q0p, DVA_None);
+        DDefDouble4(p, "q0pp", "m/s^2", &mod->q0pp, DVA_None);
+    }
+    if (mod->Flags & SuspFlag_q1) {
+        SuspMod_DeclQuants_qi(mod, vhclPrefix, wheelId, 1);
+        DDefDouble4(p, "q1", "m", &mod->q1, DVA_None);
+        DDefDouble4(p, "q1p", "m/s", &mod->q1p, DVA_None);
+        DDefDouble4(p, "q1pp", "m/s^2", &mod->q1pp, DVA_None);
+    }
+    if (mod->Flags & SuspFlag_q2) {
+        SuspMod_DeclQuants_qi(mod, vhclPrefix, wheelId, 2);
+        DDefDouble4(p, "q2", "m", &mod->q2, DVA_None);
+        DDefDouble4(p, "q2p", "m/s", &mod->q2p, DVA_None);
+        DDefDouble4(p, "q2pp", "m/s^2", &mod->q2pp, DVA_None);
+        DDefDouble4(p, "CastorAng", "rad", &mod->CastorAng, DVA_None);
+        DDefDouble4(p, "KingpinAng", "rad", &mod->KingpinAng, DVA_None);
+        DDefDouble4(p, "CastorOffset", "m", &mod->CastorOffset, DVA_None);
+        DDefDouble4(p, "KingpinOffset", "m", &mod->KingpinOffset, DVA_None);
+    }
+    DDefDouble4_3x1(p, "Frc2CExt_0", "N", mod->Frc2CExt_0, DVA_VC);
+    DDefDouble4_3x1(p, "Frc2CExt_1", "N", mod->Frc2CExt_1, DVA_VC);
+    DDefDouble4_3x1(p, "Trq2CExt_1", "Nm", mod->Trq2CExt_1, DVA_VC);
+    DDefDouble4_3x1(p, "Frc2CExt_2", "N", mod->Frc2CExt_2, DVA_VC);
+    DDefDouble4_3x1(p, "Trq2CExt_2", "Nm", mod->Trq2CExt_2, DVA_VC);
+    DDefDouble4(p, "TrqGyro_2.x", "Nm", &mod->TrqGyro_2[0], DVA_None);
+    DDefDouble4(p, "TrqGyro_2.z", "Nm", &mod->TrqGyro_2[2], DVA_None);
+    DDefDouble4_3x1(p, "Frc2C_1", "N", mod->Frc2C_1, DVA_None);
+    DDefDouble4_3x1(p, "Frc2C_2", "N", mod->Frc2C_2, DVA_None);
+    DDefDouble4_3x1(p, "Trq2C_1", "Nm", mod->Trq2C_1, DVA_None);
+    DDefDouble4_3x1(p, "Trq2C_2", "Nm", mod->Trq2C_2, DVA_None);
+    static const char *const motion[6] = {"tx", "ty", "tz", "rx", "ry", "rz"};
+    const struct { const char *suffix; double *group; int wp; bool rate; } groups[5] = {
+        {"_kin", mod->Kin, DVA_None, false}, {"_com", mod->Com, DVA_None, false},
+        {"_ext", mod->Ext, DVA_VC, false},   {"v_ext", mod->ExtV, DVA_VC, true},
+        {"v", mod->KinV, DVA_None, true}};
+    for (const auto &g : groups)
+        for (int k = 0; k < 6; k++) {
+            const char *unit = g.rate ? (k < 3 ? "m/s" : "rad/s") : (k < 3 ? "m" : "rad");
+            DDefDouble4(p, (std::string(motion[k]) + g.suffix).c_str(), unit, &g.group[k], g.wp);
+        }
+    const struct { const char *fmt; int slot; tSuspFrcEl *e; } els[4] = {
+        {"%sSpring%s.", SuspKin_lSpring, &mod->Spring},
+        {"%sDamp%s.", SuspKin_lDamp, &mod->Damp},
+        {"%sBuffer%s.", SuspKin_lBuf, &mod->Buffer},
+        {"%sStabi%s.", SuspKin_lStabi, &mod->Stabi}};
+    for (const auto &e : els) {
+        DDefPrefix(p, e.fmt, vhclPrefix, wheelId);
+        DDefDouble4(p, "l", "m", &mod->Tot[e.slot], DVA_None);
+        DDefDouble4(p, "l_kin", "m", &mod->Kin[e.slot], DVA_None);
+        DDefDouble4(p, "l_com", "m", &mod->Com[e.slot], DVA_None);
+        DDefDouble4(p, "l_ext", "m", &mod->Ext[e.slot], DVA_VC);
+        DDefDouble4(p, "v", "m/s", &mod->TotV[e.slot], DVA_None);
+        DDefDouble4(p, "Frc_tot", "N", &e.e->Frc_tot, DVA_None);
+        DDefDouble4(p, "Frc", "N", &e.e->Frc, DVA_None);
+        DDefDouble4(p, "Frc_ext", "N", &e.e->Frc_ext, DVA_VC);
+        if (e.e == &mod->Spring) {   // the secondary spring follows the spring
+            DDefPrefix(p, "%sSecSpring%s.", vhclPrefix, wheelId);
+            DDefDouble4(p, "Frc_tot", "N", &mod->SecSpring.Frc_tot, DVA_None);
+            DDefDouble4(p, "Frc_tot.q0", "N", &mod->SecSpring.Frc_tot_q[0], DVA_None);
+        }
+    }
+    DDefPrefix(p, "%sC%s.", vhclPrefix, wheelId);
+    DDefDouble4(p, "AxleFrc", "N", &mod->AxleFrc, DVA_None);
+    DDefaultDelete(p);
+}
+
+} // extern "C"
