@@ -1,6 +1,6 @@
 // SuspPriv.h — what the suspension modules share among themselves: three-vector arithmetic on the
-// records' plain arrays, the message prefix of the KnC kinds, the axle a module lives in, and the
-// failure count by which a foreign kind's New is judged.
+// records' plain arrays, the message prefix of the KnC kinds, the axle a module lives in, and a
+// required number read with its success.
 #pragma once
 
 #include "Susp.h"
@@ -82,10 +82,6 @@ inline std::string wheelMsg(int suspNo)
 {
     return std::string(PreSuspKnC) + " " + SuspMod_Str(suspNo);
 }
-
-// Failed required reads plus logged errors: a kind's New that returns an instance but logged an
-// error, or that returns none without a word, is told apart by this count around the call.
-int failureCount();
 
 // A required number: false (after the getter's own message) when the key is missing or empty.
 bool requiredDbl(struct tInfos *inf, const char *key, double &value);

@@ -237,7 +237,8 @@ private:
     }
 
     // Creates the instances of one model for both wheels and appends the entry (also when a side
-    // failed, so that the axle's deletion frees what was made).
+    // failed, so that the axle's deletion frees what was made). A kind's New answers for itself:
+    // none means failure, unless the kind's "ValidSide" excludes that wheel.
     int createEntry(const tModelDescr *d, bool isKin, int i, tInfos *h, const std::string &kindKey)
     {
         tSuspKnCEntry entry{};
@@ -248,14 +249,13 @@ private:
         const bool fromFile = fromFile_ && h == axle_->KnCFile;
         const int fileId = paramFileId(axle_->ModLeft.SuspNo);
         int rc = 0;
-        for (int side = 0; side < 2 && rc == 0; side++) {
+        for (int side = 0; side < 2; side++) {
             tSuspMod *mod = side == 0 ? &axle_->ModLeft : &axle_->ModRight;
             tSuspMod *opp = side == 0 ? &axle_->ModRight : &axle_->ModLeft;
             tSuspKnC_CfgIF &cfg = mod->CfgIF;
             tModelOp *ops = side == 0 ? entry.OpsLeft : entry.OpsRight;
             void *&mdl = side == 0 ? entry.MdlLeft : entry.MdlRight;
             const bool firstKinLeft = isKin && i == 0 && side == 0;
-            const int before = failureCount();
             if (firstKinLeft && fileId >= 0)
                 InfoParam_Bind(fileId, h);
             ops[SuspKnCOp_New] = d->Slot[SuspKnCOp_New];
@@ -267,14 +267,13 @@ private:
                 cfg.TirePrmOpp = opp->CfgIF.TirePrm;
                 cfg.DoubleSided = 0;   // an earlier double-sided model must not make this one so
                 mdl = reinterpret_cast<tSuspKnCNewFunc>(ops[SuspKnCOp_New])(h, &cfg, kindKey.c_str(), prefix.c_str());
-                if (mdl == nullptr && failureCount() != before) {
+                created = mdl != nullptr;
+                if (!created && !sideExcluded(h, mod->SuspNo, prefix)) {
                     if (fromFile && firstKinLeft)
                         markFileForBinding(fileId);
                     rc = -1;
                     break;
                 }
-                // None without a word: the kind's valid side excludes this wheel.
-                created = mdl != nullptr;
                 if (created && firstKinLeft && fileId >= 0)
                     InfoParam_GetModelDescr(fileId, const_cast<tModelDescr *>(d), mdl);
             }
@@ -288,10 +287,11 @@ private:
                 reinterpret_cast<tSuspKnCDeclQuantsFunc>(ops[SuspKnCOp_DeclQuants])(mdl);
             if (fromFile && firstKinLeft)
                 markFileForBinding(fileId);
-            if (failureCount() != before)
-                rc = -1;
-            else if (side == 0 && entry.DoubleSided) {
+            if (side == 0 && entry.DoubleSided) {
+                // The right wheel takes the answers, and later models of its side start from them.
                 applyAnswers(opp, cfg, isKin);
+                opp->CfgIF.JointType = cfg.JointType;
+                opp->CfgIF.FrcFrame = cfg.FrcFrame;
                 break;
             }
         }
@@ -306,6 +306,12 @@ private:
             return -1;
         }
         return rc;
+    }
+
+    static bool sideExcluded(tInfos *h, int suspNo, const std::string &prefix)
+    {
+        tSuspKnC_Prep prep;
+        return Susp_KnC_PrepNew(h, &prep, suspNo, prefix.c_str()) == 1;
     }
 
     static void applyAnswers(tSuspMod *mod, const tSuspKnC_CfgIF &cfg, bool isKin)

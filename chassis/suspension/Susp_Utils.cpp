@@ -54,11 +54,6 @@ void shiftPos(tBdy &b, const double d[3], double sign)
 
 namespace vq::susp {
 
-int failureCount()
-{
-    return GetInfoErrorCount() + Log_nError;
-}
-
 bool requiredDbl(tInfos *inf, const char *key, double &value)
 {
     const char *v = iGetStrOpt(inf, key, nullptr);

@@ -1,0 +1,327 @@
+// An axle's kinematics and compliance lists: every message of their creation, models named under
+// the other key forms, a separate KnC file serving an axle, and the kind contract with kinds of the
+// test's own (a double-sided whole-axle kind, a compliance kind honouring "ValidSide", a kind that
+// fails).
+#include "susp_test_util.h"
+
+#include "Log.h"
+
+using namespace susptest;
+
+namespace {
+
+struct Counters {
+    int alive = 0;         // instances not yet deleted
+    int axleCalls = 0;
+    int animAxle = 0;
+    int animCom = 0;
+} counters;
+
+struct TestCom {
+    double add;
+};
+
+void *testComNew(tInfos *inf, tSuspKnC_CfgIF *cfg, const char *, const char *prefix)
+{
+    tSuspKnC_Prep prep;
+    if (Susp_KnC_PrepNew(inf, &prep, cfg->SuspNo, prefix))
+        return nullptr;   // this side excluded: no instance, no word
+    auto *m = new TestCom{iGetDblOpt(inf, (std::string(prep.Prefix) + "Add").c_str(), 0.001)};
+    counters.alive++;
+    return m;
+}
+
+int testComCalc(void *mdl, tSuspKnCIF *own, tSuspKnCIF *, double)
+{
+    own->Com[SuspKin_tz] += static_cast<TestCom *>(mdl)->add;
+    return 0;
+}
+
+void testComDelete(void *mdl)
+{
+    counters.alive--;
+    delete static_cast<TestCom *>(mdl);
+}
+
+void testComAnim(void *, int, int)
+{
+    counters.animCom++;
+}
+
+// A whole axle in one instance: both carriers rise with their compression.
+void *testAxleNew(tInfos *, tSuspKnC_CfgIF *cfg, const char *, const char *)
+{
+    cfg->DoubleSided = 1;
+    cfg->FrcFrame = 2;
+    counters.alive++;
+    return new int(0);
+}
+
+int testAxleCalc(void *, tSuspKnCIF *left, tSuspKnCIF *right, double)
+{
+    counters.axleCalls++;
+    for (tSuspKnCIF *s : {left, right}) {
+        s->Kin[SuspKin_tz] = s->qComp;
+        s->dqComp[SuspKin_tz] = 1;
+        for (int k = SuspKin_lSpring; k <= SuspKin_lBuf; k++) {
+            s->Kin[k] = 0.15 - s->qComp;
+            s->dqComp[k] = -1;
+        }
+    }
+    return 0;
+}
+
+void testAxleDelete(void *mdl)
+{
+    counters.alive--;
+    delete static_cast<int *>(mdl);
+}
+
+void testAxleAnim(void *, int, int)
+{
+    counters.animAxle++;
+}
+
+void *testFailNew(tInfos *, tSuspKnC_CfgIF *, const char *, const char *prefix)
+{
+    LogErrF(EC_Init, "TestFail: cannot be made under '%s'", prefix);
+    return nullptr;
+}
+
+void registerTestKinds()
+{
+    tModelDescr com{};
+    com.Slot[SuspKnCOp_New] = reinterpret_cast<tModelOp>(testComNew);
+    com.Slot[SuspKnCOp_Calc] = reinterpret_cast<tModelOp>(testComCalc);
+    com.Slot[SuspKnCOp_Delete] = reinterpret_cast<tModelOp>(testComDelete);
+    com.Slot[SuspKnCOp_CreateAnimMsg] = reinterpret_cast<tModelOp>(testComAnim);
+    Model_Register(ModelClass_SuspKnC_Com, "TestCom", &com);
+    tModelDescr axle{};
+    axle.Slot[SuspKnCOp_New] = reinterpret_cast<tModelOp>(testAxleNew);
+    axle.Slot[SuspKnCOp_Calc] = reinterpret_cast<tModelOp>(testAxleCalc);
+    axle.Slot[SuspKnCOp_Delete] = reinterpret_cast<tModelOp>(testAxleDelete);
+    axle.Slot[SuspKnCOp_CreateAnimMsg] = reinterpret_cast<tModelOp>(testAxleAnim);
+    Model_Register(ModelClass_SuspKnC, "TestAxle", &axle);
+    tModelDescr fail = axle;
+    fail.Slot[SuspKnCOp_New] = reinterpret_cast<tModelOp>(testFailNew);
+    Model_Register(ModelClass_SuspKnC_Kin, "TestFail", &fail);
+}
+
+class KnCListTest : public SuspTest {
+protected:
+    void SetUp() override
+    {
+        SuspTest::SetUp();
+        registerTestKinds();
+        counters = Counters{};
+    }
+    void TearDown() override
+    {
+        SuspTest::TearDown();
+        EXPECT_EQ(counters.alive, 0);   // every instance made was deleted with the axle
+    }
+    tSuspMod *m(int i) { return car.pSuspMod[i]; }
+};
+
+struct Edit {
+    const char *key;
+    const char *value;   // null: delete the key
+};
+
+struct MessageCase {
+    const char *name;
+    std::vector<Edit> edits;
+    const char *message;
+};
+
+const MessageCase kMessages[] = {
+    {"no kinematics", {{"SuspF.Kin.N", "0"}}, "Suspension KnC SuspF: No kinematics selected"},
+    {"several kinematics", {{"SuspF.Kin.N", "2"}},
+     "Suspension KnC SuspF: No multiple kinematic models supported. Please contact Velmotra Service Team."},
+    {"too many models", {{"SuspF.Kin.N", "1000"}},
+     "Suspension KnC SuspF: Too many kinematics models (1000, at most 64), key 'SuspF.Kin.N'"},
+    {"no compliance key", {{"SuspF.Com.N", nullptr}, {"SuspF.Com.0.Kind", nullptr}},
+     "Suspension KnC SuspF: No compliance selected, model number 0"},
+    {"unknown kind", {{"SuspF.Kin.0.Kind", "Foo 3"}}, "Suspension KnC SuspF: Unknown kinematics kind 'Foo', model number 0"},
+    {"multibody axle not built", {{"SuspR.Kin.0.Kind", "McPherson"}},
+     "Suspension KnC SuspR: Unknown kinematics kind 'McPherson', model number 0"},
+    {"whole-axle kind as compliance", {{"SuspF.Com.N", "1"}, {"SuspF.Com.0.Kind", "TestAxle"}},
+     "Suspension KnC SuspF: Unknown compliance kind 'TestAxle', model number 0"},
+    {"wrong file identification", {{"SuspF.Kin.0.Kind", nullptr}, {"SuspF.Kin.FName", "KnC_WrongIdent"}},
+     "Suspension KnC SuspF: Wrong KnC FileIdent 'Velmotra-Tire-RTTire 1', file '"},
+    {"legacy mapping file", {{"SuspF.Kin.0.FName", "KnC_Legacy"}},
+     "Suspension KnC SuspF: Legacy KnC mapping file 'KnC_Legacy' not supported"},
+    {"separate file with syntax errors", {{"SuspF.Kin.0.FName", "KnC_Syntax"}}, "Suspension KnC SuspF: Syntax error, file '"},
+    {"file naming a file", {{"SuspF.Kin.FName", "KnC_FNameInside"}},
+     "Suspension KnC SuspF: Key 'SuspF.Kin.FName' not allowed in a separate KnC file, file '"},
+    {"kind refuses its data", {{"SuspF.Kin.0.L.tz", "0 1 0 0"}},
+     "Suspension KnC front left: Wrong entry for 'SuspF.Kin.0.L.tz'"},
+    {"malformed list", {{"SuspF.Kin.0.L.ty", "0 x"}}, "'SuspF.Kin.0.L.ty'"},
+    {"kind fails", {{"SuspF.Kin.0.Kind", "TestFail"}}, "TestFail: cannot be made under 'SuspF.Kin.0.'"},
+    {"no compression kinematics", {{"SuspR.Kin.0.Kind", "Dummy"}},
+     "Suspension KnC rear left: No compression kinematics defined, dtz/dq0=0 < 1e-08"},
+    {"no steering kinematics", {{"SuspF.Kin.0.L.rz", "0.003 0.035 0"}},
+     "Suspension KnC front left: No steering kinematics defined,drz/dq2=0 < 1e-08"},
+    {"length grows under compression", {{"SuspR.Kin.0.L.lDamp", "0.15 1 0"}},
+     "Suspension KnC rear left force element with inverse compression gradient (q0=0.000, q1=0.000, d/dq0 "
+     "spring,ddamp,buf: -1.000, 1.000, -1.000)"},
+};
+
+class KnCMessageTest : public KnCListTest, public testing::WithParamInterface<MessageCase> {
+};
+
+TEST_P(KnCMessageTest, CreationFailsWithItsMessage)
+{
+    tInfos *inf = defaultCar();
+    for (const Edit &e : GetParam().edits)
+        if (e.value != nullptr)
+            InfoSetStr(inf, e.key, e.value);
+        else
+            InfoDelKey(inf, e.key);
+    EXPECT_EQ(Car_Susp_NewPre(inf), -4);
+    EXPECT_TRUE(logged(GetParam().message)) << testing::PrintToString(problems());
+}
+
+INSTANTIATE_TEST_SUITE_P(Messages, KnCMessageTest, testing::ValuesIn(kMessages),
+                         [](const auto &info) {
+                             std::string n = info.param.name;
+                             for (char &c : n)
+                                 if (!isalnum((unsigned char)c))
+                                     c = '_';
+                             return n;
+                         });
+
+// The rear axle's models under the other key forms; data under another prefix than the model's
+// are not read (the rotation about z stays at its default 0).
+TEST_F(KnCListTest, ModelsNamedUnderEveryKeyForm)
+{
+    const struct { const char *name; std::vector<Edit> edits; int comModels; double rz; } cases[] = {
+        {"count missing", {{"SuspR.Kin.N", nullptr}}, 0, 0.003},
+        {"common count", {{"SuspR.Kin.N", nullptr}, {"Susp.Kin.N", "1"}}, 0, 0.003},
+        {"axle kind key", {{"SuspR.Kin.N", nullptr}, {"SuspR.Kin.0.Kind", nullptr}, {"SuspR.Kin.Kind", "Linear2D"}}, 0, 0},
+        {"common kind key", {{"SuspR.Kin.0.Kind", nullptr}, {"Susp.Kin.Kind", "Linear2D 1"}}, 0, 0},
+        {"common indexed kind key", {{"SuspR.Kin.0.Kind", nullptr}, {"Susp.Kin.0.Kind", "Linear2D"}}, 0, 0},
+        {"empty compliance kind skipped", {{"SuspR.Com.N", "1"}, {"SuspR.Com.0.Kind", ""}}, 0, 0.003},
+        {"compliance kind", {{"SuspR.Com.N", "1"}, {"SuspR.Com.0.Kind", "TestCom"}}, 1, 0.003},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Car_Susp_Delete();
+        BdyFrame_Init();
+        resetCar(4);
+        tInfos *inf = defaultCar();
+        for (const Edit &e : c.edits)
+            if (e.value != nullptr)
+                InfoSetStr(inf, e.key, e.value);
+            else
+                InfoDelKey(inf, e.key);
+        EXPECT_EQ(create(inf), 0) << testing::PrintToString(problems());
+        EXPECT_EQ(car.AxleR.KinModels.n, 1);
+        EXPECT_EQ(car.AxleR.ComModels.n, c.comModels);
+        EXPECT_EQ(m(2)->Flags, SuspFlag_q0 | SuspFlag_q1);
+        EXPECT_NEAR(m(2)->Kin[SuspKin_rz], c.rz, 1e-15);
+    }
+}
+
+TEST_F(KnCListTest, SeparateKnCFileServesAnAxle)
+{
+    tInfos *inf = defaultCar();
+    InfoSetStr(inf, "SuspR.Kin.0.FName", "KnC_Rear");
+    ASSERT_EQ(create(inf), 0) << testing::PrintToString(problems());
+    EXPECT_EQ(car.AxleR.KinModels.n, 1);
+    EXPECT_EQ(car.AxleR.ComModels.n, 0);   // the file holds no compliance keys
+    ASSERT_NE(car.AxleR.KnCFile, nullptr);
+    EXPECT_EQ(InfoParam_GetInf(InfoParam_SuspR), car.AxleR.KnCFile);   // the binding owns it
+    EXPECT_EQ(car.AxleR.KnCFileBound, 1);
+    m(2)->q0 = 0.1;
+    m(3)->q0 = 0.1;
+    ASSERT_EQ(cycle(0.001), 0);
+    EXPECT_NEAR(m(2)->Tot[SuspKin_rz], 0.001 + 0.002, 1e-12);
+    EXPECT_NEAR(m(3)->Tot[SuspKin_rz], -0.003, 1e-12);
+    EXPECT_NEAR(m(2)->Tot[SuspKin_lSpring], 0.16 - 0.09, 1e-12);
+    EXPECT_EQ(m(2)->Flags, SuspFlag_q0 | SuspFlag_q1);
+    // the front still comes from the vehicle data set
+    EXPECT_NEAR(m(0)->Tot[SuspKin_rz], 0.003, 1e-12);
+}
+
+TEST_F(KnCListTest, SeparateFileOfTheComplianceAloneIsFreedWithTheAxle)
+{
+    tInfos *inf = defaultCar();
+    InfoSetStr(inf, "SuspF.Com.N", "1");
+    InfoSetStr(inf, "SuspF.Com.0.Kind", "");
+    InfoSetStr(inf, "SuspF.Com.0.FName", "KnC_ComOnly");
+    ASSERT_EQ(create(inf), 0) << testing::PrintToString(problems());
+    EXPECT_EQ(car.AxleF.ComModels.n, 1);
+    EXPECT_EQ(InfoParam_GetInf(InfoParam_SuspF), inf);
+    EXPECT_EQ(car.AxleF.KnCFileBound, 0);
+    ASSERT_EQ(cycle(0.001), 0);
+    EXPECT_NEAR(m(0)->Com[SuspKin_tz], 0.002, 1e-15);
+    EXPECT_NEAR(m(1)->Com[SuspKin_tz], 0.002, 1e-15);
+    Car_Susp_Delete();   // with the handle, else the leak check of the sanitizer fails the program
+    EXPECT_EQ(car.AxleF.KnCFile, nullptr);
+}
+
+TEST_F(KnCListTest, WholeAxleKindServesBothWheelsAndLaterModelsStaySingle)
+{
+    tInfos *inf = defaultCar();
+    InfoSetStr(inf, "SuspR.Kin.0.Kind", "TestAxle");
+    InfoSetStr(inf, "SuspR.Com.N", "2");
+    InfoSetStr(inf, "SuspR.Com.0.Kind", "TestCom");
+    InfoSetStr(inf, "SuspR.Com.1.Kind", "TestCom");
+    InfoSetStr(inf, "SuspR.Com.1.L.Add", "0.004");
+    ASSERT_EQ(create(inf), 0) << testing::PrintToString(problems());
+    const tSuspKnCList &kin = car.AxleR.KinModels, &com = car.AxleR.ComModels;
+    EXPECT_EQ(kin.Entries[0].DoubleSided, 1);
+    EXPECT_EQ(kin.Entries[0].MdlRight, nullptr);
+    EXPECT_EQ(m(3)->FrcFrame, 2);
+    EXPECT_EQ(m(3)->Flags, SuspFlag_q0);
+    ASSERT_EQ(com.n, 2);
+    for (int i = 0; i < 2; i++) {
+        EXPECT_EQ(com.Entries[i].DoubleSided, 0);
+        EXPECT_NE(com.Entries[i].MdlRight, nullptr);
+    }
+    counters.axleCalls = 0;
+    m(3)->q0 = 0.02;
+    ASSERT_EQ(cycle(0.001), 0);
+    EXPECT_EQ(counters.axleCalls, 1);
+    EXPECT_NEAR(m(3)->Tot[SuspKin_tz], 0.02 + 0.005, 1e-15);   // kinematics plus both compliances
+    EXPECT_NEAR(m(2)->Com[SuspKin_tz], 0.005, 1e-15);
+    EXPECT_EQ(m(2)->Kin[SuspKin_rz], 0);   // a quantity no kind writes is 0
+
+    Susp_KnC_CreateAnimMsg(&car.AxleR);
+    EXPECT_EQ(counters.animAxle, 1);
+    EXPECT_EQ(counters.animCom, 0);   // compliance models are not asked
+}
+
+TEST_F(KnCListTest, ComplianceExcludedForOneSideLeavesThatWheelWithout)
+{
+    tInfos *inf = defaultCar();
+    InfoSetStr(inf, "SuspF.Com.N", "1");
+    InfoSetStr(inf, "SuspF.Com.0.Kind", "TestCom");
+    InfoSetStr(inf, "SuspF.Com.0.ValidSide", "left");
+    ASSERT_EQ(create(inf), 0) << testing::PrintToString(problems());
+    EXPECT_TRUE(problems().empty());
+    const tSuspKnCEntry &e = car.AxleF.ComModels.Entries[0];
+    EXPECT_NE(e.MdlLeft, nullptr);
+    EXPECT_EQ(e.MdlRight, nullptr);
+    ASSERT_EQ(cycle(0.001), 0);
+    EXPECT_NEAR(m(0)->Com[SuspKin_tz], 0.001, 1e-15);
+    EXPECT_EQ(m(1)->Com[SuspKin_tz], 0);
+}
+
+TEST_F(KnCListTest, FailedCreationKeepsEarlierEntriesForTheDeletion)
+{
+    tInfos *inf = defaultCar();
+    InfoSetStr(inf, "SuspF.Com.N", "2");
+    InfoSetStr(inf, "SuspF.Com.0.Kind", "TestCom");
+    InfoSetStr(inf, "SuspF.Com.1.Kind", "CoeffConstFr2");
+    EXPECT_EQ(Car_Susp_NewPre(inf), -4);
+    EXPECT_EQ(car.AxleF.ComModels.n, 1);
+    EXPECT_EQ(counters.alive, 2);   // the first compliance model, left and right
+    Car_Susp_Delete();
+    Car_Susp_Delete();   // a second deletion finds nothing
+    EXPECT_EQ(car.AxleF.ComModels.n, 0);
+    EXPECT_EQ(car.AxleF.ComModels.Entries, nullptr);
+}
+
+} // namespace
