@@ -98,9 +98,9 @@ int composeSide(tSuspMod *mod, double dt)
 
 int calcSide(const tModelOp *ops, void *mdl, tSuspKnCIF *own, tSuspKnCIF *opp, double dt)
 {
-    if (mdl == nullptr || ops[SuspKnCOp_Calc] == nullptr)
+    if (mdl == nullptr || ops[SuspKnCSlot_Calc] == nullptr)
         return 0;
-    return reinterpret_cast<tSuspKnCCalcFunc>(ops[SuspKnCOp_Calc])(mdl, own, opp, dt);
+    return reinterpret_cast<tSuspKnCCalcFunc>(ops[SuspKnCSlot_Calc])(mdl, own, opp, dt);
 }
 
 void deleteList(tSuspKnCList &list)
@@ -109,7 +109,7 @@ void deleteList(tSuspKnCList &list)
         tSuspKnCEntry &e = list.Entries[i];
         for (int side = 0; side < 2; side++) {
             void *&mdl = side == 0 ? e.MdlLeft : e.MdlRight;
-            const tModelOp del = (side == 0 ? e.OpsLeft : e.OpsRight)[SuspKnCOp_Delete];
+            const tModelOp del = (side == 0 ? e.OpsLeft : e.OpsRight)[SuspKnCSlot_Delete];
             if (mdl != nullptr && del != nullptr)
                 reinterpret_cast<tSuspKnCDeleteFunc>(del)(mdl);
             mdl = nullptr;
@@ -214,7 +214,7 @@ void Susp_KnC_CreateAnimMsg(tSuspAxle *axle)
         const tSuspKnCEntry &e = list.Entries[i];
         for (int side = 0; side < (e.DoubleSided ? 1 : 2); side++) {
             void *mdl = side == 0 ? e.MdlLeft : e.MdlRight;
-            const tModelOp op = (side == 0 ? e.OpsLeft : e.OpsRight)[SuspKnCOp_CreateAnimMsg];
+            const tModelOp op = (side == 0 ? e.OpsLeft : e.OpsRight)[SuspKnCSlot_CreateAnimMsg];
             if (mdl != nullptr && op != nullptr)
                 reinterpret_cast<tSuspKnCCreateAnimMsgFunc>(op)(mdl, 0, 0);
         }

@@ -21,9 +21,10 @@ typedef void (*tSuspKnCDeleteFunc)(void *mdl);
 typedef void (*tSuspKnCDeclQuantsFunc)(void *mdl);
 typedef void (*tSuspKnCCreateAnimMsgFunc)(void *mdl, int, int);
 
-/* Slots of a kind's descriptor and of an entry's operations (0-based: slot 1 is index 0). */
-enum { SuspKnCOp_New = 0, SuspKnCOp_Calc = 1, SuspKnCOp_Delete = 2, SuspKnCOp_DeclQuants = 3,
-       SuspKnCOp_CreateAnimMsg = 6, SuspKnCOp_ParamsChanged = 7 };
+/* An entry's operation blocks (OpsLeft, OpsRight) hold a kind's operations at their slot numbers;
+   a descriptor names them through its view Std (Std.New is slot 1). */
+enum { SuspKnCSlot_New = 1, SuspKnCSlot_Calc = 2, SuspKnCSlot_Delete = 3, SuspKnCSlot_DeclQuants = 4,
+       SuspKnCSlot_CreateAnimMsg = 7 };
 
 /* Header that the common prologue fills for a kind's New. */
 typedef struct tSuspKnC_Prep {

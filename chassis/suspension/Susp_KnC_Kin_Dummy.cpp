@@ -38,10 +38,10 @@ void dummyDeclQuants(void *)
 extern "C" int KnC_Register_Kin_Dummy(void)
 {
     tModelDescr d{};
-    d.Slot[SuspKnCOp_New] = reinterpret_cast<tModelOp>(dummyNew);
-    d.Slot[SuspKnCOp_Calc] = reinterpret_cast<tModelOp>(dummyCalc);
-    d.Slot[SuspKnCOp_Delete] = reinterpret_cast<tModelOp>(dummyDelete);
-    d.Slot[SuspKnCOp_DeclQuants] = reinterpret_cast<tModelOp>(dummyDeclQuants);
-    d.Slot[SuspKnCOp_ParamsChanged] = reinterpret_cast<tModelOp>(ParamsChanged_IgnoreCheck);
+    d.Std.New = reinterpret_cast<tModelOp>(dummyNew);
+    d.Std.Calc = reinterpret_cast<tModelOp>(dummyCalc);
+    d.Std.Delete = reinterpret_cast<tModelOp>(dummyDelete);
+    d.Std.DeclQuants = reinterpret_cast<tModelOp>(dummyDeclQuants);
+    d.Std.ParamsChanged = reinterpret_cast<tModelOp>(ParamsChanged_IgnoreCheck);
     return Model_RegisterKVT(ModelClass_SuspKnC_Kin, ThisModelKind, &d);
 }

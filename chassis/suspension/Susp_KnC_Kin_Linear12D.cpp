@@ -138,10 +138,10 @@ void MyModel_Delete(void *mdl)
 int registerLinear(const char *name, tSuspKnCNewFunc newFunc)
 {
     tModelDescr d{};
-    d.Slot[SuspKnCOp_New] = reinterpret_cast<tModelOp>(newFunc);
-    d.Slot[SuspKnCOp_Calc] = reinterpret_cast<tModelOp>(MyModel_Calc);
-    d.Slot[SuspKnCOp_Delete] = reinterpret_cast<tModelOp>(MyModel_Delete);
-    d.Slot[SuspKnCOp_ParamsChanged] = reinterpret_cast<tModelOp>(ParamsChanged_IgnoreCheck);
+    d.Std.New = reinterpret_cast<tModelOp>(newFunc);
+    d.Std.Calc = reinterpret_cast<tModelOp>(MyModel_Calc);
+    d.Std.Delete = reinterpret_cast<tModelOp>(MyModel_Delete);
+    d.Std.ParamsChanged = reinterpret_cast<tModelOp>(ParamsChanged_IgnoreCheck);
     return Model_RegisterKVT(ModelClass_SuspKnC_Kin, name, &d);
 }
 

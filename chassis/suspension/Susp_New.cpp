@@ -258,15 +258,15 @@ private:
             const bool firstKinLeft = isKin && i == 0 && side == 0;
             if (firstKinLeft && fileId >= 0)
                 InfoParam_Bind(fileId, h);
-            ops[SuspKnCOp_New] = d->Slot[SuspKnCOp_New];
+            ops[SuspKnCSlot_New] = d->Std.New;
             bool created = true;
-            if (ops[SuspKnCOp_New] != nullptr) {
+            if (ops[SuspKnCSlot_New] != nullptr) {
                 cfg.WheelBdyOpp = opp->CfgIF.WheelBdy;
                 cfg.TwinWheelBdyOpp = opp->CfgIF.TwinWheelBdy;
                 cfg.WCBdyOpp = opp->CfgIF.WCBdy;
                 cfg.TirePrmOpp = opp->CfgIF.TirePrm;
                 cfg.DoubleSided = 0;   // an earlier double-sided model must not make this one so
-                mdl = reinterpret_cast<tSuspKnCNewFunc>(ops[SuspKnCOp_New])(h, &cfg, kindKey.c_str(), prefix.c_str());
+                mdl = reinterpret_cast<tSuspKnCNewFunc>(ops[SuspKnCSlot_New])(h, &cfg, kindKey.c_str(), prefix.c_str());
                 created = mdl != nullptr;
                 if (!created && !sideExcluded(h, mod->SuspNo, prefix)) {
                     if (fromFile && firstKinLeft)
@@ -281,10 +281,12 @@ private:
                 applyAnswers(mod, cfg, isKin);
                 entry.DoubleSided = cfg.DoubleSided;
             }
-            for (int op : {SuspKnCOp_Calc, SuspKnCOp_Delete, SuspKnCOp_DeclQuants, SuspKnCOp_CreateAnimMsg})
-                ops[op] = d->Slot[op];
-            if (mdl != nullptr && ops[SuspKnCOp_DeclQuants] != nullptr)
-                reinterpret_cast<tSuspKnCDeclQuantsFunc>(ops[SuspKnCOp_DeclQuants])(mdl);
+            ops[SuspKnCSlot_Calc] = d->Std.Calc;
+            ops[SuspKnCSlot_Delete] = d->Std.Delete;
+            ops[SuspKnCSlot_DeclQuants] = d->Std.DeclQuants;
+            ops[SuspKnCSlot_CreateAnimMsg] = d->Std.CreateAnimMsg;
+            if (mdl != nullptr && ops[SuspKnCSlot_DeclQuants] != nullptr)
+                reinterpret_cast<tSuspKnCDeclQuantsFunc>(ops[SuspKnCSlot_DeclQuants])(mdl);
             if (fromFile && firstKinLeft)
                 markFileForBinding(fileId);
             if (side == 0 && entry.DoubleSided) {
@@ -299,7 +301,7 @@ private:
         if ((rc == 0 || any) && Susp_KnC_Add(axle_, &entry, isKin) < 0) {
             for (int side = 0; side < 2; side++) {
                 void *mdl = side == 0 ? entry.MdlLeft : entry.MdlRight;
-                const tModelOp del = (side == 0 ? entry.OpsLeft : entry.OpsRight)[SuspKnCOp_Delete];
+                const tModelOp del = (side == 0 ? entry.OpsLeft : entry.OpsRight)[SuspKnCSlot_Delete];
                 if (mdl != nullptr && del != nullptr)
                     reinterpret_cast<tSuspKnCDeleteFunc>(del)(mdl);
             }

@@ -8,7 +8,16 @@
 #include "ParamGet.h"
 
 #include <cmath>
+#include <cstddef>
 #include <cstring>
+
+// The interface record is exchanged slot by slot with co-simulation peers, and the carrier frame is
+// registered as a body frame from its origin on.
+static_assert(sizeof(tSuspKnCIF) == 68 * 8, "tSuspKnCIF: 68 slots of eight bytes");
+static_assert(offsetof(tSuspKnCIF, Kin) == 17 * 8, "tSuspKnCIF: 17 input slots");
+static_assert(offsetof(tSuspMod, t_0) == offsetof(tSuspMod, C), "tSuspMod: frame record starts at t_0");
+static_assert(offsetof(tSuspMod, Tr2Fr0) == offsetof(tSuspMod, C) + offsetof(tBdyFrame, Tr2Fr0),
+              "tSuspMod: frame record layout");
 
 namespace {
 

@@ -91,19 +91,19 @@ void *testFailNew(tInfos *, tSuspKnC_CfgIF *, const char *, const char *prefix)
 void registerTestKinds()
 {
     tModelDescr com{};
-    com.Slot[SuspKnCOp_New] = reinterpret_cast<tModelOp>(testComNew);
-    com.Slot[SuspKnCOp_Calc] = reinterpret_cast<tModelOp>(testComCalc);
-    com.Slot[SuspKnCOp_Delete] = reinterpret_cast<tModelOp>(testComDelete);
-    com.Slot[SuspKnCOp_CreateAnimMsg] = reinterpret_cast<tModelOp>(testComAnim);
+    com.Std.New = reinterpret_cast<tModelOp>(testComNew);
+    com.Std.Calc = reinterpret_cast<tModelOp>(testComCalc);
+    com.Std.Delete = reinterpret_cast<tModelOp>(testComDelete);
+    com.Std.CreateAnimMsg = reinterpret_cast<tModelOp>(testComAnim);
     Model_Register(ModelClass_SuspKnC_Com, "TestCom", &com);
     tModelDescr axle{};
-    axle.Slot[SuspKnCOp_New] = reinterpret_cast<tModelOp>(testAxleNew);
-    axle.Slot[SuspKnCOp_Calc] = reinterpret_cast<tModelOp>(testAxleCalc);
-    axle.Slot[SuspKnCOp_Delete] = reinterpret_cast<tModelOp>(testAxleDelete);
-    axle.Slot[SuspKnCOp_CreateAnimMsg] = reinterpret_cast<tModelOp>(testAxleAnim);
+    axle.Std.New = reinterpret_cast<tModelOp>(testAxleNew);
+    axle.Std.Calc = reinterpret_cast<tModelOp>(testAxleCalc);
+    axle.Std.Delete = reinterpret_cast<tModelOp>(testAxleDelete);
+    axle.Std.CreateAnimMsg = reinterpret_cast<tModelOp>(testAxleAnim);
     Model_Register(ModelClass_SuspKnC, "TestAxle", &axle);
     tModelDescr fail = axle;
-    fail.Slot[SuspKnCOp_New] = reinterpret_cast<tModelOp>(testFailNew);
+    fail.Std.New = reinterpret_cast<tModelOp>(testFailNew);
     Model_Register(ModelClass_SuspKnC_Kin, "TestFail", &fail);
 }
 
