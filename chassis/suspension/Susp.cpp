@@ -8,6 +8,7 @@
 #include "DataDict.h"
 #include "Log.h"
 #include "SimCore.h"
+#include "VQMem.h"
 #include "Vehicle.h"
 
 #include <cstdlib>
@@ -159,12 +160,7 @@ int Susp_KnC_Add(tSuspAxle *axle, const tSuspKnCEntry *entry, int isKin)
     tSuspKnCList &list = isKin ? axle->KinModels : axle->ComModels;
     if (list.n >= list.nAlloc) {
         const int grown = list.nAlloc <= 0 ? 12 : 2 * list.nAlloc;
-        void *p = realloc(list.Entries, sizeof(tSuspKnCEntry) * (size_t)grown);
-        if (p == nullptr) {
-            LogErrF(EC_Init, "%s: Out of memory for %d models", PreSuspKnC, grown);
-            return -1;
-        }
-        list.Entries = static_cast<tSuspKnCEntry *>(p);
+        list.Entries = static_cast<tSuspKnCEntry *>(VQ_Realloc(list.Entries, sizeof(tSuspKnCEntry) * (size_t)grown));
         memset(list.Entries + list.nAlloc, 0, sizeof(tSuspKnCEntry) * (size_t)(grown - list.nAlloc));
         list.nAlloc = grown;
     }

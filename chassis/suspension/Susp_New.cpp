@@ -297,16 +297,8 @@ private:
                 break;
             }
         }
-        const bool any = entry.MdlLeft != nullptr || entry.MdlRight != nullptr;
-        if ((rc == 0 || any) && Susp_KnC_Add(axle_, &entry, isKin) < 0) {
-            for (int side = 0; side < 2; side++) {
-                void *mdl = side == 0 ? entry.MdlLeft : entry.MdlRight;
-                const tModelOp del = (side == 0 ? entry.OpsLeft : entry.OpsRight)[SuspKnCSlot_Delete];
-                if (mdl != nullptr && del != nullptr)
-                    reinterpret_cast<tSuspKnCDeleteFunc>(del)(mdl);
-            }
-            return -1;
-        }
+        if (rc == 0 || entry.MdlLeft != nullptr || entry.MdlRight != nullptr)
+            Susp_KnC_Add(axle_, &entry, isKin);
         return rc;
     }
 

@@ -28,7 +28,7 @@ TEST_F(FrcElTest, CharacteristicsFromConstantsAndTables)
     const struct { const char *name; const char *value; std::vector<const char *> rows; int rc; int isMap; const char *message; } cases[] = {
         {"zero", "0", {}, 0, 0, nullptr},
         {"constant", "20000", {}, 0, 0, nullptr},
-        {"one line is a constant", "0 0 0.1 2000", {}, 0, 0, nullptr},
+        {"one line is a constant", "0 0 0.1 2000", {}, 0, 0, "'0 0 0.1 2000', taken as 0"},
         {"negative", "-2000", {}, -1, 0, "Negative stiffness is set for 'S.Spring'"},
         {"minus one is a table", "-1", {}, -1, 1, "'S.Spring'"},
         {"table", nullptr, {"0 0", "0.1 2000"}, 0, 1, nullptr},
