@@ -163,8 +163,8 @@ void Susp_KnC_CalcRollCenter(tSuspAxle *axle, const double zX[3])
                 break;
             }
         }
-        if (ok && !intersect(N, axle->ModLeft.RollCenterPnt, PL, axle->ModRight.RollCenterPnt, PR, RC))
-            memcpy(RC, M, sizeof RC);
+        if (ok)   // RC stays M when the lines do not meet
+            intersect(N, axle->ModLeft.RollCenterPnt, PL, axle->ModRight.RollCenterPnt, PR, RC);
     }
     double dRC[3];
     sub(RC, M, dRC);
@@ -179,9 +179,8 @@ void Susp_KnC_CalcPitchCenter(tSuspMod *front, tSuspMod *rear, tSuspPitchCenter 
     const double *PA = front->TireCP.P.t_0, *PB = rear->TireCP.P.t_0;
     double PC[3], u[3] = {0, 0, 0}, N[3], n[3] = {0, 0, 0}, XA[3], XB[3];
     memcpy(PC, PB, sizeof PC);
-    if (frameOf(PA, PB, zX, false, u, N, n) && axisCrossing(front, N, PB, XA) && axisCrossing(rear, N, PB, XB) &&
-        !intersect(N, XA, PA, XB, PB, PC))
-        memcpy(PC, PB, sizeof PC);
+    if (frameOf(PA, PB, zX, false, u, N, n) && axisCrossing(front, N, PB, XA) && axisCrossing(rear, N, PB, XB))
+        intersect(N, XA, PA, XB, PB, PC);   // PC stays PB when the lines do not meet
     double d[3];
     sub(PC, PB, d);
     memcpy(pc->t_0, PC, sizeof PC);

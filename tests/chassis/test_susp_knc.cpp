@@ -151,6 +151,8 @@ const MessageCase kMessages[] = {
      "Suspension KnC SuspF: Wrong KnC FileIdent 'Velmotra-Tire-RTTire 1', file '"},
     {"legacy mapping file", {{"SuspF.Kin.0.FName", "KnC_Legacy"}},
      "Suspension KnC SuspF: Legacy KnC mapping file 'KnC_Legacy' not supported"},
+    {"separate file missing", {{"SuspF.Com.N", "2"}, {"SuspF.Com.0.FName", "KnC_Missing"}},
+     "Suspension KnC SuspF: Can't read file '"},
     {"separate file with syntax errors", {{"SuspF.Kin.0.FName", "KnC_Syntax"}}, "Suspension KnC SuspF: Syntax error, file '"},
     {"file naming a file", {{"SuspF.Kin.FName", "KnC_FNameInside"}},
      "Suspension KnC SuspF: Key 'SuspF.Kin.FName' not allowed in a separate KnC file, file '"},
