@@ -41,6 +41,13 @@ inline int fuzzExtFileReader(const uint8_t *data, size_t size,
                 abort();
         for (const tRoadExtFData *d : {rec->elev, rec->slope, rec->widthL, rec->widthR})
             checkSeries(d, rec->nPoints);
+        if (const tRoadMeshGrid *g = rec->mesh) {
+            if (g->nu < 1 || g->nv < 1 || !g->heights)
+                abort();
+            for (int i = 0; i < g->nu; ++i)
+                if (!g->heights[i])
+                    abort();
+        }
         // The arc lengths the loader computes next.
         const double zero[2] = {0.0, 0.0};
         free(roadGetSParametrizationForXY(rec->nPoints, rec->points, zero, zero, 0.0));

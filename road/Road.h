@@ -4,8 +4,9 @@
  * connections between links and junctions, external geometry files, item combs, the builder with
  * its lookup structure and auto-completion, plane geometry tools and the enumeration words of the
  * road file. Bumps, markers and the marker search have headers of their own, included here, and
- * so have sensor objects, sign queries, line tracks and the road files. Records are in
- * RoadTypes.h. */
+ * so have sensor objects, sign queries, line tracks, the road files of the current format, the
+ * binary digitised-road file, the conversion of older networks and the old text format. Records
+ * are in RoadTypes.h. */
 #pragma once
 
 #include "RoadTypes.h"
@@ -18,6 +19,9 @@
 #include "RoadTrack.h"
 #include "RoadEval.h"
 #include "RoadFile.h"
+#include "RoadBinDig.h"
+#include "RoadCombat.h"
+#include "RoadRead45.h"
 
 #include <stdio.h>
 

@@ -1,7 +1,11 @@
 // RoadExtFile.cpp - external geometry files of reference lines: text point lists (x/y or
-// latitude/longitude columns) and KML line strings. Each file is read once per network into the
-// road's table, thinned to the digitised minimum distance, with its elevation, slope and width
-// series and arc lengths.
+// latitude/longitude columns) and KML line strings, and the loader that hands binary digitised
+// roads and OpenCRG files to their readers. Each file is read once per network into the road's
+// table, thinned to the digitised minimum distance, with its elevation, slope and width series
+// and arc lengths.
+#include "RoadBinDig.h"
+#include "RoadCRG.h"
+#include "RoadExtPoints.h"
 #include "RoadInternal.h"
 #include "VQMem.h"
 
@@ -11,128 +15,18 @@
 #include <cstdlib>
 #include <cstring>
 #include <strings.h>
+#include <sys/stat.h>
 
 namespace {
+
+using roadlib::PointSink;
 
 // A line longer than this is refused: no real point list or KML file has one, and a hostile
 // file must not make the reader hold arbitrary amounts of memory.
 constexpr size_t defaultLineLimit = size_t(64) << 20;
-constexpr int maxPoints = ROAD_SPLINE_MAXNODES;
 constexpr const char *textSeparators = " \t;\n\r";
 
 enum Role { roleFirst, roleSecond, roleZ, roleQ, roleWL, roleWR, roleML, roleMR, nRoles };
-
-// Points of a record with the thinning of nearby points: a point closer than the digitised
-// minimum distance to the previous kept one is dropped; the last dropped one comes back when
-// it was the file's last point, so the polyline always ends there.
-struct PointSink {
-    tRoad *road;
-    tRoadExtFile *rec;
-    const char *name;
-    int capacity = 0;
-    double minDist;
-    double smallestDrop2 = 1e9;
-    bool anyDropped = false;
-    int droppedIdx = -1;
-    double dropped[2] = {0.0, 0.0};
-    double droppedElev = 0.0, droppedSlope = 0.0;
-
-    PointSink(tRoad *r, tRoadExtFile *f, const char *n) : road(r), rec(f), name(n)
-    {
-        minDist = r->digPtsMinDist;
-    }
-
-    bool start()
-    {
-        capacity = 16;
-        rec->points = static_cast<double(*)[2]>(roadMemCalloc(capacity, sizeof(double[2])));
-        return rec->points != nullptr;
-    }
-
-    // -1 out of memory, -2 too many points, 0 dropped, 1 kept.
-    int add(double x, double y, int line)
-    {
-        int n = rec->nPoints;
-        if (n > 0) {
-            double dx = x - rec->points[n - 1][0], dy = y - rec->points[n - 1][1];
-            double d2 = dx * dx + dy * dy;
-            if (d2 < minDist * minDist || (std::fabs(dx) < 1e-9 && std::fabs(dy) < 1e-9)) {
-                anyDropped = true;
-                if (d2 < smallestDrop2)
-                    smallestDrop2 = d2;
-                droppedIdx = n;
-                dropped[0] = x;
-                dropped[1] = y;
-                return 0;
-            }
-        }
-        return append(x, y, line) ? 1 : -1;
-    }
-
-    bool append(double x, double y, int line)
-    {
-        int n = rec->nPoints;
-        if (n >= capacity - 1) {
-            if (capacity >= maxPoints) {
-                roadErrMsg(road, -1, "reading external file '%s': line %d: more than %d points", name,
-                           line, maxPoints);
-                return false;
-            }
-            int grown = capacity * 2;
-            auto *p = static_cast<double(*)[2]>(
-                roadMemRealloc(rec->points, grown, sizeof(double[2])));
-            if (!p)
-                return false;
-            rec->points = p;
-            capacity = grown;
-        }
-        rec->points[n][0] = x;
-        rec->points[n][1] = y;
-        rec->nPoints = n + 1;
-        return true;
-    }
-
-    // Puts the last dropped point back when nothing was kept after it; true when it did.
-    bool restoreLast(int line)
-    {
-        if (!anyDropped || droppedIdx != rec->nPoints)
-            return false;
-        return append(dropped[0], dropped[1], line);
-    }
-
-    void note(bool asMessage)
-    {
-        if (!anyDropped)
-            return;
-        double detected = std::sqrt(smallestDrop2);
-        if (asMessage)
-            roadMsg(road, 0,
-                    "reading external file: number of dig. points reduced (detected min. dist "
-                    "%.2fm, allowed %.2fm)",
-                    detected, minDist);
-        else
-            RoadLogWarn(1, "%snumber of dig. points reduced (detected min. dist %.2fm, allowed %.2fm)",
-                        road->msgPrefix ? road->msgPrefix : "", detected, minDist);
-    }
-
-    bool trim()
-    {
-        if (rec->nPoints <= 0)
-            return false;
-        auto *p = static_cast<double(*)[2]>(
-            roadMemRealloc(rec->points, rec->nPoints, sizeof(double[2])));
-        if (p)
-            rec->points = p;
-        return true;
-    }
-
-    void release()
-    {
-        free(rec->points);
-        rec->points = nullptr;
-        rec->nPoints = 0;
-    }
-};
 
 // Next line of a reader: 1 at the end of the file, 0 read, -1 failure (an overlong line is
 // reported with the file and line).
@@ -656,7 +550,9 @@ int roadGetDataFileType(const char *name)
     char *resolved = nullptr;
     if (!RoadCheckPath(name, &resolved))
         return ROAD_EXTF_UNKNOWN;
-    FILE *fp = fopen(resolved, "rb");
+    // Only regular files: a device or pipe could block or never end.
+    struct stat st;
+    FILE *fp = stat(resolved, &st) == 0 && S_ISREG(st.st_mode) ? fopen(resolved, "rb") : nullptr;
     free(resolved);
     if (!fp)
         return ROAD_EXTF_UNKNOWN;
@@ -694,7 +590,8 @@ int roadAddExtFile(tRoad *road, const char *name, int)
         }
     }
     int kind = roadGetDataFileType(name);
-    if (kind == ROAD_EXTF_UNKNOWN) {
+    struct stat st;
+    if (kind == ROAD_EXTF_UNKNOWN || stat(resolved, &st) != 0 || !S_ISREG(st.st_mode)) {
         free(resolved);
         return -31;
     }
@@ -720,10 +617,11 @@ int roadAddExtFile(tRoad *road, const char *name, int)
     case ROAD_EXTF_LATLONG:
         rv = readAsciiDigFile(road, fp, rec);
         break;
+    case ROAD_EXTF_CRG:
+        rv = readCRGFile(road, fp, rec);
+        break;
     default:
-        // Binary digitised roads and OpenCRG files have readers of their own, not built yet.
-        roadErrMsg(road, -1, "reading external file '%s': file format not supported", resolved);
-        rv = -1;
+        rv = roadReadBinDigFile(road, fp, rec);
         break;
     }
     fclose(fp);

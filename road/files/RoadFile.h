@@ -44,11 +44,8 @@ int readSensorObjects(tRoad *road, tInfos *inf, const char *parentKey, int paren
 int readBridge(tRoad *road, tInfos *inf, const char *key, int parentId);
 int readTunnel(tRoad *road, tInfos *inf, const char *key, int parentId);
 
-/* Older forms: 5.x positions converted to 6.0, old sign names, the road inside a test run. */
-void road50Combat(tRoad *road);
-int roadTrfSignCombat(tRoad *road, struct tRoadTrafficSign *sign);
-int roadTrfSignCombat2(tRoad *road, struct tRoadTrafficSign *sign);
-int RoadReadDefIs45Inf(tRoad *road, tInfos *inf);
+/* Older forms (the conversion of 5.x networks, old sign names and the road inside a test run)
+ * are declared in RoadCombat.h and RoadRead45.h. */
 
 /* ---------------------------------------------------------------------------------------------
  * Writing

@@ -3,7 +3,7 @@
 // hostile input (overlong lines, entities), loading once per network, and File segments built
 // from both kinds, including a file that disappears before the update.
 #include "RoadTestNet.h"
-#include "VqTestScratch.h"
+#include "RoadTestFiles.h"
 
 #include <cmath>
 #include <cstdarg>
@@ -12,26 +12,6 @@
 #include <string>
 
 namespace {
-
-std::string dataFile(const char *name)
-{
-    return std::string(VQ_TEST_DATA_DIR) + "/road/" + name;
-}
-
-// A file in the running test's own scratch directory (made afresh for each test).
-std::string scratchFile(const std::string &name, const std::string &content)
-{
-    static std::string test;
-    static std::filesystem::path dir;
-    std::string running = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    if (running != test) {
-        test = running;
-        dir = vqtest::ScratchDir();
-    }
-    std::string path = (dir / name).string();
-    std::ofstream(path, std::ios::binary) << content;
-    return path;
-}
 
 std::string lastWarning;
 void captureWarn(int, const char *fmt, ...)
@@ -226,6 +206,8 @@ TEST(RoadExtFile, MalformedFilesNameFileAndLine)
     EXPECT_TRUE(anyError(road, "empty.kml': line 1: no coordinates found"));
     EXPECT_EQ(roadAddExtFile(road, "no/such/file.txt", 0), -30);
     EXPECT_EQ(roadAddExtFile(road, scratchFile("noheader.txt", "1 2\n3 4\n").c_str(), 0), -31);
+    // A device is no geometry file: it could block or never end.
+    EXPECT_EQ(roadAddExtFile(road, "/dev/zero", 0), -31);
     EXPECT_EQ(road->nExtFiles, 0);
 }
 
