@@ -982,6 +982,19 @@ int Reader::run(const char *digFile)
         if (digName.compare(0, 10, "Data/Road/") == 0)
             digName.erase(0, 10);
     }
+    if (!digName.empty()) {
+        // The file may be a whole road of the current format: then it is the road.
+        int rv = RoadReadInfoFile(road_, digName.c_str());
+        if (rv == 0) {
+            roadCpyStr(digName.c_str(), &road_->fileName, 1);
+            return 0;
+        }
+        for (int code : {-32, -30, -13, -12, -37, -36, -35, -10})
+            if (rv == code) {
+                roadErrMsg(road_, rv, "using file '%s' failed (%d)", digName.c_str(), rv);
+                return rv;
+            }
+    }
     RoadSetDefIs45(road_, 1);
     tRoadLink p{};
     for (int k = 0; k < 3; ++k)

@@ -432,7 +432,7 @@ TEST_F(Read45, DigitisedRoadsTakeWidthsFromTheFileOrTheLines)
     EXPECT_NEAR(width(0, 10.0), 4.5, 1e-9);
     EXPECT_NEAR(z(100.0), 2.0, 1e-3);
     EXPECT_EQ(read({ident, "DigRoad /no/such/file.txt", "Straight"}), -30);
-    EXPECT_TRUE(anyError(road, "failed to use external file '/no/such/file.txt'"));
+    EXPECT_TRUE(anyError(road, "using file '/no/such/file.txt' failed (-30)"));
 }
 
 TEST_F(Read45, TabbedLinesOfAnInfofileTextBlock)
@@ -632,4 +632,28 @@ TEST_F(Read45, BarriersAndSceneryObjects)
     EXPECT_EQ(tu.angle0, 4.0);
     free(tu.material);
     EXPECT_EQ(items(ROAD_ITEMS_SIGNPLATE).size(), 1u);
+}
+
+TEST_F(Read45, DigitisedRoadFileThatIsARoadFileOrATestRun)
+{
+    // A road file of the current format is read instead, and the old text's body is ignored.
+    std::string roadFile = scratchFile("road.rd6", "#INFOFILE1.1 - Do not remove this line!\nFileIdent = KVTRoad 6.0\n"
+                                                   "Link.0.Seg.0.Type = Straight\nLink.0.Seg.0.Param = 70\n");
+    ASSERT_EQ(read({ident, "DigRoad " + roadFile, "Straight 10", "Straight 10"}), 0) << lastError(road);
+    EXPECT_STREQ(RoadGetFName(road), roadFile.c_str());
+    EXPECT_EQ(RoadDefIs45(road), 0);
+    EXPECT_NEAR(RoadGetLinkLength(road, link()), 70.0, 1e-9);
+
+    // A test run whose inline road would enter the old-format reader again: that read is refused,
+    // and the file is no geometry either.
+    std::string testRun = scratchFile("run", "#INFOFILE1.1 - Do not remove this line!\nFileIdent = Velmotra-TestRun 6\n"
+                                             "Road.Definition:\n\tFileIdent KVTRoad 4.5\n\tStraight 30\n");
+    RoadHolder r2;
+    road = r2.get();
+    EXPECT_LT(read({ident, "DigRoad " + testRun, "Straight 10"}), 0);
+    EXPECT_TRUE(anyError(road, "nested read refused")) << lastError(road);
+    // The reader is free again afterwards.
+    RoadHolder r3;
+    road = r3.get();
+    EXPECT_EQ(read({ident, "Straight 10"}), 0);
 }

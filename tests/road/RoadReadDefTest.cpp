@@ -1,6 +1,7 @@
 // Roads defined inside a test run ("Road.Definition"): the digitised-road settings, movie strips,
 // the closing junction of a loop with its routes, and refused definitions.
 #include "InfoUtils.h"
+#include "RoadTestFiles.h"
 #include "RoadTestNet.h"
 
 #include <cmath>
@@ -141,4 +142,16 @@ TEST(RoadReadDef, LoopWithoutJunctionIsFoundClosedAlongTheRoute)
     ASSERT_EQ(RoadRouteClosed(tr.road, tr.route(0)->routeId, &start, &length), 1);
     EXPECT_NEAR(start, 0.01, 1e-3);
     EXPECT_NEAR(start + length, tr.route(0)->length, 1e-9);
+}
+
+TEST(RoadReadDef, DefinitionNamingARoadFile)
+{
+    std::string file = scratchFile("road.rd6", "#INFOFILE1.1 - Do not remove this line!\nFileIdent = KVTRoad 6.0\n"
+                                               "Link.0.Seg.0.Type = Straight\nLink.0.Seg.0.Param = 70\n");
+    TestRun tr;
+    tr.definition({"FileIdent KVTRoad 4.5", "DigRoad " + file, "Straight 10"});
+    EXPECT_EQ(tr.read(), 0) << lastError(tr.road);
+    EXPECT_EQ(RoadDefIs45(tr.road), 0);
+    EXPECT_EQ(RoadGetNumOfRoutes(tr.road), 0);
+    EXPECT_NEAR(RoadGetLinkLength(tr.road, RoadLinkIdGetLinkObjId(tr.road, 0)), 70.0, 1e-9);
 }
