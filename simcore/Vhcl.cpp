@@ -13,6 +13,7 @@
 #include "PTGeneric.h"
 #include "PowerTrain.h"
 #include "SimCorePriv.h"
+#include "Steering.h"
 #include "Susp.h"
 #include "SuspExtFrcs.h"
 #include "Tire.h"
@@ -74,6 +75,10 @@ int Vhcl_Register(void)
     Tire_Register_RTTire();
     Tire_Register_MagicFormula_52();
     Tire_Register_MagicFormula_61();
+    Steering_Register_Dummy();
+    Steering_Register_GenAngle();
+    Steering_Register_GenTorque();
+    Steering_Register_Pfeffer();
     Brake_Register_Hyd();
     BrakeHydCU_Register_HydBasic();
     BrakeHydCU_Register_HydHIL();

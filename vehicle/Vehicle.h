@@ -135,6 +135,8 @@ typedef struct tVehicle {
     int    Source;             // vehicle source of the current run: 1 built-in car, 2 external model
     int    SourceCfg;          // the source the vehicle file names
     int    PrepState;          // the core's preparation state, cleared at every start
+    int    MC_SteerAssist;     // model checks: 0 steering held, 1 power assist off, 2 assist on
+    int    MC_SteerRackLock;   // model checks: the rack keeps its place
 } tVehicle;
 
 extern tVehicle Vehicle;
