@@ -116,9 +116,7 @@ struct GenAngle {
 
 void genAngle_Delete(GenAngle *m)
 {
-    LMDelete(m->Angle2Q);
-    LMDelete(m->Angle2Ratio);
-    LMDelete(m->Q2Angle);
+    deleteRatioMaps(m->Angle2Q, m->Angle2Ratio, m->Q2Angle);
     delete m;
 }
 
@@ -166,8 +164,9 @@ void *genAngle_New(tInfos *inf, tSteering_CfgIF *cfg, const char *kindKey)
     return m.release();
 }
 
-int genAngle_Calc(GenAngle *m, tSteering_IF *IF, double)
+int genAngle_Calc(void *inst, tSteering_IF *IF, double)
 {
+    auto *m = static_cast<GenAngle *>(inst);
     if (IF->SteerBy == SteerBy_None)
         return 0;
     if (IF->SteerBy != SteerBy_Angle) {
@@ -209,9 +208,7 @@ struct GenTorque {
 
 void genTorque_Delete(GenTorque *m)
 {
-    LMDelete(m->Angle2Q);
-    LMDelete(m->Angle2Ratio);
-    LMDelete(m->Q2Angle);
+    deleteRatioMaps(m->Angle2Q, m->Angle2Ratio, m->Q2Angle);
     delete m;
 }
 
@@ -267,8 +264,9 @@ double endStopForce(double q, double qp, double qMin, double qMax)
     return 0;
 }
 
-int genTorque_Calc(GenTorque *m, tSteering_IF *IF, double dt)
+int genTorque_Calc(void *inst, tSteering_IF *IF, double dt)
 {
+    auto *m = static_cast<GenTorque *>(inst);
     if (m->Mode != 0) {
         m->iSteer2q = LMEval(m->Angle2Ratio, IF->WhlAng);
         m->Ratio = 1 / m->iSteer2q;
@@ -326,17 +324,16 @@ int Steering_Register_Dummy(void)
 
 int Steering_Register_GenAngle(void)
 {
-    const int rc = registerKind("Classic", 0, 0, genAngle_New, onInstance<genAngle_Calc>, onInstance<genAngle_Delete>,
-                                nullptr);
-    const int rc2 = registerKind("GenAngle", 0, 0, genAngle_New, onInstance<genAngle_Calc>,
-                                 onInstance<genAngle_Delete>, nullptr);
+    auto del = [](void *m) { genAngle_Delete(static_cast<GenAngle *>(m)); };
+    const int rc = registerKind("Classic", 0, 0, genAngle_New, genAngle_Calc, del, nullptr);
+    const int rc2 = registerKind("GenAngle", 0, 0, genAngle_New, genAngle_Calc, del, nullptr);
     return rc < 0 ? rc : rc2;
 }
 
 int Steering_Register_GenTorque(void)
 {
-    return registerKind("GenTorque", 1, 1, genTorque_New, onInstance<genTorque_Calc>, onInstance<genTorque_Delete>,
-                        nullptr);
+    auto del = [](void *m) { genTorque_Delete(static_cast<GenTorque *>(m)); };
+    return registerKind("GenTorque", 1, 1, genTorque_New, genTorque_Calc, del, nullptr);
 }
 
 } // extern "C"

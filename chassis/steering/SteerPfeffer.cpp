@@ -75,6 +75,22 @@ void Params::error(const char *format, ...)
     errors_++;
 }
 
+tLinMap2D *textMap2D(Params &p, const std::string &key, const char *title, const char *x2Name, const char *zName,
+                     double x2Scale, double zScale, bool (*adjust)(tMData *md), bool &noText)
+{
+    std::unique_ptr<char *, decltype(&std::free)> lines(iGetTxtOpt(p.inf(), key.c_str()), &std::free);
+    noText = lines == nullptr || lines.get()[0] == nullptr;
+    if (noText)
+        return nullptr;
+    tMData *md = GetAquiMap2D_f(lines.get(), title, "velocity", x2Name, zName, 0.2777777777777778, x2Scale,
+                                zScale * p.num(key + ".Amplify", 1), 0.01);
+    if (md == nullptr)
+        return nullptr;
+    tLinMap2D *map = adjust(md) ? LM2DInitMD(md, 1, 1) : nullptr;
+    MDataDelete_f(md);
+    return map;
+}
+
 } // namespace steer::pf
 
 namespace {
@@ -94,9 +110,7 @@ void deleteInstance(Pfeffer *m)
         placeholder.PAMKind = m->PAMKind;
         declQuants(placeholder);
     }
-    LMDelete(m->Angle2Q);
-    LMDelete(m->Angle2Ratio);
-    LMDelete(m->Q2Angle);
+    deleteRatioMaps(m->Angle2Q, m->Angle2Ratio, m->Q2Angle);
     LM2DDelete(m->TBMap);
     LMDelete(m->Col.Curve);
     deleteAssist(*m);
@@ -117,20 +131,16 @@ bool torsionBarStiffness(Pfeffer &m, Params &p)
             p.error("Steer Pfeffer: parameter '%s' must be positive and non zero", key.c_str());
         return true;
     }
-    std::unique_ptr<char *, decltype(&std::free)> lines(iGetTxtOpt(p.inf(), key.c_str()), &std::free);
-    tMData *md = nullptr;
-    if (lines != nullptr && lines.get()[0] != nullptr)
-        md = GetAquiMap2D_f(lines.get(), "Steer Pfeffer torsion bar map", "velocity", "torsion bar angle",
-                            "torsion bar torque", 0.2777777777777778, kDeg, p.num(key + ".Amplify", 1), 0.01);
-    if (md != nullptr && MDataX2GetDim_f(md) > 0 && MDataX2GetVal_f(md, 0) != 0) {
-        LogErrF(EC_Init, "Steer Pfeffer: torsion bar angle of torsion bar map must begin with zero");
-        MDataDelete_f(md);
-        return false;
-    }
-    if (md != nullptr) {
-        m.TBMap = LM2DInitMD(md, 1, 1);
-        MDataDelete_f(md);
-    }
+    auto twistFromZero = [](tMData *md) {
+        if (MDataX2GetDim_f(md) > 0 && MDataX2GetVal_f(md, 0) != 0) {
+            LogErrF(EC_Init, "Steer Pfeffer: torsion bar angle of torsion bar map must begin with zero");
+            return false;
+        }
+        return true;
+    };
+    bool noText = false;
+    m.TBMap = textMap2D(p, key, "Steer Pfeffer torsion bar map", "torsion bar angle", "torsion bar torque", kDeg, 1,
+                        twistFromZero, noText);
     if (m.TBMap == nullptr) {
         LogErrF(EC_Init, "Steer Pfeffer: can't initialize torsion bar map '%s'", key.c_str());
         return false;

@@ -6,7 +6,6 @@
 
 #include "DataDict.h"
 #include "MapData.h"
-#include "MapUtils.h"
 #include "ParamGet.h"
 
 #include <cmath>
@@ -23,8 +22,6 @@ using namespace steer::pf;
 tSteerPfeffer_AssistFunc userAssist = nullptr;
 tSteerPfeffer_BoostFunc userHydBoost = nullptr;
 tSteerPfeffer_BoostFunc userElecBoost = nullptr;
-
-constexpr double kKmh = 0.2777777777777778;   // m/s per km/h
 
 double sgn(double v)
 {
@@ -177,23 +174,24 @@ bool newBoostCurve(BoostSource &b, Params &p, const std::string &key, double sca
     return true;
 }
 
+// Values at negative torque change their sign, so the map gives magnitudes.
+bool negativeTorqueTurns(tMData *md)
+{
+    for (int j = 0; j < MDataX2GetDim_f(md); j++)
+        if (MDataX2GetVal_f(md, j) < 0)
+            for (int i = 0; i < MDataX1GetDim_f(md); i++)
+                MDataSetVal_f(md, i, j, 0, -MDataGetVal_f(md, i, j, 0));
+    return true;
+}
+
 bool newBoostMap(BoostSource &b, Params &p, const std::string &key, double scale, const char *valueName)
 {
-    std::unique_ptr<char *, decltype(&std::free)> lines(iGetTxtOpt(p.inf(), key.c_str()), &std::free);
-    if (lines == nullptr || lines.get()[0] == nullptr) {
+    bool noText = false;
+    b.Map = textMap2D(p, key, "Steer Pfeffer boost map", "torsion bar torque", valueName, 1, scale, negativeTorqueTurns,
+                      noText);
+    if (noText) {
         LogErrF(EC_Init, "Steer Pfeffer: no boost map '%s' available", key.c_str());
         return false;
-    }
-    const double amp = p.num(key + ".Amplify", 1);
-    tMData *md = GetAquiMap2D_f(lines.get(), "Steer Pfeffer boost map", "velocity", "torsion bar torque", valueName,
-                                kKmh, 1, scale * amp, 0.01);
-    if (md != nullptr) {
-        for (int j = 0; j < MDataX2GetDim_f(md); j++)
-            if (MDataX2GetVal_f(md, j) < 0)
-                for (int i = 0; i < MDataX1GetDim_f(md); i++)
-                    MDataSetVal_f(md, i, j, 0, -MDataGetVal_f(md, i, j, 0));
-        b.Map = LM2DInitMD(md, 1, 1);
-        MDataDelete_f(md);
     }
     if (b.Map == nullptr) {
         LogErrF(EC_Init, "Steer Pfeffer: can't initialize boost map '%s'", key.c_str());

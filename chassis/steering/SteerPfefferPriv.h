@@ -155,6 +155,12 @@ private:
     int errors_ = 0;
 };
 
+// The equidistant 2D map of a text key (lines of vehicle speed in km/h, a second argument and a
+// value), or null; noText tells that the key held no lines. adjust may change the map data first
+// and refuse it (false, after its own message).
+tLinMap2D *textMap2D(Params &p, const std::string &key, const char *title, const char *x2Name, const char *zName,
+                     double x2Scale, double zScale, bool (*adjust)(tMData *md), bool &noText);
+
 // The non-uniform column joint by "Steering.Mech.Column.NonUform.Kind"; false after logging.
 bool newNonUniform(Pfeffer &m, Params &p);
 

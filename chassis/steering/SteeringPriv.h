@@ -56,6 +56,8 @@ struct Ratio {
     tLinMap *Angle2Q = nullptr, *Angle2Ratio = nullptr, *Q2Angle = nullptr;
     void free();
 };
+// Frees the three maps of a ratio table; null maps are accepted.
+void deleteRatioMaps(tLinMap *angle2Q, tLinMap *angle2Ratio, tLinMap *q2Angle);
 // Reads the ratio as GenTorque and Pfeffer do; ratio (rad/m) is the steering-wheel angle per rack
 // travel including the sign. false when New must end at once (the table gave no maps); errors
 // counts what was logged.
@@ -69,16 +71,6 @@ const char *kindString(tInfos *inf, const char *kindKey, int lowest, int highest
 // Registers a steering kind under a name with New, Calc, Delete, DeclQuants (null allowed).
 int registerKind(const char *name, int version, int lowest, tSteering_NewFunc newFunc,
                  tSteering_CalcFunc calc, tSteering_DeleteFunc del, tSteering_DeclQuantsFunc declQuants);
-
-// A kind operation written for its own instance type, called with the instance as void *.
-template <auto F>
-struct OnInstance;
-template <class R, class I, class... A, R (*F)(I *, A...)>
-struct OnInstance<F> {
-    static R call(void *inst, A... args) { return F(static_cast<I *>(inst), args...); }
-};
-template <auto F>
-constexpr auto onInstance = &OnInstance<F>::call;
 
 constexpr double kDeg = 0.017453292;      // rad per degree, as the parameter files are converted
 constexpr double kRad2Deg = 57.29577951;  // degree per rad

@@ -259,22 +259,43 @@ TEST_F(PfefferTest, RackMapFollowsTheWheelWithoutLoad)
 }
 
 // With the rack held, the driver's torque twists the column until the torsion bar carries it; the
-// boost curve then asks for 20 bar in the chamber of that side.
-TEST_F(PfefferTest, HydraulicBoostFromTheMeasuredTorque)
+// boost characteristic then asks for its pressure in the chamber of that side: 20 bar at 5 Nm from
+// the curve, and from the map at the absolute vehicle speed of 36 km/h, halfway between 20 bar at
+// standstill and 10 bar at 72 km/h; both give magnitudes that negative torques turn.
+struct BoostCase {
+    const char *label;
+    std::string keys;
+    double bar;
+};
+
+class PfefferBoost : public PfefferTest, public testing::WithParamInterface<BoostCase> {};
+
+TEST_P(PfefferBoost, FromTheMeasuredTorque)
 {
-    ASSERT_EQ(create(kBase + kNoFriction + "Steering.Hyd.WithPresLag = 0\n"), 0);
+    ASSERT_EQ(create(kBase + kNoFriction + "Steering.Hyd.WithPresLag = 0\n" + GetParam().keys), 0);
+    Vehicle.v = -10;
     lockRack();
     torqueInput(-5);
     run(2);
     const Pfeffer &m = inst();
+    const double p = GetParam().bar * 100000;
     EXPECT_NEAR(m.Trq_Meas, -5, 1e-3);
-    EXPECT_NEAR(m.Hyd.pDelta_stat, -2000000, 1000);
-    EXPECT_NEAR(m.Hyd.pL, 100000 + 2000000, 1000);
+    EXPECT_NEAR(m.Hyd.pDelta_stat, -p, 1000);
+    EXPECT_NEAR(m.Hyd.pL, 100000 + p, 1000);
     EXPECT_EQ(m.Hyd.pR, 100000);
     const double area = 0.7853981633974483 * (0.05 * 0.05 - 0.03 * 0.03);
-    EXPECT_NEAR(Steering.AssistFrc, -2000000 * area, 1);
+    EXPECT_NEAR(Steering.AssistFrc, -p * area, 2);
     EXPECT_EQ(Steering.L.q, 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Sources, PfefferBoost,
+    testing::Values(BoostCase{"Curve", "", 20},
+                    BoostCase{"Map",
+                              "Steering.Hyd.BoostKind = Map\nSteering.Hyd.BoostMap:\n\t0 -5 20\n\t0 0 0\n\t0 5 20\n"
+                              "\t72 -5 10\n\t72 0 0\n\t72 5 10\n",
+                              15}),
+    [](const testing::TestParamInfo<BoostCase> &i) { return std::string(i.param.label); });
 
 TEST_F(PfefferTest, ChamberPressuresBuildUpThroughTheOrifices)
 {
