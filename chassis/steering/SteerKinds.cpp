@@ -38,12 +38,13 @@ namespace {
 
 const char *const kRatioKey = "Steering.Rack2StWhl";
 
-// Number of values of the ratio key read as one column: 1 a single ratio, even a table.
-int ratioValues(tInfos *inf, float &first)
+// Number of values of the ratio key read as one column: 1 a single ratio (in full precision in
+// first), even a table.
+int ratioValues(tInfos *inf, double &first)
 {
     int n = 0;
     float *t = iGetTableFltOpt2(inf, kRatioKey, nullptr, 1, &n);
-    first = t != nullptr && n > 0 ? t[0] : 0;
+    first = t != nullptr && n > 0 ? iGetDblOpt(inf, kRatioKey, t[0]) : 0;
     std::free(t);
     return t != nullptr ? n : 0;
 }
@@ -53,7 +54,7 @@ int ratioValues(tInfos *inf, float &first)
 bool readTorqueKindRatio(tInfos *inf, const std::string &prefix, double posSign, Ratio &r, double &ratio,
                          int &errors)
 {
-    float first = 0;
+    double first = 0;
     const int n = ratioValues(inf, first);
     ratio = 0;
     if (n == 1) {
@@ -132,7 +133,7 @@ void *genAngle_New(tInfos *inf, tSteering_CfgIF *cfg, const char *kindKey)
     if (m == nullptr)
         return nullptr;
     int errors = 0;
-    float first = 0;
+    double first = 0;
     const int n = ratioValues(inf, first);
     if (n == 1) {
         double value = first;

@@ -41,11 +41,12 @@ bool probeRatio(tInfos *inf, double &b)
     if (one == nullptr || n == 0 || (n > 1 && n % 2 != 0))
         return true;
     if (n == 1) {
-        if (one.get()[0] == 0) {
+        const double f = iGetDblOpt(inf, kRatioKey, one.get()[0]);
+        if (f == 0) {
             LogErrF(EC_Init, "Steering rack/wheel ratio is zero.");
             return false;
         }
-        b = 1.0 / one.get()[0];
+        b = 1.0 / f;
         return true;
     }
     const char *kind = iGetStrOpt(inf, "Steering.Ratio.Kind", "Variable");
