@@ -6,6 +6,7 @@
 
 #include "Car.h"
 #include "CarRecord.h"
+#include "Car_Susp.h"
 #include "DrivMan.h"
 #include "SimCore.h"
 #include "Vehicle.h"
@@ -50,14 +51,27 @@ int extraAxles()
 
 double ratioAxleF2()
 {
-    return 0;
+    return car.Steering_RatioAxleF2;
 }
 
-// The car has no wheel modules yet that would carry loads on steer coordinates: the loads stay
-// what was written into Steering.
-bool wheelRackLoad(int, double &, double &)
+namespace {
+
+// The wheel module of a wheel of this vehicle, or null while the car has none.
+tSuspMod *wheelModule(int wheel)
 {
-    return false;
+    return wheel >= 0 && wheel < 8 && wheel < Vehicle.Cfg.nWheels ? car.pSuspMod[wheel] : nullptr;
+}
+
+} // namespace
+
+bool wheelRackLoad(int wheel, double &frc, double &inert)
+{
+    const tSuspMod *m = wheelModule(wheel);
+    if (m == nullptr)
+        return false;
+    frc = m->GenFrc[2];
+    inert = m->GenInert[2];
+    return true;
 }
 
 void publishSteer(const tSteering_IF &IF)
@@ -73,10 +87,28 @@ void setSteerByTorque(int flag)
     Vehicle.Cfg.SteerBy = flag != 0 ? SteerBy_Torque : SteerBy_Angle;
 }
 
-// Without front kinematics the probe sees no steer angle, which reads as the positive sign.
-int probeSign(double)
+namespace {
+
+// Kinematic steer angle of the front-left wheel with both front racks at q.
+double frontLeftSteerAngle(tSuspMod *left, tSuspMod *right, double q)
 {
-    return 1;
+    left->q2 = right->q2 = q;
+    Car_Susp_KnC_Calc(0);
+    return left->Kin[SuspKin_rz];
+}
+
+} // namespace
+
+// Without front kinematics the probe sees no steer angle, which reads as the positive sign.
+int probeSign(double b)
+{
+    tSuspMod *left = wheelModule(0), *right = wheelModule(1);
+    if (left == nullptr || right == nullptr || car.pAxle[0] == nullptr)
+        return 1;
+    const double a1 = frontLeftSteerAngle(left, right, -0.17453292 * b);
+    const double a2 = frontLeftSteerAngle(left, right, 0.17453292 * b);
+    frontLeftSteerAngle(left, right, 0);
+    return (a2 - a1) / 0.34906584 < 0 ? -1 : 1;
 }
 
 double startSteerAngle()
