@@ -8,7 +8,12 @@ if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
   endif()
 endif()
 
-if(VQ_SANITIZE)
+if(VQ_SANITIZE STREQUAL "thread")
+  # g++ warns of uninitialised values it cannot follow through the instrumentation; the other
+  # builds keep that warning.
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer -Wno-maybe-uninitialized)
+  add_link_options(-fsanitize=thread)
+elseif(VQ_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
 endif()

@@ -227,6 +227,9 @@ extern tZafsMtFunc zafsMtLockFunc;
 extern tZafsMtFunc zafsMtUnlockFunc;
 extern tZafsMtFunc zafsMtCleanupFunc;
 void ZafsMultiThreaded(void);
+// The server is polled by the thread that initialised it: messages arrive there and nowhere else.
+// Debug and test builds abort with a message when another thread polls.
+int  ZafsPollThreadIsCaller(void);   // 1 when the calling thread may poll (or no server runs)
 
 #ifdef __cplusplus
 }

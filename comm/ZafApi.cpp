@@ -5,6 +5,7 @@
 #include <pthread.h>
 
 #include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
 
 namespace {
@@ -12,12 +13,19 @@ void noLock(void) {}
 void mutexLock(void);
 void mutexUnlock(void);
 
-struct Locked {
-    Locked() { zafsMtLockFunc(); }
-    ~Locked() { zafsMtUnlockFunc(); }
-    Locked(const Locked &) = delete;
-    Locked &operator=(const Locked &) = delete;
-};
+using Locked = ZafsLocked;
+
+unsigned long pollThread = 0;   // pthread id, atomic
+
+void checkPollThread()
+{
+#ifndef NDEBUG
+    if (!ZafsPollThreadIsCaller()) {
+        std::fprintf(stderr, "ZafsPoll() called from a thread that did not initialise the server\n");
+        std::abort();
+    }
+#endif
+}
 
 int setOptions(int code, va_list ap)
 {
@@ -129,7 +137,24 @@ int ZafsDictParkValues(void) { Locked l; return _ZafsDictParkValues(); }
 int ZafsDict2File(FILE *file) { Locked l; return _ZafsDict2File(file); }
 int ZafsReady(void) { Locked l; return _ZafsReady(); }
 int ZafsRestart(void) { Locked l; return _ZafsRestart(); }
-int ZafsPoll(double appTime) { Locked l; return _ZafsPoll(appTime); }
+int ZafsPoll(double appTime)
+{
+    checkPollThread();
+    Locked l;
+    return _ZafsPoll(appTime);
+}
+
+int ZafsPollThreadIsCaller(void)
+{
+    unsigned long t = __atomic_load_n(&pollThread, __ATOMIC_ACQUIRE);
+    return t == 0 || pthread_equal(pthread_t(t), pthread_self()) ? 1 : 0;
+}
+
 int ZafsWaitIO(int ms) { Locked l; return _ZafsWaitIO(ms); }
 
 } // extern "C"
+
+void zafsSetPollThread(bool set)
+{
+    __atomic_store_n(&pollThread, set ? (unsigned long)pthread_self() : 0ul, __ATOMIC_RELEASE);
+}

@@ -468,6 +468,7 @@ int ZafsInit(int maxClients, int maxBacklog, uint32_t admMask, double maxFreq)
     zafsSetAllowedPeers(std::getenv("ZAFALLOW"));
     zafsBuildEmptyDictMsg();
     zafs.started = true;
+    zafsSetPollThread(true);
     zafsSendAnnounce();
     zafUpdateTime();
     return 0;
@@ -503,6 +504,7 @@ void ZafsExit(void)
     zafs.ParkedValues.clear();
     zafs.ParkedValues.shrink_to_fit();
     zafs.started = false;
+    zafsSetPollThread(false);
     zafsMtCleanupFunc();
 }
 

@@ -105,6 +105,17 @@ struct ZafServer {
 
 extern ZafServer zafs;
 
+// The API lock for the operations that the public wrappers do not lock themselves.
+struct ZafsLocked {
+    ZafsLocked() { zafsMtLockFunc(); }
+    ~ZafsLocked() { zafsMtUnlockFunc(); }
+    ZafsLocked(const ZafsLocked &) = delete;
+    ZafsLocked &operator=(const ZafsLocked &) = delete;
+};
+
+// The thread that initialised the server and alone polls it; 0 while none runs.
+void zafsSetPollThread(bool set);
+
 // Which kinds a client may send on the command channel.
 int zafsClientKindCheck(unsigned kind);
 

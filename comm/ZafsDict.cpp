@@ -4,9 +4,11 @@
 #include "ZafServer.h"
 
 namespace {
+// Definitions take the API lock: a host may declare quantities on one thread while another polls.
 int define(const char *name, const char *unit, unsigned userType, unsigned transport, unsigned floatFlag,
            int states, unsigned attr, void *var)
 {
+    ZafsLocked lock;
     if (!zafs.DataDict)
         return ZafErr_DataDef;
     tZafEntryDef def;
@@ -133,6 +135,7 @@ int ZafsDefUChar(const char *n, const char *u, int s, unsigned a, unsigned char 
 
 int ZafsUndef(const char *name)
 {
+    ZafsLocked lock;
     return zafs.DataDict ? (zafUndefDictEntry(zafs.DataDict, name) < 0 ? ZafErr_DataDef : 0) : ZafErr_DataDef;
 }
 
@@ -158,6 +161,7 @@ int ZafsGetDictId(void) { return zafs.DataDict ? zafs.DataDict->id : 0; }
 
 void ZafsPurge(void)
 {
+    ZafsLocked lock;
     if (zafs.DataDict)
         zafPurgeDict(zafs.DataDict);
 }

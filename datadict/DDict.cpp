@@ -21,6 +21,7 @@ int DDictInitialized = 0;
 int SendingDisabled = 0;
 int _DDictDebug = 0;
 tDDictDefHook DDictDefHook = nullptr;
+tVQThOwner DDictOwner = {"data dictionary", 0};
 
 namespace {
 
@@ -346,6 +347,16 @@ void DDictUninit(void)
     DDictInitialized = 0;
 }
 
+void DDictClaimOwnership(void)
+{
+    VQTh_OwnerClaim(&DDictOwner);
+}
+
+void DDictReleaseOwnership(void)
+{
+    VQTh_OwnerRelease(&DDictOwner);
+}
+
 int DDictReady(void)
 {
     int rv = 0;
@@ -491,6 +502,7 @@ int DDictZafsDef(tDDictEntry *e)
 tDDictEntry *DDictAddEntry(tDDefPrefix *prefix, const char *name, const char *unit, int type, void *address,
                            int writePoint, unsigned flags, int nStates, int firstState)
 {
+    VQTh_OwnerCheck(&DDictOwner, "DDictAddEntry()");
     if (DDictDefHook) {
         DDictDefHook(prefix, name, unit, type, address, writePoint, flags, nStates, firstState);
         return nullptr;

@@ -3,8 +3,12 @@
 #pragma once
 
 #include "DataDict.h"
+#include "VQThread.h"
 
 #include <string>
+
+// The thread that may change the dictionary and compile expressions (DDictClaimOwnership).
+extern tVQThOwner DDictOwner;
 
 namespace ddict {
 

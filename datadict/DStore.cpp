@@ -24,7 +24,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <mutex>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -59,7 +59,7 @@ struct tDStore {
     int64_t allocSize = 0;
     int64_t ringSize = 0;
     int64_t ringVecs = 0;
-    std::mutex mutex;                     // guards ring start and start vector number together
+    tVQThMutex mutex = PTHREAD_MUTEX_INITIALIZER;   // guards ring start and start vector number together
     std::atomic<int64_t> savedSize{0};
     std::atomic<int64_t> bytesToSave{0};
     std::atomic<int64_t> ringStart{0};
@@ -87,7 +87,7 @@ namespace {
 
 constexpr int64_t kDefaultBufSize = 32 * 1024 * 1024;
 
-std::mutex FilesLock;
+tVQThMutex FilesLock = PTHREAD_MUTEX_INITIALIZER;
 std::vector<std::unique_ptr<tDStore>> Files;
 bool WriteThreadActive = false;   // under FilesLock
 bool MultiThreaded = false;
@@ -158,7 +158,7 @@ void encodeVector(tDStore *s, uint8_t *dst)
 
 void dropOldest(tDStore *s)
 {
-    std::lock_guard<std::mutex> lk(s->mutex);
+    VQThLock lk(s->mutex);
     int64_t start = s->ringStart.load() + s->vecSize;
     if (start >= s->ringSize)
         start = 0;
@@ -223,7 +223,7 @@ int writeChunk(tDStore *s, bool limited)
     if (fileRemoved(s))
         return -2;
     s->savedSize.fetch_add(len);
-    std::lock_guard<std::mutex> lk(s->mutex);
+    VQThLock lk(s->mutex);
     s->bufStartVec.fetch_add(len / s->vecSize);
     if (s->ringStart.load() != start)
         return -1;
@@ -465,7 +465,7 @@ void *writerMain(void *)
 {
     for (;;) {
         {
-            std::lock_guard<std::mutex> lk(FilesLock);
+            VQThLock lk(FilesLock);
             for (auto &f : Files) {
                 tDStore *s = f.get();
                 if (s->state.load() == DStore_Open && !s->active) {
@@ -502,7 +502,7 @@ void *writerMain(void *)
 bool startWriter()
 {
     {
-        std::lock_guard<std::mutex> lk(FilesLock);
+        VQThLock lk(FilesLock);
         if (WriteThreadActive)
             return true;
         WriteThreadActive = true;
@@ -511,12 +511,12 @@ bool startWriter()
     const int rc = VQTh_Create(VQThKind_DStore, writerMain);
     if (rc != 0) {
         const int err = errno;
-        std::lock_guard<std::mutex> lk(FilesLock);
+        VQThLock lk(FilesLock);
         WriteThreadActive = false;
         LogErrF(EC_General, "Can't create data storage thread (returns %d, %s)\n", rc, rf::sysErrText(err).c_str());
         return false;
     }
-    std::lock_guard<std::mutex> lk(FilesLock);
+    VQThLock lk(FilesLock);
     // A writer that ended normally cleared the flag first; one that never ran did not.
     if (WriteThreadActive && !VQTh_isActive(VQThKind_DStore)) {
         WriteThreadActive = false;
@@ -576,7 +576,7 @@ extern "C" {
 int DStoreInit(void)
 {
     MultiThreaded = VQTh_AttribGet(VQThKind_DStore, VQThAttr_MultiThread) != 0;
-    std::lock_guard<std::mutex> lk(FilesLock);
+    VQThLock lk(FilesLock);
     Files.clear();
     WriteThreadActive = false;
     GlobalFNameFunc = nullptr;
@@ -588,7 +588,7 @@ void DStoreUninit(void)
     // The writer must not outlive the stores it writes.
     for (int i = 0; i < 1000; ++i) {
         {
-            std::lock_guard<std::mutex> lk(FilesLock);
+            VQThLock lk(FilesLock);
             if (!WriteThreadActive)
                 return;
         }
@@ -601,7 +601,7 @@ int DStoreDeclQuants(void) { return 0; }
 
 tDStore *DStoreCreate(void)
 {
-    std::lock_guard<std::mutex> lk(FilesLock);
+    VQThLock lk(FilesLock);
     if (Files.size() >= DSTORE_MAXFILES) {
         LogErrF(EC_Init, "DStoreCreate(): Too many files\n");
         return nullptr;
@@ -614,7 +614,7 @@ void DStoreDelete(tDStore *store)
 {
     if (!store || store->state.load() >= DStore_Open)
         return;
-    std::lock_guard<std::mutex> lk(FilesLock);
+    VQThLock lk(FilesLock);
     for (auto it = Files.begin(); it != Files.end(); ++it) {
         if (it->get() == store) {
             Files.erase(it);
@@ -807,7 +807,7 @@ void DStoreFlush(tDStore *store)
 {
     if (!store)
         return;
-    std::lock_guard<std::mutex> lk(store->mutex);
+    VQThLock lk(store->mutex);
     store->ringStart = 0;
     store->ringEnd = 0;
     store->bufEndVec = 0;
@@ -865,7 +865,7 @@ int DStoreSaveBegin(tDStore *store, int nVecsHist, int nVecsFollow)
     if (s->ringVecs - h < minFree)
         h = std::max<int64_t>(s->ringVecs - minFree, 0);
     {
-        std::lock_guard<std::mutex> lk(s->mutex);
+        VQThLock lk(s->mutex);
         int64_t start = s->ringEnd.load() - h * vs;
         if (start < 0)
             start += s->ringSize;
@@ -958,7 +958,7 @@ int DStoreActive(tDStore *store)
 {
     if (store)
         return store->state.load() >= DStore_Open ? 1 : 0;
-    std::lock_guard<std::mutex> lk(FilesLock);
+    VQThLock lk(FilesLock);
     for (auto &f : Files)
         if (f->state.load() >= DStore_Open)
             return 1;

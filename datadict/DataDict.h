@@ -101,6 +101,11 @@ extern tDDictDefHook DDictDefHook;
 /* ---- set-up and publishing ------------------------------------------------------------------ */
 int  DDictInit(void);
 void DDictUninit(void);
+/* The dictionary and the expression compiler are changed by one thread at a time: the main loop,
+   or the test-run start or end thread while it works. The thread about to work claims them;
+   debug and test builds check each declaration and compilation against the claim. */
+void DDictClaimOwnership(void);
+void DDictReleaseOwnership(void);
 int  DDictReady(void);            /* 0; -2 when the Zaf server rejects the commit */
 void DDictDisableSending(void);
 void DDictEnableSending(void);

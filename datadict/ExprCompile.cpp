@@ -2,6 +2,7 @@
 // over the scanner's tokens that emits the byte code as it goes, with the peephole rules
 // (constant additions folded, stores merged with a following POP, dead loads refused) applied
 // only where no jump lands, and error messages that show the position in the text.
+#include "DDictPriv.h"
 #include "ExprPriv.h"
 #include "ExprScan.h"
 #include "InfoUtils.h"
@@ -988,6 +989,8 @@ extern "C" {
 int UDF_CompileXF(tUDF **result, char **lines, const char *srcName, tUDFLookupFunc lookup,
                   void *lookupData, int options)
 {
+    // One compiler state for the whole program: the dictionary's owner alone compiles.
+    VQTh_OwnerCheck(&DDictOwner, "UDF_Compile()");
     try {
         return compiler.compile(result, lines, srcName, lookup, lookupData, options);
     } catch (...) {

@@ -69,9 +69,8 @@ struct Scratchpad {
 };
 Scratchpad pad;
 
-struct ListLock {
-    ListLock() { VQTh_MutexLock(&pad.listMutex); }
-    ~ListLock() { VQTh_MutexUnlock(&pad.listMutex); }
+struct ListLock : VQThLock {
+    ListLock() : VQThLock(pad.listMutex) {}
 };
 
 int compareName(const char *a, const char *b)
@@ -198,9 +197,8 @@ struct NumberFormat {
     char text[FormatMax + 1];
     explicit NumberFormat(tSPadNote *note)
     {
-        VQTh_MutexLock(&note->Type->Mutex);
+        VQThLock lock(note->Type->Mutex);
         std::memcpy(text, note->Type->NumFormat, sizeof text);
-        VQTh_MutexUnlock(&note->Type->Mutex);
     }
 };
 
@@ -328,19 +326,23 @@ tSPadNote *SPad_StartNote2(const char *typeName, int maxNotes, int flags,
         sendTypeDefinition(t);
 
     tSPadNote *note = nullptr;
-    int index;
-    VQTh_MutexLock(&t->Mutex);
-    if (t->nNotes >= t->MaxNotes) {
-        bool warn = !t->FullWarned;
-        t->FullWarned = 1;
-        VQTh_MutexUnlock(&t->Mutex);
+    int index = -1;
+    bool warn = false;
+    {
+        VQThLock lock(t->Mutex);
+        if (t->nNotes >= t->MaxNotes) {
+            warn = !t->FullWarned;
+            t->FullWarned = 1;
+        } else {
+            index = t->nNotes;
+            note = &t->Notes[(size_t)t->nNotes++];
+        }
+    }
+    if (note == nullptr) {
         if (warn)
             LogWarnF(EC_General, "SPad_StartNote(%s): Max. number of notes exceeded!", t->Name);
         return nullptr;
     }
-    index = t->nNotes;
-    note = &t->Notes[(size_t)t->nNotes++];
-    VQTh_MutexUnlock(&t->Mutex);
     if (_ScratchpadDebug)
         Log("SPad: allocate_note(%p) = %p\n", (void *)t, (void *)note);
 
@@ -444,9 +446,8 @@ void SPadNote_SetFormat(tSPadNote *note, const char *format)
         LogWarnF(EC_General, "SPad: number format '%.40s' of '%s' refused", format, t->Name);
         return;
     }
-    VQTh_MutexLock(&t->Mutex);
+    VQThLock lock(t->Mutex);
     std::snprintf(t->NumFormat, sizeof t->NumFormat, "%s", format != nullptr ? format : "%g");
-    VQTh_MutexUnlock(&t->Mutex);
 }
 
 int SPad_FinishNote(tSPadNote *note)
@@ -522,11 +523,8 @@ int SPadType_GetNoteCount(const tSPadType *type)
 {
     if (type == nullptr)
         return 0;
-    tVQThMutex *m = const_cast<tVQThMutex *>(&type->Mutex);
-    VQTh_MutexLock(m);
-    int n = type->nNotes;
-    VQTh_MutexUnlock(m);
-    return n;
+    VQThLock lock(const_cast<tVQThMutex &>(type->Mutex));
+    return type->nNotes;
 }
 
 const char *SPadType_GetField(const tSPadType *type, int index)

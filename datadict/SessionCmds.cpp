@@ -13,9 +13,8 @@ namespace {
 
 bool mutexReady = false;
 
-struct Lock {
-    Lock() { VQTh_MutexLock(&SessionUDFMutex); }
-    ~Lock() { VQTh_MutexUnlock(&SessionUDFMutex); }
+struct Lock : VQThLock {
+    Lock() : VQThLock(SessionUDFMutex) {}
 };
 
 tUDF *activeNoLock() { return __atomic_load_n(&SessionUDF, __ATOMIC_ACQUIRE); }

@@ -31,8 +31,8 @@
 using namespace info;
 
 extern "C" {
-int InfoErrno = 0;
-int InfoSysErrno = 0;
+INFO_THREAD_LOCAL int InfoErrno = 0;
+INFO_THREAD_LOCAL int InfoSysErrno = 0;
 int InfoInitialized = 0;
 const char InfoVersion[] = "1.15";
 const int InfoNumVersion = 11500;

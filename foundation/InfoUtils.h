@@ -42,8 +42,14 @@ enum {
     InfoErr_TableCount = 17, InfoErr_BinCorrupt = 28, InfoErr_BinFormat = 29
 };
 
-extern int InfoErrno;              // code of the last failure
-extern int InfoSysErrno;           // system error number saved with it
+// Per thread, as errno: the start, end and result-writer threads use the library too.
+#ifdef __cplusplus
+#define INFO_THREAD_LOCAL thread_local
+#else
+#define INFO_THREAD_LOCAL _Thread_local
+#endif
+extern INFO_THREAD_LOCAL int InfoErrno;      // code of the calling thread's last failure
+extern INFO_THREAD_LOCAL int InfoSysErrno;   // system error number saved with it
 extern int InfoInitialized;        // 1 while the library is set up
 extern const char InfoVersion[];   // "1.15"
 extern const int InfoNumVersion;   // 11500

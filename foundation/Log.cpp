@@ -117,6 +117,25 @@ thread_local PendingLine pending;
 
 using Guard = std::lock_guard<std::recursive_mutex>;
 
+// The public counters are written under the log's lock and read without it by any thread (status
+// messages, the end of a run): every access is atomic.
+void countOne(int &counter)
+{
+    __atomic_fetch_add(&counter, 1, __ATOMIC_RELAXED);
+}
+void setCounter(int &counter, int value)
+{
+    __atomic_store_n(&counter, value, __ATOMIC_RELAXED);
+}
+int readCounter(const int &counter)
+{
+    return __atomic_load_n(&counter, __ATOMIC_RELAXED);
+}
+
+// Errors of the calling thread: an operation fails for the errors it logged itself.
+thread_local int threadErrors = 0;
+thread_local int threadNotedErrors = 0;
+
 bool fileOpen()
 {
     return S.Output2File != 0;
@@ -416,15 +435,16 @@ int problemLocked(int kind, int ec, const char *text)
             tooMany = r.warnCount == r.warnLimit + 1;
         }
     }
-    bool first = Log_nWarn + Log_nError == 0;
+    bool first = readCounter(Log_nWarn) + readCounter(Log_nError) == 0;
     if (asError) {
-        Log_nError++;
+        countOne(Log_nError);
+        threadErrors++;
         if (S.firstError.empty()) {
             S.firstError = text;
             while (!S.firstError.empty() && S.firstError.back() == '\n')
                 S.firstError.pop_back();
         }
-        Log_TriggerSave = r.saveMode;
+        setCounter(Log_TriggerSave, r.saveMode);
         S.TimeLimit = std::min(S.TimeLimit, S.StampTime + r.abortDelay);
         if (r.abortDelay <= 0)
             S.immediateErrors++;
@@ -432,7 +452,7 @@ int problemLocked(int kind, int ec, const char *text)
         if (tooMany)
             out.add("%s", "ERROR\t\tToo many warnings\n");
     } else {
-        Log_nWarn++;
+        countOne(Log_nWarn);
         out.add("WARNING\t\t%s\n", text);
     }
     if (suppressed)
@@ -525,7 +545,7 @@ int infoLocked(const char *text, int len)
     }
     if (S.ProblemsAlso2Screen)
         fwrite(text, 1, (size_t)len, stdout);
-    Log_nLog++;
+    countOne(Log_nLog);
 
     PendingLine &pl = pending;
     if (pl.generation != S.lineGeneration) {
@@ -542,7 +562,7 @@ int infoLocked(const char *text, int len)
     pl.iBuffer += len;
     pl.Buffer[pl.iBuffer] = '\0';
     if (pl.iBuffer > 0 && pl.Buffer[pl.iBuffer - 1] == '\n') {
-        Log_nLog++;
+        countOne(Log_nLog);
         int consumed = LogOutputHook != nullptr ? LogOutputHook(-1, pl.Buffer, LogKind_Info) : 0;
         int done = pl.iBuffer;
         if (consumed == 0)
@@ -568,7 +588,7 @@ int specialLocked(int hookKind, bool offerHook, int hold, const char *tag, const
         if (r != 0)
             return r;
     }
-    Log_nLog++;
+    countOne(Log_nLog);
     bufferedOutput(line, n, hold != 0);
     return n;
 }
@@ -644,7 +664,9 @@ int openLog(const char *path, bool withThread)
             bufferOk = setupBuffer(size);
             S.LastStampTime = 0;
             S.LastFlushTime = 0;
-            Log_nError = Log_nWarn = Log_nLog = 0;
+            setCounter(Log_nError, 0);
+            setCounter(Log_nWarn, 0);
+            setCounter(Log_nLog, 0);
             S.immediateErrors = S.immediateSeen = 0;
         }
 
@@ -783,8 +805,10 @@ void LogCleanup(void)
     S.LogSizeOffsetEW = offsetEW;
     S.lineGeneration = generation;
     setupBuffer(staticBufSize);
-    Log_nError = Log_nWarn = Log_nLog = 0;
-    Log_TriggerSave = 0;
+    setCounter(Log_nError, 0);
+    setCounter(Log_nWarn, 0);
+    setCounter(Log_nLog, 0);
+    setCounter(Log_TriggerSave, 0);
     LogOutputHook = nullptr;
 }
 
@@ -1022,7 +1046,7 @@ int LogUsage(const char *format, ...)
     int len = formatMessage(text, format, ap);
     va_end(ap);
     Guard lk(logLock);
-    Log_nLog++;
+    countOne(Log_nLog);
     bufferedOutput(text, len, false);
     return len;
 }
@@ -1059,7 +1083,7 @@ void LogReset(void)
     S.LastStampTime = -4.0;
     S.LastFlushTime = -0.2;
     S.firstError.clear();
-    Log_TriggerSave = 0;
+    setCounter(Log_TriggerSave, 0);
     for (ErrClassRec &r : S.ErrClass) {
         r.action = r.defAction;
         r.abortDelay = r.defAbortDelay;
@@ -1073,6 +1097,41 @@ const char *LogFirstError(void)
 {
     Guard lk(logLock);
     return S.firstError.c_str();
+}
+
+int LogGetErrorCount(void)
+{
+    return readCounter(Log_nError);
+}
+
+int LogGetWarnCount(void)
+{
+    return readCounter(Log_nWarn);
+}
+
+int LogGetLineCount(void)
+{
+    return readCounter(Log_nLog);
+}
+
+int LogGetTriggerSave(void)
+{
+    return readCounter(Log_TriggerSave);
+}
+
+int LogThreadErrorCount(void)
+{
+    return threadErrors;
+}
+
+int LogThreadNotedErrorCount(void)
+{
+    return threadNotedErrors;
+}
+
+void LogNoteError(void)
+{
+    threadNotedErrors++;
 }
 
 int LogFlush(void)
@@ -1132,8 +1191,9 @@ void LogDefineSaveMode(int ec, int saveMode)
 void LogPrint(void)
 {
     Guard lk(logLock);
-    printf("Log: nError=%d nWarn=%d nLog=%d thread=%lu fp=%p classes=%zu\n", Log_nError,
-           Log_nWarn, Log_nLog, (unsigned long)VQTh_AttribGet(VQThKind_Logging, VQThAttr_ThreadId),
+    printf("Log: nError=%d nWarn=%d nLog=%d thread=%lu fp=%p classes=%zu\n", readCounter(Log_nError),
+           readCounter(Log_nWarn), readCounter(Log_nLog),
+           (unsigned long)VQTh_AttribGet(VQThKind_Logging, VQThAttr_ThreadId),
            (void *)S.Logfp, S.ErrClass.size());
     printf("Log: StampTime=%g LastStampTime=%g LastFlushTime=%g\n", S.StampTime, S.LastStampTime,
            S.LastFlushTime);

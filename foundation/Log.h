@@ -39,6 +39,8 @@ enum { LogKind_Info = 0, LogKind_Warn = 1, LogKind_Err = 2 };
 
 typedef int (*tLogOutputHook)(int ErrClass, const char *text, int kind);
 
+/* The counters of the whole process. Every thread logs, so code that may run beside another
+   thread reads them through the getters below. */
 extern int Log_nError;      /* errors logged since the log was opened */
 extern int Log_nWarn;       /* warnings logged since the log was opened */
 extern int Log_nLog;        /* informational and special log calls */
@@ -81,6 +83,19 @@ void LogReset(void);
 /* Text of the first error since the log was opened or reset ("" when none); valid until the next
    log call. */
 const char *LogFirstError(void);
+int  LogGetErrorCount(void);    /* Log_nError, ... read atomically */
+int  LogGetWarnCount(void);
+int  LogGetLineCount(void);
+int  LogGetTriggerSave(void);
+
+/* Errors per operation: an operation (a start, a parameter read, a model's New) fails for the
+   errors it logged itself, never for those another thread logged meanwhile. Each thread counts
+   the errors it logged, and the errors noted for it: failures reported otherwise than by a logged
+   error (a parameter read whose error line a hook or the error class took away). */
+int  LogThreadErrorCount(void);
+int  LogThreadNotedErrorCount(void);
+void LogNoteError(void);
+
 int  LogFlush(void);
 void LogEmpty(void);
 int  LogProblemsAlsoToScreen(int flag);
@@ -98,4 +113,16 @@ void LogExportErrClasses_info(tInfos *inf);
 
 #ifdef __cplusplus
 }
+
+/* The errors of one operation: those the calling thread logged or noted within the scope. */
+class LogErrorScope {
+public:
+    LogErrorScope() : logged0_(LogThreadErrorCount()), noted0_(LogThreadNotedErrorCount()) {}
+    int  logged() const { return LogThreadErrorCount() - logged0_; }   /* error lines */
+    bool failed() const { return logged() != 0 || LogThreadNotedErrorCount() != noted0_; }
+
+private:
+    int logged0_;
+    int noted0_;
+};
 #endif

@@ -11,9 +11,9 @@
 #include <sched.h>
 #include <string.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
-#include <mutex>
 #include <string>
 
 tVQThread VQThreads[VQTH_NKINDS];
@@ -22,7 +22,7 @@ int VQPrio_Low = 0;
 
 namespace {
 
-std::mutex tableLock;
+tVQThMutex tableLock = PTHREAD_MUTEX_INITIALIZER;
 
 constexpr int firstDynamicKind = 32;
 constexpr int dynamicStackSize = 102400;
@@ -52,7 +52,7 @@ bool validKindLocked(int kind)
 
 std::string kindName(int kind)
 {
-    std::lock_guard<std::mutex> lk(tableLock);
+    VQThLock lk(tableLock);
     return validKindLocked(kind) ? VQThreads[kind].Name : "";
 }
 
@@ -74,7 +74,7 @@ struct ForgetOnEnd {
     int kind;
     ~ForgetOnEnd()
     {
-        std::lock_guard<std::mutex> lk(tableLock);
+        VQThLock lk(tableLock);
         if (VQThreads[kind].Thread != 0 && pthread_equal(VQThreads[kind].Thread, pthread_self()))
             VQThreads[kind].Thread = 0;
     }
@@ -101,7 +101,7 @@ void *threadStart(void *arg)
 size_t effectiveStackSize(int stackSize)
 {
     size_t s = stackSize > 0 ? (size_t)stackSize : 0;
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     s *= 4;  // instrumented frames are several times larger
 #endif
     return s < (size_t)PTHREAD_STACK_MIN ? (size_t)PTHREAD_STACK_MIN : s;
@@ -130,7 +130,7 @@ int setPriority(int kind, bool low)
     pthread_t tid;
     int prio;
     {
-        std::lock_guard<std::mutex> lk(tableLock);
+        VQThLock lk(tableLock);
         if (!validKindLocked(kind) || VQThreads[kind].Thread == 0)
             return -1;
         tid = VQThreads[kind].Thread;
@@ -158,7 +158,7 @@ extern "C" {
 
 void VQTh_Init(void)
 {
-    std::lock_guard<std::mutex> lk(tableLock);
+    VQThLock lk(tableLock);
     for (tVQThread &e : VQThreads) {
         free(e.Name);
         e = tVQThread{};
@@ -188,7 +188,7 @@ int VQTh_Define(const char *name)
         return -1;
     int kind = -1;
     {
-        std::lock_guard<std::mutex> lk(tableLock);
+        VQThLock lk(tableLock);
         for (int k = firstDynamicKind; k < VQTH_NKINDS; k++) {
             if (VQThreads[k].Name == nullptr || strcmp(VQThreads[k].Name, name) == 0) {
                 kind = k;
@@ -204,7 +204,7 @@ int VQTh_Define(const char *name)
 
 void VQTh_Cleanup(void)
 {
-    std::lock_guard<std::mutex> lk(tableLock);
+    VQThLock lk(tableLock);
     for (tVQThread &e : VQThreads) {
         free(e.Name);
         e = tVQThread{};
@@ -215,7 +215,7 @@ int VQTh_AttribSet(int kind, int attrib, long value)
 {
     std::string name;
     {
-        std::lock_guard<std::mutex> lk(tableLock);
+        VQThLock lk(tableLock);
         if (!validKindLocked(kind))
             return -1;
         if (attrib == VQThAttr_Priority) {
@@ -236,7 +236,7 @@ long VQTh_AttribGet(int kind, int attrib)
 {
     std::string name;
     {
-        std::lock_guard<std::mutex> lk(tableLock);
+        VQThLock lk(tableLock);
         if (!validKindLocked(kind))
             return 0;
         const tVQThread &e = VQThreads[kind];
@@ -261,7 +261,7 @@ int VQTh_Create(int kind, tVQThFunc func)
     std::string name;
     int rc;
     {
-        std::lock_guard<std::mutex> lk(tableLock);
+        VQThLock lk(tableLock);
         if (!validKindLocked(kind))
             return -1;
         tVQThread &e = VQThreads[kind];
@@ -287,7 +287,7 @@ int VQTh_Create(int kind, tVQThFunc func)
 
 int VQTh_isActive(int kind)
 {
-    std::lock_guard<std::mutex> lk(tableLock);
+    VQThLock lk(tableLock);
     return validKindLocked(kind) && VQThreads[kind].Thread != 0 ? 1 : 0;
 }
 
@@ -295,7 +295,7 @@ void VQTh_Cancel(int kind)
 {
     int rc = 0;
     {
-        std::lock_guard<std::mutex> lk(tableLock);
+        VQThLock lk(tableLock);
         if (!validKindLocked(kind) || VQThreads[kind].Thread == 0)
             return;
         // Cancelled under the lock: a recorded id belongs to a thread that has not ended yet.
@@ -309,7 +309,7 @@ void VQTh_Cancel(int kind)
 void VQTh_Exit(int kind)
 {
     {
-        std::lock_guard<std::mutex> lk(tableLock);
+        VQThLock lk(tableLock);
         if (validKindLocked(kind))
             VQThreads[kind].Thread = 0;
     }
@@ -360,6 +360,40 @@ int VQTh_SemDestroy(tVQThSem *sem)
 int VQTh_SemSignal(tVQThSem *sem)
 {
     return sem_post(sem);
+}
+
+int VQTh_IsKind(int kind)
+{
+    VQThLock lk(tableLock);
+    return validKindLocked(kind) && VQThreads[kind].Thread != 0 &&
+                   pthread_equal(VQThreads[kind].Thread, pthread_self())
+               ? 1
+               : 0;
+}
+
+void VQTh_OwnerClaim(tVQThOwner *owner)
+{
+    __atomic_store_n(&owner->Thread, (unsigned long)pthread_self(), __ATOMIC_RELEASE);
+}
+
+void VQTh_OwnerRelease(tVQThOwner *owner)
+{
+    __atomic_store_n(&owner->Thread, 0ul, __ATOMIC_RELEASE);
+}
+
+int VQTh_OwnerIsCaller(const tVQThOwner *owner)
+{
+    unsigned long t = __atomic_load_n(&owner->Thread, __ATOMIC_ACQUIRE);
+    return t == 0 || pthread_equal((pthread_t)t, pthread_self()) ? 1 : 0;
+}
+
+void VQTh_OwnerFailed(const tVQThOwner *owner, const char *operation)
+{
+    // Not through the log: the message must get out even when the log is what is misused.
+    fprintf(stderr, "%s: %s called from a thread that does not own it (owner %#lx, caller %#lx)\n",
+            owner->What != nullptr ? owner->What : "?", operation != nullptr ? operation : "?",
+            __atomic_load_n(&owner->Thread, __ATOMIC_ACQUIRE), (unsigned long)pthread_self());
+    abort();
 }
 
 int VQTh_SemWait(tVQThSem *sem)

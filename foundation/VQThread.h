@@ -1,5 +1,7 @@
 // VQThread.h — the table of named thread kinds (stack, policy, priority, thread or inline) through
-// which every thread of the program is started, and thin wrappers for mutexes and semaphores.
+// which every thread of the program is started, thin wrappers for mutexes and semaphores with the
+// one lock guard every module uses, and the owner checks of modules that only one thread at a
+// time may change.
 #pragma once
 
 #include <pthread.h>
@@ -74,6 +76,43 @@ int VQTh_SemDestroy(tVQThSem *sem);
 int VQTh_SemSignal(tVQThSem *sem);
 int VQTh_SemWait(tVQThSem *sem);
 
+/* 1 when the calling thread is the kind's running thread (kind 0: the thread that ran VQTh_Init). */
+int VQTh_IsKind(int kind);
+
+/* The owner of a module that only one thread at a time may change (the dictionary, the expression
+   compiler): the thread that claimed it last, none at first (any thread may then use it). The
+   work is handed over by the new owner claiming it once the old one is done. */
+typedef struct tVQThOwner {
+    const char *What;        /* module name, for the message of a failed check */
+    unsigned long Thread;    /* pthread id of the owner, 0 none; read and written atomically */
+} tVQThOwner;
+
+void VQTh_OwnerClaim(tVQThOwner *owner);             /* the calling thread owns it from now */
+void VQTh_OwnerRelease(tVQThOwner *owner);           /* no owner: any thread may use it */
+int  VQTh_OwnerIsCaller(const tVQThOwner *owner);    /* 1: no owner, or the calling thread */
+/* Debug and test builds: a call from another thread than the owner is a programming error; it is
+   reported on standard error with the module and the operation, and the program aborts. */
+void VQTh_OwnerFailed(const tVQThOwner *owner, const char *operation);
+#ifndef NDEBUG
+#define VQTh_OwnerCheck(owner, operation) \
+    ((void)(VQTh_OwnerIsCaller(owner) || (VQTh_OwnerFailed((owner), (operation)), 0)))
+#else
+#define VQTh_OwnerCheck(owner, operation) ((void)0)
+#endif
+
 #ifdef __cplusplus
 }
+
+/* The lock guard of every mutex of the program: locked for the guard's scope, never unlocked by
+   hand. */
+class VQThLock {
+public:
+    explicit VQThLock(tVQThMutex &mutex) : mutex_(mutex) { VQTh_MutexLock(&mutex_); }
+    ~VQThLock() { VQTh_MutexUnlock(&mutex_); }
+    VQThLock(const VQThLock &) = delete;
+    VQThLock &operator=(const VQThLock &) = delete;
+
+private:
+    tVQThMutex &mutex_;
+};
 #endif

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Set-up, sanitizer build (ASan + UBSan), then every test under CTest. The build is quiet (its
 # messages are shown when it fails); then the test summary, and the output of every failed test in
-# full. The logs of both stay in the build directory.
+# full. The logs of both stay in the build directory. Last the ThreadSanitizer run (scripts/tsan.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -40,4 +40,9 @@ else
   tail -n 50 "$testLog"
 fi
 echo "test.sh: tests ran in $((SECONDS - start)) s (all of their output: $testLog)"
-exit "$rc"
+
+# The programs where threads meet, again under ThreadSanitizer: any report fails the test command.
+tsanRc=0
+scripts/tsan.sh || tsanRc=$?
+[ "$rc" -ne 0 ] && exit "$rc"
+exit "$tsanRc"

@@ -172,7 +172,7 @@ extern "C" {
 
 void *App_TestRun_Start(void *)
 {
-    int errors = Log_nError;
+    LogErrorScope scope;
     int code = createObjects();
     bool failed = code != 0;
     if (simCore_TestRun_Start_End(failed) < 0) {
@@ -183,7 +183,7 @@ void *App_TestRun_Start(void *)
         SimCore.TestRunStarted = 1;
     }
     if (failed) {
-        if (Log_nError == errors)
+        if (scope.logged() == 0)
             LogErrF(EC_Init, "Failure occured while starting %s (rv=%d)",
                     modelCheckRequested() ? "modelcheck" : "testrun", code);
         SimCore.Reconfig = 0;
@@ -191,17 +191,7 @@ void *App_TestRun_Start(void *)
         if (SimCore.SingleRun)
             simCore_SingleRun_Failed("Testrun '%s' could not be started (rv=%d)", SimCore.TestRunName, code);
     }
-    if (!SimCore.TestRunStarted) {
-        SimCore_State_Set(SCState_End);
-    } else {
-        int next = simCore_NextState();
-        if (next == SCState_Start || next == SCState_StartWait) {
-            // The wait is for animation clients: without a connected client there is none to wait for.
-            SimCore.AnimWaitUntil = SimCore.TimeWC + (ZafsClientsUp() > 0 ? SimCore.AnimWait : 0.0);
-            SimCore.AnimWait = SimCore.AnimWaitDefault;
-            SimCore_State_Set(SCState_StartWaitAnim);
-        }
-    }
+    // The state the start leads to is requested by the hand-over on the main loop.
     simCore_SetBusy(&SimCore.StartBusy, 0);
     return nullptr;
 }
@@ -223,7 +213,6 @@ void *App_TestRun_End(void *)
     Env_Delete();
     SimCore_TestRun_End();
     simCore_SetBusy(&SimCore.EndBusy, 0);
-    SimCore_TCPU_LogStats();
     return nullptr;
 }
 
@@ -297,6 +286,8 @@ int App_TestRun_Calc(double dt)
 
 void simCore_EvalZafMsg(int channel, char *msg, int len, int client)
 {
+    if (simCore_DeferMsg(channel, msg, len, client))
+        return;   // served after the hand-over of the start or end work
     if (User_ZafMsg_Eval(channel, msg, len, client) >= 0)
         return;
     if (SimCore_ZafMsg_Eval(channel, msg, len, client) >= 0)

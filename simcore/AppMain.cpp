@@ -110,9 +110,9 @@ void App_FirstInit(void)
 {
     SimCore_State_Set(SCState_Start);
     SimCore_State_Switch();
-    App_TestRun_Start(nullptr);
+    SimCore_TestRun_Run();
     if (SimCore.TestRunStarted) {
-        App_TestRun_End(nullptr);
+        SimCore_TestRun_RunEnd();
         SimCore_State_Set(SCState_Idle);
         SimCore_State_Switch();
     }

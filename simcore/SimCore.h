@@ -54,6 +54,34 @@ typedef struct tSimCoreTCPU {
         User, Out, ZafsPoll, ZafsEvalSend, Total;
 } tSimCoreTCPU;
 
+// Who owns what while a test run starts or ends. The start work ("sim_start") and the end work
+// ("sim_stop") run on threads of their own while the main loop keeps cycling; each side changes
+// only what it owns, and the work hands its results over when its busy flag drops (the main loop
+// takes them over at the top of its next cycle).
+//
+//   what                                                  owner
+//   ----------------------------------------------------  -------------------------------------------
+//   clock and state of SimCore: State, Time, TimeWC,      main loop; the work never reads them (the
+//     CycleNo, ZafTime, TSActive, TStamp, TCPU             start's bookkeeping is done before it runs)
+//   start bookkeeping: StartNo, StartCycleNo, TimeWC-     main loop, before the start thread is made
+//     Start, TimeGlobalStart, StartNError, FirstStart,
+//     TestRunStarted reset, Time = 0, EndCycleNo
+//   loop settings read from the parameters: TAccel,       main loop; the start work reads them into a
+//     TAccelIdle, TSInterval, StartTimeLimit, GetIdle*,    staged copy that the hand-over puts in force
+//     LogFlags, CycleTimer, the Zaf debug mask
+//   the run's handles and texts (TestRun, VehicleInf,     start or end work while it runs, else main
+//     trailers, ModelCheck, Snapshot, DeltaT, ...), the
+//     models' records, the parameter files
+//   dictionary and expression compiler                    claimed by the start or end work while it
+//                                                          runs (DDictClaimOwnership), else main
+//   Zaf server: poll and received messages                main loop only; messages that touch what the
+//                                                          work owns ("DVAwr", "DVArd", "qaudit", ...)
+//                                                          wait in a queue until the hand-over
+//   status and end messages ("start", "stop", snapshot,   main loop: the work leaves a record, the
+//     end of a result file), DVA release, statistics       hand-over sends it
+//   sensor table, wait requests, animation requests       main loop
+//   NextState, StartBusy, EndBusy                         any thread, read and written atomically
+//
 // The public core record. Zero-filled at start-up and written only by the core; every field
 // keeps its address for the whole run (quantities point into it). Texts are owned by the core.
 typedef struct tSimCore {
@@ -291,6 +319,13 @@ int  SimCore_MainThreadInEmergencyLoop(void);
 // ---- application frame: test-run threads and the model step --------------------------------------------
 void *App_TestRun_Start(void *arg);
 void *App_TestRun_End(void *arg);
+// The start and the end of a test run as the main loop makes them: the core's bookkeeping, the
+// work (on its thread, or inline with threads off), the hand-over. The Run forms run everything
+// inline and at once (the first initialisation).
+void  SimCore_TestRun_Launch(void);
+void  SimCore_TestRun_LaunchEnd(void);
+void  SimCore_TestRun_Run(void);
+void  SimCore_TestRun_RunEnd(void);
 int   App_TestRun_Calc(double dt);   // 0; 1 or 3 the maneuvers ended; negative: failing module
 void  ProcessZafMessages(void);
 int   IO_Init_First(void);

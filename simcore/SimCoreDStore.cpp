@@ -10,6 +10,7 @@
 #include "ParamGet.h"
 #include "PathUtils.h"
 #include "SysUtils.h"
+#include "VQThread.h"
 
 #include <algorithm>
 #include <array>
@@ -33,6 +34,32 @@ std::string startDate, startTime;   // of the test-run start; empty: not yet com
 std::string nowDate, nowTime;       // computed once per path
 std::string macroValue;             // the value handed back by the macro function
 int nErgInfoMsgs = 0;
+
+// The values every result file's info gets: taken when a save begins, by the thread that owns the
+// test run then, and written when the file closes, perhaps by the result writer thread, which
+// must not read parameter files itself.
+struct FileValue {
+    enum Kind { Str, Txt, BlankBehind, Notes } kind;
+    std::string key;
+    std::string value;
+    std::vector<std::string> lines;
+};
+std::vector<FileValue> fileValues;
+tVQThMutex fileValuesLock = PTHREAD_MUTEX_INITIALIZER;
+
+// What the end of a result file leaves for the main loop: the "dsse" message and, for lost
+// results, a failed command-line run. The writer thread may close a file; the Zaf server is the
+// main loop's.
+struct EndOfFile {
+    int aborted;
+    long long bytes;
+    int fileCount;
+    std::string fileName;
+    bool lost;
+};
+std::vector<EndOfFile> endsOfFiles;
+tVQThMutex endsOfFilesLock = PTHREAD_MUTEX_INITIALIZER;
+constexpr size_t kMaxEndsOfFiles = 64;
 
 tDStore *store()
 {
@@ -150,70 +177,112 @@ const char *pathFunc(tDStore *s, int fileCount)
 
 void endOfFile(tDStore *s, int aborted, long long bytes, int fileCount, const char *fileName)
 {
-    // Lost results (a failed write, a removed result directory) fail a command-line run.
-    if (DStoreSaveFailed(s))
-        simCore_SingleRun_Failed("Results of testrun '%s' are incomplete, file '%s'", orEmpty(SimCore.TestRunName),
-                                 orEmpty(fileName));
-    SimCore_ZafSend_DStoreSimEnd(s, aborted, bytes, fileCount, fileName);
+    EndOfFile e{aborted, bytes, fileCount, orEmpty(fileName), DStoreSaveFailed(s) != 0};
+    VQThLock lock(endsOfFilesLock);
+    if (endsOfFiles.size() < kMaxEndsOfFiles)
+        endsOfFiles.push_back(std::move(e));
 }
 
-int writeValues(tDStore *, tInfos *info)
+// The test run's name, the named and key values and the comment, as they are when a save begins.
+void prepareFileValues()
 {
-    InfoSetStr(info, "Testrun", orEmpty(SimCore.TestRunName));
-    InfoAddLineBehind(info, "Testrun", "");
+    std::vector<FileValue> v;
+    auto str = [&v](std::string key, const char *value) {
+        v.push_back(FileValue{FileValue::Str, std::move(key), orEmpty(value), {}});
+    };
+    auto blankBehind = [&v](std::string key) { v.push_back(FileValue{FileValue::BlankBehind, std::move(key), "", {}}); };
+
+    str("Testrun", SimCore.TestRunName);
+    blankBehind("Testrun");
 
     int n = InfoGetValueCount();
-    InfoSetInt(info, "NamedValues.Count", n);
+    str("NamedValues.Count", std::to_string(n).c_str());
     std::string last = "NamedValues.Count";
     for (int i = 0; i < n; i++) {
         const char *name = nullptr, *value = nullptr;
         InfoGetValueInfo(i, &name, &value);
-        char key[64];
-        snprintf(key, sizeof key, "NamedValues.%d.Name", i);
-        InfoSetStr(info, key, orEmpty(name));
-        snprintf(key, sizeof key, "NamedValues.%d.Value", i);
-        InfoSetStr(info, key, orEmpty(value));
-        last = key;
+        str("NamedValues." + std::to_string(i) + ".Name", name);
+        last = "NamedValues." + std::to_string(i) + ".Value";
+        str(last, value);
     }
-    InfoAddLineBehind(info, last.c_str(), "");
+    blankBehind(last);
 
     n = InfoGetKeyValueCount();
-    InfoSetInt(info, "KeyValues.Count", n);
+    str("KeyValues.Count", std::to_string(n).c_str());
     last = "KeyValues.Count";
     for (int i = 0; i < n; i++) {
         const char *spec = nullptr, *value = nullptr;
         char **lines = nullptr;
         InfoGetKeyValueInfo2(i, &spec, &value, &lines);
-        char key[64];
-        snprintf(key, sizeof key, "KeyValues.%d.Key", i);
-        InfoSetStr(info, key, orEmpty(spec));
-        snprintf(key, sizeof key, "KeyValues.%d.Type", i);
-        InfoSetStr(info, key, lines != nullptr ? "txt" : "str");
-        snprintf(key, sizeof key, "KeyValues.%d.Value", i);
-        if (lines != nullptr)
-            InfoSetTxt(info, key, lines);
-        else
-            InfoSetStr(info, key, orEmpty(value));
+        std::string prefix = "KeyValues." + std::to_string(i);
+        str(prefix + ".Key", spec);
+        str(prefix + ".Type", lines != nullptr ? "txt" : "str");
+        last = prefix + ".Value";
+        if (lines != nullptr) {
+            FileValue t{FileValue::Txt, last, "", {}};
+            for (char **l = lines; *l != nullptr; l++)
+                t.lines.emplace_back(*l);
+            v.push_back(std::move(t));
+        } else {
+            str(last, value);
+        }
         free(lines);
-        last = key;
     }
-    InfoAddLineBehind(info, last.c_str(), "");
+    blankBehind(last);
 
-    simCore_SPad_WriteNotes(info);
+    v.push_back(FileValue{FileValue::Notes, "", "", {}});
 
-    char **comment = SimCore.TestRun != nullptr ? iGetTxtOpt(SimCore.TestRun, "DStore.Comment") : nullptr;
-    if (comment != nullptr) {
-        InfoSetTxt(info, "Comment", comment);
-        InfoTxtAppendV(info, "Comment", "", nullptr);
+    FileValue comment{FileValue::Txt, "Comment", "", {}};
+    char **lines = SimCore.TestRun != nullptr ? iGetTxtOpt(SimCore.TestRun, "DStore.Comment") : nullptr;
+    if (lines != nullptr) {
+        for (char **l = lines; *l != nullptr; l++)
+            comment.lines.emplace_back(*l);
+        comment.lines.emplace_back("");
     }
-    free(comment);
-    InfoTxtAppendV(info, "Comment", "For more details see session logfile", nullptr);
-    InfoAddLineBehind(info, "Comment", "");
+    free(lines);
+    comment.lines.emplace_back("For more details see session logfile");
+    v.push_back(std::move(comment));
+    blankBehind("Comment");
 
+    VQThLock lock(fileValuesLock);
+    fileValues.swap(v);
+}
+
+int writeValues(tDStore *, tInfos *info)
+{
+    {
+        VQThLock lock(fileValuesLock);
+        for (const FileValue &v : fileValues) {
+            switch (v.kind) {
+            case FileValue::Str:
+                InfoSetStr(info, v.key.c_str(), v.value.c_str());
+                break;
+            case FileValue::Txt: {
+                std::vector<const char *> lines;
+                for (const std::string &l : v.lines)
+                    lines.push_back(l.c_str());
+                InfoSetTxtN(info, v.key.c_str(), (int)lines.size(), lines.data());
+                break;
+            }
+            case FileValue::BlankBehind:
+                InfoAddLineBehind(info, v.key.c_str(), "");
+                break;
+            case FileValue::Notes:
+                simCore_SPad_WriteNotes(info);
+                break;
+            }
+        }
+    }
     InfoSetInt(info, "Velmotra.NumVersion", SimCoreInfo.NumVersion);
     simCore_SetVersionKeys(info, 0);
     InfoAddLineBehind(info, "Velmotra.Version.Tire", "");
     return 0;
+}
+
+int saveBegin(int nVecsHist, int nVecsFollow)
+{
+    prepareFileValues();
+    return DStoreSaveBegin(store(), nVecsHist, nVecsFollow);
 }
 
 void collectUnmatched(void *names, const char *name)
@@ -265,7 +334,7 @@ int startSaving(int nVecsHist, int nVecsFollow)
         LogWarnF(EC_Init, "Data storing requested but no output quantities selected");
         return 0;
     }
-    if (DStoreSaveBegin(store(), nVecsHist, nVecsFollow) < 0) {
+    if (saveBegin(nVecsHist, nVecsFollow) < 0) {
         LogErrF(EC_Init, "Start of data storing failed");
         return -1;
     }
@@ -434,7 +503,7 @@ void simCore_DStore_Status(tSimCoreDStoreStatus *st)
         st->BufSize = (int)std::min<long long>(ring / vecSize, INT_MAX);
         st->BufVecs = (int)std::min<long long>(buffered / vecSize, INT_MAX);
         st->VecsWritten = written / vecSize;
-        double dt = SimCore.DeltaT > 0.0 ? SimCore.DeltaT : 0.001;
+        double dt = DeltaT > 0.0 ? DeltaT : 0.001;   // the loop's step: the status is sent while a start runs
         st->DataRate = rate > 0 ? vecSize / (rate * dt) : 0.0;
     }
     st->State = active ? DStore_Write : vecSize > 0 ? DStore_Ready : DStore_Idle;
@@ -449,8 +518,8 @@ int simCore_DStore_FileCount(void)
 
 void simCore_DStore_AtEnd(void)
 {
-    if (Log_TriggerSave && SimCore.nVecsHist > 0)
-        DStoreSaveBegin(store(), SimCore.nVecsHist, 0);
+    if (LogGetTriggerSave() && SimCore.nVecsHist > 0)
+        saveBegin(SimCore.nVecsHist, 0);
     if (simCore_DStore_Active())
         DStoreSaveEnd(store(), 0);
 }
@@ -473,6 +542,22 @@ long simCore_DStore_WritingSize(void)
 void simCore_DStore_Flush(void)
 {
     DStoreFlush(store());
+}
+
+void simCore_DStore_SendEndsOfFiles(void)
+{
+    std::vector<EndOfFile> ends;
+    {
+        VQThLock lock(endsOfFilesLock);
+        ends.swap(endsOfFiles);
+    }
+    for (const EndOfFile &e : ends) {
+        // Lost results (a failed write, a removed result directory) fail a command-line run.
+        if (e.lost)
+            simCore_SingleRun_Failed("Results of testrun '%s' are incomplete, file '%s'", orEmpty(SimCore.TestRunName),
+                                     e.fileName.c_str());
+        SimCore_ZafSend_DStoreSimEnd(store(), e.aborted, e.bytes, e.fileCount, e.fileName.c_str());
+    }
 }
 
 int simCore_DStore_BeginRun(void)
@@ -530,7 +615,7 @@ int simCore_DStore_MsgStart(int nVecsHist, int nVecsFollow)
         if (nVecsHist < 1)
             return 0;
     }
-    if (DStoreSaveBegin(store(), nVecsHist, nVecsFollow) < 0)
+    if (saveBegin(nVecsHist, nVecsFollow) < 0)
         LogErrF(EC_General, "Start data storing failed");
     return 0;
 }

@@ -188,6 +188,7 @@ int SimCore_Init_First(int argc, char **argv)
 {
     simCore_Records_Init(argc, argv);
     simCore_State_Reset();
+    simCore_Work_Reset();
     simCore_SingleRun_Reset();
     Vehicle = tVehicle{};
     Vehicle.SourceCfg = 1;
@@ -259,6 +260,7 @@ int SimCore_Init(void)
         LogErrF(EC_General, "DataDict: Init failed, returns %d", r);
         rc = -1;
     }
+    DDictClaimOwnership();   // the main loop's, except while a start or end works
     if (simCore_DStore_Init() != 0)
         rc = -1;
     Model_Init();
@@ -379,6 +381,7 @@ void SimCore_End(void)
 {
     ZafsSetOption(ZafOpt_ExplicitData, 1, 0);
     simCore_DStore_Flush();
+    simCore_DStore_SendEndsOfFiles();
     SimCore_ZafSend_DStoreState();
     SimCore_ZafSend_SimState();
     simCore_SetStr(&SimCore.ReconfigVhcl, nullptr);

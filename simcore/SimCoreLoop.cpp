@@ -138,6 +138,11 @@ double SimCore_GetLoopStep(void)
     return activeStep;
 }
 
+double simCore_WallClock(void)
+{
+    return SysGetMonotonicTime() - SimCore.TLoopStart;
+}
+
 double SimCore_WaitForNextLoop(unsigned loopNo)
 {
     double d = activeStep;
@@ -304,6 +309,9 @@ int simCore_Loop_Cycle(unsigned i)
         return 1;
     simCore_PollSignals();
     SimCore_State_Switch();
+    // After the switch: the state the hand-over requests becomes current in the next cycle, so a
+    // start always passes StartWait, however fast its work was.
+    simCore_TakeOver();
     SimCore_TCPU_TakeTS(stamp(SCTS_CycleStart));
     DVA_SetTime(SimCore.CycleNo, SimCore.Time);
 
@@ -319,7 +327,8 @@ int simCore_Loop_Cycle(unsigned i)
             ExtInp_File_Calc2(DrivMan.ExtInpMode, SimCore.Time, Vehicle.sRoad);
         ADASRP_Receive();
         IO_In(SimCore.CycleNo);
-        simCore_WritePoint(DVA_IO_In, SimCore.DeltaT);
+        // The loop's own step: SimCore.DeltaT belongs to the start work while it runs.
+        simCore_WritePoint(DVA_IO_In, DeltaT);
         User_In(SimCore.CycleNo);
         SimCore_Sensors_Sync(ProcessZafMessages);
     }
@@ -333,7 +342,7 @@ int simCore_Loop_Cycle(unsigned i)
     if (inSync) {
         simCore_SessionCmds_Eval();
         User_Out(SimCore.CycleNo);
-        simCore_WritePoint(DVA_IO_Out, SimCore.DeltaT);
+        simCore_WritePoint(DVA_IO_Out, DeltaT);
         IO_Out(SimCore.CycleNo);
         ADASRP_Send();
         if (SimCore.State == SCState_Simulate)
@@ -343,6 +352,7 @@ int simCore_Loop_Cycle(unsigned i)
     ZafsPoll(SimCore.ZafTime);
     SimCore_TCPU_TakeTS(stamp(SCTS_ZafsPoll));
     ProcessZafMessages();
+    simCore_DStore_SendEndsOfFiles();
     sendStatusMessages();
     SimCore_TCPU_TakeTS(stamp(SCTS_ZafsEvalSend));
     SimCore_TCPU_Eval();

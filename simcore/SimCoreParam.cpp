@@ -25,6 +25,24 @@ namespace {
 
 bool overridesApplied = false;
 
+// The keys the main loop reads every cycle (see the ownership table in SimCore.h). The parameters
+// are read into this copy; on the main loop it comes into force at once, from the start work at
+// the hand-over.
+struct LoopSettings {
+    double StartTimeLimit = 240.0;
+    int TSInterval = 19;
+    double GetIdleTimeLimit = 200.0;
+    double GetIdleExtend = 0.0;
+    unsigned char GetIdleSkip = 0;
+    double TAccel = 999.0;
+    double TAccelIdle = 0.1;
+    unsigned char LogFlags[SCLog_Count] = {};
+    tCycleTimer Timer = {0.01, -0.05, 0.2};
+    bool zafDebugSet = false;
+    std::string zafDebug;
+};
+LoopSettings staged;
+
 struct ParamFile {
     const char *kind;          // "SimParameters", "ECUParameters"
     const char *fnameKey;      // key of the vehicle parameters naming the file
@@ -112,37 +130,65 @@ bool hasWord(const char *list, const char *word)
     return false;
 }
 
-// The core's keys, in the order their table gives.
+// The debug categories of "SimCore.Log" (and "FMU.Debug").
+void setLogFlags(unsigned char flags[SCLog_Count], const char *value)
+{
+    static const char *const words[SCLog_Count] = {"SCState", "DataPools", "VhclReload", "SyncVDS",
+                                                   "Anim", "AnmWait", "Raystels", "InfoParam"};
+    const char *v = value != nullptr ? value : "";
+    bool all = v[0] == '*';
+    for (int i = 0; i < SCLog_Count; i++)
+        flags[i] = all || strstr(v, words[i]) != nullptr;
+    InfoParam_Trace = flags[SCLog_InfoParam];
+    if ((all || strstr(v, "FMU") != nullptr) && SimCore.SimParam != nullptr &&
+        !iEntryExists(SimCore.SimParam, "FMU.Debug"))
+        InfoSetInt(SimCore.SimParam, "FMU.Debug", 1);
+}
+
+void setOfficeCycleTimer(tCycleTimer &timer)
+{
+    timer = tCycleTimer{0.01, -0.05, 0.2};
+    const char *v = SimCore.SimParam != nullptr ? iGetStrOpt(SimCore.SimParam, "OfficeCycleTimer", "") : "";
+    if (strcmp(v, "hires") == 0)
+        timer.SleepThreshold = 0.002;
+    else if (strcmp(v, "ultra") == 0)
+        timer.SleepThreshold = 0.00001;
+    else if (*v != '\0' && strcmp(v, "default") != 0)
+        LogWarnF(EC_Init, "Invalid OfficeCycleTimer value '%s', using default", v);
+}
+
+// The core's keys, in the order their table gives; the loop settings into the staged copy.
 int readCoreKeys(tInfos *p)
 {
     int rc = 0;
-    SimCore.StartTimeLimit = iGetDblOpt(p, "SimStart.TimeLimit", 240.0);
+    LoopSettings &l = staged;
+    l.StartTimeLimit = iGetDblOpt(p, "SimStart.TimeLimit", 240.0);
     int verbose = iGetIntOpt(p, "Log.Verbose", AppStartInfo.Verbose);
     SimCore.LogVerbose = SimCore.TestRun != nullptr ? iGetIntOpt(SimCore.TestRun, "Log.Verbose", verbose) : verbose;
 
-    SimCore.TSInterval = iGetIntOpt(p, "TSInterval", 19);
-    if (SimCore.TSInterval <= 0) {
+    l.TSInterval = iGetIntOpt(p, "TSInterval", 19);
+    if (l.TSInterval <= 0) {
         LogErrF(EC_Init, "TSInterval: Interval must be > 0");
-        SimCore.TSInterval = 19;
+        l.TSInterval = 19;
         rc = -1;
     }
     if (simCore.BenchMode == 2)
-        SimCore.TSInterval = 1;
+        l.TSInterval = 1;
 
     SimCore.DeltaT = clampedParam(p, "SimParam.DeltaT", 0.001, 1e-8, 1.0);
-    SimCore.GetIdleTimeLimit = iGetDblOpt(p, "GetIdle.TimeLimit", 200.0);
-    SimCore.GetIdleExtend = 0.0;
-    SimCore.GetIdleSkip = iGetIntOpt(p, "GetIdle.Skip", 1) != 0 || simCore.BenchMode != 0;
+    l.GetIdleTimeLimit = iGetDblOpt(p, "GetIdle.TimeLimit", 200.0);
+    l.GetIdleExtend = 0.0;
+    l.GetIdleSkip = iGetIntOpt(p, "GetIdle.Skip", 1) != 0 || simCore.BenchMode != 0;
     simCore.ReleaseDVAAtEnd = iGetIntOpt(p, "SimEnd.DVA_ReleaseAll", 0) != 0 ||
                               iGetIntOpt(p, "TestRunEnd.DVA_ReleaseAll", 0) != 0;
     simCore.EndTimeLimit = iGetDblOpt(p, "SimEnd.TimeLimit", 60.0);
-    SimCore.TAccel = clampedParam(p, "SimParam.TAccel", SimCore.TAccel, 0.001, 1000.0);
-    SimCore.TAccelIdle = clampedParam(p, "SimParam.TAccelIdle", 0.1, 0.001, SimCore.TAccel);
-    if (getenv("ZAFDEBUG") == nullptr)
-        ZafSetDebugStr(iGetStrOpt(p, "Zaf.Debug", "0"));
-    simCore_SetLogFlags(iGetStrOpt(p, "SimCore.Log", ""));
-    simCore.LogFlags[SCLog_VhclReload] =
-        iGetIntOpt(p, "Vehicle.Reload.Debug", simCore.LogFlags[SCLog_VhclReload]) != 0;
+    l.TAccel = clampedParam(p, "SimParam.TAccel", l.TAccel, 0.001, 1000.0);
+    l.TAccelIdle = clampedParam(p, "SimParam.TAccelIdle", 0.1, 0.001, l.TAccel);
+    l.zafDebugSet = getenv("ZAFDEBUG") == nullptr;
+    if (l.zafDebugSet)
+        l.zafDebug = iGetStrOpt(p, "Zaf.Debug", "0");
+    setLogFlags(l.LogFlags, iGetStrOpt(p, "SimCore.Log", ""));
+    l.LogFlags[SCLog_VhclReload] = iGetIntOpt(p, "Vehicle.Reload.Debug", l.LogFlags[SCLog_VhclReload]) != 0;
     if (SimCore.LogVerbose != 0) {
         tInfos *list[] = {p, SimCore.TestRun, nullptr};
         double dtScreen = iGetDblOptV(list, "Log.dtScreen", 2000.0 * SimCore.DeltaT);
@@ -192,16 +238,8 @@ char *SimCore_GetConfigPath(const char *name)
 
 void simCore_SetLogFlags(const char *value)
 {
-    static const char *const words[SCLog_Count] = {"SCState", "DataPools", "VhclReload", "SyncVDS",
-                                                   "Anim", "AnmWait", "Raystels", "InfoParam"};
-    const char *v = value != nullptr ? value : "";
-    bool all = v[0] == '*';
-    for (int i = 0; i < SCLog_Count; i++)
-        simCore.LogFlags[i] = all || strstr(v, words[i]) != nullptr;
-    InfoParam_Trace = simCore.LogFlags[SCLog_InfoParam];
-    if ((all || strstr(v, "FMU") != nullptr) && SimCore.SimParam != nullptr &&
-        !iEntryExists(SimCore.SimParam, "FMU.Debug"))
-        InfoSetInt(SimCore.SimParam, "FMU.Debug", 1);
+    setLogFlags(simCore.LogFlags, value);
+    memcpy(staged.LogFlags, simCore.LogFlags, sizeof staged.LogFlags);
 }
 
 void simCore_Param_Reset(void)
@@ -211,18 +249,54 @@ void simCore_Param_Reset(void)
 
 void simCore_Set_OfficeCycleTimer(void)
 {
-    CycleTimer = tCycleTimer{0.01, -0.05, 0.2};
-    const char *v = SimCore.SimParam != nullptr ? iGetStrOpt(SimCore.SimParam, "OfficeCycleTimer", "") : "";
-    if (strcmp(v, "hires") == 0)
-        CycleTimer.SleepThreshold = 0.002;
-    else if (strcmp(v, "ultra") == 0)
-        CycleTimer.SleepThreshold = 0.00001;
-    else if (*v != '\0' && strcmp(v, "default") != 0)
-        LogWarnF(EC_Init, "Invalid OfficeCycleTimer value '%s', using default", v);
+    setOfficeCycleTimer(CycleTimer);
+    staged.Timer = CycleTimer;
+}
+
+void simCore_LoopSettings_Stage(void)
+{
+    LoopSettings &l = staged;
+    l.StartTimeLimit = SimCore.StartTimeLimit;
+    l.TSInterval = SimCore.TSInterval;
+    l.GetIdleTimeLimit = SimCore.GetIdleTimeLimit;
+    l.GetIdleExtend = SimCore.GetIdleExtend;
+    l.GetIdleSkip = SimCore.GetIdleSkip;
+    l.TAccel = SimCore.TAccel;
+    l.TAccelIdle = SimCore.TAccelIdle;
+    memcpy(l.LogFlags, simCore.LogFlags, sizeof l.LogFlags);
+    l.Timer = CycleTimer;
+    l.zafDebugSet = false;
+    l.zafDebug.clear();
+}
+
+void simCore_LoopSettings_Apply(void)
+{
+    const LoopSettings &l = staged;
+    SimCore.StartTimeLimit = l.StartTimeLimit;
+    SimCore.TSInterval = l.TSInterval;
+    SimCore.GetIdleTimeLimit = l.GetIdleTimeLimit;
+    SimCore.GetIdleExtend = l.GetIdleExtend;
+    SimCore.GetIdleSkip = l.GetIdleSkip;
+    SimCore.TAccel = l.TAccel;
+    SimCore.TAccelIdle = l.TAccelIdle;
+    memcpy(simCore.LogFlags, l.LogFlags, sizeof simCore.LogFlags);
+    CycleTimer = l.Timer;
+    if (l.zafDebugSet)
+        ZafSetDebugStr(l.zafDebug.c_str());
+    staged.zafDebugSet = false;
+}
+
+int simCore_StagedLogFlag(int flag)
+{
+    return flag >= 0 && flag < SCLog_Count ? staged.LogFlags[flag] : 0;
 }
 
 int SimCore_Param_Update_Get(void)
 {
+    // Beside the main loop the settings the loop reads wait in the staged copy for the hand-over.
+    bool inForceAtOnce = !simCore_StartOnThread();
+    if (inForceAtOnce)
+        simCore_LoopSettings_Stage();
     ParamFile files[] = {simParamFile(), ecuParamFile()};
     bool changed = false;
     for (const ParamFile &f : files) {
@@ -266,12 +340,14 @@ int SimCore_Param_Update_Get(void)
         rc = -1;
     }
     if (changed) {
-        simCore_Set_OfficeCycleTimer();
+        setOfficeCycleTimer(staged.Timer);
         if (User_Param_Get() < 0)
             rc = -2;
     }
     InfoParam_Bind(InfoParam_SimParameters, SimCore.SimParam);
     InfoParam_Bind(InfoParam_ECUParameters, SimCore.ECUParam);
+    if (inForceAtOnce)
+        simCore_LoopSettings_Apply();
     return rc;
 }
 

@@ -98,6 +98,35 @@ void simCore_State_Reset(void);
 // result storing.
 int  simCore_TestRun_Start_End(int startFailed);
 
+// ---- the start and end work beside the main loop (ownership table in SimCore.h) -----------------
+// The main loop's share of a start, before the work: numbers, clocks, log reset, Zaf restart,
+// sensor table, "start" message. A failure here makes the start work fail at once.
+void simCore_TestRun_Begin(void);
+void simCore_TestRun_EndBegin(void);          // the end's share: the end cycle
+// The hand-overs on the main loop: the staged loop settings, the state the start leads to and the
+// start's messages; the end's messages, DVA release and statistics.
+void simCore_TestRun_StartHandOver(void);
+void simCore_TestRun_EndHandOver(void);
+int  simCore_StartOnThread(void);   // the start work runs on its thread (read by that thread too)
+int  simCore_StartPending(void);    // start work busy or not yet handed over
+int  simCore_EndPending(void);
+int  simCore_WorkOut(void);         // start or end work on its thread, not handed over yet
+void simCore_TakeOver(void);        // main loop, after each state switch: hands over finished work
+void simCore_Work_Cancelled(int kind);
+// A message that must wait for the hand-over (it touches what the work owns) is queued: 1.
+int  simCore_DeferMsg(int channel, const char *msg, int len, int client);
+void simCore_Work_Reset(void);
+
+// The loop settings of the parameters (see the ownership table): the start work reads them into
+// a staged copy; Stage makes the copy equal to the settings in force, Apply puts it in force.
+void simCore_LoopSettings_Stage(void);
+void simCore_LoopSettings_Apply(void);
+int  simCore_StagedLogFlag(int flag);   // a debug category as the parameters read last say
+// SimCore.State for code that may run beside the main loop.
+unsigned simCore_State(void);
+// Wall-clock seconds since the loop started, as TimeWC, for code beside the main loop.
+double simCore_WallClock(void);
+
 void simCore_PollSignals(void);            // a signal taken by the handler, acted on in the loop
 void simCore_SetSignalLogFile(const char *path);
 
@@ -129,6 +158,7 @@ void simCore_ZafLogLine(const char *format, ...);
 unsigned simCore_AnmWaitSimNo(void);
 int  simCore_StateCode(void);              // state code of "ss2" and "stop"
 void simCore_ZafSend_Reset(void);
+void simCore_ZafSend_TakeFigures(void);   // the run's figures the state messages show meanwhile
 void simCore_ZafSend_si(int client);
 void simCore_ZafSend_slog(int client);
 void simCore_ZafSend_sci(int client);
@@ -152,6 +182,7 @@ void simCore_DStore_AtEnd(void);           // the storing of the state End
 void simCore_DStore_Abort(void);
 long simCore_DStore_WritingSize(void);     // size written so far, -1 when no file is being written
 void simCore_DStore_Flush(void);
+void simCore_DStore_SendEndsOfFiles(void);   // main loop: what closed result files left to send
 int  simCore_DStore_BeginRun(void);        // storing from the start of the run
 void simCore_DStore_SaveDeferred(void);    // "-timestat": the whole buffer at the end
 void simCore_DStore_RecordMsg(const char *cls, unsigned id, const void *data, int len);

@@ -33,6 +33,7 @@ int signalLogFd = -1;                        // session log for the handler's ow
 
 bool inSingleRunFailure = false;
 std::string singleRunFailure;
+tVQThMutex singleRunLock = PTHREAD_MUTEX_INITIALIZER;
 
 char **copyArgv(const std::vector<std::string> &args)
 {
@@ -204,17 +205,23 @@ int SimCore_Handle_AppRestart(void)
         fprintf(stderr, "ERROR: Failed to change to working directory '%s': %s\n", dir, strerror(errno));
     fflush(stdout);
     fflush(stderr);
-    struct rlimit rl {};
-    long maxFd = getrlimit(RLIMIT_NOFILE, &rl) == 0 && rl.rlim_cur != RLIM_INFINITY ? (long)rl.rlim_cur : 1024;
-    for (long fd = maxFd - 1; fd >= 3; fd--)
-        close((int)fd);
     // Only the program's own file by its absolute path: no search through PATH.
     char *empty[] = {SimCore.RestartExe, nullptr};
     char **argv = SimCore.RestartArgv != nullptr ? SimCore.RestartArgv : empty;
-    if (SimCore.RestartExe[0] == '/')
+    if (SimCore.RestartExe[0] == '/') {
+        // The new program gets none of our files; marked rather than closed, so a program whose
+        // restart fails still has them (its log, the sockets of other threads).
+        struct rlimit rl {};
+        long maxFd = getrlimit(RLIMIT_NOFILE, &rl) == 0 && rl.rlim_cur != RLIM_INFINITY ? (long)rl.rlim_cur : 1024;
+        for (long fd = maxFd - 1; fd >= 3; fd--) {
+            int flags = fcntl((int)fd, F_GETFD);
+            if (flags >= 0)
+                fcntl((int)fd, F_SETFD, flags | FD_CLOEXEC);
+        }
         execv(SimCore.RestartExe, argv);
-    else
+    } else {
         errno = ENOENT;
+    }
     fprintf(stderr, "ERROR: Failed to execute '%s': %s\n", SimCore.RestartExe, strerror(errno));
     return 127;
 }
@@ -279,6 +286,8 @@ void simCore_PollSignals(void)
 
 void simCore_SingleRun_Failed(const char *fmt, ...)
 {
+    // The start, end and result-writer threads report too.
+    VQThLock lock(singleRunLock);
     if (inSingleRunFailure || !singleRunFailure.empty())
         return;
     char text[512];
@@ -291,9 +300,14 @@ void simCore_SingleRun_Failed(const char *fmt, ...)
 
 int simCore_SingleRun_ExitCode(void)
 {
-    if (singleRunFailure.empty())
+    std::string failure;
+    {
+        VQThLock lock(singleRunLock);
+        failure = singleRunFailure;
+    }
+    if (failure.empty())
         return 0;
-    simCore_ReportExit1(singleRunFailure.c_str());
+    simCore_ReportExit1(failure.c_str());
     return 1;
 }
 
@@ -318,7 +332,10 @@ const char *simCore_ProgramName(void)
 
 void simCore_SingleRun_Reset(void)
 {
-    singleRunFailure.clear();
+    {
+        VQThLock lock(singleRunLock);
+        singleRunFailure.clear();
+    }
     pendingSignal = 0;
     shutDownPending = 0;
 }

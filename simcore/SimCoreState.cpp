@@ -11,9 +11,7 @@
 #include "Vhcl.h"
 #include "Zaf.h"
 
-#include <cerrno>
 #include <cfloat>
-#include <cstring>
 
 namespace {
 
@@ -42,11 +40,13 @@ void cancelThread(int kind)
                   : "SCState: Cancel SimEnd thread (no thread found)\n");
     }
     simCore_SetBusy(start ? &SimCore.StartBusy : &SimCore.EndBusy, 0);
+    simCore_Work_Cancelled(kind);
 }
 
+// The loop's own step: SimCore.DeltaT belongs to the start work while it runs.
 double cycleTimeInState()
 {
-    return (double)(SimCore.CycleNo - (unsigned)simCore.CycleNoStateChange) * SimCore.DeltaT;
+    return (double)(SimCore.CycleNo - (unsigned)simCore.CycleNoStateChange) * DeltaT;
 }
 
 // An initiated shut-down drives whatever runs towards its end.
@@ -77,7 +77,7 @@ void pushShutDown()
         break;
     case SCState_EndWait:
         if (SimCore.ShutDownState == SCState_EndWait ||
-            (simCore_Busy(&SimCore.EndBusy) && cycleTimeInState() > simCore.EndTimeLimit))
+            (simCore_EndPending() && cycleTimeInState() > simCore.EndTimeLimit))
             cancelThread(VQThKind_SimStop);
         break;
     case SCState_Idle:
@@ -104,17 +104,7 @@ void workStart(double dt)
     rampUpDone = false;
     User_Calc(dt);
     SimCore_State_Set(SCState_StartWait);
-    if (!SimCore.SingleRun && VQTh_AttribGet(VQThKind_SimStart, VQThAttr_MultiThread)) {
-        simCore_SetBusy(&SimCore.StartBusy, 1);
-        int rc = VQTh_Create(VQThKind_SimStart, App_TestRun_Start);
-        if (rc != 0) {
-            int err = errno;
-            LogErrF(EC_General, "Can't create SimStart thread (err %d, %s)", rc, strerror(err));
-            simCore_SetBusy(&SimCore.StartBusy, 0);
-        }
-        return;
-    }
-    App_TestRun_Start(nullptr);
+    SimCore_TestRun_Launch();
 }
 
 void workStartWaitAnim()
@@ -189,7 +179,7 @@ void workStartLastCycle(double dt)
 
 void workEnd(double dt)
 {
-    if (simCore_Busy(&SimCore.StartBusy))
+    if (simCore_StartPending())
         return;
     SimCore.TimeWCEnd = SimCore.TimeWC;
     SimCore_TCPU_StopStats();
@@ -198,7 +188,7 @@ void workEnd(double dt)
     if (AppStartInfo.Snapshot & 1)
         Vhcl_Snapshot_Take();
     simCore_QuantAudit_Finish();
-    if (Log_nError > SimCore.StartNError)
+    if (LogGetErrorCount() > SimCore.StartNError)
         ignitionOff();
     simCore_DStore_AtEnd();
     lastResultSize = -1;
@@ -235,23 +225,13 @@ void workEndClean(double dt)
 {
     User_Calc(dt);
     SimCore_State_Set(SCState_EndWait);
-    if (VQTh_AttribGet(VQThKind_SimStop, VQThAttr_MultiThread)) {
-        simCore_SetBusy(&SimCore.EndBusy, 1);
-        int rc = VQTh_Create(VQThKind_SimStop, App_TestRun_End);
-        if (rc == 0)
-            return;
-        int err = errno;
-        LogErrF(EC_General, "Can't create end thread (returns %d, %s)", rc, strerror(err));
-        simCore_SetBusy(&SimCore.EndBusy, 0);
-        // The end work still has to close the run (result files, logs): it runs here instead.
-    }
-    App_TestRun_End(nullptr);
+    SimCore_TestRun_LaunchEnd();
 }
 
 void workEndWait(double dt)
 {
     User_Calc(dt);
-    if (simCore_Busy(&SimCore.EndBusy))
+    if (simCore_EndPending())
         return;
     if (SimCore.SingleRun) {
         SimCore_State_Set(SCState_Idle);
@@ -321,7 +301,7 @@ void SimCore_State_Switch(void)
                 SimCore_State_Str((unsigned)next));
         simCore.StateChanged = 1;
         simCore.CycleNoStateChange = (int)SimCore.CycleNo;
-        SimCore.State = (unsigned)next;
+        __atomic_store_n(&SimCore.State, (unsigned)next, __ATOMIC_RELEASE);
         // A new run steps with the step of its own parameters.
         if (SimCore.State == SCState_StartWaitAnim)
             SimCore_Take_LoopParams();
@@ -401,9 +381,14 @@ void simCore_State_Reset(void)
     lastResultSize = -1;
 }
 
+unsigned simCore_State(void)
+{
+    return __atomic_load_n(&SimCore.State, __ATOMIC_ACQUIRE);
+}
+
 void SimStop2(int quick)
 {
-    unsigned s = SimCore.State;
+    unsigned s = simCore_State();   // also called by the start work (model checks)
     bool running = (s >= SCState_Start && s <= SCState_Simulate) || s == SCState_Pause;
     if (quick) {
         SimCore.GetIdleSkip = 1;

@@ -36,6 +36,20 @@ namespace {
 std::string snapshotToUse;
 double pseudoTarget = 0.0;   // every pseudo quantity points here
 
+// Between the main loop's share of a start (simCore_TestRun_Begin) and its work.
+bool beginFailed = false;    // the start fails at once
+bool beginErrors = false;    // the main loop's share logged errors: the start fails at its end
+bool realStart = false;      // a real start, not the first initialisation
+bool testRunInfoDue = false; // the work read the test run: its description goes out at the hand-over
+
+// What the end work leaves for the main loop to send.
+struct EndRecord {
+    bool snapshot = false;
+    bool snapshotOk = false;
+    bool releaseDVA = false;
+};
+EndRecord endRecord;
+
 const char *orEmpty(const char *s)
 {
     return s != nullptr ? s : "";
@@ -208,7 +222,7 @@ void namedValueSums(unsigned out[2])
 
 bool reloadDebug()
 {
-    return simCore.LogFlags[SCLog_VhclReload] != 0;
+    return simCore_StagedLogFlag(SCLog_VhclReload) != 0;
 }
 
 bool reloadBecause(const char *line)
@@ -468,7 +482,7 @@ void reportUnresolvedValues()
 // Waits for the previous run's end work and result writer; bounded so a stuck one cannot block.
 int waitForPreviousRun()
 {
-    auto busy = [] { return simCore_Busy(&SimCore.EndBusy) || simCore_DStore_Active(); };
+    auto busy = [] { return simCore_EndPending() || simCore_DStore_Active(); };
     double limit = simCore.EndTimeLimit > 0.0 ? simCore.EndTimeLimit : 60.0;
     double t0 = SysGetMonotonicTime();
     bool told = false;
@@ -478,17 +492,17 @@ int waitForPreviousRun()
             break;
         if (!told && waited > 1.0) {
             Log("Waiting up to %g s for the end of the previous testrun (%s / %s)\n", limit,
-                simCore_Busy(&SimCore.EndBusy) ? "Postprocessing" : "-",
+                simCore_EndPending() ? "Postprocessing" : "-",
                 simCore_DStore_Active() ? "Data storage" : "-");
             told = true;
         }
-        SimCore.TimeWCStart = SimCore.TimeWC;
+        SimCore.TimeWCStart = simCore_WallClock();   // the start's time limit counts from here
         SysUSleep(1000);
     }
     if (!busy())
         return 0;
     LogErrF(EC_General, "Couldn't start testrun, old threads won't finish (%s / %s)",
-            simCore_Busy(&SimCore.EndBusy) ? "Postprocessing" : "-", simCore_DStore_Active() ? "Data storage" : "-");
+            simCore_EndPending() ? "Postprocessing" : "-", simCore_DStore_Active() ? "Data storage" : "-");
     return -1;
 }
 
@@ -527,13 +541,16 @@ void SimCore_PrepareSnapshot(const char *name)
     simCore_SetStr(&SimCore.SnapshotFName, path.c_str());
 }
 
-int SimCore_TestRun_Start(void)
+void simCore_TestRun_Begin(void)
 {
+    beginFailed = beginErrors = testRunInfoDue = false;
     if (AppStartInfo.ModelCheckMode != 0 && Vehicle.Source == 2) {
         LogErrF(EC_Init, "ModelCheck not supported for user-defined vehicles");
-        return -1;
+        beginFailed = true;
+        return;
     }
-    bool realStart = SimCore.StartNo > 0 || SimCore.SingleRun;
+    LogErrorScope scope;
+    realStart = SimCore.StartNo > 0 || SimCore.SingleRun;
     SimCore.FirstStart = SimCore.StartNo == 0;
     SimCore.NotFirstInit = SimCore.StartNo > 0 ? 1 : SimCore.SingleRun;
     SimCore.TestRunStartTime1970 = SysGetTime1970();
@@ -546,8 +563,7 @@ int SimCore_TestRun_Start(void)
     SimCore.TestRunStarted = 0;
     SimCore.FirstCalcDone = 0;
     SimCore.TimeGlobalStart = TimeGlobal;
-    SimCore.StartNError = Log_nError;
-    int errors = Log_nError;
+    SimCore.StartNError = LogGetErrorCount();
 
     time_t start = (time_t)SimCore.TestRunStartTime1970;
     const char *name = !emptyText(SimCore.TestRunName) ? SimCore.TestRunName
@@ -556,8 +572,10 @@ int SimCore_TestRun_Start(void)
     LogSpecialH(LogKind_Info, 0, realStart ? "SIM_START" : "FIRST_INIT", "%s\t%s %s", name,
                 localTime("%Y-%m-%d", start).c_str(), localTime("%H:%M:%S", start).c_str());
     LogReset();
-    if (Log_nError != errors)
-        return -1;
+    if (scope.failed()) {
+        beginFailed = true;
+        return;
+    }
 
     DrivMan_Lap_Reset();
     simCore_DataModules_TestRunClear();
@@ -568,15 +586,6 @@ int SimCore_TestRun_Start(void)
     if (SimCore.CycleNo != 0)
         SimCore.SimParamChanged = SimCore.ECUParamChanged = 0;
 
-    if (waitForPreviousRun() != 0)
-        return -1;
-    if (SimCore.State != SCState_Start && SimCore.State != SCState_StartWait) {
-        LogWarnF(EC_General, "TestRun start aborted because of state (SimCore.State=%s)",
-                 SimCore_State_Str(SimCore.State));
-        return 0;
-    }
-
-    bool failed = false;
     SimCore_Wait_Reset();
     SimCore_Sensors_Reset();
     SimCore_Anim_SendCmd(3, 0);
@@ -584,6 +593,24 @@ int SimCore_TestRun_Start(void)
     SimCore_Instr_InvalidateMsgs();
     ZafsSetInfo(nullptr, nullptr, "Preprocessing");
     SimCore_ZafSend_SimStart();
+    SimCore_ZafSend_SimState();
+    beginErrors = scope.failed();
+}
+
+int SimCore_TestRun_Start(void)
+{
+    if (beginFailed)
+        return -1;
+    LogErrorScope scope;
+    if (waitForPreviousRun() != 0)
+        return -1;
+    unsigned state = simCore_State();
+    if (state != SCState_Start && state != SCState_StartWait) {
+        LogWarnF(EC_General, "TestRun start aborted because of state (SimCore.State=%s)", SimCore_State_Str(state));
+        return 0;
+    }
+
+    bool failed = beginErrors;
     if (SimCore_Param_Write() < 0)
         failed = true;
 
@@ -602,7 +629,6 @@ int SimCore_TestRun_Start(void)
     simCore_DataModules_FollowSimParam();
     if (realStart)
         FMU_TestRun_Start();
-    SimCore_ZafSend_SimState();
     simCore_SessionCmds_Prepare();
 
     if (emptyText(SimCore.TestRunFName)) {
@@ -645,8 +671,28 @@ int SimCore_TestRun_Start(void)
             failed = true;
     }
     LogDefineErrClasses_info(SimCore.TestRun);
-    SimCore_Anim_SendTestRunInfo(0);
-    return failed || Log_nError != errors ? -1 : 0;
+    testRunInfoDue = true;
+    return failed || scope.failed() ? -1 : 0;
+}
+
+void simCore_TestRun_StartHandOver(void)
+{
+    simCore_LoopSettings_Apply();
+    if (testRunInfoDue)
+        SimCore_Anim_SendTestRunInfo(0);
+    testRunInfoDue = false;
+    if (!SimCore.TestRunStarted) {
+        SimCore_State_Set(SCState_End);
+    } else {
+        int next = simCore_NextState();
+        if (next == SCState_Start || next == SCState_StartWait) {
+            // The wait is for animation clients: without a connected client there is none to wait for.
+            SimCore.AnimWaitUntil = SimCore.TimeWC + (ZafsClientsUp() > 0 ? SimCore.AnimWait : 0.0);
+            SimCore.AnimWait = SimCore.AnimWaitDefault;
+            SimCore_State_Set(SCState_StartWaitAnim);
+        }
+    }
+    SimCore_ZafSend_SimState();
 }
 
 int SimCore_Vehicle_Start(void)
@@ -710,9 +756,11 @@ void SimCore_TestRun_Start_UpdateQuants(void)
     if (!_SkipQuantAliases) {
         DDictReady();
         // Time for connected clients to take the new dictionary before data flows; none, no wait.
+        // Beside the main loop, the loop's own polls serve them meanwhile.
         if (ZafsClientsUp() > 0)
             SysUSleep(500000);
-        ZafsPoll(SimCore.ZafTime);
+        if (!simCore_StartOnThread())
+            ZafsPoll(SimCore.ZafTime);
         char **lines = SimCore.SimParam != nullptr ? iGetTxtOpt(SimCore.SimParam, "QuantAliases") : nullptr;
         for (char **l = lines; l != nullptr && *l != nullptr; l++) {
             if ((*l)[0] == '#')
@@ -810,7 +858,6 @@ int SimCore_TestRun_End(void)
             Log("Unreferenced named value '%s'\n", unref[i]);
     }
     InfoFreeTxt(unref);
-    SimCore.EndCycleNo = (int)SimCore.CycleNo;
 
     if (AppStartInfo.Snapshot & 1) {
         time_t start = (time_t)SimCore.TestRunStartTime1970;
@@ -821,7 +868,8 @@ int SimCore_TestRun_End(void)
         if (!ok)
             LogErrF(EC_Init, "Can't write snapshot file '%s'", orEmpty(SimCore.SnapshotFName));
         Log("Snapshot %s, file '%s'\n", ok ? "created" : "failed", orEmpty(SimCore.SnapshotFName));
-        SimCore_ZafSend_Snapshot(ok ? 1 : 0);
+        endRecord.snapshot = true;
+        endRecord.snapshotOk = ok;
     }
     AppStartInfo.ModelCheckMode = 0;
     AppStartInfo.Snapshot = 0;
@@ -833,30 +881,45 @@ int SimCore_TestRun_End(void)
                 c = '_';
         return t;
     };
-    int runErrors = Log_nError - SimCore.StartNError;
+    int runErrors = LogGetErrorCount() - SimCore.StartNError;
     SimCore_SystemLog("SIM\t%ld\t%s\t%s\t%s\t%d\t%g\t%g", (long)SimCore.TestRunStartTime1970,
                       blanksToUnderscore(SimCore.ProjectName).c_str(), blanksToUnderscore(SimCore.UserName).c_str(),
                       blanksToUnderscore(SimCore.TestRunName).c_str(), runErrors, SimCore.Time, Vehicle.Distance);
     if (SimCore.StoreMode == 2 && simCore.TimeStatDeferred && SimCore.TestRunStarted)
         simCore_DStore_SaveDeferred();
-    if (simCore.ReleaseDVAAtEnd)
-        DVA_WriteRequest("*", 1, 0, 0, 1, 0);
+    endRecord.releaseDVA = simCore.ReleaseDVAAtEnd != 0;
 
-    runErrors = Log_nError - SimCore.StartNError;
+    runErrors = LogGetErrorCount() - SimCore.StartNError;
     LogSpecialH(LogKind_Info, 0, runErrors == 0 ? "SIM_END" : "SIM_ABORT", "%s\t%gs\t%gm",
                 orEmpty(SimCore.TestRunName), SimCore.Time, Vehicle.Distance);
     if (SimCore.SingleRun && SimCore.NotFirstInit && runErrors != 0)
         simCore_SingleRun_Failed("Testrun '%s' ended with %d error(s)", orEmpty(SimCore.TestRunName), runErrors);
     if (simCore.DumpDict != nullptr)
         DDictDumpDict(simCore.DumpDict, AppStartInfo.TestRun);
-    SimCore_ZafSend_SimStop();
-    SimCore_Anim_SendCmd(0, 0);
 
     if (SysGetStackFree() < 2048)
         LogErrF(EC_General, "Possible Stack-Overflow detected! Simulation results might be distorted.");
     else if (long free2 = SysGetStackFree2(); free2 <= 204800)
         LogWarnF(EC_General, "Stack-Usage very high: only %d kB left. Stack-Overflow possible.", (int)(free2 / 1024));
     return 0;
+}
+
+void simCore_TestRun_EndBegin(void)
+{
+    SimCore.EndCycleNo = (int)SimCore.CycleNo;
+    endRecord = EndRecord{};
+}
+
+void simCore_TestRun_EndHandOver(void)
+{
+    if (endRecord.snapshot)
+        SimCore_ZafSend_Snapshot(endRecord.snapshotOk ? 1 : 0);
+    if (endRecord.releaseDVA)
+        DVA_WriteRequest("*", 1, 0, 0, 1, 0);
+    endRecord = EndRecord{};
+    SimCore_ZafSend_SimStop();
+    SimCore_Anim_SendCmd(0, 0);
+    SimCore_TCPU_LogStats();
 }
 
 // ---- synchronisation hold ------------------------------------------------------------------------

@@ -218,7 +218,7 @@ int evalSimStart(const char *msg, int len)
                  SimCore_State_Str(SimCore.State));
         return 0;
     }
-    if (simCore_Busy(&SimCore.StartBusy) || simCore_Busy(&SimCore.EndBusy)) {
+    if (simCore_StartPending() || simCore_EndPending()) {
         LogWarnF(EC_General, "Cannot start simulation, pre/postprocessing still running");
         return 0;
     }

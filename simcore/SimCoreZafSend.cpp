@@ -24,6 +24,23 @@ bool forceSend = false;
 int lastErrors = -1, lastWarnings = -1;
 unsigned lastState = ~0u;
 
+// The figures of the run that the state messages show. The models' records and the run's flags
+// belong to the start or end work while it runs: meanwhile the messages show the figures taken
+// when it began.
+struct RunFigures {
+    double time = 0.0, distance = 0.0, manTime = 0.0, manDist = 0.0;
+    int manNo = 0, adaptPhase = 0, adaptCode = 0;
+    unsigned char modelCheckMode = 0, drvAdaption = 0;
+};
+RunFigures figures;
+
+const RunFigures &runFigures()
+{
+    if (!simCore_WorkOut())
+        simCore_ZafSend_TakeFigures();
+    return figures;
+}
+
 // A message under construction: the 8-byte name field, then the payload. It lives on the stack of
 // its sender, so the periodic messages allocate nothing.
 class Msg {
@@ -94,13 +111,13 @@ private:
 
 bool modelCheckRun()
 {
-    return (AppStartInfo.ModelCheckMode & 3) != 0;
+    return (runFigures().modelCheckMode & 3) != 0;
 }
 
 // Variant of a run in its start or end phase: adaptation, model check, or a plain run.
 int runVariantCode(int plain)
 {
-    if (AppStartInfo.DrvAdaption)
+    if (runFigures().drvAdaption)
         return -5;
     if (modelCheckRun())
         return -4;
@@ -123,13 +140,14 @@ int stateClass(unsigned s)
 void sendSS3(unsigned state)
 {
     Msg m("ss3", 24);
-    m.i32(8, Log_nError);
-    m.i32(12, Log_nWarn);
-    m.i32(16, Log_nLog);
+    int errors = LogGetErrorCount(), warnings = LogGetWarnCount();
+    m.i32(8, errors);
+    m.i32(12, warnings);
+    m.i32(16, LogGetLineCount());
     m.i32(20, stateClass(state));
     m.send();
-    lastErrors = Log_nError;
-    lastWarnings = Log_nWarn;
+    lastErrors = errors;
+    lastWarnings = warnings;
     lastState = state;
 }
 
@@ -165,11 +183,24 @@ void joinInto(Msg &m, const char *const *list, char sep)
 
 extern "C" {
 
+void simCore_ZafSend_TakeFigures(void)
+{
+    figures.time = SimCore.Time;
+    figures.distance = Vehicle.Distance;
+    figures.manTime = DrivMan.ManTime;
+    figures.manDist = DrivMan.ManDist;
+    figures.manNo = DrivMan.ManNo;
+    figures.adaptPhase = Driver_GetAdaptPhase();
+    figures.adaptCode = Driver_GetAdaptCode();
+    figures.modelCheckMode = AppStartInfo.ModelCheckMode;
+    figures.drvAdaption = AppStartInfo.DrvAdaption;
+}
+
 int simCore_StateCode(void)
 {
     unsigned s = SimCore.State;
     if (s == SCState_Simulate)
-        return Driver_GetAdaptPhase() > 0 ? -5 : DrivMan.ManNo;
+        return runFigures().adaptPhase > 0 ? -5 : runFigures().manNo;
     if (s == SCState_Pause)
         return -8;
     if (simCore.InEmergencyLoop)
@@ -200,7 +231,8 @@ void SimCore_ZafMsg_Send(unsigned long long count, double)
         SimCore_ZafSend_DStoreState();
     unsigned state = SimCore.State;
     if (count % 1024 == 13 ||
-        (count % 64 == 13 && (Log_nError != lastErrors || Log_nWarn != lastWarnings)) || state != lastState)
+        (count % 64 == 13 && (LogGetErrorCount() != lastErrors || LogGetWarnCount() != lastWarnings)) ||
+        state != lastState)
         sendSS3(state);
 }
 
@@ -216,14 +248,18 @@ void SimCore_ZafSend_SimState(void)
     Msg m("ss2", 56);
     bool simulate = SimCore.State == SCState_Simulate;
     bool mc = modelCheckRun();
-    m.f32(8, SimCore.Time);
-    m.f32(12, Vehicle.Distance);
+    const RunFigures &f = runFigures();
+    m.f32(8, f.time);
+    m.f32(12, f.distance);
     m.i32(16, simCore_StateCode());
-    m.f32(20, mc ? 0.0 : DrivMan.ManTime);
-    m.f32(24, mc ? 0.0 : DrivMan.ManDist);
+    m.f32(20, mc ? 0.0 : f.manTime);
+    m.f32(24, mc ? 0.0 : f.manDist);
     m.i32(36, 0);
-    m.byte(40, simulate ? 0 : Driver_GetAdaptCode());
-    m.byte(41, Vehicle.MCWeightSum != 0 ? Vehicle.MCProgress * 100 / Vehicle.MCWeightSum : 0);
+    m.byte(40, simulate ? 0 : f.adaptCode);
+    // The progress of model checks that the start work runs: written there, read here atomically.
+    int total = __atomic_load_n(&Vehicle.MCWeightSum, __ATOMIC_RELAXED);
+    int progress = __atomic_load_n(&Vehicle.MCProgress, __ATOMIC_RELAXED);
+    m.byte(41, total != 0 ? progress * 100 / total : 0);
     m.byte(42, SimCore.State == SCState_StartWaitAnim && SimCore.StartNo == simCore_AnmWaitSimNo() ? 1 : 0);
     m.i32(48, (int32_t)SimCore.StartNo);
     m.send();
@@ -266,7 +302,7 @@ void SimCore_ZafSend_SimStop(void)
     m.f32(16, Vehicle.Distance);
     m.byte(20, simCore_StateCode() & 0xff);
     m.byte(21, simCore.StopByUser ? 1 : 0);
-    m.byte(22, Log_nError > SimCore.StartNError ? 1 : 0);
+    m.byte(22, LogGetErrorCount() > SimCore.StartNError ? 1 : 0);
     m.byte(23, simCore_DStore_FileCount());
     m.i32(24, 0);
     m.text(SimCore_GetInitialOutPath());

@@ -45,7 +45,8 @@ extern "C" {
 
 void ModelCheck_SetProgress(int progress)
 {
-    Vehicle.MCProgress = progress;
+    // Written by the start work, read by the main loop's state messages.
+    __atomic_store_n(&Vehicle.MCProgress, progress, __ATOMIC_RELAXED);
 }
 
 void ModelCheck_BeforePre_Begin(void)

@@ -7,6 +7,8 @@
 
 #include <cmath>
 #include <cstdio>
+#include <string>
+#include <thread>
 
 using namespace zaftest;
 
@@ -217,4 +219,32 @@ TEST(ZafServerEndToEnd, ClientFindsServerReadsDataAndFollowsChanges)
     ZafsExit();
     ASSERT_TRUE(client.waitClosed());
     EXPECT_EQ("Program exit", client.disconnectReason());
+}
+
+// Messages arrive where the server is polled: the thread that started it polls it, and a poll on
+// another thread is a programming error that debug and test builds stop at once. Declarations may
+// come from any thread: they take the server's lock.
+TEST(ZafServerThreads, OnlyTheStartingThreadPollsButAnyThreadDeclares)
+{
+#ifdef NDEBUG
+    GTEST_SKIP() << "the poll check is part of debug and test builds";
+#endif
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    ZafsMultiThreaded();
+    ServerFixture server;
+    ASSERT_EQ(server.initResult, 0);
+    EXPECT_EQ(ZafsPollThreadIsCaller(), 1);
+    EXPECT_DEATH(std::thread([] { ZafsPoll(0); }).join(),
+                 "ZafsPoll\\(\\) called from a thread that did not initialise the server");
+
+    static int values[200];
+    std::thread declarer([] {
+        for (int i = 0; i < 200; i++)
+            ZafsDefInt(("T.q" + std::to_string(i)).c_str(), "", 0, 0, &values[i]);
+    });
+    for (int i = 0; i < 200; i++)
+        ServerFixture::poll();
+    declarer.join();
+    EXPECT_EQ(ZafsReady(), 0);
+    EXPECT_NE(ZafsQuantLookup("T.q199"), nullptr);
 }

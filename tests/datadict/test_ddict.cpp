@@ -3,6 +3,8 @@
 // definition hook and publication in the Zaf server's dictionary.
 #include "test_ddict_util.h"
 
+#include "DDictPriv.h"
+#include "UDF.h"
 #include "ZafServer.h"
 
 #include <cmath>
@@ -10,6 +12,7 @@
 #include <cstring>
 #include <random>
 #include <set>
+#include <thread>
 
 using ddtest::DictTest;
 
@@ -443,4 +446,34 @@ TEST(DDictZaf, WithoutServerEntriesStayButDeclarationsFail)
     EXPECT_EQ(DDictReady(), -2);
     EXPECT_TRUE(log.has("ZafsReady() failed:", LogKind_Err));
     DDictUninit();
+}
+
+// The dictionary and the expression compiler belong to the thread that claimed them (the main
+// loop, or the start or end work while it runs): a declaration or compilation on another thread
+// is a programming error that debug and test builds stop at once, naming the operation.
+TEST_F(DictTest, OnlyTheOwningThreadDeclaresAndCompiles)
+{
+#ifdef NDEBUG
+    GTEST_SKIP() << "the owner checks are part of debug and test builds";
+#endif
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    static double x = 0;
+    auto onAnotherThread = [](void (*work)()) { std::thread(work).join(); };
+    DDictClaimOwnership();
+    EXPECT_NE(DDefDouble(nullptr, "Owner.x", "", &x, 0), nullptr);
+    EXPECT_DEATH(onAnotherThread([] { DDefDouble(nullptr, "Other.x", "", &x, 0); }),
+                 "data dictionary: DDictAddEntry\\(\\) called from a thread that does not own it");
+    EXPECT_DEATH(onAnotherThread([] {
+                     tUDF *udf = nullptr;
+                     UDF_Compile(&udf, "1+1", "Other");
+                 }),
+                 "data dictionary: UDF_Compile\\(\\) called from a thread that does not own it");
+
+    // Handed over: the thread that claims it now declares.
+    onAnotherThread([] {
+        DDictClaimOwnership();
+        EXPECT_NE(DDefDouble(nullptr, "Other.y", "", &x, 0), nullptr);
+    });
+    EXPECT_FALSE(VQTh_OwnerIsCaller(&DDictOwner));
+    DDictReleaseOwnership();
 }

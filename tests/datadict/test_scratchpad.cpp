@@ -221,6 +221,7 @@ TEST_F(Scratchpad, TypesKeepFlagsStoredIndexAndSortedNames)
 
 TEST_F(Scratchpad, ProducersOnSeveralThreads)
 {
+    ZafsMultiThreaded();   // the notes go out to the Zaf server from every producer, as in the program
     std::vector<std::thread> threads;
     for (int k = 0; k < 4; k++)
         threads.emplace_back([k] {

@@ -35,6 +35,7 @@ protected:
     fs::path project;
     std::vector<unsigned> states;   // every state the cycles went through, without repeats
     unsigned loopNo = 0;
+    bool resultWriterThread = false;   // result files written by the thread "dstore"
 
     void SetUp() override
     {
@@ -74,6 +75,8 @@ protected:
     void startUp(const std::vector<std::string> &extraArgs = {}, const std::function<void()> &afterRegister = {})
     {
         VQTh_Init();
+        if (resultWriterThread)
+            VQTh_AttribSet(VQThKind_DStore, VQThAttr_MultiThread, 1);
         LogInitSingleThread("@LogBuffer@");
         std::vector<std::string> args{"velmotra-app", "-appdir", project.string()};
         args.insert(args.end(), extraArgs.begin(), extraArgs.end());

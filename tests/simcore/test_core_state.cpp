@@ -141,13 +141,39 @@ TEST_F(CoreRun, LoopStepFollowsTheParametersOfEveryNewRun)
     EXPECT_NE(sessionLog().find("SIM_END\tShort\t0.2s"), std::string::npos);
 }
 
+// Requests that touch what the start work owns (here the time acceleration it reads from the
+// parameters) wait while it runs and are served in order by the hand-over, so the front end's
+// last word wins. A flood of them is bounded: the surplus is dropped with one line in the log.
+TEST_F(CoreRun, RequestsWaitForTheStartWorkAndAreServedInOrderAfterIt)
+{
+    simParams("SimParam.TAccel = 5\n");
+    startUp();
+    start("Endless");
+    ASSERT_TRUE(cycleUntil([] { return simCore_WorkOut() != 0; }));
+    double before = SimCore.TAccel;
+    for (int n = 1; n <= 300; n++) {
+        char tacc[14] = "tacc";
+        tacc[9] = 1;   // acceleration n / 1, idle 1 / 1
+        tacc[10] = (char)(n >> 8);
+        tacc[11] = (char)(n & 0xff);
+        tacc[13] = 1;
+        simCore_EvalZafMsg(2, tacc, sizeof tacc, 0);
+    }
+    EXPECT_EQ(SimCore.TAccel, before);
+    ASSERT_TRUE(cycleUntil([] { return simCore_WorkOut() == 0; }));
+    EXPECT_EQ(SimCore.TAccel, 256.0);
+    EXPECT_NE(sessionLog().find("dropped: too many requests while a testrun starts or ends"), std::string::npos);
+}
+
 TEST_F(CoreRun, StartOfAMissingTestRunEndsAndReturnsToIdle)
 {
     startUp();
     start("NoSuchRun");
     ASSERT_TRUE(cycleUntil([] { return SimCore.State == SCState_Idle && SimCore.StartNo == 2; }));
-    EXPECT_EQ(stateNames(states), (Names{"Idle", "Start", "StartWait", "End", "EndClean", "EndWait", "EndLastCycle",
-                                         "Idle"}));
+    // StartWait lasts less than a cycle when the start work logs its error before the next log
+    // poll: that poll ends the start at once.
+    std::erase(states, (unsigned)SCState_StartWait);
+    EXPECT_EQ(stateNames(states), (Names{"Idle", "Start", "End", "EndClean", "EndWait", "EndLastCycle", "Idle"}));
     EXPECT_EQ(SimCore.TestRunStarted, 0);
     EXPECT_NE(sessionLog().find("Testrun file doesn't exist"), std::string::npos);
 }

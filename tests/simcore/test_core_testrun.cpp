@@ -221,6 +221,36 @@ TEST_F(CoreRun, ScratchpadNoteIsWrittenIntoOneResultFileOnly)
     }
 }
 
+// A result file's info carries the run's name and the test run's comment as they were when the
+// save began, whether the main loop closes the file or the result writer thread does (which
+// reads no parameter file and sends no message itself).
+class ResultInfo : public CoreRun, public testing::WithParamInterface<bool> {};
+
+TEST_P(ResultInfo, CarriesTheValuesOfTheRun)
+{
+    resultWriterThread = GetParam();
+    simParams("DStore.OutQuants = Time\n");
+    testRun("Commented", "Vehicle = Car\nDrivMan.nDMan = 1\nDrivMan.0.TimeLimit = 0.05\n"
+                         "DStore.Comment:\n\tbraking on wet asphalt\n" + coretest::kStill);
+    startUp();
+    start("Commented");
+    SimCore.StoreMode = 2;
+    ASSERT_TRUE(cycleUntil([] { return SimCore.State == SCState_Idle && SimCore.StartNo == 2 && !simCore_DStore_Active(); }));
+    std::vector<std::string> infos;
+    for (const auto &e : fs::recursive_directory_iterator(project / "SimOutput"))
+        if (e.path().extension() == ".erg")
+            infos.push_back(apptest::slurpFile(e.path().string() + ".info"));
+    ASSERT_EQ(infos.size(), 1u) << sessionLog();
+    const std::string &info = infos[0];
+    EXPECT_TRUE(has(info, "Testrun = Commented\n")) << info;
+    EXPECT_TRUE(has(info, "KeyValues.Count = 0\n")) << info;
+    EXPECT_TRUE(has(info, "Comment:\n\tbraking on wet asphalt\n\t\"\"\n\tFor more details see session logfile\n")) << info;
+    EXPECT_TRUE(has(info, "Velmotra.NumVersion = ")) << info;
+}
+
+INSTANTIATE_TEST_SUITE_P(Writer, ResultInfo, testing::Values(false, true),
+                         [](const testing::TestParamInfo<bool> &p) { return p.param ? "Thread" : "MainLoop"; });
+
 TEST_F(CoreTest, SynchronisationHoldWaitsAtTheTargetThenForItsTimeout)
 {
     SimCore.State = SCState_Simulate;
