@@ -118,8 +118,9 @@ void LogExportErrClasses_info(tInfos *inf);
 class LogErrorScope {
 public:
     LogErrorScope() : logged0_(LogThreadErrorCount()), noted0_(LogThreadNotedErrorCount()) {}
-    int  logged() const { return LogThreadErrorCount() - logged0_; }   /* error lines */
-    bool failed() const { return logged() != 0 || LogThreadNotedErrorCount() != noted0_; }
+    int  logged() const { return LogThreadErrorCount() - logged0_; }      /* error lines */
+    int  noted() const { return LogThreadNotedErrorCount() - noted0_; }   /* failed parameter reads */
+    bool failed() const { return logged() != 0 || noted() != 0; }
 
 private:
     int logged0_;

@@ -23,6 +23,14 @@ namespace {
 
 std::atomic<int> ErrorCount{0};  // start thread and main thread may both read parameters
 
+// A failed read counts in the process's total and for the calling thread's operation, also when
+// its error line is not counted as an error (a hook took it, its class only warns).
+void countError()
+{
+    ErrorCount++;
+    LogNoteError();
+}
+
 const char *fileOf(tInfos *inf)
 {
     const char *f = inf != nullptr ? InfoGetFilename(inf) : nullptr;
@@ -31,7 +39,7 @@ const char *fileOf(tInfos *inf)
 
 void failed(const char *what, tInfos *inf, const char *key)
 {
-    ErrorCount++;
+    countError();
     LogErrF(EC_Init, "%s '%s', file '%s'", what, key ? key : "", fileOf(inf));
 }
 
@@ -146,7 +154,7 @@ int copyTable(double *t, int rows, int ncols, double *dest, int capacity, int *n
 {
     int result = 0;
     if (rows == 0 || rows * ncols > capacity) {
-        ErrorCount++;
+        countError();
         if (report && rows > 0)
             LogErrF(EC_Init, "Too many points for table '%s', file '%s'", key, fileOf(inf));
         result = -1;
@@ -224,7 +232,7 @@ int iGetCountOpt(tInfos *inf, const char *key, int def, int max)
     long x = strtol(v, &end, 10);
     if (end != v && errno == 0 && onlyCommentLeft(end) && x >= 0 && x <= max)
         return (int)x;
-    ErrorCount++;
+    countError();
     LogErrF(EC_Init, "Count '%s' must be a whole number from 0 to %d, not '%.64s', file '%s'", key ? key : "", max, v,
             fileOf(inf));
     return -1;
@@ -394,7 +402,7 @@ double *iGetFixedTable2(tInfos *inf, const char *key, int ncols, int nrows)
 {
     double *t = inf != nullptr ? InfoGetFixedTable(inf, key, ncols, nrows) : nullptr;
     if (t == nullptr) {
-        ErrorCount++;
+        countError();
         LogErrF(EC_Init, "No (%d x %d) table '%s', file '%s'", nrows, ncols, key, fileOf(inf));
     }
     return t;

@@ -204,16 +204,15 @@ int App_Main(int argc, char **argv)
     SimCore_Init_First(argc, argv);
     IO_Init_First();
     User_Init_First();
-    int baselineA = Log_nError;
-
+    LogErrorScope commandLine;
     scanCommandLine(argc, argv);
+    bool commandLineFailed = commandLine.failed();
     // A Zaf server that cannot start is logged; the program runs on without clients.
-    int beforeZaf = Log_nError;
     SimCore_Zafs_Init_First(10, 0, -1);
-    baselineA += Log_nError - beforeZaf;
     ZafsSetInfo("Velmotra", AppStartInfo.App_Version, "Application is starting ...");
 
-    if (SimCore_Init() < 0 || Log_nError > baselineA) {
+    LogErrorScope init;
+    if (SimCore_Init() < 0 || commandLineFailed || init.failed()) {
         if (SimCore.SingleRun) {
             simCore_ReportExit1("Start-up failed");
             LogCleanup();
@@ -225,7 +224,7 @@ int App_Main(int argc, char **argv)
             SimCore_ConfigSignalHandler(ExitFcn);
         SimCore_MainThreadEmergency();
     }
-    int baselineB = Log_nError;
+    LogErrorScope startUp;
     if (!AppStartInfo.NoSignalHandler)
         SimCore_ConfigSignalHandler(ExitFcn);
 
@@ -233,7 +232,7 @@ int App_Main(int argc, char **argv)
     bool failed = IO_Init() < 0;
     failed = User_Init() < 0 || failed;
     failed = App_Register_DeclQuants() < 0 || failed;
-    failed = failed || Log_nError != baselineB;
+    failed = failed || startUp.failed();
 
     if (!failed) {
         if (given(AppStartInfo.TestRun))
@@ -249,7 +248,7 @@ int App_Main(int argc, char **argv)
         GetLocalDateStr(now, sizeof now, "%H:%M:%S", &t);
         LogSpecialH(LogKind_Info, 0, "IDLE", "%s", now);
     }
-    failed = failed || Log_nError != baselineB || ioFinal < 0;
+    failed = failed || startUp.failed() || ioFinal < 0;
 
     SimCore_Init_Loop();
     VQTh_ReconfigurePriority(0);

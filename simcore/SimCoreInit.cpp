@@ -301,7 +301,7 @@ int SimCore_Init(void)
 
 int SimCore_Init_Finalize(void)
 {
-    int errors = Log_nError;
+    LogErrorScope scope;
     if (int r = DDictReady(); r < 0)
         LogErrF(EC_General, "DataDict: Ready failed, returns %d", r);
     else
@@ -352,7 +352,7 @@ int SimCore_Init_Finalize(void)
         else
             LogErrF(EC_Init, "No benchmark testrun specified");
     }
-    return Log_nError == errors ? 0 : -1;
+    return scope.failed() ? -1 : 0;
 }
 
 int App_ShutDown(int final)

@@ -305,7 +305,7 @@ int SimCore_Param_Update_Get(void)
     }
 
     int rc = 0;
-    int infoErrors = GetInfoErrorCount();
+    LogErrorScope reads;
     tInfos *empty = InfoNew();
     tInfos *p = SimCore.SimParam;
     if (SimCore_ParseFileIdent(SimCore.SimParam, "SimParameters", 2, 3, nullptr) != 0) {
@@ -335,7 +335,7 @@ int SimCore_Param_Update_Get(void)
     }
     InfoDelete(empty);
 
-    if (GetInfoErrorCount() != infoErrors) {
+    if (reads.noted() != 0) {
         LogErrF(EC_Init, "Get simulation parameters");
         rc = -1;
     }

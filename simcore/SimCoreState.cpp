@@ -117,10 +117,10 @@ void workStartWaitAnim()
 void workStartSim(double dt)
 {
     if (!rampUpDone) {
-        int errors = Log_nError;
+        LogErrorScope rampUp;
         User_Calc(dt);
         rampUpDone = User_TestRun_RampUp(dt) != 0;
-        if (Log_nError != errors)
+        if (rampUp.failed())
             SimCore_State_Set(SCState_End);
     } else {
         SimCore.FirstCalcDone = 1;

@@ -380,6 +380,34 @@ TEST_F(LogTest, ControlCharactersInTextsCannotStartALine)
     EXPECT_EQ(log.find("\nSIM_END"), std::string::npos) << log;
 }
 
+// An operation fails for the errors it logged itself: another thread's errors meanwhile count in
+// the process's total, not in the operation's scope. An error noted without a counted line (a
+// parameter read whose line a hook took away) fails the scope too.
+TEST_F(LogTest, ErrorScopeCountsOnlyTheCallingThreadsErrors)
+{
+    LogInitSingleThread(path.c_str());
+    LogErrorScope outer;
+    int total = LogGetErrorCount();
+    std::thread([] { LogErrF(EC_General, "error of another thread"); }).join();
+    EXPECT_EQ(LogGetErrorCount(), total + 1);
+    EXPECT_FALSE(outer.failed());
+
+    LogErrorScope inner;
+    LogErrF(EC_Init, "error of this operation");
+    EXPECT_EQ(inner.logged(), 1);
+    EXPECT_EQ(outer.logged(), 1);
+
+    LogErrorScope quiet;
+    LogOutputHook = [](int, const char *, int kind) { return kind == LogKind_Err ? 1 : 0; };
+    LogErrF(EC_Init, "taken by the hook");
+    EXPECT_FALSE(quiet.failed());
+    LogNoteError();
+    LogOutputHook = nullptr;
+    EXPECT_EQ(quiet.logged(), 0);
+    EXPECT_EQ(quiet.noted(), 1);
+    EXPECT_TRUE(quiet.failed());
+}
+
 TEST_F(LogTest, ManyThreadsLogWholeLines)
 {
     VQTh_AttribSet(VQThKind_Logging, VQThAttr_MultiThread, 1);

@@ -105,8 +105,12 @@ TEST_F(ParamGetTest, MissingAndEmptyKeysAreCountedAndLoggedExactly)
     for (auto &c : cases) {
         errors.clear();
         int before = GetInfoErrorCount();
+        LogErrorScope read;
         c.read();
         EXPECT_EQ(GetInfoErrorCount(), before + 1) << c.what;
+        // The hook took the line, so the log counted no error: the read fails its operation all the same.
+        EXPECT_EQ(read.logged(), 0) << c.what;
+        EXPECT_TRUE(read.failed()) << c.what;
         ASSERT_EQ(errors.size(), 1u) << c.what;
         EXPECT_EQ(errors[0], c.expected) << c.what;
     }

@@ -86,6 +86,27 @@ TEST_F(AppE2E, CommandLineRunReachesItsEndAndExitsZero)
     EXPECT_EQ(manNo.back(), 1);   // the last maneuver runs in the last two cycles, after the last sample
 }
 
+// A Zaf server that finds no broker and none to start says so, and the program goes on without
+// clients: the errors of the server's start are not the start-up's, so a command-line run still
+// reaches its end with exit code 0.
+TEST_F(AppE2E, RunGoesOnWhenTheZafServerFindsNoBroker)
+{
+    path project = apptest::copyExample();
+    path product = project.parent_path() / "ProductWithoutBroker";
+    apptest::fs::create_directories(product / "bin");
+    std::string port = std::to_string(zaftest::freePort(SOCK_DGRAM));   // no broker listens there
+    std::string ownPort = std::to_string(zaftest::brokerPort());
+    setenv("VQ_HOME", product.c_str(), 1);
+    setenv("ZAFBROKERPORT", port.c_str(), 1);
+    AppProcess app(project, {"-tstop", "0.2", "Straight"});
+    setenv("ZAFBROKERPORT", ownPort.c_str(), 1);
+    unsetenv("VQ_HOME");
+    ASSERT_EQ(app.wait(kRunTimeoutMs), 0) << app.output();
+    std::string log = apptest::sessionLog(project);
+    EXPECT_NE(log.find("ZAF: Couldn't start broker daemon"), std::string::npos) << log;
+    EXPECT_NE(log.find("SIM_END\tStraight"), std::string::npos) << log;
+}
+
 struct FailingRun {
     const char *name;
     std::vector<std::string> args;
