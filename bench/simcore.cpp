@@ -4,6 +4,7 @@
 // the simulation and the microseconds per cycle, once without result storage, once storing the
 // core quantities every cycle and every 20 cycles (the default "DStore.dtFile"), and once storing
 // the example project's seven quantities every cycle.
+#include "App.h"
 #include "SimCorePriv.h"
 
 #include "Log.h"
@@ -64,6 +65,7 @@ struct Core {
             argv.push_back(a.data());
         argv.push_back(nullptr);
 
+        App_SetCoreHooks();
         VQTh_Init();
         LogInitSingleThread("@LogBuffer@");
         SimCore_Init_First((int)args.size(), argv.data());

@@ -2,7 +2,7 @@
 # "DMjmp"/"DMsmc" messages of Zaf clients on a running list.
 foreach(t maneuvers zafmsg)
   vq_add_fuzzer(fuzz_driver_${t} SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/driver_${t}.cpp
-                ${CMAKE_CURRENT_SOURCE_DIR}/driver_common.h DEPS vq_driver vq_simcore)
+                ${CMAKE_CURRENT_SOURCE_DIR}/driver_common.h DEPS vq_driver vq_app)
   if(TARGET fuzz_driver_${t})
     target_include_directories(fuzz_driver_${t} PRIVATE ${PROJECT_SOURCE_DIR}/tests)   # common/DrivManSetup.h
   endif()

@@ -7,7 +7,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 folders=(foundation numerics comm datadict simcore road vehicle chassis tire powertrain driver
-         traffic sensors cosim tools platform)
+         traffic sensors cosim env app tools platform)
 existing=()
 for f in "${folders[@]}"; do [ -d "$f" ] && existing+=("$f"); done
 

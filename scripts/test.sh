@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Set-up, sanitizer build (ASan + UBSan), then every test under CTest. The build is quiet (its
 # messages are shown when it fails); then the test summary, and the output of every failed test in
-# full. The logs of both stay in the build directory. Last the ThreadSanitizer run (scripts/tsan.sh).
+# full. The logs of both stay in the build directory. First the include direction of the libraries
+# (scripts/check_layers.sh), last the ThreadSanitizer run (scripts/tsan.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/setup.sh
+scripts/check_layers.sh
 
 build=${VQ_TEST_BUILD_DIR:-build/test}
 jobs=${VQ_JOBS:-$(nproc)}

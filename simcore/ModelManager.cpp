@@ -3,7 +3,6 @@
 // export of the available kinds into the configuration file.
 #include "ModelManager.h"
 
-#include "FMU.h"
 #include "InfoParam.h"
 #include "InfoUtils.h"
 #include "Log.h"
@@ -96,22 +95,31 @@ int paramsChanged(struct tModelDescr *descr, int slot, void *instance)
     return reinterpret_cast<int (*)(void *)>(descr->Slot[slot - 1])(instance);
 }
 
+tModelFallback fallback{};   // registered by the co-simulation layer through the application
+
 } // namespace
 
 extern "C" {
+
+void Model_SetFallback(const tModelFallback *f)
+{
+    fallback = f != nullptr ? *f : tModelFallback{};
+}
 
 int Model_Init(void)
 {
     for (auto &list : classes)
         list.clear();
     InfoParam_ParamsChangedFunc = paramsChanged;
-    FMU_Init();
+    if (fallback.Init != nullptr)
+        fallback.Init();
     return 0;
 }
 
 void Model_Cleanup(void)
 {
-    FMU_Cleanup();
+    if (fallback.Cleanup != nullptr)
+        fallback.Cleanup();
     for (auto &list : classes)
         list.clear();
     InfoParam_ParamsChangedFunc = nullptr;
@@ -169,7 +177,7 @@ const tModelDescr *Model_Lookup2(int modelClass, const char *text, int *isKVT)
     }
     if (modelClass < 0 || modelClass > ModelClass_Last)
         return nullptr;
-    const tModelDescr *proxy = FMU_LookupProxy(modelClass, kw.word.c_str());
+    const tModelDescr *proxy = fallback.Lookup != nullptr ? fallback.Lookup(modelClass, kw.word.c_str()) : nullptr;
     if (proxy != nullptr && isKVT != nullptr)
         *isKVT = 0;
     return proxy;

@@ -98,6 +98,16 @@ typedef void (*tModelDeclQuantsFunc)(void *instance);
 int  Model_Init(void);
 void Model_Cleanup(void);
 
+// The fall-back for kind names nobody registered: the FMU adapter of the class. The registry knows
+// no model; the application registers the co-simulation layer's adapter here (before Model_Init,
+// which starts it; Model_Cleanup ends it). Without it such names are not found.
+typedef struct tModelFallback {
+    void (*Init)(void);
+    void (*Cleanup)(void);
+    const tModelDescr *(*Lookup)(int modelClass, const char *kind);
+} tModelFallback;
+void Model_SetFallback(const tModelFallback *fallback);
+
 // Class names; any other number gives "ModelClass_%u\n" in a static buffer.
 const char *Model_Class2Str(unsigned modelClass);
 int Model_LookupClass(const char *name);   // 0 when unknown

@@ -7,7 +7,6 @@
 
 #include "InfoUtils.h"
 #include "ModelManager.h"
-#include "User.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -258,13 +257,92 @@ typedef struct tCycleTimer {
 
 extern tCycleTimer CycleTimer;
 
+// ---- the application and the models, as the core reaches them -----------------------------------
+// The core includes no model and no module of the application: it calls them through this record,
+// which the application fills before start-up (app/, SimCore_SetAppHooks), and finds model kinds
+// through the model registry. A slot left empty does nothing and reports success (a message
+// hook: not taken; the shut-down hook: agreed; the vehicle source: the built-in car).
+typedef struct tSimCoreRunFigures {   // what the state messages show of the run
+    double Distance;                  // m, driven by the vehicle
+    double ManTime, ManDist;          // s, m in the current maneuver
+    int ManNo;
+    int AdaptPhase, AdaptCode;        // the driver's learning
+} tSimCoreRunFigures;
+
+typedef struct tSimCoreAppHooks {
+    // application frame and its input/output layer
+    void *(*TestRunStart)(void *arg);          // App_TestRun_Start
+    void *(*TestRunEnd)(void *arg);            // App_TestRun_End
+    int   (*TestRunCalc)(double dt);           // App_TestRun_Calc
+    void  (*InputPoint)(unsigned cycleNo);     // external inputs, ADAS bridge, IO_In, write point 1, User_In
+    void  (*OutputPoint)(unsigned cycleNo);    // User_Out, write point 5, IO_Out, ADAS bridge
+    void  (*PluginsCalc)(int point, double dt, int after);   // plug-ins around a write point
+    void  (*IOCleanup)(void);
+    void  (*InfoPrint)(void);                  // "-V": the application's identification
+    // user hooks the core's own phases call
+    int   (*UserCalc)(double dt);
+    int   (*UserRampUp)(double dt);
+    int   (*UserIsIdle)(int isIdle);
+    int   (*UserEndFirst)(void);
+    int   (*UserStartFinalize)(void);
+    int   (*UserMsgEval)(int channel, char *msg, int len, int client);   // >= 0: taken
+    void  (*UserMsgSend)(unsigned long long count, double time);
+    int   (*UserParamGet)(void);
+    int   (*UserParamAdd)(void);
+    int   (*UserShutDown)(int forced);         // 1: agreed
+    void  (*UserPrintUsage)(const char *program);
+    // the models' share of the core's messages, phases and test-run start
+    int   (*ModelMsgEval)(int channel, char *msg, int len, int client);  // >= 0: taken
+    void  (*InitFirst)(void);                  // the records the core clears at program start
+    void  (*TestRunPrepare)(void);             // the state Start: preparation and model-check progress
+    int   (*VehicleUserDefined)(void);         // the vehicle is no built-in model
+    void  (*LapReset)(void);
+    void  (*FMUTestRunStart)(void);
+    int   (*IsAdaptionTestRun)(tInfos *testRun);
+    int   (*VehicleSource)(tInfos *vehicle);   // 0..3
+    tInfos *(*VehicleExtraData)(tInfos *vehicle);
+    void  (*VehicleRead)(int source, tInfos *extraData, int nTrailer);
+    void  (*VehicleDummyParams)(tInfos *vehicle);
+    void  (*AdasCheckReady)(void);
+    void  (*IgnitionOff)(void);
+    int   (*ManeuversEnd)(void);               // the maneuver list ends by itself
+    void  (*SnapshotTake)(void);
+    void  (*RunFigures)(tSimCoreRunFigures *figures);
+    int   (*ModelCheckProgress)(void);         // 0..100; read while the start work runs the checks
+    void  (*DriverVersions)(int out[2]);
+    void  (*RoadDataDirs)(const char *const *dirs);   // null-terminated
+    int   (*PlugIFsOutdated)(const char *path);
+    int   (*WritePlugIFs)(const char *path);   // 0, -1
+} tSimCoreAppHooks;
+
+void SimCore_SetAppHooks(const tSimCoreAppHooks *hooks);   // null: every slot empty
+double SimCore_VehicleDistance(void);                      // m, through the hooks
+
+// The application frame's use of the core.
+int  SimCore_State_Next(void);            // NextState, read as the start work may
+void SimCore_TestRun_Start_Done(void);    // the start work is done: StartBusy cleared
+void SimCore_TestRun_End_Done(void);      // the end work is done: EndBusy cleared
+int  SimCore_TestRun_Start_Failed(void);  // a failed start's bookkeeping (no result storing); 0
+void SimCore_WritePoint(int point, double dt);  // plug-ins and external writes of one write point
+// A command-line test run that could not start, ended with errors or was interrupted: the
+// program exits with 1 and says why. The first reason counts.
+void SimCore_SingleRun_Failed(const char *fmt, ...)
+#if defined(__GNUC__)
+    __attribute__((format(printf, 1, 2)))
+#endif
+    ;
+int  SimCore_SingleRun_ExitCode(void);
+// Logs why a command-line run or start-up fails, with the first error logged, last in the log and
+// on standard error: "<what>: exit code 1".
+void SimCore_ReportExit1(const char *what);
+// A command-line error: the reason in the log and on standard error, the usage, exit code 1.
+void SimCore_CmdLineError(const char *program, const char *fmt, ...)
+#if defined(__GNUC__)
+    __attribute__((format(printf, 2, 3), noreturn))
+#endif
+    ;
+
 // ---- program start-up and shut-down ----------------------------------------------------------------
-int  App_Main(int argc, char **argv);             // the whole program; its exit code
-void App_Init_Modules(void);                      // every module's _Init, in order
-int  App_Register_DeclQuants(void);               // kinds, quantities, finalisation; 0 or -1
-void App_FirstInit(void);                         // the in-memory test run started and ended once
-void App_Start_CmdLineRun(void);                  // the test run named on the command line
-int  App_ShutDownSequence(int exitCode);          // teardown; the program's exit code
 int  SimCore_Init_First(int argc, char **argv);   // 0
 int  SimCore_Init(void);                          // 0, -1 (every check still ran and logged)
 int  SimCore_Init_Finalize(void);                 // 0, -1 when errors were logged meanwhile
@@ -316,9 +394,7 @@ void SimCore_MainThreadEmergency(void)
 void SimCore_MainThreadEmergencyStep(unsigned stepNo);
 int  SimCore_MainThreadInEmergencyLoop(void);
 
-// ---- application frame: test-run threads and the model step --------------------------------------------
-void *App_TestRun_Start(void *arg);
-void *App_TestRun_End(void *arg);
+// ---- test-run threads ---------------------------------------------------------------------------------
 // The start and the end of a test run as the main loop makes them: the core's bookkeeping, the
 // work (on its thread, or inline with threads off), the hand-over. The Run forms run everything
 // inline and at once (the first initialisation).
@@ -326,15 +402,7 @@ void  SimCore_TestRun_Launch(void);
 void  SimCore_TestRun_LaunchEnd(void);
 void  SimCore_TestRun_Run(void);
 void  SimCore_TestRun_RunEnd(void);
-int   App_TestRun_Calc(double dt);   // 0; 1 or 3 the maneuvers ended; negative: failing module
-void  ProcessZafMessages(void);
-int   IO_Init_First(void);
-int   IO_Init(void);
-int   IO_Init_Finalize(void);
-int   IO_Param_Get(void);
-void  IO_In(unsigned cycleNo);
-void  IO_Out(unsigned cycleNo);
-void  IO_Cleanup(void);
+void  ProcessZafMessages(void);      // drains the received application messages and evaluates them
 
 // ---- test-run start and end ---------------------------------------------------------------------------
 extern int _SkipQuantAliases;
@@ -370,7 +438,6 @@ void SimCore_ZafSend_DrvAdaptPhase(const char *text);
 void SimCore_ZafSend_TriggerPoint(const char *text, double a, double b, double c);
 void SimCore_ZafSend_DStoreSimEnd(struct tDStore *store, int aborted, long long bytes, int fileCount,
                                   const char *fileName);
-void SimCore_ZafSend_IOConfig(void);
 void SimCore_ZafSend_si(void);
 void SimCore_ZafSend_sci(void);
 
@@ -461,27 +528,6 @@ int  Default_Wait(void);
 void SimCore_SetOutFName(const char *name);
 const char *SimCore_GetOutFName(void);
 
-// ---- I/O configurations ----------------------------------------------------------------------------
-typedef struct tIOConfig {
-    int *Selected;            // the configuration's selection flag
-    const char *Name;
-    const char *Description;
-} tIOConfig;                  // tables end with an entry whose Selected is null
-
-#define IO_NAMES_BUFSIZE 256  // size of the buffer IO_ListNames fills
-
-extern int IO_None;           // 1: no I/O configuration selected
-
-void IO_SetConfigurations(tIOConfig *table);
-tIOConfig *IO_GetConfigurations(void);
-tIOConfig *IO_LookupConfig(const char *name);
-int  IO_Select(const char *list);
-int  IO_SelectDefault(const char *list);
-void IO_SelectNone(void);
-int  IO_CountSelected(void);
-char *IO_ListNames(char *buffer, int onlySelected);  // buffer: IO_NAMES_BUFSIZE bytes, or null
-const char *IO_GetDefault(void);
-
 // ---- command line ----------------------------------------------------------------------------------
 char **SimCore_ScanCmdLine(int *argc, char **argv);
 void SimCore_PrintUsage(const char *program);
@@ -511,8 +557,6 @@ int  _GuiCmd_GetCmdClient(void);
 void _GuiCmd_ForwardCommand(const char *msg, int len, int client);
 void _GuiCmd_ForwardResult(const char *msg, int len, int client);
 int  GuiCmd_Eval(const char *text);
-void App_InfoPrint(void);
-int  App_ExportConfig(void);
 
 #ifdef __cplusplus
 }

@@ -4,7 +4,6 @@
 // or with a time value that is not a number ends the program with its usage and exit code 1.
 #include "SimCorePriv.h"
 
-#include "KVTDriver.h"
 #include "Log.h"
 #include "PathUtils.h"
 #include "SysUtils.h"
@@ -62,7 +61,7 @@ std::vector<std::string> splitCmdLine(const char *text)
 void printCompileInfo()
 {
     const tSimCoreInfo &i = SimCoreInfo;
-    App_InfoPrint();
+    simCore_App()->InfoPrint();
     Log("Velmotra.Library =     %s #%s %s\n", i.Version, i.BuildNo, i.Arch);
     Log("Velmotra.Compiled =    %s@%s %s\n", i.CompileUser, i.CompileSystem, i.CompileTime);
     Log("Velmotra.CompileFlags:\n");
@@ -125,7 +124,7 @@ void printUsageLines()
     LogUsage(" -smainprio <n>   set priority of MainThread to n (%ld)\n", prio(VQThKind_Main));
     LogUsage(" -sstartprio <n>  set priority of TestRunStartThread to n (%ld)\n", prio(VQThKind_SimStart));
     LogUsage(" -sendprio <n>    set priority of TestRunEndThread to n (%ld)\n", prio(VQThKind_SimStop));
-    LogUsage(" -driverprio <n>  set priority of KVTDriver threads to n (%d)\n", KVTDrv_Thread_Prio);
+    LogUsage(" -driverprio <n>  set priority of KVTDriver threads to n (%ld)\n", prio(VQThKind_Driver));
     LogUsage(" -dstorebufsize <n>   set data storage buffer size to n kBytes\n");
     LogUsage("\n");
     LogUsage(" -taccel <fac>    time acceleration factor\n");
@@ -204,7 +203,7 @@ char **SimCore_ScanCmdLine(int *argc, char **argv)
         int level = 0;
 
         if (needsValue && !hasValue)
-            simCore_CmdLineError(args[0].c_str(), "Option '%s' needs a value", a.c_str());
+            SimCore_CmdLineError(args[0].c_str(), "Option '%s' needs a value", a.c_str());
         if (needsValue) {
             const char *v = args[++i].c_str();
             if (a == "-appdir") setPath(&SimCore.AppDir, v);
@@ -230,7 +229,7 @@ char **SimCore_ScanCmdLine(int *argc, char **argv)
             else if (a == "-taccel" || a == "-tstop") {
                 double x = 0.0;
                 if (!parseReal(v, &x))
-                    simCore_CmdLineError(args[0].c_str(), "Option '%s': '%s' is not a number", a.c_str(), v);
+                    SimCore_CmdLineError(args[0].c_str(), "Option '%s': '%s' is not a number", a.c_str(), v);
                 if (a == "-tstop") {
                     simCore.TStop = x;
                 } else if (x > 0.0) {
@@ -292,7 +291,7 @@ char **SimCore_ScanCmdLine(int *argc, char **argv)
         } else if (a == "-testrun") {
             // the following argument is handled as if "-testrun" were not there
             if (!hasValue)
-                simCore_CmdLineError(args[0].c_str(), "Option '%s' needs a value", a.c_str());
+                SimCore_CmdLineError(args[0].c_str(), "Option '%s' needs a value", a.c_str());
         } else if (a == "-nhs" || a == "-nhfe") {
             AppStartInfo.NoSignalHandler = 1;
         } else if (a == "-st" || a == "-sst") {
@@ -335,7 +334,7 @@ void SimCore_PrintUsage(const char *)
     exit(0);
 }
 
-void simCore_CmdLineError(const char *program, const char *fmt, ...)
+void SimCore_CmdLineError(const char *program, const char *fmt, ...)
 {
     char text[512];
     va_list ap;
@@ -343,7 +342,7 @@ void simCore_CmdLineError(const char *program, const char *fmt, ...)
     vsnprintf(text, sizeof text, fmt, ap);
     va_end(ap);
     LogErrF(EC_General, "%s", text);
-    User_PrintUsage(program);
+    simCore_App()->UserPrintUsage(program);
     printUsageLines();
     LogCleanup();
     fflush(stdout);

@@ -554,7 +554,7 @@ void simCore_DStore_SendEndsOfFiles(void)
     for (const EndOfFile &e : ends) {
         // Lost results (a failed write, a removed result directory) fail a command-line run.
         if (e.lost)
-            simCore_SingleRun_Failed("Results of testrun '%s' are incomplete, file '%s'", orEmpty(SimCore.TestRunName),
+            SimCore_SingleRun_Failed("Results of testrun '%s' are incomplete, file '%s'", orEmpty(SimCore.TestRunName),
                                      e.fileName.c_str());
         SimCore_ZafSend_DStoreSimEnd(store(), e.aborted, e.bytes, e.fileCount, e.fileName.c_str());
     }

@@ -6,14 +6,12 @@
 
 #include "DStore.h"
 #include "DataDict.h"
-#include "FMU.h"
 #include "InfoParam.h"
 #include "Log.h"
 #include "ParamGet.h"
 #include "PathUtils.h"
 #include "SysUtils.h"
 #include "VQMem.h"
-#include "Vehicle.h"
 #include "Zaf.h"
 
 #include <cerrno>
@@ -190,8 +188,7 @@ int SimCore_Init_First(int argc, char **argv)
     simCore_State_Reset();
     simCore_Work_Reset();
     simCore_SingleRun_Reset();
-    Vehicle = tVehicle{};
-    Vehicle.SourceCfg = 1;
+    simCore_App()->InitFirst();
 
     const tAppStartInfo &a = AppStartInfo;
     LogSpecialH(LogKind_Info, 0, "APPLICATION", "%s #%s (%s)", a.App_Version, a.App_BuildVersion, SimCoreInfo.Version);
@@ -330,7 +327,7 @@ int SimCore_Init_Finalize(void)
     SimCore.ConfigExport = nullptr;
 
     if (simCore.DumpPlugIFs != nullptr) {
-        FMU_WritePlugIFs(simCore.DumpPlugIFs);
+        simCore_App()->WritePlugIFs(simCore.DumpPlugIFs);
         exit(0);
     }
 
@@ -342,8 +339,8 @@ int SimCore_Init_Finalize(void)
         std::string project = PathJoin(3, orEmpty(SimCore.AppDir), "Plugins", name);
         std::string installed = PathJoin(3, orEmpty(SimCore.ProductDir), "Plugins", name);
         const std::string &check = PathIsFile(project.c_str()) ? project : installed;
-        if (FMU_PlugIFsOutdated(check.c_str()))
-            FMU_WritePlugIFs(project.c_str());
+        if (simCore_App()->PlugIFsOutdated(check.c_str()))
+            simCore_App()->WritePlugIFs(project.c_str());
     } else if (emptyText(AppStartInfo.TestRun)) {
         if (SimCore.VhclClass == 1 || SimCore.VhclClass == 3)
             simCore_SetStr(&AppStartInfo.TestRun, "Examples/VehicleDynamics/Braking/Braking");
@@ -358,11 +355,11 @@ int SimCore_Init_Finalize(void)
 int App_ShutDown(int final)
 {
     if (final) {
-        User_ShutDown(1);
+        simCore_App()->UserShutDown(1);
         return 0;
     }
     for (int i = 0; i < 1000; i++) {
-        if (User_ShutDown(0) == 1)
+        if (simCore_App()->UserShutDown(0) == 1)
             break;
         SysUSleep(10);
     }
@@ -374,7 +371,7 @@ void GetTimeAndDist(double *time, double *dist)
     if (time != nullptr)
         *time = SimCore.Time;
     if (dist != nullptr)
-        *dist = Vehicle.Distance;
+        *dist = SimCore_VehicleDistance();
 }
 
 void SimCore_End(void)

@@ -4,15 +4,11 @@
 // monotonic clock: setting the system time must not stall or rush the loop.
 #include "SimCorePriv.h"
 
-#include "Zaf.h"
 #include "DataDict.h"
-#include "DrivMan.h"
-#include "ExtInp.h"
 #include "Log.h"
 #include "ParamGet.h"
-#include "Plugins.h"
 #include "SysUtils.h"
-#include "Vehicle.h"
+#include "Zaf.h"
 
 #include <algorithm>
 #include <cmath>
@@ -85,7 +81,7 @@ void sendStatusMessages()
 {
     msNow = (unsigned long long)(SimCore.TimeWC * 1000.0);
     for (unsigned long long k = msNextDue; k < msNow; k++) {
-        User_ZafMsg_Send(k, TimeGlobal);
+        simCore_App()->UserMsgSend(k, TimeGlobal);
         SimCore_ZafMsg_Send(k, TimeGlobal);
     }
     if (msNow > msNextDue)
@@ -295,11 +291,11 @@ void SimCore_SimLoad(void)
         SimCore.TStamp[SCTS_Traffic] = now;
 }
 
-void simCore_WritePoint(int point, double dt)
+void SimCore_WritePoint(int point, double dt)
 {
-    Plugins_CalcBefore(point, dt);
+    simCore_App()->PluginsCalc(point, dt, 0);
     DVA_HandleWriteAccess(point);
-    Plugins_CalcAfter(point, dt);
+    simCore_App()->PluginsCalc(point, dt, 1);
 }
 
 int simCore_Loop_Cycle(unsigned i)
@@ -323,13 +319,7 @@ int simCore_Loop_Cycle(unsigned i)
 
     bool inSync = SimCore_InSyncWithVDS() != 0;
     if (inSync) {
-        if (SimCore.State == SCState_Simulate)
-            ExtInp_File_Calc2(DrivMan.ExtInpMode, SimCore.Time, Vehicle.sRoad);
-        ADASRP_Receive();
-        IO_In(SimCore.CycleNo);
-        // The loop's own step: SimCore.DeltaT belongs to the start work while it runs.
-        simCore_WritePoint(DVA_IO_In, DeltaT);
-        User_In(SimCore.CycleNo);
+        simCore_App()->InputPoint(SimCore.CycleNo);
         SimCore_Sensors_Sync(ProcessZafMessages);
     }
     SimCore_TCPU_TakeTS(stamp(SCTS_In));
@@ -341,10 +331,7 @@ int simCore_Loop_Cycle(unsigned i)
 
     if (inSync) {
         simCore_SessionCmds_Eval();
-        User_Out(SimCore.CycleNo);
-        simCore_WritePoint(DVA_IO_Out, DeltaT);
-        IO_Out(SimCore.CycleNo);
-        ADASRP_Send();
+        simCore_App()->OutputPoint(SimCore.CycleNo);
         if (SimCore.State == SCState_Simulate)
             simCore_Simulate_Output();
     }

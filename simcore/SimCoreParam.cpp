@@ -8,7 +8,6 @@
 #include "Log.h"
 #include "ParamGet.h"
 #include "PathUtils.h"
-#include "Road.h"
 #include "Zaf.h"
 
 #include <algorithm>
@@ -216,7 +215,7 @@ void setRoadDirectories(const char *extra)
     for (const std::string &d : dirs)
         list.push_back(d.c_str());
     list.push_back(nullptr);
-    RoadSetDataDirectories(list.data());
+    simCore_App()->RoadDataDirs(list.data());
 }
 
 } // namespace
@@ -341,7 +340,7 @@ int SimCore_Param_Update_Get(void)
     }
     if (changed) {
         setOfficeCycleTimer(staged.Timer);
-        if (User_Param_Get() < 0)
+        if (simCore_App()->UserParamGet() < 0)
             rc = -2;
     }
     InfoParam_Bind(InfoParam_SimParameters, SimCore.SimParam);
@@ -366,7 +365,7 @@ int SimCore_Param_Write(void)
         if (!*w.f.dirty || *w.f.modTime <= 0 || path == nullptr || *path == '\0')
             continue;
         if (w.userHook)
-            User_Param_Add();
+            simCore_App()->UserParamAdd();
         if (iWrite(*w.f.handle, path) != 0) {
             LogWarnF(EC_Init, w.failMsg, path);
             continue;

@@ -8,6 +8,9 @@
 extern "C" {
 #endif
 
+// The application's hooks, every slot filled (SimCoreHooks.cpp).
+const tSimCoreAppHooks *simCore_App(void);
+
 // Debug categories of the simulation parameter "SimCore.Log" (LogFlags).
 enum {
     SCLog_SCState = 0, SCLog_DataPools, SCLog_VhclReload, SCLog_SyncVDS, SCLog_Anim, SCLog_AnmWait,
@@ -89,7 +92,6 @@ void simCore_SetBusy(int *flag, int value);
 int  simCore_Busy(const int *flag);
 
 int  simCore_Loop_Cycle(unsigned loopNo);  // one pass of the main loop; 1 when the loop ends
-void simCore_WritePoint(int point, double dt);  // plug-ins and external writes of one write point
 void simCore_State_Work(double dt);        // the work of the current state
 int  simCore_Loop_Ended(void);
 void simCore_State_Reset(void);
@@ -130,24 +132,7 @@ double simCore_WallClock(void);
 void simCore_PollSignals(void);            // a signal taken by the handler, acted on in the loop
 void simCore_SetSignalLogFile(const char *path);
 
-// A command-line test run that could not start, ended with errors or was interrupted: the
-// program exits with 1 and says why. The first reason counts.
-void simCore_SingleRun_Failed(const char *fmt, ...)
-#if defined(__GNUC__)
-    __attribute__((format(printf, 1, 2)))
-#endif
-    ;
-int  simCore_SingleRun_ExitCode(void);
-// Logs why a command-line run or start-up fails, with the first error logged, last in the log and
-// on standard error: "<what>: exit code 1".
-void simCore_ReportExit1(const char *what);
 const char *simCore_ProgramName(void);     // the program's file name, for messages on the terminal
-// A command-line error: the reason in the log and on standard error, the usage, exit code 1.
-[[noreturn]] void simCore_CmdLineError(const char *program, const char *fmt, ...)
-#if defined(__GNUC__)
-    __attribute__((format(printf, 2, 3)))
-#endif
-    ;
 void simCore_SingleRun_Reset(void);
 
 void simCore_EvalZafMsg(int channel, char *msg, int len, int client);  // user hook, core, unknown

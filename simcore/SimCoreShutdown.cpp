@@ -280,11 +280,11 @@ void simCore_PollSignals(void)
     }
     // A running test run is brought to its end first, so its results are complete on disk.
     if (SimCore.SingleRun && (s <= SCState_Simulate || s == SCState_Pause))
-        simCore_SingleRun_Failed("Testrun '%s' interrupted by signal %d", SimCore.TestRunName, sig);
+        SimCore_SingleRun_Failed("Testrun '%s' interrupted by signal %d", SimCore.TestRunName, sig);
     SimCore_Initiate_Shutdown(1, nullptr, nullptr, nullptr, nullptr);
 }
 
-void simCore_SingleRun_Failed(const char *fmt, ...)
+void SimCore_SingleRun_Failed(const char *fmt, ...)
 {
     // The start, end and result-writer threads report too.
     VQThLock lock(singleRunLock);
@@ -298,7 +298,7 @@ void simCore_SingleRun_Failed(const char *fmt, ...)
     singleRunFailure = text;
 }
 
-int simCore_SingleRun_ExitCode(void)
+int SimCore_SingleRun_ExitCode(void)
 {
     std::string failure;
     {
@@ -307,11 +307,11 @@ int simCore_SingleRun_ExitCode(void)
     }
     if (failure.empty())
         return 0;
-    simCore_ReportExit1(failure.c_str());
+    SimCore_ReportExit1(failure.c_str());
     return 1;
 }
 
-void simCore_ReportExit1(const char *what)
+void SimCore_ReportExit1(const char *what)
 {
     std::string first = LogFirstError();
     std::string line = std::string(what) + ": exit code 1";
@@ -342,7 +342,7 @@ void simCore_SingleRun_Reset(void)
 
 void ExitFcn(void)
 {
-    IO_Cleanup();
+    simCore_App()->IOCleanup();
     ZafsExit();
     SysUSleep(500000);
     LogCleanup();
@@ -374,7 +374,7 @@ void SimCore_MainThreadEmergencyStep(unsigned stepNo)
     int channel = 0, len = 0, client = 0;
     while (ZafsGetAppMsgFrom(&channel, buf.data(), &len, &client) != 0)
         simCore_EvalZafMsg(channel, buf.data(), len, client);
-    User_ZafMsg_Send(stepNo, TimeGlobal);
+    simCore_App()->UserMsgSend(stepNo, TimeGlobal);
     SimCore_ZafMsg_Send(stepNo, TimeGlobal);
 }
 

@@ -3,15 +3,10 @@
 // time-outs of the start and end threads), the work of each state, and the stop request.
 #include "SimCorePriv.h"
 
-#include "DrivMan.h"
 #include "Log.h"
-#include "Plugins.h"
 #include "SysUtils.h"
 #include "VQThread.h"
-#include "Vhcl.h"
 #include "Zaf.h"
-
-#include <cfloat>
 
 namespace {
 
@@ -89,20 +84,17 @@ void pushShutDown()
     }
 }
 
-void ignitionOff()
+// The models' share, through the application's hooks.
+const tSimCoreAppHooks &app()
 {
-    if (!DrivMan.Kl15Override) {
-        DrivMan.Kl15Override = 1;
-        DrivMan.Kl15OverrideValue = 0;
-    }
-    SetKl15(0);
+    return *simCore_App();
 }
 
 void workStart(double dt)
 {
     SimCore_TestRun_Prepare();
     rampUpDone = false;
-    User_Calc(dt);
+    app().UserCalc(dt);
     SimCore_State_Set(SCState_StartWait);
     SimCore_TestRun_Launch();
 }
@@ -118,15 +110,15 @@ void workStartSim(double dt)
 {
     if (!rampUpDone) {
         LogErrorScope rampUp;
-        User_Calc(dt);
-        rampUpDone = User_TestRun_RampUp(dt) != 0;
+        app().UserCalc(dt);
+        rampUpDone = app().UserRampUp(dt) != 0;
         if (rampUp.failed())
             SimCore_State_Set(SCState_End);
     } else {
         SimCore.FirstCalcDone = 1;
-        if (App_TestRun_Calc(dt) < 0)
+        if (app().TestRunCalc(dt) < 0)
             SimCore_State_Set(SCState_End);
-        ADASRP_CheckReady();
+        app().AdasCheckReady();
     }
     if (simCore_NextState() != SCState_StartSim)
         return;
@@ -138,21 +130,11 @@ void workStartSim(double dt)
     }
 }
 
-// The maneuver list can end by itself: its last maneuver has a time or distance limit or an end
-// condition (jumps aside).
-bool listEnds()
-{
-    if (drivMan.nMan <= 0)
-        return false;
-    const tDManeuver &last = drivMan.Man[drivMan.nMan - 1];
-    return last.TimeLimit != DBL_MAX || last.DistLimit != DBL_MAX || last.EndCondition != nullptr;
-}
-
 void workStartLastCycle(double dt)
 {
-    bool failed = App_TestRun_Calc(dt) < 0;
+    bool failed = app().TestRunCalc(dt) < 0;
     if (!failed) {
-        int r = User_TestRun_Start_Finalize();
+        int r = app().UserStartFinalize();
         int s = SimCore_TestRun_Start_Finalize();
         failed = r < 0 || s < 0;
         if (!failed) {
@@ -172,7 +154,7 @@ void workStartLastCycle(double dt)
     if (SimCore.SingleRun && paused)
         LogWarnF(EC_General, "Testrun '%s' starts paused (time acceleration %g): it waits for a front end to "
                  "continue or stop it", SimCore.TestRunName != nullptr ? SimCore.TestRunName : "", SimCore.TAccel);
-    else if (SimCore.SingleRun && simCore.TStop < 0.0 && !listEnds())
+    else if (SimCore.SingleRun && simCore.TStop < 0.0 && !app().ManeuversEnd())
         LogWarnF(EC_General, "Testrun '%s' has no maneuver that ends and no stop time (-tstop): it runs until it is "
                  "stopped", SimCore.TestRunName != nullptr ? SimCore.TestRunName : "");
 }
@@ -183,13 +165,13 @@ void workEnd(double dt)
         return;
     SimCore.TimeWCEnd = SimCore.TimeWC;
     SimCore_TCPU_StopStats();
-    User_Calc(dt);
-    User_TestRun_End_First();
+    app().UserCalc(dt);
+    app().UserEndFirst();
     if (AppStartInfo.Snapshot & 1)
-        Vhcl_Snapshot_Take();
+        app().SnapshotTake();
     simCore_QuantAudit_Finish();
     if (LogGetErrorCount() > SimCore.StartNError)
-        ignitionOff();
+        app().IgnitionOff();
     simCore_DStore_AtEnd();
     lastResultSize = -1;
     if (!SimCore.TestRunStarted)
@@ -200,17 +182,17 @@ void workEnd(double dt)
 
 void workEndIdleGet(double dt)
 {
-    int rc = App_TestRun_Calc(dt);
+    int rc = app().TestRunCalc(dt);
     if (rc < 0)
         SimCore_State_Set(SCState_EndIdleSet);
     if (SimCore.TimeWC - SimCore.TimeWCEnd - SimCore.GetIdleExtend > SimCore.GetIdleTimeLimit) {
         LogErrF(EC_General, "Couldn't get idle within %g seconds. GetIdle aborted, ignition switched off.",
                 SimCore.GetIdleTimeLimit);
-        ignitionOff();
+        app().IgnitionOff();
         simCore_DStore_Abort();
         SimCore_State_Set(SCState_EndIdleSet);
     }
-    if (User_Check_IsIdle(rc == 3)) {
+    if (app().UserIsIdle(rc == 3)) {
         long size = simCore_DStore_WritingSize();
         if (size < 0) {
             SimCore_State_Set(SCState_EndIdleSet);
@@ -223,14 +205,14 @@ void workEndIdleGet(double dt)
 
 void workEndClean(double dt)
 {
-    User_Calc(dt);
+    app().UserCalc(dt);
     SimCore_State_Set(SCState_EndWait);
     SimCore_TestRun_LaunchEnd();
 }
 
 void workEndWait(double dt)
 {
-    User_Calc(dt);
+    app().UserCalc(dt);
     if (simCore_EndPending())
         return;
     if (SimCore.SingleRun) {
@@ -243,7 +225,7 @@ void workEndWait(double dt)
 
 void workEndLastCycle(double dt)
 {
-    User_Calc(dt);
+    app().UserCalc(dt);
     if (SimCore.ShutDownReq != 0) {
         SimCore_State_Set(SCState_ShutDown);
     } else {
@@ -276,6 +258,11 @@ void SimCore_State_Set(int state)
 int simCore_NextState(void)
 {
     return __atomic_load_n(&SimCore.NextState, __ATOMIC_ACQUIRE);
+}
+
+int SimCore_State_Next(void)
+{
+    return simCore_NextState();
 }
 
 void simCore_SetBusy(int *flag, int value)
@@ -321,13 +308,13 @@ void simCore_State_Work(double dt)
 {
     switch (SimCore.State) {
     case SCState_Idle:
-        App_TestRun_Calc(dt);
+        app().TestRunCalc(dt);
         break;
     case SCState_Start:
         workStart(dt);
         break;
     case SCState_StartWait:
-        User_Calc(dt);
+        app().UserCalc(dt);
         break;
     case SCState_StartWaitAnim:
         workStartWaitAnim();
@@ -339,7 +326,7 @@ void simCore_State_Work(double dt)
         workStartLastCycle(dt);
         break;
     case SCState_Simulate:
-        if (App_TestRun_Calc(dt) != 0)
+        if (app().TestRunCalc(dt) != 0)
             SimCore_State_Set(SCState_End);
         break;
     case SCState_End:
@@ -349,7 +336,7 @@ void simCore_State_Work(double dt)
         workEndIdleGet(dt);
         break;
     case SCState_EndIdleSet:
-        App_TestRun_Calc(dt);
+        app().TestRunCalc(dt);
         SimCore_State_Set(SCState_EndClean);
         break;
     case SCState_EndClean:

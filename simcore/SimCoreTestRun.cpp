@@ -6,17 +6,11 @@
 #include "SimCorePriv.h"
 
 #include "DataDict.h"
-#include "DrivMan.h"
-#include "FMU.h"
 #include "InfoParam.h"
 #include "Log.h"
-#include "ModelCheck.h"
 #include "ParamGet.h"
 #include "PathUtils.h"
 #include "SysUtils.h"
-#include "Vehicle.h"
-#include "Vhcl.h"
-#include "VhclModel.h"
 #include "Zaf.h"
 
 #include <cerrno>
@@ -366,7 +360,7 @@ bool decideReload(int *mode)
         std::string ext = vpath + "_ext";
         if (PathIsFile(ext.c_str()))
             InfoRead(nullptr, vhcl, ext.c_str());
-        if (Vehicle_DetermineSource(vhcl) != 1)
+        if (simCore_App()->VehicleSource(vhcl) != 1)
             break;
         const char *spName = iGetStrOpt(vhcl, "SimParamFName", nullptr);
         std::string spPath = !emptyText(spName) ? dataPath("Config", spName) : SimCore_GetConfigPath("SimParameters");
@@ -525,8 +519,7 @@ extern "C" {
 
 void SimCore_TestRun_Prepare(void)
 {
-    Vehicle.PrepState = 0;
-    ModelCheck_SetProgress(0);
+    simCore_App()->TestRunPrepare();
 }
 
 void SimCore_SetSnapshotToUse(const char *name)
@@ -544,7 +537,7 @@ void SimCore_PrepareSnapshot(const char *name)
 void simCore_TestRun_Begin(void)
 {
     beginFailed = beginErrors = testRunInfoDue = false;
-    if (AppStartInfo.ModelCheckMode != 0 && Vehicle.Source == 2) {
+    if (AppStartInfo.ModelCheckMode != 0 && simCore_App()->VehicleUserDefined()) {
         LogErrF(EC_Init, "ModelCheck not supported for user-defined vehicles");
         beginFailed = true;
         return;
@@ -577,7 +570,7 @@ void simCore_TestRun_Begin(void)
         return;
     }
 
-    DrivMan_Lap_Reset();
+    simCore_App()->LapReset();
     simCore_DataModules_TestRunClear();
     DDictDisableSending();
     SimCore.Time = 0.0;
@@ -628,7 +621,7 @@ int SimCore_TestRun_Start(void)
     SimCore_Param_Update_Get();
     simCore_DataModules_FollowSimParam();
     if (realStart)
-        FMU_TestRun_Start();
+        simCore_App()->FMUTestRunStart();
     simCore_SessionCmds_Prepare();
 
     if (emptyText(SimCore.TestRunFName)) {
@@ -649,7 +642,7 @@ int SimCore_TestRun_Start(void)
     if (SimCore_Vehicle_Start() < 0)
         return -1;
     if (reloadMode != 0 && reloadDebug())
-        Log("VhclReload: Vehicle%s %sreloaded\n", Vehicle_nTrailer > 0 ? " & Trailer" : "",
+        Log("VhclReload: Vehicle%s %sreloaded\n", SimCore.nTrailer > 0 ? " & Trailer" : "",
             SimCore.VhclLoad ? "" : "not ");
 
     if (SimCore_Param_Update_Get() < 0)
@@ -657,7 +650,7 @@ int SimCore_TestRun_Start(void)
     simCore_DataModules_FollowSimParam();
     if (SimCore_PrepareStoring_1st() < 0)
         failed = true;
-    AppStartInfo.DrvAdaption = (unsigned char)Driver_Prm_IsAdaptionTestRun(SimCore.TestRun);
+    AppStartInfo.DrvAdaption = (unsigned char)simCore_App()->IsAdaptionTestRun(SimCore.TestRun);
 
     if (AppStartInfo.ModelCheckMode != 0)
         readModelCheckParams(failed);
@@ -699,10 +692,11 @@ int SimCore_Vehicle_Start(void)
 {
     if (!SimCore.VhclLoad)
         return 0;
+    const tSimCoreAppHooks &app = *simCore_App();
     renew(SimCore.VehicleInf);
     renew(SimCore.TrailerInf);
     renew(SimCore.Trailer2Inf);
-    Vehicle.SourceCfg = 0;
+    app.VehicleRead(0, nullptr, SimCore.nTrailer);   // nothing read yet
 
     const char *name = SimCore.Reconfig && !emptyText(SimCore.ReconfigVhcl)
                            ? SimCore.ReconfigVhcl
@@ -719,23 +713,23 @@ int SimCore_Vehicle_Start(void)
     } else {
         if (simCore.TestRunRead)
             LogErrF(EC_Init, "No vehicle selected");
-        Vhcl_Param_SetDummy(SimCore.VehicleInf);
+        app.VehicleDummyParams(SimCore.VehicleInf);
     }
     InfoParam_Bind(InfoParam_Vehicle, SimCore.VehicleInf);
-    Vehicle.SourceCfg = Vehicle_DetermineSource(SimCore.VehicleInf);
-    if (Vehicle.SourceCfg == 2 || Vehicle.SourceCfg == 3) {
-        tInfos *extra = Vehicle_ReadExtraData(SimCore.VehicleInf);
-        if (extra == nullptr)
+    int source = app.VehicleSource(SimCore.VehicleInf);
+    tInfos *extra = nullptr;
+    if (source == 2 || source == 3) {
+        extra = app.VehicleExtraData(SimCore.VehicleInf);
+        if (extra == nullptr) {
+            app.VehicleRead(source, nullptr, SimCore.nTrailer);
             return -1;
-        Vehicle.ExtraData = extra;
+        }
         InfoParam_Bind(InfoParam_VehicleExtraData, extra);
         InfoParam_MarkForDeletion(InfoParam_VehicleExtraData);
-    } else {
-        Vehicle.ExtraData = nullptr;
     }
 
     int nTrailer = 0;
-    if (Vehicle.SourceCfg == 1) {
+    if (source == 1) {
         const char *t1 = iGetStrOpt(SimCore.TestRun, "Trailer", nullptr);
         if (!emptyText(t1) && iRead2(nullptr, SimCore.TrailerInf, dataPath("Trailer", t1).c_str(), "Trailer") == 0) {
             nTrailer = 1;
@@ -745,7 +739,8 @@ int SimCore_Vehicle_Start(void)
                 nTrailer = 2;
         }
     }
-    Vehicle_nTrailer = SimCore.nTrailer = nTrailer;
+    SimCore.nTrailer = nTrailer;
+    app.VehicleRead(source, extra, nTrailer);
     InfoParam_Bind(InfoParam_Trailer, SimCore.TrailerInf);
     InfoParam_Bind(InfoParam_Trailer2, SimCore.Trailer2Inf);
     return 0;
@@ -799,6 +794,11 @@ int SimCore_TestRun_Start_StaticCond_Calc(void)
 int SimCore_TestRun_Start_End(void)
 {
     return simCore_TestRun_Start_End(0);
+}
+
+int SimCore_TestRun_Start_Failed(void)
+{
+    return simCore_TestRun_Start_End(1);
 }
 
 int simCore_TestRun_Start_End(int startFailed)
@@ -884,16 +884,16 @@ int SimCore_TestRun_End(void)
     int runErrors = LogGetErrorCount() - SimCore.StartNError;
     SimCore_SystemLog("SIM\t%ld\t%s\t%s\t%s\t%d\t%g\t%g", (long)SimCore.TestRunStartTime1970,
                       blanksToUnderscore(SimCore.ProjectName).c_str(), blanksToUnderscore(SimCore.UserName).c_str(),
-                      blanksToUnderscore(SimCore.TestRunName).c_str(), runErrors, SimCore.Time, Vehicle.Distance);
+                      blanksToUnderscore(SimCore.TestRunName).c_str(), runErrors, SimCore.Time, SimCore_VehicleDistance());
     if (SimCore.StoreMode == 2 && simCore.TimeStatDeferred && SimCore.TestRunStarted)
         simCore_DStore_SaveDeferred();
     endRecord.releaseDVA = simCore.ReleaseDVAAtEnd != 0;
 
     runErrors = LogGetErrorCount() - SimCore.StartNError;
     LogSpecialH(LogKind_Info, 0, runErrors == 0 ? "SIM_END" : "SIM_ABORT", "%s\t%gs\t%gm",
-                orEmpty(SimCore.TestRunName), SimCore.Time, Vehicle.Distance);
+                orEmpty(SimCore.TestRunName), SimCore.Time, SimCore_VehicleDistance());
     if (SimCore.SingleRun && SimCore.NotFirstInit && runErrors != 0)
-        simCore_SingleRun_Failed("Testrun '%s' ended with %d error(s)", orEmpty(SimCore.TestRunName), runErrors);
+        SimCore_SingleRun_Failed("Testrun '%s' ended with %d error(s)", orEmpty(SimCore.TestRunName), runErrors);
     if (simCore.DumpDict != nullptr)
         DDictDumpDict(simCore.DumpDict, AppStartInfo.TestRun);
 

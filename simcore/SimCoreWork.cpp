@@ -86,13 +86,13 @@ void serveWaiting()
 void *startThreadMain(void *)
 {
     DDictClaimOwnership();
-    return App_TestRun_Start(nullptr);
+    return simCore_App()->TestRunStart(nullptr);
 }
 
 void *endThreadMain(void *)
 {
     DDictClaimOwnership();
-    return App_TestRun_End(nullptr);
+    return simCore_App()->TestRunEnd(nullptr);
 }
 
 void startHandOver()
@@ -118,6 +118,16 @@ extern "C" {
 int simCore_StartOnThread(void)
 {
     return startOut ? 1 : 0;
+}
+
+void SimCore_TestRun_Start_Done(void)
+{
+    simCore_SetBusy(&SimCore.StartBusy, 0);
+}
+
+void SimCore_TestRun_End_Done(void)
+{
+    simCore_SetBusy(&SimCore.EndBusy, 0);
 }
 
 int simCore_WorkOut(void)
@@ -152,7 +162,7 @@ void SimCore_TestRun_Launch(void)
         simCore_SetBusy(&SimCore.StartBusy, 0);
         return;
     }
-    App_TestRun_Start(nullptr);
+    simCore_App()->TestRunStart(nullptr);
     simCore_TestRun_StartHandOver();
 }
 
@@ -172,7 +182,7 @@ void SimCore_TestRun_LaunchEnd(void)
         simCore_SetBusy(&SimCore.EndBusy, 0);
         // The end work still has to close the run (result files, logs): it runs here instead.
     }
-    App_TestRun_End(nullptr);
+    simCore_App()->TestRunEnd(nullptr);
     simCore_TestRun_EndHandOver();
 }
 
@@ -180,14 +190,14 @@ void SimCore_TestRun_Run(void)
 {
     simCore_TestRun_Begin();
     simCore_LoopSettings_Stage();
-    App_TestRun_Start(nullptr);
+    simCore_App()->TestRunStart(nullptr);
     simCore_TestRun_StartHandOver();
 }
 
 void SimCore_TestRun_RunEnd(void)
 {
     simCore_TestRun_EndBegin();
-    App_TestRun_End(nullptr);
+    simCore_App()->TestRunEnd(nullptr);
     simCore_TestRun_EndHandOver();
 }
 

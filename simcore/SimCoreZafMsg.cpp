@@ -5,10 +5,8 @@
 #include "SimCorePriv.h"
 
 #include "DataDict.h"
-#include "DrivMan.h"
 #include "Log.h"
 #include "ParamGet.h"
-#include "Sensors.h"
 #include "SysUtils.h"
 #include "Zaf.h"
 
@@ -31,6 +29,7 @@ bool otrxWarned = false;
 int zafDefDummy = 0;
 
 constexpr int kMaxAdmDefs = 1000;   // quantities one "adm" message may add
+constexpr int kMsgBufSize = 16392;  // a received application message
 
 uint16_t be16(const char *p)
 {
@@ -157,28 +156,6 @@ int evalAdm(const char *msg, int len)
     }
     (void)len;
     ZafsReady();
-    return 0;
-}
-
-int evalKl15(const char *msg, int len)
-{
-    if (len > 4 && msg[4] == '0')
-        SetKl15(0);
-    else if (len > 4 && msg[4] == '1')
-        SetKl15(1);
-    else
-        SetKl15(DrivMan.OperatorActive ? DrivMan.OperationState_trg != 3 : DrivMan.Key != 3);
-    return 0;
-}
-
-int evalVhclOp(const char *msg)
-{
-    unsigned cmd = (unsigned char)msg[8];
-    DrivMan.OperatorActive = cmd == 0 ? 0 : 1;
-    if (cmd >= 2 && cmd <= 9)
-        DrivMan.OperationState_trg = cmd - 2;
-    else if (cmd >= 10)
-        DrivMan.OperationState_trg = cmd - 5;
     return 0;
 }
 
@@ -396,10 +373,6 @@ int evalChannel2(char *msg, int len, int client)
         _GuiCmd_SetGuiClient(client);
         return 0;
     }
-    if (prefix(msg, len, "Kl15", 4))
-        return evalKl15(msg, len);
-    if (len >= 9 && exact(msg, len, "VhclOp"))
-        return evalVhclOp(msg);
     if (len >= 10 && exact(msg, len, "dpools"))
         return evalDPools(msg, len);
     if (len >= 16 && prefix(msg, len, "simstart", 8))
@@ -432,8 +405,6 @@ int evalChannel2(char *msg, int len, int client)
         DVA_HandleReadRequestFrom(msg, len, client);
         return 0;
     }
-    if (prefix(msg, len, "DM", 2))
-        return DrivMan_ZafMsg_Eval(2, msg, len);
     if (len >= 4 && prefix(msg, len, "Log", 3))
         return evalLog(msg, len);
     if (len >= 8 && exact(msg, len, "qaudit"))
@@ -553,10 +524,6 @@ int evalChannel1(const char *msg, int len, int client)
         SimCore_Sensors_Register(name.c_str(), (unsigned char)msg[2], textAt(msg, len, dataAt).c_str(), client);
         return 0;
     }
-    case 1004:
-        return FSpaceSensor_Plus_ZafMsg_Eval(msg, len, client);
-    case 1005:
-        return USonicRSI_ZafMsg_Eval(msg, len, client);
     default:
         return -1;
     }
@@ -609,23 +576,49 @@ int SimCore_ZafMsg_Eval(int channel, char *msg, int len, int client)
         return -1;
     if (!allowed(client) && !readOnly(channel, msg, len))
         return refuse(msg, len, client);
+    int rc = -1;
     switch (channel) {
     case 1:
-        return evalChannel1(msg, len, client);
+        rc = evalChannel1(msg, len, client);
+        break;
     case 2:
-        return evalChannel2(msg, len, client);
+        rc = evalChannel2(msg, len, client);
+        break;
     case 5:
         if (len >= 2 && be16(msg) == 1000) {
             if (SimCore.TestRunName != nullptr && *SimCore.TestRunName != '\0')
                 SimCore_Instr_SendMsgs(client);
-            return 0;
+            rc = 0;
         }
-        return -1;
+        break;
     case 6:
-        return len >= 4 && (memcmp(msg, "CCPx", 4) == 0 || memcmp(msg, "XCPx", 4) == 0) ? 1 : -1;
+        rc = len >= 4 && (memcmp(msg, "CCPx", 4) == 0 || memcmp(msg, "XCPx", 4) == 0) ? 1 : -1;
+        break;
     default:
-        return -1;
+        break;
     }
+    // The models' messages (ignition, vehicle operator, maneuvers, sensor programs), after the
+    // same check of the peer.
+    return rc >= 0 ? rc : simCore_App()->ModelMsgEval(channel, msg, len, client);
+}
+
+void simCore_EvalZafMsg(int channel, char *msg, int len, int client)
+{
+    if (simCore_DeferMsg(channel, msg, len, client))
+        return;   // served after the hand-over of the start or end work
+    if (simCore_App()->UserMsgEval(channel, msg, len, client) >= 0)
+        return;
+    if (SimCore_ZafMsg_Eval(channel, msg, len, client) >= 0)
+        return;
+    simCore_UnknownZafMsgFrom(client, channel, msg, len);
+}
+
+void ProcessZafMessages(void)
+{
+    static std::vector<char> buf(kMsgBufSize);
+    int channel = 0, len = 0, client = 0;
+    while (ZafsGetAppMsgFrom(&channel, buf.data(), &len, &client) != 0)
+        simCore_EvalZafMsg(channel, buf.data(), len, client);
 }
 
 void SimCore_UnknownZafMsgWarn(int channel, const char *msg, int len)

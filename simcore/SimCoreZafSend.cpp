@@ -4,10 +4,8 @@
 // Integers and floats travel big-endian; texts end with a zero byte.
 #include "SimCorePriv.h"
 
-#include "DrivMan.h"
 #include "Log.h"
 #include "SysUtils.h"
-#include "Vehicle.h"
 #include "Zaf.h"
 
 #include <algorithm>
@@ -28,8 +26,8 @@ unsigned lastState = ~0u;
 // belong to the start or end work while it runs: meanwhile the messages show the figures taken
 // when it began.
 struct RunFigures {
-    double time = 0.0, distance = 0.0, manTime = 0.0, manDist = 0.0;
-    int manNo = 0, adaptPhase = 0, adaptCode = 0;
+    double time = 0.0;
+    tSimCoreRunFigures run{};
     unsigned char modelCheckMode = 0, drvAdaption = 0;
 };
 RunFigures figures;
@@ -186,12 +184,7 @@ extern "C" {
 void simCore_ZafSend_TakeFigures(void)
 {
     figures.time = SimCore.Time;
-    figures.distance = Vehicle.Distance;
-    figures.manTime = DrivMan.ManTime;
-    figures.manDist = DrivMan.ManDist;
-    figures.manNo = DrivMan.ManNo;
-    figures.adaptPhase = Driver_GetAdaptPhase();
-    figures.adaptCode = Driver_GetAdaptCode();
+    simCore_App()->RunFigures(&figures.run);
     figures.modelCheckMode = AppStartInfo.ModelCheckMode;
     figures.drvAdaption = AppStartInfo.DrvAdaption;
 }
@@ -200,7 +193,7 @@ int simCore_StateCode(void)
 {
     unsigned s = SimCore.State;
     if (s == SCState_Simulate)
-        return runFigures().adaptPhase > 0 ? -5 : runFigures().manNo;
+        return runFigures().run.AdaptPhase > 0 ? -5 : runFigures().run.ManNo;
     if (s == SCState_Pause)
         return -8;
     if (simCore.InEmergencyLoop)
@@ -250,16 +243,14 @@ void SimCore_ZafSend_SimState(void)
     bool mc = modelCheckRun();
     const RunFigures &f = runFigures();
     m.f32(8, f.time);
-    m.f32(12, f.distance);
+    m.f32(12, f.run.Distance);
     m.i32(16, simCore_StateCode());
-    m.f32(20, mc ? 0.0 : f.manTime);
-    m.f32(24, mc ? 0.0 : f.manDist);
+    m.f32(20, mc ? 0.0 : f.run.ManTime);
+    m.f32(24, mc ? 0.0 : f.run.ManDist);
     m.i32(36, 0);
-    m.byte(40, simulate ? 0 : f.adaptCode);
-    // The progress of model checks that the start work runs: written there, read here atomically.
-    int total = __atomic_load_n(&Vehicle.MCWeightSum, __ATOMIC_RELAXED);
-    int progress = __atomic_load_n(&Vehicle.MCProgress, __ATOMIC_RELAXED);
-    m.byte(41, total != 0 ? progress * 100 / total : 0);
+    m.byte(40, simulate ? 0 : f.run.AdaptCode);
+    // The progress of the model checks the start work runs: read fresh, and atomically.
+    m.byte(41, simCore_App()->ModelCheckProgress());
     m.byte(42, SimCore.State == SCState_StartWaitAnim && SimCore.StartNo == simCore_AnmWaitSimNo() ? 1 : 0);
     m.i32(48, (int32_t)SimCore.StartNo);
     m.send();
@@ -299,7 +290,7 @@ void SimCore_ZafSend_SimStop(void)
     Msg m("stop", 28);
     m.f32(8, TimeGlobal);
     m.f32(12, SimCore.Time);
-    m.f32(16, Vehicle.Distance);
+    m.f32(16, SimCore_VehicleDistance());
     m.byte(20, simCore_StateCode() & 0xff);
     m.byte(21, simCore.StopByUser ? 1 : 0);
     m.byte(22, LogGetErrorCount() > SimCore.StartNError ? 1 : 0);
@@ -327,8 +318,10 @@ void SimCore_ZafSend_DrvAdaptPhase(const char *text)
 {
     Msg m("das", 20);
     m.f32(8, SimCore.Time);
-    m.f32(12, Vehicle.Distance);
-    m.i32(16, Driver_GetAdaptPhase());
+    tSimCoreRunFigures f{};
+    simCore_App()->RunFigures(&f);
+    m.f32(12, f.Distance);
+    m.i32(16, f.AdaptPhase);
     m.textAt(20, text, 63);
     m.send();
 }
@@ -354,16 +347,6 @@ void SimCore_ZafSend_DStoreSimEnd(tDStore *, int aborted, long long bytes, int f
     m.send();
 }
 
-void SimCore_ZafSend_IOConfig(void)
-{
-    Msg m("sioc", 8);
-    for (tIOConfig *c = IO_GetConfigurations(); c != nullptr && c->Selected != nullptr; c++)
-        m.text(c->Name);
-    m.zero();
-    m.zero();
-    m.send();
-}
-
 void simCore_ZafSend_si(int client)
 {
     Msg m("si", 8);
@@ -384,7 +367,7 @@ void simCore_ZafSend_si(int client)
 
     Msg v("si2", 16);
     int versions[2] = {0, 0};
-    Driver_GetVersions(versions);
+    simCore_App()->DriverVersions(versions);
     v.i32(8, versions[0]);
     v.i32(12, versions[1]);
     v.send(client);

@@ -74,6 +74,7 @@ protected:
     // registers its kinds. With a test run on the command line, that run is started.
     void startUp(const std::vector<std::string> &extraArgs = {}, const std::function<void()> &afterRegister = {})
     {
+        App_SetCoreHooks();
         VQTh_Init();
         if (resultWriterThread)
             VQTh_AttribSet(VQThKind_DStore, VQThAttr_MultiThread, 1);

@@ -2,6 +2,7 @@
 // test, a capture of what the log receives, and scratch directories.
 #pragma once
 
+#include "App.h"
 #include "Log.h"
 #include "SimCorePriv.h"
 #include "../foundation/test_info_util.h"
@@ -28,6 +29,7 @@ class CoreTest : public testing::Test {
 protected:
     void SetUp() override
     {
+        App_SetCoreHooks();   // the core with this program's models, as the program runs it
         char prog[] = "velmotra-app";
         char *argv[] = {prog, nullptr};
         simCore_Records_Init(1, argv);

@@ -155,7 +155,7 @@ TEST_F(VhclFrameRun, RefusedModelFailsTheStartWithItsBit)
     cycleUntil([] { return false; }, 30);
     const std::string log = sessionLog();
     EXPECT_NE(log.find("Car: Unknown vehicle kind 'Unknown', version 1"), std::string::npos) << log;
-    EXPECT_EQ(simCore_SingleRun_ExitCode(), 1);
+    EXPECT_EQ(SimCore_SingleRun_ExitCode(), 1);
 }
 
 TEST_F(VhclFrameRun, SourceThatCannotStartStillCreatesTheRest)

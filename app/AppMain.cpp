@@ -2,7 +2,7 @@
 // order, the first initialisation or the command-line test run, the main loop until shut-down, and
 // the teardown in a fixed order. The exit code tells scripts whether a command-line test run
 // reached its end.
-#include "SimCorePriv.h"
+#include "App.h"
 
 #include "Brake.h"
 #include "DrivMan.h"
@@ -147,7 +147,7 @@ int App_ShutDownSequence(int exitCode)
     SimCore_End();
 
     if (SimCore.SingleRun && exitCode == 0)
-        exitCode = simCore_SingleRun_ExitCode();
+        exitCode = SimCore_SingleRun_ExitCode();
     LogFlush();
 
     Plugins_Cleanup();
@@ -201,6 +201,7 @@ int App_Main(int argc, char **argv)
     VQTh_Init();
     LogInitSingleThread("@LogBuffer@");
 
+    App_SetCoreHooks();
     SimCore_Init_First(argc, argv);
     IO_Init_First();
     User_Init_First();
@@ -214,7 +215,7 @@ int App_Main(int argc, char **argv)
     LogErrorScope init;
     if (SimCore_Init() < 0 || commandLineFailed || init.failed()) {
         if (SimCore.SingleRun) {
-            simCore_ReportExit1("Start-up failed");
+            SimCore_ReportExit1("Start-up failed");
             LogCleanup();
             ZafsExit();
             return 1;
@@ -255,7 +256,7 @@ int App_Main(int argc, char **argv)
     if (failed) {
         if (!SimCore.SingleRun)
             SimCore_MainThreadEmergency();
-        simCore_ReportExit1("Start-up failed");
+        SimCore_ReportExit1("Start-up failed");
         return App_ShutDownSequence(1);
     }
     SimCore_MainLoop();

@@ -1,8 +1,9 @@
 // IOConfig.cpp — the named input/output configurations of the application and which of them the
 // command line selected; the program itself ships only "none".
-#include "SimCore.h"
+#include "App.h"
 
 #include "Log.h"
+#include "Zaf.h"
 
 #include <cstring>
 #include <string>
@@ -142,6 +143,23 @@ char *IO_ListNames(char *buffer, int onlySelected)
 const char *IO_GetDefault(void)
 {
     return haveDefault ? defaultList.c_str() : nullptr;
+}
+
+void SimCore_ZafSend_IOConfig(void)
+{
+    // The names of the selected configurations, each with its zero, then two zeros; the message
+    // stays within the size of a command-channel message.
+    constexpr size_t kMaxMsg = 16384;
+    std::string m("sioc\0\0\0\0", 8);
+    for (tIOConfig *c = IO_GetConfigurations(); c != nullptr && c->Selected != nullptr; c++) {
+        std::string name = c->Name != nullptr ? c->Name : "";
+        if (m.size() + name.size() + 1 > kMaxMsg)
+            break;
+        m += name;
+        m += '\0';
+    }
+    m += std::string(2, '\0');
+    ZafsSendAppMsg(2, m.data(), (int)m.size());
 }
 
 } // extern "C"

@@ -1,7 +1,7 @@
 // User.cpp — the default user layer: every User_ hook the core calls, mostly empty, plus the
 // command-line options of the user layer, the OSI sensor-data wiring and the default idle check.
 // A user replaces this file with one that keeps the same functions.
-#include "SimCorePriv.h"
+#include "App.h"
 
 #include "DataDict.h"
 #include "FMU.h"
@@ -44,7 +44,7 @@ char **User_ScanCmdLine(int argc, char **argv)
             break;
         if (strcmp(a, "-io") == 0) {
             if (i + 1 >= argc || argv[i + 1] == nullptr)
-                simCore_CmdLineError(argv[0], "Option '%s' needs a value", a);
+                SimCore_CmdLineError(argv[0], "Option '%s' needs a value", a);
             if (IO_Select(argv[++i]) != 0)
                 return nullptr;
         } else if (strcmp(a, "-h") == 0 || strcmp(a, "-help") == 0 || strcmp(a, "--help") == 0) {

@@ -1,8 +1,8 @@
 // AppFrame.cpp — the fixed wiring of all modules into the phases of a test run: the start work
 // (every per-run object in order, on the thread "sim_start" or inline), the model step of every
-// cycle with the write points of direct variable access between the modules, the end work, the
-// evaluation of received Zaf messages, and the application's empty input/output hooks.
-#include "SimCorePriv.h"
+// cycle with the write points of direct variable access between the modules, the end work, and
+// the application's empty input/output hooks.
+#include "App.h"
 
 #include "Brake.h"
 #include "DataDict.h"
@@ -14,18 +14,12 @@
 #include "Sensors.h"
 #include "Traffic.h"
 #include "Trailer.h"
-#include "VQThread.h"
 #include "VehicleControl.h"
 #include "Vehicle.h"
 #include "Vhcl.h"
-#include "Zaf.h"
-
-#include <vector>
-
 
 namespace {
 
-constexpr int kMsgBufSize = 16392;
 // Start code of a start whose objects were made but whose result storing could not begin: a
 // failure must never read as code 0.
 constexpr int kStartEndFailed = -31;
@@ -94,7 +88,7 @@ bool modelCheckRequested()
 // Model checks and the static conditions; 0 or the start code -25.
 int staticConditions()
 {
-    if (simCore_NextState() > SCState_Simulate)
+    if (SimCore_State_Next() > SCState_Simulate)
         return 0;
     if (AppStartInfo.ModelCheckMode & 1) {
         Vhcl_ModelCheck_BeforePre(SimCore.ModelCheck);
@@ -104,7 +98,7 @@ int staticConditions()
             return 0;
         }
     }
-    if (simCore_NextState() > SCState_Simulate)
+    if (SimCore_State_Next() > SCState_Simulate)
         return 0;
     int rc = 0;
     if (SimCore_TestRun_Start_StaticCond_Calc() < 0)
@@ -175,7 +169,7 @@ void *App_TestRun_Start(void *)
     LogErrorScope scope;
     int code = createObjects();
     bool failed = code != 0;
-    if (simCore_TestRun_Start_End(failed) < 0) {
+    if ((failed ? SimCore_TestRun_Start_Failed() : SimCore_TestRun_Start_End()) < 0) {
         failed = true;
         if (code == 0)
             code = kStartEndFailed;
@@ -189,10 +183,10 @@ void *App_TestRun_Start(void *)
         SimCore.Reconfig = 0;
         SimCore.TestRunStarted = 0;
         if (SimCore.SingleRun)
-            simCore_SingleRun_Failed("Testrun '%s' could not be started (rv=%d)", SimCore.TestRunName, code);
+            SimCore_SingleRun_Failed("Testrun '%s' could not be started (rv=%d)", SimCore.TestRunName, code);
     }
     // The state the start leads to is requested by the hand-over on the main loop.
-    simCore_SetBusy(&SimCore.StartBusy, 0);
+    SimCore_TestRun_Start_Done();
     return nullptr;
 }
 
@@ -212,7 +206,7 @@ void *App_TestRun_End(void *)
     RadarSensor_Delete();
     Env_Delete();
     SimCore_TestRun_End();
-    simCore_SetBusy(&SimCore.EndBusy, 0);
+    SimCore_TestRun_End_Done();
     return nullptr;
 }
 
@@ -235,12 +229,12 @@ int App_TestRun_Calc(double dt)
         if (User_Traffic_Calc(dt) < 0)
             rc = -5;
     }
-    simCore_WritePoint(DVA_DM, dt);
+    SimCore_WritePoint(DVA_DM, dt);
     stamp(SCTS_Traffic);
 
     if (VehicleControl_Calc() < 0)
         rc = -6;
-    simCore_WritePoint(DVA_VC, dt);
+    SimCore_WritePoint(DVA_VC, dt);
     VehicleControl_CalcPost();
     if (User_VehicleControl_Calc(dt) < 0)
         rc = -6;
@@ -282,25 +276,6 @@ int App_TestRun_Calc(double dt)
     UserCalcCalledByAppTestRunCalc = 0;
     stamp(SCTS_User);
     return rc;
-}
-
-void simCore_EvalZafMsg(int channel, char *msg, int len, int client)
-{
-    if (simCore_DeferMsg(channel, msg, len, client))
-        return;   // served after the hand-over of the start or end work
-    if (User_ZafMsg_Eval(channel, msg, len, client) >= 0)
-        return;
-    if (SimCore_ZafMsg_Eval(channel, msg, len, client) >= 0)
-        return;
-    simCore_UnknownZafMsgFrom(client, channel, msg, len);
-}
-
-void ProcessZafMessages(void)
-{
-    static std::vector<char> buf(kMsgBufSize);
-    int channel = 0, len = 0, client = 0;
-    while (ZafsGetAppMsgFrom(&channel, buf.data(), &len, &client) != 0)
-        simCore_EvalZafMsg(channel, buf.data(), len, client);
 }
 
 int IO_Init_First(void) { return 0; }

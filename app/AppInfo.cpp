@@ -1,6 +1,6 @@
 // AppInfo.cpp — the built program's identification: printed with the compile information ("-V")
 // and exported into the configuration file together with the I/O configurations.
-#include "SimCorePriv.h"
+#include "App.h"
 
 #include "KVTDriver.h"
 #include "Log.h"

@@ -1,5 +1,5 @@
 // velmotra-app.cpp — the program entry of the simulation program.
-#include "SimCore.h"
+#include "App.h"
 
 int main(int argc, char **argv)
 {

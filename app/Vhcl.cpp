@@ -3,6 +3,7 @@
 // one code; and the registration of every built-in model kind at start-up.
 #include "Vhcl.h"
 
+#include "App.h"
 #include "Aero.h"
 #include "Brake.h"
 #include "BrakeHyd.h"
@@ -12,7 +13,6 @@
 #include "ModelCheck.h"
 #include "PTGeneric.h"
 #include "PowerTrain.h"
-#include "SimCorePriv.h"
 #include "Steering.h"
 #include "Susp.h"
 #include "SuspExtFrcs.h"
