@@ -1,11 +1,12 @@
 // Log.cpp — the session log: a ring buffer in front of the log stream (kept in memory until the
-// session log file is known), error classes with actions and warning windows, size limits, the
-// optional writer thread, and the poll that tells the main loop to end a test run.
+// session log file is known), warnings and errors classified by their error class (LogErrClass.cpp)
+// with its warning window, size limits, the optional writer thread, and the poll that tells the
+// main loop to end a test run.
 // The main, start and end threads log at the same time, so one lock guards all log state; the
 // writer thread takes it only to read and advance the ring positions, never while writing.
 #include "Log.h"
+#include "LogPriv.h"
 
-#include "InfoUtils.h"
 #include "SysUtils.h"
 #include "VQMem.h"
 #include "VQThread.h"
@@ -32,38 +33,18 @@ int Log_TriggerSave = 0;
 tLogOutputHook LogOutputHook = nullptr;
 void (*LogOtherIO)(void) = nullptr;
 
+namespace vqlog {
+std::recursive_mutex logLock;
+}
+
+using namespace vqlog;
+
 namespace {
 
 constexpr int msgMax = 2048;               // formatted message incl. terminating zero
 constexpr int staticBufSize = 20480;
 constexpr long defaultSizeLimit = 10485760;
-constexpr int initialClasses = 36;
-constexpr int maxClassNumber = 65535;      // higher numbers are refused, not allocated
 constexpr const char *keepBufferPath = "@LogBuffer@";
-
-struct ErrClassRec {
-    int action;
-    double abortDelay;
-    double warnInterval;
-    int warnLimit;
-    int warnCount;
-    double windowStart;
-    signed char saveMode;
-    char text[80];
-    int defAction;
-    double defAbortDelay;
-    signed char defSaveMode;
-};
-
-struct ActionInfo {
-    const char *name;
-    double delay;
-};
-// Indexed by action code; "stop" can only be set by a program call.
-constexpr ActionInfo actions[] = {
-    {"", 0},        {"stop", 0},     {"abort", 0}, {"abort1", 1},
-    {"abort10", 10}, {"abort30", 30}, {"warn", 0},  {"ignore", 0},
-};
 
 struct FreeBuf {
     void operator()(char *p) const { free(p); }
@@ -99,12 +80,10 @@ struct LogState {
     int Finish = 0;              // stop request to the writer thread
     int immediateErrors = 0;      // errors of delay 0 since the log was opened
     int immediateSeen = 0;        // ... of which the last ending poll took note
-    std::vector<ErrClassRec> ErrClass;  // capacity maxErrClass = ErrClass.size()
     unsigned lineGeneration = 1;  // bumped when the log is reset: pending lines are dropped
 };
 
 LogState S;
-std::recursive_mutex logLock;  // recursive: the output hook may log again
 
 // The pending informational line is per thread, so that pieces of lines that different threads
 // build at the same time never mix.
@@ -115,7 +94,6 @@ struct PendingLine {
 };
 thread_local PendingLine pending;
 
-using Guard = std::lock_guard<std::recursive_mutex>;
 
 // The public counters are written under the log's lock and read without it by any thread (status
 // messages, the end of a run): every access is atomic.
@@ -149,84 +127,6 @@ bool writerActive()
 long sizeLimitAll()
 {
     return S.LogSizeLimit + S.LogSizeOffsetEW;
-}
-
-void newClass(ErrClassRec &r)
-{
-    r = ErrClassRec{};
-    r.warnLimit = 3;
-    r.warnInterval = 5.0;
-}
-
-bool growClasses(int ec)
-{
-    if (ec < 0 || ec > maxClassNumber)
-        return false;
-    size_t cap = S.ErrClass.empty() ? initialClasses : S.ErrClass.size();
-    while ((size_t)ec >= cap)
-        cap *= 2;
-    size_t old = S.ErrClass.size();
-    if (cap == old)
-        return true;
-    try {
-        S.ErrClass.resize(cap);
-    } catch (...) {
-        return false;
-    }
-    for (size_t i = old; i < cap; i++)
-        newClass(S.ErrClass[i]);
-    return true;
-}
-
-void setClassText(ErrClassRec &r, const char *text)
-{
-    snprintf(r.text, sizeof(r.text), "%s", text);
-}
-
-int defineClassLocked(int ec, int action, const char *text, int saveMode)
-{
-    if (S.ErrClass.empty() || ec < 0)
-        return -1;
-    if ((size_t)ec >= S.ErrClass.size() && !growClasses(ec))
-        return -1;
-    ErrClassRec &r = S.ErrClass[(size_t)ec];
-    if (text != nullptr)
-        setClassText(r, text);
-    if (saveMode >= 0)
-        r.saveMode = (signed char)saveMode;
-    if (action <= 0)
-        return 0;
-    if (action > ErrAction_Ignore)
-        return -1;
-    double delay = actions[action].delay;
-    if (r.action == 0) {
-        r.defAction = action;
-        r.defAbortDelay = delay;
-        r.defSaveMode = (signed char)(saveMode >= 0 ? saveMode : 0);
-    }
-    r.action = action;
-    r.abortDelay = delay;
-    return 0;
-}
-
-void initClassesLocked()
-{
-    if (!S.ErrClass.empty())
-        return;
-    growClasses(0);
-    struct Builtin { const char *text; int action; int save; };
-    const Builtin builtin[] = {
-        {"General", ErrAction_Abort, 0},
-        {"Initialization", ErrAction_Abort, 0},
-        {"Simulation", ErrAction_Abort, 1},
-        {"CycleTime", ErrAction_Abort, 0},
-        {"Engine stalled", ErrAction_Abort, 0},
-        {"Trailer Articulation Angle", ErrAction_Abort, 0},
-        {"Data Storage", ErrAction_Warn, 0},
-    };
-    int ec = 0;
-    for (const Builtin &b : builtin)
-        defineClassLocked(ec++, b.action, b.text, b.save);
 }
 
 // False when a larger buffer was asked for than there is memory for: the static one serves.
@@ -413,11 +313,11 @@ int problemLocked(int kind, int ec, const char *text)
     initClassesLocked();
 
     OutBuf out;
-    if (ec < 0 || (size_t)ec >= S.ErrClass.size() || S.ErrClass[(size_t)ec].action == 0) {
+    if (classLocked(ec) == nullptr || classLocked(ec)->action == 0) {
         out.addInt("WARNING\tUndefined error class %d mapped to EC_General\n", ec);
         ec = 0;
     }
-    ErrClassRec &r = S.ErrClass[(size_t)ec];
+    ErrClassRec &r = *classLocked(ec);
     if (r.action == ErrAction_Ignore)
         return 0;
 
@@ -722,47 +622,12 @@ int openLog(const char *path, bool withThread)
 bool dropsUnseen(int ec)
 {
     Guard lk(logLock);
-    if (LogOutputHook != nullptr || ec < 0 || (size_t)ec >= S.ErrClass.size())
+    const ErrClassRec *r = classLocked(ec);
+    if (LogOutputHook != nullptr || r == nullptr)
         return false;
     if (fileOpen() && S.LogSize >= sizeLimitAll() && !S.SizeMsgIssuedEW)
         return false;
-    return S.ErrClass[(size_t)ec].action == ErrAction_Ignore;
-}
-
-const char *infoValue(tInfos *inf, const std::string &key)
-{
-    const char *v = nullptr;
-    if (InfoGetStr(&v, inf, key.c_str()) != 0)
-        return nullptr;
-    return v != nullptr ? v : "";
-}
-
-int actionFromKey(const char *v)
-{
-    if (v == nullptr)
-        return 0;
-    for (int a = ErrAction_Abort; a <= ErrAction_Ignore; a++)
-        if (strcmp(v, actions[a].name) == 0)
-            return a;
-    return 0;
-}
-
-// Classes 0 to 3 accept only some actions; anything else is logged and becomes "abort".
-int checkedAction(int ec, int action)
-{
-    const char *msg = nullptr;
-    if (ec == EC_General && action != ErrAction_Abort)
-        msg = "Action for ErrorClass 'EC_General' (%d) must be 'abort'. ";
-    else if (ec == EC_Init && action != ErrAction_Abort)
-        msg = "Action for ErrorClass 'EC_Init' (%d) must be 'abort'. ";
-    else if (ec == EC_Sim && action != ErrAction_Abort && action != ErrAction_Warn)
-        msg = "Action for ErrorClass 'EC_Sim' (%d) should be 'abort'. ";
-    else if (ec == EC_CycleTime && action != ErrAction_Abort && action != ErrAction_Warn)
-        msg = "Action for ErrorClass 'EC_CycleTime' (%d) should be 'warn' or 'abort'. ";
-    if (msg == nullptr)
-        return action;
-    LogErrF(EC_General, msg, ec);
-    return ErrAction_Abort;
+    return r->action == ErrAction_Ignore;
 }
 
 } // namespace
@@ -798,7 +663,7 @@ void LogCleanup(void)
         fclose(S.Logfp);
     long sizeLimit = S.LogSizeLimit, offsetEW = S.LogSizeOffsetEW;
     unsigned generation = S.lineGeneration + 1;
-    S.ErrClass = std::vector<ErrClassRec>();
+    freeClassesLocked();
     S.heapBuf.reset();
     S = LogState{};
     S.LogSizeLimit = sizeLimit;
@@ -998,9 +863,8 @@ static void logWithClassText(int kind, int ec)
     {
         Guard lk(logLock);
         initClassesLocked();
-        int c = ec >= 0 && (size_t)ec < S.ErrClass.size() && S.ErrClass[(size_t)ec].action != 0
-                    ? ec : 0;
-        memcpy(text, S.ErrClass[(size_t)c].text, sizeof(text));
+        const ErrClassRec *r = classLocked(ec);
+        memcpy(text, (r != nullptr && r->action != 0 ? r : classLocked(0))->text, sizeof(text));
     }
     if (kind == LogKind_Warn)
         LogWarnF(ec, "%s", text);
@@ -1084,13 +948,7 @@ void LogReset(void)
     S.LastFlushTime = -0.2;
     S.firstError.clear();
     setCounter(Log_TriggerSave, 0);
-    for (ErrClassRec &r : S.ErrClass) {
-        r.action = r.defAction;
-        r.abortDelay = r.defAbortDelay;
-        r.saveMode = r.defSaveMode;
-        r.warnCount = 0;
-        r.windowStart = 0;
-    }
+    resetClassesLocked();
 }
 
 const char *LogFirstError(void)
@@ -1156,126 +1014,16 @@ int LogProblemsAlsoToScreen(int flag)
     return S.ProblemsAlso2Screen;
 }
 
-int LogInitErrClasses(void)
-{
-    Guard lk(logLock);
-    initClassesLocked();
-    return S.ErrClass.empty() ? -1 : 0;
-}
-
-int LogDefineErrClass(int ec, int action, const char *text, int saveMode)
-{
-    Guard lk(logLock);
-    return defineClassLocked(ec, action, text, saveMode);
-}
-
-void LogDefineWarnLimit(int ec, int limit, double interval)
-{
-    Guard lk(logLock);
-    if (ec < 0 || (size_t)ec >= S.ErrClass.size())
-        return;
-    if (limit >= 0)
-        S.ErrClass[(size_t)ec].warnLimit = limit;
-    if (interval >= 0)
-        S.ErrClass[(size_t)ec].warnInterval = interval;
-}
-
-void LogDefineSaveMode(int ec, int saveMode)
-{
-    Guard lk(logLock);
-    if (ec < 0 || (size_t)ec >= S.ErrClass.size() || saveMode < 0)
-        return;
-    S.ErrClass[(size_t)ec].defSaveMode = (signed char)saveMode;
-}
-
 void LogPrint(void)
 {
     Guard lk(logLock);
     printf("Log: nError=%d nWarn=%d nLog=%d thread=%lu fp=%p classes=%zu\n", readCounter(Log_nError),
            readCounter(Log_nWarn), readCounter(Log_nLog),
            (unsigned long)VQTh_AttribGet(VQThKind_Logging, VQThAttr_ThreadId),
-           (void *)S.Logfp, S.ErrClass.size());
+           (void *)S.Logfp, errClasses.size());
     printf("Log: StampTime=%g LastStampTime=%g LastFlushTime=%g\n", S.StampTime, S.LastStampTime,
            S.LastFlushTime);
-    if (S.ErrClass.empty()) {
-        printf("No ErrorClasses defined\n");
-        return;
-    }
-    printf("ErrClas Ac SM     n    tLast  WL Interval Txt\n");
-    for (size_t i = 0; i < S.ErrClass.size(); i++) {
-        const ErrClassRec &r = S.ErrClass[i];
-        if (r.action == 0)
-            continue;
-        printf("%7zu %2d %2d %5d %8.3f %3d %8.3f %s\n", i, r.action, r.saveMode, r.warnCount,
-               r.windowStart, r.warnLimit, r.warnInterval, r.text);
-        printf("default %2d %2d                           (delay %g)\n", r.defAction,
-               r.defSaveMode, r.defAbortDelay);
-    }
-}
-
-void LogDefineErrClasses_info(tInfos *inf)
-{
-    if (inf == nullptr)
-        return;
-    char **keys = InfoListKeys(inf, "ErrorClass", 0);
-    for (char **k = keys; k != nullptr && *k != nullptr; k++) {
-        const char *num = *k + 11;  // after "ErrorClass."
-        char *end;
-        long ec = strtol(num, &end, 10);
-        if (end == num || *end != '\0' || ec < 0 || ec > maxClassNumber) {
-            const char *file = InfoGetFilename(inf);
-            LogWarnF(EC_General, "Invalid error class '%s', file '%s'", *k, file ? file : "");
-            continue;
-        }
-        std::string base = *k;
-        int action = actionFromKey(infoValue(inf, base + ".Action"));
-        int save = -1;
-        if (const char *v = infoValue(inf, base + ".Save"); v != nullptr && *v != '\0')
-            save = (int)strtol(v, nullptr, 10);
-        const char *text = infoValue(inf, base + ".Text");
-        // "WarningLimit" is what the export writes; "WarnLimit" is accepted from older files.
-        const char *lim = infoValue(inf, base + ".WarningLimit");
-        if (lim == nullptr)
-            lim = infoValue(inf, base + ".WarnLimit");
-        int limit = 0;
-        double interval = 0;
-        bool haveLimit = lim != nullptr && sscanf(lim, "%d %lf", &limit, &interval) == 2;
-        if (ec <= EC_CycleTime)
-            action = checkedAction((int)ec, action);
-        std::string textCopy = text != nullptr ? text : "";
-        LogDefineErrClass((int)ec, action, text != nullptr ? textCopy.c_str() : nullptr, save);
-        if (haveLimit && limit >= 1 && interval > 0)
-            LogDefineWarnLimit((int)ec, limit, interval);
-    }
-    if (keys != nullptr)
-        InfoFreeTxt(keys);
-}
-
-void LogExportErrClasses_info(tInfos *inf)
-{
-    if (inf == nullptr)
-        return;
-    std::vector<ErrClassRec> classes;
-    {
-        Guard lk(logLock);
-        classes = S.ErrClass;
-    }
-    char key[64];
-    for (size_t i = 0; i < classes.size(); i++) {
-        const ErrClassRec &r = classes[i];
-        if (r.action <= 0 || r.action > ErrAction_Ignore)
-            continue;
-        snprintf(key, sizeof(key), "ErrorClass.%zu.Text", i);
-        InfoSetStr(inf, key, r.text);
-        snprintf(key, sizeof(key), "ErrorClass.%zu.Action", i);
-        InfoSetStr(inf, key, actions[r.action].name);
-        snprintf(key, sizeof(key), "ErrorClass.%zu.Save", i);
-        InfoSetInt(inf, key, r.defSaveMode);
-        snprintf(key, sizeof(key), "ErrorClass.%zu.WarningLimit", i);
-        char value[64];
-        snprintf(value, sizeof(value), "%d %g", r.warnLimit, r.warnInterval);
-        InfoSetStr(inf, key, value);
-    }
+    printClassesLocked();
 }
 
 } // extern "C"

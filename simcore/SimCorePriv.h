@@ -100,6 +100,15 @@ void simCore_State_Reset(void);
 // result storing.
 int  simCore_TestRun_Start_End(int startFailed);
 
+// The test run below the data directory (searched through the data pools), else the name itself,
+// read into handle: 0, or -1 (logged when loud).
+int  simCore_GetTestRunInf(tInfos *handle, int loud);
+// Whether this start reads the vehicle parameters again (SimCoreReload.cpp): 1 or 0; *mode: 0
+// always, 1 skip, 2 auto.
+int  simCore_DecideReload(int *mode);
+void simCore_StoreNamedValueSums(void);   // after a start, for the next decision
+void simCore_AddPseudoQuantities(void);   // VQ_QUANTLIST (SimCorePseudoQuants.cpp)
+
 // ---- the start and end work beside the main loop (ownership table in SimCore.h) -----------------
 // The main loop's share of a start, before the work: numbers, clocks, log reset, Zaf restart,
 // sensor table, "start" message. A failure here makes the start work fail at once.
@@ -189,4 +198,10 @@ int  simCore_QuantAudit_EvalMsg(char *msg, int len, int client);
 
 #ifdef __cplusplus
 }
+#endif
+
+#ifdef __cplusplus
+#include <string>
+// <AppDir>/<DataDir>/<sub>/<name>.
+std::string simCore_DataPath(const char *sub, const char *name);
 #endif

@@ -1,8 +1,8 @@
 // SimCoreTestRun.cpp — the core's share of every test-run start and end: reading the test run,
-// refreshing the simulation parameters, deciding whether the vehicle must be read again, reading
-// vehicle and trailers, model checks and snapshots, quantity aliases and pseudo quantities, and at
-// the end the snapshot, the system-log and session-log lines of the run; plus the synchronisation
-// hold that lets a simulation wait at a target time.
+// refreshing the simulation parameters, reading vehicle and trailers (whether it must be read again
+// is SimCoreReload.cpp's decision), model checks and snapshots, quantity aliases (pseudo quantities:
+// SimCorePseudoQuants.cpp), and at the end the snapshot, the system-log and session-log lines of the
+// run; plus the synchronisation hold that lets a simulation wait at a target time.
 #include "SimCorePriv.h"
 
 #include "DataDict.h"
@@ -28,7 +28,6 @@ void (*PT_Cruise_TestRun_End_Func)(void) = nullptr;
 namespace {
 
 std::string snapshotToUse;
-double pseudoTarget = 0.0;   // every pseudo quantity points here
 
 // Between the main loop's share of a start (simCore_TestRun_Begin) and its work.
 bool beginFailed = false;    // the start fails at once
@@ -61,404 +60,11 @@ std::string localTime(const char *format, time_t t)
     return buf;
 }
 
-std::string dataPath(const char *sub, const char *name)
-{
-    return PathJoin(4, orEmpty(SimCore.AppDir), SimCore.DataDir, sub, orEmpty(name));
-}
-
 void renew(tInfos *&h)
 {
     if (h != nullptr)
         InfoDelete(h);
     h = InfoNew();
-}
-
-// The test run below the data directory (searched through the data pools), else the name itself.
-int getTestRunInf(tInfos *handle, std::string *pathOut, int loud)
-{
-    std::string rel = PathJoin(3, SimCore.DataDir, "TestRun", orEmpty(SimCore.TestRunFName));
-    std::string path;
-    if (char *found = InfoLocateFile(rel.c_str(), 1); found != nullptr) {
-        path = found;
-        free(found);
-    } else if (PathIsFile(orEmpty(SimCore.TestRunFName))) {
-        path = SimCore.TestRunFName;
-    } else {
-        // Only a file that is not there "doesn't exist"; one we may not read says why.
-        struct stat st;
-        if (loud && stat(rel.c_str(), &st) != 0 && errno != ENOENT && errno != ENOTDIR)
-            LogErrF(EC_Init, "Can't read testrun file '%s': %s", rel.c_str(), strerror(errno));
-        else if (loud)
-            LogErrF(EC_Init, "Testrun file doesn't exist, file '%s'", rel.c_str());
-        return -1;
-    }
-    if (pathOut != nullptr)
-        *pathOut = path;
-    if (loud)
-        return iRead2(nullptr, handle, path.c_str(), "TestRun") == 0 ? 0 : -1;
-    return InfoRead(nullptr, handle, path.c_str()) == 0 ? 0 : -1;
-}
-
-// ---- reload checksums ---------------------------------------------------------------------------
-
-// Groups of the key values of a test run, by the parameter-file id named before the colon.
-enum { KvVehicleParts, KvTrailerParts, KvVehicleFile, KvTrailerFile, KvTires, KvVehicleLoad, KvTrailerLoad,
-       KvCount };
-enum { SumVehicleLoad = KvCount, SumTrailerLoad, SumCount };
-
-struct Sums {
-    unsigned v[SumCount] = {};
-};
-
-unsigned crcText(unsigned sum, const char *text)
-{
-    return VQ_ChkSum2(text, strlen(text), sum);
-}
-
-int kvGroup(const std::string &spec)
-{
-    size_t colon = spec.find(':');
-    if (colon == std::string::npos)
-        return -1;
-    int id = InfoParam_Str2FileId(spec.substr(0, colon).c_str());
-    std::string key = spec.substr(colon + 1);
-    if (id >= InfoParam_Vehicle && id <= InfoParam_VehicleControl && id != InfoParam_VehicleExtraData &&
-        id != InfoParam_UserDriver)
-        return KvVehicleParts;
-    if (id >= InfoParam_Trailer && id <= InfoParam_Tr2TireMR)
-        return KvTrailerParts;
-    if (id != InfoParam_TestRun)
-        return -1;
-    if (key == "Vehicle")
-        return KvVehicleFile;
-    if (key == "Trailer")
-        return KvTrailerFile;
-    if (key.rfind("Tire.", 0) == 0)
-        return KvTires;
-    if (key.rfind("VehicleLoad.", 0) == 0)
-        return KvVehicleLoad;
-    if (key.rfind("TrailerLoad.", 0) == 0)
-        return KvTrailerLoad;
-    return -1;
-}
-
-unsigned loadSum(tInfos *tr, const char *prefix)
-{
-    unsigned sum = 0;
-    static const char *const fields[] = {"mass", "pos", "I", "mounted"};
-    for (int i = 0; i < 4; i++) {
-        for (const char *f : fields) {
-            char key[64];
-            snprintf(key, sizeof key, "%s.%d.%s", prefix, i, f);
-            const char *v = tr != nullptr ? iGetStrOpt(tr, key, nullptr) : nullptr;
-            if (v != nullptr)
-                sum = crcText(sum, v);
-        }
-    }
-    return sum;
-}
-
-Sums computeSums(tInfos *tr)
-{
-    Sums s;
-    for (int i = 0, n = InfoGetKeyValueCount(); i < n; i++) {
-        const char *spec = nullptr, *value = nullptr;
-        char **lines = nullptr;
-        if (InfoGetKeyValueInfo2(i, &spec, &value, &lines) != 0 || spec == nullptr) {
-            free(lines);
-            continue;
-        }
-        int g = kvGroup(spec);
-        if (g >= 0) {
-            unsigned &sum = s.v[g];
-            sum = crcText(crcText(sum, spec), " = ");
-            if (value != nullptr)
-                sum = crcText(sum, value);
-            for (char **l = lines; l != nullptr && *l != nullptr; l++) {
-                if (l != lines)
-                    sum = crcText(sum, "|");
-                sum = crcText(sum, *l);
-            }
-        }
-        free(lines);
-    }
-    s.v[SumVehicleLoad] = loadSum(tr, "VehicleLoad");
-    s.v[SumTrailerLoad] = loadSum(tr, "TrailerLoad");
-    return s;
-}
-
-// The named values used by the vehicle's (first) and the trailers' (second) parameter sets.
-void namedValueSums(unsigned out[2])
-{
-    out[0] = out[1] = 0;
-    std::vector<tInfos *> seen;
-    for (int id = InfoParam_Vehicle; id < InfoParam_nFileIds; id++) {
-        if (id == InfoParam_VehicleExtraData || id == InfoParam_UserDriver || id == InfoParam_VhclOperator)
-            continue;
-        tInfos *h = InfoParam_GetInf(id);
-        if (h == nullptr)
-            continue;
-        bool dup = false;
-        for (tInfos *s : seen)
-            dup = dup || s == h;
-        if (dup)
-            continue;
-        seen.push_back(h);
-        char **names = InfoListValueNames(h);
-        for (char **n = names; n != nullptr && *n != nullptr; n++) {
-            const char *value = InfoGetValue(*n);
-            unsigned &sum = out[id <= InfoParam_VhclOperator ? 0 : 1];
-            sum = crcText(crcText(crcText(sum, *n), " = "), orEmpty(value));
-        }
-        InfoFreeTxt(names);
-    }
-}
-
-bool reloadDebug()
-{
-    return simCore_StagedLogFlag(SCLog_VhclReload) != 0;
-}
-
-bool reloadBecause(const char *line)
-{
-    if (reloadDebug())
-        Log("%s", line);
-    return true;
-}
-
-bool readQuiet(tInfos *h, const std::string &path, const char *name)
-{
-    return PathIsFile(path.c_str()) && InfoRead(nullptr, h, path.c_str()) == 0 && name != nullptr;
-}
-
-// The "Auto" checks; true when the vehicle must be read again.
-bool autoReload(tInfos *tr, tInfos *vhcl, const Sums &now, const Sums &before, const unsigned named[2])
-{
-    auto changed = [&](int g) { return now.v[g] != before.v[g]; };
-    // Set as key value in the test run: a change of the key value decides; else the other check.
-    auto decide = [&](int group, bool otherwise, const char *kvLine, const char *line) {
-        if (now.v[group] != 0)
-            return changed(group) && reloadBecause(kvLine);
-        return otherwise && reloadBecause(line);
-    };
-    if (decide(KvVehicleFile, InfoParam_CheckModFName(InfoParam_Vehicle, InfoGetFilename(vhcl)),
-               "VhclReload: Vehicle FName as keyvalue in testrun modified\n", "VhclReload: Vehicle FName modified\n"))
-        return true;
-    if (changed(KvVehicleParts) || named[0] != (unsigned)simCore.ChkSumNamedValues[0])
-        return reloadBecause("VhclReload: Keyvalues/Namedvalues of vehicle or parts\n");
-    if (now.v[KvTires] != 0) {
-        if (changed(KvTires))
-            return reloadBecause("VhclReload: Tire FName as keyvalue in testrun modified\n");
-    } else {
-        for (int i = 0; i < 8; i++) {
-            char key[32];
-            snprintf(key, sizeof key, "Tire.%d", i);
-            const char *name = iGetStrOpt(tr, key, iGetStrOpt(vhcl, key, nullptr));
-            if (name == nullptr)
-                continue;
-            tInfos *tire = InfoNew();
-            bool ok = readQuiet(tire, dataPath("Tire", name), name);
-            bool differs = ok && InfoParam_CheckModFName(InfoParam_TireFL + i, InfoGetFilename(tire));
-            InfoDelete(tire);
-            if (!ok)
-                return true;
-            if (differs)
-                return reloadBecause("VhclReload: Tire FName modified\n");
-        }
-    }
-    if (decide(KvVehicleLoad, changed(SumVehicleLoad), "VhclReload: Vehicle load as keyvalue in testrun modified\n",
-               "VhclReload: Vehicle load modified\n"))
-        return true;
-    auto filesChanged = [](int from, int to) {
-        for (int id = from; id <= to; id++) {
-            if (id == InfoParam_UserDriver)
-                continue;
-            char line[160];
-            if (InfoParam_CheckModTime(id)) {
-                snprintf(line, sizeof line, "VhclReload: FName modified (%d, %s)\n", id, InfoParam_FileId2Str(id));
-                return reloadBecause(line);
-            }
-            if (InfoParam_CheckParamsChanged(id)) {
-                snprintf(line, sizeof line, "VhclReload: Params changed by model (%d, %s)\n", id,
-                         InfoParam_FileId2Str(id));
-                return reloadBecause(line);
-            }
-        }
-        return false;
-    };
-    if (filesChanged(InfoParam_Vehicle, InfoParam_VehicleControl))
-        return true;
-
-    const char *trailer = iGetStrOpt(tr, "Trailer", nullptr);
-    tInfos *tinf = InfoNew();
-    bool trailerOk = emptyText(trailer) || readQuiet(tinf, dataPath("Trailer", trailer), trailer);
-    bool trailerFNameChanged = !emptyText(trailer) && trailerOk &&
-                               InfoParam_CheckModFName(InfoParam_Trailer, InfoGetFilename(tinf));
-    InfoDelete(tinf);
-    if (!trailerOk)
-        return true;
-    if (decide(KvTrailerFile, trailerFNameChanged, "VhclReload: Trailer FName as keyvalue in testrun modified\n",
-               "VhclReload: Trailer FName modified\n"))
-        return true;
-    if (emptyText(trailer))
-        return false;
-    if (changed(KvTrailerParts) || named[1] != (unsigned)simCore.ChkSumNamedValues[1])
-        return reloadBecause("VhclReload: Keyvalues/Namedvalues of trailer or parts\n");
-    if (decide(KvTrailerLoad, changed(SumTrailerLoad), "VhclReload: Trailer load as keyvalue in testrun modified\n",
-               "VhclReload: Trailer load modified\n"))
-        return true;
-    if (filesChanged(InfoParam_Trailer, InfoParam_TrTireMR))
-        return true;
-    return !emptyText(iGetStrOpt(tr, "Trailer2", nullptr));
-}
-
-Sums previousSums()
-{
-    Sums s;
-    for (int i = 0; i < SumCount; i++)
-        s.v[i] = (unsigned)simCore.ReloadChkSum[i];
-    return s;
-}
-
-void storeSums(const Sums &s)
-{
-    for (int i = 0; i < SumCount; i++) {
-        simCore.ReloadChkSum[SumCount + i] = s.v[i] != (unsigned)simCore.ReloadChkSum[i];
-        simCore.ReloadChkSum[i] = (int)s.v[i];
-    }
-}
-
-// Whether the vehicle parameters must be read again at this start; *mode: 0 always, 1 skip, 2 auto.
-bool decideReload(int *mode)
-{
-    *mode = 0;
-    if (SimCore.SingleRun)
-        return true;
-    if (emptyText(SimCore.TestRunFName))
-        return true;
-    tInfos *tr = InfoNew();
-    bool reload = true;
-    tInfos *vhcl = nullptr;
-    tInfos *sp = nullptr;
-    do {
-        std::string path;
-        if (getTestRunInf(tr, &path, 0) != 0 ||
-            SimCore_ParseFileIdent(tr, "TestRun", 6, 6, nullptr) != 0)
-            break;
-        Sums now = computeSums(tr);
-        Sums before = previousSums();
-        storeSums(now);
-        if (SimCore.StartNo <= 1)
-            break;
-        const char *vname = iGetStrOpt(tr, "Vehicle", nullptr);
-        if (emptyText(vname))
-            break;
-        vhcl = InfoNew();
-        std::string vpath = dataPath("Vehicle", vname);
-        if (!readQuiet(vhcl, vpath, vname))
-            break;
-        std::string ext = vpath + "_ext";
-        if (PathIsFile(ext.c_str()))
-            InfoRead(nullptr, vhcl, ext.c_str());
-        if (simCore_App()->VehicleSource(vhcl) != 1)
-            break;
-        const char *spName = iGetStrOpt(vhcl, "SimParamFName", nullptr);
-        std::string spPath = !emptyText(spName) ? dataPath("Config", spName) : SimCore_GetConfigPath("SimParameters");
-        sp = InfoNew();
-        if (PathIsFile(spPath.c_str()) && InfoRead(nullptr, sp, spPath.c_str()) != 0)
-            break;
-        std::string how = iGetStrOpt(sp, "Vehicle.Reload", "Always");
-        if (how == "Skip") {
-            *mode = 1;
-            reload = SimCore.StartNo <= 2;
-        } else if (how == "Auto") {
-            *mode = 2;
-            unsigned named[2];
-            namedValueSums(named);
-            reload = autoReload(tr, vhcl, now, before, named);
-        }
-    } while (false);
-    if (vhcl != nullptr)
-        InfoDelete(vhcl);
-    if (sp != nullptr)
-        InfoDelete(sp);
-    InfoDelete(tr);
-    return reload;
-}
-
-// ---- pseudo quantities ---------------------------------------------------------------------------
-
-// Words of a pseudo-quantity line: blank or tab separated, "{...}" may hold blanks.
-std::vector<std::string> pseudoWords(const char *line)
-{
-    std::vector<std::string> words;
-    const char *p = line;
-    while (*p != '\0' && *p != '\n') {
-        while (*p == ' ' || *p == '\t')
-            p++;
-        if (*p == '\0' || *p == '\n')
-            break;
-        std::string w;
-        if (*p == '{') {
-            p++;
-            while (*p != '\0' && *p != '}' && *p != '\n')
-                w += *p++;
-            if (*p == '}')
-                p++;
-        } else {
-            while (*p != '\0' && *p != ' ' && *p != '\t' && *p != '\n')
-                w += *p++;
-        }
-        words.push_back(w);
-    }
-    return words;
-}
-
-void addPseudoQuantities()
-{
-    const char *file = getenv("VQ_QUANTLIST");
-    if (emptyText(file))
-        return;
-    Log("Adding pseudo quantities from %s\n", file);
-    FILE *fp = fopen(file, "r");
-    if (fp == nullptr) {
-        LogWarnF(EC_Init, "%s: %s\n", file, strerror(errno));
-        return;
-    }
-    char line[257];
-    int lineNo = 0;
-    while (fgets(line, sizeof line, fp) != nullptr) {
-        lineNo++;
-        const char *p = line;
-        while (*p == ' ' || *p == '\t')
-            p++;
-        if (*p != '{')
-            continue;
-        std::vector<std::string> w = pseudoWords(p + 1);
-        if (w.size() < 6 || w[0].size() > 2047) {
-            Log("%s: Syntax error in line %d\n", file, lineNo);
-            continue;
-        }
-        const std::string &name = w[0], &unit = w[1], &type = w[2], &flags = w[4];
-        if (DDictGetEntry(name.c_str()) != nullptr)
-            continue;
-        static const char *const typeNames[DDType_Count] = {"double", "float", "llong", "ullong", "long",  "ulong",
-                                                             "int",    "uint",  "short", "ushort", "char", "uchar"};
-        int t = DDType_Int;
-        for (int k = 0; k < DDType_Count; k++)
-            if (type == typeNames[k])
-                t = k;
-        int point = flags.find('W') != std::string::npos ? DVA_IO_In : DVA_None;
-        tDDictEntry *e = DDictAddEntry(nullptr, name.c_str(), unit.c_str(), t, &pseudoTarget, point, 0, 0, 0);
-        if (e == nullptr)
-            continue;
-        if (flags.find('M') != std::string::npos)
-            DDefAttrib(e, DDICT_ATTR_TIME);
-        if (t != DDType_Double && t != DDType_Float)
-            DDefStates(e, atoi(w[3].c_str()), atoi(w[5].c_str()));
-    }
-    fclose(fp);
-    Log("Data dictionary contains %d quantities\n", DDictGetCount());
 }
 
 void reportUnresolvedValues()
@@ -515,7 +121,36 @@ void readModelCheckParams(bool &failed)
 
 } // namespace
 
+std::string simCore_DataPath(const char *sub, const char *name)
+{
+    return PathJoin(4, orEmpty(SimCore.AppDir), SimCore.DataDir, sub, orEmpty(name));
+}
+
 extern "C" {
+
+// The test run below the data directory (searched through the data pools), else the name itself.
+int simCore_GetTestRunInf(tInfos *handle, int loud)
+{
+    std::string rel = PathJoin(3, SimCore.DataDir, "TestRun", orEmpty(SimCore.TestRunFName));
+    std::string path;
+    if (char *found = InfoLocateFile(rel.c_str(), 1); found != nullptr) {
+        path = found;
+        free(found);
+    } else if (PathIsFile(orEmpty(SimCore.TestRunFName))) {
+        path = SimCore.TestRunFName;
+    } else {
+        // Only a file that is not there "doesn't exist"; one we may not read says why.
+        struct stat st;
+        if (loud && stat(rel.c_str(), &st) != 0 && errno != ENOENT && errno != ENOTDIR)
+            LogErrF(EC_Init, "Can't read testrun file '%s': %s", rel.c_str(), strerror(errno));
+        else if (loud)
+            LogErrF(EC_Init, "Testrun file doesn't exist, file '%s'", rel.c_str());
+        return -1;
+    }
+    if (loud)
+        return iRead2(nullptr, handle, path.c_str(), "TestRun") == 0 ? 0 : -1;
+    return InfoRead(nullptr, handle, path.c_str()) == 0 ? 0 : -1;
+}
 
 void SimCore_TestRun_Prepare(void)
 {
@@ -608,7 +243,7 @@ int SimCore_TestRun_Start(void)
         failed = true;
 
     int reloadMode = 0;
-    SimCore.VhclLoad = decideReload(&reloadMode) ? 1 : 0;
+    SimCore.VhclLoad = simCore_DecideReload(&reloadMode) ? 1 : 0;
     if (SimCore.VhclLoad) {
         InfoParam_PurgeBindings();
         SimCore_Anim_InvalidateMsgs_Vhcl();
@@ -631,7 +266,7 @@ int SimCore_TestRun_Start(void)
         }
         TestRun_Param_DummySet();
     } else {
-        if (getTestRunInf(SimCore.TestRun, nullptr, 1) != 0)
+        if (simCore_GetTestRunInf(SimCore.TestRun, 1) != 0)
             return -1;
         simCore.TestRunRead = 1;
     }
@@ -641,7 +276,7 @@ int SimCore_TestRun_Start(void)
 
     if (SimCore_Vehicle_Start() < 0)
         return -1;
-    if (reloadMode != 0 && reloadDebug())
+    if (reloadMode != 0 && simCore_StagedLogFlag(SCLog_VhclReload))
         Log("VhclReload: Vehicle%s %sreloaded\n", SimCore.nTrailer > 0 ? " & Trailer" : "",
             SimCore.VhclLoad ? "" : "not ");
 
@@ -703,7 +338,7 @@ int SimCore_Vehicle_Start(void)
                            : iGetStrOpt(SimCore.TestRun, "Vehicle", nullptr);
     std::string vname = orEmpty(name);
     if (!vname.empty()) {
-        std::string path = dataPath("Vehicle", vname.c_str());
+        std::string path = simCore_DataPath("Vehicle", vname.c_str());
         if (iRead2(nullptr, SimCore.VehicleInf, path.c_str(), "Vehicle") != 0)
             return -1;
         std::string ext = path + "_ext";
@@ -731,11 +366,11 @@ int SimCore_Vehicle_Start(void)
     int nTrailer = 0;
     if (source == 1) {
         const char *t1 = iGetStrOpt(SimCore.TestRun, "Trailer", nullptr);
-        if (!emptyText(t1) && iRead2(nullptr, SimCore.TrailerInf, dataPath("Trailer", t1).c_str(), "Trailer") == 0) {
+        if (!emptyText(t1) && iRead2(nullptr, SimCore.TrailerInf, simCore_DataPath("Trailer", t1).c_str(), "Trailer") == 0) {
             nTrailer = 1;
             const char *t2 = iGetStrOpt(SimCore.TestRun, "Trailer2", nullptr);
             if (!emptyText(t2) &&
-                iRead2(nullptr, SimCore.Trailer2Inf, dataPath("Trailer", t2).c_str(), "Trailer2") == 0)
+                iRead2(nullptr, SimCore.Trailer2Inf, simCore_DataPath("Trailer", t2).c_str(), "Trailer2") == 0)
                 nTrailer = 2;
         }
     }
@@ -803,7 +438,7 @@ int SimCore_TestRun_Start_Failed(void)
 
 int simCore_TestRun_Start_End(int startFailed)
 {
-    addPseudoQuantities();
+    simCore_AddPseudoQuantities();
     DDictReady();
     DDictEnableSending();
     reportUnresolvedValues();
@@ -819,12 +454,8 @@ int simCore_TestRun_Start_End(int startFailed)
     if (used != simCore.MemUsed)
         simCore.MemUsedTRNo = SimCore.StartNo;
     simCore.MemUsed = used;
-    if (!SimCore.SingleRun) {
-        unsigned named[2];
-        namedValueSums(named);
-        simCore.ChkSumNamedValues[0] = (int)named[0];
-        simCore.ChkSumNamedValues[1] = (int)named[1];
-    }
+    if (!SimCore.SingleRun)
+        simCore_StoreNamedValueSums();
     return 0;
 }
 
