@@ -95,6 +95,22 @@ void *endThreadMain(void *)
     return simCore_App()->TestRunEnd(nullptr);
 }
 
+// Makes the work's thread, busy and out until the hand-over; false (logged) when it cannot.
+bool launchThread(int kind, int *busy, bool &out, void *(*body)(void *), const char *failure)
+{
+    simCore_ZafSend_TakeFigures();
+    simCore_SetBusy(busy, 1);
+    out = true;
+    int rc = VQTh_Create(kind, body);
+    if (rc == 0)
+        return true;
+    int err = errno;
+    out = false;
+    LogErrF(EC_General, failure, rc, strerror(err));
+    simCore_SetBusy(busy, 0);
+    return false;
+}
+
 void startHandOver()
 {
     startOut = false;
@@ -150,16 +166,9 @@ void SimCore_TestRun_Launch(void)
     simCore_TestRun_Begin();
     simCore_LoopSettings_Stage();
     if (!SimCore.SingleRun && VQTh_AttribGet(VQThKind_SimStart, VQThAttr_MultiThread)) {
-        simCore_ZafSend_TakeFigures();
-        simCore_SetBusy(&SimCore.StartBusy, 1);
-        startOut = true;
-        int rc = VQTh_Create(VQThKind_SimStart, startThreadMain);
-        if (rc == 0)
-            return;
-        int err = errno;
-        startOut = false;
-        LogErrF(EC_General, "Can't create SimStart thread (err %d, %s)", rc, strerror(err));
-        simCore_SetBusy(&SimCore.StartBusy, 0);
+        // A start thread that cannot be made leaves the start without work: the logged error ends it.
+        launchThread(VQThKind_SimStart, &SimCore.StartBusy, startOut, startThreadMain,
+                     "Can't create SimStart thread (err %d, %s)");
         return;
     }
     simCore_App()->TestRunStart(nullptr);
@@ -169,19 +178,11 @@ void SimCore_TestRun_Launch(void)
 void SimCore_TestRun_LaunchEnd(void)
 {
     simCore_TestRun_EndBegin();
-    if (VQTh_AttribGet(VQThKind_SimStop, VQThAttr_MultiThread)) {
-        simCore_ZafSend_TakeFigures();
-        simCore_SetBusy(&SimCore.EndBusy, 1);
-        endOut = true;
-        int rc = VQTh_Create(VQThKind_SimStop, endThreadMain);
-        if (rc == 0)
-            return;
-        int err = errno;
-        endOut = false;
-        LogErrF(EC_General, "Can't create end thread (returns %d, %s)", rc, strerror(err));
-        simCore_SetBusy(&SimCore.EndBusy, 0);
-        // The end work still has to close the run (result files, logs): it runs here instead.
-    }
+    // The end work has to close the run (result files, logs): without its thread it runs here.
+    if (VQTh_AttribGet(VQThKind_SimStop, VQThAttr_MultiThread) &&
+        launchThread(VQThKind_SimStop, &SimCore.EndBusy, endOut, endThreadMain,
+                     "Can't create end thread (returns %d, %s)"))
+        return;
     simCore_App()->TestRunEnd(nullptr);
     simCore_TestRun_EndHandOver();
 }
