@@ -23,9 +23,6 @@
 #include "VhclModel.h"
 #include "VhclOperator.h"
 
-int BrakeDisabled = 0;
-int PowerTrainDisabled = 0;
-int TrBrakeDisabled = 0;
 
 namespace {
 

@@ -4,18 +4,13 @@
 // disabled subsystems; it also registers the built-in model kinds at start-up.
 #pragma once
 
+#include "Vehicle.h"   // BrakeDisabled, PowerTrainDisabled, TrBrakeDisabled: set here, read by the models
+
 #ifdef __cplusplus
 extern "C" {
 #endif
 
 struct tInfos;
-
-// Set at every full vehicle start from the vehicle parameters. A disabled brake is neither created
-// nor stepped (its post-processing runs instead); a disabled powertrain is replaced by the reduced
-// one. TrBrakeDisabled is for user code; nothing here sets it.
-extern int BrakeDisabled;
-extern int PowerTrainDisabled;
-extern int TrBrakeDisabled;
 
 int  Vhcl_Init(void);
 int  Vhcl_Register(void);

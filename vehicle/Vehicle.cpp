@@ -16,6 +16,9 @@
 
 tVehicle Vehicle;
 int Vehicle_nTrailer = 0;
+int BrakeDisabled = 0;
+int PowerTrainDisabled = 0;
+int TrBrakeDisabled = 0;
 
 namespace {
 

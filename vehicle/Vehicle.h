@@ -142,6 +142,13 @@ typedef struct tVehicle {
 extern tVehicle Vehicle;
 extern int Vehicle_nTrailer;   // 0 to 2, set by the core
 
+// Set by the vehicle frame at every full vehicle start from the vehicle parameters. A disabled
+// brake is neither created nor stepped (its post-processing runs instead); a disabled powertrain
+// is replaced by the reduced one. TrBrakeDisabled is for user code; nothing here sets it.
+extern int BrakeDisabled;
+extern int PowerTrainDisabled;
+extern int TrBrakeDisabled;
+
 // ---- record -----------------------------------------------------------------------------------
 int  VehicleStruct_Init(void);
 int  VehicleStruct_Delete(void);

@@ -11,7 +11,6 @@
 #include "ParamGet.h"
 #include "SimCore.h"
 #include "Vehicle.h"
-#include "Vhcl.h"
 
 #include <cstddef>
 #include <cstring>
