@@ -12,12 +12,18 @@
 // are used in their forward-running form.
 #include "MFModel.h"
 
+#include "FastMath.h"
+
 #include <algorithm>
 #include <cmath>
 
 namespace vq::tire {
 
 namespace {
+
+using vq::num::fastAtan;
+using vq::num::fastCos;
+using vq::num::fastSin;
 
 constexpr double kEps = 1e-6;
 constexpr double kMinWeight = 1e-10;
@@ -32,13 +38,18 @@ inline double nz(double x) { return x + (x < 0 ? -kEps : kEps); }
 inline double mfArg(double B, double E, double x)
 {
     const double bx = B * x;
-    return std::atan(bx - E * (bx - std::atan(bx)));
+    return E == 0 ? fastAtan(bx) : fastAtan(bx - E * (bx - fastAtan(bx)));
+}
+// sin(C atan(y)); for the common C = 2 exactly 2 y / (1 + y^2), without the two calls
+inline double sinCAtan(double C, double y)
+{
+    return C == 2 ? 2 * y / (1 + y * y) : fastSin(C * fastAtan(y));
 }
 // Combined-slip weighting: the cosine curve at x over its value at the shift, at least 1e-10.
 inline double weight(double B, double C, double E, double x, double shift)
 {
-    const double atShift = shift == 0 ? 1 : std::cos(C * mfArg(B, E, shift));
-    return std::max(std::cos(C * mfArg(B, E, x)) / (atShift + kEps), kMinWeight);
+    const double atShift = shift == 0 ? 1 : fastCos(C * mfArg(B, E, shift));
+    return std::max(fastCos(C * mfArg(B, E, x)) / (atShift + kEps), kMinWeight);
 }
 
 // Quantities of one evaluation that every part uses.
@@ -67,18 +78,18 @@ LateralBase lateralBase(const MFCoef &c, const Common &k)
     LateralBase b{};
     if (c.v61) {
         b.Kya0 = c.PKY1 * k.Fz0p * (1 + c.PPY1 * dpi)
-               * std::sin(c.PKY4 * std::atan(Fz / (c.PKY2 * (1 + c.PPY2 * dpi) * k.Fz0p))) * k.z3 * c.LKY;
+               * sinCAtan(c.PKY4, Fz / (c.PKY2 * (1 + c.PPY2 * dpi) * k.Fz0p)) * k.z3 * c.LKY;
         b.Kyg0 = Fz * (c.PKY6 + c.PKY7 * dfz) * (1 + c.PPY5 * dpi) * c.LKYC;
     } else {
         const double x = Fz / (c.PKY2 * k.Fz0p);
-        b.Kya0 = c.PKY1 * c.FNOMIN * (2 * x / (1 + x * x)) * k.z3 * c.LFZO * c.LKY;   // sin(2 atan x)
+        b.Kya0 = c.PKY1 * c.FNOMIN * sinCAtan(2, x) * k.z3 * c.LFZO * c.LKY;
         b.Kyg0 = c.PHY3 * b.Kya0 + Fz * (c.PVY3 + c.PVY4 * dfz);
     }
     if (c.mode == 5) {
         const double CHyp = c.PHYP1, DHyp = c.PHYP2 + c.PHYP3 * dfz, EHyp = std::min(c.PHYP4, 1.0);
         const double den = CHyp * DHyp * b.Kya0;
         const double BHyp = den != 0 ? b.Kyg0 / nz(1 - k.epsG) / den : 0;
-        b.SHyp = DHyp * std::sin(CHyp * mfArg(BHyp, EHyp, c.R0 * k.phiF));
+        b.SHyp = DHyp * fastSin(CHyp * mfArg(BHyp, EHyp, c.R0 * k.phiF));
     }
     return b;
 }
@@ -92,7 +103,7 @@ Lateral pureLateral(const MFCoef &c, const Common &k, const LateralBase &b, doub
     if (g != 0) {
         if (c.v61 && c.PKY5 != 0)
             Kya = c.PKY1 * k.Fz0p * (1 + c.PPY1 * dpi) * (1 - c.PKY3 * std::fabs(g))
-                * std::sin(c.PKY4 * std::atan(Fz / ((c.PKY2 + c.PKY5 * g * g) * (1 + c.PPY2 * dpi) * k.Fz0p))) * k.z3
+                * sinCAtan(c.PKY4, Fz / ((c.PKY2 + c.PKY5 * g * g) * (1 + c.PPY2 * dpi) * k.Fz0p)) * k.z3
                 * c.LKY;
         else
             Kya = b.Kya0 * (1 - c.PKY3 * std::fabs(g));
@@ -115,7 +126,7 @@ Lateral pureLateral(const MFCoef &c, const Common &k, const LateralBase &b, doub
     const double Ey = std::min((c.PEY1 + c.PEY2 * dfz) * curv * c.LEY, 1.0);
     r.Kya = Kya;
     r.By = Kya / (r.Cy * r.Dy + kEps);
-    r.Fy0 = r.Dy * std::sin(r.Cy * mfArg(r.By, Ey, ay)) + r.SVy;
+    r.Fy0 = r.Dy * fastSin(r.Cy * mfArg(r.By, Ey, ay)) + r.SVy;
     return r;
 }
 
@@ -143,8 +154,9 @@ void mfEvaluate(const MFCoef &c, const MFInput &in, MFOutput &out)
     k.dfz = (in.Fz - k.Fz0p) * c.invFz0p;
     k.dpi = c.v61 ? in.dpi : 0;
     k.kappa = in.kappa;
-    k.ta = std::tan(in.alpha);
-    k.cosa = 1 / std::sqrt(1 + k.ta * k.ta);   // |alpha| <= pi/2
+    const vq::num::SinCos alphaSC = vq::num::fastSinCos(in.alpha);
+    k.ta = alphaSC.sin / alphaSC.cos;
+    k.cosa = std::fabs(alphaSC.cos);   // = 1 / sqrt(1 + tan^2 alpha)
     k.LMUXs = c.LMUX * in.muRatio;
     k.LMUYs = c.LMUY * in.muRatio;
     k.LMUXp = k.LMUXs;
@@ -156,8 +168,8 @@ void mfEvaluate(const MFCoef &c, const MFInput &in, MFOutput &out)
     }
     const double Fz = in.Fz, dfz = k.dfz, dpi = k.dpi, kappa = in.kappa;
     const double gx = in.gamma * c.LGAX;
-    const double gy = c.v61 ? std::sin(in.gamma * c.LGAY) : in.gamma * c.LGAY;
-    const double gz = c.v61 ? std::sin(in.gamma * c.LGAZ) : in.gamma * c.LGAZ;
+    const double gy = c.v61 ? fastSin(in.gamma * c.LGAY) : in.gamma * c.LGAY;
+    const double gz = c.LGAZ == c.LGAY ? gy : c.v61 ? fastSin(in.gamma * c.LGAZ) : in.gamma * c.LGAZ;
 
     k.z0 = k.z1 = k.z2 = k.z3 = k.z5 = k.z6 = 1;
     k.phiF = in.phiF;
@@ -191,7 +203,7 @@ void mfEvaluate(const MFCoef &c, const MFInput &in, MFOutput &out)
         const double Dx = mux * Fz * k.z1;
         const double Ex = std::min((c.PEX1 + c.PEX2 * dfz + c.PEX3 * dfz * dfz) * (1 - c.PEX4 * sgn(kx)) * c.LEX, 1.0);
         const double Bx = Kxk / (Cx * Dx + kEps);
-        out.Fx0 = Dx * std::sin(Cx * mfArg(Bx, Ex, kx)) + SVx;
+        out.Fx0 = Dx * fastSin(Cx * mfArg(Bx, Ex, kx)) + SVx;
         out.Fx = out.Fx0;
         out.Kxk = Kxk;
         out.Dx = Dx;
@@ -220,7 +232,7 @@ void mfEvaluate(const MFCoef &c, const MFInput &in, MFOutput &out)
         const double Byk = (c.v61 ? c.RBY1 + c.RBY4 * gy * gy : c.RBY1) * cosAtan(c.RBY2 * (k.ta - c.RBY3)) * c.LYKA;
         const double Eyk = std::min(c.REY1 + c.REY2 * dfz, 1.0);
         const double DVyk = lat.muy * Fz * (c.RVY1 + c.RVY2 * dfz + c.RVY3 * gy) * cosAtan(c.RVY4 * k.ta) * k.z2;
-        const double SVyk = DVyk * std::sin(c.RVY5 * std::atan(c.RVY6 * kappa)) * c.LVYKA;
+        const double SVyk = DVyk * fastSin(c.RVY5 * fastAtan(c.RVY6 * kappa)) * c.LVYKA;
         Gyk = weight(Byk, c.RCY1, Eyk, kappa + SHyk, SHyk);
         out.Fy = Gyk * lat.Fy0 + SVyk;
     }
@@ -241,7 +253,7 @@ void mfEvaluate(const MFCoef &c, const MFInput &in, MFOutput &out)
         else
             Dt *= 1 + c.QDZ3 * gz + c.QDZ4 * gz * gz;
         const double Et = std::min((c.QEZ1 + c.QEZ2 * dfz + c.QEZ3 * dfz * dfz)
-                                       * (1 + (c.QEZ4 + c.QEZ5 * gz) * k2Pi * std::atan(Bt * Ct * at)),
+                                       * (1 + (c.QEZ4 + c.QEZ5 * gz) * k2Pi * fastAtan(Bt * Ct * at)),
                                    1.0);
         const double Br = (c.QBZ9 * c.LKY * invLMUYs + c.QBZ10 * lat.By * lat.Cy) * k.z6;
         const double camberDr = c.v61 ? ((c.QDZ8 + c.QDZ9 * dfz) * (1 + c.PPZ2 * dpi) + (c.QDZ10 + c.QDZ11 * dfz) * std::fabs(gz))
@@ -258,9 +270,9 @@ void mfEvaluate(const MFCoef &c, const MFInput &in, MFOutput &out)
             if (c.v61)
                 Kzg0 *= (1 + c.PPZ2 * dpi) * c.LKZC;
             const double Brp = Kzg0 / nz(Crp * Drp0 * (1 - k.epsG));
-            out.Mzphi = Drp0 * std::sin(Crp * mfArg(Brp, Erp, R0 * in.phiT));
+            out.Mzphi = Drp0 * fastSin(Crp * mfArg(Brp, Erp, R0 * in.phiT));
             z8 = 1 + out.Mzphi;
-            const double Mzp90 = out.MzphiInf * k2Pi * std::atan(c.QCRP2 * R0 * std::fabs(in.phi)) * Gyk;
+            const double Mzp90 = out.MzphiInf * k2Pi * fastAtan(c.QCRP2 * R0 * std::fabs(in.phi)) * Gyk;
             z7 = k2Pi * std::acos(std::clamp(Mzp90 / std::fabs(Drp0), -1.0, 1.0));
         }
         const double Dr = Fz * R0 * ((c.QDZ6 + c.QDZ7 * dfz) * c.LRES * k.z2 + camberDr * k.z0) * k.LMUYs * k.cosa + z8 - 1;
@@ -271,23 +283,23 @@ void mfEvaluate(const MFCoef &c, const MFInput &in, MFOutput &out)
             const double kk = kr * kr * kappa * kappa;
             const double ateq = std::sqrt(at * at + kk) * sgn(at);
             const double areq = std::sqrt(ar * ar + kk) * sgn(ar);
-            const double t = Dt * std::cos(Ct * mfArg(Bt, Et, ateq)) * k.cosa;
-            const double Mzr = Dr * std::cos(Cr * std::atan(Br * areq));
+            const double t = Dt * fastCos(Ct * mfArg(Bt, Et, ateq)) * k.cosa;
+            const double Mzr = Dr * fastCos(Cr * fastAtan(Br * areq));
             const double s = R0 * (c.SSZ1 + c.SSZ2 * (out.Fy * c.invFz0p) + (c.SSZ3 + c.SSZ4 * dfz) * gz) * c.LS;
             out.Mz = -t * Gyk * lat0.Fy0 + Mzr + s * out.Fx;
         } else {
-            const double t0 = Dt * std::cos(Ct * mfArg(Bt, Et, at)) * k.cosa;
-            out.Mz = -t0 * lat0.Fy0 + Dr * std::cos(Cr * std::atan(Br * ar));
+            const double t0 = Dt * fastCos(Ct * mfArg(Bt, Et, at)) * k.cosa;
+            out.Mz = -t0 * lat0.Fy0 + Dr * fastCos(Cr * fastAtan(Br * ar));
         }
 
         // ---- overturning torque
         const double g = in.gamma, fy = out.Fy * c.invFz0, fz = Fz * c.invFz0;
         double mx = c.QSX1 * c.LVMX - c.QSX2 * g + c.QSX3 * fy;
         if (c.v61) {
-            const double a6 = std::atan(c.QSX6 * fz);
+            const double a6 = fastAtan(c.QSX6 * fz);
             mx += -c.QSX2 * g * c.PPMX1 * dpi
-                + c.QSX4 * std::cos(c.QSX5 * a6 * a6) * std::sin(c.QSX7 * g + c.QSX8 * std::atan(c.QSX9 * fy))
-                + c.QSX10 * std::atan(c.QSX11 * fz) * g;
+                + c.QSX4 * fastCos(c.QSX5 * a6 * a6) * fastSin(c.QSX7 * g + c.QSX8 * fastAtan(c.QSX9 * fy))
+                + c.QSX10 * fastAtan(c.QSX11 * fz) * g;
             out.Mx = R0 * Fz * c.LMX * mx + R0 * c.LMX * (out.Fy * (c.QSX13 + c.QSX14 * std::fabs(g)) - Fz * c.QSX12 * g * std::fabs(g));
         } else {
             out.Mx = R0 * Fz * mx * c.LMX;

@@ -6,6 +6,7 @@
 #include "MFParams.h"
 
 #include "DataDict.h"
+#include "FastMath.h"
 #include "Log.h"
 #include "ParamGet.h"
 #include "PathUtils.h"
@@ -231,7 +232,7 @@ int MagicFormula_Calc(void *inst, tTireIF *IF, double dt)
         Fz = std::min(Fz, c.FZMAX);
     t->Fz = Fz;
     const double cz = t->cz;
-    t->Re = Rfree - Fz0 / cz * (c.FREFF * Fz / Fz0 + c.DREFF * std::atan(c.BREFF * Fz / Fz0));
+    t->Re = Rfree - Fz0 / cz * (c.FREFF * Fz / Fz0 + c.DREFF * vq::num::fastAtan(c.BREFF * Fz / Fz0));
     IF->vBelt = t->Re * Omega;
 
     TireTool_Kin_Calc(t->head.Tool, IF, dt);
@@ -246,7 +247,7 @@ int MagicFormula_Calc(void *inst, tTireIF *IF, double dt)
     double phi = 0, phiF = 0, halfLength = 0, spin = 0;
     if (turn) {
         const double Vc = std::max(avx, c.VXLOW);
-        spin = psiDot - (1 - c.PECP1 * (1 + c.PECP2 * dfz)) * Omega * std::sin(gamma);
+        spin = psiDot - (1 - c.PECP1 * (1 + c.PECP2 * dfz)) * Omega * vq::num::fastSin(gamma);
         phi = psiDot / Vc;
         phiF = steady ? phi : spin / Vc;
         if (c.v61)

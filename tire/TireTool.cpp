@@ -3,6 +3,7 @@
 // the fade of the rolling-resistance torque at zero belt speed.
 #include "TireIF.h"
 
+#include "FastMath.h"
 #include "MathUtils.h"
 #include "ParamGet.h"
 
@@ -36,7 +37,7 @@ void TireTool_Kin_Calc(tTireTool *tool, tTireIF *IF, double dt)
     if (std::fabs(vx) > tool->vMax) {
         tool->State = 0;
         IF->Slp = (IF->vBelt - vx) / std::fabs(vx);
-        IF->Alpha = std::atan2(vy, std::fabs(vx));
+        IF->Alpha = vq::num::fastAtan(vy / std::fabs(vx));   // atan2 with a positive x
         tool->LongSlpInt = tool->SideSlpInt = 0;
         return;
     }
@@ -45,7 +46,7 @@ void TireTool_Kin_Calc(tTireTool *tool, tTireIF *IF, double dt)
     tool->LongSlpInt += dt * (IF->vBelt - vx) * tool->cLong;
     tool->SideSlpInt += tool->cSide * dt * vy;
     IF->Slp = tool->LongSlpInt * w + (IF->vBelt - vx) * (1 - w) * tool->vMaxInv;
-    IF->Alpha = tool->SideSlpInt * w + std::atan2(vy, tool->vMax) * (1 - w);
+    IF->Alpha = tool->SideSlpInt * w + vq::num::fastAtan(vy / tool->vMax) * (1 - w);
 }
 
 void TireTool_Forces_Calc(tTireTool *, tTireIF *IF, double)

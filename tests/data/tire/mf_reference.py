@@ -534,6 +534,12 @@ for s in ('mf61_a', 'mf61_b', 'mf52_a', 'mf52_b'):
 # combined slip with turn slip
 for s in ('mf61_a', 'mf61_b', 'mf52_b'):
     case('%s_turnslip' % s, s, 5, 4600, kappa=0.04, alpha=-0.06, gamma=0.03, psidot=0.6, Vx=12.0, p_bar=2.3)
+# the same with a cornering-stiffness exponent other than 2 and every curvature factor zero (the
+# shortcuts of the C++ code for PKY4 = 2 and E = 0 must not be taken)
+case('mf61_b_turnslip_shape', 'mf61_b', 5, 4600, kappa=0.04, alpha=-0.06, gamma=0.03, psidot=0.6, Vx=12.0,
+     p_bar=2.3, Lat__PKY4=1.8, Long__PEX1=0, Long__PEX2=0, Long__PEX3=0, Long__PEX4=0, Lat__PEY1=0, Lat__PEY2=0,
+     Lat__PEY3=0, Lat__PEY4=0, Lat__PEY5=0, Long__REX1=0, Long__REX2=0, Lat__REY1=0, Lat__REY2=0, Align__QEZ1=0,
+     Align__QEZ2=0, Align__QEZ3=0, Turn__PHYP4=0, Turn__QDRP2=0)
 # rolling-resistance laws: from the Fx shifts and the load-speed law
 case('mf61_b_roll_shifts', 'mf61_b', 4, 4300, kappa=0.01, alpha=0.01, Roll__QSY1=0, Roll__QSY2=0)
 case('mf52_a_roll_loadvel', 'mf52_a', 4, 4300, kappa=0.01, alpha=0.01, rloaded=0.32, Roll__Kind='TrqLoadVel',

@@ -1,0 +1,127 @@
+// FastMath.h — inline double-precision atan, sin and cos for per-step model code that calls them
+// dozens of times a step (the Magic Formula tire). Relative error stays within a few units in the
+// last place (below 1e-15) over the whole double range; sin and cos of |x| past 8e5, where the cheap
+// reduction would lose accuracy, and of NaN and infinities come from <cmath>.
+//
+// atan: atan(a) = atan(c) + atan((a - c) / (1 + a c)) with c the nearest sixteenth, then the
+// Taylor series up to z^11 on |z| <= 1/32 (its first left-out term is below 1e-19 relative).
+// sin, cos: x = n pi/2 + r with pi/2 in three parts (Cody and Waite; the first two have 33 bits,
+// so n times them is exact for |n| < 2^20), then polynomial fits of sin and cos on |r| <= pi/4.
+// The fits are Chebyshev fits in r^2 worked out in 50-digit arithmetic (scripts/fastmath_coefs.py).
+#pragma once
+
+#include <cmath>
+#include <cstring>
+
+namespace vq::num {
+
+namespace fastmath_detail {
+
+inline constexpr double kPio2Hi = 1.5707963267948966, kPio2Lo = 6.123233995736766e-17;
+
+// atan(k / 16), k = 0..16, correctly rounded.
+inline constexpr double kAtanSixteenths[17] = {
+    0.0,                 0.06241880999595735, 0.12435499454676144, 0.18534794999569476,
+    0.24497866312686414, 0.3028848683749714,  0.35877067027057225, 0.4124104415973873,
+    0.4636476090008061,  0.5123894603107377,  0.5585993153435624,  0.6022873461349642,
+    0.6435011087932844,  0.6823165548747481,  0.7188299996216245,  0.7531512809621944,
+    0.7853981633974483,
+};
+
+// Rounds to the nearest integer by pushing the fraction out of the mantissa (no library call and
+// no integer round trip); |x| < 2^51. The integer is in the low bits of the sum's mantissa.
+inline constexpr double kRoundShift = 6755399441055744.0;   // 1.5 * 2^52
+
+inline int lowBits(double shifted)
+{
+    long long bits;
+    std::memcpy(&bits, &shifted, sizeof bits);
+    return static_cast<int>(bits);
+}
+
+// atan(a) for 0 <= a <= 1. With c = k / 16 nearest to a, atan(a) = atan(c) + atan(z),
+// z = (a - c) / (1 + a c) = (16 a - k) / (16 + a k), where 16 a - k is exact.
+inline double atanUnit(double a)
+{
+    const double a16 = a * 16;
+    const double shifted = a16 + kRoundShift;
+    const double k = shifted - kRoundShift;
+    const double z = (a16 - k) / (16 + a * k);
+    const double s = z * z, s2 = s * s;
+    // -1/3 + s/5 - s^2/7 + s^3/9 - s^4/11, in pairs so the terms are formed side by side
+    const double p = (-1.0 / 3 + s * (1.0 / 5)) + s2 * ((-1.0 / 7 + s * (1.0 / 9)) + s2 * (-1.0 / 11));
+    return kAtanSixteenths[lowBits(shifted) & 31] + (z + z * s * p);
+}
+
+// sin r and cos r for |r| <= pi/4 (a little beyond is harmless).
+inline double sinKernel(double r)
+{
+    const double s = r * r, s2 = s * s;
+    const double p = (-0.16666666666666666 + s * 0.008333333333330948)
+                   + s2 * ((-0.00019841269836758574 + s * 2.755731610255244e-06)
+                           + s2 * (-2.5051131845003624e-08 + s * 1.5918129294866608e-10));
+    return r + r * s * p;
+}
+
+inline double cosKernel(double r)
+{
+    const double s = r * r, s2 = s * s;
+    const double p = (0.041666666666666664 + s * -0.0013888888888887398)
+                   + s2 * ((2.480158729876569e-05 + s * -2.7557317271729793e-07)
+                           + s2 * (2.08761462684032e-09 + s * -1.1382632425521717e-11));
+    return (1 - 0.5 * s) + s2 * p;
+}
+
+// Past this |x| the three-part reduction is no longer exact enough.
+inline constexpr double kReduceLimit = 8e5;
+
+// x = n pi/2 + r, |r| <= pi/4.
+inline double reduce(double x, int &n)
+{
+    const double shifted = x * 0.6366197723675814 + kRoundShift;
+    const double fn = shifted - kRoundShift;
+    n = lowBits(shifted);
+    return ((x - fn * 1.5707963267341256) - fn * 6.077100506303966e-11) - fn * 2.0222662487959506e-21;
+}
+
+} // namespace fastmath_detail
+
+[[gnu::always_inline]] inline double fastAtan(double x)
+{
+    using namespace fastmath_detail;
+    const double a = std::fabs(x);
+    double r;
+    if (a <= 1)
+        r = atanUnit(a);
+    else if (a > 1)   // up to infinity, where 1 / a is 0
+        r = (kPio2Hi - atanUnit(1 / a)) + kPio2Lo;
+    else
+        return x;     // NaN
+    return std::copysign(r, x);
+}
+
+struct SinCos {
+    double sin, cos;
+};
+
+namespace fastmath_detail {
+[[gnu::noinline, gnu::cold]] inline SinCos librarySinCos(double x) { return {std::sin(x), std::cos(x)}; }
+} // namespace fastmath_detail
+
+[[gnu::always_inline]] inline SinCos fastSinCos(double x)
+{
+    using namespace fastmath_detail;
+    if (!(std::fabs(x) < kReduceLimit))
+        return librarySinCos(x);
+    int n;
+    const double r = reduce(x, n);
+    const double s = sinKernel(r), c = cosKernel(r);
+    // quadrant n mod 4: (sin, cos) = (s, c), (c, -s), (-s, -c), (-c, s)
+    const double sinQ = n & 1 ? c : s, cosQ = n & 1 ? s : c;
+    return {n & 2 ? -sinQ : sinQ, (n + 1) & 2 ? -cosQ : cosQ};
+}
+
+inline double fastSin(double x) { return fastSinCos(x).sin; }
+inline double fastCos(double x) { return fastSinCos(x).cos; }
+
+} // namespace vq::num

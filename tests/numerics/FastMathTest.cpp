@@ -1,0 +1,105 @@
+// Fast atan, sin and cos against the long double library functions (64-bit mantissa, an
+// implementation apart from ours): relative error at most 1e-15 over sweeps that cross every
+// reduction boundary, and the special values.
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <vector>
+
+#include "FastMath.h"
+
+namespace {
+
+using vq::num::fastAtan;
+using vq::num::fastCos;
+using vq::num::fastSin;
+using vq::num::fastSinCos;
+
+constexpr double kMaxRelErr = 1e-15;
+
+// Arguments: a fine linear sweep, a logarithmic sweep over the whole range and the neighbours of
+// each boundary point (both signs).
+std::vector<double> arguments(double linearMax, const std::vector<double> &boundaries)
+{
+    std::vector<double> xs;
+    for (int i = 0; i <= 200000; ++i)
+        xs.push_back(linearMax * i / 200000.0);
+    for (double e = -300; e <= 300; e += 0.01)
+        xs.push_back(std::pow(10.0, e));
+    for (double b : boundaries) {
+        double x = b;
+        for (int i = 0; i < 4; ++i)
+            x = std::nextafter(x, 0.0);
+        for (int i = 0; i < 9; ++i, x = std::nextafter(x, DBL_MAX))
+            xs.push_back(x);
+    }
+    const size_t n = xs.size();
+    for (size_t i = 0; i < n; ++i)
+        xs.push_back(-xs[i]);
+    return xs;
+}
+
+void expectClose(const char *name, const std::function<double(double)> &fast,
+                 const std::function<long double(long double)> &reference, const std::vector<double> &xs)
+{
+    double worst = 0, worstAt = 0;
+    for (double x : xs) {
+        const long double want = reference(x);
+        const double got = fast(x);
+        const double err = want == 0 ? std::fabs(got) : double(std::fabs((got - want) / want));
+        if (!(err <= worst)) {
+            worst = err;
+            worstAt = x;
+        }
+    }
+    EXPECT_LE(worst, kMaxRelErr) << name << " worst at x = " << worstAt;
+}
+
+TEST(FastMath, AtanAgainstLongDouble)
+{
+    std::vector<double> boundaries{1.0, 1e300};
+    for (int k = 1; k < 16; ++k) {   // where the nearest sixteenth changes, and their reciprocals
+        boundaries.push_back((k + 0.5) / 16);
+        boundaries.push_back(16 / (k + 0.5));
+    }
+    expectClose("atan", fastAtan, [](long double x) { return std::atan(x); }, arguments(40, boundaries));
+}
+
+TEST(FastMath, SinCosAgainstLongDouble)
+{
+    // the multiples of pi/4 where the quadrant changes and the multiples of pi/2 where sin or cos
+    // is zero, up to the reduction limit
+    std::vector<double> boundaries;
+    for (double m : {1.0, 2.0, 3.0, 4.0, 5.0, 6.0, 7.0, 8.0, 63.0, 64.0, 1001.0, 1e5, 5e5})
+        boundaries.push_back(double(m * (M_PI / 4)));
+    boundaries.push_back(7.9e5);
+    boundaries.push_back(8e5);
+    const std::vector<double> xs = arguments(50, boundaries);
+    expectClose("sin", fastSin, [](long double x) { return std::sin(x); }, xs);
+    expectClose("cos", fastCos, [](long double x) { return std::cos(x); }, xs);
+    for (double x : {0.3, -2.0, 4.0, 1e6}) {   // the pair is the two single functions
+        EXPECT_EQ(fastSinCos(x).sin, fastSin(x)) << x;
+        EXPECT_EQ(fastSinCos(x).cos, fastCos(x)) << x;
+    }
+}
+
+TEST(FastMath, SpecialValues)
+{
+    const double inf = std::numeric_limits<double>::infinity(), nan = std::numeric_limits<double>::quiet_NaN();
+    EXPECT_EQ(fastAtan(inf), M_PI / 2);
+    EXPECT_EQ(fastAtan(-inf), -M_PI / 2);
+    EXPECT_TRUE(std::signbit(fastAtan(-0.0)));
+    EXPECT_EQ(fastSin(0.0), 0.0);
+    EXPECT_EQ(fastCos(0.0), 1.0);
+    EXPECT_EQ(fastSin(DBL_TRUE_MIN), DBL_TRUE_MIN);
+    for (double x : {nan, inf, -inf}) {
+        EXPECT_TRUE(std::isnan(fastSin(x))) << x;
+        EXPECT_TRUE(std::isnan(fastCos(x))) << x;
+    }
+    EXPECT_TRUE(std::isnan(fastAtan(nan)));
+}
+
+} // namespace
