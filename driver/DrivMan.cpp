@@ -736,6 +736,7 @@ int DrivMan_Delete(void)
 void DrivMan_Cleanup(void)
 {
     DrivMan_Delete();
+    VhclOperator_Delete();   // it lives from one test-run start to the next, so past the last run's end
     Driver_Cleanup();
 }
 

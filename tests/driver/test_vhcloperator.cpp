@@ -140,6 +140,15 @@ TEST_F(Operator, UserStatesAreNeverReachedAndTouchNothing)
     EXPECT_EQ(VehicleControl.Key, 3);
 }
 
+// The instance outlives the test run's end (the next start replaces it); the program's end frees it.
+TEST_F(Operator, OutlivesTheRunAndIsFreedAtTheProgramEnd)
+{
+    DrivMan_Delete();
+    EXPECT_NE(drivMan.VhclOp.MP, nullptr);
+    DrivMan_Cleanup();
+    EXPECT_EQ(drivMan.VhclOp.MP, nullptr);
+}
+
 TEST_F(Operator, AnUnknownKindFailsTheStart)
 {
     DrivMan_Delete();
