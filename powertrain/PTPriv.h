@@ -13,6 +13,8 @@ namespace pt {
 
 constexpr double kRpm2RadS = 0.104719755;
 constexpr double kRadS2Rpm = 9.549296586;
+// Largest oversampling rate (sub-steps per cycle): no parameter makes a cycle endless.
+constexpr int kMaxOSRate = 1000;
 
 template <class Ops>
 void copyOps(Ops &dst, const tModelDescr *descr)

@@ -236,9 +236,15 @@ int PowerTrain_New(tInfos *vehicleInf)
     clearRecords();
 
     tInfos *inf = choice.inf;
-    int osRate = iGetIntOpt(inf, "PowerTrain.OSRate", -1);
+    const char *osRateKey = "PowerTrain.OSRate";
+    int osRate = iGetIntOpt(inf, osRateKey, -1);
     if (osRate == -1)
-        osRate = iGetIntOpt(inf, "PowerTrain.DL.OSRate", -1);
+        osRate = iGetIntOpt(inf, osRateKey = "PowerTrain.DL.OSRate", -1);
+    if (osRate > pt::kMaxOSRate) {
+        LogWarnF(EC_Init, "PowerTrain: %s = %d is above the largest oversampling rate, %d is used", osRateKey, osRate,
+                 pt::kMaxOSRate);
+        osRate = pt::kMaxOSRate;
+    }
     PowerTrain.OSRate = osRate < 1 ? 5 : osRate;
     bool flexShaft = SimCore.SimParam != nullptr && iGetIntOpt(SimCore.SimParam, "PowerTrain.DL.FlexShaft", 0) != 0;
     powerTrain.dtPT = flexShaft ? -1 : SimCore.DeltaT / PowerTrain.OSRate;

@@ -22,8 +22,6 @@ int force = 0;
 
 namespace {
 
-constexpr int kMaxOSRate = 1000;
-
 int wheelCount(const tDLGeneric &g)
 {
     return std::clamp(g.nWheels, 0, 4);
@@ -285,7 +283,7 @@ int DriveLine_Gen_GetOSRate(tInfos *inf, tDLGeneric *g, tPTGeneric *arch, tDLGen
     if (!osr.Active)
         return 0;
     // Rates are sub-steps per cycle: bounded, so no parameter makes the search or a cycle endless.
-    osr.OSRateMax = std::clamp(osr.OSRateMax, 1, dl::kMaxOSRate);
+    osr.OSRateMax = std::clamp(osr.OSRateMax, 1, pt::kMaxOSRate);
     osr.OSRate = std::clamp(osr.OSRate, 1, osr.OSRateMax);
 
     tPTDriveLine_IF IF{};

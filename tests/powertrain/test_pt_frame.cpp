@@ -115,6 +115,7 @@ struct CreationCase {
     std::vector<std::pair<const char *, const char *>> keys;
     int osRate;
     double vxMinFL, vxMinFR;
+    const char *warning = nullptr;
 };
 
 TEST_F(Frame, CreationReadsOversamplingAndMinimumWheelSpeeds)
@@ -124,11 +125,17 @@ TEST_F(Frame, CreationReadsOversamplingAndMinimumWheelSpeeds)
         {"zero rate", {{"PowerTrain.OSRate", "0"}}, 5, 1.0, 1.0},
         {"driveline rate", {{"PowerTrain.DL.OSRate", "3"}}, 3, 1.0, 1.0},
         {"own rate first", {{"PowerTrain.OSRate", "2"}, {"PowerTrain.DL.OSRate", "3"}}, 2, 1.0, 1.0},
+        {"rate bounded", {{"PowerTrain.OSRate", "2000000000"}}, 1000, 1.0, 1.0,
+         "PowerTrain: PowerTrain.OSRate = 2000000000 is above the largest oversampling rate, 1000 is used"},
+        {"driveline rate bounded", {{"PowerTrain.DL.OSRate", "1001"}}, 1000, 1.0, 1.0,
+         "PowerTrain: PowerTrain.DL.OSRate = 1001 is above the largest oversampling rate, 1000 is used"},
+        {"largest rate", {{"PowerTrain.OSRate", "1000"}}, 1000, 1.0, 1.0},
         {"wheel and common minimum",
          {{"PowerTrain.DL.WFL.vxMin", "0"}, {"PowerTrain.DL.Whl.vxMin", "2.5"}}, 5, 0.01, 2.5},
     };
     for (const CreationCase &c : cases) {
         SCOPED_TRACE(c.label);
+        capture->clear();
         InfoDelete(inf);
         inf = InfoNew();
         set("PowerTrain.Kind", "Probe");
@@ -139,6 +146,10 @@ TEST_F(Frame, CreationReadsOversamplingAndMinimumWheelSpeeds)
         EXPECT_DOUBLE_EQ(powerTrain.dtPT, 0.001 / c.osRate);
         EXPECT_DOUBLE_EQ(powerTrain.WheelVxMin[0], c.vxMinFL);
         EXPECT_DOUBLE_EQ(powerTrain.WheelVxMin[1], c.vxMinFR);
+        if (c.warning != nullptr)
+            EXPECT_TRUE(capture->has(c.warning, LogKind_Warn)) << testing::PrintToString(capture->problems());
+        else
+            EXPECT_FALSE(capture->has("oversampling rate")) << testing::PrintToString(capture->problems());
         PowerTrain_Delete();
     }
 }
