@@ -114,7 +114,8 @@ void meshShift(tRoadBumpMeshData &m, double *ds, double *dt)
 bool placeRectangle(tRoad *road, const tRoadObj *lineObj, tRoadBump *b, const double roadDir[2])
 {
     Layout lay;
-    layoutOf(b, &lay);
+    if (!layoutOf(b, &lay))
+        return false;   // not a kind laid out as a rectangle
     double theta = *lay.angle;
     if (lay.xyMode) {
         bool none = std::fabs(roadDir[0]) < eps && std::fabs(roadDir[1]) < eps;
