@@ -354,17 +354,19 @@ int convertLatProfile(tRoad *road, tRoadBump *b, const tRoadBumpLatProfile &p)
         k.T[i + 1] = k.T[i] + p.dt[i];
         k.Z[i + 1] = p.z[i];
     }
-    if (p.mode == 0) {
-        if (tRoadSpline *sp = n >= 3 ? SplineNew(n, k.T, k.Z, 0, nullptr, 0.0, 0.0) : nullptr) {
+    if (p.mode == 0 && n >= 3) {
+        if (tRoadSpline *sp = SplineNew(n, k.T, k.Z, 0, nullptr, 0.0, 0.0)) {
             for (int i = 0; i < n - 1; ++i)
                 SplineGetCoeffByIdx(sp, i, k.coef[i]);
             SplineDelete(&sp);
         }
     } else {
+        // Through two points the interpolating spline is the line (the spline builder needs three).
+        const bool linear = p.mode != 2;
         for (int i = 0; i < n - 1; ++i) {
             double w = k.T[i + 1] - k.T[i];
             k.coef[i][0] = k.Z[i];
-            if (p.mode == 1)
+            if (linear)
                 k.coef[i][1] = std::fabs(w) < eps ? 0.0 : (k.Z[i + 1] - k.Z[i]) / w;
         }
     }

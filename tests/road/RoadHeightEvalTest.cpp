@@ -238,6 +238,18 @@ TEST(RoadHeightEval, EveryBumpKindAtItsEdges)
     lat.rampIn = 2;
     lat.rampInType = 1;
     ASSERT_GE(RoadAddBump(road, id, ROAD_OBJ_BUMP_LATPROFILE, &lat), 0);
+    // A spline profile of one segment (two points): the line through them, from t = -3 to -1.
+    std::vector<double> oneZ = {0.2}, oneDt = {2};
+    tRoadBumpLatProfile one{};
+    one.s0 = 66;
+    one.s1 = 70;
+    one.t = -3;
+    one.tRef = 100;
+    one.mode = 0;
+    one.n = 1;
+    one.z = oneZ.data();
+    one.dt = oneDt.data();
+    ASSERT_GE(RoadAddBump(road, id, ROAD_OBJ_BUMP_LATPROFILE, &one), 0);
 
     tRoadBumpWave wave{};
     wave.s0 = 75;
@@ -279,6 +291,8 @@ TEST(RoadHeightEval, EveryBumpKindAtItsEdges)
         {62.5, 0.5, 0.05, "profile: first segment"},
         {62.5, 1.5, 0.1, "profile: second segment"},
         {62.5, 2.0, 0.0, "profile: not at its outer edge"},
+        {68.0, -2.5, 0.05, "spline profile of one segment: a quarter across"},
+        {68.0, -1.2, 0.18, "spline profile of one segment: near its outer end"},
         {75.0, 0, 0.0, "wave: not at its start"},
         {76.0, 0, 0.05 * 2 * 0.5, "wave: crest in the lead-in"},
         {78.0, 0, 0.1, "wave: crest"},
