@@ -31,7 +31,7 @@ int BatteryCU_Calc(double dt)
     const auto &slot = powerTrain.PTBatteryCU;
     if (slot.Kind.Op[PTOp_Calc] == nullptr)
         return 0;
-    return pt::op<pt::tSlotCalcFunc>(slot.Kind, PTOp_Calc)(slot.Inst, &PowerTrain.BatteryCU_IF, dt);
+    return pt::op<pt::tSlotCalcFunc<tPTBatteryCU_IF>>(slot.Kind, PTOp_Calc)(slot.Inst, &PowerTrain.BatteryCU_IF, dt);
 }
 
 void BatteryCU_Delete(void)

@@ -218,7 +218,7 @@ int EngineCU_Calc(double dt)
     IF.FuelFlow = e.FuelFlow;
     const auto &kind = powerTrain.PTEngineCU.Kind;
     if (kind.Op[PTOp_Calc] != nullptr)
-        pt::op<pt::tSlotCalcFunc>(kind, PTOp_Calc)(powerTrain.PTEngineCU.Inst, &IF, dt);
+        pt::op<pt::tSlotCalcFunc<tPTEngineCU_IF>>(kind, PTOp_Calc)(powerTrain.PTEngineCU.Inst, &IF, dt);
     IF.TrqDrag += PowerTrain.Trq_Ext2E;
     IF.TrqFull += PowerTrain.Trq_Ext2E;
     IF.TrqOpt += PowerTrain.Trq_Ext2E;
@@ -246,9 +246,8 @@ void EngineCU_DeclQuants(void)
 
 int EngineCU_Register_Basic(void)
 {
-    return pt::registerKind(ModelClass_PTEngineCU, "Basic", 1, 0, reinterpret_cast<tModelOp>(basic_New),
-                            reinterpret_cast<tModelOp>(basic_Calc), reinterpret_cast<tModelOp>(basic_Delete),
-                            reinterpret_cast<tModelOp>(basic_DeclQuants), PTOp_Slot8);
+    return pt::registerKind(ModelClass_PTEngineCU, "Basic", 1, 0, basic_New, pt::onInstance<basic_Calc>,
+                            pt::onInstance<basic_Delete>, pt::onInstance<basic_DeclQuants>, PTOp_Slot8);
 }
 
 } // extern "C"

@@ -467,7 +467,7 @@ int PTControl_Calc(double dt)
     copyInputs(IF);
     int rv = 0;
     if (powerTrain.PTControl.Kind.Op[PTOp_Calc] != nullptr)
-        rv = pt::op<pt::tSlotCalcFunc>(powerTrain.PTControl.Kind, PTOp_Calc)(powerTrain.PTControl.Inst, &IF, dt);
+        rv = pt::op<pt::tSlotCalcFunc<tPTControl_IF>>(powerTrain.PTControl.Kind, PTOp_Calc)(powerTrain.PTControl.Inst, &IF, dt);
     tPowerTrain_IF &out = PowerTrain.PowerTrain_IF;
     out.Ignition = IF.Ignition;
     out.OperationState = IF.OperationState;
@@ -498,9 +498,8 @@ int PTControl_GetCfgOutIF(tInfos *inf, tPTControl_CfgIF *cfg, const char *)
 
 int PTControl_Register_Generic(void)
 {
-    return pt::registerKind(ModelClass_PTControl, "Generic", 1, 1, reinterpret_cast<tModelOp>(generic_New),
-                            reinterpret_cast<tModelOp>(generic_Calc), reinterpret_cast<tModelOp>(generic_Delete),
-                            nullptr, PTOp_Slot8);
+    return pt::registerKind(ModelClass_PTControl, "Generic", 1, 1, generic_New, pt::onInstance<generic_Calc>,
+                            pt::onInstance<generic_Delete>, nullptr, PTOp_Slot8);
 }
 
 } // extern "C"

@@ -410,7 +410,7 @@ int PTControlOSM_Calc(double dt)
     IF.Velocity = c.Velocity;
     int rv = 0;
     if (ptControl.OSM.Kind.Op[PTOp_Calc] != nullptr)
-        rv = pt::op<pt::tSlotCalcFunc>(ptControl.OSM.Kind, PTOp_Calc)(ptControl.OSM.Inst, &IF, dt);
+        rv = pt::op<pt::tSlotCalcFunc<tPTControlOSM_IF>>(ptControl.OSM.Kind, PTOp_Calc)(ptControl.OSM.Inst, &IF, dt);
     PowerTrain.PTControl_IF.OperationState = IF.OperationState;
     PowerTrain.PTControl_IF.OperationError = IF.OperationError;
     return rv;
@@ -423,9 +423,8 @@ void PTControlOSM_Delete(void)
 
 int PTControlOSM_Register_Generic(void)
 {
-    return pt::registerKind(ModelClass_PTControlOSM, "Generic", 1, 1, reinterpret_cast<tModelOp>(generic_New),
-                            reinterpret_cast<tModelOp>(generic_Calc), reinterpret_cast<tModelOp>(generic_Delete),
-                            nullptr, PTOp_Slot8);
+    return pt::registerKind(ModelClass_PTControlOSM, "Generic", 1, 1, generic_New, pt::onInstance<generic_Calc>,
+                            pt::onInstance<generic_Delete>, nullptr, PTOp_Slot8);
 }
 
 } // extern "C"

@@ -32,7 +32,6 @@ void dummy_Nothing(void *)
 
 extern "C" int PowerTrain_Register_Dummy(void)
 {
-    return pt::registerKind(ModelClass_PowerTrain, "Dummy", 0, 0, reinterpret_cast<tModelOp>(dummy_New),
-                            reinterpret_cast<tModelOp>(dummy_Calc), reinterpret_cast<tModelOp>(dummy_Nothing),
-                            reinterpret_cast<tModelOp>(dummy_Nothing), PTOp_Slot9);
+    return pt::registerKind(ModelClass_PowerTrain, "Dummy", 0, 0, dummy_New, dummy_Calc, dummy_Nothing, dummy_Nothing,
+                            PTOp_Slot9);
 }

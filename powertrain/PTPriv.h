@@ -54,10 +54,26 @@ void copyDriverCommands(Dst &dst, const Src &src)
         dst.UserSignal[i] = src.UserSignal[i];
 }
 
-// The kind operations of the component classes that follow the slot protocol.
-typedef void *(*tSlotNewFunc)(tInfos *inf, void *cfg, const char *kindKey);
-typedef int   (*tSlotCalcFunc)(void *inst, void *IF, double dt);
-typedef void  (*tSlotInstFunc)(void *inst);
+// The kind operations of the component classes that follow the slot protocol, with their exact
+// types: New takes the class's configuration record, Calc its interface record, the others the
+// instance alone. A kind is called through the type it was registered with, never another.
+template <class Cfg>
+using tSlotNewFunc = void *(*)(tInfos *inf, Cfg *cfg, const char *kindKey);
+template <class IF>
+using tSlotCalcFunc = int (*)(void *inst, IF *intf, double dt);
+typedef void (*tSlotInstFunc)(void *inst);
+
+// A kind operation written for its own instance type, called as the slots and the registry call
+// every operation: with the instance as void *.
+template <auto F>
+struct OnInstance;
+template <class R, class I, class... A, R (*F)(I *, A...)>
+struct OnInstance<F> {
+    static R call(void *inst, A... args) { return F(static_cast<I *>(inst), args...); }
+};
+template <auto F>
+constexpr auto onInstance = &OnInstance<F>::call;
+
 
 struct SlotSpec {
     const char *prefix;      // "PowerTrain.Control"
@@ -114,7 +130,7 @@ int createSlot(const SlotSpec &spec, tInfos *vehicleInf, Ops &ops, void *&inst, 
     copyOps(ops, descr);
     if (ops.Op[PTOp_New] != nullptr) {
         fill(cfg);
-        inst = op<tSlotNewFunc>(ops, PTOp_New)(choice.inf, &cfg, choice.keyName.c_str());
+        inst = op<tSlotNewFunc<Cfg>>(ops, PTOp_New)(choice.inf, &cfg, choice.keyName.c_str());
         if (inst == nullptr || ops.Op[PTOp_Delete] == nullptr)
             return fail();
         InfoParam_GetModelDescr(spec.fileId, const_cast<tModelDescr *>(descr), inst);
@@ -160,8 +176,18 @@ void deleteSlot(Ops &ops, void *&inst)
 
 // Registers a built-in kind with New, Calc, Delete, DeclQuants and the parameter-change check in
 // the slot the class keeps it in.
-int registerKind(int modelClass, const char *name, int version, int compat, tModelOp newOp, tModelOp calcOp,
-                 tModelOp deleteOp, tModelOp declOp, int paramsChangedSlot);
+int registerKindOps(int modelClass, const char *name, int version, int compat, tModelOp newOp, tModelOp calcOp,
+                    tModelOp deleteOp, tModelOp declOp, int paramsChangedSlot);
+// The same with the operations in the types the slots call them through (kinds written for their own
+// instance type pass pt::onInstance<f>).
+template <class Cfg, class IF>
+int registerKind(int modelClass, const char *name, int version, int compat, tSlotNewFunc<Cfg> newOp,
+                 tSlotCalcFunc<IF> calcOp, tSlotInstFunc deleteOp, tSlotInstFunc declOp, int paramsChangedSlot)
+{
+    return registerKindOps(modelClass, name, version, compat, reinterpret_cast<tModelOp>(newOp),
+                           reinterpret_cast<tModelOp>(calcOp), reinterpret_cast<tModelOp>(deleteOp),
+                           reinterpret_cast<tModelOp>(declOp), paramsChangedSlot);
+}
 
 // The powertrain's own power terms, computed in PowerTrain_CalcPost.
 void calcPowerTerms();

@@ -62,8 +62,8 @@ const tModelDescr *findKind(const SlotSpec &spec, tInfos *vehicleInf, KindChoice
     return descr;
 }
 
-int registerKind(int modelClass, const char *name, int version, int compat, tModelOp newOp, tModelOp calcOp,
-                 tModelOp deleteOp, tModelOp declOp, int paramsChangedSlot)
+int registerKindOps(int modelClass, const char *name, int version, int compat, tModelOp newOp, tModelOp calcOp,
+                    tModelOp deleteOp, tModelOp declOp, int paramsChangedSlot)
 {
     tModelDescr d{};
     d.VersionId = version;

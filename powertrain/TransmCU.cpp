@@ -131,7 +131,7 @@ int TransmCU_New(tInfos *vehicleInf)
     pt::copyOps(slot.Kind, descr);
     if (slot.Kind.Op[PTOp_New] != nullptr) {
         fillCfg(slot.CfgIF);
-        slot.Inst = pt::op<pt::tSlotNewFunc>(slot.Kind, PTOp_New)(choice.inf, &slot.CfgIF, choice.keyName.c_str());
+        slot.Inst = pt::op<pt::tSlotNewFunc<tPTTransmCU_CfgIF>>(slot.Kind, PTOp_New)(choice.inf, &slot.CfgIF, choice.keyName.c_str());
         if (slot.Inst == nullptr || slot.Kind.Op[PTOp_Delete] == nullptr)
             return fail();
         InfoParam_GetModelDescr(kSpec.fileId, const_cast<tModelDescr *>(descr), slot.Inst);
@@ -170,7 +170,7 @@ int TransmCU_Calc(double dt)
     const auto &kind = powerTrain.PTTransmCU.Kind;
     if (kind.Op[PTOp_Calc] == nullptr)
         return 0;
-    return pt::op<pt::tSlotCalcFunc>(kind, PTOp_Calc)(powerTrain.PTTransmCU.Inst, &IF, dt);
+    return pt::op<pt::tSlotCalcFunc<tPTTransmCU_IF>>(kind, PTOp_Calc)(powerTrain.PTTransmCU.Inst, &IF, dt);
 }
 
 void TransmCU_Delete(void)

@@ -26,17 +26,6 @@ typedef void *(*tCompNewCaller)(tModelOp newOp, tInfos *inf, const char *kindKey
 // the slot is empty.
 int createComponent(const SlotSpec &spec, tInfos *vehicleInf, tPTKindOps9 &ops, void *&inst, tCompNewCaller callNew);
 
-// A kind operation written for its own instance type, called as the slots and the registry call
-// every operation: with the instance as void *.
-template <auto F>
-struct OnInstance;
-template <class R, class I, class... A, R (*F)(I *, A...)>
-struct OnInstance<F> {
-    static R call(void *inst, A... args) { return F(static_cast<I *>(inst), args...); }
-};
-template <auto F>
-constexpr auto onInstance = &OnInstance<F>::call;
-
 // The kind key's version (or the separate file's) within 0..1, as every drivetrain kind accepts;
 // false after the message.
 bool kindVersionOk(tInfos *inf, int modelClass, const char *kindKey);
