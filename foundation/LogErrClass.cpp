@@ -51,11 +51,7 @@ bool growClasses(int ec)
     size_t old = errClasses.size();
     if (cap == old)
         return true;
-    try {
-        errClasses.resize(cap);
-    } catch (...) {
-        return false;
-    }
+    errClasses.resize(cap);   // cap is bounded by maxClassNumber; out of memory ends the program (VQMem)
     for (size_t i = old; i < cap; i++)
         newClass(errClasses[i]);
     return true;

@@ -19,7 +19,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <memory>
-#include <new>
 #include <string>
 #include <vector>
 
@@ -664,12 +663,7 @@ void *mapping_New(tInfos *inf, tPTEngine_CfgIF *cfg, const char *kindKey, const 
 {
     if (!pt::kindVersionOk(inf, ModelClass_PTEngine, kindKey))
         return nullptr;
-    try {
-        return create(inf, cfg, suffix);
-    } catch (const std::bad_alloc &) {
-        LogErrF(EC_Init, "%sOut of memory", kPfx);
-        return nullptr;
-    }
+    return create(inf, cfg, suffix);
 }
 
 void mapping_DeclQuants(Mapping *m)
