@@ -7,7 +7,13 @@
 
 #include <cmath>
 #include <cstddef>
+#include <memory>
 #include <string>
+#include <vector>
+
+struct tMData;
+struct tSpline_f;
+struct tSpline2D_f;
 
 namespace vq::susp {
 
@@ -85,5 +91,55 @@ inline std::string wheelMsg(int suspNo)
 
 // A required number: false (after the getter's own message) when the key is missing or empty.
 bool requiredDbl(struct tInfos *inf, const char *key, double &value);
+
+// The path of a file in the project's "Chassis" directory; empty (after a message beginning with
+// msg) when it would not fit.
+std::string chassisPath(const char *fname, const std::string &msg);
+
+// ---- what the map-based kinds share -----------------------------------------------------------------
+// Owners of the numerics' containers, so that every exit of a reader frees them.
+struct MDataFree { void operator()(tMData *md) const; };
+struct SplineFree { void operator()(tSpline_f *sp) const; };
+struct Spline2DFree { void operator()(tSpline2D_f *sp) const; };
+using MDataPtr = std::unique_ptr<tMData, MDataFree>;
+using SplinePtr = std::unique_ptr<tSpline_f, SplineFree>;
+using Spline2DPtr = std::unique_ptr<tSpline2D_f, Spline2DFree>;
+
+// Words of a text separated by blanks, tabs and line ends.
+std::vector<std::string> splitWords(const char *text);
+
+// The column of each kinematic quantity named in a "Data.Name" list (-1: not named; a name given
+// twice keeps its later column) and the number of columns; the list ends at the first word of 512
+// characters or more.
+int selectColumns(const char *names, int column[10]);
+
+// A per-column table of one row (optional key): Missing, Ok (row filled with nCols values) or Bad
+// (a broken table, told by the getter, or more than one row, told here as a wrong number of values).
+enum class RowRead { Missing, Ok, Bad };
+RowRead readOneRow(struct tInfos *inf, const std::string &key, int nCols, const std::string &msgpre,
+                   std::vector<double> &row, bool reportRows = true);
+
+// Quantity signs of the other wheel side: ty, rx and rz change sign; so do the load components
+// Frc.y, Trq.x and Trq.z.
+inline constexpr double kQuantitySign[10] = {+1, -1, +1, -1, +1, -1, +1, +1, +1, +1};
+inline constexpr double kWrenchSign[7] = {+1, -1, +1, -1, +1, -1, +1};
+
+// Angles (rx, ry, rz) of the rotation Rz Ry Rx rewritten in place as those of the same rotation
+// Rz Rx Ry.
+void rotZyxToZxy(double rot[3]);
+
+// ---- the compliance kinds' New and registration ---------------------------------------------------
+inline constexpr int FrcFrame_Fr2 = 0;
+inline constexpr int FrcFrame_Fr1 = 2;
+
+// The start of a compliance kind's New: the wrench frame into cfg, the common prologue, the message
+// prefix "<name> <wheel position>" and the check of the rotation order (told here).
+enum class ComStart { Ok, Excluded, Failed };
+ComStart comPrologue(struct tInfos *inf, tSuspKnC_CfgIF *cfg, const char *prefix, int frame, const char *name,
+                     tSuspKnC_Prep &prep, std::string &msgpre);
+
+// Registers a compliance kind (parameter changes need no new instance).
+int registerComKind(const char *name, tSuspKnCNewFunc newFunc, tSuspKnCCalcFunc calc, tSuspKnCDeleteFunc del,
+                    int version = 1);
 
 } // namespace vq::susp

@@ -61,18 +61,6 @@ bool has(tInfos *h, const std::string &key)
     return iEntryExists(h, key.c_str()) != 0;
 }
 
-// The path of a file in the project's "Chassis" directory; empty when it would not fit.
-std::string chassisPath(const char *fname, const std::string &msg)
-{
-    const std::string path = PathJoin(4, SimCore.AppDir != nullptr ? SimCore.AppDir : "",
-                                      SimCore.DataDir != nullptr ? SimCore.DataDir : "Data", "Chassis", fname);
-    if (path.size() >= 4096) {
-        LogErrF(EC_Init, "%s: File name too long '%s'", msg.c_str(), fname);
-        return {};
-    }
-    return path;
-}
-
 // Step B, with the case "unreadable as a whole" told apart through unreadable.
 int trySeparateFile(tInfos *inf, tSuspAxle *axle, const char *fname, const char *msg, bool &unreadable)
 {

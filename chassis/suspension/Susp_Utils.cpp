@@ -6,6 +6,8 @@
 #include "DataDict.h"
 #include "Log.h"
 #include "ParamGet.h"
+#include "PathUtils.h"
+#include "SimCore.h"
 
 #include <cmath>
 #include <cstddef>
@@ -69,6 +71,17 @@ bool requiredDbl(tInfos *inf, const char *key, double &value)
     const bool ok = v != nullptr && v[strspn(v, " \t\r\n")] != '\0';
     value = iGetDbl(inf, key);   // on failure the getter's message and count
     return ok;
+}
+
+std::string chassisPath(const char *fname, const std::string &msg)
+{
+    const std::string path = PathJoin(4, SimCore.AppDir != nullptr ? SimCore.AppDir : "",
+                                      SimCore.DataDir != nullptr ? SimCore.DataDir : "Data", "Chassis", fname);
+    if (path.size() >= 4096) {
+        LogErrF(EC_Init, "%s: File name too long '%s'", msg.c_str(), fname);
+        return {};
+    }
+    return path;
 }
 
 } // namespace vq::susp

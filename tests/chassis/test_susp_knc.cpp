@@ -150,7 +150,7 @@ const MessageCase kMessages[] = {
     {"wrong file identification", {{"SuspF.Kin.0.Kind", nullptr}, {"SuspF.Kin.FName", "KnC_WrongIdent"}},
      "Suspension KnC SuspF: Wrong KnC FileIdent 'Velmotra-Tire-RTTire 1', file '"},
     {"legacy mapping file", {{"SuspF.Kin.0.FName", "KnC_Legacy"}},
-     "Suspension KnC SuspF: Legacy KnC mapping file 'KnC_Legacy' not supported"},
+     "KnCMapping: Missing or wrong ident (file 'KnC_Legacy')"},
     {"separate file missing", {{"SuspF.Com.N", "2"}, {"SuspF.Com.0.FName", "KnC_Missing"}},
      "Suspension KnC SuspF: Can't read file '"},
     {"separate file with syntax errors", {{"SuspF.Kin.0.FName", "KnC_Syntax"}}, "Suspension KnC SuspF: Syntax error, file '"},
