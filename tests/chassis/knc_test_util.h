@@ -80,20 +80,28 @@ struct KindPair {
         }
         return mdl[0] != nullptr && mdl[1] != nullptr;
     }
-    // One cycle as the axle runs it: outputs cleared, then left and right.
-    void calc(double dt)
+    // One cycle as the axle runs it: outputs cleared (unless a model before this one added to them),
+    // then left and right.
+    void calc(double dt, bool clearOutputs = true)
     {
         for (tSuspKnCIF &f : IF) {
+            if (!clearOutputs)
+                break;
             memset(f.Kin, 0, sizeof f.Kin);
             memset(f.Com, 0, sizeof f.Com);
             memset(f.dqComp, 0, sizeof f.dqComp);
             memset(f.dqSteer, 0, sizeof f.dqSteer);
             memset(f.dqCompOpp, 0, sizeof f.dqCompOpp);
         }
+        calcOn(IF, dt);
+    }
+    // The same on interface records of another pair (models of one axle share them).
+    void calcOn(tSuspKnCIF *records, double dt)
+    {
         auto calcFn = reinterpret_cast<tSuspKnCCalcFunc>(d->Std.Calc);
         for (int s = 0; s < 2; s++) {
             if (mdl[s] != nullptr) {
-                EXPECT_EQ(calcFn(mdl[s], &IF[s], &IF[1 - s], dt), 0);
+                EXPECT_EQ(calcFn(mdl[s], &records[s], &records[1 - s], dt), 0);
             }
         }
     }
