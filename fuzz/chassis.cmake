@@ -4,3 +4,11 @@ vq_add_fuzzer(fuzz_chassis_susp SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/chassis_susp
 if(TARGET fuzz_chassis_susp)
   target_include_directories(fuzz_chassis_susp PRIVATE ${PROJECT_SOURCE_DIR}/tests/chassis)   # susp_cycle.h
 endif()
+
+# The legacy KnC mapping file of an axle, read for a front and a rear axle and run.
+vq_add_fuzzer(fuzz_chassis_knc_mapping SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/chassis_knc_mapping.cpp DEPS vq_chassis)
+if(TARGET fuzz_chassis_knc_mapping)
+  target_include_directories(fuzz_chassis_knc_mapping PRIVATE ${PROJECT_SOURCE_DIR}/tests/chassis)   # susp_cycle.h
+endif()
+# The keys of the map-based kinds (MapNL and the compliance kinds) in a KnC parameter file.
+vq_add_fuzzer(fuzz_chassis_knc_keys SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/chassis_knc_keys.cpp DEPS vq_chassis)
