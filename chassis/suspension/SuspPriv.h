@@ -14,6 +14,7 @@
 struct tMData;
 struct tSpline_f;
 struct tSpline2D_f;
+struct tKnCComColumns;
 
 namespace vq::susp {
 
@@ -118,6 +119,15 @@ int selectColumns(const char *names, int column[10]);
 enum class RowRead { Missing, Ok, Bad };
 RowRead readOneRow(struct tInfos *inf, const std::string &key, int nCols, const std::string &msgpre,
                    std::vector<double> &row, bool reportRows = true);
+
+// A table that the getters allocated.
+using TablePtr = std::unique_ptr<double, void (*)(void *)>;
+// The required data table key of nCols columns, *rows rows; null after the message "Can't get
+// mapping data" (and the getter's own).
+TablePtr readDataTable(struct tInfos *inf, const std::string &key, int nCols, const std::string &msgpre, int &rows);
+// The factor tables kp + "Frc.Fac2SI" and kp + "Trq.Fac2SI" into the force and torque factors;
+// false after a message for a broken table or one of more than one row.
+bool readFrcTrqFactors(struct tInfos *inf, const std::string &kp, const std::string &msgpre, tKnCComColumns &cols);
 
 // Quantity signs of the other wheel side: ty, rx and rz change sign; so do the load components
 // Frc.y, Trq.x and Trq.z.

@@ -84,6 +84,28 @@ RowRead readOneRow(tInfos *inf, const std::string &key, int nCols, const std::st
     return RowRead::Ok;
 }
 
+TablePtr readDataTable(tInfos *inf, const std::string &key, int nCols, const std::string &msgpre, int &rows)
+{
+    rows = 0;
+    TablePtr t(iGetTable2(inf, key.c_str(), nCols, &rows), free);
+    if (t == nullptr)
+        LogErrF(EC_Init, "%s: Can't get mapping data, %d columns, key '%s'", msgpre.c_str(), nCols, key.c_str());
+    return t;
+}
+
+bool readFrcTrqFactors(tInfos *inf, const std::string &kp, const std::string &msgpre, tKnCComColumns &cols)
+{
+    bool ok = true;
+    for (const auto &f : {std::make_pair("Frc.Fac2SI", cols.Fac), std::make_pair("Trq.Fac2SI", cols.FacTrq)}) {
+        const std::string key = kp + f.first;
+        const int rows = KnC_Com_ReadFactors(inf, key.c_str(), &cols, f.second);
+        if (rows > 1)
+            LogErrF(EC_Init, "%s: Wrong number of values, key '%s'", msgpre.c_str(), key.c_str());
+        ok = ok && rows >= 0 && rows <= 1;
+    }
+    return ok;
+}
+
 void rotZyxToZxy(double rot[3])
 {
     const double sa = std::sin(rot[0]), ca = std::cos(rot[0]);

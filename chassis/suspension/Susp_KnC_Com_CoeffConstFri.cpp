@@ -61,13 +61,7 @@ void *MyModel_New(tInfos *inf, tSuspKnC_CfgIF *cfg, const char *prefix, int fram
     const std::string sp = prep.Prefix;
     tKnCComColumns cols;
     bool ok = KnC_Com_SelectQuantities(inf, sp.c_str(), msgpre.c_str(), &cols) > 0;
-    for (const auto &f : {std::make_pair("Frc.Fac2SI", cols.Fac), std::make_pair("Trq.Fac2SI", cols.FacTrq)}) {
-        const std::string key = sp + f.first;
-        const int rows = KnC_Com_ReadFactors(inf, key.c_str(), &cols, f.second);
-        if (rows > 1)
-            LogErrF(EC_Init, "%s: Wrong number of values, key '%s'", msgpre.c_str(), key.c_str());
-        ok = ok && rows >= 0 && rows <= 1;
-    }
+    ok = readFrcTrqFactors(inf, sp, msgpre, cols) && ok;
     std::unique_ptr<tSuspKnC_Com_CoeffConst, decltype(&free)> m(KnC_Com_CoeffConstFri_Init(), &free);
     for (int j = 0; j < 7; j++) {
         ok = readColumn(inf, sp + kOwnNames[j], cols, j, j, prep.RotOrder, msgpre, m.get()) && ok;

@@ -111,14 +111,7 @@ void *MyModel_New(tInfos *inf, tSuspKnC_CfgIF *cfg, const char *prefix, int fram
     tKnCComColumns cols;
     if (KnC_Com_SelectQuantities(inf, kp.c_str(), msgpre.c_str(), &cols) == 0)
         return nullptr;
-    bool ok = true;
-    for (const auto &f : {std::make_pair("Frc.Fac2SI", cols.Fac), std::make_pair("Trq.Fac2SI", cols.FacTrq)}) {
-        const std::string key = kp + f.first;
-        const int rows = KnC_Com_ReadFactors(inf, key.c_str(), &cols, f.second);
-        if (rows > 1)
-            LogErrF(EC_Init, "%s: Wrong number of values, key '%s'", msgpre.c_str(), key.c_str());
-        ok = ok && rows >= 0 && rows <= 1;
-    }
+    bool ok = readFrcTrqFactors(inf, kp, msgpre, cols);
     std::unique_ptr<tSuspKnC_Com_CoeffLin, Deleter> m(
         static_cast<tSuspKnC_Com_CoeffLin *>(calloc(1, sizeof(tSuspKnC_Com_CoeffLin))));
     m->nOut = cols.nOut;

@@ -140,12 +140,9 @@ void *MyModel_New(tInfos *inf, tSuspKnC_CfgIF *cfg, const char *prefix, int fram
 
     const std::string dataKey = kp + "Data";
     int rows = 0;
-    std::unique_ptr<double, decltype(&free)> table(iGetTable2(inf, dataKey.c_str(), cols.nNames, &rows), &free);
-    if (table == nullptr) {
-        LogErrF(EC_Init, "%s: Can't get mapping data, %d columns, key '%s'", msgpre.c_str(), cols.nNames,
-                dataKey.c_str());
+    const TablePtr table = readDataTable(inf, dataKey, cols.nNames, msgpre, rows);
+    if (table == nullptr)
         return nullptr;
-    }
     if (rows != N0 * N1) {
         LogErrF(EC_Init, "%s: Wrong mapping dimension, found %d points in %d columns, expected %d x %d = %d, key '%s'",
                 msgpre.c_str(), rows, cols.nNames, N0, N1, N0 * N1, dataKey.c_str());

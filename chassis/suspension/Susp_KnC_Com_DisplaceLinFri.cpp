@@ -99,12 +99,9 @@ void *MyModel_New(tInfos *inf, tSuspKnC_CfgIF *cfg, const char *kindKey, const c
 
     const std::string dataKey = kp + "Data";
     int rows = 0;
-    std::unique_ptr<double, decltype(&free)> table(iGetTable2(inf, dataKey.c_str(), cols.nNames, &rows), &free);
-    if (table == nullptr) {
-        LogErrF(EC_Init, "%s: Can't get mapping data, %d columns, key '%s'", msgpre.c_str(), cols.nNames,
-                dataKey.c_str());
+    const TablePtr table = readDataTable(inf, dataKey, cols.nNames, msgpre, rows);
+    if (table == nullptr)
         return nullptr;
-    }
     if (rows != n) {
         LogErrF(EC_Init, "%s: Wrong mapping dimension, found %d rows in %d columns, expected %d rows, key '%s'",
                 msgpre.c_str(), rows, cols.nNames, n, dataKey.c_str());

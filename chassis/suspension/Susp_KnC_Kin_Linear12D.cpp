@@ -31,13 +31,10 @@ struct tSuspKnC_Kin_Linear {
 
 namespace {
 
-// Quantity signs of the other side: ty, rx and rz change sign.
-const double kSideSign[10] = {+1, -1, +1, -1, +1, -1, +1, +1, +1, +1};
-
 void Kin_Mirror_Self2Opposite(tSuspKnC_Kin_Linear *m, int qSteer)
 {
     for (int i = 0; i < 10; i++) {
-        const double s = kSideSign[i];
+        const double s = kQuantitySign[i];
         m->Off[i] *= s;
         m->dqComp[i] *= s;
         m->dqCompOpp[i] *= s;

@@ -264,12 +264,10 @@ MDataPtr readMapData(tInfos *inf, const tSuspKnC_Prep &prep, const std::string &
     const std::vector<double> &x1 = a1, &x2 = a2;
     const int N1 = (int)x1.size(), N2 = (int)x2.size();
     int nRows = 0;
-    double *data = iGetTable2(inf, D.c_str(), nCols, &nRows);
-    if (data == nullptr) {
-        LogErrF(EC_Init, "%s: Can't get mapping data, %d columns, key '%s'", msgpre.c_str(), nCols, D.c_str());
+    const TablePtr table = readDataTable(inf, D, nCols, msgpre, nRows);
+    if (table == nullptr)
         return nullptr;
-    }
-    std::unique_ptr<double, decltype(&free)> dataOwner(data, &free);
+    const double *data = table.get();
     if (nRows != N1 * N2) {
         LogErrF(EC_Init, "%s: Wrong mapping dimension, found %d points in %d columns, expected %d x %d = %d, key '%s'",
                 msgpre.c_str(), nRows, nCols, N1, N2, N1 * N2, D.c_str());

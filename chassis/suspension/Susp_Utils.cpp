@@ -183,11 +183,9 @@ int Susp_KnC_PrepNew(tInfos *inf, tSuspKnC_Prep *prep, int suspNo, const char *k
     const std::string kp = kindPrefix != nullptr ? kindPrefix : "";
     prep->RotOrder = iGetSuspModRotOrderOpt(inf, (kp + "RotOrder").c_str(), "zxy");
     prep->Side = (suspNo & 1) ? 2 : 1;
-    static const double s[10] = {+1, -1, +1, -1, +1, -1, +1, +1, +1, +1};
-    static const double w[7] = {+1, -1, +1, -1, +1, -1, +1};
     for (int m = 0; m < 10; m++)
         for (int j = 0; j < 7; j++)
-            (m < 7 ? prep->SignMat[m][j] : prep->SignVec[m - 7][j]) = s[m] * w[j];
+            (m < 7 ? prep->SignMat[m][j] : prep->SignVec[m - 7][j]) = kQuantitySign[m] * kWrenchSign[j];
     prep->ValidSide = iGetSuspModSideOpt(inf, (kp + "ValidSide").c_str(), "left+right");
     prep->InputSide = iGetSuspModSideOpt(inf, (kp + "InputSide").c_str(), "left");
     const char *suffix;
