@@ -14,20 +14,33 @@
 #include <cstdlib>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
-// A project directory of our own whose "Data/Chassis" holds the input as the file "f".
+std::string projectRoot;
+
+void removeProject()
+{
+    unlink((projectRoot + "/Data/Chassis/f").c_str());
+    rmdir((projectRoot + "/Data/Chassis").c_str());
+    rmdir((projectRoot + "/Data").c_str());
+    rmdir(projectRoot.c_str());
+}
+
+// A project directory of our own whose "Data/Chassis" holds the input as the file "f"; removed
+// when the program ends.
 std::string projectDir()
 {
     char tmpl[] = "/tmp/fuzz_knc_XXXXXX";
     const char *dir = mkdtemp(tmpl);
     if (dir == nullptr)
         abort();
-    const std::string d = dir;
-    mkdir((d + "/Data").c_str(), 0700);
-    mkdir((d + "/Data/Chassis").c_str(), 0700);
-    return d;
+    projectRoot = dir;
+    mkdir((projectRoot + "/Data").c_str(), 0700);
+    mkdir((projectRoot + "/Data/Chassis").c_str(), 0700);
+    atexit(removeProject);
+    return projectRoot;
 }
 
 } // namespace
