@@ -1,7 +1,8 @@
 // Fuzz target for bump parameter sets as the road files hand them over: every kind with values,
 // reference codes, mesh grids and lateral profiles taken from the input, added to a link, set with
 // a second set, read back, placed by the builder, combed, mirrored by a link reversal and deleted.
-#include "Road.h"
+// The network must pass the integrity check after the adding and at the end.
+#include "RoadInternal.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -235,6 +236,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             releaseGot(type, &got);
     }
     RoadBuilderFinish(road);
+    roadlib::assertIntegrity(road, "after adding and setting bumps");
     int lineId = RoadGetLinkRefLineObjId(road, linkId);
     int count = 0;
     tRoadCombTooth *comb = roadCreateBumpComb(road, lineId, in.small(0, 255), &count);
@@ -244,6 +246,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     RoadLinkReverse(road, linkId);
     if (!ids.empty() && in.byte() % 2)
         RoadDeleteBump(road, ids.front());
+    RoadBuilderFinish(road);
+    roadlib::assertIntegrity(road, "after reversing the link and deleting a bump");
     RoadDelete(road);
     return 0;
 }

@@ -1,8 +1,9 @@
 // Fuzz target for the road file reader: the input is an infofile (a road file, or a test run with
 // road keys) read with RoadReadInf, finished, written back with RoadWriteInf and read again from
-// what was written. Files that the input names ("Road.FName") are not followed.
+// what was written. Files that the input names ("Road.FName") are not followed. Both networks
+// must pass the integrity check, whether their reading succeeded or not.
 #include "InfoUtils.h"
-#include "Road.h"
+#include "RoadInternal.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -22,12 +23,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     tRoad *road = RoadNew();
     int rv = road ? RoadReadInf(road, inf) : -1;
+    if (road)
+        roadlib::assertIntegrity(road, "after reading");
     if (road && rv == 0) {
         tInfos *written = InfoNew();
         RoadWriteInf(road, written, nullptr);
         tRoad *again = RoadNew();
         if (again) {
             RoadReadInf(again, written);
+            roadlib::assertIntegrity(again, "after reading what was written");
             RoadDelete(again);
         }
         InfoDelete(written);

@@ -1,7 +1,7 @@
 // Fuzz target for sensor-object parameter records as road readers hand them over: every kind,
 // its numbers, texts and point lists taken from the input, added under the parents a file may
 // name, then built, read back, expanded, mirrored, queried for signs, lights and line tracks,
-// and deleted. Input: a sequence of records, each a kind byte, a parent byte and the kind's
+// and deleted; the network must pass the integrity check after the adding and at the end. Input: a sequence of records, each a kind byte, a parent byte and the kind's
 // fields in record order (doubles and ints little-endian, texts NUL-terminated, a point count
 // byte followed by that many (ds, dt) pairs as far as the input holds them; see Reader).
 #include "Road.h"
@@ -245,6 +245,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             lastMount = id;
     }
     RoadBuilderFinish(road);
+    roadlib::assertIntegrity(road, "after adding the objects");
     for (int id : ids) {
         int type = RoadGetObjectType(road, id);
         if (type < 0)
@@ -301,6 +302,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     for (size_t k = 0; k < ids.size(); k += 2)
         if (RoadGetObjectType(road, ids[k]) >= 0)
             RoadDeleteSensorObject(road, ids[k]);
+    RoadBuilderFinish(road);
+    roadlib::assertIntegrity(road, "after reversing the link and deleting objects");
     RoadDelete(road);
     return 0;
 }

@@ -52,7 +52,10 @@ bool decideJoin(const tRoadRoute *route, tRoadRouteSection *P, const tLink *N, i
 
     if (Ns == Ne && Ns >= 0)
         nFwd = byFlag;
-    if (Ps >= 0 && Pe >= 0 && Ns >= 0 && Ne >= 0 && ((Ps == Ns && Pe == Ne) || (Ps == Ne && Pe == Ns))) {
+    // Two links between the same two junctions: P may turn towards N's entry only while nothing
+    // comes before P; behind other sections P keeps its direction and N is entered where P ends.
+    if (route->sections.count == 1 && Ps >= 0 && Pe >= 0 && Ns >= 0 && Ne >= 0
+        && ((Ps == Ns && Pe == Ne) || (Ps == Ne && Pe == Ns))) {
         if (nFwd < 0)
             nFwd = byFlag;
         int entry = nFwd ? Ns : Ne;

@@ -121,6 +121,62 @@ double boxDistance2(const double box[6], const double xy[2])
     return dx * dx + dy * dy;
 }
 
+// The builder finish proper; the exported function adds the integrity check.
+int finish(tRoad *road)
+{
+    VQ_NoRefusals fixed;   // as the update: boxes and lookup tree derive from the elements
+    if (!road)
+        return -1;
+    if (road->nLinks == 0 && road->nJuncs == 0) {
+        road->valid = 1;
+        roadMsg(road, 0, "road builder finish: no links and no junctions defined");
+        return -9;
+    }
+    if (road->state & ROAD_STATE_FINISHING) {
+        roadMsg(road, 2, "\nBuilder Finish is already done\n");
+        return 2;
+    }
+    if (road->valid)
+        return 2;
+    road->state |= ROAD_STATE_FINISHING | ROAD_STATE_FINISHED;
+    roadMsg(road, 2, "\n-------- ROADBUILDER ------- FINISH --------------");
+    double t0 = RoadGetSysTime();
+    road->valid = 0;
+    auto done = [road](int rv) {
+        road->state &= ~static_cast<unsigned>(ROAD_STATE_FINISHING);
+        return rv;
+    };
+    int rv = RoadBuilderUpdate(road);
+    if (rv != 0)
+        return done(rv);
+    double t1 = RoadGetSysTime();
+    countPatches(road);
+    road->networkLength = 0.0;
+    for (int i = 0; i < road->linkCapacity; ++i)
+        if (const tLink *link = roadlib::linkAt(road, i))
+            road->networkLength += link->refLine ? link->refLine->length : 0.0;
+    bool mode1 = roadMode1Active(road) != 0;
+    buildLinkCombs(road, mode1);
+    buildJunctionCombs(road, mode1);
+    if (roadCreateBBList(road) != 0) {
+        roadErrMsg(road, -1, "road builder finish: failed to create bounding boxes");
+        return done(1);
+    }
+    double t2 = RoadGetSysTime();
+    if (roadCreateLockUpStruct(road) != 0) {
+        roadErrMsg(road, -1, "road builder finish: failed to create lookup structure");
+        return done(-1);
+    }
+    double t3 = RoadGetSysTime();
+    road->valid = 1;
+    rv = road->nRoutes > 0 ? RoadRouteUpdate(road) : 0;
+    roadMsg(road, 2, "Total BuilderFinish Time %.4fms BuilderUpdate Time %.4fms BB Time %.4fms LS Time %.4fms",
+            (t3 - t0) * 1e3, (t1 - t0) * 1e3, (t2 - t1) * 1e3, (t3 - t2) * 1e3);
+    road->bbox[2] = std::fmin(std::fmax(road->bbox[2], -9990.0), 9990.0);
+    road->bbox[5] = std::fmin(std::fmax(road->bbox[5], -9990.0), 9990.0);
+    return done(rv);
+}
+
 } // namespace
 
 extern "C" {
@@ -174,57 +230,12 @@ int RoadBuilderUpdate(tRoad *road)
 
 int RoadBuilderFinish(tRoad *road)
 {
-    VQ_NoRefusals fixed;   // as the update: boxes and lookup tree derive from the elements
-    if (!road)
-        return -1;
-    if (road->nLinks == 0 && road->nJuncs == 0) {
-        road->valid = 1;
-        roadMsg(road, 0, "road builder finish: no links and no junctions defined");
-        return -9;
-    }
-    if (road->state & ROAD_STATE_FINISHING) {
-        roadMsg(road, 2, "\nBuilder Finish is already done\n");
-        return 2;
-    }
-    if (road->valid)
-        return 2;
-    road->state |= ROAD_STATE_FINISHING | ROAD_STATE_FINISHED;
-    roadMsg(road, 2, "\n-------- ROADBUILDER ------- FINISH --------------");
-    double t0 = RoadGetSysTime();
-    road->valid = 0;
-    auto done = [road](int rv) {
-        road->state &= ~static_cast<unsigned>(ROAD_STATE_FINISHING);
-        return rv;
-    };
-    int rv = RoadBuilderUpdate(road);
-    if (rv != 0)
-        return done(rv);
-    double t1 = RoadGetSysTime();
-    countPatches(road);
-    road->networkLength = 0.0;
-    for (int i = 0; i < road->linkCapacity; ++i)
-        if (const tLink *link = roadlib::linkAt(road, i))
-            road->networkLength += link->refLine ? link->refLine->length : 0.0;
-    bool mode1 = roadMode1Active(road) != 0;
-    buildLinkCombs(road, mode1);
-    buildJunctionCombs(road, mode1);
-    if (roadCreateBBList(road) != 0) {
-        roadErrMsg(road, -1, "road builder finish: failed to create bounding boxes");
-        return done(1);
-    }
-    double t2 = RoadGetSysTime();
-    if (roadCreateLockUpStruct(road) != 0) {
-        roadErrMsg(road, -1, "road builder finish: failed to create lookup structure");
-        return done(-1);
-    }
-    double t3 = RoadGetSysTime();
-    road->valid = 1;
-    rv = road->nRoutes > 0 ? RoadRouteUpdate(road) : 0;
-    roadMsg(road, 2, "Total BuilderFinish Time %.4fms BuilderUpdate Time %.4fms BB Time %.4fms LS Time %.4fms",
-            (t3 - t0) * 1e3, (t1 - t0) * 1e3, (t2 - t1) * 1e3, (t3 - t2) * 1e3);
-    road->bbox[2] = std::fmin(std::fmax(road->bbox[2], -9990.0), 9990.0);
-    road->bbox[5] = std::fmin(std::fmax(road->bbox[5], -9990.0), 9990.0);
-    return done(rv);
+    int rv = finish(road);
+#ifdef VQ_ROAD_INTEGRITY_CHECK
+    if (road)
+        roadlib::assertIntegrity(road, "after the builder finish");
+#endif
+    return rv;
 }
 
 void RoadSetAllUpdateFlags(tRoad *road)

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace roadlib {
@@ -216,5 +217,26 @@ inline tRoadList *nodeListOfParent(const tRoadObj *parent)
         return &static_cast<tLatOffset *>(parent->data)->nodes;
     return nullptr;
 }
+
+// Registry object type of the elements of a list type; 0 for lists whose elements are not
+// registered (they carry id -1).
+inline int objectTypeOfList(int listType)
+{
+    switch (listType) {
+    case ROAD_LIST_NODE1D: return ROAD_OBJ_NODE1D;
+    case ROAD_LIST_POINTDEF: return ROAD_OBJ_NODE2D;
+    case ROAD_LIST_PATHNODE: return ROAD_OBJ_PATHNODE;
+    default: return 0;
+    }
+}
+
+// Integrity of the network's records: one line per violation found (at most 64), none for a
+// sound network. What the builder finish derives is checked while the network is valid.
+std::vector<std::string> integrityProblems(const tRoad *road);
+
+// Stops the program when the network breaks an invariant, its violations on stderr (when: the
+// moment, for the last line). A violation is a fault of the library: the builder finish runs this
+// in builds with VQ_ROAD_INTEGRITY_CHECK, the fuzz targets after every step.
+void assertIntegrity(const tRoad *road, const char *when);
 
 } // namespace roadlib

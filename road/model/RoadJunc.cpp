@@ -104,6 +104,19 @@ void insertByAngle(tJunc *junc, tJArm *arm)
     junc->lastArm = junc->firstArm->prev;
 }
 
+// An arm whose angle changed goes to its place in the ring again. Only an arm out of order with
+// its neighbours in the ring (the first arm has no predecessor, the last no successor) moves, so
+// arms of equal angle keep their order when one of them is set without a turn.
+void resortArm(tJunc *junc, tJArm *arm)
+{
+    bool early = arm != junc->firstArm && arm->angle < arm->prev->angle;
+    bool late = arm != junc->lastArm && arm->angle > arm->next->angle;
+    if (junc->nArms < 2 || (!early && !late))
+        return;
+    unlinkFromRing(junc, arm);
+    insertByAngle(junc, arm);
+}
+
 tRoadMaterial *setMaterial(tRoadMaterial *mat, const char *text)
 {
     if (!text || !text[0]) {
@@ -563,7 +576,10 @@ int RoadSetJunctionArmAngle(tRoad *road, int armId, double angle)
 {
     if (roadCheckObjId(road, "setting junction arm angle", armId, ROAD_OBJ_JARM) < 0 || roadUnfinished(road))
         return -1;
-    armOf(road, armId)->angle = reduceAngle(angle);
+    tJArm *arm = armOf(road, armId);
+    arm->angle = reduceAngle(angle);
+    if (tJunc *junc = juncOfArm(road, arm))
+        resortArm(junc, arm);
     return roadObjIdSetUpdate(road, armId, 0);
 }
 
@@ -622,10 +638,7 @@ int RoadSetJunctionArm(tRoad *road, int armId, const tRoadJArm *p)
     } else {
         copyArmRecord(arm, p);
     }
-    if (junc->nArms > 2 && (arm->angle > arm->next->angle || arm->angle < arm->prev->angle)) {
-        unlinkFromRing(junc, arm);
-        insertByAngle(junc, arm);
-    }
+    resortArm(junc, arm);
     roadObjIdSetUpdate(road, armId, 0);
     return 0;
 }

@@ -1,7 +1,7 @@
 // RoadList.cpp - s-sorted owning element lists: the position search with a hint, insertion that
 // replaces an element at an equal s, registration of the elements as road objects when the list
 // has an owner, deletion and re-sorting.
-#include "Road.h"
+#include "RoadInternal.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -10,16 +10,6 @@
 namespace {
 
 constexpr double eps = 1e-9;
-
-int objectTypeOfList(int type)
-{
-    switch (type) {
-    case ROAD_LIST_NODE1D: return ROAD_OBJ_NODE1D;
-    case ROAD_LIST_POINTDEF: return ROAD_OBJ_NODE2D;
-    case ROAD_LIST_PATHNODE: return ROAD_OBJ_PATHNODE;
-    default: return 0;   // the registry refuses: such elements carry id -1
-    }
-}
 
 bool isAutoNode(const void *src)
 {
@@ -96,7 +86,7 @@ bool makeRoom(tRoadList *list)
 
 int registerElem(tRoad *road, tRoadList *list, tRoadListElem *rec, int requestedId)
 {
-    int id = roadAddObject(road, list->parentId, objectTypeOfList(list->type), rec, requestedId);
+    int id = roadAddObject(road, list->parentId, roadlib::objectTypeOfList(list->type), rec, requestedId);
     rec->id = id;
     return id;
 }

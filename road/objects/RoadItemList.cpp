@@ -84,13 +84,20 @@ int roadItemListAddItem(tRoadItemList *list, tRoadItemHead *item)
         insertAt(list, list->count, item);
         return 0;
     }
-    int idx = roadGetItemListId(list, item->sMin);
-    if (idx < 0)
-        return -1;
-    // Items of an equal start stay in insertion order: go behind the last of them.
-    while (idx + 1 < list->count && startOf(list, idx + 1) <= item->sMin)
-        ++idx;
-    insertAt(list, idx + 1, item);
+    if (!(item->sMin >= startOf(list, 0)))
+        return -1;   // not a number
+    // Behind the last item whose start is not greater, so that equal starts stay in insertion
+    // order. The search of roadGetItemListId is not used: it refuses starts below 0, which an
+    // object reaching beyond the start of its line has.
+    int lo = 0, hi = list->count - 1;   // start(lo) <= sMin < start(hi)
+    while (hi - lo > 1) {
+        int mid = lo + (hi - lo) / 2;
+        if (startOf(list, mid) <= item->sMin)
+            lo = mid;
+        else
+            hi = mid;
+    }
+    insertAt(list, hi, item);
     return 0;
 }
 
