@@ -128,6 +128,11 @@ int finish(tRoad *road)
     if (!road)
         return -1;
     if (road->nLinks == 0 && road->nJuncs == 0) {
+        // The lookup tree still points into the boxes of the elements that went, and a valid
+        // network is searched through it.
+        roadDeleteLookUpStruct(road);
+        road->nBoxes = 0;
+        road->networkLength = 0.0;
         road->valid = 1;
         roadMsg(road, 0, "road builder finish: no links and no junctions defined");
         return -9;

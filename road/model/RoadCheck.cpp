@@ -271,9 +271,10 @@ void Checker::list(const tRoadList &l, int type, const char *what, int ownerId)
         return;
     }
     const int objType = roadlib::objectTypeOfList(l.type);
-    // Route sections may abut at one s (a link part of no length); every other list replaces an
-    // element at an equal s.
-    const bool strict = l.type != ROAD_LIST_ROUTESECTION;
+    // Route sections are appended end to end (the route check compares them), and a link whose
+    // junction entries overlap, which the builder reports, gives a section of negative length.
+    // Every other list inserts by s and replaces an element at an equal s.
+    const bool sorted = l.type != ROAD_LIST_ROUTESECTION;
     for (int i = 0; i < l.count; ++i) {
         const tRoadListElem *e = l.elems[i];
         if (!e) {
@@ -284,7 +285,7 @@ void Checker::list(const tRoadList &l, int type, const char *what, int ownerId)
             fail("%s of object %d: element %d at s %g", what, ownerId, i, e->s);
         if (i > 0) {
             const tRoadListElem *p = l.elems[i - 1];
-            if (strict ? !(e->s > p->s) : !(e->s >= p->s))
+            if (sorted && !(e->s > p->s))
                 fail("%s of object %d: element %d at s %.9g does not follow %.9g", what, ownerId, i, e->s, p->s);
             if (p->sEnd != e->s || p->len != p->sEnd - p->s)
                 fail("%s of object %d: element %d ends at %.9g (length %.9g), its successor starts at %.9g",

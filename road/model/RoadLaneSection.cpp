@@ -674,6 +674,10 @@ int roadReverseLaneSections(tRoad *road, tLink *link)
     if (!link)
         return 0;
     double L = lengthOf(link);
+    // Each section reaches to the next one's start: a length kept from before the last change
+    // of the line or of the sections would misplace the mirrored starts.
+    for (tLaneSection *ls = link->firstLS; ls; ls = ls->next)
+        ls->length = (ls->next ? ls->next->start : L) - ls->start;
     for (tLaneSection *ls = link->firstLS; ls; ls = ls->prev) {
         std::swap(ls->prev, ls->next);
         ls->start = L - (ls->start + ls->length);

@@ -570,6 +570,10 @@ int RoadLinkReverse(tRoad *road, int id)
     if (rv < 0)
         return rv;
     tLink *link = linkOf(road, id);
+    // The reversal mirrors lane sections and objects over the line's length, so a line changed
+    // since the last update is brought up to date first.
+    if (!roadlib::updateBeforeAdd(road, link))
+        return -1;
     roadInterchangeInt(&link->node0.juncIdx, &link->node1.juncIdx);
     roadInterchangeInt(&link->node0.armSlot, &link->node1.armSlot);
     roadInterchangeInt(&link->node0.autoOffset, &link->node1.autoOffset);
@@ -588,6 +592,8 @@ int RoadLinkReverse(tRoad *road, int id)
     for (tRoadZP &zp : link->zp)
         if (zp.id >= 0)
             roadReverseNode1DList(road, &zp.input, length);
+    // A route over the link would now drive it against its sections' directions and lanes.
+    roadRouteDeleteInvalidRoutes(road, link, nullptr, 8);
     roadObjIdSetUpdate(road, id, 0);
     RoadBuilderFinish(road);
     return 0;

@@ -34,8 +34,7 @@ TEST(RoadBuilder, FinishResults)
     EXPECT_EQ(mn[2], -1.0);
     EXPECT_EQ(mx[1], 100.0);
     EXPECT_EQ(mx[2], 1.0);
-    straight(road, 0, 0, 0.0, 40.0);
-    straight(road, 0, 50, 90.0, 60.0);
+    const int links[2] = {straight(road, 0, 0, 0.0, 40.0), straight(road, 0, 50, 90.0, 60.0)};
     EXPECT_EQ(RoadIsValid(road), 0);
     ASSERT_EQ(RoadBuilderFinish(road), 0) << lastError(road);
     EXPECT_EQ(RoadBuilderFinish(road), 2);
@@ -50,6 +49,14 @@ TEST(RoadBuilder, FinishResults)
     RoadSetAllUpdateFlags(road);
     ASSERT_EQ(RoadBuilderFinish(road), 0);
     EXPECT_EQ(RoadGetBBCount(road), boxes);
+    // Emptied again, the network keeps no boxes and no lookup tree into those of its old links.
+    for (int linkId : links)
+        RoadDeleteLink(road, linkId);
+    ASSERT_EQ(RoadGetLinkCount(road), 0);
+    EXPECT_EQ(RoadBuilderFinish(road), -9);
+    EXPECT_EQ(RoadGetBBCount(road), 0);
+    EXPECT_EQ(road->lookupTree, nullptr);
+    expectIntact(road);
 }
 
 TEST(RoadBuilder, BoxesFollowTheLinkInStretches)
@@ -167,4 +174,10 @@ TEST(RoadBuilder, RoutesAreFinishedAndGoWithWhatTheyPass)
     ASSERT_EQ(RoadSetLaneSection(road, ls, &s), 0);
     EXPECT_EQ(RoadRouteIsValid(road, north), 0);
     EXPECT_EQ(RoadGetNumOfRoutes(road), 0);
+    // So does reversing a link it runs on: its sections would drive the link the wrong way.
+    ASSERT_EQ(RoadBuilderFinish(road), 0) << lastError(road);
+    int west = RoadAddRoute(road);
+    ASSERT_EQ(RoadRouteAddLink(road, west, links[0], 0), 0);
+    ASSERT_EQ(RoadLinkReverse(road, links[0]), 0);
+    EXPECT_EQ(RoadRouteIsValid(road, west), 0);
 }

@@ -89,6 +89,19 @@ TEST(RoadItemComb, CellsCutAtEveryStartAndEnd)
         free(l->items);
 }
 
+TEST(RoadItemComb, ItemListsSortStartsBeforeTheLine)
+{
+    // Objects reaching beyond the start of their line begin below 0; they are sorted like any.
+    tRoadItemHead a = item(2, 5), b = item(-1, 1), c = item(-3, 0), d = item(-1, 2), e = item(-2, 1);
+    tRoadItemList list{};
+    for (tRoadItemHead *it : {&a, &b, &c, &d, &e})
+        ASSERT_EQ(roadItemListAddItem(&list, it), 0);
+    roadItemListResortItems(&list);
+    std::vector<tRoadItemHead *> got(list.items, list.items + list.count);
+    EXPECT_EQ(got, (std::vector<tRoadItemHead *>{&c, &e, &b, &d, &a}));
+    free(list.items);
+}
+
 TEST(RoadItemComb, XYListsSortByBothAxes)
 {
     double pts[][2] = {{5, 1}, {1, 9}, {3, 3}, {3, 4}};

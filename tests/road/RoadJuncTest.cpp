@@ -45,6 +45,16 @@ std::vector<const tBPM *> patchesOf(const tJunc *junc)
     return out;
 }
 
+// The arms of a junction in ring order from its first arm.
+std::vector<const tJArm *> ringArms(const tJunc *junc)
+{
+    std::vector<const tJArm *> ring;
+    const tJArm *a = junc->firstArm;
+    for (int k = 0; k < junc->nArms; ++k, a = a->next)
+        ring.push_back(a);
+    return ring;
+}
+
 } // namespace
 
 TEST(RoadJunction, TAndCrossingSurfacesLieBetweenTheirArms)
@@ -179,6 +189,38 @@ TEST(RoadJunction, UnconnectedArmIsResortedAndTwoArmsStay)
     EXPECT_EQ(RoadDeleteJunction(road, pair), 0);
     EXPECT_EQ(RoadGetJunctionCount(road), 1);
     EXPECT_EQ(RoadGetObjectType(road, armId), -1);
+}
+
+TEST(RoadJunction, TurnedArmsKeepTheRingSorted)
+{
+    RoadHolder h;
+    tRoad *road = h.get();
+    const double knot[3] = {0, 0, 0};
+    // A turn by the angle setter puts the arm in its place: a later arm lands where it belongs.
+    int four = addJunction(road, knot, {0.0, 90.0, 180.0, 270.0});
+    ASSERT_EQ(RoadSetJunctionArmAngle(road, armRec(road, four, 1)->id, 300.0), 0);
+    tRoadJArm arm{0, 0.0, 280.0, 0, -1, nullptr};
+    ASSERT_GE(RoadAddJunctionArm(road, four, &arm), 0);
+    std::vector<double> angles;
+    for (const tJArm *a : ringArms(juncRec(road, four)))
+        angles.push_back(a->angle);
+    EXPECT_EQ(angles, (std::vector<double>{0.0, 180.0, 270.0, 280.0, 300.0}));
+    expectIntact(road);
+
+    // Of two arms, the one turned beyond the other stops being the first.
+    int two = addJunction(road, knot, {10.0, 100.0});
+    tRoadJArm turned{0, 0.0, 200.0, 0, -1, nullptr};
+    ASSERT_EQ(RoadSetJunctionArm(road, armRec(road, two, 0)->id, &turned), 0);
+    EXPECT_EQ(juncRec(road, two)->firstArm, armRec(road, two, 1));
+    EXPECT_EQ(juncRec(road, two)->lastArm, armRec(road, two, 0));
+
+    // Arms of one angle keep their order when the first of them is set without a turn.
+    int ramp = addJunction(road, knot, {0.0, 180.0, 0.0});
+    tRoadJArm same{0, 2.0, 0.0, 5, -1, nullptr};
+    ASSERT_EQ(RoadSetJunctionArm(road, armRec(road, ramp, 0)->id, &same), 0);
+    std::vector<const tJArm *> ring = ringArms(juncRec(road, ramp));
+    EXPECT_EQ(ring, (std::vector<const tJArm *>{armRec(road, ramp, 0), armRec(road, ramp, 2), armRec(road, ramp, 1)}));
+    expectIntact(road);
 }
 
 TEST(RoadJunction, KindsDecideTheSurface)

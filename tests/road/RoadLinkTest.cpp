@@ -244,6 +244,28 @@ TEST(RoadZProfile, FileElevationIsMergedRelativeToTheProfile)
     EXPECT_NEAR(second->a[0], before[1] + (reinterpret_cast<tNode1D *>(nodes.elems[0])->h.sEnd) / L, 1e-12);
 }
 
+TEST(RoadLink, ReversalMirrorsTheLineAsItIsNow)
+{
+    // A segment added since the last update makes the line 150 m long: the lane sections are
+    // mirrored over that length, not over the 100 m the last update saw.
+    RoadHolder h;
+    tRoad *road = h.get();
+    int linkId = addLink(road, 0, 0, 0, 0.0);
+    tRoadSegment first = straightSeg(100.0), more = straightSeg(50.0);
+    RoadAddSegment(road, linkId, &first, -1);
+    tRoadLaneSection at{40.0};
+    ASSERT_GE(RoadAddLaneSection(road, linkId, &at), 0);
+    ASSERT_EQ(RoadBuilderFinish(road), 0) << lastError(road);
+    ASSERT_GE(RoadAddSegment(road, linkId, &more, -1), 0);
+    ASSERT_EQ(RoadLinkReverse(road, linkId), 0) << lastError(road);
+    const tLink *link = linkRec(road, linkId);
+    ASSERT_EQ(link->nLS, 2);
+    EXPECT_NEAR(link->firstLS->start, 0.0, 1e-9);
+    EXPECT_NEAR(link->lastLS->start, 110.0, 1e-9);
+    EXPECT_NEAR(link->lastLS->length, 40.0, 1e-9);
+    expectIntact(road);
+}
+
 TEST(RoadLinkSurface, BordersLanesAndLateralReferences)
 {
     RoadHolder h;

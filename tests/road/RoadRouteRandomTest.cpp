@@ -1,8 +1,10 @@
 // Random routes over random networks (run under the sanitizers): junctions with random arms
 // joined by links, stubs and free links, random lanes and lane sections; routes walked through
 // the network with stray links, tangent factors, path nodes or automatic paths, reversal and
-// removal, and links deleted under them. Nothing may crash, and every finished route's length is
-// the sum of its contiguous sections.
+// removal, and links deleted under them; then random edits of such networks (arms turned, set,
+// added, deleted, switched and made main arms, links disconnected, reversed and deleted, lane
+// sections, bumps, junctions deleted). Nothing may crash, every finished route's length is the sum
+// of its contiguous sections, and the network passes the integrity check after every step.
 #include "RoadRouteNet.h"
 
 #include <random>
@@ -184,14 +186,142 @@ TEST(RoadRouteRandom, RoutesOverRandomNetworks)
                 RoadRouteAutoPath(h.road, id, net.pick(3) - 1);
             if (RoadRouteIsValid(h.road, id) && route->finished)
                 checkFinished(route);
+            expectIntact(h.road, "building route " + std::to_string(r));
         }
         // Links go under the routes; building again finishes what is left.
         for (int k = net.pick(3); k > 0 && !net.links.empty(); --k) {
             RoadDeleteLink(h.road, net.links[net.pick(static_cast<int>(net.links.size()))]);
             net.collectLinks();
+            expectIntact(h.road, "deleting a link");
         }
         RoadBuilderFinish(h.road);
         checkAllRoutes(h.road);
+    }
+}
+
+// An arm of a random junction of the network, or null.
+tJArm *randomArm(RandomNet &net, tJunc **juncOut)
+{
+    std::vector<tJunc *> juncs;
+    for (int i = 0; i < net.road->juncCapacity; ++i)
+        if (tJunc *j = net.road->juncs[i]; j && j->nArms > 0)
+            juncs.push_back(j);
+    if (juncs.empty())
+        return nullptr;
+    tJunc *junc = juncs[net.pick(static_cast<int>(juncs.size()))];
+    std::vector<tJArm *> arms;
+    for (int s = 0; s < junc->armCapacity; ++s)
+        if (junc->arms[s])
+            arms.push_back(junc->arms[s]);
+    *juncOut = junc;
+    return arms[net.pick(static_cast<int>(arms.size()))];
+}
+
+// One random change of the network; its name for the failure messages.
+std::string randomEdit(RandomNet &net)
+{
+    tRoad *road = net.road;
+    tJunc *junc = nullptr;
+    tJArm *arm = randomArm(net, &junc);
+    net.collectLinks();
+    int link = net.links.empty() ? -1 : net.links[net.pick(static_cast<int>(net.links.size()))];
+    switch (net.pick(13)) {
+    case 0:
+        if (arm)
+            RoadSetJunctionArmAngle(road, arm->id, net.uniform(-90, 450));
+        return "turning an arm";
+    case 1:
+        if (arm) {
+            tRoadJArm p{net.pick(3), net.uniform(0, 12), arm->angle + net.pick(3) * 90.0 - 90.0, 0, -1, nullptr};
+            RoadSetJunctionArm(road, arm->id, &p);
+        }
+        return "setting an arm";
+    case 2:
+        if (junc) {
+            tRoadJArm p{0, net.uniform(0, 10), net.uniform(0, 360), 0, -1, nullptr};
+            RoadAddJunctionArm(road, junc->id, &p);
+        }
+        return "adding an arm";
+    case 3:
+        if (arm)
+            RoadDeleteJunctionArm(road, arm->id);
+        return "deleting an arm";
+    case 4:
+        if (arm && arm->linkIdx >= 0)
+            RoadJunctionArmDisconnectLink(road, arm->id);
+        return "disconnecting a link";
+    case 5:
+        if (link >= 0)
+            RoadLinkReverse(road, link);
+        return "reversing a link";
+    case 6:
+        if (link >= 0)
+            RoadDeleteLink(road, link);
+        return "deleting a link";
+    case 7:
+        if (link >= 0 && linkRec(road, link)->refLine->length > 4.0) {
+            tRoadLaneSection ls{net.uniform(1.0, linkRec(road, link)->refLine->length - 1.0)};
+            RoadAddLaneSection(road, link, &ls);
+        }
+        return "adding a lane section";
+    case 8:
+        if (const tLink *rec = link >= 0 ? linkRec(road, link) : nullptr; rec && rec->nLS > 1)
+            RoadDeleteLaneSection(road, (net.chance(0.5) ? rec->lastLS : rec->firstLS)->id);
+        return "deleting a lane section";
+    case 9:
+        if (link >= 0) {
+            tRoadBumpBeam b{};
+            b.s = net.uniform(-2, linkRec(road, link)->refLine->length);
+            b.angle = net.uniform(-60, 60);
+            b.height = 0.1;
+            b.width = net.uniform(1, 6);
+            b.rampUp = b.plateau = b.rampDown = net.uniform(0.2, 3);
+            RoadAddBump(road, link, ROAD_OBJ_BUMP_BEAM, &b);
+        }
+        return "adding a bump";
+    case 10:
+        if (arm && junc->nArms > 1) {
+            tJArm *other = arm->next;
+            if (net.chance(0.5))
+                RoadJunctionSetMainArms(road, junc->id, arm->id, other->id);
+            else
+                RoadJunctionSwitchArmOrder(road, junc->id, arm->id, other->id);
+        }
+        return "choosing main arms or switching arms";
+    case 11:
+        if (link >= 0 && road->valid) {
+            int id = RoadAddRoute(road);
+            for (int k = 1 + net.pick(5); k > 0; --k)
+                RoadRouteAddLink(road, id, net.nextLink(routeRec(road, id)), net.pick(2));
+            RoadRouteFinish(road, id);
+        }
+        return "adding a route";
+    default:
+        if (junc && net.chance(0.3))
+            RoadDeleteJunction(road, junc->id);
+        return "deleting a junction";
+    }
+}
+
+TEST(RoadRouteRandom, EditsKeepTheNetworkIntact)
+{
+    for (unsigned seed = 1; seed <= 300; ++seed) {
+        SCOPED_TRACE(seed);
+        RoadHolder h;
+        RandomNet net{std::mt19937(seed + 1000), h.road, {}, {}};
+        net.build();
+        RoadBuilderFinish(h.road);
+        for (int step = 0; step < 40 && !HasFailure(); ++step) {
+            std::string what = randomEdit(net);
+            expectIntact(h.road, what);
+            if (net.chance(0.4)) {
+                RoadBuilderFinish(h.road);
+                expectIntact(h.road, "the builder finish after " + what);
+            }
+        }
+        RoadBuilderFinish(h.road);
+        if (HasFailure())
+            break;
     }
 }
 

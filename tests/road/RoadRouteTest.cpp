@@ -120,6 +120,8 @@ TEST(RoadRoute, AppendedLinksTakeTheirDirectionFromTheJunctionsTheyShare)
         // toward the new link's entry.
         {"parallel, lower against", p.road, {{p.upper, 0}, {p.lower, 1}}, {1, 0}},
         {"parallel, lower along", p.road, {{p.upper, 0}, {p.lower, 0}}, {0, 1}},
+        // Behind an earlier section the link before keeps its direction, and the flag gives way.
+        {"parallel, there and back and there", p.road, {{p.upper, 0}, {p.lower, 1}, {p.upper, 1}}, {1, 0, 1}},
     };
     for (const Case &k : cases) {
         SCOPED_TRACE(k.what);
@@ -128,6 +130,7 @@ TEST(RoadRoute, AppendedLinksTakeTheirDirectionFromTheJunctionsTheyShare)
         ASSERT_EQ(route->sections.count, static_cast<int>(k.links.size()) + 1);
         for (size_t i = 0; i < k.forward.size(); ++i)
             EXPECT_EQ(sectionRec(route, static_cast<int>(i))->forward, k.forward[i]) << "section " << i;
+        expectIntact(k.road);
         // A deleted route leaves the network to be prepared again.
         RoadDeleteRoute(k.road, id);
         EXPECT_EQ(RoadIsValid(k.road), 0);

@@ -1,9 +1,9 @@
 // RoadTestNet.h - networks for the road tests: a hand-built link record registered in a road handle
 // (for the registry and placed objects), links, junctions and laned links made through the
-// library's own operations, and readers of the error and message lists.
+// library's own operations, readers of the error and message lists, and the integrity oracle.
 #pragma once
 
-#include "Road.h"
+#include "RoadInternal.h"
 
 #include <gtest/gtest.h>
 
@@ -71,6 +71,14 @@ struct TestLink {
 
     ~TestLink() { detach(); }
 };
+
+// The oracle of the tests that change a network step by step: every violation the library's
+// integrity check finds is a failure.
+inline void expectIntact(const tRoad *road, const std::string &after = "")
+{
+    for (const std::string &problem : roadlib::integrityProblems(road))
+        ADD_FAILURE() << problem << (after.empty() ? "" : " (after " + after + ")");
+}
 
 // A road that is deleted when the test ends.
 struct RoadHolder {
