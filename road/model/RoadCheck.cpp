@@ -578,7 +578,8 @@ void Checker::laneSections(const tLink *link)
             continue;
         if (!prev && std::fabs(ls->start) > eps)
             fail("link %d: first lane section starts at %g", id, ls->start);
-        if (prev && !(ls->start > prev->start))
+        // A section added where another one starts has no length and holds no point.
+        if (prev && !(ls->start >= prev->start))
             fail("link %d: lane section %d at %g does not follow %g", id, ls->id, ls->start, prev->start);
         double end = ls->next ? ls->next->start : L;
         if (std::fabs(ls->start + ls->length - end) > sumTol(L))
