@@ -123,7 +123,7 @@ int createObjects()
     if (SimCore.Reconfig) {
         if (Vehicle_Reconfig() < 0)
             return -26;
-        SimCore_Anim_SendCmd(3, 0);
+        SimCore_Anim_SendCmd(SCAnimCmd_SuppressAnim, 0);
         SimCore_Anim_InvalidateMsgs();
         SimCore_Instr_InvalidateMsgs();
         Vhcl_Delete(0);

@@ -13,6 +13,13 @@ typedef struct tDStore tDStore;
 /* States of a store. */
 enum { DStore_Idle = 0, DStore_Ready = 1, DStore_Open = 2, DStore_Write = 3, DStore_Close = 4 };
 
+/* Storing modes of a run's results (the core's StoreMode): when the store saves what it buffers. */
+typedef enum tDStoreMode {
+    DStoreMode_Off = 0,        /* nothing is stored */
+    DStoreMode_OnTrigger = 1,  /* vectors kept in the buffer, saved on a trigger ("DStore Save") */
+    DStoreMode_FromStart = 2   /* saved from the start of the run ("-dstore") */
+} tDStoreMode;
+
 #define DSTORE_MAXFILES 16
 
 /* The file name for the file-count-th file of the store (without or with its extension). */

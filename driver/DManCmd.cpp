@@ -415,8 +415,8 @@ int CmdPrep_DStore(int manNo, const char *line, char **stored)
         sscanf(rest + 4, " %lg %lg", &before, &after);
         if (before == 0 && after == 0)
             return 0;
-        if (SimCore.StoreMode == 0)
-            SimCore.StoreMode = 1;
+        if (SimCore.StoreMode == DStoreMode_Off)
+            SimCore.StoreMode = DStoreMode_OnTrigger;
         char buf[96];
         snprintf(buf, sizeof buf, "Save %g %g", before, after);
         out = buf;

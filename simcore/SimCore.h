@@ -465,7 +465,14 @@ void SimCore_Anim_InvalidateMsgs(void);
 void SimCore_Anim_InvalidateMsgs_Vhcl(void);
 int  SimCore_Anim_GetMsgCount(int vehicleStore);
 void SimCore_Anim_SendMsgs(int client);
-void SimCore_Anim_SendCmd(int command, int client);   // 0 SimStopped, 1 SimStarted, 2 GeoComplete, 3 SuppressAnim
+// Commands of the animation message (number 10 on channel 1); the values go out on the wire.
+typedef enum tSimCoreAnimCmd {
+    SCAnimCmd_SimStopped = 0,
+    SCAnimCmd_SimStarted = 1,
+    SCAnimCmd_GeoComplete = 2,
+    SCAnimCmd_SuppressAnim = 3
+} tSimCoreAnimCmd;
+void SimCore_Anim_SendCmd(int command, int client);   // command: tSimCoreAnimCmd
 void SimCore_Anim_SendTestRunInfo(int client);
 void SimCore_Anim_Cleanup(void);
 void SimCore_Instr_PublishMsg(int id, const void *data, int len);

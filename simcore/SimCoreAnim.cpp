@@ -186,8 +186,9 @@ void SimCore_Anim_SendMsgs(int client)
 void SimCore_Anim_SendCmd(int command, int client)
 {
     static const char *const names[] = {"SimStopped", "SimStarted", "GeoComplete", "SuppressAnim"};
+    bool known = command >= SCAnimCmd_SimStopped && command <= SCAnimCmd_SuppressAnim;
     if (animLog())
-        Log("Anim: SendCmd(%s, who=%d)\n", command >= 0 && command <= 3 ? names[command] : "(unknown cmd)", client);
+        Log("Anim: SendCmd(%s, who=%d)\n", known ? names[command] : "(unknown cmd)", client);
     unsigned char msg[3] = {0, 10, (unsigned char)command};
     ZafsSendAppMsgTo(1, msg, 3, client);
 }

@@ -216,7 +216,7 @@ void simCore_TestRun_Begin(void)
 
     SimCore_Wait_Reset();
     SimCore_Sensors_Reset();
-    SimCore_Anim_SendCmd(3, 0);
+    SimCore_Anim_SendCmd(SCAnimCmd_SuppressAnim, 0);
     SimCore_Anim_InvalidateMsgs();
     SimCore_Instr_InvalidateMsgs();
     ZafsSetInfo(nullptr, nullptr, "Preprocessing");
@@ -418,7 +418,7 @@ void SimCore_TestRun_Start_UpdateQuants(void)
         free(lines);
     }
     DDictReady();
-    SimCore_Anim_SendCmd(2, 0);
+    SimCore_Anim_SendCmd(SCAnimCmd_GeoComplete, 0);
 }
 
 int SimCore_TestRun_Start_StaticCond_Calc(void)
@@ -473,7 +473,7 @@ int SimCore_TestRun_Start_Finalize(void)
     }
     LogTimeStamp();
     LogSpecialH(LogKind_Info, 0, "SIMULATE", "%s\n", orEmpty(SimCore.TestRunName));
-    SimCore_Anim_SendCmd(1, 0);
+    SimCore_Anim_SendCmd(SCAnimCmd_SimStarted, 0);
     return 0;
 }
 
@@ -549,7 +549,7 @@ void simCore_TestRun_EndHandOver(void)
         DVA_WriteRequest("*", 1, 0, 0, 1, 0);
     endRecord = EndRecord{};
     SimCore_ZafSend_SimStop();
-    SimCore_Anim_SendCmd(0, 0);
+    SimCore_Anim_SendCmd(SCAnimCmd_SimStopped, 0);
     SimCore_TCPU_LogStats();
 }
 

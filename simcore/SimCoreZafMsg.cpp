@@ -450,12 +450,12 @@ void animRequest(int client)
     unsigned s = SimCore.State;
     bool starting = s == SCState_Start || s == SCState_StartWait || s == SCState_StartWaitAnim;
     if (SimCore.TestRunName != nullptr && *SimCore.TestRunName != '\0' && !starting) {
-        SimCore_Anim_SendCmd(3, client);
+        SimCore_Anim_SendCmd(SCAnimCmd_SuppressAnim, client);
         SimCore_Anim_SendTestRunInfo(client);
         SimCore_Anim_SendMsgs(client);
-        SimCore_Anim_SendCmd(2, client);
+        SimCore_Anim_SendCmd(SCAnimCmd_GeoComplete, client);
     }
-    SimCore_Anim_SendCmd(s == SCState_Simulate ? 1 : 0, client);
+    SimCore_Anim_SendCmd(s == SCState_Simulate ? SCAnimCmd_SimStarted : SCAnimCmd_SimStopped, client);
 }
 
 void animWait(const char *msg, int len, int client)

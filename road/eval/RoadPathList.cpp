@@ -43,7 +43,7 @@ void keepConPaths(tRoad *road, tRoadPathList *list)
 
 bool plainConnection(const tJunc *junc)
 {
-    return junc && (junc->kind == 10 || junc->kind == 20);
+    return junc && (junc->kind == ROAD_JUNC_RAMP || junc->kind == ROAD_JUNC_Y);
 }
 
 // The lane path of a lane, or -1.

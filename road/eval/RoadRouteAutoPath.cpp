@@ -57,7 +57,7 @@ struct AutoPath {
     bool kindTen(int juncIdx) const
     {
         const tJunc *junc = roadlib::juncAt(road, juncIdx);
-        return junc && junc->kind == 10;
+        return junc && junc->kind == ROAD_JUNC_RAMP;
     }
 
     // Lane choice for lane section ls of section C, with the previous section B, the next D, the

@@ -164,7 +164,7 @@ void findLoop(tRoad *road, tRoadRoute *route, int n)
         }
     if (k >= 0) {
         const tJunc *junc = roadlib::juncAt(road, X);
-        if (!junc || (junc->kind != 10 && junc->kind != 20))
+        if (!junc || (junc->kind != ROAD_JUNC_RAMP && junc->kind != ROAD_JUNC_Y))
             roadlib::buildTransit(road, last, sectionAt(route, k)->link, sectionAt(route, k)->forward);
     }
     route->length = last->h.s + roadlib::sectionLength(last);

@@ -158,7 +158,7 @@ std::vector<Pt> segmentPoints(const tRefLine *line, const tRefLineSeg *seg)
         if (n->h.s >= seg->start - 1e-6 && n->h.s <= seg->start + seg->len + 1e-6)
             nodes.push_back({n->x[0], n->y[0]});
     }
-    if (seg->kind != 6 || seg->points.count == 0 || nodes.empty())
+    if (seg->kind != ROAD_SEG_POINTLIST || seg->points.count == 0 || nodes.empty())
         return nodes;
     auto pointAt = [&](int k) {
         const auto *p = reinterpret_cast<const tNode2DDef *>(seg->points.elems[k]);
@@ -490,7 +490,7 @@ void Converter::run()
         const tRefLine *line = link->refLine;
         bool curved = false;
         for (const tRefLineSeg *seg = line->firstSeg; seg && !curved; seg = seg->next)
-            curved = seg->kind > 2;
+            curved = seg->kind > ROAD_SEG_TURNRIGHT;
         if (curved && std::fabs(l.T6() - l.T5()) > eps)
             convertLink(link, l);
         else

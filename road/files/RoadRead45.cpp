@@ -273,7 +273,7 @@ int Reader::digitisedGeometry(const std::string &name)
     }
     tRoadSegment seg;
     memset(&seg, 0, sizeof(seg));
-    seg.kind = 7;
+    seg.kind = ROAD_SEG_FILE;
     seg.param[0] = (road_->digOptions & 1) ? 1.0 : 0.0;
     for (int k = 0; k < 3; ++k)
         seg.param[1 + k] = road_->digSmooth[k];
@@ -606,11 +606,12 @@ void Reader::acrossSegment(const Across &a, double prev, double start, double le
 
 int Reader::segmentLine(const char *keyword)
 {
-    int kind = !strcmp(keyword, "Straight") ? 0 : !strcmp(keyword, "TurnLeft") ? 1
-             : !strcmp(keyword, "TurnRight") ? 2 : !strcmp(keyword, "KlothLeft") ? 3 : 4;
+    int kind = !strcmp(keyword, "Straight") ? ROAD_SEG_STRAIGHT : !strcmp(keyword, "TurnLeft") ? ROAD_SEG_TURNLEFT
+             : !strcmp(keyword, "TurnRight") ? ROAD_SEG_TURNRIGHT : !strcmp(keyword, "KlothLeft") ? ROAD_SEG_CLOTHLEFT
+             : ROAD_SEG_CLOTHRIGHT;
     double first[5] = {0, 0, 0, 0, 0};
-    int nFirst = kind == 0 ? 1 : kind <= 2 ? 2 : 5;
-    if (kind == 0)
+    int nFirst = kind == ROAD_SEG_STRAIGHT ? 1 : kind <= ROAD_SEG_TURNRIGHT ? 2 : 5;
+    if (kind == ROAD_SEG_STRAIGHT)
         first[0] = 100.0;
     for (int k = 0; k < nFirst; ++k)
         getValOpt(&first[k], first[k]);
@@ -629,7 +630,7 @@ int Reader::segmentLine(const char *keyword)
         getValOpt(&v, 0.0);
     if (digitised_) {
         // A digitised road's "Straight" lines only give what lies across the road.
-        if (kind == 0) {
+        if (kind == ROAD_SEG_STRAIGHT) {
             acrossSegment(across, prevLen_, digS_, first[0]);
             digS_ += first[0];
         }
@@ -638,9 +639,9 @@ int Reader::segmentLine(const char *keyword)
     tRoadSegment seg;
     memset(&seg, 0, sizeof(seg));
     seg.kind = kind;
-    if (kind == 0) {
+    if (kind == ROAD_SEG_STRAIGHT) {
         seg.param[0] = first[0];
-    } else if (kind <= 2) {
+    } else if (kind <= ROAD_SEG_TURNRIGHT) {
         seg.param[0] = first[0];
         seg.param[1] = first[1];
     } else {
@@ -833,7 +834,7 @@ void Reader::crgLine(double base)
             return;
         }
         tRoadSegment &g = pending->seg;
-        g.kind = 7;
+        g.kind = ROAD_SEG_FILE;
         g.param[5] = v[4];
         g.param[6] = g.param[7] = 1.0;
         g.fileName = file;

@@ -455,13 +455,13 @@ int readSegment(tRoad *road, tInfos *inf, const char *segKey, int lineId)
         return 1;
     tRoadSegment seg{};
     seg.kind = RoadSegStr2Type(typeName);
-    if (seg.kind < 0 || seg.kind > 8) {
+    if (seg.kind < 0 || seg.kind > ROAD_SEG_CONNECT) {
         RoadLogErr(1, "%sunknown segment type '%.100s'", prefixOf(road), typeName);
         return -14;
     }
     char *material = nullptr;
     std::string fileName;
-    if (seg.kind == 7) {
+    if (seg.kind == ROAD_SEG_FILE) {
         const char *file = strOf(inf, S + ".File");
         if (!file) {
             RoadLogErr(1, "%smissing file for segment type referencing external file (%.200s.File)", prefixOf(road),
@@ -484,36 +484,36 @@ int readSegment(tRoad *road, tInfos *inf, const char *segKey, int lineId)
     int rv = 0;
     Table points;
     switch (seg.kind) {
-    case 0:
+    case ROAD_SEG_STRAIGHT:
         if (!(seg.param[0] > 0.0)) {
             RoadLogErr(1, "%slength (%.1f) for straight segment must be positive (%.200s)", prefixOf(road),
                        seg.param[0], param.c_str());
             rv = -14;
         }
         break;
-    case 1:
-    case 2:
+    case ROAD_SEG_TURNLEFT:
+    case ROAD_SEG_TURNRIGHT:
         if (!(seg.param[0] > 0.0) || !(seg.param[1] > 0.0)) {
             RoadLogErr(1, "%sradius (%.1f) and angel (.1%f) for turn segment must be positive(%.200s)",
                        prefixOf(road), seg.param[0], seg.param[1], param.c_str());
             rv = -14;
         }
         break;
-    case 3:
-    case 4:
+    case ROAD_SEG_CLOTHLEFT:
+    case ROAD_SEG_CLOTHRIGHT:
         if (!(seg.param[0] > 0.0) || !(seg.param[1] > 0.0) || !(seg.param[2] > 0.0)) {
             RoadLogErr(1, "%sall parameters for clothoide segment must be positive(%.200s)", prefixOf(road),
                        param.c_str());
             rv = -14;
         }
         break;
-    case 6:
+    case ROAD_SEG_POINTLIST:
         if (!table(inf, S + ".PointList", 2, &points)) {
             RoadLogErr(1, "%smissing PointList for pointlist segment (%.200s.PointList)", prefixOf(road), S.c_str());
             rv = -1;
         }
         break;
-    case 7:
+    case ROAD_SEG_FILE:
         if (is5x(road)) {
             double mode = seg.param[0];
             bool m1 = std::fabs(mode - 1.0) < eps, m2 = std::fabs(mode - 2.0) < eps, m3 = std::fabs(mode - 3.0) < eps;
@@ -525,14 +525,14 @@ int readSegment(tRoad *road, tInfos *inf, const char *segKey, int lineId)
         break;
     }
     // A turn is laid out in pieces of about ten degrees each: its angle is bounded like a size.
-    double angle = seg.kind == 1 || seg.kind == 2 ? seg.param[1] : seg.kind == 3 || seg.kind == 4 ? seg.param[2] : 0.0;
+    double angle = seg.kind == ROAD_SEG_TURNLEFT || seg.kind == ROAD_SEG_TURNRIGHT ? seg.param[1] : seg.kind == ROAD_SEG_CLOTHLEFT || seg.kind == ROAD_SEG_CLOTHRIGHT ? seg.param[2] : 0.0;
     if (rv == 0 && angle > maxTurnAngle) {
         RoadLogErr(1, "%sangle (%g) of segment above %g degrees (%.200s)", prefixOf(road), angle, maxTurnAngle,
                    param.c_str());
         rv = -14;
     }
     std::vector<double> pairs;
-    if (rv == 0 && seg.kind == 6) {
+    if (rv == 0 && seg.kind == ROAD_SEG_POINTLIST) {
         pairs.resize(static_cast<size_t>(points.rows) * 2);
         for (int i = 0; i < points.rows; ++i) {
             pairs[2 * i] = points.at(i, 0);

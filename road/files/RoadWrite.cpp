@@ -143,7 +143,7 @@ void writeSegment(Writer &w, const std::string &owner, int n, const tRefLineSeg 
     std::string G = owner + fmt(".Seg.%d", n);
     w.id(G, seg->id);
     w.value(G, "Type", "%s", RoadSegType2Str(seg->kind));
-    if (seg->kind == 7 && seg->file) {
+    if (seg->kind == ROAD_SEG_FILE && seg->file) {
         const tSegFileData *f = seg->file;
         w.value(G, "File", "%s", f->fileName);
         w.value(G, "FileAddParam", "%i %i %i %i %i %g %g %g %g %g %g %g %g %g %g %S %i", f->interpolation,
@@ -151,7 +151,7 @@ void writeSegment(Writer &w, const std::string &owner, int n, const tRefLineSeg 
                 f->fileValue3, f->fileValue4, f->fileValue5, f->fileScaleXY, f->fileScale2, f->fileScale3,
                 f->meshTexU, f->meshTexV, f->meshMaterial, f->reversed);
     }
-    int kept = seg->kind == 0 ? 1 : seg->kind <= 2 ? 2 : seg->kind <= 4 ? 3 : seg->kind == 5 ? 5 : 7;
+    int kept = seg->kind == ROAD_SEG_STRAIGHT ? 1 : seg->kind <= ROAD_SEG_TURNRIGHT ? 2 : seg->kind <= ROAD_SEG_CLOTHRIGHT ? 3 : seg->kind == ROAD_SEG_POLYNOM ? 5 : 7;
     double p[7];
     for (int i = 0; i < 7; ++i)
         p[i] = i < kept ? seg->p[i] : 0.0;
@@ -173,7 +173,7 @@ void writeSegments(Writer &w, const std::string &owner, const tRefLine *line)
 {
     int n = 0;
     for (const tRefLineSeg *seg = line->firstSeg; seg; seg = seg->next) {
-        if (!seg->next && seg->kind == 8 && std::fabs(seg->p[5] - -99999.0) < eps)
+        if (!seg->next && seg->kind == ROAD_SEG_CONNECT && std::fabs(seg->p[5] - -99999.0) < eps)
             break;
         writeSegment(w, owner, n++, seg);
     }

@@ -273,7 +273,7 @@ void stepArmAngles(tRoad *road)
 {
     for (int i = 0; i < road->juncCapacity && road->juncs; ++i) {
         tJunc *junc = road->juncs[i];
-        if (!junc || junc->kind == 10 || junc->kind == 20 || !junc->mainArm1 || !junc->mainArm2)
+        if (!junc || junc->kind == ROAD_JUNC_RAMP || junc->kind == ROAD_JUNC_Y || !junc->mainArm1 || !junc->mainArm2)
             continue;
         std::vector<tJArm *> ring;
         tJArm *arm = junc->firstArm;
@@ -701,7 +701,7 @@ void stepCentre(tRoad *road)
             const tLinkNode &n = end == 0 ? link->node0 : link->node1;
             tJunc *junc = nullptr;
             tJArm *arm = armOfNode(road, n, &junc);
-            if (!arm || junc->kind != 10 || (arm != junc->mainArm1 && arm != junc->mainArm2))
+            if (!arm || junc->kind != ROAD_JUNC_RAMP || (arm != junc->mainArm1 && arm != junc->mainArm2))
                 continue;
             tJArm *otherArm = arm == junc->mainArm1 ? junc->mainArm2 : junc->mainArm1;
             tLink *other = otherArm ? roadlib::linkAt(road, otherArm->linkIdx) : nullptr;
@@ -1059,7 +1059,7 @@ int acAddSimpleRoadMarking(tRoad *road, int juncId, const double p0[2], const do
     if (lineId < 0)
         return -1;
     tRoadSegment seg{};
-    seg.kind = 8;
+    seg.kind = ROAD_SEG_CONNECT;
     if (RoadAddSegment(road, lineId, &seg, -1) < 0) {
         RoadDeleteRefLine(road, lineId);
         return -1;
@@ -1198,7 +1198,7 @@ void acJuncCreateRoadMarking(tRoad *road, tJunc *junc)
 void junctionMarkings(tRoad *road, tJunc *junc)
 {
     acJuncDeleteRoadMarking(road, junc);
-    if (junc->speedType != 3 && junc->kind != 10)
+    if (junc->speedType != 3 && junc->kind != ROAD_JUNC_RAMP)
         acJuncCreateRoadMarking(road, junc);
 }
 

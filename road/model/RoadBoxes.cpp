@@ -98,7 +98,7 @@ void junctionBoxes(tRoad *road, tJunc *junc)
         junc->bbox[k + 3] = junc->knot[k] + 0.25;
     }
     junc->nBoxes = 0;
-    if (junc->kind == 10 || junc->kind == 20) {
+    if (junc->kind == ROAD_JUNC_RAMP || junc->kind == ROAD_JUNC_Y) {
         clearBoxFlag(road, junc->id);
         return;
     }

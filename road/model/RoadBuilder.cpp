@@ -50,7 +50,7 @@ void countPatches(tRoad *road)
     road->nBPM = road->nInvalidBPM = 0;
     for (int i = 0; i < road->juncCapacity && road->juncs; ++i) {
         const tJunc *junc = road->juncs[i];
-        if (!junc || junc->kind == 10 || junc->kind == 20)
+        if (!junc || junc->kind == ROAD_JUNC_RAMP || junc->kind == ROAD_JUNC_Y)
             continue;
         countPatch(road, &junc->bpm);
         const tJArm *arm = junc->firstArm;

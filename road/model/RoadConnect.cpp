@@ -60,7 +60,7 @@ int addConnectSegment(tRoad *road, int linkId, int before, const double point[2]
 {
     tRoadSegment seg;
     memset(&seg, 0, sizeof(seg));
-    seg.kind = 6;
+    seg.kind = ROAD_SEG_POINTLIST;
     seg.param[0] = dir[0];
     seg.param[1] = dir[1];
     seg.param[2] = 1.0;
@@ -157,7 +157,7 @@ int joinLinks(tRoad *road, tLink *a, tLink *b)
     a->node1.fixed = b->node1.fixed;
     std::vector<int> segIds;
     for (tRefLineSeg *seg = b->refLine->firstSeg; seg; seg = seg->next)
-        if (!(seg->kind == 8 && seg->p[5] == -99999.0))   // B's own end piece is redrawn on A
+        if (!(seg->kind == ROAD_SEG_CONNECT && seg->p[5] == -99999.0))   // B's own end piece is redrawn on A
             segIds.push_back(seg->id);
     for (int segId : segIds) {
         tRoadSegment rec;
@@ -411,7 +411,7 @@ int RoadJunctionArmConnectLink(tRoad *road, int armId, int linkId, int node, int
         double d = std::hypot(target[0] - knot[0], target[1] - knot[1]);
         bool hasConnect = false;
         for (const tRefLineSeg *seg = line->firstSeg; seg; seg = seg->next)
-            hasConnect = hasConnect || seg->kind == 8;
+            hasConnect = hasConnect || seg->kind == ROAD_SEG_CONNECT;
         bool update = !((flags & 1) && d > minGap && hasConnect);
         n.point[0] = knot[0];
         n.point[1] = knot[1];
@@ -522,7 +522,7 @@ int RoadJunctionArmDisconnectLink(tRoad *road, int armId)
     if (atEnd) {
         release(link->node1, line->length);
         tRefLineSeg *last = line->lastSeg;
-        if (last && last->kind == 6 && std::fabs(last->p[7]) >= eps && line->nSegs > 1)
+        if (last && last->kind == ROAD_SEG_POINTLIST && std::fabs(last->p[7]) >= eps && line->nSegs > 1)
             roadDeleteSegment(road, last->id);
     }
     roadObjIdSetUpdate(road, link->id, 0);

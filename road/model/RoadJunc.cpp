@@ -154,7 +154,8 @@ void zeroDistances(tJunc *junc)
         a->dist = 0.0;
 }
 
-// Ramp test: both main arms exactly opposite, every arm along one of them. Returns 10, 31 or 0.
+// Ramp test: both main arms exactly opposite, every arm along one of them. Returns a ramp kind,
+// or 0 when the junction is none.
 int rampKind(const tRoad *road, tJunc *junc)
 {
     const tJArm *m1 = junc->mainArm1, *m2 = junc->mainArm2;
@@ -164,12 +165,12 @@ int rampKind(const tRoad *road, tJunc *junc)
         if (!sameAngle(a->angle, m1->angle) && !sameAngle(a->angle, m2->angle))
             return 0;
     if (allDistZero(junc))
-        return 10;
+        return ROAD_JUNC_RAMP;
     if (road->compat & 2) {
         zeroDistances(junc);
-        return 10;
+        return ROAD_JUNC_RAMP;
     }
-    return 31;
+    return ROAD_JUNC_RAMP_DIST;
 }
 
 int yKind(tJunc *junc)
@@ -184,7 +185,7 @@ int yKind(tJunc *junc)
             return 0;
     }
     zeroDistances(junc);
-    return 20;
+    return ROAD_JUNC_Y;
 }
 
 bool armHoldsLink(const tJArm *arm, int linkIdx)
@@ -242,7 +243,7 @@ void armPositionWithoutLink(const tJunc *junc, const tJArm *arm, double pos[3])
     pos[0] = junc->knot[0];
     pos[1] = junc->knot[1];
     pos[2] = junc->knot[2];
-    if (junc->kind == 20) {
+    if (junc->kind == ROAD_JUNC_Y) {
         if (arm == m1 || arm == m2) {
             const tJArm *other = arm == m1 ? m2 : m1;
             pointAt(junc, 7.5, arm->angle + (arm->prev == other ? 10.0 : -10.0), pos);
@@ -251,7 +252,7 @@ void armPositionWithoutLink(const tJunc *junc, const tJArm *arm, double pos[3])
         }
         return;
     }
-    if (junc->kind == 10) {
+    if (junc->kind == ROAD_JUNC_RAMP) {
         int place = 0;
         if (arm == m1 || arm == m2)
             pointAt(junc, 7.5, arm->angle, pos);
@@ -345,7 +346,7 @@ void copyArmRecord(tJArm *arm, const tRoadJArm *p)
 bool roadlib::junctionSurface(const tJunc *junc, const double xy[2], double xyz[3], double normal[3],
                               double uv[2])
 {
-    if (!junc || junc->kind == 10 || junc->kind == 20)
+    if (!junc || junc->kind == ROAD_JUNC_RAMP || junc->kind == ROAD_JUNC_Y)
         return false;
     const double start[2] = {0.5, 0.5};
     double found[2];
@@ -409,7 +410,7 @@ int roadAddJunction(tRoad *road, const tRoadJunc *p, int requestedId)
     junc->material = setMaterial(nullptr, p->material);
     junc->idx = idx;
     junc->id = id;
-    junc->kind = 99;
+    junc->kind = ROAD_JUNC_UNCLASSIFIED;
     junc->bpm.valid = -1;
     junc->refLines = lines;
     junc->refLineCapacity = 5;
@@ -489,7 +490,7 @@ int roadAddJunctionArm(tRoad *road, int juncId, int refArmId, int before, const 
     tJunc *junc = juncOf(road, juncId);
     double angle = reduceAngle(p->angle);
     tJArm *ref = nullptr;
-    if (refArmId != -1 && (junc->kind == 30 || junc->kind == 31 || junc->kind == 10)
+    if (refArmId != -1 && (junc->kind == ROAD_JUNC_TWOARM || junc->kind == ROAD_JUNC_RAMP_DIST || junc->kind == ROAD_JUNC_RAMP)
         && ((junc->mainArm1 && sameAngle(angle, junc->mainArm1->angle))
             || (junc->mainArm2 && sameAngle(angle, junc->mainArm2->angle)))) {
         ref = armOf(road, refArmId);
@@ -592,7 +593,7 @@ int RoadSetJunctionArm(tRoad *road, int armId, const tRoadJArm *p)
     double oldAngle = arm->angle, newAngle = reduceAngle(p->angle);
     int atEnd = 0;
     tLink *link = roadlib::linkAt(road, arm->linkIdx);
-    if (link && (junc->kind == 10 || junc->kind == 20 || junc->kind == 31)
+    if (link && (junc->kind == ROAD_JUNC_RAMP || junc->kind == ROAD_JUNC_Y || junc->kind == ROAD_JUNC_RAMP_DIST)
         && std::fmod(std::fabs(oldAngle - newAngle), 180.0) >= eps) {
         roadMsg(road, 0, "setting junction arm: changing angle %f -> %f is not allowed", oldAngle, newAngle);
         return -1;
@@ -617,11 +618,11 @@ int RoadSetJunctionArm(tRoad *road, int armId, const tRoadJArm *p)
             lo -= 360.0;
         }
         bool between = lo < a && a < hi;
-        bool freeEnd = seg && (seg->kind == 8 || seg->kind == 6);
+        bool freeEnd = seg && (seg->kind == ROAD_SEG_CONNECT || seg->kind == ROAD_SEG_POINTLIST);
         if (changed && !(between && freeEnd)) {
             bool fixedShape = false;
             for (const tRefLineSeg *s = line ? line->firstSeg : nullptr; s; s = s->next)
-                fixedShape = fixedShape || s->kind == 7 || (s->kind == 6 && std::fabs(s->p[2]) >= eps);
+                fixedShape = fixedShape || s->kind == ROAD_SEG_FILE || (s->kind == ROAD_SEG_POINTLIST && std::fabs(s->p[2]) >= eps);
             if (fixedShape) {
                 roadMsg(road, 0, "setting junction arm: failed: connected link can not be rotated");
                 return -1;
@@ -764,7 +765,7 @@ int RoadJunctionSetMainArms(tRoad *road, int juncId, int armId1, int armId2)
                     ? armOf(road, armId1) : nullptr;
     tJArm *a2 = roadGetObjEntry(road, armId2) && RoadGetObjectType(road, armId2) == ROAD_OBJ_JARM
                     ? armOf(road, armId2) : nullptr;
-    if (junc->kind == 10 && a1 && a2 && sameAngle(a1->angle, a2->angle) && junc->nArms != 3) {
+    if (junc->kind == ROAD_JUNC_RAMP && a1 && a2 && sameAngle(a1->angle, a2->angle) && junc->nArms != 3) {
         roadMsg(road, 0, "setting junction main arms: failed, invalid configuration");
         return -13;
     }
@@ -958,7 +959,7 @@ int roadJuncArmError(const tRoad *road, int juncIdx, int slot)
 int roadIsRamp(const tRoad *road, int juncIdx, int linkIdx)
 {
     const tJunc *junc = roadlib::juncAt(road, juncIdx);
-    return junc && junc->kind == 10 && junc->mainArm1 && junc->mainArm2 && junc->nArms > 2
+    return junc && junc->kind == ROAD_JUNC_RAMP && junc->mainArm1 && junc->mainArm2 && junc->nArms > 2
                    && !armHoldsLink(junc->mainArm1, linkIdx) && !armHoldsLink(junc->mainArm2, linkIdx)
                ? 1 : 0;
 }
@@ -966,7 +967,7 @@ int roadIsRamp(const tRoad *road, int juncIdx, int linkIdx)
 int roadIsYArm(const tRoad *road, int juncIdx, int linkIdx)
 {
     const tJunc *junc = roadlib::juncAt(road, juncIdx);
-    return junc && junc->kind == 20
+    return junc && junc->kind == ROAD_JUNC_Y
                    && (armHoldsLink(junc->mainArm1, linkIdx) || armHoldsLink(junc->mainArm2, linkIdx))
                ? 1 : 0;
 }
@@ -974,7 +975,7 @@ int roadIsYArm(const tRoad *road, int juncIdx, int linkIdx)
 int roadIsYBase(const tRoad *road, int juncIdx, int linkIdx)
 {
     const tJunc *junc = roadlib::juncAt(road, juncIdx);
-    return junc && junc->kind == 20 && junc->mainArm1 && junc->mainArm2
+    return junc && junc->kind == ROAD_JUNC_Y && junc->mainArm1 && junc->mainArm2
                    && !armHoldsLink(junc->mainArm1, linkIdx) && !armHoldsLink(junc->mainArm2, linkIdx)
                ? 1 : 0;
 }
@@ -982,7 +983,7 @@ int roadIsYBase(const tRoad *road, int juncIdx, int linkIdx)
 tLink *roadGetYBase(const tRoad *road, int juncIdx, int *atEnd)
 {
     const tJunc *junc = roadlib::juncAt(road, juncIdx);
-    if (!junc || junc->kind != 20)
+    if (!junc || junc->kind != ROAD_JUNC_Y)
         return nullptr;
     for (const tJArm *a : ringOf(junc)) {
         if (armHoldsLink(junc->mainArm1, a->linkIdx) || armHoldsLink(junc->mainArm2, a->linkIdx)
@@ -996,7 +997,7 @@ tLink *roadGetYBase(const tRoad *road, int juncIdx, int *atEnd)
 static tLink *yMainArmLink(const tRoad *road, int juncIdx, int *atEnd, bool left)
 {
     const tJunc *junc = roadlib::juncAt(road, juncIdx);
-    if (!junc || junc->kind != 20 || !junc->mainArm1 || !junc->mainArm2)
+    if (!junc || junc->kind != ROAD_JUNC_Y || !junc->mainArm1 || !junc->mainArm2)
         return nullptr;
     bool follows = junc->mainArm1->next == junc->mainArm2;
     const tJArm *leftArm = follows ? junc->mainArm2 : junc->mainArm1;
@@ -1064,6 +1065,6 @@ int roadlib::junctionKind(const tRoad *road, tJunc *junc)
     if (kind == 0)
         kind = yKind(junc);
     if (kind == 0)
-        kind = junc->nArms == 2 ? 30 : 0;
+        kind = junc->nArms == 2 ? ROAD_JUNC_TWOARM : ROAD_JUNC_GENERAL;
     return kind;
 }

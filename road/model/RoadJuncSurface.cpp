@@ -496,7 +496,7 @@ int automaticEntryDistances(tRoad *road, tJunc *junc)
         table[ia] = std::fmax(table[ia], sv[0]);
         table[ib] = std::fmax(table[ib], sv[1]);
     }
-    bool flat = junc->kind == 10 || junc->kind == 20 || junc->kind == 31;
+    bool flat = junc->kind == ROAD_JUNC_RAMP || junc->kind == ROAD_JUNC_Y || junc->kind == ROAD_JUNC_RAMP_DIST;
     for (int i = 0; i < n; ++i) {
         ring[i]->extType = 0;
         ring[i]->dist = flat ? 0.0 : table[i];
@@ -708,7 +708,7 @@ int updateJunctionBPMCreateSequence(tJunc *junc, int side)
     if (!junc->seq[side])
         return -4;
     std::vector<int> order, refs;
-    buildOrder(n, junc->kind == 31, order, refs);
+    buildOrder(n, junc->kind == ROAD_JUNC_RAMP_DIST, order, refs);
     for (int k = 0; k < n; ++k) {
         tJArm *a = arms[order[k]];
         junc->seq[side][k] = a;
@@ -833,7 +833,7 @@ int updateJunctionPatch(tRoad *road, tJunc *junc, int side)
         seq->angle1 = -tenDeg;
         seq->angle2 = tenDeg;
         seq->orient = ref == x->next->bpm || (ref == &junc->bpm && side == 0) ? 1 : 0;
-        if (!(junc->kind == 31 && n == 2)) {
+        if (!(junc->kind == ROAD_JUNC_RAMP_DIST && n == 2)) {
             copySharedEdge(bpm, ref, seq->orient);
             updateJunctionArmBPM(road, junc, x);
             continue;
@@ -863,18 +863,18 @@ int roadUpdateJunction(tRoad *road, tJunc *junc)
     tRoadObj *obj = roadGetObjEntry(road, junc->id);
     if (!roadObjectNeedsUpdate(obj))
         return 0;
-    if (junc->kind == 99)
+    if (junc->kind == ROAD_JUNC_UNCLASSIFIED)
         junc->kind = roadlib::junctionKind(road, junc);
-    else if (junc->kind == 10 || junc->kind == 31) {
+    else if (junc->kind == ROAD_JUNC_RAMP || junc->kind == ROAD_JUNC_RAMP_DIST) {
         bool zero = true;
         for (tJArm *a = junc->firstArm; a; a = a->next) {
             zero = zero && std::fabs(a->dist) < eps;
             if (a == junc->lastArm)
                 break;
         }
-        junc->kind = zero ? 10 : 31;
+        junc->kind = zero ? ROAD_JUNC_RAMP : ROAD_JUNC_RAMP_DIST;
     }
-    if (junc->kind == 10 || junc->kind == 20) {
+    if (junc->kind == ROAD_JUNC_RAMP || junc->kind == ROAD_JUNC_Y) {
         noSurface(road, junc);
         roadObjectUpdated(road, obj);
         return 0;

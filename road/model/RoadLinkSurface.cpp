@@ -477,8 +477,8 @@ double roadLinkGetSMaxFac(tRoad *road, const tLink *link, double defaultFac)
 {
     const tJunc *j0 = roadlib::juncAt(road, link->node0.juncIdx);
     const tJunc *j1 = roadlib::juncAt(road, link->node1.juncIdx);
-    if (link->node0.juncIdx >= 0 && link->node1.juncIdx >= 0 && j0 && j1 && j0->kind != 10
-        && j0->kind != 20 && j1->kind != 10 && j1->kind != 20)
+    if (link->node0.juncIdx >= 0 && link->node1.juncIdx >= 0 && j0 && j1 && j0->kind != ROAD_JUNC_RAMP
+        && j0->kind != ROAD_JUNC_Y && j1->kind != ROAD_JUNC_RAMP && j1->kind != ROAD_JUNC_Y)
         return defaultFac;
     return 0.95;
 }

@@ -37,8 +37,9 @@ const Word bridgeTypes[] = {{"None", 0}, {"Standard", 1}};
 const Word pillarRead[] = {{"None", 0}, {"Standard", 1}, {"Type1", 1}, {"Type2", 2}, {"Type3", 3}};
 const Word pillarWrite[] = {{"None", 0}, {"Type1", 1}, {"Type2", 2}, {"Type3", 3}};
 const Word segKinds[] = {
-    {"Straight", 0},  {"TurnLeft", 1}, {"TurnRight", 2}, {"ClothLeft", 3}, {"ClothRight", 4},
-    {"Polynom", 5},   {"PointList", 6}, {"File", 7},      {"Connect", 8},
+    {"Straight", ROAD_SEG_STRAIGHT},     {"TurnLeft", ROAD_SEG_TURNLEFT},   {"TurnRight", ROAD_SEG_TURNRIGHT},
+    {"ClothLeft", ROAD_SEG_CLOTHLEFT},   {"ClothRight", ROAD_SEG_CLOTHRIGHT}, {"Polynom", ROAD_SEG_POLYNOM},
+    {"PointList", ROAD_SEG_POINTLIST},   {"File", ROAD_SEG_FILE},           {"Connect", ROAD_SEG_CONNECT},
 };
 const Word markerRead[] = {
     {"DrvSpeed", 0}, {"DrvStop", 1},        {"Pylon", 2},          {"DrvPylon", 2},

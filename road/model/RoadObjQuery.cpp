@@ -186,7 +186,7 @@ int childIdsOfObject(tRoad *road, tRoadObj *obj, std::vector<int> &ids, const ch
     }
     case ROAD_OBJ_SEGMENT: {
         auto *seg = static_cast<tRefLineSeg *>(obj->data);
-        if (seg->kind != 6)
+        if (seg->kind != ROAD_SEG_POINTLIST)
             return 0;
         if (seg->points.count < 0) {
             roadMsg(road, 0, "seg objId list missmatch %d != %d", 0, seg->points.count);

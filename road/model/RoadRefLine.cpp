@@ -53,7 +53,7 @@ using roadlib::rotate2;
 
 int sigmaOf(int kind)
 {
-    return kind == 1 || kind == 3 ? 1 : -1;
+    return kind == ROAD_SEG_TURNLEFT || kind == ROAD_SEG_CLOTHLEFT ? 1 : -1;
 }
 
 tJunc *juncOfLine(const tRoad *road, const tRefLine *line)
@@ -87,15 +87,15 @@ int cutSegment(tRefLineSeg *seg, double x, bool front)
     if (!seg)
         return -1;
     switch (seg->kind) {
-    case 0:
+    case ROAD_SEG_STRAIGHT:
         seg->p[0] -= x;
         break;
-    case 1:
-    case 2:
+    case ROAD_SEG_TURNLEFT:
+    case ROAD_SEG_TURNRIGHT:
         seg->p[1] -= (x / seg->p[0]) * 180.0 / pi;
         break;
-    case 3:
-    case 4: {
+    case ROAD_SEG_CLOTHLEFT:
+    case ROAD_SEG_CLOTHRIGHT: {
         // The drawn arc follows the cut: the arc position at the new end is taken along.
         double A2 = clothA2(seg);
         double Rs = front ? A2 / (A2 / seg->p[0] + x) : seg->p[0];
@@ -353,15 +353,15 @@ double getSegLength(tRoad *road, tRefLineSeg *seg)
     if (!seg)
         return -1.0;
     switch (seg->kind) {
-    case 0:
+    case ROAD_SEG_STRAIGHT:
         return seg->p[0];
-    case 1:
-    case 2:
+    case ROAD_SEG_TURNLEFT:
+    case ROAD_SEG_TURNRIGHT:
         return seg->p[0] * seg->p[1] * pi / 180.0;
-    case 3:
-    case 4:
+    case ROAD_SEG_CLOTHLEFT:
+    case ROAD_SEG_CLOTHRIGHT:
         return std::fabs(seg->p[4] - seg->p[5]);
-    case 6: {
+    case ROAD_SEG_POINTLIST: {
         int n = seg->points.count;
         if (n < 2)
             return -1.0;
@@ -385,7 +385,7 @@ double getSegLength(tRoad *road, tRefLineSeg *seg)
         free(s);
         return len;
     }
-    case 7: {
+    case ROAD_SEG_FILE: {
         tSegFileData *fd = seg->file;
         if (!fd)
             return -1.0;
@@ -417,7 +417,7 @@ int getSegNode(tRoad *road, tRefLineSeg *seg, int reverse, double point[2], doub
     }
     double outP[2], outD[2];
     switch (kind) {
-    case 0: {
+    case ROAD_SEG_STRAIGHT: {
         double u[2] = {d[0], d[1]};
         normalise2(u);
         outP[0] = point[0] + seg->p[0] * u[0];
@@ -426,8 +426,8 @@ int getSegNode(tRoad *road, tRefLineSeg *seg, int reverse, double point[2], doub
         outD[1] = d[1];
         break;
     }
-    case 1:
-    case 2: {
+    case ROAD_SEG_TURNLEFT:
+    case ROAD_SEG_TURNRIGHT: {
         int sigma = sigmaOf(kind);
         double R = seg->p[0], theta = seg->p[1] * degToRad;
         double len = std::hypot(d[0], d[1]);
@@ -445,8 +445,8 @@ int getSegNode(tRoad *road, tRefLineSeg *seg, int reverse, double point[2], doub
         normalise2(outD);
         break;
     }
-    case 3:
-    case 4: {
+    case ROAD_SEG_CLOTHLEFT:
+    case ROAD_SEG_CLOTHRIGHT: {
         int sigma = sigmaOf(kind);
         double R1 = seg->p[0], R2 = seg->p[1], A = seg->p[3], L1 = seg->p[4], L2 = seg->p[5];
         outD[0] = d[0];
@@ -467,7 +467,7 @@ int getSegNode(tRoad *road, tRefLineSeg *seg, int reverse, double point[2], doub
         outP[1] = point[1] + d[1] * uw[0] + d[0] * uw[1];
         break;
     }
-    case 6: {
+    case ROAD_SEG_POINTLIST: {
         int n = seg->points.count;
         if (n < 1)
             return -1;
@@ -499,24 +499,24 @@ int getSegNode(tRoad *road, tRefLineSeg *seg, int reverse, double point[2], doub
     }
     // Reverse: the segment becomes its mirror image that ends at the given pose.
     switch (kind) {
-    case 0:
+    case ROAD_SEG_STRAIGHT:
         outD[0] = -outD[0];
         outD[1] = -outD[1];
         break;
-    case 1:
-    case 2:
+    case ROAD_SEG_TURNLEFT:
+    case ROAD_SEG_TURNRIGHT:
         outD[0] = -outD[0];
         outD[1] = -outD[1];
-        seg->kind = kind == 1 ? 2 : 1;
+        seg->kind = kind == ROAD_SEG_TURNLEFT ? ROAD_SEG_TURNRIGHT : ROAD_SEG_TURNLEFT;
         break;
-    case 3:
-    case 4:
+    case ROAD_SEG_CLOTHLEFT:
+    case ROAD_SEG_CLOTHRIGHT:
         outD[0] = -outD[0];
         outD[1] = -outD[1];
-        seg->kind = kind == 3 ? 4 : 3;
+        seg->kind = kind == ROAD_SEG_CLOTHLEFT ? ROAD_SEG_CLOTHRIGHT : ROAD_SEG_CLOTHLEFT;
         swapClothEnds(seg);
         break;
-    case 6: {
+    case ROAD_SEG_POINTLIST: {
         const double given[2] = {point[0], point[1]};
         seg->p[0] = dir[0];
         seg->p[1] = dir[1];

@@ -23,7 +23,7 @@ using Pt = double[2];
 
 bool isEndConnect(const tRefLineSeg *seg)
 {
-    return seg && seg->kind == 8 && std::fabs(seg->p[5] - -99999.0) < eps;
+    return seg && seg->kind == ROAD_SEG_CONNECT && std::fabs(seg->p[5] - -99999.0) < eps;
 }
 
 double headingRad(const double v[2])
@@ -100,7 +100,7 @@ struct Updater {
 
     bool arc(const tRefLineSeg *seg)
     {
-        int sigma = seg->kind == 1 ? 1 : -1;
+        int sigma = seg->kind == ROAD_SEG_TURNLEFT ? 1 : -1;
         double R = seg->p[0], theta = seg->p[1] * degToRad;
         int n = static_cast<int>(theta * piecesPerRad) + 1;
         if (n < 2)
@@ -129,7 +129,7 @@ struct Updater {
 
     bool clothoid(const tRefLineSeg *seg)
     {
-        int sigma = seg->kind == 3 ? 1 : -1;
+        int sigma = seg->kind == ROAD_SEG_CLOTHLEFT ? 1 : -1;
         double R1 = seg->p[0], R2 = seg->p[1], theta = std::fabs(seg->p[2] * degToRad);
         double A = seg->p[3], L1 = seg->p[4], L2 = seg->p[5];
         int n = static_cast<int>(theta * piecesPerRad);
@@ -402,7 +402,7 @@ struct Updater {
         double P[2] = {c0[0], c0[1]};
         double D[2] = {node->x[1], node->y[1]};
         normalise2(D);
-        for (tRefLineSeg *next = seg->next; next && next->kind != 8; next = next->next)
+        for (tRefLineSeg *next = seg->next; next && next->kind != ROAD_SEG_CONNECT; next = next->next)
             getSegNode(road, next, 0, P, D);
         double turn = headingRad(line->endDir) - headingRad(D);
         double rel[2] = {P[0] - c0[0], P[1] - c0[1]};
@@ -599,26 +599,26 @@ int roadUpdateRefLine(tRoad *road, tRefLine *line)
         bool ok = true;
         bool setLength = true;
         switch (seg->kind) {
-        case 0:
+        case ROAD_SEG_STRAIGHT:
             ok = up.straight(seg);
             break;
-        case 1:
-        case 2:
+        case ROAD_SEG_TURNLEFT:
+        case ROAD_SEG_TURNRIGHT:
             ok = up.arc(seg);
             break;
-        case 3:
-        case 4:
+        case ROAD_SEG_CLOTHLEFT:
+        case ROAD_SEG_CLOTHRIGHT:
             ok = up.clothoid(seg);
             break;
-        case 5:
+        case ROAD_SEG_POLYNOM:
             break;
-        case 6:
+        case ROAD_SEG_POINTLIST:
             ok = up.pointList(seg);
             break;
-        case 7:
+        case ROAD_SEG_FILE:
             ok = up.file(seg);
             break;
-        case 8: {
+        case ROAD_SEG_CONNECT: {
             int rv = up.connect(seg, &connectSeen);
             if (rv == -1)
                 goto endOfSegments;
@@ -661,7 +661,7 @@ endOfSegments:
                     d, std::acos(std::fmax(-1.0, std::fmin(1.0, cosA))) * radToDeg);
             tRoadSegment rec;
             memset(&rec, 0, sizeof(rec));
-            rec.kind = 8;
+            rec.kind = ROAD_SEG_CONNECT;
             rec.param[5] = -99999.0;
             RoadAddSegment(road, line->id, &rec, -1);
             return 0;
@@ -710,11 +710,11 @@ int roadReverseRefline(tRoad *road, tRefLine *line)
         return -1;
     // Relative point lists are fixed to absolute points while the old geometry still exists.
     for (tRefLineSeg *seg = line->firstSeg; seg; seg = seg->next)
-        if (seg->kind == 6)
+        if (seg->kind == ROAD_SEG_POINTLIST)
             makePointListAbsolute(road, line, seg);
     std::vector<std::pair<tRefLineSeg *, tRefLineNode>> pointLists;
     for (tRefLineSeg *seg = line->firstSeg; seg; seg = seg->next)
-        if (seg->kind == 6)
+        if (seg->kind == ROAD_SEG_POINTLIST)
             if (const tRefLineNode *node = nodeAtKey(line, seg->start))
                 pointLists.push_back({seg, *node});
 
@@ -734,17 +734,17 @@ int roadReverseRefline(tRoad *road, tRefLine *line)
     std::swap(line->firstSeg, line->lastSeg);
     for (tRefLineSeg *seg = line->firstSeg; seg; seg = seg->next) {
         switch (seg->kind) {
-        case 1:
-        case 2:
-            seg->kind = seg->kind == 1 ? 2 : 1;
+        case ROAD_SEG_TURNLEFT:
+        case ROAD_SEG_TURNRIGHT:
+            seg->kind = seg->kind == ROAD_SEG_TURNLEFT ? ROAD_SEG_TURNRIGHT : ROAD_SEG_TURNLEFT;
             break;
-        case 3:
-        case 4:
-            seg->kind = seg->kind == 3 ? 4 : 3;
+        case ROAD_SEG_CLOTHLEFT:
+        case ROAD_SEG_CLOTHRIGHT:
+            seg->kind = seg->kind == ROAD_SEG_CLOTHLEFT ? ROAD_SEG_CLOTHRIGHT : ROAD_SEG_CLOTHLEFT;
             roadInterchangeDbl(&seg->p[0], &seg->p[1]);
             roadInterchangeDbl(&seg->p[4], &seg->p[5]);
             break;
-        case 6:
+        case ROAD_SEG_POINTLIST:
             for (auto &entry : pointLists) {
                 if (entry.first != seg)
                     continue;
@@ -756,7 +756,7 @@ int roadReverseRefline(tRoad *road, tRefLine *line)
                 roadReverseNode2DDefList(road, &seg->points, about);
             }
             break;
-        case 7:
+        case ROAD_SEG_FILE:
             if (seg->file)
                 seg->file->reversed = !seg->file->reversed;
             break;
@@ -782,7 +782,7 @@ int roadInsert45CRGSegment(tRoad *road, int linkId, double s0, tRoadSegment seg)
     snprintf(prefix, sizeof(prefix), "adding segment of type '%s' to reference line %d:",
              RoadSegType2Str(seg.kind), line->id);
     int lineId = line->id;
-    if (seg.kind < 0 || seg.kind > 8 || !roadlib::validateSegment(road, &seg, prefix, true))
+    if (seg.kind < 0 || seg.kind > ROAD_SEG_CONNECT || !roadlib::validateSegment(road, &seg, prefix, true))
         return -14;
     auto *rec = static_cast<tRefLineSeg *>(roadMemCalloc(1, sizeof(tRefLineSeg)));
     if (!rec)
@@ -811,7 +811,7 @@ int roadInsert45CRGSegment(tRoad *road, int linkId, double s0, tRoadSegment seg)
     tRefLineSeg *cover = line->firstSeg;
     while (cover && cover->start + cover->len <= s0)
         cover = cover->next;
-    if (!cover || (rec->kind == 7 && cover->kind == 7)) {
+    if (!cover || (rec->kind == ROAD_SEG_FILE && cover->kind == ROAD_SEG_FILE)) {
         dropRec();
         return -14;
     }
@@ -828,7 +828,7 @@ int roadInsert45CRGSegment(tRoad *road, int linkId, double s0, tRoadSegment seg)
             insertBefore = cover;
         } else if (E < coverEnd) {
             // Only segments without data of their own can be split into two.
-            if (cover->kind > 4) {
+            if (cover->kind > ROAD_SEG_CLOTHRIGHT) {
                 dropRec();
                 return -14;
             }
@@ -904,7 +904,7 @@ int roadInsert45CRGSegment(tRoad *road, int linkId, double s0, tRoadSegment seg)
     // A covering segment cut down to nothing goes.
     for (tRefLineSeg *s = line->firstSeg; s;) {
         tRefLineSeg *next = s->next;
-        if (s != rec && s->kind <= 4 && s->len <= eps)
+        if (s != rec && s->kind <= ROAD_SEG_CLOTHRIGHT && s->len <= eps)
             roadDeleteSegment(road, s->id);
         s = next;
     }
@@ -924,7 +924,7 @@ int RoadConvertFileSegment(tRoad *road, int segId)
         return roadErrMsg(road, -14, "converting file segment: invalid parent object"), -14;
     auto *line = static_cast<tRefLine *>(obj->parent->data);
     auto *seg = static_cast<tRefLineSeg *>(obj->data);
-    if (seg->kind != 7)
+    if (seg->kind != ROAD_SEG_FILE)
         return roadErrMsg(road, -14, "converting file segment: given segment is not of type 'File'"),
                -14;
     tSegFileData *fd = seg->file;
@@ -1002,7 +1002,7 @@ int RoadConvertFileSegment(tRoad *road, int segId)
     free(fd);
     seg->file = nullptr;
     memset(seg->p, 0, sizeof(seg->p));
-    seg->kind = 6;
+    seg->kind = ROAD_SEG_POINTLIST;
     seg->p[0] = dir[0];
     seg->p[1] = dir[1];
     seg->p[2] = oldAbs != 0.0 ? 1.0 : 0.0;
@@ -1020,7 +1020,7 @@ int RoadConvertAllSegFile2SegPointList(tRoad *road)
         if (!link || !link->refLine)
             continue;
         for (tRefLineSeg *seg = link->refLine->firstSeg; seg; seg = seg->next)
-            if (seg->kind == 7)
+            if (seg->kind == ROAD_SEG_FILE)
                 RoadConvertFileSegment(road, seg->id);
     }
     return 0;

@@ -18,7 +18,7 @@ constexpr double pi = 3.14159265358979323846;
 
 bool isEndConnect(const tRefLineSeg *seg)
 {
-    return seg && seg->kind == 8 && std::fabs(seg->p[5] - -99999.0) < eps;
+    return seg && seg->kind == ROAD_SEG_CONNECT && std::fabs(seg->p[5] - -99999.0) < eps;
 }
 
 tRefLine *lineOfSegment(const tRoad *road, int segId)
@@ -47,14 +47,14 @@ bool roadlib::validateSegment(tRoad *road, tRoadSegment *seg, const char *P, boo
 {
     double *p = seg->param;
     switch (seg->kind) {
-    case 0:
+    case ROAD_SEG_STRAIGHT:
         if (p[0] <= 0.0) {
             roadErrMsg(road, -14, "%s invalid length '%g'", P, p[0]);
             return false;
         }
         return true;
-    case 1:
-    case 2: {
+    case ROAD_SEG_TURNLEFT:
+    case ROAD_SEG_TURNRIGHT: {
         bool bad = false;
         if (p[0] <= 0.0) {
             roadErrMsg(road, -14, "%s invalid radius '%g'", P, p[0]);
@@ -66,8 +66,8 @@ bool roadlib::validateSegment(tRoad *road, tRoadSegment *seg, const char *P, boo
         }
         return !bad;
     }
-    case 3:
-    case 4: {
+    case ROAD_SEG_CLOTHLEFT:
+    case ROAD_SEG_CLOTHRIGHT: {
         bool badRadius = false;
         if (p[0] <= 0.0) {
             roadErrMsg(road, -14, "%s invalid start radius '%.16g', valid range [0..%.16g]", P, p[0],
@@ -113,7 +113,7 @@ bool roadlib::validateSegment(tRoad *road, tRoadSegment *seg, const char *P, boo
         p[5] = L2;
         return true;
     }
-    case 6: {
+    case ROAD_SEG_POINTLIST: {
         bool zeroDir = std::fabs(p[0]) < eps && std::fabs(p[1]) < eps;
         if (zeroDir)
             roadErrMsg(road, -14, "%s invalid end direction vector %g %g", P, p[0], p[1]);
@@ -123,7 +123,7 @@ bool roadlib::validateSegment(tRoad *road, tRoadSegment *seg, const char *P, boo
         }
         return !zeroDir;
     }
-    case 7: {
+    case ROAD_SEG_FILE: {
         bool bad = false;
         if (!linkLine) {
             roadErrMsg(road, -14, "%s file segments can only be used to build up link reference lines",
@@ -242,28 +242,28 @@ int cpRoadSeg2Seg(tRoad *road, const tRoadSegment *src, tRefLineSeg *seg)
     if (!src || !seg)
         return -1;
     memset(seg->p, 0, sizeof(seg->p));
-    if (src->kind < 0 || src->kind > 8)
+    if (src->kind < 0 || src->kind > ROAD_SEG_CONNECT)
         return -1;
     seg->p[0] = src->param[0];
     switch (src->kind) {
-    case 1:
-    case 2:
+    case ROAD_SEG_TURNLEFT:
+    case ROAD_SEG_TURNRIGHT:
         seg->p[1] = src->param[1];
         break;
-    case 3:
-    case 4:
+    case ROAD_SEG_CLOTHLEFT:
+    case ROAD_SEG_CLOTHRIGHT:
         for (int i = 1; i <= 5; ++i)
             seg->p[i] = src->param[i];
         break;
-    case 5:
+    case ROAD_SEG_POLYNOM:
         for (int i = 1; i <= 3; ++i)
             seg->p[i] = src->param[i];
         break;
-    case 6:
-    case 7:
+    case ROAD_SEG_POINTLIST:
+    case ROAD_SEG_FILE:
         memcpy(seg->p, src->param, sizeof(seg->p));
         break;
-    case 8:
+    case ROAD_SEG_CONNECT:
         // The mark of the automatic end connect segment must survive the copy.
         seg->p[5] = src->param[5];
         break;
@@ -286,7 +286,7 @@ int cpRoadSeg2Seg(tRoad *road, const tRoadSegment *src, tRefLineSeg *seg)
             return -4;
     }
 
-    if (src->kind == 7 && src->fileName) {
+    if (src->kind == ROAD_SEG_FILE && src->fileName) {
         tSegFileData *fd = seg->file;
         if (!fd) {
             fd = static_cast<tSegFileData *>(roadMemCalloc(1, sizeof(tSegFileData)));
@@ -326,7 +326,7 @@ int cpRoadSeg2Seg(tRoad *road, const tRoadSegment *src, tRefLineSeg *seg)
         fd->useSlope = src->useSlope;
         fd->useCamber = src->useCamber;
         fd->reversed = src->reversed;
-    } else if (src->kind != 7) {
+    } else if (src->kind != ROAD_SEG_FILE) {
         dropMeshBump(road, seg->file);
         freeFileData(&seg->file);
     }
@@ -337,7 +337,7 @@ int roadAddSegment(tRoad *road, int lineId, tRoadSegment *seg, int beforeId, int
 {
     if (roadCheckObjId(road, "adding segment", lineId, ROAD_OBJ_REFLINE) < 0 || roadUnfinished(road))
         return -1;
-    if (!seg || seg->kind < 0 || seg->kind > 8)
+    if (!seg || seg->kind < 0 || seg->kind > ROAD_SEG_CONNECT)
         return -1;
     auto *line = static_cast<tRefLine *>(roadGetObject(road, lineId, nullptr));
     std::string prefix = formatPrefix("adding segment of type '%s' to reference line %d:",
@@ -346,19 +346,19 @@ int roadAddSegment(tRoad *road, int lineId, tRoadSegment *seg, int beforeId, int
         return -1;
 
     tRefLineSeg *last = line->lastSeg;
-    bool newIsEndConnect = seg->kind == 8 && std::fabs(seg->param[5] - -99999.0) < eps;
+    bool newIsEndConnect = seg->kind == ROAD_SEG_CONNECT && std::fabs(seg->param[5] - -99999.0) < eps;
     if (line->nSegs > 1 && isEndConnect(last)) {
         if (newIsEndConnect) {
             roadMsg(road, 2, "   connect seg already defined");
             roadObjIdSetUpdate(road, lineId, 1);
             return last->id;
         }
-        if (seg->kind == 8 && beforeId == -1) {
+        if (seg->kind == ROAD_SEG_CONNECT && beforeId == -1) {
             last->p[0] = 0.0;
             roadObjIdSetUpdate(road, lineId, 1);
             return last->id;
         }
-        if (seg->kind == 8) {
+        if (seg->kind == ROAD_SEG_CONNECT) {
             roadMsg(road, 2, "delete termination seg %d of refline %d", last->id, lineId);
             if (beforeId == last->id)
                 beforeId = -1;
@@ -388,7 +388,7 @@ int roadAddSegment(tRoad *road, int lineId, tRoadSegment *seg, int beforeId, int
         roadErrMsg(road, -4, "adding segment (%d): memory allocation failed", lineId);
         return -1;
     }
-    if (seg->kind <= 4)
+    if (seg->kind <= ROAD_SEG_CLOTHRIGHT)
         for (double &v : seg->param)
             v = std::fabs(v);
     int id = roadAddObject(road, lineId, ROAD_OBJ_SEGMENT, rec, wantedId);
@@ -398,7 +398,7 @@ int roadAddSegment(tRoad *road, int lineId, tRoadSegment *seg, int beforeId, int
         return -1;
     }
     rec->id = id;
-    roadListInit(&rec->points, ROAD_LIST_POINTDEF, seg->kind == 6 ? id : -1, 0);
+    roadListInit(&rec->points, ROAD_LIST_POINTDEF, seg->kind == ROAD_SEG_POINTLIST ? id : -1, 0);
     if (cpRoadSeg2Seg(road, seg, rec) < 0) {
         freeFileData(&rec->file);
         roadListDeleteElementList(road, &rec->points);
@@ -458,7 +458,7 @@ int RoadSetSegment(tRoad *road, int id, tRoadSegment *seg)
     int rv = roadCheckObjId(road, "setting segment", id, ROAD_OBJ_SEGMENT);
     if (rv < 0)
         return rv;
-    if (!seg || seg->kind < 0 || seg->kind > 8)
+    if (!seg || seg->kind < 0 || seg->kind > ROAD_SEG_CONNECT)
         return -14;
     tRefLine *line = lineOfSegment(road, id);
     auto *rec = static_cast<tRefLineSeg *>(roadGetObject(road, id, nullptr));
@@ -467,13 +467,13 @@ int RoadSetSegment(tRoad *road, int id, tRoadSegment *seg)
     if (!roadlib::validateSegment(road, seg, prefix.c_str(), line && line->link))
         return -14;
     // A point list's points are objects under the segment; others are plain definitions.
-    if (rec->points.parentId != (seg->kind == 6 ? id : -1)) {
+    if (rec->points.parentId != (seg->kind == ROAD_SEG_POINTLIST ? id : -1)) {
         roadListDeleteElementList(road, &rec->points);
-        rec->points.parentId = seg->kind == 6 ? id : -1;
+        rec->points.parentId = seg->kind == ROAD_SEG_POINTLIST ? id : -1;
     }
     if (cpRoadSeg2Seg(road, seg, rec) < 0)
         return roadErrMsg(road, -4, "setting segment %d: memory allocation failed", id);
-    if (rec->kind == 7)
+    if (rec->kind == ROAD_SEG_FILE)
         notesOfFileSeg(road, rec);
     if (line && line->link)
         roadRouteDeleteInvalidRoutes(road, line->link, nullptr, 8);
@@ -492,7 +492,7 @@ int RoadGetSegment(tRoad *road, int id, tRoadSegment *out)
     memset(out, 0, sizeof(*out));
     out->kind = rec->kind;
     memcpy(out->param, rec->p, sizeof(out->param));
-    if (rec->kind == 7 && rec->file) {
+    if (rec->kind == ROAD_SEG_FILE && rec->file) {
         const tSegFileData *fd = rec->file;
         bool shared = roadSharedText(road) != 0;
         out->fileName = shared ? fd->fileName : roadStrDup(fd->fileName);
@@ -569,11 +569,11 @@ void RoadDeleteSegment(tRoad *road, int id)
     auto *seg = static_cast<tRefLineSeg *>(roadGetObject(road, id, nullptr));
     // The line loses its last real segment when only this one, or this one beside an empty
     // connect placeholder, is left; deleting the empty placeholder itself keeps the line.
-    bool emptyConnect = seg->kind == 8 && seg->len < eps;
+    bool emptyConnect = seg->kind == ROAD_SEG_CONNECT && seg->len < eps;
     bool lastReal = line->nSegs == 1;
     if (line->nSegs == 2 && !emptyConnect) {
         tRefLineSeg *other = line->firstSeg == seg ? line->lastSeg : line->firstSeg;
-        lastReal = other && other->kind == 8 && other->len < eps;
+        lastReal = other && other->kind == ROAD_SEG_CONNECT && other->len < eps;
     }
     if (lastReal && line->link) {
         RoadDeleteLink(road, line->link->id);

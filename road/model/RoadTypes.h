@@ -106,6 +106,30 @@ enum {
     ROAD_NODE1D_GIVEN = 4
 };
 
+/* Kinds of a junction (tJunc.kind): the builder classifies a junction at its first update. */
+typedef enum tRoadJuncKind {
+    ROAD_JUNC_GENERAL = 0,       /* none of the others: a surface of patches between the arms */
+    ROAD_JUNC_RAMP = 10,         /* main arms opposite, every arm along one of them, no distances */
+    ROAD_JUNC_Y = 20,            /* three arms: both main arms at one angle, the third opposite */
+    ROAD_JUNC_TWOARM = 30,       /* two arms that are not opposite */
+    ROAD_JUNC_RAMP_DIST = 31,    /* a ramp whose arms keep their distances */
+    ROAD_JUNC_UNCLASSIFIED = 99  /* not updated yet */
+} tRoadJuncKind;
+
+/* Segment kinds of a reference line (tRefLineSeg.kind, tRoadSegment.kind); RoadSegType2Str gives
+ * the road file's names. */
+typedef enum tRoadSegKind {
+    ROAD_SEG_STRAIGHT = 0,
+    ROAD_SEG_TURNLEFT = 1,
+    ROAD_SEG_TURNRIGHT = 2,
+    ROAD_SEG_CLOTHLEFT = 3,
+    ROAD_SEG_CLOTHRIGHT = 4,
+    ROAD_SEG_POLYNOM = 5,
+    ROAD_SEG_POINTLIST = 6,
+    ROAD_SEG_FILE = 7,
+    ROAD_SEG_CONNECT = 8
+} tRoadSegKind;
+
 #define ROAD_NOVALUE (-999.0)   /* a value that is not given (automatic node, slope to compute) */
 #define ROAD_MAX_LANES 10       /* lanes per side of a lane section */
 #define ROAD_MAX_JARMS 8        /* arms of a junction */
@@ -403,7 +427,7 @@ typedef struct tSegFileData {
 } tSegFileData;
 
 typedef struct tRefLineSeg {
-    int kind;             /* 0 Straight .. 8 Connect */
+    int kind;             /* tRoadSegKind */
     int slot;
     int id;
     tSegFileData *file;
@@ -744,7 +768,7 @@ typedef struct tJunc {
     int nBoxes;
     int boxCapacity;
     tRoadBox *boxes;
-    int kind;             /* 99 not yet classified */
+    int kind;             /* tRoadJuncKind */
     int speedType;
     double knot[3];
     double friction;

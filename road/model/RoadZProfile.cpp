@@ -295,7 +295,7 @@ int roadUpdateZProfile(tRoad *road, tLink *link, int kind)
     bool hasElevNodes = link->zp[0].input.count > 0;
     for (tRefLineSeg *seg = line ? line->firstSeg : nullptr; seg && nodes.count > 0; seg = seg->next) {
         const tSegFileData *fd = seg->file;
-        if (seg->kind != 7 || !fd || !fd->ext)
+        if (seg->kind != ROAD_SEG_FILE || !fd || !fd->ext)
             continue;
         int use = kind == 0 ? fd->useElevation : (kind == 1 ? fd->useSlope : fd->useCamber);
         if (!use)

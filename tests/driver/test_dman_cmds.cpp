@@ -75,7 +75,7 @@ TEST_F(DMCmds, LinesAreStoredWithTheirTriggers)
         EXPECT_DOUBLE_EQ(man.Cmds[0].tTrigger, c.t);
         EXPECT_DOUBLE_EQ(man.Cmds[0].sTrigger, c.s);
     }
-    EXPECT_EQ(SimCore.StoreMode, 1);   // "DStore Save" asks the core to store
+    EXPECT_EQ(SimCore.StoreMode, DStoreMode_OnTrigger);   // "DStore Save" asks the core to store
     EXPECT_EQ(parse({"FST 1", "# note", "", "DStore Save 0 0"}), 0);
     EXPECT_EQ(man.nCmds, 0);
     // Expression lines gather into blocks; another command closes a block.

@@ -98,7 +98,7 @@ inline std::string lastError(const tRoad *road)
 inline tRoadSegment straightSeg(double length)
 {
     tRoadSegment seg{};
-    seg.kind = 0;
+    seg.kind = ROAD_SEG_STRAIGHT;
     seg.param[0] = length;
     return seg;
 }
@@ -126,7 +126,7 @@ inline tRoadSegment pointListSeg(const std::vector<std::pair<double, double>> &p
                                  double dirY, bool absolute)
 {
     tRoadSegment seg{};
-    seg.kind = 6;
+    seg.kind = ROAD_SEG_POINTLIST;
     seg.param[0] = dirX;
     seg.param[1] = dirY;
     seg.param[2] = absolute ? 1.0 : 0.0;
@@ -141,7 +141,7 @@ inline tRoadSegment pointListSeg(const std::vector<std::pair<double, double>> &p
 inline tRoadSegment fileSeg(const char *name)
 {
     tRoadSegment seg{};
-    seg.kind = 7;
+    seg.kind = ROAD_SEG_FILE;
     seg.fileName = const_cast<char *>(name);
     seg.param[5] = 1.0;   // height factor
     return seg;
