@@ -4,6 +4,7 @@
 // nodes in the lengths of the current reference lines. Also the old-to-new name mapping lists.
 #include "RoadCombat.h"
 #include "RoadInternal.h"
+#include "RoadRouteInternal.h"
 
 #include <algorithm>
 #include <array>
@@ -443,9 +444,11 @@ void Converter::convertRoutes()
 {
     for (int r = 0; r < road_->routeCapacity && road_->routes; ++r) {
         tRoadRoute *route = road_->routes[r];
-        if (!route || route->sections.count < 2)
+        // A finished route's closing element is no section: a route of one link keeps its nodes.
+        int n = route ? roadlib::linkSections(route) : 0;
+        if (n < 2)
             continue;
-        for (int k = 0; k + 1 < route->sections.count; ++k) {
+        for (int k = 0; k + 1 < n; ++k) {
             auto *sec = reinterpret_cast<tRoadRouteSection *>(route->sections.elems[k]);
             auto it = sec->link ? lengths_.find(sec->link->idx) : lengths_.end();
             if (it == lengths_.end())
@@ -464,6 +467,9 @@ void Converter::convertRoutes()
                     s *= now / old;
                 node->h.s = s;
             }
+            // The nodes finishing made stay where they were: the list is sorted again, with the
+            // ends and lengths of its elements.
+            roadListResortElements(road_, &sec->pathNodes);
         }
     }
 }

@@ -169,3 +169,51 @@ TEST(RoadCombat, SignNamesAreMappedByTheLists)
     RoadDeleteMappingLists(other);
     EXPECT_EQ(other->nMappingLists, 0);
 }
+
+// Path nodes of a route move with the positions of their converted link and stay a sorted list;
+// the nodes of a route of one link stay where they are.
+TEST(RoadCombat, RoutePathNodesMoveWithTheirLinkAndStaySorted)
+{
+    RoadHolder h;
+    tRoad *road = h.get();
+    road->fileVersion[0] = 5;
+    road->fileVersion[1] = 1;
+    const double knot[3] = {0, 0, 0};
+    int junc = addJunction(road, knot, {0.0, 180.0});
+    tRoadLink p{};
+    p.junction0 = juncRec(road, junc)->idx;
+    p.arm0 = 0;
+    p.junction1 = -2;
+    p.arm1 = -1;
+    p.friction = 1.0;
+    int curved = RoadAddLink(road, &p);
+    tRoadSegment straight = straightSeg(40.0), cloth = clothSeg(3, 1e9, 30.0, 40.0);
+    RoadAddSegment(road, curved, &straight, -1);
+    RoadAddSegment(road, curved, &cloth, -1);
+    int west = addArmLink(road, junc, 1, 50.0);
+    ASSERT_EQ(RoadBuilderFinish(road), 0) << lastError(road);
+    int through = RoadAddRoute(road), single = RoadAddRoute(road);
+    ASSERT_EQ(RoadRouteAddLink(road, through, curved, 1), 0);
+    ASSERT_EQ(RoadRouteAddLink(road, through, west, 0), 0);
+    ASSERT_EQ(RoadRouteAddLink(road, single, curved, 0), 0);
+    for (int id : {through, single}) {
+        for (double s : {5.0, 30.0, 60.0})
+            ASSERT_EQ(RoadRouteAddPathNode(road, id, 0, 0, s, 0.5), 0);
+        ASSERT_EQ(RoadRouteFinish(road, id), 0);
+    }
+    road50Combat(road);
+    expectIntact(road);
+    auto userS = [&](int id) {
+        std::vector<double> s;
+        const tRoadRouteSection *sec = reinterpret_cast<const tRoadRouteSection *>(
+            static_cast<tRoadRoute *>(roadGetObject(road, id, nullptr))->sections.elems[0]);
+        for (int i = 0; i < sec->pathNodes.count; ++i)
+            if (const auto *n = reinterpret_cast<const tRoadRoutePathNode *>(sec->pathNodes.elems[i]); n->userS >= 0.0)
+                s.push_back(n->h.s);
+        return s;
+    };
+    std::vector<double> moved = userS(through);
+    ASSERT_EQ(moved.size(), 3u);
+    EXPECT_NE(moved[2], 60.0);
+    EXPECT_EQ(userS(single), (std::vector<double>{5.0, 30.0, 60.0}));
+}
