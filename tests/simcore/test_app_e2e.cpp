@@ -3,6 +3,10 @@
 // stops a run; with the exit codes scripts rely on and the shut-down by signals.
 #include "app_process.h"
 
+#include "InfoUtils.h"
+#include "Road.h"
+
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <sys/resource.h>
@@ -84,6 +88,96 @@ TEST_F(AppE2E, CommandLineRunReachesItsEndAndExitsZero)
     EXPECT_EQ(manNo[300], 0);
     EXPECT_EQ(manNo[600], 1);
     EXPECT_EQ(manNo.back(), 1);   // the last maneuver runs in the last two cycles, after the last sample
+}
+
+// A big-endian double of the environment's message.
+double beDouble(const unsigned char *at)
+{
+    uint64_t u = 0;
+    for (int k = 0; k < 8; k++)
+        u = (u << 8) | at[k];
+    double d;
+    memcpy(&d, &u, sizeof d);
+    return d;
+}
+
+// The example's test run drives on its road file: the environment holds the circuit the test run
+// names, the start position lies on that road, and the environment's quantities reach the result.
+TEST_F(AppE2E, ExampleRunStartsOnItsCircuitAndStoresTheEnvironment)
+{
+    path project = apptest::copyExample();
+    AppProcess app(project, {"-dstore", "Straight"});
+    ASSERT_EQ(app.wait(kRunTimeoutMs), 0) << app.output();
+    std::string log = apptest::sessionLog(project);
+    EXPECT_EQ(log.find("ERROR"), std::string::npos) << log;
+    EXPECT_EQ(log.find("WARNING"), std::string::npos) << log;
+    std::vector<path> ergs = apptest::resultFiles(project, ".erg");
+    ASSERT_EQ(ergs.size(), 1u);
+
+    // The road file read apart from the program, and where the test run places the vehicle on it.
+    tRoad *road = RoadNew();
+    ASSERT_EQ(RoadReadInfoFile(road, (project / "Data/Road/Circuit.rd6").c_str()), 0);
+    int routeId = RoadRouteGetIdByName(road, "Circuit");
+    ASSERT_GE(routeId, 0);
+    EXPECT_EQ(RoadRouteClosed(road, routeId, nullptr, nullptr), 1);
+    tInfos *testRun = InfoNew();
+    ASSERT_EQ(InfoRead(nullptr, testRun, (project / "Data/TestRun/Straight").c_str()), 0);
+    int rows = 0;
+    double *startPos = InfoGetTable(testRun, "Road.VhclStartPos", 3, &rows);
+    ASSERT_EQ(rows, 1);
+    tRoadEval *eval = RoadNewRoadEval(road, 0, ROAD_EVAL_WIDTH | ROAD_EVAL_LANES, "start");
+    ASSERT_EQ(RoadEvalSetRoute(eval, routeId, 0), 0);
+    tRoadRouteEvalIn in{startPos[0], startPos[1], 0, 0, 0};
+    tRoadRouteEvalResult start{};
+    ASSERT_EQ(RoadRouteEval(eval, "start: ", 0, &in, &start), 0);
+    EXPECT_EQ(start.onRoad, 1);     // on the carriageway
+    EXPECT_EQ(start.onRightSide, 1);
+    free(startPos);
+    InfoDelete(testRun);
+
+    // The environment's message in the result file's info names the circuit's route and, the
+    // road being geo-referenced, the route's two ends: on a closed circuit one place.
+    tInfos *info = InfoNew();
+    ASSERT_EQ(InfoRead(nullptr, info, (ergs[0].string() + ".info").c_str()), 0);
+    std::vector<unsigned char> msg;
+    for (int n = 0; msg.empty(); n++) {
+        int id = -1;
+        ASSERT_EQ(InfoGetInt(&id, info, ("Anim.Msg." + std::to_string(n) + ".Id").c_str()), 0) << "no message 21";
+        void *data = nullptr;
+        int size = 0;
+        if (id == 21 && InfoGetBin(&data, &size, info, ("Anim.Msg." + std::to_string(n) + ".Data").c_str()) == 0) {
+            msg.assign(static_cast<unsigned char *>(data), static_cast<unsigned char *>(data) + size);
+            free(data);
+        }
+    }
+    InfoDelete(info);
+    ASSERT_EQ(msg.size(), 104u);
+    EXPECT_EQ(msg[96] << 8 | msg[97], routeId);
+    const double deg = 0.017453292;
+    EXPECT_NEAR(beDouble(&msg[8]), 8.4 * deg, 1e-12);    // longitude of the origin
+    EXPECT_NEAR(beDouble(&msg[16]), 49.0 * deg, 1e-12);  // latitude
+    EXPECT_EQ(beDouble(&msg[24]), 110.0);
+    for (int k = 0; k < 3; k++)
+        EXPECT_NEAR(beDouble(&msg[32 + 8 * k]), beDouble(&msg[64 + 8 * k]), 1e-9) << k;
+    EXPECT_GT(beDouble(&msg[32]), beDouble(&msg[8]));    // the route begins east of the junction
+    RoadDeleteRoadEval(eval);
+    RoadDelete(road);
+
+    // The environment's quantities, every 10 ms for 10 s from 9:00 on 21 June 2024 (a leap year),
+    // 25 degrees Celsius and a wind of 18 km/h from the south.
+    std::vector<double> time = apptest::ergColumn(ergs[0], "Env.Time");
+    ASSERT_EQ(time.size(), 1000u);
+    EXPECT_NEAR(time.front(), 9.0, 1e-6);
+    EXPECT_NEAR(time.back(), 9.0 + 9.99 / 3600, 1e-6);
+    for (const auto &[name, value] : std::map<std::string, double>{{"Env.YearDay", 173.0},
+                                                                  {"Env.Temperature", 298.15},
+                                                                  {"Env.WindVel_tot.x", 0.0},
+                                                                  {"Env.WindVel_tot.y", 5.0}}) {
+        std::vector<double> v = apptest::ergColumn(ergs[0], name);
+        ASSERT_EQ(v.size(), 1000u) << name;
+        EXPECT_NEAR(v.front(), value, 1e-4) << name;
+        EXPECT_NEAR(v.back(), value, 1e-4) << name;
+    }
 }
 
 // A Zaf server that finds no broker and none to start says so, and the program goes on without
@@ -198,6 +292,15 @@ INSTANTIATE_TEST_SUITE_P(
                        apptest::addTestRun(p, "BadRoad", "Vehicle = DemoCar\nRoad.FName = Broken.rd6\n");
                    },
                    "length (0.0) for straight segment must be positive (Link.0.Seg.0.Param)"},
+        // The start position of the example's test run is checked against its road.
+        FailingRun{"StartBeyondTheCircuit",
+                   {"OffRoad"},
+                   [](const path &p) {
+                       apptest::addTestRun(p, "OffRoad",
+                                           "Vehicle = DemoCar\nRoad.FName = Circuit.rd6\nRoad.VhclRoute = Circuit\n"
+                                           "Road.VhclStartPos = 700 0 0\n");
+                   },
+                   "No route at vehicle start position 700m"},
         FailingRun{"ErrorDuringTheRun",
                    {"Straight"},
                    [](const path &p) {   // a session command that logs an error after 0.5 s
