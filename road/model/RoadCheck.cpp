@@ -25,6 +25,20 @@ double sumTol(double length)
     return 1e-6 * std::fmax(1.0, std::fabs(length));
 }
 
+struct Checker;
+
+// rec stands in its slot of a table of that capacity.
+template <class Rec>
+bool inSlot(Rec *const *table, int capacity, int slot, const Rec *rec)
+{
+    return table && slot >= 0 && slot < capacity && table[slot] == rec;
+}
+
+// A table of records by slot: present where its capacity says, each record checked with its slot,
+// and the count the road keeps equal to the records held.
+template <class Rec, class Each>
+void slotTable(Checker &c, Rec *const *table, int capacity, int count, const char *what, Each each);
+
 struct Checker {
     const tRoad *road;
     bool derived;          // the builder's derived state is current
@@ -79,6 +93,23 @@ struct Checker {
     void paths();
     void boxes();
 };
+
+template <class Rec, class Each>
+void slotTable(Checker &c, Rec *const *table, int capacity, int count, const char *what, Each each)
+{
+    if (capacity < 0 || (capacity > 0 && !table)) {
+        c.fail("%s: capacity %d without a table", what, capacity);
+        return;
+    }
+    int held = 0;
+    for (int i = 0; i < capacity; ++i)
+        if (const Rec *rec = table[i]) {
+            ++held;
+            each(rec, i);
+        }
+    if (held != count)
+        c.fail("%s: %d counted, %d held", what, count, held);
+}
 
 // ---- registry --------------------------------------------------------------------------------
 
@@ -140,6 +171,8 @@ void Checker::recordOf(const tRoadObj *obj)
         if (recorded != id)
             fail("registry: %s object %d carries id %d", what, id, recorded);
     };
+    // The record of the parent when it has that type.
+    auto parentOf = [&](int parentType) { return parent && parent->type == parentType ? parent->data : nullptr; };
     switch (type) {
     case ROAD_OBJ_JUNC: {
         auto *junc = static_cast<const tJunc *>(obj->data);
@@ -151,8 +184,8 @@ void Checker::recordOf(const tRoadObj *obj)
     case ROAD_OBJ_JARM: {
         auto *arm = static_cast<const tJArm *>(obj->data);
         ownId(arm->id, "arm");
-        auto *junc = parent && parent->type == ROAD_OBJ_JUNC ? static_cast<const tJunc *>(parent->data) : nullptr;
-        if (!junc || !junc->arms || arm->slot < 0 || arm->slot >= junc->armCapacity || junc->arms[arm->slot] != arm)
+        auto *junc = static_cast<const tJunc *>(parentOf(ROAD_OBJ_JUNC));
+        if (!junc || !inSlot(junc->arms, junc->armCapacity, arm->slot, arm))
             fail("registry: arm %d is not in the slot table of its junction", id);
         return;
     }
@@ -166,14 +199,10 @@ void Checker::recordOf(const tRoadObj *obj)
     case ROAD_OBJ_REFLINE: {
         auto *line = static_cast<const tRefLine *>(obj->data);
         ownId(line->id, "reference line");
-        bool owned = false;
-        if (parent && parent->type == ROAD_OBJ_LINK)
-            owned = line->link == parent->data && line->link->refLine == line;
-        else if (parent && parent->type == ROAD_OBJ_JUNC) {
-            auto *junc = static_cast<const tJunc *>(parent->data);
-            owned = !line->link && junc->refLines && line->slot >= 0 && line->slot < junc->refLineCapacity
-                 && junc->refLines[line->slot] == line;
-        }
+        auto *link = static_cast<const tLink *>(parentOf(ROAD_OBJ_LINK));
+        auto *junc = static_cast<const tJunc *>(parentOf(ROAD_OBJ_JUNC));
+        bool owned = link ? line->link == link && link->refLine == line
+                          : junc && !line->link && inSlot(junc->refLines, junc->refLineCapacity, line->slot, line);
         if (!owned)
             fail("registry: reference line %d is not held by its parent", id);
         return;
@@ -181,8 +210,8 @@ void Checker::recordOf(const tRoadObj *obj)
     case ROAD_OBJ_SEGMENT: {
         auto *seg = static_cast<const tRefLineSeg *>(obj->data);
         ownId(seg->id, "segment");
-        auto *line = parent && parent->type == ROAD_OBJ_REFLINE ? static_cast<const tRefLine *>(parent->data) : nullptr;
-        if (!line || !line->segs || seg->slot < 0 || seg->slot >= line->segCapacity || line->segs[seg->slot] != seg)
+        auto *line = static_cast<const tRefLine *>(parentOf(ROAD_OBJ_REFLINE));
+        if (!line || !inSlot(line->segs, line->segCapacity, seg->slot, seg))
             fail("registry: segment %d is not in the slot table of its reference line", id);
         return;
     }
@@ -191,7 +220,7 @@ void Checker::recordOf(const tRoadObj *obj)
     case ROAD_OBJ_ZP_CAMBER: {
         auto *zp = static_cast<const tRoadZP *>(obj->data);
         ownId(zp->id, "profile");
-        auto *link = parent && parent->type == ROAD_OBJ_LINK ? static_cast<const tLink *>(parent->data) : nullptr;
+        auto *link = static_cast<const tLink *>(parentOf(ROAD_OBJ_LINK));
         if (!link || zp != &link->zp[type - ROAD_OBJ_ZP_ELEV])
             fail("registry: profile %d is not the profile of its link", id);
         return;
@@ -207,8 +236,8 @@ void Checker::recordOf(const tRoadObj *obj)
     case ROAD_OBJ_LANESECTION: {
         auto *ls = static_cast<const tLaneSection *>(obj->data);
         ownId(ls->id, "lane section");
-        auto *link = parent && parent->type == ROAD_OBJ_LINK ? static_cast<const tLink *>(parent->data) : nullptr;
-        if (!link || !link->ls || ls->slot < 0 || ls->slot >= link->lsCapacity || link->ls[ls->slot] != ls)
+        auto *link = static_cast<const tLink *>(parentOf(ROAD_OBJ_LINK));
+        if (!link || !inSlot(link->ls, link->lsCapacity, ls->slot, ls))
             fail("registry: lane section %d is not in the table of its link", id);
         return;
     }
@@ -226,15 +255,14 @@ void Checker::recordOf(const tRoadObj *obj)
     case ROAD_OBJ_ROUTE: {
         auto *route = static_cast<const tRoadRoute *>(obj->data);
         ownId(route->id, "route");
-        if (!road->routes || route->routeId < 0 || route->routeId >= road->routeCapacity
-            || road->routes[route->routeId] != route)
+        if (!inSlot(road->routes, road->routeCapacity, route->routeId, route))
             fail("registry: route %d is not in its table slot %d", id, route->routeId);
         return;
     }
     case ROAD_OBJ_DRVPATH: {
         auto *drv = static_cast<const tDrvPath *>(obj->data);
         ownId(drv->id, "driving path");
-        auto *route = parent && parent->type == ROAD_OBJ_ROUTE ? static_cast<const tRoadRoute *>(parent->data) : nullptr;
+        auto *route = static_cast<const tRoadRoute *>(parentOf(ROAD_OBJ_ROUTE));
         if (!route || route->drvPath != drv)
             fail("registry: driving path %d is not the driving path of its route", id);
         return;
@@ -310,18 +338,8 @@ void Checker::list(const tRoadList &l, int type, const char *what, int ownerId)
 
 void Checker::junctions()
 {
-    if (road->juncCapacity < 0 || (road->juncCapacity > 0 && !road->juncs)) {
-        fail("junction table: capacity %d without a table", road->juncCapacity);
-        return;
-    }
-    int count = 0;
-    for (int i = 0; i < road->juncCapacity; ++i)
-        if (const tJunc *junc = road->juncs[i]) {
-            ++count;
-            junction(junc, i);
-        }
-    if (count != road->nJuncs)
-        fail("junction table: %d junctions counted, %d held", road->nJuncs, count);
+    slotTable(*this, road->juncs, road->juncCapacity, road->nJuncs, "junctions",
+              [&](const tJunc *junc, int i) { junction(junc, i); });
 }
 
 void Checker::junction(const tJunc *junc, int idx)
@@ -336,20 +354,14 @@ void Checker::junction(const tJunc *junc, int idx)
         return;
     }
     // Slot table: each arm in the slot it names, registered under the junction.
-    int inSlots = 0;
-    for (int s = 0; s < junc->armCapacity; ++s) {
-        const tJArm *arm = junc->arms[s];
-        if (!arm)
-            continue;
-        ++inSlots;
-        if (arm->slot != s)
-            fail("junction %d: arm %d in slot %d names slot %d", id, arm->id, s, arm->slot);
-        registered(arm->id, ROAD_OBJ_JARM, arm, "junction arm", id);
-        if (!(arm->angle >= 0.0 && arm->angle < 360.0))
-            fail("junction %d: arm %d at angle %g", id, arm->id, arm->angle);
-    }
-    if (inSlots != junc->nArms)
-        fail("junction %d: %d arms counted, %d in the slot table", id, junc->nArms, inSlots);
+    slotTable(*this, junc->arms, junc->armCapacity, junc->nArms, ("junction " + std::to_string(id) + " arms").c_str(),
+              [&](const tJArm *arm, int s) {
+                  if (arm->slot != s)
+                      fail("junction %d: arm %d in slot %d names slot %d", id, arm->id, s, arm->slot);
+                  registered(arm->id, ROAD_OBJ_JARM, arm, "junction arm", id);
+                  if (!(arm->angle >= 0.0 && arm->angle < 360.0))
+                      fail("junction %d: arm %d at angle %g", id, arm->id, arm->angle);
+              });
 
     // Ring: closed after exactly nArms steps, both directions agree, every arm once and from the
     // slot table, ascending angles from the first arm to the last.
@@ -364,7 +376,7 @@ void Checker::junction(const tJunc *junc, int idx)
                 fail("junction %d: ring broken after arm %d", id, a->id);
                 return;
             }
-            if (a->slot < 0 || a->slot >= junc->armCapacity || junc->arms[a->slot] != a)
+            if (!inSlot(junc->arms, junc->armCapacity, a->slot, a))
                 fail("junction %d: ring arm %d is not in the slot table", id, a->id);
             for (const tJArm *seen : ring)
                 if (seen == a) {
@@ -427,19 +439,15 @@ void Checker::junction(const tJunc *junc, int idx)
         fail("junction %d: %d reference lines, table of %d", id, junc->nRefLines, junc->refLineCapacity);
         return;
     }
-    int lines = 0;
-    for (int k = 0; k < junc->refLineCapacity; ++k)
-        if (const tRefLine *line = junc->refLines[k]) {
-            ++lines;
-            if (line->slot != k)
-                fail("junction %d: reference line %d in slot %d names slot %d", id, line->id, k, line->slot);
-            if (line->link)
-                fail("junction %d: reference line %d belongs to a link", id, line->id);
-            registered(line->id, ROAD_OBJ_REFLINE, line, "junction reference line", id);
-            refLine(line, id);
-        }
-    if (lines != junc->nRefLines)
-        fail("junction %d: %d reference lines counted, %d held", id, junc->nRefLines, lines);
+    slotTable(*this, junc->refLines, junc->refLineCapacity, junc->nRefLines,
+              ("junction " + std::to_string(id) + " reference lines").c_str(), [&](const tRefLine *line, int k) {
+                  if (line->slot != k)
+                      fail("junction %d: reference line %d in slot %d names slot %d", id, line->id, k, line->slot);
+                  if (line->link)
+                      fail("junction %d: reference line %d belongs to a link", id, line->id);
+                  registered(line->id, ROAD_OBJ_REFLINE, line, "junction reference line", id);
+                  refLine(line, id);
+              });
 
     if (derived && junc->combs) {
         if (junc->nCombs != junc->refLineCapacity)
@@ -458,18 +466,8 @@ void Checker::junction(const tJunc *junc, int idx)
 
 void Checker::links()
 {
-    if (road->linkCapacity < 0 || (road->linkCapacity > 0 && !road->links)) {
-        fail("link table: capacity %d without a table", road->linkCapacity);
-        return;
-    }
-    int count = 0;
-    for (int i = 0; i < road->linkCapacity; ++i)
-        if (const tLink *l = road->links[i]) {
-            ++count;
-            link(l, i);
-        }
-    if (count != road->nLinks)
-        fail("link table: %d links counted, %d held", road->nLinks, count);
+    slotTable(*this, road->links, road->linkCapacity, road->nLinks, "links",
+              [&](const tLink *l, int i) { link(l, i); });
 }
 
 void Checker::linkEnd(const tLink *link, const tLinkNode &node, int end)
@@ -542,15 +540,11 @@ void Checker::laneSections(const tLink *link)
         fail("link %d: %d lane sections, table of %d", id, link->nLS, link->lsCapacity);
         return;
     }
-    int inTable = 0;
-    for (int s = 0; s < link->lsCapacity; ++s)
-        if (const tLaneSection *ls = link->ls[s]) {
-            ++inTable;
-            if (ls->slot != s)
-                fail("link %d: lane section %d in slot %d names slot %d", id, ls->id, s, ls->slot);
-        }
-    if (inTable != link->nLS)
-        fail("link %d: %d lane sections counted, %d in the table", id, link->nLS, inTable);
+    slotTable(*this, link->ls, link->lsCapacity, link->nLS, ("link " + std::to_string(id) + " lane sections").c_str(),
+              [&](const tLaneSection *ls, int s) {
+                  if (ls->slot != s)
+                      fail("link %d: lane section %d in slot %d names slot %d", id, ls->id, s, ls->slot);
+              });
 
     const double L = link->refLine ? link->refLine->length : 0.0;
     int chained = 0;
@@ -564,7 +558,7 @@ void Checker::laneSections(const tLink *link)
             fail("link %d: lane section %d has a wrong predecessor", id, ls->id);
         if (ls->linkIdx != link->idx)
             fail("link %d: lane section %d names link slot %d", id, ls->id, ls->linkIdx);
-        if (ls->slot < 0 || ls->slot >= link->lsCapacity || link->ls[ls->slot] != ls)
+        if (!inSlot(link->ls, link->lsCapacity, ls->slot, ls))
             fail("link %d: chained lane section %d is not in the table", id, ls->id);
         registered(ls->id, ROAD_OBJ_LANESECTION, ls, "lane section", id);
         lanes(ls, 0);
@@ -630,15 +624,11 @@ void Checker::refLine(const tRefLine *line, int ownerId)
         fail("reference line %d: %d segments, table of %d", id, line->nSegs, line->segCapacity);
         return;
     }
-    int inTable = 0;
-    for (int s = 0; s < line->segCapacity; ++s)
-        if (const tRefLineSeg *seg = line->segs[s]) {
-            ++inTable;
-            if (seg->slot != s)
-                fail("reference line %d: segment %d in slot %d names slot %d", id, seg->id, s, seg->slot);
-        }
-    if (inTable != line->nSegs)
-        fail("reference line %d: %d segments counted, %d in the table", id, line->nSegs, inTable);
+    slotTable(*this, line->segs, line->segCapacity, line->nSegs,
+              ("reference line " + std::to_string(id) + " segments").c_str(), [&](const tRefLineSeg *seg, int s) {
+                  if (seg->slot != s)
+                      fail("reference line %d: segment %d in slot %d names slot %d", id, seg->id, s, seg->slot);
+              });
     int chained = 0;
     const tRefLineSeg *prev = nullptr;
     for (const tRefLineSeg *seg = line->firstSeg; seg; prev = seg, seg = seg->next) {
@@ -648,7 +638,7 @@ void Checker::refLine(const tRefLine *line, int ownerId)
         }
         if (seg->prev != prev)
             fail("reference line %d: segment %d has a wrong predecessor", id, seg->id);
-        if (seg->slot < 0 || seg->slot >= line->segCapacity || line->segs[seg->slot] != seg)
+        if (!inSlot(line->segs, line->segCapacity, seg->slot, seg))
             fail("reference line %d: chained segment %d is not in the table", id, seg->id);
         registered(seg->id, ROAD_OBJ_SEGMENT, seg, "segment", id);
         list(seg->points, ROAD_LIST_POINTDEF, "segment points", seg->id);
@@ -753,18 +743,8 @@ void Checker::comb(const tRoadCombTooth *teeth, int count, const tRefLine *line,
 
 void Checker::routes()
 {
-    if (road->routeCapacity < 0 || (road->routeCapacity > 0 && !road->routes)) {
-        fail("route table: capacity %d without a table", road->routeCapacity);
-        return;
-    }
-    int count = 0;
-    for (int i = 0; i < road->routeCapacity; ++i)
-        if (const tRoadRoute *r = road->routes[i]) {
-            ++count;
-            route(r, i);
-        }
-    if (count != road->nRoutes)
-        fail("route table: %d routes counted, %d held", road->nRoutes, count);
+    slotTable(*this, road->routes, road->routeCapacity, road->nRoutes, "routes",
+              [&](const tRoadRoute *r, int i) { route(r, i); });
 }
 
 // Sections of live links, each entered at the junction the one before leaves by, each starting
@@ -845,39 +825,29 @@ void Checker::route(const tRoadRoute *route, int slot)
 template <class Path>
 void pathTable(Checker &c, void *const *table, int count, int capacity, int type, const char *what)
 {
-    if (capacity < 0 || (capacity > 0 && !table)) {
-        c.fail("%s table: capacity %d without a table", what, capacity);
-        return;
-    }
-    int held = 0;
-    for (int s = 0; s < capacity; ++s) {
-        auto *path = static_cast<const Path *>(table[s]);
-        if (!path)
-            continue;
-        ++held;
+    slotTable(c, table, capacity, count, what, [&](const void *rec, int s) {
+        auto *path = static_cast<const Path *>(rec);
         if (path->slot != s)
-            c.fail("%s %d: in table slot %d, says %d", what, path->id, s, path->slot);
+            c.fail("%s: path %d in table slot %d says %d", what, path->id, s, path->slot);
         c.registered(path->id, type, path, what);
         if constexpr (std::is_same_v<Path, tUserPath>)
             c.list(path->nodes, ROAD_LIST_PATHNODE, "user path nodes", path->id);
         if constexpr (std::is_same_v<Path, tLanePath>) {
             const tRoadObj *lane = roadGetObjEntry(c.road, path->laneId);
             if (!lane || lane->type != ROAD_OBJ_LANE || static_cast<const tLane *>(lane->data)->lanePathId != path->id)
-                c.fail("%s %d: lane %d does not name it", what, path->id, path->laneId);
+                c.fail("%s: lane %d does not name path %d", what, path->laneId, path->id);
         }
-    }
-    if (held != count)
-        c.fail("%s table: %d counted, %d held", what, count, held);
+    });
 }
 
 void Checker::paths()
 {
     pathTable<tLanePath>(*this, road->lanePaths, road->nLanePaths, road->lanePathCapacity, ROAD_OBJ_LANEPATH,
-                         "lane path");
+                         "lane paths");
     pathTable<tUserPath>(*this, road->userPaths, road->nUserPaths, road->userPathCapacity, ROAD_OBJ_USERPATH,
-                         "user path");
+                         "user paths");
     pathTable<tConPath>(*this, road->conPaths, road->nConPaths, road->conPathCapacity, ROAD_OBJ_CONPATH,
-                        "connection path");
+                        "connection paths");
 }
 
 // ---- what the builder finish derives ---------------------------------------------------------

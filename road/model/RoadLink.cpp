@@ -143,7 +143,8 @@ int roadAddLink(tRoad *road, const tRoadLink *p, int wantedLineId, int wantedLin
         return roadErrMsg(road, -12, "adding link: unable to connect link node0 to junction %d at arm %d",
                           p->junction0, p->arm0),
                -1;
-    if (arm1 && arm1->linkIdx >= 0)
+    // An arm holds one link end: both ends on one arm would leave a link the arm names once.
+    if (arm1 && (arm1->linkIdx >= 0 || arm1 == arm0))
         return roadErrMsg(road, -12, "adding link: unable to connect link node1 to junction %d at arm %d",
                           p->junction1, p->arm1),
                -1;

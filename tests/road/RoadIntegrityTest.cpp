@@ -85,7 +85,7 @@ TEST(RoadIntegrity, DamageToEveryKindOfRecordIsFound)
         {"children", [&] { --roadGetObjEntry(road, link->id)->nChildren; },
          [&] { ++roadGetObjEntry(road, link->id)->nChildren; }},
         {"does not follow", [&] { std::swap(piece[0], piece[1]); }, [&] { std::swap(piece[0], piece[1]); }},
-        {"links counted", [&] { ++road->nLinks; }, [&] { --road->nLinks; }},
+        {"links: 4 counted, 3 held", [&] { ++road->nLinks; }, [&] { --road->nLinks; }},
         {"objects counted", [&] { ++road->nObjs; }, [&] { --road->nObjs; }},
         {"at index 0 of side 0 says index 1", [&] { ls->left[0]->index = 1; }, [&] { ls->left[0]->index = 0; }},
         {"starts at", [&] { second->h.s += 1.0; }, [&] { second->h.s -= 1.0; }},

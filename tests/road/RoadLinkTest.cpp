@@ -30,6 +30,14 @@ TEST(RoadLink, EndsAtJunctionArmsAndFreeEnds)
     EXPECT_EQ(RoadAddLink(road, &p), -1);
     EXPECT_EQ(lastError(road), "adding link: unable to connect link node0 to junction 0 at arm 1");
     EXPECT_EQ(RoadGetLinkCount(road), count);
+    // So is a link with both ends on one free arm.
+    tRoadLink loop = p;
+    loop.arm0 = loop.arm1 = 0;
+    loop.junction1 = 0;
+    EXPECT_EQ(RoadAddLink(road, &loop), -1);
+    EXPECT_EQ(lastError(road), "adding link: unable to connect link node1 to junction 0 at arm 0");
+    EXPECT_EQ(RoadGetLinkCount(road), count);
+    EXPECT_EQ(armRec(road, juncId, 0)->linkIdx, -1);
 
     tRoadSegment seg = straightSeg(20.0);
     RoadAddSegment(road, linkId, &seg, -1);
