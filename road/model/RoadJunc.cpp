@@ -769,7 +769,9 @@ int RoadJunctionSetMainArms(tRoad *road, int juncId, int armId1, int armId2)
         roadMsg(road, 0, "setting junction main arms: failed, invalid configuration");
         return -13;
     }
-    if (!a1 || !a2 || juncOfArm(road, a1) != junc || juncOfArm(road, a2) != junc) {
+    // One arm cannot be both main arms of a junction that has others: the kinds and the surface
+    // need two.
+    if (!a1 || !a2 || juncOfArm(road, a1) != junc || juncOfArm(road, a2) != junc || (a1 == a2 && junc->nArms > 1)) {
         roadMsg(road, 0, "setting junction main arms: failed");
         return -13;
     }

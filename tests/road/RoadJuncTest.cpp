@@ -136,6 +136,10 @@ TEST(RoadJunction, ArmRingMainArmsAndChanges)
     EXPECT_EQ(m1, junc->arms[0]->id);
     EXPECT_EQ(m2, junc->arms[1]->id);
     EXPECT_EQ(RoadJunctionGetType(road, juncId), 99);
+    // One arm cannot be both main arms.
+    EXPECT_EQ(RoadJunctionSetMainArms(road, juncId, m2, m2), -13);
+    EXPECT_TRUE(anyMessage(road, 0, "setting junction main arms: failed"));
+    EXPECT_EQ(junc->mainArm1, junc->arms[0]);
 
     // Angles are kept in [0, 360).
     for (auto [given, kept] : {std::pair{-30.0, 330.0}, {725.0, 5.0}}) {
