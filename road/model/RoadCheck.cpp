@@ -44,7 +44,7 @@ struct Checker {
     bool derived;          // the builder's derived state is current
     std::vector<std::string> problems;
 
-    void fail(const char *fmt, ...) __attribute__((format(printf, 2, 3)))
+    void fail(const char *fmt, ...) ROAD_PRINTF(2, 3)
     {
         if (problems.size() >= maxProblems)
             return;
@@ -85,7 +85,7 @@ struct Checker {
     void linkEnd(const tLink *link, const tLinkNode &node, int end);
     void laneSections(const tLink *link);
     void lanes(const tLaneSection *ls, int side);
-    void refLine(const tRefLine *line, int ownerId);
+    void refLine(const tRefLine *line);
     void itemLists(const tRefLine *line);
     void comb(const tRoadCombTooth *teeth, int count, const tRefLine *line, int kind, const char *what);
     void routes();
@@ -446,7 +446,7 @@ void Checker::junction(const tJunc *junc, int idx)
                   if (line->link)
                       fail("junction %d: reference line %d belongs to a link", id, line->id);
                   registered(line->id, ROAD_OBJ_REFLINE, line, "junction reference line", id);
-                  refLine(line, id);
+                  refLine(line);
               });
 
     if (derived && junc->combs) {
@@ -504,7 +504,7 @@ void Checker::link(const tLink *link, int idx)
         if (line->link != link)
             fail("link %d: its reference line %d names another link", id, line->id);
         registered(line->id, ROAD_OBJ_REFLINE, line, "link reference line", id);
-        refLine(line, id);
+        refLine(line);
     }
     linkEnd(link, link->node0, 0);
     linkEnd(link, link->node1, 1);
@@ -616,7 +616,7 @@ void Checker::lanes(const tLaneSection *ls, int side)
 
 // ---- reference lines: segments, pieces, item lists -----------------------------------------
 
-void Checker::refLine(const tRefLine *line, int ownerId)
+void Checker::refLine(const tRefLine *line)
 {
     const int id = line->id;
     list(line->nodes, ROAD_LIST_NODE2D, "reference line pieces", id);
@@ -650,7 +650,6 @@ void Checker::refLine(const tRefLine *line, int ownerId)
         fail("reference line %d: last segment is not the end of the chain", id);
     if (chained != line->nSegs)
         fail("reference line %d: %d segments counted, %d chained", id, line->nSegs, chained);
-    (void)ownerId;
     itemLists(line);
 }
 
