@@ -218,7 +218,9 @@ void roadlib::reArrangeLinkLS(tRoad *road, tLink *link)
     while (link->firstLS && link->firstLS->start < 0.0 && link->firstLS->next
            && link->firstLS->next->start < 0.0)
         roadDeleteLaneSection(road, link->firstLS);
-    if (link->firstLS && link->firstLS->start < 0.0)
+    // The first section starts at 0 whatever start it was given or moved to: the lookups take
+    // the link's lanes from its start on.
+    if (link->firstLS && link->firstLS->start != 0.0)
         link->firstLS->start = 0.0;
     double L = lengthOf(link);
     for (tLaneSection *ls = link->lastLS; ls;) {

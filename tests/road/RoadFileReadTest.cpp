@@ -425,6 +425,16 @@ TEST(RoadFileRead, LaneSectionsWidthsAndProfiles)
     for (const tRoadZP &zp : link->zp)
         EXPECT_GE(zp.id, 0);   // every link has all three profiles
 
+    // A link's first lane section starts at 0 whatever start the file gives it.
+    RoadHolder late;
+    ASSERT_EQ(readText(late.road, roadHead() + straightLink(0, 100.0) +
+                                      "Link.0.LaneSection.0.Start = 10\nLink.0.LaneSection.0.LaneR.0 = 0 3 3 0 0 0 0\n"),
+              0)
+        << lastError(late.road);
+    const tLink *lateLink = linkRec(late.road, RoadLinkIdGetLinkObjId(late.road, 0));
+    EXPECT_EQ(lateLink->firstLS->start, 0.0);
+    EXPECT_NEAR(lateLink->firstLS->length, 100.0, 1e-9);
+
     // A 5.x width row at s 10 with reference 2, kind 3 and a value of -999: reference 0, kind 0.
     RoadHolder old;
     std::string v5 = roadHead("5.0") + straightLink(0, 100.0) +
