@@ -325,10 +325,12 @@ void Checker::list(const tRoadList &l, int type, const char *what, int ownerId)
             fail("%s of object %d: unregistered element %d carries id %d", what, ownerId, i, e->id);
     }
     if (l.count > 0 && l.type != ROAD_LIST_ROUTESECTION) {
-        // A lone 1D node covers its owner up to the owner's length.
+        // The last 1D node ends where its owner's length says: a lone node is given the owner's
+        // length as its end (also one that lies beyond it), and keeps it when nodes are added
+        // before it.
         const tRoadListElem *last = l.elems[l.count - 1];
-        bool lone = l.count == 1 && l.type == ROAD_LIST_NODE1D && last->sEnd >= last->s;
-        if (lone ? last->len != last->sEnd - last->s : (last->sEnd != last->s || last->len != 0.0))
+        bool ownersEnd = l.type == ROAD_LIST_NODE1D;
+        if (ownersEnd ? last->len != last->sEnd - last->s : (last->sEnd != last->s || last->len != 0.0))
             fail("%s of object %d: last element ends at %.9g (length %.9g), starts at %.9g", what, ownerId,
                  last->sEnd, last->len, last->s);
     }
