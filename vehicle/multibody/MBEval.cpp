@@ -1,0 +1,590 @@
+// MBEval.cpp — the multibody evaluator: a forward pass over the frame tree for positions,
+// velocities, partial velocities and the accelerations that remain at zero coordinate
+// accelerations; a backward pass that gathers each subtree's mass (composite bodies) and its net
+// wrench (loads and weights minus inertia) at the subtree's origin, from which A and B follow row
+// by row; then the factorisation and the accelerations of every frame.
+#include "MBEval.h"
+
+#include "Log.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+namespace vq::mb {
+
+namespace {
+
+inline double dot(const double a[3], const double b[3])
+{
+    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+}
+
+inline void cross(const double a[3], const double b[3], double out[3])
+{
+    const double x = a[1] * b[2] - a[2] * b[1];
+    const double y = a[2] * b[0] - a[0] * b[2];
+    const double z = a[0] * b[1] - a[1] * b[0];
+    out[0] = x;
+    out[1] = y;
+    out[2] = z;
+}
+
+inline void mulMV(const double M[3][3], const double v[3], double out[3])
+{
+    const double x = M[0][0] * v[0] + M[0][1] * v[1] + M[0][2] * v[2];
+    const double y = M[1][0] * v[0] + M[1][1] * v[1] + M[1][2] * v[2];
+    const double z = M[2][0] * v[0] + M[2][1] * v[1] + M[2][2] * v[2];
+    out[0] = x;
+    out[1] = y;
+    out[2] = z;
+}
+
+inline void mulMM(const double A[3][3], const double B[3][3], double out[3][3])
+{
+    for (int i = 0; i < 3; i++)
+        for (int j = 0; j < 3; j++)
+            out[i][j] = A[i][0] * B[0][j] + A[i][1] * B[1][j] + A[i][2] * B[2][j];
+}
+
+// R J R^T for a symmetric J.
+inline void rotateInertia(const double R[3][3], const double J[3][3], double out[3][3])
+{
+    double RJ[3][3];
+    mulMM(R, J, RJ);
+    for (int i = 0; i < 3; i++)
+        for (int j = 0; j <= i; j++) {
+            const double v = RJ[i][0] * R[j][0] + RJ[i][1] * R[j][1] + RJ[i][2] * R[j][2];
+            out[i][j] = v;
+            out[j][i] = v;
+        }
+}
+
+inline void addScaled(double acc[3], const double v[3], double s)
+{
+    acc[0] += v[0] * s;
+    acc[1] += v[1] * s;
+    acc[2] += v[2] * s;
+}
+
+inline void read3(const double *const comp[3], double out[3])
+{
+    for (int k = 0; k < 3; k++)
+        out[k] = comp[k] != nullptr ? *comp[k] : 0.0;
+}
+
+inline void copy3(double *dst, const double src[3])
+{
+    if (dst != nullptr)
+        memcpy(dst, src, 3 * sizeof(double));
+}
+
+void writeFrame(const FrameOut &out, const FrameState &f)
+{
+    copy3(out.t_0, f.o);
+    copy3(out.v_0, f.v);
+    copy3(out.omega_0, f.w);
+    if (out.Tr2Fr0 != nullptr)
+        memcpy(out.Tr2Fr0, f.R, sizeof f.R);
+}
+
+double qOf(const Model &m, int c)
+{
+    return *m.coord[c].q;
+}
+
+double qpOf(const Model &m, int c)
+{
+    return *m.coord[c].qp;
+}
+
+// Rz(psi) Ry(theta) Rx(phi) with its sines and cosines.
+void zyxRotation(const double r[3], double R[3][3], double cs[3], double sn[3])
+{
+    for (int k = 0; k < 3; k++) {
+        cs[k] = std::cos(r[k]);
+        sn[k] = std::sin(r[k]);
+    }
+    const double cf = cs[0], sf = sn[0], ct = cs[1], st = sn[1], cp = cs[2], sp = sn[2];
+    R[0][0] = cp * ct;
+    R[0][1] = cp * st * sf - sp * cf;
+    R[0][2] = cp * st * cf + sp * sf;
+    R[1][0] = sp * ct;
+    R[1][1] = sp * st * sf + cp * cf;
+    R[1][2] = sp * st * cf - cp * sf;
+    R[2][0] = -st;
+    R[2][1] = ct * sf;
+    R[2][2] = ct * cf;
+}
+
+void kinRoot(const Model &m, const FrameDef &d, FrameState &f)
+{
+    const int c0 = d.coord0;
+    const double r[3] = {qOf(m, c0 + 3), qOf(m, c0 + 4), qOf(m, c0 + 5)};
+    const double rv[3] = {qpOf(m, c0 + 3), qpOf(m, c0 + 4), qpOf(m, c0 + 5)};
+    double cs[3], sn[3];
+    zyxRotation(r, f.R, cs, sn);
+    const double e0[3] = {cs[2] * cs[1], sn[2] * cs[1], -sn[1]};   // roll axis Rz Ry ex
+    const double e1[3] = {-sn[2], cs[2], 0};                        // pitch axis Rz ey
+    const double e2[3] = {0, 0, 1};                                 // yaw axis
+    for (int k = 0; k < 3; k++) {
+        f.o[k] = qOf(m, c0 + k);
+        f.v[k] = qpOf(m, c0 + k);
+        f.w[k] = e0[k] * rv[0] + e1[k] * rv[1] + e2[k] * rv[2];
+        f.ao[k] = 0;
+    }
+    // Velocity term of the angular acceleration: the time derivative of the axes times the rates.
+    const double de1[3] = {-cs[2] * rv[2], -sn[2] * rv[2], 0};       // d(Rz ey)/dt
+    double outer[3];
+    for (int k = 0; k < 3; k++)
+        outer[k] = e2[k] * rv[2] + e1[k] * rv[1];
+    double de0[3];
+    cross(outer, e0, de0);                                          // d(Rz Ry ex)/dt
+    for (int k = 0; k < 3; k++)
+        f.alo[k] = de1[k] * rv[1] + de0[k] * rv[0];
+    f.nChain = f.nOwn = 6;
+    for (int j = 0; j < 6; j++) {
+        f.chain[j] = c0 + j;
+        for (int k = 0; k < 3; k++) {
+            f.Vo[j][k] = j < 3 && j == k ? 1.0 : 0.0;
+            f.W[j][k] = j == 3 ? e0[k] : j == 4 ? e1[k] : j == 5 ? e2[k] : 0.0;
+        }
+    }
+}
+
+// Relative motion of a child against its parent, in the parent's axes.
+struct Relative {
+    double s[3];              // origin
+    double RJ[3][3];          // axes
+    int nOwn;
+    double d[5][3], e[5][3];  // own partial velocities
+    double bt[3], br[3];      // remaining accelerations
+};
+
+void relCarrier(const FrameDef &d, Relative &rel)
+{
+    const CarrierIn &c = d.carrier;
+    for (int k = 0; k < 3; k++) {
+        rel.s[k] = c.design[k] + c.disp[k];
+        rel.d[0][k] = c.trnDir[k];
+        rel.e[0][k] = c.rotDir[k];
+        rel.bt[k] = c.trnAcc != nullptr ? c.trnAcc[k] : 0.0;
+        rel.br[k] = c.rotAcc != nullptr ? c.rotAcc[k] : 0.0;
+    }
+    memcpy(rel.RJ, c.R, sizeof rel.RJ);
+    rel.nOwn = 1;
+}
+
+void relMount(const Model &m, const FrameDef &d, Relative &rel)
+{
+    const int c0 = d.coord0;
+    const int nt = d.nTrans;
+    for (int k = 0; k < 3; k++)
+        rel.s[k] = (d.jointPos != nullptr ? d.jointPos[k] : 0.0) + (nt == 3 ? qOf(m, c0 + k) : 0.0);
+    const double rx = qOf(m, c0 + nt), ry = qOf(m, c0 + nt + 1);
+    const double rvx = qpOf(m, c0 + nt), rvy = qpOf(m, c0 + nt + 1);
+    const double cx = std::cos(rx), sx = std::sin(rx), cy = std::cos(ry), sy = std::sin(ry);
+    // Rx(rx) Ry(ry)
+    const double RJ[3][3] = {{cy, 0, sy}, {sx * sy, cx, -sx * cy}, {-cx * sy, sx, cx * cy}};
+    memcpy(rel.RJ, RJ, sizeof RJ);
+    rel.nOwn = nt + 2;
+    for (int j = 0; j < nt; j++)
+        for (int k = 0; k < 3; k++) {
+            rel.d[j][k] = j == k ? 1.0 : 0.0;
+            rel.e[j][k] = 0;
+        }
+    const double ex[3] = {1, 0, 0}, ey1[3] = {0, cx, sx};   // ex and Rx(rx) ey
+    for (int k = 0; k < 3; k++) {
+        rel.d[nt][k] = rel.d[nt + 1][k] = 0;
+        rel.e[nt][k] = ex[k];
+        rel.e[nt + 1][k] = ey1[k];
+        rel.bt[k] = 0;
+    }
+    rel.br[0] = 0;                     // rvx rvy (ex x Rx ey)
+    rel.br[1] = -sx * rvx * rvy;
+    rel.br[2] = cx * rvx * rvy;
+}
+
+void relFixed(const FrameDef &d, Relative &rel)
+{
+    for (int k = 0; k < 3; k++) {
+        rel.s[k] = d.jointPos != nullptr ? d.jointPos[k] : 0.0;
+        rel.bt[k] = rel.br[k] = 0;
+        for (int j = 0; j < 3; j++)
+            rel.RJ[k][j] = k == j ? 1.0 : 0.0;
+    }
+    rel.nOwn = 0;
+}
+
+void kinChild(const Model &m, const FrameDef &d, const FrameState &p, FrameState &f)
+{
+    Relative rel;
+    switch (d.joint) {
+    case Joint::Carrier: relCarrier(d, rel); break;
+    case Joint::Mount: relMount(m, d, rel); break;
+    default: relFixed(d, rel); break;
+    }
+    double r[3];
+    mulMV(p.R, rel.s, r);
+    mulMM(p.R, rel.RJ, f.R);
+    double vrel[3] = {0, 0, 0}, wrel[3] = {0, 0, 0};
+    f.nChain = p.nChain + rel.nOwn;
+    f.nOwn = rel.nOwn;
+    for (int j = 0; j < p.nChain; j++) {
+        f.chain[j] = p.chain[j];
+        double wxr[3];
+        cross(p.W[j], r, wxr);
+        for (int k = 0; k < 3; k++) {
+            f.Vo[j][k] = p.Vo[j][k] + wxr[k];
+            f.W[j][k] = p.W[j][k];
+        }
+    }
+    for (int j = 0; j < rel.nOwn; j++) {
+        const int slot = p.nChain + j;
+        const int c = d.coord0 + j;
+        f.chain[slot] = c;
+        mulMV(p.R, rel.d[j], f.Vo[slot]);
+        mulMV(p.R, rel.e[j], f.W[slot]);
+        const double qp = qpOf(m, c);
+        addScaled(vrel, f.Vo[slot], qp);
+        addScaled(wrel, f.W[slot], qp);
+    }
+    double wxr[3], wxwxr[3], wxvrel[3], wxwrel[3], alxr[3], Rbt[3], Rbr[3];
+    cross(p.w, r, wxr);
+    cross(p.w, wxr, wxwxr);
+    cross(p.w, vrel, wxvrel);
+    cross(p.w, wrel, wxwrel);
+    cross(p.alo, r, alxr);
+    mulMV(p.R, rel.bt, Rbt);
+    mulMV(p.R, rel.br, Rbr);
+    for (int k = 0; k < 3; k++) {
+        f.o[k] = p.o[k] + r[k];
+        f.v[k] = p.v[k] + wxr[k] + vrel[k];
+        f.w[k] = p.w[k] + wrel[k];
+        f.ao[k] = p.ao[k] + alxr[k] + wxwxr[k] + 2 * wxvrel[k] + Rbt[k];
+        f.alo[k] = p.alo[k] + wxwrel[k] + Rbr[k];
+    }
+}
+
+// Mass of a subtree about a point, in Fr0 axes.
+struct Composite {
+    double M;
+    double S[3];              // first moment
+    double J[3][3];           // inertia about the point
+};
+
+// Net wrench at a point, in Fr0: loads and weights minus inertia.
+struct Wrench {
+    double F[3];
+    double T[3];
+};
+
+// Adds a subtree composite about its origin to its parent's composite, whose origin lies d before it.
+void shiftInto(Composite &dst, const Composite &src, const double d[3])
+{
+    const double sd = dot(src.S, d), dd = dot(d, d);
+    for (int i = 0; i < 3; i++) {
+        for (int j = 0; j < 3; j++) {
+            const double eye = i == j ? 1.0 : 0.0;
+            dst.J[i][j] += src.J[i][j] + 2 * sd * eye - (src.S[i] * d[j] + d[i] * src.S[j]) +
+                           src.M * (dd * eye - d[i] * d[j]);
+        }
+        dst.S[i] += src.S[i] + src.M * d[i];
+    }
+    dst.M += src.M;
+}
+
+// Generalised mass of two partial motions (w1, v1) and (w2, v2) of one point for a composite.
+inline double spatialDot(const Composite &c, const double w1[3], const double v1[3], const double w2[3],
+                         const double v2[3])
+{
+    double t[3], Jw2[3];
+    cross(w2, c.S, t);
+    double s = c.M * dot(v1, v2) + dot(v1, t);
+    cross(w1, c.S, t);
+    s += dot(v2, t);
+    mulMV(c.J, w2, Jw2);
+    return s + dot(w1, Jw2);
+}
+
+// Own mass records of every frame, their weights, and the inertia and applied wrenches.
+void ownBodies(const Model &m, const State &s, Composite comp[], Wrench net[])
+{
+    double S1[MaxFrames][3] = {}, J1[MaxFrames][3][3] = {}, WS[MaxFrames][3] = {}, Wsum[MaxFrames] = {};
+    double M[MaxFrames] = {};
+    for (int i = 0; i < m.nMasses; i++) {
+        const MassDef &md = m.mass[i];
+        const tBdy *b = md.body;
+        const int f = md.frame;
+        const double c[3] = {md.pos != nullptr ? md.pos[0] : 0.0, md.pos != nullptr ? md.pos[1] : 0.0,
+                             md.pos != nullptr ? md.pos[2] : 0.0};
+        const double cc = dot(c, c);
+        M[f] += b->mass;
+        Wsum[f] += b->weight;
+        for (int a = 0; a < 3; a++) {
+            S1[f][a] += b->mass * c[a];
+            WS[f][a] += b->weight * c[a];
+            for (int k = 0; k < 3; k++)
+                J1[f][a][k] += b->I[a][k] + b->mass * ((a == k ? cc : 0.0) - c[a] * c[k]);
+        }
+    }
+    for (int f = 0; f < m.nFrames; f++) {
+        const FrameState &fs = s.f[f];
+        Composite &cp = comp[f];
+        cp.M = M[f];
+        mulMV(fs.R, S1[f], cp.S);
+        rotateInertia(fs.R, J1[f], cp.J);
+        // Weights: the sum along Fr0 z at the origin and its moment.
+        double ws0[3];
+        mulMV(fs.R, WS[f], ws0);
+        Wrench &w = net[f];
+        w.F[0] = w.F[1] = 0;
+        w.F[2] = Wsum[f];
+        w.T[0] = ws0[1];
+        w.T[1] = -ws0[0];
+        w.T[2] = 0;
+        // Inertia at zero coordinate accelerations.
+        double t1[3], t2[3], t3[3];
+        cross(fs.alo, cp.S, t1);
+        cross(fs.w, cp.S, t2);
+        cross(fs.w, t2, t3);
+        for (int k = 0; k < 3; k++)
+            w.F[k] -= cp.M * fs.ao[k] + t1[k] + t3[k];
+        double Jal[3], Jw[3], wxJw[3];
+        cross(cp.S, fs.ao, t1);
+        mulMV(cp.J, fs.alo, Jal);
+        mulMV(cp.J, fs.w, Jw);
+        cross(fs.w, Jw, wxJw);
+        for (int k = 0; k < 3; k++)
+            w.T[k] -= t1[k] + Jal[k] + wxJw[k];
+    }
+}
+
+void applyLoads(const Model &m, const State &s, Wrench net[], double gen[])
+{
+    for (int i = 0; i < m.nLoads; i++) {
+        const LoadDef &l = m.load[i];
+        double v[3];
+        read3(l.comp, v);
+        if (l.kind == LoadKind::GenForce) {
+            gen[l.coord] += l.sign * v[0];
+            continue;
+        }
+        double v0[3];
+        if (l.axes == Fr0) {
+            memcpy(v0, v, sizeof v);
+        } else {
+            mulMV(s.f[l.axes].R, v, v0);
+        }
+        for (double &c : v0)
+            c *= l.sign;
+        Wrench &w = net[l.frame];
+        if (l.kind == LoadKind::Torque) {
+            addScaled(w.T, v0, 1.0);
+            continue;
+        }
+        addScaled(w.F, v0, 1.0);
+        if (l.point != nullptr) {
+            double r[3], rxF[3];
+            mulMV(s.f[l.frame].R, l.point, r);
+            cross(r, v0, rxF);
+            addScaled(w.T, rxF, 1.0);
+        }
+    }
+}
+
+// A's rows and B of a frame's own coordinates, from its complete subtree.
+void rowsOf(const Model &m, const FrameState &f, const Composite &c, const Wrench &w, const double gen[])
+{
+    for (int jr = f.nChain - f.nOwn; jr < f.nChain; jr++) {
+        const int r = f.chain[jr];
+        for (int js = 0; js <= jr; js++) {
+            const int sc = f.chain[js];
+            const double a = spatialDot(c, f.W[jr], f.Vo[jr], f.W[js], f.Vo[js]);
+            if (r >= sc)
+                m.A[r * m.stride + sc] = a;
+            else
+                m.A[sc * m.stride + r] = a;
+        }
+        m.B[r] = dot(f.Vo[jr], w.F) + dot(f.W[jr], w.T) + gen[r];
+    }
+}
+
+} // namespace
+
+LoadDef forceAt(int frame, const double *point, int axes, const double *vec, double sign)
+{
+    LoadDef l;
+    l.kind = LoadKind::Force;
+    l.frame = frame;
+    l.point = point;
+    l.axes = axes;
+    l.comp[0] = vec;
+    l.comp[1] = vec + 1;
+    l.comp[2] = vec + 2;
+    l.sign = sign;
+    return l;
+}
+
+LoadDef torqueOn(int frame, int axes, const double *vec, double sign)
+{
+    LoadDef l = forceAt(frame, nullptr, axes, vec, sign);
+    l.kind = LoadKind::Torque;
+    return l;
+}
+
+LoadDef genForce(int coord, const double *value, double sign)
+{
+    LoadDef l;
+    l.kind = LoadKind::GenForce;
+    l.coord = coord;
+    l.comp[0] = value;
+    l.sign = sign;
+    return l;
+}
+
+void addMass(Model &m, int frame, const tBdy *body, const double *pos)
+{
+    if (m.nMasses >= MaxMasses)
+        return;
+    MassDef &d = m.mass[m.nMasses++];
+    d.frame = frame;
+    d.body = body;
+    d.pos = pos;
+}
+
+void addLoad(Model &m, const LoadDef &load)
+{
+    if (m.nLoads < MaxLoads)
+        m.load[m.nLoads++] = load;
+}
+
+void kinematics(const Model &m, State &s)
+{
+    for (int i = 0; i < m.nFrames; i++) {
+        const FrameDef &d = m.frame[i];
+        FrameState &f = s.f[i];
+        if (d.joint == Joint::Free)
+            kinRoot(m, d, f);
+        else
+            kinChild(m, d, s.f[d.parent], f);
+        writeFrame(d.out, f);
+    }
+}
+
+void rootOrientation(const Model &m)
+{
+    const FrameDef &d = m.frame[0];
+    if (d.out.Tr2Fr0 == nullptr)
+        return;
+    const double r[3] = {qOf(m, d.coord0 + 3), qOf(m, d.coord0 + 4), qOf(m, d.coord0 + 5)};
+    double R[3][3], cs[3], sn[3];
+    zyxRotation(r, R, cs, sn);
+    memcpy(d.out.Tr2Fr0, R, sizeof R);
+}
+
+void dynamics(const Model &m, State &s)
+{
+    const int n = m.n;
+    for (int i = 0; i < n; i++)
+        memset(&m.A[i * m.stride], 0, (i + 1) * sizeof(double));
+    Composite comp[MaxFrames];
+    Wrench net[MaxFrames];
+    double gen[MaxCoords] = {};
+    ownBodies(m, s, comp, net);
+    applyLoads(m, s, net, gen);
+    // Children after parents: going backwards, a frame is complete when it is reached.
+    for (int i = m.nFrames - 1; i >= 0; i--) {
+        const FrameDef &d = m.frame[i];
+        const FrameState &f = s.f[i];
+        rowsOf(m, f, comp[i], net[i], gen);
+        if (i == 0)
+            break;
+        const FrameState &p = s.f[d.parent];
+        const double dd[3] = {f.o[0] - p.o[0], f.o[1] - p.o[1], f.o[2] - p.o[2]};
+        shiftInto(comp[d.parent], comp[i], dd);
+        double dxF[3];
+        cross(dd, net[i].F, dxF);
+        Wrench &pw = net[d.parent];
+        for (int k = 0; k < 3; k++) {
+            pw.F[k] += net[i].F[k];
+            pw.T[k] += net[i].T[k] + dxF[k];
+        }
+    }
+    // The factorisation works on copies; A and B stay as formed.
+    double a[MaxCoords * MaxCoords];
+    for (int i = 0; i < n; i++) {
+        memcpy(&a[i * MaxCoords], &m.A[i * m.stride], (i + 1) * sizeof(double));
+        s.qpp[i] = m.B[i];
+    }
+    solveLDLt(n, a, MaxCoords, s.qpp);
+    for (int i = 0; i < n; i++)
+        *m.coord[i].qpp = s.qpp[i];
+    for (int i = 0; i < m.nFrames; i++) {
+        const FrameState &f = s.f[i];
+        double acc[3], alpha[3];
+        memcpy(acc, f.ao, sizeof acc);
+        memcpy(alpha, f.alo, sizeof alpha);
+        for (int j = 0; j < f.nChain; j++) {
+            const double qpp = s.qpp[f.chain[j]];
+            addScaled(acc, f.Vo[j], qpp);
+            addScaled(alpha, f.W[j], qpp);
+        }
+        copy3(m.frame[i].out.a_0, acc);
+        copy3(m.frame[i].out.alpha_0, alpha);
+    }
+}
+
+void solveLDLt(int n, double *a, int stride, double *b)
+{
+    double v[MaxCoords];
+    double inv[MaxCoords];
+    for (int k = 0; k < n; k++) {
+        double *rk = &a[k * stride];
+        double d = rk[k];
+        for (int j = 0; j < k; j++) {
+            v[j] = rk[j] * a[j * stride + j];   // L[k][j] d_j
+            d -= rk[j] * v[j];
+        }
+        rk[k] = d;
+        inv[k] = 1.0 / d;
+        for (int i = k + 1; i < n; i++) {
+            double *ri = &a[i * stride];
+            double x = ri[k];
+            for (int j = 0; j < k; j++)
+                x -= ri[j] * v[j];
+            ri[k] = x * inv[k];
+        }
+    }
+    for (int i = 0; i < n; i++) {
+        const double *ri = &a[i * stride];
+        double y = b[i];
+        for (int j = 0; j < i; j++)
+            y -= ri[j] * b[j];
+        b[i] = y;
+    }
+    for (int i = 0; i < n; i++)
+        b[i] *= inv[i];
+    for (int i = n - 1; i >= 0; i--) {
+        double x = b[i];
+        for (int j = i + 1; j < n; j++)
+            x -= a[j * stride + i] * b[j];
+        b[i] = x;
+    }
+}
+
+void logAnB(const Model &m, const char *title)
+{
+    Log("car: A * qpp = B:  %s\n", title != nullptr ? title : "");
+    char line[1024];
+    for (int i = 0; i < m.n; i++) {
+        int len = snprintf(line, sizeof line, "%2d:", i);
+        for (int j = 0; j < m.n && len < (int)sizeof line; j++)
+            len += snprintf(line + len, sizeof line - len, "  %12g", j <= i ? m.A[i * m.stride + j] : 0.0);
+        if (len < (int)sizeof line)
+            snprintf(line + len, sizeof line - len, "  %12g = %12g\n", *m.coord[i].qpp, m.B[i]);
+        Log("%s", line);
+    }
+}
+
+} // namespace vq::mb

@@ -1,0 +1,136 @@
+// MBEval.h — one evaluator for the equations of motion of every car body variant. A variant is a
+// table: a tree of moving frames (the free body frame with z-y-x angle rates, wheel carriers moved
+// by their suspension joint, mounted bodies with translations and two rotations, frames fixed to a
+// parent), the mass records on them and the loads acting on them. From the table and the current
+// coordinates the evaluator forms Kane's equations A * qpp = B, stores the lower triangle of A and
+// B, solves them by a pivot-free L D L^T factorisation and writes the accelerations of every
+// coordinate and frame. Fixed-size storage: nothing is allocated per step.
+#pragma once
+
+#include "Bdy.h"
+
+namespace vq::mb {
+
+constexpr int MaxCoords = 26;      // largest variant (the four-axle flexible car with cab and platform)
+constexpr int MaxFrames = 16;
+constexpr int MaxChain = 16;       // coordinates moving one frame: its own and its ancestors'
+constexpr int MaxMasses = 32;
+constexpr int MaxLoads = 64;
+constexpr int Fr0 = -1;            // axes index of the inertial frame
+
+// Where a coordinate's value, velocity and acceleration live.
+struct Coord {
+    double *q = nullptr;
+    double *qp = nullptr;
+    double *qpp = nullptr;
+};
+
+// Frame record fields the evaluator writes (any may be null): kinematics writes position,
+// velocity, angular velocity and orientation; dynamics the two accelerations.
+struct FrameOut {
+    double *t_0 = nullptr;
+    double *v_0 = nullptr;
+    double *a_0 = nullptr;
+    double *omega_0 = nullptr;
+    double *alpha_0 = nullptr;
+    double (*Tr2Fr0)[3] = nullptr;
+};
+
+enum class Joint {
+    Free,      // root: translations x, y, z in Fr0 and roll, pitch, yaw (Rz Ry Rx) with angle rates
+    Carrier,   // one coordinate q0; the suspension supplies pose, partial velocities and remaining accelerations
+    Mount,     // translations along the parent axes (none or three) from a joint point, then rx, ry (Rx Ry)
+    Fixed      // no coordinate: moves with its parent
+};
+
+// Inputs of a wheel carrier's joint, all in the parent frame's axes.
+struct CarrierIn {
+    const double *design = nullptr;       // carrier origin at design
+    const double *disp = nullptr;         // its displacement; origin = design + disp
+    const double (*R)[3] = nullptr;       // carrier axes against the parent
+    const double *trnDir = nullptr;       // d origin / d q0
+    const double *rotDir = nullptr;       // angular velocity per unit q0p
+    const double *trnAcc = nullptr;       // remaining acceleration at q0pp = 0
+    const double *rotAcc = nullptr;       // remaining angular acceleration at q0pp = 0
+};
+
+struct FrameDef {
+    Joint joint = Joint::Fixed;
+    int parent = -1;                      // earlier frame of the table; -1 only for the free root
+    int coord0 = 0;                       // row of the first own coordinate
+    CarrierIn carrier;
+    const double *jointPos = nullptr;     // Mount, Fixed: origin in the parent (null: the parent's origin)
+    int nTrans = 0;                       // Mount: 0 or 3
+    FrameOut out;
+};
+
+// A rigid mass record on a frame; inertia in the frame's axes about its centre of mass.
+struct MassDef {
+    int frame = 0;
+    const tBdy *body = nullptr;
+    const double *pos = nullptr;          // centre of mass in frame axes from the frame origin; null: the origin
+};
+
+enum class LoadKind { Force, Torque, GenForce };
+
+// A force at a point, a torque on a frame, or a generalised force on one coordinate. Components
+// are read through pointers (null reads 0), so scattered element forces make one vector.
+struct LoadDef {
+    LoadKind kind = LoadKind::Force;
+    int frame = 0;                        // the frame acted on
+    const double *point = nullptr;        // Force: in frame axes from its origin; null: the origin
+    int axes = Fr0;                       // frame whose axes the vector is in, or Fr0
+    const double *comp[3] = {nullptr, nullptr, nullptr};
+    double sign = 1;
+    int coord = 0;                        // GenForce: its row (the value is comp[0])
+};
+
+struct Model {
+    int n = 0;                            // coordinates
+    int nFrames = 0, nMasses = 0, nLoads = 0;
+    Coord coord[MaxCoords];
+    FrameDef frame[MaxFrames];            // parents before children; frame 0 the free root
+    MassDef mass[MaxMasses];
+    LoadDef load[MaxLoads];
+    double *A = nullptr;                  // lower triangle stored, row stride Stride
+    double *B = nullptr;
+    int stride = MaxCoords;
+};
+
+// Derived motion of one frame, kept from the kinematics for the dynamics of the same step.
+struct FrameState {
+    double R[3][3];                       // axes to Fr0
+    double o[3], v[3], w[3];              // origin, its velocity, angular velocity (Fr0)
+    double ao[3], alo[3];                 // accelerations with every qpp = 0
+    int nChain, nOwn;
+    int chain[MaxChain];                  // coordinates moving the frame, ancestors' first, own last
+    double Vo[MaxChain][3];               // partial velocities of the origin
+    double W[MaxChain][3];                // partial angular velocities
+};
+
+struct State {
+    FrameState f[MaxFrames];
+    double qpp[MaxCoords];
+};
+
+// Helpers to fill a table.
+LoadDef forceAt(int frame, const double *point, int axes, const double *vec, double sign = 1);
+LoadDef torqueOn(int frame, int axes, const double *vec, double sign = 1);
+LoadDef genForce(int coord, const double *value, double sign = 1);
+void addMass(Model &m, int frame, const tBdy *body, const double *pos);
+void addLoad(Model &m, const LoadDef &load);
+
+// Positions, orientations and velocities of every frame; keeps what the dynamics needs.
+void kinematics(const Model &m, State &s);
+// Fr0 orientation of the root from its angles alone.
+void rootOrientation(const Model &m);
+// A and B, their solution into every coordinate's acceleration, the frames' accelerations.
+void dynamics(const Model &m, State &s);
+// "car: A * qpp = B:  <title>" and one line per row, through the log's information channel.
+void logAnB(const Model &m, const char *title);
+
+// Solves the symmetric system whose lower triangle is given (row stride), without pivoting; a and
+// b are overwritten (factor and solution).
+void solveLDLt(int n, double *a, int stride, double *b);
+
+} // namespace vq::mb
