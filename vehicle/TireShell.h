@@ -1,7 +1,8 @@
 // TireShell.h — the tire shell between the vehicle models and the tire kinds of model class
 // "Tire": the shell record of one tire, its creation from a tire parameter file (with the "Dummy"
 // tire when the file is missing or unreadable), the calc modes from the vehicle simulation phase,
-// the contact-point modifiers of class "TireCPMod" and the road handle of every tire.
+// the contact-point modifiers of class "TireCPMod", the road handle of every tire, and the road
+// contact of the kinds without their own.
 #pragma once
 
 #include <stdint.h>
@@ -59,6 +60,13 @@ void Tire_SetDummy(tInfos *param);
 int  Tire_SoftNew_Head(tTireHead *head);     // the road handle; 0, -1 (logged)
 void Tire_SoftDelete_Head(tTireHead *head);
 int  Tire_SimPhase2CalcMode(int simPhase);
+
+// Road contact of a kind without its own: the contact point (on the road in the calc modes of the
+// simulation, else on flat ground at z = 0), contact frame, slip velocities, inclination and the
+// radial load; the tire has no contact while the road normal lies along the spin axis.
+void Tire_Calc_CP(tTireHead *head, tTireIF *IF, double dt);
+// The tire's force and torque in the contact frame onto the wheel carrier (FrcC, TrqC in C).
+void Tire_Calc_Frc2WC(tTireHead *head, tTireIF *IF, double dt);
 
 tTireCPMod *CPMod_New(tInfos *param, int tireNo, int side, int twin);
 // Hands the road evaluation's point (with its normal, friction and on-road flag) and the road

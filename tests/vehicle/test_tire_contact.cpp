@@ -1,0 +1,140 @@
+// The tire shell's road contact: contact point and radial load on flat ground, a cambered and a
+// rolling wheel, the far point during the simulation, a failed road evaluation, a spin axis along
+// the road normal, and the force transfer onto the wheel carrier.
+#include "vhcl_test_util.h"
+
+#include "TireShell.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+class TireContact : public vhcltest::VhclTest {
+protected:
+    tTireHead head{};
+    tTireIF IF{};
+    void SetUp() override
+    {
+        VhclTest::SetUp();
+        head.TireNo = 2;
+        head.NomRadius = 0.31;
+        head.KinRollRadius = 0.3;
+        head.Radial_Stiffness = 200000;
+        head.Radial_Damping = 2000;
+        for (int k = 0; k < 3; k++)
+            IF.C_Tr[k][k] = 1;
+        IF.WC_t_0[0] = 5;
+        IF.WC_t_0[2] = 0.3;
+        IF.CalcMode = TireCalcPrepWhlPlane;
+    }
+    // The wheel carrier turned about its x axis (camber).
+    void camber(double a)
+    {
+        memset(IF.C_Tr, 0, sizeof IF.C_Tr);
+        IF.C_Tr[0][0] = 1;
+        IF.C_Tr[1][1] = IF.C_Tr[2][2] = std::cos(a);
+        IF.C_Tr[2][1] = std::sin(a);
+        IF.C_Tr[1][2] = -std::sin(a);
+    }
+};
+
+TEST_F(TireContact, UprightWheelOnFlatGround)
+{
+    IF.WC_v_C[2] = -0.1;   // moving down
+    for (int mode : {TireCalcInit, TireCalcPrepModel, TireCalcPrepWhlPlane}) {
+        IF.CalcMode = mode;
+        Tire_Calc_CP(&head, &IF, 0.001);
+        EXPECT_NEAR(IF.CP_t_0[2], 0, 1e-12);
+        EXPECT_NEAR(IF.CP_t_0[0], 5, 1e-12);
+        EXPECT_NEAR(IF.rLoaded, 0.3, 1e-12);
+        EXPECT_NEAR(IF.Frc_W[2], 0.01 * 200000 + 0.1 * 2000, 1e-6);
+        EXPECT_EQ(IF.onRoad, 1);
+        EXPECT_EQ(IF.muRoad, 1);
+        EXPECT_NEAR(IF.InclinAngle, 0, 1e-12);
+        EXPECT_NEAR(IF.W_Tr[2][2], 1, 1e-12);
+    }
+}
+
+TEST_F(TireContact, CamberedRollingWheel)
+{
+    for (double a : {0.1, -0.1}) {
+        SCOPED_TRACE(a);
+        camber(a);
+        memset(IF.CP_0, 0, sizeof IF.CP_0);
+        IF.WC_v_C[0] = 10;
+        IF.WC_omega_C[1] = 10 / 0.3;
+        IF.WC_omega_C[2] = 0.5;
+        IF.Rim_rotv = 33;
+        for (int i = 0; i < 3; i++)   // from the wheel centre straight down, then into the wheel plane
+            Tire_Calc_CP(&head, &IF, 0.001);
+        const double yC[3] = {IF.C_Tr[0][1], IF.C_Tr[1][1], IF.C_Tr[2][1]};
+        EXPECT_NEAR(yC[0] * IF.CP_0[0] + yC[1] * IF.CP_0[1] + yC[2] * IF.CP_0[2], 0, 1e-12);
+        EXPECT_NEAR(IF.CP_t_0[2], 0, 1e-12);
+        EXPECT_NEAR(IF.rLoaded, 0.3 / std::cos(a), 1e-9);
+        EXPECT_NEAR(IF.InclinAngle, a, 1e-9);
+        EXPECT_NEAR(IF.Rim_turnv, 10 / 0.3 * std::sin(a) + 0.5 * std::cos(a), 1e-9);   // the spin leans into it
+        EXPECT_NEAR(IF.vBelt, 33 * 0.3, 1e-12);
+        // The wheel centre's 10 m/s less the spin at the loaded radius.
+        EXPECT_NEAR(IF.P_v0_W[0], 10 - 10 / 0.3 * IF.rLoaded, 1e-9);
+    }
+}
+
+TEST_F(TireContact, RigModeAndTheFarPointDuringTheSimulation)
+{
+    IF.CalcMode = TireCalcSim;
+    Vehicle.RigMode = 1;
+    IF.WC_t_0[2] = 1.0;
+    Tire_Calc_CP(&head, &IF, 0.001);
+    EXPECT_NEAR(IF.rLoaded, 1.0, 1e-12);   // used as it is, not projected
+    EXPECT_LT(IF.Frc_W[2], 0);
+    EXPECT_EQ(IF.onRoad, 1);
+    Vehicle.RigMode = 0;
+}
+
+TEST_F(TireContact, RoadNotFoundStandsOnTheLastHeight)
+{
+    IF.CalcMode = TireCalcSim;
+    IF.CP_t_0[2] = 0.02;   // the last contact point
+    IF.WC_t_0[2] = 0.5;    // above the nominal radius: no message
+    Tire_Calc_CP(&head, &IF, 0.001);
+    EXPECT_EQ(IF.onRoad, 0);
+    EXPECT_NEAR(IF.CP_t_0[2], 0.02, 1e-12);
+    EXPECT_FALSE(log.has("Vehicle leaves road"));
+    IF.WC_t_0[2] = 0.3;
+    Tire_Calc_CP(&head, &IF, 0.001);
+    EXPECT_TRUE(log.has("Vehicle leaves road at about x=5, y=0 TireNo=2"));
+}
+
+TEST_F(TireContact, SpinAxisAlongTheNormalIsNoContact)
+{
+    camber(M_PI / 2);   // the spin axis points up
+    IF.Frc_W[2] = 1234;
+    Tire_Calc_CP(&head, &IF, 0.001);
+    EXPECT_EQ(IF.onRoad, 0);
+    EXPECT_EQ(IF.Frc_W[2], 0);
+    for (int i = 0; i < 3; i++)
+        for (int j = 0; j < 3; j++)
+            EXPECT_FALSE(std::isnan(IF.W_Tr[i][j]));
+    EXPECT_FALSE(std::isnan(IF.rLoaded));
+}
+
+TEST_F(TireContact, ForcesOntoTheCarrier)
+{
+    Tire_Calc_CP(&head, &IF, 0.001);   // upright: W and C axes agree, contact 0.3 m below the centre
+    const double F[3] = {100, 200, 3000}, T[3] = {1, 2, 3};
+    memcpy(IF.Frc_W, F, sizeof F);
+    memcpy(IF.Trq_W, T, sizeof T);
+    Tire_Calc_Frc2WC(&head, &IF, 0.001);
+    const double frc[3] = {100, 200, 3000}, trq[3] = {0.3 * 200 + 1, -0.3 * 100 + 2, 3};
+    for (int k = 0; k < 3; k++) {
+        EXPECT_NEAR(IF.FrcC[k], frc[k], 1e-9);
+        EXPECT_NEAR(IF.TrqC[k], trq[k], 1e-9);
+    }
+    IF.TwinOffset_0[1] = 0.2;   // a twin's lever reaches sideways
+    Tire_Calc_Frc2WC(&head, &IF, 0.001);
+    EXPECT_NEAR(IF.TrqC[0], 0.2 * 3000 + 0.3 * 200 + 1, 1e-9);
+    EXPECT_NEAR(IF.TrqC[2], -0.2 * 100 + 3, 1e-9);
+}
+
+} // namespace
