@@ -507,6 +507,8 @@ int  SimCore_Param_Update_Get(void);  // 0; -1 wrong FileIdent or keys; -2 User_
 int  SimCore_Param_Write(void);
 void TestRun_Param_DummySet(void);
 int  SimCore_AddQuantsSelected(const char *name);
+// Cycles between two screen lines of a verbose run ("Log.dtScreen"); 0 when the run is not verbose.
+int  SimCore_LogScreenCycles(void);
 char *SimCore_GetConfigPath(const char *name);  // buffer valid until the next path operation
 extern int _SkipQuantOverrides;
 

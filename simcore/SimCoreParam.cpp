@@ -397,6 +397,11 @@ void TestRun_Param_DummySet(void)
                 "Straight 1000 - - - - 0 0 0 - - - - - - - - - - - {}", nullptr);
 }
 
+int SimCore_LogScreenCycles(void)
+{
+    return simCore.LogScreenCycles;
+}
+
 int SimCore_AddQuantsSelected(const char *name)
 {
     if (SimCore.SimParam == nullptr || name == nullptr)

@@ -51,20 +51,74 @@ extern double PowerDelta[PwrD_Count];
 extern double PowerStore[PwrSL_Count];
 extern double PowerLoss[PwrSL_Count];
 
+// ---- life cycle -----------------------------------------------------------------------------------
 int  Car_Init(void);
+void car_Reset(void);
 int  Car_DeclQuants(void);
 void Car_Param_SetDummy(struct tInfos *vehicleInf);
-int  Car_New(struct tInfos *vehicleInf);       // negative: failure
-int  Car_SoftNew(struct tInfos *vehicleInf);   // negative: failure
-int  Car_Calc(double dt);                      // negative: failure
-int  Car_StaticCond_Calc(void);                // negative: failure
+int  Car_New(struct tInfos *vehicleInf);       // 0; -1 .. -5 (the failing stage)
+int  Car_SoftNew(struct tInfos *vehicleInf);   // 0, -1
+int  Car_Calc(double dt);                      // 0, -1 when steering or suspension failed
+void Car_SoftDelete(void);
+void Car_Delete(void);
+void Car_Cleanup(void);
+void VhclModel_SetFcns(void);
+void car_SimPhase_Set(int phase);
+void Set_UserCarMVPreFunc(void (*fn)(double *rec));
+void Set_UserCarMVPostFunc(void (*fn)(double *rec));
+
+// The selected body variant's equations (null until a variant is chosen, or when the vehicle asks
+// for one that does not exist).
+extern void (*Vhcl_MV_Kin_Calc)(void);
+extern void (*Vhcl_MV_Dyn_Calc)(void);
+extern void (*Vhcl_MV_Fr1_Tr2Fr0_Calc)(void);
+extern void (*Vhcl_Log_AnB)(const char *title);
+extern void (*User_CarMVPreFunc)(double *rec);
+extern void (*User_CarMVPostFunc)(double *rec);
+
+// Development outputs for user code; cleared at each creation.
+typedef struct tVhclDevOut {
+    double d[32];
+} tVhclDevOut;
+extern tVhclDevOut VhclDevOut;
+
+// ---- data set ---------------------------------------------------------------------------------------
+int  car_New_A(struct tInfos *vehicleInf);    // 0, -1
+struct tLinMap;
+int  car_CarFlex_iGetSpringMap(struct tInfos *vehicleInf, const char *key, struct tLinMap **map);
+void car_calc_Body1Bodies(void);
+
+// ---- step and signals -------------------------------------------------------------------------------
+void car_Signals_Kin_Calc(void);
+void car_Signals_Dyn_Calc(void);
+int  car_Aero_Calc(double dt);
+void car_PowerTrain2car(void);
+void car_Trailer2car(void);
+void car_Steering2car(void);
+void car_Loads2car(void);
+void Car_UpdateOutputs(void);
+
+// ---- frames and road sensing ------------------------------------------------------------------------
+int  Vhcl_Frames_New(struct tInfos *vehicleInf);
+int  Vhcl_Frames_DeclQuants(void);
+void Vhcl_Frames_FrX_Calc(void);
+void Vhcl_Frames_FrH_Calc(void);
+int  Vhcl_Frames_FrR_Calc(void);
+void Vhcl_Frames_Delete(void);
+
+// ---- elastically mounted bodies -----------------------------------------------------------------
+int  car_EMB_New(struct tInfos *vehicleInf);  // 0, -1
+void car_EMB_DeclQuants(void);
+void car_EMB_Calc(void);
+void car_EMB_Delete(void);
+
+// ---- start conditions, snapshots, model checks ---------------------------------------------------
+int  Car_StartCond_New(struct tInfos *inf);   // 0, -1
+int  Car_StaticCond_Calc(void);               // negative: failure
 void Car_Snapshot_Take(void);
 int  Car_Snapshot_Export2Inf(void);
 void Car_ModelCheck_BeforePre(struct tInfos *inf);
 void Car_ModelCheck_AfterPre(struct tInfos *inf);
-void Car_SoftDelete(void);
-void Car_Delete(void);
-void Car_Cleanup(void);
 
 #ifdef __cplusplus
 }

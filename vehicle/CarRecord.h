@@ -4,8 +4,13 @@
 // The car model, the suspension framework, the trailers and the body equations share them.
 #pragma once
 
+#include "Aero.h"
 #include "Bdy.h"
 #include "BdyFrame.h"
+#include "BdySensor.h"
+#include "GetIdle.h"
+#include "RoadEval.h"
+#include "Vehicle.h"
 #include "LinMap.h"
 #include "ModelManager.h"
 #include "SuspExtFrcs.h"
@@ -193,6 +198,8 @@ typedef struct tSuspBogie {
 } tSuspBogie;
 
 typedef struct tSuspAxle {
+    double TrackWidth;           /* m, written by the car model */
+    double TrackWidthInv;        /* 1/m; 1 for a zero width */
     tSuspMod ModLeft, ModRight;
     double KinRollCenter_0[3];
     double KinRollCenter_1[3];
@@ -237,11 +244,138 @@ typedef struct tCarStartCond {
     tCarStartCondWhl Whl[8];
 } tCarStartCond;
 
+/* The car's road sensing under the front axle: road point, geographic position and normal, the
+   vehicle route's coordinate, lanes and junctions, and the route's and driving path's frame and
+   signals ("Car.Road."). */
+typedef struct tCarRoadFrame {
+    double Tr2Fr0[3][3];
+    double ex[3], ey[3], ez[3];
+    double LongSlope, LatSlope;  /* rad */
+    double CurveXY;              /* 1/m, with the curvature flag only */
+    double DevAng;               /* rad */
+    double DevDist;              /* m */
+} tCarRoadFrame;
+
+typedef struct tCarRoad {
+    double Q[3];                 /* query point, Fr0 */
+    double t[3];                 /* road point under it */
+    double GCS[3];               /* longitude, latitude (rad), elevation (m) */
+    double Normal[3];
+    double sRoad;                /* m on the vehicle route */
+    tRoadLaneEvalResult Lanes;
+    tVhclLaneInfo Act, OnLeft, OnRight;
+    int    LinkId, onJunction, JuncId, nextJuncId;
+    double s2nextJunc, s2lastJunc;
+    tCarRoadFrame Route, Path;
+} tCarRoad;
+
+/* One wheel's public block (27 doubles), also the layout of a twin tire's. */
+typedef struct tCarWheelOut {
+    double C_t_0[3];             /* carrier position, Fr0 */
+    double P_t_0[3];             /* contact point, Fr0 */
+    double muRoad, Camber, InclinAngle;
+    double vx, vy, vz;           /* contact-point velocity in the contact frame */
+    double WheelSpd_, WheelTurnSpd_;
+    double Radius;
+    double v;                    /* rim speed times the effective rolling radius */
+    double SlipAngle, LongSlip, TurnSlip;
+    double Fx, Fy, Fz, TrqOvert, TrqRoll, TrqAlign;
+    double Trq_T2W;
+    double rot;
+} tCarWheelOut;
+
+/* One wheel carrier's public block (18 doubles). */
+typedef struct tCarCarrierOut {
+    double t[3];                 /* displacement by kinematics and compliance */
+    double r[3];                 /* rotation */
+    double Toe, SteerAngle, ry;
+    double a_0[3];
+    double Frc2C_1[3], Trq2C_1[3];
+} tCarCarrierOut;
+
+typedef struct tCarLoad {
+    int    BodyIdx;              /* 0 Fr1A, 1 Fr1B, 2 Cab, 3 Plf */
+    double mass;
+    double t[3];
+} tCarLoad;
+
 /* The public outputs of the car model. */
 typedef struct tCar {
     double   dt;
     unsigned SimPhase;           /* tVhclSimPhase */
+    double   Distance;           /* m */
+    double   sRoad;              /* m, the road sensing's route coordinate */
+    struct {
+        double t[3], v[3], a[3]; /* Fr0 */
+        double r[3], rv[3], ra[3];
+        double Tr2Fr0[3][3];
+    } Fr1;
+    struct { double rx, ry, rvx, rvy, rax, ray; } Fr1B;
+    double   Cab[59], Plf[59], Eng[59];   /* elastically mounted bodies */
+    struct { double t_0[3]; double Tr2Fr0[3][3]; } FrX;
+    struct {
+        double t[3], v_0[3], v_1[3], a_0[3], a_1[3];
+        double v, vHori, atHori, alHori;
+        double SideSlipAngle, SideSlipAngle2, SideSlipAngleVel;
+        double TrackRadius, TrackCurv;
+    } Con;                       /* centre of mass of the body without wheels */
+    struct { double t[3], v_0[3], v_1[3], a_0[3], a_1[3]; } Gen;   /* of the whole car */
+    double   Roll, RollVel, RollAcc, RollKin_F, RollKin_R;
+    double   Pitch, PitchVel, PitchAcc;
+    double   Yaw, YawVel, YawAcc;
+    double   AeroMarker_0[3];
+    tCarWheelOut Whl[8];
+    tCarWheelOut TwinWhl[4];     /* wheels 2 to 5 */
+    tCarCarrierOut Carrier[8];
+    struct { double Frc_1[3], Frc_0[3], Trq_1[3], Trq_0[3]; } Virtual, VirtualB;
+    tCarLoad Load[4];
+    struct { double t[3], v[3], Frc2Car[3], Trq2Car[3]; } Hitch;
+    struct { double tz[4]; } Jack;   /* commanded lifts FL, FR, RL, RR */
+    int      StandbyMode;        /* 0 normal, 1 body held, 2 along FrX's x axis only */
+    struct { double Deviation; } SlotCar;   /* m, negative: off */
+    tCarRoad Road;
 } tCar;
+
+/* Body set of one body part (A the front or only part, B the rear). Positions in Fr1. */
+typedef struct tCarBodyPart {
+    tBdy   Bdy1;
+    double Bdy1_pos[3];          /* the copy the body equations use */
+    tBdy   TrimLoad;
+    double TrimLoad_pos[3];
+    tBdy   Load;                 /* sum of the vehicle loads on the part */
+    tBdy   LoadSlot[4];
+    tBdy   LoadMem[4];           /* the slots as last combined */
+    tBdy   ConBody1Frozen, ConBody1;
+    tBdySensor ConSensor;        /* at the centre of mass of ConBody1 */
+    double Roll_X, Pitch_X;      /* rad, against FrX */
+    double t_X[3], v_X[3], a_X[3];   /* the centre of mass relative to FrX, in FrX */
+    tBdy   GenBody1;
+} tCarBodyPart;
+
+/* An elastically mounted body (cabin, platform, engine). */
+typedef struct tEMB {
+    int    InUse;
+    int    Kind;                 /* 2 "GenFrc", else the number of mounts */
+    tBdyFrame Fr;
+    double Joint[3];             /* mount point, Fr1 */
+    tBdy   Bdy;                  /* as the equations use it, centre of mass from the mount point */
+    tBdy   BdyRead;
+    tBdy   TrimLoad, TrimLoad_Fr;
+    tBdy   Load, Load_Fr;
+    tBdy   LoadSlot[4], LoadMem[4];
+    double t[3], v[3], a[3];
+    double rx, ry, rvx, rvy, rax, ray;
+} tEMB;
+
+/* A jack under a wheel: lifts the body off the road on command. */
+typedef struct tCarJack {
+    unsigned char OnRoad;
+    tRoadEval *Eval;
+    double RoadPnt[3];
+    double tz;                   /* m, current lift */
+    tBdySensor Sensor;
+    double Frc[3];               /* N, Fr0 */
+} tCarJack;
 
 /* The internal state of the car model. */
 typedef struct tcar {
@@ -259,8 +393,66 @@ typedef struct tcar {
     tTire      TireFL, TireFR, TireFL2, TireFR2, TireRL, TireRR, TireRL2, TireRR2;
     tTire      TwinTireRL, TwinTireRR, TwinTireRL2, TwinTireRR2;
     tBdyFrame  Fr1;              /* "Vehicle_Fr1A" */
+    tCarBodyPart A;
     tBdyFrame  Fr1B;             /* "Vehicle_Fr1B" */
+    struct {
+        double JointFr1Fr1B[3];  /* Fr1 */
+        double rx, ry, rvx, rvy, rax, ray;
+        int    Kind;             /* 0 none, 1 "Coeff", 2 "TrqLin" */
+        double k[3], d[3];       /* per rad */
+        tLinMap *Map[2];         /* "TrqLin": torque over angle, x and y */
+        double kAmplify[3], dAmplify[3];
+        double Trq_B2A[3];       /* joint torque plus the external one */
+        double Trq_B2A_ext[2];
+    } Flex;
+    tCarBodyPart B;
+    tBdy       ConBody1Frozen, ConBody1;
+    tBdySensor ConSensor;        /* the "Con" point */
+    tBdySensor GenSensor;        /* the "Gen" point */
+    tBdy       GenBody1;
+    double     xFront_Gen, xRear_Gen;   /* m, axles from GenBody1 */
+    tEMB       Cab, Plf, Eng;
+    tEMB      *pEMB[3];
+    int        EMB_First;        /* first body in use, 3 for none */
     tCarFrame  FrX;
+    tCarFrame  FrH;
+    double     FrH_v[3], FrH_a[3];   /* the Con point's velocity and acceleration in FrH */
+    double     FrH_vHori;        /* m/s */
+    struct {
+        tRoadEval *Geo, *Route, *Path;
+        int    WithCurveXY;      /* "Sensor.FARoad.WithCurveXY" */
+        double Offset;           /* m, query point ahead of the Fr1 origin */
+    } RoadSensor;
+    tAero      Aero;
+    tBdySensor Hitch;
+    double     Hitch_Frc2Car[3], Hitch_Trq2Car[3];   /* used by the body equations, Fr0 */
+    double     Jack_c[3], Jack_k[3], Jack_tzv_max;
+    tCarJack   Jack[4];
+    tCarJack  *pJack[4];
+    double     Virtual_PoA[3], VirtualFrc_1[3], VirtualTrq_1[3];
+    double     VirtualB_PoA[3], VirtualBFrc_1[3], VirtualBTrq_1[3];
+    struct {
+        int    State;
+        tRoadEval *Eval;
+        double Pos_x;
+        double t;                /* last lateral deviation */
+        double Lat[3];           /* last lateral direction */
+    } SlotCar;
+    tBdySensor PoI;
+    double     xFront_PoI, xRear_PoI, TrackWidth, WheelBase;
+    double     xFront, xRear;    /* m, mean x of the front and rear wheel carriers, Fr1 */
+    double     SuppTrq[8];       /* powertrain support torques: Fr1 x, y, z; Fr1B x, y, z; engine x, y */
+    double     MatA[26 * 26];    /* the mass matrix A, lower triangle, row stride 26 */
+    double     VecB[26];         /* the right-hand side B */
+    void     (*UserPreFunc)(double *rec);
+    void     (*UserPostFunc)(double *rec);
+    tGetIdle   Idle;
+    double     TrackRadius_max;  /* m */
+    double     Limit_Roll, Limit_Pitch;   /* rad */
+    int        TrqT2W_withEffRollRadius;
+    int        DummyTestRun;
+    int        Ready;            /* 1 once a creation succeeded: the car may step its model */
+    int        ScreenCount;
     tCarStartCond StartCond;
 } tcar;
 

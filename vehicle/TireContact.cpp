@@ -1,41 +1,28 @@
 // TireContact.cpp — the tire shell's road contact for kinds without their own: the contact point
 // on the road (or on flat ground) in the wheel plane, the contact frame, the slip velocities and
-// the radial spring-damper load; and the transfer of the tire's forces onto the wheel carrier.
+// the radial spring-damper load; the transfer of the tire's forces onto the wheel carrier; and
+// the step of a car wheel's tire between its suspension module and the tire kind.
 #include "TireShell.h"
 
+#include "Car.h"
+#include "CarRecord.h"
 #include "DataDict.h"
+#include "Env.h"
 #include "Log.h"
 #include "RoadEval.h"
+#include "Vec3.h"
 #include "Vehicle.h"
+#include "VhclModel.h"
 
 #include <cmath>
 #include <cstring>
 
 namespace {
 
-inline double dot(const double a[3], const double b[3])
-{
-    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
-}
-
-inline void cross(const double a[3], const double b[3], double out[3])
-{
-    out[0] = a[1] * b[2] - a[2] * b[1];
-    out[1] = a[2] * b[0] - a[0] * b[2];
-    out[2] = a[0] * b[1] - a[1] * b[0];
-}
-
-inline void mulMV(const double M[3][3], const double v[3], double out[3])
-{
-    for (int i = 0; i < 3; i++)
-        out[i] = M[i][0] * v[0] + M[i][1] * v[1] + M[i][2] * v[2];
-}
-
-inline void mulMtV(const double M[3][3], const double v[3], double out[3])
-{
-    for (int i = 0; i < 3; i++)
-        out[i] = M[0][i] * v[0] + M[1][i] * v[1] + M[2][i] * v[2];
-}
+using vq::vec3::cross;
+using vq::vec3::dot;
+using vq::vec3::mulMtV;
+using vq::vec3::mulMV;
 
 // A spin axis this close to the road normal leaves the wheel plane without a direction on the road.
 constexpr double AxisAlongNormal = 1e-9;
@@ -151,6 +138,125 @@ void Tire_Calc_Frc2WC(tTireHead *, tTireIF *IF, double)
         T0[k] = rxF[k] + TW[k];
     mulMtV(IF->C_Tr, F0, IF->FrcC);
     mulMtV(IF->C_Tr, T0, IF->TrqC);
+}
+
+} // extern "C"
+
+// ---- a wheel's tires in the car model ------------------------------------------------------------
+
+namespace {
+
+bool twinTired(int wheel)
+{
+    return ((wheel == 2 || wheel == 3) && car.AxleR_TwinTiresOn) || ((wheel == 4 || wheel == 5) && car.AxleR2_TwinTiresOn);
+}
+
+// Seven power terms of one tire: slips, deflections, rolling resistance and their total.
+void tirePower(const tSuspMod *m, const tTireHead *head, const tTireIF &IF)
+{
+    const int no = head->TireNo;
+    if (no < 0 || no > 7 || (head->Twin && (no < 2 || no > 5)))
+        return;
+    double *p = head->Twin ? &PowerDelta[PwrD_Tire_Twin + 7 * (no - 2)] : &PowerDelta[PwrD_Tire_Wheel + 7 * no];
+    const double xW[3] = {IF.W_Tr[0][0], IF.W_Tr[1][0], IF.W_Tr[2][0]};
+    const double zW[3] = {IF.W_Tr[0][2], IF.W_Tr[1][2], IF.W_Tr[2][2]};
+    const double yC[3] = {IF.C_Tr[0][1], IF.C_Tr[1][1], IF.C_Tr[2][1]};
+    p[0] = IF.Frc_W[0] * (IF.vBelt - IF.P_v0_W[0]);
+    p[1] = -IF.Frc_W[1] * IF.P_v0_W[1];
+    p[2] = -IF.Frc_W[2] * dot(IF.Z_W_0, m->v_0);
+    p[3] = -IF.Trq_W[0] * dot(xW, m->omega_0);
+    p[4] = -IF.Trq_W[1] * IF.Rim_rotv;
+    p[5] = -IF.Trq_W[2] * (dot(zW, m->omega_0) + dot(yC, zW) * IF.Rim_rotv);
+    p[6] = p[0] + p[1] + p[2] + p[3] + p[4] + p[5];
+}
+
+} // namespace
+
+extern "C" {
+
+void Tire_CalcPre(tSuspMod *m, tTire *tire, tRoad *, double)
+{
+    if (m == nullptr || tire == nullptr)
+        return;
+    tTireIF &IF = tire->IF;
+    memcpy(IF.WC_t_0, m->t_0, sizeof IF.WC_t_0);
+    memcpy(IF.WC_v_C, m->v_2, sizeof IF.WC_v_C);
+    memcpy(IF.WC_omega_C, m->omega_2, sizeof IF.WC_omega_C);
+    memcpy(IF.C_Tr, m->Tr2Fr0, sizeof IF.C_Tr);
+    // The twin's offset is zero for a wheel without twin tires.
+    mulMV(IF.C_Tr, IF.TwinOffset_C, IF.TwinOffset_0);
+    for (int k = 0; k < 3; k++)
+        IF.WC_t_0[k] += IF.TwinOffset_0[k];
+    const double d = IF.TwinOffset_C[1];
+    IF.WC_v_C[0] -= IF.WC_omega_C[2] * d;
+    IF.WC_v_C[2] += IF.WC_omega_C[0] * d;
+    IF.CalcMode = Tire_SimPhase2CalcMode((int)Car.SimPhase);
+}
+
+void Tire_CalcPost(tSuspMod *m, tTire *tire, tRoad *, double dt)
+{
+    // A tire that was never created (a failed start) has nothing to compute.
+    if (m == nullptr || tire == nullptr || tire->Inst == nullptr)
+        return;
+    tTireHead *head = static_cast<tTireHead *>(tire->Inst);
+    tTireIF &IF = tire->IF;
+    if (!tire->OwnRoadContact)
+        Tire_Calc_CP(head, &IF, dt);
+    if (tire->Calc != nullptr)
+        tire->Calc(tire->Inst, &IF, dt);
+    if (!tire->OwnRoadContact)
+        Tire_Calc_Frc2WC(head, &IF, dt);
+    tSuspTireCP &cp = head->Twin ? m->TwinTireCP : m->TireCP;
+    const unsigned phase = Car.SimPhase;
+    if (phase != SP_PrepModelKO && phase != SP_PrepModel && phase != SP_PrepOrientation && IF.Frc_W[2] <= 0) {
+        memset(&cp.Tire, 0, sizeof cp.Tire);
+        cp.Trq_T2W = cp.Trq_RollRes = 0;
+        return;
+    }
+    cp.onRoad = (char)IF.onRoad;
+    cp.vBelt = IF.vBelt;
+    cp.rLoaded = IF.rLoaded;
+    memcpy(cp.P.t_0, IF.CP_t_0, sizeof cp.P.t_0);
+    memcpy(cp.P.v01_W, IF.P_v0_W, sizeof cp.P.v01_W);
+    memcpy(cp.CP_0, IF.CP_0, sizeof cp.CP_0);
+    memcpy(cp.Z_W_0, IF.Z_W_0, sizeof cp.Z_W_0);
+    memcpy(cp.Tire.FrcC, IF.FrcC, sizeof cp.Tire.FrcC);
+    memcpy(cp.Tire.TrqC, IF.TrqC, sizeof cp.Tire.TrqC);
+    cp.Tire.TrqC[1] = 0;   // the torque about the spin axis drives the wheel, not the carrier
+    memcpy(cp.Tire.Frc_W, IF.Frc_W, sizeof cp.Tire.Frc_W);
+    memcpy(cp.Tire.Trq_W, IF.Trq_W, sizeof cp.Tire.Trq_W);
+    memcpy(cp.Tr_W, IF.W_Tr, sizeof cp.Tr_W);
+    cp.Trq_T2W = IF.TrqC[1];
+    if (car.TrqT2W_withEffRollRadius)
+        cp.Trq_T2W -= (IF.rBelt_eff - IF.rLoaded) * IF.Frc_W[0];
+    if (PowerCalcOn)
+        tirePower(m, head, IF);
+}
+
+void Tire_Calc(tSuspMod *m, tTire *tire, tRoad *road, double dt)
+{
+    Tire_CalcPre(m, tire, road, dt);
+    Tire_CalcPost(m, tire, road, dt);
+}
+
+void Tire_Calc_No(int wheelNo, int twin, double dt)
+{
+    if (wheelNo < 0 || wheelNo > 7)
+        return;
+    Tire_Calc(car.pSuspMod[wheelNo], twin ? car.pTwinTire[wheelNo] : car.pTire[wheelNo], Env.Road, dt);
+}
+
+void Tire_Cleanup(void)
+{
+    const int nW = Vehicle.Cfg.nWheels < 0 ? 0 : Vehicle.Cfg.nWheels > 8 ? 8 : Vehicle.Cfg.nWheels;
+    for (int i = 0; i < nW; i++) {
+        Tire_Delete(car.pTire[i]);
+        Tire_SetHandle(i, 0, nullptr);
+        if (twinTired(i)) {
+            Tire_Delete(car.pTwinTire[i]);
+            Tire_SetHandle(i, 1, nullptr);
+        }
+    }
 }
 
 } // extern "C"

@@ -11,6 +11,8 @@
 #include "TireIF.h"
 
 struct tRoadGeoEvalResult;
+struct tSuspMod;
+struct tRoad;
 
 #ifdef __cplusplus
 extern "C" {
@@ -67,6 +69,16 @@ int  Tire_SimPhase2CalcMode(int simPhase);
 void Tire_Calc_CP(tTireHead *head, tTireIF *IF, double dt);
 // The tire's force and torque in the contact frame onto the wheel carrier (FrcC, TrqC in C).
 void Tire_Calc_Frc2WC(tTireHead *head, tTireIF *IF, double dt);
+
+// A wheel's tire in a vehicle model: the carrier's motion into the interface (Pre); contact, the
+// kind's step, the transfer and the copy into the wheel's tire record, or the twin's (Post). The
+// road is the environment's; every tire evaluates it through its own handle.
+void Tire_CalcPre(struct tSuspMod *mod, tTire *tire, struct tRoad *road, double dt);
+void Tire_CalcPost(struct tSuspMod *mod, tTire *tire, struct tRoad *road, double dt);
+void Tire_Calc(struct tSuspMod *mod, tTire *tire, struct tRoad *road, double dt);
+void Tire_Calc_No(int wheelNo, int twin, double dt);
+// At program end: the car's tires (and twins) deleted and their slots cleared.
+void Tire_Cleanup(void);
 
 tTireCPMod *CPMod_New(tInfos *param, int tireNo, int side, int twin);
 // Hands the road evaluation's point (with its normal, friction and on-road flag) and the road

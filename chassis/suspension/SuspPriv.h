@@ -16,65 +16,21 @@ struct tSpline_f;
 struct tSpline2D_f;
 struct tKnCComColumns;
 
+#include "Vec3.h"
+
 namespace vq::susp {
 
 inline constexpr const char *PreSuspKnC = "Suspension KnC";
 
 // ---- three-vectors and row-major 3x3 matrices -----------------------------------------------------
-inline double dot(const double a[3], const double b[3])
-{
-    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
-}
-inline void cross(const double a[3], const double b[3], double out[3])
-{
-    const double x = a[1] * b[2] - a[2] * b[1];
-    const double y = a[2] * b[0] - a[0] * b[2];
-    const double z = a[0] * b[1] - a[1] * b[0];
-    out[0] = x;
-    out[1] = y;
-    out[2] = z;
-}
-inline double norm(const double a[3])
-{
-    return std::sqrt(dot(a, a));
-}
-// out = M v
-inline void mulMV(const double M[3][3], const double v[3], double out[3])
-{
-    const double x = M[0][0] * v[0] + M[0][1] * v[1] + M[0][2] * v[2];
-    const double y = M[1][0] * v[0] + M[1][1] * v[1] + M[1][2] * v[2];
-    const double z = M[2][0] * v[0] + M[2][1] * v[1] + M[2][2] * v[2];
-    out[0] = x;
-    out[1] = y;
-    out[2] = z;
-}
-// out = M^T v
-inline void mulMtV(const double M[3][3], const double v[3], double out[3])
-{
-    const double x = M[0][0] * v[0] + M[1][0] * v[1] + M[2][0] * v[2];
-    const double y = M[0][1] * v[0] + M[1][1] * v[1] + M[2][1] * v[2];
-    const double z = M[0][2] * v[0] + M[1][2] * v[1] + M[2][2] * v[2];
-    out[0] = x;
-    out[1] = y;
-    out[2] = z;
-}
-inline void sub(const double a[3], const double b[3], double out[3])
-{
-    for (int k = 0; k < 3; k++)
-        out[k] = a[k] - b[k];
-}
-// out = a + s b
-inline void addScaled(const double a[3], double s, const double b[3], double out[3])
-{
-    for (int k = 0; k < 3; k++)
-        out[k] = a[k] + s * b[k];
-}
-inline void setIdentity(double M[3][3])
-{
-    for (int r = 0; r < 3; r++)
-        for (int c = 0; c < 3; c++)
-            M[r][c] = r == c ? 1.0 : 0.0;
-}
+using vq::vec3::addScaled;
+using vq::vec3::cross;
+using vq::vec3::dot;
+using vq::vec3::mulMtV;
+using vq::vec3::mulMV;
+using vq::vec3::norm;
+using vq::vec3::setIdentity;
+using vq::vec3::sub;
 
 // ---- modules and axles ------------------------------------------------------------------------------
 // Every module lives inside an axle record: the left one as ModLeft, the right one as ModRight.

@@ -12,9 +12,10 @@ namespace fs = std::filesystem;
 class ChainRun : public coretest::CoreRun {};
 
 // The chain's keys as vehicle-file text; tables become multi-line keys.
-std::string vehicleFile()
+std::string vehicleFile(const fs::path &project)
 {
-    std::string text = "#INFOFILE1.1 - Do not remove this line!\nFileIdent = Velmotra-Car 6\n";
+    std::string text = "#INFOFILE1.1 - Do not remove this line!\nFileIdent = Velmotra-Car 6\n" +
+                       apptest::exampleCarKeys(false, project);
     for (const auto &kv : dttest::kChainKeys) {
         std::string value = kv[1];
         if (value.find('\n') == std::string::npos) {
@@ -32,7 +33,7 @@ std::string vehicleFile()
 TEST_F(ChainRun, DrivetrainQuantitiesReachTheResultFile)
 {
     simParams("DStore.OutQuants = Time PT.Engine.* PT.Clutch.* PT.GearBox.*\n");
-    apptest::writeFile(project / "Data/Vehicle/ChainCar", vehicleFile());
+    apptest::writeFile(project / "Data/Vehicle/ChainCar", vehicleFile(project));
     testRun("Chain", "Vehicle = ChainCar\nDrivMan.nDMan = 1\nDrivMan.0.TimeLimit = 0.5\n" + coretest::kStill);
     startUp({"-dstore"});
     dttest::registerChainKinds();

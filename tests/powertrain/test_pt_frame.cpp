@@ -3,6 +3,14 @@
 // wheel idle controllers and the configuration reader of the FMU adapter.
 #include "pt_test_util.h"
 
+#include "Aero.h"
+#include "Brake.h"
+#include "Car.h"
+#include "Env.h"
+#include "Susp.h"
+#include "Steering.h"
+#include "SuspExtFrcs.h"
+#include "Tire.h"
 #include "Vhcl.h"
 #include "VhclModel.h"
 
@@ -265,12 +273,28 @@ TEST_F(Frame, VehicleWithoutPowertrainKeysRunsTheReducedPowertrain)
 {
     SimCore.VehicleInf = inf;
     SimCore.VhclLoad = 1;
+    // The car model's default car, without its powertrain choices, on tires of the start-up run.
+    SimCore.VhclClass = VhclClass_Car;
+    Car_Param_SetDummy(inf);
+    for (const char *k : {"PowerTrain.Kind", "PowerTrain.Engine.Kind", "PowerTrain.Clutch.Kind", "PowerTrain.GearBox.Kind"})
+        InfoDelKey(inf, k);
+    tInfos *testRun = InfoNew();
+    InfoSetStr(testRun, "~SimCore.DummyTestRun", "1");
+    SimCore.TestRun = testRun;
     set("PowerTrain.Engine.rotv", "1500");
     Vehicle.SourceCfg = VhclSource_Car;
     Vhcl_Init();
     Vehicle.Cfg.nWheels = 4;
     VehicleStruct_DeclQuants();
-    ASSERT_EQ(Vhcl_New(), 0);
+    // The suspension, tire, brake, aerodynamics and steering kinds of the default car; no route.
+    Susp_KnC_Register();
+    SuspExtFrcs_Register_Dummy();
+    Tire_Register_Dummy();
+    Brake_Register_Dummy();
+    Aero_Register_Dummy();
+    Steering_Register_GenAngle();
+    Env.RouteId = -1;
+    ASSERT_EQ(Vhcl_New(), 0) << testing::PrintToString(capture->problems());
     EXPECT_EQ(PowerTrainDisabled, 1);
     PowerTrain.PowerTrain_IF.GearNo = 2;   // what outside code writes stays
     EXPECT_EQ(Vhcl_Calc(0.001), 0);
@@ -281,6 +305,8 @@ TEST_F(Frame, VehicleWithoutPowertrainKeysRunsTheReducedPowertrain)
     EXPECT_EQ(Vehicle.GearNo, 2);
     Vhcl_Delete(0);
     SimCore.VehicleInf = nullptr;
+    SimCore.TestRun = nullptr;
+    InfoDelete(testRun);
 }
 
 TEST_F(Frame, SubsystemCountsAsDisabledWithoutAUsableKind)

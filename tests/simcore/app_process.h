@@ -64,6 +64,31 @@ inline fs::path copyExample(const std::string &tag = "")
     return dir;
 }
 
+// The keys of the example's car (body, wheels, suspensions, the tires it names) without the file
+// identification and, unless asked for, without its powertrain keys; with the example's tire
+// files copied into the project when one is given.
+inline std::string exampleCarKeys(bool withPowerTrain, const fs::path &project = {})
+{
+    const fs::path example = fs::path(VQ_EXAMPLES_DIR) / "QuickStart" / "Data";
+    if (!project.empty()) {
+        fs::create_directories(project / "Data/Tire");
+        fs::copy(example / "Tire", project / "Data/Tire",
+                 fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    }
+    std::istringstream in(slurpFile(example / "Vehicle/DemoCar"));
+    std::string out, line;
+    bool skip = false;
+    while (std::getline(in, line)) {
+        const bool continuation = !line.empty() && line[0] == '\t';
+        if (!continuation)
+            skip = line.rfind("#INFOFILE", 0) == 0 || line.rfind("FileIdent", 0) == 0 ||
+                   line.rfind("Description", 0) == 0 || (!withPowerTrain && line.rfind("PowerTrain.", 0) == 0);
+        if (!skip)
+            out += line + "\n";
+    }
+    return out;
+}
+
 // A test run file in the project.
 inline void addTestRun(const fs::path &project, const std::string &name, const std::string &keys)
 {

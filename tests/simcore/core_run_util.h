@@ -46,8 +46,8 @@ protected:
         for (const char *d : {"Data/Config", "Data/TestRun", "Data/Vehicle"})
             fs::create_directories(project / d);
         simParams("");
-        apptest::writeFile(project / "Data/Vehicle/Car",
-                           "#INFOFILE1.1 - Do not remove this line!\nFileIdent = Velmotra-Car 6\n" + kDriveData);
+        apptest::writeFile(project / "Data/Vehicle/Car", "#INFOFILE1.1 - Do not remove this line!\nFileIdent = Velmotra-Car 6\n" +
+                                                             apptest::exampleCarKeys(false, project) + kDriveData);
         testRun("Short", "Vehicle = Car\nDrivMan.nDMan = 1\nDrivMan.0.TimeLimit = 0.2\n" + kStill);
         testRun("Endless", "Vehicle = Car\nDrivMan.nDMan = 1\n" + kStill);
     }

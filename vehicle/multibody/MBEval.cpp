@@ -6,6 +6,7 @@
 #include "MBEval.h"
 
 #include "Log.h"
+#include "Vec3.h"
 
 #include <cmath>
 #include <cstdio>
@@ -15,37 +16,10 @@ namespace vq::mb {
 
 namespace {
 
-inline double dot(const double a[3], const double b[3])
-{
-    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
-}
-
-inline void cross(const double a[3], const double b[3], double out[3])
-{
-    const double x = a[1] * b[2] - a[2] * b[1];
-    const double y = a[2] * b[0] - a[0] * b[2];
-    const double z = a[0] * b[1] - a[1] * b[0];
-    out[0] = x;
-    out[1] = y;
-    out[2] = z;
-}
-
-inline void mulMV(const double M[3][3], const double v[3], double out[3])
-{
-    const double x = M[0][0] * v[0] + M[0][1] * v[1] + M[0][2] * v[2];
-    const double y = M[1][0] * v[0] + M[1][1] * v[1] + M[1][2] * v[2];
-    const double z = M[2][0] * v[0] + M[2][1] * v[1] + M[2][2] * v[2];
-    out[0] = x;
-    out[1] = y;
-    out[2] = z;
-}
-
-inline void mulMM(const double A[3][3], const double B[3][3], double out[3][3])
-{
-    for (int i = 0; i < 3; i++)
-        for (int j = 0; j < 3; j++)
-            out[i][j] = A[i][0] * B[0][j] + A[i][1] * B[1][j] + A[i][2] * B[2][j];
-}
+using vq::vec3::cross;
+using vq::vec3::dot;
+using vq::vec3::mulMM;
+using vq::vec3::mulMV;
 
 // R J R^T for a symmetric J.
 inline void rotateInertia(const double R[3][3], const double J[3][3], double out[3][3])
@@ -60,7 +34,8 @@ inline void rotateInertia(const double R[3][3], const double J[3][3], double out
         }
 }
 
-inline void addScaled(double acc[3], const double v[3], double s)
+// acc += s v
+inline void accumulate(double acc[3], const double v[3], double s)
 {
     acc[0] += v[0] * s;
     acc[1] += v[1] * s;
@@ -73,7 +48,8 @@ inline void read3(const double *const comp[3], double out[3])
         out[k] = comp[k] != nullptr ? *comp[k] : 0.0;
 }
 
-inline void copy3(double *dst, const double src[3])
+// A frame record's field, when the table names one.
+inline void put3(double *dst, const double src[3])
 {
     if (dst != nullptr)
         memcpy(dst, src, 3 * sizeof(double));
@@ -81,9 +57,9 @@ inline void copy3(double *dst, const double src[3])
 
 void writeFrame(const FrameOut &out, const FrameState &f)
 {
-    copy3(out.t_0, f.o);
-    copy3(out.v_0, f.v);
-    copy3(out.omega_0, f.w);
+    put3(out.t_0, f.o);
+    put3(out.v_0, f.v);
+    put3(out.omega_0, f.w);
     if (out.Tr2Fr0 != nullptr)
         memcpy(out.Tr2Fr0, f.R, sizeof f.R);
 }
@@ -232,12 +208,16 @@ void kinChild(const Model &m, const FrameDef &d, const FrameState &p, FrameState
     f.nOwn = rel.nOwn;
     for (int j = 0; j < p.nChain; j++) {
         f.chain[j] = p.chain[j];
-        double wxr[3];
-        cross(p.W[j], r, wxr);
-        for (int k = 0; k < 3; k++) {
-            f.Vo[j][k] = p.Vo[j][k] + wxr[k];
-            f.W[j][k] = p.W[j][k];
+        const double *w = p.W[j];
+        put3(f.W[j], w);
+        if (w[0] == 0 && w[1] == 0 && w[2] == 0) {   // a translation moves every point alike
+            put3(f.Vo[j], p.Vo[j]);
+            continue;
         }
+        double wxr[3];
+        cross(w, r, wxr);
+        for (int k = 0; k < 3; k++)
+            f.Vo[j][k] = p.Vo[j][k] + wxr[k];
     }
     for (int j = 0; j < rel.nOwn; j++) {
         const int slot = p.nChain + j;
@@ -246,8 +226,8 @@ void kinChild(const Model &m, const FrameDef &d, const FrameState &p, FrameState
         mulMV(p.R, rel.d[j], f.Vo[slot]);
         mulMV(p.R, rel.e[j], f.W[slot]);
         const double qp = qpOf(m, c);
-        addScaled(vrel, f.Vo[slot], qp);
-        addScaled(wrel, f.W[slot], qp);
+        accumulate(vrel, f.Vo[slot], qp);
+        accumulate(wrel, f.W[slot], qp);
     }
     double wxr[3], wxwxr[3], wxvrel[3], wxwrel[3], alxr[3], Rbt[3], Rbr[3];
     cross(p.w, r, wxr);
@@ -283,63 +263,81 @@ struct Wrench {
 void shiftInto(Composite &dst, const Composite &src, const double d[3])
 {
     const double sd = dot(src.S, d), dd = dot(d, d);
+    const double diag = 2 * sd + src.M * dd;
     for (int i = 0; i < 3; i++) {
-        for (int j = 0; j < 3; j++) {
-            const double eye = i == j ? 1.0 : 0.0;
-            dst.J[i][j] += src.J[i][j] + 2 * sd * eye - (src.S[i] * d[j] + d[i] * src.S[j]) +
-                           src.M * (dd * eye - d[i] * d[j]);
-        }
+        for (int j = 0; j < 3; j++)
+            dst.J[i][j] += src.J[i][j] - (src.S[i] * d[j] + d[i] * src.S[j]) - src.M * d[i] * d[j];
+        dst.J[i][i] += diag;
         dst.S[i] += src.S[i] + src.M * d[i];
     }
     dst.M += src.M;
 }
 
-// Generalised mass of two partial motions (w1, v1) and (w2, v2) of one point for a composite.
-inline double spatialDot(const Composite &c, const double w1[3], const double v1[3], const double w2[3],
-                         const double v2[3])
+// The generalised inertia force of a composite moved by one partial motion (w, v) of its reference
+// point: its force f = M v + w x S and its torque t = J w + S x v. The generalised mass of that motion
+// and another one (w2, v2) is then v2 . f + w2 . t.
+inline void inertiaOfMotion(const Composite &c, const double w[3], const double v[3], double f[3], double t[3])
 {
-    double t[3], Jw2[3];
-    cross(w2, c.S, t);
-    double s = c.M * dot(v1, v2) + dot(v1, t);
-    cross(w1, c.S, t);
-    s += dot(v2, t);
-    mulMV(c.J, w2, Jw2);
-    return s + dot(w1, Jw2);
+    double wxS[3], Sxv[3], Jw[3];
+    cross(w, c.S, wxS);
+    cross(c.S, v, Sxv);
+    mulMV(c.J, w, Jw);
+    for (int k = 0; k < 3; k++) {
+        f[k] = c.M * v[k] + wxS[k];
+        t[k] = Jw[k] + Sxv[k];
+    }
 }
 
 // Own mass records of every frame, their weights, and the inertia and applied wrenches.
 void ownBodies(const Model &m, const State &s, Composite comp[], Wrench net[])
 {
-    double S1[MaxFrames][3] = {}, J1[MaxFrames][3][3] = {}, WS[MaxFrames][3] = {}, Wsum[MaxFrames] = {};
-    double M[MaxFrames] = {};
+    struct Own {
+        double M, W;          // mass, weight
+        double S[3], WS[3];   // first moments of mass and of weight, frame axes
+        double J[3][3];       // inertia about the frame origin, frame axes
+    };
+    Own own[MaxFrames];
+    for (int f = 0; f < m.nFrames; f++)
+        own[f] = Own{};
     for (int i = 0; i < m.nMasses; i++) {
         const MassDef &md = m.mass[i];
         const tBdy *b = md.body;
-        const int f = md.frame;
-        const double c[3] = {md.pos != nullptr ? md.pos[0] : 0.0, md.pos != nullptr ? md.pos[1] : 0.0,
-                             md.pos != nullptr ? md.pos[2] : 0.0};
+        Own &o = own[md.frame];
+        o.M += b->mass;
+        o.W += b->weight;
+        if (md.pos == nullptr) {
+            for (int a = 0; a < 3; a++)
+                for (int k = 0; k < 3; k++)
+                    o.J[a][k] += b->I[a][k];
+            continue;
+        }
+        const double *c = md.pos;
         const double cc = dot(c, c);
-        M[f] += b->mass;
-        Wsum[f] += b->weight;
         for (int a = 0; a < 3; a++) {
-            S1[f][a] += b->mass * c[a];
-            WS[f][a] += b->weight * c[a];
+            o.S[a] += b->mass * c[a];
+            o.WS[a] += b->weight * c[a];
             for (int k = 0; k < 3; k++)
-                J1[f][a][k] += b->I[a][k] + b->mass * ((a == k ? cc : 0.0) - c[a] * c[k]);
+                o.J[a][k] += b->I[a][k] + b->mass * ((a == k ? cc : 0.0) - c[a] * c[k]);
         }
     }
     for (int f = 0; f < m.nFrames; f++) {
         const FrameState &fs = s.f[f];
+        const Own &o = own[f];
         Composite &cp = comp[f];
-        cp.M = M[f];
-        mulMV(fs.R, S1[f], cp.S);
-        rotateInertia(fs.R, J1[f], cp.J);
+        Wrench &w = net[f];
+        if (o.M == 0 && o.W == 0) {   // a frame without bodies (the rigid car's part B)
+            cp = Composite{};
+            w = Wrench{};
+            continue;
+        }
+        cp.M = o.M;
+        mulMV(fs.R, o.S, cp.S);
+        rotateInertia(fs.R, o.J, cp.J);
         // Weights: the sum along Fr0 z at the origin and its moment.
         double ws0[3];
-        mulMV(fs.R, WS[f], ws0);
-        Wrench &w = net[f];
+        mulMV(fs.R, o.WS, ws0);
         w.F[0] = w.F[1] = 0;
-        w.F[2] = Wsum[f];
+        w.F[2] = o.W;
         w.T[0] = ws0[1];
         w.T[1] = -ws0[0];
         w.T[2] = 0;
@@ -370,6 +368,8 @@ void applyLoads(const Model &m, const State &s, Wrench net[], double gen[])
             gen[l.coord] += l.sign * v[0];
             continue;
         }
+        if (v[0] == 0 && v[1] == 0 && v[2] == 0)
+            continue;   // most loads of a car are idle most of the time
         double v0[3];
         if (l.axes == Fr0) {
             memcpy(v0, v, sizeof v);
@@ -380,15 +380,15 @@ void applyLoads(const Model &m, const State &s, Wrench net[], double gen[])
             c *= l.sign;
         Wrench &w = net[l.frame];
         if (l.kind == LoadKind::Torque) {
-            addScaled(w.T, v0, 1.0);
+            accumulate(w.T, v0, 1.0);
             continue;
         }
-        addScaled(w.F, v0, 1.0);
+        accumulate(w.F, v0, 1.0);
         if (l.point != nullptr) {
             double r[3], rxF[3];
             mulMV(s.f[l.frame].R, l.point, r);
             cross(r, v0, rxF);
-            addScaled(w.T, rxF, 1.0);
+            accumulate(w.T, rxF, 1.0);
         }
     }
 }
@@ -398,9 +398,11 @@ void rowsOf(const Model &m, const FrameState &f, const Composite &c, const Wrenc
 {
     for (int jr = f.nChain - f.nOwn; jr < f.nChain; jr++) {
         const int r = f.chain[jr];
+        double fr[3], tr[3];
+        inertiaOfMotion(c, f.W[jr], f.Vo[jr], fr, tr);
         for (int js = 0; js <= jr; js++) {
             const int sc = f.chain[js];
-            const double a = spatialDot(c, f.W[jr], f.Vo[jr], f.W[js], f.Vo[js]);
+            const double a = dot(f.Vo[js], fr) + dot(f.W[js], tr);
             if (r >= sc)
                 m.A[r * m.stride + sc] = a;
             else
@@ -490,7 +492,9 @@ void dynamics(const Model &m, State &s)
         memset(&m.A[i * m.stride], 0, (i + 1) * sizeof(double));
     Composite comp[MaxFrames];
     Wrench net[MaxFrames];
-    double gen[MaxCoords] = {};
+    double gen[MaxCoords];
+    for (int i = 0; i < n; i++)
+        gen[i] = 0;
     ownBodies(m, s, comp, net);
     applyLoads(m, s, net, gen);
     // Children after parents: going backwards, a frame is complete when it is reached.
@@ -527,11 +531,11 @@ void dynamics(const Model &m, State &s)
         memcpy(alpha, f.alo, sizeof alpha);
         for (int j = 0; j < f.nChain; j++) {
             const double qpp = s.qpp[f.chain[j]];
-            addScaled(acc, f.Vo[j], qpp);
-            addScaled(alpha, f.W[j], qpp);
+            accumulate(acc, f.Vo[j], qpp);
+            accumulate(alpha, f.W[j], qpp);
         }
-        copy3(m.frame[i].out.a_0, acc);
-        copy3(m.frame[i].out.alpha_0, alpha);
+        put3(m.frame[i].out.a_0, acc);
+        put3(m.frame[i].out.alpha_0, alpha);
     }
 }
 
@@ -540,7 +544,7 @@ void solveLDLt(int n, double *a, int stride, double *b)
     double v[MaxCoords];
     double inv[MaxCoords];
     for (int k = 0; k < n; k++) {
-        double *rk = &a[k * stride];
+        double *__restrict rk = &a[k * stride];
         double d = rk[k];
         for (int j = 0; j < k; j++) {
             v[j] = rk[j] * a[j * stride + j];   // L[k][j] d_j
@@ -549,24 +553,23 @@ void solveLDLt(int n, double *a, int stride, double *b)
         rk[k] = d;
         inv[k] = 1.0 / d;
         for (int i = k + 1; i < n; i++) {
-            double *ri = &a[i * stride];
+            const double *__restrict ri = &a[i * stride];
             double x = ri[k];
             for (int j = 0; j < k; j++)
                 x -= ri[j] * v[j];
-            ri[k] = x * inv[k];
+            a[i * stride + k] = x * inv[k];
         }
     }
+    double y[MaxCoords];
     for (int i = 0; i < n; i++) {
-        const double *ri = &a[i * stride];
-        double y = b[i];
-        for (int j = 0; j < i; j++)
-            y -= ri[j] * b[j];
-        b[i] = y;
-    }
-    for (int i = 0; i < n; i++)
-        b[i] *= inv[i];
-    for (int i = n - 1; i >= 0; i--) {
+        const double *__restrict ri = &a[i * stride];
         double x = b[i];
+        for (int j = 0; j < i; j++)
+            x -= ri[j] * y[j];
+        y[i] = x;
+    }
+    for (int i = n - 1; i >= 0; i--) {
+        double x = y[i] * inv[i];
         for (int j = i + 1; j < n; j++)
             x -= a[j * stride + i] * b[j];
         b[i] = x;

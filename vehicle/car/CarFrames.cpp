@@ -1,0 +1,265 @@
+// CarFrames.cpp — the car's auxiliary frames and its road sensing: FrX on the tire contact points
+// (with the body parts' roll and pitch against it), the horizontal FrH turned by the yaw angle, and
+// FrR, the road under a point ahead of the body on the front axle with the vehicle route's and
+// driving path's coordinates, frames, slopes, lanes and junctions ("Car.Road.").
+#include "CarPriv.h"
+
+#include "DataDict.h"
+#include "Env.h"
+#include "GeoConv.h"
+#include "RoadSensorLanes.h"
+#include "VhclModel.h"
+
+#include <cstring>
+
+using namespace vq::carmodel;
+
+namespace {
+
+void identityFrame(tCarRoadFrame &f)
+{
+    setIdentity(f.Tr2Fr0);
+    const double ex[3] = {1, 0, 0}, ey[3] = {0, 1, 0}, ez[3] = {0, 0, 1};
+    copy3(f.ex, ex);
+    copy3(f.ey, ey);
+    copy3(f.ez, ez);
+}
+
+void identityFrame(tCarFrame &f)
+{
+    memset(&f, 0, sizeof f);
+    setIdentity(f.Tr2Fr0);
+    f.ex[0] = f.ey[1] = f.ez[2] = 1;
+}
+
+void setAxes(double T[3][3], const double ex[3], const double ey[3], const double ez[3])
+{
+    for (int k = 0; k < 3; k++) {
+        T[k][0] = ex[k];
+        T[k][1] = ey[k];
+        T[k][2] = ez[k];
+    }
+}
+
+// Roll and pitch of a body part against FrX, and its centre of mass seen in FrX.
+void bodyAgainstFrX(tCarBodyPart &p, const tBdyFrame &body)
+{
+    const tCarFrame &X = car.FrX;
+    const double bx[3] = {body.Tr2Fr0[0][0], body.Tr2Fr0[1][0], body.Tr2Fr0[2][0]};
+    const double by[3] = {body.Tr2Fr0[0][1], body.Tr2Fr0[1][1], body.Tr2Fr0[2][1]};
+    p.Pitch_X = std::acos(clampUnit(dot(X.ex, bx)));
+    if (dot(X.ez, bx) >= 0)
+        p.Pitch_X = -p.Pitch_X;
+    p.Roll_X = std::acos(clampUnit(dot(X.ey, by)));
+    if (dot(X.ez, by) < 0)
+        p.Roll_X = -p.Roll_X;
+    double d[3];
+    for (int k = 0; k < 3; k++)
+        d[k] = p.ConSensor.Pos_0[k] - X.t_0[k];
+    mulMtV(X.Tr2Fr0, d, p.t_X);
+    mulMtV(X.Tr2Fr0, p.ConSensor.Vel_0, p.v_X);
+    mulMtV(X.Tr2Fr0, p.ConSensor.Acc_0, p.a_X);
+}
+
+void routeFrame(tCarRoadFrame &f, const double tangent[3], const double lateral[3], const double normal[3],
+                double slope, double camber, double curveXY)
+{
+    copy3(f.ex, tangent);
+    copy3(f.ey, lateral);
+    copy3(f.ez, normal);
+    setAxes(f.Tr2Fr0, tangent, lateral, normal);
+    double dir[2] = {tangent[0], tangent[1]};
+    const double len = std::hypot(dir[0], dir[1]);
+    if (len > 0) {
+        dir[0] /= len;
+        dir[1] /= len;
+    }
+    f.DevAng = CalcDeviationAngle(dir, Car.Yaw);
+    f.LongSlope = std::atan(slope);
+    f.LatSlope = std::atan(camber);
+    if (car.RoadSensor.WithCurveXY)
+        f.CurveXY = curveXY;
+}
+
+void laneInfo(tVhclLaneInfo &dst, const tLaneInfo &src)
+{
+    dst.LaneId = src.LaneId;
+    dst.isRight = src.isRight;
+    dst.Width = src.Width;
+    dst.tMidLane = src.tMidLane;
+    dst.Type = src.Type;
+}
+
+} // namespace
+
+extern "C" {
+
+int Vhcl_Frames_New(tInfos *)
+{
+    identityFrame(car.FrX);
+    identityFrame(car.FrH);
+    car.RoadSensor.WithCurveXY = 0;
+    tCarRoad &r = Car.Road;
+    memset(&r, 0, sizeof r);
+    identityFrame(r.Route);
+    identityFrame(r.Path);
+    r.Normal[2] = 1;
+    r.Act.LaneId = r.OnLeft.LaneId = r.OnRight.LaneId = -1;
+    if (Env.RouteId >= 0)
+        r.sRoad = Env.StartS;
+    car.RoadSensor.Offset =
+        wheelCount() >= 2 ? 0.5 * (car.pSuspMod[0]->WCBdy.pos[0] + car.pSuspMod[1]->WCBdy.pos[0]) : 0;
+    return 0;
+}
+
+void Vhcl_Frames_FrX_Calc(void)
+{
+    const double *FL = car.pSuspMod[0]->TireCP.P.t_0, *FR = car.pSuspMod[1]->TireCP.P.t_0;
+    const double *RL = car.pSuspMod[2]->TireCP.P.t_0, *RR = car.pSuspMod[3]->TireCP.P.t_0;
+    tCarFrame &X = car.FrX;
+    double F[3], d[3], e[3];
+    for (int k = 0; k < 3; k++) {
+        F[k] = 0.5 * (FL[k] + FR[k]);
+        X.t_0[k] = 0.5 * (RL[k] + RR[k]);
+        d[k] = F[k] - X.t_0[k];
+        e[k] = RL[k] - RR[k];
+    }
+    const double ld = std::sqrt(dot(d, d)), le = std::sqrt(dot(e, e));
+    for (int k = 0; k < 3; k++) {
+        X.ex[k] = ld == 0 ? (k == 0 ? 1.0 : 0.0) : d[k] / ld;
+        X.ey[k] = le == 0 ? (k == 1 ? 1.0 : 0.0) : e[k] / le;
+    }
+    cross(X.ex, X.ey, X.ez);
+    setAxes(X.Tr2Fr0, X.ex, X.ey, X.ez);
+    bodyAgainstFrX(car.A, car.Fr1);
+    if (VehicleModelId == 1)
+        bodyAgainstFrX(car.B, car.Fr1B);
+}
+
+void Vhcl_Frames_FrH_Calc(void)
+{
+    tCarFrame &H = car.FrH;
+    copy3(H.t_0, car.FrX.t_0);
+    const double psi = car.Fr1.r_zyx[2], c = std::cos(psi), s = std::sin(psi);
+    const double ex[3] = {c, s, 0}, ey[3] = {-s, c, 0}, ez[3] = {0, 0, 1};
+    copy3(H.ex, ex);
+    copy3(H.ey, ey);
+    copy3(H.ez, ez);
+    setAxes(H.Tr2Fr0, ex, ey, ez);
+    const double *v = car.ConSensor.Vel_0, *a = car.ConSensor.Acc_0;
+    car.FrH_v[0] = c * v[0] + s * v[1];
+    car.FrH_v[1] = -s * v[0] + c * v[1];
+    car.FrH_v[2] = v[2];
+    car.FrH_a[0] = c * a[0] + s * a[1];
+    car.FrH_a[1] = -s * a[0] + c * a[1];
+    car.FrH_a[2] = a[2];
+    car.FrH_vHori = std::hypot(car.FrH_v[0], car.FrH_v[1]);
+}
+
+int Vhcl_Frames_FrR_Calc(void)
+{
+    tCarRoad &r = Car.Road;
+    const tBdyFrame &F = car.Fr1;
+    for (int k = 0; k < 3; k++)
+        r.Q[k] = F.t_0[k] + car.RoadSensor.Offset * F.Tr2Fr0[k][0];
+    if (Vehicle.RigMode) {
+        // Flat ground without a road: nothing to evaluate.
+        r.t[0] = r.Q[0];
+        r.t[1] = r.Q[1];
+        r.t[2] = 0;
+        r.Normal[0] = r.Normal[1] = 0;
+        r.Normal[2] = 1;
+        return 0;
+    }
+    tRoadGeoEvalResult g;
+    int rc = RoadGeoEval(car.RoadSensor.Geo, "RoadSensor Geo: ", r.Q, &g);
+    if (rc != 0)
+        return rc;
+    copy3(r.t, g.xyz);
+    if (GCSOn)
+        GCS_ConvFr0toGCS(r.t, r.GCS);
+    copy3(r.Normal, g.normal);
+    if (car.RoadSensor.Route == nullptr)
+        return 0;
+    tRoadRouteEvalIn in{};
+    in.s = r.sRoad;
+    in.t = 0;
+    in.x = r.Q[0];
+    in.y = r.Q[1];
+    in.z = r.Q[2];
+    tRoadRouteEvalExtResult e;
+    rc = RoadRouteEvalExt(car.RoadSensor.Route, "RoadSensor Route: ", 2, &in, &e);
+    if (rc != 0)
+        return rc;
+    r.sRoad = e.st[0];
+    r.Route.DevDist = e.st[1];
+    routeFrame(r.Route, e.tangent, e.lateral, e.normal, e.slope, e.camber, e.curveXY);
+    r.Lanes = e.lanes;
+    tLaneInfo act, left, right;
+    GetLanesActOnLeftRight2(e.lanes, &act, &left, &right);
+    laneInfo(r.Act, act);
+    laneInfo(r.OnLeft, left);
+    laneInfo(r.OnRight, right);
+    r.LinkId = e.linkId;
+    r.onJunction = e.inJunction;
+    r.JuncId = e.juncId;
+    r.nextJuncId = e.nextJuncId;
+    r.s2nextJunc = e.distToLinkEnd;
+    r.s2lastJunc = e.sInSection;
+    if (car.RoadSensor.Path == nullptr)
+        return 0;
+    in.s = r.sRoad;
+    tRoadRouteEvalResult p;
+    rc = RoadRouteEval(car.RoadSensor.Path, "RoadSensor Path: ", 2, &in, &p);
+    if (rc != 0)
+        return rc;
+    r.Path.DevDist = p.st[1];
+    routeFrame(r.Path, p.tangent, p.lateral, p.normal, p.slope, p.camber, p.curveXY);
+    return 0;
+}
+
+void Vhcl_Frames_Delete(void)
+{
+}
+
+int Vhcl_Frames_DeclQuants(void)
+{
+    tCarRoad &r = Car.Road;
+    tDDefPrefix *p = DDefaultCreate("Car.Road.");
+    DDefDouble4_3x1c(p, "t", "m", r.t, DVA_None);
+    DDefDouble4(p, "GCS.Long", "rad", &r.GCS[0], DVA_None);
+    DDefDouble4(p, "GCS.Lat", "rad", &r.GCS[1], DVA_None);
+    DDefDouble4(p, "GCS.Elev", "m", &r.GCS[2], DVA_None);
+    DDefDouble4(p, "sRoad", "m", &r.sRoad, DVA_None);
+    DDefDouble4(p, "s2nextJunc", "m", &r.s2nextJunc, DVA_None);
+    DDefDouble4(p, "s2lastJunc", "m", &r.s2lastJunc, DVA_None);
+    DDefInt(p, "LinkId", "", &r.LinkId, DVA_None);
+    DDefInt(p, "JuncId", "", &r.JuncId, DVA_None);
+    DDefInt(p, "nextJuncId", "", &r.nextJuncId, DVA_None);
+    DDefStates(DDefInt(p, "onJunction", "", &r.onJunction, DVA_None), 2, 0);
+    for (auto [pre, f] : {std::pair{"Car.Road.Path.", &r.Path}, std::pair{"Car.Road.Route.", &r.Route}}) {
+        DDefPrefix(p, "%s", pre);
+        DDefDouble4(p, "DevAng", "rad", &f->DevAng, DVA_None);
+        DDefDouble4(p, "DevDist", "m", &f->DevDist, DVA_None);
+        DDefDouble4(p, "LongSlope", "rad", &f->LongSlope, DVA_None);
+        DDefDouble4(p, "LatSlope", "rad", &f->LatSlope, DVA_None);
+        if (car.RoadSensor.WithCurveXY)
+            DDefDouble4(p, "CurveXY", "1/m", &f->CurveXY, DVA_None);
+    }
+    DDefPrefix(p, "Car.Road.Lane.");
+    DDefInt(p, "nLeft", "", &r.Lanes.nLeft, DVA_None);
+    DDefInt(p, "nRight", "", &r.Lanes.nRight, DVA_None);
+    for (auto [pre, l] : {std::pair{"Car.Road.Lane.Act.", &r.Act}, std::pair{"Car.Road.Lane.OnLeft.", &r.OnLeft},
+                          std::pair{"Car.Road.Lane.OnRight.", &r.OnRight}}) {
+        DDefPrefix(p, "%s", pre);
+        DDefInt(p, "LaneId", "", &l->LaneId, DVA_None);
+        DDefInt(p, "isRight", "", &l->isRight, DVA_None);
+        DDefInt(p, "Type", "", &l->Type, DVA_None);
+        DDefDouble4(p, "Width", "m", &l->Width, DVA_None);
+        DDefDouble4(p, "tMidLane", "m", &l->tMidLane, DVA_None);
+    }
+    DDefaultDelete(p);
+    return 0;
+}
+
+} // extern "C"

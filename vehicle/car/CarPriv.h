@@ -1,0 +1,42 @@
+// CarPriv.h — what the car model's files share: small vector helpers, the wheel count and twin
+// tires, parameter helpers of the data set, and the internal steps each file offers the others.
+#pragma once
+
+#include "Car.h"
+#include "CarRecord.h"
+#include "Vec3.h"
+
+#include <cmath>
+#include <initializer_list>
+
+struct tInfos;
+
+namespace vq::carmodel {
+
+constexpr double Gravity = 9.806;
+constexpr double DegToRad = 0.017453292519943295;
+constexpr double RadToDeg = 57.29577951;
+
+using vq::vec3::copy3;
+using vq::vec3::cross;
+using vq::vec3::dot;
+using vq::vec3::mulMtV;
+using vq::vec3::mulMV;
+using vq::vec3::setIdentity;
+
+inline double clampUnit(double x)
+{
+    return x < -1 ? -1 : x > 1 ? 1 : x;
+}
+
+// Wheels of the current vehicle (0..8).
+int wheelCount();
+// True for wheels 2, 3 with rear twin tires and 4, 5 with second-rear twin tires.
+bool hasTwin(int wheel);
+
+// Data-set helpers: a position of three values, or all three values of a key, when given.
+bool readVec3(tInfos *inf, const char *key, double out[3]);
+// A position from the data set into Fr1 (the input system's origin subtracted).
+void toFr1(double pos[3]);
+
+} // namespace vq::carmodel

@@ -1,0 +1,106 @@
+// MBCarTable.cpp — table parts shared by the car body variants. Every pointer goes into the
+// global car record, whose addresses never change, so a table is built once per program run.
+#include "MBCarTable.h"
+
+#include <initializer_list>
+
+namespace vq::mb {
+
+namespace {
+
+FrameOut frameOut(tBdyFrame &f)
+{
+    FrameOut o;
+    o.t_0 = f.t_0;
+    o.v_0 = f.v_0;
+    o.a_0 = f.a_0;
+    o.omega_0 = f.omega_0;
+    o.alpha_0 = f.alpha_0;
+    o.Tr2Fr0 = f.Tr2Fr0;
+    return o;
+}
+
+tSuspMod *wheelMod(int wheel)
+{
+    tSuspAxle *axles[4] = {&car.AxleF, &car.AxleR, &car.AxleR2, &car.AxleF2};
+    tSuspAxle *a = axles[wheel / 2];
+    return (wheel & 1) ? &a->ModRight : &a->ModLeft;
+}
+
+} // namespace
+
+void carBody(Model &m)
+{
+    m.A = car.MatA;
+    m.B = car.VecB;
+    m.stride = 26;
+    for (int k = 0; k < 3; k++) {
+        m.coord[k] = {&car.Fr1.t_0[k], &car.Fr1.v_0[k], &car.Fr1.a_0[k]};
+        m.coord[3 + k] = {&car.Fr1.r_zyx[k], &car.Fr1.rv_zyx[k], &car.Fr1.ra_zyx[k]};
+    }
+    FrameDef &f = m.frame[0];
+    f.joint = Joint::Free;
+    f.parent = -1;
+    f.coord0 = 0;
+    f.out = frameOut(car.Fr1);
+    m.nFrames = 1;
+    m.n = 6;
+}
+
+int carFr1BRigid(Model &m)
+{
+    const int idx = m.nFrames++;
+    FrameDef &f = m.frame[idx];
+    f.joint = Joint::Fixed;
+    f.parent = 0;
+    f.out = frameOut(car.Fr1B);
+    return idx;
+}
+
+void carWheels(Model &m, const int *wheels, int nWheels, int coord0, int parent)
+{
+    for (int i = 0; i < nWheels; i++) {
+        tSuspMod *mod = wheelMod(wheels[i]);
+        const int row = coord0 + i;
+        m.coord[row] = {&mod->q0, &mod->q0p, &mod->q0pp};
+        const int idx = m.nFrames++;
+        FrameDef &f = m.frame[idx];
+        f.joint = Joint::Carrier;
+        f.parent = parent;
+        f.coord0 = row;
+        f.carrier = {mod->DesignPos, mod->Jnt.t,      mod->Jnt.R,     mod->Jnt.TrnDir,
+                     mod->Jnt.RotDir, mod->Jnt.TrnAcc, mod->Jnt.RotAcc};
+        f.out = frameOut(mod->C);
+        // Carrier and wheel together, centred at the carrier origin.
+        addMass(m, idx, &mod->WCBdy, nullptr);
+        addLoad(m, forceAt(idx, nullptr, idx, mod->Frc2C_2));
+        addLoad(m, torqueOn(idx, idx, mod->Trq2C_2));
+        addLoad(m, genForce(row, &mod->GenFrc[0]));
+        if (row + 1 > m.n)
+            m.n = row + 1;
+    }
+}
+
+void carBodyMassesAndLoads(Model &m, int frameB)
+{
+    for (tCarBodyPart *p : {&car.A, &car.B}) {
+        addMass(m, 0, &p->Bdy1, p->Bdy1_pos);
+        addMass(m, 0, &p->TrimLoad, p->TrimLoad_pos);
+        addMass(m, 0, &p->Load, p->Load.pos);
+    }
+    tAeroIF &aero = car.Aero.IF;
+    addLoad(m, forceAt(0, aero.PoA_1, 0, aero.Frc_1));
+    addLoad(m, torqueOn(0, 0, aero.Trq_1));
+    addLoad(m, forceAt(0, car.Hitch.pos, Fr0, car.Hitch_Frc2Car));
+    addLoad(m, torqueOn(0, Fr0, car.Hitch_Trq2Car));
+    for (tCarJack &j : car.Jack)
+        addLoad(m, forceAt(0, j.Sensor.pos, Fr0, j.Frc));
+    addLoad(m, forceAt(0, car.Virtual_PoA, 0, car.VirtualFrc_1));
+    addLoad(m, torqueOn(0, 0, car.VirtualTrq_1));
+    addLoad(m, forceAt(0, car.VirtualB_PoA, frameB, car.VirtualBFrc_1));
+    addLoad(m, torqueOn(0, frameB, car.VirtualBTrq_1));
+    addLoad(m, torqueOn(0, 0, &car.SuppTrq[0]));
+    addLoad(m, torqueOn(0, 0, &car.SuppTrq[3]));
+}
+
+} // namespace vq::mb

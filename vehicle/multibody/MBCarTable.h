@@ -1,0 +1,27 @@
+// MBCarTable.h — the parts every car body variant's table is made of: the free body Fr1 with its
+// six coordinates, the frame of body part B, the wheel carriers on their suspension joints, the
+// mass records of both body parts and the loads acting on the body and the carriers.
+#pragma once
+
+#include "CarRecord.h"
+#include "MBEval.h"
+
+namespace vq::mb {
+
+// A variant: its table and the state kept from its kinematics for its dynamics.
+struct Variant {
+    Model model;
+    State state;
+    bool built = false;
+};
+
+// Rows 0..5 and frame 0: the body frame Fr1 with the car's linear system as storage.
+void carBody(Model &m);
+// A frame that moves with frame 0 and writes the records of Fr1B.
+int carFr1BRigid(Model &m);
+// Wheel carriers of the given wheels (wheel numbers) from row coord0 on, on frame parent.
+void carWheels(Model &m, const int *wheels, int nWheels, int coord0, int parent);
+// The mass records of parts A and B on frame 0 (Fr1), and the loads acting on the body.
+void carBodyMassesAndLoads(Model &m, int frameB);
+
+} // namespace vq::mb

@@ -1,0 +1,18 @@
+// VhclMV.h — the body variants of the car's equations of motion, each reached through four entry
+// points: kinematics, dynamics (A * qpp = B formed, solved and stored), the rotation of Fr1 from
+// its angles alone, and the print of the last linear system. Every variant is a table for the
+// multibody evaluator; the car model picks one per vehicle.
+#pragma once
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+void Vhcl_Car_MV_Kin_Calc(void);
+void Vhcl_Car_MV_Dyn_Calc(void);
+void Vhcl_Car_MV_Fr1_Tr2Fr0_Calc(void);
+void Vhcl_Car_Log_AnB(const char *title);
+
+#ifdef __cplusplus
+}
+#endif
