@@ -1,0 +1,88 @@
+// The built-in car in the real program: the example's car on the example's road drops onto its
+// springs and settles, its tires carry its weight, and it coasts at its start speed without
+// aerodynamics and slows with them; the car's, the vehicle's and the road sensing's quantities
+// reach the result file.
+#include "app_process.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using apptest::AppProcess;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr double kMass = 1160.004;   // body, four carriers with their wheels, 1 g per Dummy tire
+
+struct CarRunResult {
+    fs::path project;
+    fs::path erg;
+    std::vector<double> column(const std::string &q) const { return apptest::ergColumn(erg, q); }
+};
+
+CarRunResult runExample(const std::string &tag, const std::string &testRunKeys, const std::string &vehicleKeys = "")
+{
+    CarRunResult r;
+    r.project = apptest::copyExample(tag);
+    apptest::writeFile(r.project / "Data/Config/SimParameters",
+                       "#INFOFILE1.1 - Do not remove this line!\nFileIdent = Velmotra-SimParameters 3\n"
+                       "SimParam.DeltaT = 0.001\nDStore.dtFile = 0.01\n"
+                       "DStore.OutQuants = Time Car.* Vhcl.* Car.Road.*\n");
+    std::string car = apptest::slurpFile(r.project / "Data/Vehicle/DemoCar");
+    if (vehicleKeys.find("Aero.Kind") != std::string::npos)   // a key once only
+        car.erase(car.find("Aero.Kind =\n"), 12);
+    apptest::writeFile(r.project / "Data/Vehicle/E2ECar", car + vehicleKeys);
+    apptest::addTestRun(r.project, "Run",
+                        "Vehicle = E2ECar\nRoad.FName = Straight.rd6\nRoad.VhclRoute = Straight\n" + testRunKeys +
+                            "DrivMan.nDMan = 1\nDrivMan.0.LatDyn = Step 0\nDrivMan.0.LongDyn = Manual\n");
+    AppProcess app(r.project, {"-dstore", "Run"});
+    EXPECT_EQ(app.wait(60000), 0) << app.output();
+    const std::string log = apptest::sessionLog(r.project);
+    EXPECT_EQ(log.find("ERROR"), std::string::npos) << log;
+    const std::vector<fs::path> ergs = apptest::resultFiles(r.project, ".erg");
+    if (ergs.size() == 1)
+        r.erg = ergs[0];
+    else
+        ADD_FAILURE() << ergs.size() << " result files";
+    return r;
+}
+
+TEST(CarE2E, ExampleCarSettlesOnTheRoad)
+{
+    const CarRunResult r = runExample("settle", "DrivMan.Init.Velocity = 0\nDrivMan.0.TimeLimit = 6\n");
+    const std::vector<double> fz[4] = {r.column("Car.FzFL"), r.column("Car.FzFR"), r.column("Car.FzRL"),
+                                       r.column("Car.FzRR")};
+    const std::vector<double> z = r.column("Car.Fr1.tz"), s = r.column("Car.Road.sRoad"),
+                              lane = r.column("Car.Road.Lane.Act.LaneId"), v = r.column("Vhcl.v");
+    ASSERT_GT(z.size(), 500u);
+    const size_t last = z.size() - 1;
+    const double sum = fz[0][last] + fz[1][last] + fz[2][last] + fz[3][last];
+    EXPECT_NEAR(sum, 9.806 * kMass, 0.005 * 9.806 * kMass);
+    EXPECT_LT(z[last], z[0] - 0.01);                 // dropped onto its springs
+    EXPECT_NEAR(z[last], z[last - 50], 2e-5);        // and settled
+    EXPECT_NEAR(s[last], 1.9, 1e-3);                 // the road sensing at the front axle on the route
+    EXPECT_EQ(lane[last], 0);
+    EXPECT_NEAR(v[last], 0, 1e-3);
+}
+
+TEST(CarE2E, CoastsAtItsStartSpeedAndSlowsInTheAir)
+{
+    const std::string run = "DrivMan.Init.Velocity = 72\nDrivMan.0.TimeLimit = 3\n";   // km/h
+    const CarRunResult coasting = runExample("coast", run);
+    const std::vector<double> v = coasting.column("Vhcl.v"), d = coasting.column("Vhcl.Distance");
+    ASSERT_GT(v.size(), 200u);
+    EXPECT_NEAR(v.back(), 20, 0.01);
+    EXPECT_NEAR(d.back(), 20 * 3, 0.5);
+    const CarRunResult air = runExample("air", run,
+                               "Aero.Kind = Coeff6x1 1\nAero.pos = 1 0 0.5\nAero.Ax = 2.2\nAero.lReference = 2.7\n"
+                               "Aero.Coeff:\n\t-180 0.3 0 0.1 0 0.05 0\n\t0 0.3 0 0.1 0 0.05 0\n"
+                               "\t180 0.3 0 0.1 0 0.05 0\n");
+    const std::vector<double> va = air.column("Vhcl.v");
+    ASSERT_GT(va.size(), 200u);
+    // Drag 0.5 rho Ax cx v^2 = 159 N at 20 m/s slows 1160 kg by about 0.14 m/s^2.
+    EXPECT_LT(va.back(), 20 - 0.3);
+    EXPECT_GT(va.back(), 20 - 0.6);
+}
+
+} // namespace
