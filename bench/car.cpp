@@ -1,0 +1,181 @@
+// The built-in car: one car step (Car_Calc) of the default car on four Dummy tires standing on the
+// example's road, with the tires' and the road sensing's road evaluation; the body equations of the
+// variant Car alone (n = 10); and a tree of the body with eight wheel carriers (n = 14) through the
+// multibody evaluator. Each reports its heap allocations per step, which must be 0.
+#include "Car.h"
+#include "CarRecord.h"
+#include "Car_Susp.h"
+#include "DataDict.h"
+#include "DrivMan.h"
+#include "Env.h"
+#include "InfoUtils.h"
+#include "Log.h"
+#include "MBEval.h"
+#include "SimCore.h"
+#include "Vehicle.h"
+#include "Vhcl.h"
+#include "VhclModel.h"
+#include "alloc_count.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <string>
+
+namespace {
+
+int quiet(int, const char *, int) { return 1; }   // no Zaf server here: its refusals are expected
+
+struct Setup {
+    bool ok = false;
+    Setup()
+    {
+        LogOutputHook = quiet;
+        char prog[] = "bench";
+        char *argv[] = {prog, nullptr};
+        SimCore_Init_First(1, argv);
+        DDictInit();
+        Model_Init();
+        Vhcl_Init();
+        Vhcl_Register();
+        Vhcl_DeclQuants();
+        SimCore.SimParam = InfoNew();
+        SimCore.TestRun = InfoNew();
+        const std::string road = std::string(VQ_EXAMPLES_DIR) + "/QuickStart/Data/Road/Straight.rd6";
+        InfoSetStr(SimCore.TestRun, "FileIdent", "Velmotra-TestRun 6");
+        InfoSetStr(SimCore.TestRun, "Road.FName", road.c_str());
+        InfoSetStr(SimCore.TestRun, "~SimCore.DummyTestRun", "1");   // Dummy tires without files
+        if (Env_New() != 0)
+            return;
+        SimCore.VehicleInf = InfoNew();
+        Car_Param_SetDummy(SimCore.VehicleInf);
+        SimCore.VhclLoad = 1;
+        SimCore.DeltaT = 0.001;
+        Vehicle.SourceCfg = VhclSource_Car;
+        if (Vhcl_New() != 0)
+            return;
+        SimCore.State = SCState_Simulate;
+        DrivMan.Init.Velocity = 0;
+        ok = Car_StaticCond_Calc() == 0 && Vehicle.RigMode == 0;
+        for (int i = 0; ok && i < 2000; i++)   // settled on its springs
+            ok = Car_Calc(0.001) == 0;
+    }
+};
+
+Setup &setup()
+{
+    static Setup s;
+    return s;
+}
+
+void BM_CarStep(benchmark::State &state)
+{
+    if (!setup().ok) {
+        state.SkipWithError("the car did not start on the road");
+        return;
+    }
+    long before = benchAllocations.load();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(Car_Calc(0.001));
+    state.counters["allocs_per_step"] =
+        benchmark::Counter((double)(benchAllocations.load() - before) / (double)state.iterations());
+}
+BENCHMARK(BM_CarStep);
+
+void BM_CarBodyEquations(benchmark::State &state)
+{
+    if (!setup().ok) {
+        state.SkipWithError("the car did not start on the road");
+        return;
+    }
+    long before = benchAllocations.load();
+    for (auto _ : state) {
+        Vhcl_MV_Kin_Calc();
+        Vhcl_MV_Dyn_Calc();
+        benchmark::DoNotOptimize(car.Fr1.a_0[2]);
+    }
+    state.counters["allocs_per_step"] =
+        benchmark::Counter((double)(benchAllocations.load() - before) / (double)state.iterations());
+}
+BENCHMARK(BM_CarBodyEquations);
+
+// The body on eight wheel carriers: 14 coordinates, every joint input and load set.
+struct Tree14 {
+    double t[3] = {0, 0, 0.5}, v[3] = {20, 0.1, 0}, a[3] = {}, r[3] = {0.01, -0.02, 0.3}, rv[3] = {0.01, 0.02, 0.1},
+           ra[3] = {};
+    double q[8] = {}, qp[8] = {}, qpp[8] = {};
+    double design[8][3], disp[8][3] = {}, R[8][3][3] = {}, trn[8][3], rot[8][3], zero[3] = {};
+    double frc[8][3], trq[8][3], gen[8];
+    double Fr1R[3][3], out[9][5][3], outR[9][3][3];
+    tBdy body{}, wheel[8]{};
+    double bodyPos[3] = {1.5, 0, 0.6};
+    double A[26 * 26], B[26];
+    vq::mb::Model m;
+    vq::mb::State s;
+    Tree14()
+    {
+        using namespace vq::mb;
+        body.mass = 2000;
+        body.I[0][0] = 600;
+        body.I[1][1] = 3000;
+        body.I[2][2] = 3200;
+        body.weight = -9.806 * body.mass;
+        m.n = 14;
+        m.A = A;
+        m.B = B;
+        for (int k = 0; k < 3; k++) {
+            m.coord[k] = {&t[k], &v[k], &a[k]};
+            m.coord[3 + k] = {&r[k], &rv[k], &ra[k]};
+        }
+        m.frame[0].joint = Joint::Free;
+        m.frame[0].out = {out[0][0], out[0][1], out[0][2], out[0][3], out[0][4], outR[0]};
+        addMass(m, 0, &body, bodyPos);
+        for (int w = 0; w < 8; w++) {
+            const double x = 3.0 - 0.8 * (w / 2), y = w % 2 ? -0.8 : 0.8;
+            design[w][0] = x;
+            design[w][1] = y;
+            design[w][2] = 0.3;
+            for (int k = 0; k < 3; k++) {
+                R[w][k][k] = 1;
+                trn[w][k] = k == 2 ? 1 : 0.02;
+                rot[w][k] = k == 0 ? 0.1 : 0.01;
+                frc[w][k] = k == 2 ? 4000 : 100;
+                trq[w][k] = 10;
+            }
+            gen[w] = -20000 * q[w];
+            qp[w] = 0.01 * w;
+            wheel[w].mass = 40;
+            wheel[w].I[0][0] = wheel[w].I[2][2] = 0.6;
+            wheel[w].I[1][1] = 1.2;
+            wheel[w].weight = -9.806 * 40;
+            m.coord[6 + w] = {&q[w], &qp[w], &qpp[w]};
+            FrameDef &f = m.frame[1 + w];
+            f.joint = Joint::Carrier;
+            f.parent = 0;
+            f.coord0 = 6 + w;
+            f.carrier = {design[w], disp[w], R[w], trn[w], rot[w], zero, zero};
+            f.out = {out[1 + w][0], out[1 + w][1], out[1 + w][2], out[1 + w][3], out[1 + w][4], outR[1 + w]};
+            addMass(m, 1 + w, &wheel[w], nullptr);
+            addLoad(m, forceAt(1 + w, nullptr, 1 + w, frc[w]));
+            addLoad(m, torqueOn(1 + w, 1 + w, trq[w]));
+            addLoad(m, genForce(6 + w, &gen[w]));
+        }
+        m.nFrames = 9;
+    }
+};
+
+void BM_BodyEquations14(benchmark::State &state)
+{
+    static Tree14 tree;
+    long before = benchAllocations.load();
+    for (auto _ : state) {
+        vq::mb::kinematics(tree.m, tree.s);
+        vq::mb::dynamics(tree.m, tree.s);
+        benchmark::DoNotOptimize(tree.a[2]);
+    }
+    state.counters["allocs_per_step"] =
+        benchmark::Counter((double)(benchAllocations.load() - before) / (double)state.iterations());
+}
+BENCHMARK(BM_BodyEquations14);
+
+} // namespace
