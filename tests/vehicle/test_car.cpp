@@ -174,6 +174,31 @@ TEST_F(CarRun, StandbyAlongOneDirectionOnly)
     EXPECT_EQ(Car.Fr1.t[1], y);
 }
 
+TEST_F(CarRun, EndOfRunSlowsBringsToRestAndIdles)
+{
+    ASSERT_EQ(create(), 0);
+    DrivMan.Init.Velocity = 10;
+    start();
+    run(0.5);
+    const double v = Car.Fr1.v[0];
+    SimCore.State = SCState_EndIdleGet;
+    run(0.5);
+    EXPECT_EQ(Car.SimPhase, (unsigned)SP_EndIdleGet);
+    EXPECT_LT(Car.Fr1.v[0], v - 0.1);   // the idle ramp
+    SimCore.State = SCState_EndIdleSet;
+    run(0.01);
+    EXPECT_EQ(Car.SimPhase, (unsigned)SP_EndIdleSet);
+    for (int k = 0; k < 3; k++)
+        EXPECT_EQ(car.Fr1.v_0[k], 0);
+    EXPECT_EQ(car.pSuspMod[0]->q0p, 0);
+    EXPECT_EQ(car.pTire[0]->IF.Rim_rotv, 0);
+    SimCore.State = SCState_Idle;
+    const double x = car.Fr1.t_0[0];
+    run(0.01);
+    EXPECT_EQ(Car.SimPhase, (unsigned)SP_Idle);
+    EXPECT_EQ(car.Fr1.t_0[0], x);
+}
+
 TEST_F(CarRun, JackLiftsAtItsRateAndComesDown)
 {
     ASSERT_EQ(create(), 0);

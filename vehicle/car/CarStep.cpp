@@ -255,14 +255,8 @@ void idleLimiter()
                       Car.VirtualB.Frc_1, Car.VirtualB.Frc_0, Car.VirtualB.Trq_1, Car.VirtualB.Trq_0})
         v[0] = v[1] = v[2] = 0;
     car.Flex.rvx = car.Flex.rvy = car.Flex.rax = car.Flex.ray = 0;
-    for (int i = 0; i < wheelCount(); i++) {
-        tSuspMod *m = car.pSuspMod[i];
-        for (double *v : {m->v_0, m->a_0, m->omega_0, m->alpha_0})
-            v[0] = v[1] = v[2] = 0;
-        m->q0p = m->q0pp = m->q1p = m->q1pp = m->q2p = m->q2pp = 0;
-        memset(&m->TireCP.Tire, 0, sizeof m->TireCP.Tire);
-        memset(&m->TwinTireCP.Tire, 0, sizeof m->TwinTireCP.Tire);
-    }
+    for (int i = 0; i < wheelCount(); i++)
+        clearWheelMotion(car.pSuspMod[i]);
 }
 
 // Outputs only: in the phases before a vehicle exists and while idling.
