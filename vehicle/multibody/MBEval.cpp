@@ -118,9 +118,11 @@ void kinRoot(const Model &m, const FrameDef &d, FrameState &f)
     cross(outer, e0, de0);                                          // d(Rz Ry ex)/dt
     for (int k = 0; k < 3; k++)
         f.alo[k] = de1[k] * rv[1] + de0[k] * rv[0];
-    f.nChain = f.nOwn = 6;
+    f.nOwn = 6;
+    f.coord0 = c0;
+    f.parent = -1;
+    f.r[0] = f.r[1] = f.r[2] = 0;
     for (int j = 0; j < 6; j++) {
-        f.chain[j] = c0 + j;
         for (int k = 0; k < 3; k++) {
             f.Vo[j][k] = j < 3 && j == k ? 1.0 : 0.0;
             f.W[j][k] = j == 3 ? e0[k] : j == 4 ? e1[k] : j == 5 ? e2[k] : 0.0;
@@ -200,34 +202,19 @@ void kinChild(const Model &m, const FrameDef &d, const FrameState &p, FrameState
     case Joint::Mount: relMount(m, d, rel); break;
     default: relFixed(d, rel); break;
     }
-    double r[3];
+    double *r = f.r;
     mulMV(p.R, rel.s, r);
     mulMM(p.R, rel.RJ, f.R);
     double vrel[3] = {0, 0, 0}, wrel[3] = {0, 0, 0};
-    f.nChain = p.nChain + rel.nOwn;
     f.nOwn = rel.nOwn;
-    for (int j = 0; j < p.nChain; j++) {
-        f.chain[j] = p.chain[j];
-        const double *w = p.W[j];
-        put3(f.W[j], w);
-        if (w[0] == 0 && w[1] == 0 && w[2] == 0) {   // a translation moves every point alike
-            put3(f.Vo[j], p.Vo[j]);
-            continue;
-        }
-        double wxr[3];
-        cross(w, r, wxr);
-        for (int k = 0; k < 3; k++)
-            f.Vo[j][k] = p.Vo[j][k] + wxr[k];
-    }
+    f.coord0 = d.coord0;
+    f.parent = d.parent;
     for (int j = 0; j < rel.nOwn; j++) {
-        const int slot = p.nChain + j;
-        const int c = d.coord0 + j;
-        f.chain[slot] = c;
-        mulMV(p.R, rel.d[j], f.Vo[slot]);
-        mulMV(p.R, rel.e[j], f.W[slot]);
-        const double qp = qpOf(m, c);
-        accumulate(vrel, f.Vo[slot], qp);
-        accumulate(wrel, f.W[slot], qp);
+        mulMV(p.R, rel.d[j], f.Vo[j]);
+        mulMV(p.R, rel.e[j], f.W[j]);
+        const double qp = qpOf(m, d.coord0 + j);
+        accumulate(vrel, f.Vo[j], qp);
+        accumulate(wrel, f.W[j], qp);
     }
     double wxr[3], wxwxr[3], wxvrel[3], wxwrel[3], alxr[3], Rbt[3], Rbr[3];
     cross(p.w, r, wxr);
@@ -393,22 +380,75 @@ void applyLoads(const Model &m, const State &s, Wrench net[], double gen[])
     }
 }
 
-// A's rows and B of a frame's own coordinates, from its complete subtree.
-void rowsOf(const Model &m, const FrameState &f, const Composite &c, const Wrench &w, const double gen[])
+// A's rows and B of a frame's own coordinates, from its complete subtree. The generalised inertia
+// force of an own motion, carried up the tree to each ancestor's origin, meets that ancestor's own
+// motions there.
+void rowsOf(const Model &m, const State &s, int i, const Composite &c, const Wrench &w, const double gen[])
 {
-    for (int jr = f.nChain - f.nOwn; jr < f.nChain; jr++) {
-        const int r = f.chain[jr];
+    const FrameState &f = s.f[i];
+    for (int jr = 0; jr < f.nOwn; jr++) {
+        const int r = f.coord0 + jr;
         double fr[3], tr[3];
         inertiaOfMotion(c, f.W[jr], f.Vo[jr], fr, tr);
-        for (int js = 0; js <= jr; js++) {
-            const int sc = f.chain[js];
-            const double a = dot(f.Vo[js], fr) + dot(f.W[js], tr);
-            if (r >= sc)
-                m.A[r * m.stride + sc] = a;
-            else
-                m.A[sc * m.stride + r] = a;
+        double *row = &m.A[r * m.stride];
+        for (int js = 0; js <= jr; js++)
+            row[f.coord0 + js] = dot(f.Vo[js], fr) + dot(f.W[js], tr);
+        for (int cur = i; s.f[cur].parent >= 0;) {
+            const FrameState &fc = s.f[cur];
+            double rxf[3];
+            cross(fc.r, fr, rxf);
+            for (int k = 0; k < 3; k++)
+                tr[k] += rxf[k];
+            const FrameState &P = s.f[fc.parent];
+            for (int js = 0; js < P.nOwn; js++) {
+                const int col = P.coord0 + js;
+                const double a = dot(P.Vo[js], fr) + dot(P.W[js], tr);
+                if (col <= r)
+                    row[col] = a;
+                else
+                    m.A[col * m.stride + r] = a;
+            }
+            cur = fc.parent;
         }
         m.B[r] = dot(f.Vo[jr], w.F) + dot(f.W[jr], w.T) + gen[r];
+    }
+}
+
+// L D L^T in the natural row order, without pivoting, on a lower triangle of row Stride Stride.
+template <int Stride> void ldlt(int n, double *a, double *b)
+{
+    double v[MaxCoords];
+    double inv[MaxCoords];
+    for (int k = 0; k < n; k++) {
+        double *__restrict rk = &a[k * Stride];
+        double d = rk[k];
+        for (int j = 0; j < k; j++) {
+            v[j] = rk[j] * a[j * Stride + j];   // L[k][j] d_j
+            d -= rk[j] * v[j];
+        }
+        rk[k] = d;
+        inv[k] = 1.0 / d;
+        for (int i = k + 1; i < n; i++) {
+            const double *__restrict ri = &a[i * Stride];
+            double x = ri[k];
+            for (int j = 0; j < k; j++)
+                x -= ri[j] * v[j];
+            a[i * Stride + k] = x * inv[k];
+        }
+    }
+    double y[MaxCoords];
+    for (int i = 0; i < n; i++) {
+        const double *__restrict ri = &a[i * Stride];
+        double x = b[i];
+        for (int j = 0; j < i; j++)
+            x -= ri[j] * y[j];
+        y[i] = x;
+    }
+    for (int i = n - 1; i >= 0; i--) {
+        double x = y[i] * inv[i];
+        for (int j = i + 1; j < n; j++)
+            x -= a[j * Stride + i] * b[j];
+        b[i] = x;
     }
 }
 
@@ -466,10 +506,26 @@ void kinematics(const Model &m, State &s)
     for (int i = 0; i < m.nFrames; i++) {
         const FrameDef &d = m.frame[i];
         FrameState &f = s.f[i];
-        if (d.joint == Joint::Free)
+        f.same = -1;
+        if (d.joint == Joint::Free) {
             kinRoot(m, d, f);
-        else
+        } else if (d.joint == Joint::Fixed && d.jointPos == nullptr) {
+            // The parent's motion, as it stands.
+            const FrameState &p = s.f[d.parent];
+            memcpy(f.R, p.R, sizeof f.R);
+            put3(f.o, p.o);
+            put3(f.v, p.v);
+            put3(f.w, p.w);
+            put3(f.ao, p.ao);
+            put3(f.alo, p.alo);
+            f.nOwn = 0;
+            f.coord0 = 0;
+            f.parent = d.parent;
+            f.r[0] = f.r[1] = f.r[2] = 0;
+            f.same = p.same >= 0 ? p.same : d.parent;
+        } else {
             kinChild(m, d, s.f[d.parent], f);
+        }
         writeFrame(d.out, f);
     }
 }
@@ -488,8 +544,11 @@ void rootOrientation(const Model &m)
 void dynamics(const Model &m, State &s)
 {
     const int n = m.n;
-    for (int i = 0; i < n; i++)
-        memset(&m.A[i * m.stride], 0, (i + 1) * sizeof(double));
+    for (int i = 0; i < n; i++) {
+        double *row = &m.A[i * m.stride];
+        for (int j = 0; j <= i; j++)
+            row[j] = 0;
+    }
     Composite comp[MaxFrames];
     Wrench net[MaxFrames];
     double gen[MaxCoords];
@@ -501,11 +560,23 @@ void dynamics(const Model &m, State &s)
     for (int i = m.nFrames - 1; i >= 0; i--) {
         const FrameDef &d = m.frame[i];
         const FrameState &f = s.f[i];
-        rowsOf(m, f, comp[i], net[i], gen);
+        if (f.same >= 0) {
+            // A frame riding on another one carries its bodies and loads into its parent's origin.
+            if (comp[i].M == 0 && net[i].F[0] == 0 && net[i].F[1] == 0 && net[i].F[2] == 0 && net[i].T[0] == 0 &&
+                net[i].T[1] == 0 && net[i].T[2] == 0)
+                continue;
+            const double zero[3] = {0, 0, 0};
+            shiftInto(comp[d.parent], comp[i], zero);
+            for (int k = 0; k < 3; k++) {
+                net[d.parent].F[k] += net[i].F[k];
+                net[d.parent].T[k] += net[i].T[k];
+            }
+            continue;
+        }
+        rowsOf(m, s, i, comp[i], net[i], gen);
         if (i == 0)
             break;
-        const FrameState &p = s.f[d.parent];
-        const double dd[3] = {f.o[0] - p.o[0], f.o[1] - p.o[1], f.o[2] - p.o[2]};
+        const double *dd = f.r;
         shiftInto(comp[d.parent], comp[i], dd);
         double dxF[3];
         cross(dd, net[i].F, dxF);
@@ -518,62 +589,52 @@ void dynamics(const Model &m, State &s)
     // The factorisation works on copies; A and B stay as formed.
     double a[MaxCoords * MaxCoords];
     for (int i = 0; i < n; i++) {
-        memcpy(&a[i * MaxCoords], &m.A[i * m.stride], (i + 1) * sizeof(double));
+        const double *row = &m.A[i * m.stride];
+        for (int j = 0; j <= i; j++)
+            a[i * MaxCoords + j] = row[j];
         s.qpp[i] = m.B[i];
     }
-    solveLDLt(n, a, MaxCoords, s.qpp);
+    ldlt<MaxCoords>(n, a, s.qpp);
     for (int i = 0; i < n; i++)
         *m.coord[i].qpp = s.qpp[i];
+    double acc[MaxFrames][3], alpha[MaxFrames][3];
     for (int i = 0; i < m.nFrames; i++) {
         const FrameState &f = s.f[i];
-        double acc[3], alpha[3];
-        memcpy(acc, f.ao, sizeof acc);
-        memcpy(alpha, f.alo, sizeof alpha);
-        for (int j = 0; j < f.nChain; j++) {
-            const double qpp = s.qpp[f.chain[j]];
-            accumulate(acc, f.Vo[j], qpp);
-            accumulate(alpha, f.W[j], qpp);
+        put3(acc[i], f.ao);
+        put3(alpha[i], f.alo);
+        if (f.parent >= 0) {
+            // The parent's motion from the coordinate accelerations, carried to this origin.
+            const FrameState &P = s.f[f.parent];
+            double dal[3], dalxr[3];
+            for (int k = 0; k < 3; k++)
+                dal[k] = alpha[f.parent][k] - P.alo[k];
+            cross(dal, f.r, dalxr);
+            for (int k = 0; k < 3; k++) {
+                acc[i][k] += acc[f.parent][k] - P.ao[k] + dalxr[k];
+                alpha[i][k] += dal[k];
+            }
         }
-        put3(m.frame[i].out.a_0, acc);
-        put3(m.frame[i].out.alpha_0, alpha);
+        for (int j = 0; j < f.nOwn; j++) {
+            const double qpp = s.qpp[f.coord0 + j];
+            accumulate(acc[i], f.Vo[j], qpp);
+            accumulate(alpha[i], f.W[j], qpp);
+        }
+        put3(m.frame[i].out.a_0, acc[i]);
+        put3(m.frame[i].out.alpha_0, alpha[i]);
     }
 }
 
 void solveLDLt(int n, double *a, int stride, double *b)
 {
-    double v[MaxCoords];
-    double inv[MaxCoords];
-    for (int k = 0; k < n; k++) {
-        double *__restrict rk = &a[k * stride];
-        double d = rk[k];
-        for (int j = 0; j < k; j++) {
-            v[j] = rk[j] * a[j * stride + j];   // L[k][j] d_j
-            d -= rk[j] * v[j];
-        }
-        rk[k] = d;
-        inv[k] = 1.0 / d;
-        for (int i = k + 1; i < n; i++) {
-            const double *__restrict ri = &a[i * stride];
-            double x = ri[k];
-            for (int j = 0; j < k; j++)
-                x -= ri[j] * v[j];
-            a[i * stride + k] = x * inv[k];
-        }
-    }
-    double y[MaxCoords];
-    for (int i = 0; i < n; i++) {
-        const double *__restrict ri = &a[i * stride];
-        double x = b[i];
-        for (int j = 0; j < i; j++)
-            x -= ri[j] * y[j];
-        y[i] = x;
-    }
-    for (int i = n - 1; i >= 0; i--) {
-        double x = y[i] * inv[i];
-        for (int j = i + 1; j < n; j++)
-            x -= a[j * stride + i] * b[j];
-        b[i] = x;
-    }
+    // Factor and solve on a copy of the wanted stride.
+    double c[MaxCoords * MaxCoords];
+    for (int i = 0; i < n; i++)
+        for (int j = 0; j <= i; j++)
+            c[i * MaxCoords + j] = a[i * stride + j];
+    ldlt<MaxCoords>(n, c, b);
+    for (int i = 0; i < n; i++)
+        for (int j = 0; j <= i; j++)
+            a[i * stride + j] = c[i * MaxCoords + j];
 }
 
 void logAnB(const Model &m, const char *title)

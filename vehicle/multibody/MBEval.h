@@ -13,7 +13,7 @@ namespace vq::mb {
 
 constexpr int MaxCoords = 26;      // largest variant (the four-axle flexible car with cab and platform)
 constexpr int MaxFrames = 16;
-constexpr int MaxChain = 16;       // coordinates moving one frame: its own and its ancestors'
+constexpr int MaxOwn = 6;          // coordinates of one frame's own joint
 constexpr int MaxMasses = 32;
 constexpr int MaxLoads = 64;
 constexpr int Fr0 = -1;            // axes index of the inertial frame
@@ -97,15 +97,18 @@ struct Model {
     int stride = MaxCoords;
 };
 
-// Derived motion of one frame, kept from the kinematics for the dynamics of the same step.
+// Derived motion of one frame, kept from the kinematics for the dynamics of the same step. The
+// partial motions of the ancestors' coordinates are reached through the parents.
 struct FrameState {
     double R[3][3];                       // axes to Fr0
     double o[3], v[3], w[3];              // origin, its velocity, angular velocity (Fr0)
     double ao[3], alo[3];                 // accelerations with every qpp = 0
-    int nChain, nOwn;
-    int chain[MaxChain];                  // coordinates moving the frame, ancestors' first, own last
-    double Vo[MaxChain][3];               // partial velocities of the origin
-    double W[MaxChain][3];                // partial angular velocities
+    int same;                             // a frame riding on another: that frame's index, else -1
+    int parent;                           // -1 for the root
+    double r[3];                          // origin from the parent's origin (Fr0)
+    int nOwn, coord0;                     // own coordinates: rows coord0 .. coord0 + nOwn - 1
+    double Vo[MaxOwn][3];                 // their partial velocities of the origin
+    double W[MaxOwn][3];                  // their partial angular velocities
 };
 
 struct State {
