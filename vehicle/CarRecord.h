@@ -452,6 +452,8 @@ typedef struct tcar {
     int        TrqT2W_withEffRollRadius;
     int        DummyTestRun;
     int        Ready;            /* 1 once a creation succeeded: the car may step its model */
+    int        OffCycle;         /* 1 while the start work moves the car, outside the loop's cycles */
+    int        Simulating;       /* the core's state was Simulate at the last car step */
     int        ScreenCount;
     tCarStartCond StartCond;
 } tcar;

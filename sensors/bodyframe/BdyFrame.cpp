@@ -91,12 +91,10 @@ void deleteFrames()
 
 namespace vq::bdyframe {
 
-void update(tBdyFrame *f)
+namespace {
+
+void derive(tBdyFrame *f)
 {
-    const int cycle = (int)SimCore.CycleNo;
-    if (f->CycleNo == cycle)
-        return;
-    f->CycleNo = cycle;
     for (int i = 0; i < 3; i++)
         f->g_1[i] = -kGravity * f->Tr2Fr0[2][i];
     if (f->MountIdx == BdyFrame_OtherMount) {
@@ -107,6 +105,19 @@ void update(tBdyFrame *f)
     toFrame(f->Tr2Fr0, f->alpha_0, f->alpha_1);
     transferMatrix(f->omega_0, f->alpha_0, f->AccTrf_0);
     transferMatrix(f->omega_1, f->alpha_1, f->AccTrf_1);
+}
+
+} // namespace
+
+void update(tBdyFrame *f)
+{
+    if (f->CycleNo == -2)   // derived by its owner outside the cycle
+        return;
+    const int cycle = (int)SimCore.CycleNo;
+    if (f->CycleNo == cycle)
+        return;
+    f->CycleNo = cycle;
+    derive(f);
 }
 
 } // namespace vq::bdyframe
@@ -167,6 +178,14 @@ tBdyFrame *BdyFrame_Lookup(const char *name, int fallback, int verbose)
 const char *BdyFrame_MountFrameStr(unsigned idx)
 {
     return idx < (unsigned)BdyFrame_OtherMount ? kMountFrames[idx] : "";
+}
+
+void BdyFrame_Derive(tBdyFrame *frame)
+{
+    if (frame == nullptr)
+        return;
+    vq::bdyframe::derive(frame);
+    frame->CycleNo = -2;
 }
 
 int BdyFrame_Calc(void)

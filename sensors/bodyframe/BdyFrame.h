@@ -29,7 +29,8 @@ typedef struct tBdyFrame {
     unsigned char Owned;        // 1: the registry allocated the record
     unsigned char Used;         // 1: a body sensor is mounted on it
     int MountIdx;               // 0..28 a fixed mount frame, 29 any other name
-    int CycleNo;                // cycle of the last derivation; -1 after registration
+    int CycleNo;                // cycle of the last derivation; -1 after registration, -2 derived
+                                // by its owner outside the cycle (BdyFrame_Derive)
 } tBdyFrame;
 
 // One entry of a model frame list handed in by user code; a list ends with a null name.
@@ -49,6 +50,10 @@ tBdyFrame *BdyFrame_Register(const char *name, tBdyFrame *frame);
 tBdyFrame *BdyFrame_Lookup(const char *name, int fallback, int verbose);
 const char *BdyFrame_MountFrameStr(unsigned idx);   // "" above 28
 int  BdyFrame_Calc(void);                            // derives every used frame; 0
+// Derives one frame now, for an owner that moves it outside the main loop's cycles (the start of a
+// test run, on the start work, which must not read the loop's clock); sensors on it then use this
+// derivation until the owner sets CycleNo to -1 again.
+void BdyFrame_Derive(tBdyFrame *frame);
 void BdyFrame_Delete(void);                          // at a start that reloads the vehicle
 void BdyFrame_CleanUp(void);                         // at program end
 

@@ -132,6 +132,27 @@ TEST_F(BodyFrames, DerivedFieldsOncePerCycleForUsedFrames)
     EXPECT_EQ(other->v_1[0], 4);
 }
 
+// An owner moving its frame outside the cycles derives it itself; the sensors use that until the
+// owner hands the frame back to the per-cycle derivation.
+TEST_F(BodyFrames, DerivedByItsOwnerOutsideTheCycle)
+{
+    tBdyFrame *f = BdyFrame_Register("Camera", nullptr);
+    identity(f);
+    f->v_0[0] = 3;
+    f->Used = 1;
+    SimCore.CycleNo = 5;
+    BdyFrame_Derive(f);
+    EXPECT_EQ(f->CycleNo, -2);
+    EXPECT_EQ(f->v_1[0], 3);
+    f->v_0[0] = 4;
+    BdyFrame_Calc();
+    EXPECT_EQ(f->v_1[0], 3);   // kept
+    f->CycleNo = -1;
+    BdyFrame_Calc();
+    EXPECT_EQ(f->v_1[0], 4);
+    EXPECT_EQ(f->CycleNo, 5);
+}
+
 TEST_F(BodyFrames, ModelFrameListOfUserCode)
 {
     static tMdlBdyFrame list[] = {{"Mirror_Left", {}}, {"Vehicle_Fr1A", {}}, {nullptr, {}}};

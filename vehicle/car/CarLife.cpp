@@ -311,6 +311,8 @@ int Car_New(tInfos *vhcl)
         return -5;
     Car_DeclQuants();
     VehicleStruct_DeclQuants();
+    car.OffCycle = 1;
+    car.Simulating = 0;
     Vhcl_MV_Kin_Calc();
     car_Signals_Kin_Calc();
     car_Signals_Dyn_Calc();

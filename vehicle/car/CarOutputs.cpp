@@ -367,7 +367,7 @@ void Car_UpdateOutputs(void)
         Car.AeroMarker_0[k] = F.t_0[k] + m0[k];
     copy3(Car.Hitch.t, car.Hitch.Pos_0);
     copy3(Car.Hitch.v, car.Hitch.Vel_0);
-    if (SimCore.State == SCState_Simulate && Car.SimPhase == SP_Sim && Car.StandbyMode == 0)
+    if (car.Simulating && Car.SimPhase == SP_Sim && Car.StandbyMode == 0)
         Car.Distance += car.dt * Car.Con.v;
     Car.sRoad = Car.Road.sRoad;
     copy3(Car.FrX.t_0, car.FrX.t_0);

@@ -91,6 +91,8 @@ int Car_StaticCond_Calc(void)
             }
     }
     car_SimPhase_Set(SP_Sim);
+    car.OffCycle = 1;
+    car.Simulating = 0;
     Vhcl_MV_Kin_Calc();
     car_Signals_Kin_Calc();
     car_Signals_Dyn_Calc();

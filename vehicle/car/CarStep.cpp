@@ -325,6 +325,11 @@ void car_Signals_Dyn_Calc(void)
         copy3(car.Fr1B.alpha_0, car.Fr1.alpha_0);
     }
     car_calc_Body1Bodies();
+    if (car.OffCycle) {
+        // The start work must not read the loop's clock, which the frames' per-cycle derivation does.
+        BdyFrame_Derive(&car.Fr1);
+        BdyFrame_Derive(&car.Fr1B);
+    }
     BdySensor_CalcSpX(&car.PoI);
     BdySensor_CalcSpX(&car.Hitch);
     const struct { tBdySensor *s; const tBdy *b; } com[4] = {{&car.A.ConSensor, &car.A.ConBody1},
@@ -373,6 +378,9 @@ int Car_Calc(double dt)
 {
     int rc = 0;
     car.dt = dt;
+    car.OffCycle = 0;
+    car.Simulating = SimCore.State == SCState_Simulate;
+    car.Fr1.CycleNo = car.Fr1B.CycleNo = -1;   // derived again in this cycle
     const unsigned state = SimCore.State;
     const int fromState = state == SCState_EndIdleGet ? SP_EndIdleGet
                           : state == SCState_EndIdleSet ? SP_EndIdleSet
