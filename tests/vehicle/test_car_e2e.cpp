@@ -15,6 +15,14 @@ namespace {
 
 constexpr double kMass = 1160.004;   // body, four carriers with their wheels, 1 g per Dummy tire
 
+// A kilometre of straight road keeps the checks of distance and road sensing free of curvature.
+constexpr const char *kStraightRoad = "#INFOFILE1.1 - Do not remove this line!\nFileIdent = KVTRoad 6.0\n"
+                                      "Link.0.Node0 = 0 0 0 0\nLink.0.Seg.0.Type = Straight\n"
+                                      "Link.0.Seg.0.Param = 1000\nLink.0.LaneSection.0.Start = 0\n"
+                                      "Link.0.LaneSection.0.LaneL.0 = 0 3.5 3.5 0 0 0 0\n"
+                                      "Link.0.LaneSection.0.LaneR.0 = 0 3.5 3.5 0 0 0 0\n"
+                                      "Route.0.Name = Straight\nRoute.0.LinkList:\n\t0 0\n";
+
 struct CarRunResult {
     fs::path project;
     fs::path erg;
@@ -25,6 +33,7 @@ CarRunResult runExample(const std::string &tag, const std::string &testRunKeys, 
 {
     CarRunResult r;
     r.project = apptest::copyExample(tag);
+    apptest::writeFile(r.project / "Data/Road/Straight.rd6", kStraightRoad);
     apptest::writeFile(r.project / "Data/Config/SimParameters",
                        "#INFOFILE1.1 - Do not remove this line!\nFileIdent = Velmotra-SimParameters 3\n"
                        "SimParam.DeltaT = 0.001\nDStore.dtFile = 0.01\n"
