@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <map>
 
 using apptest::AppProcess;
@@ -66,8 +67,17 @@ struct Results {
 
 // The example car with MF 6.1 tires, the powertrain above and the keys given, on the wide road at
 // 72 km/h, one maneuver with these keys; the steering kind replaced when one is given.
+// A key's one-line value in a data set's text replaced.
+void replaceKey(std::string &text, const std::string &key, const std::string &value)
+{
+    const size_t at = text.find(key + " =");
+    ASSERT_NE(at, std::string::npos) << key;
+    text.replace(at, text.find('\n', at) - at, key + " = " + value);
+}
+
 Results runCar(const std::string &tag, const std::string &maneuver, const std::string &vehicleKeys,
-           TireData tires = TireData::Keys, const std::string &steeringKind = "")
+               TireData tires = TireData::Keys, const std::string &steeringKind = "",
+               const std::function<void(const fs::path &, std::string &)> &edit = {})
 {
     Results r;
     const fs::path project = apptest::copyExample(tag);
@@ -91,10 +101,10 @@ Results runCar(const std::string &tag, const std::string &maneuver, const std::s
     std::string car = apptest::exampleCarKeys(false);
     for (size_t at; (at = car.find("= Dummy\n")) != std::string::npos;)
         car.replace(at, 8, "= MF61\n");
-    if (!steeringKind.empty()) {
-        const size_t at = car.find("Steering.Kind = Classic");
-        car.replace(at, 23, "Steering.Kind = " + steeringKind);
-    }
+    if (!steeringKind.empty())
+        replaceKey(car, "Steering.Kind", steeringKind);
+    if (edit)
+        edit(project, car);
     apptest::writeFile(project / "Data/Vehicle/GripCar", "#INFOFILE1.1 - Do not remove this line!\n"
                                                          "FileIdent = Velmotra-Car 6\n" +
                                                              car + kPowerTrain + vehicleKeys);
@@ -266,5 +276,72 @@ INSTANTIATE_TEST_SUITE_P(Assistance, CarPfeffer,
                                                            "\t0 0\n\t5 40\n",
                                                     600}),
                          [](const testing::TestParamInfo<AssistCase> &i) { return std::string(i.param.label); });
+
+// The front axle from a separate KnC file: a map over compression q0 and rack travel q2 with
+// rz = 0.003 + 0.035 q0 + 5 q2 + 200 q2^2 (the left wheel; the right one mirrored, so its rz is
+// -0.003 - 0.035 q0 + 5 q2 - 200 q2^2), the element lengths of the example's kinematics and a
+// stabilizer deflection that grows with the compression, as the map must have it. The file also
+// holds the axle's compliance list: 2e-6 rad per N of lateral force in the carrier's frame, which
+// the mirroring keeps on the right wheel.
+double mapRz(double q0, double q2) { return 0.003 + 0.035 * q0 + 5 * q2 + 200 * q2 * q2; }
+constexpr double kRzPerFy = 2e-6;
+
+std::string frontKnCFile()
+{
+    std::string t = "#INFOFILE1.1 - Do not remove this line!\nFileIdent = Velmotra-SuspKnC-MapNL 2\n"
+                    "Susp.Kin.L.Arg = compsteer\nSusp.Kin.L.Arg0:\n";
+    std::vector<double> comp, rack;
+    for (int i = 0; i <= 10; i++)
+        comp.push_back(-0.05 + 0.025 * i);
+    for (int i = 0; i <= 8; i++)
+        rack.push_back(-0.01 + 0.0025 * i);
+    for (double c : comp)
+        t += "\t" + std::to_string(c) + "\n";
+    t += "Susp.Kin.L.Arg1:\n";
+    for (double r : rack)
+        t += "\t" + std::to_string(r) + "\n";
+    t += "Susp.Com.N = 1\nSusp.Com.0.Kind = CoeffConstFr2\nSusp.Com.0.L.Data.Name = rz\nSusp.Com.0.L.Frc.y = " +
+         std::to_string(kRzPerFy) + "\n";
+    t += "Susp.Kin.L.Data.Name = q0 q2 tz rz lSpring lDamp lBuf lStabi\nSusp.Kin.L.Data:\n";
+    char row[256];
+    for (double c : comp)
+        for (double r : rack) {
+            const double l = 0.15 - c;
+            snprintf(row, sizeof row, "\t%.6f %.6f %.9f %.9f %.9f %.9f %.9f %.9f\n", c, r, c, mapRz(c, r), l, l, l, c);
+            t += row;
+        }
+    return t;
+}
+
+TEST(CarKnC, RackRampTurnsTheFrontCarriersByTheMapAndTheTireForceDeflectsThem)
+{
+    // 30 degrees at the steering wheel in 4 s: the rack ramps to 5.2 mm.
+    Results r = runCar("knc", "DrivMan.0.TimeLimit = 6\nDrivMan.0.LatDyn = Step 30 0 4\n",
+                       "SuspF.Kin.0.FName = KnC_FrontMap\n", TireData::Keys, "",
+                       [](const fs::path &project, std::string &) {
+                           apptest::writeFile(project / "Data/Chassis/KnC_FrontMap", frontKnCFile());
+                       });
+    ASSERT_GT(r["Time"].size(), 500u);
+    for (double t : {1.0, 2.0, 3.0, 4.0, 5.5}) {
+        SCOPED_TRACE(t);
+        const size_t k = sampleAt(r, t);
+        const double q2 = r["Car.CFL.q2"][k];
+        EXPECT_NEAR(q2, std::min(t, 4.0) / 4 * 30 * M_PI / 180 / kRack2StWhl, 1e-6);
+        EXPECT_EQ(r["Car.CFR.q2"][k], q2);
+        const double q0L = r["Car.CFL.q0"][k], q0R = r["Car.CFR.q0"][k];
+        EXPECT_NEAR(r["Car.CFL.rz_kin"][k], mapRz(q0L, q2), 2e-5);
+        EXPECT_NEAR(r["Car.CFR.rz_kin"][k], -mapRz(q0R, -q2), 2e-5);
+        EXPECT_NEAR(r["Car.CFL.rz"][k], r["Car.CFL.rz_kin"][k] + r["Car.CFL.rz_com"][k], 1e-6);
+        // The tires' lateral forces turn both carriers by the compliance; from 2 s on they grow
+        // slowly enough for its lag of 0.01 s.
+        const double fyL = r["Car.CFL.Frc2C_2.y"][k], fyR = r["Car.CFR.Frc2C_2.y"][k];
+        if (t < 2)
+            continue;
+        EXPECT_GT(fyL, 300);
+        EXPECT_GT(fyR, 300);
+        EXPECT_NEAR(r["Car.CFL.rz_com"][k], kRzPerFy * fyL, 0.02 * kRzPerFy * std::fabs(fyL) + 1e-6);
+        EXPECT_NEAR(r["Car.CFR.rz_com"][k], kRzPerFy * fyR, 0.02 * kRzPerFy * std::fabs(fyR) + 1e-6);
+    }
+}
 
 } // namespace
