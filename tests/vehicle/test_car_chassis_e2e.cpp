@@ -48,8 +48,8 @@ constexpr double kPDX1 = 1.04, kPDX2 = -0.083, kPDY1 = 0.88, kPDY2 = -0.065;
 double muX(double fz) { return kPDX1 + kPDX2 * (fz - kFz0) / kFz0; }
 double muY(double fz) { return kPDY1 + kPDY2 * (fz - kFz0) / kFz0; }
 
-// The tire data as infofile keys, the keys with relaxation lengths (use mode 14: transient slip,
-// which keeps the braked wheels steady at walking pace, where the steady-state slip's stiffness
+// The tire data, made for the left side and mirrored on the right wheels: as infofile keys, the
+// keys with relaxation lengths (use mode 14: transient slip, which keeps the braked wheels steady at walking pace, where the steady-state slip's stiffness
 // K r^2 / v outgrows the wheel's inertia at 1 ms steps), or the property file.
 enum class TireData { Keys, KeysTransient, PropertyFile };
 
@@ -86,12 +86,12 @@ Results runCar(const std::string &tag, const std::string &maneuver, const std::s
         std::string keys = apptest::slurpFile(data / "mf61_a.keys");
         if (tires == TireData::KeysTransient)
             keys.replace(keys.find("Model.USE_MODE = 4\n"), 19, "Model.USE_MODE = 14\n");
-        apptest::writeFile(project / "Data/Tire/MF61", keys);
+        apptest::writeFile(project / "Data/Tire/MF61", keys + "Side = left\n");
     } else {
         fs::copy_file(data / "mf61_a.tir", project / "Data/Tire/mf61_a.tir");
         apptest::writeFile(project / "Data/Tire/MF61", "#INFOFILE1.1 - Do not remove this line!\n"
                                                        "FileIdent = Velmotra-Tire-MF61 1\n"
-                                                       "AdamsPropertyFile = mf61_a.tir\n");
+                                                       "AdamsPropertyFile = mf61_a.tir\nSide = left\n");
     }
     apptest::writeFile(project / "Data/Road/Wide.rd6", kWideRoad);
     apptest::writeFile(project / "Data/Config/SimParameters",
@@ -198,6 +198,36 @@ INSTANTIATE_TEST_SUITE_P(TireData, CarCircle, testing::Values(TireData::Keys, Ti
                          [](const testing::TestParamInfo<TireData> &i) {
                              return i.param == TireData::Keys ? "InfofileKeys" : "PropertyFile";
                          });
+
+// The car is symmetric: a turn to the right mirrors the turn to the left, and with the wheel
+// straight it runs straight.
+TEST(CarCircleMirrored, RightTurnMirrorsTheLeftTurn)
+{
+    Results left = runCar("turn_left", kSteer20, "");
+    Results right = runCar("turn_right", "DrivMan.0.TimeLimit = 7\nDrivMan.0.LatDyn = Step -20 0 1\n", "");
+    Results straight = runCar("straight", "DrivMan.0.TimeLimit = 7\nDrivMan.0.LatDyn = Step 0\n", "");
+    ASSERT_GT(left["Time"].size(), 600u);
+    ASSERT_EQ(right["Time"].size(), left["Time"].size());
+    const size_t k = sampleAt(left, 5);
+    const auto same = [&](const char *q, double sign, const char *mirrored) {
+        const double l = left[q][k], r = right[mirrored][k];
+        EXPECT_NEAR(r, sign * l, 1e-5 * std::fabs(l) + 1e-9) << q;
+    };
+    EXPECT_GT(left["Car.YawRate"][k], 0.1);
+    same("Car.YawRate", -1, "Car.YawRate");
+    same("Car.ay", -1, "Car.ay");
+    same("Car.Fr1.ty", -1, "Car.Fr1.ty");
+    same("Car.Roll", -1, "Car.Roll");
+    same("Car.FyFL", -1, "Car.FyFR");
+    same("Car.FyRR", -1, "Car.FyRL");
+    same("Car.FzFL", 1, "Car.FzFR");
+    same("Car.TrqAlignFL", -1, "Car.TrqAlignFR");
+    same("Car.CFL.rz", -1, "Car.CFR.rz");
+    EXPECT_NEAR(straight["Car.YawRate"][k], 0, 1e-9);
+    EXPECT_NEAR(straight["Car.Fr1.ty"][k], 0, 1e-6);
+    EXPECT_GT(straight["Car.FyFL"][k], 100);   // the toe-out of 0.006 rad at this compression
+    EXPECT_NEAR(straight["Car.FyFR"][k], -straight["Car.FyFL"][k], 1e-3);
+}
 
 // 60 bar from the pedal at 0.6 give 600 Nm at each front wheel and 300 Nm at each rear wheel; on
 // the loaded radius r = R0 - Fz/cz at the static load this brakes the car and its four wheels
