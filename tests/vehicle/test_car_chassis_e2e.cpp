@@ -99,8 +99,8 @@ Results runCar(const std::string &tag, const std::string &maneuver, const std::s
                        "SimParam.DeltaT = 0.001\nDStore.dtFile = 0.01\n"
                        "DStore.OutQuants = Time Car.* Vhcl.* Steer.* Brake.*\n");
     std::string car = apptest::exampleCarKeys(false);
-    for (size_t at; (at = car.find("= Dummy\n")) != std::string::npos;)
-        car.replace(at, 8, "= MF61\n");
+    for (const char *tire : {"Tire.0", "Tire.1", "Tire.2", "Tire.3"})
+        replaceKey(car, tire, "MF61");
     if (!steeringKind.empty())
         replaceKey(car, "Steering.Kind", steeringKind);
     if (edit)
