@@ -305,7 +305,13 @@ int genTorque_Calc(void *inst, tSteering_IF *IF, double dt)
         m->q = rackFromAngle(m, IF->WhlAng);
         m->qp = m->iSteer2q * IF->WhlAngVel;
         m->qpp = m->iSteer2q * IF->WhlAngAcc;
-        IF->WhlTrq = m->dWhl * IF->WhlAngVel + m->iSteer2q * (mass * m->qpp - Fa - Fs - Fr + m->dRack * m->qp) - Tc - Tp;
+        // The torque the driver must apply is amplified as in torque mode: it carries 1/Amplify of
+        // what the rack needs beyond the other assistance, and its column assist the rest.
+        const double need = m->dWhl * IF->WhlAngVel + m->iSteer2q * (mass * m->qpp - Fa - Fs - Fr + m->dRack * m->qp) -
+                            IF->AssistTrqCol_Ext - Tp;
+        const double amplify = 1 + m->AmpM1;
+        IF->WhlTrq = amplify != 0 ? need / amplify : need;
+        IF->AssistTrqCol = amplify != 0 ? m->AmpM1 * IF->WhlTrq : 0;
     }
     IF->L.q = IF->R.q = m->q;
     IF->L.qp = IF->R.qp = m->qp;

@@ -177,13 +177,20 @@ TEST_F(SteerKinds, GenTorqueAngleModeGivesTheDriverTorque)
     Steering.R.Frc = -200;
     angleInput(0.2);
     Steering_Calc(0.001);
+    // The rack load of 500 N needs 25 Nm at the wheel without assistance; the amplification 3 leaves
+    // a third of it to the driver, as in torque mode.
     const double staticTrq = 500.0 / 20;
-    EXPECT_NEAR(Steering.WhlTrq, staticTrq, 1e-9);
+    EXPECT_NEAR(Steering.WhlTrq, staticTrq / 3, 1e-9);
+    EXPECT_NEAR(Steering.AssistTrqCol, 2 * staticTrq / 3, 1e-9);
     EXPECT_NEAR(Steering.WhlTrqStatic, -staticTrq, 1e-9);
     // Accelerating the steering wheel adds the rack and wheel inertia reduced to the wheel.
     angleInput(0.2, 0, 4);
     Steering_Calc(0.001);
-    EXPECT_NEAR(Steering.WhlTrq - staticTrq, kMass * 4 / 400, 1e-9);
+    EXPECT_NEAR(Steering.WhlTrq - staticTrq / 3, kMass * 4 / 400 / 3, 1e-9);
+    // That torque given in torque mode holds the rack.
+    torqueInput(staticTrq / 3);
+    Steering_Calc(0.001);
+    EXPECT_NEAR(Steering.L.qpp, 0, 1e-9);
 }
 
 TEST_F(SteerKinds, GenTorqueOutsideAssistActsWithTheSign)

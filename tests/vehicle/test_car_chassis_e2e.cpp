@@ -1,8 +1,8 @@
 // The built-in car with grip in the real program: the example car on Magic Formula 6.1 tires with a
 // conventional powertrain in neutral, on a wide straight road. Coasting at 20 m/s with a constant
 // steering-wheel angle it drives a steady circle; braked with a pedal step it stops within the
-// distance its brake torques give; the detailed steering steers it with and without assistance and
-// reports the driver's torque. Expected values follow from the data sets by hand.
+// distance its brake torques give; the torque steering kinds steer it, with and without
+// assistance, and report the driver's torque. Expected values follow from the data sets by hand.
 #include "app_process.h"
 
 #include <gtest/gtest.h>
@@ -266,28 +266,30 @@ TEST(CarBrake, PedalStepStopsTheCoastingCarWithinTheDistanceOfItsBrakeTorques)
     EXPECT_LT(decel, muX(fzStatic) * kG);
 }
 
-// The detailed steering in angle mode: without friction its rack is balanced by the wheels' rack
-// loads, so the driver's torque T on a pinion of 1/100 m with an assistance g per Nm gives
-// (100 + g) T = -(rack loads). The hydraulic boost of 20 bar at 5 Nm on the default cylinder
-// (outer 50 mm, rod 30 mm) gives g = 4e5 Pa/Nm * pi/4 (0.05^2 - 0.03^2) m^2; the electric column
-// boost of 8 A at 1 Nm through 0.3 Nm/A and the belt 2.5 gives 6 Nm per Nm, g = 600 N/Nm.
+// The torque steering kinds in angle mode: without friction their rack is balanced by the wheels'
+// rack loads, so the driver's torque T on a pinion of 1/100 m with an assistance g per Nm gives
+// (100 + g) T = -(rack loads). The one-mass rack amplifies the driver 3 times: g = 200 N/Nm. The
+// detailed steering's hydraulic boost of 20 bar at 5 Nm on the default cylinder (outer 50 mm, rod
+// 30 mm) gives g = 4e5 Pa/Nm * pi/4 (0.05^2 - 0.03^2) m^2; its electric column boost of 8 A at 1 Nm
+// through 0.3 Nm/A and the belt 2.5 gives 6 Nm per Nm, g = 600 N/Nm.
 struct AssistCase {
     const char *label;
+    const char *kind;
     const char *keys;
     double gain;   // N of rack force per Nm of driver torque from the assistance
 };
 
-class CarPfeffer : public testing::TestWithParam<AssistCase> {};
+class CarSteeringTorque : public testing::TestWithParam<AssistCase> {};
 
-TEST_P(CarPfeffer, SteersTheCarAndReportsTheDriverTorque)
+TEST_P(CarSteeringTorque, SteersTheCarAndReportsTheDriverTorque)
 {
     const std::string keys = std::string("Steering.Mech.TorsBar.k = 2\n"
                                          "Steering.Mech.Rack.Fric.F_max = 0\nSteering.Mech.TorsBar.Fric.M_max = 0\n"
                                          "Steering.Mech.Column.Fric.M_max = 0\n"
                                          "Steering.Hyd.BoostCurve:\n\t-5 20\n\t0 0\n\t5 20\n") +
                              GetParam().keys;
-    Results r = runCar(std::string("pfeffer_") + GetParam().label, std::string(kSteer20) + "DrivMan.0.SteerMode = Angle\n",
-                   keys, TireData::Keys, "Pfeffer");
+    Results r = runCar(std::string("steer_") + GetParam().label, std::string(kSteer20) + "DrivMan.0.SteerMode = Angle\n",
+                       keys, TireData::Keys, GetParam().kind);
     ASSERT_GT(r["Time"].size(), 600u);
     const size_t k = sampleAt(r, 5);
     EXPECT_NEAR(r["Steer.WhlAng"][k], 20 * M_PI / 180, 1e-6);
@@ -298,14 +300,15 @@ TEST_P(CarPfeffer, SteersTheCarAndReportsTheDriverTorque)
     EXPECT_NEAR((kRack2StWhl + GetParam().gain) * trq, load, 0.02 * load);
 }
 
-INSTANTIATE_TEST_SUITE_P(Assistance, CarPfeffer,
-                         testing::Values(AssistCase{"None", "Steering.PAM.Kind = DVA\n", 0},
-                                         AssistCase{"HPS", "Steering.PAM.Kind = HPS\n",
-                                                    4e5 * M_PI / 4 * (0.05 * 0.05 - 0.03 * 0.03)},
-                                         AssistCase{"EPS", "Steering.PAM.Kind = EPSc_s\nSteering.Elec.BoostCurve:\n"
-                                                           "\t0 0\n\t5 40\n",
-                                                    600}),
-                         [](const testing::TestParamInfo<AssistCase> &i) { return std::string(i.param.label); });
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, CarSteeringTorque,
+    testing::Values(AssistCase{"OneMassRack", "GenTorque", "", 200},
+                    AssistCase{"PfefferUnassisted", "Pfeffer", "Steering.PAM.Kind = DVA\n", 0},
+                    AssistCase{"PfefferHPS", "Pfeffer", "Steering.PAM.Kind = HPS\n",
+                               4e5 * M_PI / 4 * (0.05 * 0.05 - 0.03 * 0.03)},
+                    AssistCase{"PfefferEPS", "Pfeffer", "Steering.PAM.Kind = EPSc_s\nSteering.Elec.BoostCurve:\n\t0 0\n\t5 40\n",
+                               600}),
+    [](const testing::TestParamInfo<AssistCase> &i) { return std::string(i.param.label); });
 
 // The front axle from a separate KnC file: a map over compression q0 and rack travel q2 with
 // rz = 0.003 + 0.035 q0 + 5 q2 + 200 q2^2 (the left wheel; the right one mirrored, so its rz is
