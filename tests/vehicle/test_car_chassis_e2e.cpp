@@ -49,8 +49,9 @@ double muX(double fz) { return kPDX1 + kPDX2 * (fz - kFz0) / kFz0; }
 double muY(double fz) { return kPDY1 + kPDY2 * (fz - kFz0) / kFz0; }
 
 // The tire data, made for the left side and mirrored on the right wheels: as infofile keys, the
-// keys with relaxation lengths (use mode 14: transient slip, which keeps the braked wheels steady at walking pace, where the steady-state slip's stiffness
-// K r^2 / v outgrows the wheel's inertia at 1 ms steps), or the property file.
+// keys with relaxation lengths (use mode 14: transient slip, which keeps the braked wheels steady
+// at walking pace, where the steady-state slip's stiffness K r^2 / v outgrows the wheel's inertia
+// at 1 ms steps), or the property file.
 enum class TireData { Keys, KeysTransient, PropertyFile };
 
 struct Results {
@@ -65,8 +66,6 @@ struct Results {
     }
 };
 
-// The example car with MF 6.1 tires, the powertrain above and the keys given, on the wide road at
-// 72 km/h, one maneuver with these keys; the steering kind replaced when one is given.
 // A key's one-line value in a data set's text replaced.
 void replaceKey(std::string &text, const std::string &key, const std::string &value)
 {
@@ -75,6 +74,9 @@ void replaceKey(std::string &text, const std::string &key, const std::string &va
     text.replace(at, text.find('\n', at) - at, key + " = " + value);
 }
 
+// The example car with MF 6.1 tires, the powertrain above and the keys given, on the wide road at
+// 72 km/h, one maneuver with these keys; the steering kind replaced when one is given, and the car's
+// keys and the project edited by the caller.
 Results runCar(const std::string &tag, const std::string &maneuver, const std::string &vehicleKeys,
                TireData tires = TireData::Keys, const std::string &steeringKind = "",
                const std::function<void(const fs::path &, std::string &)> &edit = {})
@@ -288,8 +290,8 @@ TEST_P(CarSteeringTorque, SteersTheCarAndReportsTheDriverTorque)
                                          "Steering.Mech.Column.Fric.M_max = 0\n"
                                          "Steering.Hyd.BoostCurve:\n\t-5 20\n\t0 0\n\t5 20\n") +
                              GetParam().keys;
-    Results r = runCar(std::string("steer_") + GetParam().label, std::string(kSteer20) + "DrivMan.0.SteerMode = Angle\n",
-                       keys, TireData::Keys, GetParam().kind);
+    Results r = runCar(std::string("steer_") + GetParam().label,
+                       std::string(kSteer20) + "DrivMan.0.SteerMode = Angle\n", keys, TireData::Keys, GetParam().kind);
     ASSERT_GT(r["Time"].size(), 600u);
     const size_t k = sampleAt(r, 5);
     EXPECT_NEAR(r["Steer.WhlAng"][k], 20 * M_PI / 180, 1e-6);
@@ -306,8 +308,8 @@ INSTANTIATE_TEST_SUITE_P(
                     AssistCase{"PfefferUnassisted", "Pfeffer", "Steering.PAM.Kind = DVA\n", 0},
                     AssistCase{"PfefferHPS", "Pfeffer", "Steering.PAM.Kind = HPS\n",
                                4e5 * M_PI / 4 * (0.05 * 0.05 - 0.03 * 0.03)},
-                    AssistCase{"PfefferEPS", "Pfeffer", "Steering.PAM.Kind = EPSc_s\nSteering.Elec.BoostCurve:\n\t0 0\n\t5 40\n",
-                               600}),
+                    AssistCase{"PfefferEPS", "Pfeffer",
+                               "Steering.PAM.Kind = EPSc_s\nSteering.Elec.BoostCurve:\n\t0 0\n\t5 40\n", 600}),
     [](const testing::TestParamInfo<AssistCase> &i) { return std::string(i.param.label); });
 
 // The front axle from a separate KnC file: a map over compression q0 and rack travel q2 with
