@@ -14,7 +14,9 @@
 #include "VQThread.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -94,6 +96,11 @@ bool MultiThreaded = false;
 tDStoreFNameFunc GlobalFNameFunc = nullptr;
 std::atomic<int64_t> WriteSize_B{65536};
 std::atomic<int> WriteTaskDelay_us{4000};
+// The writer's pause between passes ends early when the delay is set anew: a changed delay applies
+// at once, not after the pause the old one began.
+tVQThMutex DelayLock = PTHREAD_MUTEX_INITIALIZER;
+pthread_cond_t DelayChanged;   // on the monotonic clock, as every interval of the program
+unsigned DelayGeneration = 0;  // under DelayLock; counts the settings of the delay
 std::atomic<int64_t> MaxFileSize_MB{2048};
 std::vector<tDStore *> ActiveFiles;   // writer thread only
 // Stores whose file the main thread writes, for DStoreWriteOut on the way out of a signal handler.
@@ -461,9 +468,48 @@ bool writerPass(tDStore *s)
     return false;
 }
 
+void initDelayChanged()
+{
+    static const bool ready = [] {
+        pthread_condattr_t attr;
+        pthread_condattr_init(&attr);
+        pthread_condattr_setclock(&attr, CLOCK_MONOTONIC);
+        pthread_cond_init(&DelayChanged, &attr);
+        pthread_condattr_destroy(&attr);
+        return true;
+    }();
+    (void)ready;
+}
+
+unsigned delayGeneration()
+{
+    VQThLock lk(DelayLock);
+    return DelayGeneration;
+}
+
+// Waits the write-task delay, or until the delay is set again after `seen` was read.
+void writerPause(unsigned seen)
+{
+    initDelayChanged();
+    const long us = std::max(WriteTaskDelay_us.load(), 0);
+    struct timespec until;
+    clock_gettime(CLOCK_MONOTONIC, &until);
+    until.tv_sec += us / 1000000;
+    until.tv_nsec += (us % 1000000) * 1000;
+    if (until.tv_nsec >= 1000000000) {
+        until.tv_sec += 1;
+        until.tv_nsec -= 1000000000;
+    }
+    VQThLock lk(DelayLock);
+    while (DelayGeneration == seen)
+        if (pthread_cond_timedwait(&DelayChanged, &DelayLock, &until) == ETIMEDOUT)
+            break;
+}
+
 void *writerMain(void *)
 {
     for (;;) {
+        const unsigned seen = delayGeneration();
         {
             VQThLock lk(FilesLock);
             for (auto &f : Files) {
@@ -494,7 +540,7 @@ void *writerMain(void *)
                   int(ActiveFiles.size()));
             s->state.store(DStore_Ready, std::memory_order_release);   // last access of the writer
         }
-        SysUSleep(unsigned(std::max(WriteTaskDelay_us.load(), 0)));
+        writerPause(seen);
     }
 }
 
@@ -664,7 +710,14 @@ void DStoreSetBufSize(tDStore *store, long kB)
 long DStoreGetBufSize(tDStore *store) { return store ? long(store->allocSize / 1024) : 0; }
 
 void DStoreSetWriteSize(int bytes) { WriteSize_B = bytes; }
-void DStoreSetWriteTaskDelay(int us) { WriteTaskDelay_us = us; }
+void DStoreSetWriteTaskDelay(int us)
+{
+    initDelayChanged();
+    VQThLock lk(DelayLock);
+    WriteTaskDelay_us = us;
+    DelayGeneration++;
+    pthread_cond_broadcast(&DelayChanged);
+}
 void DStoreSetMaxFileSize(int MB) { MaxFileSize_MB = MB; }
 
 void DStoreSetDataExt(tDStore *store, const char *ext)

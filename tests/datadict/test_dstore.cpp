@@ -6,6 +6,7 @@
 #include "InfoUtils.h"
 
 #include <cstring>
+#include <limits>
 
 using ddtest::StoreTest;
 using ddtest::fileExists;
@@ -516,16 +517,17 @@ TEST_F(StoreTest, OverflowWhileSavingAbortsInsteadOfBlocking)
     const std::string path = scratch("small/overflow.erg");
     DStoreSetFile(store, path.c_str());
     DStoreSetBufSize(store, 1);   // 128 vectors
-    DStoreSetWriteTaskDelay(200000);
+    // After its first pass the writer pauses for half an hour, until the delay is set again.
+    DStoreSetWriteTaskDelay(std::numeric_limits<int>::max());
     ASSERT_EQ(DStoreSelectionComplete(store), 0);
     ASSERT_EQ(DStoreSaveBegin(store, 0, -1), 0);
-    for (int k = 0; k < 5000 && !fileExists(path); ++k)
-        SysUSleep(1000);   // the writer opened the file and sleeps
+    ASSERT_TRUE(waitUntil([&] { return fileExists(path); }));   // the writer is in its first pass
+    // That pass takes up at most what is in the ring: at most two rings' worth fit.
     int rv = 0;
-    for (int k = 0; k < 200 && rv == 0; ++k)
+    for (int k = 0; k < 1000 && rv == 0; ++k)
         rv = DStorePutVec(store);
     EXPECT_EQ(rv, -1);
-    DStoreSetWriteTaskDelay(300);
+    DStoreSetWriteTaskDelay(300);   // ends the writer's pause
     ASSERT_TRUE(waitIdle());
     EXPECT_FALSE(fileExists(path));
     ASSERT_EQ(storeEnds().size(), 1u);

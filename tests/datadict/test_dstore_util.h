@@ -60,14 +60,19 @@ protected:
         VQTh_Cleanup();
         DictTest::TearDown();
     }
-    bool waitIdle(double seconds = 20)
+    // Waits until done() holds, polling every millisecond (`seconds` worth of polls at most).
+    template <class Done> bool waitUntil(Done done, double seconds = 20)
     {
         for (double t = 0; t < seconds; t += 0.001) {
-            if (!DStoreActive(store))
+            if (done())
                 return true;
             SysUSleep(1000);
         }
         return false;
+    }
+    bool waitIdle(double seconds = 20)
+    {
+        return waitUntil([this] { return !DStoreActive(store); }, seconds);
     }
     // Puts a vector, pacing the producer like the real-time loop so that a writer thread keeps up.
     int put()
