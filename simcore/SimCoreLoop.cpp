@@ -1,7 +1,8 @@
 // SimCoreLoop.cpp — the real-time main loop: one pass per cycle (wait, switch state, inputs, the
 // state's work, outputs, Zaf server, status messages), its pacing against real time with a signed
 // time budget, and the accounting of the CPU time of every phase of a cycle. All of it reads the
-// monotonic clock: setting the system time must not stall or rush the loop.
+// monotonic clock: setting the system time must not stall or rush the loop. The pacing reads and
+// sleeps through a replaceable clock, so that its arithmetic can be checked without real time.
 #include "SimCorePriv.h"
 
 #include "DataDict.h"
@@ -28,6 +29,10 @@ constexpr int nShares = SCTS_Count;
 double shareSum[nShares];
 unsigned long long nSummed = 0;
 double statsStart = 0.0, statsStop = 0.0;
+
+// The pacing's clock: the monotonic clock and a real sleep unless replaced.
+double (*pacingNow)(void) = SysGetMonotonicTime;
+void (*pacingSleep)(unsigned long microseconds) = SysUSleep;
 
 int (*loopWaitFunc)(void) = nullptr;
 int (*loopStopFunc)(void) = nullptr;
@@ -94,7 +99,7 @@ extern "C" {
 
 void SimCore_Init_Loop(void)
 {
-    SimCore.TLoopStart = SimCore.TLoopLast = SysGetMonotonicTime();
+    SimCore.TLoopStart = SimCore.TLoopLast = pacingNow();
     budget = 0.0;
     skippedCycles = 0;
     msNow = msNextDue = 0;
@@ -136,14 +141,20 @@ double SimCore_GetLoopStep(void)
 
 double simCore_WallClock(void)
 {
-    return SysGetMonotonicTime() - SimCore.TLoopStart;
+    return pacingNow() - SimCore.TLoopStart;
+}
+
+void simCore_SetPacingClock(double (*now)(void), void (*sleep)(unsigned long microseconds))
+{
+    pacingNow = now != nullptr ? now : SysGetMonotonicTime;
+    pacingSleep = sleep != nullptr ? sleep : SysUSleep;
 }
 
 double SimCore_WaitForNextLoop(unsigned loopNo)
 {
     double d = activeStep;
     SimCore.TCPU.Cycle = (float)d;
-    double now = SysGetMonotonicTime();
+    double now = pacingNow();
 
     double target;
     unsigned state = SimCore.State;
@@ -161,13 +172,13 @@ double SimCore_WaitForNextLoop(unsigned loopNo)
     SimCore.TimeWC = now - SimCore.TLoopStart;
     if (budget > CycleTimer.SleepThreshold) {
         budget = std::min(budget, CycleTimer.BudgetMax);
-        SysUSleep((unsigned long)(budget * 1000000.0));
+        pacingSleep((unsigned long)(budget * 1000000.0));
     } else if (budget < CycleTimer.BudgetMin) {
         budget = CycleTimer.BudgetMin;
     }
 
     if (!SimCore_InSyncWithVDS()) {
-        SysUSleep(500);
+        pacingSleep(500);
         skippedCycles++;
         return d;
     }

@@ -137,6 +137,9 @@ int  simCore_StagedLogFlag(int flag);   // a debug category as the parameters re
 unsigned simCore_State(void);
 // Wall-clock seconds since the loop started, as TimeWC, for code beside the main loop.
 double simCore_WallClock(void);
+// The clock the loop's pacing reads and the sleep it waits with (null: the monotonic clock and a
+// real sleep); tests put in a simulated one.
+void simCore_SetPacingClock(double (*now)(void), void (*sleep)(unsigned long microseconds));
 
 void simCore_PollSignals(void);            // a signal taken by the handler, acted on in the loop
 void simCore_SetSignalLogFile(const char *path);

@@ -1,72 +1,81 @@
 // Tests of the main loop's pacing: real time held with a signed time budget that absorbs short
 // overruns but forgets long ones, faster targets during StartSim, which clocks advance in which
-// state, the millisecond stamp for the Zaf server, and the limits of the step size.
+// state, the millisecond stamp for the Zaf server, and the limits of the step size. The pacing runs
+// on a simulated clock that only its sleeps and the test move, so the figures are exact whatever
+// the load of the machine.
 #include "simcore_test_util.h"
-
-#include "SysUtils.h"
-
-#include <cmath>
-#include <thread>
 
 namespace {
 
 using coretest::CoreTest;
+
+double simulatedNow = 0.0;
+
+double simulatedClock()
+{
+    return simulatedNow;
+}
+
+void simulatedSleep(unsigned long microseconds)
+{
+    simulatedNow += microseconds * 1e-6;
+}
 
 class Pacing : public CoreTest {
 protected:
     void SetUp() override
     {
         CoreTest::SetUp();
+        simulatedNow = 1000.0;
+        simCore_SetPacingClock(simulatedClock, simulatedSleep);
+        savedTimer = CycleTimer;
+        CycleTimer.SleepThreshold = 0.00001;   // the finest timer: the figures below hold to 10 us
         SimCore.DeltaT = 0.001;
         SimCore_Take_LoopParams();
         SimCore.State = SCState_Simulate;
         SimCore.TAccel = 1.0;
         SimCore_Init_Loop();
     }
-    // Wall time of n cycles, with a pause of `hiccup` seconds after half of them.
+    void TearDown() override
+    {
+        simCore_SetPacingClock(nullptr, nullptr);
+        CycleTimer = savedTimer;
+        CoreTest::TearDown();
+    }
+    // Elapsed time of n cycles, with a pause of `hiccup` seconds after half of them.
     double cycles(int n, double hiccup = 0.0)
     {
-        double t0 = SysGetTime();
+        double t0 = simulatedNow;
         for (int i = 0; i < n; i++) {
             SimCore_WaitForNextLoop(loopNo++);
-            if (i == n / 2 && hiccup > 0.0)
-                std::this_thread::sleep_for(std::chrono::duration<double>(hiccup));
+            if (i == n / 2)
+                simulatedNow += hiccup;
         }
-        return SysGetTime() - t0;
+        return simulatedNow - t0;
     }
-    // Wall time of n cycles after a fresh start of the loop, measured again (five times at most)
-    // while it misses `expected` by more than `tol`: a loaded machine can wake a cycle late, but a
-    // wrong pacing target misses every time.
-    double cyclesNear(int n, double expected, double tol)
-    {
-        double t = 0.0;
-        for (int attempt = 0; attempt < 5; attempt++) {
-            SimCore_Init_Loop();
-            cycles(10);
-            t = cycles(n);
-            if (std::fabs(t - expected) <= tol)
-                break;
-        }
-        return t;
-    }
+    // The loop sleeps only once the budget passes the threshold: the elapsed time of a stretch of
+    // cycles misses the exact figure by at most the budget still owed at its start or its end.
+    static double owed() { return CycleTimer.SleepThreshold + 1e-9; }
     unsigned loopNo = 0;
+    tCycleTimer savedTimer{};
 };
 
 TEST_F(Pacing, HoldsRealTimeAndCatchesUpShortOverruns)
 {
     cycles(20);   // settle the budget
-    EXPECT_NEAR(cycles(200), 0.2, 0.02);
+    EXPECT_NEAR(cycles(200), 0.2, owed());
     // 30 ms late: made up by the following cycles, the run keeps its pace.
-    EXPECT_NEAR(cycles(200, 0.03), 0.2, 0.02);
-    // 100 ms late: only 50 ms are made up.
-    EXPECT_NEAR(cycles(200, 0.1), 0.25, 0.02);
+    EXPECT_NEAR(cycles(200, 0.03), 0.2, owed());
+    // 100 ms late: only 50 ms are made up (the late cycle's own step of 1 ms falls on either side
+    // of the cut).
+    EXPECT_NEAR(cycles(200, 0.1), 0.25, 0.001 + owed());
 }
 
 TEST_F(Pacing, TargetsByState)
 {
     struct Case {
         unsigned state;
-        double accel, idle, expected;   // wall time of 100 cycles of 1 ms
+        double accel, idle, expected;   // elapsed time of 100 cycles of 1 ms
     };
     const Case cases[] = {
         {SCState_StartSim, 1.0, 1.0, 0.0002},     // 500 times faster than real time
@@ -79,7 +88,9 @@ TEST_F(Pacing, TargetsByState)
         SimCore.State = c.state;
         SimCore.TAccel = c.accel;
         SimCore.TAccelIdle = c.idle;
-        EXPECT_NEAR(cyclesNear(100, c.expected, 0.02), c.expected, 0.02) << SimCore_State_Str(c.state);
+        SimCore_Init_Loop();
+        cycles(10);
+        EXPECT_NEAR(cycles(100), c.expected, owed()) << SimCore_State_Str(c.state);
     }
 }
 
