@@ -92,7 +92,7 @@ int paramsChanged(struct tModelDescr *descr, int slot, void *instance)
 {
     if (descr == nullptr || slot < 1 || slot > 9 || descr->Slot[slot - 1] == nullptr)
         return 1;
-    return reinterpret_cast<int (*)(void *)>(descr->Slot[slot - 1])(instance);
+    return reinterpret_cast<tModelParamsChangedFunc>(descr->Slot[slot - 1])(instance);
 }
 
 tModelFallback fallback{};   // registered by the co-simulation layer through the application
@@ -215,7 +215,7 @@ int Model_ExportConfig(struct tInfos *inf)
     return 0;
 }
 
-int ParamsChanged_IgnoreCheck(void)
+int ParamsChanged_IgnoreCheck(void *)
 {
     return 0;
 }

@@ -94,6 +94,9 @@ typedef struct tModelDescr {
 
 // The signature of slot 4 when the registry calls it at registration (instance null).
 typedef void (*tModelDeclQuantsFunc)(void *instance);
+// The signature of the ParamsChanged slot (8, or 9 in the classes 6, 7, 8, 9, 11 and 33) as the
+// parameter-file change detection calls it: nonzero when the instance's parameters changed.
+typedef int (*tModelParamsChangedFunc)(void *instance);
 
 int  Model_Init(void);
 void Model_Cleanup(void);
@@ -122,7 +125,8 @@ const tModelDescr *Model_Lookup2(int modelClass, const char *text, int *isKVT);
 const tModelDescr *Model_Lookup(int modelClass, const char *text);
 
 int Model_ExportConfig(struct tInfos *inf);
-int ParamsChanged_IgnoreCheck(void);
+// The stock ParamsChanged operation: never a change (the type the registry calls the slot with).
+int ParamsChanged_IgnoreCheck(void *instance);
 
 #ifdef __cplusplus
 }

@@ -395,13 +395,13 @@ void Tire_MagicFormula_GetParams_VQ(void *inst, tMagicFormulaParams_VQ *params)
 int Tire_Register_MagicFormula_52(void)
 {
     return registerTireKind("MF52", 3, 2, MagicFormula_New_52, MagicFormula_Calc, MagicFormula_Delete,
-                            MagicFormula_DeclQuants, reinterpret_cast<tModelOp>(MagicFormula_ParamsChanged));
+                            MagicFormula_DeclQuants, MagicFormula_ParamsChanged);
 }
 
 int Tire_Register_MagicFormula_61(void)
 {
     return registerTireKind("MF61", 1, 1, MagicFormula_New_61, MagicFormula_Calc, MagicFormula_Delete,
-                            MagicFormula_DeclQuants, reinterpret_cast<tModelOp>(MagicFormula_ParamsChanged));
+                            MagicFormula_DeclQuants, MagicFormula_ParamsChanged);
 }
 
 } // extern "C"

@@ -491,7 +491,7 @@ int Tire_RT_ParamsChanged(void *inst)
 int Tire_Register_RTTire(void)
 {
     return registerTireKind("RTTire", kKindVersion, kKindVersion, Tire_RT_New, Tire_RT_Calc, Tire_RT_Delete, nullptr,
-                            reinterpret_cast<tModelOp>(Tire_RT_ParamsChanged));
+                            Tire_RT_ParamsChanged);
 }
 
 } // extern "C"

@@ -42,7 +42,7 @@ void Dummy_Delete(void *inst)
 int Tire_Register_Dummy(void)
 {
     return vq::tire::registerTireKind("Dummy", 1, 1, Dummy_New, Dummy_Calc, Dummy_Delete, nullptr,
-                                      reinterpret_cast<tModelOp>(ParamsChanged_IgnoreCheck));
+                                      ParamsChanged_IgnoreCheck);
 }
 
 } // extern "C"

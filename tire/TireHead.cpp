@@ -106,7 +106,7 @@ std::string quantPrefix(const char *word, int tireNo, int twin)
 }
 
 int registerTireKind(const char *name, int version, int lowest, tTireNewFunc newFunc, tTireCalcFunc calc,
-                     tTireDeleteFunc del, tTireDeclQuantsFunc declQuants, tModelOp paramsChanged)
+                     tTireDeleteFunc del, tTireDeclQuantsFunc declQuants, tTireParamsChangedFunc paramsChanged)
 {
     tModelDescr d{};
     d.VersionId = version;
@@ -115,7 +115,7 @@ int registerTireKind(const char *name, int version, int lowest, tTireNewFunc new
     d.Tire.Calc = reinterpret_cast<tModelOp>(calc);
     d.Tire.Delete = reinterpret_cast<tModelOp>(del);
     d.Tire.DeclQuants = reinterpret_cast<tModelOp>(declQuants);
-    d.Tire.ParamsChanged = paramsChanged;
+    d.Tire.ParamsChanged = reinterpret_cast<tModelOp>(paramsChanged);
     d.Tire.OwnRoadContact = 0;
     return Model_RegisterKVT(ModelClass_Tire, name, &d);
 }

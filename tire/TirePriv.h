@@ -51,7 +51,7 @@ const char *tireNoStr(int tireNo);
 // Registers a tire kind of the own-road-contact flag 0 with its operations (DeclQuants may be
 // null) and ParamsChanged; 0 or the registry's negative code.
 int registerTireKind(const char *name, int version, int lowest, tTireNewFunc newFunc, tTireCalcFunc calc,
-                     tTireDeleteFunc del, tTireDeclQuantsFunc declQuants, tModelOp paramsChanged);
+                     tTireDeleteFunc del, tTireDeclQuantsFunc declQuants, tTireParamsChangedFunc paramsChanged);
 
 // A file named in a tire parameter file, relative to that file's directory, as found through the
 // parameter-file search path (or as joined when not found); owned by the caller (free()).

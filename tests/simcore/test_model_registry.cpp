@@ -6,6 +6,7 @@
 #include "FMU.h"
 
 #include <string>
+#include <type_traits>
 #include <vector>
 
 using coretest::CoreTest;
@@ -218,7 +219,10 @@ TEST_F(ModelRegistry, ExportListsEveryClassNewestFirst)
     EXPECT_EQ(InfoTxtLength(lines), 0);
     free(lines);
     InfoDelete(inf);
-    EXPECT_EQ(ParamsChanged_IgnoreCheck(), 0);
+    // The registry calls the slot as tModelParamsChangedFunc: any other type is undefined behaviour.
+    static_assert(std::is_same_v<decltype(&ParamsChanged_IgnoreCheck), tModelParamsChangedFunc>);
+    int instance = 0;
+    EXPECT_EQ(ParamsChanged_IgnoreCheck(&instance), 0);
 }
 
 } // namespace
