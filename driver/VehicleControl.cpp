@@ -42,11 +42,6 @@ struct {
 int VCL_Brake_SetManual = 0, VCL_Reverse_SetManual = 0;
 std::vector<tInfos *> ownHandles;   // separate files of slots 1 to 4, freed with the chain
 
-template <class F> F op(tModelOp o)
-{
-    return reinterpret_cast<F>(o);
-}
-
 void copyDriverControls()
 {
     const tDrivMan &d = DrivMan;
@@ -179,14 +174,14 @@ int newSlot(tInfos *testRun, int i)
             VC[i].descr = d;
             if (d->Std.New != nullptr) {
                 std::string kindKey = separate ? "FileIdent" : prefix + ".Kind";
-                VC[i].instance = op<tVehicleControl_NewFunc>(d->Std.New)(inf, kindKey.c_str());
+                VC[i].instance = Model_Op<tVehicleControl_NewFunc>(d->Std.New)(inf, kindKey.c_str());
                 if (VC[i].instance == nullptr)
                     rc = -1;
             }
             if (rc == 0 && i == 0)
                 InfoParam_GetModelDescr(InfoParam_VehicleControl, const_cast<tModelDescr *>(d), VC[i].instance);
             if (rc == 0 && d->Std.DeclQuants != nullptr)
-                op<tVehicleControl_DeclQuantsFunc>(d->Std.DeclQuants)(VC[i].instance);
+                Model_Op<tVehicleControl_DeclQuantsFunc>(d->Std.DeclQuants)(VC[i].instance);
         }
     }
     if (rc < 0)
@@ -398,7 +393,7 @@ int VehicleControl_Calc(void)
     for (int i = 0; i < kSlots; i++) {
         const Slot &s = VC[i];
         if (s.descr != nullptr && s.descr->Std.Calc != nullptr &&
-            op<tVehicleControl_CalcFunc>(s.descr->Std.Calc)(s.instance, SimCore.DeltaT) < 0)
+            Model_Op<tVehicleControl_CalcFunc>(s.descr->Std.Calc)(s.instance, SimCore.DeltaT) < 0)
             return -1;
     }
     if (Vehicle.Ignition) {
@@ -433,7 +428,7 @@ int VehicleControl_Delete(void)
         if (s.descr != nullptr && s.descr->Std.Delete != nullptr && s.instance != nullptr) {
             if (_VehicleControlDebug)
                 Log("VehicleControl_Delete(#%d)\n", i);
-            op<tVehicleControl_DeleteFunc>(s.descr->Std.Delete)(s.instance);
+            Model_Op<tVehicleControl_DeleteFunc>(s.descr->Std.Delete)(s.instance);
         }
         s = Slot{};
     }

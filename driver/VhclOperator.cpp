@@ -20,11 +20,6 @@ tVhclOperatorSlot &slot()
     return drivMan.VhclOp;
 }
 
-template <class F> F op(tModelOp o)
-{
-    return reinterpret_cast<F>(o);
-}
-
 void fillIF(tVhclOperator_IF &IF, const tVhclOperator_CfgIF *cfg)
 {
     const tDrivMan &d = DrivMan;
@@ -201,7 +196,7 @@ int VhclOperator_New(tInfos *testRun)
     if (d->PT.New != nullptr) {
         s.CfgIF.GearBoxKind = Vehicle.Cfg.GBKind;
         s.CfgIF.StartEngineWithSST = Vehicle.Cfg.StartEngineWithSST;
-        s.MP = op<tVhclOperator_NewFunc>(d->PT.New)(inf, &s.CfgIF, separate ? "FileIdent" : "DrivMan.VhclOperator.Kind");
+        s.MP = Model_Op<tVhclOperator_NewFunc>(d->PT.New)(inf, &s.CfgIF, separate ? "FileIdent" : "DrivMan.VhclOperator.Kind");
         if (s.MP == nullptr || d->PT.Delete == nullptr)
             return failNew(separate);
         InfoParam_GetModelDescr(InfoParam_VhclOperator, &s.MDescr, s.MP);
@@ -209,7 +204,7 @@ int VhclOperator_New(tInfos *testRun)
     if (d->PT.Calc == nullptr)
         return failNew(separate);
     if (d->PT.DeclQuants != nullptr)
-        op<tVhclOperator_DeclQuantsFunc>(d->PT.DeclQuants)(s.MP);
+        Model_Op<tVhclOperator_DeclQuantsFunc>(d->PT.DeclQuants)(s.MP);
     if (separate)
         InfoParam_MarkForDeletion(InfoParam_VhclOperator);
     return 0;
@@ -227,7 +222,7 @@ int VhclOperator_Calc(double dt)
         tVhclOperator_Start start{in.GearNo, in.SelectorCtrl, in.Clutch, in.SteerAng, in.Velocity};
         fillIF(IF, nullptr);
         if (s.MDescr.PT.PreSimSetup != nullptr)
-            op<tVhclOperator_PreSimSetupFunc>(s.MDescr.PT.PreSimSetup)(s.MP, &start, &IF);
+            Model_Op<tVhclOperator_PreSimSetupFunc>(s.MDescr.PT.PreSimSetup)(s.MP, &start, &IF);
         writeBack(IF);
         s.LastSimState = state;
         return 0;
@@ -240,7 +235,7 @@ int VhclOperator_Calc(double dt)
     s.Finished = 0;
     s.LastSimState = state;
     fillIF(IF, &s.CfgIF);
-    int rc = op<tVhclOperator_CalcFunc>(s.MDescr.PT.Calc)(s.MP, &IF, dt);
+    int rc = Model_Op<tVhclOperator_CalcFunc>(s.MDescr.PT.Calc)(s.MP, &IF, dt);
     writeBack(IF);
     DrivMan.SteerBy = 1;
     s.Finished = IF.OperatorFinished;
@@ -253,7 +248,7 @@ void VhclOperator_Delete(void)
 {
     tVhclOperatorSlot &s = slot();
     if (s.MP != nullptr && s.MDescr.PT.Delete != nullptr)
-        op<tVhclOperator_DeleteFunc>(s.MDescr.PT.Delete)(s.MP);
+        Model_Op<tVhclOperator_DeleteFunc>(s.MDescr.PT.Delete)(s.MP);
     int idleActive = s.IdleOperatorActive, idleState = s.IdleOperatorState;
     s = tVhclOperatorSlot{};
     s.IdleOperatorActive = idleActive;

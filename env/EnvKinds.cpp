@@ -25,11 +25,6 @@ typedef int (*tEnvCalcFunc)(void *instance, tEnvironment_IF *IF, double dt);
 typedef void (*tEnvDeleteFunc)(void *instance);
 typedef void (*tEnvDeclQuantsFunc)(void *instance);
 
-template <class F> F op(tModelOp o)
-{
-    return reinterpret_cast<F>(o);
-}
-
 const char *const genericName = "Environment Generic";
 
 // ---- kind "Generic" -----------------------------------------------------------------------------
@@ -225,22 +220,22 @@ void newModelKind(tInfos *testRun)
     }
     void *instance = nullptr;
     if (d->Std.New != nullptr) {
-        instance = op<tEnvNewFunc>(d->Std.New)(testRun, "Env.Kind");
+        instance = Model_Op<tEnvNewFunc>(d->Std.New)(testRun, "Env.Kind");
         if (instance == nullptr || d->Std.Delete == nullptr) {
             if (instance != nullptr && d->Std.Delete != nullptr)
-                op<tEnvDeleteFunc>(d->Std.Delete)(instance);
+                Model_Op<tEnvDeleteFunc>(d->Std.Delete)(instance);
             return;
         }
     }
     if (d->Std.Calc == nullptr) {
         if (instance != nullptr)
-            op<tEnvDeleteFunc>(d->Std.Delete)(instance);
+            Model_Op<tEnvDeleteFunc>(d->Std.Delete)(instance);
         return;
     }
     p.kind = d;
     p.instance = instance;
     if (d->Std.DeclQuants != nullptr)
-        op<tEnvDeclQuantsFunc>(d->Std.DeclQuants)(instance);
+        Model_Op<tEnvDeclQuantsFunc>(d->Std.DeclQuants)(instance);
 }
 
 int calcModelKind(int bodyIndex, const Body &body, double wind[3], double dt)
@@ -262,7 +257,7 @@ int calcModelKind(int bodyIndex, const Body &body, double wind[3], double dt)
     IF.AirPressure = Env.AirPressure;
     IF.AirHumidity = Env.AirHumidity;
     IF.SolarRadiation = Env.SolarRadiation;
-    int rv = op<tEnvCalcFunc>(p.kind->Std.Calc)(p.instance, &IF, dt);
+    int rv = Model_Op<tEnvCalcFunc>(p.kind->Std.Calc)(p.instance, &IF, dt);
     if (bodyIndex == 0) {
         Env.Temperature = IF.Temperature;
         Env.AirDensity = IF.AirDensity;
@@ -279,7 +274,7 @@ void deleteModelKind()
 {
     Private &p = state();
     if (p.kind != nullptr && p.instance != nullptr && p.kind->Std.Delete != nullptr)
-        op<tEnvDeleteFunc>(p.kind->Std.Delete)(p.instance);
+        Model_Op<tEnvDeleteFunc>(p.kind->Std.Delete)(p.instance);
     p.kind = nullptr;
     p.instance = nullptr;
 }

@@ -30,7 +30,7 @@ void copyOps(Ops &dst, const tModelDescr *descr)
 template <class F, class Ops>
 F op(const Ops &ops, int slot)
 {
-    return reinterpret_cast<F>(ops.Op[slot]);
+    return Model_Op<F>(ops.Op[slot]);
 }
 
 // Ratios of neutral and gears 1..n (n bounded to the tables' 42 gears; nothing for n < 0).

@@ -82,7 +82,7 @@ int registerModel(int modelClass, const char *kind, const tModelDescr *descr, in
 
     // Kinds may declare quantities that need no instance before any test run.
     if (d.Std.DeclQuants != nullptr)
-        reinterpret_cast<tModelDeclQuantsFunc>(d.Std.DeclQuants)(nullptr);
+        Model_Op<tModelDeclQuantsFunc>(d.Std.DeclQuants)(nullptr);
     return 0;
 }
 
@@ -92,7 +92,7 @@ int paramsChanged(struct tModelDescr *descr, int slot, void *instance)
 {
     if (descr == nullptr || slot < 1 || slot > 9 || descr->Slot[slot - 1] == nullptr)
         return 1;
-    return reinterpret_cast<tModelParamsChangedFunc>(descr->Slot[slot - 1])(instance);
+    return Model_Op<tModelParamsChangedFunc>(descr->Slot[slot - 1])(instance);
 }
 
 tModelFallback fallback{};   // registered by the co-simulation layer through the application

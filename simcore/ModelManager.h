@@ -130,4 +130,15 @@ int ParamsChanged_IgnoreCheck(void *instance);
 
 #ifdef __cplusplus
 }
+
+#include <type_traits>
+
+// A slot as the operation type its class fixes for it: the way back to the type the kind stored
+// (a call through any other type is undefined).
+template <class F> F Model_Op(tModelOp op)
+{
+    static_assert(std::is_pointer_v<F> && std::is_function_v<std::remove_pointer_t<F>>,
+                  "a slot holds a function");
+    return reinterpret_cast<F>(op);
+}
 #endif

@@ -53,7 +53,7 @@ void deleteSubModel(SubModel *&m)
 {
     if (m == nullptr)
         return;
-    auto del = vqbrake::op<tHydBrake_DeleteFunc>(m->Op, vqbrake::Op_Delete);
+    auto del = Model_Op<tHydBrake_DeleteFunc>(m->Op[vqbrake::Op_Delete]);
     if (m->Inst != nullptr && del != nullptr)
         del(m->Inst);
     // The interface part must not point at a freed record.
@@ -116,7 +116,7 @@ bool chooseSub(tInfos *inf, const char *prefix, const char *className, const cha
 // deletes the record.
 bool createSub(SubModel &m, const SubChoice &c)
 {
-    auto newFunc = vqbrake::op<tHydBrake_NewFunc>(m.Op, vqbrake::Op_New);
+    auto newFunc = Model_Op<tHydBrake_NewFunc>(m.Op[vqbrake::Op_New]);
     if (newFunc != nullptr) {
         m.Inst = newFunc(c.inf, &m.CfgIF, c.keyName());
         if (m.Inst == nullptr || m.Op[vqbrake::Op_Delete] == nullptr) {
@@ -129,7 +129,7 @@ bool createSub(SubModel &m, const SubChoice &c)
         c.release();
         return false;
     }
-    if (auto decl = vqbrake::op<tHydBrake_DeclQuantsFunc>(m.Op, vqbrake::Op_DeclQuants))
+    if (auto decl = Model_Op<tHydBrake_DeclQuantsFunc>(m.Op[vqbrake::Op_DeclQuants]))
         decl(m.Inst);
     c.release();
     return true;
@@ -252,7 +252,7 @@ int hydCalc(void *instance, tBrakeIF *IF, double dt)
     }
     for (int k = 0; k < 13; k++)
         cu.Aux[k] = sys.Aux[k];
-    if (vqbrake::op<tHydBrakeCtrl_CalcFunc>(h->ctrl->Op, vqbrake::Op_Calc)(h->ctrl->Inst, &cu, dt) < 0)
+    if (Model_Op<tHydBrakeCtrl_CalcFunc>(h->ctrl->Op[vqbrake::Op_Calc])(h->ctrl->Inst, &cu, dt) < 0)
         return -1;
 
     sys.Pedal = cu.Pedal;
@@ -270,7 +270,7 @@ int hydCalc(void *instance, tBrakeIF *IF, double dt)
     }
     sys.Use_pMCInput = (int)DVA_HandlePrivateWrite(h->usePMCInputEntry, sys.Use_pMCInput);
     sys.pMC_in = DVA_HandlePrivateWrite(h->pMCInEntry, sys.pMC_in);
-    if (vqbrake::op<tHydBrakeSys_CalcFunc>(h->sys->Op, vqbrake::Op_Calc)(h->sys->Inst, &sys, dt) < 0)
+    if (Model_Op<tHydBrakeSys_CalcFunc>(h->sys->Op[vqbrake::Op_Calc])(h->sys->Inst, &sys, dt) < 0)
         return -1;
 
     for (int i = 0; i < n; i++) {

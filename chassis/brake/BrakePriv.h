@@ -28,11 +28,6 @@ static_assert(offsetof(SubModel, CfgIF) == 0, "the configuration heads the sub-m
 
 enum { Op_New = 0, Op_Calc, Op_Delete, Op_DeclQuants };
 
-template <typename F> F op(const tModelOp *ops, int slot)
-{
-    return reinterpret_cast<F>(ops[slot]);
-}
-
 // Reads the keys of one parameter handle for one New and counts every fault it meets or is told
 // of; New decides from that count. Required reads log through the foundation getters.
 class Params {
