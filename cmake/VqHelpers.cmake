@@ -7,6 +7,13 @@ if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
     target_compile_options(vq_warnings INTERFACE -Werror)
   endif()
 endif()
+# g++ 12 before 12.3 warns -Wrestrict inside its own std::string at -O3 (the inlined copy of
+# operator+ and of assigning a literal, GCC bug 105329): plain string code, no overlap. Only that
+# compiler loses the warning; overlapping copies still stop the sanitizer build at run time.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_GREATER_EQUAL 12
+   AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 12.3)
+  target_compile_options(vq_warnings INTERFACE -Wno-restrict)
+endif()
 
 if(VQ_SANITIZE STREQUAL "thread")
   # g++ warns of uninitialised values it cannot follow through the instrumentation; the other

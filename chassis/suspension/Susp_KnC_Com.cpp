@@ -233,9 +233,13 @@ void KnC_Com_AddLagged(const double *v, double *state, int nOut, const int *outI
 
 void KnC_Com_QuantitySigns(tSuspKnC_Prep *prep)
 {
-    for (int m = 0; m < 10; m++)
+    // Rows 0 to 6 of the signs are the matrix's, rows 7 to 9 the vector's.
+    for (int m = 0; m < 7; m++)
         for (int j = 0; j < 7; j++)
-            (m < 7 ? prep->SignMat[m][j] : prep->SignVec[m - 7][j]) = kQuantitySign[m];
+            prep->SignMat[m][j] = kQuantitySign[m];
+    for (int m = 0; m < 3; m++)
+        for (int j = 0; j < 7; j++)
+            prep->SignVec[m][j] = kQuantitySign[7 + m];
 }
 
 } // extern "C"
