@@ -7,7 +7,7 @@
 #include "Env.h"
 #include "InfoParam.h"
 #include "InfoUtils.h"
-#include "Log.h"
+#include "quiet_log.h"
 #include "ParamGet.h"
 #include "SimCore.h"
 #include "Vehicle.h"
@@ -19,7 +19,7 @@ namespace {
 
 bool setUp()
 {
-    LogOutputHook = [](int, const char *, int) { return 1; };
+    quietLog();
     DDictInit();
     Model_Init();
     Brake_Register_Dummy();

@@ -11,7 +11,7 @@
 #include "Env.h"
 #include "InfoParam.h"
 #include "InfoUtils.h"
-#include "Log.h"
+#include "quiet_log.h"
 #include "SimCore.h"
 #include "Steering.h"
 #include "Susp.h"
@@ -25,18 +25,13 @@
 
 namespace {
 
-int quiet(int, const char *, int)
-{
-    return 1;   // swallowed: the readers' messages would only fill the log buffer
-}
-
 void setUpOnce()
 {
     static bool done = false;
     if (done)
         return;
     done = true;
-    LogOutputHook = quiet;
+    quietLog();
     char prog[] = "fuzz";
     char *argv[] = {prog, nullptr};
     SimCore_Init_First(1, argv);

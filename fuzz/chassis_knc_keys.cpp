@@ -2,7 +2,7 @@
 // the kinematics kind "MapNL" is made from it for both wheels of an axle under "Susp.Kin.", and the
 // compliance kind named by "Susp.Com.Kind" under "Susp.Com."; what is made runs a few cycles.
 #include "InfoParam.h"
-#include "Log.h"
+#include "quiet_log.h"
 #include "ModelManager.h"
 #include "ParamGet.h"
 #include "Susp.h"
@@ -49,7 +49,7 @@ void runKind(tInfos *inf, int modelClass, const char *kind, const char *kindKey,
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     static bool once = [] {
-        LogOutputHook = [](int, const char *, int) { return 1; };
+        quietLog();
         Model_Init();
         Susp_KnC_Register();
         return true;

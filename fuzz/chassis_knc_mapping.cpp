@@ -5,7 +5,7 @@
 
 #include "Car_Susp_KnC_MapNL_ASCII.h"
 #include "InfoParam.h"
-#include "Log.h"
+#include "quiet_log.h"
 #include "ModelManager.h"
 #include "SimCore.h"
 
@@ -48,7 +48,7 @@ std::string projectDir()
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     static std::string dir = [] {
-        LogOutputHook = [](int, const char *, int) { return 1; };
+        quietLog();
         Model_Init();
         Susp_KnC_Register();
         InfoParam_Init();

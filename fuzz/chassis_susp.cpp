@@ -5,7 +5,7 @@
 
 #include "BdyFrame.h"
 #include "InfoParam.h"
-#include "Log.h"
+#include "quiet_log.h"
 #include "ModelManager.h"
 #include "ParamGet.h"
 
@@ -16,7 +16,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     static bool once = [] {
-        LogOutputHook = [](int, const char *, int) { return 1; };
+        quietLog();
         Model_Init();
         Susp_KnC_Register();
         InfoParam_Init();

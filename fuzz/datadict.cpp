@@ -2,7 +2,7 @@
 // the message kind; the rest arrives in a buffer of exactly its length. Jobs the message created
 // are applied at every write point, then released.
 #include "DataDict.h"
-#include "Log.h"
+#include "quiet_log.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -16,14 +16,12 @@ int ivar;
 unsigned char cvar;
 float fvar;
 
-int quiet(int, const char *, int) { return 1; }
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     static bool once = [] {
-        LogOutputHook = quiet;
+        quietLog();
         DDictInit();   // no Zaf server: entries are kept, their publication fails
         DDefDouble(nullptr, "Time", "s", &vars[0], DVA_None);
         DDefDouble(nullptr, "M.In", "", &vars[1], DVA_IO_In);

@@ -8,7 +8,7 @@
 #include "DrivMan.h"
 #include "InfoParam.h"
 #include "InfoUtils.h"
-#include "Log.h"
+#include "quiet_log.h"
 #include "SimCore.h"
 #include "Vehicle.h"
 #include "VehicleControl.h"
@@ -24,7 +24,7 @@ inline void setUpOnce()
     if (done)
         return;
     done = true;
-    LogOutputHook = [](int, const char *, int) { return 1; };   // refusals would only fill the log
+    quietLog();
     vqtest::DrivManSetUp();
 }
 

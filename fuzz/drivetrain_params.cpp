@@ -6,7 +6,7 @@
 // component is stepped a few times and deleted. Input: an infofile text; when it does not parse,
 // the raw bytes are the engine's measured torque table.
 #include "DataDict.h"
-#include "Log.h"
+#include "quiet_log.h"
 #include "PTGeneric.h"
 #include "PowerTrain.h"
 #include "SimCore.h"
@@ -17,18 +17,13 @@
 
 namespace {
 
-int quiet(int, const char *, int)
-{
-    return 1;  // swallowed: the readers' messages would only fill the log buffer
-}
-
 void setUpOnce()
 {
     static bool done = false;
     if (done)
         return;
     done = true;
-    LogOutputHook = quiet;
+    quietLog();
     DDictInit();
     Model_Init();
     PowerTrain_Register_Components();
@@ -83,7 +78,7 @@ void stepAll()
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     setUpOnce();
-    LogOutputHook = quiet;
+    quietLog();
     std::string text(reinterpret_cast<const char *>(data), size);
     tInfos *inf = InfoNew();
     if (InfoReadMem(nullptr, inf, text.c_str(), text.size()) != 0) {

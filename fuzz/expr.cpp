@@ -3,7 +3,7 @@
 // evaluation); the rest is the text, split into lines at line feeds and NUL bytes. A text that
 // compiles is evaluated in three cycles against a fresh dictionary of a few quantities.
 #include "DataDict.h"
-#include "Log.h"
+#include "quiet_log.h"
 #include "Scratchpad.h"
 #include "UDF.h"
 
@@ -39,7 +39,7 @@ void setUp()
     if (done)
         return;
     done = true;
-    LogOutputHook = [](int, const char *, int) { return 1; };
+    quietLog();
     SPad_Init(nullptr, 2, nullptr);
     UDF_ManJumpFunc = jumped;
     UDF_ManJumpStrFunc = jumpedStr;

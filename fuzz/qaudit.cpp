@@ -1,7 +1,7 @@
 // Fuzz target of the quantity audits: the input is the payload of one "qaudit" message (after
 // its 8-byte name field); the audits it asks for are built, observed for six cycles and finished.
 #include "DataDict.h"
-#include "Log.h"
+#include "quiet_log.h"
 #include "QuantAudit.h"
 #include "Scratchpad.h"
 
@@ -19,7 +19,7 @@ void setUp()
     if (done)
         return;
     done = true;
-    LogOutputHook = [](int, const char *, int) { return 1; };
+    quietLog();
     SPad_Init(nullptr, 2, nullptr);
     QuantAudit_Init();
 }

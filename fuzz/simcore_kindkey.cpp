@@ -1,7 +1,7 @@
 // Fuzz target: a parameter file whose kind key and "FileIdent" go through the core's kind parsing
 // and the model registry's look-up. Input: an infofile text; when it does not parse, the raw bytes
 // are used as the values of both keys.
-#include "Log.h"
+#include "quiet_log.h"
 #include "SimCorePriv.h"
 
 #include <cstdint>
@@ -9,18 +9,13 @@
 
 namespace {
 
-int quiet(int, const char *, int)
-{
-    return 1;  // swallowed: the parsers' messages would only fill the log buffer
-}
-
 void setUpOnce()
 {
     static bool done = false;
     if (done)
         return;
     done = true;
-    LogOutputHook = quiet;
+    quietLog();
     char prog[] = "fuzz";
     char *argv[] = {prog, nullptr};
     simCore_Records_Init(1, argv);
@@ -39,7 +34,7 @@ void setUpOnce()
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     setUpOnce();
-    LogOutputHook = quiet;
+    quietLog();
     std::string text(reinterpret_cast<const char *>(data), size);
     tInfos *inf = InfoNew();
     if (InfoReadMem(nullptr, inf, text.c_str(), text.size()) != 0) {

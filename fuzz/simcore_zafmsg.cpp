@@ -2,7 +2,7 @@
 // byte selecting the channel (1, 2, 5 or 6 by its low two bits), then the message. The core's
 // state is set back after each message, so one message cannot make the next one meaningless.
 #include "DataDict.h"
-#include "Log.h"
+#include "quiet_log.h"
 #include "SimCorePriv.h"
 #include "VQThread.h"
 #include "Zaf.h"
@@ -14,18 +14,13 @@
 
 namespace {
 
-int quiet(int, const char *, int)
-{
-    return 1;   // swallowed: refusals and warnings would only fill the log buffer
-}
-
 void setUpOnce()
 {
     static bool done = false;
     if (done)
         return;
     done = true;
-    LogOutputHook = quiet;
+    quietLog();
     zaftest::useOwnBrokerPort();
     VQTh_Init();
     char prog[] = "fuzz";

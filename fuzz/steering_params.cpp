@@ -6,7 +6,7 @@
 #include "DataDict.h"
 #include "DrivMan.h"
 #include "InfoUtils.h"
-#include "Log.h"
+#include "quiet_log.h"
 #include "ModelManager.h"
 #include "Steering.h"
 #include "VehicleControl.h"
@@ -16,18 +16,13 @@
 
 namespace {
 
-int quiet(int, const char *, int)
-{
-    return 1;  // swallowed: the readers' messages would only fill the log buffer
-}
-
 void setUpOnce()
 {
     static bool done = false;
     if (done)
         return;
     done = true;
-    LogOutputHook = quiet;
+    quietLog();
     DDictInit();
     Model_Init();
     Steering_Register_Dummy();
@@ -58,7 +53,7 @@ void stepAll()
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     setUpOnce();
-    LogOutputHook = quiet;
+    quietLog();
     std::string text(reinterpret_cast<const char *>(data), size);
     tInfos *inf = InfoNew();
     if (InfoReadMem(nullptr, inf, text.c_str(), text.size()) != 0) {

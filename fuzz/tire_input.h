@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <string>
 
-#include "Log.h"
+#include "quiet_log.h"
 
 class MemFile {
 public:
@@ -32,9 +32,3 @@ private:
     int fd_;
     std::string path_;
 };
-
-// The readers log what they refuse; the fuzzer only needs them not to crash.
-inline void quietLog()
-{
-    LogOutputHook = [](int, const char *, int) { return 1; };
-}

@@ -9,7 +9,7 @@
 #include "Env.h"
 #include "GetIdle.h"
 #include "InfoParam.h"
-#include "Log.h"
+#include "quiet_log.h"
 #include "SimCore.h"
 #include "SuspExtFrcs.h"
 #include "Tire.h"
@@ -23,18 +23,13 @@
 
 namespace {
 
-int quiet(int, const char *, int)
-{
-    return 1;   // swallowed: the readers' messages would only fill the log buffer
-}
-
 void setUpOnce()
 {
     static bool done = false;
     if (done)
         return;
     done = true;
-    LogOutputHook = quiet;
+    quietLog();
     char prog[] = "fuzz";
     char *argv[] = {prog, nullptr};
     SimCore_Init_First(1, argv);
