@@ -111,6 +111,22 @@ int  car_EMB_New(struct tInfos *vehicleInf);  // 0, -1
 void car_EMB_DeclQuants(void);
 void car_EMB_Calc(void);
 void car_EMB_Delete(void);
+const char *EMB_Str(int i);                   // "Cab", "Plf", "Eng"; "" for any other index
+// User force functions of the mounted bodies' force elements (ids 0..19), read at car creation:
+// force from the step size, the deflection and its rate.
+typedef double (*tEMBFrcElFunc)(double dt, double l, double v);
+extern tEMBFrcElFunc User_CabFrcElFunc[20];
+extern tEMBFrcElFunc User_PlfFrcElFunc[20];
+extern tEMBFrcElFunc User_EngFrcElFunc[20];
+void Set_UserCabFrcElFunc(tEMBFrcElFunc fn, int id);
+void Set_UserPlfFrcElFunc(tEMBFrcElFunc fn, int id);
+void Set_UserEngFrcElFunc(tEMBFrcElFunc fn, int id);
+
+// ---- log and animation --------------------------------------------------------------------------
+void Car_Print(const char *message);          // the car's dynamic state into the session log
+int  Car_Comments(const char *comment);       // files, geometry, loads, masses; 0
+void Car_CreateAnimMsg(struct tInfos *vehicleInf);
+void Car_Tire2Cfg(int wheel);
 
 // ---- start conditions, snapshots, model checks ---------------------------------------------------
 int  Car_StartCond_New(struct tInfos *inf);   // 0, -1

@@ -352,6 +352,33 @@ typedef struct tCarBodyPart {
     tBdy   GenBody1;
 } tCarBodyPart;
 
+/* A force element of an elastically mounted body. */
+typedef struct tEMBFrcEl {
+    int      Kind;               /* 0 "Coeff", 1 "Curve", 2 "DVA", 3 "User" */
+    double (*UserFunc)(double dt, double l, double v);
+    tLinMap *Spring, *Damper;    /* owned, kind "Curve": force over x0 - l, force over v */
+    double   c, a_c, d, a_d, x0;
+    double   l, v;               /* deflection and its rate */
+    double   F;                  /* N or Nm; positive pushes the mounted body along its coordinate */
+    double   Reaction;           /* -F, on the carrying body */
+} tEMBFrcEl;
+
+/* A mount: a point pair between the mounted body and the vehicle body, one element per axis of
+   the carrying frame. */
+typedef struct tEMBMount {
+    tEMBFrcEl  El[3];            /* x, y, z */
+    tBdySensor SensorEMB;        /* on the mounted body */
+    tBdySensor SensorBdy;        /* on the vehicle body */
+} tEMBMount;
+
+/* A mount force (Fr0) with its point of application (in the frame it acts on). */
+typedef struct tEMBFrc {
+    double Frc[3];
+    double pos[3];
+} tEMBFrc;
+
+enum { EMB_nGenEl = 5, EMB_nMounts = 5, EMB_nUserFunc = 20 };
+
 /* An elastically mounted body (cabin, platform, engine). */
 typedef struct tEMB {
     int    InUse;
@@ -365,6 +392,9 @@ typedef struct tEMB {
     tBdy   LoadSlot[4], LoadMem[4];
     double t[3], v[3], a[3];
     double rx, ry, rvx, rvy, rax, ray;
+    tEMBFrcEl GenEl[EMB_nGenEl]; /* Frc_X, Frc_Y, Frc_Z, Trq_X, Trq_Y */
+    tEMBMount Mount[EMB_nMounts];
+    tEMBFrc   MountFrc[EMB_nMounts][3];   /* on the mounted body, on part A, on part B */
 } tEMB;
 
 /* A jack under a wheel: lifts the body off the road on command. */

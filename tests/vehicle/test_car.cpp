@@ -245,8 +245,12 @@ TEST_F(CarTest, CreationFailuresAreReportedAndLeaveASafeCar)
         {"VehicleModel = Vhcl_5Axle\n", -3, "Vehicle: Unknown vehicle axle number 'Vhcl_5Axle'"},
         {"Body.mass = 0\n", -3, "Vehicle: Body.mass must be greater than 0 (0)"},
         {"Body.mass = -5\n", -3, "Vehicle: Body.mass must be greater than 0 (-5)"},
-        {"Cab.Active = 1\nCab.Joint.pos = 2 0 1\n", -3, "Vehicle: the body variant 'CarCab' does not exist yet"},
-        {"Eng.Active = 1\n", -3, "the body variant 'CarEng' does not exist yet"},
+        // A mounted body without mass or inertia would give a zero pivot in its equations.
+        {"Cab.Active = 1\nCab.Joint.pos = 2 0 1\nCab.Bdy.mass = 300\nCab.Bdy.pos = 2 0 1.5\nCab.Bdy.I = 100 0 100\n",
+         -3, "Elastically mounted body 'Cab': mass and inertia must be greater than 0 (300 kg, 100 0 100 kgm^2)"},
+        {"Eng.Active = 1\nEng.Joint.pos = 2 0 0.5\nEng.Bdy.mass = 0\nEng.Bdy.pos = 2 0 0.5\nEng.Bdy.I = 5 5 5\n", -3,
+         "Elastically mounted body 'Eng': mass and inertia must be greater than 0 (0 kg, 5 5 5 kgm^2)"},
+        {"Plf.Active = 1\nPlf.Joint.pos = 2 0\n", -3, "Plf: three values expected, key 'Plf.Joint.pos'"},
         {"VehicleModel.Kind = CarFlex\nFlex.JointFr1Fr1B.pos = 2 0 0.7\n", -3,
          "Vehicle: Missing or unknown entry '', key 'Flex.JointFr1Fr1B.Kind'"},
         {"VehicleModel.Kind = FlexBody\nFlex.JointFr1Fr1B.pos = 2 0 0.7\nFlex.JointFr1Fr1B.Kind = Coeff\n"

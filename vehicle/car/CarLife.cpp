@@ -42,14 +42,31 @@ const char *orEmpty(const char *s)
     return s != nullptr ? s : "";
 }
 
+struct VariantFcns {
+    const char *name;
+    void (*kin)(void);
+    void (*dyn)(void);
+    void (*fr1)(void);
+    void (*log)(const char *);
+};
+
+const VariantFcns variants[] = {
+    {"Car", Vhcl_Car_MV_Kin_Calc, Vhcl_Car_MV_Dyn_Calc, Vhcl_Car_MV_Fr1_Tr2Fr0_Calc, Vhcl_Car_Log_AnB},
+    {"CarEng", Vhcl_CarEng_MV_Kin_Calc, Vhcl_CarEng_MV_Dyn_Calc, Vhcl_CarEng_MV_Fr1_Tr2Fr0_Calc, Vhcl_CarEng_Log_AnB},
+    {"CarCab", Vhcl_CarCab_MV_Kin_Calc, Vhcl_CarCab_MV_Dyn_Calc, Vhcl_CarCab_MV_Fr1_Tr2Fr0_Calc, Vhcl_CarCab_Log_AnB},
+};
+
 void setVariant(const char *name)
 {
     variantName = name;
-    const bool built = strcmp(name, "Car") == 0;
-    Vhcl_MV_Kin_Calc = built ? Vhcl_Car_MV_Kin_Calc : nullptr;
-    Vhcl_MV_Dyn_Calc = built ? Vhcl_Car_MV_Dyn_Calc : nullptr;
-    Vhcl_MV_Fr1_Tr2Fr0_Calc = built ? Vhcl_Car_MV_Fr1_Tr2Fr0_Calc : nullptr;
-    Vhcl_Log_AnB = built ? Vhcl_Car_Log_AnB : nullptr;
+    const VariantFcns *v = nullptr;
+    for (const VariantFcns &c : variants)
+        if (strcmp(c.name, name) == 0)
+            v = &c;
+    Vhcl_MV_Kin_Calc = v != nullptr ? v->kin : nullptr;
+    Vhcl_MV_Dyn_Calc = v != nullptr ? v->dyn : nullptr;
+    Vhcl_MV_Fr1_Tr2Fr0_Calc = v != nullptr ? v->fr1 : nullptr;
+    Vhcl_Log_AnB = v != nullptr ? v->log : nullptr;
 }
 
 // Tire file name of a wheel: the test run, then the vehicle data set, then the keys of the wheel

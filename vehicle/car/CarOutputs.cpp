@@ -183,6 +183,16 @@ void mountedBlocks()
         }
         const double r[6] = {e.rx, e.ry, e.rvx, e.rvy, e.rax, e.ray};
         memcpy(&b[28], r, sizeof r);
+        if (e.Kind == 2) {
+            for (int k = 0; k < 3; k++)
+                b[25 + k] = e.GenEl[k].F;
+            b[34] = e.GenEl[3].F;
+            b[35] = e.GenEl[4].F;
+        } else {
+            for (int j = 0; j < e.Kind && j < EMB_nMounts; j++)
+                for (int k = 0; k < 3; k++)
+                    b[36 + 3 * j + k] = e.Mount[j].El[k].F;
+        }
         memcpy(&b[51], e.Fr.Tr2Fr0, 9 * sizeof(double));
     }
 }

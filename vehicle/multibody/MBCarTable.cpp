@@ -103,4 +103,43 @@ void carBodyMassesAndLoads(Model &m, int frameB)
     addLoad(m, torqueOn(0, 0, &car.SuppTrq[3]));
 }
 
+int carMounted(Model &m, tEMB &e, int coord0, int frameB, bool withLoads)
+{
+    for (int k = 0; k < 3; k++)
+        m.coord[coord0 + k] = {&e.t[k], &e.v[k], &e.a[k]};
+    m.coord[coord0 + 3] = {&e.rx, &e.rvx, &e.rax};
+    m.coord[coord0 + 4] = {&e.ry, &e.rvy, &e.ray};
+    const int idx = m.nFrames++;
+    FrameDef &f = m.frame[idx];
+    f.joint = Joint::Mount;
+    f.parent = 0;
+    f.coord0 = coord0;
+    f.jointPos = e.Joint;
+    f.nTrans = 3;
+    f.out = frameOut(e.Fr);
+    addMass(m, idx, &e.Bdy, e.Bdy.pos);
+    if (withLoads) {
+        addMass(m, idx, &e.TrimLoad_Fr, e.TrimLoad_Fr.pos);
+        addMass(m, idx, &e.Load_Fr, e.Load_Fr.pos);
+    }
+    // Joint elements along and about the body's axes: on the mounted body and back on the body.
+    const tEMBFrcEl *g = e.GenEl;
+    const double *const frc[3] = {&g[0].F, &g[1].F, &g[2].F}, *const frcR[3] = {&g[0].Reaction, &g[1].Reaction,
+                                                                                   &g[2].Reaction};
+    const double *const trq[3] = {&g[3].F, &g[4].F, nullptr}, *const trqR[3] = {&g[3].Reaction, &g[4].Reaction,
+                                                                                  nullptr};
+    addJointForce(m, idx, e.Joint, 0, frc, frcR);
+    addJointTorque(m, idx, 0, trq, trqR);
+    // Every mount slot with both reaction slots; a slot not in use holds zeros.
+    for (int j = 0; j < EMB_nMounts; j++) {
+        tEMBFrc *s = e.MountFrc[j];
+        addLoad(m, forceAt(idx, s[0].pos, Fr0, s[0].Frc));
+        addLoad(m, forceAt(0, s[1].pos, Fr0, s[1].Frc));
+        addLoad(m, forceAt(frameB, s[2].pos, Fr0, s[2].Frc));
+    }
+    if (coord0 + 5 > m.n)
+        m.n = coord0 + 5;
+    return idx;
+}
+
 } // namespace vq::mb

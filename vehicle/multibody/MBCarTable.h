@@ -23,5 +23,9 @@ int carFr1BRigid(Model &m);
 void carWheels(Model &m, const int *wheels, int nWheels, int coord0, int parent);
 // The mass records of parts A and B on frame 0 (Fr1), and the loads acting on the body.
 void carBodyMassesAndLoads(Model &m, int frameB);
+// An elastically mounted body on the body frame: its five coordinates from row coord0 on, its frame,
+// its body (with its trim load and load when asked), its joint elements with their reactions and its
+// mount slots with their reactions on part A (frame 0) and part B (frameB). Returns its frame.
+int carMounted(Model &m, tEMB &e, int coord0, int frameB, bool withLoads);
 
 } // namespace vq::mb

@@ -501,6 +501,48 @@ void addLoad(Model &m, const LoadDef &load)
         m.load[m.nLoads++] = load;
 }
 
+void addZero(Model &m, int row, int col)
+{
+    if (m.nZeros < MaxZeros && row >= col) {
+        m.zero[m.nZeros][0] = row;
+        m.zero[m.nZeros][1] = col;
+        m.nZeros++;
+    }
+}
+
+LoadDef forceOf(int frame, const double *point, int axes, const double *x, const double *y, const double *z)
+{
+    LoadDef l;
+    l.kind = LoadKind::Force;
+    l.frame = frame;
+    l.point = point;
+    l.axes = axes;
+    l.comp[0] = x;
+    l.comp[1] = y;
+    l.comp[2] = z;
+    return l;
+}
+
+LoadDef torqueOf(int frame, int axes, const double *x, const double *y, const double *z)
+{
+    LoadDef l = forceOf(frame, nullptr, axes, x, y, z);
+    l.kind = LoadKind::Torque;
+    return l;
+}
+
+void addJointForce(Model &m, int frame, const double *jointPos, int axes, const double *const action[3],
+                   const double *const reaction[3])
+{
+    addLoad(m, forceOf(frame, nullptr, axes, action[0], action[1], action[2]));
+    addLoad(m, forceOf(m.frame[frame].parent, jointPos, axes, reaction[0], reaction[1], reaction[2]));
+}
+
+void addJointTorque(Model &m, int frame, int axes, const double *const action[3], const double *const reaction[3])
+{
+    addLoad(m, torqueOf(frame, axes, action[0], action[1], action[2]));
+    addLoad(m, torqueOf(m.frame[frame].parent, axes, reaction[0], reaction[1], reaction[2]));
+}
+
 void kinematics(const Model &m, State &s)
 {
     for (int i = 0; i < m.nFrames; i++) {
@@ -586,6 +628,8 @@ void dynamics(const Model &m, State &s)
             pw.T[k] += net[i].T[k] + dxF[k];
         }
     }
+    for (int z = 0; z < m.nZeros; z++)
+        m.A[m.zero[z][0] * m.stride + m.zero[z][1]] = 0;
     // The factorisation works on copies; A and B stay as formed.
     double a[MaxCoords * MaxCoords];
     for (int i = 0; i < n; i++) {

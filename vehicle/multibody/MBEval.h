@@ -15,7 +15,8 @@ constexpr int MaxCoords = 26;      // largest variant (the four-axle flexible ca
 constexpr int MaxFrames = 16;
 constexpr int MaxOwn = 6;          // coordinates of one frame's own joint
 constexpr int MaxMasses = 32;
-constexpr int MaxLoads = 64;
+constexpr int MaxLoads = 96;
+constexpr int MaxZeros = 8;
 constexpr int Fr0 = -1;            // axes index of the inertial frame
 
 // Where a coordinate's value, velocity and acceleration live.
@@ -95,6 +96,8 @@ struct Model {
     double *A = nullptr;                  // lower triangle stored, row stride Stride
     double *B = nullptr;
     int stride = MaxCoords;
+    int nZeros = 0;                       // cells of A zero by the model's structure (row >= column),
+    int zero[MaxZeros][2];                // written as exact zeros where rounding would leave a trace
 };
 
 // Derived motion of one frame, kept from the kinematics for the dynamics of the same step. The
@@ -122,6 +125,16 @@ LoadDef torqueOn(int frame, int axes, const double *vec, double sign = 1);
 LoadDef genForce(int coord, const double *value, double sign = 1);
 void addMass(Model &m, int frame, const tBdy *body, const double *pos);
 void addLoad(Model &m, const LoadDef &load);
+void addZero(Model &m, int row, int col);
+// Loads whose three components lie apart (force elements); a null component reads 0.
+LoadDef forceOf(int frame, const double *point, int axes, const double *x, const double *y, const double *z);
+LoadDef torqueOf(int frame, int axes, const double *x, const double *y, const double *z);
+// A joint's force elements between a frame and its parent: the action on the frame at its origin
+// and the reaction (given apart, normally its negative) on the parent at the joint point.
+void addJointForce(Model &m, int frame, const double *jointPos, int axes, const double *const action[3],
+                   const double *const reaction[3]);
+// The same for torques, on the frame and on its parent.
+void addJointTorque(Model &m, int frame, int axes, const double *const action[3], const double *const reaction[3]);
 
 // Positions, orientations and velocities of every frame; keeps what the dynamics needs.
 void kinematics(const Model &m, State &s);

@@ -19,10 +19,6 @@ Variant &carVariant()
         const int wheels[4] = {0, 1, 2, 3};
         carWheels(m, wheels, 4, 6, 0);
         carBodyMassesAndLoads(m, fr1B);
-        // The engine's support torque acts on the body while no engine body carries it.
-        LoadDef eng = torqueOn(0, 0, &car.SuppTrq[6]);
-        eng.comp[2] = nullptr;
-        addLoad(m, eng);
         variant.built = true;
     }
     return variant;

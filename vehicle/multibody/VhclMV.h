@@ -13,6 +13,16 @@ void Vhcl_Car_MV_Dyn_Calc(void);
 void Vhcl_Car_MV_Fr1_Tr2Fr0_Calc(void);
 void Vhcl_Car_Log_AnB(const char *title);
 
+void Vhcl_CarEng_MV_Kin_Calc(void);
+void Vhcl_CarEng_MV_Dyn_Calc(void);
+void Vhcl_CarEng_MV_Fr1_Tr2Fr0_Calc(void);
+void Vhcl_CarEng_Log_AnB(const char *title);
+
+void Vhcl_CarCab_MV_Kin_Calc(void);
+void Vhcl_CarCab_MV_Dyn_Calc(void);
+void Vhcl_CarCab_MV_Fr1_Tr2Fr0_Calc(void);
+void Vhcl_CarCab_Log_AnB(const char *title);
+
 #ifdef __cplusplus
 }
 #endif
