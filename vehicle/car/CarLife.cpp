@@ -340,9 +340,14 @@ int Car_New(tInfos *vhcl)
     vehicleCfg();
     if (Steering_New(vhcl) < 0)
         return -1;
+    if (AppStartInfo.CarTrace) {
+        Car_Comments("Model parameters loaded");
+        Car_Print("Model parameters loaded");
+    }
     free(Vehicle.SkinFName);
     const char *skin = iGetStrOpt(vhcl, "Movie.Skin.FName", "");
     Vehicle.SkinFName = strdup(skin != nullptr ? skin : "");
+    Car_CreateAnimMsg(vhcl);
     car.Ready = 1;
     return 0;
 }

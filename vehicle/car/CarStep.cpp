@@ -221,6 +221,8 @@ void screenLine()
     Log("t=%.3f  v=%5.2f  ay=%5.2f %7.2frpm G%d g%4.3f b%4.3f c%4.3f\n", SimCore.Time, Car.Con.v_1[0],
         Car.Con.a_1[1], Vehicle.Engine_rotv * 9.549296586, Vehicle.GearNo, VehicleControl.Gas,
         VehicleControl.Brake, VehicleControl.Clutch);
+    if (SimCore.LogVerbose > 2)
+        Car_Print(nullptr);
 }
 
 void limits()
