@@ -10,6 +10,8 @@
 #include "VhclMV.h"
 
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -226,6 +228,58 @@ TEST_F(CarEMB, InternalForcesLeaveTheVehiclesMomentumAlone)
                 EXPECT_EQ(car.VecB[r], before[r]);
         }
     }
+}
+
+// The printed system: the stored lower triangle, zeros above it, the accelerations of the rows
+// and B, for a system the test stores.
+TEST_F(CarEMB, EquationLogByteForByte)
+{
+    for (const bool withCab : {false, true}) {
+        SCOPED_TRACE(withCab ? "CarCab" : "CarEng");
+        ASSERT_EQ(create(withCab ? cab : engineGen), 0);
+        const int n = withCab ? 20 : 15;
+        for (int i = 0; i < n; i++) {
+            for (int j = 0; j < n; j++)
+                car.MatA[26 * i + j] = j <= i ? i + j / 100.0 : 99;   // the upper triangle is not shown
+            car.VecB[i] = 100.0 * i;
+        }
+        const std::vector<double *> acc = accelerations(withCab);
+        for (int r = 0; r < n; r++)
+            *acc[r] = -(r + 0.5);
+        log.clear();
+        (withCab ? Vhcl_CarCab_Log_AnB : Vhcl_CarEng_Log_AnB)(withCab ? nullptr : "Fixture");
+        std::string text;
+        for (const auto &l : log.lines())
+            text += l.text.substr(2);   // information lines begin with two tabs
+        std::ifstream in(std::string(VQ_TEST_DATA_DIR) + "/vehicle/" + (withCab ? "CarCabAnB.txt" : "CarEngAnB.txt"));
+        std::stringstream expected;
+        expected << in.rdbuf();
+        EXPECT_EQ(text, expected.str());
+        EXPECT_EQ((int)log.lines().size(), n + 1);
+    }
+}
+
+// The dynamics work on the velocities of their own kinematics: what the suspension adds to the
+// carriers' velocities afterwards changes nothing.
+TEST_F(CarEMB, DynamicsUseTheirOwnKinematics)
+{
+    ASSERT_EQ(create(cab), 0);
+    car.Fr1.rv_zyx[2] = 0.4;
+    car.Fr1.v_0[0] = 10;
+    car.Cab.rvx = 0.3;
+    car.pSuspMod[0]->q0p = 0.2;
+    equations();
+    const std::vector<double> B(car.VecB, car.VecB + 20);
+    Car_Susp_KnC_Calc(0);
+    Vhcl_MV_Kin_Calc();
+    for (int i = 0; i < 4; i++)
+        for (int k = 0; k < 3; k++) {
+            car.pSuspMod[i]->v_0[k] += 1;
+            car.pSuspMod[i]->omega_0[k] += 0.5;
+        }
+    Vhcl_MV_Dyn_Calc();
+    for (int r = 0; r < 20; r++)
+        EXPECT_EQ(car.VecB[r], B[r]) << r;
 }
 
 TEST_F(CarEMB, SettlesOnSpringsAndMounts)

@@ -11,6 +11,7 @@
 #include "SimCore.h"
 #include "Susp.h"
 
+#include <array>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -77,6 +78,10 @@ void skinBlock(uint8_t *p, const tEMB &e, const double c1[3], const double c2[3]
     putFloat(p + 52, e.Bdy.mass);
 }
 
+} // namespace
+
+namespace vq::carmodel {
+
 void vehicleSkin(tInfos *vhcl, double s[6])
 {
     const int nAx = Vehicle_nAxle;
@@ -110,10 +115,18 @@ void vehicleSkin(tInfos *vhcl, double s[6])
     s[5] = wheelPos(1)[2] + 1.2;
 }
 
-void skinsMessage(tInfos *vhcl, const double skin[6])
+} // namespace vq::carmodel
+
+namespace {
+
+} // namespace
+
+namespace vq::carmodel {
+
+std::array<uint8_t, 148> mountedSkinsMsg(tInfos *vhcl, const double skin[6])
 {
-    uint8_t msg[SkinsLen] = {};
-    putU16(msg, MsgSkins);
+    std::array<uint8_t, SkinsLen> msg{};
+    putU16(msg.data(), MsgSkins);
     double cabC1[3] = {0, 0, 0};
     const double *fl = wheelPos(0), *fr = wheelPos(1), *rl = wheelPos(2);
     if (car.Cab.InUse) {
@@ -131,7 +144,7 @@ void skinsMessage(tInfos *vhcl, const double skin[6])
             c2[2] = skin[5];
         }
         copy3(cabC1, c1);
-        skinBlock(msg + 4, e, c1, c2);
+        skinBlock(msg.data() + 4, e, c1, c2);
     }
     if (car.Plf.InUse) {
         const tEMB &e = car.Plf;
@@ -147,12 +160,12 @@ void skinsMessage(tInfos *vhcl, const double skin[6])
             c2[1] = skin[4];
             c2[2] = skin[5];
         }
-        skinBlock(msg + 76, e, c1, c2);
+        skinBlock(msg.data() + 76, e, c1, c2);
     }
-    SimCore_Anim_PublishMsg(MsgSkins, msg, SkinsLen);
+    return msg;
 }
 
-} // namespace
+} // namespace vq::carmodel
 
 extern "C" {
 
@@ -231,7 +244,8 @@ void Car_CreateAnimMsg(tInfos *vhcl)
     for (int i = 0; i < nW; i++)
         Car_Tire2Cfg(i);
     Vehicle_CreateVhclMsgFromCfg(1);
-    skinsMessage(vhcl, skin);
+    const std::array<uint8_t, SkinsLen> msg = mountedSkinsMsg(vhcl, skin);
+    SimCore_Anim_PublishMsg(MsgSkins, msg.data(), SkinsLen);
     for (int a = 0; a < nW / 2; a++)
         Susp_KnC_CreateAnimMsg(car.pAxle[a]);
 }

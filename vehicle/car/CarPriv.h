@@ -6,7 +6,9 @@
 #include "CarRecord.h"
 #include "Vec3.h"
 
+#include <array>
 #include <cmath>
+#include <cstdint>
 #include <initializer_list>
 
 struct tInfos;
@@ -38,5 +40,10 @@ bool hasTwin(int wheel);
 bool readVec3(tInfos *inf, const char *key, double out[3]);
 // A position from the data set into Fr1 (the input system's origin subtracted).
 void toFr1(double pos[3]);
+
+// The vehicle's outer skin (rear x, left y, lower z, front x, right y, upper z) from the data set or
+// derived from the wheels; the message of the mounted cab's and platform's skins (kind 23).
+void vehicleSkin(tInfos *vhcl, double skin[6]);
+std::array<uint8_t, 148> mountedSkinsMsg(tInfos *vhcl, const double skin[6]);
 
 } // namespace vq::carmodel
