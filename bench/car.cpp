@@ -1,7 +1,8 @@
 // The built-in car: one car step (Car_Calc) of the default car on four Dummy tires standing on the
 // example's road, with the tires' and the road sensing's road evaluation; the body equations of the
-// variant Car alone (n = 10); and a tree of the body with eight wheel carriers (n = 14) through the
-// multibody evaluator. Each reports its heap allocations per step, which must be 0.
+// variant Car alone (n = 10) and of the variant CarCab with a cab on its joint elements and a
+// platform on four mounts (n = 20); and a tree of the body with eight wheel carriers (n = 14)
+// through the multibody evaluator. Each reports its heap allocations per step, which must be 0.
 #include "Car.h"
 #include "CarRecord.h"
 #include "Car_Susp.h"
@@ -14,6 +15,7 @@
 #include "SimCore.h"
 #include "Vehicle.h"
 #include "Vhcl.h"
+#include "VhclMV.h"
 #include "VhclModel.h"
 #include "alloc_count.h"
 
@@ -98,6 +100,54 @@ void BM_CarBodyEquations(benchmark::State &state)
         benchmark::Counter((double)(benchAllocations.load() - before) / (double)state.iterations());
 }
 BENCHMARK(BM_CarBodyEquations);
+
+// A cab and a platform on the settled car, moving and loaded: every row of CarCab at work.
+void mountCabAndPlatform()
+{
+    for (tEMB *e : {&car.Cab, &car.Plf}) {
+        const double m = e == &car.Cab ? 200 : 100;
+        e->Bdy.mass = m;
+        e->Bdy.weight = -9.806 * m;
+        e->Bdy.I[0][0] = 80;
+        e->Bdy.I[1][1] = 60;
+        e->Bdy.I[2][2] = 70;
+        e->Bdy.pos[0] = -0.1;
+        e->Bdy.pos[2] = 0.4;
+        e->Joint[0] = e == &car.Cab ? 1.5 : 0.3;
+        e->Joint[2] = 1.1;
+        e->t[2] = 0.01;
+        e->v[1] = 0.02;
+        e->rx = 0.01;
+        e->rvy = 0.05;
+    }
+    for (int k = 0; k < 5; k++)
+        car.Cab.GenEl[k].Reaction = -(car.Cab.GenEl[k].F = 100.0 * (k + 1));
+    for (int j = 0; j < 4; j++)
+        for (int k = 0; k < 3; k++) {
+            car.Plf.MountFrc[j][0].Frc[k] = 50.0 * (k + 1);
+            car.Plf.MountFrc[j][1].Frc[k] = -50.0 * (k + 1);
+            car.Plf.MountFrc[j][0].pos[k] = 0.1 * j;
+            car.Plf.MountFrc[j][1].pos[k] = 0.2 * j;
+        }
+}
+
+void BM_CarCabBodyEquations(benchmark::State &state)
+{
+    if (!setup().ok) {
+        state.SkipWithError("the car did not start on the road");
+        return;
+    }
+    mountCabAndPlatform();
+    long before = benchAllocations.load();
+    for (auto _ : state) {
+        Vhcl_CarCab_MV_Kin_Calc();
+        Vhcl_CarCab_MV_Dyn_Calc();
+        benchmark::DoNotOptimize(car.Cab.a[2]);
+    }
+    state.counters["allocs_per_step"] =
+        benchmark::Counter((double)(benchAllocations.load() - before) / (double)state.iterations());
+}
+BENCHMARK(BM_CarCabBodyEquations);
 
 // The body on eight wheel carriers: 14 coordinates, every joint input and load set.
 struct Tree14 {

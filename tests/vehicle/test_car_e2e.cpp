@@ -94,4 +94,54 @@ TEST(CarE2E, CoastsAtItsStartSpeedAndSlowsInTheAir)
     EXPECT_GT(va.back(), 20 - 0.6);
 }
 
+// Keys of a mounted body's force element.
+std::string element(const std::string &pre, const char *c, const char *d)
+{
+    return pre + ".Spring.c = " + c + "\n" + pre + ".Damper.d = " + d + "\n";
+}
+
+TEST(CarE2E, MountedBodiesSettleOnTheirElements)
+{
+    std::string engine = "Eng.Active = 1\nEng.Joint.pos = 1.6 0 0.5\nEng.Bdy.mass = 150\nEng.Bdy.pos = 1.7 0 0.6\n"
+                         "Eng.Bdy.I = 8 12 9\nEng.Kind = 4xFrc\n";
+    for (int k = 0; k < 4; k++) {
+        const std::string m = "Eng.Frc." + std::to_string(k);
+        engine += m + ".pos = " + (k < 2 ? "1.9 " : "1.5 ") + (k % 2 ? "-0.3" : "0.3") + " 0.5\n";
+        for (const char *a : {".X", ".Y", ".Z"})
+            engine += element(m + a, "1e5", "1500");
+    }
+    std::string cab = "Cab.Active = 1\nCab.Joint.pos = 1.5 0 1.2\nCab.Bdy.mass = 200\nCab.Bdy.pos = 1.4 0 1.6\n"
+                      "Cab.Bdy.I = 80 60 70\nPlf.Active = 1\nPlf.Joint.pos = 0.3 0 1.0\nPlf.Bdy.mass = 100\n"
+                      "Plf.Bdy.pos = 0.3 0 1.1\nPlf.Bdy.I = 20 30 40\n";
+    for (const char *e : {"Frc_X", "Frc_Y", "Frc_Z"})
+        cab += element(std::string("Cab.") + e, "1e5", "3000") + element(std::string("Plf.") + e, "1e5", "3000");
+    for (const char *e : {"Trq_X", "Trq_Y"})
+        cab += element(std::string("Cab.") + e, "4e4", "1500") + element(std::string("Plf.") + e, "4e4", "1500");
+    const struct {
+        const char *tag;
+        std::string keys;
+        double mass;
+        const char *tz;
+    } cases[] = {{"engine", engine, 150, "Car.Eng.Frc.0.lz"}, {"cab", cab, 300, "Car.Cab.tz"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.tag);
+        const CarRunResult r = runExample(c.tag, "DrivMan.Init.Velocity = 0\nDrivMan.0.TimeLimit = 5\n", c.keys);
+        const std::vector<double> fz[4] = {r.column("Car.FzFL"), r.column("Car.FzFR"), r.column("Car.FzRL"),
+                                           r.column("Car.FzRR")};
+        const std::vector<double> z = r.column("Car.Fr1.tz"), tz = r.column(c.tz);
+        ASSERT_GT(tz.size(), 400u);
+        const size_t last = tz.size() - 1;
+        const double weight = 9.806 * (kMass + c.mass);
+        EXPECT_NEAR(fz[0][last] + fz[1][last] + fz[2][last] + fz[3][last], weight, 0.005 * weight);
+        EXPECT_NEAR(z[last], z[last - 50], 2e-5);
+        EXPECT_NEAR(tz[last], tz[last - 50], 2e-5);
+        double moved = 0;   // against the body while the car settled
+        for (double x : tz)
+            moved = std::fmax(moved, std::fabs(x - tz[last]));
+        EXPECT_GT(moved, 1e-4);
+        const std::string info = apptest::slurpFile(r.erg.string() + ".info");
+        EXPECT_NE(info.find("Anim.VehicleClass = Car"), std::string::npos);
+    }
+}
+
 } // namespace
