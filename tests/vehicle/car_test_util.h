@@ -77,6 +77,8 @@ protected:
             InfoMerge(vhcl, p, nullptr, nullptr);
         }
         SimCore.VehicleInf = vhcl;
+        SimCore_Anim_InvalidateMsgs();   // as every test-run start: the message table begins empty
+        SimCore_Anim_InvalidateMsgs_Vhcl();
         return Car_New(vhcl);
     }
     // Places the car at its start and lets the simulation state begin.

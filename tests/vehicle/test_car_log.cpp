@@ -360,6 +360,20 @@ TEST_F(CarLog, SkinsOfTheMountedBodiesByteForByte)
         EXPECT_EQ(none[i], 0) << i;
 }
 
+// A new vehicle sends the configuration, the mounted bodies' skins and the axles' messages; the movie
+// skin message only on a reconfiguration.
+TEST_F(CarLog, MovieSkinOnlyOnAReconfiguration)
+{
+    ASSERT_EQ(create("Movie.Skin.FName = Van.obj\n"), 0);
+    const int plain = SimCore_Anim_GetMsgCount(0);
+    EXPECT_GE(plain, 3);   // configuration, skins
+    EXPECT_STREQ(Vehicle.SkinFName, "Van.obj");
+    SimCore.Reconfig = 1;
+    ASSERT_EQ(create("Movie.Skin.FName = Van.obj\n"), 0);
+    SimCore.Reconfig = 0;
+    EXPECT_EQ(SimCore_Anim_GetMsgCount(0), plain + 1);
+}
+
 TEST_F(CarLog, OuterSkinOverhangsAndTireEntries)
 {
     struct Case {
