@@ -450,6 +450,18 @@ TEST_F(CarEMB, ReadingWarningsAndFailures)
         EXPECT_EQ(create(c.keys), c.rc) << testing::PrintToString(log.problems());
         EXPECT_TRUE(log.has(c.message, c.kind)) << testing::PrintToString(log.problems());
     }
+    // An engine on a vehicle of more than two axles is not in use.
+    log.clear();
+    BdyFrame_Delete();   // the frames of the last car, as a new vehicle's start does
+    Vehicle_nAxle = 1;
+    {
+        vhcltest::Params keys(engineGen);
+        EXPECT_EQ(car_EMB_New(keys), 0);
+    }
+    Vehicle_nAxle = 0;
+    EXPECT_TRUE(log.has("Elastically mounted body 'Eng' only for two axle vehicle possible", LogKind_Warn));
+    EXPECT_FALSE(car.Eng.InUse);
+    EXPECT_EQ(car.EMB_First, 3);
     // The engine beside a cab rides on the body: its mass in part A, its rows nowhere.
     log.clear();
     ASSERT_EQ(create(cab), 0);
