@@ -1,5 +1,5 @@
-// The built-in car: one car step (Car_Calc) of the default car on four Dummy tires standing on the
-// example's road, with the tires' and the road sensing's road evaluation; the body equations of the
+// The built-in car: one car step (Car_Calc) of the default car on four Dummy tires standing on a
+// straight road, with the tires' and the road sensing's road evaluation; the body equations of the
 // variant Car alone (n = 10) and of the variant CarCab with a cab on its joint elements and a
 // platform on four mounts (n = 20); and a tree of the body with eight wheel carriers (n = 14)
 // through the multibody evaluator. Each reports its heap allocations per step, which must be 0.
@@ -22,6 +22,8 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 namespace {
@@ -43,9 +45,16 @@ struct Setup {
         Vhcl_DeclQuants();
         SimCore.SimParam = InfoNew();
         SimCore.TestRun = InfoNew();
-        const std::string road = std::string(VQ_EXAMPLES_DIR) + "/QuickStart/Data/Road/Straight.rd6";
+        // A kilometre of straight road of its own: the example's road is a circuit.
+        const std::string road = (std::filesystem::temp_directory_path() / "vq_bench_car_straight.rd6").string();
+        std::ofstream(road) << "#INFOFILE1.1 - Do not remove this line!\nFileIdent = KVTRoad 6.0\n"
+                               "Link.0.Node0 = 0 0 0 0\nLink.0.Seg.0.Type = Straight\nLink.0.Seg.0.Param = 1000\n"
+                               "Link.0.LaneSection.0.Start = 0\nLink.0.LaneSection.0.LaneL.0 = 0 3.5 3.5 0 0 0 0\n"
+                               "Link.0.LaneSection.0.LaneR.0 = 0 3.5 3.5 0 0 0 0\n"
+                               "Route.0.Name = Straight\nRoute.0.LinkList:\n\t0 0\n";
         InfoSetStr(SimCore.TestRun, "FileIdent", "Velmotra-TestRun 6");
         InfoSetStr(SimCore.TestRun, "Road.FName", road.c_str());
+        InfoSetStr(SimCore.TestRun, "Road.VhclRoute", "Straight");
         InfoSetStr(SimCore.TestRun, "~SimCore.DummyTestRun", "1");   // Dummy tires without files
         if (Env_New() != 0)
             return;
