@@ -471,6 +471,17 @@ TEST_F(CarEMB, ReadingWarningsAndFailures)
     EXPECT_EQ(Vhcl_MV_Kin_Calc, &Vhcl_CarCab_MV_Kin_Calc);
     EXPECT_NEAR(car.A.Bdy1.mass, aMass + 150, 1e-9);
     EXPECT_NEAR(totalMass(), total + 150, 1e-9);
+    // Its frame rides on the body at its joint, for the sensors mounted on it.
+    car.Fr1.r_zyx[2] = 0.5;
+    Vhcl_MV_Kin_Calc();
+    for (int i = 0; i < 3; i++) {
+        double p = car.Fr1.t_0[i];
+        for (int k = 0; k < 3; k++) {
+            p += car.Fr1.Tr2Fr0[i][k] * car.Eng.Joint[k];
+            EXPECT_EQ(car.Eng.Fr.Tr2Fr0[i][k], car.Fr1.Tr2Fr0[i][k]);
+        }
+        EXPECT_NEAR(car.Eng.Fr.t_0[i], p, 1e-12);
+    }
 }
 
 // The mounted-body side of a mount is read on the body's frame without changing the data set, so a

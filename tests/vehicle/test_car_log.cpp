@@ -5,7 +5,7 @@
 // trace option.
 #include "car_test_util.h"
 
-#include "../../vehicle/car/CarPriv.h"
+#include "CarPriv.h"
 
 #include "Brake.h"
 #include "DrivMan.h"

@@ -142,4 +142,13 @@ int carMounted(Model &m, tEMB &e, int coord0, int frameB, bool withLoads)
     return idx;
 }
 
+void carRigidMount(Model &m, tEMB &e)
+{
+    FrameDef &f = m.frame[m.nFrames++];
+    f.joint = Joint::Fixed;
+    f.parent = 0;
+    f.jointPos = e.Joint;
+    f.out = frameOut(e.Fr);
+}
+
 } // namespace vq::mb

@@ -27,5 +27,7 @@ void carBodyMassesAndLoads(Model &m, int frameB);
 // its body (with its trim load and load when asked), its joint elements with their reactions and its
 // mount slots with their reactions on part A (frame 0) and part B (frameB). Returns its frame.
 int carMounted(Model &m, tEMB &e, int coord0, int frameB, bool withLoads);
+// The frame of a mounted body fixed to the body frame at its joint point, for a variant without its rows.
+void carRigidMount(Model &m, tEMB &e);
 
 } // namespace vq::mb

@@ -23,6 +23,7 @@ Variant &cabVariant()
         carBodyMassesAndLoads(m, fr1B);
         carMounted(m, car.Cab, 10, fr1B, true);
         carMounted(m, car.Plf, 15, fr1B, true);
+        carRigidMount(m, car.Eng);   // an engine beside a cab rides on the body at its joint
         variant.built = true;
     }
     return variant;
