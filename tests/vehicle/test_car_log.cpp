@@ -32,22 +32,6 @@ std::string dataFile(const char *name)
     return s.str();
 }
 
-std::vector<uint8_t> hexFile(const char *name)
-{
-    std::istringstream in(dataFile(name));
-    std::vector<uint8_t> bytes;
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.empty() || line[0] == '#')
-            continue;
-        std::istringstream hex(line);
-        std::string b;
-        while (hex >> b)
-            bytes.push_back((uint8_t)std::stoul(b, nullptr, 16));
-    }
-    return bytes;
-}
-
 // The information lines of the log as one text, without their leading tabs.
 std::string infoText()
 {
@@ -350,7 +334,7 @@ TEST_F(CarLog, SkinsOfTheMountedBodiesByteForByte)
         EXPECT_EQ(Vehicle.Cfg.OuterSkin[k], skin[k]);
     }
     const std::array<uint8_t, 148> msg = vq::carmodel::mountedSkinsMsg(vhcl, skin);
-    EXPECT_EQ(std::vector<uint8_t>(msg.begin(), msg.end()), hexFile("CabPlfSkinMsg.hex"));
+    EXPECT_EQ(std::vector<uint8_t>(msg.begin(), msg.end()), vhcltest::hexFixture("CabPlfSkinMsg.hex"));
     // Without mounted bodies: the kind and zeros.
     ASSERT_EQ(create(), 0);
     const std::array<uint8_t, 148> none = vq::carmodel::mountedSkinsMsg(vhcl, skin);

@@ -231,19 +231,7 @@ TEST_F(ExtraData, ReadFromTheMiscDirectoryOrByTheHook)
 
 std::vector<uint8_t> fixture(const char *name)
 {
-    std::ifstream in(std::string(VQ_TEST_DATA_DIR) + "/vehicle/" + name);
-    EXPECT_TRUE(in.good()) << name;
-    std::vector<uint8_t> bytes;
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.empty() || line[0] == '#')
-            continue;
-        std::istringstream hex(line);
-        std::string b;
-        while (hex >> b)
-            bytes.push_back((uint8_t)std::stoul(b, nullptr, 16));
-    }
-    return bytes;
+    return vhcltest::hexFixture(name);
 }
 
 float floatAt(const std::vector<uint8_t> &m, size_t at)

@@ -14,10 +14,32 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
+#include <vector>
 
 namespace vhcltest {
+
+// Bytes of a fixture under tests/data/vehicle: hexadecimal pairs, lines of '#' are comments.
+inline std::vector<uint8_t> hexFixture(const char *name)
+{
+    std::ifstream in(std::string(VQ_TEST_DATA_DIR) + "/vehicle/" + name);
+    EXPECT_TRUE(in.good()) << name;
+    std::vector<uint8_t> bytes;
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == '#')
+            continue;
+        std::istringstream hex(line);
+        std::string b;
+        while (hex >> b)
+            bytes.push_back((uint8_t)std::stoul(b, nullptr, 16));
+    }
+    return bytes;
+}
 
 // A parameter set read from infofile text; owns the handle.
 struct Params {

@@ -117,50 +117,37 @@ void vehicleSkin(tInfos *vhcl, double s[6])
 
 } // namespace vq::carmodel
 
-namespace {
-
-} // namespace
-
 namespace vq::carmodel {
 
 std::array<uint8_t, 148> mountedSkinsMsg(tInfos *vhcl, const double skin[6])
 {
     std::array<uint8_t, SkinsLen> msg{};
     putU16(msg.data(), MsgSkins);
-    double cabC1[3] = {0, 0, 0};
     const double *fl = wheelPos(0), *fr = wheelPos(1), *rl = wheelPos(2);
+    // Corners from the body's skin table; false without one, with the derived corners (the front
+    // upper one at the vehicle's skin).
+    auto corners = [&](const char *key, const double derived[3], double c1[3], double c2[3]) {
+        double T[6];
+        const bool given = skinTable(vhcl, key, T);
+        for (int k = 0; k < 3; k++) {
+            c1[k] = given ? T[k] : derived[k];
+            c2[k] = given ? T[3 + k] : skin[3 + k];
+        }
+        return given;
+    };
+    double cab1[3], cab2[3];
     if (car.Cab.InUse) {
         const tEMB &e = car.Cab;
-        double T[6], c1[3], c2[3];
-        if (skinTable(vhcl, "Cab.OuterSkin", T)) {
-            memcpy(c1, T, sizeof c1);
-            memcpy(c2, T + 3, sizeof c2);
-        } else {
-            c1[0] = std::fmin(fl[0] - 1.5 * fl[2], e.Bdy.pos[0] - 0.5 + e.Joint[0]);
-            c1[1] = skin[1];
-            c1[2] = 2.5 * fl[2];
-            c2[0] = skin[3];
-            c2[1] = skin[4];
-            c2[2] = skin[5];
-        }
-        copy3(cabC1, c1);
-        skinBlock(msg.data() + 4, e, c1, c2);
+        const double derived[3] = {std::fmin(fl[0] - 1.5 * fl[2], e.Bdy.pos[0] - 0.5 + e.Joint[0]), skin[1], 2.5 * fl[2]};
+        corners("Cab.OuterSkin", derived, cab1, cab2);
+        skinBlock(msg.data() + 4, e, cab1, cab2);
     }
     if (car.Plf.InUse) {
-        const tEMB &e = car.Plf;
-        double T[6], c1[3], c2[3];
-        if (skinTable(vhcl, "Plf.OuterSkin", T)) {
-            memcpy(c1, T, sizeof c1);
-            memcpy(c2, T + 3, sizeof c2);
-        } else {
-            c1[0] = skin[0];
-            c1[1] = skin[1];
-            c1[2] = 2.5 * rl[2];
-            c2[0] = car.Cab.InUse ? cabC1[0] - fr[2] : fr[0] - 2.5 * fr[2];
-            c2[1] = skin[4];
-            c2[2] = skin[5];
-        }
-        skinBlock(msg.data() + 76, e, c1, c2);
+        const double derived[3] = {skin[0], skin[1], 2.5 * rl[2]};
+        double c1[3], c2[3];
+        if (!corners("Plf.OuterSkin", derived, c1, c2))
+            c2[0] = car.Cab.InUse ? cab1[0] - fr[2] : fr[0] - 2.5 * fr[2];
+        skinBlock(msg.data() + 76, car.Plf, c1, c2);
     }
     return msg;
 }

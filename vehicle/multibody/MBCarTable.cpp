@@ -29,6 +29,15 @@ tSuspMod *wheelMod(int wheel)
 
 } // namespace
 
+Variant &variantBuilt(Variant &v, void (*build)(Model &))
+{
+    if (!v.built) {
+        build(v.model);
+        v.built = true;
+    }
+    return v;
+}
+
 void carBody(Model &m)
 {
     m.A = car.MatA;
@@ -101,6 +110,16 @@ void carBodyMassesAndLoads(Model &m, int frameB)
     addLoad(m, torqueOn(0, frameB, car.VirtualBTrq_1));
     addLoad(m, torqueOn(0, 0, &car.SuppTrq[0]));
     addLoad(m, torqueOn(0, 0, &car.SuppTrq[3]));
+}
+
+int carRigidTwoAxle(Model &m)
+{
+    carBody(m);
+    const int fr1B = carFr1BRigid(m);
+    const int wheels[4] = {0, 1, 2, 3};
+    carWheels(m, wheels, 4, 6, 0);
+    carBodyMassesAndLoads(m, fr1B);
+    return fr1B;
 }
 
 int carMounted(Model &m, tEMB &e, int coord0, int frameB, bool withLoads)

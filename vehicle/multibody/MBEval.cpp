@@ -454,19 +454,6 @@ template <int Stride> void ldlt(int n, double *a, double *b)
 
 } // namespace
 
-LoadDef forceAt(int frame, const double *point, int axes, const double *vec, double sign)
-{
-    LoadDef l;
-    l.kind = LoadKind::Force;
-    l.frame = frame;
-    l.point = point;
-    l.axes = axes;
-    l.comp[0] = vec;
-    l.comp[1] = vec + 1;
-    l.comp[2] = vec + 2;
-    l.sign = sign;
-    return l;
-}
 
 LoadDef torqueOn(int frame, int axes, const double *vec, double sign)
 {
@@ -520,6 +507,13 @@ LoadDef forceOf(int frame, const double *point, int axes, const double *x, const
     l.comp[0] = x;
     l.comp[1] = y;
     l.comp[2] = z;
+    return l;
+}
+
+LoadDef forceAt(int frame, const double *point, int axes, const double *vec, double sign)
+{
+    LoadDef l = forceOf(frame, point, axes, vec, vec + 1, vec + 2);
+    l.sign = sign;
     return l;
 }
 

@@ -4,50 +4,13 @@
 
 #include "MBCarTable.h"
 
-using namespace vq::mb;
-
 namespace {
 
-Variant variant;
-
-Variant &carVariant()
+void buildCar(vq::mb::Model &m)
 {
-    if (!variant.built) {
-        Model &m = variant.model;
-        carBody(m);
-        const int fr1B = carFr1BRigid(m);
-        const int wheels[4] = {0, 1, 2, 3};
-        carWheels(m, wheels, 4, 6, 0);
-        carBodyMassesAndLoads(m, fr1B);
-        variant.built = true;
-    }
-    return variant;
+    vq::mb::carRigidTwoAxle(m);
 }
 
 } // namespace
 
-extern "C" {
-
-void Vhcl_Car_MV_Kin_Calc(void)
-{
-    Variant &v = carVariant();
-    kinematics(v.model, v.state);
-}
-
-void Vhcl_Car_MV_Dyn_Calc(void)
-{
-    Variant &v = carVariant();
-    dynamics(v.model, v.state);
-}
-
-void Vhcl_Car_MV_Fr1_Tr2Fr0_Calc(void)
-{
-    rootOrientation(carVariant().model);
-}
-
-void Vhcl_Car_Log_AnB(const char *title)
-{
-    logAnB(carVariant().model, title);
-}
-
-} // extern "C"
+VQ_CAR_VARIANT(Car, buildCar)

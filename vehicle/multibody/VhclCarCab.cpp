@@ -6,53 +6,17 @@
 
 #include "MBCarTable.h"
 
-using namespace vq::mb;
-
 namespace {
 
-Variant variant;
-
-Variant &cabVariant()
+void buildCarCab(vq::mb::Model &m)
 {
-    if (!variant.built) {
-        Model &m = variant.model;
-        carBody(m);
-        const int fr1B = carFr1BRigid(m);
-        const int wheels[4] = {0, 1, 2, 3};
-        carWheels(m, wheels, 4, 6, 0);
-        carBodyMassesAndLoads(m, fr1B);
-        carMounted(m, car.Cab, 10, fr1B, true);
-        carMounted(m, car.Plf, 15, fr1B, true);
-        carRigidMount(m, car.Eng);   // an engine beside a cab rides on the body at its joint
-        variant.built = true;
-    }
-    return variant;
+    using namespace vq::mb;
+    const int fr1B = carRigidTwoAxle(m);
+    carMounted(m, car.Cab, 10, fr1B, true);
+    carMounted(m, car.Plf, 15, fr1B, true);
+    carRigidMount(m, car.Eng);   // an engine beside a cab rides on the body at its joint
 }
 
 } // namespace
 
-extern "C" {
-
-void Vhcl_CarCab_MV_Kin_Calc(void)
-{
-    Variant &v = cabVariant();
-    kinematics(v.model, v.state);
-}
-
-void Vhcl_CarCab_MV_Dyn_Calc(void)
-{
-    Variant &v = cabVariant();
-    dynamics(v.model, v.state);
-}
-
-void Vhcl_CarCab_MV_Fr1_Tr2Fr0_Calc(void)
-{
-    rootOrientation(cabVariant().model);
-}
-
-void Vhcl_CarCab_Log_AnB(const char *title)
-{
-    logAnB(cabVariant().model, title);
-}
-
-} // extern "C"
+VQ_CAR_VARIANT(CarCab, buildCarCab)
