@@ -1,9 +1,9 @@
-// Speed of the core's cycle: a test run of 100 s simulated time at 1 kHz, without models, in batch
-// mode ("-bench", no pacing; start and end work inline as for a command-line run), started and
-// stepped as the program does it. Reports the wall time of
-// the simulation and the microseconds per cycle, once without result storage, once storing the
-// core quantities every cycle and every 20 cycles (the default "DStore.dtFile"), and once storing
-// the example project's seven quantities every cycle.
+// Speed of the core's cycle: a test run of 100 s simulated time at 1 kHz with the example's car
+// standing on flat ground, in batch mode ("-bench", no pacing; start and end work inline as for a
+// command-line run), started and stepped as the program does it. Reports the wall time of the
+// simulation and the microseconds per cycle, once without result storage, once storing the core
+// quantities every cycle and every 20 cycles (the default "DStore.dtFile"), and once storing the
+// example project's seven quantities every cycle.
 #include "App.h"
 #include "SimCorePriv.h"
 
@@ -46,7 +46,11 @@ struct Core {
         write(project / "Data/Config/SimParameters",
               "FileIdent = Velmotra-SimParameters 3\nSimParam.DeltaT = 0.001\n"
               "DStore.OutQuants = Time Time.WC Time.Global DeltaT DeltaTPeak SC.* TCPU.* Log.*\n");
-        write(project / "Data/Vehicle/Car", "FileIdent = Velmotra-Car 6\n");
+        // The example's car: a vehicle file must name the tires and powertrain data the car needs.
+        const fs::path example = fs::path(VQ_EXAMPLES_DIR) / "QuickStart/Data";
+        fs::create_directories(project / "Data/Vehicle");
+        fs::copy_file(example / "Vehicle/DemoCar", project / "Data/Vehicle/Car");
+        fs::copy(example / "Tire", project / "Data/Tire", fs::copy_options::recursive);
         for (const char *name : {"Bench", "BenchStoreAll", "BenchStoreDefault", "BenchStore7"}) {
             std::string keys = "FileIdent = Velmotra-TestRun 6\nVehicle = Car\nDrivMan.nDMan = 1\n"
                                "DrivMan.0.TimeLimit = 100\nDrivMan.0.LatDyn = Step 0\n"
