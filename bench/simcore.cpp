@@ -90,9 +90,11 @@ struct Core {
             fs::remove_all(project);
     }
 
-    // One run to its end; the wall time and the cycles of the state Simulate.
+    // One run to its end; the wall time and the cycles of the state Simulate (none when the run
+    // failed at its start).
     void run(const char *testRun, bool store, double *seconds, unsigned *cycles, long *allocs)
     {
+        *cycles = 0;
         SimStart("Bench", "bench", testRun, testRun, "");
         SimCore.StoreMode = store ? 2 : 0;
         double t0 = 0.0, t1 = 0.0;
@@ -107,7 +109,7 @@ struct Core {
             }
             if (SimCore.State == SCState_Simulate)
                 *allocs = benchAllocations.load() - a0;   // the end work's file writing is not per cycle
-            if (SimCore.State == SCState_End && t1 == 0.0) {
+            if (SimCore.State == SCState_End && t1 == 0.0 && t0 != 0.0) {
                 t1 = SysGetTime();
                 *cycles = SimCore.CycleNo - c0;
             }
@@ -129,6 +131,10 @@ void runOnce(benchmark::State &state, const char *testRun, bool store)
     long allocs = 0;
     for (auto _ : state) {
         core().run(testRun, store, &seconds, &cycles, &allocs);
+        if (cycles == 0) {   // a run that failed at its start has no time to report
+            state.SkipWithError("the test run did not simulate (see the benchmark project's log)");
+            return;
+        }
         state.SetIterationTime(seconds);
     }
     state.counters["wall_s"] = seconds;
