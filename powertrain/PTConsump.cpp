@@ -114,8 +114,9 @@ int Consump_New(tPTConsump *c, tInfos *, const char *, const char *, const tPTCo
     }
     if (!fuelOn && !elecOn)
         return -1;
+    // Counted from the run's start (distance 0): at New the vehicle record may still hold the
+    // distance where the previous run ended.
     *c = tPTConsump{};
-    c->StartDist = Vehicle.Distance;
     c->Fuel_l2kWh = cfg->Engine.Fuel_l2kWh;
     c->Fuel_kWh2l = c->Fuel_l2kWh != 0 ? 1 / c->Fuel_l2kWh : 0;
     c->FuelOn = fuelOn != 0;

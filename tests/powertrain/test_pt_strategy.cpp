@@ -238,6 +238,7 @@ TEST_F(Strategy, ConsumptionAtStandstillAndUnderWay)
     tPTConsump c{};
     cfg.Engine.Fuel_l2kWh = 8.5;
     EXPECT_EQ(Consump_New(&c, inf, P, M, &cfg, 0, 0), -1);
+    Vehicle.Distance = 5000;   // where the previous run ended: the new run counts from its own start
     ASSERT_EQ(Consump_New(&c, inf, P, M, &cfg, 1, 1), 0);
     Vehicle.v = 0;
     Vehicle.Distance = 0;
