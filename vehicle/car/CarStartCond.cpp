@@ -87,8 +87,14 @@ int Car_StaticCond_Calc(void)
         for (tTire *t : {car.pTire[i], hasTwin(i) ? car.pTwinTire[i] : nullptr})
             if (t != nullptr) {
                 t->IF.Rim_rotv = Vehicle.Cfg.Wheel_rotv0[i];
+                t->IF.Rim_rot = 0;
                 memset(t->IF.CP_0, 0, sizeof t->IF.CP_0);
             }
+        // The wheel angle output holds its value at low speed: a run starts from angle 0, not from
+        // where the previous run left it.
+        Car.Whl[i].rot = 0;
+        if (hasTwin(i))
+            Car.TwinWhl[i - 2].rot = 0;
     }
     car_SimPhase_Set(SP_Sim);
     car.OffCycle = 1;
