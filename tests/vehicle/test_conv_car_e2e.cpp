@@ -3,7 +3,7 @@
 // tires on a long straight road. The maneuver list drives away in first gear, holds 100 km/h with
 // the speed controller that shifts up at 4500 rpm, and brakes to a stop; the result file shows the
 // gears, the ratio changes, the clutch torque, the speed and the wheels.
-#include "app_process.h"
+#include "conv_car.h"
 
 #include <gtest/gtest.h>
 
@@ -29,50 +29,7 @@ constexpr double kTarget = 100 / 3.6;    // m/s
 // cz 250 kN/m, FREFF 0.08, DREFF 0.23, BREFF 9.
 constexpr double kRe = 0.3024;
 
-// Five kilometres of straight road.
-constexpr const char *kRoad = "#INFOFILE1.1 - Do not remove this line!\nFileIdent = KVTRoad 6.0\n"
-                              "Link.0.Node0 = 0 0 0 0\nLink.0.Seg.0.Type = Straight\n"
-                              "Link.0.Seg.0.Param = 5000\nLink.0.LaneSection.0.Start = 0\n"
-                              "Link.0.LaneSection.0.LaneL.0 = 0 3.5 3.5 0 0 0 0\n"
-                              "Link.0.LaneSection.0.LaneR.0 = 0 3.5 3.5 0 0 0 0\n"
-                              "Route.0.Name = Straight\nRoute.0.LinkList:\n\t0 0\n";
-
-// Maneuver 0: first gear, gas 0.6, the clutch released over 1 s. Maneuver 1: the speed controller
-// at 100 km/h shifting the manual gearbox. Maneuver 2: clutch pressed and brake pedal 0.4.
-constexpr const char *kTestRun = "Vehicle = ConvCar\nRoad.FName = Straight.rd6\nRoad.VhclRoute = Straight\n"
-                                 "DrivMan.Init.Velocity = 0\nDrivMan.nDMan = 3\n"
-                                 "DrivMan.0.TimeLimit = 1.5\nDrivMan.0.LatDyn = Step 0\n"
-                                 "DrivMan.0.LongDyn = Manual\nDrivMan.0.Gear = 1 0 0\n"
-                                 "DrivMan.0.Clutch = 0 0 1\nDrivMan.0.Gas = 0.6 0 0\n"
-                                 "DrivMan.1.TimeLimit = 16\nDrivMan.1.LatDyn = Step 0\n"
-                                 "DrivMan.1.LongDyn = VelControl 100 0 1 0 1 0\n"
-                                 "DrivMan.2.TimeLimit = 8\nDrivMan.2.LatDyn = Step 0\n"
-                                 "DrivMan.2.LongDyn = Manual\nDrivMan.2.Gas = 0 0 0\n"
-                                 "DrivMan.2.Clutch = 1 0 0.2\nDrivMan.2.Brake = 0.4 0 0.5\n";
-
 const char *const kWheels[] = {"FL", "FR", "RL", "RR"};
-
-// The MF 5.2 test tire as the car's tire: its own side named so that the right tires are mirrored,
-// the relaxation lengths on (without them the undriven wheels oscillate between two slips at low
-// speed), and a radius that puts 100 km/h into fourth gear.
-std::string carTire()
-{
-    std::istringstream in(apptest::slurpFile(fs::path(VQ_TEST_DATA_DIR) / "tire/mf52_a.keys"));
-    const std::map<std::string, std::string> changed = {{"Model.USE_MODE", "14"}, {"Dim.UNLOADED_RADIUS", "0.31"}};
-    std::string out, line;
-    int replaced = 0;
-    while (std::getline(in, line)) {
-        const std::string key = line.substr(0, line.find(" = "));
-        auto it = changed.find(key);
-        if (it != changed.end()) {
-            line = key + " = " + it->second;
-            replaced++;
-        }
-        out += line + "\n";
-    }
-    EXPECT_EQ(replaced, 2);
-    return out + "Side = left\n";
-}
 
 // The run and its result-file quantities by name, once per test process (CTest runs each case as
 // a process of its own, so the project is named after the first case).
@@ -81,9 +38,7 @@ protected:
     static void run()
     {
         project_ = apptest::copyExample("convcar");
-        apptest::writeFile(project_ / "Data/Road/Straight.rd6", kRoad);
-        apptest::writeFile(project_ / "Data/Tire/ConvCar_MF52", carTire());
-        fs::copy_file(fs::path(VQ_TEST_DATA_DIR) / "vehicle/ConvCar", project_ / "Data/Vehicle/ConvCar");
+        convcar::addToProject(project_);
         std::string quants = "Time DM.ManNo DM.Shifting VC.Clutch VC.Gas VC.Brake PT.GearBox.GearNo PT.GearBox.i "
                              "PT.Clutch.Trq_out PT.Clutch.rotv_in PT.Clutch.rotv_out PT.Engine.rotv Vhcl.v "
                              "Brake.Trq_WB_FL Brake.Trq_WB_RL";
@@ -92,7 +47,7 @@ protected:
         apptest::writeFile(project_ / "Data/Config/SimParameters",
                            "#INFOFILE1.1 - Do not remove this line!\nFileIdent = Velmotra-SimParameters 3\n"
                            "SimParam.DeltaT = 0.001\nDStore.dtFile = 0.001\nDStore.OutQuants = " + quants + "\n");
-        apptest::addTestRun(project_, "ConvCar", kTestRun);
+        apptest::addTestRun(project_, "ConvCar", convcar::testRun(100, 16));
         AppProcess app(project_, {"-dstore", "ConvCar"});
         exitCode_ = app.wait(120000);
         output_ = app.output() + apptest::sessionLog(project_);
