@@ -4,6 +4,8 @@
 #include "core_run_util.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <sstream>
 #include <utility>
 #include <vector>
@@ -35,26 +37,62 @@ std::vector<std::pair<std::string, size_t>> ergLayout(const fs::path &erg)
     return layout;
 }
 
-class ConvCarTwice : public coretest::CoreRun {};
+// The values of a quantity stored as Double or Float (the shared reader knows no 1- or 2-byte types,
+// which the car's and the powertrain's quantities include).
+std::vector<double> ergValues(const fs::path &erg, const std::string &quantity)
+{
+    const auto layout = ergLayout(erg);
+    size_t rowSize = 0, offset = 0, size = 0;
+    for (const auto &[name, bytes] : layout) {
+        if (name == quantity) {
+            offset = rowSize;
+            size = bytes;
+        }
+        rowSize += bytes;
+    }
+    const std::string data = apptest::slurpFile(erg);
+    std::vector<double> values;
+    for (size_t pos = 16; size != 0 && pos + rowSize <= data.size(); pos += rowSize) {
+        if (size == 8) {
+            double v;
+            memcpy(&v, data.data() + pos + offset, 8);
+            values.push_back(v);
+        } else {
+            float v;
+            memcpy(&v, data.data() + pos + offset, 4);
+            values.push_back(v);
+        }
+    }
+    return values;
+}
+
+class ConvCarTwice : public coretest::CoreRun {
+protected:
+    // The car's test run started twice in one program; the two result files in their order.
+    std::vector<fs::path> runTwice(const std::string &keys)
+    {
+        convcar::addToProject(project);
+        simParams(keys + "DStore.dtFile = 0.01\nDStore.OutQuants = Time DM.* VC.* Vhcl.* PT.* Brake.* Car.*\n");
+        testRun("ConvCar", convcar::testRun(60, 5));
+        startUp();
+        for (unsigned startNo = 2; startNo <= 3; startNo++) {
+            start("ConvCar");
+            SimCore.StoreMode = 2;   // the results of every run
+            EXPECT_TRUE(cycleUntil([startNo] { return SimCore.State == SCState_Idle && SimCore.StartNo == startNo; }, 300))
+                << sessionLog();
+        }
+        const std::string log = sessionLog();
+        EXPECT_EQ(log.find("ERROR"), std::string::npos) << log;
+        std::vector<fs::path> ergs = apptest::resultFiles(project, ".erg");
+        std::sort(ergs.begin(), ergs.end());   // named by their start time
+        return ergs;
+    }
+};
 
 TEST_F(ConvCarTwice, TheSecondRunRepeatsTheFirst)
 {
-    convcar::addToProject(project);
-    simParams("DStore.dtFile = 0.01\nDStore.OutQuants = Time DM.* VC.* Vhcl.* PT.* Brake.* Car.*\n");
-    testRun("ConvCar", convcar::testRun(60, 5));
-    startUp();
-    for (unsigned startNo = 2; startNo <= 3; startNo++) {
-        start("ConvCar");
-        SimCore.StoreMode = 2;   // the results of every run
-        ASSERT_TRUE(cycleUntil([startNo] { return SimCore.State == SCState_Idle && SimCore.StartNo == startNo; }, 300))
-            << sessionLog();
-    }
-    const std::string log = sessionLog();
-    EXPECT_EQ(log.find("ERROR"), std::string::npos) << log;
-    std::vector<fs::path> ergs = apptest::resultFiles(project, ".erg");
-    ASSERT_EQ(ergs.size(), 2u) << log;
-    std::sort(ergs.begin(), ergs.end());   // named by their start time
-
+    const std::vector<fs::path> ergs = runTwice("");
+    ASSERT_EQ(ergs.size(), 2u);
     const auto layout = ergLayout(ergs[0]);
     ASSERT_EQ(ergLayout(ergs[1]), layout);
     size_t rowSize = 0;
@@ -62,7 +100,7 @@ TEST_F(ConvCarTwice, TheSecondRunRepeatsTheFirst)
         rowSize += q.second;
     const std::string first = apptest::slurpFile(ergs[0]), second = apptest::slurpFile(ergs[1]);
     ASSERT_GT(layout.size(), 500u);
-    ASSERT_GT(first.size(), 16 + 1000 * rowSize);   // 10.5 s every 10 ms
+    ASSERT_GT(first.size(), 16 + 1000 * rowSize);   // 14.5 s every 10 ms
     ASSERT_EQ(second.size(), first.size());
     const auto diff = std::mismatch(first.begin() + 16, first.end(), second.begin() + 16);
     if (diff.first != first.end()) {
@@ -70,7 +108,25 @@ TEST_F(ConvCarTwice, TheSecondRunRepeatsTheFirst)
         size_t pos = offset % rowSize, q = 0;
         while (pos >= layout[q].second)
             pos -= layout[q++].second;
-        ADD_FAILURE() << layout[q].first << " differs first in sample " << row << log;
+        ADD_FAILURE() << layout[q].first << " differs first in sample " << row;
+    }
+}
+
+// A kept car (the vehicle not read again) starts on its springs as at its first run: the body
+// was once placed on the suspension deflections where the previous run ended, and the wheels
+// started 9 cm deep in the road.
+TEST_F(ConvCarTwice, AKeptCarStartsWhereTheFirstRunStarted)
+{
+    const std::vector<fs::path> ergs = runTwice("Vehicle.Reload = Skip\n");
+    ASSERT_EQ(ergs.size(), 2u);
+    for (const char *q : {"Car.Fr1.tz", "Car.CFL.q0", "Car.CRR.q0", "Car.CFL.Tire.FrcC.z", "Car.CRR.Tire.FrcC.z"}) {
+        const std::vector<double> first = ergValues(ergs[0], q), second = ergValues(ergs[1], q);
+        ASSERT_GT(first.size(), 10u) << q;
+        ASSERT_EQ(second.size(), first.size()) << q;
+        // The first 0.1 s; the brake and the powertrain of a kept car still start from where the
+        // previous run ended, which moves the car a little.
+        for (size_t k = 0; k < 10; k++)
+            EXPECT_NEAR(second[k], first[k], 1e-4 + 0.01 * std::fabs(first[k])) << q << " in sample " << k;
     }
 }
 

@@ -68,6 +68,12 @@ int Car_StaticCond_Calc(void)
     } else if (GetStartPos("Vehicle: ", pos, ex, ey, ez, 0, 0) < 0) {
         return -1;
     }
+    // The suspensions at their design position before the body is placed on them: a kept car
+    // still holds the deflections where the previous run ended.
+    for (int i = 0; i < wheelCount(); i++) {
+        tSuspMod *m = car.pSuspMod[i];
+        m->q0 = m->q0p = m->q0pp = 0;
+    }
     Car_Susp_KnC_Calc(0);
     Vehicle.RigMode = roadAt(pos) ? 0 : 1;
     if (Vehicle.RigMode)
@@ -82,8 +88,6 @@ int Car_StaticCond_Calc(void)
         F.a_0[k] = F.rv_zyx[k] = F.ra_zyx[k] = 0;
     }
     for (int i = 0; i < wheelCount(); i++) {
-        tSuspMod *m = car.pSuspMod[i];
-        m->q0 = m->q0p = m->q0pp = 0;
         for (tTire *t : {car.pTire[i], hasTwin(i) ? car.pTwinTire[i] : nullptr})
             if (t != nullptr) {
                 t->IF.Rim_rotv = Vehicle.Cfg.Wheel_rotv0[i];
