@@ -121,9 +121,16 @@ int Vhcl_New(void)
     if (!SimCore.VhclLoad) {
         Vhcl_Delete(1);
         const bool car = carModel() && Car_SoftNew(vinf) < 0;
+        // The brake starts every run afresh, also on a kept vehicle: its wheel pressures are where
+        // the previous run ended.
+        bool brakeFailed = false;
+        if (!BrakeDisabled) {
+            Brake_Delete();
+            brakeFailed = Brake_New(vinf) < 0;
+        }
         const bool trailer = trailerPresent() && Trailer_SoftNew() < 0;
         Vehicle_CreateInstrMsg(vinf);
-        return -(car ? 2 : 0) - (trailer ? 32 : 0);
+        return -(car ? 2 : 0) - (brakeFailed ? 8 : 0) - (trailer ? 32 : 0);
     }
     Vhcl_Delete(0);
     Vehicle.Source = Vehicle.SourceCfg;

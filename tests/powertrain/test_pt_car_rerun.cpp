@@ -112,18 +112,24 @@ TEST_F(ConvCarTwice, TheSecondRunRepeatsTheFirst)
     }
 }
 
-// A kept car (the vehicle not read again) starts on its springs as at its first run: the body
-// was once placed on the suspension deflections where the previous run ended, and the wheels
-// started 9 cm deep in the road.
-TEST_F(ConvCarTwice, AKeptCarStartsWhereTheFirstRunStarted)
+// A kept car (the vehicle not read again) starts as at its first run, on its springs and with
+// released brakes: the body was once placed on the suspension deflections where the previous run
+// ended, with the wheels deep in the road, and the brake kept the 40 bar the first run ended with.
+TEST_F(ConvCarTwice, AKeptCarStartsAsAtItsFirstRun)
 {
     const std::vector<fs::path> ergs = runTwice("Vehicle.Reload = Skip\n");
     ASSERT_EQ(ergs.size(), 2u);
+    for (const fs::path &erg : ergs) {
+        const std::vector<double> pFL = ergValues(erg, "Brake.Hyd.Sys.pWB_FL");
+        ASSERT_GT(pFL.size(), 1000u);
+        EXPECT_NEAR(pFL.front(), 0, 1e-9);
+        EXPECT_NEAR(pFL.back(), 40, 0.1);   // pedal 0.4 at the end of the run
+    }
     for (const char *q : {"Car.Fr1.tz", "Car.CFL.q0", "Car.CRR.q0", "Car.CFL.Tire.FrcC.z", "Car.CRR.Tire.FrcC.z"}) {
         const std::vector<double> first = ergValues(ergs[0], q), second = ergValues(ergs[1], q);
         ASSERT_GT(first.size(), 10u) << q;
         ASSERT_EQ(second.size(), first.size()) << q;
-        // The first 0.1 s; the brake and the powertrain of a kept car still start from where the
+        // The first 0.1 s; the powertrain of a kept car starts with the engine speed where the
         // previous run ended, which moves the car a little.
         for (size_t k = 0; k < 10; k++)
             EXPECT_NEAR(second[k], first[k], 1e-4 + 0.01 * std::fabs(first[k])) << q << " in sample " << k;
