@@ -5,66 +5,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
-#include <sstream>
-#include <utility>
 #include <vector>
 
 namespace {
 
 namespace fs = std::filesystem;
-
-// The quantities of an erg result-file row in their order, with their sizes in bytes.
-std::vector<std::pair<std::string, size_t>> ergLayout(const fs::path &erg)
-{
-    std::istringstream info(apptest::slurpFile(erg.string() + ".info"));
-    std::map<int, std::pair<std::string, std::string>> at;
-    std::string line;
-    while (std::getline(info, line)) {
-        int n = 0;
-        char field[16] = "";
-        const size_t eq = line.find(" = ");
-        if (eq != std::string::npos && sscanf(line.c_str(), "File.At.%d.%15[A-Za-z]", &n, field) == 2)
-            (std::string(field) == "Name" ? at[n].first : at[n].second) = line.substr(eq + 3);
-    }
-    const std::map<std::string, size_t> sizes = {{"Double", 8}, {"Float", 4}, {"Int", 4}, {"UInt", 4},
-                                                 {"Short", 2},  {"UShort", 2}, {"Char", 1}, {"UChar", 1}};
-    std::vector<std::pair<std::string, size_t>> layout;
-    for (const auto &[n, nameType] : at) {
-        auto it = sizes.find(nameType.second);
-        layout.emplace_back(nameType.first, it != sizes.end() ? it->second : (size_t)atoi(nameType.second.c_str()));
-    }
-    return layout;
-}
-
-// The values of a quantity stored as Double or Float (the shared reader knows no 1- or 2-byte types,
-// which the car's and the powertrain's quantities include).
-std::vector<double> ergValues(const fs::path &erg, const std::string &quantity)
-{
-    const auto layout = ergLayout(erg);
-    size_t rowSize = 0, offset = 0, size = 0;
-    for (const auto &[name, bytes] : layout) {
-        if (name == quantity) {
-            offset = rowSize;
-            size = bytes;
-        }
-        rowSize += bytes;
-    }
-    const std::string data = apptest::slurpFile(erg);
-    std::vector<double> values;
-    for (size_t pos = 16; size != 0 && pos + rowSize <= data.size(); pos += rowSize) {
-        if (size == 8) {
-            double v;
-            memcpy(&v, data.data() + pos + offset, 8);
-            values.push_back(v);
-        } else {
-            float v;
-            memcpy(&v, data.data() + pos + offset, 4);
-            values.push_back(v);
-        }
-    }
-    return values;
-}
 
 class ConvCarTwice : public coretest::CoreRun {
 protected:
@@ -93,11 +38,11 @@ TEST_F(ConvCarTwice, TheSecondRunRepeatsTheFirst)
 {
     const std::vector<fs::path> ergs = runTwice("");
     ASSERT_EQ(ergs.size(), 2u);
-    const auto layout = ergLayout(ergs[0]);
-    ASSERT_EQ(ergLayout(ergs[1]), layout);
+    const auto layout = apptest::ergLayout(ergs[0]);
+    ASSERT_EQ(apptest::ergLayout(ergs[1]), layout);
     size_t rowSize = 0;
     for (const auto &q : layout)
-        rowSize += q.second;
+        rowSize += q.size;
     const std::string first = apptest::slurpFile(ergs[0]), second = apptest::slurpFile(ergs[1]);
     ASSERT_GT(layout.size(), 500u);
     ASSERT_GT(first.size(), 16 + 1000 * rowSize);   // 14.5 s every 10 ms
@@ -106,9 +51,9 @@ TEST_F(ConvCarTwice, TheSecondRunRepeatsTheFirst)
     if (diff.first != first.end()) {
         const size_t offset = (size_t)(diff.first - first.begin()) - 16, row = offset / rowSize;
         size_t pos = offset % rowSize, q = 0;
-        while (pos >= layout[q].second)
-            pos -= layout[q++].second;
-        ADD_FAILURE() << layout[q].first << " differs first in sample " << row;
+        while (pos >= layout[q].size)
+            pos -= layout[q++].size;
+        ADD_FAILURE() << layout[q].name << " differs first in sample " << row;
     }
 }
 
@@ -120,13 +65,13 @@ TEST_F(ConvCarTwice, AKeptCarStartsAsAtItsFirstRun)
     const std::vector<fs::path> ergs = runTwice("Vehicle.Reload = Skip\n");
     ASSERT_EQ(ergs.size(), 2u);
     for (const fs::path &erg : ergs) {
-        const std::vector<double> pFL = ergValues(erg, "Brake.Hyd.Sys.pWB_FL");
+        const std::vector<double> pFL = apptest::ergColumn(erg, "Brake.Hyd.Sys.pWB_FL");
         ASSERT_GT(pFL.size(), 1000u);
         EXPECT_NEAR(pFL.front(), 0, 1e-9);
         EXPECT_NEAR(pFL.back(), 40, 0.1);   // pedal 0.4 at the end of the run
     }
     for (const char *q : {"Car.Fr1.tz", "Car.CFL.q0", "Car.CRR.q0", "Car.CFL.Tire.FrcC.z", "Car.CRR.Tire.FrcC.z"}) {
-        const std::vector<double> first = ergValues(ergs[0], q), second = ergValues(ergs[1], q);
+        const std::vector<double> first = apptest::ergColumn(ergs[0], q), second = apptest::ergColumn(ergs[1], q);
         ASSERT_GT(first.size(), 10u) << q;
         ASSERT_EQ(second.size(), first.size()) << q;
         // The first 0.1 s; the powertrain of a kept car starts with the engine speed where the

@@ -275,9 +275,16 @@ inline bool findServer(pid_t pid, zaftest::ServerEntry *out, int timeoutMs)
         timeoutMs);
 }
 
-// A reader of erg result files written apart from the storage: the vector layout from the
-// companion infofile ("File.At.<n>.Name" and ".Type"), then the values of one quantity.
-inline std::vector<double> ergColumn(const fs::path &erg, const std::string &quantity)
+// One quantity of an erg result-file row: its name, its type and its size in bytes.
+struct ErgQuantity {
+    std::string name, type;
+    size_t size;
+    bool operator==(const ErgQuantity &) const = default;
+};
+
+// The quantities of an erg row in their order, from the companion infofile ("File.At.<n>.Name"
+// and ".Type"; padding is typed "<n> Bytes").
+inline std::vector<ErgQuantity> ergLayout(const fs::path &erg)
 {
     std::istringstream info(slurpFile(erg.string() + ".info"));
     std::map<int, std::pair<std::string, std::string>> at;
@@ -290,34 +297,51 @@ inline std::vector<double> ergColumn(const fs::path &erg, const std::string &qua
             continue;
         (std::string(field) == "Name" ? at[n].first : at[n].second) = line.substr(eq + 3);
     }
-    int offset = -1, size = 0, vecSize = 0;
+    const std::map<std::string, size_t> sizes = {{"Double", 8}, {"Float", 4}, {"Int", 4}, {"UInt", 4},
+                                                 {"Short", 2},  {"UShort", 2}, {"Char", 1}, {"UChar", 1}};
+    std::vector<ErgQuantity> layout;
+    for (const auto &[n, nameType] : at) {
+        auto it = sizes.find(nameType.second);
+        layout.push_back({nameType.first, nameType.second,
+                          it != sizes.end() ? it->second : (size_t)atoi(nameType.second.c_str())});
+    }
+    return layout;
+}
+
+// A reader of erg result files written apart from the storage: the values of one quantity of
+// type Double, Float, Int or UInt.
+inline std::vector<double> ergColumn(const fs::path &erg, const std::string &quantity)
+{
+    size_t offset = 0, rowSize = 0;
     std::string type;
-    for (const auto &[n, nt] : at) {
-        int sz = nt.second == "Double" ? 8 : nt.second == "Float" || nt.second == "Int" || nt.second == "UInt" ? 4
-                                                                                                                : atoi(nt.second.c_str());
-        if (nt.first == quantity) {
-            offset = vecSize;
-            size = sz;
-            type = nt.second;
+    for (const ErgQuantity &q : ergLayout(erg)) {
+        if (q.name == quantity) {
+            offset = rowSize;
+            type = q.type;
         }
-        vecSize += sz;
+        rowSize += q.size;
     }
     std::string data = slurpFile(erg);
     std::vector<double> values;
-    if (offset < 0 || vecSize == 0 || data.compare(0, 6, "VQ-ERG") != 0)
+    if (type.empty() || rowSize == 0 || data.compare(0, 6, "VQ-ERG") != 0)
         return values;
-    for (size_t pos = 16; pos + (size_t)vecSize <= data.size(); pos += (size_t)vecSize) {
+    for (size_t pos = 16; pos + rowSize <= data.size(); pos += rowSize) {
+        const char *at = data.data() + pos + offset;
         if (type == "Double") {
             double v;
-            memcpy(&v, data.data() + pos + offset, 8);
+            memcpy(&v, at, 8);
             values.push_back(v);
         } else if (type == "Int") {
             int32_t v;
-            memcpy(&v, data.data() + pos + offset, 4);
+            memcpy(&v, at, 4);
             values.push_back(v);
-        } else if (size == 4) {
+        } else if (type == "UInt") {
+            uint32_t v;
+            memcpy(&v, at, 4);
+            values.push_back(v);
+        } else if (type == "Float") {
             float v;
-            memcpy(&v, data.data() + pos + offset, 4);
+            memcpy(&v, at, 4);
             values.push_back(v);
         }
     }
