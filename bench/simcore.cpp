@@ -143,14 +143,14 @@ void runOnce(benchmark::State &state, const char *testRun, bool store)
     state.counters["allocs_in_simulate"] = (double)allocs;
 }
 
-void BM_EmptyRun_NoStorage(benchmark::State &state) { runOnce(state, "Bench", false); }
-void BM_EmptyRun_StoreCoreQuantsEveryCycle(benchmark::State &state) { runOnce(state, "BenchStoreAll", true); }
-void BM_EmptyRun_StoreCoreQuantsEvery20Cycles(benchmark::State &state) { runOnce(state, "BenchStoreDefault", true); }
-void BM_EmptyRun_Store7QuantsEveryCycle(benchmark::State &state) { runOnce(state, "BenchStore7", true); }
+void BM_StandingCarRun_NoStorage(benchmark::State &state) { runOnce(state, "Bench", false); }
+void BM_StandingCarRun_StoreCoreQuantsEveryCycle(benchmark::State &state) { runOnce(state, "BenchStoreAll", true); }
+void BM_StandingCarRun_StoreCoreQuantsEvery20Cycles(benchmark::State &state) { runOnce(state, "BenchStoreDefault", true); }
+void BM_StandingCarRun_Store7QuantsEveryCycle(benchmark::State &state) { runOnce(state, "BenchStore7", true); }
 
-BENCHMARK(BM_EmptyRun_NoStorage)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_EmptyRun_StoreCoreQuantsEveryCycle)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_EmptyRun_StoreCoreQuantsEvery20Cycles)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_EmptyRun_Store7QuantsEveryCycle)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StandingCarRun_NoStorage)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StandingCarRun_StoreCoreQuantsEveryCycle)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StandingCarRun_StoreCoreQuantsEvery20Cycles)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StandingCarRun_Store7QuantsEveryCycle)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
