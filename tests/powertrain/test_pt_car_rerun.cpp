@@ -1,10 +1,12 @@
 // The conventional car run twice in one program: the second run starts from nothing of the first,
-// so its result file equals the first one byte by byte, quantity by quantity.
+// so its result file equals the first one byte by byte, quantity by quantity; and every stored
+// value is a number.
 #include "conv_car.h"
 #include "core_run_util.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -47,6 +49,22 @@ TEST_F(ConvCarTwice, TheSecondRunRepeatsTheFirst)
     ASSERT_GT(layout.size(), 500u);
     ASSERT_GT(first.size(), 16 + 1000 * rowSize);   // 14.5 s every 10 ms
     ASSERT_EQ(second.size(), first.size());
+    // Every value of the car, its brake, its powertrain and its driver is a number.
+    for (size_t row = 16, n = 0; row + rowSize <= first.size(); row += rowSize, n++) {
+        size_t at = row;
+        for (const apptest::ErgQuantity &q : layout) {
+            double v = 0;
+            if (q.type == "Double") {
+                memcpy(&v, first.data() + at, 8);
+            } else if (q.type == "Float") {
+                float f;
+                memcpy(&f, first.data() + at, 4);
+                v = f;
+            }
+            ASSERT_TRUE(std::isfinite(v)) << q.name << " in sample " << n;
+            at += q.size;
+        }
+    }
     const auto diff = std::mismatch(first.begin() + 16, first.end(), second.begin() + 16);
     if (diff.first != first.end()) {
         const size_t offset = (size_t)(diff.first - first.begin()) - 16, row = offset / rowSize;
