@@ -192,7 +192,7 @@ void *App_TestRun_Start(void *)
 
 void *App_TestRun_End(void *)
 {
-    if (AppStartInfo.Snapshot & 1)
+    if (AppStartInfo.Snapshot & SCSnapshot_Take)
         Vhcl_Snapshot_Export2Inf();
     User_TestRun_End();
     ADASRP_StopClient();

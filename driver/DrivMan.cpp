@@ -609,7 +609,7 @@ int DrivMan_New(void)
     if (d.UserDriverOn && newUserDriver() < 0)
         return -2;
     d.Steer.Ang = d.Init.SteerAng;
-    if ((AppStartInfo.Snapshot & 1) != 0 && tr != nullptr) {
+    if ((AppStartInfo.Snapshot & SCSnapshot_Take) != 0 && tr != nullptr) {
         drivMan.TimeLimit = iGetDblOpt(tr, "Snapshot.TimeLimit", kNoLimit);
         drivMan.DistLimit = iGetDblOpt(tr, "Snapshot.DistLimit", kNoLimit);
     }

@@ -124,7 +124,7 @@ typedef struct tSimCore {
     char *ResultFName;
     tInfos *TestRun;
     int nVecsHist;
-    unsigned char StoreMode;      // 0 off, 1 on trigger, 2 from the start of the run
+    unsigned char StoreMode;      // tDStoreMode: off, on a trigger, from the start of the run
     tInfos *VehicleInf;
     int VhclClass;
     int VhclLoad;
@@ -192,6 +192,14 @@ extern tSimCore SimCore;
 extern double TimeGlobal;   // s, advanced by every cycle's step in every state, never reset
 extern double DeltaT;       // s, the step of the current cycle
 
+// Snapshot requests of a start (AppStartInfo.Snapshot, bits): "-snapshot" or the start message's
+// mode 7 takes one at the run's end, mode 8 starts from a snapshot file.
+typedef enum tSimCoreSnapshotMode {
+    SCSnapshot_Off = 0,
+    SCSnapshot_Take = 1,
+    SCSnapshot_Use = 2
+} tSimCoreSnapshotMode;
+
 // The application's identification (static, from the build), then the command-line requests.
 typedef struct tAppStartInfo {
     const char *App_Version;          // application name
@@ -208,13 +216,13 @@ typedef struct tAppStartInfo {
     char *TestRunFName;               // "-trfn"
     char *ResultFName;
     char *LogFName;                   // "-logfile"
-    unsigned char StoreMode;          // 2: "-store", "-dstore", "-timestat"
+    unsigned char StoreMode;          // tDStoreMode: from the start with "-store", "-dstore", "-timestat"
     int nVecsHist;
     unsigned char TimeStat;
     unsigned char Verbose;
     unsigned char CarTrace;
     unsigned char ModelCheckMode;     // bit 0 before, bit 1 after the static conditions
-    unsigned char Snapshot;           // bit 0 take, bit 1 use
+    unsigned char Snapshot;           // tSimCoreSnapshotMode bits
     unsigned char DrvAdaption;
     unsigned char Screen;
     unsigned char ShowDict;

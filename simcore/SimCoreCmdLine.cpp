@@ -4,6 +4,7 @@
 // or with a time value that is not a number ends the program with its usage and exit code 1.
 #include "SimCorePriv.h"
 
+#include "DStore.h"
 #include "Log.h"
 #include "PathUtils.h"
 #include "SysUtils.h"
@@ -253,7 +254,7 @@ char **SimCore_ScanCmdLine(int *argc, char **argv)
             printCompileInfo();
             exitAfterInfo();
         } else if (a == "-store" || a == "-dstore") {
-            AppStartInfo.StoreMode = 2;
+            AppStartInfo.StoreMode = DStoreMode_FromStart;
         } else if (a == "-c") {
             AppStartInfo.CarTrace = 1;
         } else if (a == "-mc" || a == "-mcbefore") {
@@ -261,10 +262,10 @@ char **SimCore_ScanCmdLine(int *argc, char **argv)
         } else if (a == "-mcafter") {
             AppStartInfo.ModelCheckMode |= 2;
         } else if (a == "-snapshot") {
-            AppStartInfo.Snapshot = 1;
+            AppStartInfo.Snapshot = SCSnapshot_Take;
         } else if (a == "-timestat") {
             AppStartInfo.TimeStat = 1;
-            AppStartInfo.StoreMode = 2;
+            AppStartInfo.StoreMode = DStoreMode_FromStart;
             simCore.TimeStatDeferred = 1;
         } else if (a == "-bench" || a == "-qbench") {
             simCore.BenchMode = 1;

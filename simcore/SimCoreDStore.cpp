@@ -573,7 +573,7 @@ void simCore_DStore_SaveDeferred(void)
 void simCore_Simulate_Output(void)
 {
     simCore_QuantAudit_Observe();
-    if (SimCore.StoreMode == 0 || store() == nullptr)
+    if (SimCore.StoreMode == DStoreMode_Off || store() == nullptr)
         return;
     if (DStorePutVec(store()) != 0) {
         LogWarnF(EC_DataStorage, "DataStorage: SaveBuffer overflow. Storage is stopped.");

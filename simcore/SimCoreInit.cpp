@@ -383,8 +383,8 @@ void SimCore_End(void)
     SimCore_ZafSend_SimState();
     simCore_SetStr(&SimCore.ReconfigVhcl, nullptr);
     AppStartInfo.ModelCheckMode = 0;
-    AppStartInfo.Snapshot = 0;
-    AppStartInfo.StoreMode = 0;
+    AppStartInfo.Snapshot = SCSnapshot_Off;
+    AppStartInfo.StoreMode = DStoreMode_Off;
     AppStartInfo.DrvAdaption = 0;
     simCore_SetStr(&AppStartInfo.TestRun, nullptr);
     simCore_SetStr(&AppStartInfo.TestRunFName, nullptr);

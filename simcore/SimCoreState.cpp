@@ -167,7 +167,7 @@ void workEnd(double dt)
     SimCore_TCPU_StopStats();
     app().UserCalc(dt);
     app().UserEndFirst();
-    if (AppStartInfo.Snapshot & 1)
+    if (AppStartInfo.Snapshot & SCSnapshot_Take)
         app().SnapshotTake();
     simCore_QuantAudit_Finish();
     if (LogGetErrorCount() > SimCore.StartNError)

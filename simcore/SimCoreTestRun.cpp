@@ -5,6 +5,7 @@
 // run; plus the synchronisation hold that lets a simulation wait at a target time.
 #include "SimCorePriv.h"
 
+#include "DStore.h"
 #include "DataDict.h"
 #include "InfoParam.h"
 #include "Log.h"
@@ -289,10 +290,10 @@ int SimCore_TestRun_Start(void)
 
     if (AppStartInfo.ModelCheckMode != 0)
         readModelCheckParams(failed);
-    if (AppStartInfo.Snapshot & 1) {
+    if (AppStartInfo.Snapshot & SCSnapshot_Take) {
         SimCore_PrepareSnapshot(iGetStrOpt(SimCore.SimParam, "Snapshot.FName", "Snapshot.info"));
         remove(SimCore.SnapshotFName);
-    } else if (AppStartInfo.Snapshot & 2) {
+    } else if (AppStartInfo.Snapshot & SCSnapshot_Use) {
         SimCore_PrepareSnapshot(snapshotToUse.c_str());
         snapshotToUse.clear();
         if (iRead2(nullptr, SimCore.Snapshot, SimCore.SnapshotFName, "Snapshot") != 0)
@@ -446,7 +447,7 @@ int simCore_TestRun_Start_End(int startFailed)
         return 0;   // no result file for a run that will not run: its messages would hide the cause
     if (SimCore_PrepareStoring_2nd() < 0)
         return -1;
-    if (SimCore.StoreMode == 2 && !simCore.TimeStatDeferred && simCore_DStore_BeginRun() < 0)
+    if (SimCore.StoreMode == DStoreMode_FromStart && !simCore.TimeStatDeferred && simCore_DStore_BeginRun() < 0)
         return -1;
     simCore_DataModules_TestRunBegin();
     simCore.MemFree = (unsigned)SysGetMemFree();
@@ -490,7 +491,7 @@ int SimCore_TestRun_End(void)
     }
     InfoFreeTxt(unref);
 
-    if (AppStartInfo.Snapshot & 1) {
+    if (AppStartInfo.Snapshot & SCSnapshot_Take) {
         time_t start = (time_t)SimCore.TestRunStartTime1970;
         InfoSetStrF(SimCore.Snapshot, "TestRun.StartTime1970", "%ld  %s", (long)start,
                     localTime("%Y-%m-%d %H:%M:%S", start).c_str());
@@ -516,7 +517,7 @@ int SimCore_TestRun_End(void)
     SimCore_SystemLog("SIM\t%ld\t%s\t%s\t%s\t%d\t%g\t%g", (long)SimCore.TestRunStartTime1970,
                       blanksToUnderscore(SimCore.ProjectName).c_str(), blanksToUnderscore(SimCore.UserName).c_str(),
                       blanksToUnderscore(SimCore.TestRunName).c_str(), runErrors, SimCore.Time, SimCore_VehicleDistance());
-    if (SimCore.StoreMode == 2 && simCore.TimeStatDeferred && SimCore.TestRunStarted)
+    if (SimCore.StoreMode == DStoreMode_FromStart && simCore.TimeStatDeferred && SimCore.TestRunStarted)
         simCore_DStore_SaveDeferred();
     endRecord.releaseDVA = simCore.ReleaseDVAAtEnd != 0;
 

@@ -4,6 +4,7 @@
 // every length and text of a message is checked before it is used.
 #include "SimCorePriv.h"
 
+#include "DStore.h"
 #include "DataDict.h"
 #include "Log.h"
 #include "ParamGet.h"
@@ -207,14 +208,14 @@ int evalSimStart(const char *msg, int len)
     case 0:
     case 7:
     case 8:
-        AppStartInfo.Snapshot = mode == 7 ? 1 : mode == 8 ? 2 : 0;
+        AppStartInfo.Snapshot = mode == 7 ? SCSnapshot_Take : mode == 8 ? SCSnapshot_Use : SCSnapshot_Off;
         SimCore.StoreMode = (unsigned char)storing;
         break;
     case 1:
     case 5:
     case 6:
         AppStartInfo.ModelCheckMode = mode == 1 ? 1 : mode == 5 ? 2 : 3;
-        SimCore.StoreMode = 0;
+        SimCore.StoreMode = DStoreMode_Off;
         t[5].clear();
         break;
     default:

@@ -6,6 +6,7 @@
 #include "InfoUtils.h"
 #include "Road.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -132,6 +133,7 @@ TEST_F(AppE2E, ExampleRunStartsOnItsCircuitAndStoresTheEnvironment)
     ASSERT_EQ(RoadRouteEval(eval, "start: ", 0, &in, &start), 0);
     EXPECT_EQ(start.onRoad, 1);     // on the carriageway
     EXPECT_EQ(start.onRightSide, 1);
+    const double startS = startPos[0], startT = startPos[1], startXY[2] = {start.xyz[0], start.xyz[1]};
     free(startPos);
     InfoDelete(testRun);
 
@@ -178,6 +180,30 @@ TEST_F(AppE2E, ExampleRunStartsOnItsCircuitAndStoresTheEnvironment)
         EXPECT_NEAR(v.front(), value, 1e-4) << name;
         EXPECT_NEAR(v.back(), value, 1e-4) << name;
     }
+
+    // The car stands where the test run places it: its body over the start point, its road sensing
+    // at the front axle (1.9 m ahead) on the route in the right lane and off the junction all run
+    // long, and it settles on its four tires, which carry its weight.
+    auto column = [&](const char *name) { return apptest::ergColumn(ergs[0], name); };
+    EXPECT_NEAR(column("Car.Fr1.tx").front(), startXY[0], 1e-3);
+    EXPECT_NEAR(column("Car.Fr1.ty").front(), startXY[1], 1e-3);
+    for (const auto &[name, expected] : std::map<std::string, double>{{"Car.Road.sRoad", startS + 1.9},
+                                                                      {"Car.Road.Route.DevDist", startT},
+                                                                      {"Car.Road.Lane.Act.isRight", 1.0},
+                                                                      {"Car.Road.onJunction", 0.0}}) {
+        const std::vector<double> v = column(name.c_str());
+        ASSERT_EQ(v.size(), 1000u) << name;
+        EXPECT_NEAR(*std::min_element(v.begin(), v.end()), expected, 1e-3) << name;
+        EXPECT_NEAR(*std::max_element(v.begin(), v.end()), expected, 1e-3) << name;
+    }
+    const std::vector<double> z = column("Car.Fr1.tz");
+    EXPECT_LT(z.back(), z.front() - 0.01);   // dropped onto its springs
+    EXPECT_NEAR(z.back(), z[z.size() - 100], 1e-5);
+    double fz = 0;
+    for (const char *name : {"Car.FzFL", "Car.FzFR", "Car.FzRL", "Car.FzRR"})
+        fz += column(name).back();
+    const double weight = 9.806 * 1160.004;   // body, four carriers with their wheels, 1 g per Dummy tire
+    EXPECT_NEAR(fz, weight, 0.005 * weight);
 }
 
 // A Zaf server that finds no broker and none to start says so, and the program goes on without
