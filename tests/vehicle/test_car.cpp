@@ -260,6 +260,8 @@ TEST_F(CarTest, CreationFailuresAreReportedAndLeaveASafeCar)
         {"WheelCarrier.fr.pos = 1.9 1.0 0.298\nWheel.fr.pos = 1.9 1.0 0.298\n", -3,
          "Track width must be non-zero (front 0, rear 2)"},
         {"FileIdent = Velmotra-TestRun 6\n", -3, "Unsupported file format"},
+        // The rear suspension is never created: the front one and the tires exist.
+        {"SuspR.Kin.0.Kind = Bogus\n", -3, "Suspension KnC SuspR: Unknown kinematics kind 'Bogus'"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.keys);
