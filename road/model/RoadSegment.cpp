@@ -42,6 +42,8 @@ std::string formatPrefix(const char *fmt, ...)
 
 } // namespace
 
+constexpr double maxTurnAngle = 3600.0;   // degrees, ten full circles
+
 // Messages of a refused segment are recorded with -14.
 bool roadlib::validateSegment(tRoad *road, tRoadSegment *seg, const char *P, bool linkLine)
 {
@@ -60,8 +62,9 @@ bool roadlib::validateSegment(tRoad *road, tRoadSegment *seg, const char *P, boo
             roadErrMsg(road, -14, "%s invalid radius '%g'", P, p[0]);
             bad = true;
         }
-        if (p[1] <= 0.0) {
-            roadErrMsg(road, -14, "%s invalid angle '%g'", P, p[1]);
+        // A turn is laid out in pieces of a few degrees each: its angle is bounded like a size.
+        if (!(p[1] > 0.0) || p[1] > maxTurnAngle) {
+            roadErrMsg(road, -14, "%s invalid angle '%g', valid range ]0..%g]", P, p[1], maxTurnAngle);
             return false;
         }
         return !bad;

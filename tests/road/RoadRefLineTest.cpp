@@ -214,6 +214,9 @@ TEST(RoadSegment, EachKindIsValidatedBeforeItIsAdded)
         {"straight of length 0", straightSeg(0.0), false, {"invalid length '0'"}},
         {"arc without radius and angle", turnSeg(1, 0.0, 0.0), false, {"invalid radius '0'", "invalid angle '0'"}},
         {"arc without radius", turnSeg(2, 0.0, 10.0), false, {"invalid radius '0'"}},
+        // Laid out in pieces of a few degrees: an angle beyond ten circles is refused like a size.
+        {"arc of 3.9e60 degrees", turnSeg(1, 50.0, 3.9e60), false, {"invalid angle '3.9e+60', valid range ]0..3600]"}},
+        {"arc of ten circles", turnSeg(1, 50.0, 3600.0), true, {}},
         {"clothoid of one radius", clothSeg(3, 100, 100, 10), false, {"same start and end radius is not allowed"}},
         {"clothoid turning back", clothSeg(4, 100, 50, -10), false, {"invalid angle '-10'"}},
         {"clothoid with R/A beyond 7", clothSeg(3, 1000, 1, 1500), false, {"invalid clothoide definition R/A="}},
