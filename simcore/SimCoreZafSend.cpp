@@ -220,7 +220,8 @@ void SimCore_ZafMsg_Send(unsigned long long count, double)
         forceSend = false;
         SimCore_ZafSend_SimState();
     }
-    if (count % 512 == 17)
+    // The store's selection and rate belong to the start or end work while it runs.
+    if (count % 512 == 17 && !simCore_WorkOut())
         SimCore_ZafSend_DStoreState();
     unsigned state = SimCore.State;
     if (count % 1024 == 13 ||
