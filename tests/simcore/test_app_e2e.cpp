@@ -592,8 +592,18 @@ TEST_F(AppE2E, AResultDirectoryRemovedDuringTheRunExitsOne)
                 return e.path();
         return path();
     };
-    ASSERT_TRUE(apptest::eventually([&] { return apptest::fs::is_directory(out) && !resultDir().empty(); }, 30000))
-        << app.output();
+    // Removed once the file is being written (its first infofile is there): removing the directory
+    // while the store is still creating it would test the start of saving instead.
+    auto writing = [&] {
+        const path dir = apptest::fs::is_directory(out) ? resultDir() : path();
+        if (dir.empty())
+            return false;
+        for (const auto &e : apptest::fs::directory_iterator(dir))
+            if (e.path().extension() == ".info")
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(apptest::eventually(writing, 30000)) << app.output();
     apptest::fs::remove_all(resultDir());
     ASSERT_EQ(app.wait(kRunTimeoutMs), 1) << app.output();
     std::string log = apptest::sessionLog(project);
