@@ -131,10 +131,10 @@ void Car_Tire2Cfg(int wheel);
 // ---- start conditions, snapshots, model checks ---------------------------------------------------
 int  Car_StartCond_New(struct tInfos *inf);   // 0, -1
 int  Car_StaticCond_Calc(void);               // negative: failure
-void Car_Snapshot_Take(void);
-int  Car_Snapshot_Export2Inf(void);
-void Car_ModelCheck_BeforePre(struct tInfos *inf);
-void Car_ModelCheck_AfterPre(struct tInfos *inf);
+int  Car_Snapshot_Take(void);                 // 0
+int  Car_Snapshot_Export2Inf(void);           // 0
+int  Car_ModelCheck_BeforePre(struct tInfos *inf);   // 0, -1
+int  Car_ModelCheck_AfterPre(struct tInfos *inf);    // 0, -1
 
 #ifdef __cplusplus
 }

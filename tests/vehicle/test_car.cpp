@@ -65,10 +65,10 @@ TEST_F(CarBody, FreeFallOfTheCarAtRest)
 
 TEST_F(CarBody, MovingCarSolvesItsSystemAndPrintsIt)
 {
-    ASSERT_EQ(create(), 0);
     DrivMan.Init.Velocity = 10;
+    ASSERT_EQ(create(), 0);
     start();
-    car.Fr1.rv_zyx[2] = 0.3;   // turning while it drops
+    car.Fr1.rv_zyx[2] = 0.3;   // turning
     run(0.05);
     for (int i = 0; i < 10; i++) {
         double sum = 0;
@@ -90,21 +90,18 @@ TEST_F(CarBody, MovingCarSolvesItsSystemAndPrintsIt)
 
 class CarRun : public CarTest {};
 
-TEST_F(CarRun, DropsAndSettlesOnItsSprings)
+TEST_F(CarRun, StartsOnItsSpringsAndStays)
 {
     ASSERT_EQ(create(), 0);
     start();
     EXPECT_EQ(Car.SimPhase, (unsigned)SP_Sim);
     EXPECT_EQ(Vehicle.RigMode, 1);   // the empty road: flat ground
     const double startZ = Car.Fr1.t[2];
-    run(3);
     const double weight = g * totalMass();
-    EXPECT_NEAR(sumFz(), weight, 0.005 * weight);
-    run(2);
-    const double settledZ = Car.Fr1.t[2];
-    EXPECT_LT(settledZ, startZ - 0.01);   // it dropped onto its springs
-    run(1);
-    EXPECT_NEAR(Car.Fr1.t[2], settledZ, 1e-5);
+    EXPECT_NEAR(sumFz(), weight, 1e-4 * weight);   // the start is the equilibrium
+    run(5);
+    EXPECT_NEAR(sumFz(), weight, 1e-4 * weight);
+    EXPECT_NEAR(Car.Fr1.t[2], startZ, 1e-5);
     EXPECT_NEAR(Car.Fr1.v[2], 0, 1e-3);
     for (int i = 0; i < 4; i++)
         EXPECT_GT(car.pSuspMod[i]->q0, 0.01) << i;
@@ -117,8 +114,8 @@ TEST_F(CarRun, CoastsUnchangedWithoutAeroAndSlowsWithCoeff6x1)
                                  "\t180 0.3 0 0.1 0 0.05 0\n";
     for (const std::string &keys : {std::string(), coeff6x1}) {
         SCOPED_TRACE(keys.empty() ? "no aero" : "Coeff6x1");
+        DrivMan.Init.Velocity = 20;   // the start conditions take it when the car is created
         ASSERT_EQ(create(keys), 0);
-        DrivMan.Init.Velocity = 20;
         start();
         run(2);
         if (keys.empty())
@@ -176,8 +173,8 @@ TEST_F(CarRun, StandbyAlongOneDirectionOnly)
 
 TEST_F(CarRun, EndOfRunSlowsBringsToRestAndIdles)
 {
-    ASSERT_EQ(create(), 0);
     DrivMan.Init.Velocity = 10;
+    ASSERT_EQ(create(), 0);
     start();
     run(0.5);
     const double v = Car.Fr1.v[0];

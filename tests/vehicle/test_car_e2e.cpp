@@ -1,5 +1,5 @@
-// The built-in car in the real program: the example's car on the example's road drops onto its
-// springs and settles, its tires carry its weight, and it coasts at its start speed without
+// The built-in car in the real program: the example's car on the example's road starts on its
+// springs and stays, its tires carry its weight, and it coasts at its start speed without
 // aerodynamics and slows with them; the car's, the vehicle's and the road sensing's quantities
 // reach the result file.
 #include "app_process.h"
@@ -57,7 +57,7 @@ CarRunResult runExample(const std::string &tag, const std::string &testRunKeys, 
     return r;
 }
 
-TEST(CarE2E, ExampleCarSettlesOnTheRoad)
+TEST(CarE2E, ExampleCarStandsOnTheRoadFromTheStart)
 {
     const CarRunResult r = runExample("settle", "DrivMan.Init.Velocity = 0\nDrivMan.0.TimeLimit = 6\n");
     const std::vector<double> fz[4] = {r.column("Car.FzFL"), r.column("Car.FzFR"), r.column("Car.FzRL"),
@@ -67,9 +67,10 @@ TEST(CarE2E, ExampleCarSettlesOnTheRoad)
     ASSERT_GT(z.size(), 500u);
     const size_t last = z.size() - 1;
     const double sum = fz[0][last] + fz[1][last] + fz[2][last] + fz[3][last];
-    EXPECT_NEAR(sum, 9.806 * kMass, 0.005 * 9.806 * kMass);
-    EXPECT_LT(z[last], z[0] - 0.01);                 // dropped onto its springs
-    EXPECT_NEAR(z[last], z[last - 50], 2e-5);        // and settled
+    EXPECT_NEAR(sum, 9.806 * kMass, 1e-4 * 9.806 * kMass);
+    const double sum0 = fz[0][0] + fz[1][0] + fz[2][0] + fz[3][0];
+    EXPECT_NEAR(sum0, 9.806 * kMass, 1e-4 * 9.806 * kMass);   // on its springs from the start
+    EXPECT_NEAR(z[last], z[0], 1e-4);                         // and it stays there
     EXPECT_NEAR(s[last], 1.9, 1e-3);                 // the road sensing at the front axle on the route
     EXPECT_EQ(lane[last], 0);
     EXPECT_NEAR(v[last], 0, 1e-3);
