@@ -115,6 +115,7 @@ void initFirst()
 void testRunPrepare()
 {
     Vehicle.PrepState = 0;
+    Vehicle.ModelCheckWeightSum = 0;
     ModelCheck_SetProgress(0);
 }
 
@@ -157,8 +158,8 @@ void runFigures(tSimCoreRunFigures *f)
 int modelCheckProgress()
 {
     // Written by the start work's model checks: read atomically.
-    int total = __atomic_load_n(&Vehicle.MCWeightSum, __ATOMIC_RELAXED);
-    int progress = __atomic_load_n(&Vehicle.MCProgress, __ATOMIC_RELAXED);
+    int total = __atomic_load_n(&Vehicle.ModelCheckWeightSum, __ATOMIC_RELAXED);
+    int progress = __atomic_load_n(&Vehicle.ModelCheckProgress, __ATOMIC_RELAXED);
     return total != 0 ? progress * 100 / total : 0;
 }
 

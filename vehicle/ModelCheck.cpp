@@ -1,9 +1,11 @@
-// ModelCheck.cpp — model checks in their least form: the progress field of the vehicle record and
-// the design file the components write their summaries into, and the result files of the checks;
-// the weight sum comes with the checks.
+// ModelCheck.cpp — the frame all model checks share: the design file "ModelCheck.txt" in the
+// model-check output directory that every component writes its summary into while a check phase
+// runs, the result files of the checks with the test run's header lines, and the progress shown to
+// the front end with the weight sum of the checks that run.
 #include "ModelCheck.h"
 
 #include "DataDict.h"
+#include "InfoUtils.h"
 #include "Log.h"
 #include "ParamGet.h"
 #include "PathUtils.h"
@@ -15,29 +17,41 @@
 
 namespace {
 
-FILE *designFile = nullptr;
-std::string designPath;
+constexpr const char *DesignFName = "ModelCheck.txt";
+FILE *DesignFile = nullptr;
+std::string DesignFPath;   // empty: none held
 
 void closeDesignFile()
 {
-    if (designFile != nullptr)
-        fclose(designFile);
-    designFile = nullptr;
+    if (DesignFile != nullptr)
+        fclose(DesignFile);
+    DesignFile = nullptr;
 }
 
 void setDesignPath()
 {
-    designPath = PathJoin(2, SimCore.ModelCheckDir != nullptr ? SimCore.ModelCheckDir : "", "ModelCheck.txt");
+    DesignFPath = std::string(SimCore.ModelCheckDir != nullptr ? SimCore.ModelCheckDir : "") + "/" + DesignFName;
 }
 
-void openDesignFile(const char *mode, const char *what)
+FILE *openDesignFile(const char *mode, const char *what)
 {
-    if (designPath.empty())
+    if (DesignFPath.empty())
         setDesignPath();
-    designFile = fopen(designPath.c_str(), mode);
-    if (designFile == nullptr)
-        LogErrF(EC_Init, "Can't open file '%s' for %s", designPath.c_str(), what);
+    DesignFile = fopen(DesignFPath.c_str(), mode);
+    if (DesignFile == nullptr)
+        LogErrF(EC_Init, "Can't open file '%s' for %s", DesignFPath.c_str(), what);
+    return DesignFile;
 }
+
+// A check of the weight table: its key, weight, the value it takes when the key is missing (the
+// check's own default, so that a check that runs by default is counted) and whether it counts
+// only for the value 1.
+struct Weight {
+    const char *key;
+    int weight;
+    int missing;
+    bool onlyOne;
+};
 
 } // namespace
 
@@ -46,34 +60,93 @@ extern "C" {
 void ModelCheck_SetProgress(int progress)
 {
     // Written by the start work, read by the main loop's state messages.
-    __atomic_store_n(&Vehicle.MCProgress, progress, __ATOMIC_RELAXED);
+    __atomic_store_n(&Vehicle.ModelCheckProgress, progress, __ATOMIC_RELAXED);
+    if (progress != 0)
+        SimCore_ZafMsg_ForceSend();
+}
+
+void ModelCheck_IncrProgress(int delta)
+{
+    ModelCheck_SetProgress(Vehicle.ModelCheckProgress + delta);
+}
+
+int ModelCheck_WeightSum(void)
+{
+    Vehicle.ModelCheckWeightSum = 0;
+    tInfos *inf = InfoNew();
+    const std::string fname = iGetStrOpt(SimCore.SimParam, "ModelCheck.FName", "ModelCheck");
+    const std::string path = PathJoin(4, SimCore.AppDir != nullptr ? SimCore.AppDir : "",
+                                      SimCore.DataDir != nullptr ? SimCore.DataDir : "", "Misc", fname.c_str());
+    if (PathIsFile(path.c_str()) && iRead2(nullptr, inf, path.c_str(), "ModelCheck") != 0) {
+        InfoDelete(inf);
+        return 0;
+    }
+    // A missing key counts as its check's default: the engine-torque and brake checks run
+    // unless switched off, and the powertrain's follows the engine torque's.
+    static const Weight table[] = {
+        {"Driver.DoIt", 2, 0, false},        {"VehicleChar_BeforePre.DoIt", 1, 0, false},
+        {"Aero.DoIt", 1, 0, false},          {"EngineTrq.DoIt", 1, 1, true},
+        {"PowerTrain.DoIt", 10, 0, false},   {"Tire.DoIt", 3, 0, false},
+        {"SuspForceEl.DoIt", 1, 0, false},   {"SuspKnC.DoIt", 1, 0, false},
+        {"SPMM.DoIt", 170, 0, false},        {"Brake.DoIt", 3, 1, false},
+        {"VehicleChar_AfterPre.DoIt", 1, 0, false},
+    };
+    int sum = 0, engineTrq = 1;
+    for (const Weight &w : table) {
+        const bool powerTrain = std::string(w.key) == "PowerTrain.DoIt";
+        const int value = iGetIntOpt(inf, w.key, powerTrain ? engineTrq : w.missing);
+        if (std::string(w.key) == "EngineTrq.DoIt")
+            engineTrq = value;
+        if (w.onlyOne ? value == 1 : value != 0)
+            sum += w.weight;
+    }
+    InfoDelete(inf);
+    __atomic_store_n(&Vehicle.ModelCheckWeightSum, sum, __ATOMIC_RELAXED);
+    return sum;
 }
 
 void ModelCheck_BeforePre_Begin(void)
 {
+    if (Vehicle.ModelCheckWeightSum == 0)
+        ModelCheck_WeightSum();
     closeDesignFile();
     setDesignPath();
-    remove(designPath.c_str());
-    if (PathCreateWOFN(designPath.c_str()) < 0)
-        LogErrF(EC_Init, "ModelCheck: Can't create directory, file '%s'", designPath.c_str());
+    remove(DesignFPath.c_str());
+    if (PathCreateWOFN(DesignFPath.c_str()) < 0)
+        LogErrF(EC_Init, "ModelCheck: Can't create directory, file '%s'", DesignFPath.c_str());
     openDesignFile("w", "writing");
 }
 
 void ModelCheck_AfterPre_Begin(void)
 {
-    if (designFile == nullptr)
-        openDesignFile("a", "appending");
+    if (DesignFile != nullptr)
+        return;
+    openDesignFile("a", "appending");
+    if (Vehicle.ModelCheckWeightSum == 0)
+        ModelCheck_WeightSum();
 }
 
 void ModelCheck_End(void)
 {
     closeDesignFile();
-    designPath.clear();
+    DesignFPath.clear();
+}
+
+const char *ModelCheck_GetDesignFName(void)
+{
+    return DesignFName;
 }
 
 FILE *ModelCheck_GetDesignFile(void)
 {
-    return designFile;
+    return DesignFile;
+}
+
+FILE *ModelCheck_OpenAppendDesignFile(void)
+{
+    if (DesignFile != nullptr)
+        return DesignFile;
+    return openDesignFile("a", "appending");
 }
 
 int ModelCheck_CreateFile(const char *name)
@@ -83,7 +156,7 @@ int ModelCheck_CreateFile(const char *name)
         format = iGetStrOpt(SimCore.ModelCheck, "Format", "");
     if (format.empty())
         format = "ascii";
-    std::string path = std::string(SimCore.ModelCheckDir != nullptr ? SimCore.ModelCheckDir : ".") + "/" +
+    std::string path = std::string(SimCore.ModelCheckDir != nullptr ? SimCore.ModelCheckDir : "") + "/" +
                        (name != nullptr ? name : "") + (format == "ascii" ? ".dat" : ".erg");
     return OutQuant_CreateFiles(path.c_str(), format.c_str());
 }
@@ -100,11 +173,6 @@ void ModelCheck_OutQuant_AppendTRInfo(void)
         snprintf(key, sizeof key, "Tire.%d", i);
         OutQuant_AppendLine("TestRun.%s =\t%s", key, text(iGetStrOpt(SimCore.TestRun, key, "")));
     }
-}
-
-void ModelCheck_IncrProgress(int delta)
-{
-    ModelCheck_SetProgress(Vehicle.MCProgress + delta);
 }
 
 } // extern "C"

@@ -9,7 +9,14 @@
 extern "C" {
 #endif
 
+// Progress of the checks in weight units; a progress other than 0 asks for a state message.
 void ModelCheck_SetProgress(int progress);
+// The weights of the checks the project's model-check file switches on; also stored in the
+// vehicle record (0 when the file is unreadable).
+int  ModelCheck_WeightSum(void);
+const char *ModelCheck_GetDesignFName(void);
+// The open design file, or the design file opened for appending (null when that fails).
+FILE *ModelCheck_OpenAppendDesignFile(void);
 // Opens a new, empty design file in the model-check output directory.
 void ModelCheck_BeforePre_Begin(void);
 // Continues the design file (appends) unless one is open.

@@ -131,7 +131,8 @@ typedef struct tVehicle {
     tVhclCfg Cfg;
     int    RigMode, RigState, RigStep;
     int    PTCheckActive;
-    int    MCProgress, MCWeightSum;
+    int    ModelCheckProgress;    // model checks of the current start, in weight units
+    int    ModelCheckWeightSum;   // weights of the checks that run; 0: not yet computed
     int    Source;             // vehicle source of the current run: 1 built-in car, 2 external model
     int    SourceCfg;          // the source the vehicle file names
     int    PrepState;          // the core's preparation state, cleared at every start

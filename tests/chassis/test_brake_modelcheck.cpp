@@ -51,7 +51,7 @@ protected:
         dir = vqtest::ScratchDir().string();
         SimCore.ModelCheckDir = dir.data();
         check = InfoNew();
-        Vehicle.MCProgress = 0;
+        Vehicle.ModelCheckProgress = 0;
     }
     void TearDown() override
     {
@@ -69,7 +69,7 @@ TEST_F(ModelCheck, PresDistribGivesResponseAndBuildUpTimesOfItsParameters)
     ASSERT_EQ(Brake_New(inf), 0);
     InfoSetStr(check, "Brake.OutFName", "Car");
     EXPECT_EQ(Brake_ModelCheck_BeforePre(check), 0) << testing::PrintToString(capture->problems());
-    EXPECT_EQ(Vehicle.MCProgress, 3);
+    EXPECT_EQ(Vehicle.ModelCheckProgress, 3);
 
     const std::string table = readFile(dir + "/Car_FullActivation.dat");
     ASSERT_FALSE(table.empty());
@@ -144,7 +144,7 @@ TEST_F(ModelCheck, DummyBuildsNoPressureAndLeavesTheRecordAlone)
     EXPECT_TRUE(capture->infoText().find("\t No Brake Pressure BuildUp, Check model\n") != std::string::npos);
     EXPECT_EQ(Brake.CfgIF, &brake.CfgIF);
     EXPECT_EQ(Brake.Trq_DriveSrc_trg[3], -99999.0);
-    EXPECT_EQ(Vehicle.MCProgress, 0);
+    EXPECT_EQ(Vehicle.ModelCheckProgress, 0);
 }
 
 TEST_F(ModelCheck, NotAskedForOrWithoutKind)
