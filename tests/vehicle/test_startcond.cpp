@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <regex>
 #include <string>
 
 namespace {
@@ -64,6 +65,301 @@ TEST_F(StartCondTest, DefaultCarStartsInStaticEquilibrium)
     run(5);
     EXPECT_NEAR(Car.Fr1.t[2], z, 1e-4);
     }
+}
+
+
+// The worked examples of value lists, through the start conditions that read them.
+TEST_F(StartCondTest, ValueListsOfTheStartConditions)
+{
+    struct Case {
+        const char *key, *text;
+        int ok;
+        double v[3];
+    } cases[] = {
+        {"Fr1.r_zyx", "0\t1.5\t90 # tilted", 0, {0, 0.026179938, 1.57079628}},   // degrees, factor 0.017453292
+        {"Fr1.t_0", "1.0, 2.0, 3.0", 0, {1.0, 0, 2.0}},                         // a comma uses up a slot
+        {"Fr1.t_0", "- 3", -1, {0, 0, 0}},                                        // a sign without a number
+        {"Fr1.t_0", "1 2 - 3", -1, {0, 0, 0}},                                    // a failed parse changes nothing
+        {"Fr1.v_0", "", 0, {7, 0, 0}},                                            // the start speed
+    };
+    DrivMan.Init.Velocity = 7;
+    ASSERT_EQ(create(), 0);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        log.lines().clear();
+        Params keys(std::string("VhclStartCond.") + c.key + " = " + c.text + "\n");
+        SimCore.TestRun = keys;
+        EXPECT_EQ(Car_StartCond_New(nullptr), c.ok);
+        SimCore.TestRun = testRun;
+        const tCarStartCond &sc = car.StartCond;
+        const double *got = std::string(c.key) == "Fr1.r_zyx" ? sc.Fr1_r_zyx
+                            : std::string(c.key) == "Fr1.v_0" ? sc.Fr1_v_0 : sc.Fr1_t_0;
+        for (int k = 0; k < 3; k++)
+            EXPECT_NEAR(got[k], c.v[k], 1e-9) << k;
+        if (c.ok < 0) {
+            EXPECT_TRUE(log.has(std::string("Start Conditions: Syntax error in '") + c.text +
+                                "', key 'VhclStartCond." + c.key + "'"));
+        }
+    }
+    double v[3] = {5, 6, 7};
+    EXPECT_EQ(collect_values("  -1.5e1\t+2 x", v, 3), 0);
+    EXPECT_EQ(v[0], -15);
+    EXPECT_EQ(v[1], 2);
+    EXPECT_EQ(v[2], 7);   // the letter used up the last slot
+}
+
+TEST_F(StartCondTest, DefaultsWithoutKeys)
+{
+    DrivMan.Init.Velocity = 3.1;
+    ASSERT_EQ(create(), 0);
+    const tCarStartCond &sc = car.StartCond;
+    EXPECT_EQ(sc.Kind, StartCond_Default);
+    EXPECT_EQ(sc.Fr1_v_0[0], 3.1);
+    for (int k = 0; k < 3; k++) {
+        EXPECT_EQ(sc.Fr1_t_0[k], 0);
+        EXPECT_EQ(sc.Fr1_r_zyx[k], 0);
+    }
+    for (int i = 0; i < 4; i++) {
+        EXPECT_NEAR(sc.Whl[i].rotv, 3.1 / 0.31, 1e-12);
+        EXPECT_EQ(sc.Whl[i].Spring_l0, 0.1);
+        EXPECT_EQ(sc.Whl[i].rotvGiven, 0);
+    }
+    EXPECT_EQ(sc.Whl[4].rotv, 0);   // only the vehicle's wheels are read
+}
+
+TEST_F(StartCondTest, KindFromTestRunOverVehicleAndItsFaults)
+{
+    const std::string subst = "VhclStartCond.Kind = substmodel\n"
+                              "VhclStartCond.SuspFL.Frc:\n\t0.2\n\t30000\nVhclStartCond.SuspFR.Frc:\n\t0.2\n\t30000\n"
+                              "VhclStartCond.SuspRL.Frc:\n\t0.2\n\t30000\nVhclStartCond.SuspRR.Frc:\n\t0.2\n\t30000\n";
+    const std::string speeds = "VhclStartCond.WFL.rotv = 1\nVhclStartCond.WFR.rotv = 2\n"
+                               "VhclStartCond.WRL.rotv = 3\nVhclStartCond.WRR.rotv = 4\n";
+    struct Case {
+        std::string vehicle, testRun;
+        int rc, kind;
+        const char *message;
+    } cases[] = {
+        {subst, "VhclStartCond.Kind = value\n" + speeds, 0, StartCond_Value, nullptr},
+        {subst, "VhclStartCond.Kind =\n", 0, StartCond_SubstModel, nullptr},
+        {"", "VhclStartCond.Kind = value\n", -1, StartCond_Value,
+         "Start Conditions: Missing entry 'VhclStartCond.WFL.rotv'"},
+        {"", "VhclStartCond.Kind = substmodel\nVhclStartCond.SuspFL.Frc:\n\t0.2\n", -1, StartCond_SubstModel,
+         "Start Conditions: Missing characteristic, key 'VhclStartCond.SuspFL.Frc'"},
+        {"", "VhclStartCond.Kind = substmodel\nVhclStartCond.SuspFL.Frc:\n\t0.2\n\t0\n", -1, StartCond_SubstModel,
+         "Start Conditions: Force characteristic c=0 <=0, key 'VhclStartCond.SuspFL.Frc'"},
+        {"", "VhclStartCond.Kind = Value\n", -1, StartCond_Default, "Start Conditions: Unsupported mode, 'Value'"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.testRun);
+        InfoDelete(testRun);
+        SimCore.TestRun = testRun = InfoNew();
+        InfoSetStr(testRun, "~SimCore.DummyTestRun", "1");
+        ASSERT_EQ(create(), 0);
+        Params vehicleKeys(c.vehicle), testRunKeys(c.testRun);
+        InfoMerge(vhcl, vehicleKeys, nullptr, nullptr);
+        InfoMerge(testRun, testRunKeys, nullptr, nullptr);
+        log.lines().clear();
+        EXPECT_EQ(Car_StartCond_New(nullptr), c.rc);
+        EXPECT_EQ(car.StartCond.Kind, c.kind);
+        if (c.message != nullptr) {
+            EXPECT_TRUE(log.has(c.message)) << testing::PrintToString(log.problems());
+        }
+        if (c.message != nullptr && std::string(c.message).find("c=0") != std::string::npos) {
+            EXPECT_EQ(car.StartCond.Whl[0].SubstSpringOn, 1);   // the rate 0 is kept, and reported
+            EXPECT_EQ(car.StartCond.Whl[0].SubstSpring_c, 0);
+        }
+    }
+}
+
+TEST_F(StartCondTest, StartPoseInVehicleConfigurationAndLoadsSteppedBy50N)
+{
+    InfoSetStr(testRun, "VehicleLoad.0.mass", "120");
+    InfoSetStr(testRun, "VehicleLoad.0.pos", "1.5 0.2 0.9");
+    ASSERT_EQ(create(), 0);
+    SimCore.LogVerbose = 4;
+    start();
+    SimCore.LogVerbose = 0;
+    // 120 kg weigh 1176.72 N: 23 steps of 50 N, the last solve with the whole load.
+    std::vector<double> G;
+    const std::string text = log.infoText();
+    const std::regex line("nIteration: [0-9]+ [0-9]+ [^\n]*G= *(-?[0-9.]+)");
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), line); it != std::sregex_iterator(); ++it)
+        G.push_back(std::stod((*it)[1]));
+    ASSERT_EQ(G.size(), 24u);
+    for (size_t i = 0; i < 23; i++)
+        EXPECT_NEAR(G[i], -50.0 * (i + 1), 1e-9) << i;
+    EXPECT_NEAR(G[23], -1176.72, 0.05);   // printed with one decimal
+    EXPECT_EQ(car.A.Load.mass, 120);
+    const double weight = g * totalMass();
+    EXPECT_NEAR(totalMass(), 1280, 0.01);
+    EXPECT_NEAR(sumFz(), weight, 1e-4 * weight);
+    for (int k = 0; k < 3; k++)
+        EXPECT_EQ(Vehicle.Cfg.StartPos[k], Car.Fr1.t[k]);
+    EXPECT_EQ(Vehicle.Cfg.StartRoll, Car.Fr1.r[0]);
+    EXPECT_EQ(Vehicle.Cfg.StartPitch, Car.Fr1.r[1]);
+    EXPECT_EQ(Vehicle.Cfg.StartYaw, Car.Fr1.r[2]);
+    EXPECT_NE(Car.Fr1.r[1], 0);   // the load behind the centre pitches the body
+    EXPECT_LT(bodyTravel(0.5), 1e-4);
+}
+
+TEST_F(StartCondTest, SnapshotReadBackStartsWithoutSolving)
+{
+    DrivMan.Init.Velocity = 10;
+    ASSERT_EQ(create(), 0);
+    start();
+    run(0.3);
+    car.Fr1.r_zyx[2] = 0.5;   // turned: written as 28.648 degrees
+    for (int i = 0; i < 4; i++)
+        car.pTire[i]->IF.Rim_rotv = 30 + i;   // without a powertrain the rims stand
+    ASSERT_EQ(Car_Snapshot_Take(), 0);
+    const tBdyFrame taken = car.Fr1;
+    const double q0 = car.pSuspMod[2]->q0, rotv = car.pTire[1]->IF.Rim_rotv;
+    tInfos *snap = InfoNew();
+    SimCore.Snapshot = snap;
+    ASSERT_EQ(Car_Snapshot_Export2Inf(), 0);
+    SimCore.Snapshot = nullptr;
+    EXPECT_STREQ(iGetStrOpt(snap, "VhclStartCond.Kind", ""), "value");
+    EXPECT_NE(std::string(iGetStrOpt(snap, "VhclStartCond.Fr1.r_zyx", "")).find("\t28.648  # deg"), std::string::npos);
+    // Five keys of the body (with the kind) and seven per tire; no mounted body, no twin tire.
+    std::vector<std::string> keys = {"Kind", "Fr1.t_0", "Fr1.r_zyx", "Fr1.v_0", "Fr1B.r_xyz"};
+    for (const char *w : {"FL", "FR", "RL", "RR"})
+        for (const char *k : {"Susp%s.q", "Susp%s.Spring.Frc", "Susp%s.Spring.l", "Susp%s.Spring.l0", "T%s.Frc_W",
+                              "T%s.Radius", "W%s.rotv"}) {
+            char key[64];
+            snprintf(key, sizeof key, k, w);
+            keys.push_back(key);
+        }
+    ASSERT_EQ(keys.size(), 33u);
+    for (const std::string &k : keys)
+        EXPECT_TRUE(iEntryExists(snap, ("VhclStartCond." + k).c_str())) << k;
+    for (const char *k : {"VhclStartCond.FrCab.t", "VhclStartCond.TwinTRL.Frc_W", "VhclStartCond.SuspFL.Frc"})
+        EXPECT_FALSE(iEntryExists(snap, k)) << k;
+
+    InfoMerge(testRun, snap, nullptr, nullptr);
+    InfoDelete(snap);
+    ASSERT_EQ(create(), 0);
+    EXPECT_EQ(car.StartCond.Kind, StartCond_Value);
+    SimCore.LogVerbose = 4;
+    log.lines().clear();
+    start();
+    SimCore.LogVerbose = 0;
+    EXPECT_EQ(log.count("x:"), 0) << "no residual was evaluated";
+    for (int k = 0; k < 3; k++) {
+        EXPECT_NEAR(car.Fr1.t_0[k], taken.t_0[k], 1e-5);
+        EXPECT_NEAR(car.Fr1.r_zyx[k], taken.r_zyx[k], 0.0005 * 0.017453292);
+        EXPECT_NEAR(car.Fr1.v_0[k], taken.v_0[k], 1e-3);
+    }
+    EXPECT_NEAR(car.pSuspMod[2]->q0, q0, 1e-5);
+    EXPECT_NEAR(car.pTire[1]->IF.Rim_rotv, rotv, 1e-4);
+    EXPECT_NEAR(Vehicle.Cfg.Wheel_rotv0[1], rotv, 1e-4);
+    EXPECT_EQ(Car.SimPhase, (unsigned)SP_Sim);
+}
+
+TEST_F(StartCondTest, SubstituteSpringSnapshotReadsBackAlone)
+{
+    InfoSetStr(testRun, "VhclStartCond.Kind", "substmodel");
+    for (const char *w : {"FL", "FR", "RL", "RR"}) {
+        const char *lines[2] = {"0.2", "40000"};
+        InfoSetTxtN(testRun, (std::string("VhclStartCond.Susp") + w + ".Frc").c_str(), 2, lines);
+    }
+    ASSERT_EQ(create(), 0);
+    start();
+    // In equilibrium on the substitute: 40000 N/m from 0.2 m carry the wheel loads.
+    const double l = car.pSuspMod[0]->Tot[SuspKin_lSpring];
+    EXPECT_GT(l, 0.0);
+    EXPECT_LT(l, 0.2);
+    ASSERT_EQ(Car_Snapshot_Take(), 0);
+    tInfos *snap = InfoNew();
+    SimCore.Snapshot = snap;
+    ASSERT_EQ(Car_Snapshot_Export2Inf(), 0);
+    SimCore.Snapshot = nullptr;
+    EXPECT_STREQ(iGetStrOpt(snap, "VhclStartCond.Kind", ""), "substmodel");
+    tInfos *alone = InfoNew();
+    InfoSetStr(alone, "~SimCore.DummyTestRun", "1");
+    InfoMerge(alone, snap, nullptr, nullptr);
+    InfoDelete(snap);
+    SimCore.TestRun = alone;
+    log.lines().clear();
+    EXPECT_EQ(Car_StartCond_New(nullptr), 0) << testing::PrintToString(log.problems());
+    EXPECT_EQ(car.StartCond.Whl[3].SubstSpringOn, 1);
+    EXPECT_EQ(car.StartCond.Whl[3].SubstSpring_c, 40000);
+    SimCore.TestRun = testRun;
+    InfoDelete(alone);
+}
+
+// The kinematic configuration adapts the springs to the given pose: the default car's own
+// equilibrium needs no change; a body 10 mm lower with its wheels where they were (each 10 mm more
+// compressed, deeper into the push buffers) needs shorter springs, and stays there.
+TEST_F(StartCondTest, KinematicConfigurationAdaptsTheSpringsToTheGivenPose)
+{
+    ASSERT_EQ(create(), 0);
+    start();
+    const double z = Car.Fr1.t[2];
+    double q0[4];
+    for (int i = 0; i < 4; i++)
+        q0[i] = car.pSuspMod[i]->q0;
+    for (double lower : {0.0, 0.01}) {
+        SCOPED_TRACE(lower);
+        InfoSetStr(testRun, "VhclStartCond.Kind", "KinCfg");
+        char text[64];
+        snprintf(text, sizeof text, "0 0 %.12g", z - lower);
+        InfoSetStr(testRun, "VhclStartCond.Fr1.t_0", text);
+        const char *const wheels[4] = {"FL", "FR", "RL", "RR"};
+        for (int i = 0; i < 4; i++) {
+            snprintf(text, sizeof text, "%.12g", q0[i] + lower);
+            InfoSetStr(testRun, (std::string("VhclStartCond.Susp") + wheels[i] + ".q").c_str(), text);
+        }
+        ASSERT_EQ(create(), 0);
+        start();
+        EXPECT_NEAR(Car.Fr1.t[2], z - lower, 1e-5);
+        for (int i = 0; i < 4; i++) {
+            if (lower == 0)
+                EXPECT_NEAR(car.pSuspMod[i]->Spring.Pos, 0.1, 1e-6) << i;
+            else
+                EXPECT_LT(car.pSuspMod[i]->Spring.Pos, 0.1 - 0.005) << i;
+        }
+        const double weight = g * totalMass();
+        EXPECT_NEAR(sumFz(), weight, 1e-4 * weight);
+    }
+}
+
+// A compliance kind that fails while the car is prepared, as a broken component would.
+int failingCalc(void *, tSuspKnCIF *, tSuspKnCIF *, double)
+{
+    if (Car.SimPhase != SP_PrepModelKO)
+        return 0;
+    LogErrF(EC_Sim, "Breaking: compliance out of range");
+    return -1;
+}
+
+TEST_F(StartCondTest, FailingComponentStopsTheStartAndTheNextStartIsClean)
+{
+    tModelDescr d{};
+    d.VersionId = d.CompatVersionId = 1;
+    d.Std.New = reinterpret_cast<tModelOp>(+[](tInfos *, tSuspKnC_CfgIF *, const char *, const char *) -> void * {
+        static int instance;
+        return &instance;
+    });
+    d.Std.Calc = reinterpret_cast<tModelOp>(failingCalc);
+    d.Std.Delete = reinterpret_cast<tModelOp>(+[](void *) {});
+    d.Std.DeclQuants = reinterpret_cast<tModelOp>(+[](void *) {});
+    d.Std.ParamsChanged = reinterpret_cast<tModelOp>(ParamsChanged_IgnoreCheck);
+    Model_RegisterKVT(ModelClass_SuspKnC_Com, "Breaking", &d);
+    InfoSetStr(testRun, "VehicleLoad.0.mass", "80");
+    ASSERT_EQ(create("SuspF.Com.N = 1\nSuspF.Com.0.Kind = Breaking\n"), 0);
+    SimCore.State = SCState_Simulate;
+    log.lines().clear();
+    EXPECT_EQ(Car_StaticCond_Calc(), -1);
+    EXPECT_TRUE(log.has("Breaking: compliance out of range"));
+    EXPECT_EQ(Car.SimPhase, (unsigned)SP_End);
+    EXPECT_EQ(car.A.Load.mass, 80);   // the loads are back
+    const double failedTo = car.Fr1.t_0[2];
+
+    ASSERT_EQ(create(), 0);
+    start();
+    const double weight = g * totalMass();
+    EXPECT_NEAR(sumFz(), weight, 1e-4 * weight);
+    EXPECT_NE(Car.Fr1.t[2], failedTo);
 }
 
 } // namespace
