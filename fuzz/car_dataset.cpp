@@ -1,7 +1,7 @@
 // Fuzz target of the built-in car's creation: the input is a vehicle data set (when it does not
-// parse, the default car with the raw bytes as the value of its body's keys); the car is created
-// from it on the tires of the start-up run, stepped for a few cycles of the simulation when that
-// succeeded, and deleted. Creation failures must log, never crash, leak or hang.
+// parse, the default car with the raw bytes as the value of its body's keys and of start
+// conditions); the car is created from it on the tires of the start-up run, brought into its
+// start state and stepped for a few cycles of the simulation when that succeeded, and deleted. Creation failures must log, never crash, leak or hang.
 #include "Aero.h"
 #include "BdyFrame.h"
 #include "Car.h"
@@ -67,7 +67,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         inf = InfoNew();
         Car_Param_SetDummy(inf);
         const std::string value = text.substr(0, text.find('\0'));
-        for (const char *k : {"Body.pos", "Body.I", "WheelCarrier.fl.pos", "VehicleModel"})
+        for (const char *k : {"Body.pos", "Body.I", "WheelCarrier.fl.pos", "VehicleModel", "VhclStartCond.Kind",
+                              "VhclStartCond.Fr1.r_zyx", "VhclStartCond.SuspFL.q"})
             InfoSetStr(inf, k, value.c_str());
     }
     BdyFrame_Delete();

@@ -3,11 +3,16 @@
 // report.
 #include "car_test_util.h"
 
+#include "ModelCheck.h"
 #include "StartCond.h"
+#include "VqTestScratch.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <regex>
 #include <string>
 
@@ -15,6 +20,17 @@ namespace {
 
 using cartest::CarTest;
 using vhcltest::Params;
+
+void apptestWrite(const std::filesystem::path &p, const std::string &text)
+{
+    std::ofstream(p, std::ios::binary) << text;
+}
+
+std::string apptestRead(const std::filesystem::path &p)
+{
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
 
 constexpr double g = 9.806;
 
@@ -360,6 +376,75 @@ TEST_F(StartCondTest, FailingComponentStopsTheStartAndTheNextStartIsClean)
     const double weight = g * totalMass();
     EXPECT_NEAR(sumFz(), weight, 1e-4 * weight);
     EXPECT_NE(Car.Fr1.t[2], failedTo);
+}
+
+
+// The checks' weights as the project's model-check file switches them on; a check that runs
+// without its key (engine torque, brake, and the powertrain after the engine torque) counts.
+TEST_F(StartCondTest, ModelCheckWeightSumCountsTheChecksThatRun)
+{
+    const std::filesystem::path dir = vqtest::ScratchDir("weights");
+    std::filesystem::create_directories(dir / "Data/Misc");
+    char *appDir = SimCore.AppDir, *dataDir = SimCore.DataDir;
+    std::string app = dir.string(), data = "Data";
+    SimCore.AppDir = app.data();
+    SimCore.DataDir = data.data();
+    const std::string all = "Driver.DoIt = 1\nVehicleChar_BeforePre.DoIt = 1\nAero.DoIt = 1\nEngineTrq.DoIt = 1\n"
+                            "PowerTrain.DoIt = 1\nTire.DoIt = 1\nSuspForceEl.DoIt = 1\nSuspKnC.DoIt = 1\n"
+                            "SPMM.DoIt = 1\nBrake.DoIt = 1\nVehicleChar_AfterPre.DoIt = 1\n";
+    struct Case {
+        const char *file;   // null: no model-check file
+        int sum;
+    } cases[] = {
+        {nullptr, 1 + 10 + 3},
+        {"SPMM.DoIt = 1\n", 170 + 1 + 10 + 3},
+        {all.c_str(), 194},
+        {"EngineTrq.DoIt = 2\n", 10 + 3},
+        {"EngineTrq.DoIt = 0\nBrake.DoIt = 0\n", 0},
+        {"VehicleChar_AfterPre.DoIt = 1\nPowerTrain.DoIt = 0\nBrake.DoIt = 0\n", 1 + 1},
+        {"Brake.DoIt = 1\n  x:\n\"", 0},   // unreadable: 0, the front end shows 0 %
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.file != nullptr ? c.file : "(none)");
+        std::filesystem::remove(dir / "Data/Misc/ModelCheck");
+        if (c.file != nullptr)
+            apptestWrite(dir / "Data/Misc/ModelCheck", std::string("#INFOFILE1.1 - Do not remove this line!\n") + c.file);
+        EXPECT_EQ(ModelCheck_WeightSum(), c.sum);
+        EXPECT_EQ(Vehicle.ModelCheckWeightSum, c.sum);
+    }
+    SimCore.AppDir = appDir;
+    SimCore.DataDir = dataDir;
+}
+
+// The design characteristics of a car whose centre of mass lies over its front axle: no reduced
+// mass divides by the axle distance 0. The car's pose and coordinates are left as they were.
+TEST_F(StartCondTest, DesignCharacteristicsWithTheCentreOfMassOverAnAxle)
+{
+    ASSERT_EQ(create("Body.pos = 1.9 0 0.7\n"), 0);
+    Vehicle.RigMode = 1;   // no road in the test: flat ground
+    const std::filesystem::path dir = vqtest::ScratchDir("over-axle") / "ModelCheck";
+    char *mcDir = SimCore.ModelCheckDir;
+    std::string d = dir.string();
+    SimCore.ModelCheckDir = d.data();
+    Params mc("VehicleChar_BeforePre.DoIt = 1\n");
+    car.Fr1.t_0[2] = 0.02;
+    car.pSuspMod[1]->q0 = 0.01;
+    const unsigned phase = Car.SimPhase;
+    ModelCheck_BeforePre_Begin();
+    EXPECT_EQ(Car_ModelCheck_BeforePre(mc), 0);
+    ModelCheck_End();
+    SimCore.ModelCheckDir = mcDir;
+    EXPECT_EQ(car.Fr1.t_0[2], 0.02);
+    EXPECT_EQ(car.pSuspMod[1]->q0, 0.01);
+    EXPECT_EQ(Car.SimPhase, phase);
+    EXPECT_EQ(Vehicle.Ignition, 0);
+    EXPECT_TRUE(std::filesystem::exists(dir / "ModelCheck"));
+    const std::string text = apptestRead(dir / "ModelCheck.txt");
+    EXPECT_NE(text.find("Red.Masses          :    F:      0.000 kg     R:    617.284 kg     C:      0.000 kg\n"),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(text.find("inf"), std::string::npos);
+    EXPECT_EQ(text.find("nan"), std::string::npos);
 }
 
 } // namespace
