@@ -3,6 +3,9 @@
 // variant Car alone (n = 10) and of the variant CarCab with a cab on its joint elements and a
 // platform on four mounts (n = 20); and a tree of the body with eight wheel carriers (n = 14)
 // through the multibody evaluator. Each reports its heap allocations per step, which must be 0.
+// The car's start: its whole static equilibrium (target: 20 ms or less) and one residual
+// evaluation of the body stages (the car model with time step 0) and of the wheel stages (the
+// tires alone), which must allocate nothing.
 #include "Car.h"
 #include "CarRecord.h"
 #include "Car_Susp.h"
@@ -13,6 +16,7 @@
 #include "Log.h"
 #include "MBEval.h"
 #include "SimCore.h"
+#include "TireShell.h"
 #include "Vehicle.h"
 #include "Vhcl.h"
 #include "VhclMV.h"
@@ -109,6 +113,51 @@ void BM_CarBodyEquations(benchmark::State &state)
         benchmark::Counter((double)(benchAllocations.load() - before) / (double)state.iterations());
 }
 BENCHMARK(BM_CarBodyEquations);
+
+void BM_StaticEquilibrium(benchmark::State &state)
+{
+    if (!setup().ok) {
+        state.SkipWithError("the car did not start on the road");
+        return;
+    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(Car_StaticCond_Calc());
+    state.SetLabel("target <= 20 ms");
+}
+BENCHMARK(BM_StaticEquilibrium)->Unit(benchmark::kMillisecond);
+
+void BM_BodyResidual(benchmark::State &state)
+{
+    if (!setup().ok) {
+        state.SkipWithError("the car did not start on the road");
+        return;
+    }
+    car_SimPhase_Set(SP_PrepModel);
+    const long before = benchAllocations.load();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(Car_Calc(0));
+    state.counters["allocs_per_eval"] =
+        benchmark::Counter((double)(benchAllocations.load() - before) / (double)state.iterations());
+    car_SimPhase_Set(SP_Sim);
+}
+BENCHMARK(BM_BodyResidual);
+
+void BM_WheelResidual(benchmark::State &state)
+{
+    if (!setup().ok) {
+        state.SkipWithError("the car did not start on the road");
+        return;
+    }
+    car_SimPhase_Set(SP_PrepWhlRoad);
+    const long before = benchAllocations.load();
+    for (auto _ : state)
+        for (int i = 0; i < 4; i++)
+            Tire_Calc(car.pSuspMod[i], car.pTire[i], Env.Road, 0);
+    state.counters["allocs_per_eval"] =
+        benchmark::Counter((double)(benchAllocations.load() - before) / (double)state.iterations());
+    car_SimPhase_Set(SP_Sim);
+}
+BENCHMARK(BM_WheelResidual);
 
 // A cab and a platform on the settled car, moving and loaded: every row of CarCab at work.
 void mountCabAndPlatform()

@@ -3,6 +3,7 @@
 // aerodynamics and slows with them; the car's, the vehicle's and the road sensing's quantities
 // reach the result file.
 #include "app_process.h"
+#include "straight_road.h"
 
 #include <gtest/gtest.h>
 
@@ -15,13 +16,7 @@ namespace {
 
 constexpr double kMass = 1160.004;   // body, four carriers with their wheels, 1 g per Dummy tire
 
-// A kilometre of straight road keeps the checks of distance and road sensing free of curvature.
-constexpr const char *kStraightRoad = "#INFOFILE1.1 - Do not remove this line!\nFileIdent = KVTRoad 6.0\n"
-                                      "Link.0.Node0 = 0 0 0 0\nLink.0.Seg.0.Type = Straight\n"
-                                      "Link.0.Seg.0.Param = 1000\nLink.0.LaneSection.0.Start = 0\n"
-                                      "Link.0.LaneSection.0.LaneL.0 = 0 3.5 3.5 0 0 0 0\n"
-                                      "Link.0.LaneSection.0.LaneR.0 = 0 3.5 3.5 0 0 0 0\n"
-                                      "Route.0.Name = Straight\nRoute.0.LinkList:\n\t0 0\n";
+using vhcltest::kStraightRoad;   // the checks of distance and road sensing free of curvature
 
 struct CarRunResult {
     fs::path project;

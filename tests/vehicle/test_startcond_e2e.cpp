@@ -3,6 +3,7 @@
 // run writes the design file exactly as worked out for the example car; a faulty start condition
 // fails the start and the program.
 #include "app_process.h"
+#include "straight_road.h"
 
 #include <gtest/gtest.h>
 
@@ -20,12 +21,7 @@ namespace {
 constexpr double kMass = 1160.004;   // body, four carriers with their wheels, 1 g per Dummy tire
 constexpr double kVelocity = 50 / 3.6;
 
-constexpr const char *kStraightRoad = "#INFOFILE1.1 - Do not remove this line!\nFileIdent = KVTRoad 6.0\n"
-                                      "Link.0.Node0 = 0 0 0 0\nLink.0.Seg.0.Type = Straight\n"
-                                      "Link.0.Seg.0.Param = 1000\nLink.0.LaneSection.0.Start = 0\n"
-                                      "Link.0.LaneSection.0.LaneL.0 = 0 3.5 3.5 0 0 0 0\n"
-                                      "Link.0.LaneSection.0.LaneR.0 = 0 3.5 3.5 0 0 0 0\n"
-                                      "Route.0.Name = Straight\nRoute.0.LinkList:\n\t0 0\n";
+using vhcltest::kStraightRoad;   // the checks of distance and road sensing free of curvature
 
 fs::path project(const std::string &tag, const std::string &extraKeys)
 {

@@ -370,6 +370,26 @@ void stageFailed(const char *what, int rc)
     LogErrF(EC_Init, "%s (nIter=%d, refal=%d, SCState=%u)\n", what, nIteration, rc, SimCore.State);
 }
 
+// A stage's solve from the base values just taken, the car evaluated at its result and, with the
+// trace switch, the stage's trace; -1 after the stage's failure message.
+int solveStage(tMRefalFunc fn, const char *failure, bool wheels = false)
+{
+    const int rc = solve(fn);
+    if (rc > 0) {
+        stageFailed(failure, rc);
+        return -1;
+    }
+    evaluate();
+    if (AppStartInfo.CarTrace) {
+        Log("nIteration: %d %d %s\n", nIteration, (int)SimCore.State, phaseName());
+        if (wheels)
+            LogComment_Wheel();
+        else
+            LogComment_GenCoord();
+    }
+    return 0;
+}
+
 // After a stage: -1 after a component's failure, -2 when the core's state changed, else 0.
 int check()
 {
@@ -479,28 +499,16 @@ int designEquilibrium()
             car.pEMB[k]->InUse = 0;
         }
         baseModel();
-        const int rc = solve(glsModel);
-        if (rc > 0) {
-            stageFailed("Calculating vehicle equilibrium state without elastically mounted bodies", rc);
+        if (solveStage(glsModel, "Calculating vehicle equilibrium state without elastically mounted bodies") != 0)
             return -1;
-        }
-        evaluate();
         for (int k = 0; k < 3; k++)
             car.pEMB[k]->InUse = inUse[k];
     }
     if (AppStartInfo.CarTrace)
         Log("*** Vehicle SimPhasePrepModel: glsModel %s, %s\n", stateName(), phaseName());
     baseModel();
-    const int rc = solve(glsModel);
-    if (rc > 0) {
-        stageFailed("Calculating vehicle equilibrium state", rc);
+    if (solveStage(glsModel, "Calculating vehicle equilibrium state") != 0)
         return -1;
-    }
-    evaluate();
-    if (AppStartInfo.CarTrace) {
-        Log("nIteration: %d %d %s\n", nIteration, (int)SimCore.State, phaseName());
-        LogComment_GenCoord();
-    }
     if (trace())
         printCar("After PrepModel");
     if (SimCore.LogVerbose > 3)
@@ -517,15 +525,9 @@ int kinematicConfiguration()
     if (AppStartInfo.CarTrace)
         Log("*** Vehicle SimPhasePrepModelKO: glsKinCfg %s, %s\n", stateName(), phaseName());
     baseKinCfg();
-    const int rc = solve(glsKinCfg);
-    if (rc > 0) {
-        stageFailed("Calculating vehicle equilibrium state", rc);
+    if (solveStage(glsKinCfg, "Calculating vehicle equilibrium state") != 0)
         return -1;
-    }
-    evaluate();
     if (AppStartInfo.CarTrace) {
-        Log("nIteration: %d %d %s\n", nIteration, (int)SimCore.State, phaseName());
-        LogComment_GenCoord();
         char line[256];
         int len = snprintf(line, sizeof line, "C Spring.l0:  ");
         for (int w = 0; w < nTires() && len < (int)sizeof line; w++)
@@ -570,17 +572,7 @@ int wheelSpeeds(const char *failure)
     if (AppStartInfo.CarTrace)
         Log("*** Vehicle: glsTireSlip %s, %s\n", stateName(), phaseName());
     baseTireSlip();
-    const int rc = solve(glsTireSlip);
-    if (rc > 0) {
-        stageFailed(failure, rc);
-        return -1;
-    }
-    evaluate();
-    if (AppStartInfo.CarTrace) {
-        Log("nIteration: %d %d %s\n", nIteration, (int)SimCore.State, phaseName());
-        LogComment_Wheel();
-    }
-    return 0;
+    return solveStage(glsTireSlip, failure, true);
 }
 
 // True when the road can be evaluated at the point.
@@ -653,16 +645,8 @@ int startPosition()
     if (AppStartInfo.CarTrace)
         Log("*** Vehicle: %s, glsModel, %s\n", phaseName(), stateName());
     baseModel();
-    const int rc = solve(glsModel);
-    if (rc > 0) {
-        stageFailed("Calculating equilibrium state for car in start position", rc);
+    if (solveStage(glsModel, "Calculating equilibrium state for car in start position") != 0)
         return -1;
-    }
-    evaluate();
-    if (AppStartInfo.CarTrace) {
-        Log("nIteration: %d %d %s\n", nIteration, (int)SimCore.State, phaseName());
-        LogComment_GenCoord();
-    }
     if (trace())
         printCar("Vehicle in start position on the road");
     return check();
