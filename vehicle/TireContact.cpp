@@ -58,8 +58,10 @@ void Tire_Calc_CP(tTireHead *head, tTireIF *IF, double dt)
     } else if (head->CPMod != nullptr) {
         CPMod_Calc(head->CPMod, &road, roadVel, dt);
     }
-    IF->muRoad = head->MuRoadEntry != nullptr ? DVA_HandlePrivateWrite(head->MuRoadEntry, road.friction)
-                                              : road.friction;
+    // Written values apply in the simulation; the start work, off the loop's cycles, takes the road's.
+    IF->muRoad = head->MuRoadEntry != nullptr && (mode >= TireCalcSim || mode == TireCalc_Unknown)
+                     ? DVA_HandlePrivateWrite(head->MuRoadEntry, road.friction)
+                     : road.friction;
     IF->onRoad = road.onRoad;
 
     double n[3];

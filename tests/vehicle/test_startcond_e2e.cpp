@@ -1,7 +1,7 @@
 // The car's start in the real program: a run of the example car on a straight route at 50 km/h
 // starts in static equilibrium (tires carrying the weight, wheels rolling, no drop); a model-check
 // run writes the design file exactly as worked out for the example car; a faulty start condition
-// fails the start and the program.
+// or a start position the road cannot place fails the start and the program.
 #include "app_process.h"
 #include "straight_road.h"
 
@@ -110,14 +110,25 @@ TEST(StartCondE2E, ModelCheckRunWritesTheDesignCharacteristics)
     EXPECT_TRUE(fs::exists(dir / "ModelCheck"));   // the parameters beside the results
 }
 
-TEST(StartCondE2E, FaultyStartConditionFailsTheStartAndTheProgram)
+// A faulty start condition fails the car's creation; a start so near the route's end that the road
+// ahead of it cannot be evaluated fails the equilibrium in start position with the road's message.
+TEST(StartCondE2E, FailingStartFailsTheProgram)
 {
-    const fs::path p = project("faulty", "VhclStartCond.Fr1.t_0 = - 1\n");
-    AppProcess app(p, {"Start"});
-    EXPECT_EQ(app.wait(60000), 1) << app.output();
-    const std::string log = apptest::sessionLog(p);
-    EXPECT_NE(log.find("Start Conditions: Syntax error in '- 1', key 'VhclStartCond.Fr1.t_0'"), std::string::npos)
-        << log;
+    struct Case {
+        const char *tag, *keys, *message;
+    } cases[] = {
+        {"faulty", "VhclStartCond.Fr1.t_0 = - 1\n",
+         "Start Conditions: Syntax error in '- 1', key 'VhclStartCond.Fr1.t_0'"},
+        {"route-end", "Road.VhclStartPos = 999.8 0 0\n", "StartCondition: failed to get start position on route 0"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.tag);
+        const fs::path p = project(c.tag, c.keys);
+        AppProcess app(p, {"Start"});
+        EXPECT_EQ(app.wait(60000), 1) << app.output();
+        const std::string log = apptest::sessionLog(p);
+        EXPECT_NE(log.find(c.message), std::string::npos) << log;
+    }
 }
 
 } // namespace

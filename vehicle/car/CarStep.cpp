@@ -138,9 +138,8 @@ void slotCar()
     }
 }
 
-void integrate(double h)
+void integrate(double h, unsigned state)
 {
-    const unsigned state = SimCore.State;
     tBdyFrame &F = car.Fr1;
     if (state < SCState_Simulate)
         return;
@@ -211,9 +210,9 @@ void clearWheelMotion(tSuspMod *m)
     memset(&m->TwinTireCP.Tire, 0, sizeof m->TwinTireCP.Tire);
 }
 
-void screenLine()
+void screenLine(unsigned state)
 {
-    if (SimCore.State != SCState_Simulate || SimCore.LogVerbose <= 0)
+    if (state != SCState_Simulate || SimCore.LogVerbose <= 0)
         return;
     if (--car.ScreenCount > 0)
         return;
@@ -380,10 +379,15 @@ int Car_Calc(double dt)
 {
     int rc = 0;
     car.dt = dt;
-    car.OffCycle = 0;
-    car.Simulating = SimCore.State == SCState_Simulate;
-    car.Fr1.CycleNo = car.Fr1B.CycleNo = -1;   // derived again in this cycle
-    const unsigned state = SimCore.State;
+    // The start work evaluates the car from its own thread while the loop switches the core's
+    // state: read once, as the loop writes it. The start work derives the frames itself and reads
+    // no loop clock; the first cycle of the simulation ends that.
+    const unsigned state = __atomic_load_n(&SimCore.State, __ATOMIC_ACQUIRE);
+    if (state == SCState_Simulate)
+        car.OffCycle = 0;
+    car.Simulating = state == SCState_Simulate;
+    if (!car.OffCycle)
+        car.Fr1.CycleNo = car.Fr1B.CycleNo = -1;   // derived again in this cycle
     const int fromState = state == SCState_EndIdleGet ? SP_EndIdleGet
                           : state == SCState_EndIdleSet ? SP_EndIdleSet
                           : state == SCState_Idle       ? SP_Idle
@@ -497,9 +501,9 @@ int Car_Calc(double dt)
         }
     }
     car_Signals_Dyn_Calc();
-    integrate(dt);
+    integrate(dt, state);
     Car_UpdateOutputs();
-    screenLine();
+    screenLine(state);
     limits();
     return rc;
 }

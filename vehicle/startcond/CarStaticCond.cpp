@@ -59,9 +59,15 @@ const char *phaseName()
     return Vhcl_SimPhase_Str((int)Car.SimPhase);
 }
 
+// The core's state, which the loop switches while this calculation runs on the start thread.
+unsigned coreState()
+{
+    return __atomic_load_n(&SimCore.State, __ATOMIC_ACQUIRE);
+}
+
 const char *stateName()
 {
-    return SimCore_State_Str(SimCore.State);
+    return SimCore_State_Str(coreState());
 }
 
 int nTires()
@@ -367,7 +373,7 @@ int solve(tMRefalFunc fn)
 // The stage's failure message with the solver's figures.
 void stageFailed(const char *what, int rc)
 {
-    LogErrF(EC_Init, "%s (nIter=%d, refal=%d, SCState=%u)\n", what, nIteration, rc, SimCore.State);
+    LogErrF(EC_Init, "%s (nIter=%d, refal=%d, SCState=%u)\n", what, nIteration, rc, coreState());
 }
 
 // A stage's solve from the base values just taken, the car evaluated at its result and, with the
@@ -381,7 +387,7 @@ int solveStage(tMRefalFunc fn, const char *failure, bool wheels = false)
     }
     evaluate();
     if (AppStartInfo.CarTrace) {
-        Log("nIteration: %d %d %s\n", nIteration, (int)SimCore.State, phaseName());
+        Log("nIteration: %d %d %s\n", nIteration, (int)coreState(), phaseName());
         if (wheels)
             LogComment_Wheel();
         else
@@ -395,7 +401,7 @@ int check()
 {
     if (componentFailed)
         return -1;
-    if (SimCore.State != stateAtEntry)
+    if (coreState() != stateAtEntry)
         return -2;
     return 0;
 }
@@ -553,10 +559,10 @@ int loadedEquilibrium()
         }
         evaluate();
         if (trace()) {
-            Log("nIteration: %d %d %s G=%8.1f\n", nIteration, (int)SimCore.State, phaseName(), car.A.Load.weight);
+            Log("nIteration: %d %d %s G=%8.1f\n", nIteration, (int)coreState(), phaseName(), car.A.Load.weight);
             LogComment_GenCoord();
         }
-        if (SimCore.State != stateAtEntry)
+        if (coreState() != stateAtEntry)
             return -2;
         if (complete)
             break;
@@ -741,7 +747,7 @@ int Car_StaticCond_Calc(void)
     if (Vehicle.Source != VhclSource_Car || !car.Ready)
         return 0;
     resetSolverState();
-    stateAtEntry = SimCore.State;
+    stateAtEntry = coreState();
     Vehicle.RigMode = Env.Road == nullptr ? 1 : 0;
     car.OffCycle = 1;
     takeLoadsOut();
