@@ -339,7 +339,8 @@ TEST_F(StartCondTest, KinematicConfigurationAdaptsTheSpringsToTheGivenPose)
     }
 }
 
-// A compliance kind that fails while the car is prepared, as a broken component would.
+// A compliance kind that fails while the car is prepared, as a broken component would; and one
+// that stops the start (the core's state changes) while the loads are stepped in.
 int failingCalc(void *, tSuspKnCIF *, tSuspKnCIF *, double)
 {
     if (Car.SimPhase != SP_PrepModelKO)
@@ -348,7 +349,14 @@ int failingCalc(void *, tSuspKnCIF *, tSuspKnCIF *, double)
     return -1;
 }
 
-TEST_F(StartCondTest, FailingComponentStopsTheStartAndTheNextStartIsClean)
+int stoppingCalc(void *, tSuspKnCIF *, tSuspKnCIF *, double)
+{
+    if (Car.SimPhase == SP_PrepModel && car.A.Load.weight < -100)
+        SimCore.State = SCState_Idle;
+    return 0;
+}
+
+void registerCompliance(const char *kind, int (*calc)(void *, tSuspKnCIF *, tSuspKnCIF *, double))
 {
     tModelDescr d{};
     d.VersionId = d.CompatVersionId = 1;
@@ -356,11 +364,27 @@ TEST_F(StartCondTest, FailingComponentStopsTheStartAndTheNextStartIsClean)
         static int instance;
         return &instance;
     });
-    d.Std.Calc = reinterpret_cast<tModelOp>(failingCalc);
+    d.Std.Calc = reinterpret_cast<tModelOp>(calc);
     d.Std.Delete = reinterpret_cast<tModelOp>(+[](void *) {});
     d.Std.DeclQuants = reinterpret_cast<tModelOp>(+[](void *) {});
     d.Std.ParamsChanged = reinterpret_cast<tModelOp>(ParamsChanged_IgnoreCheck);
-    Model_RegisterKVT(ModelClass_SuspKnC_Com, "Breaking", &d);
+    Model_RegisterKVT(ModelClass_SuspKnC_Com, kind, &d);
+}
+
+TEST_F(StartCondTest, StopDuringTheLoadedStageEndsTheStart)
+{
+    registerCompliance("Stopping", stoppingCalc);
+    InfoSetStr(testRun, "VehicleLoad.0.mass", "80");
+    ASSERT_EQ(create("SuspF.Com.N = 1\nSuspF.Com.0.Kind = Stopping\n"), 0);
+    SimCore.State = SCState_Simulate;
+    EXPECT_EQ(Car_StaticCond_Calc(), -2);
+    EXPECT_EQ(Car.SimPhase, (unsigned)SP_End);
+    EXPECT_EQ(car.A.Load.mass, 80);   // the loads are back
+}
+
+TEST_F(StartCondTest, FailingComponentStopsTheStartAndTheNextStartIsClean)
+{
+    registerCompliance("Breaking", failingCalc);
     InfoSetStr(testRun, "VehicleLoad.0.mass", "80");
     ASSERT_EQ(create("SuspF.Com.N = 1\nSuspF.Com.0.Kind = Breaking\n"), 0);
     SimCore.State = SCState_Simulate;
