@@ -471,4 +471,37 @@ TEST_F(StartCondTest, DesignCharacteristicsWithTheCentreOfMassOverAnAxle)
     EXPECT_EQ(text.find("nan"), std::string::npos);
 }
 
+
+// The checks that steer probe the rack first: a steering whose rack stands still for 50 rad at
+// the wheel ends the sequence before them, and the model-check parameters are not kept.
+TEST_F(StartCondTest, ModelCheckStopsWithoutRackMotion)
+{
+    Steering_Register_Dummy();
+    const std::filesystem::path dir = vqtest::ScratchDir("rack") / "ModelCheck";
+    char *mcDir = SimCore.ModelCheckDir;
+    std::string d = dir.string();
+    SimCore.ModelCheckDir = d.data();
+    Params mc("VehicleChar_BeforePre.DoIt = 0\nSuspKnC.DoIt = 2\n");
+    AppStartInfo.ModelCheckMode = 1;   // a model-check run: the steering steps before the simulation
+    struct Case {
+        const char *steering;
+        int rc;
+    } cases[] = {{"Steering.Kind = Classic\n", 0}, {"Steering.Kind = Dummy\n", -1}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.steering);
+        std::filesystem::remove_all(dir);
+        ASSERT_EQ(create(c.steering), 0);
+        Vehicle.RigMode = 1;
+        log.lines().clear();
+        ModelCheck_BeforePre_Begin();
+        EXPECT_EQ(Car_ModelCheck_BeforePre(mc), c.rc);
+        ModelCheck_End();
+        EXPECT_EQ(log.has("ModelCheck KnC: None steering rack motion"), c.rc < 0);
+        EXPECT_EQ(std::filesystem::exists(dir / "ModelCheck"), c.rc == 0);
+        EXPECT_EQ(Steering.L.q, 0);
+    }
+    AppStartInfo.ModelCheckMode = 0;
+    SimCore.ModelCheckDir = mcDir;
+}
+
 } // namespace

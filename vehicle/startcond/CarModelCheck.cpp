@@ -1,11 +1,14 @@
 // CarModelCheck.cpp — the car's model checks: before the static conditions the car is evaluated
-// once at its start pose and its design characteristics written; the car is put back exactly as
-// it was found and the model-check parameters are kept beside the results. After the static
+// once at its start pose, its design characteristics written and, for the checks that steer, the
+// steering rack's motion probed; the car is put back exactly as it was found and the model-check
+// parameters are kept beside the results. After the static
 // conditions the characteristics in equilibrium follow.
 #include "StartCond.h"
 #include "StartCondPriv.h"
 
 #include "../car/CarPriv.h"
+#include "DataDict.h"
+#include "DrivMan.h"
 #include "Env.h"
 #include "Log.h"
 #include "ModelCheck.h"
@@ -13,8 +16,10 @@
 #include "PathUtils.h"
 #include "SimCore.h"
 #include "Steering.h"
+#include "VehicleControl.h"
 #include "VhclModel.h"
 
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -33,6 +38,40 @@ void readLogFlags()
     const bool all = !v.empty() && v[0] == '*';
     LogVariationKin = all || v.find("VariationKin") != std::string::npos;
     LogVariationFrc = all || v.find("VariationFrc") != std::string::npos;
+}
+
+// The steering's outputs, from the wheel angle through the right rack's state; its configuration
+// and steering mode stay.
+void clearSteeringOutputs()
+{
+    Steering.WhlAng = Steering.WhlAngVel = Steering.WhlAngAcc = Steering.WhlTrq = Steering.WhlTrqStatic = 0;
+    Steering.AssistFrc = Steering.AssistTrqCol = Steering.AssistTrqPin = 0;
+    Steering.AssistFrc_Ext = Steering.AssistTrqCol_Ext = Steering.AssistTrqPin_Ext = 0;
+    Steering.L = tSteering_Side{};
+    Steering.R = tSteering_Side{};
+}
+
+double meanRack()
+{
+    return 0.5 * (Steering.L.q + Steering.R.q);
+}
+
+// False when the rack does not move for a steering-wheel angle of 50 rad: the rig and the
+// suspension sweeps steer through it.
+bool rackMoves()
+{
+    clearSteeringOutputs();
+    VehicleControl.Steering.Ang = 0;
+    DrivMan.SteerBy = 1;
+    Steering_Calc(0);
+    const double straight = meanRack();
+    VehicleControl.Steering.Ang = 50;
+    Steering_Calc(0);
+    const double turned = meanRack();
+    VehicleControl.Steering.Ang = 0;
+    Steering_Calc(0);
+    clearSteeringOutputs();
+    return std::fabs(turned - straight) >= 1e-6;
 }
 
 // Puts the car back and ends the sequence; the parameters are written only after success.
@@ -79,6 +118,11 @@ int Car_ModelCheck_BeforePre(tInfos *mc)
             return finish(mc, false);
         }
         car_MC_DesignCharacteristics(fp);
+    }
+    if ((iGetLongOpt(mc, "SPMM.DoIt", 0) != 0 || iGetLongOpt(mc, "SuspKnC.DoIt", 0) != 0) && !rackMoves()) {
+        LogErrF(EC_General, "ModelCheck KnC: None steering rack motion");
+        OutQuant_End();
+        return finish(mc, false);
     }
     return finish(mc, true);
 }
