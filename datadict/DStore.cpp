@@ -46,13 +46,13 @@ struct tDStore {
     std::string path;
     bool hasPath = false;
     tDStoreFNameFunc nameFunc = nullptr;
-    int rate = 1;
+    std::atomic<int> rate{1};          // also read by the status messages of the main loop
     int countdown = 0;
     int autoPut = 1;
     int nFile = 0;
     std::vector<tDDictEntry *> items;   // the write list in vector order
     rf::ErgPlan plan;
-    int vecSize = 0;
+    std::atomic<int> vecSize{0};       // also read by the status messages of the main loop
     int netVecSize = 0;
     std::atomic<int> state{DStore_Idle};
     int fd = -1;
@@ -699,7 +699,7 @@ void DStoreSetRate(tDStore *store, int rate)
     store->countdown = store->rate;
 }
 
-int DStoreGetRate(tDStore *store) { return store ? store->rate : 0; }
+int DStoreGetRate(tDStore *store) { return store ? store->rate.load() : 0; }
 
 void DStoreSetBufSize(tDStore *store, long kB)
 {
@@ -790,7 +790,7 @@ void DStoreAppendInfo(tDStore *store, const char *format, ...)
 
 int DStoreGetFileCount(tDStore *store) { return store ? store->nFile : 0; }
 int DStoreGetVecItems(tDStore *store) { return store ? int(store->items.size()) : 0; }
-int DStoreGetVecSize(tDStore *store) { return store ? store->vecSize : 0; }
+int DStoreGetVecSize(tDStore *store) { return store ? store->vecSize.load() : 0; }
 
 int DStoreSelectionComplete(tDStore *store)
 {
@@ -822,7 +822,7 @@ int DStoreSelectionComplete(tDStore *store)
             s->netVecSize = s->plan.netSize;
             if (s->vecSize > rf::kErgMaxVecSize) {
                 LogErrF(EC_Init, "DStore: VecSize=%d exceeds the erg format's limit of %d bytes; select fewer quantities",
-                        s->vecSize, rf::kErgMaxVecSize);
+                        s->vecSize.load(), rf::kErgMaxVecSize);
                 s->items.clear();
                 s->vecSize = s->netVecSize = 0;
                 setState(s, DStore_Idle);
@@ -850,7 +850,7 @@ int DStoreSelectionComplete(tDStore *store)
     }
     const int64_t ws = WriteSize_B.load();
     if (ws >= 0 && ws < s->vecSize) {
-        LogErrF(EC_Init, "DStore: VecSize=%d exceeds max. write blocksize (WriteSize_B=%d)", s->vecSize, int(ws));
+        LogErrF(EC_Init, "DStore: VecSize=%d exceeds max. write blocksize (WriteSize_B=%d)", s->vecSize.load(), int(ws));
         return -4;
     }
     return 0;
@@ -1072,7 +1072,7 @@ void DStoreInfoPrint(tDStore *store)
     if (!store)
         return;
     const tDStore *s = store;
-    const int64_t vs = s->vecSize > 0 ? s->vecSize : 1;
+    const int64_t vs = s->vecSize > 0 ? s->vecSize.load() : 1;
     auto line = [](const char *label, const std::string &value) {
         std::string l = std::string(label) + " =";
         l.resize(17, ' ');
@@ -1089,7 +1089,7 @@ void DStoreInfoPrint(tDStore *store)
     line("SaveStatus", fmt("%d", s->state.load()));
     line("Buf", fmt("%p", static_cast<const void *>(s->buf.get())));
     line("BufSize", fmt("%lld (%lld vecs)", static_cast<long long>(s->ringSize), static_cast<long long>(s->ringVecs)));
-    line("VecSize", fmt("%d", s->vecSize));
+    line("VecSize", fmt("%d", s->vecSize.load()));
     line("SavedSize", fmt("%lld (%lld vecs)", saved, saved / vs));
     line("nBytesToSave", fmt("%lld (%lld vecs)", toSave, toSave / vs));
     line("BufStartVec", fmt("%lld (offset %lld, index %lld)", static_cast<long long>(s->bufStartVec.load()), start,
@@ -1098,7 +1098,7 @@ void DStoreInfoPrint(tDStore *store)
     line("SaveStartVecNo", fmt("%lld", static_cast<long long>(s->saveStartVecNo)));
     line("nFile", fmt("%d", s->nFile));
     line("AutoPut", fmt("%d", s->autoPut));
-    line("nth", fmt("%d", s->rate));
+    line("nth", fmt("%d", s->rate.load()));
     line("FName", "'" + s->fileName + "'");
 }
 
