@@ -96,7 +96,7 @@ std::string element(const std::string &pre, const char *c, const char *d)
     return pre + ".Spring.c = " + c + "\n" + pre + ".Damper.d = " + d + "\n";
 }
 
-TEST(CarE2E, MountedBodiesSettleOnTheirElements)
+TEST(CarE2E, MountedBodiesStartAtRestOnTheirElements)
 {
     std::string engine = "Eng.Active = 1\nEng.Joint.pos = 1.6 0 0.5\nEng.Bdy.mass = 150\nEng.Bdy.pos = 1.7 0 0.6\n"
                          "Eng.Bdy.I = 8 12 9\nEng.Kind = 4xFrc\n";
@@ -129,12 +129,13 @@ TEST(CarE2E, MountedBodiesSettleOnTheirElements)
         const size_t last = tz.size() - 1;
         const double weight = 9.806 * (kMass + c.mass);
         EXPECT_NEAR(fz[0][last] + fz[1][last] + fz[2][last] + fz[3][last], weight, 0.005 * weight);
+        EXPECT_NEAR(fz[0][0] + fz[1][0] + fz[2][0] + fz[3][0], weight, 1e-4 * weight);   // from the start
         EXPECT_NEAR(z[last], z[last - 50], 2e-5);
         EXPECT_NEAR(tz[last], tz[last - 50], 2e-5);
-        double moved = 0;   // against the body while the car settled
+        double moved = 0;   // against the body: the start is their equilibrium on the elements
         for (double x : tz)
             moved = std::fmax(moved, std::fabs(x - tz[last]));
-        EXPECT_GT(moved, 1e-4);
+        EXPECT_LT(moved, 1e-5);
         const std::string info = apptest::slurpFile(r.erg.string() + ".info");
         EXPECT_NE(info.find("Anim.VehicleClass = Car"), std::string::npos);
     }

@@ -259,7 +259,7 @@ TEST_F(StartCondTest, SnapshotReadBackStartsWithoutSolving)
     log.lines().clear();
     start();
     SimCore.LogVerbose = 0;
-    EXPECT_EQ(log.count("x:"), 0) << "no residual was evaluated";
+    EXPECT_EQ(log.count(": x:"), 0) << "no residual was evaluated";
     for (int k = 0; k < 3; k++) {
         EXPECT_NEAR(car.Fr1.t_0[k], taken.t_0[k], 1e-5);
         EXPECT_NEAR(car.Fr1.r_zyx[k], taken.r_zyx[k], 0.0005 * 0.017453292);

@@ -7,9 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include <bit>
 #include <cmath>
-#include <cstdint>
 #include <regex>
 #include <sstream>
 
@@ -59,8 +57,7 @@ TEST(StartCondE2E, CarStartsInStaticEquilibriumAtItsStartSpeed)
                               y = col("Car.Fr1.ty"), z = col("Car.Fr1.tz");
     ASSERT_GT(z.size(), 90u);
     ASSERT_EQ(phase.size(), z.size());
-    // An unsigned quantity: its four bytes read as a float.
-    EXPECT_EQ(std::bit_cast<uint32_t>(static_cast<float>(phase[0])), 7u);
+    EXPECT_EQ(phase[0], 7);
     const double weight = 9.806 * kMass;
     double sum = 0;
     for (const char *w : {"FL", "FR", "RL", "RR"}) {

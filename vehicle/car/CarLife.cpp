@@ -397,6 +397,9 @@ int Car_SoftNew(tInfos *vhcl)
     if (!SimCore.VhclLoad)
         SimCore_Anim_PublishMsgs_Vhcl();
     Vehicle_GetIdle_GetParam(SimCore.SimParam, &car.Idle);
+    // Every test run brings its own start conditions and start speed, also to a kept car.
+    if (Car_StartCond_New(nullptr) < 0)
+        ok = false;
     return ok ? 0 : -1;
 }
 

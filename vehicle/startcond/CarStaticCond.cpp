@@ -482,13 +482,31 @@ void applyStartConditions()
             e->rx = sc.EMB[k].r[0];
             e->ry = sc.EMB[k].r[1];
         }
+    // A kept car still moves as the previous run left it: the start is at rest, wheel angles 0.
+    for (double *v : {F.v_0, F.a_0, F.rv_zyx, F.ra_zyx})
+        v[0] = v[1] = v[2] = 0;
+    car.Flex.rvx = car.Flex.rvy = 0;
+    for (tEMB *e : car.pEMB)
+        if (e != nullptr) {
+            e->v[0] = e->v[1] = e->v[2] = 0;
+            e->rvx = e->rvy = 0;
+        }
     for (int w = 0; w < nTires(); w++) {
         tSuspMod *m = car.pSuspMod[w];
         const tCarStartCondWhl &s = sc.Whl[w];
         m->q0 = s.q[0];
         m->q1 = s.q[1];
         m->q2 = s.q[2];
+        m->q0p = m->q1p = m->q2p = 0;
         m->Spring.Pos = s.Spring_l0;
+        for (tTire *t : {car.pTire[w], hasTwin(w) ? car.pTwinTire[w] : nullptr})
+            if (t != nullptr) {
+                t->IF.Rim_rot = 0;
+                memset(t->IF.CP_0, 0, sizeof t->IF.CP_0);
+            }
+        Car.Whl[w].rot = 0;
+        if (hasTwin(w))
+            Car.TwinWhl[w - 2].rot = 0;
     }
 }
 

@@ -32,9 +32,6 @@ void Log_BasicParameters_Susp(FILE *fp);
 // The characteristics in equilibrium: 1 switched off, 0 written, -1 without a design file.
 int  DoMC_VehicleCharacteristics_AfterPre(struct tInfos *mc);
 
-// The car's state printed into the log under a title.
-void Car_Print(const char *title);
-
 #ifdef __cplusplus
 }
 #endif
