@@ -96,14 +96,13 @@ int Car_Snapshot_Export2Inf(void)
     iSetFStr(inf, (p + "Fr1.r_zyx").c_str(), "%.3f\t%.3f\t%.3f  # deg", c[4] * deg, c[5] * deg, c[6] * deg);
     iSetFStr(inf, (p + "Fr1.v_0").c_str(), "%.3f\t%.3f\t%.3f", c[7], c[8], c[9]);
     iSetFStr(inf, (p + "Fr1B.r_xyz").c_str(), "%.3f\t%.3f\t%.3f  # deg", c[10] * deg, c[11] * deg, c[12] * deg);
-    const char *const emb[3] = {"Cab", "Plf", "Eng"};
     for (int k = 0; k < 3; k++) {
         const tEMB *e = car.pEMB[k];
         if (e == nullptr || !e->InUse)
             continue;
         const double *d = c + 13 + 5 * k;
-        iSetFStr(inf, (p + "Fr" + emb[k] + ".t").c_str(), "%.5f\t%.5f\t%.5f", d[0], d[1], d[2]);
-        iSetFStr(inf, (p + "Fr" + emb[k] + ".r_xy").c_str(), "%.3f\t%.3f  # deg", d[3] * deg, d[4] * deg);
+        iSetFStr(inf, (p + "Fr" + EMB_Str(k) + ".t").c_str(), "%.5f\t%.5f\t%.5f", d[0], d[1], d[2]);
+        iSetFStr(inf, (p + "Fr" + EMB_Str(k) + ".r_xy").c_str(), "%.3f\t%.3f  # deg", d[3] * deg, d[4] * deg);
     }
     for (int i = 0; i < wheelCount(); i++) {
         const char *name = Vehicle_TireNo_Str(i);

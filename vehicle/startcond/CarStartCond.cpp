@@ -26,7 +26,6 @@ constexpr const char *kPrefix = "VhclStartCond.";
 // The degree factor as the start conditions have always used it (not pi/180).
 constexpr double kDegree = 0.017453292;
 const char *const kKinds[4] = {"default", "substmodel", "value", "KinCfg"};
-const char *const kEMB[3] = {"Cab", "Plf", "Eng"};
 
 // The parameter sets searched, vehicle first; a later set's non-empty value wins.
 struct Sets {
@@ -174,8 +173,8 @@ int Car_StartCond_New(tInfos *extra)
     ok = parseKey(sets, pre + "Fr1.r_zyx", sc.Fr1_r_zyx, 3, 3, kDegree) && ok;
     ok = parseKey(sets, pre + "Fr1B.r_xyz", sc.Fr1B_r, 2, 3, kDegree) && ok;
     for (int k = 0; k < 3; k++) {
-        ok = parseKey(sets, pre + "Fr" + kEMB[k] + ".t", sc.EMB[k].t, 3, 3, 1) && ok;
-        ok = parseKey(sets, pre + "Fr" + kEMB[k] + ".r_xy", sc.EMB[k].r, 2, 3, kDegree) && ok;
+        ok = parseKey(sets, pre + "Fr" + EMB_Str(k) + ".t", sc.EMB[k].t, 3, 3, 1) && ok;
+        ok = parseKey(sets, pre + "Fr" + EMB_Str(k) + ".r_xy", sc.EMB[k].r, 2, 3, kDegree) && ok;
     }
     for (int i = 0; i < wheelCount(); i++)
         ok = readWheel(sets, i, sc.Kind) && ok;

@@ -165,10 +165,9 @@ void LogComment_GenCoord()
         F.ra_zyx[0], F.ra_zyx[1]);
     if (VehicleModelId == 1)
         Log("Vehicle A/B.r:     %+8g %+8g -> %+8g %+8g\n", car.Flex.rx, car.Flex.ry, car.Flex.rax, car.Flex.ray);
-    const char *const names[3] = {"Cab", "Plf", "Eng"};
     for (int k = 0; k < 3; k++)
         if (const tEMB *e = mounted(k))
-            Log("Vehicle %s tx,ty,tz,rx,ry:     %+8g %+8g %+8g %+8g %+8g -> %+8g %+8g %+8g %+8g %+8g\n", names[k],
+            Log("Vehicle %s tx,ty,tz,rx,ry:     %+8g %+8g %+8g %+8g %+8g -> %+8g %+8g %+8g %+8g %+8g\n", EMB_Str(k),
                 e->t[0], e->t[1], e->t[2], e->rx, e->ry, e->a[0], e->a[1], e->a[2], e->rax, e->ray);
     char line[512];
     int len = snprintf(line, sizeof line, "C q0:          ");
