@@ -183,7 +183,7 @@ TEST_F(AppE2E, ExampleRunStartsOnItsCircuitAndStoresTheEnvironment)
 
     // The car stands where the test run places it: its body over the start point, its road sensing
     // at the front axle (1.9 m ahead) on the route in the right lane and off the junction all run
-    // long, and it settles on its four tires, which carry its weight.
+    // long, and it stands on its four tires from the start, which carry its weight.
     auto column = [&](const char *name) { return apptest::ergColumn(ergs[0], name); };
     EXPECT_NEAR(column("Car.Fr1.tx").front(), startXY[0], 1e-3);
     EXPECT_NEAR(column("Car.Fr1.ty").front(), startXY[1], 1e-3);
@@ -197,13 +197,16 @@ TEST_F(AppE2E, ExampleRunStartsOnItsCircuitAndStoresTheEnvironment)
         EXPECT_NEAR(*std::max_element(v.begin(), v.end()), expected, 1e-3) << name;
     }
     const std::vector<double> z = column("Car.Fr1.tz");
-    EXPECT_LT(z.back(), z.front() - 0.01);   // dropped onto its springs
+    EXPECT_NEAR(z.back(), z.front(), 1e-4);   // on its springs from the start
     EXPECT_NEAR(z.back(), z[z.size() - 100], 1e-5);
-    double fz = 0;
-    for (const char *name : {"Car.FzFL", "Car.FzFR", "Car.FzRL", "Car.FzRR"})
+    double fz = 0, fz0 = 0;
+    for (const char *name : {"Car.FzFL", "Car.FzFR", "Car.FzRL", "Car.FzRR"}) {
         fz += column(name).back();
+        fz0 += column(name).front();
+    }
     const double weight = 9.806 * 1160.004;   // body, four carriers with their wheels, 1 g per Dummy tire
     EXPECT_NEAR(fz, weight, 0.005 * weight);
+    EXPECT_NEAR(fz0, weight, 1e-4 * weight);
 }
 
 // A Zaf server that finds no broker and none to start says so, and the program goes on without
