@@ -11,7 +11,7 @@
 #include "Env.h"
 #include "InfoParam.h"
 #include "InfoUtils.h"
-#include "quiet_log.h"
+#include "fuzz_core.h"
 #include "SimCore.h"
 #include "Steering.h"
 #include "Susp.h"
@@ -31,13 +31,7 @@ void setUpOnce()
     if (done)
         return;
     done = true;
-    quietLog();
-    char prog[] = "fuzz";
-    char *argv[] = {prog, nullptr};
-    SimCore_Init_First(1, argv);
-    DDictInit();
-    Model_Init();
-    InfoParam_Init();
+    fuzzCoreInit();
     VehicleStruct_Init();
     Car_Init();
     Susp_KnC_Register();

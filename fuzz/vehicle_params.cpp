@@ -9,7 +9,7 @@
 #include "Env.h"
 #include "GetIdle.h"
 #include "InfoParam.h"
-#include "quiet_log.h"
+#include "fuzz_core.h"
 #include "SimCore.h"
 #include "SuspExtFrcs.h"
 #include "Tire.h"
@@ -29,13 +29,7 @@ void setUpOnce()
     if (done)
         return;
     done = true;
-    quietLog();
-    char prog[] = "fuzz";
-    char *argv[] = {prog, nullptr};
-    SimCore_Init_First(1, argv);
-    DDictInit();
-    Model_Init();
-    InfoParam_Init();
+    fuzzCoreInit();
     Aero_Register_Dummy();
     Aero_Register_Coeff6x1();
     SuspExtFrcs_Register_Dummy();
