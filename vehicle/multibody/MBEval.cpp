@@ -414,14 +414,16 @@ void rowsOf(const Model &m, const State &s, int i, const Composite &c, const Wre
     }
 }
 
-// L D L^T in the natural row order, without pivoting, on a lower triangle of row Stride Stride.
-template <int Stride> void ldlt(int n, double *a, double *b)
+// L D L^T in the natural row order, without pivoting. The lower triangle is read from src (row
+// stride srcStride) and the factor written to a (row stride Stride); src may be a itself. Each cell
+// of src is read once, before the factor's cell in its place is written, so no copy is needed.
+template <int Stride> void ldlt(int n, const double *src, int srcStride, double *a, double *b)
 {
     double v[MaxCoords];
     double inv[MaxCoords];
     for (int k = 0; k < n; k++) {
         double *__restrict rk = &a[k * Stride];
-        double d = rk[k];
+        double d = src[k * srcStride + k];
         for (int j = 0; j < k; j++) {
             v[j] = rk[j] * a[j * Stride + j];   // L[k][j] d_j
             d -= rk[j] * v[j];
@@ -430,7 +432,7 @@ template <int Stride> void ldlt(int n, double *a, double *b)
         inv[k] = 1.0 / d;
         for (int i = k + 1; i < n; i++) {
             const double *__restrict ri = &a[i * Stride];
-            double x = ri[k];
+            double x = src[i * srcStride + k];
             for (int j = 0; j < k; j++)
                 x -= ri[j] * v[j];
             a[i * Stride + k] = x * inv[k];
@@ -624,15 +626,11 @@ void dynamics(const Model &m, State &s)
     }
     for (int z = 0; z < m.nZeros; z++)
         m.A[m.zero[z][0] * m.stride + m.zero[z][1]] = 0;
-    // The factorisation works on copies; A and B stay as formed.
+    // The factor goes to a scratch matrix, the solution to qpp; A and B stay as formed.
     double a[MaxCoords * MaxCoords];
-    for (int i = 0; i < n; i++) {
-        const double *row = &m.A[i * m.stride];
-        for (int j = 0; j <= i; j++)
-            a[i * MaxCoords + j] = row[j];
+    for (int i = 0; i < n; i++)
         s.qpp[i] = m.B[i];
-    }
-    ldlt<MaxCoords>(n, a, s.qpp);
+    ldlt<MaxCoords>(n, m.A, m.stride, a, s.qpp);
     for (int i = 0; i < n; i++)
         *m.coord[i].qpp = s.qpp[i];
     double acc[MaxFrames][3], alpha[MaxFrames][3];
@@ -664,12 +662,9 @@ void dynamics(const Model &m, State &s)
 
 void solveLDLt(int n, double *a, int stride, double *b)
 {
-    // Factor and solve on a copy of the wanted stride.
+    // Factor and solve on a scratch matrix of the fixed stride.
     double c[MaxCoords * MaxCoords];
-    for (int i = 0; i < n; i++)
-        for (int j = 0; j <= i; j++)
-            c[i * MaxCoords + j] = a[i * stride + j];
-    ldlt<MaxCoords>(n, c, b);
+    ldlt<MaxCoords>(n, a, stride, c, b);
     for (int i = 0; i < n; i++)
         for (int j = 0; j <= i; j++)
             a[i * stride + j] = c[i * MaxCoords + j];
