@@ -74,5 +74,11 @@ inline void setIdentity(double M[3][3])
         for (int c = 0; c < 3; c++)
             M[r][c] = r == c ? 1.0 : 0.0;
 }
+// sin x and cos x from one library call: the very values of std::sin and std::cos (the C library
+// shares their reduction and kernels), for little more than the price of one of them.
+inline void sinCos(double x, double &s, double &c)
+{
+    ::sincos(x, &s, &c);
+}
 
 } // namespace vq::vec3

@@ -30,6 +30,7 @@ using vq::vec3::mulMtV;
 using vq::vec3::mulMV;
 using vq::vec3::norm;
 using vq::vec3::setIdentity;
+using vq::vec3::sinCos;
 using vq::vec3::sub;
 
 // ---- modules and axles ------------------------------------------------------------------------------

@@ -25,10 +25,8 @@ extern "C" {
 void SuspMod_Joint_Calc(tSuspMod *mod)
 {
     const double *T = mod->Tot;
-    for (int k = 0; k < 3; k++) {
-        mod->CosR[k] = std::cos(T[SuspKin_rx + k]);
-        mod->SinR[k] = std::sin(T[SuspKin_rx + k]);
-    }
+    for (int k = 0; k < 3; k++)
+        sinCos(T[SuspKin_rx + k], mod->SinR[k], mod->CosR[k]);
     const double cx = mod->CosR[0], cy = mod->CosR[1], cz = mod->CosR[2];
     const double sx = mod->SinR[0], sy = mod->SinR[1], sz = mod->SinR[2];
     double (*R)[3] = mod->Jnt.R;

@@ -23,18 +23,6 @@ using namespace vq::carmodel;
 
 namespace vq::carmodel {
 
-int wheelCount()
-{
-    const int n = Vehicle.Cfg.nWheels;
-    return n < 0 ? 0 : n > 8 ? 8 : n;
-}
-
-bool hasTwin(int wheel)
-{
-    return ((wheel == 2 || wheel == 3) && car.AxleR_TwinTiresOn) ||
-           ((wheel == 4 || wheel == 5) && car.AxleR2_TwinTiresOn);
-}
-
 bool readVec3(tInfos *inf, const char *key, double out[3])
 {
     if (inf == nullptr)

@@ -140,7 +140,8 @@ void Vhcl_Frames_FrH_Calc(void)
 {
     tCarFrame &H = car.FrH;
     copy3(H.t_0, car.FrX.t_0);
-    const double psi = car.Fr1.r_zyx[2], c = std::cos(psi), s = std::sin(psi);
+    double s, c;
+    vq::vec3::sinCos(car.Fr1.r_zyx[2], s, c);
     const double ex[3] = {c, s, 0}, ey[3] = {-s, c, 0}, ez[3] = {0, 0, 1};
     copy3(H.ex, ex);
     copy3(H.ey, ey);

@@ -31,10 +31,18 @@ inline double clampUnit(double x)
     return x < -1 ? -1 : x > 1 ? 1 : x;
 }
 
-// Wheels of the current vehicle (0..8).
-int wheelCount();
+// Wheels of the current vehicle (0..8). Inline: the step asks a few dozen times.
+inline int wheelCount()
+{
+    const int n = Vehicle.Cfg.nWheels;
+    return n < 0 ? 0 : n > 8 ? 8 : n;
+}
 // True for wheels 2, 3 with rear twin tires and 4, 5 with second-rear twin tires.
-bool hasTwin(int wheel);
+inline bool hasTwin(int wheel)
+{
+    return ((wheel == 2 || wheel == 3) && car.AxleR_TwinTiresOn) ||
+           ((wheel == 4 || wheel == 5) && car.AxleR2_TwinTiresOn);
+}
 
 // Data-set helpers: a position of three values, or all three values of a key, when given.
 bool readVec3(tInfos *inf, const char *key, double out[3]);

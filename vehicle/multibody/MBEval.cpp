@@ -77,10 +77,8 @@ double qpOf(const Model &m, int c)
 // Rz(psi) Ry(theta) Rx(phi) with its sines and cosines.
 void zyxRotation(const double r[3], double R[3][3], double cs[3], double sn[3])
 {
-    for (int k = 0; k < 3; k++) {
-        cs[k] = std::cos(r[k]);
-        sn[k] = std::sin(r[k]);
-    }
+    for (int k = 0; k < 3; k++)
+        vq::vec3::sinCos(r[k], sn[k], cs[k]);
     const double cf = cs[0], sf = sn[0], ct = cs[1], st = sn[1], cp = cs[2], sp = sn[2];
     R[0][0] = cp * ct;
     R[0][1] = cp * st * sf - sp * cf;
@@ -161,7 +159,9 @@ void relMount(const Model &m, const FrameDef &d, Relative &rel)
         rel.s[k] = (d.jointPos != nullptr ? d.jointPos[k] : 0.0) + (nt == 3 ? qOf(m, c0 + k) : 0.0);
     const double rx = qOf(m, c0 + nt), ry = qOf(m, c0 + nt + 1);
     const double rvx = qpOf(m, c0 + nt), rvy = qpOf(m, c0 + nt + 1);
-    const double cx = std::cos(rx), sx = std::sin(rx), cy = std::cos(ry), sy = std::sin(ry);
+    double cx, sx, cy, sy;
+    vq::vec3::sinCos(rx, sx, cx);
+    vq::vec3::sinCos(ry, sy, cy);
     // Rx(rx) Ry(ry)
     const double RJ[3][3] = {{cy, 0, sy}, {sx * sy, cx, -sx * cy}, {-cx * sy, sx, cx * cy}};
     memcpy(rel.RJ, RJ, sizeof RJ);
@@ -582,11 +582,9 @@ void rootOrientation(const Model &m)
 void dynamics(const Model &m, State &s)
 {
     const int n = m.n;
-    for (int i = 0; i < n; i++) {
-        double *row = &m.A[i * m.stride];
-        for (int j = 0; j <= i; j++)
-            row[j] = 0;
-    }
+    // Cells the rows below do not write are zero; the rows as one block, in one clearing.
+    if (n > 0)
+        memset(m.A, 0, sizeof(double) * ((n - 1) * m.stride + n));
     Composite comp[MaxFrames];
     Wrench net[MaxFrames];
     double gen[MaxCoords];
