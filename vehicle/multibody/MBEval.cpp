@@ -430,7 +430,20 @@ template <int Stride> void ldlt(int n, const double *src, int srcStride, double 
         }
         rk[k] = d;
         inv[k] = 1.0 / d;
-        for (int i = k + 1; i < n; i++) {
+        // Two rows side by side: each keeps its own order of terms, the two chains overlap.
+        int i = k + 1;
+        for (; i + 1 < n; i += 2) {
+            const double *__restrict r0 = &a[i * Stride];
+            const double *__restrict r1 = r0 + Stride;
+            double x0 = src[i * srcStride + k], x1 = src[(i + 1) * srcStride + k];
+            for (int j = 0; j < k; j++) {
+                x0 -= r0[j] * v[j];
+                x1 -= r1[j] * v[j];
+            }
+            a[i * Stride + k] = x0 * inv[k];
+            a[(i + 1) * Stride + k] = x1 * inv[k];
+        }
+        if (i < n) {
             const double *__restrict ri = &a[i * Stride];
             double x = src[i * srcStride + k];
             for (int j = 0; j < k; j++)
