@@ -40,3 +40,14 @@ function(vq_add_library name)
   target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE vq_warnings)
 endfunction()
+
+# vq_scalar_small_vectors(<target>): no auto-vectorisation in the optimised builds of a library whose
+# per-cycle code works on three-vectors and 3x3 matrices. There GCC's vectoriser mostly adds
+# alignment and trip-count checks around loops of three, and pairs of lanes loaded at once from
+# values just stored one by one, which stall on the store buffer: the body equations of the car ran
+# about 7 % slower with it. Values are the same either way (no reassociation without -ffast-math).
+function(vq_scalar_small_vectors target)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${target} PRIVATE $<$<CONFIG:Release,RelWithDebInfo>:-fno-tree-vectorize>)
+  endif()
+endfunction()
