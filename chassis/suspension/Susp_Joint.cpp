@@ -31,22 +31,25 @@ void SuspMod_Joint_Calc(tSuspMod *mod)
     const double sx = mod->SinR[0], sy = mod->SinR[1], sz = mod->SinR[2];
     double (*R)[3] = mod->Jnt.R;
     double (*W)[3] = mod->RateMat;
+    // Written cell by cell: a block copy of a matrix just stored waits for the stores to drain.
+    auto set = [](double (*M)[3], double m00, double m01, double m02, double m10, double m11, double m12,
+                  double m20, double m21, double m22) {
+        M[0][0] = m00, M[0][1] = m01, M[0][2] = m02;
+        M[1][0] = m10, M[1][1] = m11, M[1][2] = m12;
+        M[2][0] = m20, M[2][1] = m21, M[2][2] = m22;
+    };
     if (mod->JointType == 1) {   // "FREEYZX": Ry(ry) Rz(rz) Rx(rx)
-        const double r[3][3] = {{cy * cz, -cx * cy * sz + sx * sy, sx * cy * sz + cx * sy},
-                                {sz, cx * cz, -sx * cz},
-                                {-sy * cz, cx * sy * sz + sx * cy, cx * cy - sx * sy * sz}};
-        const double w[3][3] = {{cy * cz, 0, sy}, {sz, 1, 0}, {-sy * cz, 0, cy}};
-        memcpy(R, r, sizeof r);
-        memcpy(W, w, sizeof w);
+        set(R, cy * cz, -cx * cy * sz + sx * sy, sx * cy * sz + cx * sy,
+               sz, cx * cz, -sx * cz,
+               -sy * cz, cx * sy * sz + sx * cy, cx * cy - sx * sy * sz);
+        set(W, cy * cz, 0, sy, sz, 1, 0, -sy * cz, 0, cy);
     } else {                     // "FREEZXY": Rz(rz) Rx(rx) Ry(ry)
-        const double r[3][3] = {{cy * cz - sx * sy * sz, -cx * sz, sy * cz + sx * cy * sz},
-                                {cy * sz + sx * sy * cz, cx * cz, sy * sz - sx * cy * cz},
-                                {-cx * sy, sx, cx * cy}};
-        const double w[3][3] = {{cz, -cx * sz, 0}, {sz, cx * cz, 0}, {0, sx, 1}};
-        memcpy(R, r, sizeof r);
-        memcpy(W, w, sizeof w);
+        set(R, cy * cz - sx * sy * sz, -cx * sz, sy * cz + sx * cy * sz,
+               cy * sz + sx * sy * cz, cx * cz, sy * sz - sx * cy * cz,
+               -cx * sy, sx, cx * cy);
+        set(W, cz, -cx * sz, 0, sz, cx * cz, 0, 0, sx, 1);
     }
-    memcpy(mod->Tr2Fr1, R, sizeof mod->Tr2Fr1);
+    set(mod->Tr2Fr1, R[0][0], R[0][1], R[0][2], R[1][0], R[1][1], R[1][2], R[2][0], R[2][1], R[2][2]);
     memcpy(mod->Jnt.t, &T[SuspKin_tx], sizeof mod->Jnt.t);
     memcpy(mod->Jnt.TrnDir, &mod->dqComp[SuspKin_tx], sizeof mod->Jnt.TrnDir);
     mulMV(W, &mod->dqComp[SuspKin_rx], mod->Jnt.RotDir);
