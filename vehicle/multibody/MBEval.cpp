@@ -48,11 +48,15 @@ inline void read3(const double *const comp[3], double out[3])
         out[k] = comp[k] != nullptr ? *comp[k] : 0.0;
 }
 
-// A frame record's field, when the table names one.
+// A frame record's field, when the table names one. Element by element: the source was mostly
+// just stored that way, and a wider load of it would wait for those stores to drain.
 inline void put3(double *dst, const double src[3])
 {
-    if (dst != nullptr)
-        memcpy(dst, src, 3 * sizeof(double));
+    if (dst != nullptr) {
+        dst[0] = src[0];
+        dst[1] = src[1];
+        dst[2] = src[2];
+    }
 }
 
 void writeFrame(const FrameOut &out, const FrameState &f)
