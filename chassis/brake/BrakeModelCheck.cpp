@@ -4,6 +4,8 @@
 // the result file "<name>_FullActivation".
 #include "Brake.h"
 #include "BrakePriv.h"
+#include "CarRecord.h"
+#include "VhclModel.h"
 
 #include "DataDict.h"
 #include "Env.h"
@@ -219,7 +221,10 @@ int Brake_ModelCheck_BeforePre(tInfos *inf)
 {
     if (iGetIntOpt(inf, "Brake.DoIt", 1) != 1)
         return 1;
-    // The check drives the kind on the brake record; the run that follows finds it as it was.
+    // The check drives the kind on the brake record, with the car in its simulation phase as the
+    // kind sees it in a run; the run that follows finds both as they were.
+    const unsigned phase = Car.SimPhase;
+    Car.SimPhase = SP_Sim;
     const tBrake_IF saved = vqbrake::brakeInterface(Brake);
     const int rv = runCheck(inf);
     OutQuant_End();
@@ -228,6 +233,7 @@ int Brake_ModelCheck_BeforePre(tInfos *inf)
         for (int n = 0; n < 10000; n++)
             stepKind(kDt);
     vqbrake::setBrakeInterface(Brake, saved);
+    Car.SimPhase = phase;
     return rv;
 }
 

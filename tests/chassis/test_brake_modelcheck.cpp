@@ -3,7 +3,9 @@
 // not asked for, and a brake that never releases.
 #include "brake_test_util.h"
 
+#include "CarRecord.h"
 #include "ModelManager.h"
+#include "VhclModel.h"
 #include "VqTestScratch.h"
 
 #include <algorithm>
@@ -159,8 +161,9 @@ TEST_F(ModelCheck, NotAskedForOrWithoutKind)
 }
 
 // A brake that builds its torque within 0.1 s and holds it once applied, until it finds its record
-// cleared.
+// cleared; it notes the car's phase it runs in.
 double latched = 0;
+unsigned phaseSeen = 0;
 void *latchNew(tInfos *, tBrake_CfgIF *, const char *)
 {
     latched = 0;
@@ -168,6 +171,7 @@ void *latchNew(tInfos *, tBrake_CfgIF *, const char *)
 }
 int latchCalc(void *, tBrakeIF *IF, double)
 {
+    phaseSeen = Car.SimPhase;
     if (IF->Trq_WB[0] == 0)
         latched = 0;
     latched = std::max(latched, std::min(100 * IF->Pedal, latched + 1));
@@ -184,9 +188,13 @@ TEST_F(ModelCheck, BrakeThatNeverReleasesIsGivenUp)
     Model_Register(ModelClass_Brake, "Latch", &d);
     set("Brake.Kind", "Latch");
     ASSERT_EQ(Brake_New(inf), 0);
+    Car.SimPhase = SP_PrepModel;
     EXPECT_EQ(Brake_ModelCheck_BeforePre(check), -1);
     EXPECT_LT(SimCore.Time, 11);   // 10 s after the release
     EXPECT_EQ(Brake.CfgIF, &brake.CfgIF);
+    EXPECT_EQ(phaseSeen, unsigned(SP_Sim));   // checked as in a run
+    EXPECT_EQ(Car.SimPhase, unsigned(SP_PrepModel));
+    Car.SimPhase = SP_Unknown;
 }
 
 } // namespace
