@@ -41,6 +41,17 @@ bool trailerPresent()
     return Vehicle_nTrailer > 0;
 }
 
+// The powertrain, or the reduced one when the vehicle disables it; true when it failed.
+bool newPowerTrain(tInfos *vinf)
+{
+    if (!PowerTrainDisabled)
+        return PowerTrain_New(vinf) < 0;
+    // Both run even when the first fails.
+    const bool cfg = Vehicle_GetVhclCfg_PT(vinf) < 0;
+    const bool reduced = PowerTrain_Reduced_New(vinf) < 0;
+    return cfg || reduced;
+}
+
 } // namespace
 
 extern "C" {
@@ -128,9 +139,17 @@ int Vhcl_New(void)
             Brake_Delete();
             brakeFailed = Brake_New(vinf) < 0;
         }
+        // So does the powertrain: kept, it started where the previous run ended (engine speed, gear,
+        // operation state). Its outputs reach the vehicle record at once, as the cleared record of a
+        // full start does: the operator must see the new powertrain switched off, not the previous
+        // run's "drive", to bring it up during the start.
+        if (!PowerTrainDisabled)
+            PowerTrain_Delete();
+        const bool ptFailed = newPowerTrain(vinf);
+        PowerTrain_CalcPost(0);
         const bool trailer = trailerPresent() && Trailer_SoftNew() < 0;
         Vehicle_CreateInstrMsg(vinf);
-        return -(car ? 2 : 0) - (brakeFailed ? 8 : 0) - (trailer ? 32 : 0);
+        return -(car ? 2 : 0) - (brakeFailed ? 8 : 0) - (ptFailed ? 16 : 0) - (trailer ? 32 : 0);
     }
     Vhcl_Delete(0);
     Vehicle.Source = Vehicle.SourceCfg;
@@ -151,15 +170,8 @@ int Vhcl_New(void)
     }
     if (!BrakeDisabled && Brake_New(vinf) < 0)
         mask |= 8;
-    if (PowerTrainDisabled) {
-        // Both run even when the first fails.
-        const bool cfg = Vehicle_GetVhclCfg_PT(vinf) < 0;
-        const bool reduced = PowerTrain_Reduced_New(vinf) < 0;
-        if (cfg || reduced)
-            mask |= 16;
-    } else if (PowerTrain_New(vinf) < 0) {
+    if (newPowerTrain(vinf))
         mask |= 16;
-    }
     if (trailerPresent()) {
         if (Trailer_New() < 0)
             mask |= 32;

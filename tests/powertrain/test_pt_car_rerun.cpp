@@ -75,9 +75,15 @@ TEST_F(ConvCarTwice, TheSecondRunRepeatsTheFirst)
     }
 }
 
-// A kept car (the vehicle not read again) starts as at its first run, on its springs and with
-// released brakes: the body was once placed on the suspension deflections where the previous run
-// ended, with the wheels deep in the road, and the brake kept the 40 bar the first run ended with.
+// A kept car (the vehicle not read again) starts as at its first run: on its springs, with released
+// brakes, and with its powertrain switched off so that the operator starts the engine during the
+// start, as in a new program. The body was once placed on the suspension deflections where the
+// previous run ended, the brake kept the 40 bar the first run ended with, and the powertrain started
+// with the engine speed where the previous run ended (or, created anew, off with the park brake on
+// into the run, the operator seeing the previous run's "drive").
+// Not byte for byte: the tires keep their stand-still creep from the end of the previous run, which
+// moves the car by a fraction of a millimetre per second in the first samples and the lateral state
+// at round-off level (yaw below 1e-11 rad, whose angles of near-zero vectors flip).
 TEST_F(ConvCarTwice, AKeptCarStartsAsAtItsFirstRun)
 {
     const std::vector<fs::path> ergs = runTwice("Vehicle.Reload = Skip\n");
@@ -88,14 +94,36 @@ TEST_F(ConvCarTwice, AKeptCarStartsAsAtItsFirstRun)
         EXPECT_NEAR(pFL.front(), 0, 1e-9);
         EXPECT_NEAR(pFL.back(), 40, 0.1);   // pedal 0.4 at the end of the run
     }
+    auto columns = [&](const char *q) {
+        std::pair<std::vector<double>, std::vector<double>> c{apptest::ergColumn(ergs[0], q), apptest::ergColumn(ergs[1], q)};
+        EXPECT_GT(c.first.size(), 1000u) << q;
+        EXPECT_EQ(c.second.size(), c.first.size()) << q;
+        c.second.resize(c.first.size());
+        return c;
+    };
+    // The first 0.1 s of the body and the tires.
     for (const char *q : {"Car.Fr1.tz", "Car.CFL.q0", "Car.CRR.q0", "Car.CFL.Tire.FrcC.z", "Car.CRR.Tire.FrcC.z"}) {
-        const std::vector<double> first = apptest::ergColumn(ergs[0], q), second = apptest::ergColumn(ergs[1], q);
-        ASSERT_GT(first.size(), 10u) << q;
-        ASSERT_EQ(second.size(), first.size()) << q;
-        // The first 0.1 s; the powertrain of a kept car starts with the engine speed where the
-        // previous run ended, which moves the car a little.
-        for (size_t k = 0; k < 10; k++)
+        const auto [first, second] = columns(q);
+        for (size_t k = 0; k < 10 && k < first.size(); k++)
             EXPECT_NEAR(second[k], first[k], 1e-4 + 0.01 * std::fabs(first[k])) << q << " in sample " << k;
+    }
+    // The engine from the same speed, the car at the same pace through the whole run.
+    const struct {
+        const char *name;
+        double tol;
+    } paced[] = {{"PT.Engine.rotv", 0.05}, {"Car.v", 0.01}, {"Car.Distance", 0.01}};
+    for (const auto &q : paced) {
+        const auto [first, second] = columns(q.name);
+        ASSERT_FALSE(first.empty()) << q.name;
+        EXPECT_EQ(second[0], first[0]) << q.name;
+        for (size_t k = 0; k < first.size(); k++)
+            ASSERT_NEAR(second[k], first[k], q.tol) << q.name << " in sample " << k;
+    }
+    // The operation state, the gears and the operator's controls, sample by sample.
+    for (const char *q : {"PT.Control.OperationState", "PT.GearBox.GearNo", "DM.Key", "DM.BrakePark", "DM.GearNo", "DM.Clutch"}) {
+        const auto [first, second] = columns(q);
+        for (size_t k = 0; k < first.size(); k++)
+            ASSERT_EQ(second[k], first[k]) << q << " in sample " << k;
     }
 }
 

@@ -303,6 +303,14 @@ TEST_F(Frame, VehicleWithoutPowertrainKeysRunsTheReducedPowertrain)
     EXPECT_NEAR(rotv->GetFunc(rotv->Var), 1500 * 0.104719755, 1e-3);
     EXPECT_EQ(Vehicle.OperationState, 4);
     EXPECT_EQ(Vehicle.GearNo, 2);
+    // The vehicle kept for the next run: it starts from its start values, whatever outside code left.
+    PowerTrain.PowerTrain_IF.Engine_rotv = 0;
+    PowerTrain.PowerTrain_IF.OperationState = 1;
+    EXPECT_EQ(Vhcl_Calc(0.001), 0);
+    SimCore.VhclLoad = 0;
+    ASSERT_EQ(Vhcl_New(), 0) << testing::PrintToString(capture->problems());
+    EXPECT_EQ(Vehicle.OperationState, 4);
+    EXPECT_NEAR(Vehicle.Engine_rotv, 1500 * 0.104719755, 1e-3);
     Vhcl_Delete(0);
     SimCore.VehicleInf = nullptr;
     SimCore.TestRun = nullptr;
