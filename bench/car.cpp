@@ -77,18 +77,19 @@ struct Setup {
     }
 };
 
-Setup &setup()
+// True when the car stands settled on the road; otherwise the benchmark is skipped.
+bool carReady(benchmark::State &state)
 {
     static Setup s;
-    return s;
+    if (!s.ok)
+        state.SkipWithError("the car did not start on the road");
+    return s.ok;
 }
 
 void BM_CarStep(benchmark::State &state)
 {
-    if (!setup().ok) {
-        state.SkipWithError("the car did not start on the road");
+    if (!carReady(state))
         return;
-    }
     long before = benchAllocations.load();
     for (auto _ : state)
         benchmark::DoNotOptimize(Car_Calc(0.001));
@@ -99,10 +100,8 @@ BENCHMARK(BM_CarStep);
 
 void BM_CarBodyEquations(benchmark::State &state)
 {
-    if (!setup().ok) {
-        state.SkipWithError("the car did not start on the road");
+    if (!carReady(state))
         return;
-    }
     long before = benchAllocations.load();
     for (auto _ : state) {
         Vhcl_MV_Kin_Calc();
@@ -116,10 +115,8 @@ BENCHMARK(BM_CarBodyEquations);
 
 void BM_StaticEquilibrium(benchmark::State &state)
 {
-    if (!setup().ok) {
-        state.SkipWithError("the car did not start on the road");
+    if (!carReady(state))
         return;
-    }
     for (auto _ : state)
         benchmark::DoNotOptimize(Car_StaticCond_Calc());
     state.SetLabel("target <= 20 ms");
@@ -128,10 +125,8 @@ BENCHMARK(BM_StaticEquilibrium)->Unit(benchmark::kMillisecond);
 
 void BM_BodyResidual(benchmark::State &state)
 {
-    if (!setup().ok) {
-        state.SkipWithError("the car did not start on the road");
+    if (!carReady(state))
         return;
-    }
     car_SimPhase_Set(SP_PrepModel);
     const long before = benchAllocations.load();
     for (auto _ : state)
@@ -144,10 +139,8 @@ BENCHMARK(BM_BodyResidual);
 
 void BM_WheelResidual(benchmark::State &state)
 {
-    if (!setup().ok) {
-        state.SkipWithError("the car did not start on the road");
+    if (!carReady(state))
         return;
-    }
     car_SimPhase_Set(SP_PrepWhlRoad);
     const long before = benchAllocations.load();
     for (auto _ : state)
@@ -191,10 +184,8 @@ void mountCabAndPlatform()
 
 void BM_CarCabBodyEquations(benchmark::State &state)
 {
-    if (!setup().ok) {
-        state.SkipWithError("the car did not start on the road");
+    if (!carReady(state))
         return;
-    }
     mountCabAndPlatform();
     long before = benchAllocations.load();
     for (auto _ : state) {
