@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <string>
+#include <type_traits>
 
 namespace {
 
@@ -26,7 +27,7 @@ struct Context {
 };
 
 template <typename Cfg>
-void *newSlave(int modelClass, const char *prefix, tInfos *inf, const Cfg *cfg, const char *kindKey, bool hasKind)
+void *newSlave(int modelClass, const char *prefix, tInfos *inf, const Cfg *cfg, const char *kindKey)
 {
     const char *kind = SimCore_GetKindInfo(inf, modelClass, kindKey, -1, -1, nullptr);
     if (kind == nullptr)
@@ -46,8 +47,8 @@ void *newSlave(int modelClass, const char *prefix, tInfos *inf, const Cfg *cfg, 
     FMUSlave_SetContext(slave, ctx);
     FMUSlave_SetAddr(slave, "CfgIF.VehicleClassId", &ctx->VehicleClassId);
     FMUSlave_SetAddr(slave, "CfgIF.nWheels", &ctx->nWheels);
-    if (hasKind) {
-        ctx->BrakeKind = reinterpret_cast<const tHydBrake_CfgIF *>(cfg)->BrakeKind;
+    if constexpr (std::is_same_v<Cfg, tHydBrake_CfgIF>) {
+        ctx->BrakeKind = cfg->BrakeKind;
         FMUSlave_SetAddr(slave, "CfgIF.BrakeKind", &ctx->BrakeKind);
     }
     return ctx;
@@ -69,7 +70,7 @@ void deleteSlave(void *instance)
 
 void *fmu_New(tInfos *inf, tBrake_CfgIF *cfg, const char *kindKey)
 {
-    return newSlave(ModelClass_Brake, "Brake", inf, cfg, kindKey, false);
+    return newSlave(ModelClass_Brake, "Brake", inf, cfg, kindKey);
 }
 int fmu_Calc(void *instance, tBrakeIF *IF, double dt)
 {
@@ -77,7 +78,7 @@ int fmu_Calc(void *instance, tBrakeIF *IF, double dt)
 }
 void *fmuHydSys_New(tInfos *inf, tHydBrake_CfgIF *cfg, const char *kindKey)
 {
-    return newSlave(ModelClass_HydBrakeSystem, "Brake.System", inf, cfg, kindKey, true);
+    return newSlave(ModelClass_HydBrakeSystem, "Brake.System", inf, cfg, kindKey);
 }
 int fmuHydSys_Calc(void *instance, tHydBrakeSystem_IF *IF, double dt)
 {
@@ -85,7 +86,7 @@ int fmuHydSys_Calc(void *instance, tHydBrakeSystem_IF *IF, double dt)
 }
 void *fmuHydCtrl_New(tInfos *inf, tHydBrake_CfgIF *cfg, const char *kindKey)
 {
-    return newSlave(ModelClass_HydBrakeControl, "Brake.Control", inf, cfg, kindKey, true);
+    return newSlave(ModelClass_HydBrakeControl, "Brake.Control", inf, cfg, kindKey);
 }
 int fmuHydCtrl_Calc(void *instance, tHydBrakeControl_IF *IF, double dt)
 {
