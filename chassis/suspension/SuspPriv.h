@@ -91,6 +91,17 @@ bool readFrcTrqFactors(struct tInfos *inf, const std::string &kp, const std::str
 inline constexpr double kQuantitySign[10] = {+1, -1, +1, -1, +1, -1, +1, +1, +1, +1};
 inline constexpr double kWrenchSign[7] = {+1, -1, +1, -1, +1, -1, +1};
 
+// The mirror sign of kinematic quantity q (0..9) under load component j (0..6) in a prologue's
+// table: the first seven quantities are rows of SignMat, the last three of SignVec.
+inline double &prepSign(tSuspKnC_Prep &prep, int q, int j)
+{
+    return q < 7 ? prep.SignMat[q][j] : prep.SignVec[q - 7][j];
+}
+inline double prepSign(const tSuspKnC_Prep &prep, int q, int j)
+{
+    return q < 7 ? prep.SignMat[q][j] : prep.SignVec[q - 7][j];
+}
+
 // Angles (rx, ry, rz) of the rotation Rz Ry Rx rewritten in place as those of the same rotation
 // Rz Rx Ry.
 void rotZyxToZxy(double rot[3]);

@@ -233,13 +233,9 @@ void KnC_Com_AddLagged(const double *v, double *state, int nOut, const int *outI
 
 void KnC_Com_QuantitySigns(tSuspKnC_Prep *prep)
 {
-    // Rows 0 to 6 of the signs are the matrix's, rows 7 to 9 the vector's.
-    for (int m = 0; m < 7; m++)
+    for (int m = 0; m < 10; m++)
         for (int j = 0; j < 7; j++)
-            prep->SignMat[m][j] = kQuantitySign[m];
-    for (int m = 0; m < 3; m++)
-        for (int j = 0; j < 7; j++)
-            prep->SignVec[m][j] = kQuantitySign[7 + m];
+            prepSign(*prep, m, j) = kQuantitySign[m];
 }
 
 } // extern "C"

@@ -120,7 +120,7 @@ void KnC_Com_CoeffConstFri_Mirror(tSuspKnC_Com_CoeffConst *mdl, int mirrorOwn, i
     const int first = row < 0 ? 0 : row, last = row < 0 ? 5 : row;
     for (int m = first; m <= last; m++)
         for (int j = 0; j < 7; j++) {
-            const double s = m < 7 ? prep->SignMat[m][j] : prep->SignVec[m - 7][j];
+            const double s = prepSign(*prep, m, j);
             if (mirrorOwn)
                 mdl->CoeffMat[m][j] *= s;
             if (mirrorOpp)

@@ -79,7 +79,7 @@ bool readEntry(tInfos *inf, const std::string &kp, int j, const tKnCComColumns &
         for (int k = 0; k < cols.nOut; k++) {
             const int q = cols.OutIdx[k];
             const double fac = torque ? cols.FacTrq[q] : cols.Fac[q];
-            const double sign = prep.Mirror ? (q < 7 ? prep.SignMat[q][j] : prep.SignVec[q - 7][j]) : 1.0;
+            const double sign = prep.Mirror ? prepSign(prep, q, j) : 1.0;
             v[k] = t[(size_t)cols.Column[q] * (size_t)rows + (size_t)r] * fac * sign;
         }
         if (prep.RotOrder == 1)

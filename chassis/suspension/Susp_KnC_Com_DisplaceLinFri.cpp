@@ -123,7 +123,7 @@ void *MyModel_New(tInfos *inf, tSuspKnC_CfgIF *cfg, const char *kindKey, const c
         double v[10];
         for (int k = 0; k < cols.nOut; k++) {
             const int q = cols.OutIdx[k];
-            const double s = !signed_ ? 1.0 : q < 7 ? prep.SignMat[q][m->WrenchIdx] : prep.SignVec[q - 7][m->WrenchIdx];
+            const double s = signed_ ? prepSign(prep, q, m->WrenchIdx) : 1.0;
             v[k] = table.get()[(size_t)cols.Column[q] * (size_t)rows + (size_t)src] * cols.Fac[q] * s;
         }
         if (prep.RotOrder == 1)

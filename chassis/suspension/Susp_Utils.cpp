@@ -185,7 +185,7 @@ int Susp_KnC_PrepNew(tInfos *inf, tSuspKnC_Prep *prep, int suspNo, const char *k
     prep->Side = (suspNo & 1) ? 2 : 1;
     for (int m = 0; m < 10; m++)
         for (int j = 0; j < 7; j++)
-            (m < 7 ? prep->SignMat[m][j] : prep->SignVec[m - 7][j]) = kQuantitySign[m] * kWrenchSign[j];
+            prepSign(*prep, m, j) = kQuantitySign[m] * kWrenchSign[j];
     prep->ValidSide = iGetSuspModSideOpt(inf, (kp + "ValidSide").c_str(), "left+right");
     prep->InputSide = iGetSuspModSideOpt(inf, (kp + "InputSide").c_str(), "left");
     const char *suffix;
