@@ -109,15 +109,14 @@ int dummy_Calc(void *, tSteering_IF *, double)
 // ---- GenAngle ---------------------------------------------------------------------------------------
 
 struct GenAngle {
-    int Mode;                // 0 constant ratio, 1 "Variable", 2 "Mapping"
+    steer::Ratio Rack2StWhl;
     double iSteer2q;         // m/rad
     int ErrReported;
-    tLinMap *Angle2Q, *Angle2Ratio, *Q2Angle;
 };
 
 void genAngle_Delete(GenAngle *m)
 {
-    deleteRatioMaps(m->Angle2Q, m->Angle2Ratio, m->Q2Angle);
+    m->Rack2StWhl.free();
     delete m;
 }
 
@@ -144,14 +143,15 @@ void *genAngle_New(tInfos *inf, tSteering_CfgIF *cfg, const char *kindKey)
             value = 100;
         }
         m->iSteer2q = cfg->PosSign / value;
-        m->Mode = 0;
+        m->Rack2StWhl.Mode = 0;
     } else if (n > 0 && n % 2 == 0) {
-        if (rackTravelMaps(inf, kRatioKey, prefix.c_str(), &m->Angle2Q, &m->Angle2Ratio, &m->Q2Angle, cfg->PosSign,
-                           &m->Mode, errors) < 0) {
+        Ratio &r = m->Rack2StWhl;
+        if (rackTravelMaps(inf, kRatioKey, prefix.c_str(), &r.Angle2Q, &r.Angle2Ratio, &r.Q2Angle, cfg->PosSign,
+                           &r.Mode, errors) < 0) {
             LogErrF(EC_Init, "%s: Can't create steer ratio characteristic, key '%s'", prefix.c_str(), kRatioKey);
             return nullptr;
         }
-        m->iSteer2q = LMEval(m->Angle2Ratio, 0);
+        m->iSteer2q = LMEval(r.Angle2Ratio, 0);
     } else {
         LogErrF(EC_Init, "%s: Missing steering ratio, key '%s'", prefix.c_str(), kRatioKey);
         errors++;
@@ -177,9 +177,9 @@ int genAngle_Calc(void *inst, tSteering_IF *IF, double)
         }
         return -1;
     }
-    if (m->Mode != 0) {
-        IF->L.q = LMEval(m->Angle2Q, IF->WhlAng);
-        m->iSteer2q = LMEval(m->Angle2Ratio, IF->WhlAng);
+    if (m->Rack2StWhl.Mode != 0) {
+        IF->L.q = LMEval(m->Rack2StWhl.Angle2Q, IF->WhlAng);
+        m->iSteer2q = LMEval(m->Rack2StWhl.Angle2Ratio, IF->WhlAng);
     } else {
         IF->L.q = IF->WhlAng * m->iSteer2q;
     }
@@ -195,11 +195,10 @@ int genAngle_Calc(void *inst, tSteering_IF *IF, double)
 // ---- GenTorque --------------------------------------------------------------------------------------
 
 struct GenTorque {
-    int Mode;
+    steer::Ratio Rack2StWhl;
     double q, qp, qpp;       // m, m/s, m/s^2
     double iSteer2q;         // m/rad
     double Ratio;            // rad/m
-    tLinMap *Q2Angle, *Angle2Q, *Angle2Ratio;
     double qMin, qMax;       // m
     double Mass;             // kg, rack and steering wheel reduced to the rack
     double AmpM1;
@@ -209,7 +208,7 @@ struct GenTorque {
 
 void genTorque_Delete(GenTorque *m)
 {
-    deleteRatioMaps(m->Angle2Q, m->Angle2Ratio, m->Q2Angle);
+    m->Rack2StWhl.free();
     delete m;
 }
 
@@ -225,15 +224,8 @@ void *genTorque_New(tInfos *inf, tSteering_CfgIF *cfg, const char *kindKey)
     if (m == nullptr)
         return nullptr;
     int errors = 0;
-    Ratio r;
-    if (!readTorqueKindRatio(inf, prefix, cfg->PosSign, r, m->Ratio, errors)) {
-        r.free();
+    if (!readTorqueKindRatio(inf, prefix, cfg->PosSign, m->Rack2StWhl, m->Ratio, errors))
         return nullptr;
-    }
-    m->Mode = r.Mode;
-    m->Angle2Q = r.Angle2Q;
-    m->Angle2Ratio = r.Angle2Ratio;
-    m->Q2Angle = r.Q2Angle;
     if (errors > 0)
         return nullptr;
     m->iSteer2q = 1 / m->Ratio;
@@ -244,7 +236,7 @@ void *genTorque_New(tInfos *inf, tSteering_CfgIF *cfg, const char *kindKey)
     m->dWhl = iGetDblOpt(inf, "Steering.Wheel.d", 1);
     m->dRack = iGetDblOpt(inf, "Steering.Rack.d", 50);
     Steering.WhlAng = cfg->Ang;
-    Steering.L.q = Steering.R.q = m->Mode != 0 ? LMEval(m->Angle2Q, cfg->Ang) : cfg->Ang * m->iSteer2q;
+    Steering.L.q = Steering.R.q = m->Rack2StWhl.Mode != 0 ? LMEval(m->Rack2StWhl.Angle2Q, cfg->Ang) : cfg->Ang * m->iSteer2q;
     cfg->SInputKind = SteerInput_AngleAndTorque;
     cfg->PrefByDriver = iGetIntOpt(inf, "Steering.SteerByTorque", 1);
     return m.release();
@@ -252,7 +244,7 @@ void *genTorque_New(tInfos *inf, tSteering_CfgIF *cfg, const char *kindKey)
 
 double rackFromAngle(const GenTorque *m, double ang)
 {
-    return m->Mode != 0 ? LMEval(m->Angle2Q, ang) : m->iSteer2q * ang;
+    return m->Rack2StWhl.Mode != 0 ? LMEval(m->Rack2StWhl.Angle2Q, ang) : m->iSteer2q * ang;
 }
 
 // Force of the end stops on the rack beyond its travel.
@@ -268,8 +260,8 @@ double endStopForce(double q, double qp, double qMin, double qMax)
 int genTorque_Calc(void *inst, tSteering_IF *IF, double dt)
 {
     auto *m = static_cast<GenTorque *>(inst);
-    if (m->Mode != 0) {
-        m->iSteer2q = LMEval(m->Angle2Ratio, IF->WhlAng);
+    if (m->Rack2StWhl.Mode != 0) {
+        m->iSteer2q = LMEval(m->Rack2StWhl.Angle2Ratio, IF->WhlAng);
         m->Ratio = 1 / m->iSteer2q;
     }
     IF->L.iSteer2q = IF->R.iSteer2q = m->iSteer2q;
@@ -298,7 +290,7 @@ int genTorque_Calc(void *inst, tSteering_IF *IF, double dt)
             m->qp += m->qpp * dt;
             m->q += m->qp * dt;
         }
-        IF->WhlAng = m->Mode != 0 ? LMEval(m->Q2Angle, m->q) : m->Ratio * m->q;
+        IF->WhlAng = m->Rack2StWhl.Mode != 0 ? LMEval(m->Rack2StWhl.Q2Angle, m->q) : m->Ratio * m->q;
         IF->WhlAngVel = m->Ratio * m->qp;
         IF->WhlAngAcc = m->Ratio * m->qpp;
     } else {

@@ -110,7 +110,7 @@ void deleteInstance(Pfeffer *m)
         placeholder.PAMKind = m->PAMKind;
         declQuants(placeholder);
     }
-    deleteRatioMaps(m->Angle2Q, m->Angle2Ratio, m->Q2Angle);
+    m->Rack2StWhl.free();
     LM2DDelete(m->TBMap);
     LMDelete(m->Col.Curve);
     deleteAssist(*m);
@@ -213,13 +213,7 @@ void *pfeffer_New(tInfos *inf, tSteering_CfgIF *cfg, const char *kindKey)
 
     Params p(inf);
     int ratioErrors = 0;
-    Ratio r;
-    const bool ratioOk = readTorqueKindRatio(inf, m.Prefix, cfg->PosSign, r, m.Ratio, ratioErrors);
-    m.Mode = r.Mode;
-    m.Angle2Q = r.Angle2Q;
-    m.Angle2Ratio = r.Angle2Ratio;
-    m.Q2Angle = r.Q2Angle;
-    if (!ratioOk)
+    if (!readTorqueKindRatio(inf, m.Prefix, cfg->PosSign, m.Rack2StWhl, m.Ratio, ratioErrors))
         return nullptr;
     m.iSteer2q = 1 / m.Ratio;
 
@@ -235,8 +229,8 @@ void *pfeffer_New(tInfos *inf, tSteering_CfgIF *cfg, const char *kindKey)
     m.WAng = m.UppAng = cfg->Ang;
     Steering.WhlAng = cfg->Ang;
     m.Col.calc(m.UppAng, 0, 0);
-    m.q = m.Mode != 0 ? LMEval(m.Angle2Q, m.Col.LowAng) : m.Col.LowAng * m.iSteer2q;
-    m.PinAng = m.Mode != 0 ? LMEval(m.Q2Angle, m.q) : m.Ratio * m.q;
+    m.q = m.Rack2StWhl.Mode != 0 ? LMEval(m.Rack2StWhl.Angle2Q, m.Col.LowAng) : m.Col.LowAng * m.iSteer2q;
+    m.PinAng = m.Rack2StWhl.Mode != 0 ? LMEval(m.Rack2StWhl.Q2Angle, m.q) : m.Ratio * m.q;
     Steering.L.q = Steering.R.q = m.q;
     startAssist(m);
 

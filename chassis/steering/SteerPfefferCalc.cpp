@@ -81,8 +81,8 @@ void subStep(Pfeffer &m, tSteering_IF *IF, double h, bool angleMode)
         m.WAngAcc = IF->WhlAngAcc;
     }
     const double mass = m.RackMass + IF->L.Inert + IF->R.Inert;
-    if (m.Mode != 0) {
-        m.Ratio = LMEvalDerive(m.Q2Angle, m.q);
+    if (m.Rack2StWhl.Mode != 0) {
+        m.Ratio = LMEvalDerive(m.Rack2StWhl.Q2Angle, m.q);
         m.iSteer2q = 1 / m.Ratio;
     }
     IF->L.iSteer2q = IF->R.iSteer2q = m.iSteer2q;
@@ -92,7 +92,7 @@ void subStep(Pfeffer &m, tSteering_IF *IF, double h, bool angleMode)
     m.kTB = kTB;
     m.Col.calc(m.UppAng, m.UppAngVel, h);
 
-    m.PinAng = m.Mode != 0 ? LMEval(m.Q2Angle, m.q) : m.Ratio * m.q;
+    m.PinAng = m.Rack2StWhl.Mode != 0 ? LMEval(m.Rack2StWhl.Q2Angle, m.q) : m.Ratio * m.q;
     m.PinAngVel = m.Ratio * m.qp;
     m.DeltaAng = m.WAng - m.PinAng;
     m.DeltaAngVel = m.WAngVel - m.PinAngVel;
@@ -188,9 +188,9 @@ int calc(Pfeffer *mp, tSteering_IF *IF, double dt)
     Pfeffer &m = *mp;
     if (modelCheckRun() && modelCheckAssist() == kMC_Held) {
         m.Col.calc(IF->WhlAng, 0, 0);
-        if (m.Mode != 0) {
-            m.iSteer2q = LMEval(m.Angle2Ratio, m.Col.LowAng);
-            IF->L.q = IF->R.q = LMEval(m.Angle2Q, m.Col.LowAng);
+        if (m.Rack2StWhl.Mode != 0) {
+            m.iSteer2q = LMEval(m.Rack2StWhl.Angle2Ratio, m.Col.LowAng);
+            IF->L.q = IF->R.q = LMEval(m.Rack2StWhl.Angle2Q, m.Col.LowAng);
         } else {
             IF->L.q = IF->R.q = m.Col.LowAng * m.iSteer2q;
         }

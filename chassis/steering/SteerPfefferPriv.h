@@ -87,8 +87,7 @@ struct ElecState {
 };
 
 struct Pfeffer {
-    int Mode;                    // 0 constant ratio, else maps
-    tLinMap *Angle2Q, *Angle2Ratio, *Q2Angle;
+    steer::Ratio Rack2StWhl;
     double iSteer2q;             // m/rad
     double Ratio;                // rad/m
     char Prefix[64];             // "Steering <kind>"

@@ -189,16 +189,11 @@ int rackTravelMaps(tInfos *inf, const char *key, const char *prefix, tLinMap **a
     return 0;
 }
 
-void deleteRatioMaps(tLinMap *angle2Q, tLinMap *angle2Ratio, tLinMap *q2Angle)
-{
-    LMDelete(angle2Q);
-    LMDelete(angle2Ratio);
-    LMDelete(q2Angle);
-}
-
 void Ratio::free()
 {
-    deleteRatioMaps(Angle2Q, Angle2Ratio, Q2Angle);
+    LMDelete(Angle2Q);
+    LMDelete(Angle2Ratio);
+    LMDelete(Q2Angle);
     Angle2Q = Angle2Ratio = Q2Angle = nullptr;
 }
 

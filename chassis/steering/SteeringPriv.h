@@ -54,10 +54,8 @@ int rackTravelMaps(tInfos *inf, const char *key, const char *prefix, tLinMap **a
 struct Ratio {
     int Mode = 0;                      // 0 constant, 1 "Variable", 2 "Mapping"
     tLinMap *Angle2Q = nullptr, *Angle2Ratio = nullptr, *Q2Angle = nullptr;
-    void free();
+    void free();                       // the maps, null ones accepted
 };
-// Frees the three maps of a ratio table; null maps are accepted.
-void deleteRatioMaps(tLinMap *angle2Q, tLinMap *angle2Ratio, tLinMap *q2Angle);
 // Reads the ratio as GenTorque and Pfeffer do; ratio (rad/m) is the steering-wheel angle per rack
 // travel including the sign. false when New must end at once (the table gave no maps); errors
 // counts what was logged.
