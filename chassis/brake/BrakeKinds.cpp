@@ -87,7 +87,7 @@ struct SubChoice {
     }
 };
 
-// Steps 3 and 4 (or 10) of the set-up: the handle, its kind and the binding of the file id.
+// The parameter handle of a sub-model, its kind and the binding of its file id.
 bool chooseSub(tInfos *inf, const char *prefix, const char *className, const char *defKind, int fileId,
                SubChoice &c)
 {
@@ -112,8 +112,7 @@ bool chooseSub(tInfos *inf, const char *prefix, const char *className, const cha
     return true;
 }
 
-// Steps 8 and 9 (or 13): create the kind on its record. False after releasing the file; the caller
-// deletes the record.
+// Creates the kind on its record. False after releasing the file; the caller deletes the record.
 bool createSub(SubModel &m, const SubChoice &c)
 {
     auto newFunc = Model_Op<tHydBrake_NewFunc>(m.Op[vqbrake::Op_New]);

@@ -58,7 +58,7 @@ double lagStep(PresDistrib *d, double u, double dt)
     return d->p;
 }
 
-// Steps 1 to 6 of the cycle.
+// One cycle: pedal force, master-cylinder pressure, the delayed and lagged wheel pressures, torques.
 void step(PresDistrib *d, tHydBrakeSystem_IF *IF, double dt)
 {
     d->elapsed += dt;

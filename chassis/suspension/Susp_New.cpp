@@ -61,7 +61,8 @@ bool has(tInfos *h, const std::string &key)
     return iEntryExists(h, key.c_str()) != 0;
 }
 
-// Step B, with the case "unreadable as a whole" told apart through unreadable.
+// A KnC file named by the axle: 0 read as a legacy mapping file, 1 a parameter file of a valid KnC
+// FileIdent, -1 an error; a file unreadable as a whole gives 0 with unreadable set.
 int trySeparateFile(tInfos *inf, tSuspAxle *axle, const char *fname, const char *msg, bool &unreadable)
 {
     unreadable = false;
