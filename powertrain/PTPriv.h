@@ -7,6 +7,7 @@
 #include "PowerTrain.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 
 namespace pt {
@@ -38,6 +39,16 @@ inline void copyRatios(double *dst, const double *src, int n)
 {
     for (int k = 0; k <= std::min(n, PT_MAX_GEARS); k++)
         dst[k] = src[k];
+}
+
+// The index of value in names, or -1.
+template <size_t N>
+int indexOf(const char *const (&names)[N], const char *value)
+{
+    for (size_t k = 0; k < N; k++)
+        if (strcmp(value, names[k]) == 0)
+            return (int)k;
+    return -1;
 }
 
 // The driver's commands, between records that name them alike.

@@ -113,11 +113,10 @@ int Coupling_GetCfgOutIF(tInfos *inf, tPTGenCoupling_CfgIF *cfg, const char *kin
     if (value == nullptr)
         return -1;
     static const char *const types[] = {"Unknown", "NotLockable", "Lockable", "FullyActive"};
-    for (int t = 0; t < 4; t++) {
-        if (strcmp(value, types[t]) == 0) {
-            cfg->CplType = t;
-            return 0;
-        }
+    const int t = pt::indexOf(types, value);
+    if (t >= 0) {
+        cfg->CplType = t;
+        return 0;
     }
     LogErrF(EC_Init,
             "%s %s: %s = %s is not a valid coupling type. Following kinds are supported: Unknown, NotLockable, "

@@ -111,11 +111,10 @@ int Clutch_GetCfgOutIF(tInfos *inf, tPTClutch_CfgIF *cfg, const char *kindName, 
     if (value == nullptr)
         return -1;
     static const char *const kinds[] = {"Closed", "Open", "Friction", "Converter"};
-    for (int k = 0; k < 4; k++) {
-        if (std::string(value) == kinds[k]) {
-            cfg->ClKind = k;
-            return 0;
-        }
+    const int k = pt::indexOf(kinds, value);
+    if (k >= 0) {
+        cfg->ClKind = k;
+        return 0;
     }
     LogErrF(EC_Init, "PowerTrain.Clutch%s %s: %s = %s is not a valid Clutch kind", suffix,
             kindName != nullptr ? kindName : "", key.c_str(), value);

@@ -15,16 +15,6 @@ namespace {
 
 const pt::SlotSpec kSpec = {"PowerTrain.GearBox", nullptr, ModelClass_PTGearBox, InfoParam_PTGearBox};
 
-// The index of value in names, or -1.
-template <size_t N>
-int lookUp(const char *const (&names)[N], const char *value)
-{
-    for (size_t k = 0; k < N; k++)
-        if (std::string(value) == names[k])
-            return (int)k;
-    return -1;
-}
-
 void declClutchOut(tDDefPrefix *p, const char *prefix, tPTGearBox_ClutchOut &c)
 {
     std::string pre = prefix;
@@ -124,7 +114,7 @@ int GearBox_GetCfgOutIF(tInfos *inf, tPTGearBox_CfgIF *cfg, const char *kindName
     static const char *const gbKinds[] = {"NoGearBox", "Manual", "AutoWithManual", "AutoNoManual"};
     const char *gbKind = p.str("GBKind");
     if (gbKind != nullptr) {
-        int k = lookUp(gbKinds, gbKind);
+        int k = pt::indexOf(gbKinds, gbKind);
         if (k < 0) {
             p.error("%s: %s = %s is not a valid Gearbox kind.", who.c_str(), p.key("GBKind").c_str(), gbKind);
             return -1;
@@ -139,7 +129,7 @@ int GearBox_GetCfgOutIF(tInfos *inf, tPTGearBox_CfgIF *cfg, const char *kindName
     static const char *const clKinds[] = {"Closed", "Open", "Friction", "Converter", "DualFriction"};
     const char *clKind = p.str("ClKind");
     if (clKind != nullptr) {
-        int k = lookUp(clKinds, clKind);
+        int k = pt::indexOf(clKinds, clKind);
         if (k < 0) {
             p.error("%s: %s = %s is not a valid Clutch kind.", who.c_str(), p.key("ClKind").c_str(), clKind);
             return -1;
