@@ -116,6 +116,16 @@ void logUnknownKind(const char *prefix, const KindChoice &choice);
 // null after the message (no handle, no readable kind, an unknown kind).
 const tModelDescr *findKind(const SlotSpec &spec, tInfos *vehicleInf, KindChoice &choice);
 
+// Calls the kind's Delete with the instance when both exist; clears the slot.
+template <class Ops>
+void deleteSlot(Ops &ops, void *&inst)
+{
+    if (inst != nullptr && ops.Op[PTOp_Delete] != nullptr)
+        op<tSlotInstFunc>(ops, PTOp_Delete)(inst);
+    inst = nullptr;
+    ops = Ops{};
+}
+
 // The component slot protocol for the classes whose New takes (handle, configuration, key name):
 // on success the slot holds the kind's operations and instance, the interface record points to the
 // configuration record, and the kind's quantities are declared. fill() fills the configuration
@@ -126,10 +136,7 @@ int createSlot(const SlotSpec &spec, tInfos *vehicleInf, Ops &ops, void *&inst, 
 {
     KindChoice choice;
     auto fail = [&]() {
-        if (inst != nullptr && ops.Op[PTOp_Delete] != nullptr)
-            op<tSlotInstFunc>(ops, PTOp_Delete)(inst);
-        inst = nullptr;
-        ops = Ops{};
+        deleteSlot(ops, inst);
         releaseSeparate(spec, choice);
         return -1;
     };
@@ -173,16 +180,6 @@ int createOptionalSlot(const SlotSpec &spec, tInfos *vehicleInf, Ops &ops, void 
         return 0;
     }
     return createSlot(spec, vehicleInf, ops, inst, cfg, ifCfg, fill);
-}
-
-// Calls the kind's Delete with the instance when both exist; clears the slot.
-template <class Ops>
-void deleteSlot(Ops &ops, void *&inst)
-{
-    if (inst != nullptr && ops.Op[PTOp_Delete] != nullptr)
-        op<tSlotInstFunc>(ops, PTOp_Delete)(inst);
-    inst = nullptr;
-    ops = Ops{};
 }
 
 // Registers a built-in kind with New, Calc, Delete, DeclQuants and the parameter-change check in

@@ -18,10 +18,7 @@ int createComponent(const SlotSpec &spec, tInfos *vehicleInf, tPTKindOps9 &ops, 
 {
     KindChoice choice;
     auto fail = [&]() {
-        if (inst != nullptr && ops.Op[PTOp_Delete] != nullptr)
-            op<tSlotInstFunc>(ops, PTOp_Delete)(inst);
-        inst = nullptr;
-        ops = tPTKindOps9{};
+        deleteSlot(ops, inst);
         releaseSeparate(spec, choice);
         return -1;
     };
