@@ -41,6 +41,13 @@ inline void copyRatios(double *dst, const double *src, int n)
         dst[k] = src[k];
 }
 
+// One semi-implicit step of a rotating part: the speed first, then the angle with the new speed.
+inline void advance(double &rotv, double &rot, double rota, double dt)
+{
+    rotv += dt * rota;
+    rot += dt * rotv;
+}
+
 // The index of value in names, or -1.
 template <size_t N>
 int indexOf(const char *const (&names)[N], const char *value)

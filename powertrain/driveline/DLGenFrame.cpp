@@ -209,8 +209,7 @@ void Integrate_Wheel(tDLGeneric *g, tPTDriveLine_IF *IF, double dt)
     }
     for (int w = 0; w < n; w++) {
         auto &out = IF->WheelOut[w];
-        out.rotv += dt * g->Wheel[w].rota;
-        out.rot += dt * out.rotv;
+        pt::advance(out.rotv, out.rot, g->Wheel[w].rota, dt);
     }
 }
 

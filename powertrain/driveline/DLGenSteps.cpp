@@ -9,12 +9,6 @@
 
 namespace {
 
-void advance(double &rotv, double &rot, double rota, double dt)
-{
-    rotv += dt * rota;
-    rot += dt * rotv;
-}
-
 bool slipChangedSign(double last, double now)
 {
     return (last > 0 && now < 0) || (last < 0 && now > 0);
@@ -134,7 +128,7 @@ void DriveShaft_Calc(tDLShaft *s, int force, double dt, double trqDrive, double 
 {
     ShaftTrq_Calc(s, rotDriven, rotvDriven);
     s->rota = dl::moves(force) ? (trqDrive - s->Trq) / inertDrive : 0;
-    advance(s->rotv, s->rot, s->rota, dt);
+    pt::advance(s->rotv, s->rot, s->rota, dt);
 }
 
 void DriveAxle_Calc(tDLAxle *axle, tDLAxleIO *io, int force, double dt)
@@ -217,8 +211,8 @@ void DriveAxle_Calc(tDLAxle *axle, tDLAxleIO *io, int force, double dt)
     if (flex) {
         io->rota_L = (io->TrqExt_L + L.Trq) / io->Ieff_L;
         io->rota_R = (io->TrqExt_R + R.Trq) / io->Ieff_R;
-        advance(R.rotv, R.rot, R.rota, dt);
-        advance(L.rotv, L.rot, L.rota, dt);
+        pt::advance(R.rotv, R.rot, R.rota, dt);
+        pt::advance(L.rotv, L.rot, L.rota, dt);
         rotA = L.rot;
         rotB = R.rot;
         rotvA = L.rotv;
@@ -226,8 +220,8 @@ void DriveAxle_Calc(tDLAxle *axle, tDLAxleIO *io, int force, double dt)
     } else {
         io->rota_L = aA;
         io->rota_R = aB;
-        advance(io->rotv_L, io->rot_L, aA, dt);
-        advance(io->rotv_R, io->rot_R, aB, dt);
+        pt::advance(io->rotv_L, io->rot_L, aA, dt);
+        pt::advance(io->rotv_R, io->rot_R, aB, dt);
         rotA = io->rot_L;
         rotB = io->rot_R;
         rotvA = io->rotv_L;

@@ -107,8 +107,7 @@ int clutchModelCheck(const char *kind, double I_in, double I_out);
 int clutchPreSimSetup(void *inst, tPTClutch_PreSimIF *pre, tPTClutch_IF *IF);
 inline void stepClutchInput(tPTClutch_IF &IF, double a, double dt)
 {
-    IF.rotv_in += a * dt;
-    IF.rot_in += IF.rotv_in * dt;
+    advance(IF.rotv_in, IF.rot_in, a, dt);
 }
 
 // A one-column table of gear values (ratios or efficiencies) into entries 1..n of dst (43
