@@ -29,9 +29,7 @@ int BatteryCU_New(tInfos *vehicleInf)
 int BatteryCU_Calc(double dt)
 {
     const auto &slot = powerTrain.PTBatteryCU;
-    if (slot.Kind.Op[PTOp_Calc] == nullptr)
-        return 0;
-    return pt::op<pt::tSlotCalcFunc<tPTBatteryCU_IF>>(slot.Kind, PTOp_Calc)(slot.Inst, &PowerTrain.BatteryCU_IF, dt);
+    return pt::calcSlot(slot.Kind, slot.Inst, &PowerTrain.BatteryCU_IF, dt);
 }
 
 void BatteryCU_Delete(void)

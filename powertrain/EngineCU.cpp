@@ -216,9 +216,7 @@ int EngineCU_Calc(double dt)
     IF.rotv = e.rotv;
     IF.Trq = e.Trq + PowerTrain.Trq_Ext2E;
     IF.FuelFlow = e.FuelFlow;
-    const auto &kind = powerTrain.PTEngineCU.Kind;
-    if (kind.Op[PTOp_Calc] != nullptr)
-        pt::op<pt::tSlotCalcFunc<tPTEngineCU_IF>>(kind, PTOp_Calc)(powerTrain.PTEngineCU.Inst, &IF, dt);
+    pt::calcSlot(powerTrain.PTEngineCU.Kind, powerTrain.PTEngineCU.Inst, &IF, dt);
     IF.TrqDrag += PowerTrain.Trq_Ext2E;
     IF.TrqFull += PowerTrain.Trq_Ext2E;
     IF.TrqOpt += PowerTrain.Trq_Ext2E;

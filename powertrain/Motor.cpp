@@ -206,8 +206,7 @@ int Motor_Calc(int index, double dt)
     const tPTMotorCU_IF &mcu = PowerTrain.MotorCU_IF;
     IF.Load = index < 0 ? mcu.ISGOut.Load : mcu.MotorOut[index].Load;
     IF.Voltage = slot.PwrElm != nullptr ? slot.PwrElm->Voltage : 0;
-    if (slot.Kind.Op[PTOp_Calc] != nullptr)
-        pt::op<tPTMotor_CalcFunc>(slot.Kind, PTOp_Calc)(slot.Inst, &IF, dt);
+    pt::calcSlot(slot.Kind, slot.Inst, &IF, dt);
     if (slot.PwrElm != nullptr)
         slot.PwrElm->Pwr = IF.PwrElec;
     if (PowerCalcOn)

@@ -203,8 +203,7 @@ int MotorCU_Calc(double dt)
     copyDemand(IF.ISGIn, IF.ISGOut, c.ISGOut, PowerTrain.ISG_IF);
     for (int i = 0; i < motorCount(slot.CfgIF.nMotor); i++)
         copyDemand(IF.MotorIn[i], IF.MotorOut[i], c.MotorOut[i], PowerTrain.Motor_IF[i]);
-    if (slot.Kind.Op[PTOp_Calc] != nullptr)
-        pt::op<pt::tSlotCalcFunc<tPTMotorCU_IF>>(slot.Kind, PTOp_Calc)(slot.Inst, &IF, dt);
+    pt::calcSlot(slot.Kind, slot.Inst, &IF, dt);
     return 0;
 }
 

@@ -465,9 +465,7 @@ int PTControl_Calc(double dt)
 {
     tPTControl_IF &IF = PowerTrain.PTControl_IF;
     copyInputs(IF);
-    int rv = 0;
-    if (powerTrain.PTControl.Kind.Op[PTOp_Calc] != nullptr)
-        rv = pt::op<pt::tSlotCalcFunc<tPTControl_IF>>(powerTrain.PTControl.Kind, PTOp_Calc)(powerTrain.PTControl.Inst, &IF, dt);
+    int rv = pt::calcSlot(powerTrain.PTControl.Kind, powerTrain.PTControl.Inst, &IF, dt);
     tPowerTrain_IF &out = PowerTrain.PowerTrain_IF;
     out.Ignition = IF.Ignition;
     out.OperationState = IF.OperationState;

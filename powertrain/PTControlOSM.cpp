@@ -408,9 +408,7 @@ int PTControlOSM_Calc(double dt)
     pt::copyDriverCommands(IF, c);
     IF.GearNoTrg = c.GearNoTrg;
     IF.Velocity = c.Velocity;
-    int rv = 0;
-    if (ptControl.OSM.Kind.Op[PTOp_Calc] != nullptr)
-        rv = pt::op<pt::tSlotCalcFunc<tPTControlOSM_IF>>(ptControl.OSM.Kind, PTOp_Calc)(ptControl.OSM.Inst, &IF, dt);
+    int rv = pt::calcSlot(ptControl.OSM.Kind, ptControl.OSM.Inst, &IF, dt);
     PowerTrain.PTControl_IF.OperationState = IF.OperationState;
     PowerTrain.PTControl_IF.OperationError = IF.OperationError;
     return rv;

@@ -189,6 +189,15 @@ int createOptionalSlot(const SlotSpec &spec, tInfos *vehicleInf, Ops &ops, void 
     return createSlot(spec, vehicleInf, ops, inst, cfg, ifCfg, fill);
 }
 
+// The kind's Calc on the slot's instance and interface record; 0 when the kind has none.
+template <class Ops, class IF>
+int calcSlot(const Ops &ops, void *inst, IF *intf, double dt)
+{
+    if (ops.Op[PTOp_Calc] == nullptr)
+        return 0;
+    return op<tSlotCalcFunc<IF>>(ops, PTOp_Calc)(inst, intf, dt);
+}
+
 // Registers a built-in kind with New, Calc, Delete, DeclQuants and the parameter-change check in
 // the slot the class keeps it in.
 int registerKindOps(int modelClass, const char *name, int version, int compat, tModelOp newOp, tModelOp calcOp,

@@ -35,9 +35,7 @@ int PowerSupply_New(tInfos *vehicleInf)
 int PowerSupply_Calc(double dt)
 {
     const auto &slot = powerTrain.PTPowerSupply;
-    if (slot.Kind.Op[PTOp_Calc] == nullptr)
-        return 0;
-    return pt::op<pt::tSlotCalcFunc<tPTPowerSupply_IF>>(slot.Kind, PTOp_Calc)(slot.Inst, &PowerTrain.PowerSupply_IF, dt);
+    return pt::calcSlot(slot.Kind, slot.Inst, &PowerTrain.PowerSupply_IF, dt);
 }
 
 void PowerSupply_Delete(void)

@@ -382,9 +382,7 @@ int PowerTrain_Calc(double dt)
         }
         IF.DriveSrcIn[i].Trq_trg = Vehicle.Trq_DriveSrc_trg[i];
     }
-    int rv = 0;
-    if (slot.Kind.Op[PTOp_Calc] != nullptr)
-        rv = pt::op<tPowerTrain_CalcFunc>(slot.Kind, PTOp_Calc)(slot.Inst, &IF, dt);
+    int rv = pt::calcSlot(slot.Kind, slot.Inst, &IF, dt);
     PowerTrain_CalcPost(dt);
     return rv;
 }

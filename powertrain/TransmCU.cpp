@@ -167,10 +167,7 @@ int TransmCU_Calc(double dt)
     int nGearBoxM = std::clamp(powerTrain.PTTransmCU.CfgIF.nGearBoxM, 0, 8);
     for (int i = 0; i < nGearBoxM; i++)
         copyGearBox(IF.GearBoxM_In[i], IF.GearBoxM_Out[i], PowerTrain.GearBoxM_IF[i], c.GearBoxM_Out[i]);
-    const auto &kind = powerTrain.PTTransmCU.Kind;
-    if (kind.Op[PTOp_Calc] == nullptr)
-        return 0;
-    return pt::op<pt::tSlotCalcFunc<tPTTransmCU_IF>>(kind, PTOp_Calc)(powerTrain.PTTransmCU.Inst, &IF, dt);
+    return pt::calcSlot(powerTrain.PTTransmCU.Kind, powerTrain.PTTransmCU.Inst, &IF, dt);
 }
 
 void TransmCU_Delete(void)

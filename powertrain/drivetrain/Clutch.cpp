@@ -72,9 +72,7 @@ int Clutch_Calc(double dt)
     IF.rot_out = PowerTrain.GearBox_IF.rot_in;
     IF.rotv_out = PowerTrain.GearBox_IF.rotv_in;
     IF.Trq_in = engine.Trq + PowerTrain.Trq_Ext2E + isg.Trq;
-    int rv = 0;
-    if (slot.Kind.Op[PTOp_Calc] != nullptr)
-        rv = pt::op<tPTClutch_CalcFunc>(slot.Kind, PTOp_Calc)(slot.Inst, &IF, dt);
+    int rv = pt::calcSlot(slot.Kind, slot.Inst, &IF, dt);
     isg.rot = IF.rot_in;
     isg.rotv = IF.rotv_in;
     return rv;

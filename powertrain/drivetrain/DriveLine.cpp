@@ -73,8 +73,7 @@ void DriveLine_Calc(double dt)
                            PowerTrain.Trq_ext[0];
     for (int d = 1; d < kMaxDriveSources; d++)
         IF.DriveIn[d].Trq_in += PowerTrain.Trq_ext[d];
-    if (slot.Kind.Op[PTOp_Calc] != nullptr)
-        pt::op<tPTDriveLine_CalcFunc>(slot.Kind, PTOp_Calc)(slot.Inst, &IF, dt);
+    pt::calcSlot(slot.Kind, slot.Inst, &IF, dt);
     gb.rot_out = IF.DriveOut[0].rot_in;
     gb.rotv_out = IF.DriveOut[0].rotv_in;
     ptIF.DL_iDiff_mean = IF.iDiff_mean;

@@ -158,9 +158,7 @@ int Engine_Calc(double dt)
     IF.FuelLevel = PowerTrain.FuelLevel;
     IF.rot = PowerTrain.Clutch_IF.rot_in;
     IF.rotv = PowerTrain.Clutch_IF.rotv_in;
-    int rv = 0;
-    if (slot.Kind.Op[PTOp_Calc] != nullptr)
-        rv = pt::op<tPTEngine_CalcFunc>(slot.Kind, PTOp_Calc)(slot.Inst, &IF, dt);
+    int rv = pt::calcSlot(slot.Kind, slot.Inst, &IF, dt);
     PowerTrain.PowerTrain_IF.Engine_rotv = IF.rotv;
     stepTank(IF.FuelFlow, dt);
     return rv;

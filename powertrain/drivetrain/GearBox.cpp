@@ -65,9 +65,7 @@ int GearBox_Calc(double dt)
     IF.Clutch_dis_In.Pos = req.Clutch_dis.Pos;
     IF.Inert_in = PowerTrain.Clutch_IF.Inert_out + PowerTrain.Inert_ExtIn;
     IF.Trq_in = PowerTrain.Clutch_IF.Trq_out + PowerTrain.Trq_Ext2GB_In + PowerTrain.Retarder.Trq_R2GB_In;
-    int rv = 0;
-    if (slot.Kind.Op[PTOp_Calc] != nullptr)
-        rv = pt::op<tPTGearBox_CalcFunc>(slot.Kind, PTOp_Calc)(slot.Inst, &IF, dt);
+    int rv = pt::calcSlot(slot.Kind, slot.Inst, &IF, dt);
     PowerTrain.PowerTrain_IF.GearNo = IF.GearNo;
     return rv;
 }
