@@ -22,13 +22,6 @@ const pt::SlotSpec kSpec = {"PowerTrain.Engine", nullptr, ModelClass_PTEngine, I
 // The empty tank is reported once; more fuel re-arms the report.
 bool emptyReported = false;
 
-int clearSlot()
-{
-    powerTrain.PTEngine.Kind = tPTKindOps9{};
-    powerTrain.PTEngine.Inst = nullptr;
-    return -1;
-}
-
 // The tank keys, each checked at once; false after the first message.
 bool readTank(tInfos *inf)
 {
@@ -139,8 +132,10 @@ int Engine_New(tInfos *vehicleInf)
 {
     auto &slot = powerTrain.PTEngine;
     emptyReported = false;
-    if (vehicleInf == nullptr || !readTank(vehicleInf))
-        return clearSlot();
+    if (vehicleInf == nullptr || !readTank(vehicleInf)) {
+        pt::deleteSlot(slot.Kind, slot.Inst);   // an earlier run's instance is not lost
+        return -1;
+    }
     if (pt::createComponent(kSpec, vehicleInf, slot.Kind, slot.Inst, callNew) < 0)
         return -1;
     PowerTrain.Engine_IF.CfgIF = &slot.CfgIF;

@@ -157,6 +157,33 @@ TEST_F(Slots, FuelTankKeysAreCheckedBeforeTheKind)
     EXPECT_DOUBLE_EQ(slot.CfgIF.FuelDensity, 0.75);
 }
 
+// An engine whose instances are counted: a failed renewal must delete the earlier run's instance.
+int countedEngines = 0;
+void *countedEngineNew(tInfos *, tPTEngine_CfgIF *, const char *, const char *)
+{
+    countedEngines++;
+    return &countedEngines;
+}
+void countedEngineDelete(void *)
+{
+    countedEngines--;
+}
+
+TEST_F(Slots, EngineRenewalFailingAtTheTankDeletesTheEarlierInstance)
+{
+    tModelDescr d{};
+    d.Slot[PTOp_New] = reinterpret_cast<tModelOp>(countedEngineNew);
+    d.Slot[PTOp_Delete] = reinterpret_cast<tModelOp>(countedEngineDelete);
+    Model_Register(ModelClass_PTEngine, "Counted", &d);
+    key("PowerTrain.Engine.Kind", "Counted");
+    ASSERT_EQ(Engine_New(inf), 0) << problems();
+    EXPECT_EQ(countedEngines, 1);
+    key("PowerTrain.Engine.TankVolume", "0");
+    EXPECT_EQ(Engine_New(inf), -1);
+    EXPECT_EQ(countedEngines, 0);
+    EXPECT_EQ(powerTrain.PTEngine.Inst, nullptr);
+}
+
 // A kind with neither New nor Calc still counts as created; the slot copies and keeps the tank.
 TEST_F(Slots, EngineStepWithoutKindCalcCopiesInputsAndKeepsTheTank)
 {
