@@ -85,6 +85,9 @@ inline int I(double v)
 // with a message and a new one used.
 int objId(tRoad *road, tInfos *inf, const std::string &key);
 
+// A note of the reading both kept in the road's message list and logged as a warning.
+void warnNote(tRoad *road, const char *format, ...) ROAD_PRINTF(2, 3);
+
 // Logs that an object of the file was not added, with the error the adding function recorded
 // (when the error list grew beyond errorsBefore).
 void warnRefused(tRoad *road, const std::string &key, int errorsBefore);

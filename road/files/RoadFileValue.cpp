@@ -281,13 +281,22 @@ int objId(tRoad *road, tInfos *inf, const std::string &key)
     if (v < 0)
         return -1;
     if (v > maxFileObjId || errno == ERANGE) {
-        roadMsg(road, 0, "reading '%.200s.ID': object id %.40s out of range 0 to %d - new id used", key.c_str(),
-                text, maxFileObjId);
-        RoadLogWarn(1, "%sreading '%.200s.ID': object id %.40s out of range 0 to %d - new id used",
-                    RoadGetErrorMsgPrefix(road), key.c_str(), text, maxFileObjId);
+        warnNote(road, "reading '%.200s.ID': object id %.40s out of range 0 to %d - new id used", key.c_str(), text,
+                 maxFileObjId);
         return -1;
     }
     return static_cast<int>(v);
+}
+
+void warnNote(tRoad *road, const char *format, ...)
+{
+    char text[1024];
+    va_list ap;
+    va_start(ap, format);
+    vsnprintf(text, sizeof(text), format, ap);
+    va_end(ap);
+    roadMsg(road, 0, "%s", text);
+    RoadLogWarn(1, "%s%s", RoadGetErrorMsgPrefix(road), text);
 }
 
 void warnRefused(tRoad *road, const std::string &key, int errorsBefore)

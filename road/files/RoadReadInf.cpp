@@ -183,14 +183,11 @@ int readGeneral(tRoad *road, tInfos *inf, const char *prefix)
     if (text) {
         char *end = nullptr;
         long long n = strtoll(text, &end, 10);
-        if (end == text || n < -1 || n >= maxFileObjId) {
-            roadMsg(road, 0, "reading '%.200s': %.40s out of range -1 to %d - ignored", key("MaxUsedObjId").c_str(),
-                    text, maxFileObjId - 1);
-            RoadLogWarn(1, "%sreading '%.200s': %.40s out of range -1 to %d - ignored", RoadGetErrorMsgPrefix(road),
-                        key("MaxUsedObjId").c_str(), text, maxFileObjId - 1);
-        } else {
+        if (end == text || n < -1 || n >= maxFileObjId)
+            warnNote(road, "reading '%.200s': %.40s out of range -1 to %d - ignored", key("MaxUsedObjId").c_str(),
+                     text, maxFileObjId - 1);
+        else
             roadSetFirstFreeObjectId(road, static_cast<int>(n + 1));
-        }
     }
 
     for (int k = 0;; ++k) {

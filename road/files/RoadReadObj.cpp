@@ -430,11 +430,8 @@ int readMarker(tRoad *road, tInfos *inf, const char *parentKey, int parentId)
         }
         if (!strOf(inf, param))
             continue;
-        if (!readOneMarker(road, inf, M, code, typeName, parentId)) {
-            roadMsg(road, 0, "reading '%.200s': invalid parameters - ignored", param.c_str());
-            RoadLogWarn(1, "%sreading '%.200s': invalid parameters - ignored", RoadGetErrorMsgPrefix(road),
-                        param.c_str());
-        }
+        if (!readOneMarker(road, inf, M, code, typeName, parentId))
+            warnNote(road, "reading '%.200s': invalid parameters - ignored", param.c_str());
     }
 }
 
