@@ -104,7 +104,7 @@ void patchSurface(tRoadEval *h, const tBPM *bpm, double p[3])
     const bool curv = (h->outMask & ROAD_EVAL_CURVEZ) != 0;
     double pu[3], pv[3], puu[3], pvv[3], n[3];
     roadlib::patchPartials(bpm, h->u, h->v, p, pu, pv, curv ? puu : nullptr, curv ? pvv : nullptr);
-    cross3(pu, pv, n);
+    cross(pu, pv, n);
     if (n[2] != 0.0) {
         h->dzdx = -n[0] / n[2];
         h->dzdy = -n[1] / n[2];

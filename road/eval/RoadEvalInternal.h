@@ -3,6 +3,7 @@
 #pragma once
 
 #include "RoadRouteInternal.h"
+#include "Vec3.h"
 
 namespace roadeval {
 
@@ -37,12 +38,7 @@ inline double curvDen(double x)
     return q * std::sqrt(q);
 }
 
-inline void cross3(const double a[3], const double b[3], double out[3])
-{
-    out[0] = a[1] * b[2] - a[2] * b[1];
-    out[1] = a[2] * b[0] - a[0] * b[2];
-    out[2] = a[0] * b[1] - a[1] * b[0];
-}
+using vq::vec3::cross;
 
 // The evaluation outputs cleared before every evaluation: gradient group, height derivatives and
 // the lane offset.

@@ -47,7 +47,7 @@ void commonOutputs(const tRoadEval *h, tRoadLinkGeoEvalResult *res)
         roadlib::unitOrScaled(res->tangent, 3);
     }
     if (m & ROAD_EVAL_LATERAL)
-        cross3(res->normal, res->tangent, res->lateral);
+        cross(res->normal, res->tangent, res->lateral);
     if (m & ROAD_EVAL_SLOPE)
         res->slope = h->dzds;
     if (m & ROAD_EVAL_CAMBER)
@@ -176,9 +176,9 @@ int RoadGeoEvalExt(tRoadEval *h, const char *prefix, const double xyz[3], tRoadG
     const int m = h->outMask;
     if (m & (ROAD_EVAL_NORMAL | ROAD_EVAL_TANGENT | ROAD_EVAL_LATERAL)) {
         unitNormal(h, res->normal);
-        cross3(res->normal, h->heading, res->lateral);
+        cross(res->normal, h->heading, res->lateral);
         roadlib::unitOrScaled(res->lateral, 3);
-        cross3(res->lateral, res->normal, res->forward);
+        cross(res->lateral, res->normal, res->forward);
         roadlib::unitOrScaled(res->forward, 3);
     }
     res->friction = h->friction;

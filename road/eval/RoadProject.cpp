@@ -2,6 +2,7 @@
 // (Newton on the foot-point condition), onto a whole reference line, onto a bicubic junction
 // patch; plane curvature of a piece and simple surface points without lanes or bumps.
 #include "RoadInternal.h"
+#include "Vec3.h"
 
 #include <cmath>
 
@@ -62,13 +63,6 @@ void patchPoint(const tBPM *bpm, const double bu[4], const double bv[4], double 
     out[0] = patchSum(bpm->mx, bu, bv);
     out[1] = patchSum(bpm->my, bu, bv);
     out[2] = patchSum(bpm->mz, bu, bv);
-}
-
-void cross(const double a[3], const double b[3], double out[3])
-{
-    out[0] = a[1] * b[2] - a[2] * b[1];
-    out[1] = a[2] * b[0] - a[0] * b[2];
-    out[2] = a[0] * b[1] - a[1] * b[0];
 }
 
 // Unit partial derivative of a patch in u (inU) or v, of all three or of the x and y parts.
@@ -340,7 +334,7 @@ int roadCalcBPM(const tBPM *bpm, double xyz[3], double normal[3], double u, doub
         double pu[3], pv[3];
         patchPoint(bpm, du, bv, pu);
         patchPoint(bpm, bu, dv, pv);
-        cross(pu, pv, normal);
+        vq::vec3::cross(pu, pv, normal);
         roadlib::unitOrScaled(normal, 3);
     }
     return 0;

@@ -463,9 +463,9 @@ int routeEval(tRoadEval *h, const char *prefix, int mode, const tRoadRouteEvalIn
         if (path)
             roadlib::rotate2(tau, pathAngle);
         memcpy(h->heading, tau, sizeof(tau));
-        cross3(res->normal, tau, res->lateral);
+        cross(res->normal, tau, res->lateral);
         roadlib::unitOrScaled(res->lateral, 3);
-        cross3(res->lateral, res->normal, res->tangent);
+        cross(res->lateral, res->normal, res->tangent);
         roadlib::unitOrScaled(res->tangent, 3);
     }
     if (m & ROAD_EVAL_SLOPE) {

@@ -2,6 +2,7 @@
 // of travel, to 3D frames on a link's surface or a junction's patches, heading, tangent and
 // curvature at s, and plane points back to (s, t).
 #include "RoadInternal.h"
+#include "Vec3.h"
 
 #include <cmath>
 
@@ -121,11 +122,8 @@ int roadRefLineObjectCalc3D(tRoad *road, const tRoadObj *lineObj, const double s
     if (normal)
         for (int k = 0; k < 3; ++k)
             normal[k] = n[k];
-    if (lateral && tangent && normal) {
-        lateral[0] = n[1] * tan[2] - n[2] * tan[1];
-        lateral[1] = n[2] * tan[0] - n[0] * tan[2];
-        lateral[2] = n[0] * tan[1] - n[1] * tan[0];
-    }
+    if (lateral && tangent && normal)
+        vq::vec3::cross(n, tan, lateral);
     return 0;
 }
 

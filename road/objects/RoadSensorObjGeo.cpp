@@ -2,6 +2,7 @@
 // built: the lookup-tree leaf of a point, the road surface below a point, a link's frame at
 // (s, t) and lateral reference positions; and the private random generator of tree strips.
 #include "RoadSensorObjInternal.h"
+#include "Vec3.h"
 
 #include <cmath>
 
@@ -98,9 +99,7 @@ bool linkFrame(const tLink *link, double s, double t, double xyz[3], double dir[
         dir[k] = lp.tangent[k];
         normal[k] = lp.normal[k];
     }
-    lateral[0] = normal[1] * dir[2] - normal[2] * dir[1];
-    lateral[1] = normal[2] * dir[0] - normal[0] * dir[2];
-    lateral[2] = normal[0] * dir[1] - normal[1] * dir[0];
+    vq::vec3::cross(normal, dir, lateral);
     unitOrScaled(lateral, 3);
     return true;
 }

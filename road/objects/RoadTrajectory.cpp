@@ -3,6 +3,7 @@
 // object from its polyline, its spline or samples along its line, and evaluating a trajectory in
 // the plane and on the road surface.
 #include "RoadSensorObjInternal.h"
+#include "Vec3.h"
 
 #include <algorithm>
 #include <cmath>
@@ -474,8 +475,9 @@ int roadGeoEvalTrajectory(tRoad *road, const tRoadTrajectory *trj, double xyz[3]
     memcpy(normal, n, sizeof(n));
     // Lateral is normal x tangent, the tangent then turned into the surface.
     const double t[3] = {t2[0], t2[1], 0.0};
-    double b[3] = {n[1] * t[2] - n[2] * t[1], n[2] * t[0] - n[0] * t[2], n[0] * t[1] - n[1] * t[0]};
-    double tt[3] = {b[1] * n[2] - b[2] * n[1], b[2] * n[0] - b[0] * n[2], b[0] * n[1] - b[1] * n[0]};
+    double b[3], tt[3];
+    vq::vec3::cross(n, t, b);
+    vq::vec3::cross(b, n, tt);
     unitOrScaled(tt, 3);
     double bl = std::sqrt(b[0] * b[0] + b[1] * b[1] + b[2] * b[2]);
     for (int k = 0; k < 3; ++k) {
