@@ -5,7 +5,6 @@
 
 #include <cmath>
 #include <cstring>
-#include <memory>
 
 namespace {
 
@@ -116,8 +115,11 @@ int RoadGetLaneLimiter(tRoadTrackEval *eval, const tRoadLaneLimiterIn *in, tRoad
     memcpy(query.Pt, in->Pt, sizeof(query.Pt));
     query.nPt = in->nPt;
     memcpy(query.Pos, in->Pos, sizeof(query.Pos));
-    auto tracks = std::make_unique<tRoadTracks>();
-    if (RoadGetTracks(eval, &query, tracks.get()) != 0)
+    // The track list is too large for the stack; the handle keeps it from call to call.
+    if (!eval->LimiterTracks)
+        eval->LimiterTracks = static_cast<tRoadTracks *>(roadMemCalloc(1, sizeof(tRoadTracks)));
+    tRoadTracks *tracks = eval->LimiterTracks;
+    if (!tracks || RoadGetTracks(eval, &query, tracks) != 0)
         return -1;
     int count = 0;
     Pt3 pts[ROAD_TRACK_OUTPTS];

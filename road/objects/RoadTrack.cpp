@@ -670,6 +670,8 @@ tRoadTrackEval *RoadNewTrackEval(tRoad *road, int, int kinds, double step, doubl
 
 void RoadDeleteTrackEval(tRoadTrackEval *eval)
 {
+    if (eval)
+        free(eval->LimiterTracks);
     free(eval);
 }
 

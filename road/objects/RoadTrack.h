@@ -71,6 +71,7 @@ typedef struct tRoadTrackEval {
     int nActive;
     tRoad *Road;
     int Kinds;            /* bit 0 markings, bit 1 barriers */
+    struct tRoadTracks *LimiterTracks; /* the lane limiter's track list, made by its first call */
 } tRoadTrackEval;
 
 /* Query input: a clockwise polygon (3 to 10 vertices), or with nPt 1 the pair
