@@ -542,8 +542,8 @@ int fmtStr(std::string &out, const char *format, va_list ap)
             char conv = *++c;
             switch (conv) {
             case 'g': {
-                double v = va_arg(ap, double);
-                piece = std::fabs(v) < eps ? std::string("0") : fmt("%.*g", 15, v);
+                char buf[24];
+                piece = RoadDbl2Str(buf, 0, va_arg(ap, double));
                 break;
             }
             case 'f': {
