@@ -3,8 +3,7 @@
 #pragma once
 
 #include "InfoUtils.h"
-#include "RoadTestNet.h"
-#include "VqTestScratch.h"
+#include "RoadTestFiles.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -15,11 +14,6 @@
 #include <vector>
 
 namespace roadfiletest {
-
-inline std::string dataFile(const char *name)
-{
-    return std::string(VQ_TEST_DATA_DIR) + "/road/" + name;
-}
 
 inline std::string slurp(const std::string &path)
 {
