@@ -194,11 +194,6 @@ void mesh(tRoadEval *h, const tRoadBump *b, double s, double t)
     setFriction(h, k.friction);
 }
 
-double polyDeriv(const double c[4], double x)
-{
-    return (3.0 * c[3] * x + 2.0 * c[2]) * x + c[1];
-}
-
 void latProfile(tRoadEval *h, const tRoadBump *b, double s, double t)
 {
     const tRoadBumpLatProfileData &k = b->k.latProfile;
@@ -228,17 +223,17 @@ void latProfile(tRoadEval *h, const tRoadBump *b, double s, double t)
         while (i < n - 2 && !(k.T[i] <= v && v < k.T[i + 1]))
             ++i;
         P = roadlib::horner(k.coef[i], v - k.T[i]);
-        dP = polyDeriv(k.coef[i], v - k.T[i]);
+        dP = roadlib::hornerSlope(k.coef[i], v - k.T[i]);
     }
     double q = s - b->h.sMin, L = b->h.sMax - b->h.sMin;
     double r = 1.0, dr = 0.0;
     if (std::fabs(k.rampIn) >= eps && q < k.rampIn) {
         r = roadlib::horner(k.fadeIn, q);
-        dr = polyDeriv(k.fadeIn, q);
+        dr = roadlib::hornerSlope(k.fadeIn, q);
     } else if (std::fabs(k.rampOut) >= eps && q > L - k.rampOut) {
         double x = q - (L - k.rampOut);
         r = roadlib::horner(k.fadeOut, x);
-        dr = polyDeriv(k.fadeOut, x);
+        dr = roadlib::hornerSlope(k.fadeOut, x);
     }
     h->xyz[2] += P * r;
     if (!h->derivs)

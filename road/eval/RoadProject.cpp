@@ -16,11 +16,6 @@ inline double quad(const double c[3], double b)
     return (c[2] * b + c[1]) * b + c[0];
 }
 
-inline double deriv(const double c[4], double u)
-{
-    return (3.0 * c[3] * u + 2.0 * c[2]) * u + c[1];
-}
-
 // Distance of xy from the lateral line through the piece point at b, along the tangent.
 double offLateral(const tRoadNode2D *node, const double xy[2], double b)
 {
@@ -257,7 +252,7 @@ double roadCalcCurveXY(const tRoadNode2D *node, double a)
 {
     double b = -a;
     const double *X = node->x, *Y = node->y;
-    double xp = deriv(X, b), yp = deriv(Y, b);
+    double xp = roadlib::hornerSlope(X, b), yp = roadlib::hornerSlope(Y, b);
     double xpp = 2.0 * X[2] + 6.0 * X[3] * b, ypp = 2.0 * Y[2] + 6.0 * Y[3] * b;
     // A degenerate direction has no curvature; both components must vanish, or an arc that
     // starts along +-y (x' = 0, y'' = 0 there) would read as straight.

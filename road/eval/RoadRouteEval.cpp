@@ -50,11 +50,6 @@ int sectionOf(tRoadEval *h, double s)
     return i >= 0 && i < n ? i : (i >= n && n > 0 ? n - 1 : -1);
 }
 
-double polyDeriv(const double c[4], double x)
-{
-    return (3.0 * c[3] * x + 2.0 * c[2]) * x + c[1];
-}
-
 // Path t and its slope at route s, caching section and path node in the handle.
 int roadRouteGetPathTAndPathId(tRoadEval *h, double s, double *t, double *slope)
 {
@@ -280,7 +275,7 @@ double calcPathCurveXY(const tRoadEval *h)
         return 0.0;
     }
     const double *X = node->x, *Y = node->y;
-    double c1[2] = {sign * polyDeriv(X, b), sign * polyDeriv(Y, b)};
+    double c1[2] = {sign * roadlib::hornerSlope(X, b), sign * roadlib::hornerSlope(Y, b)};
     double c2[2] = {2.0 * X[2] + 6.0 * X[3] * b, 2.0 * Y[2] + 6.0 * Y[3] * b};
     double c3[2] = {sign * 6.0 * X[3], sign * 6.0 * Y[3]};
     const double n0[2] = {-c1[1], c1[0]}, n1[2] = {-c2[1], c2[0]}, n2[2] = {-c3[1], c3[0]};
@@ -291,7 +286,7 @@ double calcPathCurveXY(const tRoadEval *h)
     if (pn) {
         double d = h->routeS - sec->h.s - pn->h.s;
         T = roadlib::horner(pn->tCurve, d);
-        T1 = polyDeriv(pn->tCurve, d);
+        T1 = roadlib::hornerSlope(pn->tCurve, d);
         T2 = 2.0 * pn->tCurve[2] + 6.0 * pn->tCurve[3] * d;
     }
     double r1[2], r2[2];
@@ -407,8 +402,8 @@ int routeEval(tRoadEval *h, const char *prefix, int mode, const tRoadRouteEvalIn
             // In a transit the direction of travel is the transit curve's.
             const tRefLineNode *node = &sec->transitNode;
             double d = h->routeS - sec->h.s - linkPartLength(sec);
-            h->heading[0] = polyDeriv(node->x, d);
-            h->heading[1] = polyDeriv(node->y, d);
+            h->heading[0] = roadlib::hornerSlope(node->x, d);
+            h->heading[1] = roadlib::hornerSlope(node->y, d);
             h->heading[2] = 0.0;
         }
         if (path) {
@@ -524,7 +519,7 @@ int routePathT(const tRoadRoute *route, double s, int *section, int *node, doubl
     const tRoadRoutePathNode *pn = roadlib::pathNodeAt(sec, k);
     double d = s - sec->h.s - pn->h.s;
     *t = roadlib::horner(pn->tCurve, d);
-    *slope = polyDeriv(pn->tCurve, d);
+    *slope = roadlib::hornerSlope(pn->tCurve, d);
     *section = i;
     *node = k;
     return 0;

@@ -32,6 +32,12 @@ inline double horner(const double c[4], double u)
     return ((c[3] * u + c[2]) * u + c[1]) * u + c[0];
 }
 
+// Slope of the cubic piece at u.
+inline double hornerSlope(const double c[4], double u)
+{
+    return (3.0 * c[3] * u + 2.0 * c[2]) * u + c[1];
+}
+
 // Unit vector in place; a vector too short to divide by is scaled by its length instead, which
 // leaves it practically zero.
 inline void unitOrScaled(double *v, int dim)

@@ -23,11 +23,6 @@ const tRefLineNode *pieceAt(const tLink *link, double s)
     return i < 0 ? nullptr : roadlib::pieceOf(link->refLine, i);
 }
 
-double cubicDeriv(const double c[4], double u)
-{
-    return (3.0 * c[3] * u + 2.0 * c[2]) * u + c[1];
-}
-
 // Value and slope of a profile's computed pieces; an empty profile gives the fallback and 0.
 bool profileAt(const tRoadList &nodes, double fallback, double s, double *v, double *dv)
 {
@@ -65,7 +60,7 @@ int borderColumn(const tLink *link, int column, double *t, double *dtds, double 
     if (t)
         *t = roadlib::horner(piece->border[column], u);
     if (dtds)
-        *dtds = cubicDeriv(piece->border[column], u);
+        *dtds = roadlib::hornerSlope(piece->border[column], u);
     return 0;
 }
 

@@ -36,11 +36,6 @@ bool refuseCount(int n, int type, const double *weights)
     return !supportedType(type);
 }
 
-double deriv1(const double c[4], double u)
-{
-    return (3.0 * c[3] * u + 2.0 * c[2]) * u + c[1];
-}
-
 double deriv2(const double c[4], double u)
 {
     return 6.0 * c[3] * u + 2.0 * c[2];
@@ -357,7 +352,7 @@ template <typename TSpline> int normalAt(const TSpline *spline, double normal[3]
         return -1;
     double r1[3] = {0, 0, 0}, r2[3] = {0, 0, 0};
     for (int k = 0; k < dimOf<TSpline>(); ++k) {
-        r1[k] = deriv1(coordPieces(spline, k)[idx], u);
+        r1[k] = roadlib::hornerSlope(coordPieces(spline, k)[idx], u);
         r2[k] = deriv2(coordPieces(spline, k)[idx], u);
     }
     normalAndCurvature(r1, r2, normal, curvature);
@@ -593,7 +588,7 @@ int SplineGetInclination(const tRoadSpline *spline, double *slope, double x)
     double u = 0.0;
     int idx = spline ? findPiece(spline->x, spline->n, x, &u) : -1;
     if (idx >= 0 && slope)
-        *slope = deriv1(spline->c[idx], u);
+        *slope = roadlib::hornerSlope(spline->c[idx], u);
     return idx;
 }
 
@@ -614,8 +609,8 @@ int Spline2DCalc(const tRoadSpline2D *spline, double point[2], double *tangent, 
             ut -= 1e-5;
         else if (std::fabs(s) < eps)
             ut += 1e-5;
-        tangent[0] = deriv1(spline->cx[idx], ut);
-        tangent[1] = deriv1(spline->cy[idx], ut);
+        tangent[0] = roadlib::hornerSlope(spline->cx[idx], ut);
+        tangent[1] = roadlib::hornerSlope(spline->cy[idx], ut);
         roadlib::unitOrScaled(tangent, 2);
     }
     return idx;
@@ -646,7 +641,7 @@ int calcSpline2Dline_2(const tRoadSpline2D *spline, double point[2], double *tan
         point[1] = roadlib::horner(spline->cy[idx], u);
     }
     if (tangent) {
-        double dx = deriv1(spline->cx[idx], u), dy = deriv1(spline->cy[idx], u);
+        double dx = roadlib::hornerSlope(spline->cx[idx], u), dy = roadlib::hornerSlope(spline->cy[idx], u);
         double len2 = dx * dx + dy * dy;
         tangent[0] = dx;
         tangent[1] = dy;
@@ -674,7 +669,7 @@ int Spline3DCalc(const tRoadSpline3D *spline, double point[3], double *tangent, 
         if (point)
             point[k] = roadlib::horner(*c[k], u);
         if (tangent)
-            tangent[k] = deriv1(*c[k], u);
+            tangent[k] = roadlib::hornerSlope(*c[k], u);
     }
     if (tangent)
         roadlib::unitOrScaled(tangent, 3);

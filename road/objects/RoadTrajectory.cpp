@@ -402,8 +402,8 @@ int cpSpline2Trj(const tRoadSpline2D *spline, tRoadTrajectory *trj)
     last.u0 = spline->s[n - 1];
     last.x[0] = horner(prev.x, v);
     last.y[0] = horner(prev.y, v);
-    last.x[1] = (3.0 * prev.x[3] * v + 2.0 * prev.x[2]) * v + prev.x[1];
-    last.y[1] = (3.0 * prev.y[3] * v + 2.0 * prev.y[2]) * v + prev.y[1];
+    last.x[1] = hornerSlope(prev.x, v);
+    last.y[1] = hornerSlope(prev.y, v);
     trj->length = spline->s[n - 1];
     trj->flag = 1;
     return 0;
@@ -445,8 +445,8 @@ int roadEvalTrajectory(tRoad *, const tRoadTrajectory *trj, double xy[2], double
     xy[0] = horner(q.x, v);
     xy[1] = horner(q.y, v);
     if (tangent) {
-        double dx = (3.0 * q.x[3] * v + 2.0 * q.x[2]) * v + q.x[1];
-        double dy = (3.0 * q.y[3] * v + 2.0 * q.y[2]) * v + q.y[1];
+        double dx = hornerSlope(q.x, v);
+        double dy = hornerSlope(q.y, v);
         double len = std::hypot(dx, dy);
         tangent[0] = len > 0.0 ? dx / len : 0.0;
         tangent[1] = len > 0.0 ? dy / len : 0.0;
