@@ -1,6 +1,6 @@
 // RoadHandle.cpp - the road handle: creation with its defaults, deletion of everything it owns,
 // the network-wide settings, the visualisation settings and the process-wide hooks.
-#include "Road.h"
+#include "RoadInternal.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -81,13 +81,6 @@ tRoadMovieRec *newMovieRec()
     if (rec)
         setMovieValues(rec, movieDefaults);
     return rec;
-}
-
-char *textOut(const tRoad *road, char *text)
-{
-    if (!text)
-        return nullptr;
-    return roadSharedText(road) ? text : roadStrDup(text);
 }
 
 void replaceText(char **slot, const char *text)
@@ -399,7 +392,7 @@ void RoadSetCountry(tRoad *road, const char *country)
 
 char *RoadGetCountry(const tRoad *road)
 {
-    return road ? textOut(road, road->country) : nullptr;
+    return road ? roadlib::textOut(road, road->country) : nullptr;
 }
 
 void RoadSetCountryFB(tRoad *road, const char *country)
@@ -410,7 +403,7 @@ void RoadSetCountryFB(tRoad *road, const char *country)
 
 char *RoadGetCountryFB(const tRoad *road)
 {
-    return road ? textOut(road, road->countryFB) : nullptr;
+    return road ? roadlib::textOut(road, road->countryFB) : nullptr;
 }
 
 int RoadSetSpeedByTypeUnit(tRoad *road, const char *unit)
@@ -423,7 +416,7 @@ int RoadSetSpeedByTypeUnit(tRoad *road, const char *unit)
 
 char *RoadGetSpeedByTypeUnit(const tRoad *road)
 {
-    return road ? textOut(road, road->speedUnit) : nullptr;
+    return road ? roadlib::textOut(road, road->speedUnit) : nullptr;
 }
 
 // The unit names at the interface are compared exactly; anything else is m/s.
@@ -510,9 +503,9 @@ void roadMovieRecGet(const tRoad *road, const tRoadMovieRec *rec, tRoadMovie *mo
     movie->value[2] = rec->v[2];
     for (int i = 3; i < 7; ++i)
         movie->value[i] = rec->v[i + 1];
-    movie->bgGeoFName = textOut(road, rec->bgGeoFName);
-    movie->bgGeoOptions = textOut(road, rec->bgGeoOptions);
-    movie->terrainFName = textOut(road, rec->terrainFName);
+    movie->bgGeoFName = roadlib::textOut(road, rec->bgGeoFName);
+    movie->bgGeoOptions = roadlib::textOut(road, rec->bgGeoOptions);
+    movie->terrainFName = roadlib::textOut(road, rec->terrainFName);
 }
 
 void roadMovieRecDelete(tRoadMovieRec **rec)

@@ -32,6 +32,19 @@ inline double horner(const double c[4], double u)
     return ((c[3] * u + c[2]) * u + c[1]) * u + c[0];
 }
 
+// A stored text for a caller's record: a fresh copy, or the stored text itself in shared mode.
+inline char *textOut(const char *text, bool shared)
+{
+    if (!text)
+        return nullptr;
+    return shared ? const_cast<char *>(text) : roadStrDup(text);
+}
+
+inline char *textOut(const tRoad *road, const char *text)
+{
+    return textOut(text, roadSharedText(road) != 0);
+}
+
 // Slope of the cubic piece at u.
 inline double hornerSlope(const double c[4], double u)
 {

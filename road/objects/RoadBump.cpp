@@ -10,6 +10,8 @@
 
 namespace {
 
+using roadlib::textOut;
+
 constexpr double eps = 1e-9;
 constexpr double pi = 3.14159265358979323846;
 constexpr double degToRad = pi / 180.0;
@@ -59,13 +61,6 @@ int reversedLonRef(int ref)
 {
     int r = roadReverseLonRef(ref);
     return r >= 0 ? r : ref;
-}
-
-char *textOut(bool shared, char *text)
-{
-    if (!text)
-        return nullptr;
-    return shared ? text : roadStrDup(text);
 }
 
 /* --- owned parts of the kind records -------------------------------------------------------- */
@@ -484,8 +479,8 @@ int getMesh(tRoad *road, const tRoadBump *b, tRoadBumpMesh *p, bool shared)
     p->friction = k.friction;
     p->texU = texLength(k.texScaleU);
     p->texV = texLength(k.texScaleV);
-    p->material = textOut(shared, k.material.material);
-    p->options = textOut(shared, b->options);
+    p->material = textOut(k.material.material, shared);
+    p->options = textOut(b->options, shared);
     p->xyMode = k.xyMode;
     return 0;
 }
@@ -523,8 +518,8 @@ int getLatProfile(const tRoadBump *b, tRoadBumpLatProfile *p, bool shared)
     p->rampOutType = k.rampOutType;
     p->extra = k.extra;
     p->texU = texLength(k.texScaleU);
-    p->material = textOut(shared, k.material.material);
-    p->options = textOut(shared, b->options);
+    p->material = textOut(k.material.material, shared);
+    p->options = textOut(b->options, shared);
     return 0;
 }
 
@@ -537,8 +532,8 @@ int getParams(tRoad *road, const tRoadBump *b, void *params, bool shared)
         auto *p = static_cast<tRoadBumpBeam *>(params);
         *p = tRoadBumpBeam{b->s0, b->tDef, b->s0Ref, b->tRef, k.angle / degToRad, k.height, 2.0 * k.halfWidth,
                            k.l1, k.l2 - k.l1, k.length - k.l2, k.friction, texLength(k.texScaleU),
-                           texLength(k.texScaleV), textOut(shared, k.material.material),
-                           textOut(shared, b->options), k.xyMode};
+                           texLength(k.texScaleV), textOut(k.material.material, shared),
+                           textOut(b->options, shared), k.xyMode};
         return 0;
     }
     case ROAD_OBJ_BUMP_CONE: {
@@ -546,7 +541,7 @@ int getParams(tRoad *road, const tRoadBump *b, void *params, bool shared)
         auto *p = static_cast<tRoadBumpCone *>(params);
         *p = tRoadBumpCone{b->s0, b->tDef, b->s0Ref, b->tRef, k.angle / degToRad, k.height, k.R1, k.r1, k.R2,
                            k.r2, k.friction, texLength(k.texScaleU), texLength(k.texScaleV),
-                           textOut(shared, k.material.material), textOut(shared, b->options), k.xyMode};
+                           textOut(k.material.material, shared), textOut(b->options, shared), k.xyMode};
         return 0;
     }
     case ROAD_OBJ_BUMP_FRICTION: {
@@ -554,7 +549,7 @@ int getParams(tRoad *road, const tRoadBump *b, void *params, bool shared)
         auto *p = static_cast<tRoadBumpFriction *>(params);
         *p = tRoadBumpFriction{b->s0, b->s1, b->tDef, b->s0Ref, b->s1Ref, b->tRef, k.angle / degToRad,
                                k.friction, k.width, texLength(k.texScaleU), texLength(k.texScaleV),
-                               textOut(shared, k.material.material), textOut(shared, b->options), k.xyMode};
+                               textOut(k.material.material, shared), textOut(b->options, shared), k.xyMode};
         return 0;
     }
     case ROAD_OBJ_BUMP_MESH:
@@ -566,7 +561,7 @@ int getParams(tRoad *road, const tRoadBump *b, void *params, bool shared)
         auto *p = static_cast<tRoadBumpWave *>(params);
         *p = tRoadBumpWave{b->s0, b->s1, b->tDef, b->s0Ref, b->s1Ref, b->tRef, k.angle / degToRad,
                            k.amplitude, 2.0 * k.halfWidth, k.waveLength, k.friction, k.rampIn, k.rampOut,
-                           k.rampRight, k.rampLeft, textOut(shared, b->options)};
+                           k.rampRight, k.rampLeft, textOut(b->options, shared)};
         return 0;
     }
     default:

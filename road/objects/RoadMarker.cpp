@@ -124,13 +124,6 @@ bool isKmh(const char *unit)
     return unit && strcmp(unit, "kmh") == 0;
 }
 
-char *textOut(const tRoad *road, char *text)
-{
-    if (!text)
-        return nullptr;
-    return roadSharedText(road) ? text : roadStrDup(text);
-}
-
 /* --- user marker texts ---------------------------------------------------------------------- */
 
 struct UserValue {
@@ -660,9 +653,9 @@ int RoadGetMarker(tRoad *road, int objId, void *params)
         p->tRef = m->tRef;
         p->direction = m->direction;
         p->flag = flag;
-        p->options = textOut(road, m->options);
+        p->options = roadlib::textOut(road, m->options);
         p->speed = isKmh(unit) ? getDbl(m->params, 0) * 3.6 : getDbl(m->params, 0);
-        p->unit = textOut(road, unit);
+        p->unit = roadlib::textOut(road, unit);
         return 0;
     }
     case ROAD_OBJ_MARKER_DRVSTOP:
@@ -674,7 +667,7 @@ int RoadGetMarker(tRoad *road, int objId, void *params)
         p->tRef = m->tRef;
         p->direction = m->direction;
         p->flag = flag;
-        p->options = textOut(road, m->options);
+        p->options = roadlib::textOut(road, m->options);
         p->value = getDbl(m->params, 0);
         return 0;
     }
@@ -684,7 +677,7 @@ int RoadGetMarker(tRoad *road, int objId, void *params)
         p->s = m->s0;
         p->sRef = m->s0Ref;
         p->direction = m->direction;
-        p->text = textOut(road, getText(m->params, 0));
+        p->text = roadlib::textOut(road, getText(m->params, 0));
         return 0;
     }
     case ROAD_OBJ_MARKER_DMTRIGGER: {
@@ -705,10 +698,10 @@ int RoadGetMarker(tRoad *road, int objId, void *params)
         p->s1Ref = m->s1Ref;
         p->direction = m->t < 0.0 ? 1 : -1;
         p->flag = flag;
-        p->options = textOut(road, m->options);
+        p->options = roadlib::textOut(road, m->options);
         p->speed = isKmh(unit) ? getDbl(m->params, 0) * 3.6 : getDbl(m->params, 0);
         p->angle = getDbl(m->params, 8) / degToRad;
-        p->unit = textOut(road, unit);
+        p->unit = roadlib::textOut(road, unit);
         return 0;
     }
     case ROAD_OBJ_MARKER_USER: {
@@ -723,7 +716,7 @@ int RoadGetMarker(tRoad *road, int objId, void *params)
         p->s1Ref = m->s1Ref;
         p->tRef = m->tRef;
         p->direction = m->direction;
-        p->name = textOut(road, info->name);
+        p->name = roadlib::textOut(road, info->name);
         p->params = nullptr;
         if (!m->params)
             return 0;

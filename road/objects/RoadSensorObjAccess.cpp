@@ -11,14 +11,6 @@ namespace {
 
 using namespace roadlib;
 
-// A text for a caller's record: a fresh copy, or the stored text in shared mode.
-char *textOut(const char *text, bool shared)
-{
-    if (!text)
-        return nullptr;
-    return shared ? const_cast<char *>(text) : roadStrDup(text);
-}
-
 double (*pointsOut(int n, const double (*src)[2]))[2]
 {
     if (n <= 0 || !src)
