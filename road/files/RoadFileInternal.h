@@ -75,6 +75,12 @@ struct Texts {
     char *copy(const char *t) { return t ? keep(roadStrDup(t)) : nullptr; }
 };
 
+// A value of the file that stands for "not given".
+inline bool isNoValue(double v)
+{
+    return std::fabs(v - ROAD_NOVALUE) < 1e-9;
+}
+
 // A number of a value layout taken as the integer it was read as.
 inline int I(double v)
 {

@@ -362,11 +362,6 @@ tRoadNode1D nodeOfRow(const Table &t, int row)
     return node;
 }
 
-bool isNoValue(double v)
-{
-    return std::fabs(v - ROAD_NOVALUE) < eps;
-}
-
 // The File-kind fields of a segment from "FileAddParam"; false when a required value is missing
 // or of the wrong kind.
 bool readFileAddParam(const char *text, tRoadSegment *seg, char **material)

@@ -31,11 +31,6 @@ double directionDeg(const double dir[2])
     return std::fmod(a, 360.0);
 }
 
-bool isNoValue(double v)
-{
-    return std::fabs(v - ROAD_NOVALUE) < eps;
-}
-
 tNode1D *node1D(const tRoadList &list, int i)
 {
     return reinterpret_cast<tNode1D *>(list.elems[i]);
