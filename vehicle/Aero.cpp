@@ -12,6 +12,7 @@
 #include "MapData.h"
 #include "ParamGet.h"
 #include "SimCore.h"
+#include "Vec3.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -21,6 +22,8 @@
 #include <string>
 
 namespace {
+
+using vq::vec3::mulMtV;
 
 constexpr double kDeg2Rad = 0.017453292;
 constexpr int kMaxCoeffValues = 512;
@@ -33,12 +36,6 @@ bool isCar(int owner)
 int aeroFileId(int owner)
 {
     return owner == 4 ? InfoParam_TrAero : owner == 5 ? InfoParam_Tr2Aero : InfoParam_Aero;
-}
-
-void toAeroFrame(const double Tr[3][3], const double in[3], double out[3])
-{
-    for (int i = 0; i < 3; i++)
-        out[i] = Tr[0][i] * in[0] + Tr[1][i] * in[1] + Tr[2][i] * in[2];
 }
 
 // ---- kind "Dummy" ------------------------------------------------------------------------------
@@ -238,7 +235,7 @@ int Aero_Calc(tAero *a, double dt)
     }
     if (a->CrosswindKind == Aero_CrosswindLinear) {
         double w[3];
-        toAeroFrame(a->Tr, a->Wind_in, w);
+        mulMtV(a->Tr, a->Wind_in, w);
         if (changed) {
             for (int i = 0; i < 3; i++) {
                 a->RampAxis[i] = a->Tr[i][0];
@@ -265,7 +262,7 @@ int Aero_Calc(tAero *a, double dt)
     for (int i = 0; i < 3; i++)
         rel[i] = a->WindVel_0[i] - a->Vel_0[i];
     double *v = a->IF.ApproachVel_1;
-    toAeroFrame(a->Tr, rel, v);
+    mulMtV(a->Tr, rel, v);
     a->IF.tau_1 = std::atan2(-v[1], -v[0]);
     a->IF.tau_2pi = a->IF.tau_1 < 0 ? a->IF.tau_1 + 2 * std::numbers::pi : a->IF.tau_1;
     if (a->Calc != nullptr && a->Calc(a->Inst, &a->IF, dt) < 0)

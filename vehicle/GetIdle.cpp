@@ -6,23 +6,20 @@
 #include "MathUtils.h"
 #include "ParamGet.h"
 #include "SimCore.h"
+#include "Vec3.h"
 
 #include <cmath>
 #include <cstring>
 
 namespace {
 
+using vq::vec3::mulMV;
+
 constexpr double kDeg2Rad = 0.017453292;
 
 double clampParam(double v)
 {
     return std::fmin(1e38, std::fmax(0.1, std::fabs(v)));
-}
-
-void mul(const double M[3][3], const double v[3], double out[3])
-{
-    for (int i = 0; i < 3; i++)
-        out[i] = M[i][0] * v[0] + M[i][1] * v[1] + M[i][2] * v[2];
 }
 
 } // namespace
@@ -87,10 +84,10 @@ int Vehicle_GetIdle_Calc(tBdyFrame *f, tGetIdle *g, double dt)
         *deriv[c] = (x - x0) * invDt;
         done = done && ch.Done;
     }
-    mul(f->Tr2Fr0, f->v_1, f->v_0);
-    mul(f->Tr2Fr0, f->a_1, f->a_0);
-    mul(f->Tr2Fr0, f->omega_1, f->omega_0);
-    mul(f->Tr2Fr0, f->alpha_1, f->alpha_0);
+    mulMV(f->Tr2Fr0, f->v_1, f->v_0);
+    mulMV(f->Tr2Fr0, f->a_1, f->a_0);
+    mulMV(f->Tr2Fr0, f->omega_1, f->omega_0);
+    mulMV(f->Tr2Fr0, f->alpha_1, f->alpha_0);
     return done;
 }
 

@@ -5,12 +5,15 @@
 
 #include "Log.h"
 #include "SimCore.h"
+#include "Vec3.h"
 
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
 namespace {
+
+using vq::vec3::mulMtV;
 
 const char *const kMountFrames[BdyFrame_OtherMount] = {
     "Vehicle_Fr1A",   "Vehicle_Fr1B",   "Vehicle_FrCab",  "Vehicle_FrPlf",  "Vehicle_FrEng",
@@ -55,13 +58,6 @@ tBdyFrame *find(const char *name)
     return nullptr;
 }
 
-// Transposed rotation times a vector: a vector of Fr0 in frame axes.
-void toFrame(const double R[3][3], const double in[3], double out[3])
-{
-    for (int i = 0; i < 3; i++)
-        out[i] = R[0][i] * in[0] + R[1][i] * in[1] + R[2][i] * in[2];
-}
-
 void transferMatrix(const double w[3], const double a[3], double K[3][3])
 {
     K[0][0] = -(w[1] * w[1] + w[2] * w[2]);
@@ -98,11 +94,11 @@ void derive(tBdyFrame *f)
     for (int i = 0; i < 3; i++)
         f->g_1[i] = -kGravity * f->Tr2Fr0[2][i];
     if (f->MountIdx == BdyFrame_OtherMount) {
-        toFrame(f->Tr2Fr0, f->v_0, f->v_1);
-        toFrame(f->Tr2Fr0, f->omega_0, f->omega_1);
+        mulMtV(f->Tr2Fr0, f->v_0, f->v_1);
+        mulMtV(f->Tr2Fr0, f->omega_0, f->omega_1);
     }
-    toFrame(f->Tr2Fr0, f->a_0, f->a_1);
-    toFrame(f->Tr2Fr0, f->alpha_0, f->alpha_1);
+    mulMtV(f->Tr2Fr0, f->a_0, f->a_1);
+    mulMtV(f->Tr2Fr0, f->alpha_0, f->alpha_1);
     transferMatrix(f->omega_0, f->alpha_0, f->AccTrf_0);
     transferMatrix(f->omega_1, f->alpha_1, f->AccTrf_1);
 }

@@ -8,6 +8,7 @@
 #include "Log.h"
 #include "ParamGet.h"
 #include "SimCore.h"
+#include "Vec3.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -16,22 +17,12 @@
 
 namespace {
 
+using vq::vec3::cross;
+using vq::vec3::mulMV;
+
 constexpr size_t kMaxName = 15;
 constexpr size_t kMaxFrameName = 39;
 constexpr double kDeg2Rad = 0.017453292;
-
-void cross(const double a[3], const double b[3], double out[3])
-{
-    out[0] = a[1] * b[2] - a[2] * b[1];
-    out[1] = a[2] * b[0] - a[0] * b[2];
-    out[2] = a[0] * b[1] - a[1] * b[0];
-}
-
-void mul(const double M[3][3], const double v[3], double out[3])
-{
-    for (int i = 0; i < 3; i++)
-        out[i] = M[i][0] * v[0] + M[i][1] * v[1] + M[i][2] * v[2];
-}
 
 // v := M^T v with M = Rz(rz) Ry(ry) Rx(rx).
 void intoSensorAxes(const double rot[3], double v[3])
@@ -42,10 +33,7 @@ void intoSensorAxes(const double rot[3], double v[3])
     const double M[3][3] = {{cy * cz, sx * sy * cz - cx * sz, cx * sy * cz + sx * sz},
                             {cy * sz, sx * sy * sz + cx * cz, cx * sy * sz - sx * cz},
                             {-sy, sx * cy, cx * cy}};
-    double out[3];
-    for (int i = 0; i < 3; i++)
-        out[i] = M[0][i] * v[0] + M[1][i] * v[1] + M[2][i] * v[2];
-    memcpy(v, out, sizeof out);
+    vq::vec3::mulMtV(M, v, v);
 }
 
 // The numbers of a key: their count, 0 for a missing key, -1 for a value that is not numbers.
@@ -234,9 +222,9 @@ int BdySensor_CalcSpX(tBdySensor *s)
     vq::bdyframe::update(f);
     if (s->Signals & BdySensor_Global) {
         double w[3], k[3];
-        mul(f->Tr2Fr0, s->pos_Fr, s->r_0);
+        mulMV(f->Tr2Fr0, s->pos_Fr, s->r_0);
         cross(f->omega_0, s->r_0, w);
-        mul(f->AccTrf_0, s->r_0, k);
+        mulMV(f->AccTrf_0, s->r_0, k);
         for (int i = 0; i < 3; i++) {
             s->Pos_0[i] = f->t_0[i] + s->r_0[i];
             s->Vel_0[i] = f->v_0[i] + w[i];
@@ -249,7 +237,7 @@ int BdySensor_CalcSpX(tBdySensor *s)
         return 0;
     double w[3], k[3];
     cross(f->omega_1, s->pos_Fr, w);
-    mul(f->AccTrf_1, s->pos_Fr, k);
+    mulMV(f->AccTrf_1, s->pos_Fr, k);
     const bool gravity = !(s->Signals & BdySensor_NoGravity);
     for (int i = 0; i < 3; i++) {
         s->Vel_B[i] = f->v_1[i] + w[i];
