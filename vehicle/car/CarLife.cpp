@@ -414,14 +414,7 @@ void Car_SoftDelete(void)
 
 void Car_Delete(void)
 {
-    for (int i = 0; i < wheelCount(); i++) {
-        Tire_Delete(car.pTire[i]);
-        Tire_SetHandle(i, 0, nullptr);
-        if (hasTwin(i)) {
-            Tire_Delete(car.pTwinTire[i]);
-            Tire_SetHandle(i, 1, nullptr);
-        }
-    }
+    Tire_Cleanup();   // the wheels' tires, twins included
     Car_Susp_Delete();
     Aero_Delete(&car.Aero);
     Steering_Delete();
