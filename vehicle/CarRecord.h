@@ -493,4 +493,13 @@ extern tcar car;
 
 #ifdef __cplusplus
 }
+
+namespace vq::carmodel {
+// True for wheels 2, 3 with rear twin tires and 4, 5 with second-rear twin tires.
+inline bool hasTwin(int wheel)
+{
+    return ((wheel == 2 || wheel == 3) && car.AxleR_TwinTiresOn) ||
+           ((wheel == 4 || wheel == 5) && car.AxleR2_TwinTiresOn);
+}
+} // namespace vq::carmodel
 #endif

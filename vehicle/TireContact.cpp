@@ -3,6 +3,7 @@
 // the radial spring-damper load; the transfer of the tire's forces onto the wheel carrier; and
 // the step of a car wheel's tire between its suspension module and the tire kind.
 #include "TireShell.h"
+#include "VehiclePriv.h"
 
 #include "Car.h"
 #include "CarRecord.h"
@@ -148,11 +149,6 @@ void Tire_Calc_Frc2WC(tTireHead *, tTireIF *IF, double)
 
 namespace {
 
-bool twinTired(int wheel)
-{
-    return ((wheel == 2 || wheel == 3) && car.AxleR_TwinTiresOn) || ((wheel == 4 || wheel == 5) && car.AxleR2_TwinTiresOn);
-}
-
 // Seven power terms of one tire: slips, deflections, rolling resistance and their total.
 void tirePower(const tSuspMod *m, const tTireHead *head, const tTireIF &IF)
 {
@@ -250,11 +246,11 @@ void Tire_Calc_No(int wheelNo, int twin, double dt)
 
 void Tire_Cleanup(void)
 {
-    const int nW = Vehicle.Cfg.nWheels < 0 ? 0 : Vehicle.Cfg.nWheels > 8 ? 8 : Vehicle.Cfg.nWheels;
+    const int nW = vq::vehicle::clampWheels(Vehicle.Cfg.nWheels);
     for (int i = 0; i < nW; i++) {
         Tire_Delete(car.pTire[i]);
         Tire_SetHandle(i, 0, nullptr);
-        if (twinTired(i)) {
+        if (vq::carmodel::hasTwin(i)) {
             Tire_Delete(car.pTwinTire[i]);
             Tire_SetHandle(i, 1, nullptr);
         }

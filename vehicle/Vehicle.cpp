@@ -163,7 +163,7 @@ int VehicleStruct_Cfg_Update(void)
     if (cfg.iDiff == 0)
         cfg.iDiff = 1;
     const double v = DrivMan.Init.Velocity;
-    const int n = cfg.nWheels < 0 ? 0 : cfg.nWheels > 8 ? 8 : cfg.nWheels;
+    const int n = vq::vehicle::clampWheels(cfg.nWheels);
     const double w = n > 0 ? v / (cfg.WhlRadius > 0 ? cfg.WhlRadius : 0.3) : 0;
     const bool mcycle = SimCore.VhclClass == VhclClass_MCycle;
     double e = 0;

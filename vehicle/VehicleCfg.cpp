@@ -69,11 +69,6 @@ struct MsgWriter {
     }
 };
 
-int clampWheels(int n)
-{
-    return n < 0 ? 0 : n > 8 ? 8 : n;
-}
-
 // ---- geometry of a vehicle parameter set ---------------------------------------------------------
 const char *const kWheelKeys[8] = {"fl", "fr", "rl", "rr", "rl2", "rr2", "fl2", "fr2"};
 
@@ -357,7 +352,7 @@ int Vehicle_CreateVhclMsgFromCfg(int vhclClass)
         LogErrF(EC_Init, "Vehicle Message: unsupported vehicle class");
         return -1;
     }
-    const int n = clampWheels(Vehicle.Cfg.nWheels);
+    const int n = vq::vehicle::clampWheels(Vehicle.Cfg.nWheels);
     std::vector<uint8_t> m = vq::vehicle::vhclGeometryMsg(Vehicle.Cfg, n);
     SimCore_Anim_PublishMsg(11, m.data(), (int)m.size());
     m = vq::vehicle::tireGeometryMsg(Vehicle.Cfg, n);

@@ -57,6 +57,13 @@ void bindComponentParams(const ComponentParams &params, int fileId);
 // Releases a separate set: marked for deletion when bound to an id, else freed.
 void releaseComponentParams(ComponentParams &params, int fileId);
 
+// ---- wheels -------------------------------------------------------------------------------------
+// A wheel count bounded to the eight wheels the records have room for.
+inline int clampWheels(int n)
+{
+    return n < 0 ? 0 : n > 8 ? 8 : n;
+}
+
 // ---- tires --------------------------------------------------------------------------------------
 // Parameter-file id of a tire number (car 0..7, trailer 10..15, second trailer 20..25), else -1.
 int tireParamFileId(int tireNo);

@@ -5,6 +5,7 @@
 #include "Car.h"
 #include "CarRecord.h"
 #include "Vec3.h"
+#include "VehiclePriv.h"
 
 #include <array>
 #include <cmath>
@@ -34,14 +35,7 @@ inline double clampUnit(double x)
 // Wheels of the current vehicle (0..8). Inline: the step asks a few dozen times.
 inline int wheelCount()
 {
-    const int n = Vehicle.Cfg.nWheels;
-    return n < 0 ? 0 : n > 8 ? 8 : n;
-}
-// True for wheels 2, 3 with rear twin tires and 4, 5 with second-rear twin tires.
-inline bool hasTwin(int wheel)
-{
-    return ((wheel == 2 || wheel == 3) && car.AxleR_TwinTiresOn) ||
-           ((wheel == 4 || wheel == 5) && car.AxleR2_TwinTiresOn);
+    return vq::vehicle::clampWheels(Vehicle.Cfg.nWheels);
 }
 
 // Data-set helpers: a position of three values, or all three values of a key, when given.
