@@ -88,21 +88,20 @@ void jacks(double dt)
     }
 }
 
+// A virtual load given in Fr0 and in the body's axes, as one vector in the body's axes.
+void inBodyAxes(const tBdyFrame &f, const double in_0[3], const double in_1[3], double out_1[3])
+{
+    mulMtV(f.Tr2Fr0, in_0, out_1);
+    for (int k = 0; k < 3; k++)
+        out_1[k] += in_1[k];
+}
+
 void virtualForces()
 {
-    double t[3];
-    mulMtV(car.Fr1.Tr2Fr0, Car.Virtual.Frc_0, t);
-    for (int k = 0; k < 3; k++)
-        car.VirtualFrc_1[k] = t[k] + Car.Virtual.Frc_1[k];
-    mulMtV(car.Fr1.Tr2Fr0, Car.Virtual.Trq_0, t);
-    for (int k = 0; k < 3; k++)
-        car.VirtualTrq_1[k] = t[k] + Car.Virtual.Trq_1[k];
-    mulMtV(car.Fr1B.Tr2Fr0, Car.VirtualB.Frc_0, t);
-    for (int k = 0; k < 3; k++)
-        car.VirtualBFrc_1[k] = t[k] + Car.VirtualB.Frc_1[k];
-    mulMtV(car.Fr1B.Tr2Fr0, Car.VirtualB.Trq_0, t);
-    for (int k = 0; k < 3; k++)
-        car.VirtualBTrq_1[k] = t[k] + Car.VirtualB.Trq_1[k];
+    inBodyAxes(car.Fr1, Car.Virtual.Frc_0, Car.Virtual.Frc_1, car.VirtualFrc_1);
+    inBodyAxes(car.Fr1, Car.Virtual.Trq_0, Car.Virtual.Trq_1, car.VirtualTrq_1);
+    inBodyAxes(car.Fr1B, Car.VirtualB.Frc_0, Car.VirtualB.Frc_1, car.VirtualBFrc_1);
+    inBodyAxes(car.Fr1B, Car.VirtualB.Trq_0, Car.VirtualB.Trq_1, car.VirtualBTrq_1);
 }
 
 void slotCar()
