@@ -70,11 +70,6 @@ const char *stateName()
     return SimCore_State_Str(coreState());
 }
 
-int nTires()
-{
-    return wheelCount();
-}
-
 tEMB *mounted(int k)
 {
     tEMB *e = car.pEMB[k];
@@ -92,7 +87,7 @@ void clearAccelerations()
             e->a[0] = e->a[1] = e->a[2] = 0;
             e->rax = e->ray = 0;
         }
-    for (int i = 0; i < nTires(); i++) {
+    for (int i = 0; i < wheelCount(); i++) {
         tSuspMod *m = car.pSuspMod[i];
         m->q0pp = m->q1pp = m->q2pp = 0;
     }
@@ -171,11 +166,11 @@ void LogComment_GenCoord()
                 e->t[0], e->t[1], e->t[2], e->rx, e->ry, e->a[0], e->a[1], e->a[2], e->rax, e->ray);
     char line[512];
     int len = snprintf(line, sizeof line, "C q0:          ");
-    for (int i = 0; i < nTires() && len < (int)sizeof line; i++)
+    for (int i = 0; i < wheelCount() && len < (int)sizeof line; i++)
         len += snprintf(line + len, sizeof line - len, "%+8g ", car.pSuspMod[i]->q0);
     if (len < (int)sizeof line)
         len += snprintf(line + len, sizeof line - len, "-> ");
-    for (int i = 0; i < nTires() && len < (int)sizeof line; i++)
+    for (int i = 0; i < wheelCount() && len < (int)sizeof line; i++)
         len += snprintf(line + len, sizeof line - len, "%+8g ", car.pSuspMod[i]->q0pp);
     Log("%s\n", line);
 }
@@ -186,7 +181,7 @@ void LogComment_Wheel()
     int la = snprintf(a, sizeof a, "TireRim rotv: ");
     int lb = snprintf(b, sizeof b, "        rotv: ");
     int lc = snprintf(c, sizeof c, "Tire slip:    ");
-    for (int i = 0; i < nTires(); i++) {
+    for (int i = 0; i < wheelCount(); i++) {
         const tTireIF &IF = car.pTire[i]->IF;
         la += snprintf(a + la, sizeof a - la, "%+12.4f  ", IF.Rim_rotv);
         lb += snprintf(b + lb, sizeof b - lb, "%+12.4f  ", IF.Rim_rotv * RadToDeg);
@@ -239,7 +234,7 @@ int glsModel(const double *x, double *f, void *)
     F.r_zyx[0] = refal_x0[1] + x[1];
     F.r_zyx[1] = refal_x0[2] + x[2];
     int i = 3;
-    for (int w = 0; w < nTires(); w++, i++) {
+    for (int w = 0; w < wheelCount(); w++, i++) {
         tSuspMod *m = car.pSuspMod[w];
         (m->Spring.l0Auto ? m->Spring.Pos : m->q0) = refal_x0[i] + x[i];
     }
@@ -250,7 +245,7 @@ int glsModel(const double *x, double *f, void *)
     f[1] = F.ra_zyx[0];
     f[2] = F.ra_zyx[1];
     i = 3;
-    for (int w = 0; w < nTires(); w++)
+    for (int w = 0; w < wheelCount(); w++)
         f[i++] = car.pSuspMod[w]->q0pp;
     extraResiduals(f, i);
     gls_HandleLogging(refal_n, x, f, "glsModel");
@@ -264,7 +259,7 @@ void baseModel()
     refal_x0[1] = F.r_zyx[0];
     refal_x0[2] = F.r_zyx[1];
     int i = 3;
-    for (int w = 0; w < nTires(); w++, i++) {
+    for (int w = 0; w < wheelCount(); w++, i++) {
         const tSuspMod *m = car.pSuspMod[w];
         refal_x0[i] = m->Spring.l0Auto ? m->Spring.Pos : m->q0;
     }
@@ -294,11 +289,11 @@ int glsKinCfg(const double *x, double *f, void *)
 {
     nIteration++;
     if (nIteration == 1)
-        for (int w = 0; w < nTires(); w++)
+        for (int w = 0; w < wheelCount(); w++)
             kinCfgL0[w] = car.pSuspMod[w]->Spring.Pos;
     if (stopped(f))
         return 0;
-    for (int w = 0; w < nTires(); w++) {
+    for (int w = 0; w < wheelCount(); w++) {
         if (!kinSpring(w))
             continue;
         double pitch, roll;
@@ -335,15 +330,15 @@ int glsTireSlip(const double *x, double *f, void *)
     nIteration++;
     if (stopped(f))
         return 0;
-    for (int w = 0; w < nTires(); w++)
+    for (int w = 0; w < wheelCount(); w++)
         setRimSpeed(w, refal_x0[w] + x[w]);
     clearAccelerations();
-    for (int w = 0; w < nTires(); w++) {
+    for (int w = 0; w < wheelCount(); w++) {
         Tire_Calc(car.pSuspMod[w], car.pTire[w], Env.Road, 0);
         if (hasTwin(w))
             Tire_Calc(car.pSuspMod[w], car.pTwinTire[w], Env.Road, 0);
     }
-    for (int w = 0; w < nTires(); w++) {
+    for (int w = 0; w < wheelCount(); w++) {
         const tTireIF &IF = car.pTire[w]->IF;
         f[w] = IF.vBelt - IF.P_v0_W[0];
     }
@@ -353,9 +348,9 @@ int glsTireSlip(const double *x, double *f, void *)
 
 void baseTireSlip()
 {
-    for (int w = 0; w < nTires(); w++)
+    for (int w = 0; w < wheelCount(); w++)
         refal_x0[w] = Vehicle.Cfg.Wheel_rotv0[w];
-    refal_n = nTires();
+    refal_n = wheelCount();
 }
 
 // One solve from the base values just taken; the solver's result (> 0 failed).
@@ -490,7 +485,7 @@ void applyStartConditions()
             e->v[0] = e->v[1] = e->v[2] = 0;
             e->rvx = e->rvy = 0;
         }
-    for (int w = 0; w < nTires(); w++) {
+    for (int w = 0; w < wheelCount(); w++) {
         tSuspMod *m = car.pSuspMod[w];
         const tCarStartCondWhl &s = sc.Whl[w];
         m->q0 = s.q[0];
@@ -535,10 +530,10 @@ int designEquilibrium()
     if (trace())
         printCar("After PrepModel");
     if (SimCore.LogVerbose > 3)
-        for (int w = 0; w < nTires(); w++)
+        for (int w = 0; w < wheelCount(); w++)
             if (car.pSuspMod[w]->Spring.l0Auto)
                 Log("Vehicle-%s-Springl0: %8.4f\n", SuspMod_SuspPre(w), car.pSuspMod[w]->Spring.Pos);
-    for (int w = 0; w < nTires(); w++)
+    for (int w = 0; w < wheelCount(); w++)
         car.pSuspMod[w]->Spring.l0Auto = 0;
     return check();
 }
@@ -553,7 +548,7 @@ int kinematicConfiguration()
     if (AppStartInfo.CarTrace) {
         char line[256];
         int len = snprintf(line, sizeof line, "C Spring.l0:  ");
-        for (int w = 0; w < nTires() && len < (int)sizeof line; w++)
+        for (int w = 0; w < wheelCount() && len < (int)sizeof line; w++)
             len += snprintf(line + len, sizeof line - len, "%+8g  ", car.pSuspMod[w]->Spring.Pos);
         Log("%s\n\n", line);
     }
@@ -698,7 +693,7 @@ int calculate()
 
     car_SimPhase_Set(SP_PrepWhlPlane);
     copy3(car.Fr1.v_0, car.StartCond.Fr1_v_0);
-    for (int w = 0; w < nTires(); w++)
+    for (int w = 0; w < wheelCount(); w++)
         Vehicle.Cfg.Wheel_rotv0[w] = car.StartCond.Whl[w].rotv;
     if (solveAll) {
         evaluate();
@@ -709,7 +704,7 @@ int calculate()
         if ((rc = check()) != 0)
             return rc;
     } else {
-        for (int w = 0; w < nTires(); w++)
+        for (int w = 0; w < wheelCount(); w++)
             setRimSpeed(w, car.StartCond.Whl[w].rotv);
     }
 
@@ -731,7 +726,7 @@ int calculate()
     if (solveAll) {
         if ((rc = wheelSpeeds("Calculating equilibrium state for powertrain/wheels in start position")) != 0)
             return rc;
-        for (int w = 0; w < nTires(); w++)
+        for (int w = 0; w < wheelCount(); w++)
             Vehicle.Cfg.Wheel_rotv0[w] = car.pTire[w]->IF.Rim_rotv;
         if (trace())
             printCar("Second equilibrium for powertrain and wheels");
