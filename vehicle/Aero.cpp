@@ -100,7 +100,7 @@ void *coeffNew(tInfos *inf, const char *key)
     int version = 0;
     if (SimCore_GetKindInfo(inf, ModelClass_Aero, key, 1, 1, &version) == nullptr)
         return nullptr;
-    const int logged = Log_nError, counted = GetInfoErrorCount();
+    const LogErrorScope scope;
     auto *c = new (std::nothrow) Coeff6x1{};
     if (c == nullptr)
         return nullptr;
@@ -128,7 +128,7 @@ void *coeffNew(tInfos *inf, const char *key)
             c->tau_max = table[rows - 1] * kDeg2Rad;
         }
     }
-    if (c->map == nullptr || Log_nError != logged || GetInfoErrorCount() != counted) {
+    if (c->map == nullptr || scope.failed()) {
         coeffDelete(c);
         return nullptr;
     }
@@ -170,7 +170,7 @@ int Aero_New(tInfos *inf, tAero *aero, int owner)
 {
     if (aero == nullptr)
         return -1;
-    const int logged = Log_nError;
+    const LogErrorScope scope;
     memset(&aero->IF, 0, sizeof aero->IF);
     const int fileId = aeroFileId(owner);
     vq::vehicle::ComponentParams params;
@@ -223,7 +223,7 @@ int Aero_New(tInfos *inf, tAero *aero, int owner)
         Vehicle.Cfg.Aero_Frcx = ok ? std::fabs(aero->IF.Frc_1[0]) : 0;
     }
     vq::vehicle::releaseComponentParams(params, fileId);
-    return Log_nError == logged ? 0 : -1;
+    return scope.logged() == 0 ? 0 : -1;
 }
 
 int Aero_Calc(tAero *a, double dt)

@@ -217,7 +217,7 @@ int SuspExtFrcs_New(tInfos *vhcl, tSuspExtFrcs *slot, int VehicleClassId, int nW
         vq::vehicle::releaseComponentParams(params, fileId);
         return 0;
     }
-    const int logged = Log_nError;
+    const LogErrorScope scope;
     const tModelDescr *d = Model_Lookup(ModelClass_SuspExtFrcs, kind.c_str());
     if (d == nullptr) {
         LogErrF(EC_Init, "%s: Unknown kind '%s', version %d", "SuspExtFrcs", kind.c_str(), version);
@@ -238,7 +238,7 @@ int SuspExtFrcs_New(tInfos *vhcl, tSuspExtFrcs *slot, int VehicleClassId, int nW
     if (slot->DeclQuants != nullptr)
         slot->DeclQuants(slot->MP);
     vq::vehicle::releaseComponentParams(params, fileId);
-    return Log_nError == logged ? 0 : -1;
+    return scope.logged() == 0 ? 0 : -1;
 }
 
 int SuspExtFrcs_Calc(tSuspExtFrcs *slot, double dt)

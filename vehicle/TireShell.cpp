@@ -54,7 +54,7 @@ void takeDescriptor(tTire *t, const tModelDescr *d)
 // Steps of one creation; the result as Tire_New gives it.
 int createTire(tTire *t, const char *fname, int tireNo, int side, int twin)
 {
-    const int logged = Log_nError;
+    const LogErrorScope scope;
     const int fileId = twin ? -1 : vq::vehicle::tireParamFileId(tireNo);
     t->Param = InfoNew();
     t->OwnsParam = 1;
@@ -95,7 +95,7 @@ int createTire(tTire *t, const char *fname, int tireNo, int side, int twin)
         if (t->DeclQuants != nullptr)
             t->DeclQuants(t->Inst);
         rc = dummy ? -1 : 0;
-    } else if (Log_nError == logged && *fname != '\0') {
+    } else if (scope.logged() == 0 && *fname != '\0') {
         LogErrF(EC_Init, "%s, file '%s' (%s %s)", rc == -2 ? "Unknown tire kind" : "Tire initialisation failed",
                 fname, axleName(tireNo), side == 1 ? "left" : "right");
     }
