@@ -49,19 +49,8 @@ int ptKind(const char *text)
 // ---- big-endian message writer -------------------------------------------------------------------
 struct MsgWriter {
     std::vector<uint8_t> &b;
-    void u16(size_t at, unsigned v)
-    {
-        b[at] = (uint8_t)(v >> 8);
-        b[at + 1] = (uint8_t)v;
-    }
-    void f32(size_t at, double v)
-    {
-        const float f = (float)v;
-        uint32_t u;
-        memcpy(&u, &f, sizeof u);
-        for (int i = 0; i < 4; i++)
-            b[at + (size_t)i] = (uint8_t)(u >> (24 - 8 * i));
-    }
+    void u16(size_t at, unsigned v) { vq::vehicle::putU16(&b[at], v); }
+    void f32(size_t at, double v) { vq::vehicle::putFloat(&b[at], v); }
     void f32s(size_t at, const double *v, int n)
     {
         for (int i = 0; i < n; i++)

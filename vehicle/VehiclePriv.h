@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -69,6 +70,21 @@ inline int clampWheels(int n)
 int tireParamFileId(int tireNo);
 
 // ---- messages -----------------------------------------------------------------------------------
+// Message fields, big-endian: an unsigned 16-bit word, a value in single precision.
+inline void putU16(uint8_t *p, unsigned v)
+{
+    p[0] = (uint8_t)(v >> 8);
+    p[1] = (uint8_t)v;
+}
+inline void putFloat(uint8_t *p, double v)
+{
+    const float f = (float)v;
+    uint32_t u;
+    memcpy(&u, &f, sizeof u);
+    for (int i = 0; i < 4; i++)
+        p[i] = (uint8_t)(u >> (24 - 8 * i));
+}
+
 std::vector<uint8_t> vhclGeometryMsg(const tVhclCfg &cfg, int nWheels);
 std::vector<uint8_t> tireGeometryMsg(const tVhclCfg &cfg, int nWheels);
 std::vector<uint8_t> instrumentMsg(const tVhclCfg &cfg, int kind, double engineRpmMax, double speedKmhMax);

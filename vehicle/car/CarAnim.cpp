@@ -22,6 +22,9 @@ using namespace vq::carmodel;
 
 namespace {
 
+using vq::vehicle::putFloat;
+using vq::vehicle::putU16;
+
 constexpr int MsgSkins = 23, MsgMovieSkin = 25, SkinsLen = 148;
 
 const double *wheelPos(int i)
@@ -39,23 +42,6 @@ bool skinTable(tInfos *vhcl, const char *key, double out[6])
         memcpy(out, t, 6 * sizeof(double));
     free(t);
     return ok;
-}
-
-void putU16(uint8_t *p, unsigned v)
-{
-    p[0] = (uint8_t)(v >> 8);
-    p[1] = (uint8_t)v;
-}
-
-void putFloat(uint8_t *p, double v)
-{
-    const float f = (float)v;
-    uint32_t u;
-    memcpy(&u, &f, 4);
-    p[0] = (uint8_t)(u >> 24);
-    p[1] = (uint8_t)(u >> 16);
-    p[2] = (uint8_t)(u >> 8);
-    p[3] = (uint8_t)u;
 }
 
 // Each value in single precision, less the joint in single precision.
