@@ -38,6 +38,10 @@ inline int wheelCount()
     return vq::vehicle::clampWheels(Vehicle.Cfg.nWheels);
 }
 
+// One step of the tire shell (Tire_CalcPre, Tire_CalcPost, Tire_Calc) for every wheel's tire and
+// twin tire, on the environment's road.
+void stepTires(void (*step)(tSuspMod *, tTire *, tRoad *, double), double dt);
+
 // Data-set helpers: a position of three values, or all three values of a key, when given.
 bool readVec3(tInfos *inf, const char *key, double out[3]);
 // A position from the data set into Fr1 (the input system's origin subtracted).

@@ -333,11 +333,7 @@ int glsTireSlip(const double *x, double *f, void *)
     for (int w = 0; w < wheelCount(); w++)
         setRimSpeed(w, refal_x0[w] + x[w]);
     clearAccelerations();
-    for (int w = 0; w < wheelCount(); w++) {
-        Tire_Calc(car.pSuspMod[w], car.pTire[w], Env.Road, 0);
-        if (hasTwin(w))
-            Tire_Calc(car.pSuspMod[w], car.pTwinTire[w], Env.Road, 0);
-    }
+    stepTires(Tire_Calc, 0);
     for (int w = 0; w < wheelCount(); w++) {
         const tTireIF &IF = car.pTire[w]->IF;
         f[w] = IF.vBelt - IF.P_v0_W[0];

@@ -21,25 +21,16 @@
 
 using namespace vq::carmodel;
 
+void vq::carmodel::stepTires(void (*step)(tSuspMod *, tTire *, tRoad *, double), double dt)
+{
+    for (int i = 0; i < wheelCount(); i++) {
+        step(car.pSuspMod[i], car.pTire[i], Env.Road, dt);
+        if (hasTwin(i))
+            step(car.pSuspMod[i], car.pTwinTire[i], Env.Road, dt);
+    }
+}
+
 namespace {
-
-void tiresPre(double dt)
-{
-    for (int i = 0; i < wheelCount(); i++) {
-        Tire_CalcPre(car.pSuspMod[i], car.pTire[i], Env.Road, dt);
-        if (hasTwin(i))
-            Tire_CalcPre(car.pSuspMod[i], car.pTwinTire[i], Env.Road, dt);
-    }
-}
-
-void tiresPost(double dt)
-{
-    for (int i = 0; i < wheelCount(); i++) {
-        Tire_CalcPost(car.pSuspMod[i], car.pTire[i], Env.Road, dt);
-        if (hasTwin(i))
-            Tire_CalcPost(car.pSuspMod[i], car.pTwinTire[i], Env.Road, dt);
-    }
-}
 
 void flexJoint()
 {
@@ -470,7 +461,7 @@ int Car_Calc(double dt)
     }
     Vhcl_MV_Kin_Calc();
     car_Signals_Kin_Calc();
-    tiresPre(dt);
+    stepTires(Tire_CalcPre, dt);
     Car_SuspExtFrcs_CalcPre();
     car_Aero_Calc(dt);
     Car_SuspExtFrcs_CalcPost(dt);
@@ -481,7 +472,7 @@ int Car_Calc(double dt)
     if (phase == SP_Sim)
         jacks(dt);
     virtualForces();
-    tiresPost(dt);
+    stepTires(Tire_CalcPost, dt);
     Car_Susp_GenFrcs_Calc(dt);
     car_Trailer2car();
     car_Loads2car();
