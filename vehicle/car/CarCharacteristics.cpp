@@ -55,11 +55,6 @@ void rule(FILE *fp, int n, char c)
     fputc('\n', fp);
 }
 
-int nWheels()
-{
-    return wheelCount();
-}
-
 tSuspMod *mod(int i)
 {
     return car.pSuspMod[i];
@@ -92,12 +87,12 @@ void axlePoints(const double *const p[8], double F[3], double R[3])
 {
     mean2(p[0], p[1], F);
     mean2(p[2], p[3], R);
-    if (Vehicle_nAxle >= 1 && nWheels() >= 6) {
+    if (Vehicle_nAxle >= 1 && wheelCount() >= 6) {
         double R2[3];
         mean2(p[4], p[5], R2);
         mean2(R, R2, R);
     }
-    if (Vehicle_nAxle >= 2 && nWheels() >= 8) {
+    if (Vehicle_nAxle >= 2 && wheelCount() >= 8) {
         double F2[3];
         mean2(p[6], p[7], F2);
         mean2(F, F2, F);
@@ -106,7 +101,7 @@ void axlePoints(const double *const p[8], double F[3], double R[3])
 
 double wheelbaseOf(const double *const p[8])
 {
-    if (nWheels() < 4)
+    if (wheelCount() < 4)
         return 0;
     double F[3], R[3], e[3], d[3];
     axlePoints(p, F, R);
@@ -120,14 +115,14 @@ void contactPoints(const double *p[8])
 {
     static const double zero[3] = {0, 0, 0};
     for (int i = 0; i < 8; i++)
-        p[i] = i < nWheels() ? mod(i)->TireCP.P.t_0 : zero;
+        p[i] = i < wheelCount() ? mod(i)->TireCP.P.t_0 : zero;
 }
 
 void wheelCentres(const double *p[8])
 {
     static const double zero[3] = {0, 0, 0};
     for (int i = 0; i < 8; i++)
-        p[i] = i < nWheels() ? mod(i)->t_0 : zero;
+        p[i] = i < wheelCount() ? mod(i)->t_0 : zero;
 }
 
 double tireRate(const tTire *t)
@@ -217,9 +212,9 @@ void axleGeometry(FILE *fp, bool wheelCentre)
     for (int k = 0; k < 3; k++) {
         vF[k] = p[0][k] - p[1][k];
         vR[k] = p[2][k] - p[3][k];
-        if (Vehicle_nAxle >= 2 && nWheels() >= 8)
+        if (Vehicle_nAxle >= 2 && wheelCount() >= 8)
             vF[k] = 0.5 * (vF[k] + p[6][k] - p[7][k]);
-        if (Vehicle_nAxle >= 1 && nWheels() >= 6)
+        if (Vehicle_nAxle >= 1 && wheelCount() >= 6)
             vR[k] = 0.5 * (vR[k] + p[4][k] - p[5][k]);
     }
     put(fp, "%-20s:    F: %10.3f m\n", twLabel, std::sqrt(dot(vF, vF)));
@@ -289,7 +284,7 @@ void massesTable(FILE *fp)
         bodyEntry(fp, "   Eng.Bdy", car.Eng.BdyRead);
     const int order[8] = {0, 1, 6, 7, 2, 3, 4, 5};
     for (int i : order) {
-        if (i >= nWheels())
+        if (i >= wheelCount())
             continue;
         const std::string name = std::string(" C") + PosStr[i] + "+Wheel";
         bodyEntry(fp, name.c_str(), mod(i)->WCBdy);
@@ -339,7 +334,7 @@ void geometryList(FILE *fp)
             pointFrDFr1(fp, label, g.slot[k].pos);
             fputc('\n', fp);
         }
-    for (int i = 0; i < nWheels(); i++) {
+    for (int i = 0; i < wheelCount(); i++) {
         double wc[3];
         toFr1(mod(i)->t_0, wc);
         pointFrDFr1(fp, (std::string(" WC ") + PosStr[i]).c_str(), wc);
@@ -403,11 +398,11 @@ void carrierRows(FILE *fp, const char *label, const char *frame, void (*value)(i
 {
     const char *const rows[3] = {"tx", "ty", "tz"};
     double v[8][3];
-    for (int i = 0; i < nWheels(); i++)
+    for (int i = 0; i < wheelCount(); i++)
         value(i, v[i]);
     for (int r = 0; r < 3; r++) {
         put(fp, "%-15s %3s :  ", r == 0 ? label : "", rows[r]);
-        for (int i = 0; i < nWheels(); i++)
+        for (int i = 0; i < wheelCount(); i++)
             put(fp, "  %12.7f m", v[i][r]);
         put(fp, "  %s\n", frame);
     }
@@ -417,7 +412,7 @@ void carrierRows(FILE *fp, const char *label, const char *frame, void (*value)(i
 void wheelRow(FILE *fp, const char *label, const char *unit, double (*value)(int wheel))
 {
     put(fp, "%-20s:    ", label);
-    for (int i = 0; i < nWheels(); i++)
+    for (int i = 0; i < wheelCount(); i++)
         put(fp, "%12.7f %-2s ", value(i), unit);
     fputc('\n', fp);
 }
@@ -425,10 +420,10 @@ void wheelRow(FILE *fp, const char *label, const char *unit, double (*value)(int
 void angleRows(FILE *fp, const char *name, double (*value)(int wheel))
 {
     put(fp, "%-20s:    ", name);
-    for (int i = 0; i < nWheels(); i++)
+    for (int i = 0; i < wheelCount(); i++)
         put(fp, "%12.7f deg ", value(i) * RadToDeg);
     put(fp, "\n%-20s:    ", "");
-    for (int i = 0; i < nWheels(); i++)
+    for (int i = 0; i < wheelCount(); i++)
         put(fp, "%12.7f min ", value(i) * 3437.7467706);
     put(fp, "\n\n");
 }
@@ -441,7 +436,7 @@ void forceRows(FILE *fp, const char *label, const char *frame, bool road)
             put(fp, "%-15s %3s :  ", label, rows[r]);
         else
             put(fp, "%19s :  ", rows[r]);
-        for (int i = 0; i < nWheels(); i++) {
+        for (int i = 0; i < wheelCount(); i++) {
             const tSuspMod *m = mod(i);
             put(fp, "%12.4f N   ", road ? m->TireCP.Tire.Frc_W[r] : m->TireCP.Tire.FrcC[r]);
             if (hasTwin(i))
@@ -482,7 +477,7 @@ void Log_BasicParameters_Gen(FILE *fp)
         fputc('\n', fp);
     }
     double unsprung = 0;
-    for (int i = 0; i < nWheels(); i++)
+    for (int i = 0; i < wheelCount(); i++)
         unsprung += mod(i)->WCBdy.mass;
     put(fp, "Unsprung mass (total)    kg         %10.3f\n\n", unsprung);
     const double *p[8];
@@ -500,7 +495,7 @@ void Log_BasicParameters_Susp(FILE *fp)
     rule(fp, 78, '_');
     put(fp, "\nBASIC PARAMETERS         UNIT      AVERAGE/TOTAL       LEFT         RIGHT\n");
     const char *const axleNames[4] = {"Front", "Rear", "Second Rear", "Second Front"};
-    for (int a = 0; a < nWheels() / 2 && a < 4; a++) {
+    for (int a = 0; a < wheelCount() / 2 && a < 4; a++) {
         tSuspMod *L = mod(2 * a), *R = mod(2 * a + 1);
         rule(fp, 78, '_');
         put(fp, "\n%s axle:\n\n", axleNames[a]);
@@ -548,7 +543,7 @@ void car_MC_DesignCharacteristics(FILE *fp)
 {
     title(fp, "# Vehicle Characteristics in Design Configuration");
     parameterSets(fp);
-    if (nWheels() >= 2)
+    if (wheelCount() >= 2)
         Susp_KnC_CalcSteerAxis(&car.AxleF, car.Fr1.Tr2Fr0);
     Log_BasicParameters_Gen(fp);
     Log_BasicParameters_Susp(fp);
@@ -573,7 +568,7 @@ int DoMC_VehicleCharacteristics_AfterPre(tInfos *mc)
     }
     put(fp, "\n\n\n");
     title(fp, "# Vehicle Characteristics in Equilibrium Configuration");
-    if (nWheels() >= 2)
+    if (wheelCount() >= 2)
         Susp_KnC_CalcSteerAxis(&car.AxleF, car.Fr1.Tr2Fr0);
     Log_BasicParameters_Gen(fp);
     Log_BasicParameters_Susp(fp);
@@ -612,7 +607,7 @@ int DoMC_VehicleCharacteristics_AfterPre(tInfos *mc)
     fputc('\n', fp);
 
     put(fp, "%-20s:    ", "");
-    for (int i = 0; i < nWheels(); i++)
+    for (int i = 0; i < wheelCount(); i++)
         put(fp, "  %-12s  ", Vehicle_TireNo_Str(i));
     fputc('\n', fp);
     carrierRows(fp, "carrier WC", "FrD", [](int i, double out[3]) {
@@ -642,7 +637,7 @@ int DoMC_VehicleCharacteristics_AfterPre(tInfos *mc)
     angleRows(fp, "spin", [](int i) { return Car.Carrier[i].ry; });
 
     put(fp, "\n%-20s:    ", "");
-    for (int i = 0; i < nWheels(); i++) {
+    for (int i = 0; i < wheelCount(); i++) {
         put(fp, "  %-12s  ", Vehicle_TireNo_Str(i));
         if (hasTwin(i))
             put(fp, "  Twin%-8s  ", Vehicle_TireNo_Str(i));
