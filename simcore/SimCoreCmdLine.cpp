@@ -79,11 +79,6 @@ void printCompileInfo()
     Log("\n");
 }
 
-const char *orEmpty(const char *text)
-{
-    return text != nullptr ? text : "";
-}
-
 void setPath(char **field, const char *value)
 {
     char *converted = PathConv2KVF(value);

@@ -66,11 +66,6 @@ tDStore *store()
     return SimCore.DStore;
 }
 
-const char *orEmpty(const char *s)
-{
-    return s != nullptr ? s : "";
-}
-
 // A null-terminated list of the handles given, null ones left out.
 std::array<tInfos *, 3> paramList(tInfos *first, tInfos *second)
 {

@@ -25,11 +25,6 @@
 
 namespace {
 
-const char *orEmpty(const char *s)
-{
-    return s != nullptr ? s : "";
-}
-
 std::string localTime(const char *format, time_t t)
 {
     char buf[64];
@@ -51,11 +46,6 @@ std::string hostNameAsDir(const std::string &host)
         if (c == '/')
             c = '_';
     return d;
-}
-
-bool emptyText(const char *s)
-{
-    return s == nullptr || *s == '\0';
 }
 
 // The first of ".", "..", "../..", "../../.." below whose data directory a "Config" lies.

@@ -207,4 +207,13 @@ int  simCore_QuantAudit_EvalMsg(char *msg, int len, int client);
 #include <string>
 // <AppDir>/<DataDir>/<sub>/<name>.
 std::string simCore_DataPath(const char *sub, const char *name);
+
+inline const char *orEmpty(const char *s)
+{
+    return s != nullptr ? s : "";
+}
+inline bool emptyText(const char *s)
+{
+    return s == nullptr || *s == '\0';
+}
 #endif

@@ -17,11 +17,6 @@ namespace {
 
 double pseudoTarget = 0.0;   // every pseudo quantity points here
 
-bool emptyText(const char *s)
-{
-    return s == nullptr || *s == '\0';
-}
-
 // Words of a pseudo-quantity line: blank or tab separated, "{...}" may hold blanks.
 std::vector<std::string> pseudoWords(const char *line)
 {

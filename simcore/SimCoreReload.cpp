@@ -17,16 +17,6 @@
 
 namespace {
 
-const char *orEmpty(const char *s)
-{
-    return s != nullptr ? s : "";
-}
-
-bool emptyText(const char *s)
-{
-    return s == nullptr || *s == '\0';
-}
-
 // Groups of the key values of a test run, by the parameter-file id named before the colon.
 enum { KvVehicleParts, KvTrailerParts, KvVehicleFile, KvTrailerFile, KvTires, KvVehicleLoad, KvTrailerLoad,
        KvCount };

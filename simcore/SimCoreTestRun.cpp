@@ -44,16 +44,6 @@ struct EndRecord {
 };
 EndRecord endRecord;
 
-const char *orEmpty(const char *s)
-{
-    return s != nullptr ? s : "";
-}
-
-bool emptyText(const char *s)
-{
-    return s == nullptr || *s == '\0';
-}
-
 std::string localTime(const char *format, time_t t)
 {
     char buf[64];
