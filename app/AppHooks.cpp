@@ -15,23 +15,12 @@
 #include "Vehicle.h"
 #include "VhclModel.h"
 #include "Vhcl.h"
+#include "ZafLib.h"
 
 #include <cfloat>
 #include <cstring>
 
 namespace {
-
-uint16_t be16(const char *p)
-{
-    const auto *u = reinterpret_cast<const unsigned char *>(p);
-    return (uint16_t)(u[0] << 8 | u[1]);
-}
-
-bool exact(const char *msg, int len, const char *name)
-{
-    size_t n = strlen(name) + 1;
-    return (size_t)len >= n && memcmp(msg, name, n) == 0;
-}
 
 int evalKl15(const char *msg, int len)
 {
@@ -59,7 +48,7 @@ int evalVhclOp(const char *msg)
 int modelMsgEval(int channel, char *msg, int len, int client)
 {
     if (channel == 1 && len >= 2) {
-        switch (be16(msg)) {
+        switch (zafGet16(msg)) {
         case 1004:
             return FSpaceSensor_Plus_ZafMsg_Eval(msg, len, client);
         case 1005:
@@ -72,7 +61,7 @@ int modelMsgEval(int channel, char *msg, int len, int client)
         return -1;
     if (len >= 4 && memcmp(msg, "Kl15", 4) == 0)
         return evalKl15(msg, len);
-    if (len >= 9 && exact(msg, len, "VhclOp"))
+    if (len >= 9 && zafNameIs(msg, len, "VhclOp"))
         return evalVhclOp(msg);
     if (len >= 2 && memcmp(msg, "DM", 2) == 0)
         return DrivMan_ZafMsg_Eval(2, msg, len);

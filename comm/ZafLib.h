@@ -50,6 +50,19 @@ inline void zafSetHeader(void *msg, unsigned kind, uint32_t len)
 inline uint32_t zafMsgKind(const void *msg) { return zafGet32(msg); }
 inline uint32_t zafMsgLen(const void *msg) { return zafGet32(static_cast<const uint8_t *>(msg) + 4); }
 
+// Application messages of len bytes: the first field is the name (its terminating zero included),
+// or begins with the text (no zero).
+inline bool zafNameIs(const char *msg, int len, const char *name)
+{
+    const size_t n = std::strlen(name) + 1;
+    return len >= 0 && size_t(len) >= n && std::memcmp(msg, name, n) == 0;
+}
+inline bool zafStartsWith(const char *msg, int len, const char *text)
+{
+    const size_t n = std::strlen(text);
+    return len >= 0 && size_t(len) >= n && std::memcmp(msg, text, n) == 0;
+}
+
 // Walks a tag list inside [p, end): returns the next complete entry, or null at the stop entry,
 // at a missing NUL or at the end. A list never makes the reader leave the message.
 const char *zafTagNext(const char **pos, const char *end);

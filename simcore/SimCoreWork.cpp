@@ -7,6 +7,7 @@
 #include "DataDict.h"
 #include "Log.h"
 #include "VQThread.h"
+#include "ZafLib.h"
 
 #include <cerrno>
 #include <cstring>
@@ -34,40 +35,22 @@ bool waitingFullLogged = false;
 constexpr size_t kMaxWaiting = 256;
 constexpr size_t kMaxWaitingBytes = 4u << 20;
 
-bool named(const char *msg, int len, const char *name)
-{
-    size_t n = strlen(name) + 1;
-    return (size_t)len >= n && memcmp(msg, name, n) == 0;
-}
-
-bool startsWith(const char *msg, int len, const char *text)
-{
-    size_t n = strlen(text);
-    return (size_t)len >= n && memcmp(msg, text, n) == 0;
-}
-
-uint16_t code16(const char *msg)
-{
-    const auto *u = reinterpret_cast<const unsigned char *>(msg);
-    return (uint16_t)(u[0] << 8 | u[1]);
-}
-
 // The messages that read or change what the start and end work own: the dictionary and direct
 // variable access, audits, parameter files and their values, result storage, run parameters, the
 // models' records and the animation messages the models publish.
 bool touchesWork(int channel, const char *msg, int len)
 {
     if (channel == 1 || channel == 5)
-        return len >= 2 && (code16(msg) == 1000 || code16(msg) == 1004 || code16(msg) == 1005);
+        return len >= 2 && (zafGet16(msg) == 1000 || zafGet16(msg) == 1004 || zafGet16(msg) == 1005);
     if (channel != 2)
         return false;
     static const char *const prefixes[] = {"DVAwr", "DVArd", "DM", "Kl15", "ifnval", "ifkval"};
     for (const char *p : prefixes)
-        if (startsWith(msg, len, p))
+        if (zafStartsWith(msg, len, p))
             return true;
     static const char *const names[] = {"qaudit", "dpools", "dspath", "dsstart", "dsstop", "tacc", "VhclOp", "debug"};
     for (const char *n : names)
-        if (named(msg, len, n))
+        if (zafNameIs(msg, len, n))
             return true;
     return false;
 }

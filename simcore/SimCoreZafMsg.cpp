@@ -10,6 +10,7 @@
 #include "ParamGet.h"
 #include "SysUtils.h"
 #include "Zaf.h"
+#include "ZafLib.h"
 
 #include <algorithm>
 #include <cmath>
@@ -32,12 +33,6 @@ int zafDefDummy = 0;
 constexpr int kMaxAdmDefs = 1000;   // quantities one "adm" message may add
 constexpr int kMsgBufSize = 16392;  // a received application message
 
-uint16_t be16(const char *p)
-{
-    const auto *u = reinterpret_cast<const unsigned char *>(p);
-    return (uint16_t)(u[0] << 8 | u[1]);
-}
-
 int32_t be32(const char *p)
 {
     const auto *u = reinterpret_cast<const unsigned char *>(p);
@@ -50,18 +45,6 @@ float beFloat(const char *p)
     float f;
     memcpy(&f, &u, 4);
     return f;
-}
-
-// The name field equals name, its terminating zero included.
-bool exact(const char *msg, int len, const char *name)
-{
-    size_t n = strlen(name) + 1;
-    return (size_t)len >= n && memcmp(msg, name, n) == 0;
-}
-
-bool prefix(const char *msg, int len, const char *name, size_t n)
-{
-    return (size_t)len >= n && memcmp(msg, name, n) == 0;
 }
 
 // The text at offset `at`, ended by a zero byte or by the end of the message.
@@ -135,9 +118,9 @@ int refuse(const char *msg, int len, int client)
 bool readOnly(int channel, const char *msg, int len)
 {
     if (channel == 2)
-        return exact(msg, len, "ping") || exact(msg, len, "tping");
+        return zafNameIs(msg, len, "ping") || zafNameIs(msg, len, "tping");
     if ((channel == 1 || channel == 5) && len >= 2)
-        return be16(msg) == 1000;
+        return zafGet16(msg) == 1000;
     return false;
 }
 
@@ -229,7 +212,7 @@ int evalSimStart(const char *msg, int len)
 
 int evalTAcc(const char *msg)
 {
-    unsigned d = be16(msg + 8), n1 = be16(msg + 10), n2 = be16(msg + 12);
+    unsigned d = zafGet16(msg + 8), n1 = zafGet16(msg + 10), n2 = zafGet16(msg + 12);
     if (d != 0) {
         SimCore.TAccel = (double)n1 / d;
         SimCore.TAccelIdle = (double)n2 / d;
@@ -363,10 +346,10 @@ int evalChannel2(char *msg, int len, int client)
 {
     if (len >= 9 && msg[0] == 'i' && msg[1] == 'f' && InfoUtils_ZafMsg_Eval(msg, len) == 0)
         return 0;
-    if (len >= 12 && exact(msg, 8, "adm"))
+    if (len >= 12 && zafNameIs(msg, 8, "adm"))
         return evalAdm(msg, len);
-    if (exact(msg, len, "rsi") || exact(msg, len, "rsi_sl")) {
-        bool withLog = exact(msg, len, "rsi");
+    if (zafNameIs(msg, len, "rsi") || zafNameIs(msg, len, "rsi_sl")) {
+        bool withLog = zafNameIs(msg, len, "rsi");
         simCore_ZafSend_si(client);
         if (withLog)
             simCore_ZafSend_slog(client);
@@ -374,70 +357,70 @@ int evalChannel2(char *msg, int len, int client)
         _GuiCmd_SetGuiClient(client);
         return 0;
     }
-    if (len >= 10 && exact(msg, len, "dpools"))
+    if (len >= 10 && zafNameIs(msg, len, "dpools"))
         return evalDPools(msg, len);
-    if (len >= 16 && prefix(msg, len, "simstart", 8))
+    if (len >= 16 && zafStartsWith(msg, len, "simstart"))
         return evalSimStart(msg, len);
-    if (exact(msg, len, "Stop")) {
+    if (zafNameIs(msg, len, "Stop")) {
         simCore.StopByUser = 1;
         SimCore_Initiate_Stop(len > 8 ? msg[8] != 0 : 0);
         return 0;
     }
-    if (len >= 14 && exact(msg, len, "tacc"))
+    if (len >= 14 && zafNameIs(msg, len, "tacc"))
         return evalTAcc(msg);
-    if (len >= 17 && exact(msg, len, "reconf"))
+    if (len >= 17 && zafNameIs(msg, len, "reconf"))
         return evalReconf(msg, len);
-    if (len >= 16 && exact(msg, len, "dsstart"))
+    if (len >= 16 && zafNameIs(msg, len, "dsstart"))
         return simCore_DStore_MsgStart(be32(msg + 8), be32(msg + 12));
-    if (len >= 9 && exact(msg, len, "dsstop"))
+    if (len >= 9 && zafNameIs(msg, len, "dsstop"))
         return simCore_DStore_MsgStop(msg[8]);
-    if (len >= 9 && exact(msg, len, "dspath")) {
+    if (len >= 9 && zafNameIs(msg, len, "dspath")) {
         msg[len - 1] = '\0';
         SimCore_SetOutPathFormat(msg + 8);
         return 0;
     }
-    if (prefix(msg, len, "adtf", 4))
+    if (zafStartsWith(msg, len, "adtf"))
         return simCore.InEmergencyLoop ? 0 : -1;
-    if (len >= 12 && prefix(msg, len, "DVAwr", 5)) {
+    if (len >= 12 && zafStartsWith(msg, len, "DVAwr")) {
         DVA_HandleWriteRequestFrom(msg, len, client);
         return 0;
     }
-    if (prefix(msg, len, "DVArd", 5)) {
+    if (zafStartsWith(msg, len, "DVArd")) {
         DVA_HandleReadRequestFrom(msg, len, client);
         return 0;
     }
-    if (len >= 4 && prefix(msg, len, "Log", 3))
+    if (len >= 4 && zafStartsWith(msg, len, "Log"))
         return evalLog(msg, len);
-    if (len >= 8 && exact(msg, len, "qaudit"))
+    if (len >= 8 && zafNameIs(msg, len, "qaudit"))
         return simCore_QuantAudit_EvalMsg(msg, len, client);
-    if (len >= 7 && exact(msg, len, "guicmd")) {
+    if (len >= 7 && zafNameIs(msg, len, "guicmd")) {
         _GuiCmd_ForwardCommand(msg, len, client);
         return 0;
     }
-    if (len >= 7 && exact(msg, len, "guires")) {
+    if (len >= 7 && zafNameIs(msg, len, "guires")) {
         _GuiCmd_ForwardResult(msg, len, client);
         return 0;
     }
-    if (len >= 10 && exact(msg, len, "quit"))
+    if (len >= 10 && zafNameIs(msg, len, "quit"))
         return evalShutDown(msg, "Velmotra %sshutdown initiated\n");
-    if (len >= 11 && exact(msg, len, "restart"))
+    if (len >= 11 && zafNameIs(msg, len, "restart"))
         return evalRestart(msg, len);
-    if (prefix(msg, len, "vx reboot", 9)) {
+    if (zafStartsWith(msg, len, "vx reboot")) {
         LogSpecialH(LogKind_Info, 0, "SHUTDOWN", "Velmotra shutdown and system reboot initiated\n");
         SimCore_Initiate_Shutdown(0, nullptr, nullptr, nullptr, nullptr);
         return 0;
     }
-    if (len >= 10 && exact(msg, len, "reboot"))
+    if (len >= 10 && zafNameIs(msg, len, "reboot"))
         return evalShutDown(msg, "Velmotra %sshutdown and system reboot initiated\n");
-    if (len >= 10 && exact(msg, len, "halt"))
+    if (len >= 10 && zafNameIs(msg, len, "halt"))
         return evalShutDown(msg, "Velmotra %sshutdown and system halt initiated\n");
-    if (len >= 9 && exact(msg, len, "debug"))
+    if (len >= 9 && zafNameIs(msg, len, "debug"))
         return evalDebug(msg, len);
-    if (exact(msg, len, "ping"))
+    if (zafNameIs(msg, len, "ping"))
         return evalPing(msg, len, client);
-    if (len == 16 && exact(msg, len, "tping"))
+    if (len == 16 && zafNameIs(msg, len, "tping"))
         return evalTPing(msg, client);
-    if (prefix(msg, len, "OTRx", 4)) {
+    if (zafStartsWith(msg, len, "OTRx")) {
         if (!otrxWarned)
             LogWarnF(EC_General, "No Ostrant support in Velmotra/Office");
         otrxWarned = true;
@@ -464,8 +447,8 @@ void animWait(const char *msg, int len, int client)
     unsigned s = SimCore.State;
     if (len < 6 || s < SCState_Start || s > SCState_StartSim)
         return;
-    unsigned cmd = be16(msg + 2);
-    double duration = be16(msg + 4) / 10.0;
+    unsigned cmd = zafGet16(msg + 2);
+    double duration = zafGet16(msg + 4) / 10.0;
     anmWaitSimNo = SimCore.StartNo;
     if (simCore.LogFlags[SCLog_AnmWait])
         Log("AnmWait: SyncAtStart who=%2d cmd=%c duration=%4gs simno=%u\n", client, cmd == 0 ? 'r' : 'w', duration,
@@ -507,7 +490,7 @@ int evalChannel1(const char *msg, int len, int client)
 {
     if (len < 2)
         return -1;
-    switch (be16(msg)) {
+    switch (zafGet16(msg)) {
     case 1000:
         animRequest(client);
         return 0;
@@ -586,7 +569,7 @@ int SimCore_ZafMsg_Eval(int channel, char *msg, int len, int client)
         rc = evalChannel2(msg, len, client);
         break;
     case 5:
-        if (len >= 2 && be16(msg) == 1000) {
+        if (len >= 2 && zafGet16(msg) == 1000) {
             if (SimCore.TestRunName != nullptr && *SimCore.TestRunName != '\0')
                 SimCore_Instr_SendMsgs(client);
             rc = 0;
