@@ -42,12 +42,6 @@ const char *placeLabel(int point)
     return point <= DVA_Private ? labels[point] : "*!*";
 }
 
-} // namespace
-
-extern "C" int DDictSelect(const char *text);
-
-namespace {
-
 int selectReporting(const char *word, tDDictUnmatchedFunc unmatched, void *context)
 {
     const int n = DDictSelect(word);
