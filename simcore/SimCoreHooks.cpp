@@ -25,7 +25,6 @@ void noVersions(int out[2]) { out[0] = out[1] = 0; }
 void noDirs(const char *const *) {}
 int notOutdated(const char *) { return 0; }
 int writeNothing(const char *) { return 0; }
-int zeroDt(double) { return 0; }
 
 tSimCoreAppHooks hooks;
 
@@ -39,7 +38,7 @@ void fill(tSimCoreAppHooks &h)
 {
     orDefault(h.TestRunStart, noWork);
     orDefault(h.TestRunEnd, noWork);
-    orDefault(h.TestRunCalc, zeroDt);
+    orDefault(h.TestRunCalc, okDt);
     orDefault(h.InputPoint, nothingCycle);
     orDefault(h.OutputPoint, nothingCycle);
     orDefault(h.PluginsCalc, noPlugins);
