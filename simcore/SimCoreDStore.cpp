@@ -397,8 +397,7 @@ int SimCore_PrepareStoring_1st(void)
     initialOutPath = f != nullptr ? orEmpty(f(store(), 0)) : "";
 
     std::string quants = orEmpty(iGetStrOptV(both, "DStore.OutputQuantities", ""));
-    outQuantsFile = !quants.empty() ? std::string(PathJoin(4, orEmpty(SimCore.AppDir), SimCore.DataDir, "Config",
-                                                           quants.c_str()))
+    outQuantsFile = !quants.empty() ? simCore_DataPath("Config", quants.c_str())
                                     : std::string(SimCore_GetConfigPath("OutputQuantities"));
     return 0;
 }

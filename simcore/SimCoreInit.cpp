@@ -117,7 +117,7 @@ void setDataPools()
 {
     std::vector<std::string> pools;
     pools.emplace_back(emptyText(SimCore.AppDir) ? "." : SimCore.AppDir);
-    std::string projectFile = PathJoin(4, orEmpty(SimCore.AppDir), SimCore.DataDir, "Config", "Project");
+    std::string projectFile = simCore_DataPath("Config", "Project");
     if (PathIsFile(projectFile.c_str())) {
         tInfos *project = InfoNew();
         if (iRead2(nullptr, project, projectFile.c_str(), "Project") == 0) {

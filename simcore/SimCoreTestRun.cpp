@@ -100,7 +100,7 @@ int waitForPreviousRun()
 void readModelCheckParams(bool &failed)
 {
     std::string fname = iGetStrOpt(SimCore.SimParam, "ModelCheck.FName", "ModelCheck");
-    std::string path = PathJoin(4, orEmpty(SimCore.AppDir), SimCore.DataDir, "Misc", fname.c_str());
+    std::string path = simCore_DataPath("Misc", fname.c_str());
     if (PathIsFile(path.c_str()) && iRead2(nullptr, SimCore.ModelCheck, path.c_str(), "ModelCheck") != 0)
         failed = true;
     if (iGetIntOpt(SimCore.ModelCheck, "VehicleChar_AfterPre.DoIt", 0) != 0)
