@@ -135,6 +135,13 @@ bool endsWith(const std::string &s, const std::string &tail)
     return !tail.empty() && s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
 }
 
+std::string withoutExt(std::string name, const std::string &ext)
+{
+    if (endsWith(name, ext))
+        name.resize(name.size() - ext.size());
+    return name;
+}
+
 bool writeAll(int fd, const uint8_t *data, int64_t len)
 {
     while (len > 0) {
@@ -306,13 +313,9 @@ std::string fileNameFor(tDStore *s, int count)
     std::string base;
     if (func) {
         const char *r = func(s, count);
-        base = r ? r : "";
-        if (endsWith(base, ext))
-            base.resize(base.size() - ext.size());
+        base = withoutExt(r ? r : "", ext);
     } else {
-        base = s->setName;
-        if (endsWith(base, ext))
-            base.resize(base.size() - ext.size());
+        base = withoutExt(s->setName, ext);
         if (!base.empty() && count > 0)
             base = withSequenceNo(base, count);
     }
@@ -348,7 +351,7 @@ int createExclusive(tDStore *s)
         std::string next = fileNameFor(s, s->nFile);
         if (next.empty() || next == taken) {   // the name does not follow the count: number it here
             const std::string ext = extensionOf(s);
-            next = withSequenceNo(taken.substr(0, taken.size() - (endsWith(taken, ext) ? ext.size() : 0)), s->nFile) + ext;
+            next = withSequenceNo(withoutExt(taken, ext), s->nFile) + ext;
         }
         s->nFile += 1;
         s->fileName = next;
