@@ -192,8 +192,10 @@ void simCore_ZafSend_TakeFigures(void)
 int simCore_StateCode(void)
 {
     unsigned s = SimCore.State;
-    if (s == SCState_Simulate)
-        return runFigures().run.AdaptPhase > 0 ? -5 : runFigures().run.ManNo;
+    if (s == SCState_Simulate) {
+        const tSimCoreRunFigures &run = runFigures().run;
+        return run.AdaptPhase > 0 ? -5 : run.ManNo;
+    }
     if (s == SCState_Pause)
         return -8;
     if (simCore.InEmergencyLoop)
