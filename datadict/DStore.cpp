@@ -34,10 +34,6 @@ int _DStoreDebug = 0;
 
 namespace rf = resultfile;
 
-struct FreeRing {
-    void operator()(uint8_t *p) const { std::free(p); }
-};
-
 struct tDStore {
     int format = rf::Erg;
     std::string dataExt;
@@ -57,7 +53,7 @@ struct tDStore {
     std::atomic<int> state{DStore_Idle};
     int fd = -1;
     int64_t requestedBufSize = 0;
-    std::unique_ptr<uint8_t[], FreeRing> buf;
+    std::unique_ptr<uint8_t[], VQ_FreeDeleter> buf;
     int64_t allocSize = 0;
     int64_t ringSize = 0;
     int64_t ringVecs = 0;

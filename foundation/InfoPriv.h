@@ -4,6 +4,7 @@
 #pragma once
 
 #include "InfoUtils.h"
+#include "VQMem.h"
 
 #include <cstdarg>
 #include <cstdint>
@@ -180,8 +181,7 @@ private:
 struct FileId { uint64_t dev = 0, ino = 0; };
 
 // The raw text of one read: a block from VQ_TryMalloc, since its size is the file's.
-struct FreeText { void operator()(char *p) const { std::free(p); } };
-using TextBlock = std::unique_ptr<char[], FreeText>;
+using TextBlock = std::unique_ptr<char[], VQ_FreeDeleter>;
 bool fileIdOf(const char *path, FileId *id);
 
 // Record pools (lines, nodes, parse errors): blocks of 29, returned to the system only at clean-up.

@@ -46,10 +46,6 @@ constexpr int staticBufSize = 20480;
 constexpr long defaultSizeLimit = 10485760;
 constexpr const char *keepBufferPath = "@LogBuffer@";
 
-struct FreeBuf {
-    void operator()(char *p) const { free(p); }
-};
-
 struct RingBuf {
     int rpos = 0;
     int wpos = 0;
@@ -62,7 +58,7 @@ char rbufstatic[staticBufSize];
 struct LogState {
     RingBuf RBuf;
     std::string firstError;   // text of the first error since the log opened or was reset
-    std::unique_ptr<char[], FreeBuf> heapBuf;   // a buffer above staticBufSize
+    std::unique_ptr<char[], VQ_FreeDeleter> heapBuf;   // a buffer above staticBufSize
     FILE *Logfp = nullptr;
     int Output2File = 0;
     int LogKeepBuffer = 0;

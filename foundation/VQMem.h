@@ -60,6 +60,13 @@ long VQ_FaultSimHits(void);
 #ifdef __cplusplus
 }
 
+#include <cstdlib>
+
+// The deleter of a std::unique_ptr that owns a block of the allocations above.
+struct VQ_FreeDeleter {
+    void operator()(void *p) const { std::free(p); }
+};
+
 // Refusals off for the life of a scope.
 struct VQ_NoRefusals {
     VQ_NoRefusals() { VQ_RefusalsOff(); }

@@ -21,13 +21,9 @@ namespace {
 constexpr int kMaxMsgs = 100;
 constexpr int kMaxSensors = 8;
 
-struct FreeMsg {
-    void operator()(char *p) const { free(p); }
-};
-
 // A message's size comes from its sender: its buffer is a refusable allocation.
 struct StoredMsg {
-    std::unique_ptr<char[], FreeMsg> data;   // grows, never shrinks
+    std::unique_ptr<char[], VQ_FreeDeleter> data;   // grows, never shrinks
     size_t capacity = 0;
     int len = 0;              // 0: empty
     int id = 0;
