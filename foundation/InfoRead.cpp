@@ -361,13 +361,10 @@ int slurp(const char *path, TextBlock &block, size_t &len, size_t limit, int &sy
     while (block && len < limit) {
         if (len == cap) {
             size_t ncap = std::min(cap * 2, limit);
-            char *bigger = static_cast<char *>(VQ_TryRealloc(block.get(), ncap + 1));
-            if (!bigger) {
+            if (!VQ_TryResize(block, ncap + 1)) {
                 block.reset();
                 break;
             }
-            (void)block.release();
-            block.reset(bigger);
             cap = ncap;
         }
         ssize_t n = ::read(fd, block.get() + len, std::min(cap, limit) - len);

@@ -61,11 +61,24 @@ long VQ_FaultSimHits(void);
 }
 
 #include <cstdlib>
+#include <memory>
 
 // The deleter of a std::unique_ptr that owns a block of the allocations above.
 struct VQ_FreeDeleter {
     void operator()(void *p) const { std::free(p); }
 };
+
+// Resizes such a block to n bytes as VQ_TryRealloc does: false when refused, the block unchanged.
+template <class T>
+bool VQ_TryResize(std::unique_ptr<T[], VQ_FreeDeleter> &block, size_t n)
+{
+    T *p = static_cast<T *>(VQ_TryRealloc(block.get(), n));
+    if (p == nullptr)
+        return false;
+    (void)block.release();
+    block.reset(p);
+    return true;
+}
 
 // Refusals off for the life of a scope.
 struct VQ_NoRefusals {

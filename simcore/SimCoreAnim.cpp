@@ -59,14 +59,11 @@ bool isVehicleMsg(int id)
 bool store(StoredMsg &slot, int id, const void *data, int len, const char *oomText)
 {
     if (slot.capacity < (size_t)len) {
-        auto *grown = static_cast<char *>(VQ_TryRealloc(slot.data.get(), (size_t)len));
-        if (grown == nullptr) {
+        if (!VQ_TryResize(slot.data, (size_t)len)) {
             LogErrF(EC_General, "%s", oomText);
             slot.len = 0;
             return false;
         }
-        (void)slot.data.release();
-        slot.data.reset(grown);
         slot.capacity = (size_t)len;
     }
     if (len > 0)
