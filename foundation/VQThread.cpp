@@ -362,15 +362,6 @@ int VQTh_SemSignal(tVQThSem *sem)
     return sem_post(sem);
 }
 
-int VQTh_IsKind(int kind)
-{
-    VQThLock lk(tableLock);
-    return validKindLocked(kind) && VQThreads[kind].Thread != 0 &&
-                   pthread_equal(VQThreads[kind].Thread, pthread_self())
-               ? 1
-               : 0;
-}
-
 void VQTh_OwnerClaim(tVQThOwner *owner)
 {
     __atomic_store_n(&owner->Thread, (unsigned long)pthread_self(), __ATOMIC_RELEASE);

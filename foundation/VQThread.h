@@ -76,9 +76,6 @@ int VQTh_SemDestroy(tVQThSem *sem);
 int VQTh_SemSignal(tVQThSem *sem);
 int VQTh_SemWait(tVQThSem *sem);
 
-/* 1 when the calling thread is the kind's running thread (kind 0: the thread that ran VQTh_Init). */
-int VQTh_IsKind(int kind);
-
 /* The owner of a module that only one thread at a time may change (the dictionary, the expression
    compiler): the thread that claimed it last, none at first (any thread may then use it). The
    work is handed over by the new owner claiming it once the old one is done. */
