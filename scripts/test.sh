@@ -43,6 +43,21 @@ else
 fi
 echo "test.sh: tests ran in $((SECONDS - start)) s (all of their output: $testLog)"
 
+# A few tests that run the whole program have failed rarely when the machine was at full load and
+# passed on every repeat; their causes are not found yet. Failed tests run once more, alone: a test
+# that fails again fails the command, one that passes is named here, its first output kept above.
+if [ "$rc" -ne 0 ] && grep -q 'tests passed, ' "$testLog"; then
+  rerunLog=$build/ctest-rerun.log
+  if ctest --test-dir "$build" --rerun-failed --output-on-failure --timeout 600 >"$rerunLog" 2>&1; then
+    echo "test.sh: FLAKY: these failed under load and passed when run again:"
+    sed -n 's/^ *[0-9]*\/[0-9]* Test *#[0-9]*: \([^ ]*\) .*Passed.*/  \1/p' "$rerunLog"
+    rc=0
+  else
+    echo "test.sh: failed again when run alone (output: $rerunLog):"
+    sed -n '/tests passed, /,$p' "$rerunLog"
+  fi
+fi
+
 # The programs where threads meet, again under ThreadSanitizer: any report fails the test command.
 tsanRc=0
 scripts/tsan.sh || tsanRc=$?

@@ -541,7 +541,7 @@ TEST_P(AppE2EStopSignal, DuringACommandLineRunEndsTheRunAndExitsOne)
     AppProcess app(project, {"-dstore", "-taccel", "1", "Endless"});
     ASSERT_TRUE(apptest::eventually(
         [&] { return apptest::sessionLog(project).find("SIMULATE\tEndless") != std::string::npos; }, 30000))
-        << app.output();
+        << app.output() << apptest::sessionLog(project);
     EXPECT_NE(apptest::sessionLog(project).find("it runs until it is stopped"), std::string::npos);
     app.signal(sig);
     ASSERT_EQ(app.wait(20000), 1) << app.output();
@@ -568,7 +568,7 @@ TEST_F(AppE2E, FatalSignalDuringARunKeepsTheResultsGatheredSoFar)
     AppProcess app(project, {"-dstore", "-taccel", "1", "Endless"});
     ASSERT_TRUE(apptest::eventually(
         [&] { return apptest::sessionLog(project).find("SIMULATE\tEndless") != std::string::npos; }, 30000))
-        << app.output();
+        << app.output() << apptest::sessionLog(project);
     std::this_thread::sleep_for(std::chrono::milliseconds(300));   // far less than a write's worth
     app.signal(SIGSEGV);
     ASSERT_EQ(app.wait(20000), 1) << app.output();
