@@ -69,6 +69,9 @@ struct tDStore {
     std::atomic<int> inWrite{0};          // someone writes the file (see WriteClaim)
     bool created = false;                 // the current file (and its infofile) was made by this store
     std::atomic<int> failed{0};           // the current save lost results: write error, file removed
+    int64_t sizeLimit_MB = -1;            // the size limit of the current save, -1 none
+    std::atomic<int> endRequested{0};     // DStoreSaveEnd was called for the current save
+    std::atomic<int> cut{0};              // the size limit cut the current file: later vectors are lost
     std::vector<std::string> extraLines;
     tInfos *info = nullptr;
     tDStoreEndHook endHook = nullptr;
@@ -404,6 +407,18 @@ bool openFile(tDStore *s)
     return true;
 }
 
+// A file that the size limit ended while the run went on holds only the first part of the run: the
+// log and the file's own infofile say so, so that a short file is never taken for the whole run.
+void markCut(tDStore *s)
+{
+    LogWarnF(EC_DataStorage,
+             "DStore: Result file '%s' cut at %lld MB, the limit DStore.MaxFileSize_MB of the simulation "
+             "parameters: the results after that are not stored",
+             s->fileName.c_str(), static_cast<long long>(s->sizeLimit_MB));
+    InfoSetLong(s->info, "File.Cut.MaxFileSize_MB", static_cast<long>(s->sizeLimit_MB));
+    InfoMoveKeyBehind(s->info, "File.DateInSeconds", "File.Cut.MaxFileSize_MB");
+}
+
 // Closes the result file: removed when aborted or empty, else completed by its final infofile.
 void closeFile(tDStore *s)
 {
@@ -421,6 +436,8 @@ void closeFile(tDStore *s)
         if (s->infoEndHook)
             s->infoEndHook(s, s->info);
         rf::addInfoBlock(s->info, rf::Format(s->format), s->items, s->vecSize, s->netVecSize);
+        if (s->cut)
+            markCut(s);
         // Results that their infofile does not describe cannot be read: the save failed.
         if (!rf::writeInfo(s->info, s->fileName, s->extraLines)) {
             s->failed = 1;
@@ -456,6 +473,8 @@ bool writerPass(tDStore *s)
         if (s->savedSize.load() < s->bytesToSave.load() && writeChunk(s, true) == -2)
             s->abortFlag = 1;   // a partial file must not look complete
         if (s->abortFlag || s->savedSize.load() >= s->bytesToSave.load()) {
+            if (!s->abortFlag && s->sizeLimit_MB >= 0 && !s->endRequested)
+                s->cut = 1;   // full while the run goes on
             setState(s, DStore_Close);
             st = DStore_Close;
         }
@@ -927,16 +946,20 @@ int DStoreSaveBegin(tDStore *store, int nVecsHist, int nVecsFollow)
     if (nVecsFollow == 0 && h == 0)
         return 0;
 
+    s->sizeLimit_MB = -1;
     if (nVecsFollow < 0) {
         const int64_t mb = MaxFileSize_MB.load();
         const int64_t limit = mb < 0 ? INT64_MAX / 2 : mb * (int64_t(1) << 20);
         s->bytesToSave = limit / vs * vs;
+        s->sizeLimit_MB = mb < 0 ? -1 : mb;
     } else {
         s->bytesToSave = (int64_t(nVecsFollow) + h) * vs;
     }
     s->savedSize = 0;
     s->abortFlag = 0;
     s->failed = 0;
+    s->endRequested = 0;
+    s->cut = 0;
     s->saveStartVecNo = s->bufStartVec.load();
     setState(s, DStore_Open);
 
@@ -982,7 +1005,10 @@ int DStoreSaveEnd(tDStore *store, int abort)
         const int64_t produced = (s->bufEndVec.load() - s->saveStartVecNo) * s->vecSize;
         if (produced < s->bytesToSave.load())
             s->bytesToSave = produced;
+        else if (produced > s->bytesToSave.load() && s->sizeLimit_MB >= 0)
+            s->cut = 1;
     }
+    s->endRequested = 1;
     if (MultiThreaded)
         return st;
     if (st == DStore_Close)

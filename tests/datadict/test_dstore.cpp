@@ -258,18 +258,53 @@ TEST_P(SmallStore, AbortRemovesTheFilesAndTellsTheHook)
     EXPECT_EQ(DStoreSaveEnd(store, 0), DStore_Ready);
 }
 
-TEST_P(SmallStore, SaveEndsByItselfAtTheFileSizeLimit)
+// A save without an end stops at the size limit by itself. A file the limit cut while vectors kept
+// coming says so in a warning naming the key and in its infofile; one whose save ended before or
+// exactly at the limit is complete and says nothing.
+TEST_P(SmallStore, FileSizeLimitCutsTheSaveAndSaysSo)
 {
-    const std::string path = scratch("small/limit.erg");
-    DStoreSetFile(store, path.c_str());
-    DStoreSetMaxFileSize(1);
-    ASSERT_EQ(DStoreSelectionComplete(store), 0);
-    ASSERT_EQ(DStoreSaveBegin(store, 0, -1), 0);
     const int perMB = (1 << 20) / 16;
-    putMany(perMB + 10);
-    ASSERT_TRUE(waitIdle());
-    EXPECT_EQ(ddtest::readErg(path).count(), size_t(perMB));
-    EXPECT_EQ(storeEnds().at(0).aborted, 0);
+    const struct {
+        const char *name;
+        int vectors;        // put after the save began
+        bool endAfter;      // the save is ended after them (as at the end of a run)
+        size_t stored;
+        bool cut;
+    } cases[] = {
+        {"cut", perMB + 10, false, size_t(perMB), true},
+        {"cutThenEnded", perMB + 10, true, size_t(perMB), true},
+        {"endedBefore", 1000, true, 1000, false},
+        {"endedAtTheLimit", perMB, true, size_t(perMB), false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        LogReset();   // one warning per case: the warning limit of the class does not interfere
+        log->lines().clear();
+        storeEnds().clear();
+        const std::string path = scratch(std::string("small/limit_") + c.name + ".erg");
+        DStoreSetFile(store, path.c_str());
+        DStoreSetMaxFileSize(1);
+        ASSERT_EQ(DStoreSelectionComplete(store), 0);
+        ASSERT_EQ(DStoreSaveBegin(store, 0, -1), 0);
+        putMany(c.vectors);
+        if (c.endAfter)
+            DStoreSaveEnd(store, 0);
+        ASSERT_TRUE(waitIdle());
+        const ddtest::ErgFile f = ddtest::readErg(path);
+        ASSERT_EQ(f.error, "");
+        EXPECT_EQ(f.count(), c.stored);
+        EXPECT_EQ(storeEnds().at(0).aborted, 0);
+
+        tInfos *inf = InfoNew();
+        ASSERT_EQ(InfoRead(nullptr, inf, (path + ".info").c_str()), 0);
+        long cutAt = 0;
+        InfoGetLongDef(&cutAt, inf, "File.Cut.MaxFileSize_MB", -1);
+        EXPECT_EQ(cutAt, c.cut ? 1 : -1);
+        InfoDelete(inf);
+        const std::string warning = "DStore: Result file '" + path +
+                                    "' cut at 1 MB, the limit DStore.MaxFileSize_MB of the simulation parameters";
+        EXPECT_EQ(log->has(warning, LogKind_Warn), c.cut) << testing::PrintToString(log->problems());
+    }
 }
 
 TEST_P(SmallStore, NamesFromTheNameFunctionAndExtensions)
