@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Set-up, optimised build of velmotra-app in build/release, then one test run of the example project
-# from the command line. The program's exit code is the script's: 0 when the run reached its end.
-# Usage: scripts/run.sh [testrun]   (default: Straight, in examples/QuickStart/Data/TestRun)
+# (examples/QuickStart) from the command line with its results stored; the last line says what the
+# run did (scripts/run-testrun.sh). The program's exit code is the script's: 0 when the run reached
+# its end. Options after the test run go to the program (for example -bench, -configext ascii).
+# Usage: scripts/run.sh [testrun [program options...]]   (default: HomeStraight)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -11,10 +13,6 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_REL
       -DVQ_BUILD_TESTS=OFF -DVQ_BUILD_BENCH=OFF >/dev/null
 cmake --build "$build" --target velmotra-app -j "${VQ_JOBS:-$(nproc)}"
 
-app="$PWD/$build/linux64/bin/velmotra-app"
-project=examples/QuickStart
-cd "$project"
-rc=0
-"$app" -dstore "${1:-Straight}" || rc=$?
-echo "run.sh: exit code $rc; session log, system log and results below $project/SimOutput"
-exit "$rc"
+testrun=${1:-HomeStraight}
+[ $# -gt 0 ] && shift
+exec scripts/run-testrun.sh "$PWD/$build/linux64/bin/velmotra-app" examples/QuickStart "$testrun" "$@"

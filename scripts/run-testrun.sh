@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# Runs one test run of a project from the command line with its results stored, and ends with one
+# line that says what the run did: the test run, the simulated time, the wall time and the real-time
+# factor, the exit code and the result file (marked when the size limit DStore.MaxFileSize_MB cut
+# it). The program's own output is shown as it comes. The exit code is the program's.
+# Usage: scripts/run-testrun.sh <program> <project directory> <test run> [program options...]
+set -uo pipefail
+if [ $# -lt 3 ]; then
+  echo "usage: $0 <program> <project directory> <test run> [program options...]" >&2
+  exit 2
+fi
+app=$1 project=$2 testrun=$3
+shift 3
+cd "$project" || exit 2
+
+# What the run writes is newer than this stamp.
+stamp=$(mktemp) output=$(mktemp)
+trap 'rm -f "$stamp" "$output"' EXIT
+start=$(date +%s.%N)
+"$app" -dstore "$@" "$testrun" 2>&1 | tee "$output"
+rc=${PIPESTATUS[0]}
+wall=$(awk -v s="$start" -v e="$(date +%s.%N)" 'BEGIN { printf "%.1f", e - s }')
+
+# The simulated time from the run's end line in the session log ("SIM_END" or "SIM_ABORT", test run,
+# time), or in the program's output when it writes no log file (-screen, -bench).
+logs=$(find SimOutput -path '*/Log/*.log' -newer "$stamp" 2>/dev/null)
+simulated=$(cat "$output" $logs 2>/dev/null | awk -F'\t' '/^SIM_(END|ABORT)\t/ { t = $3 } END { sub(/s$/, "", t); print t }')
+if [ -n "$simulated" ]; then
+  timing=$(awk -v t="$simulated" -v w="$wall" \
+    'BEGIN { printf "%s s simulated in %s s wall time (%.1f x real time)", t, w, (w > 0 ? t / w : 0) }')
+else
+  timing="nothing simulated, $wall s"
+fi
+
+results=""
+while IFS= read -r file; do
+  [ -n "$file" ] || continue
+  cut=$(sed -n 's/^File\.Cut\.MaxFileSize_MB *= *//p' "$file.info" 2>/dev/null)
+  [ -n "$cut" ] && file="$file (CUT at $cut MB by DStore.MaxFileSize_MB: later results missing)"
+  results="${results:+$results, }$project/$file"
+done < <(find SimOutput -newer "$stamp" \( -name '*.erg' -o -name '*.dat' \) 2>/dev/null | sort)
+
+echo "run: $testrun, $timing, exit code $rc, results: ${results:-none}"
+exit "$rc"
