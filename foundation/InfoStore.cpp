@@ -10,7 +10,12 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
+#include <mutex>
+#include <string>
 #include <sys/stat.h>
+#include <unistd.h>
+#include <unordered_set>
 
 #if defined(__SANITIZE_ADDRESS__)
 #define INFO_ASAN 1
@@ -588,6 +593,46 @@ void info::deleteNodeIfEmpty(tInfos *h, Node *n)
     }
 }
 
+namespace {
+
+// The key trace behind the check of the key reference (tests/docs): with the environment variable
+// VQ_KEYTRACE naming a file, every key asked of a handle read from a file is appended to it once per
+// process as "<file>\t<key>", found or not; keys the program set into the handle itself are left
+// out. Off (one test of a flag per look-up) when the variable is not set.
+struct KeyTrace {
+    int fd = -1;
+    std::mutex lock;
+    std::unordered_set<std::string> seen;
+};
+
+KeyTrace *keyTrace()
+{
+    static KeyTrace *const trace = []() -> KeyTrace * {
+        const char *path = std::getenv("VQ_KEYTRACE");
+        if (path == nullptr || *path == '\0')
+            return nullptr;
+        auto *t = new KeyTrace;   // lives to the end of the process: handles are read until then
+        t->fd = ::open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+        return t;
+    }();
+    return trace;
+}
+
+void traceKey(const tInfos *h, const char *key, const Node *n)
+{
+    KeyTrace *t = keyTrace();
+    if (t == nullptr || t->fd < 0 || !h->hasFileName || h->fileName.empty())
+        return;
+    if (n != nullptr && n->line != nullptr && (n->line->flags & (kChanged | kNew)) != 0)
+        return;
+    std::string line = h->fileName + '\t' + key + '\n';
+    std::lock_guard<std::mutex> lk(t->lock);
+    if (t->seen.insert(line).second && ::write(t->fd, line.data(), line.size()) < 0)
+        t->fd = -1;
+}
+
+}  // namespace
+
 Node *info::lookupNode(tInfos *h, const char *key)
 {
     if (!h || !key) {
@@ -597,6 +642,7 @@ Node *info::lookupNode(tInfos *h, const char *key)
     if (h->kvGenSeen != lib().kvGen)
         applyKeyValues(h);
     Node *n = findNode(h, key, std::strlen(key));
+    traceKey(h, key, n);
     if (!n)
         setErr(InfoErr_NoKey);
     return n;
