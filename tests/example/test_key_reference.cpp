@@ -1,0 +1,221 @@
+// test_key_reference.cpp — the key reference in docs/ against the program's readers. Every test run
+// of the example project runs with the key trace on (VQ_KEYTRACE: every key the program asks of a
+// parameter file, found or not). Each key asked of a test run, vehicle, tire or simulation-parameter
+// file must have a row on its page, and each row must name a key that was asked: a reader that
+// reads a new key, or a key that no reader reads any more, fails here with the key and the page.
+#include "app_process.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <regex>
+#include <set>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The page of the keys asked of the files below Data/<dir>.
+struct Page {
+    const char *dir, *doc;
+};
+const Page kPages[] = {{"TestRun", "docs/testrun.md"},
+                       {"Vehicle", "docs/vehicle.md"},
+                       {"Tire", "docs/tire.md"},
+                       {"Config", "docs/simparameters.md"}};
+
+// A key row of a page: its pattern as written and as a regular expression, with the regular
+// expressions of the pattern's leading parts ("Jack.<w>" of "Jack.<w>.pos"), since a reader may ask
+// whether a group of keys exists before it reads them.
+struct Row {
+    std::string pattern;
+    std::regex whole;
+    std::vector<std::regex> parts;
+};
+
+struct Reference {
+    std::vector<Row> rows;
+    std::vector<std::string> errors;
+};
+
+std::vector<std::string> cells(const std::string &line)
+{
+    std::vector<std::string> out;
+    std::string cell;
+    for (size_t i = 1; i < line.size(); i++) {
+        if (line[i] == '|' && line[i - 1] != '\\') {
+            out.push_back(cell);
+            cell.clear();
+        } else {
+            cell += line[i];
+        }
+    }
+    return out;
+}
+
+std::vector<std::string> codeSpans(const std::string &text)
+{
+    std::vector<std::string> out;
+    static const std::regex span("`([^`]+)`");
+    for (std::sregex_iterator it(text.begin(), text.end(), span), end; it != end; ++it)
+        out.push_back((*it)[1]);
+    return out;
+}
+
+std::string escaped(const std::string &literal)
+{
+    static const std::regex special(R"([.^$|()\[\]{}*+?\\])");
+    return std::regex_replace(literal, special, R"(\$&)");
+}
+
+// Rows whose first cell is one code span "<name>" define a placeholder by the code spans of their
+// second cell; every other row whose first cell begins with a code span lists keys.
+Reference readReference(const fs::path &page)
+{
+    Reference ref;
+    std::istringstream in(apptest::slurpFile(page));
+    std::map<std::string, std::string> placeholders = {{"n", "[0-9]+"}, {"NAME", "[A-Z][A-Z0-9_]*"}};
+    std::vector<std::string> patterns;
+    static const std::regex placeholderCell(R"(\s*`<([A-Za-z]+)>`\s*)");
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.rfind("| `", 0) != 0)
+            continue;
+        const std::vector<std::string> c = cells(line);
+        std::smatch m;
+        if (c.size() >= 2 && std::regex_match(c[0], m, placeholderCell)) {
+            std::string alternatives;
+            for (const std::string &a : codeSpans(c[1]))
+                alternatives += (alternatives.empty() ? "" : "|") + escaped(a);
+            placeholders[m[1]] = "(?:" + alternatives + ")";
+            continue;
+        }
+        for (const std::string &p : codeSpans(c.at(0)))
+            patterns.push_back(p);
+    }
+    static const std::regex placeholder("<([A-Za-z]+)>");
+    for (const std::string &p : patterns) {
+        Row row{p, {}, {}};
+        std::string re;
+        size_t done = 0;
+        bool ok = true;
+        auto addPart = [&] {
+            if (ok)
+                row.parts.emplace_back(re);
+        };
+        for (std::sregex_iterator it(p.begin(), p.end(), placeholder), end; it != end; ++it) {
+            const std::string literal = p.substr(done, (size_t)it->position() - done);
+            for (char ch : literal) {
+                if (ch == '.')
+                    addPart();
+                re += escaped(std::string(1, ch));
+            }
+            auto found = placeholders.find((*it)[1]);
+            if (found == placeholders.end()) {
+                ref.errors.push_back(page.filename().string() + ": the placeholder <" + (*it)[1].str() + "> of `" + p +
+                                     "` is not defined on the page");
+                ok = false;
+                break;
+            }
+            re += found->second;
+            done = (size_t)(it->position() + it->length());
+        }
+        if (!ok)
+            continue;
+        for (char ch : p.substr(done)) {
+            if (ch == '.')
+                addPart();
+            re += escaped(std::string(1, ch));
+        }
+        row.whole = std::regex(re);
+        ref.rows.push_back(std::move(row));
+    }
+    return ref;
+}
+
+// The keys asked of the files of each page while every test run of the example runs, with one file
+// that asked for each.
+std::map<std::string, std::map<std::string, std::string>> traceExampleRuns()
+{
+    std::map<std::string, std::map<std::string, std::string>> asked;
+    const fs::path project = apptest::copyExample("keys");
+    const fs::path trace = project.parent_path() / "keys.trace";
+    std::vector<std::string> runs;
+    for (const auto &e : fs::directory_iterator(project / "Data/TestRun"))
+        if (e.is_regular_file() && e.path().filename().string()[0] != '.')
+            runs.push_back(e.path().filename().string());
+    std::sort(runs.begin(), runs.end());
+    EXPECT_FALSE(runs.empty());
+    for (const std::string &run : runs) {
+        apptest::AppProcess app(project, {"-dstore", run}, [&] { setenv("VQ_KEYTRACE", trace.c_str(), 1); });
+        const int rc = app.wait(180000);
+        EXPECT_EQ(rc, 0) << run << ":\n" << app.output() << apptest::sessionLog(project);
+    }
+    std::istringstream in(apptest::slurpFile(trace));
+    std::string line;
+    while (std::getline(in, line)) {
+        const size_t tab = line.find('\t');
+        if (tab == std::string::npos)
+            continue;
+        const std::string file = line.substr(0, tab), key = line.substr(tab + 1);
+        if (key.empty() || key[0] == '~')
+            continue;   // the program's own marks, never written by a user
+        for (const Page &p : kPages) {
+            const std::string dir = std::string("Data/") + p.dir + "/";
+            const size_t at = file.find(dir);
+            if (at != std::string::npos && (at == 0 || file[at - 1] == '/'))
+                asked[p.doc].emplace(key, file.substr(at));
+        }
+    }
+    return asked;
+}
+
+// The key with its numbers as <n>: the form a new row would most likely take.
+std::string withPlaceholders(const std::string &key)
+{
+    static const std::regex number(R"((^|\.)[0-9]+(?=\.|$))");
+    return std::regex_replace(key, number, "$1<n>");
+}
+
+} // namespace
+
+TEST(KeyReference, EveryKeyTheExampleRunsReadHasARowAndEveryRowIsRead)
+{
+    const auto asked = traceExampleRuns();
+    ASSERT_FALSE(asked.empty()) << "the key trace stayed empty";
+    for (const Page &p : kPages) {
+        SCOPED_TRACE(p.doc);
+        const fs::path page = fs::path(VQ_SOURCE_DIR) / p.doc;
+        ASSERT_TRUE(fs::is_regular_file(page));
+        const Reference ref = readReference(page);
+        for (const std::string &e : ref.errors)
+            ADD_FAILURE() << e;
+        const auto keys = asked.find(p.doc);
+        ASSERT_NE(keys, asked.end()) << "no key was read from the files of " << p.doc;
+
+        std::set<std::string> missing;
+        std::vector<bool> used(ref.rows.size(), false);
+        for (const auto &[key, file] : keys->second) {
+            bool found = false;
+            for (size_t i = 0; i < ref.rows.size(); i++) {
+                if (std::regex_match(key, ref.rows[i].whole)) {
+                    used[i] = true;
+                    found = true;
+                }
+            }
+            for (size_t i = 0; i < ref.rows.size() && !found; i++)
+                for (const std::regex &part : ref.rows[i].parts)
+                    found = found || std::regex_match(key, part);
+            if (!found && missing.insert(withPlaceholders(key)).second)
+                ADD_FAILURE() << p.doc << " has no row for the key '" << key << "', which the program reads from "
+                              << file << ": add a row for `" << withPlaceholders(key) << "` (unit, default, example, "
+                              << "meaning) to " << p.doc;
+        }
+        for (size_t i = 0; i < ref.rows.size(); i++)
+            if (!used[i])
+                ADD_FAILURE() << p.doc << " has a row for `" << ref.rows[i].pattern
+                              << "`, but no reader asked for such a key in the runs of examples/QuickStart: remove "
+                                 "the row, or let a test run of the example use the key";
+    }
+}

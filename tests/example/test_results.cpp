@@ -1,0 +1,176 @@
+// test_results.cpp — results as a user opens them: the Python reader shown in docs/results.md reads
+// a result file the program wrote to the same values as a reader of our own, "-configext ascii"
+// gives a text table, and scripts/run-testrun.sh ends with the line that names the test run, the
+// times, the exit code and the result file, marked when the size limit cut it.
+#include "app_process.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <regex>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Runs a shell command; its output (standard output and error) and its exit code.
+std::pair<std::string, int> shell(const std::string &command)
+{
+    std::string out;
+    FILE *p = popen((command + " 2>&1").c_str(), "r");
+    if (p == nullptr)
+        return {"popen failed", -1};
+    std::array<char, 4096> buf;
+    size_t n;
+    while ((n = fread(buf.data(), 1, buf.size(), p)) > 0)
+        out.append(buf.data(), n);
+    const int status = pclose(p);
+    return {out, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+}
+
+std::string quoted(const fs::path &p) { return "'" + p.string() + "'"; }
+
+// The first python block of the page, as a user would copy it.
+std::string pythonSnippet(const fs::path &page)
+{
+    std::istringstream in(apptest::slurpFile(page));
+    std::string line, code;
+    bool inBlock = false;
+    while (std::getline(in, line)) {
+        if (!inBlock && line == "```python")
+            inBlock = true;
+        else if (inBlock && line == "```")
+            return code;
+        else if (inBlock)
+            code += line + "\n";
+    }
+    return "";
+}
+
+// The last line of a text.
+std::string lastLine(const std::string &text)
+{
+    std::string t = text;
+    while (!t.empty() && t.back() == '\n')
+        t.pop_back();
+    return t.substr(t.rfind('\n') == std::string::npos ? 0 : t.rfind('\n') + 1);
+}
+
+} // namespace
+
+// Every column of the Double, Float and Int types (the ones our own reader knows) has the same
+// values in both readers, and every column has as many rows.
+TEST(Results, ThePythonReaderOfTheDocsReadsWhatTheProgramWrote)
+{
+    const fs::path project = apptest::copyExample("python");
+    apptest::AppProcess app(project, {"-dstore", "HomeStraight"});
+    ASSERT_EQ(app.wait(180000), 0) << app.output() << apptest::sessionLog(project);
+    const std::vector<fs::path> ergs = apptest::resultFiles(project, ".erg");
+    ASSERT_EQ(ergs.size(), 1u);
+
+    const std::string snippet = pythonSnippet(fs::path(VQ_SOURCE_DIR) / "docs/results.md");
+    ASSERT_NE(snippet.find("def read_erg"), std::string::npos) << "docs/results.md has no python reader";
+    const fs::path script = project.parent_path() / "read_erg.py";
+    apptest::writeFile(script, snippet);
+    // Each column as a line: its name, its row count and its values.
+    const fs::path dump = project.parent_path() / "dump.py";
+    apptest::writeFile(dump, "import runpy, sys\n"
+                             "read_erg = runpy.run_path(sys.argv[1])['read_erg']\n"
+                             "for name, values in read_erg(sys.argv[2]).items():\n"
+                             "    print(name, len(values), *['%.17g' % v for v in values])\n");
+    const auto [out, rc] = shell(std::string(VQ_PYTHON3) + " " + quoted(dump) + " " + quoted(script) + " " +
+                                 quoted(ergs[0]));
+    ASSERT_EQ(rc, 0) << out;
+
+    size_t rows = 0, compared = 0;
+    std::istringstream lines(out);
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::istringstream words(line);
+        std::string name;
+        size_t n;
+        words >> name >> n;
+        std::vector<double> values;
+        for (double x; words >> x;)
+            values.push_back(x);
+        ASSERT_EQ(values.size(), n) << name;
+        if (rows == 0)
+            rows = n;
+        EXPECT_EQ(n, rows) << name;
+        const std::vector<double> ours = apptest::ergColumn(ergs[0], name);
+        if (ours.empty())
+            continue;   // a type our reader does not know
+        compared++;
+        ASSERT_EQ(ours.size(), n) << name;
+        for (size_t k = 0; k < n; k++)
+            ASSERT_EQ(values[k], ours[k]) << name << " row " << k;
+    }
+    EXPECT_EQ(rows, 1450u);     // 14.5 s every 10 ms
+    EXPECT_GE(compared, 20u);   // the test run stores 24 quantities
+}
+
+// The example's SimParameters.ascii, chosen on the command line, turns the results into a text table
+// and leaves SimParameters as it is.
+TEST(Results, ConfigExtAsciiGivesATextTable)
+{
+    const fs::path project = apptest::copyExample("ascii");
+    const std::string simParameters = apptest::slurpFile(project / "Data/Config/SimParameters");
+    apptest::AppProcess app(project, {"-dstore", "-configext", "ascii", "Straight"});
+    ASSERT_EQ(app.wait(180000), 0) << app.output() << apptest::sessionLog(project);
+    EXPECT_TRUE(apptest::resultFiles(project, ".erg").empty());
+    const std::vector<fs::path> tables = apptest::resultFiles(project, ".dat");
+    ASSERT_EQ(tables.size(), 1u);
+    std::istringstream in(apptest::slurpFile(tables[0]));
+    std::string names, units, states, row;
+    std::getline(in, names);
+    std::getline(in, units);
+    std::getline(in, states);
+    EXPECT_EQ(names.rfind("#Name\t", 0), 0u) << names;
+    EXPECT_NE(names.find("\tCar.Road.sRoad"), std::string::npos) << names;
+    EXPECT_EQ(units.rfind("#Unit\t", 0), 0u) << units;
+    int count = 0;
+    while (std::getline(in, row))
+        count++;
+    EXPECT_EQ(count, 1000);   // 10 s every 10 ms
+    EXPECT_NE(apptest::slurpFile(tables[0].string() + ".info").find("File.Format = ASCII_Table"), std::string::npos);
+    EXPECT_EQ(apptest::slurpFile(project / "Data/Config/SimParameters"), simParameters);
+}
+
+// The last line of scripts/run-testrun.sh for a run that ends well, one whose results the size
+// limit cut, and one that cannot start.
+TEST(Results, TheRunScriptEndsWithALineSayingWhatTheRunDid)
+{
+    const struct {
+        const char *name, *testRun, *simParameters;
+        int exitCode;
+        const char *line;   // regular expression of the last line
+    } cases[] = {
+        {"ok", "Straight", nullptr, 0,
+         R"(run: Straight, 10 s simulated in [0-9.]+ s wall time \([0-9.]+ x real time\), exit code 0, )"
+         R"(results: \S+/SimOutput/\S+/Straight_[0-9]{6}\.erg)"},
+        {"cut", "Straight", "DStore.MaxFileSize_MB = 1\nDStore.dtFile = 0.001\nDStore.OutQuants = Time Car.*\n", 0,
+         R"(run: Straight, 10 s simulated in .*, exit code 0, results: \S+/Straight_[0-9]{6}\.erg )"
+         R"(\(CUT at 1 MB by DStore\.MaxFileSize_MB: later results missing\))"},
+        {"missing", "NoSuchRun", nullptr, 1, R"(run: NoSuchRun, 0 s simulated in .*, exit code 1, results: none)"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path project = apptest::copyExample(c.name);
+        if (c.simParameters != nullptr)
+            apptest::writeFile(project / "Data/Config/SimParameters",
+                               "#INFOFILE1.1 - Do not remove this line!\nFileIdent = Velmotra-SimParameters 3\n" +
+                                   std::string(c.simParameters));
+        const auto [out, rc] = shell("bash " + quoted(fs::path(VQ_SOURCE_DIR) / "scripts/run-testrun.sh") + " " +
+                                     quoted(VELMOTRA_APP) + " " + quoted(project) + " " + c.testRun);
+        EXPECT_EQ(rc, c.exitCode) << out;
+        const std::string last = lastLine(out);
+        EXPECT_TRUE(std::regex_match(last, std::regex(c.line))) << last << "\n" << out;
+        if (std::string(c.name) == "cut") {
+            EXPECT_NE(apptest::sessionLog(project).find("the limit DStore.MaxFileSize_MB"), std::string::npos)
+                << apptest::sessionLog(project);
+        }
+    }
+}
