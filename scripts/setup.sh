@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build needs; does nothing when all are present.
+# Installs the Debian packages the build needs; does nothing when all are present. When another
+# apt or dpkg holds the package manager's lock (an unattended upgrade, say), it says so and waits
+# for it, up to VQ_APT_LOCK_WAIT seconds (default 600), instead of failing.
 set -euo pipefail
 
 packages=(
@@ -7,6 +9,7 @@ packages=(
   zlib1g-dev libmxml-dev libprotobuf-dev protobuf-compiler
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
+  python3
 )
 
 missing=()
@@ -28,5 +31,37 @@ if [ "$(id -u)" -ne 0 ]; then
   fi
 fi
 export DEBIAN_FRONTEND=noninteractive
-$SUDO apt-get update
-$SUDO apt-get install -y --no-install-recommends "${missing[@]}"
+
+wait=${VQ_APT_LOCK_WAIT:-600}
+poll=${VQ_APT_LOCK_POLL:-5}
+output=$(mktemp)
+trap 'rm -f "$output"' EXIT
+
+# apt-get with its arguments; while it fails only because another process holds the lock, again
+# every $poll seconds until $wait seconds have passed.
+aptGet() {
+  local start=$SECONDS waiting=0 rc
+  while true; do
+    rc=0
+    $SUDO apt-get "$@" 2>&1 | tee "$output" || rc=${PIPESTATUS[0]}
+    [ "$rc" -eq 0 ] && return 0
+    if ! grep -q -e 'Could not get lock' -e 'Unable to acquire the dpkg frontend lock' \
+                 -e 'Unable to lock directory' "$output"; then
+      return "$rc"
+    fi
+    if [ $((SECONDS - start)) -ge "$wait" ]; then
+      echo "setup: the package manager's lock is still held after $wait s; run scripts/setup.sh again" \
+           "once the other installation has finished" >&2
+      return "$rc"
+    fi
+    if [ "$waiting" -eq 0 ]; then
+      echo "setup: another process holds the package manager's lock (see above); waiting for it," \
+           "up to $wait s"
+      waiting=1
+    fi
+    sleep "$poll"
+  done
+}
+
+aptGet update
+aptGet install -y --no-install-recommends "${missing[@]}"

@@ -2,11 +2,14 @@
 # Set-up, sanitizer build (ASan + UBSan), then every test under CTest. The build is quiet (its
 # messages are shown when it fails); then the test summary, and the output of every failed test in
 # full. The logs of both stay in the build directory. First the include direction of the libraries
-# (scripts/check_layers.sh), last the ThreadSanitizer run (scripts/tsan.sh).
+# (scripts/check_layers.sh), last the ThreadSanitizer run (scripts/tsan.sh). Each stage says what it
+# does and where its log is when it begins.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+echo "test.sh: installing what the build needs (scripts/setup.sh)"
 scripts/setup.sh
+echo "test.sh: checking the include direction of the libraries (scripts/check_layers.sh)"
 scripts/check_layers.sh
 
 build=${VQ_TEST_BUILD_DIR:-build/test}
@@ -15,6 +18,7 @@ mkdir -p "$build"
 buildLog=$build/build.log
 testLog=$build/ctest.log
 
+echo "test.sh: building with AddressSanitizer and UndefinedBehaviorSanitizer in $build (log: $buildLog)"
 start=$SECONDS
 if ! { cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" \
            -DVQ_SANITIZE=ON -DVQ_WERROR=ON -DVQ_BUILD_TESTS=ON -DVQ_BUILD_BENCH=ON &&
@@ -27,6 +31,7 @@ echo "test.sh: built in $((SECONDS - start)) s"
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+echo "test.sh: running every test (log: $testLog)"
 start=$SECONDS
 rc=0
 ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 600 >"$testLog" 2>&1 || rc=$?
@@ -60,6 +65,7 @@ fi
 
 # The programs where threads meet, again under ThreadSanitizer: any report fails the test command.
 tsanRc=0
+echo "test.sh: the ThreadSanitizer build and run (scripts/tsan.sh)"
 scripts/tsan.sh || tsanRc=$?
 [ "$rc" -ne 0 ] && exit "$rc"
 exit "$tsanRc"

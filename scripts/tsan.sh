@@ -14,6 +14,7 @@ buildLog=$build/build.log
 testLog=$build/ctest.log
 reports=$build/reports
 
+echo "tsan.sh: building ${programs[*]} with ThreadSanitizer in $build (log: $buildLog)"
 start=$SECONDS
 if ! { cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" \
            -DVQ_SANITIZE=thread -DVQ_WERROR=ON -DVQ_BUILD_TESTS=ON -DVQ_BUILD_BENCH=OFF &&
@@ -29,6 +30,7 @@ rm -rf "$reports"
 mkdir -p "$reports"
 export TSAN_OPTIONS="halt_on_error=0 second_deadlock_stack=1 log_path=$PWD/$reports/tsan"
 labels=$(IFS='|'; echo "^(${programs[*]})\$")
+echo "tsan.sh: running their tests (log: $testLog)"
 start=$SECONDS
 rc=0
 # The bulk storage test writes ten thousand cycles of two thousand quantities: minutes under
