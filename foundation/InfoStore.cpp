@@ -605,30 +605,29 @@ struct KeyTrace {
     std::unordered_set<std::string> seen;
 };
 
-KeyTrace *keyTrace()
+KeyTrace *openKeyTrace()
 {
-    static KeyTrace *const trace = []() -> KeyTrace * {
-        const char *path = std::getenv("VQ_KEYTRACE");
-        if (path == nullptr || *path == '\0')
-            return nullptr;
-        auto *t = new KeyTrace;   // lives to the end of the process: handles are read until then
-        t->fd = ::open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-        return t;
-    }();
-    return trace;
+    const char *path = std::getenv("VQ_KEYTRACE");
+    if (path == nullptr || *path == '\0')
+        return nullptr;
+    auto *t = new KeyTrace;   // lives to the end of the process: handles are read until then
+    t->fd = ::open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    return t;
 }
+
+// Set once before main; a look-up tests only this pointer.
+KeyTrace *const keyTrace = openKeyTrace();
 
 void traceKey(const tInfos *h, const char *key, const Node *n)
 {
-    KeyTrace *t = keyTrace();
-    if (t == nullptr || t->fd < 0 || !h->hasFileName || h->fileName.empty())
+    if (keyTrace->fd < 0 || !h->hasFileName || h->fileName.empty())
         return;
     if (n != nullptr && n->line != nullptr && (n->line->flags & (kChanged | kNew)) != 0)
         return;
     std::string line = h->fileName + '\t' + key + '\n';
-    std::lock_guard<std::mutex> lk(t->lock);
-    if (t->seen.insert(line).second && ::write(t->fd, line.data(), line.size()) < 0)
-        t->fd = -1;
+    std::lock_guard<std::mutex> lk(keyTrace->lock);
+    if (keyTrace->seen.insert(line).second && ::write(keyTrace->fd, line.data(), line.size()) < 0)
+        keyTrace->fd = -1;
 }
 
 }  // namespace
@@ -642,7 +641,8 @@ Node *info::lookupNode(tInfos *h, const char *key)
     if (h->kvGenSeen != lib().kvGen)
         applyKeyValues(h);
     Node *n = findNode(h, key, std::strlen(key));
-    traceKey(h, key, n);
+    if (keyTrace != nullptr) [[unlikely]]
+        traceKey(h, key, n);
     if (!n)
         setErr(InfoErr_NoKey);
     return n;
