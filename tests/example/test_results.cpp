@@ -3,33 +3,17 @@
 // gives a text table, and scripts/run-testrun.sh ends with the line that names the test run, the
 // times, the exit code and the result file, marked when the size limit cut it.
 #include "app_process.h"
+#include "shell_command.h"
 
 #include <gtest/gtest.h>
 
-#include <array>
 #include <cmath>
-#include <cstdio>
 #include <regex>
 #include <sstream>
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// Runs a shell command; its output (standard output and error) and its exit code.
-std::pair<std::string, int> shell(const std::string &command)
-{
-    std::string out;
-    FILE *p = popen((command + " 2>&1").c_str(), "r");
-    if (p == nullptr)
-        return {"popen failed", -1};
-    std::array<char, 4096> buf;
-    size_t n;
-    while ((n = fread(buf.data(), 1, buf.size(), p)) > 0)
-        out.append(buf.data(), n);
-    const int status = pclose(p);
-    return {out, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
-}
 
 std::string quoted(const fs::path &p) { return "'" + p.string() + "'"; }
 
@@ -81,7 +65,7 @@ TEST(Results, ThePythonReaderOfTheDocsReadsWhatTheProgramWrote)
                              "read_erg = runpy.run_path(sys.argv[1])['read_erg']\n"
                              "for name, values in read_erg(sys.argv[2]).items():\n"
                              "    print(name, len(values), *['%.17g' % v for v in values])\n");
-    const auto [out, rc] = shell(std::string(VQ_PYTHON3) + " " + quoted(dump) + " " + quoted(script) + " " +
+    const auto [out, rc] = exampletest::shell(std::string(VQ_PYTHON3) + " " + quoted(dump) + " " + quoted(script) + " " +
                                  quoted(ergs[0]));
     ASSERT_EQ(rc, 0) << out;
 
@@ -163,7 +147,7 @@ TEST(Results, TheRunScriptEndsWithALineSayingWhatTheRunDid)
             apptest::writeFile(project / "Data/Config/SimParameters",
                                "#INFOFILE1.1 - Do not remove this line!\nFileIdent = Velmotra-SimParameters 3\n" +
                                    std::string(c.simParameters));
-        const auto [out, rc] = shell("bash " + quoted(fs::path(VQ_SOURCE_DIR) / "scripts/run-testrun.sh") + " " +
+        const auto [out, rc] = exampletest::shell("bash " + quoted(fs::path(VQ_SOURCE_DIR) / "scripts/run-testrun.sh") + " " +
                                      quoted(VELMOTRA_APP) + " " + quoted(project) + " " + c.testRun);
         EXPECT_EQ(rc, c.exitCode) << out;
         const std::string last = lastLine(out);

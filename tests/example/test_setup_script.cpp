@@ -3,14 +3,12 @@
 // for other failures. The package tools are stand-ins on the PATH that report every package
 // missing and fail apt-get with the lock message a given number of times.
 #include "VqTestScratch.h"
+#include "shell_command.h"
 
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cstdio>
 #include <fstream>
 #include <sys/stat.h>
-#include <sys/wait.h>
 
 namespace fs = std::filesystem;
 
@@ -22,20 +20,6 @@ void writeTool(const fs::path &dir, const std::string &name, const std::string &
     std::ofstream(p) << "#!/bin/sh\n" << body;
     fs::permissions(p, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                            fs::perms::others_read | fs::perms::others_exec);
-}
-
-std::pair<std::string, int> run(const std::string &command)
-{
-    std::string out;
-    FILE *p = popen((command + " 2>&1").c_str(), "r");
-    if (p == nullptr)
-        return {"popen failed", -1};
-    std::array<char, 4096> buf;
-    size_t n;
-    while ((n = fread(buf.data(), 1, buf.size(), p)) > 0)
-        out.append(buf.data(), n);
-    const int status = pclose(p);
-    return {out, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
 }
 
 } // namespace
@@ -67,7 +51,7 @@ TEST(SetupScript, WaitsForAHeldPackageManagerLock)
                       " ]; then echo 'E: Could not get lock /var/lib/dpkg/lock-frontend. It is held by process 42'; "
                       "exit 100; fi\n" +
                       (c.otherError != nullptr ? "echo '" + std::string(c.otherError) + "'; exit 100\n" : "exit 0\n"));
-        const auto [out, rc] = run("PATH='" + dir.string() + "':/usr/bin:/bin VQ_APT_LOCK_POLL=0 VQ_APT_LOCK_WAIT=" +
+        const auto [out, rc] = exampletest::shell("PATH='" + dir.string() + "':/usr/bin:/bin VQ_APT_LOCK_POLL=0 VQ_APT_LOCK_WAIT=" +
                                    std::to_string(c.waitSeconds) + " bash '" + VQ_SOURCE_DIR + "/scripts/setup.sh'");
         EXPECT_EQ(rc, c.exitCode) << out;
         EXPECT_EQ(out.find("another process holds the package manager's lock") != std::string::npos, c.saysWaiting)
