@@ -595,10 +595,10 @@ void info::deleteNodeIfEmpty(tInfos *h, Node *n)
 
 namespace {
 
-// The key trace behind the check of the key reference (tests/docs): with the environment variable
-// VQ_KEYTRACE naming a file, every key asked of a handle read from a file is appended to it once per
-// process as "<file>\t<key>", found or not; keys the program set into the handle itself are left
-// out. Off (one test of a flag per look-up) when the variable is not set.
+// The key trace behind the check of the key reference in docs/ (tests/example): with the environment
+// variable VQ_KEYTRACE naming a file, every key asked of a handle read from a file is appended to it
+// once per process as "<file>\t<key>", found or not; keys the program set into the handle itself are
+// left out. Without the variable a look-up pays one compare.
 struct KeyTrace {
     int fd = -1;
     std::mutex lock;

@@ -13,6 +13,13 @@ app=$1 project=$2 testrun=$3
 shift 3
 cd "$project" || exit 2
 
+# Results and logs go below SimOutput, or below the directory that -simoutput names.
+outdir=SimOutput
+args=("$@")
+for ((i = 0; i + 1 < ${#args[@]}; i++)); do
+  [ "${args[i]}" = -simoutput ] && outdir=${args[i + 1]}
+done
+
 # What the run writes is newer than this stamp.
 stamp=$(mktemp) output=$(mktemp)
 trap 'rm -f "$stamp" "$output"' EXIT
@@ -23,7 +30,7 @@ wall=$(awk -v s="$start" -v e="$(date +%s.%N)" 'BEGIN { printf "%.1f", e - s }')
 
 # The simulated time from the run's end line in the session log ("SIM_END" or "SIM_ABORT", test run,
 # time), or in the program's output when it writes no log file (-screen, -bench).
-logs=$(find SimOutput -path '*/Log/*.log' -newer "$stamp" 2>/dev/null)
+logs=$(find "$outdir" -path '*/Log/*.log' -newer "$stamp" 2>/dev/null)
 simulated=$(cat "$output" $logs 2>/dev/null | awk -F'\t' '/^SIM_(END|ABORT)\t/ { t = $3 } END { sub(/s$/, "", t); print t }')
 if [ -n "$simulated" ]; then
   timing=$(awk -v t="$simulated" -v w="$wall" \
@@ -37,8 +44,9 @@ while IFS= read -r file; do
   [ -n "$file" ] || continue
   cut=$(sed -n 's/^File\.Cut\.MaxFileSize_MB *= *//p' "$file.info" 2>/dev/null)
   [ -n "$cut" ] && file="$file (CUT at $cut MB by DStore.MaxFileSize_MB: later results missing)"
-  results="${results:+$results, }$project/$file"
-done < <(find SimOutput -newer "$stamp" \( -name '*.erg' -o -name '*.dat' \) 2>/dev/null | sort)
+  [[ "$file" = /* ]] || file="$project/$file"
+  results="${results:+$results, }$file"
+done < <(find "$outdir" -newer "$stamp" \( -name '*.erg' -o -name '*.dat' \) 2>/dev/null | sort)
 
 echo "run: $testrun, $timing, exit code $rc, results: ${results:-none}"
 exit "$rc"

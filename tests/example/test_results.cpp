@@ -124,21 +124,24 @@ TEST(Results, ConfigExtAsciiGivesATextTable)
 }
 
 // The last line of scripts/run-testrun.sh for a run that ends well, one whose results the size
-// limit cut, and one that cannot start.
+// limit cut, one whose results go to a directory of their own, and one that cannot start.
 TEST(Results, TheRunScriptEndsWithALineSayingWhatTheRunDid)
 {
     const struct {
         const char *name, *testRun, *simParameters;
+        bool ownOutputDir;   // -simoutput <a directory beside the project>
         int exitCode;
         const char *line;   // regular expression of the last line
     } cases[] = {
-        {"ok", "Straight", nullptr, 0,
+        {"ok", "Straight", nullptr, false, 0,
          R"(run: Straight, 10 s simulated in [0-9.]+ s wall time \([0-9.]+ x real time\), exit code 0, )"
          R"(results: \S+/SimOutput/\S+/Straight_[0-9]{6}\.erg)"},
-        {"cut", "Straight", "DStore.MaxFileSize_MB = 1\nDStore.dtFile = 0.001\nDStore.OutQuants = Time Car.*\n", 0,
+        {"cut", "Straight", "DStore.MaxFileSize_MB = 1\nDStore.dtFile = 0.001\nDStore.OutQuants = Time Car.*\n", false, 0,
          R"(run: Straight, 10 s simulated in .*, exit code 0, results: \S+/Straight_[0-9]{6}\.erg )"
          R"(\(CUT at 1 MB by DStore\.MaxFileSize_MB: later results missing\))"},
-        {"missing", "NoSuchRun", nullptr, 1, R"(run: NoSuchRun, 0 s simulated in .*, exit code 1, results: none)"},
+        {"outputDir", "Straight", nullptr, true, 0,
+         R"(run: Straight, 10 s simulated in .*, exit code 0, results: /\S+/batch/\S+/Straight_[0-9]{6}\.erg)"},
+        {"missing", "NoSuchRun", nullptr, false, 1, R"(run: NoSuchRun, 0 s simulated in .*, exit code 1, results: none)"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -147,8 +150,10 @@ TEST(Results, TheRunScriptEndsWithALineSayingWhatTheRunDid)
             apptest::writeFile(project / "Data/Config/SimParameters",
                                "#INFOFILE1.1 - Do not remove this line!\nFileIdent = Velmotra-SimParameters 3\n" +
                                    std::string(c.simParameters));
-        const auto [out, rc] = exampletest::shell("bash " + quoted(fs::path(VQ_SOURCE_DIR) / "scripts/run-testrun.sh") + " " +
-                                     quoted(VELMOTRA_APP) + " " + quoted(project) + " " + c.testRun);
+        const std::string options = c.ownOutputDir ? " -simoutput " + quoted(project.parent_path() / "batch") : "";
+        const auto [out, rc] = exampletest::shell("bash " + quoted(fs::path(VQ_SOURCE_DIR) / "scripts/run-testrun.sh") +
+                                                  " " + quoted(VELMOTRA_APP) + " " + quoted(project) + " " +
+                                                  c.testRun + options);
         EXPECT_EQ(rc, c.exitCode) << out;
         const std::string last = lastLine(out);
         EXPECT_TRUE(std::regex_match(last, std::regex(c.line))) << last << "\n" << out;
