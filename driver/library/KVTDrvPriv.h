@@ -1,0 +1,163 @@
+// KVTDrvPriv.h — the driver record: one per driver, allocated in one piece and zero-filled, with
+// the host exchange record at its head. Its blocks belong to the library's modules; each module's
+// header defines its own block, this header puts them together. Everything per step works on
+// storage inside it.
+#pragma once
+
+#include "DrvRBuf.h"
+#include "DrvSpline.h"
+#include "DrvThread.h"
+#include "DrvUtils.h"
+#include "KVTDriver.h"
+#include "LatDyn.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Knowledge values at or below this are not given. */
+#define KVTDRV_NOVALUE (-9990.0)
+
+/* The road record: road points over the course coordinate, and the two spline pairs x(s), y(s)
+   over them: the road splines the course construction builds, and the course splines the driver
+   drives on (the course job moves the former into the latter). */
+typedef struct tKVTDrvRoad {
+    int    nCourse;
+    float *s, *x, *y;              /* nCourse points, s strictly ascending */
+    double roadstart, roadlen;     /* s of the first and the last point */
+    double sLapStart, sLapEnd;
+    int    nZPos;                  /* elevation list */
+    float *sZPos, *ZPos;
+    tDrvSpline *SpRoadX, *SpRoadY;       /* built over s, without abscissae of their own */
+    tDrvSpline *SpCourseX, *SpCourseY;
+    int    IStartNew;              /* start point index of a new course, set by its construction */
+} tKVTDrvRoad;
+
+/* The actual driving situation, prepared each step before the controllers run. Travel frame:
+   along and across the direction of travel phi. */
+typedef struct tDrvSit {
+    double x, y;                   /* position */
+    double phi, cosphi, sinphi;    /* direction of travel */
+    int    DrivDir;                /* +1 forward, -1 backward */
+    double v, a;                   /* speed (signed by DrivDir) and acceleration along phi */
+    double vx, vy;                 /* velocity in the travel frame */
+    double ax, ay;                 /* accelerations in the travel frame, jerk-limited and filtered */
+    double ay_act;                 /* actual lateral acceleration */
+    double SideSlipFront;          /* front wheel side slip of the smaller magnitude */
+    double FzC[4], LongSlip[4], SideSlip[4];   /* FL, FR, RL, RR */
+    double rotvEngine;
+    double StWhlAng, StWhlAngVel, StWhlAngAcc; /* actual steering wheel */
+    double StWhlTrq;               /* actual steering torque minus the maneuver's request */
+    double RollRate, RollAcc;
+    double yOffset, yOffsetPrev;   /* lane offset (filtered) and its previous value */
+    int    PassiveLat, PassiveLong;
+    double AnticipationGain;       /* scales with the working tPreDyn */
+    double AddGain;                /* additive term of the lateral gain */
+    double TrqGain;                /* gain of the steering torque */
+} tDrvSit;
+
+/* Course state and lap data. */
+typedef struct tDrvCourse {
+    int    State;          /* 0 static course generated at start, 2 host course, else lite modes */
+    double LiteProf[4];    /* t1, a1, t2, a2 of the lite lateral profile */
+    double s;              /* vehicle's course position */
+    double Curv;           /* course curvature at the vehicle */
+    double Start, Length;  /* course start and length */
+    double sLapEndBack;    /* end of lap when driving backward */
+    int    iWrap;          /* wrap index when driving backward */
+    int    iLat, iLatP;    /* cursors of the vehicle and the preview point */
+    int    nLap;
+    double tLap, tLapStart;
+    int    LapLock;
+} tDrvCourse;
+
+/* Speed-profile state read by the lateral controller and the g-g limits. */
+typedef struct tDrvSDV {
+    tDrvSpline *Sp, *SpNew;        /* speed profile: current and newly generated */
+    tDrvSpline *SpTest, *SpTestNew;/* test speed profile from learned data */
+    float *s;                      /* abscissae of the speed profile */
+    int    n, nNew;
+    int    iCursor;
+    double sPos, sOffset;          /* speed-profile position and its offset from the course */
+    double CF_axy, CF_GGExp;       /* acceleration and g-g exponent scale factors */
+} tDrvSDV;
+
+/* Limit curves over speed: current, and the new ones a learning job leaves. */
+enum { DrvLim_axAccel, DrvLim_axBrake, DrvLim_ay, DrvLim_ayCurv, DrvLim_N };
+
+typedef struct tKVTDrv {
+    tKVTDrvDr Dr;                  /* host exchange record: its address is the driver handle */
+
+    /* Frame */
+    struct tKVTDrv *Self;
+    int    VehicleClass;           /* 0 car, 1 truck, 2 motorcycle */
+    int    ErrInd;                 /* first code >= 300 stays; lower codes replace each other */
+    int    OperatingMode;          /* 1 normal; 1001 learning trace; 1002 job trace */
+    int    Accepted;               /* this call is an accepted step */
+    double tStartActivity;
+    int    IdentifyEndofCourse;
+    int    LapDriving;
+    double CornerCutCoef;
+    int    Lite;                   /* a lite driver */
+
+    /* The driver's copies of its parameters and knowledge */
+    struct {
+        int    Disabled, SteerByTorque, RiderRollType, TolDriveContraCourse;
+        double DevMax, tReact, DevProReact, tDwell, StAHandOverHand, tHandOverHand;
+        double AccuracyCoef, StTrqRequestSensitivity, StTrqRequestCompCoef;
+    } Lat;
+    struct {
+        int    Active, DrivMaxSpeed, Rally_Active;
+        double Road3DRedCoef;
+    } Long;
+    struct {
+        int    Remember, ControllerDyn, VehicleLimits, NoLaDy, MaxSpeed;
+        int    PT_Kind;            /* driven axle: 0 front, 1 rear, 2 all */
+        double PT_h_COG;           /* height of the centre of gravity */
+    } Learn;
+    struct {
+        double LenFront, LenRear, Mass;
+    } Vehicle;
+    struct {
+        struct {
+            double LimitSideSlip, StWhlAngleMax, StWhlAngleVelMax, StWhlAngleAccMax;
+            double StWhlTorqueMax, StWhlTorqueVelMax;
+            double tPreview, tYawPro, tPreDyn;
+            double StWhlTorqueAmplify, StWhlTorqueAmplifyC, StWhlTorqueAmplifyV, RiderRollAmplify;
+        } Lat;
+    } Knowl;
+
+    /* Internal constants of the lateral controller */
+    double LatGainBase, LatGainTime, LatGainTimeSlow;
+
+    /* Step */
+    double tDrv;                   /* simulation time of the driver */
+    double dt, rdt;                /* time since the last accepted step and its inverse */
+    double tAcc;                   /* time of the last accepted step */
+
+    tDrvSit     Sit;
+    tKVTDrvRoad Road;
+    tDrvCourse  Course;
+    tDrvSDV     SDV;
+    tDrvSpline *Lim[DrvLim_N], *LimNew[DrvLim_N];
+
+    /* Read from the longitudinal controller and the learning */
+    int    LongStartState;         /* start-up phase, 0 when not starting */
+    int    LongRallyState;         /* rally sub-state, 0 normal */
+    int    LearnPhase;             /* 600: lateral controller dynamics */
+    double sLearnRef;              /* reference course position of the learning maneuvers */
+
+    tDrvLatDyn LatDyn;
+    tDrvThreads Th;
+} tKVTDrv;
+
+/* The error-index rule: a code is recorded only while the index is below 300. */
+static inline void KVTDrv_ErrIndSet(tKVTDrv *drv, int code)
+{
+    if (drv->ErrInd < 300)
+        drv->ErrInd = code;
+}
+
+#ifdef __cplusplus
+}
+#endif
