@@ -1,14 +1,14 @@
 #!/usr/bin/env bash
-# ThreadSanitizer run: the core, dictionary, Zaf and end-to-end tests (the programs where threads
-# meet) built with -fsanitize=thread and run; every report of every process, the program started
-# by the end-to-end tests included, fails the run. Only these programs are built, with the same
+# ThreadSanitizer run: the core, dictionary, Zaf, driver-library and end-to-end tests (the programs
+# where threads meet) built with -fsanitize=thread and run; every report of every process, the
+# program started by the end-to-end tests included, fails the run. Only these programs are built, with the same
 # ccache-friendly flags each time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 build=${VQ_TSAN_BUILD_DIR:-build/tsan}
 jobs=${VQ_JOBS:-$(nproc)}
-programs=(test_simcore test_datadict test_comm)
+programs=(test_simcore test_datadict test_comm test_driverlib)
 mkdir -p "$build"
 buildLog=$build/build.log
 testLog=$build/ctest.log

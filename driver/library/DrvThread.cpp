@@ -1,0 +1,346 @@
+// DrvThread.cpp — the frame around the driver's background jobs: start (on a thread or inline),
+// the job's thread function, detach with the take-over of its results, and the end of all jobs
+// when the driver goes. The status word is the only synchronisation: the job stores 2 as its last
+// action (release), the simulation thread reads it (acquire) before it touches the job's results.
+#include "DrvThread.h"
+
+#include "GetRoad.h"
+#include "KVTDriverLog.h"
+#include "KVTDrvPriv.h"
+#include "LearnProc.h"
+#include "SDC.h"
+#include "SDV.h"
+
+#include <pthread.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <cstring>
+
+namespace {
+
+constexpr const char *kModule = "DrvThread";
+constexpr double kRadToDeg = 57.29577951;
+
+// Thread stacks: the jobs build courses and profiles with deep call chains; a few KiB, as they
+// were once sized, lie below what the system accepts at all.
+constexpr int kStackKiB = 256;
+
+int stackKiB()
+{
+    const int systemMinKiB = (int)((PTHREAD_STACK_MIN + 1023) / 1024);
+    return std::max(kStackKiB, systemMinKiB);
+}
+
+struct Job {
+    const char *name;        // in the operations' names
+    const char *createName;  // in the message of a failed thread creation
+    const char *tidName;     // in the trace of the deletion
+    void (*work)(tKVTDrv *);
+    tKVTDrvThreadFunc fcn;
+    bool traceWithMulti;     // start and detach traces name the thread mode and print %.3f
+};
+
+void workAnaFGenSpSDV(tKVTDrv *drv) { KVTDrv_AnaFGenSpSDV(drv); }
+void workLearnPowerMap(tKVTDrv *drv) { KVTDrv_LearnPowerMap(drv); }
+void workLearnAero(tKVTDrv *drv) { LearnAero(drv); }
+void workGENSDC_Curve(tKVTDrv *drv) { KVTDrv_GENSDC_Curve(drv); }
+void workGENSDC_Straight(tKVTDrv *drv) { KVTDrv_GENSDC_Straight(drv); }
+void workSDVDriveNewLap(tKVTDrv *drv) { KVTDrv_SDVDriveNewLap(drv); }
+void workGenSDV(tKVTDrv *drv) { KVTDrv_SDVInit(drv, drv->Th.vStart); }
+
+bool tracing(const tKVTDrv *drv) { return drv->OperatingMode == 1002; }
+
+void workGenSDC(tKVTDrv *drv)
+{
+    const tDrvThreads &th = drv->Th;
+    const double t = th.tStart[DrvTh_GenSDC];
+    if (th.RoadReset == 1) {
+        if (tracing(drv))
+            KVTDrv_ThrowEx(10, "%s,%d: KVTDrv_Th_Fcn_GenSDC (t=%.3f) -> KVTDrv_ResetRoad\n", kModule, __LINE__, t);
+        if (KVTDrv_ResetRoad(drv) != 0)
+            return;
+    }
+    if (tracing(drv))
+        KVTDrv_ThrowEx(10, "%s,%d: KVTDrv_Th_Fcn_GenSDC (t=%.3f, s=%.3f, x=%.3f, y=%.3f, phi=%.3f) -> KVTDrv_SDCInit\n",
+                       kModule, __LINE__, t, th.s, th.x, th.y, th.phi * kRadToDeg);
+    KVTDrv_SDCInit(drv);
+}
+
+const Job kJobs[DrvTh_N] = {
+    {"AnaFGenSpSDV", "GenSDCV", "GenSDCV_Tid", workAnaFGenSpSDV, KVTDrv_Th_Fcn_AnaFGenSpSDV, false},
+    {"LearnPowerMap", "LearnPowerMap", "LearnPowerMap_Tid", workLearnPowerMap, KVTDrv_Th_Fcn_LearnPowerMap, false},
+    {"LearnAero", "LearnAero", "LearnAero_Tid", workLearnAero, KVTDrv_Th_Fcn_LearnAero, false},
+    {"GenSDC", "GenSDC", "GenSDC_Tid", workGenSDC, KVTDrv_Th_Fcn_GenSDC, true},
+    {"GenSDV", "GenSDV", "GenSDV_Tid", workGenSDV, KVTDrv_Th_Fcn_GenSDV, true},
+    {"GENSDC_Curve", "GENSDC_Curve", "GENSDC_Curve_Tid", workGENSDC_Curve, KVTDrv_Th_Fcn_GENSDC_Curve, false},
+    {"GENSDC_Straight", "GENSDC_Straight", "GENSDC_Straight_Tid", workGENSDC_Straight, KVTDrv_Th_Fcn_GENSDC_Straight, false},
+    {"SDVDriveNewLap", "SDVDriveNewLap", "SDVDriveNewLap_Tid", workSDVDriveNewLap, KVTDrv_Th_Fcn_SDVDriveNewLap, false},
+};
+
+std::atomic_ref<int> statusRef(tKVTDrv *drv, int job) { return std::atomic_ref<int>(drv->Th.Status[job]); }
+
+void setStatus(tKVTDrv *drv, int job, int status) { statusRef(drv, job).store(status, std::memory_order_release); }
+
+void recordCourseStart(tKVTDrv *drv, double s)
+{
+    drv->Th.s = s;
+    drv->Th.x = drv->Sit.x;
+    drv->Th.y = drv->Sit.y;
+    drv->Th.phi = drv->Sit.phi;
+    drv->Th.v = drv->Sit.v;
+}
+
+void recordStartValues(tKVTDrv *drv, int job)
+{
+    switch (job) {
+    case DrvTh_GenSDC:
+        recordCourseStart(drv, drv->Course.s);
+        break;
+    case DrvTh_GENSDC_Curve:
+    case DrvTh_GENSDC_Straight:
+        recordCourseStart(drv, drv->sLearnRef);
+        break;
+    case DrvTh_GenSDV: {
+        int state = 0;
+        drv->Th.vStart = KVTDrv_SDVGetVel(drv, &state, 1, drv->Course.s);
+        break;
+    }
+    case DrvTh_SDVDriveNewLap:
+        // Inline, the start speed recorded last serves.
+        if (KVTDrv_Thread_Multi) {
+            int state = 0;
+            drv->Th.vStart = KVTDrv_SDVGetVel(drv, &state, 1, drv->Road.sLapEnd);
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void runInline(tKVTDrv *drv, int job)
+{
+    if (job == DrvTh_GenSDC || job == DrvTh_GenSDV)
+        setStatus(drv, job, DrvTh_Running);   // the work reads a running job from its status
+    kJobs[job].work(drv);
+    setStatus(drv, job, DrvTh_Finished);
+}
+
+// A thread that cannot be made is reported once per job with its cause; the job then runs inline,
+// so the driver goes on with a result instead of retrying every step.
+void reportCreateFailure(tKVTDrv *drv, int job, int rc)
+{
+    if (drv->Th.CreateFailed[job])
+        return;
+    drv->Th.CreateFailed[job] = 1;
+    const char *name = kJobs[job].createName;
+    if (rc == EINVAL)
+        KVTDrv_ThrowEx(200, "Can't create %s thread: The value of attr is invalid.\n", name);
+    else if (rc == EAGAIN)
+        KVTDrv_ThrowEx(200, "Can't create %s thread: System limitations have been reached.\n", name);
+    else if (rc == -1)
+        KVTDrv_ThrowEx(200, "Can't create %s thread: No function for creating a thread.\n", name);
+    else
+        KVTDrv_ThrowEx(200, "Can't create %s thread: %s.\n", name, strerror(rc));
+    KVTDrv_ThrowEx(10, "  The job runs inline.");
+    KVTDrv_ThrowEx(10, "Function: KVTDrv_Th_Create_%s", kJobs[job].name);
+    KVTDrv_ErrIndSet(drv, 200);
+}
+
+void startJob(tKVTDrv *drv, int job)
+{
+    if (DrvTh_GetStatus(drv, job) != DrvTh_None)
+        return;
+    const Job &j = kJobs[job];
+    drv->Th.tStart[job] = drv->tDrv;
+    recordStartValues(drv, job);
+    if (tracing(drv)) {
+        if (j.traceWithMulti)
+            KVTDrv_ThrowEx(10, "%s,%d: KVTDrv_Th_Create_%s (t=%.3f KVTDrv_Thread_Multi=%d)\n", kModule, __LINE__, j.name,
+                           drv->tDrv, KVTDrv_Thread_Multi);
+        else
+            KVTDrv_ThrowEx(10, "%s,%d: KVTDrv_Th_Create_%s (t=%f)\n", kModule, __LINE__, j.name, drv->tDrv);
+    }
+    if (!KVTDrv_Thread_Multi) {
+        runInline(drv, job);
+        return;
+    }
+    // Running before the thread exists, so a job that ends at once cannot have its 2 overwritten.
+    setStatus(drv, job, DrvTh_Running);
+    int rc = -1;
+    if (KVTDrv_thread.Create != nullptr)
+        rc = KVTDrv_thread.Create(&drv->Th.Tid[job], stackKiB(), j.fcn, drv);
+    if (rc == 0) {
+        drv->Th.OnThread[job] = 1;
+        return;
+    }
+    setStatus(drv, job, DrvTh_None);
+    reportCreateFailure(drv, job, rc);
+    runInline(drv, job);
+}
+
+void *jobThread(void *arg, int job)
+{
+    auto *drv = static_cast<tKVTDrv *>(arg);
+    if (!DrvTh_CancelRequested(drv))
+        kJobs[job].work(drv);
+    if (tracing(drv)) {
+        if (kJobs[job].traceWithMulti)
+            KVTDrv_ThrowEx(10, "%s,%d: KVTDrv_Th_Fcn_%s (t=%.3f, Tid=%ld)\n", kModule, __LINE__, kJobs[job].name,
+                           drv->Th.tStart[job], (long)pthread_self());
+        else
+            KVTDrv_ThrowEx(10, "%s,%d: KVTDrv_Th_Fcn_%s (t=%f, Tid=%ld)\n", kModule, __LINE__, kJobs[job].name,
+                           drv->Th.tStart[job], (long)pthread_self());
+    }
+    setStatus(drv, job, DrvTh_Finished);   // the job's very last access to the driver
+    return nullptr;
+}
+
+// Replaces *current by *fresh when the job left one.
+void takeOver(tDrvSpline *&current, tDrvSpline *&fresh)
+{
+    if (fresh == nullptr)
+        return;
+    KVTDrv_SpDelete(current);
+    current = fresh;
+    fresh = nullptr;
+}
+
+void takeOverCourse(tKVTDrv *drv)
+{
+    takeOver(drv->Road.SpCourseX, drv->Road.SpRoadX);
+    takeOver(drv->Road.SpCourseY, drv->Road.SpRoadY);
+}
+
+void takeOverResults(tKVTDrv *drv, int job)
+{
+    tDrvLatDyn &lat = drv->LatDyn;
+    switch (job) {
+    case DrvTh_AnaFGenSpSDV:
+        takeOver(drv->SDV.SpTest, drv->SDV.SpTestNew);
+        break;
+    case DrvTh_LearnAero:
+        for (int k = 0; k < DrvLim_N; k++)
+            takeOver(drv->Lim[k], drv->LimNew[k]);
+        break;
+    case DrvTh_GenSDC: {
+        takeOverCourse(drv);
+        const int i = drv->Road.IStartNew;
+        lat.Veh.i = lat.Pre.i = drv->Course.iLat = drv->Course.iLatP = drv->SDV.iCursor = i;
+        if (i >= 0 && i < drv->Road.nCourse) {
+            const double s = drv->Road.s[i];
+            drv->Course.s = drv->SDV.sPos = lat.Veh.s = s;
+            lat.Pre.s = s + lat.sPOffset;
+        }
+        break;
+    }
+    case DrvTh_GenSDV:
+    case DrvTh_SDVDriveNewLap:
+        takeOver(drv->SDV.Sp, drv->SDV.SpNew);
+        break;
+    case DrvTh_GENSDC_Curve:
+    case DrvTh_GENSDC_Straight:
+        takeOverCourse(drv);
+        lat.Veh = {0, drv->Course.s, drv->Sit.x, drv->Sit.y, lat.Veh.cosRel, lat.Veh.sinRel};
+        lat.Pre = {0, drv->Course.s + lat.sPOffset, drv->Sit.x, drv->Sit.y, lat.Pre.cosRel, lat.Pre.sinRel};
+        drv->Course.iLat = drv->Course.iLatP = 0;
+        if (drv->Road.nCourse > 0)
+            drv->Road.roadlen = drv->Course.Length = drv->Road.s[drv->Road.nCourse - 1];
+        // Learning courses are driven off the course on purpose: no off-course reaction.
+        lat.OffCourseBase = 1000.0;
+        drv->LapDriving = 0;
+        drv->CornerCutCoef = 0.0;
+        break;
+    default:
+        break;
+    }
+}
+
+void detachJob(tKVTDrv *drv, int job)
+{
+    if (DrvTh_GetStatus(drv, job) != DrvTh_Finished)
+        return;   // never touch a running job's results
+    const Job &j = kJobs[job];
+    if (tracing(drv)) {
+        if (j.traceWithMulti)
+            KVTDrv_ThrowEx(10, "%s,%d: KVTDrv_Th_Detach_%s (t=%.3f KVTDrv_Thread_Multi=%d)\n", kModule, __LINE__, j.name,
+                           drv->tDrv, KVTDrv_Thread_Multi);
+        else
+            KVTDrv_ThrowEx(10, "%s,%d: KVTDrv_Th_Detach_%s (t=%f)\n", kModule, __LINE__, j.name, drv->tDrv);
+    }
+    takeOverResults(drv, job);
+    if (drv->Th.OnThread[job]) {
+        if (KVTDrv_thread.Detach != nullptr)
+            KVTDrv_thread.Detach(&drv->Th.Tid[job]);
+        drv->Th.OnThread[job] = 0;
+    }
+    setStatus(drv, job, DrvTh_None);
+}
+
+} // namespace
+
+extern "C" {
+
+int DrvTh_GetStatus(const tKVTDrv *drv, int job)
+{
+    return std::atomic_ref<int>(const_cast<int &>(drv->Th.Status[job])).load(std::memory_order_acquire);
+}
+
+int DrvTh_CancelRequested(const tKVTDrv *drv)
+{
+    return std::atomic_ref<int>(const_cast<int &>(drv->Th.Cancel)).load(std::memory_order_acquire);
+}
+
+void DrvTh_Init(tKVTDrv *drv)
+{
+    for (int job = 0; job < DrvTh_N; job++) {
+        setStatus(drv, job, DrvTh_None);
+        drv->Th.OnThread[job] = 0;
+        drv->Th.CreateFailed[job] = 0;
+    }
+    std::atomic_ref<int>(drv->Th.Cancel).store(0, std::memory_order_release);
+    drv->Th.Policy = KVTDrv_Thread_Policy;
+    drv->Th.Prio = KVTDrv_Thread_Prio;
+    if (tracing(drv))
+        KVTDrv_ThrowEx(10, "%s,%d: DrvTh_Init (t=%f, Tid=%ld) Policy = %d  Prio = %d\n", kModule, __LINE__, drv->tDrv,
+                       (long)pthread_self(), drv->Th.Policy, drv->Th.Prio);
+}
+
+// Every job that was started on a thread is asked to stop and waited for, finished or not, so no
+// job can write into the driver once it is released.
+void KVTDrv_Th_Delete(tKVTDrv *drv)
+{
+    if (tracing(drv))
+        KVTDrv_ThrowEx(10, "%s,%d: KVTDrv_Th_Delete (t=%f)\n", kModule, __LINE__, drv->tDrv);
+    std::atomic_ref<int>(drv->Th.Cancel).store(1, std::memory_order_release);
+    for (int job = 0; job < DrvTh_N; job++) {
+        if (!drv->Th.OnThread[job])
+            continue;
+        if (tracing(drv))
+            KVTDrv_ThrowEx(10, "%s,%d: KVTDrv_Th_Delete, %s (t=%f)\n", kModule, __LINE__, kJobs[job].tidName, drv->tDrv);
+        if (KVTDrv_thread.Delete != nullptr)
+            KVTDrv_thread.Delete(&drv->Th.Tid[job]);
+        drv->Th.OnThread[job] = 0;
+        setStatus(drv, job, DrvTh_None);
+    }
+}
+
+#define DRVTH_JOB(Name)                                                                     \
+    void KVTDrv_Th_Create_##Name(tKVTDrv *drv) { startJob(drv, DrvTh_##Name); }             \
+    void KVTDrv_Th_Detach_##Name(tKVTDrv *drv) { detachJob(drv, DrvTh_##Name); }            \
+    void *KVTDrv_Th_Fcn_##Name(void *drv) { return jobThread(drv, DrvTh_##Name); }
+
+DRVTH_JOB(AnaFGenSpSDV)
+DRVTH_JOB(LearnPowerMap)
+DRVTH_JOB(LearnAero)
+DRVTH_JOB(GenSDC)
+DRVTH_JOB(GenSDV)
+DRVTH_JOB(GENSDC_Curve)
+DRVTH_JOB(GENSDC_Straight)
+DRVTH_JOB(SDVDriveNewLap)
+
+#undef DRVTH_JOB
+
+} // extern "C"
