@@ -2,6 +2,8 @@
 // services its background jobs use.
 #include "KVTDriver.h"
 
+#include "KVTDrvPriv.h"
+
 #include <pthread.h>
 #include <sched.h>
 
@@ -39,6 +41,14 @@ size_t stackBytes(int stackKiB)
 } // namespace
 
 extern "C" {
+
+void KVTDrv_SetInternalDefaults(tKVTDrvDr *driver)
+{
+    auto *drv = reinterpret_cast<tKVTDrv *>(driver);
+    drv->LatGainBase = 10.0;
+    drv->LatGainTime = 0.2;
+    drv->LatGainTimeSlow = 10.0;
+}
 
 int KVTDrv_thread_Create(tKVTDrvThreadId *tid, int stackKiB, tKVTDrvThreadFunc func, void *arg)
 {

@@ -73,6 +73,10 @@ typedef struct tKVTDrvDr {
     double GearNoMan;          /* in */
 } tKVTDrvDr;
 
+/* The internal constants of a new driver's controllers (lateral gain base, gain filter time and
+   slow gain filter time). */
+void KVTDrv_SetInternalDefaults(tKVTDrvDr *driver);
+
 /* Background jobs run on threads made through these three functions when KVTDrv_Thread_Multi
    is 1: create (thread-id slot, stack size in KiB, start function, argument; 0 or an error
    number), detach (slot), delete (slot: ends the thread and waits for it). */

@@ -1,5 +1,7 @@
 // LatDyn.h — the lateral controller: set-up, course assignment and preview, and the steering step.
-// Its state is the driver record's LatDyn block.
+// Its state is the driver record's LatDyn block. Values that a step reads before it writes them
+// come in pairs: X (current) and XC (committed at the start of each accepted step), so that a
+// repeated evaluation of one step starts from the same values and gives the same outputs.
 #pragma once
 
 #include "DrvRBuf.h"
@@ -11,8 +13,8 @@ extern "C" {
 
 struct tKVTDrv;
 
-/* A point assigned to the course: cursor, arc length, course point and the course tangent in
-   the travel frame. */
+/* A point assigned to the course: cursor, arc length, course point, and the course's left normal
+   in the travel frame (cos-part along, sin-part across the direction of travel). */
 typedef struct tDrvLatZuord {
     int    i;
     double s;
@@ -20,11 +22,155 @@ typedef struct tDrvLatZuord {
     double cosRel, sinRel;
 } tDrvLatZuord;
 
+/* Off-course states */
+enum { DrvOff_Normal = 0, DrvOff_SlowDown = 1, DrvOff_Detected = 2, DrvOff_Recover = 3 };
+/* Tolerance states */
+enum { DrvTol_Tolerated = 0, DrvTol_Off = 1, DrvTol_Correcting = 2, DrvTol_Corrected = 3 };
+/* Reaction states */
+enum { DrvReact_NoTime = -99, DrvReact_Idle = 0, DrvReact_Waiting = 1, DrvReact_Reacting = 2 };
+/* Steering-limit states */
+enum { DrvSteer_Free = 0, DrvSteer_Angle = 1, DrvSteer_Vel = 2, DrvSteer_Acc = 3 };
+
 typedef struct tDrvLatDyn {
-    tDrvLatZuord Veh, Pre;         /* the vehicle and the preview point */
-    double sPOffset;               /* preview offset s_P - s */
-    double OffCourseBase;          /* off-course deviation base */
+    /* Set-up */
+    double Wheelbase;              /* max(2.5, lf + lr) */
+    double tPreview, tPreviewC;    /* working preview time */
+    double tYawPro, tPreDyn;       /* working copies of the knowledge */
+    double TrqAmp, TrqAmpC, TrqAmpV, RiderRollAmp;
+    double DevTol;                 /* working tolerated deviation: preview time x Lat.DevMax */
+    double AccTAim;                /* accuracy time constant at set-up */
+    tDrvTP fAccT;                  /* accuracy time constant, filtered */
+    double ExtraVel, ExtraAng;     /* margins when steering by torque */
+    double GainSpeedFactor;
+
+    /* Course assignment */
+    tDrvLatZuord Veh, VehC;        /* the vehicle */
+    tDrvLatZuord Pre, PreC;        /* the preview point */
+    double LatDev, LatDevC;
+    double CourseAng;
+    double sP, sPC;                /* preview position */
+    double sPMax, sPMaxC;          /* the largest preview position reached */
+    double sPOffset;               /* preview offset s_P - s, saved on accepted steps */
+    double dxP, dyP;               /* course point at the preview position, vehicle travel frame */
+    double LatDevP, LatDevPC, LatDevPAbs;
+    double xP, yP;                 /* predicted position */
+    double dxProg, dyProg;         /* its offsets in the travel frame */
+    int    iCurv[3];
+    double Kappa3, CurvChange, CurvRate;
+
+    /* Preview time */
+    double tPreviewCur, tPreviewCurC, tPreviewCurC2;
+    double tPreviewTarget;
+    tDrvTP fPreviewCur;
+    double GainSample, GainLevel;
+    double tGainUpd, tHistStart;
+    tDrvRBuf RBAve;                /* #101 average of the minimum preview gain */
+    tDrvRBuf RBSample;             /* #102 preview-gain samples */
+    tDrvRBuf RBMin;                /* #103 their local minima */
+
+    /* Off course */
+    int    OffState;
+    double tOffState;
+    double OffCourseBase;
+    double Loff;
+    tDrvTP fHeading;
+
+    /* Minimum advance of the preview point, preview deviation */
+    tDrvTP fAdvance;
+    double Advance;
+    tDrvTP fLatDevPRate, fLatDevPLevel;
+    double LatDevPRate, LatDevPLevel;
+
+    /* Tolerance and reaction */
+    int    TolState;
+    double tTol, TolSign;
+    double WorkTol;
+    int    ReactState;
+    double tReactStart, tReactDelay, tReactEnd;
+    tDrvTP fTolPre, fTolOffset;
+    double TolOffset;
+
+    /* Steering gain */
+    double K, KC;
+    double KRaw;
+    tDrvTP fK;
+    double KCopy, KCopyC;          /* single-stage copy for the fall test */
+    tDrvTP fErrMag;
+    double GainTime;
+    double KHold;
+    tDrvTP fActOut, fActDamp;
+
+    /* Desired curvature */
+    double KappaMax;
+    tDrvTP fKappa, fKappaDer;
+    double KappaF;
+    double CurvDDC, CurvDDCDer;
+
+    /* Preview-time learning */
+    tDrvTP fKappa3;
+    int    LearnAdj;               /* 0 none, 1 running, 2 finished */
+    double tPreviewNew;
+    int    LearnCount;
+
+    /* Steering step */
+    double eFilt, eFiltC;          /* lateral-acceleration error, filtered */
+    double e, eC;                  /* the same with its rate damping */
+    tDrvTP fErr, fErrRate;
+    int    BehState;
+    double Fb;
+    double Activity, ActivityC;
+    double tBeh, tCorr, BehDuration;
+    double RefRateC, RefAngC, RefAngCorr;
+    int    SideSlipState;
+    double SideSlipSign, tExcessBelow, SideSlipAngLim;
+    double MaxAng, MaxAngC;
+    tDrvTP fMaxAng;
+    double P, PC;                  /* sampling period of the delay */
+    double tAppend;
+    double Integ, IntegC;
+    tDrvTP TPSteer;                /* steering filter */
+    double AngDelayed, RateDelayed, AccDelayed;
+    double AngDelayedC, RateDelayedC, AccDelayedC;
+    int    SteerLimState;
+    double tSteerLim;
+    double PendingShift;           /* shift after a limit ends, applied with the next step */
+    tDrvTP fDamp, fDampC;
+    double Damp;
+    double Ang, Rate, Acc;         /* outputs */
+    double AngC, RateC, AccC;
+    tDrvRBuf RBAng;                /* #104 output angle */
+    tDrvRBuf RBInteg;              /* #105 delay integrator */
+
+    /* Steering torque */
+    double Trq, TrqC;
+    double TrqOffset, TrqOffsetC;
+    int    TrqStartPhase;
+    double tTrqPhase, TrqHeld;
+    tDrvTP fTrqW;
+    double TrqReqMove, TrqReqMoveC, TrqReqLast, TrqReqLastC;
+
+    /* Motorcycle */
+    double McInteg, McIntegC, McTrqRate;
+    double tMcAppend;
+    tDrvTP fMcErr, fMcAmp, fRoll;
+    double RiderRoll;
+    int    RollTypeReported;
+    tDrvRBuf RBTrq;                /* #106 torque output */
+    tDrvRBuf RBTrqInteg;           /* #107 torque integrator */
 } tDrvLatDyn;
+
+void   KVTDrv_LatDynInit(struct tKVTDrv *drv);
+void   KVTDrv_LatDynInitCont(struct tKVTDrv *drv);
+void   KVTDrv_LatDynDelete(struct tKVTDrv *drv);
+/* Assigns the point (x, y) to the course near *s; returns the signed lateral deviation (left
+   positive). dLong, dLat: the course point relative to the vehicle in the travel frame. */
+double KVTDrv_LatDynZuord(struct tKVTDrv *drv, tDrvLatZuord *rec, double *s, double *dLong,
+                          double *dLat, double *latDev, double minAdvance, double x, double y);
+/* One course-control step; returns the preview time. */
+double KVTDrv_LatDynCoCo(struct tKVTDrv *drv);
+/* One steering step. */
+void   KVTDrv_LatDynEval(struct tKVTDrv *drv);
+void   KVTDrv_StWhlTorqueEval(struct tKVTDrv *drv);
 
 #ifdef __cplusplus
 }

@@ -14,6 +14,22 @@ void KVTDrv_SDCInit(struct tKVTDrv *drv);
 void KVTDrv_GENSDC_Curve(struct tKVTDrv *drv);
 void KVTDrv_GENSDC_Straight(struct tKVTDrv *drv);
 
+/* Course queries. mode 2 asks the road splines (while the course is being built), any other mode
+   the course splines the driver drives on. index: the caller's search hint, the interval found on
+   return. */
+/* Position at s and the course's left unit normal there. */
+void   KVTDrv_SDCGetPos(struct tKVTDrv *drv, int *index, double *x, double *y, double *nx, double *ny,
+                        double s, int mode);
+/* Projects (px, py) onto the tangent at the course point (cx, cy) of coordinate s (interval
+   *index): the improved coordinate, the offset along the tangent, the lateral distance (left
+   positive). */
+void   KVTDrv_SDCGetS(struct tKVTDrv *drv, int *index, double *sOut, double *alongOut, double *latOut,
+                      int mode, double px, double py, double s, double cx, double cy);
+double KVTDrv_SDCGetAng(struct tKVTDrv *drv, int index, int mode, double s);     /* heading, rad */
+double KVTDrv_SDCGetCurv(struct tKVTDrv *drv, int *index, int mode, double s);  /* 1/m, left + */
+/* Position of the vehicle after T from its speed and acceleration in the travel frame. */
+void   KVTDrv_PosProgno(struct tKVTDrv *drv, double *x, double *y, double T);
+
 /* Corrects a longitudinal acceleration for the road's slope and vertical curvature at s;
    unchanged without elevation data. index: search hint in the elevation list. */
 void KVTDrv_SDCGetAx_ZPos(struct tKVTDrv *drv, int *index, double *ax, double s, double v);
