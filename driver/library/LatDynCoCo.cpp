@@ -16,6 +16,7 @@
 namespace {
 
 constexpr int kMotorcycle = 2;
+constexpr double kSin75 = 0.96592583;   // sin(75 deg)
 
 double sign(double v) { return v < 0.0 ? -1.0 : 1.0; }
 
@@ -143,8 +144,10 @@ void offCourse(tKVTDrv *drv, double s)
     };
     if (!sit.PassiveLat && drv->Lat.DevMax < 1000.0 && std::fabs(sit.yOffset) < 0.1) {
         if (sit.v > 5.0) {
+            // The heading error as the sine of the angle between travel and course, so that driving
+            // backward along the course is no error; 75 degrees compare as their sine.
             const double heading = DrvTP_Eval(&L.fHeading, 1, std::fabs(std::sin(sit.phi - L.CourseAng)), drv->dt, 0.5, 0.25);
-            if (heading > 1.3089969 || (sit.DrivDir > 0 && L.sPC < s - 1.0)) {
+            if (heading > kSin75 || (sit.DrivDir > 0 && L.sPC < s - 1.0)) {
                 if (L.OffState == DrvOff_Normal) {
                     enter(DrvOff_Detected);
                     reportOffCourse(drv, "I");

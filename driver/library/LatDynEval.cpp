@@ -257,6 +257,8 @@ void sideslipLimit(tKVTDrv *drv)
             L.SideSlipSign = sign(alpha);
             L.SideSlipAngLim = std::min(L.MaxAngC, 1.2 * std::max(0.17453292, std::fabs(L.AngC)));
             L.KHold = L.KC;
+            // The angle is held from now on, not only once the speed's limit has come down to it.
+            KVTDrv_TPInit(&L.fMaxAng, L.SideSlipAngLim);
             KVTDrv_ThrowEx(100,
                            "Sideslip limit detected (t=%.3f s=%.3f Sideslip: act|limit=%.3f|%.3f deg, SteerAng: "
                            "act|limit=%.3f|%.3f deg), steer angle will be kept constant.",
@@ -279,7 +281,7 @@ void maximumAngle(tKVTDrv *drv)
         L.MaxAng = L.MaxAngC;
         return;
     }
-    L.MaxAng = L.SideSlipState == 2 ? DrvTP_Eval(&L.fMaxAng, drv->Accepted, M, drv->dt, 0.1, 0.05)
+    L.MaxAng = L.SideSlipState != 0 ? DrvTP_Eval(&L.fMaxAng, drv->Accepted, M, drv->dt, 0.1, 0.05)
                                     : DrvTP_Eval(&L.fMaxAng, drv->Accepted, M, drv->dt, 2.5, 1.25);
 }
 
@@ -410,9 +412,9 @@ void KVTDrv_LatDynEval(tKVTDrv *drv)
     if (drv->Lat.AccuracyCoef < 0.999) {
         const bool correcting = std::fabs(L.LatDev) > L.WorkTol && L.TolState != DrvTol_Tolerated;
         const double T = DrvTP_Eval(&L.fAccT, acc, correcting ? L.AccTAim : 1000.0, dt, 0.5, 0.25);
-        // Right after set-up the time constant comes from a negative start value: while the
-        // filter's denominator is not positive the step would divide by zero or run away.
-        if (0.1 * T + dt > 0.0 && 0.15 * T + dt > 0.0) {
+        // Right after set-up the time constant comes from a negative start value: on its way
+        // through zero the step would divide by zero, or by less than dt, and amplify the angle.
+        if (T > 0.0) {
             tDrvTP relax = {L.TPSteer.s1, L.TPSteer.s2, 0.0, 0.0};
             ang = KVTDrv_TPOPVEval(&relax, 0, 0.0, dt, T);
             L.TPSteer.s1 = relax.s1;
