@@ -10,10 +10,12 @@
 namespace {
 
 constexpr int N = DRV_RBUF_SIZE;
+static_assert((N & (N - 1)) == 0, "ring arithmetic by mask");
+constexpr int kMask = N - 1;
 
-int count(const tDrvRBuf *b) { return (b->head - b->tail + N) % N; }
-int ring(const tDrvRBuf *b, int j) { return (b->tail + j) % N; }
-int newest(const tDrvRBuf *b) { return (b->head - 1 + N) % N; }
+int count(const tDrvRBuf *b) { return (b->head - b->tail) & kMask; }
+int ring(const tDrvRBuf *b, int j) { return (b->tail + j) & kMask; }
+int newest(const tDrvRBuf *b) { return (b->head - 1) & kMask; }
 
 bool holds(const tDrvRBuf *b, int j, int n, double tget)
 {
@@ -73,9 +75,9 @@ void KVTDrv_RBufAppend(tDrvRBuf *b, double t, double v)
         return;
     b->t[b->head] = t;
     b->v[b->head] = v - b->base;
-    b->head = (b->head + 1) % N;
+    b->head = (b->head + 1) & kMask;
     if (b->head == b->tail)
-        b->tail = (b->tail + 1) % N;
+        b->tail = (b->tail + 1) & kMask;
 }
 
 void KVTDrv_RBufOffset(tDrvRBuf *b, double x) { b->base += x; }

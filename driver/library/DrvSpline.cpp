@@ -275,7 +275,8 @@ void KVTDrv_SpEval(const tDrvSpline *sp, const float *knots, double *value, doub
                    double x)
 {
     const float *xs = sp->x != nullptr ? sp->x : knots;
-    const double xn = x / sp->xScale - sp->xOffset;
+    const double invX = 1.0 / sp->xScale;
+    const double xn = x * invX - sp->xOffset;
     double v, v1 = 0.0, v2 = 0.0;
     if (xs == nullptr || xn <= xs[0]) {
         v = sp->a[0];
@@ -290,9 +291,9 @@ void KVTDrv_SpEval(const tDrvSpline *sp, const float *knots, double *value, doub
         v2 = 6.0 * d * t + 2.0 * c;
     }
     if (d1 != nullptr)
-        *d1 = v1 * sp->yScale / sp->xScale;
+        *d1 = v1 * sp->yScale * invX;
     if (d2 != nullptr)
-        *d2 = v2 * sp->yScale / ((double)sp->xScale * sp->xScale);
+        *d2 = v2 * sp->yScale * invX * invX;
     *value = (v + sp->yOffset) * sp->yScale;
 }
 
@@ -430,13 +431,12 @@ double KVTDrv_GetRoadRadius(double x1, double y1, double x2, double y2, double x
 
 double KVTDrv_Newtip3(const double xs[4], const double ys[4], double x)
 {
-    const double d01 = (ys[1] - ys[0]) / (xs[1] - xs[0]);
-    const double d12 = (ys[2] - ys[1]) / (xs[2] - xs[1]);
-    const double d23 = (ys[3] - ys[2]) / (xs[3] - xs[2]);
-    const double d012 = (d12 - d01) / (xs[2] - xs[0]);
-    const double d123 = (d23 - d12) / (xs[3] - xs[1]);
-    const double d0123 = (d123 - d012) / (xs[3] - xs[0]);
-    return ys[0] + (x - xs[0]) * (d01 + (x - xs[1]) * (d012 + (x - xs[2]) * d0123));
+    // The same cubic in Lagrange form: four independent divisions instead of a chain of six.
+    const double a = x - xs[0], b = x - xs[1], c = x - xs[2], d = x - xs[3];
+    const double d01 = xs[0] - xs[1], d02 = xs[0] - xs[2], d03 = xs[0] - xs[3];
+    const double d12 = xs[1] - xs[2], d13 = xs[1] - xs[3], d23 = xs[2] - xs[3];
+    return ys[0] * (b * c * d) / (d01 * d02 * d03) - ys[1] * (a * c * d) / (d01 * d12 * d13) +
+           ys[2] * (a * b * d) / (d02 * d12 * d23) - ys[3] * (a * b * c) / (d03 * d13 * d23);
 }
 
 int KVTDrv_GetDistfrom2P(tKVTDrv *drv, double x, double y, double x1, double y1, double x2,

@@ -117,16 +117,16 @@ long KVTDrv_GetSizeofMemory(void) { return (long)DriverSizeofMemory; }
 
 int KVTDrv_Locate(const float *table, int n, double x)
 {
+    // Halving without a branch on the comparison: searches over course and speed tables land on
+    // unpredictable sides, and a mispredicted branch per level costs more than the compare.
     const float xf = (float)x;
-    int lo = 0, hi = n - 1;
-    while (lo < hi) {
-        int mid = (lo + hi + 1) / 2;
-        if (xf < table[mid])
-            hi = mid - 1;
-        else
-            lo = mid;
+    int lo = 0;
+    for (int len = n; len > 1;) {
+        const int half = len / 2;
+        lo = !(xf < table[lo + half]) ? lo + half : lo;
+        len -= half;
     }
-    return lo > 0 ? lo : 0;
+    return lo;
 }
 
 int KVTDrv_Locate_Lin(const float *table, int n, int hint, double x)
@@ -174,8 +174,11 @@ double DrvTP_Eval(tDrvTP *tp, int accepted, double u, double dt, double T1, doub
         tp->c1 = tp->s1;
         tp->c2 = tp->s2;
     }
-    tp->s1 = tp->c1 + (u - tp->c1) * dt / (T1 + dt);
-    tp->s2 = tp->c2 + (tp->s1 - tp->c2) * dt / (T2 + dt);
+    // Both stage gains from one division: the controllers step some thirty of these per cycle.
+    const double d1 = T1 + dt, d2 = T2 + dt;
+    const double inv = dt / (d1 * d2);
+    tp->s1 = tp->c1 + (u - tp->c1) * (d2 * inv);
+    tp->s2 = tp->c2 + (tp->s1 - tp->c2) * (d1 * inv);
     return 2.0 * tp->s1 - tp->s2;
 }
 

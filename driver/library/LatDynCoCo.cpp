@@ -432,7 +432,7 @@ double KVTDrv_LatDynZuord(tKVTDrv *drv, tDrvLatZuord *rec, double *sIO, double *
         s = callerS + minAdvance;
         KVTDrv_SDCGetPos(drv, &i, &xc, &yc, &nx, &ny, s, 1);
         const double side = (px - xc) * nx + (py - yc) * ny;
-        d = std::copysign(std::hypot(px - xc, py - yc), side);
+        d = std::copysign(std::sqrt((px - xc) * (px - xc) + (py - yc) * (py - yc)), side);
     } else {
         *sIO = s;
     }

@@ -73,7 +73,7 @@ void lateralError(tKVTDrv *drv)
         KVTDrv_LatDynCoCo(drv);
         const double q = std::fabs(sit.vx) < 1e-10
                              ? 0.0
-                             : (L.CurvDDC * std::pow(std::fabs(sit.v), 3) + sit.vy * sit.ax) / sit.vx;
+                             : (L.CurvDDC * std::fabs(sit.v) * sit.v * sit.v + sit.vy * sit.ax) / sit.vx;
         e = sit.DrivDir >= 0 ? sit.ay - q : sit.ay + q;
     } else {
         L.TolState = DrvTol_Off;

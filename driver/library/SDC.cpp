@@ -103,7 +103,7 @@ void KVTDrv_SDCGetPos(tKVTDrv *drv, int *index, double *x, double *y, double *nx
     const int i = locate(drv, *index, s);
     *index = i;
     const CoursePoint p = pointAt(drv, mode, i, s);
-    const double len = std::max(1e-10, std::hypot(p.dx, p.dy));
+    const double len = std::max(1e-10, std::sqrt(p.dx * p.dx + p.dy * p.dy));
     *nx = -p.dy / len;
     *ny = p.dx / len;
     *x = p.x;
@@ -124,7 +124,7 @@ void KVTDrv_SDCGetS(tKVTDrv *drv, int *index, double *sOut, double *alongOut, do
         return;
     const int i = std::clamp(*index, 0, drv->Road.nCourse - 1);
     const CoursePoint p = pointAt(drv, mode, i, s);
-    const double len = std::max(1e-10, std::hypot(p.dx, p.dy));
+    const double len = std::max(1e-10, std::sqrt(p.dx * p.dx + p.dy * p.dy));
     const double tx = p.dx / len, ty = p.dy / len;
     const double along = (px - cx) * tx + (py - cy) * ty;
     double sNew = s + along;
@@ -157,7 +157,7 @@ double KVTDrv_SDCGetCurv(tKVTDrv *drv, int *index, int mode, double s)
     const int i = locate(drv, *index, s);
     *index = i;
     const CoursePoint p = pointAt(drv, mode, i, s);
-    const double len = std::hypot(p.dx, p.dy);
+    const double len = std::sqrt(p.dx * p.dx + p.dy * p.dy);
     if (len <= 1e-20)
         return 0.0;
     return (p.dx * p.ddy - p.dy * p.ddx) / (len * len * len);

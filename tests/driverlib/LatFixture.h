@@ -153,7 +153,7 @@ public:
         sit.phi = std::atan2(vy, vx);
         sit.cosphi = std::cos(sit.phi);
         sit.sinphi = std::sin(sit.phi);
-        sit.v = sit.vx = std::hypot(vx, vy);
+        sit.v = sit.vx = std::sqrt(vx * vx + vy * vy);
         sit.vy = 0.0;
         sit.a = sit.ax = b.axG * sit.cosphi + b.ayG * sit.sinphi;
         sit.ay = sit.ay_act = b.ayG * sit.cosphi - b.axG * sit.sinphi;
