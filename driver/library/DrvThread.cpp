@@ -80,6 +80,18 @@ const Job kJobs[DrvTh_N] = {
     {"SDVDriveNewLap", "SDVDriveNewLap", "SDVDriveNewLap_Tid", workSDVDriveNewLap, KVTDrv_Th_Fcn_SDVDriveNewLap, false},
 };
 
+// The trace line of a start or detach (operating mode 1002); line: where the caller traces.
+void traceOperation(const tKVTDrv *drv, int job, const char *operation, int line)
+{
+    if (!tracing(drv))
+        return;
+    if (kJobs[job].traceWithMulti)
+        KVTDrv_ThrowEx(10, "%s,%d: KVTDrv_Th_%s_%s (t=%.3f KVTDrv_Thread_Multi=%d)\n", kModule, line, operation,
+                       kJobs[job].name, drv->tDrv, KVTDrv_Thread_Multi);
+    else
+        KVTDrv_ThrowEx(10, "%s,%d: KVTDrv_Th_%s_%s (t=%f)\n", kModule, line, operation, kJobs[job].name, drv->tDrv);
+}
+
 std::atomic_ref<int> statusRef(tKVTDrv *drv, int job) { return std::atomic_ref<int>(drv->Th.Status[job]); }
 
 void setStatus(tKVTDrv *drv, int job, int status) { statusRef(drv, job).store(status, std::memory_order_release); }
@@ -156,13 +168,7 @@ void startJob(tKVTDrv *drv, int job)
     const Job &j = kJobs[job];
     drv->Th.tStart[job] = drv->tDrv;
     recordStartValues(drv, job);
-    if (tracing(drv)) {
-        if (j.traceWithMulti)
-            KVTDrv_ThrowEx(10, "%s,%d: KVTDrv_Th_Create_%s (t=%.3f KVTDrv_Thread_Multi=%d)\n", kModule, __LINE__, j.name,
-                           drv->tDrv, KVTDrv_Thread_Multi);
-        else
-            KVTDrv_ThrowEx(10, "%s,%d: KVTDrv_Th_Create_%s (t=%f)\n", kModule, __LINE__, j.name, drv->tDrv);
-    }
+    traceOperation(drv, job, "Create", __LINE__);
     if (!KVTDrv_Thread_Multi) {
         runInline(drv, job);
         return;
@@ -262,14 +268,7 @@ void detachJob(tKVTDrv *drv, int job)
 {
     if (DrvTh_GetStatus(drv, job) != DrvTh_Finished)
         return;   // never touch a running job's results
-    const Job &j = kJobs[job];
-    if (tracing(drv)) {
-        if (j.traceWithMulti)
-            KVTDrv_ThrowEx(10, "%s,%d: KVTDrv_Th_Detach_%s (t=%.3f KVTDrv_Thread_Multi=%d)\n", kModule, __LINE__, j.name,
-                           drv->tDrv, KVTDrv_Thread_Multi);
-        else
-            KVTDrv_ThrowEx(10, "%s,%d: KVTDrv_Th_Detach_%s (t=%f)\n", kModule, __LINE__, j.name, drv->tDrv);
-    }
+    traceOperation(drv, job, "Detach", __LINE__);
     takeOverResults(drv, job);
     if (drv->Th.OnThread[job]) {
         if (KVTDrv_thread.Detach != nullptr)
