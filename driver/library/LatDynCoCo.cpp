@@ -43,7 +43,7 @@ void reportOffCourse(tKVTDrv *drv, const char *which)
     KVTDrv_ErrIndSet(drv, 100);
 }
 
-// Step 2: a new lap when the preview point passes the lap end (forward) or the lap start
+// A new lap when the preview point passes the lap end (forward) or the lap start
 // (backward). Runs on the committed assignments before the vehicle is assigned anew, so a
 // repeated evaluation of the step starts from the new lap too.
 void newLap(tKVTDrv *drv)
@@ -91,7 +91,7 @@ void newLap(tKVTDrv *drv)
         KVTDrv_Th_Create_SDVDriveNewLap(drv);
 }
 
-// Step 4: the preview gain over the course's curvature change, its minimum over the preview
+// The preview gain over the course's curvature change, its minimum over the preview
 // horizon and its average give the target preview time.
 void previewGain(tKVTDrv *drv)
 {
@@ -131,7 +131,7 @@ void previewGain(tKVTDrv *drv)
     L.tPreviewTarget = target;
 }
 
-// Steps 6 and 7: detection of an off-course situation and its states.
+// Detection of an off-course situation and its states.
 void offCourse(tKVTDrv *drv, double s)
 {
     tDrvLatDyn &L = drv->LatDyn;
@@ -178,7 +178,7 @@ void offCourse(tKVTDrv *drv, double s)
     }
 }
 
-// Step 10: how far the preview point must at least advance along the course.
+// How far the preview point must at least advance along the course.
 double minimumAdvance(tKVTDrv *drv, double s)
 {
     tDrvLatDyn &L = drv->LatDyn;
@@ -204,7 +204,7 @@ double minimumAdvance(tKVTDrv *drv, double s)
     return drv->Sit.DrivDir > 0 ? L.Advance : 0.0;
 }
 
-// Step 13: whether a deviation is still tolerated, and the reaction before a correction.
+// Whether a deviation is still tolerated, and the reaction before a correction.
 void toleranceAndReaction(tKVTDrv *drv)
 {
     tDrvLatDyn &L = drv->LatDyn;
@@ -272,7 +272,7 @@ void toleranceAndReaction(tKVTDrv *drv)
     }
 }
 
-// Step 19: the preview time learned during basic lateral learning.
+// The preview time learned during basic lateral learning.
 void learnPreview(tKVTDrv *drv)
 {
     tDrvLatDyn &L = drv->LatDyn;
@@ -321,7 +321,7 @@ void learnPreview(tKVTDrv *drv)
 
 namespace latdyn {
 
-// Step 14: the steering gain factor K, on accepted steps.
+// The steering gain factor K, on accepted steps.
 void steeringGain(tKVTDrv *drv, bool prescribed)
 {
     tDrvLatDyn &L = drv->LatDyn;
@@ -457,7 +457,7 @@ double KVTDrv_LatDynCoCo(tKVTDrv *drv)
     const double t = drv->tDrv, dt = drv->dt, rdt = drv->rdt, v = sit.v, vx = sit.vx;
     const bool mc = drv->VehicleClass == kMotorcycle;
 
-    // 1. - 2. The vehicle on the course, from the committed assignment; a new lap first.
+    // The vehicle on the course, from the committed assignment; a new lap first.
     if (acc) {
         L.VehC = L.Veh;
         L.LatDevC = L.LatDev;
@@ -483,7 +483,7 @@ double KVTDrv_LatDynCoCo(tKVTDrv *drv)
     L.CourseAng = KVTDrv_SDCGetAng(drv, L.Veh.i, 1, s);
     drv->Course.s = s;
 
-    // 3. Curvature ahead and how fast it changes.
+    // Curvature ahead and how fast it changes.
     const double d = std::max(5.0, v * std::max(2.0 * L.tPreviewC, L.tPreviewCurC));
     const double k1 = KVTDrv_SDCGetCurv(drv, &L.iCurv[0], 1, s + d - 5.0);
     const double k2 = KVTDrv_SDCGetCurv(drv, &L.iCurv[1], 1, s + d - 1.0);
@@ -495,18 +495,18 @@ double KVTDrv_LatDynCoCo(tKVTDrv *drv)
     L.CurvChange = C;
     L.CurvRate = C * v;
 
-    // 4. Target preview time, at most every 0.01 s.
+    // Target preview time, at most every 0.01 s.
     if (acc && t - L.tGainUpd >= 0.01 - 1e-9) {
         L.tGainUpd = t;
         previewGain(drv);
     }
 
-    // 5. - 7. Off course.
+    // Off course.
     L.Loff = std::max({L.OffCourseBase, 0.04 * v, 0.2 * sit.a}) - 0.1 + L.DevTol;
     if (acc)
         offCourse(drv, s);
 
-    // 8. Current preview time.
+    // Current preview time.
     if (L.OffState == DrvOff_SlowDown) {
         const double target = std::min({3.0, L.tPreviewCurC + 0.5 * dt, std::max(2.0, 4.0 * L.tPreviewC)});
         L.tPreviewCur = DrvTP_Eval(&L.fPreviewCur, acc, target, dt, 0.001, 0.0005);
@@ -520,12 +520,12 @@ double KVTDrv_LatDynCoCo(tKVTDrv *drv)
         L.tPreviewCur = DrvTP_Eval(&L.fPreviewCur, acc, L.tPreviewTarget, dt, 1.0, 0.5);
     }
 
-    // 9. Where the vehicle will be after the preview time.
+    // Where the vehicle will be after the preview time.
     KVTDrv_PosProgno(drv, &L.xP, &L.yP, L.tPreviewCur);
     L.dxProg = (L.xP - sit.x) * sit.cosphi + (L.yP - sit.y) * sit.sinphi;
     L.dyProg = (L.yP - sit.y) * sit.cosphi - (L.xP - sit.x) * sit.sinphi;
 
-    // 10. - 11. The preview point on the course.
+    // The preview point on the course.
     const double advance = minimumAdvance(drv, s);
     L.Pre = L.PreC;
     double sP = L.sP;
@@ -533,19 +533,19 @@ double KVTDrv_LatDynCoCo(tKVTDrv *drv)
     L.sP = sP;
     L.sPMax = std::max(L.sPMaxC, sP);
 
-    // 12. Preview deviation, its rate and level.
+    // Preview deviation, its rate and level.
     L.LatDevPAbs = std::fabs(L.LatDevP);
     L.LatDevPRate = DrvTP_Eval(&L.fLatDevPRate, acc, (L.LatDevP - L.LatDevPC) * rdt, dt, 0.05, 0.025);
     L.LatDevPLevel = DrvTP_Eval(&L.fLatDevPLevel, acc, L.LatDevPAbs, dt, 0.5, 0.25);
 
-    // 13. - 14. Tolerance, reaction and gain.
+    // Tolerance, reaction and gain.
     if (!mc) {
         toleranceAndReaction(drv);
         if (acc)
             latdyn::steeringGain(drv, false);
     }
 
-    // 15. The target point, shifted by the tolerance along the course normal.
+    // The target point, shifted by the tolerance along the course normal.
     if (L.TolState != DrvTol_Correcting && L.TolState != DrvTol_Corrected)
         L.TolSign = sign(L.LatDevP);
     double dx = L.dxP, dy = L.dyP;
@@ -554,7 +554,7 @@ double KVTDrv_LatDynCoCo(tKVTDrv *drv)
         dy += L.TolOffset * L.TolSign * L.Pre.sinRel;
     }
 
-    // 16. - 17. Curvature to reach the target point, within what the vehicle can do.
+    // Curvature to reach the target point, within what the vehicle can do.
     if (drv->Lat.TolDriveContraCourse || std::fabs(vx) <= 1.0 || drv->Lite) {
         L.KappaMax = 0.25;
     } else {
@@ -573,7 +573,7 @@ double KVTDrv_LatDynCoCo(tKVTDrv *drv)
     const double kappaPrev = prevOut(L.fKappa, acc);
     L.KappaF = DrvTP_Eval(&L.fKappa, acc, kappa, dt, 0.05, 0.025);
 
-    // 18. The anticipation term.
+    // The anticipation term.
     double der = (L.KappaF - kappaPrev) * rdt;
     if (L.LatDevPLevel < 1.0)
         der *= 2.0 - L.LatDevPLevel;
@@ -583,7 +583,7 @@ double KVTDrv_LatDynCoCo(tKVTDrv *drv)
     L.CurvDDCDer = term;
     L.CurvDDC = L.KappaF + term;
 
-    // 19. Preview time learned during basic lateral learning.
+    // Preview time learned during basic lateral learning.
     if (acc && drv->Learn.ControllerDyn && !drv->Learn.NoLaDy && drv->LearnPhase == 600 && L.OffState == DrvOff_Normal)
         learnPreview(drv);
 

@@ -62,7 +62,7 @@ double prescribedLateral(const tKVTDrv *drv)
     return p[1] + (p[3] - p[1]) * 0.5 * (1.0 - std::cos(kPi * (t - p[0]) / (p[2] - p[0])));
 }
 
-// Steps 1 - 3: the error between the lateral acceleration the course needs and the actual one.
+// The error between the lateral acceleration the course needs and the actual one.
 void lateralError(tKVTDrv *drv)
 {
     tDrvLatDyn &L = drv->LatDyn;
@@ -95,7 +95,7 @@ void lateralError(tKVTDrv *drv)
     L.e = e;
 }
 
-// Step 5: steering torque and rider roll of a motorcycle. False when the step ends early.
+// Steering torque and rider roll of a motorcycle. False when the step ends early.
 bool motorcycle(tKVTDrv *drv)
 {
     tDrvLatDyn &L = drv->LatDyn;
@@ -150,7 +150,7 @@ bool motorcycle(tKVTDrv *drv)
     return true;
 }
 
-// Step 6: reaction, dwell and regripping, as a factor on the steering velocity.
+// Reaction, dwell and regripping, as a factor on the steering velocity.
 void behaviour(tKVTDrv *drv)
 {
     tDrvLatDyn &L = drv->LatDyn;
@@ -228,7 +228,7 @@ void behaviour(tKVTDrv *drv)
     }
 }
 
-// Step 7: the front wheels at their side-slip limit hold the steering angle.
+// The front wheels at their side-slip limit hold the steering angle.
 void sideslipLimit(tKVTDrv *drv)
 {
     tDrvLatDyn &L = drv->LatDyn;
@@ -270,7 +270,7 @@ void sideslipLimit(tKVTDrv *drv)
         L.tExcessBelow = t;
 }
 
-// Step 8: the largest steering angle at the present speed.
+// The largest steering angle at the present speed.
 void maximumAngle(tKVTDrv *drv)
 {
     tDrvLatDyn &L = drv->LatDyn;
@@ -285,7 +285,7 @@ void maximumAngle(tKVTDrv *drv)
                                     : DrvTP_Eval(&L.fMaxAng, drv->Accepted, M, drv->dt, 2.5, 1.25);
 }
 
-// Steps 12 - 13: rate, acceleration and angle limits of the steering wheel.
+// Rate, acceleration and angle limits of the steering wheel.
 void limits(tKVTDrv *drv, double ang)
 {
     tDrvLatDyn &L = drv->LatDyn;
@@ -376,7 +376,7 @@ void KVTDrv_LatDynEval(tKVTDrv *drv)
     if (drv->Lat.Disabled)
         return;
 
-    // 9. Sampling period of the delay.
+    // Sampling period of the delay.
     if (acc)
         L.P = L.PC < dt ? dt : 0.01;
     const double P = L.P;
@@ -390,7 +390,7 @@ void KVTDrv_LatDynEval(tKVTDrv *drv)
     sideslipLimit(drv);
     maximumAngle(drv);
 
-    // 10. Steering velocity from the error, integrated and delayed by P.
+    // Steering velocity from the error, integrated and delayed by P.
     if (acc) {
         if (drv->Lat.SteerByTorque && L.TrqStartPhase >= 1) {
             L.AngC = sit.StWhlAng;
@@ -408,7 +408,7 @@ void KVTDrv_LatDynEval(tKVTDrv *drv)
                  (L.Integ - KVTDrv_RBufGet(&L.RBInteg, DrvRBuf_Cubic, t - P)) / P;
     ang = KVTDrv_TPOPVEval(&L.TPSteer, acc, ang, dt, 0.1);
 
-    // 11. A less accurate driver lets the steering relax toward 0 while he corrects.
+    // A less accurate driver lets the steering relax toward 0 while he corrects.
     if (drv->Lat.AccuracyCoef < 0.999) {
         const bool correcting = std::fabs(L.LatDev) > L.WorkTol && L.TolState != DrvTol_Tolerated;
         const double T = DrvTP_Eval(&L.fAccT, acc, correcting ? L.AccTAim : 1000.0, dt, 0.5, 0.25);
@@ -425,7 +425,6 @@ void KVTDrv_LatDynEval(tKVTDrv *drv)
     L.RateDelayed = (L.AngDelayed - L.AngDelayedC) * drv->rdt;
     L.AccDelayed = (L.RateDelayed - L.RateDelayedC) * drv->rdt;
 
-    // 12. - 13.
     limits(drv, ang);
 
     if (sit.PassiveLat) {
