@@ -14,7 +14,7 @@ layers=(
   "comm"
   "datadict"
   "simcore"
-  "road vehicle chassis tire powertrain driver traffic sensors cosim env"
+  "road vehicle chassis tire powertrain car driver traffic sensors cosim env"
   "app"
 )
 

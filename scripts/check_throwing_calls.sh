@@ -6,7 +6,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-folders=(foundation numerics comm datadict simcore road vehicle chassis tire powertrain driver
+folders=(foundation numerics comm datadict simcore road vehicle chassis tire powertrain car driver
          traffic sensors cosim env app tools platform)
 existing=()
 for f in "${folders[@]}"; do [ -d "$f" ] && existing+=("$f"); done

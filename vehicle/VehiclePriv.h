@@ -10,6 +10,7 @@
 
 #include "ModelManager.h"
 #include "Vehicle.h"
+#include "VhclHelpers.h"
 
 struct tInfos;
 struct tRoadEval;
@@ -58,33 +59,11 @@ void bindComponentParams(const ComponentParams &params, int fileId);
 // Releases a separate set: marked for deletion when bound to an id, else freed.
 void releaseComponentParams(ComponentParams &params, int fileId);
 
-// ---- wheels -------------------------------------------------------------------------------------
-// A wheel count bounded to the eight wheels the records have room for.
-inline int clampWheels(int n)
-{
-    return n < 0 ? 0 : n > 8 ? 8 : n;
-}
-
 // ---- tires --------------------------------------------------------------------------------------
 // Parameter-file id of a tire number (car 0..7, trailer 10..15, second trailer 20..25), else -1.
 int tireParamFileId(int tireNo);
 
 // ---- messages -----------------------------------------------------------------------------------
-// Message fields, big-endian: an unsigned 16-bit word, a value in single precision.
-inline void putU16(uint8_t *p, unsigned v)
-{
-    p[0] = (uint8_t)(v >> 8);
-    p[1] = (uint8_t)v;
-}
-inline void putFloat(uint8_t *p, double v)
-{
-    const float f = (float)v;
-    uint32_t u;
-    memcpy(&u, &f, sizeof u);
-    for (int i = 0; i < 4; i++)
-        p[i] = (uint8_t)(u >> (24 - 8 * i));
-}
-
 std::vector<uint8_t> vhclGeometryMsg(const tVhclCfg &cfg, int nWheels);
 std::vector<uint8_t> tireGeometryMsg(const tVhclCfg &cfg, int nWheels);
 std::vector<uint8_t> instrumentMsg(const tVhclCfg &cfg, int kind, double engineRpmMax, double speedKmhMax);

@@ -5,7 +5,7 @@
 #include "Car.h"
 #include "CarRecord.h"
 #include "Vec3.h"
-#include "VehiclePriv.h"
+#include "VhclHelpers.h"
 
 #include <array>
 #include <cmath>
