@@ -4,6 +4,7 @@
 // the application's empty input/output hooks.
 #include "App.h"
 
+#include "ADASRP.h"
 #include "Brake.h"
 #include "DataDict.h"
 #include "DrivMan.h"

@@ -4,6 +4,7 @@
 // and the model registry before start-up.
 #include "App.h"
 
+#include "ADASRP.h"
 #include "DataDict.h"
 #include "DrivMan.h"
 #include "ExtInp.h"

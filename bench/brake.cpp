@@ -5,7 +5,7 @@
 #include "Brake.h"
 #include "BrakeHyd.h"
 #include "DataDict.h"
-#include "Env.h"
+#include "EnvRecord.h"
 #include "InfoUtils.h"
 #include "Log.h"
 #include "SimCore.h"

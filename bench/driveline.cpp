@@ -11,10 +11,10 @@
 #include "PowerTrain.h"
 #include "SimCore.h"
 #include "Vehicle.h"
-#include "VehicleControl.h"
 #include "alloc_count.h"
 #include "powertrain/pt_generic_car.h"
 #include "powertrain/pt_test_kind.h"
+#include "VehicleControlRecord.h"
 
 #include <benchmark/benchmark.h>
 

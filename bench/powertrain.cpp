@@ -8,9 +8,9 @@
 #include "PowerTrain.h"
 #include "SimCore.h"
 #include "Vehicle.h"
-#include "VehicleControl.h"
 #include "alloc_count.h"
 #include "powertrain/pt_test_kind.h"
+#include "VehicleControlRecord.h"
 
 #include <benchmark/benchmark.h>
 

@@ -2,13 +2,13 @@
 // post-step, with a steering-wheel angle that sweeps back and forth and the wheels' rack loads.
 #include "CarRecord.h"
 #include "DataDict.h"
-#include "DrivMan.h"
+#include "DrivManRecord.h"
 #include "InfoUtils.h"
 #include "Log.h"
 #include "ModelManager.h"
 #include "Steering.h"
-#include "VehicleControl.h"
 #include "alloc_count.h"
+#include "VehicleControlRecord.h"
 
 #include <benchmark/benchmark.h>
 

@@ -5,7 +5,7 @@
 #include "CarPriv.h"
 
 #include "Brake.h"
-#include "DrivMan.h"
+#include "DrivManRecord.h"
 #include "Log.h"
 #include "ParamGet.h"
 #include "PowerTrain.h"

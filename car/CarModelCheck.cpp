@@ -8,7 +8,7 @@
 
 #include "../car/CarPriv.h"
 #include "DataDict.h"
-#include "DrivMan.h"
+#include "DrivManRecord.h"
 #include "Env.h"
 #include "Log.h"
 #include "ModelCheck.h"
@@ -16,7 +16,7 @@
 #include "PathUtils.h"
 #include "SimCore.h"
 #include "Steering.h"
-#include "VehicleControl.h"
+#include "VehicleControlRecord.h"
 #include "VhclModel.h"
 
 #include <cmath>

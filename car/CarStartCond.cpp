@@ -5,7 +5,7 @@
 #include "StartCond.h"
 
 #include "../car/CarPriv.h"
-#include "DrivMan.h"
+#include "DrivManRecord.h"
 #include "Log.h"
 #include "ParamGet.h"
 #include "SimCore.h"

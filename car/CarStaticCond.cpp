@@ -7,7 +7,7 @@
 
 #include "../car/CarPriv.h"
 #include "Car_Susp.h"
-#include "DrivMan.h"
+#include "DrivManRecord.h"
 #include "Env.h"
 #include "Log.h"
 #include "RoadEval.h"

@@ -14,7 +14,7 @@
 #include "Steering.h"
 #include "Susp.h"
 #include "TireShell.h"
-#include "VehicleControl.h"
+#include "VehicleControlRecord.h"
 #include "VhclModel.h"
 
 #include <cstring>

@@ -22,7 +22,6 @@
 
 using namespace dman;
 
-tDrivMan DrivMan;
 tdrivMan drivMan;
 tUserDriver UserDriver;
 tUD UD;

@@ -1,8 +1,6 @@
 // ExtInp.cpp — external-input replay in its least form: no input files are replayed yet.
 #include "ExtInp.h"
 
-tExtInp_IF ExtInp_IF;
-
 extern "C" {
 
 int ExtInp_Init(void)

@@ -1,30 +1,11 @@
 // ExtInp.h — replay of measured external inputs from files during the state Simulate.
 #pragma once
 
+#include "ExtInpRecord.h"
+
 #ifdef __cplusplus
 extern "C" {
 #endif
-
-// One replayed channel: active while the replay drives it, and its value in the file's units
-// after offset and factor.
-typedef struct tExtInpCh {
-    int Active;
-    double Value;
-} tExtInpCh;
-
-// The replayed inputs, one entry per channel in the order of the channel table (channel 0, the
-// time, has no entry). Nothing is replayed yet, so every channel stays inactive.
-typedef struct tExtInp_IF {
-    tExtInpCh StWhlAngle, StWhlTrq, Gas, Brake, BrakeLever, BrakePark, Clutch, GearNo, SelectorCtrl;
-    tExtInpCh pMC;              // master-cylinder pressure, bar
-    tExtInpCh pMCPedal, pMCLever;
-    tExtInpCh Velocity, Velocity_LimitLo, Velocity_LimitHi;
-    tExtInpCh User[30];
-    tExtInpCh pBrake[8];        // wheel brake pressure, bar: FL, FR, RL, RR, RL2, RR2, FL2, FR2
-    tExtInpCh ShiftUpDown, TEngine, Dist, sRoute;
-} tExtInp_IF;
-
-extern tExtInp_IF ExtInp_IF;
 
 int  ExtInp_Init(void);
 void ExtInp_Cleanup(void);

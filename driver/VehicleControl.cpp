@@ -19,7 +19,6 @@
 #include <string>
 #include <vector>
 
-tVehicleControl VehicleControl;
 int VehicleControlDisabled = 0;
 int _VehicleControlDebug = 0;
 

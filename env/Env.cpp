@@ -14,7 +14,6 @@
 #include "RoadFile.h"
 #include "SimCore.h"
 #include "Traffic.h"
-#include "Trailer.h"
 #include "Vehicle.h"
 
 #include <cmath>
@@ -24,7 +23,6 @@
 #include <utility>
 #include <vector>
 
-tEnvironment Env;
 tObjIdOffset ObjId_Offset;
 int GCSOn;
 double GCSPos_RefPoint[3];

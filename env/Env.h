@@ -4,6 +4,8 @@
 // optional environment model kind that may replace the ambient values and the wind each cycle.
 #pragma once
 
+#include "EnvRecord.h"
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -12,36 +14,6 @@ struct tRoad;
 struct tInfos;
 struct tRoadRouteEvalResult;
 
-typedef struct tEnvironment {
-    struct tRoad *Road;       // the road of the test run, none outside a run
-    int RouteId;              // route the vehicle drives on, -1: it starts on a link
-    int RouteClosed;          // 1: the route is a loop
-    double RouteLength;       // m
-    double StartS, StartT;    // start on the route, m
-    int LinkId;               // start link when no route is used, -1 otherwise
-    double StartLinkS, StartLinkT;   // start on the link, m
-    double StartAngle;        // rad, heading relative to the road
-    int StartTimeOfDay;       // s since midnight
-    int StartYearDay;         // 1 for 1 January
-    int StartYear, StartMonth, StartDay;
-    double DeltaUTC;          // hours
-    double DST;
-    int GNavActive;
-    int YearDay;              // current day of the year ("Env.YearDay")
-    double Time;              // current time of day, hours ("Env.Time")
-    double Temperature;       // K
-    double AirDensity;        // kg/m^3
-    double AirPressure;       // bar
-    double AirHumidity;       // fraction (0.6 = 60 %)
-    double SolarRadiation;    // W/m^2
-    double RainRate;          // mm/h
-    double VisRangeInFog;     // m
-    double WindVel_tot[3];    // total wind at the vehicle, m/s, frame 0
-    double WindVel_ext[3];    // external wind added for every body, m/s (0 at each start)
-    double TrailerWind[2][3]; // total wind at trailer 1 and 2, m/s
-} tEnvironment;
-
-extern tEnvironment Env;
 extern const tEnvironment DefAmb;   // the defaults Env returns to at start, end and clean-up
 
 // One id space for the scene: the road's objects keep their ids, the vehicle, trailers and

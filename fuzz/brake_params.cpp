@@ -4,7 +4,7 @@
 #include "Brake.h"
 #include "BrakeHyd.h"
 #include "DataDict.h"
-#include "Env.h"
+#include "EnvRecord.h"
 #include "InfoParam.h"
 #include "InfoUtils.h"
 #include "quiet_log.h"

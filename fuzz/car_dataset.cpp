@@ -7,7 +7,7 @@
 #include "Car.h"
 #include "CarRecord.h"
 #include "DataDict.h"
-#include "DrivMan.h"
+#include "DrivManRecord.h"
 #include "Env.h"
 #include "InfoParam.h"
 #include "InfoUtils.h"

@@ -4,12 +4,12 @@
 // does not parse, the raw bytes are a "Mapping" ratio table of the kind GenAngle.
 #include "CarRecord.h"
 #include "DataDict.h"
-#include "DrivMan.h"
+#include "DrivManRecord.h"
 #include "InfoUtils.h"
 #include "quiet_log.h"
 #include "ModelManager.h"
 #include "Steering.h"
-#include "VehicleControl.h"
+#include "VehicleControlRecord.h"
 
 #include <cstdint>
 #include <string>

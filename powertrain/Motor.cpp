@@ -11,8 +11,8 @@
 #include "ParamGet.h"
 #include "SimCore.h"
 
-#include "Car.h"
 #include "DTPriv.h"
+#include "PowerFlowRecord.h"
 
 #include <cmath>
 #include <memory>

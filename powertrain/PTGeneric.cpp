@@ -10,10 +10,9 @@
 
 #include "DTPriv.h"
 
-#include "Car.h"
 #include "DataDict.h"
 #include "DriveLineGen.h"
-#include "Env.h"
+#include "EnvRecord.h"
 #include "LinMap2D.h"
 #include "Log.h"
 #include "MapData.h"

@@ -3,7 +3,7 @@
 // power and loss. Power delivered into an element counts positive, so the engine is negative.
 #include "PTPriv.h"
 
-#include "Car.h"
+#include "PowerFlowRecord.h"
 #include "Vehicle.h"
 
 #include <algorithm>

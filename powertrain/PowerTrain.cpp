@@ -5,15 +5,16 @@
 #include "PTPriv.h"
 #include "PTStrategy.h"
 
-#include "Car.h"
+#include "CarRecord.h"
 #include "DataDict.h"
-#include "DrivMan.h"
+#include "DrivManRecord.h"
 #include "InfoParam.h"
 #include "Log.h"
 #include "ParamGet.h"
+#include "PowerFlowRecord.h"
 #include "SimCore.h"
 #include "Vehicle.h"
-#include "VehicleControl.h"
+#include "VehicleControlRecord.h"
 
 #include <algorithm>
 #include <cmath>

@@ -4,8 +4,8 @@
 #include "Aero.h"
 #include "VehiclePriv.h"
 
-#include "Car.h"
-#include "Env.h"
+#include "CarRecord.h"
+#include "EnvRecord.h"
 #include "InfoParam.h"
 #include "LinMap.h"
 #include "Log.h"

@@ -1,8 +1,9 @@
-// CarRecord.cpp — storage of the car model's global records. They live with the vehicle shell, below
-// the suspension framework and the car model that both work on them.
+// CarRecord.cpp — storage of the car model's global records and of the power-flow records. They
+// live with the vehicle shell, below the suspension framework, the powertrain and the car model
+// that work on them.
 #include "CarRecord.h"
 
-#include "Car.h"
+#include "PowerFlowRecord.h"
 
 tCar Car;
 tcar car;

@@ -1,7 +1,8 @@
 // CarRecord.h — the records of the built-in car model and of the wheel suspensions inside it: the
 // suspension module of one wheel with its kinematics-and-compliance interfaces and force elements,
-// the axle with its model lists, the public car record `Car` and the internal car record `car`.
-// The car model, the suspension framework, the trailers and the body equations share them.
+// the axle with its model lists, the public car record `Car` and the internal car record `car`, the
+// axle count, the body kind and the car's hooks. The car model, the suspension framework, the
+// trailers and the body equations share them.
 #pragma once
 
 #include "Aero.h"
@@ -490,6 +491,18 @@ typedef struct tcar {
 
 extern tCar Car;
 extern tcar car;
+
+extern int Vehicle_nAxle;        // 0 two axles, 1 three, 2 four
+extern unsigned VehicleModelId;  // body kind: 0 rigid, 1 two-part (flexible)
+
+// Hooks of the car model. Param is told the parameter set a component of the car is created from,
+// with the set's id (10 aerodynamics, 11 tire); it does nothing unless user code sets it. The two
+// leading entries keep its place in the table.
+typedef struct tVhclHooks {
+    void (*Reserved[2])(void);
+    void (*Param)(int setId, struct tInfos *inf);
+} tVhclHooks;
+extern tVhclHooks VH;
 
 #ifdef __cplusplus
 }

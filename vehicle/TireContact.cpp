@@ -5,11 +5,11 @@
 #include "TireShell.h"
 #include "VehiclePriv.h"
 
-#include "Car.h"
 #include "CarRecord.h"
 #include "DataDict.h"
-#include "Env.h"
+#include "EnvRecord.h"
 #include "Log.h"
+#include "PowerFlowRecord.h"
 #include "RoadEval.h"
 #include "Vec3.h"
 #include "Vehicle.h"

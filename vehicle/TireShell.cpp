@@ -5,7 +5,7 @@
 #include "TireShell.h"
 #include "VehiclePriv.h"
 
-#include "Car.h"
+#include "CarRecord.h"
 #include "InfoParam.h"
 #include "Log.h"
 #include "ParamGet.h"

@@ -5,11 +5,11 @@
 #include "VehiclePriv.h"
 
 #include "DataDict.h"
-#include "DrivMan.h"
-#include "Env.h"
+#include "DrivManRecord.h"
+#include "EnvRecord.h"
 #include "Log.h"
 #include "SimCore.h"
-#include "VehicleControl.h"
+#include "VehicleControlRecord.h"
 
 #include <cmath>
 #include <cstring>

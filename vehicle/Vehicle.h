@@ -143,6 +143,15 @@ typedef struct tVehicle {
 extern tVehicle Vehicle;
 extern int Vehicle_nTrailer;   // 0 to 2, set by the core
 
+// What the environment reads and writes of each trailer, as it does of the car in WindPos and
+// Wind_v above.
+typedef struct tVehicleTr {
+    double WindPos[3];    // aerodynamic reference point, m, frame 0
+    double Wind_v[3];     // wind velocity there, m/s, written by the environment
+} tVehicleTr;
+
+extern tVehicleTr VehicleTr[2];
+
 // Set by the vehicle frame at every full vehicle start from the vehicle parameters. A disabled
 // brake is neither created nor stepped (its post-processing runs instead); a disabled powertrain
 // is replaced by the reduced one. TrBrakeDisabled is for user code; nothing here sets it.

@@ -5,7 +5,7 @@
 #include "Vehicle.h"
 #include "VehiclePriv.h"
 
-#include "Car.h"
+#include "CarRecord.h"
 #include "InfoUtils.h"
 #include "Log.h"
 #include "ParamGet.h"

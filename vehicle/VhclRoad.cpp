@@ -2,7 +2,7 @@
 // for the tires, and the start point of a reconfigured run on the road or on the vehicle's route.
 #include "VehiclePriv.h"
 
-#include "Env.h"
+#include "EnvRecord.h"
 #include "Log.h"
 #include "RoadEval.h"
 

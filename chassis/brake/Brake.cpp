@@ -5,7 +5,7 @@
 #include "BrakePriv.h"
 
 #include "DataDict.h"
-#include "Env.h"
+#include "EnvRecord.h"
 #include "InfoParam.h"
 #include "Log.h"
 #include "ParamGet.h"

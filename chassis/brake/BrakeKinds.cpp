@@ -5,7 +5,7 @@
 #include "BrakePriv.h"
 
 #include "DataDict.h"
-#include "ExtInp.h"
+#include "ExtInpRecord.h"
 #include "InfoParam.h"
 #include "LinMap.h"
 #include "Log.h"

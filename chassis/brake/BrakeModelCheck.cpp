@@ -8,7 +8,7 @@
 #include "VhclModel.h"
 
 #include "DataDict.h"
-#include "Env.h"
+#include "EnvRecord.h"
 #include "Log.h"
 #include "ModelCheck.h"
 #include "ParamGet.h"

@@ -5,7 +5,7 @@
 #include "BrakeHyd.h"
 #include "BrakePriv.h"
 
-#include "ExtInp.h"
+#include "ExtInpRecord.h"
 #include "ParamGet.h"
 #include "LinMap.h"
 #include "Log.h"

@@ -4,13 +4,12 @@
 // here only.
 #include "SteeringPriv.h"
 
-#include "Car.h"
 #include "CarRecord.h"
 #include "Car_Susp.h"
-#include "DrivMan.h"
+#include "DrivManRecord.h"
 #include "SimCore.h"
 #include "Vehicle.h"
-#include "VehicleControl.h"
+#include "VehicleControlRecord.h"
 
 namespace steer {
 

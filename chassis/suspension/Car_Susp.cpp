@@ -6,10 +6,11 @@
 
 #include "SuspPriv.h"
 
-#include "Car.h"
+#include "CarRecord.h"
 #include "InfoParam.h"
 #include "Log.h"
 #include "ParamGet.h"
+#include "PowerFlowRecord.h"
 #include "SimCore.h"
 #include "Vehicle.h"
 #include "VhclModel.h"

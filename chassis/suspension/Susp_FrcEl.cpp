@@ -3,7 +3,7 @@
 // axle; the bogie parameters of a tandem rear axle.
 #include "SuspPriv.h"
 
-#include "Car.h"
+#include "CarRecord.h"
 #include "Log.h"
 #include "ParamGet.h"
 #include "VhclModel.h"

@@ -7,7 +7,7 @@
 #include "DriveLineGen.h"
 #include "PTGeneric.h"
 
-#include "Car.h"
+#include "PowerFlowRecord.h"
 #include "SimCore.h"
 #include "Vehicle.h"
 

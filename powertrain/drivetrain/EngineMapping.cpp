@@ -6,7 +6,7 @@
 #include "DTPriv.h"
 
 #include "DataDict.h"
-#include "Env.h"
+#include "EnvRecord.h"
 #include "LinMap.h"
 #include "LinMap2D.h"
 #include "MapData.h"

@@ -4,9 +4,9 @@
 // the benchmark.
 #pragma once
 
-#include "Car.h"
 #include "Car_Susp.h"
 #include "CarRecord.h"
+#include "PowerFlowRecord.h"
 #include "Susp.h"
 #include "Vehicle.h"
 

@@ -12,9 +12,9 @@
 #include "PowerTrain.h"
 #include "SimCore.h"
 #include "Vehicle.h"
-#include "VehicleControl.h"
 #include "dl_stand_in.h"
 #include "dt_test_chain.h"
+#include "VehicleControlRecord.h"
 
 #include <cmath>
 #include <utility>

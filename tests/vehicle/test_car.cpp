@@ -9,7 +9,7 @@
 
 #include "Car_Susp.h"
 #include "DataDict.h"
-#include "DrivMan.h"
+#include "DrivManRecord.h"
 #include "LinMap.h"
 #include "VhclMV.h"
 

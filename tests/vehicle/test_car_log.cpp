@@ -8,7 +8,7 @@
 #include "CarPriv.h"
 
 #include "Brake.h"
-#include "DrivMan.h"
+#include "DrivManRecord.h"
 #include "PowerTrain.h"
 
 #include <cstring>

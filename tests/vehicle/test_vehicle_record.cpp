@@ -3,11 +3,11 @@
 // maneuvers' start state and the start values of a reconfigured run.
 #include "vhcl_test_util.h"
 
-#include "DrivMan.h"
+#include "DrivManRecord.h"
 #include "Env.h"
 #include "RoadEval.h"
-#include "VehicleControl.h"
 #include "road/RoadRouteNet.h"
+#include "VehicleControlRecord.h"
 
 #include <cmath>
 #include <numbers>

@@ -18,14 +18,6 @@ typedef struct tTrBrake {
 extern tTrBrake TrBrake;
 extern tTrBrake TrBrake2;
 
-// What the environment reads and writes of each trailer.
-typedef struct tVehicleTr {
-    double WindPos[3];    // aerodynamic reference point, m, frame 0
-    double Wind_v[3];     // wind velocity there, m/s, written by the environment
-} tVehicleTr;
-
-extern tVehicleTr VehicleTr[2];
-
 int  Trailer_Init(void);
 int  Trailer_DeclQuants(void);
 int  Trailer_New(void);

@@ -1,11 +1,9 @@
 // Trailer.cpp — trailers and trailer brakes in their least form: no trailer model exists yet, so
-// every run is without trailer, the brake records only hold the demands and the trailer records
-// what the environment exchanges.
+// every run is without trailer and the brake records only hold the demands.
 #include "Trailer.h"
 
 tTrBrake TrBrake;
 tTrBrake TrBrake2;
-tVehicleTr VehicleTr[2];
 
 extern "C" {
 
