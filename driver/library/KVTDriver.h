@@ -3,6 +3,9 @@
 // of its background jobs.
 #pragma once
 
+#include "IOStruct.h"
+#include "KVTDriverLog.h"
+
 #include <stdint.h>
 
 #ifdef __cplusplus
@@ -10,6 +13,7 @@ extern "C" {
 #endif
 
 extern const char KVTDrv_LibVersion[];
+extern const int  KVTDrv_EnumID_LearnPhase;   /* version of the learning-phase enumeration */
 
 /* Host exchange record: the head of every driver record, so its address is the driver handle.
    "in" fields are written by the host before a step, "out" fields by the step. SI units. */
@@ -74,7 +78,7 @@ typedef struct tKVTDrvDr {
 } tKVTDrvDr;
 
 /* The internal constants of a new driver's controllers (lateral gain base, gain filter time and
-   slow gain filter time). */
+   slow gain filter time; the longitudinal controller's four). */
 void KVTDrv_SetInternalDefaults(tKVTDrvDr *driver);
 
 /* Background jobs run on threads made through these three functions when KVTDrv_Thread_Multi
@@ -88,11 +92,82 @@ typedef struct tKVTDrvThreadFcts {
     int (*Delete)(tKVTDrvThreadId *tid);
 } tKVTDrvThreadFcts;
 
+/* Road callbacks of the host. The library reaches the road only through them.
+   RouteEvalST: the route point at course coordinate s and lateral offset t (left positive):
+     out = x, y, z, longitudinal slope, lateral slope, plane curvature, vertical curvature in the
+     route direction, road width to the left, to the right; 0, or not 0 when it fails.
+   RoadEnv: fills the environment record of the route up to length; the library owns its arrays
+     afterwards and releases them with free(). 0, or not 0 when it fails.
+   RouteLength: the route length. RouteClosed: 1 closed (lap start and length written), 0 open,
+     negative when the road or the route is unknown. RouteGetWidth: widths left and right of the
+     route centre at s (both positive); 0, or not 0 when it fails. */
+typedef struct tKVTDrvPylon {
+    double x, y, z;            /* centre of the pylon gate */
+    double s;                  /* its course coordinate on the route */
+    double Width;              /* gate width */
+} tKVTDrvPylon;
+
+typedef struct tKVTDrvRoadEnv {
+    int    nSpeedLim;
+    double (*SpeedLim)[2];     /* (s, limit) ascending in s; limit 999: none */
+    int    nPylon;
+    tKVTDrvPylon *Pylon;       /* in route order */
+    int    nVelExt;
+    double (*VelExt)[2];       /* (distance, velocity) ascending */
+} tKVTDrvRoadEnv;
+
+typedef int   (*tKVTDrvParamReadFunc)(tKVTDrvParam *param);
+typedef int   (*tKVTDrvRouteEvalSTFunc)(double out[9], double s, double t);
+typedef int   (*tKVTDrvRoadEnvFunc)(tKVTDrvRoadEnv *env, double length);
+typedef float (*tKVTDrvRouteLengthFunc)(void);
+typedef int   (*tKVTDrvRouteClosedFunc)(double *lapStart, double *lapLength);
+typedef int   (*tKVTDrvRouteGetWidthFunc)(double out[2], double s);
+
 /* Library-wide settings, shared by every driver of the process. */
 extern int KVTDrv_Thread_Multi;            /* 1: background jobs on threads; 0 inline */
 extern int KVTDrv_Thread_Policy;
 extern int KVTDrv_Thread_Prio;
 extern tKVTDrvThreadFcts KVTDrv_thread;
+extern int Drv_nlwd_active;                /* live drivers, full and lite */
+
+/* Host configuration of a driver, filled by the host (unused fields zero). */
+typedef struct tKVTDrvConfig {
+    long MemSizeLimit;                     /* bytes; 0 keeps the present limit */
+    tKVTDrvParamReadFunc  ParamRead;       /* required */
+    tKVTDrvParamWriteFunc KnowlWrite;      /* optional */
+    tKVTDrvParamWriteFunc SDCVWrite;       /* optional */
+    void *RoadHandle;
+    tKVTDrvRouteEvalSTFunc   RoadRouteEvalST;   /* the five road callbacks are required */
+    tKVTDrvRoadEnvFunc       RoadEnv;
+    tKVTDrvRouteLengthFunc   RoadRouteLength;
+    tKVTDrvRouteClosedFunc   RoadRouteClosed;
+    tKVTDrvRouteGetWidthFunc RoadRouteGetWidth;
+    int ThreadPolicy, ThreadPrio;          /* scheduling of the job threads */
+    int MultiThread;                       /* 1: background jobs on threads */
+    int (*ThreadCreate)(tKVTDrvThreadId *tid, int stackKiB, tKVTDrvThreadFunc func, void *arg);
+    int (*ThreadDetach)(tKVTDrvThreadId *tid);
+    int (*ThreadDelete)(tKVTDrvThreadId *tid);
+} tKVTDrvConfig;
+
+/* Life cycle, in the order a host calls it. Results are message codes: 0 success, else the most
+   severe code reported (the host treats 300 or more as failure). */
+tKVTDrvDr *KVTDrv_New(void);
+int  KVTDrv_Config(tKVTDrvDr *driver, tKVTDrvConfig *cfg);
+int  KVTDrv_ThreadInit(tKVTDrvDr *driver, int (*create)(tKVTDrvThreadId *, int, tKVTDrvThreadFunc, void *),
+                       int (*detach)(tKVTDrvThreadId *), int (*del)(tKVTDrvThreadId *));
+int  KVTDrv_ParamRead(tKVTDrvDr *driver, const char *name);
+int  KVTDrv_RoadGet(tKVTDrvDr *driver, int reserved);
+int  KVTDrv_Finish(tKVTDrvDr *driver);
+void KVTDrv_Delete(tKVTDrvDr *driver);
+
+int  KVTDrv_KnowlWrite(tKVTDrvDr *driver);
+int  KVTDrv_SetMultiStep(tKVTDrvDr *driver, int mode);    /* only 2; 0, or -1 */
+
+/* The library's own writers and reader, which stand in until a host installs its own: each does
+   nothing and returns 1. */
+int KVTDrv_IOReadDummy(tKVTDrvParam *param);
+int KVTDrv_KnowlWriteDummy(tKVTDrvDr *driver, tKVTDrvParam *param);
+int KVTDrv_SDCVWriteDummy(tKVTDrvDr *driver, tKVTDrvParam *param);
 
 /* The library's own thread functions, for hosts without their own. Delete waits for the thread:
    a job ends itself once its driver asks it to (it polls a cancellation flag), so no thread is

@@ -2,11 +2,26 @@
 // its own, so job threads and the simulation thread may report at the same time.
 #include "KVTDriverLog.h"
 
+#include "KVTDriver.h"
+
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
 tKVTDrvLog KVTDrvLog = {0, {0}, nullptr, ThrowEx_Dummy, 1};
+
+#ifndef KVTDRV_COMPILE_TIME
+#define KVTDRV_COMPILE_TIME "00/00/00 00:00:00"
+#define KVTDRV_COMPILE_BY "unknown"
+#define KVTDRV_COMPILE_SYSTEM "unknown"
+#endif
+
+const char KVTDrv_BuiltVersion[] = "15048";
+const char KVTDrv_CompileTime[] = KVTDRV_COMPILE_TIME;
+const char KVTDrv_CompileBy[] = KVTDRV_COMPILE_BY;
+const char KVTDrv_CompileSystem[] = KVTDRV_COMPILE_SYSTEM;
+const char KVTDrv_LibInfo[] = "(@@)KVTDriver linux64 6.7.0 2017-08-16";
+const int KVTDrv_EnumID_Ex = 5110000;
 
 namespace {
 
@@ -70,13 +85,38 @@ int ThrowEx_Dummy(int code, const char *format, ...)
     return 0;
 }
 
-int KVTDrv_LogInitExtern(tKVTDrvLogHandler handler)
+int KVTDrv_LogInit(const char *name) { return KVTDrv_LogInit2(name, ThrowEx_Dummy); }
+
+int KVTDrv_LogInit2(const char *name, tKVTDrvLogHandler handler)
 {
-    KVTDrv_LogDelete();
-    KVTDrvLog.LogFName[0] = '\0';
-    KVTDrvLog.File = nullptr;
+    if (KVTDrvLog.Active)
+        KVTDrv_LogDelete();
     KVTDrvLog.Handler = handler != nullptr ? handler : ThrowEx_Dummy;
     KVTDrvLog.Everything = 1;
+    if (name != nullptr && name[0] != '\0') {
+        // A name that does not fit would open a file of another name.
+        const size_t len = strlen(name);
+        FILE *fp = len < sizeof KVTDrvLog.LogFName ? fopen(name, "w") : nullptr;
+        if (fp == nullptr) {
+            KVTDrv_ThrowEx(0, "Can't open the KVTDriver logfile '%s'", name);
+            return 1;
+        }
+        memcpy(KVTDrvLog.LogFName, name, len + 1);
+        KVTDrvLog.File = fp;
+    } else {
+        KVTDrvLog.File = stderr;
+    }
+    KVTDrvLog.Active = 1;
+    return 0;
+}
+
+int KVTDrv_LogInitExtern(tKVTDrvLogHandler handler)
+{
+    KVTDrv_LogInit(nullptr);
+    KVTDrvLog.LogFName[0] = '\0';
+    KVTDrvLog.File = nullptr;
+    if (handler != nullptr)
+        KVTDrvLog.Handler = handler;
     KVTDrvLog.Active = 1;
     return 0;
 }
@@ -96,5 +136,23 @@ void KVTDrv_LogDelete(void)
 
 void KVTDrv_LogEverything(void) { KVTDrvLog.Everything = 1; }
 void KVTDrv_LogNothing(void) { KVTDrvLog.Everything = 0; }
+
+void KVTDrv_LogLogo(int code)
+{
+    static const char rule[] = "_____________________________________________________________________________";
+    static_assert(sizeof rule == 78, "the rule is 77 underscores");
+    KVTDrv_ThrowEx(code, "%s", rule);
+    KVTDrv_ThrowEx(code, "%s", "");
+    KVTDrv_ThrowEx(code, " KVTDriver  Version %s", KVTDrv_LibVersion);
+    KVTDrv_ThrowEx(code, "%s", " Driver model library of the Velmotra vehicle-dynamics simulation");
+    KVTDrv_ThrowEx(code, "%s", " Virtual driver: desired course, speed profile, control and learning");
+    KVTDrv_ThrowEx(code, "%s", rule);
+    KVTDrv_ThrowEx(code, "%s", "");
+    KVTDrv_ThrowEx(code, "%s", " Questions and reports: the Velmotra team");
+    KVTDrv_ThrowEx(code, " Version %s #%s compiled %s@%s %s", KVTDrv_LibVersion, KVTDrv_BuiltVersion, KVTDrv_CompileBy,
+                   KVTDrv_CompileSystem, KVTDrv_CompileTime);
+    KVTDrv_ThrowEx(code, "%s", "");
+    KVTDrv_ThrowEx(code, "%s", "");
+}
 
 } // extern "C"

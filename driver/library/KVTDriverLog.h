@@ -20,6 +20,14 @@ typedef struct tKVTDrvLog {
 } tKVTDrvLog;
 extern tKVTDrvLog KVTDrvLog;
 
+/* Identity of the library, exported for the host's configuration export. */
+extern const char KVTDrv_BuiltVersion[];
+extern const char KVTDrv_CompileTime[];    /* "yy/mm/dd hh:mm:ss" */
+extern const char KVTDrv_CompileBy[];      /* account of the build */
+extern const char KVTDrv_CompileSystem[];  /* machine of the build */
+extern const char KVTDrv_LibInfo[];
+extern const int  KVTDrv_EnumID_Ex;        /* version of the message-code enumeration */
+
 /* Formats the message (cut at 1023 characters) and hands it to the handler as "%s". */
 void KVTDrv_ThrowEx(int code, const char *format, ...)
 #if defined(__GNUC__)
@@ -28,10 +36,16 @@ void KVTDrv_ThrowEx(int code, const char *format, ...)
     ;
 /* The default writer: one tagged line per message by its code's range. */
 int  ThrowEx_Dummy(int code, const char *format, ...);
+/* Opens the log on the named file (truncated), or on standard error without a name: 0, or 1 when
+   the file cannot be opened (the log stays inactive). */
+int  KVTDrv_LogInit(const char *name);
+int  KVTDrv_LogInit2(const char *name, tKVTDrvLogHandler handler);
 int  KVTDrv_LogInitExtern(tKVTDrvLogHandler handler);   /* 0 */
 void KVTDrv_LogDelete(void);
 void KVTDrv_LogEverything(void);
 void KVTDrv_LogNothing(void);
+/* The library banner, eleven lines with the given code. */
+void KVTDrv_LogLogo(int code);
 
 #ifdef __cplusplus
 }

@@ -8,8 +8,11 @@
 #include "DrvSpline.h"
 #include "DrvThread.h"
 #include "DrvUtils.h"
+#include "IOStruct.h"
 #include "KVTDriver.h"
 #include "LatDyn.h"
+#include "KVTDrvStat.h"
+#include "LongDyn.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -18,9 +21,25 @@ extern "C" {
 /* Knowledge values at or below this are not given. */
 #define KVTDRV_NOVALUE (-9990.0)
 
+/* An s-indexed list of the road record: n values over ascending course coordinates. Both arrays
+   hold exactly n floats (none when n is 0). */
+typedef struct tKVTDrvSList {
+    int    n;
+    float *s, *v;
+} tKVTDrvSList;
+
+/* The road as acquired, kept to restore it: the point arrays with their count and the four lists. */
+typedef struct tKVTDrvRoadSaved {
+    int    nCourse;
+    float *s, *x, *y, *WidthLeft, *WidthRight;
+    int   *PointFlags;
+    tKVTDrvSList ZPos, LatInc, SpeedLim, VelExt;
+} tKVTDrvRoadSaved;
+
 /* The road record: road points over the course coordinate, and the two spline pairs x(s), y(s)
    over them: the road splines the course construction builds, and the course splines the driver
-   drives on (the course job moves the former into the latter). */
+   drives on (the course job moves the former into the latter). Every array holds exactly its
+   count of entries and comes from the counted allocator. */
 typedef struct tKVTDrvRoad {
     int    nCourse;
     float *s, *x, *y;              /* nCourse points, s strictly ascending */
@@ -31,6 +50,16 @@ typedef struct tKVTDrvRoad {
     tDrvSpline *SpRoadX, *SpRoadY;       /* built over s, without abscissae of their own */
     tDrvSpline *SpCourseX, *SpCourseY;
     int    IStartNew;              /* start point index of a new course, set by its construction */
+
+    float *WidthLeft, *WidthRight; /* corridor beside each point */
+    float *w;                      /* approximation weight of each point */
+    int   *PointFlags;
+    tKVTDrvSList LatInc;           /* lateral slope of the road centre */
+    tKVTDrvSList SpeedLim;         /* limit valid from s on; 999: none */
+    tKVTDrvSList VelExt;           /* recorded velocity over distance */
+    int    Valid;                  /* a road was stored without error */
+    int    iLapStart, iLapEnd;     /* lap index pair, set by the course construction */
+    tKVTDrvRoadSaved Saved;
 } tKVTDrvRoad;
 
 /* The actual driving situation, prepared each step before the controllers run. Travel frame:
@@ -100,32 +129,52 @@ typedef struct tKVTDrv {
     double CornerCutCoef;
     int    Lite;                   /* a lite driver */
 
-    /* The driver's copies of its parameters and knowledge */
+    tKVTDrvParamReadFunc  ParamRead;    /* the host's callbacks */
+    tKVTDrvParamWriteFunc SDCVWrite, KnowlWrite;
+    char   DrvFName[2048];         /* name of the parameter set */
+    int    MultiStep;              /* 1 both controls every call, 2 split over a period */
+    int    FirstEvalDone;
+    int    CheckIFData, AccTStep, OutSdcv;
+    int    HostInit;               /* KVTDrv_Init_VQ has begun */
+    int    Stopped;                /* the driver has stopped its activities */
+    void  *RoadHandle;
+    tKVTDrvRouteEvalSTFunc   RoadRouteEvalST;
+    tKVTDrvRoadEnvFunc       RoadEnv;
+    tKVTDrvRouteLengthFunc   RoadRouteLength;
+    tKVTDrvRouteClosedFunc   RoadRouteClosed;
+    tKVTDrvRouteGetWidthFunc RoadRouteGetWidth;
+
+    /* The driver's copies of its parameters and knowledge: working values, corrected on transfer */
+    double ApexShiftCoef, CornerRoundCoef, CourseShapeCoef, PylonShiftFdCoef, PylonShiftBkCoef, LaneLineCoef;
+    tKVTDrvParamLat      Lat;
+    tKVTDrvParamLong     Long;     /* Rally_Active: 0 or 1 */
+    int    PowertrainKind, GearBoxKind;
+    tKVTDrvParamDecShift DecShift; /* gaps of the shift tables filled */
+    tKVTDrvParamVehicle  Vehicle;  /* Width: the sum of the lateral distances to the car's ends */
+    tKVTDrvParamLearn    Learn;
+    tKVTDrvKnowl         Knowl;    /* Aero columns rounded to single precision */
+    tKVTDrvParamTraffic  Traffic;
+    tKVTDrvParamJunction Junction;
     struct {
-        int    Disabled, SteerByTorque, RiderRollType, TolDriveContraCourse;
-        double DevMax, tReact, DevProReact, tDwell, StAHandOverHand, tHandOverHand;
-        double AccuracyCoef, StTrqRequestSensitivity, StTrqRequestCompCoef;
-    } Lat;
+        int    GearHandling;       /* the driver operates clutch and gears */
+        double ThrottleAmp, BrakeAmp;
+        double tRampOLSteer;       /* ramp of the open-loop steering manoeuvre of the learning */
+    } PrmWork;
+    /* Values kept as the host gave them beside their corrected working copies; handed back. */
     struct {
-        int    Active, DrivMaxSpeed, Rally_Active;
-        double Road3DRedCoef;
-    } Long;
+        double Long_dtAccBrake, Long_DevMax, Lat_DevMax;
+        double DecShift_tSwitchGear, DecShift_tSwitchGear_asCoef, DecShift_tSSNeutralGear;
+        double StWhlAngleVelMax, StWhlAngleAccMax, tActionMin;
+        double ThrottleVelRelease, ThrottleVelPush, BrakeVelRelease, BrakeVelPush, ActuatorAccMax;
+    } PrmGiven;
+
+    /* Junction choice of the request mode, kept between course constructions */
     struct {
-        int    Remember, ControllerDyn, VehicleLimits, NoLaDy, MaxSpeed;
-        int    PT_Kind;            /* driven axle: 0 front, 1 rear, 2 all */
-        double PT_h_COG;           /* height of the centre of gravity */
-    } Learn;
-    struct {
-        double LenFront, LenRear, Mass;
-    } Vehicle;
-    struct {
-        struct {
-            double LimitSideSlip, StWhlAngleMax, StWhlAngleVelMax, StWhlAngleAccMax;
-            double StWhlTorqueMax, StWhlTorqueVelMax;
-            double tPreview, tYawPro, tPreDyn;
-            double StWhlTorqueAmplify, StWhlTorqueAmplifyC, StWhlTorqueAmplifyV, RiderRollAmplify;
-        } Lat;
-    } Knowl;
+        int    Request;            /* the host's junction request (ReCon.JunDir), 0 none */
+        int    Index;              /* chosen table entry, -99 none */
+        int    Kind;               /* 1 entered at s_in, 2 entered at s_out, 0 none */
+        int    Dir;                /* signed direction last used */
+    } Jun;
 
     /* Internal constants of the lateral controller */
     double LatGainBase, LatGainTime, LatGainTimeSlow;
@@ -148,7 +197,9 @@ typedef struct tKVTDrv {
     double sLearnRef;              /* reference course position of the learning maneuvers */
 
     tDrvLatDyn LatDyn;
+    tDrvLongDyn LongDyn;
     tDrvThreads Th;
+    tDrvSumCheck SumCheck;
 } tKVTDrv;
 
 /* The error-index rule: a code is recorded only while the index is below 300. */

@@ -12,6 +12,10 @@ struct tKVTDrv;
 void LearnAero(struct tKVTDrv *drv);
 /* Power map of the engine. */
 void KVTDrv_LearnPowerMap(struct tKVTDrv *drv);
+/* Stores the learned speed-dependent limits into the knowledge (kind 2 at the end of a run). */
+void KVTDrv_StoreSpAero(struct tKVTDrv *drv, int kind);
+/* Evaluates the learned engine speeds per gear into the knowledge. */
+void KVTDrv_LearnNEng(struct tKVTDrv *drv);
 
 #ifdef __cplusplus
 }

@@ -427,10 +427,10 @@ TEST_F(DrvJobs, FailedThreadCreationIsReportedOnceAndTheJobRunsInline)
     EXPECT_EQ(drv->ErrInd, 311);
 }
 
-// A real-time policy without the privilege for it: the library's own create function fails, the
-// job runs inline and says so once, instead of failing silently at every step. With the privilege
-// (root) the thread starts.
-TEST_F(DrvJobs, RealTimePolicyWithoutPrivilegeFallsBackToInline)
+// A real-time policy without the privilege for it: the library's own create function starts the
+// thread with the scheduling of its creator and says so once, instead of failing at every step.
+// With the privilege (root) the thread starts with the policy.
+TEST_F(DrvJobs, RealTimePolicyWithoutPrivilegeRunsWithInheritedScheduling)
 {
     drvtest::MsgCapture msgs;
     KVTDrv_Thread_Multi = 1;
@@ -439,12 +439,14 @@ TEST_F(DrvJobs, RealTimePolicyWithoutPrivilegeFallsBackToInline)
     KVTDrv_Thread_Prio = 17;
     for (int attempt = 0; attempt < 3; attempt++) {
         KVTDrv_Th_Create_LearnPowerMap(drv.get());
+        EXPECT_EQ(drv->Th.OnThread[DrvTh_LearnPowerMap], 1);
         ASSERT_TRUE(waitFinished(DrvTh_LearnPowerMap));
         KVTDrv_Th_Detach_LearnPowerMap(drv.get());
     }
-    EXPECT_LE(msgs.count("Can't create LearnPowerMap thread"), 1);
+    EXPECT_EQ(msgs.count("Can't create LearnPowerMap thread"), 0);
+    EXPECT_LE(msgs.count("Job threads: scheduling policy"), 1);
     if (geteuid() != 0) {
-        EXPECT_EQ(msgs.count("Can't create LearnPowerMap thread"), 1);
+        EXPECT_EQ(msgs.count("Job threads: scheduling policy"), 1);
     }
 }
 
