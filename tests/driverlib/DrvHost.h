@@ -169,6 +169,7 @@ public:
     // Answers that replace the road's (to show the library's handling of odd hosts).
     std::function<int(double *, double *)> closedAnswer;
     std::vector<std::pair<double, double>> extraVelExt;
+    int envResult = 0;   // not 0: the environment query fails with it
     int evalCalls = 0;
 
 private:
@@ -223,6 +224,8 @@ private:
     // route with their gate widths; arrays from malloc, handed over to the library.
     static int roadEnv(tKVTDrvRoadEnv *env, double length)
     {
+        if (current()->envResult != 0)
+            return current()->envResult;
         TestRoad &r = road();
         std::vector<std::pair<double, double>> speeds;
         if (tRoadSpeedEval *h = RoadRouteGetSpeedEval(r.road(), r.route(), "Driver_RoadEnv", length)) {
