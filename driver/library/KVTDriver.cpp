@@ -302,6 +302,7 @@ void KVTDrv_Delete(tKVTDrvDr *driver)
     tKVTDrv *drv = asDrv(driver);
     KVTDrv_Th_Delete(drv);
     KVTDrv_RoadDelete(drv);
+    KVTDrv_LatDynDelete(drv);
     if (drv->Long.Active == 1)
         KVTDrv_LongDynDelete(drv);
     KVTDrv_SpDelete(drv->SDV.Sp);

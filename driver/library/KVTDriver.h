@@ -160,6 +160,17 @@ int  KVTDrv_RoadGet(tKVTDrvDr *driver, int reserved);
 int  KVTDrv_Finish(tKVTDrvDr *driver);
 void KVTDrv_Delete(tKVTDrvDr *driver);
 
+/* The address of one driver value (selector 1 to 24), or none; one value (selector 1 to 25), or 0.
+   1 lateral deviation from the desired course (m), 2 deviation from the desired speed (m/s), 3 to 5
+   the grip utilisation's slip excess, its integral and grip correction, 6 and 7 target speed and
+   acceleration of the longitudinal controller, 8 its preview time, 11 the lateral controller's
+   preview station, 16 the steering wheel torque output, 23 and 24 the effective steering-dynamics
+   compensation and yaw response times; the others are further controller values. */
+double *KVTDrv_GetValsAdr(tKVTDrvDr *driver, int selector);
+double  KVTDrv_GetVals(tKVTDrvDr *driver, int selector);
+double  KVTDrv_GetDevSDC(tKVTDrvDr *driver);
+double  KVTDrv_GetDevSDV(tKVTDrvDr *driver);
+
 int  KVTDrv_KnowlWrite(tKVTDrvDr *driver);
 int  KVTDrv_SetMultiStep(tKVTDrvDr *driver, int mode);    /* only 2; 0, or -1 */
 

@@ -13,6 +13,7 @@
 #include "LatDyn.h"
 #include "KVTDrvStat.h"
 #include "LongDyn.h"
+#include "ReCon.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -185,6 +186,7 @@ typedef struct tKVTDrv {
     double tAcc;                   /* time of the last accepted step */
 
     tDrvSit     Sit;
+    tDrvReCon   ReCon;
     tKVTDrvRoad Road;
     tDrvCourse  Course;
     tDrvSDV     SDV;

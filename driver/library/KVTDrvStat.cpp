@@ -18,7 +18,7 @@ void KVTDrv_SumCheckReset(tKVTDrv *drv)
     drv->SumCheck.nCalls = 1;
 }
 
-void KVTDrv_SumCheckAdd(tKVTDrv *drv, unsigned callUs, double latDev, double speedDev)
+void KVTDrv_SumCheckAdd(tKVTDrv *drv, unsigned callUs)
 {
     tDrvSumCheck &s = drv->SumCheck;
     const tKVTDrvDr &out = drv->Dr;
@@ -34,8 +34,8 @@ void KVTDrv_SumCheckAdd(tKVTDrv *drv, unsigned callUs, double latDev, double spe
     s.vact += std::fabs(drv->Sit.v);
     s.ax_l += std::fabs(drv->Sit.ax);
     s.ay_l += std::fabs(drv->Sit.ay);
-    s.LatDev += std::fabs(latDev);
-    s.DevVel += std::fabs(speedDev);
+    s.LatDev += std::fabs(drv->LatDyn.LatDev);
+    s.DevVel += std::fabs(drv->LongDyn.DevVel);
     s.Lateral = s.StWhlAngle + s.StWhlTorque + s.RiderRollAngle;
     s.Longitudinal = s.gps + s.kps + s.bpk + s.bhk + s.GearNo / 10.0;
     s.all = s.Lateral + s.Longitudinal + s.Dt + s.vact + s.ax_l + s.ay_l + s.LatDev + s.DevVel;

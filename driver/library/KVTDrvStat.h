@@ -28,8 +28,9 @@ unsigned KVTDrv_UTimeDiff(unsigned from, unsigned to);
 
 /* Start values of a run: sums 0, minimum 9999999 µs, one call. */
 void KVTDrv_SumCheckReset(struct tKVTDrv *drv);
-/* One step, after its outputs: adds them to the sums and the step's time (µs) to the timing. */
-void KVTDrv_SumCheckAdd(struct tKVTDrv *drv, unsigned callUs, double latDev, double speedDev);
+/* One step, after its outputs: adds them and the controllers' deviations to the sums, and the step's
+   time (µs, from KVTDrv_UTimeDiff) to the timing. */
+void KVTDrv_SumCheckAdd(struct tKVTDrv *drv, unsigned callUs);
 /* The report at the end of the run. */
 void KVTDrv_SumCheckReport(const struct tKVTDrv *drv);
 

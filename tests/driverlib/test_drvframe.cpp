@@ -308,9 +308,11 @@ TEST_F(DrvFrame, RuntimeStatisticsAreReportedAtTheEnd)
     d->tDrv = 0.5;
     d->dt = 0.001;
     d->Dr.Gas = 0.5;
+    d->LatDyn.LatDev = 0.2;
+    d->LongDyn.DevVel = -1.0;
     // Two steps, one across the wrap of the 32-bit microsecond clock.
-    KVTDrv_SumCheckAdd(d, KVTDrv_UTimeDiff(0xFFFFFF00u, 0x00000100u), 0.2, -1.0);
-    KVTDrv_SumCheckAdd(d, KVTDrv_UTimeDiff(1000u, 1100u), 0.2, -1.0);
+    KVTDrv_SumCheckAdd(d, KVTDrv_UTimeDiff(0xFFFFFF00u, 0x00000100u));
+    KVTDrv_SumCheckAdd(d, KVTDrv_UTimeDiff(1000u, 1100u));
     EXPECT_EQ(d->SumCheck.dtMax_Eval, 512u);
     EXPECT_EQ(d->SumCheck.dtMin_Eval, 100u);
     EXPECT_EQ(host.drv->SumCheckAll, d->SumCheck.all);
@@ -335,6 +337,39 @@ TEST_F(DrvFrame, MultiStepTakesOnlyTwo)
     EXPECT_EQ(host.count("Actually second argument has to be 2.", 400), 1);
     EXPECT_EQ(KVTDrv_SetMultiStep(host.drv, 2), 0);
     EXPECT_EQ(host.rec()->MultiStep, 2);
+}
+
+TEST_F(DrvFrame, HostReadsValuesByTheirNumbers)
+{
+    Host host;
+    host.drv = KVTDrv_New();
+    host.listen();
+    tKVTDrv *d = host.rec();
+    d->LatDyn.LatDev = 0.25;
+    d->LongDyn.DevVel = -1.5;
+    d->LatDyn.sP = 42.0;
+    d->LongStartState = 3;
+    EXPECT_EQ(KVTDrv_GetValsAdr(host.drv, 1), &d->LatDyn.LatDev);
+    EXPECT_EQ(KVTDrv_GetValsAdr(host.drv, 16), &host.drv->StWhlTrqOut);
+    for (int selector = 1; selector <= 24; selector++) {
+        double *p = KVTDrv_GetValsAdr(host.drv, selector);
+        ASSERT_NE(p, nullptr) << selector;
+        EXPECT_GE((char *)p, (char *)d);   // inside the driver record
+        EXPECT_LT((char *)p, (char *)(d + 1));
+    }
+    EXPECT_EQ(KVTDrv_GetVals(host.drv, 11), 42.0);
+    EXPECT_EQ(KVTDrv_GetVals(host.drv, 22), 3.0);
+    EXPECT_EQ(KVTDrv_GetDevSDC(host.drv), 0.25);
+    EXPECT_EQ(KVTDrv_GetDevSDV(host.drv), -1.5);
+    d->ErrInd = 0;
+    EXPECT_EQ(KVTDrv_GetValsAdr(host.drv, 0), nullptr);
+    EXPECT_EQ(KVTDrv_GetValsAdr(host.drv, 25), nullptr);
+    EXPECT_EQ(host.count("Wrong second parameter (set 25, allowed 1 ... 24).", 400), 1);
+    EXPECT_EQ(KVTDrv_GetVals(host.drv, 26), 0.0);
+    EXPECT_EQ(host.count("Wrong second parameter (set 26, allowed 1 ... 25).", 400), 1);
+    EXPECT_EQ(d->ErrInd, 0);   // the error index is left alone
+    EXPECT_EQ(KVTDrv_GetDevSDC(nullptr), 0.0);
+    EXPECT_EQ(KVTDrv_GetValsAdr(nullptr, 1), nullptr);
 }
 
 TEST_F(DrvFrame, CallsWithoutADriverReportAndChangeNothing)
