@@ -9,8 +9,6 @@
 #include "KVTDrvPriv.h"
 #include "Road.h"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -23,20 +21,30 @@
 
 namespace drvtest {
 
-inline std::string dataFile(const std::string &name) { return std::string(VQ_TEST_DATA_DIR) + "/" + name; }
+// A file under the test data directory, or a path as it stands when it begins with '/'.
+inline std::string dataFile(const std::string &name)
+{
+    return name.rfind('/', 0) == 0 ? name : std::string(VQ_TEST_DATA_DIR) + "/" + name;
+}
 
-// A road file and one of its routes, with the driver's own evaluation handle (output mask of the
-// program's driver interface: slopes, curvatures and widths).
+// A road file and one of its routes (none when the name is not there), with the driver's own
+// evaluation handle bound to it on the route's path (the program's output mask: slopes,
+// curvatures and widths). A road file that cannot be read stops the program: the fixtures are
+// the tests' own.
 class TestRoad {
 public:
     TestRoad(const std::string &file, const char *route)
     {
         road_ = RoadNew();
-        EXPECT_EQ(RoadReadInfoFile(road_, dataFile(file).c_str()), 0) << file;
+        if (RoadReadInfoFile(road_, dataFile(file).c_str()) != 0) {
+            fprintf(stderr, "road file '%s' not read\n", file.c_str());
+            std::abort();
+        }
         routeId_ = route != nullptr ? RoadRouteGetIdByName(road_, route) : -1;
         eval_ = RoadNewRoadEval(road_, 1, 376, "KVTDriver");
-        if (routeId_ >= 0) {
-            EXPECT_GE(RoadEvalSetRoute(eval_, routeId_, 1), 0);
+        if (routeId_ >= 0 && RoadEvalSetRoute(eval_, routeId_, 1) < 0) {
+            fprintf(stderr, "route '%s' of '%s' not bound\n", route, file.c_str());
+            std::abort();
         }
     }
     ~TestRoad()
