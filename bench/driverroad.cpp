@@ -101,11 +101,8 @@ BENCHMARK(BM_ParamSet)->Unit(benchmark::kMicrosecond);
 void BM_ParamRead(benchmark::State &state)
 {
     Host host;
-    host.drv = KVTDrv_New();
-    host.listen();
+    host.create();
     KVTDrv_LogNothing();
-    tKVTDrvConfig cfg = host.config();
-    KVTDrv_Config(host.drv, &cfg);
     for (auto _ : state)
         benchmark::DoNotOptimize(KVTDrv_ParamRead(host.drv, "TestRun"));
 }

@@ -29,12 +29,6 @@ constexpr double kFirstStep = 0.97;
 constexpr double kMaxCapacity = 1e7;
 constexpr int kMaxShaped = 64;   // points a gap shaping writes at most (60 and the kept ones)
 
-void fail(tKVTDrv *drv, int code, const char *operation)
-{
-    KVTDrv_ThrowEx(10, "Function: %s", operation);
-    KVTDrv_ErrIndSet(drv, code);
-}
-
 // Pairs handed over by the host: the first always, every further one only when it lies more than
 // 0.2 m beyond the last one kept.
 bool takePairs(SListRef list, int n, const double (*pairs)[2])
@@ -122,7 +116,7 @@ int checkDistOfPoints(tKVTDrv *drv, tKVTDrvLocRoad &l, int n)
 {
     if (KVTDrv_AddLocRoadMem(n, 60, &l) != 0) {
         KVTDrv_ThrowEx(401, "Not enough memory for the course. (n=%d)", n);
-        fail(drv, 401, "KVTDrv_CheckDistOfPoints");
+        KVTDrv_ReportEnd(drv, 401, "KVTDrv_CheckDistOfPoints");
         return -1;
     }
     const Point P0 = pointAt(l, n - 4), P1 = pointAt(l, n - 3), P2 = pointAt(l, n - 2), P3 = pointAt(l, n - 1);
@@ -226,7 +220,7 @@ void storeRoad(tKVTDrv *drv, const tKVTDrvLocRoad &l, int n)
             freeArray(*a, n);
         freeArray(r.PointFlags, n);
         KVTDrv_ThrowEx(401, "Not enough memory for the course. (n=%d)", n);
-        fail(drv, 401, "KVTDrv_StoreRoad");
+        KVTDrv_ReportEnd(drv, 401, "KVTDrv_StoreRoad");
         return;
     }
     std::fill(r.w, r.w + n, 0.01f);
@@ -237,7 +231,7 @@ void storeRoad(tKVTDrv *drv, const tKVTDrvLocRoad &l, int n)
     const int nZ = l.nZ == 1 ? 0 : l.nZ;
     if (!setList(zpos(r), nZ, l.sZ, l.Z) || !setList(ref(r.LatInc), l.nI, l.sI, l.I)) {
         KVTDrv_ThrowEx(401, "Not enough memory for the course. (n=%d)", n);
-        fail(drv, 401, "KVTDrv_StoreRoad");
+        KVTDrv_ReportEnd(drv, 401, "KVTDrv_StoreRoad");
         return;
     }
     r.Valid = drv->ErrInd == 0 ? 1 : 0;
@@ -267,7 +261,7 @@ void saveRoad(tKVTDrv *drv)
         freeArray(c.PointFlags, n);
         c.nCourse = 0;
         KVTDrv_ThrowEx(401, "Not enough memory for the saved road. (n=%d)", n);
-        fail(drv, 401, "KVTDrv_RoadGet");
+        KVTDrv_ReportEnd(drv, 401, "KVTDrv_RoadGet");
     }
 }
 
@@ -299,7 +293,7 @@ void storeTestStraight(tKVTDrv *drv)
     tKVTDrvLocRoad &l = own.loc;
     if (!allocLoc(l, 10)) {
         KVTDrv_ThrowEx(401, "Not enough memory for the course (n=%d).", 10);
-        fail(drv, 401, "KVTDrv_RoadGet");
+        KVTDrv_ReportEnd(drv, 401, "KVTDrv_RoadGet");
         return;
     }
     for (int i = 0; i < 10; i++)
@@ -329,7 +323,7 @@ struct Sampler {
 
     bool failCode(int code, const char *operation)
     {
-        fail(drv, code, operation);
+        KVTDrv_ReportEnd(drv, code, operation);
         return false;
     }
 
@@ -501,11 +495,8 @@ extern "C" {
 
 int KVTDrv_RoadGet(tKVTDrvDr *driver, int)
 {
-    if (driver == nullptr) {
-        KVTDrv_ThrowEx(400, "No drv struct available.");
-        KVTDrv_ThrowEx(10, "Function: KVTDrv_RoadGet");
-        return 400;
-    }
+    if (driver == nullptr)
+        return KVTDrv_NoDriver("KVTDrv_RoadGet");
     auto *drv = reinterpret_cast<tKVTDrv *>(driver);
     if (drv->Learn.VehicleLimits || drv->Learn.ControllerDyn) {
         storeTestStraight(drv);
@@ -525,7 +516,7 @@ int KVTDrv_RoadGetFromKVTROAD(tKVTDrv *drv)
     if (drv->RoadRouteEvalST == nullptr || drv->RoadRouteLength == nullptr || drv->RoadRouteClosed == nullptr ||
         drv->RoadEnv == nullptr || drv->RoadRouteGetWidth == nullptr) {
         KVTDrv_ThrowEx(400, "Can't get any course information.");
-        fail(drv, 400, "KVTDrv_RoadGetFromKVTROAD");
+        KVTDrv_ReportEnd(drv, 400, "KVTDrv_RoadGetFromKVTROAD");
         return 400;
     }
     const double length = drv->RoadRouteLength();
@@ -537,7 +528,7 @@ int KVTDrv_RoadGetFromKVTROAD(tKVTDrv *drv)
         // Negative answers are failures of the road interface (an unknown road or route among them).
         if (closed < 0) {
             KVTDrv_ThrowEx(400, "Problem with road interface: function ClosedCourse sent %d.", closed);
-            fail(drv, 400, "KVTDrv_RoadGetFromKVTROAD");
+            KVTDrv_ReportEnd(drv, 400, "KVTDrv_RoadGetFromKVTROAD");
             return 400;
         }
         if (closed == 1) {
@@ -549,7 +540,7 @@ int KVTDrv_RoadGetFromKVTROAD(tKVTDrv *drv)
     // A route without length (or an unknown one) has nothing to sample.
     if (!(std::isfinite(r.sLapEnd) && r.sLapEnd > 0.0)) {
         KVTDrv_ThrowEx(316, "Course too short (length %.3fm).", r.sLapEnd);
-        fail(drv, 316, "KVTDrv_RoadGetFromKVTROAD");
+        KVTDrv_ReportEnd(drv, 316, "KVTDrv_RoadGetFromKVTROAD");
         return 316;
     }
     // Capacity for the first sampling steps, at least two points: the first elevation and
@@ -562,7 +553,7 @@ int KVTDrv_RoadGetFromKVTROAD(tKVTDrv *drv)
     const int envRc = drv->RoadEnv(&env, r.sLapEnd);
     if (envRc != 0) {
         KVTDrv_ThrowEx(400, "Problem with road interface: function RoadEnv sent %d.", envRc);
-        fail(drv, 400, "KVTDrv_RoadGetFromKVTROAD");
+        KVTDrv_ReportEnd(drv, 400, "KVTDrv_RoadGetFromKVTROAD");
         return 400;
     }
     if (env.Pylon == nullptr || env.nPylon < 0)
@@ -570,7 +561,7 @@ int KVTDrv_RoadGetFromKVTROAD(tKVTDrv *drv)
     if (!takePairs(ref(r.SpeedLim), env.nSpeedLim, env.SpeedLim) ||
         !takePairs(ref(r.VelExt), env.nVelExt, env.VelExt)) {
         KVTDrv_ThrowEx(401, "Not enough memory for the course (n=%d).", N);
-        fail(drv, 401, "KVTDrv_RoadGetFromKVTROAD");
+        KVTDrv_ReportEnd(drv, 401, "KVTDrv_RoadGetFromKVTROAD");
         return 401;
     }
 
@@ -580,7 +571,7 @@ int KVTDrv_RoadGetFromKVTROAD(tKVTDrv *drv)
     sm.approach = KVTDrv_KVTRoadGetNextPylon(drv, env.nPylon, env.Pylon, &sm.pylon);
     if (!allocLoc(l, N)) {
         KVTDrv_ThrowEx(401, "Not enough memory for the course (n=%d).", N);
-        fail(drv, 401, "KVTDrv_RoadGetFromKVTROAD");
+        KVTDrv_ReportEnd(drv, 401, "KVTDrv_RoadGetFromKVTROAD");
         return 401;
     }
 
@@ -591,7 +582,7 @@ int KVTDrv_RoadGetFromKVTROAD(tKVTDrv *drv)
 
     if (sm.n < 2) {
         KVTDrv_ThrowEx(316, "Course too short (length %.3fm, %d road points).", r.sLapEnd, sm.n);
-        fail(drv, 316, "KVTDrv_RoadGetFromKVTROAD");
+        KVTDrv_ReportEnd(drv, 316, "KVTDrv_RoadGetFromKVTROAD");
         return 316;
     }
     storeRoad(drv, l, sm.n);
@@ -680,7 +671,7 @@ int KVTDrv_ResetRoad(tKVTDrv *drv)
     const tKVTDrvRoadSaved &c = r.Saved;
     if (c.nCourse == 0) {
         KVTDrv_ThrowEx(489, "Can't copy saved road data: no data available.\n");
-        fail(drv, 489, "KVTDrv_ResetRoad");
+        KVTDrv_ReportEnd(drv, 489, "KVTDrv_ResetRoad");
         return -1;
     }
     // Fresh copies first: on a failure the road stays as it is.
@@ -694,7 +685,7 @@ int KVTDrv_ResetRoad(tKVTDrv *drv)
             freeArray(*a, n);
         freeArray(flags, n);
         KVTDrv_ThrowEx(401, "Not enough memory for the course. (n=%d)", n);
-        fail(drv, 401, "KVTDrv_ResetRoad");
+        KVTDrv_ReportEnd(drv, 401, "KVTDrv_ResetRoad");
         return -1;
     }
     // The weights are the course construction's; the ones beyond the old count start as acquired.
@@ -718,7 +709,7 @@ int KVTDrv_ResetRoad(tKVTDrv *drv)
     ok = setList(ref(r.VelExt), c.VelExt.n, c.VelExt.s, c.VelExt.v) && ok;
     if (!ok) {
         KVTDrv_ThrowEx(401, "Not enough memory for the course. (n=%d)", n);
-        fail(drv, 401, "KVTDrv_ResetRoad");
+        KVTDrv_ReportEnd(drv, 401, "KVTDrv_ResetRoad");
         return -1;
     }
     return 0;

@@ -55,6 +55,44 @@ void extendOneRow(int &n, Table &t)
 void copyRows(int n, const float *from, float *to) { std::copy(from, from + n, to); }
 void copyRows(int n, const double *from, double *to) { std::copy(from, from + n, to); }
 
+// The first n rows of the g-g exponent table and of the slip table.
+template <class GG>
+void ggRows(int n, const GG &from, GG &to)
+{
+    copyRows(n, from.v, to.v);
+    copyRows(n, from.Acc, to.Acc);
+    copyRows(n, from.Brake, to.Brake);
+}
+template <class Slip>
+void slipRows(int n, const Slip &from, Slip &to)
+{
+    copyRows(n, from.v, to.v);
+    copyRows(n, from.Long, to.Long);
+    copyRows(n, from.Side, to.Side);
+}
+
+// Control and course-selection fields that go both ways as they are (the driver record and the
+// parameter record name them alike); corrections follow on the way in.
+template <class From, class To>
+void controlFields(const From &f, To &t)
+{
+    t.OperatingMode = f.OperatingMode;
+    t.CheckIFData = f.CheckIFData;
+    t.AccTStep = f.AccTStep;
+    t.OutSdcv = f.OutSdcv;
+    t.VehicleClass = f.VehicleClass;
+    t.tStartActivity = f.tStartActivity;
+    t.IdentifyEndofCourse = f.IdentifyEndofCourse;
+    t.LapDriving = f.LapDriving;
+    t.CornerCutCoef = f.CornerCutCoef;
+    t.ApexShiftCoef = f.ApexShiftCoef;
+    t.CornerRoundCoef = f.CornerRoundCoef;
+    t.CourseShapeCoef = f.CourseShapeCoef;
+    t.PylonShiftFdCoef = f.PylonShiftFdCoef;
+    t.PylonShiftBkCoef = f.PylonShiftBkCoef;
+    t.LaneLineCoef = f.LaneLineCoef;
+}
+
 // A steering limit: taken as its magnitude, at least one degree.
 double steeringLimit(double value, const char *name)
 {
@@ -354,20 +392,8 @@ void KVTDrv_ParamSet(tKVTDrvDr *driver, tKVTDrvParam *p)
     std::memcpy(drv->DrvFName, p->FName, sizeof p->FName);
     drv->DrvFName[sizeof p->FName - 1] = '\0';
     drv->MultiStep = p->MultiStep;
-    drv->OperatingMode = p->OperatingMode;
-    drv->CheckIFData = p->CheckIFData;
-    drv->AccTStep = p->AccTStep;
-    drv->OutSdcv = p->OutSdcv;
-    drv->VehicleClass = p->VehicleClass;
-    drv->tStartActivity = p->tStartActivity;
-    drv->IdentifyEndofCourse = p->IdentifyEndofCourse;
-    drv->LapDriving = p->LapDriving;
+    controlFields(*p, *drv);
     drv->CornerCutCoef = notBelow(p->CornerCutCoef, 0.0);
-    drv->ApexShiftCoef = p->ApexShiftCoef;
-    drv->CornerRoundCoef = p->CornerRoundCoef;
-    drv->CourseShapeCoef = p->CourseShapeCoef;
-    drv->PylonShiftFdCoef = p->PylonShiftFdCoef;
-    drv->PylonShiftBkCoef = p->PylonShiftBkCoef;
     drv->LaneLineCoef = std::clamp(p->LaneLineCoef, -2.0, 2.0);
 
     // Lateral
@@ -395,9 +421,7 @@ void KVTDrv_ParamSet(tKVTDrvDr *driver, tKVTDrvParam *p)
         p->Long.GGExp.Brake[1] = p->Long.GGExp.Brake[0];
     }
     lo.nGGExp = p->Long.nGGExp;
-    copyRows(lo.nGGExp, p->Long.GGExp.v, lo.GGExp.v);
-    copyRows(lo.nGGExp, p->Long.GGExp.Acc, lo.GGExp.Acc);
-    copyRows(lo.nGGExp, p->Long.GGExp.Brake, lo.GGExp.Brake);
+    ggRows(lo.nGGExp, p->Long.GGExp, lo.GGExp);
     lo.DrivMaxSpeed = p->Long.DrivMaxSpeed;
     if (lo.DrivMaxSpeed < 0 || lo.DrivMaxSpeed > 2) {
         reportParamSet("Wrong value for drive with max speed.");
@@ -546,9 +570,7 @@ void KVTDrv_ParamSet(tKVTDrvDr *driver, tKVTDrvParam *p)
             pl.SlipMax.Side[1] = pl.SlipMax.Side[0];
         }
         kn.Long.nSlipMax = pl.nSlipMax;
-        copyRows(pl.nSlipMax, pl.SlipMax.v, kn.Long.SlipMax.v);
-        copyRows(pl.nSlipMax, pl.SlipMax.Long, kn.Long.SlipMax.Long);
-        copyRows(pl.nSlipMax, pl.SlipMax.Side, kn.Long.SlipMax.Side);
+        slipRows(pl.nSlipMax, pl.SlipMax, kn.Long.SlipMax);
     }
 
     // Speed-dependent limits, kept in single precision
@@ -600,31 +622,15 @@ void KVTDrv_ParamGet(tKVTDrvDr *driver, tKVTDrvParam *p, int control, int knowle
     if (control == 1) {
         std::memcpy(p->FName, drv->DrvFName, sizeof p->FName);
         p->FName[sizeof p->FName - 1] = '\0';
-        p->OperatingMode = drv->OperatingMode;
-        p->CheckIFData = drv->CheckIFData;
-        p->AccTStep = drv->AccTStep;
-        p->OutSdcv = drv->OutSdcv;
-        p->VehicleClass = drv->VehicleClass;
-        p->tStartActivity = drv->tStartActivity;
-        p->IdentifyEndofCourse = drv->IdentifyEndofCourse;
-        p->LapDriving = drv->LapDriving;
-        p->CornerCutCoef = drv->CornerCutCoef;
-        p->ApexShiftCoef = drv->ApexShiftCoef;
-        p->CornerRoundCoef = drv->CornerRoundCoef;
-        p->CourseShapeCoef = drv->CourseShapeCoef;
-        p->PylonShiftFdCoef = drv->PylonShiftFdCoef;
-        p->PylonShiftBkCoef = drv->PylonShiftBkCoef;
-        p->LaneLineCoef = drv->LaneLineCoef;
+        controlFields(*drv, *p);
 
         p->Lat = drv->Lat;
         p->Lat.DevMax = g.Lat_DevMax;
 
-        const auto ggRows = p->Long.GGExp;
+        const auto ggKept = p->Long.GGExp;   // rows beyond the count stay as they were
         p->Long = drv->Long;
-        p->Long.GGExp = ggRows;
-        copyRows(drv->Long.nGGExp, drv->Long.GGExp.v, p->Long.GGExp.v);
-        copyRows(drv->Long.nGGExp, drv->Long.GGExp.Acc, p->Long.GGExp.Acc);
-        copyRows(drv->Long.nGGExp, drv->Long.GGExp.Brake, p->Long.GGExp.Brake);
+        p->Long.GGExp = ggKept;
+        ggRows(drv->Long.nGGExp, drv->Long.GGExp, p->Long.GGExp);
         p->Long.dtAccBrake = g.Long_dtAccBrake;
         p->Long.DevMax = g.Long_DevMax;
 
@@ -655,9 +661,9 @@ void KVTDrv_ParamGet(tKVTDrvDr *driver, tKVTDrvParam *p, int control, int knowle
         k.Lat.StWhlAngleVelMax = g.StWhlAngleVelMax;
         k.Lat.StWhlAngleAccMax = g.StWhlAngleAccMax;
 
-        const auto slipRows = k.Long.SlipMax;
+        const auto slipKept = k.Long.SlipMax;
         k.Long = drv->Knowl.Long;
-        k.Long.SlipMax = slipRows;
+        k.Long.SlipMax = slipKept;
         k.Long.tActionMin = g.tActionMin;
         k.Long.ThrottleVelRelease = g.ThrottleVelRelease;
         k.Long.ThrottleVelPush = g.ThrottleVelPush;

@@ -19,12 +19,6 @@ using namespace drvroad;
 
 constexpr double kFloor = 1e-10;
 
-void fail(tKVTDrv *drv, int code, const char *operation)
-{
-    KVTDrv_ThrowEx(10, "Function: %s", operation);
-    KVTDrv_ErrIndSet(drv, code);
-}
-
 // A crossing to rewrite: entered at sCross, continued at sDir in direction dir (+1 along the road
 // point order, -1 against it).
 struct Entry {
@@ -257,7 +251,7 @@ void rewriteEntry(tKVTDrv *drv, NewList &nl, const Entry &e)
     }
     if (!settled) {
         KVTDrv_ThrowEx(401, "Cannot find Junction point (s_Cross = %f, s_Dir = %f .", e.sCross, e.sDir);
-        fail(drv, 400, "KVTDrv_JunctionPoint");
+        KVTDrv_ReportEnd(drv, 400, "KVTDrv_JunctionPoint");
     }
     if (ic <= 2)
         return;   // a crossing within the first points of the list is not rewritten
@@ -407,7 +401,7 @@ int KVTDrv_GetCuttingPoint(tKVTDrv *drv, const float *xA, const float *yA, const
     const double lenA = std::hypot(dAx, dAy), lenB = std::hypot(dBx, dBy);
     if (lenA < kFloor && lenB < kFloor) {
         KVTDrv_ThrowEx(400, "Identical points.");
-        fail(drv, 400, "KVTDrv_GetCutPoint");
+        KVTDrv_ReportEnd(drv, 400, "KVTDrv_GetCutPoint");
         return 1;
     }
     // A's direction; a point-like A borrows B's (the segments then count as parallel).
@@ -459,7 +453,7 @@ void KVTDrv_Junction(tKVTDrv *drv)
     for (const auto &w : work)
         if (!w.ok) {
             KVTDrv_ThrowEx(401, "Cannot allocate r->%s (I).", w.name);
-            fail(drv, 401, "KVTDrv_Junction");
+            KVTDrv_ReportEnd(drv, 401, "KVTDrv_Junction");
             return;
         }
     NewList nl{s.get(), x.get(), y.get(), wl.get(), wr.get(), isNew.get(), dirNew.get(), n, n};
@@ -499,7 +493,7 @@ void KVTDrv_Junction(tKVTDrv *drv)
             freeArray(*a, cnt);
         freeArray(nflags, cnt);
         KVTDrv_ThrowEx(401, "Cannot allocate r->s (II).");
-        fail(drv, 401, "KVTDrv_Junction");
+        KVTDrv_ReportEnd(drv, 401, "KVTDrv_Junction");
         return;
     }
     for (int i = 0; i < cnt; i++)
@@ -513,7 +507,7 @@ void KVTDrv_Junction(tKVTDrv *drv)
     ok = rebaseList(ref(r.SpeedLim), shift, cnt) && ok;
     if (!ok) {
         KVTDrv_ThrowEx(401, "Cannot allocate r->sZPos (II).");
-        fail(drv, 401, "KVTDrv_Junction");
+        KVTDrv_ReportEnd(drv, 401, "KVTDrv_Junction");
     }
     if (first > 0)
         drv->Th.s = sStart - shift;
@@ -560,7 +554,7 @@ void KVTDrv_AddPoints(tKVTDrv *drv, float **sList, float **vList, int *count, do
             capV += 500;
         if (n == capS || n == capV) {
             KVTDrv_ThrowEx(401, "Not enough memory for the laps of a list (n=%d).", n);
-            fail(drv, 401, "KVTDrv_AddPoints");
+            KVTDrv_ReportEnd(drv, 401, "KVTDrv_AddPoints");
             break;
         }
         s[n] = (float)sNew;

@@ -76,19 +76,10 @@ int startThread(pthread_t *thread, size_t stack, bool explicitSched, tKVTDrvThre
 
 tKVTDrv *asDrv(tKVTDrvDr *driver) { return reinterpret_cast<tKVTDrv *>(driver); }
 
-// The message of a call without a driver; the operation returns without touching anything.
-int noDriver(const char *operation)
-{
-    KVTDrv_ThrowEx(400, "No drv struct available.");
-    KVTDrv_ThrowEx(10, "Function: %s", operation);
-    return 400;
-}
-
 int fail(tKVTDrv *drv, int code, const char *text, const char *operation)
 {
     KVTDrv_ThrowEx(code, "%s", text);
-    KVTDrv_ThrowEx(10, "Function: %s", operation);
-    KVTDrv_ErrIndSet(drv, code);
+    KVTDrv_ReportEnd(drv, code, operation);
     return drv->ErrInd;
 }
 
@@ -165,7 +156,7 @@ int KVTDrv_SDCVWriteDummy(tKVTDrvDr *, tKVTDrvParam *) { return 1; }
 void KVTDrv_SetInternalDefaults(tKVTDrvDr *driver)
 {
     if (driver == nullptr) {
-        noDriver("KVTDrv_SetInternalDefaults");
+        KVTDrv_NoDriver("KVTDrv_SetInternalDefaults");
         return;
     }
     tKVTDrv *drv = asDrv(driver);
@@ -200,7 +191,7 @@ tKVTDrvDr *KVTDrv_New(void)
 int KVTDrv_Config(tKVTDrvDr *driver, tKVTDrvConfig *cfg)
 {
     if (driver == nullptr)
-        return noDriver("KVTDrv_Config");
+        return KVTDrv_NoDriver("KVTDrv_Config");
     tKVTDrv *drv = asDrv(driver);
     if (cfg == nullptr)
         return fail(drv, 400, "No configuration available.", "KVTDrv_Config");
@@ -242,7 +233,7 @@ int KVTDrv_ThreadInit(tKVTDrvDr *driver, int (*create)(tKVTDrvThreadId *, int, t
                       int (*detach)(tKVTDrvThreadId *), int (*del)(tKVTDrvThreadId *))
 {
     if (driver == nullptr)
-        return noDriver("KVTDrv_ThreadInit");
+        return KVTDrv_NoDriver("KVTDrv_ThreadInit");
     tKVTDrv *drv = asDrv(driver);
     if (KVTDrv_Thread_Multi == 0)
         return fail(drv, 200, "No multithread mode (KVTDrv_Thread_Multi) defined.", "KVTDrv_ThreadInit");
@@ -273,7 +264,7 @@ int KVTDrv_ParamRead(tKVTDrvDr *driver, const char *name)
 int KVTDrv_KnowlWrite(tKVTDrvDr *driver)
 {
     if (driver == nullptr)
-        return noDriver("KVTDrv_KnowlWrite");
+        return KVTDrv_NoDriver("KVTDrv_KnowlWrite");
     tKVTDrv *drv = asDrv(driver);
     auto param = std::make_unique<tKVTDrvParam>();
     KVTDrv_ParamGet(driver, param.get(), 1, 1, nullptr);
@@ -283,7 +274,7 @@ int KVTDrv_KnowlWrite(tKVTDrvDr *driver)
 int KVTDrv_SetMultiStep(tKVTDrvDr *driver, int mode)
 {
     if (driver == nullptr)
-        return noDriver("KVTDrv_SetMultiStep");
+        return KVTDrv_NoDriver("KVTDrv_SetMultiStep");
     if (mode != 2) {
         KVTDrv_ThrowEx(400, "Actually second argument has to be 2.");
         KVTDrv_ThrowEx(10, "Function: KVTDrv_SetMultiStep");
@@ -296,7 +287,7 @@ int KVTDrv_SetMultiStep(tKVTDrvDr *driver, int mode)
 void KVTDrv_Delete(tKVTDrvDr *driver)
 {
     if (driver == nullptr) {
-        noDriver("KVTDrv_Delete");
+        KVTDrv_NoDriver("KVTDrv_Delete");
         return;
     }
     tKVTDrv *drv = asDrv(driver);
@@ -313,7 +304,7 @@ void KVTDrv_Delete(tKVTDrvDr *driver)
 int KVTDrv_Finish(tKVTDrvDr *driver)
 {
     if (driver == nullptr)
-        return noDriver("KVTDrv_Finish");
+        return KVTDrv_NoDriver("KVTDrv_Finish");
     tKVTDrv *drv = asDrv(driver);
     drv->ErrInd = 0;
     Drv_nlwd_active--;

@@ -211,6 +211,22 @@ static inline void KVTDrv_ErrIndSet(tKVTDrv *drv, int code)
         drv->ErrInd = code;
 }
 
+/* After a warning or an error: the closing line naming the operation, and the code recorded by
+   the error-index rule. */
+static inline void KVTDrv_ReportEnd(tKVTDrv *drv, int code, const char *operation)
+{
+    KVTDrv_ThrowEx(10, "Function: %s", operation);
+    KVTDrv_ErrIndSet(drv, code);
+}
+
+/* An operation called without a driver: its message, and the code 400 to return. */
+static inline int KVTDrv_NoDriver(const char *operation)
+{
+    KVTDrv_ThrowEx(400, "No drv struct available.");
+    KVTDrv_ThrowEx(10, "Function: %s", operation);
+    return 400;
+}
+
 #ifdef __cplusplus
 }
 #endif

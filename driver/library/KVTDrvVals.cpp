@@ -49,8 +49,7 @@ extern "C" {
 double *KVTDrv_GetValsAdr(tKVTDrvDr *driver, int selector)
 {
     if (driver == nullptr) {
-        KVTDrv_ThrowEx(400, "No drv struct available.");
-        KVTDrv_ThrowEx(10, "Function: KVTDrv_GetValsAdr");
+        KVTDrv_NoDriver("KVTDrv_GetValsAdr");
         return nullptr;
     }
     double *p = valueAddress(reinterpret_cast<tKVTDrv *>(driver), selector);
@@ -64,8 +63,7 @@ double *KVTDrv_GetValsAdr(tKVTDrvDr *driver, int selector)
 double KVTDrv_GetVals(tKVTDrvDr *driver, int selector)
 {
     if (driver == nullptr) {
-        KVTDrv_ThrowEx(400, "No drv struct available.");
-        KVTDrv_ThrowEx(10, "Function: KVTDrv_GetVals");
+        KVTDrv_NoDriver("KVTDrv_GetVals");
         return 0.0;
     }
     tKVTDrv *d = reinterpret_cast<tKVTDrv *>(driver);
@@ -87,8 +85,7 @@ double KVTDrv_GetVals(tKVTDrvDr *driver, int selector)
 double KVTDrv_GetDevSDC(tKVTDrvDr *driver)
 {
     if (driver == nullptr) {
-        KVTDrv_ThrowEx(400, "No drv struct available.");
-        KVTDrv_ThrowEx(10, "Function: KVTDrv_GetDevSDC");
+        KVTDrv_NoDriver("KVTDrv_GetDevSDC");
         return 0.0;
     }
     return reinterpret_cast<tKVTDrv *>(driver)->LatDyn.LatDev;
@@ -97,8 +94,7 @@ double KVTDrv_GetDevSDC(tKVTDrvDr *driver)
 double KVTDrv_GetDevSDV(tKVTDrvDr *driver)
 {
     if (driver == nullptr) {
-        KVTDrv_ThrowEx(400, "No drv struct available.");
-        KVTDrv_ThrowEx(10, "Function: KVTDrv_GetDevSDV");
+        KVTDrv_NoDriver("KVTDrv_GetDevSDV");
         return 0.0;
     }
     return reinterpret_cast<tKVTDrv *>(driver)->LongDyn.DevVel;

@@ -118,6 +118,15 @@ public:
     // Routes the library's messages to this host.
     void listen() const { KVTDrv_LogInitExtern(errorHandler); }
 
+    // A new driver with this host's handler and configuration: the configuration's result.
+    int create()
+    {
+        drv = KVTDrv_New();
+        listen();
+        tKVTDrvConfig c = config();
+        return KVTDrv_Config(drv, &c);
+    }
+
     // The program's start of a driver up to its road (without a road, up to its parameters): 0, or
     // the first failing call's result.
     int start(bool debug = false)

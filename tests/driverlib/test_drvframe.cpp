@@ -202,10 +202,7 @@ TEST_F(DrvFrame, ParameterReadingCallsTheHostReaderAndRecordsItsResult)
         p->Long.axMax = 3.0;
         return 250;
     };
-    host.drv = KVTDrv_New();
-    host.listen();
-    tKVTDrvConfig cfg = host.config();
-    ASSERT_EQ(KVTDrv_Config(host.drv, &cfg), 0);
+    ASSERT_EQ(host.create(), 0);
     EXPECT_EQ(KVTDrv_ParamRead(host.drv, "TestRun"), 250);
     EXPECT_EQ(host.rec()->Long.axMax, 3.0);   // taken over whatever the reader returned
     host.rec()->ErrInd = 300;
@@ -298,10 +295,7 @@ TEST_F(DrvFrame, RuntimeStatisticsAreReportedAtTheEnd)
         p->OperatingMode = 6666;
         return 0;
     };
-    host.drv = KVTDrv_New();
-    host.listen();
-    tKVTDrvConfig cfg = host.config();
-    ASSERT_EQ(KVTDrv_Config(host.drv, &cfg), 0);
+    ASSERT_EQ(host.create(), 0);
     ASSERT_EQ(KVTDrv_ParamRead(host.drv, "TestRun"), 0);
     tKVTDrv *d = host.rec();
     KVTDrv_SumCheckReset(d);

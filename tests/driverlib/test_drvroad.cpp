@@ -295,10 +295,7 @@ TEST(DrvRoad, MemoryFailuresAnywhereLeaveNothingBehind)
     for (long nth = 1; nth <= 40; nth++) {
         SCOPED_TRACE(nth);
         Host host(&road);
-        host.listen();
-        host.drv = KVTDrv_New();
-        tKVTDrvConfig cfg = host.config();
-        ASSERT_EQ(KVTDrv_Config(host.drv, &cfg), 0);
+        ASSERT_EQ(host.create(), 0);
         ASSERT_EQ(KVTDrv_ParamRead(host.drv, "TestRun"), 0);
         VQ_FaultSimSet(nth);
         const int rc = KVTDrv_RoadGet(host.drv, 0);
