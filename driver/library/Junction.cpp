@@ -52,34 +52,6 @@ struct NewList {
         wr[to] = wr[from];
         dirNew[to] = dirNew[from];
     }
-
-    // A point halfway before i; at the capacity the last point falls off.
-    void insertBefore(int i)
-    {
-        const int last = std::min(cnt, cap - 1);
-        for (int k = last; k > i; k--)
-            copyPoint(k, k - 1);
-        s[i] = (s[i - 1] + s[i + 1]) / 2.0f;
-        x[i] = (x[i - 1] + x[i + 1]) / 2.0f;
-        y[i] = (y[i - 1] + y[i + 1]) / 2.0f;
-        wl[i] = (wl[i - 1] + wl[i + 1]) / 2.0f;
-        wr[i] = (wr[i - 1] + wr[i + 1]) / 2.0f;
-        dirNew[i] = dirNew[i - 1];
-        cnt = last + 1;
-        for (int o = 0; o < cap; o++)
-            if (isNew[o] >= i)
-                isNew[o] = std::min(isNew[o] + 1, cnt - 1);
-    }
-
-    void remove(int i)
-    {
-        for (int k = i; k < cnt - 1; k++)
-            copyPoint(k, k + 1);
-        cnt--;
-        for (int o = 0; o < cap; o++)
-            if (isNew[o] > i || isNew[o] >= cnt)
-                isNew[o] = std::max(0, isNew[o] - 1);
-    }
 };
 
 // Moves an index along its list while the distance keeps falling, in the direction that lowers it.
@@ -324,9 +296,11 @@ void rewriteEntry(tKVTDrv *drv, NewList &nl, const Entry &e)
 }
 
 // Points run against the old order get their corridor's sides exchanged (and the reference line's
-// offset); gaps over 11 m get a point between, points closer than 0.5 m go, and so do points the
-// course would turn back at by more than 90 degrees.
-void cleanUp(tKVTDrv *drv, NewList &nl)
+// offset); gaps over 11 m get points between, points closer than 0.5 m go, and so do points the
+// course would turn back at by more than 90 degrees. The spacing pass reads the list front to back
+// into `out` (so a removal or insertion costs only its own point); remap takes each point's index to
+// its index in `out`, a removed point to the point after it. At the capacity the list ends there.
+void cleanUp(tKVTDrv *drv, NewList &nl, NewList &out, int *remap)
 {
     const double k = drv->LaneLineCoef;
     if (std::fabs(k) < 1.001) {
@@ -348,21 +322,65 @@ void cleanUp(tKVTDrv *drv, NewList &nl)
             std::swap(nl.wl[i], nl.wr[i]);
         }
     }
+    if (nl.cnt < 4)
+        return;
+
+    int &w = out.cnt;
+    w = 0;
+    auto put = [&](int i) {
+        out.s[w] = nl.s[i];
+        out.x[w] = nl.x[i];
+        out.y[w] = nl.y[i];
+        out.wl[w] = nl.wl[i];
+        out.wr[w] = nl.wr[i];
+        out.dirNew[w] = nl.dirNew[i];
+        remap[i] = w++;
+    };
+    auto dropTurnBacks = [&] {
+        for (int tries = 0; w - 1 >= 3 && tries < 100 && KVTDrv_CalcAngle(out.x, out.y, w - 1) > 1.57079628; tries++) {
+            out.copyPoint(w - 2, w - 1);   // the point before goes
+            w--;
+        }
+    };
+    put(0);
+    put(1);
     int i = 2;
-    while (i <= nl.cnt - 2) {
-        const double d = nl.dist(i, i - 1);
-        if (d > 11.0) {
-            nl.insertBefore(i);
-        } else if (d < 0.5) {
-            nl.remove(i);
+    for (; i <= nl.cnt - 2 && w < out.cap; i++) {
+        double d;
+        while ((d = std::hypot((double)out.x[w - 1] - nl.x[i], (double)out.y[w - 1] - nl.y[i])) > 11.0 && w < out.cap) {
+            const int a = w - 1;
+            out.s[w] = (out.s[a] + nl.s[i]) / 2.0f;
+            out.x[w] = (out.x[a] + nl.x[i]) / 2.0f;
+            out.y[w] = (out.y[a] + nl.y[i]) / 2.0f;
+            out.wl[w] = (out.wl[a] + nl.wl[i]) / 2.0f;
+            out.wr[w] = (out.wr[a] + nl.wr[i]) / 2.0f;
+            out.dirNew[w] = out.dirNew[a];
+            w++;
+            dropTurnBacks();
+        }
+        if (w >= out.cap)
+            break;
+        if (d < 0.5) {
+            remap[i] = w;
             continue;
         }
-        for (int tries = 0; i >= 3 && tries < 100 && KVTDrv_CalcAngle(nl.x, nl.y, i) > 1.57079628; tries++) {
-            nl.remove(i - 1);
-            i--;
-        }
-        i++;
+        put(i);
+        dropTurnBacks();
+        remap[i] = w - 1;
     }
+    if (i == nl.cnt - 1 && w < out.cap)
+        put(i++);
+    for (; i < nl.cnt; i++)
+        remap[i] = w - 1;   // beyond the capacity: the last point kept
+    for (int o = 0; o < nl.cap; o++)
+        nl.isNew[o] = std::clamp(remap[std::clamp(nl.isNew[o], 0, nl.cnt - 1)], 0, w - 1);
+    std::swap(nl.s, out.s);
+    std::swap(nl.x, out.x);
+    std::swap(nl.y, out.y);
+    std::swap(nl.wl, out.wl);
+    std::swap(nl.wr, out.wr);
+    std::swap(nl.dirNew, out.dirNew);
+    nl.cnt = w;
 }
 
 // The lists' coordinates follow their road points into the new list.
@@ -445,6 +463,8 @@ void KVTDrv_Junction(tKVTDrv *drv)
 
     drvlib::CountedArray<float> s(n), x(n), y(n), wl(n), wr(n);
     drvlib::CountedArray<int> isNew(n), dirNew(n);
+    drvlib::CountedArray<float> cs(n), cx(n), cy(n), cwl(n), cwr(n);   // the list after its clean-up
+    drvlib::CountedArray<int> cdir(n), remap(n);
     const struct {
         bool ok;
         const char *name;
@@ -456,6 +476,11 @@ void KVTDrv_Junction(tKVTDrv *drv)
             KVTDrv_ReportEnd(drv, 401, "KVTDrv_Junction");
             return;
         }
+    if (!(cs && cx && cy && cwl && cwr && cdir && remap)) {
+        KVTDrv_ThrowEx(401, "Cannot allocate r->s_new (II).");
+        KVTDrv_ReportEnd(drv, 401, "KVTDrv_Junction");
+        return;
+    }
     NewList nl{s.get(), x.get(), y.get(), wl.get(), wr.get(), isNew.get(), dirNew.get(), n, n};
     std::copy(r.s, r.s + n, nl.s);
     std::copy(r.x, r.x + n, nl.x);
@@ -469,7 +494,8 @@ void KVTDrv_Junction(tKVTDrv *drv)
 
     for (int i = 0; i < nEntries; i++)
         rewriteEntry(drv, nl, entries[i]);
-    cleanUp(drv, nl);
+    NewList out{cs.get(), cx.get(), cy.get(), cwl.get(), cwr.get(), nullptr, cdir.get(), 0, n};
+    cleanUp(drv, nl, out, remap.get());
     if (nl.cnt < 4)
         return;
 
