@@ -10,8 +10,9 @@
 #include "DrvUtils.h"
 #include "IOStruct.h"
 #include "KVTDriver.h"
-#include "LatDyn.h"
+#include "KVTDriverLog.h"
 #include "KVTDrvStat.h"
+#include "LatDyn.h"
 #include "LongDyn.h"
 #include "ReCon.h"
 
