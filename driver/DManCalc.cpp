@@ -3,6 +3,7 @@
 // the list, then the vehicle operator, the pedal limits and the test run's expression programs.
 #include "DrivManPriv.h"
 
+#include "ExtInp.h"
 #include "SimCore.h"
 #include "UDF.h"
 #include "Vehicle.h"
@@ -61,11 +62,15 @@ void start(tDManeuver &m, double dt)
     static const int replayMode[] = {-1, -1, 1, 2, 3, 2};
     if (m.ExtInpMode >= 2 && m.ExtInpMode <= 5)
         DrivMan.ExtInpMode = replayMode[m.ExtInpMode];
+    if (m.ExtInpMode == 5)
+        ExtInp_File_Restart(SimCore.Time);
     drivMan.SinusFreq = 0;
     m.RunState = 1;
     drivMan.Phase = 2;
     if (m.LatKind == 4 && operatorClear())
         DMan_Lat_Sinus_Calc(&m, dt);
+    else if (m.LatKind == 5 && operatorClear())
+        DMan_Lat_SinusSweep_Calc(&m, dt);
 }
 
 void laneOffsetRamp(const tDManeuver &m)
@@ -87,9 +92,9 @@ void run(tDManeuver &m, double dt)
     m.ManTime += dt;
     m.ManDist = Vehicle.Distance - DrivMan.ManStartDist;
     laneOffsetRamp(m);
-    bool clear = operatorClear();
-    latStep(&m, dt, clear);
-    longStep(&m, dt, clear, Vehicle.OperationState == VhclOpState_Drive);
+    bool clear = operatorClear(), inDrive = Vehicle.OperationState == VhclOpState_Drive;
+    latStep(&m, dt, clear, inDrive);
+    longStep(&m, dt, clear, inDrive);
     bool ended = m.TimeLimit <= m.ManTime + 1.5 * dt || m.DistLimit <= m.ManDist;
     if (!ended && m.EndCondition != nullptr) {
         double r = 0;
@@ -105,6 +110,7 @@ void run(tDManeuver &m, double dt)
 int maneuverStep(double dt)
 {
     requestedSwitch();
+    routeStep();
     tDManeuver &m = drivMan.Man[drivMan.iMan];
     if (m.RunState == 2)
         drivMan.Phase = 4;
@@ -126,7 +132,7 @@ int maneuverStep(double dt)
         drivMan.Phase = 1;
         drivMan.iManNext = drivMan.iMan + 1;
     }
-    if (SimCore.Time >= drivMan.TimeLimit || Vehicle.Distance >= drivMan.DistLimit)
+    if (SimCore.Time >= drivMan.TimeLimit || Vehicle.Distance >= drivMan.DistLimit || routeEnded())
         drivMan.Phase = 4;
     return drivMan.Phase == 4 ? 1 : 0;
 }
@@ -154,6 +160,7 @@ extern "C" int DrivMan_Calc(double dt)
 {
     int result = 0;
     unsigned state = SimCore.State;
+    const double prevAng = DrivMan.Steer.Ang, prevAngVel = DrivMan.Steer.AngVel;
     bool step = drivMan.nMan > 0;
     if (state != SCState_Simulate) {
         if (state == SCState_StartSim) {
@@ -179,6 +186,8 @@ extern "C" int DrivMan_Calc(double dt)
     }
     VhclOperator_Calc(dt);
     limitPedals();
+    if (state == SCState_Simulate && DrivMan.ExtInpMode > 0)
+        replayApply(dt, prevAng, prevAngVel);
     if (state == SCState_Simulate) {
         evalProgram(drivMan.TestrunCmds);
         evalProgram(drivMan.ManeuverCmds);

@@ -5,6 +5,7 @@
 
 #include "DStore.h"
 #include "DataDict.h"
+#include "ExtInp.h"
 #include "Log.h"
 #include "SimCore.h"
 #include "UDF.h"
@@ -157,6 +158,8 @@ int Parser::command(tDManCmd &c, const std::string &line, const std::string &cmd
             LogErrF(EC_Init, "Man %d: Unknown command '%s'", manNo, cmd.c_str());
         } else if (w.size() < 2 || w[1] != "file") {
             LogErrF(EC_Init, "Man %d: Bad/missing argument for '%s'", manNo, cmd.c_str());
+        } else if (ExtInp_File_Enabled && ExtInp_File_RefCh == ExtInpCh_Dist) {
+            LogErrF(EC_Init, "Man %d: Command '%s' not supported for IFF distance based", manNo, cmd.c_str());
         } else {
             static const char *const modes[] = {"wait", "enable", "disable", "restart"};
             for (int k = 0; k < 4; k++)
@@ -205,6 +208,20 @@ int Parser::command(tDManCmd &c, const std::string &line, const std::string &cmd
 }
 
 } // namespace
+
+namespace dman {
+
+void cmdLogWrite(const char *stored)
+{
+    if (stored[0] == 'L')
+        Log("%s\n", stored + 1);
+    else if (stored[0] == 'W')
+        LogWarnF(EC_General, "%s", stored + 1);
+    else
+        LogErrF(EC_General, "%s", stored + 1);
+}
+
+} // namespace dman
 
 namespace dman {
 
@@ -574,12 +591,7 @@ void cmdsExecute(tDManeuver *m)
         const char *a = c.Arg;
         switch (c.Kind) {
         case 2:
-            if (a[0] == 'L')
-                Log("%s\n", a + 1);
-            else if (a[0] == 'W')
-                LogWarnF(EC_General, "%s", a + 1);
-            else
-                LogErrF(EC_General, "%s", a + 1);
+            cmdLogWrite(a);
             break;
         case 3:
             if (drivMan.DebugMode & DMDebug_Man)
@@ -591,6 +603,8 @@ void cmdsExecute(tDManeuver *m)
             int mode = intOf(a + 2);
             if (mode == 3 || mode == 5)
                 DrivMan.ExtInpMode = 2;
+            if (mode == 5)
+                ExtInp_File_Restart(SimCore.Time);
             else if (mode == 4)
                 DrivMan.ExtInpMode = 3;
             if (drivMan.DebugMode & DMDebug_Cmd)

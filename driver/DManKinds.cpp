@@ -4,6 +4,7 @@
 // the driver interface.
 #include "DrivManPriv.h"
 
+#include "ExtInp.h"
 #include "Log.h"
 #include "ParamGet.h"
 #include "SimCore.h"
@@ -20,6 +21,7 @@ using namespace dman;
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
+constexpr double kRpm = 0.104719755;
 
 double wordDbl(const std::vector<std::string> &w, size_t i, double def)
 {
@@ -149,6 +151,62 @@ void sinusStart(tDManeuver *m)
     s.Ah = (s.A * sin(2 * kPi * s.n) - s.A * sin(2 * kPi * q / 4)) / 2;
 }
 
+// "SinusSweep A0 A1 unit f0 f1 t0 n abs|offset shape end".
+int sweepRead(tDManeuver *m, const std::vector<std::string> &w)
+{
+    tDManSweep &s = m->Sweep;
+    s = tDManSweep{};
+    double scale = m->SteerBy == 2 ? 1.0 : kDeg;
+    s.A0 = wordDbl(w, 1, 0);
+    s.A1 = wordDbl(w, 2, s.A0);
+    bool freq = w.size() > 3 && w[3] == "freq";
+    s.f0 = wordDbl(w, 4, 0);
+    s.f1 = wordDbl(w, 5, s.f0);
+    s.t0 = wordDbl(w, 6, 0);
+    s.n = wordDbl(w, 7, 0);
+    s.Offset = w.size() > 8 && w[8] == "offset";
+    s.End = wordInt(w, 10, 0) != 0;
+    if (w.size() > 9 && w[9] != "lin") {
+        if (w[9] == "exp")
+            s.Mode = 1;
+        else if (w[9] == "cos")
+            s.Mode = 2;
+        else
+            LogErrF(EC_Init, "DrivMan %d: Sinus Mode %s doesn't exist.", m->Number, w[9].c_str());
+    }
+    if (freq && (s.f0 < 0 || s.f1 < 0)) {
+        LogErrF(EC_Init, "DrivMan %d: Frequency has to be >= 0.0", m->Number);
+        s.f0 = s.f1 = 1;
+        return -1;
+    }
+    if (!freq && (s.f0 <= 0 || s.f1 <= 0)) {
+        LogErrF(EC_Init, "DrivMan %d: Period times has to be > 0.0", m->Number);
+        s.f0 = s.f1 = 1;
+        return -1;
+    }
+    if (!freq) {
+        s.f0 = 1 / s.f0;
+        s.f1 = 1 / s.f1;
+    }
+    if (s.Mode == 1 && s.f0 == s.f1) {
+        s.Mode = 0;
+    } else if (s.Mode == 1 && (s.f0 == 0 || s.f1 == 0)) {
+        LogWarnF(EC_Init, "DrivMan %d: Frequency 0.0 changed to 1e-6 because of exponential mode.", m->Number);
+        s.f0 = std::max(s.f0, 1e-6);
+        s.f1 = std::max(s.f1, 1e-6);
+    }
+    s.A0 *= scale;
+    s.A1 *= scale;
+    s.w0 = 2 * kPi * s.f0;
+    s.w1 = 2 * kPi * s.f1;
+    s.P = s.Mode == 1 ? s.n * log(s.f1 / s.f0) / (s.f1 - s.f0) : 2 * s.n / (s.f0 + s.f1);
+    s.te = s.t0 + s.P;
+    s.InvP = s.P > 0 ? 1 / s.P : 10000;
+    s.dA = (s.A1 - s.A0) * s.InvP;
+    s.h = (s.w1 - s.w0) * s.InvP;
+    return 0;
+}
+
 // Pedal and gear profiles of "Manual".
 void profileRead(tInfos *inf, const std::string &prefix, const char *name, tDManProfile &p)
 {
@@ -237,6 +295,42 @@ void gearStep(const tDManProfile &g, double t)
     }
 }
 
+// PreEnd of the reduced drivers: the band is 1 % of the target. An acceleration target (which
+// may be negative or 0) gets the magnitude of it, at least 0.01 m/s^2, so that the test can fire.
+void preEndRead(tDManPreEnd &p, int on, double target, bool acceleration)
+{
+    p = tDManPreEnd{};
+    p.On = on != 0;
+    p.KeepTime = 5;
+    p.Eps = acceleration ? std::max(0.01, std::fabs(0.01 * target)) : 0.01 * target;
+}
+
+// "VelExtInput": the replay's speed profile for the reduced longitudinal driver.
+void velExtRead(tInfos *inf, tDManeuver *m, const std::string &text, int gb)
+{
+    m->LongKind = 4;
+    m->ExtInpMode = 3;
+    int a = 0, b = 0, c = 0, n = 0;
+    if (text.size() > 11)
+        n = sscanf(text.c_str() + 12, "%d %d %d", &a, &b, &c);
+    m->VelExt.Restart = n >= 1 ? a : 0;
+    m->ShiftByDriver = gb == 1 ? (n >= 2 ? b : 0) : gb == 2 && n == 3 ? c : 0;
+    m->VelExt.tSwitchGear = iGetDblOpt(inf, "Driver.DecShift.tSwitchGear", 0.01);
+    int rows = 0;
+    double *limits = iGetTableOpt2(inf, "Driver.DecShift.nEngine.Limits", nullptr, 2, &rows);
+    for (int g = 1; g <= 42; g++) {
+        double down = 157.0796325, up = 418.87902;
+        if (limits != nullptr && rows > 0) {
+            int r = std::min(g, rows) - 1;
+            down = limits[r] * kRpm;
+            up = limits[rows + r] * kRpm;
+        }
+        m->VelExt.nShift[g][0] = down;
+        m->VelExt.nShift[g][1] = up;
+    }
+    free(limits);
+}
+
 int longRead(tInfos *inf, tDManeuver *m, const std::string &prefix, const std::string &text, bool &known)
 {
     int gb = gearBoxKind();
@@ -268,15 +362,19 @@ int longRead(tInfos *inf, tDManeuver *m, const std::string &prefix, const std::s
         m->LongKind = vel ? 2 : 3;
         m->LongValue = vel ? (w.size() > 1 ? std::max(0.0, wordDbl(w, 1, 0) * kKmh) : 20.0) : wordDbl(w, 1, 0);
         m->LongTime = std::max(0.001, wordDbl(w, 2, 0));
-        m->PreEnd = wordInt(w, 3, 0);
-        m->KeepTime = 5;
-        m->Eps = 0.01 * m->LongValue;
+        preEndRead(m->LongPreEnd, wordInt(w, 3, 0), m->LongValue, !vel);
         m->ShiftByDriver = gb == 1;
         return 0;
     }
     if (startsWith(text, "VelExtInput")) {
-        // Needs the velocity channel of a replayed input file; none is replayed.
-        LogErrF(EC_Init, "Man %d: Velocity profile not configured", m->Number);
+        if (!ExtInp_File_ChannelExist(ExtInpCh_Velocity)) {
+            LogErrF(EC_Init, "Man %d: Velocity profile not configured", m->Number);
+        } else if (ExtInp_File_RefCh != ExtInpCh_Time) {
+            LogErrF(EC_Init, "Man %d: Velocity profile only supported with time as reference channel", m->Number);
+        } else {
+            velExtRead(inf, m, text, gb);
+            return 0;
+        }
         known = false;
         return -1;
     }
@@ -376,7 +474,14 @@ int latDynRead(tInfos *inf, tDManeuver *m, const std::string &prefix, const std:
         m->LaneOffset = wordDbl(w, 1, 0);
         return 0;
     }
-    if (startsWith(text, "Step") && text.size() > 4 && (unsigned char)text[4] <= ' ') {
+    if (startsWith(text, "AccTarget")) {
+        m->LatKind = 2;   // the reduced lateral driver steers
+        m->LatAcc = wordDbl(w, 1, 0);
+        m->LatTime = std::max(0.001, wordDbl(w, 2, 0));
+        preEndRead(m->LatPreEnd, wordInt(w, 3, 0), m->LatAcc, true);
+        return 0;
+    }
+    if (startsWithWordSep(text, "Step")) {
         m->LatKind = 3;
         stepRead(m->Step, w, 1, m->SteerBy == 2 ? 1.0 : kDeg);
         std::vector<std::string> r = splitWords(iGetStrOpt(inf, (prefix + "Rider").c_str(), ""));
@@ -384,13 +489,25 @@ int latDynRead(tInfos *inf, tDManeuver *m, const std::string &prefix, const std:
             stepRead(m->RiderStep, r, 1, kDeg);
         return 0;
     }
-    if (startsWith(text, "Sinus") && text.size() > 5 && (unsigned char)text[5] <= ' ') {
+    if (startsWithWordSep(text, "SinusSweep")) {
+        if (sweepRead(m, w) < 0)
+            return -1;
+        m->LatKind = 5;
+        return 0;
+    }
+    if (startsWithWordSep(text, "Sinus")) {
         if (sinusRead(m, w) < 0)
             return -1;
         m->LatKind = 4;
         return 0;
     }
-    known = false;   // the reduced lateral driver, the sweep and the course controller come later
+    if (startsWithWordSep(text, "SteerControl")) {
+        int rc = cctrlRead(m, w);
+        if (rc > 0)
+            m->LatKind = 6;
+        return rc < 0 ? -1 : 0;
+    }
+    known = false;
     return -1;
 }
 
@@ -407,10 +524,14 @@ void latStart(tDManeuver *m)
             stepStart(m->RiderStep, DrivMan.Rider.RollAng);
     } else if (m->LatKind == 4) {
         sinusStart(m);
+    } else if (m->LatKind == 5) {
+        m->Sweep.Base = m->Sweep.Offset ? steerOutput(m) : 0.0;
+    } else if (m->LatKind == 6) {
+        cctrlStart(m, steerOutput(m));
     }
 }
 
-void latStep(tDManeuver *m, double dt, bool operatorClear)
+void latStep(tDManeuver *m, double dt, bool operatorClear, bool inDrive)
 {
     if (!operatorClear)
         return;
@@ -425,7 +546,29 @@ void latStep(tDManeuver *m, double dt, bool operatorClear)
         }
     } else if (m->LatKind == 4) {
         DMan_Lat_Sinus_Calc(m, dt);
+    } else if (m->LatKind == 5) {
+        DMan_Lat_SinusSweep_Calc(m, dt);
+    } else if (m->LatKind == 6 && inDrive) {
+        DMan_Lat_CCtrl_Calc(m, dt);
     }
+}
+
+bool preEndStep(tDManeuver *m, tDManPreEnd &p, double measured, double target, double dt)
+{
+    if (!p.On)
+        return false;
+    if (!(std::fabs(measured - target) < p.Eps)) {
+        p.Running = 0;
+        return false;
+    }
+    if (!p.Running) {
+        p.Running = 1;
+        p.tStart = m->ManTime;
+    }
+    if (m->ManTime - p.tStart < p.KeepTime)
+        return false;
+    m->TimeLimit = m->ManTime - dt;
+    return true;
 }
 
 void longStart(tDManeuver *m)
@@ -471,6 +614,9 @@ void summaryLog(const tDManeuver *m, int k)
     const char *unit = m->SteerBy == 2 ? "trq" : "angle";
     if (m->LatKind == 1) {
         Log(".    Lat:  Driver %s\n", unit);
+    } else if (m->LatKind == 2) {
+        Log(".    Lat:  DriverAcc %s, a=%+.2f t=%.2f %s tKeep=%g eps=%g\n", unit, m->LatAcc, m->LatTime,
+            m->LatPreEnd.On ? "PreEnd" : "", m->LatPreEnd.KeepTime, m->LatPreEnd.Eps);
     } else if (m->LatKind == 3) {
         const tDManStep &s = m->Step;
         Log(isMotorcycle() ? ".    Lat:  Rider%-7s A=%+.2f t0=%.3fs t1=%.3fs %s %d\n"
@@ -480,6 +626,12 @@ void summaryLog(const tDManeuver *m, int k)
         const tDManSinus &s = m->Sinus;
         Log(".    Lat:  Sinus %s A=%+.2f T=%.3fs n=%.2f t0=%.3fs %s\n", unit, s.A, s.T, s.n, s.t0,
             s.Offset ? "offset" : "abs");
+    } else if (m->LatKind == 5) {
+        const tDManSweep &s = m->Sweep;
+        Log(".    Lat:  SinusSweep %s A=%+.2f->%+.2f T=%.3fs->%+.3fs t0=%.3fs tBuildUp=%.2f %s\n", unit, s.A0, s.A1,
+            s.f0 > 0 ? 1 / s.f0 : 0.0, s.f1 > 0 ? 1 / s.f1 : 0.0, s.t0, 0.0, s.Offset ? "offset" : "abs");
+    } else if (m->LatKind == 6) {
+        Log(".    Lat:  CCtrl %s %s\n", unit, "route");
     }
     switch (m->LongKind) {
     case 1:
@@ -489,8 +641,11 @@ void summaryLog(const tDManeuver *m, int k)
     case 3:
         Log(m->LongKind == 2 ? ".    Long: DriverVel, vel=%+.2fm/s t=%.2f %s%stKeep=%g eps=%g\n"
                              : ".    Long: DriverAcc, a=%+.2fm/s^2 t=%.2f %s%stKeep=%g eps=%g\n",
-            m->LongValue, m->LongTime, m->PreEnd ? "PreEnd " : "", m->ShiftByDriver ? "GearBox " : "",
-            m->KeepTime, m->Eps);
+            m->LongValue, m->LongTime, m->LongPreEnd.On ? "PreEnd " : "", m->ShiftByDriver ? "GearBox " : "",
+            m->LongPreEnd.KeepTime, m->LongPreEnd.Eps);
+        break;
+    case 4:
+        Log(".    Long: DriverVelFcn %s%s\n", m->ShiftByDriver ? " GearBox " : "", m->VelExt.Restart ? " Restart " : "");
         break;
     case 5:
         Log(".     Long: Stop\n");
@@ -558,5 +713,41 @@ extern "C" int DMan_Lat_Sinus_Calc(tDManeuver *m, double dt)
     steerWrite(m, v);
     if (s.End && tau + 1.5 * dt >= s.tMain && tau + 1.5 * dt >= s.tFade)
         m->TimeLimit = tau - dt;
+    return 0;
+}
+
+extern "C" int DMan_Lat_SinusSweep_Calc(tDManeuver *m, double dt)
+{
+    const tDManSweep &s = m->Sweep;
+    double v[3] = {s.Base, 0, 0};
+    drivMan.SinusFreq = 0;
+    const double test = m->ManTime + dt / 2;
+    if (s.t0 <= test && test < s.te) {
+        const double tau = m->ManTime - s.t0, a = s.A0 + s.dA * tau;
+        double w, psi, wd;
+        if (s.Mode == 2) {
+            const double half = (s.w1 - s.w0) / 2, r = kPi * s.InvP;
+            w = s.w0 + half * (1 - cos(r * tau));
+            psi = s.w0 * tau + half * (r > 0 ? tau - sin(r * tau) / r : 0.0);
+            wd = half * r * sin(r * tau);
+        } else if (s.Mode == 1) {
+            const double lnk = log(s.w1 / s.w0) * s.InvP, kt = exp(lnk * tau);
+            w = s.w0 * kt;
+            psi = s.w0 * (kt - 1) / lnk;
+            wd = w * lnk;
+        } else {
+            w = s.w0 + s.h * tau;
+            psi = s.w0 * tau + s.h * tau * tau / 2;
+            wd = s.h;
+        }
+        const double sp = sin(psi), cp = cos(psi);
+        v[0] = s.Base + a * sp;
+        v[1] = a * w * cp + s.dA * sp;
+        v[2] = a * wd * cp - a * w * w * sp + 2 * s.dA * w * cp;
+        drivMan.SinusFreq = w / (2 * kPi);
+    }
+    steerWrite(m, v);
+    if (s.End && m->ManTime + 1.5 * dt >= s.te)
+        m->TimeLimit = m->ManTime - dt;
     return 0;
 }

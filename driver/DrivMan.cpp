@@ -6,6 +6,7 @@
 #include "DataDict.h"
 #include "Driver.h"
 #include "Env.h"
+#include "ExtInp.h"
 #include "FMU.h"
 #include "InfoParam.h"
 #include "Log.h"
@@ -179,6 +180,7 @@ void freeManeuver(tDManeuver &m)
     cmdsFree(&m);
     UDF_Free(m.EndCondition);
     m.EndCondition = nullptr;
+    cctrlDelete(&m);
 }
 
 void deleteUserDriver()
@@ -494,6 +496,7 @@ int DrivMan_New_PreVhcl(void)
 
 int DrivMan_New(void)
 {
+    LogErrorScope scope;   // every error logged while reading fails the start
     tInfos *tr = SimCore.TestRun;
     bool failed = false;
     DrivMan_Delete();
@@ -553,15 +556,18 @@ int DrivMan_New(void)
     d.Init.sRoad = CorrectStartPos_Route("attached trailer", Vehicle.Cfg.TrailerLength, Vehicle.Cfg.TrailerLength);
     if (startPosition() < 0)
         return -1;
+    if (routeNew() < 0)
+        failed = true;
     drivMan.LaneOffsetStart = drivMan.LaneOffsetCur = drivMan.LaneOffsetTrg = d.LaneOffset;
-    if (VehicleStruct_Cfg_Update() < 0)
+    if (failed || VehicleStruct_Cfg_Update() < 0)
         return -1;
 
     drivMan.nDMan = tr != nullptr ? iGetIntOpt(tr, "DrivMan.nDMan", 0) : 0;
-    if (drivMan.nDMan < 1) {
+    if (drivMan.nDMan < 1 && !ExtInp_File_Enabled) {
         LogErrF(EC_Init, "DrivMan: No maneuver defined");
         return -1;
     }
+    drivMan.nDMan = std::max(drivMan.nDMan, 0);
     if (drivMan.nDMan > kMaxManeuvers) {
         LogErrF(EC_Init, "DrivMan: Too many maneuvers (%d, at most %d)", drivMan.nDMan, kMaxManeuvers);
         drivMan.nDMan = 0;
@@ -598,6 +604,7 @@ int DrivMan_New(void)
         failed = true;
     if (drivMan.nMan > 0 && drivMan.Man[0].LatKind != 0)
         d.SteerBy = drivMan.Man[0].SteerBy;
+    replayNew();
     if (drivMan.DebugMode & DMDebug_Man)
         for (int k = 0; k < drivMan.nMan; k++)
             summaryLog(&drivMan.Man[k], k);
@@ -618,7 +625,7 @@ int DrivMan_New(void)
             drivMan.SteerByTrq ? " DriverSteerByTrq" : "");
         Log(".   DM Long:%s%s\n", drivMan.LongFull ? " DriverFull" : "", drivMan.LongLite ? " DriverLite" : "");
     }
-    return failed ? -1 : 0;
+    return failed || scope.failed() ? -1 : 0;
 }
 
 int DMan_New(tInfos *inf, tDManeuver *m, int number, const char *prefix)
@@ -725,6 +732,7 @@ int DrivMan_Delete(void)
     drivMan.Labels = nullptr;
     drivMan.nLabels = drivMan.LabelCapacity = 0;
     DrivMan.ManNo = -2;
+    markersDelete();
     UDF_Free(drivMan.TestrunCmds);
     UDF_Free(drivMan.ManeuverCmds);
     drivMan.TestrunCmds = drivMan.ManeuverCmds = nullptr;

@@ -14,6 +14,7 @@ extern "C" {
 
 struct tInfos;
 struct tUDF;
+struct tRoadEval;
 
 // One command line of a maneuver.
 typedef struct tDManCmd {
@@ -46,6 +47,32 @@ typedef struct tDManSinus {
     double Base, s0, tBuildUp, tMain, tFade, Af0, Ah, EndValue;
 } tDManSinus;
 
+// A sine sweep: amplitude from A0 to A1 and frequency from f0 to f1 over n periods.
+typedef struct tDManSweep {
+    double A0, A1, f0, f1, t0, n;
+    int Offset, Mode, End;        // Mode: 0 "lin", 1 "exp", 2 "cos"
+    double w0, w1, P, InvP, te, dA, h;
+    double Base;
+} tDManSweep;
+
+// The course controller "SteerControl" on the route's reference line.
+typedef struct tDManCCtrl {
+    double Band;                  // m, dead band of the lateral deviation
+    double Py, Iy, Dy;            // gains of the deviation, its integral and its rate
+    double RateMax;               // rad/s, steering-wheel rate
+    tCtrl Pid;                    // heading-rate controller
+    struct tRoadEval *RoadEval;   // owned
+    double Integral, DevPrev;
+} tDManCCtrl;
+
+// The PreEnd test of the reduced drivers: a measured value kept within a band around its target.
+typedef struct tDManPreEnd {
+    int On;
+    double KeepTime, Eps;         // s, band half-width
+    int Running;                  // within the band since tStart
+    double tStart;
+} tDManPreEnd;
+
 typedef struct tDManVelCtrl {
     double Target;                // m/s
     int Backward, End, AutoShift;
@@ -73,21 +100,34 @@ typedef struct tDManeuver {
     int SteerBy;                  // 1 angle, 2 torque
     double LaneOffset;            // lateral "Driver", m
     double LatAcc, LatTime;       // lateral "AccTarget"
-    int LatPreEnd;
+    tDManPreEnd LatPreEnd;
     tDManStep Step, RiderStep;
     tDManSinus Sinus;
+    tDManSweep Sweep;
+    tDManCCtrl CCtrl;
     int LongKind;                 // 0 none, 1 Driver, 2 VelTarget, 3 AccTarget, 4 VelExtInput, 5 Stop,
                                   // 6 Backward, 7 Manual, 8 VelControl
     int ShiftByDriver, UserDriver;
     double DriveSpeed;            // m/s of "Driver <speed>", -1 none
-    double LongValue, LongTime, KeepTime, Eps;   // VelTarget, AccTarget
-    int PreEnd;
-    int Restart;                  // VelExtInput
+    double LongValue, LongTime;   // VelTarget, AccTarget
+    tDManPreEnd LongPreEnd;
+    struct {                      // VelExtInput
+        int Restart, End;
+        double tSwitchGear;       // s
+        double nShift[43][2];     // per gear {downshift, upshift} engine speed, rad/s
+        double Offset, StartDist; // s, m: where the profile continues
+    } VelExt;
     double StopDecel, StopDist;   // Stop
     double BackAcc, BackSpeed;    // Backward
     tDManProfile Gas, Brake, BrakeLever, BrakePark, Clutch, Gear;
     tDManVelCtrl VelCtrl;
 } tDManeuver;
+
+// A virtual stop sign of a distance-referenced input file: where the recorded vehicle stood.
+typedef struct tDManVStop {
+    double s;                     // m on the route
+    double tWait;                 // s
+} tDManVStop;
 
 typedef struct tDManLabel {
     char Name[32];
@@ -115,6 +155,8 @@ typedef struct tdrivMan {
         double RouteLength, RouteStart, Length, FrontLast;
         double Time, tStart, Dist, sStart;
     } Lap;
+    int nVStop, VStopCapacity, VStopInUse;
+    tDManVStop *VStop;            // owned
     int nFGears, nBGears;
     double iFGear[43], iBGear[43];
     double nShiftF[43][2], nShiftB[43][2];   // per gear {upshift, downshift} engine speed, rad/s
@@ -183,6 +225,16 @@ int DMan_New(struct tInfos *inf, tDManeuver *man, int number, const char *prefix
 int DMan_LabelDefine(const char *name, int number);   // 0; -1 bad name, -2 exists, -3 too long
 int DMan_Long_VelCtrl_CalcStart(tDManeuver *man);
 int DMan_Lat_Sinus_Calc(tDManeuver *man, double dt);
+int DMan_Lat_SinusSweep_Calc(tDManeuver *man, double dt);
+int DMan_Lat_CCtrl_Calc(tDManeuver *man, double dt);   // 0; -1 when the road evaluation fails
+// Up to two maneuvers that bring the vehicle into the start state of a replayed input file; the
+// number created.
+int drivMan_CheckFor_StartMan(tDManeuver buffer[2]);
+
+// ---- road markers -------------------------------------------------------------------------------
+struct tRMState;
+int  RM_Next(struct tRMState *rm);    // 1 found, 0 none ahead
+void RdMarkers_Calc(void);
 
 // ---- jumps and messages -------------------------------------------------------------------------------
 // Requests a maneuver by number (clamped to the list) for the next cycle: 0, -2 outside Simulate.

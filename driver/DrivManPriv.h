@@ -36,6 +36,11 @@ inline bool startsWithWord(std::string_view s, std::string_view w)
 {
     return startsWith(s, w) && (s.size() == w.size() || (unsigned char)s[w.size()] <= ' ');
 }
+// The word followed by a blank or a control character (not the end of the text).
+inline bool startsWithWordSep(std::string_view s, std::string_view w)
+{
+    return startsWith(s, w) && s.size() > w.size() && (unsigned char)s[w.size()] <= ' ';
+}
 // Words separated by blanks and tabs.
 std::vector<std::string> splitWords(std::string_view s);
 // A C number conversion of a word; false when the word holds none.
@@ -70,7 +75,14 @@ int latDynRead(tInfos *inf, tDManeuver *m, const std::string &prefix, const std:
 int longDynRead(tInfos *inf, tDManeuver *m, const std::string &prefix, const std::string &text,
                 bool &known);
 void latStart(tDManeuver *m);
-void latStep(tDManeuver *m, double dt, bool operatorClear);
+void latStep(tDManeuver *m, double dt, bool operatorClear, bool inDrive);
+// PreEnd of the reduced drivers: true when the measured value stayed within the band around the
+// target for the keep time (the maneuver then ends: TimeLimit = ManTime - dt).
+bool preEndStep(tDManeuver *m, tDManPreEnd &p, double measured, double target, double dt);
+// The course controller: reading (1 built, 0 off route, -1 after a logged error), start, freeing.
+int cctrlRead(tDManeuver *m, const std::vector<std::string> &words);
+void cctrlStart(tDManeuver *m, double current);
+void cctrlDelete(tDManeuver *m);
 void longStart(tDManeuver *m);
 void longStep(tDManeuver *m, double dt, bool operatorClear, bool inDrive);
 void velCtrlRead(tInfos *inf, tDManeuver *m, const std::string &prefix, const std::string &text);
@@ -79,6 +91,21 @@ void summaryLog(const tDManeuver *m, int k);
 
 void cmdsExecute(tDManeuver *m);
 void cmdsFree(tDManeuver *m);
+void cmdLogWrite(const char *stored);   // a stored log command ("L", "W" or "E" and the text)
+
+// The route: laps, the road markers and the stops (set up at test-run start: 0, or -1 after a
+// logged error; freed at its end), their step each cycle on a route (before the maneuver runs),
+// and whether the vehicle has left an open route (ending the list).
+int routeNew();
+void markersDelete();
+double routeFront(double sRoad);
+void routeStep();
+bool routeEnded();
+
+// Replayed inputs: the replay modes and start maneuvers of the list (at its reading; 0 or -1),
+// and the replayed channels taking over the driver's outputs each cycle in Simulate.
+int replayNew();
+void replayApply(double dt, double prevAng, double prevAngVel);
 
 // The label's maneuver number, or -1.
 int labelFind(const char *name);

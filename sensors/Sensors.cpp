@@ -1,5 +1,5 @@
-// Sensors.cpp — the environment sensors in their least form: no sensor is mounted yet, so each
-// module accepts every run and measures nothing.
+// Sensors.cpp — the environment sensors in their least form that keep no records yet: each module
+// accepts every run and measures nothing (object, road and line sensors have files of their own).
 #include "Sensors.h"
 
 extern "C" {
@@ -16,12 +16,6 @@ int  SAngleSensor_Calc(double) { return 0; }
 void SAngleSensor_Delete(void) {}
 void SAngleSensor_Cleanup(void) {}
 
-int  ObjectSensor_Init(void) { return 0; }
-int  ObjectSensor_New(void) { return 0; }
-int  ObjectSensor_Calc(double) { return 0; }
-void ObjectSensor_Delete(void) {}
-void ObjectSensor_Cleanup(void) {}
-
 int  FSpaceSensor_Init(void) { return 0; }
 int  FSpaceSensor_New(void) { return 0; }
 int  FSpaceSensor_Calc(double) { return 0; }
@@ -34,23 +28,11 @@ int  RadarSensor_Calc(double) { return 0; }
 void RadarSensor_Delete(void) {}
 void RadarSensor_CleanUp(void) {}
 
-int  RoadSensor_Init(void) { return 0; }
-int  RoadSensor_New(tInfos *) { return 0; }
-int  RoadSensor_Calc(double) { return 0; }
-void RoadSensor_Delete(void) {}
-void RoadSensor_Cleanup(void) {}
-
 int  TSignSensor_Init(void) { return 0; }
 int  TSignSensor_New(tInfos *) { return 0; }
 int  TSignSensor_Calc(double) { return 0; }
 void TSignSensor_Delete(void) {}
 void TSignSensor_Cleanup(void) {}
-
-int  LineSensor_Init(void) { return 0; }
-int  LineSensor_New(tInfos *) { return 0; }
-int  LineSensor_Calc(double) { return 0; }
-void LineSensor_Delete(void) {}
-void LineSensor_Cleanup(void) {}
 
 int  CollisionSensor_Init(void) { return 0; }
 int  CollisionSensor_New(tInfos *) { return 0; }

@@ -15,7 +15,7 @@ typedef struct tExtInpCh {
 } tExtInpCh;
 
 // The replayed inputs, one entry per channel in the order of the channel table (channel 0, the
-// time, has no entry). Nothing is replayed yet, so every channel stays inactive.
+// time, has no entry).
 typedef struct tExtInp_IF {
     tExtInpCh StWhlAngle, StWhlTrq, Gas, Brake, BrakeLever, BrakePark, Clutch, GearNo, SelectorCtrl;
     tExtInpCh pMC;              // master-cylinder pressure, bar

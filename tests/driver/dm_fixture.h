@@ -68,12 +68,14 @@ protected:
 
     void SetUp() override
     {
-        // No Zaf server here: the dictionary's publishing errors are dropped, the rest is kept quietly.
+        // No Zaf server here: the dictionary's publishing errors are dropped; the rest is kept and
+        // counted by the log, as the modules judge their start by the errors logged.
         LogOutputHook = [](int ec, const char *text, int kind) {
             std::string t = text != nullptr ? text : "";
-            if (t.find("ZafsDefXXX") == std::string::npos)
-                vqtest::LogCapture::lines().push_back(vqtest::LoggedLine{kind, ec, t});
-            return 1;
+            if (t.find("ZafsDefXXX") != std::string::npos)
+                return 1;
+            vqtest::LogCapture::lines().push_back(vqtest::LoggedLine{kind, ec, t});
+            return 0;
         };
         vqtest::DrivManSetUp();
     }

@@ -56,7 +56,11 @@ TEST_F(DMRun, FaultyListsFailTheStartWithTheirMessage)
         {"DrivMan.nDMan = 0\n", "DrivMan: No maneuver defined"},
         {"DrivMan.nDMan = 2000000000\n", "DrivMan: Too many maneuvers (2000000000, at most 10000)"},
         {list({"LongDyn = Manual"}), "Man 0: Unknown LatDyn ''"},
-        {list({"LatDyn = SinusSweep 1 2\nLongDyn = Manual"}), "Man 0: Unknown LatDyn 'SinusSweep 1 2'"},
+        {list({"LatDyn = SinusSweep 1 2\nLongDyn = Manual"}), "DrivMan 0: Period times has to be > 0.0"},
+        {list({"LatDyn = SinusSweep 1 2 freq -1 2\nLongDyn = Manual"}), "DrivMan 0: Frequency has to be >= 0.0"},
+        {list({"LatDyn = SinusSweep 1 2 freq 1 2 0 3 abs sqr\nLongDyn = Manual"}),
+         "DrivMan 0: Sinus Mode sqr doesn't exist."},
+        {list({"LatDyn = Sweep 1\nLongDyn = Manual"}), "Man 0: Unknown LatDyn 'Sweep 1'"},
         {list({"LatDyn = Step 0\nLongDyn = Fly"}), "Man 0: Unknown LongDyn 'Fly'"},
         {list({"LatDyn = Sinus 10 time 0\nLongDyn = Manual"}), "DrivMan 0: Period time must be > 0.0"},
         {list({std::string(kManual) + "Label = A", std::string(kManual) + "Label = A"}), "Label 'A' already exists"},
@@ -90,8 +94,8 @@ TEST_F(DMRun, KindsReadWithTheirDefaults)
     const tDManeuver &vel = drivMan.Man[0];
     EXPECT_EQ(vel.LongKind, 2);
     EXPECT_DOUBLE_EQ(vel.LongValue, 20.0);
-    EXPECT_DOUBLE_EQ(vel.KeepTime, 5.0);
-    EXPECT_DOUBLE_EQ(vel.Eps, 0.2);
+    EXPECT_DOUBLE_EQ(vel.LongPreEnd.KeepTime, 5.0);
+    EXPECT_DOUBLE_EQ(vel.LongPreEnd.Eps, 0.2);
     const tDManVelCtrl &vc = drivMan.Man[1].VelCtrl;
     EXPECT_EQ(drivMan.Man[1].LongKind, 8);
     EXPECT_NEAR(vc.Target, 50 / 3.6, 1e-12);
