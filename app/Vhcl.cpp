@@ -9,6 +9,8 @@
 #include "BrakeHyd.h"
 #include "Car.h"
 #include "Env.h"
+#include "GenLatCtrl.h"
+#include "GenLongCtrl.h"
 #include "Log.h"
 #include "ModelCheck.h"
 #include "PTGeneric.h"
@@ -100,6 +102,9 @@ int Vhcl_Register(void)
     PowerTrain_Register_Generic();
     Motor_Register_Starter();
     MotorCU_Register_Basic();
+    VC_Register_GenLatCtrl();
+    VC_Register_GenLongCtrl();
+    VC_Register_AccelCtrl();
     return 0;
 }
 

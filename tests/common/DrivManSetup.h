@@ -1,13 +1,21 @@
 // DrivManSetup.h — the maneuver module, the vehicle operator and the vehicle-control chain set up
 // as the core sets them up at program start, on empty parameter sets and without a Zaf server; and
-// a test run started from text as the core starts it. Shared by tests, benchmarks and fuzz targets.
+// a test run started from text as the core starts it (its replay file, the maneuver side and the
+// vehicle-control chain, with the sensor and traffic records the chain's kinds read). Shared by
+// tests, benchmarks and fuzz targets.
 #pragma once
 
 #include "DataDict.h"
 #include "DrivMan.h"
+#include "ExtInp.h"
+#include "GenLatCtrl.h"
+#include "GenLongCtrl.h"
 #include "InfoParam.h"
 #include "InfoUtils.h"
 #include "SimCore.h"
+#include "ObjectSensor.h"
+#include "Sensors.h"
+#include "Traffic.h"
 #include "Vehicle.h"
 #include "VehicleControl.h"
 #include "VhclOperator.h"
@@ -34,6 +42,15 @@ inline void DrivManSetUp()
     VehicleStruct_Init();
     Vehicle_InitVhclCfg(VhclClass_Car);
     VhclOperator_Register_KVTOperator();
+    VC_Register_GenLatCtrl();
+    VC_Register_GenLongCtrl();
+    VC_Register_AccelCtrl();
+    ExtInp_Init();
+    Traffic_Init();
+    TrfLight_Init();
+    ObjectSensor_Init();
+    LineSensor_Init();
+    RoadSensor_Init();
     DrivMan_Init();
     VehicleControl_Init();
     VehicleStruct_DeclQuants();
@@ -53,7 +70,9 @@ inline int DrivManReadKeys(tInfos *&inf, const std::string &keys)
 // The start work of the maneuver side on the current parameter sets: 0 or the failing result.
 inline int DrivManStart()
 {
-    int rc = DrivMan_New_PreVhcl();
+    int rc = ExtInp_File_New();
+    if (rc == 0)
+        rc = DrivMan_New_PreVhcl();
     if (rc == 0)
         rc = VehicleControl_New(SimCore.TestRun);
     if (rc == 0)

@@ -8,7 +8,13 @@
 
 #include "DataDict.h"
 #include "DrivMan.h"
+#include "Env.h"
+#include "ExtInp.h"
 #include "InfoParam.h"
+#include "Road.h"
+#include "RoadEval.h"
+#include "RoadFile.h"
+#include "VqTestScratch.h"
 #include "InfoUtils.h"
 #include "SimCore.h"
 #include "UDF.h"
@@ -21,6 +27,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <fstream>
 #include <string>
 
 namespace dmtest {
@@ -68,14 +75,14 @@ protected:
 
     void SetUp() override
     {
-        // No Zaf server here: the dictionary's publishing errors are dropped; the rest is kept and
-        // counted by the log, as the modules judge their start by the errors logged.
+        // No Zaf server here: the dictionary's publishing errors are dropped. The rest is kept; errors
+        // go on to the log, which counts them, as the modules judge their start by the errors logged.
         LogOutputHook = [](int ec, const char *text, int kind) {
             std::string t = text != nullptr ? text : "";
             if (t.find("ZafsDefXXX") != std::string::npos)
                 return 1;
             vqtest::LogCapture::lines().push_back(vqtest::LoggedLine{kind, ec, t});
-            return 0;
+            return kind == LogKind_Err ? 0 : 1;
         };
         vqtest::DrivManSetUp();
     }
@@ -84,6 +91,12 @@ protected:
         DrivMan_Delete();
         VhclOperator_Delete();
         VehicleControl_Delete();
+        ExtInp_File_Delete();
+        ExtInp_File_Enabled = 0;
+        if (Env.Road != nullptr)
+            RoadDelete(Env.Road);
+        Env = DefAmb;
+        Vehicle.sRoad = 0;
         for (tInfos **h : {&SimCore.TestRun, &SimCore.SimParam, &SimCore.VehicleInf}) {
             InfoDelete(*h);
             *h = nullptr;
@@ -108,11 +121,37 @@ protected:
             read(SimCore.SimParam, simParams);
         return vqtest::DrivManStart();
     }
-    // One model step in a simulation state: maneuvers, vehicle control, the test powertrain.
+    // A text file in the test's scratch directory; its path.
+    std::string file(const std::string &name, const std::string &text)
+    {
+        if (scratch_.empty())
+            scratch_ = vqtest::ScratchDir().string();
+        std::string path = scratch_ + "/" + name;
+        std::ofstream(path) << text;
+        return path;
+    }
+    // The test run's road from its keys (a "KVTRoad" file without its first lines), the vehicle
+    // starting at s on the named route; the vehicle's route position then follows its distance.
+    void road(const std::string &keys, const char *route, double s = 0)
+    {
+        std::string path = file("road.rd6", "#INFOFILE1.1 - Do not remove this line!\nFileIdent = KVTRoad 6.0\n" + keys);
+        Env.Road = RoadNew();
+        ASSERT_EQ(RoadReadInfoFile(Env.Road, path.c_str()), 0);
+        Env.RouteId = RoadRouteGetIdByName(Env.Road, route);
+        ASSERT_GE(Env.RouteId, 0);
+        Env.RouteLength = RoadRouteGetLength(Env.Road, Env.RouteId);
+        Env.StartS = s;
+        onRoute = true;
+    }
+    // One model step in a simulation state: the replay, maneuvers, vehicle control, the test
+    // powertrain.
     int cycle(unsigned state = SCState_Simulate)
     {
         SimCore.State = state;
         SimCore.FirstCalcDone = 1;
+        if (onRoute)
+            Vehicle.sRoad = Env.StartS + Vehicle.Distance;
+        ExtInp_File_Calc2(DrivMan.ExtInpMode, SimCore.Time, Vehicle.sRoad);
         int rc = DrivMan_Calc(dt);
         EXPECT_EQ(VehicleControl_Calc(), 0);
         VehicleControl_CalcPost();
@@ -140,6 +179,9 @@ protected:
         cycle(SCState_StartLastCycle);
         SimCore.State = SCState_Simulate;
     }
+    bool onRoute = false;
+    std::string scratch_;
+
     std::string errors() const
     {
         std::string all;

@@ -1,0 +1,137 @@
+// AccelCtrl.cpp — the vehicle-control kind "AccelCtrl": the vehicle follows a desired longitudinal
+// acceleration through the saturated PI law on the pedals. The acceleration comes from the built-in
+// adaptive cruise control (speed and distance control on an object sensor's relevant target), from
+// a user function, or from outside through its quantity; 0 means that the kind does not act.
+#include "GenLongCtrl.h"
+#include "VCLongPriv.h"
+
+#include "DataDict.h"
+#include "DrivMan.h"
+#include "Log.h"
+#include "ModelManager.h"
+#include "ObjectSensor.h"
+#include "ParamGet.h"
+#include "SimCore.h"
+#include "Vehicle.h"
+#include "VehicleControl.h"
+
+#include <algorithm>
+#include <string>
+
+tAccelCtrl AccelCtrl;
+
+namespace {
+
+tDesrAccelFunc User_DesrAccelFunc = nullptr;
+double integrator = 0;
+
+} // namespace
+
+extern "C" {
+
+void Set_UserDesrAccelFunc(tDesrAccelFunc func)
+{
+    User_DesrAccelFunc = func;
+}
+
+void DesrAccelFunc_ACC(void)
+{
+    tAccelCtrl &a = AccelCtrl;
+    const tObjectSensorObj &tgt = ObjectSensor[a.RefObjSensorIdx].relvTgt;
+    const double ds = tgt.NearPnt.ds_p, dv = tgt.NearPnt.dv_p, v = Vehicle.v;
+    if (DrivMan.Brake > a.BrakeThreshold)
+        a.ACC_IsActive = 0;   // the driver's brake switches the cruise control off
+    a.Time2Collision = dv < 0 ? ds / -dv : 0;
+    if (!a.ACC_IsActive) {
+        a.ACC_DesiredAx = a.DesiredAx = 0;
+        a.DesiredSpd = v;
+        return;
+    }
+    double acc;
+    if (!ObjectSensor[a.RefObjSensorIdx].dtct) {
+        acc = std::max(std::min((a.DesiredSpd - v) / a.SpdCtrl.kv, a.AxMax), -0.35);
+    } else {
+        a.DesiredDist = std::max((v + dv) * a.DesiredTGap, a.DistMin);
+        acc = std::min({dv / a.DistCtrl.kv + (ds - a.DesiredDist) / a.DistCtrl.kd, (a.DesiredSpd - v) / a.SpdCtrl.kv,
+                        a.AxMax});
+        acc = std::max(acc, a.AxMin);
+    }
+    a.ACC_DesiredAx = a.DesiredAx = acc;
+}
+
+void *AccelCtrl_New(tInfos *h, const char *)
+{
+    tAccelCtrl &a = AccelCtrl;
+    a = tAccelCtrl{};
+    integrator = 0;
+    a.p_gain = iGetDblOpt(h, "AccelCtrl.p_gain", 0.001);
+    a.i_gain = iGetDblOpt(h, "AccelCtrl.i_gain", 0.001);
+    a.ACC_IsActive = (char)(iGetIntOpt(h, "AccelCtrl.ACC.IsActive", 1) != 0);
+    a.BrakeThreshold = iGetDblOpt(h, "AccelCtrl.ACC.BrakeThreshold", 0.2);
+    a.DesiredTGap = iGetDblOpt(h, "AccelCtrl.ACC.DesrTGap", 1.8);
+    const double v0 = DrivMan.Init.Velocity;
+    a.DesiredSpd = iGetDblOpt(h, "AccelCtrl.ACC.DesrSpd", v0 > 2.7777777777777777 ? v0 : 27.77777777777778);
+    a.DistCtrl.kd = iGetDblOpt(h, "AccelCtrl.ACC.DistCtrl.kd", 36);
+    a.DistCtrl.kv = iGetDblOpt(h, "AccelCtrl.ACC.DistCtrl.kv", 2);
+    a.SpdCtrl.kv = iGetDblOpt(h, "AccelCtrl.ACC.SpdCtrl.kv", 13);
+    a.AxMin = iGetDblOpt(h, "AccelCtrl.ACC.AxMin", -2.5);
+    a.AxMax = iGetDblOpt(h, "AccelCtrl.ACC.AxMax", 1);
+    a.DistMin = iGetDblOpt(h, "AccelCtrl.ACC.DistMin", 20);
+    const std::string func = iGetStrOpt(h, "AccelCtrl.DesrAccelFunc", "ACC");
+    if (func == "ACC") {
+        a.DesrAccelFunc = DesrAccelFunc_ACC;
+    } else if (func == "User") {
+        a.DesrAccelFunc = User_DesrAccelFunc;
+    } else if (func != "DVA") {
+        LogErrF(EC_Init, "AccelCtrl: no supported function '%s' for ax calculation", func.c_str());
+        return nullptr;
+    }
+    const std::string name = iGetStrOpt(h, "AccelCtrl.ACC.RefObjectSensorName", "RadarL");
+    a.RefObjSensorIdx = ObjectSensor_FindIndexForName(name.c_str());
+    if (a.RefObjSensorIdx < 0) {
+        LogErrF(EC_Init, "%s: no ObjectSensor found with the name '%s'", "AccelCtrl.ACC", name.c_str());
+        return nullptr;
+    }
+    return &AccelCtrl;
+}
+
+int AccelCtrl_Calc(void *, double)
+{
+    if (SimCore.State != SCState_Simulate || (AppStartInfo.ModelCheckMode & 3) != 0 || AppStartInfo.DrvAdaption)
+        return 0;
+    tAccelCtrl &a = AccelCtrl;
+    if (a.DesrAccelFunc != nullptr)
+        a.DesrAccelFunc();
+    if (a.DesiredAx == 0)
+        integrator = VehicleControl.Gas;
+    else
+        vclong::piLaw(a.DesiredAx, a.p_gain, a.i_gain, integrator, VehicleControl);
+    return 0;
+}
+
+void AccelCtrl_DeclQuants(void *)
+{
+    tAccelCtrl &a = AccelCtrl;
+    tDDefPrefix *p = DDefaultCreate("AccelCtrl.");
+    DDefStates(DDefChar(p, "ACC.IsActive", "", reinterpret_cast<signed char *>(&a.ACC_IsActive), DVA_DM), 2, 0);
+    DDefDouble4(p, "ACC.DesiredSpd", "m/s", &a.DesiredSpd, DVA_DM);
+    DDefDouble4(p, "ACC.DesiredDist", "m", &a.DesiredDist, DVA_None);
+    DDefDouble4(p, "ACC.DesiredTGap", "s", &a.DesiredTGap, DVA_DM);
+    DDefDouble4(p, "ACC.DesiredAx", "m/s^2", &a.ACC_DesiredAx, DVA_DM);
+    DDefDouble4(p, "ACC.Time2Collision", "s", &a.Time2Collision, DVA_None);
+    DDefDouble4(p, "DesiredAx", "m/s^2", &a.DesiredAx, DVA_DM);
+    DDefaultDelete(p);
+}
+
+void VC_Register_AccelCtrl(void)
+{
+    tModelDescr d{};
+    d.VersionId = d.CompatVersionId = 1;
+    d.Std.New = reinterpret_cast<tModelOp>(AccelCtrl_New);
+    d.Std.Calc = reinterpret_cast<tModelOp>(AccelCtrl_Calc);
+    d.Std.DeclQuants = reinterpret_cast<tModelOp>(AccelCtrl_DeclQuants);
+    d.Std.ParamsChanged = reinterpret_cast<tModelOp>(ParamsChanged_IgnoreCheck);
+    Model_RegisterKVT(ModelClass_VehicleControl, "AccelCtrl", &d);
+}
+
+} // extern "C"
