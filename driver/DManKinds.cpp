@@ -481,7 +481,7 @@ int latDynRead(tInfos *inf, tDManeuver *m, const std::string &prefix, const std:
         preEndRead(m->LatPreEnd, wordInt(w, 3, 0), m->LatAcc, true);
         return 0;
     }
-    if (startsWithWordSep(text, "Step")) {
+    if (startsWithWord(text, "Step")) {
         m->LatKind = 3;
         stepRead(m->Step, w, 1, m->SteerBy == 2 ? 1.0 : kDeg);
         std::vector<std::string> r = splitWords(iGetStrOpt(inf, (prefix + "Rider").c_str(), ""));
@@ -489,19 +489,19 @@ int latDynRead(tInfos *inf, tDManeuver *m, const std::string &prefix, const std:
             stepRead(m->RiderStep, r, 1, kDeg);
         return 0;
     }
-    if (startsWithWordSep(text, "SinusSweep")) {
+    if (startsWithWord(text, "SinusSweep")) {
         if (sweepRead(m, w) < 0)
             return -1;
         m->LatKind = 5;
         return 0;
     }
-    if (startsWithWordSep(text, "Sinus")) {
+    if (startsWithWord(text, "Sinus")) {
         if (sinusRead(m, w) < 0)
             return -1;
         m->LatKind = 4;
         return 0;
     }
-    if (startsWithWordSep(text, "SteerControl")) {
+    if (startsWithWord(text, "SteerControl")) {
         int rc = cctrlRead(m, w);
         if (rc > 0)
             m->LatKind = 6;

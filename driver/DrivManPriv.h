@@ -31,15 +31,10 @@ inline bool startsWith(std::string_view s, std::string_view p)
 {
     return s.substr(0, p.size()) == p;
 }
-// The word followed by a blank, a control character or the end of the text.
+// The word followed by a blank, a control character or the end of the text (its terminator).
 inline bool startsWithWord(std::string_view s, std::string_view w)
 {
     return startsWith(s, w) && (s.size() == w.size() || (unsigned char)s[w.size()] <= ' ');
-}
-// The word followed by a blank or a control character (not the end of the text).
-inline bool startsWithWordSep(std::string_view s, std::string_view w)
-{
-    return startsWith(s, w) && s.size() > w.size() && (unsigned char)s[w.size()] <= ' ';
 }
 // Words separated by blanks and tabs.
 std::vector<std::string> splitWords(std::string_view s);
