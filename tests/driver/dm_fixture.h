@@ -134,13 +134,18 @@ protected:
     // starting at s on the named route; the vehicle's route position then follows its distance.
     void road(const std::string &keys, const char *route, double s = 0)
     {
-        std::string path = file("road.rd6", "#INFOFILE1.1 - Do not remove this line!\nFileIdent = KVTRoad 6.0\n" + keys);
+        roadFile(file("road.rd6", "#INFOFILE1.1 - Do not remove this line!\nFileIdent = KVTRoad 6.0\n" + keys), route, s);
+    }
+    void roadFile(const std::string &path, const char *route, double s = 0)
+    {
         Env.Road = RoadNew();
         ASSERT_EQ(RoadReadInfoFile(Env.Road, path.c_str()), 0);
         Env.RouteId = RoadRouteGetIdByName(Env.Road, route);
         ASSERT_GE(Env.RouteId, 0);
         Env.RouteLength = RoadRouteGetLength(Env.Road, Env.RouteId);
         Env.StartS = s;
+        double loopStart = 0;
+        loopLength = RoadRouteClosed(Env.Road, Env.RouteId, &loopStart, nullptr) == 1 ? Env.RouteLength - loopStart : 0;
         onRoute = true;
     }
     // One model step in a simulation state: the replay, maneuvers, vehicle control, the test
@@ -150,7 +155,8 @@ protected:
         SimCore.State = state;
         SimCore.FirstCalcDone = 1;
         if (onRoute)
-            Vehicle.sRoad = Env.StartS + Vehicle.Distance;
+            Vehicle.sRoad = loopLength > 0 ? std::fmod(Env.StartS + Vehicle.Distance, loopLength)
+                                           : Env.StartS + Vehicle.Distance;
         ExtInp_File_Calc2(DrivMan.ExtInpMode, SimCore.Time, Vehicle.sRoad);
         int rc = DrivMan_Calc(dt);
         EXPECT_EQ(VehicleControl_Calc(), 0);
@@ -180,6 +186,7 @@ protected:
         SimCore.State = SCState_Simulate;
     }
     bool onRoute = false;
+    double loopLength = 0;   // of a closed route
     std::string scratch_;
 
     std::string errors() const
