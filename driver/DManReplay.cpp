@@ -13,6 +13,7 @@
 #include "Vehicle.h"
 
 #include <algorithm>
+#include <utility>
 #include <cmath>
 
 using namespace dman;
@@ -112,7 +113,8 @@ int replayNew()
     const int n = drivMan_CheckFor_StartMan(buffer);
     if (n <= 0)
         return 0;
-    std::sort(buffer, buffer + n, [](const tDManeuver &a, const tDManeuver &b) { return a.Number < b.Number; });
+    if (n == 2 && buffer[0].Number > buffer[1].Number)   // in ascending number order: -2, -1
+        std::swap(buffer[0], buffer[1]);
     for (int k = drivMan.nMan - 1; k >= 0; k--)
         drivMan.Man[k + n] = drivMan.Man[k];
     for (int k = 0; k < n; k++)
