@@ -533,6 +533,8 @@ void latStart(tDManeuver *m)
 
 void latStep(tDManeuver *m, double dt, bool operatorClear, bool inDrive)
 {
+    if (m->LatKind == 2 && DrivMan.DriverModelOn)   // after the reduced driver's step
+        preEndStep(m, m->LatPreEnd, Vehicle.PoI_a_1[1], m->LatAcc, dt);
     if (!operatorClear)
         return;
     if (m->LatKind == 3) {
@@ -603,6 +605,10 @@ void longStep(tDManeuver *m, double dt, bool operatorClear, bool inDrive)
             gearStep(m->Gear, t);
     } else if (m->LongKind == 8 && operatorClear && inDrive) {
         velCtrlStep(m, dt);
+    } else if ((m->LongKind == 2 || m->LongKind == 3) && DrivMan.DriverModelOn) {
+        // After the reduced driver's step: a speed target against the speed, an acceleration
+        // target against the acceleration.
+        preEndStep(m, m->LongPreEnd, m->LongKind == 3 ? Vehicle.PoI_a_1[0] : Vehicle.PoI_v_1[0], m->LongValue, dt);
     }
 }
 
