@@ -12,6 +12,7 @@
 #include "ObjectSensor.h"
 #include "ParamGet.h"
 #include "SimCore.h"
+#include "VCKindPriv.h"
 #include "Vehicle.h"
 #include "VehicleControl.h"
 
@@ -125,13 +126,9 @@ void AccelCtrl_DeclQuants(void *)
 
 void VC_Register_AccelCtrl(void)
 {
-    tModelDescr d{};
-    d.VersionId = d.CompatVersionId = 1;
-    d.Std.New = reinterpret_cast<tModelOp>(AccelCtrl_New);
-    d.Std.Calc = reinterpret_cast<tModelOp>(AccelCtrl_Calc);
-    d.Std.DeclQuants = reinterpret_cast<tModelOp>(AccelCtrl_DeclQuants);
-    d.Std.ParamsChanged = reinterpret_cast<tModelOp>(ParamsChanged_IgnoreCheck);
-    Model_RegisterKVT(ModelClass_VehicleControl, "AccelCtrl", &d);
+    // No Delete: the instance is the global record.
+    vckind::registerKind("AccelCtrl", AccelCtrl_New, AccelCtrl_Calc, nullptr, AccelCtrl_DeclQuants,
+                         ParamsChanged_IgnoreCheck);
 }
 
 } // extern "C"

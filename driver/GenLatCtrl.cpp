@@ -8,11 +8,11 @@
 #include "DataDict.h"
 #include "LineSensor.h"
 #include "Log.h"
-#include "ModelManager.h"
 #include "ParamGet.h"
 #include "RoadSensor.h"
 #include "SimCore.h"
 #include "Steering.h"
+#include "VCKindPriv.h"
 #include "Vehicle.h"
 
 #include <algorithm>
@@ -349,13 +349,7 @@ void GenLatCtrl_DeclQuants(void *instance)
 
 void VC_Register_GenLatCtrl(void)
 {
-    tModelDescr d{};
-    d.VersionId = d.CompatVersionId = 1;
-    d.Std.New = reinterpret_cast<tModelOp>(GenLatCtrl_New);
-    d.Std.Calc = reinterpret_cast<tModelOp>(GenLatCtrl_Calc);
-    d.Std.Delete = reinterpret_cast<tModelOp>(GenLatCtrl_Delete);
-    d.Std.DeclQuants = reinterpret_cast<tModelOp>(GenLatCtrl_DeclQuants);
-    Model_RegisterKVT(ModelClass_VehicleControl, "GenLatCtrl", &d);
+    vckind::registerKind("GenLatCtrl", GenLatCtrl_New, GenLatCtrl_Calc, GenLatCtrl_Delete, GenLatCtrl_DeclQuants);
 }
 
 } // extern "C"

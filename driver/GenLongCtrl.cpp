@@ -8,11 +8,11 @@
 
 #include "DataDict.h"
 #include "Log.h"
-#include "ModelManager.h"
 #include "ObjectSensor.h"
 #include "ParamGet.h"
 #include "SimCore.h"
 #include "Traffic.h"
+#include "VCKindPriv.h"
 #include "Vehicle.h"
 #include "VehicleControl.h"
 
@@ -217,13 +217,7 @@ void GenLongCtrl_DeclQuants(void *instance)
 
 void VC_Register_GenLongCtrl(void)
 {
-    tModelDescr d{};
-    d.VersionId = d.CompatVersionId = 1;
-    d.Std.New = reinterpret_cast<tModelOp>(GenLongCtrl_New);
-    d.Std.Calc = reinterpret_cast<tModelOp>(GenLongCtrl_Calc);
-    d.Std.Delete = reinterpret_cast<tModelOp>(GenLongCtrl_Delete);
-    d.Std.DeclQuants = reinterpret_cast<tModelOp>(GenLongCtrl_DeclQuants);
-    Model_RegisterKVT(ModelClass_VehicleControl, "GenLongCtrl", &d);
+    vckind::registerKind("GenLongCtrl", GenLongCtrl_New, GenLongCtrl_Calc, GenLongCtrl_Delete, GenLongCtrl_DeclQuants);
 }
 
 } // extern "C"
