@@ -6,6 +6,7 @@
 
 #include "Log.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -29,7 +30,11 @@ inline bool isSeparator(char c)
 // The lines of a file, read in blocks; a line longer than kMaxLine characters is an error.
 class LineReader {
 public:
-    LineReader(int fd, const char *path) : fd_(fd), path_(path), buf_(kBlock + kMaxLine + 2) {}
+    // block: bytes read at a time, up to 1 MiB (a small file needs no more than its size).
+    LineReader(int fd, const char *path, size_t block)
+        : fd_(fd), path_(path), buf_(std::min(std::max(block, (size_t)4096), kBlock) + kMaxLine + 2)
+    {
+    }
     ~LineReader() { close(fd_); }
     LineReader(const LineReader &) = delete;
     LineReader &operator=(const LineReader &) = delete;
@@ -169,7 +174,8 @@ int columnNames(const char *path, std::string_view first, std::vector<std::strin
     return 0;
 }
 
-int openRegular(const char *path)
+// The file's descriptor and size; -1 after a logged error.
+int openRegular(const char *path, size_t &size)
 {
     int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);   // a FIFO must not hang the start
     struct stat st;
@@ -182,6 +188,7 @@ int openRegular(const char *path)
         LogErrF(EC_Init, "ExtInput: Can't open file '%s': not a regular file", path);
         return -1;
     }
+    size = st.st_size > 0 ? (size_t)st.st_size : 0;
     return fd;
 }
 
@@ -191,10 +198,11 @@ namespace extinp {
 
 int readFile(const char *path, FileRecord &rec, int refCh)
 {
-    int fd = openRegular(path);
+    size_t size = 0;
+    int fd = openRegular(path, size);
     if (fd < 0)
         return -1;
-    LineReader in(fd, path);
+    LineReader in(fd, path, size);
     std::string_view line;
     int rc = in.next(line);
     if (rc < 0)
