@@ -59,15 +59,14 @@ ProgramRun runProgram(const fs::path &project, const std::string &testRun)
 
 // ---- two laps ----------------------------------------------------------------------------------
 
+// Once per test process (CTest runs each case as a process of its own, so the project is named
+// after the first case).
 class LapRun : public testing::Test {
 protected:
-    static void SetUpTestSuite()
+    void SetUp() override
     {
         if (run_.exitCode == -1)
             run_ = runProgram(lapProject("lap"), "Lap");
-    }
-    void SetUp() override
-    {
         ASSERT_EQ(run_.exitCode, 0) << run_.output;
         ASSERT_EQ(run_.output.find("ERROR"), std::string::npos) << run_.output;
         ASSERT_GT(run_.col("Time").size(), 7000u) << run_.output;
