@@ -21,7 +21,6 @@ using namespace dman;
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
-constexpr double kRpm = 0.104719755;
 
 double wordDbl(const std::vector<std::string> &w, size_t i, double def)
 {
@@ -316,19 +315,7 @@ void velExtRead(tInfos *inf, tDManeuver *m, const std::string &text, int gb)
     m->VelExt.Restart = n >= 1 ? a : 0;
     m->ShiftByDriver = gb == 1 ? (n >= 2 ? b : 0) : gb == 2 && n == 3 ? c : 0;
     m->VelExt.tSwitchGear = iGetDblOpt(inf, "Driver.DecShift.tSwitchGear", 0.01);
-    int rows = 0;
-    double *limits = iGetTableOpt2(inf, "Driver.DecShift.nEngine.Limits", nullptr, 2, &rows);
-    for (int g = 1; g <= 42; g++) {
-        double down = 157.0796325, up = 418.87902;
-        if (limits != nullptr && rows > 0) {
-            int r = std::min(g, rows) - 1;
-            down = limits[r] * kRpm;
-            up = limits[rows + r] * kRpm;
-        }
-        m->VelExt.nShift[g][0] = down;
-        m->VelExt.nShift[g][1] = up;
-    }
-    free(limits);
+    shiftLimits(inf, 418.87902, m->VelExt.nShift);
 }
 
 int longRead(tInfos *inf, tDManeuver *m, const std::string &prefix, const std::string &text, bool &known)
@@ -453,6 +440,24 @@ bool toInt(const std::string &w, int &v)
         return false;
     v = (int)std::max<long>(std::min<long>(x, 1L << 30), -(1L << 30));
     return true;
+}
+
+void shiftLimits(tInfos *inf, double upDefault, double table[43][2])
+{
+    int rows = 0;
+    double *limits = inf != nullptr ? iGetTableOpt2(inf, "Driver.DecShift.nEngine.Limits", nullptr, 2, &rows) : nullptr;
+    table[0][0] = table[0][1] = 0;
+    for (int g = 1; g <= 42; g++) {
+        double down = 157.0796325, up = upDefault;
+        if (limits != nullptr && rows > 0) {
+            int r = std::min(g, rows) - 1;
+            down = limits[r] * kRpm;
+            up = limits[rows + r] * kRpm;
+        }
+        table[g][0] = up;
+        table[g][1] = down;
+    }
+    free(limits);
 }
 
 bool isMotorcycle()

@@ -30,8 +30,6 @@ int _UserDriverDebug = 0;
 
 namespace {
 
-constexpr double kRpm = 0.104719755;
-
 // The list array: count + 3 records (room for the start maneuvers of replayed inputs).
 std::vector<tDManeuver> maneuvers;
 
@@ -99,23 +97,8 @@ bool readGearData()
         ok = readGears("PowerTrain.GearBox.iForwardGears", drivMan.iFGear, drivMan.nFGears, "forward") && ok;
         ok = readGears("PowerTrain.GearBox.iBackwardGears", drivMan.iBGear, drivMan.nBGears, "backward") && ok;
     }
-    memset(drivMan.nShiftF, 0, sizeof drivMan.nShiftF);
-    memset(drivMan.nShiftB, 0, sizeof drivMan.nShiftB);
-    int rows = 0;
-    double *limits = SimCore.TestRun != nullptr
-                         ? iGetTableOpt2(SimCore.TestRun, "Driver.DecShift.nEngine.Limits", nullptr, 2, &rows)
-                         : nullptr;
-    for (int g = 1; g <= 42; g++) {
-        double down = 157.0796325, up = 471.2388975;
-        if (limits != nullptr && rows > 0) {
-            int r = std::min(g, rows) - 1;
-            down = limits[r] * kRpm;
-            up = limits[rows + r] * kRpm;
-        }
-        drivMan.nShiftF[g][0] = drivMan.nShiftB[g][0] = up;
-        drivMan.nShiftF[g][1] = drivMan.nShiftB[g][1] = down;
-    }
-    free(limits);
+    shiftLimits(SimCore.TestRun, 471.2388975, drivMan.nShiftF);
+    memcpy(drivMan.nShiftB, drivMan.nShiftF, sizeof drivMan.nShiftB);
     const char *key = "DrivMan.nShift";
     char **lines = SimCore.VehicleInf != nullptr ? iGetTxtOpt(SimCore.VehicleInf, key) : nullptr;
     if (lines == nullptr && simParam() != nullptr)

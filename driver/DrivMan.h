@@ -114,7 +114,7 @@ typedef struct tDManeuver {
     struct {                      // VelExtInput
         int Restart, End;
         double tSwitchGear;       // s
-        double nShift[43][2];     // per gear {downshift, upshift} engine speed, rad/s
+        double nShift[43][2];     // per gear {upshift, downshift} engine speed, rad/s
         double Offset, StartDist; // s, m: where the profile continues
     } VelExt;
     double StopDecel, StopDist;   // Stop

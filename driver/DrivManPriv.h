@@ -16,6 +16,7 @@ namespace dman {
 constexpr double kNoLimit = DBL_MAX;
 constexpr double kDeg = 0.017453292;
 constexpr double kKmh = 1.0 / 3.6;
+constexpr double kRpm = 0.104719755;
 
 // Sizes of the texts the module keeps; longer ones are refused with a message.
 constexpr size_t kMaxCmdLine = 4095;
@@ -55,6 +56,11 @@ inline int intOf(const char *text)
 {
     return clampToInt((double)strtol(text, nullptr, 10));
 }
+
+// Engine speeds of the automatic shifting per gear 1 .. 42 {upshift, downshift}, rad/s, from the
+// table "Driver.DecShift.nEngine.Limits" (rpm: downshift, upshift; rows beyond it repeat its last
+// row); without it 1500 rpm down and the given speed up. Gear 0 gets zeros.
+void shiftLimits(tInfos *inf, double upDefault, double table[43][2]);
 
 bool isMotorcycle();
 int gearBoxKind();                // the vehicle's GBKind
