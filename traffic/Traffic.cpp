@@ -3,8 +3,6 @@
 // provides them), and the look-ups of objects and of the next light ahead on a route work on them.
 #include "Traffic.h"
 
-#include "Env.h"
-
 #include <cstdlib>
 #include <vector>
 
@@ -62,10 +60,13 @@ void Traffic_Cleanup(void)
     Traffic.nObjs = 0;
 }
 
+// The objects carry their global ids (traffic index + the traffic id offset of the scene).
 int Traffic_ObjId2TrfId(int objId)
 {
-    long i = (long)objId - ObjId_Offset.Traffic;
-    return i >= 0 && i < Traffic.nObjs && i < (long)objects.size() ? (int)i : -1;
+    for (int i = 0; i < Traffic.nObjs && i < (int)objects.size(); i++)
+        if (objects[(size_t)i].ObjId == objId)
+            return i;
+    return -1;
 }
 
 tTrafficObj *Traffic_GetByTrfId(int trfId)
