@@ -251,7 +251,7 @@ int Vhcl_Calc(double dt)
         rc = -6;
     SimCore_TCPU_TakeTS(&SimCore.TStamp[SCTS_Brake]);
     if (PowerTrainDisabled)
-        PowerTrain_CalcPost(dt);
+        PowerTrain_Reduced_Calc(dt);
     else if (PowerTrain_Calc(dt) < 0)
         rc = -4;
     SimCore_TCPU_TakeTS(&SimCore.TStamp[SCTS_PowerTrain]);

@@ -140,6 +140,7 @@ void wheels()
         vw->Fy = w.Fy;
         vw->Fz = w.Fz;
         vw->Trq_T2W = w.Trq_T2W;
+        vw->Trq_T2W_drotv = m->TireCP.Trq_T2W_drotv;
         vw->Trq_WhlBearing = m->WhlBearing.Trq;
         if (hasTwin(i)) {
             tCarWheelOut &tw = Car.TwinWhl[i - 2];
@@ -152,6 +153,7 @@ void wheels()
             vw->FyTwin = tw.Fy;
             vw->FzTwin = tw.Fz;
             vw->Trq_T2W = w.Trq_T2W + tw.Trq_T2W;
+            vw->Trq_T2W_drotv += m->TwinTireCP.Trq_T2W_drotv;
             vw->LongSlip = 0.5 * (w.LongSlip + tw.LongSlip);
             vw->SideSlip = 0.5 * (w.SlipAngle + tw.SlipAngle);
             vw->vBelt = 0.5 * (w.v + tw.v);

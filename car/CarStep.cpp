@@ -404,6 +404,7 @@ int Car_Calc(double dt)
             copy3(m->a_0, car.ConSensor.Acc_0);
             copy3(m->omega_0, car.Fr1.omega_0);
             m->TireCP.Trq_T2W = m->TwinTireCP.Trq_T2W = 0;
+            m->TireCP.Trq_T2W_drotv = m->TwinTireCP.Trq_T2W_drotv = 0;
         }
         Car_UpdateOutputs();
         car_PowerTrain2car();

@@ -7,6 +7,7 @@
 #include "PowerTrain.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -46,6 +47,46 @@ inline void advance(double &rotv, double &rot, double rota, double dt)
 {
     rotv += dt * rota;
     rot += dt * rotv;
+}
+
+// The tire's torque on the wheels while their speeds move within a cycle. The car's tire step gave
+// each torque at the wheel speed of the vehicle record, with its change over that speed; damp is
+// that change with its sign turned (at least 0). While the body's acceleration carries the
+// reference speed along (the speed at which the wheel keeps its slip), the torque follows the
+// wheel's distance from it. A step of h then adds h * damp to the wheel's inertia (backward Euler
+// against the tire): the slip stiffness grows without bound as the speed falls, and an explicit
+// step flips the wheel.
+struct WheelTireLin {
+    double elapsed;                      // s since the cycle began
+    double damp[8];                      // Nm s/rad
+    double rotvRef[8], rotaRef[8];       // rad/s, rad/s^2
+};
+extern WheelTireLin wheelTireLin;
+
+// At the beginning of a cycle: the linearisation from the vehicle record in the state Simulate,
+// none (damp 0) in any other.
+void wheelTireCycle();
+
+struct WheelTireTrq {
+    double trq, damp;
+};
+// Wheel w's tire torque at the speed rotv, at the time wheelTireLin.elapsed in the cycle.
+inline WheelTireTrq wheelTireTrq(int w, double trqT2W, double rotv)
+{
+    const WheelTireLin &l = wheelTireLin;
+    const double damp = l.damp[w];
+    if (damp == 0)
+        return {trqT2W, 0};
+    return {trqT2W - damp * (rotv - l.rotvRef[w] - l.rotaRef[w] * l.elapsed), damp};
+}
+
+// The brake torque on a wheel: at most what stops the wheel (of inertia I, with the other torques
+// on it) in about two steps of dt, so a brake never turns it backwards.
+inline double wheelBrakeTrq(double trqBrake, double trqTire, double trqDrive, double trqBearing, double rotv,
+                            double I, double dt)
+{
+    const double a = trqTire + trqDrive + rotv * (0.55 / dt) * (I + 0.001) + trqBearing;
+    return -(a < 0 ? -1 : 1) * std::min(std::fabs(a), trqBrake);
 }
 
 // The index of value in names, or -1.

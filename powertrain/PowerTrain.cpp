@@ -38,6 +38,7 @@ void clearRecords()
     PowerTrain = tPowerTrain{};
     powerTrain = tPowerTrain_Priv{};
     PowerTrain.PTControl_IF.StrategyMode = -1;
+    pt::wheelTireLin = pt::WheelTireLin{};
 }
 
 int wheelCount()
@@ -124,6 +125,15 @@ void publishCfg(const tPowerTrain_CfgIF &cfg)
     v.Velocity_max = cfg.Velocity_max;
 }
 
+// The wheels of the reduced powertrain: each rolls free, unless outside code writes its speed
+// (noticed as a speed other than the one written here last), which then keeps it for the run.
+struct ReducedWheels {
+    double inertia[8];          // kgm^2
+    double written[8];          // rad/s
+    bool outside[8];
+};
+ReducedWheels reduced;
+
 void declWheelQuants(int i)
 {
     tDDefPrefix *p = DDefaultCreate("PT.W%s.", Vehicle_TireNo_Str(i));
@@ -165,6 +175,30 @@ void declPowerQuants()
 }
 
 } // namespace
+
+namespace pt {
+
+WheelTireLin wheelTireLin;
+
+void wheelTireCycle()
+{
+    WheelTireLin &l = wheelTireLin;
+    l = WheelTireLin{};
+    if (SimCore.State != SCState_Simulate)
+        return;
+    const double ax = Vehicle.PoI_a_1[0];
+    for (int i = 0; i < wheelCount(); i++) {
+        const tVhclWheel *w = vehicleWheel(i);
+        if (w == nullptr || !(w->Trq_T2W_drotv < 0))
+            continue;
+        const double r = Vehicle.Cfg.Wheel[i].NomRadius;
+        l.damp[i] = -w->Trq_T2W_drotv;
+        l.rotvRef[i] = w->rotv;
+        l.rotaRef[i] = r > 0 ? ax / r : 0;
+    }
+}
+
+} // namespace pt
 
 extern "C" {
 
@@ -295,8 +329,52 @@ int PowerTrain_Reduced_New(tInfos *vehicleInf)
     PowerTrain.PowerTrain_IF.OperationState = OperState_Drive;
     PowerTrain.PowerTrain_IF.Engine_rotv = rpm * pt::kRpm2RadS;
     PowerTrain_New_IdleCtrl(vehicleInf);
+    reduced = ReducedWheels{};
+    for (int i = 0; i < wheelCount(); i++) {
+        double &I = reduced.inertia[i];
+        I = Vehicle.Cfg.Wheel_Iyy[i];
+        if (!(I > 0)) {
+            LogWarnF(EC_Init, "Wheel %d inertia Iyy isn't allowed to be zero or negative, 0.7 kgm^2 used", i);
+            I = 0.7;
+        }
+        reduced.written[i] = PowerTrain.PowerTrain_IF.WheelOut[i].rotv;
+    }
     Vehicle.Cfg.Valid = 1;
     return 0;
+}
+
+int PowerTrain_Reduced_Calc(double dt)
+{
+    const unsigned state = SimCore.State;
+    if (state < SCState_Start || state > SCState_Simulate)
+        PT_Wheels_GetIdle(dt);
+    const bool starting = state == SCState_StartSim || state == SCState_StartLastCycle;
+    // As the generic driveline: the wheels move while simulating and while the end brings the car to
+    // rest (then on the idle control, without brake), and stop at the end's last step.
+    const bool moving = state == SCState_Simulate || state == SCState_EndIdleGet;
+    const bool braking = state == SCState_Simulate;
+    pt::wheelTireCycle();
+    pt::wheelTireLin.elapsed = dt;   // one step, to the end of the cycle
+    for (int i = 0; i < wheelCount(); i++) {
+        auto &out = PowerTrain.PowerTrain_IF.WheelOut[i];
+        if (out.rotv != reduced.written[i])
+            reduced.outside[i] = true;
+        const tVhclWheel *w = vehicleWheel(i);
+        if (reduced.outside[i] || w == nullptr)
+            continue;
+        if (starting) {
+            out.rotv = Vehicle.Cfg.Wheel_rotv0[i];
+        } else if (state == SCState_EndIdleSet) {
+            out.rotv = 0;
+        } else if (moving) {
+            const pt::WheelTireTrq tire = pt::wheelTireTrq(i, w->Trq_T2W, out.rotv);
+            const double I = reduced.inertia[i] + dt * tire.damp;
+            out.Trq_B2W = braking ? pt::wheelBrakeTrq(w->Trq_Brake, tire.trq, 0, w->Trq_WhlBearing, out.rotv, I, dt) : 0;
+            pt::advance(out.rotv, out.rot, (out.Trq_B2W + tire.trq + w->Trq_WhlBearing) / I, dt);
+        }
+        reduced.written[i] = out.rotv;
+    }
+    return PowerTrain_CalcPost(dt);
 }
 
 void PowerTrain_New_IdleCtrl(tInfos *inf)
@@ -346,6 +424,7 @@ int PowerTrain_Calc(double dt)
     const unsigned state = SimCore.State;
     if (state < SCState_Start || state > SCState_Simulate)
         PT_Wheels_GetIdle(dt);
+    pt::wheelTireCycle();
     auto &slot = powerTrain.PowerTrain;
     tPowerTrain_IF &IF = PowerTrain.PowerTrain_IF;
     if (state == SCState_StartLastCycle && slot.Kind.Op[PTOp_PreSimSetup] != nullptr) {

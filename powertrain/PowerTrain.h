@@ -161,6 +161,9 @@ void PowerTrain_Init(void);
 int  PowerTrain_DeclQuants(void);
 int  PowerTrain_New(struct tInfos *vehicleInf);          // 0, -1 (the Dummy kind stands in)
 int  PowerTrain_Reduced_New(struct tInfos *vehicleInf);  // 0, -1
+// One step of the reduced powertrain: its wheels roll free (brake torque as given, no drive)
+// unless outside code writes their speeds; then PowerTrain_CalcPost. 0.
+int  PowerTrain_Reduced_Calc(double dt);
 void PowerTrain_New_IdleCtrl(struct tInfos *inf);
 int  PowerTrain_Calc(double dt);                         // the kind's result, or -1
 int  PowerTrain_CalcPost(double dt);

@@ -203,8 +203,12 @@ void mfEvaluate(const MFCoef &c, const MFInput &in, MFOutput &out)
         const double Dx = mux * Fz * k.z1;
         const double Ex = std::min((c.PEX1 + c.PEX2 * dfz + c.PEX3 * dfz * dfz) * (1 - c.PEX4 * sgn(kx)) * c.LEX, 1.0);
         const double Bx = Kxk / (Cx * Dx + kEps);
-        out.Fx0 = Dx * fastSin(Cx * mfArg(Bx, Ex, kx)) + SVx;
+        const double bx = Bx * kx, inner = Ex == 0 ? bx : bx - Ex * (bx - fastAtan(bx));
+        const double arg = fastAtan(inner);
+        out.Fx0 = Dx * fastSin(Cx * arg) + SVx;
         out.Fx = out.Fx0;
+        // d/dkappa of Dx sin(Cx atan(inner)): negative beyond the peak
+        out.dFx_dkappa = Dx * fastCos(Cx * arg) * Cx / (1 + inner * inner) * Bx * (1 - Ex + Ex / (1 + bx * bx));
         out.Kxk = Kxk;
         out.Dx = Dx;
     }
@@ -226,7 +230,9 @@ void mfEvaluate(const MFCoef &c, const MFInput &in, MFOutput &out)
         const double SHxa = c.RHX1;
         const double Bxa = (c.v61 ? c.RBX1 + c.RBX3 * gx * gx : c.RBX1) * cosAtan(c.RBX2 * kappa) * c.LXAL;
         const double Exa = std::min(c.REX1 + c.REX2 * dfz, 1.0);
-        out.Fx = weight(Bxa, c.RCX1, Exa, k.ta + SHxa, SHxa) * out.Fx0;
+        const double Gxa = weight(Bxa, c.RCX1, Exa, k.ta + SHxa, SHxa);
+        out.Fx = Gxa * out.Fx0;
+        out.dFx_dkappa *= Gxa;
 
         const double SHyk = c.RHY1 + c.RHY2 * dfz;
         const double Byk = (c.v61 ? c.RBY1 + c.RBY4 * gy * gy : c.RBY1) * cosAtan(c.RBY2 * (k.ta - c.RBY3)) * c.LYKA;

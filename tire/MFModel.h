@@ -87,6 +87,7 @@ struct MFInput {
 struct MFOutput {
     double Fx, Fy, Mx, My, Mz;     // My as a magnitude against rolling
     double Fx0;                    // pure-slip longitudinal force
+    double dFx_dkappa;             // slope of Fx over kappa (the combined-slip weight held)
     double Kxk, Kya;               // slip stiffnesses
     double Dx, Dy;                 // peak values
     double Mzphi;                  // residual spin moment from turn slip

@@ -78,16 +78,22 @@ double relaxTime(const MFCoef &c, double s, double avx)
     return c.tZero;
 }
 
-// First-order lag of x with the relaxation length s; without a positive length x passes.
-double relax(const MFCoef &c, double x, double &lag, double s, double avx, double dt, bool reset)
+// First-order lag of x with the relaxation length s; without a positive length x passes. gain
+// (when given) is how the result moves with x in this step.
+double relax(const MFCoef &c, double x, double &lag, double s, double avx, double dt, bool reset,
+             double *gain = nullptr)
 {
     if (reset || !(s > 0)) {
         lag = x;
+        if (gain != nullptr)
+            *gain = 1;
         return x;
     }
     const double tau = relaxTime(c, s, avx);
-    if (tau + dt > 0)
-        lag += dt / (tau + dt) * (x - lag);
+    const double g = tau + dt > 0 ? dt / (tau + dt) : 0;
+    lag += g * (x - lag);
+    if (gain != nullptr)
+        *gain = g;
     return lag;
 }
 
@@ -237,6 +243,7 @@ int MagicFormula_Calc(void *inst, tTireIF *IF, double dt)
 
     TireTool_Kin_Calc(t->head.Tool, IF, dt);
     double kappa = IF->Slp;
+    double kappaGain = t->head.Tool->dSlp_dvBelt * t->Re;   // d kappa / d Omega
     double alpha = sgnMirror * IF->Alpha;
     const double gamma = sgnMirror * IF->InclinAngle;
     const double psiDot = sgnMirror * IF->Rim_turnv;
@@ -270,7 +277,9 @@ int MagicFormula_Calc(void *inst, tTireIF *IF, double dt)
             sKappa = (c.PTX1 + c.PTX2 * dfz) * std::exp(-c.PTX3 * dfz) * R0 * Fz / Fz0 * c.LSGKP;
             sAlpha = c.PTY1 * (2 * x / (1 + x * x)) * (1 - c.PKY3 * std::fabs(gamma)) * R0 * c.LFZO * c.LSGAL;
         }
-        kappa = relax(c, kappa, t->kappaLag, sKappa, avx, dt, reset);
+        double lagGain;
+        kappa = relax(c, kappa, t->kappaLag, sKappa, avx, dt, reset, &lagGain);
+        kappaGain *= lagGain;
         alpha = relax(c, alpha, t->alphaLag, sAlpha, avx, dt, reset);
         if (turn) {
             phi = relax(c, phi, t->phiLag, halfLength, avx, dt, reset);
@@ -299,6 +308,8 @@ int MagicFormula_Calc(void *inst, tTireIF *IF, double dt)
 
     in.Fz = Fz;
     in.kappa = c.rangeOn ? std::clamp(kappa, c.KPUMIN, std::max(c.KPUMIN, c.KPUMAX)) : kappa;
+    if (in.kappa != kappa)
+        kappaGain = 0;
     in.alpha = c.rangeOn ? std::clamp(alpha, c.ALPMIN, std::max(c.ALPMIN, c.ALPMAX)) : alpha;
     in.gamma = c.rangeOn ? std::clamp(gamma, c.CAMMIN, std::max(c.CAMMIN, c.CAMMAX)) : gamma;
     in.phi = phi;
@@ -328,6 +339,7 @@ int MagicFormula_Calc(void *inst, tTireIF *IF, double dt)
     IF->Trq_W[1] = IF->vBelt >= 0 ? -out.My : out.My;
     IF->Trq_W[2] = sgnMirror * out.Mz;
     IF->rBelt_eff = t->Re;
+    IF->dFx_drotv = out.dFx_dkappa * kappaGain;
     TireTool_Forces_Calc(t->head.Tool, IF, dt);
     return 0;
 }

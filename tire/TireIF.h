@@ -71,6 +71,10 @@ typedef struct tTireIF {
     int    CalcMode;        // tTireCalcMode
     double TwinOffset_0[3]; // m: twin tire centre from the wheel centre, in Fr0
     double TwinOffset_C[3]; // m: the same in C
+    // N s/rad: how Frc_W x changes with Rim_rotv at this step's state; the wheel integration takes
+    // it to step the spin semi-implicitly. The shell clears it before Calc: 0 where a kind does
+    // not tell.
+    double dFx_drotv;
 } tTireIF;
 
 // The leading part of every tire kind instance; the shell reads it through the instance pointer.
@@ -102,6 +106,7 @@ typedef struct tTireTool {
     double cLong;
     double SideSlpInt;      // integrated lateral creep
     double cSide;
+    double dSlp_dvBelt;     // s/m: how Slp of the last step changes with vBelt
 } tTireTool;
 
 // Kind operations as the shell calls them (slots 1 to 4 and 8 of the descriptor; slot 9 holds the

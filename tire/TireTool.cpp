@@ -21,7 +21,9 @@ tTireTool *TireTool_New(tInfos *inf)
     if (!(tool->vMax >= 0.001))
         tool->vMax = 0.001;
     tool->vMaxInv = 1.0 / tool->vMax;
-    tool->cLong = iGetDblOpt(inf, "StandStill.cLong", 0.01);
+    // The integrated slip is the tread's deflection over a length of 0.2 m: a braked car settles
+    // within millimetres, also on a slope.
+    tool->cLong = iGetDblOpt(inf, "StandStill.cLong", 5);
     if (!(tool->cLong >= 0.001))
         tool->cLong = 0.001;
     tool->cSide = iGetDblOpt(inf, "StandStill.cSide", 0.2);
@@ -34,19 +36,24 @@ void TireTool_Kin_Calc(tTireTool *tool, tTireIF *IF, double dt)
 {
     const double vx = IF->P_v0_W[0], vy = IF->P_v0_W[1];
     tool->dt = dt;
+    const double slipSpeed = IF->vBelt - vx;
     if (std::fabs(vx) > tool->vMax) {
         tool->State = 0;
-        IF->Slp = (IF->vBelt - vx) / std::fabs(vx);
+        IF->Slp = slipSpeed / std::fabs(vx);
         IF->Alpha = vq::num::fastAtan(vy / std::fabs(vx));   // atan2 with a positive x
         tool->LongSlpInt = tool->SideSlpInt = 0;
+        tool->dSlp_dvBelt = 1 / std::fabs(vx);
         return;
     }
     tool->State = 2;
     const double w = (tool->vMax - std::fabs(vx)) * tool->vMaxInv;
-    tool->LongSlpInt += dt * (IF->vBelt - vx) * tool->cLong;
+    tool->LongSlpInt += dt * slipSpeed * tool->cLong;
     tool->SideSlpInt += tool->cSide * dt * vy;
-    IF->Slp = tool->LongSlpInt * w + (IF->vBelt - vx) * (1 - w) * tool->vMaxInv;
+    // The slip speed keeps the weight it has at vMax down to rest: it is the tire's damping, without
+    // which a braked car on its deflected tires neither settles nor holds.
+    IF->Slp = tool->LongSlpInt * w + slipSpeed * tool->vMaxInv;
     IF->Alpha = tool->SideSlpInt * w + vq::num::fastAtan(vy / tool->vMax) * (1 - w);
+    tool->dSlp_dvBelt = w * dt * tool->cLong + tool->vMaxInv;
 }
 
 void TireTool_Forces_Calc(tTireTool *, tTireIF *IF, double)

@@ -99,6 +99,7 @@ typedef struct tSuspTireCP {
     double Trq_T2W;
     double Trq_RollRes;
     double Tr_W[3][3];           /* orientation of FrW in Fr0, row by row */
+    double Trq_T2W_drotv;        /* Nm s/rad: change of Trq_T2W with the wheel speed */
 } tSuspTireCP;
 
 /* Joint of the wheel carrier as the body equations use it (all in Fr1). */

@@ -200,6 +200,7 @@ void Tire_CalcPost(tSuspMod *m, tTire *tire, tRoad *, double dt)
     tTireIF &IF = tire->IF;
     if (!tire->OwnRoadContact)
         Tire_Calc_CP(head, &IF, dt);
+    IF.dFx_drotv = 0;
     if (tire->Calc != nullptr)
         tire->Calc(tire->Inst, &IF, dt);
     if (!tire->OwnRoadContact)
@@ -208,7 +209,7 @@ void Tire_CalcPost(tSuspMod *m, tTire *tire, tRoad *, double dt)
     const unsigned phase = Car.SimPhase;
     if (phase != SP_PrepModelKO && phase != SP_PrepModel && phase != SP_PrepOrientation && IF.Frc_W[2] <= 0) {
         memset(&cp.Tire, 0, sizeof cp.Tire);
-        cp.Trq_T2W = cp.Trq_RollRes = 0;
+        cp.Trq_T2W = cp.Trq_RollRes = cp.Trq_T2W_drotv = 0;
         return;
     }
     cp.onRoad = (char)IF.onRoad;
@@ -225,8 +226,19 @@ void Tire_CalcPost(tSuspMod *m, tTire *tire, tRoad *, double dt)
     memcpy(cp.Tire.Trq_W, IF.Trq_W, sizeof cp.Tire.Trq_W);
     memcpy(cp.Tr_W, IF.W_Tr, sizeof cp.Tr_W);
     cp.Trq_T2W = IF.TrqC[1];
-    if (car.TrqT2W_withEffRollRadius)
+    // The lever of Frc_W x about the spin axis carries the tire's dFx_drotv to the wheel.
+    const double yC[3] = {IF.C_Tr[0][1], IF.C_Tr[1][1], IF.C_Tr[2][1]};
+    const double xW[3] = {IF.W_Tr[0][0], IF.W_Tr[1][0], IF.W_Tr[2][0]};
+    double r[3], rxW[3];
+    for (int k = 0; k < 3; k++)
+        r[k] = IF.CP_0[k] + IF.TwinOffset_0[k];
+    cross(r, xW, rxW);
+    double lever = dot(yC, rxW);
+    if (car.TrqT2W_withEffRollRadius) {
         cp.Trq_T2W -= (IF.rBelt_eff - IF.rLoaded) * IF.Frc_W[0];
+        lever -= IF.rBelt_eff - IF.rLoaded;
+    }
+    cp.Trq_T2W_drotv = lever * IF.dFx_drotv;
     if (PowerCalcOn)
         tirePower(m, head, IF);
 }

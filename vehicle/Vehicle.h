@@ -12,7 +12,8 @@ extern "C" {
 
 struct tInfos;
 
-// One wheel's public record (26 doubles, SI units); quantities "Vhcl.<wheel name>.<name>".
+// One wheel's public record (SI units); quantities "Vhcl.<wheel name>.<name>" for its first 26
+// doubles.
 typedef struct tVhclWheel {
     double t[3];               // wheel-carrier position in Fr0, m
     double r[3];               // wheel-carrier rotation angles, rad
@@ -30,6 +31,10 @@ typedef struct tVhclWheel {
     double Trq_BrakeReg;       // regenerative brake torque given by the powertrain, Nm
     double Trq_BrakeReg_trg;   // regenerative brake torque the brake asks for, Nm
     double Trq_BrakeReg_max;   // regenerative brake torque the powertrain can give, Nm
+    // How Trq_T2W changes with rotv, Nm s/rad (negative on a gripping tire; 0 unknown): the wheel
+    // integration steps the spin semi-implicitly with it, since a tire's slip stiffness grows as
+    // the speed falls.
+    double Trq_T2W_drotv;
 } tVhclWheel;
 
 typedef struct tVhclCfgWheel {

@@ -173,24 +173,21 @@ void DL_Wheels_UpdateTrq(tPTDriveLine_IF *IF, tDLGeneric *g, double *E, double d
         }
     }
     bool braking = false;
+    pt::WheelTireTrq tire[4];
+    pt::wheelTireLin.elapsed += dt;   // the end of this step
     for (int w = 0; w < n; w++) {
-        g->Wheel[w].Ieff = g->Wheel[w].Iyy * factor;
+        tire[w] = pt::wheelTireTrq(w, IF->WheelIn[w].Trq_T2W, IF->WheelOut[w].rotv);
+        g->Wheel[w].Ieff = g->Wheel[w].Iyy * factor + dt * tire[w].damp;
         braking = braking || IF->WheelIn[w].Trq_Brake > 0;
     }
     braking = braking && SimCore.State != SCState_EndIdleGet && SimCore.State != SCState_EndIdleSet;
-    const double stop = 0.55 / dt;
     for (int w = 0; w < n; w++) {
         auto &out = IF->WheelOut[w];
         const auto &in = IF->WheelIn[w];
-        if (braking) {
-            // At most the torque that stops the wheel in about two steps: a brake never reverses it.
-            const double a = in.Trq_T2W + out.Trq_Drive + out.rotv * stop * (g->Wheel[w].Ieff + 0.001) +
-                             in.Trq_WhlBearing;
-            out.Trq_B2W = -(a < 0 ? -1 : 1) * std::min(std::fabs(a), in.Trq_Brake);
-        } else {
-            out.Trq_B2W = 0;
-        }
-        E[w] = out.Trq_B2W + in.Trq_T2W + in.Trq_WhlBearing;
+        out.Trq_B2W = braking ? pt::wheelBrakeTrq(in.Trq_Brake, tire[w].trq, out.Trq_Drive, in.Trq_WhlBearing,
+                                                  out.rotv, g->Wheel[w].Ieff, dt)
+                              : 0;
+        E[w] = out.Trq_B2W + tire[w].trq + in.Trq_WhlBearing;
     }
     for (int w = n; w < 8; w++)
         E[w] = 0;

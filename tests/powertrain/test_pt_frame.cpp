@@ -317,6 +317,50 @@ TEST_F(Frame, VehicleWithoutPowertrainKeysRunsTheReducedPowertrain)
     InfoDelete(testRun);
 }
 
+// The reduced powertrain's wheels roll free from their start speeds on tires that are stiff at
+// low speed (at 1 m/s a slip stiffness of 80 kN makes the torque change 7200 Nm per rad/s, which
+// an explicit step of 1 ms on 1 kgm^2 flips): each settles at the speed where its tire carries its
+// brake torque without overshooting it, a brake stops its wheel without turning it backwards, and
+// a wheel whose speed outside code writes keeps that speed.
+TEST_F(Frame, ReducedPowertrainRollsItsWheelsFreeUnlessOutsideCodeWritesThem)
+{
+    for (int i = 0; i < 4; i++)
+        Vehicle.Cfg.Wheel_rotv0[i] = 30;
+    ASSERT_EQ(PowerTrain_Reduced_New(inf), 0);
+    SimCore.State = SCState_StartLastCycle;
+    PowerTrain_Reduced_Calc(0.001);
+    for (int i = 0; i < 4; i++)
+        EXPECT_EQ(Vehicle.Wheel[i]->rotv, 30) << i;
+
+    SimCore.State = SCState_Simulate;
+    const double rolling = 1 / 0.3, k = 0.3 * 80000 * 0.3 / 1;
+    Vehicle.FR.Trq_Brake = 100;
+    Vehicle.RL.Trq_Brake = 1e6;
+    double last[4] = {30, 30, 30, 30};
+    for (int n = 0; n < 2000; n++) {
+        for (int i : {0, 1}) {   // tires at 1 m/s
+            tVhclWheel &w = *Vehicle.Wheel[i];
+            w.Trq_T2W = -k * (w.rotv - rolling);
+            w.Trq_T2W_drotv = -k;
+        }
+        Vehicle.RL.Trq_T2W = 5;   // a tire that does not tell its slope
+        ASSERT_EQ(PowerTrain_Reduced_Calc(0.001), 0);
+        EXPECT_LE(Vehicle.FL.rotv, last[0]);
+        EXPECT_GE(Vehicle.FL.rotv, rolling - 1e-9);
+        EXPECT_LE(Vehicle.FR.rotv, last[1]);
+        EXPECT_GE(Vehicle.FR.rotv, rolling - 100 / k - 1e-9);
+        EXPECT_GE(Vehicle.RL.rotv, 0);
+        for (int i = 0; i < 3; i++)
+            last[i] = Vehicle.Wheel[i]->rotv;
+        PowerTrain.PowerTrain_IF.WheelOut[3].rotv = 12;   // outside code after the step
+    }
+    EXPECT_NEAR(Vehicle.FL.rotv, rolling, 1e-6);
+    EXPECT_NEAR(Vehicle.FR.rotv, rolling - 100 / k, 1e-6);
+    EXPECT_NEAR(Vehicle.FR.Trq_B2WC, 100, 1e-6);
+    EXPECT_NEAR(Vehicle.RL.rotv, 0, 1e-12);
+    EXPECT_EQ(Vehicle.RR.rotv, 12);
+}
+
 TEST_F(Frame, SubsystemCountsAsDisabledWithoutAUsableKind)
 {
     struct {

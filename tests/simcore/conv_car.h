@@ -21,12 +21,13 @@ inline constexpr const char *kRoad = "#INFOFILE1.1 - Do not remove this line!\nF
                                      "Route.0.Name = Straight\nRoute.0.LinkList:\n\t0 0\n";
 
 // The MF 5.2 test tire as the car's tire: its own side named so that the right tires are mirrored,
-// the relaxation lengths on (without them the undriven wheels oscillate between two slips at low
-// speed), and a radius of 0.31 m that puts 100 km/h into fourth gear.
-inline std::string tire()
+// the relaxation lengths on (USE_MODE 14; 4 for the steady-state tire), and a radius of 0.31 m
+// that puts 100 km/h into fourth gear.
+inline std::string tire(int useMode = 14)
 {
     std::istringstream in(apptest::slurpFile(fs::path(VQ_TEST_DATA_DIR) / "tire/mf52_a.keys"));
-    const std::map<std::string, std::string> changed = {{"Model.USE_MODE", "14"}, {"Dim.UNLOADED_RADIUS", "0.31"}};
+    const std::map<std::string, std::string> changed = {{"Model.USE_MODE", std::to_string(useMode)},
+                                                        {"Dim.UNLOADED_RADIUS", "0.31"}};
     std::string out, line;
     int replaced = 0;
     while (std::getline(in, line)) {

@@ -259,6 +259,45 @@ TEST_F(MagicFormula, RelaxationFollowsAStepWithItsTimeConstant)
     }
 }
 
+// The slope of the longitudinal force over the wheel speed, which the wheel integration steps
+// against, equals the difference quotient of the force of one step of fresh tires at neighbouring
+// wheel speeds: pure slip in the linear range, near and beyond the peak, with relaxation, in the
+// stand-still range, and zero where the slip range holds the force.
+TEST_F(MagicFormula, ForceSlopeOverTheWheelSpeedMatchesDifferences)
+{
+    const struct {
+        const char *set;
+        int useMode;
+        double vx, kappa;
+    } cases[] = {{"mf61_a", 4, 20, 0.02},  {"mf52_a", 4, 20, -0.3}, {"mf52_a", 4, 5, 0.01},
+                 {"mf52_a", 4, 1, -0.08},  {"mf52_b", 4, 15, 0.12}, {"mf52_a", 14, 10, 0.01},
+                 {"mf52_a", 4, 0.1, 0.05}, {"mf52_a", 4, 20, 2.0}};
+    const double dt = 0.001, fz = 4000;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.set << " USE_MODE " << c.useMode << " vx " << c.vx << " kappa " << c.kappa);
+        auto step = [&](double omega) {
+            Params p(propertyFileTire(c.set, c.useMode));   // New writes the header keys into it
+            Instance t(newMF(p), MagicFormula_Delete);
+            EXPECT_TRUE(t);
+            tTireIF IF = driving(c.vx, 0, omega, fz);
+            MagicFormula_Calc(t.p, &IF, dt);
+            return IF;
+        };
+        const double re = step(c.vx / 0.3).rBelt_eff;
+        const double omega = c.vx * (1 + c.kappa) / re, h = 1e-5 * omega;
+        const double slope = step(omega).dFx_drotv;
+        const double diff = (step(omega + h).Frc_W[0] - step(omega - h).Frc_W[0]) / (2 * h);
+        if (c.kappa > 1.5) {   // beyond KPUMAX
+            EXPECT_EQ(slope, 0);
+            EXPECT_EQ(diff, 0);
+            continue;
+        }
+        // MF 6.1 also grows its free radius and load a little with the wheel speed
+        EXPECT_NEAR(slope, diff, 0.01 * std::fabs(diff));
+        EXPECT_GT(std::fabs(diff), 1);
+    }
+}
+
 TEST_F(MagicFormula, SlipAngleBeyondItsRangeHoldsTheForce)
 {
     Params p(propertyFileTire("mf61_a", 4, "Range.ALPMAX = 0.1\n"));

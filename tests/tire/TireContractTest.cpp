@@ -165,22 +165,37 @@ TEST_F(TireContract, StandStillSlipModel)
     EXPECT_EQ(tool->State, 0);
     EXPECT_DOUBLE_EQ(IF.Slp, 0.1);
     EXPECT_DOUBLE_EQ(IF.Alpha, std::atan2(-1, 10));
+    EXPECT_DOUBLE_EQ(tool->dSlp_dvBelt, 0.1);
 
-    // at rest the integrals carry the slips fully
+    // at rest the integrals carry the slips fully; the slip speed keeps its weight of vMax (the
+    // tire's damping), so the slip is continuous at vMax and a braked tire settles
     IF = driving(0, 0, 0, 0);
     IF.P_v0_W[1] = 0.2;
     IF.vBelt = 0.1;
     TireTool_Kin_Calc(tool, &IF, 0.01);
     TireTool_Kin_Calc(tool, &IF, 0.01);
     EXPECT_EQ(tool->State, 2);
-    EXPECT_DOUBLE_EQ(IF.Slp, 2 * 0.01 * 0.1 * 0.001);
+    EXPECT_DOUBLE_EQ(IF.Slp, 2 * 0.01 * 0.1 * 0.001 + 0.1 / 0.5);
     EXPECT_DOUBLE_EQ(IF.Alpha, 2 * 0.2 * 0.01 * 0.2);
+    EXPECT_DOUBLE_EQ(tool->dSlp_dvBelt, 0.01 * 0.001 + 1 / 0.5);
+    IF = driving(0.5, 0, 0, 0);
+    IF.vBelt = 0.6;
+    TireTool_Kin_Calc(tool, &IF, 0.01);
+    EXPECT_DOUBLE_EQ(IF.Slp, 0.1 / 0.5);
 
     // the rolling-resistance torque fades out towards zero belt speed
     IF.Trq_W[1] = -10;
     IF.vBelt = 0.005;
     TireTool_Forces_Calc(tool, &IF, 0.01);
     EXPECT_NEAR(IF.Trq_W[1], -10 * 0.5, 1e-12);
+    TireTool_Delete(tool);
+
+    // by default the integrated slip is the tread's deflection over 0.2 m
+    Params defaults("");
+    tool = TireTool_New(defaults);
+    ASSERT_NE(tool, nullptr);
+    EXPECT_EQ(tool->cLong, 5);
+    EXPECT_EQ(tool->vMax, 0.25);
     TireTool_Delete(tool);
 }
 

@@ -1,0 +1,221 @@
+// Wheels at low speed in the real program: the conventional car (tests/data/vehicle/ConvCar) brakes
+// to rest from 50 km/h on steady-state Magic Formula tires (USE_MODE 4) at steps of 1 ms and 0.5 ms
+// and holds there; the same car without "PowerTrain.Kind" (the reduced powertrain) coasts and
+// brakes on them; parked with the parking brake on a 10 % slope it stays where it stands.
+#include "conv_car.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <sstream>
+
+using apptest::AppProcess;
+namespace fs = std::filesystem;
+
+namespace {
+
+const char *const kWheels[] = {"FL", "FR", "RL", "RR"};
+
+// The road climbs 10 % along its 500 m.
+constexpr const char *kSlope = "#INFOFILE1.1 - Do not remove this line!\nFileIdent = KVTRoad 6.0\n"
+                               "Link.0.Node0 = 0 0 0 0\nLink.0.Seg.0.Type = Straight\n"
+                               "Link.0.Seg.0.Param = 500\nLink.0.LaneSection.0.Start = 0\n"
+                               "Link.0.LaneSection.0.LaneL.0 = 0 3.5 3.5 0 0 0 0\n"
+                               "Link.0.LaneSection.0.LaneR.0 = 0 3.5 3.5 0 0 0 0\n"
+                               "Link.0.ElevationProfile.Params = 1 0\nLink.0.ElevationProfile:\n\t0 0 0.1\n\t500 50 0.1\n"
+                               "Route.0.Name = Straight\nRoute.0.LinkList:\n\t0 0\n";
+
+// The car's keys without "PowerTrain.Kind": the reduced powertrain, which reads the mean final
+// drive under its own key.
+std::string carWithoutPowerTrain()
+{
+    std::istringstream in(apptest::slurpFile(fs::path(VQ_TEST_DATA_DIR) / "vehicle/ConvCar"));
+    std::string out, line;
+    while (std::getline(in, line))
+        if (line.rfind("PowerTrain.Kind", 0) != 0)
+            out += line + "\n";
+    return out + "PowerTrain.DL.iDiff = 3.9\n";
+}
+
+// Maneuvers from a start speed (km/h) and the first maneuver's pedal keys, on the steady-state tire.
+std::string testRun(const std::string &vehicle, const std::string &road, int kmh, const std::string &maneuvers)
+{
+    std::string keys = "Vehicle = " + vehicle + "\nRoad.FName = " + road + "\nRoad.VhclRoute = Straight\n";
+    for (int i = 0; i < 4; i++)
+        keys += "Tire." + std::to_string(i) + " = ConvCar_MF52_USE4\n";
+    return keys + "DrivMan.Init.Velocity = " + std::to_string(kmh) + "\n" + maneuvers;
+}
+
+// One run of a test run with its results at every step.
+struct RunResult {
+    int exitCode = -1;
+    std::string output;
+    std::map<std::string, std::vector<double>> columns;
+    const std::vector<double> &col(const std::string &q) const { return columns.at(q); }
+    // The first sample at or after 'from' whose quantity is below the limit; the size when none.
+    size_t firstBelow(const std::string &q, double limit, size_t from = 0) const
+    {
+        const std::vector<double> &v = col(q);
+        while (from < v.size() && !(v[from] < limit))
+            from++;
+        return from;
+    }
+    // How far the body's reference point spreads over the samples [first, first + n).
+    double travel(size_t first, size_t n) const
+    {
+        const std::vector<double> &x = col("Car.Fr1.tx");
+        const auto begin = x.begin() + (long)first, end = x.begin() + (long)std::min(x.size(), first + n);
+        const auto [lo, hi] = std::minmax_element(begin, end);
+        return *hi - *lo;
+    }
+};
+
+RunResult runApp(const std::string &tag, const std::string &keys, double dt)
+{
+    const fs::path project = apptest::copyExample(tag);
+    convcar::addToProject(project);
+    apptest::writeFile(project / "Data/Tire/ConvCar_MF52_USE4", convcar::tire(4));
+    apptest::writeFile(project / "Data/Vehicle/ConvCarNoPT", carWithoutPowerTrain());
+    apptest::writeFile(project / "Data/Road/Slope.rd6", kSlope);
+    std::string quants = "Time Vhcl.v Car.Fr1.tx";
+    for (const char *w : kWheels)
+        for (const char *q : {"Vhcl.%s.rotv", "Vhcl.%s.Trq_Brake", "Car.Fx%s", "Car.LongSlip%s", "Car.W%s.Radius"}) {
+            char name[40];
+            snprintf(name, sizeof name, q, w);
+            quants += std::string(" ") + name;
+        }
+    char step[32];
+    snprintf(step, sizeof step, "%g", dt);
+    apptest::writeFile(project / "Data/Config/SimParameters",
+                       "#INFOFILE1.1 - Do not remove this line!\nFileIdent = Velmotra-SimParameters 3\n"
+                       "SimParam.DeltaT = " + std::string(step) + "\nDStore.dtFile = " + step +
+                           "\nDStore.OutQuants = " + quants + "\n");
+    apptest::addTestRun(project, "LowSpeed", keys);
+    AppProcess app(project, {"-dstore", "LowSpeed"});
+    RunResult run;
+    run.exitCode = app.wait(180000);
+    run.output = app.output() + apptest::sessionLog(project);
+    const std::vector<fs::path> ergs = apptest::resultFiles(project, ".erg");
+    std::istringstream names(quants);
+    for (std::string q; names >> q;)
+        run.columns[q] = ergs.size() == 1 ? apptest::ergColumn(ergs[0], q) : std::vector<double>{};
+    return run;
+}
+
+void expectCleanRun(const RunResult &run, double seconds, double dt)
+{
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    ASSERT_EQ(run.output.find("ERROR"), std::string::npos) << run.output;
+    ASSERT_GE(run.col("Time").size(), (size_t)(seconds / dt));
+}
+
+// No wheel turns backwards, and while the pedal is held down to rest and a second after it no
+// tire's longitudinal force swings back and forth (a reversal between two steps) by more than 5 %
+// of its wheel's brake force.
+void expectSmoothStop(const RunResult &run, size_t braked, size_t rest, size_t stepsPerSecond)
+{
+    for (const char *w : kWheels) {
+        SCOPED_TRACE(w);
+        const std::vector<double> &rotv = run.col(std::string("Vhcl.") + w + ".rotv");
+        EXPECT_GT(*std::min_element(rotv.begin(), rotv.end()), -1e-9);
+        const std::vector<double> &fx = run.col(std::string("Car.Fx") + w);
+        const std::vector<double> &brake = run.col(std::string("Vhcl.") + w + ".Trq_Brake");
+        const std::vector<double> &radius = run.col(std::string("Car.W") + w + ".Radius");
+        double worst = 0, at = 0;
+        for (size_t k = braked + 1; k + 1 < std::min(fx.size(), rest + stepsPerSecond); k++) {
+            const double before = fx[k] - fx[k - 1], after = fx[k + 1] - fx[k];
+            const double swing = before * after < 0 ? std::min(std::fabs(before), std::fabs(after)) : 0;
+            if (swing / (brake[k] / radius[k]) > worst) {
+                worst = swing / (brake[k] / radius[k]);
+                at = run.col("Time")[k];
+            }
+        }
+        EXPECT_LT(worst, 0.05) << "at " << at;
+    }
+}
+
+// From 50 km/h, clutch pressed, the pedal at 0.4 within 0.5 s and held: 600 / 400 Nm at a front /
+// rear wheel. Ten seconds of the held stop count from a second after the car came below 1 cm/s
+// (the body settles back from its dive in that second): it travels less than 1 mm.
+TEST(LowSpeedE2E, SteadyStateTiresBrakeToRestAndHoldAt1ms)
+{
+    const RunResult run = runApp("lowspeed_1ms",
+                           testRun("ConvCar", "Straight.rd6", 50,
+                                   "DrivMan.nDMan = 1\nDrivMan.0.TimeLimit = 15\nDrivMan.0.LatDyn = Step 0\n"
+                                   "DrivMan.0.LongDyn = Manual\nDrivMan.0.Clutch = 1 0 0\n"
+                                   "DrivMan.0.Brake = 0.4 0 0.5\n"),
+                           0.001);
+    expectCleanRun(run, 15, 0.001);
+    const size_t braked = 500;   // the pedal is down
+    const size_t rest = run.firstBelow("Vhcl.v", 0.01, braked);
+    ASSERT_LT(rest + 11000, run.col("Time").size());
+    EXPECT_NEAR(run.col("Vhcl.FL.Trq_Brake")[1000], 600, 1);
+    EXPECT_NEAR(run.col("Vhcl.RL.Trq_Brake")[1000], 400, 1);
+    expectSmoothStop(run, braked, rest, 1000);
+    EXPECT_LT(run.travel(rest + 1000, 10000), 1e-3);
+}
+
+TEST(LowSpeedE2E, SteadyStateTiresBrakeToRestAt05ms)
+{
+    const RunResult run = runApp("lowspeed_05ms",
+                           testRun("ConvCar", "Straight.rd6", 50,
+                                   "DrivMan.nDMan = 1\nDrivMan.0.TimeLimit = 4.5\nDrivMan.0.LatDyn = Step 0\n"
+                                   "DrivMan.0.LongDyn = Manual\nDrivMan.0.Clutch = 1 0 0\n"
+                                   "DrivMan.0.Brake = 0.4 0 0.5\n"),
+                           0.0005);
+    expectCleanRun(run, 4.5, 0.0005);
+    const size_t rest = run.firstBelow("Vhcl.v", 0.01, 1000);
+    ASSERT_LT(rest + 2000, run.col("Time").size());
+    expectSmoothStop(run, 1000, rest, 2000);
+}
+
+// Without powertrain keys the wheels roll free: the car coasts on rolling tires, losing only what
+// their rolling resistance takes, then brakes as the car with its powertrain and the clutch
+// pressed does, at sum(T) / (Re (m + sum(Iyy) / Re^2)) = 5.5 m/s^2 plus the rolling resistance.
+TEST(LowSpeedE2E, CarWithoutPowerTrainKeysCoastsAndBrakesOnMagicFormulaTires)
+{
+    const RunResult run = runApp("lowspeed_nopt",
+                           testRun("ConvCarNoPT", "Straight.rd6", 50,
+                                   "DrivMan.nDMan = 2\nDrivMan.0.TimeLimit = 3\nDrivMan.0.LatDyn = Step 0\n"
+                                   "DrivMan.0.LongDyn = Manual\nDrivMan.1.TimeLimit = 5\n"
+                                   "DrivMan.1.LatDyn = Step 0\nDrivMan.1.LongDyn = Manual\n"
+                                   "DrivMan.1.Brake = 0.4 0 0.5\n"),
+                           0.001);
+    expectCleanRun(run, 8, 0.001);
+    const std::vector<double> &v = run.col("Vhcl.v"), &t = run.col("Time");
+    EXPECT_NEAR(v[2999], 50 / 3.6, 0.5);
+    for (const char *w : kWheels) {
+        SCOPED_TRACE(w);
+        const std::vector<double> &slip = run.col(std::string("Car.LongSlip") + w);
+        for (size_t k = 100; k < 3000; k += 100)
+            ASSERT_LT(std::fabs(slip[k]), 0.005) << t[k];
+        EXPECT_GT(run.col(std::string("Vhcl.") + w + ".rotv")[2999], 40);
+    }
+    const size_t at12 = run.firstBelow("Vhcl.v", 12, 3000), at4 = run.firstBelow("Vhcl.v", 4, at12);
+    ASSERT_LT(at4, v.size());
+    const double decel = (v[at12] - v[at4]) / (t[at4] - t[at12]);
+    EXPECT_GT(decel, 5.4);
+    EXPECT_LT(decel, 5.8);
+    const size_t rest = run.firstBelow("Vhcl.v", 0.01, at4);
+    ASSERT_LT(rest, v.size());
+    expectSmoothStop(run, 3500, rest, 1000);
+}
+
+// Parked on a 10 % slope (parking brake 800 Nm at each rear wheel, clutch pressed, no gear) the car
+// settles on its tires and then stays: less than 1 mm in the ten seconds after the first.
+TEST(LowSpeedE2E, ParkingBrakeHoldsTheCarOnATenPercentSlope)
+{
+    const RunResult run = runApp("lowspeed_slope",
+                           testRun("ConvCar", "Slope.rd6", 0,
+                                   "Road.VhclStartPos = 100 0 0\nDrivMan.nDMan = 1\nDrivMan.0.TimeLimit = 11\n"
+                                   "DrivMan.0.LatDyn = Step 0\nDrivMan.0.LongDyn = Manual\n"
+                                   "DrivMan.0.Clutch = 1 0 0\nDrivMan.0.BrakePark = 1 0 0\n"),
+                           0.001);
+    expectCleanRun(run, 11, 0.001);
+    EXPECT_LT(run.travel(1000, 10000), 1e-3);
+    EXPECT_LT(run.travel(0, 11000), 5e-3);
+}
+
+} // namespace
