@@ -26,11 +26,54 @@ double tProg()
     return drivMan.CtrlLong[6];
 }
 
+double wheelRadius()
+{
+    return Vehicle.Cfg.WhlRadius > 0 ? Vehicle.Cfg.WhlRadius : 0.3;
+}
+
 // Engine speed that gear g would give at the present vehicle speed.
 double engineSpeedIn(int g)
 {
-    double r = Vehicle.Cfg.WhlRadius > 0 ? Vehicle.Cfg.WhlRadius : 0.3;
-    return Vehicle.v / r * Vehicle.Cfg.iDiff * drivMan.iFGear[g];
+    return Vehicle.v / wheelRadius() * Vehicle.Cfg.iDiff * drivMan.iFGear[g];
+}
+
+// The forward gear the control drives in: the one it selects on a manual gearbox, the engaged one
+// of others; without a gearbox the final drive alone (ratio 1).
+double forwardRatio()
+{
+    const int gb = gearBoxKind();
+    if (gb == 0)
+        return 1;
+    const int g = gb == 1 ? DrivMan.GearNo : Vehicle.GearNo;
+    return g >= 1 && g <= 42 ? drivMan.iFGear[g] : 0;
+}
+
+// The gas that holds the present forward speed, or -1 when the vehicle tells no engine torque span
+// or no gear: the wheel torque that carries the vehicle's resistance (the tires' torque on the
+// wheels less what accelerates the vehicle's mass) from an engine whose torque runs from its drag
+// torque at gas 0 to its full-load torque at gas 1.
+double holdingGas()
+{
+    const double span = Vehicle.Engine_TrqFull - Vehicle.Engine_TrqDrag;
+    const double ratio = forwardRatio() * Vehicle.Cfg.iDiff;
+    if (!(span > 0) || !(ratio > 0))
+        return -1;
+    double wheelTrq = -Vehicle.Cfg.BodyMass * Vehicle.PoI_a_1[0] * wheelRadius();
+    for (int i = 0; i < std::clamp(Vehicle.Cfg.nWheels, 0, 8); i++)
+        if (const tVhclWheel *w = Vehicle.Wheel[i])
+            wheelTrq -= w->Trq_T2W;
+    return clamp((wheelTrq / ratio - Vehicle.Engine_TrqDrag) / span, 0, 1);
+}
+
+// Forward on a manual gearbox, whether the gear the start selects turns the engine at least at
+// idle at the speed w: then the clutch is let in without a start-off, which drove a rolling car
+// off at full gas.
+bool rollsAboveIdle(const tDManVelCtrl &v, double w)
+{
+    if (gearBoxKind() != 1 || v.Backward || !(Vehicle.Cfg.Engine_rotv_idle > 0))
+        return false;
+    const int g = DrivMan.GearNo > 0 ? DrivMan.GearNo : 1;
+    return g <= 42 && w / wheelRadius() * Vehicle.Cfg.iDiff * drivMan.iFGear[g] >= Vehicle.Cfg.Engine_rotv_idle;
 }
 
 // One step of a running shift of a manual gearbox; true in the cycle that ends it.
@@ -203,7 +246,10 @@ void velCtrlStep(tDManeuver *m, double dt)
         v.Reached = 1;
         v.tReached = m->ManTime;
         Ctrl_Reset(&v.Pid);
-        Ctrl_FitOut(&v.Pid, std::fabs(vx), 0.2 * DrivMan.Gas);
+        // Holding the speed from there on takes the gas that holds it; a fixed share of the gas
+        // that brought the car there left it sagging after braking down to a low speed.
+        const double hold = v.Backward ? -1 : holdingGas();
+        Ctrl_FitOut(&v.Pid, std::fabs(vx), hold >= 0 ? hold : 0.2 * DrivMan.Gas);
         if (v.GearTrg != 0 && v.GearTrg != Vehicle.GearNo)
             v.GearTrgState = 1;
     }
@@ -240,7 +286,7 @@ extern "C" int DMan_Long_VelCtrl_CalcStart(tDManeuver *m)
     v.StartOff = 0;
     if (w <= v.Target || std::fabs(w - v.Target) < std::max(0.1388888888888889, std::fabs(0.02 * v.Target))) {
         v.Approach = 1;
-        if (w < v.StartOffVel) {
+        if (w < v.StartOffVel && !rollsAboveIdle(v, w)) {
             v.StartOff = 1;
             Ctrl_Reset(&v.PidStart);
             Ctrl_SetTarget(&v.PidStart, 0.020943951);
@@ -264,8 +310,13 @@ extern "C" int DMan_Long_VelCtrl_CalcStart(tDManeuver *m)
     } else if (!v.Backward && DrivMan.GearNo <= 0) {
         DrivMan.GearNo = 1;
     }
+    // A flying start begins with the gas that holds the speed, not at 0: the car lost speed while
+    // the controller wound up. A gas already given stays the start.
+    double gas = DrivMan.Gas;
+    if (v.Approach == 1 && !v.StartOff && !v.Backward && gas <= 0 && w > 0)
+        gas = std::max(0.0, holdingGas());
     Ctrl_SetTarget(&v.Pid, v.Target);
-    Ctrl_FitOut(&v.Pid, vx + Vehicle.PoI_a_1[0] * tProg(), DrivMan.Gas);
+    Ctrl_FitOut(&v.Pid, vx + Vehicle.PoI_a_1[0] * tProg(), gas);
     drivMan.vTrgt = v.Target;
     v.rotvPrev = Vehicle.Engine_rotv;
     return 0;

@@ -472,6 +472,8 @@ int PowerTrain_CalcPost(double)
     pt::calcPowerTerms();
     const tPowerTrain_IF &IF = PowerTrain.PowerTrain_IF;
     Vehicle.Engine_rotv = IF.Engine_rotv;
+    Vehicle.Engine_TrqFull = PowerTrain.EngineCU_IF.TrqFull;
+    Vehicle.Engine_TrqDrag = PowerTrain.EngineCU_IF.TrqDrag;
     Vehicle.Ignition = IF.Ignition;
     Vehicle.DL_iDiff_mean = IF.DL_iDiff_mean;
     Vehicle.OperationState = IF.OperationState;

@@ -90,7 +90,7 @@ int VehicleStruct_Init(void)
 int VehicleStruct_Delete(void)
 {
     Vehicle.OperationState = Vehicle.OperationError = Vehicle.Ignition = Vehicle.GearNo = 0;
-    Vehicle.Engine_rotv = 0;
+    Vehicle.Engine_rotv = Vehicle.Engine_TrqFull = Vehicle.Engine_TrqDrag = 0;
     memset(Vehicle.SuppTrq, 0, sizeof Vehicle.SuppTrq);
     for (tVhclWheel *w : {&Vehicle.FL, &Vehicle.FR, &Vehicle.FL2, &Vehicle.FR2, &Vehicle.RL, &Vehicle.RR,
                           &Vehicle.RL2, &Vehicle.RR2})
@@ -187,6 +187,10 @@ int VehicleStruct_Cfg_Update(void)
     const double mean = n > 0 ? e / n : 0;
     cfg.rotv0_DL = mean * cfg.iDiff;
     cfg.rotv0_Engine = std::fabs(mean * cfg.iDiff * f);
+    // A manual gearbox in neutral or behind the pressed clutch turns the engine at idle, not with
+    // the wheels: started at the wheels' speed it stalled on a slow rolling start.
+    if (cfg.GBKind == 1 && (g == 0 || DrivMan.Init.Clutch >= 0.5) && cfg.Engine_rotv_idle > 0)
+        cfg.rotv0_Engine = cfg.Engine_rotv_idle;
     return 0;
 }
 

@@ -143,6 +143,9 @@ typedef struct tVehicle {
     int    PrepState;          // the core's preparation state, cleared at every start
     int    MC_SteerAssist;     // model checks: 0 steering held, 1 power assist off, 2 assist on
     int    MC_SteerRackLock;   // model checks: the rack keeps its place
+    // The engine's full-load and drag torque at its present speed, Nm (0 without a running engine):
+    // what a driver needs to know of the engine to find the gas that holds a speed.
+    double Engine_TrqFull, Engine_TrqDrag;
 } tVehicle;
 
 extern tVehicle Vehicle;

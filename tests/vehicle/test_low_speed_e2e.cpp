@@ -1,7 +1,10 @@
-// Wheels at low speed in the real program: the conventional car (tests/data/vehicle/ConvCar) brakes
-// to rest from 50 km/h on steady-state Magic Formula tires (USE_MODE 4) at steps of 1 ms and 0.5 ms
-// and holds there; the same car without "PowerTrain.Kind" (the reduced powertrain) coasts and
-// brakes on them; parked with the parking brake on a 10 % slope it stays where it stands.
+// Wheels and engine at low speed in the real program: the conventional car
+// (tests/data/vehicle/ConvCar) brakes to rest from 50 km/h on steady-state Magic Formula tires
+// (USE_MODE 4) at steps of 1 ms and 0.5 ms and holds there; the same car without "PowerTrain.Kind"
+// (the reduced powertrain) coasts and brakes on them; parked with the parking brake on a 10 % slope
+// it stays where it stands. Rolling starts: the declutched engine runs down to idle and stays
+// there, and VelControl holds 8 km/h from a rolling start and after slowing down, and keeps the
+// speed of a flying start at 100 km/h.
 #include "conv_car.h"
 
 #include <gtest/gtest.h>
@@ -79,7 +82,7 @@ RunResult runApp(const std::string &tag, const std::string &keys, double dt)
     apptest::writeFile(project / "Data/Tire/ConvCar_MF52_USE4", convcar::tire(4));
     apptest::writeFile(project / "Data/Vehicle/ConvCarNoPT", carWithoutPowerTrain());
     apptest::writeFile(project / "Data/Road/Slope.rd6", kSlope);
-    std::string quants = "Time Vhcl.v Car.Fr1.tx";
+    std::string quants = "Time Vhcl.v Car.Fr1.tx VC.Gas VC.Brake PT.Engine.rotv Vhcl.OperationState";
     for (const char *w : kWheels)
         for (const char *q : {"Vhcl.%s.rotv", "Vhcl.%s.Trq_Brake", "Car.Fx%s", "Car.LongSlip%s", "Car.W%s.Radius"}) {
             char name[40];
@@ -216,6 +219,95 @@ TEST(LowSpeedE2E, ParkingBrakeHoldsTheCarOnATenPercentSlope)
     expectCleanRun(run, 11, 0.001);
     EXPECT_LT(run.travel(1000, 10000), 1e-3);
     EXPECT_LT(run.travel(0, 11000), 5e-3);
+}
+
+constexpr double kIdle = 800 * M_PI / 30;   // rad/s, the engine's idle speed
+
+// The engine keeps running in drive (at least 95 % of its idle speed) through the whole run.
+void expectEngineRunning(const RunResult &run)
+{
+    const std::vector<double> &engine = run.col("PT.Engine.rotv"), &state = run.col("Vhcl.OperationState");
+    EXPECT_GT(*std::min_element(engine.begin(), engine.end()), 0.95 * kIdle);
+    EXPECT_EQ(*std::min_element(state.begin(), state.end()), 4);
+}
+
+// The speed (km/h) from sample 'first' on lies within [lo, hi].
+void expectSpeedWithin(const RunResult &run, size_t first, double lo, double hi)
+{
+    const std::vector<double> &v = run.col("Vhcl.v");
+    ASSERT_LT(first, v.size());
+    const auto [min, max] = std::minmax_element(v.begin() + (long)first, v.end());
+    EXPECT_GE(*min * 3.6, lo) << "at " << run.col("Time")[(size_t)(min - v.begin())];
+    EXPECT_LE(*max * 3.6, hi) << "at " << run.col("Time")[(size_t)(max - v.begin())];
+}
+
+// At 100 km/h in fourth gear the clutch is pressed at once, no gas: the engine starts with the
+// wheels' speed through the gear, v / Re * 3.9 * 1.0, runs down to idle and stays there under the
+// idle control, in drive, without a pedal pressed for a restart.
+TEST(LowSpeedE2E, DeclutchedEngineAtARollingStartRunsDownToIdleAndStays)
+{
+    const RunResult run = runApp("lowspeed_declutch",
+                                 testRun("ConvCar", "Straight.rd6", 100,
+                                         "DrivMan.Init.GearNo = 4\nDrivMan.nDMan = 1\nDrivMan.0.TimeLimit = 5\n"
+                                         "DrivMan.0.LatDyn = Step 0\nDrivMan.0.LongDyn = Manual\n"
+                                         "DrivMan.0.Clutch = 1 0 0\n"),
+                                 0.001);
+    expectCleanRun(run, 5, 0.001);
+    const std::vector<double> &engine = run.col("PT.Engine.rotv"), &brake = run.col("VC.Brake");
+    EXPECT_NEAR(engine[0], 100 / 3.6 / 0.3024 * 3.9, 0.02 * engine[0]);
+    for (size_t k = 3000; k < engine.size(); k++)
+        ASSERT_NEAR(engine[k], kIdle, 0.02 * kIdle) << run.col("Time")[k];
+    expectEngineRunning(run);
+    EXPECT_EQ(*std::max_element(brake.begin(), brake.end()), 0);
+}
+
+// VelControl from a rolling start at 8 km/h that names no gear: below 15 km/h the clutch is pressed
+// at the start, so the engine starts at idle (through no gear it stalled at the wheels' 274 rpm);
+// the control takes first gear, lets the clutch in without a full-gas start-off and holds the
+// speed within 2 km/h from the first step on.
+TEST(LowSpeedE2E, VelControlHoldsARollingStartAt8kmh)
+{
+    const RunResult run = runApp("lowspeed_roll8",
+                                 testRun("ConvCar", "Straight.rd6", 8,
+                                         "DrivMan.nDMan = 1\nDrivMan.0.TimeLimit = 12\nDrivMan.0.LatDyn = Step 0\n"
+                                         "DrivMan.0.LongDyn = VelControl 8 0 1 0 1 0\n"),
+                                 0.001);
+    expectCleanRun(run, 12, 0.001);
+    EXPECT_NEAR(run.col("PT.Engine.rotv")[0], kIdle, 0.02 * kIdle);
+    expectEngineRunning(run);
+    expectSpeedWithin(run, 0, 6, 10);
+}
+
+// Slowing from 25 km/h in second gear to 8 km/h: once the speed is down to 9 km/h it stays within
+// 1 km/h of the target, with the engine running: on reaching the target the control takes up the
+// gas that holds it (from a fifth of the gas at that moment, 0 after braking, the car sagged to
+// the engine's idle speed in first gear, 6.6 km/h, for seconds).
+TEST(LowSpeedE2E, VelControlSlowsDownTo8kmhAndHoldsIt)
+{
+    const RunResult run = runApp("lowspeed_slow8",
+                                 testRun("ConvCar", "Straight.rd6", 25,
+                                         "DrivMan.Init.GearNo = 2\nDrivMan.nDMan = 1\nDrivMan.0.TimeLimit = 15\n"
+                                         "DrivMan.0.LatDyn = Step 0\nDrivMan.0.LongDyn = VelControl 8 0 1 0 1 0\n"),
+                                 0.001);
+    expectCleanRun(run, 15, 0.001);
+    expectEngineRunning(run);
+    const size_t down = run.firstBelow("Vhcl.v", 9 / 3.6);
+    ASSERT_LT(down, 5000u);
+    expectSpeedWithin(run, down, 7, 9);
+}
+
+// A flying start at 100 km/h in fourth gear: VelControl begins with the gas that holds the speed, so
+// the car does not lose speed while the controller winds up (it lost 2 km/h from gas 0).
+TEST(LowSpeedE2E, VelControlFlyingStartKeepsItsSpeed)
+{
+    const RunResult run = runApp("lowspeed_flying",
+                                 testRun("ConvCar", "Straight.rd6", 100,
+                                         "DrivMan.Init.GearNo = 4\nDrivMan.nDMan = 1\nDrivMan.0.TimeLimit = 5\n"
+                                         "DrivMan.0.LatDyn = Step 0\nDrivMan.0.LongDyn = VelControl 100 0 1 0 1 0\n"),
+                                 0.001);
+    expectCleanRun(run, 5, 0.001);
+    EXPECT_GT(run.col("VC.Gas")[1], 0.05);
+    expectSpeedWithin(run, 0, 99.7, 100.3);
 }
 
 } // namespace

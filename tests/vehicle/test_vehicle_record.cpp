@@ -123,24 +123,35 @@ TEST(VehicleNames, WheelNamesByClassAndTireNumber)
 
 TEST_F(VehicleRecord, StartSpeedsFromTheManeuversStartState)
 {
+    const double idle = 83.775804;   // the default configuration's
     struct Case {
         double v;
         int gear;
         double preset;       // start speed preset for wheel 1, rad/s
+        double clutch;       // start clutch pedal
+        int gearBox;         // 1 manual, 0 none
         double wheel0, wheel1, dl, engine;
     } cases[] = {
-        {20, 2, 0, 20 / 0.31, 20 / 0.31, 20 / 0.31 * 4, 20 / 0.31 * 4 * 1.9},
-        {20, 2, 5, 20 / 0.31, 5, 20 / 0.31 * 4, 20 / 0.31 * 4 * 1.9},   // preset kept, not averaged
-        {-10, -1, 0, -10 / 0.31, -10 / 0.31, -10 / 0.31 * 4, 10 / 0.31 * 4 * 4},
-        {0.5, 1, 0, 0.5 / 0.31, 0.5 / 0.31, 7, 0},                     // below 2 km/h: the driveline keeps its value
+        {20, 2, 0, 0, 1, 20 / 0.31, 20 / 0.31, 20 / 0.31 * 4, 20 / 0.31 * 4 * 1.9},
+        {20, 2, 5, 0, 1, 20 / 0.31, 5, 20 / 0.31 * 4, 20 / 0.31 * 4 * 1.9},   // preset kept, not averaged
+        {-10, -1, 0, 0, 1, -10 / 0.31, -10 / 0.31, -10 / 0.31 * 4, 10 / 0.31 * 4 * 4},
+        {0.5, 1, 0, 0, 1, 0.5 / 0.31, 0.5 / 0.31, 7, 0},                  // below 2 km/h: the driveline keeps its value
+        // in neutral or declutched a manual gearbox's engine idles; without a gearbox it turns
+        // with the final drive
+        {2.2, 0, 0, 1, 1, 2.2 / 0.31, 2.2 / 0.31, 2.2 / 0.31 * 4, idle},
+        {2.2, 1, 0, 1, 1, 2.2 / 0.31, 2.2 / 0.31, 2.2 / 0.31 * 4, idle},
+        {20, 0, 0, 0, 1, 20 / 0.31, 20 / 0.31, 20 / 0.31 * 4, idle},
+        {20, 0, 0, 0, 0, 20 / 0.31, 20 / 0.31, 20 / 0.31 * 4, 20 / 0.31 * 4},
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(c.v);
+        SCOPED_TRACE(testing::Message() << c.v << " km/h, gear " << c.gear << ", clutch " << c.clutch);
         Vehicle_InitVhclCfg(VhclClass_Car);
+        Vehicle.Cfg.GBKind = c.gearBox;
         Vehicle.Cfg.Wheel_rotv0[1] = c.preset;
         Vehicle.Cfg.rotv0_DL = 7;
         DrivMan.Init.Velocity = c.v;
         DrivMan.Init.GearNo = c.gear;
+        DrivMan.Init.Clutch = c.clutch;
         VehicleStruct_Cfg_Update();
         EXPECT_NEAR(Vehicle.Cfg.Wheel_rotv0[0], c.wheel0, 1e-9);
         EXPECT_NEAR(Vehicle.Cfg.Wheel_rotv0[1], c.wheel1, 1e-9);
@@ -152,6 +163,8 @@ TEST_F(VehicleRecord, StartSpeedsFromTheManeuversStartState)
     Vehicle.Cfg.nWheels = 0;
     Vehicle.Cfg.iDiff = 0;
     DrivMan.Init.Velocity = 20;
+    DrivMan.Init.GearNo = 2;
+    DrivMan.Init.Clutch = 0;
     VehicleStruct_Cfg_Update();
     EXPECT_EQ(Vehicle.Cfg.iDiff, 1);
     EXPECT_EQ(Vehicle.Cfg.rotv0_DL, 0);
