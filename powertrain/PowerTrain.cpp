@@ -183,18 +183,16 @@ WheelTireLin wheelTireLin;
 void wheelTireCycle()
 {
     WheelTireLin &l = wheelTireLin;
-    l = WheelTireLin{};
-    if (SimCore.State != SCState_Simulate)
-        return;
+    l.elapsed = 0;
+    const int n = SimCore.State == SCState_Simulate ? wheelCount() : 0;
     const double ax = Vehicle.PoI_a_1[0];
-    for (int i = 0; i < wheelCount(); i++) {
-        const tVhclWheel *w = vehicleWheel(i);
-        if (w == nullptr || !(w->Trq_T2W_drotv < 0))
-            continue;
+    for (int i = 0; i < 8; i++) {
+        const tVhclWheel *w = i < n ? Vehicle.Wheel[i] : nullptr;
+        const bool grips = w != nullptr && w->Trq_T2W_drotv < 0;
         const double r = Vehicle.Cfg.Wheel[i].NomRadius;
-        l.damp[i] = -w->Trq_T2W_drotv;
-        l.rotvRef[i] = w->rotv;
-        l.rotaRef[i] = r > 0 ? ax / r : 0;
+        l.damp[i] = grips ? -w->Trq_T2W_drotv : 0;
+        l.rotvRef[i] = grips ? w->rotv : 0;
+        l.rotaRef[i] = grips && r > 0 ? ax / r : 0;
     }
 }
 
