@@ -13,6 +13,7 @@
 #include <cmath>
 #include <map>
 #include <sstream>
+#include <vector>
 
 using apptest::AppProcess;
 namespace fs = std::filesystem;
@@ -42,13 +43,43 @@ std::string carWithoutPowerTrain()
     return out + "PowerTrain.DL.iDiff = 3.9\n";
 }
 
-// Maneuvers from a start speed (km/h) and the first maneuver's pedal keys, on the steady-state tire.
-std::string testRun(const std::string &vehicle, const std::string &road, int kmh, const std::string &maneuvers)
+// One maneuver: its length and its longitudinal keys below "DrivMan.<n>." ("LongDyn = Manual",
+// "Brake = 0.4 0 0.5", ...); steering straight ahead.
+struct Maneuver {
+    double seconds;
+    std::vector<std::string> keys;
+};
+
+// A test run of the vehicle on the road from a start speed (km/h), with further start keys, its
+// maneuvers in order, on the steady-state tire.
+std::string testRun(const std::string &vehicle, const std::string &road, int kmh, const std::string &start,
+                    const std::vector<Maneuver> &maneuvers)
 {
-    std::string keys = "Vehicle = " + vehicle + "\nRoad.FName = " + road + "\nRoad.VhclRoute = Straight\n";
+    std::ostringstream keys;
+    keys << "Vehicle = " << vehicle << "\nRoad.FName = " << road << "\nRoad.VhclRoute = Straight\n";
     for (int i = 0; i < 4; i++)
-        keys += "Tire." + std::to_string(i) + " = ConvCar_MF52_USE4\n";
-    return keys + "DrivMan.Init.Velocity = " + std::to_string(kmh) + "\n" + maneuvers;
+        keys << "Tire." << i << " = ConvCar_MF52_USE4\n";
+    keys << "DrivMan.Init.Velocity = " << kmh << "\n" << start << "DrivMan.nDMan = " << maneuvers.size() << "\n";
+    for (size_t n = 0; n < maneuvers.size(); n++) {
+        keys << "DrivMan." << n << ".TimeLimit = " << maneuvers[n].seconds << "\nDrivMan." << n << ".LatDyn = Step 0\n";
+        for (const std::string &k : maneuvers[n].keys)
+            keys << "DrivMan." << n << "." << k << "\n";
+    }
+    return keys.str();
+}
+
+// From 50 km/h, clutch pressed, the pedal at 0.4 within 0.5 s and held.
+std::string brakeFrom50(double seconds)
+{
+    return testRun("ConvCar", "Straight.rd6", 50, "",
+                   {{seconds, {"LongDyn = Manual", "Clutch = 1 0 0", "Brake = 0.4 0 0.5"}}});
+}
+
+// VelControl to kmh, from a start speed in a start gear (0: none named).
+std::string velControl(int from, int gear, int kmh, double seconds)
+{
+    return testRun("ConvCar", "Straight.rd6", from, gear != 0 ? "DrivMan.Init.GearNo = " + std::to_string(gear) + "\n" : "",
+                   {{seconds, {"LongDyn = VelControl " + std::to_string(kmh) + " 0 1 0 1 0"}}});
 }
 
 // One run of a test run with its results at every step.
@@ -139,17 +170,12 @@ void expectSmoothStop(const RunResult &run, size_t braked, size_t rest, size_t s
     }
 }
 
-// From 50 km/h, clutch pressed, the pedal at 0.4 within 0.5 s and held: 600 / 400 Nm at a front /
-// rear wheel. Ten seconds of the held stop count from a second after the car came below 1 cm/s
-// (the body settles back from its dive in that second): it travels less than 1 mm.
+// From 50 km/h the pedal at 0.4 gives 600 / 400 Nm at a front / rear wheel. Ten seconds of the
+// held stop count from a second after the car came below 1 cm/s (the body settles back from its
+// dive in that second): it travels less than 1 mm.
 TEST(LowSpeedE2E, SteadyStateTiresBrakeToRestAndHoldAt1ms)
 {
-    const RunResult run = runApp("lowspeed_1ms",
-                           testRun("ConvCar", "Straight.rd6", 50,
-                                   "DrivMan.nDMan = 1\nDrivMan.0.TimeLimit = 15\nDrivMan.0.LatDyn = Step 0\n"
-                                   "DrivMan.0.LongDyn = Manual\nDrivMan.0.Clutch = 1 0 0\n"
-                                   "DrivMan.0.Brake = 0.4 0 0.5\n"),
-                           0.001);
+    const RunResult run = runApp("lowspeed_1ms", brakeFrom50(15), 0.001);
     expectCleanRun(run, 15, 0.001);
     const size_t braked = 500;   // the pedal is down
     const size_t rest = run.firstBelow("Vhcl.v", 0.01, braked);
@@ -162,12 +188,7 @@ TEST(LowSpeedE2E, SteadyStateTiresBrakeToRestAndHoldAt1ms)
 
 TEST(LowSpeedE2E, SteadyStateTiresBrakeToRestAt05ms)
 {
-    const RunResult run = runApp("lowspeed_05ms",
-                           testRun("ConvCar", "Straight.rd6", 50,
-                                   "DrivMan.nDMan = 1\nDrivMan.0.TimeLimit = 4.5\nDrivMan.0.LatDyn = Step 0\n"
-                                   "DrivMan.0.LongDyn = Manual\nDrivMan.0.Clutch = 1 0 0\n"
-                                   "DrivMan.0.Brake = 0.4 0 0.5\n"),
-                           0.0005);
+    const RunResult run = runApp("lowspeed_05ms", brakeFrom50(4.5), 0.0005);
     expectCleanRun(run, 4.5, 0.0005);
     const size_t rest = run.firstBelow("Vhcl.v", 0.01, 1000);
     ASSERT_LT(rest + 2000, run.col("Time").size());
@@ -180,12 +201,9 @@ TEST(LowSpeedE2E, SteadyStateTiresBrakeToRestAt05ms)
 TEST(LowSpeedE2E, CarWithoutPowerTrainKeysCoastsAndBrakesOnMagicFormulaTires)
 {
     const RunResult run = runApp("lowspeed_nopt",
-                           testRun("ConvCarNoPT", "Straight.rd6", 50,
-                                   "DrivMan.nDMan = 2\nDrivMan.0.TimeLimit = 3\nDrivMan.0.LatDyn = Step 0\n"
-                                   "DrivMan.0.LongDyn = Manual\nDrivMan.1.TimeLimit = 5\n"
-                                   "DrivMan.1.LatDyn = Step 0\nDrivMan.1.LongDyn = Manual\n"
-                                   "DrivMan.1.Brake = 0.4 0 0.5\n"),
-                           0.001);
+                                 testRun("ConvCarNoPT", "Straight.rd6", 50, "",
+                                         {{3, {"LongDyn = Manual"}}, {5, {"LongDyn = Manual", "Brake = 0.4 0 0.5"}}}),
+                                 0.001);
     expectCleanRun(run, 8, 0.001);
     const std::vector<double> &v = run.col("Vhcl.v"), &t = run.col("Time");
     EXPECT_NEAR(v[2999], 50 / 3.6, 0.5);
@@ -211,11 +229,9 @@ TEST(LowSpeedE2E, CarWithoutPowerTrainKeysCoastsAndBrakesOnMagicFormulaTires)
 TEST(LowSpeedE2E, ParkingBrakeHoldsTheCarOnATenPercentSlope)
 {
     const RunResult run = runApp("lowspeed_slope",
-                           testRun("ConvCar", "Slope.rd6", 0,
-                                   "Road.VhclStartPos = 100 0 0\nDrivMan.nDMan = 1\nDrivMan.0.TimeLimit = 11\n"
-                                   "DrivMan.0.LatDyn = Step 0\nDrivMan.0.LongDyn = Manual\n"
-                                   "DrivMan.0.Clutch = 1 0 0\nDrivMan.0.BrakePark = 1 0 0\n"),
-                           0.001);
+                                 testRun("ConvCar", "Slope.rd6", 0, "Road.VhclStartPos = 100 0 0\n",
+                                         {{11, {"LongDyn = Manual", "Clutch = 1 0 0", "BrakePark = 1 0 0"}}}),
+                                 0.001);
     expectCleanRun(run, 11, 0.001);
     EXPECT_LT(run.travel(1000, 10000), 1e-3);
     EXPECT_LT(run.travel(0, 11000), 5e-3);
@@ -247,10 +263,8 @@ void expectSpeedWithin(const RunResult &run, size_t first, double lo, double hi)
 TEST(LowSpeedE2E, DeclutchedEngineAtARollingStartRunsDownToIdleAndStays)
 {
     const RunResult run = runApp("lowspeed_declutch",
-                                 testRun("ConvCar", "Straight.rd6", 100,
-                                         "DrivMan.Init.GearNo = 4\nDrivMan.nDMan = 1\nDrivMan.0.TimeLimit = 5\n"
-                                         "DrivMan.0.LatDyn = Step 0\nDrivMan.0.LongDyn = Manual\n"
-                                         "DrivMan.0.Clutch = 1 0 0\n"),
+                                 testRun("ConvCar", "Straight.rd6", 100, "DrivMan.Init.GearNo = 4\n",
+                                         {{5, {"LongDyn = Manual", "Clutch = 1 0 0"}}}),
                                  0.001);
     expectCleanRun(run, 5, 0.001);
     const std::vector<double> &engine = run.col("PT.Engine.rotv"), &brake = run.col("VC.Brake");
@@ -267,11 +281,7 @@ TEST(LowSpeedE2E, DeclutchedEngineAtARollingStartRunsDownToIdleAndStays)
 // speed within 2 km/h from the first step on.
 TEST(LowSpeedE2E, VelControlHoldsARollingStartAt8kmh)
 {
-    const RunResult run = runApp("lowspeed_roll8",
-                                 testRun("ConvCar", "Straight.rd6", 8,
-                                         "DrivMan.nDMan = 1\nDrivMan.0.TimeLimit = 12\nDrivMan.0.LatDyn = Step 0\n"
-                                         "DrivMan.0.LongDyn = VelControl 8 0 1 0 1 0\n"),
-                                 0.001);
+    const RunResult run = runApp("lowspeed_roll8", velControl(8, 0, 8, 12), 0.001);
     expectCleanRun(run, 12, 0.001);
     EXPECT_NEAR(run.col("PT.Engine.rotv")[0], kIdle, 0.02 * kIdle);
     expectEngineRunning(run);
@@ -284,11 +294,7 @@ TEST(LowSpeedE2E, VelControlHoldsARollingStartAt8kmh)
 // the engine's idle speed in first gear, 6.6 km/h, for seconds).
 TEST(LowSpeedE2E, VelControlSlowsDownTo8kmhAndHoldsIt)
 {
-    const RunResult run = runApp("lowspeed_slow8",
-                                 testRun("ConvCar", "Straight.rd6", 25,
-                                         "DrivMan.Init.GearNo = 2\nDrivMan.nDMan = 1\nDrivMan.0.TimeLimit = 15\n"
-                                         "DrivMan.0.LatDyn = Step 0\nDrivMan.0.LongDyn = VelControl 8 0 1 0 1 0\n"),
-                                 0.001);
+    const RunResult run = runApp("lowspeed_slow8", velControl(25, 2, 8, 15), 0.001);
     expectCleanRun(run, 15, 0.001);
     expectEngineRunning(run);
     const size_t down = run.firstBelow("Vhcl.v", 9 / 3.6);
@@ -300,11 +306,7 @@ TEST(LowSpeedE2E, VelControlSlowsDownTo8kmhAndHoldsIt)
 // the car does not lose speed while the controller winds up (it lost 2 km/h from gas 0).
 TEST(LowSpeedE2E, VelControlFlyingStartKeepsItsSpeed)
 {
-    const RunResult run = runApp("lowspeed_flying",
-                                 testRun("ConvCar", "Straight.rd6", 100,
-                                         "DrivMan.Init.GearNo = 4\nDrivMan.nDMan = 1\nDrivMan.0.TimeLimit = 5\n"
-                                         "DrivMan.0.LatDyn = Step 0\nDrivMan.0.LongDyn = VelControl 100 0 1 0 1 0\n"),
-                                 0.001);
+    const RunResult run = runApp("lowspeed_flying", velControl(100, 4, 100, 5), 0.001);
     expectCleanRun(run, 5, 0.001);
     EXPECT_GT(run.col("VC.Gas")[1], 0.05);
     expectSpeedWithin(run, 0, 99.7, 100.3);
