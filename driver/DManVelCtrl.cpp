@@ -37,8 +37,8 @@ double engineSpeedIn(int g)
     return Vehicle.v / wheelRadius() * Vehicle.Cfg.iDiff * drivMan.iFGear[g];
 }
 
-// The forward gear the control drives in: the one it selects on a manual gearbox, the engaged one
-// of others; without a gearbox the final drive alone (ratio 1).
+// The ratio of the forward gear the control drives in: the one it selects on a manual gearbox, the
+// engaged one of others; 1 without a gearbox (the final drive alone).
 double forwardRatio()
 {
     const int gb = gearBoxKind();
