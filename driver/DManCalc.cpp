@@ -3,6 +3,7 @@
 // the list, then the vehicle operator, the pedal limits and the test run's expression programs.
 #include "DrivManPriv.h"
 
+#include "Driver.h"
 #include "ExtInp.h"
 #include "SimCore.h"
 #include "UDF.h"
@@ -59,6 +60,7 @@ void start(tDManeuver &m, double dt)
         drivMan.LaneOffsetTrg = m.LaneOffset;
     latStart(&m);
     longStart(&m);
+    driverStart(&m, dt);
     static const int replayMode[] = {-1, -1, 1, 2, 3, 2};
     if (m.ExtInpMode >= 2 && m.ExtInpMode <= 5)
         DrivMan.ExtInpMode = replayMode[m.ExtInpMode];
@@ -93,6 +95,8 @@ void run(tDManeuver &m, double dt)
     m.ManDist = Vehicle.Distance - DrivMan.ManStartDist;
     laneOffsetRamp(m);
     bool clear = operatorClear(), inDrive = Vehicle.OperationState == VhclOpState_Drive;
+    driverLatStep(&m, dt);
+    driverLongStep(&m, dt);
     latStep(&m, dt, clear, inDrive);
     longStep(&m, dt, clear, inDrive);
     bool ended = m.TimeLimit <= m.ManTime + 1.5 * dt || m.DistLimit <= m.ManDist;
@@ -106,12 +110,15 @@ void run(tDManeuver &m, double dt)
     }
 }
 
-// Steps 3 to 11 of a cycle: the maneuver itself. 1 when the list has ended.
-int maneuverStep(double dt)
+// Steps 3 to 11 of a cycle: the maneuver itself. 1 when the list has ended; driverFailed tells a
+// failed step of the driver model.
+int maneuverStep(double dt, bool &driverFailed)
 {
     requestedSwitch();
     routeStep();
     tDManeuver &m = drivMan.Man[drivMan.iMan];
+    if (DrivMan.DriverModelOn && SimCore.State <= SCState_Simulate)
+        driverFailed = Driver_Calc(&m, dt) != 0;
     if (m.RunState == 2)
         drivMan.Phase = 4;
     else if (m.RunState == 0)
@@ -172,6 +179,8 @@ extern "C" int DrivMan_Calc(double dt)
             result = drivMan.VhclOp.Finished ? 2 : 0;
         } else if (state >= SCState_EndIdleSet && state <= SCState_EndLastCycle) {
             idleSettings();
+            if (DrivMan.DriverModelOn)
+                Driver_Out_SetIdle();
         }
         // The end-of-run maneuver: a last maneuver with TimeLimit 0 starts once after the run.
         step = step && state > SCState_Simulate && drivMan.iMan != drivMan.nMan - 1 &&
@@ -179,12 +188,14 @@ extern "C" int DrivMan_Calc(double dt)
         if (step)
             drivMan.iManNext = drivMan.nMan - 1;
     }
+    bool driverFailed = false;
     if (step) {
-        int ended = maneuverStep(dt);
+        int ended = maneuverStep(dt, driverFailed);
         if (result == 0)
             result = ended;
     }
     VhclOperator_Calc(dt);
+    driverPassiveFlags(operatorClear(), Vehicle.OperationState == VhclOpState_Drive);
     limitPedals();
     if (state == SCState_Simulate && DrivMan.ExtInpMode > 0)
         replayApply(dt, prevAng, prevAngVel);
@@ -192,5 +203,5 @@ extern "C" int DrivMan_Calc(double dt)
         evalProgram(drivMan.TestrunCmds);
         evalProgram(drivMan.ManeuverCmds);
     }
-    return result;
+    return driverFailed ? -1 : result;
 }

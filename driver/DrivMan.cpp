@@ -444,6 +444,7 @@ void DrivMan_DeclQuants(void)
     DDefStates(DDefInt(p, "FogRear", "", &d.FogRear, DVA_DM), 2, 0);
     DDefStates(DDefInt(p, "Hazard", "", &d.Hazard, DVA_DM), 2, 0);
     Driver_DeclQuants();
+    Driver_ExportConfig();
     if (_UserDriverDebug)
         Log("UserDriver_DeclQuants()\n");
     DDefPrefix(p, "Driver.");
@@ -503,6 +504,7 @@ int DrivMan_New(void)
     drivMan.TimeLimit = drivMan.DistLimit = kNoLimit;
     drivMan.SinusFreq = 0;
     VhclOperator_Delete();
+    driverReset();
     UDF_ResetSimInfo();
     initialSelector();
 
@@ -598,6 +600,8 @@ int DrivMan_New(void)
     if (d.UserDriverOn && newUserDriver() < 0)
         return -2;
     d.Steer.Ang = d.Init.SteerAng;
+    if (d.DriverModelOn && d.SteerBy == 0)
+        d.SteerBy = driver.SteerBy;
     if ((AppStartInfo.Snapshot & SCSnapshot_Take) != 0 && tr != nullptr) {
         drivMan.TimeLimit = iGetDblOpt(tr, "Snapshot.TimeLimit", kNoLimit);
         drivMan.DistLimit = iGetDblOpt(tr, "Snapshot.DistLimit", kNoLimit);

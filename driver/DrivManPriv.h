@@ -90,6 +90,13 @@ void velCtrlRead(tInfos *inf, tDManeuver *m, const std::string &prefix, const st
 void velCtrlStep(tDManeuver *m, double dt);
 void summaryLog(const tDManeuver *m, int k);
 
+// The kinds the driver model drives: start, steps and the passive flags (no-ops without it).
+void driverStart(tDManeuver *m, double dt);
+void driverLatStep(tDManeuver *m, double dt);
+void driverLongStep(tDManeuver *m, double dt);
+void driverPassiveFlags(bool operatorClear, bool inDrive);
+void driverReset();
+
 void cmdsExecute(tDManeuver *m);
 void cmdsFree(tDManeuver *m);
 void cmdLogWrite(const char *stored);   // a stored log command ("L", "W" or "E" and the text)

@@ -160,6 +160,83 @@ int  KVTDrv_RoadGet(tKVTDrvDr *driver, int reserved);
 int  KVTDrv_Finish(tKVTDrvDr *driver);
 void KVTDrv_Delete(tKVTDrvDr *driver);
 
+/* Step and initialisation. KVTDrv_Eval: the step's code (300 or more: the driver stopped with an
+   error). KVTDrv_Init_VQ: initialises a driver with its road at the vehicle's start station sStart
+   (the second and third arguments are not read). */
+int  KVTDrv_Eval(tKVTDrvDr *driver);
+int  KVTDrv_Init_VQ(tKVTDrvDr *driver, int unused, void *unusedPtr, double sStart);
+
+/* The desired course point by point and the desired speed at a station, for the host's course
+   output: point i (0 .. count-1) as s, x, y, z, dz, ddz, curvature, weight, left and right track
+   width (the right one negative), and the left, middle and right track points. */
+int  KVTDrv_SDCGetnCourse(tKVTDrvDr *driver);
+void KVTDrv_SDCGetInfo(tKVTDrvDr *driver, int i, double *s, double *x, double *y, double *z, double *dz,
+                       double *ddz, double *curv, double *weight, double *lWidth, double *rWidth, double *lx,
+                       double *ly, double *cx, double *cy, double *rx, double *ry);
+void KVTDrv_SDVGetInfo(tKVTDrvDr *driver, double *v, double *ax, double s);
+
+/* Lite drivers: a driver record running only its lateral or only its longitudinal controller, set
+   up from one compact record per maneuver. Per-gear arrays: element g holds gear g. */
+#define KVTDRV_LITE_NGEARS 33
+
+/* The question of a longitudinal user function: station, station since the start and time in;
+   speed and acceleration out. 0, or not 0 when it has no answer. */
+typedef struct tKVTDrvLiteSpeedReq {
+    double s, sRel, t;
+    double v, ax;
+} tKVTDrvLiteSpeedReq;
+typedef int (*tKVTDrvLiteLongFunc)(void *userData, tKVTDrvLiteSpeedReq *req);
+/* A lateral user function: the course point (x, y) at station s. */
+typedef int (*tKVTDrvLiteLatFunc)(void *userData, double s, double *x, double *y);
+
+typedef struct tKVTDrvLite {
+    int    AccTStep;
+    int    Lat_SteerByTorque;
+    int    VehicleClass;
+    double Vehicle_LenFront, Vehicle_LenRear, Vehicle_Mass;
+    double xJerkMax, yJerkMax, psiJerkMax, t_TPacc, LimitSpeed;
+    double Lat_DevMax, Lat_tReact, Lat_DevProReact, Lat_tDwell, Lat_StAHandOverHand, Lat_tHandOverHand,
+        Lat_AccuracyCoef;
+    double LimitSideSlip, StWhlAngleMax, StWhlAngleVelMax, StWhlAngleAccMax, StWhlTorqueMax, StWhlTorqueVelMax;
+    double Long_DevMax, Long_tReact, Long_SmoothCoef, Long_SmoothThrottleLimit, Long_AccuracyCoef;
+    int    Long_TractionControl;
+    double Long_DriveCycle_Coef, Long_DriveCycle_Tol;
+    double ThrottleVelRelease, ThrottleVelPush, BrakeVelRelease, BrakeVelPush, ActuatorAccMax;
+    double StartRpmOffset, tActionMin, tPreStart, dtSwitchGear;
+    double Lat_tPreview;
+    double tPreviewAcc, tPreviewBra;
+    double tYawPro, tPreDyn, StWhlTorqueAmplify, StWhlTorqueAmplifyC, StWhlTorqueAmplifyV, RiderRollAmplify;
+    double Lat_RiderRollType;
+    double tPreEngDyn, tPreBraDyn, ThrottleAmp, BrakeAmp, ClutchAmp, AccPosMax, BrakePedalFMax, BrakeLeverFMax;
+    double Long_dtAccBrake;
+    int    Long_dtAccBrakeKind;
+    double tSwitchGear, tSwitchGear_asCoef, tSSNeutralGear;
+    double Long_tStart;
+    int    PowertrainKind, GearBoxKind, UseBrakePark;
+    double nFGears, nBGears;
+    double nEngineIdle, vIdle, rWheel, iDiff;
+    double iFGear[KVTDRV_LITE_NGEARS], iBGear[KVTDRV_LITE_NGEARS];
+    double nEngineMin[KVTDRV_LITE_NGEARS], nEngineMax[KVTDRV_LITE_NGEARS];
+    int    ControlMode;        /* 0 course or speed profile, 1 ramp, 2 (longitudinal also 3) user function */
+    double tStart, StartValue, tEnd, Target;   /* the ramp */
+    int    n_road;
+    double *CourseX, *CourseY;
+    double StartStation;       /* m */
+    int    n_speed;
+    double *ProfileS, *ProfileV;
+    void  *LongUserData, *LatUserData;
+    tKVTDrvLiteLongFunc LongUserFunc;
+    tKVTDrvLiteLatFunc  LatUserFunc;
+} tKVTDrvLite;
+
+tKVTDrvDr *KVTDrv_liteNew(const char *name, int vehicleClass);
+int  KVTDrv_IniLad(tKVTDrvDr *driver, tKVTDrvLite *lite, int first);
+int  KVTDrv_IniLod(tKVTDrvDr *driver, tKVTDrvLite *lite, int first, void *core, double distance);
+int  KVTDrv_FunLad(tKVTDrvDr *driver);
+int  KVTDrv_FunLod(tKVTDrvDr *driver);
+int  KVTDrv_EndLad(tKVTDrvDr *driver);
+int  KVTDrv_EndLod(tKVTDrvDr *driver);
+
 /* The address of one driver value (selector 1 to 24), or none; one value (selector 1 to 25), or 0.
    1 lateral deviation from the desired course (m), 2 deviation from the desired speed (m/s), 3 to 5
    the grip utilisation's slip excess, its integral and grip correction, 6 and 7 target speed and
