@@ -171,16 +171,22 @@ int gasTransferNew(tInfos *vehicle)
 
 } // namespace
 
-// The "sdr" message: what the knowledge collection did (1 a block collected, 2 the file written).
-void drvhost::sendSdr(int kind, int count)
+void drvhost::sdrMessage(unsigned char msg[20], int kind, int count)
 {
-    unsigned char msg[20] = {'s', 'd', 'r'};
+    memset(msg, 0, 20);
+    memcpy(msg, "sdr", 3);
     msg[8] = (unsigned char)kind;
     const uint32_t c = (uint32_t)count;
     msg[16] = (unsigned char)(c >> 24);
     msg[17] = (unsigned char)(c >> 16);
     msg[18] = (unsigned char)(c >> 8);
     msg[19] = (unsigned char)c;
+}
+
+void drvhost::sendSdr(int kind, int count)
+{
+    unsigned char msg[20];
+    sdrMessage(msg, kind, count);
     ZafsSendAppMsg(2, msg, (int)sizeof msg);
 }
 

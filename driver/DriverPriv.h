@@ -39,6 +39,8 @@ void longOutputs(const tKVTDrvDr *drv, const struct tDManeuver *man);
 void steerOutputs(const tKVTDrvDr *drv);
 // The "sdr" message to the front ends: kind 1 a knowledge block collected, 2 the results file written.
 void sendSdr(int kind, int count);
+// Its 20 bytes: "sdr" padded with zeros to 8 bytes, the kind, 7 zeros, the count big-endian.
+void sdrMessage(unsigned char msg[20], int kind, int count);
 // Joins the project, output and the given parts below it; false when the last part would leave
 // that directory (absolute, or with a ".." segment).
 bool pathBelow(std::string &out, const char *what, const char *key, const char *name);
