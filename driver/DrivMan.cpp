@@ -701,8 +701,18 @@ int DrivMan_Reconfig(void)
     auto &in = DrivMan.Init;
     in.GearNo = std::min(std::max(in.GearNo, -drivMan.nBGears), drivMan.nFGears);
     initialSelector();
+    const bool longPassive = Driver_GetPassiveLonFlag() != 0, latPassive = Driver_GetPassiveLatFlag() != 0;
     Driver_Delete();
-    return DrivMan.DriverModelOn ? Driver_New(SimCore.TestRun) : 0;
+    if (!DrivMan.DriverModelOn)
+        return 0;
+    const int rc = Driver_New(SimCore.TestRun);
+    // The new driver's time starts at 0 again; it goes on with the sides that were active.
+    driver.TimeOffset = SimCore.Time;
+    if (!longPassive)
+        Driver_ClearPassiveLonFlag();
+    if (!latPassive)
+        Driver_ClearPassiveLatFlag();
+    return rc;
 }
 
 int DrivMan_Delete(void)

@@ -389,6 +389,20 @@ TEST_F(DriverIF, MultiStepHandsTheVehicleStateOverEverySecondCycle)
     EXPECT_EQ(times, (std::vector<double>{0.0, 0.0, 0.002, 0.002}));
 }
 
+TEST_F(DriverIF, AReconfiguredVehicleGetsANewDriverWhoseTimeStartsAtZero)
+{
+    ASSERT_EQ(startOnStraight("DrivMan.0.LatDyn = Driver\nDrivMan.0.LongDyn = Driver\n"), 0) << errors();
+    Driver_DMan_SetInactive();
+    Driver_Lat_CalcStart();
+    SimCore.Time = 5;
+    ASSERT_EQ(DrivMan_Reconfig(), 0) << errors();
+    EXPECT_DOUBLE_EQ(driver.TimeOffset, 5);
+    EXPECT_EQ(Driver_GetPassiveLatFlag(), 0);
+    EXPECT_EQ(Driver_GetPassiveLonFlag(), 1);
+    Driver_Calc(&drivMan.Man[0], dt);
+    EXPECT_DOUBLE_EQ(driver.Drv->t, 0);
+}
+
 TEST_F(DriverIF, VelTargetHandsTheLiteDriverAFivePointProfile)
 {
     ASSERT_EQ(startOnStraight("DrivMan.0.LatDyn = Driver\nDrivMan.0.LongDyn = VelTarget 72 4\n"), 0) << errors();
