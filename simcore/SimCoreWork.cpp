@@ -6,6 +6,7 @@
 
 #include "DataDict.h"
 #include "Log.h"
+#include "SysUtils.h"
 #include "VQThread.h"
 #include "ZafLib.h"
 
@@ -69,6 +70,11 @@ void serveWaiting()
 void *startThreadMain(void *)
 {
     DDictClaimOwnership();
+    // The loop makes the state that Start requested current only at its next cycle, which may be
+    // long in coming (slow time acceleration, a busy machine). The work waits for it: the models
+    // take a change of the core's state during their start (the car's equilibrium) for a stop.
+    while (simCore_State() == SCState_Start)
+        SysUSleep(200);
     return simCore_App()->TestRunStart(nullptr);
 }
 

@@ -68,7 +68,8 @@ TEST_P(StateAccel, SlowAccelerationStartsPaused)
     ASSERT_TRUE(cycleUntil([] { return SimCore.State != SCState_StartLastCycle; }));
     EXPECT_EQ(SimCore.State, GetParam().afterStart);
     double t = SimCore.Time;
-    cycleUntil([] { return false; }, 0.05);
+    const unsigned until = loopNo + 3;   // cycles, not a wall-clock span: some must run
+    ASSERT_TRUE(cycleUntil([&] { return loopNo >= until; }));
     if (GetParam().afterStart == SCState_Pause) {
         EXPECT_EQ(SimCore.Time, t);   // no model step, no time in Pause
     }
