@@ -179,12 +179,17 @@ void dropOldest(tDStore *s)
     s->bufStartVec.fetch_add(1);
 }
 
-// True (logged) when the open result file no longer has a name: its directory was removed during
-// the run. Writing on would only fill an invisible file.
-bool fileRemoved(tDStore *s)
+// True when the open result file no longer has a name: its directory was removed during the run.
+bool nameLost(const tDStore *s)
 {
     struct stat st;
-    if (s->fd < 0 || fstat(s->fd, &st) != 0 || st.st_nlink > 0)
+    return s->fd >= 0 && fstat(s->fd, &st) == 0 && st.st_nlink == 0;
+}
+
+// nameLost, logged. Writing on would only fill an invisible file.
+bool fileRemoved(tDStore *s)
+{
+    if (!nameLost(s))
         return false;
     LogErrF(EC_General, "DStore: Result file '%s' was removed while it was written", s->fileName.c_str());
     s->failed = 1;
@@ -396,6 +401,10 @@ bool openFile(tDStore *s)
     rf::addInfoBlock(inf, rf::Format(s->format), s->items, s->vecSize, s->netVecSize);
     ok = rf::writeInfo(inf, s->fileName, {});
     InfoDelete(inf);
+    // A directory removed since the file was made: the file stays open, so that its loss is
+    // reported by the writes and the close that follow, as for a removal later in the run.
+    if (!ok && nameLost(s))
+        ok = true;
     if (!ok) {
         ::close(s->fd);
         s->fd = -1;
@@ -424,7 +433,7 @@ void closeFile(tDStore *s)
 {
     registerInline(s, false);
     if (!s->abortFlag && fileRemoved(s))
-        s->abortFlag = 1;   // no final infofile: writing it would make the removed directory again
+        s->abortFlag = 1;   // lost: no final infofile for it
     if (s->fd >= 0 && ::close(s->fd) != 0) {
         LogErrF(EC_General, "DStore: Writing results failed, %s", rf::sysErrText(errno).c_str());
         s->failed = 1;

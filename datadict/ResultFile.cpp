@@ -4,7 +4,6 @@
 
 #include "InfoUtils.h"
 #include "Log.h"
-#include "PathUtils.h"
 #include "VQMem.h"
 
 #include <algorithm>
@@ -265,9 +264,7 @@ bool writeInfo(tInfos *inf, const std::string &resultPath, const std::vector<std
 {
     const std::string path = infoPath(resultPath);
     int err = 0;
-    if (PathCreateWOFN(path.c_str()) != 0) {
-        err = errno;
-    } else if (InfoWrite(inf, path.c_str()) != 0) {
+    if (InfoWrite(inf, path.c_str()) != 0) {
         err = InfoSysErrno ? InfoSysErrno : EIO;
     } else if (!extraLines.empty()) {
         std::string text;

@@ -52,7 +52,8 @@ std::string asciiHead(const std::vector<tDDictEntry *> &items);
 // nStates, FirstState. Block keys of an earlier file are replaced.
 void addInfoBlock(tInfos *inf, Format format, const std::vector<tDDictEntry *> &items, int vecSize, int netSize);
 
-// Writes the companion infofile "<resultPath>.info"; false after logging "Failed to create".
+// Writes the companion infofile "<resultPath>.info"; false after logging "Failed to create". The
+// directory is not made: it was made with the result file, and one removed since stays removed.
 bool writeInfo(tInfos *inf, const std::string &resultPath, const std::vector<std::string> &extraLines);
 
 std::string infoPath(const std::string &resultPath);

@@ -607,7 +607,17 @@ TEST_F(AppE2E, AResultDirectoryRemovedDuringTheRunExitsOne)
         return false;
     };
     ASSERT_TRUE(apptest::eventually(writing, 30000)) << app.output();
-    apptest::fs::remove_all(resultDir());
+    // The program may still add a file while the directory is emptied, and then it is not empty
+    // for its removal: emptied again until it is gone.
+    const path removed = resultDir();
+    std::error_code error;
+    for (int attempt = 0; attempt < 100; attempt++) {
+        apptest::fs::remove_all(removed, error);
+        if (!error)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_FALSE(error) << error.message();
     ASSERT_EQ(app.wait(kRunTimeoutMs), 1) << app.output();
     std::string log = apptest::sessionLog(project);
     EXPECT_NE(log.find("was removed while it was written"), std::string::npos) << log;
