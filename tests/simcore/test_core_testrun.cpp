@@ -197,10 +197,16 @@ TEST_F(CoreRun, ScratchpadNoteIsWrittenIntoOneResultFileOnly)
     tSPadNote *note = SPad_StartNote("TestNote", 10, 0, fields);
     SPadNote_AddDbl(note, 4.5);
     SPad_FinishNote(note);
-    cycleUntil([] { return false; }, 0.02);
+    // Each save spans 0.1 s of simulation, five samples at the 20 ms file step: a file without
+    // samples is dropped, whatever the load of the machine made of a wall-clock window.
+    auto simulate = [this](double seconds) {
+        const double until = SimCore.Time + seconds;
+        ASSERT_TRUE(cycleUntil([until] { return SimCore.Time >= until; })) << sessionLog();
+    };
+    simulate(0.1);
     simCore_DStore_MsgStop(0);
     simCore_DStore_MsgStart(0, -1);
-    cycleUntil([] { return false; }, 0.02);
+    simulate(0.1);
     simCore_DStore_MsgStop(0);
     SimStop();
     ASSERT_TRUE(cycleUntilState(SCState_Idle));
