@@ -564,12 +564,13 @@ TEST_F(AppE2E, FatalSignalDuringARunKeepsTheResultsGatheredSoFar)
     path project = apptest::copyExample();
     apptest::addTestRun(project, "Endless",
                         "Vehicle = DemoCar\nDrivMan.nDMan = 1\nDrivMan.0.LatDyn = Step 0\nDrivMan.0.LongDyn = Manual\n"
-                        "DStore.dtFile = 0.001\n");
+                        "DStore.dtFile = 0.001\nDrivMan.0.Cmds:\n\tTime=0.15 Log \"150 ms simulated\"\n");
     AppProcess app(project, {"-dstore", "-taccel", "1", "Endless"});
+    // Signalled once the run has gathered 150 samples, however slowly the machine let it run:
+    // far less than a write's worth.
     ASSERT_TRUE(apptest::eventually(
-        [&] { return apptest::sessionLog(project).find("SIMULATE\tEndless") != std::string::npos; }, 30000))
+        [&] { return apptest::sessionLog(project).find("150 ms simulated") != std::string::npos; }, 60000))
         << app.output() << apptest::sessionLog(project);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));   // far less than a write's worth
     app.signal(SIGSEGV);
     ASSERT_EQ(app.wait(20000), 1) << app.output();
     std::vector<path> ergs = apptest::resultFiles(project, ".erg");
