@@ -559,8 +559,10 @@ int fmtStr(std::string &out, const char *format, va_list ap)
             case 'S': {
                 const char *text = va_arg(ap, const char *);
                 bool empty = !text || !text[0];
+                // "" or nothing, built as a whole: g++ 12 at -O3 warns wrongly (maybe-uninitialized)
+                // on assigning either literal.
                 if (empty)
-                    piece = percents > 1 || conv == 'S' ? "\"\"" : "";
+                    piece = std::string(percents > 1 || conv == 'S' ? 2 : 0, '"');
                 else
                     piece = conv == 'S' ? quoted(text) : std::string(text);
                 break;

@@ -179,8 +179,9 @@ TEST_F(CoreRun, SessionCommandsRunEveryCycle)
     simParams("SessionCmds:\n\tn = Counter()\n\tUserOut_00 = n\n");
     startUp();
     double before = UserOut[0];
-    cycleUntil([] { return false; }, 0.1);
-    EXPECT_GT(UserOut[0], before + 10);
+    const unsigned until = loopNo + 50;
+    ASSERT_TRUE(cycleUntil([&] { return loopNo >= until; }));
+    EXPECT_EQ(UserOut[0], before + 50);
 }
 
 // A scratchpad note goes into the info of the result file open when the note was made, and into no
