@@ -178,9 +178,14 @@ TEST_F(CoreRun, SessionCommandsRunEveryCycle)
 {
     simParams("SessionCmds:\n\tn = Counter()\n\tUserOut_00 = n\n");
     startUp();
+    // Counted from a cycle that ran them: the first cycles after the start-up may not.
+    auto cycles = [this](unsigned n) {
+        const unsigned until = loopNo + n;
+        return cycleUntil([&] { return loopNo >= until; });
+    };
+    ASSERT_TRUE(cycles(5));
     double before = UserOut[0];
-    const unsigned until = loopNo + 50;
-    ASSERT_TRUE(cycleUntil([&] { return loopNo >= until; }));
+    ASSERT_TRUE(cycles(50));
     EXPECT_EQ(UserOut[0], before + 50);
 }
 
