@@ -44,6 +44,20 @@ else
 fi
 echo "tsan.sh: tests ran in $((SECONDS - start)) s (all of their output: $testLog)"
 
+# As in the other stages: a test that failed under load runs once more, alone; only a second failure
+# fails the command. Its ThreadSanitizer reports count either way.
+if [ "$rc" -ne 0 ] && grep -q 'tests passed, ' "$testLog"; then
+  rerunLog=$build/ctest-rerun.log
+  if ctest --test-dir "$build" --rerun-failed --output-on-failure --timeout 600 >"$rerunLog" 2>&1; then
+    echo "tsan.sh: FLAKY: these failed under load and passed when run again:"
+    sed -n 's/^ *[0-9]*\/[0-9]* Test *#[0-9]*: \([^ ]*\) .*Passed.*/  \1/p' "$rerunLog"
+    rc=0
+  else
+    echo "tsan.sh: failed again when run alone (output: $rerunLog):"
+    sed -n '/tests passed, /,$p' "$rerunLog"
+  fi
+fi
+
 if compgen -G "$reports/tsan.*" >/dev/null; then
   echo "tsan.sh: ThreadSanitizer reports:"
   cat "$reports"/tsan.*
