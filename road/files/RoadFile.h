@@ -15,7 +15,9 @@ typedef struct tInfos tInfos;
  * Reading
  * ------------------------------------------------------------------------------------------- */
 /* A test run (naming a road file or holding the road keys behind "Road.") or a road file.
- * 0, or the code of the first fatal failure (recorded in the road's error list). */
+ * 0, or the code of the first fatal failure (recorded in the road's error list).
+ * Limits of a link, beyond which it is refused with a message naming it: a reference line of at
+ * most 1000 km, at most ROAD_MAX_SEGMENTS (500,000) segments, turns of at most 3600 degrees. */
 int RoadReadInf(tRoad *road, tInfos *inf);
 /* A road file by name, found through the road data directories. */
 int RoadReadInfoFile(tRoad *road, const char *path);

@@ -300,6 +300,15 @@ int readLink(tRoad *road, tInfos *inf, const std::string &L)
     tRefLine *line = link ? link->refLine : nullptr;
     if (!line)
         return linkFailed(road, fmt("read link '%.200s' failed: unable to get link reference line", L.c_str()));
+    // Counted before any is built: a link beyond the limit fails at once, not after minutes.
+    if (strOf(inf, L + fmt(".Seg.%d.Type", ROAD_MAX_SEGMENTS))) {
+        int count = 0;
+        while (count <= ROAD_MAX_SEGMENTS && strOf(inf, L + fmt(".Seg.%d.Type", count)))
+            ++count;
+        if (count > ROAD_MAX_SEGMENTS)
+            return linkFailed(road, fmt("read link '%.200s' failed: more than %d segments ('%.200s.Seg.%d'), the "
+                                        "limit of one link", L.c_str(), ROAD_MAX_SEGMENTS, L.c_str(), ROAD_MAX_SEGMENTS));
+    }
     for (int k = 0;; ++k) {
         std::string S = L + fmt(".Seg.%d", k);
         int rv = readSegment(road, inf, S.c_str(), line->id);

@@ -135,9 +135,9 @@ void Checker::registry()
             if (entry(parent->id) != parent) {
                 fail("registry: parent of object %d is not registered", id);
             } else {
-                bool listed = false;
-                for (int i = 0; i < parent->childCapacity && parent->children && !listed; ++i)
-                    listed = parent->children[i] == obj;
+                const int slot = obj->slotInParent;
+                const bool listed = parent->children && slot >= 0 && slot < parent->childCapacity
+                                 && parent->children[slot] == obj;
                 if (!listed)
                     fail("registry: object %d is missing from the children of its parent %d", id, parent->id);
             }
@@ -145,8 +145,12 @@ void Checker::registry()
         int children = 0;
         for (int i = 0; i < obj->childCapacity && obj->children; ++i) {
             const tRoadObj *child = obj->children[i];
-            if (!child)
+            if (!child) {
+                if (i < obj->childFreeFrom)
+                    fail("registry: object %d has an empty child slot %d below its first free %d", id, i,
+                         obj->childFreeFrom);
                 continue;
+            }
             ++children;
             if (child->parent != obj)
                 fail("registry: child %d of object %d names another parent", child->id, id);
@@ -631,6 +635,11 @@ void Checker::refLine(const tRefLine *line)
                   if (seg->slot != s)
                       fail("reference line %d: segment %d in slot %d names slot %d", id, seg->id, s, seg->slot);
               });
+    for (int s = 0; s < line->segFreeFrom && s < line->segCapacity; ++s)
+        if (!line->segs[s]) {
+            fail("reference line %d: empty segment slot %d below its first free %d", id, s, line->segFreeFrom);
+            break;
+        }
     int chained = 0;
     const tRefLineSeg *prev = nullptr;
     for (const tRefLineSeg *seg = line->firstSeg; seg; prev = seg, seg = seg->next) {

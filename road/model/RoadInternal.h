@@ -188,15 +188,27 @@ inline bool segTableRoom(tRefLine *line)
     return true;
 }
 
-// Puts a segment into the first empty slot of its line's table (there must be one).
+// Puts a segment into the first empty slot of its line's table (there must be one). The search
+// starts at the first slot that may be free, so adding n segments stays linear, not quadratic.
 inline void segTableTake(tRefLine *line, tRefLineSeg *seg)
 {
-    int slot = 0;
+    int slot = line->segFreeFrom > 0 ? line->segFreeFrom : 0;
     while (slot < line->segCapacity && line->segs[slot])
         ++slot;
     seg->slot = slot;
     line->segs[slot] = seg;
+    line->segFreeFrom = slot + 1;
     ++line->nSegs;
+}
+
+// Empties a segment's slot in its line's table.
+inline void segTableRelease(tRefLine *line, tRefLineSeg *seg)
+{
+    if (seg->slot < 0 || seg->slot >= line->segCapacity || line->segs[seg->slot] != seg)
+        return;
+    line->segs[seg->slot] = nullptr;
+    if (seg->slot < line->segFreeFrom)
+        line->segFreeFrom = seg->slot;
 }
 
 // Checks a segment record before it is added, set or inserted, with the message prefix of the

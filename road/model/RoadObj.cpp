@@ -291,9 +291,13 @@ bool addChild(tRoadObj *parent, tRoadObj *child)
         parent->children = grown;
         parent->childCapacity *= 2;
     }
-    for (int i = 0; i < parent->childCapacity; ++i) {
+    // The first empty slot; the slots below childFreeFrom are all taken, so a line with many
+    // segments and nodes fills its table in linear time.
+    for (int i = parent->childFreeFrom > 0 ? parent->childFreeFrom : 0; i < parent->childCapacity; ++i) {
         if (!parent->children[i]) {
             parent->children[i] = child;
+            child->slotInParent = i;
+            parent->childFreeFrom = i + 1;
             ++parent->nChildren;
             return true;
         }
@@ -400,12 +404,12 @@ void roadDeleteObject(tRoad *road, int id)
     if (!obj)
         return;
     if (tRoadObj *parent = obj->parent) {
-        for (int i = 0; i < parent->childCapacity; ++i) {
-            if (parent->children[i] == obj) {
-                parent->children[i] = nullptr;
-                --parent->nChildren;
-                break;
-            }
+        const int slot = obj->slotInParent;
+        if (slot >= 0 && slot < parent->childCapacity && parent->children[slot] == obj) {
+            parent->children[slot] = nullptr;
+            --parent->nChildren;
+            if (slot < parent->childFreeFrom)
+                parent->childFreeFrom = slot;
         }
     }
     // Children that outlive their parent must not point at a freed entry.

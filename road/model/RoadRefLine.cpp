@@ -173,6 +173,7 @@ int roadInitRefLineNodes(tRoad *road, tRefLine *line, int sRef)
 int roadInitRefLineSeg(tRefLine *line)
 {
     line->nSegs = 0;
+    line->segFreeFrom = 0;
     line->segCapacity = 4;
     line->segs = static_cast<tRefLineSeg **>(roadMemCalloc(4, sizeof(tRefLineSeg *)));
     line->firstSeg = line->lastSeg = nullptr;
@@ -318,7 +319,7 @@ int roadDeleteRefLine(tRoad *road, tRefLine *line)
         roadFreeSegment(road, line->segs[i]);
     free(line->segs);
     line->segs = nullptr;
-    line->nSegs = line->segCapacity = 0;
+    line->nSegs = line->segCapacity = line->segFreeFrom = 0;
     line->firstSeg = line->lastSeg = nullptr;
     roadListDeleteElementList(road, &line->nodes);
     if (!line->link)

@@ -348,6 +348,11 @@ int roadAddSegment(tRoad *road, int lineId, tRoadSegment *seg, int beforeId, int
     if (!roadlib::validateSegment(road, seg, prefix.c_str(), line->link != nullptr))
         return -1;
 
+    if (line->nSegs >= ROAD_MAX_SEGMENTS) {
+        roadErrMsg(road, -14, "adding segment to reference line %d: more than %d segments on one line", lineId,
+                   ROAD_MAX_SEGMENTS);
+        return -1;
+    }
     tRefLineSeg *last = line->lastSeg;
     bool newIsEndConnect = seg->kind == ROAD_SEG_CONNECT && std::fabs(seg->param[5] - -99999.0) < eps;
     if (line->nSegs > 1 && isEndConnect(last)) {
@@ -553,8 +558,7 @@ int roadDeleteSegment(tRoad *road, int id)
     } else {
         unchain(line, seg);
     }
-    if (seg->slot >= 0 && seg->slot < line->segCapacity && line->segs[seg->slot] == seg)
-        line->segs[seg->slot] = nullptr;
+    roadlib::segTableRelease(line, seg);
     --line->nSegs;
     dropMeshBump(road, seg->file);
     roadFreeSegment(road, seg);

@@ -133,6 +133,9 @@ typedef enum tRoadSegKind {
 #define ROAD_NOVALUE (-999.0)   /* a value that is not given (automatic node, slope to compute) */
 #define ROAD_MAX_LANES 10       /* lanes per side of a lane section */
 #define ROAD_MAX_JARMS 8        /* arms of a junction */
+/* Segments of one reference line: building grows with the count (about 10 us and 1.5 kB each),
+ * so a file of runaway size is refused instead of taking minutes and gigabytes. */
+#define ROAD_MAX_SEGMENTS 500000
 #define ROAD_DEFAULT_FRICTION 1.0   /* friction of a surface nobody gave one (road files' default) */
 
 /* Lane types (tRoadLaneType) the network distinguishes. */
@@ -273,9 +276,11 @@ typedef struct tRoadObj {
     char *tag;
     void *data;           /* the element record */
     struct tRoadObj *parent;
+    int slotInParent;     /* index in the parent's children */
     int nChildren;
     int childCapacity;
     struct tRoadObj **children;   /* a removed child leaves a null slot */
+    int childFreeFrom;    /* every slot below it is taken: the search for a free one starts here */
 } tRoadObj;
 
 typedef struct tRoadObjInfo {
@@ -474,6 +479,7 @@ typedef struct tRefLine {
     int nSegs;
     int segCapacity;
     tRefLineSeg **segs;
+    int segFreeFrom;      /* every slot below it is taken: the search for a free one starts here */
     tRefLineSeg *firstSeg, *lastSeg;
     int startFixed;
     int endFixed;

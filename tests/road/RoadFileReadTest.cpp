@@ -405,6 +405,21 @@ TEST(RoadFileRead, JunctionsAndLinks)
     }
 }
 
+// A link with more segments than one line may hold is refused with the limit in the message, before
+// any of them is built.
+TEST(RoadFileRead, SegmentsBeyondTheLimitOfALinkAreRefusedAtOnce)
+{
+    std::string text = roadHead();
+    text.reserve(size_t(ROAD_MAX_SEGMENTS) * 40);
+    for (int k = 0; k <= ROAD_MAX_SEGMENTS; ++k)
+        text += "Link.0.Seg." + std::to_string(k) + ".Type = Straight\n";
+    RoadHolder h;
+    EXPECT_EQ(readText(h.road, text), -12);
+    EXPECT_TRUE(anyError(h.road, "read link 'Link.0' failed: more than 500000 segments ('Link.0.Seg.500000')"))
+        << lastError(h.road);
+    EXPECT_EQ(countOf(h.road, ROAD_OBJ_SEGMENT), 0);
+}
+
 TEST(RoadFileRead, LaneSectionsWidthsAndProfiles)
 {
     LogCatcher log;

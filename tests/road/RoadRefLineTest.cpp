@@ -454,6 +454,40 @@ TEST(RoadRefLine, DeletingAndInsertingTheFirstSegmentMovesTheStart)
     EXPECT_EQ(RoadGetLinkCount(h2.get()), 0);
 }
 
+// Deleted segments leave holes in the line's segment table and in the children of its registry
+// entry; new segments fill the lowest holes first, whatever order the holes were made in.
+TEST(RoadRefLine, NewSegmentsFillTheLowestFreeSlotsFirst)
+{
+    RoadHolder h;
+    tRoad *road = h.get();
+    int linkId = addLink(road, 0, 0, 0, 0);
+    std::vector<int> ids;
+    for (int k = 0; k < 8; ++k) {
+        tRoadSegment s = straightSeg(5.0);
+        ids.push_back(RoadAddSegment(road, linkId, &s, -1));
+        ASSERT_EQ(RoadObjIdGetInternalId(road, ids.back()), k);
+    }
+    const int childSlot5 = roadGetObjEntry(road, ids[5])->slotInParent;
+    const int childSlot2 = roadGetObjEntry(road, ids[2])->slotInParent;
+    for (int k : {5, 2, 6})
+        RoadDeleteSegment(road, ids[k]);
+    expectIntact(road, "deleting three segments");
+    std::vector<int> slots, childSlots;
+    for (int k = 0; k < 4; ++k) {
+        tRoadSegment s = straightSeg(5.0);
+        int id = RoadAddSegment(road, linkId, &s, -1);
+        ASSERT_GE(id, 0);
+        slots.push_back(RoadObjIdGetInternalId(road, id));
+        childSlots.push_back(roadGetObjEntry(road, id)->slotInParent);
+    }
+    EXPECT_EQ(slots, (std::vector<int>{2, 5, 6, 8}));
+    EXPECT_EQ(childSlots[0], childSlot2);
+    EXPECT_EQ(childSlots[1], childSlot5);
+    EXPECT_EQ(lineOf(road, linkId)->nSegs, 9);
+    ASSERT_EQ(RoadBuilderFinish(road), 0);
+    expectIntact(road, "refilling them");
+}
+
 TEST(RoadRefLine, InsertionAtAnSPositionSplitsTheCoveringSegment)
 {
     RoadHolder h;
