@@ -65,13 +65,21 @@ void freeSuppl(tRoadTrfSignSuppl &s)
     s.type = s.Attr = s.variant = nullptr;
 }
 
+// A sign's values are kept in single precision. The rounding goes through a call: g++ 12.2 at -O2
+// and above vectorises the two conversions of a (val0, val1) pair and drops the store of their
+// rounded values, so an optimised build kept them in double precision.
+__attribute__((noinline)) double singlePrecision(double v)
+{
+    return static_cast<float>(v);
+}
+
 bool dupSuppl(tRoadTrfSignSuppl &dst, const tRoadTrfSignSuppl &src)
 {
     dst = src;
     dst.type = dst.Attr = dst.variant = nullptr;
     dst.code = static_cast<int8_t>(src.code);
-    dst.val0 = static_cast<float>(src.val0);
-    dst.val1 = static_cast<float>(src.val1);
+    dst.val0 = singlePrecision(src.val0);
+    dst.val1 = singlePrecision(src.val1);
     return dupText(&dst.type, src.type) && dupText(&dst.Attr, src.Attr)
         && dupText(&dst.variant, src.variant ? src.variant : "Default");
 }
@@ -168,8 +176,8 @@ bool convertSign(tRoad *road, const tRoadTrafficSign &in, Converted &c)
         || !dupText(&s.variant, in.variant ? in.variant : "Default") || !dupText(&s.options, in.options))
         return false;
     s.code = static_cast<int8_t>(in.code);
-    s.val0 = static_cast<float>(in.val0);
-    s.val1 = static_cast<float>(in.val1);
+    s.val0 = singlePrecision(in.val0);
+    s.val1 = singlePrecision(in.val1);
     s.orientation = in.orientation <= 0 ? -1 : 1;
     if (!signBoard(road, s.type, s.variant, s.val0, s.val1, c.board[0]))
         return false;

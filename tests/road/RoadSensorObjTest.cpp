@@ -208,6 +208,7 @@ TEST(RoadSensorObj, LightsWithoutNameAreCountedAndSignsKeepTheirTexts)
     sign.val0 = 1.0 / 3.0;        // kept in single precision
     sign.orientation = -4;
     sign.Suppl0.type = const_cast<char *>("Trucks");
+    sign.Suppl0.val1 = 2.0 / 3.0;   // in single precision too
     sign.Suppl1.type = const_cast<char *>("");
     int signId = net.add(ROAD_OBJ_TRFSIGN, &sign, mountId);
     ASSERT_GE(signId, 0);
@@ -219,6 +220,7 @@ TEST(RoadSensorObj, LightsWithoutNameAreCountedAndSignsKeepTheirTexts)
     EXPECT_EQ(got.orientation, -1);
     EXPECT_STREQ(got.Suppl0.type, "Trucks");
     EXPECT_STREQ(got.Suppl0.variant, "Default");
+    EXPECT_EQ(got.Suppl0.val1, static_cast<double>(static_cast<float>(2.0 / 3.0)));
     EXPECT_EQ(got.Suppl1.type, nullptr);
     EXPECT_DOUBLE_EQ(got.mountZ, 2.0);
     EXPECT_DOUBLE_EQ(got.width, 0.6);   // no display list: the record's size
