@@ -72,6 +72,12 @@ struct tDStore {
     int64_t sizeLimit_MB = -1;            // the size limit of the current save, -1 none
     std::atomic<int> endRequested{0};     // DStoreSaveEnd was called for the current save
     std::atomic<int> cut{0};              // the size limit cut the current file: later vectors are lost
+    // Inline writing (main thread): time of the last write, and the clock read every clockEvery-th
+    // vector only.
+    double lastWrite_s = 0;
+    double lastClock_s = 0;
+    int clockEvery = 1;
+    int sinceClock = 0;
     std::vector<std::string> extraLines;
     tInfos *info = nullptr;
     tDStoreEndHook endHook = nullptr;
@@ -105,6 +111,13 @@ std::vector<tDStore *> ActiveFiles;   // writer thread only
 // Stores whose file the main thread writes, for DStoreWriteOut on the way out of a signal handler.
 std::atomic<tDStore *> InlineFiles[DSTORE_MAXFILES];
 constexpr int64_t kGatherDefault = 65536;   // bytes gathered before a write when WriteSize_B is unlimited
+// Inline mode writes what has gathered at least this often (wall time): a program killed without a
+// chance to write (SIGKILL, the out-of-memory killer) keeps its results until shortly before. The
+// clock is read about every 50 to 200 ms of storing, and at least every 64th vector: a clock read
+// can cost more than storing a vector, and a rate that drops is noticed soon.
+constexpr double kFlushInterval_s = 1.0;
+constexpr double kClockMin_s = 0.05, kClockMax_s = 0.2;
+constexpr int kClockEveryMax = 64;
 
 void debug(const char *format, ...) __attribute__((format(printf, 1, 2)));
 void debug(const char *format, ...)
@@ -261,10 +274,27 @@ int64_t unwritten(const tDStore *s)
     return std::min(buffered, s->bytesToSave.load() - s->savedSize.load());
 }
 
+// Whether what has gathered has waited for a flush interval; the clock is read only every
+// clockEvery-th call, a number that follows the rate at which vectors come.
+bool flushDue(tDStore *s)
+{
+    if (++s->sinceClock < s->clockEvery)
+        return false;
+    s->sinceClock = 0;
+    const double now = SysGetMonotonicTime();
+    const double gap = now - s->lastClock_s;
+    s->lastClock_s = now;
+    if (gap < kClockMin_s && s->clockEvery < kClockEveryMax)
+        s->clockEvery *= 2;
+    else if (gap > kClockMax_s && s->clockEvery > 1)
+        s->clockEvery /= 2;
+    return now - s->lastWrite_s >= kFlushInterval_s;
+}
+
 // Inline mode writes only once a write's worth of vectors has gathered (WriteSize_B, at most half
-// the ring), or the file's last vectors: one write() per vector would cost more than the cycle.
-// Whatever is still gathered at the end of the save is written by DStoreSaveEnd, and on the way
-// out of a signal handler by DStoreWriteOut.
+// the ring), the file's last vectors, or what has gathered for a second of wall time: one write()
+// per vector would cost more than the cycle. Whatever is still gathered at the end of the save is
+// written by DStoreSaveEnd, and on the way out of a signal handler by DStoreWriteOut.
 int writeGathered(tDStore *s)
 {
     const int64_t ws = WriteSize_B.load();
@@ -272,8 +302,9 @@ int writeGathered(tDStore *s)
     const int64_t gather = std::max<int64_t>(want / s->vecSize, 1) * s->vecSize;
     const int64_t left = s->bytesToSave.load() - s->savedSize.load();
     int64_t pending = unwritten(s);
-    if (pending < gather && pending < left)
+    if (pending < gather && pending < left && !flushDue(s))
         return 0;
+    s->lastWrite_s = s->lastClock_s;
     while (pending > 0) {
         const int64_t before = s->savedSize.load();
         const int rc = writeChunk(s, true);
@@ -983,6 +1014,8 @@ int DStoreSaveBegin(tDStore *store, int nVecsHist, int nVecsFollow)
         return -1;
     }
     setState(s, DStore_Write);
+    s->lastWrite_s = s->lastClock_s = SysGetMonotonicTime();
+    s->sinceClock = 0;
     const int64_t histBytes = std::min(h * vs, s->bytesToSave.load());
     while (s->savedSize.load() < histBytes) {
         const int64_t before = s->savedSize.load();

@@ -391,6 +391,33 @@ TEST_P(SmallStore, ExistingFilesAreNeverTruncatedOrRemoved)
     }
 }
 
+// The final infofile replaces the first one whole (written beside it, then renamed): a program
+// killed meanwhile leaves one or the other, never one cut short. A file of the side file's name
+// that the store did not make is left alone; the infofile is then written in place.
+TEST_P(SmallStore, TheInfofileIsReplacedWholeAndAForeignSideFileIsLeftAlone)
+{
+    for (bool foreignSideFile : {false, true}) {
+        SCOPED_TRACE(foreignSideFile ? "foreign side file" : "no side file");
+        const std::string path = scratch(foreignSideFile ? "side/run2.erg" : "side/run.erg");
+        const std::string side = path + ".info.tmp";
+        if (foreignSideFile) {
+            ASSERT_EQ(system(("echo earlier > '" + side + "'").c_str()), 0);
+        }
+        DStoreSetFile(store, path.c_str());
+        ASSERT_EQ(DStoreSelectionComplete(store), 0);
+        ASSERT_EQ(DStoreSaveBegin(store, 0, 3), 0);
+        putMany(4);   // the fourth ends the save
+        ASSERT_TRUE(waitIdle());
+        EXPECT_EQ(ddtest::readErg(path).count(), 3u);
+        EXPECT_NE(ddtest::readFile(path + ".info").find("File.At.3.Name = S.c"), std::string::npos);
+        EXPECT_EQ(fileExists(side), foreignSideFile);
+        if (foreignSideFile) {
+            EXPECT_EQ(ddtest::readFile(side), "earlier\n");
+        }
+        std::remove(side.c_str());
+    }
+}
+
 TEST_P(SmallStore, InfoHooksAndExtraLinesFollowTheFormatBlock)
 {
     const std::string path = scratch("small/info.erg");
@@ -505,9 +532,10 @@ TEST_P(SmallStore, FreeRoomIsKeptWhenTheHistoryFillsTheRing)
     EXPECT_EQ(first, 3000 - 512 + 0.5);
 }
 
-// Inline, vectors are gathered up to the write size before they are written; the end of the save
-// and the signal path write what is still gathered, so no vector is lost.
-TEST_F(StoreTest, InlineWritesGatherUpToTheWriteSizeAndNothingIsLost)
+// Inline, vectors are gathered up to the write size, or for a second of wall time, before they are
+// written; the end of the save and the signal path write what is still gathered, so no vector is
+// lost.
+TEST_F(StoreTest, InlineWritesGatherUpToTheWriteSizeOrASecondAndNothingIsLost)
 {
     startStorage(false);
     int k = 0;
@@ -533,9 +561,19 @@ TEST_F(StoreTest, InlineWritesGatherUpToTheWriteSizeAndNothingIsLost)
     EXPECT_EQ(onDisk(), 150u);
     EXPECT_TRUE(DStoreActive(store));
     putUpTo(160);
+    EXPECT_EQ(onDisk(), 150u);
+    // After a second, what has gathered is written within the next vectors (the clock is read
+    // at least every 64th one).
+    SysUSleep(1100000);
+    while (k < 160 + 64 && onDisk() == 150u)
+        putUpTo(k + 1);
+    EXPECT_EQ(onDisk(), size_t(k));
+    const int flushedAt = k;
+    putUpTo(flushedAt + 10);
+    EXPECT_EQ(onDisk(), size_t(flushedAt));
     DStoreSaveEnd(store, 0);
     const ddtest::ErgFile f = ddtest::readErg(path);
-    ASSERT_EQ(f.count(), 160u);
+    ASSERT_EQ(f.count(), size_t(flushedAt + 10));
     for (size_t n = 0; n < f.count(); ++n) {
         int v;
         std::memcpy(&v, f.vec(n), 4);

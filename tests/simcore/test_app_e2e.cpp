@@ -558,28 +558,48 @@ TEST_P(AppE2EStopSignal, DuringACommandLineRunEndsTheRunAndExitsOne)
 INSTANTIATE_TEST_SUITE_P(Signals, AppE2EStopSignal, testing::Values(SIGTERM, SIGHUP),
                          [](const testing::TestParamInfo<int> &i) { return std::string(i.param == SIGHUP ? "SIGHUP" : "SIGTERM"); });
 
-// The vectors gathered for the next write are not lost when a fatal signal ends the program.
-TEST_F(AppE2E, FatalSignalDuringARunKeepsTheResultsGatheredSoFar)
+// A run ended by a signal keeps the results it computed until shortly before: the handler of a
+// fatal signal writes the rows gathered for the next write; SIGKILL lets no handler run, but what
+// has gathered reaches the file at least once a second.
+struct KilledRun {
+    const char *name;
+    int signal;
+    double dtFile;     // s between two rows
+    const char *killAt; // simulation time of the log line the signal follows: far less than a
+                        // write's worth (64 kB) of rows, and for SIGKILL past a flush or two
+    int exitCode;
+};
+
+class AppE2EKilledRun : public AppE2E, public testing::WithParamInterface<KilledRun> {};
+
+TEST_P(AppE2EKilledRun, KeepsTheResultsComputedUntilShortlyBefore)
 {
+    const KilledRun &c = GetParam();
     path project = apptest::copyExample();
     apptest::addTestRun(project, "Endless",
                         "Vehicle = DemoCar\nDrivMan.nDMan = 1\nDrivMan.0.LatDyn = Step 0\nDrivMan.0.LongDyn = Manual\n"
-                        "DStore.dtFile = 0.001\nDrivMan.0.Cmds:\n\tTime=0.15 Log \"150 ms simulated\"\n");
+                        "DStore.dtFile = " + std::to_string(c.dtFile) + "\nDrivMan.0.Cmds:\n\tTime=" + c.killAt +
+                            " Log \"kill now\"\n");
     AppProcess app(project, {"-dstore", "-taccel", "1", "Endless"});
-    // Signalled once the run has gathered 150 samples, however slowly the machine let it run:
-    // far less than a write's worth.
+    // Signalled at a simulation time, however slowly the machine lets the run go.
     ASSERT_TRUE(apptest::eventually(
-        [&] { return apptest::sessionLog(project).find("150 ms simulated") != std::string::npos; }, 60000))
+        [&] { return apptest::sessionLog(project).find("kill now") != std::string::npos; }, 60000))
         << app.output() << apptest::sessionLog(project);
-    app.signal(SIGSEGV);
-    ASSERT_EQ(app.wait(20000), 1) << app.output();
+    app.signal(c.signal);
+    ASSERT_EQ(app.wait(20000), c.exitCode) << app.output();
     std::vector<path> ergs = apptest::resultFiles(project, ".erg");
     ASSERT_EQ(ergs.size(), 1u);
     std::vector<double> time = apptest::ergColumn(ergs[0], "Time");
-    ASSERT_GE(time.size(), 100u);
+    // At least a tenth of a second, or a second, of rows: the run may run slow under load.
+    ASSERT_GE(time.size(), 100u) << "rows kept: " << time.size();
     for (size_t i = 1; i < time.size(); i++)
-        ASSERT_NEAR(time[i] - time[i - 1], 0.001, 1e-9) << i;
+        ASSERT_NEAR(time[i] - time[i - 1], c.dtFile, 1e-9) << i;
 }
+
+INSTANTIATE_TEST_SUITE_P(Signals, AppE2EKilledRun,
+                         testing::Values(KilledRun{"FatalSignal", SIGSEGV, 0.001, "0.15", 1},
+                                         KilledRun{"SIGKILL", SIGKILL, 0.01, "2.5", 128 + SIGKILL}),
+                         [](const testing::TestParamInfo<KilledRun> &i) { return std::string(i.param.name); });
 
 // A result directory removed while the run writes into it: the run fails with exit code 1.
 TEST_F(AppE2E, AResultDirectoryRemovedDuringTheRunExitsOne)
@@ -596,14 +616,15 @@ TEST_F(AppE2E, AResultDirectoryRemovedDuringTheRunExitsOne)
                 return e.path();
         return path();
     };
-    // Removed once the file is being written (its first infofile is there): removing the directory
-    // while the store is still creating it would test the start of saving instead.
+    // Removed once the file is being written (its first infofile is written, not just its name
+    // taken): removing the directory while the store is still creating it would test the start of
+    // saving instead.
     auto writing = [&] {
         const path dir = apptest::fs::is_directory(out) ? resultDir() : path();
         if (dir.empty())
             return false;
         for (const auto &e : apptest::fs::directory_iterator(dir))
-            if (e.path().extension() == ".info")
+            if (e.path().extension() == ".info" && apptest::slurpFile(e.path()).find("File.Format") != std::string::npos)
                 return true;
         return false;
     };
