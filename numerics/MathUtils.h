@@ -1,6 +1,7 @@
 // MathUtils.h — stand-alone numerical routines of the vehicle, suspension, powertrain and
 // start-condition models: matrix inverse, the damped Newton solver m_refal, series sine and cosine,
-// smooth saturation, Z-Y-X angles, ramps towards zero, a fade factor and a table search.
+// smooth saturation, Z-Y-X angles, ramps towards zero, a fade factor, a table search and the flush
+// of tiny filter states to zero.
 #pragma once
 
 #ifdef __cplusplus
@@ -38,6 +39,12 @@ int    m_GetZero2(double *v, double rate, double dt);
 double Fac4VelZero(double v, double v0);
 int    Locate(const double *table, int n, double x);
 void   m_subs_break(void);
+
+// A filter state that decays towards zero (a lag, a relaxation) never reaches it: it sinks through
+// the denormal numbers, which read as noise in the results (1e-320 for 0) and cost many times a
+// normal operation. Below this bound, far below any physical value in SI units, it is 0.
+#define M_TINY 1e-30
+static inline double m_FlushTiny(double x) { return x < M_TINY && x > -M_TINY ? 0.0 : x; }
 
 #ifdef __cplusplus
 }

@@ -5,6 +5,7 @@
 
 #include "DataDict.h"
 #include "LinMap.h"
+#include "MathUtils.h"
 #include "Vehicle.h"
 
 #include <algorithm>
@@ -97,7 +98,7 @@ void Calc_PwrExploited(const tPTControl_IF *IF, double dt)
         out = 0;
         return;
     }
-    out += dt / (0.1 + dt) * (100 * used / avail - out);
+    out = m_FlushTiny(out + dt / (0.1 + dt) * (100 * used / avail - out));
 }
 
 int Consump_New(tPTConsump *c, tInfos *, const char *, const char *, const tPTControl_CfgIF *cfg, int fuelOn,

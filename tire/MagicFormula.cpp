@@ -8,6 +8,7 @@
 #include "DataDict.h"
 #include "FastMath.h"
 #include "Log.h"
+#include "MathUtils.h"
 #include "ParamGet.h"
 #include "PathUtils.h"
 
@@ -91,7 +92,7 @@ double relax(const MFCoef &c, double x, double &lag, double s, double avx, doubl
     }
     const double tau = relaxTime(c, s, avx);
     const double g = tau + dt > 0 ? dt / (tau + dt) : 0;
-    lag += g * (x - lag);
+    lag = m_FlushTiny(lag + g * (x - lag));
     if (gain != nullptr)
         *gain = g;
     return lag;

@@ -431,9 +431,9 @@ int Tire_RT_Calc(void *inst, tTireIF *IF, double dt)
         t->stMz = mz;
     } else {
         const double T = std::fabs(vx) > 10 ? 1 / std::fabs(vx) : 0.1;
-        t->stFx += (fx - t->stFx) * dt / (t->lenFx * T + dt);
-        t->stFy += (fy - t->stFy) * dt / (t->lenFy * T + dt);
-        t->stMz += (mz - t->stMz) * dt / (t->lenMz * T + dt);
+        t->stFx = m_FlushTiny(t->stFx + (fx - t->stFx) * dt / (t->lenFx * T + dt));
+        t->stFy = m_FlushTiny(t->stFy + (fy - t->stFy) * dt / (t->lenFy * T + dt));
+        t->stMz = m_FlushTiny(t->stMz + (mz - t->stMz) * dt / (t->lenMz * T + dt));
     }
     IF->Frc_W[0] = t->stFx;
     IF->Frc_W[1] = t->stFy;

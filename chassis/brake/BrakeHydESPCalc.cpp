@@ -6,6 +6,7 @@
 
 #include "LinMap.h"
 #include "LinMap2D.h"
+#include "MathUtils.h"
 
 #include <algorithm>
 #include <cmath>
@@ -70,7 +71,7 @@ double smallDpFactor(double vol, double dp)
 
 double smoothed(Solenoid &v, double vol, double dt)
 {
-    v.volFilt += kSmoothing * (vol - v.volFilt);
+    v.volFilt = m_FlushTiny(v.volFilt + kSmoothing * (vol - v.volFilt));
     v.q = dt > 0 ? v.volFilt / dt : 0;
     return v.volFilt;
 }
@@ -276,7 +277,7 @@ double boosterForce(Instance &e, tHydBrakeSystem_IF &IF, double F_in, double dt)
         if (apply)
             b.Fb += (s * b.G + b.L - b.Fb) * dt * b.k;
     } else if (b.Fb > 0) {
-        b.Fb -= dt * b.k * b.Fb;
+        b.Fb = m_FlushTiny(b.Fb - dt * b.k * b.Fb);
     }
     IF.Rel_SW = F_in > b.relF ? 1 : 0;
     return std::max(b.Fb, staticBoost(b, F_in));

@@ -8,6 +8,7 @@
 #include "ExtInpRecord.h"
 #include "ParamGet.h"
 #include "LinMap.h"
+#include "MathUtils.h"
 #include "Log.h"
 #include "SimCore.h"
 
@@ -53,8 +54,8 @@ void deleteInstance(PresDistrib *d)
 double lagStep(PresDistrib *d, double u, double dt)
 {
     const double p = d->p, v = d->v;
-    d->p = p + dt * v;
-    d->v = v + (u - p - (d->T1 + d->T2) * v) * dt / (d->T1 * d->T2 + dt);
+    d->p = m_FlushTiny(p + dt * v);
+    d->v = m_FlushTiny(v + (u - p - (d->T1 + d->T2) * v) * dt / (d->T1 * d->T2 + dt));
     return d->p;
 }
 

@@ -6,6 +6,7 @@
 
 #include "DataDict.h"
 #include "MapData.h"
+#include "MathUtils.h"
 #include "ParamGet.h"
 
 #include <cmath>
@@ -130,7 +131,7 @@ void epsColExtensive(void *inst, tSteering_IF *IF, double h)
 // First-order filter of an acceleration, then semi-implicit Euler.
 void filteredStep(double a, double fN, double h, double &aF, double &qpp, double &qp, double &q)
 {
-    aF += fN * (a - aF);
+    aF = m_FlushTiny(aF + fN * (a - aF));
     qpp = aF;
     qp += h * aF;
     q += h * qp;

@@ -6,6 +6,7 @@
 
 #include "Log.h"
 #include "MapData.h"
+#include "MathUtils.h"
 #include "ParamGet.h"
 #include "Spline.h"
 #include "Spline2D.h"
@@ -226,7 +227,7 @@ void KnC_Com_AddLagged(const double *v, double *state, int nOut, const int *outI
 {
     const double a = dt / (0.01 + dt);
     for (int k = 0; k < nOut; k++) {
-        state[k] += a * (v[k] - state[k]);
+        state[k] = m_FlushTiny(state[k] + a * (v[k] - state[k]));
         own->Com[outIdx[k]] += state[k];
     }
 }

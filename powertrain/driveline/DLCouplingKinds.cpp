@@ -278,7 +278,7 @@ void *trqVec_New(tInfos *inf, tPTGenCoupling_CfgIF *cfg, const char *, const cha
 
 int trqVec_Calc(tPTGenCpl_TrqVec *v, tPTGenCoupling_IF *IF, double)
 {
-    v->Trq += 0.05 * (2 * IF->Trq_Ext2Cage * (0.5 - v->TrqRatio) - v->Trq);
+    v->Trq = m_FlushTiny(v->Trq + 0.05 * (2 * IF->Trq_Ext2Cage * (0.5 - v->TrqRatio) - v->Trq));
     IF->Trq_A2B = v->Trq;
     return 0;
 }

@@ -147,7 +147,7 @@ int manual_Calc(Manual *m, tPTClutch_IF *IF, double dt)
         }
         m->drot_Stick += (twist - m->drot_Stick) * 0.1;
     } else {
-        m->drot_Stick += (0 - m->drot_Stick) * 0.05;
+        m->drot_Stick = m_FlushTiny(m->drot_Stick + (0 - m->drot_Stick) * 0.05);
     }
     if (SimCore.State < SCState_StartWait || SimCore.State > SCState_Simulate)
         m->drot_Stick = 0;

@@ -819,7 +819,7 @@ int mapping_Calc(Mapping *m, tPTEngine_IF *IF, double dt)
         const double x = std::max(IF->rotv, m->rotvLowest);
         const double span = m->tBuildUp + dt;
         m->Load = span > 0 ? prevLoad + (demand - prevLoad) * dt / span : demand;
-        m->Load = std::clamp(m->Load, 0.0, 1.0);
+        m->Load = std::clamp(m_FlushTiny(m->Load), 0.0, 1.0);
         const double Ts = LM2DEval(m->trqMap, x, m->Load);
         T = Ts;
         if (m->turbo.Active && dt > 0)

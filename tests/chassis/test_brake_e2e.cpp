@@ -4,6 +4,7 @@
 #include "app_process.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -50,9 +51,14 @@ TEST(BrakeE2E, PedalStepFromVehicleControlBuildsWheelPressureAndTorque)
     EXPECT_NEAR(time[step], 0.5, 0.01);
     EXPECT_FLOAT_EQ(vc[step], 0.6);
     EXPECT_FLOAT_EQ(pedal[step], 0.6);
-    // No pressure for the 5 ms response time, then the lag towards 60 bar.
-    for (size_t k = 0; k < step; k++)
+    // No pressure before the step: what the lag keeps from the start decays to exactly 0, never
+    // through denormal numbers; none for the 5 ms response time, then the lag towards 60 bar.
+    for (size_t k = 0; k < step; k++) {
         EXPECT_NEAR(pWB[k], 0, 1e-9) << k;
+        EXPECT_TRUE(pWB[k] == 0 || std::fabs(pWB[k]) >= 1e-30) << k << ": " << pWB[k];
+    }
+    EXPECT_EQ(pWB[step - 1], 0);
+    EXPECT_EQ(fl[step - 1], 0);
     for (size_t k = step; k < step + 5; k++)
         EXPECT_EQ(pWB[k], 0) << k;
     EXPECT_GT(pWB[step + 7], 0);

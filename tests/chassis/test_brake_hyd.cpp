@@ -65,6 +65,27 @@ TEST_F(Hyd, PedalStepWaitsForTheResponseTimeThenFollowsTheLagToEveryWheel)
     EXPECT_EQ(Brake.HydBrakeSys_IF.pWB[0], 0);
 }
 
+// The lag decays towards zero forever: its state is flushed to 0 before it sinks into denormal
+// numbers, so a released brake reads 0, not 1e-320, and never costs denormal arithmetic.
+TEST_F(Hyd, ReleasedBrakeSettlesToExactlyZero)
+{
+    presDistrib();
+    ASSERT_EQ(Brake_New(inf), 0) << testing::PrintToString(capture->problems());
+    Brake.Pedal = 1;
+    run(0.5);
+    ASSERT_GT(Brake.Trq_WB[0], 900);
+    Brake.Pedal = 0;
+    for (int j = 0; j < 5000; j++) {
+        cycle();
+        for (int w = 0; w < 4; w++)
+            ASSERT_NE(std::fpclassify(Brake.HydBrakeSys_IF.pWB[w]), FP_SUBNORMAL) << j;
+    }
+    for (int w = 0; w < 4; w++) {
+        EXPECT_EQ(Brake.HydBrakeSys_IF.pWB[w], 0) << w;
+        EXPECT_EQ(Brake.Trq_WB[w], 0) << w;
+    }
+}
+
 TEST_F(Hyd, ZeroBuildUpTimeFollowsTheMasterCylinderAtOnce)
 {
     presDistrib();
