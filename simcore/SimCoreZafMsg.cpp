@@ -8,6 +8,7 @@
 #include "DataDict.h"
 #include "Log.h"
 #include "ParamGet.h"
+#include "PathUtils.h"
 #include "SysUtils.h"
 #include "Zaf.h"
 #include "ZafLib.h"
@@ -513,6 +514,24 @@ int evalChannel1(const char *msg, int len, int client)
     }
 }
 
+// Where the Zaf server looks for the broker daemon to start (after ZAFBROKER and ZAFBROKERDIR):
+// beside the program first, the daemon of the same build, then in the product's bin directory,
+// which VQ_HOME may place where no daemon is.
+std::string brokerDirs()
+{
+    std::string dirs;
+    char exe[4096];
+    if (PathOfExecutable(exe, sizeof exe) == 0) {
+        const char *slash = std::strrchr(exe, '/');
+        if (slash != nullptr && slash != exe)
+            dirs.assign(exe, size_t(slash - exe));
+    }
+    const std::string productBin = std::string(SimCore.ProductDir != nullptr ? SimCore.ProductDir : "") + "/bin";
+    if (productBin != dirs)
+        dirs += (dirs.empty() ? "" : ":") + productBin;
+    return dirs;
+}
+
 } // namespace
 
 extern "C" {
@@ -522,8 +541,7 @@ int SimCore_Zafs_Init_First(int maxClients, int option1, int option2)
     ZafSetLogger(simCore_ZafLogLine);
     ZafsMultiThreaded();
     unknownKindsSeen.clear();   // client ids start again with the server
-    std::string brokerDir = std::string(SimCore.ProductDir != nullptr ? SimCore.ProductDir : "") + "/bin";
-    ZafsSetOption(ZafOpt_BrokerDir, brokerDir.c_str(), 0);
+    ZafsSetOption(ZafOpt_BrokerDir, brokerDirs().c_str(), 0);
     int rc = ZafsInit(maxClients, option1, (uint32_t)option2, 1000.0);
     if (rc != 0) {
         LogErrF(EC_General, "ZAF: Init failed. %s (%d)", ZafStrError(rc), rc);

@@ -98,8 +98,10 @@ inline void addTestRun(const fs::path &project, const std::string &name, const s
 
 class AppProcess {
 public:
-    // inChild runs in the child before the program replaces it (limits, another user).
-    AppProcess(const fs::path &cwd, const std::vector<std::string> &args, const std::function<void()> &inChild = {})
+    // inChild runs in the child before the program replaces it (limits, another user); program is
+    // the program's file (a link to it elsewhere, to run it from another directory).
+    AppProcess(const fs::path &cwd, const std::vector<std::string> &args, const std::function<void()> &inChild = {},
+               const fs::path &program = VELMOTRA_APP)
     {
         output_ = cwd.parent_path() / (cwd.filename().string() + ".out");
         pid_ = fork();
@@ -111,13 +113,13 @@ public:
             dup2(fd, 2);
             if (inChild)
                 inChild();
-            std::vector<std::string> all{VELMOTRA_APP};
+            std::vector<std::string> all{program.string()};
             all.insert(all.end(), args.begin(), args.end());
             std::vector<char *> argv;
             for (std::string &a : all)
                 argv.push_back(a.data());
             argv.push_back(nullptr);
-            execv(VELMOTRA_APP, argv.data());
+            execv(program.c_str(), argv.data());
             _exit(126);
         }
     }

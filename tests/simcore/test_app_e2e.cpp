@@ -211,23 +211,76 @@ TEST_F(AppE2E, ExampleRunStartsOnItsCircuitAndStoresTheEnvironment)
 
 // A Zaf server that finds no broker and none to start says so, and the program goes on without
 // clients: the errors of the server's start are not the start-up's, so a command-line run still
-// reaches its end with exit code 0.
+// reaches its end with exit code 0. The program runs from a directory of its own (a link to it),
+// where no broker daemon lies beside it.
 TEST_F(AppE2E, RunGoesOnWhenTheZafServerFindsNoBroker)
 {
     path project = apptest::copyExample();
     path product = project.parent_path() / "ProductWithoutBroker";
     apptest::fs::create_directories(product / "bin");
+    const path program = product / "bin" / "velmotra-app";
+    std::error_code linked;
+    apptest::fs::create_hard_link(VELMOTRA_APP, program, linked);
+    if (linked)
+        apptest::fs::copy_file(VELMOTRA_APP, program);
     std::string port = std::to_string(zaftest::freePort(SOCK_DGRAM));   // no broker listens there
     std::string ownPort = std::to_string(zaftest::brokerPort());
     setenv("VQ_HOME", product.c_str(), 1);
     setenv("ZAFBROKERPORT", port.c_str(), 1);
-    AppProcess app(project, {"-tstop", "0.2", "Straight"});
+    AppProcess app(project, {"-tstop", "0.2", "Straight"}, {}, program);
     setenv("ZAFBROKERPORT", ownPort.c_str(), 1);
     unsetenv("VQ_HOME");
     ASSERT_EQ(app.wait(kRunTimeoutMs), 0) << app.output();
     std::string log = apptest::sessionLog(project);
-    EXPECT_NE(log.find("ZAF: Couldn't start broker daemon"), std::string::npos) << log;
+    EXPECT_NE(log.find("ZAF: Couldn't start broker daemon (not found)"), std::string::npos) << log;
     EXPECT_NE(log.find("SIM_END\tStraight"), std::string::npos) << log;
+}
+
+// The broker daemon the program starts when none runs is the one beside it, also when VQ_HOME
+// names a directory without one. The daemon stays on purpose when the program ends; the test ends
+// it with "zafbrokerd -quit".
+TEST_F(AppE2E, TheBrokerBesideTheProgramIsStartedWhenVqHomeHasNone)
+{
+    path project = apptest::copyExample();
+    path emptyHome = project.parent_path() / "EmptyHome";
+    apptest::fs::create_directories(emptyHome);
+    const uint16_t port = zaftest::freePort(SOCK_DGRAM);
+    const std::string daemon = (path(VELMOTRA_APP).parent_path() / "zafbrokerd").string();
+    struct QuitDaemon {
+        std::string program;
+        uint16_t port;
+        ~QuitDaemon()
+        {
+            const pid_t pid = fork();
+            if (pid == 0) {
+                setenv("ZAFBROKERPORT", std::to_string(port).c_str(), 1);
+                execl(program.c_str(), "zafbrokerd", "-quit", static_cast<char *>(nullptr));
+                _exit(127);
+            }
+            waitpid(pid, nullptr, 0);
+        }
+    } quit{daemon, port};
+    const std::string ownPort = std::to_string(zaftest::brokerPort());
+    setenv("VQ_HOME", emptyHome.c_str(), 1);
+    setenv("ZAFBROKERPORT", std::to_string(port).c_str(), 1);
+    AppProcess app(project, {"-tstop", "0.2", "Straight"});
+    setenv("ZAFBROKERPORT", ownPort.c_str(), 1);
+    unsetenv("VQ_HOME");
+    ASSERT_EQ(app.wait(kRunTimeoutMs), 0) << app.output();
+    const std::string log = apptest::sessionLog(project);
+    EXPECT_EQ(log.find("Couldn't start broker daemon"), std::string::npos) << log;
+    // The daemon holds the port after the program has gone.
+    auto portTaken = [port] {
+        const int s = socket(AF_INET, SOCK_DGRAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        a.sin_port = htons(port);
+        const bool taken = bind(s, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0;
+        close(s);
+        return taken;
+    };
+    EXPECT_TRUE(portTaken());
 }
 
 struct FailingRun {
