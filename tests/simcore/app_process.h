@@ -172,6 +172,21 @@ inline void dropRoot()
     if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
         _exit(125);
 }
+// Whether the program can run as "nobody" in the project, as AppProcess starts it with dropRoot:
+// not where root may not become another user (a container that maps no other user) or where the
+// program lies below a directory closed to others (a home directory of mode 0700).
+inline bool nobodyCanRun(const fs::path &project)
+{
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (chdir(project.c_str()) != 0)
+            _exit(1);
+        dropRoot();
+        _exit(access("Data", X_OK) == 0 && access(VELMOTRA_APP, X_OK) == 0 ? 0 : 1);
+    }
+    int status = 0;
+    return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
 inline void openProject(const fs::path &project)
 {
     for (const auto &e : fs::recursive_directory_iterator(project))

@@ -291,6 +291,7 @@ struct FailingRun {
     const char *never = nullptr;            // a misleading line that must not appear anywhere
     std::function<void()> inChild = {};     // limits or another user for the program
     bool usage = false;                     // a command-line error: the usage, no session log
+    bool asNobody = false;                  // run as "nobody" when the tests run as root (permissions)
 };
 
 class AppE2EFailingRun : public AppE2E, public testing::WithParamInterface<FailingRun> {};
@@ -301,6 +302,9 @@ TEST_P(AppE2EFailingRun, ExitsOneAndSaysWhy)
 {
     const FailingRun &c = GetParam();
     path project = apptest::copyExample();
+    if (c.asNobody && geteuid() == 0 && !apptest::nobodyCanRun(project))
+        GTEST_SKIP() << "the tests run as root and the program cannot run as nobody here (no such user in this "
+                        "container, or a directory closed to others): permissions do not stop root";
     if (c.prepare)
         c.prepare(project);
     AppProcess app(project, c.args, c.inChild);
@@ -355,7 +359,7 @@ INSTANTIATE_TEST_SUITE_P(
                        apptest::openProject(p);
                        apptest::fs::permissions(p / "Data/TestRun", apptest::fs::perms::none);
                    },
-                   "Permission denied", "doesn't exist", apptest::dropRoot},
+                   "Permission denied", "doesn't exist", apptest::dropRoot, false, true},
         FailingRun{"MissingConfigDirectory",
                    {"Straight"},
                    [](const path &p) { apptest::fs::remove_all(p / "Data/Config"); },
