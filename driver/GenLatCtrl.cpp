@@ -8,6 +8,7 @@
 #include "DataDict.h"
 #include "LineSensor.h"
 #include "Log.h"
+#include "MathUtils.h"
 #include "ParamGet.h"
 #include "RoadSensor.h"
 #include "SimCore.h"
@@ -233,7 +234,7 @@ void lawStep(GenLatCtrl &g, double dt)
                                  g.DevAng) / L;
     k.ePrev = e;
     k.AssistTrq_raw = std::min(std::max(k.CurveXY_trg * k.ay2Trq * v * v, -k.AssistTrq_max), k.AssistTrq_max);
-    k.AssistTrq += dt / (k.t_filter_AssistTrq + dt) * (k.AssistTrq_raw - k.AssistTrq);
+    k.AssistTrq = m_FlushTiny(k.AssistTrq + dt / (k.t_filter_AssistTrq + dt) * (k.AssistTrq_raw - k.AssistTrq));
     applyTorque(k.AssistTrq);
     k.wasActive = 1;
 }
