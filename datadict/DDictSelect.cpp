@@ -6,6 +6,7 @@
 #include "InfoUtils.h"
 #include "Log.h"
 #include "ParamGet.h"
+#include "PathUtils.h"
 #include "SysUtils.h"
 #include "VQMem.h"
 
@@ -111,7 +112,7 @@ int DDictSelectFromFile(const char *path)
 
 int DDictSelectFromFileR(const char *path, tDDictUnmatchedFunc unmatched, void *context)
 {
-    FILE *fp = path ? std::fopen(path, "r") : nullptr;
+    FILE *fp = PathOpenRegular(path, "r", nullptr);
     if (!fp)
         return -1;
     int n = 0;

@@ -262,9 +262,21 @@ bool msgText(const char *msg, int len, int at, std::string &out)
     return true;
 }
 
+// The name of a message, at most its 6 bytes up to a zero, in printable characters.
+std::string msgName(const char *msg, int len)
+{
+    std::string name;
+    for (int i = 0; i < std::min(len, 6) && msg[i] != '\0'; i++)
+        name += isprint((unsigned char)msg[i]) ? msg[i] : '?';
+    return name;
+}
+
+// A front end's message that does not hold what its name promises: one line in the log that does
+// not count against the run, as the core treats messages it can't read; a warning would, and a
+// few such messages would end the run.
 void msgRefused(const char *name, const char *why)
 {
-    LogWarnF(EC_General, "ZAF msg '%s': %s", name, why);
+    Log("ZAF msg '%s' refused: %s\n", name, why);
 }
 
 // "DMsmc": replace the commands of a maneuver, and restart it with the jump flag.
@@ -789,8 +801,12 @@ int DrivMan_ZafMsg_Eval(int, char *msg, int len)
 {
     if (msg == nullptr)
         return -1;
-    if (SimCore.State != SCState_Simulate || len <= 5) {
-        std::string name(msg, (size_t)std::min(std::max(len, 0), 6));
+    const std::string name = msgName(msg, len);
+    if (len <= 5) {
+        msgRefused(name.c_str(), ("too short (" + std::to_string(std::max(len, 0)) + " bytes)").c_str());
+        return 0;
+    }
+    if (SimCore.State != SCState_Simulate) {
         LogWarnF(EC_General, "ZAF msg '%s': Ignored, not in state 'Simulate'", name.c_str());
         return 0;
     }

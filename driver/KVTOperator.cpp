@@ -4,6 +4,7 @@
 #include "VhclOperator.h"
 
 #include "DataDict.h"
+#include "Log.h"
 #include "ParamGet.h"
 #include "SimCore.h"
 
@@ -227,6 +228,13 @@ int KVTOperator_Calc(void *instance, tVhclOperator_IF *IF, double dt)
     o.LastState = S;
     o.LastTarget = T;
     IF->OperatorFinished = 0;
+    if (T > 4 && SimCore.State == SCState_StartSim) {
+        // No control of this operator leads into a user state: the start would wait for it until
+        // the start time-out, so it ends now, saying why.
+        LogErrF(EC_Init, "DrivMan.VhclOperator: KVTOperator can't bring the vehicle into the user state %d "
+                "demanded at the start; the start can't finish", T - VhclOpState_User);
+        return -1;
+    }
     if (T < 0 || T > 4 || S < 0 || S > 4)
         return 0;
     const ControlSet *set = o.Set;

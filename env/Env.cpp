@@ -176,8 +176,9 @@ bool readRoad(tInfos *tr)
         LogErrF(EC_General, "Environment: can't initialize road");
         return false;
     }
-    // A test run that names no road runs on no road: the vehicle starts at the origin.
-    priv.noRoad = Env_RoadReader == RoadReadInf && !iEntryExists(tr, "Road.FName") && !iEntryExists(tr, "Road.FileIdent");
+    // A test run that names no road and holds none runs on no road: the vehicle starts at the origin.
+    priv.noRoad = Env_RoadReader == RoadReadInf && !iEntryExists(tr, "Road.FName") &&
+                  !iEntryExists(tr, "Road.FileIdent") && !iEntryExists(tr, "Road.Definition");
     if (priv.noRoad) {
         Log("Environment: the test run names no road; the vehicle starts at the origin\n");
         return true;

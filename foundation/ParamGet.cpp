@@ -67,9 +67,11 @@ bool onlyWhiteSpace(const char *v)
     return true;
 }
 
-// Numbers with a report: a value that is not entirely a number, or one the conversion had to
-// clamp, is still taken as the conversion gives it, but with a warning naming key and file. What
-// follows the number may be blanks or a comment.
+// Numbers with a report. A value that is no number at all (or NaN) is refused: an error naming key
+// and file, counted like a missing required key, and the caller's default (0 for the required
+// getters) in its place; a run on a silently made-up value helps nobody. A value the conversion
+// had to clamp, or with something behind the number, is still taken as the conversion gives it,
+// with a warning. What follows the number may be blanks or a comment.
 bool onlyCommentLeft(const char *end)
 {
     while (isspace((unsigned char)*end))
@@ -82,21 +84,30 @@ void warnValue(tInfos *inf, const char *key, const char *v, const char *what, co
     LogWarnF(EC_Init, "Value of '%s' %s: '%.64s', taken as %s, file '%s'", key ? key : "", what, v, taken, fileOf(inf));
 }
 
-long longOf(tInfos *inf, const char *key, const char *v)
+void notANumber(tInfos *inf, const char *key, const char *v)
+{
+    countError();
+    LogErrF(EC_Init, "Value of '%s' is not a number: '%.64s', file '%s'", key ? key : "", v, fileOf(inf));
+}
+
+long longOf(tInfos *inf, const char *key, const char *v, long def)
 {
     char *end;
     errno = 0;
     long x = strtol(v, &end, 0);
-    const char *what = end == v ? "is not a number" : errno == ERANGE ? "is out of range"
-                       : !onlyCommentLeft(end)  ? "is not entirely a number" : nullptr;
+    if (end == v) {
+        notANumber(inf, key, v);
+        return def;
+    }
+    const char *what = errno == ERANGE ? "is out of range" : !onlyCommentLeft(end) ? "is not entirely a number" : nullptr;
     if (what != nullptr)
         warnValue(inf, key, v, what, std::to_string(x).c_str());
     return x;
 }
 
-int intOf(tInfos *inf, const char *key, const char *v)
+int intOf(tInfos *inf, const char *key, const char *v, int def)
 {
-    long x = longOf(inf, key, v);
+    long x = longOf(inf, key, v, def);
     if (x >= INT_MIN && x <= INT_MAX)
         return (int)x;
     int clamped = x < INT_MIN ? INT_MIN : INT_MAX;   // never wrapped: 4294967298 is not 2
@@ -104,15 +115,16 @@ int intOf(tInfos *inf, const char *key, const char *v)
     return clamped;
 }
 
-double doubleOf(tInfos *inf, const char *key, const char *v)
+double doubleOf(tInfos *inf, const char *key, const char *v, double def)
 {
     char *end;
     errno = 0;
     double x = strtod(v, &end);
-    const char *what = end == v || std::isnan(x)           ? "is not a number"
-                       : errno == ERANGE                   ? "is out of range"
-                       : !onlyCommentLeft(end)             ? "is not entirely a number"
-                                                           : nullptr;
+    if (end == v || std::isnan(x)) {
+        notANumber(inf, key, v);
+        return def;
+    }
+    const char *what = errno == ERANGE ? "is out of range" : !onlyCommentLeft(end) ? "is not entirely a number" : nullptr;
     if (what != nullptr) {
         char taken[32];
         snprintf(taken, sizeof taken, "%g", x);
@@ -197,13 +209,13 @@ long iGetLong(tInfos *inf, const char *key)
         failed("No entry", inf, key);
         return 0;
     }
-    return longOf(inf, key, v);
+    return longOf(inf, key, v, 0);
 }
 
 long iGetLongOpt(tInfos *inf, const char *key, long def)
 {
     const char *v = stringValue(inf, key);
-    return emptyValue(v) ? def : longOf(inf, key, v);
+    return emptyValue(v) ? def : longOf(inf, key, v, def);
 }
 
 int iGetInt(tInfos *inf, const char *key)
@@ -213,13 +225,13 @@ int iGetInt(tInfos *inf, const char *key)
         failed("No entry", inf, key);
         return 0;
     }
-    return intOf(inf, key, v);
+    return intOf(inf, key, v, 0);
 }
 
 int iGetIntOpt(tInfos *inf, const char *key, int def)
 {
     const char *v = stringValue(inf, key);
-    return emptyValue(v) ? def : intOf(inf, key, v);
+    return emptyValue(v) ? def : intOf(inf, key, v, def);
 }
 
 int iGetCountOpt(tInfos *inf, const char *key, int def, int max)
@@ -265,13 +277,13 @@ double iGetDbl(tInfos *inf, const char *key)
         failed("No value", inf, key);
         return 0.0;
     }
-    return doubleOf(inf, key, v);
+    return doubleOf(inf, key, v, 0.0);
 }
 
 double iGetDblOpt(tInfos *inf, const char *key, double def)
 {
     const char *v = stringValue(inf, key);
-    return emptyValue(v) ? def : doubleOf(inf, key, v);
+    return emptyValue(v) ? def : doubleOf(inf, key, v, def);
 }
 
 double iGetDblPercOpt(tInfos *inf, const char *key, double ref, double def)
@@ -349,19 +361,19 @@ char *iGetStrOptV(tInfos **list, const char *key, const char *def)
 double iGetDblOptV(tInfos **list, const char *key, double def)
 {
     const char *v = iGetStrOptV(list, key, "");
-    return emptyValue(v) ? def : doubleOf(iGetInfV(list, key, nullptr), key, v);
+    return emptyValue(v) ? def : doubleOf(iGetInfV(list, key, nullptr), key, v, def);
 }
 
 long iGetLongOptV(tInfos **list, const char *key, long def)
 {
     const char *v = iGetStrOptV(list, key, "");
-    return emptyValue(v) ? def : longOf(iGetInfV(list, key, nullptr), key, v);
+    return emptyValue(v) ? def : longOf(iGetInfV(list, key, nullptr), key, v, def);
 }
 
 int iGetIntOptV(tInfos **list, const char *key, int def)
 {
     const char *v = iGetStrOptV(list, key, "");
-    return emptyValue(v) ? def : intOf(iGetInfV(list, key, nullptr), key, v);
+    return emptyValue(v) ? def : intOf(iGetInfV(list, key, nullptr), key, v, def);
 }
 
 double *iGetTable2(tInfos *inf, const char *key, int ncols, int *nrows)

@@ -6,6 +6,7 @@
 
 #include <dlfcn.h>
 #include <errno.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -224,6 +225,32 @@ long PathFileSize(const char *path)
 {
     struct stat st;
     return path != nullptr && stat(path, &st) == 0 ? (long)st.st_size : -1;
+}
+
+FILE *PathOpenRegular(const char *path, const char *mode, const char **why)
+{
+    const char *reason = nullptr;
+    FILE *fp = nullptr;
+    // Non-blocking: opening a FIFO for reading would wait for a writer.
+    int fd = path != nullptr ? open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC) : -1;
+    struct stat st;
+    if (path == nullptr) {
+        reason = "no file name";
+    } else if (fd < 0 || fstat(fd, &st) != 0) {
+        reason = strerror(errno);
+    } else if (S_ISDIR(st.st_mode)) {
+        reason = "is a directory";
+    } else if (!S_ISREG(st.st_mode)) {
+        reason = "is no regular file";
+    } else if (fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0 ||
+               (fp = fdopen(fd, mode != nullptr ? mode : "r")) == nullptr) {
+        reason = strerror(errno);
+    }
+    if (fp == nullptr && fd >= 0)
+        close(fd);
+    if (why != nullptr)
+        *why = fp != nullptr ? "" : reason;
+    return fp;
 }
 
 int PathIsSameFile(const char *path1, const char *path2)

@@ -3,6 +3,8 @@
 // loading shared libraries at run time with a readable error text.
 #pragma once
 
+#include <stdio.h>
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -23,6 +25,11 @@ int   PathIsFile(const char *path);
 long  PathModTime(const char *path);
 long  PathFileSize(const char *path);
 int   PathIsSameFile(const char *path1, const char *path2);
+/* Opens a named file for reading (mode "r" or "rb") only when it is a regular file, without
+   blocking on a FIFO or a device on the way: every reader of a file a user names opens it so. None
+   on failure; *why (when given) then says why in a few words ("is a directory", "is no regular
+   file", the system's reason), a static text. */
+FILE *PathOpenRegular(const char *path, const char *mode, const char **why);
 int   PathCreate(const char *dirPath);
 int   PathCreateWOFN(const char *filePath);
 int   PathOfExecutable(char *buf, int size);

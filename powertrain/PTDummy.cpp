@@ -1,5 +1,7 @@
 // PTDummy.cpp — the "Dummy" powertrain kind: no components and no physics. The module falls back
 // to it when the named kind cannot be created, so the records stay consistent while the start fails.
+// With nothing to start, it is at once in the operation state the driver demands: a car on it
+// starts and drives like one on the reduced powertrain instead of holding its start for ever.
 #include "PTPriv.h"
 
 #include "SimCore.h"
@@ -19,8 +21,11 @@ void *dummy_New(tInfos *inf, tPowerTrain_CfgIF *, const char *kindKey)
     return &instance;
 }
 
-int dummy_Calc(void *, tPowerTrain_IF *, double)
+int dummy_Calc(void *, tPowerTrain_IF *IF, double)
 {
+    const int target = PowerTrain_TargetOperationState();
+    if (target >= 0)   // -1 keeps the state
+        IF->OperationState = target;
     return 0;
 }
 

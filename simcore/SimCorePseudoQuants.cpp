@@ -5,6 +5,7 @@
 
 #include "DataDict.h"
 #include "Log.h"
+#include "PathUtils.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -53,9 +54,10 @@ void simCore_AddPseudoQuantities(void)
     if (emptyText(file))
         return;
     Log("Adding pseudo quantities from %s\n", file);
-    FILE *fp = fopen(file, "r");
+    const char *why = "";
+    FILE *fp = PathOpenRegular(file, "r", &why);
     if (fp == nullptr) {
-        LogWarnF(EC_Init, "%s: %s\n", file, strerror(errno));
+        LogWarnF(EC_Init, "%s: %s\n", file, why);
         return;
     }
     char line[257];

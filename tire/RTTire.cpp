@@ -187,9 +187,10 @@ int Tire_RT_BinReadParam(void *inst, const char *path)
     auto *t = static_cast<RTTire *>(inst);
     if (t == nullptr || path == nullptr)
         return -1;
-    std::unique_ptr<FILE, FileCloser> fp(std::fopen(path, "rb"));
+    const char *why = "";
+    std::unique_ptr<FILE, FileCloser> fp(PathOpenRegular(path, "rb", &why));
     if (!fp) {
-        LogErrF(EC_Init, "Can't open RTTire BinFile ('%s')", path);
+        LogErrF(EC_Init, "Can't open RTTire BinFile ('%s'): %s", path, why);
         return -1;
     }
     unsigned char head[kHeadSize];

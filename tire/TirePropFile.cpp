@@ -7,6 +7,7 @@
 
 #include "Log.h"
 #include "ParamGet.h"
+#include "PathUtils.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -269,9 +270,10 @@ int Tire_MagicFormula_Adams2Inf(tInfos *inf, const char *path)
 {
     if (inf == nullptr || path == nullptr)
         return -1;
-    FILE *fp = std::fopen(path, "r");
+    const char *why = "";
+    FILE *fp = PathOpenRegular(path, "r", &why);
     if (fp == nullptr) {
-        LogErrF(EC_General, "Tire %s: File %s: %s", kLabel, path, std::strerror(errno));
+        LogErrF(EC_General, "Tire %s: File %s: %s", kLabel, path, why);
         return -1;
     }
     read_ndf_file(inf, fp, path);

@@ -1163,9 +1163,13 @@ int MappingReader::run()
     const std::string path = chassisPath(file_.c_str(), msgpre);
     if (path.empty())
         return -1;
-    std::unique_ptr<FILE, decltype(&fclose)> fp(fopen(path.c_str(), "r"), &fclose);
+    const char *why = "";
+    std::unique_ptr<FILE, decltype(&fclose)> fp(PathOpenRegular(path.c_str(), "r", &why), &fclose);
     if (fp == nullptr) {
-        LogErrF(EC_Init, "%s: File does not exist '%s'", "KnC", path.c_str());
+        if (PathFileSize(path.c_str()) < 0)
+            LogErrF(EC_Init, "%s: File does not exist '%s'", "KnC", path.c_str());
+        else
+            LogErrF(EC_Init, "%s: Can't read file '%s': %s", "KnC", path.c_str(), why);
         return -1;
     }
     if (fseek(fp.get(), 0, SEEK_END) == 0) {

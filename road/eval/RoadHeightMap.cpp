@@ -2,6 +2,7 @@
 // of big-endian 16-bit heights read into one float grid, and the height at a road point by
 // bicubic interpolation. Tile headers are checked before anything is allocated.
 #include "Road.h"
+#include "PathUtils.h"
 #include "VQMem.h"
 
 #include <algorithm>
@@ -61,9 +62,10 @@ bool readTile(const std::string &dir, int lon, int lat, Tile *tile, std::string 
     char name[64];
     snprintf(name, sizeof(name), "/srtm_lon%d_lat%d.bin", lon, lat);
     std::string path = dir + name;
-    FILE *fp = fopen(path.c_str(), "rb");
+    const char *reason = "";
+    FILE *fp = PathOpenRegular(path.c_str(), "rb", &reason);
     if (!fp) {
-        *why = "HM - Missing data file (" + path + ")";
+        *why = "HM - Missing data file (" + path + "): " + reason;
         return false;
     }
     char err[256] = "";

@@ -5,6 +5,7 @@
 #include "RoadBinDig.h"
 #include "RoadExtPoints.h"
 #include "RoadInternal.h"
+#include "PathUtils.h"
 
 #include <cerrno>
 #include <climits>
@@ -326,7 +327,7 @@ int roadCreateBinDigFile(const char *srcPath, const char *dstPath, float widthLe
                          float widthRight, const char *version, const char *name, const char *txt,
                          float startDir, const char *lic)
 {
-    FILE *src = srcPath ? fopen(srcPath, "r") : nullptr;
+    FILE *src = PathOpenRegular(srcPath, "r", nullptr);
     if (!src) {
         fputs("ERROR: Opening ASCII-DigFile for reading\n", stderr);
         return -32;
@@ -455,7 +456,7 @@ int RoadGetBinFileInfo(const char *path, tRoadBinFileInfo *info)
     if (!info)
         return -36;
     memset(info, 0, sizeof(*info));
-    FILE *fp = path ? fopen(path, "rb") : nullptr;
+    FILE *fp = PathOpenRegular(path, "rb", nullptr);
     if (!fp)
         return -32;
     unsigned char header[headerSize];

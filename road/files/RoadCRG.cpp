@@ -3,6 +3,7 @@
 // reference line, the elevation series of its centre long section and a height grid.
 #include "RoadCRG.h"
 #include "RoadInternal.h"
+#include "PathUtils.h"
 
 #include <cmath>
 #include <cstdarg>
@@ -13,7 +14,6 @@
 #include <limits>
 #include <string>
 #include <strings.h>
-#include <sys/stat.h>
 #include <vector>
 
 namespace {
@@ -377,16 +377,11 @@ int readInclude(tRoadCRG *crg)
     char *resolved = nullptr;
     if (!RoadCheckPath(name.c_str(), &resolved))
         return fail(crg, "include file '%.120s' not found", name.c_str());
-    FILE *fp = fopen(resolved, "rb");
+    const char *why = "";
+    FILE *fp = PathOpenRegular(resolved, "rb", &why);
     free(resolved);
     if (!fp)
-        return fail(crg, "include file '%.120s' cannot be opened", name.c_str());
-    // A device or pipe could block or never end.
-    struct stat st;
-    if (fstat(fileno(fp), &st) != 0 || !S_ISREG(st.st_mode)) {
-        fclose(fp);
-        return fail(crg, "include file '%.120s' is no regular file", name.c_str());
-    }
+        return fail(crg, "include file '%.120s' cannot be opened: %s", name.c_str(), why);
     freeRecordArrays(crg);   // nothing is read before "$$$$", so they hold no records yet
     Layout saved = saveLayout(crg);
     int lineNo = crg->lineNo;

@@ -7,6 +7,7 @@
 #include "RoadCRG.h"
 #include "RoadExtPoints.h"
 #include "RoadInternal.h"
+#include "PathUtils.h"
 #include "VQMem.h"
 
 #include <cerrno>
@@ -15,7 +16,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <strings.h>
-#include <sys/stat.h>
 
 namespace {
 
@@ -550,9 +550,7 @@ int roadGetDataFileType(const char *name)
     char *resolved = nullptr;
     if (!RoadCheckPath(name, &resolved))
         return ROAD_EXTF_UNKNOWN;
-    // Only regular files: a device or pipe could block or never end.
-    struct stat st;
-    FILE *fp = stat(resolved, &st) == 0 && S_ISREG(st.st_mode) ? fopen(resolved, "rb") : nullptr;
+    FILE *fp = PathOpenRegular(resolved, "rb", nullptr);
     free(resolved);
     if (!fp)
         return ROAD_EXTF_UNKNOWN;
@@ -590,15 +588,15 @@ int roadAddExtFile(tRoad *road, const char *name, int)
         }
     }
     int kind = roadGetDataFileType(name);
-    struct stat st;
-    if (kind == ROAD_EXTF_UNKNOWN || stat(resolved, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (kind == ROAD_EXTF_UNKNOWN) {
         free(resolved);
         return -31;
     }
-    FILE *fp = fopen(resolved, "rb");
+    FILE *fp = PathOpenRegular(resolved, "rb", nullptr);
     if (!fp) {
+        int rv = PathIsFile(resolved) ? -38 : -31;   // -31: no regular file
         free(resolved);
-        return -38;
+        return rv;
     }
     auto *rec = static_cast<tRoadExtFile *>(roadMemCalloc(1, sizeof(tRoadExtFile)));
     if (!rec) {

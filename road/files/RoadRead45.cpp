@@ -4,6 +4,7 @@
 // lines are read by RoadRead45Obj.cpp.
 #include "RoadRead45Scan.h"
 #include "RoadInternal.h"
+#include "PathUtils.h"
 
 #include <algorithm>
 #include <cmath>
@@ -1088,9 +1089,10 @@ int RoadReadX(tRoad *road, tRoadTxtSource *src, const char *digFile)
 
 int RoadReadFile(tRoad *road, const char *path, const char *digFile)
 {
-    FILE *fp = path ? fopen(path, "r") : nullptr;
+    const char *why = "";
+    FILE *fp = PathOpenRegular(path, "r", &why);
     if (!fp)
-        return -32;
+        return roadErrMsg(road, -32, "failed to open file '%.300s': %s", path ? path : "(null)", why);
     tRoadTxtSource src{nullptr, fp, 0};
     int rv = RoadReadX(road, &src, digFile);
     fclose(fp);

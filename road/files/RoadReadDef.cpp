@@ -299,6 +299,9 @@ int RoadReadDefIs45Inf(tRoad *road, tInfos *inf)
     char **lines = nullptr;
     if (InfoGetTxt(&lines, inf, "Road.Definition") != 0 || !lines || !lines[0]) {
         free(lines);
+        if (InfoKeyKind(inf, "Road.Definition") != 0)
+            return roadErrMsg(road, -1, "'Road.Definition' of the test run holds no road: a text block with the "
+                                        "lines of the road is expected");
         return roadErrMsg(road, -1, "test run holds no road: neither 'Road.FName', 'Road.FileIdent' nor "
                                     "'Road.Definition' is given");
     }
@@ -308,14 +311,20 @@ int RoadReadDefIs45Inf(tRoad *road, tInfos *inf)
         memcpy(road->digSmooth, smooth, sizeof(smooth));
     if (InfoGetStr(&v, inf, "Road.DigOptions") == 0)
         digOptions(road, v);
+    const int errorsBefore = RoadGetErrorList(road, nullptr);
     int rv = RoadReadTxt(road, lines, nullptr);
     free(lines);
+    // Say which road failed where the reader itself had nothing to say.
+    if (rv == -35)
+        roadErrMsg(road, rv, "'Road.Definition' of the test run: no line 'FileIdent KVTRoad 4.5'");
+    else if (rv != 0 && RoadGetErrorList(road, nullptr) == errorsBefore)
+        roadErrMsg(road, rv, "'Road.Definition' of the test run can't be read (%d)", rv);
     if (rv != 0 || RoadDefIs45(road) == 0) {
         RoadSetDirty(road, 0);
         return rv;
     }
     if (RoadGetLinkCount(road) < 1)
-        return -9;
+        return roadErrMsg(road, -9, "'Road.Definition' of the test run holds no road segment");
     int linkId = RoadLinkIdGetLinkObjId(road, 0);
     movieStrips(road, inf, linkId);
     RoadSetAllUpdateFlags(road);

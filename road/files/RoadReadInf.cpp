@@ -3,6 +3,7 @@
 // reads the general keys, drives the readers of the network, paths, routes, areas and objects, and
 // finishes the network.
 #include "RoadFileInternal.h"
+#include "PathUtils.h"
 
 #include <cmath>
 #include <cstdio>
@@ -334,9 +335,10 @@ int RoadReadInfoFile(tRoad *road, const char *path)
     std::string name = full;
     free(full);
 
-    FILE *fp = fopen(name.c_str(), "rb");
+    const char *why = "";
+    FILE *fp = PathOpenRegular(name.c_str(), "rb", &why);
     if (!fp)
-        return roadErrMsg(road, -32, "failed to open file '%.300s'\n", name.c_str());
+        return roadErrMsg(road, -32, "failed to open file '%.300s': %s\n", name.c_str(), why);
     char magic[10] = "";
     size_t got = fread(magic, 1, 9, fp);
     fclose(fp);

@@ -2,6 +2,7 @@
 // either a whole road file or the road keys of a test run, in the reader's key and value order,
 // with the format's number formatting; and the conversion of a test run to a road held in it.
 #include "RoadFileInternal.h"
+#include "PathUtils.h"
 
 #include <algorithm>
 #include <cmath>
@@ -719,9 +720,10 @@ int RoadConvertInfoFile(const char *path)
     }
     std::string name = full;
     free(full);
-    FILE *fp = fopen(name.c_str(), "rb");
+    const char *why = "";
+    FILE *fp = PathOpenRegular(name.c_str(), "rb", &why);
     if (!fp) {
-        printf("failed to open file '%s'\n", name.c_str());
+        printf("failed to open file '%s': %s\n", name.c_str(), why);
         return 1;
     }
     char magic[10] = "";

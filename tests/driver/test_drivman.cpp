@@ -215,26 +215,36 @@ TEST_F(DMRun, ReplacedCommandsTakeEffectWhenTheirManeuverStarts)
     EXPECT_TRUE(log.has("DrivMan: Label 'Missing' doesn't exist", LogKind_Err));
 }
 
-TEST_F(DMRun, MessagesWithTextsRunningPastTheirEndAreRefused)
+// Malformed messages of a front end are refused each with a line in the log that is no warning: a
+// few of them must not end the run ("Too many warnings").
+TEST_F(DMRun, MalformedMessagesAreRefusedWithoutCountingAgainstTheRun)
 {
     ASSERT_EQ(start(list({kManual, kManual})), 0) << errors();
     startSim();
     struct Case {
         std::string msg;
-        const char *warning;
+        const char *line;
     } cases[] = {
-        {std::string("DMjmp\0\0\0" "1", 9), "ZAF msg 'DMjmp': Jump target not terminated inside the message"},
+        {std::string("DMjmp\0\0\0" "1", 9), "ZAF msg 'DMjmp' refused: Jump target not terminated inside the message"},
         {std::string("DMsmc\0\0\0\1\0\0\0\0\0\0\0" "1", 17),
-         "ZAF msg 'DMsmc': Maneuver reference not terminated inside the message"},
+         "ZAF msg 'DMsmc' refused: Maneuver reference not terminated inside the message"},
         {std::string("DMsmc\0\0\0\1\0\0\0\0\0\0\0" "1\0Key=on", 24),
-         "ZAF msg 'DMsmc': Command line not terminated inside the message"},
+         "ZAF msg 'DMsmc' refused: Command line not terminated inside the message"},
+        {std::string("DM", 2), "ZAF msg 'DM' refused: too short (2 bytes)"},
+        {std::string("DMj\1m", 5), "ZAF msg 'DMj?m' refused: too short (5 bytes)"},
     };
-    for (const Case &c : cases) {
-        // The message lies at the end of its buffer: a read or write past it is caught.
-        std::vector<char> exact(c.msg.begin(), c.msg.end());
-        EXPECT_EQ(DrivMan_ZafMsg_Eval(2, exact.data(), (int)exact.size()), 0);
-        EXPECT_TRUE(log.has(c.warning, LogKind_Warn)) << c.warning;
-    }
+    const int warnings = Log_nWarn, errors = Log_nError;
+    for (int round = 0; round < 2; round++)
+        for (const Case &c : cases) {
+            // The message lies at the end of its buffer: a read or write past it is caught.
+            std::vector<char> exact(c.msg.begin(), c.msg.end());
+            EXPECT_EQ(DrivMan_ZafMsg_Eval(2, exact.data(), (int)exact.size()), 0);
+            EXPECT_TRUE(log.has(c.line, LogKind_Info)) << c.line;
+        }
+    EXPECT_EQ(Log_nWarn, warnings);
+    EXPECT_EQ(Log_nError, errors);
+    EXPECT_EQ(LogPoll(SimCore.Time), 1);   // nothing that ends the run
+    EXPECT_FALSE(log.has("not in state 'Simulate'")) << "the state is Simulate";
     EXPECT_EQ(drivMan.iManNext, -1);
     EXPECT_EQ(drivMan.Man[1].nCmds, 0);
     std::string other("DMxyz\0\0\0", 8);

@@ -1,7 +1,7 @@
 // test_vhcloperator.cpp — the vehicle operator with the built-in kind on a test powertrain that
 // reports operation states: from absent to drive by key with its waits, the start waiting for it,
 // switching off with and without braking to a standstill, the steering wheel turned straight first,
-// user states, an inactive operator and an unknown kind.
+// user states (refused at the start), an inactive operator and an unknown kind.
 #include "dm_fixture.h"
 
 #include <utility>
@@ -138,6 +138,18 @@ TEST_F(Operator, UserStatesAreNeverReachedAndTouchNothing)
     EXPECT_FALSE(drivMan.VhclOp.Finished);
     EXPECT_EQ(VehicleControl.Gas, 0.3);
     EXPECT_EQ(VehicleControl.Key, 3);
+}
+
+// The built-in operator has no way into a user state: demanded at the start, the start would wait
+// for it until its time-out; it ends at once, saying why.
+TEST_F(Operator, AUserStateDemandedAtTheStartEndsTheStartAtOnce)
+{
+    DrivMan.Init.OperationState = 7;
+    cycle(SCState_StartSim);
+    EXPECT_TRUE(log.has("DrivMan.VhclOperator: KVTOperator can't bring the vehicle into the user state 2 demanded "
+                        "at the start; the start can't finish",
+                        LogKind_Err));
+    EXPECT_EQ(SimCore.FirstCalcDone, 0);
 }
 
 // The instance outlives the test run's end (the next start replaces it); the program's end frees it.

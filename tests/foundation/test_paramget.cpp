@@ -145,42 +145,56 @@ TEST_F(ParamGetTest, OptionalReadsFallBackSilently)
 
 // Values that are not (entirely) numbers, or that the conversion clamps, are taken as before but
 // with a warning naming key and file; an int is clamped, never wrapped.
-TEST_F(ParamGetTest, NumbersThatAreNoNumbersOrOutOfRangeAreWarned)
+// A value that is no number (NaN included) is refused: an error naming key and file, counted, and
+// the caller's default in its place (0 for a required read). A number the conversion had to clamp,
+// or one with something behind it, is taken with a warning.
+TEST_F(ParamGetTest, NoNumbersAreRefusedAndDoubtfulNumbersWarned)
 {
     const std::string file = "file '" + fixture + "'";
     struct Case {
         const char *value;
         std::function<double()> read;
         double expected;
-        std::string warning;   // empty: none
+        std::string error, warning;   // empty: none
     };
     const Case cases[] = {
-        {"0.002", [&] { return iGetDblOpt(inf, "V", 1); }, 0.002, ""},
-        {"0.5   # half", [&] { return iGetDbl(inf, "V"); }, 0.5, ""},
-        {"abc", [&] { return iGetDblOpt(inf, "V", 1); }, 0, "Value of 'V' is not a number: 'abc', taken as 0, " + file},
-        {"nan", [&] { return std::isnan(iGetDblOpt(inf, "V", 1)) ? -1.0 : 0.0; }, -1,
-         "Value of 'V' is not a number: 'nan', taken as nan, " + file},
-        {"1,5", [&] { return iGetDbl(inf, "V"); }, 1, "Value of 'V' is not entirely a number: '1,5', taken as 1, " + file},
-        {"1e999", [&] { return iGetDblOpt(inf, "V", 1); }, HUGE_VAL,
+        {"0.002", [&] { return iGetDblOpt(inf, "V", 1); }, 0.002, "", ""},
+        {"0.5   # half", [&] { return iGetDbl(inf, "V"); }, 0.5, "", ""},
+        {"abc", [&] { return iGetDblOpt(inf, "V", 1); }, 1, "Value of 'V' is not a number: 'abc', " + file, ""},
+        {"abc", [&] { return iGetDbl(inf, "V"); }, 0, "Value of 'V' is not a number: 'abc', " + file, ""},
+        {"nan", [&] { return iGetDblOpt(inf, "V", 1); }, 1, "Value of 'V' is not a number: 'nan', " + file, ""},
+        {"-NaN", [&] { return iGetDbl(inf, "V"); }, 0, "Value of 'V' is not a number: '-NaN', " + file, ""},
+        {"nan", [&] {
+             tInfos *list[] = {inf, nullptr};
+             return iGetDblOptV(list, "V", 3);
+         }, 3, "Value of 'V' is not a number: 'nan', " + file, ""},
+        {"two", [&] { return iGetIntOpt(inf, "V", 5); }, 5, "Value of 'V' is not a number: 'two', " + file, ""},
+        {"two", [&] { return (double)iGetLong(inf, "V"); }, 0, "Value of 'V' is not a number: 'two', " + file, ""},
+        {"1,5", [&] { return iGetDbl(inf, "V"); }, 1, "", "Value of 'V' is not entirely a number: '1,5', taken as 1, " + file},
+        {"1e999", [&] { return iGetDblOpt(inf, "V", 1); }, HUGE_VAL, "",
          "Value of 'V' is out of range: '1e999', taken as inf, " + file},
-        {"two", [&] { return iGetIntOpt(inf, "V", 5); }, 0, "Value of 'V' is not a number: 'two', taken as 0, " + file},
-        {"4294967298", [&] { return iGetIntOpt(inf, "V", 5); }, 2147483647,
+        {"4294967298", [&] { return iGetIntOpt(inf, "V", 5); }, 2147483647, "",
          "Value of 'V' is out of range: '4294967298', taken as 2147483647, " + file},
-        {"-4294967298", [&] { return iGetInt(inf, "V"); }, -2147483648.0,
+        {"-4294967298", [&] { return iGetInt(inf, "V"); }, -2147483648.0, "",
          "Value of 'V' is out of range: '-4294967298', taken as -2147483648, " + file},
-        {"99999999999999999999", [&] { return (double)iGetLongOpt(inf, "V", 5); }, (double)LONG_MAX,
+        {"99999999999999999999", [&] { return (double)iGetLongOpt(inf, "V", 5); }, (double)LONG_MAX, "",
          "Value of 'V' is out of range: '99999999999999999999', taken as 9223372036854775807, " + file},
-        {"12 apples", [&] { return iGetLong(inf, "V"); }, 12,
+        {"12 apples", [&] { return iGetLong(inf, "V"); }, 12, "",
          "Value of 'V' is not entirely a number: '12 apples', taken as 12, " + file},
     };
+    auto one = [](const std::string &text) {
+        return text.empty() ? std::vector<std::string>{} : std::vector<std::string>{text};
+    };
     for (const Case &c : cases) {
+        errors.clear();
         warnings.clear();
         InfoSetStr(inf, "V", c.value);
+        const int counted = GetInfoErrorCount();
         EXPECT_EQ(c.read(), c.expected) << c.value;
-        EXPECT_EQ(warnings, c.warning.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.warning})
-            << c.value;
+        EXPECT_EQ(errors, one(c.error)) << c.value;
+        EXPECT_EQ(warnings, one(c.warning)) << c.value;
+        EXPECT_EQ(GetInfoErrorCount() - counted, c.error.empty() ? 0 : 1) << c.value;
     }
-    EXPECT_TRUE(errors.empty());
     tInfos *list[] = {inf, nullptr};
     warnings.clear();
     InfoSetStr(inf, "V", "1x");

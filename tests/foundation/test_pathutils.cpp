@@ -1,5 +1,7 @@
-// Tests of the path services, installation directories and run-time library loading.
+// Tests of the path services, opening named files, installation directories and run-time library
+// loading.
 #include "PathUtils.h"
+#include "common/Fifo.h"
 
 #include <gtest/gtest.h>
 
@@ -107,6 +109,43 @@ TEST(Path, FilesDirectoriesAndTimes)
     EXPECT_EQ(PathIsSameFile(file.c_str(), viaDots.c_str()), 1);
     EXPECT_EQ(PathIsSameFile(file.c_str(), dir.c_str()), 0);
     EXPECT_EQ(PathIsSameFile(file.c_str(), scratch("missing").c_str()), 0);
+}
+
+// A file a user names is read only when it is a regular file: a FIFO (which would block the open
+// until a writer comes), a device or a directory is refused at once, saying why.
+TEST(Path, OnlyRegularFilesAreOpenedForReading)
+{
+    scratch("");
+    std::string file = scratch("plain.txt"), fifo = scratch("pipe");
+    std::filesystem::create_directories(scratch("dir"));
+    std::ofstream(file) << "text";
+    vqtest::MakeFifo(fifo);
+    const char *why = "unset";
+    FILE *fp = PathOpenRegular(file.c_str(), "r", &why);
+    ASSERT_NE(fp, nullptr);
+    char buf[8] = "";
+    EXPECT_EQ(fread(buf, 1, sizeof buf, fp), 4u);   // blocking reads again once opened
+    fclose(fp);
+    EXPECT_STREQ(why, "");
+    const struct {
+        std::string path;
+        const char *why;
+    } refused[] = {
+        {fifo, "is no regular file"},
+        {"/dev/zero", "is no regular file"},
+        {scratch("dir"), "is a directory"},
+        {scratch("missing"), "No such file or directory"},
+    };
+    for (const auto &r : refused) {
+        why = nullptr;
+        FILE *got = nullptr;
+        EXPECT_TRUE(vqtest::FinishesWithin(fifo, [&] { got = PathOpenRegular(r.path.c_str(), "rb", &why); })) << r.path;
+        EXPECT_EQ(got, nullptr) << r.path;
+        EXPECT_STREQ(why, r.why) << r.path;
+        if (got != nullptr)
+            fclose(got);
+    }
+    EXPECT_EQ(PathOpenRegular(nullptr, "r", nullptr), nullptr);
 }
 
 TEST(Path, ExecutableAndInstallationDirectories)

@@ -82,6 +82,23 @@ TEST_F(Frame, UnknownKindFallsBackToDummyAndFailsTheStart)
     EXPECT_EQ(InfoParam_GetInf(InfoParam_PowerTrain), nullptr);   // the in-memory set is gone
 }
 
+// The Dummy kind has nothing to start: it is at once in the state the driver demands, so a car on
+// it is not held at its start; "keep" (-1) leaves the state as it is.
+TEST_F(Frame, DummyKindIsAtOnceInTheDemandedOperationState)
+{
+    set("PowerTrain.Kind", "Dummy 1");
+    ASSERT_EQ(PowerTrain_New(inf), 0) << testing::PrintToString(capture->problems());
+    SimCore.State = SCState_StartSim;
+    for (int demanded : {4, 1, 0, 3}) {
+        DrivMan.OperationState_trg = (unsigned)demanded;
+        EXPECT_EQ(PowerTrain_Calc(0.001), 0);
+        EXPECT_EQ(Vehicle.OperationState, demanded);
+    }
+    DrivMan.OperationState_trg = (unsigned)-1;
+    EXPECT_EQ(PowerTrain_Calc(0.001), 0);
+    EXPECT_EQ(Vehicle.OperationState, 3);
+}
+
 TEST_F(Frame, MissingDummyFallsBackOnceAndClearsTheRecords)
 {
     Model_Cleanup();

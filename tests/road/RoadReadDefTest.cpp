@@ -121,12 +121,18 @@ TEST(RoadReadDef, RefusedDefinitions)
     TestRun missing;
     EXPECT_EQ(missing.read(), -1);
     EXPECT_TRUE(anyError(missing.road, "test run holds no road"));
+    TestRun empty;
+    empty.definition({});
+    EXPECT_EQ(empty.read(), -1);
+    EXPECT_TRUE(anyError(empty.road, "'Road.Definition' of the test run holds no road: a text block"));
     TestRun noLink;
     noLink.definition({"FileIdent KVTRoad 4.5", "Cylinder 1 2 3"});
     EXPECT_EQ(noLink.read(), -9);
+    EXPECT_TRUE(anyError(noLink.road, "'Road.Definition' of the test run holds no road segment"));
     TestRun badVersion;
     badVersion.definition({"FileIdent KVTRoad 4.4", "Straight"});
     EXPECT_EQ(badVersion.read(), -35);
+    EXPECT_TRUE(anyError(badVersion.road, "'Road.Definition' of the test run: no line 'FileIdent KVTRoad 4.5'"));
 }
 
 TEST(RoadReadDef, LoopWithoutJunctionIsFoundClosedAlongTheRoute)

@@ -110,7 +110,7 @@ TEST_F(ResultNaming, StoringRateFromDtFile)
         {"zero stores every cycle", "DStore.dtFile = 0\n", 1, "results are stored every cycle"},
         {"one second", "DStore.dtFile = 1\n", 1000, nullptr},
         {"huge: no int overflow", "DStore.dtFile = 1e300\n", INT_MAX, "W1 DStore: DStore.dtFile too large"},
-        {"not a number", "DStore.dtFile = nan\n", 1, "W1 DStore: DStore.dtFile too small"},
+        {"not a number", "DStore.dtFile = nan\n", 20, "E1 Value of 'DStore.dtFile' is not a number: 'nan'"},
     };
     for (const Case &c : cases) {
         capture->clear();

@@ -1,7 +1,7 @@
 // The environment of a test run: start date and time with their ranges, ambient values, wind from
-// the test run, the road (built in memory through the environment's road hook) with the route or
-// link start and the start position, wind markers, the geographic reference in the animation
-// message, object ids, observers and the model kind "Generic".
+// the test run, the road (built in memory through the environment's road hook, or held by the test
+// run itself) with the route or link start and the start position, wind markers, the geographic
+// reference in the animation message, object ids, observers and the model kind "Generic".
 #include "simcore_test_util.h"
 
 #include "../road/RoadRouteNet.h"
@@ -235,6 +235,36 @@ TEST_F(EnvTest, RoadOfTheTestRunFromItsRoadFile)
     ASSERT_EQ(GetStartPos("Test: ", pos, nullptr, nullptr, nullptr, 2, 0), 0);
     EXPECT_EQ(pos[0], 2.0);
     EXPECT_EQ(pos[1], 0.0);
+}
+
+// A road the test run holds itself ("Road.Definition") is its road, not "no road"; a definition
+// that can't be read, or that names a file that is missing, fails the start.
+TEST_F(EnvTest, RoadDefinedInsideTheTestRun)
+{
+    const std::string def = "Road.Definition:\n\tFileIdent KVTRoad 4.5\n\tStraight 100\n\tTurnLeft 20 90\n";
+    ASSERT_EQ(start(def + "Road.VhclRoute = Route\nRoad.VhclStartPos = 100 0 0\n", false), 0)
+        << testing::PrintToString(capture->problems());
+    EXPECT_EQ(RoadGetLinkCount(Env.Road), 1);
+    EXPECT_NEAR(Env.RouteLength, 100 + 20 * M_PI / 2, 1e-6);
+    double pos[3];
+    ASSERT_EQ(GetStartPos("Test: ", pos, nullptr, nullptr, nullptr, 0, 0), 0);
+    EXPECT_NEAR(pos[0], 100, 1e-6);
+    const struct {
+        std::string keys, error;
+    } refused[] = {
+        {"Road.Definition:\n", "'Road.Definition' of the test run holds no road: a text block"},
+        {"Road.Definition:\n\tStraight 100\n", "'Road.Definition' of the test run: no line 'FileIdent KVTRoad 4.5'"},
+        {"Road.Definition:\n\tFileIdent KVTRoad 4.5\n\tStraight abc\n", "invalid length"},
+        {"Road.Definition:\n\tFileIdent KVTRoad 4.5\n\tDigRoad nosuch.txt\n\tStraight 10\n",
+         "file 'nosuch.txt' not found"},
+        {"Road.Definition:\n\tFileIdent KVTRoad 4.5\n\tStraight 100\n\tCRG 10 0 1 1 1 0 nosuch.crg asphalt 0.2 0.3\n",
+         "failed to read external file 'nosuch.crg'"},
+    };
+    for (const auto &r : refused) {
+        capture->clear();
+        EXPECT_EQ(start(r.keys, false), -3) << r.keys;
+        EXPECT_TRUE(capture->has(r.error, LogKind_Err)) << r.keys << testing::PrintToString(capture->problems());
+    }
 }
 
 TEST_F(EnvTest, WindMarkersOnTheRouteAndOnLinks)

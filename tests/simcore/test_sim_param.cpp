@@ -80,6 +80,10 @@ TEST_F(SimParam, CoreKeysAreReadWithTheirLimits)
         return std::string("W1 Value of '") + key + "' is " + from + ", taken as " + to + ", file '" + config +
                "/SimParameters'";
     };
+    auto refused = [this](const char *key, const char *value) {
+        return std::string("E1 Value of '") + key + "' is out of range: " + value + ", expected 1e-05 to 0.1 s, file '" +
+               config + "/SimParameters'";
+    };
     const KeyCase cases[] = {
         {"defaults", "", 0, [] {
              EXPECT_EQ(SimCore.StartTimeLimit, 240.0);
@@ -104,14 +108,23 @@ TEST_F(SimParam, CoreKeysAreReadWithTheirLimits)
              EXPECT_EQ(SimCore.TAccel, 0.001);
              EXPECT_EQ(SimCore.TAccelIdle, 0.001);
          }, {changed("SimParam.TAccel", "out of range: 0", "0.001"), changed("SimParam.TAccelIdle", "out of range: 0", "0.001")}},
-        {"step of zero", "SimParam.DeltaT = 0\n", 0, [] { EXPECT_EQ(SimCore.DeltaT, 1e-8); },
-         {changed("SimParam.DeltaT", "out of range: 0", "1e-08")}},
-        {"step of five", "SimParam.DeltaT = 5\n", 0, [] { EXPECT_EQ(SimCore.DeltaT, 1.0); },
-         {changed("SimParam.DeltaT", "out of range: 5", "1")}},
-        {"step not a number", "SimParam.DeltaT = abc\n", 0, [] { EXPECT_EQ(SimCore.DeltaT, 1e-8); },
-         {changed("SimParam.DeltaT", "not a number: 'abc'", "0"), changed("SimParam.DeltaT", "out of range: 0", "1e-08")}},
-        {"step nan", "SimParam.DeltaT = nan\n", 0, [] { EXPECT_EQ(SimCore.DeltaT, 0.001); },
-         {changed("SimParam.DeltaT", "not a number: 'nan'", "nan"), changed("SimParam.DeltaT", "out of range: nan", "0.001")}},
+        // A step outside 1e-5 .. 0.1 s is refused, naming key and file; the default stands meanwhile.
+        {"step of zero", "SimParam.DeltaT = 0\n", -1, [] { EXPECT_EQ(SimCore.DeltaT, 0.001); },
+         {refused("SimParam.DeltaT", "0")}},
+        {"negative step", "SimParam.DeltaT = -0.001\n", -1, [] { EXPECT_EQ(SimCore.DeltaT, 0.001); },
+         {refused("SimParam.DeltaT", "-0.001")}},
+        {"tiny step", "SimParam.DeltaT = 1e-9\n", -1, [] { EXPECT_EQ(SimCore.DeltaT, 0.001); },
+         {refused("SimParam.DeltaT", "1e-09")}},
+        {"step of five", "SimParam.DeltaT = 5\n", -1, [] { EXPECT_EQ(SimCore.DeltaT, 0.001); },
+         {refused("SimParam.DeltaT", "5")}},
+        {"smallest step", "SimParam.DeltaT = 1e-5\n", 0, [] { EXPECT_EQ(SimCore.DeltaT, 1e-5); }, {}},
+        {"largest step", "SimParam.DeltaT = 0.1\n", 0, [] { EXPECT_EQ(SimCore.DeltaT, 0.1); }, {}},
+        {"step not a number", "SimParam.DeltaT = abc\n", -1, [] { EXPECT_EQ(SimCore.DeltaT, 0.001); },
+         {"E1 Value of 'SimParam.DeltaT' is not a number: 'abc', file '" + config + "/SimParameters'",
+          "E1 Get simulation parameters"}},
+        {"step nan", "SimParam.DeltaT = nan\n", -1, [] { EXPECT_EQ(SimCore.DeltaT, 0.001); },
+         {"E1 Value of 'SimParam.DeltaT' is not a number: 'nan', file '" + config + "/SimParameters'",
+          "E1 Get simulation parameters"}},
         {"time-stamp interval zero", "TSInterval = 0\n", -1, [] { EXPECT_EQ(SimCore.TSInterval, 19); },
          {"E1 TSInterval: Interval must be > 0"}},
         {"limits and flags",
