@@ -22,15 +22,16 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
-double wordDbl(const std::vector<std::string> &w, size_t i, double def)
+// The first word found at a number's place that is no finite number, until the reader of the key
+// reports it (maneuvers are read on the start thread).
+thread_local std::string noNumber;
+thread_local bool haveNoNumber = false;
+
+void noteNoNumber(const std::string &word)
 {
-    double v;
-    return i < w.size() && toDouble(w[i], v) && std::isfinite(v) ? v : def;
-}
-int wordInt(const std::vector<std::string> &w, size_t i, int def)
-{
-    int v;
-    return i < w.size() && toInt(w[i], v) ? v : def;
+    if (!haveNoNumber)
+        noNumber = word;
+    haveNoNumber = true;
 }
 
 // Step values from words[first..]: A, t0, dt, "abs"/"offset", smooth.
@@ -207,17 +208,19 @@ int sweepRead(tDManeuver *m, const std::vector<std::string> &w)
 }
 
 // Pedal and gear profiles of "Manual".
-void profileRead(tInfos *inf, const std::string &prefix, const char *name, tDManProfile &p)
+// false after reporting a word that is no number.
+bool profileRead(tInfos *inf, int manNo, const std::string &prefix, const char *name, tDManProfile &p)
 {
     p = tDManProfile{};
     std::vector<std::string> w = splitWords(iGetStrOpt(inf, (prefix + name).c_str(), ""));
     if (w.empty())
-        return;
+        return true;
     p.Active = 1;
     p.Value = wordDbl(w, 0, 0);
     p.t0 = wordDbl(w, 1, 0);
     p.t1 = p.t0 + wordDbl(w, 2, 0);
     p.Offset = w.size() > 3 && w[3] == "offset";
+    return !reportNoNumber(inf, manNo, prefix + name);
 }
 
 double ramp(const tDManProfile &p, double t)
@@ -383,14 +386,14 @@ int longRead(tInfos *inf, tDManeuver *m, const std::string &prefix, const std::s
     }
     if (startsWithWord(text, "Manual")) {
         m->LongKind = 7;
-        profileRead(inf, prefix, "Gas", m->Gas);
-        profileRead(inf, prefix, "Brake", m->Brake);
+        bool ok = profileRead(inf, m->Number, prefix, "Gas", m->Gas);
+        ok = profileRead(inf, m->Number, prefix, "Brake", m->Brake) && ok;
         if (isMotorcycle())
-            profileRead(inf, prefix, "BrakeLever", m->BrakeLever);
-        profileRead(inf, prefix, "BrakePark", m->BrakePark);
-        profileRead(inf, prefix, "Clutch", m->Clutch);
-        profileRead(inf, prefix, "Gear", m->Gear);
-        return 0;
+            ok = profileRead(inf, m->Number, prefix, "BrakeLever", m->BrakeLever) && ok;
+        ok = profileRead(inf, m->Number, prefix, "BrakePark", m->BrakePark) && ok;
+        ok = profileRead(inf, m->Number, prefix, "Clutch", m->Clutch) && ok;
+        ok = profileRead(inf, m->Number, prefix, "Gear", m->Gear) && ok;
+        return ok ? 0 : -1;
     }
     if (startsWith(text, "VelControl") && text.size() > 10 && (unsigned char)text[10] <= ' ') {
         m->LongKind = 8;
@@ -429,6 +432,38 @@ bool toDouble(const std::string &w, double &v)
     if (end == w.c_str())
         return false;
     v = x;
+    return true;
+}
+
+double wordDbl(const std::vector<std::string> &w, size_t i, double def)
+{
+    double v;
+    if (i >= w.size())
+        return def;
+    if (toDouble(w[i], v) && std::isfinite(v))
+        return v;
+    noteNoNumber(w[i]);
+    return def;
+}
+
+int wordInt(const std::vector<std::string> &w, size_t i, int def)
+{
+    int v;
+    if (i >= w.size())
+        return def;
+    if (toInt(w[i], v))
+        return v;
+    noteNoNumber(w[i]);
+    return def;
+}
+
+bool reportNoNumber(tInfos *inf, int manNo, const std::string &key)
+{
+    if (!haveNoNumber)
+        return false;
+    haveNoNumber = false;
+    LogErrF(EC_Init, "Man %d: '%s' is not a number, key '%s', file '%s'", manNo, noNumber.c_str(), key.c_str(),
+            iGetFilename(inf));
     return true;
 }
 
@@ -489,10 +524,12 @@ int latDynRead(tInfos *inf, tDManeuver *m, const std::string &prefix, const std:
     if (startsWithWord(text, "Step")) {
         m->LatKind = 3;
         stepRead(m->Step, w, 1, m->SteerBy == 2 ? 1.0 : kDeg);
+        if (reportNoNumber(inf, m->Number, prefix + "LatDyn"))
+            return -1;
         std::vector<std::string> r = splitWords(iGetStrOpt(inf, (prefix + "Rider").c_str(), ""));
         if (!r.empty())
             stepRead(m->RiderStep, r, 1, kDeg);
-        return 0;
+        return reportNoNumber(inf, m->Number, prefix + "Rider") ? -1 : 0;
     }
     if (startsWithWord(text, "SinusSweep")) {
         if (sweepRead(m, w) < 0)

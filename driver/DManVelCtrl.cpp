@@ -164,10 +164,7 @@ void velCtrlRead(tInfos *inf, tDManeuver *m, const std::string &prefix, const st
 {
     tDManVelCtrl &v = m->VelCtrl;
     std::vector<std::string> w = splitWords(text);
-    auto num = [&](size_t i, double def) {
-        double x;
-        return i < w.size() && toDouble(w[i], x) && std::isfinite(x) ? x : def;
-    };
+    auto num = [&](size_t i, double def) { return wordDbl(w, i, def); };
     double speed = num(1, 0);
     v.Backward = speed < 0;
     v.Target = std::fabs(speed) * kKmh;

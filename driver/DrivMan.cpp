@@ -657,10 +657,18 @@ int DMan_New(tInfos *inf, tDManeuver *m, int number, const char *prefix)
         m->LatKind = 0;
         failed = true;
     }
+    if (reportNoNumber(inf, number, key("LatDyn"))) {
+        m->LatKind = 0;
+        failed = true;
+    }
     std::string lng = iGetStrOpt(inf, key("LongDyn").c_str(), "");
     if (longDynRead(inf, m, pre, lng, known) < 0) {
         if (!known && !startsWith(lng, "VelExtInput"))
             LogErrF(EC_Init, "Man %d: Unknown LongDyn '%s'", number, lng.c_str());
+        m->LongKind = 0;
+        failed = true;
+    }
+    if (reportNoNumber(inf, number, key("LongDyn"))) {
         m->LongKind = 0;
         failed = true;
     }

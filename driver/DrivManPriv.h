@@ -42,6 +42,12 @@ std::vector<std::string> splitWords(std::string_view s);
 // A C number conversion of a word; false when the word holds none.
 bool toDouble(const std::string &w, double &v);
 bool toInt(const std::string &w, int &v);
+// Word i as a finite number, the default when there is no word i. A word there that is no such
+// number is noted for reportNoNumber and gives the default.
+double wordDbl(const std::vector<std::string> &w, size_t i, double def);
+int wordInt(const std::vector<std::string> &w, size_t i, int def);
+// Logs the word noted since the last report as no number of that key; true when there was one.
+bool reportNoNumber(tInfos *inf, int manNo, const std::string &key);
 
 // A double as an int, clamped to the int range (0 for NaN).
 inline int clampToInt(double v)

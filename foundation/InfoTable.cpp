@@ -123,6 +123,10 @@ double *table(tInfos *h, const char *key, int ncols, int fixedRows, int *nrows, 
     int code = valueLines(h, key, lines);
     if (!code)
         code = readAll(lines, nums);
+    // NaN is no number of a table: no parameter table means it, and a map or a spring built on it
+    // would poison every result. (Matrices may carry it.)
+    if (!code && std::any_of(nums.begin(), nums.end(), [](double v) { return std::isnan(v); }))
+        code = InfoErr_TableSyntax;
     if (useDef && (code == InfoErr_NoKey || (!code && nums.empty()))) {
         if (nrows)
             *nrows = defrows;

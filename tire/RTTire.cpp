@@ -89,6 +89,33 @@ void deleteInstance(RTTire *t)
     std::free(t);
 }
 
+bool allFinite(const float *v, size_t n)
+{
+    for (size_t k = 0; v != nullptr && k < n; ++k)
+        if (!std::isfinite(v[k]))
+            return false;
+    return true;
+}
+
+// A map whose axes or values hold NaN or infinity would turn every tire force into NaN.
+bool mapIsFinite(int kind, const void *m)
+{
+    if (kind == kMapLinear) {
+        const auto *lm = static_cast<const tLinMap2D *>(m);
+        const float bounds[] = {lm->x1Min, lm->x1Max, lm->x2Min, lm->x2Max};
+        const size_t layer = size_t(lm->nx1) * size_t(lm->nx2);
+        return allFinite(bounds, 4) && allFinite(lm->x1, size_t(lm->nx1)) && allFinite(lm->x2, size_t(lm->nx2)) &&
+               allFinite(lm->z, layer) && allFinite(lm->Layers, layer * size_t(std::max(lm->nVec, 1)));
+    }
+    const auto *sp = static_cast<const tSpline2D_f *>(m);
+    if (!std::isfinite(sp->x1Min) || !std::isfinite(sp->x1Max) || !std::isfinite(sp->x2Min) ||
+        !std::isfinite(sp->x2Max))
+        return false;
+    static_assert(sizeof(tSp2DCell_f) == 16 * sizeof(float));
+    return allFinite(sp->x1Tab, size_t(sp->nPiece1) + 1) && allFinite(sp->x2Tab, size_t(sp->nPiece2) + 1) &&
+           allFinite(sp->coeff != nullptr ? &sp->coeff[0].C[0][0] : nullptr, size_t(sp->nCell) * 16);
+}
+
 struct InstanceDeleter {
     void operator()(RTTire *t) const { deleteInstance(t); }
 };
@@ -243,6 +270,13 @@ int Tire_RT_BinReadParam(void *inst, const char *path)
                                        : static_cast<void *>(Sp2DRead_f(fp.get()));
         if (t->map[s] == nullptr)
             break;
+        if (!mapIsFinite(kind, t->map[s])) {
+            static const char *const names[SlotCount] = {"first", "lateral", "longitudinal accelerating",
+                                                        "longitudinal braking", "aligning torque"};
+            LogErrF(EC_Init, "RTTire %s map holds values that are no numbers (NaN or infinite) (file '%s')", names[s],
+                    path);
+            return -1;
+        }
     }
     int rc = 0;
     for (int s = SlotLat; s < SlotCount; ++s)

@@ -114,6 +114,9 @@ void *presNew(tInfos *inf, tHydBrake_CfgIF *cfg, const char *kindKey)
     int rows = 0;
     if (iGetTable(inf, "Brake.System.pWB2Trq", d->pWB2Trq, d->nWheels, 1, &rows) < 0)
         params.fault();   // logged by the getter
+    else if (rows < d->nWheels)   // the wheels without a value would not brake at all
+        params.error("%s '%s': '%s' holds %d values, one per wheel (%d) expected, file '%s'", "HydBrakeSystem",
+                     "PresDistrib", "Brake.System.pWB2Trq", rows, d->nWheels, iGetFilename(inf));
     d->tResp = std::fabs(params.opt("Brake.System.tResp", 0.005));
     double b = std::fabs(params.opt("Brake.System.tBuildUp", 0.08));
     if (b == 0) {

@@ -162,6 +162,10 @@ TEST_F(Hyd, MasterCylinderPressureFromPedalPositionOrForce)
         {"unknown", {{"Brake.System.pMC_based_on", "Pressure"}}, -1, 0,
          "Unsupported argument for 'Brake.System.pMC_based_on'"},
         {"too many torque gains", {{"Brake.System.pWB2Trq", "1\n1\n1\n1\n1"}}, -1, 0, "Brake.System.pWB2Trq"},
+        {"a torque gain for one wheel of four", {{"Brake.System.pWB2Trq", "10"}}, -1, 0,
+         "HydBrakeSystem 'PresDistrib': 'Brake.System.pWB2Trq' holds 1 values, one per wheel (4) expected, file"},
+        {"a torque gain that is no number", {{"Brake.System.pWB2Trq", "10 nan 10 10"}}, -1, 0,
+         "Syntax error 'Brake.System.pWB2Trq'"},
     };
     for (const PressureModeCase &c : cases) {
         SCOPED_TRACE(c.label);

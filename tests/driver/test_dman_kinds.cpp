@@ -1,6 +1,6 @@
 // test_dman_kinds.cpp — the maneuver kinds that need no driver model: pedal and gear profiles of
 // "Manual", the steering step and the sine, and the speed controller "VelControl" holding a speed
-// and shifting up on the test powertrain.
+// and shifting up on the test powertrain; words of their texts that are no numbers.
 #include "dm_fixture.h"
 
 #include <cmath>
@@ -157,6 +157,39 @@ TEST_F(Kinds, VelControlWithEndFlagEndsAfterTheKeepTime)
     EXPECT_EQ(rc, 1);   // the last maneuver ended: the list is over
     EXPECT_NEAR(SimCore.Time - reached, 1.0, 0.003);
     EXPECT_GT(Vehicle.v * 3.6, 29.0);
+}
+
+// A word at a number's place that is no number (NaN included) fails the start, naming the word, the
+// key and the file; before, it silently read as its default (a speed of 0, a step of 0).
+TEST_F(DMRun, WordsThatAreNoNumbersFailTheStart)
+{
+    const struct {
+        std::string keys, key, word;
+    } cases[] = {
+        {"LongDyn = VelControl nan\nLatDyn = Step 0\n", "DrivMan.0.LongDyn", "nan"},
+        {"LongDyn = VelControl 30 abc\nLatDyn = Step 0\n", "DrivMan.0.LongDyn", "abc"},
+        {"LongDyn = Manual\nLatDyn = Step ten 1 0.5\n", "DrivMan.0.LatDyn", "ten"},
+        {"LongDyn = Manual\nLatDyn = Sinus 5 time inf 0 1\n", "DrivMan.0.LatDyn", "inf"},
+        {"LongDyn = Manual\nLatDyn = Step 0\nRider = x 1 nan\n", "DrivMan.0.Rider", "nan"},
+        {"LongDyn = Manual\nLatDyn = Step 0\nGas = 0.5 one 1\n", "DrivMan.0.Gas", "one"},
+        {"LongDyn = Stop -NaN\nLatDyn = Step 0\n", "DrivMan.0.LongDyn", "-NaN"},
+    };
+    for (const auto &c : cases) {
+        std::string keys;
+        for (size_t b = 0, e; b < c.keys.size(); b = e + 1) {
+            e = c.keys.find('\n', b);
+            keys += "DrivMan.0." + c.keys.substr(b, e - b) + "\n";
+        }
+        log.clear();
+        EXPECT_LT(start("DrivMan.nDMan = 1\n" + keys), 0) << c.keys;
+        EXPECT_TRUE(log.has("Man 0: '" + c.word + "' is not a number, key '" + c.key + "', file", LogKind_Err))
+            << c.keys << errors();
+    }
+    // Words in their places stay as they were: units, "abs" and "offset".
+    log.clear();
+    EXPECT_EQ(start("DrivMan.nDMan = 1\nDrivMan.0.LongDyn = Manual\nDrivMan.0.LatDyn = Sinus 5 freq 0.5 0 2 offset 0 0\n"),
+              0)
+        << errors();
 }
 
 } // namespace

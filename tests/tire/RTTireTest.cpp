@@ -1,11 +1,13 @@
-// RTTireTest.cpp — the kind RTTire: its characteristic file in both byte orders and its refusals,
-// and the force evaluation against values worked out from the maps: friction similarity, combined
-// slip, zero-crossing correction, turn slip, relaxation, mirroring and rolling resistance.
+// RTTireTest.cpp — the kind RTTire: its characteristic file in both byte orders and its refusals
+// (broken, holding NaN, no regular file), and the force evaluation against values worked out from
+// the maps: friction similarity, combined slip, zero-crossing correction, turn slip, relaxation,
+// mirroring and rolling resistance.
 #include "TireTestUtil.h"
 
 #include "LinMap2D.h"
 #include "Spline2D.h"
 #include "VqTestScratch.h"
+#include "common/Fifo.h"
 
 #include <array>
 #include <cstdio>
@@ -42,13 +44,16 @@ float curve(int slot, float fz, float s, float latOffset)
 
 struct Maps {
     std::array<tLinMap2D *, 5> m{};
-    explicit Maps(float latOffset = 0)
+    // With a NaN among the values of one slot when asked for.
+    explicit Maps(float latOffset = 0, int nanSlot = -1)
     {
         for (int slot = 0; slot < 5; ++slot) {
             std::vector<float> z;
             for (float s : kSlips)
                 for (float fz : kLoads)
                     z.push_back(curve(slot, fz, s, latOffset));
+            if (slot == nanSlot)
+                z[5] = std::nanf("");
             m[size_t(slot)] = LM2DInit(kLoads.data(), int(kLoads.size()), kSlips.data(), int(kSlips.size()), z.data(), 0, 0);
         }
     }
@@ -190,6 +195,11 @@ TEST_F(RTTire, BrokenCharacteristicFilesAreRefusedNamingTheFile)
         {"headers only", std::vector<unsigned char>(good.begin(), good.begin() + 180 + 64 * 4),
          "RTTire file too short for its 5 maps ('"},
     };
+    {
+        Maps withNaN(0, Align);
+        cases.push_back({"NaN in a map", rtFile(withNaN), "RTTire aligning torque map holds values that are no numbers "
+                                                         "(NaN or infinite) (file '"});
+    }
     // a corrupt first block hides every block behind it
     std::vector<unsigned char> corrupt = good;
     corrupt[180 + 28] = 0xff;
@@ -206,7 +216,16 @@ TEST_F(RTTire, BrokenCharacteristicFilesAreRefusedNamingTheFile)
     std::filesystem::remove(dir / "rt.bin");
     Instance none(make(), Tire_RT_Delete);
     EXPECT_FALSE(none);
-    EXPECT_TRUE(log.has("Can't open RTTire BinFile ('" + (dir / "rt.bin").string() + "')"));
+    EXPECT_TRUE(log.has("Can't open RTTire BinFile ('" + (dir / "rt.bin").string() + "'): No such file"));
+    // A FIFO would block the open until a writer comes: refused at once.
+    log.clear();
+    vqtest::MakeFifo(dir / "rt.bin");
+    void *made = nullptr;
+    EXPECT_TRUE(vqtest::FinishesWithin(dir / "rt.bin", [&] { made = make(); }));
+    Instance fifo(made, Tire_RT_Delete);
+    EXPECT_FALSE(fifo);
+    EXPECT_TRUE(log.has("Can't open RTTire BinFile ('" + (dir / "rt.bin").string() + "'): is no regular file"))
+        << testing::PrintToString(log.problems());
 }
 
 TEST_F(RTTire, FileIdentChecks)
