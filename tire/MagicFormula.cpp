@@ -140,6 +140,7 @@ void *MagicFormula_New(tInfos *inf, const char *dir, int tireNo, int side, int t
     }
 
     KeyReader keys(inf, label);
+    keys.alsoFrom(t->propPath);
     MFCoef &c = t->c;
     readMFParams(keys, c, fitType, tireNo);
 

@@ -28,14 +28,27 @@ bool blank(const char *s)
 double KeyReader::req(const char *key)
 {
     const char *v = iGetStrOpt(inf_, key, nullptr);
-    if (v == nullptr || blank(v))
+    if ((v == nullptr || blank(v)) && !propertyFile_.empty()) {
+        // Missing in both: most likely the property file is cut short, so it is named too.
+        LogErrF(EC_Init, "%s '%s', file '%s', property file '%s'", v == nullptr ? "No entry" : "No value", key,
+                infoFileName(inf_), propertyFile_.c_str());
         ++errors_;
-    return iGetDbl(inf_, key);   // logs "No entry" / "No value" for the wrong ones
+        return 0.0;
+    }
+    const LogErrorScope read;
+    const double x = iGetDbl(inf_, key);   // logs "No entry", "No value", "not a number" for the wrong ones
+    if (read.failed())
+        ++errors_;
+    return x;
 }
 
 double KeyReader::opt(const char *key, double def)
 {
-    return iGetDblOpt(inf_, key, def);
+    const LogErrorScope read;
+    const double x = iGetDblOpt(inf_, key, def);   // a value that is no number is refused
+    if (read.failed())
+        ++errors_;
+    return x;
 }
 
 const char *KeyReader::str(const char *key, const char *def)

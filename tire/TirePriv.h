@@ -26,6 +26,8 @@ public:
     void notNegative(const char *name, double v);
     void notZero(const char *name, double v);
     void fail() { ++errors_; }
+    // The keys come also from this property file: a required key missing in both names it too.
+    void alsoFrom(const char *propertyFile) { propertyFile_ = propertyFile != nullptr ? propertyFile : ""; }
     int errors() const { return errors_; }
     const std::string &label() const { return label_; }
     tInfos *inf() const { return inf_; }
@@ -33,6 +35,7 @@ public:
 private:
     tInfos *inf_;
     std::string label_;
+    std::string propertyFile_;
     int errors_ = 0;
 };
 

@@ -281,18 +281,18 @@ int Tire_MagicFormula_Adams2Inf(tInfos *inf, const char *path)
 
     const char *fileType = iGetStrOpt(inf, "MDI_Header.FILE_TYPE", "");
     if (std::strcmp(fileType, "tir") != 0) {
-        LogErrF(EC_General, "Tire %s: Unsupported FILE_TYPE '%s'", kLabel, fileType);
+        LogErrF(EC_General, "Tire %s: Unsupported FILE_TYPE '%s', file '%s'", kLabel, fileType, path);
         return -1;
     }
     const char *fileVersion = iGetStrOpt(inf, "MDI_Header.FILE_VERSION", "");
     const double version = std::strtod(fileVersion, nullptr);
     if (!(version >= 2 && version < 4)) {
-        LogErrF(EC_General, "Tire %s: Unsupported FILE_VERSION '%s'", kLabel, fileVersion);
+        LogErrF(EC_General, "Tire %s: Unsupported FILE_VERSION '%s', file '%s'", kLabel, fileVersion, path);
         return -1;
     }
     const char *fileFormat = iGetStrOpt(inf, "MDI_Header.FILE_FORMAT", "");
     if (std::strcmp(fileFormat, "ASCII") != 0) {
-        LogErrF(EC_General, "Tire %s: Unsupported FILE_FORMAT '%s'", kLabel, fileFormat);
+        LogErrF(EC_General, "Tire %s: Unsupported FILE_FORMAT '%s', file '%s'", kLabel, fileFormat, path);
         return -1;
     }
     const char *propFormat = iGetStrOpt(inf, "Model.PROPERTY_FILE_FORMAT", "");
@@ -300,7 +300,7 @@ int Tire_MagicFormula_Adams2Inf(tInfos *inf, const char *path)
     for (const char *f : formats)
         if (std::strcmp(propFormat, f) == 0)
             return 0;
-    LogErrF(EC_General, "Tire %s: Unsupported PROPERTY_FILE_FORMAT '%s'", kLabel, propFormat);
+    LogErrF(EC_General, "Tire %s: Unsupported PROPERTY_FILE_FORMAT '%s', file '%s'", kLabel, propFormat, path);
     return -1;
 }
 

@@ -1,7 +1,7 @@
 // TireShell.cpp — the tire shell: creates a tire from its parameter file through the kind its
 // "FileIdent" names, falls back to the "Dummy" tire when the file is missing or unreadable, binds
 // the file for change detection, and serves the kinds with the contact-point modifier, the road
-// handle and the wheel names of their header.
+// handle and the wheel names of their header (freed again when a kind's New fails).
 #include "TireShell.h"
 #include "VehiclePriv.h"
 
@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -27,10 +28,49 @@ int previousok = 1;
 std::string previousfname;
 bool havePreviousFname = false;
 
+// What the hooks give the heads of a tire while its kind's New runs. A New that fails after its
+// head got them leaves no instance to release them through: the shell frees them then.
+struct GivenToHead {
+    tTireCPMod *cpMod;
+    tRoadEval *roadEval;
+};
+std::vector<GivenToHead> givenInNew;
+bool inNew = false;
+
+// A release through the public functions: no longer the shell's to free.
+void forgetGiven(const void *released)
+{
+    for (GivenToHead &g : givenInNew) {
+        if (g.cpMod == released)
+            g.cpMod = nullptr;
+        if (g.roadEval == released)
+            g.roadEval = nullptr;
+    }
+}
+
 int newHead(tTireHead *head, tInfos *inf)
 {
     head->CPMod = CPMod_New(inf, head->TireNo, head->Side, head->Twin);
-    return Tire_SoftNew_Head(head);
+    const int rc = Tire_SoftNew_Head(head);
+    if (inNew)
+        givenInNew.push_back({head->CPMod, head->RoadEval});
+    return rc;
+}
+
+// The kind's New, with what its heads were given freed when it fails.
+void *kindNew(tTire *t, const char *dir, int tireNo, int side, int twin)
+{
+    givenInNew.clear();
+    inNew = true;
+    void *inst = t->New(t->Param, dir, tireNo, side, twin);
+    inNew = false;
+    if (inst == nullptr)
+        for (const GivenToHead &g : givenInNew) {
+            CPMod_Delete(g.cpMod);
+            vq::vehicle::deleteRoadEval(g.roadEval);
+        }
+    givenInNew.clear();
+    return inst;
 }
 
 void installHooks()
@@ -84,7 +124,7 @@ int createTire(tTire *t, const char *fname, int tireNo, int side, int twin)
             VH.Param(11, t->Param);
         if (t->New != nullptr) {
             const std::string dir = PathDirName(fname);
-            t->Inst = t->New(t->Param, dir.c_str(), tireNo, side, twin);
+            t->Inst = kindNew(t, dir.c_str(), tireNo, side, twin);
             if (t->Inst == nullptr)
                 rc = -3;
         }
@@ -203,6 +243,7 @@ void Tire_SoftDelete_Head(tTireHead *head)
 {
     if (head == nullptr || head->RoadEval == nullptr)
         return;
+    forgetGiven(head->RoadEval);
     vq::vehicle::deleteRoadEval(head->RoadEval);
     head->RoadEval = nullptr;
 }
@@ -265,6 +306,7 @@ void CPMod_Delete(tTireCPMod *mod)
 {
     if (mod == nullptr)
         return;
+    forgetGiven(mod);
     if (mod->Delete != nullptr && mod->Inst != nullptr)
         mod->Delete(mod->Inst);
     free(mod);

@@ -230,6 +230,21 @@ TEST_F(MagicFormula, WrongKeysAreAllReportedAndFailNew)
         EXPECT_TRUE(log.has(msg)) << msg << testing::PrintToString(log.problems());
 }
 
+// A property file cut short: the coefficients it lacks are named with that file, where they were to
+// come from, not only with the tire's parameter file.
+TEST_F(MagicFormula, ACutPropertyFileIsNamedWithTheKeysItLacks)
+{
+    std::ifstream in(dataDir() + "/mf61_a.tir", std::ios::binary);
+    const std::string whole((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string cut = (vqtest::ScratchDir() / "cut.tir").string();
+    std::ofstream(cut, std::ios::binary) << whole.substr(0, whole.find("[LATERAL_COEFFICIENTS]"));
+    Params p("FileIdent = Velmotra-Tire-MF61 1\nAdamsPropertyFile = " + cut + "\n");
+    Instance t(newMF(p), MagicFormula_Delete);
+    EXPECT_FALSE(t);
+    EXPECT_TRUE(log.has("No entry 'Lat.PCY1', file 'memory block', property file '" + cut + "'", LogKind_Err))
+        << testing::PrintToString(log.problems());
+}
+
 // With relaxation (USE_MODE 14) the slip angle follows a step with the time constant
 // relaxation length / |Vx| above v_switch; without (USE_MODE 4) it passes unchanged.
 TEST_F(MagicFormula, RelaxationFollowsAStepWithItsTimeConstant)

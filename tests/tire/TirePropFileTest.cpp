@@ -5,6 +5,7 @@
 
 #include "ParamGet.h"
 #include "VqTestScratch.h"
+#include "common/Fifo.h"
 
 #include <fstream>
 
@@ -116,10 +117,10 @@ TEST_F(TirePropFile, HeaderChecksRefuseOtherFiles)
         const char *from, *to, *error;
     } cases[] = {
         {"FILE_VERSION = 3.0", "FILE_VERSION = 2", nullptr},
-        {"FILE_VERSION = 3.0", "FILE_VERSION = 1.0", "Tire MagicFormula: Unsupported FILE_VERSION '1.0'"},
-        {"FILE_TYPE = 'tir'", "FILE_TYPE = 'tpf'", "Tire MagicFormula: Unsupported FILE_TYPE 'tpf'"},
-        {"FILE_FORMAT = 'ASCII'", "FILE_FORMAT = 'BINARY'", "Tire MagicFormula: Unsupported FILE_FORMAT 'BINARY'"},
-        {"'USER'", "'PAC89'", "Tire MagicFormula: Unsupported PROPERTY_FILE_FORMAT 'PAC89'"},
+        {"FILE_VERSION = 3.0", "FILE_VERSION = 1.0", "Tire MagicFormula: Unsupported FILE_VERSION '1.0', file '"},
+        {"FILE_TYPE = 'tir'", "FILE_TYPE = 'tpf'", "Tire MagicFormula: Unsupported FILE_TYPE 'tpf', file '"},
+        {"FILE_FORMAT = 'ASCII'", "FILE_FORMAT = 'BINARY'", "Tire MagicFormula: Unsupported FILE_FORMAT 'BINARY', file '"},
+        {"'USER'", "'PAC89'", "Tire MagicFormula: Unsupported PROPERTY_FILE_FORMAT 'PAC89', file '"},
         {"'USER'", "'MF-SWIFT'", nullptr},
     };
     for (const Case &c : cases) {
@@ -127,14 +128,41 @@ TEST_F(TirePropFile, HeaderChecksRefuseOtherFiles)
         std::string text = kHeader;
         text.replace(text.find(c.from), std::strlen(c.from), c.to);
         Params p("");
-        EXPECT_EQ(Tire_MagicFormula_Adams2Inf(p, write(text).c_str()), c.error ? -1 : 0) << c.to;
+        const std::string path = write(text);
+        EXPECT_EQ(Tire_MagicFormula_Adams2Inf(p, path.c_str()), c.error ? -1 : 0) << c.to;
         if (c.error) {
-            EXPECT_TRUE(log.has(c.error, LogKind_Err)) << testing::PrintToString(log.problems());
+            EXPECT_TRUE(log.has(c.error + path + "'", LogKind_Err)) << testing::PrintToString(log.problems());
         }
     }
     Params p("");
     EXPECT_EQ(Tire_MagicFormula_Adams2Inf(p, "/nonexistent/t.tir"), -1);
     EXPECT_TRUE(log.has("Tire MagicFormula: File /nonexistent/t.tir: No such file or directory"));
+}
+
+// Whatever a user names as property file, the message names that file: a directory, a FIFO (refused
+// at once, not waited on), garbage.
+TEST_F(TirePropFile, FilesThatAreNoPropertyFilesAreNamed)
+{
+    const std::filesystem::path dir = vqtest::ScratchDir();
+    std::filesystem::create_directories(dir / "adir.tir");
+    vqtest::MakeFifo(dir / "pipe.tir");
+    std::ofstream(dir / "garbage.tir", std::ios::binary) << std::string("\x7f" "ELF\x01\x02\0\0 binary", 16);
+    const struct {
+        std::string file, error;
+    } cases[] = {
+        {"adir.tir", "File " + (dir / "adir.tir").string() + ": is a directory"},
+        {"pipe.tir", "File " + (dir / "pipe.tir").string() + ": is no regular file"},
+        {"garbage.tir", "Unsupported FILE_TYPE '', file '" + (dir / "garbage.tir").string() + "'"},
+    };
+    for (const auto &c : cases) {
+        log.clear();
+        Params p("");
+        int rc = 0;
+        EXPECT_TRUE(vqtest::FinishesWithin(dir / "pipe.tir",
+                                           [&] { rc = Tire_MagicFormula_Adams2Inf(p, (dir / c.file).c_str()); }));
+        EXPECT_EQ(rc, -1) << c.file;
+        EXPECT_TRUE(log.has("Tire MagicFormula: " + c.error, LogKind_Err)) << testing::PrintToString(log.problems());
+    }
 }
 
 TEST_F(TirePropFile, SyntaxErrorsWarnWithTheLineAndReadingGoesOn)

@@ -1,7 +1,7 @@
 // The tire shell: tires created from their parameter files through the kind the "FileIdent" names,
 // the Dummy tire for missing or unreadable files (read once for wheels sharing a file), the
-// messages of unknown and failing kinds, parameter-file bindings, calc modes and the
-// contact-point modifiers a tire's header gets.
+// messages of unknown and failing kinds (which leave nothing behind), parameter-file bindings, calc
+// modes and the contact-point modifiers a tire's header gets.
 #include "vhcl_test_util.h"
 
 #include "Car.h"
@@ -39,6 +39,13 @@ int headKindCalc(void *, tTireIF *, double)
 void headKindDelete(void *inst)
 {
     free(inst);
+}
+// A kind whose New fails after reading the header, as a kind refusing its data file does: it frees
+// its own memory, not what the shell gave its header.
+void *headThenFailNew(tInfos *inf, const char *dir, int tireNo, int side, int twin)
+{
+    free(headKindNew(inf, dir, tireNo, side, twin));
+    return nullptr;
 }
 // A kind that makes no instance, with or without saying why.
 void *failingNew(tInfos *inf, const char *, int, int, int)
@@ -85,6 +92,7 @@ protected:
         Tire_Register_Dummy();
         registerTire("HeadKind", headKindNew);
         registerTire("Failing", failingNew);
+        registerTire("HeadThenFail", headThenFailNew);
         tModelDescr d{};
         d.VersionId = d.CompatVersionId = 1;
         d.Std.New = reinterpret_cast<tModelOp>(liftNew);
@@ -251,6 +259,22 @@ TEST_F(TireShell, HeaderGetsTheModifierAndTheTireDeletesIt)
     EXPECT_EQ(h->NomWidth, 0.25);
     EXPECT_NE(h->RoadEval, nullptr);   // on the environment's road (none here)
     Tire_Delete(&tires[0]);
+    EXPECT_EQ(cpDeleted, 1);
+}
+
+// A kind failing after its header got the modifier and the road handle: the shell frees both (the
+// road handle's leak shows in the leak check at the test program's end).
+TEST_F(TireShell, AKindFailingAfterItsHeaderLeavesNothingBehind)
+{
+    const std::string f = file("Fails", "FileIdent = Velmotra-Tire-HeadThenFail 1\nTireCPMod.Kind = Lift 1\n");
+    cpDeleted = 0;
+    EXPECT_EQ(Tire_New(&tires[0], f.c_str(), 0, 1, 0), -3);
+    EXPECT_EQ(tires[0].Inst, nullptr);
+    EXPECT_EQ(cpDeleted, 1);
+    // A good tire after it keeps what its header got.
+    const std::string good = file("Good", "FileIdent = Velmotra-Tire-HeadKind 1\nTireCPMod.Kind = Lift 1\n");
+    ASSERT_EQ(Tire_New(&tires[1], good.c_str(), 1, -1, 0), 0);
+    EXPECT_NE(static_cast<const tTireHead *>(tires[1].Inst)->RoadEval, nullptr);
     EXPECT_EQ(cpDeleted, 1);
 }
 
