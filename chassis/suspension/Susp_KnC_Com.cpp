@@ -78,7 +78,8 @@ RowRead readOneRow(tInfos *inf, const std::string &key, int nCols, const std::st
     if (rows != 1) {
         if (!reportRows)
             return RowRead::Missing;
-        LogErrF(EC_Init, "%s: Wrong number of values, key '%s'", msgpre.c_str(), key.c_str());
+        LogErrF(EC_Init, "%s: Wrong number of values, key '%s', file '%s'", msgpre.c_str(), key.c_str(),
+                iGetFilename(inf));
         return RowRead::Bad;
     }
     row.assign(t, t + nCols);
@@ -90,7 +91,8 @@ TablePtr readDataTable(tInfos *inf, const std::string &key, int nCols, const std
     rows = 0;
     TablePtr t(iGetTable2(inf, key.c_str(), nCols, &rows), free);
     if (t == nullptr)
-        LogErrF(EC_Init, "%s: Can't get mapping data, %d columns, key '%s'", msgpre.c_str(), nCols, key.c_str());
+        LogErrF(EC_Init, "%s: Can't get mapping data, %d columns, key '%s', file '%s'", msgpre.c_str(), nCols,
+                key.c_str(), iGetFilename(inf));
     return t;
 }
 
@@ -101,7 +103,8 @@ bool readFrcTrqFactors(tInfos *inf, const std::string &kp, const std::string &ms
         const std::string key = kp + f.first;
         const int rows = KnC_Com_ReadFactors(inf, key.c_str(), &cols, f.second);
         if (rows > 1)
-            LogErrF(EC_Init, "%s: Wrong number of values, key '%s'", msgpre.c_str(), key.c_str());
+            LogErrF(EC_Init, "%s: Wrong number of values, key '%s', file '%s'", msgpre.c_str(), key.c_str(),
+                    iGetFilename(inf));
         ok = ok && rows >= 0 && rows <= 1;
     }
     return ok;
@@ -185,7 +188,7 @@ int KnC_Com_SelectQuantities(tInfos *inf, const char *kp, const char *msgpre, tK
             cols->OutIdx[cols->nOut++] = m;
     }
     if (cols->nOut == 0)
-        LogErrF(EC_Init, "%s: No coordinate selected, key '%s'", msgpre, key.c_str());
+        LogErrF(EC_Init, "%s: No coordinate selected, key '%s', file '%s'", msgpre, key.c_str(), iGetFilename(inf));
     return cols->nOut;
 }
 

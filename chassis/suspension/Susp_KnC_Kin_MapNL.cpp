@@ -196,7 +196,8 @@ bool readArg(tInfos *inf, const std::string &P, const char *suffix, const std::s
             axis.push_back(t[i] * fac);
     free(t);
     if (axis.size() < 4) {
-        LogErrF(EC_Init, "%s: Too few points for Arg%s, key '%s'", msgpre.c_str(), suffix, key.c_str());
+        LogErrF(EC_Init, "%s: Too few points for Arg%s, key '%s', file '%s'", msgpre.c_str(), suffix, key.c_str(),
+                iGetFilename(inf));
         return false;
     }
     return true;
@@ -229,7 +230,8 @@ MDataPtr readMapData(tInfos *inf, const tSuspKnC_Prep &prep, const std::string &
         if ((q[m].column = column[m]) >= 0)
             nSelected++;
     if (nSelected == 0) {
-        LogErrF(EC_Init, "%s: No coordinate selected, key '%s'", msgpre.c_str(), (D + ".Name").c_str());
+        LogErrF(EC_Init, "%s: No coordinate selected, key '%s', file '%s'", msgpre.c_str(), (D + ".Name").c_str(),
+                iGetFilename(inf));
         return nullptr;
     }
     // Factors first, so that offsets and slopes are in the file's unit of each quantity.
@@ -269,8 +271,9 @@ MDataPtr readMapData(tInfos *inf, const tSuspKnC_Prep &prep, const std::string &
         return nullptr;
     const double *data = table.get();
     if (nRows != N1 * N2) {
-        LogErrF(EC_Init, "%s: Wrong mapping dimension, found %d points in %d columns, expected %d x %d = %d, key '%s'",
-                msgpre.c_str(), nRows, nCols, N1, N2, N1 * N2, D.c_str());
+        LogErrF(EC_Init,
+                "%s: Wrong mapping dimension, found %d points in %d columns, expected %d x %d = %d, key '%s', file '%s'",
+                msgpre.c_str(), nRows, nCols, N1, N2, N1 * N2, D.c_str(), iGetFilename(inf));
         return nullptr;
     }
     MDataPtr md(MDataNew_f(N1, N2, 10));
@@ -514,11 +517,11 @@ void *MyModel_New(tInfos *inf, tSuspKnC_CfgIF *cfg, const char *, const char *pr
     if (prep.Prefix[0] == '\0')
         return nullptr;
     if (prep.RotOrder != 1 && prep.RotOrder != 2) {
-        LogErrF(EC_Init, "%s: Model supports only RotOrder 'zyx' or 'zxy'", msgpre.c_str());
+        LogErrF(EC_Init, "%s: Model supports only RotOrder 'zyx' or 'zxy', file '%s'", msgpre.c_str(), iGetFilename(inf));
         return nullptr;
     }
     if (prep.ValidSide != 3) {
-        LogErrF(EC_Init, "%s: Model supports only ValidSide 'left+right'", msgpre.c_str());
+        LogErrF(EC_Init, "%s: Model supports only ValidSide 'left+right', file '%s'", msgpre.c_str(), iGetFilename(inf));
         return nullptr;
     }
     MapNLPtr m(KnC_Kin_MapNL_Init(0));
@@ -533,19 +536,20 @@ void *MyModel_New(tInfos *inf, tSuspKnC_CfgIF *cfg, const char *, const char *pr
     case ArgFault::None:
         break;
     case ArgFault::First:
-        LogErrF(EC_Init, "%s: Unsupported first argument '%s', key '%s'", msgpre.c_str(), words[0].c_str(),
-                argKey.c_str());
+        LogErrF(EC_Init, "%s: Unsupported first argument '%s', key '%s', file '%s'", msgpre.c_str(), words[0].c_str(),
+                argKey.c_str(), iGetFilename(inf));
         return nullptr;
     case ArgFault::Second:
-        LogErrF(EC_Init, "%s: Unsupported second argument '%s', key '%s'", msgpre.c_str(), words[1].c_str(),
-                argKey.c_str());
+        LogErrF(EC_Init, "%s: Unsupported second argument '%s', key '%s', file '%s'", msgpre.c_str(),
+                words[1].c_str(), argKey.c_str(), iGetFilename(inf));
         return nullptr;
     case ArgFault::Third:
-        LogErrF(EC_Init, "%s: Unsupported third argument '%s', key '%s'", msgpre.c_str(), words[2].c_str(),
-                argKey.c_str());
+        LogErrF(EC_Init, "%s: Unsupported third argument '%s', key '%s', file '%s'", msgpre.c_str(), words[2].c_str(),
+                argKey.c_str(), iGetFilename(inf));
         return nullptr;
     case ArgFault::Count:
-        LogErrF(EC_Init, "%s: Unsupported arguments, key '%s'", msgpre.c_str(), argKey.c_str());
+        LogErrF(EC_Init, "%s: Unsupported arguments, key '%s', file '%s'", msgpre.c_str(), argKey.c_str(),
+                iGetFilename(inf));
         return nullptr;
     }
     m->Type = layout.type;

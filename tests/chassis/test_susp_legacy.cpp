@@ -8,6 +8,7 @@
 #include "Susp_KnC_Com.h"
 #include "Susp_KnC_Kin_MapNL.h"
 #include "VqTestScratch.h"
+#include "common/Fifo.h"
 
 #include <fstream>
 #include <functional>
@@ -363,6 +364,18 @@ TEST_F(LegacyFileTest, MissingFileIsNamed)
 {
     EXPECT_EQ(Car_SuspMod_KnC_New_SuspMapping_ASCII(nullptr, &car.AxleF, "nothing"), -1);
     EXPECT_TRUE(logged("KnC: File does not exist '" + (dir / "Data" / "Chassis" / "nothing").string() + "'"))
+        << testing::PrintToString(problems());
+}
+
+// A FIFO named as the mapping file is refused at once instead of waited on.
+TEST_F(LegacyFileTest, FifoIsRefusedAtOnce)
+{
+    const std::filesystem::path fifo = dir / "Data" / "Chassis" / "pipe";
+    vqtest::MakeFifo(fifo);
+    int rc = 0;
+    EXPECT_TRUE(vqtest::FinishesWithin(fifo, [&] { rc = Car_SuspMod_KnC_New_SuspMapping_ASCII(nullptr, &car.AxleF, "pipe"); }));
+    EXPECT_EQ(rc, -1);
+    EXPECT_TRUE(logged("KnC: Can't read file '" + fifo.string() + "': is no regular file"))
         << testing::PrintToString(problems());
 }
 

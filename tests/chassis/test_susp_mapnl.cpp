@@ -464,6 +464,11 @@ TEST_F(MapNLTest, BrokenDataAreRefusedWithTheirMessage)
         EXPECT_FALSE(make(pair, text(k.all())));
         EXPECT_EQ(pair.mdl[0], nullptr);
         EXPECT_TRUE(logged(c.message)) << testing::PrintToString(problems());
+        // A message naming a key names the file it stands in as well.
+        const std::string message = c.message;
+        if (message.back() == '\'') {
+            EXPECT_TRUE(logged(message + ", file '")) << testing::PrintToString(problems());
+        }
     }
 }
 

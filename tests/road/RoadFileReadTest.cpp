@@ -1,8 +1,11 @@
 // Road files, reading: a hand-written network read as a road file, through a test run naming it
 // and as road keys inside a test run, checked against geometry worked out here; identification
-// and versions, test-run keys, file errors and reference cycles, hostile ids; the network,
-// route and object keys with their edge cases.
+// and versions, test-run keys, file errors and reference cycles, files that are no regular files,
+// hostile ids; the network, route and object keys with their edge cases.
 #include "RoadFileTestUtil.h"
+#include "RoadBinDig.h"
+#include "RoadRead45.h"
+#include "common/Fifo.h"
 
 #include <cmath>
 
@@ -335,6 +338,34 @@ TEST(RoadFileRead, FileErrorsAndReferenceCycles)
     EXPECT_TRUE(anyMessage(h.road, 0, "warning while reading infofile"));
     EXPECT_TRUE(anyMessage(h.road, 0, "No closing double quotes"));
     EXPECT_EQ(RoadReadInfoFile(h.road, nullptr), -30);
+}
+
+// A road file, an old text road, a digitised road or its binary form named as a FIFO or a directory
+// is refused at once: a FIFO would hold the reader until a writer comes.
+TEST(RoadFileRead, NamedFilesThatAreNoRegularFilesAreRefused)
+{
+    auto dir = vqtest::ScratchDir();
+    const std::string fifo = (dir / "pipe.rd6").string(), folder = (dir / "folder.rd6").string();
+    vqtest::MakeFifo(fifo);
+    std::filesystem::create_directories(folder);
+    for (const std::string &path : {fifo, folder}) {
+        SCOPED_TRACE(path);
+        RoadHolder h;
+        int infoFile = 0, oldText = 0, extFile = 0, binInfo = 0;
+        tRoadBinFileInfo info;
+        EXPECT_TRUE(vqtest::FinishesWithin(fifo, [&] {
+            infoFile = RoadReadInfoFile(h.road, path.c_str());
+            oldText = RoadReadFile(h.road, path.c_str(), nullptr);
+            extFile = roadAddExtFile(h.road, path.c_str(), 0);
+            binInfo = RoadGetBinFileInfo(path.c_str(), &info);
+        }));
+        EXPECT_EQ(infoFile, -32);
+        EXPECT_EQ(oldText, -32);
+        EXPECT_LT(extFile, 0);
+        EXPECT_EQ(binInfo, -32);
+        const char *why = path == fifo ? "is no regular file" : "is a directory";
+        EXPECT_TRUE(anyError(h.road, "failed to open file '" + path + "': " + why)) << lastError(h.road);
+    }
 }
 
 TEST(RoadFileRead, IdsFromTheFileAreBounded)
