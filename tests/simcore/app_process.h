@@ -53,15 +53,21 @@ inline std::string hostDir()
     return h;
 }
 
-// A copy of the shipped example project (its data, not the output of earlier local runs).
-inline fs::path copyExample(const std::string &tag = "")
+// A copy of the project whose Data directory is `data`, named `name` in a scratch directory.
+inline fs::path copyProject(const fs::path &data, const std::string &name, const std::string &tag = "")
 {
-    fs::path dir = vqtest::ScratchDir(tag) / "QuickStart";
+    fs::path dir = vqtest::ScratchDir(tag) / name;
     fs::create_directories(dir);
-    fs::copy(fs::path(VQ_EXAMPLES_DIR) / "QuickStart" / "Data", dir / "Data", fs::copy_options::recursive);
+    fs::copy(data, dir / "Data", fs::copy_options::recursive);
     fs::create_directories(dir / "SimInput");
     fs::create_directories(dir / "SimOutput");
     return dir;
+}
+
+// A copy of the shipped example project (its data, not the output of earlier local runs).
+inline fs::path copyExample(const std::string &tag = "")
+{
+    return copyProject(fs::path(VQ_EXAMPLES_DIR) / "QuickStart" / "Data", "QuickStart", tag);
 }
 
 // The keys of the example's car (body, wheels, suspensions, the tires it names) without the file
@@ -239,6 +245,18 @@ inline std::vector<uint8_t> coreMsg(const char *name, size_t size)
 {
     std::vector<uint8_t> m(size, 0);
     memcpy(m.data(), name, strnlen(name, 8));
+    return m;
+}
+
+// The front end's start of a test run, without storing results.
+inline std::vector<uint8_t> simstartMsg(const std::string &testRun)
+{
+    std::vector<uint8_t> m = coreMsg("simstart", 16);
+    for (const std::string &t : {std::string("E2E"), std::string("tester"), testRun, testRun, std::string(),
+                                 std::string()}) {
+        m.insert(m.end(), t.begin(), t.end());
+        m.push_back(0);
+    }
     return m;
 }
 

@@ -439,17 +439,6 @@ TEST_F(AppE2E, PausedCommandLineRunSaysWhyItWaits)
 
 // ---- the program idling for a front end -----------------------------------------------------------
 
-std::vector<uint8_t> simstartMsg(const std::string &testRun)
-{
-    std::vector<uint8_t> m = apptest::coreMsg("simstart", 16);
-    for (const std::string &t : {std::string("E2E"), std::string("tester"), testRun, testRun, std::string(),
-                                 std::string()}) {
-        m.insert(m.end(), t.begin(), t.end());
-        m.push_back(0);
-    }
-    return m;
-}
-
 // Process CPU time in seconds (user + system) from /proc.
 double cpuSeconds(pid_t pid)
 {
@@ -481,7 +470,7 @@ TEST_F(AppE2E, FrontEndStartsWatchesAndStopsARunThenSigtermEndsTheProgram)
     std::this_thread::sleep_for(std::chrono::seconds(1));
     EXPECT_LT(cpuSeconds(app.pid()) - cpu0, 0.5);
 
-    std::vector<uint8_t> start = simstartMsg("Endless");
+    std::vector<uint8_t> start = apptest::simstartMsg("Endless");
     ASSERT_TRUE(client.sendAppMsg(2, start.data(), start.size()));
     AppMsg msg;
     std::vector<std::string> seen;

@@ -1,0 +1,280 @@
+// End-to-end tests of faults a new user met with velmotra-app on the small project
+// tests/data/faults: the default car data set on its Dummy powertrain, a road held by the test run,
+// malformed maneuver messages of a front end, FIFOs, directories and broken files named where a
+// file is expected, a step size no run can use, and values that are no numbers. Every refused start
+// ends within seconds with an error naming the file and key, and leaves nothing leaking behind.
+#include "app_process.h"
+
+#include <map>
+#include <sys/stat.h>
+
+namespace {
+
+using apptest::AppProcess;
+using apptest::fs::path;
+
+constexpr int kRunTimeoutMs = 60000;
+constexpr int kRefusedTimeoutMs = 10000;   // a refused start says so at once, not after a time-out
+
+// Keys replaced (or added) in a parameter file; a text key's value starts with ":\n".
+using Keys = std::map<std::string, std::string>;
+
+std::string withKeys(const std::string &text, const Keys &keys)
+{
+    std::istringstream in(text);
+    std::string out, line;
+    Keys left = keys;
+    bool skipping = false;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line[0] == '\t') {
+            if (!skipping)
+                out += line + "\n";
+            continue;
+        }
+        const std::string key = line.substr(0, line.find_first_of(" =:"));
+        auto it = left.find(key);
+        skipping = it != left.end();
+        if (!skipping) {
+            out += line + "\n";
+            continue;
+        }
+        out += key + (it->second.rfind(":\n", 0) == 0 ? it->second : " = " + it->second) + "\n";
+        left.erase(it);
+    }
+    for (const auto &[key, value] : left)
+        out += key + (value.rfind(":\n", 0) == 0 ? value : " = " + value) + "\n";
+    return out;
+}
+
+class AppFaults : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        zaftest::brokerPort();   // private broker port, inherited by the program
+        broker = std::make_unique<zaftest::ThreadBroker>();
+        ASSERT_TRUE(broker->running());
+        project = apptest::copyProject(path(VQ_TEST_DATA_DIR) / "faults" / "Data", "Faults");
+    }
+    // A copy of a file of the project with keys replaced, under another name.
+    void variant(const std::string &dir, const std::string &from, const std::string &to, const Keys &keys)
+    {
+        apptest::writeFile(project / "Data" / dir / to,
+                           withKeys(apptest::slurpFile(project / "Data" / dir / from), keys));
+    }
+    // Runs a test run from the command line; its exit code (-1 when it ran past the time-out).
+    int run(const std::string &testRun, int timeoutMs, bool store = false)
+    {
+        std::vector<std::string> args;
+        if (store)
+            args.push_back("-dstore");
+        args.push_back(testRun);
+        app = std::make_unique<AppProcess>(project, args);
+        return app->wait(timeoutMs);
+    }
+    std::string log() const { return apptest::sessionLog(project); }
+    // A refused start: exit code 1 within the time, the error in the session log, no leak report.
+    void expectRefused(const std::string &testRun, const std::string &error)
+    {
+        SCOPED_TRACE(testRun);
+        apptest::fs::remove_all(project / "SimOutput");
+        EXPECT_EQ(run(testRun, kRefusedTimeoutMs), 1) << app->output();
+        EXPECT_NE(log().find("ERROR\t\t" + error), std::string::npos) << error << "\n" << log();
+        EXPECT_EQ(app->output().find("LeakSanitizer"), std::string::npos) << app->output();
+    }
+
+    std::unique_ptr<zaftest::ThreadBroker> broker;
+    std::unique_ptr<AppProcess> app;
+    path project;
+};
+
+// ---- the default car ----------------------------------------------------------------------------
+
+// The default car data set runs on the Dummy powertrain: it is in "drive" at once, so the start
+// finishes at once instead of holding the run until the 240 s start time-out.
+TEST_F(AppFaults, DefaultCarOnItsDummyPowertrainStartsAtOnce)
+{
+    ASSERT_EQ(run("DefaultCar", kRunTimeoutMs, true), 0) << app->output() << log();
+    EXPECT_NE(log().find("SIM_END\tDefaultCar\t2s"), std::string::npos) << log();
+    EXPECT_EQ(log().find("ERROR"), std::string::npos) << log();
+    std::vector<path> ergs = apptest::resultFiles(project, ".erg");
+    ASSERT_EQ(ergs.size(), 1u);
+    std::vector<double> state = apptest::ergColumn(ergs[0], "Vhcl.OperationState");
+    ASSERT_FALSE(state.empty());
+    EXPECT_EQ(state.front(), 4);   // "drive" from the first stored cycle
+    // A user state the built-in operator has no way into ends the start at once, saying why.
+    variant("TestRun", "DefaultCar", "UserState", {{"DrivMan.Init.OperatorState", "user2"}});
+    expectRefused("UserState", "DrivMan.VhclOperator: KVTOperator can't bring the vehicle into the user state 2 "
+                               "demanded at the start; the start can't finish");
+}
+
+// ---- a road inside the test run ------------------------------------------------------------------
+
+// "Road.Definition" is the run's road: the car starts 20 m along its route and rolls on along it,
+// where it would stand at the origin of flat ground if the definition went unread.
+TEST_F(AppFaults, RoadDefinedInsideTheTestRunIsTheRunsRoad)
+{
+    ASSERT_EQ(run("RoadInside", kRunTimeoutMs, true), 0) << app->output() << log();
+    EXPECT_EQ(log().find("names no road"), std::string::npos) << log();
+    std::vector<path> ergs = apptest::resultFiles(project, ".erg");
+    ASSERT_EQ(ergs.size(), 1u);
+    // Along the route under the front axle, 1.9 m ahead of the start point, at 10 m/s; the last row
+    // is stored 10 ms before the end of the two seconds.
+    std::vector<double> time = apptest::ergColumn(ergs[0], "Time"), sRoad = apptest::ergColumn(ergs[0], "Car.Road.sRoad");
+    ASSERT_GT(sRoad.size(), 100u);
+    ASSERT_EQ(sRoad.size(), time.size());
+    EXPECT_NEAR(sRoad.front(), 20 + 1.9, 0.01);
+    EXPECT_NEAR(sRoad.back(), 20 + 1.9 + 10 * time.back(), 0.02);   // within a cycle
+}
+
+TEST_F(AppFaults, BrokenRoadDefinitionsFailTheStart)
+{
+    apptest::writeFile(project / "Data/Road/Garbage.bin", std::string("\x01\x02garbage\x7f", 10));
+    const struct {
+        std::string name, definition, error;
+    } cases[] = {
+        {"NoNumber", ":\n\tFileIdent KVTRoad 4.5\n\tStraight abc", "adding segment of type 'Straight' to reference line"},
+        {"NoIdent", ":\n\tStraight 100", "'Road.Definition' of the test run: no line 'FileIdent KVTRoad 4.5'"},
+        {"Empty", ":", "'Road.Definition' of the test run holds no road: a text block"},
+        {"MissingCRG", ":\n\tFileIdent KVTRoad 4.5\n\tStraight 100\n\tCRG 10 0 1 1 1 0 Missing.crg asphalt 0.2 0.3",
+         "adding segment of type 'File' to reference line 1: failed to read external file 'Missing.crg'"},
+        {"GarbageDigRoad", ":\n\tFileIdent KVTRoad 4.5\n\tDigRoad Garbage.bin\n\tStraight 10",
+         "failed to use external file 'Garbage.bin'"},
+    };
+    for (const auto &c : cases) {
+        variant("TestRun", "RoadInside", c.name, {{"Road.Definition", c.definition}});
+        expectRefused(c.name, c.error);
+    }
+}
+
+// ---- maneuver messages of a front end ------------------------------------------------------------
+
+// Malformed "DM" messages are each refused with a log line that does not count against the run:
+// the run goes on to its end without errors (four counted warnings would have ended it).
+TEST_F(AppFaults, MalformedManeuverMessagesDoNotEndTheRun)
+{
+    apptest::writeFile(project / "Data/Config/SimParameters",
+                       apptest::slurpFile(project / "Data/Config/SimParameters") + "SimParam.TAccel = 1\n");
+    variant("TestRun", "DefaultCar", "Slow", {{"DrivMan.0.TimeLimit", "4"}});
+    app = std::make_unique<AppProcess>(project, std::vector<std::string>{});
+    zaftest::ServerEntry server;
+    ASSERT_TRUE(apptest::findServer(app->pid(), &server, 30000)) << app->output();
+    ASSERT_TRUE(apptest::eventually([&] { return log().find("IDLE\t") != std::string::npos; }, 10000));
+    zaftest::Client client;
+    ASSERT_TRUE(client.connect(zaftest::loopback(), server.port)) << app->output();
+    std::vector<uint8_t> start = apptest::simstartMsg("Slow");
+    ASSERT_TRUE(client.sendAppMsg(2, start.data(), start.size()));
+    ASSERT_TRUE(apptest::waitCoreMsg(client, "ss3", nullptr, 20000, nullptr, [](const zaftest::AppMsg &m) {
+        return zaftest::get32(m.data.data() + 20) == 3;   // state class Simulate
+    }));
+    const std::string malformed[] = {
+        std::string("DM", 2),
+        std::string("DMjmp\0\0\0" "Far", 11),                        // target without its zero
+        std::string("DMsmc\0\0\0\1\0\0\0\0\0\0\0" "0", 17),           // reference without its zero
+        std::string("DMsmc\0\0\0\1\0\0\0\0\0\0\0" "0\0Key=on", 24),   // command without its zero
+        std::string("DMj", 3),
+    };
+    for (const std::string &m : malformed)
+        ASSERT_TRUE(client.sendAppMsg(2, m.data(), m.size()));
+    zaftest::AppMsg stop;
+    ASSERT_TRUE(apptest::waitCoreMsg(client, "stop", &stop, 30000)) << log();
+    EXPECT_EQ(stop.data[21], 0);   // not stopped by the user: the maneuver list ended
+    EXPECT_EQ(stop.data[22], 0);   // without errors
+    const std::string l = log();
+    EXPECT_NE(l.find("SIM_END\tSlow\t4s"), std::string::npos) << l;
+    EXPECT_EQ(l.find("Too many warnings"), std::string::npos) << l;
+    EXPECT_EQ(l.find("not in state 'Simulate'"), std::string::npos) << l;
+    for (const char *refused : {"ZAF msg 'DM' refused: too short (2 bytes)",
+                                "ZAF msg 'DMjmp' refused: Jump target not terminated inside the message",
+                                "ZAF msg 'DMsmc' refused: Maneuver reference not terminated inside the message",
+                                "ZAF msg 'DMsmc' refused: Command line not terminated inside the message",
+                                "ZAF msg 'DMj' refused: too short (3 bytes)"})
+        EXPECT_NE(l.find("\t\t" + std::string(refused)), std::string::npos) << refused << "\n" << l;
+    app->signal(SIGTERM);
+    EXPECT_EQ(app->wait(20000), 0) << app->output();
+}
+
+// ---- files that are no files ---------------------------------------------------------------------
+
+// A FIFO would hold the reader until a writer came; a directory is no file either. Named as a road,
+// tire property, RTTire characteristic or KnC mapping file, each is refused at once, naming it.
+TEST_F(AppFaults, FifosAndDirectoriesNamedAsFilesAreRefusedAtOnce)
+{
+    for (const char *fifo : {"Data/Road/Fifo.rd6", "Data/Tire/Fifo.tir", "Data/Tire/Fifo.bin", "Data/Chassis/Fifo"}) {
+        apptest::fs::create_directories((project / fifo).parent_path());
+        ASSERT_EQ(mkfifo((project / fifo).c_str(), 0666), 0) << fifo;
+    }
+    apptest::fs::create_directories(project / "Data/Tire/Dir.tir");
+    variant("TestRun", "DefaultCar", "RoadFifo", {{"Road.FName", "Fifo.rd6"}});
+    variant("TestRun", "DefaultCar", "TirFifo", {{"Tire.0", "MF_Fifo"}});
+    variant("TestRun", "DefaultCar", "TirDir", {{"Tire.1", "MF_Dir"}});
+    variant("TestRun", "DefaultCar", "RTFifo", {{"Tire.2", "RT_Fifo"}});
+    variant("Vehicle", "DefaultCar", "KnCFifo", {{"SuspF.Kin.0.FName", "Fifo"}});
+    variant("TestRun", "DefaultCar", "KnCFifo", {{"Vehicle", "KnCFifo"}});
+    expectRefused("RoadFifo", "failed to open file './Data/Road/Fifo.rd6': is no regular file");
+    expectRefused("TirFifo", "Tire MagicFormula: File ./Data/Tire/Fifo.tir: is no regular file");
+    expectRefused("TirDir", "Tire MagicFormula: File ./Data/Tire/Dir.tir: is a directory");
+    expectRefused("RTFifo", "Can't open RTTire BinFile ('./Data/Tire/Fifo.bin'): is no regular file");
+    expectRefused("KnCFifo", "KnC: Can't read file 'Data/Chassis/Fifo': is no regular file");
+}
+
+// Broken tire property files are named in the messages: the one cut short with the keys it lacks,
+// garbage with its file type.
+TEST_F(AppFaults, BrokenTirePropertyFilesAreNamed)
+{
+    variant("TestRun", "DefaultCar", "TirCut", {{"Tire.3", "MF_Cut"}});
+    variant("TestRun", "DefaultCar", "TirGarbage", {{"Tire.0", "MF_Garbage"}});
+    expectRefused("TirCut", "No entry 'Lat.PCY1', file './Data/Tire/MF_Cut', property file './Data/Tire/Cut.tir'");
+    expectRefused("TirGarbage", "Tire MagicFormula: Unsupported FILE_TYPE '', file './Data/Tire/Garbage.tir'");
+}
+
+// ---- values no run can use -----------------------------------------------------------------------
+
+// A step of 0, a negative one, 1e-9 or one beyond 0.1 s is refused before the start, naming the
+// key, instead of being bent to 1e-8 and never getting through the start.
+TEST_F(AppFaults, StepSizesOutOfRangeAreRefused)
+{
+    const std::string simParams = apptest::slurpFile(project / "Data/Config/SimParameters");
+    for (const char *step : {"0", "-0.001", "1e-9", "5"}) {
+        apptest::writeFile(project / "Data/Config/SimParameters", withKeys(simParams, {{"SimParam.DeltaT", step}}));
+        char value[32];
+        snprintf(value, sizeof value, "%g", atof(step));
+        expectRefused("DefaultCar", std::string("Value of 'SimParam.DeltaT' is out of range: ") + value +
+                                        ", expected 1e-05 to 0.1 s, file 'Data/Config/SimParameters'");
+    }
+}
+
+// Values that are no numbers, or too few of them, are refused naming file and key, where they ran
+// on NaN, on a made-up default or on wheels without brake torque.
+TEST_F(AppFaults, ValuesThatAreNoNumbersAreRefusedNamingFileAndKey)
+{
+    variant("Vehicle", "DefaultCar", "MassAbc", {{"Body.mass", "abc"}});
+    variant("Vehicle", "DefaultCar", "SpringNaN", {{"SuspF.Spring", ":\n\t0.0\t0.0\n\t1.0\tnan"}});
+    variant("Vehicle", "DefaultCar", "BrakeOneValue",
+            {{"Brake.Kind", "Hyd 1"}, {"Brake.System.Kind", "PresDistrib 1"}, {"Brake.System.PedalAct2pMC", "100"},
+             {"Brake.System.pWB2Trq", "10"}});
+    const struct {
+        std::string testRun;
+        Keys keys;
+        std::string error;
+    } cases[] = {
+        {"MassAbc", {{"Vehicle", "MassAbc"}}, "Value of 'Body.mass' is not a number: 'abc', file './Data/Vehicle/MassAbc'"},
+        {"SpringNaN", {{"Vehicle", "SpringNaN"}}, "Syntax error 'SuspF.Spring', file './Data/Vehicle/SpringNaN'"},
+        {"BrakeOneValue", {{"Vehicle", "BrakeOneValue"}},
+         "HydBrakeSystem 'PresDistrib': 'Brake.System.pWB2Trq' holds 1 values, one per wheel (4) expected, file "
+         "'./Data/Vehicle/BrakeOneValue'"},
+        {"TimeLimitNaN", {{"DrivMan.0.TimeLimit", "nan"}},
+         "Value of 'DrivMan.0.TimeLimit' is not a number: 'nan', file '././Data/TestRun/TimeLimitNaN'"},
+        {"VelControlNaN", {{"DrivMan.0.LongDyn", "VelControl nan"}},
+         "Man 0: 'nan' is not a number, key 'DrivMan.0.LongDyn', file '././Data/TestRun/VelControlNaN'"},
+        {"StartSpeedNaN", {{"DrivMan.Init.Velocity", "nan"}},
+         "Value of 'DrivMan.Init.Velocity' is not a number: 'nan', file '././Data/TestRun/StartSpeedNaN'"},
+        {"RTTireNaN", {{"Tire.1", "RT_NaN"}},
+         "RTTire aligning torque map holds values that are no numbers (NaN or infinite) (file './Data/Tire/NaNMap.bin')"},
+    };
+    for (const auto &c : cases) {
+        variant("TestRun", "DefaultCar", c.testRun, c.keys);
+        expectRefused(c.testRun, c.error);
+    }
+}
+
+} // namespace
