@@ -1,6 +1,6 @@
 // PathUtils.cpp — paths ("/" inside the program, a backslash accepted as separator in input),
-// directories, file times, installation and product directories, environment and shared
-// libraries.
+// directories, file times, opening regular files, installation and product directories,
+// environment and shared libraries.
 #include "PathUtils.h"
 #include "VQMem.h"
 

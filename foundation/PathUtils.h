@@ -1,6 +1,7 @@
 // PathUtils.h — path and environment services: joining and normalising paths, directories, file
-// times and sizes, the installation root and product directory, environment variables, and
-// loading shared libraries at run time with a readable error text.
+// times and sizes, opening a named file only when it is a regular one, the installation root and
+// product directory, environment variables, and loading shared libraries at run time with a
+// readable error text.
 #pragma once
 
 #include <stdio.h>
