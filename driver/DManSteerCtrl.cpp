@@ -60,15 +60,11 @@ int cctrlRead(tDManeuver *m, const std::vector<std::string> &w)
 {
     tDManCCtrl &c = m->CCtrl;
     c = tDManCCtrl{};
+    const double band = wordDbl(w, 1, 0), gain = wordDbl(w, 2, 1);   // a word that is no number is reported
     if (Env.Road == nullptr || Env.RouteId < 0) {
         Log("%s maneuver disabled (works only on route)\n", kName);
         return 0;
     }
-    double band = 0, gain = 1;
-    if (w.size() > 1)
-        toDouble(w[1], band);
-    if (w.size() > 2)
-        toDouble(w[2], gain);
     c.Band = std::fabs(band);
     const double *set = drivMan.CtrlLat;   // k p i d LimitLow LimitHigh tProg tKeep
     const double pid[7] = {clamp(gain, 0, 1), set[1], set[2], set[3], 0, set[4], set[5]};

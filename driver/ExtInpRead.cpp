@@ -5,6 +5,7 @@
 #include "ExtInpPriv.h"
 
 #include "Log.h"
+#include "PathUtils.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -12,7 +13,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -177,18 +177,14 @@ int columnNames(const char *path, std::string_view first, std::vector<std::strin
 // The file's descriptor and size; -1 after a logged error.
 int openRegular(const char *path, size_t &size)
 {
-    int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);   // a FIFO must not hang the start
+    const char *why = "";
+    int fd = PathOpenRegularFd(path, &why);   // a FIFO must not hang the start
     struct stat st;
     if (fd < 0) {
-        LogErrF(EC_Init, "ExtInput: Can't open file '%s'", path);
+        LogErrF(EC_Init, "ExtInput: Can't open file '%s': %s", path, why);
         return -1;
     }
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        close(fd);
-        LogErrF(EC_Init, "ExtInput: Can't open file '%s': not a regular file", path);
-        return -1;
-    }
-    size = st.st_size > 0 ? (size_t)st.st_size : 0;
+    size = fstat(fd, &st) == 0 && st.st_size > 0 ? (size_t)st.st_size : 0;
     return fd;
 }
 

@@ -227,29 +227,44 @@ long PathFileSize(const char *path)
     return path != nullptr && stat(path, &st) == 0 ? (long)st.st_size : -1;
 }
 
-FILE *PathOpenRegular(const char *path, const char *mode, const char **why)
+int PathOpenRegularFd(const char *path, const char **why)
 {
-    const char *reason = nullptr;
-    FILE *fp = nullptr;
+    const char *reason = "";
     // Non-blocking: opening a FIFO for reading would wait for a writer.
     int fd = path != nullptr ? open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC) : -1;
     struct stat st;
-    if (path == nullptr) {
+    if (path == nullptr)
         reason = "no file name";
-    } else if (fd < 0 || fstat(fd, &st) != 0) {
+    else if (fd < 0 || fstat(fd, &st) != 0)
         reason = strerror(errno);
-    } else if (S_ISDIR(st.st_mode)) {
+    else if (S_ISDIR(st.st_mode))
         reason = "is a directory";
-    } else if (!S_ISREG(st.st_mode)) {
+    else if (!S_ISREG(st.st_mode))
         reason = "is no regular file";
-    } else if (fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0 ||
-               (fp = fdopen(fd, mode != nullptr ? mode : "r")) == nullptr) {
+    else if (fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0)   // reads block again
         reason = strerror(errno);
-    }
-    if (fp == nullptr && fd >= 0)
+    else
+        reason = nullptr;
+    if (reason != nullptr && fd >= 0) {
         close(fd);
+        fd = -1;
+    }
     if (why != nullptr)
-        *why = fp != nullptr ? "" : reason;
+        *why = reason != nullptr ? reason : "";
+    return fd;
+}
+
+FILE *PathOpenRegular(const char *path, const char *mode, const char **why)
+{
+    int fd = PathOpenRegularFd(path, why);
+    if (fd < 0)
+        return nullptr;
+    FILE *fp = fdopen(fd, mode != nullptr ? mode : "r");
+    if (fp == nullptr) {
+        if (why != nullptr)
+            *why = strerror(errno);
+        close(fd);
+    }
     return fp;
 }
 

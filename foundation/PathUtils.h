@@ -31,6 +31,7 @@ int   PathIsSameFile(const char *path1, const char *path2);
    on failure; *why (when given) then says why in a few words ("is a directory", "is no regular
    file", the system's reason), a static text. */
 FILE *PathOpenRegular(const char *path, const char *mode, const char **why);
+int   PathOpenRegularFd(const char *path, const char **why);   /* the same as a descriptor, or -1 */
 int   PathCreate(const char *dirPath);
 int   PathCreateWOFN(const char *filePath);
 int   PathOfExecutable(char *buf, int size);

@@ -173,6 +173,7 @@ TEST_F(DMRun, WordsThatAreNoNumbersFailTheStart)
         {"LongDyn = Manual\nLatDyn = Step 0\nRider = x 1 nan\n", "DrivMan.0.Rider", "nan"},
         {"LongDyn = Manual\nLatDyn = Step 0\nGas = 0.5 one 1\n", "DrivMan.0.Gas", "one"},
         {"LongDyn = Stop -NaN\nLatDyn = Step 0\n", "DrivMan.0.LongDyn", "-NaN"},
+        {"LongDyn = Manual\nLatDyn = SteerControl 0.1 nan\n", "DrivMan.0.LatDyn", "nan"},
     };
     for (const auto &c : cases) {
         std::string keys;

@@ -85,7 +85,7 @@ TEST_F(Replay, HostileFilesFailTheStartNamingFileAndLine)
         std::string name, text, keys, message;
     } cases[] = {
         {"missing", "", "", "ExtInput: Can't open file '"},
-        {"", "", "", "not a regular file"},   // the scratch directory itself
+        {"", "", "", "is a directory"},   // the scratch directory itself
         {"empty", "", "", "ExtInput: Can't read channels from file '"},
         {"long", "#Name Time Gas\n0 0\n" + longLine + "\n", "", "long', line 3: longer than 9999 characters"},
         {"wide", manyNames + "\n0 0\n", "", "wide', line 1: more than 500 columns"},

@@ -139,8 +139,13 @@ TEST(Path, OnlyRegularFilesAreOpenedForReading)
     for (const auto &r : refused) {
         why = nullptr;
         FILE *got = nullptr;
-        EXPECT_TRUE(vqtest::FinishesWithin(fifo, [&] { got = PathOpenRegular(r.path.c_str(), "rb", &why); })) << r.path;
+        int fd = 0;
+        EXPECT_TRUE(vqtest::FinishesWithin(fifo, [&] {
+            got = PathOpenRegular(r.path.c_str(), "rb", &why);
+            fd = PathOpenRegularFd(r.path.c_str(), nullptr);
+        })) << r.path;
         EXPECT_EQ(got, nullptr) << r.path;
+        EXPECT_EQ(fd, -1) << r.path;
         EXPECT_STREQ(why, r.why) << r.path;
         if (got != nullptr)
             fclose(got);
