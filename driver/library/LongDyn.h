@@ -24,6 +24,58 @@ typedef struct tDrvLongOut {
     int    GearNo, GearNoTrgt;
 } tDrvLongOut;
 
+/* Per-step state of the controller (see tDrvLongDyn.S). Symbols: p pedal (+ accelerator, - brake),
+   r its speed, q its acceleration, u target pedal, I demand integrator, K gain, e acceleration
+   error; suffix 1 and L: the value of the last step. */
+typedef struct tDrvLongState {
+    /* Preview and anticipation */
+    double P, Pt, Peff;            /* preview in use, its target, effective preview */
+    int    PDir; double PDirT;
+    int    aTLatch; double aTPrev;
+    double Ta; int TaDir; double TaT;
+
+    /* Targets and deviation */
+    double vS, dv, sPrevPos, vP, vT0, aT0, dvP, dvPL, dvPRate;
+    double vT, aT, aTL, e, eL;
+    double aLimA, aLimB, aLimY, aLimAMax, aLimBMax, aKnA, aKnB;
+    int    AccLimited, FullThrottle, ProfLimit;
+    int    TolReq;
+    double SpeedOff;
+    int    SlipRed; double SlipRedT;
+    double vTs, aTs, dvShift, H;
+    double OuterSlip;
+    tDrvTP fPrevDist, fvP, fDvPRate, fE, fDe;
+
+    /* Pedal chain */
+    double p, p1, p2, r, r1, q, q1, u, uL, ru, ruL, qu, quL, I, IL;
+    double M, rLim, qLim; tDrvTP fRLim;
+    int    LimMode; double Mode3T;
+    int    CO; double COT, COMax;
+    double K, K1, K2, Kref, KT; tDrvTP fK, fKe, fAct, fPf; double ActT;
+    double sigma; tDrvTP fSigma, fTarget, fDamp, fDampT;
+    double Td;
+    double histOffU;               /* offset of the target history not yet applied */
+    int    histReset;              /* histories restart at the next accepted step */
+    double histResetU, histResetI;
+
+    /* Start-up and shifting */
+    int    Phase, Sub;
+    int    ShiftReq, ShiftStep, ShiftState, GearSub;
+    double tShiftStart, tShiftEnd, p0, p0T;
+    int    Gear, GearT, GearReq, GearReqLast, NeutralState;
+    int    ClutchMode;
+    double c, cRaw, c0; int StallClutch;
+    double n, nL, nd, nW, nS, nT, nTf, vS0, n0, nd0;
+    double tStart, sp, bPart; int StartRamp;
+    double sStartLook, tRevCheck;
+    int    Restore, Matching;
+    double G, tDead, launchW, ratio;
+    tDrvTP fnW, fnTf, fnd, fClutch, fG, fz, fw, fCreep, fX, fPark;
+
+    /* Parking brake, manual throttle */
+    int    Park, ManThr; double ManThrT;
+} tDrvLongState;
+
 typedef struct tDrvLongDyn {
     double IntConst[4];            /* internal constants, set before any parameter is read:
                                       gain reference base, -, gain smoothing times (rising, high) */
@@ -52,7 +104,6 @@ typedef struct tDrvLongDyn {
     int    nTable;
     float  Tab_v[KVTDRV_LONG_NTABLE], Tab_a[KVTDRV_LONG_NTABLE], Tab_d[KVTDRV_LONG_NTABLE],
            Tab_y[KVTDRV_LONG_NTABLE];
-    float  CurvX[KVTDRV_LONG_NTABLE], CurvY[KVTDRV_LONG_NTABLE];
     tDrvSpline *SpAlimit, *SpBlimit;   /* knowledge limits over speed */
     tDrvSpline *LinSlipLong, *LinSlipSide;
     tDrvSpline *Learn[4];          /* curves of the learning procedures kept in the same group */
@@ -60,62 +111,16 @@ typedef struct tDrvLongDyn {
     double iFGear[KVTDRV_NGEARS + 1], iBGear[KVTDRV_NGEARS + 1];
     double KnowlAccA, KnowlAccB;   /* knowledge limits of the special operating modes */
     double RallySideSlipLim;
-
-    /* Preview and anticipation */
-    double tPreAcc, tPreBra, tPreMin, tPreDiff; int tPreSign;
-    double tPreEng, tPreBraD, tPreDynMin, tPreDynDiff; int tPreDynSign;
-    double P, PC, Pt, PtC, Peff;   /* preview in use, its target, effective preview */
-    int    PDir, PDirC; double PDirT, PDirTC;
-    int    aTLatch, aTLatchC; double aTPrevSign;
-    double Ta, TaC; int TaDir, TaDirC; double TaT, TaTC;
+    double tA, tB, tC;             /* shift timing: clutch pressed, gear changed, clutch held */
     double SmoothTerm, AccGain;
+    double tPreAcc, tPreBra;       /* working preview times */
+    double tPreEng, tPreBraD;      /* working anticipation times */
+    double SideSlipExcess;         /* of the lateral controller; gear decisions wait below -0.1 */
 
-    /* Targets and deviation */
-    double vS, dv, sPrevDist, sPrevPos, sPrevPosC, vP, vT0, aT0, dvP, dvPC, dvPRate;
-    double vT, aT, aTC, e, eC, eRaw;
-    double aLimA, aLimB, aLimY, aLimAMax, aLimBMax, aKnA, aKnB;
-    int    AccLimited, AccLimitedC, FullThrottle, FullThrottleC, ProfLimit;
-    double TolOffset, TolBand; int TolReact, TolReactC, TolReq, TolReqC; double TolT, TolTC, TolRenew, TolRenewC;
-    double SpeedOff, SpeedOffT;
-    int    SlipRed, SlipRedC; double SlipRedT;
-    double vTs, aTs, dvShift, H;
-    double OuterSlip;
-    tDrvTP fPrevDist, fvP, fDvPRate, fE, fDe, fOff, fSpeedOff;
-
-    /* Pedal chain */
-    double p, p1, p2, r, r1, q, q1, u, uL, ru, ruL, qu, quL, I, IL;
-    double M, rLim, qLim; tDrvTP fRLim;
-    int    LimMode, LimModeC; double Mode3T, Mode3TC;
-    int    CO, COC; double COT, COTC, COMax, COMaxC;
-    double K, K1, K2, Kref, KT; tDrvTP fK, fKe, fAct; double ActT, ActTC;
-    double sigma; tDrvTP fSigma, fTarget, fDamp, fDampT;
-    double damp, dampL, Td;
-    double deL;
-    tDrvRBuf HistU, HistI, HistReCon;
-    double AdasL, AdasLC; double AdasLast;
-    double pfShift;
-
-    /* Start-up and shifting */
-    int    Phase, PhaseC, Sub, SubC;
-    int    ShiftReq, ShiftReqC, ShiftStep, ShiftStepC, ShiftStateC, GearSub, GearSubC;
-    double tShiftStart, tShiftStartC, tShiftEnd, tShiftEndC, p0, p0C, p0T, p0TC;
-    int    Gear, GearC, GearT, GearTC, GearReq, GearReqLast, GearReqLastC, NeutralState, NeutralStateC;
-    int    ClutchMode;
-    double c, cC, cRaw, cRawC, c0, c0C; int StallClutch, StallClutchC;
-    double n, nd, ndL, nW, nS, nT, nTf, vS0, nStartEng, nEngRiseThr;
-    double tStartWait, tStart, tStartC, sp, spC, bPart, bPartC; int StartRamp, StartRampC;
-    double sStartLook, tRevCheck, tRevCheckC;
-    int    Restore, RestoreC, Matching, MatchingC;
-    double tA, tB, tC, T;
-    double G, z, w, tDead, tDeadC;
-    double ratio;
-    tDrvTP fnW, fnTf, fnd, fClutch, fG, fz, fw, fCreep, fX, fLaunch, fPark, fRally, fDrive;
-    double xLaunch;
-
-    /* Parking brake, manual throttle, rally */
-    int    Park, ParkC, ManThr, ManThrC; double ManThrT, ManThrTC;
-    double rallyB, rallyBC; int RallyMode;
-    double GGExp, GGPeak;
+    /* The step's state. S is what the step works on; SC is S as the last accepted step left it,
+       restored before a repeated evaluation of the same step. */
+    tDrvLongState S, SC;
+    tDrvRBuf HistU, HistI, HistReCon;   /* target pedal, integrator, reaction-control pedal */
 
     tDrvLongOut Out;
 } tDrvLongDyn;
