@@ -173,7 +173,7 @@ void gainAdapt(tKVTDrv *drv, bool variantS)
     double act = 0.0;
     if (S.ShiftState == 0 && drv->tDrv - S.ActT > 0.25 && S.aT * S.p > 0.0 && S.CO == 0)
         act = 100.0 * std::fabs(S.p - pf);
-    if (drv->Accepted && S.ShiftState == 0)
+    if (S.ShiftState == 0)
         S.ActT = drv->tAcc - (S.p > 0.9 ? 1.0 : 0.0);
     const double a = LongDyn_Lag(&S.fAct, act, dt, 0.5, 0.25);
     S.K = (a >= 0.0 ? std::max(0.1, 1.0 - a) : 1.0) * K;

@@ -310,7 +310,7 @@ void LongDyn_ShiftThrottle(tKVTDrv *drv)
             S.FullThrottle = S.p > 0.99;
             S.Matching = 0;
         }
-        if (S.Restore && S.ShiftReq == 0 && drv->Accepted) {
+        if (S.Restore && S.ShiftReq == 0) {
             const double T = drv->DecShift.tSwitchGear;
             const bool keep = (t - S.tShiftStart <= T + std::min(0.1, T / 2.0) && drv->tAcc >= T + 0.2) ||
                               (drv->Sit.ax >= 0.0 && drv->Sit.ax >= 1.1 * S.aLimA) ||
@@ -557,7 +557,7 @@ void KVTDrv_LongDynDecShift(tKVTDrv *drv)
 
     // Host gear request
     const int hr = drv->Dr.SetGearNo;
-    if (drv->Accepted && hr != S.GearReqLast) {
+    if (hr != S.GearReqLast) {
         S.GearReqLast = hr;
         if (hr >= 0 && hr != S.Gear) {
             if (S.Phase == 1 || S.Phase == 2) {

@@ -7,6 +7,7 @@
 #include "DrvRecord.h"
 
 #include "LongDyn.h"
+#include "LongDynPriv.h"
 
 #include <algorithm>
 #include <cmath>
