@@ -18,11 +18,6 @@ namespace {
 
 tGearShift placeholderShift;   // the shift quantities' home while no instance exists
 
-double eta(const tGearBox_Manual &gb, int gear)
-{
-    return gear >= 0 ? gb.EtaF[gear] : gb.EtaB[-gear];
-}
-
 // Efficiencies of one direction: all 1 without a table; the last given value holds for the gears
 // behind it; a value outside 0 < eta <= 1 refuses the gearbox.
 bool readEta(pt::KindParams &p, const char *key, const char *direction, double *eta, const std::string &name)
@@ -46,6 +41,11 @@ bool readEta(pt::KindParams &p, const char *key, const char *direction, double *
 } // namespace
 
 namespace pt {
+
+double steppedEta(const tGearBox_Manual &gb, int gear)
+{
+    return gear >= 0 ? gb.EtaF[std::min(gear, PT_MAX_GEARS)] : gb.EtaB[std::min(-gear, PT_MAX_GEARS)];
+}
 
 bool steppedNew(tGearBox_Manual &gb, KindParams &p, const std::string &name)
 {
@@ -71,7 +71,7 @@ int steppedCalc(tGearBox_Manual &gb, tPTGearBox_IF &IF, double dt)
 {
     GearShift_Calc(gb.GearShift, &IF, dt);
     const double i = IF.i;
-    double e = eta(gb, IF.GearNo);
+    double e = steppedEta(gb, IF.GearNo);
     if (IF.Trq_in < 0)
         e = 1 / e;   // torque flowing back from the wheels
     const double J = IF.Inert_in + gb.I_in;
@@ -102,7 +102,7 @@ int steppedPreSimSetup(tGearBox_Manual &gb, const tPTGearBox_PreSimIF &pre, tPTG
     return 0;
 }
 
-int steppedModelCheck(const tGearBox_Manual &gb, const char *kind)
+int steppedModelCheck(const tGearBox_Manual &gb, const char *kind, const std::string &extra)
 {
     FILE *fp = ModelCheck_GetDesignFile();
     if (fp == nullptr)
@@ -111,6 +111,7 @@ int steppedModelCheck(const tGearBox_Manual &gb, const char *kind)
     fprintf(fp, "### GearBox.Kind = %s\n", kind);
     fprintf(fp, "GearBox.I_in =            %10.7f\n", gb.I_in);
     fprintf(fp, "GearBox.I_out =           %10.7f\n", gb.I_out);
+    fputs(extra.c_str(), fp);
     fprintf(fp, "Ratio forward  gears [%d]: ", gs.nFGears);
     for (int g = 1; g <= gs.nFGears; g++)
         fprintf(fp, "  %10.7f", gs.iFGear[g]);
