@@ -72,6 +72,7 @@ int  TransmCU_GetCfgOutIF(struct tInfos *inf, tPTTransmCU_CfgIF *cfg, const char
 int  TransmCU_Register_Automatic(void);
 int  TransmCU_Register_Auto_Conv(void);
 int  TransmCU_Register_Auto_AMT(void);
+int  TransmCU_Register_DCT(void);
 
 #ifdef __cplusplus
 }

@@ -174,6 +174,7 @@ extern "C" void PowerTrain_Register_Components(void)
     GearBox_Register_Automatic();
     GearBox_Register_Auto_Conv();
     GearBox_Register_Auto_AMT();
+    GearBox_Register_DCT();
     DriveLine_Register_Dummy();
     DriveLine_Register_GenFront();
     DriveLine_Register_GenRear();
@@ -189,4 +190,5 @@ extern "C" void PowerTrain_Register_Components(void)
     TransmCU_Register_Automatic();
     TransmCU_Register_Auto_Conv();
     TransmCU_Register_Auto_AMT();
+    TransmCU_Register_DCT();
 }

@@ -18,9 +18,11 @@ namespace {
 
 tGearShift placeholderShift;   // the shift quantities' home while no instance exists
 
-// Efficiencies of one direction: all 1 without a table; the last given value holds for the gears
-// behind it; a value outside 0 < eta <= 1 refuses the gearbox.
-bool readEta(pt::KindParams &p, const char *key, const char *direction, double *eta, const std::string &name)
+} // namespace
+
+namespace pt {
+
+bool readGearEta(KindParams &p, const char *key, const char *direction, double *eta, const std::string &name)
 {
     double given[PT_MAX_GEARS + 1];
     int n = 0;
@@ -38,10 +40,6 @@ bool readEta(pt::KindParams &p, const char *key, const char *direction, double *
     return true;
 }
 
-} // namespace
-
-namespace pt {
-
 double steppedEta(const tGearBox_Manual &gb, int gear)
 {
     return gear >= 0 ? gb.EtaF[std::min(gear, PT_MAX_GEARS)] : gb.EtaB[std::min(-gear, PT_MAX_GEARS)];
@@ -53,8 +51,8 @@ bool steppedNew(tGearBox_Manual &gb, KindParams &p, const std::string &name)
     gb.GearShift = GearShift_New(p.inf, p.prefix.c_str(), name.c_str());
     if (gb.GearShift == nullptr)
         return false;
-    return readEta(p, "EtaForwardGears", "Forward", gb.EtaF, name) &&
-           readEta(p, "EtaBackwardGears", "Backward", gb.EtaB, name);
+    return readGearEta(p, "EtaForwardGears", "Forward", gb.EtaF, name) &&
+           readGearEta(p, "EtaBackwardGears", "Backward", gb.EtaB, name);
 }
 
 void steppedCfg(const tGearBox_Manual &gb, tPTGearBox_CfgIF &cfg)

@@ -53,7 +53,12 @@ bool readLinear(tInfos *inf, tShiftCtrl &sc, const std::string &key, const char 
     return true;
 }
 
-void readManualRange(tInfos *inf, tShiftCtrl &sc, const std::string &prefix, const std::string &K, const char *unitName)
+} // namespace
+
+namespace pt {
+
+void readManualRange(tInfos *inf, const std::string &prefix, const std::string &K, const char *unitName,
+                     double &rotvMin, double &rotvMax)
 {
     double range[2] = {800, 7000};
     for (const std::string &key : {prefix + "ManShift.SpeedRange", K + "Man.SpeedRange"}) {
@@ -69,9 +74,13 @@ void readManualRange(tInfos *inf, tShiftCtrl &sc, const std::string &prefix, con
         range[0] = 800;
         range[1] = 7000;
     }
-    sc.rotv_min = range[0] * kRpm2RadS;
-    sc.rotv_max = range[1] * kRpm2RadS;
+    rotvMin = range[0] * kRpm2RadS;
+    rotvMax = range[1] * kRpm2RadS;
 }
+
+} // namespace pt
+
+namespace {
 
 void thresholds(const tShiftCtrl &sc, int cur, double load, double &up, double &down)
 {
@@ -210,7 +219,7 @@ int ShiftCtrl_GetParam(tInfos *inf, tShiftCtrl *sc, const char *prefix, const ch
         !pt::readGearBlocks(inf, k + "nShift", unitName, "GearBox-Control", "shift-up", "shift-down", sc->UpMap,
                             sc->UpMapB, sc->DownMap, sc->DownMapB, sc->nFGears, sc->nBGears))
         return -1;
-    readManualRange(inf, *sc, pre, k, unitName);
+    pt::readManualRange(inf, pre, k, unitName, sc->rotv_min, sc->rotv_max);
     return 0;
 }
 

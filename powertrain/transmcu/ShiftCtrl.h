@@ -60,5 +60,10 @@ bool readGearBlocks(struct tInfos *inf, const std::string &key, const char *unit
                     const char *nameA, const char *nameB, struct tLinMap **A, struct tLinMap **AB,
                     struct tLinMap **B, struct tLinMap **BB, int fillF, int fillB);
 
+// The manual speed range, rad/s: prefix + "ManShift.SpeedRange", then K + "Man.SpeedRange" on
+// top (rpm); an invalid range is logged and becomes 800 .. 7000 rpm.
+void readManualRange(struct tInfos *inf, const std::string &prefix, const std::string &K, const char *unitName,
+                     double &rotvMin, double &rotvMax);
+
 } // namespace pt
 #endif
