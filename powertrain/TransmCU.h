@@ -73,6 +73,7 @@ int  TransmCU_Register_Automatic(void);
 int  TransmCU_Register_Auto_Conv(void);
 int  TransmCU_Register_Auto_AMT(void);
 int  TransmCU_Register_DCT(void);
+int  TransmCU_Register_CVT(void);
 
 #ifdef __cplusplus
 }

@@ -175,6 +175,7 @@ extern "C" void PowerTrain_Register_Components(void)
     GearBox_Register_Auto_Conv();
     GearBox_Register_Auto_AMT();
     GearBox_Register_DCT();
+    GearBox_Register_CVT();
     DriveLine_Register_Dummy();
     DriveLine_Register_GenFront();
     DriveLine_Register_GenRear();
@@ -191,4 +192,5 @@ extern "C" void PowerTrain_Register_Components(void)
     TransmCU_Register_Auto_Conv();
     TransmCU_Register_Auto_AMT();
     TransmCU_Register_DCT();
+    TransmCU_Register_CVT();
 }

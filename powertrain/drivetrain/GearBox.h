@@ -3,7 +3,8 @@
 // vehicle names and hands the transmission control unit's requests and the clutch's torque to it
 // every sub-step. Built-in kinds: "Manual" (stepped, with gear shifting), "Automatic" and
 // "Auto_Conv" (stepped automatics behind or with a torque converter), "Auto_AMT" (automated manual
-// with its own friction clutch), "DCT" (dual clutch), "NoGearBox", "DVA" and "Dummy".
+// with its own friction clutch), "DCT" (dual clutch), "CVT" (continuously variable), "NoGearBox", "DVA"
+// and "Dummy".
 #pragma once
 
 #ifdef __cplusplus
@@ -92,6 +93,7 @@ int  GearBox_Register_Automatic(void);
 int  GearBox_Register_Auto_Conv(void);
 int  GearBox_Register_Auto_AMT(void);
 int  GearBox_Register_DCT(void);
+int  GearBox_Register_CVT(void);
 
 #ifdef __cplusplus
 }
