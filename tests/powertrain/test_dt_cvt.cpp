@@ -2,6 +2,7 @@
 // start) and of its control unit "CVT" (the main clutch and the speed envelope).
 #include "dt_test_util.h"
 
+#include "LinMap.h"
 #include "Vehicle.h"
 
 #include <cmath>
@@ -225,6 +226,31 @@ TEST_F(CVTUnit, NeedsACVTBehindAFrictionClutch)
     EXPECT_TRUE(capture->has("PowerTrain.TCU CVT: Please select the clutch model 'Friction'", LogKind_Err));
     EXPECT_EQ(create({{"PowerTrain.TCU.SpeedEnvelope", ""}}), -1);
     EXPECT_TRUE(capture->has("can't initialize 2D speed envelope map 'PowerTrain.TCU.SpeedEnvelope'", LogKind_Err));
+}
+
+// "SingleTrack": the engine's optimal torque (here 150 Nm throughout) makes the operation line;
+// full load asks the line's largest power, and the unit requests that power at the target speed.
+TEST_F(CVTUnit, SingleTrackRequestsThePowerOfTheOptimalLine)
+{
+    EXPECT_EQ(create({{"PowerTrain.TCU.ControlMode", "SingleTrack"}}), -1);
+    EXPECT_TRUE(capture->has("Optimal torque look-up table missing in engine.", LogKind_Err));
+    const float w[] = {0, 1000}, trq[] = {150, 150};
+    tLinMap *opt = LMInit(w, trq, 2, 0);
+    powerTrain.PTEngine.CfgIF.TrqOpt = opt;
+    ASSERT_EQ(create({{"PowerTrain.TCU.ControlMode", "SingleTrack"}, {"PowerTrain.TCU.rotv_min", "1200"}}), 0)
+        << problems();
+    PowerTrain.Engine_IF.Trq = 100;
+    Vehicle.v = 20;
+    for (int k = 0; k < 2000; k++)
+        step(300, 300, 1.5, 200);
+    const tPTTransmCU_IF &t = PowerTrain.TransmCU_IF;
+    // Power demand 150 Nm x (nearly) 680 rad/s, requested at the line's speed for it.
+    EXPECT_NEAR(t.GearBoxOut.Trq_DriveSrc_trg, 150, 1);
+    EXPECT_GT(t.GearBoxOut.i_trg, 0.5);
+    TransmCU_Delete();
+    powerTrain.PTEngine.CfgIF.TrqOpt = nullptr;
+    LMDelete(opt);
+    PowerTrain.Engine_IF.Trq = 0;
 }
 
 } // namespace
