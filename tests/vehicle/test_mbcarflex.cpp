@@ -483,6 +483,9 @@ TEST_P(FlexCar, AtZeroJointAnglesMatchesTheRigidVariant)
         for (const double *c : f.m->load[l].comp)
             if (c != nullptr)
                 *const_cast<double *>(c) = 200 * u(rng);
+    for (tEMB *e : {&car.Cab, &car.Plf, &car.Eng})   // an element's force and its negative
+        for (tEMBFrcEl &el : e->GenEl)
+            el.F = -el.Reaction;
     f.step();
     const int n = f.m->n;
     const std::vector<double> Af(car.MatA, car.MatA + 26 * 26), Bf(car.VecB, car.VecB + 26);

@@ -192,12 +192,13 @@ int carMountedOn(Model &m, tEMB &e, int row0, int parent, int frameB, bool withL
         addMass(m, idx, &e.Load_Fr, e.Load_Fr.pos);
     }
     // Joint elements along and about the parent's axes: on the mounted body at its origin, back on
-    // the parent at the joint point.
+    // the parent at the joint point. Each element holds its force and the negative; the pair is
+    // formed from the negative, the value the parent feels.
     const tEMBFrcEl *g = e.GenEl;
-    const double *const frc[3] = {&g[0].F, &g[1].F, &g[2].F};
-    const double *const trq[3] = {&g[3].F, &g[4].F, nullptr};
-    addLoad(m, forcePair(idx, nullptr, parent, e.Joint, parent, frc));
-    addLoad(m, torquePair(idx, parent, parent, trq));
+    const double *const frc[3] = {&g[0].Reaction, &g[1].Reaction, &g[2].Reaction};
+    const double *const trq[3] = {&g[3].Reaction, &g[4].Reaction, nullptr};
+    addLoad(m, forcePair(idx, nullptr, parent, e.Joint, parent, frc, -1.0));
+    addLoad(m, torquePair(idx, parent, parent, trq, -1.0));
     // Every mount slot with both reaction slots; a slot not in use holds zeros.
     for (int j = 0; j < EMB_nMounts; j++) {
         tEMBFrc *s = e.MountFrc[j];
