@@ -418,6 +418,17 @@ TEST_P(FlexCar, WritesTheLowerBlockAndNothingElse)
         }
         EXPECT_EQ(car.VecB[i] != sentinel, i < n) << i;
     }
+    // The rigid counterpart (two rows fewer) keeps the same rule.
+    for (double &a : car.MatA)
+        a = sentinel;
+    GetParam().rigidKin();
+    GetParam().rigidDyn();
+    for (int i = 0; i < 26; i++)
+        for (int j = 0; j < 26; j++)
+            if (!(i < n - 2 && j <= i)) {
+                EXPECT_EQ(car.MatA[i * 26 + j], sentinel) << "rigid " << i << ", " << j;
+            }
+    f.step();
     // Cells zero by the tree or by geometry are exact zeros: the wheels do not couple, the front
     // wheels do not move with part B, translations do not couple, yaw does not lift.
     const int zeros[][2] = {{1, 0}, {2, 0}, {2, 1}, {5, 2}, {8, 6}, {9, 7}, {9, 8}, {11, 10}, {10, 8}};
