@@ -599,9 +599,10 @@ void rootOrientation(const Model &m)
 void dynamics(const Model &m, State &s)
 {
     const int n = m.n;
-    // Cells the rows below do not write are zero; the rows as one block, in one clearing.
-    if (n > 0)
-        memset(m.A, 0, sizeof(double) * ((n - 1) * m.stride + n));
+    // Cells the rows below do not write are zero; the lower triangle only: every other cell of the
+    // record keeps what it held.
+    for (int i = 0; i < n; i++)
+        memset(&m.A[i * m.stride], 0, sizeof(double) * (i + 1));
     Composite comp[MaxFrames];
     Wrench net[MaxFrames];
     double gen[MaxCoords];
