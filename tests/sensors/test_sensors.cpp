@@ -4,8 +4,11 @@
 // and trailer, the line sensor's selection indexes, and the limit on sensors of a kind.
 #include "InertialSensor.h"
 #include "LineSensor.h"
+#include "PylonDetect.h"
 #include "RoadSensor.h"
+#include "SensorCommon.h"
 #include "Sensors.h"
+#include "TSignSensor.h"
 
 #include "DataDict.h"
 #include "EnvRecord.h"
@@ -13,6 +16,7 @@
 #include "Road.h"
 #include "RoadEval.h"
 #include "RoadFile.h"
+#include "Scratchpad.h"
 #include "SimCore.h"
 #include "Vehicle.h"
 #include "VqTestScratch.h"
@@ -22,6 +26,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <string>
 
@@ -380,3 +385,228 @@ TEST_F(LineRun, BelowTheRoadNoLines)
 }
 
 } // namespace
+
+namespace {
+
+// ---- pylon detection -----------------------------------------------------------------------------
+
+// A pylon 2.4 m wide across the road at s = 60: its points 1.2 m left and right of the line.
+const std::string kPylonRoad = "#INFOFILE1.1 - Do not remove this line!\nFileIdent = KVTRoad 6.0\n"
+                               "Link.0.Node0 = 0 0 0 0\nLink.0.Seg.0.Type = Straight\nLink.0.Seg.0.Param = 200\n"
+                               "Link.0.Marker.0.Type = Pylon\nLink.0.Marker.0.Param = 60 0 0 0 0 0 2.4\n"
+                               "Route.0.Name = Straight\nRoute.0.LinkList:\n\t0 0\n";
+
+class PylonRun : public SensorRun {
+protected:
+    void SetUp() override
+    {
+        SensorRun::SetUp();
+        SPad_Init(nullptr, 0, nullptr);
+        SimCore.SimParam = sim = InfoNew();
+        const double skin[6] = {-0.6, -0.9, 0.1, 2.6, 0.9, 1.4};   // 3.2 m long, 1.8 m wide
+        memcpy(Vehicle.Cfg.OuterSkin, skin, sizeof skin);
+        PylonDetect_Init();
+    }
+    void TearDown() override
+    {
+        PylonDetect_Delete();
+        SPad_Cleanup();
+        InfoDelete(sim);
+        SensorRun::TearDown();
+    }
+    // The body frame's origin at (x, y), heading along the road; one model step.
+    int at(double x, double y)
+    {
+        frame.t_0[0] = x;
+        frame.t_0[1] = y;
+        simulate();
+        return PylonDetect_Calc(0.001);
+    }
+    int notes()
+    {
+        tSPadType *t = SPad_LookupType("PylonHit");
+        return t != nullptr ? SPadType_GetNoteCount(t) : 0;
+    }
+    tInfos *sim = nullptr;
+};
+
+// Each point is tested on its own side: the left point against the vehicle's left edge, the right
+// point against its right edge; the depth beyond that edge is the jut-out.
+TEST_F(PylonRun, HitsAndJutOut)
+{
+    road(kPylonRoad, "Straight");
+    keys(sim, "PylonDetect.Log = Pre Sim\n");
+    ASSERT_EQ(PylonDetect_New(vehicle), 0);
+    ASSERT_EQ(PylonDetect.nPoints, 2);
+    EXPECT_NEAR(PylonDetect.Points[0].t_0[1], 1.2, 1e-9);
+    EXPECT_NEAR(PylonDetect.Points[1].t_0[1], -1.2, 1e-9);
+    EXPECT_TRUE(log.has("Pylons: 2, x=[60.000 .. 60.000] y=[-1.200 .. 1.200]"));
+    const struct {
+        const char *what;
+        double y, jut;
+        int leftHit, rightHit;
+    } cases[] = {
+        {"left point 0.2 m inside the left edge", 0.5, 0.2, 1, 0},
+        {"left edge touching the left point", 0.3, 0, 1, 0},
+        {"right point 0.5 m inside the right edge", -0.8, 0.5, 0, 1},
+        {"beside the pylon", 2.5 + 0.9 + 0.2 - 3.4, 0, 0, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(at(59, c.y), 0);
+        EXPECT_NEAR(PylonDetect.CurJutOut, c.jut, 1e-9);
+        EXPECT_EQ(PylonDetect.Points[0].hit, c.leftHit);
+        EXPECT_EQ(PylonDetect.Points[1].hit, c.rightHit);
+    }
+    EXPECT_NEAR(PylonDetect.MaxJutOut, 0.5, 1e-9);
+    // Far from all pylons only the box is tested: the jut-out of the last test stays.
+    at(59, -0.8);
+    at(150, -0.8);
+    EXPECT_NEAR(PylonDetect.CurJutOut, 0.5, 1e-9);
+}
+
+TEST_F(PylonRun, AHitIsLoggedAndNotedOnceWhileItLasts)
+{
+    road(kPylonRoad, "Straight");
+    keys(sim, "PylonDetect.Log = Sim\n");
+    ASSERT_EQ(PylonDetect_New(vehicle), 0);
+    for (int k = 0; k < 20; k++)
+        at(59 + 0.01 * k, 0.5);
+    EXPECT_EQ(log.count("Pylon 0 L hit, t="), 1);
+    EXPECT_EQ(notes(), 1);
+    at(63, 0.5);   // passed (near enough for the test), then met again: a new hit
+    at(59, 0.5);
+    EXPECT_EQ(log.count("Pylon 0 L hit, t="), 2);
+    EXPECT_EQ(notes(), 2);
+}
+
+TEST_F(PylonRun, SwitchedOffWithoutPylonsOrOffTheGround)
+{
+    const struct {
+        const char *what;
+        std::string road;
+    } cases[] = {
+        {"no pylons", std::string(kPylonRoad).replace(kPylonRoad.find("Link.0.Marker"), 70, "")},
+        {"raised road", std::string(kPylonRoad).replace(kPylonRoad.find("Node0 = 0 0 0"), 13, "Node0 = 0 0 1")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        if (Env.Road != nullptr)
+            RoadDelete(Env.Road);
+        road(c.road, "Straight");
+        ASSERT_EQ(PylonDetect_New(vehicle), 0);
+        EXPECT_EQ(PylonDetect.nPoints, 0);
+        EXPECT_EQ(at(59, 0.5), 1);
+        EXPECT_EQ(DDictGetEntry("PylonDetect.MaxJutOut"), nullptr);
+    }
+}
+
+} // namespace
+
+namespace {
+
+// ---- traffic sign sensor -------------------------------------------------------------------------
+
+class SignRun : public SensorRun {
+protected:
+    void SetUp() override
+    {
+        SensorRun::SetUp();
+        TSignSensor_Init();
+    }
+    void TearDown() override
+    {
+        TSignSensor_Cleanup();
+        SensorRun::TearDown();
+    }
+    static std::string sensor(const std::string &more)
+    {
+        return "Sensor.TSign.N = 1\nSensor.TSign.0.name = TS00\nSensor.TSign.0.pos = 2 0 1\n"
+               "Sensor.TSign.0.rot = 0 0 0\nSensor.TSign.0.range = 100\nSensor.TSign.0.theta = 20\n"
+               "Sensor.TSign.0.UpdRate = 1000\n" + more;
+    }
+};
+
+// Five stop signs ahead: all five listed nearest first, the block of the selected type keeps the
+// four nearest; behind the signs nothing is seen.
+TEST_F(SignRun, FiveSignsOfASelectedType)
+{
+    road(sensortest::kMarkedRoad + sensortest::signs(), "Straight");
+    keys(vehicle, sensor("Sensor.TSign.0.alpha = 40\nSensor.TSign.0.SignSelection:\n\tStop\n\tNoSuchSign\n"));
+    frame.t_0[1] = -1.75;
+    ASSERT_EQ(TSignSensor_New(vehicle), 0) << ::testing::PrintToString(log.problems());
+    simulate(0.25);
+    ASSERT_EQ(TSignSensor_Calc(0.001), 0);
+    const tTSignSensor &s = TSignSensor[0];
+    ASSERT_EQ(s.nSign, 5);
+    for (int k = 0; k < 5; k++) {
+        // 30 m ahead of the origin less the mount's 2 m, the board a few centimetres off its post.
+        EXPECT_NEAR(s.Sign[k].ds[0], 28 + 5 * k, 0.05);
+        EXPECT_NEAR(s.Sign[k].ds[1], -3.25, 0.05);
+        EXPECT_NEAR(s.Sign[k].ds_p, std::sqrt(s.Sign[k].ds[0] * s.Sign[k].ds[0] + s.Sign[k].ds[1] * s.Sign[k].ds[1] + 1),
+                    1e-9);
+        EXPECT_EQ(s.Sign[k].facing, 1);
+        EXPECT_STREQ(s.Sign[k].Main.Type, "Stop");
+    }
+    EXPECT_EQ(s.Sign[5].ObjId, -1);
+    EXPECT_EQ(s.TimeStamp, 0.25);
+    int type = 0;
+    tDDictGetFunc get = nullptr;
+    tDDictSetFunc set = nullptr;
+    void *n = DDictGetVar("Sensor.TSign.TS00.Stop.nSign", &type, &get, &set);
+    ASSERT_NE(n, nullptr);
+    EXPECT_EQ(get(n), 4);
+    EXPECT_EQ(DDictGetEntry("Sensor.TSign.TS00.NoSuchSign.nSign"), nullptr);
+    frame.t_0[0] = 60;
+    simulate();
+    TSignSensor_Calc(0.001);
+    EXPECT_EQ(TSignSensor[0].nSign, 0);
+    EXPECT_EQ(get(n), 0);
+}
+
+TEST_F(SignRun, AperturesAndSelectionLimits)
+{
+    std::string road = sensortest::kMarkedRoad, selection = "Sensor.TSign.0.SignSelection:\n";
+    for (int i = 0; i < 12; i++) {   // twelve sign types on the road
+        const std::string m = "Link.0.Mount." + std::to_string(i);
+        road += m + " = " + std::to_string(30 + 5 * i) + " 0 -5 0 1 1 0 0 0\n" + m + ".0 = 0 2 0 0 0 0 0 -1 1 1 T" +
+                std::to_string(i) + " \"\" \"\" 0 0 0 - \"\" \"\" 0 0 0 - \"\" \"\" 0 0 0\n" + m + ".0.Size = 0.6 0.6\n";
+        selection += "\tT" + std::to_string(i) + "\n";
+    }
+    this->road(road, "Straight");
+    keys(vehicle, sensor("Sensor.TSign.0.alpha = 120\n" + selection));
+    ASSERT_EQ(TSignSensor_New(vehicle), 0) << ::testing::PrintToString(log.problems());
+    EXPECT_TRUE(log.has("TSignSensor 0: max. horizontal aperture is 90deg. Value is limited to 90deg", LogKind_Warn));
+    EXPECT_NEAR(TSignSensor[0].alpha, 0.78539814, 1e-12);
+    EXPECT_EQ(log.count("TSignSensor 0: maximum number for sign selection=10 exceeded"), 1);
+    EXPECT_NE(DDictGetEntry("Sensor.TSign.TS00.T9.nSign"), nullptr);
+    EXPECT_EQ(DDictGetEntry("Sensor.TSign.TS00.T10.nSign"), nullptr);
+    TSignSensor_Delete();
+    InfoDelete(vehicle);
+    vehicle = InfoNew();
+    keys(vehicle, sensor("Sensor.TSign.0.alpha = 0\n" + selection));
+    EXPECT_EQ(TSignSensor_New(vehicle), -1);
+    EXPECT_TRUE(log.has("TSignSensor 0: horizontal aperture must have a positive non-zero value", LogKind_Err));
+    EXPECT_EQ(TSignSensorCount, 0);
+}
+
+} // namespace
+
+// The configuration message of a road sensor as animation clients read it: big-endian numbers,
+// the names after the records.
+TEST(SensorConfigMsg, BigEndianRecordsThenNames)
+{
+    sensors::ConfigMsg msg(20, 2);
+    msg.u8(0);
+    msg.zeros(3);
+    msg.f32(20.0);
+    msg.u8(1);
+    msg.zeros(3);
+    msg.f32(-0.5);
+    msg.name("RP00");
+    msg.name("RV00");
+    const std::vector<uint8_t> expected = {0x00, 0x14, 0x00, 0x02, 0x00, 0x00, 0x00, 0x00, 0x41, 0xA0, 0x00, 0x00,
+                                           0x01, 0x00, 0x00, 0x00, 0xBF, 0x00, 0x00, 0x00, 'R',  'P',  '0',  '0',
+                                           0x00, 'R',  'V',  '0',  '0',  0x00};
+    EXPECT_EQ(msg.bytes(), expected);
+}
