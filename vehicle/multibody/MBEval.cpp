@@ -384,6 +384,16 @@ void applyLoads(const Model &m, const State &s, Wrench net[], double gen[])
     }
 }
 
+// The generalised mass between the motion (fr, tr) and a frame's own motion js. The free root's
+// partial motions are unit translations and rotations alone: its translation columns are the force
+// itself, without the products with ones and zeros.
+inline double withOwnMotion(const FrameState &f, int js, const double fr[3], const double tr[3])
+{
+    if (f.parent < 0 && f.nOwn == 6)
+        return js < 3 ? fr[js] : dot(f.W[js], tr);
+    return dot(f.Vo[js], fr) + dot(f.W[js], tr);
+}
+
 // A's rows and B of a frame's own coordinates, from its complete subtree. The generalised inertia
 // force of an own motion, carried up the tree to each ancestor's origin, meets that ancestor's own
 // motions there.
@@ -396,7 +406,7 @@ void rowsOf(const Model &m, const State &s, int i, const Composite &c, const Wre
         inertiaOfMotion(c, f.W[jr], f.Vo[jr], fr, tr);
         double *row = &m.A[r * m.stride];
         for (int js = 0; js <= jr; js++)
-            row[f.coord0 + js] = dot(f.Vo[js], fr) + dot(f.W[js], tr);
+            row[f.coord0 + js] = withOwnMotion(f, js, fr, tr);
         for (int cur = i; s.f[cur].parent >= 0;) {
             const FrameState &fc = s.f[cur];
             double rxf[3];
@@ -406,7 +416,7 @@ void rowsOf(const Model &m, const State &s, int i, const Composite &c, const Wre
             const FrameState &P = s.f[fc.parent];
             for (int js = 0; js < P.nOwn; js++) {
                 const int col = P.coord0 + js;
-                const double a = dot(P.Vo[js], fr) + dot(P.W[js], tr);
+                const double a = withOwnMotion(P, js, fr, tr);
                 if (col <= r)
                     row[col] = a;
                 else
@@ -414,7 +424,7 @@ void rowsOf(const Model &m, const State &s, int i, const Composite &c, const Wre
             }
             cur = fc.parent;
         }
-        m.B[r] = dot(f.Vo[jr], w.F) + dot(f.W[jr], w.T) + gen[r];
+        m.B[r] = withOwnMotion(f, jr, w.F, w.T) + gen[r];
     }
 }
 
