@@ -312,6 +312,7 @@ int KVTDrv_LongDynInitCont(tKVTDrv *drv)
     L.SideSlipExcess = -1.0;
     S.GearReq = -99;
     S.GearReqLast = -999;
+    S.sStartLook = -99.0;
     S.p0 = -99.0;
 
     // Preview

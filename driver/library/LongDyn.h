@@ -39,7 +39,9 @@ typedef struct tDrvLongState {
     double vT, aT, aTL, e, eL;
     double aLimA, aLimB, aLimY, aLimAMax, aLimBMax, aKnA, aKnB;
     int    AccLimited, FullThrottle, ProfLimit;
-    int    TolReq;
+    int    TolReq, React;          /* correction request 0/1/2; reaction 0, 1 reacting, 2 reacted */
+    double tReact, tReactDur, tTolRenew, TolBand, TolOff, aTRate;
+    tDrvTP fTolOff;
     double SpeedOff;
     int    SlipRed; double SlipRedT;
     double vTs, aTs, dvShift, H;
@@ -68,6 +70,7 @@ typedef struct tDrvLongState {
     double n, nL, nd, nW, nS, nT, nTf, vS0, n0, nd0;
     double tStart, sp, bPart; int StartRamp;
     double sStartLook, tRevCheck;
+    int    EndNoted;               /* the end of the course was reported for this standstill */
     int    Restore, Matching;
     double G, tDead, launchW, ratio;
     tDrvTP fnW, fnTf, fnd, fClutch, fG, fz, fw, fCreep, fX, fPark;

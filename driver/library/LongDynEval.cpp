@@ -231,6 +231,47 @@ void previewTime(tKVTDrv *drv)
         S.Ta = std::clamp(S.Ta + S.TaDir * (L.tPreEng >= L.tPreBraD ? 1.0 : -1.0) * dt, tlo, thi);
 }
 
+// Tolerated deviation: a deviation inside the band is left alone; one beyond it is corrected after
+// the reaction time, and the correction ends half a second after the deviation has settled.
+void tolerance(tKVTDrv *drv)
+{
+    tDrvLongState &S = drv->LongDyn.S;
+    const double t = drv->tDrv, dt = drv->dt, P = S.Peff;
+    if (drv->Long.DevMax <= 0.001) {
+        S.React = 0, S.TolReq = 1, S.TolBand = S.TolOff = 0.0;
+        KVTDrv_TPInit(&S.fTolOff, 0.0);
+        return;
+    }
+    const double adv = std::fabs(S.dv);
+    double b = drv->Long.DevMax * P;
+    if (adv > b)
+        b = std::max(0.0, 2.0 * b - adv);
+    if ((std::fabs(S.dvP) > b && S.TolReq == 0 && S.React == 0) || S.vT0 < 2.0 * drv->Learn.vIdle + b)
+        S.TolReq = 2;
+    if (S.TolReq != 0 && S.React == 0) {
+        S.React = 1, S.tReact = t, S.TolReq = 0;
+        S.tReactDur = std::fabs(drv->LatDyn.LatDev) <= b ? drv->Long.tReact : (2.0 * b - adv) * drv->Long.tReact;
+    }
+    if (S.React == 1) {
+        b = std::fabs(S.dvP);
+        if (t - S.tReact >= S.tReactDur)
+            S.React = 2, S.TolReq = 2, S.tTolRenew = t;
+    }
+    if (S.TolReq == 2) {
+        if (std::fabs(S.dvPRate) > 1.0 || std::fabs(S.dvP) > 0.75 * b)
+            S.tTolRenew = t;
+        else if (t - S.tTolRenew > 0.5)
+            S.TolReq = 0;
+    }
+    if (S.React == 2 && S.TolReq == 0)
+        S.React = 0;
+    S.TolBand = b;
+    if (S.TolReq == 0 && t - S.tTolRenew > 4.0)
+        S.TolOff = LongDyn_Lag(&S.fTolOff, std::fabs(S.aTRate) > 0.1 ? 0.0 : b, dt, 1.0, 0.5);
+    else
+        S.TolOff = LongDyn_Lag(&S.fTolOff, 0.0, dt, 20.0, 10.0);
+}
+
 // Throttle slip reduction: the driven wheels' slip beyond the table cuts the target.
 void slipReduction(tKVTDrv *drv)
 {
@@ -338,16 +379,7 @@ void KVTDrv_LongDynSpeedCorr(tKVTDrv *drv)
     KVTDrv_LongDynZuord(drv, &st, 1, S.sPrevPos, t, S.vP, &S.vT0, &S.aT0, &S.dvP);
     S.dvPRate = LongDyn_Lag(&S.fDvPRate, (S.dvP - S.dvPL) / dt, dt, 1.0, 0.5);
 
-    // Tolerated deviation: without one, every deviation is corrected
-    double offset = 0.0;
-    if (drv->Long.DevMax > 0.001) {
-        double b = drv->Long.DevMax * P;
-        if (std::fabs(S.dv) > b)
-            b = std::max(0.0, 2.0 * b - std::fabs(S.dv));
-        S.TolReq = std::fabs(S.dvP) > b ? 1 : 0;
-    } else {
-        S.TolReq = 1;
-    }
+    tolerance(drv);
 
     gainAdapt(drv, true);
 
@@ -390,7 +422,7 @@ void KVTDrv_LongDynSpeedCorr(tKVTDrv *drv)
         else
             S.vT = vR, S.aTs = 0.0;
     }
-    S.vT += (S.dvP < 0.0 ? -1.0 : 1.0) * offset;
+    S.vT += (S.dvP < 0.0 ? -1.0 : 1.0) * S.TolOff;
 
     // The vehicle's acceleration limit on the target
     const double speedOffsets = drv->Dr.SpeedOffset;
@@ -413,6 +445,7 @@ void KVTDrv_LongDynSpeedCorr(tKVTDrv *drv)
     }
     S.aT = std::min(2.0 * S.aLimA, (S.vT + speedOffsets + S.SpeedOff - v) / P);
     slipReduction(drv);
+    S.aTRate = (S.aT - S.aTL) / dt;
 }
 
 void KVTDrv_LongDynAccContModifyDP(tKVTDrv *drv) { gainAdapt(drv, false); }

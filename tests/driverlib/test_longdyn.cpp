@@ -258,3 +258,131 @@ TEST(LongDynPedal, ZeroPreviewTimeStaysFinite)
         ASSERT_TRUE(std::isfinite(rig.drv->LongDyn.Out.Gas)) << i;
     }
 }
+
+// Standing start on the speed profile: the driver looks past the preview point for where the
+// profile rises above the start speed and takes the top of that rise as the start's target.
+TEST(LongDynStart, LookAheadFindsTheTopOfTheRise)
+{
+    LongRig rig;
+    const float x[] = {0, 10, 20, 30, 40, 50, 60, 70, 80, 90, 100};
+    const float y[] = {0, 0, 0, 0, 2.5f, 5, 7.5f, 10, 10, 10, 10};
+    rig.drv->SDV.Sp = KVTDrv_SpGen(11, x, y, 0);
+    rig.drv->Road.roadlen = 200.0;
+    rig.drv->LongDyn.ControlMode = 0;
+    while (rig.state().Phase != 2 && rig.state().Sub < 5) {
+        rig.step();
+        ASSERT_LT(rig.t, 10.0);
+    }
+    EXPECT_GT(rig.state().sStartLook, 60.0);
+    EXPECT_LT(rig.state().sStartLook, 85.0);
+    EXPECT_NEAR(rig.state().vTs, 10.0, 0.5);
+    KVTDrv_SpDelete(rig.drv->SDV.Sp);
+    rig.drv->SDV.Sp = nullptr;
+}
+
+TEST(LongDynStart, LookAheadReachingTheCourseEndIsReportedOnceAndTheCarWaits)
+{
+    MsgCapture msgs;
+    LongRig rig;
+    rig.drv->Road.roadlen = 30.0;   // no profile: 0 everywhere up to the end
+    rig.drv->LongDyn.ControlMode = 0;
+    rig.run(6.0);
+    EXPECT_EQ(msgs.count("Car close to end of course, not enough road information available.", 100), 1);
+    EXPECT_EQ(msgs.count("Function: KVTDrv_LongDynStartingLogic (t=", 10), 1);
+    EXPECT_EQ(rig.state().Phase, 1);
+    EXPECT_EQ(rig.state().Sub, 3);
+    EXPECT_LT(rig.car.v, 0.01);
+}
+
+// Waiting at standstill: with tSSNeutralGear set the driver takes the gear out and lets the clutch
+// up, unless a stop task keeps him ready; a start from neutral engages gear 1 first.
+TEST(LongDynStart, NeutralAtStandstill)
+{
+    const struct {
+        double tNeutral;
+        int stopTask, gear;
+        bool clutchUp;
+    } cases[] = {
+        {-1.0, 0, 1, false},
+        {0.0, 0, 0, true},
+        {0.0, 1, 1, false},
+    };
+    for (const auto &c : cases) {
+        LongRig rig;
+        rig.drv->DecShift.tSSNeutralGear = c.tNeutral;
+        rig.drv->Dr.ReCon.StopTask = c.stopTask;
+        rig.run(8.0);
+        EXPECT_EQ(rig.drv->LongDyn.Out.GearNo, c.gear) << c.tNeutral << " " << c.stopTask;
+        EXPECT_EQ(rig.drv->LongDyn.Out.Clutch < 0.01, c.clutchUp) << c.tNeutral << " " << c.stopTask;
+        EXPECT_LT(rig.car.v, 0.01);
+        if (c.gear != 0)
+            continue;
+        EXPECT_EQ(rig.state().NeutralState, 3);
+        rig.prof.v1 = 30 * kKmh;
+        const DriveLog r = drive(rig, 20.0, 3.0);
+        ASSERT_FALSE(r.shifts.empty());
+        EXPECT_EQ(r.shifts.front().from, 0);
+        EXPECT_EQ(r.shifts.front().to, 1);
+        EXPECT_NEAR(r.vMin, 30 * kKmh, 1 * kKmh);
+        EXPECT_FALSE(rig.car.stalled);
+    }
+}
+
+// The host's clutch comes up while the gear is being changed: the shift is given up, the new gear
+// stays and the clutch follows the host.
+TEST(LongDynLoop, ShiftIsAbandonedWhenTheHostClutchComesUp)
+{
+    LongRig rig;
+    rig.prof.v1 = 50 * kKmh;
+    while (rig.state().ShiftReq == 0 || rig.state().Phase != 0) {
+        rig.step();
+        ASSERT_LT(rig.t, 20.0);
+    }
+    const double t0 = rig.state().tShiftStart;
+    const int g0 = rig.car.gear;
+    while (rig.drv->LongDyn.Out.GearNo == g0) {
+        if (rig.t - t0 > 0.45)
+            rig.drv->Dr.ClutchMan = 0.2;
+        rig.step();
+        ASSERT_LT(rig.t, t0 + 1.0);
+    }
+    EXPECT_NEAR(rig.t - t0, 0.5, 0.002);
+    EXPECT_EQ(rig.state().ShiftReq, 0);
+    EXPECT_NEAR(rig.drv->LongDyn.Out.Clutch, 0.2, 0.005);
+    EXPECT_EQ(rig.drv->LongDyn.Out.GearNoTrgt, g0 + 1);
+}
+
+// A tolerated deviation (band about 1.5 m/s per second of preview): inside the band the driver
+// leaves the pedal where it is; beyond it he follows after the reaction time.
+TEST(LongDynLoop, ToleratedDeviationAndReactionTime)
+{
+    double tReached[2];
+    const double tReact[2] = {0.0, 1.5};
+    for (int k = 0; k < 2; k++) {
+        LongRig rig;
+        rig.drv->Long.DevMax = 1.0;
+        rig.drv->Long.tReact = tReact[k];
+        rig.prof.v1 = 50 * kKmh;
+        rig.run(30.0);
+        const double v0 = rig.car.v;
+        EXPECT_NEAR(v0, 50 * kKmh, 1.5 * 1.5) << k;
+        rig.prof.v1 = v0 + 3 * kKmh;
+        double gasMin = 1, gasMax = 0;
+        for (int i = 0; i < 10000; i++) {
+            rig.step();
+            gasMin = std::min(gasMin, rig.drv->LongDyn.Out.Gas);
+            gasMax = std::max(gasMax, rig.drv->LongDyn.Out.Gas);
+        }
+        EXPECT_LT(gasMax - gasMin, 0.01) << k;
+        rig.prof.v1 = 80 * kKmh;
+        const double v1 = rig.car.v, tSwitch = rig.t;
+        while (rig.car.v < v1 + 2 * kKmh) {
+            rig.step();
+            ASSERT_LT(rig.t, tSwitch + 10.0);
+        }
+        tReached[k] = rig.t - tSwitch;
+        const DriveLog r = drive(rig, 25.0, 5.0);
+        EXPECT_GT(r.vMin, 80 * kKmh - 1.5 * 1.5 - 0.3) << k;
+    }
+    EXPECT_NEAR(tReached[1] - tReached[0], 1.5, 0.3);
+}
