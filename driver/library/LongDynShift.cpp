@@ -165,6 +165,33 @@ void shiftSequence(tKVTDrv *drv)
         S.GearSub = 0, S.ShiftState = std::max(S.ShiftState, 4);
 }
 
+// Operating mode 1005: a downshift under braking waits with the clutch pressed; on release of the
+// brake it goes straight to the lowest gear the wheels allow.
+void downshiftHeld(tKVTDrv *drv)
+{
+    tDrvLongDyn &L = drv->LongDyn;
+    tDrvLongState &S = L.S;
+    const double t = drv->tDrv;
+    if (S.p <= -0.02) {
+        if (t - S.tShiftStart > 0.99 * L.tB)
+            S.tShiftStart = t - 0.99 * L.tB;
+        return;
+    }
+    if (S.ShiftStep == 0)
+        return;
+    S.ShiftStep = 0;
+    S.GearT = 1;
+    const int g = S.Gear;
+    const double rg = std::fabs(LongDyn_Ratio(drv, g));
+    auto runs = [&](int j) { return rg > 0.0 && S.nW * std::fabs(LongDyn_Ratio(drv, j)) / rg > LongDyn_nMin(drv, j); };
+    if (g > 1 && runs(1)) {
+        int k = 1;
+        while (k + 1 <= g - 1 && runs(k + 1))
+            k++;
+        S.GearT = k;
+    }
+}
+
 // Gear decisions of standard driving.
 void decide(tKVTDrv *drv)
 {
@@ -173,7 +200,7 @@ void decide(tKVTDrv *drv)
     const double t = drv->tDrv, T = drv->DecShift.tSwitchGear, n = S.n, p = S.p;
     const int g = S.Gear, nF = std::clamp(drv->DecShift.nFGears, 1, KVTDRV_NGEARS);
     const bool learning = drv->Learn.VehicleLimits || drv->Learn.ControllerDyn;
-    const double sigmaS = 2.0 * 0.05;
+    const double sigmaS = 2.0 * drv->LearnProc.SlipRef;
     const double idle = drv->DecShift.nEngineIdle;
     auto r = [&](int k) { return std::fabs(LongDyn_Ratio(drv, k)); };
     const double rg = std::max(1e-9, r(g));
@@ -569,7 +596,8 @@ void KVTDrv_LongDynStartingLogic(tKVTDrv *drv)
         if (S.Sub == 3 && mode != 2 && (std::fabs(S.nd) < 50.0 || t - S.tStart > std::max(drv->Knowl.Long.tStart, 60.0))) {
             S.Sub = 4;
             if (L.ControlMode == 0) {
-                S.SpeedOff = 0.0;
+                S.SpeedOff = S.SpeedOffRaw = 0.0;
+                KVTDrv_TPInit(&S.fSpeedOff, 0.0);
                 if (mode == 0 || mode == 1)
                     startLookAhead(drv);
             }
@@ -683,6 +711,8 @@ void KVTDrv_LongDynDecShift(tKVTDrv *drv)
         }
     }
 
+    if (drv->OperatingMode == 1005 && (S.Phase == 0 || S.Phase == 3) && S.ShiftReq < 0 && S.ShiftState != 0)
+        downshiftHeld(drv);
     if ((S.Phase == 0 || S.Phase == 3) && S.ShiftReq != 0)
         shiftSequence(drv);
     else if ((S.Phase == 0 || S.Phase == 3) && !(S.Gear == 0 && S.GearT != 0) && L.SideSlipExcess < -0.1)
