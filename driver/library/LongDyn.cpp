@@ -331,7 +331,8 @@ int KVTDrv_LongDynInitCont(tKVTDrv *drv)
     S.tPreAcc0 = S.tPreAccGoal = L.tPreAcc;
     S.tPreBra0 = S.tPreBraGoal = L.tPreBra;
     S.AdasCd = -99.0;
-    S.LatPre = drv->LatDyn.tPreview;
+    S.LatPre = drv->Knowl.Lat.tPreview;
+    S.DcMargin = 1.0;
 
     // Start timing
     S.tShiftStart = S.tStart = t;

@@ -48,7 +48,7 @@ typedef struct tDrvLongState {
     double GasL, BrakeL;           /* outputs of the last accepted step */
     double AdasL, AdasCd;          /* ADAS pedal limit and its delayed demand */
     /* Drive-cycle mode */
-    double DcOff, Kappa1L; tDrvTP fDcOff, fKappa, fKappa3, fDcCorr;
+    double DcOff, DcBand, DcMargin, Kappa1L; tDrvTP fDcOff, fKappa, fKappa3, fDcCorr;
     /* Rally */
     int    RallyMode, RallySub; double RallyBrake, LatPre;
     /* Diagnostic mode 1004 */

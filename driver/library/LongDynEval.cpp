@@ -235,6 +235,140 @@ void previewTime(tKVTDrv *drv)
     const double tlo = std::min(L.tPreEng, L.tPreBraD), thi = std::max(L.tPreEng, L.tPreBraD);
     if (S.TaDir != 0)
         S.Ta = std::clamp(S.Ta + S.TaDir * (L.tPreEng >= L.tPreBraD ? 1.0 : -1.0) * dt, tlo, thi);
+
+    // Drive-cycle mode: while the deviations stay well inside the band the driver looks further
+    // ahead, which smooths the pedal; near the band edge he looks closer again.
+    const double coef = drv->Long.DriveCycle_Coef;
+    if (coef > 0.0) {
+        const double v = drv->Sit.v, Pm = (S.P + S.DcOff) / 2.0;
+        int st = 0;
+        double vM, aM, dvM;
+        KVTDrv_LongDynZuord(drv, &st, 1, drv->Course.s + Pm * v, t, v + drv->Sit.ax * Pm, &vM, &aM, &dvM);
+        const double band = std::fabs(S.DcBand);
+        double r = (std::fabs(S.dv) + std::fabs(dvM) + std::fabs(S.dvP)) * 0.333;
+        for (double x : {std::fabs(S.dv), std::fabs(dvM), std::fabs(S.dvP)})
+            if (x > band && x > r)
+                r = x;
+        const double q = (r / std::max(0.001, band)) * (r / std::max(0.001, band));
+        if (q < 1.0)
+            S.DcOff = std::min(2.0, S.DcOff + (1.0 - q) * coef * dt);
+        else
+            S.DcOff = std::max(0.0, S.DcOff - (q - 1.0) * dt);
+        const double w = std::clamp(v / std::max(1e-6, drv->Learn.vIdle), 0.0, 1.0);
+        S.DcOff *= w;
+        if (S.DcMargin <= 0.0)
+            S.DcOff = 0.0;
+        S.P += LongDyn_Lag(&S.fDcOff, S.DcOff, dt, 2.0 * w, w);
+    }
+}
+
+// Drive-cycle mode: the target is moved towards the profile within a band, never beyond the speed
+// the curvature ahead allows.
+void driveCycle(tKVTDrv *drv)
+{
+    tDrvLongState &S = drv->LongDyn.S;
+    const double v = drv->Sit.v, dt = drv->dt;
+    int idx = 0;
+    const double k1 = std::fabs(drv->LatDyn.CurvDDC), k2 = std::fabs(drv->LatDyn.Kappa3);
+    const double k3 = std::fabs(KVTDrv_SDCGetCurv(drv, &idx, 1, drv->Course.s + 5.0 * v));
+    const double kMax = std::max({k1, k2, k3});
+    const double wv = std::clamp(v / 6.944444444444445, 0.0, 1.0);
+    const double kF = DrvTP_Out(&S.fKappa), k3F = DrvTP_Out(&S.fKappa3);
+    double T1 = 1.0;
+    if (kMax > kF)
+        T1 = 0.01;
+    else if (k3 <= k3F && (k1 > S.Kappa1L || k1 < 0.5 * kF || k2 < 0.5 * kF))
+        T1 = 100.0;
+    const double kappa = LongDyn_Lag(&S.fKappa, kMax * wv, dt, T1, T1 / 2.0);
+    LongDyn_Lag(&S.fKappa3, k3, dt, 0.5, 0.25);
+    S.Kappa1L = k1;
+    const double m = std::sqrt(S.aLimY / std::max(0.001, kappa)) - S.vT0;
+    double band = drv->Long.DriveCycle_Tol / std::max(0.001, std::cos(std::atan(S.aT0)));
+    if (S.aT > -0.1)
+        band = -band;
+    band *= wv;
+    S.DcBand = band, S.DcMargin = m;
+    const double c = LongDyn_Lag(&S.fDcCorr, m > 0.0 ? std::min(m, band) : std::min(band, 0.0), dt, 0.5, 0.25);
+    S.vT0 += c;
+    S.dvP -= c;
+}
+
+// Rally driving: in a corner the throttle holds the car at its side-slip limit, the brake keeps the
+// front wheels working; on straights the lateral preview comes back to normal.
+void rally(tKVTDrv *drv)
+{
+    tDrvLongDyn &L = drv->LongDyn;
+    tDrvLongState &S = L.S;
+    const double dt = drv->dt, v = drv->Sit.v;
+    int idx = 0;
+    const double curv = std::fabs(KVTDrv_SDCGetCurv(drv, &idx, 1, drv->Course.s));
+    const double base = drv->Knowl.Lat.tPreview;
+    if (curv < 0.01 && S.RallySub < 10) {
+        S.RallyMode = 2;
+    } else if (curv > 0.01) {
+        if (S.RallyMode != 1)
+            S.RallySub = 1, S.LatPre = base + 0.5;
+        S.RallyMode = 1;
+    }
+    if (S.RallyMode == 2 && S.LatPre > base)
+        S.LatPre = std::max(base, S.LatPre - 0.25 * dt);
+    drv->LatDyn.tPreview = S.LatPre;
+    if (S.RallyMode == 1) {
+        const double p = S.p1;
+        if (std::fabs(drv->LatDyn.LatDev) <= 5.0) {
+            const double side = drv->LatDyn.CurvDDC >= 0.0 ? -1.0 : 1.0;
+            const double r = drv->Sit.BetaPred * side / L.RallySideSlipLim - 1.0;
+            if (r >= -0.75) {
+                if (r < 0.0)
+                    S.RallySub = 7, S.aT = -0.75 - 2.0 * r;
+                else if (r < 0.25)
+                    S.RallySub = 10, S.aT = -0.75 - 4.0 * r;
+                else if (p <= 0.05)
+                    S.RallySub = 12;
+                else
+                    S.RallySub = 11, S.aT = (0.25 - r) * 5.0 - 1.75;
+            } else {
+                if (S.RallySub < 5) {
+                    S.RallyBrake = std::max(0.0, S.RallyBrake - 10.0 * dt);
+                    S.RallySub = S.RallyBrake > 0.0 ? 4 : 5;
+                } else {
+                    S.RallySub = 6;
+                }
+                S.aT = -r;
+            }
+            if (S.aT > 0.0) {
+                const double *sl = drv->Sit.LongSlip;
+                const double d = 2.5 * std::max(sl[2], sl[3]) - 0.5;
+                S.aT *= d < 0.0 ? 1.0 : d <= 1.5 ? 1.0 - d : -0.5;
+            }
+            if (drv->Sit.ax < 0.0)
+                S.aT = std::max(S.aT, drv->Sit.ax);
+        } else if (p <= 0.05) {
+            S.RallySub = 3;
+        } else {
+            S.RallySub = 2, S.aT = -0.5;
+        }
+    }
+    S.aT = std::clamp(S.aT, -10.0, 10.0);
+    S.vT0 = S.vT = std::max(0.0, v + S.P * S.aT);
+    drv->LongRallyState = S.RallySub;
+}
+
+// The rally brake: the left foot brakes the front wheels against the driven rear ones.
+void rallyBrake(tKVTDrv *drv)
+{
+    tDrvLongState &S = drv->LongDyn.S;
+    if (!(drv->Long.Rally_Active && S.RallyMode == 1 && drv->Learn.PT_Kind == 1 && S.Phase == 0)) {
+        S.RallyBrake = 0.0;
+        return;
+    }
+    const double *sl = drv->Sit.LongSlip, dt = drv->dt;
+    const double m = (sl[2] + sl[3]) / 2.0;
+    double x = (sl[0] + sl[1]) / 2.0 - std::max(0.0, m - 1.0) - std::max(0.0, -m) + drv->Long.Rally_BrakeSlipCoef * 0.01;
+    if (drv->Sit.BetaRate < 0.02)
+        x *= std::max(0.0, (drv->Sit.BetaRate - 0.01) * 100.0);
+    S.RallyBrake = std::clamp(S.RallyBrake + x * dt + std::min(0.0, drv->Sit.ax + 0.01) * dt, 0.0, 1.0);
+    drv->LongDyn.Out.Brake = S.RallyBrake;
 }
 
 // Tolerated deviation: a deviation inside the band is left alone; one beyond it is corrected after
@@ -559,6 +693,8 @@ void KVTDrv_LongDynSpeedCorr(tKVTDrv *drv)
     const bool shifting = S.ShiftReq != 0;
     S.vP = LongDyn_Lag(&S.fvP, std::max(0.0, v + ax * P), dt, shifting ? 1.0 : 0.05, shifting ? 0.5 : 0.025);
     KVTDrv_LongDynZuord(drv, &st, 1, S.sPrevPos, t, S.vP, &S.vT0, &S.aT0, &S.dvP);
+    if (drv->Long.DriveCycle_Coef > 0.0)
+        driveCycle(drv);
     S.dvPRate = LongDyn_Lag(&S.fDvPRate, (S.dvP - S.dvPL) / dt, dt, 1.0, 0.5);
 
     tolerance(drv);
@@ -626,6 +762,8 @@ void KVTDrv_LongDynSpeedCorr(tKVTDrv *drv)
     }
     speedOffset(drv);
     S.aT = std::min(2.0 * S.aLimA, (S.vT + speedOffsets + S.SpeedOff - v) / P);
+    if (drv->Long.Rally_Active)
+        rally(drv);
     slipReduction(drv);
     S.aTRate = (S.aT - S.aTL) / dt;
     learnPreview(drv);
@@ -949,6 +1087,7 @@ void KVTDrv_LongDynEval(tKVTDrv *drv)
         if ((drv->OperatingMode == 2301 || drv->OperatingMode == 2303) && S.ShiftReq == 0)
             o.Gas = std::clamp(S.aT / (drv->Learn.Remember ? S.aKnA : 5.0), 0.0, 1.0);
     }
+    rallyBrake(drv);
     o.Clutch = std::clamp(S.c, 0.0, 1.0);
     o.GearNo = S.Gear;
     o.GearNoTrgt = S.GearT;

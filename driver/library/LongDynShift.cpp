@@ -215,7 +215,7 @@ void decide(tKVTDrv *drv)
         S.aT < 0.5 && S.aTs > -0.1 && S.aTs < 0.5 && S.dvP > -0.5 && g < nF && n * r(g + 1) / rg > LongDyn_nUp(drv, g))
         req = 1, step = 1;
     if (g < nF && p >= -0.01 && S.aTs > -0.001 &&
-        ((n >= LongDyn_nMax(drv, g) && S.OuterSlip < sigmaS) || (S.nW >= LongDyn_nMax(drv, g) && S.OuterSlip >= sigmaS))) {
+        ((n >= LongDyn_nMax(drv, g) && (S.OuterSlip < sigmaS || S.RallyMode == 1)) || (S.nW >= LongDyn_nMax(drv, g) && S.OuterSlip >= sigmaS))) {
         req = 1, step = 1;
         if (drv->VehicleClass == 1 && !learning) {
             int cnt = 0;
@@ -715,7 +715,8 @@ void KVTDrv_LongDynDecShift(tKVTDrv *drv)
         downshiftHeld(drv);
     if ((S.Phase == 0 || S.Phase == 3) && S.ShiftReq != 0)
         shiftSequence(drv);
-    else if ((S.Phase == 0 || S.Phase == 3) && !(S.Gear == 0 && S.GearT != 0) && L.SideSlipExcess < -0.1)
+    else if ((S.Phase == 0 || S.Phase == 3) && !(S.Gear == 0 && S.GearT != 0) && S.RallySub < 10 &&
+             L.SideSlipExcess < -0.1)
         decide(drv);
     if ((S.Phase == 0 || S.Phase == 3) && S.ShiftReq != 0 && S.ShiftState == 0)
         shiftSequence(drv);

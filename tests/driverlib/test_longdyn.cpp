@@ -1,6 +1,7 @@
 // The longitudinal controller against a point-mass car with engine, clutch and five-speed gearbox:
 // start from rest, shifting, holding and changing the profile speed, stopping; and the set-up's
 // numeric rules.
+#include "LatFixture.h"
 #include "LongFixture.h"
 
 #include "MsgCapture.h"
@@ -532,4 +533,101 @@ TEST(LongDynLoop, DownshiftUnderBrakingWaitsForTheRelease)
         ASSERT_LT(rig.t, 70.0);
     }
     EXPECT_EQ(rig.car.gear, expect);
+}
+
+// Drive-cycle mode: the driver keeps to the lower edge of the tolerance band and, with room in the
+// band and no curve close ahead, looks further ahead; a curve that limits the speed stops that.
+TEST(LongDynLoop, DriveCycleModeUsesTheToleranceBand)
+{
+    for (double curv : {0.0, 0.05}) {
+        LongRig rig;
+        rig.drv->Long.DriveCycle_Coef = 1.0;
+        rig.drv->Long.DriveCycle_Tol = 0.5;
+        rig.drv->LatDyn.CurvDDC = curv;
+        rig.prof.v1 = 50 * kKmh;
+        const DriveLog r = drive(rig, 30.0, 5.0);
+        EXPECT_GT(r.vMin, 50 * kKmh - 0.5 - 0.3) << curv;
+        EXPECT_LT(r.vMax, 50 * kKmh - 0.5 + 0.3) << curv;
+        if (curv == 0.0)
+            EXPECT_GT(rig.state().P, rig.state().Pt + 0.5);
+        else
+            EXPECT_NEAR(rig.state().P, rig.state().Pt, 1e-6);
+    }
+}
+
+// Rally driving on a left-hand arc: the throttle target follows the predicted side slip against
+// its limit, a spinning rear cuts it, far off the line the driver brakes; the lateral preview is
+// stretched in the corner and shrinks back on the straight; the left foot brakes the front.
+TEST(LongDynRally, CornerTargetsLateralPreviewAndBrake)
+{
+    CourseStandIn course = makeCourse(500.0, 50.0, 3.0);
+    LongRig rig;
+    tKVTDrv *d = rig.drv.get();
+    tKVTDrvRoad &road = d->Road;
+    road.nCourse = (int)course.s.size();
+    road.s = course.s.data(), road.x = course.x.data(), road.y = course.y.data();
+    road.roadlen = course.s.back();
+    const std::vector<float> w(course.s.size(), 1e4f);
+    road.SpCourseX = KVTDrv_GenApproxSpline(road.nCourse, road.s, road.x, w.data(), 0);
+    road.SpCourseY = KVTDrv_GenApproxSpline(road.nCourse, road.s, road.y, w.data(), 0);
+    d->Long.Rally_Active = 1, d->Long.Rally_SideSlipCoef = 0.5, d->Long.Rally_BrakeSlipCoef = 0.0;
+    d->Learn.PT_Kind = 1;
+    d->Knowl.Lat.LimitSideSlip = 0.2, d->Knowl.Lat.tPreview = 1.0;
+    KVTDrv_LongDynInit(d);
+    const double lim = d->LongDyn.RallySideSlipLim;
+    ASSERT_NEAR(lim, 0.2, 1e-12);
+    rig.prof.v1 = 40 * kKmh;
+    rig.run(20.0);
+    ASSERT_EQ(rig.state().Phase, 0);
+    EXPECT_EQ(rig.state().RallyMode, 2);
+
+    d->LatDyn.CurvDDC = 0.02;       // turning left: the side slip that counts is negative
+    d->Sit.BetaRate = 0.05;
+    const struct {
+        double r, rearSlip, latDev;
+        int sub;
+        double aT;
+    } cases[] = {
+        {-0.5, 0.0, 0.0, 7, 0.25},
+        {0.1, 0.0, 0.0, 10, -1.15},
+        {-1.0, 0.0, 0.0, 6, 1.0},       // from sub-state 10: no rally brake to release
+        {-1.0, 0.5, 0.0, 6, 0.25},      // rear slip: factor 1 - (2.5 * 0.5 - 0.5)
+        {-0.5, 0.0, 6.0, 2, -0.5},      // far off the line, on the throttle
+    };
+    for (const auto &c : cases) {
+        rig.car.s = 520.0;
+        d->Sit.BetaPred = -(c.r + 1.0) * lim;
+        d->Sit.LongSlip[2] = d->Sit.LongSlip[3] = c.rearSlip;
+        d->LatDyn.LatDev = c.latDev;
+        rig.step();
+        EXPECT_EQ(rig.state().RallyMode, 1) << c.r;
+        EXPECT_EQ(rig.state().RallySub, c.sub) << c.r;
+        EXPECT_NEAR(rig.state().aT, c.aT, 1e-9) << c.r;
+    }
+    EXPECT_NEAR(d->LatDyn.tPreview, 1.5, 1e-12);
+
+    // Front wheels slipping more than the rear: the left foot brakes
+    d->LatDyn.LatDev = 0.0;
+    d->Sit.LongSlip[0] = d->Sit.LongSlip[1] = 0.2;
+    d->Sit.LongSlip[2] = d->Sit.LongSlip[3] = 0.0;
+    for (int i = 0; i < 100; i++) {
+        rig.car.s = 520.0;
+        rig.step();
+    }
+    EXPECT_GT(d->LongDyn.Out.Brake, 0.01);
+
+    // Back on the straight
+    d->Sit.LongSlip[0] = d->Sit.LongSlip[1] = 0.0;
+    d->LatDyn.CurvDDC = 0.0;
+    for (int i = 0; i < 1000; i++) {
+        rig.car.s = 100.0;
+        rig.step();
+    }
+    EXPECT_EQ(rig.state().RallyMode, 2);
+    EXPECT_EQ(rig.state().RallyBrake, 0.0);
+    EXPECT_NEAR(d->LatDyn.tPreview, 1.25, 1e-3);
+
+    KVTDrv_SpDelete(road.SpCourseX);
+    KVTDrv_SpDelete(road.SpCourseY);
+    road = tKVTDrvRoad{};
 }
