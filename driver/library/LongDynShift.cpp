@@ -314,20 +314,17 @@ void LongDyn_StartPedal(tKVTDrv *drv)
     tDrvLongState &S = L.S;
     const double t = drv->tDrv, dt = drv->dt, v = drv->Sit.v;
     const tKVTDrvKnowlLong &kl = drv->Knowl.Long;
-    if (S.Phase == 1 && drv->Dr.ReCon.Task < 22 && drv->Dr.ReCon.StopTask == 0 &&
-        (S.sp > -1e-6 || t - S.tStart < kl.tStart)) {
+    // A stop demanded by the reaction control is handled like a stop task: the start ramp would
+    // take the brake off while the car still rolls towards the stop.
+    const bool stopping = drv->Dr.ReCon.StopTask != 0 || drv->ReCon.DriveMode == 2;
+    if (S.Phase == 1 && drv->Dr.ReCon.Task < 22 && !stopping && (S.sp > -1e-6 || t - S.tStart < kl.tStart)) {
         S.StartRamp = 1;
         const double y = v - 0.1;
         const double f = std::max(0.0, y <= 1.0 ? LongDyn_Lag(&S.fCreep, y, dt, std::max(0.25, 10.0 * y), std::max(0.25, 10.0 * y) / 2.0)
                                                 : LongDyn_Lag(&S.fCreep, 1.0, dt, 10.0, 5.0));
-        double ff = f;
-        if (!(v >= drv->Learn.vIdle || (v <= 0.02777777777777778 && S.p1 <= -0.1))) {
-            if (drv->ReCon.DriveMode == 2)
-                S.sp += 0.1 * dt, ff = 0.0;
-            else
-                S.bPart = std::max(-1.0, S.bPart - 0.5 * v * dt);
-        }
-        S.p = ff * S.sp + S.bPart;
+        if (!(v >= drv->Learn.vIdle || (v <= 0.02777777777777778 && S.p1 <= -0.1)))
+            S.bPart = std::max(-1.0, S.bPart - 0.5 * v * dt);
+        S.p = f * S.sp + S.bPart;
         if (LongDyn_DriverShifts(drv) && S.c > 0.01)
             S.p = std::clamp(S.p, -1.0, 0.0);
         if (S.sp < -1e-6)

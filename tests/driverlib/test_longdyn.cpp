@@ -67,14 +67,21 @@ TEST(LongDynLoop, ManualStartsShiftsUpHoldsSpeedAndStops)
     // Stop task: brake to standstill, shifting down and declutching so the engine keeps running
     rig.drv->ReCon.DriveMode = 2;
     rig.drv->ReCon.Decel = 2.0;
-    const DriveLog stop = drive(rig, 15.0, 2.0);
+    // Once the stop has entered the start phase the brake stays on until the car stands
+    double brakeRolling = 1.0;
+    for (int i = 0; i < 8000; i++) {
+        rig.step();
+        if (rig.state().Phase == 1 && rig.car.v > 0.01)
+            brakeRolling = std::min(brakeRolling, rig.drv->LongDyn.Out.Brake);
+    }
+    EXPECT_GT(brakeRolling, 0.1);
+    const DriveLog stop = drive(rig, 7.0, 2.0);
     EXPECT_LT(stop.vMax, 0.01);
     EXPECT_FALSE(rig.car.stalled);
     EXPECT_GT(rig.car.n, 600 * kRpm);
     EXPECT_GT(rig.drv->LongDyn.Out.Clutch, 0.99);
     EXPECT_GT(rig.drv->LongDyn.Out.Brake, 0.05);
-    ASSERT_FALSE(stop.shifts.empty());
-    EXPECT_LT(stop.shifts.back().to, up.shifts.back().to);
+    EXPECT_LT(rig.car.gear, up.shifts.back().to);
 }
 
 TEST(LongDynLoop, FollowsASpeedStepAndAStepDown)
