@@ -13,6 +13,8 @@
 #include "KVTDriverLog.h"
 #include "KVTDrvStat.h"
 #include "LatDyn.h"
+#include "LearnProc.h"
+#include "LongDynOpt.h"
 #include "LongDyn.h"
 #include "ReCon.h"
 
@@ -85,6 +87,9 @@ typedef struct tDrvSit {
     double AnticipationGain;       /* scales with the working tPreDyn */
     double AddGain;                /* additive term of the lateral gain */
     double TrqGain;                /* gain of the steering torque */
+    double BetaPred;               /* side-slip angle plus 2.5 s of its rate, filtered, rad */
+    double BetaRate;               /* magnitude of the side-slip rate, slow to fall, rad/s */
+    double ayJerk;                 /* rate of ay, rate-limited */
 } tDrvSit;
 
 /* Course state and lap data. */
@@ -201,6 +206,8 @@ typedef struct tKVTDrv {
 
     tDrvLatDyn LatDyn;
     tDrvLongDyn LongDyn;
+    tDrvLearnProc LearnProc;       /* what a running learning procedure shows */
+    tDrvLongOpt Opt;               /* limit-driving optimisation */
     tDrvThreads Th;
     tDrvSumCheck SumCheck;
 } tKVTDrv;

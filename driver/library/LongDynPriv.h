@@ -38,9 +38,16 @@ inline double LongDyn_nKd(const tKVTDrv *drv, int g) { return drv->DecShift.nEng
 
 // The controller's lag pair on its own state: every evaluation starts from the state the last
 // accepted step left (the step restores it before a repeated evaluation).
+// The library's lag pair with its commit, inline: the step runs some thirty of them.
 inline double LongDyn_Lag(tDrvTP *tp, double u, double dt, double T1, double T2)
 {
-    return DrvTP_Eval(tp, 1, u, dt, T1, T2);
+    tp->c1 = tp->s1;
+    tp->c2 = tp->s2;
+    const double d1 = T1 + dt, d2 = T2 + dt;
+    const double inv = dt / (d1 * d2);
+    tp->s1 = tp->c1 + (u - tp->c1) * (d2 * inv);
+    tp->s2 = tp->c2 + (tp->s1 - tp->c2) * (d1 * inv);
+    return 2.0 * tp->s1 - tp->s2;
 }
 
 // The driver operates clutch and gears.
