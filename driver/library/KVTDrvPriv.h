@@ -13,6 +13,8 @@
 #include "KVTDriverLog.h"
 #include "KVTDrvStat.h"
 #include "LatDyn.h"
+#include "LearnProc.h"
+#include "LongDynOpt.h"
 #include "LongDyn.h"
 #include "ReCon.h"
 
@@ -92,7 +94,10 @@ typedef struct tDrvSit {
     double vact;                   /* speed along the direction of travel, gradient-scaled */
     double HeadTravelAng;          /* angle between heading and direction of travel */
     int    HeadTravelFwd;          /* +1 travelling forward relative to the heading, -1 backward */
-    double Beta, BetaRate, BetaPred, BetaRatePeak;   /* body slip angle, filtered */
+    double Beta, BetaRateRaw;      /* body slip angle, filtered, and its rate */
+    double BetaPred;               /* side-slip angle plus 2.5 s of its rate, filtered, rad */
+    double BetaRate;               /* magnitude of the side-slip rate, slow to fall, rad/s */
+    double ayJerk;                 /* rate of ay, rate-limited */
     double aTot;                   /* horizontal acceleration, gradient-scaled */
     double vzFilt, Roughness;
     double GradFactor, Slope, FilterFactor;
@@ -295,6 +300,8 @@ typedef struct tKVTDrv {
 
     tDrvLatDyn LatDyn;
     tDrvLongDyn LongDyn;
+    tDrvLearnProc LearnProc;       /* what a running learning procedure shows */
+    tDrvLongOpt Opt;               /* limit-driving optimisation */
     tDrvThreads Th;
     tDrvSumCheck SumCheck;
 } tKVTDrv;

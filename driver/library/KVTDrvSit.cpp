@@ -67,10 +67,10 @@ void DriverActSit(tKVTDrv *drv)
     const double across = vy * std::cos(psi) - vx * std::sin(psi);
     const double betaPrev = DrvTP_Out(&S.fBeta);
     S.Beta = DrvTP_Eval(&S.fBeta, acc, std::atan2(across, std::max(along, 1.0)), dt, 0.05, 0.025);
-    S.BetaRate = (S.Beta - betaPrev) / dt;
-    S.BetaPred = DrvTP_Eval(&S.fBetaPred, acc, S.Beta + 2.5 * S.BetaRate, dt, 0.05, 0.025);
-    const double rateMag = std::fabs(S.BetaRate);
-    S.BetaRatePeak = rateMag > DrvTP_Out(&S.fBetaRatePeak)
+    S.BetaRateRaw = (S.Beta - betaPrev) / dt;
+    S.BetaPred = DrvTP_Eval(&S.fBetaPred, acc, S.Beta + 2.5 * S.BetaRateRaw, dt, 0.05, 0.025);
+    const double rateMag = std::fabs(S.BetaRateRaw);
+    S.BetaRate = rateMag > DrvTP_Out(&S.fBetaRatePeak)
                          ? DrvTP_Eval(&S.fBetaRatePeak, acc, rateMag, dt, 0.05, 0.025)
                          : DrvTP_Eval(&S.fBetaRatePeak, acc, rateMag, dt, 20.0, 10.0);
 
@@ -135,6 +135,7 @@ void DriverActSit(tKVTDrv *drv)
         aLong = std::clamp(aLong, S.axPrev - kv.xJerkMax * dt, S.axPrev + kv.xJerkMax * dt);
     if (kv.yJerkMax > 0.0)
         aLat = std::clamp(aLat, S.ayPrev - kv.yJerkMax * dt, S.ayPrev + kv.yJerkMax * dt);
+    S.ayJerk = (aLat - S.ayPrev) / dt;
     if (kv.psiJerkMax > 0.0)
         yawAcc = std::clamp(yawAcc, S.YawAccPrev - kv.psiJerkMax * dt, S.YawAccPrev + kv.psiJerkMax * dt);
 

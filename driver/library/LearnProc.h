@@ -8,6 +8,17 @@ extern "C" {
 
 struct tKVTDrv;
 
+/* What a learning procedure shows the controllers while it runs. */
+typedef struct tDrvLearnProc {
+    int    Task;                   /* 300 accelerating, 310 braking; 0 none */
+    double sSecStart, sSecEnd;     /* the evaluated course section */
+    int    Adjusted;               /* preview adjusted in this pass: +-1 accelerating, +-2 braking */
+    int    nRaise, nLower;         /* preview adjustments made */
+    double MeasAcc, MeasAccRef;    /* acceleration measure of the section and its reference */
+    double MeasBra, MeasBraRef;    /* braking measure of the section and its reference */
+    double SlipRef;                /* slip reference of the gear decisions, 0.05 after set-up */
+} tDrvLearnProc;
+
 /* Aerodynamic and acceleration characteristics, into the new limit curves. */
 void LearnAero(struct tKVTDrv *drv);
 /* Power map of the engine. */

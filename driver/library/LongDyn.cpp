@@ -290,6 +290,8 @@ void KVTDrv_LongDynInit(tKVTDrv *drv)
         return;
     slipTables(drv);
 
+    drv->LearnProc.SlipRef = 0.05;
+    drv->Opt.CourseAng = 0.0;
     L.ModeCopy = L.ControlMode;
     KVTDrv_LongDynInitCont(drv);
     if (L.ControlMode == 0 && drv->Long.Active == 1) {
@@ -312,6 +314,7 @@ int KVTDrv_LongDynInitCont(tKVTDrv *drv)
     L.SideSlipExcess = -1.0;
     S.GearReq = -99;
     S.GearReqLast = -999;
+    S.sStartLook = -99.0;
     S.p0 = -99.0;
 
     // Preview
@@ -324,6 +327,11 @@ int KVTDrv_LongDynInitCont(tKVTDrv *drv)
     KVTDrv_TPInit(&S.fvP, v);
     S.Ta = L.tPreEng;
     S.TolReq = 1;
+    S.SpeedOffT = 2.0;
+    S.tPreAcc0 = S.tPreAccGoal = L.tPreAcc;
+    S.tPreBra0 = S.tPreBraGoal = L.tPreBra;
+    S.AdasCd = -99.0;
+    S.LatPre = drv->LatDyn.tPreview;
 
     // Start timing
     S.tShiftStart = S.tStart = t;
@@ -371,6 +379,7 @@ int KVTDrv_LongDynInitCont(tKVTDrv *drv)
     L.Out.BrakePark = drv->Dr.BrakeParkMan;
     L.Out.GearNo = L.Out.GearNoTrgt = S.Gear;
     L.Out.Clutch = S.c;
+    L.OutC = L.Out;
     L.SC = S;
     return 0;
 }

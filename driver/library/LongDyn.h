@@ -39,8 +39,20 @@ typedef struct tDrvLongState {
     double vT, aT, aTL, e, eL;
     double aLimA, aLimB, aLimY, aLimAMax, aLimBMax, aKnA, aKnB;
     int    AccLimited, FullThrottle, ProfLimit;
-    int    TolReq;
-    double SpeedOff;
+    int    TolReq, React;          /* correction request 0/1/2; reaction 0, 1 reacting, 2 reacted */
+    double tReact, tReactDur, tTolRenew, TolBand, TolOff, aTRate;
+    tDrvTP fTolOff;
+    double SpeedOff, SpeedOffRaw, SpeedOffT; tDrvTP fSpeedOff;   /* off-course speed offset */
+    double tPreAcc0, tPreBra0, tPreAccGoal, tPreBraGoal;           /* learning of the previews */
+    double LearnD0;
+    double GasL, BrakeL;           /* outputs of the last accepted step */
+    double AdasL, AdasCd;          /* ADAS pedal limit and its delayed demand */
+    /* Drive-cycle mode */
+    double DcOff, Kappa1L; tDrvTP fDcOff, fKappa, fKappa3, fDcCorr;
+    /* Rally */
+    int    RallyMode, RallySub; double RallyBrake, LatPre;
+    /* Diagnostic mode 1004 */
+    double GGE, GGEabsL, GGP, GGRateMax, GGPeakE, GGPeakV, GGPeakT, ayJerkL; tDrvTP fGGE, fGGRate;
     int    SlipRed; double SlipRedT;
     double vTs, aTs, dvShift, H;
     double OuterSlip;
@@ -68,6 +80,7 @@ typedef struct tDrvLongState {
     double n, nL, nd, nW, nS, nT, nTf, vS0, n0, nd0;
     double tStart, sp, bPart; int StartRamp;
     double sStartLook, tRevCheck;
+    int    EndNoted;               /* the end of the course was reported for this standstill */
     int    Restore, Matching;
     double G, tDead, launchW, ratio;
     tDrvTP fnW, fnTf, fnd, fClutch, fG, fz, fw, fCreep, fX, fPark;
@@ -122,7 +135,7 @@ typedef struct tDrvLongDyn {
     tDrvLongState S, SC;
     tDrvRBuf HistU, HistI, HistReCon;   /* target pedal, integrator, reaction-control pedal */
 
-    tDrvLongOut Out;
+    tDrvLongOut Out, OutC;         /* outputs; OutC: as the last accepted step left them */
 } tDrvLongDyn;
 
 /* Set-up once per driver initialisation: corrections, shift timing, characteristics, reset. */

@@ -3,6 +3,7 @@
 // signed pedal value with a person's dead time, foot speed and foot acceleration.
 #include "LongDyn.h"
 
+#include "DrvGG.h"
 #include "LongDynPriv.h"
 #include "SDC.h"
 #include "SDV.h"
@@ -42,10 +43,15 @@ void beginStep(tKVTDrv *drv)
     tDrvLongDyn &L = drv->LongDyn;
     if (!drv->Accepted) {
         L.S = L.SC;
+        L.Out = L.OutC;
         return;
     }
     tDrvLongState &S = L.S;
     const double tA = drv->tAcc;
+    L.OutC = L.Out;
+    S.GasL = L.Out.Gas, S.BrakeL = L.Out.Brake;
+    if (tA - KVTDrv_RBufGetLastArg(&L.HistReCon) > 0.01)
+        KVTDrv_RBufAppend(&L.HistReCon, tA, drv->Dr.ReCon.ADAS_LD_Coef);
     if (S.histReset) {
         int rc = KVTDrv_RBufInit(&L.HistU, 201, tA - 0.01, 0.01, S.histResetU);
         rc = rc ? rc : KVTDrv_RBufInit(&L.HistI, 202, tA - 0.01, 0.01, S.histResetI);
@@ -231,6 +237,217 @@ void previewTime(tKVTDrv *drv)
         S.Ta = std::clamp(S.Ta + S.TaDir * (L.tPreEng >= L.tPreBraD ? 1.0 : -1.0) * dt, tlo, thi);
 }
 
+// Tolerated deviation: a deviation inside the band is left alone; one beyond it is corrected after
+// the reaction time, and the correction ends half a second after the deviation has settled.
+void tolerance(tKVTDrv *drv)
+{
+    tDrvLongState &S = drv->LongDyn.S;
+    const double t = drv->tDrv, dt = drv->dt, P = S.Peff;
+    if (drv->Long.DevMax <= 0.001) {
+        S.React = 0, S.TolReq = 1, S.TolBand = S.TolOff = 0.0;
+        KVTDrv_TPInit(&S.fTolOff, 0.0);
+        return;
+    }
+    const double adv = std::fabs(S.dv);
+    double b = drv->Long.DevMax * P;
+    if (adv > b)
+        b = std::max(0.0, 2.0 * b - adv);
+    if ((std::fabs(S.dvP) > b && S.TolReq == 0 && S.React == 0) || S.vT0 < 2.0 * drv->Learn.vIdle + b)
+        S.TolReq = 2;
+    if (S.TolReq != 0 && S.React == 0) {
+        S.React = 1, S.tReact = t, S.TolReq = 0;
+        S.tReactDur = std::fabs(drv->LatDyn.LatDev) <= b ? drv->Long.tReact : (2.0 * b - adv) * drv->Long.tReact;
+    }
+    if (S.React == 1) {
+        b = std::fabs(S.dvP);
+        if (t - S.tReact >= S.tReactDur)
+            S.React = 2, S.TolReq = 2, S.tTolRenew = t;
+    }
+    if (S.TolReq == 2) {
+        if (std::fabs(S.dvPRate) > 1.0 || std::fabs(S.dvP) > 0.75 * b)
+            S.tTolRenew = t;
+        else if (t - S.tTolRenew > 0.5)
+            S.TolReq = 0;
+    }
+    if (S.React == 2 && S.TolReq == 0)
+        S.React = 0;
+    S.TolBand = b;
+    if (S.TolReq == 0 && t - S.tTolRenew > 4.0)
+        S.TolOff = LongDyn_Lag(&S.fTolOff, std::fabs(S.aTRate) > 0.1 ? 0.0 : b, dt, 1.0, 0.5);
+    else
+        S.TolOff = LongDyn_Lag(&S.fTolOff, 0.0, dt, 20.0, 10.0);
+}
+
+// Learning runs: the accelerating and braking previews are tuned from how the speed deviation
+// develops over the evaluated course section.
+void learnPreview(tKVTDrv *drv)
+{
+    tDrvLongDyn &L = drv->LongDyn;
+    tDrvLongState &S = L.S;
+    if (!drv->Learn.ControllerDyn)
+        return;
+    tDrvLearnProc &lp = drv->LearnProc;
+    const double s = drv->Course.s, p = S.p1;
+    if ((lp.Task == 300 || lp.Task == 310) && lp.Adjusted == 0) {
+        if (s < lp.sSecStart) {
+            S.LearnD0 = S.dv;
+        } else if (s <= lp.sSecEnd) {
+            double d = S.dv;
+            if ((lp.Task == 300 && S.LearnD0 > 0.0) || (lp.Task == 310 && S.LearnD0 < 0.0))
+                d -= S.LearnD0;
+            const double ref = 0.01 * drv->Learn.vG2nEng075;
+            double *goal = nullptr, now = 0.0;
+            int sign = 0, unit = 0;
+            if (lp.Task == 300 && p > 0.01) {
+                goal = &S.tPreAccGoal, now = L.tPreAcc, unit = 1;
+                if (now > 0.4 && d < 0.0 && lp.MeasAcc > ref && lp.MeasAcc > lp.MeasAccRef)
+                    sign = -1;
+                else if (now < 2.9 && d > 0.0)
+                    sign = 1;
+            } else if (lp.Task == 310 && p < -0.01) {
+                goal = &S.tPreBraGoal, now = L.tPreBra, unit = 2;
+                if (now > 0.4 && d > 0.0 && lp.MeasBra > ref && lp.MeasBra > lp.MeasBraRef)
+                    sign = -1;
+                else if (now < 2.9 && d < 0.0)
+                    sign = 1;
+            }
+            if (sign != 0) {
+                *goal = now * (sign > 0 ? 1.1 : 0.9);
+                lp.Adjusted = sign * unit;
+                (sign > 0 ? lp.nRaise : lp.nLower)++;
+                if (drv->OperatingMode == 1001)
+                    KVTDrv_ThrowEx(10, "Learn preview (t=%.3f s=%.3f): %s %.3f -> %.3f", drv->tDrv, s,
+                                   unit == 1 ? "tPreviewAcc" : "tPreviewBra", now, *goal);
+            }
+        }
+    }
+    // The working previews move at 0.05 s per second towards their goals.
+    const double step = 0.05 * drv->dt;
+    auto move = [step](double from, double goal) {
+        return from < goal ? std::min(goal, from + step) : std::max(goal, from - step);
+    };
+    L.tPreAcc = move(S.tPreAcc0, S.tPreAccGoal);
+    L.tPreBra = move(S.tPreBra0, S.tPreBraGoal);
+    drv->Knowl.Long.tPreviewAcc = L.tPreAcc;
+    drv->Knowl.Long.tPreviewBra = L.tPreBra;
+}
+
+// Off course, sliding or at the steering limit the driver takes speed off: every step's throttle
+// is taken from a speed offset, brake use gives part of it back.
+void speedOffset(tKVTDrv *drv)
+{
+    tDrvLongState &S = drv->LongDyn.S;
+    const tDrvLatDyn &lat = drv->LatDyn;
+    const double v = drv->Sit.v, gas = S.GasL, brake = S.BrakeL;
+    const int off = lat.OffState;
+    const bool slide = lat.SideSlipState != 0;
+    double &o = S.SpeedOffRaw;
+    if ((v > 5.0 && (off == 1 || off == 2)) || slide) {
+        o -= gas;
+        if (lat.SteerLimState == 1) {
+            if (brake >= 0.1) {
+                if (o < 0.0)
+                    o += brake;
+                S.SpeedOffT = 1.0;
+            } else {
+                S.SpeedOffT = 0.5;
+            }
+        } else if (brake <= 0.0) {
+            S.SpeedOffT = 2.0;
+        } else {
+            if (o < 0.0)
+                o += brake;
+            S.SpeedOffT = 0.5;
+        }
+    }
+    if (off == 3 && !(gas >= 0.5 && v > 5.0))
+        o = 0.0;
+    if (off == 0 && std::fabs(o) > 1e-5 && !slide)
+        o = 0.0;
+    S.SpeedOff = LongDyn_Lag(&S.fSpeedOff, o, drv->dt, S.SpeedOffT, S.SpeedOffT / 2.0);
+}
+
+// ADAS pedal limit: an assistance system caps the pedal, the driver follows its demand with a delay
+// and at a limited pedal speed.
+void adasLimit(tKVTDrv *drv)
+{
+    tDrvLongDyn &L = drv->LongDyn;
+    tDrvLongState &S = L.S;
+    const double c = drv->Dr.ReCon.ADAS_LD_Coef, T = drv->Dr.ReCon.ADAS_LD_T, t = drv->tDrv, dt = drv->dt;
+    auto inRange = [](double x) { return x >= -1.0 && x <= 1.0; };
+    if (!inRange(c) && !inRange(S.AdasCd))
+        return;
+    if (t <= T || T >= 10.0) {
+        S.AdasCd = -99.0;
+        S.AdasL = S.p;
+        return;
+    }
+    const double cd = KVTDrv_RBufGet(&L.HistReCon, DrvRBuf_Hold, t - T);
+    S.AdasCd = cd;
+    if (!inRange(cd)) {
+        S.AdasL = S.p;
+        return;
+    }
+    const double rho = T < 0.2 ? 5.0 : 1.0 / T;
+    const double step = std::max(1.0, std::min(rho, S.rLim)) * dt;
+    if (S.CO == 0) {
+        if (S.AdasL > cd + step)
+            S.AdasL -= step;
+        else if (S.AdasL < cd - step)
+            S.AdasL += step;
+        else if (std::fabs(cd) < step)
+            S.AdasL = 0.0;
+    }
+    S.p = std::min(S.p, S.AdasL);
+    S.r = (S.p - S.p1) / dt;
+    S.q = (S.r - S.r1) / dt;
+}
+
+// Diagnostic mode 1004: how fast the use of the acceleration diagram grows, and its peaks.
+void ggDiagnostic(tKVTDrv *drv)
+{
+    tDrvLongState &S = drv->LongDyn.S;
+    const double ax = drv->Sit.ax, ay = drv->Sit.ay, av = std::fabs(drv->Sit.v), t = drv->tDrv, dt = drv->dt;
+    double lim = ax < 0.0 ? LongDyn_Curve(drv->Lim[DrvLim_axBrake], av)
+                          : std::max(LongDyn_Curve(drv->Lim[DrvLim_axAccel], av),
+                                     LongDyn_Curve(drv->Lim[DrvLim_ayCurv], std::fabs(drv->LatDyn.CurvDDC)));
+    lim = std::max(1e-10, std::fabs(lim));
+    double E = KVTDrv_GetGGExpEllipse(ax, ay, lim, S.aLimY);
+    if (E >= -0.75) {
+        E = 0.0;
+        KVTDrv_TPInit(&S.fGGE, 0.0);
+    } else {
+        E = LongDyn_Lag(&S.fGGE, E, dt, 0.025, 0.0125);
+    }
+    const double aE = std::fabs(E), aP = std::fabs(S.GGP);
+    if (S.GGEabsL > 0.1 && aP > 0.1 && aE > aP) {
+        const double rate = LongDyn_Lag(&S.fGGRate, std::max(0.0, (aE - S.GGEabsL) / dt), dt, 0.1, 0.05);
+        if (rate > S.GGRateMax)
+            S.GGRateMax = rate, S.GGPeakE = E, S.GGPeakV = drv->Sit.v, S.GGPeakT = t;
+        S.GGP = E;
+    } else {
+        KVTDrv_TPInit(&S.fGGRate, 0.0);
+        S.GGRateMax = 0.0;
+        if (aE <= aP) {
+            if (aE <= 0.1 || drv->LatDyn.Ang <= 0.1) {
+                S.GGP = 0.0;
+            } else if (S.GGP != 999.0) {
+                if (drv->Accepted)
+                    KVTDrv_ThrowEx(10, "GGExpLearn (t=%f): Vel=%f GGExpLearnID=%f\n", S.GGPeakT, S.GGPeakV * 3.6, S.GGPeakE);
+                S.GGP = 999.0;
+            }
+        } else {
+            S.GGP = E;
+        }
+    }
+    const double jerk = drv->Sit.ayJerk;
+    if (aE > 0.1 && jerk * S.ayJerkL < 0.0 && drv->Accepted)
+        KVTDrv_ThrowEx(10, "GGExpLearn ay_max (t=%f): Vel=%f GGExpLearnID=%f\n", t, drv->Sit.v * 3.6, E);
+    S.ayJerkL = jerk;
+    S.GGEabsL = aE;
+    S.GGE = E;
+}
+
 // Throttle slip reduction: the driven wheels' slip beyond the table cuts the target.
 void slipReduction(tKVTDrv *drv)
 {
@@ -324,12 +541,18 @@ void KVTDrv_LongDynSpeedCorr(tKVTDrv *drv)
     const double dt = drv->dt;
     const double *sl = drv->Sit.LongSlip;
     S.OuterSlip = ay < 0.0 ? std::max(std::fabs(sl[0]), std::fabs(sl[2])) : std::max(std::fabs(sl[1]), std::fabs(sl[3]));
+    S.tPreAcc0 = L.tPreAcc, S.tPreBra0 = L.tPreBra;
     limits(drv);
+    const bool limitDriving = drv->Long.DrivMaxSpeed || drv->Learn.MaxSpeed;
+    if (limitDriving)
+        KVTDrv_LongDynOptimize(drv);
     int st = 0;
     double a;
     if (t > 0.0)
         KVTDrv_LongDynZuord(drv, &st, 1, s, t, v, &S.vS, &a, &S.dv);
     S.Peff = S.P;
+    if (limitDriving)
+        S.Peff = S.P * (1.0 + std::max(0.0, 2.0 * (drv->Opt.CourseAng - 1.04719752)) * 0.25);
     const double P = S.Peff;
     const double dist = LongDyn_Lag(&S.fPrevDist, std::max(0.5, v * P), dt, 0.1, 0.05);
     S.sPrevPos = std::max(S.sPrevPos, s + dist);
@@ -338,16 +561,7 @@ void KVTDrv_LongDynSpeedCorr(tKVTDrv *drv)
     KVTDrv_LongDynZuord(drv, &st, 1, S.sPrevPos, t, S.vP, &S.vT0, &S.aT0, &S.dvP);
     S.dvPRate = LongDyn_Lag(&S.fDvPRate, (S.dvP - S.dvPL) / dt, dt, 1.0, 0.5);
 
-    // Tolerated deviation: without one, every deviation is corrected
-    double offset = 0.0;
-    if (drv->Long.DevMax > 0.001) {
-        double b = drv->Long.DevMax * P;
-        if (std::fabs(S.dv) > b)
-            b = std::max(0.0, 2.0 * b - std::fabs(S.dv));
-        S.TolReq = std::fabs(S.dvP) > b ? 1 : 0;
-    } else {
-        S.TolReq = 1;
-    }
+    tolerance(drv);
 
     gainAdapt(drv, true);
 
@@ -390,11 +604,10 @@ void KVTDrv_LongDynSpeedCorr(tKVTDrv *drv)
         else
             S.vT = vR, S.aTs = 0.0;
     }
-    S.vT += (S.dvP < 0.0 ? -1.0 : 1.0) * offset;
+    S.vT += (S.dvP < 0.0 ? -1.0 : 1.0) * S.TolOff;
 
     // The vehicle's acceleration limit on the target
     const double speedOffsets = drv->Dr.SpeedOffset;
-    const bool limitDriving = drv->Long.DrivMaxSpeed || drv->Learn.MaxSpeed;
     if (full && !limitDriving && S.vT > v && S.vT > 0.2777777777777778) {
         const double aL = rc.DriveMode == 3 ? std::fabs(drv->Dr.ReCon.Accel) : S.aLimA;
         const double vLim = aL * P + v - speedOffsets;
@@ -411,8 +624,11 @@ void KVTDrv_LongDynSpeedCorr(tKVTDrv *drv)
     } else if (S.Phase == 0) {
         S.AccLimited = 0;
     }
+    speedOffset(drv);
     S.aT = std::min(2.0 * S.aLimA, (S.vT + speedOffsets + S.SpeedOff - v) / P);
     slipReduction(drv);
+    S.aTRate = (S.aT - S.aTL) / dt;
+    learnPreview(drv);
 }
 
 void KVTDrv_LongDynAccContModifyDP(tKVTDrv *drv) { gainAdapt(drv, false); }
@@ -637,6 +853,7 @@ void KVTDrv_LongDynEval(tKVTDrv *drv)
 
     // 16.-18. Start phases, gear changes
     LongDyn_StartPedal(drv);
+    adasLimit(drv);
     LongDyn_ShiftThrottle(drv);
 
     // 19. Pedal speed limit schedule
@@ -735,6 +952,9 @@ void KVTDrv_LongDynEval(tKVTDrv *drv)
     o.Clutch = std::clamp(S.c, 0.0, 1.0);
     o.GearNo = S.Gear;
     o.GearNoTrgt = S.GearT;
+
+    if (drv->OperatingMode == 1004)
+        ggDiagnostic(drv);
 
     // Values a host reads
     L.DevVel = S.dv;

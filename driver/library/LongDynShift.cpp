@@ -142,6 +142,20 @@ void shiftSequence(tKVTDrv *drv)
         S.Gear = S.GearT;
     }
     if (S.GearSub == 3) {
+        // The host's clutch came up under the shift: the shift is given up where it stands.
+        const double cHost = drv->Dr.ClutchMan;
+        if (cHost < 0.9 * S.c) {
+            S.ShiftReq = 0, S.GearSub = 0, S.ShiftState = S.Phase == 2 ? 1 : 0;
+            S.c = S.cRaw = std::clamp(cHost, 0.0, 1.0);
+            KVTDrv_TPInit(&S.fClutch, S.c);
+            S.GearT = S.Gear;
+            S.tShiftEnd = drv->tAcc;
+            return;
+        }
+        if (S.Gear != S.GearT) {
+            S.Gear = S.GearT;
+            S.tShiftStart += drv->MultiStep * drv->dt;
+        }
         if (S.ShiftState < 6)
             S.GearSub = 1, S.ShiftState = std::max(S.ShiftState, 3);
         else
@@ -149,6 +163,33 @@ void shiftSequence(tKVTDrv *drv)
     }
     if (S.GearSub == 1 && ts > L.tC)
         S.GearSub = 0, S.ShiftState = std::max(S.ShiftState, 4);
+}
+
+// Operating mode 1005: a downshift under braking waits with the clutch pressed; on release of the
+// brake it goes straight to the lowest gear the wheels allow.
+void downshiftHeld(tKVTDrv *drv)
+{
+    tDrvLongDyn &L = drv->LongDyn;
+    tDrvLongState &S = L.S;
+    const double t = drv->tDrv;
+    if (S.p <= -0.02) {
+        if (t - S.tShiftStart > 0.99 * L.tB)
+            S.tShiftStart = t - 0.99 * L.tB;
+        return;
+    }
+    if (S.ShiftStep == 0)
+        return;
+    S.ShiftStep = 0;
+    S.GearT = 1;
+    const int g = S.Gear;
+    const double rg = std::fabs(LongDyn_Ratio(drv, g));
+    auto runs = [&](int j) { return rg > 0.0 && S.nW * std::fabs(LongDyn_Ratio(drv, j)) / rg > LongDyn_nMin(drv, j); };
+    if (g > 1 && runs(1)) {
+        int k = 1;
+        while (k + 1 <= g - 1 && runs(k + 1))
+            k++;
+        S.GearT = k;
+    }
 }
 
 // Gear decisions of standard driving.
@@ -159,7 +200,7 @@ void decide(tKVTDrv *drv)
     const double t = drv->tDrv, T = drv->DecShift.tSwitchGear, n = S.n, p = S.p;
     const int g = S.Gear, nF = std::clamp(drv->DecShift.nFGears, 1, KVTDRV_NGEARS);
     const bool learning = drv->Learn.VehicleLimits || drv->Learn.ControllerDyn;
-    const double sigmaS = 2.0 * 0.05;
+    const double sigmaS = 2.0 * drv->LearnProc.SlipRef;
     const double idle = drv->DecShift.nEngineIdle;
     auto r = [&](int k) { return std::fabs(LongDyn_Ratio(drv, k)); };
     const double rg = std::max(1e-9, r(g));
@@ -200,6 +241,68 @@ void decide(tKVTDrv *drv)
         req = 0;
     if (req != 0) {
         S.ShiftReq = req, S.ShiftStep = step, S.tShiftStart = drv->tAcc, S.ShiftState = 0;
+    }
+}
+
+// Start look-ahead: from just beyond the preview point, the first stretch of the profile that rises
+// above the start speed, followed to where it stops rising; its speed is the start's target.
+void startLookAhead(tKVTDrv *drv)
+{
+    tDrvLongState &S = drv->LongDyn.S;
+    const double end = drv->Road.roadlen;
+    int st = 0;
+    double x = S.sPrevPos + 5.0, vx, a, dv;
+    KVTDrv_LongDynZuord(drv, &st, 0, x, drv->tDrv, 0.0, &vx, &a, &dv);
+    while (vx < S.vS0 && x < end) {
+        x += 1.0;
+        KVTDrv_LongDynZuord(drv, &st, 0, x, drv->tDrv, 0.0, &vx, &a, &dv);
+    }
+    while (x < end) {
+        double vn;
+        KVTDrv_LongDynZuord(drv, &st, 0, x + 1.0, drv->tDrv, 0.0, &vn, &a, &dv);
+        if (vn <= vx)
+            break;
+        x += 1.0, vx = vn;
+    }
+    S.sStartLook = x;
+    S.vTs = vx;
+}
+
+// Neutral at standstill: a driver who will stand for a while takes the gear out and lets the
+// clutch up.
+void neutralAtStandstill(tKVTDrv *drv)
+{
+    tDrvLongDyn &L = drv->LongDyn;
+    tDrvLongState &S = L.S;
+    const double t = drv->tDrv, tN = drv->DecShift.tSSNeutralGear;
+    if (tN < 0.0 || t - S.tShiftStart <= L.tB)
+        return;
+    if (S.NeutralState == 0)
+        S.NeutralState = 1;
+    if (S.NeutralState == 1) {
+        const int stopTask = drv->Dr.ReCon.StopTask;
+        if (L.ControlMode == 3) {
+            // Will the speed source move on before the wait is over?
+            auto moving = [&](double at) {
+                L.UserReq.s = drv->Course.s, L.UserReq.sRel = 0.0, L.UserReq.t = at;
+                if (L.UserFunc != nullptr)
+                    L.UserFunc(L.UserData, &L.UserReq);
+                return L.UserReq.v >= 1.0;
+            };
+            bool move = false;
+            for (double x = 5.0; tN > 5.0 && x < tN && !move; x += 5.0)
+                move = moving(t + x);
+            move = move || moving(t + tN);
+            S.NeutralState = move ? 4 : 2;
+        } else if (!((stopTask != 0 && stopTask != 3) || (stopTask == 3 && drv->Dr.ReCon.StopTime <= tN))) {
+            S.NeutralState = 2;
+        }
+    }
+    if (S.NeutralState == 2) {
+        const bool inNeutral = S.Gear == 0;
+        S.Gear = S.GearT = 0, S.ShiftState = 7;
+        if (inNeutral && t - S.tShiftStart > drv->DecShift.tSwitchGear)
+            S.ShiftState = 6, S.NeutralState = 3;
     }
 }
 
@@ -339,6 +442,7 @@ void KVTDrv_LongDynStart_01(tKVTDrv *drv)
     S.AccLimited = 1;
     S.c0 = 99.0;
     S.Sub = 0;
+    S.EndNoted = 0;
 }
 
 void KVTDrv_LongDynStart_ChooseGear(tKVTDrv *drv)
@@ -491,16 +595,48 @@ void KVTDrv_LongDynStartingLogic(tKVTDrv *drv)
             S.tShiftStart = drv->tAcc + (S.p < -0.01 ? L.tB : 0.0);
         if (S.Sub == 3 && mode != 2 && (std::fabs(S.nd) < 50.0 || t - S.tStart > std::max(drv->Knowl.Long.tStart, 60.0))) {
             S.Sub = 4;
-            S.SpeedOff = 0.0;
+            if (L.ControlMode == 0) {
+                S.SpeedOff = S.SpeedOffRaw = 0.0;
+                KVTDrv_TPInit(&S.fSpeedOff, 0.0);
+                if (mode == 0 || mode == 1)
+                    startLookAhead(drv);
+            }
         }
-        if (S.Sub == 4)
-            S.Sub = S.vTs <= k1kmh && S.vT0 <= k1kmh ? 3 : 5;
+        if (S.Sub == 4) {
+            const double end = drv->Road.roadlen;
+            if (S.sStartLook > -99.0 && S.sStartLook >= end - 1.0 && !S.EndNoted) {
+                // Once per standstill: the search repeats every step while the car waits there.
+                KVTDrv_ThrowEx(100, "Car close to end of course, not enough road information available. Control problems are possible.");
+                KVTDrv_ThrowEx(10, "Function: KVTDrv_LongDynStartingLogic (t=%f, s=%f).", t, drv->Course.s);
+                KVTDrv_ErrIndSet(drv, 100);
+                S.EndNoted = 1;
+            }
+            S.Sub = S.vTs <= k1kmh ? 3 : 5;
+        }
         if (S.Sub == 5) {
-            if (!shifts)
+            if (!shifts) {
                 S.Sub = 7, S.ShiftState = 1;
-            else if (drv->Dr.SetGearNo != 0)
-                S.Sub = 7, S.ShiftState = 1;
+            } else if (drv->Dr.SetGearNo != 0) {
+                if (S.NeutralState == 2 || S.NeutralState == 3) {
+                    S.Gear = S.GearT = 0, S.ShiftState = 7;
+                    if (S.c > 0.99)
+                        S.Sub = 6, S.tShiftStart = drv->tAcc;
+                } else {
+                    S.Sub = 7, S.ShiftState = 1;
+                }
+            }
         }
+        if (S.Sub == 6) {
+            const double ts = t - S.tShiftStart;
+            if (ts < L.tB)
+                S.Gear = S.GearT = 0, S.ShiftState = 7;
+            else if (ts > T) {
+                S.Sub = 7, S.ShiftState = 1;
+                KVTDrv_LongDynStart_ChooseGear(drv);
+            }
+        }
+        if (shifts && S.Sub >= 2 && S.Sub <= 4)
+            neutralAtStandstill(drv);
         if (S.Sub == 7) {
             if (!shifts) {
                 S.Sub = 0, S.Phase = 4, S.ShiftState = 5, S.NeutralState = 0;
@@ -530,6 +666,8 @@ void KVTDrv_LongDynStartingLogic(tKVTDrv *drv)
             KVTDrv_LongDynReInitControl(drv);
         }
     }
+    if (S.sStartLook > -99.0 && S.sStartLook < drv->Course.s)
+        S.sStartLook = -99.0;
     if (S.Phase == 4 && S.StartRamp == 0 && t - S.tStart > drv->Knowl.Long.tStart)
         S.Phase = 5, S.ShiftState = 0, S.tStart = t;
     if (S.Phase == 4 && S.StartRamp)
@@ -573,6 +711,8 @@ void KVTDrv_LongDynDecShift(tKVTDrv *drv)
         }
     }
 
+    if (drv->OperatingMode == 1005 && (S.Phase == 0 || S.Phase == 3) && S.ShiftReq < 0 && S.ShiftState != 0)
+        downshiftHeld(drv);
     if ((S.Phase == 0 || S.Phase == 3) && S.ShiftReq != 0)
         shiftSequence(drv);
     else if ((S.Phase == 0 || S.Phase == 3) && !(S.Gear == 0 && S.GearT != 0) && L.SideSlipExcess < -0.1)

@@ -108,6 +108,7 @@ struct LongRig {
         d->LongDyn.UserFunc = SpeedProfile::eval;
         d->LongDyn.UserData = &prof;
         d->Dr.SetGearNo = -99;
+        d->Dr.ReCon.ADAS_LD_Coef = -99.0, d->Dr.ReCon.ADAS_LD_T = 0.5;   // no assistance limit
         for (double &f : d->Sit.FzC)
             f = 3000.0;
         d->dt = dt, d->rdt = 1.0 / dt;

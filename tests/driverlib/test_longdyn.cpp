@@ -258,3 +258,278 @@ TEST(LongDynPedal, ZeroPreviewTimeStaysFinite)
         ASSERT_TRUE(std::isfinite(rig.drv->LongDyn.Out.Gas)) << i;
     }
 }
+
+// Standing start on the speed profile: the driver looks past the preview point for where the
+// profile rises above the start speed and takes the top of that rise as the start's target.
+TEST(LongDynStart, LookAheadFindsTheTopOfTheRise)
+{
+    LongRig rig;
+    const float x[] = {0, 10, 20, 30, 40, 50, 60, 70, 80, 90, 100};
+    const float y[] = {0, 0, 0, 0, 2.5f, 5, 7.5f, 10, 10, 10, 10};
+    rig.drv->SDV.Sp = KVTDrv_SpGen(11, x, y, 0);
+    rig.drv->Road.roadlen = 200.0;
+    rig.drv->LongDyn.ControlMode = 0;
+    while (rig.state().Phase != 2 && rig.state().Sub < 5) {
+        rig.step();
+        ASSERT_LT(rig.t, 10.0);
+    }
+    EXPECT_GT(rig.state().sStartLook, 60.0);
+    EXPECT_LT(rig.state().sStartLook, 85.0);
+    EXPECT_NEAR(rig.state().vTs, 10.0, 0.5);
+    KVTDrv_SpDelete(rig.drv->SDV.Sp);
+    rig.drv->SDV.Sp = nullptr;
+}
+
+TEST(LongDynStart, LookAheadReachingTheCourseEndIsReportedOnceAndTheCarWaits)
+{
+    MsgCapture msgs;
+    LongRig rig;
+    rig.drv->Road.roadlen = 30.0;   // no profile: 0 everywhere up to the end
+    rig.drv->LongDyn.ControlMode = 0;
+    rig.run(6.0);
+    EXPECT_EQ(msgs.count("Car close to end of course, not enough road information available.", 100), 1);
+    EXPECT_EQ(msgs.count("Function: KVTDrv_LongDynStartingLogic (t=", 10), 1);
+    EXPECT_EQ(rig.state().Phase, 1);
+    EXPECT_EQ(rig.state().Sub, 3);
+    EXPECT_LT(rig.car.v, 0.01);
+}
+
+// Waiting at standstill: with tSSNeutralGear set the driver takes the gear out and lets the clutch
+// up, unless a stop task keeps him ready; a start from neutral engages gear 1 first.
+TEST(LongDynStart, NeutralAtStandstill)
+{
+    const struct {
+        double tNeutral;
+        int stopTask, gear;
+        bool clutchUp;
+    } cases[] = {
+        {-1.0, 0, 1, false},
+        {0.0, 0, 0, true},
+        {0.0, 1, 1, false},
+    };
+    for (const auto &c : cases) {
+        LongRig rig;
+        rig.drv->DecShift.tSSNeutralGear = c.tNeutral;
+        rig.drv->Dr.ReCon.StopTask = c.stopTask;
+        rig.run(8.0);
+        EXPECT_EQ(rig.drv->LongDyn.Out.GearNo, c.gear) << c.tNeutral << " " << c.stopTask;
+        EXPECT_EQ(rig.drv->LongDyn.Out.Clutch < 0.01, c.clutchUp) << c.tNeutral << " " << c.stopTask;
+        EXPECT_LT(rig.car.v, 0.01);
+        if (c.gear != 0)
+            continue;
+        EXPECT_EQ(rig.state().NeutralState, 3);
+        rig.prof.v1 = 30 * kKmh;
+        const DriveLog r = drive(rig, 20.0, 3.0);
+        ASSERT_FALSE(r.shifts.empty());
+        EXPECT_EQ(r.shifts.front().from, 0);
+        EXPECT_EQ(r.shifts.front().to, 1);
+        EXPECT_NEAR(r.vMin, 30 * kKmh, 1 * kKmh);
+        EXPECT_FALSE(rig.car.stalled);
+    }
+}
+
+// The host's clutch comes up while the gear is being changed: the shift is given up, the new gear
+// stays and the clutch follows the host.
+TEST(LongDynLoop, ShiftIsAbandonedWhenTheHostClutchComesUp)
+{
+    LongRig rig;
+    rig.prof.v1 = 50 * kKmh;
+    while (rig.state().ShiftReq == 0 || rig.state().Phase != 0) {
+        rig.step();
+        ASSERT_LT(rig.t, 20.0);
+    }
+    const double t0 = rig.state().tShiftStart;
+    const int g0 = rig.car.gear;
+    while (rig.drv->LongDyn.Out.GearNo == g0) {
+        if (rig.t - t0 > 0.45)
+            rig.drv->Dr.ClutchMan = 0.2;
+        rig.step();
+        ASSERT_LT(rig.t, t0 + 1.0);
+    }
+    EXPECT_NEAR(rig.t - t0, 0.5, 0.002);
+    EXPECT_EQ(rig.state().ShiftReq, 0);
+    EXPECT_NEAR(rig.drv->LongDyn.Out.Clutch, 0.2, 0.005);
+    EXPECT_EQ(rig.drv->LongDyn.Out.GearNoTrgt, g0 + 1);
+}
+
+// A tolerated deviation (band about 1.5 m/s per second of preview): inside the band the driver
+// leaves the pedal where it is; beyond it he follows after the reaction time.
+TEST(LongDynLoop, ToleratedDeviationAndReactionTime)
+{
+    double tReached[2];
+    const double tReact[2] = {0.0, 1.5};
+    for (int k = 0; k < 2; k++) {
+        LongRig rig;
+        rig.drv->Long.DevMax = 1.0;
+        rig.drv->Long.tReact = tReact[k];
+        rig.prof.v1 = 50 * kKmh;
+        rig.run(30.0);
+        const double v0 = rig.car.v;
+        EXPECT_NEAR(v0, 50 * kKmh, 1.5 * 1.5) << k;
+        rig.prof.v1 = v0 + 3 * kKmh;
+        double gasMin = 1, gasMax = 0;
+        for (int i = 0; i < 10000; i++) {
+            rig.step();
+            gasMin = std::min(gasMin, rig.drv->LongDyn.Out.Gas);
+            gasMax = std::max(gasMax, rig.drv->LongDyn.Out.Gas);
+        }
+        EXPECT_LT(gasMax - gasMin, 0.01) << k;
+        rig.prof.v1 = 80 * kKmh;
+        const double v1 = rig.car.v, tSwitch = rig.t;
+        while (rig.car.v < v1 + 2 * kKmh) {
+            rig.step();
+            ASSERT_LT(rig.t, tSwitch + 10.0);
+        }
+        tReached[k] = rig.t - tSwitch;
+        const DriveLog r = drive(rig, 25.0, 5.0);
+        EXPECT_GT(r.vMin, 80 * kKmh - 1.5 * 1.5 - 0.3) << k;
+    }
+    EXPECT_NEAR(tReached[1] - tReached[0], 1.5, 0.3);
+}
+
+// Learning runs tune the previews over the evaluated section: lagging behind the profile while
+// accelerating hard shortens the accelerating preview by a tenth, at 0.05 s per second; braking
+// late shortens the braking preview. Without the section measure nothing changes.
+TEST(LongDynLearn, PreviewTimesAdjustedOverTheSection)
+{
+    const struct {
+        int task;
+        double measure;
+        int adjusted;
+    } cases[] = {
+        {300, 5.0, -1},
+        {300, 0.0, 0},
+        {310, 5.0, -2},
+    };
+    for (const auto &c : cases) {
+        LongRig rig;
+        tKVTDrv *d = rig.drv.get();
+        d->Learn.ControllerDyn = 1;
+        d->Learn.vG2nEng075 = 10.0;
+        KVTDrv_LongDynInit(d);
+        tDrvLearnProc &lp = d->LearnProc;
+        lp.MeasAcc = lp.MeasBra = c.measure;
+        lp.MeasAccRef = lp.MeasBraRef = 1.0;
+        rig.prof.v1 = 50 * kKmh;
+        if (c.task == 310) {
+            rig.run(25.0);
+            rig.prof.v1 = 20 * kKmh;
+        }
+        lp.Task = c.task, lp.sSecStart = rig.car.s + 1.0, lp.sSecEnd = rig.car.s + 1000.0;
+        const double acc0 = d->LongDyn.tPreAcc, bra0 = d->LongDyn.tPreBra;
+        rig.run(8.0);
+        EXPECT_EQ(lp.Adjusted, c.adjusted) << c.task << " " << c.measure;
+        EXPECT_EQ(lp.nLower, c.adjusted != 0 ? 1 : 0);
+        EXPECT_NEAR(d->Knowl.Long.tPreviewAcc, c.adjusted == -1 ? 0.9 * acc0 : acc0, 1e-9);
+        EXPECT_NEAR(d->Knowl.Long.tPreviewBra, c.adjusted == -2 ? 0.9 * bra0 : bra0, 1e-9);
+    }
+}
+
+// Off the course the driver comes off the throttle and slows down; back on it, the offset is gone.
+TEST(LongDynLoop, OffCourseSlowsDownUntilBackOnCourse)
+{
+    LongRig rig;
+    rig.prof.v1 = 60 * kKmh;
+    rig.run(25.0);
+    rig.drv->LatDyn.OffState = 1;
+    rig.run(3.0);
+    EXPECT_LT(rig.car.v, 50 * kKmh);
+    EXPECT_LT(rig.state().SpeedOff, -1.0);
+    rig.drv->LatDyn.OffState = 3;
+    rig.run(0.1);
+    EXPECT_EQ(rig.state().SpeedOffRaw, 0.0);
+    rig.drv->LatDyn.OffState = 0;
+    const DriveLog r = drive(rig, 25.0, 3.0);
+    EXPECT_NEAR(r.vMin, 60 * kKmh, 1 * kKmh);
+    EXPECT_NEAR(r.vMax, 60 * kKmh, 1 * kKmh);
+}
+
+// An assistance system caps the pedal: the driver follows the cap after its delay T and at a
+// limited pedal speed; a delay of 10 s or more switches the cap off.
+TEST(LongDynLoop, AdasPedalLimitFollowsTheDelayedDemand)
+{
+    for (double T : {0.5, 10.0}) {
+        LongRig rig;
+        rig.prof.v1 = 80 * kKmh;
+        rig.run(30.0);
+        const double gas0 = rig.drv->LongDyn.Out.Gas;
+        ASSERT_GT(gas0, 0.05);
+        double gasBefore = 1, gasAfter = 1;
+        const double t0 = rig.t;
+        while (rig.t < t0 + 1.5) {
+            rig.drv->Dr.ReCon.ADAS_LD_Coef = 0.01;
+            rig.drv->Dr.ReCon.ADAS_LD_T = T;
+            rig.step();
+            if (rig.t < t0 + 0.45)
+                gasBefore = std::min(gasBefore, rig.drv->LongDyn.Out.Gas);
+            else
+                gasAfter = rig.drv->LongDyn.Out.Gas;
+        }
+        EXPECT_GT(gasBefore, 0.8 * gas0) << T;
+        if (T < 10.0)
+            EXPECT_LE(gasAfter, 0.01 + 0.002 + 1e-9);   // within one pedal step of the cap
+        else
+            EXPECT_GT(gasAfter, 0.8 * gas0);
+    }
+}
+
+// Diagnostic mode 1004 reports how far the braking driver used the acceleration diagram in a
+// curve, once per peak and at each turn of the lateral acceleration, and leaves the pedals alone.
+TEST(LongDynDiag, GGExponentPeaksAreReported)
+{
+    MsgCapture msgs;
+    std::vector<double> brake[2];
+    for (int mode : {1, 1004}) {
+        LongRig rig;
+        tKVTDrv *d = rig.drv.get();
+        d->OperatingMode = mode;
+        d->LatDyn.Ang = 0.2;
+        rig.prof.v1 = 50 * kKmh;
+        rig.car.v = 50 * kKmh, rig.car.gear = 4;
+        d->Dr.GearNoAct = 4;
+        KVTDrv_LongDynInit(d);
+        for (int i = 1; i <= 2000; i++) {
+            const double t = i * 0.001;
+            d->tDrv = d->tAcc = t, d->Accepted = 1;
+            d->Sit.v = 50 * kKmh, d->Sit.ax = -2.0;
+            d->Sit.ay = t < 1.0 ? 1.0 + 2.0 * t : 3.0 - 2.0 * (t - 1.0);
+            d->Sit.ayJerk = t < 1.0 ? 2.0 : -2.0;
+            KVTDrv_LongDynEval(d);
+            brake[mode == 1 ? 0 : 1].push_back(d->LongDyn.Out.Brake - d->LongDyn.Out.Gas);
+        }
+    }
+    EXPECT_EQ(brake[0], brake[1]);
+    EXPECT_EQ(msgs.count("GGExpLearn (t=", 10), 1);
+    EXPECT_EQ(msgs.count("GGExpLearn ay_max (t=1.0", 10), 1);
+}
+
+// Operating mode 1005: a downshift under braking waits, clutch pressed, until the brake is
+// released and then goes straight to the lowest gear the engine speed allows.
+TEST(LongDynLoop, DownshiftUnderBrakingWaitsForTheRelease)
+{
+    LongRig rig;
+    tKVTDrv *d = rig.drv.get();
+    d->OperatingMode = 1005;
+    rig.prof.v1 = 70 * kKmh;
+    rig.run(30.0);
+    const int gHigh = rig.car.gear;
+    ASSERT_GE(gHigh, 4);
+    d->ReCon.DriveMode = 2, d->ReCon.Decel = 1.5;
+    while (rig.state().ShiftReq >= 0 || rig.state().ShiftState == 0) {
+        rig.step();
+        ASSERT_LT(rig.t, 60.0);
+    }
+    rig.run(1.0);
+    EXPECT_EQ(rig.car.gear, gHigh);
+    EXPECT_EQ(rig.drv->LongDyn.Out.Clutch, 1.0);
+    d->ReCon.DriveMode = 0;
+    const double v = rig.car.v;
+    int expect = 1;
+    while (expect + 1 < gHigh && v / 0.3 * 4.0 * rig.car.ratio[expect + 1] > 1300 * kRpm)
+        expect++;
+    while (rig.car.gear == gHigh) {
+        rig.step();
+        ASSERT_LT(rig.t, 70.0);
+    }
+    EXPECT_EQ(rig.car.gear, expect);
+}
