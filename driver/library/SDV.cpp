@@ -325,6 +325,11 @@ bool evalSpeed(tKVTDrv *drv, const tDrvSpline *sp, int *index, double s, double 
         dv = 0.0;
         return true;
     }
+    if (sp->xScale != 1.0f || sp->yScale != 1.0f || sp->xOffset != 0.0f || sp->yOffset != 0.0f) {
+        // A normalised spline (built from samples of its own): its evaluation scales.
+        KVTDrv_SpEval(sp, nullptr, &v, &dv, nullptr, s);
+        return s / sp->xScale - sp->xOffset < xs[n - 1];
+    }
     const int i = std::clamp(KVTDrv_Locate_Lin(xs, n, index != nullptr ? *index : 0, s), 0, n - 1);
     if (index != nullptr)
         *index = i;

@@ -6,6 +6,7 @@
 
 #include "SDC.h"
 #include "SDV.h"
+#include "GetRoadPriv.h"
 #include "MsgCapture.h"
 #include "VqTestScratch.h"
 
@@ -114,10 +115,13 @@ struct HandRoad {
         wr.assign(n, 1.75f);
         w.assign(n, 0.01f);
         flags.assign(n, 0);
+        // Counted arrays, as acquisition leaves them: the course construction may resize them.
         tKVTDrvRoad &r = drv->Road;
         r.nCourse = (int)n;
-        r.s = s.data(), r.x = x.data(), r.y = y.data();
-        r.WidthLeft = wl.data(), r.WidthRight = wr.data(), r.w = w.data(), r.PointFlags = flags.data();
+        r.s = drvroad::newCopy(s.data(), (int)n), r.x = drvroad::newCopy(x.data(), (int)n);
+        r.y = drvroad::newCopy(y.data(), (int)n);
+        r.WidthLeft = drvroad::newCopy(wl.data(), (int)n), r.WidthRight = drvroad::newCopy(wr.data(), (int)n);
+        r.w = drvroad::newCopy(w.data(), (int)n), r.PointFlags = drvroad::newCopy(flags.data(), (int)n);
         r.Valid = 1;
         drv->LapDriving = 1;
         drv->Long.CruisingSpeed = 20;
@@ -127,8 +131,12 @@ struct HandRoad {
     }
     ~HandRoad()
     {
-        KVTDrv_SpDelete(drv->Road.SpRoadX);
-        KVTDrv_SpDelete(drv->Road.SpRoadY);
+        tKVTDrvRoad &r = drv->Road;
+        KVTDrv_SpDelete(r.SpRoadX);
+        KVTDrv_SpDelete(r.SpRoadY);
+        for (float **a : {&r.s, &r.x, &r.y, &r.WidthLeft, &r.WidthRight, &r.w})
+            drvroad::freeArray(*a, r.nCourse);
+        drvroad::freeArray(r.PointFlags, r.nCourse);
     }
 };
 
@@ -158,8 +166,27 @@ TEST(DrvSDC, CoursesWithoutLapsOrWithTooFewPointsAreReported)
     u.drv->LapDriving = 0;
     KVTDrv_SDCInit(u.drv.get());
     EXPECT_EQ(msgs.count("have contrary directions, will be exchanged.", 200), 1);
-    EXPECT_FLOAT_EQ(u.x[10], 10.0f);
-    EXPECT_FLOAT_EQ(u.y[10], 0.0f);
+    EXPECT_FLOAT_EQ(u.drv->Road.x[10], 10.0f);
+    EXPECT_FLOAT_EQ(u.drv->Road.y[10], 0.0f);
+}
+
+// A closed circle entered over a kink at its first point: the lap starts at point 1 right behind
+// the start coordinate, and no point of the lap curves more than the seam. The search for the
+// curve behind the seam cannot move its start then; it ends with the lap end and says so.
+TEST(DrvSDC, TheLapSeamSearchEndsWhenItsStartDoesNotMove)
+{
+    drvtest::MsgCapture msgs;
+    const double R = 30.0;
+    const int m = (int)(2 * M_PI * R);
+    std::vector<std::pair<float, float>> pts = {{(float)(R + 3.0), 0.0f}};
+    for (int i = 0; i < m; i++)
+        pts.push_back({(float)(R * std::cos(i / R)), (float)(R * std::sin(i / R))});
+    pts.push_back(pts[1]);
+    HandRoad circle(pts);
+    KVTDrv_SDCInit(circle.drv.get());
+    EXPECT_EQ(msgs.count("No curve found for the lap seam (start point 1 does not move), lap end taken.", 200), 1);
+    EXPECT_EQ(circle.drv->LapDriving, 1);   // the laps are still laid out
+    EXPECT_GT(circle.drv->Road.roadlen, circle.drv->Road.sLapEnd);
 }
 
 TEST(DrvSDV, TheSpeedProfileKeepsTheLimitsAndBrakesBeforeTheArcs)
