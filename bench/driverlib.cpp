@@ -3,6 +3,9 @@
 // and linear-table evaluation, and building a smoothing spline (time per knot). "allocs" counts
 // heap allocations per iteration.
 #include "LatFixture.h"
+#include "StepFixture.h"
+#include "SDC.h"
+#include "SDV.h"
 #include "LongFixture.h"
 #include "alloc_count.h"
 
@@ -11,6 +14,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -173,5 +177,94 @@ void BM_GenApproxSpline(benchmark::State &state)
                                                                    benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_GenApproxSpline)->Arg(1000)->Arg(10000);
+
+
+// The whole driver's step at 1 kHz with MultiStep 2 (lateral and longitudinal control alternate),
+// the car driving laps of the circuit; "max_us" is the slowest single call seen.
+void BM_DriverStep(benchmark::State &state)
+{
+    drvtest::StepDriver d("driverlib/CircuitPylons.rd6", "Circuit");
+    if (d.start([](tKVTDrvParam *p) { p->LapDriving = 1; p->MultiStep = 2; p->GearBoxKind = 0; }, 5, 12) != 0) {
+        state.SkipWithError("driver did not start");
+        return;
+    }
+    long k = 0;
+    for (int i = 0; i < 2000; i++, k++) {   // settled on its course
+        d.drv->MultiStepPhase = (int)(k % 2);
+        d.step();
+    }
+    const long before = benchAllocations.load();
+    double worst = 0.0;
+    long over = 0;
+    for (auto _ : state) {
+        d.drv->MultiStepPhase = (int)(k++ % 2);
+        d.t += 0.001;
+        d.sense();
+        const auto t0 = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(KVTDrv_Eval(d.drv));
+        const double us = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count();
+        worst = std::max(worst, us);
+        over += us > 25.0;
+        state.PauseTiming();
+        d.car.step(d.drv->StWhlAngOut, 0.001);
+        d.drv->StWhlAng = d.drv->StWhlAngOut;
+        state.ResumeTiming();
+    }
+    allocsPerIteration(state, before);
+    state.counters["max_us"] = worst;
+    state.counters["calls_over_25us"] = (double)over;   // on a busy machine: preemption
+}
+BENCHMARK(BM_DriverStep)->Iterations(200000);
+
+// Desired course and speed profile of a 10 km course (one point a metre, gentle curves).
+void BM_CourseAndProfile10km(benchmark::State &state)
+{
+    const int n = 10001;
+    std::vector<float> s(n), x(n), y(n), wl(n, 1.75f), wr(n, 1.75f), w(n, 0.01f);
+    std::vector<int> flags(n, 0);
+    double px = 0, py = 0, h = 0;
+    for (int i = 0; i < n; i++) {
+        s[i] = (float)i;
+        x[i] = (float)px;
+        y[i] = (float)py;
+        h += 0.01 * std::sin(i / 300.0);
+        px += std::cos(h);
+        py += std::sin(h);
+    }
+    const std::vector<float> vs = {0, 20, 40, 60, 80, 100}, acc(6, 3.0f), dec(6, -6.0f), ks = {0, 0.02f, 0.04f, 0.06f, 0.08f, 0.1f},
+                             ay(6, 6.0f);
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto drv = drvtest::newRecord();
+        tKVTDrvRoad &r = drv->Road;
+        std::vector<float> cs = s, cx = x, cy = y, cwl = wl, cwr = wr, cw = w;
+        std::vector<int> cf = flags;
+        r.nCourse = n;
+        r.s = cs.data(), r.x = cx.data(), r.y = cy.data();
+        r.WidthLeft = cwl.data(), r.WidthRight = cwr.data(), r.w = cw.data(), r.PointFlags = cf.data();
+        r.Valid = 1;
+        drv->Jun.Index = -99;
+        drv->Long.CruisingSpeed = 40;
+        drv->Long.nGGExp = 1;
+        drv->Long.GGExp.v[0] = 0, drv->Long.GGExp.Acc[0] = 2, drv->Long.GGExp.Brake[0] = 2;
+        drv->SDV.CF_axy = drv->SDV.CF_GGExp = 1;
+        drv->Lim[DrvLim_axAccel] = KVTDrv_SpGen(6, vs.data(), acc.data(), 0);
+        drv->Lim[DrvLim_axBrake] = KVTDrv_SpGen(6, vs.data(), dec.data(), 0);
+        drv->Lim[DrvLim_ayCurv] = KVTDrv_SpGen(6, ks.data(), ay.data(), 0);
+        state.ResumeTiming();
+        KVTDrv_SDCInit(drv.get());
+        std::swap(r.SpCourseX, r.SpRoadX);
+        std::swap(r.SpCourseY, r.SpRoadY);
+        KVTDrv_SDVInit(drv.get(), 0.0);
+        state.PauseTiming();
+        for (tDrvSpline *sp : {r.SpCourseX, r.SpCourseY, r.SpRoadX, r.SpRoadY, drv->SDV.SpNew})
+            KVTDrv_SpDelete(sp);
+        for (tDrvSpline *&sp : drv->Lim)
+            KVTDrv_SpDelete(sp);
+        KVTDrv_SDVDelete(drv.get());
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_CourseAndProfile10km)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "DrvThread.h"
 
 #include "GetRoad.h"
+#include "GetRoadPriv.h"
 #include "KVTDriverLog.h"
 #include "KVTDrvPriv.h"
 #include "LearnProc.h"
@@ -53,8 +54,12 @@ void workGenSDV(tKVTDrv *drv) { KVTDrv_SDVInit(drv, drv->Th.vStart); }
 
 bool tracing(const tKVTDrv *drv) { return drv->OperatingMode == 1002; }
 
-void workGenSDC(tKVTDrv *drv)
+// The course job works on a private copy of the driver whose road arrays are its own, so that the
+// step goes on reading the road and the course while the new course is built; the completion on
+// the driver's thread swaps the new road in.
+void workGenSDC(tKVTDrv *owner)
 {
+    tKVTDrv *drv = owner->Th.CourseWork != nullptr ? owner->Th.CourseWork : owner;
     const tDrvThreads &th = drv->Th;
     const double t = th.tStart[DrvTh_GenSDC];
     if (th.RoadReset == 1) {
@@ -132,6 +137,119 @@ void recordStartValues(tKVTDrv *drv, int job)
     }
 }
 
+using drvroad::freeArray;
+using drvroad::newCopy;
+
+void takeOverCourse(tKVTDrv *drv);
+
+void freeRoadArrays(tKVTDrvRoad &r)
+{
+    const int n = r.nCourse;
+    for (float **a : {&r.s, &r.x, &r.y, &r.WidthLeft, &r.WidthRight, &r.w})
+        freeArray(*a, n);
+    freeArray(r.PointFlags, n);
+    r.nCourse = 0;
+    drvroad::freeList(drvroad::zpos(r));
+    for (tKVTDrvSList *l : {&r.LatInc, &r.SpeedLim, &r.VelExt})
+        drvroad::freeList(drvroad::ref(*l));
+    KVTDrv_SpDelete(r.SpRoadX);
+    KVTDrv_SpDelete(r.SpRoadY);
+    r.SpRoadX = r.SpRoadY = nullptr;
+}
+
+bool copyList(drvroad::SListRef to, int n, const float *s, const float *v)
+{
+    to.n = 0;
+    to.s = to.v = nullptr;
+    return drvroad::setList(to, n, s, v);
+}
+
+// The private copy of the course job: every value of the driver, the road's arrays its own; the
+// course splines and the saved road are shared and only read.
+tKVTDrv *newCourseWork(tKVTDrv *drv)
+{
+    auto *w = static_cast<tKVTDrv *>(KVTDrv_malloc((int)sizeof(tKVTDrv)));
+    if (w == nullptr)
+        return nullptr;
+    std::memcpy(static_cast<void *>(w), drv, sizeof(tKVTDrv));
+    tKVTDrvRoad &r = w->Road;
+    const tKVTDrvRoad &o = drv->Road;
+    const int n = o.nCourse;
+    bool ok = true;
+    auto copy = [n, &ok](auto *from) {
+        decltype(from) to = from != nullptr ? newCopy(from, n) : nullptr;
+        ok = ok && (from == nullptr || n == 0 || to != nullptr);
+        return to;
+    };
+    r.s = copy(o.s);
+    r.x = copy(o.x);
+    r.y = copy(o.y);
+    r.WidthLeft = copy(o.WidthLeft);
+    r.WidthRight = copy(o.WidthRight);
+    r.w = copy(o.w);
+    r.PointFlags = copy(o.PointFlags);
+    r.SpRoadX = r.SpRoadY = nullptr;
+    ok = copyList(drvroad::zpos(r), o.nZPos, o.sZPos, o.ZPos) && ok;
+    ok = copyList(drvroad::ref(r.LatInc), o.LatInc.n, o.LatInc.s, o.LatInc.v) && ok;
+    ok = copyList(drvroad::ref(r.SpeedLim), o.SpeedLim.n, o.SpeedLim.s, o.SpeedLim.v) && ok;
+    ok = copyList(drvroad::ref(r.VelExt), o.VelExt.n, o.VelExt.s, o.VelExt.v) && ok;
+    w->Th.CourseWork = nullptr;
+    w->Self = w;
+    w->ErrInd = 0;
+    w->Th.Status[DrvTh_GenSDC] = DrvTh_Running;
+    if (!ok) {
+        freeRoadArrays(r);
+        KVTDrv_free((int)sizeof(tKVTDrv), w);
+        return nullptr;
+    }
+    return w;
+}
+
+void deleteCourseWork(tKVTDrv *drv)
+{
+    tKVTDrv *w = drv->Th.CourseWork;
+    if (w == nullptr)
+        return;
+    freeRoadArrays(w->Road);
+    KVTDrv_free((int)sizeof(tKVTDrv), w);
+    drv->Th.CourseWork = nullptr;
+}
+
+// The finished private course becomes the driver's: its road arrays and lists, the lap values, and
+// the road splines as the course splines. Runs on the driver's thread.
+void swapCourseIn(tKVTDrv *drv)
+{
+    tKVTDrv *w = drv->Th.CourseWork;
+    if (w == nullptr) {   // a course left in the driver's own road slots
+        takeOverCourse(drv);
+        return;
+    }
+    tKVTDrvRoad &r = drv->Road, &n = w->Road;
+    if (w->ErrInd != 0)
+        KVTDrv_ErrIndSet(drv, w->ErrInd);
+    if (n.SpRoadX != nullptr && n.SpRoadY != nullptr && n.nCourse > 0) {
+        tKVTDrvRoad fresh = n;
+        const tKVTDrvRoadSaved saved = r.Saved;
+        tDrvSpline *const oldX = r.SpCourseX, *const oldY = r.SpCourseY;
+        r.SpCourseX = r.SpCourseY = nullptr;
+        freeRoadArrays(r);
+        KVTDrv_SpDelete(oldX);
+        KVTDrv_SpDelete(oldY);
+        r = fresh;
+        r.Saved = saved;
+        r.SpCourseX = fresh.SpRoadX;
+        r.SpCourseY = fresh.SpRoadY;
+        r.SpRoadX = r.SpRoadY = nullptr;
+        n = tKVTDrvRoad{};
+        drv->LapDriving = w->LapDriving;
+        drv->Jun = w->Jun;
+        drv->Course.Length = r.roadlen;
+    } else {
+        takeOverCourse(drv);   // nothing new: what the driver's own slots hold, if anything
+    }
+    deleteCourseWork(drv);
+}
+
 void runInline(tKVTDrv *drv, int job)
 {
     if (job == DrvTh_GenSDC || job == DrvTh_GenSDV)
@@ -161,13 +279,34 @@ void reportCreateFailure(tKVTDrv *drv, int job, int rc)
     KVTDrv_ErrIndSet(drv, 200);
 }
 
+// The two jobs that build a speed profile share the profile's table: one at a time.
+int otherProfileJob(int job)
+{
+    return job == DrvTh_GenSDV ? DrvTh_SDVDriveNewLap : job == DrvTh_SDVDriveNewLap ? DrvTh_GenSDV : -1;
+}
+
 void startJob(tKVTDrv *drv, int job)
 {
     if (DrvTh_GetStatus(drv, job) != DrvTh_None)
         return;
+    const int other = otherProfileJob(job);
+    if (other >= 0 && DrvTh_GetStatus(drv, other) != DrvTh_None) {
+        drv->Th.Deferred[job] = 1;   // started when the other one has been taken over
+        return;
+    }
+    drv->Th.Deferred[job] = 0;
     const Job &j = kJobs[job];
     drv->Th.tStart[job] = drv->tDrv;
     recordStartValues(drv, job);
+    if (job == DrvTh_GenSDC) {
+        deleteCourseWork(drv);
+        drv->Th.CourseWork = newCourseWork(drv);
+        if (drv->Th.CourseWork == nullptr) {
+            KVTDrv_ThrowEx(401, "Not enough memory for a new course.");
+            KVTDrv_ReportEnd(drv, 401, "KVTDrv_Th_Create_GenSDC");
+            return;
+        }
+    }
     traceOperation(drv, job, "Create", __LINE__);
     if (!KVTDrv_Thread_Multi) {
         runInline(drv, job);
@@ -232,7 +371,7 @@ void takeOverResults(tKVTDrv *drv, int job)
             takeOver(drv->Lim[k], drv->LimNew[k]);
         break;
     case DrvTh_GenSDC: {
-        takeOverCourse(drv);
+        swapCourseIn(drv);
         const int i = drv->Road.IStartNew;
         lat.Veh.i = lat.Pre.i = drv->Course.iLat = drv->Course.iLatP = drv->SDV.iCursor = i;
         if (i >= 0 && i < drv->Road.nCourse) {
@@ -276,6 +415,9 @@ void detachJob(tKVTDrv *drv, int job)
         drv->Th.OnThread[job] = 0;
     }
     setStatus(drv, job, DrvTh_None);
+    const int other = otherProfileJob(job);
+    if (other >= 0 && drv->Th.Deferred[other])
+        startJob(drv, other);
 }
 
 } // namespace
@@ -324,6 +466,7 @@ void KVTDrv_Th_Delete(tKVTDrv *drv)
         drv->Th.OnThread[job] = 0;
         setStatus(drv, job, DrvTh_None);
     }
+    deleteCourseWork(drv);
 }
 
 #define DRVTH_JOB(Name)                                                                     \

@@ -40,6 +40,8 @@ typedef struct tDrvThreads {
     double s, x, y, phi, v;
     double vStart;                 /* start speed of the speed-profile jobs */
     int    RoadReset;              /* 1: the course job resets the road first */
+    int    Deferred[DrvTh_N];      /* a speed-profile job waiting for the other one to end */
+    struct tKVTDrv *CourseWork;    /* the course job's private copy of the driver with its own road */
 } tDrvThreads;
 
 int  DrvTh_GetStatus(const struct tKVTDrv *drv, int job);   /* acquire load */

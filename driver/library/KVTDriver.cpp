@@ -7,6 +7,7 @@
 #include "KVTDriverLog.h"
 #include "KVTDrvPriv.h"
 #include "LearnProc.h"
+#include "SDV.h"
 
 #include <pthread.h>
 #include <sched.h>
@@ -298,6 +299,7 @@ void KVTDrv_Delete(tKVTDrvDr *driver)
         KVTDrv_LongDynDelete(drv);
     KVTDrv_SpDelete(drv->SDV.Sp);
     drv->SDV.Sp = nullptr;
+    KVTDrv_SDVDelete(drv);
     KVTDrv_free((int)sizeof(tKVTDrv), drv);
 }
 
@@ -308,6 +310,11 @@ int KVTDrv_Finish(tKVTDrvDr *driver)
     tKVTDrv *drv = asDrv(driver);
     drv->ErrInd = 0;
     Drv_nlwd_active--;
+    // Learning switches the driver could not follow: the knowledge it was given goes back as given.
+    int *const refused[3] = {&drv->Learn.VehicleLimits, &drv->Learn.ControllerDyn, &drv->Learn.MaxSpeed};
+    for (int k = 0; k < 3; k++)
+        if (drv->LearnRefused[k] != 0)
+            *refused[k] = drv->LearnRefused[k];
     const tKVTDrvParamLearn &learn = drv->Learn;
     if (learn.VehicleLimits || learn.MaxSpeed)
         KVTDrv_StoreSpAero(drv, 2);

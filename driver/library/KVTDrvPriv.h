@@ -48,7 +48,8 @@ typedef struct tKVTDrvRoad {
     int    nCourse;
     float *s, *x, *y;              /* nCourse points, s strictly ascending */
     double roadstart, roadlen;     /* s of the first and the last point */
-    double sLapStart, sLapEnd;
+    double sLapStart, sLapEnd;     /* lap that is driven */
+    double sLapStartFirst, sLapEndFirst;   /* first lap as the lap search found it */
     int    nZPos;                  /* elevation list */
     float *sZPos, *ZPos;
     tDrvSpline *SpRoadX, *SpRoadY;       /* built over s, without abscissae of their own */
@@ -84,13 +85,71 @@ typedef struct tDrvSit {
     double RollRate, RollAcc;
     double yOffset, yOffsetPrev;   /* lane offset (filtered) and its previous value */
     int    PassiveLat, PassiveLong;
-    double AnticipationGain;       /* scales with the working tPreDyn */
+    double AnticipationGain;       /* effective steering-dynamics compensation time */
     double AddGain;                /* additive term of the lateral gain */
     double TrqGain;                /* gain of the steering torque */
+
+    /* Built each step by the situation analysis */
+    double theta;                  /* angle of the horizontal velocity */
+    double vact;                   /* speed along the direction of travel, gradient-scaled */
+    double HeadTravelAng;          /* angle between heading and direction of travel */
+    int    HeadTravelFwd;          /* +1 travelling forward relative to the heading, -1 backward */
+    double Beta, BetaRateRaw;      /* body slip angle, filtered, and its rate */
     double BetaPred;               /* side-slip angle plus 2.5 s of its rate, filtered, rad */
     double BetaRate;               /* magnitude of the side-slip rate, slow to fall, rad/s */
     double ayJerk;                 /* rate of ay, rate-limited */
+    double aTot;                   /* horizontal acceleration, gradient-scaled */
+    double vzFilt, Roughness;
+    double GradFactor, Slope, FilterFactor;
+    double jx, jy, jpsi;           /* raw jerks of the step */
+    double YawAcc;                 /* jerk-limited, filtered */
+    double axPrev, ayPrev, YawAccPrev;   /* values of the last accepted step */
+    double vxInPrev, vyInPrev, YawRateInPrev;
+    double tYawProEff, tPreDynEff; /* effective yaw response and compensation times */
+    double PreviewFactor, PreviewMult;
+    double YawRatePred, acPredLong, acPredLat;
+    double iDiff;                  /* working differential ratio */
+    int    DriveModeSeen;          /* drive mode of the mode logic at the last accepted call */
+    tDrvTP fBeta, fBetaPred, fBetaRatePeak, fVz, fVzDev, fAx, fAy, fYawAcc, fWeight, fStAcc, fPreview;
 } tDrvSit;
+
+/* The vehicle state of the host as the step works with it (copied from the exchange record). */
+typedef struct tDrvIn {
+    double t;
+    double x, y, vx, vy, vz, ax, ay;
+    double Yaw, YawRate, YawAcc, Roll, RollRate, RollAcc;
+    double StWhlAng, StWhlAngVel, StWhlAngAcc, StWhlTrq, StWhlTrqDiff;
+    double rotvEngine, iDiff;
+    double LongSlip[4], SideSlip[4], FzC[4];
+    double LongSlipAbs, SideSlipAbs;
+    double LaneOffset, SpeedOffset;
+    tDrvTP fLaneOffset, fSpeedOffset;
+    int    OffsetFiltersReady;
+} tDrvIn;
+
+/* The driver's own actuator state: what the maneuver demands (copied in every call) and what the
+   step hands out when the controllers do not override it. Pedal fractions 0 .. 1. */
+typedef struct tDrvAct {
+    double StWhlAng, StWhlTrq;
+    double Gas, Brake, BrakeLever, Clutch, BrakePark;
+    double Pedal;                  /* combined command: -brake when braking, else gas */
+    int    GearNo, GearNoTrgt, Selector;
+    int    MayShift, MayShiftLast; /* the driver may shift now / could in the last accepted step */
+    int    Shifting;               /* in the middle of a shift */
+    int    GearHandlingGiven;      /* the shift switch as the parameters gave it */
+    /* Fade-out memory */
+    double FadeAng, FadeTrq, FadeRoll, FadeGas, FadeBrake, FadeLever, FadeT;
+    double RateLimSpeed;           /* rate-limited speed along the course */
+    double RiseRate, FallRate;
+} tDrvAct;
+
+/* Vehicle inputs of the previous call, for the unchanged-input check. */
+typedef struct tDrvInCopy {
+    double v[30];
+    int    gear, accepted, wait, passiveLong, passiveLat;
+    double t;
+    int    valid;
+} tDrvInCopy;
 
 /* Course state and lap data. */
 typedef struct tDrvCourse {
@@ -116,6 +175,23 @@ typedef struct tDrvSDV {
     int    iCursor;
     double sPos, sOffset;          /* speed-profile position and its offset from the course */
     double CF_axy, CF_GGExp;       /* acceleration and g-g exponent scale factors */
+
+    /* The metre table: one entry per metre of course, held only while a profile is built */
+    int    mN, mFirst, mLast;
+    float *mv, *max;
+    int   *mflag;                  /* bounded by the recorded velocities; none without them */
+    tDrvSpline *GGExpAcc, *GGExpBrake;   /* g-g exponents over speed (linear tables) */
+    int    iGetVel, iGetax;        /* look-up hints of the host's course view */
+    int    nNewLap;                /* laps begun */
+    double SpeedCorr;              /* relative speed correction of the grip optimisation */
+
+    /* Test speed profile of the learning procedures */
+    struct {
+        int    Kind;               /* 1 staircase, 2 constant, 3 one step, 4 spline SpTest */
+        double dv, vBase, s0, sSt, L, sA, sB, sEnd;
+        double vStart;             /* out: speed at the maneuver start */
+        int    EndFlag;            /* out: 1 once the maneuver end is reached */
+    } Test;
 } tDrvSDV;
 
 /* Limit curves over speed: current, and the new ones a learning job leaves. */
@@ -135,6 +211,7 @@ typedef struct tKVTDrv {
     int    LapDriving;
     double CornerCutCoef;
     int    Lite;                   /* a lite driver */
+    int    LiteRefused;            /* the lite set-up said it is not available */
 
     tKVTDrvParamReadFunc  ParamRead;    /* the host's callbacks */
     tKVTDrvParamWriteFunc SDCVWrite, KnowlWrite;
@@ -190,6 +267,21 @@ typedef struct tKVTDrv {
     double tDrv;                   /* simulation time of the driver */
     double dt, rdt;                /* time since the last accepted step and its inverse */
     double tAcc;                   /* time of the last accepted step */
+    double tRef, tCall;            /* reference time of this time step, time of the last call */
+    double sStart;                 /* start station of the course construction */
+    double sLearnStart[2];
+    double tLearnPhaseStart;
+    int    JunctionState;
+    double OvertakeBarrier;
+    int    LearnRefused[3];        /* learning switches given but not available: VehicleLimits,
+                                      ControllerDyn, MaxSpeed; handed back at the end */
+    int    DrivMaxSpeedRefused;
+    double tTimerAero, tTimerOpt;  /* running timers of the learning, committed on accepted calls */
+    double tTimerAeroC, tTimerOptC;
+    tDrvIn      In;
+    tDrvAct     Act;
+    tDrvInCopy  InCopy;
+    tDrvTP      fWeightTotal;      /* total weight, 9.81 x mass at rest */
 
     tDrvSit     Sit;
     tDrvReCon   ReCon;
@@ -200,6 +292,8 @@ typedef struct tKVTDrv {
 
     /* Read from the longitudinal controller and the learning */
     int    LongStartState;         /* start-up phase, 0 when not starting */
+    double LongStartLook;          /* start look-ahead coordinate while starting */
+    double LongSpeedOffsetRel;     /* relative speed offset of the longitudinal controller */
     int    LongRallyState;         /* rally sub-state, 0 normal */
     int    LearnPhase;             /* 600: lateral controller dynamics */
     double sLearnRef;              /* reference course position of the learning maneuvers */

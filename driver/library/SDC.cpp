@@ -1,10 +1,12 @@
-// SDC.cpp — the static desired course and its queries. The course construction from the road, the
-// learning test courses and a course given by the host are not part of this build yet: the
-// construction leaves the course splines as they are, and the queries answer from them.
+// SDC.cpp — the queries on the static desired course (position and normal, coordinate of a point,
+// heading, curvature, the limits of elevation and lateral inclination), the course files, and the
+// per-point course view for the host. The construction is in SDCInit.cpp.
 #include "SDC.h"
 
+#include "KVTDriver.h"
 #include "KVTDriverLog.h"
 #include "KVTDrvPriv.h"
+#include "SDCVFilePriv.h"
 
 #include <algorithm>
 #include <cmath>
@@ -86,7 +88,7 @@ double verticalRadius(double dz, double ddz)
 
 extern "C" {
 
-void KVTDrv_SDCInit(tKVTDrv *) {}
+// The learning test courses come with the learning procedures of a later library version.
 void KVTDrv_GENSDC_Curve(tKVTDrv *) {}
 void KVTDrv_GENSDC_Straight(tKVTDrv *) {}
 
@@ -100,6 +102,15 @@ void KVTDrv_SDCGetPos(tKVTDrv *drv, int *index, double *x, double *y, double *nx
         return;
     if (drv->IdentifyEndofCourse && s > drv->Road.roadlen && drv->ErrInd != 102)
         reportEndOfRoad(drv, s);
+    const tDrvSit &sit = drv->Sit;
+    if (sit.HeadTravelFwd == -1 && sit.vact > 0.5 && drv->tDrv > 0.1 && s + 0.5 < drv->Road.roadstart &&
+        (drv->LapDriving == 0 || (drv->LapDriving == 1 && s < drv->Road.sLapStart - 1.0)) && drv->ErrInd != 102) {
+        KVTDrv_ThrowEx(102, "Begin of road identified (s=%.3fm, roadstart=%.3fm (for lap driving: %.3fm))", s,
+                       drv->Road.roadstart, drv->Road.sLapStart);
+        KVTDrv_ThrowEx(10, "\tsimulation time = %.3f s", drv->tDrv);
+        KVTDrv_ThrowEx(10, "Function: KVTDrv_SDCGetPos");
+        KVTDrv_ErrIndSet(drv, 102);
+    }
     const int i = locate(drv, *index, s);
     *index = i;
     const CoursePoint p = pointAt(drv, mode, i, s);
@@ -108,7 +119,7 @@ void KVTDrv_SDCGetPos(tKVTDrv *drv, int *index, double *x, double *y, double *nx
     *ny = p.dx / len;
     *x = p.x;
     *y = p.y;
-    const double offset = drv->Sit.yOffset;
+    const double offset = drv->In.LaneOffset + drv->ReCon.LatOffset;
     if (std::fabs(offset) > 0.001) {
         *x += offset * *nx;
         *y += offset * *ny;
@@ -191,6 +202,201 @@ void KVTDrv_SDCGetAx_ZPos(tKVTDrv *drv, int *index, double *ax, double s, double
     else
         *ax = 0.0;
     *ax *= std::max(0.0, 1.0 - v * v / (R * kG));
+}
+
+
+void KVTDrv_SDCZuord(tKVTDrv *drv, int *index, double *sOut, double *devOut, double sGuess, double px, double py)
+{
+    const double len = drv->Road.roadlen;
+    if (sGuess > len - 0.1) {
+        *devOut = 0.0;
+        *sOut = len;
+        return;
+    }
+    auto tiny = [](double v) { return std::fabs(v) < 1e-20 ? 0.0 : v; };
+    double prevMag = 1e10;
+    *sOut = sGuess;
+    *devOut = 0.0;
+    for (int k = 1; k <= 10; k++) {
+        const double m = std::min(0.05 * k, 1.0);
+        const double sA = sGuess - m, sB = sGuess + m;
+        if (sB > len) {
+            *devOut = 0.0;
+            *sOut = len;
+            return;
+        }
+        double ax, ay, bx, by, nx, ny;
+        KVTDrv_SDCGetPos(drv, index, &ax, &ay, &nx, &ny, sA, 2);
+        KVTDrv_SDCGetPos(drv, index, &bx, &by, &nx, &ny, sB, 2);
+        ax = tiny(ax), ay = tiny(ay), bx = tiny(bx), by = tiny(by);
+        const double chord = std::hypot(bx - ax, by - ay);
+        const double c = chord > 0.0 ? (bx - ax) / chord : 1.0, sn = chord > 0.0 ? (by - ay) / chord : 0.0;
+        const double along = tiny(c * (px - ax) + sn * (py - ay));
+        const double dev = tiny(c * (py - ay) - sn * (px - ax));
+        if (prevMag <= std::fabs(dev))
+            return;
+        *devOut = dev;
+        if (along >= 0.0 && along < chord) {
+            *sOut = sA + along;
+            return;
+        }
+        *sOut = sA + along * (k == 1 ? 1.0 : 0.5);
+        sGuess = *sOut;
+        prevMag = std::fabs(dev);
+    }
+}
+
+void KVTDrv_SDCGetV_ZPos(tKVTDrv *drv, int *index, double *ay, double *v, double s)
+{
+    const tKVTDrvRoad &road = drv->Road;
+    if (road.nZPos <= 4)
+        return;
+    double z, dz, ddz;
+    KVTDrv_GetDevof3Points(drv, road.sZPos, road.ZPos, road.nZPos, index, &z, s, &dz, &ddz);
+    const double R = verticalRadius(dz, ddz);
+    const double c3 = drv->Long.Road3DRedCoef, vIn = *v;
+    const double vL = R > 0.0 ? (1.0 - c3) * 0.95 * std::sqrt(kG * R) - 2.0
+                              : (vIn * vIn / (std::fabs(R) * kG) * (1.0 - c3) + 1.0) * vIn;
+    if (vL < *v)
+        *v = vL;
+    if (R > 0.0 && R < 10000.0) {
+        const double q = std::pow(std::min(*v, vL), 2);
+        const double h = 0.025 * q, k = (1.0 + c3) * 1.05 / (R * kG);
+        double w2 = q - h;
+        while (w2 > 0.0 && 1.0 - k * w2 >= 0.0 && (1.0 - k * w2) * vIn * vIn <= w2)
+            w2 -= h;
+        if (w2 > 0.0 && std::sqrt(w2) < *v)
+            *v = std::sqrt(w2);
+    }
+    *v /= std::pow(1.0 + dz * dz, 0.25);
+    if (*v < 2.7777777777777777 || vIn <= 0.0)
+        *v = vIn;
+    else
+        *ay *= (*v / vIn) * (*v / vIn);
+}
+
+double KVTDrv_SDCGetLatIncAngle(tKVTDrv *drv, double s)
+{
+    const tKVTDrvSList &l = drv->Road.LatInc;
+    if (l.n <= 0)
+        return 0.0;
+    const int i = KVTDrv_Locate(l.s, l.n, s);
+    if (i >= l.n - 1)
+        return std::atan(l.v[l.n - 1]);
+    if (i == 0 && s < l.s[0])
+        return l.s[0] != 0.0f ? std::atan(l.v[0] * s / l.s[0]) : std::atan(l.v[0]);
+    const double f = (s - l.s[i]) / std::max(1e-6, (double)l.s[i + 1] - l.s[i]);
+    return std::atan(l.v[i] + f * ((double)l.v[i + 1] - l.v[i]));
+}
+
+namespace {
+double effectiveInclination(tKVTDrv *drv, double s, double side)
+{
+    const double phi = KVTDrv_SDCGetLatIncAngle(drv, s), c3 = drv->Long.Road3DRedCoef;
+    return side * phi <= 0.0 ? (1.0 - c3) * std::fabs(phi) : -(1.0 + c3) * std::fabs(phi);
+}
+} // namespace
+
+double KVTDrv_SDCGetayLatInc(tKVTDrv *drv, double s, double curvature, double ay)
+{
+    const double alpha = effectiveInclination(drv, s, curvature), mu = ay / kG;
+    const double r = kG * (mu * std::cos(alpha) + std::sin(alpha)) / std::max(0.01, std::cos(alpha) - mu * std::sin(alpha));
+    if (r >= 0.0)
+        return r;
+    KVTDrv_ThrowEx(200, "LatInc too big (t=%.3f, s=%.3fm, LatInc=%.3fdeg, ay_LatInc=%.3fm/ss) (1)", drv->tDrv, s,
+                   KVTDrv_SDCGetLatIncAngle(drv, s) * 57.29577951, r);
+    KVTDrv_ThrowEx(10, "Lateral acceleration is set to zero -> vehicle may stop here.");
+    KVTDrv_ThrowEx(10, "Function: KVTDrv_SDCGetLatInc");
+    KVTDrv_ErrIndSet(drv, 200);
+    return 0.1;
+}
+
+double KVTDrv_SDCGetLatIncay(tKVTDrv *drv, double s, double side, double ay)
+{
+    const double alpha = effectiveInclination(drv, s, side), a = std::fabs(ay);
+    return kG * (a * std::cos(alpha) - kG * std::sin(alpha)) / std::max(0.01, a * std::sin(alpha) + kG * std::cos(alpha));
+}
+
+void KVTDrv_SDCWrite(tKVTDrv *drv)
+{
+    static const drvfiles::Column cols[] = {{"s", "m"},     {"x", "m"},    {"y", "m"},    {"z", "m"},
+                                            {"dz", "-"},    {"ddz", "-"},  {"k", "1/m"},  {"w", "m"},
+                                            {"trlx", "m"},  {"trly", "m"}, {"trmx", "m"}, {"trmy", "m"},
+                                            {"trrx", "m"},  {"trry", "m"}};
+    const int nCols = 14;
+    const std::string gdl = drvfiles::fileName(drv->DrvFName, ".sdc.gdl");
+    if (!drvfiles::writeGdl(gdl, "sdcfile", cols, nCols)) {
+        KVTDrv_ThrowEx(320, "Write static desired course '%s' (.sdc.gdl)\n", gdl.c_str());
+        KVTDrv_ReportEnd(drv, 320, "KVTDrv_SDCWrite");
+        return;
+    }
+    const std::string info = drvfiles::fileName(drv->DrvFName, ".sdc.info");
+    if (!drvfiles::writeInfo(info, cols, nCols)) {
+        KVTDrv_ThrowEx(320, "Write static desired course '%s' (.info)\n", info.c_str());
+        KVTDrv_ReportEnd(drv, 320, "KVTDrv_SDCWrite");
+        return;
+    }
+    const std::string table = drvfiles::fileName(drv->DrvFName, ".sdc");
+    FILE *f = table.empty() ? nullptr : std::fopen(table.c_str(), "wb");
+    if (f == nullptr) {
+        KVTDrv_ThrowEx(320, "Write static desired course '%s' (.sdc)\n", table.c_str());
+        KVTDrv_ReportEnd(drv, 320, "KVTDrv_SDCWrite");
+        return;
+    }
+    const tKVTDrvRoad &r = drv->Road;
+    const double W = drv->Vehicle.Width;
+    int iPos = 0, iCurv = 0, iZ = 0;
+    for (int j = 0; j < r.nCourse; j++) {
+        const double s = r.s[j];
+        double x, y, nx, ny, z = 0.0, dz = 0.0, ddz = 0.0;
+        KVTDrv_SDCGetPos(drv, &iPos, &x, &y, &nx, &ny, s, 2);
+        if (r.nZPos > 4)
+            KVTDrv_GetDevof3Points(drv, r.sZPos, r.ZPos, r.nZPos, &iZ, &z, s, &dz, &ddz);
+        const double k = KVTDrv_SDCGetCurv(drv, &iCurv, 2, s);
+        const double wl = r.WidthLeft != nullptr ? r.WidthLeft[j] : 0.0, wr = r.WidthRight != nullptr ? r.WidthRight[j] : 0.0;
+        const float v[14] = {(float)s, (float)x, (float)y, (float)z, (float)dz, (float)ddz, (float)k,
+                             (float)(r.w != nullptr ? r.w[j] : 0.0f),
+                             (float)(r.x[j] + (wl - W / 2) * nx), (float)(r.y[j] + (wl - W / 2) * ny),
+                             r.x[j], r.y[j],
+                             (float)(r.x[j] - (wr - W / 2) * nx), (float)(r.y[j] - (wr - W / 2) * ny)};
+        std::fprintf(f, " %f  %f  %f  %f  %f %f  %f  %f  %f  %f  %f  %f  %f  %f\n", (double)v[0], (double)v[1],
+                     (double)v[2], (double)v[3], (double)v[4], (double)v[5], (double)v[6], (double)v[7], (double)v[8],
+                     (double)v[9], (double)v[10], (double)v[11], (double)v[12], (double)v[13]);
+    }
+    std::fclose(f);
+}
+
+void KVTDrv_SDCGetInfo(tKVTDrvDr *driver, int i, double *s, double *x, double *y, double *z, double *dz,
+                       double *ddz, double *curv, double *weight, double *lWidth, double *rWidth, double *lx,
+                       double *ly, double *cx, double *cy, double *rx, double *ry)
+{
+    double *all[] = {s, x, y, z, dz, ddz, curv, weight, lWidth, rWidth, lx, ly, cx, cy, rx, ry};
+    for (double *p : all)
+        *p = 0.0;
+    if (driver == nullptr)
+        return;
+    tKVTDrv *drv = reinterpret_cast<tKVTDrv *>(driver);
+    const tKVTDrvRoad &r = drv->Road;
+    if (i < 0 || i >= r.nCourse || r.s == nullptr)
+        return;
+    int iPos = 0, iCurv = 0, iZ = 0;
+    double nx, ny;
+    *s = r.s[i];
+    KVTDrv_SDCGetPos(drv, &iPos, x, y, &nx, &ny, *s, 1);
+    if (r.nZPos > 4)
+        KVTDrv_GetDevof3Points(drv, r.sZPos, r.ZPos, r.nZPos, &iZ, z, *s, dz, ddz);
+    *curv = KVTDrv_SDCGetCurv(drv, &iCurv, 1, *s);
+    *weight = r.w != nullptr ? r.w[i] : 0.0;
+    const double W = drv->Vehicle.Width, cc = drv->CornerCutCoef;
+    const double wl = r.WidthLeft != nullptr ? r.WidthLeft[i] : 0.0, wr = r.WidthRight != nullptr ? r.WidthRight[i] : 0.0;
+    *lWidth = cc * std::max(wl - W / 2, 0.05);
+    *rWidth = -cc * std::max(wr - W / 2, 0.05);
+    *cx = r.x[i];
+    *cy = r.y[i];
+    *lx = *cx + *lWidth * nx;
+    *ly = *cy + *lWidth * ny;
+    *rx = *cx + *rWidth * nx;
+    *ry = *cy + *rWidth * ny;
 }
 
 } // extern "C"

@@ -30,6 +30,20 @@ double KVTDrv_SDCGetCurv(struct tKVTDrv *drv, int *index, int mode, double s);  
 /* Position of the vehicle after T from its speed and acceleration in the travel frame. */
 void   KVTDrv_PosProgno(struct tKVTDrv *drv, double *x, double *y, double T);
 
+/* Course coordinate and lateral deviation of (px, py) near sGuess, on the road splines. */
+void   KVTDrv_SDCZuord(struct tKVTDrv *drv, int *index, double *sOut, double *devOut, double sGuess, double px,
+                       double py);
+/* Lowers the speed v for crests and dips at s and scales ay with it. */
+void   KVTDrv_SDCGetV_ZPos(struct tKVTDrv *drv, int *index, double *ay, double *v, double s);
+/* Lateral inclination angle at s (rad). */
+double KVTDrv_SDCGetLatIncAngle(struct tKVTDrv *drv, double s);
+/* Lateral acceleration the inclined road allows for the friction level ay (curvature: its side). */
+double KVTDrv_SDCGetayLatInc(struct tKVTDrv *drv, double s, double curvature, double ay);
+/* Lateral acceleration relative to the inclined road for the horizontal ay. */
+double KVTDrv_SDCGetLatIncay(struct tKVTDrv *drv, double s, double side, double ay);
+/* Writes the course files (.sdc, .sdc.gdl, .sdc.info) named after the parameter set. */
+void   KVTDrv_SDCWrite(struct tKVTDrv *drv);
+
 /* Corrects a longitudinal acceleration for the road's slope and vertical curvature at s;
    unchanged without elevation data. index: search hint in the elevation list. */
 void KVTDrv_SDCGetAx_ZPos(struct tKVTDrv *drv, int *index, double *ax, double s, double v);

@@ -119,6 +119,17 @@ public:
         road.s = course_.s.data();
         road.x = course_.x.data();
         road.y = course_.y.data();
+        // A valid road record: the set-up builds its desired course from the points.
+        widthL_.assign(course_.s.size(), 1.75f);
+        widthR_.assign(course_.s.size(), 1.75f);
+        weights_.assign(course_.s.size(), 0.01f);
+        flags_.assign(course_.s.size(), 0);
+        road.WidthLeft = widthL_.data();
+        road.WidthRight = widthR_.data();
+        road.w = weights_.data();
+        road.PointFlags = flags_.data();
+        road.Valid = 1;
+        drv->Jun.Index = -99;
         road.roadstart = course_.s.front();
         road.roadlen = road.sLapEnd = course_.s.back();
         drv->Course.Length = road.roadlen;
@@ -183,9 +194,19 @@ public:
         sense(b, t, dt, 1);
         drv->Course.s = b.X;
         KVTDrv_LatDynInit(drv.get());
+        // The set-up built its own course from the points; the stand-in keeps the interpolating
+        // one, so that its straight is exactly straight.
+        tKVTDrvRoad &road = drv->Road;
+        KVTDrv_SpDelete(road.SpCourseX);
+        KVTDrv_SpDelete(road.SpCourseY);
+        const std::vector<float> w(course_.s.size(), 1e4f);
+        road.SpCourseX = KVTDrv_GenApproxSpline(road.nCourse, road.s, road.x, w.data(), 0);
+        road.SpCourseY = KVTDrv_GenApproxSpline(road.nCourse, road.s, road.y, w.data(), 0);
     }
 
     CourseStandIn &course_;
+    std::vector<float> widthL_, widthR_, weights_;
+    std::vector<int> flags_;
     DrvPtr drv;
 };
 

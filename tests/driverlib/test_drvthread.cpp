@@ -217,8 +217,18 @@ struct Takeover {
 };
 
 const Takeover kTakeovers[] = {
-    {DrvTh_AnaFGenSpSDV, [](tKVTDrv *d) { d->SDV.SpTest = curve(1); d->SDV.SpTestNew = curve(2); },
-     [](tKVTDrv *d) { EXPECT_EQ(d->SDV.SpTest->a[0], 2.0f); EXPECT_EQ(d->SDV.SpTestNew, nullptr); }},
+    // The test profile's job builds a constant profile of 2 m/s from its description.
+    {DrvTh_AnaFGenSpSDV,
+     [](tKVTDrv *d) {
+         d->SDV.SpTest = curve(1);
+         d->SDV.Test = {4, 0.0, 2.0, 0.0, 0.0, 0.0, 10.0, 20.0, 30.0, 0.0, 0};
+     },
+     [](tKVTDrv *d) {
+         double v = 0;
+         KVTDrv_SpEval(d->SDV.SpTest, nullptr, &v, nullptr, nullptr, 15.0);
+         EXPECT_NEAR(v, 2.0, 1e-3);
+         EXPECT_EQ(d->SDV.SpTestNew, nullptr);
+     }},
     {DrvTh_LearnPowerMap, [](tKVTDrv *) {}, [](tKVTDrv *) {}},
     {DrvTh_LearnAero,
      [](tKVTDrv *d) {
@@ -351,7 +361,8 @@ TEST_F(DrvJobs, DeletingTheDriverEndsEveryRunningJob)
                 kJobs[job].create(victim.get());
         msgs.clear();
         KVTDrv_Th_Delete(victim.get());
-        const int started = only < 0 ? DrvTh_N : 1;
+        // All at once: the new-lap job waits for the speed-profile job (one profile at a time).
+        const int started = only < 0 ? DrvTh_N - 1 : 1;
         EXPECT_EQ(g.deletes, started);
         for (int job = 0; job < DrvTh_N; job++)
             EXPECT_EQ(DrvTh_GetStatus(victim.get(), job), DrvTh_None);
@@ -385,6 +396,7 @@ TEST_F(DrvJobs, JobsOnTheLibrarysOwnThreadsCanBeDeletedAtAnyMoment)
                     kJobs[job].detach(d.get());
         }
         KVTDrv_Th_Delete(d.get());
+        freeCurves(d.get());
     }
     // And the ordinary way: start, wait for the result, detach.
     KVTDrv_Th_Create_LearnAero(drv.get());

@@ -1,0 +1,54 @@
+// SDCVFilePriv.h — names and column descriptions of the course and speed-profile files: the base
+// is the parameter-set name (".input" and what follows replaced by the extension), and each table
+// has a description for the plotting tool and one in infofile style beside it.
+#pragma once
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace drvfiles {
+
+struct Column {
+    const char *name, *unit;
+};
+
+// The file name for an extension; empty when it would not fit the name buffer of 1 KiB.
+inline std::string fileName(const char *base, const char *ext)
+{
+    std::string b = base != nullptr ? base : "";
+    const size_t at = b.find(".input");
+    if (at != std::string::npos)
+        b.resize(at);
+    b += ext;
+    return b.size() < 1024 ? b : std::string();
+}
+
+inline bool writeGdl(const std::string &path, const char *record, const Column *cols, int n)
+{
+    FILE *f = path.empty() ? nullptr : std::fopen(path.c_str(), "w");
+    if (f == nullptr)
+        return false;
+    std::fputs("# Dateibeschreibung fuer KVT-GRAPH\n", f);
+    std::fprintf(f, "file %s {\n    \"\" formatted array of record {\n", record);
+    for (int i = 0; i < n; i++)
+        std::fprintf(f, "\t%s :\tfloat\t# %s\n", cols[i].name, cols[i].unit);
+    std::fputs("    }\n}\n", f);
+    return std::fclose(f) == 0;
+}
+
+inline bool writeInfo(const std::string &path, const Column *cols, int n)
+{
+    FILE *f = path.empty() ? nullptr : std::fopen(path.c_str(), "w");
+    if (f == nullptr)
+        return false;
+    std::fputs("# Description file\n\nFile.Format =\t\tASCII\n", f);
+    for (int i = 0; i < n; i++) {
+        std::fprintf(f, "File.At.%d.Name =\t%s\n", i + 1, cols[i].name);
+        std::fprintf(f, "File.At.%d.Type =\tFloat\n", i + 1);
+        std::fprintf(f, "Quantity.%s.Unit = \t%s\n", cols[i].name, cols[i].unit);
+    }
+    return std::fclose(f) == 0;
+}
+
+} // namespace drvfiles

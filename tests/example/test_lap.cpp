@@ -1,0 +1,115 @@
+// test_lap.cpp — the example's main run through the real program: the driver model drives the
+// Compact two laps of the circuit at its speed profile (braking before the arcs, shifting up and
+// down, in its lane on the straights) and stops at a station; its course file says where the
+// station lies.
+#include "app_process.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr double kStation = 1600;   // m along the driver's course, as the test run asks
+
+const char *const kQuantities[] = {"Time",         "DM.ManNo",          "DM.Lap.No",      "Vhcl.v",
+                                   "Vhcl.PoI.x",   "Vhcl.PoI.y",        "DM.Brake",       "PT.GearBox.GearNo",
+                                   "Driver.Lat.dy", "Driver.ReCon.Task", "Car.Road.sRoad"};
+
+class Lap : public testing::Test {
+protected:
+    static void run()
+    {
+        project_ = apptest::copyExample("lap");
+        apptest::AppProcess app(project_, {"-dstore", "Lap"});
+        exitCode_ = app.wait(600000);
+        output_ = app.output() + apptest::sessionLog(project_);
+        const std::vector<fs::path> ergs = apptest::resultFiles(project_, ".erg");
+        if (ergs.size() == 1)
+            for (const char *q : kQuantities)
+                columns_[q] = apptest::ergColumn(ergs[0], q);
+    }
+    void SetUp() override
+    {
+        if (exitCode_ == -1)
+            run();
+        ASSERT_EQ(exitCode_, 0) << output_;
+        ASSERT_EQ(output_.find("ERROR"), std::string::npos) << output_;
+        for (const char *q : kQuantities)
+            ASSERT_GT(columns_[q].size(), 1000u) << q;
+    }
+    static const std::vector<double> &col(const char *q) { return columns_.at(q); }
+
+    static inline fs::path project_;
+    static inline int exitCode_ = -1;
+    static inline std::string output_;
+    static inline std::map<std::string, std::vector<double>> columns_;
+};
+
+TEST_F(Lap, TwoLapsInTheLaneWithBrakingBeforeTheArcsAndShiftsBothWays)
+{
+    const auto &lap = col("DM.Lap.No"), &man = col("DM.ManNo"), &v = col("Vhcl.v"), &brake = col("DM.Brake");
+    const auto &gear = col("PT.GearBox.GearNo"), &dy = col("Driver.Lat.dy"), &x = col("Vhcl.PoI.x"),
+               &y = col("Vhcl.PoI.y");
+    EXPECT_GE(lap.back(), 2.0);
+    int up = 0, down = 0;
+    double vMax = 0, worstStraight = 0;
+    bool brakedBeforeArc = false;
+    for (size_t i = 1; i < v.size(); i++) {
+        up += gear[i] > gear[i - 1] && gear[i - 1] > 0;
+        down += gear[i] < gear[i - 1] && gear[i] > 0;
+        if (man[i] == 0 && v[i] > 5) {
+            vMax = std::max(vMax, v[i]);
+            // The straights: home (y -1.75) and back (y 81.75), away from the arcs' ends.
+            const bool straight = std::fabs(x[i]) < 90 && (std::fabs(y[i] + 1.75) < 1 || std::fabs(y[i] - 81.75) < 1);
+            if (straight)
+                worstStraight = std::max(worstStraight, std::fabs(dy[i]));
+            // Braking on the last 40 m of a straight before an arc.
+            brakedBeforeArc = brakedBeforeArc || (brake[i] > 0.1 && std::fabs(x[i]) > 60 && std::fabs(x[i]) < 100);
+        }
+    }
+    EXPECT_GE(up, 3);
+    EXPECT_GE(down, 1);
+    EXPECT_GT(vMax, 70 / 3.6);
+    EXPECT_TRUE(brakedBeforeArc);
+    EXPECT_LT(worstStraight, 0.5);
+}
+
+TEST_F(Lap, StopsAtTheStationOfItsCourse)
+{
+    // The course file lists the course points with s, x and y: the station's point lies between two.
+    std::ifstream in(project_ / "SimOutput" / "Lap.sdc");
+    ASSERT_TRUE(in.good());
+    std::vector<std::array<double, 3>> pts;
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream is(line);
+        double s, px, py;
+        if (is >> s >> px >> py)
+            pts.push_back({s, px, py});
+    }
+    ASSERT_GT(pts.size(), 100u);
+    size_t k = 1;
+    while (k < pts.size() && pts[k][0] < kStation)
+        k++;
+    ASSERT_LT(k, pts.size());
+    const auto &a = pts[k - 1], &b = pts[k];
+    const double f = (kStation - a[0]) / (b[0] - a[0]);
+    const double sx = a[1] + f * (b[1] - a[1]), sy = a[2] + f * (b[2] - a[2]);
+    const double tx = (b[1] - a[1]) / std::hypot(b[1] - a[1], b[2] - a[2]),
+                 ty = (b[2] - a[2]) / std::hypot(b[1] - a[1], b[2] - a[2]);
+
+    const auto &man = col("DM.ManNo"), &task = col("Driver.ReCon.Task"), &v = col("Vhcl.v");
+    const double along = (col("Vhcl.PoI.x").back() - sx) * tx + (col("Vhcl.PoI.y").back() - sy) * ty;
+    EXPECT_EQ(man.back(), 1.0);
+    EXPECT_EQ(task.back(), 31.0);   // stopped at the station
+    EXPECT_LT(v.back(), 0.05);
+    EXPECT_LT(std::fabs(along), 0.1);
+}
+
+} // namespace
