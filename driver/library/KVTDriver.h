@@ -247,6 +247,13 @@ double *KVTDrv_GetValsAdr(tKVTDrvDr *driver, int selector);
 double  KVTDrv_GetVals(tKVTDrvDr *driver, int selector);
 double  KVTDrv_GetDevSDC(tKVTDrvDr *driver);
 double  KVTDrv_GetDevSDV(tKVTDrvDr *driver);
+/* The desired course and speed ds ahead of the driver's station: the course point (x, y), the
+   elevation profile there (offset) and the desired speed v (-99 while the longitudinal controller
+   does not follow the profile), after the mode logic's drive mode. courseIndex and speedIndex are
+   the caller's search hints. 0; 1 without output while learning runs or a lite driver steers;
+   400 for no driver. */
+int     KVTDrv_GetSDCV(tKVTDrvDr *driver, int *courseIndex, int *speedIndex, double *x, double *y,
+                       double *offset, double ds, double *v);
 
 int  KVTDrv_KnowlWrite(tKVTDrvDr *driver);
 int  KVTDrv_SetMultiStep(tKVTDrvDr *driver, int mode);    /* only 2; 0, or -1 */

@@ -4,6 +4,11 @@
 
 #include "KVTDriverLog.h"
 #include "KVTDrvPriv.h"
+#include "DrvSpline.h"
+#include "SDC.h"
+#include "SDV.h"
+
+#include <cmath>
 
 namespace {
 
@@ -98,6 +103,37 @@ double KVTDrv_GetDevSDV(tKVTDrvDr *driver)
         return 0.0;
     }
     return reinterpret_cast<tKVTDrv *>(driver)->LongDyn.DevVel;
+}
+
+int KVTDrv_GetSDCV(tKVTDrvDr *driver, int *courseIndex, int *speedIndex, double *x, double *y, double *offset,
+                   double ds, double *v)
+{
+    if (driver == nullptr) {
+        KVTDrv_NoDriver("KVTDrv_GetSDCV");
+        return 400;
+    }
+    tKVTDrv *d = reinterpret_cast<tKVTDrv *>(driver);
+    // While learning drives its own test courses, or a lite driver steers, there is no desired
+    // course of this driver to hand out.
+    if (d->Learn.VehicleLimits || d->Learn.ControllerDyn || d->Dr.LiteLat)
+        return 1;
+    const double s = d->Course.s + ds;
+    double nx, ny;
+    KVTDrv_SDCGetPos(d, courseIndex, x, y, &nx, &ny, s, 1);
+    int iZ = 0;
+    double d1, d2;
+    *offset = 0.0;
+    KVTDrv_GetDevof3Points(d, d->Road.sZPos, d->Road.ZPos, d->Road.nZPos, &iZ, offset, s, &d1, &d2);
+    *v = d->LongDyn.ControlMode != 0 ? -99.0 : KVTDrv_SDVGetVel(d, speedIndex, 0, s);
+    // The mode logic's drive mode decides over the profile, as it does for the controller.
+    const tDrvReCon &rc = d->ReCon;
+    if (rc.DriveMode == DrvMode_Backward)
+        *v = std::fabs(rc.Speed);
+    else if (rc.DriveMode == DrvMode_Stop)
+        *v = 0.0;
+    else if (rc.DriveMode == DrvMode_MaxSpeed && *v > rc.Speed)
+        *v = std::fabs(rc.Speed);
+    return 0;
 }
 
 } // extern "C"

@@ -58,6 +58,7 @@ inline double exactDeviation(const CourseStandIn &c, double x, double y)
 struct Bicycle {
     double m = 1500, Iz = 2500, lf = 1.2, lr = 1.6, Cf = 80000, Cr = 90000, ratio = 16;
     double u = 20;                     // speed along the body axis
+    double uDot = 0;                   // its rate, for hosts that move the speed
     double X = 0, Y = 0, psi = 0, vy = 0, r = 0;
     double axG = 0, ayG = 0;           // global acceleration of the last step
     double alphaF = 0;
@@ -70,8 +71,8 @@ struct Bicycle {
         const double Fyf = Cf * alphaF, Fyr = Cr * alphaR;
         const double vyDot = (Fyf + Fyr) / m - u * r;
         const double rDot = (lf * Fyf - lr * Fyr) / Iz;
-        // Body acceleration (u constant): (-vy r, vyDot + u r), turned into the global frame.
-        const double abx = -vy * r, aby = vyDot + u * r;
+        // Body acceleration: (uDot - vy r, vyDot + u r), turned into the global frame.
+        const double abx = uDot - vy * r, aby = vyDot + u * r;
         axG = abx * std::cos(psi) - aby * std::sin(psi);
         ayG = abx * std::sin(psi) + aby * std::cos(psi);
         X += (u * std::cos(psi) - vy * std::sin(psi)) * dt;
@@ -79,6 +80,7 @@ struct Bicycle {
         psi += r * dt;
         vy += vyDot * dt;
         r += rDot * dt;
+        u += uDot * dt;
     }
     double vxG() const { return u * std::cos(psi) - vy * std::sin(psi); }
     double vyG() const { return u * std::sin(psi) + vy * std::cos(psi); }

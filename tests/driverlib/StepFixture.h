@@ -32,6 +32,10 @@ public:
         if (int rc = host.start(); rc != 0)
             return rc;
         drv = host.drv;
+        // What the host leaves in the exchange record after each cycle: no lane-departure pedal
+        // limit (a coefficient of 0 would hold the accelerator at 0).
+        drv->ReCon.ADAS_LD_Coef = -99.0;
+        drv->ReCon.ADAS_LD_T = 0.5;
         const tKVTDrv *d = host.rec();
         // The first road point at or after s0 gives position and heading.
         int i = 0;

@@ -13,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
+#include <vector>
 #include <sstream>
 
 namespace {
@@ -308,6 +310,75 @@ TEST(DrvSDC, FileNamesReplaceTheInputPartAndAnUnwritableDirectoryIsReported)
         p->Long.Active = 0;
     }, 10, 10), 320);
     EXPECT_EQ(d.host.count("Write static desired course '/nonexistent-dir/TR1.sdc.gdl' (.sdc.gdl)", 320), 1);
+}
+
+// What the host reads of the desired course and speed ahead: the lane point on the straight and on
+// the arc, the elevation there, and the speed after the drive mode the mode logic chose.
+TEST(DrvSDCV, TheCourseAndSpeedAheadFollowTheDriveMode)
+{
+    CircuitFiles f;
+    ASSERT_EQ(f.start(2), 0);
+    tKVTDrv *r = f.d.rec();
+    // A rising road: 5 cm per metre.
+    std::vector<float> zs, zv;
+    for (int k = 0; k <= 40; k++)
+        zs.push_back(10.0f * (float)k), zv.push_back(0.5f * (float)k);
+    ASSERT_TRUE(drvroad::setList(drvroad::zpos(r->Road), (int)zs.size(), zs.data(), zv.data()));
+    const double s0 = r->Course.s;
+    auto profile = [&](double s) {
+        int i = 0;
+        return KVTDrv_SDVGetVel(r, &i, 0, s);
+    };
+    // The lane runs 1.75 m right of the centre line: y = -1.75 on the first straight, 41.75 m
+    // around (100, 40) on the first arc.
+    auto onStraight = [](double x, double y) { return std::fabs(y + 1.75) < 0.05 && x > 0 && x < 100; };
+    auto onArc = [](double x, double y) { return std::fabs(std::hypot(x - 100, y - 40) - 41.75) < 0.05 && x > 100; };
+    const double kArc = 160 - s0, kStraight = 60 - s0;
+    ASSERT_LT(profile(s0 + kArc), profile(s0 + kStraight) - 1.0);   // the arc is slower
+
+    struct Case {
+        const char *name;
+        double ds;
+        int driveMode;
+        double speed;
+        int controlMode;
+        std::function<double(double)> v;   // of the station
+        bool arc;
+    };
+    const Case cases[] = {
+        {"straight, profile", kStraight, 0, 0, 0, profile, false},
+        {"arc, profile", kArc, 0, 0, 0, profile, true},
+        {"at most a target below the profile", kStraight, 1, 3.0, 0, [](double) { return 3.0; }, false},
+        {"at most a target above the profile", kArc, 1, 50.0, 0, profile, true},
+        {"stop", kStraight, 2, 8.0, 0, [](double) { return 0.0; }, false},
+        {"backwards", kStraight, 3, -4.0, 0, [](double) { return 4.0; }, false},
+        {"no profile followed", kArc, 0, 0, 1, [](double) { return -99.0; }, true},
+        {"no profile followed, stop", kArc, 2, 0, 1, [](double) { return 0.0; }, true},
+    };
+    for (const Case &c : cases) {
+        r->ReCon.DriveMode = c.driveMode;
+        r->ReCon.Speed = c.speed;
+        r->LongDyn.ControlMode = c.controlMode;
+        int iC = 0, iV = 0;
+        double x = 0, y = 0, z = 0, v = 0;
+        ASSERT_EQ(KVTDrv_GetSDCV(f.d.drv, &iC, &iV, &x, &y, &z, c.ds, &v), 0) << c.name;
+        EXPECT_TRUE(c.arc ? onArc(x, y) : onStraight(x, y)) << c.name << ": " << x << ", " << y;
+        EXPECT_NEAR(z, 0.05 * (s0 + c.ds), 1e-3) << c.name;
+        EXPECT_NEAR(v, c.v(s0 + c.ds), 1e-9) << c.name;
+    }
+    r->LongDyn.ControlMode = 0;
+
+    // While learning or a lite lateral driver steers, nothing is handed out.
+    for (int which = 0; which < 3; which++) {
+        r->Learn.VehicleLimits = which == 0;
+        r->Learn.ControllerDyn = which == 1;
+        f.d.drv->LiteLat = which == 2;
+        int iC = 0, iV = 0;
+        double x = 7, y = 7, z = 7, v = 7;
+        EXPECT_EQ(KVTDrv_GetSDCV(f.d.drv, &iC, &iV, &x, &y, &z, kArc, &v), 1) << which;
+        EXPECT_TRUE(x == 7 && y == 7 && z == 7 && v == 7) << which;
+    }
+    r->Learn.VehicleLimits = r->Learn.ControllerDyn = f.d.drv->LiteLat = 0;
 }
 
 } // namespace

@@ -260,4 +260,58 @@ TEST(DrvStep, TheCarSteersAlongItsCourse)
     EXPECT_GT(c.rec()->Course.s, 651.0);   // past the first lap
 }
 
+// A vehicle ahead handed in through the exchange record, driven at a constant speed below the own
+// desired speed: the driver closes up and settles inside the gap band of the time gaps at that
+// speed, at the speed of the vehicle ahead, without coming much closer than the minimal gap on the
+// way.
+TEST(DrvStep, TheDriverSettlesBehindAVehicleAheadInsideTheGapBand)
+{
+    struct Case {
+        double leadSpeed, gap0, tGapMin, tGapMax;
+    };
+    for (const Case c : {Case{15.0, 80.0, 1.5, 3.0}, Case{8.0, 50.0, 1.0, 2.0}}) {
+        SCOPED_TRACE(c.leadSpeed);
+        StepDriver d("driverlib/Straights.rd6", "Straight");
+        ASSERT_EQ(d.start(
+                      [&](tKVTDrvParam *p) {
+                          plainDriver(p);
+                          p->Long.CruisingSpeed = 25.0;
+                          p->Traffic.TimeGapMin = c.tGapMin;
+                          p->Traffic.TimeGapMax = c.tGapMax;
+                          p->Traffic.DistMin = 6.0;
+                          p->Traffic.DistMax = 250.0;
+                      },
+                      10, c.leadSpeed),
+                  0);
+        const double front = d.rec()->Vehicle.LenFront;
+        double xLead = d.car.X + c.gap0, minMargin = 1e9, D = 0, g1 = 0, g2 = 0;
+        d.drv->ReCon.Trf_Consider = 1;
+        for (int k = 0; k < 40000; k++) {
+            // The vehicle ahead: distance from the own reference point and speed relative to the own.
+            xLead += c.leadSpeed * 0.001;
+            d.drv->ReCon.Trf_FOL.Targ_Dtct = 1;
+            d.drv->ReCon.Trf_FOL.dDist = xLead - d.car.X;
+            d.drv->ReCon.Trf_FOL.dSpeed = c.leadSpeed - d.car.u;
+            ASSERT_EQ(d.step(), 0) << "t=" << d.t;
+            // Pedals to acceleration, with a little road load that the driver has to hold with gas.
+            d.car.uDot = 3.0 * d.drv->Gas - 9.0 * d.drv->Brake - (0.1 + 4e-4 * d.car.u * d.car.u);
+            if (d.car.u < 0.5)
+                d.car.uDot = std::max(0.0, d.car.uDot);
+            // The gap band at the mean speed, front axle to the vehicle ahead.
+            const double m = (c.leadSpeed + d.car.u) / 2;
+            D = xLead - d.car.X - front;
+            g1 = std::max(c.tGapMin * m, 6.0);
+            g2 = std::clamp(c.tGapMax * m, 6.0, 250.0);
+            if (d.t > 2.0)
+                minMargin = std::min(minMargin, D - g1);
+        }
+        EXPECT_NEAR(d.car.u, c.leadSpeed, 0.3);
+        EXPECT_GE(D, g1 - 0.5);
+        EXPECT_LE(D, g2);
+        EXPECT_GT(minMargin, -0.1 * g1);
+        const int task = d.drv->ReCon.Task;
+        EXPECT_TRUE(task >= 11 && task <= 19) << task;
+    }
+}
+
 } // namespace
