@@ -363,11 +363,12 @@ TEST(MBTree, PatternStoreLeavesOtherCells)
 // Solves a lower-triangle (LDLt) or full (LU) matrix in a given order against Gaussian elimination.
 TEST(MBTree, SolversInAGivenOrder)
 {
-    for (Solver kind : {Solver::LDLt, Solver::CroutLU}) {
+    for (Solver kind : {Solver::LDLt, Solver::CroutLU, Solver::DenseLDLt}) {
         Tables t;
         t.m.solver = kind;
         const int order[16] = {15, 12, 14, 13, 11, 10, 9, 8, 6, 5, 4, 7, 2, 1, 3, 0};   // leaves first
-        setOrder(t.m, order, 16);
+        if (kind != Solver::DenseLDLt)
+            setOrder(t.m, order, 16);
         ASSERT_EQ(finalize(t.m), 0);
         const int n = t.m.n;
         std::mt19937 rng(9);
@@ -392,6 +393,8 @@ TEST(MBTree, SolversInAGivenOrder)
                 r += M[i * n + j] * x[j];
             EXPECT_NEAR(r, 0, 1e-13) << "row " << i;
         }
+        if (kind == Solver::DenseLDLt)
+            continue;
         // Eliminating the leaves first keeps the tree's pattern: no fill.
         int patternCells = 0;
         for (int i = 0; i < n; i++)

@@ -35,8 +35,8 @@
 // - Store rules: LeadingLower writes the lower triangle of the leading n x n block, zeros included;
 //   PatternOnly writes the pattern's cells. No other cell of the record is touched.
 // - Solvers: LDL^T in a given order over the fill pattern (structural zeros skipped, so a zero
-//   pivot spreads only into what depends on it), and Crout LU in a given order with the fill from
-//   the pattern. Neither pivots nor clamps; a non-finite acceleration is reported once per instance
+//   pivot spreads only into what depends on it), Crout LU in a given order with the fill from the
+//   pattern, and a dense LDL^T in natural order where the pattern fills anyway (the cars). Neither pivots nor clamps; a non-finite acceleration is reported once per instance
 //   and the step reports failure.
 #pragma once
 
@@ -152,7 +152,9 @@ struct LoadDef {
 };
 
 enum class Store { LeadingLower, PatternOnly };
-enum class Solver { LDLt, CroutLU };
+// LDLt and CroutLU follow the order and the fill pattern; DenseLDLt is the plain kernel in natural
+// order, for the cars, whose root couples with everything so that the factor fills completely.
+enum class Solver { LDLt, CroutLU, DenseLDLt };
 
 // The table of one instance: topology, its binding and the arrays finalize() derives.
 struct Model {
