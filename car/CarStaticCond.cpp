@@ -507,16 +507,34 @@ int designEquilibrium()
     for (int k = 0; k < 3; k++)
         anyMounted = anyMounted || mounted(k) != nullptr;
     if (anyMounted) {
+        // Bodies out of use keep the forces of their last evaluation, and the equations still
+        // apply them: a mount's preload would bend the car into a pose far from its equilibrium.
+        // The stage without the bodies therefore runs without their forces.
         int inUse[3];
+        tEMBFrcEl genEl[3][EMB_nGenEl];
+        tEMBFrc mountFrc[3][EMB_nMounts][3];
         for (int k = 0; k < 3; k++) {
-            inUse[k] = car.pEMB[k]->InUse;
-            car.pEMB[k]->InUse = 0;
+            tEMB &e = *car.pEMB[k];
+            inUse[k] = e.InUse;
+            e.InUse = 0;
+            memcpy(genEl[k], e.GenEl, sizeof e.GenEl);
+            memcpy(mountFrc[k], e.MountFrc, sizeof e.MountFrc);
+            for (tEMBFrcEl &el : e.GenEl)
+                el.F = el.Reaction = 0;
+            for (auto &slots : e.MountFrc)
+                for (tEMBFrc &f : slots)
+                    f.Frc[0] = f.Frc[1] = f.Frc[2] = 0;
         }
         baseModel();
-        if (solveStage(glsModel, "Calculating vehicle equilibrium state without elastically mounted bodies") != 0)
+        const int rc = solveStage(glsModel, "Calculating vehicle equilibrium state without elastically mounted bodies");
+        for (int k = 0; k < 3; k++) {
+            tEMB &e = *car.pEMB[k];
+            e.InUse = inUse[k];
+            memcpy(e.GenEl, genEl[k], sizeof e.GenEl);
+            memcpy(e.MountFrc, mountFrc[k], sizeof e.MountFrc);
+        }
+        if (rc != 0)
             return -1;
-        for (int k = 0; k < 3; k++)
-            car.pEMB[k]->InUse = inUse[k];
     }
     if (AppStartInfo.CarTrace)
         Log("*** Vehicle SimPhasePrepModel: glsModel %s, %s\n", stateName(), phaseName());

@@ -169,43 +169,56 @@ std::vector<MountedCase> mountedCases()
                            "Plf.Bdy.pos = 0.3 0 1.1\nPlf.Bdy.I = 20 30 40\n" + genFrc("Plf", 1e5, 3000, 4e4, 1500),
          Vhcl_CarFlexCab_MV_Kin_Calc},
         {"PlatformAlone", plf, Vhcl_CarFlexCab_MV_Kin_Calc},
+        // The mounts' preload must not bend the car while the start first solves it without them.
+        {"CabAndPlatformOnMounts", cab + "Plf.Active = 1\nPlf.Joint.pos = 0.3 0 1.0\nPlf.Bdy.mass = 100\n"
+                                   "Plf.Bdy.pos = 0.3 0 1.1\nPlf.Bdy.I = 20 30 40\n" + mounts("Plf", 4, 0.3, 1.0, 1e5, 1500),
+         Vhcl_CarFlexCab_MV_Kin_Calc},
     };
 }
 
 class CarFlexMounted : public CarFlex, public ::testing::WithParamInterface<int> {};
 
-TEST_P(CarFlexMounted, Settles)
+TEST_P(CarFlexMounted, StartsInEquilibriumAndStaysThere)
 {
     const MountedCase c = mountedCases()[GetParam()];
     ASSERT_EQ(create(flexKeys(2000, 100, c.keys)), 0) << testing::PrintToString(log.problems());
     EXPECT_EQ(Vhcl_MV_Kin_Calc, c.kin);
-    start();
-    run(4);
     double mounted = 0;
     for (const tEMB *e : {&car.Cab, &car.Plf, &car.Eng})
         if (e->InUse)
             mounted += e->Bdy.mass;
     EXPECT_NEAR(totalMass(), 1160.004 + mounted, 1e-6);
     const double weight = g * totalMass();
-    EXPECT_NEAR(sumFz(), weight, 0.002 * weight);
+    const auto supported = [&](const char *when) {
+        SCOPED_TRACE(when);
+        EXPECT_NEAR(sumFz(), weight, 0.002 * weight);
+        for (const tEMB *e : {&car.Cab, &car.Plf, &car.Eng}) {
+            if (!e->InUse)
+                continue;
+            double fz = 0;
+            if (e->Kind == 2) {
+                fz = e->GenEl[2].F;
+            } else {
+                for (int k = 0; k < e->Kind; k++)
+                    fz += e->MountFrc[k][0].Frc[2];
+            }
+            EXPECT_NEAR(fz, g * e->Bdy.mass, 0.005 * g * e->Bdy.mass);
+        }
+    };
+    start();
+    supported("at the start");
+    run(4);
+    supported("after 4 s");
     EXPECT_NEAR(car.Fr1.v_0[2], 0, 1e-3);
     for (const tEMB *e : {&car.Cab, &car.Plf, &car.Eng}) {
-        if (!e->InUse)
-            continue;
-        for (int k = 0; k < 3; k++)
-            EXPECT_NEAR(e->v[k], 0, 1e-3);
-        double fz = 0;
-        if (e->Kind == 2) {
-            fz = e->GenEl[2].F;
-        } else {
-            for (int k = 0; k < e->Kind; k++)
-                fz += e->MountFrc[k][0].Frc[2];
+        if (e->InUse) {
+            for (int k = 0; k < 3; k++)
+                EXPECT_NEAR(e->v[k], 0, 1e-3);
         }
-        EXPECT_NEAR(fz, g * e->Bdy.mass, 0.005 * g * e->Bdy.mass);
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Bodies, CarFlexMounted, ::testing::Range(0, 4),
+INSTANTIATE_TEST_SUITE_P(Bodies, CarFlexMounted, ::testing::Range(0, 5),
                          [](const ::testing::TestParamInfo<int> &p) { return std::string(mountedCases()[p.param].name); });
 
 } // namespace

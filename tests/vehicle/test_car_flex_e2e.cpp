@@ -1,11 +1,13 @@
 // The flexible car in the real program: the example's car with a flexible body drives the straight
-// road as the rigid car does when its joint is stiff, stands on its wheels from the start with and
-// without an engine, cab and platform, and its equation log prints the rows of its variant.
+// road as the rigid car does when its joint is stiff, twists over a bump under one rear wheel when
+// its joint is soft and comes back to rest, stands on its wheels from the start with and without an
+// engine, cab and platform, and its equation log prints the rows of its variant.
 #include "app_process.h"
 #include "straight_road.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace fs = std::filesystem;
@@ -22,11 +24,11 @@ struct AppRun {
 };
 
 AppRun runExample(const std::string &tag, const std::string &testRunKeys, const std::string &vehicleKeys,
-               std::vector<std::string> options = {})
+               std::vector<std::string> options = {}, const std::string &roadKeys = "")
 {
     AppRun r;
     r.project = apptest::copyExample(tag);
-    apptest::writeFile(r.project / "Data/Road/Straight.rd6", vhcltest::kStraightRoad);
+    apptest::writeFile(r.project / "Data/Road/Straight.rd6", std::string(vhcltest::kStraightRoad) + roadKeys);
     apptest::writeFile(r.project / "Data/Config/SimParameters",
                        "#INFOFILE1.1 - Do not remove this line!\nFileIdent = Velmotra-SimParameters 3\n"
                        "SimParam.DeltaT = 0.001\nDStore.dtFile = 0.01\n"
@@ -76,6 +78,31 @@ TEST(CarFlexE2E, AStiffFlexibleBodyDrivesAsTheRigidOne)
         ASSERT_LT(std::fabs(bend[i]), 1e-3) << "row " << i;
     }
     EXPECT_NEAR(x0.back(), 200, 1);
+}
+
+// The car starts with its reference point at s = 20 m: the rear wheels at 20.1 m, the front ones at
+// 21.9 m. A 4 cm beam under the left wheels from 20.6 to 21.4 m is met by the rear left wheel alone.
+TEST(CarFlexE2E, ASoftJointTwistsOverAOneSidedRearBumpAndReturnsToRest)
+{
+    const std::string bump = "Link.0.Bump.0.Type = Beam\nLink.0.Bump.0.Param = 20.6 0 1.0 0 0 0 0 0.04 0.3 0.2 0.3 0.6\n";
+    const AppRun r = runExample("bump",
+                                "Road.VhclStartPos = 20 0 0\nDrivMan.Init.Velocity = 5\nDrivMan.0.TimeLimit = 6\n",
+                                flex("100", "5"), {}, bump);
+    const std::vector<double> twist = r.column("Car.Fr1B.rx"), roll = r.column("Car.Roll");
+    const std::vector<double> fzRL = r.column("Car.FzRL"), fzFL = r.column("Car.FzFL");
+    ASSERT_GT(twist.size(), 500u);
+    double maxTwist = 0, fzRLPeak = 0, fzFLPeak = 0;
+    for (size_t i = 0; i < twist.size(); i++) {
+        maxTwist = std::max(maxTwist, std::fabs(twist[i]));
+        fzRLPeak = std::max(fzRLPeak, fzRL[i] - fzRL[0]);
+        fzFLPeak = std::max(fzFLPeak, fzFL[i] - fzFL[0]);
+    }
+    EXPECT_LT(std::fabs(twist[0]), 1e-6);
+    EXPECT_GT(fzRLPeak, 500.0);   // the rear left wheel rode over the beam
+    EXPECT_LT(fzFLPeak, 0.5 * fzRLPeak);   // the front left one did not
+    EXPECT_GT(maxTwist, 0.005) << "rad";
+    EXPECT_LT(std::fabs(twist.back()), 1e-4);
+    EXPECT_LT(std::fabs(roll.back()), 1e-3);
 }
 
 TEST(CarFlexE2E, VariantsStandOnTheirWheelsAndPrintTheirRows)

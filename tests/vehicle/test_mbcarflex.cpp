@@ -560,6 +560,18 @@ TEST(FlexCarPartB, PoseAndVelocityAboutTheJoint)
         for (int j = 0; j < 3; j++)
             EXPECT_NEAR(car.Fr1B.Tr2Fr0[k][j], R[k][j], 1e-6);
     }
+    // The rotation of Fr1 alone gives the kinematics' matrix bit for bit.
+    car.Fr1.r_zyx[0] = 0.3;
+    car.Fr1.r_zyx[1] = -0.2;
+    car.Fr1.r_zyx[2] = 2.1;
+    f.vc.kin();
+    double R1[3][3];
+    memcpy(R1, car.Fr1.Tr2Fr0, sizeof R1);
+    memset(car.Fr1.Tr2Fr0, 0, sizeof R1);
+    Vhcl_CarFlex_MV_Fr1_Tr2Fr0_Calc();
+    EXPECT_EQ(memcmp(R1, car.Fr1.Tr2Fr0, sizeof R1), 0);
+    car.Fr1.r_zyx[0] = car.Fr1.r_zyx[1] = car.Fr1.r_zyx[2] = 0;
+    f.vc.kin();
     // The joint point is one material point of both parts.
     double jB[3];
     for (int a = 0; a < 3; a++) {

@@ -1,7 +1,8 @@
 // The general multibody evaluator on small tables: each joint kind's velocities, partial velocities
 // and remaining accelerations against exact derivatives of its own pose, two roots giving two
-// independent blocks (a massless one fails alone and is reported once), the solvers in a given
-// order against a dense solution, mass options, the pattern store rule, and tables that do not hold.
+// independent blocks (a massless one fails alone and is reported once), named points, the solvers in
+// a given order against a dense solution, mass options, the pattern store rule, and tables that do
+// not hold.
 #include "MBTree.h"
 
 #include "common/LogCapture.h"
@@ -61,6 +62,12 @@ struct Tables {
                  body(10, 0.3, 0.4, 0.5), body(30, 2, 2.5, 3, 0.2), body(15, 0.5, 0.8, 0.6)};
     double pos[6][3] = {{0.2, 0.1, 0.3}, {0.1, -0.1, 0.05}, {0.0, 0.2, 0.1},
                         {0.3, 0, 0}, {0.1, 0.1, -0.1}, {0.2, -0.1, 0.05}};
+    // Named points on the child with its offset, on the turned fixed frame and on the far leaf.
+    static constexpr int nPts = 3;
+    const char *ptName[nPts] = {"ChildTip", "FixedTip", "LeafTip"};
+    int ptFrame[nPts] = {1, 2, 4};
+    double ptOff[nPts][3] = {{0.4, -0.1, 0.2}, {-0.2, 0.3, 0.1}, {0.1, 0.2, -0.3}};
+    double ptPos[nPts][3] = {}, ptVel[nPts][3] = {}, ptAcc[nPts][3] = {};
     Model m;
     std::unique_ptr<Work> w = std::make_unique<Work>();
 
@@ -144,6 +151,8 @@ struct Tables {
                 b[i] = tBdy{};
             addMass(m, frames[i], &b[i], pos[i]);
         }
+        for (int i = 0; i < nPts; i++)
+            addPoint(m, {ptName[i], ptFrame[i], ptOff[i], ptPos[i], ptVel[i], ptAcc[i]});
         EXPECT_EQ(finalize(m), 0) << m.error;
     }
 
@@ -214,6 +223,42 @@ TEST(MBTree, JointKindsMatchTheDerivativesOfTheirPoses)
             }
         }
     }
+}
+
+// A named point's position, and its velocity and acceleration as the derivatives of that position
+// along the motion with the accelerations the dynamics found.
+TEST(MBTree, NamedPointsFollowTheirFrames)
+{
+    Tables t;
+    t.randomState(5);
+    kinematics(t.m, *t.w);
+    ASSERT_EQ(dynamics(t.m, *t.w), 0);
+    const int n = t.m.n;
+    std::vector<Dual> q(n), qp(n);
+    for (int r = 0; r < n; r++) {
+        q[r] = Dual(t.q[r], t.qp[r]);
+        qp[r] = Dual(t.qp[r], t.qpp[r]);
+    }
+    std::vector<FrameStateT<Dual>> fd(MaxFrames);
+    framePass(t.m, q.data(), qp.data(), fd.data());
+    for (int i = 0; i < Tables::nPts; i++) {
+        EXPECT_EQ(findPoint(t.m, t.ptName[i]), i);
+        const FrameStateT<Dual> &f = fd[t.ptFrame[i]];
+        Dual r[3], wxr[3];
+        for (int k = 0; k < 3; k++)
+            r[k] = f.R[k][0] * t.ptOff[i][0] + f.R[k][1] * t.ptOff[i][1] + f.R[k][2] * t.ptOff[i][2];
+        wxr[0] = f.w[1] * r[2] - f.w[2] * r[1];
+        wxr[1] = f.w[2] * r[0] - f.w[0] * r[2];
+        wxr[2] = f.w[0] * r[1] - f.w[1] * r[0];
+        for (int k = 0; k < 3; k++) {
+            const Dual x = f.o[k] + r[k], v = f.v[k] + wxr[k];
+            EXPECT_NEAR(t.ptPos[i][k], x.v, 1e-12) << t.ptName[i];
+            EXPECT_NEAR(t.ptVel[i][k], x.d, 1e-12) << t.ptName[i];
+            EXPECT_NEAR(t.ptAcc[i][k], v.d, 1e-10) << t.ptName[i];
+        }
+    }
+    EXPECT_EQ(findPoint(t.m, "Nowhere"), -1);
+    EXPECT_EQ(findPoint(t.m, nullptr), -1);
 }
 
 TEST(MBTree, PrescribedMotionIsTakenAsGiven)
@@ -363,11 +408,17 @@ TEST(MBTree, PatternStoreLeavesOtherCells)
 // Solves a lower-triangle (LDLt) or full (LU) matrix in a given order against Gaussian elimination.
 TEST(MBTree, SolversInAGivenOrder)
 {
-    for (Solver kind : {Solver::LDLt, Solver::CroutLU}) {
+    const struct {
+        Solver kind;
+        bool divideLast;
+    } solvers[] = {{Solver::LDLt, false}, {Solver::CroutLU, false}, {Solver::CroutLU, true}, {Solver::DenseLDLt, false}};
+    for (const auto &[kind, divideLast] : solvers) {
         Tables t;
         t.m.solver = kind;
+        t.m.divideLastPivot = divideLast;
         const int order[16] = {15, 12, 14, 13, 11, 10, 9, 8, 6, 5, 4, 7, 2, 1, 3, 0};   // leaves first
-        setOrder(t.m, order, 16);
+        if (kind != Solver::DenseLDLt)
+            setOrder(t.m, order, 16);
         ASSERT_EQ(finalize(t.m), 0);
         const int n = t.m.n;
         std::mt19937 rng(9);
@@ -385,13 +436,20 @@ TEST(MBTree, SolversInAGivenOrder)
             x = u(rng);
         std::vector<double> x = b;
         auto w = std::make_unique<Work>();
+        // Without its reciprocal the last step divides: a reciprocal left over must not be read.
+        w->inv[n - 1] = std::nan("");
         solve(t.m, *w, a.data(), x.data());
+        if (divideLast) {
+            EXPECT_TRUE(std::isnan(w->inv[n - 1]));
+        }
         for (int i = 0; i < n; i++) {
             double r = -b[i];
             for (int j = 0; j < n; j++)
                 r += M[i * n + j] * x[j];
             EXPECT_NEAR(r, 0, 1e-13) << "row " << i;
         }
+        if (kind == Solver::DenseLDLt)
+            continue;
         // Eliminating the leaves first keeps the tree's pattern: no fill.
         int patternCells = 0;
         for (int i = 0; i < n; i++)
@@ -429,6 +487,20 @@ TEST(MBTree, TablesThatDoNotHoldAreRefusedWithTheirReason)
              for (int i = 0; i <= MaxZeros; i++)
                  addZero(m, 1, 0);
          }},
+        {"points past the capacity of 64",
+         [](Model &m, double *, tBdy *) {
+             for (int i = 0; i <= MaxPoints; i++)
+                 addPoint(m, {"P", 0, nullptr, nullptr, nullptr, nullptr});
+         }},
+        {"point 'P' named twice",
+         [](Model &m, double *, tBdy *) {
+             addPoint(m, {"P", 0, nullptr, nullptr, nullptr, nullptr});
+             addPoint(m, {"P", 1, nullptr, nullptr, nullptr, nullptr});
+         }},
+        {"point 0 without a name or on a frame that does not exist",
+         [](Model &m, double *, tBdy *) { addPoint(m, {"P", 2, nullptr, nullptr, nullptr, nullptr}); }},
+        {"point 0 without a name",
+         [](Model &m, double *, tBdy *) { addPoint(m, {"", 0, nullptr, nullptr, nullptr, nullptr}); }},
         {"coordinate rows past the capacity of 48", [](Model &m, double *q, tBdy *) { addCoord(m, MaxCoords, {q, q, q}); }},
         {"row 1 used twice", [](Model &m, double *, tBdy *) { m.frame[0].coord[0] = 1; }},
         {"comes before its parent", [](Model &m, double *, tBdy *) { m.frame[0].parent = 0; }},

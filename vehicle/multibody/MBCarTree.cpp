@@ -59,6 +59,7 @@ void carFree(Model &m)
     m.A = car.MatA;
     m.B = car.VecB;
     m.stride = 26;
+    m.solver = Solver::DenseLDLt;   // the body couples with every row: the factor fills anyway
     for (int k = 0; k < 3; k++) {
         addCoord(m, k, {&car.Fr1.t_0[k], &car.Fr1.v_0[k], &car.Fr1.a_0[k]});
         addCoord(m, 3 + k, {&car.Fr1.r_zyx[k], &car.Fr1.rv_zyx[k], &car.Fr1.ra_zyx[k]});

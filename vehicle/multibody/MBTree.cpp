@@ -258,6 +258,14 @@ template <class T> void compose(const FrameDef &d, const T *qp, const Relative<T
     }
 }
 
+// A point's arm from its frame's origin, in the fixed reference's axes.
+inline void pointArm(const FrameState &f, const double *offset, double r[3])
+{
+    double c[3];
+    set3(c, offset);
+    mulMV(f.R, c, r);
+}
+
 inline void put3(double *dst, const double src[3])
 {
     if (dst != nullptr) {
@@ -519,10 +527,64 @@ void ldlt(const Model &m, Work &wk, const double *a, double *b)
         b[m.order[k]] = y[k];
 }
 
+// The dense kernel in natural order: two rows side by side, each with its own order of terms.
+void denseLDLt(const Model &m, Work &wk, const double *src, double *b)
+{
+    const int n = m.n;
+    double *a = wk.fac;
+    double v[MaxCoords];
+    double *inv = wk.inv;
+    for (int k = 0; k < n; k++) {
+        double *__restrict rk = &a[k * MaxCoords];
+        double d = src[k * MaxCoords + k];
+        for (int j = 0; j < k; j++) {
+            v[j] = rk[j] * a[j * MaxCoords + j];   // L[k][j] d_j
+            d -= rk[j] * v[j];
+        }
+        rk[k] = d;
+        wk.d[k] = d;
+        inv[k] = 1.0 / d;
+        int i = k + 1;
+        for (; i + 1 < n; i += 2) {
+            const double *__restrict r0 = &a[i * MaxCoords];
+            const double *__restrict r1 = r0 + MaxCoords;
+            double x0 = src[i * MaxCoords + k], x1 = src[(i + 1) * MaxCoords + k];
+            for (int j = 0; j < k; j++) {
+                x0 -= r0[j] * v[j];
+                x1 -= r1[j] * v[j];
+            }
+            a[i * MaxCoords + k] = x0 * inv[k];
+            a[(i + 1) * MaxCoords + k] = x1 * inv[k];
+        }
+        if (i < n) {
+            const double *__restrict ri = &a[i * MaxCoords];
+            double x = src[i * MaxCoords + k];
+            for (int j = 0; j < k; j++)
+                x -= ri[j] * v[j];
+            a[i * MaxCoords + k] = x * inv[k];
+        }
+    }
+    double y[MaxCoords];
+    for (int i = 0; i < n; i++) {
+        const double *__restrict ri = &a[i * MaxCoords];
+        double x = b[i];
+        for (int j = 0; j < i; j++)
+            x -= ri[j] * y[j];
+        y[i] = x;
+    }
+    for (int i = n - 1; i >= 0; i--) {
+        double x = y[i] * inv[i];
+        for (int j = i + 1; j < n; j++)
+            x -= a[j * MaxCoords + i] * b[j];
+        b[i] = x;
+    }
+}
+
 // Crout: L lower with its diagonal, U unit upper, both on the fill pattern; a is read mirrored.
 void croutLU(const Model &m, Work &wk, const double *a, double *b)
 {
     const int n = m.n;
+    const bool divideLast = m.divideLastPivot;
     double *F = wk.fac;   // L in the lower triangle with the diagonal, U above it
     auto A = [&](int i, int j) { return a[m.order[i] * MaxCoords + m.order[j]]; };
     for (int k = 0; k < n; k++) {
@@ -533,7 +595,8 @@ void croutLU(const Model &m, Work &wk, const double *a, double *b)
             x -= F[k * MaxCoords + l] * F[l * MaxCoords + k];
         }
         F[k * MaxCoords + k] = x;
-        wk.inv[k] = 1.0 / x;
+        if (!(divideLast && k == n - 1))
+            wk.inv[k] = 1.0 / x;
         for (int p = m.colStart[k]; p < m.colStart[k + 1]; p++) {
             const int i = m.colRows[p];
             double y = A(i, k);
@@ -559,7 +622,7 @@ void croutLU(const Model &m, Work &wk, const double *a, double *b)
         double x = b[m.order[k]];
         for (int p = m.rowStart[k]; p < m.rowStart[k + 1]; p++)
             x -= F[k * MaxCoords + m.rowCols[p]] * y[m.rowCols[p]];
-        y[k] = x * wk.inv[k];
+        y[k] = divideLast && k == n - 1 ? x / F[k * MaxCoords + k] : x * wk.inv[k];
     }
     for (int k = n - 1; k >= 0; k--) {
         double x = y[k];
@@ -633,6 +696,24 @@ void addZero(Model &m, int row, int col)
     m.zero[m.nZeros][0] = row > col ? row : col;
     m.zero[m.nZeros][1] = row > col ? col : row;
     m.nZeros++;
+}
+
+int addPoint(Model &m, const PointDef &p)
+{
+    if (m.nPoints >= MaxPoints) {
+        fail(m, "points past the capacity of %s%d", "", MaxPoints);
+        return -1;
+    }
+    m.point[m.nPoints] = p;
+    return m.nPoints++;
+}
+
+int findPoint(const Model &m, const char *name)
+{
+    for (int i = 0; name != nullptr && i < m.nPoints; i++)
+        if (strcmp(m.point[i].name, name) == 0)
+            return i;
+    return -1;
 }
 
 void setOrder(Model &m, const int *order, int n)
@@ -769,12 +850,24 @@ bool checkTable(Model &m)
             return false;
         }
     }
+    for (int i = 0; i < m.nPoints; i++) {
+        const PointDef &p = m.point[i];
+        if (p.name == nullptr || p.name[0] == 0 || p.frame < 0 || p.frame >= m.nFrames) {
+            snprintf(m.error, sizeof m.error, "point %d without a name or on a frame that does not exist", i);
+            return false;
+        }
+        if (findPoint(m, p.name) != i) {
+            snprintf(m.error, sizeof m.error, "point '%.100s' named twice", p.name);
+            return false;
+        }
+    }
     if (!m.orderSet)
         for (int k = 0; k < m.n; k++)
             m.order[k] = k;
     int seen[MaxCoords] = {};
     for (int k = 0; k < m.n; k++)
-        if (m.order[k] < 0 || m.order[k] >= m.n || seen[m.order[k]]++) {
+        if (m.order[k] < 0 || m.order[k] >= m.n || seen[m.order[k]]++ ||
+            (m.solver == Solver::DenseLDLt && m.order[k] != k)) {   // the dense kernel: natural order
             snprintf(m.error, sizeof m.error, "the solver order is no permutation of the %d rows", m.n);
             return false;
         }
@@ -893,6 +986,19 @@ void kinematics(const Model &m, Work &w)
         if (out.Tr2Fr0 != nullptr)
             memcpy(out.Tr2Fr0, f.R, sizeof f.R);
     }
+    for (int i = 0; i < m.nPoints; i++) {
+        const PointDef &p = m.point[i];
+        const FrameState &f = w.f[p.frame];
+        double r[3], wxr[3], x[3], v[3];
+        pointArm(f, p.offset, r);
+        cross(f.w, r, wxr);
+        for (int k = 0; k < 3; k++) {
+            x[k] = f.o[k] + r[k];
+            v[k] = f.v[k] + wxr[k];
+        }
+        put3(p.pos, x);
+        put3(p.vel, v);
+    }
 }
 
 void rootOrientation(const Model &m)
@@ -910,10 +1016,11 @@ void rootOrientation(const Model &m)
 
 void solve(const Model &m, Work &w, const double *a, double *b)
 {
-    if (m.solver == Solver::CroutLU)
-        croutLU(m, w, a, b);
-    else
-        ldlt(m, w, a, b);
+    switch (m.solver) {
+    case Solver::CroutLU: croutLU(m, w, a, b); break;
+    case Solver::DenseLDLt: denseLDLt(m, w, a, b); break;
+    case Solver::LDLt: ldlt(m, w, a, b); break;
+    }
 }
 
 int dynamics(const Model &m, Work &wk)
@@ -993,6 +1100,19 @@ int dynamics(const Model &m, Work &wk)
         }
         put3(d.out.a_0, acc[i]);
         put3(d.out.alpha_0, alpha[i]);
+    }
+    for (int i = 0; i < m.nPoints; i++) {
+        const PointDef &p = m.point[i];
+        if (p.acc == nullptr)
+            continue;
+        const FrameState &f = wk.f[p.frame];
+        double r[3], axr[3], wxr[3], wxwxr[3];
+        pointArm(f, p.offset, r);
+        cross(alpha[p.frame], r, axr);
+        cross(f.w, r, wxr);
+        cross(f.w, wxr, wxwxr);
+        for (int k = 0; k < 3; k++)
+            p.acc[k] = acc[p.frame][k] + axr[k] + wxwxr[k];
     }
     if (bad < 0)
         return 0;

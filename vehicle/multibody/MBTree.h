@@ -20,7 +20,8 @@
 //   point, the weight from the record or from the mass. Loads are forces at points, torques,
 //   generalised forces on one row, and force and torque pairs (action on one body, reaction on
 //   another, the reaction dropped on Ground); their axes are a frame's, optionally turned by a
-//   constant rotation.
+//   constant rotation. Named points fixed to frames give positions, velocities and accelerations
+//   to force elements and joints outside the equations.
 // - Binding: the table's pointers into the owner's record (coordinates, inputs, frame outputs, A and
 //   B with their stride). A table is made per instance; its builder runs once, so records must keep
 //   their addresses.
@@ -35,9 +36,10 @@
 // - Store rules: LeadingLower writes the lower triangle of the leading n x n block, zeros included;
 //   PatternOnly writes the pattern's cells. No other cell of the record is touched.
 // - Solvers: LDL^T in a given order over the fill pattern (structural zeros skipped, so a zero
-//   pivot spreads only into what depends on it), and Crout LU in a given order with the fill from
-//   the pattern. Neither pivots nor clamps; a non-finite acceleration is reported once per instance
-//   and the step reports failure.
+//   pivot spreads only into what depends on it), Crout LU in a given order with the fill from the
+//   pattern (optionally without the last reciprocal: that step divides by its pivot), and a dense
+//   LDL^T in natural order where the pattern fills anyway (the cars). None pivots or clamps; a
+//   non-finite acceleration is reported once per instance and the step reports failure.
 #pragma once
 
 #include "Bdy.h"
@@ -52,6 +54,7 @@ constexpr int MaxOwn = 6;          // coordinates of one joint
 constexpr int MaxMasses = 48;
 constexpr int MaxLoads = 160;
 constexpr int MaxZeros = 32;
+constexpr int MaxPoints = 64;
 constexpr int Ground = -1;         // the fixed reference: a root's parent and the axes of Fr0
 constexpr double Gravity = 9.806;
 
@@ -151,23 +154,38 @@ struct LoadDef {
     int coord = 0;
 };
 
+// A named point fixed to a frame (a force element's end, a joint): its position and velocity in the
+// fixed reference's axes are written by the kinematics, its acceleration by the dynamics; any
+// output may be null. The name is unique in the table and finds the point again (findPoint).
+struct PointDef {
+    const char *name = nullptr;
+    int frame = 0;
+    const double *offset = nullptr;       // from the frame's origin, frame axes (null: the origin)
+    double *pos = nullptr, *vel = nullptr, *acc = nullptr;
+};
+
 enum class Store { LeadingLower, PatternOnly };
-enum class Solver { LDLt, CroutLU };
+// LDLt and CroutLU follow the order and the fill pattern; DenseLDLt is the plain kernel in natural
+// order, for the cars, whose root couples with everything so that the factor fills completely.
+enum class Solver { LDLt, CroutLU, DenseLDLt };
 
 // The table of one instance: topology, its binding and the arrays finalize() derives.
 struct Model {
     const char *name = "";                // the variant, in messages
     const char *heading = "car:";         // the log's heading
-    int n = 0, nFrames = 0, nMasses = 0, nLoads = 0, nZeros = 0;
+    int n = 0, nFrames = 0, nMasses = 0, nLoads = 0, nZeros = 0, nPoints = 0;
     Coord coord[MaxCoords];
     FrameDef frame[MaxFrames];
     MassDef mass[MaxMasses];
     LoadDef load[MaxLoads];
     int zero[MaxZeros][2] = {};           // cells zero by geometry, not by the tree: forced to 0
+    PointDef point[MaxPoints];
     double *A = nullptr, *B = nullptr;
     int stride = 0;
     Store store = Store::LeadingLower;
     Solver solver = Solver::LDLt;
+    // CroutLU: the last step forms no reciprocal; its forward substitution divides by the pivot.
+    bool divideLastPivot = false;
     int order[MaxCoords] = {};            // elimination order (set by finalize to natural when unset)
     bool orderSet = false;
     // Build status: the first overflow or fault, kept for finalize().
@@ -215,6 +233,8 @@ void addMass(Model &m, int frame, const tBdy *body, const double *pos);   // in 
 void addLoad(Model &m, const LoadDef &l);
 void addZero(Model &m, int row, int col);
 void setOrder(Model &m, const int *order, int n);
+int addPoint(Model &m, const PointDef &p);                 // its index, or -1
+int findPoint(const Model &m, const char *name);           // the index of the named point, or -1
 // Loads whose three components lie apart (null reads 0), or in one vector.
 LoadDef forceOf(int frame, const double *point, int axes, const double *x, const double *y, const double *z);
 LoadDef forceAt(int frame, const double *point, int axes, const double *vec, double sign = 1);
@@ -229,13 +249,15 @@ LoadDef torquePair(int frame, int react, int axes, const double *const comp[3], 
 // Checks the table and derives its index arrays; 0, or -1 after one log line naming the table.
 int finalize(Model &m);
 
-// Positions, orientations and velocities of every frame into w and the frame outputs.
+// Positions, orientations and velocities of every frame into w and the frame outputs; positions and
+// velocities of the named points.
 void kinematics(const Model &m, Work &w);
 // The same on any scalar from given coordinates and rates, without outputs (tests, derivatives).
 template <class T> void framePass(const Model &m, const T *q, const T *qp, FrameStateT<T> *fs);
 // Orientation of frame 0 (a root) from its angles alone, into its Tr2Fr0.
 void rootOrientation(const Model &m);
-// A and B assembled, stored by the store rule, solved; accelerations of every coordinate and frame.
+// A and B assembled, stored by the store rule, solved; accelerations of every coordinate, frame and
+// named point.
 // 0, or -1 when an acceleration is not finite (reported once per instance).
 int dynamics(const Model &m, Work &w);
 // "<heading> A * qpp = B:  <title>" and one line per row, through the log's information channel.
