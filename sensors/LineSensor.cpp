@@ -302,38 +302,42 @@ struct Placed {
     int track;
 };
 
-// Lateral offset and smallest x of a track in sensor-side coordinates (already in P_S).
-Placed place(const tLineSensorLine &l, int track)
+// The sensor-side point of a point in Fr0.
+void sensorSide(const double P[3], const tLineSensor &s, const tLineSensorPriv &p, double q[3])
+{
+    const double d[3] = {P[0] - s.pos[0], P[1] - s.pos[1], P[2] - s.pos[2]};
+    const double (*R)[3] = p.PosInFrB ? p.B : s.S;
+    for (int j = 0; j < 3; j++)
+        q[j] = R[0][j] * d[0] + R[1][j] * d[1] + R[2][j] * d[2] + (p.PosInFrB ? p.RefOffset[j] : 0);
+}
+
+// Lateral offset and smallest x of a track in sensor-side coordinates.
+Placed place(const tRoadTrack &t, int track, const tLineSensor &s, const tLineSensorPriv &p)
 {
     Placed r{0, 0, track};
-    if (l.nP == 0)
+    const int n = std::min(t.nPt, (int)LineSensor_MaxPoints);
+    if (n <= 0)
         return r;
-    int iMin = 0, iMax = 0;
-    bool allPos = true, allNeg = true;
-    for (int k = 0; k < l.nP; k++) {
-        const double x = l.P_S[k][0];
-        if (x < l.P_S[iMin][0])
-            iMin = k;
-        if (x > l.P_S[iMax][0])
-            iMax = k;
-        allPos = allPos && x > 0;
-        allNeg = allNeg && x < 0;
-    }
-    r.xMin = l.P_S[iMin][0];
-    if (allPos) {
-        r.offset = l.P_S[iMin][1];
-    } else if (allNeg) {
-        r.offset = l.P_S[iMax][1];
-    } else {
-        for (int k = 0; k + 1 < l.nP; k++) {
-            const double x0 = l.P_S[k][0], x1 = l.P_S[k + 1][0];
-            if ((x0 <= 0 && x1 > 0) || (x0 >= 0 && x1 < 0) || (x0 < 0 && x1 >= 0) || (x0 > 0 && x1 <= 0)) {
-                const double y0 = l.P_S[k][1], y1 = l.P_S[k + 1][1];
-                r.offset = x1 != x0 ? y0 - x0 * (y1 - y0) / (x1 - x0) : y0;
-                break;
-            }
+    double xMin = 0, yAtMin = 0, xMax = 0, yAtMax = 0, prev[3] = {0, 0, 0};
+    bool allPos = true, allNeg = true, crossed = false;
+    double yCross = 0;
+    for (int k = 0; k < n; k++) {
+        double q[3];
+        sensorSide(t.Pt[k], s, p, q);
+        if (k == 0 || q[0] < xMin)
+            xMin = q[0], yAtMin = q[1];
+        if (k == 0 || q[0] > xMax)
+            xMax = q[0], yAtMax = q[1];
+        allPos = allPos && q[0] > 0;
+        allNeg = allNeg && q[0] < 0;
+        if (k > 0 && !crossed && ((prev[0] < 0) != (q[0] < 0) || (prev[0] > 0) != (q[0] > 0))) {
+            yCross = q[0] != prev[0] ? prev[1] - prev[0] * (q[1] - prev[1]) / (q[0] - prev[0]) : prev[1];
+            crossed = true;
         }
+        memcpy(prev, q, sizeof prev);
     }
+    r.xMin = xMin;
+    r.offset = allPos ? yAtMin : allNeg ? yAtMax : crossed ? yCross : 0;
     return r;
 }
 
@@ -354,14 +358,8 @@ void fillLine(tLineSensorLine &l, const tRoadTrack &t, const tLineSensor &s, con
     l.Height = t.Param;
     l.nP = std::min(t.nPt, (int)LineSensor_MaxPoints);
     for (int k = 0; k < l.nP; k++) {
-        double d[3];
-        for (int j = 0; j < 3; j++) {
-            l.P_0[k][j] = t.Pt[k][j];
-            d[j] = t.Pt[k][j] - s.pos[j];
-        }
-        const double (*R)[3] = p.PosInFrB ? p.B : s.S;
-        for (int j = 0; j < 3; j++)
-            l.P_S[k][j] = R[0][j] * d[0] + R[1][j] * d[1] + R[2][j] * d[2] + (p.PosInFrB ? p.RefOffset[j] : 0);
+        memcpy(l.P_0[k], t.Pt[k], sizeof l.P_0[k]);
+        sensorSide(t.Pt[k], s, p, l.P_S[k]);
     }
 }
 
@@ -370,10 +368,8 @@ void sortLines(tLineSensor &s, const tLineSensorPriv &p)
 {
     Placed left[ROAD_TRACK_MAX], right[ROAD_TRACK_MAX];
     int nL = 0, nR = 0;
-    static tLineSensorLine scratch;
     for (int t = 0; t < tracks.nTracks && t < ROAD_TRACK_MAX; t++) {
-        fillLine(scratch, tracks.Track[t], s, p);
-        const Placed pl = place(scratch, t);
+        const Placed pl = place(tracks.Track[t], t, s, p);
         const bool isLeft = !(pl.offset < 0);
         Placed *list = isLeft ? left : right;
         int &n = isLeft ? nL : nR;
