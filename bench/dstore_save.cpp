@@ -1,6 +1,7 @@
 // Per-cycle cost of storing while the main loop writes the result file itself (the default): one
-// sample vector of 20 doubles a cycle, gathered and written in pieces, as a command-line run with
-// "-dstore" stores its results. The file goes to a temporary directory and is removed.
+// sample vector of 20 or 440 doubles a cycle, gathered and written in pieces, as a command-line
+// run with "-dstore" stores its results. The 440 lie apart from each other, as the models'
+// quantities do. The file goes to a temporary directory and is removed.
 #include "DStore.h"
 #include "DataDict.h"
 #include "VQThread.h"
@@ -14,7 +15,7 @@
 
 namespace {
 
-void BM_DStoreSaveInline20(benchmark::State &state)
+void BM_DStoreSaveInline(benchmark::State &state)
 {
     const std::filesystem::path dir =
         std::filesystem::temp_directory_path() / ("vq_bench_dstore_" + std::to_string(getpid()));
@@ -22,10 +23,11 @@ void BM_DStoreSaveInline20(benchmark::State &state)
     VQTh_Init();
     DDictInit();
     DStoreInit();
-    std::vector<double> values(20);
+    const size_t n = size_t(state.range(0)), spacing = n > 20 ? 9 : 1;
+    std::vector<double> values(n * spacing);
     tDDefPrefix *p = DDefaultCreate("Save.");
-    for (size_t k = 0; k < values.size(); ++k)
-        DDefDouble(p, ("v" + std::to_string(k)).c_str(), "m", &values[k], DVA_None);
+    for (size_t k = 0; k < n; ++k)
+        DDefDouble(p, ("v" + std::to_string(k)).c_str(), "m", &values[k * spacing], DVA_None);
     DDefaultDelete(p);
     DDictSelect("Save.*");
     tDStore *store = DStoreCreate();
@@ -47,6 +49,6 @@ void BM_DStoreSaveInline20(benchmark::State &state)
     DStoreUninit();
     std::filesystem::remove_all(dir);
 }
-BENCHMARK(BM_DStoreSaveInline20);
+BENCHMARK(BM_DStoreSaveInline)->Arg(20)->Arg(440);
 
 } // namespace

@@ -1,8 +1,10 @@
 // Speed of the road evaluations that run inside every tire, sensor and traffic object each cycle:
 // the geometric evaluation with all outputs of a point moving 2 cm per call along a clothoid link
-// with profiles and bumps, the global search on the 400-junction grid, and route evaluation of a
-// point moving along a route across that grid. Each reports its heap allocations per call.
+// with profiles and bumps, the global search on the 400-junction grid, route evaluation of a
+// point moving along a route across that grid, and the road points of a car lapping the example
+// circuit as the car evaluates them in a cycle. Each reports its heap allocations per call.
 #include "Road.h"
+#include "RoadFile.h"
 #include "alloc_count.h"
 #include "road_clothoid.h"
 #include "road_grid.h"
@@ -184,5 +186,90 @@ void BM_RoadRouteEvalMovingPoint(benchmark::State &state)
     RoadDeleteRoadEval(h);
 }
 BENCHMARK(BM_RoadRouteEvalMovingPoint);
+
+// The car's road points in one cycle of a lap of the example circuit at 60 km/h (1.67 cm per
+// cycle) along the route's reference line: four tire contact points, each on its own handle, and
+// the road sensor ahead of the body (geometry, route and path), as the car evaluates them.
+void BM_CarRoadPointsPerCycle(benchmark::State &state)
+{
+    tRoad *road = RoadNew();
+    if (RoadReadInfoFile(road, VQ_EXAMPLES_DIR "/QuickStart/Data/Road/Circuit.rd6") != 0) {
+        state.SkipWithError("example circuit not read");
+        RoadDelete(road);
+        return;
+    }
+    const int route = RoadRouteGetIdByName(road, "Circuit");
+    const double length = RoadRouteGetLength(road, route);
+    // Per cycle: the road sensor at the front axle's centre, then the tires FL, FR, RL, RR.
+    struct Cycle {
+        double s;
+        std::array<std::array<double, 3>, 5> p;
+    };
+    std::vector<Cycle> lap;
+    {
+        tRoadEval *placer = RoadNewRoadEval(road, 0, ROAD_EVAL_TANGENT, "placer");
+        RoadEvalSetRoute(placer, route, 0);
+        const double at[5][2] = {{1.25, 0}, {1.25, 0.75}, {1.25, -0.75}, {-1.35, 0.75}, {-1.35, -0.75}};
+        for (double s = 1.5; s < length - 1.5; s += 60 / 3.6 * 0.001) {
+            tRoadRouteEvalIn in{s, 0, 0, 0, 0};
+            tRoadRouteEvalResult r;
+            if (RoadRouteEval(placer, nullptr, 0, &in, &r) != 0)
+                continue;
+            const double lat[2] = {-r.tangent[1], r.tangent[0]};
+            Cycle c{s, {}};
+            for (int k = 0; k < 5; ++k)
+                c.p[size_t(k)] = {r.xyz[0] + at[k][0] * r.tangent[0] + at[k][1] * lat[0],
+                                  r.xyz[1] + at[k][0] * r.tangent[1] + at[k][1] * lat[1], r.xyz[2]};
+            lap.push_back(c);
+        }
+        RoadDeleteRoadEval(placer);
+    }
+    tRoadEval *tires[4], *geo = RoadNewRoadEval(road, 0, 1, "sensor geo");
+    tRoadEval *onRoute = RoadNewRoadEval(road, 0, 543, "sensor route");
+    tRoadEval *onPath = RoadNewRoadEval(road, 0, 31, "sensor path");
+    for (tRoadEval *&t : tires)
+        t = RoadNewRoadEval(road, 1, 0x81, "tire");
+    RoadEvalSetRoute(onRoute, route, 0);
+    RoadEvalSetRoute(onPath, route, 1);
+    size_t i = 0;
+    long failed = 0;
+    double sRoad = lap[0].s;
+    const long before = benchAllocations.load();
+    for (auto _ : state) {
+        const Cycle &c = lap[i];
+        tRoadGeoEvalResult g;
+        for (int k = 0; k < 4; ++k) {
+            failed += RoadGeoEval(tires[k], nullptr, c.p[size_t(k) + 1].data(), &g) != 0;
+            benchmark::DoNotOptimize(g);
+        }
+        failed += RoadGeoEval(geo, nullptr, c.p[0].data(), &g) != 0;
+        tRoadRouteEvalIn in{sRoad, 0, c.p[0][0], c.p[0][1], c.p[0][2]};
+        tRoadRouteEvalExtResult e;
+        if (RoadRouteEvalExt(onRoute, nullptr, 2, &in, &e) == 0)
+            sRoad = e.st[0];
+        else
+            failed++;
+        in.s = sRoad;
+        tRoadRouteEvalResult p;
+        failed += RoadRouteEval(onPath, nullptr, 2, &in, &p) != 0;
+        benchmark::DoNotOptimize(e);
+        benchmark::DoNotOptimize(p);
+        if (++i == lap.size()) {
+            i = 0;
+            sRoad = lap[0].s;
+        }
+    }
+    state.counters["allocs_per_cycle"] = double(benchAllocations.load() - before) / double(state.iterations());
+    unsigned searches = 0, stat[2];
+    for (tRoadEval *h : {tires[0], tires[1], tires[2], tires[3], geo, onRoute, onPath}) {
+        RoadEvalGetStat(h, stat);
+        searches += stat[1];
+        RoadDeleteRoadEval(h);
+    }
+    state.counters["searches_per_lap"] = double(searches) * double(lap.size()) / double(state.iterations());
+    state.counters["failed"] = double(failed);
+    RoadDelete(road);
+}
+BENCHMARK(BM_CarRoadPointsPerCycle);
 
 } // namespace

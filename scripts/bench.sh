@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Optimised build of the benchmark programs, then runs each one (or those named as arguments);
-# without arguments also the start-up benchmark (scripts/bench_startup.sh).
+# without arguments also the start-up benchmark (scripts/bench_startup.sh) and the closed-loop drive
+# (bench/closed_loop_drive.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
@@ -18,4 +19,6 @@ done
 if [ $# -eq 0 ]; then
   echo "== start-up (scripts/bench_startup.sh)"
   VQ_BENCH_BUILD_DIR="$build" scripts/bench_startup.sh
+  echo "== closed-loop drive (bench/closed_loop_drive.sh)"
+  VQ_BENCH_BUILD_DIR="$build" bench/closed_loop_drive.sh
 fi

@@ -1,0 +1,108 @@
+#!/usr/bin/env bash
+# Closed-loop drive benchmark: the example's Compact (Magic Formula 6.1 tires, Linear2D kinematics,
+# mapped engine, friction clutch, five-speed gearbox, front differential, hydraulic brake) laps the
+# example circuit under the course controller SteerControl and the speed controller VelControl,
+# whose target speed changes every 100 s, for 600 s of simulated time in batch mode ("-bench").
+# It prints the mean CPU time per 1 ms cycle and of each part of the cycle, as the program
+# measures them, against the budget of each part, and the real-time factor; then the same drive
+# again storing 440 quantities every cycle, and the time that storing adds per cycle.
+# The optimised build is made as scripts/bench.sh makes it, unless VQ_BENCH_BUILD_DIR names a
+# build directory with velmotra-app built.
+# Usage: bench/closed_loop_drive.sh [simulated seconds]   (default 600; VQ_BENCH_KEEP=1 keeps the
+# project with the runs' output in /tmp)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+duration=${1:-600}
+build=${VQ_BENCH_BUILD_DIR:-build/bench}
+if [ -z "${VQ_BENCH_BUILD_DIR:-}" ]; then
+  scripts/setup.sh
+  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVQ_BUILD_TESTS=OFF -DVQ_BUILD_BENCH=ON >/dev/null
+  cmake --build "$build" --target velmotra-app -j "${VQ_JOBS:-$(nproc)}" >/dev/null
+fi
+case $build in /*) ;; *) build="$PWD/$build" ;; esac
+app="$build/linux64/bin/velmotra-app"
+
+project=$(mktemp -d /tmp/vq_bench_drive.XXXXXX)
+trap '[ -n "${VQ_BENCH_KEEP:-}" ] || rm -rf "$project"' EXIT
+cp -r examples/QuickStart/Data "$project/"
+# Six maneuvers of a sixth of the drive each, at speeds the circuit's 40 m turns allow.
+{
+  cat <<'RUN'
+#INFOFILE1.1 - Do not remove this line!
+FileIdent = Velmotra-TestRun 6
+Vehicle = Compact
+Road.FName = Circuit.rd6
+Road.VhclRoute = Circuit
+Road.VhclStartPos = 0 0 0
+DrivMan.Init.Velocity = 50
+DrivMan.Init.GearNo = 3
+DrivMan.nDMan = 6
+RUN
+  n=0
+  for v in 60 40 55 30 50 45; do
+    echo "DrivMan.$n.TimeLimit = $(awk -v d="$duration" 'BEGIN { print d / 6 }')"
+    echo "DrivMan.$n.LatDyn = SteerControl 0 1.5"
+    echo "DrivMan.$n.LongDyn = VelControl $v"
+    n=$((n + 1))
+  done
+} > "$project/Data/TestRun/Drive"
+cd "$project"
+
+# Runs the drive with the given options; its screen output goes to the file $1, the CPU time the
+# process used (user and system, s) to $1.cpu.
+drive() {
+  local out=$1 rc=0 TIMEFORMAT='%U %S'
+  shift
+  { time "$app" -bench "$@" Drive >"$out" 2>&1 || rc=$?; } 2>"$out.cpu"
+  if [ $rc -ne 0 ]; then
+    echo "closed_loop_drive: the run failed, its output:" >&2
+    cat "$out" >&2
+    exit 1
+  fi
+}
+
+# The mean of one part of the cycle ("Vehicle", "Total", ...) from a run's output.
+part() { awk -v k="$1" '$1 == k && $3 == "us" { print $2 }' "$2"; }
+
+drive plain.out
+# Quantities to store: the first 440 of the dictionary the same drive builds, Time first.
+"$app" -dump-dict "$project/dict" -qbench Drive >/dev/null 2>&1 || true
+quants=$(awk '/^DDict:/ { on = 1; next }
+              on && /^\t/ && $1 != "Time" && n < 439 { printf "%s ", $1; n++ }' dict)
+nquants=$(( $(wc -w <<<"$quants") + 1 ))
+{
+  echo "DStore.dtFile = 0.001"
+  echo "DStore.MaxFileSize_MB = -1"
+  echo "DStore.OutQuants = Time $quants"
+} >> Data/TestRun/Drive
+drive stored.out -dstore
+
+# Budget of each part of the cycle in µs: the 8 µs the whole cycle may take, shared out.
+budget() {
+  case $1 in
+    Vehicle) echo 5.0 ;; PowerTrain) echo 1.0 ;; DrivMan) echo 0.6 ;; VehicleControl) echo 0.2 ;;
+    Brake) echo 0.2 ;; Sensors) echo 0.2 ;; Total) echo 8.0 ;; *) echo 0.1 ;;
+  esac
+}
+
+echo "closed-loop drive of the Compact on the example circuit, ${duration} s, 1 ms cycle (-bench)"
+printf '  %-15s %8s %8s\n' part "us/cycle" budget
+for p in In DrivMan Traffic VehicleControl Vehicle Trailer Brake PowerTrain Sensors User Out ZafsPoll \
+         ZafsEvalSend Total; do
+  m=$(part "$p" plain.out)
+  b=$(budget "$p")
+  flag=$(awk -v m="$m" -v b="$b" 'BEGIN { if (m > b) print "  over" }')
+  printf '  %-15s %8s %8s%s\n' "$p" "$m" "$b" "$flag"
+done
+rt=$(awk '$1 == "Real-time" { print $3 }' plain.out)
+echo "  real-time factor: ${rt} x"
+# Preemption on a busy machine stretches the wall-time shares above; the process's CPU time (start
+# and end included, the writer thread's too) does not.
+cpu() { awk -v d="$duration" '{ printf "%.1f", ($1 + $2) / (d * 1000) * 1e6 }' "$1.cpu"; }
+echo "  CPU time of the process: $(cpu plain.out) us/cycle"
+total=$(part Total plain.out)
+stored=$(part Total stored.out)
+rtStored=$(awk '$1 == "Real-time" { print $3 }' stored.out)
+echo "storing ${nquants} quantities every cycle: ${stored} us/cycle, real-time factor ${rtStored} x," \
+     "$(awk -v a="$stored" -v b="$total" 'BEGIN { printf "%+.1f", a - b }') us/cycle (budget 1.0);" \
+     "CPU time of the process $(cpu stored.out) us/cycle"
