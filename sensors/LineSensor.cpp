@@ -302,28 +302,31 @@ struct Placed {
     int track;
 };
 
-// The sensor-side point of a point in Fr0.
-void sensorSide(const double P[3], const tLineSensor &s, const tLineSensorPriv &p, double q[3])
-{
-    const double d[3] = {P[0] - s.pos[0], P[1] - s.pos[1], P[2] - s.pos[2]};
-    const double (*R)[3] = p.PosInFrB ? p.B : s.S;
-    for (int j = 0; j < 3; j++)
-        q[j] = R[0][j] * d[0] + R[1][j] * d[1] + R[2][j] * d[2] + (p.PosInFrB ? p.RefOffset[j] : 0);
-}
+// The tracks' points in sensor-side coordinates, filled for the tracks of the last query (only
+// the points the tracks have), so each point is turned once per update.
+double trackPS[ROAD_TRACK_MAX][LineSensor_MaxPoints][3];
 
-// Lateral offset and smallest x of a track in sensor-side coordinates.
+// Turns a track's points into sensor-side coordinates (into trackPS) and finds its lateral
+// offset and smallest x there.
 Placed place(const tRoadTrack &t, int track, const tLineSensor &s, const tLineSensorPriv &p)
 {
     Placed r{0, 0, track};
     const int n = std::min(t.nPt, (int)LineSensor_MaxPoints);
     if (n <= 0)
         return r;
+    const double (*R)[3] = p.PosInFrB ? p.B : s.S;
+    const double o[3] = {p.PosInFrB ? p.RefOffset[0] : 0, p.PosInFrB ? p.RefOffset[1] : 0,
+                         p.PosInFrB ? p.RefOffset[2] : 0};
+    double(*out)[3] = trackPS[track];
     double xMin = 0, yAtMin = 0, xMax = 0, yAtMax = 0, prev[3] = {0, 0, 0};
     bool allPos = true, allNeg = true, crossed = false;
     double yCross = 0;
     for (int k = 0; k < n; k++) {
-        double q[3];
-        sensorSide(t.Pt[k], s, p, q);
+        const double *P = t.Pt[k];
+        const double d[3] = {P[0] - s.pos[0], P[1] - s.pos[1], P[2] - s.pos[2]};
+        double *q = out[k];
+        for (int j = 0; j < 3; j++)
+            q[j] = R[0][j] * d[0] + R[1][j] * d[1] + R[2][j] * d[2] + o[j];
         if (k == 0 || q[0] < xMin)
             xMin = q[0], yAtMin = q[1];
         if (k == 0 || q[0] > xMax)
@@ -349,7 +352,7 @@ bool before(const Placed &a, const Placed &b, bool left)
     return left ? a.offset < b.offset : a.offset > b.offset;
 }
 
-void fillLine(tLineSensorLine &l, const tRoadTrack &t, const tLineSensor &s, const tLineSensorPriv &p)
+void fillLine(tLineSensorLine &l, const tRoadTrack &t, int track)
 {
     l.Id = t.ObjId;
     l.Type = t.LineType;
@@ -357,10 +360,8 @@ void fillLine(tLineSensorLine &l, const tRoadTrack &t, const tLineSensor &s, con
     l.Width = t.Width;
     l.Height = t.Param;
     l.nP = std::min(t.nPt, (int)LineSensor_MaxPoints);
-    for (int k = 0; k < l.nP; k++) {
-        memcpy(l.P_0[k], t.Pt[k], sizeof l.P_0[k]);
-        sensorSide(t.Pt[k], s, p, l.P_S[k]);
-    }
+    memcpy(l.P_0, t.Pt, (size_t)l.nP * sizeof l.P_0[0]);
+    memcpy(l.P_S, trackPS[track], (size_t)l.nP * sizeof l.P_S[0]);
 }
 
 // The lines of one sensor from the tracks of the last query.
@@ -383,11 +384,11 @@ void sortLines(tLineSensor &s, const tLineSensorPriv &p)
     s.nLine_Left = nL;
     s.nLine_Right = nR;
     for (int k = 0; k < nL; k++) {
-        fillLine(s.LLines[k], tracks.Track[left[k].track], s, p);
+        fillLine(s.LLines[k], tracks.Track[left[k].track], left[k].track);
         s.LLines[k].LatOffset = left[k].offset;
     }
     for (int k = 0; k < nR; k++) {
-        fillLine(s.RLines[k], tracks.Track[right[k].track], s, p);
+        fillLine(s.RLines[k], tracks.Track[right[k].track], right[k].track);
         s.RLines[k].LatOffset = right[k].offset;
     }
 }
