@@ -56,7 +56,7 @@ struct World {
             const std::string m = "Link.0.Mount." + std::to_string(k);
             text += m + " = " + std::to_string(5 + k) + " 0 " + (k % 2 ? "5" : "-5") + " 0 1 1 0 0 0\n";
             text += m + ".0 = 0 2 0 0 0 0 0 -1 1 1 " + (k % 2 ? "Speed" : "Stop") +
-                    " \"\" \"\" 0 0 0 - \"\" \"\" 0 0 0 - \"\" \"\" 0 0 0\n";
+                    " \"\" \"\" 0 0 0 - \"\" \"\" 0 0 0 - \"\" \"\" 0 0 0\n" + m + ".0.Size = 0.6 0.6\n";
         }
         char path[] = "/tmp/bench_sensors_XXXXXX";
         const int fd = mkstemp(path);

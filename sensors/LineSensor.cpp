@@ -302,38 +302,45 @@ struct Placed {
     int track;
 };
 
-// Lateral offset and smallest x of a track in sensor-side coordinates (already in P_S).
-Placed place(const tLineSensorLine &l, int track)
+// The tracks' points in sensor-side coordinates, filled for the tracks of the last query (only
+// the points the tracks have), so each point is turned once per update.
+double trackPS[ROAD_TRACK_MAX][LineSensor_MaxPoints][3];
+
+// Turns a track's points into sensor-side coordinates (into trackPS) and finds its lateral
+// offset and smallest x there.
+Placed place(const tRoadTrack &t, int track, const tLineSensor &s, const tLineSensorPriv &p)
 {
     Placed r{0, 0, track};
-    if (l.nP == 0)
+    const int n = std::min(t.nPt, (int)LineSensor_MaxPoints);
+    if (n <= 0)
         return r;
-    int iMin = 0, iMax = 0;
-    bool allPos = true, allNeg = true;
-    for (int k = 0; k < l.nP; k++) {
-        const double x = l.P_S[k][0];
-        if (x < l.P_S[iMin][0])
-            iMin = k;
-        if (x > l.P_S[iMax][0])
-            iMax = k;
-        allPos = allPos && x > 0;
-        allNeg = allNeg && x < 0;
-    }
-    r.xMin = l.P_S[iMin][0];
-    if (allPos) {
-        r.offset = l.P_S[iMin][1];
-    } else if (allNeg) {
-        r.offset = l.P_S[iMax][1];
-    } else {
-        for (int k = 0; k + 1 < l.nP; k++) {
-            const double x0 = l.P_S[k][0], x1 = l.P_S[k + 1][0];
-            if ((x0 <= 0 && x1 > 0) || (x0 >= 0 && x1 < 0) || (x0 < 0 && x1 >= 0) || (x0 > 0 && x1 <= 0)) {
-                const double y0 = l.P_S[k][1], y1 = l.P_S[k + 1][1];
-                r.offset = x1 != x0 ? y0 - x0 * (y1 - y0) / (x1 - x0) : y0;
-                break;
-            }
+    const double (*R)[3] = p.PosInFrB ? p.B : s.S;
+    const double o[3] = {p.PosInFrB ? p.RefOffset[0] : 0, p.PosInFrB ? p.RefOffset[1] : 0,
+                         p.PosInFrB ? p.RefOffset[2] : 0};
+    double(*out)[3] = trackPS[track];
+    double xMin = 0, yAtMin = 0, xMax = 0, yAtMax = 0, prev[3] = {0, 0, 0};
+    bool allPos = true, allNeg = true, crossed = false;
+    double yCross = 0;
+    for (int k = 0; k < n; k++) {
+        const double *P = t.Pt[k];
+        const double d[3] = {P[0] - s.pos[0], P[1] - s.pos[1], P[2] - s.pos[2]};
+        double *q = out[k];
+        for (int j = 0; j < 3; j++)
+            q[j] = R[0][j] * d[0] + R[1][j] * d[1] + R[2][j] * d[2] + o[j];
+        if (k == 0 || q[0] < xMin)
+            xMin = q[0], yAtMin = q[1];
+        if (k == 0 || q[0] > xMax)
+            xMax = q[0], yAtMax = q[1];
+        allPos = allPos && q[0] > 0;
+        allNeg = allNeg && q[0] < 0;
+        if (k > 0 && !crossed && ((prev[0] < 0) != (q[0] < 0) || (prev[0] > 0) != (q[0] > 0))) {
+            yCross = q[0] != prev[0] ? prev[1] - prev[0] * (q[1] - prev[1]) / (q[0] - prev[0]) : prev[1];
+            crossed = true;
         }
+        memcpy(prev, q, sizeof prev);
     }
+    r.xMin = xMin;
+    r.offset = allPos ? yAtMin : allNeg ? yAtMax : crossed ? yCross : 0;
     return r;
 }
 
@@ -345,7 +352,7 @@ bool before(const Placed &a, const Placed &b, bool left)
     return left ? a.offset < b.offset : a.offset > b.offset;
 }
 
-void fillLine(tLineSensorLine &l, const tRoadTrack &t, const tLineSensor &s, const tLineSensorPriv &p)
+void fillLine(tLineSensorLine &l, const tRoadTrack &t, int track)
 {
     l.Id = t.ObjId;
     l.Type = t.LineType;
@@ -353,16 +360,8 @@ void fillLine(tLineSensorLine &l, const tRoadTrack &t, const tLineSensor &s, con
     l.Width = t.Width;
     l.Height = t.Param;
     l.nP = std::min(t.nPt, (int)LineSensor_MaxPoints);
-    for (int k = 0; k < l.nP; k++) {
-        double d[3];
-        for (int j = 0; j < 3; j++) {
-            l.P_0[k][j] = t.Pt[k][j];
-            d[j] = t.Pt[k][j] - s.pos[j];
-        }
-        const double (*R)[3] = p.PosInFrB ? p.B : s.S;
-        for (int j = 0; j < 3; j++)
-            l.P_S[k][j] = R[0][j] * d[0] + R[1][j] * d[1] + R[2][j] * d[2] + (p.PosInFrB ? p.RefOffset[j] : 0);
-    }
+    memcpy(l.P_0, t.Pt, (size_t)l.nP * sizeof l.P_0[0]);
+    memcpy(l.P_S, trackPS[track], (size_t)l.nP * sizeof l.P_S[0]);
 }
 
 // The lines of one sensor from the tracks of the last query.
@@ -370,10 +369,8 @@ void sortLines(tLineSensor &s, const tLineSensorPriv &p)
 {
     Placed left[ROAD_TRACK_MAX], right[ROAD_TRACK_MAX];
     int nL = 0, nR = 0;
-    static tLineSensorLine scratch;
     for (int t = 0; t < tracks.nTracks && t < ROAD_TRACK_MAX; t++) {
-        fillLine(scratch, tracks.Track[t], s, p);
-        const Placed pl = place(scratch, t);
+        const Placed pl = place(tracks.Track[t], t, s, p);
         const bool isLeft = !(pl.offset < 0);
         Placed *list = isLeft ? left : right;
         int &n = isLeft ? nL : nR;
@@ -387,11 +384,11 @@ void sortLines(tLineSensor &s, const tLineSensorPriv &p)
     s.nLine_Left = nL;
     s.nLine_Right = nR;
     for (int k = 0; k < nL; k++) {
-        fillLine(s.LLines[k], tracks.Track[left[k].track], s, p);
+        fillLine(s.LLines[k], tracks.Track[left[k].track], left[k].track);
         s.LLines[k].LatOffset = left[k].offset;
     }
     for (int k = 0; k < nR; k++) {
-        fillLine(s.RLines[k], tracks.Track[right[k].track], s, p);
+        fillLine(s.RLines[k], tracks.Track[right[k].track], right[k].track);
         s.RLines[k].LatOffset = right[k].offset;
     }
 }

@@ -19,6 +19,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,10 @@ struct tRoadSensorPriv {
     char AttribFmt[RoadSensor_nAttrib] = {};
     int AttribOffset[RoadSensor_nAttrib] = {};
     double sMarker = 0;
+    // The preview s last evaluated along the route and how far that got (0 route failed, 1 path
+    // failed, 2 done): the road does not change, so the same s is not evaluated again.
+    double sEval = std::numeric_limits<double>::quiet_NaN();
+    int evalStage = 0;
 };
 
 std::vector<tRoadSensor> records;
@@ -259,6 +264,18 @@ void freeHandles(tRoadSensorPriv &p)
     p = tRoadSensorPriv{};
 }
 
+// The course's heading against the vehicle's yaw.
+void devAng(tRoadSensorCourse &c)
+{
+    double dir[2] = {c.ex[0], c.ex[1]};
+    const double len = std::hypot(dir[0], dir[1]);
+    if (len > 0) {
+        dir[0] /= len;
+        dir[1] /= len;
+    }
+    c.DevAng = CalcDeviationAngle(dir, Vehicle.Yaw);
+}
+
 void courseFrame(tRoadSensorCourse &c, const tRoadRouteEvalResult &r)
 {
     for (int k = 0; k < 3; k++) {
@@ -267,13 +284,6 @@ void courseFrame(tRoadSensorCourse &c, const tRoadRouteEvalResult &r)
         c.ey[k] = c.Tr2Fr0[k][1] = r.lateral[k];
         c.ez[k] = c.Tr2Fr0[k][2] = r.normal[k];
     }
-    double dir[2] = {r.tangent[0], r.tangent[1]};
-    const double len = std::hypot(dir[0], dir[1]);
-    if (len > 0) {
-        dir[0] /= len;
-        dir[1] /= len;
-    }
-    c.DevAng = CalcDeviationAngle(dir, Vehicle.Yaw);
     c.LongSlope = std::atan(r.slope);
     c.LatSlope = std::atan(r.camber);
     c.CurveXY = r.curveXY;
@@ -303,35 +313,57 @@ double previewS(double dist)
     return s;
 }
 
-void alongRoute(tRoadSensor &s, tRoadSensorPriv &p, double sPrev)
+// What follows the vehicle rather than the road: the deviation angles and distances.
+void vehicleTerms(tRoadSensor &s, const tRoadSensorPriv &p)
 {
-    tRoadRouteEvalIn in{};
-    in.s = sPrev;
-    tRoadRouteEvalResult r;
-    if (RoadRouteEval(p.Route, nullptr, 0, &in, &r) != 0) {
-        s.onRoad = 0;
+    if (p.evalStage < 1)
         return;
-    }
-    courseFrame(s.Route, r);
+    devAng(s.Route);
     s.Route.DevDist = Vehicle.tRoad;
-    if (p.Path == nullptr) {
-        // Without a path the route's lanes tell the lane at the preview point.
-        copyLanes(s.Lanes, r);
-        GetLanesActOnLeftRight(&s.Lanes, &s.LaneAct, &s.LaneOnLeft, &s.LaneOnRight);
+    if (p.evalStage < 2 || p.Path == nullptr)
         return;
-    }
-    tRoadRouteEvalResult q;
-    if (RoadRouteEval(p.Path, nullptr, 0, &in, &q) != 0) {
-        s.onRoad = 0;
-        return;
-    }
-    courseFrame(s.Path, q);
+    devAng(s.Path);
     double d = 0;
     for (int k = 0; k < 3; k++)
         d += (s.Path.t[k] - s.Route.t[k]) * s.Route.ey[k];
     s.Path.DevDist = Vehicle.tRoad - d;
+}
+
+// The road at the preview point along the route and path; p.evalStage says how far it got.
+void evalRoute(tRoadSensor &s, tRoadSensorPriv &p, double sPrev)
+{
+    p.evalStage = 0;
+    tRoadRouteEvalIn in{};
+    in.s = sPrev;
+    tRoadRouteEvalResult r;
+    if (RoadRouteEval(p.Route, nullptr, 0, &in, &r) != 0)
+        return;
+    courseFrame(s.Route, r);
+    p.evalStage = 1;
+    if (p.Path == nullptr) {
+        // Without a path the route's lanes tell the lane at the preview point.
+        copyLanes(s.Lanes, r);
+        GetLanesActOnLeftRight(&s.Lanes, &s.LaneAct, &s.LaneOnLeft, &s.LaneOnRight);
+        p.evalStage = 2;
+        return;
+    }
+    tRoadRouteEvalResult q;
+    if (RoadRouteEval(p.Path, nullptr, 0, &in, &q) != 0)
+        return;
+    courseFrame(s.Path, q);
     copyLanes(s.Lanes, q);
     GetLanesActOnLeftRight(&s.Lanes, &s.LaneAct, &s.LaneOnLeft, &s.LaneOnRight);
+    p.evalStage = 2;
+}
+
+void alongRoute(tRoadSensor &s, tRoadSensorPriv &p, double sPrev)
+{
+    if (!(sPrev == p.sEval)) {
+        evalRoute(s, p, sPrev);
+        p.sEval = sPrev;
+    }
+    s.onRoad = p.evalStage == 2 ? 1 : 0;
+    vehicleTerms(s, p);
 }
 
 void markers(tRoadSensor &s, tRoadSensorPriv &p, double sPrev)

@@ -93,6 +93,8 @@ typedef struct tRoadTrack {
     int Reserved;
 } tRoadTrack;
 
+/* A query writes nTracks and, of each of those tracks, its fields and its first nPt points;
+ * the rest keeps what it held. */
 typedef struct tRoadTracks {
     tRoadTrack Track[ROAD_TRACK_MAX];
     int nTracks;

@@ -20,10 +20,16 @@ struct Poly {
 
 // Buffered points of a slot in order of increasing s, as seen through the ring.
 struct Points {
-    const tRoadTrackPoint *pt[ROAD_TRACK_BUFPTS];
+    const tRoadTrackPoint *ring = nullptr;
+    int first = 0;
     int m = 0;
-    const double *p(int i) const { return pt[i]->xyz; }
-    double s(int i) const { return pt[i]->s; }
+    const tRoadTrackPoint &at(int i) const
+    {
+        const int k = first + i;
+        return ring[k >= ROAD_TRACK_BUFPTS ? k - ROAD_TRACK_BUFPTS : k];
+    }
+    const double *p(int i) const { return at(i).xyz; }
+    double s(int i) const { return at(i).s; }
 };
 
 // The output track being written; never more than its room.
@@ -46,7 +52,8 @@ bool inside(const Poly &poly, const double *q)
 {
     for (int k = 0; k < poly.n; ++k) {
         double v = (q[0] - poly.P[k][0]) * poly.e[k][1] - (q[1] - poly.P[k][1]) * poly.e[k][0];
-        if (std::trunc(v) < 0.0)
+        // Outside once the product truncates below zero, i.e. from -1 down.
+        if (v <= -1.0)
             return false;
     }
     return true;
@@ -113,8 +120,12 @@ void clipPolygon(const Poly &poly, const Points &q, Writer &w)
         return;
     }
     if (in0) {
+        bool cur = true;
         for (int i = 0; i + 1 < m; ++i) {
-            if (!inside(poly, q.p(i)) || inside(poly, q.p(i + 1)))
+            const bool next = inside(poly, q.p(i + 1));
+            const bool leaves = cur && !next;
+            cur = next;
+            if (!leaves)
                 continue;
             boundaryPoint(poly, q.p(i), q.p(i + 1), true, X);
             for (int k = 0; k <= i; ++k)
@@ -240,14 +251,12 @@ void clipWindow(const tRoadTrackEval *ev, const tRoadTrackSlot &slot, double bac
         w.add(k == f && hasLo ? lo : (k == l && hasHi ? hi : q.p(k)));
 }
 
+// From First round the ring to Last.
 void bufferedPoints(const tRoadTrackSlot &slot, Points &q)
 {
-    q.m = 0;
-    for (int i = slot.First;; i = ringNext(i)) {
-        q.pt[q.m++] = &slot.Pt[i];
-        if (i == slot.Last || q.m >= ROAD_TRACK_BUFPTS)
-            break;
-    }
+    q.ring = slot.Pt;
+    q.first = slot.First;
+    q.m = (slot.Last - slot.First + ROAD_TRACK_BUFPTS) % ROAD_TRACK_BUFPTS + 1;
 }
 
 const tRoadSensorObj *trackObject(tRoad *road, int id, const char *context)
@@ -273,7 +282,9 @@ int RoadGetTracks(tRoadTrackEval *eval, const tRoadTrackIn *in, tRoadTracks *out
 {
     if (!eval || !in || !out || !(in->nPt == 1 || (in->nPt >= 3 && in->nPt <= ROAD_TRACK_MAXPNT)))
         return -1;
-    memset(out, 0, sizeof(*out));
+    // Only the returned tracks and their points are written: the whole list is ~120 KB and
+    // clearing it each cycle cost more than the query itself.
+    out->nTracks = 0;
     if (!trackLocate(eval, in->Pos))
         return 0;
     bool startSide = false, endSide = false;
@@ -295,6 +306,7 @@ int RoadGetTracks(tRoadTrackEval *eval, const tRoadTrackIn *in, tRoadTracks *out
         if (!slot.RefRec.Ref || slot.sFirst < 0.0 || slot.First == slot.Last)
             continue;
         tRoadTrack &t = out->Track[out->nTracks];
+        t.nPt = 0;
         Writer w{t};
         bufferedPoints(slot, q);
         if (in->nPt == 1)

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdarg>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -200,6 +201,21 @@ TEST(RoadTrack, PointListsGiveTheirOwnPointsAndLongTracksAreCut)
     ASSERT_EQ(RoadGetTracks(dense.eval, &wide, out.get()), 0);
     ASSERT_EQ(out->nTracks, 2);
     EXPECT_EQ(out->Track[0].nPt, ROAD_TRACK_OUTPTS);
+
+    // A list still holding that longer answer gets exactly what a fresh list gets.
+    tRoadTrackIn narrow = fieldOfView(150.0, -10.0, 152.0, 10.0, 151.0, 0.0);
+    auto fresh = std::make_unique<tRoadTracks>();
+    ASSERT_EQ(RoadGetTracks(dense.eval, &narrow, fresh.get()), 0);
+    ASSERT_EQ(RoadGetTracks(dense.eval, &narrow, out.get()), 0);
+    ASSERT_EQ(out->nTracks, fresh->nTracks);
+    ASSERT_GT(fresh->nTracks, 0);
+    EXPECT_LT(fresh->Track[0].nPt, 50);
+    for (int i = 0; i < fresh->nTracks; i++) {
+        const tRoadTrack &a = out->Track[i], &b = fresh->Track[i];
+        ASSERT_EQ(a.nPt, b.nPt) << i;
+        EXPECT_EQ(a.ObjId, b.ObjId);
+        EXPECT_EQ(memcmp(a.Pt, b.Pt, sizeof(a.Pt[0]) * (size_t)a.nPt), 0) << i;
+    }
 }
 
 TEST(RoadTrack, RangeBeyondTwoHundredStepsIsWarnedAbout)

@@ -187,6 +187,38 @@ TEST_F(SensorRun, RoadSensorPreviewOnOpenAndClosedRoutes)
 }
 
 // Without a vehicle route a route sensor is skipped with a line of its own; the others work.
+// A vehicle standing still keeps its preview point, yet the deviations follow its yaw and its
+// lateral place; moving on moves the point.
+TEST_F(SensorRun, RoadSensorStandingStillFollowsTheVehicle)
+{
+    road(sensortest::kMarkedRoad, "Straight");
+    keys(vehicle, "Sensor.Road.N = 1\nSensor.Road.0.name = RP00\nSensor.Road.0.PreviewDist = 20\n");
+    ASSERT_EQ(RoadSensor_New(vehicle), 0);
+    const tRoadSensor &s = RoadSensor[0];
+    Vehicle.sRoad = 100;
+    double pathOffset = 0;
+    for (double yaw : {0.0, 0.1, -0.2}) {
+        SCOPED_TRACE(yaw);
+        Vehicle.Yaw = yaw;
+        Vehicle.tRoad = 10 * yaw;
+        simulate();
+        ASSERT_EQ(RoadSensor_Calc(0.001), 0);
+        EXPECT_EQ(s.onRoad, 1);
+        EXPECT_NEAR(s.Route.t[0], 120, 1e-6);
+        EXPECT_NEAR(s.Route.DevAng, yaw, 1e-12);
+        EXPECT_NEAR(s.Path.DevAng, yaw, 1e-12);
+        EXPECT_EQ(s.Route.DevDist, 10 * yaw);
+        if (yaw == 0)
+            pathOffset = s.Path.DevDist - s.Route.DevDist;
+        EXPECT_NEAR(s.Path.DevDist - s.Route.DevDist, pathOffset, 1e-12);
+    }
+    Vehicle.sRoad = 200;
+    simulate();
+    ASSERT_EQ(RoadSensor_Calc(0.001), 0);
+    EXPECT_NEAR(s.Route.t[0], 220, 1e-6);
+    EXPECT_NEAR(s.Path.t[0], 220, 1e-6);
+}
+
 TEST_F(SensorRun, RoadSensorWithoutRoute)
 {
     road(sensortest::kMarkedRoad, "Straight");
