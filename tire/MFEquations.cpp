@@ -13,6 +13,7 @@
 #include "MFModel.h"
 
 #include "FastMath.h"
+#include "MFLanes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -24,6 +25,9 @@
 #else
 #define VQ_MF_MULTIVERSION [[gnu::flatten]]
 #endif
+
+// The four-lane helpers below are inlined into the evaluation and cross no interface.
+#pragma GCC diagnostic ignored "-Wpsabi"
 
 namespace vq::tire {
 
@@ -53,11 +57,28 @@ inline double sinCAtan(double C, double y)
 {
     return C == 2 ? 2 * y / (1 + y * y) : fastSin(C * fastAtan(y));
 }
-// Combined-slip weighting: the cosine curve at x over its value at the shift, at least 1e-10.
-inline double weight(double B, double C, double E, double x, double shift)
+using lanes::V4;
+
+// mfArg in four lanes
+[[gnu::always_inline]] inline V4 mfArg4(V4 B, V4 E, V4 x)
 {
-    const double atShift = shift == 0 ? 1 : fastCos(C * mfArg(B, E, shift));
-    return std::max(fastCos(C * mfArg(B, E, x)) / (atShift + kEps), kMinWeight);
+    const V4 bx = B * x;
+    return lanes::atan4(lanes::select(E == 0, bx, bx - E * (bx - lanes::atan4(bx))));
+}
+
+// The two combined-slip weights, Gxa of the longitudinal and Gyk of the lateral force, side by
+// side: their curves at the slip and at the shift in four lanes.
+struct Weights {
+    double Gxa, Gyk;
+};
+
+[[gnu::always_inline]] inline Weights weights(double Bxa, double Cxa, double Exa, double xa, double SHxa,
+                                              double Byk, double Cyk, double Eyk, double xy, double SHyk)
+{
+    const V4 curve = lanes::sinCos4(V4{Cxa, Cxa, Cyk, Cyk} * mfArg4(V4{Bxa, Bxa, Byk, Byk}, V4{Exa, Exa, Eyk, Eyk},
+                                                                    V4{xa, SHxa, xy, SHyk})).cos;
+    // at a zero shift the curve is cos 0 = 1 exactly
+    return {std::max(curve[0] / (curve[1] + kEps), kMinWeight), std::max(curve[2] / (curve[3] + kEps), kMinWeight)};
 }
 
 // Quantities of one evaluation that every part uses.
@@ -264,16 +285,17 @@ VQ_MF_MULTIVERSION void mfEvaluate(const MFCoef &c, const MFInput &in, MFLoadTer
         const double SHxa = c.RHX1;
         const double Bxa = (c.v61 ? c.RBX1 + c.RBX3 * gx * gx : c.RBX1) * cosAtan(c.RBX2 * kappa) * c.LXAL;
         const double Exa = std::min(c.REX1 + c.REX2 * dfz, 1.0);
-        const double Gxa = weight(Bxa, c.RCX1, Exa, k.ta + SHxa, SHxa);
-        out.Fx = Gxa * out.Fx0;
-        out.dFx_dkappa *= Gxa;
-
         const double SHyk = c.RHY1 + c.RHY2 * dfz;
         const double Byk = (c.v61 ? c.RBY1 + c.RBY4 * gy * gy : c.RBY1) * cosAtan(c.RBY2 * (k.ta - c.RBY3)) * c.LYKA;
         const double Eyk = std::min(c.REY1 + c.REY2 * dfz, 1.0);
+        const Weights w = weights(Bxa, c.RCX1, Exa, k.ta + SHxa, SHxa, Byk, c.RCY1, Eyk, kappa + SHyk, SHyk);
+        const double Gxa = w.Gxa;
+        out.Fx = Gxa * out.Fx0;
+        out.dFx_dkappa *= Gxa;
+
         const double DVyk = lat.muy * Fz * (c.RVY1 + c.RVY2 * dfz + c.RVY3 * gy) * cosAtan(c.RVY4 * k.ta) * k.z2;
         const double SVyk = DVyk * fastSin(c.RVY5 * fastAtan(c.RVY6 * kappa)) * c.LVYKA;
-        Gyk = weight(Byk, c.RCY1, Eyk, kappa + SHyk, SHyk);
+        Gyk = w.Gyk;
         out.Fy = Gyk * lat.Fy0 + SVyk;
     }
 
