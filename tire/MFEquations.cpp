@@ -46,12 +46,6 @@ inline double sgn(double x) { return x < 0 ? -1.0 : 1.0; }
 inline double cosAtan(double x) { return 1.0 / std::sqrt(1.0 + x * x); }
 // A denominator kept away from zero on its own side.
 inline double nz(double x) { return x + (x < 0 ? -kEps : kEps); }
-// atan(B x - E (B x - atan(B x))): the inner term of every Magic Formula curve
-inline double mfArg(double B, double E, double x)
-{
-    const double bx = B * x;
-    return E == 0 ? fastAtan(bx) : fastAtan(bx - E * (bx - fastAtan(bx)));
-}
 // sin(C atan(y)); for the common C = 2 exactly 2 y / (1 + y^2), without the two calls
 inline double sinCAtan(double C, double y)
 {
@@ -59,7 +53,8 @@ inline double sinCAtan(double C, double y)
 }
 using lanes::V4;
 
-// mfArg's inner term B x - E (B x - atan(B x)) in four lanes
+// The inner term of every Magic Formula curve, B x - E (B x - atan(B x)), in four lanes; its arc
+// tangent is the curve's argument mfArg4.
 [[gnu::always_inline]] inline V4 mfInner4(V4 B, V4 E, V4 x)
 {
     const V4 bx = B * x;
@@ -68,7 +63,7 @@ using lanes::V4;
 
 [[gnu::always_inline]] inline V4 mfArg4(V4 B, V4 E, V4 x) { return lanes::atan4(mfInner4(B, E, x)); }
 
-// Four Magic Formula curves side by side: lane i is sin and cos of C mfArg(B, E, x) + D.
+// Four Magic Formula curves side by side: lane i is sin and cos of C mfArg4(B, E, x) + D.
 struct Curves {
     V4 inner, arg, sin, cos;
 };
@@ -108,14 +103,14 @@ struct Common {
 
 struct Lateral {
     double Fy0, SHy, SVy, By, Cy, Dy, Kya, muy;
-    double Ey, ay;   // the curve's remaining inputs: Fy0 = Dy sin(Cy mfArg(By, Ey, ay)) + SVy
+    double Ey, ay;   // the curve's remaining inputs: Fy0 = Dy sin(Cy mfArg4(By, Ey, ay)) + SVy
 };
 
 // The camber-independent part of the lateral force: cornering stiffness and camber stiffness at
 // zero camber, and the turn-slip shift.
 struct LateralBase {
     double Kya0, Kyg0, SHyp;
-    double BHyp, CHyp, DHyp, EHyp;   // the shift's curve, SHyp = DHyp sin(CHyp mfArg(BHyp, EHyp, R0 phiF))
+    double BHyp, CHyp, DHyp, EHyp;   // the shift's curve, SHyp = DHyp sin(CHyp mfArg4(BHyp, EHyp, R0 phiF))
 };
 
 LateralBase lateralBase(const MFCoef &c, const Common &k, const MFLoadTerms &lt)
