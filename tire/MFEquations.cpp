@@ -13,6 +13,7 @@
 #include "MFModel.h"
 
 #include "FastMath.h"
+#include "MFLanes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -24,6 +25,9 @@
 #else
 #define VQ_MF_MULTIVERSION [[gnu::flatten]]
 #endif
+
+// The four-lane helpers below are inlined into the evaluation and cross no interface.
+#pragma GCC diagnostic ignored "-Wpsabi"
 
 namespace vq::tire {
 
@@ -42,22 +46,49 @@ inline double sgn(double x) { return x < 0 ? -1.0 : 1.0; }
 inline double cosAtan(double x) { return 1.0 / std::sqrt(1.0 + x * x); }
 // A denominator kept away from zero on its own side.
 inline double nz(double x) { return x + (x < 0 ? -kEps : kEps); }
-// atan(B x - E (B x - atan(B x))): the inner term of every Magic Formula curve
-inline double mfArg(double B, double E, double x)
-{
-    const double bx = B * x;
-    return E == 0 ? fastAtan(bx) : fastAtan(bx - E * (bx - fastAtan(bx)));
-}
 // sin(C atan(y)); for the common C = 2 exactly 2 y / (1 + y^2), without the two calls
 inline double sinCAtan(double C, double y)
 {
     return C == 2 ? 2 * y / (1 + y * y) : fastSin(C * fastAtan(y));
 }
-// Combined-slip weighting: the cosine curve at x over its value at the shift, at least 1e-10.
-inline double weight(double B, double C, double E, double x, double shift)
+using lanes::V4;
+
+// The inner term of every Magic Formula curve, B x - E (B x - atan(B x)), in four lanes; its arc
+// tangent is the curve's argument mfArg4.
+[[gnu::always_inline]] inline V4 mfInner4(V4 B, V4 E, V4 x)
 {
-    const double atShift = shift == 0 ? 1 : fastCos(C * mfArg(B, E, shift));
-    return std::max(fastCos(C * mfArg(B, E, x)) / (atShift + kEps), kMinWeight);
+    const V4 bx = B * x;
+    return lanes::select(E == 0, bx, bx - E * (bx - lanes::atan4(bx)));
+}
+
+[[gnu::always_inline]] inline V4 mfArg4(V4 B, V4 E, V4 x) { return lanes::atan4(mfInner4(B, E, x)); }
+
+// Four Magic Formula curves side by side: lane i is sin and cos of C mfArg4(B, E, x) + D.
+struct Curves {
+    V4 inner, arg, sin, cos;
+};
+
+[[gnu::always_inline]] inline Curves curves(V4 B, V4 E, V4 x, V4 C, V4 D)
+{
+    const V4 inner = mfInner4(B, E, x);
+    const V4 arg = lanes::atan4(inner);
+    const lanes::SinCos4 sc = lanes::sinCos4(C * arg + D);
+    return {inner, arg, sc.sin, sc.cos};
+}
+
+// The two combined-slip weights, Gxa of the longitudinal and Gyk of the lateral force, side by
+// side: their curves at the slip and at the shift in four lanes.
+struct Weights {
+    double Gxa, Gyk;
+};
+
+[[gnu::always_inline]] inline Weights weights(double Bxa, double Cxa, double Exa, double xa, double SHxa,
+                                              double Byk, double Cyk, double Eyk, double xy, double SHyk)
+{
+    const V4 curve = lanes::sinCos4(V4{Cxa, Cxa, Cyk, Cyk} * mfArg4(V4{Bxa, Bxa, Byk, Byk}, V4{Exa, Exa, Eyk, Eyk},
+                                                                    V4{xa, SHxa, xy, SHyk})).cos;
+    // at a zero shift the curve is cos 0 = 1 exactly
+    return {std::max(curve[0] / (curve[1] + kEps), kMinWeight), std::max(curve[2] / (curve[3] + kEps), kMinWeight)};
 }
 
 // Quantities of one evaluation that every part uses.
@@ -72,12 +103,14 @@ struct Common {
 
 struct Lateral {
     double Fy0, SHy, SVy, By, Cy, Dy, Kya, muy;
+    double Ey, ay;   // the curve's remaining inputs: Fy0 = Dy sin(Cy mfArg4(By, Ey, ay)) + SVy
 };
 
 // The camber-independent part of the lateral force: cornering stiffness and camber stiffness at
 // zero camber, and the turn-slip shift.
 struct LateralBase {
     double Kya0, Kyg0, SHyp;
+    double BHyp, CHyp, DHyp, EHyp;   // the shift's curve, SHyp = DHyp sin(CHyp mfArg4(BHyp, EHyp, R0 phiF))
 };
 
 LateralBase lateralBase(const MFCoef &c, const Common &k, const MFLoadTerms &lt)
@@ -92,10 +125,11 @@ LateralBase lateralBase(const MFCoef &c, const Common &k, const MFLoadTerms &lt)
         b.Kyg0 = c.PHY3 * b.Kya0 + Fz * (c.PVY3 + c.PVY4 * dfz);
     }
     if (c.mode == 5) {
-        const double CHyp = c.PHYP1, DHyp = c.PHYP2 + c.PHYP3 * dfz, EHyp = std::min(c.PHYP4, 1.0);
-        const double den = CHyp * DHyp * b.Kya0;
-        const double BHyp = den != 0 ? b.Kyg0 / nz(1 - k.epsG) / den : 0;
-        b.SHyp = DHyp * fastSin(CHyp * mfArg(BHyp, EHyp, c.R0 * k.phiF));
+        b.CHyp = c.PHYP1;
+        b.DHyp = c.PHYP2 + c.PHYP3 * dfz;
+        b.EHyp = std::min(c.PHYP4, 1.0);
+        const double den = b.CHyp * b.DHyp * b.Kya0;
+        b.BHyp = den != 0 ? b.Kyg0 / nz(1 - k.epsG) / den : 0;
     }
     return b;
 }
@@ -119,7 +153,7 @@ Lateral pureLateral(const MFCoef &c, const Common &k, const LateralBase &b, doub
     const double camberShift = c.v61 ? (b.Kyg0 * g - SVyg) / nz(Kya) : c.PHY3 * g;
     r.SHy = (c.PHY1 + c.PHY2 * dfz) * c.LHY + camberShift * k.z0 + z4 - 1;
 
-    const double ay = k.ta + r.SHy;
+    const double ay = r.ay = k.ta + r.SHy;
     r.Cy = c.PCY1 * c.LCY;
     r.muy = (c.PDY1 + c.PDY2 * dfz) * (1 - c.PDY3 * g * g) * k.LMUYs;
     double curv = 1 - (c.PEY3 + c.PEY4 * g) * sgn(ay);
@@ -128,10 +162,9 @@ Lateral pureLateral(const MFCoef &c, const Common &k, const LateralBase &b, doub
         curv += c.PEY5 * g * g;
     }
     r.Dy = r.muy * Fz * k.z2;
-    const double Ey = std::min((c.PEY1 + c.PEY2 * dfz) * curv * c.LEY, 1.0);
+    r.Ey = std::min((c.PEY1 + c.PEY2 * dfz) * curv * c.LEY, 1.0);
     r.Kya = Kya;
     r.By = Kya / (r.Cy * r.Dy + kEps);
-    r.Fy0 = r.Dy * fastSin(r.Cy * mfArg(r.By, Ey, ay)) + r.SVy;
     return r;
 }
 
@@ -221,124 +254,154 @@ VQ_MF_MULTIVERSION void mfEvaluate(const MFCoef &c, const MFInput &in, MFLoadTer
         k.z6 = cosAtan(c.QBRP1 * R0 * phiF);
     }
 
-    // ---- longitudinal, pure slip
-    double SHx = 0, SVx = 0;
+    // The transcendental curves are formed in stages of four lanes, each stage holding curves that
+    // need nothing of one another. Lanes of parts this mode leaves out run on zeros.
+    const V4 zero4{};
+
+    // ---- longitudinal, pure slip: its curve's inputs
+    double SHx = 0, SVx = 0, Dx = 0, Cx = 0, Bx = 0, Ex = 0, kx = 0, Kxk = 0;
     if (doLong) {
         SHx = (c.PHX1 + c.PHX2 * dfz) * c.LHX;
-        const double kx = kappa + SHx;
+        kx = kappa + SHx;
         SVx = Fz * (c.PVX1 + c.PVX2 * dfz) * c.LVX * k.LMUXp * k.z1;
-        const double Cx = c.PCX1 * c.LCX;
+        Cx = c.PCX1 * c.LCX;
         double mux = (c.PDX1 + c.PDX2 * dfz) * (1 - c.PDX3 * gx * gx) * k.LMUXs;
-        double Kxk = Fz * (c.PKX1 + c.PKX2 * dfz) * lt.expKx * c.LKX;
+        Kxk = Fz * (c.PKX1 + c.PKX2 * dfz) * lt.expKx * c.LKX;
         if (c.v61) {
             mux *= 1 + c.PPX3 * dpi + c.PPX4 * dpi * dpi;
             Kxk *= 1 + c.PPX1 * dpi + c.PPX2 * dpi * dpi;
         }
-        const double Dx = mux * Fz * k.z1;
-        const double Ex = std::min((c.PEX1 + c.PEX2 * dfz + c.PEX3 * dfz * dfz) * (1 - c.PEX4 * sgn(kx)) * c.LEX, 1.0);
-        const double Bx = Kxk / (Cx * Dx + kEps);
-        const double bx = Bx * kx, inner = Ex == 0 ? bx : bx - Ex * (bx - fastAtan(bx));
-        const double arg = fastAtan(inner);
-        out.Fx0 = Dx * fastSin(Cx * arg) + SVx;
+        Dx = mux * Fz * k.z1;
+        Ex = std::min((c.PEX1 + c.PEX2 * dfz + c.PEX3 * dfz * dfz) * (1 - c.PEX4 * sgn(kx)) * c.LEX, 1.0);
+        Bx = Kxk / (Cx * Dx + kEps);
+    }
+    LateralBase base{};
+    if (doLat)
+        base = lateralBase(c, k, lt);
+    const double B_SVyk = combined ? c.RVY6 : 0, C_SVyk = combined ? c.RVY5 : 0;
+    const double phi90 = turn && doLat ? c.QCRP2 * R0 * std::fabs(in.phi) : 0;
+
+    // stage 1: the longitudinal force, the turn-slip shift, the combined-slip lateral shift's
+    // curve and the arc tangent of the residual spin moment at 90 degrees
+    const Curves s1 = curves(V4{Bx, base.BHyp, B_SVyk, 1}, V4{Ex, base.EHyp, 0, 0},
+                             V4{kx, R0 * k.phiF, kappa, phi90}, V4{Cx, base.CHyp, C_SVyk, 0}, zero4);
+    if (doLong) {
+        out.Fx0 = Dx * s1.sin[0] + SVx;
         out.Fx = out.Fx0;
         // d/dkappa of Dx sin(Cx atan(inner)): negative beyond the peak
-        out.dFx_dkappa = Dx * fastCos(Cx * arg) * Cx / (1 + inner * inner) * Bx * (1 - Ex + Ex / (1 + bx * bx));
+        const double bx = Bx * kx, inner = s1.inner[0];
+        out.dFx_dkappa = Dx * s1.cos[0] * Cx / (1 + inner * inner) * Bx * (1 - Ex + Ex / (1 + bx * bx));
         out.Kxk = Kxk;
         out.Dx = Dx;
     }
+    base.SHyp = base.DHyp * s1.sin[1];
 
-    // ---- lateral, pure slip
+    // ---- lateral, pure slip, and the aligning torque's trail inputs
     Lateral lat{}, lat0{};
     double Gyk = 1;
+    double at = 0, Bt = 0, Ct = 0, Dt = 0, EtBase = 0, invLMUYs = 0;
     if (doLat) {
-        const LateralBase base = lateralBase(c, k, lt);
         lat = pureLateral(c, k, base, gy, lt.Kyag);
         lat0 = gy == 0 ? lat : pureLateral(c, k, base, 0, lt.Kya0);
+        invLMUYs = 1 / k.LMUYs;
+        const double SHt = c.QHZ1 + c.QHZ2 * dfz + (c.QHZ3 + c.QHZ4 * dfz) * gz;
+        at = k.ta + SHt;
+        Bt = (c.QBZ1 + c.QBZ2 * dfz + c.QBZ3 * dfz * dfz)
+           * (c.v61 ? 1 + c.QBZ5 * std::fabs(gz) + c.QBZ6 * gz * gz : 1 + c.QBZ4 * gz + c.QBZ5 * std::fabs(gz))
+           * c.LKY * invLMUYs;
+        Ct = c.QCZ1;
+        Dt = Fz * R0 * c.invFz0 * (c.QDZ1 + c.QDZ2 * dfz) * c.LTR * k.z5;
+        if (c.v61)
+            Dt *= (1 - c.PPZ1 * dpi) * (1 + c.QDZ3 * std::fabs(gz) + c.QDZ4 * gz * gz);
+        else
+            Dt *= 1 + c.QDZ3 * gz + c.QDZ4 * gz * gz;
+        EtBase = c.QEZ1 + c.QEZ2 * dfz + c.QEZ3 * dfz * dfz;
+    }
+    // stage 2: the lateral force at the camber and at zero camber, the trail's curvature arc tangent
+    const Curves s2 = curves(V4{lat.By, lat0.By, 1, 0}, V4{lat.Ey, lat0.Ey, 0, 0}, V4{lat.ay, lat0.ay, Bt * Ct * at, 0},
+                             V4{lat.Cy, lat0.Cy, 0, 0}, zero4);
+    if (doLat) {
+        lat.Fy0 = lat.Dy * s2.sin[0] + lat.SVy;
+        lat0.Fy0 = gy == 0 ? lat.Fy0 : lat0.Dy * s2.sin[1] + lat0.SVy;
         out.Fy = lat.Fy0;
         out.Kya = lat.Kya;
         out.Dy = lat.Dy;
     }
 
-    // ---- combined slip
+    // ---- combined slip (stage 3: the two weights)
     if (combined) {
         const double SHxa = c.RHX1;
         const double Bxa = (c.v61 ? c.RBX1 + c.RBX3 * gx * gx : c.RBX1) * cosAtan(c.RBX2 * kappa) * c.LXAL;
         const double Exa = std::min(c.REX1 + c.REX2 * dfz, 1.0);
-        const double Gxa = weight(Bxa, c.RCX1, Exa, k.ta + SHxa, SHxa);
-        out.Fx = Gxa * out.Fx0;
-        out.dFx_dkappa *= Gxa;
-
         const double SHyk = c.RHY1 + c.RHY2 * dfz;
         const double Byk = (c.v61 ? c.RBY1 + c.RBY4 * gy * gy : c.RBY1) * cosAtan(c.RBY2 * (k.ta - c.RBY3)) * c.LYKA;
         const double Eyk = std::min(c.REY1 + c.REY2 * dfz, 1.0);
+        const Weights w = weights(Bxa, c.RCX1, Exa, k.ta + SHxa, SHxa, Byk, c.RCY1, Eyk, kappa + SHyk, SHyk);
+        const double Gxa = w.Gxa;
+        out.Fx = Gxa * out.Fx0;
+        out.dFx_dkappa *= Gxa;
+
         const double DVyk = lat.muy * Fz * (c.RVY1 + c.RVY2 * dfz + c.RVY3 * gy) * cosAtan(c.RVY4 * k.ta) * k.z2;
-        const double SVyk = DVyk * fastSin(c.RVY5 * fastAtan(c.RVY6 * kappa)) * c.LVYKA;
-        Gyk = weight(Byk, c.RCY1, Eyk, kappa + SHyk, SHyk);
+        const double SVyk = DVyk * s1.sin[2] * c.LVYKA;
+        Gyk = w.Gyk;
         out.Fy = Gyk * lat.Fy0 + SVyk;
     }
 
-    // ---- aligning torque
+    // ---- aligning and overturning torque (stage 4: the trail, the residual torque, the residual
+    // spin moment of turn slip and the overturning torque's camber term)
     if (doLat) {
-        const double invLMUYs = 1 / k.LMUYs;
-        const double SHt = c.QHZ1 + c.QHZ2 * dfz + (c.QHZ3 + c.QHZ4 * dfz) * gz;
-        const double at = k.ta + SHt;
         const double ar = k.ta + lat.SHy + lat.SVy / nz(lat.Kya);
-        const double Bt = (c.QBZ1 + c.QBZ2 * dfz + c.QBZ3 * dfz * dfz)
-                        * (c.v61 ? 1 + c.QBZ5 * std::fabs(gz) + c.QBZ6 * gz * gz : 1 + c.QBZ4 * gz + c.QBZ5 * std::fabs(gz))
-                        * c.LKY * invLMUYs;
-        const double Ct = c.QCZ1;
-        double Dt = Fz * R0 * c.invFz0 * (c.QDZ1 + c.QDZ2 * dfz) * c.LTR * k.z5;
-        if (c.v61)
-            Dt *= (1 - c.PPZ1 * dpi) * (1 + c.QDZ3 * std::fabs(gz) + c.QDZ4 * gz * gz);
-        else
-            Dt *= 1 + c.QDZ3 * gz + c.QDZ4 * gz * gz;
-        const double Et = std::min((c.QEZ1 + c.QEZ2 * dfz + c.QEZ3 * dfz * dfz)
-                                       * (1 + (c.QEZ4 + c.QEZ5 * gz) * k2Pi * fastAtan(Bt * Ct * at)),
-                                   1.0);
+        const double Et = std::min(EtBase * (1 + (c.QEZ4 + c.QEZ5 * gz) * k2Pi * s2.arg[2]), 1.0);
         const double Br = (c.QBZ9 * c.LKY * invLMUYs + c.QBZ10 * lat.By * lat.Cy) * k.z6;
         const double camberDr = c.v61 ? ((c.QDZ8 + c.QDZ9 * dfz) * (1 + c.PPZ2 * dpi) + (c.QDZ10 + c.QDZ11 * dfz) * std::fabs(gz))
                                             * gz * c.LKZC
                                       : (c.QDZ8 + c.QDZ9 * dfz) * gz;
 
-        // residual spin moment of turn slip and its shape
-        double z7 = 1, z8 = 1;
+        // residual spin moment of turn slip: its curve's inputs, and its shape
+        double z7 = 1, Drp0 = 0, Brp = 0, Crp = 0, Erp = 0;
         if (turn) {
             out.MzphiInf = std::max(c.QCRP1 * std::fabs(lat.muy) * R0 * Fz * lt.sqrtFz * c.LMP, kMinWeight);
-            const double Crp = c.QDRP1, Erp = std::min(c.QDRP2, 1.0);
-            const double Drp0 = out.MzphiInf * c.invSinCrp;
+            Crp = c.QDRP1;
+            Erp = std::min(c.QDRP2, 1.0);
+            Drp0 = out.MzphiInf * c.invSinCrp;
             double Kzg0 = Fz * R0 * (c.QDZ8 + c.QDZ9 * dfz);
             if (c.v61)
                 Kzg0 *= (1 + c.PPZ2 * dpi) * c.LKZC;
-            const double Brp = Kzg0 / nz(Crp * Drp0 * (1 - k.epsG));
-            out.Mzphi = Drp0 * fastSin(Crp * mfArg(Brp, Erp, R0 * in.phiT));
-            z8 = 1 + out.Mzphi;
-            const double Mzp90 = out.MzphiInf * k2Pi * fastAtan(c.QCRP2 * R0 * std::fabs(in.phi)) * Gyk;
+            Brp = Kzg0 / nz(Crp * Drp0 * (1 - k.epsG));
+            const double Mzp90 = out.MzphiInf * k2Pi * s1.arg[3] * Gyk;
             z7 = k2Pi * std::acos(std::clamp(Mzp90 / std::fabs(Drp0), -1.0, 1.0));
         }
-        const double Dr = Fz * R0 * ((c.QDZ6 + c.QDZ7 * dfz) * c.LRES * k.z2 + camberDr * k.z0) * k.LMUYs * k.cosa + z8 - 1;
         const double Cr = z7;
 
+        double xt = at, xr = ar;
         if (combined) {
             const double kr = out.Kxk / nz(lat.Kya);
             const double kk = kr * kr * kappa * kappa;
-            const double ateq = std::sqrt(at * at + kk) * sgn(at);
-            const double areq = std::sqrt(ar * ar + kk) * sgn(ar);
-            const double t = Dt * fastCos(Ct * mfArg(Bt, Et, ateq)) * k.cosa;
-            const double Mzr = Dr * fastCos(Cr * fastAtan(Br * areq));
+            xt = std::sqrt(at * at + kk) * sgn(at);
+            xr = std::sqrt(ar * ar + kk) * sgn(ar);
+        }
+        const double g = in.gamma, fy = out.Fy * c.invFz0;
+        const double Bmx = c.v61 ? c.QSX9 : 0, Cmx = c.v61 ? c.QSX8 : 0, Dmx = c.v61 ? c.QSX7 * g : 0;
+        const Curves s4 = curves(V4{Bt, Br, Brp, Bmx}, V4{Et, 0, Erp, 0}, V4{xt, xr, R0 * in.phiT, fy},
+                                 V4{Ct, Cr, Crp, Cmx}, V4{0, 0, 0, Dmx});
+        double z8 = 1;
+        if (turn) {
+            out.Mzphi = Drp0 * s4.sin[2];
+            z8 = 1 + out.Mzphi;
+        }
+        const double Dr = Fz * R0 * ((c.QDZ6 + c.QDZ7 * dfz) * c.LRES * k.z2 + camberDr * k.z0) * k.LMUYs * k.cosa + z8 - 1;
+        const double t = Dt * s4.cos[0] * k.cosa;
+        const double Mzr = Dr * s4.cos[1];
+        if (combined) {
             const double s = R0 * (c.SSZ1 + c.SSZ2 * (out.Fy * c.invFz0p) + (c.SSZ3 + c.SSZ4 * dfz) * gz) * c.LS;
             out.Mz = -t * Gyk * lat0.Fy0 + Mzr + s * out.Fx;
         } else {
-            const double t0 = Dt * fastCos(Ct * mfArg(Bt, Et, at)) * k.cosa;
-            out.Mz = -t0 * lat0.Fy0 + Dr * fastCos(Cr * fastAtan(Br * ar));
+            out.Mz = -t * lat0.Fy0 + Mzr;
         }
 
-        // ---- overturning torque
-        const double g = in.gamma, fy = out.Fy * c.invFz0;
         double mx = c.QSX1 * c.LVMX - c.QSX2 * g + c.QSX3 * fy;
         if (c.v61) {
-            mx += -c.QSX2 * g * c.PPMX1 * dpi
-                + c.QSX4 * lt.mxCos * fastSin(c.QSX7 * g + c.QSX8 * fastAtan(c.QSX9 * fy))
-                + c.QSX10 * lt.mxAtan * g;
+            mx += -c.QSX2 * g * c.PPMX1 * dpi + c.QSX4 * lt.mxCos * s4.sin[3] + c.QSX10 * lt.mxAtan * g;
             out.Mx = R0 * Fz * c.LMX * mx + R0 * c.LMX * (out.Fy * (c.QSX13 + c.QSX14 * std::fabs(g)) - Fz * c.QSX12 * g * std::fabs(g));
         } else {
             out.Mx = R0 * Fz * mx * c.LMX;
