@@ -26,6 +26,8 @@ FileIdent = Velmotra-TestRun 6
 Vehicle = DemoCar
 DrivMan.nDMan = 1
 DrivMan.0.TimeLimit = 0.001
+DrivMan.0.LatDyn = Step 0
+DrivMan.0.LongDyn = Manual
 RUN
 cd "$project"
 
