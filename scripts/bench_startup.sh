@@ -18,7 +18,12 @@ app="$build/linux64/bin/velmotra-app"
 broker="$build/linux64/bin/zafbrokerd"
 
 project=$(mktemp -d /tmp/vq_bench_startup.XXXXXX)
-trap 'rm -rf "$project"' EXIT
+# A failing run ends the script: the broker it left running goes too.
+cleanup() {
+  [ -n "${ZAFBROKERPORT:-}" ] && ZAFBROKERPORT=$ZAFBROKERPORT "$broker" -quit >/dev/null 2>&1
+  rm -rf "$project"
+}
+trap cleanup EXIT
 cp -r examples/QuickStart/Data "$project/"
 cat > "$project/Data/TestRun/OneMs" <<'RUN'
 #INFOFILE1.1 - Do not remove this line!
