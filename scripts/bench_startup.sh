@@ -66,8 +66,16 @@ ZAFBROKERPORT=$(free_port)
 running=$(measure)
 ZAFBROKERPORT=$ZAFBROKERPORT "$broker" -quit
 
+# The run starts its broker in the background and may end before the broker listens: the broker is
+# asked to quit until it is up to hear it (at most a second).
+quit_broker() {
+  for ((k = 0; k < 100; k++)); do
+    "$broker" -quit >/dev/null 2>&1 && return
+    sleep 0.01
+  done
+}
 fresh_broker() {
-  if [ "$1" = before ]; then ZAFBROKERPORT=$(free_port); else "$broker" -quit; fi
+  if [ "$1" = before ]; then ZAFBROKERPORT=$(free_port); else quit_broker; fi
 }
 starting=$(measure fresh_broker)
 
