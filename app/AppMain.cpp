@@ -11,6 +11,7 @@
 #include "Log.h"
 #include "PathUtils.h"
 #include "Plugins.h"
+#include "RoadSensorLanes.h"
 #include "Sensors.h"
 #include "SysUtils.h"
 #include "Traffic.h"
@@ -60,6 +61,16 @@ void scanCommandLine(int argc, char **argv)
     }
 }
 
+// The traffic objects take their lanes as the road sensor picks them.
+void trafficLanes(const tRoadLaneEvalResult *lanes, tTrafficLane *act, tTrafficLane *onLeft, tTrafficLane *onRight)
+{
+    tLaneInfo a{}, l{}, r{};
+    GetLanesActOnLeftRight2(*lanes, &a, &l, &r);
+    *act = {a.LaneId, a.isRight, a.Width, a.tMidLane, a.Type};
+    *onLeft = {l.LaneId, l.isRight, l.Width, l.tMidLane, l.Type};
+    *onRight = {r.LaneId, r.isRight, r.Width, r.tMidLane, r.Type};
+}
+
 } // namespace
 
 extern "C" {
@@ -72,6 +83,7 @@ void App_Init_Modules(void)
     DrivMan_Init();
     VehicleControl_Init();
     Vhcl_Init();
+    Traffic_GetLanesFunc = trafficLanes;
     Traffic_Init();
     PylonDetect_Init();
     BdyFrame_Init();

@@ -7,6 +7,7 @@
 #include "FMU.h"
 #include "Log.h"
 #include "OSI.h"
+#include "UserTraffic.h"
 #include "Vehicle.h"
 
 #include <cmath>
@@ -95,6 +96,8 @@ int User_Param_Get(void)
 
 int User_TestRun_Start_atBegin(void)
 {
+    if (UserTraffic_New(SimCore.TestRun) < 0)
+        return -1;
     memset(UserOut, 0, sizeof UserOut);
     return 0;
 }
@@ -131,7 +134,7 @@ int User_DrivMan_Calc(double)
 
 int User_Traffic_Calc(double)
 {
-    return 0;
+    return UserTraffic_Calc();
 }
 
 int User_VehicleControl_Calc(double)
@@ -196,6 +199,7 @@ int User_ShutDown(int)
 
 int User_End(void)
 {
+    UserTraffic_Delete();
     return 0;
 }
 

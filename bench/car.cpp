@@ -1,7 +1,8 @@
 // The built-in car: one car step (Car_Calc) of the default car on four Dummy tires standing on a
 // straight road, with the tires' and the road sensing's road evaluation; the body equations of the
 // variant Car alone (n = 10) and of the variant CarCab with a cab on its joint elements and a
-// platform on four mounts (n = 20); and a tree of the body with eight wheel carriers (n = 14)
+// platform on four mounts (n = 20); of the flexible variants CarFlex (n = 12) and CarFlexCab
+// (n = 22); and a tree of the body with eight wheel carriers (n = 14)
 // through the multibody evaluator. Each reports its heap allocations per step, which must be 0.
 // The car's start: its whole static equilibrium (target: 20 ms or less) and one residual
 // evaluation of the body stages (the car model with time step 0) and of the wheel stages (the
@@ -197,6 +198,48 @@ void BM_CarCabBodyEquations(benchmark::State &state)
         benchmark::Counter((double)(benchAllocations.load() - before) / (double)state.iterations());
 }
 BENCHMARK(BM_CarCabBodyEquations);
+
+// The flexible variants on the settled car's record, part B turned and turning (n = 12 and 22).
+void flexJoint()
+{
+    car.Flex.JointFr1Fr1B[0] = 1.0;
+    car.Flex.JointFr1Fr1B[2] = 0.5;
+    car.Flex.rx = 0.01;
+    car.Flex.ry = -0.005;
+    car.Flex.rvx = 0.1;
+    car.Flex.rvy = 0.05;
+    car.Flex.Trq_B2A[0] = 100;
+    car.Flex.Trq_B2A[1] = -50;
+}
+
+template <void (*Kin)(void), void (*Dyn)(void)> void flexBodyEquations(benchmark::State &state, bool cab)
+{
+    if (!carReady(state))
+        return;
+    flexJoint();
+    if (cab)
+        mountCabAndPlatform();
+    long before = benchAllocations.load();
+    for (auto _ : state) {
+        Kin();
+        Dyn();
+        benchmark::DoNotOptimize(car.Flex.rax);
+    }
+    state.counters["allocs_per_step"] =
+        benchmark::Counter((double)(benchAllocations.load() - before) / (double)state.iterations());
+}
+
+void BM_CarFlexBodyEquations(benchmark::State &state)
+{
+    flexBodyEquations<Vhcl_CarFlex_MV_Kin_Calc, Vhcl_CarFlex_MV_Dyn_Calc>(state, false);
+}
+BENCHMARK(BM_CarFlexBodyEquations);
+
+void BM_CarFlexCabBodyEquations(benchmark::State &state)
+{
+    flexBodyEquations<Vhcl_CarFlexCab_MV_Kin_Calc, Vhcl_CarFlexCab_MV_Dyn_Calc>(state, true);
+}
+BENCHMARK(BM_CarFlexCabBodyEquations);
 
 // The body on eight wheel carriers: 14 coordinates, every joint input and load set.
 struct Tree14 {

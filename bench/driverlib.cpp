@@ -3,6 +3,7 @@
 // and linear-table evaluation, and building a smoothing spline (time per knot). "allocs" counts
 // heap allocations per iteration.
 #include "LatFixture.h"
+#include "LongFixture.h"
 #include "alloc_count.h"
 
 #include "DrvRBuf.h"
@@ -62,6 +63,28 @@ void BM_LatDynEval(benchmark::State &state)
     allocsPerIteration(state, before);
 }
 BENCHMARK(BM_LatDynEval);
+
+// The longitudinal step at 1 kHz holding 50 km/h in third gear on the point-mass car (the car's
+// step, a few multiplications, is measured with it; pausing the clock would cost more).
+void BM_LongDynEval(benchmark::State &state)
+{
+    LongRig rig;
+    rig.prof.v1 = 50.0 / 3.6;
+    rig.run(20.0);   // start, shift up, settle
+    tKVTDrv *d = rig.drv.get();
+    const long before = benchAllocations.load();
+    for (auto _ : state) {
+        rig.t += rig.dt;
+        d->tDrv = d->tAcc = rig.t;
+        d->Accepted = 1;
+        d->Sit.v = rig.car.v, d->Sit.ax = rig.car.ax, d->Course.s = rig.car.s, d->Sit.rotvEngine = rig.car.n;
+        KVTDrv_LongDynEval(d);
+        const tDrvLongOut &o = d->LongDyn.Out;
+        rig.car.step(o.Gas, o.Brake, o.Clutch, o.GearNo, rig.dt);
+    }
+    allocsPerIteration(state, before);
+}
+BENCHMARK(BM_LongDynEval);
 
 // A delayed value while time advances by one step (the controllers' usual case), with the append
 // of the step.

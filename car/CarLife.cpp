@@ -48,13 +48,26 @@ struct VariantFcns {
     void (*dyn)(void);
     void (*fr1)(void);
     void (*log)(const char *);
+    int (*make)(void);   // builds and checks the table; null for the variants without one
 };
 
 const VariantFcns variants[] = {
-    {"Car", Vhcl_Car_MV_Kin_Calc, Vhcl_Car_MV_Dyn_Calc, Vhcl_Car_MV_Fr1_Tr2Fr0_Calc, Vhcl_Car_Log_AnB},
-    {"CarEng", Vhcl_CarEng_MV_Kin_Calc, Vhcl_CarEng_MV_Dyn_Calc, Vhcl_CarEng_MV_Fr1_Tr2Fr0_Calc, Vhcl_CarEng_Log_AnB},
-    {"CarCab", Vhcl_CarCab_MV_Kin_Calc, Vhcl_CarCab_MV_Dyn_Calc, Vhcl_CarCab_MV_Fr1_Tr2Fr0_Calc, Vhcl_CarCab_Log_AnB},
+    {"Car", Vhcl_Car_MV_Kin_Calc, Vhcl_Car_MV_Dyn_Calc, Vhcl_Car_MV_Fr1_Tr2Fr0_Calc, Vhcl_Car_Log_AnB,
+     nullptr},
+    {"CarEng", Vhcl_CarEng_MV_Kin_Calc, Vhcl_CarEng_MV_Dyn_Calc, Vhcl_CarEng_MV_Fr1_Tr2Fr0_Calc, Vhcl_CarEng_Log_AnB,
+     nullptr},
+    {"CarCab", Vhcl_CarCab_MV_Kin_Calc, Vhcl_CarCab_MV_Dyn_Calc, Vhcl_CarCab_MV_Fr1_Tr2Fr0_Calc, Vhcl_CarCab_Log_AnB,
+     nullptr},
+    {"CarFlex", Vhcl_CarFlex_MV_Kin_Calc, Vhcl_CarFlex_MV_Dyn_Calc, Vhcl_CarFlex_MV_Fr1_Tr2Fr0_Calc,
+     Vhcl_CarFlex_Log_AnB, Vhcl_CarFlex_MV_New},
+    {"CarFlexEng", Vhcl_CarFlexEng_MV_Kin_Calc, Vhcl_CarFlexEng_MV_Dyn_Calc, Vhcl_CarFlexEng_MV_Fr1_Tr2Fr0_Calc,
+     Vhcl_CarFlexEng_Log_AnB, Vhcl_CarFlexEng_MV_New},
+    {"CarFlexCab", Vhcl_CarFlexCab_MV_Kin_Calc, Vhcl_CarFlexCab_MV_Dyn_Calc, Vhcl_CarFlexCab_MV_Fr1_Tr2Fr0_Calc,
+     Vhcl_CarFlexCab_Log_AnB, Vhcl_CarFlexCab_MV_New},
 };
+
+// The chosen variant's table check: 0, or negative when its table does not hold.
+int (*variantMake)(void) = nullptr;
 
 void setVariant(const char *name)
 {
@@ -67,6 +80,7 @@ void setVariant(const char *name)
     Vhcl_MV_Dyn_Calc = v != nullptr ? v->dyn : nullptr;
     Vhcl_MV_Fr1_Tr2Fr0_Calc = v != nullptr ? v->fr1 : nullptr;
     Vhcl_Log_AnB = v != nullptr ? v->log : nullptr;
+    variantMake = v != nullptr ? v->make : nullptr;
 }
 
 // Tire file name of a wheel: the test run, then the vehicle data set, then the keys of the wheel
@@ -314,6 +328,10 @@ int Car_New(tInfos *vhcl)
     if (Vhcl_MV_Kin_Calc == nullptr) {
         LogErrF(EC_Init, "Vehicle: the body variant '%s' does not exist yet; the vehicle cannot be built",
                 variantName);
+        return -3;
+    }
+    if (variantMake != nullptr && variantMake() < 0) {
+        LogErrF(EC_Init, "Vehicle: the equations of the body variant '%s' cannot be built", variantName);
         return -3;
     }
     if (User_CarMVPreFunc != nullptr)

@@ -290,10 +290,10 @@ int PT_Gen_PreSimSetup(tPTGeneric *g, tPowerTrain_PreSimIF *pre, tPowerTrain_IF 
     const auto &gbs = powerTrain.PTGearBox;
     if (callPreSim<tPTKindOps9, tPTGearBox_PreSimSetupFunc>(gbs.Kind, gbs.Inst, &gearBox, &PowerTrain.GearBox_IF) < 0)
         return -1;
-    tPTGearBox_PreSimIF tcu{pre->GearNo, 0, 0, 0};
-    typedef int (*tTCUPreSim)(void *, tPTGearBox_PreSimIF *, tPTTransmCU_IF *);
+    // The start gears of the main gearbox and of the eight motor gearboxes (none here).
+    const int startGears[9] = {pre->GearNo};
     const auto &t = powerTrain.PTTransmCU;
-    if (callPreSim<tPTKindOps9, tTCUPreSim>(t.Kind, t.Inst, &tcu, &PowerTrain.TransmCU_IF) < 0)
+    if (callPreSim<tPTKindOps9, tPTTransmCU_PreSimSetupFunc>(t.Kind, t.Inst, startGears, &PowerTrain.TransmCU_IF) < 0)
         return -1;
     return 0;
 }

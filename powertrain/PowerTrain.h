@@ -179,7 +179,7 @@ int  PowerFlow_Calc(void);
 
 // The "Dummy" powertrain kind, the fallback when the named kind cannot be created.
 int  PowerTrain_Register_Dummy(void);
-// The built-in engine, clutch and gearbox kinds.
+// The built-in engine, clutch, gearbox, driveline, coupling and transmission control unit kinds.
 void PowerTrain_Register_Components(void);
 
 #ifdef __cplusplus

@@ -60,10 +60,20 @@ typedef struct tPTTransmCU_IF {
     tPTTransmCU_GBOut GearBoxM_Out[8];
 } tPTTransmCU_IF;
 
+// A unit kind's start: startGears holds the start gear of the main gearbox, then those of the eight
+// motor gearboxes.
+typedef int (*tPTTransmCU_PreSimSetupFunc)(void *inst, const int *startGears, tPTTransmCU_IF *tcu);
+
 int  TransmCU_New(struct tInfos *vehicleInf);   // 0 (also without a unit), -1
 int  TransmCU_Calc(double dt);                  // the kind's result, 0 without one
 void TransmCU_Delete(void);
 int  TransmCU_GetCfgOutIF(struct tInfos *inf, tPTTransmCU_CfgIF *cfg, const char *kindName);
+
+int  TransmCU_Register_Automatic(void);
+int  TransmCU_Register_Auto_Conv(void);
+int  TransmCU_Register_Auto_AMT(void);
+int  TransmCU_Register_DCT(void);
+int  TransmCU_Register_CVT(void);
 
 #ifdef __cplusplus
 }

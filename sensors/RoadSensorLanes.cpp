@@ -13,52 +13,73 @@ double wrap(double a)
     return a > Pi ? a - TwoPi : a < -Pi ? a + TwoPi : a;
 }
 
-void take(tLaneInfo *out, const tRoadLaneEvalLane &lane, int right)
+void take(tLaneInfo *out, const tRoadLaneListLane &lane, int right)
 {
     if (out == nullptr)
         return;
-    out->LaneId = lane.index;
+    out->LaneId = lane.LaneId;
     out->isRight = right;
-    out->Width = lane.width;
-    out->tMidLane = lane.tCentre;
-    out->Type = lane.type;
+    out->Width = lane.Width;
+    out->tMidLane = lane.tMid;
+    out->Type = lane.Type;
+}
+
+int clampCount(int n)
+{
+    return n < 0 ? 0 : n > RoadLaneList_Max ? RoadLaneList_Max : n;
 }
 
 } // namespace
 
 extern "C" {
 
-void GetLanesActOnLeftRight2(tRoadLaneEvalResult lanes, tLaneInfo *act, tLaneInfo *onLeft, tLaneInfo *onRight)
+void GetLanesActOnLeftRight(const tRoadLaneList *lanes, tLaneInfo *act, tLaneInfo *onLeft, tLaneInfo *onRight)
 {
     for (tLaneInfo *l : {act, onLeft, onRight})
         if (l != nullptr)
             *l = tLaneInfo{-1, 0, 0.0, 0.0, 0};
-    const int b = lanes.laneIdx;
-    const int nL = lanes.nLeft < 0 ? 0 : lanes.nLeft > ROAD_MAX_LANES ? ROAD_MAX_LANES : lanes.nLeft;
-    const int nR = lanes.nRight < 0 ? 0 : lanes.nRight > ROAD_MAX_LANES ? ROAD_MAX_LANES : lanes.nRight;
-    if (b < 0)
+    if (lanes == nullptr || lanes->iAct < 0)
         return;
-    if (lanes.rightSide) {
+    const int b = lanes->iAct;
+    const int nL = clampCount(lanes->nLeft), nR = clampCount(lanes->nRight);
+    if (act != nullptr)
+        act->isRight = lanes->actIsRight != 0;
+    if (lanes->actIsRight) {
         if (b >= nR)
             return;
-        take(act, lanes.right[b], 1);
+        take(act, lanes->Right[b], 1);
         if (b > 0)
-            take(onLeft, lanes.right[b - 1], 1);
+            take(onLeft, lanes->Right[b - 1], 1);
         else if (nL > 0)
-            take(onLeft, lanes.left[0], 0);
+            take(onLeft, lanes->Left[0], 0);
         if (b < nR - 1)
-            take(onRight, lanes.right[b + 1], 1);
+            take(onRight, lanes->Right[b + 1], 1);
     } else {
         if (b >= nL)
             return;
-        take(act, lanes.left[b], 0);
+        take(act, lanes->Left[b], 0);
         if (b < nL - 1)
-            take(onLeft, lanes.left[b + 1], 0);
+            take(onLeft, lanes->Left[b + 1], 0);
         if (b > 0)
-            take(onRight, lanes.left[b - 1], 0);
+            take(onRight, lanes->Left[b - 1], 0);
         else if (nR > 0)
-            take(onRight, lanes.right[0], 1);
+            take(onRight, lanes->Right[0], 1);
     }
+}
+
+void GetLanesActOnLeftRight2(tRoadLaneEvalResult lanes, tLaneInfo *act, tLaneInfo *onLeft, tLaneInfo *onRight)
+{
+    tRoadLaneList l;
+    l.nLeft = lanes.nLeft;
+    l.nRight = lanes.nRight;
+    l.iAct = lanes.laneIdx;
+    l.actIsRight = lanes.rightSide;
+    for (int k = 0; k < RoadLaneList_Max; k++) {
+        const tRoadLaneEvalLane &a = lanes.left[k], &b = lanes.right[k];
+        l.Left[k] = {a.width, a.tCentre, a.type, a.index};
+        l.Right[k] = {b.width, b.tCentre, b.type, b.index};
+    }
+    GetLanesActOnLeftRight(&l, act, onLeft, onRight);
 }
 
 double CalcDeviationAngle(const double direction[2], double yaw)

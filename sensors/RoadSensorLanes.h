@@ -1,5 +1,5 @@
 // RoadSensorLanes.h — two helpers of the road sensor that the vehicle's road sensing shares: the
-// active lane and its neighbours from a lane evaluation, and the deviation of a heading from a
+// active lane and its neighbours from a lane list, and the deviation of a heading from a
 // direction on the road.
 #pragma once
 
@@ -18,8 +18,29 @@ typedef struct tLaneInfo {
     int    Type;
 } tLaneInfo;
 
-// The active lane of the evaluation and the lanes to its left and right; all three cleared (lane
-// id -1) first, and only those cleared when the point is on no lane.
+enum { RoadLaneList_Max = 10 };
+
+typedef struct tRoadLaneListLane {
+    double Width;
+    double tMid;
+    int    Type;
+    int    LaneId;
+} tRoadLaneListLane;
+
+// The lanes at a point: index 0 is the lane nearest the reference line on each side; iAct is the
+// index of the lane holding the point within its side (-1 on no lane), actIsRight that side.
+typedef struct tRoadLaneList {
+    int nLeft, nRight;
+    int iAct;
+    int actIsRight;
+    tRoadLaneListLane Left[RoadLaneList_Max];
+    tRoadLaneListLane Right[RoadLaneList_Max];
+} tRoadLaneList;
+
+// The active lane and the lanes to its left and right; all three cleared (lane id -1) first, and
+// only those cleared when the point is on no lane.
+void GetLanesActOnLeftRight(const tRoadLaneList *lanes, tLaneInfo *act, tLaneInfo *onLeft, tLaneInfo *onRight);
+// The same from the lane block of an extended evaluation.
 void GetLanesActOnLeftRight2(tRoadLaneEvalResult lanes, tLaneInfo *act, tLaneInfo *onLeft, tLaneInfo *onRight);
 // The heading yaw minus the direction's angle atan2(y, x), both wrapped into [-pi, pi].
 double CalcDeviationAngle(const double direction[2], double yaw);

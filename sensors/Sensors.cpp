@@ -1,20 +1,8 @@
 // Sensors.cpp — the environment sensors in their least form that keep no records yet: each module
-// accepts every run and measures nothing (object, road and line sensors have files of their own).
+// accepts every run and measures nothing.
 #include "Sensors.h"
 
 extern "C" {
-
-int  InertialSensor_Init(void) { return 0; }
-int  InertialSensor_New(void) { return 0; }
-int  InertialSensor_Calc(double) { return 0; }
-void InertialSensor_Delete(void) {}
-void InertialSensor_Cleanup(void) {}
-
-int  SAngleSensor_Init(void) { return 0; }
-int  SAngleSensor_New(void) { return 0; }
-int  SAngleSensor_Calc(double) { return 0; }
-void SAngleSensor_Delete(void) {}
-void SAngleSensor_Cleanup(void) {}
 
 int  FSpaceSensor_Init(void) { return 0; }
 int  FSpaceSensor_New(void) { return 0; }
@@ -28,12 +16,6 @@ int  RadarSensor_Calc(double) { return 0; }
 void RadarSensor_Delete(void) {}
 void RadarSensor_CleanUp(void) {}
 
-int  TSignSensor_Init(void) { return 0; }
-int  TSignSensor_New(tInfos *) { return 0; }
-int  TSignSensor_Calc(double) { return 0; }
-void TSignSensor_Delete(void) {}
-void TSignSensor_Cleanup(void) {}
-
 int  CollisionSensor_Init(void) { return 0; }
 int  CollisionSensor_New(tInfos *) { return 0; }
 int  CollisionSensor_Calc(double) { return 0; }
@@ -45,12 +27,6 @@ int  GNavSensor_New(tInfos *) { return 0; }
 int  GNavSensor_Calc(double) { return 0; }
 void GNavSensor_Delete(void) {}
 void GNavSensor_Cleanup(void) {}
-
-int  PylonDetect_Init(void) { return 0; }
-int  PylonDetect_New(tInfos *) { return 0; }
-int  PylonDetect_Calc(double) { return 0; }
-void PylonDetect_Delete(void) {}
-void PylonDetect_Cleanup(void) {}
 
 int FSpaceSensor_Plus_ZafMsg_Eval(const char *, int, int) { return 0; }
 int USonicRSI_ZafMsg_Eval(const char *, int, int) { return 0; }

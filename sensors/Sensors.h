@@ -15,14 +15,12 @@ struct tInfos;
 int  InertialSensor_Init(void);
 int  InertialSensor_New(void);
 int  InertialSensor_Calc(double dt);
-void InertialSensor_Delete(void);
-void InertialSensor_Cleanup(void);
+int  InertialSensor_Cleanup(void);
 
 int  SAngleSensor_Init(void);
 int  SAngleSensor_New(void);
 int  SAngleSensor_Calc(double dt);
-void SAngleSensor_Delete(void);
-void SAngleSensor_Cleanup(void);
+int  SAngleSensor_Cleanup(void);
 
 int  ObjectSensor_Init(void);
 int  ObjectSensor_New(void);
@@ -46,19 +44,19 @@ int  RoadSensor_Init(void);
 int  RoadSensor_New(struct tInfos *vehicleInf);
 int  RoadSensor_Calc(double dt);
 void RoadSensor_Delete(void);
-void RoadSensor_Cleanup(void);
+int  RoadSensor_Cleanup(void);
 
 int  TSignSensor_Init(void);
 int  TSignSensor_New(struct tInfos *vehicleInf);
 int  TSignSensor_Calc(double dt);
 void TSignSensor_Delete(void);
-void TSignSensor_Cleanup(void);
+int  TSignSensor_Cleanup(void);
 
 int  LineSensor_Init(void);
 int  LineSensor_New(struct tInfos *vehicleInf);
 int  LineSensor_Calc(double dt);
 void LineSensor_Delete(void);
-void LineSensor_Cleanup(void);
+int  LineSensor_Cleanup(void);
 
 int  CollisionSensor_Init(void);
 int  CollisionSensor_New(struct tInfos *vehicleInf);
@@ -72,11 +70,19 @@ int  GNavSensor_Calc(double dt);
 void GNavSensor_Delete(void);
 void GNavSensor_Cleanup(void);
 
-int  PylonDetect_Init(void);
+void PylonDetect_Init(void);
 int  PylonDetect_New(struct tInfos *vehicleInf);
 int  PylonDetect_Calc(double dt);
 void PylonDetect_Delete(void);
-void PylonDetect_Cleanup(void);
+
+// The ultrasonic raw-signal interface: present, and does nothing.
+extern void *USonicRSI;
+extern int USonicRSICount;
+int USonicRSI_Init(void);
+int USonicRSI_New(void);
+int USonicRSI_Calc(void);
+int USonicRSI_Cleanup(void);
+int USonicRSI_FindIndexForName(void);
 
 // External sensor programs: channel-1 messages 1004 (free-space results) and 1005 (ultrasonic).
 int FSpaceSensor_Plus_ZafMsg_Eval(const char *msg, int len, int client);

@@ -17,6 +17,14 @@
 #include <algorithm>
 #include <cmath>
 
+// The evaluation is built twice, for the x86-64 baseline and for x86-64-v3 (fused multiply-add,
+// AVX2), and the loader picks the one the processor runs; every helper is inlined into it.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define VQ_MF_MULTIVERSION [[gnu::target_clones("arch=x86-64-v3", "default"), gnu::flatten]]
+#else
+#define VQ_MF_MULTIVERSION [[gnu::flatten]]
+#endif
+
 namespace vq::tire {
 
 namespace {
@@ -72,17 +80,15 @@ struct LateralBase {
     double Kya0, Kyg0, SHyp;
 };
 
-LateralBase lateralBase(const MFCoef &c, const Common &k)
+LateralBase lateralBase(const MFCoef &c, const Common &k, const MFLoadTerms &lt)
 {
     const double Fz = k.Fz, dfz = k.dfz, dpi = k.dpi;
     LateralBase b{};
     if (c.v61) {
-        b.Kya0 = c.PKY1 * k.Fz0p * (1 + c.PPY1 * dpi)
-               * sinCAtan(c.PKY4, Fz / (c.PKY2 * (1 + c.PPY2 * dpi) * k.Fz0p)) * k.z3 * c.LKY;
+        b.Kya0 = lt.Kya0 * k.z3 * c.LKY;
         b.Kyg0 = Fz * (c.PKY6 + c.PKY7 * dfz) * (1 + c.PPY5 * dpi) * c.LKYC;
     } else {
-        const double x = Fz / (c.PKY2 * k.Fz0p);
-        b.Kya0 = c.PKY1 * c.FNOMIN * sinCAtan(2, x) * k.z3 * c.LFZO * c.LKY;
+        b.Kya0 = lt.Kya0 * k.z3 * c.LFZO * c.LKY;
         b.Kyg0 = c.PHY3 * b.Kya0 + Fz * (c.PVY3 + c.PVY4 * dfz);
     }
     if (c.mode == 5) {
@@ -95,16 +101,15 @@ LateralBase lateralBase(const MFCoef &c, const Common &k)
 }
 
 // Pure lateral slip at the camber g (already scaled, and for 6.1 the sine).
-Lateral pureLateral(const MFCoef &c, const Common &k, const LateralBase &b, double g)
+// Kyag: the load terms' cornering stiffness at this camber (6.1 with PKY5).
+Lateral pureLateral(const MFCoef &c, const Common &k, const LateralBase &b, double g, double Kyag)
 {
     const double Fz = k.Fz, dfz = k.dfz, dpi = k.dpi;
     Lateral r{};
     double Kya = b.Kya0;
     if (g != 0) {
         if (c.v61 && c.PKY5 != 0)
-            Kya = c.PKY1 * k.Fz0p * (1 + c.PPY1 * dpi) * (1 - c.PKY3 * std::fabs(g))
-                * sinCAtan(c.PKY4, Fz / ((c.PKY2 + c.PKY5 * g * g) * (1 + c.PPY2 * dpi) * k.Fz0p)) * k.z3
-                * c.LKY;
+            Kya = Kyag * k.z3 * c.LKY;
         else
             Kya = b.Kya0 * (1 - c.PKY3 * std::fabs(g));
     }
@@ -130,6 +135,34 @@ Lateral pureLateral(const MFCoef &c, const Common &k, const LateralBase &b, doub
     return r;
 }
 
+// The load, camber and pressure terms, formed as the equations below would form them in place.
+void formLoadTerms(const MFCoef &c, double Fz, double gamma, double dpi, MFLoadTerms &lt)
+{
+    lt.valid = true;
+    lt.Fz = Fz;
+    lt.gamma = gamma;
+    lt.dpi = dpi;
+    const double Fz0p = c.LFZO * c.FNOMIN, dfz = (Fz - Fz0p) * c.invFz0p, fz = Fz * c.invFz0;
+    lt.gy = c.v61 ? fastSin(gamma * c.LGAY) : gamma * c.LGAY;
+    lt.gz = c.LGAZ == c.LGAY ? lt.gy : c.v61 ? fastSin(gamma * c.LGAZ) : gamma * c.LGAZ;
+    lt.expKx = std::exp(c.PKX3 * dfz);
+    if (c.v61) {
+        lt.Kya0 = c.PKY1 * Fz0p * (1 + c.PPY1 * dpi) * sinCAtan(c.PKY4, Fz / (c.PKY2 * (1 + c.PPY2 * dpi) * Fz0p));
+        const double g = lt.gy;
+        lt.Kyag = c.PKY1 * Fz0p * (1 + c.PPY1 * dpi) * (1 - c.PKY3 * std::fabs(g))
+                * sinCAtan(c.PKY4, Fz / ((c.PKY2 + c.PKY5 * g * g) * (1 + c.PPY2 * dpi) * Fz0p));
+        const double a6 = fastAtan(c.QSX6 * fz);
+        lt.mxCos = fastCos(c.QSX5 * a6 * a6);
+        lt.mxAtan = fastAtan(c.QSX11 * fz);
+    } else {
+        lt.Kya0 = c.PKY1 * c.FNOMIN * sinCAtan(2, Fz / (c.PKY2 * Fz0p));
+        lt.Kyag = lt.Kya0;
+        lt.mxCos = lt.mxAtan = 0;
+    }
+    lt.sqrtFz = std::sqrt(Fz * c.invFz0p);
+    lt.myPow = c.rollLaw == 0 && c.v61 ? std::pow(fz, c.QSY7) : 1;
+}
+
 } // namespace
 
 void mfPrepare(MFCoef &c)
@@ -141,7 +174,7 @@ void mfPrepare(MFCoef &c)
     c.rollPressPow = std::pow(c.rollPress, c.rollAlpha);
 }
 
-void mfEvaluate(const MFCoef &c, const MFInput &in, MFOutput &out)
+VQ_MF_MULTIVERSION void mfEvaluate(const MFCoef &c, const MFInput &in, MFLoadTerms &lt, MFOutput &out)
 {
     out = MFOutput{};
     const bool turn = c.mode == 5, combined = c.mode >= 4;
@@ -167,9 +200,10 @@ void mfEvaluate(const MFCoef &c, const MFInput &in, MFOutput &out)
         k.LMUYp = Amu * k.LMUYs / (1 + (Amu - 1) * k.LMUYs);
     }
     const double Fz = in.Fz, dfz = k.dfz, dpi = k.dpi, kappa = in.kappa;
+    if (!lt.valid || lt.Fz != Fz || lt.gamma != in.gamma || lt.dpi != dpi)
+        formLoadTerms(c, Fz, in.gamma, dpi, lt);
     const double gx = in.gamma * c.LGAX;
-    const double gy = c.v61 ? fastSin(in.gamma * c.LGAY) : in.gamma * c.LGAY;
-    const double gz = c.LGAZ == c.LGAY ? gy : c.v61 ? fastSin(in.gamma * c.LGAZ) : in.gamma * c.LGAZ;
+    const double gy = lt.gy, gz = lt.gz;
 
     k.z0 = k.z1 = k.z2 = k.z3 = k.z5 = k.z6 = 1;
     k.phiF = in.phiF;
@@ -195,7 +229,7 @@ void mfEvaluate(const MFCoef &c, const MFInput &in, MFOutput &out)
         SVx = Fz * (c.PVX1 + c.PVX2 * dfz) * c.LVX * k.LMUXp * k.z1;
         const double Cx = c.PCX1 * c.LCX;
         double mux = (c.PDX1 + c.PDX2 * dfz) * (1 - c.PDX3 * gx * gx) * k.LMUXs;
-        double Kxk = Fz * (c.PKX1 + c.PKX2 * dfz) * std::exp(c.PKX3 * dfz) * c.LKX;
+        double Kxk = Fz * (c.PKX1 + c.PKX2 * dfz) * lt.expKx * c.LKX;
         if (c.v61) {
             mux *= 1 + c.PPX3 * dpi + c.PPX4 * dpi * dpi;
             Kxk *= 1 + c.PPX1 * dpi + c.PPX2 * dpi * dpi;
@@ -217,9 +251,9 @@ void mfEvaluate(const MFCoef &c, const MFInput &in, MFOutput &out)
     Lateral lat{}, lat0{};
     double Gyk = 1;
     if (doLat) {
-        const LateralBase base = lateralBase(c, k);
-        lat = pureLateral(c, k, base, gy);
-        lat0 = gy == 0 ? lat : pureLateral(c, k, base, 0);
+        const LateralBase base = lateralBase(c, k, lt);
+        lat = pureLateral(c, k, base, gy, lt.Kyag);
+        lat0 = gy == 0 ? lat : pureLateral(c, k, base, 0, lt.Kya0);
         out.Fy = lat.Fy0;
         out.Kya = lat.Kya;
         out.Dy = lat.Dy;
@@ -269,7 +303,7 @@ void mfEvaluate(const MFCoef &c, const MFInput &in, MFOutput &out)
         // residual spin moment of turn slip and its shape
         double z7 = 1, z8 = 1;
         if (turn) {
-            out.MzphiInf = std::max(c.QCRP1 * std::fabs(lat.muy) * R0 * Fz * std::sqrt(Fz * c.invFz0p) * c.LMP, kMinWeight);
+            out.MzphiInf = std::max(c.QCRP1 * std::fabs(lat.muy) * R0 * Fz * lt.sqrtFz * c.LMP, kMinWeight);
             const double Crp = c.QDRP1, Erp = std::min(c.QDRP2, 1.0);
             const double Drp0 = out.MzphiInf * c.invSinCrp;
             double Kzg0 = Fz * R0 * (c.QDZ8 + c.QDZ9 * dfz);
@@ -299,13 +333,12 @@ void mfEvaluate(const MFCoef &c, const MFInput &in, MFOutput &out)
         }
 
         // ---- overturning torque
-        const double g = in.gamma, fy = out.Fy * c.invFz0, fz = Fz * c.invFz0;
+        const double g = in.gamma, fy = out.Fy * c.invFz0;
         double mx = c.QSX1 * c.LVMX - c.QSX2 * g + c.QSX3 * fy;
         if (c.v61) {
-            const double a6 = fastAtan(c.QSX6 * fz);
             mx += -c.QSX2 * g * c.PPMX1 * dpi
-                + c.QSX4 * fastCos(c.QSX5 * a6 * a6) * fastSin(c.QSX7 * g + c.QSX8 * fastAtan(c.QSX9 * fy))
-                + c.QSX10 * fastAtan(c.QSX11 * fz) * g;
+                + c.QSX4 * lt.mxCos * fastSin(c.QSX7 * g + c.QSX8 * fastAtan(c.QSX9 * fy))
+                + c.QSX10 * lt.mxAtan * g;
             out.Mx = R0 * Fz * c.LMX * mx + R0 * c.LMX * (out.Fy * (c.QSX13 + c.QSX14 * std::fabs(g)) - Fz * c.QSX12 * g * std::fabs(g));
         } else {
             out.Mx = R0 * Fz * mx * c.LMX;
@@ -325,7 +358,7 @@ void mfEvaluate(const MFCoef &c, const MFInput &in, MFOutput &out)
             const double vr = in.Vx * c.invRollLONGVL, vr2 = vr * vr, fz = Fz * c.invFz0;
             const double base = c.QSY1 + c.QSY2 * out.Fx0 * c.invFz0 + c.QSY3 * std::fabs(vr) + c.QSY4 * vr2 * vr2;
             if (c.v61)
-                out.My = (base + (c.QSY5 + c.QSY6 * fz) * in.gamma * in.gamma) * std::pow(fz, c.QSY7) * in.pRatioPow
+                out.My = (base + (c.QSY5 + c.QSY6 * fz) * in.gamma * in.gamma) * lt.myPow * in.pRatioPow
                        * R0 * Fz0 * c.LMY;
             else
                 out.My = base * R0 * Fz * c.LMY;

@@ -94,6 +94,21 @@ struct MFOutput {
     double MzphiInf;               // its peak, at least 1e-10
 };
 
-void mfEvaluate(const MFCoef &c, const MFInput &in, MFOutput &out);
+// The terms of one tire that depend on nothing but load, camber and inflation pressure, with the
+// inputs they were formed for. A tire keeps one; mfEvaluate forms it anew only when one of the three
+// changed, so a step that repeats them (a standing or steadily loaded tire, the tire alone in a
+// model check) skips their transcendental functions.
+struct MFLoadTerms {
+    bool valid;                     // false until formed once
+    double Fz, gamma, dpi;          // the inputs they hold for
+    double gy, gz;                  // camber in the lateral and the aligning part (6.1: sines)
+    double expKx;                   // exp(PKX3 dfz) of the slip stiffness
+    double Kya0, Kyag;              // cornering stiffness without turn slip and scales, at zero camber and at gy
+    double sqrtFz;                  // sqrt(Fz / (LFZO FNOMIN)) of the spin moment's peak
+    double mxCos, mxAtan;           // QSX4's cosine and QSX10's arc tangent of the overturning torque
+    double myPow;                   // (Fz / FNOMIN)^QSY7 of the rolling resistance
+};
+
+void mfEvaluate(const MFCoef &c, const MFInput &in, MFLoadTerms &lt, MFOutput &out);
 
 } // namespace vq::tire

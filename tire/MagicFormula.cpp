@@ -30,6 +30,7 @@ struct MFTire {
     int mirror;
     int fitType;              // 6 MF52, 61 MF61
     MFCoef c;
+    MFLoadTerms loadTerms;
     char quantPrefix[64];     // set once the quantities are declared
     // per-step state
     double Fz, Press, cz, Re; // N, bar, N/m, m
@@ -321,7 +322,7 @@ int MagicFormula_Calc(void *inst, tTireIF *IF, double dt)
     in.rLoaded = IF->rLoaded;
     in.vBelt = IF->vBelt;
     MFOutput out;
-    mfEvaluate(c, in, out);
+    mfEvaluate(c, in, t->loadTerms, out);
 
     t->Fx = out.Fx;
     t->Fy = out.Fy;

@@ -1,31 +1,74 @@
-// Traffic.cpp — traffic objects and traffic lights in their least form: a run places no traffic
-// objects and controls no lights yet, but the records exist with room for both (filled by whoever
-// provides them), and the look-ups of objects and of the next light ahead on a route work on them.
+// Traffic.cpp — the traffic module's life cycle and look-ups: the arrays of public and private
+// object records (grown as a test run needs them, at fixed addresses while it runs), the count and
+// names of the test run's objects, and the route information gathered for them at the start.
 #include "Traffic.h"
+#include "TrafficPriv.h"
 
+#include "Log.h"
+#include "ParamGet.h"
+#include "RoadEval.h"
+#include "UDF.h"
+
+#include <cstdio>
 #include <cstdlib>
-#include <vector>
+#include <cstring>
 
 tTraffic Traffic;
-tTrfLight TrfLight;
-ttrfLight trfLight;
+ttraffic traffic;
+
+void (*Traffic_GetLanesFunc)(const tRoadLaneEvalResult *, tTrafficLane *, tTrafficLane *, tTrafficLane *) = nullptr;
 
 namespace {
 
-std::vector<tTrafficObj> objects(10);   // the objects of the run by traffic index
+constexpr int kStartCapacity = 10;
+constexpr int kMaxObjects = 100000;
 
-constexpr int kLightCap = 10, kRouteCap = 5;
-
-void freeLights()
+void freeMotion(tTrafficMotion *m)
 {
-    for (int r = 0; r < trfLight.RouteCap && trfLight.Routes != nullptr; r++) {
-        free(trfLight.Routes[r].Fwd);
-        free(trfLight.Routes[r].Bwd);
+    if (m == nullptr)
+        return;
+    for (int k = 0; k < m->nMan && m->Man != nullptr; k++) {
+        UDF_Free(m->Man[k].EndCond);
+        Traffic_PathST_Delete(&m->Man[k].PathST);
     }
-    free(trfLight.Routes);
-    free(TrfLight.Objs);
-    TrfLight = tTrfLight{};
-    trfLight = ttrfLight{};
+    free(m->Man);
+    UDF_Free(m->StartCond);
+    RoadDeleteRoadEval(m->MarkerEval);
+    free(m->Ball);
+    free(m);
+}
+
+void freeObject(tTrafficObj &o, tTrafficObjPriv &p)
+{
+    Envelope_Free(&o.Envelope);
+    free(o.EnvelopeGlobal);
+    RoadDeleteRoadEval(p.RoadEval);
+    freeMotion(p.Motion);
+    o = tTrafficObj{};
+    p = tTrafficObjPriv{};
+}
+
+// Room for n objects, zeroed; the records keep their addresses unless they must grow.
+int reserve(int n)
+{
+    if (n <= traffic.Capacity && traffic.Objs != nullptr)
+        return 0;
+    int cap = traffic.Capacity > 0 ? traffic.Capacity : kStartCapacity;
+    while (cap < n)
+        cap *= 2;
+    auto *objs = static_cast<tTrafficObj *>(calloc((size_t)cap, sizeof(tTrafficObj)));
+    auto *privs = static_cast<tTrafficObjPriv *>(calloc((size_t)cap, sizeof(tTrafficObjPriv)));
+    if (objs == nullptr || privs == nullptr) {
+        free(objs);
+        free(privs);
+        return -1;
+    }
+    free(traffic.Objs);
+    free(traffic.ObjsPriv);
+    traffic.Objs = objs;
+    traffic.ObjsPriv = privs;
+    traffic.Capacity = cap;
+    return 0;
 }
 
 } // namespace
@@ -34,14 +77,50 @@ extern "C" {
 
 int Traffic_Init(void)
 {
+    Traffic_Delete();
     Traffic = tTraffic{};
-    objects.assign(10, tTrafficObj{});
-    return 0;
+    return reserve(kStartCapacity);
 }
 
-int Traffic_New(tInfos *, tRoad *)
+int Traffic_New(tInfos *testRun, tRoad *road)
 {
-    Traffic.nObjs = 0;
+    Traffic_Delete();
+    traffic.UnderSampling = 1;
+    const int n = testRun != nullptr ? iGetCountOpt(testRun, "Traffic.N", 0, kMaxObjects) : 0;
+    if (n < 0)
+        return -1;
+    if (n == 0)
+        return 0;
+    if (reserve(n) < 0) {
+        LogErrF(EC_Init, "Traffic: failed to allocate %d traffic objects", n);
+        return -1;
+    }
+    for (int i = 0; i < n; i++) {
+        tTrafficObj &o = traffic.Objs[i];
+        o.Id = i;
+        o.ObjId = i;
+        o.RouteId = -1;
+        o.LaneAct.LaneId = o.LaneOnLeft.LaneId = o.LaneOnRight.LaneId = -1;
+        char key[64];
+        snprintf(key, sizeof key, "Traffic.%d.Name", i);
+        const char *name = iGetStrOpt(testRun, key, "");
+        if (strlen(name) >= sizeof o.Name) {
+            LogErrF(EC_Init, "Traffic: name '%s' of traffic object %d longer than %d characters (key '%s')", name, i,
+                    (int)sizeof o.Name - 1, key);
+            return -1;
+        }
+        snprintf(o.Name, sizeof o.Name, "%s", name);
+    }
+    Traffic.nObjs = n;
+    if (Traffic_IFF_New(testRun) < 0) {
+        LogErrF(EC_Init, "Traffic: failed to initialize input from file");
+        Traffic_Delete();
+        return -1;
+    }
+    if (Traffic_GetRouteInfo(road) < 0) {
+        Traffic_Delete();
+        return -1;
+    }
     return 0;
 }
 
@@ -52,26 +131,32 @@ int Traffic_Calc(double)
 
 void Traffic_Delete(void)
 {
+    for (int i = 0; i < Traffic.nObjs && traffic.Objs != nullptr; i++)
+        freeObject(traffic.Objs[i], traffic.ObjsPriv[i]);
     Traffic.nObjs = 0;
+    Traffic_IFF_Delete();
+    Traffic_DeleteRouteInfo();
 }
 
 void Traffic_Cleanup(void)
 {
-    Traffic.nObjs = 0;
+    Traffic_Delete();
+    free(traffic.Objs);
+    free(traffic.ObjsPriv);
+    traffic = ttraffic{};
 }
 
-// The objects carry their global ids (traffic index + the traffic id offset of the scene).
 int Traffic_ObjId2TrfId(int objId)
 {
-    for (int i = 0; i < Traffic.nObjs && i < (int)objects.size(); i++)
-        if (objects[(size_t)i].ObjId == objId)
+    for (int i = 0; i < Traffic.nObjs && i < traffic.Capacity; i++)
+        if (traffic.Objs[i].ObjId == objId)
             return i;
     return -1;
 }
 
 tTrafficObj *Traffic_GetByTrfId(int trfId)
 {
-    return trfId >= 0 && trfId < Traffic.nObjs && trfId < (int)objects.size() ? &objects[(size_t)trfId] : nullptr;
+    return trfId >= 0 && trfId < Traffic.nObjs && trfId < traffic.Capacity ? &traffic.Objs[trfId] : nullptr;
 }
 
 tTrafficObj *Traffic_GetByObjId(int objId)
@@ -79,86 +164,12 @@ tTrafficObj *Traffic_GetByObjId(int objId)
     return Traffic_GetByTrfId(Traffic_ObjId2TrfId(objId));
 }
 
-int TrfLight_Init(void)
+tTrafficObj *Traffic_GetByName(const char *name)
 {
-    freeLights();
-    trfLight.LightCap = kLightCap;
-    trfLight.RouteCap = kRouteCap;
-    TrfLight.Objs = static_cast<tTrfLightObj *>(calloc(kLightCap, sizeof(tTrfLightObj)));
-    trfLight.Routes = static_cast<tTrfLightRoute *>(calloc(kRouteCap, sizeof(tTrfLightRoute)));
-    if (TrfLight.Objs == nullptr || trfLight.Routes == nullptr) {
-        freeLights();
-        return -1;
-    }
-    for (int r = 0; r < kRouteCap; r++) {
-        tTrfLightRoute &route = trfLight.Routes[r];
-        route.Fwd = static_cast<tTrfLightRouteEntry *>(calloc(2 * kLightCap, sizeof(tTrfLightRouteEntry)));
-        route.Bwd = static_cast<tTrfLightRouteEntry *>(calloc(2 * kLightCap, sizeof(tTrfLightRouteEntry)));
-        if (route.Fwd == nullptr || route.Bwd == nullptr) {
-            freeLights();
-            return -1;
-        }
-    }
-    return 0;
-}
-
-int TrfLight_DeclQuants(void)
-{
-    return 0;
-}
-
-int TrfLight_New(void)
-{
-    TrfLight_Delete();
-    return 0;
-}
-
-int TrfLight_Calc(double)
-{
-    return 0;
-}
-
-void TrfLight_Delete(void)
-{
-    TrfLight.nLights = 0;
-    for (int r = 0; r < trfLight.nRoutes && trfLight.Routes != nullptr; r++)
-        trfLight.Routes[r].nFwd = trfLight.Routes[r].nBwd = 0;
-    trfLight.nRoutes = 0;
-}
-
-void TrfLight_Cleanup(void)
-{
-    TrfLight_Delete();
-    freeLights();
-}
-
-int TrfLight_GetDist2Next(int routeId, int againstRoute, double *dist, double s)
-{
-    double d = -1;
-    int found = -1;
-    if (routeId >= 0 && routeId < trfLight.nRoutes && trfLight.Routes != nullptr) {
-        const tTrfLightRoute &r = trfLight.Routes[routeId];
-        const tTrfLightRouteEntry *list = againstRoute ? r.Bwd : r.Fwd;
-        const int n = againstRoute ? r.nBwd : r.nFwd;
-        const double e = againstRoute ? -1 : 1;
-        for (int k = 0; k < n && found < 0; k++)
-            if ((list[k].sRoute - s) * e > 0) {
-                found = list[k].LightIdx;
-                d = (list[k].sRoute - s) * e;
-            }
-        if (found < 0 && n > 0 && r.Closed) {   // a loop goes on with its first light
-            found = list[0].LightIdx;
-            d = e * (list[0].sRoute - s) + r.Length;
-        }
-    }
-    if (dist != nullptr)
-        *dist = d;
-    return found;
-}
-
-int TrfLight_GetDist2NextTL(int routeId, double *dist, double s)
-{
-    return TrfLight_GetDist2Next(routeId, 0, dist, s);
+    for (int i = 0; name != nullptr && i < Traffic.nObjs && i < traffic.Capacity; i++)
+        if (strcmp(traffic.Objs[i].Name, name) == 0)
+            return &traffic.Objs[i];
+    return nullptr;
 }
 
 } // extern "C"

@@ -1,7 +1,8 @@
 // Clutch.h — the clutch component between engine and gearbox: its interface and configuration
 // records and the clutch slot that creates the kind the vehicle names, hands engine torque and
 // gearbox speed to it every sub-step and passes the engine-side speed on to the starter-generator.
-// Built-in kinds: "Manual" (friction clutch), "Open", "Closed", "Dummy" and "DVA".
+// Built-in kinds: "Manual" (friction clutch), "Converter" (torque converter with lock-up), "DMF"
+// (dual-mass flywheel with a friction clutch), "Open", "Closed", "Dummy" and "DVA".
 #pragma once
 
 #ifdef __cplusplus
@@ -61,6 +62,8 @@ int  Clutch_Register_Open(void);
 int  Clutch_Register_Closed(void);
 int  Clutch_Register_Manual(void);
 int  Clutch_Register_DVA(void);
+int  Clutch_Register_Converter(void);
+int  Clutch_Register_DMF(void);
 
 #ifdef __cplusplus
 }

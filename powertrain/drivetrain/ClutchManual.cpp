@@ -2,7 +2,7 @@
 // actuator: the position becomes a disengagement fraction; the transmitted torque is a friction
 // torque over the slip speed plus, while the clutch sticks, a torsional spring between its two
 // sides, limited by the torque capacity and scaled by the engaged fraction.
-#include "DTPriv.h"
+#include "FrictionPriv.h"
 
 #include "DataDict.h"
 #include "LinMap.h"
@@ -18,21 +18,7 @@ namespace {
 
 constexpr double kDeg2Rad = 0.017453292;
 
-struct Manual {
-    int curve;                    // stick spring from a curve instead of a stiffness
-    double PedalPos;              // disengagement fraction
-    double lambda;
-    double ConnectPos, DisconnectPos, recip;
-    double I_in, I_out;           // kgm^2
-    double drotv_In2Out;          // rad/s
-    tPseudoTanH fric;             // friction torque over slip speed, saturating at the capacity
-    double Trq_In2Out;            // Nm
-    int stick;
-    double c;                     // Nm/rad
-    tLinMap *stickCurve;          // twist (rad) -> Nm
-    double refIn, refOut;         // rad, the two sides' angles when sticking began
-    double drot_Stick;            // rad, filtered twist
-};
+using Manual = pt::FrictionClutch;
 Manual placeholder;               // the quantities' home while no instance exists
 
 void declare(Manual *m)
@@ -52,29 +38,27 @@ void declare(Manual *m)
 
 void release(Manual *m)
 {
-    LMDelete(m->stickCurve);
+    pt::frictionFree(*m);
     delete m;
 }
 
-void *manual_New(tInfos *inf, tPTClutch_CfgIF *cfg, const char *kindKey, const char *suffix)
-{
-    if (!pt::kindVersionOk(inf, ModelClass_PTClutch, kindKey))
-        return nullptr;
-    auto *m = new (std::nothrow) Manual{};
-    if (m == nullptr)
-        return nullptr;
-    pt::KindParams p(inf, pt::kindPrefix("Clutch", suffix));
-    p.inertias(m->I_in, m->I_out, "Clutch", 1e-4, 1e-4);
+} // namespace
 
-    m->ConnectPos = std::clamp(p.dblOpt("ConnectPos", 0.3), 0.0, 1.0);
-    m->DisconnectPos = std::clamp(p.dblOpt("DisconnectPos", 0.7), 0.0, 1.0);
-    if (m->DisconnectPos > m->ConnectPos) {
-        m->recip = 1 / (m->DisconnectPos - m->ConnectPos);
+namespace pt {
+
+void frictionRead(KindParams &p, FrictionClutch &f)
+{
+    p.inertias(f.I_in, f.I_out, "Clutch", 1e-4, 1e-4);
+
+    f.ConnectPos = std::clamp(p.dblOpt("ConnectPos", 0.3), 0.0, 1.0);
+    f.DisconnectPos = std::clamp(p.dblOpt("DisconnectPos", 0.7), 0.0, 1.0);
+    if (f.DisconnectPos > f.ConnectPos) {
+        f.recip = 1 / (f.DisconnectPos - f.ConnectPos);
     } else {
-        p.error("Clutch.Connect (%.3f) must be smaller than Disconnect (%.3f)", m->ConnectPos, m->DisconnectPos);
-        m->ConnectPos = 0.3;
-        m->DisconnectPos = 0.7;
-        m->recip = 2.5;
+        p.error("Clutch.Connect (%.3f) must be smaller than Disconnect (%.3f)", f.ConnectPos, f.DisconnectPos);
+        f.ConnectPos = 0.3;
+        f.DisconnectPos = 0.7;
+        f.recip = 2.5;
     }
 
     double trqMax = p.dblOpt("Trq_max", 300), slopeDef;
@@ -88,12 +72,12 @@ void *manual_New(tInfos *inf, tPTClutch_CfgIF *cfg, const char *kindKey, const c
         slopeDef = 0.1 * trqMax;
     }
     double slope = std::clamp(p.dblOpt("slope", slopeDef), 1.0, 1000.0);
-    Init_PseudoTanH(&m->fric, slope, trqMax);
+    Init_PseudoTanH(&f.fric, slope, trqMax);
 
     if (std::string(p.strOpt("c.Kind", "Linear")) == "Curve") {
-        m->curve = 1;
+        f.curve = 1;
         double amplify = p.dblOpt("c.Amplify", 1);
-        pt::Table<float> t = p.tableFltOpt("c.Data", 2);
+        Table<float> t = p.tableFltOpt("c.Data", 2);
         if (!t) {
             p.error("Failed to read the parameter '%s'", p.key("c.Data").c_str());
         } else {
@@ -102,13 +86,73 @@ void *manual_New(tInfos *inf, tPTClutch_CfgIF *cfg, const char *kindKey, const c
                 twist[k] = (float)(twist[k] * kDeg2Rad);
                 trq[k] = (float)(trq[k] * amplify);
             }
-            m->stickCurve = LMInit(twist, trq, t.rows, 0);
-            if (m->stickCurve == nullptr)
+            f.stickCurve = LMInit(twist, trq, t.rows, 0);
+            if (f.stickCurve == nullptr)
                 p.error("Can't initialize curve '%s'", p.key("c.Data").c_str());
         }
     } else {
-        m->c = std::clamp(p.dblOpt("c", 1500), 0.001, 1e100);
+        f.c = std::clamp(p.dblOpt("c", 1500), 0.001, 1e100);
     }
+}
+
+void frictionFree(FrictionClutch &f)
+{
+    LMDelete(f.stickCurve);
+    f.stickCurve = nullptr;
+}
+
+double frictionTorque(FrictionClutch &f, double pos, double drotv, double rotIn, double rotOut, bool filtered)
+{
+    double lambda = pos <= f.ConnectPos      ? 0
+                    : pos >= f.DisconnectPos ? 1
+                                             : (pos - f.ConnectPos) * f.recip;
+    f.PedalPos = f.lambda = lambda;
+    f.drotv_In2Out = drotv;
+
+    if (!f.stick && lambda <= 0.01) {
+        f.stick = 1;
+        f.refIn = rotIn;
+        f.refOut = rotOut;
+    } else if (f.stick && lambda > 0.01) {
+        f.stick = 0;
+    }
+    Calc_PseudoTanH(&f.fric, drotv);
+
+    const double trqMax = f.fric.Limit;
+    double Ts = 0;
+    if (f.stick) {
+        double twist = (rotIn - f.refIn) - (rotOut - f.refOut);
+        Ts = f.curve ? LMEval(f.stickCurve, twist) : f.c * twist;
+        if (std::fabs(Ts) > trqMax) {
+            // The stick point slips along, so the next step starts from the limited twist.
+            twist = (twist < 0 ? -1 : 1) * trqMax / std::fabs(Ts / twist);
+            f.refIn = rotIn - twist - (rotOut - f.refOut);
+        }
+        f.drot_Stick = filtered ? f.drot_Stick + (twist - f.drot_Stick) * 0.1 : twist;
+    } else {
+        f.drot_Stick = filtered ? m_FlushTiny(f.drot_Stick + (0 - f.drot_Stick) * 0.05) : 0;
+    }
+    if (SimCore.State < SCState_StartWait || SimCore.State > SCState_Simulate)
+        f.drot_Stick = 0;
+
+    const double T = std::clamp(Ts + f.fric.Out, -trqMax, trqMax) * (1 - lambda);
+    f.Trq_In2Out = T;
+    return T;
+}
+
+} // namespace pt
+
+namespace {
+
+void *manual_New(tInfos *inf, tPTClutch_CfgIF *cfg, const char *kindKey, const char *suffix)
+{
+    if (!pt::kindVersionOk(inf, ModelClass_PTClutch, kindKey))
+        return nullptr;
+    auto *m = new (std::nothrow) Manual{};
+    if (m == nullptr)
+        return nullptr;
+    pt::KindParams p(inf, pt::kindPrefix("Clutch", suffix));
+    pt::frictionRead(p, *m);
     cfg->ClKind = PTClKind_Friction;
     if (!p.ok()) {
         release(m);
@@ -119,46 +163,13 @@ void *manual_New(tInfos *inf, tPTClutch_CfgIF *cfg, const char *kindKey, const c
 
 int manual_Calc(Manual *m, tPTClutch_IF *IF, double dt)
 {
-    const double pos = IF->Pos;
-    double lambda = pos <= m->ConnectPos      ? 0
-                    : pos >= m->DisconnectPos ? 1
-                                              : (pos - m->ConnectPos) * m->recip;
-    m->PedalPos = m->lambda = lambda;
-    m->drotv_In2Out = IF->rotv_in - IF->rotv_out;
-
-    if (!m->stick && lambda <= 0.01) {
-        m->stick = 1;
-        m->refIn = IF->rot_in;
-        m->refOut = IF->rot_out;
-    } else if (m->stick && lambda > 0.01) {
-        m->stick = 0;
-    }
-    Calc_PseudoTanH(&m->fric, m->drotv_In2Out);
-
-    const double trqMax = m->fric.Limit;
-    double Ts = 0;
-    if (m->stick) {
-        double twist = (IF->rot_in - m->refIn) - (IF->rot_out - m->refOut);
-        Ts = m->curve ? LMEval(m->stickCurve, twist) : m->c * twist;
-        if (std::fabs(Ts) > trqMax) {
-            // The stick point slips along, so the next step starts from the limited twist.
-            twist = (twist < 0 ? -1 : 1) * trqMax / std::fabs(Ts / twist);
-            m->refIn = IF->rot_in - twist - (IF->rot_out - m->refOut);
-        }
-        m->drot_Stick += (twist - m->drot_Stick) * 0.1;
-    } else {
-        m->drot_Stick = m_FlushTiny(m->drot_Stick + (0 - m->drot_Stick) * 0.05);
-    }
-    if (SimCore.State < SCState_StartWait || SimCore.State > SCState_Simulate)
-        m->drot_Stick = 0;
-
-    const double T = std::clamp(Ts + m->fric.Out, -trqMax, trqMax) * (1 - lambda);
-    m->Trq_In2Out = IF->Trq_out = T;
+    const double T = pt::frictionTorque(*m, IF->Pos, IF->rotv_in - IF->rotv_out, IF->rot_in, IF->rot_out, true);
+    IF->Trq_out = T;
     const double J = m->I_in + IF->Inert_in;
     const double a = (IF->Trq_in - T) / J;
     IF->Trq_SuppInert = a * J;
     pt::stepClutchInput(*IF, a, dt);
-    IF->i_TrqIn2Out = 1 - lambda;
+    IF->i_TrqIn2Out = 1 - m->lambda;
     IF->Inert_out = m->I_out;
     return 0;
 }

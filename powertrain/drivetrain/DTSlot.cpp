@@ -4,6 +4,7 @@
 #include "DTPriv.h"
 
 #include "DriveLineGen.h"
+#include "TransmCU.h"
 
 #include "InfoParam.h"
 #include "ParamGet.h"
@@ -164,10 +165,17 @@ extern "C" void PowerTrain_Register_Components(void)
     Clutch_Register_Closed();
     Clutch_Register_Manual();
     Clutch_Register_DVA();
+    Clutch_Register_Converter();
+    Clutch_Register_DMF();
     GearBox_Register_Manual();
     GearBox_Register_NoGearBox();
     GearBox_Register_DVA();
     GearBox_Register_Dummy();
+    GearBox_Register_Automatic();
+    GearBox_Register_Auto_Conv();
+    GearBox_Register_Auto_AMT();
+    GearBox_Register_DCT();
+    GearBox_Register_CVT();
     DriveLine_Register_Dummy();
     DriveLine_Register_GenFront();
     DriveLine_Register_GenRear();
@@ -180,4 +188,9 @@ extern "C" void PowerTrain_Register_Components(void)
     PTGenCpl_Register_DVA_Locked();
     PTGenCpl_Register_TrqSensing();
     PTGenCpl_Register_TrqVec();
+    TransmCU_Register_Automatic();
+    TransmCU_Register_Auto_Conv();
+    TransmCU_Register_Auto_AMT();
+    TransmCU_Register_DCT();
+    TransmCU_Register_CVT();
 }

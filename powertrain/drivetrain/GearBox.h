@@ -1,8 +1,10 @@
 // GearBox.h — the gearbox component (main gearbox and motor gearboxes): interface and
 // configuration records with the gear ratio tables, and the gearbox slot that creates the kind the
 // vehicle names and hands the transmission control unit's requests and the clutch's torque to it
-// every sub-step. Built-in kinds: "Manual" (stepped, with gear shifting), "NoGearBox", "DVA" and
-// "Dummy".
+// every sub-step. Built-in kinds: "Manual" (stepped, with gear shifting), "Automatic" and
+// "Auto_Conv" (stepped automatics behind or with a torque converter), "Auto_AMT" (automated manual
+// with its own friction clutch), "DCT" (dual clutch), "CVT" (continuously variable), "NoGearBox", "DVA"
+// and "Dummy".
 #pragma once
 
 #ifdef __cplusplus
@@ -87,6 +89,11 @@ int  GearBox_Register_Manual(void);
 int  GearBox_Register_NoGearBox(void);
 int  GearBox_Register_DVA(void);
 int  GearBox_Register_Dummy(void);
+int  GearBox_Register_Automatic(void);
+int  GearBox_Register_Auto_Conv(void);
+int  GearBox_Register_Auto_AMT(void);
+int  GearBox_Register_DCT(void);
+int  GearBox_Register_CVT(void);
 
 #ifdef __cplusplus
 }

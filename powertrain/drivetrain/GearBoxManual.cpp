@@ -18,14 +18,11 @@ namespace {
 
 tGearShift placeholderShift;   // the shift quantities' home while no instance exists
 
-double eta(const tGearBox_Manual &gb, int gear)
-{
-    return gear >= 0 ? gb.EtaF[gear] : gb.EtaB[-gear];
-}
+} // namespace
 
-// Efficiencies of one direction: all 1 without a table; the last given value holds for the gears
-// behind it; a value outside 0 < eta <= 1 refuses the gearbox.
-bool readEta(pt::KindParams &p, const char *key, const char *direction, double *eta, const std::string &name)
+namespace pt {
+
+bool readGearEta(KindParams &p, const char *key, const char *direction, double *eta, const std::string &name)
 {
     double given[PT_MAX_GEARS + 1];
     int n = 0;
@@ -43,9 +40,10 @@ bool readEta(pt::KindParams &p, const char *key, const char *direction, double *
     return true;
 }
 
-} // namespace
-
-namespace pt {
+double steppedEta(const tGearBox_Manual &gb, int gear)
+{
+    return gear >= 0 ? gb.EtaF[std::min(gear, PT_MAX_GEARS)] : gb.EtaB[std::min(-gear, PT_MAX_GEARS)];
+}
 
 bool steppedNew(tGearBox_Manual &gb, KindParams &p, const std::string &name)
 {
@@ -53,8 +51,8 @@ bool steppedNew(tGearBox_Manual &gb, KindParams &p, const std::string &name)
     gb.GearShift = GearShift_New(p.inf, p.prefix.c_str(), name.c_str());
     if (gb.GearShift == nullptr)
         return false;
-    return readEta(p, "EtaForwardGears", "Forward", gb.EtaF, name) &&
-           readEta(p, "EtaBackwardGears", "Backward", gb.EtaB, name);
+    return readGearEta(p, "EtaForwardGears", "Forward", gb.EtaF, name) &&
+           readGearEta(p, "EtaBackwardGears", "Backward", gb.EtaB, name);
 }
 
 void steppedCfg(const tGearBox_Manual &gb, tPTGearBox_CfgIF &cfg)
@@ -71,7 +69,7 @@ int steppedCalc(tGearBox_Manual &gb, tPTGearBox_IF &IF, double dt)
 {
     GearShift_Calc(gb.GearShift, &IF, dt);
     const double i = IF.i;
-    double e = eta(gb, IF.GearNo);
+    double e = steppedEta(gb, IF.GearNo);
     if (IF.Trq_in < 0)
         e = 1 / e;   // torque flowing back from the wheels
     const double J = IF.Inert_in + gb.I_in;
@@ -102,7 +100,7 @@ int steppedPreSimSetup(tGearBox_Manual &gb, const tPTGearBox_PreSimIF &pre, tPTG
     return 0;
 }
 
-int steppedModelCheck(const tGearBox_Manual &gb, const char *kind)
+int steppedModelCheck(const tGearBox_Manual &gb, const char *kind, const std::string &extra)
 {
     FILE *fp = ModelCheck_GetDesignFile();
     if (fp == nullptr)
@@ -111,6 +109,7 @@ int steppedModelCheck(const tGearBox_Manual &gb, const char *kind)
     fprintf(fp, "### GearBox.Kind = %s\n", kind);
     fprintf(fp, "GearBox.I_in =            %10.7f\n", gb.I_in);
     fprintf(fp, "GearBox.I_out =           %10.7f\n", gb.I_out);
+    fputs(extra.c_str(), fp);
     fprintf(fp, "Ratio forward  gears [%d]: ", gs.nFGears);
     for (int g = 1; g <= gs.nFGears; g++)
         fprintf(fp, "  %10.7f", gs.iFGear[g]);

@@ -36,7 +36,13 @@ void steppedCfg(const tGearBox_Manual &gb, tPTGearBox_CfgIF &cfg);
 int steppedCalc(tGearBox_Manual &gb, tPTGearBox_IF &IF, double dt);
 // The start gear and speeds; the automatic kinds take park as neutral.
 int steppedPreSimSetup(tGearBox_Manual &gb, const tPTGearBox_PreSimIF &pre, tPTGearBox_IF &IF, int parkToNeutral);
-int steppedModelCheck(const tGearBox_Manual &gb, const char *kind);
+// extra: lines of the kind's own written after the gearbox inertias.
+int steppedModelCheck(const tGearBox_Manual &gb, const char *kind, const std::string &extra = "");
+// The efficiencies of one direction ("EtaForwardGears", direction "Forward"): all 1 without a
+// table, the last value for the gears behind it; false after a value outside 0 < eta <= 1.
+bool readGearEta(KindParams &p, const char *key, const char *direction, double *eta, const std::string &name);
+// The efficiency of a gear (forward entry g, backward entry -g).
+double steppedEta(const tGearBox_Manual &gb, int gear);
 // The shift quantities of a selected group, and their move to a placeholder before the gear shift
 // record is freed.
 void steppedDeclQuants(tGearBox_Manual &gb, const char *group, const char *prefix);

@@ -28,16 +28,29 @@ protected:
         DMRun::SetUp();
         pt.moves = false;
         Steering = tSteering_IF{};
+        BdyFrame_Init();
+        BdyFrame_Register("Vehicle_Fr1A", &bodyFrame);
+        LineSensor_Init();
+        RoadSensor_Init();
     }
     void TearDown() override
     {
         Traffic.nObjs = 0;
+        LineSensor_Cleanup();
+        RoadSensor_Cleanup();
+        BdyFrame_CleanUp();
         DMRun::TearDown();
     }
-    // The sensors of the vehicle keys, then a test run whose vehicle control has these keys.
+    tBdyFrame bodyFrame{};
+    // The sensors of the vehicle keys on a straight road, then a test run whose vehicle control has these keys.
     int startWith(const std::string &vehicleKeys, const std::string &controlKeys)
     {
         read(SimCore.VehicleInf, vehicleKeys);
+        LineSensor_Delete();
+        RoadSensor_Delete();
+        if (Env.Road == nullptr)
+            road("Link.0.Node0 = 0 0 0 0\nLink.0.Seg.0.Type = Straight\nLink.0.Seg.0.Param = 1000\n"
+                 "Route.0.Name = Straight\nRoute.0.LinkList:\n\t0 0\n", "Straight");
         if (ObjectSensor_New() < 0 || LineSensor_New(SimCore.VehicleInf) < 0 || RoadSensor_New(SimCore.VehicleInf) < 0)
             return -1;
         int rc = start("DrivMan.Init.OperatorActive = 0\nDrivMan.nDMan = 1\nDrivMan.0.LatDyn = Step 0\n"
@@ -68,7 +81,22 @@ protected:
 
 // ---- lane keeping ------------------------------------------------------------------------------
 
-const char *const kLaneSensors = "Sensor.Line.N = 1\nSensor.Line.0.name = LN00\nSensor.Road.N = 1\nSensor.Road.0.name = RP00\n";
+const char *const kLaneSensors = "Sensor.Line.N = 1\nSensor.Line.0.name = LN00\nSensor.Line.0.pos = 2 0 1\n"
+                                 "Sensor.Line.0.rot = 0 0 0\nSensor.Line.0.range = 40\nSensor.Line.0.alpha = 60\n"
+                                 "Sensor.Line.0.theta = 40\nSensor.Road.N = 1\nSensor.Road.0.name = RP00\n"
+                                 "Sensor.Road.0.pos = 0 0 0\n";
+
+// One line of a line sensor: id, type, colour, width, lateral offset (left positive).
+tLineSensorLine line(int id, int type, int colour, double width, double offset)
+{
+    tLineSensorLine l{};
+    l.Id = id;
+    l.Type = type;
+    l.ColorCode = colour;
+    l.Width = width;
+    l.LatOffset = offset;
+    return l;
+}
 
 class LaneKeeping : public Assist {
 protected:
@@ -84,8 +112,8 @@ protected:
     {
         tLineSensor &s = LineSensor[0];
         s.nLine_Left = s.nLine_Right = 1;
-        s.LLines[0] = {1, 1, colour, 0.12, 0, left};
-        s.RLines[0] = {2, 1, colour, 0.12, 0, right};
+        s.LLines[0] = line(1, 1, colour, 0.12, left);
+        s.RLines[0] = line(2, 1, colour, 0.12, right);
     }
     void noLines() { LineSensor[0].nLine_Left = LineSensor[0].nLine_Right = 0; }
 };
@@ -142,10 +170,10 @@ TEST_F(LaneKeeping, LinePairsAndLaneWidths)
 {
     tLineSensor &s = LineSensor[0];
     s.nLine_Left = s.nLine_Right = 2;
-    s.LLines[0] = {1, 1, 10, 0.12, 0, 1.0};    // priority (temporary) lines, 2 m apart
-    s.RLines[0] = {2, 1, 10, 0.12, 0, -1.0};
-    s.LLines[1] = {3, 1, 0, 0.12, 0, 1.6};     // standard lines, 3.2 m apart
-    s.RLines[1] = {4, 1, 0, 0.12, 0, -1.6};
+    s.LLines[0] = line(1, 1, 10, 0.12, 1.0);    // priority (temporary) lines, 2 m apart
+    s.RLines[0] = line(2, 1, 10, 0.12, -1.0);
+    s.LLines[1] = line(3, 1, 0, 0.12, 1.6);     // standard lines, 3.2 m apart
+    s.RLines[1] = line(4, 1, 0, 0.12, -1.6);
     cycle();
     EXPECT_EQ(quant("LatCtrl.Lines.ValidPairExists"), 1);
     EXPECT_NEAR(quant("LatCtrl.DistToLeft"), 1.6, 1e-6);
@@ -218,6 +246,8 @@ TEST_F(Assist, LaneKeepingRefusesWhatItCannotWorkWith)
 // could not tell the sensor its lines.
 TEST_F(Assist, LaneKeepingNeedsTheLineSelection)
 {
+    road("Link.0.Node0 = 0 0 0 0\nLink.0.Seg.0.Type = Straight\nLink.0.Seg.0.Param = 100\n"
+         "Route.0.Name = Straight\nRoute.0.LinkList:\n\t0 0\n", "Straight");
     read(SimCore.VehicleInf, "Sensor.Road.N = 1\nSensor.Road.0.name = RP00\n");
     RoadSensor_New(SimCore.VehicleInf);
     LineSensorCount = 1;

@@ -3,6 +3,7 @@
 // are worked out from the kinds' formulas.
 #include "dt_test_util.h"
 
+#include <cmath>
 #include <string>
 #include <utility>
 #include <vector>
@@ -201,6 +202,118 @@ TEST_F(Clutch, DiagnosticQuantitiesOnRequest)
     EXPECT_NEAR(quant("PT.C.Man.drotv_In2Out"), 10, 1e-3);
     Clutch_Delete();
     EXPECT_EQ(quant("PT.C.Man.Trq_fric"), 0);   // moved to a placeholder, never freed memory
+}
+
+// Dual-mass flywheel
+
+class DMFClutch : public Clutch {
+protected:
+    void SetUp() override
+    {
+        Clutch::SetUp();
+        addQuants("Clutch-DMF");
+        saved = SimCore.State;
+        SimCore.State = SCState_Simulate;   // the stick spring acts only while simulating
+    }
+    void TearDown() override
+    {
+        SimCore.State = saved;
+        Clutch::TearDown();
+    }
+    int createDMF(const Keys &more = {})
+    {
+        Keys keys = {{"PowerTrain.Clutch.Kind", "DMF"}};
+        keys.insert(keys.end(), more.begin(), more.end());
+        return create(keys);
+    }
+    unsigned saved = 0;
+};
+
+TEST_F(DMFClutch, ElementCountIsLimited)
+{
+    const struct {
+        const char *n;
+        int elements;
+    } cases[] = {{"0", 1}, {"3", 3}, {"3.7", 3}, {"7", 5}};
+    for (const auto &c : cases) {
+        ASSERT_EQ(createDMF({{"PowerTrain.Clutch.DMF.n_mass", c.n}}), 0) << problems();
+        EXPECT_EQ(powerTrain.PTClutch.CfgIF.ClKind, PTClKind_Friction);
+        EXPECT_TRUE(declared(("PT.C.DMF.m" + std::to_string(c.elements - 1) + ".rotv").c_str())) << c.n;
+        EXPECT_TRUE(declared(("PT.C.DMF.Trq_Spring_" + std::to_string(c.elements)).c_str())) << c.n;
+        EXPECT_FALSE(declared(("PT.C.DMF.Trq_Spring_" + std::to_string(c.elements + 1)).c_str())) << c.n;
+        Clutch_Delete();
+    }
+    EXPECT_EQ(createDMF({{"PowerTrain.Clutch.DMF.rm", "0.2"}}), -1);
+    EXPECT_TRUE(capture->has("DMF middle line Radius (0.200) must be smaller than outer radius (0.125)", LogKind_Err));
+}
+
+// Primary and secondary at one speed without twist: no spring torque, and elements at rest
+// relative to the primary feel no friction, even with a zero speed scale (which would divide 0 by 0).
+TEST_F(DMFClutch, NoTwistNoSpringTorque)
+{
+    for (const char *lim : {"0.005", "0"}) {
+        SCOPED_TRACE(lim);
+        ASSERT_EQ(createDMF({{"PowerTrain.Clutch.DMF.drotv_lim", lim}}), 0) << problems();
+        ASSERT_EQ(preSim(150), 0);
+        step(0, 0, 150);
+        for (int i = 0; i <= 3; i++)
+            EXPECT_EQ(quant(("PT.C.DMF.Trq_Spring_" + std::to_string(i)).c_str()), 0);
+        for (int j = 0; j < 3; j++)
+            EXPECT_EQ(quant(("PT.C.DMF.m" + std::to_string(j) + ".Trq_Fric").c_str()), 0);
+        EXPECT_TRUE(std::isfinite(IF.rotv_in));
+    }
+}
+
+// The primary faster than the secondary: the base friction of 10 Nm brakes the primary; with the
+// pedal pressed nothing reaches the gearbox, but the secondary follows through the springs.
+TEST_F(DMFClutch, BaseFrictionAndTheSecondaryFollowingThePrimary)
+{
+    ASSERT_EQ(createDMF({{"PowerTrain.Clutch.DMF.Trq_fric", "10"}, {"PowerTrain.Clutch.DMF.I_prim", "0.1"}}), 0);
+    ASSERT_EQ(preSim(100), 0);
+    IF.rotv_in = 101;
+    PowerTrain.Engine_IF.Trq = 0;
+    const tPTClutch_IF &out = step(1, 0, 0);
+    EXPECT_EQ(out.Trq_out, 0);
+    // J a = 0 - 2 U0 - 10 + 2 sum(sign * element friction), U0 = C k (101 - 100) with C = cos(pi / 7);
+    // every element, 1 rad/s slower than the primary, rubs against it.
+    const double U0 = std::cos(M_PI / 7) * 5 * 1;
+    double rub = 0;
+    for (int j = 0; j < 3; j++)
+        rub += quant(("PT.C.DMF.m" + std::to_string(j) + ".Trq_Fric").c_str());
+    EXPECT_GT(rub, 0);
+    EXPECT_NEAR(out.Trq_SuppInert, -2 * U0 - 10 - 2 * rub, 1e-4);
+    // The light spring elements need the powertrain's oversampling (here 5 sub-steps of 1 ms).
+    for (int k = 0; k < 15000; k++)
+        step(1, 0, 0, 0, 0.0002);
+    EXPECT_NEAR(quant("PT.C.DMF.rotv_A2"), IF.rotv_in, 0.5);
+    EXPECT_EQ(IF.Trq_out, 0);
+}
+
+// A pulsing engine torque well above the flywheel's resonance reaches the gearbox much smoother.
+TEST_F(DMFClutch, DampsAPulsingEngineTorque)
+{
+    ASSERT_EQ(createDMF(), 0) << problems();
+    ASSERT_EQ(preSim(150), 0);
+    const double dt = 0.0002, w = 2 * M_PI * 100, mean = 100, amp = 80;
+    double rot = 0, lo = 1e9, hi = -1e9, sum = 0;
+    int n = 0;
+    for (int k = 0; k < 15000; k++) {
+        rot += 150 * dt;
+        PowerTrain.Engine_IF.Inert = 0.15;
+        PowerTrain.Engine_IF.Trq = mean + amp * std::sin(w * k * dt);
+        PowerTrain.TransmCU_IF.ClutchOut.Pos = 0;
+        PowerTrain.GearBox_IF.rotv_in = 150;
+        PowerTrain.GearBox_IF.rot_in = rot;
+        Clutch_Calc(dt);
+        if (k >= 14000) {
+            lo = std::min(lo, IF.Trq_out);
+            hi = std::max(hi, IF.Trq_out);
+            sum += IF.Trq_out;
+            n++;
+        }
+    }
+    EXPECT_NEAR(sum / n, mean, 5);
+    EXPECT_LT(hi - lo, 0.3 * 2 * amp);
 }
 
 } // namespace

@@ -184,9 +184,9 @@ TEST_F(PTTest, NullTransmissionUnitOnlyCopiesAndRequestsStartUnset)
     EXPECT_EQ(IF.GearBoxIn.Clutch.rotv_in, 55);
     EXPECT_EQ(IF.GearBoxOut.Trq_DriveSrc_trg, PT_NOTSET);   // the unit's own request is not refreshed
 
-    set("PowerTrain.TCU.Kind", "Automatic 1");   // not built in here
+    set("PowerTrain.TCU.Kind", "Planetary 1");   // no such kind
     EXPECT_EQ(TransmCU_New(inf), -1);
-    EXPECT_TRUE(capture->has("PowerTrain.TCU: Unknown kind 'Automatic', version 1", LogKind_Err));
+    EXPECT_TRUE(capture->has("PowerTrain.TCU: Unknown kind 'Planetary', version 1", LogKind_Err));
 
     tPTTransmCU_CfgIF cfg{};
     EXPECT_EQ(TransmCU_GetCfgOutIF(inf, &cfg, "Fmu"), 0);

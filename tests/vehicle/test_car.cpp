@@ -250,10 +250,6 @@ TEST_F(CarTest, CreationFailuresAreReportedAndLeaveASafeCar)
         {"Plf.Active = 1\nPlf.Joint.pos = 2 0\n", -3, "Plf: three values expected, key 'Plf.Joint.pos'"},
         {"VehicleModel.Kind = CarFlex\nFlex.JointFr1Fr1B.pos = 2 0 0.7\n", -3,
          "Vehicle: Missing or unknown entry '', key 'Flex.JointFr1Fr1B.Kind'"},
-        {"VehicleModel.Kind = FlexBody\nFlex.JointFr1Fr1B.pos = 2 0 0.7\nFlex.JointFr1Fr1B.Kind = Coeff\n"
-         "Flex.JointFr1Fr1B.k.x = 100\nFlex.JointFr1Fr1B.k.y = 100\nFlex.JointFr1Fr1B.d.x = 10\n"
-         "Flex.JointFr1Fr1B.d.y = 10\n",
-         -3, "the body variant 'CarFlex' does not exist yet"},
         {"WheelCarrier.fr.pos = 1.9 1.0 0.298\nWheel.fr.pos = 1.9 1.0 0.298\n", -3,
          "Track width must be non-zero (front 0, rear 2)"},
         {"FileIdent = Velmotra-TestRun 6\n", -3, "Unsupported file format"},

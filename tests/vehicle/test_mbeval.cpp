@@ -73,7 +73,10 @@ struct Tree {
     Model m;
     State st;
 
-    Tree()
+    int wheelRow0, mountRow0;   // the wheels' and the mounted body's first rows
+
+    // mountFirst: the mounted body's rows before the wheels' (rows 6..10, wheels 11..14)
+    explicit Tree(bool mountFirst = false) : wheelRow0(mountFirst ? 11 : 6), mountRow0(mountFirst ? 6 : 10)
     {
         const double xs[4] = {2.6, 2.6, 0, 0}, ys[4] = {0.8, -0.8, 0.8, -0.8};
         for (int i = 0; i < 4; i++) {
@@ -94,9 +97,9 @@ struct Tree {
             m.coord[3 + k] = {&r[k], &rv[k], &ra[k]};
         }
         for (int i = 0; i < 4; i++)
-            m.coord[6 + i] = {&w[i].q0, &w[i].q0p, &w[i].q0pp};
+            m.coord[wheelRow0 + i] = {&w[i].q0, &w[i].q0p, &w[i].q0pp};
         for (int k = 0; k < 5; k++)
-            m.coord[10 + k] = {&mnt[k], &mntp[k], &mntpp[k]};
+            m.coord[mountRow0 + k] = {&mnt[k], &mntp[k], &mntpp[k]};
         FrameDef &root = m.frame[0];
         root.joint = Joint::Free;
         root.coord0 = 0;
@@ -105,14 +108,14 @@ struct Tree {
             FrameDef &f = m.frame[1 + i];
             f.joint = Joint::Carrier;
             f.parent = 0;
-            f.coord0 = 6 + i;
+            f.coord0 = wheelRow0 + i;
             f.carrier = {w[i].design, w[i].disp, w[i].R, w[i].trnDir, w[i].rotDir, w[i].trnAcc, w[i].rotAcc};
             f.out = w[i].C.out();
         }
         FrameDef &e = m.frame[5];
         e.joint = Joint::Mount;
         e.parent = 0;
-        e.coord0 = 10;
+        e.coord0 = mountRow0;
         e.nTrans = 3;
         e.jointPos = mntJoint;
         e.out = emb.out();
@@ -128,9 +131,9 @@ struct Tree {
             addMass(m, 1 + i, &w[i].mass, nullptr);
         addMass(m, 5, &eng, engPos);
         for (int i = 0; i < 4; i++)
-            addLoad(m, genForce(6 + i, &w[i].spring));
+            addLoad(m, genForce(wheelRow0 + i, &w[i].spring));
         for (int k = 0; k < 5; k++)
-            addLoad(m, genForce(10 + k, &mntFrc[k]));
+            addLoad(m, genForce(mountRow0 + k, &mntFrc[k]));
     }
 
     // Joint records and spring forces for the current coordinates.
@@ -281,6 +284,34 @@ TEST(MBEval, MassMatrixGivesKineticEnergyAndSolutionSatisfiesSystem)
             sum += t.a(i, j) * qpp[j];
         EXPECT_NEAR(sum, t.B[i], 1e-9 * (1 + std::fabs(t.B[i]))) << "row " << i;
     }
+}
+
+// The wheel rows last (each solved into the body rows alone) and before the mounted body's (solved
+// as one dense system) give the same accelerations, and each satisfies its own A * qpp = B.
+TEST(MBEval, SameAccelerationsWhateverTheRowOrder)
+{
+    Tree dense(false), wheelsLast(true);
+    // someQ and someQp are in the order body, wheels, mounted body: the mounted body's rows move.
+    const auto reorder = [](const std::vector<double> &v) {
+        std::vector<double> r(v.begin(), v.begin() + 6);
+        r.insert(r.end(), v.begin() + 10, v.end());
+        r.insert(r.end(), v.begin() + 6, v.begin() + 10);
+        return r;
+    };
+    dense.setState(someQ, someQp);
+    wheelsLast.setState(reorder(someQ), reorder(someQp));
+    dense.step();
+    wheelsLast.step();
+    const std::vector<double> want = reorder(dense.get(&Coord::qpp)), got = wheelsLast.get(&Coord::qpp);
+    for (int i = 0; i < wheelsLast.m.n; i++) {
+        EXPECT_NEAR(got[i], want[i], 1e-9 * (1 + std::fabs(want[i]))) << "row " << i;
+        double sum = 0;
+        for (int j = 0; j < wheelsLast.m.n; j++)
+            sum += wheelsLast.a(i, j) * got[j];
+        EXPECT_NEAR(sum, wheelsLast.B[i], 1e-9 * (1 + std::fabs(wheelsLast.B[i]))) << "row " << i;
+    }
+    for (int k = 0; k < 3; k++)
+        EXPECT_NEAR(wheelsLast.w[0].C.a_0[k], dense.w[0].C.a_0[k], 1e-9 * (1 + std::fabs(dense.w[0].C.a_0[k])));
 }
 
 TEST(MBEval, FrameVelocitiesMatchPositionChanges)

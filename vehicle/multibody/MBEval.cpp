@@ -384,6 +384,16 @@ void applyLoads(const Model &m, const State &s, Wrench net[], double gen[])
     }
 }
 
+// The generalised mass between the motion (fr, tr) and a frame's own motion js. The free root's
+// partial motions are unit translations and rotations alone: its translation columns are the force
+// itself, without the products with ones and zeros.
+inline double withOwnMotion(const FrameState &f, int js, const double fr[3], const double tr[3])
+{
+    if (f.parent < 0 && f.nOwn == 6)
+        return js < 3 ? fr[js] : dot(f.W[js], tr);
+    return dot(f.Vo[js], fr) + dot(f.W[js], tr);
+}
+
 // A's rows and B of a frame's own coordinates, from its complete subtree. The generalised inertia
 // force of an own motion, carried up the tree to each ancestor's origin, meets that ancestor's own
 // motions there.
@@ -396,7 +406,7 @@ void rowsOf(const Model &m, const State &s, int i, const Composite &c, const Wre
         inertiaOfMotion(c, f.W[jr], f.Vo[jr], fr, tr);
         double *row = &m.A[r * m.stride];
         for (int js = 0; js <= jr; js++)
-            row[f.coord0 + js] = dot(f.Vo[js], fr) + dot(f.W[js], tr);
+            row[f.coord0 + js] = withOwnMotion(f, js, fr, tr);
         for (int cur = i; s.f[cur].parent >= 0;) {
             const FrameState &fc = s.f[cur];
             double rxf[3];
@@ -406,7 +416,7 @@ void rowsOf(const Model &m, const State &s, int i, const Composite &c, const Wre
             const FrameState &P = s.f[fc.parent];
             for (int js = 0; js < P.nOwn; js++) {
                 const int col = P.coord0 + js;
-                const double a = dot(P.Vo[js], fr) + dot(P.W[js], tr);
+                const double a = withOwnMotion(P, js, fr, tr);
                 if (col <= r)
                     row[col] = a;
                 else
@@ -414,7 +424,7 @@ void rowsOf(const Model &m, const State &s, int i, const Composite &c, const Wre
             }
             cur = fc.parent;
         }
-        m.B[r] = dot(f.Vo[jr], w.F) + dot(f.W[jr], w.T) + gen[r];
+        m.B[r] = withOwnMotion(f, jr, w.F, w.T) + gen[r];
     }
 }
 
@@ -468,6 +478,82 @@ template <int Stride> void ldlt(int n, const double *src, int srcStride, double 
         for (int j = i + 1; j < n; j++)
             x -= a[j * Stride + i] * b[j];
         b[i] = x;
+    }
+}
+
+// The wheel carrier rows at the end of A: a carrier's coordinate is the only one of its frame, its
+// frame hangs on the frame of rows 0.. (the body) and carries no frame with coordinates. Its row of A
+// then holds nothing but the body columns and its diagonal. Returns the first such row of the
+// trailing run (n when there is none); bodyEnd[k] is the last body column of carrier row k.
+int carrierRows(const State &s, int nFrames, int n, int bodyEnd[])
+{
+    int hangsOn[MaxCoords];   // per coordinate: last coordinate of the frame it hangs on alone, else -1
+    bool hasChild[MaxCoords] = {};
+    for (int k = 0; k < n; k++)
+        hangsOn[k] = -1;
+    for (int i = 0; i < nFrames; i++) {
+        const FrameState &f = s.f[i];
+        if (f.same >= 0 || f.nOwn == 0 || f.coord0 < 0 || f.coord0 + f.nOwn > n)
+            continue;
+        int up = f.parent;
+        while (up >= 0 && s.f[up].nOwn == 0)
+            up = s.f[up].parent;
+        if (up < 0)
+            continue;
+        const FrameState &P = s.f[up];
+        hasChild[P.coord0 + P.nOwn - 1] = true;
+        int upper = P.parent;   // the frame hung on must be a root (no coordinates above it)
+        while (upper >= 0 && s.f[upper].nOwn == 0)
+            upper = s.f[upper].parent;
+        if (f.nOwn == 1 && P.coord0 == 0 && upper < 0)
+            hangsOn[f.coord0] = P.nOwn - 1;
+    }
+    int first = n, lastBody = -1;
+    while (first > 0) {
+        const int k = first - 1;
+        const int hi = hangsOn[k] > lastBody ? hangsOn[k] : lastBody;
+        if (hangsOn[k] < 0 || hasChild[k] || hi >= k)
+            break;
+        lastBody = hi;
+        bodyEnd[k] = hangsOn[k];
+        first = k;
+    }
+    return first;
+}
+
+// Solves A x = b whose rows from p on are carrier rows (see carrierRows): each carrier row is
+// eliminated into the body block first (a rank-one update of it, no fill among the carrier rows),
+// the body block is factorised dense, and the carriers' accelerations follow from the body's. The
+// lower triangle of src (row stride srcStride) is read; the solution overwrites b. Body is the body
+// block's size when every carrier hangs on all of it (the car: 6, the loops then unrolled), else 0.
+template <int Body> void carrierSolve(int n, int p, const int bodyEnd[], const double *src, int srcStride, double *b)
+{
+    if (Body > 0)
+        p = Body;
+    double a[MaxCoords * MaxCoords];
+    for (int i = 0; i < p; i++)
+        for (int j = 0; j <= i; j++)
+            a[i * MaxCoords + j] = src[i * srcStride + j];
+    for (int k = p; k < n; k++) {
+        const double *__restrict rk = &src[k * srcStride];
+        const double inv = 1.0 / rk[k], bk = b[k] * inv;
+        const int end = Body > 0 ? Body - 1 : bodyEnd[k];
+        for (int i = 0; i <= end; i++) {
+            const double t = rk[i] * inv;
+            double *__restrict ri = &a[i * MaxCoords];
+            for (int j = 0; j <= i; j++)
+                ri[j] -= t * rk[j];
+            b[i] -= rk[i] * bk;
+        }
+    }
+    ldlt<MaxCoords>(p, a, MaxCoords, a, b);
+    for (int k = p; k < n; k++) {
+        const double *rk = &src[k * srcStride];
+        const int end = Body > 0 ? Body - 1 : bodyEnd[k];
+        double x = b[k];
+        for (int i = 0; i <= end; i++)
+            x -= rk[i] * b[i];
+        b[k] = x / rk[k];
     }
 }
 
@@ -599,9 +685,10 @@ void rootOrientation(const Model &m)
 void dynamics(const Model &m, State &s)
 {
     const int n = m.n;
-    // Cells the rows below do not write are zero; the rows as one block, in one clearing.
-    if (n > 0)
-        memset(m.A, 0, sizeof(double) * ((n - 1) * m.stride + n));
+    // Cells the rows below do not write are zero; the lower triangle only: every other cell of the
+    // record keeps what it held.
+    for (int i = 0; i < n; i++)
+        memset(&m.A[i * m.stride], 0, sizeof(double) * (i + 1));
     Composite comp[MaxFrames];
     Wrench net[MaxFrames];
     double gen[MaxCoords];
@@ -642,10 +729,26 @@ void dynamics(const Model &m, State &s)
     for (int z = 0; z < m.nZeros; z++)
         m.A[m.zero[z][0] * m.stride + m.zero[z][1]] = 0;
     // The factor goes to a scratch matrix, the solution to qpp; A and B stay as formed.
-    double a[MaxCoords * MaxCoords];
     for (int i = 0; i < n; i++)
         s.qpp[i] = m.B[i];
-    ldlt<MaxCoords>(n, m.A, m.stride, a, s.qpp);
+    SolvePlan &plan = s.plan;
+    if (plan.model != &m || plan.n != n || plan.nFrames != m.nFrames) {
+        plan.model = &m;
+        plan.n = n;
+        plan.nFrames = m.nFrames;
+        plan.carrierFirst = carrierRows(s, m.nFrames, n, plan.bodyEnd);
+        plan.wholeBody = plan.carrierFirst == 6;
+        for (int k = plan.carrierFirst; k < n && plan.wholeBody; k++)
+            plan.wholeBody = plan.bodyEnd[k] == 5;
+    }
+    if (plan.wholeBody) {
+        carrierSolve<6>(n, plan.carrierFirst, plan.bodyEnd, m.A, m.stride, s.qpp);
+    } else if (plan.carrierFirst < n) {
+        carrierSolve<0>(n, plan.carrierFirst, plan.bodyEnd, m.A, m.stride, s.qpp);
+    } else {
+        double a[MaxCoords * MaxCoords];
+        ldlt<MaxCoords>(n, m.A, m.stride, a, s.qpp);
+    }
     for (int i = 0; i < n; i++)
         *m.coord[i].qpp = s.qpp[i];
     double acc[MaxFrames][3], alpha[MaxFrames][3];

@@ -23,6 +23,26 @@ void Vhcl_CarCab_MV_Dyn_Calc(void);
 void Vhcl_CarCab_MV_Fr1_Tr2Fr0_Calc(void);
 void Vhcl_CarCab_Log_AnB(const char *title);
 
+/* Variants on the general evaluator also have _MV_New: it builds and checks the table once and
+   gives 0, or -1 after logging what is wrong with it. */
+int  Vhcl_CarFlex_MV_New(void);
+void Vhcl_CarFlex_MV_Kin_Calc(void);
+void Vhcl_CarFlex_MV_Dyn_Calc(void);
+void Vhcl_CarFlex_MV_Fr1_Tr2Fr0_Calc(void);
+void Vhcl_CarFlex_Log_AnB(const char *title);
+
+int  Vhcl_CarFlexEng_MV_New(void);
+void Vhcl_CarFlexEng_MV_Kin_Calc(void);
+void Vhcl_CarFlexEng_MV_Dyn_Calc(void);
+void Vhcl_CarFlexEng_MV_Fr1_Tr2Fr0_Calc(void);
+void Vhcl_CarFlexEng_Log_AnB(const char *title);
+
+int  Vhcl_CarFlexCab_MV_New(void);
+void Vhcl_CarFlexCab_MV_Kin_Calc(void);
+void Vhcl_CarFlexCab_MV_Dyn_Calc(void);
+void Vhcl_CarFlexCab_MV_Fr1_Tr2Fr0_Calc(void);
+void Vhcl_CarFlexCab_Log_AnB(const char *title);
+
 #ifdef __cplusplus
 }
 #endif

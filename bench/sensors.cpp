@@ -1,0 +1,153 @@
+// Speed of the environment sensors per update: the road sensor along the route with its lanes,
+// the line sensor on a marked road (updated every cycle), and the traffic sign sensor among
+// 10,000 signs, each on a vehicle driving at 30 m/s (1 kHz cycle).
+#include "LineSensor.h"
+#include "RoadSensor.h"
+#include "Sensors.h"
+#include "TSignSensor.h"
+
+#include "DataDict.h"
+#include "EnvRecord.h"
+#include "InfoUtils.h"
+#include "Road.h"
+#include "RoadFile.h"
+#include "SimCore.h"
+#include "Vehicle.h"
+#include "alloc_count.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+constexpr const char *kRoad =
+    "#INFOFILE1.1 - Do not remove this line!\nFileIdent = KVTRoad 6.0\n"
+    "Link.0.Node0 = 0 0 0 0\nLink.0.Seg.0.Type = Straight\nLink.0.Seg.0.Param = 11000\n"
+    "Link.0.LaneSection.0.Start = 0\n"
+    "Link.0.LaneSection.0.LaneL.0 = 0 3.5 3.5 0 0 0 0\nLink.0.LaneSection.0.LaneL.1 = 0 3.5 3.5 0 0 0 0\n"
+    "Link.0.LaneSection.0.LaneR.0 = 0 3.5 3.5 0 0 0 0\nLink.0.LaneSection.0.LaneR.1 = 0 3.5 3.5 0 0 0 0\n"
+    "Link.0.RoadMarking.0 = 0 0 0 1 0 100 0.12 0 1 0 0 0 0 1 0 0 white\n"
+    "Link.0.RoadMarking.1 = 0 0 0 1 3.5 100 0.12 0 1 0 0 0 0 1 0 0 white\n"
+    "Link.0.RoadMarking.2 = 0 0 0 1 7 100 0.12 0 1 0 0 0 0 1 0 0 white\n"
+    "Link.0.RoadMarking.3 = 0 0 0 1 -3.5 100 0.12 0 1 0 0 0 0 1 0 0 white\n"
+    "Link.0.RoadMarking.4 = 0 0 0 1 -7 100 0.12 0 1 0 0 0 0 1 0 0 white\n"
+    "Route.0.Name = Straight\nRoute.0.LinkList:\n\t0 0\n";
+
+// The road, 10,000 stop and speed signs on posts beside it when asked, the body frame and one
+// sensor of a kind from its keys.
+struct World {
+    tBdyFrame frame{};
+    tInfos *vehicle = InfoNew();
+
+    explicit World(bool signs)
+    {
+        DDictInit();
+        BdyFrame_Init();
+        BdyFrame_Register("Vehicle_Fr1A", &frame);
+        for (int i = 0; i < 3; i++)
+            frame.Tr2Fr0[i][i] = 1;
+        frame.t_0[1] = -1.75;
+        std::string text = kRoad;
+        for (int k = 0; signs && k < 10000; k++) {
+            const std::string m = "Link.0.Mount." + std::to_string(k);
+            text += m + " = " + std::to_string(5 + k) + " 0 " + (k % 2 ? "5" : "-5") + " 0 1 1 0 0 0\n";
+            text += m + ".0 = 0 2 0 0 0 0 0 -1 1 1 " + (k % 2 ? "Speed" : "Stop") +
+                    " \"\" \"\" 0 0 0 - \"\" \"\" 0 0 0 - \"\" \"\" 0 0 0\n";
+        }
+        char path[] = "/tmp/bench_sensors_XXXXXX";
+        const int fd = mkstemp(path);
+        FILE *f = fdopen(fd, "w");
+        fputs(text.c_str(), f);
+        fclose(f);
+        Env.Road = RoadNew();
+        RoadReadInfoFile(Env.Road, path);
+        unlink(path);
+        Env.RouteId = RoadRouteGetIdByName(Env.Road, "Straight");
+        Env.RouteLength = RoadRouteGetLength(Env.Road, Env.RouteId);
+        SimCore.VhclLoad = 1;
+        SimCore.CycleNo = 1;
+        RoadSensor_Init();
+        LineSensor_Init();
+        TSignSensor_Init();
+    }
+    ~World()
+    {
+        RoadSensor_Cleanup();
+        LineSensor_Cleanup();
+        TSignSensor_Cleanup();
+        BdyFrame_CleanUp();
+        RoadDelete(Env.Road);
+        Env.Road = nullptr;
+        InfoDelete(vehicle);
+        DDictUninit();
+    }
+    void keys(const char *text) { InfoReadMem(nullptr, vehicle, text, strlen(text)); }
+    // The vehicle 30 mm further, one cycle on.
+    void step()
+    {
+        Vehicle.sRoad += 0.03;
+        if (Vehicle.sRoad > 10000)
+            Vehicle.sRoad = 100;
+        Vehicle.Fr1.t_0[0] = frame.t_0[0] = Vehicle.sRoad;
+        Vehicle.Fr1.t_0[1] = -1.75;
+        SimCore.State = SCState_Simulate;
+        SimCore.CycleNo++;
+        SimCore.Time += 0.001;
+        frame.CycleNo = -1;
+    }
+};
+
+template <class Calc> void run(benchmark::State &state, World &w, Calc calc)
+{
+    Vehicle.sRoad = 100;
+    for (int k = 0; k < 100; k++) {
+        w.step();
+        calc();
+    }
+    const long before = benchAllocations.load();
+    for (auto _ : state) {
+        w.step();
+        calc();
+    }
+    state.counters["allocs_per_update"] = double(benchAllocations.load() - before) / double(state.iterations());
+}
+
+void BM_RoadSensorAlongRoute(benchmark::State &state)
+{
+    World w(false);
+    w.keys("Sensor.Road.N = 1\nSensor.Road.0.name = RP00\nSensor.Road.0.PreviewDist = 20\n");
+    RoadSensor_New(w.vehicle);
+    run(state, w, [] { RoadSensor_Calc(0.001); });
+    state.counters["lanes_right"] = RoadSensor[0].Lanes.nRight;
+}
+BENCHMARK(BM_RoadSensorAlongRoute);
+
+void BM_LineSensorUpdate(benchmark::State &state)
+{
+    World w(false);
+    w.keys("Sensor.Line.N = 1\nSensor.Line.0.name = LN00\nSensor.Line.0.pos = 2 0 1\nSensor.Line.0.rot = 0 0 0\n"
+           "Sensor.Line.0.range = 40\nSensor.Line.0.alpha = 60\nSensor.Line.0.theta = 40\n"
+           "Sensor.Line.0.UpdRate = 1000\n");
+    LineSensor_New(w.vehicle);
+    run(state, w, [] { LineSensor_Calc(0.001); });
+    state.counters["lines"] = LineSensor[0].nLine_Left + LineSensor[0].nLine_Right;
+}
+BENCHMARK(BM_LineSensorUpdate);
+
+void BM_TSignSensorAmong10000(benchmark::State &state)
+{
+    World w(true);
+    w.keys("Sensor.TSign.N = 1\nSensor.TSign.0.name = TS00\nSensor.TSign.0.pos = 2 0 1\n"
+           "Sensor.TSign.0.rot = 0 0 0\nSensor.TSign.0.range = 60\nSensor.TSign.0.alpha = 40\n"
+           "Sensor.TSign.0.theta = 20\nSensor.TSign.0.UpdRate = 1000\nSensor.TSign.0.SignSelection = All\n");
+    TSignSensor_New(w.vehicle);
+    run(state, w, [] { TSignSensor_Calc(0.001); });
+    state.counters["signs_seen"] = TSignSensor[0].nSign;
+}
+BENCHMARK(BM_TSignSensorAmong10000);
+
+} // namespace

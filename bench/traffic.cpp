@@ -1,0 +1,80 @@
+// Traffic lights: one step of 100 automatic lights on a straight road, and the next light ahead
+// on its route from positions all along it (100 entries to pass over at most).
+#include "DataDict.h"
+#include "EnvRecord.h"
+#include "InfoParam.h"
+#include "InfoUtils.h"
+#include "Road.h"
+#include "SimCore.h"
+#include "Traffic.h"
+#include "alloc_count.h"
+
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kLights = 100;
+
+struct LightRoad {
+    tRoad *road = RoadNew();
+    tInfos *inf = InfoNew();
+    int route = -1;
+
+    LightRoad()
+    {
+        InfoParam_Init();
+        DDictInit();
+        std::vector<std::string> lines = {"FileIdent KVTRoad 4.5", "Straight 3100"};
+        for (int i = 0; i < kLights; i++)
+            lines.push_back("Marker TrfLight " + std::to_string(20 + 30 * i) + " 0 1 3 r p L" + std::to_string(i) +
+                            " 3 0 0 1 " + std::to_string(1 + i % 3) + " 3 1 2 1 0 \"\"");
+        std::vector<const char *> p;
+        for (const std::string &l : lines)
+            p.push_back(l.c_str());
+        p.push_back(nullptr);
+        InfoSetTxt(inf, "Road.Definition", p.data());
+        RoadReadDefIs45Inf(road, inf);
+        route = RoadRouteGetIdByName(road, "Route");
+        Env.Road = road;
+        TrfLight_Init();
+        TrfLight_New();
+    }
+};
+
+LightRoad &lightRoad()
+{
+    static LightRoad r;
+    return r;
+}
+
+void BM_TrfLightCalc100(benchmark::State &state)
+{
+    lightRoad();
+    if (TrfLight.nLights != kLights)
+        state.SkipWithError("lights not read");
+    const long before = benchAllocations.load();
+    for (auto _ : state) {
+        SimCore.Time += 0.001;
+        TrfLight_Calc(0.001);
+        benchmark::ClobberMemory();
+    }
+    state.counters["allocs"] = static_cast<double>(benchAllocations.load() - before);
+}
+BENCHMARK(BM_TrfLightCalc100);
+
+void BM_TrfLightDist2Next(benchmark::State &state)
+{
+    const LightRoad &r = lightRoad();
+    double s = 0, d = 0;
+    for (auto _ : state) {
+        s = s > 3090 ? 0 : s + 7.3;
+        benchmark::DoNotOptimize(TrfLight_GetDist2NextTL(r.route, &d, s));
+        benchmark::DoNotOptimize(d);
+    }
+}
+BENCHMARK(BM_TrfLightDist2Next);
+
+} // namespace

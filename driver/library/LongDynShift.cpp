@@ -1,0 +1,615 @@
+// LongDynShift.cpp — start-up from standstill, the clutch and the gear lever: the start phases, the
+// start gear, the clutch law of a launch, the timed shift sequence and the gear decisions.
+#include "LongDyn.h"
+
+#include "LongDynPriv.h"
+
+#include <cmath>
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr double k1kmh = 0.2777777777777778;
+
+double engineAt(const tKVTDrv *drv, double v, int g)
+{
+    const tDrvLongDyn &L = drv->LongDyn;
+    return v / L.rWheel * L.iDiff * std::fabs(LongDyn_Ratio(drv, g));
+}
+
+// Pressed clutch: towards 1.25, never less than before.
+void pressClutch(tDrvLongState &S, double dt)
+{
+    const double x = LongDyn_Lag(&S.fClutch, 1.25, dt, 0.2, 0.1);
+    S.c = std::clamp(std::max(S.c, x), 0.0, 1.0);
+    S.cRaw = S.c;
+}
+
+void releaseClutch(tDrvLongState &S, double dt, double T1)
+{
+    S.c = std::clamp(LongDyn_Lag(&S.fClutch, -1.0, dt, T1, T1 / 2.0), 0.0, 1.0);
+    S.cRaw = S.c;
+}
+
+// Clutch law of a manual launch (start phase 2 from shift state 3 on).
+void launchClutch(tKVTDrv *drv)
+{
+    tDrvLongState &S = drv->LongDyn.S;
+    const double dt = drv->dt, v = drv->Sit.v, n = S.n, idle = drv->DecShift.nEngineIdle;
+    const double amp = drv->Knowl.Long.ClutchAmp;
+    double x, gIn;
+    if (S.ShiftState == 5) {
+        const double nr = (n - S.n0) / std::max(1.0, S.n0);
+        const double z = LongDyn_Lag(&S.fz, std::max(0.5, nr), dt, 0.1, 0.05);
+        const double nd = S.nd;
+        double k = nd < 0.0 ? 1.0 - std::fabs(nd) / 50.0 : 1.0 + std::fabs(nd) / 50.0;
+        if (std::fabs(nd) > 100.0)
+            k = nd < 0.0 ? -1.0 : 3.0;
+        x = -z * k;
+        const double m = 1.1 * idle - n;
+        gIn = m > 6.0 ? -5.0 : m < 0.0 ? 1.0 : 1.0 - m;
+    } else {
+        x = 0.0;
+        gIn = S.nS / std::max(1.0, idle);
+    }
+    S.G = LongDyn_Lag(&S.fG, gIn, dt, 2.0, 1.0);
+    const double vP = v + S.H * drv->Sit.ax;
+    if (S.vTs <= vP) {
+        if (S.nW > idle)
+            x -= (vP - S.vTs) * std::max(0.0, S.p);
+        else
+            x += 2.0 * (vP - S.vTs) * (1.0 - std::max(0.0, S.p));
+    } else {
+        x -= std::max(0.0, (n - S.nW) / std::max(1.0, n)) * S.G;
+    }
+    x *= amp;
+    auto decay = [&]() {
+        if (x < 0.0)
+            S.G = LongDyn_Lag(&S.fG, 0.0, dt, 0.5, 0.25);
+    };
+    decay();
+    if (S.ShiftState == 5) {
+        const double m = 0.5 * (S.n0 + idle);
+        if (n < m)
+            x += (m - n) * 2.0 * amp / std::max(1.0, m);
+        if (n < 1.05 * idle)
+            x = (1.05 * idle - n) / (1.05 * idle);
+        decay();
+    }
+    if (n < 0.95 * idle) {
+        x = 10.0 * (0.95 * idle - n) / (0.95 * idle);
+        decay();
+    }
+    if (S.c > S.c0 && x > 0.0)
+        x *= std::max(0.010000000000000009, 1.0 - 10.0 * (S.c - S.c0));
+    if (S.p < -0.02)
+        x = 0.1;
+    else if (S.p < -0.01)
+        x = 10.0 * (-S.p - 0.01);
+    S.cRaw = std::clamp(S.cRaw + x * dt, 0.0, 1.0);
+    S.c = std::clamp(LongDyn_Lag(&S.fClutch, S.cRaw, dt, 0.001, 0.0005), 0.0, 1.0);
+}
+
+// Timed shift sequence: clutch press, gear change, clutch release.
+void shiftSequence(tKVTDrv *drv)
+{
+    tDrvLongDyn &L = drv->LongDyn;
+    tDrvLongState &S = L.S;
+    const double t = drv->tDrv, dtSG = drv->Knowl.Long.dtSwitchGear;
+    const int nF = std::clamp(drv->DecShift.nFGears, 1, KVTDRV_NGEARS);
+    if (S.ShiftState == 0) {
+        S.ShiftState = 2;
+        S.p0 = S.p, S.p0T = t;
+        S.GearT = S.ShiftReq > 0 ? std::clamp(S.Gear + S.ShiftStep, 1, nF) : std::max(1, S.Gear - S.ShiftStep);
+        S.GearSub = 1;
+        if (S.GearT == 1 && S.p <= 0.0 && drv->DecShift.tSSNeutralGear >= 0.0 && S.NeutralState == 0 &&
+            S.ShiftReq < 0) {
+            S.GearT = 0, S.ShiftState = 7, S.NeutralState = 1;
+        }
+        if (S.ClutchMode != 0) {
+            S.ShiftReq = 0, S.ShiftState = 0, S.tShiftEnd = t, S.Gear = S.GearT;
+            return;
+        }
+    }
+    const double ts = t - S.tShiftStart + (S.Phase == 0 ? std::min(0.0, dtSG) : 0.0);
+    const double T = drv->DecShift.tSwitchGear;
+    if (ts < 0.0) {
+        S.c = std::max(S.c, 0.0);
+    } else if (ts <= L.tA) {
+        S.c = std::max(S.c, (1.0 - std::cos(kPi * ts / L.tA)) / 2.0);
+    } else if (ts <= L.tC) {
+        S.c = 1.0;
+        if (S.GearSub == 1 && S.Gear != S.GearT)
+            S.GearSub = 2;
+    } else if (S.ShiftState > 5) {
+        S.c = 1.0;
+    } else if (ts <= T) {
+        S.c = std::max(S.cRaw, 1.0 - (1.0 - std::cos(kPi * (ts - L.tC) / (T - L.tC))) / 2.0);
+        S.ShiftState = 4;
+    } else {
+        S.c = std::max(0.0, S.cRaw);
+        if (S.ShiftState == 4) {
+            S.ShiftState = 5;
+        } else {
+            S.ShiftReq = 0;
+            S.tShiftEnd = drv->tAcc;
+            S.ShiftState = S.Phase == 2 ? 1 : 0;
+            S.GearSub = 0;
+        }
+    }
+    if (S.GearSub == 2 && ts >= L.tB) {
+        S.GearSub = 3;
+        S.Gear = S.GearT;
+    }
+    if (S.GearSub == 3) {
+        if (S.ShiftState < 6)
+            S.GearSub = 1, S.ShiftState = std::max(S.ShiftState, 3);
+        else
+            S.GearSub = 0;
+    }
+    if (S.GearSub == 1 && ts > L.tC)
+        S.GearSub = 0, S.ShiftState = std::max(S.ShiftState, 4);
+}
+
+// Gear decisions of standard driving.
+void decide(tKVTDrv *drv)
+{
+    tDrvLongDyn &L = drv->LongDyn;
+    tDrvLongState &S = L.S;
+    const double t = drv->tDrv, T = drv->DecShift.tSwitchGear, n = S.n, p = S.p;
+    const int g = S.Gear, nF = std::clamp(drv->DecShift.nFGears, 1, KVTDRV_NGEARS);
+    const bool learning = drv->Learn.VehicleLimits || drv->Learn.ControllerDyn;
+    const double sigmaS = 2.0 * 0.05;
+    const double idle = drv->DecShift.nEngineIdle;
+    auto r = [&](int k) { return std::fabs(LongDyn_Ratio(drv, k)); };
+    const double rg = std::max(1e-9, r(g));
+    int req = 0, step = 0;
+    const bool timing = t - S.tShiftStart > 2.0 * T + drv->Knowl.Long.tActionMin;
+    if (!(drv->Long.DrivMaxSpeed || drv->Learn.MaxSpeed) && timing &&
+        ((S.aTs > 1.0 && drv->Sit.v < S.vTs) || p > 0.99) && g > 2) {
+        for (int k = g - 1; k >= 2 && n * r(k) / rg < LongDyn_nKd(drv, g); k--)
+            req = -1, step = g - k;
+    }
+    if (timing && p > 0.0 && p < 0.5 && std::fabs(S.r) < 0.01 && t - S.COT > 2.0 && drv->Sit.ax < 1.0 && S.aT > -0.1 &&
+        S.aT < 0.5 && S.aTs > -0.1 && S.aTs < 0.5 && S.dvP > -0.5 && g < nF && n * r(g + 1) / rg > LongDyn_nUp(drv, g))
+        req = 1, step = 1;
+    if (g < nF && p >= -0.01 && S.aTs > -0.001 &&
+        ((n >= LongDyn_nMax(drv, g) && S.OuterSlip < sigmaS) || (S.nW >= LongDyn_nMax(drv, g) && S.OuterSlip >= sigmaS))) {
+        req = 1, step = 1;
+        if (drv->VehicleClass == 1 && !learning) {
+            int cnt = 0;
+            for (int k = g; k + 1 <= nF && n * r(k + 1) / rg > LongDyn_nMin(drv, k); k++)
+                cnt++;
+            step = std::max(1, cnt > 1 ? cnt - 1 : cnt);
+        }
+    }
+    if (g > 1) {
+        const double nLow = g == 2 && drv->Dr.ReCon.StopTask == 1 && p <= 0.0 ? idle : LongDyn_nMin(drv, g);
+        if (((S.OuterSlip < sigmaS && n <= nLow) || n <= idle) && (learning || drv->Sit.ax < 0.0 || S.aTs < 0.0) &&
+            t - S.tShiftStart > 2.0 * T + 0.1) {
+            req = -1, step = 1;
+            if ((drv->VehicleClass == 1 || S.StallClutch) && !learning) {
+                int cnt = 0;
+                for (int k = g; k >= 2 && n * r(k - 1) / rg < LongDyn_nMax(drv, k); k--)
+                    cnt++;
+                step = std::max(1, cnt > 1 ? cnt - 1 : cnt);
+            }
+        }
+    }
+    if (req > 0 && t - S.tShiftEnd < 0.5)
+        req = 0;
+    if (req != 0) {
+        S.ShiftReq = req, S.ShiftStep = step, S.tShiftStart = drv->tAcc, S.ShiftState = 0;
+    }
+}
+
+} // namespace
+
+void LongDyn_StartPedal(tKVTDrv *drv)
+{
+    tDrvLongDyn &L = drv->LongDyn;
+    tDrvLongState &S = L.S;
+    const double t = drv->tDrv, dt = drv->dt, v = drv->Sit.v;
+    const tKVTDrvKnowlLong &kl = drv->Knowl.Long;
+    if (S.Phase == 1 && drv->Dr.ReCon.Task < 22 && drv->Dr.ReCon.StopTask == 0 &&
+        (S.sp > -1e-6 || t - S.tStart < kl.tStart)) {
+        S.StartRamp = 1;
+        const double y = v - 0.1;
+        const double f = std::max(0.0, y <= 1.0 ? LongDyn_Lag(&S.fCreep, y, dt, std::max(0.25, 10.0 * y), std::max(0.25, 10.0 * y) / 2.0)
+                                                : LongDyn_Lag(&S.fCreep, 1.0, dt, 10.0, 5.0));
+        double ff = f;
+        if (!(v >= drv->Learn.vIdle || (v <= 0.02777777777777778 && S.p1 <= -0.1))) {
+            if (drv->ReCon.DriveMode == 2)
+                S.sp += 0.1 * dt, ff = 0.0;
+            else
+                S.bPart = std::max(-1.0, S.bPart - 0.5 * v * dt);
+        }
+        S.p = ff * S.sp + S.bPart;
+        if (LongDyn_DriverShifts(drv) && S.c > 0.01)
+            S.p = std::clamp(S.p, -1.0, 0.0);
+        if (S.sp < -1e-6)
+            S.p = std::max(S.p, S.sp);
+        KVTDrv_LongDynDerivsControl(drv, -1);
+    } else if (S.Phase == 1) {
+        if (S.dvP > -k1kmh && S.p > -0.1)
+            S.p = std::max(-0.1, S.p1 - dt);
+        if (S.Sub >= 2)
+            S.p -= v * dt;
+        if (S.p < -0.1) {
+            if (v < 0.001388888888888889)
+                S.p = S.p1 + v * dt;
+            else if (v < 0.002777777777777778)
+                S.p = S.p1;
+            else if (v < 0.02777777777777778)
+                S.p = S.p1 - 10.0 * v * dt;
+        }
+        KVTDrv_LongDynDerivsControl(drv, -1);
+    } else if (S.Phase == 2 && S.ShiftState != 5) {
+        const double offs = kl.StartRpmOffset;
+        if (offs >= 1.0 || S.c <= 0.99) {
+            S.launchW = LongDyn_Lag(&S.fw, 1.0, dt, 0.1, 0.05);
+            double x = (S.nTf - (kl.tPreStart * S.nd + S.n)) * S.launchW / std::max(0.1, S.nTf);
+            if (S.I < 0.0)
+                x = std::min(x, -0.1);
+            const double since = t - S.tDead;
+            if (S.p1 > 0.1 && since < kl.tPreEngDead)
+                x = 0.0;
+            double xf;
+            if (S.p1 < 0.1 || since > 1.5 * kl.tPreEngDead) {
+                if (S.p1 < 0.1)
+                    S.tDead = t;
+                xf = LongDyn_Lag(&S.fX, x, dt, 0.01, 0.005);
+            } else {
+                xf = LongDyn_Lag(&S.fX, x, dt, 0.1, 0.05);
+            }
+            S.p = std::clamp(S.p1 + xf * dt, 0.0, 1.0);
+        }
+        if (offs < 1.0 && S.c > 0.99)
+            S.p = std::min(S.p, 0.0);
+        KVTDrv_LongDynDerivsControl(drv, 0);
+    } else if (S.Phase == 2) {
+        if (S.aT > 0.0)
+            S.p = std::max(S.p, 0.0);
+        KVTDrv_LongDynDerivsControl(drv, 0);
+    }
+}
+
+void LongDyn_ShiftThrottle(tKVTDrv *drv)
+{
+    tDrvLongDyn &L = drv->LongDyn;
+    tDrvLongState &S = L.S;
+    const double t = drv->tDrv, dt = drv->dt;
+    const bool stopTask = drv->Dr.ReCon.StopTask != 0;
+    if (S.Phase == 0 && S.ShiftReq != 0 && !(stopTask && S.p > 1e-6)) {
+        if (S.p > 1e-6 && !stopTask && S.ShiftState >= 1 && S.ShiftState <= 3) {
+            const double ts = t - S.p0T - std::max(0.0, drv->Knowl.Long.dtSwitchGear), h = L.tA / 2.0;
+            if (h <= 0.02 || ts <= dt || S.p0 < 0.0)
+                S.p0 = S.p;
+            else if (ts >= h)
+                S.p = 0.0;
+            else
+                S.p = std::max(0.0, 1.0 - (1.0 - std::cos(kPi * ts / h)) / 2.0) * S.p0;
+        } else if (S.ShiftState < 1 || S.ShiftState > 3) {
+            S.p0 = -99.0;
+        }
+        if (S.ShiftState == 4) {
+            const double slip = S.n - S.nW;
+            if (slip < 10.0)
+                S.Matching = 1;
+            if (!S.Matching || slip < -10.0) {
+                const double Gr = S.r1 <= 0.0 ? 0.1 : S.ShiftReq > 0 ? 20.0 : 1.0;
+                const double x = (S.nTf - (S.nd * L.tPreEng + S.n)) * Gr / std::max(0.1, S.nTf);
+                S.p = std::clamp(S.p1 + LongDyn_Lag(&S.fX, x, dt, 0.05, 0.025) * dt, 0.0, 1.0);
+            }
+        }
+        S.p = std::clamp(S.p, S.p1 < 0.0 ? S.p1 : 0.0, 1.0);
+        if (S.p0 > 0.0)
+            S.Restore = 1;
+    } else {
+        if (S.Phase != 0 || S.ShiftReq == 0 || S.p > 1e-6) {
+            S.FullThrottle = S.p > 0.99;
+            S.Matching = 0;
+        }
+        if (S.Restore && S.ShiftReq == 0) {
+            const double T = drv->DecShift.tSwitchGear;
+            const bool keep = (t - S.tShiftStart <= T + std::min(0.1, T / 2.0) && drv->tAcc >= T + 0.2) ||
+                              (drv->Sit.ax >= 0.0 && drv->Sit.ax >= 1.1 * S.aLimA) ||
+                              (S.p <= 0.01 && S.aT >= 0.0 && !stopTask);
+            if (!keep) {
+                S.Restore = 0;
+                KVTDrv_LongDynReInitControl(drv);
+            }
+        }
+    }
+    if (S.ShiftReq < 0)
+        S.Restore = 0;
+}
+
+extern "C" {
+
+void KVTDrv_LongDynStart_01(tKVTDrv *drv)
+{
+    tDrvLongState &S = drv->LongDyn.S;
+    S.Phase = 1;
+    S.ShiftReq = 0, S.GearSub = 0, S.StallClutch = 0;
+    S.tStart = drv->tDrv;
+    S.sp = std::max(-1.0, std::min(S.p, 0.0) * (1.0 + std::max(S.e, 0.0)));
+    S.bPart = 0.0;
+    KVTDrv_TPInit(&S.fCreep, 1.0);
+    S.AccLimited = 1;
+    S.c0 = 99.0;
+    S.Sub = 0;
+}
+
+void KVTDrv_LongDynStart_ChooseGear(tKVTDrv *drv)
+{
+    tDrvLongState &S = drv->LongDyn.S;
+    const int req = drv->Dr.SetGearNo;
+    if (S.c > 0.99 && req != -99 && req != 0 && S.ShiftState == 7) {
+        if (drv->tDrv - S.tShiftStart > drv->LongDyn.tB) {
+            S.Gear = S.GearT = req, S.NeutralState = 0, S.ratio = LongDyn_Ratio(drv, req);
+        } else {
+            S.Gear = S.GearT = 0, S.ratio = LongDyn_Ratio(drv, 1);
+        }
+        return;
+    }
+    if (S.ShiftState > 5) {
+        S.Gear = S.GearT = 0;
+        S.ratio = LongDyn_Ratio(drv, 1);
+        return;
+    }
+    const int mode = drv->ReCon.DriveMode;
+    int g = 1;
+    if (mode == 5 || mode == 3)
+        g = -1;
+    else if (mode == 0 && S.Gear < 0)
+        g = S.Gear;
+    const bool learning = drv->Learn.VehicleLimits || drv->Learn.ControllerDyn;
+    if (!learning && drv->VehicleClass == 1 && g > 0) {
+        const int nF = std::clamp(drv->DecShift.nFGears, 1, KVTDRV_NGEARS);
+        while (g < nF && engineAt(drv, 2.7777777777777777, g) > LongDyn_nMin(drv, g))
+            g++;
+        if (g > 1)
+            g--;
+    }
+    S.Gear = S.GearT = g;
+    S.ratio = LongDyn_Ratio(drv, g);
+}
+
+void KVTDrv_LongDynStartingLogic(tKVTDrv *drv)
+{
+    tDrvLongDyn &L = drv->LongDyn;
+    tDrvLongState &S = L.S;
+    const double t = drv->tDrv, dt = drv->dt, v = drv->Sit.v, T = drv->DecShift.tSwitchGear;
+    const double idle = drv->DecShift.nEngineIdle, vIdle = drv->Learn.vIdle;
+    const int mode = drv->ReCon.DriveMode;
+    const bool shifts = LongDyn_DriverShifts(drv);
+
+    if (!shifts) {
+        if (S.Phase == 0 && v < std::min(vIdle, 0.5555555555555556)) {
+            KVTDrv_LongDynStart_01(drv);
+            S.vS0 = vIdle;
+        }
+        S.Gear = S.GearT = (mode == 5 || mode == 3) ? -1 : 1;
+    } else if (S.ShiftState < 6) {
+        if (S.Gear == 0) {
+            if (S.c >= 1.0 || S.c > 0.99) {
+                if (S.GearT != 0)
+                    S.ratio = LongDyn_Ratio(drv, S.GearT);
+                KVTDrv_LongDynStart_ChooseGear(drv);
+                if (S.Phase == 0)
+                    KVTDrv_LongDynStart_01(drv);
+            }
+        } else if (S.Phase != 0 && S.GearT != S.Gear && drv->Dr.SetGearNo == -99 && S.ShiftReq == 0) {
+            S.Gear = S.GearT;
+        }
+        S.ratio = LongDyn_Ratio(drv, S.Gear);
+    } else {
+        S.ratio = LongDyn_Ratio(drv, S.GearT >= 0 ? 1 : -1);
+    }
+    if (shifts && drv->GearBoxKind == 2 && drv->Dr.ShiftByDriver)
+        S.ClutchMode = -1;
+    if (S.ClutchMode == -1) {
+        S.ShiftState = 0, S.Phase = 0;
+        return;
+    }
+
+    S.nW = LongDyn_Lag(&S.fnW, engineAt(drv, v, S.Gear == 0 ? 1 : S.Gear), dt, 0.01, 0.005);
+    S.nT = S.vTs / L.rWheel * L.iDiff * std::fabs(S.ratio);
+
+    // Entering a start
+    if (S.Phase == 0) {
+        const double f = (mode == 2 || drv->Dr.ReCon.DriveMode == 4) ? 1.05 : 0.95;
+        if (std::min(v, S.vT) < vIdle && (S.nW <= f * idle || (S.c < 0.1 && S.n <= f * idle))) {
+            KVTDrv_LongDynStart_01(drv);
+            if (shifts && S.Gear == 0)
+                KVTDrv_LongDynStart_ChooseGear(drv);
+        }
+    }
+    if (S.Phase != 0) {
+        if (S.ShiftState < 5)
+            S.nT = std::min(std::clamp(S.nT, 1.1 * S.nS, 2.5 * S.nS), LongDyn_nMax(drv, std::max(1, std::abs(S.Gear))));
+        S.vS0 = L.rWheel * S.nS / L.iDiff / std::max(1e-9, std::fabs(S.ratio == 0.0 ? LongDyn_Ratio(drv, 1) : S.ratio));
+        if (S.Phase == 2)
+            S.vS0 = std::min(S.vS0, 0.99 * S.vT0);
+    }
+    // Engine speed rate
+    const bool rateValid = (S.ShiftReq == 0 && t - S.tShiftStart > T + 0.1) || drv->tAcc < T + 0.2 || S.Phase != 0;
+    S.nd = LongDyn_Lag(&S.fnd, rateValid ? (S.n - S.nL) / dt : 0.0, dt, 0.05, 0.025);
+    S.nTf = LongDyn_Lag(&S.fnTf, S.ShiftState == 5 || S.Phase == 2 ? S.nT : S.nW, dt,
+                        S.ShiftState == 4 || S.ShiftState == 5 || S.Phase == 2 ? 0.5 : 0.01,
+                        S.ShiftState == 4 || S.ShiftState == 5 || S.Phase == 2 ? 0.25 : 0.005);
+
+    if (S.Phase == 2) {
+        if (mode == 2 && v <= k1kmh) {
+            S.Phase = 1, S.Sub = 2, S.sp = -2e-6;
+        } else if (S.vT < v && S.aT < 0.0 && S.n <= 0.99 * idle) {
+            S.Phase = 1, S.Sub = 2;
+        } else {
+            if (S.ShiftState == 1) {
+                const double offs = drv->Knowl.Long.StartRpmOffset;
+                if (S.tRevCheck == 0.0 &&
+                    ((S.n < S.nT && S.nd > S.nS / 2.0) || S.n < idle + 0.25 * offs || offs < 1.0))
+                    S.tRevCheck = t;
+                if (S.tRevCheck != 0.0 && (S.n > S.nS || t - S.tRevCheck > 0.25))
+                    S.ShiftState = 3, S.tRevCheck = 0.0;
+            }
+            if ((S.ShiftState == 1 && v > 0.1388888888888889 && S.vT0 < 0.1388888888888889 && drv->Sit.ax > 0.25) ||
+                (S.ShiftState == 3 && (S.nd < -S.nS / 2.0 - 1.0 || v > 0.1388888888888889) && S.c < 0.99))
+                S.ShiftState = 5;
+            if (S.ShiftState == 5 && S.c0 > 1.0) {
+                KVTDrv_TPInit(&S.fz, 0.5);
+                S.c0 = S.c, S.n0 = S.n, S.nd0 = S.nd;
+                if (S.StartRamp) {
+                    S.StartRamp = 0;
+                    KVTDrv_LongDynReInitControl(drv);
+                }
+            }
+            if (S.c < 1e-6 && (v > vIdle || S.n > 1.1 * idle))
+                S.Phase = 3, S.ShiftState = 0, S.c0 = 99.0;
+        }
+    } else if (S.Phase == 1) {
+        if (shifts && S.c > 0.99 && S.Sub < 5)
+            KVTDrv_LongDynStart_ChooseGear(drv);
+        const int before = S.Sub;
+        if (v > k1kmh)
+            S.Sub = 1;
+        else if (S.Sub == 1 || (S.Sub == 0 && mode != 2))
+            S.Sub = 2;
+        if (mode != 2 && S.Sub == 1 && v <= S.vT0 - 1.3888888888888888)
+            S.Sub = 2;
+        if (t - S.tStart < std::max(0.1, drv->Knowl.Long.tStart)) {
+            if (S.Sub <= 3)
+                S.Sub = std::min(S.Sub, 1);
+        } else if (S.Sub == 2) {
+            if (!drv->Dr.Wait && mode != 2)
+                S.Sub = 3;
+        }
+        if (S.Sub == 3 && mode == 4 && drv->Dr.ReCon.Accel <= 0.0)
+            S.Sub = 2;
+        if (S.Sub != before && S.ShiftState != 7)
+            S.tShiftStart = drv->tAcc + (S.p < -0.01 ? L.tB : 0.0);
+        if (S.Sub == 3 && mode != 2 && (std::fabs(S.nd) < 50.0 || t - S.tStart > std::max(drv->Knowl.Long.tStart, 60.0))) {
+            S.Sub = 4;
+            S.SpeedOff = 0.0;
+        }
+        if (S.Sub == 4)
+            S.Sub = S.vTs <= k1kmh && S.vT0 <= k1kmh ? 3 : 5;
+        if (S.Sub == 5) {
+            if (!shifts)
+                S.Sub = 7, S.ShiftState = 1;
+            else if (drv->Dr.SetGearNo != 0)
+                S.Sub = 7, S.ShiftState = 1;
+        }
+        if (S.Sub == 7) {
+            if (!shifts) {
+                S.Sub = 0, S.Phase = 4, S.ShiftState = 5, S.NeutralState = 0;
+                KVTDrv_LongDynReInitControl(drv);
+            } else if (S.Gear == 0 || S.GearT != S.Gear) {
+                S.Gear = S.GearT != 0 ? S.GearT : 1;
+            } else {
+                S.Sub = 0, S.Phase = 2, S.NeutralState = 0;
+                KVTDrv_TPInit(&S.fw, 0.001);
+                KVTDrv_TPInit(&S.fX, 0.0);
+                S.tDead = drv->tAcc;
+                S.tRevCheck = 0.0;
+                KVTDrv_LongDynReInitControl(drv);
+            }
+        }
+    }
+
+    // Leaving the start
+    const bool stop = mode == 2 || (mode == 4 && drv->Dr.ReCon.Accel <= 0.0);
+    if (shifts && !stop && S.Phase == 1 && S.vS0 < v && v < S.vT0 && drv->Sit.ax < -0.1)
+        S.Sub = 3;
+    if (S.Phase == 3) {
+        const bool stay = (t - S.tStart < 2.0 && S.ShiftReq <= 0 && S.n >= 1.1 * idle) ||
+                          (S.nd <= 0.0 && S.nW <= 1.1 * idle && S.vS0 <= S.vT0);
+        if (!stay) {
+            S.Phase = 0, S.tShiftStart = drv->tAcc;
+            KVTDrv_LongDynReInitControl(drv);
+        }
+    }
+    if (S.Phase == 4 && S.StartRamp == 0 && t - S.tStart > drv->Knowl.Long.tStart)
+        S.Phase = 5, S.ShiftState = 0, S.tStart = t;
+    if (S.Phase == 4 && S.StartRamp)
+        S.StartRamp = t - S.tStart < drv->Knowl.Long.tStart;
+    if (S.Phase == 5 && t - S.tStart > 1.0 && v > S.vS0)
+        S.Phase = 0;
+}
+
+void KVTDrv_LongDynDecShift(tKVTDrv *drv)
+{
+    tDrvLongDyn &L = drv->LongDyn;
+    tDrvLongState &S = L.S;
+    const double dt = drv->dt;
+    const int mode = drv->ReCon.DriveMode;
+    const bool reversing = S.Gear < 0;
+
+    if (S.Phase == 2 && S.ShiftState >= 3)
+        launchClutch(drv);
+    else if ((S.Phase == 1 && S.ShiftState != 6) || (S.Phase == 2 && S.ShiftState == 1) || (mode == 2 && reversing))
+        pressClutch(S, dt);
+    else if (S.Phase >= 3 || (S.Phase == 1 && S.ShiftState == 6))
+        releaseClutch(S, dt, 1.5);
+    if (mode == 5 || mode == 3 || (mode == 2 && reversing))
+        return;
+
+    // Host gear request
+    const int hr = drv->Dr.SetGearNo;
+    if (hr != S.GearReqLast) {
+        S.GearReqLast = hr;
+        if (hr >= 0 && hr != S.Gear) {
+            if (S.Phase == 1 || S.Phase == 2) {
+                S.Gear = S.GearT = hr;
+                if (hr == 0)
+                    S.ShiftState = 6, S.NeutralState = 1, S.Phase = 1;
+            } else if (hr >= 1) {
+                S.ShiftReq = hr > S.Gear ? 1 : -1, S.ShiftStep = std::abs(hr - S.Gear), S.ShiftState = 0;
+                S.tShiftStart = drv->tAcc;
+            } else {
+                S.GearT = 0, S.ShiftState = 6, S.NeutralState = 1;
+            }
+        }
+    }
+
+    if ((S.Phase == 0 || S.Phase == 3) && S.ShiftReq != 0)
+        shiftSequence(drv);
+    else if ((S.Phase == 0 || S.Phase == 3) && !(S.Gear == 0 && S.GearT != 0) && L.SideSlipExcess < -0.1)
+        decide(drv);
+    if ((S.Phase == 0 || S.Phase == 3) && S.ShiftReq != 0 && S.ShiftState == 0)
+        shiftSequence(drv);
+
+    if (S.ClutchMode == -1) {
+        S.c = 0.0;
+        return;
+    }
+    if (S.Phase != 0)
+        return;
+    if (S.ShiftReq == 0) {
+        const double idle = drv->DecShift.nEngineIdle;
+        if (S.StallClutch || (S.p < -0.1 && (S.n + 0.2 * S.nd < 0.9 * idle || S.nTf <= 0.9 * idle))) {
+            const double x = LongDyn_Lag(&S.fClutch, 1.1, dt, 0.2, 0.1);
+            S.c = std::clamp(std::max(S.c, x), 0.0, 1.0);
+            S.StallClutch = 1;
+        } else if (S.NeutralState == 0 && S.nT < 0.9 * idle && S.p < 0.0) {
+            pressClutch(S, dt);
+        } else if (S.c <= 0.0) {
+            S.c = 0.0;
+            KVTDrv_TPInit(&S.fClutch, 0.0);
+        } else {
+            if (DrvTP_Out(&S.fClutch) < S.c)
+                KVTDrv_TPInit(&S.fClutch, S.c);
+            S.c = std::max(0.0, LongDyn_Lag(&S.fClutch, -0.1, dt, 0.25, 0.125));
+        }
+        if (S.p > -0.01)
+            S.StallClutch = 0;
+        S.cRaw = S.c;
+        if (S.Gear == 0 && S.GearT != 0)
+            S.Gear = S.GearT;
+        else
+            S.GearT = S.Gear;
+    }
+}
+
+} // extern "C"

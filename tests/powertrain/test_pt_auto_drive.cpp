@@ -1,0 +1,158 @@
+// test_pt_auto_drive.cpp — an automatic car through the real program: the example's Compact with a
+// torque converter and a five-speed automatic gearbox pulls away in drive, shifts up through all
+// its gears on the way to 120 km/h and down again while braking to a stop, against hand values of
+// the converter and of the gear train.
+#include "app_process.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr double kRpm = 0.104719755;
+
+const char *const kQuantities[] = {"Time",
+                                   "DM.ManNo",
+                                   "PT.GearBox.GearNo",
+                                   "PT.TCU.GB.GearNoTrg",
+                                   "PT.Engine.rotv",
+                                   "PT.Engine.Trq",
+                                   "PT.Clutch.rotv_out",
+                                   "PT.Clutch.Trq_out",
+                                   "PT.Clutch.i_TrqIn2Out",
+                                   "PT.TCU.LockUp",
+                                   "Vhcl.v"};
+constexpr double kStallCapacity = 0.0045;   // Nms^2, the converter's k_E at speed ratio 0
+
+class AutoDrive : public testing::Test {
+protected:
+    static void run()
+    {
+        // The example project with the automatic car and its test run added.
+        const fs::path project = apptest::copyExample("auto");
+        const fs::path data = fs::path(VQ_TEST_DATA_DIR) / "automatic";
+        fs::copy_file(data / "CompactAuto", project / "Data/Vehicle/CompactAuto");
+        fs::copy_file(data / "AutoDrive", project / "Data/TestRun/AutoDrive");
+        apptest::AppProcess app(project, {"-dstore", "AutoDrive"});
+        exitCode_ = app.wait(300000);
+        output_ = app.output() + apptest::sessionLog(project);
+        const std::vector<fs::path> ergs = apptest::resultFiles(project, ".erg");
+        if (ergs.size() == 1)
+            for (const char *q : kQuantities)
+                columns_[q] = apptest::ergColumn(ergs[0], q);
+    }
+
+    void SetUp() override
+    {
+        if (exitCode_ == -1)
+            run();
+        ASSERT_EQ(exitCode_, 0) << output_;
+        ASSERT_EQ(output_.find("ERROR"), std::string::npos) << output_;
+        for (const char *q : kQuantities)
+            ASSERT_GT(columns_[q].size(), 4000u) << q << "\n" << output_;
+    }
+
+    static const std::vector<double> &col(const std::string &q) { return columns_.at(q); }
+
+    static inline int exitCode_ = -1;
+    static inline std::string output_;
+    static inline std::map<std::string, std::vector<double>> columns_;
+};
+
+} // namespace
+
+// Up through every gear to fifth, then down through every gear again while braking.
+TEST_F(AutoDrive, UsesEveryGearUpAndDown)
+{
+    std::vector<int> gears;
+    for (double g : col("PT.GearBox.GearNo"))
+        if (gears.empty() || gears.back() != (int)g)
+            gears.push_back((int)g);
+    EXPECT_EQ(gears, (std::vector<int>{1, 2, 3, 4, 5, 4, 3, 2, 1})) << testing::PrintToString(gears);
+    const std::vector<double> &v = col("Vhcl.v");
+    EXPECT_NEAR(*std::max_element(v.begin(), v.end()), 120 / 3.6, 2 / 3.6);
+    EXPECT_LT(v.back(), 0.05);
+}
+
+// Standing in drive on the brake, the turbine stands: the pump absorbs the idling engine's
+// torque, k_E(0) x pump speed^2, and the turbine passes twice that (the stall torque ratio).
+TEST_F(AutoDrive, StandsAtTheStallTorqueRatio)
+{
+    const std::vector<double> &man = col("DM.ManNo");
+    const size_t end = (size_t)(std::find(man.begin(), man.end(), 1) - man.begin());
+    ASSERT_GT(end, 60u);
+    for (size_t k = end - 50; k < end; k++) {
+        SCOPED_TRACE(col("Time")[k]);
+        const double pump = col("PT.Engine.rotv")[k], pumpTrq = kStallCapacity * pump * pump;
+        ASSERT_LT(std::fabs(col("PT.Clutch.rotv_out")[k]), 0.5);
+        EXPECT_NEAR(col("PT.Engine.Trq")[k], pumpTrq, 0.01 * pumpTrq);
+        EXPECT_NEAR(col("PT.Clutch.Trq_out")[k], 2 * pumpTrq, 0.01 * pumpTrq);
+    }
+}
+
+// Open, the converter multiplies the torque below its coupling point (speed ratio 0.85) and passes
+// it unchanged above.
+TEST_F(AutoDrive, MultipliesTheTorqueBelowTheCouplingPointOnly)
+{
+    const std::vector<double> &pump = col("PT.Engine.rotv"), &turbine = col("PT.Clutch.rotv_out"),
+                              &ratio = col("PT.Clutch.i_TrqIn2Out"), &lockUp = col("PT.TCU.LockUp");
+    int below = 0, above = 0;
+    for (size_t k = 0; k < pump.size(); k++) {
+        if (lockUp[k] != 0 || pump[k] < 50 || turbine[k] < 0)
+            continue;
+        const double nu = turbine[k] / pump[k];
+        if (nu > 0.87 && nu <= 1) {
+            EXPECT_NEAR(ratio[k], 1, 1e-3) << col("Time")[k];
+            above++;
+        } else if (nu < 0.3) {
+            EXPECT_GT(ratio[k], 1.5) << col("Time")[k];
+            below++;
+        }
+    }
+    EXPECT_GT(below, 5);
+    EXPECT_GT(above, 50);
+}
+
+// Each up-shift is requested when the turbine passes the table's speed (3000 rpm in first gear,
+// 3200 rpm in the others); the converter locks within 0.2 s once the lock speed is passed after the
+// delay, and locked the engine turns with the turbine.
+TEST_F(AutoDrive, ShiftsAtTheTableSpeedsAndLocksUp)
+{
+    const std::vector<double> &target = col("PT.TCU.GB.GearNoTrg"), &turbine = col("PT.Clutch.rotv_out"),
+                              &lockUp = col("PT.TCU.LockUp"), &engine = col("PT.Engine.rotv"),
+                              &man = col("DM.ManNo"), &gear = col("PT.GearBox.GearNo");
+    int upShifts = 0;
+    for (size_t k = 1; k < target.size(); k++) {
+        if (man[k] != 1 || target[k] != target[k - 1] + 1)
+            continue;
+        SCOPED_TRACE(col("Time")[k]);
+        const double up = (target[k - 1] == 1 ? 3000 : 3200) * kRpm;
+        // The last sample before the request (10 ms apart) is just short of the speed; within the
+        // request's cycle the ratio change has begun already.
+        EXPECT_GT(turbine[k - 1], up * 0.97);
+        EXPECT_LT(turbine[k - 1], up * 1.001);
+        upShifts++;
+    }
+    EXPECT_EQ(upShifts, 4);
+    int closings = 0;
+    for (size_t k = 1; k < lockUp.size(); k++) {
+        if (lockUp[k] != 1 || lockUp[k - 1] == 1)
+            continue;
+        size_t first = k;
+        while (first > 0 && lockUp[first - 1] > 0)
+            first--;
+        EXPECT_NEAR((double)(k - first), 20, 1.01) << col("Time")[k];
+        closings++;
+    }
+    EXPECT_GE(closings, 5);
+    // Locked in fifth at the top speed: the engine turns with the turbine.
+    const auto last = (size_t)(std::find(man.begin(), man.end(), 2) - man.begin()) - 1;
+    EXPECT_EQ(gear[last], 5);
+    EXPECT_EQ(lockUp[last], 1);
+    EXPECT_NEAR(engine[last], turbine[last], 0.002 * engine[last]);
+}

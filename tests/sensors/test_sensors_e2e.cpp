@@ -1,0 +1,246 @@
+// The sensors in the real program: a car with inertial, slip-angle, road, line and traffic sign
+// sensors and pylon detection drives the example's circuit and a marked straight road; their
+// quantities reach the result file and match values worked out by hand; sensor definitions the
+// program cannot take fail the start with their message.
+#include "app_process.h"
+#include "sensors_e2e_roads.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+
+using apptest::AppProcess;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct SensorRunResult {
+    fs::path project, erg;
+    std::string log;
+    int exitCode = -1;
+    std::vector<double> col(const std::string &q) const { return apptest::ergColumn(erg, q); }
+    bool has(const std::string &q) const
+    {
+        for (const apptest::ErgQuantity &e : apptest::ergLayout(erg))
+            if (e.name == q)
+                return true;
+        return false;
+    }
+};
+
+// The example's Compact with the sensor keys, on a road of the test's own or the example's circuit.
+SensorRunResult run(const std::string &tag, const std::string &vehicleKeys, const std::string &testRunKeys,
+        const std::string &road = "", const std::string &simKeys = "")
+{
+    SensorRunResult r;
+    r.project = apptest::copyExample(tag);
+    if (!road.empty())
+        apptest::writeFile(r.project / "Data/Road/Sensors.rd6", road);
+    apptest::writeFile(r.project / "Data/Config/SimParameters",
+                       "#INFOFILE1.1 - Do not remove this line!\nFileIdent = Velmotra-SimParameters 3\n"
+                       "SimParam.DeltaT = 0.001\nDStore.dtFile = 0.001\n"
+                       "DStore.OutQuants = Time Sensor.* PylonDetect.* Vhcl.* Car.Road.sRoad\n" + simKeys);
+    const std::string car = apptest::slurpFile(r.project / "Data/Vehicle/Compact");
+    apptest::writeFile(r.project / "Data/Vehicle/SensorCar", car + vehicleKeys);
+    apptest::addTestRun(r.project, "Run", "Vehicle = SensorCar\n" + testRunKeys);
+    AppProcess app(r.project, {"-dstore", "Run"});
+    r.exitCode = app.wait(120000);
+    r.log = apptest::sessionLog(r.project);
+    const std::vector<fs::path> ergs = apptest::resultFiles(r.project, ".erg");
+    if (ergs.size() == 1)
+        r.erg = ergs[0];
+    return r;
+}
+
+const double kSlip = std::atan2(1.0, 20.0);   // 1 m/s across at 20 m/s
+
+// On the circuit's first left turn (radius 40 m on the reference line) at 10 m/s: two inertial
+// points 3 m apart along the body, a road sensor 10 m ahead.
+TEST(SensorsE2E, SteadyCircle)
+{
+    const SensorRunResult r = run("circle",
+                      "Sensor.Inertial.N = 2\nSensor.Inertial.0.name = IN00\nSensor.Inertial.0.pos = 0 0 0.5\n"
+                      "Sensor.Inertial.0.CalcClass = Global+LocalNoG\nSensor.Inertial.1.name = IN01\n"
+                      "Sensor.Inertial.1.pos = 3 0 0.5\nSensor.Inertial.1.CalcClass = Global+LocalNoG\n"
+                      "Sensor.Road.N = 1\nSensor.Road.0.name = RP00\nSensor.Road.0.PreviewDist = 10\n"
+                      "Sensor.TSign.N = 1\nSensor.TSign.0.name = TS00\nSensor.TSign.0.pos = 2 0 1\n"
+                      "Sensor.TSign.0.rot = 0 0 0\nSensor.TSign.0.range = 50\nSensor.TSign.0.alpha = 40\n"
+                      "Sensor.TSign.0.theta = 20\nSensor.TSign.0.SignSelection = All\n",
+                      "Road.FName = Circuit.rd6\nRoad.VhclRoute = Circuit\nRoad.VhclStartPos = 95 0 0\n"
+                      "DrivMan.Init.Velocity = 36\nDrivMan.Init.GearNo = 2\nDrivMan.nDMan = 1\n"
+                      "DrivMan.0.TimeLimit = 10\nDrivMan.0.LatDyn = SteerControl 0 1.5\n"
+                      "DrivMan.0.LongDyn = VelControl 36\n");
+    ASSERT_EQ(r.exitCode, 0) << r.log;
+    EXPECT_EQ(r.log.find("ERROR"), std::string::npos) << r.log;
+    const std::vector<double> time = r.col("Time");
+    const auto ax0 = r.col("Sensor.Inertial.IN00.Acc_0.x"), ay0 = r.col("Sensor.Inertial.IN00.Acc_0.y");
+    const auto vx0 = r.col("Sensor.Inertial.IN00.Vel_0.x"), vy0 = r.col("Sensor.Inertial.IN00.Vel_0.y");
+    const auto wz = r.col("Sensor.Inertial.IN00.Omega_0.z");
+    const auto bx0 = r.col("Sensor.Inertial.IN00.Acc_B.x"), bx1 = r.col("Sensor.Inertial.IN01.Acc_B.x");
+    const auto by0 = r.col("Sensor.Inertial.IN00.Acc_B.y"), by1 = r.col("Sensor.Inertial.IN01.Acc_B.y");
+    const auto curve = r.col("Sensor.Road.RP00.Route.CurveXY");
+    const auto nLeft = r.col("Sensor.Road.RP00.Lane.nLeft"), nRight = r.col("Sensor.Road.RP00.Lane.nRight");
+    const auto onRoad = r.col("Sensor.Road.RP00.onRoad");
+    const auto alpha = r.col("Sensor.Inertial.IN00.Alpha_B.z");
+    auto lane = [&](const char *q) { return r.col(std::string("Sensor.Road.RP00.Lane.") + q); };
+    const auto actId = lane("Act.LaneId"), actRight = lane("Act.isRight"), actWidth = lane("Act.Width");
+    const auto actMid = lane("Act.tMidLane"), leftId = lane("OnLeft.LaneId"), leftRight = lane("OnLeft.isRight");
+    const auto rightId = lane("OnRight.LaneId"), rightRight = lane("OnRight.isRight");
+    ASSERT_GT(time.size(), 9000u);
+    ASSERT_EQ(bx1.size(), time.size());
+    ASSERT_EQ(curve.size(), time.size());
+    int checked = 0;
+    for (size_t i = 0; i < time.size(); i += 500) {
+        if (time[i] < 5 || time[i] > 9.5)
+            continue;
+        SCOPED_TRACE(time[i]);
+        checked++;
+        const double v = std::hypot(vx0[i], vy0[i]), w = wz[i], a = std::hypot(ax0[i], ay0[i]);
+        EXPECT_NEAR(v, 10, 0.2);
+        EXPECT_NEAR(a, v * w, 0.02 * a);            // a = v^2 / R with R = v / w
+        EXPECT_NEAR(a, v * v / 40, 0.05 * a);       // and R the turn's radius
+        EXPECT_NEAR(bx1[i] - bx0[i], -w * w * 3, 0.03 * w * w * 3);   // the w^2 r term, 3 m ahead
+        EXPECT_NEAR(by1[i] - by0[i], alpha[i] * 3, 0.01);           // and the alpha r term
+        EXPECT_NEAR(curve[i], 1.0 / 40, 1e-4);
+        // The route point lies on the line between the lanes; the road adds a border lane outside
+        // each: on 2 + 2 lanes it is the innermost right lane, the left lane on its left.
+        EXPECT_EQ(nLeft[i], 2);
+        EXPECT_EQ(nRight[i], 2);
+        EXPECT_EQ(actId[i], 0);
+        EXPECT_EQ(actRight[i], 1);
+        EXPECT_EQ(actWidth[i], 3.5);
+        EXPECT_EQ(actMid[i], -1.75);
+        EXPECT_EQ(leftId[i], 0);
+        EXPECT_EQ(leftRight[i], 0);
+        EXPECT_EQ(rightId[i], 1);
+        EXPECT_EQ(rightRight[i], 1);
+        EXPECT_EQ(onRoad[i], 1);
+    }
+    EXPECT_GE(checked, 8);
+    // A road without signs: the sign sensor is not made and declares nothing.
+    EXPECT_FALSE(r.has("Sensor.TSign.TS00.nSign"));
+    EXPECT_FALSE(r.has("PylonDetect.MaxJutOut"));
+}
+
+// The marked straight road at 72 km/h in its right lane (1.75 m right of the reference line).
+TEST(SensorsE2E, MarkedStraightRoad)
+{
+    const SensorRunResult r = run("straight",
+                      "Vehicle.OuterSkin = -0.6 -0.9 0.1 2.6 0.9 1.4\n"
+                      "Sensor.SAngle.N = 1\nSensor.SAngle.0.name = SA00\nSensor.SAngle.0.pos = 0 0 0.5\n"
+                      "Sensor.SAngle.0.rot = 0 0 -2.862405226\n"
+                      "Sensor.Inertial.N = 1\nSensor.Inertial.0.name = IG00\nSensor.Inertial.0.pos = 1 0 0.5\n"
+                      "Sensor.Inertial.0.CalcClass = Global\n"
+                      "Sensor.Road.N = 2\nSensor.Road.0.name = RP00\nSensor.Road.0.PreviewDist = -20\n"
+                      "Sensor.Road.1.name = RV00\nSensor.Road.1.PreviewMode = AlongVhcl\n"
+                      "Sensor.Road.1.PreviewDist = 5\nSensor.Road.1.pos = 2 0 0.5\n"
+                      "Sensor.Line.N = 1\nSensor.Line.0.name = LN00\nSensor.Line.0.pos = 2 0 1\n"
+                      "Sensor.Line.0.rot = 0 0 0\nSensor.Line.0.range = 40\nSensor.Line.0.alpha = 60\n"
+                      "Sensor.Line.0.theta = 40\n"
+                      "Sensor.TSign.N = 1\nSensor.TSign.0.name = TS00\nSensor.TSign.0.pos = 2 0 1\n"
+                      "Sensor.TSign.0.rot = 0 0 0\nSensor.TSign.0.range = 100\nSensor.TSign.0.alpha = 40\n"
+                      "Sensor.TSign.0.theta = 20\nSensor.TSign.0.SignSelection:\n\tStop\n",
+                      "Road.FName = Sensors.rd6\nRoad.VhclRoute = Straight\nRoad.VhclStartPos = 0 -1.75 0\n"
+                      "DrivMan.Init.Velocity = 72\nDrivMan.nDMan = 1\nDrivMan.0.TimeLimit = 4\n"
+                      "DrivMan.0.LatDyn = Step 0\nDrivMan.0.LongDyn = Manual\n",
+                      std::string(sensortest::kMarkedRoad) + sensortest::signs(), "PylonDetect.Log = Sim\n");
+    ASSERT_EQ(r.exitCode, 0) << r.log;
+    const std::vector<double> time = r.col("Time");
+    ASSERT_GT(time.size(), 3000u);
+    const size_t mid = time.size() / 2;
+
+    // Slip angle: the sensor turned 2.86 deg to the right sees 1 m/s to its left at 20 m/s.
+    EXPECT_NEAR(r.col("Sensor.SAngle.SA00.Ang")[mid], kSlip, 2e-3);
+    EXPECT_NEAR(kSlip, 0.0500, 5e-5);
+    // "Global": no body-frame signals.
+    EXPECT_TRUE(r.has("Sensor.Inertial.IG00.Vel_0.x"));
+    EXPECT_FALSE(r.has("Sensor.Inertial.IG00.Vel_B.x"));
+
+    // Road sensor with a negative preview: warned, taken as 20 m ahead on the straight route.
+    EXPECT_NE(r.log.find("RoadSensor 0: preview distance must be positive"), std::string::npos) << r.log;
+    EXPECT_NEAR(r.col("Sensor.Road.RP00.Route.tx")[mid], r.col("Car.Road.sRoad")[mid] + 20, 0.01);
+    EXPECT_NEAR(r.col("Sensor.Road.RP00.Route.CurveXY")[mid], 0, 1e-9);
+    // Along the vehicle: the road below a point 7 m ahead of the body origin.
+    EXPECT_NEAR(r.col("Sensor.Road.RV00.ty")[mid], -1.75, 0.05);
+    EXPECT_NEAR(r.col("Sensor.Road.RV00.tz")[mid], 0, 1e-9);
+    EXPECT_NEAR(r.col("Sensor.Road.RV00.Z_0.z")[mid], 1, 1e-9);
+
+    // Lines: the centre line and the left border to the left, the right border to the right.
+    EXPECT_EQ(r.col("Sensor.Line.LN00.nLine_Left")[mid], 2);
+    EXPECT_EQ(r.col("Sensor.Line.LN00.nLine_Right")[mid], 1);
+    EXPECT_NEAR(r.col("Sensor.Line.LN00.LLines.1.Width")[mid], 0.12, 1e-6);
+    EXPECT_NEAR(r.col("Sensor.Line.LN00.LLines.2.Width")[mid], 0.15, 1e-6);
+    EXPECT_NEAR(r.col("Sensor.Line.LN00.RLines.1.Width")[mid], 0.2, 1e-6);
+    const double idCentre = r.col("Sensor.Line.LN00.LLines.1.Id")[mid];
+    const double idBorder = r.col("Sensor.Line.LN00.LLines.2.Id")[mid];
+    EXPECT_GE(idCentre, 0);
+    EXPECT_NE(idCentre, idBorder);
+    // Updated at 30 Hz: every 33 cycles.
+    std::set<double> stamps;
+    for (double t : r.col("Sensor.Line.LN00.TimeStamp"))
+        stamps.insert(std::round(t * 1000));
+    ASSERT_GT(stamps.size(), 50u);
+    double previous = -1;
+    for (double s : stamps) {
+        if (previous >= 0) {
+            EXPECT_EQ(s - previous, 33) << s;
+        }
+        previous = s;
+    }
+
+    // Signs: five stop signs ahead at the start; the block of the selected type keeps four.
+    const auto nSign = r.col("Sensor.TSign.TS00.nSign"), nStop = r.col("Sensor.TSign.TS00.Stop.nSign");
+    EXPECT_EQ(*std::max_element(nSign.begin(), nSign.end()), 5);
+    EXPECT_EQ(*std::max_element(nStop.begin(), nStop.end()), 4);
+
+    // One pylon whose right point the car's left side runs over: one hit, one note.
+    size_t hits = 0;
+    for (size_t at = r.log.find(" hit, t="); at != std::string::npos; at = r.log.find(" hit, t=", at + 1))
+        hits++;
+    EXPECT_EQ(hits, 1u) << r.log;
+    EXPECT_NE(r.log.find("Pylon 0 R hit, t="), std::string::npos) << r.log;
+    const std::string info = apptest::slurpFile(r.erg.string() + ".info");
+    EXPECT_NE(info.find("PylonHit"), std::string::npos);
+    const auto jut = r.col("PylonDetect.MaxJutOut");
+    EXPECT_GT(jut.back(), 0);
+}
+
+// Sensor definitions that fail the start, each with its message.
+TEST(SensorsE2E, DefinitionsThatFailTheStart)
+{
+    std::string cab = "Cab.Active = 1\nCab.Joint.pos = 1.5 0 1.2\nCab.Bdy.mass = 200\nCab.Bdy.pos = 1.4 0 1.6\n"
+                      "Cab.Bdy.I = 80 60 70\n";
+    for (const char *e : {"Frc_X", "Frc_Y", "Frc_Z"})
+        cab += std::string("Cab.") + e + ".Spring.c = 1e5\nCab." + e + ".Damper.d = 3000\n";
+    for (const char *e : {"Trq_X", "Trq_Y"})
+        cab += std::string("Cab.") + e + ".Spring.c = 4e4\nCab." + e + ".Damper.d = 1500\n";
+    const std::string line = "Sensor.Line.0.name = LN00\nSensor.Line.0.pos = 2 0 1\nSensor.Line.0.rot = 0 0 0\n"
+                             "Sensor.Line.0.range = 40\nSensor.Line.0.alpha = 60\n";
+    const struct {
+        const char *tag;
+        std::string keys;
+        const char *message;
+    } cases[] = {
+        {"theta0", "Sensor.Line.N = 1\n" + line + "Sensor.Line.0.theta = 0\n",
+         "LineSensor 0: vertical aperture must have a positive non-zero value"},
+        {"many", "Sensor.Line.N = 256\n" + line + "Sensor.Line.0.theta = 30\n",
+         "LineSensor: 256 sensors given, at most 255 are supported"},
+        {"cab", cab + "Sensor.TSign.N = 1\nSensor.TSign.0.name = TS00\nSensor.TSign.0.pos = 2 0 1\n"
+                      "Sensor.TSign.0.rot = 0 0 0\nSensor.TSign.0.range = 50\nSensor.TSign.0.alpha = 40\n"
+                      "Sensor.TSign.0.theta = 20\nSensor.TSign.0.Mounting = FrCab\n",
+         "TSignSensor 0: supports actually only the vehicle frames Fr1A and Fr1B"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.tag);
+        const SensorRunResult r = run(c.tag, c.keys,
+                          "Road.FName = Sensors.rd6\nRoad.VhclRoute = Straight\nDrivMan.nDMan = 1\n"
+                          "DrivMan.0.TimeLimit = 1\nDrivMan.0.LatDyn = Step 0\nDrivMan.0.LongDyn = Manual\n",
+                          std::string(sensortest::kMarkedRoad) + sensortest::signs());
+        EXPECT_NE(r.exitCode, 0);
+        EXPECT_NE(r.log.find(c.message), std::string::npos) << r.log;
+    }
+}
+
+} // namespace

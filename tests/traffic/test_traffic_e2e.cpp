@@ -1,0 +1,130 @@
+// The lights and objects of a test run through the real program: the lights switch in the core,
+// their quantities reach the result file, writes from the maneuvers switch them or are refused, the
+// maneuvers' stop ahead follows the red light, and a test run with traffic objects reads their
+// motion file and fails its start on a road without routes.
+#include "app_process.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+using std::filesystem::path;
+using apptest::AppProcess;
+
+constexpr int kRunTimeoutMs = 60000;
+
+const char *kLightsRun = R"(Vehicle = DefaultCar
+Tire.0 = Dummy
+Tire.1 = Dummy
+Tire.2 = Dummy
+Tire.3 = Dummy
+Road.Definition:
+	FileIdent KVTRoad 4.5
+	Straight 300
+	Marker TrfLight 100 0 1 3 r p A 3 0 0 1 1 3 1 2 1 0 ""
+	Marker TrfLight 200 0 1 3 r p B 3 0 0 1 3 5 0 0 0 0 ""
+Road.VhclRoute = Route
+Road.VhclStartPos = 20 0 0
+Traffic.N = 2
+Traffic.0.Name = Lead
+Traffic.1.Name = Follow
+Traffic.IFF.FName = motion.txt ascii
+Traffic.IFF.Time.Name = t
+DrivMan.Init.Velocity = 0
+DrivMan.nDMan = 1
+DrivMan.0.TimeLimit = 12
+DrivMan.0.LatDyn = Step 0
+DrivMan.0.LongDyn = Manual
+DrivMan.0.Cmds:
+	Time=2.5 DVAwr TrfLight.A.State Abs 1 9
+	Time=8.5 DVAwr TrfLight.A.Mode Abs 1 1
+	Time=8.6 DVAwr TrfLight.A.State Abs 1 0
+DStore.OutQuants = Time TrfLight.A.State TrfLight.A.Mode TrfLight.A.tRemain TrfLight.B.State TrfLight.B.Mode DM.StopDist
+DStore.dtFile = 0.1
+)";
+
+class TrafficE2E : public testing::Test {
+protected:
+    path project;
+    std::unique_ptr<zaftest::ThreadBroker> broker;
+
+    void SetUp() override
+    {
+        zaftest::brokerPort();
+        broker = std::make_unique<zaftest::ThreadBroker>();
+        ASSERT_TRUE(broker->running());
+        project = apptest::copyProject(path(VQ_TEST_DATA_DIR) / "faults" / "Data", "Traffic");
+        apptest::writeFile(project / "SimInput" / "motion.txt", "#Name t v\n0 1\n10 2\n");
+    }
+};
+
+TEST_F(TrafficE2E, LightsSwitchAndTheirQuantitiesReachTheResults)
+{
+    apptest::addTestRun(project, "Lights", kLightsRun);
+    AppProcess app(project, {"-dstore", "Lights"});
+    ASSERT_EQ(app.wait(kRunTimeoutMs), 0) << app.output() << apptest::sessionLog(project);
+    const std::string log = apptest::sessionLog(project);
+    EXPECT_NE(log.find("Traffic Light 'B' works only in manual mode."), std::string::npos) << log;
+    EXPECT_EQ(log.find("ERROR"), std::string::npos) << log;
+    std::vector<path> ergs = apptest::resultFiles(project, ".erg");
+    ASSERT_EQ(ergs.size(), 1u);
+    auto col = [&](const char *name) { return apptest::ergColumn(ergs[0], name); };
+    const std::vector<double> time = col("Time"), state = col("TrfLight.A.State"), mode = col("TrfLight.A.Mode"),
+                              remain = col("TrfLight.A.tRemain"), stateB = col("TrfLight.B.State"),
+                              modeB = col("TrfLight.B.Mode"), stop = col("DM.StopDist");
+    ASSERT_GT(time.size(), 110u);
+    ASSERT_EQ(state.size(), time.size());
+    auto at = [&](const std::vector<double> &v, double t) {
+        size_t i = 0;
+        while (i + 1 < time.size() && time[i] < t - 1e-6)
+            i++;
+        return v[i];
+    };
+    // Green 2 s, yellow 1 s, red 3 s, red-yellow 1 s; the write of state 9 at 2.5 s is not taken.
+    const struct {
+        double t, state, tRemain;
+    } want[] = {{0.5, 1, 1.5}, {2.5, 2, 0.5}, {2.7, 2, 0.3}, {4.0, 3, 2.0}, {6.5, 4, 0.5}, {7.5, 1, 1.5}};
+    for (const auto &w : want) {
+        EXPECT_EQ(at(state, w.t), w.state) << w.t;
+        EXPECT_NEAR(at(remain, w.t), w.tRemain, 0.01) << w.t;
+    }
+    for (double s : state)
+        EXPECT_LE(s, 4);
+    // Manual from 8.5 s on, put to state 0 and held there.
+    EXPECT_EQ(at(mode, 8.0), 0);
+    EXPECT_EQ(at(mode, 9.0), 1);
+    EXPECT_EQ(at(state, 11.0), 0);
+    EXPECT_EQ(at(modeB, 1.0), 1);
+    EXPECT_EQ(at(stateB, 1.0), 3);
+    // Red ahead: the maneuvers stop before A; with A green they look on to B (manual, red), 100 m on.
+    const double stopA = at(stop, 4.0), stopB = at(stop, 1.0);
+    EXPECT_GT(stopA, 50);
+    EXPECT_LT(stopA, 80);
+    EXPECT_NEAR(stopB - stopA, 100, 0.01);
+}
+
+TEST_F(TrafficE2E, ObjectsOnARoadWithoutRoutesFailTheStart)
+{
+    apptest::addTestRun(project, "NoRoute", "Vehicle = DefaultCar\nTire.0 = Dummy\nTire.1 = Dummy\nTire.2 = Dummy\n"
+                                            "Tire.3 = Dummy\nTraffic.N = 1\nDrivMan.nDMan = 1\n"
+                                            "DrivMan.0.TimeLimit = 1\nDrivMan.0.LongDyn = Manual\n");
+    AppProcess app(project, {"NoRoute"});
+    EXPECT_EQ(app.wait(kRunTimeoutMs), 1) << app.output();
+    const std::string log = apptest::sessionLog(project);
+    EXPECT_NE(log.find("Traffic: failed to initialize route information (rv=-1)"), std::string::npos) << log;
+}
+
+TEST_F(TrafficE2E, BrokenMotionFileFailsTheStartNamingIt)
+{
+    apptest::writeFile(project / "SimInput" / "motion.txt", "#Name t v\n0 1\n");
+    apptest::addTestRun(project, "Lights", kLightsRun);
+    AppProcess app(project, {"Lights"});
+    EXPECT_EQ(app.wait(kRunTimeoutMs), 1) << app.output();
+    const std::string log = apptest::sessionLog(project);
+    EXPECT_NE(log.find("Traffic IFF: to few values"), std::string::npos) << log;
+    EXPECT_NE(log.find("Traffic: failed to initialize input from file"), std::string::npos) << log;
+}
+
+} // namespace

@@ -1,0 +1,134 @@
+// The user maneuvers of traffic objects: speed changes and lane changes selected by the object's
+// maneuver number, which they move on when done.
+#include "LogCapture.h"
+#include "TrafficPriv.h"
+#include "UserTraffic.h"
+#include "traffic_test_util.h"
+
+namespace {
+
+class UserTrafficTest : public testing::Test {
+protected:
+    vqtest::LogCapture log{"", true};
+    int manNo[2] = {0, 0};
+    double tRoad1 = 0;
+
+    void SetUp() override
+    {
+        trftest::coreSetUp();
+        ASSERT_EQ(Traffic_Init(), 0);
+        Traffic.nObjs = 2;
+        snprintf(traffic.Objs[0].Name, sizeof traffic.Objs[0].Name, "Car");
+        snprintf(traffic.Objs[1].Name, sizeof traffic.Objs[1].Name, "Ref");
+        tDDefPrefix *p = DDefaultCreate("Traffic.Car.");
+        DDefInt(p, "ManNo", "", &manNo[0], DVA_None);
+        DDefaultDelete(p);
+        p = DDefaultCreate("Traffic.Ref.");
+        DDefInt(p, "ManNo", "", &manNo[1], DVA_None);
+        DDefDouble(p, "tRoad", "m", &tRoad1, DVA_None);
+        DDefaultDelete(p);
+    }
+    void TearDown() override
+    {
+        UserTraffic_Delete();
+        Traffic.nObjs = 0;
+        Traffic_Cleanup();
+    }
+    int start(const std::string &keys)
+    {
+        tInfos *inf = trftest::keys("Traffic.N = 2\n" + keys);
+        const int rv = UserTraffic_New(inf);
+        InfoDelete(inf);
+        return rv;
+    }
+    tTrafficObj &car() { return traffic.Objs[0]; }
+    void steps(int n)
+    {
+        for (int i = 0; i < n; i++)
+            UserTraffic_Calc();
+    }
+};
+
+TEST_F(UserTrafficTest, ObjectWithoutUserManeuversIsNeverTouched)
+{
+    ASSERT_EQ(start(""), 0);
+    car().LongVel = 5;
+    car().tRoad = 1;
+    manNo[0] = 1;
+    steps(100);
+    EXPECT_EQ(car().LongVel, 5);
+    EXPECT_EQ(car().tRoad, 1);
+    EXPECT_EQ(manNo[0], 1);
+}
+
+// From 10 m/s at 2 m/s^2 to 20 m/s: 0.002 m/s per step, then the next maneuver.
+TEST_F(UserTrafficTest, SpeedChangeThenTheNextManeuver)
+{
+    ASSERT_EQ(start("Traffic.0.Man.N = 3\nUserTraf.0.Man.1.LongDyn = speed 0 2 0 0 0 20 x 0 0\n"), 0);
+    car().LongVel = 10;
+    manNo[0] = 1;
+    steps(1);
+    EXPECT_NEAR(car().LongVel, 10.002, 1e-12);
+    EXPECT_EQ(car().LongAcc, 2);
+    int n = 1;
+    for (; manNo[0] == 1 && n < 6000; n++)
+        steps(1);
+    EXPECT_GE(n, 5000);
+    EXPECT_LE(n, 5002);   // the last step may pass 20 by one increment before it is done
+    EXPECT_EQ(car().LongVel, 20);
+    EXPECT_EQ(manNo[0], 2);
+}
+
+// The acceleration from the speed difference over a time, cut to a whole number: 1.5 gives 1.
+TEST_F(UserTrafficTest, AccelerationFromTimeIsTruncated)
+{
+    ASSERT_EQ(start("Traffic.0.Man.N = 2\nUserTraf.0.Man.1.LongDyn = speed 1 0 1 2 0 13 x 0 0\n"), 0);
+    car().LongVel = 10;
+    manNo[0] = 1;
+    steps(1);
+    EXPECT_EQ(car().LongAcc, 1);
+}
+
+// One lane (3.5 m) to the left over 100 m along a cosine; done at the end.
+TEST_F(UserTrafficTest, LaneChangeAlongItsProfile)
+{
+    ASSERT_EQ(start("Traffic.0.Man.N = 3\nUserTraf.0.Man.1.LongDyn = speed 0 0 0 0 0 10 x 0 0\n"
+                    "UserTraf.0.Man.1.LatDyn = laneChange 0 3 2 100 0 1 -\n"),
+              0);
+    car().LongVel = 10;
+    manNo[0] = 1;
+    steps(1);
+    for (double s : {50.0, 100.0}) {
+        car().sRoad = s;
+        steps(1);
+        EXPECT_NEAR(car().tRoad, s == 50 ? 1.75 : 3.5, 1e-9) << s;
+    }
+    EXPECT_EQ(manNo[0], 1);   // the speed change holds: same speed, never done
+}
+
+TEST_F(UserTrafficTest, LaneChangeBesideAnotherObjectAndInactiveOnes)
+{
+    ASSERT_EQ(start("Traffic.0.Man.N = 3\nUserTraf.0.Man.1.LatDyn = laneChange 0.5 3 2 0 1 1 Ref\n"
+                    "UserTraf.0.Man.2.LatDyn = laneChange 0 1 2 10 0 1 -\n"),
+              0);
+    tRoad1 = 2;
+    car().tRoad = -1;
+    manNo[0] = 1;
+    steps(1);   // a profile of no length: at its end at once
+    EXPECT_NEAR(car().tRoad, 2 + 3.5 + 0.5, 1e-9);
+    manNo[0] = 2;
+    car().sRoad = 500;
+    steps(10);
+    EXPECT_NEAR(car().tRoad, 6, 1e-9);   // activation other than 3: no sideways motion
+    EXPECT_EQ(manNo[0], 2);
+}
+
+TEST_F(UserTrafficTest, OverlongReferenceNameIsRefused)
+{
+    EXPECT_EQ(start("Traffic.0.Man.N = 2\nUserTraf.0.Man.1.LatDyn = laneChange 0 3 2 10 1 1 " + std::string(40, 'R') +
+                    "\n"),
+              -1);
+    EXPECT_TRUE(log.has("User traffic: word 'RRRRRRRRRRRRRRRRRRRR...' of key 'UserTraf.0.Man.1.LatDyn'", LogKind_Err));
+}
+
+} // namespace

@@ -1,0 +1,248 @@
+// MBTree.h — the general form of the multibody evaluator, the core that body variants, trailer
+// bodies and multibody axles are built on. A variant is data: a table of frames, masses and loads
+// that a small builder fills; one generic pass turns it into Kane's equations A * qpp = B, writes the
+// cells its store rule names and solves them. Nothing is generated per variant.
+//
+// The design, in one place:
+// - Table (Model): frames in topological order (parent before child; parent Ground means the fixed
+//   reference, several frames may hang on it), each with one joint of a closed set of kinds:
+//     General     0, 1 (fixed axis) or 3 translations along the parent's axes at a joint point J,
+//                 then 0..3 elementary rotations in a given sequence, and a child offset c: the
+//                 origin lies at J + t - R c. The free body is General on Ground with three
+//                 translations and the rotations z, y, x; a flexible body's joint is x, y at J with
+//                 c = J; a mounted body three translations and x, y at its joint point.
+//     Carrier     one coordinate; the suspension supplies pose, partial velocities and the
+//                 remaining accelerations.
+//     Fixed       no coordinate; a constant offset and a constant rotation (toe, camber).
+//     Prescribed  no coordinate; offset, rotation, their rates and accelerations from inputs.
+//   Each frame lists the rows of its own coordinates (any rows, not necessarily consecutive).
+//   Masses carry options: inertia mask, in-A and weighted flags, a weight point apart from the mass
+//   point, the weight from the record or from the mass. Loads are forces at points, torques,
+//   generalised forces on one row, and force and torque pairs (action on one body, reaction on
+//   another, the reaction dropped on Ground); their axes are a frame's, optionally turned by a
+//   constant rotation.
+// - Binding: the table's pointers into the owner's record (coordinates, inputs, frame outputs, A and
+//   B with their stride). A table is made per instance; its builder runs once, so records must keep
+//   their addresses.
+// - finalize(): checks the table (capacities, parents before children, every row used exactly once,
+//   n <= stride, required pointers, the solver order a permutation) and derives the index arrays:
+//   the parent coordinate of each row, the pattern of A from the tree, the cells the store rule
+//   writes, and the factor's fill for the solver order. A table past a capacity fails there with
+//   its name, the table that overflowed and the capacity; nothing is dropped.
+// - Work: per-instance frame states (templated on the scalar: double per step, Dual for exact
+//   derivatives at creation and in tests), the dense assembly scratch, the factor, and the error
+//   state. Nothing is allocated per step.
+// - Store rules: LeadingLower writes the lower triangle of the leading n x n block, zeros included;
+//   PatternOnly writes the pattern's cells. No other cell of the record is touched.
+// - Solvers: LDL^T in a given order over the fill pattern (structural zeros skipped, so a zero
+//   pivot spreads only into what depends on it), and Crout LU in a given order with the fill from
+//   the pattern. Neither pivots nor clamps; a non-finite acceleration is reported once per instance
+//   and the step reports failure.
+#pragma once
+
+#include "Bdy.h"
+
+#include <cmath>
+
+namespace vq::mbt {
+
+constexpr int MaxCoords = 48;
+constexpr int MaxFrames = 24;
+constexpr int MaxOwn = 6;          // coordinates of one joint
+constexpr int MaxMasses = 48;
+constexpr int MaxLoads = 160;
+constexpr int MaxZeros = 32;
+constexpr int Ground = -1;         // the fixed reference: a root's parent and the axes of Fr0
+constexpr double Gravity = 9.806;
+
+// A value and one derivative (forward mode), for exact derivatives of the kinematics.
+struct Dual {
+    double v = 0, d = 0;
+    Dual() = default;
+    Dual(double value, double deriv = 0) : v(value), d(deriv) {}
+};
+inline Dual operator+(Dual a, Dual b) { return {a.v + b.v, a.d + b.d}; }
+inline Dual operator-(Dual a, Dual b) { return {a.v - b.v, a.d - b.d}; }
+inline Dual operator-(Dual a) { return {-a.v, -a.d}; }
+inline Dual operator*(Dual a, Dual b) { return {a.v * b.v, a.d * b.v + a.v * b.d}; }
+inline Dual operator/(Dual a, Dual b) { return {a.v / b.v, (a.d * b.v - a.v * b.d) / (b.v * b.v)}; }
+inline Dual &operator+=(Dual &a, Dual b) { return a = a + b; }
+inline Dual &operator-=(Dual &a, Dual b) { return a = a - b; }
+inline Dual sin(Dual a) { return {std::sin(a.v), std::cos(a.v) * a.d}; }
+inline Dual cos(Dual a) { return {std::cos(a.v), -std::sin(a.v) * a.d}; }
+inline Dual sqrt(Dual a)
+{
+    const double s = std::sqrt(a.v);
+    return {s, a.d / (2 * s)};
+}
+inline bool operator<(Dual a, Dual b) { return a.v < b.v; }
+
+struct Coord {
+    double *q = nullptr, *qp = nullptr, *qpp = nullptr;
+};
+
+// Frame record fields written (any may be null): kinematics t_0, v_0, omega_0, Tr2Fr0; dynamics
+// a_0, alpha_0.
+struct FrameOut {
+    double *t_0 = nullptr, *v_0 = nullptr, *a_0 = nullptr, *omega_0 = nullptr, *alpha_0 = nullptr;
+    double (*Tr2Fr0)[3] = nullptr;
+};
+
+enum class JointKind { General, Carrier, Fixed, Prescribed };
+
+// A wheel carrier's joint, all in the parent's axes; origin = design + disp.
+struct CarrierIn {
+    const double *design = nullptr, *disp = nullptr;
+    const double (*R)[3] = nullptr;
+    const double *trnDir = nullptr, *rotDir = nullptr;   // partial velocity and angular velocity of q0
+    const double *trnAcc = nullptr, *rotAcc = nullptr;   // remaining accelerations (null: 0)
+};
+
+// A prescribed motion relative to the parent, parent axes; null reads 0 (R: identity).
+struct PrescribedIn {
+    const double *s = nullptr;
+    const double (*R)[3] = nullptr;
+    const double *v = nullptr, *w = nullptr, *a = nullptr, *alpha = nullptr;
+};
+
+struct FrameDef {
+    JointKind kind = JointKind::Fixed;
+    int parent = Ground;
+    int nOwn = 0;
+    int coord[MaxOwn] = {};               // rows of the own coordinates: translations, then rotations
+    int nTrans = 0;                       // General: 0, 1 or 3
+    double transAxis[3] = {1, 0, 0};      // General with one translation: its unit axis
+    int nRot = 0;
+    int rotAxis[3] = {};                  // 0 x, 1 y, 2 z, applied in this order
+    const double *jointPos = nullptr;     // General, Fixed: J in the parent (null: its origin)
+    const double *childOffset = nullptr;  // General: c (null: none)
+    const double (*fixedR)[3] = nullptr;  // Fixed: constant rotation (null: identity)
+    CarrierIn carrier;
+    PrescribedIn pres;
+    FrameOut out;
+};
+
+enum class Inertia { Full, Diagonal, DiagonalNoIyy, HalfIyy };
+enum MassFlag { MassInA = 1, MassWeighted = 2, MassWeightOfMass = 4 };
+
+struct MassDef {
+    int frame = 0;
+    const tBdy *body = nullptr;
+    const double *pos = nullptr;          // centre of mass in frame axes from its origin (null: origin)
+    const double *weightPos = nullptr;    // where the weight acts (null: the origin)
+    Inertia inertia = Inertia::Full;
+    int flags = MassInA | MassWeighted;
+};
+
+enum class LoadKind { Force, Torque, GenForce, ForcePair, TorquePair };
+
+// Force at a point of frame, torque on frame, generalised force on row coord, or a pair: the action
+// on frame (at point), the reaction on react (at reactPoint), dropped when react is Ground.
+struct LoadDef {
+    LoadKind kind = LoadKind::Force;
+    int frame = 0;
+    const double *point = nullptr;
+    int react = Ground;
+    const double *reactPoint = nullptr;
+    int axes = Ground;                    // frame whose axes the components are in, or Ground (Fr0)
+    const double (*axesRot)[3] = nullptr; // the axes frame turned by this constant rotation
+    const double *comp[3] = {nullptr, nullptr, nullptr};   // null reads 0
+    double sign = 1;
+    int coord = 0;
+};
+
+enum class Store { LeadingLower, PatternOnly };
+enum class Solver { LDLt, CroutLU };
+
+// The table of one instance: topology, its binding and the arrays finalize() derives.
+struct Model {
+    const char *name = "";                // the variant, in messages
+    const char *heading = "car:";         // the log's heading
+    int n = 0, nFrames = 0, nMasses = 0, nLoads = 0, nZeros = 0;
+    Coord coord[MaxCoords];
+    FrameDef frame[MaxFrames];
+    MassDef mass[MaxMasses];
+    LoadDef load[MaxLoads];
+    int zero[MaxZeros][2] = {};           // cells zero by geometry, not by the tree: forced to 0
+    double *A = nullptr, *B = nullptr;
+    int stride = 0;
+    Store store = Store::LeadingLower;
+    Solver solver = Solver::LDLt;
+    int order[MaxCoords] = {};            // elimination order (set by finalize to natural when unset)
+    bool orderSet = false;
+    // Build status: the first overflow or fault, kept for finalize().
+    char error[160] = {};
+    // Derived by finalize().
+    bool final = false;
+    int coordFrame[MaxCoords] = {};       // the frame a row belongs to
+    int coordParent[MaxCoords] = {};      // nearest coordinate above on the path, -1 none
+    unsigned char pattern[MaxCoords][MaxCoords] = {};   // lower cells of A from the tree
+    int nCells = 0;
+    short cell[MaxCoords * (MaxCoords + 1) / 2][2] = {};   // cells the store writes
+    int pos[MaxCoords] = {};              // position of each row in the order
+    unsigned char fill[MaxCoords][MaxCoords] = {};   // factor pattern, in order positions (lower)
+    int rowStart[MaxCoords + 1] = {}, colStart[MaxCoords + 1] = {}, upStart[MaxCoords + 1] = {};
+    short rowCols[MaxCoords * MaxCoords] = {};       // per order position: its factor columns, ascending
+    short colRows[MaxCoords * MaxCoords] = {};       // per position: the later rows with it in the factor
+    short upCols[MaxCoords * MaxCoords] = {};        // LU: per position, the columns of U's row
+};
+
+template <class T> struct FrameStateT {
+    T R[3][3];                            // axes to Fr0
+    T o[3], v[3], w[3];                   // origin, its velocity, angular velocity (Fr0)
+    T ao[3], alo[3];                      // accelerations with every qpp = 0
+    T r[3];                               // origin from the parent's origin (Fr0)
+    T Vo[MaxOwn][3], W[MaxOwn][3];        // partial velocities of the own coordinates
+};
+using FrameState = FrameStateT<double>;
+
+struct Work {
+    FrameState f[MaxFrames];
+    double q[MaxCoords], qp[MaxCoords], qpp[MaxCoords];
+    double a[MaxCoords * MaxCoords];      // assembled A (lower, row stride MaxCoords)
+    double b[MaxCoords];
+    double fac[MaxCoords * MaxCoords];    // factor in order positions
+    double d[MaxCoords], inv[MaxCoords];
+    bool reported = false;                // a non-finite result was reported
+    const Model *clearedFor = nullptr;    // the table the scratch was cleared for
+};
+
+// Builders: each checks its capacity and records the first overflow in m.error.
+int addFrame(Model &m, const FrameDef &f);                 // its index, or -1
+void addCoord(Model &m, int row, const Coord &c);
+void addMass(Model &m, const MassDef &d);
+void addMass(Model &m, int frame, const tBdy *body, const double *pos);   // in A and weighted at pos
+void addLoad(Model &m, const LoadDef &l);
+void addZero(Model &m, int row, int col);
+void setOrder(Model &m, const int *order, int n);
+// Loads whose three components lie apart (null reads 0), or in one vector.
+LoadDef forceOf(int frame, const double *point, int axes, const double *x, const double *y, const double *z);
+LoadDef forceAt(int frame, const double *point, int axes, const double *vec, double sign = 1);
+LoadDef torqueOf(int frame, int axes, const double *x, const double *y, const double *z);
+LoadDef torqueOn(int frame, int axes, const double *vec, double sign = 1);
+LoadDef genForce(int row, const double *value, double sign = 1);
+// The same as pairs: the action on frame, the reaction on react (at reactPoint).
+LoadDef forcePair(int frame, const double *point, int react, const double *reactPoint, int axes,
+                  const double *const comp[3], double sign = 1);
+LoadDef torquePair(int frame, int react, int axes, const double *const comp[3], double sign = 1);
+
+// Checks the table and derives its index arrays; 0, or -1 after one log line naming the table.
+int finalize(Model &m);
+
+// Positions, orientations and velocities of every frame into w and the frame outputs.
+void kinematics(const Model &m, Work &w);
+// The same on any scalar from given coordinates and rates, without outputs (tests, derivatives).
+template <class T> void framePass(const Model &m, const T *q, const T *qp, FrameStateT<T> *fs);
+// Orientation of frame 0 (a root) from its angles alone, into its Tr2Fr0.
+void rootOrientation(const Model &m);
+// A and B assembled, stored by the store rule, solved; accelerations of every coordinate and frame.
+// 0, or -1 when an acceleration is not finite (reported once per instance).
+int dynamics(const Model &m, Work &w);
+// "<heading> A * qpp = B:  <title>" and one line per row, through the log's information channel.
+int logAnB(const Model &m, const char *title);
+
+// The factorisation and solution of finalize()'s solver on a lower-triangle matrix a (row stride
+// MaxCoords, rows in coordinate order); b becomes the solution. Exposed for tests.
+void solve(const Model &m, Work &w, const double *a, double *b);
+
+} // namespace vq::mbt
