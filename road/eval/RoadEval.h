@@ -152,6 +152,7 @@ typedef struct tRoadEval {
     tLink *link;              /* current link, none in a junction */
     tLaneSection *ls;
     tLSPiece *sub;
+    int lsSlot, subIdx;       /* the last lane section's slot in its link and its piece, -1 */
     int node;                 /* current reference-line piece, -1 */
     int zpIdx[3];             /* last elevation, slope and camber piece */
     double s, t;              /* on the current link's reference line */
