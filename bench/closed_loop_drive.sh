@@ -7,7 +7,7 @@
 # measures them, against the budget of each part, and the real-time factor; then the same drive
 # again storing 440 quantities every cycle, and the time that storing adds per cycle.
 # The optimised build is made as scripts/bench.sh makes it, unless VQ_BENCH_BUILD_DIR names a
-# build directory with velmotra-app built.
+# build directory with velmotra-app built (VQ_BENCH_APP names another velmotra-app to compare).
 # Usage: bench/closed_loop_drive.sh [simulated seconds]   (default 600; VQ_BENCH_KEEP=1 keeps the
 # project with the runs' output in /tmp)
 set -euo pipefail
@@ -20,7 +20,7 @@ if [ -z "${VQ_BENCH_BUILD_DIR:-}" ]; then
   cmake --build "$build" --target velmotra-app -j "${VQ_JOBS:-$(nproc)}" >/dev/null
 fi
 case $build in /*) ;; *) build="$PWD/$build" ;; esac
-app="$build/linux64/bin/velmotra-app"
+app=${VQ_BENCH_APP:-$build/linux64/bin/velmotra-app}   # another program to compare with
 
 project=$(mktemp -d /tmp/vq_bench_drive.XXXXXX)
 trap '[ -n "${VQ_BENCH_KEEP:-}" ] || rm -rf "$project"' EXIT

@@ -189,9 +189,11 @@ BENCHMARK(BM_RoadRouteEvalMovingPoint);
 
 // The car's road points in one cycle of a lap of the example circuit at 60 km/h (1.67 cm per
 // cycle) along the route's reference line: four tire contact points, each on its own handle, and
-// the road sensor ahead of the body (geometry, route and path), as the car evaluates them.
+// the road sensor ahead of the body on the route (its road point too) and on the driving path, as
+// the car evaluates them; with the argument 0 the path searches the point again.
 void BM_CarRoadPointsPerCycle(benchmark::State &state)
 {
+    const bool shared = state.range(0) != 0;
     tRoad *road = RoadNew();
     if (RoadReadInfoFile(road, VQ_EXAMPLES_DIR "/QuickStart/Data/Road/Circuit.rd6") != 0) {
         state.SkipWithError("example circuit not read");
@@ -224,7 +226,7 @@ void BM_CarRoadPointsPerCycle(benchmark::State &state)
         }
         RoadDeleteRoadEval(placer);
     }
-    tRoadEval *tires[4], *geo = RoadNewRoadEval(road, 0, 1, "sensor geo");
+    tRoadEval *tires[4];
     tRoadEval *onRoute = RoadNewRoadEval(road, 0, 543, "sensor route");
     tRoadEval *onPath = RoadNewRoadEval(road, 0, 31, "sensor path");
     for (tRoadEval *&t : tires)
@@ -242,16 +244,23 @@ void BM_CarRoadPointsPerCycle(benchmark::State &state)
             failed += RoadGeoEval(tires[k], nullptr, c.p[size_t(k) + 1].data(), &g) != 0;
             benchmark::DoNotOptimize(g);
         }
-        failed += RoadGeoEval(geo, nullptr, c.p[0].data(), &g) != 0;
         tRoadRouteEvalIn in{sRoad, 0, c.p[0][0], c.p[0][1], c.p[0][2]};
         tRoadRouteEvalExtResult e;
-        if (RoadRouteEvalExt(onRoute, nullptr, 2, &in, &e) == 0)
+        tRoadRouteEvalResult p;
+        int pathRc = 0;
+        int rc;
+        if (shared) {
+            rc = RoadRouteEvalExtAndPath(onRoute, onPath, nullptr, nullptr, 2, &in, &e, &p, &pathRc);
+        } else {
+            rc = RoadRouteEvalExt(onRoute, nullptr, 2, &in, &e);
+            in.s = e.st[0];
+            pathRc = rc == 0 ? RoadRouteEval(onPath, nullptr, 2, &in, &p) : rc;
+        }
+        if (rc == 0)
             sRoad = e.st[0];
         else
             failed++;
-        in.s = sRoad;
-        tRoadRouteEvalResult p;
-        failed += RoadRouteEval(onPath, nullptr, 2, &in, &p) != 0;
+        failed += pathRc != 0;
         benchmark::DoNotOptimize(e);
         benchmark::DoNotOptimize(p);
         if (++i == lap.size()) {
@@ -261,7 +270,7 @@ void BM_CarRoadPointsPerCycle(benchmark::State &state)
     }
     state.counters["allocs_per_cycle"] = double(benchAllocations.load() - before) / double(state.iterations());
     unsigned searches = 0, stat[2];
-    for (tRoadEval *h : {tires[0], tires[1], tires[2], tires[3], geo, onRoute, onPath}) {
+    for (tRoadEval *h : {tires[0], tires[1], tires[2], tires[3], onRoute, onPath}) {
         RoadEvalGetStat(h, stat);
         searches += stat[1];
         RoadDeleteRoadEval(h);
@@ -270,6 +279,6 @@ void BM_CarRoadPointsPerCycle(benchmark::State &state)
     state.counters["failed"] = double(failed);
     RoadDelete(road);
 }
-BENCHMARK(BM_CarRoadPointsPerCycle);
+BENCHMARK(BM_CarRoadPointsPerCycle)->Arg(0)->Arg(1);
 
 } // namespace

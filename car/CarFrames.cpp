@@ -81,6 +81,14 @@ void routeFrame(tCarRoadFrame &f, const double tangent[3], const double lateral[
         f.CurveXY = curveXY;
 }
 
+void roadPoint(tCarRoad &r, const double xyz[3], const double normal[3])
+{
+    copy3(r.t, xyz);
+    if (GCSOn)
+        GCS_ConvFr0toGCS(r.t, r.GCS);
+    copy3(r.Normal, normal);
+}
+
 void laneInfo(tVhclLaneInfo &dst, const tLaneInfo &src)
 {
     dst.LaneId = src.LaneId;
@@ -172,16 +180,16 @@ int Vhcl_Frames_FrR_Calc(void)
         r.Normal[2] = 1;
         return 0;
     }
-    tRoadGeoEvalResult g;
-    int rc = RoadGeoEval(car.RoadSensor.Geo, "RoadSensor Geo: ", r.Q, &g);
-    if (rc != 0)
-        return rc;
-    copy3(r.t, g.xyz);
-    if (GCSOn)
-        GCS_ConvFr0toGCS(r.t, r.GCS);
-    copy3(r.Normal, g.normal);
-    if (car.RoadSensor.Route == nullptr)
+    if (car.RoadSensor.Route == nullptr) {
+        tRoadGeoEvalResult g;
+        int rc = RoadGeoEval(car.RoadSensor.Geo, "RoadSensor Geo: ", r.Q, &g);
+        if (rc != 0)
+            return rc;
+        roadPoint(r, g.xyz, g.normal);
         return 0;
+    }
+    // On a route the route's evaluation of the point gives its road point and normal as well:
+    // one evaluation of the point per cycle.
     tRoadRouteEvalIn in{};
     in.s = r.sRoad;
     in.t = 0;
@@ -189,9 +197,16 @@ int Vhcl_Frames_FrR_Calc(void)
     in.y = r.Q[1];
     in.z = r.Q[2];
     tRoadRouteEvalExtResult e;
-    rc = RoadRouteEvalExt(car.RoadSensor.Route, "RoadSensor Route: ", 2, &in, &e);
+    tRoadRouteEvalResult p;
+    int pathRc = 0;
+    // The driving path's evaluation takes over the place the route's found.
+    int rc = car.RoadSensor.Path == nullptr
+                 ? RoadRouteEvalExt(car.RoadSensor.Route, "RoadSensor Route: ", 2, &in, &e)
+                 : RoadRouteEvalExtAndPath(car.RoadSensor.Route, car.RoadSensor.Path, "RoadSensor Route: ",
+                                           "RoadSensor Path: ", 2, &in, &e, &p, &pathRc);
     if (rc != 0)
         return rc;
+    roadPoint(r, e.xyz, e.normal);
     r.sRoad = e.st[0];
     r.Route.DevDist = e.st[1];
     routeFrame(r.Route, e.tangent, e.lateral, e.normal, e.slope, e.camber, e.curveXY);
@@ -209,11 +224,8 @@ int Vhcl_Frames_FrR_Calc(void)
     r.s2lastJunc = e.sInSection;
     if (car.RoadSensor.Path == nullptr)
         return 0;
-    in.s = r.sRoad;
-    tRoadRouteEvalResult p;
-    rc = RoadRouteEval(car.RoadSensor.Path, "RoadSensor Path: ", 2, &in, &p);
-    if (rc != 0)
-        return rc;
+    if (pathRc != 0)
+        return pathRc;
     r.Path.DevDist = p.st[1];
     routeFrame(r.Path, p.tangent, p.lateral, p.normal, p.slope, p.camber, p.curveXY);
     return 0;

@@ -171,11 +171,10 @@ int startBroker(const std::string &path)
             zafs.BrokerStatus = 1;
         }
     } else {
-        waitForBroker(kBrokerStartMs);
-        // The daemon detaches at once; reap its first process, which ends right after that.
-        int status = 0;
-        for (int i = 0; i < 50 && waitpid(pid, &status, WNOHANG) == 0; ++i)
-            ZafSleep_ms(1);
+        // The daemon binds its port and detaches within milliseconds; nothing here waits for
+        // that, so that no start of the program waits for its broker. The first process is reaped
+        // by the polls, which then announce the server again.
+        zafs.BrokerStartPid = pid;
         zafs.BrokerStatus = 1;
     }
     return 0;
@@ -270,6 +269,23 @@ note:
     else
         ZAF_DBG(ZafDbg_Broker, "ZAF: Broker: Not started, was already running");
     return 0;
+}
+
+void zafsBrokerStartCheck(void)
+{
+    if (zafs.BrokerStartPid < 0)
+        return;
+    int status = 0;
+    const pid_t w = waitpid(zafs.BrokerStartPid, &status, WNOHANG);
+    if (w == 0 || (w < 0 && errno == EINTR))
+        return;
+    zafs.BrokerStartPid = -1;
+    if (w > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0) {
+        if (zafs.started)
+            zafsSendAnnounce();
+    } else {
+        ZAF_DBG(ZafDbg_Broker, "ZAF: Broker: Unable to start %s", zafs.BrokerPath.c_str());
+    }
 }
 
 void zafsSendAnnounce(void)

@@ -481,6 +481,7 @@ int ZafsInitWin(int maxClients, int maxBacklog, uint32_t admMask, double maxFreq
 
 void ZafsExit(void)
 {
+    zafsBrokerStartCheck();
     // A repeated exit denounces again, on a socket of its own since the broker socket is closed.
     if (zafs.BrokerSock >= 0) {
         zafSendBrokerDenounce(zafs.BrokerSock, &zafs.BrokerName, zafs.MsgBuf.data(), ntohs(zafs.AnchorAddr.sin_port));
@@ -516,6 +517,7 @@ int _ZafsPoll(double appTime)
         return 0;
     zafUpdateTime();
     zafsNextSendRound();
+    zafsBrokerStartCheck();
     if (zafTime - zafs.ServerInfoTime >= 40000)
         zafsSendAnnounce();
     zafsForgetLastAppMsg();

@@ -97,6 +97,7 @@ struct ZafServer {
     bool HaveBrokerDirs = false;
     int BrokerStatus = -1;
     int CheckBrokerStart = 0;
+    pid_t BrokerStartPid = -1;   // first process of a broker started in the background, until reaped
     uint32_t SendRound = 0;   // counts the calls that may send data; values do not change within one
 
 
@@ -153,6 +154,9 @@ const char *zafsAppMsgFault(const uint8_t *msg);
 
 // Broker (ZafBroker.cpp)
 int  zafsBrokerSetup(void);
+// Reaps the first process of a broker started in the background once it has ended; its port is
+// bound then, so the announcement is sent again in case the first one came too early.
+void zafsBrokerStartCheck(void);
 void zafsSendAnnounce(void);
 
 // Dictionary message of the server (ZafsDict.cpp)

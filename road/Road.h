@@ -461,6 +461,10 @@ int roadReverseLaneSections(tRoad *road, tLink *link);
 tLaneSection *roadLinkGetLS(const tLink *link, double *lsS, double s);
 int roadLinkGetLSAndSub(const tLink *link, double *lsS, double *u, tLaneSection **ls,
                         tLSPiece **piece, double s);
+/* As roadLinkGetLSAndSub, trying first the section in slot *lsSlot and its piece *pieceIdx (the
+   last lookup's, -1 none); both are set to the section and piece found. */
+int roadLinkGetLSAndSubHint(const tLink *link, int *lsSlot, int *pieceIdx, double *lsS, double *u,
+                            tLaneSection **ls, tLSPiece **piece, double s);
 tLSPiece *roadLinkGetSub(const tLink *link, double *u, int *nLeft, int *nRight, double s);
 int roadLaneGetWT(tRoad *road, const tLane *lane, double *w, double *t, double s);
 int roadLaneGetXY(tRoad *road, const tLane *lane, double st[2], double xy[2], double dir[2], double s);

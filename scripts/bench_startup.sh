@@ -18,7 +18,12 @@ app="$build/linux64/bin/velmotra-app"
 broker="$build/linux64/bin/zafbrokerd"
 
 project=$(mktemp -d /tmp/vq_bench_startup.XXXXXX)
-trap 'rm -rf "$project"' EXIT
+# A failing run ends the script: the broker it left running goes too.
+cleanup() {
+  [ -n "${ZAFBROKERPORT:-}" ] && ZAFBROKERPORT=$ZAFBROKERPORT "$broker" -quit >/dev/null 2>&1
+  rm -rf "$project"
+}
+trap cleanup EXIT
 cp -r examples/QuickStart/Data "$project/"
 cat > "$project/Data/TestRun/OneMs" <<'RUN'
 #INFOFILE1.1 - Do not remove this line!
@@ -26,6 +31,8 @@ FileIdent = Velmotra-TestRun 6
 Vehicle = DemoCar
 DrivMan.nDMan = 1
 DrivMan.0.TimeLimit = 0.001
+DrivMan.0.LatDyn = Step 0
+DrivMan.0.LongDyn = Manual
 RUN
 cd "$project"
 
@@ -59,8 +66,16 @@ ZAFBROKERPORT=$(free_port)
 running=$(measure)
 ZAFBROKERPORT=$ZAFBROKERPORT "$broker" -quit
 
+# The run starts its broker in the background and may end before the broker listens: the broker is
+# asked to quit until it is up to hear it (at most a second).
+quit_broker() {
+  for ((k = 0; k < 100; k++)); do
+    "$broker" -quit >/dev/null 2>&1 && return
+    sleep 0.01
+  done
+}
 fresh_broker() {
-  if [ "$1" = before ]; then ZAFBROKERPORT=$(free_port); else "$broker" -quit; fi
+  if [ "$1" = before ]; then ZAFBROKERPORT=$(free_port); else quit_broker; fi
 }
 starting=$(measure fresh_broker)
 

@@ -50,6 +50,14 @@ bool inRun(unsigned state)
     return state >= SCState_StartLastCycle && state <= SCState_EndIdleSet;
 }
 
+// The start of a command-line run, which nothing but its own work delays: no idle pacing then,
+// unless it waits for the front ends' animation.
+bool commandLineStart(unsigned state)
+{
+    return SimCore.SingleRun && state >= SCState_Start && state <= SCState_StartWaitAnim &&
+           (state != SCState_StartWaitAnim || SimCore.TimeWC >= SimCore.AnimWaitUntil);
+}
+
 double *stamp(int i)
 {
     return &SimCore.TStamp[i];
@@ -167,13 +175,16 @@ double SimCore_WaitForNextLoop(unsigned loopNo)
     if (simCore.BenchMode && inRun(state))
         target = 0.0;  // batch: the run as fast as the models allow
 
-    budget += target - (now - SimCore.TLoopLast);
+    // A command-line start is not paced: it neither sleeps nor leaves a debt to the run.
+    const bool paced = !commandLineStart(state);
+    if (paced)
+        budget += target - (now - SimCore.TLoopLast);
     SimCore.TLoopLast = now;
     SimCore.TimeWC = now - SimCore.TLoopStart;
-    if (budget > CycleTimer.SleepThreshold) {
+    if (paced && budget > CycleTimer.SleepThreshold) {
         budget = std::min(budget, CycleTimer.BudgetMax);
         pacingSleep((unsigned long)(budget * 1000000.0));
-    } else if (budget < CycleTimer.BudgetMin) {
+    } else if (paced && budget < CycleTimer.BudgetMin) {
         budget = CycleTimer.BudgetMin;
     }
 

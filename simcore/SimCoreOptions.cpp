@@ -21,6 +21,60 @@ namespace {
 
 int sysLogFd = -1;
 
+// The system log's lines reach the disk through a thread of their own: a sync takes tens of
+// milliseconds on a busy disk, which the start of a run must not wait for. Without that thread
+// the writer syncs itself.
+struct SysLogSync {
+    int kind = -1;
+    bool running = false;
+    tVQThSem pending{}, done{};
+    volatile bool stop = false;
+} sysLogSync;
+
+void *sysLogSyncMain(void *)
+{
+    for (;;) {
+        VQTh_SemWait(&sysLogSync.pending);
+        if (sysLogSync.stop)
+            break;
+        fdatasync(sysLogFd);
+    }
+    VQTh_SemSignal(&sysLogSync.done);
+    return nullptr;
+}
+
+void startSysLogSync()
+{
+    SysLogSync &y = sysLogSync;
+    y.kind = VQTh_Define("syslog_sync");
+    if (y.kind < 0 || VQTh_SemCreate(&y.pending, 0) != 0)
+        return;
+    if (VQTh_SemCreate(&y.done, 0) != 0) {
+        VQTh_SemDestroy(&y.pending);
+        return;
+    }
+    y.stop = false;
+    y.running = VQTh_Create(y.kind, sysLogSyncMain) == 0 && VQTh_isActive(y.kind);
+    if (!y.running) {
+        VQTh_SemDestroy(&y.pending);
+        VQTh_SemDestroy(&y.done);
+    }
+}
+
+// Waits for the last line's sync, then ends the thread.
+void stopSysLogSync()
+{
+    SysLogSync &y = sysLogSync;
+    if (!y.running)
+        return;
+    y.stop = true;
+    VQTh_SemSignal(&y.pending);
+    VQTh_SemWait(&y.done);
+    VQTh_SemDestroy(&y.pending);
+    VQTh_SemDestroy(&y.done);
+    y.running = false;
+}
+
 constexpr int maxWaitRequests = 20;
 struct WaitRequest {
     int who;
@@ -63,6 +117,7 @@ void SimCore_SystemLog(const char *fmt, ...)
             LogErrF(EC_Init, "Can't open system logfile '%s'", path);
             return;
         }
+        startSysLogSync();
     }
     char line[2048];
     va_list ap;
@@ -75,11 +130,15 @@ void SimCore_SystemLog(const char *fmt, ...)
     line[len++] = '\n';
     if (write(sysLogFd, line, len) < 0)
         return;
-    fdatasync(sysLogFd);
+    if (sysLogSync.running)
+        VQTh_SemSignal(&sysLogSync.pending);
+    else
+        fdatasync(sysLogFd);
 }
 
 void simCore_SystemLog_Close(void)
 {
+    stopSysLogSync();
     if (sysLogFd >= 0)
         close(sysLogFd);
     sysLogFd = -1;

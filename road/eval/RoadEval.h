@@ -152,6 +152,7 @@ typedef struct tRoadEval {
     tLink *link;              /* current link, none in a junction */
     tLaneSection *ls;
     tLSPiece *sub;
+    int lsSlot, subIdx;       /* the last lane section's slot in its link and its piece, -1 */
     int node;                 /* current reference-line piece, -1 */
     int zpIdx[3];             /* last elevation, slope and camber piece */
     double s, t;              /* on the current link's reference line */
@@ -365,6 +366,13 @@ int RoadRouteEval(tRoadEval *h, const char *prefix, int mode, const tRoadRouteEv
                   tRoadRouteEvalResult *res);
 int RoadRouteEvalExt(tRoadEval *h, const char *prefix, int mode, const tRoadRouteEvalIn *in,
                      tRoadRouteEvalExtResult *res);
+/* RoadRouteEvalExt on h, then RoadRouteEval on the second handle (with its own masks and driving
+   path) at the same input, for a position (modes 1 and 2) with h's route s as the estimate. On the
+   same route the second handle takes over the place h found instead of searching again. Returns h's
+   result; *pathRc gets the second evaluation's, or h's failure when that one did not run. */
+int RoadRouteEvalExtAndPath(tRoadEval *h, tRoadEval *path, const char *prefix, const char *pathPrefix, int mode,
+                            const tRoadRouteEvalIn *in, tRoadRouteEvalExtResult *res,
+                            tRoadRouteEvalResult *pathRes, int *pathRc);
 int RoadRouteGetWidth(tRoadEval *h, double out[2], double s);
 int RoadRouteGetBorderT(tRoadEval *h, double out[2], double s);
 double RoadRouteGetDistToNextJunction(const tRoadEval *h);

@@ -203,6 +203,7 @@ void initHandle(tRoadEval *h, tRoad *road, int bumpMask, int outMask)
     dropLink(h);
     emptyArmCache(h, ROAD_MAX_JARMS);
     h->section = h->pathIdx = -1;
+    h->lsSlot = h->subIdx = -1;
     h->routeS = -1.0;
 }
 
@@ -261,9 +262,11 @@ int updateRHdlLaneSection(tRoadEval *h)
         h->ls = last;
         h->sub = reinterpret_cast<tLSPiece *>(last->pieces.elems[last->pieces.count - 1]);
         h->lsS = h->subS = 0.0;
-    } else if (roadLinkGetLSAndSub(link, &h->lsS, &h->subS, &h->ls, &h->sub, s) < 0) {
+    } else if (roadLinkGetLSAndSubHint(link, &h->lsSlot, &h->subIdx, &h->lsS, &h->subS, &h->ls,
+                                       &h->sub, s) < 0) {
         h->ls = nullptr;
         h->sub = nullptr;
+        h->lsSlot = h->subIdx = -1;
         return -1;
     }
     const tLSPiece *p = h->sub;
@@ -557,6 +560,7 @@ void RoadResetMaskRoadEval(tRoadEval *h, tRoad *road, int bumpMask, int outMask)
     h->bpm = nullptr;
     h->ls = nullptr;
     h->sub = nullptr;
+    h->lsSlot = h->subIdx = -1;
     h->route = nullptr;
     h->routeT = h->pathT = h->pathSlope = 0.0;
     h->pathMode = 0;

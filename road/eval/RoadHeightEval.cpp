@@ -14,7 +14,7 @@ namespace {
 // Value and first two derivatives of a profile at s, searching from the piece used last.
 bool profileAt(const tRoadList &list, int *hint, double s, double out[3])
 {
-    int idx = roadGetListId(&list, *hint, nullptr, s);
+    int idx = roadlib::listHintHolds(&list, *hint, s) ? *hint : roadGetListId(&list, *hint, nullptr, s);
     if (idx < 0)
         return false;
     *hint = idx;

@@ -146,7 +146,8 @@ int roadNode2Dxy2st(const tRoadNode2D *node, int maxIter, const double margins[2
     const double x = xy[0], y = xy[1];
     double b;
     int count;
-    if (offLateral(node, xy, 0.0) < eps) {
+    // At b = 0 the polynomials are their constant terms.
+    if (std::fabs((xy[0] - node->x[0]) * node->ny[0] - (xy[1] - node->y[0]) * node->nx[0]) < eps) {
         b = 0.0;
         count = 1;
     } else if (offLateral(node, xy, L) < eps) {

@@ -377,25 +377,55 @@ bool finiteAll(const tRoadEval *h)
         && std::isfinite(h->routeS) && std::isfinite(h->routeT);
 }
 
+// Takes over the place that handle from found on the same route: everything but what belongs to
+// h itself (road, name, masks, counters, search settings, route and driving-path state).
+void takePlace(tRoadEval *h, const tRoadEval *from)
+{
+    const tRoadEval own = *h;
+    *h = *from;
+    h->name = own.name;
+    h->bumpMask = own.bumpMask;
+    h->outMask = own.outMask;
+    h->derivs = own.derivs;
+    h->nEval = own.nEval;
+    h->nGlobal = own.nGlobal;
+    h->heightSel = own.heightSel;
+    h->margin[0] = own.margin[0];
+    h->margin[1] = own.margin[1];
+    memcpy(h->spare, own.spare, sizeof(h->spare));
+    h->pathIdx = own.pathIdx;
+    h->pathT = own.pathT;
+    h->pathSlope = own.pathSlope;
+    h->pathMode = own.pathMode;
+}
+
 // The shared part of RoadRouteEval and RoadRouteEvalExt: checks, placing and the frame. Fills
-// the fields both results share (the first ones, in the same order).
+// the fields both results share (the first ones, in the same order). With share, the place found
+// for a point (modes 1 and 2) is handed to that handle as well; with placed, h was handed its
+// place already.
 template <typename Result>
-int routeEval(tRoadEval *h, const char *prefix, int mode, const tRoadRouteEvalIn *in, Result *res, bool ext)
+int routeEval(tRoadEval *h, const char *prefix, int mode, const tRoadRouteEvalIn *in, Result *res, bool ext,
+              tRoadEval *share = nullptr, bool placed = false)
 {
     if (int rv = checkEval(h, true))
         return rv;
     ++h->nEval;
-    clearHeightOutputs(h);
+    if (!placed)
+        clearHeightOutputs(h);
     const bool path = h->pathMode == 1;
     const int m = h->outMask;
     if (mode == 1 || mode == 2) {
-        setLinkTolerance(h, in->x, in->y);
-        h->xyz[0] = in->x;
-        h->xyz[1] = in->y;
-        h->xyz[2] = in->z;
-        if (updateRouteRHdl_xyzs(h, in->s) < 0) {
-            notFound(prefix, "xyz (%.2f %.2f %.2f) at %.3f not found on Road", in->x, in->y, in->z, in->s);
-            return ROAD_EVAL_ERR_NOTFOUND;
+        if (!placed) {
+            setLinkTolerance(h, in->x, in->y);
+            h->xyz[0] = in->x;
+            h->xyz[1] = in->y;
+            h->xyz[2] = in->z;
+            if (updateRouteRHdl_xyzs(h, in->s) < 0) {
+                notFound(prefix, "xyz (%.2f %.2f %.2f) at %.3f not found on Road", in->x, in->y, in->z, in->s);
+                return ROAD_EVAL_ERR_NOTFOUND;
+            }
+            if (share)
+                takePlace(share, h);
         }
         const Section *sec = currentSection(h);
         if (h->junc && sec && (m & 0x1f)) {
@@ -605,10 +635,14 @@ int RoadEvalGetRoute(const tRoadEval *h)
     return h->route ? h->route->routeId : -1;
 }
 
-int RoadRouteEval(tRoadEval *h, const char *prefix, int mode, const tRoadRouteEvalIn *in,
-                  tRoadRouteEvalResult *res)
+} // extern "C"
+
+namespace {
+
+int routeEvalPlain(tRoadEval *h, const char *prefix, int mode, const tRoadRouteEvalIn *in,
+                   tRoadRouteEvalResult *res, bool placed)
 {
-    int rv = routeEval(h, prefix, mode, in, res, false);
+    int rv = routeEval(h, prefix, mode, in, res, false, nullptr, placed);
     if (rv <= 0)
         return rv;
     const int m = h->outMask;
@@ -624,10 +658,10 @@ int RoadRouteEval(tRoadEval *h, const char *prefix, int mode, const tRoadRouteEv
     return 0;
 }
 
-int RoadRouteEvalExt(tRoadEval *h, const char *prefix, int mode, const tRoadRouteEvalIn *in,
-                     tRoadRouteEvalExtResult *res)
+int routeEvalExt(tRoadEval *h, const char *prefix, int mode, const tRoadRouteEvalIn *in,
+                 tRoadRouteEvalExtResult *res, tRoadEval *share)
 {
-    int rv = routeEval(h, prefix, mode, in, res, true);
+    int rv = routeEval(h, prefix, mode, in, res, true, share);
     if (rv <= 0)
         return rv;
     const int m = h->outMask;
@@ -660,6 +694,41 @@ int RoadRouteEvalExt(tRoadEval *h, const char *prefix, int mode, const tRoadRout
     res->inJunction = h->junc ? 1 : 0;
     res->linkId = h->lastLinkId;
     res->juncId = h->lastJuncId;
+    return 0;
+}
+
+} // namespace
+
+extern "C" {
+
+int RoadRouteEval(tRoadEval *h, const char *prefix, int mode, const tRoadRouteEvalIn *in,
+                  tRoadRouteEvalResult *res)
+{
+    return routeEvalPlain(h, prefix, mode, in, res, false);
+}
+
+int RoadRouteEvalExt(tRoadEval *h, const char *prefix, int mode, const tRoadRouteEvalIn *in,
+                     tRoadRouteEvalExtResult *res)
+{
+    return routeEvalExt(h, prefix, mode, in, res, nullptr);
+}
+
+int RoadRouteEvalExtAndPath(tRoadEval *h, tRoadEval *path, const char *prefix, const char *pathPrefix, int mode,
+                            const tRoadRouteEvalIn *in, tRoadRouteEvalExtResult *res,
+                            tRoadRouteEvalResult *pathRes, int *pathRc)
+{
+    // One search serves both when both handles measure positions on the same route.
+    const bool shared = (mode == 1 || mode == 2) && h && path && h != path && h->route &&
+                        path->route == h->route && h->pathMode != 1 && path->road == h->road;
+    int rv = routeEvalExt(h, prefix, mode, in, res, shared ? path : nullptr);
+    if (rv != 0) {
+        *pathRc = rv;
+        return rv;
+    }
+    tRoadRouteEvalIn at = *in;
+    if (mode == 1 || mode == 2)
+        at.s = res->st[0];   // the estimate for a search of its own: where h found the point
+    *pathRc = routeEvalPlain(path, pathPrefix, mode, &at, pathRes, shared);
     return 0;
 }
 

@@ -77,6 +77,15 @@ inline double headingDeg(double dx, double dy)
     return 360.0 - std::fmod(-a, 360.0);
 }
 
+// Whether element hint of an s-sorted list holds s, as roadGetListId tests its hint first; inline
+// for the per-cycle lookups, whose hint nearly always holds.
+inline bool listHintHolds(const tRoadList *list, int hint, double s)
+{
+    constexpr double e = 1e-9;
+    return hint >= 0 && hint + 1 < list->count && list->elems && s >= -e
+           && s >= list->elems[hint]->s - e && list->elems[hint + 1]->s - s >= e;
+}
+
 // Reference-line piece i of a line's node list.
 inline tRefLineNode *pieceOf(const tRefLine *line, int i)
 {

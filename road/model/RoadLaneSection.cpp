@@ -703,7 +703,12 @@ int roadReverseLaneSections(tRoad *road, tLink *link)
     return 0;
 }
 
-tLaneSection *roadLinkGetLS(const tLink *link, double *lsS, double s)
+namespace {
+
+// The section of s on link; hint, when not null, is tried first: the section a point found in the
+// last cycle is where it still is. The hint gives the same section as the walk: the sections are
+// in order of their starts.
+tLaneSection *findLS(const tLink *link, const tLaneSection *hint, double *lsS, double s)
 {
     double dummy;
     double &out = lsS ? *lsS : dummy;
@@ -729,20 +734,35 @@ tLaneSection *roadLinkGetLS(const tLink *link, double *lsS, double s)
         return nullptr;
     }
     tLaneSection *found = link->lastLS;
-    for (tLaneSection *ls = link->firstLS; ls; ls = ls->next)
-        if (ls->start >= s) {
-            found = ls->prev ? ls->prev : ls;
-            break;
-        }
+    if (hint && hint->start < s && (hint->next ? hint->next->start >= s : hint == link->lastLS)) {
+        found = const_cast<tLaneSection *>(hint);
+    } else {
+        for (tLaneSection *ls = link->firstLS; ls; ls = ls->next)
+            if (ls->start >= s) {
+                found = ls->prev ? ls->prev : ls;
+                break;
+            }
+    }
     out = s - found->start;
     return found;
 }
 
-int roadLinkGetLSAndSub(const tLink *link, double *lsS, double *u, tLaneSection **lsOut,
-                        tLSPiece **pieceOut, double s)
+} // namespace
+
+tLaneSection *roadLinkGetLS(const tLink *link, double *lsS, double s)
 {
+    return findLS(link, nullptr, lsS, s);
+}
+
+int roadLinkGetLSAndSubHint(const tLink *link, int *lsSlot, int *pieceIdx, double *lsS, double *u,
+                            tLaneSection **lsOut, tLSPiece **pieceOut, double s)
+{
+    // The hints are slots and indices, not pointers: a section deleted since leaves no dangling hint.
+    const tLaneSection *hint = nullptr;
+    if (lsSlot && link && link->ls && *lsSlot >= 0 && *lsSlot < link->lsCapacity)
+        hint = link->ls[*lsSlot];
     double lsPos = 0.0;
-    tLaneSection *ls = roadLinkGetLS(link, &lsPos, s);
+    tLaneSection *ls = findLS(link, hint, &lsPos, s);
     if (lsS)
         *lsS = lsPos;
     if (!ls || ls->pieces.count < 2)
@@ -756,7 +776,10 @@ int roadLinkGetLSAndSub(const tLink *link, double *lsS, double *u, tLaneSection 
         idx = ls->pieces.count - 2;
         local = pieceAt(ls, idx)->h.len;
     } else {
-        idx = roadGetListId(&ls->pieces, -1, nullptr, lsPos);
+        int pieceHint = ls == hint && pieceIdx ? *pieceIdx : -1;
+        idx = roadlib::listHintHolds(&ls->pieces, pieceHint, lsPos)
+                  ? pieceHint
+                  : roadGetListId(&ls->pieces, pieceHint, nullptr, lsPos);
         if (idx < 0)
             return -1;
         local = lsPos - pieceAt(ls, idx)->h.s;
@@ -767,7 +790,17 @@ int roadLinkGetLSAndSub(const tLink *link, double *lsS, double *u, tLaneSection 
         *lsOut = ls;
     if (pieceOut)
         *pieceOut = pieceAt(ls, idx);
+    if (lsSlot)
+        *lsSlot = ls->slot;
+    if (pieceIdx)
+        *pieceIdx = idx;
     return 0;
+}
+
+int roadLinkGetLSAndSub(const tLink *link, double *lsS, double *u, tLaneSection **lsOut,
+                        tLSPiece **pieceOut, double s)
+{
+    return roadLinkGetLSAndSubHint(link, nullptr, nullptr, lsS, u, lsOut, pieceOut, s);
 }
 
 tLSPiece *roadLinkGetSub(const tLink *link, double *u, int *nLeft, int *nRight, double s)

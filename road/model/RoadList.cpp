@@ -197,7 +197,12 @@ int roadListGetTypeSize(int type)
 
 int roadGetListId(const tRoadList *list, int hint, int *dir, double s)
 {
-    if (!list || list->count <= 0 || !list->elems || s < -eps)
+    if (!list)
+        return -1;
+    // The element of the last lookup first: per-cycle callers move a few millimetres at a time.
+    if (roadlib::listHintHolds(list, hint, s))
+        return hint;
+    if (list->count <= 0 || !list->elems || s < -eps)
         return -1;
     int count = list->count;
     double first = keyOf(list, 0);

@@ -218,6 +218,39 @@ TEST(ZafBroker, StartsOurDaemonWhichListsTheServer)
     ZafsSetOption(ZafOpt_CheckBrokerStart, 0, 0);
 }
 
+// Started without the start check, the broker holds up no start: its first process is reaped by
+// the polls, and the server, announced again then, is listed even when its first announcement
+// came before the broker listened.
+TEST(ZafBroker, BrokerStartedInTheBackgroundListsTheServerAfterThePolls)
+{
+    brokerPort();
+    EnvGuard env;
+    env.set("ZAFBROKER", ZAFBROKERD_PATH);
+    ASSERT_FALSE(zafLocalBrokerRunning(brokerPort()));
+    ASSERT_EQ(0, ZafsInit(10, 0, 0xFFFFFFFFu, 1000));
+    EXPECT_EQ(1, ZafsGetBrokerStatus(nullptr));
+    for (int i = 0; i < 2000 && zafs.BrokerStartPid >= 0; ++i) {
+        ZafsPoll(0);
+        usleep(1000);
+    }
+    EXPECT_EQ(-1, zafs.BrokerStartPid);   // reaped: no zombie left behind
+    const uint16_t port = ntohs(zafs.AnchorAddr.sin_port);
+    bool found = false;
+    for (const auto &e : queryBroker(brokerPort(), 2000))
+        found = found || e.port == port;
+    EXPECT_TRUE(found);
+
+    ZafsExit();
+    int inUse = 0;
+    const int s = zafCreateUdpSocket(nullptr, nullptr, &inUse, 0);
+    const sockaddr_in broker = zafBrokerAddr(INADDR_LOOPBACK);
+    ASSERT_EQ(0, zafStopBroker(s, &broker));
+    for (int i = 0; i < 100 && zafLocalBrokerRunning(brokerPort()); ++i)
+        usleep(10000);
+    EXPECT_FALSE(zafLocalBrokerRunning(brokerPort()));
+    close(s);
+}
+
 TEST(ZafBroker, StartsOnlyRegularExecutableFiles)
 {
     brokerPort();

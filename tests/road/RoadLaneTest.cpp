@@ -383,3 +383,65 @@ TEST(RoadLane, SharedModeSectionsContinueTheLanesBefore)
     ASSERT_EQ(RoadDeleteAllLSLanes(road, ls1), 0);
     EXPECT_EQ(line->items[ROAD_ITEMS_ROADMARKING].count, 1);
 }
+
+// A point's lookup that starts from the section and piece found last gives what the plain lookup
+// gives: moving forward and backward over section and piece boundaries, through a section of
+// length 0, with a hint from another place, and after the hinted section was deleted.
+TEST(RoadLane, HintedSectionLookupMatchesThePlainOne)
+{
+    RoadHolder h;
+    tRoad *road = h.get();
+    int linkId = straightLink(road, 200.0);
+    tLink *link = linkRec(road, linkId);
+    tRoadLaneSection p{80.0};
+    int ls1 = RoadAddLaneSection(road, linkId, &p);
+    ASSERT_GE(ls1, 0) << lastError(road);
+    tRoadNode1D nodes[] = {{60.0, 4.0, ROAD_NOVALUE, 0, 0, 0, ROAD_NODE1D_CONST}};
+    tRoadLane l1{3.0, 4.0, ROAD_NODE1D_LINEAR, 0, 0, 0, 0, 1, nodes};
+    ASSERT_GE(RoadAddLane(road, ls1, 0, &l1, -1), 0) << lastError(road);
+    p.start = 150.0;
+    int ls2 = RoadAddLaneSection(road, linkId, &p);
+    ASSERT_GE(RoadAddLaneSection(road, linkId, &p), 0) << lastError(road);   // length 0 at 150
+    ASSERT_GE(ls2, 0);
+    ASSERT_EQ(RoadBuilderFinish(road), 0) << lastError(road);
+
+    auto check = [&](int &slot, int &piece, double s) {
+        double lsS0 = -7, u0 = -7, lsS1 = -7, u1 = -7;
+        tLaneSection *sec0 = nullptr, *sec1 = nullptr;
+        tLSPiece *pc0 = nullptr, *pc1 = nullptr;
+        int rv0 = roadLinkGetLSAndSub(link, &lsS0, &u0, &sec0, &pc0, s);
+        int rv1 = roadLinkGetLSAndSubHint(link, &slot, &piece, &lsS1, &u1, &sec1, &pc1, s);
+        ASSERT_EQ(rv1, rv0) << s;
+        EXPECT_EQ(sec1, sec0) << s;
+        EXPECT_EQ(pc1, pc0) << s;
+        EXPECT_EQ(lsS1, lsS0) << s;
+        EXPECT_EQ(u1, u0) << s;
+        if (rv0 == 0) {
+            EXPECT_EQ(link->ls[slot], sec0) << s;
+            EXPECT_EQ(reinterpret_cast<tLSPiece *>(sec0->pieces.elems[piece]), pc0) << s;
+        }
+    };
+    std::vector<double> path;
+    for (double s = 0.0; s <= 200.0; s += 0.37)
+        path.push_back(s);
+    for (double s : {0.0, 1e-10, 80.0, 80.0 + 1e-10, 140.0, 150.0, 150.0 - 1e-10, 199.9999999999, 200.0})
+        path.push_back(s);
+    int slot = -1, piece = -1;
+    for (double s : path)
+        check(slot, piece, s);
+    for (auto it = path.rbegin(); it != path.rend(); ++it)
+        check(slot, piece, *it);
+    // A hint from far away, one out of range, one of a deleted section.
+    for (double s : {10.0, 100.0, 145.0, 175.0}) {
+        int farSlot = 0, farPiece = 1;
+        check(farSlot, farPiece, s);
+        int badSlot = 999, badPiece = 999;
+        check(badSlot, badPiece, s);
+    }
+    slot = piece = -1;
+    check(slot, piece, 100.0);
+    ASSERT_EQ(RoadDeleteLaneSection(road, ls1), 0);
+    ASSERT_EQ(RoadBuilderFinish(road), 0) << lastError(road);
+    check(slot, piece, 100.0);
+    check(slot, piece, 170.0);
+}

@@ -1,7 +1,8 @@
 // Route evaluation, route speed limits and route queries: a probe driven round a closed circuit
 // gets a continuous route s through the junction transits that wraps by the loop length, with
 // one search at most; points at (s, t), on sections against their link and relative to the
-// route's path; widths and lanes; the ring of speed limits; the accessors of routes.
+// route's path; the route and its path from one search; widths and lanes; the ring of speed
+// limits; the accessors of routes.
 #include "RoadRouteNet.h"
 
 #include <cmath>
@@ -230,6 +231,77 @@ TEST(RoadRouteEval, TRelativeToTheRoutePath)
     Handle q(x.road, 1, 0);
     EXPECT_EQ(RoadEvalSetRoute(q.h, routeIdOf(x.road, drv), 1), 1);   // no sections: no path
     EXPECT_EQ(q.h->pathMode, 0);
+}
+
+// The route and its driving path evaluated at one point in one call: the path handle takes over
+// the place the route handle found and gives what its own search would have given, along a link
+// driven against its s, through the junction's transit and along the next link.
+TEST(RoadRouteEval, RouteAndPathFromOneSearchMatchTwoSearches)
+{
+    Crossing x;
+    ASSERT_EQ(RoadRouteAddPathNode(x.road, x.route, 0, 0, 0.0, 1.5), 0);
+    ASSERT_EQ(RoadRouteAddPathNode(x.road, x.route, 0, 0, 30.0, 0.5), 0);
+    ASSERT_EQ(RoadRouteFinish(x.road, x.route), 0);
+    const int routeId = x.rec()->routeId;
+    const double length = x.rec()->length;
+    Handle routeA(x.road, 0, 0x23f), pathA(x.road, 0, 0x3f), routeB(x.road, 0, 0x23f), pathB(x.road, 0, 0x3f);
+    for (tRoadEval *h : {routeA.h, routeB.h})
+        ASSERT_EQ(RoadEvalSetRoute(h, routeId, 0), 0);
+    for (tRoadEval *h : {pathA.h, pathB.h})
+        ASSERT_EQ(RoadEvalSetRoute(h, routeId, 1), 0);
+    Handle placer(x.road, 0, ROAD_EVAL_TANGENT);
+    ASSERT_EQ(RoadEvalSetRoute(placer.h, routeId, 0), 0);
+    int transits = 0;
+    double sA = 0.5;
+    for (double s = 0.5; s < length - 0.5; s += 0.37) {
+        tRoadRouteEvalIn at{s, 0.6 * std::sin(s / 7.0), 0, 0, 0};
+        tRoadRouteEvalResult place;
+        ASSERT_EQ(RoadRouteEval(placer.h, nullptr, 0, &at, &place), 0) << s;
+        tRoadRouteEvalIn in{sA, 0, place.xyz[0], place.xyz[1], place.xyz[2]};
+        tRoadRouteEvalExtResult eA, eB;
+        tRoadRouteEvalResult pA, pB;
+        ASSERT_EQ(RoadRouteEvalExt(routeA.h, nullptr, 2, &in, &eA), 0) << s;
+        tRoadRouteEvalIn inPath = in;
+        inPath.s = eA.st[0];
+        ASSERT_EQ(RoadRouteEval(pathA.h, nullptr, 2, &inPath, &pA), 0) << s;
+        int pathRc = -1;
+        ASSERT_EQ(RoadRouteEvalExtAndPath(routeB.h, pathB.h, nullptr, nullptr, 2, &in, &eB, &pB, &pathRc), 0) << s;
+        ASSERT_EQ(pathRc, 0) << s;
+        sA = eA.st[0];
+        transits += eA.inJunction;
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_EQ(eB.xyz[k], eA.xyz[k]) << s;
+            EXPECT_EQ(eB.normal[k], eA.normal[k]) << s;
+            EXPECT_EQ(eB.tangent[k], eA.tangent[k]) << s;
+            EXPECT_EQ(pB.xyz[k], pA.xyz[k]) << s;
+            EXPECT_EQ(pB.normal[k], pA.normal[k]) << s;
+            EXPECT_EQ(pB.tangent[k], pA.tangent[k]) << s;
+            EXPECT_EQ(pB.lateral[k], pA.lateral[k]) << s;
+        }
+        EXPECT_EQ(eB.st[0], eA.st[0]) << s;
+        EXPECT_EQ(eB.st[1], eA.st[1]) << s;
+        EXPECT_EQ(eB.linkId, eA.linkId) << s;
+        EXPECT_EQ(eB.inJunction, eA.inJunction) << s;
+        EXPECT_EQ(pB.st[0], pA.st[0]) << s;
+        EXPECT_EQ(pB.st[1], pA.st[1]) << s;   // relative to the path
+        EXPECT_EQ(pB.slope, pA.slope) << s;
+        EXPECT_EQ(pB.camber, pA.camber) << s;
+        EXPECT_EQ(pB.curveXY, pA.curveXY) << s;
+        EXPECT_EQ(pB.onRoad, pA.onRoad) << s;
+    }
+    EXPECT_GT(transits, 10);
+    unsigned st[2];
+    RoadEvalGetStat(pathB.h, st);
+    EXPECT_EQ(st[1], 0u);   // the path handle never searched
+
+    // A point the route does not reach: its failure, and no path evaluation.
+    tRoadRouteEvalIn off{sA, 0, 500, 500, 0};
+    tRoadRouteEvalExtResult e;
+    tRoadRouteEvalResult p;
+    int pathRc = 0;
+    EXPECT_EQ(RoadRouteEvalExtAndPath(routeB.h, pathB.h, nullptr, nullptr, 2, &off, &e, &p, &pathRc),
+              ROAD_EVAL_ERR_NOTFOUND);
+    EXPECT_EQ(pathRc, ROAD_EVAL_ERR_NOTFOUND);
 }
 
 TEST(RoadRouteEval, WidthsBorderAndDistanceQueries)

@@ -75,6 +75,9 @@ protected:
     void startUp(const std::vector<std::string> &extraArgs = {}, const std::function<void()> &afterRegister = {})
     {
         App_SetCoreHooks();
+        // Start-up options live in process-wide state; an earlier test's "-timestat" would
+        // otherwise store the time statistics in every later run of the same process.
+        AppStartInfo.TimeStat = 0;
         VQTh_Init();
         if (resultWriterThread)
             VQTh_AttribSet(VQThKind_DStore, VQThAttr_MultiThread, 1);

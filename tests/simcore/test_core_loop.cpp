@@ -1,8 +1,8 @@
 // Tests of the main loop's pacing: real time held with a signed time budget that absorbs short
 // overruns but forgets long ones, faster targets during StartSim, which clocks advance in which
-// state, the millisecond stamp for the Zaf server, and the limits of the step size. The pacing runs
-// on a simulated clock that only its sleeps and the test move, so the figures are exact whatever
-// the load of the machine.
+// state, a command-line start without pacing, the millisecond stamp for the Zaf server, and the
+// limits of the step size. The pacing runs on a simulated clock that only its sleeps and the test
+// move, so the figures are exact whatever the load of the machine.
 #include "simcore_test_util.h"
 
 namespace {
@@ -92,6 +92,43 @@ TEST_F(Pacing, TargetsByState)
         cycles(10);
         EXPECT_NEAR(cycles(100), c.expected, owed()) << SimCore_State_Str(c.state);
     }
+}
+
+// A command-line run starts at once: its start cycles do not sleep (unless front ends' animation
+// holds the start), and the work they did is no debt the run catches up on afterwards.
+TEST_F(Pacing, CommandLineStartIsNotPaced)
+{
+    struct Case {
+        unsigned state;
+        int singleRun;
+        double animWaitUntil, expected;   // elapsed time of 100 cycles of 1 ms
+    };
+    const Case cases[] = {
+        {SCState_Start, 1, 0.0, 0.0},
+        {SCState_StartWait, 1, 0.0, 0.0},
+        {SCState_StartWaitAnim, 1, 0.0, 0.0},
+        {SCState_StartWaitAnim, 1, 1e9, 0.2},   // waiting for the animation
+        {SCState_Start, 0, 0.0, 0.2},           // a front end's start
+        {SCState_Idle, 1, 0.0, 0.2},
+    };
+    SimCore.TAccel = 1.0;
+    SimCore.TAccelIdle = 0.5;
+    for (const Case &c : cases) {
+        SimCore.State = c.state;
+        SimCore.SingleRun = c.singleRun;
+        SimCore.AnimWaitUntil = c.animWaitUntil;
+        SimCore_Init_Loop();
+        cycles(10);
+        EXPECT_NEAR(cycles(100), c.expected, owed()) << SimCore_State_Str(c.state) << " " << c.singleRun;
+    }
+    // 30 ms of start work, then the run keeps real time from its first cycle on.
+    SimCore.State = SCState_Start;
+    SimCore_Init_Loop();
+    cycles(10, 0.03);
+    SimCore.State = SCState_Simulate;
+    EXPECT_NEAR(cycles(100), 0.1, owed());
+    SimCore.SingleRun = 0;
+    SimCore.AnimWaitUntil = 0.0;
 }
 
 TEST_F(Pacing, ClocksOfEachState)
