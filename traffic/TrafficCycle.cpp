@@ -33,11 +33,6 @@ bool routeClosed(const tTrafficObj *o)
            traffic.Routes[o->RouteId].Closed;
 }
 
-void column(const double m[9], int c, double out[3])
-{
-    out[0] = m[c], out[1] = m[3 + c], out[2] = m[6 + c];
-}
-
 double chVal(int ch, double t, int *ended)
 {
     double v = 0;

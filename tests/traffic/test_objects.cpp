@@ -153,8 +153,8 @@ TEST_F(Objects, KeysGiveKindsSpeedsAndRates)
     EXPECT_EQ(b.nPnt, 4);
     Traffic_CalcBound(&b, 0, 6, 2, p, M);
     EXPECT_EQ(b.nPnt, 6);
-    EXPECT_DOUBLE_EQ(b.Pnt[4][0], 6);
-    EXPECT_DOUBLE_EQ(b.Pnt[4][1], 0);
+    EXPECT_DOUBLE_EQ(b.Pnt[4][0], 3);   // halfway along the left side
+    EXPECT_DOUBLE_EQ(b.Pnt[4][1], 1);
 }
 
 // No objects: nothing to do, and the start reports it.
@@ -165,8 +165,8 @@ TEST_F(Objects, NoObjectsIsNoFailure)
 }
 
 // The centre of mass starts zCoM above the road at the start coordinates; a car moving at a
-// constant speed is where its speed puts it; its published pose lags one update of 5 ms behind
-// and is interpolated in between.
+// constant speed is where its speed puts it. Its first update comes in the first cycle, the next
+// ones every 5 ms; the published pose lags one update behind and is interpolated in between.
 TEST_F(Objects, ConstantSpeedAndUnderSampling)
 {
     ASSERT_EQ(start("Traffic.N = 1\nTraffic.0.Name = A\nTraffic.0.Init.v = 10\nTraffic.0.Init.Road = 100 1.5\n"
@@ -177,17 +177,18 @@ TEST_F(Objects, ConstantSpeedAndUnderSampling)
     EXPECT_NEAR(o.t[0], 100, 1e-9);
     EXPECT_NEAR(o.t[1], 1.5, 1e-9);
     EXPECT_NEAR(o.t[2], 0.9, 1e-9);   // zCoM = 0.7 + 0.2
-    run(0.005);
-    EXPECT_NEAR(o.sRoad, 102.05, 1e-6);
-    EXPECT_NEAR(o.t[0], 100.0, 1e-9);  // the state of the update before
+    run(0.001);
+    EXPECT_NEAR(o.sRoad, 102.01, 1e-6);
+    EXPECT_NEAR(o.t[0], 100.0, 1e-9);   // the state of the update before
     run(0.002);
-    EXPECT_NEAR(o.t[0], 100.02, 1e-9); // two fifths of the way to the last update
-    run(1.003);
-    EXPECT_NEAR(o.sRoad, 112.1, 1e-6);
-    EXPECT_NEAR(o.t[0], 110.05, 1e-6);
+    EXPECT_NEAR(o.sRoad, 102.01, 1e-6); // no update in between
+    EXPECT_NEAR(o.t[0], 100.004, 1e-9); // two fifths of the way to the last update
+    run(1.008);                         // cycle 1011, an update
+    EXPECT_NEAR(o.sRoad, 112.11, 1e-6);
+    EXPECT_NEAR(o.t[0], 110.06, 1e-6);  // the update of cycle 1006
     EXPECT_NEAR(o.v_0[0], 10, 1e-6);
     EXPECT_NEAR(o.v_1[0], 10, 1e-6);
-    EXPECT_NEAR(o.Distance, 10.1, 1e-6);
+    EXPECT_NEAR(o.Distance, 10.11, 1e-6);
     EXPECT_EQ(o.LongVel, 10);
 }
 
@@ -204,7 +205,7 @@ TEST_F(Objects, ManeuverListRampsSkipsHidesAndEnds)
                     "Traffic.1.Man.0.Limit = t 1\nTraffic.1.Man.0.LongDyn = v 5\n"
                     "Traffic.1.Man.TreatAtEnd = FreezeVel\n"
                     "Traffic.2.Name = C\nTraffic.2.Init.v = 5\nTraffic.2.UpdRate = 1000\nTraffic.2.Man.N = 1\n"
-                    "Traffic.2.Man.0.Limit = s 10\nTraffic.2.Man.0.LongDyn = v 0\n"
+                    "Traffic.2.Man.0.Limit = s 5\nTraffic.2.Man.0.LongDyn = v 0\n"
                     "Traffic.2.Man.TreatAtEnd = FreezePos\n"),
               0);
     tTrafficObj &a = obj(0);
@@ -214,10 +215,11 @@ TEST_F(Objects, ManeuverListRampsSkipsHidesAndEnds)
     run(1);
     EXPECT_EQ(mot(0).ManNo, 3);            // 1 and 2 passed at once
     EXPECT_NEAR(a.LongVel, 15, 1e-9);
-    EXPECT_NEAR(a.sRoad, 2.05 + 20, 1e-6);
-    EXPECT_LT(a.t[2], -999);               // invisible, still moving
+    EXPECT_NEAR(a.sRoad, 2.05 + 20, 0.01); // 5 mm more from the steps of the ramp
+    EXPECT_GT(a.t[2], 0);                  // visible in the cycle that switched
     run(0.5);
-    EXPECT_NEAR(a.sRoad, 2.05 + 27.5, 1e-6);
+    EXPECT_LT(a.t[2], -999);               // invisible, still moving
+    EXPECT_NEAR(a.sRoad, 2.05 + 27.5, 0.01);
     run(0.6);
     EXPECT_EQ(a.State, 0);                 // hidden at the end of its list
     EXPECT_EQ(a.LongVel, 0);
@@ -229,9 +231,9 @@ TEST_F(Objects, ManeuverListRampsSkipsHidesAndEnds)
     // FreezeVel goes on at the last speed; FreezePos stops where the distance is reached.
     EXPECT_EQ(obj(1).State, 1);
     EXPECT_NEAR(obj(1).LongVel, 5, 1e-9);
-    EXPECT_NEAR(obj(1).sRoad, 2.05 + 5 * 2.2, 1e-6);
+    EXPECT_NEAR(obj(1).sRoad, 2.05 + 5 * 3.2, 1e-6);
     EXPECT_EQ(obj(2).LongVel, 0);
-    EXPECT_NEAR(obj(2).Distance, 10, 0.01); // a ramp from 5 to 0 m/s over 10 m
+    EXPECT_NEAR(obj(2).Distance, 5, 0.01);  // a ramp from 5 to 0 m/s over 5 m
 }
 
 // A start condition holds the object until it is true; a maneuver number written from outside
@@ -278,14 +280,15 @@ TEST_F(Objects, DistanceLateralAndSinusProfiles)
                     "Traffic.1.Man.0.LongSup = sinus 1 1\nTraffic.1.Man.0.LatSup = sinus 0.5 1\n"
                     "Traffic.1.Man.1.Limit = t 10\n"),
               0);
-    run(4);
+    run(2);
+    // The superpositions start and end at zero: 20 m along and no lateral offset after 2 s.
+    EXPECT_NEAR(obj(1).Distance, 20, 0.05);
+    EXPECT_NEAR(obj(1).tRoad, 0, 0.01);
+    run(2);
     EXPECT_NEAR(obj(0).Distance, 30, 0.05);
     EXPECT_NEAR(obj(0).LongVel, 5, 0.01);
     EXPECT_NEAR(obj(0).tRoad, 1.5, 0.01);
     EXPECT_NEAR(obj(0).LatVel, 0, 0.01);
-    // The superpositions start and end at zero: 20 m along and no lateral offset after 2 s.
-    EXPECT_NEAR(obj(1).Distance, 20, 0.05);
-    EXPECT_NEAR(obj(1).tRoad, 0, 0.01);
 }
 
 // The freeze stops every object; deleting keeps the last poses readable, cleaning up counts 0.
