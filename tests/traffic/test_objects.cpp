@@ -330,4 +330,35 @@ TEST_F(Objects, ParkedCarRestsOnItsWheels)
     EXPECT_NEAR(o.Mat[5], re.normal[1], 1e-3);
 }
 
+// A car driven by the file's route coordinates from the rear axle takes its start heading from
+// the first motion of the channels; channels that never move end the search at their last time
+// (the start used to hang) and leave the car along the route.
+TEST_F(Objects, StartHeadingFromTheFileChannels)
+{
+    const auto dir = vqtest::ScratchDir("trfstart");
+    const struct {
+        const char *file;
+        double rz;
+    } cases[] = {
+        {"#Name t s y\n0 50 0\n1 50 0\n2 51 1\n", std::atan2(1, 1)},   // moves diagonally after 1 s
+        {"#Name t s y\n0 50 0\n5 50 0\n", 0},                           // never moves
+    };
+    for (const auto &c : cases) {
+        const auto file = dir / "motion.txt";
+        std::ofstream(file) << c.file;
+        ASSERT_EQ(start("Traffic.N = 1\nTraffic.0.Name = F\nTraffic.0.Motion.Kind = 4Wheel\n"
+                        "Traffic.0.IFF.InputPntST = RearAxle\nTraffic.0.Man.N = 1\n"
+                        "Traffic.0.Man.0.Limit = t 100\nTraffic.0.Man.0.LongDyn = s_abs_IFF 0 0 0\n"
+                        "Traffic.0.Man.0.LatDyn = y_abs_IFF 0 0 0\n"
+                        "Traffic.0.IFF.sRoad.Name = s\nTraffic.0.IFF.tRoad.Name = y\n"
+                        "Traffic.IFF.Time.Name = t\nTraffic.IFF.FName = " +
+                        file.string() + "\n"),
+                  0)
+            << (log.problems().empty() ? "" : log.problems()[0]);
+        EXPECT_EQ(mot(0).Man[0].RoadEvalST, 2);
+        EXPECT_NEAR(obj(0).InitRz, c.rz, 1e-6) << c.file;
+        EXPECT_NEAR(obj(0).r[2], c.rz, 1e-6) << c.file;
+    }
+}
+
 } // namespace
