@@ -181,7 +181,6 @@ int Traffic_New(tInfos *testRun, tRoad *road)
             }
             m->sRoadManStart = o.InitS;
             m->vManStart = o.LongVel;
-            p.ManNoLast = m->ManNo;
         }
     }
     if (iGetIntOpt(testRun, "Traffic.Print", 0) != 0) {
@@ -205,13 +204,15 @@ int Traffic_Calc(double dt)
 {
     if (dt < 1e-9 || Traffic.Freeze != 0)
         return 0;
+    // The outlines of the cycle's start, which every object's driver sees the same.
     for (int i = 0; i < Traffic.nObjs; i++) {
-        tTrafficObj &o = traffic.Objs[i];
+        const tTrafficObj &o = traffic.Objs[i];
         if ((o.DetectMask & 2) != 0 && o.State != 0)
             Traffic_CalcBound(&traffic.ObjsPriv[i].Bound, 0, o.Length, o.Width, o.t, o.Mat);
+    }
+    for (int i = 0; i < Traffic.nObjs; i++)
         if (TrafficObj_Calc(dt, i) < 0)
             return -1;
-    }
     return 0;
 }
 

@@ -230,7 +230,6 @@ typedef struct tTrafficObjPriv {
     double Fr12CoM, CoM2Front, CoM2Rear;
     tTrafficMotion *Motion;     // owned; null for static objects
     tTrafficBound Bound;
-    int ManNoLast;              // the last maneuver number the object itself set
 } tTrafficObjPriv;
 
 // ---- route information --------------------------------------------------------------------------

@@ -330,6 +330,24 @@ TEST_F(Objects, ParkedCarRestsOnItsWheels)
     EXPECT_NEAR(o.Mat[5], re.normal[1], 1e-3);
 }
 
+// The object list goes out in messages of at most 250 objects, with one more message per contour;
+// the arrays grow past their start room of 10.
+TEST_F(Objects, AnimationMessagesAndGrowth)
+{
+    std::string keys = "Traffic.N = 300\n";
+    SimCore_Anim_InvalidateMsgs();
+    ASSERT_EQ(start(keys), 0);
+    EXPECT_EQ(traffic.Capacity, 320);
+    EXPECT_EQ(SimCore_Anim_GetMsgCount(0), 2);
+    SimCore_Anim_InvalidateMsgs();
+    ASSERT_EQ(start("Traffic.N = 12\nTraffic.3.Basics.Contour:\n\t0 0\n\t0 0.9\n\t4 0.9\n\t4 0\n"), 0);
+    EXPECT_EQ(SimCore_Anim_GetMsgCount(0), 2);
+    SimCore_Anim_InvalidateMsgs();
+    EXPECT_EQ(start("Traffic.N = 0\n"), 1);
+    EXPECT_EQ(SimCore_Anim_GetMsgCount(0), 0);
+    SimCore_Anim_Cleanup();
+}
+
 // A car driven by the file's route coordinates from the rear axle takes its start heading from
 // the first motion of the channels; channels that never move end the search at their last time
 // (the start used to hang) and leave the car along the route.
