@@ -97,7 +97,7 @@ void BM_TrafficObjects(benchmark::State &state)
     std::string keys = "#INFOFILE1.1 - Do not remove this line!\nTraffic.N = " + std::to_string(n) + "\n";
     for (int i = 0; i < n; i++) {
         const std::string p = "Traffic." + std::to_string(i) + ".";
-        keys += p + "Name = T" + std::to_string(i) + "\n" + p + "Init.Road = " + std::to_string((i * 5) % 5800) + " " +
+        keys += p + "Name = T" + std::to_string(i) + "\n" + p + "Init.Road = " + std::to_string((i * 3) % 3900) + " " +
                 (i % 2 ? "-1.5" : "1.5") + "\n" + p + "Init.v = 15\n" + p + "Man.N = 2\n" + p +
                 "Man.0.Limit = t 3\n" + p + "Man.0.LongDyn = v 20\n" + p + "Man.0.LatDyn = y 0.5\n" + p +
                 "Man.1.Limit = t 1000000\n" + p + "Man.1.LongDyn = v 15\n" + p + "Man.1.LatDyn = y -0.5\n";

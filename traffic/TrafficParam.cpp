@@ -724,7 +724,7 @@ int TrafficObj_GetParamPost(tInfos *inf, tRoad *road, int i)
             LogErrF(EC_Init, "%s: Wrong initial position", name);
             return -1;
         }
-        if (ri != nullptr && (s > ri->Length || s < 0)) {
+        if (ri != nullptr && s > ri->Length) {
             LogErrF(EC_Init, "%s: start road position is outside of route", name);
             return -1;
         }

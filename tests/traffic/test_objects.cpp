@@ -58,6 +58,7 @@ TEST_F(Objects, BrokenKeysFailTheStartWithTheirMessage)
     } cases[] = {
         {"Traffic.0.Basics.Dimension = 4 2\n", "Traffic object 0: Wrong Dimension parameter"},
         {"Traffic.0.Basics.Offset = high\n", "Traffic object 0: Wrong Offsets (z,lOff)"},
+        {"Traffic.0.Basics.Dimension = 0 2 1\n", "Traffic object 0: dimensions must be positive"},
         {"Traffic.0.Route = Nowhere 0\n", "Traffic object 0: Wrong route name 'Nowhere'"},
         {"Traffic.0.Route = -1 0\n", "Traffic object 0: RouteId must be positive"},
         {"Traffic.0.Route = 0\n", "Traffic object 0: Wrong number of route parameter"},
