@@ -1,5 +1,6 @@
 // Traffic lights: one step of 100 automatic lights on a straight road, and the next light ahead
-// on its route from positions all along it (100 entries to pass over at most).
+// on its route from positions all along it (100 entries to pass over at most). Traffic objects:
+// one cycle of 10, 100 and 1000 objects on speed and lateral maneuvers on a long closed circuit.
 #include "DataDict.h"
 #include "EnvRecord.h"
 #include "InfoParam.h"
@@ -76,5 +77,48 @@ void BM_TrfLightDist2Next(benchmark::State &state)
     }
 }
 BENCHMARK(BM_TrfLightDist2Next);
+
+// n objects spread over a circuit, each on a repeating speed ramp with a lateral offset.
+void BM_TrafficObjects(benchmark::State &state)
+{
+    const int n = static_cast<int>(state.range(0));
+    static tRoad *road = nullptr;
+    if (road == nullptr) {
+        lightRoad();
+        road = RoadNew();
+        tInfos *def = InfoNew();
+        const char *lines[] = {"FileIdent KVTRoad 4.5", "Straight 2000", "Curve 300 180", "Straight 2000",
+                               "Curve 300 180", nullptr};
+        InfoSetTxt(def, "Road.Definition", lines);
+        RoadReadDefIs45Inf(road, def);
+        InfoDelete(def);
+        Traffic_Init();
+    }
+    std::string keys = "#INFOFILE1.1 - Do not remove this line!\nTraffic.N = " + std::to_string(n) + "\n";
+    for (int i = 0; i < n; i++) {
+        const std::string p = "Traffic." + std::to_string(i) + ".";
+        keys += p + "Name = T" + std::to_string(i) + "\n" + p + "Init.Road = " + std::to_string((i * 3) % 3900) + " " +
+                (i % 2 ? "-1.5" : "1.5") + "\n" + p + "Init.v = 15\n" + p + "Man.N = 2\n" + p +
+                "Man.0.Limit = t 3\n" + p + "Man.0.LongDyn = v 20\n" + p + "Man.0.LatDyn = y 0.5\n" + p +
+                "Man.1.Limit = t 1000000\n" + p + "Man.1.LongDyn = v 15\n" + p + "Man.1.LatDyn = y -0.5\n";
+    }
+    tInfos *inf = InfoNew();
+    InfoReadMem(nullptr, inf, keys.c_str(), keys.size());
+    Env.Road = road;
+    SimCore.DeltaT = 0.001;
+    if (Traffic_New(inf, road) != 0)
+        state.SkipWithError("objects not read");
+    const long before = benchAllocations.load();
+    for (auto _ : state) {
+        SimCore.Time += 0.001;
+        if (Traffic_Calc(0.001) != 0)
+            state.SkipWithError("cycle failed");
+        benchmark::ClobberMemory();
+    }
+    state.counters["allocs"] = static_cast<double>(benchAllocations.load() - before);
+    Traffic_Delete();
+    InfoDelete(inf);
+}
+BENCHMARK(BM_TrafficObjects)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
 
 } // namespace

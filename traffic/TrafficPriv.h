@@ -78,8 +78,28 @@ int  traffic_PathST_GetPolST(tPathSTElm *e, const double A[2], double psiA, doub
 double GetFac_sRoad2Dist(const tPathSTRoute *route, double s, double t);
 
 // ---- maneuvers ----------------------------------------------------------------------------------
+// Limit, longitudinal, lateral and superposition kinds share one numbering.
+enum {
+    TrfLim_t = 1, TrfLim_t_abs, TrfLim_s, TrfLim_s_abs,
+    TrfLong_None = 0, TrfLong_auto = 5, TrfLong_a, TrfLong_aUser, TrfLong_v, TrfLong_vUser, TrfLong_vIFF, TrfLong_s,
+    TrfLong_s_abs, TrfLong_s_abs_User, TrfLong_s_abs_IFF, TrfLong_s_abs_PathST,
+    TrfLat_None = 0, TrfLat_LaneChange = 16, TrfLat_RouteChange, TrfLat_y, TrfLat_y_abs, TrfLat_y_abs_User,
+    TrfLat_y_abs_IFF, TrfLat_PathST,
+    TrfSup_off = 23, TrfSup_sinus
+};
+
+typedef struct tTrafficSinusPhase {
+    double End, w, Offs, Ampl;
+} tTrafficSinusPhase;
+
+typedef struct tTrafficSinus {
+    double yPrev;
+    double Amp, Period, Omega;
+    tTrafficSinusPhase Ph[3];
+} tTrafficSinus;
+
 typedef struct tTrafficMan {
-    int LimitKind;              // 1 t, 2 t_abs, 3 s, 4 s_abs
+    int LimitKind;              // TrfLim_...
     double LimitVal;
     struct tUDF *EndCond;
     int LongKind;
@@ -90,7 +110,31 @@ typedef struct tTrafficMan {
     double yEndVel, y;
     int Visib;
     int RoadEvalST;
+    int LongSupKind, LatSupKind;
+    tTrafficSinus LongSup, LatSup;
+    int LongStarted, LatStarted, LongSupStarted, LatSupStarted, Ended;
+    double vRampAcc, vRampStart, axAuto;
+    tTrafficPol LongPol, LatPol;
+    int IFF_RearAxle;
+    double vIFF_t0, vIFF_PT2_t1, vIFF_PT2_t2, vIFF_d;
+    int vIFF_Opt1, vIFF_Opt2;
+    double sIFF_t0, sIFF_PT2_t1, sIFF_PT2_t2, sIFF_s, sIFF_s_d, sIFF_Yaw_v, sIFF_Yaw_d;
+    int sIFF_Opt1, sIFF_Opt2, sIFF_Yaw;
+    double yIFF_t0, yIFF_PT2_t1, yIFF_PT2_t2, yIFF_y, yIFF_yPrev, yIFF_d;
+    int yIFF_Opt1, yIFF_Opt2;
+    double yAmp, yOmega, yUserPrev;
+    int LC_Count, LC_Opt, LC_ByName, LC_Right, LC_Lane;
+    int RC_RouteId, RC_UsePath;
+    double PathST_tPrev, PathST_sRef, PathST_tRef;
 } tTrafficMan;
+
+// User hooks of the maneuver kinds "vUser", "aUser", "s_abs_User" and "y_abs_User".
+typedef double (*tTrfObjLongFunc)(int id, double dt);
+typedef double (*tTrfObjLongPosFunc)(int id, double dt, double last);
+void Set_TrfObjLongVelFunc(tTrfObjLongFunc f);
+void Set_TrfObjLongAccFunc(tTrfObjLongFunc f);
+void Set_TrfObjLongPosFunc(tTrfObjLongPosFunc f);
+void Set_TrfObjLatPosFunc(tTrfObjLongFunc f);
 
 // ---- balls --------------------------------------------------------------------------------------
 typedef struct tTrafficBall {
@@ -110,6 +154,8 @@ typedef struct tTrafficBall {
 // ---- motion record ------------------------------------------------------------------------------
 typedef struct tTrafficMotion {
     int StandStill;
+    int Freeze;                 // "FreezePos" or "FreezeVel" at the end of the list
+    int Visib;                  // of the running maneuver
     int nMan;
     int ManIdx, ManPrevIdx, ManNo;
     int TreatAtEnd;
@@ -118,8 +164,13 @@ typedef struct tTrafficMotion {
     double tManStart, DistManStart, sRoadManStart, tRoadManStart, vManStart;
     struct tUDF *StartCond;
     int IFFCh[11];              // time, Vel, sRoad, tRoad, YawAng, FM_tx .. FM_rz; -1 none
-    double sRouteCtrl_P, sRouteCtrl_I, sRouteCtrl_D;
-    double sCtrl_fac, sCtrl_fac_I, sCtrl_x_diff;
+    int sAbsWrap;
+    double tMan, sMan, sAbsMan;
+    double sRouteCtrl_P, sRouteCtrl_I, sRouteCtrl_D, sRouteCtrl_PT2_s1, sRouteCtrl_PT2_s2;
+    double sCtrl_fac, sCtrl_fac_I, sCtrl_x_diff, sCtrl_fac_vst, sCtrl_fac_vst_d, sCtrl_v_trg, sCtrl_s_trg;
+    double sCtrl_sRoadLast, sCtrl_DistLast;
+    double tPrev[3], v_0Prev[3], rPrev[3], rRaw[3], rTurns[3];
+    double UpdPrev[24], UpdCur[24], UpdDelta[24];
     double vLong, aLong, vLongSup, vLat, aLat, vLatSup;
     double Radius, Curvature, ay;
     int PilotOn;
@@ -285,6 +336,18 @@ typedef struct tTrafficMarker {
     double B[3];                // where it should be
     double Lambda;              // m, look-ahead distance used
 } tTrafficMarker;
+
+// ---- objects: parameters, start placement, cycle, quantities -----------------------------------
+int  Traffic_ReadObjFirst(struct tInfos *inf, int i);
+int  TrafficObj_GetParamPost(struct tInfos *inf, struct tRoad *road, int i);
+int  TrafficObj_GetPosOnRoad_Start(struct tInfos *inf, tTrafficObj *obj, tTrafficObjPriv *priv);
+int  TrafficObj_Calc(double dt, int index);
+void TrafficObj_DeclQuants(int i, int keepStatic, int toDummy);
+void Traffic_DeclQuants(void);
+int  Traffic_CreateAnimMsg(void);
+void Traffic_CalcBound(tTrafficBound *b, double x0, double length, double width, const double p[3], const double M[9]);
+// Angles (roll, pitch, yaw) of a row-major rotation matrix.
+void Traffic_MatAngles(const double M[9], double r[3]);
 
 int  trafficObj_Calc_DSTSteerAng(double v, tTrafficObjPriv *priv, const tTrafficMarker *marker);
 void trafficObj_Calc_BodyMotion(tTrafficObj *obj, tTrafficObjPriv *priv);

@@ -127,4 +127,90 @@ TEST_F(TrafficE2E, BrokenMotionFileFailsTheStartNamingIt)
     EXPECT_NE(log.find("Traffic: failed to initialize input from file"), std::string::npos) << log;
 }
 
+const char *kMovingRun = R"(Vehicle = DefaultCar
+Tire.0 = Dummy
+Tire.1 = Dummy
+Tire.2 = Dummy
+Tire.3 = Dummy
+Road.Definition:
+	FileIdent KVTRoad 4.5
+	Straight 600
+Road.VhclRoute = Route
+Road.VhclStartPos = 5 0 0
+Traffic.N = 3
+Traffic.SpeedUnit = kmh
+Traffic.0.Name = Lead
+Traffic.0.Init.Road = 50 0
+Traffic.0.Init.v = 36
+Traffic.1.Name = Ramp
+Traffic.1.Init.Road = 20 -3
+Traffic.1.Init.v = 18
+Traffic.1.Man.N = 2
+Traffic.1.Man.0.Limit = t 2
+Traffic.1.Man.0.LongDyn = v 54
+Traffic.1.Man.1.Limit = t 100
+Traffic.1.Man.1.LongDyn = v 54
+Traffic.2.Name = File
+Traffic.2.Init.Road = 100 3
+Traffic.2.Man.N = 1
+Traffic.2.Man.0.Limit = t 100
+Traffic.2.Man.0.LongDyn = vIFF 0 0 0
+Traffic.2.IFF.Vel.Name = v
+Traffic.IFF.FName = ramp.txt
+Traffic.IFF.Time.Name = t
+DrivMan.Init.Velocity = 0
+DrivMan.nDMan = 1
+DrivMan.0.TimeLimit = 4
+DrivMan.0.LatDyn = Step 0
+DrivMan.0.LongDyn = Manual
+DStore.OutQuants = Time Traffic.Lead.sRoad Traffic.Lead.LongVel Traffic.Lead.tx Traffic.Lead.ty Traffic.Ramp.sRoad Traffic.Ramp.LongVel Traffic.Ramp.tRoad Traffic.File.sRoad Traffic.File.LongVel Traffic.File.ManNo
+DStore.dtFile = 0.1
+)";
+
+// Three objects move through a run and their motion reaches the result file: one at a constant
+// speed, one ramping up its speed in a maneuver, one following the speed of the motion file.
+TEST_F(TrafficE2E, ObjectsMoveAndTheirMotionReachesTheResults)
+{
+    apptest::writeFile(project / "SimInput" / "ramp.txt", "#Name t v\n0 0\n10 20\n");
+    apptest::addTestRun(project, "Moving", kMovingRun);
+    AppProcess app(project, {"-dstore", "Moving"});
+    ASSERT_EQ(app.wait(kRunTimeoutMs), 0) << app.output() << apptest::sessionLog(project);
+    const std::string log = apptest::sessionLog(project);
+    EXPECT_EQ(log.find("ERROR"), std::string::npos) << log;
+    std::vector<path> ergs = apptest::resultFiles(project, ".erg");
+    ASSERT_EQ(ergs.size(), 1u);
+    auto col = [&](const char *name) { return apptest::ergColumn(ergs[0], name); };
+    const std::vector<double> time = col("Time");
+    ASSERT_GT(time.size(), 30u);
+    auto at = [&](const char *name, double t) {
+        const std::vector<double> v = col(name);
+        size_t i = 0;
+        while (i + 1 < time.size() && time[i] < t - 1e-6)
+            i++;
+        EXPECT_EQ(v.size(), time.size()) << name;
+        return i < v.size() ? v[i] : NAN;
+    };
+    // The centre of mass starts half a length (2.05 m) ahead of the given rear position.
+    const struct {
+        const char *quant;
+        double t, want, tol;
+    } cases[] = {
+        {"Traffic.Lead.LongVel", 1.0, 10, 1e-9},
+        {"Traffic.Lead.sRoad", 0.0, 52.05, 0.02},   // after the first cycle
+        {"Traffic.Lead.sRoad", 3.0, 82.05, 0.1},
+        {"Traffic.Lead.tx", 3.0, 80.0, 0.1},
+        {"Traffic.Lead.ty", 3.0, 0.0, 1e-6},
+        {"Traffic.Ramp.LongVel", 1.0, 10, 0.05},   // 5 m/s plus 5 m/s^2 for 1 s
+        {"Traffic.Ramp.LongVel", 3.0, 15, 0.02},    // the ramp ends at its time limit
+        {"Traffic.Ramp.sRoad", 2.0, 22.05 + 20, 0.1},
+        {"Traffic.Ramp.sRoad", 3.5, 22.05 + 20 + 22.5, 0.15},
+        {"Traffic.Ramp.tRoad", 3.5, -3, 1e-6},
+        {"Traffic.File.LongVel", 2.0, 4, 0.01},     // v = 2 t from the file
+        {"Traffic.File.sRoad", 3.0, 102.05 + 9, 0.1},
+        {"Traffic.File.ManNo", 3.0, 0, 0},
+    };
+    for (const auto &c : cases)
+        EXPECT_NEAR(at(c.quant, c.t), c.want, c.tol) << c.quant << " at " << c.t;
+}
+
 } // namespace

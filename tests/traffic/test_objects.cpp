@@ -1,0 +1,383 @@
+// Traffic objects of a test run: their keys with defaults and refusals, the start placement, and
+// the object cycle with its maneuvers, update rate, start condition, list end, freeze and delete.
+#include "LogCapture.h"
+#include "TrafficPriv.h"
+#include "VqTestScratch.h"
+#include "traffic_test_util.h"
+
+#include <cmath>
+#include <fstream>
+
+namespace {
+
+using trftest::DefRoad;
+
+class Objects : public testing::Test {
+protected:
+    vqtest::LogCapture log{"", true};
+    DefRoad road{{"FileIdent KVTRoad 4.5", "Straight 1000"}};
+    tInfos *inf = nullptr;
+
+    void SetUp() override
+    {
+        trftest::coreSetUp();
+        ASSERT_TRUE(road.ok());
+        Env.Road = road.road();
+        ASSERT_EQ(Traffic_Init(), 0);
+    }
+    void TearDown() override
+    {
+        Traffic_Cleanup();
+        InfoDelete(inf);
+        Env.Road = nullptr;
+    }
+    int start(const std::string &keys)
+    {
+        InfoDelete(inf);
+        inf = trftest::keys(keys);
+        return Traffic_New(inf, road.road());
+    }
+    void run(double seconds)
+    {
+        const int n = (int)std::lround(seconds / SimCore.DeltaT);
+        for (int k = 0; k < n; k++) {
+            SimCore.Time += SimCore.DeltaT;
+            ASSERT_EQ(Traffic_Calc(SimCore.DeltaT), 0);
+        }
+    }
+    tTrafficObj &obj(int i) { return traffic.Objs[i]; }
+    tTrafficMotion &mot(int i) { return *traffic.ObjsPriv[i].Motion; }
+};
+
+// Every refusal names the object and what is wrong; the start fails and leaves no object.
+TEST_F(Objects, BrokenKeysFailTheStartWithTheirMessage)
+{
+    const std::string longWord(70, 'x');
+    const struct {
+        std::string keys, message;
+    } cases[] = {
+        {"Traffic.0.Basics.Dimension = 4 2\n", "Traffic object 0: Wrong Dimension parameter"},
+        {"Traffic.0.Basics.Offset = high\n", "Traffic object 0: Wrong Offsets (z,lOff)"},
+        {"Traffic.0.Basics.Dimension = 0 2 1\n", "Traffic object 0: dimensions must be positive"},
+        {"Traffic.0.Route = Nowhere 0\n", "Traffic object 0: Wrong route name 'Nowhere'"},
+        {"Traffic.0.Route = -1 0\n", "Traffic object 0: RouteId must be positive"},
+        {"Traffic.0.Route = 0\n", "Traffic object 0: Wrong number of route parameter"},
+        {"Traffic.0.Init.Road = 2000 0\n", "Traffic object 0: start road position is outside of route"},
+        {"Traffic.0.Init.Road = far\n", "Traffic object 0: Wrong initial position"},
+        {"Traffic.0.Init.Orientation = 1 2\n", "Traffic object 0: Wrong Orientation parameter"},
+        {"Traffic.0.Man.N = 1\nTraffic.0.Man.0.Limit = t\n", "Invalid limitation of manoever 0"},
+        {"Traffic.0.Man.N = 1\nTraffic.0.Man.0.Limit = time 3\n", "Unsupported limitation of manoever 0"},
+        {"Traffic.0.Man.N = 1\nTraffic.0.Man.0.Limit = s 100\nTraffic.0.Man.0.LongDyn = s 20\n",
+         "manoever 0 combination not supported (distance 's' as function of distance 's')"},
+        {"Traffic.0.Man.N = 1\nTraffic.0.Man.0.Limit = s_abs 100\nTraffic.0.Man.0.LongDyn = s_abs 20\n",
+         "(absolute road coordinate 's_abs' as function of absolute road coordinate 's_abs')"},
+        {"Traffic.0.Man.N = 1\nTraffic.0.Man.0.Limit = t 5\nTraffic.0.Man.0.LongDyn = automatic 50\n",
+         "Unknown longitudinal motion in manoever 0 (1)"},
+        {"Traffic.0.Man.N = 1\nTraffic.0.Man.0.Limit = t 5\nTraffic.0.Man.0.LongDyn = jump\n",
+         "Unknown longitudinal motion in manoever 0 (2)"},
+        {"Traffic.0.Man.N = 1\nTraffic.0.Man.0.Limit = t 5\nTraffic.0.Man.0.LatDyn = RouteChange 3 0\n",
+         "Unknown route 3 in manoever 0"},
+        {"Traffic.0.Man.N = 1\nTraffic.0.Man.0.Limit = t 5\nTraffic.0.Man.0.LatDyn = RouteChange " + longWord + " 0\n",
+         "word longer than 63 characters in 'Traffic.0.Man.0.LatDyn'"},
+        {"Traffic.0.Man.N = 1\nTraffic.0.Man.0.Limit = t 5\nTraffic.0.Man.0.LatDyn = LaneChange 1 X2\n",
+         "Unknown lane in manoever 0"},
+        {"Traffic.0.Man.N = 1\nTraffic.0.Man.0.Limit = t 5\nTraffic.0.Man.0.LongSup = sine 1 2\n",
+         "Unknown longitudinal superimposed motion in manoever 0"},
+        {"Traffic.0.Man.N = 1\nTraffic.0.Man.0.Limit = t 5\nTraffic.0.Man.0.LongDyn = s_abs 20\n"
+         "Traffic.0.Man.0.LongSup = sinus 1 2\n",
+         "'s_abs' with longitudinal superimposed motion 'sinus'"},
+        {"Traffic.0.Man.N = 1\nTraffic.0.Man.0.Limit = t 5\nTraffic.0.Man.0.LongDyn = vIFF 0 0 0\n",
+         "no velocity channel specified for manoever 0"},
+        {"Traffic.0.Man.N = 1\nTraffic.0.Man.0.Limit = s 5\nTraffic.0.Man.0.LongDyn = s_abs_PathST 0\n",
+         "manoever 0 combination not supported (PathST as function of distance)"},
+        {"Traffic.0.Init.v = 1\nTraffic.0.Motion.Kind = 2Wheel\nTraffic.0.Motion.I = 1 2\n",
+         "Traffic object 0: inertia parameter invalid"},
+        {"Traffic.0.Init.v = 1\nTraffic.0.Motion.Kind = 4Wheel\nTraffic.0.Motion.mass = 0\n",
+         "Traffic object 0: mass and inertia must be positive"},
+        {"Traffic.0.Init.v = 1\nTraffic.0.Motion.Kind = 4Wheel\nTraffic.0.Motion.Overhang = 1\n",
+         "Traffic object 0: overhang parameter invalid"},
+        {"Traffic.0.DetectMask = on\n", "Traffic object 0: Wrong parameters for detection mask"},
+    };
+    for (const auto &c : cases) {
+        log.clear();
+        EXPECT_EQ(start("Traffic.N = 1\nRoad.VhclRoute = Route\n" + c.keys), -1) << c.keys;
+        EXPECT_TRUE(log.has(c.message)) << c.keys << "\n" << (log.problems().empty() ? "" : log.problems()[0]);
+        EXPECT_TRUE(log.has("Can't get parameters of traffic object 0 (2)")) << c.keys;
+        EXPECT_EQ(Traffic.nObjs, 0);
+    }
+}
+
+// Kinds and numbers the keys give, with their defaults.
+TEST_F(Objects, KeysGiveKindsSpeedsAndRates)
+{
+    ASSERT_EQ(start("Traffic.N = 7\nTraffic.SpeedUnit = kmh\n"
+                    "Traffic.0.Name = Parked\n"
+                    "Traffic.1.Name = TooLongAName\nTraffic.1.Init.v = 36\nTraffic.1.UpdRate = 10\n"
+                    "Traffic.2.Man.N = 2\nTraffic.2.Man.0.Limit = t 0\nTraffic.2.Man.1.Limit = t 0\n"
+                    "Traffic.3.Man.N = 2\nTraffic.3.Man.0.Limit = t 0\nTraffic.3.Man.1.Limit = t 5\n"
+                    "Traffic.3.Man.1.LongDyn = v 36\nTraffic.3.UpdRate = 5000\n"
+                    "Traffic.4.Init.v = 1\nTraffic.4.Man.N = 1\nTraffic.4.Man.0.Limit = t 3\n"
+                    "Traffic.4.Man.0.LongDyn = vUser\nTraffic.4.Init.Orientation = 30 0 0\n"
+                    "Traffic.5.Init.v = 1\nTraffic.5.Motion.Kind = Ball\nTraffic.5.Init.Orientation = 30 0 0\n"
+                    "Traffic.5.Man.N = 1\nTraffic.5.Man.0.Limit = t 3\n"
+                    "Traffic.6.ObjectKind = Other\nTraffic.6.Basics.Dimension = 6 2 1.5\n"),
+              0)
+        << (log.problems().empty() ? "" : log.problems()[0]);
+    EXPECT_EQ(obj(0).Kind, 1);
+    EXPECT_EQ(obj(0).State, 2);
+    EXPECT_EQ(traffic.ObjsPriv[0].Motion, nullptr);
+    EXPECT_STREQ(obj(1).Name, "TooLongAN");
+    EXPECT_TRUE(log.has("Traffic 1: name 'TooLongAName' too long; was renamed to 'TooLongAN'"));
+    EXPECT_DOUBLE_EQ(obj(1).InitV, 10);
+    EXPECT_EQ(traffic.ObjsPriv[1].nCycUpd, 20);
+    EXPECT_EQ(obj(2).Kind, 1);      // all limits 0 and no start speed: parked
+    EXPECT_EQ(obj(3).Kind, 0);
+    EXPECT_DOUBLE_EQ(mot(3).Man[1].v, 10);
+    EXPECT_EQ(traffic.ObjsPriv[3].nCycUpd, 1);
+    EXPECT_EQ(traffic.ObjsPriv[4].nCycUpd, 1);   // a user kind runs every cycle
+    EXPECT_NEAR(obj(4).InitRx, 20 * 0.017453292, 1e-12);
+    EXPECT_TRUE(log.has("Traffic object 4: rx angle too high. Value is limited to 20 deg"));
+    EXPECT_EQ(obj(5).InitRx, 0);
+    EXPECT_EQ(mot(5).nMan, 0);     // a ball keeps no maneuvers
+    EXPECT_EQ(obj(6).Kind, 2);
+    EXPECT_EQ(obj(6).DetectMask, 3);
+    EXPECT_EQ(traffic.ObjsPriv[0].nCycleOffset, 0);
+    EXPECT_EQ(traffic.ObjsPriv[3].nCycleOffset, 3);
+    // The quantities of the movable and the named static objects; none for an unnamed static one.
+    EXPECT_NE(DDictGetEntry("Traffic.TooLongAN.LongVel"), nullptr);
+    EXPECT_NE(DDictGetEntry("Traffic.Parked.sRoad"), nullptr);
+    EXPECT_EQ(DDictGetEntry("Traffic.Parked.LongVel"), nullptr);
+    // Outlines: four points below 6 m, six from 6 m on.
+    tTrafficBound b{};
+    const double p[3] = {0, 0, 0}, M[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    Traffic_CalcBound(&b, 0, 5.99, 2, p, M);
+    EXPECT_EQ(b.nPnt, 4);
+    Traffic_CalcBound(&b, 0, 6, 2, p, M);
+    EXPECT_EQ(b.nPnt, 6);
+    EXPECT_DOUBLE_EQ(b.Pnt[4][0], 3);   // halfway along the left side
+    EXPECT_DOUBLE_EQ(b.Pnt[4][1], 1);
+}
+
+// No objects: nothing to do, and the start reports it.
+TEST_F(Objects, NoObjectsIsNoFailure)
+{
+    EXPECT_EQ(start("Traffic.N = 0\n"), 1);
+    EXPECT_EQ(Traffic.nObjs, 0);
+}
+
+// The centre of mass starts zCoM above the road at the start coordinates; a car moving at a
+// constant speed is where its speed puts it. Its first update comes in the first cycle, the next
+// ones every 5 ms; the published pose lags one update behind and is interpolated in between.
+TEST_F(Objects, ConstantSpeedAndUnderSampling)
+{
+    ASSERT_EQ(start("Traffic.N = 1\nTraffic.0.Name = A\nTraffic.0.Init.v = 10\nTraffic.0.Init.Road = 100 1.5\n"
+                    "Traffic.0.Basics.Dimension = 4 2 1.4\nTraffic.0.nCycleOffset = 0\n"),
+              0);
+    tTrafficObj &o = obj(0);
+    EXPECT_NEAR(o.sRoad, 102, 1e-9);
+    EXPECT_NEAR(o.t[0], 100, 1e-9);
+    EXPECT_NEAR(o.t[1], 1.5, 1e-9);
+    EXPECT_NEAR(o.t[2], 0.9, 1e-9);   // zCoM = 0.7 + 0.2
+    run(0.001);
+    EXPECT_NEAR(o.sRoad, 102.01, 1e-6);
+    EXPECT_NEAR(o.t[0], 100.0, 1e-9);   // the state of the update before
+    run(0.002);
+    EXPECT_NEAR(o.sRoad, 102.01, 1e-6); // no update in between
+    EXPECT_NEAR(o.t[0], 100.004, 1e-9); // two fifths of the way to the last update
+    run(1.008);                         // cycle 1011, an update
+    EXPECT_NEAR(o.sRoad, 112.11, 1e-6);
+    EXPECT_NEAR(o.t[0], 110.06, 1e-6);  // the update of cycle 1006
+    EXPECT_NEAR(o.v_0[0], 10, 1e-6);
+    EXPECT_NEAR(o.v_1[0], 10, 1e-6);
+    EXPECT_NEAR(o.Distance, 10.11, 1e-6);
+    EXPECT_EQ(o.LongVel, 10);
+}
+
+// Maneuvers in order: a speed ramp ending at its target, limits already reached passed in one
+// cycle, an invisible stretch 1000 m down, and the end of the list by its treatment.
+TEST_F(Objects, ManeuverListRampsSkipsHidesAndEnds)
+{
+    ASSERT_EQ(start("Traffic.N = 3\nTraffic.0.Name = A\nTraffic.0.Init.v = 5\nTraffic.0.UpdRate = 1000\n"
+                    "Traffic.0.Man.N = 4\n"
+                    "Traffic.0.Man.0.Limit = t 2\nTraffic.0.Man.0.LongDyn = v 15\n"
+                    "Traffic.0.Man.1.Limit = t 0\nTraffic.0.Man.2.Limit = t 0\n"
+                    "Traffic.0.Man.3.Limit = t 1\nTraffic.0.Man.3.LongDyn = v 15\nTraffic.0.Man.3.Visib = 0\n"
+                    "Traffic.1.Name = B\nTraffic.1.Init.v = 5\nTraffic.1.UpdRate = 1000\nTraffic.1.Man.N = 1\n"
+                    "Traffic.1.Man.0.Limit = t 1\nTraffic.1.Man.0.LongDyn = v 5\n"
+                    "Traffic.1.Man.TreatAtEnd = FreezeVel\n"
+                    "Traffic.2.Name = C\nTraffic.2.Init.v = 5\nTraffic.2.UpdRate = 1000\nTraffic.2.Man.N = 1\n"
+                    "Traffic.2.Man.0.Limit = s 5\nTraffic.2.Man.0.LongDyn = v 0\n"
+                    "Traffic.2.Man.TreatAtEnd = FreezePos\n"),
+              0);
+    tTrafficObj &a = obj(0);
+    run(1);
+    EXPECT_NEAR(a.LongVel, 10, 1e-9);
+    EXPECT_NEAR(a.LongAcc, 5, 1e-6);
+    run(1);
+    EXPECT_EQ(mot(0).ManNo, 3);            // 1 and 2 passed at once
+    EXPECT_NEAR(a.LongVel, 15, 1e-9);
+    EXPECT_NEAR(a.sRoad, 2.05 + 20, 0.01); // 5 mm more from the steps of the ramp
+    EXPECT_GT(a.t[2], 0);                  // visible in the cycle that switched
+    run(0.5);
+    EXPECT_LT(a.t[2], -999);               // invisible, still moving
+    EXPECT_NEAR(a.sRoad, 2.05 + 27.5, 0.01);
+    run(0.6);
+    EXPECT_EQ(a.State, 0);                 // hidden at the end of its list
+    EXPECT_EQ(a.LongVel, 0);
+    EXPECT_LT(a.t[2], -999);
+    const double s = a.sRoad;
+    run(0.1);
+    EXPECT_EQ(a.sRoad, s);
+    EXPECT_EQ(a.v_0[0], 0);
+    // FreezeVel goes on at the last speed; FreezePos stops where the distance is reached.
+    EXPECT_EQ(obj(1).State, 1);
+    EXPECT_NEAR(obj(1).LongVel, 5, 1e-9);
+    EXPECT_NEAR(obj(1).sRoad, 2.05 + 5 * 3.2, 1e-6);
+    EXPECT_EQ(obj(2).LongVel, 0);
+    EXPECT_NEAR(obj(2).Distance, 5, 0.01);  // a ramp from 5 to 0 m/s over 5 m
+}
+
+// A start condition holds the object until it is true; a maneuver number written from outside
+// jumps there, one below zero is not taken.
+TEST_F(Objects, StartConditionAndWrittenManeuverNumber)
+{
+    double go = 0;
+    DDefDouble(nullptr, "Test.Go", "", &go, DVA_None);
+    ASSERT_EQ(start("Traffic.N = 1\nTraffic.0.Name = A\nTraffic.0.Init.v = 4\nTraffic.0.UpdRate = 1000\n"
+                    "Traffic.0.Man.StartCondition = Test.Go > 0\nTraffic.0.Man.N = 3\n"
+                    "Traffic.0.Man.0.Limit = t 100\nTraffic.0.Man.0.LongDyn = v 4\n"
+                    "Traffic.0.Man.1.Limit = t 100\nTraffic.0.Man.1.LongDyn = a 1\n"
+                    "Traffic.0.Man.2.Limit = t 100\nTraffic.0.Man.2.LongDyn = v 4\n"),
+              0);
+    tTrafficObj &a = obj(0);
+    EXPECT_EQ(a.LongVel, 0);
+    run(0.5);
+    EXPECT_NEAR(a.sRoad, 2.05, 1e-9);
+    go = 1;
+    run(0.5);
+    EXPECT_EQ(mot(0).ManIdx, 0);
+    EXPECT_NEAR(a.LongVel, 4, 1e-9);
+    EXPECT_NEAR(a.sRoad, 2.05 + 2, 1e-6);
+    mot(0).ManNo = -3;
+    run(0.1);
+    EXPECT_EQ(mot(0).ManIdx, 0);
+    EXPECT_EQ(mot(0).ManNo, 0);
+    mot(0).ManNo = 1;
+    run(1);
+    EXPECT_EQ(mot(0).ManIdx, 1);
+    EXPECT_NEAR(a.LongVel, 5, 1e-6);
+}
+
+// Distance profile, lateral offset and a sinus of whole periods back at zero at the limit.
+TEST_F(Objects, DistanceLateralAndSinusProfiles)
+{
+    ASSERT_EQ(start("Traffic.N = 2\nTraffic.0.Name = A\nTraffic.0.Init.v = 10\nTraffic.0.UpdRate = 1000\n"
+                    "Traffic.0.Init.Road = 0 -1.5\nTraffic.0.Man.N = 2\n"
+                    "Traffic.0.Man.0.Limit = t 4\nTraffic.0.Man.0.LongDyn = s 30 5\n"
+                    "Traffic.0.Man.0.LatDyn = y 3\n"
+                    "Traffic.0.Man.1.Limit = t 10\nTraffic.0.Man.1.LongDyn = v 5\n"
+                    "Traffic.1.Name = B\nTraffic.1.Init.v = 10\nTraffic.1.UpdRate = 1000\nTraffic.1.Man.N = 2\n"
+                    "Traffic.1.Man.0.Limit = t 2\nTraffic.1.Man.0.LongDyn = v 10\n"
+                    "Traffic.1.Man.0.LongSup = sinus 1 1\nTraffic.1.Man.0.LatSup = sinus 0.5 1\n"
+                    "Traffic.1.Man.1.Limit = t 10\n"),
+              0);
+    run(2);
+    // The superpositions start and end at zero: 20 m along and no lateral offset after 2 s.
+    EXPECT_NEAR(obj(1).Distance, 20, 0.05);
+    EXPECT_NEAR(obj(1).tRoad, 0, 0.01);
+    run(2);
+    EXPECT_NEAR(obj(0).Distance, 30, 0.05);
+    EXPECT_NEAR(obj(0).LongVel, 5, 0.01);
+    EXPECT_NEAR(obj(0).tRoad, 1.5, 0.01);
+    EXPECT_NEAR(obj(0).LatVel, 0, 0.01);
+}
+
+// The freeze stops every object; deleting keeps the last poses readable, cleaning up counts 0.
+TEST_F(Objects, FreezeDeleteAndCleanup)
+{
+    ASSERT_EQ(start("Traffic.N = 1\nTraffic.0.Name = A\nTraffic.0.Init.v = 10\n"), 0);
+    run(1);
+    const double s = obj(0).sRoad, x = obj(0).t[0];
+    Traffic.Freeze = 1;
+    run(1);
+    EXPECT_EQ(obj(0).sRoad, s);
+    Traffic.Freeze = 0;
+    Traffic_Delete();
+    EXPECT_EQ(Traffic.nObjs, 1);
+    EXPECT_EQ(obj(0).t[0], x);
+    EXPECT_STREQ(obj(0).Name, "A");
+    EXPECT_EQ(traffic.ObjsPriv[0].Motion, nullptr);
+    Traffic_Cleanup();
+    EXPECT_EQ(Traffic.nObjs, 0);
+    ASSERT_EQ(Traffic_Init(), 0);
+}
+
+// A parked car on a cambered road rests tilted on its four wheels; a moving one starts level with
+// the road frame.
+TEST_F(Objects, ParkedCarRestsOnItsWheels)
+{
+    DefRoad camber({"FileIdent KVTRoad 4.5", "Straight 400 - - - - 0 5"});
+    ASSERT_TRUE(camber.ok());
+    InfoDelete(inf);
+    inf = trftest::keys("Traffic.N = 1\nTraffic.0.Name = P\nTraffic.0.ObjectClass = Car\n"
+                        "Traffic.0.Init.Road = 100 -2\n");
+    ASSERT_EQ(Traffic_New(inf, camber.road()), 0);
+    tTrafficObj &o = obj(0);
+    tRoadRouteEvalIn in{102.05, -2, 0, 0, 0};
+    tRoadRouteEvalExtResult re{};
+    ASSERT_EQ(RoadRouteEvalExt(traffic.ObjsPriv[0].RoadEval, nullptr, 0, &in, &re), 0);
+    EXPECT_GT(std::fabs(o.r[0]), 0.01);                  // tilted with the road
+    EXPECT_NEAR(o.Mat[8], re.normal[2], 1e-3);
+    EXPECT_NEAR(o.Mat[5], re.normal[1], 1e-3);
+}
+
+// The object list goes out in messages of at most 250 objects, with one more message per contour;
+// the arrays grow past their start room of 10.
+TEST_F(Objects, AnimationMessagesAndGrowth)
+{
+    std::string keys = "Traffic.N = 300\n";
+    SimCore_Anim_InvalidateMsgs();
+    ASSERT_EQ(start(keys), 0);
+    EXPECT_EQ(traffic.Capacity, 320);
+    EXPECT_EQ(SimCore_Anim_GetMsgCount(0), 2);
+    SimCore_Anim_InvalidateMsgs();
+    ASSERT_EQ(start("Traffic.N = 12\nTraffic.3.Basics.Contour:\n\t0 0\n\t0 0.9\n\t4 0.9\n\t4 0\n"), 0);
+    EXPECT_EQ(SimCore_Anim_GetMsgCount(0), 2);
+    SimCore_Anim_InvalidateMsgs();
+    EXPECT_EQ(start("Traffic.N = 0\n"), 1);
+    EXPECT_EQ(SimCore_Anim_GetMsgCount(0), 0);
+    SimCore_Anim_Cleanup();
+}
+
+// A car driven by the file's route coordinates from the rear axle takes its start heading from
+// the first motion of the channels; channels that never move end the search at their last time
+// (the start used to hang) and leave the car along the route.
+TEST_F(Objects, StartHeadingFromTheFileChannels)
+{
+    const auto dir = vqtest::ScratchDir("trfstart");
+    const struct {
+        const char *file;
+        double rz;
+    } cases[] = {
+        {"#Name t s y\n0 50 0\n1 50 0\n2 51 1\n", std::atan2(1, 1)},   // moves diagonally after 1 s
+        {"#Name t s y\n0 50 0\n5 50 0\n", 0},                           // never moves
+    };
+    for (const auto &c : cases) {
+        const auto file = dir / "motion.txt";
+        std::ofstream(file) << c.file;
+        ASSERT_EQ(start("Traffic.N = 1\nTraffic.0.Name = F\nTraffic.0.Motion.Kind = 4Wheel\n"
+                        "Traffic.0.IFF.InputPntST = RearAxle\nTraffic.0.Man.N = 1\n"
+                        "Traffic.0.Man.0.Limit = t 100\nTraffic.0.Man.0.LongDyn = s_abs_IFF 0 0 0\n"
+                        "Traffic.0.Man.0.LatDyn = y_abs_IFF 0 0 0\n"
+                        "Traffic.0.IFF.sRoad.Name = s\nTraffic.0.IFF.tRoad.Name = y\n"
+                        "Traffic.IFF.Time.Name = t\nTraffic.IFF.FName = " +
+                        file.string() + "\n"),
+                  0)
+            << (log.problems().empty() ? "" : log.problems()[0]);
+        EXPECT_EQ(mot(0).Man[0].RoadEvalST, 2);
+        EXPECT_NEAR(obj(0).InitRz, c.rz, 1e-6) << c.file;
+        EXPECT_NEAR(obj(0).r[2], c.rz, 1e-6) << c.file;
+    }
+}
+
+} // namespace
