@@ -19,8 +19,10 @@
 #include <cmath>
 
 // The evaluation is built twice, for the x86-64 baseline and for x86-64-v3 (fused multiply-add,
-// AVX2), and the loader picks the one the processor runs; every helper is inlined into it.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+// AVX2), and the loader picks the one the processor runs; every helper is inlined into it. Not
+// under ThreadSanitizer: the loader runs the choosing function before the sanitizer's runtime is
+// up, and its instrumented entry crashes the program at load.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__)
 #define VQ_MF_MULTIVERSION [[gnu::target_clones("arch=x86-64-v3", "default"), gnu::flatten]]
 #else
 #define VQ_MF_MULTIVERSION [[gnu::flatten]]
