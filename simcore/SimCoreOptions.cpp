@@ -8,6 +8,7 @@
 #include "VQMem.h"
 #include "VQThread.h"
 
+#include <atomic>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -28,7 +29,7 @@ struct SysLogSync {
     int kind = -1;
     bool running = false;
     tVQThSem pending{}, done{};
-    volatile bool stop = false;
+    std::atomic<bool> stop{false};
 } sysLogSync;
 
 void *sysLogSyncMain(void *)

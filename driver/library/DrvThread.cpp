@@ -285,12 +285,23 @@ int otherProfileJob(int job)
     return job == DrvTh_GenSDV ? DrvTh_SDVDriveNewLap : job == DrvTh_SDVDriveNewLap ? DrvTh_GenSDV : -1;
 }
 
+// The course job starts from a copy of the whole driver record, which a job still running on its
+// thread may be writing into: it waits until no other job runs.
+bool otherJobRunning(const tKVTDrv *drv, int job)
+{
+    for (int k = 0; k < DrvTh_N; k++)
+        if (k != job && DrvTh_GetStatus(drv, k) == DrvTh_Running)
+            return true;
+    return false;
+}
+
 void startJob(tKVTDrv *drv, int job)
 {
     if (DrvTh_GetStatus(drv, job) != DrvTh_None)
         return;
     const int other = otherProfileJob(job);
-    if (other >= 0 && DrvTh_GetStatus(drv, other) != DrvTh_None) {
+    if ((other >= 0 && DrvTh_GetStatus(drv, other) != DrvTh_None) ||
+        (job == DrvTh_GenSDC && otherJobRunning(drv, job))) {
         drv->Th.Deferred[job] = 1;   // started when the other one has been taken over
         return;
     }
@@ -418,6 +429,8 @@ void detachJob(tKVTDrv *drv, int job)
     const int other = otherProfileJob(job);
     if (other >= 0 && drv->Th.Deferred[other])
         startJob(drv, other);
+    if (drv->Th.Deferred[DrvTh_GenSDC] && !otherJobRunning(drv, DrvTh_GenSDC))
+        startJob(drv, DrvTh_GenSDC);
 }
 
 } // namespace
