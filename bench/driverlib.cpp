@@ -124,7 +124,8 @@ std::vector<float> samples(int n, double step, double (*f)(double))
     return v;
 }
 
-// A normalised spline of 1000 knots (a speed profile) at points spread over it.
+// A normalised spline of 1000 knots (a speed profile) at points spread over it: every call a
+// full search.
 void BM_SpEval(benchmark::State &state)
 {
     const int n = 1000;
@@ -142,6 +143,26 @@ void BM_SpEval(benchmark::State &state)
     benchmark::DoNotOptimize(sum);
 }
 BENCHMARK(BM_SpEval);
+
+// The same spline as the control step reads it: the speed profile at the vehicle's position,
+// 2 cm further each call (20 m/s at 1 kHz, knots a metre apart).
+void BM_SpEvalNear(benchmark::State &state)
+{
+    const int n = 1000;
+    const std::vector<float> x = samples(n, 1.0, [](double s) { return s; });
+    const std::vector<float> y = samples(n, 1.0, [](double s) { return 20.0 + 5.0 * std::sin(s / 50.0); });
+    std::unique_ptr<tDrvSpline, SpFreeB> sp(KVTDrv_SpGen(n, x.data(), y.data(), 0));
+    double s = 0.0, sum = 0.0, value, d1;
+    for (auto _ : state) {
+        s += 0.02;
+        if (s > n)
+            s = 0.0;
+        KVTDrv_SpEval(sp.get(), nullptr, &value, &d1, nullptr, s);
+        sum += value + d1;
+    }
+    benchmark::DoNotOptimize(sum);
+}
+BENCHMARK(BM_SpEvalNear);
 
 // A linear table of 100 points looked up at a slowly moving abscissa, with the table's hint.
 void BM_LinIntEval(benchmark::State &state)

@@ -1,7 +1,7 @@
 // DrvRBuf.cpp — ring histories with look-up at a past time, local minima and moving averages.
 #include "DrvRBuf.h"
 
-#include "DrvSpline.h"
+#include "DrvUtilsPriv.h"
 #include "KVTDriverLog.h"
 
 #include <algorithm>
@@ -119,12 +119,9 @@ double KVTDrv_RBufGet(tDrvRBuf *b, int IntPolFlag, double tget)
             break;
         }
         j = std::max(j, 2);
-        double ts[4], vs[4];
-        for (int k = 0; k < 4; k++) {
-            ts[k] = b->t[ring(b, j - 2 + k)];
-            vs[k] = b->v[ring(b, j - 2 + k)];
-        }
-        value = KVTDrv_Newtip3(ts, vs, tget);
+        const int i0 = ring(b, j - 2), i1 = ring(b, j - 1), i2 = ring(b, j), i3 = ring(b, j + 1);
+        value = drvlib::cubicThrough4(b->t[i0], b->t[i1], b->t[i2], b->t[i3], b->v[i0], b->v[i1],
+                                      b->v[i2], b->v[i3], tget);
         break;
     }
     case DrvRBuf_Linear: {

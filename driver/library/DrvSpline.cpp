@@ -8,6 +8,7 @@
 #include "VQMem.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -187,6 +188,27 @@ double safeInterval(double h, bool &reported, Report report)
     return h < 0.0 ? -1e-20 : 1e-20;
 }
 
+// The interval of x among the n knots, as KVTDrv_Locate finds it, tried first at the remembered
+// interval and the next one: a speed profile or a limit curve is evaluated where the vehicle is,
+// a little further each step. The hint is only a guess, checked before use, so concurrent
+// evaluations (the simulation thread and a background job on one record) may overwrite each
+// other's without harm; relaxed atomics keep that well defined.
+int nearInterval(const float *xs, int n, const int &hintField, double x)
+{
+    std::atomic_ref<int> hint(const_cast<int &>(hintField));
+    const float xf = (float)x;
+    const int h = hint.load(std::memory_order_relaxed);
+    int i;
+    if (h >= 0 && h + 1 < n && xs[h] <= xf && xf < xs[h + 1])
+        return h;
+    if (h >= 0 && h + 2 < n && xs[h + 1] <= xf && xf < xs[h + 2])
+        i = h + 1;
+    else
+        i = KVTDrv_Locate(xs, n, x);
+    hint.store(i, std::memory_order_relaxed);
+    return i;
+}
+
 } // namespace
 
 extern "C" {
@@ -275,7 +297,8 @@ void KVTDrv_SpEval(const tDrvSpline *sp, const float *knots, double *value, doub
                    double x)
 {
     const float *xs = sp->x != nullptr ? sp->x : knots;
-    const double invX = 1.0 / sp->xScale;
+    // Most records are not normalised: no division for them (x * 1.0 is x exactly).
+    const double invX = sp->xScale == 1.0f ? 1.0 : 1.0 / sp->xScale;
     const double xn = x * invX - sp->xOffset;
     double v, v1 = 0.0, v2 = 0.0;
     if (xs == nullptr || xn <= xs[0]) {
@@ -283,7 +306,7 @@ void KVTDrv_SpEval(const tDrvSpline *sp, const float *knots, double *value, doub
     } else if (xn > xs[sp->n - 1]) {
         v = sp->a[sp->n - 1];
     } else {
-        const int i = KVTDrv_Locate(xs, sp->n, xn);
+        const int i = nearInterval(xs, sp->n, sp->hint, xn);
         const double t = xn - xs[i];
         const double a = sp->a[i], b = sp->b[i], c = sp->c[i], d = sp->d[i];
         v = ((d * t + c) * t + b) * t + a;
@@ -326,8 +349,13 @@ void KVTDrv_LinIntEval(tDrvSpline *t, double *value, double *slope, double x)
         *value = t->a[n - 1];
         *slope = 0.0;
     } else {
-        const int i = KVTDrv_Locate_Lin(t->x, n - 1, t->hint, x);
-        t->hint = i;
+        // The hint's own interval first, inline: successive look-ups mostly stay in it.
+        const float xf = (float)x;
+        int i = t->hint;
+        if (!(i >= 0 && i < n - 1 && t->x[i] <= xf && xf < t->x[i + 1])) {
+            i = KVTDrv_Locate_Lin(t->x, n - 1, i, x);
+            t->hint = i;
+        }
         *value = t->a[i] + (x - t->x[i]) * t->b[i];
         *slope = t->b[i];
     }
@@ -431,12 +459,7 @@ double KVTDrv_GetRoadRadius(double x1, double y1, double x2, double y2, double x
 
 double KVTDrv_Newtip3(const double xs[4], const double ys[4], double x)
 {
-    // The same cubic in Lagrange form: four independent divisions instead of a chain of six.
-    const double a = x - xs[0], b = x - xs[1], c = x - xs[2], d = x - xs[3];
-    const double d01 = xs[0] - xs[1], d02 = xs[0] - xs[2], d03 = xs[0] - xs[3];
-    const double d12 = xs[1] - xs[2], d13 = xs[1] - xs[3], d23 = xs[2] - xs[3];
-    return ys[0] * (b * c * d) / (d01 * d02 * d03) - ys[1] * (a * c * d) / (d01 * d12 * d13) +
-           ys[2] * (a * b * d) / (d02 * d12 * d23) - ys[3] * (a * b * c) / (d03 * d13 * d23);
+    return drvlib::cubicThrough4(xs[0], xs[1], xs[2], xs[3], ys[0], ys[1], ys[2], ys[3], x);
 }
 
 int KVTDrv_GetDistfrom2P(tKVTDrv *drv, double x, double y, double x1, double y1, double x2,

@@ -16,7 +16,7 @@ struct tKVTDrv;
    starting at the sample (0 at the last), c and d null. */
 typedef struct tDrvSpline {
     int    n;          /* number of samples, at least 1 */
-    int    hint;       /* last interval found by a table evaluation */
+    int    hint;       /* last interval found by an evaluation (a search hint only) */
     float *x;          /* abscissae owned by the record, or null: evaluated on the caller's */
     float *a, *b, *c, *d;
     float  xScale, yScale;    /* 1 unless normalised */

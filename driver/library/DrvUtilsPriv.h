@@ -55,3 +55,19 @@ private:
 };
 
 } // namespace drvlib
+
+namespace drvlib {
+
+// The cubic through (x0, y0) … (x3, y3) at x in Lagrange form: four independent divisions instead
+// of a chain of six. Inline so that the history look-up reads its ring entries in place.
+inline double cubicThrough4(double x0, double x1, double x2, double x3, double y0, double y1,
+                            double y2, double y3, double x)
+{
+    const double a = x - x0, b = x - x1, c = x - x2, d = x - x3;
+    const double d01 = x0 - x1, d02 = x0 - x2, d03 = x0 - x3;
+    const double d12 = x1 - x2, d13 = x1 - x3, d23 = x2 - x3;
+    return y0 * (b * c * d) / (d01 * d02 * d03) - y1 * (a * c * d) / (d01 * d12 * d13) +
+           y2 * (a * b * d) / (d02 * d12 * d23) - y3 * (a * b * c) / (d03 * d13 * d23);
+}
+
+} // namespace drvlib

@@ -230,6 +230,49 @@ TEST(DrvLinInt, ValuesSlopesHintAndNullTable)
     EXPECT_EQ(slope, -43);
 }
 
+// Evaluations start their search at the interval of the previous one: whatever the path (small
+// steps both ways, jumps, knots, the ends) and whatever the hint holds (a stale value from another
+// table, out of range), each result equals the one of a record searched from scratch.
+TEST(DrvEvalHint, RememberedIntervalNeverChangesAResult)
+{
+    std::vector<float> x, y;
+    for (int i = 0; i < 40; i++) {
+        x.push_back((float)(2.0 * i + 0.3 * std::sin(i)));
+        y.push_back((float)std::cos(0.2 * i));
+    }
+    const int n = (int)x.size();
+    SpPtr sp(KVTDrv_SpGen(n, x.data(), y.data(), 0)), table(KVTDrv_LinIntGen(n, x.data(), y.data()));
+    ASSERT_NE(sp, nullptr);
+    ASSERT_NE(table, nullptr);
+    std::vector<double> path;
+    for (double s = -1.0; s < 12.0; s += 0.37)
+        path.push_back(s);
+    for (double s = 12.0; s > 4.0; s -= 0.9)
+        path.push_back(s);
+    for (int i : {7, 8, 8, 39, 38, 0, 20, 21, 19, 35, 2})
+        path.push_back(x[i]);
+    path.insert(path.end(), {77.9, 78.5, 100.0, 40.0, 0.0, 40.001});
+    for (int stale : {0, 5, n - 2, n - 1, n + 3, -7})
+        for (size_t k = 0; k < path.size(); k++) {
+            const double s = path[k];
+            if (k == 0)
+                sp->hint = table->hint = stale;
+            double v, d1, d2, vFresh, d1Fresh, d2Fresh, tv, ts, tvFresh, tsFresh;
+            KVTDrv_SpEval(sp.get(), nullptr, &v, &d1, &d2, s);
+            KVTDrv_LinIntEval(table.get(), &tv, &ts, s);
+            const int spHint = sp->hint, tableHint = table->hint;
+            sp->hint = table->hint = -1;
+            KVTDrv_SpEval(sp.get(), nullptr, &vFresh, &d1Fresh, &d2Fresh, s);
+            KVTDrv_LinIntEval(table.get(), &tvFresh, &tsFresh, s);
+            sp->hint = spHint, table->hint = tableHint;
+            EXPECT_EQ(v, vFresh) << "stale " << stale << " at " << s;
+            EXPECT_EQ(d1, d1Fresh) << "stale " << stale << " at " << s;
+            EXPECT_EQ(d2, d2Fresh) << "stale " << stale << " at " << s;
+            EXPECT_EQ(tv, tvFresh) << "stale " << stale << " at " << s;
+            EXPECT_EQ(ts, tsFresh) << "stale " << stale << " at " << s;
+        }
+}
+
 TEST(DrvGeometry, AngleRadiusAndNewtonCubic)
 {
     const float px[] = {0, 1, 1, 1}, py[] = {0, 0, 1, 1};
