@@ -285,14 +285,12 @@ int otherProfileJob(int job)
     return job == DrvTh_GenSDV ? DrvTh_SDVDriveNewLap : job == DrvTh_SDVDriveNewLap ? DrvTh_GenSDV : -1;
 }
 
-// The course job starts from a copy of the whole driver record, which a job still running on its
-// thread may be writing into: it waits until no other job runs.
-bool otherJobRunning(const tKVTDrv *drv, int job)
+// The course job starts from a copy of the whole driver record, which a speed-profile job still
+// running on its thread writes into: it waits until neither runs.
+bool profileJobRunning(const tKVTDrv *drv)
 {
-    for (int k = 0; k < DrvTh_N; k++)
-        if (k != job && DrvTh_GetStatus(drv, k) == DrvTh_Running)
-            return true;
-    return false;
+    return DrvTh_GetStatus(drv, DrvTh_GenSDV) == DrvTh_Running ||
+           DrvTh_GetStatus(drv, DrvTh_SDVDriveNewLap) == DrvTh_Running;
 }
 
 void startJob(tKVTDrv *drv, int job)
@@ -301,7 +299,7 @@ void startJob(tKVTDrv *drv, int job)
         return;
     const int other = otherProfileJob(job);
     if ((other >= 0 && DrvTh_GetStatus(drv, other) != DrvTh_None) ||
-        (job == DrvTh_GenSDC && otherJobRunning(drv, job))) {
+        (job == DrvTh_GenSDC && profileJobRunning(drv))) {
         drv->Th.Deferred[job] = 1;   // started when the other one has been taken over
         return;
     }
@@ -429,7 +427,7 @@ void detachJob(tKVTDrv *drv, int job)
     const int other = otherProfileJob(job);
     if (other >= 0 && drv->Th.Deferred[other])
         startJob(drv, other);
-    if (drv->Th.Deferred[DrvTh_GenSDC] && !otherJobRunning(drv, DrvTh_GenSDC))
+    if (drv->Th.Deferred[DrvTh_GenSDC] && !profileJobRunning(drv))
         startJob(drv, DrvTh_GenSDC);
 }
 

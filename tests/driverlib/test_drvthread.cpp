@@ -379,11 +379,15 @@ TEST_F(DrvJobs, JobsOnTheLibrarysOwnThreadsCanBeDeletedAtAnyMoment)
     KVTDrv_thread = {KVTDrv_thread_Create, KVTDrv_thread_Detach, KVTDrv_thread_Delete};
     KVTDrv_Thread_Policy = SCHED_OTHER;
     // Jobs that leave their results in the same slots (the course jobs, the two speed-profile
-    // jobs) are never started together; each group here holds jobs that may run side by side.
+    // jobs) are never started together; each group here holds jobs that may run side by side. The
+    // course job copies the whole driver record as it starts, which the learning and test-profile
+    // jobs write into while they run: the mode logic never starts it beside them (and it waits
+    // for a running speed-profile job).
     const std::vector<std::vector<int>> groups = {
-        {DrvTh_AnaFGenSpSDV, DrvTh_LearnPowerMap, DrvTh_LearnAero, DrvTh_GenSDC, DrvTh_GenSDV},
+        {DrvTh_AnaFGenSpSDV, DrvTh_LearnPowerMap, DrvTh_LearnAero, DrvTh_GenSDV},
         {DrvTh_GENSDC_Curve, DrvTh_SDVDriveNewLap},
         {DrvTh_GENSDC_Straight},
+        {DrvTh_GenSDC},
     };
     for (int round = 0; round < 30; round++) {
         auto d = drvtest::newRecord();
