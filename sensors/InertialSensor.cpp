@@ -74,6 +74,26 @@ void declSAngle(const tSAngleSensor &live, tSAngleSensor &s)
     DDefaultDelete(d);
 }
 
+// The previous run's quantities move to the dummy, the records are cleared and none counts.
+void retireInertial()
+{
+    for (int i = 0; i < InertialSensorCount; i++)
+        if (inertial[(size_t)i].Frame != nullptr)
+            declInertial(inertial[(size_t)i], InertialSensorDummy);
+    for (tBdySensor &s : inertial)
+        BdySensor_Clear(&s);
+    InertialSensorCount = 0;
+}
+
+// The previous run's angles move to the dummy and none counts.
+void retireSAngle()
+{
+    for (int i = 0; i < SAngleSensorCount; i++)
+        if (sangle[(size_t)i].bs.Frame != nullptr)
+            declSAngle(sangle[(size_t)i], SAngleSensorDummy);
+    SAngleSensorCount = 0;
+}
+
 template <class Rec> Rec *grow(std::vector<Rec> &v, int &capacity, int n)
 {
     if (capacity < n || v.empty()) {
@@ -114,12 +134,7 @@ int InertialSensor_Init(void)
 
 int InertialSensor_New(void)
 {
-    for (int i = 0; i < InertialSensorCount; i++)
-        if (inertial[(size_t)i].Frame != nullptr)
-            declInertial(inertial[(size_t)i], InertialSensorDummy);
-    for (tBdySensor &s : inertial)
-        BdySensor_Clear(&s);
-    InertialSensorCount = 0;
+    retireInertial();
     const int n = countIn("Sensor.Inertial.N");
     if (n == 0)
         return 0;
@@ -151,12 +166,7 @@ int InertialSensor_Calc(double)
 
 int InertialSensor_Cleanup(void)
 {
-    for (int i = 0; i < InertialSensorCount; i++)
-        if (inertial[(size_t)i].Frame != nullptr)
-            declInertial(inertial[(size_t)i], InertialSensorDummy);
-    for (tBdySensor &s : inertial)
-        BdySensor_Clear(&s);
-    InertialSensorCount = 0;
+    retireInertial();
     inertial.clear();
     inertial.shrink_to_fit();
     InertialSensor = nullptr;
@@ -188,12 +198,9 @@ int SAngleSensor_Init(void)
 
 int SAngleSensor_New(void)
 {
-    for (int i = 0; i < SAngleSensorCount; i++)
-        if (sangle[(size_t)i].bs.Frame != nullptr)
-            declSAngle(sangle[(size_t)i], SAngleSensorDummy);
+    retireSAngle();
     for (tSAngleSensor &s : sangle)
         s = tSAngleSensor{};
-    SAngleSensorCount = 0;
     const int n = countIn("Sensor.SAngle.N");
     if (n == 0)
         return 0;
@@ -229,10 +236,7 @@ int SAngleSensor_Calc(double)
 
 int SAngleSensor_Cleanup(void)
 {
-    for (int i = 0; i < SAngleSensorCount; i++)
-        if (sangle[(size_t)i].bs.Frame != nullptr)
-            declSAngle(sangle[(size_t)i], SAngleSensorDummy);
-    SAngleSensorCount = 0;
+    retireSAngle();
     sangle.clear();
     sangle.shrink_to_fit();
     SAngleSensor = nullptr;

@@ -170,20 +170,7 @@ int readSensor(tInfos *inf, int i, double &reach)
 
 void publishConfig(int n)
 {
-    sensors::ConfigMsg msg(29, n);
-    for (int i = 0; i < n; i++) {
-        const tLineSensor &s = records[(size_t)i];
-        for (double v : {s.range, 2 * s.alpha, 2 * s.theta, s.bs.pos[0], s.bs.pos[1], s.bs.pos[2], s.rot[0],
-                         s.rot[1], s.rot[2]})
-            msg.f32(v);
-        const int mount = s.bs.Frame != nullptr ? s.bs.Frame->MountIdx : 0;
-        msg.u8(mount == BdyFrame_OtherMount ? 0 : (unsigned)mount);
-        msg.u8(privs[(size_t)i].ExtMotion);
-        msg.zeros(2);
-    }
-    for (int i = 0; i < n; i++)
-        msg.name(records[(size_t)i].bs.Name);
-    msg.publish(kWho, n < 2 ? 44 + 20 * n : 4 + 60 * n);
+    sensors::publishConeConfig(kWho, 29, n, records, privs);
 }
 
 void declSelection()

@@ -1,6 +1,8 @@
 // SensorCommon.cpp — sensor count limit, configuration messages, rotations, vectors and update rates.
 #include "SensorCommon.h"
 
+#include "BdyFrame.h"
+
 #include "InfoUtils.h"
 #include "Log.h"
 #include "ParamGet.h"
@@ -50,6 +52,11 @@ void ConfigMsg::publish(const char *who, int bound)
     if (bound > kMaxMsgSize)
         LogErrF(EC_Init, "%s: Maximal MsgSize is greater than allowed (%d > %d)", who, bound, kMaxMsgSize);
     SimCore_Anim_PublishMsg(kind_, buf_.data(), (int)buf_.size());
+}
+
+unsigned mountByte(int mountIdx)
+{
+    return mountIdx == BdyFrame_OtherMount ? 0 : (unsigned)mountIdx;
 }
 
 void rotZYX(const double r[3], double M[3][3])

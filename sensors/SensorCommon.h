@@ -36,6 +36,30 @@ private:
     std::vector<uint8_t> buf_;
 };
 
+// The byte a configuration message gives the mount of a frame's index (0 for another's mount).
+unsigned mountByte(int mountIdx);
+
+// The configuration of sensors with a range and an aperture cone: per sensor the range, the full
+// apertures, the mounting position and rotation, the mount and whether outside input moves it;
+// then the names.
+template <class Rec, class Priv>
+void publishConeConfig(const char *who, int kind, int n, const std::vector<Rec> &records, const std::vector<Priv> &privs)
+{
+    ConfigMsg msg(kind, n);
+    for (int i = 0; i < n; i++) {
+        const Rec &s = records[(size_t)i];
+        for (double v : {s.range, 2 * s.alpha, 2 * s.theta, s.bs.pos[0], s.bs.pos[1], s.bs.pos[2], s.rot[0],
+                         s.rot[1], s.rot[2]})
+            msg.f32(v);
+        msg.u8(mountByte(s.bs.Frame != nullptr ? s.bs.Frame->MountIdx : 0));
+        msg.u8(privs[(size_t)i].ExtMotion);
+        msg.zeros(2);
+    }
+    for (int i = 0; i < n; i++)
+        msg.name(records[(size_t)i].bs.Name);
+    msg.publish(who, n < 2 ? 44 + 20 * n : 4 + 60 * n);
+}
+
 // M = Rz(rz) Ry(ry) Rx(rx), row-major.
 void rotZYX(const double r[3], double M[3][3]);
 void matMul(const double A[3][3], const double B[3][3], double C[3][3]);

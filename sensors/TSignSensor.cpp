@@ -260,20 +260,7 @@ int readSensor(tInfos *inf, int i)
 
 void publishConfig(int n)
 {
-    sensors::ConfigMsg msg(28, n);
-    for (int i = 0; i < n; i++) {
-        const tTSignSensor &s = records[(size_t)i];
-        for (double v : {s.range, 2 * s.alpha, 2 * s.theta, s.bs.pos[0], s.bs.pos[1], s.bs.pos[2], s.rot[0],
-                         s.rot[1], s.rot[2]})
-            msg.f32(v);
-        const int mount = s.bs.Frame != nullptr ? s.bs.Frame->MountIdx : 0;
-        msg.u8(mount == BdyFrame_OtherMount ? 0 : (unsigned)mount);
-        msg.u8(privs[(size_t)i].ExtMotion);
-        msg.zeros(2);
-    }
-    for (int i = 0; i < n; i++)
-        msg.name(records[(size_t)i].bs.Name);
-    msg.publish(kWho, n <= 1 ? 20 * n + 44 : 60 * n + 4);
+    sensors::publishConeConfig(kWho, 28, n, records, privs);
 }
 
 void resetLists(tTSignSensor &s, tTSignSensorPriv &p)

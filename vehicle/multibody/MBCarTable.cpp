@@ -2,6 +2,8 @@
 // global car record, whose addresses never change, so a table is built once per program run.
 #include "MBCarTable.h"
 
+#include "MBCarParts.h"
+
 #include <initializer_list>
 
 namespace vq::mb {
@@ -10,22 +12,10 @@ namespace {
 
 FrameOut frameOut(tBdyFrame &f)
 {
-    FrameOut o;
-    o.t_0 = f.t_0;
-    o.v_0 = f.v_0;
-    o.a_0 = f.a_0;
-    o.omega_0 = f.omega_0;
-    o.alpha_0 = f.alpha_0;
-    o.Tr2Fr0 = f.Tr2Fr0;
-    return o;
+    return mbcar::frameOut<FrameOut>(f);
 }
 
-tSuspMod *wheelMod(int wheel)
-{
-    tSuspAxle *axles[4] = {&car.AxleF, &car.AxleR, &car.AxleR2, &car.AxleF2};
-    tSuspAxle *a = axles[wheel / 2];
-    return (wheel & 1) ? &a->ModRight : &a->ModLeft;
-}
+using mbcar::wheelMod;
 
 } // namespace
 

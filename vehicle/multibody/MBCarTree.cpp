@@ -1,6 +1,8 @@
 // MBCarTree.cpp — table parts of the car body variants on the general evaluator.
 #include "MBCarTree.h"
 
+#include "MBCarParts.h"
+
 #include <cstring>
 
 namespace vq::mbt {
@@ -9,22 +11,10 @@ namespace {
 
 FrameOut frameOut(tBdyFrame &f)
 {
-    FrameOut o;
-    o.t_0 = f.t_0;
-    o.v_0 = f.v_0;
-    o.a_0 = f.a_0;
-    o.omega_0 = f.omega_0;
-    o.alpha_0 = f.alpha_0;
-    o.Tr2Fr0 = f.Tr2Fr0;
-    return o;
+    return mbcar::frameOut<FrameOut>(f);
 }
 
-tSuspMod *wheelMod(int wheel)
-{
-    tSuspAxle *axles[4] = {&car.AxleF, &car.AxleR, &car.AxleR2, &car.AxleF2};
-    tSuspAxle *a = axles[wheel / 2];
-    return (wheel & 1) ? &a->ModRight : &a->ModLeft;
-}
+using mbcar::wheelMod;
 
 CarVariant *builtVariants[8];
 

@@ -5,6 +5,8 @@
 // by row; then the factorisation and the accelerations of every frame.
 #include "MBEval.h"
 
+#include "DenseLDLt.h"
+
 #include "Log.h"
 #include "Vec3.h"
 
@@ -428,57 +430,11 @@ void rowsOf(const Model &m, const State &s, int i, const Composite &c, const Wre
     }
 }
 
-// L D L^T in the natural row order, without pivoting. The lower triangle is read from src (row
-// stride srcStride) and the factor written to a (row stride Stride); src may be a itself. Each cell
-// of src is read once, before the factor's cell in its place is written, so no copy is needed.
+// L D L^T of the lower triangle of src, solving b in place; see mbdense::ldlt.
 template <int Stride> void ldlt(int n, const double *src, int srcStride, double *a, double *b)
 {
-    double v[MaxCoords];
-    double inv[MaxCoords];
-    for (int k = 0; k < n; k++) {
-        double *__restrict rk = &a[k * Stride];
-        double d = src[k * srcStride + k];
-        for (int j = 0; j < k; j++) {
-            v[j] = rk[j] * a[j * Stride + j];   // L[k][j] d_j
-            d -= rk[j] * v[j];
-        }
-        rk[k] = d;
-        inv[k] = 1.0 / d;
-        // Two rows side by side: each keeps its own order of terms, the two chains overlap.
-        int i = k + 1;
-        for (; i + 1 < n; i += 2) {
-            const double *__restrict r0 = &a[i * Stride];
-            const double *__restrict r1 = r0 + Stride;
-            double x0 = src[i * srcStride + k], x1 = src[(i + 1) * srcStride + k];
-            for (int j = 0; j < k; j++) {
-                x0 -= r0[j] * v[j];
-                x1 -= r1[j] * v[j];
-            }
-            a[i * Stride + k] = x0 * inv[k];
-            a[(i + 1) * Stride + k] = x1 * inv[k];
-        }
-        if (i < n) {
-            const double *__restrict ri = &a[i * Stride];
-            double x = src[i * srcStride + k];
-            for (int j = 0; j < k; j++)
-                x -= ri[j] * v[j];
-            a[i * Stride + k] = x * inv[k];
-        }
-    }
-    double y[MaxCoords];
-    for (int i = 0; i < n; i++) {
-        const double *__restrict ri = &a[i * Stride];
-        double x = b[i];
-        for (int j = 0; j < i; j++)
-            x -= ri[j] * y[j];
-        y[i] = x;
-    }
-    for (int i = n - 1; i >= 0; i--) {
-        double x = y[i] * inv[i];
-        for (int j = i + 1; j < n; j++)
-            x -= a[j * Stride + i] * b[j];
-        b[i] = x;
-    }
+    double inv[Stride];
+    mbdense::ldlt<Stride>(n, src, srcStride, a, b, inv);
 }
 
 // The wheel carrier rows at the end of A: a carrier's coordinate is the only one of its frame, its

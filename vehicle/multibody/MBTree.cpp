@@ -5,6 +5,8 @@
 // pattern in the table's order; the accelerations of every coordinate and frame.
 #include "MBTree.h"
 
+#include "DenseLDLt.h"
+
 #include "Log.h"
 
 #include <cstdio>
@@ -527,57 +529,12 @@ void ldlt(const Model &m, Work &wk, const double *a, double *b)
         b[m.order[k]] = y[k];
 }
 
-// The dense kernel in natural order: two rows side by side, each with its own order of terms.
+// The dense kernel in natural order; the pivots are kept for the caller.
 void denseLDLt(const Model &m, Work &wk, const double *src, double *b)
 {
-    const int n = m.n;
-    double *a = wk.fac;
-    double v[MaxCoords];
-    double *inv = wk.inv;
-    for (int k = 0; k < n; k++) {
-        double *__restrict rk = &a[k * MaxCoords];
-        double d = src[k * MaxCoords + k];
-        for (int j = 0; j < k; j++) {
-            v[j] = rk[j] * a[j * MaxCoords + j];   // L[k][j] d_j
-            d -= rk[j] * v[j];
-        }
-        rk[k] = d;
-        wk.d[k] = d;
-        inv[k] = 1.0 / d;
-        int i = k + 1;
-        for (; i + 1 < n; i += 2) {
-            const double *__restrict r0 = &a[i * MaxCoords];
-            const double *__restrict r1 = r0 + MaxCoords;
-            double x0 = src[i * MaxCoords + k], x1 = src[(i + 1) * MaxCoords + k];
-            for (int j = 0; j < k; j++) {
-                x0 -= r0[j] * v[j];
-                x1 -= r1[j] * v[j];
-            }
-            a[i * MaxCoords + k] = x0 * inv[k];
-            a[(i + 1) * MaxCoords + k] = x1 * inv[k];
-        }
-        if (i < n) {
-            const double *__restrict ri = &a[i * MaxCoords];
-            double x = src[i * MaxCoords + k];
-            for (int j = 0; j < k; j++)
-                x -= ri[j] * v[j];
-            a[i * MaxCoords + k] = x * inv[k];
-        }
-    }
-    double y[MaxCoords];
-    for (int i = 0; i < n; i++) {
-        const double *__restrict ri = &a[i * MaxCoords];
-        double x = b[i];
-        for (int j = 0; j < i; j++)
-            x -= ri[j] * y[j];
-        y[i] = x;
-    }
-    for (int i = n - 1; i >= 0; i--) {
-        double x = y[i] * inv[i];
-        for (int j = i + 1; j < n; j++)
-            x -= a[j * MaxCoords + i] * b[j];
-        b[i] = x;
-    }
+    mbdense::ldlt<MaxCoords>(m.n, src, MaxCoords, wk.fac, b, wk.inv);
+    for (int k = 0; k < m.n; k++)
+        wk.d[k] = wk.fac[k * MaxCoords + k];
 }
 
 // Crout: L lower with its diagonal, U unit upper, both on the fill pattern; a is read mirrored.
