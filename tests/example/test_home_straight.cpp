@@ -36,27 +36,17 @@ class HomeStraight : public testing::Test {
 protected:
     static void run()
     {
-        const fs::path project = apptest::copyExample("run");
-        apptest::AppProcess app(project, {"-dstore", "HomeStraight"});
-        exitCode_ = app.wait(180000);
-        output_ = app.output() + apptest::sessionLog(project);
-        const std::vector<fs::path> ergs = apptest::resultFiles(project, ".erg");
-        if (ergs.size() == 1)
-            for (const char *q : kQuantities)
-                columns_[q] = apptest::ergColumn(ergs[0], q);
+        run_.run(apptest::copyExample("run"), "HomeStraight", 180000, kQuantities);
     }
 
     void SetUp() override
     {
-        if (exitCode_ == -1)
+        if (!run_.started())
             run();
-        ASSERT_EQ(exitCode_, 0) << output_;
-        ASSERT_EQ(output_.find("ERROR"), std::string::npos) << output_;
-        for (const char *q : kQuantities)
-            ASSERT_GT(columns_[q].size(), 1000u) << q << "\n" << output_;
+        ASSERT_TRUE(run_.ok(kQuantities, 1000));
     }
 
-    static const std::vector<double> &col(const std::string &q) { return columns_.at(q); }
+    static const std::vector<double> &col(const std::string &q) { return run_.columns.at(q); }
 
     // The samples [first, end) of maneuver n.
     static std::pair<size_t, size_t> maneuver(int n)
@@ -69,9 +59,7 @@ protected:
         return {first, end};
     }
 
-    static inline int exitCode_ = -1;
-    static inline std::string output_;
-    static inline std::map<std::string, std::vector<double>> columns_;
+    static inline apptest::ProgramRun run_;
 };
 
 } // namespace

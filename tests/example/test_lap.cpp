@@ -27,29 +27,18 @@ protected:
     static void run()
     {
         project_ = apptest::copyExample("lap");
-        apptest::AppProcess app(project_, {"-dstore", "Lap"});
-        exitCode_ = app.wait(600000);
-        output_ = app.output() + apptest::sessionLog(project_);
-        const std::vector<fs::path> ergs = apptest::resultFiles(project_, ".erg");
-        if (ergs.size() == 1)
-            for (const char *q : kQuantities)
-                columns_[q] = apptest::ergColumn(ergs[0], q);
+        run_.run(project_, "Lap", 600000, kQuantities);
     }
     void SetUp() override
     {
-        if (exitCode_ == -1)
+        if (!run_.started())
             run();
-        ASSERT_EQ(exitCode_, 0) << output_;
-        ASSERT_EQ(output_.find("ERROR"), std::string::npos) << output_;
-        for (const char *q : kQuantities)
-            ASSERT_GT(columns_[q].size(), 1000u) << q;
+        ASSERT_TRUE(run_.ok(kQuantities, 1000));
     }
-    static const std::vector<double> &col(const char *q) { return columns_.at(q); }
+    static const std::vector<double> &col(const char *q) { return run_.columns.at(q); }
 
     static inline fs::path project_;
-    static inline int exitCode_ = -1;
-    static inline std::string output_;
-    static inline std::map<std::string, std::vector<double>> columns_;
+    static inline apptest::ProgramRun run_;
 };
 
 TEST_F(Lap, TwoLapsInTheLaneWithBrakingBeforeTheArcsAndShiftsBothWays)

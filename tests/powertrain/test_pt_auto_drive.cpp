@@ -38,30 +38,19 @@ protected:
         const fs::path data = fs::path(VQ_TEST_DATA_DIR) / "automatic";
         fs::copy_file(data / "CompactAuto", project / "Data/Vehicle/CompactAuto");
         fs::copy_file(data / "AutoDrive", project / "Data/TestRun/AutoDrive");
-        apptest::AppProcess app(project, {"-dstore", "AutoDrive"});
-        exitCode_ = app.wait(300000);
-        output_ = app.output() + apptest::sessionLog(project);
-        const std::vector<fs::path> ergs = apptest::resultFiles(project, ".erg");
-        if (ergs.size() == 1)
-            for (const char *q : kQuantities)
-                columns_[q] = apptest::ergColumn(ergs[0], q);
+        run_.run(project, "AutoDrive", 300000, kQuantities);
     }
 
     void SetUp() override
     {
-        if (exitCode_ == -1)
+        if (!run_.started())
             run();
-        ASSERT_EQ(exitCode_, 0) << output_;
-        ASSERT_EQ(output_.find("ERROR"), std::string::npos) << output_;
-        for (const char *q : kQuantities)
-            ASSERT_GT(columns_[q].size(), 4000u) << q << "\n" << output_;
+        ASSERT_TRUE(run_.ok(kQuantities, 4000));
     }
 
-    static const std::vector<double> &col(const std::string &q) { return columns_.at(q); }
+    static const std::vector<double> &col(const std::string &q) { return run_.columns.at(q); }
 
-    static inline int exitCode_ = -1;
-    static inline std::string output_;
-    static inline std::map<std::string, std::vector<double>> columns_;
+    static inline apptest::ProgramRun run_;
 };
 
 } // namespace

@@ -343,6 +343,35 @@ inline std::vector<ErgQuantity> ergLayout(const fs::path &erg)
     return layout;
 }
 
+// One test run of a project copy through the program, for fixtures that run it once per test
+// process: its exit code, its output with the session log, and the columns of the quantities
+// asked for, read from its only result file.
+struct ProgramRun {
+    int exitCode = -1;
+    std::string output;
+    std::map<std::string, std::vector<double>> columns;
+
+    bool started() const { return exitCode != -1; }
+    template <size_t N>
+    void run(const fs::path &project, const char *testRun, int timeoutMs, const char *const (&quantities)[N]);
+    // The run ended with exit code 0 and no error, with more than minSamples of every quantity.
+    template <size_t N>
+    testing::AssertionResult ok(const char *const (&quantities)[N], size_t minSamples) const
+    {
+        if (exitCode != 0)
+            return testing::AssertionFailure() << "exit code " << exitCode << "\n" << output;
+        if (output.find("ERROR") != std::string::npos)
+            return testing::AssertionFailure() << output;
+        for (const char *q : quantities) {
+            const auto it = columns.find(q);
+            const size_t n = it != columns.end() ? it->second.size() : 0;
+            if (n <= minSamples)
+                return testing::AssertionFailure() << q << ": " << n << " samples\n" << output;
+        }
+        return testing::AssertionSuccess();
+    }
+};
+
 // A reader of erg result files written apart from the storage: the values of one quantity of
 // type Double, Float, Int or UInt.
 inline std::vector<double> ergColumn(const fs::path &erg, const std::string &quantity)
@@ -381,6 +410,19 @@ inline std::vector<double> ergColumn(const fs::path &erg, const std::string &qua
         }
     }
     return values;
+}
+
+
+template <size_t N>
+void ProgramRun::run(const fs::path &project, const char *testRun, int timeoutMs, const char *const (&quantities)[N])
+{
+    AppProcess app(project, {"-dstore", testRun});
+    exitCode = app.wait(timeoutMs);
+    output = app.output() + sessionLog(project);
+    const std::vector<fs::path> ergs = resultFiles(project, ".erg");
+    if (ergs.size() == 1)
+        for (const char *q : quantities)
+            columns[q] = ergColumn(ergs[0], q);
 }
 
 } // namespace apptest
