@@ -6,6 +6,7 @@
 // component is stepped a few times and deleted. Input: an infofile text; when it does not parse,
 // the raw bytes are the engine's measured torque table.
 #include "DataDict.h"
+#include "powertrain_setup.h"
 #include "quiet_log.h"
 #include "PTGeneric.h"
 #include "PowerTrain.h"
@@ -19,18 +20,7 @@ namespace {
 
 void setUpOnce()
 {
-    static bool done = false;
-    if (done)
-        return;
-    done = true;
-    quietLog();
-    DDictInit();
-    Model_Init();
-    PowerTrain_Register_Components();
-    VehicleStruct_Init();
-    Vehicle.Cfg.nWheels = 4;
-    SimCore.State = SCState_Simulate;
-    SimCore.DeltaT = 0.001;
+    powertrainSetUpOnce();
 }
 
 // The driveline as the generic powertrain creates it: four wheels, the frame's rate 5.

@@ -5,6 +5,7 @@
 // and the gearbox are then stepped through launches, shifts and selector changes, and deleted.
 // Input: an infofile text.
 #include "DataDict.h"
+#include "powertrain_setup.h"
 #include "quiet_log.h"
 #include "PowerTrain.h"
 #include "SimCore.h"
@@ -17,19 +18,8 @@ namespace {
 
 void setUpOnce()
 {
-    static bool done = false;
-    if (done)
-        return;
-    done = true;
-    quietLog();
-    DDictInit();
-    Model_Init();
-    PowerTrain_Register_Components();
-    VehicleStruct_Init();
-    Vehicle.Cfg.nWheels = 4;
+    powertrainSetUpOnce();
     Vehicle.Cfg.Engine_rotv_max = 680;
-    SimCore.State = SCState_Simulate;
-    SimCore.DeltaT = 0.001;
 }
 
 void stepAll()

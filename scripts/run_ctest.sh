@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Every test of a build under CTest, for scripts/test.sh and scripts/release_tests.sh:
-#   scripts/run_ctest.sh <build dir> <name shown in the lines it prints>
+#   scripts/run_ctest.sh <build dir> <name shown in the lines it prints> [further ctest options]
 # Prints the output of every failed test in full and the test summary; the whole output stays in
 # <build dir>/ctest.log. Exit code 0 when every test passed (or passed when run again alone).
 set -euo pipefail
@@ -8,13 +8,14 @@ cd "$(dirname "$0")/.."
 
 build=$1
 name=$2
+shift 2
 jobs=${VQ_JOBS:-$(nproc)}
 testLog=$build/ctest.log
 
 echo "$name: running every test (log: $testLog)"
 start=$SECONDS
 rc=0
-ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 600 >"$testLog" 2>&1 || rc=$?
+ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 600 "$@" >"$testLog" 2>&1 || rc=$?
 
 # A failed test's output follows its result line; the next result or start line, or the summary,
 # ends it. Skipped tests are named in the summary.

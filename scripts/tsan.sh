@@ -11,7 +11,6 @@ jobs=${VQ_JOBS:-$(nproc)}
 programs=(test_simcore test_datadict test_comm test_driverlib)
 mkdir -p "$build"
 buildLog=$build/build.log
-testLog=$build/ctest.log
 reports=$build/reports
 
 echo "tsan.sh: building ${programs[*]} with ThreadSanitizer in $build (log: $buildLog)"
@@ -30,33 +29,11 @@ rm -rf "$reports"
 mkdir -p "$reports"
 export TSAN_OPTIONS="halt_on_error=0 second_deadlock_stack=1 log_path=$PWD/$reports/tsan"
 labels=$(IFS='|'; echo "^(${programs[*]})\$")
-echo "tsan.sh: running their tests (log: $testLog)"
-start=$SECONDS
 rc=0
 # The bulk storage test writes ten thousand cycles of two thousand quantities: minutes under
-# ThreadSanitizer, and no threads the other storage tests do not have.
-ctest --test-dir "$build" -L "$labels" -E 'BulkStore' --output-on-failure -j "$jobs" --timeout 600 \
-  >"$testLog" 2>&1 || rc=$?
-if grep -q 'tests passed, ' "$testLog"; then
-  sed -n '/tests passed, /,$p' "$testLog"
-else
-  tail -n 50 "$testLog"
-fi
-echo "tsan.sh: tests ran in $((SECONDS - start)) s (all of their output: $testLog)"
-
-# As in the other stages: a test that failed under load runs once more, alone; only a second failure
-# fails the command. Its ThreadSanitizer reports count either way.
-if [ "$rc" -ne 0 ] && grep -q 'tests passed, ' "$testLog"; then
-  rerunLog=$build/ctest-rerun.log
-  if ctest --test-dir "$build" --rerun-failed --output-on-failure --timeout 600 >"$rerunLog" 2>&1; then
-    echo "tsan.sh: FLAKY: these failed under load and passed when run again:"
-    sed -n 's/^ *[0-9]*\/[0-9]* Test *#[0-9]*: \([^ ]*\) .*Passed.*/  \1/p' "$rerunLog"
-    rc=0
-  else
-    echo "tsan.sh: failed again when run alone (output: $rerunLog):"
-    sed -n '/tests passed, /,$p' "$rerunLog"
-  fi
-fi
+# ThreadSanitizer, and no threads the other storage tests do not have. A test that failed under
+# load runs once more, alone, as in the other stages; its ThreadSanitizer reports count either way.
+scripts/run_ctest.sh "$build" tsan.sh -L "$labels" -E 'BulkStore' || rc=$?
 
 if compgen -G "$reports/tsan.*" >/dev/null; then
   echo "tsan.sh: ThreadSanitizer reports:"
