@@ -330,4 +330,29 @@ TEST_F(Moving, BodyRollPitchAndLean)
     EXPECT_NEAR(m->Roll_X, -M_PI / 4, 1e-9);
 }
 
+// The objects of a test run by their names; a name longer than the record holds is refused.
+TEST_F(RouteInfo, ObjectsOfATestRunAndTheirNames)
+{
+    DefRoad straight({"FileIdent KVTRoad 4.5", "Straight 200"});
+    ASSERT_EQ(Traffic_Init(), 0);
+    tInfos *inf = trftest::keys("Traffic.N = 12\nTraffic.0.Name = Lead\nTraffic.11.Name = Last\n");
+    ASSERT_EQ(Traffic_New(inf, straight.road()), 0);
+    EXPECT_EQ(Traffic.nObjs, 12);
+    EXPECT_GE(traffic.Capacity, 12);
+    EXPECT_EQ(Traffic_GetByName("Last"), &traffic.Objs[11]);
+    EXPECT_EQ(Traffic_GetByObjId(11), &traffic.Objs[11]);
+    EXPECT_EQ(Traffic_GetByTrfId(12), nullptr);
+    EXPECT_EQ(traffic.Objs[3].LaneAct.LaneId, -1);
+    EXPECT_EQ(traffic.nRoutes, 2);
+    InfoDelete(inf);
+    inf = trftest::keys("Traffic.N = 1\nTraffic.0.Name = MuchTooLong\n");
+    EXPECT_EQ(Traffic_New(inf, straight.road()), -1);
+    EXPECT_TRUE(log.has("Traffic: name 'MuchTooLong' of traffic object 0 longer than 9 characters (key "
+                        "'Traffic.0.Name')",
+                        LogKind_Err));
+    EXPECT_EQ(Traffic.nObjs, 0);
+    InfoDelete(inf);
+    Traffic_Cleanup();
+}
+
 } // namespace
