@@ -27,6 +27,7 @@ struct LightRoad {
     {
         InfoParam_Init();
         DDictInit();
+        DDictDisableSending();   // no Zaf server here to publish the lights to
         std::vector<std::string> lines = {"FileIdent KVTRoad 4.5", "Straight 3100"};
         for (int i = 0; i < kLights; i++)
             lines.push_back("Marker TrfLight " + std::to_string(20 + 30 * i) + " 0 1 3 r p L" + std::to_string(i) +
