@@ -76,6 +76,27 @@ TEST_F(RouteInfo, StraightAndArc)
     EXPECT_NEAR(LMEval(traffic.Routes[0].CurvMap_Route, 30), 1.0 / 50, 1e-4);
 }
 
+// Two routes on one link in one direction whose paths run together from the first sample on: the
+// link is searched, and nothing merges there.
+TEST_F(RouteInfo, RoutesTogetherOnALinkDoNotMerge)
+{
+    tInfos *inf = InfoNew();
+    ASSERT_EQ(InfoRead(nullptr, inf, kCircuit.c_str()), 0);
+    InfoSetStr(inf, "Route.1.Name", "Again");
+    const char *links[] = {"0 0", nullptr};
+    InfoSetTxt(inf, "Route.1.LinkList", links);
+    tRoad *road = RoadNew();
+    ASSERT_EQ(RoadReadInf(road, inf), 0);
+    ASSERT_EQ(Traffic_GetRouteInfo(road), 0);
+    ASSERT_EQ(traffic.nRoutes, 2);
+    EXPECT_EQ(CheckIfRoutesOnLinkInSameDir(0, 1, 0), 1);
+    EXPECT_EQ(traffic.Routes[0].nPathOL, 0);
+    EXPECT_EQ(traffic.Routes[1].nPathOL, 0);
+    Traffic_DeleteRouteInfo();
+    RoadDelete(road);
+    InfoDelete(inf);
+}
+
 TEST_F(RouteInfo, RoadWithoutRoutesFails)
 {
     tRoad *road = RoadNew();
