@@ -188,7 +188,9 @@ int UserTrafficObj_Calc(int index)
         else if (m.L_i1 == 1 && m.L_i2 == 1 && m.L_d2 != 0)
             l = std::fabs(std::trunc((m.L_d3 - u.StartV) / m.L_d2));
         else if (m.L_i1 == 1 && m.L_i2 == 2 && m.L_d2 != 0)
-            l = (double)((long long)std::fabs(std::trunc(m.L_d3 * m.L_d3 - u.StartV * u.StartV)) >> 1) / m.L_d2;
+            // Half the whole part, as a right shift by one would give, without a conversion to an
+            // integer that a large value would overflow.
+            l = std::floor(std::fabs(std::trunc(m.L_d3 * m.L_d3 - u.StartV * u.StartV)) / 2) / m.L_d2;
         if (m.L_d3 < u.StartV) {
             if (obj->LongVel > m.L_d3) {
                 obj->LongAcc = -l;

@@ -5,6 +5,7 @@
 #include "EnvRecord.h"
 #include "InfoParam.h"
 #include "InfoUtils.h"
+#include "Log.h"
 #include "Road.h"
 #include "SimCore.h"
 #include "Traffic.h"
@@ -28,6 +29,8 @@ struct LightRoad {
     {
         InfoParam_Init();
         DDictInit();
+        // No Zaf server here takes the lights' quantities: its complaints are not the bench's.
+        LogOutputHook = [](int, const char *, int) { return 1; };
         std::vector<std::string> lines = {"FileIdent KVTRoad 4.5", "Straight 3100"};
         for (int i = 0; i < kLights; i++)
             lines.push_back("Marker TrfLight " + std::to_string(20 + 30 * i) + " 0 1 3 r p L" + std::to_string(i) +

@@ -30,6 +30,7 @@ struct FileCols {
     std::string path;
     std::vector<std::string> names;
     std::vector<std::vector<double>> values;   // per column
+    int nRows = 0;                             // data rows
 };
 
 std::vector<std::string> splitWords(const std::string &line)
@@ -96,6 +97,10 @@ int readFile(const std::string &path, FileCols &cols)
     if (head.compare(0, 5, "#Name") == 0 && head.size() > 5 && strchr(" \t", head[5]) != nullptr)
         names = head.substr(5);
     cols.names = splitWords(names);
+    if (cols.names.empty()) {   // a header without names has no time channel to read
+        LogErrF(EC_Init, "Traffic IFF: missing channel description in file '%s'", path.c_str());
+        return -1;
+    }
     for (const std::string &n : cols.names)
         if (n.size() >= TrafficIFF_NameLen) {
             LogErrF(EC_Init, "Traffic IFF: column name '%.20s...' in file '%s' longer than %d characters", n.c_str(),
@@ -109,6 +114,7 @@ int readFile(const std::string &path, FileCols &cols)
         LogErrF(EC_Init, "Traffic IFF: to few values");
         return -1;
     }
+    cols.nRows = nRows;
     cols.values.assign(cols.names.size(), std::vector<double>());
     for (auto &v : cols.values)
         v.reserve((size_t)nRows);
@@ -252,7 +258,7 @@ int Traffic_IFF_New(tInfos *inf)
     FileCols cols;
     if (readFile(path, cols) < 0)
         return fail();
-    traffic_IFF.nRows = (int)cols.values.front().size() + 1;
+    traffic_IFF.nRows = cols.nRows + 1;
     traffic_IFF.Capacity = 5;
     traffic_IFF.Ch = static_cast<tTrafficIFFCh *>(calloc(5, sizeof(tTrafficIFFCh)));
     if (traffic_IFF.Ch == nullptr) {

@@ -143,8 +143,9 @@ int traffic_PathST_GetPolST(tPathSTElm *e, const double A[2], double psiA, doubl
     hermite5(e->SPol, A[0], dA[0], -kappaA * dA[1], B[0], dB[0], -kappaB * dB[1], L);
     hermite5(e->TPol, A[1], dA[1], kappaA * dA[0], B[1], dB[1], kappaB * dB[0], L);
 
-    int n = (int)(L / 0.2);
-    n = n > 2 ? (n > 100 ? 100 : n) : 3;
+    // Counted in double: a chord of any length gives at most 100 pieces.
+    const double nD = std::floor(L / 0.2);
+    const int n = nD > 100 ? 100 : nD > 2 ? (int)nD : 3;
     double arc = 0, d1 = 0, u1 = 0, d2 = 0, u2 = 0;
     for (int k = 0; k < n; k++) {
         arc += dist(*e, k * L / n, (k + 1) * L / n);
@@ -160,12 +161,12 @@ int traffic_PathST_GetPolST(tPathSTElm *e, const double A[2], double psiA, doubl
     e->ArcLen = arc;
 
     // Slopes of u over arc length from 1 mm steps: only the first two and the last step count.
-    const long m = (long)(L / 0.001);
+    const double m = std::floor(L / 0.001);
     double slope0 = 0, curv0 = 0, slopeE = 0, curvE = 0;
     if (m >= 1) {
-        const double h = L / (double)m;
-        auto slopeOf = [&](long k, double &len) {
-            len = dist(*e, (double)k * h, (double)(k + 1) * h);
+        const double h = L / m;
+        auto slopeOf = [&](double k, double &len) {
+            len = dist(*e, k * h, (k + 1) * h);
             return len > 0 ? h / len : 1.0;   // a piece of no length: u and arc length advance alike
         };
         double len0 = 0, len1 = 0, lenE = 0;

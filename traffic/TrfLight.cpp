@@ -255,6 +255,8 @@ int TrfLight_New(void)
     }
     if (nHeads > trfLight.LightCap || nRoutes > trfLight.RouteCap || TrfLight.Objs == nullptr) {
         freeArrays();
+        trfLight.LightCap = trfLight.LightCap > 0 ? trfLight.LightCap : 10;
+        trfLight.RouteCap = trfLight.RouteCap > 0 ? trfLight.RouteCap : 5;
         while (trfLight.LightCap < nHeads)
             trfLight.LightCap *= 2;
         while (trfLight.RouteCap < nRoutes)

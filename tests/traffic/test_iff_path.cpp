@@ -115,6 +115,7 @@ INSTANTIATE_TEST_SUITE_P(
                     BadFile{"#t v\n0.01 1\n1 2\n", "", "Traffic IFF: time channel must start with zero"},
                     BadFile{"#t v\n0 1\n2 2\n1 3\n", "", "Traffic IFF: time channel must increase monotonous"},
                     BadFile{"t v\n0 1\n1 2\n", "", "Traffic IFF: missing channel description in file"},
+                    BadFile{"#\n0 1\n1 2\n", "", "Traffic IFF: missing channel description in file"},
                     BadFile{"", "", "Traffic IFF: can't read channels from file"},
                     BadFile{"#t v\n0 1\n1 2\n", "Traffic.0.IFF.Vel.Name = w\n",
                             "Traffic IFF: failed to find channel with name 'w' in list"},

@@ -76,6 +76,27 @@ TEST_F(RouteInfo, StraightAndArc)
     EXPECT_NEAR(LMEval(traffic.Routes[0].CurvMap_Route, 30), 1.0 / 50, 1e-4);
 }
 
+// Two routes on one link in one direction whose paths run together from the first sample on: the
+// link is searched, and nothing merges there.
+TEST_F(RouteInfo, RoutesTogetherOnALinkDoNotMerge)
+{
+    tInfos *inf = InfoNew();
+    ASSERT_EQ(InfoRead(nullptr, inf, kCircuit.c_str()), 0);
+    InfoSetStr(inf, "Route.1.Name", "Again");
+    const char *links[] = {"0 0", nullptr};
+    InfoSetTxt(inf, "Route.1.LinkList", links);
+    tRoad *road = RoadNew();
+    ASSERT_EQ(RoadReadInf(road, inf), 0);
+    ASSERT_EQ(Traffic_GetRouteInfo(road), 0);
+    ASSERT_EQ(traffic.nRoutes, 2);
+    EXPECT_EQ(CheckIfRoutesOnLinkInSameDir(0, 1, 0), 1);
+    EXPECT_EQ(traffic.Routes[0].nPathOL, 0);
+    EXPECT_EQ(traffic.Routes[1].nPathOL, 0);
+    Traffic_DeleteRouteInfo();
+    RoadDelete(road);
+    InfoDelete(inf);
+}
+
 TEST_F(RouteInfo, RoadWithoutRoutesFails)
 {
     tRoad *road = RoadNew();
@@ -328,6 +349,31 @@ TEST_F(Moving, BodyRollPitchAndLean)
     obj->rzv = 0.9806;
     trafficObj_Calc_BodyMotion(obj, priv);
     EXPECT_NEAR(m->Roll_X, -M_PI / 4, 1e-9);
+}
+
+// The objects of a test run by their names; a name longer than the record holds is refused.
+TEST_F(RouteInfo, ObjectsOfATestRunAndTheirNames)
+{
+    DefRoad straight({"FileIdent KVTRoad 4.5", "Straight 200"});
+    ASSERT_EQ(Traffic_Init(), 0);
+    tInfos *inf = trftest::keys("Traffic.N = 12\nTraffic.0.Name = Lead\nTraffic.11.Name = Last\n");
+    ASSERT_EQ(Traffic_New(inf, straight.road()), 0);
+    EXPECT_EQ(Traffic.nObjs, 12);
+    EXPECT_GE(traffic.Capacity, 12);
+    EXPECT_EQ(Traffic_GetByName("Last"), &traffic.Objs[11]);
+    EXPECT_EQ(Traffic_GetByObjId(11), &traffic.Objs[11]);
+    EXPECT_EQ(Traffic_GetByTrfId(12), nullptr);
+    EXPECT_EQ(traffic.Objs[3].LaneAct.LaneId, -1);
+    EXPECT_EQ(traffic.nRoutes, 2);
+    InfoDelete(inf);
+    inf = trftest::keys("Traffic.N = 1\nTraffic.0.Name = MuchTooLong\n");
+    EXPECT_EQ(Traffic_New(inf, straight.road()), -1);
+    EXPECT_TRUE(log.has("Traffic: name 'MuchTooLong' of traffic object 0 longer than 9 characters (key "
+                        "'Traffic.0.Name')",
+                        LogKind_Err));
+    EXPECT_EQ(Traffic.nObjs, 0);
+    InfoDelete(inf);
+    Traffic_Cleanup();
 }
 
 } // namespace

@@ -216,4 +216,19 @@ TEST_F(Lights, MoreLightsThanRoomGrowTheArraysAndDeletedLightsKeepValidQuantitie
     EXPECT_EQ(TrfLight.nLights, 0);
 }
 
+// A route may pass more heads than its lists had room for: they grow.
+TEST_F(Lights, RouteListsGrowWithTheHeadsOfTheirRoute)
+{
+    for (int r = 0; r < trfLight.RouteCap; r++)
+        trfLight.Routes[r].ListCap = 1;
+    DefRoad road(roadLines());
+    ASSERT_EQ(start(road), 0);
+    const int route = RoadRouteGetIdByName(road.road(), "Route");
+    EXPECT_EQ(trfLight.Routes[route].nFwd, 2);   // A and B; C has code 0, the second A faces back
+    EXPECT_EQ(trfLight.Routes[route].nBwd, 1);
+    EXPECT_GE(trfLight.Routes[route].ListCap, 4);
+    double d = 0;
+    EXPECT_EQ(TrfLight_GetDist2NextTL(route, &d, 120), 1);
+}
+
 } // namespace
