@@ -20,7 +20,7 @@ buildLog=$build/build.log
 
 echo "test.sh: building with AddressSanitizer and UndefinedBehaviorSanitizer in $build (log: $buildLog)"
 start=$SECONDS
-if ! { cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" \
+if ! { cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g1 -O1" \
            -DVQ_SANITIZE=ON -DVQ_WERROR=ON -DVQ_BUILD_TESTS=ON -DVQ_BUILD_BENCH=ON &&
        cmake --build "$build" -j "$jobs"; } >"$buildLog" 2>&1; then
   grep -v '^\[[0-9]*/[0-9]*\] ' "$buildLog" | tail -n 200

@@ -15,7 +15,7 @@ reports=$build/reports
 
 echo "tsan.sh: building ${programs[*]} with ThreadSanitizer in $build (log: $buildLog)"
 start=$SECONDS
-if ! { cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" \
+if ! { cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g1 -O1" \
            -DVQ_SANITIZE=thread -DVQ_WERROR=ON -DVQ_BUILD_TESTS=ON -DVQ_BUILD_BENCH=OFF &&
        cmake --build "$build" -j "$jobs" --target "${programs[@]}" velmotra-app zafbrokerd; } >"$buildLog" 2>&1; then
   grep -v '^\[[0-9]*/[0-9]*\] ' "$buildLog" | tail -n 200
