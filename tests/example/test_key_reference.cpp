@@ -148,7 +148,10 @@ std::map<std::string, std::map<std::string, std::string>> traceExampleRuns()
     std::sort(runs.begin(), runs.end());
     EXPECT_FALSE(runs.empty());
     for (const std::string &run : runs) {
-        apptest::AppProcess app(project, {"-dstore", run}, [&] { setenv("VQ_KEYTRACE", trace.c_str(), 1); });
+        // Every key is asked for while a test run starts: a few seconds of each are enough, and
+        // whole laps in a sanitizer build on a busy machine would outlast any wait.
+        apptest::AppProcess app(project, {"-dstore", "-tstop", "3", run},
+                                [&] { setenv("VQ_KEYTRACE", trace.c_str(), 1); });
         const int rc = app.wait(180000);
         EXPECT_EQ(rc, 0) << run << ":\n" << app.output() << apptest::sessionLog(project);
     }

@@ -351,7 +351,7 @@ TEST_F(Moving, BodyRollPitchAndLean)
     EXPECT_NEAR(m->Roll_X, -M_PI / 4, 1e-9);
 }
 
-// The objects of a test run by their names; a name longer than the record holds is refused.
+// The objects of a test run by their names; a name longer than the record holds is cut with a warning.
 TEST_F(RouteInfo, ObjectsOfATestRunAndTheirNames)
 {
     DefRoad straight({"FileIdent KVTRoad 4.5", "Straight 200"});
@@ -367,11 +367,9 @@ TEST_F(RouteInfo, ObjectsOfATestRunAndTheirNames)
     EXPECT_EQ(traffic.nRoutes, 2);
     InfoDelete(inf);
     inf = trftest::keys("Traffic.N = 1\nTraffic.0.Name = MuchTooLong\n");
-    EXPECT_EQ(Traffic_New(inf, straight.road()), -1);
-    EXPECT_TRUE(log.has("Traffic: name 'MuchTooLong' of traffic object 0 longer than 9 characters (key "
-                        "'Traffic.0.Name')",
-                        LogKind_Err));
-    EXPECT_EQ(Traffic.nObjs, 0);
+    ASSERT_EQ(Traffic_New(inf, straight.road()), 0);
+    EXPECT_TRUE(log.has("Traffic 0: name 'MuchTooLong' too long; was renamed to 'MuchTooLo'", LogKind_Warn));
+    EXPECT_STREQ(traffic.Objs[0].Name, "MuchTooLo");
     InfoDelete(inf);
     Traffic_Cleanup();
 }
