@@ -34,10 +34,21 @@ export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 rc=0
 scripts/run_ctest.sh "$build" test.sh || rc=$?
 
+# With VQ_TEST_CLEAN=1 (CI, a clean clone on a small disk) a stage's build is removed once its tests
+# ran, its logs kept: the three builds need not fit on the disk at once.
+cleanBuild() {
+  if [ "${VQ_TEST_CLEAN:-0}" = 1 ]; then
+    find "$1" -type f ! -name '*.log' -delete
+    echo "test.sh: removed the build in $1 (its logs kept)"
+  fi
+}
+cleanBuild "$build"
+
 # Every test in the optimised build: a fault that only optimisation shows fails the test command.
 releaseRc=0
 echo "test.sh: every test again in the optimised build (scripts/release_tests.sh)"
 scripts/release_tests.sh || releaseRc=$?
+cleanBuild "${VQ_RELEASE_TEST_BUILD_DIR:-build/test-release}"
 
 # The programs where threads meet, again under ThreadSanitizer: any report fails the test command.
 tsanRc=0
