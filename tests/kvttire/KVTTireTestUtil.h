@@ -50,6 +50,15 @@ inline int count(const std::string &text, int level = -1)
     return n;
 }
 
+// How many captured messages are exactly the line.
+inline int countLine(const std::string &line)
+{
+    int n = 0;
+    for (const Msg &m : messages())
+        n += m.text == line;
+    return n;
+}
+
 inline std::string all()
 {
     std::string s;
@@ -86,6 +95,70 @@ inline std::string par(const std::string &key, const std::string &unit, const st
     while (!s.empty() && s.back() == ' ')
         s.pop_back();
     return s;
+}
+
+// A coefficient block of a grid tire file: its channel lines, inputs and one function per grid.
+struct Block {
+    std::vector<std::string> channels;
+    std::vector<int> n;
+    std::vector<double> lo, hi;
+    std::vector<double (*)(const double *)> grids;
+    int iaddparam = 0;
+};
+
+inline std::string gridTire(const std::vector<std::string> &params, const std::vector<Block> &blocks)
+{
+    std::string t = "**MODELPARAMETERS\n";
+    for (const std::string &p : params)
+        t += p + "\n";
+    char buf[256];
+    for (const Block &b : blocks) {
+        const int d = (int)b.n.size();
+        t += "\n**MODELDEFINITION\n\nMODELREF  KVT-TIRE                                4.3       KVT\n";
+        for (const std::string &c : b.channels)
+            t += c + "\n";
+        std::snprintf(buf, sizeof buf, "\n**MODELCOEFFICIENTS\n\niaddparam  = %d\nrho   =  0.000e+00\nndim  = %d\nn_val =",
+                      b.iaddparam, d);
+        t += buf;
+        for (int k : b.n)
+            t += "   " + std::to_string(k);
+        t += "\n\nx_val_min    [1 ... ndim] = ";
+        for (double v : b.lo) {
+            std::snprintf(buf, sizeof buf, "%e ", v);
+            t += buf;
+        }
+        t += "\nx_val_max    [1 ... ndim] = ";
+        for (double v : b.hi) {
+            std::snprintf(buf, sizeof buf, "%e ", v);
+            t += buf;
+        }
+        t += "\n\n";
+        for (auto f : b.grids) {
+            t += "f_values\n\n";
+            std::vector<int> idx(d, 0);
+            int total = 1, onLine = 0;
+            for (int k : b.n)
+                total *= k;
+            for (int node = 0; node < total; node++) {
+                double x[3] = {0, 0, 0};
+                for (int k = 0; k < d; k++)
+                    x[k] = b.lo[k] + (b.hi[k] - b.lo[k]) * idx[k] / (b.n[k] - 1);
+                std::snprintf(buf, sizeof buf, "%.9e ", f(x));
+                t += buf;
+                if (++onLine == 5) {
+                    t += "\n";
+                    onLine = 0;
+                }
+                for (int k = d - 1; k >= 0; k--) {
+                    if (++idx[k] < b.n[k])
+                        break;
+                    idx[k] = 0;
+                }
+            }
+            t += "\n\n";
+        }
+    }
+    return t + "**END\n";
 }
 
 // The library's globals as at program start, its messages captured; the pool emptied afterwards.
