@@ -141,7 +141,8 @@ void tihdyn(tITTire *t, double v)
     const double tauY = tau0 * std::exp(-10 * std::fabs(t->SlipAngle) * std::fabs(t->Frc[1]) / fzLim) * m->ITRLLA;
     double *value[4] = {&t->Frc[0], &t->Frc[1], &t->Trq[0], &t->Trq[2]};
     const double tau[4] = {tauX, tauY, tauY, tauY};
-    if (t->Mode == 2)
+    // The lags start at the present forces; a steady state has no transient at all.
+    if (t->Mode == 2 || t->Mode == 0)
         for (int i = 0; i < 4; i++)
             st->LagCommitted[i] = st->LagLast[i] = *value[i];
     if (t->UpdateStates == 1)
