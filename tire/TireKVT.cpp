@@ -284,6 +284,7 @@ int Tire_KVT_Calc(void *inst, tTireIF *IF, double dt)
         IF->TrqC[1] += o[2] * F[0] - o[0] * F[2];
         IF->TrqC[2] += o[0] * F[1] - o[1] * F[0];
     }
+    IF->dFx_drotv = T->dFx_dRotV;
     IF->rLoaded = T->RLoaded;
     IF->rBelt_eff = T->RRoll;
     IF->vBelt = T->RRoll * IF->Rim_rotv;

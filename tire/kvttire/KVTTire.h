@@ -84,6 +84,10 @@ typedef struct tITTire {
     double DeflOffset;      // m, added to the radial deflection
     double Cz;              // N/m
     double Dz;              // N s/m
+    // N s/rad: how the longitudinal force behind the torque about the spin axis (Trq y, before
+    // the lags and the combined slip) changes with RotV at this step; 0 where it is not known. For
+    // a caller that steps the wheel spin semi-implicitly.
+    double dFx_dRotV;
 } tITTire;
 
 // Model data for the caller, SI units.

@@ -28,6 +28,29 @@ void evalCharacteristics(tITTire *t, double longSlip, double slipAngle, double l
                       load, fy, mz, mx);
 }
 
+// Slope of the longitudinal characteristic over the longitudinal slip at these inputs; 0 where
+// the slip is held at the end of the data (the force does not follow it there).
+double fxSlope(const tITTire *t, double longSlip, double load)
+{
+    const tITTireData *d = t->State->Data;
+    const tFSpline *g = d->Grid[ITChar_Fx];
+    tTpSpline *tps = d->Tps[ITChar_Fx];
+    if ((d->Kind == 2 && g == nullptr) || (d->Kind != 2 && tps == nullptr))
+        return 0;
+    const double lo = d->InMin[ITChar_Fx][1], hi = d->InMax[ITChar_Fx][1];
+    if (!(longSlip >= lo && longSlip <= hi))
+        return 0;
+    int codes[4];
+    double x[3];
+    ITCheckInputTire(ITChar_Fx, d, codes, x, longSlip, *t->ThirdInput, load);
+    const double h = 1e-4 * (hi - lo > 0 ? hi - lo : 1);
+    const double step = longSlip + h <= hi ? h : -h;
+    double xh[3] = {x[0], x[1] + step, x[2]};
+    const double f0 = d->Kind == 2 ? GetFSpline(x, g) : GetTpSpline(x, tps);
+    const double f1 = d->Kind == 2 ? GetFSpline(xh, g) : GetTpSpline(xh, tps);
+    return (f1 - f0) / step;
+}
+
 // Friction factor of the lateral limit at the normal force fn on the side of the slip angle.
 double frictionFactor(const tITTireData *d, double fn, double slipAngle)
 {
@@ -165,6 +188,9 @@ int tira(tITTire *t, double vBelt)
         return 0;
     }
     ITCalcTire(t);
+    tITTireState *st = t->State;
+    const double muS = st->MuScale, q = muS == 0 ? 0 : 1 / muS;
+    double dFx = muS * q * fxSlope(t, q * t->LongSlip, t->Frc[2]);
     // Combined slip: the forces share the friction like the direction of the slip vector.
     const double s = std::sin(t->SlipAngle), x = std::cos(t->SlipAngle) * t->LongSlip;
     const double r = std::sqrt(s * s + x * x);
@@ -177,6 +203,8 @@ int tira(tITTire *t, double vBelt)
     t->Trq[2] *= g;
     if (std::fabs(vBelt) > 0)
         tihdyn(t, std::fabs(vBelt));
+    // The torque about the spin axis takes the force before the lags and the combined slip.
+    t->dFx_dRotV = dFx * st->dSlip_dRotV;
     return 0;
 }
 
@@ -210,6 +238,9 @@ int TireEval(tITTire *t)
     matVec(G2W, v0, vW);
     double vBelt = 0;
     tislip(t, &vBelt, vW[0], vW[1]);
+    const double avx = std::fabs(vW[0]), g = 1 - 2 * avx;
+    st->dSlip_dRotV = avx > 0.5 ? t->RRoll / avx : t->RRoll * (g * t->dt * m->ITSSCLO + (1 - g) / 0.5);
+    t->dFx_dRotV = 0;
 
     double vC[3];
     matVec(W2C, vW, vC);

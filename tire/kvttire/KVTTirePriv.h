@@ -31,6 +31,7 @@ struct tITTireState {
     double MuScale;             // road friction over ITTIROMY, of the present step
     int OoRCode[4];
     double OoRTimer[4];
+    double dSlip_dRotV;         // s: how the longitudinal slip of the step changes with RotV
 };
 
 namespace vq::kvttire {
