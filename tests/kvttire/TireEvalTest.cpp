@@ -233,6 +233,35 @@ TEST_F(Eval, SlipStatesNearStandstill)
     EXPECT_NEAR(t->Trq_W[1], -0.5 * 2000 * 0.01 * 0.29, 1e-6);
 }
 
+// The wheel torque's force Trq y / CP_Vec z changes with the spin as dFx_dRotV tells: on the
+// linear tire 10 Fz times d kappa / d RotV, which is RRoll / |vx| while rolling and near standstill
+// RRoll (g dt ITSSCLO + (1 - g) / 0.5), g = 1 - 2 |vx|; 0 where the slip is beyond the data.
+TEST_F(Eval, TheWheelTorquesForceFollowsTheSpinAsTold)
+{
+    struct Case {
+        double vx, kappa, expected;
+    } cases[] = {{10, 0.05, 10 * 2000 * 0.29 / 10},
+                 {0.2, 0.05, 10 * 2000 * 0.29 * (0.6 * 0.001 * 0.01 + 0.4 / 0.5)},
+                 {10, 0.3, 0}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "vx " << c.vx << ", kappa " << c.kappa);
+        Tire t(kLinear);
+        const double rotv = (c.vx + c.kappa * std::max(std::fabs(c.vx), 0.5)) / 0.29;
+        uprightWheel(t.t, 0.29, c.vx, 0, rotv);
+        ASSERT_EQ(t.run(10), 0);
+        EXPECT_NEAR(t->dFx_dRotV, c.expected, 1e-3 * c.expected + 1e-9);
+        // The same from two trial steps around the spin.
+        auto force = [&](double w) {
+            t->RotV = w;
+            t->UpdateStates = 0;
+            TireEval(t.t);
+            return t->Trq[1] / t->CP_Vec[2];
+        };
+        const double h = 1e-4;
+        EXPECT_NEAR((force(rotv + h) - force(rotv - h)) / (2 * h), c.expected, 2e-3 * c.expected + 0.1);
+    }
+}
+
 double lateralWithParameter(const double *x)
 {
     return -8 * x[0] * x[1] - 4 * x[0] * x[2];

@@ -5,6 +5,7 @@
 #include "KVTTireTestUtil.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <sstream>
@@ -81,6 +82,20 @@ TEST_F(TireFile, ParameterLinesTakeUnitsAndFactorsAndDeriveTheSizes)
     Model unknown({par("OVALLDIA", "furlong", "1")});
     EXPECT_EQ(KVTTIRE_ErrInd, 101);
     EXPECT_EQ(count("unknown unit:  furlong", KVTMsg_Fatal), 1) << all();
+}
+
+// Values are read as strtod reads them, correctly rounded, whatever their form.
+TEST_F(TireFile, NumbersReadAsTheCLibraryReadsThem)
+{
+    for (const char *text : {"1.234567e+03", "-4.500000e-01", "9.999999e+22", "1e-22", "0.000123456789012345",
+                             "123456789012345678", "3.14159265358979323846", "-7.25e-300", "1.7976931348623157e308",
+                             "+2.5", ".5", "5.", "-0", "2.5e+3abc", "12345e-5", "0.1", "1e23", "4.9e-324"}) {
+        const double expected = std::strtod(text, nullptr);
+        const double v = GetValue("", text, "");
+        EXPECT_EQ(std::memcmp(&v, &expected, sizeof v), 0) << text << ": " << v << " against " << expected;
+    }
+    for (const char *text : {"nan", "inf", "-1e400", "abc", ""})
+        EXPECT_EQ(GetValue("", text, ""), 0) << text;
 }
 
 TEST_F(TireFile, LinesKeywordsAndTables)

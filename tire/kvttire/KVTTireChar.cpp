@@ -76,21 +76,40 @@ void ITCalcFSTire(const tITTireData *data, int tireNo, int update, int codes[4],
                   double dt, double longSlip, double slipAngle, double third, double load, double *fy, double *mz,
                   double *mx)
 {
+    calcFSTireSlope(data, tireNo, update, codes, timers, fx, dt, longSlip, slipAngle, third, load, fy, mz, mx, nullptr);
+}
+
+} // extern "C"
+
+void vq::kvttire::calcFSTireSlope(const tITTireData *data, int tireNo, int update, int codes[4], double timers[4],
+                                  double *fx, double dt, double longSlip, double slipAngle, double third, double load,
+                                  double *fy, double *mz, double *mx, double *dFx)
+{
     double x[3];
     ITCheckInputTire(ITChar_Fx, data, codes, x, longSlip, third, load);
-    *fx = GetFSpline(x, data->Grid[ITChar_Fx]);
+    if (dFx != nullptr) {
+        const double slope = fsplineSlope1(data->Grid[ITChar_Fx], x, fx);
+        *dFx = codes[ITChar_Fx] == 2 || codes[ITChar_Fx] == -2 ? 0 : slope;
+    } else {
+        *fx = GetFSpline(x, data->Grid[ITChar_Fx]);
+    }
     messageAndTimer(ITChar_Fx, data, tireNo, update, codes, timers, x, dt, kLongText);
     ITCheckInputTire(ITChar_Fy, data, codes, x, slipAngle, third, load);
-    *fy = GetFSpline(x, data->Grid[ITChar_Fy]);
     // Without a selection the torques take the inputs as held for the lateral force.
-    if (GetMeasKind == 3)
+    if (GetMeasKind == 3) {
+        *fy = GetFSpline(x, data->Grid[ITChar_Fy]);
         ITCheckInputTire(ITChar_Mz, data, codes, x, slipAngle, third, load);
-    *mz = GetFSpline(x, data->Grid[ITChar_Mz]);
+        *mz = GetFSpline(x, data->Grid[ITChar_Mz]);
+    } else {
+        fsplinePair(data->Grid[ITChar_Fy], data->Grid[ITChar_Mz], x, fy, mz);
+    }
     if (GetMeasKind == 4)
         ITCheckInputTire(ITChar_Mx, data, codes, x, slipAngle, third, load);
     *mx = data->Grid[ITChar_Mx] != nullptr ? GetFSpline(x, data->Grid[ITChar_Mx]) : 0;
     messageAndTimer(ITChar_Fy, data, tireNo, update, codes, timers, x, dt, "lateral force and aligning torque");
 }
+
+extern "C" {
 
 void ITCalcTpSTire(const tITTireData *data, int tireNo, int update, int codes[4], double timers[4], double *fx,
                    double dt, double longSlip, double slipAngle, double third, double load, double *fy, double *mz,

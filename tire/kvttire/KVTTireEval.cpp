@@ -14,41 +14,34 @@ namespace {
 
 constexpr double kMaxFrictionSlip = M_PI / 2;   // the friction table's search ends here at the latest
 
+// The characteristics of the tire's data at these inputs; with dFx the slope of Fx over the
+// longitudinal slip as well (0 where the slip is held at the end of the data).
 void evalCharacteristics(tITTire *t, double longSlip, double slipAngle, double load, double *fx, double *fy,
-                         double *mz, double *mx)
+                         double *mz, double *mx, double *dFx = nullptr)
 {
     tITTireState *st = t->State;
     const tITTireData *d = st->Data;
     const double third = *t->ThirdInput;
-    if (d->Kind == 2)
-        ITCalcFSTire(d, t->TireNo, t->UpdateStates, st->OoRCode, st->OoRTimer, fx, t->dt, longSlip, slipAngle, third,
-                     load, fy, mz, mx);
-    else
-        ITCalcTpSTire(d, t->TireNo, t->UpdateStates, st->OoRCode, st->OoRTimer, fx, t->dt, longSlip, slipAngle, third,
-                      load, fy, mz, mx);
-}
-
-// Slope of the longitudinal characteristic over the longitudinal slip at these inputs; 0 where
-// the slip is held at the end of the data (the force does not follow it there).
-double fxSlope(const tITTire *t, double longSlip, double load)
-{
-    const tITTireData *d = t->State->Data;
-    const tFSpline *g = d->Grid[ITChar_Fx];
-    tTpSpline *tps = d->Tps[ITChar_Fx];
-    if ((d->Kind == 2 && g == nullptr) || (d->Kind != 2 && tps == nullptr))
-        return 0;
+    if (d->Kind == 2) {
+        calcFSTireSlope(d, t->TireNo, t->UpdateStates, st->OoRCode, st->OoRTimer, fx, t->dt, longSlip, slipAngle,
+                        third, load, fy, mz, mx, dFx);
+        return;
+    }
+    ITCalcTpSTire(d, t->TireNo, t->UpdateStates, st->OoRCode, st->OoRTimer, fx, t->dt, longSlip, slipAngle, third,
+                  load, fy, mz, mx);
+    if (dFx == nullptr)
+        return;
+    *dFx = 0;
+    tTpSpline *s = d->Tps[ITChar_Fx];
     const double lo = d->InMin[ITChar_Fx][1], hi = d->InMax[ITChar_Fx][1];
-    if (!(longSlip >= lo && longSlip <= hi))
-        return 0;
+    if (s == nullptr || !(longSlip >= lo && longSlip <= hi))
+        return;
     int codes[4];
     double x[3];
-    ITCheckInputTire(ITChar_Fx, d, codes, x, longSlip, *t->ThirdInput, load);
-    const double h = 1e-4 * (hi - lo > 0 ? hi - lo : 1);
-    const double step = longSlip + h <= hi ? h : -h;
-    double xh[3] = {x[0], x[1] + step, x[2]};
-    const double f0 = d->Kind == 2 ? GetFSpline(x, g) : GetTpSpline(x, tps);
-    const double f1 = d->Kind == 2 ? GetFSpline(xh, g) : GetTpSpline(xh, tps);
-    return (f1 - f0) / step;
+    ITCheckInputTire(ITChar_Fx, d, codes, x, longSlip, third, load);
+    const double h = 1e-4 * (hi - lo > 0 ? hi - lo : 1), step = longSlip + h <= hi ? h : -h;
+    x[1] += step;
+    *dFx = (GetTpSpline(x, s) - *fx) / step;
 }
 
 // Friction factor of the lateral limit at the normal force fn on the side of the slip angle.
@@ -144,7 +137,7 @@ void ITCalcTire(tITTire *t)
     // Similarity: another friction stretches the characteristic along the slips and scales it.
     const double q = muS == 0 ? 1e8 : 1 / muS;
     double fx, fy, mz, mx;
-    evalCharacteristics(t, q * t->LongSlip, q * t->SlipAngle, t->Frc[2], &fx, &fy, &mz, &mx);
+    evalCharacteristics(t, q * t->LongSlip, q * t->SlipAngle, t->Frc[2], &fx, &fy, &mz, &mx, &st->FxSlope);
     t->Frc[0] = fx * muS;
     t->Frc[1] = fy * muS;
     t->Trq[0] = mx * muS;
@@ -189,8 +182,8 @@ int tira(tITTire *t, double vBelt)
     }
     ITCalcTire(t);
     tITTireState *st = t->State;
-    const double muS = st->MuScale, q = muS == 0 ? 0 : 1 / muS;
-    double dFx = muS * q * fxSlope(t, q * t->LongSlip, t->Frc[2]);
+    // d(mu_s Fx(kappa / mu_s)) / d kappa: the characteristic's own slope, nothing without friction.
+    const double dFx = st->MuScale > 0 ? st->FxSlope : 0;
     // Combined slip: the forces share the friction like the direction of the slip vector.
     const double s = std::sin(t->SlipAngle), x = std::cos(t->SlipAngle) * t->LongSlip;
     const double r = std::sqrt(s * s + x * x);

@@ -32,6 +32,7 @@ struct tITTireState {
     int OoRCode[4];
     double OoRTimer[4];
     double dSlip_dRotV;         // s: how the longitudinal slip of the step changes with RotV
+    double FxSlope;             // N: slope of the longitudinal characteristic over the slip, of the step
 };
 
 namespace vq::kvttire {
@@ -61,6 +62,19 @@ inline bool present(const tITTireData *d, int k)
 
 // Room for n points in every column of a point set (new room zeroed); false when memory is exhausted.
 bool reserveTireData(tTireData *s, int n);
+
+// Two grid splines at x: on the same equally spaced grid (the lateral force and its torques) the
+// cell is found once.
+void fsplinePair(const tFSpline *a, const tFSpline *b, const double *x, double *va, double *vb);
+
+// A grid spline's value at x and, returned, its slope along the second input (the slip).
+double fsplineSlope1(const tFSpline *s, const double *x, double *value);
+
+// The characteristics of one lookup as ITCalcFSTire gives them, with the slope of Fx over the
+// longitudinal slip (0 where the slip is held at the end of the data).
+void calcFSTireSlope(const tITTireData *data, int tireNo, int update, int codes[4], double timers[4], double *fx,
+                     double dt, double longSlip, double slipAngle, double third, double load, double *fy, double *mz,
+                     double *mx, double *dFx);
 
 // The lateral friction table of the tire's data, from the characteristics at ten loads.
 void buildFrictionTable(tITTire *tire);

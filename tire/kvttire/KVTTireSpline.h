@@ -45,6 +45,7 @@ typedef struct tFSpline {
     int *CoefStride;    // d: 4^(d - 1 - k), coefficient index = sum of e_k CoefStride_k
     double **Grid;      // d arrays of Size_k strictly increasing coordinates
     float *Coef;        // nNodes x nCoef: node data while building, then the cell polynomials
+    double *InvStep;    // d: 1 / spacing of an input whose nodes are equally spaced, else 0 (set by the build)
 } tFSpline;
 
 tFSpline *InitFSpline(int d, const int *sizes);

@@ -5,6 +5,8 @@
 #include "KVTTireUtil.h"
 
 #include <cerrno>
+#include <charconv>
+#include <cstdint>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -84,16 +86,89 @@ int fieldOf(const char *line, int len, int first, int last, char *out)
 
 namespace vq::kvttire {
 
+namespace {
+
+// Powers of ten that doubles hold exactly.
+constexpr double kPow10[23] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                               1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// The decimal numbers of the files' usual forms ("%e", "%f", integers) with at most 15 significant
+// digits and a power of ten up to 22 away: an exact integer times or over an exact power of ten is
+// correctly rounded by one multiplication or division. Anything else is left to from_chars.
+bool fastNumber(const char *p, double *value, const char **end)
+{
+    const bool negative = *p == '-';
+    if (*p == '-' || *p == '+')
+        p++;
+    uint64_t mantissa = 0;
+    int digits = 0, exponent = 0;
+    bool any = false;
+    for (; *p >= '0' && *p <= '9'; p++, any = true) {
+        if (mantissa != 0 || *p != '0')
+            digits++;
+        mantissa = mantissa * 10 + (uint64_t)(*p - '0');
+        if (digits > 15)
+            return false;
+    }
+    if (*p == '.') {
+        for (p++; *p >= '0' && *p <= '9'; p++, any = true) {
+            if (mantissa != 0 || *p != '0')
+                digits++;
+            mantissa = mantissa * 10 + (uint64_t)(*p - '0');
+            exponent--;
+            if (digits > 15)
+                return false;
+        }
+    }
+    if (!any)
+        return false;
+    if (*p == 'e' || *p == 'E') {
+        const char *q = p + 1;
+        const bool minus = *q == '-';
+        if (*q == '-' || *q == '+')
+            q++;
+        if (!(*q >= '0' && *q <= '9'))
+            return false;
+        int e = 0;
+        for (; *q >= '0' && *q <= '9'; q++)
+            if ((e = e * 10 + (*q - '0')) > 400)
+                return false;
+        exponent += minus ? -e : e;
+        p = q;
+    }
+    if (exponent < -22 || exponent > 22)
+        return false;
+    double v = (double)mantissa;
+    v = exponent < 0 ? v / kPow10[-exponent] : v * kPow10[exponent];
+    *value = negative ? -v : v;
+    *end = p;
+    return true;
+}
+
+} // namespace
+
 bool finiteNumber(const char *text, double *value, const char **end)
 {
-    char *e = nullptr;
-    errno = 0;
-    const double v = std::strtod(text, &e);
-    if (e == text || !std::isfinite(v))
+    const char *p = text;
+    while (*p == ' ')
+        p++;
+    const char *after = nullptr;
+    if (fastNumber(p, value, &after)) {
+        if (end != nullptr)
+            *end = after;
+        return true;
+    }
+    const char *digits = *p == '+' ? p + 1 : p;
+    const char *stop = digits;
+    while (*stop != '\0' && *stop != ' ')
+        stop++;
+    double v = 0;
+    const auto r = std::from_chars(digits, stop, v);
+    if (r.ec != std::errc() || r.ptr == digits || !std::isfinite(v) || (digits != p && *digits == '-'))
         return false;
     *value = v;
     if (end != nullptr)
-        *end = e;
+        *end = r.ptr;
     return true;
 }
 
