@@ -180,6 +180,7 @@ TEST_F(Meas, UnreadableFilesBlocksAndFitsFailWithoutEndingTheProgram)
         std::string message;
     } cases[] = {
         {"measurement", table + missing + "\n", "Could not open file " + missing},
+        {"device", table + "/dev/zero\n", "Could not open file /dev/zero: not a regular file"},
         {"tire", "", "Could not open file " + (dir / "tire.itf").string()},
         // Every wheel load 0: no smoothing makes the fit's polynomial part determined.
         {"fit", "**MEASURCHANNELS\nFZ\nLONGSLIP\nFXC\n**MEASURDATA\n0 -0.1 -5\n0 0 0\n0 0.1 5\n0 0.2 8\n",

@@ -328,6 +328,8 @@ TEST_F(TireFile, BrokenGridFilesAreRefusedWithTheirReason)
          "No number in the longitudinal force grid"},
         {"huge", linearWith([](std::string &t) { replace(t, "-6.000000e+03 -3.000000e+03", "-6.000000e+03 1e300       "); }),
          "No number in the longitudinal force grid"},
+        {"spacing", linearWith([](std::string &t) { replace(t, "9.000000e+03 2.000000e-01", "1.000000e-12 2.000000e-01"); }),
+         "Input 1 of the FXC block: 0 to 1e-12 in 4 nodes is outside the range of a characteristic"},
         {"channel", linearWith([](std::string &t) { replace(t, "FXC       Longitudinal", "XYZ       Longitudinal"); }),
          "Unknown channel 'XYZ'"},
         {"noChannel", "**MODELCOEFFICIENTS\niaddparam  = 0\n", "No channel defined in MODELDEFINITION"},
@@ -345,6 +347,11 @@ TEST_F(TireFile, BrokenGridFilesAreRefusedWithTheirReason)
     EXPECT_EQ(ITInitTire((dir / "missing.itf").c_str()), nullptr);
     EXPECT_EQ(count("Could not open file " + (dir / "missing.itf").string() + ": No such file or directory"), 1)
         << all();
+    // Only regular files: a device or a pipe could block the reader or never end.
+    for (const std::string &other : {dir.string(), std::string("/dev/zero")}) {
+        EXPECT_EQ(ITInitTire(other.c_str()), nullptr);
+        EXPECT_EQ(count("Could not open file " + other + ": not a regular file"), 1) << all();
+    }
 }
 
 // What the reader tolerates: lines of at most five characters among the values, another model

@@ -158,12 +158,23 @@ bool readBlock(Reader &r, const char *channel, tITTireData *data)
                 channel, ndim, r.path);
         return false;
     }
-    for (int k = 0; k < ndim; k++)
+    for (int k = 0; k < ndim; k++) {
         if (!(lo[k] < hi[k])) {
             KVT_MSG(KVTMsg_Fatal, "Read input file:\n     Input %d of the %s block: x_val_min %g not below x_val_max %g (%s)\n",
                     k + 1, channel, lo[k], hi[k], r.path);
             return false;
         }
+        // Loads in N and slips in rad: spacings or ends far beyond these make no characteristic,
+        // only coefficients that overflow.
+        if (!(std::fabs(lo[k]) <= kMaxGridCoordinate && std::fabs(hi[k]) <= kMaxGridCoordinate &&
+              (hi[k] - lo[k]) / (sizes[k] - 1) >= kMinGridSpacing)) {
+            KVT_MSG(KVTMsg_Fatal,
+                    "Read input file:\n     Input %d of the %s block: %g to %g in %d nodes is outside the range of "
+                    "a characteristic (%s)\n",
+                    k + 1, channel, lo[k], hi[k], sizes[k], r.path);
+            return false;
+        }
+    }
 
     for (int c = 0; c < nChars; c++) {
         const int k = chars[c];
@@ -261,10 +272,10 @@ tITTireData *ITReadGridFSTire(const char *path)
     rho_input = 0;
     tITComList *params = InitCom(), *crs = InitCom();
     tITChanList *chan = InitChan();
-    FILE *fp = data->Model != nullptr && params && crs && chan ? std::fopen(path, "r") : nullptr;
+    const char *reason = "out of memory";
+    FILE *fp = data->Model != nullptr && params && crs && chan ? openText(path, &reason) : nullptr;
     if (fp == nullptr) {
-        if (data->Model != nullptr && params && crs && chan)
-            KVT_MSG(KVTMsg_Fatal, "Could not open file %s: %s", path, std::strerror(errno));
+        KVT_MSG(KVTMsg_Fatal, "Could not open file %s: %s", path, reason);
         FreeCom(params);
         FreeCom(crs);
         FreeChan(chan);

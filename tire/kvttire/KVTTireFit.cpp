@@ -263,9 +263,10 @@ void EndMeas(tITTireData *data)
 tITTireData *GetMeas(const char *path, const char *name, int convert)
 {
     (void)name;   // the first column of the file table is named by the file itself
-    FILE *fp = path != nullptr ? std::fopen(path, "r") : nullptr;
+    const char *reason = "";
+    FILE *fp = openText(path, &reason);
     if (fp == nullptr) {
-        KVT_MSG(KVTMsg_Fatal, "Could not open file %s: %s\n", path != nullptr ? path : "", std::strerror(errno));
+        KVT_MSG(KVTMsg_Fatal, "Could not open file %s: %s\n", path != nullptr ? path : "", reason);
         return nullptr;
     }
     kvttire_print_titel();

@@ -396,9 +396,10 @@ int messin(tITModel *model, int convert, int row, const tITDataTable *files, tTi
         return 0;
     for (int c = 0; c < files->columns; c++) {
         const char *name = files->Word[row * files->columns + c];
-        FILE *fp = std::fopen(name, "r");
+        const char *reason = "";
+        FILE *fp = openText(name, &reason);
         if (fp == nullptr) {
-            KVT_MSG(KVTMsg_Fatal, "Could not open file %s: %s\n", name, std::strerror(errno));
+            KVT_MSG(KVTMsg_Fatal, "Could not open file %s: %s\n", name, reason);
             return -1;
         }
         const int rc = MessFileIn(model, fp, convert, X, Y);

@@ -7,6 +7,7 @@
 #include "KVTTireMeas.h"
 
 #include <cmath>
+#include <cstdio>
 
 // A message through the library's handler; nothing when none is installed.
 #define KVT_MSG(level, ...)                                                                                  \
@@ -44,12 +45,18 @@ constexpr int kMaxFileRows = 1000;       // rows of measurement files of a tire 
 constexpr int kMaxGridAxis = 2000;       // nodes along one input of a grid
 constexpr int kMinGridAxis = 4;          // the end conditions of a grid spline need four nodes
 constexpr int kMaxGridNodes = 100000;    // nodes of one grid
+constexpr double kMaxGridCoordinate = 1e9;
+constexpr double kMinGridSpacing = 1e-9;
 constexpr int kMaxRampPoints = 1000;     // zero-load ramp of the support points
 constexpr int kDefaultMaxFitPoints = 5000;
 
 // Points one characteristic may be fitted to (the fit's matrix grows with their square).
 int maxFitPoints();
 void setMaxFitPoints(int n);   // for tests and fuzzing; n <= 0 restores the default
+
+// A file to read, only when it is a regular file (a device or a pipe could block or never end);
+// null with the reason otherwise.
+FILE *openText(const char *path, const char **reason);
 
 // The number at the start of text when it is a finite one; false otherwise (end untouched).
 bool finiteNumber(const char *text, double *value, const char **end);

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <sys/stat.h>
 
 using namespace vq::kvttire;
 
@@ -85,6 +86,23 @@ int fieldOf(const char *line, int len, int first, int last, char *out)
 } // namespace
 
 namespace vq::kvttire {
+
+FILE *openText(const char *path, const char **reason)
+{
+    struct stat st;
+    if (path == nullptr || stat(path, &st) != 0) {
+        *reason = std::strerror(path == nullptr ? ENOENT : errno);
+        return nullptr;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        *reason = "not a regular file";
+        return nullptr;
+    }
+    FILE *fp = std::fopen(path, "r");
+    if (fp == nullptr)
+        *reason = std::strerror(errno);
+    return fp;
+}
 
 namespace {
 
