@@ -51,13 +51,18 @@ struct CarRun {
     }
 };
 
-// The Compact (on KVTTIRE tires or on its own) at 72 km/h in neutral, one maneuver with these keys.
-CarRun runCompact(const std::string &tag, bool kvt, const std::string &maneuver, int laneWidth = 400)
+// The Compact (on KVTTIRE tires or on its own) at 72 km/h in neutral, one maneuver with these keys;
+// its KVTTire file replaced by this text when one is given.
+CarRun runCompact(const std::string &tag, bool kvt, const std::string &maneuver, int laneWidth = 400,
+                  const std::string &tireFile = "")
 {
     CarRun r;
     const fs::path project = apptest::copyExample(tag);
-    fs::copy_file(fs::path(VQ_TEST_DATA_DIR) / "kvttire/compact_205_60R15.itf",
-                  project / "Data/Tire/compact_205_60R15.itf");
+    if (tireFile.empty())
+        fs::copy_file(fs::path(VQ_TEST_DATA_DIR) / "kvttire/compact_205_60R15.itf",
+                      project / "Data/Tire/compact_205_60R15.itf");
+    else
+        apptest::writeFile(project / "Data/Tire/compact_205_60R15.itf", tireFile);
     apptest::writeFile(project / "Data/Tire/Compact_KVT", "#INFOFILE1.1 - Do not remove this line!\n"
                                                           "FileIdent = Velmotra-Tire-KVTTIRE 2\n"
                                                           "ITFName = compact_205_60R15.itf\n");
@@ -178,6 +183,20 @@ TEST(KVTTireCar, LeavingTheRoadEndsTheRun)
     ASSERT_FALSE(time.empty());
     EXPECT_LT(time.back(), 5);   // ended long before the maneuver's 10 s
     EXPECT_GT(std::fabs(r["Vhcl.PoI.y"].back()), 3);
+}
+
+// A measured-data tire file whose measurement file is missing: the library reports it and the tire
+// is refused, so the test run does not start; the program ends as after any failed start.
+TEST(KVTTireCar, AnUnreadableTireFileFailsTheStartAndNotTheProgram)
+{
+    CarRun r = runCompact("unreadable", true, kBrake, 400, "**CHANNELS\nLONG\n**DATA\nData/Tire/missing.tdx\n");
+    EXPECT_EQ(r.exitCode, 1) << r.log;
+    EXPECT_NE(r.log.find("KVTTire: Could not open file Data/Tire/missing.tdx: No such file or directory"),
+              std::string::npos)
+        << r.log;
+    EXPECT_NE(r.log.find("KVTTire: Could not read tyre measurement"), std::string::npos);
+    EXPECT_EQ(r.log.find("Caught signal"), std::string::npos);
+    EXPECT_TRUE(r.erg.empty());   // no run, no results
 }
 
 } // namespace
