@@ -177,9 +177,9 @@ TEST_F(Eval, ForcesFollowASlipStepThroughTheLags)
     const double tau0 = 1.35 * L0 * (1 - std::exp(-3 * 2000.0 / 9000)) / 10.5;
     const double fx = 1000;   // the characteristic's value at kappa 0.05
     const double tauX = tau0 * std::exp(-30 * 0.05 * fx / 2000) * 0.05;
-    EXPECT_NEAR(t->Frc[0], fx * 0.001 / (tauX + 0.001), 1e-6);
+    EXPECT_NEAR(t->Frc[0], fx * 0.001 / (tauX + 0.001), 1e-3);   // the grid holds single precision
     ASSERT_EQ(t.run(2000), 0);
-    EXPECT_NEAR(t->Frc[0], fx, 1e-6);
+    EXPECT_NEAR(t->Frc[0], fx, 1e-3);
 }
 
 TEST_F(Eval, RoadFrictionStretchesAndScalesTheCharacteristics)

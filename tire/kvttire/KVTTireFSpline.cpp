@@ -179,33 +179,34 @@ int innerDerivatives(int Q, int f, int d, const int *sizes, double *const *grids
 // The conversion of one input's Hermite data (value and derivative at the start, value and
 // derivative at the end of a cell of width h) into cubic coefficients, per cell of each input.
 struct Hermite {
-    double c20, c21, c22, c23, c30, c31, c32, c33;
+    float c20, c21, c22, c23, c30, c31, c32, c33;
     void set(double h)
     {
         const double h2 = h * h, h3 = h2 * h;
-        c20 = -3 / h2, c21 = -2 / h, c22 = 3 / h2, c23 = -1 / h;
-        c30 = 2 / h3, c31 = 1 / h2, c32 = -2 / h3, c33 = 1 / h2;
+        c20 = (float)(-3 / h2), c21 = (float)(-2 / h), c22 = (float)(3 / h2), c23 = (float)(-1 / h);
+        c30 = (float)(2 / h3), c31 = (float)(1 / h2), c32 = (float)(-2 / h3), c33 = (float)(1 / h2);
     }
 };
 
 // Along input K of a grid of D inputs (4^(D-1-K) apart in the cell's data): the cubic coefficients
 // from the Hermite data, for every line of the cell at once.
-template <int D, int K> inline void convert(double *buf, const Hermite &c)
+template <int D, int K> inline void convert(float *buf, const Hermite &c)
 {
     constexpr int n = 1 << (2 * D), stride = 1 << (2 * (D - 1 - K));
     for (int base = 0; base < n; base += 4 * stride)
         for (int off = 0; off < stride; off++) {
-            double *v = buf + base + off;
-            const double v0 = v[0], v1 = v[stride], v2 = v[2 * stride], v3 = v[3 * stride];
+            float *v = buf + base + off;
+            const float v0 = v[0], v1 = v[stride], v2 = v[2 * stride], v3 = v[3 * stride];
             v[2 * stride] = c.c20 * v0 + c.c21 * v1 + c.c22 * v2 + c.c23 * v3;
             v[3 * stride] = c.c30 * v0 + c.c31 * v1 + c.c32 * v2 + c.c33 * v3;
         }
 }
 
 template <int D>
-void cellCoefficientsOf(float *node, const int *gather, const Hermite *const *cells, const int *index, double *buf)
+void cellCoefficientsOf(float *node, const int *gather, const Hermite *const *cells, const int *index, double *)
 {
     constexpr int n = 1 << (2 * D);
+    float buf[n];
     for (int L = 0; L < n; L++)
         buf[L] = node[gather[L]];
     convert<D, 0>(buf, cells[0][index[0]]);
@@ -214,7 +215,7 @@ void cellCoefficientsOf(float *node, const int *gather, const Hermite *const *ce
     if constexpr (D > 2)
         convert<D, 2>(buf, cells[2][index[2]]);
     for (int L = 0; L < n; L++)
-        node[L] = (float)buf[L];
+        node[L] = buf[L];
 }
 
 // One cell: Hermite data gathered, converted along every input into polynomial coefficients.
