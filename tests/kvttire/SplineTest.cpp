@@ -175,6 +175,12 @@ TEST(KVTTireThinPlate, RefusesSingularSystemsBadWeightsAndOrders)
     EXPECT_EQ(GenTpSpline(q, v, w0, sc, t.s, 0), 0);
     Tps five(2, 4, 5);
     EXPECT_EQ(GenTpSpline(q, v, w, sc, five.s, 0), 3);
+    // Inputs so far out that their normalisation overflows make no system to solve.
+    const double far[] = {1.7e308, 1.6e308, 1.5e308, 1.4e308, 0, 0, 1, 1};
+    EXPECT_EQ(GenTpSpline(far, v, w, sc, t.s, 1e-2), 1);
+    EXPECT_EQ(GenTpSpline(far, v, w, sc, t.s, 0), 1);
+    const double hv[] = {1.7e308, -1.7e308, 1.7e308, -1.7e308};
+    EXPECT_EQ(GenTpSpline(q, hv, w, sc, t.s, 0), 1);
 }
 
 } // namespace

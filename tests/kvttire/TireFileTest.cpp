@@ -330,6 +330,11 @@ TEST_F(TireFile, BrokenGridFilesAreRefusedWithTheirReason)
          "No number in the longitudinal force grid"},
         {"spacing", linearWith([](std::string &t) { replace(t, "9.000000e+03 2.000000e-01", "1.000000e-12 2.000000e-01"); }),
          "Input 1 of the FXC block: 0 to 1e-12 in 4 nodes is outside the range of a characteristic"},
+        {"overflow", linearWith([](std::string &t) {
+             replace(t, "x_val_max    [1 ... ndim] = 9.000000e+03 2.000000e-01", "x_val_max    [1 ... ndim] = 3.000000e-09 2.000000e-01");
+             replace(t, "-6.000000e+03 -3.000000e+03", "3.000000e+38 -3.000000e+38");
+         }),
+         "Generating of longitudinal force spline failed (2)"},
         {"channel", linearWith([](std::string &t) { replace(t, "FXC       Longitudinal", "XYZ       Longitudinal"); }),
          "Unknown channel 'XYZ'"},
         {"noChannel", "**MODELCOEFFICIENTS\niaddparam  = 0\n", "No channel defined in MODELDEFINITION"},
@@ -341,7 +346,7 @@ TEST_F(TireFile, BrokenGridFilesAreRefusedWithTheirReason)
         const std::string path = writeFile(dir, c.name, c.text);
         EXPECT_EQ(ITInitTire(path.c_str()), nullptr);
         EXPECT_EQ(count(c.message), 1) << all();
-        EXPECT_EQ(count("No tiredata initialized") + count("No lateral force found"), 1);
+        EXPECT_EQ(count("No tiredata initialized") + count("No lateral force found") + count("spline failed"), 1);
     }
     messages().clear();
     EXPECT_EQ(ITInitTire((dir / "missing.itf").c_str()), nullptr);

@@ -558,7 +558,15 @@ int GenTp2FSpline(tFSpline *s)
     if (s == nullptr)
         return -1;
     noteSpacing(s);
-    return bikub(s->Size, s->d, s->Grid, s->NodeStride, s->CoefStride, s->Coef);
+    const int rc = bikub(s->Size, s->d, s->Grid, s->NodeStride, s->CoefStride, s->Coef);
+    if (rc != 0)
+        return rc;
+    // Values and spacings that overflow single precision give no spline to evaluate.
+    const size_t n = (size_t)s->nNodes * s->nCoef;
+    for (size_t i = 0; i < n; i++)
+        if (!std::isfinite(s->Coef[i]))
+            return 2;
+    return 0;
 }
 
 double GetFSpline(const double *x, const tFSpline *s)

@@ -359,6 +359,11 @@ tITTireData *ITInitTire(const char *path)
         const int rc = GenTp2FSpline(data->Grid[k]);
         if (rc != 0)
             KVT_MSG(KVTMsg_Fatal, failed[k], rc);
+        if (rc == 2) {
+            // Coefficients beyond single precision would turn every force into infinity.
+            ITEndTire(data);
+            return nullptr;
+        }
     }
     return data;
 }

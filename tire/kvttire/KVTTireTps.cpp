@@ -173,7 +173,8 @@ int GenTpSpline(const double *points, const double *values, const double *weight
         tire_vmfree(vm);
         return 3;
     }
-    if (!(1.0 + rc != 1.0)) {   // also a condition estimate that is no number
+    // Singular, or a system of values beyond double range (no condition number at all).
+    if (!std::isfinite(rc) || 1.0 + rc == 1.0) {
         tire_vmfree(vm);
         return 1;
     }
@@ -181,6 +182,9 @@ int GenTpSpline(const double *points, const double *values, const double *weight
         s->Coef[i] = i < (size_t)N ? values[i] : 0;
     sspsl(ap, (int)n, kpvt, s->Coef);
     tire_vmfree(vm);
+    for (size_t i = 0; i < n; i++)
+        if (!std::isfinite(s->Coef[i]))
+            return 1;   // values beyond double range: no finite solution
     return 0;
 }
 
