@@ -6,11 +6,13 @@
 #include "Log.h"
 
 #include <cstring>
+#include <memory>
 
 namespace {
 
-std::vector<tFMU_OSMPInput *> osmp_input;
-std::vector<tFMU_OSMPOutput *> osmp_output;
+// Owned here; the FMUs' connections point at them.
+std::vector<std::unique_ptr<tFMU_OSMPInput>> osmp_input;
+std::vector<std::unique_ptr<tFMU_OSMPOutput>> osmp_output;
 
 const char *orEmpty(const char *s)
 {
@@ -19,7 +21,7 @@ const char *orEmpty(const char *s)
 
 bool inputNamed(const char *id)
 {
-    for (const tFMU_OSMPInput *in : osmp_input)
+    for (const auto &in : osmp_input)
         if (in->identifier == id)
             return true;
     return false;
@@ -27,7 +29,7 @@ bool inputNamed(const char *id)
 
 bool outputNamed(const char *id)
 {
-    for (const tFMU_OSMPOutput *out : osmp_output)
+    for (const auto &out : osmp_output)
         if (out->identifier == id)
             return true;
     return false;
@@ -55,7 +57,7 @@ int FMU_Register_OSMP_Input(tOSMPCreateFunc create, tOSMPReleaseFunc release, co
         return -1;
     }
     const char *id = orEmpty(identifier);
-    for (const tFMU_OSMPInput *in : osmp_input) {
+    for (const auto &in : osmp_input) {
         if (in->identifier == id) {
             LogErrF(EC_Init, "An OSMP input with identifier '%s' has already been registered.", id);
             return -1;
@@ -70,7 +72,7 @@ int FMU_Register_OSMP_Input(tOSMPCreateFunc create, tOSMPReleaseFunc release, co
         LogErrF(EC_Init, "An OSMP output with identifier '%s' has already been registered.", id);
         return -1;
     }
-    osmp_input.push_back(new tFMU_OSMPInput{create, release, nullptr, {0, 0}, 0, -1, id});
+    osmp_input.push_back(std::make_unique<tFMU_OSMPInput>(tFMU_OSMPInput{create, release, nullptr, {0, 0}, 0, -1, id}));
     return 0;
 }
 
@@ -89,7 +91,7 @@ int FMU_Register_OSMP_Output(tOSMPReceiveFunc receive, const char *identifier)
         LogErrF(EC_Init, "An OSMP output with identifier '%s' has already been registered.", id);
         return -1;
     }
-    osmp_output.push_back(new tFMU_OSMPOutput{receive, {0, 0}, 0, id});
+    osmp_output.push_back(std::make_unique<tFMU_OSMPOutput>(tFMU_OSMPOutput{receive, {0, 0}, 0, id}));
     return 0;
 }
 
@@ -107,14 +109,14 @@ int FMU_Connect_OSMP(tFMU_OSMP **connections, const char *identifier, int index)
     if (*connections == nullptr)
         *connections = new tFMU_OSMP;
     const char *id = orEmpty(identifier);
-    for (tFMU_OSMPInput *in : osmp_input)
+    for (const auto &in : osmp_input)
         if (in->identifier == id) {
-            connectAt((*connections)->inputs, index, in);
+            connectAt((*connections)->inputs, index, in.get());
             return 0;
         }
-    for (tFMU_OSMPOutput *out : osmp_output)
+    for (const auto &out : osmp_output)
         if (out->identifier == id) {
-            connectAt((*connections)->outputs, index, out);
+            connectAt((*connections)->outputs, index, out.get());
             return 0;
         }
     LogErrF(EC_Init, "No OSMP input or output with identifier '%s' registered.", id);
@@ -128,13 +130,9 @@ void FMU_Init_OSMP(void)
 
 void FMU_Cleanup_OSMP(void)
 {
-    for (tFMU_OSMPInput *in : osmp_input) {
+    for (const auto &in : osmp_input)
         if (in->buffer != nullptr)
             in->release(in->buffer);
-        delete in;
-    }
-    for (tFMU_OSMPOutput *out : osmp_output)
-        delete out;
     osmp_input.clear();
     osmp_output.clear();
 }
