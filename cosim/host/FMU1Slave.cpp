@@ -180,6 +180,7 @@ bool params(tFMUSlave *s, tInfos *inf)
 void forget(tFMUSlave *s)
 {
     tFMU *fmu = s->fmu;
+    FMU_DelInstanceMapping(s->instance);
     slave_free(s);
     FMU_UnloadLibrary(fmu);
 }
@@ -241,7 +242,6 @@ void del(tFMUSlave *s)
     if (_FMUDebug)
         Log("FMU: %s->fmiFreeSlaveInstance()\n", inst);
     fmi(s).FreeSlaveInstance(s->instance);
-    FMU_DelInstanceMapping(s->instance);
     forget(s);
 }
 
@@ -276,6 +276,8 @@ tFMUSlave *FMU1Slave_New(tFMU *fmu, const char *suffix, const char *keyPrefix, t
     s->SetContext = fmuSlave_SetContext;
     s->GetContext = fmuSlave_GetContext;
     s->SetAddr = fmuSlave_SetAddr;
+    // Known from here on: the FMU's messages use its own logging settings and variable names.
+    FMU_AddInstanceMapping(c, fmu);
     if (iGetBoolOpt(fmu->wiring, "FMU.MakePluginfo", 0)) {
         write_pluginfo_template(fmu);
         fmi(s).FreeSlaveInstance(c);
@@ -310,6 +312,5 @@ tFMUSlave *FMU1Slave_New(tFMU *fmu, const char *suffix, const char *keyPrefix, t
     fetch(s, FMURole_Input);
     fetch(s, FMURole_Output);
     fetch(s, FMURole_Approx);
-    FMU_AddInstanceMapping(c, fmu);
     return s;
 }

@@ -394,25 +394,26 @@ int fmuDescr_Read(tFMU *fmu, FILE *fp)
         LogErrF(EC_Init, "%s: Larger than %d MB", file, FMU_MaxDescriptionBytes >> 20);
         return -1;
     }
-    mxml_node_t *tree = mxmlLoadFile(nullptr, fp, MXML_TEXT_CALLBACK);
-    if (tree == nullptr) {
-        LogErrF(EC_Init, "%s: Failed to read XML data", file);
-        return -1;
-    }
-    if (child(tree, "fmiModelDescription") == nullptr) {
-        if (_FMUDebug)
-            Log("FMU: %s: modelDescription.xml lacks XML declaration (<?xml ...>)\n", file);
-        mxml_node_t *xml = mxmlNewXML("1.0");
-        mxmlAdd(xml, MXML_ADD_AFTER, MXML_ADD_TO_PARENT, tree);
-        tree = xml;
-    }
+    // Loaded below a declaration node of our own, which a failed load leaves to us to free: the
+    // search paths start above the root element whether or not the file has its declaration.
+    mxml_node_t *tree = mxmlNewXML("1.0");
     struct TreeGuard {
         mxml_node_t *t;
         ~TreeGuard() { mxmlDelete(t); }
     } guard{tree};
-
-    Reader r{fmu, file};
+    if (mxmlLoadFile(tree, fp, MXML_TEXT_CALLBACK) == nullptr) {
+        LogErrF(EC_Init, "%s: Failed to read XML data", file);
+        return -1;
+    }
     mxml_node_t *root = child(tree, "fmiModelDescription");
+    if (root != nullptr && _FMUDebug)
+        Log("FMU: %s: modelDescription.xml lacks XML declaration (<?xml ...>)\n", file);
+    for (mxml_node_t *n = mxmlGetFirstChild(tree); root == nullptr && n != nullptr; n = mxmlGetNextSibling(n)) {
+        const char *e = mxmlGetType(n) == MXML_ELEMENT ? mxmlGetElement(n) : nullptr;
+        if (e != nullptr && strncmp(e, "?xml", 4) == 0)
+            root = child(n, "fmiModelDescription");
+    }
+    Reader r{fmu, file};
     if (root == nullptr) {
         LogErrF(EC_Init, "%s: Missing fmiModelDescription element", file);
         return -1;
