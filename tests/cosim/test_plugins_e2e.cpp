@@ -15,9 +15,10 @@ using cosimtest::pluginfo;
 
 const std::string kStill = "DrivMan.0.LatDyn = Step 0\nDrivMan.0.LongDyn = Manual\n";
 
+// Its own directory per process: the cases of a suite set up once run as processes of their own.
 fs::path project(const std::string &outQuants)
 {
-    fs::path p = apptest::copyExample();
+    fs::path p = apptest::copyExample(std::to_string(getpid()));
     apptest::writeFile(p / "Data/Config/SimParameters",
                        cosimtest::kInfoHead + "FileIdent = Velmotra-SimParameters 3\nSimParam.DeltaT = 0.001\n"
                                               "DStore.dtFile = 0.001\nDStore.OutQuants = " + outQuants + "\n");
