@@ -172,6 +172,10 @@ void PowerTrain_Cleanup(void);
 int  PowerTrain_ModelCheck_BeforePre(struct tInfos *inf);
 int  PowerTrain_TargetOperationState(void);
 void PT_Wheels_GetIdle(double dt);
+// For a kind that integrates the wheel speeds itself (multi-axle): per wheel the inertia to use in
+// this step (enlarged at low vehicle speed), the brake torque that only holds the wheel (written to
+// WheelOut Trq_B2W) and the sum of the outside torques on it. dt 0 counts as 1 ms.
+void PT_Wheels_UpdateTrq(const double *inertia_in, double *inertia_out, double *torque_out, double dt);
 int  PowerTrain_GetCfgOutIF(struct tInfos *inf, tPowerTrain_CfgIF *cfg, const char *name);
 
 // The vehicle's power-flow balance, after the powertrain step.
@@ -181,6 +185,8 @@ int  PowerFlow_Calc(void);
 int  PowerTrain_Register_Dummy(void);
 // The built-in engine, clutch, gearbox, driveline, coupling and transmission control unit kinds.
 void PowerTrain_Register_Components(void);
+// The built-in electric kinds: machines, motor and battery control units, batteries, power supplies.
+void PowerTrain_Register_Electric(void);
 
 #ifdef __cplusplus
 }

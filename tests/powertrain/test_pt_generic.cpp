@@ -206,7 +206,7 @@ TEST_F(Generic, AFailingComponentFailsTheStartAndReleasesWhatWasCreated)
         {"PowerTrain.GearBox.Kind", "Nope 1", "PowerTrain.GearBox: Unknown kind 'Nope', version 1"},
         {"PowerTrain.Engine.Exponent", "", "'PowerTrain.Engine.Exponent'"},
         {"PowerTrain.MotorISG.Trq_max", "0", "PowerTrain.MotorISG.Trq_max must be positive and non zero"},
-        {"PowerTrain.PowerSupply.Kind", "LV 1", "PowerTrain.PowerSupply: Unknown kind 'LV', version 1"},
+        {"PowerTrain.PowerSupply.Kind", "Nope 1", "PowerTrain.PowerSupply: Unknown kind 'Nope', version 1"},
         {"PowerTrain.Retarder.Active", "1", "No entry 'PowerTrain.Retarder.Data'"},
     };
     for (const Case &c : cases) {
@@ -222,7 +222,7 @@ TEST_F(Generic, AFailingComponentFailsTheStartAndReleasesWhatWasCreated)
         EXPECT_EQ(powerTrain.PTEngine.Inst, nullptr);
         EXPECT_EQ(powerTrain.PTDriveLine.Inst, nullptr);
         EXPECT_EQ(powerTrain.PTMotor[0].Inst, nullptr);
-        EXPECT_EQ(powerTrain.PTPowerSupply.Levels[0].Elm, nullptr);
+        EXPECT_EQ(powerTrain.PTPowerSupply.Levels[0].First, nullptr);
         EXPECT_EQ(MyPTGeneric.Retarder_Map, nullptr);
         PowerTrain_Delete();
     }
