@@ -227,17 +227,22 @@ void Motor_Delete(int index)
 
 int Motor_GetCfgOutIF(tInfos *inf, tPTMotor_CfgIF *cfg, const char *fmuName, const char *machineName)
 {
-    const int before = GetInfoErrorCount() + Log_nError;
+    const LogErrorScope scope;
+    bool ok = true;
     const std::string prefix = std::string("PowerTrain.Motor") + (machineName != nullptr ? machineName : "");
     const std::string msg = prefix + " " + (fmuName != nullptr ? fmuName : "");
     pt::KindParams p(inf, prefix + ".");
     if (const char *level = iGetStr(inf, p.key("VoltageLevel").c_str())) {
         const std::string lv = level;
-        if (lv == "LV" || lv == "HV1" || lv == "HV2")
+        if (lv == "LV" || lv == "HV1" || lv == "HV2") {
             cfg->Level = lv == "HV1" ? PTLevel_HV1 : lv == "HV2" ? PTLevel_HV2 : PTLevel_LV;
-        else
+        } else {
             LogErrF(EC_Init, "%s: %s = %s is not a valid PowerSupply voltage level", msg.c_str(),
                     p.key("VoltageLevel").c_str(), level);
+            ok = false;
+        }
+    } else {
+        ok = false;
     }
     cfg->Ratio = p.dblOpt("Ratio", 1);
     // The limits over machine speed, speeds in rpm in the file.
@@ -263,7 +268,7 @@ int Motor_GetCfgOutIF(tInfos *inf, tPTMotor_CfgIF *cfg, const char *fmuName, con
     if (cfg->GenTrqMap == nullptr)
         return -1;
     cfg->rotv_Gen_max = p.dblOpt("Gen.rotv_max", 8000) * pt::kRpm2RadS;
-    return GetInfoErrorCount() + Log_nError > before ? -1 : 0;
+    return ok && !scope.failed() && p.ok() ? 0 : -1;
 }
 
 int Motor_Register_Starter(void)

@@ -253,14 +253,14 @@ void Battery_Delete(tPTBattery *b)
 
 int Battery_GetCfgOutIF(tInfos *inf, tPTBattery_CfgIF *cfg, const char *, const char *name)
 {
-    const int before = GetInfoErrorCount() + Log_nError;
+    const LogErrorScope scope;
     pt::KindParams p(inf, battPrefix(name) + ".");
     cfg->SOC_init = p.dblOpt("SOC", 70);
     cfg->SOC_min = p.dblOpt("SOC_min", 10);
     cfg->SOC_max = p.dblOpt("SOC_max", 90);
     cfg->Capacity = p.dblOpt("Capacity", 10);
     cfg->Voltage = p.dblOpt("Voltage_oc", 12);
-    return GetInfoErrorCount() + Log_nError > before ? -1 : 0;
+    return scope.failed() ? -1 : 0;
 }
 
 int Battery_Register_Chen(void)

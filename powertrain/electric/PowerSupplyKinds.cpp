@@ -227,10 +227,10 @@ extern "C" {
 
 int PowerSupply_GetCfgOutIF(tInfos *inf, tPTPowerSupply_CfgIF *cfg, const char *)
 {
-    const int before = GetInfoErrorCount() + Log_nError;
+    const LogErrorScope scope;
     readBattCfg(inf, "BattLV", cfg->BattLV);
     readBattCfg(inf, "BattHV", cfg->BattHV);
-    return GetInfoErrorCount() + Log_nError > before ? -1 : 0;
+    return scope.failed() ? -1 : 0;
 }
 
 int PowerSupply_Register_LV(void)
