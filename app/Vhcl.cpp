@@ -23,6 +23,7 @@
 #include "User.h"
 #include "Vehicle.h"
 #include "VhclModel.h"
+#include "VehicleControl.h"
 #include "VhclOperator.h"
 
 
@@ -102,6 +103,8 @@ int Vhcl_Register(void)
     PowerTrain_Register_Components();
     PowerTrain_Register_Generic();
     PowerTrain_Register_Electric();
+    const tPowerTrain_MCHooks mcHooks = {VhclOperator_Calc, VehicleControl_Calc};
+    PowerTrain_SetModelCheckHooks(&mcHooks);
     VC_Register_GenLatCtrl();
     VC_Register_GenLongCtrl();
     VC_Register_AccelCtrl();

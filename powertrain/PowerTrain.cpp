@@ -549,6 +549,8 @@ int PowerTrain_ModelCheck_BeforePre(tInfos *inf)
     if (inf != nullptr && iGetIntOpt(inf, "VehicleChar_BeforePre.DoIt", 0) == 1 &&
         slot.Kind.Op[PTOp_ModelCheck] != nullptr)
         rv = pt::op<tPowerTrain_ModelCheckFunc>(slot.Kind, PTOp_ModelCheck)(slot.Inst, inf);
+    if (inf != nullptr && DoMC_PowerTrain(inf) < 0)
+        return -1;
     return rv;
 }
 
