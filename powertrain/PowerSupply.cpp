@@ -135,7 +135,7 @@ tPwrElm *PowerSupply_AddPwrElm(int level)
     if (b == nullptr || b->n >= b->capacity) {
         // A new block as large as all before (5, 10, 20, ... elements in all); the others stay put.
         const int size = l.capacity > 0 ? l.capacity : kFirstBlock;
-        void *mem = VQ_Calloc(1, sizeof(tPwrElmBlock) + (size_t)size * sizeof(tPwrElm));
+        void *mem = VQ_TryCalloc(1, sizeof(tPwrElmBlock) + (size_t)size * sizeof(tPwrElm));
         if (mem == nullptr)
             return nullptr;
         b = static_cast<tPwrElmBlock *>(mem);

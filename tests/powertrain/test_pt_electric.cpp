@@ -5,6 +5,7 @@
 
 #include "Battery.h"
 #include "PowerFlowRecord.h"
+#include "VQMem.h"
 
 #include <cmath>
 #include <string>
@@ -250,12 +251,19 @@ TEST_F(Electric, IgnitionOffLeavesNoDemand)
 }
 
 // Owners keep pointers to their elements: a list that grows beyond a block keeps every element in
-// place (its capacity doubling to 10 at the sixth), and every element gets its level's voltage.
+// place (its capacity doubling to 10 at the sixth), a refused allocation refuses only the new
+// element, and every element gets its level's voltage.
 TEST_F(Electric, ElementsKeepTheirAddressesAsTheListGrows)
 {
     newSupply("LV", "LV");
     std::vector<tPwrElm *> elms;
     for (int k = 0; k < 12; k++) {
+        if (k == 5) {   // no memory for the second block: only the new element is refused
+            VQ_FaultSimSet(1);
+            EXPECT_EQ(PowerSupply_AddPwrElm(PTLevel_LV), nullptr);
+            VQ_FaultSimSet(0);
+            EXPECT_EQ(powerTrain.PTPowerSupply.Levels[PTLevel_LV].n, 5);
+        }
         tPwrElm *e = PowerSupply_AddPwrElm(PTLevel_LV);
         ASSERT_NE(e, nullptr);
         e->Pwr = 10.0 * (k + 1);
