@@ -52,6 +52,7 @@ inline void registerGenericKinds()
 {
     PowerTrain_Register_Generic();
     PowerTrain_Register_Electric();
+    PTControl_Register_Micro();
 }
 
 // The stand-in vehicle with air drag, and the cycle around the powertrain.

@@ -374,3 +374,28 @@ TEST_F(Generic, ASecondRunStartsFromNothingOfTheFirst)
 }
 
 } // namespace
+
+// The micro-hybrid control: the starter-generator's power joins the engine's in the top speed
+// (where it still turns), and it must sit on the low-voltage level.
+TEST_F(Generic, MicroControlCountsTheStarterGeneratorAndNeedsItOnLowVoltage)
+{
+    Vehicle.Cfg.Aero_Frcx = 0.4;
+    Vehicle.Cfg.WhlRadius = 0.3;
+    key("PowerTrain.MotorISG.rotv_max", "30000");
+    ASSERT_EQ(PowerTrain_New(inf), 0) << problems();
+    const double generic = Vehicle.Cfg.Velocity_max;
+    PowerTrain_Delete();
+    key("PowerTrain.Control.Kind", "Micro 1");
+    key("PowerTrain.PowerSupply.Kind", "LV 1");
+    key("PowerTrain.PowerSupply.BattLV.Kind", "Chen 1");
+    key("PowerTrain.BCU.Kind", "LV 1");
+    ASSERT_EQ(PowerTrain_New(inf), 0) << problems();
+    EXPECT_GT(generic, 10);
+    EXPECT_GT(Vehicle.Cfg.Velocity_max, generic + 0.1);
+    PowerTrain_Delete();
+    key("PowerTrain.MotorISG.VoltageLevel", "HV1");
+    EXPECT_EQ(PowerTrain_New(inf), -1);
+    EXPECT_TRUE(capture->has("PowerTrain.Control Micro: supports only ISG motor on low voltage", LogKind_Err))
+        << problems();
+    PowerTrain_Delete();
+}
