@@ -335,14 +335,14 @@ TEST_F(Electric, ConverterEfficiencyFromItsMap)
     EXPECT_NEAR(supply().Pwr_HV1, -900, 1e-3);
 }
 
-// A unit that forms the high-voltage state of charge needs a high-voltage battery: on a supply
-// without one it is refused instead of dividing by a capacity of 0.
+// A unit needs the batteries whose states of charge it forms: on a supply without one (no supply
+// at all, or no high-voltage battery) it is refused instead of dividing by a capacity of 0.
 TEST_F(Electric, BatteryUnitsNeedTheBatteriesTheyWatch)
 {
     struct Case {
         const char *supply, *bcu;
         bool ok;
-    } cases[] = {{"LV", "LV", true}, {"LV", "LV_HV1", false}, {"LV", "LV_HV1_HV2", false},
+    } cases[] = {{"null", "LV", false},     {"LV", "LV", true}, {"LV", "LV_HV1", false}, {"LV", "LV_HV1_HV2", false},
                  {"LV_HV1", "LV_HV1", true}, {"LV_HV1", "LV_HV1_HV2", true}};
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.supply) + " " + c.bcu);
@@ -355,7 +355,9 @@ TEST_F(Electric, BatteryUnitsNeedTheBatteriesTheyWatch)
         ASSERT_EQ(PowerSupply_New(inf), 0);
         ASSERT_EQ(BatteryCU_New(inf), c.ok ? 0 : -1);
         if (!c.ok) {
-            EXPECT_TRUE(capture->has("has no HV battery", LogKind_Err)) << testing::PrintToString(capture->problems());
+            EXPECT_TRUE(capture->has(std::string(c.supply) == "null" ? "has no LV battery" : "has no HV battery",
+                                     LogKind_Err))
+                << testing::PrintToString(capture->problems());
             continue;
         }
         PowerTrain.PTControl_IF.Ignition = 1;
