@@ -1,9 +1,11 @@
-// The flexible car's body variants (CarFlex, CarFlexEng, CarFlexCab) on the car record: free fall,
+// The car's body variants on the general evaluator (the flexible two-axle ones CarFlex, CarFlexEng,
+// CarFlexCab and the three- and four-axle ones, rigid and flexible) on the car record: free fall,
 // the mass matrix against the kinetic energy, the velocity terms against Lagrange's equations, every
 // load against its virtual work, the cells of the record the dynamics leave alone, the solved system,
 // the rigid variants reproduced at zero joint angles, mount forces with their reactions, the
 // printed system, and part B's pose against hand values.
 #include "CarRecord.h"
+#include "MBCarParts.h"
 #include "MBCarTree.h"
 #include "VhclMV.h"
 
@@ -28,7 +30,7 @@ struct VariantCase {
     void (*kin)(void);
     void (*dyn)(void);
     void (*log)(const char *);
-    // The rigid variant with the same bodies, and its row of each of ours (-1: a joint angle).
+    // The rigid variant with the same bodies and two rows fewer (none for the rigid ones).
     void (*rigidKin)(void);
     void (*rigidDyn)(void);
 };
@@ -40,6 +42,14 @@ const VariantCase variants[] = {
      Vhcl_CarFlexEng_Log_AnB, Vhcl_CarEng_MV_Kin_Calc, Vhcl_CarEng_MV_Dyn_Calc},
     {"CarFlexCab", 22, Vhcl_CarFlexCab_MV_New, Vhcl_CarFlexCab_MV_Kin_Calc, Vhcl_CarFlexCab_MV_Dyn_Calc,
      Vhcl_CarFlexCab_Log_AnB, Vhcl_CarCab_MV_Kin_Calc, Vhcl_CarCab_MV_Dyn_Calc},
+    {"Car3Axle", 22, Vhcl_Car3Axle_MV_New, Vhcl_Car3Axle_MV_Kin_Calc, Vhcl_Car3Axle_MV_Dyn_Calc, Vhcl_Car3Axle_Log_AnB,
+     nullptr, nullptr},
+    {"Car3AxleFlex", 24, Vhcl_Car3AxleFlex_MV_New, Vhcl_Car3AxleFlex_MV_Kin_Calc, Vhcl_Car3AxleFlex_MV_Dyn_Calc,
+     Vhcl_Car3AxleFlex_Log_AnB, Vhcl_Car3Axle_MV_Kin_Calc, Vhcl_Car3Axle_MV_Dyn_Calc},
+    {"Car4Axle", 24, Vhcl_Car4Axle_MV_New, Vhcl_Car4Axle_MV_Kin_Calc, Vhcl_Car4Axle_MV_Dyn_Calc, Vhcl_Car4Axle_Log_AnB,
+     nullptr, nullptr},
+    {"Car4AxleFlex", 26, Vhcl_Car4AxleFlex_MV_New, Vhcl_Car4AxleFlex_MV_Kin_Calc, Vhcl_Car4AxleFlex_MV_Dyn_Calc,
+     Vhcl_Car4AxleFlex_Log_AnB, Vhcl_Car4Axle_MV_Kin_Calc, Vhcl_Car4Axle_MV_Dyn_Calc},
 };
 
 tBdy body(double mass, double ixx, double iyy, double izz, double ixy = 0, double weight = -9.806)
@@ -56,8 +66,7 @@ tBdy body(double mass, double ixx, double iyy, double izz, double ixy = 0, doubl
 
 tSuspMod &wheel(int i)
 {
-    tSuspAxle &a = i < 2 ? car.AxleF : car.AxleR;
-    return i % 2 == 0 ? a.ModLeft : a.ModRight;
+    return *vq::mbcar::wheelMod(i);
 }
 
 void set3(double *v, double x, double y, double z)
@@ -71,7 +80,7 @@ void set3(double *v, double x, double y, double z)
 // axis, so no remaining accelerations.
 void carrierJoints()
 {
-    for (int i = 0; i < 4; i++) {
+    for (int i = 0; i < 8; i++) {
         tSuspMod &m = wheel(i);
         tSuspJoint &j = m.Jnt;
         for (int k = 0; k < 3; k++)
@@ -105,11 +114,12 @@ void setupCar(double weightPerKg = -9.806)
     car.B.Load = body(80, 6, 9, 10, 0, w);
     set3(car.B.Load.pos, -1.2, 0.0, 0.9);
     set3(car.Flex.JointFr1Fr1B, 0.4, 0.01, 0.55);
-    const double xs[4] = {2.6, 2.6, -0.3, -0.3}, ys[4] = {0.8, -0.8, 0.8, -0.8};
-    for (int i = 0; i < 4; i++) {
+    // Wheels 4 to 7 (second rear and second front axle) serve the variants on three and four axles.
+    const double xs[8] = {2.6, 2.6, -0.3, -0.3, -1.6, -1.6, 1.4, 1.4};
+    for (int i = 0; i < 8; i++) {
         tSuspMod &m = wheel(i);
         const double side = i % 2 == 0 ? 1 : -1;
-        set3(m.DesignPos, xs[i], ys[i], 0.3);
+        set3(m.DesignPos, xs[i], 0.8 * side, 0.3);
         set3(m.Jnt.TrnDir, 0.02, 0.05 * side, 1.0);
         set3(m.Jnt.RotDir, 0.3 * side, 0.05, 0.2 * side);
         m.WCBdy = body(40 + i, 0.6, 1.2, 0.6, 0, w);
@@ -224,9 +234,9 @@ struct Fixture {
     }
 };
 
-class FlexCar : public ::testing::TestWithParam<VariantCase> {};
+class TreeCar : public ::testing::TestWithParam<VariantCase> {};
 
-TEST_P(FlexCar, FreeFallAtAnyPose)
+TEST_P(TreeCar, FreeFallAtAnyPose)
 {
     Fixture f(GetParam());
     for (unsigned seed : {1u, 2u, 3u}) {
@@ -238,7 +248,7 @@ TEST_P(FlexCar, FreeFallAtAnyPose)
     }
 }
 
-TEST_P(FlexCar, MassMatrixIsTheKineticEnergysHessianAndPositiveDefinite)
+TEST_P(TreeCar, MassMatrixIsTheKineticEnergysHessianAndPositiveDefinite)
 {
     Fixture f(GetParam());
     f.randomState(7);
@@ -270,7 +280,7 @@ TEST_P(FlexCar, MassMatrixIsTheKineticEnergysHessianAndPositiveDefinite)
         EXPECT_GT(f.w->d[k], 0) << "pivot " << k;
 }
 
-TEST_P(FlexCar, VelocityTermsFollowLagrangesEquations)
+TEST_P(TreeCar, VelocityTermsFollowLagrangesEquations)
 {
     Fixture f(GetParam(), 0.0);   // no weights, no loads: B is the velocity terms alone
     f.randomState(11);
@@ -321,7 +331,7 @@ void pointMotion(const FrameOut &o, const double *point, double v[3])
     v[2] = o.v_0[2] + w[0] * r[1] - w[1] * r[0];
 }
 
-TEST_P(FlexCar, EveryLoadEntersByItsVirtualWork)
+TEST_P(TreeCar, EveryLoadEntersByItsVirtualWork)
 {
     Fixture f(GetParam(), 0.0);
     f.randomState(5, false);   // at rest: B holds the loads alone
@@ -397,7 +407,7 @@ TEST_P(FlexCar, EveryLoadEntersByItsVirtualWork)
     }
 }
 
-TEST_P(FlexCar, WritesTheLowerBlockAndNothingElse)
+TEST_P(TreeCar, WritesTheLowerBlockAndNothingElse)
 {
     Fixture f(GetParam());
     f.randomState(9);
@@ -419,24 +429,27 @@ TEST_P(FlexCar, WritesTheLowerBlockAndNothingElse)
         EXPECT_EQ(car.VecB[i] != sentinel, i < n) << i;
     }
     // The rigid counterpart (two rows fewer) keeps the same rule.
-    for (double &a : car.MatA)
-        a = sentinel;
-    GetParam().rigidKin();
-    GetParam().rigidDyn();
-    for (int i = 0; i < 26; i++)
-        for (int j = 0; j < 26; j++)
-            if (!(i < n - 2 && j <= i)) {
-                EXPECT_EQ(car.MatA[i * 26 + j], sentinel) << "rigid " << i << ", " << j;
-            }
-    f.step();
+    if (GetParam().rigidKin != nullptr) {
+        for (double &a : car.MatA)
+            a = sentinel;
+        GetParam().rigidKin();
+        GetParam().rigidDyn();
+        for (int i = 0; i < 26; i++)
+            for (int j = 0; j < 26; j++)
+                if (!(i < n - 2 && j <= i)) {
+                    EXPECT_EQ(car.MatA[i * 26 + j], sentinel) << "rigid " << i << ", " << j;
+                }
+        f.step();
+    }
     // Cells zero by the tree or by geometry are exact zeros: the wheels do not couple, the front
-    // wheels do not move with part B, translations do not couple, yaw does not lift.
+    // wheels do not move with part B, translations do not couple, yaw does not lift (rows 6 to 11
+    // are wheels of the rigid variants on more axles).
     const int zeros[][2] = {{1, 0}, {2, 0}, {2, 1}, {5, 2}, {8, 6}, {9, 7}, {9, 8}, {11, 10}, {10, 8}};
     for (const auto &z : zeros)
         EXPECT_EQ(car.MatA[z[0] * 26 + z[1]], 0.0) << z[0] << ", " << z[1];
 }
 
-TEST_P(FlexCar, AccelerationsSolveTheStoredSystem)
+TEST_P(TreeCar, AccelerationsSolveTheStoredSystem)
 {
     Fixture f(GetParam());
     f.randomState(13);
@@ -481,9 +494,11 @@ TEST_P(FlexCar, AccelerationsSolveTheStoredSystem)
 
 // At zero joint angles and rates the flexible variant is its rigid counterpart with two more rows:
 // the shared rows of A and B agree, loads on part B included.
-TEST_P(FlexCar, AtZeroJointAnglesMatchesTheRigidVariant)
+TEST_P(TreeCar, AtZeroJointAnglesMatchesTheRigidVariant)
 {
     const VariantCase &vc = GetParam();
+    if (vc.rigidKin == nullptr)
+        GTEST_SKIP() << vc.name << " is rigid";
     Fixture f(vc);
     f.randomState(21);
     car.Flex.rx = car.Flex.ry = car.Flex.rvx = car.Flex.rvy = 0;
@@ -521,7 +536,7 @@ TEST_P(FlexCar, AtZeroJointAnglesMatchesTheRigidVariant)
     }
 }
 
-TEST_P(FlexCar, PrintsItsRows)
+TEST_P(TreeCar, PrintsItsRows)
 {
     Fixture f(GetParam());
     f.randomState(1);
@@ -538,7 +553,7 @@ TEST_P(FlexCar, PrintsItsRows)
     EXPECT_EQ(first.size(), 3 + 14 * (size_t)n + 14 + 15) << first;
 }
 
-INSTANTIATE_TEST_SUITE_P(Variants, FlexCar, ::testing::ValuesIn(variants),
+INSTANTIATE_TEST_SUITE_P(Variants, TreeCar, ::testing::ValuesIn(variants),
                          [](const ::testing::TestParamInfo<VariantCase> &p) { return std::string(p.param.name); });
 
 // Part B turned about the joint point: hand values of its pose and velocity.

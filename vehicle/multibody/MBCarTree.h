@@ -28,6 +28,9 @@ void carFree(Model &m);
 // Part B on the flexible joint (rotations x, then the turned y about the joint point), rows 6 and 7,
 // and the joint torque between both parts. Returns its frame.
 int carFlexB(Model &m);
+// Part B of a rigid body: a frame fixed on Fr1 that only gives Fr1B its pose and motion. Returns
+// its frame.
+int carRigidB(Model &m);
 // Wheel carriers of the given wheel numbers from row row0 on, on frame parent.
 void carWheelsOn(Model &m, const int *wheels, int nWheels, int row0, int parent);
 // The masses of part A on frame 0 and of part B on frameB, and the loads acting on the two parts.
@@ -63,7 +66,7 @@ void carRiding(Model &m, tEMB &e);
     {                                                                                               \
         vq::mbt::CarVariant &v = Name##Table();                                                     \
         if (v.status == 0)                                                                          \
-            vq::mbt::dynamics(v.model, v.work);   /* a non-finite result is logged as an error */   \
+            vq::mbt::dynamics(v.model, v.work);   /* the car checks what it integrates */           \
     }                                                                                               \
     extern "C" void Vhcl_##Name##_MV_Fr1_Tr2Fr0_Calc(void)                                          \
     {                                                                                               \
