@@ -21,6 +21,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 using namespace vq::carmodel;
 
@@ -82,7 +83,7 @@ void setVariant(const char *name)
     variantName = name;
     const VariantFcns *v = nullptr;
     for (const VariantFcns &c : variants)
-        if (strcmp(c.name, name) == 0)
+        if (std::string_view(c.name) == name)
             v = &c;
     Vhcl_MV_Kin_Calc = v != nullptr ? v->kin : nullptr;
     Vhcl_MV_Dyn_Calc = v != nullptr ? v->dyn : nullptr;
