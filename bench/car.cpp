@@ -221,6 +221,8 @@ template <void (*Kin)(void), void (*Dyn)(void)> void flexBodyEquations(benchmark
     flexJoint();
     if (cab)
         mountCabAndPlatform();
+    Kin();   // the variant's table is built at its first use, outside the timed loop
+    Dyn();
     long before = benchAllocations.load();
     for (auto _ : state) {
         Kin();
@@ -272,6 +274,8 @@ void BM_Car3AxleBodyEquations(benchmark::State &state)
         return;
     moreAxles();
     mountCabAndPlatform();
+    Vhcl_Car3Axle_MV_Kin_Calc();   // built at its first use, outside the timed loop
+    Vhcl_Car3Axle_MV_Dyn_Calc();
     long before = benchAllocations.load();
     for (auto _ : state) {
         Vhcl_Car3Axle_MV_Kin_Calc();

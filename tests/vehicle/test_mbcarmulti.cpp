@@ -96,6 +96,21 @@ TEST_P(MultiAxleZeros, TheTreesPatternIsTheTables)
 INSTANTIATE_TEST_SUITE_P(Variants, MultiAxleZeros, ::testing::ValuesIn(zeroTables),
                          [](const ::testing::TestParamInfo<ZeroTable> &p) { return std::string(p.param.name); });
 
+// Part B of a rigid body has Fr1's axes, angular velocity and angular acceleration after each step.
+TEST(MultiAxleRigid, PartBMovesWithFr1)
+{
+    for (const char *name : {"Car3Axle", "Car4Axle"}) {
+        Fixture f(variant(name));
+        f.randomState(8);
+        memset(&car.Fr1B, 0, sizeof car.Fr1B);
+        f.step();
+        EXPECT_EQ(memcmp(car.Fr1B.Tr2Fr0, car.Fr1.Tr2Fr0, sizeof car.Fr1.Tr2Fr0), 0) << name;
+        EXPECT_EQ(memcmp(car.Fr1B.omega_0, car.Fr1.omega_0, sizeof car.Fr1.omega_0), 0) << name;
+        EXPECT_EQ(memcmp(car.Fr1B.alpha_0, car.Fr1.alpha_0, sizeof car.Fr1.alpha_0), 0) << name;
+        EXPECT_NE(car.Fr1.omega_0[2], 0.0) << name;
+    }
+}
+
 // A car record with every body and input empty, all coordinates and rates zero and each carrier
 // joint the identity: the hand cases then put one body in (and solve nothing: A is singular).
 void emptyCar()

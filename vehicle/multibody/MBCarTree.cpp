@@ -101,13 +101,15 @@ int carFlexB(Model &m)
     return b;
 }
 
-int carRigidB(Model &m)
+void carRigidBKin()
 {
-    FrameDef f;
-    f.kind = JointKind::Fixed;
-    f.parent = 0;
-    f.out = frameOut(car.Fr1B);
-    return addFrame(m, f);
+    memcpy(car.Fr1B.Tr2Fr0, car.Fr1.Tr2Fr0, sizeof car.Fr1B.Tr2Fr0);
+    memcpy(car.Fr1B.omega_0, car.Fr1.omega_0, sizeof car.Fr1B.omega_0);
+}
+
+void carRigidBDyn()
+{
+    memcpy(car.Fr1B.alpha_0, car.Fr1.alpha_0, sizeof car.Fr1B.alpha_0);
 }
 
 void carWheelsOn(Model &m, const int *wheels, int nWheels, int row0, int parent)

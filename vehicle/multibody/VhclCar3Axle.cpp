@@ -13,7 +13,6 @@ void buildCar3Axle(vq::mbt::Model &m)
 {
     using namespace vq::mbt;
     carFree(m);
-    carRigidB(m);
     const int wheels[6] = {0, 1, 2, 3, 4, 5};
     carWheelsOn(m, wheels, 6, 6, 0);
     carPartsMassesAndLoads(m, 0);
@@ -23,4 +22,4 @@ void buildCar3Axle(vq::mbt::Model &m)
 
 } // namespace
 
-VQ_CAR_TREE_VARIANT(Car3Axle, buildCar3Axle)
+VQ_CAR_TREE_VARIANT_RIGID(Car3Axle, buildCar3Axle)

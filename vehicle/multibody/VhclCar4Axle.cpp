@@ -12,7 +12,6 @@ void buildCar4Axle(vq::mbt::Model &m)
 {
     using namespace vq::mbt;
     carFree(m);
-    carRigidB(m);
     const int wheels[8] = {0, 1, 2, 3, 4, 5, 6, 7};
     carWheelsOn(m, wheels, 8, 6, 0);
     carPartsMassesAndLoads(m, 0);
@@ -22,4 +21,4 @@ void buildCar4Axle(vq::mbt::Model &m)
 
 } // namespace
 
-VQ_CAR_TREE_VARIANT(Car4Axle, buildCar4Axle)
+VQ_CAR_TREE_VARIANT_RIGID(Car4Axle, buildCar4Axle)
