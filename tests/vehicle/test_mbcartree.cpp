@@ -282,11 +282,11 @@ TEST_P(TreeCar, AccelerationsSolveTheStoredSystem)
 
 // At zero joint angles and rates the flexible variant is its rigid counterpart with two more rows:
 // the shared rows of A and B agree, loads on part B included.
-TEST_P(TreeCar, AtZeroJointAnglesMatchesTheRigidVariant)
+class FlexTreeCar : public ::testing::TestWithParam<VariantCase> {};
+
+TEST_P(FlexTreeCar, AtZeroJointAnglesMatchesTheRigidVariant)
 {
     const VariantCase &vc = GetParam();
-    if (vc.rigidKin == nullptr)
-        GTEST_SKIP() << vc.name << " is rigid";
     Fixture f(vc);
     f.randomState(21);
     car.Flex.rx = car.Flex.ry = car.Flex.rvx = car.Flex.rvy = 0;
@@ -378,6 +378,18 @@ TEST_P(TreeCar, PrintsItsRows)
 }
 
 INSTANTIATE_TEST_SUITE_P(Variants, TreeCar, ::testing::ValuesIn(variants),
+                         [](const ::testing::TestParamInfo<VariantCase> &p) { return std::string(p.param.name); });
+
+std::vector<VariantCase> flexibleVariants()
+{
+    std::vector<VariantCase> flex;
+    for (const VariantCase &v : variants)
+        if (v.rigidKin != nullptr)
+            flex.push_back(v);
+    return flex;
+}
+
+INSTANTIATE_TEST_SUITE_P(Variants, FlexTreeCar, ::testing::ValuesIn(flexibleVariants()),
                          [](const ::testing::TestParamInfo<VariantCase> &p) { return std::string(p.param.name); });
 
 // Part B turned about the joint point: hand values of its pose and velocity.
