@@ -1,11 +1,11 @@
-// The flexible car's body variants (CarFlex, CarFlexEng, CarFlexCab) on the car record: free fall,
+// The car's body variants on the general evaluator (the flexible two-axle ones CarFlex, CarFlexEng,
+// CarFlexCab and the three- and four-axle ones, rigid and flexible) on the car record: free fall,
 // the mass matrix against the kinetic energy, the velocity terms against Lagrange's equations, every
 // load against its virtual work, the cells of the record the dynamics leave alone, the solved system,
-// the rigid variants reproduced at zero joint angles, mount forces with their reactions, the
-// printed system, and part B's pose against hand values.
-#include "CarRecord.h"
-#include "MBCarTree.h"
-#include "VhclMV.h"
+// the rigid variants reproduced at zero joint angles, the frames' accelerations against their
+// velocities, mount forces with their reactions, the printed system, and part B's pose against hand
+// values.
+#include "car_tree_test.h"
 
 #include "common/LogCapture.h"
 
@@ -20,213 +20,11 @@
 namespace {
 
 using namespace vq::mbt;
+using namespace cartree;
 
-struct VariantCase {
-    const char *name;
-    int n;
-    int (*make)(void);
-    void (*kin)(void);
-    void (*dyn)(void);
-    void (*log)(const char *);
-    // The rigid variant with the same bodies, and its row of each of ours (-1: a joint angle).
-    void (*rigidKin)(void);
-    void (*rigidDyn)(void);
-};
+class TreeCar : public ::testing::TestWithParam<VariantCase> {};
 
-const VariantCase variants[] = {
-    {"CarFlex", 12, Vhcl_CarFlex_MV_New, Vhcl_CarFlex_MV_Kin_Calc, Vhcl_CarFlex_MV_Dyn_Calc, Vhcl_CarFlex_Log_AnB,
-     Vhcl_Car_MV_Kin_Calc, Vhcl_Car_MV_Dyn_Calc},
-    {"CarFlexEng", 17, Vhcl_CarFlexEng_MV_New, Vhcl_CarFlexEng_MV_Kin_Calc, Vhcl_CarFlexEng_MV_Dyn_Calc,
-     Vhcl_CarFlexEng_Log_AnB, Vhcl_CarEng_MV_Kin_Calc, Vhcl_CarEng_MV_Dyn_Calc},
-    {"CarFlexCab", 22, Vhcl_CarFlexCab_MV_New, Vhcl_CarFlexCab_MV_Kin_Calc, Vhcl_CarFlexCab_MV_Dyn_Calc,
-     Vhcl_CarFlexCab_Log_AnB, Vhcl_CarCab_MV_Kin_Calc, Vhcl_CarCab_MV_Dyn_Calc},
-};
-
-tBdy body(double mass, double ixx, double iyy, double izz, double ixy = 0, double weight = -9.806)
-{
-    tBdy b{};
-    b.mass = mass;
-    b.I[0][0] = ixx;
-    b.I[1][1] = iyy;
-    b.I[2][2] = izz;
-    b.I[0][1] = b.I[1][0] = ixy;
-    b.weight = weight * mass;
-    return b;
-}
-
-tSuspMod &wheel(int i)
-{
-    tSuspAxle &a = i < 2 ? car.AxleF : car.AxleR;
-    return i % 2 == 0 ? a.ModLeft : a.ModRight;
-}
-
-void set3(double *v, double x, double y, double z)
-{
-    v[0] = x;
-    v[1] = y;
-    v[2] = z;
-}
-
-// Carrier joints whose records follow from q0 exactly: a straight travel and a turn about a fixed
-// axis, so no remaining accelerations.
-void carrierJoints()
-{
-    for (int i = 0; i < 4; i++) {
-        tSuspMod &m = wheel(i);
-        tSuspJoint &j = m.Jnt;
-        for (int k = 0; k < 3; k++)
-            j.t[k] = j.TrnDir[k] * m.q0;
-        const double *rd = j.RotDir;
-        const double len = std::sqrt(rd[0] * rd[0] + rd[1] * rd[1] + rd[2] * rd[2]);
-        const double u[3] = {rd[0] / len, rd[1] / len, rd[2] / len};
-        const double a = len * m.q0, c = std::cos(a), s = std::sin(a), t = 1 - c;
-        const double R[3][3] = {{t * u[0] * u[0] + c, t * u[0] * u[1] - s * u[2], t * u[0] * u[2] + s * u[1]},
-                                {t * u[0] * u[1] + s * u[2], t * u[1] * u[1] + c, t * u[1] * u[2] - s * u[0]},
-                                {t * u[0] * u[2] - s * u[1], t * u[1] * u[2] + s * u[0], t * u[2] * u[2] + c}};
-        memcpy(j.R, R, sizeof R);
-    }
-}
-
-// A car with distinct bodies everywhere; weight -9.806 or 0 per kilogram.
-void setupCar(double weightPerKg = -9.806)
-{
-    memset(&car, 0, sizeof car);
-    const double w = weightPerKg;
-    car.A.Bdy1 = body(700, 300, 1300, 1400, 20, w);
-    set3(car.A.Bdy1_pos, 1.4, 0.03, 0.5);
-    car.A.TrimLoad = body(60, 5, 8, 9, 0, w);
-    set3(car.A.TrimLoad_pos, 2.2, -0.2, 0.8);
-    car.A.Load = body(30, 1, 2, 2, 0, w);
-    set3(car.A.Load.pos, 1.0, 0.3, 0.9);
-    car.B.Bdy1 = body(500, 250, 900, 950, -10, w);
-    set3(car.B.Bdy1_pos, -0.6, -0.02, 0.6);
-    car.B.TrimLoad = body(40, 4, 6, 7, 0, w);
-    set3(car.B.TrimLoad_pos, -1.0, 0.2, 0.7);
-    car.B.Load = body(80, 6, 9, 10, 0, w);
-    set3(car.B.Load.pos, -1.2, 0.0, 0.9);
-    set3(car.Flex.JointFr1Fr1B, 0.4, 0.01, 0.55);
-    const double xs[4] = {2.6, 2.6, -0.3, -0.3}, ys[4] = {0.8, -0.8, 0.8, -0.8};
-    for (int i = 0; i < 4; i++) {
-        tSuspMod &m = wheel(i);
-        const double side = i % 2 == 0 ? 1 : -1;
-        set3(m.DesignPos, xs[i], ys[i], 0.3);
-        set3(m.Jnt.TrnDir, 0.02, 0.05 * side, 1.0);
-        set3(m.Jnt.RotDir, 0.3 * side, 0.05, 0.2 * side);
-        m.WCBdy = body(40 + i, 0.6, 1.2, 0.6, 0, w);
-    }
-    struct {
-        tEMB *e;
-        double joint[3], pos[3], mass;
-    } embs[3] = {{&car.Cab, {1.8, 0, 1.1}, {0.1, 0.02, 0.4}, 150},
-                 {&car.Plf, {-0.9, 0.05, 1.0}, {-0.2, 0, 0.3}, 120},
-                 {&car.Eng, {2.2, 0, 0.45}, {0.05, -0.03, 0.1}, 180}};
-    for (auto &d : embs) {
-        memcpy(d.e->Joint, d.joint, sizeof d.joint);
-        d.e->Bdy = body(d.mass, 8, 12, 9, 1, w);
-        memcpy(d.e->Bdy.pos, d.pos, sizeof d.pos);
-        d.e->TrimLoad_Fr = body(10, 0.5, 0.6, 0.7, 0, w);
-        set3(d.e->TrimLoad_Fr.pos, 0.2, 0.1, 0.05);
-        d.e->Load_Fr = body(5, 0.2, 0.3, 0.3, 0, w);
-        set3(d.e->Load_Fr.pos, -0.1, 0.1, 0.2);
-    }
-}
-
-struct Fixture {
-    const VariantCase &vc;
-    Model *m = nullptr;
-    Work *w = nullptr;
-
-    explicit Fixture(const VariantCase &c, double weightPerKg = -9.806) : vc(c)
-    {
-        setupCar(weightPerKg);
-        EXPECT_EQ(vc.make(), 0);
-        CarVariant *v = carVariantNamed(vc.name);
-        EXPECT_NE(v, nullptr);
-        m = &v->model;
-        w = &v->work;
-        EXPECT_EQ(m->n, vc.n);
-    }
-
-    void setState(const std::vector<double> &q, const std::vector<double> &qp) const
-    {
-        for (int i = 0; i < m->n; i++) {
-            *m->coord[i].q = q[i];
-            *m->coord[i].qp = qp[i];
-        }
-        carrierJoints();
-    }
-
-    void randomState(unsigned seed, bool rates = true) const
-    {
-        std::mt19937 rng(seed);
-        std::uniform_real_distribution<double> u(-1, 1);
-        std::vector<double> q(m->n), qp(m->n);
-        for (int i = 0; i < m->n; i++) {
-            const double scale = i < 3 ? 5.0 : i < 6 ? 0.3 : i < 8 ? 0.1 : 0.04;
-            q[i] = scale * u(rng);
-            qp[i] = rates ? 2 * scale * u(rng) : 0.0;
-        }
-        setState(q, qp);
-    }
-
-    void step() const
-    {
-        vc.kin();
-        vc.dyn();
-    }
-
-    double A(int i, int j) const { return i >= j ? car.MatA[i * 26 + j] : car.MatA[j * 26 + i]; }
-
-    // Kinetic energy from the frames' outputs alone, for the present rates.
-    double kinetic() const
-    {
-        double ke = 0;
-        for (int i = 0; i < m->nMasses; i++) {
-            const MassDef &md = m->mass[i];
-            const FrameOut &o = m->frame[md.frame].out;
-            double c0[3] = {0, 0, 0}, wl[3] = {0, 0, 0}, Iw = 0;
-            for (int a = 0; a < 3; a++)
-                for (int b = 0; b < 3; b++) {
-                    c0[a] += o.Tr2Fr0[a][b] * (md.pos != nullptr ? md.pos[b] : 0.0);
-                    wl[a] += o.Tr2Fr0[b][a] * o.omega_0[b];
-                }
-            const double *w0 = o.omega_0;
-            const double v[3] = {o.v_0[0] + w0[1] * c0[2] - w0[2] * c0[1], o.v_0[1] + w0[2] * c0[0] - w0[0] * c0[2],
-                                 o.v_0[2] + w0[0] * c0[1] - w0[1] * c0[0]};
-            for (int a = 0; a < 3; a++)
-                for (int b = 0; b < 3; b++)
-                    Iw += wl[a] * md.body->I[a][b] * wl[b];
-            ke += 0.5 * md.body->mass * (v[0] * v[0] + v[1] * v[1] + v[2] * v[2]) + 0.5 * Iw;
-        }
-        return ke;
-    }
-
-    std::vector<double> get(double *Coord::*field) const
-    {
-        std::vector<double> v(m->n);
-        for (int i = 0; i < m->n; i++)
-            v[i] = *(m->coord[i].*field);
-        return v;
-    }
-
-    void setRates(const std::vector<double> &qp) const
-    {
-        for (int i = 0; i < m->n; i++)
-            *m->coord[i].qp = qp[i];
-    }
-
-    double diagScale() const
-    {
-        double s = 0;
-        for (int i = 0; i < m->n; i++)
-            s = std::max(s, std::fabs(A(i, i)));
-        return s;
-    }
-};
-
-class FlexCar : public ::testing::TestWithParam<VariantCase> {};
-
-TEST_P(FlexCar, FreeFallAtAnyPose)
+TEST_P(TreeCar, FreeFallAtAnyPose)
 {
     Fixture f(GetParam());
     for (unsigned seed : {1u, 2u, 3u}) {
@@ -238,7 +36,7 @@ TEST_P(FlexCar, FreeFallAtAnyPose)
     }
 }
 
-TEST_P(FlexCar, MassMatrixIsTheKineticEnergysHessianAndPositiveDefinite)
+TEST_P(TreeCar, MassMatrixIsTheKineticEnergysHessianAndPositiveDefinite)
 {
     Fixture f(GetParam());
     f.randomState(7);
@@ -270,7 +68,7 @@ TEST_P(FlexCar, MassMatrixIsTheKineticEnergysHessianAndPositiveDefinite)
         EXPECT_GT(f.w->d[k], 0) << "pivot " << k;
 }
 
-TEST_P(FlexCar, VelocityTermsFollowLagrangesEquations)
+TEST_P(TreeCar, VelocityTermsFollowLagrangesEquations)
 {
     Fixture f(GetParam(), 0.0);   // no weights, no loads: B is the velocity terms alone
     f.randomState(11);
@@ -321,7 +119,7 @@ void pointMotion(const FrameOut &o, const double *point, double v[3])
     v[2] = o.v_0[2] + w[0] * r[1] - w[1] * r[0];
 }
 
-TEST_P(FlexCar, EveryLoadEntersByItsVirtualWork)
+TEST_P(TreeCar, EveryLoadEntersByItsVirtualWork)
 {
     Fixture f(GetParam(), 0.0);
     f.randomState(5, false);   // at rest: B holds the loads alone
@@ -397,7 +195,7 @@ TEST_P(FlexCar, EveryLoadEntersByItsVirtualWork)
     }
 }
 
-TEST_P(FlexCar, WritesTheLowerBlockAndNothingElse)
+TEST_P(TreeCar, WritesTheLowerBlockAndNothingElse)
 {
     Fixture f(GetParam());
     f.randomState(9);
@@ -419,24 +217,27 @@ TEST_P(FlexCar, WritesTheLowerBlockAndNothingElse)
         EXPECT_EQ(car.VecB[i] != sentinel, i < n) << i;
     }
     // The rigid counterpart (two rows fewer) keeps the same rule.
-    for (double &a : car.MatA)
-        a = sentinel;
-    GetParam().rigidKin();
-    GetParam().rigidDyn();
-    for (int i = 0; i < 26; i++)
-        for (int j = 0; j < 26; j++)
-            if (!(i < n - 2 && j <= i)) {
-                EXPECT_EQ(car.MatA[i * 26 + j], sentinel) << "rigid " << i << ", " << j;
-            }
-    f.step();
+    if (GetParam().rigidKin != nullptr) {
+        for (double &a : car.MatA)
+            a = sentinel;
+        GetParam().rigidKin();
+        GetParam().rigidDyn();
+        for (int i = 0; i < 26; i++)
+            for (int j = 0; j < 26; j++)
+                if (!(i < n - 2 && j <= i)) {
+                    EXPECT_EQ(car.MatA[i * 26 + j], sentinel) << "rigid " << i << ", " << j;
+                }
+        f.step();
+    }
     // Cells zero by the tree or by geometry are exact zeros: the wheels do not couple, the front
-    // wheels do not move with part B, translations do not couple, yaw does not lift.
+    // wheels do not move with part B, translations do not couple, yaw does not lift (rows 6 to 11
+    // are wheels of the rigid variants on more axles).
     const int zeros[][2] = {{1, 0}, {2, 0}, {2, 1}, {5, 2}, {8, 6}, {9, 7}, {9, 8}, {11, 10}, {10, 8}};
     for (const auto &z : zeros)
         EXPECT_EQ(car.MatA[z[0] * 26 + z[1]], 0.0) << z[0] << ", " << z[1];
 }
 
-TEST_P(FlexCar, AccelerationsSolveTheStoredSystem)
+TEST_P(TreeCar, AccelerationsSolveTheStoredSystem)
 {
     Fixture f(GetParam());
     f.randomState(13);
@@ -481,7 +282,9 @@ TEST_P(FlexCar, AccelerationsSolveTheStoredSystem)
 
 // At zero joint angles and rates the flexible variant is its rigid counterpart with two more rows:
 // the shared rows of A and B agree, loads on part B included.
-TEST_P(FlexCar, AtZeroJointAnglesMatchesTheRigidVariant)
+class FlexTreeCar : public ::testing::TestWithParam<VariantCase> {};
+
+TEST_P(FlexTreeCar, AtZeroJointAnglesMatchesTheRigidVariant)
 {
     const VariantCase &vc = GetParam();
     Fixture f(vc);
@@ -521,7 +324,43 @@ TEST_P(FlexCar, AtZeroJointAnglesMatchesTheRigidVariant)
     }
 }
 
-TEST_P(FlexCar, PrintsItsRows)
+// Every frame's acceleration is the time derivative of its velocity along the motion that the
+// solved accelerations give: central differences of the kinematics along q + qp t + qpp t^2 / 2
+// (the carrier joints follow their coordinate exactly, so they have no remaining accelerations).
+TEST_P(TreeCar, FrameAccelerationsAreTheDerivativesOfTheirVelocities)
+{
+    Fixture f(GetParam());
+    f.randomState(17);
+    f.step();
+    const Model &m = *f.m;
+    const std::vector<double> q = f.get(&Coord::q), qp = f.get(&Coord::qp), qpp = f.get(&Coord::qpp);
+    std::vector<double> acc;
+    for (int i = 0; i < m.nFrames; i++)
+        for (const double *a : {m.frame[i].out.a_0, m.frame[i].out.alpha_0})
+            acc.insert(acc.end(), a, a + 3);
+    const double h = 1e-5;
+    std::vector<double> vel[2];
+    for (int s = 0; s < 2; s++) {
+        const double t = s == 0 ? h : -h;
+        std::vector<double> qs(m.n), qps(m.n);
+        for (int i = 0; i < m.n; i++) {
+            qs[i] = q[i] + t * qp[i] + 0.5 * t * t * qpp[i];
+            qps[i] = qp[i] + t * qpp[i];
+        }
+        f.setState(qs, qps);
+        f.vc.kin();
+        for (int i = 0; i < m.nFrames; i++)
+            for (const double *v : {m.frame[i].out.v_0, m.frame[i].out.omega_0})
+                vel[s].insert(vel[s].end(), v, v + 3);
+    }
+    for (size_t k = 0; k < acc.size(); k++) {
+        const double diff = (vel[0][k] - vel[1][k]) / (2 * h);
+        EXPECT_NEAR(acc[k], diff, 1e-6 * (1 + std::fabs(diff)))
+            << GetParam().name << " frame " << k / 6 << (k % 6 < 3 ? " a_0 " : " alpha_0 ") << k % 3;
+    }
+}
+
+TEST_P(TreeCar, PrintsItsRows)
 {
     Fixture f(GetParam());
     f.randomState(1);
@@ -538,7 +377,19 @@ TEST_P(FlexCar, PrintsItsRows)
     EXPECT_EQ(first.size(), 3 + 14 * (size_t)n + 14 + 15) << first;
 }
 
-INSTANTIATE_TEST_SUITE_P(Variants, FlexCar, ::testing::ValuesIn(variants),
+INSTANTIATE_TEST_SUITE_P(Variants, TreeCar, ::testing::ValuesIn(variants),
+                         [](const ::testing::TestParamInfo<VariantCase> &p) { return std::string(p.param.name); });
+
+std::vector<VariantCase> flexibleVariants()
+{
+    std::vector<VariantCase> flex;
+    for (const VariantCase &v : variants)
+        if (v.rigidKin != nullptr)
+            flex.push_back(v);
+    return flex;
+}
+
+INSTANTIATE_TEST_SUITE_P(Variants, FlexTreeCar, ::testing::ValuesIn(flexibleVariants()),
                          [](const ::testing::TestParamInfo<VariantCase> &p) { return std::string(p.param.name); });
 
 // Part B turned about the joint point: hand values of its pose and velocity.
