@@ -309,8 +309,9 @@ typedef struct tKVTDrv {
 /* The error-index rule: a code is recorded only while the index is below 300. */
 static inline void KVTDrv_ErrIndSet(tKVTDrv *drv, int code)
 {
-    if (drv->ErrInd < 300)
-        drv->ErrInd = code;
+    int &index = DrvTh_ThreadJob >= 0 ? drv->Th.JobErrInd[DrvTh_ThreadJob] : drv->ErrInd;
+    if (index < 300)
+        index = code;
 }
 
 /* After a warning or an error: the closing line naming the operation, and the code recorded by

@@ -289,9 +289,9 @@ void KVTDrv_LongDynInit(tKVTDrv *drv)
     if (drv->ErrInd >= 300)
         return;
     slipTables(drv);
+    KVTDrv_LongDynOptInit(drv);
 
     drv->LearnProc.SlipRef = 0.05;
-    drv->Opt.CourseAng = 0.0;
     L.ModeCopy = L.ControlMode;
     KVTDrv_LongDynInitCont(drv);
     if (L.ControlMode == 0 && drv->Long.Active == 1) {

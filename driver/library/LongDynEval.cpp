@@ -685,8 +685,6 @@ void KVTDrv_LongDynSpeedCorr(tKVTDrv *drv)
     if (t > 0.0)
         KVTDrv_LongDynZuord(drv, &st, 1, s, t, v, &S.vS, &a, &S.dv);
     S.Peff = S.P;
-    if (limitDriving)
-        S.Peff = S.P * (1.0 + std::max(0.0, 2.0 * (drv->Opt.CourseAng - 1.04719752)) * 0.25);
     const double P = S.Peff;
     const double dist = LongDyn_Lag(&S.fPrevDist, std::max(0.5, v * P), dt, 0.1, 0.05);
     S.sPrevPos = std::max(S.sPrevPos, s + dist);

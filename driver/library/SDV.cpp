@@ -725,8 +725,14 @@ void KVTDrv_SDVDriveNewLap(tKVTDrv *drv)
     if (!drv->Long.Active)
         return;
     KVTDrv_SDVInit(drv, drv->Th.vStart);
+    const tKVTDrvParamLearn &l = drv->Learn;
+    if ((l.KnowlFlag == 3 || l.KnowlFlag <= 1) && (l.ControllerDyn || l.VehicleLimits || l.MaxSpeed)) {
+        KVTDrv_StoreSpAero(drv, 2);
+        KVTDrv_KnowlWrite(&drv->Dr);
+    }
+    const auto &lap = drv->Th.Lap;
     KVTDrv_ThrowEx(100, "racing driver (t = %.3f[s]): internal laptime for lap %d = %.3f[s] (X/Y/s = %.3f/%.3f/%.3f [m]).\n",
-                   drv->tDrv, drv->Course.nLap, drv->Course.tLap, drv->Sit.x, drv->Sit.y, drv->Course.s);
+                   lap.t, lap.nLap, lap.tLap, lap.x, lap.y, lap.s);
     KVTDrv_ErrIndSet(drv, 100);
 }
 
