@@ -413,7 +413,8 @@ void KVTDrv_LongDynDelete(tKVTDrv *drv)
         KVTDrv_SpDelete(*sp);
         *sp = nullptr;
     }
-    for (tDrvSpline **sp : {&L.LinSlipLong, &L.LinSlipSide, &L.Learn[2], &L.Learn[3]}) {
+    for (tDrvSpline **sp : {&L.LinSlipLong, &L.LinSlipSide, &L.Learn[2], &L.Learn[3], &drv->Opt.GGExpAcc,
+                            &drv->Opt.GGExpBrake}) {
         KVTDrv_LinIntDelete(*sp);
         *sp = nullptr;
     }

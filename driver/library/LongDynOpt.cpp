@@ -11,6 +11,7 @@
 #include "KVTDrvPriv.h"
 #include "LongDynPriv.h"
 #include "SDC.h"
+#include "SDV.h"
 
 #include <algorithm>
 #include <cmath>
@@ -92,7 +93,7 @@ void raceIdent(tKVTDrv *drv, double v, double ax, double ay)
     const double ayF = DrvTP_Eval(&O.fAy, 1, ay, dt, T1, T2);
     double axS, ayS;
     KVTDrv_CalcAccEllipse(&axS, &ayS, drv->Lim[DrvLim_ay], drv->Lim[DrvLim_axAccel], drv->Lim[DrvLim_axBrake],
-                          drv->SDV.GGExpAcc, v, axF, ayF, drv->SDV.GGExpBrake);
+                          O.GGExpAcc, v, axF, ayF, O.GGExpBrake);
 
     const int row = O.iRow;
     const double D = O.DirClass, J = L.GripCorr, k = O.GainStep, blend = O.GainBlend, K = O.GainDir;
@@ -150,63 +151,6 @@ void line(float *col, const float *v, int a, int b, double va, double vb)
         col[r] = (float)(dv != 0.0 ? va + (vb - va) * ((double)v[r] - v[a]) / dv : va);
 }
 
-// An acceleration column that rises to its first maximum and falls after it.
-void shapeAroundMaximum(float *col, const float *v, int n)
-{
-    int m = 0;
-    for (int r = 1; r < n; r++)
-        if (col[r] > col[m])
-            m = r;
-    for (int i = 0; i < m - 1;) {
-        if (!(col[i + 1] < col[i])) {
-            i++;
-            continue;
-        }
-        int e = i + 1;
-        while (e < m - 1 && col[e] < col[i])
-            e++;
-        if (col[e] < col[i]) {   // a line that would fall stays flat
-            for (int r = i + 1; r <= e; r++)
-                col[r] = col[i];
-        } else {
-            line(col, v, i, e, col[i], col[e]);
-        }
-        i = e;
-    }
-    for (int i = n - 1; i > m;) {
-        if (!(col[i - 1] < col[i])) {
-            i--;
-            continue;
-        }
-        int e = i - 1;
-        while (e > m && col[e] < col[i])
-            e--;
-        line(col, v, e, i, col[e], col[i]);
-        i = e;
-    }
-}
-
-// A deceleration column (negative values) that does not grow with speed.
-void makeNonIncreasing(float *col, const float *v, int n)
-{
-    for (int i = 0; i < n - 1;) {
-        if (!(col[i + 1] > col[i])) {
-            i++;
-            continue;
-        }
-        int e = i + 1;
-        while (e < n - 1 && col[e] > col[i])
-            e++;
-        if (col[e] > col[i]) {   // a line that would rise stays flat
-            for (int r = i + 1; r <= e; r++)
-                col[r] = col[i];
-        } else {
-            line(col, v, i, e, col[i], col[e]);
-        }
-        i = e;
-    }
-}
-
 // Straight segments from row 0 between the local maxima of the column.
 void segments(float *col, const float *v, int n)
 {
@@ -235,7 +179,7 @@ void aeroVeli(tKVTDrv *drv)
             L.Tab_a[r] = L.Tab_a[lo];
         for (int r = hi; r < n; r++)
             L.Tab_a[r] = std::max(L.Tab_a[r], 1.0f);
-        shapeAroundMaximum(L.Tab_a, L.Tab_v, n);
+        drvlimits::shapeAroundMaximum(L.Tab_a, L.Tab_v, n);
         rebuild(drv, DrvLim_axAccel, L.Tab_a, 303, "Can't generate axAccel-characteristic.", fn);
         break;
     }
@@ -248,7 +192,7 @@ void aeroVeli(tKVTDrv *drv)
             L.Tab_d[r] = (float)(sum / count);
         for (int r = hi + 1; r < n; r++)
             L.Tab_d[r] = L.Tab_d[hi];
-        makeNonIncreasing(L.Tab_d, L.Tab_v, n);
+        drvlimits::makeNonIncreasing(L.Tab_d, L.Tab_v, n);
         rebuild(drv, DrvLim_axBrake, L.Tab_d, 305, "Can't generate axBrake-characteristic.", fn);
         break;
     }
@@ -336,13 +280,75 @@ void aeroRace(tKVTDrv *drv)
 
 } // namespace
 
+namespace drvlimits {
+
+void shapeAroundMaximum(float *col, const float *v, int n)
+{
+    int m = 0;
+    for (int r = 1; r < n; r++)
+        if (col[r] > col[m])
+            m = r;
+    for (int i = 0; i < m - 1;) {
+        if (!(col[i + 1] < col[i])) {
+            i++;
+            continue;
+        }
+        int e = i + 1;
+        while (e < m - 1 && col[e] < col[i])
+            e++;
+        if (col[e] < col[i]) {   // a line that would fall stays flat
+            for (int r = i + 1; r <= e; r++)
+                col[r] = col[i];
+        } else {
+            line(col, v, i, e, col[i], col[e]);
+        }
+        i = e;
+    }
+    for (int i = n - 1; i > m;) {
+        if (!(col[i - 1] < col[i])) {
+            i--;
+            continue;
+        }
+        int e = i - 1;
+        while (e > m && col[e] < col[i])
+            e--;
+        line(col, v, e, i, col[e], col[i]);
+        i = e;
+    }
+}
+
+void makeNonIncreasing(float *col, const float *v, int n)
+{
+    for (int i = 0; i < n - 1;) {
+        if (!(col[i + 1] > col[i])) {
+            i++;
+            continue;
+        }
+        int e = i + 1;
+        while (e < n - 1 && col[e] > col[i])
+            e++;
+        if (col[e] > col[i]) {   // a line that would rise stays flat
+            for (int r = i + 1; r <= e; r++)
+                col[r] = col[i];
+        } else {
+            line(col, v, i, e, col[i], col[e]);
+        }
+        i = e;
+    }
+}
+
+} // namespace drvlimits
+
 extern "C" {
 
 void KVTDrv_LongDynOptInit(tKVTDrv *drv)
 {
     tDrvLongOpt &O = drv->Opt;
     const tDrvLongDyn &L = drv->LongDyn;
+    KVTDrv_LinIntDelete(O.GGExpAcc);
+    KVTDrv_LinIntDelete(O.GGExpBrake);
     O = tDrvLongOpt{};
+    KVTDrv_GGExpTables(drv, &O.GGExpAcc, &O.GGExpBrake);
     std::copy(L.Tab_v, L.Tab_v + KVTDRV_LONG_NTABLE, O.vGrid);
     O.iRow = O.iRowPrev = O.iRowMin = O.iRowMax = -1;
     // The race-learning gains grow with the learning rate: the correction per identification

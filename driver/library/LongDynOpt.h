@@ -34,6 +34,8 @@ typedef struct tDrvLongOpt {
     double GainStep, GainBlend, GainDir;   /* race learning: correction step, blending rate,
                                               direction margin (rad) */
     tDrvTP fAx, fAy;               /* accelerations of the race identification */
+    struct tDrvSpline *GGExpAcc, *GGExpBrake;   /* its own g-g exponents (the profile jobs rebuild
+                                                   the profile's while they run) */
     int    SubMode;                /* vehicle-limit manoeuvre of the learning: 1 accelerating,
                                       2 braking, 3 cornering */
     double axMaxJob, axMinJob;     /* working maxima the aero job found, taken over with its curves */
@@ -54,4 +56,12 @@ void KVTDrv_StoreSpAero(struct tKVTDrv *drv, int kind);
 
 #ifdef __cplusplus
 }
+
+namespace drvlimits {
+// Shaping of a column of the working table over its speeds v, before the aero job's spline: an
+// acceleration column rising to its first maximum and falling after it, a deceleration column
+// (negative values) that does not grow with speed.
+void shapeAroundMaximum(float *col, const float *v, int n);
+void makeNonIncreasing(float *col, const float *v, int n);
+} // namespace drvlimits
 #endif
