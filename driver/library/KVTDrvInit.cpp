@@ -201,6 +201,7 @@ void startState(tKVTDrv *drv, double sStart)
     drv->Course.s = drv->sStart = drv->sLearnStart[0] = drv->sLearnStart[1] = sStart;
     drv->tAcc = drv->tRef = drv->tCall = drv->tStartActivity - 0.001;
     drv->OvertakeBarrier = -1.0;
+    drv->ReCon.Ovt.sOnc = -1e10;
     drv->tDrv = drv->Dr.t;
     tDrvSit &S = drv->Sit;
     for (tDrvTP *f : {&S.fBeta, &S.fBetaPred, &S.fBetaRatePeak, &S.fVz, &S.fVzDev, &S.fAx, &S.fAy, &S.fYawAcc, &S.fStAcc})

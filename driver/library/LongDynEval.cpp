@@ -741,7 +741,7 @@ void KVTDrv_LongDynSpeedCorr(tKVTDrv *drv)
     S.vT += (S.dvP < 0.0 ? -1.0 : 1.0) * S.TolOff;
 
     // The vehicle's acceleration limit on the target
-    const double speedOffsets = drv->Dr.SpeedOffset;
+    const double speedOffsets = drv->Dr.SpeedOffset + drv->ReCon.SpeedOffset;   // the host's and the pass's
     if (full && !limitDriving && S.vT > v && S.vT > 0.2777777777777778) {
         const double aL = rc.DriveMode == 3 ? std::fabs(drv->Dr.ReCon.Accel) : S.aLimA;
         const double vLim = aL * P + v - speedOffsets;
