@@ -155,6 +155,8 @@ typedef struct tDrvInCopy {
 typedef struct tDrvCourse {
     int    State;          /* 0 static course generated at start, 2 host course, else lite modes */
     double LiteProf[4];    /* t1, a1, t2, a2 of the lite lateral profile */
+    tKVTDrvLiteLatFunc LatFunc;    /* the host's course of state 2, and its data */
+    void  *LatData;
     double s;              /* vehicle's course position */
     double Curv;           /* course curvature at the vehicle */
     double Start, Length;  /* course start and length */
