@@ -483,6 +483,9 @@ int KVTDrv_FunLad(tKVTDrvDr *driver)
     }
     // No longitudinal control: its speeds are the vehicle's.
     drv->LongDyn.vTarget = drv->LongDyn.vRateLim = drv->Act.RateLimSpeed = drv->Sit.v;
+    // The first step takes the set-up over, as the longitudinal one does: from now on the host
+    // hands in the steering and takes the driver's.
+    d.LiteLat = 0;
 
     const double t = d.t;
     drv->Accepted = drv->AccTStep == 1 ? d.AcceptedIn != 0 : t - drv->tRef > 0.01;

@@ -121,6 +121,8 @@ TEST(DrvLite, TheLateralLiteDriverSteersAlongAGivenCourse)
     EXPECT_NEAR(road.x[10], 100, 1e-4);
     EXPECT_NEAR(road.y[10], 70, 1e-4);
     EXPECT_EQ(r.drv->LiteLat, 1);
+    ASSERT_EQ(r.step(true), 0);
+    EXPECT_EQ(r.drv->LiteLat, 0);   // the first step took the set-up over
     double worst = 0;
     for (int k = 0; k < 11000; k++) {
         ASSERT_EQ(r.step(true), 0) << r.t;
