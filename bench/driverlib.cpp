@@ -334,7 +334,7 @@ void BM_RaceLineFit5000(benchmark::State &state)
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_RaceLineFit5000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RaceLineFit5000)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // One step of the grip utilisation in a curve, racing (0) and learning the maximal speed (1: with
 // its identification every 10 ms; the aero job is kept from starting).
@@ -380,7 +380,7 @@ void BM_LongDynOptimize(benchmark::State &state)
     for (tDrvSpline *&sp : d->Lim)
         KVTDrv_SpDelete(sp);
 }
-BENCHMARK(BM_LongDynOptimize)->Arg(0)->Arg(1);
+BENCHMARK(BM_LongDynOptimize)->Arg(0)->Arg(1)->Iterations(200000);
 
 // A lite driver's step at 1 kHz with the stand-in car: the lateral one (0) on a course of a 200 m
 // circle given as points, the longitudinal one (1) on a speed profile.

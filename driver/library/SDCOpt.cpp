@@ -374,7 +374,7 @@ void KVTDrv_SDCOptimize(tKVTDrv *drv, double sS)
         }
         c = weighPoints(drv, delta.get(), bend.get(), xNew.get(), yNew.get(), h);
         verdict = drvsdc::fitLoopEnd(k, c.max, c.count, n);
-        if (verdict.stop || drv->ErrInd >= 300 || DrvTh_CancelRequested(drv))
+        if (verdict.stop || drv->ErrInd >= 300)
             break;
         k++;
     }
