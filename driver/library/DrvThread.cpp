@@ -434,8 +434,11 @@ void detachJob(tKVTDrv *drv, int job)
 {
     if (DrvTh_GetStatus(drv, job) != DrvTh_Finished)
         return;   // never touch a running job's results
-    // New limit curves replace the ones a speed-profile job is reading: they wait for its end.
-    if (job == DrvTh_LearnAero && (running(drv, DrvTh_GenSDV) || running(drv, DrvTh_SDVDriveNewLap)))
+    // New limit curves and a new course replace what a speed-profile job is reading: they wait
+    // for its end.
+    const bool readByProfile = job == DrvTh_LearnAero || job == DrvTh_GenSDC || job == DrvTh_GENSDC_Curve ||
+                               job == DrvTh_GENSDC_Straight;
+    if (readByProfile && (running(drv, DrvTh_GenSDV) || running(drv, DrvTh_SDVDriveNewLap)))
         return;
     traceOperation(drv, job, "Detach", __LINE__);
     if (drv->Th.JobErrInd[job] != 0) {

@@ -355,6 +355,35 @@ TEST_F(DrvJobs, ThreadedJobKeepsTheOldResultsUntilDetach)
 
 // Every job, running when its driver is deleted, is asked to stop and waited for: no job thread
 // may touch the driver once it is released (a late one would show up as a use after free here).
+// A finished course or new limit curves are not taken over while a speed-profile job reads the
+// course and the curves they would replace.
+TEST_F(DrvJobs, ResultsThatAProfileJobReadsWaitForItsEnd)
+{
+    GatedThreads g;
+    useGated(g);
+    drv->Road.SpRoadX = curve(5);
+    drv->Road.SpCourseX = curve(4);
+    drv->LimNew[DrvLim_ay] = curve(9);
+    KVTDrv_Th_Create_GenSDC(drv.get());
+    g.open(g.entries[0]);
+    ASSERT_TRUE(waitFinished(DrvTh_GenSDC));
+    KVTDrv_Th_Create_GenSDV(drv.get());   // runs until opened
+    ASSERT_EQ(DrvTh_GetStatus(drv.get(), DrvTh_GenSDV), DrvTh_Running);
+    for (int job : {DrvTh_GenSDC, DrvTh_LearnAero}) {
+        drv->Th.Status[DrvTh_LearnAero] = job == DrvTh_LearnAero ? DrvTh_Finished : drv->Th.Status[DrvTh_LearnAero];
+        kJobs[job].detach(drv.get());
+        EXPECT_EQ(DrvTh_GetStatus(drv.get(), job), DrvTh_Finished) << kJobs[job].name;
+    }
+    EXPECT_EQ(drv->Road.SpCourseX->a[0], 4.0f);
+    g.open(g.entries[1]);
+    ASSERT_TRUE(waitFinished(DrvTh_GenSDV));
+    KVTDrv_Th_Detach_GenSDV(drv.get());
+    KVTDrv_Th_Detach_GenSDC(drv.get());
+    KVTDrv_Th_Detach_LearnAero(drv.get());
+    EXPECT_EQ(drv->Road.SpCourseX->a[0], 5.0f);
+    EXPECT_EQ(drv->Lim[DrvLim_ay]->a[0], 9.0f);
+}
+
 TEST_F(DrvJobs, DeletingTheDriverEndsEveryRunningJob)
 {
     drvtest::MsgCapture msgs;
