@@ -9,6 +9,7 @@
 #include "KVTDriverLog.h"
 #include "KVTDrvPriv.h"
 #include "LearnProc.h"
+#include "LongDynOpt.h"
 #include "SDC.h"
 #include "SDV.h"
 
@@ -19,6 +20,8 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+
+thread_local int DrvTh_ThreadJob = -1;
 
 namespace {
 
@@ -125,13 +128,17 @@ void recordStartValues(tKVTDrv *drv, int job)
         drv->Th.vStart = KVTDrv_SDVGetVel(drv, &state, 1, drv->Course.s);
         break;
     }
-    case DrvTh_SDVDriveNewLap:
+    case DrvTh_SDVDriveNewLap: {
         // Inline, the start speed recorded last serves.
         if (KVTDrv_Thread_Multi) {
             int state = 0;
             drv->Th.vStart = KVTDrv_SDVGetVel(drv, &state, 1, drv->Road.sLapEnd);
         }
+        // The lap the job reports, as it ended: the step goes on moving these while the job runs.
+        auto &lap = drv->Th.Lap;
+        lap = {drv->tDrv, drv->Course.tLap, drv->Sit.x, drv->Sit.y, drv->Course.s, drv->Course.nLap};
         break;
+    }
     default:
         break;
     }
@@ -279,27 +286,34 @@ void reportCreateFailure(tKVTDrv *drv, int job, int rc)
     KVTDrv_ErrIndSet(drv, 200);
 }
 
-// The two jobs that build a speed profile share the profile's table: one at a time.
-int otherProfileJob(int job)
-{
-    return job == DrvTh_GenSDV ? DrvTh_SDVDriveNewLap : job == DrvTh_SDVDriveNewLap ? DrvTh_GenSDV : -1;
-}
+bool busy(const tKVTDrv *drv, int job) { return DrvTh_GetStatus(drv, job) != DrvTh_None; }
+bool running(const tKVTDrv *drv, int job) { return DrvTh_GetStatus(drv, job) == DrvTh_Running; }
 
-// The course job starts from a copy of the whole driver record, which a speed-profile job still
-// running on its thread writes into: it waits until neither runs.
-bool profileJobRunning(const tKVTDrv *drv)
+// Jobs that write into the driver's record wait for each other where they share data: the two
+// speed-profile jobs the profile's table (also a result not yet taken over), the new-lap and the
+// aero job the knowledge. The course job starts from a copy of the whole record, which must not be
+// taken while one of them writes into it.
+bool mustWait(const tKVTDrv *drv, int job)
 {
-    return DrvTh_GetStatus(drv, DrvTh_GenSDV) == DrvTh_Running ||
-           DrvTh_GetStatus(drv, DrvTh_SDVDriveNewLap) == DrvTh_Running;
+    switch (job) {
+    case DrvTh_GenSDV:
+        return busy(drv, DrvTh_SDVDriveNewLap);
+    case DrvTh_SDVDriveNewLap:
+        return busy(drv, DrvTh_GenSDV) || running(drv, DrvTh_LearnAero);
+    case DrvTh_LearnAero:
+        return running(drv, DrvTh_SDVDriveNewLap);
+    case DrvTh_GenSDC:
+        return running(drv, DrvTh_GenSDV) || running(drv, DrvTh_SDVDriveNewLap) || running(drv, DrvTh_LearnAero);
+    default:
+        return false;
+    }
 }
 
 void startJob(tKVTDrv *drv, int job)
 {
     if (DrvTh_GetStatus(drv, job) != DrvTh_None)
         return;
-    const int other = otherProfileJob(job);
-    if ((other >= 0 && DrvTh_GetStatus(drv, other) != DrvTh_None) ||
-        (job == DrvTh_GenSDC && profileJobRunning(drv))) {
+    if (mustWait(drv, job)) {
         drv->Th.Deferred[job] = 1;   // started when the other one has been taken over
         return;
     }
@@ -338,8 +352,10 @@ void startJob(tKVTDrv *drv, int job)
 void *jobThread(void *arg, int job)
 {
     auto *drv = static_cast<tKVTDrv *>(arg);
+    DrvTh_ThreadJob = job == DrvTh_GenSDC ? -1 : job;   // the course job reports into its own copy
     if (!DrvTh_CancelRequested(drv))
         kJobs[job].work(drv);
+    DrvTh_ThreadJob = -1;
     if (tracing(drv)) {
         if (kJobs[job].traceWithMulti)
             KVTDrv_ThrowEx(10, "%s,%d: KVTDrv_Th_Fcn_%s (t=%.3f, Tid=%ld)\n", kModule, __LINE__, kJobs[job].name,
@@ -378,6 +394,8 @@ void takeOverResults(tKVTDrv *drv, int job)
     case DrvTh_LearnAero:
         for (int k = 0; k < DrvLim_N; k++)
             takeOver(drv->Lim[k], drv->LimNew[k]);
+        drv->Long.axMax = drv->Opt.axMaxJob;
+        drv->Long.axMin = drv->Opt.axMinJob;
         break;
     case DrvTh_GenSDC: {
         swapCourseIn(drv);
@@ -416,7 +434,17 @@ void detachJob(tKVTDrv *drv, int job)
 {
     if (DrvTh_GetStatus(drv, job) != DrvTh_Finished)
         return;   // never touch a running job's results
+    // New limit curves and a new course replace what a speed-profile job is reading: they wait
+    // for its end.
+    const bool readByProfile = job == DrvTh_LearnAero || job == DrvTh_GenSDC || job == DrvTh_GENSDC_Curve ||
+                               job == DrvTh_GENSDC_Straight;
+    if (readByProfile && (running(drv, DrvTh_GenSDV) || running(drv, DrvTh_SDVDriveNewLap)))
+        return;
     traceOperation(drv, job, "Detach", __LINE__);
+    if (drv->Th.JobErrInd[job] != 0) {
+        KVTDrv_ErrIndSet(drv, drv->Th.JobErrInd[job]);
+        drv->Th.JobErrInd[job] = 0;
+    }
     takeOverResults(drv, job);
     if (drv->Th.OnThread[job]) {
         if (KVTDrv_thread.Detach != nullptr)
@@ -424,11 +452,9 @@ void detachJob(tKVTDrv *drv, int job)
         drv->Th.OnThread[job] = 0;
     }
     setStatus(drv, job, DrvTh_None);
-    const int other = otherProfileJob(job);
-    if (other >= 0 && drv->Th.Deferred[other])
-        startJob(drv, other);
-    if (drv->Th.Deferred[DrvTh_GenSDC] && !profileJobRunning(drv))
-        startJob(drv, DrvTh_GenSDC);
+    for (int other = 0; other < DrvTh_N; other++)
+        if (drv->Th.Deferred[other] && !busy(drv, other) && !mustWait(drv, other))
+            startJob(drv, other);
 }
 
 } // namespace
@@ -451,6 +477,8 @@ void DrvTh_Init(tKVTDrv *drv)
         setStatus(drv, job, DrvTh_None);
         drv->Th.OnThread[job] = 0;
         drv->Th.CreateFailed[job] = 0;
+        drv->Th.Deferred[job] = 0;
+        drv->Th.JobErrInd[job] = 0;
     }
     std::atomic_ref<int>(drv->Th.Cancel).store(0, std::memory_order_release);
     drv->Th.Policy = KVTDrv_Thread_Policy;

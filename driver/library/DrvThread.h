@@ -40,7 +40,12 @@ typedef struct tDrvThreads {
     double s, x, y, phi, v;
     double vStart;                 /* start speed of the speed-profile jobs */
     int    RoadReset;              /* 1: the course job resets the road first */
-    int    Deferred[DrvTh_N];      /* a speed-profile job waiting for the other one to end */
+    int    Deferred[DrvTh_N];      /* a job waiting for another one to end */
+    int    JobErrInd[DrvTh_N];     /* codes a job on its thread reported, for the error index */
+    struct {                       /* the lap the new-lap job reports */
+        double t, tLap, x, y, s;
+        int    nLap;
+    } Lap;
     struct tKVTDrv *CourseWork;    /* the course job's private copy of the driver with its own road */
 } tDrvThreads;
 
@@ -78,4 +83,9 @@ void *KVTDrv_Th_Fcn_SDVDriveNewLap(void *drv);
 
 #ifdef __cplusplus
 }
+
+// The job whose thread this is (-1 on the driver's own thread). A job working on its driver's
+// record keeps the codes it reports in its own slot; they reach the error index when its results
+// are taken over, so that the step never races with a job over the index.
+extern thread_local int DrvTh_ThreadJob;
 #endif

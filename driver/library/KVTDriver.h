@@ -129,6 +129,7 @@ extern int KVTDrv_Thread_Policy;
 extern int KVTDrv_Thread_Prio;
 extern tKVTDrvThreadFcts KVTDrv_thread;
 extern int Drv_nlwd_active;                /* live drivers, full and lite */
+extern int ilwd_active;                    /* 1 once a lite driver wrote the banner and opened its log */
 
 /* Host configuration of a driver, filled by the host (unused fields zero). */
 typedef struct tKVTDrvConfig {

@@ -1,5 +1,5 @@
 // KVTDrvInit.cpp — the driver's initialisation before its first step: the plausibility of the
-// settings, the race set-up, the engine-speed check, the start state of every step value, the
+// settings, the race set-up for driving at the limit, the engine-speed check, the start state of every step value, the
 // learning set-up, the controllers with the desired course and speed profile, and the preview
 // knowledge a driver without knowledge starts from.
 #include "KVTDriver.h"
@@ -31,14 +31,14 @@ void finding(tKVTDrv *drv, int code, const char *first, std::initializer_list<co
     KVTDrv_ErrIndSet(drv, code);
 }
 
-// Learning, the race driver and the lite drivers come with later parts of the library: a driver
-// that asks for them drives without, and says so. What was given is handed back at the end.
+// The learning procedures come with a later part of the library: a driver that asks for them
+// drives without, and says so. What was given is handed back at the end.
 void refuseUnavailable(tKVTDrv *drv)
 {
     tKVTDrvParamLearn &l = drv->Learn;
-    int *const sw[3] = {&l.VehicleLimits, &l.ControllerDyn, &l.MaxSpeed};
-    const char *const names[3] = {"Learn.VehicleLimits", "Learn.ControllerDyn", "Learn.MaxSpeed"};
-    for (int k = 0; k < 3; k++) {
+    int *const sw[2] = {&l.VehicleLimits, &l.ControllerDyn};
+    const char *const names[2] = {"Learn.VehicleLimits", "Learn.ControllerDyn"};
+    for (int k = 0; k < 2; k++) {
         if (*sw[k] == 0)
             continue;
         KVTDrv_ThrowEx(200, "Not available in this library version: %s = %d, switched off.", names[k], *sw[k]);
@@ -47,14 +47,65 @@ void refuseUnavailable(tKVTDrv *drv)
         drv->LearnRefused[k] = *sw[k];
         *sw[k] = 0;
     }
-    if (drv->Long.DrivMaxSpeed != 0) {
-        KVTDrv_ThrowEx(200, "Not available in this library version: Long.DrivMaxSpeed = %d, switched off.",
-                       drv->Long.DrivMaxSpeed);
-        KVTDrv_ThrowEx(10, "Function: KVTDrv_Init");
-        KVTDrv_ErrIndSet(drv, 200);
-        drv->DrivMaxSpeedRefused = drv->Long.DrivMaxSpeed;
-        drv->Long.DrivMaxSpeed = 0;
+}
+
+// Driving at the limit: the driver shifts only for power, tolerates no deviation and moves its
+// controls as fast as the vehicle lets it; value 2 of the switches keeps the user's inputs. The
+// knowledge goes back as it was given.
+void raceSetup(tKVTDrv *drv)
+{
+    if (drv->Long.DrivMaxSpeed != 1 && drv->Learn.MaxSpeed != 1)
+        return;
+    KVTDrv_ThrowEx(100, "race setup: ");
+    for (const char *l : {"=========== ", "(choose 'Driving with max. speed' = 2 (DWMS2) for using the original values) ", " ",
+                          "Correction of inputs: ", "  Upshift r.p.m at constant-speed     [1/min] = 99999 ",
+                          "  Downshifting r.p.m for acceleration [1/min] = 0 ",
+                          "  Tolerated course deviation              [m] = 0 ",
+                          "  Tolerated speed deviation               [m] = 0 "})
+        KVTDrv_ThrowEx(10, "%s", l);
+    const char *tooBig = "Too big value, will be reduced, smaller value you can set without DWMS2: ";
+    if (drv->Long.dtAccBrake > 0.025) {
+        drv->Long.dtAccBrake = 0.025;
+        KVTDrv_ThrowEx(10, " ");
+        KVTDrv_ThrowEx(10, "%s", tooBig);
+        KVTDrv_ThrowEx(10, "  Duration of changing accel.-brake  [s] = 0.025 ");
     }
+    if (drv->DecShift.tSwitchGear > 0.1) {
+        drv->DecShift.tSwitchGear = 0.1;
+        KVTDrv_ThrowEx(10, " ");
+        KVTDrv_ThrowEx(10, "%s", tooBig);
+        KVTDrv_ThrowEx(10, "  Time for shifting                  [s] = 0.1 ");
+    }
+    tKVTDrvKnowlLat &kl = drv->Knowl.Lat;
+    tKVTDrvKnowlLong &ko = drv->Knowl.Long;
+    kl.StWhlAngleVelMax = std::max(kl.StWhlAngleVelMax, 26.179938);
+    kl.StWhlAngleAccMax = std::max(kl.StWhlAngleAccMax, 174.53292);
+    for (double *v : {&ko.ThrottleVelPush, &ko.ThrottleVelRelease, &ko.BrakeVelPush, &ko.BrakeVelRelease})
+        *v = std::max(*v, 100.0);
+    ko.ActuatorAccMax = std::max(ko.ActuatorAccMax, 10000.0);
+    KVTDrv_ThrowEx(10, " ");
+    KVTDrv_ThrowEx(10, "Correction of knowledge (Misc): ");
+    KVTDrv_ThrowEx(10, "  Knowl.LatDyn.StWhlAngleVelMax  [deg/s] = %f ", kl.StWhlAngleVelMax * kDeg);
+    KVTDrv_ThrowEx(10, "  Knowl.LatDyn.StWhlAngleAccMax [deg/ss] = %f ", kl.StWhlAngleAccMax * kDeg);
+    KVTDrv_ThrowEx(10, "  Knowl.LongDyn.tActionMin           [s] = 0 ");
+    KVTDrv_ThrowEx(10, "  Knowl.LongDyn.ThrottleVelMax     [1/s] = %f ", ko.ThrottleVelPush);
+    KVTDrv_ThrowEx(10, "  Knowl.LongDyn.ThrottleVelMin     [1/s] = %f ", ko.ThrottleVelRelease);
+    KVTDrv_ThrowEx(10, "  Knowl.LongDyn.BrakeVelMax        [1/s] = %f ", ko.BrakeVelPush);
+    KVTDrv_ThrowEx(10, "  Knowl.LongDyn.BrakeVelMin        [1/s] = %f ", ko.BrakeVelRelease);
+    KVTDrv_ThrowEx(10, "  Knowl.LongDyn.ActuatorAccMax    [1/ss] = %f ", ko.ActuatorAccMax);
+    for (const char *l : {" ", "Recommended inputs: ", "  Corner cutting coefficient               > 0.9 ",
+                          "  G-G - Diagram: Exponent for acceleration = 2.0 ",
+                          "  G-G - Diagram: Exponent for braking      ~ 1.75 ", "Function: KVTDrv_LongDynInit\n"})
+        KVTDrv_ThrowEx(10, "%s", l);
+    KVTDrv_ErrIndSet(drv, 100);
+    tKVTDrvParamDecShift &ds = drv->DecShift;
+    for (int g = 0; g < KVTDRV_NGEARS; g++) {
+        ds.nEngineUpShift[g] = 10471.870780244999;   // 99999 rpm
+        ds.nEngineDownShift[g] = 0.0;
+    }
+    drv->Lat.DevMax = 0.0;
+    drv->Long.DevMax = 0.0;
+    ko.tActionMin = 0.0;
 }
 
 void plausibility(tKVTDrv *drv)
@@ -138,7 +189,7 @@ void engineSpeedCheck(tKVTDrv *drv)
     }
 }
 
-// Step 8: every step value at its start.
+// Every step value at its start.
 void startState(tKVTDrv *drv, double sStart)
 {
     drv->ErrInd = 0;
@@ -150,6 +201,7 @@ void startState(tKVTDrv *drv, double sStart)
     drv->Course.s = drv->sStart = drv->sLearnStart[0] = drv->sLearnStart[1] = sStart;
     drv->tAcc = drv->tRef = drv->tCall = drv->tStartActivity - 0.001;
     drv->OvertakeBarrier = -1.0;
+    drv->ReCon.Ovt.sOnc = -1e10;
     drv->tDrv = drv->Dr.t;
     tDrvSit &S = drv->Sit;
     for (tDrvTP *f : {&S.fBeta, &S.fBetaPred, &S.fBetaRatePeak, &S.fVz, &S.fVzDev, &S.fAx, &S.fAy, &S.fYawAcc, &S.fStAcc})
@@ -200,6 +252,7 @@ int KVTDrv_Init(tKVTDrv *drv, int, void *, double sStart)
     DrvTh_Init(drv);
     refuseUnavailable(drv);
     plausibility(drv);
+    raceSetup(drv);
     if (drv->PrmWork.GearHandling && !drv->Learn.ControllerDyn && !drv->Learn.VehicleLimits &&
         !drv->Learn.MaxSpeed && drv->Long.DrivMaxSpeed == 0)
         engineSpeedCheck(drv);

@@ -155,6 +155,8 @@ typedef struct tDrvInCopy {
 typedef struct tDrvCourse {
     int    State;          /* 0 static course generated at start, 2 host course, else lite modes */
     double LiteProf[4];    /* t1, a1, t2, a2 of the lite lateral profile */
+    tKVTDrvLiteLatFunc LatFunc;    /* the host's course of state 2, and its data */
+    void  *LatData;
     double s;              /* vehicle's course position */
     double Curv;           /* course curvature at the vehicle */
     double Start, Length;  /* course start and length */
@@ -309,8 +311,9 @@ typedef struct tKVTDrv {
 /* The error-index rule: a code is recorded only while the index is below 300. */
 static inline void KVTDrv_ErrIndSet(tKVTDrv *drv, int code)
 {
-    if (drv->ErrInd < 300)
-        drv->ErrInd = code;
+    int &index = DrvTh_ThreadJob >= 0 ? drv->Th.JobErrInd[DrvTh_ThreadJob] : drv->ErrInd;
+    if (index < 300)
+        index = code;
 }
 
 /* After a warning or an error: the closing line naming the operation, and the code recorded by

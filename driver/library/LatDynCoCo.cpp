@@ -81,6 +81,9 @@ void newLap(tKVTDrv *drv)
     }
     if (!started)
         return;
+    // A barrier before which no overtaking starts moves into the coordinates of the new lap.
+    if (drv->OvertakeBarrier > 0.0)
+        drv->OvertakeBarrier += s - L.VehC.s;
     L.VehC.s = s;
     L.sPMaxC = L.PreC.s = L.sPC;
     C.nLap++;

@@ -1,5 +1,5 @@
-// LearnProc.h — the learning procedures and their background work: the speed-dependent vehicle
-// limits and the power map.
+// LearnProc.h — the learning procedures and their background work: the power map and the engine
+// speeds per gear. The speed-dependent vehicle limits are LongDynOpt's.
 #pragma once
 
 #ifdef __cplusplus
@@ -19,12 +19,8 @@ typedef struct tDrvLearnProc {
     double SlipRef;                /* slip reference of the gear decisions, 0.05 after set-up */
 } tDrvLearnProc;
 
-/* Aerodynamic and acceleration characteristics, into the new limit curves. */
-void LearnAero(struct tKVTDrv *drv);
 /* Power map of the engine. */
 void KVTDrv_LearnPowerMap(struct tKVTDrv *drv);
-/* Stores the learned speed-dependent limits into the knowledge (kind 2 at the end of a run). */
-void KVTDrv_StoreSpAero(struct tKVTDrv *drv, int kind);
 /* Evaluates the learned engine speeds per gear into the knowledge. */
 void KVTDrv_LearnNEng(struct tKVTDrv *drv);
 

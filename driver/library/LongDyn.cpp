@@ -289,9 +289,9 @@ void KVTDrv_LongDynInit(tKVTDrv *drv)
     if (drv->ErrInd >= 300)
         return;
     slipTables(drv);
+    KVTDrv_LongDynOptInit(drv);
 
     drv->LearnProc.SlipRef = 0.05;
-    drv->Opt.CourseAng = 0.0;
     L.ModeCopy = L.ControlMode;
     KVTDrv_LongDynInitCont(drv);
     if (L.ControlMode == 0 && drv->Long.Active == 1) {
@@ -413,7 +413,8 @@ void KVTDrv_LongDynDelete(tKVTDrv *drv)
         KVTDrv_SpDelete(*sp);
         *sp = nullptr;
     }
-    for (tDrvSpline **sp : {&L.LinSlipLong, &L.LinSlipSide, &L.Learn[2], &L.Learn[3]}) {
+    for (tDrvSpline **sp : {&L.LinSlipLong, &L.LinSlipSide, &L.Learn[2], &L.Learn[3], &drv->Opt.GGExpAcc,
+                            &drv->Opt.GGExpBrake}) {
         KVTDrv_LinIntDelete(*sp);
         *sp = nullptr;
     }

@@ -685,8 +685,6 @@ void KVTDrv_LongDynSpeedCorr(tKVTDrv *drv)
     if (t > 0.0)
         KVTDrv_LongDynZuord(drv, &st, 1, s, t, v, &S.vS, &a, &S.dv);
     S.Peff = S.P;
-    if (limitDriving)
-        S.Peff = S.P * (1.0 + std::max(0.0, 2.0 * (drv->Opt.CourseAng - 1.04719752)) * 0.25);
     const double P = S.Peff;
     const double dist = LongDyn_Lag(&S.fPrevDist, std::max(0.5, v * P), dt, 0.1, 0.05);
     S.sPrevPos = std::max(S.sPrevPos, s + dist);
@@ -743,7 +741,7 @@ void KVTDrv_LongDynSpeedCorr(tKVTDrv *drv)
     S.vT += (S.dvP < 0.0 ? -1.0 : 1.0) * S.TolOff;
 
     // The vehicle's acceleration limit on the target
-    const double speedOffsets = drv->Dr.SpeedOffset;
+    const double speedOffsets = drv->Dr.SpeedOffset + drv->ReCon.SpeedOffset;   // the host's and the pass's
     if (full && !limitDriving && S.vT > v && S.vT > 0.2777777777777778) {
         const double aL = rc.DriveMode == 3 ? std::fabs(drv->Dr.ReCon.Accel) : S.aLimA;
         const double vLim = aL * P + v - speedOffsets;

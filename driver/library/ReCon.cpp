@@ -1,7 +1,7 @@
 // ReCon.cpp — the driver's mode logic: acceleration modes, stopping at a station, following a vehicle
 // ahead within a time-gap band, stopping at a distance, the smoothing of the deceleration it hands
 // on, and the course and speed-profile jobs after a junction choice or a new driving character.
-// Acts once per time step (accepted calls); overtaking is not part of this library version.
+// Acts once per time step (accepted calls); the overtaking is ReConOvertake.cpp's.
 #include "ReCon.h"
 
 #include "DrvThread.h"
@@ -128,6 +128,16 @@ void following(tKVTDrv *drv)
         }
         return;
     }
+    // An overtaking out of its lane suspends following, which goes on while it moves back in.
+    if (R.TaskLat > 0 && R.TaskLat != 5 && R.TaskLat != 6) {
+        if (R.Task >= 11 && R.Task <= 25) {
+            R.Task = 0;
+            R.FollowState = 0;
+        }
+        if (R.DriveMode != R.PrevDriveMode)
+            R.Speed = R.BlendOut;
+        return;
+    }
     if (!(R.Task == 0 || (R.Task >= 10 && R.Task <= 26)))
         return;
     const double w = drv->Sit.v;
@@ -159,8 +169,8 @@ void following(tKVTDrv *drv)
     const double Pbar = DrvTP_Eval(&R.fP, acc, P, dt, T1, T1 / 2.0);
     R.PSmooth = Pbar;
 
+    const double g1 = KVTDrv_FollowGapMin(drv);
     const double m = 0.5 * (S + w);
-    const double g1 = std::max(1.0, std::max(T.TimeGapMin * m, T.DistMin));
     const double g2 = std::clamp(T.TimeGapMax * m, T.DistMin, std::max(T.DistMin, T.DistMax));
     const double change = w > 0.0 ? h * R.In.FOL.dSpeed * std::min(w / 5.0, 1.0) : 0.0;
     R.GapChange = DrvTP_Eval(&R.fGap, acc, change, dt, 1.0, 0.5);
@@ -432,6 +442,15 @@ void jobs(tKVTDrv *drv)
 
 extern "C" {
 
+double KVTDrv_FollowGapMin(const tKVTDrv *drv)
+{
+    const tDrvReCon &R = drv->ReCon;
+    const tKVTDrvParamTraffic &T = drv->Traffic;
+    const double w = drv->Sit.v, m = 0.5 * (w + R.In.FOL.dSpeed + w);
+    const double gap = R.TaskLat == 1 ? 0.5 * T.TimeGapMin : T.TimeGapMin;
+    return std::max(1.0, std::max(gap * m, T.DistMin));
+}
+
 void KVTDrv_ReCon(tKVTDrv *drv)
 {
     tDrvReCon &R = drv->ReCon;
@@ -453,9 +472,12 @@ void KVTDrv_ReCon(tKVTDrv *drv)
         stopAtStation(drv);
     if (R.In.Trf_Consider) {
         following(drv);
-        // Overtaking comes with a later library version: the overtaking state stays 0.
+        // An overtaking under way ends its move back even when overtaking was switched off.
+        if (R.In.Trf_Overtake || R.TaskLat > 0 || R.Ovt.yPrev > 0.0)
+            KVTDrv_Overtake(drv);
     }
     stopAtDistance(drv);
+    R.PrevDriveMode = R.DriveMode;
     R.Decel = DrvTP_Eval(&R.fDecel, 1, R.DecelRaw, std::max(drv->dt, 1e-6), 0.1, 0.05);
     drv->Act.FallRate = std::max(R.Decel, 0.05);
     drv->Act.RiseRate = std::max(R.Accel, 0.05);

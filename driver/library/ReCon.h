@@ -1,6 +1,7 @@
 // ReCon.h — the driver's mode logic (reaction control): from the host's requests, stops and the
 // traffic ahead it decides the drive mode and the speed, acceleration and deceleration the
-// longitudinal controller aims at, and it starts and collects the course and speed-profile jobs.
+// longitudinal controller aims at, the overtaking of a slower vehicle ahead, and it starts and
+// collects the course and speed-profile jobs.
 // Its state is the driver record's ReCon block.
 #pragma once
 
@@ -43,6 +44,19 @@ typedef struct tDrvReConIn {
     double ADAS_LD_Coef, ADAS_LD_T;
 } tDrvReConIn;
 
+/* The memory of an overtaking (ReConOvertake.cpp). */
+typedef struct tDrvOvertake {
+    double t0;                     /* time the present state began */
+    double A;                      /* lane offset of the pass, m */
+    double aLat;                   /* lateral acceleration of the moves */
+    double T;                      /* duration of a move */
+    double tau, L;                 /* time and distance the pass needs */
+    double G, F;                   /* gap kept to the target, free distance to it */
+    double yPrev;                  /* lateral offset of the last accepted call */
+    double sigma;                  /* speed offset of the pass */
+    double sOnc;                   /* station up to which an oncoming vehicle counts as seen */
+} tDrvOvertake;
+
 typedef struct tDrvReCon {
     int    DriveMode;              /* DrvMode_*, for the longitudinal controller */
     double Speed;                  /* target speed, m/s */
@@ -61,7 +75,9 @@ typedef struct tDrvReCon {
     double DistStop;               /* distance to the stop, or gap margin behind a vehicle ahead */
     double BrakeDist, RemainDist;
     int    JunTaken, CharTaken;
-    double LatOffset, SpeedOffset; /* overtaking outputs (off in this build) */
+    double LatOffset, SpeedOffset; /* overtaking outputs: course offset, speed offset */
+    tDrvOvertake Ovt;
+    int    PrevDriveMode;          /* drive mode the last pass handed on */
 
     /* Following */
     double SPrev;                  /* speed of the vehicle ahead in the last accepted step */
@@ -80,6 +96,11 @@ typedef struct tDrvReCon {
 
 /* One pass of the mode logic (full driver, no learning). */
 void KVTDrv_ReCon(struct tKVTDrv *drv);
+/* The overtaking step of a pass: Task_lat, the course's lateral offset and the speed offset. */
+void KVTDrv_Overtake(struct tKVTDrv *drv);
+/* The minimal gap to the vehicle ahead at the present speeds (half the time gap while an
+   overtaking moves out behind it). */
+double KVTDrv_FollowGapMin(const struct tKVTDrv *drv);
 
 #ifdef __cplusplus
 }

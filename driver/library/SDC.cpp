@@ -41,8 +41,31 @@ CoursePoint evalIn(const tDrvSpline *sx, const tDrvSpline *sy, const float *knot
     return p;
 }
 
+// The host's course (state 2): points of its function, the derivatives from the points half a
+// metre around.
+bool hostCourse(const tKVTDrv *drv) { return drv->Course.State == 2 && drv->Course.LatFunc != nullptr; }
+
+CoursePoint hostPoint(tKVTDrv *drv, double s, const char *query)
+{
+    constexpr double h = 0.5;
+    double x[3], y[3];
+    int end = 0;
+    for (int k = 0; k < 3; k++)
+        end = std::max(end, drv->Course.LatFunc(drv->Course.LatData, s + (k - 1) * h, &x[k], &y[k]));
+    if (end > 0 && drv->IdentifyEndofCourse && drv->ErrInd != 102) {
+        KVTDrv_ThrowEx(102, "End of road identified (s=%.3fm)", s);
+        KVTDrv_ThrowEx(10, "\tsimulation time = %.3f s", drv->tDrv);
+        KVTDrv_ThrowEx(10, "Function: %s", query);
+        KVTDrv_ErrIndSet(drv, 102);
+    }
+    return {x[1], y[1], (x[2] - x[0]) / (2.0 * h), (y[2] - y[0]) / (2.0 * h), (x[2] - 2.0 * x[1] + x[0]) / (h * h),
+            (y[2] - 2.0 * y[1] + y[0]) / (h * h)};
+}
+
 bool haveCourse(const tKVTDrv *drv, int mode)
 {
+    if (hostCourse(drv))
+        return true;
     const tDrvSpline *sx, *sy;
     splinePair(drv, mode, sx, sy);
     return sx != nullptr && sy != nullptr && drv->Road.nCourse > 0 && drv->Road.s != nullptr;
@@ -100,10 +123,11 @@ void KVTDrv_SDCGetPos(tKVTDrv *drv, int *index, double *x, double *y, double *nx
     *ny = 1.0;
     if (!haveCourse(drv, mode))
         return;
-    if (drv->IdentifyEndofCourse && s > drv->Road.roadlen && drv->ErrInd != 102)
+    const bool host = hostCourse(drv);   // the host's function says where its course ends
+    if (!host && drv->IdentifyEndofCourse && s > drv->Road.roadlen && drv->ErrInd != 102)
         reportEndOfRoad(drv, s);
     const tDrvSit &sit = drv->Sit;
-    if (sit.HeadTravelFwd == -1 && sit.vact > 0.5 && drv->tDrv > 0.1 && s + 0.5 < drv->Road.roadstart &&
+    if (!host && sit.HeadTravelFwd == -1 && sit.vact > 0.5 && drv->tDrv > 0.1 && s + 0.5 < drv->Road.roadstart &&
         (drv->LapDriving == 0 || (drv->LapDriving == 1 && s < drv->Road.sLapStart - 1.0)) && drv->ErrInd != 102) {
         KVTDrv_ThrowEx(102, "Begin of road identified (s=%.3fm, roadstart=%.3fm (for lap driving: %.3fm))", s,
                        drv->Road.roadstart, drv->Road.sLapStart);
@@ -111,9 +135,15 @@ void KVTDrv_SDCGetPos(tKVTDrv *drv, int *index, double *x, double *y, double *nx
         KVTDrv_ThrowEx(10, "Function: KVTDrv_SDCGetPos");
         KVTDrv_ErrIndSet(drv, 102);
     }
-    const int i = locate(drv, *index, s);
+    int i = 0;
+    CoursePoint p;
+    if (host) {
+        p = hostPoint(drv, s, "KVTDrv_SDCGetPos");
+    } else {
+        i = locate(drv, *index, s);
+        p = pointAt(drv, mode, i, s);
+    }
     *index = i;
-    const CoursePoint p = pointAt(drv, mode, i, s);
     const double len = std::max(1e-10, std::sqrt(p.dx * p.dx + p.dy * p.dy));
     *nx = -p.dy / len;
     *ny = p.dx / len;
@@ -133,13 +163,13 @@ void KVTDrv_SDCGetS(tKVTDrv *drv, int *index, double *sOut, double *alongOut, do
     *alongOut = *latOut = 0.0;
     if (!haveCourse(drv, mode))
         return;
-    const int i = std::clamp(*index, 0, drv->Road.nCourse - 1);
-    const CoursePoint p = pointAt(drv, mode, i, s);
+    const CoursePoint p = hostCourse(drv) ? hostPoint(drv, s, "KVTDrv_SDCGetS")
+                                          : pointAt(drv, mode, std::clamp(*index, 0, drv->Road.nCourse - 1), s);
     const double len = std::max(1e-10, std::sqrt(p.dx * p.dx + p.dy * p.dy));
     const double tx = p.dx / len, ty = p.dy / len;
     const double along = (px - cx) * tx + (py - cy) * ty;
     double sNew = s + along;
-    if (drv->IdentifyEndofCourse && sNew > drv->Road.roadlen) {
+    if (!hostCourse(drv) && drv->IdentifyEndofCourse && sNew > drv->Road.roadlen) {
         if (drv->ErrInd != 102) {
             KVTDrv_ThrowEx(102, "End of road identified (t=%.3f, s=%.3fm, roadlen=%.3fm) (2)", drv->tDrv, sNew,
                            drv->Road.roadlen);
@@ -157,17 +187,26 @@ double KVTDrv_SDCGetAng(tKVTDrv *drv, int index, int mode, double s)
 {
     if (!haveCourse(drv, mode))
         return 0.0;
-    const CoursePoint p = pointAt(drv, mode, std::clamp(index, 0, drv->Road.nCourse - 1), s);
+    const CoursePoint p = hostCourse(drv) ? hostPoint(drv, s, "KVTDrv_SDCGetAng")
+                                          : pointAt(drv, mode, std::clamp(index, 0, drv->Road.nCourse - 1), s);
     return std::atan2(p.dy, p.dx);
 }
 
 double KVTDrv_SDCGetCurv(tKVTDrv *drv, int *index, int mode, double s)
 {
-    if (!haveCourse(drv, mode) || s > drv->Road.roadlen)
+    if (hostCourse(drv)) {
+        *index = 0;
+    } else if (!haveCourse(drv, mode) || s > drv->Road.roadlen) {
         return 0.0;
-    const int i = locate(drv, *index, s);
-    *index = i;
-    const CoursePoint p = pointAt(drv, mode, i, s);
+    }
+    CoursePoint p;
+    if (hostCourse(drv)) {
+        p = hostPoint(drv, s, "KVTDrv_SDCGetCurv");
+    } else {
+        const int i = locate(drv, *index, s);
+        *index = i;
+        p = pointAt(drv, mode, i, s);
+    }
     const double len = std::sqrt(p.dx * p.dx + p.dy * p.dy);
     if (len <= 1e-20)
         return 0.0;

@@ -10,6 +10,9 @@ struct tKVTDrv;
 
 /* Builds the desired course from the road into the road splines. */
 void KVTDrv_SDCInit(struct tKVTDrv *drv);
+/* Corner cutting, the second half of KVTDrv_SDCInit: the racing line from the prepared road
+   splines into the road splines. sS: the local start coordinate of the construction. */
+void KVTDrv_SDCOptimize(struct tKVTDrv *drv, double sS);
 /* Test courses of the learning procedures: a curve, a straight. */
 void KVTDrv_GENSDC_Curve(struct tKVTDrv *drv);
 void KVTDrv_GENSDC_Straight(struct tKVTDrv *drv);
@@ -50,4 +53,14 @@ void KVTDrv_SDCGetAx_ZPos(struct tKVTDrv *drv, int *index, double *ax, double s,
 
 #ifdef __cplusplus
 }
+
+namespace drvsdc {
+// The end of the corner-cutting fit after pass k: stop, and whether the course converged (the
+// convergence test decides, also in the last pass the limit allows).
+constexpr int kFitLoopLimit = 51;
+struct FitVerdict {
+    bool stop, converged;
+};
+FitVerdict fitLoopEnd(int k, double maxCross, int nCrossed, int n);
+} // namespace drvsdc
 #endif

@@ -1,7 +1,8 @@
 // SDCInit.cpp — the construction of the desired course from the road points: the repair of points
 // with contrary directions, the search for the start and end of a closed lap, the approximation
 // weights and the road splines, the start point near the vehicle when the course is rebuilt while
-// driving, and the unrolling of further laps so that the driver can run on past the lap end.
+// driving, and the unrolling of further laps so that the driver can run on past the lap end; with
+// corner cutting the racing line follows (SDCOpt.cpp).
 #include "Junction.h"
 #include "KVTDriverLog.h"
 #include "KVTDrvPriv.h"
@@ -456,6 +457,12 @@ void KVTDrv_SDCInit(tKVTDrv *drv)
     }
     if (drv->LapDriving == 1)
         unrollLaps(drv, sS);
+    if (r.SpRoadX == nullptr || r.SpRoadY == nullptr)
+        return;
+    if (drv->CornerCutCoef >= 0.01) {
+        KVTDrv_SDCOptimize(drv, sS);
+        return;
+    }
     if (drv->OutSdcv)
         KVTDrv_SDCWrite(drv);
 }

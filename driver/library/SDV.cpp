@@ -63,32 +63,11 @@ double lastAtOrBefore(const tKVTDrvSList &l, double k, double fallback)
 
 bool exponentTables(tKVTDrv *drv)
 {
-    const tKVTDrvParamLong &lo = drv->Long;
-    const int n = std::clamp(lo.nGGExp, 0, KVTDRV_NGGEXP);
     tDrvSDV &p = drv->SDV;
     KVTDrv_LinIntDelete(p.GGExpAcc);
     KVTDrv_LinIntDelete(p.GGExpBrake);
     p.GGExpAcc = p.GGExpBrake = nullptr;
-    if (n < 1)
-        return true;
-    float v[KVTDRV_NGGEXP], e[KVTDRV_NGGEXP];
-    std::copy(lo.GGExp.v, lo.GGExp.v + n, v);
-    std::copy(lo.GGExp.Acc, lo.GGExp.Acc + n, e);
-    KVTDrv_SortData(v, e, n);
-    // A single row is a constant exponent: a second row beside it makes the table.
-    auto build = [n](float *x, float *y) {
-        if (n == 1) {
-            float x2[2] = {x[0], x[0] + 1.0f}, y2[2] = {y[0], y[0]};
-            return KVTDrv_LinIntGen(2, x2, y2);
-        }
-        return KVTDrv_LinIntGen(n, x, y);
-    };
-    p.GGExpAcc = build(v, e);
-    std::copy(lo.GGExp.v, lo.GGExp.v + n, v);
-    std::copy(lo.GGExp.Brake, lo.GGExp.Brake + n, e);
-    KVTDrv_SortData(v, e, n);
-    p.GGExpBrake = build(v, e);
-    return p.GGExpAcc != nullptr && p.GGExpBrake != nullptr;
+    return KVTDrv_GGExpTables(drv, &p.GGExpAcc, &p.GGExpBrake);
 }
 
 // Step 6: a course that starts on a steady circle begins the profile after six steady metres.
@@ -507,6 +486,32 @@ void writeSpeedFiles(tKVTDrv *drv, const tDrvSpline *sp, int M)
 
 extern "C" {
 
+int KVTDrv_GGExpTables(const tKVTDrv *drv, tDrvSpline **acc, tDrvSpline **brake)
+{
+    const tKVTDrvParamLong &lo = drv->Long;
+    const int n = std::clamp(lo.nGGExp, 0, KVTDRV_NGGEXP);
+    *acc = *brake = nullptr;
+    if (n < 1)
+        return 1;
+    float v[KVTDRV_NGGEXP], e[KVTDRV_NGGEXP];
+    // A single row is a constant exponent: a second row beside it makes the table.
+    auto table = [n](float *x, float *y) {
+        KVTDrv_SortData(x, y, n);
+        if (n == 1) {
+            float x2[2] = {x[0], x[0] + 1.0f}, y2[2] = {y[0], y[0]};
+            return KVTDrv_LinIntGen(2, x2, y2);
+        }
+        return KVTDrv_LinIntGen(n, x, y);
+    };
+    std::copy(lo.GGExp.v, lo.GGExp.v + n, v);
+    std::copy(lo.GGExp.Acc, lo.GGExp.Acc + n, e);
+    *acc = table(v, e);
+    std::copy(lo.GGExp.v, lo.GGExp.v + n, v);
+    std::copy(lo.GGExp.Brake, lo.GGExp.Brake + n, e);
+    *brake = table(v, e);
+    return *acc != nullptr && *brake != nullptr;
+}
+
 void KVTDrv_SDVInit(tKVTDrv *drv, double)
 {
     tDrvSDV &p = drv->SDV;
@@ -725,8 +730,14 @@ void KVTDrv_SDVDriveNewLap(tKVTDrv *drv)
     if (!drv->Long.Active)
         return;
     KVTDrv_SDVInit(drv, drv->Th.vStart);
+    const tKVTDrvParamLearn &l = drv->Learn;
+    if ((l.KnowlFlag == 3 || l.KnowlFlag <= 1) && (l.ControllerDyn || l.VehicleLimits || l.MaxSpeed)) {
+        KVTDrv_StoreSpAero(drv, 2);
+        KVTDrv_KnowlWrite(&drv->Dr);
+    }
+    const auto &lap = drv->Th.Lap;
     KVTDrv_ThrowEx(100, "racing driver (t = %.3f[s]): internal laptime for lap %d = %.3f[s] (X/Y/s = %.3f/%.3f/%.3f [m]).\n",
-                   drv->tDrv, drv->Course.nLap, drv->Course.tLap, drv->Sit.x, drv->Sit.y, drv->Course.s);
+                   lap.t, lap.nLap, lap.tLap, lap.x, lap.y, lap.s);
     KVTDrv_ErrIndSet(drv, 100);
 }
 

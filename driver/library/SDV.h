@@ -23,6 +23,9 @@ double KVTDrv_SDVGetax(struct tKVTDrv *drv, int *index, int variant, double s);
 double KVTDrv_SDVGetVelLin(struct tKVTDrv *drv, int variant, int *flag, double s);
 /* Writes the speed files (.sdv, .sdv.gdl, .sdv.info) named after the parameter set. */
 void   KVTDrv_SDVWrite(struct tKVTDrv *drv);
+/* The g-g exponents of acceleration and braking over speed, from the parameters' table, as two
+   linear tables (none without rows); 1 when both were made. */
+int    KVTDrv_GGExpTables(const struct tKVTDrv *drv, struct tDrvSpline **acc, struct tDrvSpline **brake);
 /* Releases the exponent tables of the profile. */
 void   KVTDrv_SDVDelete(struct tKVTDrv *drv);
 
