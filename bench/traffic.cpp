@@ -90,8 +90,8 @@ void BM_TrafficObjects(benchmark::State &state)
         lightRoad();
         road = RoadNew();
         tInfos *def = InfoNew();
-        const char *lines[] = {"FileIdent KVTRoad 4.5", "Straight 2000", "Curve 300 180", "Straight 2000",
-                               "Curve 300 180", nullptr};
+        const char *lines[] = {"FileIdent KVTRoad 4.5", "Straight 2000", "TurnLeft 300 180", "Straight 2000",
+                               "TurnLeft 300 180", nullptr};
         InfoSetTxt(def, "Road.Definition", lines);
         RoadReadDefIs45Inf(road, def);
         InfoDelete(def);
@@ -103,7 +103,7 @@ void BM_TrafficObjects(benchmark::State &state)
         keys += p + "Name = T" + std::to_string(i) + "\n" + p + "Init.Road = " + std::to_string((i * 3) % 3900) + " " +
                 (i % 2 ? "-1.5" : "1.5") + "\n" + p + "Init.v = 15\n" + p + "Man.N = 2\n" + p +
                 "Man.0.Limit = t 3\n" + p + "Man.0.LongDyn = v 20\n" + p + "Man.0.LatDyn = y 0.5\n" + p +
-                "Man.1.Limit = t 1000000\n" + p + "Man.1.LongDyn = v 15\n" + p + "Man.1.LatDyn = y -0.5\n";
+                "Man.1.Limit = t 1000000\n" + p + "Man.1.LongDyn = v 15\n";
     }
     tInfos *inf = InfoNew();
     InfoReadMem(nullptr, inf, keys.c_str(), keys.size());
@@ -119,6 +119,10 @@ void BM_TrafficObjects(benchmark::State &state)
         benchmark::ClobberMemory();
     }
     state.counters["allocs"] = static_cast<double>(benchAllocations.load() - before);
+    int live = 0;
+    for (int i = 0; i < n; i++)
+        live += Traffic_GetByTrfId(i)->State == 1;
+    state.counters["live"] = live;
     Traffic_Delete();
     InfoDelete(inf);
 }

@@ -282,6 +282,7 @@ int LatDyn_RouteChange(tTrafficObj *o, tTrafficObjPriv *p, tTrafficMan *man)
     m->CoM_tRoad = re.st[1];
     o->RouteId = p->RouteId = man->RC_RouteId;
     p->UsePath = man->RC_UsePath;
+    AutoDrv_Reset(p->AutoDrv, man->RC_RouteId);
     return 0;
 }
 
@@ -377,6 +378,10 @@ void longStart(tTrafficObj *o, tTrafficObjPriv *p, tTrafficMan *man)
     tTrafficMotion *m = p->Motion;
     const double vS = m->vLong, l = man->LimitVal;
     switch (man->LongKind) {
+    case TrfLong_auto:
+        if (p->AutoDrv != nullptr)
+            p->AutoDrv->DesrSpd = man->v;
+        break;
     case TrfLong_v: {
         const double vt = man->v;
         double T = 0;
@@ -458,6 +463,21 @@ void longStep(tTrafficObj *o, tTrafficObjPriv *p, tTrafficMan *man)
     tTrafficMotion *m = p->Motion;
     const double dt = p->dtUpd, L = routeLen(o);
     switch (man->LongKind) {
+    case TrfLong_auto: {
+        if (p->AutoDrv == nullptr)
+            break;
+        const double a = AutoDrv_CalcAx(o, p);
+        man->axAuto = a;
+        const double v = m->vLong + a * dt;
+        if (v < 0) {
+            // The driver stops; it never backs up.
+            m->vLong = 0;
+            p->AutoDrv->AxTgt = 0;
+        } else {
+            m->vLong = v;
+        }
+        break;
+    }
     case TrfLong_a: m->vLong += man->a * dt; break;
     case TrfLong_aUser: {
         const double a = UserLongAcc != nullptr ? UserLongAcc(o->Id, dt) : o->LongAcc;
@@ -668,6 +688,13 @@ void manStep(tTrafficObj *o, tTrafficObjPriv *p, tTrafficMan *man)
         m->sAbsWrap = 0;
     }
     if (!man->LongStarted) {
+        if (tAutoDrv *d = p->AutoDrv) {
+            d->AxTgt = 0;
+            // A driver that goes on driving keeps the curves it has looked up.
+            const bool wasAuto = m->ManPrevIdx >= 0 && m->ManPrevIdx < m->nMan && m->Man[m->ManPrevIdx].LongKind == TrfLong_auto;
+            if (!wasAuto)
+                d->CurvCache_Valid = 0;
+        }
         longStart(o, p, man);
         man->LongStarted = 1;
     }
@@ -888,6 +915,16 @@ void interpolate(tTrafficObj *o, tTrafficObjPriv *p)
 
 extern "C" {
 
+void Traffic_ObjDerivatives(tTrafficObj *obj, tTrafficObjPriv *priv)
+{
+    derivatives(obj, priv);
+}
+
+void Traffic_ObjSnapshot(const tTrafficObj *obj, double out[24])
+{
+    snapshot(obj, out);
+}
+
 void Traffic_MatAngles(const double M[9], double r[3])
 {
     const double yaw = std::atan2(M[3], M[0]);
@@ -906,7 +943,7 @@ int TrafficObj_Calc(double dt, int index)
     if (o->State == 0 || o->State == 2 || m == nullptr || (o->State == 1 && m->StandStill))
         return 0;
     if (o->MotionKind == TrfMotion_Ball)
-        return Traffic_Ball_Calc(o, p, dt) < 0 ? -1 : 0;
+        return trafficObj_Calc_Ball(o, p, dt);
     p->tObj += dt;
 
     // A maneuver number written from outside below 0 would index before the list: not taken.

@@ -216,6 +216,69 @@ typedef struct tTrafficBound {
     double Pnt[6][3];
 } tTrafficBound;
 
+// Where the points of one object's (or vehicle unit's) outline lie on one route, kept between
+// cycles for the autonomous drivers on that route; the marks are cleared when the object moves.
+typedef struct tTrafficOPRPnt {
+    int Evaluated;
+    double s, t;                // m
+} tTrafficOPRPnt;
+
+typedef struct tTrafficOPR {
+    tTrafficOPRPnt Pnt[6];
+    struct tRoadEval *RoadEval; // owned, bound to the route
+    int nGSCalls;
+} tTrafficOPR;
+
+// The ego vehicle (element 0) and its trailers as obstacles for the autonomous drivers.
+typedef struct tTrafficUnit {
+    double LenRef;              // m, front axle back to the rear end of the combination (ego only)
+    double Radius;              // m
+    double Width, Length, Height, xRear;    // m
+    tTrafficBound Bound;
+    tTrafficOPR *OPR;           // one per route (owned), while autonomous traffic is active
+} tTrafficUnit;
+
+// ---- autonomous driver --------------------------------------------------------------------------
+struct tRoadSpeedEval;
+
+enum { AutoDrv_nCurvCache = 201, AutoDrv_MaxSlots = 10 };
+
+typedef struct tAutoDrv {
+    // parameters
+    double AxMax, AyMax, AxMin_CC, AxMin_ACC, p, Cautious, SafeStopDist, PreviewDist, DesrTGap, TauD;
+    double TauV1, TauV2, vRef12;
+    int ModeMask;
+    double CPV_p, CPV_sBuildUp, CPV_AxMin, CPV_vMin;
+    int VelLim4ObjClass;
+    double LVD_AxMaxPar, LVD_vMax, LVD_Pmax, LVD_tBuildUp, LVD_PT2_t1, LVD_PT2_t2;
+    double LVD_InvMass, LVD_Weight, LVD_Adhesion, LVD_DragCoef;
+    struct tRoadSpeedEval *SpeedEval;   // owned
+    // outputs and state
+    double AxTgt, DesrSpd;
+    int TrgId;                  // traffic index, Traffic.nObjs for the ego vehicle, -1 none
+    double dDist, dVel;
+    int CollisionWithId;
+    double VelSign_vTrg, dDist2TL;
+    double CPV_vTrg, CPV_vTrgPrev, CPV_sPrev, AxCurve;
+    double CurvCache_s[AutoDrv_nCurvCache], CurvCache_R[AutoDrv_nCurvCache];
+    double CurvCache_sStart;
+    int CurvCache_Valid;
+    int PathOL_State, PathOL_Idx, PathOL_TrgId;
+    double PathOL_sO, PathOL_sO2, PathOL_s2Ref, PathOL_dz, PathOL_vTrgRef;
+    double LVD_AxMin, LVD_AxMax, Lag_Ax, Lag_dAx;
+    double sFront, sRear, FrontPnt[3];
+} tAutoDrv;
+
+struct tTrafficObj;
+struct tTrafficObjPriv;
+
+int    AutoDrv_New(struct tInfos *inf, int objectNo, tAutoDrv *drv, const char *prefix, int routeId, double mass);
+void   AutoDrv_Reset(tAutoDrv *drv, int routeId);
+void   AutoDrv_Delete(tAutoDrv *drv);
+// Quantities below "<prefix>AutoDrv." and "<prefix>LVD."; with dummy set they point at a static record.
+void   AutoDrv_DeclQuants(tAutoDrv *drv, const char *prefix, int dummy);
+double AutoDrv_CalcAx(tTrafficObj *obj, struct tTrafficObjPriv *priv);
+
 typedef struct tTrafficObjPriv {
     int ObjClass;
     double zCoM;                // m
@@ -229,7 +292,9 @@ typedef struct tTrafficObjPriv {
     struct tRoadEval *RoadEval; // owned
     double Fr12CoM, CoM2Front, CoM2Rear;
     tTrafficMotion *Motion;     // owned; null for static objects
+    tAutoDrv *AutoDrv;          // owned; only for objects with an "auto" maneuver
     tTrafficBound Bound;
+    tTrafficOPR *OPR;           // one per route (owned), obstacles of the autonomous drivers only
 } tTrafficObjPriv;
 
 // ---- route information --------------------------------------------------------------------------
@@ -282,9 +347,15 @@ typedef struct ttraffic {
     tTrafficObj *Objs;
     tTrafficObjPriv *ObjsPriv;
     tTrafficRouteInfo *Routes;
+    tTrafficUnit Unit[3];       // ego vehicle, first and second trailer
+    struct tRoad *Road;         // of the running test run
 } ttraffic;
 
 extern ttraffic traffic;
+extern int AutoDrvActive;       // an object of the run drives autonomously
+
+// The ego vehicle's and its trailers' boxes for the autonomous drivers, from the vehicle record.
+void Traffic_UnitGeometry(void);
 
 int  Traffic_GetRouteInfo(struct tRoad *road);
 void Traffic_DeleteRouteInfo(void);
@@ -322,7 +393,12 @@ void Traffic_IFF_Delete(void);
 // ---- balls --------------------------------------------------------------------------------------
 int  Traffic_Ball_New(struct tInfos *inf, int index, tTrafficBall *ball);
 void Traffic_Ball_UpdateState(tTrafficObj *obj, tTrafficObjPriv *priv, tTrafficBall *ball);
-int  Traffic_Ball_Calc(tTrafficObj *obj, tTrafficObjPriv *priv, double dt);
+int  Traffic_Ball_Calc(tTrafficObj *obj, tTrafficObjPriv *priv, double dt);   // -1: the ball is lost
+// The ball object's cycle: start condition, ball step, road position, rates; a lost ball is hidden.
+int  trafficObj_Calc_Ball(tTrafficObj *obj, tTrafficObjPriv *priv, double dt);
+// Published rates from the last pose step, and the outputs in the order of the update snapshots.
+void Traffic_ObjDerivatives(tTrafficObj *obj, tTrafficObjPriv *priv);
+void Traffic_ObjSnapshot(const tTrafficObj *obj, double out[24]);
 
 // ---- placement, steering and body motion --------------------------------------------------------
 int  trafficObj_GetPosOnRoad_CoM_XYZ(tTrafficObj *obj, tTrafficObjPriv *priv);
@@ -344,6 +420,8 @@ int  TrafficObj_GetPosOnRoad_Start(struct tInfos *inf, tTrafficObj *obj, tTraffi
 int  TrafficObj_Calc(double dt, int index);
 void TrafficObj_DeclQuants(int i, int keepStatic, int toDummy);
 void Traffic_DeclQuants(void);
+// The global-search counters of the ego's and the trailers' route records, or a dummy for them.
+void Traffic_DeclUnitQuants(int toDummy);
 int  Traffic_CreateAnimMsg(void);
 void Traffic_CalcBound(tTrafficBound *b, double x0, double length, double width, const double p[3], const double M[9]);
 // Angles (roll, pitch, yaw) of a row-major rotation matrix.
