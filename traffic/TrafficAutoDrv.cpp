@@ -36,10 +36,11 @@ double dot(const double a[3], const double b[3])
     return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
 }
 
-double dist3(const double a[3], const double b[3])
+// Whether two points lie farther apart than r; without a root, since most objects are far.
+bool fartherThan(const double a[3], const double b[3], double r)
 {
     const double d[3] = {a[0] - b[0], a[1] - b[1], a[2] - b[2]};
-    return std::sqrt(dot(d, d));
+    return dot(d, d) > r * r;
 }
 
 const tTrafficRouteInfo *routeInfo(int id)
@@ -79,9 +80,9 @@ bool overlap(const tTrafficBound &a, const tTrafficBound &b)
 // The window in which objects, limits and curves matter: at least 20 m, at most the preview.
 double window(const tAutoDrv &d, double v)
 {
-    const double dn = std::fmax(std::fabs(v) * (d.TauD + d.DesrTGap) + d.SafeStopDist,
+    const double dn = std::max(std::fabs(v) * (d.TauD + d.DesrTGap) + d.SafeStopDist,
                                 v * v / (2 * std::fabs(d.AxMin_ACC)) + 2 * std::fabs(v));
-    return dn < 20 ? 20 : std::fmin(d.PreviewDist, dn);
+    return dn < 20 ? 20 : std::min(d.PreviewDist, dn);
 }
 
 double brakeDist(const tAutoDrv &d, double v, double g)
@@ -104,7 +105,7 @@ double followModel(tAutoDrv &d, double v, double vT, double dist, bool clamp)
     double a = std::fabs(b) <= d.vRef12 ? b / d.TauV1
                                          : std::copysign(d.vRef12 / d.TauV1 + (std::fabs(b) - d.vRef12) / d.TauV2, b);
     if (clamp)
-        a = a < d.AxMin_ACC ? d.AxMin_ACC : std::fmin(d.AxMax, a);
+        a = a < d.AxMin_ACC ? d.AxMin_ACC : std::min(d.AxMax, a);
     return a;
 }
 
@@ -160,7 +161,7 @@ void curveSpeed(tAutoDrv &d, const tTrafficObj &o, const tTrafficObjPriv &p, dou
         return;
     }
     const tTrafficMotion &m = *p.Motion;
-    const double ayLim = std::fmin(d.AyMax, 9.75697 * m.RoadFric);
+    const double ayLim = std::min(d.AyMax, 9.75697 * m.RoadFric);
     const double aMin = p.ObjClass > 5 ? 0.1 : 1;
     const double c = LMEval(map, o.sRoad);
     double h = -1;
@@ -188,7 +189,7 @@ void curveSpeed(tAutoDrv &d, const tTrafficObj &o, const tTrafficObjPriv &p, dou
     d.CurvCache_sStart = sFront;
     const double aPlan = std::fabs(0.9 * d.CPV_AxMin);
     const double need = v * v / (2 * aPlan) + 2 * v;
-    const double Q = need < 20 ? 20 : std::fmin(d.PreviewDist, need);
+    const double Q = need < 20 ? 20 : std::min(d.PreviewDist, need);
     for (int k = 0; k < AutoDrv_nCurvCache; k++) {
         const double s = d.CurvCache_s[k];
         const double u = s - sFront;
@@ -201,13 +202,13 @@ void curveSpeed(tAutoDrv &d, const tTrafficObj &o, const tTrafficObjPriv &p, dou
         if (u > 0 && u < 20) {
             const double a = (x - v * v) / (2 * u);
             if (a > 0 && a < 1)
-                d.AxCurve = std::fmin(d.AxCurve, a);
+                d.AxCurve = std::min(d.AxCurve, a);
         }
         const double reach = 2 * aPlan * u + x;
-        h = h > 0 ? std::fmin(h, reach) : reach;
+        h = h > 0 ? std::min(h, reach) : reach;
     }
     if (h > 0)
-        h = std::fmax(std::sqrt(h), d.CPV_vMin);
+        h = std::max(std::sqrt(h), d.CPV_vMin);
     d.CPV_vTrg = h;
     if (h <= 0) {
         d.CPV_vTrgPrev = d.DesrSpd;
@@ -218,9 +219,9 @@ void curveSpeed(tAutoDrv &d, const tTrafficObj &o, const tTrafficObjPriv &p, dou
         d.CPV_vTrg = d.CPV_vTrgPrev + (h - d.CPV_vTrgPrev) * w / (d.CPV_sBuildUp + w);
     d.CPV_vTrgPrev = d.CPV_vTrg;
     const double ctrl = (d.CPV_vTrg - v) * d.CPV_p;
-    const double a = d.CPV_AxMin > ctrl ? d.CPV_AxMin : std::fmin(d.AxCurve, ctrl);
+    const double a = d.CPV_AxMin > ctrl ? d.CPV_AxMin : std::min(d.AxCurve, ctrl);
     d.CPV_sPrev = o.sRoad;
-    d.AxTgt = std::fmin(d.AxTgt, a);
+    d.AxTgt = std::min(d.AxTgt, a);
 }
 
 // The desired speed under the route's speed limits ahead of the front.
@@ -237,11 +238,11 @@ double limitedSpeed(tAutoDrv &d, double v)
     for (int k = 1; k < n && k < 3; k++) {
         const double g = lim[k].speed;
         if (g >= 0 && brakeDist(d, v, g) > lim[k].s - d.sFront)
-            run = run == -1 ? g : std::fmin(run, g);
+            run = run == -1 ? g : std::min(run, g);
     }
     d.VelSign_vTrg = run;
     if (run > 0)
-        e = std::fmin(e, run);
+        e = std::min(e, run);
     return e;
 }
 
@@ -265,9 +266,9 @@ void extents(const tTrafficObj &oj, const tTrafficObjPriv &pj, double *left, dou
         const double *P = oj.EnvelopeGlobal[k].P;
         const double d[3] = {P[0] - com[0], P[1] - com[1], P[2] - com[2]};
         const double lat = dot(d, ey), lon = dot(d, ex);
-        latMax = std::fmax(latMax, lat);
-        latMin = std::fmin(latMin, lat);
-        lonMin = std::fmin(lonMin, lon);
+        latMax = std::max(latMax, lat);
+        latMin = std::min(latMin, lat);
+        lonMin = std::min(lonMin, lon);
     }
     *left = std::fabs(latMax);
     *right = std::fabs(latMin);
@@ -282,7 +283,7 @@ double distToBound(const tTrafficObj &o, const tTrafficObjPriv &p, const tAutoDr
     *hit = false;
     if (opr == nullptr || b.nPnt <= 0)
         return -1;
-    if (dist3(b.Ref, o.t) > W + radius)
+    if (fartherThan(b.Ref, o.t, W + radius))
         return -1;
     *hit = overlap(p.Bound, b);
     const double ex[3] = {o.Mat[0], o.Mat[3], o.Mat[6]};
@@ -352,7 +353,7 @@ double distToBound(const tTrafficObj &o, const tTrafficObjPriv &p, const tAutoDr
         double val = -1;
         if (prio != nullptr) {
             if (e.s >= prio->sBegin)
-                val = std::fmax(dd, p.CoM2Front + 0.01);
+                val = std::max(dd, p.CoM2Front + 0.01);
         } else if (std::fabs(e.t - p.t2Route) < tol && dd > 0) {
             val = dd;
         }
@@ -467,7 +468,7 @@ bool objectsAhead(tAutoDrv &d, tTrafficObj &o, tTrafficObjPriv &p, double W, dou
             continue;
         double N = -1;
         if (oj.RouteId == o.RouteId && !twice && oj.State != 3) {
-            if (dist3(pj.Bound.Ref, o.t) > W + oj.Envelope.Radius)
+            if (fartherThan(pj.Bound.Ref, o.t, W + oj.Envelope.Radius))
                 continue;
             double left, right, rear;
             extents(oj, pj, &left, &right, &rear);
@@ -595,7 +596,7 @@ double meanAccel(const tAutoDrv &d, const tTrafficObjPriv &p, const tPathOLElm &
     int n = 0;
     for (int k = 0; k <= 4; k++) {
         const double vk = v + k * (vTo - v) / 4;
-        const double f = std::fmin(d.LVD_Pmax / std::fmax(std::fabs(vk), 0.1), d.LVD_Weight * ct * mu * d.LVD_Adhesion);
+        const double f = std::min(d.LVD_Pmax / std::max(std::fabs(vk), 0.1), d.LVD_Weight * ct * mu * d.LVD_Adhesion);
         const double a = (f - d.LVD_Weight * st - d.LVD_DragCoef * vk * vk) * d.LVD_InvMass;
         if (a > 0) {
             sum += a;
@@ -682,7 +683,7 @@ double mergeDemand(tAutoDrv &d, tTrafficObj &o, tTrafficObjPriv &p, double v, do
     }
     d.PathOL_vTrgRef = d.DesrSpd;
     if (e.vLimit > 0)
-        d.PathOL_vTrgRef = std::fmin(d.PathOL_vTrgRef, e.vLimit);
+        d.PathOL_vTrgRef = std::min(d.PathOL_vTrgRef, e.vLimit);
     if (candidates.empty()) {
         d.PathOL_TrgId = -1;
         return kNoDemand;
@@ -695,7 +696,7 @@ double mergeDemand(tAutoDrv &d, tTrafficObj &o, tTrafficObjPriv &p, double v, do
     for (int k = 0; k < nc; k++)
         if (candidates[(size_t)k].f1 < 0) {
             first = k;
-            d.PathOL_vTrgRef = std::fmin(d.PathOL_vTrgRef, candidates[(size_t)k].v);
+            d.PathOL_vTrgRef = std::min(d.PathOL_vTrgRef, candidates[(size_t)k].v);
             break;
         }
     Candidate slots[AutoDrv_MaxSlots];
@@ -717,7 +718,7 @@ double mergeDemand(tAutoDrv &d, tTrafficObj &o, tTrafficObjPriv &p, double v, do
             d.PathOL_vTrgRef = v;
             tz = v > 0 ? dz / v : 0;
         } else {
-            const double cap = std::fmin(mean, std::fmin(d.AxMax, d.AxTgt));
+            const double cap = std::min(mean, std::min(d.AxMax, d.AxTgt));
             demand = (d.PathOL_vTrgRef * d.PathOL_vTrgRef - v * v) / (2 * d2);
             if (demand > cap) {
                 d.PathOL_vTrgRef = std::sqrt(cap * 2 * d2 + v * v);
@@ -742,7 +743,7 @@ double mergeDemand(tAutoDrv &d, tTrafficObj &o, tTrafficObjPriv &p, double v, do
         c.dO -= shrink, c.dO2 -= shrink, c.f1 -= shrink, c.f2 -= shrink, c.r1 -= shrink, c.r2 -= shrink;
         c.v = est;
         const double ve = est;
-        const double m1 = std::fmin((ve > 0 ? 1.5 * ve : 0) + (ve - d.PathOL_vTrgRef > 0 ? 4 * (ve - d.PathOL_vTrgRef) : 0),
+        const double m1 = std::min((ve > 0 ? 1.5 * ve : 0) + (ve - d.PathOL_vTrgRef > 0 ? 4 * (ve - d.PathOL_vTrgRef) : 0),
                                     ve * ve / 8 + 2 * ve) *
                               d.Cautious +
                           2;
@@ -761,7 +762,7 @@ double mergeDemand(tAutoDrv &d, tTrafficObj &o, tTrafficObjPriv &p, double v, do
         }
     if (n > 1 && slots[leader].r2 > 30) {
         d.PathOL_TrgId = -1;
-        return -v * v / (2 * std::fmax(0.01, e.sBegin - 1 - sFront));
+        return -v * v / (2 * std::max(0.01, e.sBegin - 1 - sFront));
     }
     d.PathOL_TrgId = slots[leader].id;
     double sO = 0;
@@ -772,11 +773,11 @@ double mergeDemand(tAutoDrv &d, tTrafficObj &o, tTrafficObjPriv &p, double v, do
     d.PathOL_sO = sO;
     d.PathOL_sO2 = sO - Lz;
     const double vL = targetSpeed(d.PathOL_TrgId);
-    d.PathOL_vTrgRef = std::fmin(d.PathOL_vTrgRef, vL);
+    d.PathOL_vTrgRef = std::min(d.PathOL_vTrgRef, vL);
     const double dL = sO - leaderRear(d.PathOL_TrgId);
     if (e.sRef - sFront < dL) {
         // The own front reaches the merge point before the leader's rear: fall in behind it.
-        const double T = (dL + d.Cautious * d.DesrTGap * vL + d.SafeStopDist - Lz) / std::fmax(vL, 0.1);
+        const double T = (dL + d.Cautious * d.DesrTGap * vL + d.SafeStopDist - Lz) / std::max(vL, 0.1);
         return T > 1e-9 ? 2 * ((e.sBegin - sFront) - v * T) / (T * T) : kNoDemand;
     }
     d.TrgId = d.PathOL_TrgId;
@@ -818,7 +819,7 @@ int AutoDrv_New(tInfos *inf, int objectNo, tAutoDrv *d, const char *prefix, int 
     d->LVD_PT2_t2 = dbl(lvd, "PT2_t2", 0.625 * d->LVD_tBuildUp);
     d->LVD_InvMass = mass > 0 ? 1 / mass : 0;
     d->LVD_Weight = mass * kG;
-    d->LVD_Adhesion = std::fmin(1, d->LVD_AxMaxPar / kG);
+    d->LVD_Adhesion = std::min(1.0, d->LVD_AxMaxPar / kG);
     d->LVD_DragCoef = d->LVD_vMax > 0 ? d->LVD_Pmax / (d->LVD_vMax * d->LVD_vMax * d->LVD_vMax) : 0;
     d->TrgId = d->CollisionWithId = d->PathOL_TrgId = -1;
     d->VelSign_vTrg = d->dDist2TL = d->CPV_vTrg = -1;
@@ -890,19 +891,19 @@ double AutoDrv_CalcAx(tTrafficObj *o, tTrafficObjPriv *p)
         d.FrontPnt[i] = o->t[i] + o->Length * o->Mat[3 * i];
 
     const double e = limitedSpeed(d, v);
-    d.AxTgt = std::fmax(d.AxMin_CC, std::fmin(d.AxMax, (e - v) * d.p));
+    d.AxTgt = std::max(d.AxMin_CC, std::min(d.AxMax, (e - v) * d.p));
     curveSpeed(d, *o, *p, v);
 
     d.TrgId = -1;
     const double W = window(d, v);
     double near = 1e99;
     if (!objectsAhead(d, *o, *p, W, &near)) {
-        d.AxTgt = std::fmin(d.AxTgt, d.AxMin_CC);
+        d.AxTgt = std::min(d.AxTgt, d.AxMin_CC);
     } else if (d.TrgId >= 0) {
-        d.AxTgt = std::fmin(d.AxTgt, followModel(d, v, targetSpeed(d.TrgId), near, true));
+        d.AxTgt = std::min(d.AxTgt, followModel(d, v, targetSpeed(d.TrgId), near, true));
     } else {
         d.dDist = d.dVel = 0;
-        d.AxTgt = std::fmin(d.AxTgt, std::fmin(d.AxMax, kNoDemand));
+        d.AxTgt = std::min(d.AxTgt, std::min(d.AxMax, kNoDemand));
     }
 
     d.dDist2TL = -1;
@@ -910,26 +911,26 @@ double AutoDrv_CalcAx(tTrafficObj *o, tTrafficObjPriv *p)
     const int tl = TrfLight_GetDist2NextTL(o->RouteId, &dTL, d.sFront);
     if (tl >= 0 && tl < TrfLight.nLights && dTL < d.PreviewDist && TrfLight.Objs[tl].State >= 2 &&
         (d.TrgId < 0 || dTL <= d.dDist)) {
-        const double u = std::fmax(0.01, dTL - 1);
+        const double u = std::max(0.01, dTL - 1);
         const bool pass = TrfLight.Objs[tl].State == 2 && (v == 0 || u / v < 2);
         if (!pass) {
             d.dDist2TL = u;
-            d.AxTgt = std::fmin(d.AxTgt, std::fmax(-v * v / (2 * u), d.AxMin_ACC));
+            d.AxTgt = std::min(d.AxTgt, std::max(-v * v / (2 * u), d.AxMin_ACC));
         }
     }
 
-    d.AxTgt = std::fmin(d.AxTgt, mergeDemand(d, *o, *p, v, W));
+    d.AxTgt = std::min(d.AxTgt, mergeDemand(d, *o, *p, v, W));
 
     // What the object can do: power, adhesion, slope, drag and the friction left by cornering.
     double st, ct;
     M_SINCOS_SIMP(&st, &ct, p->RoadFrame[6]);
     const double mu = m.RoadFric;
-    const double fP = d.LVD_Pmax / std::fmax(std::fabs(v), 0.1), fA = d.LVD_Weight * ct * mu * d.LVD_Adhesion;
+    const double fP = d.LVD_Pmax / std::max(std::fabs(v), 0.1), fA = d.LVD_Weight * ct * mu * d.LVD_Adhesion;
     const double drag = d.LVD_DragCoef * v * v;
-    const double gm = kG * mu, ay = std::fmin(gm, std::fabs(m.ay));
-    d.LVD_AxMax = std::fmin((std::fmin(fP, fA) - d.LVD_Weight * st - drag) * d.LVD_InvMass, std::sqrt(gm * gm - ay * ay));
+    const double gm = kG * mu, ay = std::min(gm, std::fabs(m.ay));
+    d.LVD_AxMax = std::min((std::min(fP, fA) - d.LVD_Weight * st - drag) * d.LVD_InvMass, std::sqrt(gm * gm - ay * ay));
     d.LVD_AxMin = (-d.LVD_Weight * ct * mu - d.LVD_Weight * st - drag) * d.LVD_InvMass;
-    const double u = d.AxTgt < d.LVD_AxMin ? d.LVD_AxMin : std::fmin(d.LVD_AxMax, d.AxTgt);
+    const double u = d.AxTgt < d.LVD_AxMin ? d.LVD_AxMin : std::min(d.LVD_AxMax, d.AxTgt);
     const double dt = p->dtUpd, t1 = d.LVD_PT2_t1, t2 = d.LVD_PT2_t2;
     const double x0 = d.Lag_Ax, xd0 = d.Lag_dAx;
     d.Lag_Ax = x0 + dt * xd0;

@@ -41,8 +41,13 @@ extern "C" {
 
 void Traffic_RotMat(double m[9], double rx, double ry, double rz)
 {
-    const double cx = std::cos(rx), sx = std::sin(rx), cy = std::cos(ry), sy = std::sin(ry), cz = std::cos(rz),
-                 sz = std::sin(rz);
+    const double c[3] = {std::cos(rx), std::cos(ry), std::cos(rz)}, s[3] = {std::sin(rx), std::sin(ry), std::sin(rz)};
+    Traffic_RotMatCS(m, c, s);
+}
+
+void Traffic_RotMatCS(double m[9], const double c[3], const double s[3])
+{
+    const double cx = c[0], sx = s[0], cy = c[1], sy = s[1], cz = c[2], sz = s[2];
     m[0] = cz * cy;
     m[1] = cz * sy * sx - sz * cx;
     m[2] = cz * sy * cx + sz * sx;

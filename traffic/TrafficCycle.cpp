@@ -895,6 +895,38 @@ void bodyAndEnd(tTrafficObj *o, tTrafficObjPriv *p, const double before[3], bool
     }
 }
 
+// Mat from the interpolated angles. An angle that did not change keeps its sine and cosine; one
+// that moved by the step of this update interval turns them on by the step's (exact to rounding);
+// at an update every changed angle is evaluated anew, so no error runs on beyond one interval.
+void interpolatedMat(tTrafficObj *o, tTrafficMotion *m, bool update, double stepFac)
+{
+    for (int i = 0; i < 3; i++) {
+        const double a = o->r[i];
+        if (m->IpValid && a == m->IpAng[i])
+            continue;
+        const double next = m->IpAng[i] + m->IpStep[i];
+        if (!update && m->IpValid && m->IpStep[i] != 0 && std::fabs(a - next) <= 1e-12 * (1 + std::fabs(a))) {
+            const double c = m->IpCos[i] * m->IpStepCos[i] - m->IpSin[i] * m->IpStepSin[i];
+            const double s = m->IpSin[i] * m->IpStepCos[i] + m->IpCos[i] * m->IpStepSin[i];
+            m->IpCos[i] = c, m->IpSin[i] = s;
+        } else {
+            m->IpCos[i] = std::cos(a), m->IpSin[i] = std::sin(a);
+        }
+        m->IpAng[i] = a;
+    }
+    m->IpValid = 1;
+    if (update)
+        for (int i = 0; i < 3; i++) {
+            const double d = m->UpdDelta[15 + i] * stepFac;
+            if (d != m->IpStep[i]) {
+                m->IpStep[i] = d;
+                m->IpStepCos[i] = d != 0 ? std::cos(d) : 1;
+                m->IpStepSin[i] = d != 0 ? std::sin(d) : 0;
+            }
+        }
+    Traffic_RotMatCS(o->Mat, m->IpCos, m->IpSin);
+}
+
 void interpolate(tTrafficObj *o, tTrafficObjPriv *p)
 {
     tTrafficMotion *m = p->Motion;
@@ -908,7 +940,7 @@ void interpolate(tTrafficObj *o, tTrafficObjPriv *p)
     for (int k = 0; k < 24; k++)
         s[k] = m->UpdPrev[k] + m->UpdDelta[k] * f;
     restore(o, s);
-    rotZYX(o->Mat, o->r);
+    interpolatedMat(o, m, p->CycCount == 0, p->dtUpdFac);
 }
 
 } // namespace

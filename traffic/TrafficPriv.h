@@ -171,6 +171,10 @@ typedef struct tTrafficMotion {
     double sCtrl_sRoadLast, sCtrl_DistLast;
     double tPrev[3], v_0Prev[3], rPrev[3], rRaw[3], rTurns[3];
     double UpdPrev[24], UpdCur[24], UpdDelta[24];
+    // Sine and cosine of the interpolated angles and of their step per cycle, carried on from
+    // cycle to cycle between two updates instead of evaluated anew.
+    int IpValid;
+    double IpAng[3], IpCos[3], IpSin[3], IpStep[3], IpStepCos[3], IpStepSin[3];
     double vLong, aLong, vLongSup, vLat, aLat, vLatSup;
     double Radius, Curvature, ay;
     int PilotOn;
@@ -429,8 +433,9 @@ void Traffic_MatAngles(const double M[9], double r[3]);
 
 int  trafficObj_Calc_DSTSteerAng(double v, tTrafficObjPriv *priv, const tTrafficMarker *marker);
 void trafficObj_Calc_BodyMotion(tTrafficObj *obj, tTrafficObjPriv *priv);
-// Rz(rz) Ry(ry) Rx(rx), row-major.
+// Rz(rz) Ry(ry) Rx(rx), row-major; the second form from the angles' cosines and sines.
 void Traffic_RotMat(double mat[9], double rx, double ry, double rz);
+void Traffic_RotMatCS(double mat[9], const double c[3], const double s[3]);
 
 #ifdef __cplusplus
 }

@@ -349,6 +349,32 @@ TEST_F(Objects, AnimationMessagesAndGrowth)
     SimCore_Anim_Cleanup();
 }
 
+// Between updates the published orientation is the rotation of the interpolated angles, through
+// a turn where the yaw moves every cycle and on a cambered road where the roll is not zero.
+TEST_F(Objects, PublishedOrientationIsThatOfTheInterpolatedAngles)
+{
+    DefRoad bend({"FileIdent KVTRoad 4.5", "Straight 20 - - - - 0 4", "TurnLeft 30 270 - - - - 0 4"});
+    ASSERT_TRUE(bend.ok());
+    InfoDelete(inf);
+    inf = trftest::keys("Traffic.N = 2\nTraffic.0.Name = C\nTraffic.0.Init.v = 8\nTraffic.0.UpdRate = 100\n"
+                        "Traffic.1.Name = W\nTraffic.1.Init.v = 8\nTraffic.1.Motion.Kind = 4Wheel\n");
+    ASSERT_EQ(Traffic_New(inf, bend.road()), 0);
+    double worst = 0, yaw0 = obj(0).r[2];
+    for (int k = 0; k < 8000; k++) {
+        SimCore.Time += SimCore.DeltaT;
+        ASSERT_EQ(Traffic_Calc(SimCore.DeltaT), 0);
+        for (int i = 0; i < 2; i++) {
+            double M[9];
+            Traffic_RotMat(M, obj(i).r[0], obj(i).r[1], obj(i).r[2]);
+            for (int e = 0; e < 9; e++)
+                worst = std::fmax(worst, std::fabs(M[e] - obj(i).Mat[e]));
+        }
+    }
+    EXPECT_LT(worst, 1e-12);
+    EXPECT_GT(obj(0).r[2] - yaw0, 1.4);           // 44 m into the bend of 30 m radius
+    EXPECT_GT(std::fabs(obj(1).r[0]), 1e-3);      // and rolled on the cambered road
+}
+
 // A car driven by the file's route coordinates from the rear axle takes its start heading from
 // the first motion of the channels; channels that never move end the search at their last time
 // (the start used to hang) and leave the car along the route.
