@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 
 namespace {
 
@@ -211,6 +212,151 @@ TEST_F(TrafficE2E, ObjectsMoveAndTheirMotionReachesTheResults)
     };
     for (const auto &c : cases)
         EXPECT_NEAR(at(c.quant, c.t), c.want, c.tol) << c.quant << " at " << c.t;
+}
+
+// The columns of a result file sampled at given times.
+class Results {
+public:
+    explicit Results(const path &erg) : erg_(erg), time_(apptest::ergColumn(erg, "Time")) {}
+    size_t rows() const { return time_.size(); }
+    const std::vector<double> &time() const { return time_; }
+    const std::vector<double> &col(const std::string &name)
+    {
+        auto it = cols_.find(name);
+        if (it == cols_.end())
+            it = cols_.emplace(name, apptest::ergColumn(erg_, name)).first;
+        EXPECT_EQ(it->second.size(), time_.size()) << name;
+        return it->second;
+    }
+    size_t index(double t) const
+    {
+        size_t i = 0;
+        while (i + 1 < time_.size() && time_[i] < t - 1e-6)
+            i++;
+        return i;
+    }
+    double at(const std::string &name, double t)
+    {
+        const std::vector<double> &v = col(name);
+        const size_t i = index(t);
+        return i < v.size() ? v[i] : NAN;
+    }
+
+private:
+    path erg_;
+    std::vector<double> time_;
+    std::map<std::string, std::vector<double>> cols_;
+};
+
+const char *kAutoRun = R"(Vehicle = DefaultCar
+Tire.0 = Dummy
+Tire.1 = Dummy
+Tire.2 = Dummy
+Tire.3 = Dummy
+Road.Definition:
+	FileIdent KVTRoad 4.5
+	Straight 600
+	Marker TrfLight 150 0 1 3 r p B 3 0 0 1 3 5 0 0 0 0 ""
+Road.VhclRoute = Route
+Road.VhclStartPos = 5 0 0
+Traffic.N = 3
+Traffic.0.Name = Lead
+Traffic.0.Init.Road = 60 0
+Traffic.0.Init.v = 10
+Traffic.1.Name = Follow
+Traffic.1.Init.Road = 30 0
+Traffic.1.Init.v = 10
+Traffic.1.Man.N = 1
+Traffic.1.Man.0.Limit = t 100
+Traffic.1.Man.0.LongDyn = auto 14
+Traffic.2.Name = Ball
+Traffic.2.Motion.Kind = Ball
+Traffic.2.Basics.Dimension = 0.3 0.3 0.3
+Traffic.2.Init.Road = 100 3
+Traffic.2.Init.v = 5
+DrivMan.Init.Velocity = 0
+DrivMan.nDMan = 1
+DrivMan.0.TimeLimit = 17
+DrivMan.0.LatDyn = Step 0
+DrivMan.0.LongDyn = Manual
+DrivMan.0.Cmds:
+	Time=14 DVAwr TrfLight.B.State Abs 1 1
+	Time=16 DVAwr Traffic.Freeze Abs 1 1
+DStore.OutQuants = Time Traffic.Lead.sRoad Traffic.Follow.sRoad Traffic.Follow.LongVel Traffic.Follow.AutoDrv.* Traffic.Ball.LongVel Traffic.Ball.ryv Traffic.Ball.CoM.t_0.*
+DStore.dtFile = 0.02
+)";
+
+// The ball of the run on a flat road as a hand model: a thin spherical shell launched sliding,
+// held back by Coulomb friction until it rolls, then slowed by air drag and rolling damping.
+double handBallSpeed(double tEnd)
+{
+    const double m = 0.43, R = 0.15, I = 2.0 / 3 * m * R * R, g = 9.806, mu = 1, dRoll = 0.005;
+    const double c = 0.5 * M_PI * R * R * 1.205;
+    double v = 5, w = 0;
+    const double h = 1e-5;
+    for (double t = 0; t < tEnd; t += h) {
+        if (v - w * R > 1e-9) {
+            v += (-mu * m * g - c * v * v) / m * h;
+            w += (mu * m * g * R - dRoll * w) / I * h;
+        } else {
+            v += (-c * v * v - dRoll * v / (R * R)) / (m + I / (R * R)) * h;
+            w = v / R;
+        }
+    }
+    return v;
+}
+
+// An autonomous object follows a slower one at the gap of its follow model, stops at the red light
+// the other passes and goes on at green; a ball launched sliding rolls on; "Traffic.Freeze" stops
+// every object.
+TEST_F(TrafficE2E, AutonomousObjectFollowsStopsAtRedAndABallRolls)
+{
+    apptest::writeFile(project / "Data/Config/SimParameters",
+                       apptest::slurpFile(project / "Data/Config/SimParameters") + "DataDict.AddQuants = Traffic-AutoDrv Traffic-Motion\n");
+    apptest::addTestRun(project, "Auto", kAutoRun);
+    AppProcess app(project, {"-dstore", "Auto"});
+    ASSERT_EQ(app.wait(kRunTimeoutMs), 0) << app.output() << apptest::sessionLog(project);
+    const std::string log = apptest::sessionLog(project);
+    EXPECT_EQ(log.find("ERROR"), std::string::npos) << log;
+    std::vector<path> ergs = apptest::resultFiles(project, ".erg");
+    ASSERT_EQ(ergs.size(), 1u);
+    Results r(ergs[0]);
+    ASSERT_GT(r.rows(), 800u);
+
+    // Following: the gap from its front to the other's rear tends to 3 m + 1.5 s * 10 m/s.
+    const double gap0 = (60 - 30) - 4.1;
+    double closest = 1e9;
+    for (size_t i = r.index(0.5); i <= r.index(8); i++)
+        closest = std::fmin(closest, r.col("Traffic.Follow.AutoDrv.dDist")[i]);
+    EXPECT_GT(closest, 17.5);
+    EXPECT_LT(r.at("Traffic.Follow.AutoDrv.dDist", 8), gap0 - 3);
+    EXPECT_EQ(r.at("Traffic.Follow.AutoDrv.TrgId", 8), 0);
+    EXPECT_GT(r.at("Traffic.Follow.LongVel", 8), 10);   // still closing up, a little faster
+    EXPECT_LT(r.at("Traffic.Follow.LongVel", 8), 11.5);
+    // Red: it stands with its front a metre before the stop point (what is left of the distance
+    // it planned to stop in is small), the light ahead.
+    EXPECT_NEAR(r.at("Traffic.Follow.LongVel", 13.9), 0, 0.02);
+    const double front = r.at("Traffic.Follow.sRoad", 13.9) + 2.05;
+    EXPECT_GT(front, 145);
+    EXPECT_LT(front, 149.5);
+    EXPECT_GT(r.at("Traffic.Follow.AutoDrv.dDist2TL", 13.9), 0);
+    EXPECT_LT(r.at("Traffic.Follow.AutoDrv.dDist2TL", 13.9), 0.5);
+    EXPECT_GT(r.at("Traffic.Lead.sRoad", 13.9), 190);   // the other object passed the light
+    // Green at 14 s: it pulls away.
+    EXPECT_EQ(r.at("Traffic.Follow.AutoDrv.dDist2TL", 15.9), -1);
+    EXPECT_GT(r.at("Traffic.Follow.LongVel", 15.9), 2.5);
+    // Frozen from 16 s on: nothing moves any more.
+    EXPECT_EQ(r.at("Traffic.Lead.sRoad", 16.2), r.at("Traffic.Lead.sRoad", 16.9));
+    EXPECT_EQ(r.at("Traffic.Follow.sRoad", 16.2), r.at("Traffic.Follow.sRoad", 16.9));
+
+    // The ball: speeds of the hand model, the spin of rolling without slip, on the road.
+    for (double t : {0.5, 2.0, 5.0, 10.0}) {
+        const double v = r.at("Traffic.Ball.LongVel", t);
+        EXPECT_NEAR(v, handBallSpeed(t), 0.03 * handBallSpeed(t) + 0.01) << t;
+        EXPECT_NEAR(r.at("Traffic.Ball.ryv", t) * 0.15, v, 0.03 * v + 0.015) << t;
+        EXPECT_NEAR(r.at("Traffic.Ball.CoM.t_0.z", t), 0.15, 0.003) << t;
+        EXPECT_NEAR(r.at("Traffic.Ball.CoM.t_0.y", t), 3, 1e-3) << t;
+    }
 }
 
 } // namespace
