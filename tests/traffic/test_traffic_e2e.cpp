@@ -359,4 +359,110 @@ TEST_F(TrafficE2E, AutonomousObjectFollowsStopsAtRedAndABallRolls)
     }
 }
 
+const char *kLanesRun = R"(Vehicle = DefaultCar
+Tire.0 = Dummy
+Tire.1 = Dummy
+Tire.2 = Dummy
+Tire.3 = Dummy
+Road.FName = Merge.rd6
+Road.VhclRoute = Main
+Road.VhclStartPos = 5 0 0
+Traffic.N = 4
+Traffic.0.Name = Lane
+Traffic.0.Init.Road = 20 R0
+Traffic.0.Init.v = 8
+Traffic.0.Man.N = 2
+Traffic.0.Man.0.Limit = t 4
+Traffic.0.Man.0.LatDyn = LaneChange 0 1 0
+Traffic.0.Man.1.Limit = t 4
+Traffic.0.Man.1.LatDyn = LaneChange 1 R1
+Traffic.0.Man.TreatAtEnd = FreezeVel
+Traffic.1.Name = Path
+Traffic.1.Man.N = 1
+Traffic.1.Man.0.Limit = t 10
+Traffic.1.Man.0.LongDyn = s_abs_PathST 1 0
+Traffic.1.Man.0.PathST:
+	40 -1.75 0 0 0 36
+	90 -5.25 0 0 5 36
+	140 -5.25 0 0 5 36
+Traffic.1.Man.TreatAtEnd = FreezePos
+Traffic.2.Name = Merging
+Traffic.2.Route = Ramp 1
+Traffic.2.Init.Road = 140 0
+Traffic.2.Init.v = 10
+Traffic.2.Man.N = 1
+Traffic.2.Man.0.Limit = t 100
+Traffic.2.Man.0.LongDyn = auto 10
+Traffic.3.Name = Through
+Traffic.3.Route = Main 1
+Traffic.3.Init.Road = 136 0
+Traffic.3.Init.v = 10
+DrivMan.Init.Velocity = 0
+DrivMan.nDMan = 1
+DrivMan.0.TimeLimit = 11
+DrivMan.0.LatDyn = Step 0
+DrivMan.0.LongDyn = Manual
+DStore.OutQuants = Time Traffic.Lane.tRoad Traffic.Lane.sRoad Traffic.Path.sRoad Traffic.Path.tRoad Traffic.Merging.sRoad Traffic.Merging.LongVel Traffic.Merging.AutoDrv.* Traffic.Through.sRoad
+DStore.dtFile = 0.02
+)";
+
+// On a road with lanes and two routes whose paths merge: a lane change by one lane to the left and
+// one to a lane by its name reach the lanes' centres at their time limits; a path in road
+// coordinates passes its points (half way through a bend between two points of equal heading it is
+// half way across); an autonomous object on the path whose lane ends yields to an object of the
+// other route that reaches the merge point with it.
+TEST_F(TrafficE2E, LaneChangesPathMotionAndMerging)
+{
+    std::filesystem::create_directories(project / "Data/Road");
+    std::filesystem::copy_file(path(VQ_TEST_DATA_DIR) / "traffic" / "Merge.rd6", project / "Data/Road/Merge.rd6");
+    apptest::writeFile(project / "Data/Config/SimParameters",
+                       apptest::slurpFile(project / "Data/Config/SimParameters") + "DataDict.AddQuants = Traffic-AutoDrv\n");
+    apptest::addTestRun(project, "Lanes", kLanesRun);
+    AppProcess app(project, {"-dstore", "Lanes"});
+    ASSERT_EQ(app.wait(kRunTimeoutMs), 0) << app.output() << apptest::sessionLog(project);
+    const std::string log = apptest::sessionLog(project);
+    EXPECT_EQ(log.find("ERROR"), std::string::npos) << log;
+    std::vector<path> ergs = apptest::resultFiles(project, ".erg");
+    ASSERT_EQ(ergs.size(), 1u);
+    Results r(ergs[0]);
+    ASSERT_GT(r.rows(), 500u);
+
+    // Lanes of 3.5 m: from the right lane to the left one, then to the second right lane.
+    EXPECT_NEAR(r.at("Traffic.Lane.tRoad", 0.1), -1.75, 0.01);
+    EXPECT_NEAR(r.at("Traffic.Lane.tRoad", 4.0), 1.75, 0.02);
+    EXPECT_NEAR(r.at("Traffic.Lane.tRoad", 8.0), -5.25, 0.02);
+    // Moving sideways at the speed of 8 m/s leaves less for the way along the road.
+    double along = 0;
+    for (const double D : {3.5, 7.0})
+        for (double t = 0.0005; t < 4; t += 0.001) {
+            const double tau = t / 4, vLat = D / 4 * 30 * tau * tau * (1 - tau) * (1 - tau);
+            along += std::sqrt(64 - vLat * vLat) * 0.001;
+        }
+    EXPECT_NEAR(r.at("Traffic.Lane.sRoad", 8.0), 22.05 + along, 0.1);
+
+    const struct {
+        double t, s, tRoad;
+    } path[] = {{0.02, 40.2, -1.75}, {2.5, 65, -3.5}, {5, 90, -5.25}, {10.5, 140, -5.25}};
+    for (const auto &p : path) {
+        EXPECT_NEAR(r.at("Traffic.Path.sRoad", p.t), p.s, 0.05) << p.t;
+        EXPECT_NEAR(r.at("Traffic.Path.tRoad", p.t), p.tRoad, 0.02) << p.t;
+    }
+
+    // Merging: it approaches yielding to the other, slows down, and is behind it at the merge point
+    // (226 m on both routes).
+    bool yielded = false;
+    double vMin = 10, behind = NAN;
+    for (size_t i = 0; i < r.rows(); i++) {
+        yielded = yielded || (r.col("Traffic.Merging.AutoDrv.PathOL.State")[i] == 1 &&
+                              r.col("Traffic.Merging.AutoDrv.PathOL.TrgId")[i] == 3);
+        vMin = std::fmin(vMin, r.col("Traffic.Merging.LongVel")[i]);
+        if (std::isnan(behind) && r.col("Traffic.Merging.sRoad")[i] + 2.05 >= 226)
+            behind = (r.col("Traffic.Through.sRoad")[i] - 2.05) - (r.col("Traffic.Merging.sRoad")[i] + 2.05);
+    }
+    EXPECT_TRUE(yielded);
+    EXPECT_LT(vMin, 9.5);
+    ASSERT_FALSE(std::isnan(behind));
+    EXPECT_GT(behind, 3);
+}
+
 } // namespace
