@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <map>
 
 namespace {
@@ -463,6 +464,115 @@ TEST_F(TrafficE2E, LaneChangesPathMotionAndMerging)
     EXPECT_LT(vMin, 9.5);
     ASSERT_FALSE(std::isnan(behind));
     EXPECT_GT(behind, 3);
+}
+
+const char *kAnimRun = R"(Vehicle = DefaultCar
+Tire.0 = Dummy
+Tire.1 = Dummy
+Tire.2 = Dummy
+Tire.3 = Dummy
+Road.Definition:
+	FileIdent KVTRoad 4.5
+	Straight 600
+Road.VhclRoute = Route
+Road.VhclStartPos = 5 0 0
+Traffic.N = 2
+Traffic.0.Name = Lead
+Traffic.0.Init.Road = 50 0
+Traffic.0.Init.v = 10
+Traffic.1.Name = Box
+Traffic.1.Init.Road = 80 3
+Traffic.1.Basics.Contour:
+	0 0
+	0 0.9
+	4 0.9
+	4 0
+DrivMan.Init.Velocity = 0
+DrivMan.nDMan = 1
+DrivMan.0.LatDyn = Step 0
+DrivMan.0.LongDyn = Manual
+)";
+
+float bigEndianFloat(const uint8_t *p)
+{
+    const uint32_t u = zaftest::get32(p);
+    float f;
+    memcpy(&f, &u, 4);
+    return f;
+}
+
+// A front end starts a run with traffic; an animation client that connects while it runs asks for
+// the animation messages and gets the object list and the contour; after the run its objects' last
+// poses stay readable while the quantities of their motion read the dummies.
+TEST_F(TrafficE2E, AnimationClientGetsTheObjectsAndTheLastPosesStayAfterTheRun)
+{
+    apptest::addTestRun(project, "Anim", kAnimRun);
+    AppProcess app(project, {});
+    zaftest::ServerEntry server;
+    ASSERT_TRUE(apptest::findServer(app.pid(), &server, 30000)) << app.output();
+    ASSERT_TRUE(apptest::eventually(
+        [&] { return apptest::sessionLog(project).find("IDLE\t") != std::string::npos; }, 20000))
+        << app.output();
+    zaftest::Client control;
+    ASSERT_TRUE(control.connect(zaftest::loopback(), server.port)) << app.output();
+    const std::vector<uint8_t> start = apptest::simstartMsg("Anim");
+    ASSERT_TRUE(control.sendAppMsg(2, start.data(), start.size()));
+    ASSERT_TRUE(apptest::waitCoreMsg(control, "ss3", nullptr, 30000, nullptr, [](const zaftest::AppMsg &m) {
+        return zaftest::get32(m.data.data() + 20) == 3;   // state class Simulate
+    })) << app.output();
+
+    zaftest::Client anim;
+    ASSERT_TRUE(anim.connect(zaftest::loopback(), server.port)) << app.output();
+    const uint8_t request[2] = {0x03, 0xE8};   // 1000: the animation messages, please
+    ASSERT_TRUE(anim.sendAppMsg(1, request, sizeof request));
+    std::vector<std::vector<uint8_t>> list, contour;
+    for (;;) {
+        zaftest::AppMsg m;
+        ASSERT_TRUE(anim.receiveAppMsg(&m, 20000)) << app.output();
+        if (m.channel != 1 || m.data.size() < 3 || m.data[0] != 0)
+            continue;
+        if (m.data[1] == 24)
+            list.push_back(m.data);
+        if (m.data[1] == 26)
+            contour.push_back(m.data);
+        if (m.data[1] == 10 && m.data[2] == 2)   // geometry complete
+            break;
+    }
+    ASSERT_EQ(list.size(), 1u);
+    const std::vector<uint8_t> &l = list[0];
+    ASSERT_EQ(l[2], 2);
+    ASSERT_EQ(l[3], 36);
+    ASSERT_EQ(l.size(), 4u + 2 * 36);
+    EXPECT_STREQ(reinterpret_cast<const char *>(l.data() + 4), "Lead");
+    EXPECT_STREQ(reinterpret_cast<const char *>(l.data() + 40), "Box");
+    EXPECT_EQ(l[4 + 10], 0);    // movable
+    EXPECT_EQ(l[40 + 10], 1);   // static with a name
+    EXPECT_NEAR(bigEndianFloat(l.data() + 4 + 12), 50, 1e-4);   // the start pose: rear at 50 m
+    EXPECT_NEAR(bigEndianFloat(l.data() + 40 + 16), 3, 1e-4);
+    ASSERT_EQ(contour.size(), 1u);
+    const std::vector<uint8_t> &c = contour[0];
+    const int n = c[2] << 8 | c[3];
+    EXPECT_GE(n, 4);
+    ASSERT_EQ(c.size(), 16u + 8 * (size_t)n);
+    EXPECT_STREQ(reinterpret_cast<const char *>(c.data() + 4), "Box");
+
+    ASSERT_TRUE(anim.subscribe({"Traffic.Lead.sRoad", "Traffic.Lead.LongVel", "Traffic.Box.sRoad"}, 20));
+    ASSERT_TRUE(anim.receiveData(10000));
+    EXPECT_EQ(anim.value("Traffic.Lead.LongVel"), 10);
+    const std::vector<uint8_t> stop = apptest::coreMsg("Stop", 8);
+    ASSERT_TRUE(control.sendAppMsg(2, stop.data(), stop.size()));
+    ASSERT_TRUE(apptest::waitCoreMsg(control, "ss2", nullptr, 30000, nullptr, [](const zaftest::AppMsg &m) {
+        return (int32_t)zaftest::get32(m.data.data() + 16) == -2;   // Idle again
+    })) << app.output();
+    ASSERT_TRUE(apptest::eventually([&] { return anim.receiveData(1000) && anim.value("Traffic.Lead.LongVel") == 0; },
+                                    20000));
+    const double s = anim.value("Traffic.Lead.sRoad");
+    EXPECT_GT(s, 52.05);
+    ASSERT_TRUE(anim.receiveData(10000));
+    EXPECT_EQ(anim.value("Traffic.Lead.sRoad"), s);
+    EXPECT_NEAR(anim.value("Traffic.Box.sRoad"), 82, 1e-4);   // its centre, half its contour on
+    app.signal(SIGTERM);
+    EXPECT_EQ(app.wait(kRunTimeoutMs), 0) << app.output();
 }
 
 } // namespace
