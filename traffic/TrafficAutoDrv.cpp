@@ -564,12 +564,7 @@ double inactiveMerge(tAutoDrv &d)
     return kNoDemand;
 }
 
-struct Candidate {
-    int id;
-    double v;               // speed, then its estimate
-    double dO, dO2;         // to the merge point and to the zone start on its route
-    double f1, f2, r1, r2;  // front and rear distances to both
-};
+using Candidate = tPathOLCand;
 
 std::vector<Candidate> candidates;  // room for every object and the ego, made at the start
 
@@ -688,9 +683,8 @@ double mergeDemand(tAutoDrv &d, tTrafficObj &o, tTrafficObjPriv &p, double v, do
         d.PathOL_TrgId = -1;
         return kNoDemand;
     }
-    // Farthest from the merge point first; equal distances keep their order.
     std::stable_sort(candidates.begin(), candidates.end(),
-                     [](const Candidate &a, const Candidate &b) { return a.dO > b.dO; });
+                     [](const Candidate &a, const Candidate &b) { return compare_PathOL_TrgObj_DES(&a, &b) < 0; });
     const int nc = (int)candidates.size();
     int first = nc - 1;
     for (int k = 0; k < nc; k++)
@@ -764,12 +758,12 @@ double mergeDemand(tAutoDrv &d, tTrafficObj &o, tTrafficObjPriv &p, double v, do
         d.PathOL_TrgId = -1;
         return -v * v / (2 * std::max(0.01, e.sBegin - 1 - sFront));
     }
-    d.PathOL_TrgId = slots[leader].id;
+    d.PathOL_TrgId = slots[leader].Id;
     double sO = 0;
-    if (slots[leader].id == Traffic.nObjs)
+    if (slots[leader].Id == Traffic.nObjs)
         amongOthers(e, Env.RouteId, &sO);
     else
-        amongOthers(e, traffic.Objs[slots[leader].id].RouteId, &sO);
+        amongOthers(e, traffic.Objs[slots[leader].Id].RouteId, &sO);
     d.PathOL_sO = sO;
     d.PathOL_sO2 = sO - Lz;
     const double vL = targetSpeed(d.PathOL_TrgId);
@@ -787,6 +781,12 @@ double mergeDemand(tAutoDrv &d, tTrafficObj &o, tTrafficObjPriv &p, double v, do
 } // namespace
 
 extern "C" {
+
+int compare_PathOL_TrgObj_DES(const void *a, const void *b)
+{
+    const double x = static_cast<const tPathOLCand *>(a)->dO, y = static_cast<const tPathOLCand *>(b)->dO;
+    return x > y ? -1 : x < y ? 1 : 0;
+}
 
 int AutoDrv_New(tInfos *inf, int objectNo, tAutoDrv *d, const char *prefix, int routeId, double mass)
 {

@@ -273,6 +273,20 @@ typedef struct tAutoDrv {
     double sFront, sRear, FrontPnt[3];
 } tAutoDrv;
 
+// An object that may reach a merge point with the driver (a traffic index, or Traffic.nObjs for the
+// ego vehicle): its speed, its distances to the merge point and to the zone start on its own route,
+// and those of its front and its rear.
+typedef struct tPathOLCand {
+    int Id;
+    double v;
+    double dO, dO2;
+    double f1, f2, r1, r2;
+} tPathOLCand;
+
+// Farthest from the merge point first, by the exact distances (no two candidates compare equal
+// unless they are as far).
+int compare_PathOL_TrgObj_DES(const void *a, const void *b);
+
 struct tTrafficObj;
 struct tTrafficObjPriv;
 

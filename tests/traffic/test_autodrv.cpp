@@ -335,6 +335,20 @@ TEST_F(Merge, GoesFirstWhenNobodyIsNearAndNotAtAllWhenSwitchedOff)
     EXPECT_EQ(drv(0).PathOL_vTrgRef, 0);
 }
 
+// Candidates at a merge point less than a metre apart still sort by their exact distances (no
+// truncating comparison), farthest first.
+TEST(MergeCandidates, SortByTheirExactDistanceFarthestFirst)
+{
+    tPathOLCand c[5] = {};
+    const double dO[5] = {10.2, 10.7, -3.0, 10.5, 40.4};
+    for (int i = 0; i < 5; i++)
+        c[i].dO = dO[i];
+    qsort(c, 5, sizeof c[0], compare_PathOL_TrgObj_DES);
+    for (int i = 1; i < 5; i++)
+        EXPECT_GT(c[i - 1].dO, c[i].dO);
+    EXPECT_EQ(compare_PathOL_TrgObj_DES(&c[1], &c[1]), 0);
+}
+
 // The driver's quantities follow it while it runs and keep an address after the run.
 TEST_F(AutoDrv, QuantitiesPointAtTheDriverAndAtADummyAfterTheRun)
 {

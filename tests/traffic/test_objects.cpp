@@ -97,6 +97,12 @@ TEST_F(Objects, BrokenKeysFailTheStartWithTheirMessage)
         {"Traffic.0.Init.v = 1\nTraffic.0.Motion.Kind = 4Wheel\nTraffic.0.Motion.Overhang = 1\n",
          "Traffic object 0: overhang parameter invalid"},
         {"Traffic.0.DetectMask = on\n", "Traffic object 0: Wrong parameters for detection mask"},
+        {"Traffic.0.Man.N = 1\nTraffic.0.Man.0.Limit = t 5\nTraffic.0.Man.0.LongDyn = auto 10\n"
+         "Traffic.0.AutoDrv.TauD = 0\n",
+         "Traffic object 0: 'Traffic.0.AutoDrv.TauD' must be positive"},
+        {"Traffic.0.Man.N = 1\nTraffic.0.Man.0.Limit = t 5\nTraffic.0.Man.0.LongDyn = auto 10\n"
+         "Traffic.0.AutoDrv.p = -0.4\n",
+         "Traffic object 0: 'Traffic.0.AutoDrv.p' must be positive"},
     };
     for (const auto &c : cases) {
         log.clear();
@@ -329,6 +335,116 @@ TEST_F(Objects, ParkedCarRestsOnItsWheels)
     EXPECT_GT(std::fabs(o.r[0]), 0.01);                  // tilted with the road
     EXPECT_NEAR(o.Mat[8], re.normal[2], 1e-3);
     EXPECT_NEAR(o.Mat[5], re.normal[1], 1e-3);
+}
+
+// A parked car rests on its four wheels where the road twists under it: its rear contact points
+// lie on the road and its body line runs through the middle of the front ones; a moving car starts
+// with the road frame at its centre of mass instead.
+TEST_F(Objects, ParkedCarRestsOnItsFourContactPointsOnATwistedRoad)
+{
+    // The cross slope rises from 0 to 8 % over the car's length.
+    DefRoad twist({"FileIdent KVTRoad 4.5", "Straight 100", "Straight 3 - - - - 0 8", "Straight 100 - - - - 0 8"});
+    ASSERT_TRUE(twist.ok());
+    InfoDelete(inf);
+    inf = trftest::keys("Traffic.N = 2\nTraffic.0.Name = P\nTraffic.0.ObjectClass = Car\n"
+                        "Traffic.0.Init.Road = 98 0\nTraffic.0.Motion.Overhang = 0.9 1\n"
+                        "Traffic.1.Name = M\nTraffic.1.ObjectClass = Car\nTraffic.1.Init.Road = 98 0\n"
+                        "Traffic.1.Init.v = 5\n");
+    ASSERT_EQ(Traffic_New(inf, twist.road()), 0);
+    tTrafficObjPriv &p = traffic.ObjsPriv[0];
+    const tTrafficObj &o = obj(0);
+    auto roadZ = [&](const double P[3]) {
+        tRoadRouteEvalIn in{o.InitS, 0, P[0], P[1], P[2]};
+        tRoadRouteEvalExtResult re{};
+        EXPECT_EQ(RoadRouteEvalExt(p.RoadEval, nullptr, 1, &in, &re), 0);
+        return re.xyz[2];
+    };
+    // The contact points in the body frame: 0.9 m and 1 m in from the ends, at half the width.
+    const double xs[2] = {o.Length - 0.9, 1.0};
+    double pts[2][2][3];
+    for (int a = 0; a < 2; a++)
+        for (int side = 0; side < 2; side++)
+            for (int i = 0; i < 3; i++)
+                pts[a][side][i] = o.t[i] + xs[a] * o.Mat[3 * i] + (side == 0 ? 0.85 : -0.85) * o.Mat[3 * i + 1] -
+                                  p.zCoM * o.Mat[3 * i + 2];
+    for (int side = 0; side < 2; side++)
+        EXPECT_NEAR(pts[1][side][2], roadZ(pts[1][side]), 1e-3) << "rear " << side;
+    double mid[3];
+    for (int i = 0; i < 3; i++)
+        mid[i] = (pts[0][0][i] + pts[0][1][i]) / 2;
+    const double midRoad = (roadZ(pts[0][0]) + roadZ(pts[0][1])) / 2;
+    EXPECT_NEAR(mid[2], midRoad, 1e-3);
+    // The front wheels stand on a steeper cross slope than the rear ones: the road twists.
+    EXPECT_GT(std::fabs((roadZ(pts[0][0]) - roadZ(pts[0][1])) - (roadZ(pts[1][0]) - roadZ(pts[1][1]))), 0.02);
+    // The moving car is rolled as the road at its centre, the parked one as the road at its rear axle.
+    EXPECT_GT(std::fabs(obj(1).r[0] - o.r[0]), 0.005);
+}
+
+// A route change takes the object onto another route over its link, with no sideways motion for a
+// time limit of 0 s, and starts its driver afresh on the new route; a route that does not pass the
+// object's link is refused and the object keeps its own.
+TEST_F(Objects, RouteChangeOntoARouteOverTheLinkOrNot)
+{
+    tInfos *roadInf = InfoNew();
+    ASSERT_EQ(InfoRead(nullptr, roadInf, (std::string(VQ_SOURCE_DIR) + "/examples/QuickStart/Data/Road/Circuit.rd6").c_str()), 0);
+    InfoSetStr(roadInf, "Route.1.Name", "Again");
+    const char *again[] = {"0 0", nullptr};
+    InfoSetTxt(roadInf, "Route.1.LinkList", again);
+    InfoSetStr(roadInf, "Route.2.Name", "Stub");
+    const char *stub[] = {"1 0", nullptr};
+    InfoSetTxt(roadInf, "Route.2.LinkList", stub);
+    tRoad *loop = RoadNew();
+    ASSERT_EQ(RoadReadInf(loop, roadInf), 0);
+    Env.Road = loop;
+    InfoDelete(inf);
+    inf = trftest::keys("Traffic.N = 2\nTraffic.0.Name = A\nTraffic.0.Init.Road = 20 -1.75\nTraffic.0.Init.v = 5\n"
+                        "Traffic.0.UpdRate = 1000\nTraffic.0.Man.N = 3\nTraffic.0.Man.0.Limit = t 0.5\n"
+                        "Traffic.0.Man.0.LongDyn = auto 5\n"
+                        "Traffic.0.Man.1.Limit = t 0\nTraffic.0.Man.1.LongDyn = auto 5\n"
+                        "Traffic.0.Man.1.LatDyn = RouteChange Again 0\n"
+                        "Traffic.0.Man.2.Limit = t 10\nTraffic.0.Man.2.LongDyn = auto 5\n"
+                        "Traffic.1.Name = B\nTraffic.1.Init.Road = 60 -1.75\nTraffic.1.Init.v = 5\n"
+                        "Traffic.1.UpdRate = 1000\nTraffic.1.Man.N = 2\nTraffic.1.Man.0.Limit = t 0.5\n"
+                        "Traffic.1.Man.1.Limit = t 5\nTraffic.1.Man.1.LatDyn = RouteChange Stub 0\n");
+    ASSERT_EQ(Traffic_New(inf, loop), 0);
+    tAutoDrv &d = *traffic.ObjsPriv[0].AutoDrv;
+    run(0.4);
+    EXPECT_EQ(d.CurvCache_Valid, 1);
+    d.PathOL_State = 2;   // a merge under way on the old route; nothing here merges to change it
+    run(0.2);
+    EXPECT_EQ(d.PathOL_State, 0);   // the driver was started afresh
+    EXPECT_EQ(obj(0).RouteId, 1);
+    EXPECT_EQ(traffic.ObjsPriv[0].RouteId, 1);
+    EXPECT_EQ(traffic.ObjsPriv[0].Motion->ManIdx, 2);
+    EXPECT_EQ(d.CurvCache_Valid, 1);   // refilled on the new route after the reset
+    EXPECT_NEAR(obj(0).tRoad, -1.75, 1e-3);
+    EXPECT_EQ(obj(1).RouteId, 0);
+    EXPECT_NEAR(obj(1).tRoad, -1.75, 1e-3);
+    EXPECT_EQ(obj(1).State, 1);
+    run(0.5);
+    EXPECT_NEAR(obj(0).LongVel, 5, 0.05);   // it drives on along the new route
+    Traffic_Cleanup();
+    ASSERT_EQ(Traffic_Init(), 0);
+    Env.Road = road.road();
+    RoadDelete(loop);
+    InfoDelete(roadInf);
+}
+
+// A reconfiguration of the running test run keeps the objects where they are.
+TEST_F(Objects, ReconfigurationKeepsTheRunningObjects)
+{
+    ASSERT_EQ(start("Traffic.N = 1\nTraffic.0.Name = A\nTraffic.0.Init.v = 10\n"), 0);
+    run(1);
+    const double s = obj(0).sRoad;
+    SimCore.Reconfig = 1;
+    tInfos *other = trftest::keys("Traffic.N = 3\n");
+    EXPECT_EQ(Traffic_New(other, road.road()), 0);
+    SimCore.Reconfig = 0;
+    InfoDelete(other);
+    EXPECT_EQ(Traffic.nObjs, 1);
+    EXPECT_EQ(obj(0).sRoad, s);
+    run(0.1);
+    EXPECT_NEAR(obj(0).sRoad, s + 1, 0.011);
 }
 
 // The object list goes out in messages of at most 250 objects, with one more message per contour;
