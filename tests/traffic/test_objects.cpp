@@ -164,6 +164,22 @@ TEST_F(Objects, KeysGiveKindsSpeedsAndRates)
     EXPECT_DOUBLE_EQ(b.Pnt[4][1], 1);
 }
 
+// "Traffic.Print" lists the objects with their maneuvers in columns: limit, longitudinal and
+// lateral motion, the two superpositions (amplitude and 2 pi / period).
+TEST_F(Objects, PrintListsTheObjectsAndTheirManeuvers)
+{
+    ASSERT_EQ(start("Traffic.N = 1\nTraffic.Print = 1\nTraffic.0.Name = A\nTraffic.0.Init.v = 5\n"
+                    "Traffic.0.Man.N = 2\nTraffic.0.Man.0.Limit = t 3\nTraffic.0.Man.0.LongDyn = v 20\n"
+                    "Traffic.0.Man.0.LatDyn = y 0.5\nTraffic.0.Man.1.Limit = s_abs 400\n"
+                    "Traffic.0.Man.1.LongDyn = a 1\nTraffic.0.Man.1.LatSup = sinus 0.2 4\n"),
+              0);
+    EXPECT_TRUE(log.has("Object No. 0: A"));
+    EXPECT_TRUE(log.has("  Manoevers: n=2"));
+    // The log shows the tabs of a message as "\t".
+    EXPECT_TRUE(log.has(R"(t=3\tv=20\ty=0.5\t\t\t)"));
+    EXPECT_TRUE(log.has(R"(s_abs=400\ta=1\t\t\tsin=0.2 1.5708\t)"));
+}
+
 // No objects: nothing to do, and the start reports it.
 TEST_F(Objects, NoObjectsIsNoFailure)
 {
