@@ -259,7 +259,11 @@ int Traffic_New(tInfos *testRun, tRoad *road)
     if (Traffic_GetRouteInfo(road) < 0)
         return failNew();
     tInfos *sim = SimCore.SimParam;
-    traffic.GCSActive = 0;
+    int gcsKind = 0;
+    double gcsXyz[3], gcsLle[3];
+    traffic.GCSActive = sim != nullptr && RoadGetGCS(road, &gcsKind, gcsXyz, gcsLle) == 0
+                            ? iGetIntOpt(sim, "GCS.Traffic.Active", 0) != 0
+                            : 0;
     traffic.CalcGlobalSearchCalls = sim != nullptr ? iGetIntOpt(sim, "Traffic.CalcGlobalSearchCalls", 0) : 0;
     traffic.UnderSampling = sim != nullptr ? iGetIntOpt(sim, "Traffic.UnderSampling", 1) : 1;
     traffic.StatObjOldQuants = sim != nullptr ? iGetIntOpt(sim, "Traffic.StatObjOldQuants", 0) : 0;

@@ -5,6 +5,7 @@
 #include "Traffic.h"
 #include "TrafficPriv.h"
 
+#include "GeoConv.h"
 #include "Log.h"
 #include "RoadEval.h"
 #include "SimCore.h"
@@ -947,6 +948,15 @@ void interpolate(tTrafficObj *o, tTrafficObjPriv *p)
 
 extern "C" {
 
+void Traffic_ObjGCS(tTrafficObj *obj)
+{
+    if (!traffic.GCSActive)
+        return;
+    double g[3];
+    GCS_ConvFr0toGCS(obj->t, g);
+    obj->GCS_Long = g[0], obj->GCS_Lat = g[1], obj->GCS_Elev = g[2];
+}
+
 void Traffic_ObjDerivatives(tTrafficObj *obj, tTrafficObjPriv *priv)
 {
     derivatives(obj, priv);
@@ -998,6 +1008,7 @@ int TrafficObj_Calc(double dt, int index)
     if (!update) {
         interpolate(o, p);
         Envelope_Calc(&o->Envelope, o->EnvelopeGlobal, o->Mat, o->t);
+        Traffic_ObjGCS(o);
         return 0;
     }
     p->dtUpd = p->tObj - p->tLastUpd;
@@ -1058,6 +1069,7 @@ int TrafficObj_Calc(double dt, int index)
             o->t[2] -= 1000;
             zeroRates(o);
             Envelope_Calc(&o->Envelope, o->EnvelopeGlobal, o->Mat, o->t);
+            Traffic_ObjGCS(o);
             return 0;
         }
         bodyAndEnd(o, p, before, hide);
@@ -1068,6 +1080,7 @@ int TrafficObj_Calc(double dt, int index)
     if (sampled && o->State != 0)
         interpolate(o, p);
     Envelope_Calc(&o->Envelope, o->EnvelopeGlobal, o->Mat, o->t);
+    Traffic_ObjGCS(o);
     return 0;
 }
 

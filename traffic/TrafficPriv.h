@@ -442,6 +442,8 @@ void Traffic_DeclQuants(void);
 void Traffic_DeclUnitQuants(int toDummy);
 int  Traffic_CreateAnimMsg(void);
 void Traffic_CalcBound(tTrafficBound *b, double x0, double length, double width, const double p[3], const double M[9]);
+// The geographic position of the object's reference point, while the geographic output is on.
+void Traffic_ObjGCS(tTrafficObj *obj);
 // Angles (roll, pitch, yaw) of a row-major rotation matrix.
 void Traffic_MatAngles(const double M[9], double r[3]);
 

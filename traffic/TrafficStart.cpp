@@ -368,6 +368,7 @@ int TrafficObj_GetPosOnRoad_Start(tInfos *inf, tTrafficObj *o, tTrafficObjPriv *
         o->t[i] = K[i] - p->Fr12CoM * X[i];
     Traffic_MatAngles(o->Mat, o->r);
     Envelope_Calc(&o->Envelope, o->EnvelopeGlobal, o->Mat, o->t);
+    Traffic_ObjGCS(o);
     if (m == nullptr)
         return 0;
     memcpy(m->CoM_t_0, K, sizeof K);

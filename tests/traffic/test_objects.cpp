@@ -1,6 +1,8 @@
 // Traffic objects of a test run: their keys with defaults and refusals, the start placement, and
 // the object cycle with its maneuvers, update rate, start condition, list end, freeze and delete.
+#include "GeoConv.h"
 #include "LogCapture.h"
+#include "RoadEval.h"
 #include "TrafficPriv.h"
 #include "VqTestScratch.h"
 #include "traffic_test_util.h"
@@ -444,6 +446,43 @@ TEST_F(Objects, RouteChangeOntoARouteOverTheLinkOrNot)
     Env.Road = road.road();
     RoadDelete(loop);
     InfoDelete(roadInf);
+}
+
+// On a road with a geographic reference the objects' positions are given as longitude, latitude
+// and elevation when the simulation parameters ask for it: 100 m east is 100 m / (N cos(lat)) of
+// longitude.
+TEST_F(Objects, GeographicPositionOnARoadWithAReference)
+{
+    tRoad *circuit = RoadNew();
+    ASSERT_EQ(RoadReadInfoFile(circuit, (std::string(VQ_SOURCE_DIR) + "/examples/QuickStart/Data/Road/Circuit.rd6").c_str()),
+              0);
+    int kind = 0;
+    double xyz[3], lle[3];
+    ASSERT_EQ(RoadGetGCS(circuit, &kind, xyz, lle), 0);
+    const double ref[3] = {lle[1], lle[0], lle[2]};   // longitude, latitude, elevation as the environment gives them
+    GCS_Init(xyz, ref, kind);
+    tInfos *sim = trftest::keys("GCS.Traffic.Active = 1\n");
+    tInfos *simBefore = SimCore.SimParam;
+    SimCore.SimParam = sim;
+    InfoDelete(inf);
+    inf = trftest::keys("Traffic.N = 1\nTraffic.0.Name = G\nTraffic.0.Init.Road = 0 0\nTraffic.0.Init.v = 10\n"
+                        "Traffic.0.UpdRate = 1000\n");
+    ASSERT_EQ(Traffic_New(inf, circuit), 0);
+    SimCore.SimParam = simBefore;
+    InfoDelete(sim);
+    EXPECT_NE(DDictGetEntry("Traffic.G.GCS.Lat"), nullptr);
+    const double lon0 = obj(0).GCS_Long, lat0 = obj(0).GCS_Lat, x0 = obj(0).t[0];
+    EXPECT_NEAR(lat0, 49.0 * M_PI / 180, 1e-5);
+    run(5);
+    const double east = obj(0).t[0] - x0;
+    EXPECT_GT(east, 40);
+    const double a = 6378137.0, e2 = 0.00669437999014, s = std::sin(lat0);
+    const double N = a / std::sqrt(1 - e2 * s * s);
+    EXPECT_NEAR(obj(0).GCS_Long - lon0, east / (N * std::cos(lat0)), 1e-7);
+    EXPECT_NEAR(obj(0).GCS_Lat, lat0, 1e-6);
+    Traffic_Cleanup();
+    ASSERT_EQ(Traffic_Init(), 0);
+    RoadDelete(circuit);
 }
 
 // A reconfiguration of the running test run keeps the objects where they are.
