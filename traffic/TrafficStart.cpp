@@ -222,7 +222,7 @@ void declObj(int i, tTrafficObj *o, tTrafficObjPriv *pv, tTrafficMotion *m, bool
         DDefDouble4(df, "Roll_X", "rad", &m->Roll_X, DVA_None);
         DDefDouble4(df, "Pitch_X", "rad", &m->Pitch_X, DVA_None);
         DDefInt(df, "ManNo", "", &m->ManNo, DVA_IO_In);
-        if (moving && SimCore_AddQuantsSelected("Traffic-Motion")) {
+        if (SimCore_AddQuantsSelected("Traffic-Motion")) {   // onto the dummies too, before the records go
             DDefDouble4_3x1(df, "omega_0", "rad/s", o->omega_0, DVA_None);
             DDefDouble4(df, "Radius", "m", &m->Radius, DVA_None);
             DDefDouble4(df, "Curvature", "1/m", &m->Curvature, DVA_None);

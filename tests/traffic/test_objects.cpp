@@ -336,6 +336,32 @@ TEST_F(Objects, FreezeDeleteAndCleanup)
     ASSERT_EQ(Traffic_Init(), 0);
 }
 
+// The quantities of the selectable groups move onto the dummies with the others when the objects
+// go: read after the run, they read no freed record.
+TEST_F(Objects, SelectedQuantitiesReadDummiesAfterTheRun)
+{
+    tInfos *sim = trftest::keys("DataDict.AddQuants = Traffic-Motion Traffic-Lane Traffic-AutoDrv\n");
+    tInfos *simBefore = SimCore.SimParam;
+    SimCore.SimParam = sim;
+    ASSERT_EQ(start("Traffic.N = 1\nTraffic.0.Name = A\nTraffic.0.Init.v = 10\nTraffic.0.Man.N = 1\n"
+                    "Traffic.0.Man.0.Limit = t 10\nTraffic.0.Man.0.LongDyn = auto 12\n"),
+              0);
+    run(0.5);
+    const char *names[] = {"Traffic.A.CoM.v", "Traffic.A.Marker.sRoad", "Traffic.A.Lane.OnLeft.Width",
+                           "Traffic.A.AutoDrv.dDist", "Traffic.A.LVD.AxMax", "Traffic.A.AutoDrv.AxTgt"};
+    std::vector<tDDictEntry *> entries;
+    for (const char *n : names) {
+        entries.push_back(DDictGetEntry(n));
+        ASSERT_NE(entries.back(), nullptr) << n;
+    }
+    EXPECT_NEAR(entries[0]->GetFunc(entries[0]->Var), 10, 0.5);
+    Traffic_Delete();
+    SimCore.SimParam = simBefore;
+    InfoDelete(sim);
+    for (tDDictEntry *e : entries)
+        EXPECT_EQ(e->GetFunc(e->Var), 0) << e->Name;
+}
+
 // A parked car on a cambered road rests tilted on its four wheels; a moving one starts level with
 // the road frame.
 TEST_F(Objects, ParkedCarRestsOnItsWheels)
