@@ -412,12 +412,17 @@ tTrafficObj *Traffic_GetByObjId(int objId)
     return Traffic_GetByTrfId(Traffic_ObjId2TrfId(objId));
 }
 
-tTrafficObj *Traffic_GetByName(const char *name)
+int Traffic_Object_Lookup(const char *name)
 {
     for (int i = 0; name != nullptr && i < Traffic.nObjs && i < traffic.Capacity; i++)
         if (strcmp(traffic.Objs[i].Name, name) == 0)
-            return &traffic.Objs[i];
-    return nullptr;
+            return i;
+    return -1;
+}
+
+tTrafficObj *Traffic_GetByName(const char *name)
+{
+    return Traffic_GetByTrfId(Traffic_Object_Lookup(name));
 }
 
 } // extern "C"

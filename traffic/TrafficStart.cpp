@@ -17,7 +17,12 @@
 
 namespace {
 
-tTrafficObj TrfObjDummy;
+// The dummy of deleted objects' quantities shows no lane.
+tTrafficObj TrfObjDummy = [] {
+    tTrafficObj o{};
+    o.LaneAct.LaneId = o.LaneOnLeft.LaneId = o.LaneOnRight.LaneId = -1;
+    return o;
+}();
 tTrafficMotion TrfMotionDummy;
 tTrafficObjPriv TrfPrivDummy;
 int GSCallsDummy;
