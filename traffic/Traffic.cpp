@@ -201,6 +201,8 @@ void deleteObjects(bool keep)
         Traffic_DeclUnitQuants(1);   // the per-route counters onto a dummy before their records go
     for (tTrafficUnit &u : traffic.Unit)
         freeOPR(u.OPR, traffic.nRoutes);
+    free(traffic.Near);
+    traffic.Near = nullptr;
     AutoDrvActive = 0;
     traffic.GCSActive = 0;
     Traffic.Freeze = 0;
@@ -297,7 +299,8 @@ int Traffic_New(tInfos *testRun, tRoad *road)
     for (int i = 0; i < n; i++)
         AutoDrvActive = AutoDrvActive || traffic.ObjsPriv[i].AutoDrv != nullptr;
     if (AutoDrvActive) {
-        if (!makeAllOPR(road)) {
+        traffic.Near = static_cast<tTrafficNear *>(calloc((size_t)n, sizeof(tTrafficNear)));
+        if (traffic.Near == nullptr || !makeAllOPR(road)) {
             LogErrF(EC_Init, "Traffic: failed to initialize routes for autonomous traffic");
             return failNew();
         }
@@ -351,8 +354,14 @@ int Traffic_Calc(double dt)
         }
         for (int i = 0; i < Traffic.nObjs; i++) {
             const tTrafficObj &o = traffic.Objs[i];
-            if ((o.DetectMask & 2) != 0 && o.State != 0)
-                Traffic_CalcBound(&traffic.ObjsPriv[i].Bound, 0, o.Length, o.Width, o.t, o.Mat);
+            tTrafficNear &near = traffic.Near[i];
+            near.Active = (o.DetectMask & 2) != 0 && o.State != 0;
+            if (!near.Active)
+                continue;
+            tTrafficBound &b = traffic.ObjsPriv[i].Bound;
+            Traffic_CalcBound(&b, 0, o.Length, o.Width, o.t, o.Mat);
+            memcpy(near.Ref, b.Ref, sizeof near.Ref);
+            near.Radius = o.Envelope.Radius;
         }
     }
     for (int i = 0; i < Traffic.nObjs; i++)

@@ -453,9 +453,14 @@ bool objectsAhead(tAutoDrv &d, tTrafficObj &o, tTrafficObjPriv &p, double W, dou
     const tPathOLElm *prio = priorityPoint(d, o, p, W);
     double best = 1e99;
     for (int j = 0; j < Traffic.nObjs; j++) {
+        // Beyond the window an obstacle is neither on the own route nor ahead (both tests begin with
+        // this distance): only a collision partner needs a look.
+        if (j == self || (j != d.CollisionWithId &&
+                          (!traffic.Near[j].Active || fartherThan(traffic.Near[j].Ref, o.t, W + traffic.Near[j].Radius))))
+            continue;
         const tTrafficObj &oj = traffic.Objs[j];
         tTrafficObjPriv &pj = traffic.ObjsPriv[j];
-        if (j == self || oj.State == 0)
+        if (oj.State == 0)
             continue;
         if (j == d.CollisionWithId) {
             const Reaction r = react(self, j);

@@ -233,6 +233,14 @@ typedef struct tTrafficOPR {
     int nGSCalls;
 } tTrafficOPR;
 
+// Where an obstacle's outline lies at the cycle's start, side by side for all objects, so that a
+// driver passes over the far ones without touching their records.
+typedef struct tTrafficNear {
+    double Ref[3];              // m, the outline's reference point
+    double Radius;              // m, the enclosing radius of the envelope
+    int Active;                 // shown (State not 0) and an obstacle (DetectMask bit 1)
+} tTrafficNear;
+
 // The ego vehicle (element 0) and its trailers as obstacles for the autonomous drivers.
 typedef struct tTrafficUnit {
     double LenRef;              // m, front axle back to the rear end of the combination (ego only)
@@ -366,6 +374,7 @@ typedef struct ttraffic {
     tTrafficObjPriv *ObjsPriv;
     tTrafficRouteInfo *Routes;
     tTrafficUnit Unit[3];       // ego vehicle, first and second trailer
+    tTrafficNear *Near;         // one per object (owned), while autonomous traffic is active
     struct tRoad *Road;         // of the running test run
 } ttraffic;
 
