@@ -362,6 +362,23 @@ TEST_F(Objects, SelectedQuantitiesReadDummiesAfterTheRun)
         EXPECT_EQ(e->GetFunc(e->Var), 0) << e->Name;
 }
 
+// A ball rolling off the road falls until it is lost 10 m below the road: it is hidden and the
+// traffic step goes on without failing (it used to fail, which ended the test run).
+TEST_F(Objects, ABallLostBelowTheRoadIsHiddenAndTheRunGoesOn)
+{
+    ASSERT_EQ(start("Traffic.N = 2\nTraffic.0.Name = B\nTraffic.0.Motion.Kind = Ball\n"
+                    "Traffic.0.Basics.Dimension = 0.3 0.3 0.3\nTraffic.0.Init.Road = 100 0\n"
+                    "Traffic.0.Init.Orientation = 0 0 90\nTraffic.0.Init.v = 8\n"
+                    "Traffic.1.Name = C\nTraffic.1.Init.v = 10\n"),
+              0);
+    run(4);   // the ASSERT in run() holds every cycle's result to 0
+    EXPECT_EQ(obj(0).State, 0);
+    EXPECT_EQ(obj(0).LongVel, 0);
+    EXPECT_LT(obj(0).t[2], -1000);
+    EXPECT_EQ(obj(1).State, 1);   // the others move on
+    EXPECT_NEAR(obj(1).LongVel, 10, 1e-9);
+}
+
 // A parked car on a cambered road rests tilted on its four wheels; a moving one starts level with
 // the road frame.
 TEST_F(Objects, ParkedCarRestsOnItsWheels)
