@@ -156,6 +156,9 @@ extern int Vehicle_nTrailer;   // 0 to 2, set by the core
 typedef struct tVehicleTr {
     double WindPos[3];    // aerodynamic reference point, m, frame 0
     double Wind_v[3];     // wind velocity there, m/s, written by the environment
+    float OuterSkin[6];   // box in the trailer frame: rear x, left y, lower z, front x, right y, upper z
+    double t_0[3];        // trailer frame origin in frame 0, m
+    double Tr2Fr0[3][3];  // trailer frame to frame 0, row-major
 } tVehicleTr;
 
 extern tVehicleTr VehicleTr[2];
