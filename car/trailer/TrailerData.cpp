@@ -355,6 +355,7 @@ void bodies(tTrailer &pub, tTrailerModel &tr, const char *mountFrame)
     BdySensor_Init(&tr.GenSensor, tr.GenBdy1.pos, zero, "", mountFrame);
     BdySensor_SelectSignals(&tr.GenSensor, 259);
     pub.TotalMass = tr.GenBdy1.mass;
+    bodiesInvalidate(tr);
     const tSuspMod *const *m = tr.pSuspMod;
     tr.WheelBase = tr.nAxle > 1 ? 0.5 * (distance(m[0]->WCBdy.pos, m[2]->WCBdy.pos) +
                                          distance(m[1]->WCBdy.pos, m[3]->WCBdy.pos))

@@ -47,13 +47,32 @@ void loadSumUpdate(tTrailerModel &tr)
         tr.TrailerLoad.mass = tr.TrailerLoad.weight = 0;
 }
 
+// The loads the bodies were last summed with, per instance: the sums change only with them.
+struct SummedWith {
+    bool valid = false;
+    tBdy sprung, load;
+};
+SummedWith summed[2];
+
+void bodiesInvalidate(tTrailerModel &tr)
+{
+    summed[tr.Index].valid = false;
+}
+
 void bodiesUpdate(tTrailerModel &tr)
 {
-    Bdy_Copy(&tr.ConBdy1, &tr.SprungBdy);
-    Bdy_Add(&tr.ConBdy1, &tr.TrailerLoad);
-    Bdy_Copy(&tr.GenBdy1, &tr.ConBdy1);
-    for (int i = 0; i < wheelCount(tr); i++)
-        Bdy_AddWoI(&tr.GenBdy1, &tr.pSuspMod[i]->WCBdy);
+    SummedWith &s = summed[tr.Index];
+    if (!s.valid || memcmp(&s.sprung, &tr.SprungBdy, sizeof s.sprung) != 0 ||
+        memcmp(&s.load, &tr.TrailerLoad, sizeof s.load) != 0) {
+        Bdy_Copy(&tr.ConBdy1, &tr.SprungBdy);
+        Bdy_Add(&tr.ConBdy1, &tr.TrailerLoad);
+        Bdy_Copy(&tr.GenBdy1, &tr.ConBdy1);
+        for (int i = 0; i < wheelCount(tr); i++)
+            Bdy_AddWoI(&tr.GenBdy1, &tr.pSuspMod[i]->WCBdy);
+        s.sprung = tr.SprungBdy;
+        s.load = tr.TrailerLoad;
+        s.valid = true;
+    }
     if (offCycle[tr.Index])
         BdyFrame_Derive(&tr.Fr1);
     const struct { tBdySensor *s; const tBdy *b; } sensors[2] = {{&tr.ConSensor, &tr.ConBdy1},

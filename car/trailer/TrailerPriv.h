@@ -65,8 +65,11 @@ inline int tireNo(const tTrailerModel &tr, int wheel)
 double wheelInertia(tTrailerModel &tr, int wheel);
 
 // ConBdy1 (sprung body and the loads) and GenBdy1 (with the wheel modules' bodies by mass and
-// centre of mass), with their body sensors moved to the centres of mass and computed.
+// centre of mass), with their body sensors moved to the centres of mass and computed. The sums
+// are formed again when the sprung body or the loads changed since, or after bodiesInvalidate
+// (the wheel modules' bodies changed: a new creation).
 void bodiesUpdate(tTrailerModel &tr);
+void bodiesInvalidate(tTrailerModel &tr);
 // The load sum from the three loads (a sum below 0.01 kg counts as none).
 void loadSumUpdate(tTrailerModel &tr);
 

@@ -251,6 +251,14 @@ void frameSignals(tTrailerModel &tr)
         F.g_1[k] = -Gravity * F.Tr2Fr0[2][k];
 }
 
+// The z-y-x angles of a rotation Rz Ry Rx (pitch within +-90 deg).
+void zyxAngles(const double R[3][3], double r[3])
+{
+    r[0] = std::atan2(R[2][1], R[2][2]);
+    r[1] = std::asin(std::fmax(-1.0, std::fmin(1.0, -R[2][0])));
+    r[2] = std::atan2(R[1][0], R[0][0]);
+}
+
 // The tire's part of a wheel's public block.
 void wheelOut(tTrailerWheelOut &o, double rotv, const tTire *t, const tSuspTireCP &cp)
 {
@@ -519,11 +527,9 @@ void trailer_trailer2Trailer(tTrailer *pub, tTrailerModel *tr)
         o.rotv = r.rotv;
         o.rot = r.rot;
         wheelOut(o, r.rotv, tireOf(*tr, i), m->TireCP);
-        const double ex[3] = {m->Tr2Fr0[0][0], m->Tr2Fr0[1][0], m->Tr2Fr0[2][0]};
-        const double ey[3] = {m->Tr2Fr0[0][1], m->Tr2Fr0[1][1], m->Tr2Fr0[2][1]};
         tTrailerCarrierOut &co = pub->Carrier[i];
         copy3(co.t, m->t_0);
-        Frame2FreiZYX(ex, ey, &co.r[0], &co.r[1], &co.r[2]);
+        zyxAngles(m->Tr2Fr0, co.r);
         o.Camber = (i & 1) ? co.r[0] : -co.r[0];
         if (trailer_HasTwinTires(tr, i)) {
             tTrailerTwinOut &t = pub->TwinWhl[i];

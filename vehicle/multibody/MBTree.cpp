@@ -325,6 +325,8 @@ void ownBodies(const Model &m, const Work &wk, Composite comp[], Wrench net[])
     for (int i = 0; i < m.nMasses; i++) {
         const MassDef &md = m.mass[i];
         const tBdy *b = md.body;
+        if (b->mass == 0 && b->weight == 0)   // an empty load slot adds nothing
+            continue;
         Own &o = own[md.frame];
         if (md.flags & MassWeighted) {
             const double wt = (md.flags & MassWeightOfMass) ? -Gravity * b->mass : b->weight;
@@ -1013,10 +1015,16 @@ int dynamics(const Model &m, Work &wk)
     }
     for (int z = 0; z < m.nZeros; z++)
         wk.a[m.zero[z][0] * MaxCoords + m.zero[z][1]] = 0;
-    // The cells the store rule names; everything else in the record keeps what it held.
-    for (int c = 0; c < m.nCells; c++) {
-        const int i = m.cell[c][0], j = m.cell[c][1];
-        m.A[i * m.stride + j] = wk.a[i * MaxCoords + j];
+    // The cells the store rule names; everything else in the record keeps what it held. The lower
+    // leading block goes row by row: its cells are consecutive in both.
+    if (m.store == Store::LeadingLower) {
+        for (int i = 0; i < n; i++)
+            memcpy(&m.A[i * m.stride], &wk.a[i * MaxCoords], sizeof(double) * (size_t)(i + 1));
+    } else {
+        for (int c = 0; c < m.nCells; c++) {
+            const int i = m.cell[c][0], j = m.cell[c][1];
+            m.A[i * m.stride + j] = wk.a[i * MaxCoords + j];
+        }
     }
     for (int i = 0; i < n; i++)
         m.B[i] = wk.qpp[i] = wk.b[i];
