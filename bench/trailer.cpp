@@ -11,6 +11,7 @@
 #include "InfoUtils.h"
 #include "Log.h"
 #include "SimCore.h"
+#include "VQMem.h"
 #include "Trailer.h"
 #include "Vehicle.h"
 #include "Vhcl.h"
@@ -19,6 +20,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -40,11 +42,8 @@ struct Setup {
         Vhcl_Init();
         Vhcl_Register();
         Vhcl_DeclQuants();
-        // The trailer's tires are files of the example project.
-        static std::string appDir = std::string(VQ_EXAMPLES_DIR) + "/QuickStart";
-        SimCore.AppDir = appDir.data();
-        static char data[] = "Data";
-        SimCore.DataDir = data;
+        free(SimCore.AppDir);   // the trailer's tires are the example project's
+        SimCore.AppDir = VQ_StrDup(VQ_EXAMPLES_DIR "/QuickStart");
         SimCore.SimParam = InfoNew();
         SimCore.TestRun = InfoNew();
         const std::string road = (std::filesystem::temp_directory_path() / "vq_bench_trailer_straight.rd6").string();
