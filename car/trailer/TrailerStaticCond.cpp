@@ -278,6 +278,7 @@ public:
         sc = SolverState{};
         sc.errors0 = LogThreadErrorCount();
         state0_ = coreState();
+        designPose();
         copy3(tr_.VhclHitch.t_0, tr_.Hitch.t_0);
         saved_.sum = tr_.TrailerLoad;
         for (int k = 0; k < 3; k++)
@@ -302,6 +303,23 @@ public:
     }
 
 private:
+    // The design pose at rest, where a new trailer stands: a trailer kept from the previous run
+    // would otherwise start from where that run left it, and the road's angles would be added to
+    // its old heading.
+    void designPose()
+    {
+        tBdyFrame &F = tr_.Fr1;
+        for (double *v : {F.t_0, F.v_0, F.r_zyx, F.rv_zyx, tr_.Hitch.Frc2Tr_1, tr_.Hitch.dr_0})
+            v[0] = v[1] = v[2] = 0;
+        for (int i = 0; i < Trailer_nWheelMax; i++) {
+            tSuspMod *m = tr_.pSuspMod[i];
+            m->q0 = m->q0p = 0;
+            tr_.WhlRot[i].rot = tr_.WhlRot[i].rotv = 0;
+        }
+        clearAccelerations(tr_);
+        tr_.MV_Kin_Calc(&tr_);
+    }
+
     // After every stage: -1 after an error, -2 when the core's state changed.
     int check() const
     {

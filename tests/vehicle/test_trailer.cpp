@@ -300,6 +300,31 @@ TEST_F(TrailerTest, LoadsWrittenDuringTheRunAreTakenAtTheNextStep)
     EXPECT_EQ(trailer.TrailerLoad.weight, 0.0);
 }
 
+// A trailer kept for the next run (the vehicle not reloaded) starts behind the hitch at rest,
+// heading along the road as a new one does, wherever the previous run left it and whatever its
+// heading then.
+TEST_F(TrailerTest, AKeptTrailerStartsBehindTheHitchAlongTheRoad)
+{
+    ASSERT_EQ(newTrailer(), 0);
+    startBoth();
+    const double x = trailer.Fr1.t_0[0];
+    ASSERT_EQ(runBoth(0.5), 0);
+    trailer.Fr1.t_0[0] += 50;   // where a previous run might have ended, turned and rolling
+    trailer.Fr1.r_zyx[2] = 0.7;
+    trailer.Fr1.v_0[0] = 8;
+    trailer.pSuspMod[3]->q0 = 0.05;
+    Trailer_SoftDelete();
+    ASSERT_EQ(Trailer_SoftNew(), 0);
+    car.StartCond = tCarStartCond{};
+    startBoth();
+    EXPECT_NEAR(trailer.Fr1.r_zyx[2], 0, 1e-6);
+    EXPECT_NEAR(trailer.Fr1.t_0[0], x, 0.05);
+    for (int k = 0; k < 3; k++) {
+        EXPECT_NEAR(trailer.Hitch.t_0[k], Vehicle.Hitch[k], 1e-3) << k;
+        EXPECT_NEAR(trailer.Fr1.v_0[k], 0, 1e-9) << k;
+    }
+}
+
 // The wheels' quantities for the four wheels of the variant; the second coupling point's only for
 // the first of two trailers.
 TEST_F(TrailerTest, DeclaresTheQuantitiesOfItsWheelsAndOfTheSecondHitchWhenOneHangsThere)
