@@ -300,6 +300,24 @@ TEST_F(TrailerTest, LoadsWrittenDuringTheRunAreTakenAtTheNextStep)
     EXPECT_EQ(trailer.TrailerLoad.weight, 0.0);
 }
 
+// Equations without a solution (a trailer without mass) end the step with its failure, said once,
+// and put the trailer into its end phase; the run ends on that failure.
+TEST_F(TrailerTest, NonFiniteAccelerationsEndTheRun)
+{
+    ASSERT_EQ(newTrailer(), 0);
+    startBoth();
+    for (tBdy *b : {&trailer.Body, &trailer.TrimLoad, &trailer.TrailerLoad})
+        *b = tBdy{};
+    for (int i = 0; i < 4; i++)
+        trailer.pSuspMod[i]->WCBdy = tBdy{};
+    log.lines().clear();
+    EXPECT_EQ(runBoth(0.01), -1);
+    EXPECT_EQ(Trailer.SimPhase, SP_End);
+    EXPECT_EQ(log.count("give a non-finite acceleration"), 1) << ::testing::PrintToString(log.problems());
+    EXPECT_EQ(runBoth(0.01), 0);   // at its end the trailer is brought to rest, saying nothing more
+    EXPECT_EQ(log.count("give a non-finite acceleration"), 1);
+}
+
 // A trailer kept for the next run (the vehicle not reloaded) starts behind the hitch at rest,
 // heading along the road as a new one does, wherever the previous run left it and whatever its
 // heading then.
