@@ -107,9 +107,9 @@ void trapezPoint(tTrailerModel &tr)
         s = -1;
         e = -e;
     }
-    const int i = (int)e;
     double X, Y;
-    if (i < Trailer_nTrapez - 1) {
+    if (e < Trailer_nTrapez - 1) {   // not for a non-finite angle: the last entry takes it
+        const int i = (int)e;
         const double f = e - i;
         X = h.TrapezX[i] * (1 - f) + h.TrapezX[i + 1] * f;
         Y = s * (h.TrapezY[i] * (1 - f) + h.TrapezY[i + 1] * f);
