@@ -1,8 +1,11 @@
 // The trailer behind the built-in car: the default car on four Dummy tires on a straight road
 // towing the two-axle semitrailer of the tests (four Dummy tires), both settled in their static
-// equilibrium. One trailer step (Trailer_Calc), the car's step alone, both steps of a cycle, the
-// trailer's body equations alone, and the trailer's whole static equilibrium. Each reports its
-// heap allocations per step, which must be 0.
+// equilibrium; built as bench_trailer_compact, the example's Compact (Magic Formula tires, engine,
+// gearbox, hydraulic brake) rolling at 72 km/h towing the same trailer on the Compact's tires. One
+// trailer step (Trailer_Calc), the car's step alone and with the trailer's, the vehicle's whole
+// step (car, brakes, powertrain, power flow) with and without the trailer, the trailer's body
+// equations alone, and the trailer's whole static equilibrium. Each reports its heap allocations
+// per step, which must be 0.
 #include "Car.h"
 #include "CarRecord.h"
 #include "DataDict.h"
@@ -56,14 +59,25 @@ struct Setup {
         InfoSetStr(SimCore.TestRun, "Road.FName", road.c_str());
         InfoSetStr(SimCore.TestRun, "Road.VhclRoute", "Straight");
         InfoSetStr(SimCore.TestRun, "Road.VhclStartPos", "20 0 0");
+#ifndef VQ_BENCH_COMPACT
         InfoSetStr(SimCore.TestRun, "~SimCore.DummyTestRun", "1");   // the car's Dummy tires without files
+#endif
         if (Env_New() != 0)
             return;
         SimCore.VehicleInf = InfoNew();
-        Car_Param_SetDummy(SimCore.VehicleInf);
         SimCore.TrailerInf = InfoNew();
         if (InfoRead(nullptr, SimCore.TrailerInf, (std::string(VQ_TEST_DATA_DIR) + "/vehicle/trailer/Semi2Axle").c_str()) != 0)
             return;
+#ifdef VQ_BENCH_COMPACT
+        if (InfoRead(nullptr, SimCore.VehicleInf, VQ_EXAMPLES_DIR "/QuickStart/Data/Vehicle/Compact") != 0)
+            return;
+        for (const char *k : {"Tire.0", "Tire.1", "Tire.2", "Tire.3"})
+            InfoSetStr(SimCore.TrailerInf, k, "Compact_MF61");
+        const double speed = 20;
+#else
+        Car_Param_SetDummy(SimCore.VehicleInf);
+        const double speed = 0;
+#endif
         SimCore.nTrailer = Vehicle_nTrailer = 1;
         SimCore.VhclLoad = 1;
         SimCore.DeltaT = 0.001;
@@ -71,12 +85,13 @@ struct Setup {
         if (Vhcl_New() != 0)
             return;
         SimCore.State = SCState_Start;
-        DrivMan.Init.Velocity = 0;
+        DrivMan.Init.Velocity = speed;
+        DrivMan.Init.GearNo = 4;
         DrivMan.Init.sRoad = 20;
         ok = Vhcl_StaticCond_Calc() == 0 && Trailer.SimPhase == SP_Sim;
         SimCore.State = SCState_Simulate;
         for (int i = 0; ok && i < 2000; i++)   // settled on their springs
-            ok = Car_Calc(0.001) == 0 && Trailer_Calc(0.001) == 0;
+            ok = Vhcl_Calc(0.001) == 0;
     }
 };
 
@@ -130,6 +145,31 @@ void BM_CarAndTrailerStep(benchmark::State &state)
     state.SetLabel("target <= 1.6 x the car alone");
 }
 BENCHMARK(BM_CarAndTrailerStep);
+
+void BM_VehicleStep(benchmark::State &state)
+{
+    if (!ready(state))
+        return;
+    const long before = benchAllocations.load();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(Vhcl_Calc(0.001));
+    perStep(state, before);
+}
+BENCHMARK(BM_VehicleStep);
+
+// The same step without stepping the trailer: the car still feels its hitch's last load.
+void BM_VehicleStepWithoutTrailer(benchmark::State &state)
+{
+    if (!ready(state))
+        return;
+    const long before = benchAllocations.load();
+    Vehicle_nTrailer = 0;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(Vhcl_Calc(0.001));
+    Vehicle_nTrailer = 1;
+    perStep(state, before);
+}
+BENCHMARK(BM_VehicleStepWithoutTrailer);
 
 void BM_TrailerBodyEquations(benchmark::State &state)
 {
