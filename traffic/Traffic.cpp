@@ -8,6 +8,7 @@
 #include "ParamGet.h"
 #include "RoadEval.h"
 #include "SimCore.h"
+#include "TrailerRecord.h"
 #include "UDF.h"
 #include "Vehicle.h"
 
@@ -350,7 +351,7 @@ int Traffic_Calc(double dt)
         Traffic_CalcBound(&ego.Bound, ego.xRear, ego.Length, ego.Width, Vehicle.Fr1.t_0, &Vehicle.Fr1.Tr2Fr0[0][0]);
         for (int u = 1; u < nUnits; u++) {
             tTrafficUnit &tr = traffic.Unit[u];
-            Traffic_CalcBound(&tr.Bound, tr.xRear, tr.Length, tr.Width, VehicleTr[u - 1].t_0, &VehicleTr[u - 1].Tr2Fr0[0][0]);
+            Traffic_CalcBound(&tr.Bound, tr.xRear, tr.Length, tr.Width, VehicleTr[u - 1].Fr1_t_0, &VehicleTr[u - 1].Fr1_Tr2Fr0[0][0]);
         }
         for (int i = 0; i < Traffic.nObjs; i++) {
             const tTrafficObj &o = traffic.Objs[i];
