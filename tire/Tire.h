@@ -1,6 +1,6 @@
 // Tire.h — the tire library's public interface: the kind contract (TireIF.h), the registration of
 // the built-in tire kinds of model class "Tire", and the operations of the kinds Dummy, RTTire,
-// MF52, MF61 (with the tire property file reader they share) and KVTTIRE.
+// MF52, MF61 (with the tire property file reader they share), KVTTIRE and Korvelo.
 #pragma once
 
 #include <stdio.h>
@@ -17,6 +17,7 @@ int Tire_Register_RTTire(void);
 int Tire_Register_MagicFormula_52(void);
 int Tire_Register_MagicFormula_61(void);
 int Tire_Register_KVTTire(void);
+int Tire_Register_Korvelo(void);
 
 // ---- Dummy: no grip, header values fixed ------------------------------------------------------
 void *Dummy_New(tInfos *inf, const char *dir, int tireNo, int side, int twin);
@@ -74,6 +75,12 @@ void  Tire_KVT_Delete(void *inst);
 void  Tire_KVT_GetParams_VQ(struct tITTire *tire, struct tITTireParams *params);
 // The message function handed to the library: its errors into the log.
 int   tireErrorHandler(int level, const char *format, ...);
+
+// ---- Korvelo: a tire of the thermo-mechanical library Korvelo, with tread temperatures ----------
+void *Tire_Korvelo_New(tInfos *inf, const char *dir, int tireNo, int side, int twin);
+int   Tire_Korvelo_Calc(void *inst, tTireIF *IF, double dt);
+void  Tire_Korvelo_Delete(void *inst);
+void  Tire_Korvelo_DeclQuants(void *inst);
 
 // ---- tire property files (Adams format, file type tir) ----------------------------------------
 // Reads the file into keys of the handle; keys already present keep their values. 0 or -1.
