@@ -167,7 +167,7 @@ int RAZUZ_init(int solverMode, int calcFrame, int calcOpt, const double *coeffs,
         }
     } catch (const Thrown &) {
         freeSlotArrays(slot);
-        throw;
+        throw;   // caught in protectedCall, the front's frame of this call
     }
     return handle;
 }
