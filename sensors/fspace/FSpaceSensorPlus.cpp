@@ -146,8 +146,8 @@ int fspace::plusRead(tInfos *inf, const char *prefix, int slot)
     char word[512];
     for (const char *at = list, *start = nullptr, *end = nullptr; at != nullptr; at = end) {
         const char *w = StringNextKeyword2Buf(at, &start, &end, word, (int)sizeof word);
-        if (start == nullptr)
-            break;
+        if (start == nullptr || start == end)
+            break;   // the list is exhausted
         if (w == nullptr)
             continue;   // longer than any keyword
         p.AddNormalVec |= strcmp(w, "NormalVec") == 0;
@@ -299,11 +299,12 @@ int FSpaceSensor_Plus_ZafMsg_Eval(const char *msg, int len, int client)
                 seg.nuv[k] = getF32(at);
     }
     publishSegments(s, p);
+    if (!p.DataReceived)
+        p.TGPU_Total = SysGetTime() - p.JobStartTime;
     p.DataReceived = 1;
     // A result after the job was given up (or of a sensor sharing the job) ends no job.
     if (p.GpuInst->State == SCSensor_Processing)
         SimCore_Sensors_JobFinished(p.GpuInst);
-    p.TGPU_Total = SysGetTime() - p.JobStartTime;
     return 0;
 }
 
