@@ -491,6 +491,14 @@ protected:
         zaftest::nextAtServer(&id);
         return c;
     }
+    // The next animation message (channel 1) the client receives.
+    static bool nextAnimation(Client &c, zaftest::AppMsg &m)
+    {
+        while (c.receiveAppMsg(&m))
+            if (m.channel == 1)
+                return true;
+        return false;
+    }
     tSimCoreSensorInst *instance(int number, int client)
     {
         return SimCore_Sensors_Register("Raystel", number, "", client);
@@ -575,8 +583,8 @@ TEST_F(PlusRun, SetUpMessagesAndResultBound)
     ASSERT_TRUE(raystel->waitBigConfig());
     EXPECT_EQ(raystel->bigLimit(), 18u + 4 + 4 * 5 * (2 + 1 + 6));
     zaftest::AppMsg m44, m27;
-    ASSERT_TRUE(raystel->receiveAppMsg(&m44));
-    ASSERT_TRUE(raystel->receiveAppMsg(&m27));
+    ASSERT_TRUE(nextAnimation(*raystel, m44));
+    ASSERT_TRUE(nextAnimation(*raystel, m27));
     const std::vector<uint8_t> want44 = {0, 44, 0, 1, 1, 0, 0, 0,
                                          0x3D, 0xCC, 0xCC, 0xCD,   // range_min 0.1
                                          0, 3, 0, 4, 0, 6,          // instance, resolution
