@@ -386,6 +386,103 @@ TEST(SensorsE2E, FreeSpaceCollisionAndGnssAmongTraffic)
         EXPECT_NE(info.find(std::string(".Id = ") + kind + "\n"), std::string::npos) << kind;
 }
 
+// The outside GPU program played by a Zaf client of the running program: it registers, is
+// assigned to the Plus sensor and told its set-up, reports ready, and answers every data vector
+// pushed to it with a result message, which the next data vector shows taken.
+TEST(SensorsE2E, GpuProgramServesAPlusSensor)
+{
+    zaftest::brokerPort();
+    zaftest::ThreadBroker broker;
+    ASSERT_TRUE(broker.running());
+    const fs::path project = apptest::copyExample("plus");
+    const std::string car = apptest::slurpFile(project / "Data/Vehicle/Compact");
+    apptest::writeFile(project / "Data/Vehicle/PlusCar",
+                       car + "Sensor.FSpace.N = 1\nSensor.FSpace.0.name = FP00\nSensor.FSpace.0.pos = 3.5 0 0.5\n"
+                             "Sensor.FSpace.0.rot = 0 0 0\nSensor.FSpace.0.range = 80\nSensor.FSpace.0.alpha = 60\n"
+                             "Sensor.FSpace.0.theta = 20\nSensor.FSpace.0.nHorSegm = 4\n"
+                             "Sensor.FSpace.0.Plus.Active = 1\nSensor.FSpace.0.Plus.AddQuants = ObjectId\n"
+                             "Sensor.FSpace.0.UpdRate = 100\n");
+    apptest::addTestRun(project, "PlusRun",
+                        "Vehicle = PlusCar\nRoad.FName = Circuit.rd6\nRoad.VhclRoute = Circuit\n"
+                        "DrivMan.Init.Velocity = 36\nDrivMan.nDMan = 1\nDrivMan.0.TimeLimit = 2\n"
+                        "DrivMan.0.LatDyn = Step 0\nDrivMan.0.LongDyn = Manual\n");
+    AppProcess app(project, {});
+    zaftest::ServerEntry server;
+    ASSERT_TRUE(apptest::findServer(app.pid(), &server, 30000)) << app.output();
+    ASSERT_TRUE(apptest::eventually(
+        [&] { return apptest::sessionLog(project).find("IDLE\t") != std::string::npos; }, 30000));
+    zaftest::Client gpu;
+    ASSERT_TRUE(gpu.connect(zaftest::loopback(), server.port)) << app.output();
+
+    std::vector<uint8_t> reg = {0x03, 0xEB, 1};   // registration: instance number, name, tags
+    for (const char *text : {"Raystel", "FSpace"})
+        reg.insert(reg.end(), text, text + strlen(text) + 1);
+    ASSERT_TRUE(gpu.sendAppMsg(1, reg.data(), reg.size()));
+    const int changes = gpu.dictChanges();
+    const std::vector<uint8_t> start = apptest::simstartMsg("PlusRun");
+    ASSERT_TRUE(gpu.sendAppMsg(2, start.data(), start.size()));
+
+    // The set-up: the Plus sensors' message with this instance's number, then ready.
+    zaftest::AppMsg m;
+    do
+        ASSERT_TRUE(gpu.receiveAppMsg(&m, 60000)) << apptest::sessionLog(project);
+    while (m.channel != 1 || m.data.size() < 2 || m.data[1] != 44);
+    ASSERT_GE(m.data.size(), 8u + 16 + 5);
+    EXPECT_EQ(m.data[3], 1);                                   // one Plus sensor
+    EXPECT_EQ(zaftest::get16(m.data.data() + 8 + 4), 1u);     // served by instance 1
+    EXPECT_EQ(std::string((const char *)m.data.data() + 24), "FP00");
+    const uint8_t ready[6] = {0x03, 0xE9, 0, 0, 0, 0};
+    ASSERT_TRUE(gpu.sendAppMsg(1, ready, sizeof ready));
+    ASSERT_TRUE(gpu.dictChanges() > changes ? gpu.acceptDictChange() : gpu.waitDictChange(60000));
+    ASSERT_TRUE(gpu.subscribe({"Time", "Sensor.FSpace.FP00.Segm.1.ds", "Sensor.FSpace.FP00.TimeStamp"}, 0,
+                              {"FREQUENCY=-1"}))
+        << apptest::sessionLog(project);
+    ASSERT_TRUE(gpu.bigLimit() > 0 || gpu.waitBigConfig());
+    EXPECT_EQ(gpu.bigLimit(), 18u + 4 + 4 * 4 * 3);
+
+    // Every pushed data vector is a job, until the run ends: the answer carries distances that
+    // grow with the jobs, and the time stamp of the data.
+    int jobs = 0, taken = 0;
+    float lastSent = -1;
+    double lastStamp = -1;
+    while (gpu.receiveData(jobs == 0 ? 30000 : 3000)) {
+        const double t = gpu.value("Time");
+        if (lastSent >= 0 && (float)gpu.value("Sensor.FSpace.FP00.TimeStamp") == (float)lastStamp) {
+            EXPECT_FLOAT_EQ((float)gpu.value("Sensor.FSpace.FP00.Segm.1.ds"), lastSent) << t;
+            taken++;
+        }
+        lastSent = 5.0f + 0.01f * jobs;
+        lastStamp = t;
+        std::vector<uint8_t> res = {0x03, 0xEC};
+        auto raw = [&](const void *p, size_t n) { res.insert(res.end(), (const uint8_t *)p, (const uint8_t *)p + n); };
+        const int32_t n = 4, noObject = -1;
+        const float calc = 0.002f;
+        raw(&t, 8);
+        raw(&n, 4);
+        raw("FP00", 4);
+        raw(&calc, 4);
+        for (int j = 0; j < 4; j++) {
+            const float d = lastSent + (j == 1 ? 0 : 10);
+            raw(&d, 4);
+            raw(&noObject, 4);
+        }
+        ASSERT_TRUE(gpu.sendBig(1, res, gpu.bigId()));
+        jobs++;
+    }
+    // 2 s at 100 Hz, the first update at time 0 starting none; an update that finds the last
+    // job still running (or the program not yet subscribed) starts none either, so fewer on a
+    // slow machine.
+    EXPECT_GE(jobs, 60) << apptest::sessionLog(project);
+    EXPECT_LE(jobs, 199);
+    EXPECT_GE(taken, jobs - 2);
+    ASSERT_TRUE(apptest::waitCoreMsg(gpu, "stop", &m, 60000)) << apptest::sessionLog(project);
+    app.signal(SIGTERM);
+    EXPECT_EQ(app.wait(30000), 0) << app.output();
+    const std::string log = apptest::sessionLog(project);
+    EXPECT_EQ(log.find("Timeout"), std::string::npos) << log;
+    EXPECT_EQ(log.find("ERROR"), std::string::npos) << log;
+}
+
 // Sensor definitions that fail the start, each with its message.
 TEST(SensorsE2E, DefinitionsThatFailTheStart)
 {
