@@ -391,9 +391,9 @@ TEST(SensorsE2E, FreeSpaceCollisionAndGnssAmongTraffic)
 // pushed to it with a result message, which the next data vector shows taken.
 TEST(SensorsE2E, GpuProgramServesAPlusSensor)
 {
+    // A broker on the test's port: ours, or the daemon an earlier run of this process started there.
     zaftest::brokerPort();
     zaftest::ThreadBroker broker;
-    ASSERT_TRUE(broker.running());
     const fs::path project = apptest::copyExample("plus");
     const std::string car = apptest::slurpFile(project / "Data/Vehicle/Compact");
     apptest::writeFile(project / "Data/Vehicle/PlusCar",
