@@ -28,7 +28,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const fs::path kFixture = fs::path(VQ_TEST_DATA_DIR) / "sensors/EphemRinex/rinex_2014/brdc0010.14n";
+const fs::path kFixture = fs::path(VQ_TEST_DATA_DIR) / "sensors/Sensor/EphemRinex/rinex_2014/brdc0010.14n";
 // The receiver of the fixture, 500 m above 48N 11E, in ECEF (WGS 84).
 const double kReceiver[3] = {4197489.2433718275, 815909.2567288639, 4717247.9024795545};
 // The sky of the fixture at 12:00: PRN, azimuth and elevation (deg).

@@ -250,7 +250,7 @@ TEST(SensorsE2E, FreeSpaceCollisionAndGnssAmongTraffic)
     SensorRunResult r;
     {
         // The navigation file of the start day in the project copy the run makes.
-        const fs::path rinex = fs::path(VQ_TEST_DATA_DIR) / "sensors/EphemRinex/rinex_2014/brdc0010.14n";
+        const fs::path rinex = fs::path(VQ_TEST_DATA_DIR) / "sensors/Sensor/EphemRinex/rinex_2014/brdc0010.14n";
         r = run("traffic", kTrafficSensors, kTrafficRun, road,
                 "DStore.dtFile = 0.01\nDStore.OutQuants = Time Vhcl.Fr1.* Traffic.* Sensor.FSpace.* "
                 "Sensor.Collision.* Sensor.GNav.Receiver.Position.* Sensor.GNav.Receiver.*DOP "
