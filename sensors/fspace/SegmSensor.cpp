@@ -91,6 +91,21 @@ inline bool inRow(const tSegmSens &g, int c, int r, const double d[3])
 
 int columnOf(const tSegmSens &g, const double d[3])
 {
+    // Ahead of a view of at most 180 degrees the products with the vertical planes change sign
+    // once, from negative on the left to positive on the right: the column is found by halving.
+    if (g.PlaneV[0].n[1] >= 0 && sensorAxis(g, 0, d) > 0) {
+        if (!(dot(g.PlaneV[0].n_0, d) < 0))
+            return -1;
+        int neg = 0, pos = g.nHor + 1;   // the last plane known negative, the first not
+        while (pos - neg > 1) {
+            const int mid = (neg + pos) / 2;
+            if (dot(g.PlaneV[mid].n_0, d) < 0)
+                neg = mid;
+            else
+                pos = mid;
+        }
+        return neg < g.nHor && dot(g.PlaneV[neg + 1].n_0, d) > 0 ? neg : -1;
+    }
     for (int c = 0; c < g.nHor; c++)
         if (inColumn(g, c, d))
             return c;
@@ -451,6 +466,15 @@ int FSpaceSensor_FindNearestPoint(tSegmSens *g, const tObsArea *a)
         rowMin = std::min(rowMin, row);
     }
 
+    // No point of the face is nearer than its point nearest to the origin: segments that hold a
+    // point at least as near already cannot gain, and when none can, nothing needs computing.
+    const double bound = dist2(a->NearPt, o);
+    bool gain = false;
+    for (int r = rowMin; r <= rowMax && !gain; r++)
+        for (int c = colMin; c <= colMax && !gain; c++)
+            gain = g->Segm[r * nHor + c].Dist2 > bound;
+    if (!gain)
+        return 0;
     for (int r = rowMin; r <= rowMax; r++)
         for (int c = colMin; c <= colMax; c++)
             g->Segm[r * nHor + c].nPts = 0;
@@ -484,6 +508,8 @@ int FSpaceSensor_FindNearestPoint(tSegmSens *g, const tObsArea *a)
         for (int c = colMin; c <= colMax; c++) {
             const int idx = r * nHor + c;
             tSegmSensSegm &s = g->Segm[idx];
+            if (s.Dist2 <= bound)
+                continue;
             double best[3];
             bool have = false;
             if (idx == foot) {
