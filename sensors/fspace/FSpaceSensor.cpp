@@ -35,6 +35,10 @@ tFSpaceSegm SegmDummy;
 
 tObsArea *OAList = nullptr;
 int OAListSize = 0;
+// The traffic objects the sensors may see, gathered once a cycle for all of them.
+const tTrafficObj **Visible = nullptr;
+int nVisible = 0, VisibleCap = 0;
+unsigned VisibleCycle = 0;
 bool declared = false;
 bool nObsAreasDeclared = false;
 // Where each sensor was read from: the file's kind (0 vehicle, 1 trailer, 2 second trailer) and
@@ -326,15 +330,27 @@ bool allBehind(const tObsArea &front, const tObsArea &back, const double o[3])
     return true;
 }
 
+void gatherVisible()
+{
+    if (VisibleCycle == SimCore.CycleNo && nVisible >= 0)
+        return;
+    VisibleCycle = SimCore.CycleNo;
+    nVisible = 0;
+    for (int k = 0; k < Traffic.nObjs && nVisible < VisibleCap; k++) {
+        const tTrafficObj *obj = Traffic_GetByTrfId(k);
+        if (obj != nullptr && obj->State != 0 && (obj->DetectMask & 1) && obj->EnvelopeGlobal != nullptr)
+            Visible[nVisible++] = obj;
+    }
+}
+
 // The faces of the traffic objects turned towards the sensor that it may see; their count.
 int collectAreas(int slot, const tFSpaceSensor &s, tSegmSens &g)
 {
     const double *o = g.t_0;
     int n = 0;
-    for (int k = 0; k < Traffic.nObjs; k++) {
-        const tTrafficObj *obj = Traffic_GetByTrfId(k);
-        if (obj == nullptr || obj->State == 0 || !(obj->DetectMask & 1) || obj->EnvelopeGlobal == nullptr)
-            continue;
+    gatherVisible();
+    for (int k = 0; k < nVisible; k++) {
+        const tTrafficObj *obj = Visible[k];
         const double R = obj->Envelope.Radius;
         const double d[3] = {obj->t[0] - o[0], obj->t[1] - o[1], obj->t[2] - o[2]};
         if (dot(d, d) > (s.range + R) * (s.range + R) || FSpaceSensor_CheckIfOutsideSensor(&g, d, R) != 0)
@@ -351,9 +367,9 @@ int collectAreas(int slot, const tFSpaceSensor &s, tSegmSens &g)
                 return n;
             }
             tObsArea &a = OAList[n];
-            memset(static_cast<void *>(&a), 0, sizeof a);
             a.ObjId = obj->ObjId;
             a.Area = &face;
+            a.Hidden = a.Clamped = 0;
             a.nDist = nDist;
             if (FSpaceSensor_CheckIfEdgesOutsideSensor(&g, &a, s.range) == 0)
                 n++;
@@ -367,7 +383,10 @@ void update(int slot)
     tFSpaceSensor &s = FSpaceSensor[slot];
     tFSpaceSensorPriv &p = fspaceSensor[slot];
     tSegmSens &g = p.SegmSens;
+    // A segment that names no object is clear already: only those of the last update are cleared.
     for (int j = 0; j < s.nSegm; j++) {
+        if (s.Segm[j].ObjId == -1)
+            continue;
         memset(static_cast<void *>(&s.Segm[j]), 0, sizeof s.Segm[j]);
         s.Segm[j].ObjId = -1;
     }
@@ -515,6 +534,13 @@ int FSpaceSensor_New(void)
             return fail();
         }
     }
+    Visible = static_cast<const tTrafficObj **>(calloc((size_t)std::max(Traffic.nObjs, 1), sizeof *Visible));
+    if (Visible == nullptr) {
+        LogErrF(EC_Init, "%s: Failed to allocate memory for traffic object areas", fspace::msgName(slot - 1));
+        return fail();
+    }
+    VisibleCap = Traffic.nObjs;
+    nVisible = -1;   // not gathered in this run yet
     nObsAreasDeclared = SimCore_AddQuantsSelected(kWho) != 0;
     for (int i = 0; i < FSpaceSensorCount; i++)
         declQuants(i, false);
@@ -561,6 +587,10 @@ void FSpaceSensor_Delete(void)
     free(OAList);
     OAList = nullptr;
     OAListSize = 0;
+    free(Visible);
+    Visible = nullptr;
+    nVisible = -1;
+    VisibleCap = 0;
 }
 
 int FSpaceSensor_Cleanup(void)

@@ -89,11 +89,12 @@ inline bool inRow(const tSegmSens &g, int c, int r, const double d[3])
     return dot(g.PlaneH[r * g.nHor + c].n_0, d) < 0 && dot(g.PlaneH[(r + 1) * g.nHor + c].n_0, d) > 0;
 }
 
-int columnOf(const tSegmSens &g, const double d[3])
+// front: the sensor-axes x of d is positive.
+int columnOf(const tSegmSens &g, const double d[3], bool front)
 {
     // Ahead of a view of at most 180 degrees the products with the vertical planes change sign
     // once, from negative on the left to positive on the right: the column is found by halving.
-    if (g.PlaneV[0].n[1] >= 0 && sensorAxis(g, 0, d) > 0) {
+    if (front && g.PlaneV[0].n[1] >= 0) {
         if (!(dot(g.PlaneV[0].n_0, d) < 0))
             return -1;
         int neg = 0, pos = g.nHor + 1;   // the last plane known negative, the first not
@@ -127,19 +128,19 @@ void addPoint(tSegmSensSegm &s, const double X[3])
         copy3(s.Pts[s.nPts++], X);
 }
 
-// The point of the segment from A to B nearest to o.
+// The point of the segment from A to B nearest to o (A itself when A and B coincide).
 void nearestOnSegment(const double A[3], const double B[3], const double o[3], double out[3])
 {
     const double AB[3] = {B[0] - A[0], B[1] - A[1], B[2] - A[2]};
-    const double len = std::sqrt(dot(AB, AB));
-    if (len == 0) {
+    const double len2 = dot(AB, AB);
+    if (len2 == 0) {
         copy3(out, A);
         return;
     }
-    const double e[3] = {AB[0] / len, AB[1] / len, AB[2] / len};
     const double Ao[3] = {o[0] - A[0], o[1] - A[1], o[2] - A[2]};
-    const double s = std::fmin(std::fmax(dot(e, Ao), 0.0), len);
-    axpy(out, A, s, e);
+    double s = dot(AB, Ao) / len2;
+    s = s < 0 ? 0 : s > 1 ? 1 : s;
+    axpy(out, A, s, AB);
 }
 
 // Corner cells of an area: exact column -1 / nHor and row -1 / nVer beyond the view, clamped
@@ -160,7 +161,7 @@ void cornerCells(const tSegmSens &g, const tObsArea &a, Cells &cells)
         copy3(d, k.d_0);
         const bool front = k.d_B[0] > 0;
         double z = k.d_B[2];
-        int ec = columnOf(g, d), cc = ec;
+        int ec = columnOf(g, d, front), cc = ec;
         if (ec < 0) {
             if (front) {
                 // Where the face's edge through the corner meets the boundary on its side.
@@ -361,12 +362,25 @@ void FSpaceSensor_DeleteSegmSens(tSegmSens *g)
 
 void FSpaceSensor_CalcSegmInFr0(tSegmSens *g)
 {
-    for (int i = 0; i < g->nCorner; i++)
-        rotate(g->Tr2Fr0, g->Corner[i].dir, g->Corner[i].dir_0);
-    for (int i = 0; i < g->nPlaneV; i++)
-        rotate(g->Tr2Fr0, g->PlaneV[i].n, g->PlaneV[i].n_0);
+    const double(*R)[3] = g->Tr2Fr0;
+    const double x[3] = {R[0][0], R[1][0], R[2][0]}, y[3] = {R[0][1], R[1][1], R[2][1]};
+    const double z[3] = {R[0][2], R[1][2], R[2][2]};
+    // The vertical planes' normals and the corner rays' horizontal parts lie in the sensor's x-y
+    // plane: two of the three columns make them.
+    for (int c = 0; c < g->nPlaneV; c++) {
+        const double *n = g->PlaneV[c].n;
+        double *n0 = g->PlaneV[c].n_0;
+        for (int k = 0; k < 3; k++)
+            n0[k] = n[0] * x[k] + n[1] * y[k];
+    }
+    for (int i = 0; i < g->nCorner; i++) {
+        const double *d = g->Corner[i].dir;
+        double *d0 = g->Corner[i].dir_0;
+        for (int k = 0; k < 3; k++)
+            d0[k] = d[0] * x[k] + d[1] * y[k] + d[2] * z[k];
+    }
     for (int i = 0; i < g->nPlaneH; i++)
-        rotate(g->Tr2Fr0, g->PlaneH[i].n, g->PlaneH[i].n_0);
+        rotate(R, g->PlaneH[i].n, g->PlaneH[i].n_0);
 }
 
 int FSpaceSensor_CheckIfOutsideSensor(const tSegmSens *g, const double d[3], double margin)
@@ -496,7 +510,7 @@ int FSpaceSensor_FindNearestPoint(tSegmSens *g, const tObsArea *a)
     if (!a->Clamped) {
         const double x[3] = {a->NearPt[0] - o[0], a->NearPt[1] - o[1], a->NearPt[2] - o[2]};
         if (sensorAxis(*g, 0, x) > 0) {
-            const int c = columnOf(*g, x);
+            const int c = columnOf(*g, x, true);
             const int r = c >= 0 ? rowOf(*g, c, x) : -1;
             foot = r >= 0 ? r * nHor + c : -1;
         }
