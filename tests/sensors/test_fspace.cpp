@@ -658,6 +658,12 @@ TEST_F(PlusRun, JobsAndTheirResults)
     EXPECT_EQ(segm(0).ObjId, 4242);
     EXPECT_EQ(segm(0).dv, 0);   // no traffic object of that id
 
+    // A late result of an instance given up is taken, but does not bring the instance back.
+    inst->State = SCSensor_Disabled;
+    deliver(*raystel, good);
+    EXPECT_EQ(inst->State, SCSensor_Disabled);
+    inst->State = SCSensor_Ready;
+
     // The vehicle turned left by 90 degrees: the segment ahead points along y.
     const double R[3][3] = {{0, -1, 0}, {1, 0, 0}, {0, 0, 1}};
     memcpy(frame.Tr2Fr0, R, sizeof R);

@@ -392,6 +392,9 @@ TEST_F(Receiver, SeesTheSkyAndFindsItsPosition)
     for (int k = 0; k < 3; k++)
         EXPECT_NEAR(s.ECEF[k], kReceiver[k], 0.2);
     EXPECT_NEAR(s.LLH.Lat, 48 * 0.017453292, 1e-12);
+    // No earlier update, no rates: the receiver at rest (not its way from the earth's centre).
+    for (int k = 0; k < 3; k++)
+        EXPECT_EQ(s.ECEFVel[k], 0) << k;
     EXPECT_EQ(s.SatNoOverElevMask, 7);
     EXPECT_EQ(s.SatNoDirectView, 7);   // without traffic objects
     // 16 s after the satellites were placed (the leap seconds): up to 60 km along their orbits,
@@ -484,6 +487,13 @@ TEST_F(Receiver, ParametersThatFailTheStart)
         EXPECT_EQ(GNavSensor_New(vehicle), -1) << c.keys;
         EXPECT_TRUE(log.has(c.message, LogKind_Err)) << c.message;
     }
+    // An offset to UTC of more than a day is no time zone.
+    keys("");
+    start(2014, 1, 1, 12 * 3600, 1e6);
+    EXPECT_EQ(GNavSensor_New(vehicle), -1);
+    EXPECT_TRUE(log.has("GNavSensor: Env.StartTime.DeltaUTC and Env.StartTime.DST shift the start by more than a day",
+                        LogKind_Err));
+    start(2014, 1, 1, 12 * 3600);
     // A clock error of no deviation is off.
     keys("Sensor.GNav.ReceiverClockError.Active = 1\nSensor.GNav.ReceiverClockError.std = 0\n");
     ASSERT_EQ(GNavSensor_New(vehicle), 0);
