@@ -23,6 +23,7 @@
 #include "User.h"
 #include "Vehicle.h"
 #include "VhclModel.h"
+#include "VehicleControl.h"
 #include "VhclOperator.h"
 
 
@@ -95,13 +96,15 @@ int Vhcl_Register(void)
     BrakeHydSys_Register_PresDistrib();
     BrakeHydSys_Register_HydESP();
     PTControl_Register_Generic();
+    PTControl_Register_Micro();
     PTControlOSM_Register_Generic();
     EngineCU_Register_Basic();
     VhclOperator_Register_KVTOperator();
     PowerTrain_Register_Components();
     PowerTrain_Register_Generic();
-    Motor_Register_Starter();
-    MotorCU_Register_Basic();
+    PowerTrain_Register_Electric();
+    const tPowerTrain_MCHooks mcHooks = {VhclOperator_Calc, VehicleControl_Calc};
+    PowerTrain_SetModelCheckHooks(&mcHooks);
     VC_Register_GenLatCtrl();
     VC_Register_GenLongCtrl();
     VC_Register_AccelCtrl();
