@@ -38,6 +38,8 @@ scripts/run_ctest.sh "$build" test.sh || rc=$?
 # ran, its logs kept: the three builds need not fit on the disk at once.
 cleanBuild() {
   if [ "${VQ_TEST_CLEAN:-0}" = 1 ]; then
+    # A test may have left a directory closed to its owner: open everything first.
+    chmod -R u+rwX "$1" 2>/dev/null || true
     find "$1" -type f ! -name '*.log' -delete
     echo "test.sh: removed the build in $1 (its logs kept)"
   fi

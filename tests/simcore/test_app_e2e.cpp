@@ -305,6 +305,17 @@ TEST_P(AppE2EFailingRun, ExitsOneAndSaysWhy)
     if (c.asNobody && geteuid() == 0 && !apptest::nobodyCanRun(project))
         GTEST_SKIP() << "the tests run as root and the program cannot run as nobody here (no such user in this "
                         "container, or a directory closed to others): permissions do not stop root";
+    // A case may close a directory to its owner: open it again however the test ends, so that the
+    // scratch directory can be removed by the user who ran the tests.
+    struct ReopenTestRuns {
+        path dir;
+        ~ReopenTestRuns()
+        {
+            std::error_code ignored;
+            if (apptest::fs::exists(dir, ignored))
+                apptest::fs::permissions(dir, apptest::fs::perms::owner_all, apptest::fs::perm_options::add, ignored);
+        }
+    } reopen{project / "Data/TestRun"};
     if (c.prepare)
         c.prepare(project);
     AppProcess app(project, c.args, c.inChild);
