@@ -391,7 +391,8 @@ TEST_F(ParallelDrive, DrivesElectricallyAtRestOrStartsTheEngineWithTheClutchOpen
 
     const size_t electric = first([&](size_t k) { return man[k] == 1; });
     ASSERT_LT(electric + 500, size());
-    for (size_t k = electric + 10; k < first([&](size_t k) { return man[k] == 2; }); k++) {
+    const size_t stop = first([&](size_t k) { return man[k] == 2; });
+    for (size_t k = electric + 10; k < stop; k++) {
         ASSERT_EQ(mode[k], kElecDrive) << t[k];
         ASSERT_LT(engine[k], 1) << t[k];
     }
