@@ -66,7 +66,10 @@ double velocityMax(const tPTControl_PowerSplit &c, const tPTControl_CfgIF &cfg)
     const double m = c.m, R = cfg.WheelRadius, iDiff = cfg.DL_iDiff_mean;
     const double nLim = std::min(c.n_best, c.m_1m * m0.rotv_Mot_max);
     double vE = 0;
-    for (double n = cfg.Engine.rotv_idle; n <= nLim; n += 0.104719755) {
+    const double n0 = cfg.Engine.rotv_idle;
+    const pt::ctrl::Sweep sw = pt::ctrl::sweep(n0, nLim, 0.104719755, pt::ctrl::kMaxSweepNew, true);
+    for (long k = 0; k < sw.count; k++) {
+        const double n = n0 + k * sw.step;
         vE = (1 + m) / m * n * R / iDiff;   // the sun at rest
         if (cfg.Aero_Frcx * vE * vE * vE > LMEval(cfg.Engine.TrqFull, n) * n)
             break;
@@ -101,8 +104,10 @@ void speedTarget(tPTControl_PowerSplit &c, double Pdem, double wm, double dt)
         u = c.rotv_min > w ? c.rotv_min : std::min(G, w);
     }
     double H = std::max(u, wm * c.m_1m);
-    while (Pdem > power(c, H) && H < G)
-        H += 0.1;
+    const pt::ctrl::Sweep up = pt::ctrl::sweep(H, G, 0.1, pt::ctrl::kMaxSweepCycle);
+    const double H0 = H;
+    for (long k = 1; k <= up.count && Pdem > power(c, H); k++)
+        H = H0 + k * up.step;
     c.n_f += dt / (c.t_filter_rotv_opt + dt) * (std::min(H, G) - c.n_f);
 }
 
@@ -339,7 +344,9 @@ tPTControl_PowerSplit *PTControl_PowerSplit_New(tInfos *inf, tPTControl_CfgIF *c
     }
     c->P_max = -1e99;
     if (c->rotv_min < rotvMax) {
-        for (double n = c->rotv_min; n < rotvMax; n += 0.05) {
+        const pt::ctrl::Sweep sw = pt::ctrl::sweep(c->rotv_min, rotvMax, 0.05, pt::ctrl::kMaxSweepNew);
+        for (long k = 0; k < sw.count; k++) {
+            const double n = c->rotv_min + k * sw.step;
             const double p = power(*c, n);
             if (p > c->P_max) {
                 c->P_max = p;

@@ -93,7 +93,9 @@ void operatingLine(tPTControl_Serial &c, tInfos *inf, const tPTControl_CfgIF &cf
     const double Pmin = power(c, c.rotv_min);
     double Pmax = -1e99;
     if (rotvMax > c.rotv_min) {
-        for (double w = c.rotv_min; w < rotvMax; w += 0.05) {
+        const pt::ctrl::Sweep sw = pt::ctrl::sweep(c.rotv_min, rotvMax, 0.05, pt::ctrl::kMaxSweepNew);
+        for (long k = 0; k < sw.count; k++) {
+            const double w = c.rotv_min + k * sw.step;
             const double p = power(c, w);
             if (p > Pmax) {
                 Pmax = p;
@@ -102,9 +104,11 @@ void operatingLine(tPTControl_Serial &c, tInfos *inf, const tPTControl_CfgIF &cf
         }
         double Pgen = -1e99;
         const tLinMap *gen = cfg.ISG.GenTrqMap;
-        if (cfg.ISG.rotv_Gen_max > 0 && gen != nullptr)
-            for (double w = 0; w < cfg.ISG.rotv_Gen_max; w += 0.05)
-                Pgen = std::max(Pgen, std::fabs(LMEval(gen, w) * w));
+        if (cfg.ISG.rotv_Gen_max > 0 && gen != nullptr) {
+            const pt::ctrl::Sweep sw = pt::ctrl::sweep(0, cfg.ISG.rotv_Gen_max, 0.05, pt::ctrl::kMaxSweepNew);
+            for (long k = 0; k < sw.count; k++)
+                Pgen = std::max(Pgen, std::fabs(LMEval(gen, k * sw.step) * k * sw.step));
+        }
         if (Pgen < Pmax)
             LogWarnF(EC_Init,
                      "%s: maximum possible generator power is less than  maximum engine optimal power (%4.2f < %4.2f kW)",
@@ -184,8 +188,10 @@ void driveStep(tPTControl_Serial &c, tPTControl_IF &IF, double dt)
         const double d = (Preq - power(c, wf)) / c.slope_opt;
         w = wf + (d > 0 ? 0.9 * d : 1.1 * d);
         w = std::min(std::max(w, c.rotv_min), c.rotv_Pmax);
-        while (power(c, w) < Preq && w < c.rotv_Pmax)
-            w += 0.1;
+        const pt::ctrl::Sweep up = pt::ctrl::sweep(w, c.rotv_Pmax, 0.1, pt::ctrl::kMaxSweepCycle);
+        const double w0 = w;
+        for (long k = 1; k <= up.count && power(c, w) < Preq; k++)
+            w = w0 + k * up.step;
         w = std::min(w, c.rotv_Pmax);
     }
     c.rotv_opt_filt += (w - c.rotv_opt_filt) * dt / (c.t_filter_rotv_opt + dt);

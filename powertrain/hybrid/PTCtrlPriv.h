@@ -7,12 +7,33 @@
 #include "../PTPriv.h"
 #include "PTHybridControl.h"
 
+#include <cmath>
+
 namespace pt::ctrl {
 
 inline constexpr const char *kPrefix = "PowerTrain.Control.";
 
 // The kind key's version within 0..1; false after the parser's message.
 bool kindOk(tInfos *inf, const char *kindKey);
+
+// A sweep over a speed range in equal steps, counted: the given step, coarser where the range would
+// need more than a bounded number of them (a parameter file's absurd top speed must neither hang
+// the start or a cycle nor stall a sum that no longer grows).
+struct Sweep {
+    double step;
+    long count;    // the points from + k * step, k = 0 .. count - 1
+};
+inline Sweep sweep(double from, double to, double step, double maxSteps, bool withEnd = false)
+{
+    const double range = to - from;
+    if (!(range >= 0) || !std::isfinite(range))
+        return {step, 0};
+    if (range / step > maxSteps)
+        step = range / maxSteps;
+    return {step, (long)(withEnd ? std::floor(range / step) + 1 : std::ceil(range / step))};
+}
+inline constexpr double kMaxSweepNew = 200000;   // at creation
+inline constexpr double kMaxSweepCycle = 5000;   // per cycle
 
 // A target value that is set.
 inline bool isSet(double v)
