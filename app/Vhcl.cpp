@@ -88,6 +88,7 @@ int Vhcl_Register(void)
     Tire_Register_RTTire();
     Tire_Register_MagicFormula_52();
     Tire_Register_MagicFormula_61();
+    Tire_Register_KVTTire();
     Steering_Register_Dummy();
     Steering_Register_GenAngle();
     Steering_Register_GenTorque();

@@ -13,6 +13,7 @@
 #include "VQThread.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -51,7 +52,9 @@ struct FileState {
 };
 
 std::vector<Plugin> PluginInstances;
-int nPluginsCalc = 0;
+// Read without the lock by every call point of the cycle: most runs have no plug-in, and the
+// cycle takes no lock for nothing.
+std::atomic<int> nPluginsCalc{0};
 int CalcInAllSimStates = 0;
 int _PluginsDebug = 0;
 tVQThMutex nPluginsCalcMutex;
@@ -357,11 +360,13 @@ bool rebuild()
 
 void callPoint(int place, double dt, bool after)
 {
-    if (!mutexReady || (!CalcInAllSimStates && SimCore.State != SCState_Simulate))
+    if (!mutexReady || nPluginsCalc.load(std::memory_order_relaxed) == 0 ||
+        (!CalcInAllSimStates && SimCore.State != SCState_Simulate))
         return;
     VQThLock lock(nPluginsCalcMutex);
     bool trace = _PluginsDebug && SimCore.State == SCState_Simulate && SimCore.Time == 0;
-    for (int k = 0; k < nPluginsCalc; k++) {
+    const int n = nPluginsCalc.load(std::memory_order_relaxed);
+    for (int k = 0; k < n; k++) {
         Plugin &p = PluginInstances[(size_t)k];
         if (p.place != place || (after ? p.localPos < 0 : p.localPos >= 0))
             continue;
