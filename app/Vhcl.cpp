@@ -16,6 +16,7 @@
 #include "PTGeneric.h"
 #include "PTHybrid.h"
 #include "PTHybridControl.h"
+#include "PowerTrainXWD.h"
 #include "PowerTrain.h"
 #include "Steering.h"
 #include "Susp.h"
@@ -117,6 +118,7 @@ int Vhcl_Register(void)
     PowerTrain_Register_Electric();
     PowerTrain_Register_PowerSplit();
     PowerTrain_Register_ElectricComponents();
+    PowerTrain_Register_OpenXWD();
     const tPowerTrain_MCHooks mcHooks = {VhclOperator_Calc, VehicleControl_Calc};
     PowerTrain_SetModelCheckHooks(&mcHooks);
     VC_Register_GenLatCtrl();
