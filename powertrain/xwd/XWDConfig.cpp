@@ -10,6 +10,7 @@
 #include "ParamGet.h"
 #include "SimCore.h"
 
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -58,6 +59,17 @@ public:
 
     static std::string key(const std::string &rest) { return "PowerTrain." + rest; }
 
+    // A class-1 error of the read; counted here, since a log hook may take the line away.
+    void error(const char *format, ...) VQ_PRINTF(2, 3)
+    {
+        va_list ap;
+        va_start(ap, format);
+        LogVariadic(LogKind_Err, EC_Init, format, ap);
+        va_end(ap);
+        nErrors++;
+    }
+    bool ok() const { return nErrors == 0; }
+
     // A required text key translated by its code table; the field keeps its value otherwise.
     template <size_t N>
     void code(const std::string &rest, const char *const (&names)[N], size_t nAccepted, const char *msg, int &field)
@@ -72,7 +84,7 @@ public:
                 return;
             }
         }
-        LogErrF(EC_Init, msg, who.c_str(), k.c_str(), v);
+        error(msg, who.c_str(), k.c_str(), v);
     }
 
     void position(const std::string &rest, int &field)
@@ -87,7 +99,7 @@ public:
                 return;
             }
         }
-        LogErrF(EC_Init, kPosMsg, who.c_str(), k.c_str(), v);
+        error(kPosMsg, who.c_str(), k.c_str(), v);
     }
 
     double dbl(const std::string &rest, double def) { return iGetDblOpt(inf, key(rest).c_str(), def); }
@@ -112,7 +124,7 @@ public:
             x[r] = (float)(x[r] * kRpm2RadS);
         tLinMap *m = rows > 0 ? LMInit(x, y, rows, 0) : nullptr;
         if (m == nullptr) {
-            LogErrF(EC_Init, "%s: Can't initalize %s look-up table '%s'", who.c_str(), what, k.c_str());
+            error("%s: Can't initalize %s look-up table '%s'", who.c_str(), what, k.c_str());
             return false;
         }
         keepMap(slot, m);
@@ -132,8 +144,7 @@ public:
         if (t == nullptr)
             return;
         if (rows > PT_MAX_GEARS) {
-            LogErrF(EC_Init, "%s: '%s' holds %d gears, at most %d are supported", who.c_str(), k.c_str(), rows,
-                    PT_MAX_GEARS);
+            error("%s: '%s' holds %d gears, at most %d are supported", who.c_str(), k.c_str(), rows, PT_MAX_GEARS);
             return;
         }
         n = rows;
@@ -177,6 +188,9 @@ public:
 
     tInfos *const inf;
     const std::string who;
+
+private:
+    int nErrors = 0;
 };
 
 std::string indexed(const char *name, int i)
@@ -316,7 +330,7 @@ int PowerTrainXWD_GetCfgOutIF(tInfos *inf, tPowerTrainXWD_CfgIF *cfg, const char
     pt::xwd::Reader r(inf, name);
     if (!pt::xwd::readCfg(r, *cfg))
         return -1;
-    return scope.failed() ? -1 : 0;
+    return scope.failed() || !r.ok() ? -1 : 0;
 }
 
 int DriveLineXWD_GetCfgOutIF(tInfos *inf, tPTDriveLineXWD_CfgIF *cfg, const char *)
