@@ -17,6 +17,7 @@
 #include "PTHybrid.h"
 #include "PTHybridControl.h"
 #include "PowerTrainXWD.h"
+#include "PTCruise.h"
 #include "PowerTrain.h"
 #include "Steering.h"
 #include "Susp.h"
@@ -119,6 +120,7 @@ int Vhcl_Register(void)
     PowerTrain_Register_PowerSplit();
     PowerTrain_Register_ElectricComponents();
     PowerTrain_Register_OpenXWD();
+    PowerTrain_Register_AVL_Cruise();
     const tPowerTrain_MCHooks mcHooks = {VhclOperator_Calc, VehicleControl_Calc};
     PowerTrain_SetModelCheckHooks(&mcHooks);
     VC_Register_GenLatCtrl();
