@@ -1,11 +1,10 @@
 // ElfScan.cpp — the scan of a shared library for an imported symbol: ELF header, section headers,
 // the symbol tables (static and dynamic) with their string tables. Everything is read through a
-// source that refuses reads past its end; counts are bounded by what the file can hold and the
-// bytes scanned by a small multiple of the file's size, so a hostile file neither crashes nor
-// keeps the scan busy.
+// source that refuses reads past its end; tables must fit the file, and the bytes scanned are
+// bounded by a small multiple of the file's size, so a hostile file neither crashes nor keeps the
+// scan busy.
 #include "ElfScan.h"
 
-#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <fcntl.h>
@@ -122,7 +121,9 @@ public:
                 return false;
             count = first.size;
         }
-        count = std::min(count, (src.size() - shoff) / entsize);
+        // A table that does not fit the file is no table: the file is broken or lies.
+        if (count > (src.size() - shoff) / entsize)
+            return false;
         std::vector<Section> sections((size_t)count);
         for (uint64_t i = 0; i < count; i++)
             if (!section(shoff + i * entsize, sections[(size_t)i]))
