@@ -18,6 +18,7 @@
 #include "PTHybridControl.h"
 #include "PowerTrainXWD.h"
 #include "PTCruise.h"
+#include "PTGTSuite.h"
 #include "PowerTrain.h"
 #include "Steering.h"
 #include "Susp.h"
@@ -121,6 +122,7 @@ int Vhcl_Register(void)
     PowerTrain_Register_ElectricComponents();
     PowerTrain_Register_OpenXWD();
     PowerTrain_Register_AVL_Cruise();
+    PowerTrain_Register_GT();
     const tPowerTrain_MCHooks mcHooks = {VhclOperator_Calc, VehicleControl_Calc};
     PowerTrain_SetModelCheckHooks(&mcHooks);
     VC_Register_GenLatCtrl();
