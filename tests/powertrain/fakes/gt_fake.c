@@ -1,7 +1,7 @@
 /* gt_fake.c — a stand-in for the outside 1D-simulation libraries of the GT-SUITE coupling, built
    as a shared library for the tests with the functions of both the co-simulation link and the
    real-time library. Its model is the model file, one item a line:
-     inputs <n>, outputs <n>, version <text>, product <text>
+     inputs <n>, outputs <n>, version <text>, product <text>   (the library is version 2016)
      inname|outname <number> <name ...>     names of free channels (from 101 on)
      int|real <kind> <index> <value>        items of the interface
      fail <advance|update|startup|setstring>, check <result of the file check>
@@ -20,7 +20,8 @@
 #define MAXNAME 8
 
 static int nIn, nOut, checkResult = 1;
-static char version[32] = "2016", product[32] = "GT-SUITE", failing[64];
+static const char libVersion[] = "2016";
+static char version[32] = "2016", product[32] = "GT-SUITE", failing[64];   /* of the model file */
 static struct { int kind, index; double value; int isInt; } items[MAXITEM];
 static int nItems;
 static struct { int number; char name[400]; } inNames[MAXNAME], outNames[MAXNAME];
@@ -41,6 +42,8 @@ static int readModel(const char *path)
         return 0;
     nIn = nOut = nItems = nInNames = nOutNames = 0;
     checkResult = 1;
+    snprintf(version, sizeof version, "%s", libVersion);
+    snprintf(product, sizeof product, "GT-SUITE");
     failing[0] = '\0';
     memset(rotv, 0, sizeof rotv);
     memset(rot, 0, sizeof rot);
@@ -103,7 +106,7 @@ static void text(int kind, int index, char *out, int size)
 {
     const char *t = "";
     if (kind == 3)
-        t = version;
+        t = libVersion;
     for (int k = 0; kind == 1 && k < nInNames; k++)
         if (inNames[k].number == index)
             t = inNames[k].name;
