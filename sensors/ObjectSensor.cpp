@@ -332,6 +332,7 @@ int readUserSensor(tInfos *inf, int slot, int i, const char *who, bool trailer)
 // The driver's own sensor of that name at the next free index, unless a sensor of that name exists.
 void makeDriverSensor(const char *name)
 {
+    ObjectSensorCountTot = ObjectSensorCount + DrvObjectSensorCount;
     if (ObjectSensor_FindIndexForName(name) >= 0)
         return;
     if (BdyFrame_Lookup("Vehicle_Fr1A", 0, 0) == nullptr) {
@@ -393,7 +394,7 @@ void makeDriverSensor(const char *name)
 }
 
 // The configuration message: per sensor with a colour its range, apertures, mounting and mount.
-void publishConfig()
+sensors::ConfigMsg buildConfig()
 {
     const int n = ObjectSensorCount;
     int m = 0;
@@ -416,7 +417,7 @@ void publishConfig()
     for (int i = 0; i < n; i++)
         if (objectSensor[i].MovieTheme != 0)
             msg.name(ObjectSensor[i].bs.Name);
-    msg.publish(kWho, n <= 1 ? 20 * n + 44 : 60 * n + 4);
+    return msg;
 }
 
 int failStart()
@@ -427,6 +428,11 @@ int failStart()
 }
 
 } // namespace
+
+std::vector<uint8_t> objsens::configMsg()
+{
+    return buildConfig().bytes();
+}
 
 extern "C" {
 
@@ -513,7 +519,7 @@ int ObjectSensor_New(void)
     Traffic_nObjs = Traffic.nObjs;
     declAll(false);
     declared = true;
-    publishConfig();
+    buildConfig().publish(kWho, n <= 1 ? 20 * n + 44 : 60 * n + 4);
     return 0;
 }
 

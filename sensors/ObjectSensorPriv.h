@@ -5,6 +5,9 @@
 #include "ObjectSensor.h"
 #include "SegmSensor.h"
 
+#include <cstdint>
+#include <vector>
+
 enum { ObjSens_RefPoint = 0, ObjSens_RelAngles = 1, ObjSens_NearPoint = 2, ObjSens_ImageArea = 3 };
 
 typedef struct tObjectSensorPriv {
@@ -35,3 +38,10 @@ extern tObjectSensor ObjectSensorDummy;
 extern int Traffic_nObjs;
 extern tDtctArea *DtctAreas;   // one per face of the largest outline, at least 6
 extern int DtctAreasLen;
+
+namespace objsens {
+
+// The configuration message of the user sensors as it goes to the animation clients.
+std::vector<uint8_t> configMsg();
+
+} // namespace objsens

@@ -378,7 +378,7 @@ int readSensor(tInfos *v, int i)
     return 0;
 }
 
-void publishConfig()
+sensors::ConfigMsg buildConfig()
 {
     const int n = RadarCount;
     int m = 0;
@@ -399,7 +399,7 @@ void publishConfig()
     for (int i = 0; i < n; i++)
         if (RadarSensor[i].Active && radarSensor[i].Colour != 0)
             msg.name(RadarSensor[i].bs.Name);
-    msg.publish(kWho, n < 2 ? 40 + 20 * n : 4 + 56 * n);
+    return msg;
 }
 
 // Moves the quantities onto the dummies and frees the lists they pointed into.
@@ -414,6 +414,11 @@ void radarSensor_Delete()
 }
 
 } // namespace
+
+std::vector<uint8_t> radar::configMsg()
+{
+    return buildConfig().bytes();
+}
 
 int radar::loadRCSMap(tInfos *inf, const char *className, tRCSMap *out)
 {
@@ -563,7 +568,7 @@ int RadarSensor_New(void)
     }
     declQuants(false);
     declared = true;
-    publishConfig();
+    buildConfig().publish(kWho, n < 2 ? 40 + 20 * n : 4 + 56 * n);
     return 0;
 }
 

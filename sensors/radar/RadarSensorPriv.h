@@ -5,6 +5,9 @@
 
 #include "RadarSensor.h"
 
+#include <cstdint>
+#include <vector>
+
 // Noise and averaging filter of one quantity of one object.
 typedef struct tRadFilter {
     double Window[20];
@@ -54,5 +57,8 @@ void   restartFilters(tRadFilter *block);
 // the messages. For the fuzz target and the tests as well as for the set-up.
 int loadRCSMap(struct tInfos *inf, const char *className, tRCSMap *out);
 int loadGainMap(struct tInfos *inf, tRadarSensor *s);
+
+// The animation message of the radars with a colour as it goes to the animation clients.
+std::vector<uint8_t> configMsg();
 
 } // namespace radar
