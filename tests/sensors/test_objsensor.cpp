@@ -14,6 +14,7 @@
 #include "TrafficPriv.h"
 #include "Vehicle.h"
 #include "common/LogCapture.h"
+#include "sensor_keys.h"
 #include "traffic_test_util.h"
 
 #include <gtest/gtest.h>
@@ -100,28 +101,9 @@ protected:
                            "tracking = LaneTracking\n";
         return merge(base, over);
     }
-    static std::string keyOf(const std::string &line)
-    {
-        return line.substr(0, line.find_first_of(" :"));
-    }
     static std::string merge(const std::string &base, const std::string &over)
     {
-        std::vector<std::string> replaced;
-        for (size_t pos = 0; pos < over.size();) {
-            const size_t end = over.find('\n', pos);
-            if (over[pos] != '\t')
-                replaced.push_back(keyOf(over.substr(pos, end - pos)));
-            pos = end + 1;
-        }
-        std::string out;
-        for (size_t pos = 0; pos < base.size();) {
-            const size_t end = base.find('\n', pos);
-            const std::string line = base.substr(pos, end - pos + 1);
-            if (std::find(replaced.begin(), replaced.end(), keyOf(line)) == replaced.end())
-                out += line;
-            pos = end + 1;
-        }
-        return out + over;
+        return sensortest::merge(base, over);
     }
     void start(const std::string &text)
     {
