@@ -55,7 +55,7 @@ inline double rate(double num, double len)
 void angles(tObjectSensorPnt &p)
 {
     p.alpha_p = std::atan2(p.ds[1], p.ds[0]);
-    p.theta_p = std::atan2(p.ds[2], std::hypot(p.ds[0], p.ds[1]));
+    p.theta_p = std::atan2(p.ds[2], std::sqrt(p.ds[0] * p.ds[0] + p.ds[1] * p.ds[1]));
 }
 
 void clearObj(tObjectSensorObj &o)
@@ -133,6 +133,14 @@ int nearestPoint(const tObjectSensor &s, tObjectSensorPriv &p, const tTrafficObj
         if (far) {
             e.state = 2;
             faceNearest(f, o, e.pnt);
+            continue;
+        }
+        // The face's nearest point seen by a segment is the nearest point of what the segments
+        // see of it: no clipping needed.
+        faceNearest(f, o, e.pnt);
+        const double d[3] = {e.pnt[0] - o[0], e.pnt[1] - o[1], e.pnt[2] - o[2]};
+        if (dot(d, d) < range2 && FSpaceSensor_FindSegment(&g, d) >= 0) {
+            e.state = 1;
             continue;
         }
         tObsArea a{};
@@ -270,10 +278,14 @@ void measure(const tObjectSensor &s, tObjectSensorPriv &p, const tTrafficObj &T,
         for (int i = 0; i < 3; i++)
             for (int j = 0; j < 3; j++)
                 Q[i][j] = S[0][i] * T.Mat[j] + S[1][i] * T.Mat[3 + j] + S[2][i] * T.Mat[6 + j];
+        // The sines and cosines of the angles from the components they come from.
         const double rz = std::atan2(Q[1][0], Q[0][0]);
-        const double cz = std::cos(rz), sz = std::sin(rz);
-        const double ry = std::atan2(-Q[2][0], Q[0][0] * cz + Q[1][0] * sz);
-        const double cy = std::cos(ry), sy = std::sin(ry);
+        const double hz = std::sqrt(Q[0][0] * Q[0][0] + Q[1][0] * Q[1][0]);
+        const double cz = hz > 0 ? Q[0][0] / hz : 1, sz = hz > 0 ? Q[1][0] / hz : 0;
+        const double m = Q[0][0] * cz + Q[1][0] * sz;
+        const double ry = std::atan2(-Q[2][0], m);
+        const double hy = std::sqrt(Q[2][0] * Q[2][0] + m * m);
+        const double cy = hy > 0 ? m / hy : 1, sy = hy > 0 ? -Q[2][0] / hy : 0;
         const double rx = std::atan2(sy * (Q[0][1] * cz + Q[1][1] * sz) + Q[2][1] * cy,
                                      sy * (Q[0][2] * cz + Q[1][2] * sz) + Q[2][2] * cy);
         ref.r_zyx[0] = rx;

@@ -59,14 +59,16 @@ inline void objToFr0(const tTrafficObj &T, const double c[3], double out[3])
         out[r] = T.t[r] + T.Mat[3 * r] * c[0] + T.Mat[3 * r + 1] * c[1] + T.Mat[3 * r + 2] * c[2];
 }
 
-void setPoint(tRadPnt &p, const double X[3], const tRadarSensor &s)
+// below: a point straight below or above this one, whose azimuth it takes when its x and y are
+// the same (an upright box seen by a level sensor): the same arguments give the same atan2.
+void setPoint(tRadPnt &p, const double X[3], const tRadarSensor &s, const tRadPnt *below = nullptr)
 {
     p.X = X[0], p.Y = X[1], p.Z = X[2];
     const double d[3] = {X[0] - s.bs.Pos_0[0], X[1] - s.bs.Pos_0[1], X[2] - s.bs.Pos_0[2]};
     double v[3];
     toAxes(s.Tr2Fr0, d, v);
     p.x = v[0], p.y = v[1], p.z = v[2];
-    p.azimuth = std::atan2(v[1], v[0]);
+    p.azimuth = below != nullptr && below->x == v[0] && below->y == v[1] ? below->azimuth : std::atan2(v[1], v[0]);
     double len = std::sqrt(dot(v, v));
     if (len == 0)
         len = 1;
@@ -137,6 +139,13 @@ void prepareList(Ctx &c)
         }
         o.InView = inView;
         tRadFilter *block = p.Filters + t * RadFilter_PerObj;
+        if (!inView && o.Active) {
+            // Out of range but still listed: its centre for the motion all the same.
+            const double centre[3] = {T->Length / 2, 0, 0};
+            double X[3];
+            objToFr0(*T, centre, X);
+            setPoint(o.Ref, X, s);
+        }
         if (inView && !o.Active)
             initNewObject(o);
         if (!inView && !o.Active) {
@@ -149,6 +158,7 @@ void prepareList(Ctx &c)
     }
 }
 
+// The eight corners of every listed object (their centres came with the list).
 void corners(Ctx &c)
 {
     for (int k = 0; k < c.p.ListLen; k++) {
@@ -162,11 +172,8 @@ void corners(Ctx &c)
         double X[3];
         for (int i = 0; i < 8; i++) {
             objToFr0(*T, box[i], X);
-            setPoint(o.Corner[i], X, c.s);
+            setPoint(o.Corner[i], X, c.s, i >= 4 ? &o.Corner[i - 4] : nullptr);
         }
-        const double centre[3] = {l / 2, 0, 0};
-        objToFr0(*T, centre, X);
-        setPoint(o.Ref, X, c.s);
     }
 }
 
@@ -282,13 +289,11 @@ inline bool isMember(const tRadObj &o)
     return o.GroupId >= 0 && o.GroupId != o.ObjId;
 }
 
-// Signed distance of P from the line through A and B in the sensor's x-y plane, negative on the
-// sensor's side; only its sign is used, so a line of no length gives the numerator alone.
+// The side of the line through A and B in the sensor's x-y plane that P lies on: negative on the
+// sensor's side. Only the sign is used, so the distance is not divided by |AB|.
 double lineDist(const tRadPnt &P, const tRadPnt &A, const tRadPnt &B)
 {
-    const double num = (A.y - B.y) * P.x + (B.x - A.x) * P.y + A.x * B.y - B.x * A.y;
-    const double len = std::hypot(A.x - B.x, A.y - B.y);
-    return len > 0 ? num / len : num;
+    return (A.y - B.y) * P.x + (B.x - A.x) * P.y + A.x * B.y - B.x * A.y;
 }
 
 // p is hidden by q.
@@ -327,43 +332,43 @@ inline double overlap(double lo1, double hi1, double lo2, double hi2)
 void occlusion(Ctx &c)
 {
     const int n = c.p.ListLen;
-    for (int k = 0; k < n; k++)
-        if (c.list(k)->InView)
-            extremes(*c.list(k));
-    double lowest = 1000000, a = 0;
-    for (int i = 0; i < n; i++) {
-        tRadObj &p = *c.list(i);
-        if (!p.InView)
+    tRadOccl *occl = c.p.Occl;
+    int m = 0;
+    for (int k = 0; k < n; k++) {
+        tRadObj &o = *c.list(k);
+        if (!o.InView)
             continue;
-        const double pMinAz = p.MinAz->azimuth, pMaxAz = p.MaxAz->azimuth;
-        const double pMinEl = p.MinEl->elevation, pMaxEl = p.MaxEl->elevation;
-        double L = pMinAz, U = pMaxAz, Le = pMinEl, Ue = pMaxEl;
-        for (int j = 0; j < n; j++) {
-            const tRadObj &q = *c.list(j);
-            if (j == i || !q.InView || !hides(p, q))
+        extremes(o);
+        const tTrafficObj *T = c.traffic(&o);
+        occl[m++] = {&o, o.MinAz->azimuth, o.MaxAz->azimuth, o.MinEl->elevation, o.MaxEl->elevation,
+                     T != nullptr ? T->zOff : 0};
+    }
+    double lowest = 1000000, a = 0;
+    for (int i = 0; i < m; i++) {
+        const tRadOccl &P = occl[i];
+        tRadObj &p = *P.Obj;
+        double L = P.MinAz, U = P.MaxAz, Le = P.MinEl, Ue = P.MaxEl;
+        for (int j = 0; j < m; j++) {
+            const tRadOccl &Q = occl[j];
+            // The first test of hides(), here on the copied angles.
+            if (j == i || Q.MinAz > P.MaxAz || Q.MaxAz < P.MinAz || !hides(p, *Q.Obj))
                 continue;
-            const tTrafficObj *Q = c.traffic(&q);
-            const double zOff = Q != nullptr ? Q->zOff : 0;
-            if (zOff < lowest)
-                lowest = a = zOff;
-            if (overlap(pMinEl, pMaxEl, q.MinEl->elevation, q.MaxEl->elevation) > 0.1 * (pMaxEl - pMinEl)) {
-                if (q.MaxAz->azimuth > L)
-                    L = q.MaxAz->azimuth;
-                if (q.MinAz->azimuth < U)
-                    U = q.MinAz->azimuth;
+            if (Q.zOff < lowest)
+                lowest = a = Q.zOff;
+            if (overlap(P.MinEl, P.MaxEl, Q.MinEl, Q.MaxEl) > 0.1 * (P.MaxEl - P.MinEl)) {
+                L = std::max(L, Q.MaxAz);
+                U = std::min(U, Q.MinAz);
             }
-            if (overlap(pMinAz, pMaxAz, q.MinAz->azimuth, q.MaxAz->azimuth) > 0.1 * (pMaxAz - pMinAz)) {
-                if (q.MaxEl->elevation > Le)
-                    Le = q.MaxEl->elevation;
-                if (q.MinEl->elevation < Ue)
-                    Ue = q.MinEl->elevation;
+            if (overlap(P.MinAz, P.MaxAz, Q.MinAz, Q.MaxAz) > 0.1 * (P.MaxAz - P.MinAz)) {
+                Le = std::max(Le, Q.MaxEl);
+                Ue = std::min(Ue, Q.MinEl);
             }
         }
         const double k = a < 0.1 ? 0 : a < 0.5 ? 0.1 : a < 2.5 ? 0.01 : 0;
         // An object seen edge-on spans no angle: nothing of it can be hidden.
-        const double azExt = pMaxAz - pMinAz, elExt = pMaxEl - pMinEl;
-        p.HiddenAz = azExt > 0 ? (std::min(pMaxAz, L) - std::max(pMinAz, U)) / azExt * (1 - k * a) : 0;
-        p.HiddenEl = elExt > 0 ? (std::min(pMaxEl, Le) - std::max(pMinEl, Ue)) / elExt : 0;
+        const double azExt = P.MaxAz - P.MinAz, elExt = P.MaxEl - P.MinEl;
+        p.HiddenAz = azExt > 0 ? (std::min(P.MaxAz, L) - std::max(P.MinAz, U)) / azExt * (1 - k * a) : 0;
+        p.HiddenEl = elExt > 0 ? (std::min(P.MaxEl, Le) - std::max(P.MinEl, Ue)) / elExt : 0;
         p.HiddenAz = std::max(p.HiddenAz, 0.0);
         p.HiddenEl = std::max(p.HiddenEl, 0.0);
     }
@@ -566,6 +571,25 @@ void lanes(Ctx &c)
     }
 }
 
+// By distance, ascending; equal distances keep the list's order, so that a seed gives one order.
+// A merge sort on the scratch list of the start: the cycle allocates nothing.
+void sortByDist(tRadObj **list, tRadObj **scratch, int n)
+{
+    for (int width = 1; width < n; width *= 2) {
+        for (int lo = 0; lo < n; lo += 2 * width) {
+            const int mid = std::min(lo + width, n), hi = std::min(lo + 2 * width, n);
+            int i = lo, j = mid, k = lo;
+            while (i < mid && j < hi)
+                scratch[k++] = list[j]->Dist < list[i]->Dist ? list[j++] : list[i++];
+            while (i < mid)
+                scratch[k++] = list[i++];
+            while (j < hi)
+                scratch[k++] = list[j++];
+        }
+        std::copy(scratch, scratch + n, list);
+    }
+}
+
 void finish(Ctx &c)
 {
     tRadarSensor &s = c.s;
@@ -605,8 +629,7 @@ void finish(Ctx &c)
         if (isMember(o) && o.Active)
             deactivate(c, o);
     }
-    // By distance; equal distances keep the list's order, so that a seed gives one order.
-    std::stable_sort(p.ObjList, p.ObjList + n, [](const tRadObj *a, const tRadObj *b) { return a->Dist < b->Dist; });
+    sortByDist(p.ObjList, p.SortBuf, n);
     for (int k = 0; k < n; k++)
         p.FilterList[k] = c.filters(c.list(k));
     int active = 0;

@@ -205,6 +205,8 @@ void freeSensorLists(int i)
     tRadarSensor &s = RadarSensor[i];
     tRadarSensorPriv &p = radarSensor[i];
     free(p.ObjList);
+    free(p.SortBuf);
+    free(p.Occl);
     free(p.Filters);
     free(p.FilterList);
     free(p.SlotTable);
@@ -341,8 +343,11 @@ int readSensor(tInfos *v, int i)
     s.OL = static_cast<tRadOL *>(calloc((size_t)std::max(s.MaxNumObj, 1), sizeof(tRadOL)));
     s.OLGlob = static_cast<tRadOLGlob *>(calloc(1, sizeof(tRadOLGlob)));
     p.ObjList = static_cast<tRadObj **>(calloc(n, sizeof(tRadObj *)));
+    p.SortBuf = static_cast<tRadObj **>(calloc(n, sizeof(tRadObj *)));
+    p.Occl = static_cast<tRadOccl *>(calloc(n, sizeof(tRadOccl)));
     p.ListCap = nTraffic;
-    if (s.Objs == nullptr || s.OL == nullptr || s.OLGlob == nullptr || p.ObjList == nullptr)
+    if (s.Objs == nullptr || s.OL == nullptr || s.OLGlob == nullptr || p.ObjList == nullptr || p.SortBuf == nullptr ||
+        p.Occl == nullptr)
         return -1;
     for (int j = 0; j < s.MaxNumObj; j++)
         s.OL[j].ObjId = -1;

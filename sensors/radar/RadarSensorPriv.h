@@ -19,10 +19,19 @@ typedef struct tRadFilter {
 
 enum { RadFilter_PerObj = 5, RadFilter_Len = 10 };
 
+// An object in view as the occlusion test reads it: its extreme angles and its vertical offset.
+typedef struct tRadOccl {
+    tRadObj *Obj;
+    double MinAz, MaxAz, MinEl, MaxEl;  // rad
+    double zOff;                        // m
+} tRadOccl;
+
 typedef struct tRadarSensorPriv {
     tRadObj **ObjList;                  // the objects of the current sensor cycle (owned)
     int ListLen;
     int ListCap;                        // traffic objects at the start: the records' count
+    tRadObj **SortBuf;                  // scratch of the sort, ListCap long (owned)
+    tRadOccl *Occl;                     // scratch of the occlusion test, ListCap long (owned)
     int nObj;                           // active objects counted by the last sensor cycle
     double WaveLength;                  // m
     int Index;
