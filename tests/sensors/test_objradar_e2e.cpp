@@ -63,15 +63,24 @@ std::string objectSensor(const char *name, const std::string &more = "")
 const char *kSkin = "Vehicle.OuterSkin = -0.6 -0.9 0.1 3.5 0.9 1.4\n";
 
 // A car 40 m ahead in the lane at the same speed: the sensor on the front bumper reports it with
-// the gap to its rear face, at its 60 Hz, and marks it the relevant target.
+// the gap to its rear face, at its 60 Hz, and marks it the relevant target; a second sensor
+// looking back with an aperture of 200 degrees is taken at 180 with a warning.
 TEST(ObjectSensorE2E, CarAheadInLane)
 {
     const SensorRunResult r =
-        run("objahead", kSkin + objectSensor("OS00", "Sensor.Object.0.UpdRate = 60\n"),
+        run("objahead",
+            kSkin + sensortest::merge(objectSensor("OS00", "Sensor.Object.0.UpdRate = 60\n"),
+                                      "Sensor.Object.N = 2\nSensor.Object.1.name = OS01\nSensor.Object.1.pos = 0 0 1\n"
+                                      "Sensor.Object.1.rot = 0 0 180\nSensor.Object.1.range = 30\n"
+                                      "Sensor.Object.1.alpha = 200\nSensor.Object.1.theta = 10\n"
+                                      "Sensor.Object.1.tracking = None\n"),
             manual(72, 3) + traffic({{"Lead", 70, -1.75, 72}, {"Left", 90, 1.75, 72}}), kRoad,
             "DStore.OutQuants = Time Vhcl.Fr1.x Traffic.* Sensor.Object.*\n");
     ASSERT_EQ(r.exitCode, 0) << r.log;
     EXPECT_EQ(r.log.find("ERROR"), std::string::npos) << r.log;
+    EXPECT_NE(r.log.find("Vehicle ObjectSensor 1: max. horizontal aperture is 180deg. Value is limited to 180deg"),
+              std::string::npos)
+        << r.log;
     const auto time = r.col("Time"), stamp = r.col("Sensor.Object.OS00.TimeStamp");
     const auto id = r.col("Sensor.Object.OS00.relvTgt.ObjId"), dtct = r.col("Sensor.Object.OS00.relvTgt.dtct");
     const auto ds = r.col("Sensor.Object.OS00.relvTgt.NearPnt.ds");

@@ -460,6 +460,10 @@ TEST(SensorsE2E, DefinitionsThatFailTheStart)
          "LineSensor 0: vertical aperture must have a positive non-zero value"},
         {"many", "Sensor.Line.N = 256\n" + line + "Sensor.Line.0.theta = 30\n",
          "LineSensor: 256 sensors given, at most 255 are supported"},
+        {"objalpha0", "Sensor.Object.N = 1\nSensor.Object.0.name = OS00\nSensor.Object.0.pos = 3.5 0 0.5\n"
+                      "Sensor.Object.0.rot = 0 0 0\nSensor.Object.0.range = 100\nSensor.Object.0.alpha = 0\n"
+                      "Sensor.Object.0.theta = 10\nSensor.Object.0.tracking = None\n",
+         "Vehicle ObjectSensor 0: horizontal aperture must have a positive non-zero value"},
         {"cab", cab + "Sensor.TSign.N = 1\nSensor.TSign.0.name = TS00\nSensor.TSign.0.pos = 2 0 1\n"
                       "Sensor.TSign.0.rot = 0 0 0\nSensor.TSign.0.range = 50\nSensor.TSign.0.alpha = 40\n"
                       "Sensor.TSign.0.theta = 20\nSensor.TSign.0.Mounting = FrCab\n",
