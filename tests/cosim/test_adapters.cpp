@@ -196,10 +196,16 @@ TEST_F(Adapters, AVariableStepReachesTheFmuAsEachCallsStep)
     ASSERT_NE(c, nullptr) << sessionLog();
     EXPECT_EQ(cfg.ClKind, 2);
     tPTClutch_IF IF{};
+    auto calc = slot<int (*)(void *, tPTClutch_IF *, double)>(d, 1);
     for (double dt : {0.0005, 0.0002}) {
-        ASSERT_EQ(slot<int (*)(void *, tPTClutch_IF *, double)>(d, 1)(c, &IF, dt), 0);
+        ASSERT_EQ(calc(c, &IF, dt), 0);
         EXPECT_DOUBLE_EQ(IF.Trq_out, dt);
     }
+    // A failed step fails the kind, and so does every later one.
+    setenv("VQ_TESTFMU_FAIL", "DoStep", 1);
+    EXPECT_EQ(calc(c, &IF, 0.001), -1);
+    unsetenv("VQ_TESTFMU_FAIL");
+    EXPECT_EQ(calc(c, &IF, 0.001), -1);
     slot<tDelete>(d, 2)(c);
 }
 
@@ -614,6 +620,26 @@ TEST_F(SuspAdapter, NewRefusals)
         EXPECT_EQ(create(d, c.name), nullptr);
         EXPECT_TRUE(logHas(c.message)) << sessionLog();
     }
+}
+
+// Without SUSPKNCFMU at program start no FMU can stand in for an axle's kinematics.
+class NoSuspensionFmu : public coretest::CoreRun {
+protected:
+    void SetUp() override
+    {
+        CoreRun::SetUp();
+        unsetenv("SUSPKNCFMU");
+        startUp();
+    }
+};
+
+TEST_F(NoSuspensionFmu, ASuspensionFmuIsNoKind)
+{
+    cosimtest::installFmu(project, "Knc", "gain2",
+                          cosimtest::kInfoHead + "FileIdent = Velmotra-PlugInfo 1\nModelclass = SuspKnC\nFMU.Name = Knc\n");
+    EXPECT_FALSE(FMU_GetProxy(ModelClass_SuspKnC)->registered);
+    EXPECT_EQ(Model_Lookup(ModelClass_SuspKnC, "Knc"), nullptr);
+    EXPECT_TRUE(FMU_GetProxy(ModelClass_Tire)->registered);
 }
 
 } // namespace

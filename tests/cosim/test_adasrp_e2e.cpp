@@ -21,7 +21,8 @@ namespace fs = std::filesystem;
 
 class Platform {
 public:
-    explicit Platform(bool answer) : answer_(answer)
+    // answer: the hello is answered, with that protocol version in its body.
+    explicit Platform(bool answer, uint16_t version = ADASRP_Version) : answer_(answer), version_(version)
     {
         std::mt19937 rng((unsigned)getpid() ^ (answer ? 0x5a5a : 0));
         for (int tries = 0; tries < 200 && port_ < 0; tries++) {
@@ -69,7 +70,7 @@ private:
                 if (answer_) {
                     link_.TxType = ADASRP_Hello;
                     link_.Tx.Hello.Marker = ADASRP_ANSWER_MARKER;
-                    link_.Tx.Hello.Version = ADASRP_Version;
+                    link_.Tx.Hello.Version = version_;
                     strcpy(link_.Tx.Hello.Text, "Loopback platform");
                     ServerSend(&link_);
                 }
@@ -110,6 +111,7 @@ private:
     }
 
     bool answer_;
+    uint16_t version_;
     tADASRP_Link link_{};
     int port_ = -1;
     std::atomic<bool> stop_{false};
@@ -165,25 +167,31 @@ TEST(AdasBridge, TalksWithAnAnsweringPlatform)
     EXPECT_EQ(seen.stops, 1);
 }
 
-// A platform that never answers holds the start for a second of real time; then the bridge
-// speaks the old protocol, which leads every vehicle state with the program's text.
-TEST(AdasBridge, ASilentPlatformCostsASecondAndAWarning)
+// A platform that never answers, or answers in the old protocol's version, holds the start for a
+// second of real time; then the bridge speaks the old protocol, which leads every vehicle state
+// with the program's text.
+TEST(AdasBridge, WithoutAnAnswerTheStartWaitsASecondAndWarns)
 {
-    Platform platform(false);
-    ASSERT_GT(platform.port(), 0);
-    fs::path p = project(platform.port());
-    const auto begin = std::chrono::steady_clock::now();
-    apptest::AppProcess app(p, {"Adas"});
-    ASSERT_EQ(app.wait(60000), 0) << app.output() << apptest::sessionLog(p);
-    const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
-    EXPECT_GE(took, 1.0);
-    const std::string log = apptest::sessionLog(p);
-    EXPECT_NE(log.find("No answer from ADASRP, assuming old protocol version"), std::string::npos) << log;
-    const Platform::Seen seen = platform.seen();
-    ASSERT_GE(seen.states.size(), 9u);
-    EXPECT_EQ(seen.stateVersions.back(), ADASRP_OldVersion);
-    EXPECT_EQ(seen.oldText.rfind("Velmotra ", 0), 0u) << seen.oldText;
-    EXPECT_EQ(seen.stops, 0);   // the old protocol knows no stop
+    for (bool answers : {false, true}) {
+        SCOPED_TRACE(answers ? "answer of version 256" : "silent");
+        Platform platform(answers, ADASRP_OldVersion);
+        ASSERT_GT(platform.port(), 0);
+        fs::path p = project(platform.port());
+        const auto begin = std::chrono::steady_clock::now();
+        apptest::AppProcess app(p, {"Adas"});
+        ASSERT_EQ(app.wait(60000), 0) << app.output() << apptest::sessionLog(p);
+        const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+        EXPECT_GE(took, 1.0);
+        const std::string log = apptest::sessionLog(p);
+        EXPECT_NE(log.find("No answer from ADASRP, assuming old protocol version"), std::string::npos) << log;
+        EXPECT_EQ(log.find("Connection to ADASRP established"), std::string::npos) << log;
+        const Platform::Seen seen = platform.seen();
+        ASSERT_GE(seen.states.size(), 9u);
+        EXPECT_EQ(seen.stateVersions.back(), ADASRP_OldVersion);
+        EXPECT_EQ(seen.oldText.rfind("Velmotra ", 0), 0u) << seen.oldText;
+        EXPECT_EQ(seen.stops, 0);   // the old protocol knows no stop
+        fs::remove_all(p);
+    }
 }
 
 struct Refusal {
