@@ -264,13 +264,11 @@ bool adasReady(double receiveInterval)
 // A cycle between the receive rounds and the sent messages: the timers only.
 void BM_AdasCycleNothingDue(benchmark::State &state)
 {
+    InfoSetDbl(SimCore.SimParam, "ADASRP.SendInterval", 1e6);
     if (!adasReady(1e6)) {
         state.SkipWithError("set-up failed");
         return;
     }
-    InfoSetDbl(SimCore.SimParam, "ADASRP.SendInterval", 1e6);
-    ADASRP_StopClient();
-    ADASRP_StartClient();
     ADASRP_Receive();   // the first cycle's round and message
     ADASRP_Send();
     long allocs = benchAllocations.load();

@@ -106,7 +106,7 @@ extern "C" {
 int ADASRP_QueueSize(double receiveInterval, int asked)
 {
     const double byRate = 2.48e6 * receiveInterval;
-    int size = byRate > 1024 ? (int)std::min(byRate, 1e8) : 1024;
+    const int size = byRate > 1024 ? (int)std::min(byRate, 1e8) : 1024;
     return asked > size ? asked : size;
 }
 
@@ -259,7 +259,7 @@ int ADASRP_StopClient(void)
 
 int ADASRP_RecvCANMsg(int32_t *id, uint64_t *data, int16_t *len)
 {
-    if (RecvQueue == nullptr)
+    if (linkOpen.load(std::memory_order_acquire) == 0 || RecvQueue == nullptr)
         return -1;
     tADASRP_CANMsg m;
     if (ADASRP_MsgQueueReceiveMsg(RecvQueue, &m) == 0)

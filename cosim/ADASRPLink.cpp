@@ -515,7 +515,7 @@ tADASRP_MsgQueue *ADASRP_MsgQueueCreate(int capacity)
     auto *q = new (std::nothrow) tADASRP_MsgQueue{};
     if (q == nullptr)
         return nullptr;
-    q->Msg = new (std::nothrow) tADASRP_CANMsg[(size_t)capacity]{};
+    q->Msg = new (std::nothrow) tADASRP_CANMsg[(size_t)capacity];   // written before they are read
     if (q->Msg == nullptr) {
         delete q;
         return nullptr;

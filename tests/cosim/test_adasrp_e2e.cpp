@@ -9,6 +9,7 @@
 #include <arpa/inet.h>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <mutex>
 #include <random>
 #include <sys/socket.h>
@@ -52,6 +53,13 @@ public:
     {
         std::lock_guard<std::mutex> g(mutex_);
         return seen_;
+    }
+    // What the platform has seen once cond holds for it (datagrams may still wait in its socket
+    // when the program ends), or after a generous bound.
+    Seen seenWhen(const std::function<bool(const Seen &)> &cond)
+    {
+        apptest::eventually([&] { return cond(seen()); }, 10000);
+        return seen();
     }
 
 private:
@@ -145,7 +153,7 @@ TEST(AdasBridge, TalksWithAnAnsweringPlatform)
     ASSERT_TRUE(run.ok(kQuants, 90));
     EXPECT_NE(run.output.find("ADASRP: Connection to ADASRP established\n(Loopback platform)"), std::string::npos)
         << run.output;
-    const Platform::Seen seen = platform.seen();
+    const Platform::Seen seen = platform.seenWhen([](const Platform::Seen &s) { return s.stops > 0; });
     EXPECT_GE(seen.hellos, 1);
     EXPECT_EQ(seen.helloText.rfind("Velmotra ", 0), 0u) << seen.helloText;
     EXPECT_NE(seen.helloText.find(" 'Adas'"), std::string::npos) << seen.helloText;
@@ -185,7 +193,7 @@ TEST(AdasBridge, WithoutAnAnswerTheStartWaitsASecondAndWarns)
         const std::string log = apptest::sessionLog(p);
         EXPECT_NE(log.find("No answer from ADASRP, assuming old protocol version"), std::string::npos) << log;
         EXPECT_EQ(log.find("Connection to ADASRP established"), std::string::npos) << log;
-        const Platform::Seen seen = platform.seen();
+        const Platform::Seen seen = platform.seenWhen([](const Platform::Seen &s) { return s.states.size() >= 10; });
         ASSERT_GE(seen.states.size(), 9u);
         EXPECT_EQ(seen.stateVersions.back(), ADASRP_OldVersion);
         EXPECT_EQ(seen.oldText.rfind("Velmotra ", 0), 0u) << seen.oldText;
