@@ -21,8 +21,10 @@
 // The evaluation is built twice, for the x86-64 baseline and for x86-64-v3 (fused multiply-add,
 // AVX2), and the loader picks the one the processor runs; every helper is inlined into it. Not
 // under ThreadSanitizer: the loader runs the choosing function before the sanitizer's runtime is
-// up, and its instrumented entry crashes the program at load.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__)
+// up, and its instrumented entry crashes the program at load. VQ_MF_BASELINE_ONLY builds the
+// baseline alone, for valgrind, whose decoder does not know every AVX2 encoding g++ emits.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__) && \
+    !defined(VQ_MF_BASELINE_ONLY)
 #define VQ_MF_MULTIVERSION [[gnu::target_clones("arch=x86-64-v3", "default"), gnu::flatten]]
 #else
 #define VQ_MF_MULTIVERSION [[gnu::flatten]]
