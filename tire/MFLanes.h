@@ -37,8 +37,9 @@ using I4 = std::int64_t __attribute__((vector_size(32)));
     return x;
 }
 
-// Lanes of a where the mask is set, else of b (masks are the all-ones lanes of a comparison).
-[[gnu::always_inline]] inline V4 select(I4 mask, V4 a, V4 b) { return fromBits((bitsOf(a) & mask) | (bitsOf(b) & ~mask)); }
+// Lanes of a where the mask is set, else of b (masks are the all-ones lanes of a comparison): one
+// blend with AVX, and-not-or without.
+[[gnu::always_inline]] inline V4 select(I4 mask, V4 a, V4 b) { return mask ? a : b; }
 
 [[gnu::always_inline]] inline V4 atan4(V4 x)
 {
