@@ -1,7 +1,8 @@
-// FastMath.h — inline double-precision atan, sin and cos for per-step model code that calls them
-// dozens of times a step (the Magic Formula tire). Relative error stays within a few units in the
-// last place (below 1e-15) over the whole double range; sin and cos of |x| past 8e5, where the cheap
-// reduction would lose accuracy, and of NaN and infinities come from <cmath>.
+// FastMath.h — inline double-precision atan, atan2, acos, sin and cos for per-step model code that
+// calls them dozens of times a step (the Magic Formula tire, the suspension joints, the body frames).
+// Relative error stays within a few units in the last place (below 1e-15) over the whole double
+// range; sin and cos of |x| past 8e5, where the cheap reduction would lose accuracy, and of NaN and
+// infinities come from <cmath>, as does atan2 of infinities and NaN.
 //
 // atan: atan(a) = atan(c) + atan((a - c) / (1 + a c)) with c the nearest sixteenth, then the
 // Taylor series up to z^11 on |z| <= 1/32 (its first left-out term is below 1e-19 relative).
@@ -98,6 +99,31 @@ inline double reduce(double x, int &n)
     else
         return x;     // NaN
     return std::copysign(r, x);
+}
+
+// atan2(y, x) from the quotient's arc tangent, turned by pi into the half plane x < 0; the signs
+// of zeros as std::atan2 gives them.
+[[gnu::always_inline]] inline double fastAtan2(double y, double x)
+{
+    using namespace fastmath_detail;
+    if (!(std::fabs(x) < INFINITY && std::fabs(y) < INFINITY))
+        return std::atan2(y, x);
+    if (x > 0)
+        return fastAtan(y / x);
+    if (x < 0) {
+        const double a = fastAtan(y / x);
+        return std::signbit(y) ? (a - 2 * kPio2Hi) - 2 * kPio2Lo : (a + 2 * kPio2Hi) + 2 * kPio2Lo;
+    }
+    if (y != 0)
+        return std::copysign(kPio2Hi, y);
+    return std::signbit(x) ? std::copysign(2 * kPio2Hi, y) : y;
+}
+
+// acos x = 2 atan(sqrt((1 - x) / (1 + x))): 1 - x and 1 + x are exact where the angle is small or
+// near pi, so no digits are lost there; NaN outside [-1, 1].
+[[gnu::always_inline]] inline double fastAcos(double x)
+{
+    return 2 * fastAtan(std::sqrt((1 - x) / (1 + x)));
 }
 
 struct SinCos {

@@ -8,6 +8,7 @@
 #include "CarRecord.h"
 #include "DataDict.h"
 #include "EnvRecord.h"
+#include "FastMath.h"
 #include "Log.h"
 #include "PowerFlowRecord.h"
 #include "RoadEval.h"
@@ -115,7 +116,7 @@ void Tire_Calc_CP(tTireHead *head, tTireIF *IF, double dt)
     IF->vBelt = IF->Rim_rotv * head->KinRollRadius;
 
     const double cy = std::fmax(-1.0, std::fmin(1.0, dot(yC, yW)));
-    IF->InclinAngle = std::acos(cy);
+    IF->InclinAngle = vq::num::fastAcos(cy);
     if (dot(yC, n) < 0)
         IF->InclinAngle = -IF->InclinAngle;
 

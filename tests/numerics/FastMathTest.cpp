@@ -1,6 +1,6 @@
-// Fast atan, sin and cos against the long double library functions (64-bit mantissa, an
-// implementation apart from ours): relative error at most 1e-15 over sweeps that cross every
-// reduction boundary, and the special values.
+// Fast atan, atan2, acos, sin and cos against the long double library functions (64-bit mantissa,
+// an implementation apart from ours): relative error at most 1e-15 over sweeps that cross every
+// reduction boundary and quadrant, and the special values.
 #include <gtest/gtest.h>
 
 #include <cfloat>
@@ -13,7 +13,9 @@
 
 namespace {
 
+using vq::num::fastAcos;
 using vq::num::fastAtan;
+using vq::num::fastAtan2;
 using vq::num::fastCos;
 using vq::num::fastSin;
 using vq::num::fastSinCos;
@@ -86,6 +88,40 @@ TEST(FastMath, SinCosAgainstLongDouble)
     }
 }
 
+TEST(FastMath, Atan2AndAcosAgainstLongDouble)
+{
+    // every quadrant and axis, from tiny to huge ratios, and both signs of zero
+    std::vector<double> coords{0.0, -0.0, DBL_TRUE_MIN, -DBL_TRUE_MIN, 1e300, -1e300};
+    for (double e = -12; e <= 12; e += 0.37)
+        for (double m : {1.0, -1.0, 3.7, -2.2})
+            coords.push_back(m * std::pow(10.0, e));
+    double worst = 0, worstY = 0, worstX = 0;
+    for (double y : coords)
+        for (double x : coords) {
+            const long double want = std::atan2((long double)y, (long double)x);
+            const double got = fastAtan2(y, x);
+            // results below the normal range are held to the absolute error there
+            const double err = want == 0 ? (got == 0 && std::signbit(got) == std::signbit(double(want)) ? 0 : 1)
+                                         : double(std::fabs(got - want) / std::max(std::fabs(want), (long double)DBL_MIN));
+            if (!(err <= worst)) {
+                worst = err;
+                worstY = y;
+                worstX = x;
+            }
+        }
+    EXPECT_LE(worst, kMaxRelErr) << "atan2 worst at y = " << worstY << ", x = " << worstX;
+
+    std::vector<double> xs;
+    for (int i = 0; i <= 200000; ++i)
+        xs.push_back(-1 + i / 100000.0);
+    for (double e = -300; e <= 0; e += 0.01)
+        for (double x : {std::pow(10.0, e), -std::pow(10.0, e), 1 - std::pow(10.0, e), std::pow(10.0, e) - 1})
+            xs.push_back(x);
+    xs.push_back(std::nextafter(1.0, 0.0));
+    xs.push_back(std::nextafter(-1.0, 0.0));
+    expectClose("acos", fastAcos, [](long double x) { return std::acos(x); }, xs);
+}
+
 TEST(FastMath, SpecialValues)
 {
     const double inf = std::numeric_limits<double>::infinity(), nan = std::numeric_limits<double>::quiet_NaN();
@@ -100,6 +136,15 @@ TEST(FastMath, SpecialValues)
         EXPECT_TRUE(std::isnan(fastCos(x))) << x;
     }
     EXPECT_TRUE(std::isnan(fastAtan(nan)));
+    EXPECT_EQ(fastAtan2(1, inf), 0.0);
+    EXPECT_EQ(fastAtan2(inf, -inf), 3 * M_PI / 4);
+    EXPECT_TRUE(std::isnan(fastAtan2(nan, 1)));
+    EXPECT_EQ(fastAtan2(0.0, -0.0), M_PI);
+    EXPECT_EQ(fastAtan2(-0.0, -1), -M_PI);
+    EXPECT_EQ(fastAcos(1.0), 0.0);
+    EXPECT_EQ(fastAcos(-1.0), M_PI);
+    for (double x : {1.0 + 1e-15, -2.0, nan})
+        EXPECT_TRUE(std::isnan(fastAcos(x))) << x;
 }
 
 } // namespace

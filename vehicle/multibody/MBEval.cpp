@@ -7,6 +7,7 @@
 
 #include "DenseLDLt.h"
 
+#include "FastMath.h"
 #include "Log.h"
 #include "Vec3.h"
 
@@ -83,8 +84,11 @@ double qpOf(const Model &m, int c)
 // Rz(psi) Ry(theta) Rx(phi) with its sines and cosines.
 void zyxRotation(const double r[3], double R[3][3], double cs[3], double sn[3])
 {
-    for (int k = 0; k < 3; k++)
-        vq::vec3::sinCos(r[k], sn[k], cs[k]);
+    for (int k = 0; k < 3; k++) {
+        const vq::num::SinCos sc = vq::num::fastSinCos(r[k]);
+        sn[k] = sc.sin;
+        cs[k] = sc.cos;
+    }
     const double cf = cs[0], sf = sn[0], ct = cs[1], st = sn[1], cp = cs[2], sp = sn[2];
     R[0][0] = cp * ct;
     R[0][1] = cp * st * sf - sp * cf;
@@ -165,9 +169,8 @@ void relMount(const Model &m, const FrameDef &d, Relative &rel)
         rel.s[k] = (d.jointPos != nullptr ? d.jointPos[k] : 0.0) + (nt == 3 ? qOf(m, c0 + k) : 0.0);
     const double rx = qOf(m, c0 + nt), ry = qOf(m, c0 + nt + 1);
     const double rvx = qpOf(m, c0 + nt), rvy = qpOf(m, c0 + nt + 1);
-    double cx, sx, cy, sy;
-    vq::vec3::sinCos(rx, sx, cx);
-    vq::vec3::sinCos(ry, sy, cy);
+    const vq::num::SinCos scx = vq::num::fastSinCos(rx), scy = vq::num::fastSinCos(ry);
+    const double cx = scx.cos, sx = scx.sin, cy = scy.cos, sy = scy.sin;
     // Rx(rx) Ry(ry)
     const double RJ[3][3] = {{cy, 0, sy}, {sx * sy, cx, -sx * cy}, {-cx * sy, sx, cx * cy}};
     memcpy(rel.RJ, RJ, sizeof RJ);
