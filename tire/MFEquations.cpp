@@ -119,17 +119,16 @@ inline SinCosT<V4> vsincos(V4 x)
     return {sc.sin, sc.cos};
 }
 template <class T> inline T vsin(T x) { return vsincos(x).sin; }
+// acos x = 2 atan(sqrt((1 - x) / (1 + x))), as vq::num::fastAcos forms it
+inline double vacos(double x) { return vq::num::fastAcos(x); }
+inline V4 vacos(V4 x) { return 2 * lanes::atan4(vsqrt((1 - x) / (1 + x))); }
 template <class T> inline T vcos(T x) { return vsincos(x).cos; }
 
-// The library functions the equations call once per evaluation or less, lane by lane.
-template <class F> inline V4 perLane(F f, V4 x) { return V4{f(x[0]), f(x[1]), f(x[2]), f(x[3])}; }
-template <class F> inline V4 perLane(F f, V4 x, V4 y) { return V4{f(x[0], y[0]), f(x[1], y[1]), f(x[2], y[2]), f(x[3], y[3])}; }
-inline double vexp(double x) { return std::exp(x); }
-inline V4 vexp(V4 x) { return perLane([](double a) { return std::exp(a); }, x); }
-inline double vpow(double x, double y) { return std::pow(x, y); }
-inline V4 vpow(V4 x, V4 y) { return perLane([](double a, double b) { return std::pow(a, b); }, x, y); }
-inline double vacos(double x) { return std::acos(x); }
-inline V4 vacos(V4 x) { return perLane([](double a) { return std::acos(a); }, x); }
+inline double vexp(double x) { return vq::num::fastExp(x); }
+inline V4 vexp(V4 x) { return lanes::exp4(x); }
+inline double vpow(double x, double y) { return vq::num::fastPow(x, y); }
+inline V4 vpow(V4 x, V4 y) { return lanes::pow4(x, y); }
+
 
 constexpr double kEps = 1e-6;
 constexpr double kMinWeight = 1e-10;

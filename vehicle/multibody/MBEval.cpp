@@ -298,6 +298,9 @@ void ownBodies(const Model &m, const State &s, Composite comp[], Wrench net[])
     for (int i = 0; i < m.nMasses; i++) {
         const MassDef &md = m.mass[i];
         const tBdy *b = md.body;
+        if (b->mass == 0 && b->weight == 0 && b->I[0][0] == 0 && b->I[1][1] == 0 && b->I[2][2] == 0 && b->I[0][1] == 0
+            && b->I[0][2] == 0 && b->I[1][2] == 0 && b->I[1][0] == 0 && b->I[2][0] == 0 && b->I[2][1] == 0)
+            continue;   // an empty load slot adds nothing
         Own &o = own[md.frame];
         o.M += b->mass;
         o.W += b->weight;
@@ -419,6 +422,16 @@ void rowsOf(const Model &m, const State &s, int i, const Composite &c, const Wre
             for (int k = 0; k < 3; k++)
                 tr[k] += rxf[k];
             const FrameState &P = s.f[fc.parent];
+            if (P.parent < 0 && P.nOwn == 6 && P.coord0 + 5 < r) {
+                // the free root left of the diagonal: its translations take the force itself
+                double *cols = row + P.coord0;
+                cols[0] = fr[0];
+                cols[1] = fr[1];
+                cols[2] = fr[2];
+                for (int js = 3; js < 6; js++)
+                    cols[js] = dot(P.W[js], tr);
+                break;
+            }
             for (int js = 0; js < P.nOwn; js++) {
                 const int col = P.coord0 + js;
                 const double a = withOwnMotion(P, js, fr, tr);
@@ -646,8 +659,11 @@ void dynamics(const Model &m, State &s)
     const int n = m.n;
     // Cells the rows below do not write are zero; the lower triangle only: every other cell of the
     // record keeps what it held.
-    for (int i = 0; i < n; i++)
-        memset(&m.A[i * m.stride], 0, sizeof(double) * (i + 1));
+    for (int i = 0; i < n; i++) {
+        double *row = &m.A[i * m.stride];
+        for (int j = 0; j <= i; j++)   // a call per row cost more than the row
+            row[j] = 0;
+    }
     Composite comp[MaxFrames];
     Wrench net[MaxFrames];
     double gen[MaxCoords];
