@@ -122,10 +122,10 @@ void BM_MF61CombinedTurnSlip4(benchmark::State &state)
         MagicFormula_CalcN(t, ifs, 4, 0.001);
         benchmark::DoNotOptimize(IF[3].Trq_W[2]);
     }
+    const long allocs = benchAllocations.load() - before;   // before the counters' own allocations
     state.counters["per_tire"] = benchmark::Counter(4.0 * double(state.iterations()),
                                                     benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    state.counters["allocs/eval"] =
-        benchmark::Counter(double(benchAllocations.load() - before) / (4.0 * double(state.iterations())));
+    state.counters["allocs/eval"] = benchmark::Counter(double(allocs) / (4.0 * double(state.iterations())));
     for (int i = 0; i < 4; ++i) {
         MagicFormula_Delete(t[i]);
         InfoDelete(inf[i]);

@@ -159,23 +159,49 @@ template <class T> inline T mfInner(T B, T E, T x)
     return sel(flat, bx, bx - E * (bx - vatan(bx)));
 }
 
-// One Magic Formula curve: sin and cos of C atan(inner) + D, with the inner term it was formed of.
+// One Magic Formula curve: sin and cos of C atan(inner) + D, with the inner term and its arc tangent.
 template <class T> struct CurveT {
-    T inner, sin, cos;
+    T inner, arg, sin, cos;
 };
 
 template <class T> inline CurveT<T> curve(T B, T E, T x, T C, T D = T{})
 {
     const T inner = mfInner(B, E, x);
-    const SinCosT<T> sc = vsincos(C * vatan(inner) + D);
-    return {inner, sc.sin, sc.cos};
+    const T arg = vatan(inner);
+    const SinCosT<T> sc = vsincos(C * arg + D);
+    return {inner, arg, sc.sin, sc.cos};
 }
 
-// A combined-slip weight: the curve's cosine at the slip over its cosine at the shift.
-template <class T> inline T weight(T B, T C, T E, T x, T shift)
+// The inputs of one curve, and whether the mode asks for it.
+template <class T> struct CurveIn {
+    T B, E, x, C, D;
+    bool use;
+};
+
+// Four curves that need nothing of one another. For one tire they run side by side in four lanes
+// (lanes the mode leaves out on zeros); for four tires one after another, each four tires wide,
+// those the mode leaves out skipped.
+inline void curves4(const CurveIn<double> (&in)[4], CurveT<double> (&out)[4])
 {
-    const T at = vcos(C * vatan(mfInner(B, E, x))), at0 = vcos(C * vatan(mfInner(B, E, shift)));
-    return vmax(at / (at0 + kEps), kMinWeight);
+    auto lane = [&](double CurveIn<double>::*m) {
+        return V4{in[0].use ? in[0].*m : 0, in[1].use ? in[1].*m : 0, in[2].use ? in[2].*m : 0, in[3].use ? in[3].*m : 0};
+    };
+    const CurveT<V4> c = curve(lane(&CurveIn<double>::B), lane(&CurveIn<double>::E), lane(&CurveIn<double>::x),
+                               lane(&CurveIn<double>::C), lane(&CurveIn<double>::D));
+    for (int i = 0; i < 4; ++i)
+        out[i] = {c.inner[i], c.arg[i], c.sin[i], c.cos[i]};
+}
+
+inline void curves4(const CurveIn<V4> (&in)[4], CurveT<V4> (&out)[4])
+{
+    for (int i = 0; i < 4; ++i)
+        out[i] = in[i].use ? curve(in[i].B, in[i].E, in[i].x, in[i].C, in[i].D) : CurveT<V4>{};
+}
+
+// A combined-slip weight from its curve's cosine at the slip and at the shift.
+template <class T> inline T weight(const CurveT<T> &atSlip, const CurveT<T> &atShift)
+{
+    return vmax(atSlip.cos / (atShift.cos + kEps), kMinWeight);
 }
 
 // Quantities of one evaluation that every part uses.
@@ -328,52 +354,60 @@ template <class T> void evaluate(const MFCoefT<T> &c, const MFInputT<T> &in, con
         k.z6 = cosAtan(c.QBRP1 * R0 * phiF);
     }
 
-    // ---- longitudinal, pure slip
-    T SHx{}, SVx{};
+    // The transcendental curves are formed in stages of four, each stage holding curves that need
+    // nothing of one another (see curves4).
+
+    // ---- longitudinal, pure slip: its curve's inputs
+    T SHx{}, SVx{}, Dx{}, Cx{}, Bx{}, Ex{}, kx{}, Kxk{};
     if (doLong) {
         SHx = (c.PHX1 + c.PHX2 * dfz) * c.LHX;
-        const T kx = kappa + SHx;
+        kx = kappa + SHx;
         SVx = Fz * (c.PVX1 + c.PVX2 * dfz) * c.LVX * k.LMUXp * k.z1;
-        const T Cx = c.PCX1 * c.LCX;
+        Cx = c.PCX1 * c.LCX;
         T mux = (c.PDX1 + c.PDX2 * dfz) * (1 - c.PDX3 * gx * gx) * k.LMUXs;
-        T Kxk = Fz * (c.PKX1 + c.PKX2 * dfz) * lt.expKx * c.LKX;
+        Kxk = Fz * (c.PKX1 + c.PKX2 * dfz) * lt.expKx * c.LKX;
         if (c.v61) {
             mux *= 1 + c.PPX3 * dpi + c.PPX4 * dpi * dpi;
             Kxk *= 1 + c.PPX1 * dpi + c.PPX2 * dpi * dpi;
         }
-        const T Dx = mux * Fz * k.z1;
-        const T Ex = vmin((c.PEX1 + c.PEX2 * dfz + c.PEX3 * dfz * dfz) * (1 - c.PEX4 * sgn(kx)) * c.LEX, 1.0);
-        const T Bx = Kxk / (Cx * Dx + kEps);
-        const CurveT<T> fx = curve(Bx, Ex, kx, Cx);
-        out.Fx0 = Dx * fx.sin + SVx;
+        Dx = mux * Fz * k.z1;
+        Ex = vmin((c.PEX1 + c.PEX2 * dfz + c.PEX3 * dfz * dfz) * (1 - c.PEX4 * sgn(kx)) * c.LEX, 1.0);
+        Bx = Kxk / (Cx * Dx + kEps);
+    }
+    LateralBaseT<T> base{};
+    if (doLat)
+        base = lateralBase(c, k, lt);
+    const T phi90 = turn && doLat ? c.QCRP2 * R0 * vabs(in.phi) : T{};
+
+    // stage 1: the longitudinal force, the turn-slip shift, the combined-slip lateral shift's curve
+    // and the arc tangent of the residual spin moment at 90 degrees
+    CurveT<T> s1[4];
+    curves4({CurveIn<T>{Bx, Ex, kx, Cx, T{}, doLong},
+             CurveIn<T>{base.BHyp, base.EHyp, R0 * k.phiF, base.CHyp, T{}, turn && doLat},
+             CurveIn<T>{c.RVY6, T{}, kappa, c.RVY5, T{}, combined},
+             CurveIn<T>{bc<T>(1), T{}, phi90, T{}, T{}, turn && doLat}},
+            s1);
+    if (doLong) {
+        out.Fx0 = Dx * s1[0].sin + SVx;
         out.Fx = out.Fx0;
         // d/dkappa of Dx sin(Cx atan(inner)): negative beyond the peak
-        const T bx = Bx * kx, inner = fx.inner;
-        out.dFx_dkappa = Dx * fx.cos * Cx / (1 + inner * inner) * Bx * (1 - Ex + Ex / (1 + bx * bx));
+        const T bx = Bx * kx, inner = s1[0].inner;
+        out.dFx_dkappa = Dx * s1[0].cos * Cx / (1 + inner * inner) * Bx * (1 - Ex + Ex / (1 + bx * bx));
         out.Kxk = Kxk;
         out.Dx = Dx;
     }
-    LateralBaseT<T> base{};
-    if (doLat) {
-        base = lateralBase(c, k, lt);
-        if (turn)
-            base.SHyp = base.DHyp * curve(base.BHyp, base.EHyp, R0 * k.phiF, base.CHyp).sin;
-    }
+    if (turn && doLat)
+        base.SHyp = base.DHyp * s1[1].sin;
 
     // ---- lateral, pure slip, and the aligning torque's trail inputs
     LateralT<T> lat{}, lat0{};
     T Gyk = bc<T>(1);
-    T at{}, Bt{}, Ct{}, Dt{}, EtBase{}, invLMUYs{}, trailArg{};
+    T at{}, Bt{}, Ct{}, Dt{}, EtBase{}, invLMUYs{};
+    // at zero camber: where the camber is zero already, the same curve
+    const bool flat = allOf(gy == 0);
     if (doLat) {
         lat = pureLateral(c, k, base, gy, lt.Kyag);
-        lat.Fy0 = lat.Dy * curve(lat.By, lat.Ey, lat.ay, lat.Cy).sin + lat.SVy;
-        // at zero camber: where the camber is zero already, the same curve
-        if (allOf(gy == 0)) {
-            lat0 = lat;
-        } else {
-            lat0 = pureLateral(c, k, base, T{}, lt.Kya0);
-            lat0.Fy0 = lat0.Dy * curve(lat0.By, lat0.Ey, lat0.ay, lat0.Cy).sin + lat0.SVy;
-        }
+        lat0 = flat ? lat : pureLateral(c, k, base, T{}, lt.Kya0);
         invLMUYs = 1 / k.LMUYs;
         const T SHt = c.QHZ1 + c.QHZ2 * dfz + (c.QHZ3 + c.QHZ4 * dfz) * gz;
         at = k.ta + SHt;
@@ -387,13 +421,23 @@ template <class T> void evaluate(const MFCoefT<T> &c, const MFInputT<T> &in, con
         else
             Dt *= 1 + c.QDZ3 * gz + c.QDZ4 * gz * gz;
         EtBase = c.QEZ1 + c.QEZ2 * dfz + c.QEZ3 * dfz * dfz;
-        trailArg = vatan(Bt * Ct * at);
+    }
+    // stage 2: the lateral force at the camber and at zero camber, the trail's curvature arc tangent
+    CurveT<T> s2[4];
+    curves4({CurveIn<T>{lat.By, lat.Ey, lat.ay, lat.Cy, T{}, doLat},
+             CurveIn<T>{lat0.By, lat0.Ey, lat0.ay, lat0.Cy, T{}, doLat && !flat},
+             CurveIn<T>{bc<T>(1), T{}, Bt * Ct * at, T{}, T{}, doLat},
+             CurveIn<T>{T{}, T{}, T{}, T{}, T{}, false}},
+            s2);
+    if (doLat) {
+        lat.Fy0 = lat.Dy * s2[0].sin + lat.SVy;
+        lat0.Fy0 = flat ? lat.Fy0 : lat0.Dy * s2[1].sin + lat0.SVy;
         out.Fy = lat.Fy0;
         out.Kya = lat.Kya;
         out.Dy = lat.Dy;
     }
 
-    // ---- combined slip
+    // ---- combined slip (stage 3: the two weights, each at the slip and at the shift)
     if (combined) {
         const T SHxa = c.RHX1;
         const T Bxa = (c.v61 ? c.RBX1 + c.RBX3 * gx * gx : c.RBX1) * cosAtan(c.RBX2 * kappa) * c.LXAL;
@@ -401,33 +445,42 @@ template <class T> void evaluate(const MFCoefT<T> &c, const MFInputT<T> &in, con
         const T SHyk = c.RHY1 + c.RHY2 * dfz;
         const T Byk = (c.v61 ? c.RBY1 + c.RBY4 * gy * gy : c.RBY1) * cosAtan(c.RBY2 * (k.ta - c.RBY3)) * c.LYKA;
         const T Eyk = vmin(c.REY1 + c.REY2 * dfz, 1.0);
-        const T Gxa = weight(Bxa, c.RCX1, Exa, k.ta + SHxa, SHxa);
+        CurveT<T> s3[4];
+        curves4({CurveIn<T>{Bxa, Exa, k.ta + SHxa, c.RCX1, T{}, true}, CurveIn<T>{Bxa, Exa, SHxa, c.RCX1, T{}, true},
+                 CurveIn<T>{Byk, Eyk, kappa + SHyk, c.RCY1, T{}, true}, CurveIn<T>{Byk, Eyk, SHyk, c.RCY1, T{}, true}},
+                s3);
+        const T Gxa = weight(s3[0], s3[1]);
         out.Fx = Gxa * out.Fx0;
         out.dFx_dkappa *= Gxa;
 
         const T DVyk = lat.muy * Fz * (c.RVY1 + c.RVY2 * dfz + c.RVY3 * gy) * cosAtan(c.RVY4 * k.ta) * k.z2;
-        const T SVyk = DVyk * curve(c.RVY6, T{}, kappa, c.RVY5).sin * c.LVYKA;
-        Gyk = weight(Byk, c.RCY1, Eyk, kappa + SHyk, SHyk);
+        const T SVyk = DVyk * s1[2].sin * c.LVYKA;
+        Gyk = weight(s3[2], s3[3]);
         out.Fy = Gyk * lat.Fy0 + SVyk;
     }
 
-    // ---- aligning and overturning torque (the trail, the residual torque, the residual spin
-    // moment of turn slip and the overturning torque's camber term)
+    // ---- aligning and overturning torque (stage 4: the trail, the residual torque, the residual
+    // spin moment of turn slip and the overturning torque's camber term)
     if (doLat) {
         const T ar = k.ta + lat.SHy + lat.SVy / nz(lat.Kya);
-        const T Et = vmin(EtBase * (1 + (c.QEZ4 + c.QEZ5 * gz) * k2Pi * trailArg), 1.0);
+        const T Et = vmin(EtBase * (1 + (c.QEZ4 + c.QEZ5 * gz) * k2Pi * s2[2].arg), 1.0);
         const T Br = (c.QBZ9 * c.LKY * invLMUYs + c.QBZ10 * lat.By * lat.Cy) * k.z6;
         const T camberDr =
             c.v61 ? ((c.QDZ8 + c.QDZ9 * dfz) * (1 + c.PPZ2 * dpi) + (c.QDZ10 + c.QDZ11 * dfz) * vabs(gz)) * gz * c.LKZC
                   : (c.QDZ8 + c.QDZ9 * dfz) * gz;
 
         // residual spin moment of turn slip: its curve's inputs, and its shape
-        T z7 = bc<T>(1), Drp0{};
+        T z7 = bc<T>(1), Drp0{}, Brp{}, Crp{}, Erp{};
         if (turn) {
             out.MzphiInf = vmax(c.QCRP1 * vabs(lat.muy) * R0 * Fz * lt.sqrtFz * c.LMP, kMinWeight);
+            Crp = c.QDRP1;
+            Erp = vmin(c.QDRP2, 1.0);
             Drp0 = out.MzphiInf * c.invSinCrp;
-            const T phi90 = c.QCRP2 * R0 * vabs(in.phi);
-            const T Mzp90 = out.MzphiInf * k2Pi * vatan(phi90) * Gyk;
+            T Kzg0 = Fz * R0 * (c.QDZ8 + c.QDZ9 * dfz);
+            if (c.v61)
+                Kzg0 *= (1 + c.PPZ2 * dpi) * c.LKZC;
+            Brp = Kzg0 / nz(Crp * Drp0 * (1 - k.epsG));
+            const T Mzp90 = out.MzphiInf * k2Pi * s1[3].arg * Gyk;
             z7 = k2Pi * vacos(vclamp(Mzp90 / vabs(Drp0), -1.0, 1.0));
         }
         const T Cr = z7;
@@ -440,19 +493,19 @@ template <class T> void evaluate(const MFCoefT<T> &c, const MFInputT<T> &in, con
             xr = vsqrt(ar * ar + kk) * sgn(ar);
         }
         const T g = in.gamma, fy = out.Fy * c.invFz0;
+        CurveT<T> s4[4];
+        curves4({CurveIn<T>{Bt, Et, xt, Ct, T{}, true}, CurveIn<T>{Br, T{}, xr, Cr, T{}, true},
+                 CurveIn<T>{Brp, Erp, R0 * in.phiT, Crp, T{}, turn},
+                 CurveIn<T>{c.QSX9, T{}, fy, c.QSX8, c.QSX7 * g, c.v61}},
+                s4);
         T z8 = bc<T>(1);
         if (turn) {
-            const T Crp = c.QDRP1, Erp = vmin(c.QDRP2, 1.0);
-            T Kzg0 = Fz * R0 * (c.QDZ8 + c.QDZ9 * dfz);
-            if (c.v61)
-                Kzg0 *= (1 + c.PPZ2 * dpi) * c.LKZC;
-            const T Brp = Kzg0 / nz(Crp * Drp0 * (1 - k.epsG));
-            out.Mzphi = Drp0 * curve(Brp, Erp, R0 * in.phiT, Crp).sin;
+            out.Mzphi = Drp0 * s4[2].sin;
             z8 = 1 + out.Mzphi;
         }
         const T Dr = Fz * R0 * ((c.QDZ6 + c.QDZ7 * dfz) * c.LRES * k.z2 + camberDr * k.z0) * k.LMUYs * k.cosa + z8 - 1;
-        const T t = Dt * curve(Bt, Et, xt, Ct).cos * k.cosa;
-        const T Mzr = Dr * curve(Br, T{}, xr, Cr).cos;
+        const T t = Dt * s4[0].cos * k.cosa;
+        const T Mzr = Dr * s4[1].cos;
         if (combined) {
             const T s = R0 * (c.SSZ1 + c.SSZ2 * (out.Fy * c.invFz0p) + (c.SSZ3 + c.SSZ4 * dfz) * gz) * c.LS;
             out.Mz = -t * Gyk * lat0.Fy0 + Mzr + s * out.Fx;
@@ -462,8 +515,7 @@ template <class T> void evaluate(const MFCoefT<T> &c, const MFInputT<T> &in, con
 
         T mx = c.QSX1 * c.LVMX - c.QSX2 * g + c.QSX3 * fy;
         if (c.v61) {
-            const T camberTerm = curve(c.QSX9, T{}, fy, c.QSX8, c.QSX7 * g).sin;
-            mx += -c.QSX2 * g * c.PPMX1 * dpi + c.QSX4 * lt.mxCos * camberTerm + c.QSX10 * lt.mxAtan * g;
+            mx += -c.QSX2 * g * c.PPMX1 * dpi + c.QSX4 * lt.mxCos * s4[3].sin + c.QSX10 * lt.mxAtan * g;
             out.Mx = R0 * Fz * c.LMX * mx
                    + R0 * c.LMX * (out.Fy * (c.QSX13 + c.QSX14 * vabs(g)) - Fz * c.QSX12 * g * vabs(g));
         } else {
