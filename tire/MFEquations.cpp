@@ -181,21 +181,30 @@ template <class T> struct CurveIn {
 // Four curves that need nothing of one another. For one tire they run side by side in four lanes
 // (lanes the mode leaves out on zeros); for four tires one after another, each four tires wide,
 // those the mode leaves out skipped.
-inline void curves4(const CurveIn<double> (&in)[4], CurveT<double> (&out)[4])
+[[gnu::always_inline]] inline void curves4(const CurveIn<double> &a, const CurveIn<double> &b, const CurveIn<double> &c,
+                                           const CurveIn<double> &d, CurveT<double> (&out)[4])
 {
     auto lane = [&](double CurveIn<double>::*m) {
-        return V4{in[0].use ? in[0].*m : 0, in[1].use ? in[1].*m : 0, in[2].use ? in[2].*m : 0, in[3].use ? in[3].*m : 0};
+        return V4{a.use ? a.*m : 0, b.use ? b.*m : 0, c.use ? c.*m : 0, d.use ? d.*m : 0};
     };
-    const CurveT<V4> c = curve(lane(&CurveIn<double>::B), lane(&CurveIn<double>::E), lane(&CurveIn<double>::x),
+    const CurveT<V4> r = curve(lane(&CurveIn<double>::B), lane(&CurveIn<double>::E), lane(&CurveIn<double>::x),
                                lane(&CurveIn<double>::C), lane(&CurveIn<double>::D));
     for (int i = 0; i < 4; ++i)
-        out[i] = {c.inner[i], c.arg[i], c.sin[i], c.cos[i]};
+        out[i] = {r.inner[i], r.arg[i], r.sin[i], r.cos[i]};
 }
 
-inline void curves4(const CurveIn<V4> (&in)[4], CurveT<V4> (&out)[4])
+[[gnu::always_inline]] inline CurveT<V4> curveIf(const CurveIn<V4> &in)
 {
-    for (int i = 0; i < 4; ++i)
-        out[i] = in[i].use ? curve(in[i].B, in[i].E, in[i].x, in[i].C, in[i].D) : CurveT<V4>{};
+    return in.use ? curve(in.B, in.E, in.x, in.C, in.D) : CurveT<V4>{};
+}
+
+[[gnu::always_inline]] inline void curves4(const CurveIn<V4> &a, const CurveIn<V4> &b, const CurveIn<V4> &c,
+                                           const CurveIn<V4> &d, CurveT<V4> (&out)[4])
+{
+    out[0] = curveIf(a);
+    out[1] = curveIf(b);
+    out[2] = curveIf(c);
+    out[3] = curveIf(d);
 }
 
 // A combined-slip weight from its curve's cosine at the slip and at the shift.
@@ -382,10 +391,10 @@ template <class T> void evaluate(const MFCoefT<T> &c, const MFInputT<T> &in, con
     // stage 1: the longitudinal force, the turn-slip shift, the combined-slip lateral shift's curve
     // and the arc tangent of the residual spin moment at 90 degrees
     CurveT<T> s1[4];
-    curves4({CurveIn<T>{Bx, Ex, kx, Cx, T{}, doLong},
-             CurveIn<T>{base.BHyp, base.EHyp, R0 * k.phiF, base.CHyp, T{}, turn && doLat},
-             CurveIn<T>{c.RVY6, T{}, kappa, c.RVY5, T{}, combined},
-             CurveIn<T>{bc<T>(1), T{}, phi90, T{}, T{}, turn && doLat}},
+    curves4(CurveIn<T>{Bx, Ex, kx, Cx, T{}, doLong},
+            CurveIn<T>{base.BHyp, base.EHyp, R0 * k.phiF, base.CHyp, T{}, turn && doLat},
+            CurveIn<T>{c.RVY6, T{}, kappa, c.RVY5, T{}, combined},
+            CurveIn<T>{bc<T>(1), T{}, phi90, T{}, T{}, turn && doLat},
             s1);
     if (doLong) {
         out.Fx0 = Dx * s1[0].sin + SVx;
@@ -424,10 +433,10 @@ template <class T> void evaluate(const MFCoefT<T> &c, const MFInputT<T> &in, con
     }
     // stage 2: the lateral force at the camber and at zero camber, the trail's curvature arc tangent
     CurveT<T> s2[4];
-    curves4({CurveIn<T>{lat.By, lat.Ey, lat.ay, lat.Cy, T{}, doLat},
-             CurveIn<T>{lat0.By, lat0.Ey, lat0.ay, lat0.Cy, T{}, doLat && !flat},
-             CurveIn<T>{bc<T>(1), T{}, Bt * Ct * at, T{}, T{}, doLat},
-             CurveIn<T>{T{}, T{}, T{}, T{}, T{}, false}},
+    curves4(CurveIn<T>{lat.By, lat.Ey, lat.ay, lat.Cy, T{}, doLat},
+            CurveIn<T>{lat0.By, lat0.Ey, lat0.ay, lat0.Cy, T{}, doLat && !flat},
+            CurveIn<T>{bc<T>(1), T{}, Bt * Ct * at, T{}, T{}, doLat},
+            CurveIn<T>{T{}, T{}, T{}, T{}, T{}, false},
             s2);
     if (doLat) {
         lat.Fy0 = lat.Dy * s2[0].sin + lat.SVy;
@@ -446,8 +455,8 @@ template <class T> void evaluate(const MFCoefT<T> &c, const MFInputT<T> &in, con
         const T Byk = (c.v61 ? c.RBY1 + c.RBY4 * gy * gy : c.RBY1) * cosAtan(c.RBY2 * (k.ta - c.RBY3)) * c.LYKA;
         const T Eyk = vmin(c.REY1 + c.REY2 * dfz, 1.0);
         CurveT<T> s3[4];
-        curves4({CurveIn<T>{Bxa, Exa, k.ta + SHxa, c.RCX1, T{}, true}, CurveIn<T>{Bxa, Exa, SHxa, c.RCX1, T{}, true},
-                 CurveIn<T>{Byk, Eyk, kappa + SHyk, c.RCY1, T{}, true}, CurveIn<T>{Byk, Eyk, SHyk, c.RCY1, T{}, true}},
+        curves4(CurveIn<T>{Bxa, Exa, k.ta + SHxa, c.RCX1, T{}, true}, CurveIn<T>{Bxa, Exa, SHxa, c.RCX1, T{}, true},
+                CurveIn<T>{Byk, Eyk, kappa + SHyk, c.RCY1, T{}, true}, CurveIn<T>{Byk, Eyk, SHyk, c.RCY1, T{}, true},
                 s3);
         const T Gxa = weight(s3[0], s3[1]);
         out.Fx = Gxa * out.Fx0;
@@ -494,9 +503,9 @@ template <class T> void evaluate(const MFCoefT<T> &c, const MFInputT<T> &in, con
         }
         const T g = in.gamma, fy = out.Fy * c.invFz0;
         CurveT<T> s4[4];
-        curves4({CurveIn<T>{Bt, Et, xt, Ct, T{}, true}, CurveIn<T>{Br, T{}, xr, Cr, T{}, true},
-                 CurveIn<T>{Brp, Erp, R0 * in.phiT, Crp, T{}, turn},
-                 CurveIn<T>{c.QSX9, T{}, fy, c.QSX8, c.QSX7 * g, c.v61}},
+        curves4(CurveIn<T>{Bt, Et, xt, Ct, T{}, true}, CurveIn<T>{Br, T{}, xr, Cr, T{}, true},
+                CurveIn<T>{Brp, Erp, R0 * in.phiT, Crp, T{}, turn},
+                CurveIn<T>{c.QSX9, T{}, fy, c.QSX8, c.QSX7 * g, c.v61},
                 s4);
         T z8 = bc<T>(1);
         if (turn) {
