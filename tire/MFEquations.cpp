@@ -68,9 +68,7 @@ inline bool allOf(I4 m) { return laneBits(m) == 15; }
 
 inline double sel(bool m, double a, double b) { return m ? a : b; }
 inline V4 sel(I4 m, V4 a, V4 b) { return lanes::select(m, a, b); }
-inline V4 sel(I4 m, V4 a, double b) { return lanes::select(m, a, bc<V4>(b)); }
 inline V4 sel(I4 m, double a, V4 b) { return lanes::select(m, bc<V4>(a), b); }
-inline V4 sel(I4 m, double a, double b) { return lanes::select(m, bc<V4>(a), bc<V4>(b)); }
 
 // std::min, std::max and std::clamp, lane by lane with their operand order (a NaN falls the same way)
 inline double vmin(double a, double b) { return std::min(a, b); }
@@ -560,8 +558,11 @@ template <class S4, class S> void toLanes(const S *const src[4], S4 &dst)
     constexpr std::size_t n = sizeof(S) / sizeof(double);
     for (std::size_t i = 0; i < n; ++i) {
         V4 v;
-        for (int l = 0; l < 4; ++l)
-            std::memcpy(&v[l], reinterpret_cast<const char *>(src[l]) + i * sizeof(double), sizeof(double));
+        for (int l = 0; l < 4; ++l) {
+            double d;
+            std::memcpy(&d, reinterpret_cast<const char *>(src[l]) + i * sizeof(double), sizeof d);
+            v[l] = d;
+        }
         std::memcpy(reinterpret_cast<char *>(&dst) + i * sizeof(V4), &v, sizeof v);
     }
 }
@@ -572,8 +573,10 @@ template <class S4, class S> void fromLanes(const S4 &src, S *const dst[4])
     for (std::size_t i = 0; i < n; ++i) {
         V4 v;
         std::memcpy(&v, reinterpret_cast<const char *>(&src) + i * sizeof(V4), sizeof v);
-        for (int l = 0; l < 4; ++l)
-            std::memcpy(reinterpret_cast<char *>(dst[l]) + i * sizeof(double), &v[l], sizeof(double));
+        for (int l = 0; l < 4; ++l) {
+            const double d = v[l];
+            std::memcpy(reinterpret_cast<char *>(dst[l]) + i * sizeof(double), &d, sizeof d);
+        }
     }
 }
 
@@ -607,8 +610,11 @@ void mfCoefLanes(const MFCoef *const c[4], MFCoef4 &c4)
     constexpr std::size_t n = (sizeof(MFCoef) - first) / sizeof(double);
     for (std::size_t i = 0; i < n; ++i) {
         V4 v;
-        for (int l = 0; l < 4; ++l)
-            std::memcpy(&v[l], reinterpret_cast<const char *>(c[l]) + first + i * sizeof(double), sizeof(double));
+        for (int l = 0; l < 4; ++l) {
+            double d;
+            std::memcpy(&d, reinterpret_cast<const char *>(c[l]) + first + i * sizeof(double), sizeof d);
+            v[l] = d;
+        }
         std::memcpy(reinterpret_cast<char *>(&c4) + first4 + i * sizeof(V4), &v, sizeof v);
     }
 }
