@@ -550,8 +550,8 @@ template <class T> void evaluate(const MFCoefT<T> &c, const MFInputT<T> &in, con
     }
 }
 
-// ---- four records lane by lane. The records hold doubles only (from first on), so their bytes are
-// an array of doubles, and the lanes' bytes an array of four-lane vectors.
+// ---- four records lane by lane. The records hold doubles only, so their bytes are an array of
+// doubles, and the lanes' bytes an array of four-lane vectors.
 
 template <class S4, class S> void toLanes(const S *const src[4], S4 &dst)
 {
