@@ -2,7 +2,8 @@
 // straight road, with the tires' and the road sensing's road evaluation; the body equations of the
 // variant Car alone (n = 10) and of the variant CarCab with a cab on its joint elements and a
 // platform on four mounts (n = 20); of the flexible variants CarFlex (n = 12) and CarFlexCab
-// (n = 22); and a tree of the body with eight wheel carriers (n = 14)
+// (n = 22); of the three- and four-axle variants Car3Axle (n = 22) and Car4AxleFlex (n = 26); and a
+// tree of the body with eight wheel carriers (n = 14)
 // through the multibody evaluator. Each reports its heap allocations per step, which must be 0.
 // The car's start: its whole static equilibrium (target: 20 ms or less) and one residual
 // evaluation of the body stages (the car model with time step 0) and of the wheel stages (the
@@ -27,6 +28,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -219,6 +221,8 @@ template <void (*Kin)(void), void (*Dyn)(void)> void flexBodyEquations(benchmark
     flexJoint();
     if (cab)
         mountCabAndPlatform();
+    Kin();   // the variant's table is built at its first use, outside the timed loop
+    Dyn();
     long before = benchAllocations.load();
     for (auto _ : state) {
         Kin();
@@ -240,6 +244,59 @@ void BM_CarFlexCabBodyEquations(benchmark::State &state)
     flexBodyEquations<Vhcl_CarFlexCab_MV_Kin_Calc, Vhcl_CarFlexCab_MV_Dyn_Calc>(state, true);
 }
 BENCHMARK(BM_CarFlexCabBodyEquations);
+
+// The settled car's record on three and four axles: the second rear axle 1.3 m behind the rear one
+// and the second front axle 1.4 m behind the front one, each wheel a copy of the one ahead of it
+// with its joint inputs and loads.
+void moreAxles()
+{
+    const struct { int to, from; double dx; } copies[4] = {{4, 2, -1.3}, {5, 3, -1.3}, {6, 0, -1.4}, {7, 1, -1.4}};
+    for (const auto &c : copies) {
+        tSuspMod *to = car.pSuspMod[c.to];
+        const tSuspMod *from = car.pSuspMod[c.from];
+        memcpy(to->DesignPos, from->DesignPos, sizeof to->DesignPos);
+        to->DesignPos[0] += c.dx;
+        to->Jnt = from->Jnt;
+        to->WCBdy = from->WCBdy;
+        memcpy(to->Frc2C_2, from->Frc2C_2, sizeof to->Frc2C_2);
+        memcpy(to->Trq2C_2, from->Trq2C_2, sizeof to->Trq2C_2);
+        memcpy(to->GenFrc, from->GenFrc, sizeof to->GenFrc);
+        to->q0 = from->q0;
+        to->q0p = 0.01;
+    }
+}
+
+// The rigid three-axle body with cab and platform (n = 22, target 3 us) and the flexible four-axle
+// body with cab and platform, part B turned and turning (n = 26, target 6 us).
+void BM_Car3AxleBodyEquations(benchmark::State &state)
+{
+    if (!carReady(state))
+        return;
+    moreAxles();
+    mountCabAndPlatform();
+    Vhcl_Car3Axle_MV_Kin_Calc();   // built at its first use, outside the timed loop
+    Vhcl_Car3Axle_MV_Dyn_Calc();
+    long before = benchAllocations.load();
+    for (auto _ : state) {
+        Vhcl_Car3Axle_MV_Kin_Calc();
+        Vhcl_Car3Axle_MV_Dyn_Calc();
+        benchmark::DoNotOptimize(car.Plf.a[2]);
+    }
+    state.counters["allocs_per_step"] =
+        benchmark::Counter((double)(benchAllocations.load() - before) / (double)state.iterations());
+    state.SetLabel("target <= 3 us");
+}
+BENCHMARK(BM_Car3AxleBodyEquations);
+
+void BM_Car4AxleFlexBodyEquations(benchmark::State &state)
+{
+    if (!carReady(state))
+        return;
+    moreAxles();
+    flexBodyEquations<Vhcl_Car4AxleFlex_MV_Kin_Calc, Vhcl_Car4AxleFlex_MV_Dyn_Calc>(state, true);
+    state.SetLabel("target <= 6 us");
+}
+BENCHMARK(BM_Car4AxleFlexBodyEquations);
 
 // The body on eight wheel carriers: 14 coordinates, every joint input and load set.
 struct Tree14 {

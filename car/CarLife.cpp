@@ -21,6 +21,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 using namespace vq::carmodel;
 
@@ -64,6 +65,14 @@ const VariantFcns variants[] = {
      Vhcl_CarFlexEng_Log_AnB, Vhcl_CarFlexEng_MV_New},
     {"CarFlexCab", Vhcl_CarFlexCab_MV_Kin_Calc, Vhcl_CarFlexCab_MV_Dyn_Calc, Vhcl_CarFlexCab_MV_Fr1_Tr2Fr0_Calc,
      Vhcl_CarFlexCab_Log_AnB, Vhcl_CarFlexCab_MV_New},
+    {"Car3Axle", Vhcl_Car3Axle_MV_Kin_Calc, Vhcl_Car3Axle_MV_Dyn_Calc, Vhcl_Car3Axle_MV_Fr1_Tr2Fr0_Calc,
+     Vhcl_Car3Axle_Log_AnB, Vhcl_Car3Axle_MV_New},
+    {"Car3AxleFlex", Vhcl_Car3AxleFlex_MV_Kin_Calc, Vhcl_Car3AxleFlex_MV_Dyn_Calc, Vhcl_Car3AxleFlex_MV_Fr1_Tr2Fr0_Calc,
+     Vhcl_Car3AxleFlex_Log_AnB, Vhcl_Car3AxleFlex_MV_New},
+    {"Car4Axle", Vhcl_Car4Axle_MV_Kin_Calc, Vhcl_Car4Axle_MV_Dyn_Calc, Vhcl_Car4Axle_MV_Fr1_Tr2Fr0_Calc,
+     Vhcl_Car4Axle_Log_AnB, Vhcl_Car4Axle_MV_New},
+    {"Car4AxleFlex", Vhcl_Car4AxleFlex_MV_Kin_Calc, Vhcl_Car4AxleFlex_MV_Dyn_Calc, Vhcl_Car4AxleFlex_MV_Fr1_Tr2Fr0_Calc,
+     Vhcl_Car4AxleFlex_Log_AnB, Vhcl_Car4AxleFlex_MV_New},
 };
 
 // The chosen variant's table check: 0, or negative when its table does not hold.
@@ -74,7 +83,7 @@ void setVariant(const char *name)
     variantName = name;
     const VariantFcns *v = nullptr;
     for (const VariantFcns &c : variants)
-        if (strcmp(c.name, name) == 0)
+        if (std::string_view(c.name) == name)
             v = &c;
     Vhcl_MV_Kin_Calc = v != nullptr ? v->kin : nullptr;
     Vhcl_MV_Dyn_Calc = v != nullptr ? v->dyn : nullptr;
@@ -203,6 +212,11 @@ void vehicleCfg()
 }
 
 } // namespace
+
+const char *vq::carmodel::bodyVariantName()
+{
+    return variantName;
+}
 
 extern "C" {
 
@@ -409,6 +423,7 @@ int Car_SoftNew(tInfos *vhcl)
         for (tTire *t : {car.pTire[i], car.pTwinTire[i]})
             if (t != nullptr && t->Inst != nullptr && Tire_SoftNew_Head(static_cast<tTireHead *>(t->Inst)) < 0)
                 ok = false;
+    car.BodyFailed = 0;   // a kept car reports a failing step of its new run again
     // A reconfigured run goes on from the distance its vehicle had travelled.
     if (!SimCore.Reconfig)
         Car.Distance = 0;

@@ -52,4 +52,7 @@ void toFr1(double pos[3]);
 void vehicleSkin(tInfos *vhcl, double skin[6]);
 std::array<uint8_t, 148> mountedSkinsMsg(tInfos *vhcl, const double skin[6]);
 
+// The body variant VhclModel_SetFcns chose last ("Car", "Car4AxleFlex", ...).
+const char *bodyVariantName();
+
 } // namespace vq::carmodel

@@ -17,7 +17,10 @@
 #include "VehicleControlRecord.h"
 #include "VhclModel.h"
 
+#include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <utility>
 
 using namespace vq::carmodel;
 
@@ -203,6 +206,70 @@ void integrate(double h, unsigned state)
         tSuspMod *m = car.pSuspMod[i];
         m->q0p += m->q0pp * h;
         m->q0 += m->q0p * h;
+    }
+}
+
+// Why this step's body equations cannot be integrated, written into why; false when they can. At a
+// pitch of 90 degrees the rates of roll and yaw turn about one axis and the yaw row's pivot vanishes
+// to rounding: the accelerations are then garbage even where they are finite.
+bool bodyStepFails(char *why, size_t size)
+{
+    if (std::fabs(std::cos(car.Fr1.r_zyx[1])) < 1.5e-8) {   // cos^2 below the rounding of the pivot
+        snprintf(why, size, "the pitch angle is %.6g deg, where the body's angles are singular",
+                 car.Fr1.r_zyx[1] * RadToDeg);
+        return true;
+    }
+    const char axis[3] = {'x', 'y', 'z'};
+    for (int k = 0; k < 3; k++) {
+        const struct { const char *name; double value; } acc[2] = {{"car.Fr1.a_0", car.Fr1.a_0[k]},
+                                                                 {"car.Fr1.ra_zyx", car.Fr1.ra_zyx[k]}};
+        for (const auto &a : acc)
+            if (!std::isfinite(a.value)) {
+                snprintf(why, size, "%s.%c is not finite", a.name, axis[k]);
+                return true;
+            }
+    }
+    if (VehicleModelId == 1)
+        for (const auto &a : {std::pair{"Car.Fr1B.rax", car.Flex.rax}, std::pair{"Car.Fr1B.ray", car.Flex.ray}})
+            if (!std::isfinite(a.second)) {
+                snprintf(why, size, "%s is not finite", a.first);
+                return true;
+            }
+    static const char *const wheel[8] = {"FL", "FR", "RL", "RR", "RL2", "RR2", "FL2", "FR2"};
+    for (int i = 0; i < wheelCount(); i++)
+        if (!std::isfinite(car.pSuspMod[i]->q0pp)) {
+            snprintf(why, size, "Car.C%s.q0pp is not finite", wheel[i]);
+            return true;
+        }
+    static const char *const body[3] = {"Cab", "Plf", "Eng"};
+    for (int i = car.EMB_First; i < 3; i++) {
+        const tEMB &e = *car.pEMB[i];
+        const double acc[5] = {e.a[0], e.a[1], e.a[2], e.rax, e.ray};
+        for (int k = 0; e.InUse && k < 5; k++)
+            if (!std::isfinite(acc[k])) {
+                snprintf(why, size, "an acceleration of the mounted body '%s' is not finite", body[i]);
+                return true;
+            }
+    }
+    return false;
+}
+
+// A step that cannot be integrated leaves the state as it was, without accelerations.
+void dropAccelerations()
+{
+    for (double *v : {car.Fr1.a_0, car.Fr1.ra_zyx, car.Fr1.alpha_0, car.Fr1B.a_0, car.Fr1B.alpha_0})
+        v[0] = v[1] = v[2] = 0;
+    car.Flex.rax = car.Flex.ray = 0;
+    for (int i = 0; i < wheelCount(); i++) {
+        tSuspMod *m = car.pSuspMod[i];
+        m->q0pp = 0;
+        for (double *v : {m->a_0, m->alpha_0})
+            v[0] = v[1] = v[2] = 0;
+    }
+    for (tEMB *e : car.pEMB) {
+        for (double *v : {e->a, e->Fr.a_0, e->Fr.alpha_0})
+            v[0] = v[1] = v[2] = 0;
+        e->rax = e->ray = 0;
     }
 }
 
@@ -512,8 +579,19 @@ int Car_Calc(double dt)
             F.ra_zyx[k] = rec[3 + k];
         }
     }
+    char why[160];
+    const bool failed = bodyStepFails(why, sizeof why);
+    if (failed) {
+        if (!car.BodyFailed)
+            LogErrF(EC_Sim, "Vehicle: the body equations of '%s' cannot be integrated at t = %.3f s: %s",
+                    bodyVariantName(), SimCore.Time, why);
+        car.BodyFailed = 1;
+        dropAccelerations();
+        rc = -1;
+    }
     car_Signals_Dyn_Calc();
-    integrate(dt, state);
+    if (!failed)
+        integrate(dt, state);
     Car_UpdateOutputs();
     screenLine(state);
     limits();

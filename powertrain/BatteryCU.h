@@ -39,6 +39,8 @@ struct tInfos;
 int  BatteryCU_New(struct tInfos *vehicleInf);     // 0, -1
 int  BatteryCU_Calc(double dt);                    // the kind's result, 0 without one
 void BatteryCU_Delete(void);
+int  BatteryCU_Register_LV(void);
+int  BatteryCU_Register_LV_HV1(void);       // also as "LV_HV1_HV2"
 
 #ifdef __cplusplus
 }

@@ -17,6 +17,7 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -222,6 +223,52 @@ void Motor_Delete(int index)
     pt::deleteSlot(slot.Kind, slot.Inst);
     slot.CfgIF = tPTMotor_CfgIF{};   // its maps belonged to the instance
     slot.PwrElm = nullptr;
+}
+
+int Motor_GetCfgOutIF(tInfos *inf, tPTMotor_CfgIF *cfg, const char *fmuName, const char *machineName)
+{
+    const LogErrorScope scope;
+    bool ok = true;
+    const std::string prefix = std::string("PowerTrain.Motor") + (machineName != nullptr ? machineName : "");
+    const std::string msg = prefix + " " + (fmuName != nullptr ? fmuName : "");
+    pt::KindParams p(inf, prefix + ".");
+    if (const char *level = iGetStr(inf, p.key("VoltageLevel").c_str())) {
+        const std::string lv = level;
+        if (lv == "LV" || lv == "HV1" || lv == "HV2") {
+            cfg->Level = lv == "HV1" ? PTLevel_HV1 : lv == "HV2" ? PTLevel_HV2 : PTLevel_LV;
+        } else {
+            LogErrF(EC_Init, "%s: %s = %s is not a valid PowerSupply voltage level", msg.c_str(),
+                    p.key("VoltageLevel").c_str(), level);
+            ok = false;
+        }
+    } else {
+        ok = false;
+    }
+    cfg->Ratio = p.dblOpt("Ratio", 1);
+    // The limits over machine speed, speeds in rpm in the file.
+    auto curve = [&](const char *name, const char *what) -> tLinMap * {
+        pt::Table<float> t = p.tableFltOpt(name, 2);
+        tLinMap *map = nullptr;
+        if (t && t.rows > 0) {
+            std::vector<float> x(t.col(0), t.col(0) + t.rows);
+            for (float &v : x)
+                v = (float)(v * pt::kRpm2RadS);
+            map = LMInit(x.data(), t.col(1), t.rows, 0);
+        }
+        if (map == nullptr)
+            LogErrF(EC_Init, "%s: Can't initalize maximum %s torque look-up table '%s'", msg.c_str(), what,
+                    p.key(name).c_str());
+        return map;
+    };
+    cfg->MotTrqMap = curve("Mot.TrqMap", "motor");
+    if (cfg->MotTrqMap == nullptr)
+        return -1;
+    cfg->rotv_Mot_max = p.dblOpt("Mot.rotv_max", 8000) * pt::kRpm2RadS;
+    cfg->GenTrqMap = curve("Gen.TrqMap", "generator");
+    if (cfg->GenTrqMap == nullptr)
+        return -1;
+    cfg->rotv_Gen_max = p.dblOpt("Gen.rotv_max", 8000) * pt::kRpm2RadS;
+    return ok && !scope.failed() && p.ok() ? 0 : -1;
 }
 
 int Motor_Register_Starter(void)

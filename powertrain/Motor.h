@@ -50,6 +50,10 @@ int  Motor_New(struct tInfos *vehicleInf, int index);   // 0, -1
 int  Motor_Calc(int index, double dt);                 // 0
 void Motor_Delete(int index);
 int  Motor_Register_Starter(void);
+int  Motor_Register_Mapping(void);
+// The configuration of a machine an FMU simulates, from the FMU's own parameters: 0, -1. The
+// two torque maps it builds belong to the caller.
+int  Motor_GetCfgOutIF(struct tInfos *inf, tPTMotor_CfgIF *cfg, const char *fmuName, const char *machineName);
 
 #ifdef __cplusplus
 }

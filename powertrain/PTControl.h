@@ -175,6 +175,7 @@ int  PTControl_Calc(double dt);                   // the kind's result, 0 withou
 void PTControl_Delete(void);
 int  PTControl_GetCfgOutIF(struct tInfos *inf, tPTControl_CfgIF *cfg, const char *name);
 int  PTControl_Register_Generic(void);
+int  PTControl_Register_Micro(void);      // the micro hybrid's strategy
 double Calc_Velocity_max(const tPTControl_CfgIF *cfg);
 
 int  PTControlOSM_New(struct tInfos *vehicleInf); // 0, -1

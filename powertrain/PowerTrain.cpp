@@ -417,6 +417,34 @@ void PT_Wheels_GetIdle(double dt)
     }
 }
 
+void PT_Wheels_UpdateTrq(const double *inertia_in, double *inertia_out, double *torque_out, double dt)
+{
+    if (dt == 0)
+        dt = 0.001;
+    const int n = wheelCount();
+    const double vmin = powerTrain.WheelVxMin[0];
+    const double v = std::fabs(Vehicle.v);
+    // At low speed the wheels' inertias grow, so the kind's own integration of them stays stable.
+    double factor = 1;
+    if (SimCore.State == SCState_Simulate && v < vmin)
+        factor = v / vmin > 0.1 ? vmin / v : 10;
+    for (int i = 0; i < n; i++)
+        inertia_out[i] = inertia_in[i] * factor;
+    tPowerTrain_IF &IF = PowerTrain.PowerTrain_IF;
+    bool braking = false;
+    for (int i = 0; i < n; i++)
+        braking = braking || IF.WheelIn[i].Trq_Brake > 0;
+    const bool idle = SimCore.State == SCState_EndIdleGet || SimCore.State == SCState_EndIdleSet;
+    for (int i = 0; i < n; i++) {
+        const auto &in = IF.WheelIn[i];
+        auto &out = IF.WheelOut[i];
+        out.Trq_B2W = braking && !idle ? pt::wheelBrakeTrq(in.Trq_Brake, in.Trq_T2W, out.Trq_Drive, in.Trq_WhlBearing,
+                                                           out.rotv, inertia_out[i], dt)
+                                       : 0;
+        torque_out[i] = out.Trq_B2W + in.Trq_T2W + in.Trq_WhlBearing;
+    }
+}
+
 int PowerTrain_Calc(double dt)
 {
     const unsigned state = SimCore.State;
@@ -521,6 +549,8 @@ int PowerTrain_ModelCheck_BeforePre(tInfos *inf)
     if (inf != nullptr && iGetIntOpt(inf, "VehicleChar_BeforePre.DoIt", 0) == 1 &&
         slot.Kind.Op[PTOp_ModelCheck] != nullptr)
         rv = pt::op<tPowerTrain_ModelCheckFunc>(slot.Kind, PTOp_ModelCheck)(slot.Inst, inf);
+    if (inf != nullptr && DoMC_PowerTrain(inf) < 0)
+        return -1;
     return rv;
 }
 

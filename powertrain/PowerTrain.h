@@ -170,8 +170,25 @@ int  PowerTrain_CalcPost(double dt);
 int  PowerTrain_Delete(void);                            // 0
 void PowerTrain_Cleanup(void);
 int  PowerTrain_ModelCheck_BeforePre(struct tInfos *inf);
+
+// The powertrain model check steps the vehicle operator and the vehicle-control chain, which live
+// above the powertrain; the program registers them here.
+typedef struct tPowerTrain_MCHooks {
+    int (*VhclOperator_Calc)(double dt);
+    int (*VehicleControl_Calc)(void);
+} tPowerTrain_MCHooks;
+void PowerTrain_SetModelCheckHooks(const tPowerTrain_MCHooks *hooks);
+// The steady-state drive characteristic: 1 skipped, 0 done, -1 failed.
+int  DoMC_PowerTrain(struct tInfos *mc);
+// One series of target speeds in a strategy mode (8 engine, 7 boost, 4 electric) and direction
+// (+1, -1) from the start speed (m/s): 0, -1 when the result file cannot be set up.
+int  Calc_PT(int mode, int direction, double vStart);
 int  PowerTrain_TargetOperationState(void);
 void PT_Wheels_GetIdle(double dt);
+// For a kind that integrates the wheel speeds itself (multi-axle): per wheel the inertia to use in
+// this step (enlarged at low vehicle speed), the brake torque that only holds the wheel (written to
+// WheelOut Trq_B2W) and the sum of the outside torques on it. dt 0 counts as 1 ms.
+void PT_Wheels_UpdateTrq(const double *inertia_in, double *inertia_out, double *torque_out, double dt);
 int  PowerTrain_GetCfgOutIF(struct tInfos *inf, tPowerTrain_CfgIF *cfg, const char *name);
 
 // The vehicle's power-flow balance, after the powertrain step.
@@ -181,6 +198,8 @@ int  PowerFlow_Calc(void);
 int  PowerTrain_Register_Dummy(void);
 // The built-in engine, clutch, gearbox, driveline, coupling and transmission control unit kinds.
 void PowerTrain_Register_Components(void);
+// The built-in electric kinds: machines, motor and battery control units, batteries, power supplies.
+void PowerTrain_Register_ElectricComponents(void);
 
 #ifdef __cplusplus
 }

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# ThreadSanitizer run: the core, dictionary, Zaf, driver-library and end-to-end tests (the programs
-# where threads meet) built with -fsanitize=thread and run; every report of every process, the
+# ThreadSanitizer run: the core, dictionary, Zaf, driver-library, co-simulation and end-to-end
+# tests (the programs where threads meet) built with -fsanitize=thread and run; every report of every process, the
 # program started by the end-to-end tests included, fails the run. Only these programs are built, with the same
 # ccache-friendly flags each time.
 set -euo pipefail
@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 
 build=${VQ_TSAN_BUILD_DIR:-build/tsan}
 jobs=${VQ_JOBS:-$(nproc)}
-programs=(test_simcore test_datadict test_comm test_driverlib)
+programs=(test_simcore test_datadict test_comm test_driverlib test_cosim)
 mkdir -p "$build"
 buildLog=$build/build.log
 reports=$build/reports

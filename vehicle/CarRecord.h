@@ -486,6 +486,7 @@ typedef struct tcar {
     int        Ready;            /* 1 once a creation succeeded: the car may step its model */
     int        OffCycle;         /* 1 while the start work moves the car, outside the loop's cycles */
     int        Simulating;       /* the core's state was Simulate at the last car step */
+    int        BodyFailed;       /* 1 once a step's body equations failed (reported once per vehicle) */
     int        ScreenCount;
     tCarStartCond StartCond;
 } tcar;

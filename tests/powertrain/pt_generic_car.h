@@ -51,8 +51,8 @@ inline void setCarKeys(tInfos *inf)
 inline void registerGenericKinds()
 {
     PowerTrain_Register_Generic();
-    Motor_Register_Starter();
-    MotorCU_Register_Basic();
+    PowerTrain_Register_ElectricComponents();
+    PTControl_Register_Micro();
 }
 
 // The stand-in vehicle with air drag, and the cycle around the powertrain.

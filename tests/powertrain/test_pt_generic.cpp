@@ -206,7 +206,7 @@ TEST_F(Generic, AFailingComponentFailsTheStartAndReleasesWhatWasCreated)
         {"PowerTrain.GearBox.Kind", "Nope 1", "PowerTrain.GearBox: Unknown kind 'Nope', version 1"},
         {"PowerTrain.Engine.Exponent", "", "'PowerTrain.Engine.Exponent'"},
         {"PowerTrain.MotorISG.Trq_max", "0", "PowerTrain.MotorISG.Trq_max must be positive and non zero"},
-        {"PowerTrain.PowerSupply.Kind", "LV 1", "PowerTrain.PowerSupply: Unknown kind 'LV', version 1"},
+        {"PowerTrain.PowerSupply.Kind", "Nope 1", "PowerTrain.PowerSupply: Unknown kind 'Nope', version 1"},
         {"PowerTrain.Retarder.Active", "1", "No entry 'PowerTrain.Retarder.Data'"},
     };
     for (const Case &c : cases) {
@@ -222,7 +222,7 @@ TEST_F(Generic, AFailingComponentFailsTheStartAndReleasesWhatWasCreated)
         EXPECT_EQ(powerTrain.PTEngine.Inst, nullptr);
         EXPECT_EQ(powerTrain.PTDriveLine.Inst, nullptr);
         EXPECT_EQ(powerTrain.PTMotor[0].Inst, nullptr);
-        EXPECT_EQ(powerTrain.PTPowerSupply.Levels[0].Elm, nullptr);
+        EXPECT_EQ(powerTrain.PTPowerSupply.Levels[0].First, nullptr);
         EXPECT_EQ(MyPTGeneric.Retarder_Map, nullptr);
         PowerTrain_Delete();
     }
@@ -374,3 +374,28 @@ TEST_F(Generic, ASecondRunStartsFromNothingOfTheFirst)
 }
 
 } // namespace
+
+// The micro-hybrid control: the starter-generator's power joins the engine's in the top speed
+// (where it still turns), and it must sit on the low-voltage level.
+TEST_F(Generic, MicroControlCountsTheStarterGeneratorAndNeedsItOnLowVoltage)
+{
+    Vehicle.Cfg.Aero_Frcx = 0.4;
+    Vehicle.Cfg.WhlRadius = 0.3;
+    key("PowerTrain.MotorISG.rotv_max", "30000");
+    ASSERT_EQ(PowerTrain_New(inf), 0) << problems();
+    const double generic = Vehicle.Cfg.Velocity_max;
+    PowerTrain_Delete();
+    key("PowerTrain.Control.Kind", "Micro 1");
+    key("PowerTrain.PowerSupply.Kind", "LV 1");
+    key("PowerTrain.PowerSupply.BattLV.Kind", "Chen 1");
+    key("PowerTrain.BCU.Kind", "LV 1");
+    ASSERT_EQ(PowerTrain_New(inf), 0) << problems();
+    EXPECT_GT(generic, 10);
+    EXPECT_GT(Vehicle.Cfg.Velocity_max, generic + 0.1);
+    PowerTrain_Delete();
+    key("PowerTrain.MotorISG.VoltageLevel", "HV1");
+    EXPECT_EQ(PowerTrain_New(inf), -1);
+    EXPECT_TRUE(capture->has("PowerTrain.Control Micro: supports only ISG motor on low voltage", LogKind_Err))
+        << problems();
+    PowerTrain_Delete();
+}

@@ -45,11 +45,23 @@ protected:
         Model_Cleanup();
         CoreTest::TearDown();
     }
-    // An FMU of that name can be fetched once its archive is in the project's "Plugins".
-    void addFmu(const std::string &name)
+    // An FMU of that name for the class, unpacked in the project's "Plugins" (archive, model
+    // description, wiring file and library file).
+    void addFmu(const std::string &name, const char *modelClass = "Environment")
     {
-        std::string cmd = "mkdir -p '" + project + "/Plugins' && touch '" + project + "/Plugins/" + name + ".fmu'";
+        std::string dir = project + "/Plugins/" + name;
+        std::string cmd = "mkdir -p '" + dir + "/binaries/linux64' && touch '" + dir + ".fmu' '" + dir +
+                          "/binaries/linux64/m.so'";
         ASSERT_EQ(system(cmd.c_str()), 0);
+        auto write = [](const std::string &path, const std::string &text) {
+            FILE *f = fopen(path.c_str(), "w");
+            ASSERT_NE(f, nullptr);
+            fputs(text.c_str(), f);
+            fclose(f);
+        };
+        write(dir + "/modelDescription.xml", "<?xml version=\"1.0\"?><fmiModelDescription fmiVersion=\"2.0\" guid=\"g\">"
+                                             "<CoSimulation modelIdentifier=\"m\"/><ModelVariables/></fmiModelDescription>");
+        write(dir + ".pluginfo", std::string("FMU.Name = ") + name + "\nModelclass = " + modelClass + "\n");
     }
 };
 
@@ -66,11 +78,12 @@ const char *const classNames[] = {
 // The same rules hold in every one of the 44 classes.
 TEST_F(ModelRegistry, EveryClassFollowsTheRegistrationAndLookupRules)
 {
-    addFmu("FmuKind");
     tModelDescr proxy{};
     proxy.Std.New = proxyNew;
     for (int c = 1; c <= 44; c++) {
         SCOPED_TRACE(classNames[c - 1]);
+        const std::string fmuKind = "FmuKind" + std::to_string(c);
+        addFmu(fmuKind, classNames[c - 1]);
         EXPECT_STREQ(Model_Class2Str((unsigned)c), classNames[c - 1]);
         EXPECT_EQ(Model_LookupClass(classNames[c - 1]), c);
         FMU_RegisterProxy(c, &proxy);
@@ -100,7 +113,7 @@ TEST_F(ModelRegistry, EveryClassFollowsTheRegistrationAndLookupRules)
         // Outside every range, or not registered: the class's FMU adapter, when the FMU exists.
         EXPECT_EQ(Model_Lookup(c, "Kind 7"), nullptr);
         isKVT = -1;
-        d = Model_Lookup2(c, "FmuKind 3", &isKVT);
+        d = Model_Lookup2(c, (fmuKind + " 3").c_str(), &isKVT);
         ASSERT_NE(d, nullptr);
         EXPECT_EQ(d->Std.New, proxyNew);
         EXPECT_EQ(isKVT, 0);

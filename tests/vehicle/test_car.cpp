@@ -13,6 +13,7 @@
 #include "LinMap.h"
 #include "VhclMV.h"
 
+#include <cmath>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -227,6 +228,64 @@ TEST_F(CarRun, LimitsOnlyInTheSimulationPhase)
     log.lines().clear();
     run(0.002);
     EXPECT_EQ(log.count("Roll angle too high"), 0);
+}
+
+// A step whose body equations cannot be integrated (the pitch at 90 degrees, where roll and yaw
+// turn about one axis; a load that is not a number) keeps the car's coordinates and rates, drops
+// the step's accelerations, fails the step and is reported once a run, a kept car's next run again.
+TEST_F(CarRun, AFailingBodyStepKeepsTheStateAndIsReportedOnceARun)
+{
+    const char *const flex = "VehicleModel.Kind = CarFlex\nFlex.JointFr1Fr1B.pos = 1.0 0 0.5\n"
+                             "Flex.JointFr1Fr1B.Kind = Coeff\nFlex.JointFr1Fr1B.k.x = 2000\n"
+                             "Flex.JointFr1Fr1B.k.y = 2000\nFlex.JointFr1Fr1B.d.x = 100\nFlex.JointFr1Fr1B.d.y = 100\n";
+    const struct {
+        const char *keys;
+        bool pitch;
+        const char *why;
+    } cases[] = {{"", true, "the pitch angle is 90 deg"}, {"", false, "car.Fr1.a_0.x is not finite"},
+                 {flex, false, "car.Fr1.a_0.x is not finite"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.why);
+        ASSERT_EQ(create(c.keys), 0);
+        start();
+        run(0.01);
+        for (int pass = 0; pass < 2; pass++) {
+            if (c.pitch)
+                car.Fr1.r_zyx[1] = M_PI / 2;
+            else
+                Car.Virtual.Frc_0[0] = std::nan("");
+            std::vector<double> state(car.Fr1.t_0, car.Fr1.t_0 + 3);
+            for (const double *v : {car.Fr1.v_0, car.Fr1.r_zyx, car.Fr1.rv_zyx})
+                state.insert(state.end(), v, v + 3);
+            for (int i = 0; i < 4; i++) {
+                state.push_back(car.pSuspMod[i]->q0);
+                state.push_back(car.pSuspMod[i]->q0p);
+            }
+            log.lines().clear();
+            for (int k = 0; k < 3; k++)
+                EXPECT_EQ(Car_Calc(0.001), -1);
+            EXPECT_EQ(log.count("cannot be integrated"), 1);
+            EXPECT_TRUE(log.has(c.why, LogKind_Err)) << c.why;
+            std::vector<double> now(car.Fr1.t_0, car.Fr1.t_0 + 3);
+            for (const double *v : {car.Fr1.v_0, car.Fr1.r_zyx, car.Fr1.rv_zyx})
+                now.insert(now.end(), v, v + 3);
+            for (int i = 0; i < 4; i++) {
+                now.push_back(car.pSuspMod[i]->q0);
+                now.push_back(car.pSuspMod[i]->q0p);
+                EXPECT_EQ(car.pSuspMod[i]->q0pp, 0.0);
+                EXPECT_TRUE(std::isfinite(car.pSuspMod[i]->C.a_0[2]));
+            }
+            EXPECT_EQ(now, state);
+            for (int k = 0; k < 3; k++)
+                EXPECT_EQ(car.Fr1.ra_zyx[k], 0.0);
+            // The same car in its next run: the start brings its state back, the failure is told again.
+            Car.Virtual.Frc_0[0] = 0;
+            car.Fr1.r_zyx[1] = 0;
+            ASSERT_EQ(Car_SoftNew(vhcl), 0);
+            start();
+            run(0.01);
+        }
+    }
 }
 
 // A failed creation leaves a car that neither steps nor deletes anything missing.

@@ -1,58 +1,80 @@
 // DenseLDLt.h — the dense L D L^T kernel shared by the multibody evaluators.
 #pragma once
 
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#define VQ_MBDENSE_SSE2 1
+#endif
+
 namespace vq::mbdense {
 
 // L D L^T in the natural row order, without pivoting, then the solve of b in place. The lower
-// triangle is read from src (row stride srcStride) and the factor written to a (row stride Stride,
-// n <= Stride); src may be a itself. Each cell of src is read once, before the factor's cell in its
-// place is written, so no copy is needed. The pivots stay on the diagonal of a, their inverses in
-// inv.
+// triangle is read from src (row stride srcStride); the factor goes into a (row stride Stride,
+// n <= Stride) by columns: L[i][j] of i > j at a[j * Stride + i], the upper triangle, so that the
+// rows of one column lie side by side and are updated two at a time. src may be a itself: its lower
+// triangle is only read, and each diagonal cell is read before its pivot is written there. The
+// pivots stay on the diagonal of a, their inverses in inv. Every row sums its terms in the order of
+// the columns, as one row at a time would.
 template <int Stride> void ldlt(int n, const double *src, int srcStride, double *a, double *b, double *inv)
 {
-    double v[Stride];
+    double v[Stride], piv[Stride], y[Stride];
     for (int k = 0; k < n; k++) {
-        double *__restrict rk = &a[k * Stride];
-        double d = src[k * srcStride + k];
-        for (int j = 0; j < k; j++) {
-            v[j] = rk[j] * a[j * Stride + j];   // L[k][j] d_j
-            d -= rk[j] * v[j];
+        double d = src[k * srcStride + k], yk = b[k];
+        for (int j = 0; j < k; j++) {   // row k of L: its pivot, and its forward substitution (L y = b)
+            const double l = a[j * Stride + k];
+            v[j] = l * piv[j];   // L[k][j] d_j
+            d -= l * v[j];
+            yk -= l * y[j];
         }
-        rk[k] = d;
-        inv[k] = 1.0 / d;
-        // Two rows side by side: each keeps its own order of terms, the two chains overlap.
+        y[k] = yk;
+        a[k * Stride + k] = piv[k] = d;
+        const double ik = inv[k] = 1.0 / d;
+        double *__restrict out = &a[k * Stride];   // column k of L
         int i = k + 1;
-        for (; i + 1 < n; i += 2) {
-            const double *__restrict r0 = &a[i * Stride];
-            const double *__restrict r1 = r0 + Stride;
-            double x0 = src[i * srcStride + k], x1 = src[(i + 1) * srcStride + k];
+#ifdef VQ_MBDENSE_SSE2
+        const __m128d ivk = _mm_set1_pd(ik);
+        for (; i + 7 < n; i += 8) {
+            __m128d x0 = _mm_set_pd(src[(i + 1) * srcStride + k], src[i * srcStride + k]);
+            __m128d x1 = _mm_set_pd(src[(i + 3) * srcStride + k], src[(i + 2) * srcStride + k]);
+            __m128d x2 = _mm_set_pd(src[(i + 5) * srcStride + k], src[(i + 4) * srcStride + k]);
+            __m128d x3 = _mm_set_pd(src[(i + 7) * srcStride + k], src[(i + 6) * srcStride + k]);
             for (int j = 0; j < k; j++) {
-                x0 -= r0[j] * v[j];
-                x1 -= r1[j] * v[j];
+                const __m128d vj = _mm_set1_pd(v[j]);
+                const double *col = &a[j * Stride + i];
+                x0 = _mm_sub_pd(x0, _mm_mul_pd(_mm_loadu_pd(col), vj));
+                x1 = _mm_sub_pd(x1, _mm_mul_pd(_mm_loadu_pd(col + 2), vj));
+                x2 = _mm_sub_pd(x2, _mm_mul_pd(_mm_loadu_pd(col + 4), vj));
+                x3 = _mm_sub_pd(x3, _mm_mul_pd(_mm_loadu_pd(col + 6), vj));
             }
-            a[i * Stride + k] = x0 * inv[k];
-            a[(i + 1) * Stride + k] = x1 * inv[k];
+            _mm_storeu_pd(&out[i], _mm_mul_pd(x0, ivk));
+            _mm_storeu_pd(&out[i + 2], _mm_mul_pd(x1, ivk));
+            _mm_storeu_pd(&out[i + 4], _mm_mul_pd(x2, ivk));
+            _mm_storeu_pd(&out[i + 6], _mm_mul_pd(x3, ivk));
         }
-        if (i < n) {
-            const double *__restrict ri = &a[i * Stride];
+        for (; i + 1 < n; i += 2) {
+            __m128d x = _mm_set_pd(src[(i + 1) * srcStride + k], src[i * srcStride + k]);
+            for (int j = 0; j < k; j++)
+                x = _mm_sub_pd(x, _mm_mul_pd(_mm_loadu_pd(&a[j * Stride + i]), _mm_set1_pd(v[j])));
+            _mm_storeu_pd(&out[i], _mm_mul_pd(x, ivk));
+        }
+#endif
+        for (; i < n; i++) {
             double x = src[i * srcStride + k];
             for (int j = 0; j < k; j++)
-                x -= ri[j] * v[j];
-            a[i * Stride + k] = x * inv[k];
+                x -= a[j * Stride + i] * v[j];
+            out[i] = x * ik;
         }
     }
-    double y[Stride];
-    for (int i = 0; i < n; i++) {
-        const double *__restrict ri = &a[i * Stride];
-        double x = b[i];
-        for (int j = 0; j < i; j++)
-            x -= ri[j] * y[j];
-        y[i] = x;
-    }
-    for (int i = n - 1; i >= 0; i--) {
+    for (int i = n - 1; i >= 0; i--) {   // D L^T x = y, the terms in column order two at a time
+        const double *__restrict col = &a[i * Stride];
         double x = y[i] * inv[i];
-        for (int j = i + 1; j < n; j++)
-            x -= a[j * Stride + i] * b[j];
+        int j = i + 1;
+        for (; j + 1 < n; j += 2) {
+            x -= col[j] * b[j];
+            x -= col[j + 1] * b[j + 1];
+        }
+        if (j < n)
+            x -= col[j] * b[j];
         b[i] = x;
     }
 }

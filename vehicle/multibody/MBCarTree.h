@@ -28,6 +28,11 @@ void carFree(Model &m);
 // Part B on the flexible joint (rotations x, then the turned y about the joint point), rows 6 and 7,
 // and the joint torque between both parts. Returns its frame.
 int carFlexB(Model &m);
+// Part B of a rigid body moves with Fr1: after the kinematics Fr1B takes Fr1's axes and angular
+// velocity, after the dynamics its angular acceleration (its origin and the rest follow in the
+// car's signals).
+void carRigidBKin();
+void carRigidBDyn();
 // Wheel carriers of the given wheel numbers from row row0 on, on frame parent.
 void carWheelsOn(Model &m, const int *wheels, int nWheels, int row0, int parent);
 // The masses of part A on frame 0 and of part B on frameB, and the loads acting on the two parts.
@@ -46,24 +51,33 @@ void carRiding(Model &m, tEMB &e);
 } // namespace vq::mbt
 
 // The entry points Vhcl_<Name>_MV_New, _MV_Kin_Calc, _MV_Dyn_Calc, _MV_Fr1_Tr2Fr0_Calc and _Log_AnB
-// of a variant whose table build fills.
-#define VQ_CAR_TREE_VARIANT(Name, build)                                                            \
+// of a variant whose table build fills; afterKin and afterDyn (null: none) follow the kinematics
+// and the dynamics.
+#define VQ_CAR_TREE_VARIANT_WITH(Name, build, afterKin, afterDyn)                                   \
     namespace {                                                                                     \
     vq::mbt::CarVariant Name##Variant;                                                              \
     vq::mbt::CarVariant &Name##Table() { return vq::mbt::carVariantBuilt(Name##Variant, #Name, build); } \
+    void (*const Name##AfterKin)(void) = afterKin;                                                  \
+    void (*const Name##AfterDyn)(void) = afterDyn;                                                  \
     }                                                                                               \
     extern "C" int Vhcl_##Name##_MV_New(void) { return Name##Table().status; }                      \
     extern "C" void Vhcl_##Name##_MV_Kin_Calc(void)                                                 \
     {                                                                                               \
         vq::mbt::CarVariant &v = Name##Table();                                                     \
-        if (v.status == 0)                                                                          \
-            vq::mbt::kinematics(v.model, v.work);                                                   \
+        if (v.status != 0)                                                                          \
+            return;                                                                                 \
+        vq::mbt::kinematics(v.model, v.work);                                                       \
+        if (Name##AfterKin != nullptr)                                                              \
+            Name##AfterKin();                                                                       \
     }                                                                                               \
     extern "C" void Vhcl_##Name##_MV_Dyn_Calc(void)                                                 \
     {                                                                                               \
         vq::mbt::CarVariant &v = Name##Table();                                                     \
-        if (v.status == 0)                                                                          \
-            vq::mbt::dynamics(v.model, v.work);   /* a non-finite result is logged as an error */   \
+        if (v.status != 0)                                                                          \
+            return;                                                                                 \
+        vq::mbt::dynamics(v.model, v.work);   /* the car checks what it integrates */               \
+        if (Name##AfterDyn != nullptr)                                                              \
+            Name##AfterDyn();                                                                       \
     }                                                                                               \
     extern "C" void Vhcl_##Name##_MV_Fr1_Tr2Fr0_Calc(void)                                          \
     {                                                                                               \
@@ -75,3 +89,8 @@ void carRiding(Model &m, tEMB &e);
         if (Name##Table().status == 0)                                                              \
             vq::mbt::logAnB(Name##Table().model, title);                                            \
     }
+
+#define VQ_CAR_TREE_VARIANT(Name, build) VQ_CAR_TREE_VARIANT_WITH(Name, build, nullptr, nullptr)
+// A rigid variant: part B moves with Fr1.
+#define VQ_CAR_TREE_VARIANT_RIGID(Name, build)                                                      \
+    VQ_CAR_TREE_VARIANT_WITH(Name, build, vq::mbt::carRigidBKin, vq::mbt::carRigidBDyn)

@@ -227,9 +227,11 @@ template <class T> void compose(const FrameDef &d, const T *qp, const Relative<T
     T *r = f.r;
     mulMV(p->R, rel.s, r);
     mulMM(p->R, rel.R, f.R);
-    T v0[3], w0[3];
-    mulMV(p->R, vrel, v0);
-    mulMV(p->R, wrel, w0);
+    T v0[3] = {T(0.0), T(0.0), T(0.0)}, w0[3] = {T(0.0), T(0.0), T(0.0)};
+    if (d.kind == JointKind::Prescribed) {   // only a prescribed joint moves without coordinates
+        mulMV(p->R, vrel, v0);
+        mulMV(p->R, wrel, w0);
+    }
     for (int k = 0; k < 3; k++) {
         vrel[k] = v0[k];
         wrel[k] = w0[k];
@@ -325,6 +327,9 @@ void ownBodies(const Model &m, const Work &wk, Composite comp[], Wrench net[])
     for (int i = 0; i < m.nMasses; i++) {
         const MassDef &md = m.mass[i];
         const tBdy *b = md.body;
+        // Most load and trim-load sums are empty most of the time (no inertia without a diagonal).
+        if (b->mass == 0 && b->weight == 0 && b->I[0][0] == 0 && b->I[1][1] == 0 && b->I[2][2] == 0)
+            continue;
         Own &o = own[md.frame];
         if (md.flags & MassWeighted) {
             const double wt = (md.flags & MassWeightOfMass) ? -Gravity * b->mass : b->weight;
@@ -335,7 +340,7 @@ void ownBodies(const Model &m, const Work &wk, Composite comp[], Wrench net[])
         }
         if (!(md.flags & MassInA))
             continue;
-        double I[3][3];
+        double I[3][3] = {};   // every inertia kind sets each cell; g++ -O3 cannot see that
         for (int a = 0; a < 3; a++)
             for (int k = 0; k < 3; k++) {
                 const bool diag = a == k;
@@ -1013,10 +1018,16 @@ int dynamics(const Model &m, Work &wk)
     }
     for (int z = 0; z < m.nZeros; z++)
         wk.a[m.zero[z][0] * MaxCoords + m.zero[z][1]] = 0;
-    // The cells the store rule names; everything else in the record keeps what it held.
-    for (int c = 0; c < m.nCells; c++) {
-        const int i = m.cell[c][0], j = m.cell[c][1];
-        m.A[i * m.stride + j] = wk.a[i * MaxCoords + j];
+    // The cells the store rule names; everything else in the record keeps what it held. The leading
+    // lower block goes row by row: its cells outside the pattern are zeros of the scratch.
+    if (m.store == Store::LeadingLower) {
+        for (int i = 0; i < n; i++)
+            memcpy(&m.A[i * m.stride], &wk.a[i * MaxCoords], (size_t)(i + 1) * sizeof(double));
+    } else {
+        for (int c = 0; c < m.nCells; c++) {
+            const int i = m.cell[c][0], j = m.cell[c][1];
+            m.A[i * m.stride + j] = wk.a[i * MaxCoords + j];
+        }
     }
     for (int i = 0; i < n; i++)
         m.B[i] = wk.qpp[i] = wk.b[i];

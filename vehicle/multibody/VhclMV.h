@@ -43,6 +43,31 @@ void Vhcl_CarFlexCab_MV_Dyn_Calc(void);
 void Vhcl_CarFlexCab_MV_Fr1_Tr2Fr0_Calc(void);
 void Vhcl_CarFlexCab_Log_AnB(const char *title);
 
+/* The three- and four-axle bodies, rigid and flexible, with cab and platform rows always. */
+int  Vhcl_Car3Axle_MV_New(void);
+void Vhcl_Car3Axle_MV_Kin_Calc(void);
+void Vhcl_Car3Axle_MV_Dyn_Calc(void);
+void Vhcl_Car3Axle_MV_Fr1_Tr2Fr0_Calc(void);
+void Vhcl_Car3Axle_Log_AnB(const char *title);
+
+int  Vhcl_Car3AxleFlex_MV_New(void);
+void Vhcl_Car3AxleFlex_MV_Kin_Calc(void);
+void Vhcl_Car3AxleFlex_MV_Dyn_Calc(void);
+void Vhcl_Car3AxleFlex_MV_Fr1_Tr2Fr0_Calc(void);
+void Vhcl_Car3AxleFlex_Log_AnB(const char *title);
+
+int  Vhcl_Car4Axle_MV_New(void);
+void Vhcl_Car4Axle_MV_Kin_Calc(void);
+void Vhcl_Car4Axle_MV_Dyn_Calc(void);
+void Vhcl_Car4Axle_MV_Fr1_Tr2Fr0_Calc(void);
+void Vhcl_Car4Axle_Log_AnB(const char *title);
+
+int  Vhcl_Car4AxleFlex_MV_New(void);
+void Vhcl_Car4AxleFlex_MV_Kin_Calc(void);
+void Vhcl_Car4AxleFlex_MV_Dyn_Calc(void);
+void Vhcl_Car4AxleFlex_MV_Fr1_Tr2Fr0_Calc(void);
+void Vhcl_Car4AxleFlex_Log_AnB(const char *title);
+
 #ifdef __cplusplus
 }
 #endif
