@@ -95,6 +95,10 @@ int Vhcl_Register(void)
     BrakeHydCU_Register_HydHIL();
     BrakeHydSys_Register_PresDistrib();
     BrakeHydSys_Register_HydESP();
+    Brake_Register_NoBrake();
+    Brake_Register_Overrun();
+    Brake_Register_OverrunFric();
+    BrakeHydSys_Register_TrPresDistrib();
     PTControl_Register_Generic();
     PTControl_Register_Micro();
     PTControlOSM_Register_Generic();

@@ -116,8 +116,13 @@ TEST_F(TrailerTest, CreationRefusesBrokenDataSetsWithTheirMessages)
     const Refusal cases[] = {
         {"no identification", "-FileIdent", "Old trailer data set, please convert with Dizezer-EVA"},
         {"model in other letter case", "VehicleModel = semi_2axle", "Unknown trailer model 'semi_2axle'"},
-        {"variant without equations yet", "VehicleModel = Drawbar_2Axle",
-         "Trailer model 'Drawbar_2Axle': its body equations are not available in this version"},
+        {"drawbar trailer without its turntable", "VehicleModel = Drawbar_2Axle", "No entry 'Pvt.Bdy.mass'"},
+        {"middle axle behind the rear one",
+         "VehicleModel = Semi_3Axle\nTire.4 = Dummy\nTire.5 = Dummy\nWheelCarrier.ml.mass = 20\n"
+         "WheelCarrier.ml.pos = -5.4 0.9 0.3\nWheelCarrier.mr.mass = 20\nWheelCarrier.mr.pos = -5.4 -0.9 0.3\n"
+         "Wheel.ml.mass = 20\nWheel.ml.pos = -5.4 0.9 0.3\nWheel.mr.mass = 20\nWheel.mr.pos = -5.4 -0.9 0.3\n"
+         "SuspM.Kin.N = 1\nSuspM.Kin.0.Kind = Linear\nSuspM.Com.N = 0\nSuspM.Spring = 60000\n",
+         "The position of middle Wheel-Carrier must be between Front and Rear Wheel-Carrier"},
         {"no tire", "Tire.2 =", "Trailer: No key 'Tire.2' or empty entry"},
         {"unknown hitch", "Hitch.Kind = Towbar", "Trailer: Unknown hitch kind 'Towbar'"},
         {"no hitch point", "-Hitch.pos", "No (1 x 3) table 'Hitch.pos'"},
