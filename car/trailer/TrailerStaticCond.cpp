@@ -643,10 +643,4 @@ void trailer_LogGenCoord(tTrailerModel *tr)
         Log("Drw+Pvt: %+8g %+8g -> %+8g %+8g\n", tr->Drw.ry, tr->Pvt.rz, tr->Drw.rya, tr->Pvt.rza);
 }
 
-// The joint equilibrium of car and semitrailers is not built yet: each keeps its own.
-int CarAndTrailer_StaticCond_Calc(void)
-{
-    return 0;
-}
-
 } // extern "C"
