@@ -137,6 +137,23 @@ inline std::string driving(const char *road, double kmh, double seconds)
 
 inline const char *const kGripTires = "Tire.0 = Compact_MF61\nTire.1 = Compact_MF61\nTire.2 = Compact_MF61\nTire.3 = Compact_MF61\n";
 
+// The keys of a test run towing another trailer data set of the project.
+inline std::string towing(std::string testRun, const std::string &trailer)
+{
+    const std::string key = "Trailer = Semi2Axle";
+    testRun.replace(testRun.find(key), key.size(), "Trailer = " + trailer);
+    return testRun;
+}
+
+// Every tire of a trailer data set with grip (the Compact's), six wheels at most.
+inline std::string gripTires(int wheels)
+{
+    std::string keys;
+    for (int i = 0; i < wheels; i++)
+        keys += "Tire." + std::to_string(i) + " = Compact_MF61\n";
+    return keys;
+}
+
 inline double wrap(double a)
 {
     return a > M_PI ? a - 2 * M_PI : a < -M_PI ? a + 2 * M_PI : a;
