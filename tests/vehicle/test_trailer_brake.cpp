@@ -17,8 +17,6 @@ using trailertest::TrailerTest;
 
 class TrailerBrakeTest : public TrailerTest {
 protected:
-    tInfos *tr2Inf = nullptr;
-
     void SetUp() override
     {
         TrailerTest::SetUp();
@@ -33,9 +31,6 @@ protected:
     void TearDown() override
     {
         TrBrake_Delete();
-        Trailer_Delete();
-        InfoDelete(tr2Inf);
-        SimCore.Trailer2Inf = nullptr;
         TrailerTest::TearDown();
     }
     // The trailer with these keys and its brake; TrBrake_New's result (-2: no trailer).
@@ -50,13 +45,7 @@ protected:
     int withSecond(const std::string &keys)
     {
         TrBrake_Delete();
-        Vehicle_nTrailer = SimCore.nTrailer = 2;
-        InfoDelete(tr2Inf);
-        tr2Inf = InfoNew();
-        const std::string text = trailertest::dataSet(keys);
-        EXPECT_EQ(InfoReadMem(nullptr, tr2Inf, text.c_str(), text.size()), 0);
-        SimCore.Trailer2Inf = tr2Inf;
-        if (trailer_New(tr2Inf, &Trailer2, &trailer2, 1) != 0)
+        if (newSecond(keys) != 0)
             return -2;
         return TrBrake_New();
     }

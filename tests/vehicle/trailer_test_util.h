@@ -40,7 +40,7 @@ class TrailerTest : public cartest::CarTest {
 protected:
     std::string appDir = std::string(VQ_EXAMPLES_DIR) + "/QuickStart";
     char dataDir[5] = "Data";
-    tInfos *trInf = nullptr;
+    tInfos *trInf = nullptr, *tr2Inf = nullptr;
 
     void SetUp() override
     {
@@ -62,23 +62,36 @@ protected:
     {
         Trailer_Delete();
         InfoDelete(trInf);
+        InfoDelete(tr2Inf);
+        SimCore.Trailer2Inf = nullptr;
         Env_Delete();
         Vehicle_nTrailer = SimCore.nTrailer = 0;
         SimCore.AppDir = SimCore.DataDir = nullptr;
         Car.StandbyMode = 0;
         CarTest::TearDown();
     }
-    int newTrailer(const std::string &keys = "")
+    int newTrailer(const std::string &keys = "", const char *fixture = "Semi2Axle")
     {
         // As at every start: the previous trailer gone, the frame registry emptied.
         Trailer_Delete();
         BdyFrame_Delete();
         InfoDelete(trInf);
         trInf = InfoNew();
-        const std::string text = dataSet(keys);
+        const std::string text = dataSet(keys, fixture);
         EXPECT_EQ(InfoReadMem(nullptr, trInf, text.c_str(), text.size()), 0);
         SimCore.TrailerInf = trInf;
         return trailer_New(trInf, &Trailer, &trailer, 0);
+    }
+    // A second trailer behind the first from a fixture with these keys; trailer_New's result.
+    int newSecond(const std::string &keys = "", const char *fixture = "Semi2Axle")
+    {
+        Vehicle_nTrailer = SimCore.nTrailer = 2;
+        InfoDelete(tr2Inf);
+        tr2Inf = InfoNew();
+        const std::string text = dataSet(keys, fixture);
+        EXPECT_EQ(InfoReadMem(nullptr, tr2Inf, text.c_str(), text.size()), 0);
+        SimCore.Trailer2Inf = tr2Inf;
+        return trailer_New(tr2Inf, &Trailer2, &trailer2, 1);
     }
     // Car and trailer at rest in their start equilibrium, the simulation begun.
     void startBoth()
