@@ -521,10 +521,10 @@ private:
 
 extern "C" int CarAndTrailer_StaticCond_Calc(void)
 {
-    sc = SolverState{};
-    sc.errors0 = LogThreadErrorCount();
     if (trailerCount() < 1 || !isSemi(trailer) || Vehicle.Source != VhclSource_Car || !car.Ready)
         return 0;
+    sc = SolverState{};
+    sc.errors0 = LogThreadErrorCount();
     const Context c{&Trailer, &Trailer2, &trailer, &trailer2, trailerCount() == 2 && isSemi(trailer2)};
     return Computation(c).run();
 }
