@@ -46,7 +46,7 @@ void critSit(tKVTDrv *drv, bool shifting)
     tKVTDrvParamLearn &l = drv->Learn;
     tDrvLongOut &o = out(drv);
     const int acc = drv->Accepted;
-    const double t = now(drv), dt = drv->dt, tc = t - P.tCrit, v = drv->Sit.v;
+    const double t = now(drv), dt = drv->dt, v = drv->Sit.v;
     const tDrvIn &in = drv->In;
     const int idx = olsIndex(drv);
     const char *const prefix = shifting ? "KVTDrv_LearnProcCritSit" : "KVTDrv_LearnProcCritSit_NoDShift";
@@ -85,6 +85,8 @@ void critSit(tKVTDrv *drv, bool shifting)
         return;
     }
 
+    // Measured from a detection of this very step, too.
+    const double tc = t - P.tCrit;
     if (P.kritflag == 1) {
         // Calming: off the pedals, clutch pressed, until the steering is back and the car is calm.
         o.Brake = o.BrakeLever = 0.0;
@@ -266,8 +268,9 @@ void olsInit(tKVTDrv *drv, bool shifting)
         P.Gear = 0;
 }
 
-// End of the open-loop runs.
-void olsFinish(tKVTDrv *drv)
+// End of the open-loop runs (the spread speeds of half engine speed go back to the measured ones;
+// the variant without shifting never spread them).
+void olsFinish(tKVTDrv *drv, bool shifting)
 {
     tDrvLearnProc &P = lp(drv);
     tKVTDrvParamLearn &l = drv->Learn;
@@ -275,7 +278,8 @@ void olsFinish(tKVTDrv *drv)
     drv->tLearnPhaseStart = P.tMan = now(drv);
     KVTDrv_Th_Create_LearnAero(drv);
     if (l.ControllerDyn) {
-        std::copy(P.vnEng05Backup, P.vnEng05Backup + KVTDRV_NGEARS + 1, l.vnEng05);
+        if (shifting)
+            std::copy(P.vnEng05Backup, P.vnEng05Backup + KVTDRV_NGEARS + 1, l.vnEng05);
         setPhase(drv, KVTDrv_LPhase_tyawpro_Init);
     } else {
         setPhase(drv, KVTDrv_LPhase_FIN);
@@ -326,14 +330,14 @@ void olsRun(tKVTDrv *drv, bool shifting)
             P.SBState = 0;
             P.JMax = -99.0;
             if (vmaxPhase) {
-                olsFinish(drv);
+                olsFinish(drv, shifting);
                 return;
             }
             const double vs = drv->Sit.v;
             const int next = std::min(g + 1, KVTDRV_NGEARS);
             const double dv = l.vnEng05[next] - vs;
             if (dv < 0.0 || (!shifting && g >= gears(drv))) {
-                olsFinish(drv);
+                olsFinish(drv, shifting);
                 return;
             }
             const double a = shifting ? l.axAccMax[g] * P.FacMean : l.axAccG2 * P.FacMean;
