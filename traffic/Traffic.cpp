@@ -12,6 +12,7 @@
 #include "UDF.h"
 #include "Vehicle.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -386,6 +387,13 @@ void Traffic_Cleanup(void)
 
 int Traffic_ObjId2TrfId(int objId)
 {
+    // The ids run on from the first object's in the usual case: try that place first.
+    const int n = std::min(Traffic.nObjs, traffic.Capacity);
+    if (n > 0) {
+        const long long guess = (long long)objId - traffic.Objs[0].ObjId;
+        if (guess >= 0 && guess < n && traffic.Objs[guess].ObjId == objId)
+            return (int)guess;
+    }
     for (int i = 0; i < Traffic.nObjs && i < traffic.Capacity; i++)
         if (traffic.Objs[i].ObjId == objId)
             return i;

@@ -663,6 +663,8 @@ int TrafficObj_GetParamPost(tInfos *inf, tRoad *road, int i)
         return -1;
     if (o.Envelope.Faces == nullptr && Envelope_GetCuboid(o.Length, o.Width, o.Height, &o.Envelope, name) < 0)
         return -1;
+    // A sphere round the frame origin (rear end, mid-width) that holds the body:
+    // the sensors reject objects by it before looking at a face.
     o.Envelope.Radius = std::sqrt(0.25 * o.Height * o.Height + o.Length * o.Length + 0.25 * o.Width * o.Width);
     o.EnvelopeGlobal = static_cast<tEnvelopeFace *>(calloc((size_t)o.Envelope.nFaces, sizeof(tEnvelopeFace)));
     if (o.EnvelopeGlobal == nullptr) {

@@ -149,6 +149,8 @@ TEST_F(Objects, KeysGiveKindsSpeedsAndRates)
     EXPECT_EQ(mot(5).nMan, 0);     // a ball keeps no maneuvers
     EXPECT_EQ(obj(6).Kind, 2);
     EXPECT_EQ(obj(6).DetectMask, 3);
+    // The sphere that holds the body round its frame origin (rear end, mid-width): its far corners.
+    EXPECT_NEAR(obj(6).Envelope.Radius, std::sqrt(0.25 * 1.5 * 1.5 + 6 * 6 + 0.25 * 2 * 2), 1e-12);
     EXPECT_EQ(traffic.ObjsPriv[0].nCycleOffset, 0);
     EXPECT_EQ(traffic.ObjsPriv[3].nCycleOffset, 3);
     // The quantities of the movable and the named static objects; none for an unnamed static one.
