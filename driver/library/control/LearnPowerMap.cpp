@@ -136,7 +136,7 @@ struct Curve {
     ~Curve() { KVTDrv_LinIntDelete(table); }
     Curve(const Curve &) = delete;
     Curve &operator=(const Curve &) = delete;
-    double at(double x) const { return eval(table, x); }
+    double valueAt(double x) const { return eval(table, x); }
 };
 
 } // namespace
@@ -248,7 +248,7 @@ int KVTDrv_LearnNEng(tKVTDrv *drv)
         bool found = false;
         int i = 0;
         for (double o = c.npmax; o < nHi; o += dn, i++) {
-            const double o2 = o * r, p = c.at(o), p2 = cn.at(o2);
+            const double o2 = o * r, p = c.valueAt(o), p2 = cn.valueAt(o2);
             if (verbose(drv))
                 KVTDrv_ThrowEx(10, "i=%d \t n%d = %.0f \t n%d = %.0f  \t p%d = %.0f \t p%d = %.0f \n", i, g, o * kRpm, h,
                                o2 * kRpm, g, p, h, p2);
@@ -265,7 +265,7 @@ int KVTDrv_LearnNEng(tKVTDrv *drv)
             reportf(drv, 100, fn, "High optimal max. engine rpm (%frpm) in gear %d.", l.NEngMax_S[g] * kRpm, g);
         }
         const double u0 = g == 1 ? std::min(0.9 * c.npmax, nLo + (nHi - nLo) / 2.0) : 0.9 * c.npmax;
-        const double ps = c.at(l.NEngMax_S[g]), threshold = std::max(0.75 * c.pmax, ps);
+        const double ps = c.valueAt(l.NEngMax_S[g]), threshold = std::max(0.75 * c.pmax, ps);
         if (verbose(drv)) {
             KVTDrv_ThrowEx(10, "\n Min. rpm in gear=%d (n[rpm], p[W]):", g);
             KVTDrv_ThrowEx(10, " pmax = %.0f in gear %d at n = %.0f", c.pmax, g, c.npmax * kRpm);
@@ -274,7 +274,7 @@ int KVTDrv_LearnNEng(tKVTDrv *drv)
         }
         found = false;
         for (double u = u0; u > nLo; u -= dn) {
-            const double p = c.at(u);
+            const double p = c.valueAt(u);
             if (verbose(drv))
                 KVTDrv_ThrowEx(10, "n%d = %.0f \t  p%d = %.0f \n", g, u * kRpm, g, p);
             if (p < threshold) {
