@@ -446,6 +446,7 @@ TEST_F(DrvJobs, JobsOnTheLibrarysOwnThreadsCanBeDeletedAtAnyMoment)
                     kJobs[job].detach(d.get());
         }
         KVTDrv_Th_Delete(d.get());
+        KVTDrv_RoadDelete(d.get());   // the test course of a curve or straight job that got to its end
         freeCurves(d.get());
     }
     // And the ordinary way: start, wait for the result, detach.
