@@ -37,6 +37,7 @@ protected:
     void resetAxle()
     {
         Car_Susp_Delete();
+        BdyFrame_Init();
         resetCar(4);
         giveTires();
     }

@@ -321,6 +321,7 @@ void ownBodies(const Model &m, const Work &wk, Composite comp[], Wrench net[])
 {
     struct Own {
         double M, W, S[3], WS[3], J[3][3];
+        bool inertia;   // a body in A, even one without mass
     };
     Own own[MaxFrames];
     for (int f = 0; f < m.nFrames; f++)
@@ -355,6 +356,7 @@ void ownBodies(const Model &m, const Work &wk, Composite comp[], Wrench net[])
             }
         const double mass = md.inertia == Inertia::IyyOnly ? 0.0 : b->mass;
         o.M += mass;
+        o.inertia = true;
         const double zero[3] = {0, 0, 0};
         const double *c = md.pos != nullptr ? md.pos : zero;
         const double cc = dot(c, c);
@@ -371,7 +373,7 @@ void ownBodies(const Model &m, const Work &wk, Composite comp[], Wrench net[])
         Wrench &w = net[f];
         cp = Composite{};
         w = Wrench{};
-        if (o.M == 0 && o.W == 0)
+        if (o.M == 0 && o.W == 0 && !o.inertia)
             continue;
         cp.M = o.M;
         mulMV(fs.R, o.S, cp.S);

@@ -312,7 +312,8 @@ void build(Eq &e, tSuspMBSModel &r)
     }
 }
 
-void kin(Eq &e, tSuspMBSModel &r)
+// The rack's motion and the damper frames' inverse from the record, before any pass.
+void inputs(Eq &e, tSuspMBSModel &r)
 {
     e.rackPos[0] = r.Vhcl2StrRack[0];
     e.rackPos[1] = r.Vhcl2StrRack[1] + r.StrRack.t_y;
@@ -324,6 +325,11 @@ void kin(Eq &e, tSuspMBSModel &r)
             for (int i = 0; i < 3; i++)
                 for (int j = 0; j < 3; j++)
                     e.TrBdy2Damp[s][i][j] = r.S[s].Damp.TrDamp2Bdy[j][i];
+}
+
+void kin(Eq &e, tSuspMBSModel &r)
+{
+    inputs(e, r);
     kinematics(e.m, e.w);
     for (tSide &d : r.S)
         for (tBdyPoint *p : {&d.Vhcl2Damp, &d.Vhcl2WishF, &d.Vhcl2WishR}) {
@@ -361,6 +367,14 @@ void fillPtrTables(tSuspMBSModel *m, int useLEIF)
             m->qpPtr[row] = qp;
             m->qppPtr[row] = qpp;
         });
+}
+
+Model *tableOf(tSuspMBSModel *m, int useLEIF, Work **work)
+{
+    Eq *e = eqOf(useLEIF ? m->EqLEIF : m->EqMV);
+    if (work != nullptr)
+        *work = e != nullptr ? &e->w : nullptr;
+    return e != nullptr ? &e->m : nullptr;
 }
 
 const int kMV2LEIF[nDOF] = {1, 2, 3, 17, 18, 16, 5, 6, 7, 28, 29, 27, 10, 9, 8,
@@ -436,8 +450,10 @@ void Susp_McPherson_LEIF_MS_Dyn_Calc(tSuspMBSModel *model, double dt, double c)
 
 void Susp_McPherson_LEIF_MS_Jacobi_Calc(tSuspMBSModel *model)
 {
-    if (Eq *e = vq::mcpherson::eqOf(model->EqLEIF))
+    if (Eq *e = vq::mcpherson::eqOf(model->EqLEIF)) {
+        vq::mcpherson::inputs(*e, *model);
         springJacobian(e->m, model->JacQ, model->JacQp, vq::mcpherson::nDOF);
+    }
 }
 
 void Susp_McPherson_LEIF_MS_Fr1_Tr2Fr0_Calc(void) {}

@@ -12,6 +12,11 @@
 struct tSpline2D_f;
 struct tLinMap2D;
 
+namespace vq::mbt {
+struct Model;
+struct Work;
+} // namespace vq::mbt
+
 namespace vq::mcpherson {
 
 constexpr int nDOF = 30;
@@ -141,6 +146,9 @@ tBushing *bushingAt(tSuspMBSModel *m, int i);
 extern const int kMV2LEIF[nDOF];
 // qPtr, qpPtr and qppPtr in the order of the explicit (useLEIF 0) or the LEIF set.
 void fillPtrTables(tSuspMBSModel *m, int useLEIF);
+// The evaluator's table of a set made by Susp_McPherson_Eq_New, and its workspace (tests and
+// benchmarks look at them); null when that set has none.
+vq::mbt::Model *tableOf(tSuspMBSModel *m, int useLEIF, vq::mbt::Work **work = nullptr);
 
 } // namespace vq::mcpherson
 
