@@ -61,6 +61,9 @@ protected:
         InfoSetStr(inf, "SuspF.Spring.l0", "0.3734");
         InfoSetTxtV(inf, "SuspF.Damp_Push", "0.0 0.0", "1.0 2500.0", nullptr);
         InfoSetTxtV(inf, "SuspF.Damp_Pull", "0.0 0.0", "1.0 2500.0", nullptr);
+        // Bump and rebound stops beyond the travel the tests use.
+        InfoSetStr(inf, "SuspF.Buf_Push.tz0", "0.09");
+        InfoSetStr(inf, "SuspF.Buf_Pull.tz0", "-0.09");
         return inf;
     }
     // A copy of the axle file with keys set, in the chassis directory of the test data.

@@ -49,6 +49,11 @@ int makeComMaps(tSuspMBSModel *m, int dir, int loadedSide);
 // The stable oversampling rate of the explicit integrator; 0, or -1 after the message.
 int searchOSRate(tSuspMBSModel *m);
 
+// The animation message: design positions relative to each side's wheel and the wishbone bushings'
+// frames, big-endian.
+constexpr int kAnimMsgSize = 316;
+void animMessage(const tSuspMBSModel *m, unsigned char out[kAnimMsgSize]);
+
 } // namespace vq::mcpherson
 
 extern "C" {

@@ -513,6 +513,30 @@ Solver &solverOf(tSuspMBSModel *m)
     return instanceOf(m).s;
 }
 
+void animMessage(const tSuspMBSModel *model, unsigned char out[kAnimMsgSize])
+{
+    const tSuspMBSModel &m = *model;
+    unsigned char *p = out;
+    putShort(p, 40);
+    putShort(p, m.SuspNo);
+    for (const tSide &d : m.S) {
+        const double *W = d.Wheel.pos;
+        putRel(p, d.Bush2Damp.pos, W);
+        putRel(p, d.Wshb.BushF2Vhcl.pos, W);
+        putRel(p, d.Wshb.BushR2Vhcl.pos, W);
+        putRel(p, m.Vhcl2StrRack, W);
+        putRel(p, d.Joint2StBar, W);
+        putRel(p, d.StrRod.Bush2StrRack.pos, W);
+        putRel(p, d.DamperLow, W);
+        putRel(p, d.Joint2Wish, W);
+        putRel(p, d.Joint2StrRod, W);
+        putRel(p, d.StbLink.Bush2WC.pos, W);
+        putRel(p, d.Joint2StLink, W);
+        putAngles(p, d.Wshb.BushF2Vhcl.TrFrBush2Bdy);
+        putAngles(p, d.Wshb.BushR2Vhcl.TrFrBush2Bdy);
+    }
+}
+
 } // namespace vq::mcpherson
 
 using namespace vq::mcpherson;
@@ -666,27 +690,8 @@ void McPherson_Delete(void *model)
 
 int McPherson_CreateAnimMsg(void *model, int, int)
 {
-    const tSuspMBSModel &m = *static_cast<const tSuspMBSModel *>(model);
-    unsigned char msg[316];
-    unsigned char *p = msg;
-    putShort(p, 40);
-    putShort(p, m.SuspNo);
-    for (const tSide &d : m.S) {
-        const double *W = d.Wheel.pos;
-        putRel(p, d.Bush2Damp.pos, W);
-        putRel(p, d.Wshb.BushF2Vhcl.pos, W);
-        putRel(p, d.Wshb.BushR2Vhcl.pos, W);
-        putRel(p, m.Vhcl2StrRack, W);
-        putRel(p, d.Joint2StBar, W);
-        putRel(p, d.StrRod.Bush2StrRack.pos, W);
-        putRel(p, d.DamperLow, W);
-        putRel(p, d.Joint2Wish, W);
-        putRel(p, d.Joint2StrRod, W);
-        putRel(p, d.StbLink.Bush2WC.pos, W);
-        putRel(p, d.Joint2StLink, W);
-        putAngles(p, d.Wshb.BushF2Vhcl.TrFrBush2Bdy);
-        putAngles(p, d.Wshb.BushR2Vhcl.TrFrBush2Bdy);
-    }
+    unsigned char msg[kAnimMsgSize];
+    animMessage(static_cast<const tSuspMBSModel *>(model), msg);
     SimCore_Anim_PublishMsg(40, msg, (int)sizeof msg);
     return 0;
 }
