@@ -120,7 +120,7 @@ void BM_McPhersonSubstep(benchmark::State &state, const char *integrator)
     for (auto _ : state) {
         phase += 0.001;
         driveRecords(L, R, phase);
-        vq::mcpherson::calcStep(m, &L, &R, 1, dt);
+        vq::mcpherson::McPherson_Calc_Step(m, &L, &R, 1, dt);
         benchmark::DoNotOptimize(L.Kin[SuspKin_tz]);
     }
     state.counters["allocs/step"] =

@@ -223,7 +223,7 @@ TEST_F(McPhersonKindTest, RestSolutionHoldsTheAxleAtItsDesignPosition)
         tSuspKnCIF L{}, R{};
         const double dt = 0.001 / m->OSR.OSRate;
         for (int k = 0; k < 1000; k++)
-            calcStep(m, &L, &R, 1, dt);
+            McPherson_Calc_Step(m, &L, &R, 1, dt);
         for (int i = 0; i < nDOF; i++)
             EXPECT_NEAR(*m->qPtr[i], 0, 2e-5) << i;
         EXPECT_NEAR(L.Kin[SuspKin_tz], 0, 2e-5);
@@ -374,7 +374,7 @@ TEST_F(McPhersonKindTest, AnyNonFiniteAccelerationIsToldOnce)
     capture->clear();
     tSuspKnCIF L{}, R{};
     for (int k = 0; k < 3; k++)
-        calcStep(m, &L, &R, 0, 0.0002);
+        McPherson_Calc_Step(m, &L, &R, 0, 0.0002);
     EXPECT_TRUE(std::isfinite(m->B[0]));
     EXPECT_EQ(capture->count("Model instability detected at T="), 1) << testing::PrintToString(problems());
     EXPECT_TRUE(capture->has("Model instability detected at T=", LogKind_Err));

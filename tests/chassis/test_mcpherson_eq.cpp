@@ -148,7 +148,7 @@ protected:
         m->UseLEIF = useLEIF;
         L.qSteer = m->StrRack.t_y;
         L.qpSteer = m->StrRack.v_y;
-        calcStep(m, &L, &R, 0, 0);
+        McPherson_Calc_Step(m, &L, &R, 0, 0);
         m->UseLEIF = keep;
     }
 

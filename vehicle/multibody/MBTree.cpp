@@ -1021,28 +1021,26 @@ void solve(const Model &m, Work &w, const double *a, double *b)
 
 namespace {
 
-// The linear-implicit terms on the assembled lower triangle a and b; cells that only the springs
-// give are not assembled and start from 0.
+// The linear-implicit terms on the assembled lower triangle a and b, over the stored cells; cells
+// that only the springs give are not assembled and start from 0 (at h = 0 that is all).
 void addImplicit(const Model &m, Work &wk, const Implicit &imp)
 {
     const double h = imp.h;
-    const int n = m.n;
-    auto J = [&](const double *M, int i, int j) { return i >= j ? M[i * imp.stride + j] : M[j * imp.stride + i]; };
-    for (int i = 0; i < n; i++) {
-        double sum = 0;
-        for (int j = 0; j < n; j++)
-            if (m.pattern[i > j ? i : j][i > j ? j : i])
-                sum += J(imp.Jq, i, j) * wk.qp[j];
-        wk.b[i] += h * sum;
-        for (int j = 0; j <= i; j++) {
-            const unsigned char p = m.pattern[i][j];
-            if (p == 0)
-                continue;
-            double &a = wk.a[i * MaxCoords + j];
-            if (!(p & PatternTree))
-                a = 0;
-            a -= h * (h * imp.Jq[i * imp.stride + j] + imp.Jp[i * imp.stride + j]);
-        }
+    for (int c = 0; c < m.nCells; c++) {
+        const int i = m.cell[c][0], j = m.cell[c][1];
+        const unsigned char p = m.pattern[i][j];
+        if (p == 0)
+            continue;
+        double &a = wk.a[i * MaxCoords + j];
+        if (!(p & PatternTree))
+            a = 0;
+        if (h == 0)
+            continue;
+        const double jq = imp.Jq[i * imp.stride + j];
+        a -= h * (h * jq + imp.Jp[i * imp.stride + j]);
+        wk.b[i] += h * jq * wk.qp[j];
+        if (i != j)
+            wk.b[j] += h * jq * wk.qp[i];
     }
 }
 
@@ -1290,7 +1288,7 @@ void springJacobian(const Model &m, double *Jq, double *Jp, int stride)
 
 int logAnB(const Model &m, const char *title)
 {
-    Log("%s A * qpp = B:  %s\n", m.heading, title != nullptr ? title : "");
+    int rc = Log("%s A * qpp = B:  %s\n", m.heading, title != nullptr ? title : "");
     char line[MaxCoords * 14 + 64];
     for (int i = 0; i < m.n; i++) {
         int len = snprintf(line, sizeof line, "%2d:", i);
@@ -1298,9 +1296,9 @@ int logAnB(const Model &m, const char *title)
             len += snprintf(line + len, sizeof line - len, "  %12g", j <= i ? m.A[i * m.stride + j] : 0.0);
         if (len < (int)sizeof line)
             snprintf(line + len, sizeof line - len, "  %12g = %12g\n", *m.coord[i].qpp, m.B[i]);
-        Log("%s", line);
+        rc = Log("%s", line);
     }
-    return 0;
+    return rc;
 }
 
 } // namespace vq::mbt

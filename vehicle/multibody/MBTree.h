@@ -299,7 +299,8 @@ int dynamics(const Model &m, Work &w, const Implicit &imp);
 // Only the pattern's cells on and below the diagonal are written (row stride).
 void springJacobian(const Model &m, double *Jq, double *Jp, int stride);
 
-// "<heading> A * qpp = B:  <title>" and one line per row, through the log's information channel.
+// "<heading> A * qpp = B:  <title>" and one line per row, through the log's information channel;
+// the result of the last line's Log.
 int logAnB(const Model &m, const char *title);
 
 // The factorisation and solution of finalize()'s solver on a lower-triangle matrix a (row stride

@@ -30,9 +30,9 @@ Solver &solverOf(tSuspMBSModel *m);
 
 // One multibody substep: inputs from the records, kinematics, force elements, dynamics,
 // integration; with output, the wheel pose and the element lengths into both records' Kin.
-void calcStep(tSuspMBSModel *m, tSuspKnCIF *L, tSuspKnCIF *R, int output, double dt);
+void McPherson_Calc_Step(tSuspMBSModel *m, tSuspKnCIF *L, tSuspKnCIF *R, int output, double dt);
 // Force elements from the kinematics just computed: lengths, directions, stabilizer lever.
-void calcLength(tSuspMBSModel *m);
+void Calc_Length(tSuspMBSModel *m);
 
 // The rest solution (the plungers' and bushings' rest offsets); 0, else the solver's result.
 int solveRest(tSuspMBSModel *m, tSuspKnCIF *L, tSuspKnCIF *R);
@@ -45,7 +45,7 @@ void setCoords(tSuspMBSModel *m, const double *q, bool rates);
 // The steer-and-compression kinematics maps of both sides; 0, or -1 after the message.
 int makeKinMaps(tSuspMBSModel *m);
 // The compliance maps of direction i (0..4) for the loaded side; 0, or -1 after the message.
-int makeComMaps(tSuspMBSModel *m, int dir, int loadedSide);
+int McPherson_GetComX(tSuspMBSModel *m, int dir, int loadedSide);
 // The stable oversampling rate of the explicit integrator; 0, or -1 after the message.
 int searchOSRate(tSuspMBSModel *m);
 
@@ -58,5 +58,4 @@ void animMessage(const tSuspMBSModel *m, unsigned char out[kAnimMsgSize]);
 
 extern "C" {
 int McPherson_Calc(void *model, tSuspKnCIF *L, tSuspKnCIF *R, double dt);
-int McPherson_Calc_Step(void *model, tSuspKnCIF *L, tSuspKnCIF *R, int output, double dt);
 }

@@ -87,7 +87,7 @@ void wheelInCarrier(double toe, double camber, double R[3][3])
 }
 
 // McPherson_Damper_TrDamp2BdyCalc: columns b, a, n with a the axis, n = unit(ex x a), b = unit(a x n).
-void damperFrame(tSide &d)
+void McPherson_Damper_TrDamp2BdyCalc(tSide &d)
 {
     const double ex[3] = {1, 0, 0};
     const double *a = d.Damp.eAxis;
@@ -218,7 +218,7 @@ void geometry(tSuspMBSModel &m)
         const double la = norm(axis);
         for (int k = 0; k < 3; k++)
             d.Damp.eAxis[k] = la == 0 ? 0.0 : axis[k] / la;
-        damperFrame(d);
+        McPherson_Damper_TrDamp2BdyCalc(d);
         wheelInCarrier(d.Whl.StaticToe, d.Whl.StaticCamber, d.Whl.TrW2C);
         setIdentity(d.WC.TrBdy2Vhcl);
         setIdentity(d.Damp.TrBdy2Vhcl);
@@ -648,7 +648,7 @@ void *McPherson_New(tInfos *inf, tSuspKnC_CfgIF *cfg, const char *, const char *
         return fail(in);
     for (int i = 0; i < 5; i++)
         for (int side = 0; side < 2; side++)
-            if (makeComMaps(&m, i, side) < 0)
+            if (McPherson_GetComX(&m, i, side) < 0)
                 return fail(in);
     setCoords(&m, nullptr, true);
     memset(m.refal_x0, 0, sizeof m.refal_x0);

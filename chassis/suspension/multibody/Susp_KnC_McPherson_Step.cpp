@@ -66,7 +66,7 @@ void logResiduals(const Solver &s, const double *x, const double *res)
 }
 
 // gls_HandleLogging: one line per evaluation with the core's diagnostic level above 3.
-void handleLogging(const Solver &s, const double *x, const double *res)
+void gls_HandleLogging(const Solver &s, const double *x, const double *res)
 {
     if (SimCore.LogVerbose > 3)
         logResiduals(s, x, res);
@@ -129,7 +129,7 @@ void restResiduals(const tSuspMBSModel *m, double *r)
 }
 
 // gls_staruh: the plungers' and bushings' rest offsets at the design position.
-int glsStaruh(const double *x, double *res, void *data)
+int gls_staruh(const double *x, double *res, void *data)
 {
     Solver &s = *static_cast<Solver *>(data);
     tSuspMBSModel *m = s.m;
@@ -141,15 +141,15 @@ int glsStaruh(const double *x, double *res, void *data)
     m->S[0].Plung.tz0 = v[0];
     m->S[1].Plung.tz0 = v[1];
     setRestOffsets(m, v);
-    calcStep(m, s.L, s.R, 1, 0);
+    McPherson_Calc_Step(m, s.L, s.R, 1, 0);
     restResiduals(m, res);
-    handleLogging(s, x, res);
+    gls_HandleLogging(s, x, res);
     return 0;
 }
 
 // gls_Kin: the coordinates from the continuation point; the accelerations while simulating, the
 // right-hand side otherwise.
-int glsKin(const double *x, double *res, void *data)
+int gls_Kin(const double *x, double *res, void *data)
 {
     Solver &s = *static_cast<Solver *>(data);
     tSuspMBSModel *m = s.m;
@@ -157,11 +157,11 @@ int glsKin(const double *x, double *res, void *data)
     s.nIterationTot++;
     for (int i = 0; i < nDOF; i++)
         *m->qPtr[i] = m->refal_x0[i] + x[i];
-    calcStep(m, s.L, s.R, 1, 0);
+    McPherson_Calc_Step(m, s.L, s.R, 1, 0);
     const bool sim = simulating();
     for (int i = 0; i < nDOF; i++)
         res[i] = sim ? *m->qppPtr[i] : m->B[i];
-    handleLogging(s, x, res);
+    gls_HandleLogging(s, x, res);
     return 0;
 }
 
@@ -177,7 +177,7 @@ struct MDataOwner {
 
 // Save_Vec2MData: the ten kinematic values of the side, then its wishbone bushings' angles and
 // translations.
-void saveVec(tMData *md, int i, int j, const tSuspKnCIF &IF, const tSide &d)
+void Save_Vec2MData(tMData *md, int i, int j, const tSuspKnCIF &IF, const tSide &d)
 {
     Save_KinVec2MData(md, i, j, &IF);
     const tBushing &F = d.Wshb.BushF2Vhcl, &B = d.Wshb.BushR2Vhcl;
@@ -211,7 +211,7 @@ void setCoords(tSuspMBSModel *m, const double *q, bool rates)
     }
 }
 
-void calcLength(tSuspMBSModel *m)
+void Calc_Length(tSuspMBSModel *m)
 {
     for (tSide &d : m->S) {
         lengthOf(d.SpringFrc2Damp.t, d.SpringFrc2WC.t, d.lSpring, d.eSpring);
@@ -222,7 +222,7 @@ void calcLength(tSuspMBSModel *m)
     }
 }
 
-void calcStep(tSuspMBSModel *m, tSuspKnCIF *L, tSuspKnCIF *R, int output, double dt)
+void McPherson_Calc_Step(tSuspMBSModel *m, tSuspKnCIF *L, tSuspKnCIF *R, int output, double dt)
 {
     tSuspKnCIF *rec[2] = {L, R};
     for (int s = 0; s < 2; s++) {
@@ -243,7 +243,7 @@ void calcStep(tSuspMBSModel *m, tSuspKnCIF *L, tSuspKnCIF *R, int output, double
         Susp_McPherson_LEIF_MS_Kin_Calc(m);
     else
         Susp_McPherson_MV_Kin_Calc(m);
-    calcLength(m);
+    Calc_Length(m);
 
     if (simulating()) {
         for (int s = 0; s < 2; s++) {
@@ -332,9 +332,9 @@ int solveRest(tSuspMBSModel *m, tSuspKnCIF *L, tSuspKnCIF *R)
     s.R = R;
     s.nIteration = 0;
     std::fill(std::begin(s.x), std::end(s.x), 0.0);
-    const int rv = m_refal(nDOF, glsStaruh, s.x, s.work, s.iwork, &s, 1e-6);
+    const int rv = m_refal(nDOF, gls_staruh, s.x, s.work, s.iwork, &s, 1e-6);
     if (rv <= 0)   // leave the bushings and plungers at the solution
-        glsStaruh(s.x, s.res, &s);
+        gls_staruh(s.x, s.res, &s);
     return rv > 0 ? rv : 0;
 }
 
@@ -346,9 +346,9 @@ int solveKin(tSuspMBSModel *m, tSuspKnCIF *L, tSuspKnCIF *R)
     s.R = R;
     s.nIteration = 0;
     std::fill(std::begin(s.x), std::end(s.x), 0.0);
-    const int rv = m_refal(nDOF, glsKin, s.x, s.work, s.iwork, &s, 1e-6);
+    const int rv = m_refal(nDOF, gls_Kin, s.x, s.work, s.iwork, &s, 1e-6);
     if (rv <= 0)
-        glsKin(s.x, s.res, &s);
+        gls_Kin(s.x, s.res, &s);
     return rv > 0 ? rv : 0;
 }
 
@@ -392,8 +392,8 @@ int makeKinMaps(tSuspMBSModel *m)
                         m->refal_x0[i] = *m->qPtr[i];
                     if (ss == 0)
                         std::copy(std::begin(m->refal_x0), std::end(m->refal_x0), base);
-                    saveVec(own.md[0], hC + kk, hS + ss, L, m->S[0]);
-                    saveVec(own.md[1], hC + kk, hS + ss, R, m->S[1]);
+                    Save_Vec2MData(own.md[0], hC + kk, hS + ss, L, m->S[0]);
+                    Save_Vec2MData(own.md[1], hC + kk, hS + ss, R, m->S[1]);
                 }
                 std::copy(base, base + nDOF, m->refal_x0);
             }
@@ -409,7 +409,7 @@ int makeKinMaps(tSuspMBSModel *m)
     return 0;
 }
 
-int makeComMaps(tSuspMBSModel *m, int dir, int loadedSide)
+int McPherson_GetComX(tSuspMBSModel *m, int dir, int loadedSide)
 {
     static const char *const kDir[5] = {"Fx", "Fy", "Mx", "My", "Mz"};
     Solver &s = solverOf(m);
@@ -501,7 +501,7 @@ int searchOSRate(tSuspMBSModel *m)
         const double dt = SimCore.DeltaT / o.OSRate;
         bool oscillates = false;
         for (int i = 0; i < 10 * o.OSRate && !oscillates; i++) {
-            calcStep(m, &L, &R, 0, dt);
+            McPherson_Calc_Step(m, &L, &R, 0, dt);
             for (int k = 0; k < nDOF; k++)
                 qpp[k] = *m->qppPtr[k];
             oscillates = DynOSRate_DetectOsc(&o, qpp) != 0;
@@ -519,12 +519,6 @@ int searchOSRate(tSuspMBSModel *m)
 using namespace vq::mcpherson;
 
 extern "C" {
-
-int McPherson_Calc_Step(void *model, tSuspKnCIF *L, tSuspKnCIF *R, int output, double dt)
-{
-    calcStep(static_cast<tSuspMBSModel *>(model), L, R, output, dt);
-    return 0;
-}
 
 int McPherson_Calc(void *model, tSuspKnCIF *L, tSuspKnCIF *R, double dt)
 {
@@ -573,7 +567,7 @@ int McPherson_Calc(void *model, tSuspKnCIF *L, tSuspKnCIF *R, double dt)
             double qpp[nDOF];
             for (int i = 0; i < m->OSR.OSRate; i++) {
                 const int rate = m->OSR.OSRate;
-                calcStep(m, L, R, i == rate - 1, dt / rate);
+                McPherson_Calc_Step(m, L, R, i == rate - 1, dt / rate);
                 for (int k = 0; k < nDOF; k++)
                     qpp[k] = *m->qppPtr[k];
                 if (!m->UseLEIF)
