@@ -545,7 +545,7 @@ extern "C" {
 
 void McPherson_Delete(void *model);
 void McPherson_DeclQuants(void *model);
-int McPherson_CreateAnimMsg(void *model, int, int);
+void McPherson_CreateAnimMsg(void *model, int, int);
 
 void *McPherson_New(tInfos *inf, tSuspKnC_CfgIF *cfg, const char *, const char *)
 {
@@ -688,12 +688,12 @@ void McPherson_Delete(void *model)
     delete in;
 }
 
-int McPherson_CreateAnimMsg(void *model, int, int)
+// Of the framework's animation type: publishing gives no result to pass on.
+void McPherson_CreateAnimMsg(void *model, int, int)
 {
     unsigned char msg[kAnimMsgSize];
     animMessage(static_cast<const tSuspMBSModel *>(model), msg);
     SimCore_Anim_PublishMsg(40, msg, (int)sizeof msg);
-    return 0;
 }
 
 int KnC_Register_McPherson(void)
