@@ -1044,23 +1044,17 @@ void addImplicit(const Model &m, Work &wk, const Implicit &imp)
     }
 }
 
-int dynamicsWith(const Model &m, Work &wk, const Implicit *imp);
-
 } // namespace
-
-int dynamics(const Model &m, Work &wk)
-{
-    return dynamicsWith(m, wk, nullptr);
-}
 
 int dynamics(const Model &m, Work &wk, const Implicit &imp)
 {
-    return dynamicsWith(m, wk, &imp);
+    wk.implicit = &imp;
+    const int rc = dynamics(m, wk);
+    wk.implicit = nullptr;
+    return rc;
 }
 
-namespace {
-
-int dynamicsWith(const Model &m, Work &wk, const Implicit *imp)
+int dynamics(const Model &m, Work &wk)
 {
     const int n = m.n;
     if (wk.clearedFor != &m) {
@@ -1093,8 +1087,8 @@ int dynamicsWith(const Model &m, Work &wk, const Implicit *imp)
     }
     for (int z = 0; z < m.nZeros; z++)
         wk.a[m.zero[z][0] * MaxCoords + m.zero[z][1]] = 0;
-    if (imp != nullptr)
-        addImplicit(m, wk, *imp);
+    if (wk.implicit != nullptr)
+        addImplicit(m, wk, *wk.implicit);
     // The cells the store rule names; everything else in the record keeps what it held. The leading
     // lower block goes row by row: its cells outside the pattern are zeros of the scratch.
     if (m.store == Store::LeadingLower) {
@@ -1168,8 +1162,6 @@ int dynamicsWith(const Model &m, Work &wk, const Implicit *imp)
     }
     return -1;
 }
-
-} // namespace
 
 // ---- the springs' Jacobian -----------------------------------------------------------------------
 

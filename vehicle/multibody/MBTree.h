@@ -228,6 +228,13 @@ struct Model {
 
 enum { PatternTree = 1, PatternSpring = 2 };
 
+// The implicit step's terms: h = c dt and the springs' Jacobians (lower cells, row stride).
+struct Implicit {
+    double h = 0;
+    const double *Jq = nullptr, *Jp = nullptr;
+    int stride = 0;
+};
+
 template <class T> struct FrameStateT {
     T R[3][3];                            // axes to Fr0
     T o[3], v[3], w[3];                   // origin, its velocity, angular velocity (Fr0)
@@ -246,6 +253,7 @@ struct Work {
     double d[MaxCoords], inv[MaxCoords];
     bool reported = false;                // a non-finite result was reported
     const Model *clearedFor = nullptr;    // the table the scratch was cleared for
+    const Implicit *implicit = nullptr;   // set while dynamics() forms the implicit step
 };
 
 // Builders: each checks its capacity and records the first overflow in m.error.
@@ -284,12 +292,6 @@ void rootOrientation(const Model &m);
 // named point.
 // 0, or -1 when an acceleration is not finite (reported once per instance).
 int dynamics(const Model &m, Work &w);
-// The implicit step's terms: h = c dt and the springs' Jacobians (lower cells, row stride).
-struct Implicit {
-    double h = 0;
-    const double *Jq = nullptr, *Jp = nullptr;
-    int stride = 0;
-};
 // dynamics() of the linear-implicit step: on the pattern's cells A - h (h Jq + Jp), and B + h Jq qp
 // (Jq read mirrored above its diagonal).
 int dynamics(const Model &m, Work &w, const Implicit &imp);
