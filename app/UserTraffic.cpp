@@ -85,6 +85,7 @@ int UserManeuver_Get(tInfos *inf, tUserManeuver *man, const char *prefix)
     const std::string longKey = pre + "LongDyn", latKey = pre + "LatDyn";
     const char *lng = iGetStrOpt(inf, longKey.c_str(), "");
     const char *lat = iGetStrOpt(inf, latKey.c_str(), "");
+    man->Given = iEntryExists(inf, longKey.c_str()) || iEntryExists(inf, latKey.c_str());
     if (lng == nullptr || lng[0] == '\0' || startsWith(lng, "none")) {
         man->LongKind = 0;
     } else if (startsWith(lng, "speed")) {
@@ -159,7 +160,9 @@ int UserTrafficObj_Calc(int index)
         u.LastV = obj->LongVel;
         u.LastT = obj->tRoad;
     };
-    if (n < 1 || n >= u.nMan) {
+    // A maneuver no user key describes is left to the traffic module: holding its speed and
+    // lateral offset here would undo the module's own maneuvers from the second one on.
+    if (n < 1 || n >= u.nMan || !u.Man[n].Given) {
         u.Length = u.Offset = -1;
         remember();
         return 0;

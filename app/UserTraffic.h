@@ -20,6 +20,7 @@ typedef struct tUserManeuver {
     double Y_d1, Y_d2, Y_d3;
     int Y_i1, Y_i2, Y_i3;
     char Y_Text[UserTraffic_TextLen];   // the reference object's name
+    int Given;          // a "UserTraf" key describes this maneuver; without one it is the traffic module's own
 } tUserManeuver;
 
 typedef struct tUserTrafficObj {

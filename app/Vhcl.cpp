@@ -14,6 +14,8 @@
 #include "Log.h"
 #include "ModelCheck.h"
 #include "PTGeneric.h"
+#include "PTHybrid.h"
+#include "PTHybridControl.h"
 #include "PowerTrain.h"
 #include "Steering.h"
 #include "Susp.h"
@@ -86,6 +88,7 @@ int Vhcl_Register(void)
     Tire_Register_RTTire();
     Tire_Register_MagicFormula_52();
     Tire_Register_MagicFormula_61();
+    Tire_Register_KVTTire();
     Steering_Register_Dummy();
     Steering_Register_GenAngle();
     Steering_Register_GenTorque();
@@ -97,12 +100,23 @@ int Vhcl_Register(void)
     BrakeHydSys_Register_HydESP();
     PTControl_Register_Generic();
     PTControl_Register_Micro();
+    PTControl_Register_Parallel_P1();
+    PTControl_Register_Parallel_P2();
+    PTControl_Register_AxleSplit();
+    PTControl_Register_BEV();
+    PTControl_Register_Serial();
+    PTControl_Register_PowerSplit();
     PTControlOSM_Register_Generic();
     EngineCU_Register_Basic();
     VhclOperator_Register_KVTOperator();
     PowerTrain_Register_Components();
     PowerTrain_Register_Generic();
+    PowerTrain_Register_Parallel();
+    PowerTrain_Register_AxleSplit();
+    PowerTrain_Register_Serial();
     PowerTrain_Register_Electric();
+    PowerTrain_Register_PowerSplit();
+    PowerTrain_Register_ElectricComponents();
     const tPowerTrain_MCHooks mcHooks = {VhclOperator_Calc, VehicleControl_Calc};
     PowerTrain_SetModelCheckHooks(&mcHooks);
     VC_Register_GenLatCtrl();

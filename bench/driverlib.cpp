@@ -8,9 +8,11 @@
 #include "SDV.h"
 #include "LongFixture.h"
 #include "alloc_count.h"
+#include "MsgCapture.h"
 
 #include "DrvRBuf.h"
 #include "DrvSpline.h"
+#include "LongDynOpt.h"
 
 #include <benchmark/benchmark.h>
 
@@ -287,5 +289,172 @@ void BM_CourseAndProfile10km(benchmark::State &state)
     }
 }
 BENCHMARK(BM_CourseAndProfile10km)->Unit(benchmark::kMillisecond);
+
+
+// The racing line of a 5000 m course (one point a metre, an arc of 50 m radius every 400 m) with
+// corner cutting: the whole course construction as the course job runs it. "loops" counts the
+// fit's passes.
+void BM_RaceLineFit5000(benchmark::State &state)
+{
+    const int n = 5000;
+    std::vector<float> s(n), x(n), y(n);
+    double px = 0, py = 0, h = 0;
+    for (int i = 0; i < n; i++) {
+        s[i] = (float)i;
+        x[i] = (float)px;
+        y[i] = (float)py;
+        h += i % 400 < 80 ? 0.02 : 0.0;
+        px += std::cos(h);
+        py += std::sin(h);
+    }
+    drvtest::MsgCapture msgs;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto drv = drvtest::newRecord();
+        tKVTDrvRoad &r = drv->Road;
+        std::vector<float> cs = s, cx = x, cy = y, cwl(n, 1.75f), cwr(n, 1.75f), cw(n, 0.01f);
+        std::vector<int> cf(n, 0);
+        r.nCourse = n;
+        r.s = cs.data(), r.x = cx.data(), r.y = cy.data();
+        r.WidthLeft = cwl.data(), r.WidthRight = cwr.data(), r.w = cw.data(), r.PointFlags = cf.data();
+        r.Valid = 1;
+        drv->Jun.Index = -99;
+        drv->Vehicle.Width = 1.8;
+        drv->CornerCutCoef = 0.8;
+        drv->CourseShapeCoef = 1.0;
+        msgs.clear();
+        state.ResumeTiming();
+        KVTDrv_SDCInit(drv.get());
+        state.PauseTiming();
+        for (const drvtest::Msg &m : msgs.messages())
+            if (m.text.find("Numbers of optimization loops:") != std::string::npos)
+                state.counters["loops"] = std::atoi(m.text.c_str() + m.text.find(':') + 1);
+        KVTDrv_SpDelete(r.SpRoadX);
+        KVTDrv_SpDelete(r.SpRoadY);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_RaceLineFit5000)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// One step of the grip utilisation in a curve, racing (0) and learning the maximal speed (1: with
+// its identification every 10 ms; the aero job is kept from starting).
+void BM_LongDynOptimize(benchmark::State &state)
+{
+    auto drv = drvtest::newRecord();
+    tKVTDrv *d = drv.get();
+    tDrvLongDyn &L = d->LongDyn;
+    const float sx[2] = {0, 100}, slip[2] = {0.1f, 0.1f};
+    L.LinSlipLong = KVTDrv_LinIntGen(2, sx, slip);
+    L.LinSlipSide = KVTDrv_LinIntGen(2, sx, slip);
+    const std::vector<float> vs = {0, 20, 40, 60, 80, 100}, acc(6, 3.0f), dec(6, -6.0f), ay(6, 6.0f);
+    d->Lim[DrvLim_axAccel] = KVTDrv_SpGen(6, vs.data(), acc.data(), 0);
+    d->Lim[DrvLim_axBrake] = KVTDrv_SpGen(6, vs.data(), dec.data(), 0);
+    d->Lim[DrvLim_ay] = KVTDrv_SpGen(6, vs.data(), ay.data(), 0);
+    L.nTable = 10;
+    for (int r = 0; r < 10; r++)
+        L.Tab_v[r] = 5.0f * (r + 1), L.Tab_a[r] = 3, L.Tab_d[r] = -6, L.Tab_y[r] = 6;
+    L.S.aLimA = 3, L.S.aLimB = 6, L.S.aLimY = 6;
+    d->Learn.RaceLearnRate = 0.75;
+    d->Learn.MaxSpeed = (int)state.range(0);
+    d->Long.DrivMaxSpeed = 1;
+    d->Long.nGGExp = 1, d->Long.GGExp.v[0] = 0, d->Long.GGExp.Acc[0] = d->Long.GGExp.Brake[0] = 2;
+    d->dt = 0.001;
+    d->Accepted = 1;
+    d->Sit.v = 20, d->Sit.ax = 0.3, d->Sit.ay = 5.0;
+    d->Sit.SideSlip[1] = 0.06, d->Sit.SideSlip[3] = 0.05, d->Sit.LongSlip[1] = 0.02;
+    KVTDrv_LongDynOptInit(d);
+    d->Opt.tSpecial = -100;
+    const long before = benchAllocations.load();
+    for (auto _ : state) {
+        d->tDrv += 0.001;
+        d->tTimerOpt = d->tTimerOptC += 0.001;
+        d->tTimerAero = d->tTimerAeroC = 0.0;
+        KVTDrv_LongDynOptimize(d);
+        benchmark::DoNotOptimize(L.GripCorr);
+    }
+    allocsPerIteration(state, before);
+    KVTDrv_LinIntDelete(L.LinSlipLong);
+    KVTDrv_LinIntDelete(L.LinSlipSide);
+    KVTDrv_LinIntDelete(d->Opt.GGExpAcc);
+    KVTDrv_LinIntDelete(d->Opt.GGExpBrake);
+    for (tDrvSpline *&sp : d->Lim)
+        KVTDrv_SpDelete(sp);
+}
+BENCHMARK(BM_LongDynOptimize)->Arg(0)->Arg(1)->Iterations(200000);
+
+// A lite driver's step at 1 kHz with the stand-in car: the lateral one (0) on a course of a 200 m
+// circle given as points, the longitudinal one (1) on a speed profile.
+void BM_LiteStep(benchmark::State &state)
+{
+    const bool lateral = state.range(0) == 0;
+    drvtest::MsgCapture msgs;
+    tKVTDrvDr *drv = KVTDrv_liteNew(nullptr, 0);
+    tKVTDrvLite l{};
+    l.AccTStep = 1;
+    l.Vehicle_LenFront = 1.2, l.Vehicle_LenRear = 1.6, l.Vehicle_Mass = 1500;
+    l.xJerkMax = l.yJerkMax = 500, l.psiJerkMax = 87, l.t_TPacc = 0.001, l.LimitSpeed = 140;
+    l.Lat_AccuracyCoef = l.Long_AccuracyCoef = 1.0, l.Long_SmoothThrottleLimit = 1.0, l.Long_dtAccBrake = 0.1;
+    l.LimitSideSlip = 0.17, l.StWhlAngleMax = 11, l.StWhlAngleVelMax = 8.7, l.StWhlAngleAccMax = 52;
+    l.StWhlTorqueMax = 20, l.StWhlTorqueVelMax = 1000;
+    l.ThrottleVelRelease = l.ThrottleVelPush = l.BrakeVelRelease = l.BrakeVelPush = 10, l.ActuatorAccMax = 1000;
+    l.Lat_tPreview = 1.0, l.tPreviewAcc = 1.5, l.tPreviewBra = 1.0, l.tYawPro = 0.05, l.tPreDyn = 0.09;
+    l.StWhlTorqueAmplify = l.StWhlTorqueAmplifyC = l.StWhlTorqueAmplifyV = l.RiderRollAmplify = 1;
+    l.Lat_RiderRollType = 3, l.tPreEngDyn = 0.1, l.tPreBraDyn = 0.05, l.ThrottleAmp = l.BrakeAmp = l.ClutchAmp = 1;
+    l.AccPosMax = l.BrakePedalFMax = l.BrakeLeverFMax = 1, l.tSwitchGear = 0.5, l.rWheel = 0.3, l.iDiff = 3.8;
+    std::vector<double> cx, cy, ps, pv;
+    for (int i = 0; i <= 2000; i++) {
+        cx.push_back(200 * std::sin(i * 0.005)), cy.push_back(200 - 200 * std::cos(i * 0.005));
+        ps.push_back(2.0 * i), pv.push_back(15 + 3 * std::sin(i * 0.01));
+    }
+    drvtest::Bicycle car;
+    car.u = 15;
+    double t = 0;
+    auto sense = [&] {
+        drv->t = t, drv->x = car.X, drv->y = car.Y, drv->vx = car.vxG(), drv->vy = car.vyG();
+        drv->ax = car.axG, drv->ay = car.ayG, drv->Yaw = car.psi, drv->YawRate = car.r;
+        for (double &fz : drv->FzC)
+            fz = 3600;
+        drv->ReCon.ADAS_LD_Coef = -99, drv->ReCon.ADAS_LD_T = 0.5;
+        drv->AcceptedIn = 1;
+    };
+    sense();
+    if (lateral) {
+        l.ControlMode = 0, l.n_road = (int)cx.size(), l.CourseX = cx.data(), l.CourseY = cy.data();
+        KVTDrv_IniLad(drv, &l, 1);
+    } else {
+        l.ControlMode = 0, l.n_speed = (int)ps.size(), l.ProfileS = ps.data(), l.ProfileV = pv.data();
+        drv->LongDynActive = 1;
+        KVTDrv_IniLod(drv, &l, 1, nullptr, 0);
+    }
+    double distance = 0;
+    auto step = [&] {
+        t += 0.001;
+        sense();
+        drv->LiteXchg = distance;
+        benchmark::DoNotOptimize(lateral ? KVTDrv_FunLad(drv) : KVTDrv_FunLod(drv));
+    };
+    auto move = [&] {
+        if (lateral) {
+            drv->StWhlAng = drv->StWhlAngOut;
+            car.step(drv->StWhlAngOut, 0.001);
+        } else {
+            car.uDot = 3.0 * drv->Gas - 8.0 * drv->Brake - (0.1 + 4e-4 * car.u * car.u);
+            car.step(0.0, 0.001);
+        }
+        distance += car.u * 0.001;
+    };
+    for (int k = 0; k < 2000; k++)
+        step(), move();
+    const long before = benchAllocations.load();
+    for (auto _ : state) {
+        step();
+        state.PauseTiming();
+        move();
+        state.ResumeTiming();
+    }
+    allocsPerIteration(state, before);
+    KVTDrv_EndLod(drv);
+}
+BENCHMARK(BM_LiteStep)->Arg(0)->Arg(1)->Iterations(100000);
 
 } // namespace

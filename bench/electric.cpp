@@ -29,7 +29,7 @@ void init()
     LogOutputHook = quiet;
     DDictInit();
     Model_Init();
-    PowerTrain_Register_Electric();
+    PowerTrain_Register_ElectricComponents();
     VehicleStruct_Init();
     SimCore.State = SCState_Simulate;
     PowerTrain_Init();

@@ -1,17 +1,23 @@
 // Speed of the environment sensors per update: the road sensor along the route with its lanes,
-// the line sensor on a marked road (updated every cycle), and the traffic sign sensor among
-// 10,000 signs, each on a vehicle driving at 30 m/s (1 kHz cycle).
+// the line sensor on a marked road (updated every cycle), the traffic sign sensor among 10,000
+// signs, ten free-space sensors round the car among 100 parked traffic objects, each on a vehicle
+// driving at 30 m/s (1 kHz cycle), and one fix of the GNSS receiver from seven satellites.
+#include "FSpaceSensor.h"
+#include "GNavSensor.h"
 #include "LineSensor.h"
 #include "RoadSensor.h"
 #include "Sensors.h"
 #include "TSignSensor.h"
 
 #include "DataDict.h"
+#include "Env.h"
 #include "EnvRecord.h"
+#include "GeoConv.h"
 #include "InfoUtils.h"
 #include "Road.h"
 #include "RoadFile.h"
 #include "SimCore.h"
+#include "Traffic.h"
 #include "Vehicle.h"
 #include "alloc_count.h"
 
@@ -46,6 +52,7 @@ struct World {
     explicit World(bool signs)
     {
         DDictInit();
+        DDictDisableSending();   // no Zaf server to publish to
         BdyFrame_Init();
         BdyFrame_Register("Vehicle_Fr1A", &frame);
         for (int i = 0; i < 3; i++)
@@ -149,5 +156,73 @@ void BM_TSignSensorAmong10000(benchmark::State &state)
     state.counters["signs_seen"] = TSignSensor[0].nSign;
 }
 BENCHMARK(BM_TSignSensorAmong10000);
+
+// Ten free-space sensors of 20 segments each looking all round, updated every cycle, among 100
+// parked cars in three lanes over the first kilometre.
+void BM_FSpaceTenSensors100Objects(benchmark::State &state)
+{
+    World w(false);
+    std::string traffic = "#INFOFILE1.1 - Do not remove this line!\nTraffic.N = 100\n";
+    for (int k = 0; k < 100; k++) {
+        const std::string p = "Traffic." + std::to_string(k) + ".";
+        traffic += p + "Init.Road = " + std::to_string(60 + 10 * k) + " " + std::to_string(-3.5 * (k % 3 - 1) - 1.75) +
+                   "\n" + p + "Route = Straight 0\n" + p + "Basics.Dimension = 4.5 1.8 1.5\n";
+    }
+    tInfos *testRun = InfoNew();
+    InfoReadMem(nullptr, testRun, traffic.c_str(), traffic.size());
+    Traffic_Init();
+    Traffic_New(testRun, Env.Road);
+    std::string keys = "Sensor.FSpace.N = 10\n";
+    const int yaw[10] = {0, 15, -15, 45, -45, 90, -90, 135, -135, 180};
+    for (int k = 0; k < 10; k++) {
+        const std::string p = "Sensor.FSpace." + std::to_string(k) + ".";
+        keys += p + "name = FS0" + std::to_string(k) + "\n" + p + "pos = 1 0 0.5\n" + p + "rot = 0 0 " +
+                std::to_string(yaw[k]) + "\n" + p + "range = 50\n" + p + "alpha = 60\n" + p + "theta = 20\n";
+    }
+    w.keys(keys.c_str());
+    SimCore.VehicleInf = w.vehicle;
+    FSpaceSensor_Init();
+    FSpaceSensor_New();
+    run(state, w, [] { FSpaceSensor_Calc(0.001); });
+    int seen = 0;
+    for (int i = 0; i < FSpaceSensorCount; i++)
+        for (int j = 0; j < FSpaceSensor[i].nSegm; j++)
+            seen += FSpaceSensor[i].Segm[j].ObjId >= 0;
+    state.counters["segments_seeing"] = seen;
+    FSpaceSensor_Cleanup();
+    Traffic_Cleanup();
+    InfoDelete(testRun);
+    SimCore.VehicleInf = nullptr;
+}
+BENCHMARK(BM_FSpaceTenSensors100Objects);
+
+// One update of the GNSS receiver (every cycle at 1 kHz): seven satellites in view of the
+// fixture's sky, their signal travel iterated, the fix and its dilutions.
+void BM_GNavFix(benchmark::State &state)
+{
+    World w(false);
+    std::string appDir = VQ_TEST_DATA_DIR, dataDir = "sensors";
+    SimCore.AppDir = appDir.data();
+    SimCore.DataDir = dataDir.data();
+    const double ref0[3] = {0, 0, 0}, refGCS[3] = {11, 48, 500};
+    GCS_Init(ref0, refGCS, GCS_FlatEarth);
+    GCSOn = 1;
+    Env.GNavActive = 1;
+    Env.StartYear = 2014, Env.StartMonth = 1, Env.StartDay = 1, Env.StartTimeOfDay = 12 * 3600;
+    w.keys("Sensor.GNav.pos = 1 0 1.5\nSensor.GNav.UpdRate = 1000\n");
+    GNavSensor_Init();
+    if (GNavSensor_New(w.vehicle) != 0) {
+        state.SkipWithError("no navigation file");
+        return;
+    }
+    run(state, w, [] { GNavSensor_Calc(0.001); });
+    state.counters["satellites"] = GNavSensor.SatNoOverElevMask;
+    state.counters["GDOP"] = GNavSensor.GDOP;
+    GNavSensor_Cleanup();
+    Env.GNavActive = 0;
+    GCSOn = 0;
+    SimCore.AppDir = SimCore.DataDir = nullptr;
+}
+BENCHMARK(BM_GNavFix);
 
 } // namespace

@@ -1,6 +1,7 @@
 // Traffic lights: one step of 100 automatic lights on a straight road, and the next light ahead
 // on its route from positions all along it (100 entries to pass over at most). Traffic objects:
-// one cycle of 10, 100 and 1000 objects on speed and lateral maneuvers on a long closed circuit.
+// one cycle of 10, 100 and 1000 objects on speed and lateral maneuvers on a long closed circuit,
+// and of as many objects driven by the autonomous driver.
 #include "DataDict.h"
 #include "EnvRecord.h"
 #include "InfoParam.h"
@@ -81,33 +82,34 @@ void BM_TrfLightDist2Next(benchmark::State &state)
 }
 BENCHMARK(BM_TrfLightDist2Next);
 
-// n objects spread over a circuit, each on a repeating speed ramp with a lateral offset.
-void BM_TrafficObjects(benchmark::State &state)
+tRoad *circuit()
 {
-    const int n = static_cast<int>(state.range(0));
     static tRoad *road = nullptr;
     if (road == nullptr) {
         lightRoad();
         road = RoadNew();
         tInfos *def = InfoNew();
-        const char *lines[] = {"FileIdent KVTRoad 4.5", "Straight 2000", "Curve 300 180", "Straight 2000",
-                               "Curve 300 180", nullptr};
+        const char *lines[] = {"FileIdent KVTRoad 4.5", "Straight 2000", "TurnLeft 300 180", "Straight 2000",
+                               "TurnLeft 300 180", nullptr};
         InfoSetTxt(def, "Road.Definition", lines);
         RoadReadDefIs45Inf(road, def);
         InfoDelete(def);
         Traffic_Init();
     }
-    std::string keys = "#INFOFILE1.1 - Do not remove this line!\nTraffic.N = " + std::to_string(n) + "\n";
-    for (int i = 0; i < n; i++) {
-        const std::string p = "Traffic." + std::to_string(i) + ".";
-        keys += p + "Name = T" + std::to_string(i) + "\n" + p + "Init.Road = " + std::to_string((i * 3) % 3900) + " " +
-                (i % 2 ? "-1.5" : "1.5") + "\n" + p + "Init.v = 15\n" + p + "Man.N = 2\n" + p +
-                "Man.0.Limit = t 3\n" + p + "Man.0.LongDyn = v 20\n" + p + "Man.0.LatDyn = y 0.5\n" + p +
-                "Man.1.Limit = t 1000000\n" + p + "Man.1.LongDyn = v 15\n" + p + "Man.1.LatDyn = y -0.5\n";
-    }
+    return road;
+}
+
+// Cycles of the objects the keys describe on the circuit of 5.9 km.
+void runObjects(benchmark::State &state, int n, const std::string &objectKeys)
+{
+    tRoad *road = circuit();
+    const std::string keys =
+        "#INFOFILE1.1 - Do not remove this line!\nTraffic.N = " + std::to_string(n) + "\n" + objectKeys;
     tInfos *inf = InfoNew();
     InfoReadMem(nullptr, inf, keys.c_str(), keys.size());
+    tRoad *lights = Env.Road;
     Env.Road = road;
+    TrfLight_New();   // none on the circuit: the drivers stop for nothing the bench does not make
     SimCore.DeltaT = 0.001;
     if (Traffic_New(inf, road) != 0)
         state.SkipWithError("objects not read");
@@ -119,9 +121,53 @@ void BM_TrafficObjects(benchmark::State &state)
         benchmark::ClobberMemory();
     }
     state.counters["allocs"] = static_cast<double>(benchAllocations.load() - before);
+    int live = 0;
+    for (int i = 0; i < n; i++)
+        live += Traffic_GetByTrfId(i)->State == 1;
+    state.counters["live"] = live;   // every object still on the road: the cycles measured moved them all
     Traffic_Delete();
     InfoDelete(inf);
+    Env.Road = lights;
+    TrfLight_New();
+}
+
+std::string prefix(int i)
+{
+    return "Traffic." + std::to_string(i) + ".";
+}
+
+// n objects spread over a circuit, each on a speed ramp with a lateral offset, then at a constant
+// speed.
+void BM_TrafficObjects(benchmark::State &state)
+{
+    const int n = static_cast<int>(state.range(0));
+    std::string keys;
+    for (int i = 0; i < n; i++) {
+        const std::string p = prefix(i);
+        keys += p + "Name = T" + std::to_string(i) + "\n" + p + "Init.Road = " + std::to_string((i * 3) % 3900) + " " +
+                (i % 2 ? "-1.5" : "1.5") + "\n" + p + "Init.v = 15\n" + p + "Man.N = 2\n" + p +
+                "Man.0.Limit = t 3\n" + p + "Man.0.LongDyn = v 20\n" + p + "Man.0.LatDyn = y 0.5\n" + p +
+                "Man.1.Limit = t 1000000\n" + p + "Man.1.LongDyn = v 15\n";
+    }
+    runObjects(state, n, keys);
 }
 BENCHMARK(BM_TrafficObjects)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
+
+// n autonomous objects in two lanes of the circuit, 30 m apart, with desired speeds that make
+// every one catch up with the one ahead: each driver searches all other objects every update.
+void BM_TrafficAutoObjects(benchmark::State &state)
+{
+    const int n = static_cast<int>(state.range(0));
+    std::string keys;
+    for (int i = 0; i < n; i++) {
+        const std::string p = prefix(i);
+        keys += p + "Name = A" + std::to_string(i) + "\n" + p + "Init.Road = " +
+                std::to_string((i / 2 * 30) % 5800) + " " + (i % 2 ? "-1.5" : "1.5") + "\n" + p + "Init.v = 15\n" +
+                p + "Man.N = 1\n" + p + "Man.0.Limit = t 1000000\n" + p + "Man.0.LongDyn = auto " +
+                std::to_string(12 + (i / 2) % 7) + "\n";
+    }
+    runObjects(state, n, keys);
+}
+BENCHMARK(BM_TrafficAutoObjects)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -416,6 +416,7 @@ void Car_UpdateOutputs(void)
     }
     copy3(Vehicle.Hitch, Car.Hitch.t);
     copy3(Vehicle.Hitch_v, Car.Hitch.v);
+    copy3(Vehicle.Hitch_a, car.Hitch.Acc_0);
     Vehicle.Roll = Car.Roll;
     Vehicle.RollVel = Car.RollVel;
     Vehicle.RollAcc = Car.RollAcc;

@@ -552,7 +552,8 @@ int _ZafsSendDataVec(int id, double)
     if (zafs.ModeExplicitData || c->state != ZafSt_Ready || c->autoUpdate)
         return 0;
     zafsNextSendRound();
-    return zafsSendData(c) < 0 ? -1 : 0;
+    // 1 sent, 0 nothing to send, -1 the client is gone: the caller starts a job only on 1.
+    return zafsSendData(c);
 }
 
 int _ZafsSetQuantUpdate(int id, int on)

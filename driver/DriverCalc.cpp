@@ -108,7 +108,7 @@ double corner(double a, double b, bool twin)
     return twin ? 0.5 * (a + b) : a;
 }
 
-void wheelsIn(tKVTDrvDr *drv)
+void wheelsOf(tKVTDrvDr *drv)
 {
     const tVehicle &v = Vehicle;
     const bool front2 = std::fabs(v.FL2.Trq_Drive) > 1e-8 || std::fabs(v.FR2.Trq_Drive) > 1e-8;
@@ -130,6 +130,8 @@ void wheelsIn(tKVTDrvDr *drv)
 } // namespace
 
 namespace drvhost {
+
+void wheelsIn(tKVTDrvDr *drv) { wheelsOf(drv); }
 
 void exchangeIn(tKVTDrvDr *drv, const tDManeuver *man, int phase, bool firstCycle)
 {
@@ -168,7 +170,7 @@ void exchangeIn(tKVTDrvDr *drv, const tDManeuver *man, int phase, bool firstCycl
     if (phase == 0) {
         drv->rotvEngine = Vehicle.Engine_rotv;
         drv->iDiff = Vehicle.DL_iDiff_mean;
-        wheelsIn(drv);
+        wheelsOf(drv);
         drv->LaneOffset = DrivMan.LaneOffset;
         drv->SpeedOffset = DrivMan.SpeedOffset;
     }

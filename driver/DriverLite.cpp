@@ -156,8 +156,10 @@ int Driver_LiteLat_CalcStart(tDManeuver *m, double)
     }
     if (h->LiteLat == 0)
         steerIn(h);
-    if (h->MultiStepPhase == 0)
+    if (h->MultiStepPhase == 0) {
         motionIn(h);
+        wheelsIn(h);   // the steering gain holds at 0 while the front wheels carry no load
+    }
     return KVTDrv_IniLad(h, &lat, restartFlag(m, true)) != 0 ? -1 : 0;
 }
 
@@ -168,8 +170,10 @@ int Driver_LiteLat_Calc(tDManeuver *, double)
         return 0;
     if (h->LiteLat == 0)
         steerIn(h);
-    if (h->MultiStepPhase == 0)
+    if (h->MultiStepPhase == 0) {
         motionIn(h);
+        wheelsIn(h);
+    }
     h->LiteXchg = Vehicle.Distance;
     KVTDrv_FunLad(h);
     if (h->LiteLat == 0)

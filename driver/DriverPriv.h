@@ -33,6 +33,8 @@ void exchangeIn(tKVTDrvDr *drv, const struct tDManeuver *man, int phase, bool fi
 // motion of the vehicle (step 11).
 void steerIn(tKVTDrvDr *drv);
 void motionIn(tKVTDrvDr *drv);
+// Slips, slip angles and wheel loads per corner (a driven twin axle as the mean of its wheels).
+void wheelsIn(tKVTDrvDr *drv);
 // The library's longitudinal outputs into the record (gas through the transfer characteristic).
 void longOutputs(const tKVTDrvDr *drv, const struct tDManeuver *man);
 // The library's steering outputs into the record.

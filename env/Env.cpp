@@ -14,6 +14,7 @@
 #include "RoadFile.h"
 #include "SimCore.h"
 #include "Traffic.h"
+#include "TrailerRecord.h"
 #include "Vehicle.h"
 
 #include <cmath>

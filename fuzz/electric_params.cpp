@@ -20,7 +20,7 @@ void setUpOnce()
     static bool done = false;
     powertrainSetUpOnce();
     if (!done) {
-        PowerTrain_Register_Electric();
+        PowerTrain_Register_ElectricComponents();
         done = true;
     }
 }

@@ -27,9 +27,11 @@ void clearIntegrators(tBattManBatt &b)
     b.I_soc = b.I_pwr = 0;
 }
 
-// One PI step: the generating power (<= 0, W) that brings the SOC towards its target.
-double piStep(tBattManBatt &b, double soc, double pwr)
+} // namespace
+
+extern "C" double BattMan_PIStep(tBattManBatt *battery, double soc, double pwr)
 {
+    tBattManBatt &b = *battery;
     double e = soc - b.SOC_trg;
     if (e < 0) {
         b.I_soc = std::clamp(e * b.I_SOC + b.I_soc, b.Pwr_Gen_max, 0.0);
@@ -39,6 +41,13 @@ double piStep(tBattManBatt &b, double soc, double pwr)
     }
     b.I_pwr = std::clamp(b.I_pwr - pwr * b.I_Pwr, b.Pwr_Gen_max, 0.0);
     return std::clamp(b.I_soc + b.I_pwr, b.Pwr_Gen_max, 0.0);
+}
+
+namespace {
+
+double piStep(tBattManBatt &b, double soc, double pwr)
+{
+    return BattMan_PIStep(&b, soc, pwr);
 }
 
 } // namespace

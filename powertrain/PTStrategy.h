@@ -159,6 +159,10 @@ int  SM_EngDrive_Calc(tPTControl_IF *IF, double trq);
 // machine to wheel followed by 8 effective ratios.
 void SM_RegBrake_Calc(const tSM_Module *m, tPTControl_IF *IF, const double (*ratios)[16], int withDemand,
                       int block, double trq);
+// The same for one of several machines sharing the demand: with the with-demand flag, a negative
+// driver's torque trq lowers the machine's brake torque by its own share.
+void SM_RegBrake_CalcShare(const tSM_Module *m, tPTControl_IF *IF, const double (*ratios)[16], int withDemand,
+                           int block, double trq, double share);
 void SM_RegDrag_Calc(const tSM_Module *m, tPTControl_IF *IF, int block, double trq);
 void SM_ElecDrive_Calc(const tSM_Module *m, tPTControl_IF *IF, int block, double trq);
 
@@ -185,6 +189,9 @@ tBattMan *BattMan_New(struct tInfos *inf, const tPTControl_CfgIF *cfg, const cha
                       int charge, int dcdc, int trqOnly);
 void BattMan_Calc(tBattMan *bm, tPTControl_IF *IF, int mode);
 void BattMan_Delete(tBattMan *bm);
+// One PI step of a battery's charging: the generating power (<= 0, W) that brings the SOC towards
+// its target, from the supply power pwr (W); the step's integrators live in the battery's block.
+double BattMan_PIStep(tBattManBatt *battery, double soc, double pwr);
 
 double Calc_eta(const tPTControl_MachineIn *machine);
 double Calc_BattPwr2MaxTrq(tPTControl_IF *IF, int motorIdx, int hv);

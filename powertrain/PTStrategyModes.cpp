@@ -398,6 +398,12 @@ int SM_EngDrive_Calc(tPTControl_IF *IF, double trq)
 void SM_RegBrake_Calc(const tSM_Module *m, tPTControl_IF *IF, const double (*ratios)[16], int withDemand, int block,
                       double trq)
 {
+    SM_RegBrake_CalcShare(m, IF, ratios, withDemand, block, trq, trq);
+}
+
+void SM_RegBrake_CalcShare(const tSM_Module *m, tPTControl_IF *IF, const double (*ratios)[16], int withDemand,
+                           int block, double trq, double share)
+{
     tPTControl_MachineOut &out = machineOut(*IF, m->MotorIdx);
     if (block) {
         out.Trq_trg = 0;
@@ -417,7 +423,7 @@ void SM_RegBrake_Calc(const tSM_Module *m, tPTControl_IF *IF, const double (*rat
     bool forward = machineIn(*IF, m->MotorIdx).rotv >= 0;
     double t = forward ? -brake : brake;
     if (withDemand && trq < 0)
-        t += forward ? -std::fabs(trq) : std::fabs(trq);
+        t += forward ? -std::fabs(share) : std::fabs(share);
     double gen = std::fabs(machineIn(*IF, m->MotorIdx).TrqGen_max);
     out.Trq_trg = limit(t, -gen, gen);
     if (!withDemand)

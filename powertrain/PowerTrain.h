@@ -199,7 +199,7 @@ int  PowerTrain_Register_Dummy(void);
 // The built-in engine, clutch, gearbox, driveline, coupling and transmission control unit kinds.
 void PowerTrain_Register_Components(void);
 // The built-in electric kinds: machines, motor and battery control units, batteries, power supplies.
-void PowerTrain_Register_Electric(void);
+void PowerTrain_Register_ElectricComponents(void);
 
 #ifdef __cplusplus
 }

@@ -4,7 +4,7 @@
 # ranks, lowest first, follow the libraries' dependencies (CMakeLists.txt, VQ_FOLDERS): the
 # foundation, numerics, the Zaf library, the dictionary, the core; then each model folder in its
 # own rank; the application, the composition root, on top. A sub-folder that is a library of its
-# own carries its own rank (driver/library, sensors/bodyframe, cosim/host); every other sub-folder
+# own carries its own rank (driver/library, tire/kvttire, sensors/bodyframe, cosim/host); every other sub-folder
 # belongs to its folder. Where a lower folder must reach a higher one, it holds a function pointer
 # the higher one registers. Tests, benchmarks, fuzz targets and tools are not libraries and are not checked.
 # Prints every offending include; exit code 1 if any.
@@ -19,6 +19,7 @@ ranks=(
   simcore
   driver/library      # the driver model library: reaches the program only through callbacks
   road                # the road network, its files and evaluation
+  tire/kvttire        # the measured-characteristic tire library: reaches the road through a function its caller hands in
   tire                # the tire kinds
   sensors/bodyframe   # the vehicle's moving frames and the points mounted on them
   cosim/host          # the FMU host and plug-in call points that models call

@@ -24,6 +24,7 @@ class ConfigMsg {
 public:
     ConfigMsg(int kind, int nSensors);
     void u8(unsigned v) { buf_.push_back((uint8_t)v); }
+    void u16(unsigned v) { u8((v >> 8) & 0xff), u8(v & 0xff); }
     void zeros(int n) { buf_.insert(buf_.end(), (size_t)n, 0); }
     void f32(double v);
     void name(const char *s);

@@ -31,8 +31,8 @@ void ObjectSensor_Cleanup(void);
 int  FSpaceSensor_Init(void);
 int  FSpaceSensor_New(void);
 int  FSpaceSensor_Calc(double dt);
-void FSpaceSensor_Delete(void);
-void FSpaceSensor_Cleanup(void);
+void FSpaceSensor_Delete(void);   // by the next New and by Cleanup: the objects outlive the run
+int  FSpaceSensor_Cleanup(void);
 
 int  RadarSensor_Init(void);
 int  RadarSensor_New(void);
@@ -58,17 +58,16 @@ int  LineSensor_Calc(double dt);
 void LineSensor_Delete(void);
 int  LineSensor_Cleanup(void);
 
-int  CollisionSensor_Init(void);
+// The collision sensor keeps its record from one run to the next New; Delete clears it at the end.
+void CollisionSensor_Init(void);
 int  CollisionSensor_New(struct tInfos *vehicleInf);
 int  CollisionSensor_Calc(double dt);
 void CollisionSensor_Delete(void);
-void CollisionSensor_Cleanup(void);
 
 int  GNavSensor_Init(void);
 int  GNavSensor_New(struct tInfos *vehicleInf);
 int  GNavSensor_Calc(double dt);
-void GNavSensor_Delete(void);
-void GNavSensor_Cleanup(void);
+int  GNavSensor_Cleanup(void);
 
 void PylonDetect_Init(void);
 int  PylonDetect_New(struct tInfos *vehicleInf);

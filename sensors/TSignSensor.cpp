@@ -47,7 +47,7 @@ struct tTSignSensorPriv {
     double RefOffset[3];
     double range2;
     double Region[4][2];    // search region, sensor coordinates
-    tSegmSensor segm;
+    tSegmSens segm;
     SelBlock Sel[TSignSensor_MaxSelTypes];
 };
 
@@ -80,6 +80,8 @@ void zeroPriv(tTSignSensorPriv &p)
 
 void allocate(size_t n)
 {
+    for (tTSignSensorPriv &p : privs)
+        FSpaceSensor_DeleteSegmSens(&p.segm);
     records.clear();
     records.resize(n);
     privs.clear();
@@ -290,24 +292,24 @@ void update(tTSignSensor &s, tTSignSensorPriv &p)
 {
     s.TimeStamp = SimCore.Time;
     BdySensor_Calc(&s.bs);
-    tSegmSensor &g = p.segm;
+    tSegmSens &g = p.segm;
     if (s.bs.Frame != nullptr)
-        memcpy(g.B, s.bs.Frame->Tr2Fr0, sizeof g.B);
+        memcpy(g.FrameMat, s.bs.Frame->Tr2Fr0, sizeof g.FrameMat);
     for (int k = 0; k < 3; k++)
-        g.pos[k] = s.bs.Pos_0[k];
+        g.t_0[k] = s.bs.Pos_0[k];
     if (p.ExtMotion) {
         const double r[3] = {s.rx_ext, s.ry_ext, s.rz_ext}, t[3] = {s.tx_ext, s.ty_ext, s.tz_ext};
-        sensors::rotZYX(r, g.E);
+        sensors::rotZYX(r, g.ExtMat);
         for (int k = 0; k < 3; k++)
-            g.pos[k] += g.B[k][0] * t[0] + g.B[k][1] * t[1] + g.B[k][2] * t[2];
+            g.t_0[k] += g.FrameMat[k][0] * t[0] + g.FrameMat[k][1] * t[1] + g.FrameMat[k][2] * t[2];
     }
-    sensors::matMul(g.M, g.E, g.ME);
-    sensors::matMul(g.B, g.ME, g.S);
-    memcpy(s.pos, g.pos, sizeof s.pos);
-    memcpy(s.Tr, g.S, sizeof s.Tr);
+    sensors::matMul(g.MountMat, g.ExtMat, g.MountExtMat);
+    sensors::matMul(g.FrameMat, g.MountExtMat, g.Tr2Fr0);
+    memcpy(s.pos, g.t_0, sizeof s.pos);
+    memcpy(s.Tr, g.Tr2Fr0, sizeof s.Tr);
     FSpaceSensor_CalcSegmInFr0(&g);
 
-    double ex[2] = {g.S[0][0], g.S[1][0]}, ey[2] = {g.S[0][1], g.S[1][1]};
+    double ex[2] = {g.Tr2Fr0[0][0], g.Tr2Fr0[1][0]}, ey[2] = {g.Tr2Fr0[0][1], g.Tr2Fr0[1][1]};
     const double lx = std::hypot(ex[0], ex[1]), ly = std::hypot(ey[0], ey[1]);
     if (lx > 0 && ly > 0) {
         ex[0] /= lx, ex[1] /= lx, ey[0] /= ly, ey[1] /= ly;
@@ -315,12 +317,12 @@ void update(tTSignSensor &s, tTSignSensorPriv &p)
     tRoadTrfSignArea area{};
     area.nPnt = 4;
     for (int k = 0; k < 4; k++) {
-        area.Pnt[k][0] = g.pos[0] + p.Region[k][0] * ex[0] + p.Region[k][1] * ey[0];
-        area.Pnt[k][1] = g.pos[1] + p.Region[k][0] * ex[1] + p.Region[k][1] * ey[1];
+        area.Pnt[k][0] = g.t_0[0] + p.Region[k][0] * ex[0] + p.Region[k][1] * ey[0];
+        area.Pnt[k][1] = g.t_0[1] + p.Region[k][0] * ex[1] + p.Region[k][1] * ey[1];
     }
-    memcpy(area.Pos, g.pos, sizeof area.Pos);
+    memcpy(area.Pos, g.t_0, sizeof area.Pos);
     const int n = RoadGetTrfSigns(p.Eval, &area, &found);
-    const double xAxis[3] = {g.S[0][0], g.S[1][0], g.S[2][0]};
+    const double xAxis[3] = {g.Tr2Fr0[0][0], g.Tr2Fr0[1][0], g.Tr2Fr0[2][0]};
     for (int k = 0; k < n && k < found.nSign; k++) {
         const tRoadTrfSignInfo &e = found.Sign[k];
         const double *v = e.DistVec;
@@ -339,7 +341,7 @@ void update(tTSignSensor &s, tTSignSensorPriv &p)
         o.facing = 1;
         o.ObjId = e.ObjId;
         memcpy(o.pos, e.Pos, sizeof o.pos);
-        const double (*R)[3] = p.PosInFrB ? g.B : g.S;
+        const double (*R)[3] = p.PosInFrB ? g.FrameMat : g.Tr2Fr0;
         for (int j = 0; j < 3; j++)
             o.ds[j] = R[0][j] * v[0] + R[1][j] * v[1] + R[2][j] * v[2] + (p.PosInFrB ? p.RefOffset[j] : 0);
         o.ds_p = std::sqrt(e.Dist2);

@@ -325,10 +325,16 @@ void simCore_State_Work(double dt)
     case SCState_StartLastCycle:
         workStartLastCycle(dt);
         break;
-    case SCState_Simulate:
-        if (app().TestRunCalc(dt) != 0)
+    case SCState_Simulate: {
+        const int rc = app().TestRunCalc(dt);
+        // A failing module ends the run as failed, naming its code; the end of the maneuvers
+        // (a positive result) ends it as done.
+        if (rc < 0)
+            LogErrF(EC_Sim, "Model step failed (rv=%d): test run ended", rc);
+        if (rc != 0)
             SimCore_State_Set(SCState_End);
         break;
+    }
     case SCState_End:
         workEnd(dt);
         break;

@@ -1,6 +1,6 @@
 // Tire.h — the tire library's public interface: the kind contract (TireIF.h), the registration of
 // the built-in tire kinds of model class "Tire", and the operations of the kinds Dummy, RTTire,
-// MF52 and MF61 with the tire property file reader they share.
+// MF52, MF61 (with the tire property file reader they share) and KVTTIRE.
 #pragma once
 
 #include <stdio.h>
@@ -16,6 +16,7 @@ int Tire_Register_Dummy(void);
 int Tire_Register_RTTire(void);
 int Tire_Register_MagicFormula_52(void);
 int Tire_Register_MagicFormula_61(void);
+int Tire_Register_KVTTire(void);
 
 // ---- Dummy: no grip, header values fixed ------------------------------------------------------
 void *Dummy_New(tInfos *inf, const char *dir, int tireNo, int side, int twin);
@@ -62,6 +63,17 @@ typedef struct tMagicFormulaParams_VQ {
     double LSGAL;
 } tMagicFormulaParams_VQ;
 void Tire_MagicFormula_GetParams_VQ(void *inst, tMagicFormulaParams_VQ *params);
+
+// ---- KVTTIRE: a tire of the KVTTire library, which finds its own road contact ---------------
+struct tITTire;
+struct tITTireParams;
+void *Tire_KVT_New(tInfos *inf, const char *dir, int tireNo, int side, int twin);
+int   Tire_KVT_Calc(void *inst, tTireIF *IF, double dt);
+void  Tire_KVT_Delete(void *inst);
+// The library's parameters with the sizes in SI units and missing ones filled in.
+void  Tire_KVT_GetParams_VQ(struct tITTire *tire, struct tITTireParams *params);
+// The message function handed to the library: its errors into the log.
+int   tireErrorHandler(int level, const char *format, ...);
 
 // ---- tire property files (Adams format, file type tir) ----------------------------------------
 // Reads the file into keys of the handle; keys already present keep their values. 0 or -1.

@@ -125,6 +125,8 @@ typedef struct tTireShellHooks {
     void (*ReleaseHead)(tTireHead *head);
     // Position name of a tire number ("FL", trailer and second-trailer wheels included).
     const char *(*TireNoStr)(int tireNo);
+    // The road handle alone, for a kind that needs it before it reads the header keys (0, -1).
+    int  (*SoftNewHead)(tTireHead *head);
 } tTireShellHooks;
 extern tTireShellHooks TireShellHooks;
 

@@ -144,11 +144,78 @@ int Envelope_GetContour(double height, tInfos *inf, tEnvelope *env, const char *
     return 0;
 }
 
+namespace {
+
+// Top and bottom faces take their corners from the side faces.
+void copyTopBottom(tEnvelopeFace *out)
+{
+    memcpy(out[4].Corner[0], out[2].Corner[2], sizeof(double[3]));
+    memcpy(out[4].Corner[1], out[0].Corner[3], sizeof(double[3]));
+    memcpy(out[4].Corner[2], out[0].Corner[2], sizeof(double[3]));
+    memcpy(out[4].Corner[3], out[2].Corner[3], sizeof(double[3]));
+    memcpy(out[5].Corner[0], out[2].Corner[0], sizeof(double[3]));
+    memcpy(out[5].Corner[1], out[0].Corner[1], sizeof(double[3]));
+    memcpy(out[5].Corner[2], out[0].Corner[0], sizeof(double[3]));
+    memcpy(out[5].Corner[3], out[2].Corner[1], sizeof(double[3]));
+}
+
+// Inlined: as a call it cost as much as the rest of the box.
+inline __attribute__((always_inline)) void put(tEnvelopeFace &f, const double P[3], const double E1[3], double s1,
+                                               const double E2[3], double s2, const double N[3], double sn)
+{
+    for (int i = 0; i < 3; i++) {
+        f.P[i] = P[i];
+        f.E1[i] = s1 * E1[i];
+        f.E2[i] = s2 * E2[i];
+        f.N[i] = sn * N[i];
+    }
+}
+
+// The box of Envelope_GetCuboid: its face vectors are the body axes, so the rotation is a choice of
+// columns. The arithmetic is that of the general case, term by term, so the results are the same.
+void cuboidCalc(const tEnvelope *env, tEnvelopeFace *out, const double m[9], const double pos[3])
+{
+    const double L = env->Faces[1].Len, hw = env->Faces[0].Len / 2, hh = env->Faces[0].HalfExt;
+    const double X[3] = {m[0], m[3], m[6]}, Y[3] = {m[1], m[4], m[7]}, Z[3] = {m[2], m[5], m[8]};
+    double P[6][3];
+    for (int i = 0; i < 3; i++) {
+        P[0][i] = -hw * Y[i] + pos[i];
+        P[1][i] = hw * Y[i] + pos[i];
+        P[2][i] = (L * X[i] + hw * Y[i]) + pos[i];
+        P[3][i] = (L * X[i] + -hw * Y[i]) + pos[i];
+        P[4][i] = hh * Z[i] + pos[i];
+        P[5][i] = -hh * Z[i] + pos[i];
+    }
+    put(out[0], P[0], Y, 1, Z, -1, X, -1);
+    put(out[1], P[1], X, 1, Z, -1, Y, 1);
+    put(out[2], P[2], Y, -1, Z, -1, X, 1);
+    put(out[3], P[3], X, -1, Z, -1, Y, -1);
+    put(out[4], P[4], X, 1, Y, 1, Z, 1);
+    put(out[5], P[5], X, 1, Y, -1, Z, -1);
+    for (int k = 0; k < 4; k++) {
+        const double *p = P[k], *q = P[(k + 1) % 4];
+        for (int i = 0; i < 3; i++) {
+            const double v = -Z[i] * hh;
+            out[k].Corner[1][i] = p[i] + v;
+            out[k].Corner[2][i] = p[i] - v;
+            out[k].Corner[0][i] = q[i] + v;
+            out[k].Corner[3][i] = q[i] - v;
+        }
+    }
+}
+
+} // namespace
+
 void Envelope_Calc(const tEnvelope *env, tEnvelopeFace *out, const double rot[9], const double pos[3])
 {
     const int n = env->nFaces;
     if (n <= 0)
         return;
+    if (env->Kind == 0 && n == 6) {
+        cuboidCalc(env, out, rot, pos);
+        copyTopBottom(out);
+        return;
+    }
     for (int k = 0; k < n; k++) {
         const tEnvelopeFace &f = env->Faces[k];
         tEnvelopeFace &o = out[k];
@@ -173,16 +240,8 @@ void Envelope_Calc(const tEnvelope *env, tEnvelopeFace *out, const double rot[9]
         memcpy(out[k].Corner[0], next.Corner[1], sizeof out[k].Corner[0]);
         memcpy(out[k].Corner[3], next.Corner[2], sizeof out[k].Corner[3]);
     }
-    if (env->Kind == 0 && n >= 6) {
-        memcpy(out[4].Corner[0], out[2].Corner[2], sizeof(double[3]));
-        memcpy(out[4].Corner[1], out[0].Corner[3], sizeof(double[3]));
-        memcpy(out[4].Corner[2], out[0].Corner[2], sizeof(double[3]));
-        memcpy(out[4].Corner[3], out[2].Corner[3], sizeof(double[3]));
-        memcpy(out[5].Corner[0], out[2].Corner[0], sizeof(double[3]));
-        memcpy(out[5].Corner[1], out[0].Corner[1], sizeof(double[3]));
-        memcpy(out[5].Corner[2], out[0].Corner[0], sizeof(double[3]));
-        memcpy(out[5].Corner[3], out[2].Corner[1], sizeof(double[3]));
-    }
+    if (env->Kind == 0 && n >= 6)
+        copyTopBottom(out);
 }
 
 void Envelope_Free(tEnvelope *env)

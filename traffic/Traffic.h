@@ -79,6 +79,7 @@ int  Traffic_ObjId2TrfId(int objId);                            // traffic index
 tTrafficObj *Traffic_GetByObjId(int objId);                     // null when none
 tTrafficObj *Traffic_GetByTrfId(int trfId);                     // null outside 0 .. nObjs - 1
 tTrafficObj *Traffic_GetByName(const char *name);               // null when none
+int  Traffic_Object_Lookup(const char *name);                   // index of the first of that name, -1 none
 
 struct tRoadLaneEvalResult;
 // The lanes of a route evaluation as the road sensor picks them (the active lane and its two

@@ -5,11 +5,13 @@
 
 #include "EnvRecord.h"
 #include "ParamGet.h"
+#include "UDF.h"
 #include "Road.h"
 #include "RoadEval.h"
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -39,8 +41,13 @@ extern "C" {
 
 void Traffic_RotMat(double m[9], double rx, double ry, double rz)
 {
-    const double cx = std::cos(rx), sx = std::sin(rx), cy = std::cos(ry), sy = std::sin(ry), cz = std::cos(rz),
-                 sz = std::sin(rz);
+    const double c[3] = {std::cos(rx), std::cos(ry), std::cos(rz)}, s[3] = {std::sin(rx), std::sin(ry), std::sin(rz)};
+    Traffic_RotMatCS(m, c, s);
+}
+
+void Traffic_RotMatCS(double m[9], const double c[3], const double s[3])
+{
+    const double cx = c[0], sx = s[0], cy = c[1], sy = s[1], cz = c[2], sz = s[2];
     m[0] = cz * cy;
     m[1] = cz * sy * sx - sz * cx;
     m[2] = cz * sy * cx + sz * sx;
@@ -160,6 +167,55 @@ int Traffic_Ball_Calc(tTrafficObj *obj, tTrafficObjPriv *priv, double dt)
     for (int i = 0; i < 3; i++)
         obj->t[i] = b.Pos[i] - b.Radius * obj->Mat[3 * i];
     return b.Pos[2] < b.zLow ? -1 : 0;
+}
+
+int trafficObj_Calc_Ball(tTrafficObj *obj, tTrafficObjPriv *priv, double dt)
+{
+    tTrafficMotion *m = priv->Motion;
+    priv->InvDtUpd = dt != 0 ? 1 / dt : 0;
+    priv->dtUpd = dt;
+    if (!m->Started) {
+        double c = 0;
+        if (m->StartCond == nullptr || UDF_Eval(m->StartCond, &c) < 0 || c == 0)
+            return 0;
+        m->Started = 1;
+        m->tManStart = priv->tObj;
+        m->DistManStart = obj->Distance;
+        m->sRoadManStart = obj->sRoad;
+        m->tRoadManStart = obj->tRoad;
+        obj->LongVel = m->vLong = m->vManStart = obj->InitV;
+    }
+    const double v0 = obj->LongVel;
+    const int rv = Traffic_Ball_Calc(obj, priv, dt);
+    obj->LongAcc = (obj->LongVel - v0) * priv->InvDtUpd;
+    tRoadRouteEvalIn in{obj->sRoad, 0, m->CoM_t_0[0], m->CoM_t_0[1], m->CoM_t_0[2]};
+    tRoadRouteEvalExtResult re{};
+    if (priv->RoadEval != nullptr && RoadRouteEvalExt(priv->RoadEval, nullptr, 1, &in, &re) == 0) {
+        obj->sRoad = re.st[0];
+        obj->tRoad = m->CoM_tRoad = re.st[1];
+        priv->t2Route = re.st[1] + (priv->UsePath ? re.pathT : 0);
+        if (Traffic_GetLanesFunc != nullptr)
+            Traffic_GetLanesFunc(&re.lanes, &obj->LaneAct, &obj->LaneOnLeft, &obj->LaneOnRight);
+        obj->s2nextJunc = RoadRouteGetDistToNextJunction(priv->RoadEval);
+        obj->LinkId = re.linkId;
+        obj->onJunction = re.inJunction;
+        obj->s2lastJunc = re.sInSection;
+        obj->JuncId = re.juncId;
+        obj->nextJuncId = re.nextJuncId;
+    }
+    priv->nGSCalls = GetRE_nGSCalls(priv->RoadEval);
+    Traffic_ObjDerivatives(obj, priv);
+    if (rv < 0) {
+        // Lost below the road network: hidden for the rest of the run, which goes on.
+        m->vLong = m->aLong = m->vLongSup = m->vLat = m->aLat = m->vLatSup = 0;
+        obj->LongAcc = 0;
+        Traffic_ObjSnapshot(obj, m->UpdCur);
+        obj->State = 0;
+        obj->LongVel = obj->LatVel = 0;
+        obj->t[2] -= 1000;
+    }
+    Envelope_Calc(&obj->Envelope, obj->EnvelopeGlobal, obj->Mat, obj->t);
+    return 0;
 }
 
 } // extern "C"

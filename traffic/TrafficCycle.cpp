@@ -5,6 +5,7 @@
 #include "Traffic.h"
 #include "TrafficPriv.h"
 
+#include "GeoConv.h"
 #include "Log.h"
 #include "RoadEval.h"
 #include "SimCore.h"
@@ -282,6 +283,7 @@ int LatDyn_RouteChange(tTrafficObj *o, tTrafficObjPriv *p, tTrafficMan *man)
     m->CoM_tRoad = re.st[1];
     o->RouteId = p->RouteId = man->RC_RouteId;
     p->UsePath = man->RC_UsePath;
+    AutoDrv_Reset(p->AutoDrv, man->RC_RouteId);
     return 0;
 }
 
@@ -377,6 +379,10 @@ void longStart(tTrafficObj *o, tTrafficObjPriv *p, tTrafficMan *man)
     tTrafficMotion *m = p->Motion;
     const double vS = m->vLong, l = man->LimitVal;
     switch (man->LongKind) {
+    case TrfLong_auto:
+        if (p->AutoDrv != nullptr)
+            p->AutoDrv->DesrSpd = man->v;
+        break;
     case TrfLong_v: {
         const double vt = man->v;
         double T = 0;
@@ -458,6 +464,21 @@ void longStep(tTrafficObj *o, tTrafficObjPriv *p, tTrafficMan *man)
     tTrafficMotion *m = p->Motion;
     const double dt = p->dtUpd, L = routeLen(o);
     switch (man->LongKind) {
+    case TrfLong_auto: {
+        if (p->AutoDrv == nullptr)
+            break;
+        const double a = AutoDrv_CalcAx(o, p);
+        man->axAuto = a;
+        const double v = m->vLong + a * dt;
+        if (v < 0) {
+            // The driver stops; it never backs up.
+            m->vLong = 0;
+            p->AutoDrv->AxTgt = 0;
+        } else {
+            m->vLong = v;
+        }
+        break;
+    }
     case TrfLong_a: m->vLong += man->a * dt; break;
     case TrfLong_aUser: {
         const double a = UserLongAcc != nullptr ? UserLongAcc(o->Id, dt) : o->LongAcc;
@@ -668,6 +689,13 @@ void manStep(tTrafficObj *o, tTrafficObjPriv *p, tTrafficMan *man)
         m->sAbsWrap = 0;
     }
     if (!man->LongStarted) {
+        if (tAutoDrv *d = p->AutoDrv) {
+            d->AxTgt = 0;
+            // A driver that goes on driving keeps the curves it has looked up.
+            const bool wasAuto = m->ManPrevIdx >= 0 && m->ManPrevIdx < m->nMan && m->Man[m->ManPrevIdx].LongKind == TrfLong_auto;
+            if (!wasAuto)
+                d->CurvCache_Valid = 0;
+        }
         longStart(o, p, man);
         man->LongStarted = 1;
     }
@@ -868,6 +896,38 @@ void bodyAndEnd(tTrafficObj *o, tTrafficObjPriv *p, const double before[3], bool
     }
 }
 
+// Mat from the interpolated angles. An angle that did not change keeps its sine and cosine; one
+// that moved by the step of this update interval turns them on by the step's (exact to rounding);
+// at an update every changed angle is evaluated anew, so no error runs on beyond one interval.
+void interpolatedMat(tTrafficObj *o, tTrafficMotion *m, bool update, double stepFac)
+{
+    for (int i = 0; i < 3; i++) {
+        const double a = o->r[i];
+        if (m->IpValid && a == m->IpAng[i])
+            continue;
+        const double next = m->IpAng[i] + m->IpStep[i];
+        if (!update && m->IpValid && m->IpStep[i] != 0 && std::fabs(a - next) <= 1e-12 * (1 + std::fabs(a))) {
+            const double c = m->IpCos[i] * m->IpStepCos[i] - m->IpSin[i] * m->IpStepSin[i];
+            const double s = m->IpSin[i] * m->IpStepCos[i] + m->IpCos[i] * m->IpStepSin[i];
+            m->IpCos[i] = c, m->IpSin[i] = s;
+        } else {
+            m->IpCos[i] = std::cos(a), m->IpSin[i] = std::sin(a);
+        }
+        m->IpAng[i] = a;
+    }
+    m->IpValid = 1;
+    if (update)
+        for (int i = 0; i < 3; i++) {
+            const double d = m->UpdDelta[15 + i] * stepFac;
+            if (d != m->IpStep[i]) {
+                m->IpStep[i] = d;
+                m->IpStepCos[i] = d != 0 ? std::cos(d) : 1;
+                m->IpStepSin[i] = d != 0 ? std::sin(d) : 0;
+            }
+        }
+    Traffic_RotMatCS(o->Mat, m->IpCos, m->IpSin);
+}
+
 void interpolate(tTrafficObj *o, tTrafficObjPriv *p)
 {
     tTrafficMotion *m = p->Motion;
@@ -881,12 +941,31 @@ void interpolate(tTrafficObj *o, tTrafficObjPriv *p)
     for (int k = 0; k < 24; k++)
         s[k] = m->UpdPrev[k] + m->UpdDelta[k] * f;
     restore(o, s);
-    rotZYX(o->Mat, o->r);
+    interpolatedMat(o, m, p->CycCount == 0, p->dtUpdFac);
 }
 
 } // namespace
 
 extern "C" {
+
+void Traffic_ObjGCS(tTrafficObj *obj)
+{
+    if (!traffic.GCSActive)
+        return;
+    double g[3];
+    GCS_ConvFr0toGCS(obj->t, g);
+    obj->GCS_Long = g[0], obj->GCS_Lat = g[1], obj->GCS_Elev = g[2];
+}
+
+void Traffic_ObjDerivatives(tTrafficObj *obj, tTrafficObjPriv *priv)
+{
+    derivatives(obj, priv);
+}
+
+void Traffic_ObjSnapshot(const tTrafficObj *obj, double out[24])
+{
+    snapshot(obj, out);
+}
 
 void Traffic_MatAngles(const double M[9], double r[3])
 {
@@ -906,7 +985,7 @@ int TrafficObj_Calc(double dt, int index)
     if (o->State == 0 || o->State == 2 || m == nullptr || (o->State == 1 && m->StandStill))
         return 0;
     if (o->MotionKind == TrfMotion_Ball)
-        return Traffic_Ball_Calc(o, p, dt) < 0 ? -1 : 0;
+        return trafficObj_Calc_Ball(o, p, dt);
     p->tObj += dt;
 
     // A maneuver number written from outside below 0 would index before the list: not taken.
@@ -929,6 +1008,7 @@ int TrafficObj_Calc(double dt, int index)
     if (!update) {
         interpolate(o, p);
         Envelope_Calc(&o->Envelope, o->EnvelopeGlobal, o->Mat, o->t);
+        Traffic_ObjGCS(o);
         return 0;
     }
     p->dtUpd = p->tObj - p->tLastUpd;
@@ -989,6 +1069,7 @@ int TrafficObj_Calc(double dt, int index)
             o->t[2] -= 1000;
             zeroRates(o);
             Envelope_Calc(&o->Envelope, o->EnvelopeGlobal, o->Mat, o->t);
+            Traffic_ObjGCS(o);
             return 0;
         }
         bodyAndEnd(o, p, before, hide);
@@ -999,6 +1080,7 @@ int TrafficObj_Calc(double dt, int index)
     if (sampled && o->State != 0)
         interpolate(o, p);
     Envelope_Calc(&o->Envelope, o->EnvelopeGlobal, o->Mat, o->t);
+    Traffic_ObjGCS(o);
     return 0;
 }
 

@@ -623,8 +623,8 @@ int Traffic_ReadObjFirst(tInfos *inf, int i)
             return -1;
         p.Motion->StandStill = std::fabs(o.InitV) <= 1e-6 && n == 0 && freeze;
         p.Motion->Freeze = freeze;
-        if (autoDrv)
-            p.Motion->TreatAtEnd = -1;  // marks the driver wish for the second pass
+        if (autoDrv && (p.AutoDrv = static_cast<tAutoDrv *>(calloc(1, sizeof(tAutoDrv)))) == nullptr)
+            return -1;
     } else {
         o.Kind = strcmp(kind, "StatWithName") == 0 ? 1 : 2;
         o.State = 2;
@@ -663,6 +663,9 @@ int TrafficObj_GetParamPost(tInfos *inf, tRoad *road, int i)
         return -1;
     if (o.Envelope.Faces == nullptr && Envelope_GetCuboid(o.Length, o.Width, o.Height, &o.Envelope, name) < 0)
         return -1;
+    // A sphere round the frame origin (rear end, mid-width) that holds the body:
+    // the sensors reject objects by it before looking at a face.
+    o.Envelope.Radius = std::sqrt(0.25 * o.Height * o.Height + o.Length * o.Length + 0.25 * o.Width * o.Width);
     o.EnvelopeGlobal = static_cast<tEnvelopeFace *>(calloc((size_t)o.Envelope.nFaces, sizeof(tEnvelopeFace)));
     if (o.EnvelopeGlobal == nullptr) {
         LogErrF(EC_Init, "%s: failed to allocate memory for envelope (inertial frame)", name);
@@ -785,9 +788,7 @@ int TrafficObj_GetParamPost(tInfos *inf, tRoad *road, int i)
     o.InitT += std::sin(o.InitRz) * p.Fr12CoM;
 
     tTrafficMotion *m = p.Motion;
-    const bool wantsAuto = m != nullptr && m->TreatAtEnd == -1;
     if (m != nullptr) {
-        m->TreatAtEnd = 0;
         if (readMotionModel(inf, road, i, o, p, name) < 0) {
             LogErrF(EC_Init, "%s: Failed to get motion model parameters", name);
             return -1;
@@ -852,10 +853,25 @@ int TrafficObj_GetParamPost(tInfos *inf, tRoad *road, int i)
     m->sRouteCtrl_PT2_s2 = iGetDblOpt(inf, (rc + "PT2_s2").c_str(), 1.75);
     p.nCycUpd = p.CycCount = 1000 / rate;
     p.dtUpdFac = 1.0 / p.nCycUpd;
-    if (wantsAuto) {
-        // The autonomous driver is not part of this build: refuse rather than drive without it.
-        LogErrF(EC_Init, "%s: autonomous driving ('auto') is not available", name);
-        return -1;
+    if (p.AutoDrv != nullptr) {
+        char pre[32];
+        snprintf(pre, sizeof pre, "Traffic.%d.", i);
+        if (AutoDrv_New(inf, i, p.AutoDrv, pre, o.RouteId, m->Mass) < 0)
+            return -1;
+        // Time constants and gains that divide must leave the driver a finite demand.
+        const struct {
+            const char *key;
+            double value;
+        } divisors[] = {{"p", p.AutoDrv->p},
+                        {"TauD", p.AutoDrv->TauD},
+                        {"TauV1", p.AutoDrv->TauV1},
+                        {"TauV2", p.AutoDrv->TauV2}};
+        for (const auto &dv : divisors)
+            if (!(dv.value > 0)) {
+                LogErrF(EC_Init, "%s: '%sAutoDrv.%s' must be positive", name, pre, dv.key);
+                return -1;
+            }
+        Traffic_UnitGeometry();
     }
     return 0;
 }

@@ -171,6 +171,10 @@ typedef struct tTrafficMotion {
     double sCtrl_sRoadLast, sCtrl_DistLast;
     double tPrev[3], v_0Prev[3], rPrev[3], rRaw[3], rTurns[3];
     double UpdPrev[24], UpdCur[24], UpdDelta[24];
+    // Sine and cosine of the interpolated angles and of their step per cycle, carried on from
+    // cycle to cycle between two updates instead of evaluated anew.
+    int IpValid;
+    double IpAng[3], IpCos[3], IpSin[3], IpStep[3], IpStepCos[3], IpStepSin[3];
     double vLong, aLong, vLongSup, vLat, aLat, vLatSup;
     double Radius, Curvature, ay;
     int PilotOn;
@@ -216,6 +220,91 @@ typedef struct tTrafficBound {
     double Pnt[6][3];
 } tTrafficBound;
 
+// Where the points of one object's (or vehicle unit's) outline lie on one route, kept between
+// cycles for the autonomous drivers on that route; the marks are cleared when the object moves.
+typedef struct tTrafficOPRPnt {
+    int Evaluated;
+    double s, t;                // m
+} tTrafficOPRPnt;
+
+typedef struct tTrafficOPR {
+    tTrafficOPRPnt Pnt[6];
+    struct tRoadEval *RoadEval; // owned, bound to the route
+    int nGSCalls;
+} tTrafficOPR;
+
+// Where an obstacle's outline lies at the cycle's start, side by side for all objects, so that a
+// driver passes over the far ones without touching their records.
+typedef struct tTrafficNear {
+    double Ref[3];              // m, the outline's reference point
+    double Radius;              // m, the enclosing radius of the envelope
+    int Active;                 // shown (State not 0) and an obstacle (DetectMask bit 1)
+} tTrafficNear;
+
+// The ego vehicle (element 0) and its trailers as obstacles for the autonomous drivers.
+typedef struct tTrafficUnit {
+    double LenRef;              // m, front axle back to the rear end of the combination (ego only)
+    double Radius;              // m
+    double Width, Length, Height, xRear;    // m
+    tTrafficBound Bound;
+    tTrafficOPR *OPR;           // one per route (owned), while autonomous traffic is active
+} tTrafficUnit;
+
+// ---- autonomous driver --------------------------------------------------------------------------
+struct tRoadSpeedEval;
+
+enum { AutoDrv_nCurvCache = 201, AutoDrv_MaxSlots = 10 };
+
+typedef struct tAutoDrv {
+    // parameters
+    double AxMax, AyMax, AxMin_CC, AxMin_ACC, p, Cautious, SafeStopDist, PreviewDist, DesrTGap, TauD;
+    double TauV1, TauV2, vRef12;
+    int ModeMask;
+    double CPV_p, CPV_sBuildUp, CPV_AxMin, CPV_vMin;
+    int VelLim4ObjClass;
+    double LVD_AxMaxPar, LVD_vMax, LVD_Pmax, LVD_tBuildUp, LVD_PT2_t1, LVD_PT2_t2;
+    double LVD_InvMass, LVD_Weight, LVD_Adhesion, LVD_DragCoef;
+    struct tRoadSpeedEval *SpeedEval;   // owned
+    // outputs and state
+    double AxTgt, DesrSpd;
+    int TrgId;                  // traffic index, Traffic.nObjs for the ego vehicle, -1 none
+    double dDist, dVel;
+    int CollisionWithId;
+    double VelSign_vTrg, dDist2TL;
+    double CPV_vTrg, CPV_vTrgPrev, CPV_sPrev, AxCurve;
+    double CurvCache_s[AutoDrv_nCurvCache], CurvCache_R[AutoDrv_nCurvCache];
+    double CurvCache_sStart;
+    int CurvCache_Valid;
+    int PathOL_State, PathOL_Idx, PathOL_TrgId;
+    double PathOL_sO, PathOL_sO2, PathOL_s2Ref, PathOL_dz, PathOL_vTrgRef;
+    double LVD_AxMin, LVD_AxMax, Lag_Ax, Lag_dAx;
+    double sFront, sRear, FrontPnt[3];
+} tAutoDrv;
+
+// An object that may reach a merge point with the driver (a traffic index, or Traffic.nObjs for the
+// ego vehicle): its speed, its distances to the merge point and to the zone start on its own route,
+// and those of its front and its rear.
+typedef struct tPathOLCand {
+    int Id;
+    double v;
+    double dO, dO2;
+    double f1, f2, r1, r2;
+} tPathOLCand;
+
+// Farthest from the merge point first, by the exact distances (no two candidates compare equal
+// unless they are as far).
+int compare_PathOL_TrgObj_DES(const void *a, const void *b);
+
+struct tTrafficObj;
+struct tTrafficObjPriv;
+
+int    AutoDrv_New(struct tInfos *inf, int objectNo, tAutoDrv *drv, const char *prefix, int routeId, double mass);
+void   AutoDrv_Reset(tAutoDrv *drv, int routeId);
+void   AutoDrv_Delete(tAutoDrv *drv);
+// Quantities below "<prefix>AutoDrv." and "<prefix>LVD."; with dummy set they point at a static record.
+void   AutoDrv_DeclQuants(tAutoDrv *drv, const char *prefix, int dummy);
+double AutoDrv_CalcAx(tTrafficObj *obj, struct tTrafficObjPriv *priv);
+
 typedef struct tTrafficObjPriv {
     int ObjClass;
     double zCoM;                // m
@@ -229,7 +318,9 @@ typedef struct tTrafficObjPriv {
     struct tRoadEval *RoadEval; // owned
     double Fr12CoM, CoM2Front, CoM2Rear;
     tTrafficMotion *Motion;     // owned; null for static objects
+    tAutoDrv *AutoDrv;          // owned; only for objects with an "auto" maneuver
     tTrafficBound Bound;
+    tTrafficOPR *OPR;           // one per route (owned), obstacles of the autonomous drivers only
 } tTrafficObjPriv;
 
 // ---- route information --------------------------------------------------------------------------
@@ -282,9 +373,16 @@ typedef struct ttraffic {
     tTrafficObj *Objs;
     tTrafficObjPriv *ObjsPriv;
     tTrafficRouteInfo *Routes;
+    tTrafficUnit Unit[3];       // ego vehicle, first and second trailer
+    tTrafficNear *Near;         // one per object (owned), while autonomous traffic is active
+    struct tRoad *Road;         // of the running test run
 } ttraffic;
 
 extern ttraffic traffic;
+extern int AutoDrvActive;       // an object of the run drives autonomously
+
+// The ego vehicle's and its trailers' boxes for the autonomous drivers, from the vehicle record.
+void Traffic_UnitGeometry(void);
 
 int  Traffic_GetRouteInfo(struct tRoad *road);
 void Traffic_DeleteRouteInfo(void);
@@ -322,7 +420,12 @@ void Traffic_IFF_Delete(void);
 // ---- balls --------------------------------------------------------------------------------------
 int  Traffic_Ball_New(struct tInfos *inf, int index, tTrafficBall *ball);
 void Traffic_Ball_UpdateState(tTrafficObj *obj, tTrafficObjPriv *priv, tTrafficBall *ball);
-int  Traffic_Ball_Calc(tTrafficObj *obj, tTrafficObjPriv *priv, double dt);
+int  Traffic_Ball_Calc(tTrafficObj *obj, tTrafficObjPriv *priv, double dt);   // -1: the ball is lost
+// The ball object's cycle: start condition, ball step, road position, rates; a lost ball is hidden.
+int  trafficObj_Calc_Ball(tTrafficObj *obj, tTrafficObjPriv *priv, double dt);
+// Published rates from the last pose step, and the outputs in the order of the update snapshots.
+void Traffic_ObjDerivatives(tTrafficObj *obj, tTrafficObjPriv *priv);
+void Traffic_ObjSnapshot(const tTrafficObj *obj, double out[24]);
 
 // ---- placement, steering and body motion --------------------------------------------------------
 int  trafficObj_GetPosOnRoad_CoM_XYZ(tTrafficObj *obj, tTrafficObjPriv *priv);
@@ -344,15 +447,20 @@ int  TrafficObj_GetPosOnRoad_Start(struct tInfos *inf, tTrafficObj *obj, tTraffi
 int  TrafficObj_Calc(double dt, int index);
 void TrafficObj_DeclQuants(int i, int keepStatic, int toDummy);
 void Traffic_DeclQuants(void);
+// The global-search counters of the ego's and the trailers' route records, or a dummy for them.
+void Traffic_DeclUnitQuants(int toDummy);
 int  Traffic_CreateAnimMsg(void);
 void Traffic_CalcBound(tTrafficBound *b, double x0, double length, double width, const double p[3], const double M[9]);
+// The geographic position of the object's reference point, while the geographic output is on.
+void Traffic_ObjGCS(tTrafficObj *obj);
 // Angles (roll, pitch, yaw) of a row-major rotation matrix.
 void Traffic_MatAngles(const double M[9], double r[3]);
 
 int  trafficObj_Calc_DSTSteerAng(double v, tTrafficObjPriv *priv, const tTrafficMarker *marker);
 void trafficObj_Calc_BodyMotion(tTrafficObj *obj, tTrafficObjPriv *priv);
-// Rz(rz) Ry(ry) Rx(rx), row-major.
+// Rz(rz) Ry(ry) Rx(rx), row-major; the second form from the angles' cosines and sines.
 void Traffic_RotMat(double mat[9], double rx, double ry, double rz);
+void Traffic_RotMatCS(double mat[9], const double c[3], const double s[3]);
 
 #ifdef __cplusplus
 }

@@ -17,9 +17,15 @@
 
 namespace {
 
-tTrafficObj TrfObjDummy;
+// The dummy of deleted objects' quantities shows no lane.
+tTrafficObj TrfObjDummy = [] {
+    tTrafficObj o{};
+    o.LaneAct.LaneId = o.LaneOnLeft.LaneId = o.LaneOnRight.LaneId = -1;
+    return o;
+}();
 tTrafficMotion TrfMotionDummy;
 tTrafficObjPriv TrfPrivDummy;
+int GSCallsDummy;
 
 void cross(const double a[3], const double b[3], double o[3])
 {
@@ -190,7 +196,9 @@ void declObj(int i, tTrafficObj *o, tTrafficObjPriv *pv, tTrafficMotion *m, bool
     const tTrafficObj &real = traffic.Objs[i];
     if (real.Kind == 2)
         return;
-    tDDefPrefix *df = DDefaultCreate("Traffic.%s.", real.Name);
+    char base[32];
+    snprintf(base, sizeof base, "Traffic.%s.", real.Name);
+    tDDefPrefix *df = DDefaultCreate("%s", base);
     if (df == nullptr)
         return;
     const bool full = real.Kind == 0 || traffic.StatObjOldQuants;
@@ -219,7 +227,7 @@ void declObj(int i, tTrafficObj *o, tTrafficObjPriv *pv, tTrafficMotion *m, bool
         DDefDouble4(df, "Roll_X", "rad", &m->Roll_X, DVA_None);
         DDefDouble4(df, "Pitch_X", "rad", &m->Pitch_X, DVA_None);
         DDefInt(df, "ManNo", "", &m->ManNo, DVA_IO_In);
-        if (moving && SimCore_AddQuantsSelected("Traffic-Motion")) {
+        if (SimCore_AddQuantsSelected("Traffic-Motion")) {   // onto the dummies too, before the records go
             DDefDouble4_3x1(df, "omega_0", "rad/s", o->omega_0, DVA_None);
             DDefDouble4(df, "Radius", "m", &m->Radius, DVA_None);
             DDefDouble4(df, "Curvature", "1/m", &m->Curvature, DVA_None);
@@ -267,15 +275,39 @@ void declObj(int i, tTrafficObj *o, tTrafficObjPriv *pv, tTrafficMotion *m, bool
         DDefInt(df, "JuncId", "", &o->JuncId, DVA_None);
         DDefInt(df, "nextJuncId", "", &o->nextJuncId, DVA_None);
         DDefStates(DDefInt(df, "onJunction", "", &o->onJunction, DVA_None), 2, 0);
-        DDefInt(df, "Lane.Act.LaneId", "", &o->LaneAct.LaneId, DVA_None);
-        DDefInt(df, "Lane.Act.isRight", "", &o->LaneAct.isRight, DVA_None);
+        const bool lanes = SimCore_AddQuantsSelected("Traffic-Lane") != 0;
+        const struct {
+            const char *name;
+            tTrafficLane *lane;
+        } sides[] = {{"Act", &o->LaneAct}, {"OnLeft", &o->LaneOnLeft}, {"OnRight", &o->LaneOnRight}};
+        for (const auto &side : sides) {
+            if (side.lane != &o->LaneAct && !lanes)
+                continue;
+            DDefPrefix(df, "%sLane.%s.", base, side.name);
+            DDefInt(df, "LaneId", "", &side.lane->LaneId, DVA_None);
+            DDefInt(df, "isRight", "", &side.lane->isRight, DVA_None);
+            if (lanes) {
+                DDefInt(df, "Type", "", &side.lane->Type, DVA_None);
+                DDefDouble4(df, "Width", "m", &side.lane->Width, DVA_None);
+                DDefDouble4(df, "tMidLane", "m", &side.lane->tMidLane, DVA_None);
+            }
+        }
+        DDefPrefix(df, "%s", base);
         if (traffic.GCSActive) {
             DDefDouble(df, "GCS.Long", "rad", &o->GCS_Long, DVA_None);
             DDefDouble(df, "GCS.Lat", "rad", &o->GCS_Lat, DVA_None);
             DDefDouble4(df, "GCS.Elev", "m", &o->GCS_Elev, DVA_None);
         }
-        if (traffic.CalcGlobalSearchCalls)
+        if (traffic.CalcGlobalSearchCalls) {
             DDefInt(df, "nGSCalls", "", &pv->nGSCalls, DVA_None);
+            const tTrafficOPR *opr = traffic.ObjsPriv[i].OPR;
+            for (int r = 0; opr != nullptr && r < traffic.nRoutes; r++) {
+                DDefPrefix(df, "%sOPR.%d.", base, r);
+                DDefInt(df, "nGSCalls", "", moving ? &traffic.ObjsPriv[i].OPR[r].nGSCalls : &GSCallsDummy, DVA_None);
+            }
+        }
+        if (traffic.ObjsPriv[i].AutoDrv != nullptr)
+            AutoDrv_DeclQuants(traffic.ObjsPriv[i].AutoDrv, base, moving ? 0 : 1);
     }
     DDefaultDelete(df);
 }
@@ -317,6 +349,8 @@ int TrafficObj_GetPosOnRoad_Start(tInfos *inf, tTrafficObj *o, tTrafficObjPriv *
         memcpy(dir, re.tangent, sizeof dir);
         memcpy(Q, re.xyz, sizeof Q);
     }
+    if (m != nullptr)
+        m->RoadFric = ok ? re.friction : 1;   // the autonomous driver's first update comes before a placement
     double ey[3], ex[3];
     cross(n, dir, ey);
     unit(ey);
@@ -339,6 +373,7 @@ int TrafficObj_GetPosOnRoad_Start(tInfos *inf, tTrafficObj *o, tTrafficObjPriv *
         o->t[i] = K[i] - p->Fr12CoM * X[i];
     Traffic_MatAngles(o->Mat, o->r);
     Envelope_Calc(&o->Envelope, o->EnvelopeGlobal, o->Mat, o->t);
+    Traffic_ObjGCS(o);
     if (m == nullptr)
         return 0;
     memcpy(m->CoM_t_0, K, sizeof K);
@@ -376,11 +411,26 @@ void TrafficObj_DeclQuants(int i, int keepStatic, int toDummy)
                 traffic.ObjsPriv[i].Motion != nullptr ? traffic.ObjsPriv[i].Motion : &TrfMotionDummy, true, true);
 }
 
+void Traffic_DeclUnitQuants(int toDummy)
+{
+    const char *const names[3] = {"Vhcl", "Tr", "Tr2"};
+    for (int u = 0; u < 3; u++) {
+        tTrafficOPR *opr = traffic.Unit[u].OPR;
+        for (int r = 0; opr != nullptr && r < traffic.nRoutes; r++) {
+            char name[64];
+            snprintf(name, sizeof name, "Traffic.%s.OPR.%d.nGSCalls", names[u], r);
+            DDefInt(nullptr, name, "", toDummy ? &GSCallsDummy : &opr[r].nGSCalls, DVA_None);
+        }
+    }
+}
+
 void Traffic_DeclQuants(void)
 {
     DDefInt(nullptr, "Traffic.nObjs", "", &Traffic.nObjs, DVA_None);
     DDefStates(DDefInt(nullptr, "Traffic.Freeze", "", &Traffic.Freeze, DVA_DM), 2, 0);
     DDefDouble4(nullptr, "Traffic.TimeOffset", "s", &Traffic.TimeOffset, DVA_DM);
+    if (traffic.CalcGlobalSearchCalls)
+        Traffic_DeclUnitQuants(0);
     for (int i = 0; i < Traffic.nObjs; i++)
         TrafficObj_DeclQuants(i, 1, 0);
 }

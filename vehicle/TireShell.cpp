@@ -78,6 +78,7 @@ void installHooks()
     TireShellHooks.NewHead = newHead;
     TireShellHooks.ReleaseHead = Tire_SoftDelete_Head;
     TireShellHooks.TireNoStr = Tire_TireNo_Str;
+    TireShellHooks.SoftNewHead = Tire_SoftNew_Head;
 }
 
 const char *axleName(int tireNo)

@@ -111,7 +111,7 @@ typedef struct tVehicle {
     double PoI[3], PoI_v[3], PoI_a[3];   // point of interest in Fr0
     tVhclGCSPos PoI_GCS;       // Elev is the z of PoI without a geographic reference
     double PoI_v_1[3], PoI_a_1[3];       // in Fr1
-    double Hitch[3], Hitch_v[3];
+    double Hitch[3], Hitch_v[3], Hitch_a[3];   // the towing hitch, Fr0
     double Hitch_Frc2Car[3], Hitch_Trq2Car[3];   // written by the trailer
     tBdyFrame Fr1;             // copy of the car's body frame
     double Yaw, YawRate, YawAcc, Roll, RollVel, RollAcc, Pitch, PitchVel, PitchAcc;
@@ -151,14 +151,6 @@ typedef struct tVehicle {
 extern tVehicle Vehicle;
 extern int Vehicle_nTrailer;   // 0 to 2, set by the core
 
-// What the environment reads and writes of each trailer, as it does of the car in WindPos and
-// Wind_v above.
-typedef struct tVehicleTr {
-    double WindPos[3];    // aerodynamic reference point, m, frame 0
-    double Wind_v[3];     // wind velocity there, m/s, written by the environment
-} tVehicleTr;
-
-extern tVehicleTr VehicleTr[2];
 
 // Set by the vehicle frame at every full vehicle start from the vehicle parameters. A disabled
 // brake is neither created nor stepped (its post-processing runs instead); a disabled powertrain

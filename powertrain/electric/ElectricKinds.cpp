@@ -2,7 +2,7 @@
 #include "Battery.h"
 #include "PowerTrain.h"
 
-extern "C" void PowerTrain_Register_Electric(void)
+extern "C" void PowerTrain_Register_ElectricComponents(void)
 {
     Motor_Register_Starter();
     Motor_Register_Mapping();

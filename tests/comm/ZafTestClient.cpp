@@ -691,6 +691,11 @@ bool Client::waitDictChange(int timeoutMs)
     const int before = dictChanges_;
     if (!pump(timeoutMs, [&] { return dictChanges_ > before; }))
         return false;
+    return acceptDictChange();
+}
+
+bool Client::acceptDictChange()
+{
     std::vector<uint8_t> m = header(18, 18);
     put16(m.data() + 16, subsNo_);
     subsNames_.clear();

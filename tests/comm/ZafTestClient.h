@@ -106,6 +106,8 @@ public:
 
     // Waits for a dictionary change, applies it and answers with a dict accept.
     bool waitDictChange(int timeoutMs = 5000);
+    // Answers a dictionary change already applied (received while waiting for something else).
+    bool acceptDictChange();
     // Waits until the server closes the connection (a disconnect or reject message, or EOF).
     bool waitClosed(int timeoutMs = 5000);
     int restartMessages() const { return restarts_; }

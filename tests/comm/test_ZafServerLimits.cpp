@@ -541,11 +541,12 @@ TEST(ZafServerLimits, TimingModes)
     pollFor(20);
     EXPECT_EQ(0, ZafsGetQuantUpdate(id));
     EXPECT_FALSE(c.receiveData(50));
-    EXPECT_EQ(0, ZafsSendDataVec(id, 0));
+    EXPECT_EQ(1, ZafsSendDataVec(id, 0));   // sent
     ASSERT_TRUE(c.receiveData());
 
     // Explicit-data mode: only ZafsNewData sends; the restart counter travels in byte 20
     ZafsSetQuantUpdate(id, 1);
+    EXPECT_EQ(0, ZafsSendDataVec(id, 0));   // automatic update: nothing to send on request
     ZafsSetOption(ZafOpt_ExplicitData, 1, 0);
     ASSERT_TRUE(c.subscribe({"A.x"}, 0, {"FREQUENCY=5000"}));
     EXPECT_DOUBLE_EQ(0.001, zafs.Clients[0]->period);

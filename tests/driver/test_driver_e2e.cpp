@@ -1,6 +1,8 @@
 // test_driver_e2e.cpp — the driver interface in the real program: a test run that learns the
 // maximum speed hands its knowledge back at its end, and the program writes it to the driver's
-// results file through a temporary file, readable as an infofile with one result block.
+// results file through a temporary file, readable as an infofile with one result block; the
+// course file of a racing line on the example's circuit; the reduced drivers of "VelTarget" and
+// "AccTarget".
 #include "conv_car.h"
 
 #include "ZafTestEnv.h"
@@ -10,7 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
+#include <sstream>
 
 using apptest::AppProcess;
 namespace fs = std::filesystem;
@@ -37,6 +41,7 @@ TEST(DriverE2E, AKnowledgeReportOfTheRunIsWrittenToTheResultsFile)
                                                  "DrivMan.0.LatDyn = Driver\n"
                                                  "DrivMan.0.LongDyn = VelControl 30\n"
                                                  "Driver.ParamIdent = KVTDriver 5\n"
+                                                 "Driver.Learn.Remember = 1\n"
                                                  "Driver.Learn.MaxSpeed = 1\n";
     AppProcess app(dir, {"Learn"});
     const int rc = app.wait(300000);
@@ -61,6 +66,100 @@ TEST(DriverE2E, AKnowledgeReportOfTheRunIsWrittenToTheResultsFile)
     EXPECT_NE(iEntryExists(inf, "DriverResult.0.Knowl.Vehicle.iDiff"), 0);
     EXPECT_NE(output.find("Driver results: event 1"), std::string::npos) << output;
     InfoDelete(inf);
+}
+
+// The course file of the example's circuit with corner cutting: the lines of the course (s, x, y)
+// beside the lane's left border, middle and right border. In the first lap the course stays within
+// the corridor the coefficient gives (0.8 of the lane beyond half the car's width) and touches its
+// inside at the apexes of both arcs.
+TEST(DriverE2E, TheCourseFileOfARacingLineTouchesTheInsideOfTheArcs)
+{
+    const fs::path dir = apptest::copyExample("racing_line");
+    apptest::addTestRun(dir, "Racing",
+                        "Vehicle = Compact\nRoad.FName = Circuit.rd6\nRoad.VhclRoute = Circuit\n"
+                        "Road.VhclStartPos = 0 -1.75 0\nDrivMan.Init.Velocity = 0\nDrivMan.nDMan = 1\n"
+                        "DrivMan.0.TimeLimit = 0.5\nDrivMan.0.LatDyn = Driver\nDrivMan.0.LongDyn = Driver\n"
+                        "Driver.ParamIdent = KVTDriver 5\nDriver.LapDriving = 1\nDriver.Long.CruisingSpeed = 90\n"
+                        "Driver.CornerCutCoef = 0.8\nDriver.OutSdcv = 1\nDriver.DrvFName = Racing\n");
+    AppProcess app(dir, {"Racing"});
+    const int rc = app.wait(300000);
+    const std::string output = app.output() + apptest::sessionLog(dir);
+    ASSERT_EQ(rc, 0) << output;
+    EXPECT_EQ(output.find("ERROR"), std::string::npos) << output;
+
+    std::ifstream in(dir / "SimOutput/Racing.sdc");
+    ASSERT_TRUE(in.good());
+    int apexes = 0, points = 0;
+    double worst = -1e9;
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream is(line);
+        double v[14];
+        int k = 0;
+        while (k < 14 && is >> v[k])
+            k++;
+        if (k < 14 || v[0] > 651.4)   // the first lap
+            continue;
+        points++;
+        const double nx = v[8] - v[10], ny = v[9] - v[11], half = std::hypot(nx, ny);
+        if (half < 0.05)
+            continue;   // the corridor narrowed to the car's half-width at the start
+        const double dev = ((v[1] - v[10]) * nx + (v[2] - v[11]) * ny) / half;   // left of the middle
+        const double corridor = 0.8 * half;
+        worst = std::max(worst, std::fabs(dev) - corridor);
+        // Apexes of the two left arcs (lane radius 41.75 m around x = +-100, y = 40).
+        if (std::fabs(std::fabs(v[10]) - 141.75) < 1.0 && std::fabs(v[11] - 40) < 5) {
+            apexes++;
+            EXPECT_GT(dev, 0.85 * corridor) << line;
+        }
+    }
+    EXPECT_GT(points, 300);
+    EXPECT_GE(apexes, 2);
+    EXPECT_LE(worst, 0.25);
+}
+
+// The reduced drivers of the maneuvers: "VelTarget" from 36 to 72 km/h in 4 s follows its
+// profile (15 m/s after 25 m), then "AccTarget" steers towards 0.5 m/s^2 of lateral acceleration.
+TEST(DriverE2E, TheReducedDriversFollowASpeedProfileAndALateralAccelerationTarget)
+{
+    fs::path dir = vqtest::ScratchDir("driver_lite") / "Lite";
+    fs::create_directories(dir / "SimOutput");
+    fs::create_directories(dir / "SimInput");
+    fs::copy(fs::path(VQ_TEST_DATA_DIR) / "maneuvers/Lap/Data", dir / "Data", fs::copy_options::recursive);
+    convcar::addToProject(dir);
+    apptest::addTestRun(dir, "Lite",
+                        "Vehicle = ConvCar\nRoad.FName = Straight.rd6\nRoad.VhclRoute = Straight\n"
+                        "Road.VhclStartPos = 0 -1.75 0\nDrivMan.Init.Velocity = 36\nDrivMan.Init.GearNo = 2\n"
+                        "DrivMan.nDMan = 2\n"
+                        "DrivMan.0.TimeLimit = 6\nDrivMan.0.LatDyn = Driver\nDrivMan.0.LongDyn = VelTarget 72 4\n"
+                        "DrivMan.1.TimeLimit = 4\nDrivMan.1.LatDyn = AccTarget 0.5 1\n"
+                        "DrivMan.1.LongDyn = VelTarget 72 1\n"
+                        "Driver.ParamIdent = KVTDriver 5\n"
+                        "DStore.OutQuants = Time DM.ManNo Vhcl.v Vhcl.PoI.ay_1 Vhcl.Distance\n");
+    AppProcess app(dir, {"-dstore", "Lite"});
+    const int rc = app.wait(300000);
+    const std::string output = app.output() + apptest::sessionLog(dir);
+    ASSERT_EQ(rc, 0) << output;
+    EXPECT_EQ(output.find("ERROR"), std::string::npos) << output;
+    const std::vector<fs::path> ergs = apptest::resultFiles(dir, ".erg");
+    ASSERT_EQ(ergs.size(), 1u) << output;
+    const auto t = apptest::ergColumn(ergs[0], "Time"), man = apptest::ergColumn(ergs[0], "DM.ManNo");
+    const auto v = apptest::ergColumn(ergs[0], "Vhcl.v"), ay = apptest::ergColumn(ergs[0], "Vhcl.PoI.ay_1");
+    const auto dist = apptest::ergColumn(ergs[0], "Vhcl.Distance");
+    ASSERT_GT(t.size(), 100u) << output;
+    double at25 = -1, end0 = -1, ayLast = 0;
+    int nLast = 0;
+    for (size_t i = 0; i < t.size(); i++) {
+        if (man[i] == 0 && at25 < 0 && dist[i] >= 25.0)
+            at25 = v[i];
+        if (man[i] == 0)
+            end0 = v[i];
+        if (man[i] == 1 && t[i] > t.back() - 1.0)
+            ayLast += ay[i], nLast++;
+    }
+    EXPECT_NEAR(at25, 15.0, 1.5);
+    EXPECT_NEAR(end0, 20.0, 0.5);
+    ASSERT_GT(nLast, 0);
+    EXPECT_NEAR(ayLast / nLast, 0.5, 0.15);
 }
 
 } // namespace

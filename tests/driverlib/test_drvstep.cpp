@@ -222,15 +222,55 @@ TEST(DrvStep, ShiftingWithoutLongitudinalControlIsSwitchedOffWithAWarning)
     EXPECT_EQ(d.step(), 0);
 }
 
-TEST(DrvStep, LearningAndTheRaceDriverAreRefusedAndTheDriverDrivesWithout)
+// Driving at the limit with knowledge: the race set-up cuts the shift and pedal-change times and
+// the tolerances, and hands the knowledge back as it was given; value 2 keeps the inputs, and
+// without knowledge the race driver does not start. The basic learning is not there yet.
+TEST(DrvStep, TheRaceSetupPreparesDrivingAtTheLimit)
 {
-    StepDriver d("driverlib/Straights.rd6", "Straight");
-    ASSERT_EQ(d.start([](tKVTDrvParam *p) { plainDriver(p); p->Learn.MaxSpeed = 1; p->Long.DrivMaxSpeed = 1; }, 10, 10), 0);
-    EXPECT_EQ(d.host.count("Not available in this library version: Learn.MaxSpeed = 1, switched off.", 200), 1);
-    EXPECT_EQ(d.host.count("Not available in this library version: Long.DrivMaxSpeed = 1, switched off.", 200), 1);
-    EXPECT_EQ(d.host.count("Race driver needs knowledge!"), 0);
-    EXPECT_EQ(d.rec()->Learn.MaxSpeed, 0);
-    EXPECT_EQ(d.step(), 0);
+    struct Case {
+        int drivMax, learnMax, remember;
+        int initResult;
+        bool setup;
+        double tSwitchGear;
+    };
+    for (const Case c : {Case{1, 0, 1, 0, true, 0.1}, Case{0, 1, 1, 0, true, 0.1}, Case{2, 0, 1, 0, false, 0.5},
+                         Case{1, 0, 0, 400, true, 0.1}}) {
+        SCOPED_TRACE(testing::Message() << c.drivMax << c.learnMax << c.remember);
+        StepDriver d("driverlib/Straights.rd6", "Straight");
+        const int rc = d.start(
+            [&](tKVTDrvParam *p) {
+                plainDriver(p);
+                p->Long.DrivMaxSpeed = c.drivMax;
+                p->Learn.MaxSpeed = c.learnMax;
+                p->Learn.Remember = c.remember;
+                p->DecShift.tSwitchGear = 0.5;
+                p->Lat.DevMax = 0.3;
+            },
+            10, 10);
+        EXPECT_EQ(rc, c.initResult);
+        EXPECT_EQ(d.host.count("race setup: ", 100), c.setup ? 1 : 0);
+        EXPECT_EQ(d.host.count("Race driver needs knowledge!", 400), c.remember ? 0 : 1);
+        EXPECT_EQ(d.host.count("Not available in this library version"), 0);
+        EXPECT_DOUBLE_EQ(d.rec()->DecShift.tSwitchGear, c.tSwitchGear);
+        if (!c.setup || c.initResult != 0)
+            continue;
+        EXPECT_EQ(d.host.count("  Time for shifting                  [s] = 0.1 "), 1);
+        EXPECT_EQ(d.rec()->Lat.DevMax, 0.0);
+        EXPECT_EQ(d.rec()->Knowl.Long.tActionMin, 0.0);
+        EXPECT_NEAR(d.rec()->DecShift.nEngineUpShift[0] * 9.549296586, 99999, 1e-3);
+        EXPECT_GE(d.rec()->Knowl.Lat.StWhlAngleVelMax, 26.179938);
+        tKVTDrvParam back{};
+        KVTDrv_ParamGet(d.drv, &back, 1, 1, nullptr);
+        EXPECT_NEAR(back.Knowl.Lat.StWhlAngleVelMax, 500 / 57.29577951, 1e-6);
+        EXPECT_DOUBLE_EQ(back.DecShift.tSwitchGear, 0.5);
+        EXPECT_DOUBLE_EQ(back.Lat.DevMax, 0.3);
+        EXPECT_EQ(d.step(), 0);
+    }
+
+    StepDriver basic("driverlib/Straights.rd6", "Straight");
+    ASSERT_EQ(basic.start([](tKVTDrvParam *p) { plainDriver(p); p->Learn.VehicleLimits = 1; }, 10, 10), 0);
+    EXPECT_EQ(basic.host.count("Not available in this library version: Learn.VehicleLimits = 1, switched off.", 200), 1);
+    EXPECT_EQ(basic.rec()->Learn.VehicleLimits, 0);
 }
 
 // The lateral loop closed through the step: a car put 0.4 m beside its lane on a straight comes

@@ -230,16 +230,25 @@ const Takeover kTakeovers[] = {
          EXPECT_EQ(d->SDV.SpTestNew, nullptr);
      }},
     {DrvTh_LearnPowerMap, [](tKVTDrv *) {}, [](tKVTDrv *) {}},
+    // The aero job builds new limit curves from the working table.
     {DrvTh_LearnAero,
      [](tKVTDrv *d) {
          for (int k = 0; k < DrvLim_N; k++)
              d->Lim[k] = curve(1);
-         d->LimNew[DrvLim_ay] = curve(9);   // only the curves the job produced are replaced
+         tDrvLongDyn &L = d->LongDyn;
+         L.nTable = 10;
+         for (int r = 0; r < 10; r++)
+             L.Tab_v[r] = 5.0f * (r + 1), L.Tab_a[r] = 3.0f, L.Tab_d[r] = -6.0f, L.Tab_y[r] = 7.0f;
+         d->Opt.iRowMax = -1;
      },
      [](tKVTDrv *d) {
-         EXPECT_EQ(d->Lim[DrvLim_ay]->a[0], 9.0f);
-         EXPECT_EQ(d->Lim[DrvLim_axAccel]->a[0], 1.0f);
-         EXPECT_EQ(d->LimNew[DrvLim_ay], nullptr);
+         for (int k = 0; k < DrvLim_N; k++)
+             EXPECT_EQ(d->LimNew[k], nullptr);
+         double v = 0;
+         KVTDrv_SpEval(d->Lim[DrvLim_ay], nullptr, &v, nullptr, nullptr, 20.0);
+         EXPECT_NEAR(v, 7.0, 1e-3);
+         KVTDrv_SpEval(d->Lim[DrvLim_axBrake], nullptr, &v, nullptr, nullptr, 20.0);
+         EXPECT_NEAR(v, -6.0, 1e-3);
      }},
     {DrvTh_GenSDV, [](tKVTDrv *d) { d->SDV.Sp = curve(10); d->SDV.SpNew = curve(20); },
      [](tKVTDrv *d) { EXPECT_EQ(d->SDV.Sp->a[0], 20.0f); EXPECT_EQ(d->SDV.SpNew, nullptr); }},
@@ -346,6 +355,35 @@ TEST_F(DrvJobs, ThreadedJobKeepsTheOldResultsUntilDetach)
 
 // Every job, running when its driver is deleted, is asked to stop and waited for: no job thread
 // may touch the driver once it is released (a late one would show up as a use after free here).
+// A finished course or new limit curves are not taken over while a speed-profile job reads the
+// course and the curves they would replace.
+TEST_F(DrvJobs, ResultsThatAProfileJobReadsWaitForItsEnd)
+{
+    GatedThreads g;
+    useGated(g);
+    drv->Road.SpRoadX = curve(5);
+    drv->Road.SpCourseX = curve(4);
+    drv->LimNew[DrvLim_ay] = curve(9);
+    KVTDrv_Th_Create_GenSDC(drv.get());
+    g.open(g.entries[0]);
+    ASSERT_TRUE(waitFinished(DrvTh_GenSDC));
+    KVTDrv_Th_Create_GenSDV(drv.get());   // runs until opened
+    ASSERT_EQ(DrvTh_GetStatus(drv.get(), DrvTh_GenSDV), DrvTh_Running);
+    for (int job : {DrvTh_GenSDC, DrvTh_LearnAero}) {
+        drv->Th.Status[DrvTh_LearnAero] = job == DrvTh_LearnAero ? DrvTh_Finished : drv->Th.Status[DrvTh_LearnAero];
+        kJobs[job].detach(drv.get());
+        EXPECT_EQ(DrvTh_GetStatus(drv.get(), job), DrvTh_Finished) << kJobs[job].name;
+    }
+    EXPECT_EQ(drv->Road.SpCourseX->a[0], 4.0f);
+    g.open(g.entries[1]);
+    ASSERT_TRUE(waitFinished(DrvTh_GenSDV));
+    KVTDrv_Th_Detach_GenSDV(drv.get());
+    KVTDrv_Th_Detach_GenSDC(drv.get());
+    KVTDrv_Th_Detach_LearnAero(drv.get());
+    EXPECT_EQ(drv->Road.SpCourseX->a[0], 5.0f);
+    EXPECT_EQ(drv->Lim[DrvLim_ay]->a[0], 9.0f);
+}
+
 TEST_F(DrvJobs, DeletingTheDriverEndsEveryRunningJob)
 {
     drvtest::MsgCapture msgs;
@@ -361,8 +399,9 @@ TEST_F(DrvJobs, DeletingTheDriverEndsEveryRunningJob)
                 kJobs[job].create(victim.get());
         msgs.clear();
         KVTDrv_Th_Delete(victim.get());
-        // All at once: the new-lap job waits for the speed-profile job (one profile at a time).
-        const int started = only < 0 ? DrvTh_N - 1 : 1;
+        // All at once: the new-lap job waits for the speed-profile job (one profile at a time),
+        // the course job for the aero job (it copies the record the aero job writes into).
+        const int started = only < 0 ? DrvTh_N - 2 : 1;
         EXPECT_EQ(g.deletes, started);
         for (int job = 0; job < DrvTh_N; job++)
             EXPECT_EQ(DrvTh_GetStatus(victim.get(), job), DrvTh_None);
@@ -382,7 +421,7 @@ TEST_F(DrvJobs, JobsOnTheLibrarysOwnThreadsCanBeDeletedAtAnyMoment)
     // jobs) are never started together; each group here holds jobs that may run side by side. The
     // course job copies the whole driver record as it starts, which the learning and test-profile
     // jobs write into while they run: the mode logic never starts it beside them (and it waits
-    // for a running speed-profile job).
+    // for a running speed-profile or aero job).
     const std::vector<std::vector<int>> groups = {
         {DrvTh_AnaFGenSpSDV, DrvTh_LearnPowerMap, DrvTh_LearnAero, DrvTh_GenSDV},
         {DrvTh_GENSDC_Curve, DrvTh_SDVDriveNewLap},
@@ -418,7 +457,7 @@ TEST_F(DrvJobs, FailedThreadCreationIsReportedOnceAndTheJobRunsInline)
         int rc, job;
         const char *text;
     } cases[] = {
-        {EAGAIN, DrvTh_LearnAero, "Can't create LearnAero thread: System limitations have been reached.\n"},
+        {EAGAIN, DrvTh_LearnPowerMap, "Can't create LearnPowerMap thread: System limitations have been reached.\n"},
         {EINVAL, DrvTh_AnaFGenSpSDV, "Can't create GenSDCV thread: The value of attr is invalid.\n"},
         {EPERM, DrvTh_GenSDV, "Can't create GenSDV thread: Operation not permitted.\n"},
     };
@@ -489,12 +528,12 @@ TEST_F(DrvJobs, TraceLinesOfOperatingMode1002)
     drv->Th.RoadReset = 1;
     DrvTh_Init(drv.get());
     KVTDrv_Th_Create_LearnAero(drv.get());
-    KVTDrv_Th_Create_GenSDC(drv.get());
     g.open(g.entries[0]);
-    g.open(g.entries[1]);
     ASSERT_TRUE(waitFinished(DrvTh_LearnAero));
-    ASSERT_TRUE(waitFinished(DrvTh_GenSDC));
     KVTDrv_Th_Detach_LearnAero(drv.get());
+    KVTDrv_Th_Create_GenSDC(drv.get());
+    g.open(g.entries[1]);
+    ASSERT_TRUE(waitFinished(DrvTh_GenSDC));
     KVTDrv_Th_Detach_GenSDC(drv.get());
     KVTDrv_Th_Create_GenSDV(drv.get());
     KVTDrv_Th_Delete(drv.get());

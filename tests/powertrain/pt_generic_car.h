@@ -51,7 +51,7 @@ inline void setCarKeys(tInfos *inf)
 inline void registerGenericKinds()
 {
     PowerTrain_Register_Generic();
-    PowerTrain_Register_Electric();
+    PowerTrain_Register_ElectricComponents();
     PTControl_Register_Micro();
 }
 

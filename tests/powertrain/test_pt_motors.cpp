@@ -19,7 +19,7 @@ protected:
     void SetUp() override
     {
         PTTest::SetUp();
-        PowerTrain_Register_Electric();
+        PowerTrain_Register_ElectricComponents();
     }
     void TearDown() override
     {

@@ -4,6 +4,7 @@
 #include "core_run_util.h"
 
 #include "DrivMan.h"
+#include "SimCorePriv.h"
 
 
 namespace {
@@ -94,6 +95,27 @@ TEST_F(CoreRun, LoggedErrorEndsTheRunAsAborted)
     std::string log = sessionLog();
     EXPECT_NE(log.find("SIM_ABORT\tEndless"), std::string::npos) << log;
     EXPECT_EQ(log.find("SIM_END\tEndless"), std::string::npos) << log;
+}
+
+// A module whose step fails ends the run as failed, with the step's code in the log (a traffic
+// step failing gives -5); nothing else of the run reports it.
+TEST_F(CoreRun, FailingModelStepEndsTheRunWithItsCode)
+{
+    startUp();
+    static tSimCoreAppHooks hooks;
+    hooks = *simCore_App();
+    hooks.TestRunCalc = [](double dt) {
+        const int rc = App_TestRun_Calc(dt);
+        return SimCore.State == SCState_Simulate && SimCore.Time > 0.05 ? -5 : rc;
+    };
+    SimCore_SetAppHooks(&hooks);
+    start("Endless");
+    ASSERT_TRUE(cycleUntil([] { return SimCore.State == SCState_Simulate; }));
+    ASSERT_TRUE(cycleUntilState(SCState_Idle)) << sessionLog();
+    EXPECT_NEAR(SimCore.Time, 0.051, 0.0015);
+    const std::string log = sessionLog();
+    EXPECT_NE(log.find("Model step failed (rv=-5): test run ended"), std::string::npos) << log;
+    EXPECT_NE(log.find("SIM_ABORT\tEndless"), std::string::npos) << log;
 }
 
 TEST_F(CoreRun, StopTimeEndsTheRun)

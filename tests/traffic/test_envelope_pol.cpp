@@ -108,6 +108,52 @@ TEST(Envelope, CuboidInTheGlobalFrame)
     Envelope_Free(&env);
 }
 
+// Under any orientation each face of the box is its body face turned and moved, and every corner
+// is one of the box's eight vertices.
+TEST(Envelope, CuboidFacesAndCornersUnderATiltedOrientation)
+{
+    const double L = 4.5, W = 1.8, H = 1.4, pos[3] = {-3, 7, 0.4};
+    tEnvelope env{};
+    ASSERT_EQ(Envelope_GetCuboid(L, W, H, &env, "Obj"), 0);
+    const double a = 0.3, b = -0.2, c = 2.1;   // roll, pitch, yaw
+    const double rot[9] = {std::cos(c) * std::cos(b), std::cos(c) * std::sin(b) * std::sin(a) - std::sin(c) * std::cos(a),
+                           std::cos(c) * std::sin(b) * std::cos(a) + std::sin(c) * std::sin(a),
+                           std::sin(c) * std::cos(b), std::sin(c) * std::sin(b) * std::sin(a) + std::cos(c) * std::cos(a),
+                           std::sin(c) * std::sin(b) * std::cos(a) - std::cos(c) * std::sin(a),
+                           -std::sin(b), std::cos(b) * std::sin(a), std::cos(b) * std::cos(a)};
+    auto turn = [&](const double v[3], double out[3], bool move) {
+        for (int r = 0; r < 3; r++)
+            out[r] = rot[3 * r] * v[0] + rot[3 * r + 1] * v[1] + rot[3 * r + 2] * v[2] + (move ? pos[r] : 0);
+    };
+    tEnvelopeFace out[6] = {};
+    Envelope_Calc(&env, out, rot, pos);
+    double vertices[8][3];
+    for (int k = 0; k < 8; k++) {
+        const double body[3] = {k & 1 ? L : 0, k & 2 ? W / 2 : -W / 2, k & 4 ? H / 2 : -H / 2};
+        turn(body, vertices[k], true);
+    }
+    for (int k = 0; k < 6; k++) {
+        const tEnvelopeFace &f = env.Faces[k];
+        double want[4][3];
+        turn(f.P, want[0], true);
+        turn(f.E1, want[1], false);
+        turn(f.E2, want[2], false);
+        turn(f.N, want[3], false);
+        const double *got[4] = {out[k].P, out[k].E1, out[k].E2, out[k].N};
+        for (int v = 0; v < 4; v++)
+            for (int i = 0; i < 3; i++)
+                EXPECT_NEAR(got[v][i], want[v][i], 1e-12) << "face " << k << " vector " << v;
+        for (int q = 0; q < 4; q++) {
+            double best = 1e9;
+            for (const auto &vx : vertices)
+                best = std::fmin(best, std::hypot(std::hypot(out[k].Corner[q][0] - vx[0], out[k].Corner[q][1] - vx[1]),
+                                                  out[k].Corner[q][2] - vx[2]));
+            EXPECT_LT(best, 1e-12) << "face " << k << " corner " << q;
+        }
+    }
+    Envelope_Free(&env);
+}
+
 TEST(Quintic, ProfileMeetsItsEndConditions)
 {
     tTrafficPol p{};

@@ -361,6 +361,9 @@ TEST_F(RouteInfo, ObjectsOfATestRunAndTheirNames)
     EXPECT_EQ(Traffic.nObjs, 12);
     EXPECT_GE(traffic.Capacity, 12);
     EXPECT_EQ(Traffic_GetByName("Last"), &traffic.Objs[11]);
+    EXPECT_EQ(Traffic_Object_Lookup("Last"), 11);
+    EXPECT_EQ(Traffic_Object_Lookup(""), 1);   // the first of the unnamed ones
+    EXPECT_EQ(Traffic_Object_Lookup("None"), -1);
     EXPECT_EQ(Traffic_GetByObjId(11), &traffic.Objs[11]);
     EXPECT_EQ(Traffic_GetByTrfId(12), nullptr);
     EXPECT_EQ(traffic.Objs[3].LaneAct.LaneId, -1);

@@ -1,6 +1,8 @@
 // Traffic objects of a test run: their keys with defaults and refusals, the start placement, and
 // the object cycle with its maneuvers, update rate, start condition, list end, freeze and delete.
+#include "GeoConv.h"
 #include "LogCapture.h"
+#include "RoadEval.h"
 #include "TrafficPriv.h"
 #include "VqTestScratch.h"
 #include "traffic_test_util.h"
@@ -97,6 +99,12 @@ TEST_F(Objects, BrokenKeysFailTheStartWithTheirMessage)
         {"Traffic.0.Init.v = 1\nTraffic.0.Motion.Kind = 4Wheel\nTraffic.0.Motion.Overhang = 1\n",
          "Traffic object 0: overhang parameter invalid"},
         {"Traffic.0.DetectMask = on\n", "Traffic object 0: Wrong parameters for detection mask"},
+        {"Traffic.0.Man.N = 1\nTraffic.0.Man.0.Limit = t 5\nTraffic.0.Man.0.LongDyn = auto 10\n"
+         "Traffic.0.AutoDrv.TauD = 0\n",
+         "Traffic object 0: 'Traffic.0.AutoDrv.TauD' must be positive"},
+        {"Traffic.0.Man.N = 1\nTraffic.0.Man.0.Limit = t 5\nTraffic.0.Man.0.LongDyn = auto 10\n"
+         "Traffic.0.AutoDrv.p = -0.4\n",
+         "Traffic object 0: 'Traffic.0.AutoDrv.p' must be positive"},
     };
     for (const auto &c : cases) {
         log.clear();
@@ -141,6 +149,8 @@ TEST_F(Objects, KeysGiveKindsSpeedsAndRates)
     EXPECT_EQ(mot(5).nMan, 0);     // a ball keeps no maneuvers
     EXPECT_EQ(obj(6).Kind, 2);
     EXPECT_EQ(obj(6).DetectMask, 3);
+    // The sphere that holds the body round its frame origin (rear end, mid-width): its far corners.
+    EXPECT_NEAR(obj(6).Envelope.Radius, std::sqrt(0.25 * 1.5 * 1.5 + 6 * 6 + 0.25 * 2 * 2), 1e-12);
     EXPECT_EQ(traffic.ObjsPriv[0].nCycleOffset, 0);
     EXPECT_EQ(traffic.ObjsPriv[3].nCycleOffset, 3);
     // The quantities of the movable and the named static objects; none for an unnamed static one.
@@ -156,6 +166,22 @@ TEST_F(Objects, KeysGiveKindsSpeedsAndRates)
     EXPECT_EQ(b.nPnt, 6);
     EXPECT_DOUBLE_EQ(b.Pnt[4][0], 3);   // halfway along the left side
     EXPECT_DOUBLE_EQ(b.Pnt[4][1], 1);
+}
+
+// "Traffic.Print" lists the objects with their maneuvers in columns: limit, longitudinal and
+// lateral motion, the two superpositions (amplitude and 2 pi / period).
+TEST_F(Objects, PrintListsTheObjectsAndTheirManeuvers)
+{
+    ASSERT_EQ(start("Traffic.N = 1\nTraffic.Print = 1\nTraffic.0.Name = A\nTraffic.0.Init.v = 5\n"
+                    "Traffic.0.Man.N = 2\nTraffic.0.Man.0.Limit = t 3\nTraffic.0.Man.0.LongDyn = v 20\n"
+                    "Traffic.0.Man.0.LatDyn = y 0.5\nTraffic.0.Man.1.Limit = s_abs 400\n"
+                    "Traffic.0.Man.1.LongDyn = a 1\nTraffic.0.Man.1.LatSup = sinus 0.2 4\n"),
+              0);
+    EXPECT_TRUE(log.has("Object No. 0: A"));
+    EXPECT_TRUE(log.has("  Manoevers: n=2"));
+    // The log shows the tabs of a message as "\t".
+    EXPECT_TRUE(log.has(R"(t=3\tv=20\ty=0.5\t\t\t)"));
+    EXPECT_TRUE(log.has(R"(s_abs=400\ta=1\t\t\tsin=0.2 1.5708\t)"));
 }
 
 // No objects: nothing to do, and the start reports it.
@@ -312,6 +338,49 @@ TEST_F(Objects, FreezeDeleteAndCleanup)
     ASSERT_EQ(Traffic_Init(), 0);
 }
 
+// The quantities of the selectable groups move onto the dummies with the others when the objects
+// go: read after the run, they read no freed record.
+TEST_F(Objects, SelectedQuantitiesReadDummiesAfterTheRun)
+{
+    tInfos *sim = trftest::keys("DataDict.AddQuants = Traffic-Motion Traffic-Lane Traffic-AutoDrv\n");
+    tInfos *simBefore = SimCore.SimParam;
+    SimCore.SimParam = sim;
+    ASSERT_EQ(start("Traffic.N = 1\nTraffic.0.Name = A\nTraffic.0.Init.v = 10\nTraffic.0.Man.N = 1\n"
+                    "Traffic.0.Man.0.Limit = t 10\nTraffic.0.Man.0.LongDyn = auto 12\n"),
+              0);
+    run(0.5);
+    const char *names[] = {"Traffic.A.CoM.v", "Traffic.A.Marker.sRoad", "Traffic.A.Lane.OnLeft.Width",
+                           "Traffic.A.AutoDrv.dDist", "Traffic.A.LVD.AxMax", "Traffic.A.AutoDrv.AxTgt"};
+    std::vector<tDDictEntry *> entries;
+    for (const char *n : names) {
+        entries.push_back(DDictGetEntry(n));
+        ASSERT_NE(entries.back(), nullptr) << n;
+    }
+    EXPECT_NEAR(entries[0]->GetFunc(entries[0]->Var), 10, 0.5);
+    Traffic_Delete();
+    SimCore.SimParam = simBefore;
+    InfoDelete(sim);
+    for (tDDictEntry *e : entries)
+        EXPECT_EQ(e->GetFunc(e->Var), 0) << e->Name;
+}
+
+// A ball rolling off the road falls until it is lost 10 m below the road: it is hidden and the
+// traffic step goes on without failing (it used to fail, which ended the test run).
+TEST_F(Objects, ABallLostBelowTheRoadIsHiddenAndTheRunGoesOn)
+{
+    ASSERT_EQ(start("Traffic.N = 2\nTraffic.0.Name = B\nTraffic.0.Motion.Kind = Ball\n"
+                    "Traffic.0.Basics.Dimension = 0.3 0.3 0.3\nTraffic.0.Init.Road = 100 0\n"
+                    "Traffic.0.Init.Orientation = 0 0 90\nTraffic.0.Init.v = 8\n"
+                    "Traffic.1.Name = C\nTraffic.1.Init.v = 10\n"),
+              0);
+    run(4);   // the ASSERT in run() holds every cycle's result to 0
+    EXPECT_EQ(obj(0).State, 0);
+    EXPECT_EQ(obj(0).LongVel, 0);
+    EXPECT_LT(obj(0).t[2], -1000);
+    EXPECT_EQ(obj(1).State, 1);   // the others move on
+    EXPECT_NEAR(obj(1).LongVel, 10, 1e-9);
+}
+
 // A parked car on a cambered road rests tilted on its four wheels; a moving one starts level with
 // the road frame.
 TEST_F(Objects, ParkedCarRestsOnItsWheels)
@@ -331,6 +400,153 @@ TEST_F(Objects, ParkedCarRestsOnItsWheels)
     EXPECT_NEAR(o.Mat[5], re.normal[1], 1e-3);
 }
 
+// A parked car rests on its four wheels where the road twists under it: its rear contact points
+// lie on the road and its body line runs through the middle of the front ones; a moving car starts
+// with the road frame at its centre of mass instead.
+TEST_F(Objects, ParkedCarRestsOnItsFourContactPointsOnATwistedRoad)
+{
+    // The cross slope rises from 0 to 8 % over the car's length.
+    DefRoad twist({"FileIdent KVTRoad 4.5", "Straight 100", "Straight 3 - - - - 0 8", "Straight 100 - - - - 0 8"});
+    ASSERT_TRUE(twist.ok());
+    InfoDelete(inf);
+    inf = trftest::keys("Traffic.N = 2\nTraffic.0.Name = P\nTraffic.0.ObjectClass = Car\n"
+                        "Traffic.0.Init.Road = 98 0\nTraffic.0.Motion.Overhang = 0.9 1\n"
+                        "Traffic.1.Name = M\nTraffic.1.ObjectClass = Car\nTraffic.1.Init.Road = 98 0\n"
+                        "Traffic.1.Init.v = 5\n");
+    ASSERT_EQ(Traffic_New(inf, twist.road()), 0);
+    tTrafficObjPriv &p = traffic.ObjsPriv[0];
+    const tTrafficObj &o = obj(0);
+    auto roadZ = [&](const double P[3]) {
+        tRoadRouteEvalIn in{o.InitS, 0, P[0], P[1], P[2]};
+        tRoadRouteEvalExtResult re{};
+        EXPECT_EQ(RoadRouteEvalExt(p.RoadEval, nullptr, 1, &in, &re), 0);
+        return re.xyz[2];
+    };
+    // The contact points in the body frame: 0.9 m and 1 m in from the ends, at half the width.
+    const double xs[2] = {o.Length - 0.9, 1.0};
+    double pts[2][2][3];
+    for (int a = 0; a < 2; a++)
+        for (int side = 0; side < 2; side++)
+            for (int i = 0; i < 3; i++)
+                pts[a][side][i] = o.t[i] + xs[a] * o.Mat[3 * i] + (side == 0 ? 0.85 : -0.85) * o.Mat[3 * i + 1] -
+                                  p.zCoM * o.Mat[3 * i + 2];
+    for (int side = 0; side < 2; side++)
+        EXPECT_NEAR(pts[1][side][2], roadZ(pts[1][side]), 1e-3) << "rear " << side;
+    double mid[3];
+    for (int i = 0; i < 3; i++)
+        mid[i] = (pts[0][0][i] + pts[0][1][i]) / 2;
+    const double midRoad = (roadZ(pts[0][0]) + roadZ(pts[0][1])) / 2;
+    EXPECT_NEAR(mid[2], midRoad, 1e-3);
+    // The front wheels stand on a steeper cross slope than the rear ones: the road twists.
+    EXPECT_GT(std::fabs((roadZ(pts[0][0]) - roadZ(pts[0][1])) - (roadZ(pts[1][0]) - roadZ(pts[1][1]))), 0.02);
+    // The moving car is rolled as the road at its centre, the parked one as the road at its rear axle.
+    EXPECT_GT(std::fabs(obj(1).r[0] - o.r[0]), 0.005);
+}
+
+// A route change takes the object onto another route over its link, with no sideways motion for a
+// time limit of 0 s, and starts its driver afresh on the new route; a route that does not pass the
+// object's link is refused and the object keeps its own.
+TEST_F(Objects, RouteChangeOntoARouteOverTheLinkOrNot)
+{
+    tInfos *roadInf = InfoNew();
+    ASSERT_EQ(InfoRead(nullptr, roadInf, (std::string(VQ_SOURCE_DIR) + "/examples/QuickStart/Data/Road/Circuit.rd6").c_str()), 0);
+    InfoSetStr(roadInf, "Route.1.Name", "Again");
+    const char *again[] = {"0 0", nullptr};
+    InfoSetTxt(roadInf, "Route.1.LinkList", again);
+    InfoSetStr(roadInf, "Route.2.Name", "Stub");
+    const char *stub[] = {"1 0", nullptr};
+    InfoSetTxt(roadInf, "Route.2.LinkList", stub);
+    tRoad *loop = RoadNew();
+    ASSERT_EQ(RoadReadInf(loop, roadInf), 0);
+    Env.Road = loop;
+    InfoDelete(inf);
+    inf = trftest::keys("Traffic.N = 2\nTraffic.0.Name = A\nTraffic.0.Init.Road = 20 -1.75\nTraffic.0.Init.v = 5\n"
+                        "Traffic.0.UpdRate = 1000\nTraffic.0.Man.N = 3\nTraffic.0.Man.0.Limit = t 0.5\n"
+                        "Traffic.0.Man.0.LongDyn = auto 5\n"
+                        "Traffic.0.Man.1.Limit = t 0\nTraffic.0.Man.1.LongDyn = auto 5\n"
+                        "Traffic.0.Man.1.LatDyn = RouteChange Again 0\n"
+                        "Traffic.0.Man.2.Limit = t 10\nTraffic.0.Man.2.LongDyn = auto 5\n"
+                        "Traffic.1.Name = B\nTraffic.1.Init.Road = 60 -1.75\nTraffic.1.Init.v = 5\n"
+                        "Traffic.1.UpdRate = 1000\nTraffic.1.Man.N = 2\nTraffic.1.Man.0.Limit = t 0.5\n"
+                        "Traffic.1.Man.1.Limit = t 5\nTraffic.1.Man.1.LatDyn = RouteChange Stub 0\n");
+    ASSERT_EQ(Traffic_New(inf, loop), 0);
+    tAutoDrv &d = *traffic.ObjsPriv[0].AutoDrv;
+    run(0.4);
+    EXPECT_EQ(d.CurvCache_Valid, 1);
+    d.PathOL_State = 2;   // a merge under way on the old route; nothing here merges to change it
+    run(0.2);
+    EXPECT_EQ(d.PathOL_State, 0);   // the driver was started afresh
+    EXPECT_EQ(obj(0).RouteId, 1);
+    EXPECT_EQ(traffic.ObjsPriv[0].RouteId, 1);
+    EXPECT_EQ(traffic.ObjsPriv[0].Motion->ManIdx, 2);
+    EXPECT_EQ(d.CurvCache_Valid, 1);   // refilled on the new route after the reset
+    EXPECT_NEAR(obj(0).tRoad, -1.75, 1e-3);
+    EXPECT_EQ(obj(1).RouteId, 0);
+    EXPECT_NEAR(obj(1).tRoad, -1.75, 1e-3);
+    EXPECT_EQ(obj(1).State, 1);
+    run(0.5);
+    EXPECT_NEAR(obj(0).LongVel, 5, 0.05);   // it drives on along the new route
+    Traffic_Cleanup();
+    ASSERT_EQ(Traffic_Init(), 0);
+    Env.Road = road.road();
+    RoadDelete(loop);
+    InfoDelete(roadInf);
+}
+
+// On a road with a geographic reference the objects' positions are given as longitude, latitude
+// and elevation when the simulation parameters ask for it: 100 m east is 100 m / (N cos(lat)) of
+// longitude.
+TEST_F(Objects, GeographicPositionOnARoadWithAReference)
+{
+    tRoad *circuit = RoadNew();
+    ASSERT_EQ(RoadReadInfoFile(circuit, (std::string(VQ_SOURCE_DIR) + "/examples/QuickStart/Data/Road/Circuit.rd6").c_str()),
+              0);
+    int kind = 0;
+    double xyz[3], lle[3];
+    ASSERT_EQ(RoadGetGCS(circuit, &kind, xyz, lle), 0);
+    const double ref[3] = {lle[1], lle[0], lle[2]};   // longitude, latitude, elevation as the environment gives them
+    GCS_Init(xyz, ref, kind);
+    tInfos *sim = trftest::keys("GCS.Traffic.Active = 1\n");
+    tInfos *simBefore = SimCore.SimParam;
+    SimCore.SimParam = sim;
+    InfoDelete(inf);
+    inf = trftest::keys("Traffic.N = 1\nTraffic.0.Name = G\nTraffic.0.Init.Road = 0 0\nTraffic.0.Init.v = 10\n"
+                        "Traffic.0.UpdRate = 1000\n");
+    ASSERT_EQ(Traffic_New(inf, circuit), 0);
+    SimCore.SimParam = simBefore;
+    InfoDelete(sim);
+    EXPECT_NE(DDictGetEntry("Traffic.G.GCS.Lat"), nullptr);
+    const double lon0 = obj(0).GCS_Long, lat0 = obj(0).GCS_Lat, x0 = obj(0).t[0];
+    EXPECT_NEAR(lat0, 49.0 * M_PI / 180, 1e-5);
+    run(5);
+    const double east = obj(0).t[0] - x0;
+    EXPECT_GT(east, 40);
+    const double a = 6378137.0, e2 = 0.00669437999014, s = std::sin(lat0);
+    const double N = a / std::sqrt(1 - e2 * s * s);
+    EXPECT_NEAR(obj(0).GCS_Long - lon0, east / (N * std::cos(lat0)), 1e-7);
+    EXPECT_NEAR(obj(0).GCS_Lat, lat0, 1e-6);
+    Traffic_Cleanup();
+    ASSERT_EQ(Traffic_Init(), 0);
+    RoadDelete(circuit);
+}
+
+// A reconfiguration of the running test run keeps the objects where they are.
+TEST_F(Objects, ReconfigurationKeepsTheRunningObjects)
+{
+    ASSERT_EQ(start("Traffic.N = 1\nTraffic.0.Name = A\nTraffic.0.Init.v = 10\n"), 0);
+    run(1);
+    const double s = obj(0).sRoad;
+    SimCore.Reconfig = 1;
+    tInfos *other = trftest::keys("Traffic.N = 3\n");
+    EXPECT_EQ(Traffic_New(other, road.road()), 0);
+    SimCore.Reconfig = 0;
+    InfoDelete(other);
+    EXPECT_EQ(Traffic.nObjs, 1);
+    EXPECT_EQ(obj(0).sRoad, s);
+    run(0.1);
+    EXPECT_NEAR(obj(0).sRoad, s + 1, 0.011);
+}
+
 // The object list goes out in messages of at most 250 objects, with one more message per contour;
 // the arrays grow past their start room of 10.
 TEST_F(Objects, AnimationMessagesAndGrowth)
@@ -347,6 +563,32 @@ TEST_F(Objects, AnimationMessagesAndGrowth)
     EXPECT_EQ(start("Traffic.N = 0\n"), 1);
     EXPECT_EQ(SimCore_Anim_GetMsgCount(0), 0);
     SimCore_Anim_Cleanup();
+}
+
+// Between updates the published orientation is the rotation of the interpolated angles, through
+// a turn where the yaw moves every cycle and on a cambered road where the roll is not zero.
+TEST_F(Objects, PublishedOrientationIsThatOfTheInterpolatedAngles)
+{
+    DefRoad bend({"FileIdent KVTRoad 4.5", "Straight 20 - - - - 0 4", "TurnLeft 30 270 - - - - 0 4"});
+    ASSERT_TRUE(bend.ok());
+    InfoDelete(inf);
+    inf = trftest::keys("Traffic.N = 2\nTraffic.0.Name = C\nTraffic.0.Init.v = 8\nTraffic.0.UpdRate = 100\n"
+                        "Traffic.1.Name = W\nTraffic.1.Init.v = 8\nTraffic.1.Motion.Kind = 4Wheel\n");
+    ASSERT_EQ(Traffic_New(inf, bend.road()), 0);
+    double worst = 0, yaw0 = obj(0).r[2];
+    for (int k = 0; k < 8000; k++) {
+        SimCore.Time += SimCore.DeltaT;
+        ASSERT_EQ(Traffic_Calc(SimCore.DeltaT), 0);
+        for (int i = 0; i < 2; i++) {
+            double M[9];
+            Traffic_RotMat(M, obj(i).r[0], obj(i).r[1], obj(i).r[2]);
+            for (int e = 0; e < 9; e++)
+                worst = std::fmax(worst, std::fabs(M[e] - obj(i).Mat[e]));
+        }
+    }
+    EXPECT_LT(worst, 1e-12);
+    EXPECT_GT(obj(0).r[2] - yaw0, 1.4);           // 44 m into the bend of 30 m radius
+    EXPECT_GT(std::fabs(obj(1).r[0]), 1e-3);      // and rolled on the cambered road
 }
 
 // A car driven by the file's route coordinates from the rear axle takes its start heading from

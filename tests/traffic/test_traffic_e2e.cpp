@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <map>
 
 namespace {
 
@@ -211,6 +213,366 @@ TEST_F(TrafficE2E, ObjectsMoveAndTheirMotionReachesTheResults)
     };
     for (const auto &c : cases)
         EXPECT_NEAR(at(c.quant, c.t), c.want, c.tol) << c.quant << " at " << c.t;
+}
+
+// The columns of a result file sampled at given times.
+class Results {
+public:
+    explicit Results(const path &erg) : erg_(erg), time_(apptest::ergColumn(erg, "Time")) {}
+    size_t rows() const { return time_.size(); }
+    const std::vector<double> &time() const { return time_; }
+    const std::vector<double> &col(const std::string &name)
+    {
+        auto it = cols_.find(name);
+        if (it == cols_.end())
+            it = cols_.emplace(name, apptest::ergColumn(erg_, name)).first;
+        EXPECT_EQ(it->second.size(), time_.size()) << name;
+        return it->second;
+    }
+    size_t index(double t) const
+    {
+        size_t i = 0;
+        while (i + 1 < time_.size() && time_[i] < t - 1e-6)
+            i++;
+        return i;
+    }
+    double at(const std::string &name, double t)
+    {
+        const std::vector<double> &v = col(name);
+        const size_t i = index(t);
+        return i < v.size() ? v[i] : NAN;
+    }
+
+private:
+    path erg_;
+    std::vector<double> time_;
+    std::map<std::string, std::vector<double>> cols_;
+};
+
+const char *kAutoRun = R"(Vehicle = DefaultCar
+Tire.0 = Dummy
+Tire.1 = Dummy
+Tire.2 = Dummy
+Tire.3 = Dummy
+Road.Definition:
+	FileIdent KVTRoad 4.5
+	Straight 600
+	Marker TrfLight 150 0 1 3 r p B 3 0 0 1 3 5 0 0 0 0 ""
+Road.VhclRoute = Route
+Road.VhclStartPos = 5 0 0
+Traffic.N = 3
+Traffic.0.Name = Lead
+Traffic.0.Init.Road = 60 0
+Traffic.0.Init.v = 10
+Traffic.1.Name = Follow
+Traffic.1.Init.Road = 30 0
+Traffic.1.Init.v = 10
+Traffic.1.Man.N = 1
+Traffic.1.Man.0.Limit = t 100
+Traffic.1.Man.0.LongDyn = auto 14
+Traffic.2.Name = Ball
+Traffic.2.Motion.Kind = Ball
+Traffic.2.Basics.Dimension = 0.3 0.3 0.3
+Traffic.2.Init.Road = 100 3
+Traffic.2.Init.v = 5
+DrivMan.Init.Velocity = 0
+DrivMan.nDMan = 1
+DrivMan.0.TimeLimit = 17
+DrivMan.0.LatDyn = Step 0
+DrivMan.0.LongDyn = Manual
+DrivMan.0.Cmds:
+	Time=14 DVAwr TrfLight.B.State Abs 1 1
+	Time=16 DVAwr Traffic.Freeze Abs 1 1
+DStore.OutQuants = Time Traffic.Lead.sRoad Traffic.Follow.sRoad Traffic.Follow.LongVel Traffic.Follow.AutoDrv.* Traffic.Ball.LongVel Traffic.Ball.ryv Traffic.Ball.CoM.t_0.*
+DStore.dtFile = 0.02
+)";
+
+// The ball of the run on a flat road as a hand model: a thin spherical shell launched sliding,
+// held back by Coulomb friction until it rolls, then slowed by air drag and rolling damping.
+double handBallSpeed(double tEnd)
+{
+    const double m = 0.43, R = 0.15, I = 2.0 / 3 * m * R * R, g = 9.806, mu = 1, dRoll = 0.005;
+    const double c = 0.5 * M_PI * R * R * 1.205;
+    double v = 5, w = 0;
+    const double h = 1e-5;
+    for (double t = 0; t < tEnd; t += h) {
+        if (v - w * R > 1e-9) {
+            v += (-mu * m * g - c * v * v) / m * h;
+            w += (mu * m * g * R - dRoll * w) / I * h;
+        } else {
+            v += (-c * v * v - dRoll * v / (R * R)) / (m + I / (R * R)) * h;
+            w = v / R;
+        }
+    }
+    return v;
+}
+
+// An autonomous object follows a slower one at the gap of its follow model, stops at the red light
+// the other passes and goes on at green; a ball launched sliding rolls on; "Traffic.Freeze" stops
+// every object.
+TEST_F(TrafficE2E, AutonomousObjectFollowsStopsAtRedAndABallRolls)
+{
+    apptest::writeFile(project / "Data/Config/SimParameters",
+                       apptest::slurpFile(project / "Data/Config/SimParameters") + "DataDict.AddQuants = Traffic-AutoDrv Traffic-Motion\n");
+    apptest::addTestRun(project, "Auto", kAutoRun);
+    AppProcess app(project, {"-dstore", "Auto"});
+    ASSERT_EQ(app.wait(kRunTimeoutMs), 0) << app.output() << apptest::sessionLog(project);
+    const std::string log = apptest::sessionLog(project);
+    EXPECT_EQ(log.find("ERROR"), std::string::npos) << log;
+    std::vector<path> ergs = apptest::resultFiles(project, ".erg");
+    ASSERT_EQ(ergs.size(), 1u);
+    Results r(ergs[0]);
+    ASSERT_GT(r.rows(), 800u);
+
+    // Following: the gap from its front to the other's rear tends to 3 m + 1.5 s * 10 m/s.
+    const double gap0 = (60 - 30) - 4.1;
+    double closest = 1e9;
+    for (size_t i = r.index(0.5); i <= r.index(8); i++)
+        closest = std::fmin(closest, r.col("Traffic.Follow.AutoDrv.dDist")[i]);
+    EXPECT_GT(closest, 17.5);
+    EXPECT_LT(r.at("Traffic.Follow.AutoDrv.dDist", 8), gap0 - 3);
+    EXPECT_EQ(r.at("Traffic.Follow.AutoDrv.TrgId", 8), 0);
+    EXPECT_GT(r.at("Traffic.Follow.LongVel", 8), 10);   // still closing up, a little faster
+    EXPECT_LT(r.at("Traffic.Follow.LongVel", 8), 11.5);
+    // Red: it stands with its front a metre before the stop point (what is left of the distance
+    // it planned to stop in is small), the light ahead.
+    EXPECT_NEAR(r.at("Traffic.Follow.LongVel", 13.9), 0, 0.02);
+    const double front = r.at("Traffic.Follow.sRoad", 13.9) + 2.05;
+    EXPECT_GT(front, 145);
+    EXPECT_LT(front, 149.5);
+    EXPECT_GT(r.at("Traffic.Follow.AutoDrv.dDist2TL", 13.9), 0);
+    EXPECT_LT(r.at("Traffic.Follow.AutoDrv.dDist2TL", 13.9), 0.5);
+    EXPECT_GT(r.at("Traffic.Lead.sRoad", 13.9), 190);   // the other object passed the light
+    // Green at 14 s: it pulls away.
+    EXPECT_EQ(r.at("Traffic.Follow.AutoDrv.dDist2TL", 15.9), -1);
+    EXPECT_GT(r.at("Traffic.Follow.LongVel", 15.9), 2.5);
+    // Frozen from 16 s on: nothing moves any more.
+    EXPECT_EQ(r.at("Traffic.Lead.sRoad", 16.2), r.at("Traffic.Lead.sRoad", 16.9));
+    EXPECT_EQ(r.at("Traffic.Follow.sRoad", 16.2), r.at("Traffic.Follow.sRoad", 16.9));
+
+    // The ball: speeds of the hand model, the spin of rolling without slip, on the road.
+    for (double t : {0.5, 2.0, 5.0, 10.0}) {
+        const double v = r.at("Traffic.Ball.LongVel", t);
+        EXPECT_NEAR(v, handBallSpeed(t), 0.03 * handBallSpeed(t) + 0.01) << t;
+        EXPECT_NEAR(r.at("Traffic.Ball.ryv", t) * 0.15, v, 0.03 * v + 0.015) << t;
+        EXPECT_NEAR(r.at("Traffic.Ball.CoM.t_0.z", t), 0.15, 0.003) << t;
+        EXPECT_NEAR(r.at("Traffic.Ball.CoM.t_0.y", t), 3, 1e-3) << t;
+    }
+}
+
+const char *kLanesRun = R"(Vehicle = DefaultCar
+Tire.0 = Dummy
+Tire.1 = Dummy
+Tire.2 = Dummy
+Tire.3 = Dummy
+Road.FName = Merge.rd6
+Road.VhclRoute = Main
+Road.VhclStartPos = 5 0 0
+Traffic.N = 4
+Traffic.0.Name = Lane
+Traffic.0.Init.Road = 20 R0
+Traffic.0.Init.v = 8
+Traffic.0.Man.N = 2
+Traffic.0.Man.0.Limit = t 4
+Traffic.0.Man.0.LatDyn = LaneChange 0 1 0
+Traffic.0.Man.1.Limit = t 4
+Traffic.0.Man.1.LatDyn = LaneChange 1 R1
+Traffic.0.Man.TreatAtEnd = FreezeVel
+Traffic.1.Name = Path
+Traffic.1.Man.N = 1
+Traffic.1.Man.0.Limit = t 10
+Traffic.1.Man.0.LongDyn = s_abs_PathST 1 0
+Traffic.1.Man.0.PathST:
+	40 -1.75 0 0 0 36
+	90 -5.25 0 0 5 36
+	140 -5.25 0 0 5 36
+Traffic.1.Man.TreatAtEnd = FreezePos
+Traffic.2.Name = Merging
+Traffic.2.Route = Ramp 1
+Traffic.2.Init.Road = 140 0
+Traffic.2.Init.v = 10
+Traffic.2.Man.N = 1
+Traffic.2.Man.0.Limit = t 100
+Traffic.2.Man.0.LongDyn = auto 10
+Traffic.3.Name = Through
+Traffic.3.Route = Main 1
+Traffic.3.Init.Road = 136 0
+Traffic.3.Init.v = 10
+DrivMan.Init.Velocity = 0
+DrivMan.nDMan = 1
+DrivMan.0.TimeLimit = 11
+DrivMan.0.LatDyn = Step 0
+DrivMan.0.LongDyn = Manual
+DStore.OutQuants = Time Traffic.Lane.tRoad Traffic.Lane.sRoad Traffic.Path.sRoad Traffic.Path.tRoad Traffic.Merging.sRoad Traffic.Merging.LongVel Traffic.Merging.AutoDrv.* Traffic.Through.sRoad
+DStore.dtFile = 0.02
+)";
+
+// On a road with lanes and two routes whose paths merge: a lane change by one lane to the left and
+// one to a lane by its name reach the lanes' centres at their time limits; a path in road
+// coordinates passes its points (half way through a bend between two points of equal heading it is
+// half way across); an autonomous object on the path whose lane ends yields to an object of the
+// other route that reaches the merge point with it.
+TEST_F(TrafficE2E, LaneChangesPathMotionAndMerging)
+{
+    std::filesystem::create_directories(project / "Data/Road");
+    std::filesystem::copy_file(path(VQ_TEST_DATA_DIR) / "traffic" / "Merge.rd6", project / "Data/Road/Merge.rd6");
+    apptest::writeFile(project / "Data/Config/SimParameters",
+                       apptest::slurpFile(project / "Data/Config/SimParameters") + "DataDict.AddQuants = Traffic-AutoDrv\n");
+    apptest::addTestRun(project, "Lanes", kLanesRun);
+    AppProcess app(project, {"-dstore", "Lanes"});
+    ASSERT_EQ(app.wait(kRunTimeoutMs), 0) << app.output() << apptest::sessionLog(project);
+    const std::string log = apptest::sessionLog(project);
+    EXPECT_EQ(log.find("ERROR"), std::string::npos) << log;
+    std::vector<path> ergs = apptest::resultFiles(project, ".erg");
+    ASSERT_EQ(ergs.size(), 1u);
+    Results r(ergs[0]);
+    ASSERT_GT(r.rows(), 500u);
+
+    // Lanes of 3.5 m: from the right lane to the left one, then to the second right lane.
+    EXPECT_NEAR(r.at("Traffic.Lane.tRoad", 0.1), -1.75, 0.01);
+    EXPECT_NEAR(r.at("Traffic.Lane.tRoad", 4.0), 1.75, 0.02);
+    EXPECT_NEAR(r.at("Traffic.Lane.tRoad", 8.0), -5.25, 0.02);
+    // Moving sideways at the speed of 8 m/s leaves less for the way along the road.
+    double along = 0;
+    for (const double D : {3.5, 7.0})
+        for (double t = 0.0005; t < 4; t += 0.001) {
+            const double tau = t / 4, vLat = D / 4 * 30 * tau * tau * (1 - tau) * (1 - tau);
+            along += std::sqrt(64 - vLat * vLat) * 0.001;
+        }
+    EXPECT_NEAR(r.at("Traffic.Lane.sRoad", 8.0), 22.05 + along, 0.1);
+
+    const struct {
+        double t, s, tRoad;
+    } path[] = {{0.02, 40.2, -1.75}, {2.5, 65, -3.5}, {5, 90, -5.25}, {10.5, 140, -5.25}};
+    for (const auto &p : path) {
+        EXPECT_NEAR(r.at("Traffic.Path.sRoad", p.t), p.s, 0.05) << p.t;
+        EXPECT_NEAR(r.at("Traffic.Path.tRoad", p.t), p.tRoad, 0.02) << p.t;
+    }
+
+    // Merging: it approaches yielding to the other, slows down, and is behind it at the merge point
+    // (226 m on both routes).
+    bool yielded = false;
+    double vMin = 10, behind = NAN;
+    for (size_t i = 0; i < r.rows(); i++) {
+        yielded = yielded || (r.col("Traffic.Merging.AutoDrv.PathOL.State")[i] == 1 &&
+                              r.col("Traffic.Merging.AutoDrv.PathOL.TrgId")[i] == 3);
+        vMin = std::fmin(vMin, r.col("Traffic.Merging.LongVel")[i]);
+        if (std::isnan(behind) && r.col("Traffic.Merging.sRoad")[i] + 2.05 >= 226)
+            behind = (r.col("Traffic.Through.sRoad")[i] - 2.05) - (r.col("Traffic.Merging.sRoad")[i] + 2.05);
+    }
+    EXPECT_TRUE(yielded);
+    EXPECT_LT(vMin, 9.5);
+    ASSERT_FALSE(std::isnan(behind));
+    EXPECT_GT(behind, 3);
+}
+
+const char *kAnimRun = R"(Vehicle = DefaultCar
+Tire.0 = Dummy
+Tire.1 = Dummy
+Tire.2 = Dummy
+Tire.3 = Dummy
+Road.Definition:
+	FileIdent KVTRoad 4.5
+	Straight 600
+Road.VhclRoute = Route
+Road.VhclStartPos = 5 0 0
+Traffic.N = 2
+Traffic.0.Name = Lead
+Traffic.0.Init.Road = 50 0
+Traffic.0.Init.v = 10
+Traffic.1.Name = Box
+Traffic.1.Init.Road = 80 3
+Traffic.1.Basics.Contour:
+	0 0
+	0 0.9
+	4 0.9
+	4 0
+DrivMan.Init.Velocity = 0
+DrivMan.nDMan = 1
+DrivMan.0.LatDyn = Step 0
+DrivMan.0.LongDyn = Manual
+)";
+
+float bigEndianFloat(const uint8_t *p)
+{
+    const uint32_t u = zaftest::get32(p);
+    float f;
+    memcpy(&f, &u, 4);
+    return f;
+}
+
+// A front end starts a run with traffic; an animation client that connects while it runs asks for
+// the animation messages and gets the object list and the contour; after the run its objects' last
+// poses stay readable while the quantities of their motion read the dummies.
+TEST_F(TrafficE2E, AnimationClientGetsTheObjectsAndTheLastPosesStayAfterTheRun)
+{
+    apptest::addTestRun(project, "Anim", kAnimRun);
+    AppProcess app(project, {});
+    zaftest::ServerEntry server;
+    ASSERT_TRUE(apptest::findServer(app.pid(), &server, 30000)) << app.output();
+    ASSERT_TRUE(apptest::eventually(
+        [&] { return apptest::sessionLog(project).find("IDLE\t") != std::string::npos; }, 20000))
+        << app.output();
+    zaftest::Client control;
+    ASSERT_TRUE(control.connect(zaftest::loopback(), server.port)) << app.output();
+    const std::vector<uint8_t> start = apptest::simstartMsg("Anim");
+    ASSERT_TRUE(control.sendAppMsg(2, start.data(), start.size()));
+    ASSERT_TRUE(apptest::waitCoreMsg(control, "ss3", nullptr, 30000, nullptr, [](const zaftest::AppMsg &m) {
+        return zaftest::get32(m.data.data() + 20) == 3;   // state class Simulate
+    })) << app.output();
+
+    zaftest::Client anim;
+    ASSERT_TRUE(anim.connect(zaftest::loopback(), server.port)) << app.output();
+    const uint8_t request[2] = {0x03, 0xE8};   // 1000: the animation messages, please
+    ASSERT_TRUE(anim.sendAppMsg(1, request, sizeof request));
+    std::vector<std::vector<uint8_t>> list, contour;
+    for (;;) {
+        zaftest::AppMsg m;
+        ASSERT_TRUE(anim.receiveAppMsg(&m, 20000)) << app.output();
+        if (m.channel != 1 || m.data.size() < 3 || m.data[0] != 0)
+            continue;
+        if (m.data[1] == 24)
+            list.push_back(m.data);
+        if (m.data[1] == 26)
+            contour.push_back(m.data);
+        if (m.data[1] == 10 && m.data[2] == 2)   // geometry complete
+            break;
+    }
+    ASSERT_EQ(list.size(), 1u);
+    const std::vector<uint8_t> &l = list[0];
+    ASSERT_EQ(l[2], 2);
+    ASSERT_EQ(l[3], 36);
+    ASSERT_EQ(l.size(), 4u + 2 * 36);
+    EXPECT_STREQ(reinterpret_cast<const char *>(l.data() + 4), "Lead");
+    EXPECT_STREQ(reinterpret_cast<const char *>(l.data() + 40), "Box");
+    EXPECT_EQ(l[4 + 10], 0);    // movable
+    EXPECT_EQ(l[40 + 10], 1);   // static with a name
+    EXPECT_NEAR(bigEndianFloat(l.data() + 4 + 12), 50, 1e-4);   // the start pose: rear at 50 m
+    EXPECT_NEAR(bigEndianFloat(l.data() + 40 + 16), 3, 1e-4);
+    ASSERT_EQ(contour.size(), 1u);
+    const std::vector<uint8_t> &c = contour[0];
+    const int n = c[2] << 8 | c[3];
+    EXPECT_GE(n, 4);
+    ASSERT_EQ(c.size(), 16u + 8 * (size_t)n);
+    EXPECT_STREQ(reinterpret_cast<const char *>(c.data() + 4), "Box");
+
+    ASSERT_TRUE(anim.subscribe({"Traffic.Lead.sRoad", "Traffic.Lead.LongVel", "Traffic.Box.sRoad"}, 20));
+    ASSERT_TRUE(anim.receiveData(10000));
+    EXPECT_EQ(anim.value("Traffic.Lead.LongVel"), 10);
+    const std::vector<uint8_t> stop = apptest::coreMsg("Stop", 8);
+    ASSERT_TRUE(control.sendAppMsg(2, stop.data(), stop.size()));
+    ASSERT_TRUE(apptest::waitCoreMsg(control, "ss2", nullptr, 30000, nullptr, [](const zaftest::AppMsg &m) {
+        return (int32_t)zaftest::get32(m.data.data() + 16) == -2;   // Idle again
+    })) << app.output();
+    ASSERT_TRUE(apptest::eventually([&] { return anim.receiveData(1000) && anim.value("Traffic.Lead.LongVel") == 0; },
+                                    20000));
+    const double s = anim.value("Traffic.Lead.sRoad");
+    EXPECT_GT(s, 52.05);
+    ASSERT_TRUE(anim.receiveData(10000));
+    EXPECT_EQ(anim.value("Traffic.Lead.sRoad"), s);
+    EXPECT_NEAR(anim.value("Traffic.Box.sRoad"), 82, 1e-4);   // its centre, half its contour on
+    app.signal(SIGTERM);
+    EXPECT_EQ(app.wait(kRunTimeoutMs), 0) << app.output();
 }
 
 } // namespace

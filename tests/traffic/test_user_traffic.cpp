@@ -61,6 +61,30 @@ TEST_F(UserTrafficTest, ObjectWithoutUserManeuversIsNeverTouched)
     EXPECT_EQ(manNo[0], 1);
 }
 
+// Maneuvers no user key describes belong to the traffic module: their speeds and lateral offsets
+// are not held back here (they used to be, which undid every built-in maneuver after the first),
+// while a maneuver with only a user lane change holds the speed.
+TEST_F(UserTrafficTest, ManeuversWithoutUserKeysAreLeftToTheTrafficModule)
+{
+    ASSERT_EQ(start("Traffic.0.Man.N = 3\nUserTraf.0.Man.2.LatDyn = laneChange 0 1 2 10 0 1 -\n"), 0);
+    manNo[0] = 1;
+    car().LongVel = 5;
+    car().tRoad = 1;
+    steps(1);
+    car().LongVel = 6;   // what the traffic module's maneuver made of them
+    car().tRoad = 1.2;
+    steps(1);
+    EXPECT_EQ(car().LongVel, 6);
+    EXPECT_EQ(car().tRoad, 1.2);
+    manNo[0] = 2;
+    steps(1);
+    car().LongVel = 7;
+    car().tRoad = 1.4;
+    steps(1);
+    EXPECT_EQ(car().LongVel, 6);   // held by the user maneuver, whose inactive lane change
+    EXPECT_EQ(car().tRoad, 1.4);   // leaves the offset alone
+}
+
 // From 10 m/s at 2 m/s^2 to 20 m/s: 0.002 m/s per step, then the next maneuver.
 TEST_F(UserTrafficTest, SpeedChangeThenTheNextManeuver)
 {

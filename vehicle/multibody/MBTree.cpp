@@ -342,7 +342,7 @@ void ownBodies(const Model &m, const Work &wk, Composite comp[], Wrench net[])
         }
         if (!(md.flags & MassInA))
             continue;
-        double I[3][3] = {};
+        double I[3][3] = {};   // every inertia kind sets each cell; g++ -O3 cannot see that
         for (int a = 0; a < 3; a++)
             for (int k = 0; k < 3; k++) {
                 const bool diag = a == k;

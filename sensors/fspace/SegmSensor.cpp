@@ -1,0 +1,577 @@
+// SegmSensor.cpp — the segmented field of view: grid set-up, its rays and planes in Fr0, the
+// rejection of faces that cannot be seen and the nearest face point per segment. The search works
+// only on the segments and rays between the cells of the face's corners, so a small face far off
+// costs a few dot products whatever the size of the grid.
+#include "SegmSensor.h"
+
+#include "SensorCommon.h"
+
+#include "Log.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+constexpr double kInsideTol = 1e-10;   // m, on the rectangle's border counts as inside
+constexpr double kFrontTol = 1e-16;    // ahead of the origin
+constexpr double kRad2Deg = 57.29577951;
+
+inline double dot(const double a[3], const double b[3])
+{
+    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+}
+
+inline void copy3(double to[3], const double from[3])
+{
+    to[0] = from[0], to[1] = from[1], to[2] = from[2];
+}
+
+// to = a + s b
+inline void axpy(double to[3], const double a[3], double s, const double b[3])
+{
+    for (int k = 0; k < 3; k++)
+        to[k] = a[k] + s * b[k];
+}
+
+inline double dist2(const double a[3], const double b[3])
+{
+    const double d[3] = {a[0] - b[0], a[1] - b[1], a[2] - b[2]};
+    return dot(d, d);
+}
+
+inline void rotate(const double M[3][3], const double v[3], double out[3])
+{
+    for (int k = 0; k < 3; k++)
+        out[k] = M[k][0] * v[0] + M[k][1] * v[1] + M[k][2] * v[2];
+}
+
+// The sensor-axes component i of an offset given in Fr0.
+inline double sensorAxis(const tSegmSens &g, int i, const double d[3])
+{
+    return g.Tr2Fr0[0][i] * d[0] + g.Tr2Fr0[1][i] * d[1] + g.Tr2Fr0[2][i] * d[2];
+}
+
+bool insideRect(const tEnvelopeFace &f, const double X[3])
+{
+    const double d[3] = {X[0] - f.P[0], X[1] - f.P[1], X[2] - f.P[2]};
+    const double u = dot(f.E1, d), v = dot(f.E2, d);
+    return std::fabs(v) <= f.HalfExt + kInsideTol && u >= -kInsideTol && u <= f.Len + kInsideTol;
+}
+
+// The ray parameter of the ray from the origin along dir where it meets the area inside its
+// rectangle; false when it does not.
+bool rayHit(const tSegmSens &g, const tObsArea &a, const double dir[3], double *lambda)
+{
+    const double den = dot(a.Area->N, dir);
+    if (den == 0)
+        return false;
+    const double l = a.nDist / den;
+    if (l < 0)
+        return false;
+    double X[3];
+    axpy(X, g.t_0, l, dir);
+    if (!insideRect(*a.Area, X))
+        return false;
+    *lambda = l;
+    return true;
+}
+
+inline bool inColumn(const tSegmSens &g, int c, const double d[3])
+{
+    return dot(g.PlaneV[c].n_0, d) < 0 && dot(g.PlaneV[c + 1].n_0, d) > 0;
+}
+
+inline bool inRow(const tSegmSens &g, int c, int r, const double d[3])
+{
+    return dot(g.PlaneH[r * g.nHor + c].n_0, d) < 0 && dot(g.PlaneH[(r + 1) * g.nHor + c].n_0, d) > 0;
+}
+
+// front: the sensor-axes x of d is positive.
+int columnOf(const tSegmSens &g, const double d[3], bool front)
+{
+    // Ahead of a view of at most 180 degrees the products with the vertical planes change sign
+    // once, from negative on the left to positive on the right: the column is found by halving.
+    if (front && g.PlaneV[0].n[1] >= 0) {
+        if (!(dot(g.PlaneV[0].n_0, d) < 0))
+            return -1;
+        int neg = 0, pos = g.nHor + 1;   // the last plane known negative, the first not
+        while (pos - neg > 1) {
+            const int mid = (neg + pos) / 2;
+            if (dot(g.PlaneV[mid].n_0, d) < 0)
+                neg = mid;
+            else
+                pos = mid;
+        }
+        return neg < g.nHor && dot(g.PlaneV[neg + 1].n_0, d) > 0 ? neg : -1;
+    }
+    for (int c = 0; c < g.nHor; c++)
+        if (inColumn(g, c, d))
+            return c;
+    return -1;
+}
+
+int rowOf(const tSegmSens &g, int c, const double d[3])
+{
+    for (int r = 0; r < g.nVer; r++)
+        if (inRow(g, c, r, d))
+            return r;
+    return -1;
+}
+
+void addPoint(tSegmSensSegm &s, const double X[3])
+{
+    // Exact arithmetic never gives more; rounding at a corner might.
+    if (s.nPts < SegmSens_MaxPts)
+        copy3(s.Pts[s.nPts++], X);
+}
+
+// The point of the segment from A to B nearest to o (A itself when A and B coincide).
+void nearestOnSegment(const double A[3], const double B[3], const double o[3], double out[3])
+{
+    const double AB[3] = {B[0] - A[0], B[1] - A[1], B[2] - A[2]};
+    const double len2 = dot(AB, AB);
+    if (len2 == 0) {
+        copy3(out, A);
+        return;
+    }
+    const double Ao[3] = {o[0] - A[0], o[1] - A[1], o[2] - A[2]};
+    double s = dot(AB, Ao) / len2;
+    s = s < 0 ? 0 : s > 1 ? 1 : s;
+    axpy(out, A, s, AB);
+}
+
+// Corner cells of an area: exact column -1 / nHor and row -1 / nVer beyond the view, clamped
+// ones inside it.
+struct Cells {
+    int exCol[4], exRow[4], clCol[4], clRow[4];
+};
+
+void cornerCells(const tSegmSens &g, const tObsArea &a, Cells &cells)
+{
+    double near[3];
+    for (int k = 0; k < 3; k++)
+        near[k] = a.NearPt[k] - g.t_0[k];
+    const double nearY = sensorAxis(g, 1, near), nearZ = sensorAxis(g, 2, near);
+    for (int i = 0; i < 4; i++) {
+        const tObsAreaCorner &k = a.CornerBlk[i];
+        double d[3];
+        copy3(d, k.d_0);
+        const bool front = k.d_B[0] > 0;
+        double z = k.d_B[2];
+        int ec = columnOf(g, d, front), cc = ec;
+        if (ec < 0) {
+            if (front) {
+                // Where the face's edge through the corner meets the boundary on its side.
+                const bool left = k.d_B[1] > 0;
+                const tSegmSensPlane &p = g.PlaneV[left ? 0 : g.nHor];
+                const double den = dot(p.n_0, a.Area->E1);
+                if (den != 0) {
+                    axpy(d, d, -dot(p.n_0, d) / den, a.Area->E1);
+                    z = sensorAxis(g, 2, d);
+                }
+                ec = left ? -1 : g.nHor;
+            } else {
+                ec = nearY > 0 ? -1 : g.nHor;
+            }
+            cc = ec < 0 ? 0 : g.nHor - 1;
+        }
+        int er = rowOf(g, cc, d), cr = er;
+        if (er < 0) {
+            const bool up = front ? z > 0 : nearZ > 0;
+            er = up ? -1 : g.nVer;
+            cr = up ? 0 : g.nVer - 1;
+        }
+        cells.exCol[i] = ec, cells.clCol[i] = cc, cells.exRow[i] = er, cells.clRow[i] = cr;
+    }
+}
+
+// Crossings of the edge from corner a along dir (the edge's line) with the vertical boundary
+// planes between the corners' columns and with the horizontal ones between their rows.
+void edgeCrossings(tSegmSens &g, const tObsArea &area, const Cells &cells, int a, int b, const double dir[3])
+{
+    const tEnvelopeFace &f = *area.Area;
+    const double *d = area.CornerBlk[a].d_0, *K = area.CornerBlk[a].K_0;
+    const int nHor = g.nHor, nVer = g.nVer;
+    const int colLo = std::min(cells.exCol[a], cells.exCol[b]), colHi = std::max(cells.exCol[a], cells.exCol[b]);
+    const int rowLo = std::min(cells.exRow[a], cells.exRow[b]), rowHi = std::max(cells.exRow[a], cells.exRow[b]);
+    for (int j = colLo + 1; j <= colHi; j++) {
+        const double *n = g.PlaneV[j].n_0;
+        const double den = dot(n, dir);
+        if (den == 0)
+            continue;
+        const double l = -dot(n, d) / den;
+        double X[3], x[3];
+        axpy(X, K, l, dir);
+        axpy(x, d, l, dir);
+        if (!insideRect(f, X) || sensorAxis(g, 0, x) < kFrontTol)
+            continue;
+        const int jc = j == nHor ? nHor - 1 : j;
+        if (dot(g.PlaneH[jc].n_0, x) > 0 || dot(g.PlaneH[nVer * nHor + jc].n_0, x) < 0)
+            continue;
+        for (int k = std::max(rowLo, 0); k <= std::min(rowHi, nVer - 1); k++) {
+            if (!inRow(g, jc, k, x))
+                continue;
+            if (j > 0)
+                addPoint(g.Segm[k * nHor + j - 1], X);
+            if (j < nHor)
+                addPoint(g.Segm[k * nHor + j], X);
+            break;
+        }
+    }
+    const int clLo = std::min(cells.clCol[a], cells.clCol[b]), clHi = std::max(cells.clCol[a], cells.clCol[b]);
+    for (int r = rowLo + 1; r <= rowHi; r++) {
+        for (int c = clLo; c <= clHi; c++) {
+            const double *n = g.PlaneH[r * nHor + c].n_0;
+            const double den = dot(n, dir);
+            if (den == 0)
+                continue;
+            const double l = -dot(n, d) / den;
+            double X[3], x[3];
+            axpy(X, K, l, dir);
+            axpy(x, d, l, dir);
+            if (!insideRect(f, X) || sensorAxis(g, 0, x) < kFrontTol || !inColumn(g, c, x))
+                continue;
+            if (r < nVer)
+                addPoint(g.Segm[r * nHor + c], X);
+            if (r > 0)
+                addPoint(g.Segm[(r - 1) * nHor + c], X);
+            break;
+        }
+    }
+}
+
+template <class T> bool allocArray(T *&p, int n)
+{
+    free(p);
+    p = static_cast<T *>(calloc((size_t)n, sizeof(T)));
+    return p != nullptr;
+}
+
+} // namespace
+
+extern "C" {
+
+int FSpaceSensor_AllocAndPrepSegmSens(tSegmSens *g, const double rot[3], int *nHorInOut, int nVer, int verbose,
+                                      const char *name, double halfHor, double maxSegAngle, double halfVer)
+{
+    if (g == nullptr || nHorInOut == nullptr)
+        return -1;
+    int nHor = *nHorInOut;
+    if (nHor < 1 || nVer < 1 || !(halfHor > 0) || !(halfVer > 0)) {
+        FSpaceSensor_DeleteSegmSens(g);
+        return -1;
+    }
+    sensors::rotZYX(rot, g->MountMat);
+    double dAlpha = 2 * halfHor / nHor;
+    // A limit of 0 or below limits nothing.
+    if (maxSegAngle > 0 && maxSegAngle < dAlpha) {
+        const double wanted = std::ceil(2 * halfHor / maxSegAngle);
+        if (!(wanted * nVer <= (double)SegmSens_MaxSegm)) {
+            FSpaceSensor_DeleteSegmSens(g);
+            return -1;
+        }
+        nHor = (int)wanted;
+        dAlpha = 2 * halfHor / nHor;
+        if (verbose)
+            LogWarnF(EC_Init, "%s: maxumim horizontal segment angle is set to %g, number of horizontal segments "
+                     "corrected to %d", name != nullptr ? name : "", maxSegAngle * kRad2Deg, nHor);
+        *nHorInOut = nHor;
+    }
+    if ((long long)nHor * nVer > SegmSens_MaxSegm) {
+        FSpaceSensor_DeleteSegmSens(g);
+        return -1;
+    }
+    // The corner rays of the outer rows sit a little inside the aperture, so that the flat planes
+    // through two of them pass near the aperture's edge in the middle of each segment.
+    const double beta = std::atan(std::tan(halfVer) / std::cos(dAlpha / 2));
+    const double J = halfVer - (beta - halfVer);
+
+    g->nHor = nHor;
+    g->nVer = nVer;
+    g->nSegm = nHor * nVer;
+    g->nCornerHor = nHor + 1;
+    g->nCornerVer = nVer + 1;
+    g->nCorner = g->nCornerHor * g->nCornerVer;
+    g->nPlaneV = nHor + 1;
+    g->nPlaneH = nHor * (nVer + 1);
+    if (!allocArray(g->PlaneV, g->nPlaneV) || !allocArray(g->PlaneH, g->nPlaneH) ||
+        !allocArray(g->Corner, g->nCorner) || !allocArray(g->Segm, g->nSegm)) {
+        FSpaceSensor_DeleteSegmSens(g);
+        return -1;
+    }
+    for (int r = 0; r <= nVer; r++) {
+        const double e = J - r * (2 * J / nVer);
+        for (int c = 0; c <= nHor; c++) {
+            const double a = halfHor - c * (2 * halfHor / nHor);
+            double *dir = g->Corner[r * g->nCornerHor + c].dir;
+            dir[0] = std::cos(e) * std::cos(a);
+            dir[1] = std::cos(e) * std::sin(a);
+            dir[2] = std::sin(e);
+        }
+    }
+    for (int r = 0; r < nVer; r++) {
+        for (int c = 0; c < nHor; c++) {
+            tSegmSensSegm &s = g->Segm[r * nHor + c];
+            s.CornerRef[0] = &g->Corner[(r + 1) * g->nCornerHor + c];
+            s.CornerRef[1] = &g->Corner[(r + 1) * g->nCornerHor + c + 1];
+            s.CornerRef[2] = &g->Corner[r * g->nCornerHor + c + 1];
+            s.CornerRef[3] = &g->Corner[r * g->nCornerHor + c];
+        }
+    }
+    for (int c = 0; c <= nHor; c++) {
+        const double a = halfHor - c * dAlpha;
+        double *n = g->PlaneV[c].n;
+        n[0] = -std::sin(a);
+        n[1] = std::cos(a);
+        n[2] = 0;
+    }
+    for (int r = 0; r <= nVer; r++) {
+        for (int c = 0; c < nHor; c++) {
+            const double *u = g->Corner[r * g->nCornerHor + c + 1].dir, *v = g->Corner[r * g->nCornerHor + c].dir;
+            double n[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
+            const double len = std::sqrt(dot(n, n));
+            // Two rays at the zenith span no plane: the normal stays 0 and nothing lies beyond it.
+            if (len > 0)
+                for (double &x : n)
+                    x /= len;
+            copy3(g->PlaneH[r * nHor + c].n, n);
+        }
+    }
+    for (int i = 0; i < 3; i++)
+        for (int j = 0; j < 3; j++)
+            g->ExtMat[i][j] = g->FrameMat[i][j] = i == j ? 1 : 0;
+    memcpy(g->MountExtMat, g->MountMat, sizeof g->MountMat);
+    memcpy(g->Tr2Fr0, g->MountMat, sizeof g->MountMat);
+    FSpaceSensor_CalcSegmInFr0(g);
+    return 0;
+}
+
+void FSpaceSensor_DeleteSegmSens(tSegmSens *g)
+{
+    if (g == nullptr)
+        return;
+    free(g->PlaneV);
+    free(g->PlaneH);
+    free(g->Corner);
+    free(g->Segm);
+    memset(static_cast<void *>(g), 0, sizeof *g);
+}
+
+void FSpaceSensor_CalcSegmInFr0(tSegmSens *g)
+{
+    const double(*R)[3] = g->Tr2Fr0;
+    const double x[3] = {R[0][0], R[1][0], R[2][0]}, y[3] = {R[0][1], R[1][1], R[2][1]};
+    const double z[3] = {R[0][2], R[1][2], R[2][2]};
+    // The vertical planes' normals and the corner rays' horizontal parts lie in the sensor's x-y
+    // plane: two of the three columns make them.
+    for (int c = 0; c < g->nPlaneV; c++) {
+        const double *n = g->PlaneV[c].n;
+        double *n0 = g->PlaneV[c].n_0;
+        for (int k = 0; k < 3; k++)
+            n0[k] = n[0] * x[k] + n[1] * y[k];
+    }
+    for (int i = 0; i < g->nCorner; i++) {
+        const double *d = g->Corner[i].dir;
+        double *d0 = g->Corner[i].dir_0;
+        for (int k = 0; k < 3; k++)
+            d0[k] = d[0] * x[k] + d[1] * y[k] + d[2] * z[k];
+    }
+    for (int i = 0; i < g->nPlaneH; i++)
+        rotate(R, g->PlaneH[i].n, g->PlaneH[i].n_0);
+}
+
+int FSpaceSensor_CheckIfOutsideSensor(const tSegmSens *g, const double d[3], double margin)
+{
+    if (g->nHor < 1)
+        return 1;
+    if (margin < dot(g->PlaneV[0].n_0, d) || -margin > dot(g->PlaneV[g->nHor].n_0, d))
+        return 1;
+    bool above = true, below = true;
+    const tSegmSensPlane *bottom = g->PlaneH + g->nVer * g->nHor;
+    for (int c = 0; c < g->nHor && (above || below); c++) {
+        above = above && dot(g->PlaneH[c].n_0, d) >= margin;
+        below = below && dot(bottom[c].n_0, d) <= -margin;
+    }
+    return above || below ? 1 : 0;
+}
+
+int FSpaceSensor_CheckIfEdgesOutsideSensor(const tSegmSens *g, tObsArea *a, double range)
+{
+    const tEnvelopeFace &f = *a->Area;
+    const double *o = g->t_0;
+    const double oP[3] = {o[0] - f.P[0], o[1] - f.P[1], o[2] - f.P[2]};
+    double u = dot(f.E1, oP);
+    if (u < 0 || u > f.Len) {
+        u = std::fmin(std::fmax(u, 0.0), f.Len);
+        a->Clamped = 1;
+    }
+    double foot[3];
+    axpy(foot, f.P, u, f.E1);
+    const double oF[3] = {o[0] - foot[0], o[1] - foot[1], o[2] - foot[2]};
+    double v = dot(f.E2, oF);
+    if (v < -f.HalfExt || v > f.HalfExt) {
+        v = std::fmin(std::fmax(v, -f.HalfExt), f.HalfExt);
+        a->Clamped = 1;
+    }
+    axpy(a->NearPt, foot, v, f.E2);
+    if (dist2(a->NearPt, o) > range * range)
+        return 1;
+
+    bool behind = true, beyond = true;
+    for (int i = 0; i < 4; i++) {
+        tObsAreaCorner &k = a->CornerBlk[i];
+        copy3(k.K_0, f.Corner[i]);
+        for (int j = 0; j < 3; j++)
+            k.d_0[j] = k.K_0[j] - o[j];
+        for (int j = 0; j < 3; j++)
+            k.d_B[j] = sensorAxis(*g, j, k.d_0);
+        behind = behind && k.d_B[0] < 0;
+        beyond = beyond && k.d_B[0] > range;
+    }
+    if (behind || beyond)
+        return 1;
+
+    const int nHor = g->nHor;
+    bool left = true, right = true, above = true, below = true;
+    const tSegmSensPlane *bottom = g->PlaneH + g->nVer * nHor;
+    for (int i = 0; i < 4; i++) {
+        const double *d = a->CornerBlk[i].d_0;
+        left = left && dot(g->PlaneV[0].n_0, d) >= 0;
+        right = right && dot(g->PlaneV[nHor].n_0, d) <= 0;
+        for (int c = 0; c < nHor && (above || below); c++) {
+            above = above && dot(g->PlaneH[c].n_0, d) >= 0;
+            below = below && dot(bottom[c].n_0, d) <= 0;
+        }
+    }
+    return left || right || above || below ? 1 : 0;
+}
+
+int FSpaceSensor_FindNearestPoint(tSegmSens *g, const tObsArea *a)
+{
+    const tEnvelopeFace &f = *a->Area;
+    const double *o = g->t_0;
+    const int nHor = g->nHor, nVer = g->nVer;
+    if (nHor < 1 || nVer < 1)
+        return 0;
+    Cells cells;
+    cornerCells(*g, *a, cells);
+
+    int rowMin = nVer, rowMax = -1, colMin = nHor, colMax = -1;
+    for (int i = 0; i < 4; i++) {
+        rowMin = std::min(rowMin, cells.clRow[i]);
+        rowMax = std::max(rowMax, cells.clRow[i]);
+        colMin = std::min(colMin, cells.clCol[i]);
+        colMax = std::max(colMax, cells.clCol[i]);
+    }
+    // An upper edge seen from close by bulges upwards in the middle of a wide view.
+    const int mid = g->nPlaneV / 2;
+    if (g->nPlaneV > 10 && cells.clCol[2] - cells.clCol[3] > mid && rowMin > 0) {
+        const double *n = g->PlaneV[mid].n_0, *d3 = a->CornerBlk[3].d_0;
+        const double den = dot(n, f.E1);
+        int row = 0;
+        if (den != 0) {
+            double x[3];
+            axpy(x, d3, -dot(n, d3) / den, f.E1);
+            row = std::max(rowOf(*g, mid, x), 0);
+        }
+        rowMin = std::min(rowMin, row);
+    }
+
+    // No point of the face is nearer than its point nearest to the origin: segments that hold a
+    // point at least as near already cannot gain, and when none can, nothing needs computing.
+    const double bound = dist2(a->NearPt, o);
+    bool gain = false;
+    for (int r = rowMin; r <= rowMax && !gain; r++)
+        for (int c = colMin; c <= colMax && !gain; c++)
+            gain = g->Segm[r * nHor + c].Dist2 > bound;
+    if (!gain)
+        return 0;
+    for (int r = rowMin; r <= rowMax; r++)
+        for (int c = colMin; c <= colMax; c++)
+            g->Segm[r * nHor + c].nPts = 0;
+    for (int r = rowMin; r <= rowMax + 1; r++) {
+        for (int c = colMin; c <= colMax + 1; c++) {
+            tSegmSensCorner &k = g->Corner[r * g->nCornerHor + c];
+            double l = 0;
+            k.Hit = rayHit(*g, *a, k.dir_0, &l) ? 1 : 0;
+            k.Dist = k.Hit ? l : 0;
+            k.Done = 1;
+        }
+    }
+    edgeCrossings(*g, *a, cells, 0, 1, f.E1);
+    edgeCrossings(*g, *a, cells, 1, 2, f.E2);
+    edgeCrossings(*g, *a, cells, 2, 3, f.E1);
+    edgeCrossings(*g, *a, cells, 3, 0, f.E2);
+
+    int foot = -1;
+    if (!a->Clamped) {
+        const double x[3] = {a->NearPt[0] - o[0], a->NearPt[1] - o[1], a->NearPt[2] - o[2]};
+        if (sensorAxis(*g, 0, x) > 0) {
+            const int c = columnOf(*g, x, true);
+            const int r = c >= 0 ? rowOf(*g, c, x) : -1;
+            foot = r >= 0 ? r * nHor + c : -1;
+        }
+    }
+
+    int updated = 0;
+    double pts[4 + 4 + SegmSens_MaxPts][3];
+    for (int r = rowMin; r <= rowMax; r++) {
+        for (int c = colMin; c <= colMax; c++) {
+            const int idx = r * nHor + c;
+            tSegmSensSegm &s = g->Segm[idx];
+            if (s.Dist2 <= bound)
+                continue;
+            double best[3];
+            bool have = false;
+            if (idx == foot) {
+                copy3(best, a->NearPt);
+                have = true;
+            } else {
+                int n = 0, nRay = 0;
+                for (const tSegmSensCorner *k : s.CornerRef)
+                    if (k->Hit) {
+                        axpy(pts[n++], o, k->Dist, k->dir_0);
+                        nRay++;
+                    }
+                for (int i = 0; i < 4; i++)
+                    if (cells.exCol[i] == c && cells.exRow[i] == r)
+                        copy3(pts[n++], a->CornerBlk[i].K_0);
+                for (int p = 0; p < s.nPts; p++)
+                    copy3(pts[n++], s.Pts[p]);
+                double bestD2 = INFINITY, q[3];
+                if (n == 4 && nRay == 4) {
+                    for (int i = 0; i < 4; i++) {
+                        nearestOnSegment(pts[i], pts[(i + 1) % 4], o, q);
+                        if (dist2(q, o) < bestD2)
+                            bestD2 = dist2(q, o), copy3(best, q);
+                    }
+                } else if (n > 1) {
+                    for (int i = 0; i < n; i++)
+                        for (int j = i + 1; j < n; j++) {
+                            nearestOnSegment(pts[i], pts[j], o, q);
+                            if (dist2(q, o) < bestD2)
+                                bestD2 = dist2(q, o), copy3(best, q);
+                        }
+                } else if (n == 1) {
+                    copy3(best, pts[0]);
+                }
+                have = n > 0;
+            }
+            if (!have)
+                continue;
+            const double d2 = dist2(best, o);
+            if (d2 < s.Dist2) {
+                s.Dist2 = d2;
+                copy3(s.P_0, best);
+                s.ObjId = a->ObjId;
+                updated = 1;
+            }
+        }
+    }
+    return updated;
+}
+
+} // extern "C"

@@ -1,0 +1,98 @@
+// SegmSensor.h — a field of view cut into a grid of segments seen from one origin: its corner rays
+// and boundary planes in sensor axes and in Fr0, the tests whether a point or a traffic object's
+// face lies outside it, and the search of the face point nearest to the origin in every segment.
+// The free-space, object and traffic-sign sensors look through it.
+#pragma once
+
+#include "Envelope.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+// Crossing points of one face's edges with one segment's boundary: four edges on a four-sided
+// cell cross at most eight times.
+enum { SegmSens_MaxPts = 8 };
+// A grid larger than this is refused (memory, quantities and result messages grow with it).
+enum { SegmSens_MaxSegm = 65536 };
+
+// A boundary plane through the origin.
+typedef struct tSegmSensPlane {
+    double n[3];            // unit normal, sensor axes
+    double n_0[3];          // the same in Fr0
+} tSegmSensPlane;
+
+// A corner ray from the origin.
+typedef struct tSegmSensCorner {
+    double dir[3];          // unit direction, sensor axes
+    double dir_0[3];        // the same in Fr0
+    double Dist;            // ray parameter of the hit with the current area
+    int Hit;                // 1 when the ray meets the current area inside its rectangle
+    int Done;               // 1 once tested against the current area
+} tSegmSensCorner;
+
+// One segment's working record.
+typedef struct tSegmSensSegm {
+    int ObjId;              // nearest obstacle found, -1 none (set by the owner before a search)
+    int nPts;
+    double Pts[SegmSens_MaxPts][3];  // the current area's edge crossings with this segment, Fr0
+    tSegmSensCorner *CornerRef[4];   // bottom-left, bottom-right, top-right, top-left
+    double Dist2;           // m^2, best so far (the owner starts it at range^2)
+    double P_0[3];          // the best point so far, Fr0
+    int MatId;              // results of the outside GPU program
+    double ds;              // m
+    double nuv[3];
+    double alpha, theta;    // rad, the segment centre's azimuth and elevation (GPU variant)
+    double dir[3];          // the segment centre's unit direction, sensor axes (GPU variant)
+} tSegmSensSegm;
+
+typedef struct tSegmSens {
+    int nHor, nVer, nSegm;
+    int nCornerHor, nCornerVer, nCorner;
+    int nPlaneV, nPlaneH;
+    tSegmSensPlane *PlaneV;     // nPlaneV, from the left (owned)
+    tSegmSensPlane *PlaneH;     // nPlaneH, row boundary r of column c at r * nHor + c (owned)
+    tSegmSensCorner *Corner;    // nCorner, row r from the top, column c from the left (owned)
+    tSegmSensSegm *Segm;        // nSegm, row by row from the top (owned)
+    double t_0[3];              // origin, Fr0 (written by the owner before each use)
+    double MountMat[3][3];      // sensor axes to the mount frame, Rz Ry Rx of the mounting angles
+    double ExtMat[3][3], MountExtMat[3][3], FrameMat[3][3];   // the owner's working matrices
+    double Tr2Fr0[3][3];        // sensor axes to Fr0 (written by the owner before each use)
+} tSegmSens;
+
+// One corner of an obstacle area.
+typedef struct tObsAreaCorner {
+    double K_0[3];          // the corner, Fr0
+    double d_0[3];          // its offset from the sensor origin, Fr0
+    double d_B[3];          // the same in sensor axes
+} tObsAreaCorner;
+
+// A traffic object's face prepared for one sensor.
+typedef struct tObsArea {
+    int ObjId;
+    const tEnvelopeFace *Area;  // Fr0 (not owned)
+    int Hidden;             // 1 when the whole area lies behind another of the list
+    int Clamped;            // 1 when the origin's foot on the face plane lies outside the rectangle
+    double NearPt[3];       // the rectangle's point nearest to the origin, Fr0
+    tObsAreaCorner CornerBlk[4];
+    double nDist;           // N (P - t_0): negative when the face is turned towards the sensor
+} tObsArea;
+
+// Builds the grid (arrays made anew and zeroed): halfHor and halfVer are half the field of view
+// and aperture, nHor is raised so that no segment is wider than maxSegAngle (rad). 0; -1 for a
+// grid of no or too many segments (the grid is then empty).
+int  FSpaceSensor_AllocAndPrepSegmSens(tSegmSens *grid, const double rot[3], int *nHor, int nVer, int verbose,
+                                       const char *name, double halfHor, double maxSegAngle, double halfVer);
+void FSpaceSensor_DeleteSegmSens(tSegmSens *grid);
+// The corner rays and planes in Fr0 from Tr2Fr0; before any test or search of the cycle.
+void FSpaceSensor_CalcSegmInFr0(tSegmSens *grid);
+// 1 when the point at offset d (Fr0) from the origin lies more than margin outside the view.
+int  FSpaceSensor_CheckIfOutsideSensor(const tSegmSens *grid, const double d[3], double margin);
+// Completes the area (NearPt, Clamped, CornerBlk); 1 when it certainly cannot be seen, else 0.
+int  FSpaceSensor_CheckIfEdgesOutsideSensor(const tSegmSens *grid, tObsArea *area, double range);
+// Merges the area into the segments' best points; 1 when a segment got a nearer point.
+int  FSpaceSensor_FindNearestPoint(tSegmSens *grid, const tObsArea *area);
+
+#ifdef __cplusplus
+}
+#endif

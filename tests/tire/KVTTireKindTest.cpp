@@ -1,0 +1,233 @@
+// KVTTireKindTest.cpp — the kind KVTTIRE: its registration with its own road contact, the checks of
+// its tire parameter file, one library tire per wheel from one pool entry, the header from the
+// library's sizes with their unit repairs, the step's mapping onto the shell's record (twin torque,
+// contact frame), the steady state at a requested load, and a wheel leaving the road.
+#include "TireTestUtil.h"
+
+#include "KVTTire.h"
+#include "ModelManager.h"
+#include "RoadEval.h"
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+using namespace tiretest;
+
+namespace {
+
+std::string kvtDir()
+{
+    return std::string(VQ_TEST_DATA_DIR) + "/kvttire";
+}
+
+// Every shell hook as the vehicle installs them, with a road that has no surface anywhere.
+int softNewHead(tTireHead *head)
+{
+    if (head->RoadEval == nullptr)
+        head->RoadEval = RoadNewRoadEval(nullptr, 0, 0, "Tire");
+    return head->RoadEval != nullptr ? 0 : -1;
+}
+void releaseHead(tTireHead *head)
+{
+    RoadDeleteRoadEval(head->RoadEval);
+    head->RoadEval = nullptr;
+}
+
+class KVTTireKind : public TireTest {
+protected:
+    void TearDown() override
+    {
+        TireShellHooks = tTireShellHooks{};
+        TireTest::TearDown();
+    }
+    static std::string file(const std::string &extra = "", const char *itf = "linear.itf")
+    {
+        return std::string("FileIdent = Velmotra-Tire-KVTTIRE 2\nITFName = ") + itf + "\n" + extra;
+    }
+};
+
+TEST_F(KVTTireKind, RegistersWithItsOwnRoadContact)
+{
+    Model_Init();
+    ASSERT_EQ(Tire_Register_KVTTire(), 0);
+    const tModelDescr *d = Model_Lookup(ModelClass_Tire, "KVTTIRE");
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->VersionId, 1);
+    EXPECT_EQ(d->Tire.OwnRoadContact, 1);
+    EXPECT_EQ(d->Tire.DeclQuants, nullptr);
+    EXPECT_EQ(d->Tire.ParamsChanged, nullptr);   // created anew at every start
+    EXPECT_EQ(Tire_Register_KVTTire(), -4);
+    Model_Cleanup();
+}
+
+TEST_F(KVTTireKind, RefusesAWrongFileIdentOrTireFile)
+{
+    struct Case {
+        std::string text, message;
+    } cases[] = {
+        {"FileIdent = Something else\nITFName = linear.itf\n",
+         "Tire 2: Wrong syntax in tire kind information (FileIdent=Something else)"},
+        {"FileIdent = Velmotra-Tire-MF61 1\nITFName = linear.itf\n",
+         "Tire 2: Wrong Kind (got 'Velmotra-Tire-MF61 1', expected 'KVTTIRE 2')"},
+        {"FileIdent = Velmotra-Tire-KVTTIRE 3\nITFName = linear.itf\n",
+         "Tire 2 'KVTTIRE': Wrong version (got 3, expected 2)"},
+        {"FileIdent = Velmotra-Tire-KVTTIRE 2\n", "No entry 'ITFName'"},
+        {"FileIdent = Velmotra-Tire-KVTTIRE 2\nITFName = missing.itf\n",
+         "KVTTire: Could not read tyre measurement " + kvtDir() + "/missing.itf) (101)"},
+    };
+    for (const Case &c : cases) {
+        log.clear();
+        Params p(c.text);
+        Instance t(Tire_KVT_New(p, kvtDir().c_str(), 2, 1, 0), Tire_KVT_Delete);
+        EXPECT_FALSE(t) << c.text;
+        EXPECT_TRUE(log.has(c.message)) << testing::PrintToString(log.problems());
+    }
+    EXPECT_EQ(nTireMeasMax, 0);
+    for (const char *ident : {"Velmotra-Tire-KVTTIRE", "Velmotra-Tire-KVTTIRE 0"}) {
+        Params p(std::string("FileIdent = ") + ident + "\nITFName = linear.itf\n");
+        Instance t(Tire_KVT_New(p, kvtDir().c_str(), 0, 1, 0), Tire_KVT_Delete);
+        EXPECT_TRUE(t) << ident << testing::PrintToString(log.problems());
+    }
+}
+
+TEST_F(KVTTireKind, FourWheelsShareOneTireFileAndTakeTheirHeaderFromIt)
+{
+    std::vector<std::unique_ptr<Instance>> wheels;
+    for (int n = 0; n < 4; n++) {
+        Params p(file(n == 3 ? "FLoadMax = 7000\n" : ""));
+        wheels.push_back(std::make_unique<Instance>(Tire_KVT_New(p, kvtDir().c_str(), n, n % 2 ? -1 : 1, 0),
+                                                    Tire_KVT_Delete));
+        ASSERT_TRUE(*wheels.back()) << testing::PrintToString(log.problems());
+    }
+    ASSERT_EQ(nTireMeasMax, 1);
+    EXPECT_EQ(TireMeasPool[0].nUse, 4);
+    const tTireHead *h = wheels[0]->head();
+    EXPECT_EQ(h->KinRollRadius, 0.29);
+    EXPECT_EQ(h->Radial_Stiffness, 200000);
+    EXPECT_EQ(h->Radial_Damping, 1000);
+    EXPECT_EQ(h->NomRadius, 0.3);
+    EXPECT_NEAR(h->RimRadius, 0.1905, 1e-12);
+    EXPECT_EQ(h->NomWidth, 0.205);
+    EXPECT_EQ(h->FLoadMax, 9000);
+    EXPECT_EQ(h->Side, 1);
+    EXPECT_EQ(wheels[1]->head()->Side, -1);
+    EXPECT_EQ(wheels[3]->head()->FLoadMax, 7000);   // the parameter file's header keys win
+    wheels.clear();
+    EXPECT_EQ(nTireMeasMax, 0);
+}
+
+TEST_F(KVTTireKind, SizesGivenInTheUnitsOfTheTireNameAreRepaired)
+{
+    Params p(file("", "sizes.itf"));
+    Instance t(Tire_KVT_New(p, kvtDir().c_str(), 0, 1, 0), Tire_KVT_Delete);
+    ASSERT_TRUE(t) << testing::PrintToString(log.problems());
+    EXPECT_NEAR(t.head()->NomWidth, 0.205, 1e-12);
+    tITTire *lib = TireCreate((kvtDir() + "/sizes.itf").c_str(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(lib, nullptr);
+    tITTireParams q;
+    Tire_KVT_GetParams_VQ(lib, &q);
+    TireDelete(lib);
+    EXPECT_NEAR(q.NOMWIDTH, 0.205, 1e-12);
+    EXPECT_NEAR(q.RIMWIDTH, 6 * 0.0254, 1e-12);
+    EXPECT_NEAR(q.ASPRATIO, 0.6, 1e-12);
+    EXPECT_EQ(q.SlipRange[ITChar_Fy][0], -0.15);   // measured within +-0.1
+    EXPECT_EQ(q.SlipRange[ITChar_Fy][1], 0.15);
+    EXPECT_EQ(q.SlipRange[ITChar_Fx][1], 0.3);
+    EXPECT_EQ(q.LoadRange[ITChar_Mx][1], 0);
+}
+
+// An upright wheel on flat ground at height h, wheel carrier axes = global axes.
+tTireIF wheelAt(double h, double vx, double rotv, int mode = TireCalcSim)
+{
+    tTireIF IF;
+    std::memset(&IF, 0, sizeof IF);
+    IF.WC_t_0[2] = h;
+    IF.WC_v_C[0] = vx;
+    IF.Rim_rotv = rotv;
+    IF.C_Tr[0][0] = IF.C_Tr[1][1] = IF.C_Tr[2][2] = 1;
+    IF.CalcMode = mode;
+    return IF;
+}
+
+TEST_F(KVTTireKind, StepMapsTheLibraryTireOntoTheShellsRecord)
+{
+    Params p(file());
+    Instance t(Tire_KVT_New(p, kvtDir().c_str(), 0, 1, 0), Tire_KVT_Delete);
+    ASSERT_TRUE(t) << testing::PrintToString(log.problems());
+    tTireIF IF = wheelAt(0.29, 10, 10.5 / 0.29);
+    for (int i = 0; i < 3000; i++)
+        ASSERT_EQ(Tire_KVT_Calc(t.p, &IF, 0.001), 0);
+    // Fz = cz (R0 - h) = 2000 N; Fx = 10 Fz kappa at kappa 0.05.
+    EXPECT_NEAR(IF.Frc_W[2], 2000, 1e-6);
+    EXPECT_NEAR(IF.Frc_W[0], 1000, 0.05);
+    EXPECT_NEAR(IF.FrcC[0], 1000, 0.05);
+    EXPECT_NEAR(IF.TrqC[1], -0.29 * IF.FrcC[0] - 2000 * 0.01 * 0.29, 1e-6);
+    EXPECT_NEAR(IF.Slp, 0.05, 1e-12);
+    EXPECT_EQ(IF.onRoad, 1);
+    EXPECT_EQ(IF.muRoad, 1);
+    EXPECT_EQ(IF.rLoaded, 0.29);
+    EXPECT_NEAR(IF.vBelt, 10.5, 1e-12);
+    EXPECT_EQ(IF.rBelt_eff, 0.29);
+    EXPECT_EQ(IF.CP_0[2], -0.29);
+    EXPECT_EQ(IF.Z_W_0[2], 1);
+    EXPECT_EQ(IF.W_Tr[0][0], 1);
+    EXPECT_EQ(IF.W_Tr[2][2], 1);
+    EXPECT_NEAR(IF.P_v0_W[0], 10, 1e-12);
+
+    // A twin tire 0.3 m outwards: the torque about the carrier's reference point adds the lever.
+    tTireIF twin = IF;
+    twin.TwinOffset_C[1] = 0.3;
+    ASSERT_EQ(Tire_KVT_Calc(t.p, &twin, 0.001), 0);
+    EXPECT_NEAR(twin.TrqC[0], IF.TrqC[0] + 0.3 * twin.FrcC[2], 1e-6);
+    EXPECT_NEAR(twin.TrqC[2], IF.TrqC[2] - 0.3 * twin.FrcC[0], 1e-3);
+}
+
+// The model check's steady state: the wheel's height found for the requested load, the forces of
+// that state without the lags of a time step.
+TEST_F(KVTTireKind, SteadyStateMeetsTheRequestedLoad)
+{
+    Params p(file());
+    Instance t(Tire_KVT_New(p, kvtDir().c_str(), 0, 1, 0), Tire_KVT_Delete);
+    ASSERT_TRUE(t);
+    const double alpha = 0.03, kappa = 0.02;
+    for (double fz : {500.0, 3200.0, 8000.0}) {
+        tTireIF IF = driving(10, alpha, 0, fz, TireCalcSteadyState);
+        IF.vBelt = 10 * (1 + kappa);
+        ASSERT_EQ(Tire_KVT_Calc(t.p, &IF, 0.001), 0);
+        // Upright: the radial force cz (R0 - rLoaded) is the vertical one, within 0.1 N of the request.
+        EXPECT_NEAR(200000 * (0.3 - IF.rLoaded), fz, 0.1);
+        EXPECT_EQ(IF.Frc_W[2], fz);   // the request stays
+        EXPECT_NEAR(IF.Slp, kappa, 1e-9);
+        // Combined slip: Fx (1 - w (1 - |cos phi|)), Fy (1 - w (1 - |sin phi|)), w = |(sin alpha, cos alpha kappa)|.
+        const double s = std::sin(alpha), x = std::cos(alpha) * kappa, w = std::hypot(s, x);
+        EXPECT_NEAR(IF.Frc_W[0], 10 * fz * kappa * (1 - w * (1 - x / w)), 0.05);
+        EXPECT_NEAR(IF.Frc_W[1], -8 * fz * alpha * (1 - w * (1 - s / w)), 0.05);
+    }
+    tTireIF IF = driving(10, 0, 0, 3000, TireCalcSteadyState);
+    IF.InclinAngle = 0.02;
+    IF.vBelt = 10;
+    ASSERT_EQ(Tire_KVT_Calc(t.p, &IF, 0.001), 0);
+    EXPECT_NEAR(IF.InclinAngle, 0.02, 1e-12);
+}
+
+TEST_F(KVTTireKind, LeavingTheRoadInTheSimulationEndsTheStep)
+{
+    TireShellHooks.SoftNewHead = softNewHead;
+    TireShellHooks.ReleaseHead = releaseHead;
+    Params p(file());
+    Instance t(Tire_KVT_New(p, kvtDir().c_str(), 1, -1, 0), Tire_KVT_Delete);
+    ASSERT_TRUE(t) << testing::PrintToString(log.problems());
+    ASSERT_NE(t.head()->RoadEval, nullptr);
+    tTireIF IF = wheelAt(0.29, 10, 10 / 0.29, TireCalcPrepWhlRoad);
+    IF.WC_t_0[0] = 12.34;
+    IF.WC_t_0[1] = -5.5;
+    EXPECT_EQ(Tire_KVT_Calc(t.p, &IF, 0.001), 0);   // off the road before the simulation: no message
+    EXPECT_EQ(IF.onRoad, 0);
+    EXPECT_FALSE(log.has("leaves road"));
+    IF.CalcMode = TireCalcSim;
+    EXPECT_EQ(Tire_KVT_Calc(t.p, &IF, 0.001), -1);
+    EXPECT_TRUE(log.has("Vehicle leaves road at x=12, y=-5.5 (SP Sim/7)")) << testing::PrintToString(log.problems());
+}
+
+} // namespace

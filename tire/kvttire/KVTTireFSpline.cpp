@@ -1,0 +1,623 @@
+// KVTTireFSpline.cpp — grid splines of d inputs: node derivative data from complete cubic spline
+// equations along every input (end slopes from three-point formulas), then per cell the Hermite
+// data turned into polynomial coefficients, stored in single precision at the cell's lowest node.
+#include "KVTTireSpline.h"
+
+#include "KVTTireNum.h"
+#include "KVTTirePriv.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+constexpr int kMaxDim = 6;                      // 4^6 coefficients per node
+constexpr int64_t kMaxCoefficients = 1LL << 27; // 512 MB of single-precision coefficients
+
+// The other inputs' index ranges of the lines along one input: each either all nodes or only the
+// first and last one.
+struct Lines {
+    int d = 0, along = 0;
+    int size[kMaxDim]{};
+    bool endsOnly[kMaxDim]{};
+    int idx[kMaxDim]{};   // position in the range: 0 .. count-1
+    int count(int g) const { return endsOnly[g] ? (size[g] > 1 ? 2 : 1) : size[g]; }
+    int index(int g) const { return endsOnly[g] && idx[g] == 1 ? size[g] - 1 : idx[g]; }
+    // Node index of the line's first node.
+    int base(const int *strides) const
+    {
+        int b = 0;
+        for (int g = 0; g < d; g++)
+            if (g != along)
+                b += index(g) * strides[g];
+        return b;
+    }
+    bool next()
+    {
+        for (int g = d - 1; g >= 0; g--) {
+            if (g == along)
+                continue;
+            if (++idx[g] < count(g))
+                return true;
+            idx[g] = 0;
+        }
+        return false;
+    }
+};
+
+struct Work {
+    double *lower = nullptr, *diag = nullptr, *upper = nullptr, *rhs = nullptr, *h = nullptr, *h2 = nullptr;
+    bool ok(int n)
+    {
+        const size_t sz = (size_t)(n > 0 ? n : 1);
+        lower = static_cast<double *>(std::calloc(sz, sizeof(double)));
+        diag = static_cast<double *>(std::calloc(sz, sizeof(double)));
+        upper = static_cast<double *>(std::calloc(sz, sizeof(double)));
+        rhs = static_cast<double *>(std::calloc(sz, sizeof(double)));
+        h = static_cast<double *>(std::calloc(sz, sizeof(double)));
+        h2 = static_cast<double *>(std::calloc(sz, sizeof(double)));
+        return lower && diag && upper && rhs && h && h2;
+    }
+    ~Work()
+    {
+        std::free(lower);
+        std::free(diag);
+        std::free(upper);
+        std::free(rhs);
+        std::free(h);
+        std::free(h2);
+    }
+};
+
+// End derivatives of multi-index q along its highest input f from the lower data along f.
+void endDerivatives(int Q, int d, const int *sizes, double *const *grids, const int *nodeStrides,
+                    const int *coefStrides, float *coef, int nCoef)
+{
+    int f = -1;
+    for (int k = d - 1; k >= 0 && f < 0; k--)
+        if ((Q >> (d - 1 - k)) & 1)
+            f = k;
+    const int n = sizes[f];
+    if (n < 3)
+        return;
+    const double *x = grids[f];
+    const int g = n - 1;
+    const double h0 = x[1] - x[0], h1 = x[2] - x[1], hg1 = x[g - 1] - x[g - 2], hg = x[g] - x[g - 1];
+    if (!(h0 > 0 && h1 > 0 && hg1 > 0 && hg > 0))
+        return;
+    int cq = 0;
+    for (int k = 0; k < d; k++)
+        if ((Q >> (d - 1 - k)) & 1)
+            cq += coefStrides[k];
+    const int cl = cq - coefStrides[f];
+    const double a0 = 1 / h0 + 0.5 / (h0 + h1), b0 = h0 / (2 * h1 * (h0 + h1));
+    const double ag = 0.5 / (hg1 + hg) + 1 / hg, bg = hg / (2 * hg1 * (hg1 + hg));
+    Lines lines;
+    lines.d = d;
+    lines.along = f;
+    for (int k = 0; k < d; k++) {
+        lines.size[k] = sizes[k];
+        // Values at inner nodes of an input that q also differentiates are solved later.
+        lines.endsOnly[k] = k != f && ((Q >> (d - 1 - k)) & 1);
+    }
+    const size_t s = (size_t)nodeStrides[f] * nCoef;
+    do {
+        float *first = coef + (size_t)lines.base(nodeStrides) * nCoef;
+        float *last = first + g * s;
+        const double D0 = first[cl], D1 = first[s + cl], D2 = first[2 * s + cl];
+        const double Dg = last[cl], Dg1 = (last - s)[cl], Dg2 = (last - 2 * s)[cl];
+        first[cq] = (float)((D1 - D0) * a0 - (D2 - D1) * b0);
+        last[cq] = (float)((Dg - Dg1) * ag - (Dg1 - Dg2) * bg);
+    } while (lines.next());
+}
+
+// Inner derivatives of q along input f: the complete cubic spline equations on every line whose
+// values survive the later inputs of q.
+int innerDerivatives(int Q, int f, int d, const int *sizes, double *const *grids, const int *nodeStrides,
+                     const int *coefStrides, float *coef, int nCoef, Work &w)
+{
+    const int n = sizes[f];
+    const int m = n - 2;
+    if (m < 1)
+        return 0;
+    const double *x = grids[f];
+    for (int i = 0; i < n - 1; i++) {
+        w.h[i] = x[i + 1] - x[i];
+        if (!(w.h[i] > 0)) {
+            std::printf("\n*** Fehler in biku_rb_gen:\n dx[%d] in %2d.-dim. = %8.4g\n\n", i, f, w.h[i]);
+            return 0;
+        }
+        w.h2[i] = 3 / (w.h[i] * w.h[i]);
+    }
+    int cq = 0;
+    for (int k = 0; k < d; k++)
+        if ((Q >> (d - 1 - k)) & 1)
+            cq += coefStrides[k];
+    const int cl = cq - coefStrides[f];
+    Lines lines;
+    lines.d = d;
+    lines.along = f;
+    for (int k = 0; k < d; k++) {
+        lines.size[k] = sizes[k];
+        lines.endsOnly[k] = k > f && ((Q >> (d - 1 - k)) & 1);
+    }
+    const size_t s = (size_t)nodeStrides[f] * nCoef;
+    bool factored = false;
+    do {
+        float *line = coef + (size_t)lines.base(nodeStrides) * nCoef;
+        double prev = line[cl], here = line[s + cl];
+        for (int r = 0; r < m; r++) {
+            const int i = r + 1;
+            const double next = line[(i + 1) * s + cl];
+            if (!factored) {
+                w.lower[r] = 1 / w.h[i - 1];
+                w.diag[r] = 2 * (1 / w.h[i - 1] + 1 / w.h[i]);
+                w.upper[r] = 1 / w.h[i];
+            }
+            w.rhs[r] = (here - prev) * w.h2[i - 1] + (next - here) * w.h2[i];
+            prev = here;
+            here = next;
+        }
+        w.rhs[0] -= line[cq] / w.h[0];
+        w.rhs[m - 1] -= line[(n - 1) * s + cq] / w.h[n - 2];
+        const int rc = trdiag(m, w.lower, w.diag, w.upper, w.rhs, factored ? 1 : 0);
+        if (rc != 0) {
+            std::printf("\n*** Fehler in biku_rb_gen_dSdx beim Aufruf von trdiag! \n");
+            factored = false;
+            continue;
+        }
+        factored = true;
+        for (int r = 0; r < m; r++)
+            line[(r + 1) * s + cq] = (float)w.rhs[r];
+    } while (lines.next());
+    return 0;
+}
+
+// The conversion of one input's Hermite data (value and derivative at the start, value and
+// derivative at the end of a cell of width h) into cubic coefficients, per cell of each input.
+struct Hermite {
+    float c20, c21, c22, c23, c30, c31, c32, c33;
+    void set(double h)
+    {
+        const double h2 = h * h, h3 = h2 * h;
+        c20 = (float)(-3 / h2), c21 = (float)(-2 / h), c22 = (float)(3 / h2), c23 = (float)(-1 / h);
+        c30 = (float)(2 / h3), c31 = (float)(1 / h2), c32 = (float)(-2 / h3), c33 = (float)(1 / h2);
+    }
+};
+
+// Along input K of a grid of D inputs (4^(D-1-K) apart in the cell's data): the cubic coefficients
+// from the Hermite data, for every line of the cell at once.
+template <int D, int K> inline void convert(float *buf, const Hermite &c)
+{
+    constexpr int n = 1 << (2 * D), stride = 1 << (2 * (D - 1 - K));
+    for (int base = 0; base < n; base += 4 * stride)
+        for (int off = 0; off < stride; off++) {
+            float *v = buf + base + off;
+            const float v0 = v[0], v1 = v[stride], v2 = v[2 * stride], v3 = v[3 * stride];
+            v[2 * stride] = c.c20 * v0 + c.c21 * v1 + c.c22 * v2 + c.c23 * v3;
+            v[3 * stride] = c.c30 * v0 + c.c31 * v1 + c.c32 * v2 + c.c33 * v3;
+        }
+}
+
+template <int D>
+void cellCoefficientsOf(float *node, const int *gather, const Hermite *const *cells, const int *index, double *)
+{
+    constexpr int n = 1 << (2 * D);
+    float buf[n];
+    for (int L = 0; L < n; L++)
+        buf[L] = node[gather[L]];
+    convert<D, 0>(buf, cells[0][index[0]]);
+    if constexpr (D > 1)
+        convert<D, 1>(buf, cells[1][index[1]]);
+    if constexpr (D > 2)
+        convert<D, 2>(buf, cells[2][index[2]]);
+    for (int L = 0; L < n; L++)
+        node[L] = buf[L];
+}
+
+// One cell: Hermite data gathered, converted along every input into polynomial coefficients.
+void cellCoefficients(float *node, int d, int nCoef, const int *gather, const Hermite *const *cells, const int *index,
+                      double *buf)
+{
+    switch (d) {
+    case 1: cellCoefficientsOf<1>(node, gather, cells, index, buf); return;
+    case 2: cellCoefficientsOf<2>(node, gather, cells, index, buf); return;
+    case 3: cellCoefficientsOf<3>(node, gather, cells, index, buf); return;
+    default: break;
+    }
+    for (int L = 0; L < nCoef; L++)
+        buf[L] = node[gather[L]];
+    int stride = nCoef / 4;
+    for (int k = 0; k < d; k++, stride /= 4) {
+        const Hermite &c = cells[k][index[k]];
+        for (int base = 0; base < nCoef; base += 4 * stride)
+            for (int off = 0; off < stride; off++) {
+                double *v = buf + base + off;
+                const double v0 = v[0], v1 = v[stride], v2 = v[2 * stride], v3 = v[3 * stride];
+                v[2 * stride] = c.c20 * v0 + c.c21 * v1 + c.c22 * v2 + c.c23 * v3;
+                v[3 * stride] = c.c30 * v0 + c.c31 * v1 + c.c32 * v2 + c.c33 * v3;
+            }
+    }
+    for (int L = 0; L < nCoef; L++)
+        node[L] = (float)buf[L];
+}
+
+// The node whose cell holds x (below the grid the first cell, above it the last node) and the
+// offsets of x from it, in single precision.
+inline int locate(const tFSpline *s, const double *x, float *t)
+{
+    int node = 0;
+    for (int k = 0; k < s->d; k++) {
+        const double *g = s->Grid[k];
+        const int n = s->Size[k];
+        const double v = x[k];
+        int i;
+        if (n == 1 || v < g[0]) {
+            i = 0;
+        } else if (v > g[n - 1]) {
+            i = n - 1;
+        } else if (s->InvStep[k] > 0) {
+            i = (int)((v - g[0]) * s->InvStep[k]);
+            i = i < 0 ? 0 : i > n - 2 ? n - 2 : i;
+        } else {
+            int low = 0, high = n - 1;
+            i = 0;
+            for (int iter = 0; iter < 64; iter++) {
+                const int mid = (low + high) / 2;
+                if (g[mid] > v) {
+                    high = mid;
+                } else if (v > g[mid + 1]) {
+                    low = mid;
+                } else {
+                    i = mid;
+                    break;
+                }
+            }
+        }
+        t[k] = (float)(v - g[i]);
+        node += i * s->NodeStride[k];
+    }
+    return node;
+}
+
+// The nested Horner scheme of a node's coefficients at the offsets t.
+inline double horner(const tFSpline *s, const float *a, const float *t)
+{
+    const int d = s->d;
+    switch (d) {
+    case 1:
+        return (double)(((a[3] * t[0] + a[2]) * t[0] + a[1]) * t[0] + a[0]);
+    case 2: {
+        double r = 0;
+        for (int e0 = 3; e0 >= 0; e0--) {
+            const float *b = a + 4 * e0;
+            const float inner = ((b[3] * t[1] + b[2]) * t[1] + b[1]) * t[1] + b[0];
+            r = r * t[0] + inner;
+        }
+        return r;
+    }
+    case 3: {
+        double r = 0;
+        for (int e0 = 3; e0 >= 0; e0--) {
+            float mid = 0;
+            for (int e1 = 3; e1 >= 0; e1--) {
+                const float *b = a + 16 * e0 + 4 * e1;
+                const float inner = ((b[3] * t[2] + b[2]) * t[2] + b[1]) * t[2] + b[0];
+                mid = mid * t[1] + inner;
+            }
+            r = r * t[0] + mid;
+        }
+        return r;
+    }
+    default: {
+        // Nested Horner in double: fold the innermost input first over blocks of four.
+        double acc[1 << (2 * kMaxDim)];
+        int len = s->nCoef;
+        for (int i = 0; i < len; i++)
+            acc[i] = a[i];
+        for (int k = d - 1; k >= 0; k--) {
+            len /= 4;
+            for (int i = 0; i < len; i++)
+                acc[i] = ((acc[4 * i + 3] * t[k] + acc[4 * i + 2]) * t[k] + acc[4 * i + 1]) * t[k] + acc[4 * i];
+        }
+        return acc[0];
+    }
+    }
+}
+
+} // namespace
+
+namespace vq::kvttire {
+
+double fsplineSlope1(const tFSpline *s, const double *x, double *value)
+{
+    float t[kMaxDim];
+    const int node = locate(s, x, t);
+    const float *a = s->Coef + (size_t)node * s->nCoef;
+    if (s->d == 2) {
+        double r = 0, dr = 0;
+        for (int e0 = 3; e0 >= 0; e0--) {
+            const float *b = a + 4 * e0;
+            const float inner = ((b[3] * t[1] + b[2]) * t[1] + b[1]) * t[1] + b[0];
+            const double slope = (3.0 * b[3] * t[1] + 2.0 * b[2]) * t[1] + b[1];
+            r = r * t[0] + inner;
+            dr = dr * t[0] + slope;
+        }
+        *value = r;
+        return dr;
+    }
+    if (s->d == 3) {
+        double r = 0, dr = 0;
+        for (int e0 = 3; e0 >= 0; e0--) {
+            float mid = 0;
+            double dmid = 0;
+            for (int e1 = 3; e1 >= 0; e1--) {
+                const float *b = a + 16 * e0 + 4 * e1;
+                const float inner = ((b[3] * t[2] + b[2]) * t[2] + b[1]) * t[2] + b[0];
+                dmid = dmid * t[1] + mid;
+                mid = mid * t[1] + inner;
+            }
+            r = r * t[0] + mid;
+            dr = dr * t[0] + dmid;
+        }
+        *value = r;
+        return dr;
+    }
+    *value = GetFSpline(x, s);
+    if (s->d < 2)
+        return 0;
+    double xh[kMaxDim];
+    for (int k = 0; k < s->d; k++)
+        xh[k] = x[k];
+    const double h = 1e-6 * (1 + std::fabs(x[1]));
+    xh[1] += h;
+    return (GetFSpline(xh, s) - *value) / h;
+}
+
+void fsplinePair(const tFSpline *a, const tFSpline *b, const double *x, double *va, double *vb)
+{
+    bool same = a->d == b->d;
+    for (int k = 0; same && k < a->d; k++)
+        same = a->Size[k] == b->Size[k] && a->InvStep[k] > 0 && a->InvStep[k] == b->InvStep[k] &&
+               a->Grid[k][0] == b->Grid[k][0];
+    if (!same) {
+        *va = GetFSpline(x, a);
+        *vb = GetFSpline(x, b);
+        return;
+    }
+    float t[kMaxDim];
+    const int node = locate(a, x, t);
+    *va = horner(a, a->Coef + (size_t)node * a->nCoef, t);
+    *vb = horner(b, b->Coef + (size_t)node * b->nCoef, t);
+}
+
+} // namespace vq::kvttire
+
+extern "C" {
+
+tFSpline *InitFSpline(int d, const int *sizes)
+{
+    if (d < 1 || d > kMaxDim || sizes == nullptr)
+        return nullptr;
+    int64_t nodes = 1;
+    for (int k = 0; k < d; k++) {
+        if (sizes[k] < 1)
+            return nullptr;
+        nodes *= sizes[k];
+        if (nodes > kMaxCoefficients)
+            return nullptr;
+    }
+    const int nCoef = 1 << (2 * d);
+    if (nodes * nCoef > kMaxCoefficients)
+        return nullptr;
+    auto *s = static_cast<tFSpline *>(std::calloc(1, sizeof(tFSpline)));
+    if (s == nullptr)
+        return nullptr;
+    s->d = d;
+    s->nCoef = nCoef;
+    s->nNodes = (int)nodes;
+    s->Size = static_cast<int *>(std::calloc((size_t)d, sizeof(int)));
+    s->NodeStride = static_cast<int *>(std::calloc((size_t)d, sizeof(int)));
+    s->CoefStride = static_cast<int *>(std::calloc((size_t)d, sizeof(int)));
+    s->Grid = static_cast<double **>(std::calloc((size_t)d, sizeof(double *)));
+    s->InvStep = static_cast<double *>(std::calloc((size_t)d, sizeof(double)));
+    s->Coef = static_cast<float *>(std::calloc((size_t)nodes * nCoef, sizeof(float)));
+    bool ok = s->Size && s->NodeStride && s->CoefStride && s->Grid && s->Coef && s->InvStep;
+    for (int k = 0; ok && k < d; k++) {
+        s->Size[k] = sizes[k];
+        s->Grid[k] = static_cast<double *>(std::calloc((size_t)sizes[k], sizeof(double)));
+        ok = s->Grid[k] != nullptr;
+    }
+    if (!ok) {
+        EndFSpline(s);
+        return nullptr;
+    }
+    int stride = 1, cstride = 1;
+    for (int k = d - 1; k >= 0; k--) {
+        s->NodeStride[k] = stride;
+        s->CoefStride[k] = cstride;
+        stride *= sizes[k];
+        cstride *= 4;
+    }
+    return s;
+}
+
+int bikub(const int *sizes, int d, double *const *grids, const int *nodeStrides, const int *coefStrides, float *coef)
+{
+    if (d < 1 || d > kMaxDim)
+        return -1;
+    const int nCoef = 1 << (2 * d);
+    int nodes = 1, maxSize = 1;
+    for (int k = 0; k < d; k++) {
+        nodes *= sizes[k];
+        if (sizes[k] > maxSize)
+            maxSize = sizes[k];
+    }
+    Work w;
+    double *buf = static_cast<double *>(std::calloc((size_t)nCoef, sizeof(double)));
+    int *gather = static_cast<int *>(std::calloc((size_t)nCoef, sizeof(int)));
+    Hermite *cells[kMaxDim] = {};
+    bool ok = w.ok(maxSize) && buf != nullptr && gather != nullptr;
+    for (int k = 0; ok && k < d; k++)
+        ok = (cells[k] = static_cast<Hermite *>(std::calloc((size_t)sizes[k], sizeof(Hermite)))) != nullptr;
+    auto release = [&] {
+        std::free(buf);
+        std::free(gather);
+        for (Hermite *c : cells)
+            std::free(c);
+    };
+    if (!ok) {
+        std::printf("\n*** Fehler in biku_gen_r beim Speicher allokieren! \n");
+        release();
+        return -1;
+    }
+
+    // Derivative data for every multi-index q != 0, in lexicographic order (last input fastest):
+    // each q reads only data of q's with fewer ones, which come before it.
+    for (int Q = 1; Q < (1 << d); Q++) {
+        endDerivatives(Q, d, sizes, grids, nodeStrides, coefStrides, coef, nCoef);
+        for (int f = 0; f < d; f++)
+            if ((Q >> (d - 1 - f)) & 1)
+                innerDerivatives(Q, f, d, sizes, grids, nodeStrides, coefStrides, coef, nCoef, w);
+    }
+
+    // Local Hermite order per input: value at the start, derivative at the start, value at the
+    // end, derivative at the end; where each sits among the coefficients of the cell's nodes.
+    for (int L = 0; L < nCoef; L++) {
+        int off = 0, di = 0;
+        for (int k = 0; k < d; k++) {
+            const int l = (L / coefStrides[k]) & 3;
+            off += (l >> 1) * nodeStrides[k];
+            di += (l & 1) * coefStrides[k];
+        }
+        gather[L] = off * nCoef + di;
+    }
+    for (int k = 0; k < d; k++)
+        for (int i = 0; i + 1 < sizes[k]; i++)
+            cells[k][i].set(grids[k][i + 1] - grids[k][i]);
+    int index[kMaxDim] = {};
+    bool anyCell = true;
+    for (int k = 0; k < d; k++)
+        anyCell = anyCell && sizes[k] >= 2;
+    // Cells in node order: a node is read as a far corner before it becomes a lowest corner.
+    for (int node = 0; anyCell && node < nodes; node++) {
+        bool starts = true;
+        for (int k = 0; k < d; k++)
+            starts = starts && index[k] < sizes[k] - 1;
+        if (starts)
+            cellCoefficients(coef + (size_t)node * nCoef, d, nCoef, gather, cells, index, buf);
+        for (int k = d - 1; k >= 0; k--) {
+            if (++index[k] < sizes[k])
+                break;
+            index[k] = 0;
+        }
+    }
+    release();
+    return 0;
+}
+
+namespace {
+
+// Equally spaced nodes let the evaluation find a cell by arithmetic instead of a search.
+void noteSpacing(tFSpline *s)
+{
+    for (int k = 0; k < s->d; k++) {
+        const int n = s->Size[k];
+        const double *x = s->Grid[k];
+        s->InvStep[k] = 0;
+        if (n < 2 || !(x[n - 1] > x[0]))
+            continue;
+        const double h = (x[n - 1] - x[0]) / (n - 1);
+        bool equal = true;
+        for (int i = 0; i + 1 < n && equal; i++)
+            equal = std::fabs(x[i + 1] - x[i] - h) <= 1e-9 * h;
+        if (equal)
+            s->InvStep[k] = 1 / h;
+    }
+}
+
+} // namespace
+
+int GenFSpline(double *const *grids, const double *values, tFSpline *s)
+{
+    if (s == nullptr || grids == nullptr || values == nullptr)
+        return -1;
+    for (int k = 0; k < s->d; k++)
+        std::memcpy(s->Grid[k], grids[k], (size_t)s->Size[k] * sizeof(double));
+    for (int i = 0; i < s->nNodes; i++)
+        s->Coef[(size_t)i * s->nCoef] = (float)values[i];
+    noteSpacing(s);
+    return bikub(s->Size, s->d, s->Grid, s->NodeStride, s->CoefStride, s->Coef);
+}
+
+int GenTp2FSpline(tFSpline *s)
+{
+    if (s == nullptr)
+        return -1;
+    noteSpacing(s);
+    const int rc = bikub(s->Size, s->d, s->Grid, s->NodeStride, s->CoefStride, s->Coef);
+    if (rc != 0)
+        return rc;
+    // Values and spacings that overflow single precision give no spline to evaluate.
+    const size_t n = (size_t)s->nNodes * s->nCoef;
+    for (size_t i = 0; i < n; i++)
+        if (!std::isfinite(s->Coef[i]))
+            return 2;
+    return 0;
+}
+
+double GetFSpline(const double *x, const tFSpline *s)
+{
+    float t[kMaxDim];
+    const int node = locate(s, x, t);
+    return horner(s, s->Coef + (size_t)node * s->nCoef, t);
+}
+
+void EndFSpline(tFSpline *s)
+{
+    if (s == nullptr)
+        return;
+    if (s->Grid != nullptr)
+        for (int k = 0; k < s->d; k++)
+            std::free(s->Grid[k]);
+    std::free(s->Grid);
+    std::free(s->Size);
+    std::free(s->NodeStride);
+    std::free(s->CoefStride);
+    std::free(s->Coef);
+    std::free(s->InvStep);
+    std::free(s);
+}
+
+void ForAllDimsRecursive(int depth, int d, int *index, const int *limits, tFSplineVisit visit, void *a, void *b)
+{
+    if (depth >= d) {
+        visit(depth, d, index, limits, a, b);
+        return;
+    }
+    for (int i = 0; i < limits[depth]; i++) {
+        index[depth] = i;
+        ForAllDimsRecursive(depth + 1, d, index, limits, visit, a, b);
+    }
+}
+
+int InAllDims_DirectAccess(int d, const int *strides, const int *index)
+{
+    int s = 0;
+    for (int k = 0; k < d; k++)
+        s += strides[k] * index[k];
+    return s;
+}
+
+int get_mat_index(int value, int k, const int *index, int d, const int *strides)
+{
+    int s = 0;
+    for (int j = 0; j < d; j++)
+        s += strides[j] * (j == k ? value : index[j]);
+    return s;
+}
+
+} // extern "C"
