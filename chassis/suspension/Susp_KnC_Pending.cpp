@@ -1,6 +1,7 @@
 // Susp_KnC_Pending.cpp — the registration functions of the KnC kinds whose modules are not built yet
-// (trailer kinematics, the multibody axles other than McPherson). They register nothing, so a data set naming such a kind is
-// refused as an unknown kind; each moves into its module when that is built.
+// (trailer kinematics, the multibody axles other than McPherson). They register nothing, so a data
+// set naming such a kind is refused as an unknown kind; each moves into its module when that is
+// built.
 #include "SuspPriv.h"
 
 extern "C" {
