@@ -56,9 +56,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         return 0;
     tInfos *inf = InfoNew();
     InfoReadMem(nullptr, inf, reinterpret_cast<const char *>(data), size);
-    // Few nodes keep one input quick; the node-count checks see the input's own values first.
+    // Few nodes keep one input quick: a count missing (the kind's default is 7 to 17) or above 5
+    // becomes 3; smaller ones stay for the node-count checks.
     for (const char *key : {"Cfg.nSteps_qComp", "Cfg.nSteps_qSteer", "Cfg.nSteps_qCompC", "Cfg.nSteps_Frc"})
-        if (iGetIntOpt(inf, key, 3) > 5)
+        if (iGetIntOpt(inf, key, 99) > 5)
             InfoSetStr(inf, key, "3");
     tBdy wheel[2] = {};
     for (int s = 0; s < 2; s++) {
