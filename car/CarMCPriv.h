@@ -40,6 +40,8 @@ private:
 };
 
 extern int LogVariationKin, LogVariationFrc;
+// The car's start position the sequence found (Fr0): the origin of the contact geometry.
+extern double StartPos[3];
 
 } // namespace vq::carmodel::mc
 

@@ -35,6 +35,7 @@ std::unique_ptr<tcar> VhclSave;
 } // namespace
 
 int LogVariationKin, LogVariationFrc;
+double StartPos[3];
 
 tcar *savedCar()
 {
@@ -136,6 +137,7 @@ int Car_ModelCheck_BeforePre(tInfos *mc)
     double pos[3], ex[3], ey[3], ez[3];
     if (GetStartPos("ModelCheck: ", pos, ex, ey, ez, 0, 0) < 0)
         return -1;
+    copy3(StartPos, pos);
     tBdyFrame &F = car.Fr1;
     Frame2FreiZYX(ex, ey, &F.r_zyx[0], &F.r_zyx[1], &F.r_zyx[2]);
     const unsigned phase = Car.SimPhase;
