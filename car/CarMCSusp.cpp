@@ -43,7 +43,7 @@ struct Block {
         end = e;
         step = (e - s) / d;
     }
-    double at(int v) const { return start + v * step; }
+    double valueAt(int v) const { return start + v * step; }
 };
 
 struct ElOut {
@@ -236,13 +236,13 @@ void SetVariation(int v)
     for (int i = 0; i < wheelCount(); i++) {
         tSuspVariation &s = Susp[i];
         tSuspMod *m = mod(i);
-        m->q0 = s.q0.value = s.q0.at(w);
-        m->q0p = s.q0p.value = s.q0p.at(w);
-        m->q1 = s.q1.value = s.q1.at(w);
-        m->q1p = s.q1p.value = s.q1p.at(w);
+        m->q0 = s.q0.value = s.q0.valueAt(w);
+        m->q0p = s.q0p.value = s.q0p.valueAt(w);
+        m->q1 = s.q1.value = s.q1.valueAt(w);
+        m->q1p = s.q1p.value = s.q1p.valueAt(w);
         for (int k = 0; k < 3; k++) {
-            m->Frc2CExt_1[k] = s.Frc[k].value = s.Frc[k].at(w);
-            m->Trq2CExt_1[k] = s.Trq[k].value = s.Trq[k].at(w);
+            m->Frc2CExt_1[k] = s.Frc[k].value = s.Frc[k].valueAt(w);
+            m->Trq2CExt_1[k] = s.Trq[k].value = s.Trq[k].valueAt(w);
         }
     }
 }

@@ -39,7 +39,7 @@ struct Sweep {
         n = (int)std::max(0L, count);
         step = (end - start) / (n < 2 ? 1.0 : (double)(n - 1));
     }
-    void at(int i)
+    void select(int i)
     {
         idx = i;
         value = start + i * step;
@@ -217,12 +217,12 @@ extern "C" int DoMC_Tire(tInfos *mc)
         if (L0.n <= 0)
             continue;
         for (int a = 0; a < L0.n; a++) {
-            L0.at(a);
+            L0.select(a);
             for (int b = 0; b < L1.n; b++) {
-                L1.at(b);
+                L1.select(b);
                 if (frame.stopRequested())
                     return -1;
-                L2.at(L2.n / 2);
+                L2.select(L2.n / 2);
                 setInputs();
                 calc(dt);
                 if (OutQuant_Init(32) != 0)
@@ -260,7 +260,7 @@ extern "C" int DoMC_Tire(tInfos *mc)
                     return -1;
                 }
                 for (int k = 0; k < L2.n && !frame.errorLogged(); k++) {
-                    L2.at(k);
+                    L2.select(k);
                     setInputs();
                     const int calls = i == 5 && k == 0 ? 100 : 5;
                     for (int c = 0; c < calls; c++)
