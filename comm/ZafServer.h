@@ -114,6 +114,20 @@ struct ZafsLocked {
     ZafsLocked &operator=(const ZafsLocked &) = delete;
 };
 
+// The server information record and the announced process id, filled when the server starts
+// (its listening socket bound): the given process id, the host name from hostName (0 on success).
+void zafsFillServerInfo(int pid, int (*hostName)(char *buf, int size));
+
+// The Windows program's own forms, built everywhere and reached through the platform's call table
+// (foundation/PlatformCalls.h) so that they are tested on Linux too.
+// 1 when the Windows program runs under Wine on Linux ("OSTYPE" is "linux" and the Linux process
+// status file exists as "z:/proc/self/status"), else 0.
+int  running_in_wine(void);
+// The process id of the "Pid:" line of "z:/proc/self/status"; 0 when the file or the line is missing.
+int  zafWineStatusPid(void);
+// The server information of the Windows program: under Wine with the process id Linux gave us.
+void initServerInfo(void);
+
 // The thread that initialised the server and alone polls it; 0 while none runs.
 void zafsSetPollThread(bool set);
 

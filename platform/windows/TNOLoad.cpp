@@ -1,0 +1,160 @@
+// TNOLoad.cpp — loading the outside TNO MF-Tyre/MF-Swift library: where it is, whether the file is
+// such a library of an accepted version (its identification text), and loading it by its file
+// name while its own directory stands first in PATH, so that the libraries it needs beside it are
+// found too.
+#include "TireTNOMF61.h"
+
+#include "Log.h"
+#include "ParamGet.h"
+#include "PathUtils.h"
+#include "PlatformCalls.h"
+#include "SimCore.h"
+
+#include <cctype>
+#include <cstring>
+#include <string>
+
+namespace {
+
+// Reads a file in blocks, one character at a time with one character of look-back, as the scan
+// needs: a character that breaks a match is read again as the possible start of the next one.
+class Reader {
+public:
+    explicit Reader(FILE *f) : f_(f) {}
+    int peek()
+    {
+        if (pos_ == len_ && !fill())
+            return EOF;
+        return static_cast<unsigned char>(buf_[pos_]);
+    }
+    int get()
+    {
+        const int c = peek();
+        if (c != EOF)
+            ++pos_;
+        return c;
+    }
+
+private:
+    bool fill()
+    {
+        if (f_ == nullptr || eof_)
+            return false;
+        len_ = std::fread(buf_, 1, sizeof buf_, f_);
+        pos_ = 0;
+        eof_ = len_ == 0;
+        return len_ > 0;
+    }
+    FILE *f_;
+    char buf_[1 << 16];
+    size_t pos_ = 0, len_ = 0;
+    bool eof_ = false;
+};
+
+bool isSpace(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+
+// Matches a literal as a formatted read does: each character must follow; the first one that does
+// not stays unread.
+bool literal(Reader &r, const char *text)
+{
+    for (const char *p = text; *p != '\0'; ++p) {
+        if (r.peek() != static_cast<unsigned char>(*p))
+            return false;
+        r.get();
+    }
+    return true;
+}
+
+void skipSpace(Reader &r)
+{
+    while (isSpace(r.peek()))
+        r.get();
+}
+
+constexpr const char *kWho = "TNO MF-Tyre/MF-Swift";
+
+} // namespace
+
+extern "C" {
+
+int TNO_ScanIdent(FILE *file, char version[TNO_VERSION_SIZE])
+{
+    std::memset(version, 0, TNO_VERSION_SIZE);
+    Reader r(file);
+    for (int c; (c = r.get()) != EOF;) {
+        if (c != 'D')
+            continue;
+        if (!literal(r, "ELFT-TYRE"))
+            continue;
+        skipSpace(r);
+        if (!literal(r, "MF-Tyre/MF-Swift"))
+            continue;
+        skipSpace(r);
+        if (r.peek() == EOF)
+            break;
+        int n = 0;
+        while (n < TNO_VERSION_SIZE - 1 && r.peek() != EOF && !isSpace(r.peek()))
+            version[n++] = static_cast<char>(r.get());
+        version[n] = '\0';
+        return 1;
+    }
+    return 0;
+}
+
+void *TNO_LoadDll(void)
+{
+    const tPlatformCalls *pc = PlatformCalls();
+    tInfos *sim = SimCore.SimParam;
+    const char *key61 = sim != nullptr ? iGetStrOpt(sim, "TNO_MF61.LibPath", nullptr) : nullptr;
+    const char *key = sim != nullptr ? iGetStrOpt(sim, "TNO_MF62.LibPath", key61) : key61;
+    const std::string path = key != nullptr
+                                 ? PathJoin(2, SimCore.AppDir != nullptr ? SimCore.AppDir : "", key)
+                                 : PathJoin(3, SimCore.ProductDir != nullptr ? SimCore.ProductDir : "", "lib64",
+                                            "tno_delfttyre.dll");
+
+    FILE *f = pc->openFile(path.c_str(), "rb");
+    if (f == nullptr) {
+        LogErrF(EC_Init, "TNO MF-Tyre/MF-Swifte: Could not find TNO MF-Tyre/MF-Swift library '%s', file doesn't exist",
+                path.c_str());
+        return nullptr;
+    }
+    char version[TNO_VERSION_SIZE];
+    TNO_ScanIdent(f, version);
+    std::fclose(f);
+    if (version[0] == '\0') {
+        LogErrF(EC_Init, "%s: File is not a TNO MF-Tyre/MF-Swift 6.1 or 6.2 library '%s'", kWho, path.c_str());
+        return nullptr;
+    }
+    if (std::strncmp(version, "6.1", 3) == 0) {
+        LogErrF(EC_Init, "%s: Version 6.1 is not supported with 64-bit. Please use version 6.2", kWho);
+        return nullptr;
+    }
+
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos) {
+        void *h = pc->loadLibrary(path.c_str());
+        if (h == nullptr)
+            LogErrF(EC_Init, "%s: Could not load TNO MF-Tyre/MF-Swift library '%s': %s", kWho, path.c_str(),
+                    pc->loadingErrMsg());
+        return h;
+    }
+    // Without PATH at all the library's directory alone is searched, and PATH is removed again.
+    const char *old = pc->getEnv("PATH");
+    const std::string oldValue = old != nullptr ? old : "";
+    std::string dir = slash == 0 ? std::string("\\") : path.substr(0, slash);
+    for (char &ch : dir)
+        if (ch == '/')
+            ch = '\\';
+    const std::string saved = "PATH=" + oldValue;
+    const std::string extended = "PATH=" + dir + ";" + oldValue;
+    pc->putEnv(extended.c_str());
+    const std::string file = path.substr(slash + 1);
+    void *h = pc->loadLibrary(file.c_str());
+    if (h == nullptr)
+        LogErrF(EC_Init, "%s: Could not load TNO MF-Tyre/MF-Swift library '%s': %s", kWho, file.c_str(),
+                pc->loadingErrMsg());
+    pc->putEnv(saved.c_str());
+    return h;
+}
+
+} // extern "C"
