@@ -69,11 +69,6 @@ int User_Init(void)
     return 0;
 }
 
-int User_Register(void)
-{
-    return 0;
-}
-
 int User_DeclQuants(void)
 {
     char name[24];

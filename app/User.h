@@ -1,6 +1,7 @@
 // User.h — the hook functions through which user code compiled into the program takes part in
 // every phase of the program and of a test run, and the user layer's exported records. The
-// program ships default versions (User.cpp); a user replaces that file.
+// program ships default versions (User.cpp, and User_Register in UserRegister.cpp); a user replaces
+// those files.
 #pragma once
 
 #include <stdint.h>

@@ -16,6 +16,9 @@
 #include "PTGeneric.h"
 #include "PTHybrid.h"
 #include "PTHybridControl.h"
+#include "PowerTrainXWD.h"
+#include "PTCruise.h"
+#include "PTGTSuite.h"
 #include "PowerTrain.h"
 #include "Steering.h"
 #include "Susp.h"
@@ -119,6 +122,9 @@ int Vhcl_Register(void)
     PowerTrain_Register_Electric();
     PowerTrain_Register_PowerSplit();
     PowerTrain_Register_ElectricComponents();
+    PowerTrain_Register_OpenXWD();
+    PowerTrain_Register_AVL_Cruise();
+    PowerTrain_Register_GT();
     const tPowerTrain_MCHooks mcHooks = {VhclOperator_Calc, VehicleControl_Calc};
     PowerTrain_SetModelCheckHooks(&mcHooks);
     VC_Register_GenLatCtrl();
