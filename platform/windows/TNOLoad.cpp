@@ -27,6 +27,20 @@ public:
             return EOF;
         return static_cast<unsigned char>(buf_[pos_]);
     }
+    // Moves to the next occurrence of c (left unread); false at the end of the file.
+    bool skipTo(char c)
+    {
+        for (;;) {
+            if (pos_ == len_ && !fill())
+                return false;
+            const void *at = std::memchr(buf_ + pos_, c, len_ - pos_);
+            if (at != nullptr) {
+                pos_ = size_t(static_cast<const char *>(at) - buf_);
+                return true;
+            }
+            pos_ = len_;
+        }
+    }
     int get()
     {
         const int c = peek();
@@ -81,9 +95,9 @@ int TNO_ScanIdent(FILE *file, char version[TNO_VERSION_SIZE])
 {
     std::memset(version, 0, TNO_VERSION_SIZE);
     Reader r(file);
-    for (int c; (c = r.get()) != EOF;) {
-        if (c != 'D')
-            continue;
+    // Most of a library is no identification: the scan jumps from one D to the next.
+    while (r.skipTo('D')) {
+        r.get();
         if (!literal(r, "ELFT-TYRE"))
             continue;
         skipSpace(r);
