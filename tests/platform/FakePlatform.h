@@ -31,6 +31,8 @@ struct State {
     std::map<std::string, std::string> registry;   // "key\\value"
     std::filesystem::path root;                     // where "x:/..." paths live
     std::vector<std::string> opened;
+    std::vector<std::string> unopenable;            // paths that exist but do not open
+    int accessCalls = 0;
     std::vector<LoadCall> loads;
     std::map<std::string, void *> libraries;        // file name as loaded -> handle; none fails
     std::vector<ProcessCall> processes;
@@ -49,12 +51,15 @@ inline State &state()
 
 inline std::string hostPath(const char *path)
 {
-    const std::string p = path;
+    std::string p = path;
+    for (char &c : p)
+        if (c == '\\')
+            c = '/';
     if (p.size() >= 2 && p[1] == ':')
         return (state().root / std::string(1, char(std::tolower(p[0]))) /
-                p.substr(p.size() > 2 && (p[2] == '/' || p[2] == '\\') ? 3 : 2))
+                p.substr(p.size() > 2 && p[2] == '/' ? 3 : 2))
             .string();
-    if (!p.empty() && (p[0] == '/' || p[0] == '\\'))
+    if (!p.empty() && p[0] == '/')
         return (state().root / "root" / p.substr(1)).string();
     return p;
 }
@@ -77,9 +82,15 @@ inline const tPlatformCalls &calls()
                 state().env[e.substr(0, eq)] = e.substr(eq + 1);
             return 0;
         },
-        [](const char *path, int) { return std::filesystem::is_regular_file(hostPath(path)) ? 0 : -1; },
-        [](const char *path, const char *mode) {
+        [](const char *path, int) {
+            state().accessCalls++;
+            return std::filesystem::is_regular_file(hostPath(path)) ? 0 : -1;
+        },
+        [](const char *path, const char *mode) -> FILE * {
             state().opened.push_back(path);
+            for (const std::string &u : state().unopenable)
+                if (u == path)
+                    return nullptr;
             return std::fopen(hostPath(path).c_str(), mode);
         },
         [](const char *name) -> void * {
