@@ -487,7 +487,12 @@ int Tire_Register_TASS_MF(void)
     d.Tire.ParamsChanged = reinterpret_cast<tModelOp>(Tire_TASS_MF_ParamsChanged);
     d.Tire.OwnRoadContact = 1;
     int rc = 0;
+#ifdef _WIN32
+    // The Windows program has kinds of their own for the TNO names.
+    for (const char *name : {"TASS_MF"}) {
+#else
     for (const char *name : {"TASS_MF", "TNO_MF61", "TNO_MF62"}) {
+#endif
         const int r = Model_RegisterKVT(ModelClass_Tire, name, &d);
         if (r != 0 && rc == 0)
             rc = r;

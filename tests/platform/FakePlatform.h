@@ -1,9 +1,10 @@
 // FakePlatform.h — a table of platform calls for the tests of the Windows additions: environment
 // and registry from maps, files from a scratch directory (a path is looked up as given, or below
 // the scratch directory when it starts with a drive letter or a slash), libraries recorded with the PATH they
-// were loaded under, processes recorded and given the id one asks for.
+// were loaded under (a real library's symbols looked up), processes recorded and given the id one asks for.
 #pragma once
 
+#include "PathUtils.h"
 #include "PlatformCalls.h"
 
 #include <cctype>
@@ -35,6 +36,8 @@ struct State {
     int accessCalls = 0;
     std::vector<LoadCall> loads;
     std::map<std::string, void *> libraries;        // file name as loaded -> handle; none fails
+    std::vector<void *> realLibraries;              // handles whose symbols are looked up for real
+    std::vector<void *> unloaded;                   // handles unloaded (they stay loaded in truth)
     std::vector<ProcessCall> processes;
     bool processOk = true;
     unsigned processPid = 4711;
@@ -99,8 +102,16 @@ inline const tPlatformCalls &calls()
             auto lib = state().libraries.find(name);
             return lib == state().libraries.end() ? nullptr : lib->second;
         },
-        [](void *, const char *) -> void * { return nullptr; },
-        [](void *) { return 0; },
+        [](void *lib, const char *name) -> void * {
+            for (void *real : state().realLibraries)
+                if (real == lib)
+                    return VQ_GetSymbol(lib, name);
+            return nullptr;
+        },
+        [](void *lib) {
+            state().unloaded.push_back(lib);
+            return 0;
+        },
         []() { return "the fake found no such library"; },
         [](char *buf, unsigned size) -> unsigned {
             const std::string &d = state().windowsDir;
