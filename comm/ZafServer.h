@@ -2,6 +2,7 @@
 // modules share: client table, sockets, dictionary message, broker and option settings.
 #pragma once
 #include "ZafLib.h"
+#include "ZafWine.h"
 
 #include <array>
 #include <memory>
@@ -152,11 +153,6 @@ void zafsFillServerInfo(int pid, int (*hostName)(char *buf, int size));
 
 // The Windows program's own forms, built everywhere and reached through the platform's call table
 // (foundation/PlatformCalls.h) so that they are tested on Linux too.
-// 1 when the Windows program runs under Wine on Linux ("OSTYPE" is "linux" and the Linux process
-// status file exists as "z:/proc/self/status"), else 0.
-int  running_in_wine(void);
-// The process id of the "Pid:" line of "z:/proc/self/status"; 0 when the file or the line is missing.
-int  zafWineStatusPid(void);
 // The server information of the Windows program: under Wine with the process id Linux gave us.
 void initServerInfo(void);
 

@@ -1,7 +1,8 @@
-// ZafWin.cpp — what the Windows program's Zaf server does its own way: the test for a run under
-// Wine and the server information it announces (under Wine the process id Linux gave the process,
-// which the broker on the same Linux machine can see).
+// ZafWin.cpp — what the Windows program's Zaf server does its own way: the server information it
+// announces (under Wine the process id Linux gave the process, which the broker on the same Linux
+// machine can see) and the broker's search and start.
 #include "ZafServer.h"
+#include "ZafWine.h"
 
 #include "PlatformCalls.h"
 
@@ -10,43 +11,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-
-namespace {
-constexpr const char *kWineStatus = "z:/proc/self/status";
-}
-
-int running_in_wine(void)
-{
-    const tPlatformCalls *pc = PlatformCalls();
-    const char *os = pc->getEnv("OSTYPE");
-    if (os == nullptr || std::strcmp(os, "linux") != 0)
-        return 0;
-    return pc->access(kWineStatus, 0) == 0 ? 1 : 0;
-}
-
-int zafWineStatusPid(void)
-{
-    FILE *f = PlatformCalls()->openFile(kWineStatus, "r");
-    if (f == nullptr)
-        return 0;
-    // Reads of at most 127 characters: a longer line comes in pieces, each tested on its own.
-    char line[128];
-    int pid = 0;
-    while (std::fgets(line, sizeof line, f) != nullptr) {
-        if (std::strncmp(line, "Pid:", 4) != 0)
-            continue;
-        const char *p = line + 4;
-        while (*p == ' ' || *p == '\t')
-            ++p;
-        long v = 0;
-        for (; std::isdigit(static_cast<unsigned char>(*p)) && v < 1000000000L; ++p)
-            v = v * 10 + (*p - '0');
-        pid = int(v);
-        break;
-    }
-    std::fclose(f);
-    return pid;
-}
 
 void initServerInfo(void)
 {
