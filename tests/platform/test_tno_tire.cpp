@@ -6,6 +6,7 @@
 #include "LogCapture.h"
 #include "TireTNOMF61.h"
 #include "VqTestScratch.h"
+#include "road/RoadTestNet.h"
 
 #include "DataDict.h"
 #include "InfoUtils.h"
@@ -543,6 +544,56 @@ std::string lineText()
 {
     const std::string &t = vqtest::LogCapture::lines()[0].text;
     return t.substr(t.find_first_not_of('\t'));
+}
+
+TEST_F(TNOTire, RoadCallbackOnARoadThroughTheTiresHandles)
+{
+    RoadHolder hold;
+    tRoad *road = hold.get();
+    const int link = addLink(road, 0, 0, 0, 0);
+    tRoadSegment seg = straightSeg(100);
+    RoadAddSegment(road, link, &seg, -1);
+    ASSERT_EQ(RoadBuilderFinish(road), 0) << lastError(road);
+    tRoadEval *h = RoadNewRoadEval(road, 0, 1, "Tire 3");
+    ASSERT_NE(h, nullptr);
+    // Only the twin tire of number 3 has a road: the twin flag picks its handles.
+    Tire_RoadEval[3] = nullptr;
+    TwinTire_RoadEval[3] = h;
+    Road_P_0z[3] = 0.3;
+    double r[5] = {0, 0, 6, 3, 1};
+    RoadAnswer a = askRoad(0, r, 0.35);
+    EXPECT_NEAR(a.height, 0, 1e-9);
+    EXPECT_NEAR(a.slope[0], 0, 1e-12);
+    EXPECT_EQ(a.mu[0], 1);
+    EXPECT_EQ(a.mu[4], 0);
+    EXPECT_EQ(r[0], 1);
+    EXPECT_EQ(a.err, 0);
+    EXPECT_EQ(a.out13, 3);
+    EXPECT_TRUE(log.problems().empty());
+    // The twin's contact-point modifier moves the point off the road and changes the friction.
+    static tTireCPMod *seen;
+    TwinTire_CPMod[3] = reinterpret_cast<tTireCPMod *>(&seen);
+    TireShellHooks.CPModCalc = [](tTireHead *head, tRoadGeoEvalResult *res, double *, double dt) {
+        seen = head->CPMod;
+        EXPECT_EQ(dt, 0.0);
+        res->normal[0] = -0.1 / std::sqrt(1.01);
+        res->normal[2] = 1 / std::sqrt(1.01);
+        res->friction = 0.6;
+        res->onRoad = 0;
+        return 0;
+    };
+    double q[5] = {1, 0, 5, 3, 1};
+    a = askRoad(2, q);
+    TireShellHooks.CPModCalc = nullptr;
+    TwinTire_RoadEval[3] = nullptr;
+    TwinTire_CPMod[3] = nullptr;
+    EXPECT_EQ(seen, reinterpret_cast<tTireCPMod *>(&seen));
+    EXPECT_NEAR(a.slope[0], 0.1, 1e-12);   // a road rising by 0.1 in x
+    EXPECT_EQ(a.mu[1], 0.6);
+    EXPECT_EQ(q[0], 0);
+    EXPECT_EQ(a.err, 3);
+    EXPECT_TRUE(log.has("Vehicle leaves road at about x=1, y=2 z=0.3"));
+    RoadDeleteRoadEval(h);
 }
 
 TEST_F(TNOTire, MessageCallback)
