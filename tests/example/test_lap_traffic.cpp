@@ -59,7 +59,7 @@ TEST(LapTraffic, FollowsTheSlowCarOvertakesItAndCompletesTheLapsInItsLane)
     for (size_t i = 1; i < start; i++)
         if (seen[i] == 1 && std::fabs(dv[i]) < 1.0 && gap[i] > 10 && gap[i] < 30)
             following += t[i] - t[i - 1];
-    EXPECT_GT(following, 5.0);   // along the back straight, where the arc ahead refuses a pass
+    EXPECT_GT(following, 5.0);   // until the course ahead allows a pass
     EXPECT_LT(car[start], slow[start]);
 
     // The overtaking's states in their order: moving out, out beside it, moving back in, done.
