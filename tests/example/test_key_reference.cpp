@@ -17,8 +17,9 @@ namespace fs = std::filesystem;
 namespace {
 
 // The page of the keys asked of the files below Data/<dir>, and a page whose rows may also hold
-// such a key: the traffic page covers every kind of object and maneuver, of which the example's one
-// car reads only some, so its rows need not all be read.
+// such a key: the traffic page has the test run's and the simulation parameters' traffic keys for
+// every kind of object and maneuver, of which the example's one car reads only some, so its rows
+// need not all be read.
 struct Page {
     const char *dir, *doc;
     const char *also = nullptr;
@@ -26,7 +27,7 @@ struct Page {
 const Page kPages[] = {{"TestRun", "docs/testrun.md", "docs/traffic.md"},
                        {"Vehicle", "docs/vehicle.md"},
                        {"Tire", "docs/tire.md"},
-                       {"Config", "docs/simparameters.md"}};
+                       {"Config", "docs/simparameters.md", "docs/traffic.md"}};
 
 // A key row of a page: its pattern as written and as a regular expression, with the regular
 // expressions of the pattern's leading parts ("Jack.<w>" of "Jack.<w>.pos"), since a reader may ask
@@ -218,7 +219,7 @@ TEST(KeyReference, EveryKeyTheExampleRunsReadHasARowAndEveryRowIsRead)
             }
             for (const Row &row : also.rows)
                 found = found || std::regex_match(key, row.whole);
-            for (const Reference *r : {&ref, &also})
+            for (const Reference *r : {&ref, static_cast<const Reference *>(&also)})
                 for (size_t i = 0; i < r->rows.size() && !found; i++)
                     for (const std::regex &part : r->rows[i].parts)
                         found = found || std::regex_match(key, part);
