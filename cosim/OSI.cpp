@@ -19,6 +19,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
+#include <algorithm>
 
 static_assert(GOOGLE_PROTOBUF_VERSION >= 3003000, "the OSI output needs Protocol Buffers 3.3.0 or newer");
 
@@ -92,34 +94,47 @@ bool appendFrame(double sBegin, double sEnd, int kind)
 // that failed.
 const char *collectRouteFrames(tRoad *road)
 {
+    std::vector<int> edgeObjects;
+    const int maxId = RoadGetMaxUsedObjectId(road);
+    for (int id = 0; id <= maxId; id++) {
+        const int type = RoadGetObjectType(road, id);
+        if (type == ROAD_OBJ_BRIDGE || type == ROAD_OBJ_TUNNEL)
+            edgeObjects.push_back(id);
+    }
     for (int k = 0; k < nRLinks; k++) {
         const tRoadRouteLinkInfo &l = rLink[k];
         int *ids = nullptr;
-        const int n = RoadGetAllChildObjIds(road, RoadLinkIdGetRefLineObjId(road, l.linkId), &ids);
-        if (n < 1) {
+        const int lineId = RoadLinkIdGetRefLineObjId(road, l.linkId);
+        const int nLine = RoadGetAllChildObjIds(road, lineId, &ids);
+        if (nLine < 1) {
             free(ids);
             return "RoadGetAllChildObjIds";
         }
+        // The road lists the parts of a line, not the bridges and tunnels it carries: those are
+        // found by their parent.
+        std::vector<int> children(ids, ids + nLine);
+        free(ids);
+        for (int id : edgeObjects)
+            if (RoadGetParentObjectId(road, id, nullptr) == lineId &&
+                std::find(children.begin(), children.end(), id) == children.end())
+                children.push_back(id);
+        const int n = (int)children.size();
+        ids = children.data();
         for (int c = 0; c < n; c++) {
             const int type = RoadGetObjectType(road, ids[c]);
             if (type != ROAD_OBJ_BRIDGE && type != ROAD_OBJ_TUNNEL)
                 continue;
             tRoadSensorObjRecord rec{};
-            if (RoadGetObject(road, ids[c], type, &rec) != 0) {
-                free(ids);
+            if (RoadGetObject(road, ids[c], type, &rec) != 0)
                 return "RoadGetObject";
-            }
             // Bridges and tunnels both begin with their start and end s on the reference line.
             const double s0 = type == ROAD_OBJ_BRIDGE ? rec.bridge.s0 : rec.tunnel.s0;
             const double s1 = type == ROAD_OBJ_BRIDGE ? rec.bridge.s1 : rec.tunnel.s1;
             const bool ok = l.forward == 1 ? appendFrame(l.sStart + s0, l.sStart + s1, type == ROAD_OBJ_TUNNEL)
                                            : appendFrame(l.sEnd - s1, l.sEnd - s0, type == ROAD_OBJ_TUNNEL);
-            if (!ok) {
-                free(ids);
+            if (!ok)
                 return "RoadGetObject";
-            }
         }
-        free(ids);
     }
     return nullptr;
 }
@@ -363,8 +378,9 @@ int Init_OSI(void)
     route_length = road != nullptr ? RoadRouteGetLength(road, Env.RouteId) : -1;
     if (!(route_length > 0))
         return failInit("RoadRouteGetLength");
-    const int nodes = RoadRouteGetLinkList(road, Env.RouteId, &rLink);
-    nRLinks = nodes > 1 ? nodes - 1 : 0;
+    // The road's list call answers with the number of link entries.
+    const int entries = RoadRouteGetLinkList(road, Env.RouteId, &rLink);
+    nRLinks = entries > 0 ? entries : 0;
     if (nRLinks < 1)
         return failInit("RoadRouteGetLinkList");
     if (const char *step = collectRouteFrames(road))

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -24,8 +25,12 @@ struct NameCode {
 };
 
 // Frees the texts and points a road getter copied out of a sensor-object record.
-void freeRecord(int type, tRoadSensorObjRecord &r)
+void freeRecord(tRoad *road, int type, tRoadSensorObjRecord &r)
 {
+    if (roadSharedText(road)) {
+        r = tRoadSensorObjRecord{};
+        return;
+    }
     switch (type) {
     case ROAD_OBJ_TRFSIGN:
         for (char *p : {r.sign.type, r.sign.Attr, r.sign.variant, r.sign.options, r.sign.Suppl0.type,
@@ -178,7 +183,8 @@ void supplementary(const tRoadTrfSignSuppl &s, int32_t &type, double value[2])
         {"WhenWet", 7},  {"Truck", 15}, {"TruckWithDrawbarTrailer", 15}, {"TruckWithSemiTrailer", 15},
         {"CarWithTrailer", 18}, {"Car", 24}, {"StopAfter", 25},
     };
-    if (s.type == nullptr || s.type[0] == '\0')
+    // "-" is the road's word for no sign.
+    if (s.type == nullptr || s.type[0] == '\0' || strcmp(s.type, "-") == 0)
         return;
     type = 1;
     for (const auto &e : table)
@@ -198,9 +204,18 @@ void supplementary(const tRoadTrfSignSuppl &s, int32_t &type, double value[2])
 // file of the road's countries can be read.
 bool readSignFile(tRoad *road, const char *kind, tInfos *inf)
 {
-    const char *countries[] = {RoadGetCountry(road), RoadGetCountryFB(road)};
+    // The road hands out copies of its texts unless it shares them.
+    char *codes[] = {RoadGetCountry(road), RoadGetCountryFB(road)};
+    std::vector<std::string> countries;
+    for (char *&c : codes) {
+        if (c != nullptr)
+            countries.emplace_back(c);
+        if (!roadSharedText(road))
+            free(c);
+    }
     std::string path;
-    for (const char *country : countries) {
+    for (const std::string &code : countries) {
+        const char *country = code.c_str();
         if (country == nullptr || country[0] == '\0')
             continue;
         path = std::string("TrafficSigns/") + country + "/" + kind + ".trfsign";
@@ -407,7 +422,7 @@ void buildTrafficSigns(tRoad *road)
         supplementary(s.Suppl0, out.SupplType[0], out.SupplValue[0]);
         supplementary(s.Suppl1, out.SupplType[1], out.SupplValue[1]);
         assignLanes(road, list[k].sRoute, s.orientation, out.nLane, out.Lane);
-        freeRecord(ROAD_OBJ_TRFSIGN, rec);
+        freeRecord(road, ROAD_OBJ_TRFSIGN, rec);
     }
     free(list);
 }
@@ -435,7 +450,7 @@ void buildTrafficLights(tRoad *road)
             orient(road, out.Id, list[k].sRoute, rec.light.yaw, rec.light.orientation, out.Roll, out.Pitch, out.Yaw);
             rectangle(out);
             assignLanes(road, list[k].sRoute, rec.light.orientation, out.nLane, out.Lane);
-            freeRecord(ROAD_OBJ_TRFLIGHT, rec);
+            freeRecord(road, ROAD_OBJ_TRFLIGHT, rec);
         }
     }
     for (int k = 0; k < n && list != nullptr; k++) {
@@ -461,7 +476,7 @@ void buildRoadPaintings(tRoad *road)
             auto *grown = static_cast<tIF_RoadPainting *>(
                 realloc(initData.RoadPaintings, sizeof(tIF_RoadPainting) * (size_t)(capacity + 50)));
             if (grown == nullptr) {
-                freeRecord(ROAD_OBJ_ROADPAINTING, rec);
+                freeRecord(road, ROAD_OBJ_ROADPAINTING, rec);
                 break;
             }
             initData.RoadPaintings = grown;
@@ -478,7 +493,7 @@ void buildRoadPaintings(tRoad *road)
         tRoadLaneEvalResult lane{};
         if (RoadLaneEval(RE, nullptr, &at, &lane) == 0)
             out.Lane = lane.laneObjId;
-        freeRecord(ROAD_OBJ_ROADPAINTING, rec);
+        freeRecord(road, ROAD_OBJ_ROADPAINTING, rec);
     }
 }
 
