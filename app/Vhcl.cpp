@@ -89,6 +89,8 @@ int Vhcl_Register(void)
     Tire_Register_MagicFormula_52();
     Tire_Register_MagicFormula_61();
     Tire_Register_KVTTire();
+    Tire_Register_Korvelo();
+    Tire_Register_TASS_MF();
     Steering_Register_Dummy();
     Steering_Register_GenAngle();
     Steering_Register_GenTorque();

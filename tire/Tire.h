@@ -1,6 +1,7 @@
 // Tire.h — the tire library's public interface: the kind contract (TireIF.h), the registration of
 // the built-in tire kinds of model class "Tire", and the operations of the kinds Dummy, RTTire,
-// MF52, MF61 (with the tire property file reader they share) and KVTTIRE.
+// MF52, MF61 (with the tire property file reader they share), KVTTIRE, Korvelo and
+// TASS_MF.
 #pragma once
 
 #include <stdio.h>
@@ -17,6 +18,9 @@ int Tire_Register_RTTire(void);
 int Tire_Register_MagicFormula_52(void);
 int Tire_Register_MagicFormula_61(void);
 int Tire_Register_KVTTire(void);
+int Tire_Register_Korvelo(void);
+// "TASS_MF", and the refused names "TNO_MF61" and "TNO_MF62".
+int Tire_Register_TASS_MF(void);
 
 // ---- Dummy: no grip, header values fixed ------------------------------------------------------
 void *Dummy_New(tInfos *inf, const char *dir, int tireNo, int side, int twin);
@@ -74,6 +78,23 @@ void  Tire_KVT_Delete(void *inst);
 void  Tire_KVT_GetParams_VQ(struct tITTire *tire, struct tITTireParams *params);
 // The message function handed to the library: its errors into the log.
 int   tireErrorHandler(int level, const char *format, ...);
+
+// ---- Korvelo: a tire of the thermo-mechanical library Korvelo, with tread temperatures ----------
+void *Tire_Korvelo_New(tInfos *inf, const char *dir, int tireNo, int side, int twin);
+int   Tire_Korvelo_Calc(void *inst, tTireIF *IF, double dt);
+void  Tire_Korvelo_Delete(void *inst);
+void  Tire_Korvelo_DeclQuants(void *inst);
+
+// ---- TASS_MF: a tire of the outside MF-Tyre/MF-Swift library, which finds its own road contact --
+void *Tire_TASS_MF_New(tInfos *inf, const char *dir, int tireNo, int side, int twin);
+int   Tire_TASS_MF_Calc(void *inst, tTireIF *IF, double dt);
+void  Tire_TASS_MF_Delete(void *inst);
+void  Tire_TASS_MF_DeclQuants(void *inst);
+// The quantities on an instance, or on the static dummy for a null instance.
+void  Tire_TASS_MF_DeclQuants_dyn(void *inst, const char *prefix);
+int   Tire_TASS_MF_ParamsChanged(void *inst);
+// Sizes the instance's arrays as its counts say, zero-filled.
+void  Tire_TASS_MF_Realloc(void *inst);
 
 // ---- tire property files (Adams format, file type tir) ----------------------------------------
 // Reads the file into keys of the handle; keys already present keep their values. 0 or -1.

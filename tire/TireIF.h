@@ -14,6 +14,7 @@ extern "C" {
 struct tDDictEntry;
 struct tTireCPMod;
 struct tRoadEval;
+struct tRoadGeoEvalResult;
 struct tTireTool;
 
 // Tire calc modes (tTireIF.CalcMode), set by the shell from the vehicle simulation phase.
@@ -127,6 +128,12 @@ typedef struct tTireShellHooks {
     const char *(*TireNoStr)(int tireNo);
     // The road handle alone, for a kind that needs it before it reads the header keys (0, -1).
     int  (*SoftNewHead)(tTireHead *head);
+    // The header's contact-point modifier applied to a road point and its velocity, for a kind
+    // that finds the road itself; no change without a modifier.
+    int  (*CPModCalc)(tTireHead *head, struct tRoadGeoEvalResult *road, double roadPointVel[3], double dt);
+    // The force and torque in W onto the wheel carrier, as the shell does for a kind without its
+    // own road contact.
+    void (*Frc2WC)(tTireHead *head, tTireIF *IF, double dt);
 } tTireShellHooks;
 extern tTireShellHooks TireShellHooks;
 

@@ -79,6 +79,10 @@ void installHooks()
     TireShellHooks.ReleaseHead = Tire_SoftDelete_Head;
     TireShellHooks.TireNoStr = Tire_TireNo_Str;
     TireShellHooks.SoftNewHead = Tire_SoftNew_Head;
+    TireShellHooks.CPModCalc = [](tTireHead *head, tRoadGeoEvalResult *road, double vel[3], double dt) {
+        return CPMod_Calc(head->CPMod, road, vel, dt);
+    };
+    TireShellHooks.Frc2WC = Tire_Calc_Frc2WC;
 }
 
 const char *axleName(int tireNo)

@@ -1,0 +1,329 @@
+// KorveloTest.cpp — the Korvelo library through its front (opening on a parameter file and its
+// errors, the steps' structural properties: repeated times, low loads, thermal nodes, no contact)
+// and the kind Korvelo on it (its refusals, the validation warning, the pressure's stiffness, a
+// model-check run's time).
+#include "TireTestUtil.h"
+
+#include "Korvelo.h"
+#include "KorveloPriv.h"
+#include "ModelManager.h"
+#include "SimCore.h"
+
+#include <cmath>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+using namespace tiretest;
+
+namespace {
+
+std::string dataSet()
+{
+    return std::string(VQ_TEST_DATA_DIR) + "/korvelo/Korvelo_205_55R16";
+}
+
+std::string slurp(const std::string &path)
+{
+    std::ifstream in(path);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// The data set with one text replaced, written to a scratch file; its path.
+std::string edited(const std::string &name, const std::string &from, const std::string &to)
+{
+    std::string text = slurp(dataSet());
+    if (!from.empty()) {
+        const size_t at = text.find(from);
+        EXPECT_NE(at, std::string::npos) << from;
+        text.replace(at, from.size(), to);
+    }
+    const std::string path = std::string(VQ_TEST_BINARY_DIR) + "/" + name;
+    std::ofstream(path) << text;
+    return path;
+}
+
+// The coefficient table of the data set replaced by n values, the first 3.1.
+std::string withCoefficients(const std::string &name, int n)
+{
+    std::string text = slurp(dataSet());
+    text = text.substr(0, text.find("ModelCoeff:\n") + 12);
+    for (int i = 0; i < n; i++)
+        text += i == 0 ? "\t3.1\n" : "\t0.5\n";
+    const std::string path = std::string(VQ_TEST_BINARY_DIR) + "/" + name;
+    std::ofstream(path) << text;
+    return path;
+}
+
+struct Tire {
+    int handle;
+    explicit Tire(const std::string &path, int side = 0) : handle(korvelo_init(path.c_str(), side)) {}
+    ~Tire() { korvelo_end(handle); }
+    double out[12] = {};
+    tTireIF IF{};
+    // One step driving at vx with the slip angle alpha and the slip kappa on the load fz.
+    int step(double time, double vx, double alpha, double kappa, double fz, double dt = 0.001)
+    {
+        IF.P_v0_W[0] = vx;
+        IF.P_v0_W[1] = vx * std::tan(alpha);
+        const double r = out[9] > 0 ? out[9] : 0.31;
+        return korvelo_use(handle, &IF, out, 0, 0, 0, dt, (1 + kappa) * vx / r, 2.2, fz, 0, 1, 20, 20, time, 0);
+    }
+};
+
+TEST(KorveloLibrary, OpensTheDataSetAndRefusesBrokenOnes)
+{
+    {
+        Tire t(dataSet());
+        EXPECT_GE(t.handle, 0) << korvelo_errstr();
+        char version[16];
+        korvelo_version(version);
+        EXPECT_STREQ(version, "3.1.1");
+    }
+    struct Case {
+        std::string path;
+        int code;
+        const char *text;
+    };
+    const Case cases[] = {
+        {edited("kv_nocoeff", "ModelCoeff:", "Nothing:"), -2, "Wrong tire parameters. Maybe you are using"},
+        {withCoefficients("kv_163", 163), -2, "Wrong tire parameters"},
+        {edited("kv_v30", "\t3.1\n", "\t3.0\n"), -3, "Wrong version of the tire parameters\n"},
+        {withCoefficients("kv_1001", 1001), -9, "Number of coefficients exceeds the limit\nReading tire infofile failed\n"},
+        {edited("kv_mode0", "SolverMode = 2", "SolverMode = 0"), -6, "Solver mode not allowed"},
+        {edited("kv_layers", "\t7\n\t25\n", "\t1e300\n\t25\n"), -2, "Number of thermal layers 1e+300"},
+        {edited("kv_nan", "\t205\n", "\tnot\n"), -9, "Model coefficient 1 is not a number"},
+        {edited("kv_data", "ModelCoeff:", "Data:\n\tabc\nModelCoeff:"), -9, "Reading tire infofile failed"},
+        {"/nonexistent/tire", -9, "Reading tire infofile failed\n"},
+    };
+    for (const Case &c : cases) {
+        const int h = korvelo_init(c.path.c_str(), 0);
+        EXPECT_EQ(h, c.code) << c.path;
+        EXPECT_NE(std::string(korvelo_errstr()).find(c.text), std::string::npos) << c.path << ": " << korvelo_errstr();
+        korvelo_end(h);
+    }
+    // The version is checked within 1e-6; exactly 1000 coefficients are accepted.
+    EXPECT_GE(Tire(edited("kv_v31", "\t3.1\n", "\t3.1000005\n")).handle, 0);
+    EXPECT_GE(Tire(withCoefficients("kv_1000", 1000)).handle, 0);
+    // A later call shows only its own messages.
+    korvelo_init("/nonexistent/tire", 0);
+    Tire ok(dataSet());
+    EXPECT_STREQ(korvelo_errstr(), "");
+}
+
+TEST(KorveloLibrary, ReadsKeysAsWritten)
+{
+    TireParam *p = ReadTireParam(edited("kv_keys", "Side = left\nInfPress = 2.2\n",
+                                        "Side = Right\nInfPress=2.7\n StandStill.vMax = 9\nCalcOpt = 1\n")
+                                     .c_str());
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->Side, 0);           // only "right" is right
+    EXPECT_EQ(p->InfPress, 2.7);     // no blanks needed
+    EXPECT_EQ(p->StandStill_vMax, 0.25);   // indented: not a key line
+    EXPECT_EQ(p->CalcOpt, 1);
+    EXPECT_EQ(p->nCoeffs, 164);
+    EXPECT_EQ(p->Coeffs[3], 16);
+    DeleteTireParam(p);
+}
+
+TEST(KorveloLibrary, HandsOutAllItsSlotsAndThenRefuses)
+{
+    std::vector<int> handles;
+    for (int i = 0; i < KORVELO_MAX_TIRES; i++) {
+        handles.push_back(korvelo_init(dataSet().c_str(), i % 2));
+        ASSERT_EQ(handles.back(), i) << korvelo_errstr();
+    }
+    EXPECT_EQ(korvelo_init(dataSet().c_str(), 0), -8);
+    EXPECT_STREQ(korvelo_errstr(), "No more tires available\n");
+    korvelo_end(handles[5]);
+    EXPECT_EQ(korvelo_init(dataSet().c_str(), 0), 5);   // the freed slot is taken again
+    for (int h : handles)
+        korvelo_end(h);
+    double out[12] = {7};
+    tTireIF IF{};
+    EXPECT_EQ(korvelo_use(3, &IF, out, 0, 0, 0, 0.001, 60, 2.2, 4000, 0, 1, 20, 20, 1, 0), -1);
+    EXPECT_STREQ(korvelo_errstr(), "Uninitialized tire\n");
+    EXPECT_EQ(out[0], 7);   // untouched
+    EXPECT_EQ(vq::korvelo::trackedCount(), 0);
+}
+
+TEST(KorveloLibrary, StepsAtOneTimeRestartFromTheKeptProfile)
+{
+    Tire once(dataSet()), twice(dataSet());
+    for (int i = 1; i <= 300; i++) {
+        ASSERT_EQ(once.step(i * 0.001, 20, 0.08, 0, 4000), 0) << korvelo_errstr();
+        ASSERT_EQ(twice.step(i * 0.001, 20, 0.08, 0, 4000), 0);
+    }
+    ASSERT_EQ(twice.step(0.3, 20, 0.08, 0, 4000), 0);   // the last time once more
+    EXPECT_GT(once.out[7], 21);   // the sliding heated the surface
+    for (int k = 5; k <= 7; k++)
+        EXPECT_NEAR(twice.out[k], once.out[k], 1e-4) << k;
+    // A step before every kept time restarts from the oldest kept profile instead of failing.
+    ASSERT_EQ(twice.step(0.1, 20, 0.08, 0, 4000), 0) << korvelo_errstr();
+    EXPECT_LT(twice.out[7], once.out[7]);
+    EXPECT_GT(twice.out[7], 21);
+}
+
+TEST(KorveloLibrary, BelowHalfAKilonewtonForcesScaleWithTheLoad)
+{
+    Tire low(dataSet()), half(dataSet());
+    for (int i = 1; i <= 200; i++) {
+        ASSERT_EQ(low.step(i * 0.001, 20, 0.03, 0.02, 250), 0);
+        ASSERT_EQ(half.step(i * 0.001, 20, 0.03, 0.02, 500), 0);
+    }
+    EXPECT_LT(half.out[1], -100);   // ISO: a positive slip angle pushes to the right
+    EXPECT_GT(half.out[0], 50);     // driving
+    EXPECT_NEAR(low.out[1], 0.5 * half.out[1], 0.02 * std::fabs(half.out[1]));
+    EXPECT_NEAR(low.out[0], 0.5 * half.out[0], 0.02 * std::fabs(half.out[0]));
+    // No load: no forces, the rolling radius is the loaded one.
+    Tire off(dataSet());
+    ASSERT_EQ(off.step(0.001, 20, 0.03, 0.02, -10), 0);
+    for (int k = 0; k < 5; k++)
+        EXPECT_EQ(off.out[k], 0) << k;
+    EXPECT_EQ(off.out[9], off.out[8]);
+}
+
+// Regression values of the synthetic data set at 4 kN and 20 m/s, fixed once.
+TEST(KorveloLibrary, SteadyForcesOfTheDataSet)
+{
+    struct Case {
+        double alpha, kappa, fx, fy, mz;
+    };
+    const Case cases[] = {
+        {0.02, 0, 0, -1809.1, 35.97},
+        {0.08, 0, 0, -4133.0, 7.41},
+        {0, 0.03, 3503.5, 0, 0},
+        {0, -0.05, -4063.6, 0, 0},
+    };
+    for (const Case &c : cases) {
+        Tire t(dataSet());
+        for (int i = 1; i <= 500; i++)
+            ASSERT_EQ(t.step(i * 0.001, 20, c.alpha, c.kappa, 4000), 0);
+        EXPECT_NEAR(t.out[0], c.fx, 0.02 * std::fabs(c.fx) + 15) << c.alpha << " " << c.kappa;
+        EXPECT_NEAR(t.out[1], c.fy, 0.02 * std::fabs(c.fy) + 15) << c.alpha << " " << c.kappa;
+        EXPECT_NEAR(t.out[4], c.mz, 0.05 * std::fabs(c.mz) + 1) << c.alpha << " " << c.kappa;
+        EXPECT_NEAR(t.out[10], c.alpha, 1e-4);
+        EXPECT_NEAR(t.out[11], c.kappa, 1e-3);
+        EXPECT_LT(t.out[3], 0);   // rolling resistance against the rolling
+    }
+}
+
+TEST(KorveloLibrary, ThermalNodesAreRefinedTowardsBothFaces)
+{
+    double x[7];
+    vq::korvelo::thermalNodes(7, 0.008, x);
+    const double mm[7] = {0, 1, 2, 4, 6, 7, 8};
+    for (int i = 0; i < 7; i++)
+        EXPECT_NEAR(x[i], mm[i] * 1e-3, 1e-15) << i;
+}
+
+TEST(KorveloLibrary, AnUnknownFrictionLawFailsTheStep)
+{
+    // Coefficient 83 is the 84th line of the table: the one after the loss coefficients' 1.
+    std::string text = slurp(dataSet());
+    const size_t table = text.find("ModelCoeff:\n") + 12;
+    size_t at = table;
+    for (int i = 0; i < 83; i++)
+        at = text.find('\n', at) + 1;
+    text.replace(at, text.find('\n', at) - at, "\t4");
+    const std::string path = std::string(VQ_TEST_BINARY_DIR) + "/kv_mu4";
+    std::ofstream(path) << text;
+    Tire t(path);
+    ASSERT_GE(t.handle, 0) << korvelo_errstr();
+    EXPECT_EQ(t.step(0.001, 20, 0.02, 0, 4000), -4);
+    EXPECT_STREQ(korvelo_errstr(), "Unknown mu law\n");
+}
+
+class KorveloKind : public TireTest {
+protected:
+    std::string logText() const
+    {
+        std::string all = log.infoText();
+        for (const std::string &p : log.problems())
+            all += p + "\n";
+        return all;
+    }
+    void TearDown() override
+    {
+        AppStartInfo.ModelCheckMode = 0;
+        TireTest::TearDown();
+    }
+    static std::string file(const std::string &from = "", const std::string &to = "")
+    {
+        return slurp(edited("kv_kind", from, to));
+    }
+    // A Korvelo instance on a data set written to a file of its own (the library reads it too).
+    static void *create(const std::string &text, int tireNo = 0)
+    {
+        const std::string path = std::string(VQ_TEST_BINARY_DIR) + "/kv_kind_" + std::to_string(tireNo);
+        std::ofstream(path) << text;
+        tInfos *inf = InfoNew();
+        EXPECT_EQ(InfoRead(nullptr, inf, path.c_str()), 0);
+        void *t = Tire_Korvelo_New(inf, VQ_TEST_BINARY_DIR, tireNo, tireNo % 2 ? -1 : 1, 0);
+        InfoDelete(inf);
+        return t;
+    }
+};
+
+TEST_F(KorveloKind, RefusesWhatItDoesNotSupport)
+{
+    struct Case {
+        const char *from, *to, *message;
+    };
+    const Case cases[] = {
+        {"SolverMode = 2", "SolverMode = 3", "Tire 0 'Korvelo': supports only solvermode 1 or 2"},
+        {"CalcFrame = 1", "CalcFrame = 2", "Tire 0 'Korvelo': supports only the calculation frame 1"},
+        {"Velmotra-Tire-Korvelo 1", "Velmotra-Tire-Korvelo 2", "Tire 0 'Korvelo': Wrong version (got 2, expected 1)"},
+        {"Velmotra-Tire-Korvelo 1", "Velmotra-Tire-MF61 1", "Tire 0: Wrong Kind (got 'Velmotra-Tire-MF61 1', expected 'Korvelo 1')"},
+        {"\t3.1\n", "\t3.0\n", "Korvelo FL returns error -3:\nWrong version of the tire parameters\n"},
+    };
+    for (const Case &c : cases) {
+        log.clear();
+        EXPECT_EQ(create(file(c.from, c.to)), nullptr) << c.to;
+        EXPECT_NE(logText().find(c.message), std::string::npos) << logText();
+    }
+}
+
+TEST_F(KorveloKind, WarnsOncePerTireAndFollowsThePressure)
+{
+    Instance t(create(file("Init.TempSurf = 20", "Init.TempSurf = 20\nLimit.TempSurf = 10 20.5")), Tire_Korvelo_Delete);
+    ASSERT_TRUE(t) << logText();
+    EXPECT_EQ(t.head()->Radial_Stiffness, 91000 * 2.2 + 55000);
+    tTireIF IF = driving(20, 0.1, 20 / 0.31, 4000);
+    IF.rLoaded = 0.3;
+    for (int i = 0; i < 400; i++) {
+        SimCore.Time = i * 0.001;
+        ASSERT_EQ(Tire_Korvelo_Calc(t.p, &IF, 0.001), 0) << logText();
+    }
+    EXPECT_LT(IF.Frc_W[1], -2000);
+    const std::string text = logText();
+    const std::string warning = "exceeds the validation limits";
+    ASSERT_NE(text.find("tire surface temperature " + warning), std::string::npos) << text;
+    EXPECT_EQ(text.find(warning), text.rfind(warning));   // once, though it stays above
+
+    // The quantity "Press" written: the stiffness from the next step on.
+    tDDictEntry *press = DDictGetEntry("Korvelo.FL.Press");
+    ASSERT_NE(press, nullptr);
+    *static_cast<double *>(press->Var) = 3;
+    ASSERT_EQ(Tire_Korvelo_Calc(t.p, &IF, 0.001), 0);
+    EXPECT_EQ(t.head()->Radial_Stiffness, 91000 * 3 + 55000);
+    SimCore.Time = 0;
+}
+
+TEST_F(KorveloKind, AModelCheckRunPassesTimeZero)
+{
+    Instance t(create(file()), Tire_Korvelo_Delete);
+    ASSERT_TRUE(t) << logText();
+    tTireIF IF = driving(20, 0.1, 20 / 0.31, 4000);
+    AppStartInfo.ModelCheckMode = 1;
+    SimCore.Time = 5;
+    // The same time every call: the tread starts again from the kept profile and does not heat.
+    for (int i = 0; i < 50; i++)
+        ASSERT_EQ(Tire_Korvelo_Calc(t.p, &IF, 0.001), 0) << logText();
+    EXPECT_NEAR(*static_cast<double *>(DDictGetEntry("Korvelo.FL.TempSurf")->Var), 20, 0.05);
+    SimCore.Time = 0;
+}
+
+} // namespace

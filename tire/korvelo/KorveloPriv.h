@@ -1,0 +1,187 @@
+// KorveloPriv.h — inside the Korvelo library: the step record, the model parameter vector, the
+// tire slots, the error frames with the tracked allocator, and the functions of the model core and
+// its sub-models. Temperatures are kelvin here; the front converts from and to degrees Celsius.
+#pragma once
+
+#include "Korvelo.h"
+
+#include <cstddef>
+
+namespace vq::korvelo {
+
+constexpr double kT0 = 273.16;              // degrees Celsius to kelvin
+constexpr double kEps = 2.220446049250313e-16;
+constexpr double kPi = 3.14159265358979323846;
+constexpr int kNCoeffs = 164;               // coefficients the model reads
+constexpr int kNParams = kNCoeffs + KORVELO_N_SCALES;
+constexpr int kNHistory = 20;               // kept thermal profiles
+constexpr int kNBristles = 31;
+
+// Scale factors, entries 164.. of the parameter vector.
+enum Scale {
+    ScaleLongSlipStiff = 0, ScaleLatSlipStiff, ScaleBeltCompl, ScaleTorsStiff, ScaleGlobalFric, ScaleTreadDepth,
+    ScaleLongStiff, ScaleLatStiff, ScaleVertStiff, ScaleRR, ScaleLmuP
+};
+
+// Error codes, thrown inside and returned by the front.
+enum Code {
+    ErrHandle = -1, ErrParams = -2, ErrVersion = -3, ErrAlloc = -4, ErrAllocCount = -5, ErrSolverMode = -6,
+    ErrFrame = -7, ErrNoSlot = -8, ErrReadFile = -9
+};
+// Same values, other causes at a step.
+constexpr int ErrBackwardTime = -3;
+constexpr int ErrMuLaw = -4;
+
+// The model parameter vector: coefficient k is entry k, the scale factors follow.
+using TyreParams = double[kNParams];
+
+// The record of one step, built afresh for every call.
+struct TyreState {
+    double Fz, vWheel, alpha, kappa, gamma, pInfl, turn;
+    double TCore, TCoreAvg, TSurf, TTrack, TAmb, time;
+    double TEq, TSlideMean, vSlideMean, lossFactor, strainEnergy, slideEnergy, areaContact;
+    double rLoaded, rRoll, hRubber, lContact, wContact, r0;
+    int nPoints;
+    double W[104];          // work array of the contact model
+    int calcOpt;
+    double nIter, cSlipLong, cSlipLat, treadDepth;
+    double asym[10];
+    double dt, vx, vy, omega;
+    double vMaxStand, cLongStand, cSideStand;
+    int mirror;
+    double filtLat, filtLong, trqPark, mzContact;
+};
+
+// Named entries of the work array.
+inline double &Fx(TyreState &s) { return s.W[63]; }
+inline double &Fy(TyreState &s) { return s.W[66]; }
+inline double &Mz(TyreState &s) { return s.W[70]; }
+inline double &Mx(TyreState &s) { return s.W[75]; }
+inline double &My(TyreState &s) { return s.W[76]; }
+
+// One open tire.
+struct Slot {
+    double *nodes;          // n thermal node positions
+    double *history;        // 20 times, newest first
+    double **profiles;      // 20 profiles of n node temperatures [K]
+    double *profileData;    // storage of the 20 profiles
+    double *coeffs;
+    double *work;           // 3n: the thermal solver's tridiagonal system
+    int nCoeffs;
+    double TCore, TCoreAvg, TSurf;
+    double thickness;       // m, lowered by wear
+    double strainStart;
+    int nLayers;
+    int solverMode;         // 0: free
+    int calcFrame;
+    int calcOpt;
+    double prevFy, prevMz, prevFz, prevAlpha, prevInputAlpha, prevKappa;
+    double carcassLat, carcassLong;
+    double relaxStiff[2];
+    double vMaxStand, cLongStand, cSideStand;
+    int mirror;
+    double filtLong, filtLat;
+    double lastTime, lastTurn;
+    double parkTwist, parkIncrement;
+    double bristles[kNBristles];
+    double turnAtStandstill;
+    double distance;        // m rolled since the last standstill
+    double lastSpeed;
+};
+
+// ---- error frames and tracked allocations ------------------------------------------------------
+struct Thrown {
+    int code;
+};
+[[noreturn]] void exception_throw(int code);
+// Runs body inside a protected frame: 0, or the code it was ended with.
+template <class Body> int protectedCall(Body &&body);
+void *T_malloc(size_t size);
+void *T_malloc_check(size_t size);
+void T_free(void *block);
+int pushFrame();   // 0, or -5 when 50 frames are open
+void popFrame(bool completed);
+int trackedCount();
+// Appends a line to the library's error text (cut where it would overrun).
+void WriteErrStr(const char *format, ...) __attribute__((format(printf, 1, 2)));
+
+template <class Body> int protectedCall(Body &&body)
+{
+    if (pushFrame() != 0)
+        return ErrAllocCount;
+    try {
+        body();
+    } catch (const Thrown &e) {
+        return e.code;   // exception_throw already closed the frame
+    }
+    popFrame(true);
+    return 0;
+}
+
+// ---- model core --------------------------------------------------------------------------------
+Slot *slotOf(int handle);   // null for a free slot or a handle out of range
+int RAZUZ_init(int solverMode, int calcFrame, int calcOpt, const double *coeffs, int count, TyreState &state,
+               const TyreParams &params);
+void RAZUZ_use(int handle, int solverMode, const double *scales, int scaleCount, TyreState &state);
+void RAZUZ_end(int handle);
+void RAZUZ_reinit(int handle, int mode, double tempCore, double tempSurf);
+void RAZUZ_version(char *buffer);
+void initTyreParams(const double *coeffs, int count, const double *scales, int scaleCount, TyreParams &out);
+void timeEvolution(Slot &slot, double t);
+void calcStandStill(Slot &slot, TyreState &s, const TyreParams &p, double slipSpeed);
+void appel_monorib(const TyreParams &p, TyreState &s, double prevFy, double prevMz, double prevFz, double prevAlpha,
+                   double prevKappa);
+
+// ---- contact -----------------------------------------------------------------------------------
+void calc_monorib(const TyreParams &p, TyreState &s, double prevFy, double prevMz, double prevFz, double prevAlpha,
+                  double prevKappa);
+double residuGlissement(const TyreParams &p, TyreState &s, double x);
+double pression_const(const TyreState &s, double x);
+double pression_poly(const TyreState &s, double x);
+double demi_degre_pression(const TyreParams &p, double l);
+
+struct NleOptions {
+    double tol;
+    int maxIter;
+    double radiusFactor;
+};
+// Residual function of the two-variable solver: writes f from u; jacobianCall 1 during the
+// finite-difference evaluations.
+using NleFunction = void (*)(const double u[2], double f[2], void *context, const NleOptions &opt, int status,
+                             int jacobianCall);
+int nle(NleFunction fn, const NleOptions &opt, void *context, double u[2], int &status);
+
+// ---- sub-models --------------------------------------------------------------------------------
+double loadFactor(const TyreParams &p, const TyreState &s);
+void calc_TeqWLF(const TyreParams &p, TyreState &s, double v);
+void calc_module_cisaillement(const TyreParams &p, double &G, double T, double strain);
+double calc_Ky(const TyreParams &p, const TyreState &s, double h);
+void calc_rigidites_KM(const TyreParams &p, TyreState &s);
+double calc_rigidite_torsion(const TyreParams &p, const TyreState &s, double Fz, double pInfl);
+void calc_rigidites_carcasse(const TyreParams &p, TyreState &s, double Fz, double pInfl, double G);
+double calc_Ly(const TyreParams &p, double x);
+void calc_geometrie_pneu(const TyreParams &p, TyreState &s, double Fz, double pInfl, double prevFy, double gamma,
+                         double v, double alphaGeo);
+double calc_Rroul(const TyreParams &p, const TyreState &s, double Fz, double pInfl, double gamma, double v,
+                  double alphaGeo);
+double beta1(const TyreParams &p, const TyreState &s, double pInfl);
+void calc_coefficients_modele_Nx(const TyreParams &p, TyreState &s, double Fz, double pInfl, double gamma,
+                                 double alpha);
+void calc_mu_krypton(const TyreParams &p, const TyreState &s, double &mu, double alpha, double pressure, double T,
+                     double vSlide);
+void calc_thermique_contact(const TyreParams &p, double &T, double T0, double flux, double t0, double dt);
+void ComputePlysteer(const TyreParams &p, double &angle, double deflection);
+void BIB2IsoW(TyreState &s);
+
+// ---- heat balance, wear, parking torque ----------------------------------------------------------
+void THM_init(int n, double *history, double **profiles, double t, double TCore, double TSurf);
+void thermalNodes(int n, double thickness, double *nodes);
+void calc_pertes(const TyreParams &p, TyreState &s, double E, double T);
+void THM_Solver(const TyreParams &p, int n, const double *history, TyreState &s, double *nodes, double **profiles,
+                double thickness, double *work);
+void calc_energie_glissement(TyreState &s, double dt);
+void calc_usure(const TyreParams &p, TyreState &s, double &thickness);
+void CoupleParking(const TyreParams &p, double &twist, double reference, double distance, double &increment,
+                   double bristles[kNBristles], TyreState &s);
+
+} // namespace vq::korvelo
