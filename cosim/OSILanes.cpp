@@ -310,9 +310,10 @@ void addLane(osi::GroundTruth *gt, tRoad *road, const Section &sec, bool leftSid
     for (int k = 0; k < count; k++, sk += s_dist) {
         if (k == count - 1)
             sk = sec.e;
-        tRoadRouteEvalResult base{};
-        routePoint(RE, sk, 0, base);
+        // The point on the reference line serves only the junction test at the link's end.
         if (sk >= sec.linkEnd) {
+            tRoadRouteEvalResult base{};
+            routePoint(RE, sk, 0, base);
             tRoadGeoEvalResult geo{};
             if (RoadGeoEval(RE_XYZ, nullptr, base.xyz, &geo) != 0)
                 PrintError("Error in RoadGeoEval");
