@@ -1,6 +1,7 @@
 // Speed of the OSI output per cycle: the sensor data of a scene with 50 traffic vehicles in range
 // and 20 lanes (ten each way, one section, a broken double centre line) built, serialised into
-// the buffer handed to the FMUs and released, with the allocations per call.
+// the buffer handed to the FMUs and released, with the allocations per call; for the default range
+// of 300 m (lanes sampled over 600 m of route) and for 100 m.
 #include "DataDict.h"
 #include "EnvRecord.h"
 #include "InfoParam.h"
@@ -38,14 +39,14 @@ std::string roadText()
     return t + "Route.0.Name = Straight\nRoute.0.LinkList:\n\t0 0\n";
 }
 
-// 50 standing cars in the lanes between route s 350 and 650, the ego at 500.
+// 50 standing cars in the lanes between route s 410 and 590, within 100 m of the ego at 500.
 std::string trafficText()
 {
     std::string t = "Traffic.N = 50\n";
     for (int i = 0; i < 50; i++) {
         const std::string p = "Traffic." + std::to_string(i) + ".";
         t += p + "Name = T" + std::to_string(i) + "\n" + p + "ObjectKind = Movable\n" + p + "ObjectClass = Car\n" +
-             p + "Basics.Dimension = 4.2 1.8 1.4\n" + p + "Init.Road = " + std::to_string(350 + 6 * i) + " " +
+             p + "Basics.Dimension = 4.2 1.8 1.4\n" + p + "Init.Road = " + std::to_string(410 + 3.6 * i) + " " +
              std::to_string(-33.25 + 3.5 * (i % 20)) + "\n" + p + "Init.v = 0\n" + p + "Man.N = 1\n" + p +
              "Man.0.Limit = t 100\n" + p + "Man.0.LongDyn = v 0\n";
     }
@@ -98,6 +99,7 @@ void BM_OsiSensorData(benchmark::State &state)
         state.SkipWithError("set-up failed");
         return;
     }
+    radius = (double)state.range(0);
     void *buf = nullptr;
     int size = 0;
     CreateSensorData(&buf, &size);   // the first call warms the lane caches
@@ -112,6 +114,6 @@ void BM_OsiSensorData(benchmark::State &state)
     state.counters["allocs/call"] =
         benchmark::Counter((double)(benchAllocations.load() - allocs) / (double)state.iterations());
 }
-BENCHMARK(BM_OsiSensorData)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_OsiSensorData)->Arg(300)->Arg(100)->Unit(benchmark::kMicrosecond);
 
 } // namespace
