@@ -18,6 +18,7 @@
 #include "Vhcl.h"
 #include "ZafLib.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cstring>
 
@@ -150,7 +151,9 @@ int modelCheckProgress()
     // Written by the start work's model checks: read atomically.
     int total = __atomic_load_n(&Vehicle.ModelCheckWeightSum, __ATOMIC_RELAXED);
     int progress = __atomic_load_n(&Vehicle.ModelCheckProgress, __ATOMIC_RELAXED);
-    return total != 0 ? progress * 100 / total : 0;
+    // A check may add more than the weight table counts for it (a key value the table does not
+    // count): the front end never sees more than 100 %.
+    return total != 0 ? std::min(progress * 100 / total, 100) : 0;
 }
 
 } // namespace

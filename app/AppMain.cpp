@@ -2,6 +2,7 @@
 // order, the first initialisation or the command-line test run, the main loop until shut-down, and
 // the teardown in a fixed order. The exit code tells scripts whether a command-line test run
 // reached its end.
+#include "ADASRP.h"
 #include "App.h"
 
 #include "Brake.h"
@@ -147,6 +148,7 @@ int App_ShutDownSequence(int exitCode)
     App_ShutDown(1);
 
     User_End();
+    ADASRP_StopClient();
     DrivMan_Delete();
     ExtInp_File_Delete();
     TrfLight_Delete();

@@ -109,6 +109,10 @@ int Vhcl_Register(void)
     BrakeHydCU_Register_HydHIL();
     BrakeHydSys_Register_PresDistrib();
     BrakeHydSys_Register_HydESP();
+    Brake_Register_NoBrake();
+    Brake_Register_Overrun();
+    Brake_Register_OverrunFric();
+    BrakeHydSys_Register_TrPresDistrib();
     PTControl_Register_Generic();
     PTControl_Register_Micro();
     PTControl_Register_Parallel_P1();
@@ -184,8 +188,15 @@ int Vhcl_New(void)
         const bool ptFailed = newPowerTrain(vinf);
         PowerTrain_CalcPost(0);
         const bool trailer = trailerPresent() && Trailer_SoftNew() < 0;
+        // The trailers' brakes too: a lag or a pressure filter would go on from the previous run.
+        bool trBrakeFailed = false;
+        if (trailerPresent() && !TrBrakeDisabled) {
+            TrBrake_Delete();
+            trBrakeFailed = TrBrake_New() < 0;
+        }
         Vehicle_CreateInstrMsg(vinf);
-        return -(car ? 2 : 0) - (brakeFailed ? 8 : 0) - (ptFailed ? 16 : 0) - (trailer ? 32 : 0);
+        return -(car ? 2 : 0) - (brakeFailed ? 8 : 0) - (ptFailed ? 16 : 0) - (trailer ? 32 : 0) -
+               (trBrakeFailed ? 64 : 0);
     }
     Vhcl_Delete(0);
     Vehicle.Source = Vehicle.SourceCfg;

@@ -3,6 +3,7 @@
 // and linear-table evaluation, and building a smoothing spline (time per knot). "allocs" counts
 // heap allocations per iteration.
 #include "LatFixture.h"
+#include "LearnFixture.h"
 #include "StepFixture.h"
 #include "SDC.h"
 #include "SDV.h"
@@ -12,6 +13,7 @@
 
 #include "DrvRBuf.h"
 #include "DrvSpline.h"
+#include "DrvThread.h"
 #include "LongDynOpt.h"
 
 #include <benchmark/benchmark.h>
@@ -456,5 +458,96 @@ void BM_LiteStep(benchmark::State &state)
     KVTDrv_EndLod(drv);
 }
 BENCHMARK(BM_LiteStep)->Arg(0)->Arg(1)->Iterations(100000);
+
+
+// A learning run of vehicle limits and controller dynamics on the hand-model car at 1 kHz: every
+// driver step of the procedure from the start to its end (the car's step is not measured).
+// "max_us" is the slowest single call (with "calls_over_10us"), "simulated_s" the simulated time the procedure took,
+// "wall_s" the wall time of the whole run with the car.
+void BM_LearnStep(benchmark::State &state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        MsgCapture quiet;
+        LearnDriver d;
+        d.host.multiThread = 1;   // the jobs on their threads, as in the program
+        if (d.start([](tKVTDrvParam *p) { p->Learn.VehicleLimits = p->Learn.ControllerDyn = 1; }) != 0) {
+            state.SkipWithError("driver did not start");
+            return;
+        }
+        const long before = benchAllocations.load();
+        const auto w0 = std::chrono::steady_clock::now();
+        double total = 0.0, worst = 0.0;
+        long calls = 0, over = 0;
+        int rc = 0;
+        while (rc == 0 && d.t < 3000.0) {
+            d.t += d.dt;
+            d.sense();
+            d.drv->AcceptedIn = 1;
+            const auto t0 = std::chrono::steady_clock::now();
+            rc = KVTDrv_Eval(d.drv);
+            const double us = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count();
+            total += us;
+            worst = std::max(worst, us);
+            over += us > 10.0;
+            calls++;
+            d.drv->StWhlAng = d.drv->StWhlAngOut;
+            d.drv->StWhlAngVel = d.drv->StWhlAngVelOut;
+            d.drv->StWhlAngAcc = d.drv->StWhlAngAccOut;
+            d.drv->GasMan = d.drv->Gas;
+            d.drv->BrakeMan = d.drv->Brake;
+            d.drv->ClutchMan = d.drv->Clutch;
+            d.drv->GearNoMan = d.drv->GearNo;
+            d.car.step(d.drv->Gas, d.drv->Brake, d.drv->Clutch, (int)d.drv->GearNo, d.drv->StWhlAngOut, d.dt);
+        }
+        state.counters["us_per_call"] = total / (double)calls;
+        state.counters["max_us"] = worst;
+        state.counters["calls_over_10us"] = (double)over;   // on a busy machine: preemption
+        state.counters["simulated_s"] = d.t;
+        state.counters["final_phase"] = d.rec()->LearnPhase;
+        state.counters["allocs_per_call"] = (double)(benchAllocations.load() - before) / (double)calls;
+        state.counters["wall_s"] = std::chrono::duration<double>(std::chrono::steady_clock::now() - w0).count();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_LearnStep)->Iterations(1)->Unit(benchmark::kSecond);
+
+// The aero job of a learning run: new limit curves from the working table the hand-model car's
+// run up to its maximum speed filled (the job's work without its thread), over all its rows.
+void BM_LearnAero(benchmark::State &state)
+{
+    MsgCapture quiet;
+    LearnDriver d;
+    d.dt = 0.004;
+    if (d.start([](tKVTDrvParam *p) { p->Learn.VehicleLimits = 1; }) != 0) {
+        state.SkipWithError("driver did not start");
+        return;
+    }
+    d.runUntil(1500, [&]() { return d.rec()->LearnPhase == 200; });
+    for (int k = 0; k < 10000; k++) {   // the jobs started on the way have ended
+        bool idle = true;
+        for (int j = 0; j < DrvTh_N; j++)
+            idle = idle && DrvTh_GetStatus(d.rec(), j) != DrvTh_Running;
+        if (idle)
+            break;
+        d.step();
+    }
+    tKVTDrv *r = d.rec();
+    if (r->LearnPhase != 200 || r->LongDyn.nTable < 2) {
+        state.SkipWithError("the learning did not reach the braking's end");
+        return;
+    }
+    const long before = benchAllocations.load();
+    for (auto _ : state) {
+        r->Opt.SubMode = (int)state.range(0);
+        r->Opt.iRowMin = 0;
+        r->Opt.iRowMax = r->LongDyn.nTable - 1;
+        LearnAero(r);
+    }
+    allocsPerIteration(state, before);
+    state.counters["rows"] = r->LongDyn.nTable;
+}
+// The maneuver whose column is rebuilt: 1 accelerating, 2 braking, 3 cornering.
+BENCHMARK(BM_LearnAero)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond);
 
 } // namespace

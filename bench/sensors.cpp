@@ -1,8 +1,11 @@
 // Speed of the environment sensors per update: the road sensor along the route with its lanes,
 // the line sensor on a marked road (updated every cycle), the traffic sign sensor among 10,000
 // signs, ten free-space sensors round the car among 100 parked traffic objects, each on a vehicle
-// driving at 30 m/s (1 kHz cycle), and one fix of the GNSS receiver from seven satellites.
+// driving at 30 m/s (1 kHz cycle), one fix of the GNSS receiver from seven satellites, and the
+// object sensor and the radar among 50 cars ahead.
 #include "FSpaceSensor.h"
+#include "ObjectSensor.h"
+#include "RadarSensor.h"
 #include "GNavSensor.h"
 #include "LineSensor.h"
 #include "RoadSensor.h"
@@ -224,5 +227,88 @@ void BM_GNavFix(benchmark::State &state)
     SimCore.AppDir = SimCore.DataDir = nullptr;
 }
 BENCHMARK(BM_GNavFix);
+
+
+// 50 cars in three lanes ahead of the sensors within 150 m, 8.4 m apart in each lane, as RCS cars.
+tInfos *fiftyCars(World &w)
+{
+    std::string traffic = "#INFOFILE1.1 - Do not remove this line!\nTraffic.N = 50\n";
+    for (int k = 0; k < 50; k++) {
+        const std::string p = "Traffic." + std::to_string(k) + ".";
+        traffic += p + "Init.Road = " + std::to_string(110 + 2.8 * k) + " " + std::to_string(-3.5 * (k % 3 - 1) - 1.75) +
+                   "\n" + p + "Route = Straight 0\n" + p + "Basics.Dimension = 4.5 1.8 1.5\n" + p + "RCSClass = RCS_Car\n";
+    }
+    tInfos *testRun = InfoNew();
+    InfoReadMem(nullptr, testRun, traffic.c_str(), traffic.size());
+    Traffic_Init();
+    Traffic_New(testRun, Env.Road);
+    SimCore.VehicleInf = w.vehicle;
+    w.frame.v_0[0] = 30;
+    return testRun;
+}
+
+// Standing at s = 100 (driving at 30 m/s by its frame's speed), so that every update sees the cars.
+template <class Calc> void runInPlace(benchmark::State &state, World &w, Calc calc)
+{
+    run(state, w, [&] {
+        Vehicle.sRoad = 100;
+        Vehicle.Fr1.t_0[0] = w.frame.t_0[0] = 100;
+        calc();
+    });
+}
+
+// One object sensor with lane tracking and nearest points, updated every cycle (the driver's own
+// two are switched off).
+void BM_ObjectSensor50Objects(benchmark::State &state)
+{
+    World w(false);
+    tInfos *testRun = fiftyCars(w);
+    w.keys("Sensor.Object.N = 1\nSensor.Object.0.name = OS00\nSensor.Object.0.pos = 3.5 0 0.5\n"
+           "Sensor.Object.0.rot = 0 0 0\nSensor.Object.0.range = 200\nSensor.Object.0.alpha = 60\n"
+           "Sensor.Object.0.theta = 20\nSensor.Object.0.tracking = LaneTracking\nSensor.Object.0.UpdRate = 1000\n");
+    ObjectSensor_Init();
+    ObjectSensor_New();
+    ObjectSensor_Disable(ObjectSensor_FindIndexForName("Driver_FRWD"));
+    ObjectSensor_Disable(ObjectSensor_FindIndexForName("Driver_OTR"));
+    runInPlace(state, w, [] { ObjectSensor_Calc(0.001); });
+    int detected = 0;
+    for (int k = 0; k < Traffic.nObjs; k++)
+        detected += ObjectSensor_GetObject(0, k)->dtct;
+    state.counters["detected"] = detected;
+    state.counters["target"] = ObjectSensor[0].relvTgtObjId;
+    ObjectSensor_Cleanup();
+    Traffic_Cleanup();
+    InfoDelete(testRun);
+    SimCore.VehicleInf = nullptr;
+}
+BENCHMARK(BM_ObjectSensor50Objects);
+
+// One radar computing and publishing its list every cycle (cycle time 1 ms) with the fixture's
+// RCS and gain maps.
+void BM_Radar50Objects(benchmark::State &state)
+{
+    World w(false);
+    std::string dataDir = std::string(VQ_TEST_DATA_DIR) + "/sensors";
+    SimCore.DataDir = dataDir.data();
+    Env.Temperature = 293.15;
+    Env.VisRangeInFog = 1000;
+    tInfos *testRun = fiftyCars(w);
+    w.keys("Sensor.Radar.N = 1\nSensor.Radar.Seed = 1\nSensor.Radar.0.name = RD00\nSensor.Radar.0.pos = 3.5 0 0.5\n"
+           "Sensor.Radar.0.rot = 0 0 0\nSensor.Radar.0.GainFName = RadarGain\nSensor.Radar.0.CycleTime = 1\n"
+           "Sensor.Radar.0.TransmitPower = 60\n");
+    RadarSensor_Init();
+    if (RadarSensor_New() != 0) {
+        state.SkipWithError("radar start failed");
+        return;
+    }
+    runInPlace(state, w, [] { RadarSensor_Calc(0.001); });
+    state.counters["objects"] = RadarSensor[0].OLGlob->nObj;
+    RadarSensor_CleanUp();
+    Traffic_Cleanup();
+    InfoDelete(testRun);
+    SimCore.VehicleInf = nullptr;
+    SimCore.DataDir = nullptr;
+}
+BENCHMARK(BM_Radar50Objects);
 
 } // namespace

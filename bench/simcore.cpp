@@ -3,7 +3,9 @@
 // command-line run), started and stepped as the program does it. Reports the wall time of the
 // simulation and the microseconds per cycle, once without result storage, once storing the core
 // quantities every cycle and every 20 cycles (the default "DStore.dtFile"), and once storing the
-// example project's seven quantities every cycle.
+// example project's seven quantities every cycle; then the example's Compact (Magic Formula 6.1
+// tires, mapped engine, five-speed gearbox) on its circuit under SteerControl and VelControl for
+// 20 s, whose cycles must allocate nothing.
 #include "App.h"
 #include "SimCorePriv.h"
 
@@ -51,6 +53,15 @@ struct Core {
         fs::create_directories(project / "Data/Vehicle");
         fs::copy_file(example / "Vehicle/DemoCar", project / "Data/Vehicle/Car");
         fs::copy(example / "Tire", project / "Data/Tire", fs::copy_options::recursive);
+        fs::copy_file(example / "Vehicle/Compact", project / "Data/Vehicle/Compact");
+        fs::create_directories(project / "Data/Road");
+        fs::copy_file(example / "Road/Circuit.rd6", project / "Data/Road/Circuit.rd6");
+        write(project / "Data/TestRun/CompactDrive",
+              "FileIdent = Velmotra-TestRun 6\nVehicle = Compact\nRoad.FName = Circuit.rd6\n"
+              "Road.VhclRoute = Circuit\nRoad.VhclStartPos = 0 0 0\nDrivMan.Init.Velocity = 50\n"
+              "DrivMan.Init.GearNo = 3\nDrivMan.nDMan = 2\n"
+              "DrivMan.0.TimeLimit = 10\nDrivMan.0.LatDyn = SteerControl 0 1.5\nDrivMan.0.LongDyn = VelControl 60\n"
+              "DrivMan.1.TimeLimit = 10\nDrivMan.1.LatDyn = SteerControl 0 1.5\nDrivMan.1.LongDyn = VelControl 40\n");
         for (const char *name : {"Bench", "BenchStoreAll", "BenchStoreDefault", "BenchStore7"}) {
             std::string keys = "FileIdent = Velmotra-TestRun 6\nVehicle = Car\nDrivMan.nDMan = 1\n"
                                "DrivMan.0.TimeLimit = 100\nDrivMan.0.LatDyn = Step 0\n"
@@ -147,10 +158,12 @@ void BM_StandingCarRun_NoStorage(benchmark::State &state) { runOnce(state, "Benc
 void BM_StandingCarRun_StoreCoreQuantsEveryCycle(benchmark::State &state) { runOnce(state, "BenchStoreAll", true); }
 void BM_StandingCarRun_StoreCoreQuantsEvery20Cycles(benchmark::State &state) { runOnce(state, "BenchStoreDefault", true); }
 void BM_StandingCarRun_Store7QuantsEveryCycle(benchmark::State &state) { runOnce(state, "BenchStore7", true); }
+void BM_CompactClosedLoopDrive(benchmark::State &state) { runOnce(state, "CompactDrive", false); }
 
 BENCHMARK(BM_StandingCarRun_NoStorage)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StandingCarRun_StoreCoreQuantsEveryCycle)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StandingCarRun_StoreCoreQuantsEvery20Cycles)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StandingCarRun_Store7QuantsEveryCycle)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CompactClosedLoopDrive)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -1,6 +1,7 @@
 // Tire evaluation as the tire shell calls it every step: the kind's Calc on a tire interface record
 // whose slips wander a little from step to step, as they do while driving. MF 6.1 with combined
-// slip and turn slip (with and without relaxation) and RTTire with linear maps.
+// slip and turn slip (with and without relaxation), alone and a car's four tires in one call (the
+// time given per tire), and RTTire with linear maps.
 #include "Tire.h"
 
 #include "LinMap2D.h"
@@ -80,6 +81,57 @@ void BM_MF61CombinedTurnSlip(benchmark::State &state)
     InfoDelete(inf);
 }
 BENCHMARK(BM_MF61CombinedTurnSlip)->Arg(5)->Arg(15);   // USE_MODE: without and with relaxation
+
+// The four tires of a car (front left, front right, rear left, rear right) stepped together, each
+// at its own slips, as the tire shell steps them; "per_tire" is the time of one tire's evaluation.
+void BM_MF61CombinedTurnSlip4(benchmark::State &state)
+{
+    const std::string text = "FileIdent = Velmotra-Tire-MF61 1\nAdamsPropertyFile = mf61_b.tir\nModel.USE_MODE = "
+                           + std::to_string(state.range(0)) + "\n";
+    tInfos *inf[4];
+    void *t[4];
+    tTireIF IF[4];
+    tTireIF *ifs[4];
+    for (int i = 0; i < 4; ++i) {
+        inf[i] = params(text);   // a kind's New writes into its parameters
+        t[i] = MagicFormula_New_61(inf[i], VQ_TIRE_DATA_DIR, i, i % 2 == 0 ? 0 : 1, 0);
+        if (t[i] == nullptr) {
+            state.SkipWithError("MF61 tire not created");
+            for (int k = 0; k < i; ++k)
+                MagicFormula_Delete(t[k]);
+            for (int k = 0; k <= i; ++k)
+                InfoDelete(inf[k]);
+            return;
+        }
+        IF[i] = drivingState(static_cast<const tTireHead *>(t[i])->KinRollRadius);
+        ifs[i] = &IF[i];
+    }
+    const double r = static_cast<const tTireHead *>(t[0])->KinRollRadius;
+    double phase = 0;
+    const long before = benchAllocations.load();
+    for (auto _ : state) {
+        phase += 0.01;
+        if (phase > 6.283)
+            phase = 0;
+        for (int i = 0; i < 4; ++i) {
+            const double s = std::sin(phase + 0.4 * i);
+            IF[i].P_v0_W[1] = (i < 2 ? 2 : 1.5) * s;
+            IF[i].Rim_rotv = (20 + 1.5 * s) / r;
+            IF[i].Frc_W[2] = i < 2 ? 4200 : 3400;
+        }
+        MagicFormula_CalcN(t, ifs, 4, 0.001);
+        benchmark::DoNotOptimize(IF[3].Trq_W[2]);
+    }
+    const long allocs = benchAllocations.load() - before;   // before the counters' own allocations
+    state.counters["per_tire"] = benchmark::Counter(4.0 * double(state.iterations()),
+                                                    benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["allocs/eval"] = benchmark::Counter(double(allocs) / (4.0 * double(state.iterations())));
+    for (int i = 0; i < 4; ++i) {
+        MagicFormula_Delete(t[i]);
+        InfoDelete(inf[i]);
+    }
+}
+BENCHMARK(BM_MF61CombinedTurnSlip4)->Arg(5)->Arg(15);
 
 // A characteristic file of five linear maps (load x slip, 6 x 41 points) in a scratch directory.
 std::string writeRTFile()

@@ -1,11 +1,12 @@
 // The trailer behind the built-in car: the default car on four Dummy tires on a straight road
 // towing the two-axle semitrailer of the tests (four Dummy tires), both settled in their static
 // equilibrium; built as bench_trailer_compact, the example's Compact (Magic Formula tires, engine,
-// gearbox, hydraulic brake) rolling at 72 km/h towing the same trailer on the Compact's tires. One
-// trailer step (Trailer_Calc), the car's step alone and with the trailer's, the vehicle's whole
+// gearbox, hydraulic brake) rolling at 72 km/h towing the same trailer on the Compact's tires; built
+// as bench_trailer_drawbar3, the default car towing the three-axle drawbar trailer of the tests.
+// One trailer step (Trailer_Calc), the car's step alone and with the trailer's, the vehicle's whole
 // step (car, brakes, powertrain, power flow) with and without the trailer, the trailer's body
-// equations alone, and the trailer's whole static equilibrium. Each reports its heap allocations
-// per step, which must be 0.
+// equations alone, the trailer's whole static equilibrium, and the joint start of car and trailer
+// from their separate equilibria. Each step reports its heap allocations per step, which must be 0.
 #include "Car.h"
 #include "CarRecord.h"
 #include "DataDict.h"
@@ -24,6 +25,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -31,6 +33,36 @@
 namespace {
 
 int quiet(int, const char *, int) { return 1; }   // no Zaf server here: its refusals are expected
+
+#ifndef VQ_BENCH_TRAILER
+#define VQ_BENCH_TRAILER "Semi2Axle"
+#endif
+
+// What the joint start changes: car and trailer as their separate equilibria left them.
+struct Snapshot {
+    tcar car;
+    tCar Car;
+    tVehicle Vehicle;
+    tTrailerModel trailer;
+    tTrailer Trailer;
+    void take()
+    {
+        memcpy(static_cast<void *>(&this->car), &::car, sizeof ::car);
+        memcpy(static_cast<void *>(&this->Car), &::Car, sizeof ::Car);
+        memcpy(static_cast<void *>(&this->Vehicle), &::Vehicle, sizeof ::Vehicle);
+        memcpy(static_cast<void *>(&this->trailer), &::trailer, sizeof ::trailer);
+        memcpy(static_cast<void *>(&this->Trailer), &::Trailer, sizeof ::Trailer);
+    }
+    void restore() const
+    {
+        memcpy(static_cast<void *>(&::car), &this->car, sizeof ::car);
+        memcpy(static_cast<void *>(&::Car), &this->Car, sizeof ::Car);
+        memcpy(static_cast<void *>(&::Vehicle), &this->Vehicle, sizeof ::Vehicle);
+        memcpy(static_cast<void *>(&::trailer), &this->trailer, sizeof ::trailer);
+        memcpy(static_cast<void *>(&::Trailer), &this->Trailer, sizeof ::Trailer);
+    }
+};
+Snapshot separate;
 
 struct Setup {
     bool ok = false;
@@ -66,7 +98,7 @@ struct Setup {
             return;
         SimCore.VehicleInf = InfoNew();
         SimCore.TrailerInf = InfoNew();
-        if (InfoRead(nullptr, SimCore.TrailerInf, (std::string(VQ_TEST_DATA_DIR) + "/vehicle/trailer/Semi2Axle").c_str()) != 0)
+        if (InfoRead(nullptr, SimCore.TrailerInf, (std::string(VQ_TEST_DATA_DIR) + "/vehicle/trailer/" VQ_BENCH_TRAILER).c_str()) != 0)
             return;
 #ifdef VQ_BENCH_COMPACT
         if (InfoRead(nullptr, SimCore.VehicleInf, VQ_EXAMPLES_DIR "/QuickStart/Data/Vehicle/Compact") != 0)
@@ -88,7 +120,9 @@ struct Setup {
         DrivMan.Init.Velocity = speed;
         DrivMan.Init.GearNo = 4;
         DrivMan.Init.sRoad = 20;
-        ok = Vhcl_StaticCond_Calc() == 0 && Trailer.SimPhase == SP_Sim;
+        ok = Car_StaticCond_Calc() == 0 && Trailer_StaticCond_Calc() == 0;
+        separate.take();
+        ok = ok && CarAndTrailer_StaticCond_Calc() == 0 && Trailer.SimPhase == SP_Sim;
         SimCore.State = SCState_Simulate;
         for (int i = 0; ok && i < 2000; i++)   // settled on their springs
             ok = Vhcl_Calc(0.001) == 0;
@@ -117,7 +151,8 @@ void BM_TrailerStep(benchmark::State &state)
     for (auto _ : state)
         benchmark::DoNotOptimize(Trailer_Calc(0.001));
     perStep(state, before);
-    state.SetLabel("target <= 3 us");
+    const bool drawbar3 = strcmp(VQ_BENCH_TRAILER, "Drawbar3Axle") == 0;
+    state.SetLabel(drawbar3 ? "target <= 4 us" : "target <= 3 us");
 }
 BENCHMARK(BM_TrailerStep);
 
@@ -195,5 +230,25 @@ void BM_TrailerStaticEquilibrium(benchmark::State &state)
     SimCore.State = SCState_Simulate;
 }
 BENCHMARK(BM_TrailerStaticEquilibrium)->Unit(benchmark::kMillisecond);
+
+// From the separate equilibria of car and trailer to their joint one (a drawbar trailer has none).
+void BM_CarAndTrailerJointStart(benchmark::State &state)
+{
+    if (!ready(state))
+        return;
+    static Snapshot running;
+    running.take();
+    SimCore.State = SCState_Start;
+    for (auto _ : state) {
+        state.PauseTiming();
+        separate.restore();
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(CarAndTrailer_StaticCond_Calc());
+    }
+    running.restore();
+    SimCore.State = SCState_Simulate;
+    state.SetLabel("target <= 100 ms");
+}
+BENCHMARK(BM_CarAndTrailerJointStart)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -421,6 +421,20 @@ bool trackWidths()
 
 } // namespace
 
+namespace {
+
+// The parts the body sums of the last step were formed of, and those sums (see car_calc_Body1Bodies).
+struct BodySums {
+    tBdy parts[14];
+    bool used[14];
+    tBdy sums[7];
+    int nW;
+    bool valid;
+};
+BodySums lastBodySums;
+
+} // namespace
+
 extern "C" {
 
 int car_CarFlex_iGetSpringMap(tInfos *vhcl, const char *key, tLinMap **map)
@@ -467,6 +481,29 @@ int car_CarFlex_iGetSpringMap(tInfos *vhcl, const char *key, tLinMap **map)
 void car_calc_Body1Bodies(void)
 {
     tCarBodyPart &A = car.A, &B = car.B;
+    const int nW = wheelCount();
+    // The sums change only when a part's mass or load changes, which is seldom: a step whose parts
+    // and sums are as the last step left them keeps the sums.
+    const tBdy *parts[] = {&A.ConBody1Frozen, &A.Load, car.Cab.InUse ? &car.Cab.Load : nullptr,
+                           &B.ConBody1Frozen, &B.Load, car.Plf.InUse ? &car.Plf.Load : nullptr,
+                           nW > 0 ? &car.pSuspMod[0]->WCBdy : nullptr, nW > 1 ? &car.pSuspMod[1]->WCBdy : nullptr,
+                           nW > 2 ? &car.pSuspMod[2]->WCBdy : nullptr, nW > 3 ? &car.pSuspMod[3]->WCBdy : nullptr,
+                           nW > 4 ? &car.pSuspMod[4]->WCBdy : nullptr, nW > 5 ? &car.pSuspMod[5]->WCBdy : nullptr,
+                           nW > 6 ? &car.pSuspMod[6]->WCBdy : nullptr, nW > 7 ? &car.pSuspMod[7]->WCBdy : nullptr};
+    const tBdy *sums[] = {&A.ConBody1, &B.ConBody1, &car.ConBody1, &car.ConBody1Frozen,
+                          &A.GenBody1, &B.GenBody1, &car.GenBody1};
+    static_assert(sizeof(BodySums::parts) / sizeof(tBdy) == sizeof parts / sizeof parts[0]);
+    static_assert(sizeof(BodySums::sums) / sizeof(tBdy) == sizeof sums / sizeof sums[0]);
+    BodySums &last = lastBodySums;
+    bool same = last.valid && last.nW == nW;
+    for (size_t i = 0; same && i < sizeof parts / sizeof parts[0]; i++)
+        same = (parts[i] == nullptr) == !last.used[i]
+            && (parts[i] == nullptr || std::memcmp(parts[i], &last.parts[i], sizeof(tBdy)) == 0);
+    for (size_t i = 0; same && i < sizeof sums / sizeof sums[0]; i++)
+        same = std::memcmp(sums[i], &last.sums[i], sizeof(tBdy)) == 0;
+    if (same)
+        return;
+
     Bdy_Copy(&A.ConBody1, &A.ConBody1Frozen);
     Bdy_Add(&A.ConBody1, &A.Load);
     if (car.Cab.InUse)
@@ -479,7 +516,6 @@ void car_calc_Body1Bodies(void)
     Bdy_Add(&car.ConBody1, &B.ConBody1);
     Bdy_Copy(&car.ConBody1Frozen, &A.ConBody1Frozen);
     Bdy_Add(&car.ConBody1Frozen, &B.ConBody1Frozen);
-    const int nW = wheelCount();
     Bdy_Copy(&A.GenBody1, &A.ConBody1);
     for (int i = 0; i < nW && i < 2; i++)
         Bdy_Add(&A.GenBody1, &car.pSuspMod[i]->WCBdy);
@@ -488,6 +524,16 @@ void car_calc_Body1Bodies(void)
         Bdy_Add(&B.GenBody1, &car.pSuspMod[i]->WCBdy);
     Bdy_Copy(&car.GenBody1, &A.GenBody1);
     Bdy_Add(&car.GenBody1, &B.GenBody1);
+
+    for (size_t i = 0; i < sizeof parts / sizeof parts[0]; i++) {
+        last.used[i] = parts[i] != nullptr;
+        if (parts[i] != nullptr)
+            last.parts[i] = *parts[i];
+    }
+    for (size_t i = 0; i < sizeof sums / sizeof sums[0]; i++)
+        last.sums[i] = *sums[i];
+    last.nW = nW;
+    last.valid = true;
 }
 
 int car_New_A(tInfos *vhcl)

@@ -6,6 +6,7 @@
 
 #include "DataDict.h"
 #include "Env.h"
+#include "FastMath.h"
 #include "GeoConv.h"
 #include "RoadSensorLanes.h"
 #include "VhclModel.h"
@@ -47,10 +48,10 @@ void bodyAgainstFrX(tCarBodyPart &p, const tBdyFrame &body)
     const tCarFrame &X = car.FrX;
     const double bx[3] = {body.Tr2Fr0[0][0], body.Tr2Fr0[1][0], body.Tr2Fr0[2][0]};
     const double by[3] = {body.Tr2Fr0[0][1], body.Tr2Fr0[1][1], body.Tr2Fr0[2][1]};
-    p.Pitch_X = std::acos(clampUnit(dot(X.ex, bx)));
+    p.Pitch_X = vq::num::fastAcos(clampUnit(dot(X.ex, bx)));
     if (dot(X.ez, bx) >= 0)
         p.Pitch_X = -p.Pitch_X;
-    p.Roll_X = std::acos(clampUnit(dot(X.ey, by)));
+    p.Roll_X = vq::num::fastAcos(clampUnit(dot(X.ey, by)));
     if (dot(X.ez, by) < 0)
         p.Roll_X = -p.Roll_X;
     double d[3];
@@ -75,8 +76,8 @@ void routeFrame(tCarRoadFrame &f, const double tangent[3], const double lateral[
         dir[1] /= len;
     }
     f.DevAng = CalcDeviationAngle(dir, Car.Yaw);
-    f.LongSlope = std::atan(slope);
-    f.LatSlope = std::atan(camber);
+    f.LongSlope = vq::num::fastAtan(slope);
+    f.LatSlope = vq::num::fastAtan(camber);
     if (car.RoadSensor.WithCurveXY)
         f.CurveXY = curveXY;
 }
@@ -148,8 +149,8 @@ void Vhcl_Frames_FrH_Calc(void)
 {
     tCarFrame &H = car.FrH;
     copy3(H.t_0, car.FrX.t_0);
-    double s, c;
-    vq::vec3::sinCos(car.Fr1.r_zyx[2], s, c);
+    const vq::num::SinCos sc = vq::num::fastSinCos(car.Fr1.r_zyx[2]);
+    const double s = sc.sin, c = sc.cos;
     const double ex[3] = {c, s, 0}, ey[3] = {-s, c, 0}, ez[3] = {0, 0, 1};
     copy3(H.ex, ex);
     copy3(H.ey, ey);

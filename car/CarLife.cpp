@@ -14,7 +14,9 @@
 #include "PathUtils.h"
 #include "SimCore.h"
 #include "Steering.h"
+#include "SuspFMU.h"
 #include "TireShell.h"
+#include "VehicleFMU.h"
 #include "VhclMV.h"
 #include "VhclModel.h"
 
@@ -294,6 +296,17 @@ int Car_Init(void)
     memset(&Car, 0, sizeof Car);
     car_Reset();
     Steering_Init();
+    Aero_Register_FMU();
+    SuspExtFrcs_Register_FMU();
+    SuspEF_Spring_Register_FMU();
+    SuspEF_Damper_Register_FMU();
+    SuspEF_Buffer_Register_FMU();
+    SuspEF_Stabi_Register_FMU();
+    // An FMU may replace an axle's kinematics only when asked for at program start.
+    if (getenv("SUSPKNCFMU") != nullptr)
+        SuspKnC_Register_FMU();
+    TireCPI_Register_FMU();
+    TireCPMod_Register_FMU();
     return 0;
 }
 

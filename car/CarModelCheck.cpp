@@ -5,6 +5,7 @@
 // conditions the characteristics in equilibrium follow.
 #include "StartCond.h"
 #include "StartCondPriv.h"
+#include "CarMCPriv.h"
 
 #include "../car/CarPriv.h"
 #include "DataDict.h"
@@ -26,11 +27,60 @@
 
 using namespace vq::carmodel;
 
-namespace {
+namespace vq::carmodel::mc {
 
+namespace {
 // The car as the checks found it; every check leaves it so.
 std::unique_ptr<tcar> VhclSave;
+} // namespace
+
 int LogVariationKin, LogVariationFrc;
+double StartPos[3];
+
+tcar *savedCar()
+{
+    return VhclSave.get();
+}
+
+void restoreCar()
+{
+    if (VhclSave != nullptr)
+        car = *VhclSave;
+}
+
+CheckFrame::CheckFrame() : phase_(Car.SimPhase), nError_(LogGetErrorCount()), simState_((int)SimCore.State)
+{
+    car_SimPhase_Set(SP_Sim);
+}
+
+CheckFrame::~CheckFrame()
+{
+    car_SimPhase_Set((int)phase_);
+}
+
+bool CheckFrame::errorLogged() const
+{
+    return LogGetErrorCount() != nError_;
+}
+
+bool CheckFrame::stopRequested() const
+{
+    const int state = (int)__atomic_load_n(&SimCore.State, __ATOMIC_ACQUIRE);
+    const int next = SimCore_State_Next();
+    return state != simState_ || (next >= SCState_End && next <= SCState_ShutDown);
+}
+
+void CheckFrame::done(int weight)
+{
+    ModelCheck_IncrProgress(weight);
+    restoreCar();
+}
+
+} // namespace vq::carmodel::mc
+
+using namespace vq::carmodel::mc;
+
+namespace {
 
 void readLogFlags()
 {
@@ -38,17 +88,6 @@ void readLogFlags()
     const bool all = !v.empty() && v[0] == '*';
     LogVariationKin = all || v.find("VariationKin") != std::string::npos;
     LogVariationFrc = all || v.find("VariationFrc") != std::string::npos;
-}
-
-// The steering's outputs, from the wheel angle through the right rack's state; its configuration
-// and steering mode stay.
-void clearSteeringOutputs()
-{
-    Steering.WhlAng = Steering.WhlAngVel = Steering.WhlAngAcc = Steering.WhlTrq = Steering.WhlTrqStatic = 0;
-    Steering.AssistFrc = Steering.AssistTrqCol = Steering.AssistTrqPin = 0;
-    Steering.AssistFrc_Ext = Steering.AssistTrqCol_Ext = Steering.AssistTrqPin_Ext = 0;
-    Steering.L = tSteering_Side{};
-    Steering.R = tSteering_Side{};
 }
 
 double meanRack()
@@ -60,7 +99,7 @@ double meanRack()
 // suspension sweeps steer through it.
 bool rackMoves()
 {
-    clearSteeringOutputs();
+    Steering_ClearOutputs(0);
     VehicleControl.Steering.Ang = 0;
     DrivMan.SteerBy = 1;
     Steering_Calc(0);
@@ -70,15 +109,14 @@ bool rackMoves()
     const double turned = meanRack();
     VehicleControl.Steering.Ang = 0;
     Steering_Calc(0);
-    clearSteeringOutputs();
+    Steering_ClearOutputs(0);
     return std::fabs(turned - straight) >= 1e-6;
 }
 
 // Puts the car back and ends the sequence; the parameters are written only after success.
 int finish(tInfos *mc, bool ok)
 {
-    if (VhclSave != nullptr)
-        memcpy(&car, VhclSave.get(), sizeof car);
+    restoreCar();
     Vehicle.Ignition = 0;
     Steering_ModelCheck_BeforePre(mc);
     if (ok) {
@@ -99,6 +137,7 @@ int Car_ModelCheck_BeforePre(tInfos *mc)
     double pos[3], ex[3], ey[3], ez[3];
     if (GetStartPos("ModelCheck: ", pos, ex, ey, ez, 0, 0) < 0)
         return -1;
+    copy3(StartPos, pos);
     tBdyFrame &F = car.Fr1;
     Frame2FreiZYX(ex, ey, &F.r_zyx[0], &F.r_zyx[1], &F.r_zyx[2]);
     const unsigned phase = Car.SimPhase;
@@ -106,8 +145,7 @@ int Car_ModelCheck_BeforePre(tInfos *mc)
     Car_Calc(0.001);
     car_SimPhase_Set((int)phase);
 
-    VhclSave = std::make_unique<tcar>();
-    memcpy(VhclSave.get(), &car, sizeof car);
+    VhclSave = std::make_unique<tcar>(car);
     readLogFlags();
     Vehicle.Ignition = 1;
 
@@ -123,6 +161,11 @@ int Car_ModelCheck_BeforePre(tInfos *mc)
         LogErrF(EC_General, "ModelCheck KnC: None steering rack motion");
         OutQuant_End();
         return finish(mc, false);
+    }
+    // The checks in their order; the first failure ends the sequence, "off" (1) goes on.
+    for (int (*check)(tInfos *) : {DoMC_SuspKnC, DoMC_Aerodynamics, DoMC_EngineTorque, DoMC_Tire, DoMC_SuspForceEl}) {
+        if (check(mc) < 0)
+            return finish(mc, false);
     }
     return finish(mc, true);
 }

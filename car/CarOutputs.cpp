@@ -3,8 +3,9 @@
 // in Car and in the vehicle record, with the derived driving-dynamics signals.
 #include "CarPriv.h"
 
-#include "GeoConv.h"
 #include "Env.h"
+#include "FastMath.h"
+#include "GeoConv.h"
 #include "SimCore.h"
 #include "Steering.h"
 #include "Trailer.h"
@@ -62,7 +63,7 @@ double axleRoll(const double d[3], const double ey[3])
     if (len == 0)
         return 0;
     const double u[3] = {d[0] / len, d[1] / len, d[2] / len};
-    const double ang = std::acos(clampUnit(dot(u, ey)));
+    const double ang = vq::num::fastAcos(clampUnit(dot(u, ey)));
     const double ex[3] = {car.FrX.Tr2Fr0[0][0], car.FrX.Tr2Fr0[1][0], car.FrX.Tr2Fr0[2][0]};
     double c[3];
     cross(ex, u, c);
@@ -348,7 +349,7 @@ void Car_UpdateOutputs(void)
 
     const double previous = Car.Con.SideSlipAngle;
     if (Car.Con.vHori > 1.0) {
-        const double beta = std::atan2(car.FrH_v[1], car.FrH_v[0]);
+        const double beta = vq::num::fastAtan2(car.FrH_v[1], car.FrH_v[0]);
         Car.Con.SideSlipAngle = beta;
         Car.Con.SideSlipAngle2 = beta < 0 ? beta + 2 * M_PI : beta;
     } else {

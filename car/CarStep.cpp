@@ -35,6 +35,27 @@ void vq::carmodel::stepTires(void (*step)(tSuspMod *, tTire *, tRoad *, double),
 
 namespace {
 
+// Tire_CalcPost of every tire in one call, so a kind steps the car's tires side by side.
+void stepTiresPost(double dt)
+{
+    tSuspMod *mod[16];
+    tTire *tire[16];
+    int n = 0;
+    for (int i = 0; i < wheelCount(); i++) {
+        mod[n] = car.pSuspMod[i];
+        tire[n++] = car.pTire[i];
+        if (hasTwin(i)) {
+            mod[n] = car.pSuspMod[i];
+            tire[n++] = car.pTwinTire[i];
+        }
+    }
+    Tire_CalcPostN(mod, tire, n, dt);
+}
+
+} // namespace
+
+namespace {
+
 void flexJoint()
 {
     auto &f = car.Flex;
@@ -540,7 +561,7 @@ int Car_Calc(double dt)
     if (phase == SP_Sim)
         jacks(dt);
     virtualForces();
-    stepTires(Tire_CalcPost, dt);
+    stepTiresPost(dt);
     Car_Susp_GenFrcs_Calc(dt);
     car_Trailer2car();
     car_Loads2car();

@@ -37,6 +37,12 @@ function(vq_add_library name)
     return()
   endif()
   add_library(${name} STATIC ${ARG_SOURCES})
+  # The folder libraries go into programs only, never into a shared object: compiled as for a
+  # program (PIE) rather than for a shared object (PIC), a function's calls within its own file
+  # may be inlined and globals are reached without the offset table (about 2 % of a cycle).
+  if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
+    target_compile_options(${name} PRIVATE $<$<COMPILE_LANGUAGE:CXX,C>:-fPIE>)
+  endif()
   target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE vq_warnings)
 endfunction()

@@ -139,7 +139,8 @@ int maneuverStep(double dt, bool &driverFailed)
         drivMan.Phase = 1;
         drivMan.iManNext = drivMan.iMan + 1;
     }
-    if (SimCore.Time >= drivMan.TimeLimit || Vehicle.Distance >= drivMan.DistLimit || routeEnded())
+    if (SimCore.Time >= drivMan.TimeLimit || Vehicle.Distance >= drivMan.DistLimit || routeEnded() ||
+        Driver_LearnFinished())
         drivMan.Phase = 4;
     return drivMan.Phase == 4 ? 1 : 0;
 }

@@ -75,11 +75,13 @@ int cctrlRead(tDManeuver *m, const std::vector<std::string> &w)
     c.Dy = gain * iGetDblOpt(sp, "DrivMan.Ctrl.ydiff.D", 0.1);
     c.Iy = gain * iGetDblOpt(sp, "DrivMan.Ctrl.ydiff.I", 0.3);
     c.RoadEval = RoadNewRoadEval(Env.Road, 0, ROAD_EVAL_TANGENT, kName);
-    if (c.RoadEval == nullptr) {
+    c.AheadEval = c.RoadEval != nullptr ? RoadNewRoadEval(Env.Road, 0, ROAD_EVAL_TANGENT, "SteerControl Preview") : nullptr;
+    if (c.RoadEval == nullptr || c.AheadEval == nullptr) {
         LogErrF(EC_Init, "%s: failed to get road handle", kName);
+        cctrlDelete(m);
         return -1;
     }
-    if (RoadEvalSetRoute(c.RoadEval, Env.RouteId, 0) < 0) {
+    if (RoadEvalSetRoute(c.RoadEval, Env.RouteId, 0) < 0 || RoadEvalSetRoute(c.AheadEval, Env.RouteId, 0) < 0) {
         LogErrF(EC_Init, "%s: failed to select route %d", kName, Env.RouteId);
         cctrlDelete(m);
         return -1;
@@ -98,7 +100,8 @@ void cctrlStart(tDManeuver *m, double current)
 void cctrlDelete(tDManeuver *m)
 {
     RoadDeleteRoadEval(m->CCtrl.RoadEval);
-    m->CCtrl.RoadEval = nullptr;
+    RoadDeleteRoadEval(m->CCtrl.AheadEval);
+    m->CCtrl.RoadEval = m->CCtrl.AheadEval = nullptr;
 }
 
 } // namespace dman
@@ -137,7 +140,7 @@ extern "C" int DMan_Lat_CCtrl_Calc(tDManeuver *m, double dt)
     tRoadRouteEvalIn ahead{};
     ahead.s = sp;
     double s2, t2, tan2[2];
-    if (!routeAt(c.RoadEval, 0, ahead, s2, t2, tan2))
+    if (!routeAt(c.AheadEval, 0, ahead, s2, t2, tan2))
         return -1;
     double chord = std::hypot(tan2[0] - t1[0], tan2[1] - t1[1]);
     double dPsi = 2 * asin(std::min(1.0, chord / 2)) * turnSign(t1, tan2);

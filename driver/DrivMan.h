@@ -61,7 +61,9 @@ typedef struct tDManCCtrl {
     double Py, Iy, Dy;            // gains of the deviation, its integral and its rate
     double RateMax;               // rad/s, steering-wheel rate
     tCtrl Pid;                    // heading-rate controller
-    struct tRoadEval *RoadEval;   // owned
+    struct tRoadEval *RoadEval;   // owned: the vehicle's position
+    struct tRoadEval *AheadEval;  // owned: the preview point, on a handle of its own so that each
+                                  // point's search starts where that point was a cycle ago
     double Integral, DevPrev;
 } tDManCCtrl;
 

@@ -92,7 +92,7 @@ void resetRecord()
     d.ReCon.Trf_FRWD_Idx = d.ReCon.Trf_OTR_Idx = -1;
     d.ResultCount = 0;
     d.AdaptPhase = 0;
-    d.LearnLimits = d.LearnMaxSpeed = 0;
+    d.LearnLimits = d.LearnMaxSpeed = d.LearnDone = 0;
     d.PhaseLog = 0;
     d.FullOutput = 0;
     d.MultiStep = 1;
@@ -596,6 +596,11 @@ int Driver_GetAdaptPhase(void)
 int Driver_GetAdaptCode(void)
 {
     return (driver.LearnMaxSpeed ? 2 : 0) + (driver.LearnLimits ? 1 : 0);
+}
+
+int Driver_LearnFinished(void)
+{
+    return driver.LearnDone;
 }
 
 const char *Driver_LearnPhase_Str(long phase)

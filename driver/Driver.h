@@ -69,6 +69,7 @@ typedef struct tDriver {
     int    AdaptPhase;
     int    LearnLimits;
     int    LearnMaxSpeed;
+    int    LearnDone;          /* the learning procedure finished: the maneuver list ends */
     char   PhaseLog;
     char   FullOutput;
     struct tInfos *KnowlInf;
@@ -95,6 +96,8 @@ void Driver_GetVersions(int *out);         /* two ints */
 void Driver_Prm_GetVersion(int *paramVersion, int *learnPhaseVersion);
 int  Driver_GetAdaptPhase(void);
 int  Driver_GetAdaptCode(void);
+/* 1 once the learning procedure of the run reported its success. */
+int  Driver_LearnFinished(void);
 const char *Driver_LearnPhase_Str(long phase);
 int  Driver_ErrorHandler(int code, const char *format, ...)
 #if defined(__GNUC__)

@@ -266,6 +266,12 @@ int Driver_Calc(tDManeuver *man, double)
         if (d.PhaseLog)
             Log("Driver Phase (%7.3fs, %8.2fm): '%s'\n", SimCore.Time, Vehicle.Distance, text);
     }
+    // The learning procedure's success (328) stops the driver, as an error would, but ends the
+    // maneuver list like its end.
+    if (r == 328) {
+        d.LearnDone = 1;
+        return 0;
+    }
     return r >= 300 ? -1 : 0;
 }
 

@@ -177,21 +177,22 @@ int Driver_Prm_Write_Knowl(tInfos *inf, const char *prefix, tKVTDrvParam *prm, i
     b.fmt("Learn.axDragG1", "%.3f", l.axDragG1);
     b.fmt("Learn.tYawPro_YawAcc", "%.3f", l.tYawPro_YawAcc * kRad2Deg);
     b.fmt("Learn.tYawPro_StWhlA", "%.3f", l.tYawPro_StWhlA * kRad2Deg);
+    // The learned lists from gear 1 on: the library's entry g holds gear g.
     const int L = std::clamp(l.nGears, 0, kMaxLibGears);
-    b.list("Learn.vnEng05", l.vnEng05, L, "%.0f", 3.6);
-    b.list("Learn.axAccMax", l.axAccMax, L, "%.2f");
-    b.text("Learn.Engine.TrqMax", table2("# 'nEngine [rpm]'\t'Trq [Nm]'", L, l.N_MEngMax, l.MEngMax, kRad2Rpm, 1.0,
-                                         "%.0f\t%8.2f"));
-    b.text("Learn.Engine.PwrMax", table2("# 'nEngine [rpm]'\t'Pwr [kW]'", L, l.N_PEngMax, l.PEngMax, kRad2Rpm,
+    b.list("Learn.vnEng05", l.vnEng05 + 1, L, "%.0f", 3.6);
+    b.list("Learn.axAccMax", l.axAccMax + 1, L, "%.2f");
+    b.text("Learn.Engine.TrqMax", table2("# 'nEngine [rpm]'\t'Trq [Nm]'", L, l.N_MEngMax + 1, l.MEngMax + 1, kRad2Rpm,
+                                         1.0, "%.0f\t%8.2f"));
+    b.text("Learn.Engine.PwrMax", table2("# 'nEngine [rpm]'\t'Pwr [kW]'", L, l.N_PEngMax + 1, l.PEngMax + 1, kRad2Rpm,
                                          0.001, "%.0f\t%8.4f"));
     b.fmt("Learn.NEng_S", "%d", l.NoLearnNEng_S == 0 ? 1 : 0);
     const char *nEngHeader = "# 'nEngineMin [rpm]'\t'nEngineMax [rpm]'";
     b.text("Learn.nEngine.MaxSpeed",
-           table2(nEngHeader, L, l.NEngMin_S, l.NEngMax_S, kRad2Rpm, kRad2Rpm, "%.0f\t%.0f"));
+           table2(nEngHeader, L, l.NEngMin_S + 1, l.NEngMax_S + 1, kRad2Rpm, kRad2Rpm, "%.0f\t%.0f"));
     b.text("Learn.nEngine.Standard",
-           table2(nEngHeader, L, l.NEngMin_N, l.NEngMax_N, kRad2Rpm, kRad2Rpm, "%.0f\t%.0f"));
-    b.list("Learn.ayMax", l.ayMax, L, "%.2f");
-    b.list("Learn.StWhlA_ayMax", l.StWhlA_ayMax, L, "%.2f", kRad2Deg);
+           table2(nEngHeader, L, l.NEngMin_N + 1, l.NEngMax_N + 1, kRad2Rpm, kRad2Rpm, "%.0f\t%.0f"));
+    b.list("Learn.ayMax", l.ayMax + 1, L, "%.2f");
+    b.list("Learn.StWhlA_ayMax", l.StWhlA_ayMax + 1, L, "%.2f", kRad2Deg);
     if (fullOutput)
         b.fmt("Learn.RaceLearnRate", "%.3f", l.RaceLearnRate);
 

@@ -73,14 +73,14 @@ int column(Reader &r, const char *key, double (&dest)[N], int maxRows, double fa
     return n;
 }
 
-// Two columns, row i into entry i of both arrays.
+// Two columns, row i into entry first + i of both arrays.
 template <size_t N>
-int columns2(Reader &r, const char *key, double (&a)[N], double (&b)[N], double fa, double fb)
+int columns2(Reader &r, const char *key, double (&a)[N], double (&b)[N], double fa, double fb, int first = 0)
 {
-    const int n = std::min(r.table(key, 2, KVTDRV_NGEARS), (int)N);
+    const int n = std::min(r.table(key, 2, KVTDRV_NGEARS), (int)N - first);
     for (int i = 0; i < n; i++) {
-        a[i] = r.at(0, i) * fa;
-        b[i] = r.at(1, i) * fb;
+        a[first + i] = r.at(0, i) * fa;
+        b[first + i] = r.at(1, i) * fb;
     }
     return n;
 }
@@ -230,15 +230,16 @@ void readLearn(Reader &r, tKVTDrvParamLearn &l)
         r.num("Driver.Learn.axDragG1", l.axDragG1);
         r.num("Driver.Learn.tYawPro_YawAcc", l.tYawPro_YawAcc, kDeg2Rad);
         r.num("Driver.Learn.tYawPro_StWhlA", l.tYawPro_StWhlA, kDeg2Rad);
-        column(r, "Driver.Learn.vnEng05", l.vnEng05, KVTDRV_NGEARS, kKmh2ms);
-        column(r, "Driver.Learn.axAccMax", l.axAccMax, KVTDRV_NGEARS, 1.0);
-        if (const int n = column(r, "Driver.Learn.ayMax", l.ayMax, KVTDRV_NGEARS, 1.0); n > 0)
+        // The learned lists hold gear 1 in their first row (the library's entry g holds gear g).
+        column(r, "Driver.Learn.vnEng05", l.vnEng05, KVTDRV_NGEARS, kKmh2ms, 1);
+        column(r, "Driver.Learn.axAccMax", l.axAccMax, KVTDRV_NGEARS, 1.0, 1);
+        if (const int n = column(r, "Driver.Learn.ayMax", l.ayMax, KVTDRV_NGEARS, 1.0, 1); n > 0)
             l.nGears = n;
-        column(r, "Driver.Learn.StWhlA_ayMax", l.StWhlA_ayMax, KVTDRV_NGEARS, kDeg2Rad);
-        columns2(r, "Driver.Learn.Engine.TrqMax", l.N_MEngMax, l.MEngMax, kRpm2Rad, 1.0);
-        columns2(r, "Driver.Learn.Engine.PwrMax", l.N_PEngMax, l.PEngMax, kRpm2Rad, 1000.0);
-        columns2(r, "Driver.Learn.nEngine.MaxSpeed", l.NEngMin_S, l.NEngMax_S, kRpm2Rad, kRpm2Rad);
-        columns2(r, "Driver.Learn.nEngine.Standard", l.NEngMin_N, l.NEngMax_N, kRpm2Rad, kRpm2Rad);
+        column(r, "Driver.Learn.StWhlA_ayMax", l.StWhlA_ayMax, KVTDRV_NGEARS, kDeg2Rad, 1);
+        columns2(r, "Driver.Learn.Engine.TrqMax", l.N_MEngMax, l.MEngMax, kRpm2Rad, 1.0, 1);
+        columns2(r, "Driver.Learn.Engine.PwrMax", l.N_PEngMax, l.PEngMax, kRpm2Rad, 1000.0, 1);
+        columns2(r, "Driver.Learn.nEngine.MaxSpeed", l.NEngMin_S, l.NEngMax_S, kRpm2Rad, kRpm2Rad, 1);
+        columns2(r, "Driver.Learn.nEngine.Standard", l.NEngMin_N, l.NEngMax_N, kRpm2Rad, kRpm2Rad, 1);
     }
     int nengS = !l.NoLearnNEng_S;
     r.num("Driver.Learn.NEng_S", nengS);
@@ -413,8 +414,10 @@ void vehicleDefaults(tKVTDrvParam *p)
     p->GearBoxKind = c.GBKind;
     p->PowertrainKind = c.PTKind;
     tKVTDrvParamVehicle &v = p->Vehicle;
-    v.LenFront = std::fabs(c.xFront);
-    v.LenRear = std::fabs(c.xRear);
+    // The driver's axle distances are those from the centre of mass (the configuration's second
+    // pair); the first pair is measured from the point of interest.
+    v.LenFront = std::fabs(c.xFront2);
+    v.LenRear = std::fabs(c.xRear2);
     v.Width = std::fabs(c.dySkin1 - c.dySkin2);
     v.Mass = c.BodyMass;
     v.Izz = c.BodyI[8];

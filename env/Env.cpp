@@ -19,6 +19,7 @@
 
 #include <cmath>
 #include <cstdarg>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -294,6 +295,9 @@ bool windHandles(envpriv::Body &b, const std::string &name)
         return false;
     }
     b.s = Env.RouteId >= 0 ? Env.StartS : -1.0;
+    tRoadMarkerInfo *infos = nullptr;
+    b.anyMarker = RoadGetAllMarker(Env.Road, Env.RouteId, windMarkerKind, &infos) != 0;
+    free(infos);
     if (Env.RouteId < 0) {
         b.marker = RoadLinkGetMarkerEval(Env.Road, windMarkerKind);
         if (b.marker == nullptr) {
@@ -346,6 +350,12 @@ void markerWind(envpriv::Body &b, const double pos[3])
     };
     auto none = [&]() { b.markerWind[0] = b.markerWind[1] = b.markerWind[2] = 0; };
     if (b.road == nullptr || b.marker == nullptr) {
+        none();
+        return;
+    }
+    // Without wind markers only an environment kind reads the body's route s: the evaluation
+    // that finds it is left out.
+    if (!b.anyMarker && priv.kind == nullptr) {
         none();
         return;
     }

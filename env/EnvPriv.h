@@ -15,6 +15,7 @@ struct Body {
     double markerWind[3] = {0, 0, 0};
     double aero[3] = {0, 0, 0};   // aerodynamic reference point, frame 0
     double s = -1;                // last route s, -1 on links
+    bool anyMarker = true;        // false: the route (or, off route, the network) has no wind marker
 };
 
 struct Private {

@@ -1,10 +1,13 @@
 // Fuzz target of a trailer's creation: the input is a trailer data set (when it does not parse, the
-// two-axle semitrailer of the tests with the raw bytes as the value of its hitch, body, variant and
-// trapezoid keys); the trailer is created from it behind the default car on a straight road (tires
-// of the example project), brought into its start state, stepped for a few cycles of the
-// simulation and deleted. Creation failures must log, never crash, leak or hang.
+// two-axle semitrailer of the tests with the raw bytes as the value of its hitch, body, variant,
+// trapezoid, turntable, axle-count and brake keys); the trailer is created from it behind the
+// default car on a straight road (tires of the example project) with its brake, brought into its
+// start state, the car and the trailer started together, stepped with its brake for a few cycles
+// of the simulation and deleted. Creation failures must log, never crash, leak or hang.
 #include "Aero.h"
 #include "BdyFrame.h"
+#include "BrakeHyd.h"
+#include "CarRecord.h"
 #include "Car.h"
 #include "DrivManRecord.h"
 #include "Env.h"
@@ -22,6 +25,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -47,6 +51,13 @@ void setUpOnce()
     Tire_Register_Dummy();
     Aero_Register_Dummy();
     Aero_Register_Coeff6x1();
+    Brake_Register_NoBrake();
+    Brake_Register_Overrun();
+    Brake_Register_OverrunFric();
+    Brake_Register_Hyd();
+    BrakeHydCU_Register_HydBasic();
+    BrakeHydSys_Register_TrPresDistrib();
+    TrBrake_Init();
     Steering_Register_Dummy();
     Steering_Register_GenAngle();
     free(SimCore.AppDir);   // the trailer's tires are the example project's
@@ -97,7 +108,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         InfoReadMem(nullptr, inf, fixture.c_str(), fixture.size());
         const std::string value = text.substr(0, text.find('\0'));
         for (const char *k : {"Hitch.pos", "Body.pos", "Body.mass", "VehicleModel", "Hitch.Kind", "Hitch.Trapez.b1",
-                              "Hitch.nTPoints", "Hitch2.pos"})
+                              "Hitch.nTPoints", "Hitch2.pos", "Pvt.Joint.pos", "nAxle", "Brake.Kind", "Brake.Delay",
+                              "Brake.System.pMC2Trq"})
             InfoSetStr(inf, k, value.c_str());
         InfoSetStr(inf, "Hitch.Trapez.b2", "1");
         InfoSetStr(inf, "Hitch.Trapez.ab", "0.6");
@@ -105,11 +117,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     SimCore.TrailerInf = inf;
     SimCore.State = SCState_Start;
     if (trailer_New(inf, &Trailer, &trailer, 0) == 0) {
+        const bool braked = TrBrake_New() == 0;
         Trailer_StaticCond_Calc();
+        // The joint start moves the car: each input starts from the car the set-up left.
+        static tcar carStart;
+        static tCar carOut;
+        static tVehicle vehicleStart;
+        memcpy(static_cast<void *>(&carStart), &car, sizeof car);
+        memcpy(static_cast<void *>(&carOut), &Car, sizeof Car);
+        memcpy(static_cast<void *>(&vehicleStart), &Vehicle, sizeof Vehicle);
+        CarAndTrailer_StaticCond_Calc();
+        memcpy(static_cast<void *>(&car), &carStart, sizeof car);
+        memcpy(static_cast<void *>(&Car), &carOut, sizeof Car);
+        memcpy(static_cast<void *>(&Vehicle), &vehicleStart, sizeof Vehicle);
         SimCore.State = SCState_Simulate;
         trailer_SimPhase_Set(&Trailer, SP_Sim);   // stepped as in the simulation, whatever the start gave
-        for (int k = 0; k < 5; k++)
+        TrBrake.Pedal = 0.8;
+        for (int k = 0; k < 5; k++) {
+            SimCore.Time += 0.001;
             Trailer_Calc(0.001);
+            if (braked)
+                TrBrake_Calc(0.001);
+        }
+        TrBrake_Delete();
     } else {
         SimCore.State = SCState_Simulate;
         Trailer_Calc(0.001);   // a trailer that failed to start steps nothing missing

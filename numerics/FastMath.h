@@ -1,14 +1,25 @@
-// FastMath.h — inline double-precision atan, sin and cos for per-step model code that calls them
-// dozens of times a step (the Magic Formula tire). Relative error stays within a few units in the
-// last place (below 1e-15) over the whole double range; sin and cos of |x| past 8e5, where the cheap
-// reduction would lose accuracy, and of NaN and infinities come from <cmath>.
+// FastMath.h — inline double-precision atan, atan2, acos, sin, cos, exp, log and pow for per-step
+// model code that calls them dozens of times a step (the Magic Formula tire, the suspension joints,
+// the body frames). Relative error stays within a few units in the last place (below 1e-15) over the
+// whole double range, pow's as fastPow tells; sin and cos of |x| past 8e5, where the cheap reduction would lose accuracy,
+// and of NaN and infinities come from <cmath>, as do atan2 of infinities and NaN, exp where its
+// result leaves the normal range, log of what is no positive normal number and pow outside both.
 //
 // atan: atan(a) = atan(c) + atan((a - c) / (1 + a c)) with c the nearest sixteenth, then the
 // Taylor series up to z^11 on |z| <= 1/32 (its first left-out term is below 1e-19 relative).
 // sin, cos: x = n pi/2 + r with pi/2 in three parts (Cody and Waite; the first two have 33 bits,
 // so n times them is exact for |n| < 2^20), then polynomial fits of sin and cos on |r| <= pi/4.
 // The fits are Chebyshev fits in r^2 worked out in 50-digit arithmetic (scripts/fastmath_coefs.py).
+// exp: x = k ln 2 + r, |r| <= ln2/2 with ln 2 in two parts (the first of 32 bits, k times it exact),
+// exp r = 1 + r + r c / (2 - c) with c = r - r^2 Q(r^2) from a fit of the even function
+// r (e^r + 1) / (e^r - 1) = 2 + r^2 Q(r^2); 2^k put into the exponent bits.
+// log: x = 2^k m, sqrt(1/2) < m <= sqrt 2, f = m - 1, s = f / (2 + f): log m = 2 atanh s
+// = f - (f^2/2 - s (f^2/2 + R)) with R = s^2 L(s^2) from a fit of (2 atanh s - 2 s) / s^3.
+// pow x^y = exp(y log x) for a positive normal x (see fastPow for its accuracy).
 #pragma once
+
+#include <cfloat>
+#include <cstdint>
 
 #include <cmath>
 #include <cstring>
@@ -72,6 +83,31 @@ inline double cosKernel(double r)
     return (1 - 0.5 * s) + s2 * p;
 }
 
+inline constexpr double kLn2Hi = 0.6931471803691238, kLn2Lo = 1.9082149292705877e-10, kInvLn2 = 1.4426950408889634;
+inline constexpr double kSqrt2 = 1.4142135623730951;
+// Past this |x| exp's 2^k would leave the normal numbers.
+inline constexpr double kExpLimit = 708;
+
+// exp(hi - lo) for |hi - lo| <= ln2/2 (lo the rounding part of the reduction).
+inline double expKernel(double hi, double lo)
+{
+    const double r = hi - lo, z = r * r, z2 = z * z;
+    const double q = (0.1666666666666666 + z * -0.0027777777777564573) + z2 * (6.613756471707873e-05
+                   + z * -1.6534060165972636e-06 + z2 * 4.1437725653582016e-08);
+    const double c = r - z * q;
+    return 1 - ((lo - (r * c) / (2 - c)) - hi);
+}
+
+// log(1 + f) for sqrt(1/2) - 1 < f <= sqrt 2 - 1, and k ln 2 beside it.
+inline double logKernel(double f, double k)
+{
+    const double s = f / (2 + f), z = s * s, z2 = z * z, z4 = z2 * z2;
+    const double l = ((0.666666666666667 + z * 0.39999999999899505) + z2 * (0.28571428625975487 + z * 0.2222221113479508))
+                   + z4 * ((0.18182889125261723 + z * 0.15331721600556042) + z2 * 0.14616449685043406);
+    const double R = z * l, hfsq = 0.5 * f * f;
+    return k * kLn2Hi - ((hfsq - (s * (hfsq + R) + k * kLn2Lo)) - f);
+}
+
 // Past this |x| the three-part reduction is no longer exact enough.
 inline constexpr double kReduceLimit = 8e5;
 
@@ -98,6 +134,83 @@ inline double reduce(double x, int &n)
     else
         return x;     // NaN
     return std::copysign(r, x);
+}
+
+// atan2(y, x) from the quotient's arc tangent, turned by pi into the half plane x < 0; the signs
+// of zeros as std::atan2 gives them.
+[[gnu::always_inline]] inline double fastAtan2(double y, double x)
+{
+    using namespace fastmath_detail;
+    if (!(std::fabs(x) < INFINITY && std::fabs(y) < INFINITY))
+        return std::atan2(y, x);
+    if (x > 0)
+        return fastAtan(y / x);
+    if (x < 0) {
+        const double a = fastAtan(y / x);
+        return std::signbit(y) ? (a - 2 * kPio2Hi) - 2 * kPio2Lo : (a + 2 * kPio2Hi) + 2 * kPio2Lo;
+    }
+    if (y != 0)
+        return std::copysign(kPio2Hi, y);
+    return std::signbit(x) ? std::copysign(2 * kPio2Hi, y) : y;
+}
+
+// acos x = 2 atan(sqrt((1 - x) / (1 + x))): 1 - x and 1 + x are exact where the angle is small or
+// near pi, so no digits are lost there; NaN outside [-1, 1].
+[[gnu::always_inline]] inline double fastAcos(double x)
+{
+    return 2 * fastAtan(std::sqrt((1 - x) / (1 + x)));
+}
+
+inline double fastExp(double x)
+{
+    using namespace fastmath_detail;
+    if (!(std::fabs(x) < kExpLimit))
+        return std::exp(x);
+    const double shifted = x * kInvLn2 + kRoundShift;
+    const double k = shifted - kRoundShift;
+    const double y = expKernel(x - k * kLn2Hi, k * kLn2Lo);
+    // 2^k: k + 1023 in the exponent bits, from the low bits of k pushed to the end of a mantissa
+    const double placed = k + (kRoundShift + 1023);
+    std::uint64_t bits;
+    std::memcpy(&bits, &placed, sizeof bits);
+    bits <<= 52;
+    double scale;
+    std::memcpy(&scale, &bits, sizeof scale);
+    return y * scale;
+}
+
+inline double fastLog(double x)
+{
+    using namespace fastmath_detail;
+    if (!(x >= DBL_MIN && x <= DBL_MAX))
+        return std::log(x);
+    std::uint64_t bits;
+    std::memcpy(&bits, &x, sizeof bits);
+    const std::uint64_t expField = bits >> 52;
+    bits = (bits & 0x000fffffffffffffull) | 0x3ff0000000000000ull;
+    double m, kd;
+    std::memcpy(&m, &bits, sizeof m);
+    const std::uint64_t kBits = 0x4330000000000000ull | expField;   // 2^52 + the exponent field
+    std::memcpy(&kd, &kBits, sizeof kd);
+    double k = kd - (4503599627370496.0 + 1023);
+    if (m > kSqrt2) {
+        m *= 0.5;
+        k += 1;
+    }
+    return logKernel(m - 1, k);
+}
+
+// x^y as exp(y log x): the rounding of y log x carries into the result, so its relative error
+// grows with |y log x| (a few units in the last place for |y log x| up to about 10, the tire's
+// exponents; 1e-13 at worst).
+inline double fastPow(double x, double y)
+{
+    if (!(x >= DBL_MIN && x <= DBL_MAX))
+        return std::pow(x, y);
+    const double e = y * fastLog(x);
+    if (!(std::fabs(e) < 700))
+        return std::pow(x, y);
+    return fastExp(e);
 }
 
 struct SinCos {

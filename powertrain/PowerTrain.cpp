@@ -2,6 +2,7 @@
 // the legacy driveline names and the Dummy fallback), the reduced powertrain of a vehicle without
 // one, the per-cycle hand-over between vehicle and kind, the wheel idle controllers that hold the
 // wheels outside the simulating states, and the configuration reader for the FMU adapter.
+#include "PTFMU.h"
 #include "PTPriv.h"
 #include "PTStrategy.h"
 
@@ -203,6 +204,21 @@ extern "C" {
 void PowerTrain_Init(void)
 {
     clearRecords();
+    PTBattery_Register_FMU();
+    PTBatteryCU_Register_FMU();
+    PTClutch_Register_FMU();
+    PTControl_Register_FMU();
+    PTControlOSM_Register_FMU();
+    PTEngine_Register_FMU();
+    PTEngineCU_Register_FMU();
+    PTGearBox_Register_FMU();
+    PTDriveLine_Register_FMU();
+    PTGenCoupling_Register_FMU();
+    PTMotor_Register_FMU();
+    PTMotorCU_Register_FMU();
+    PTPowerSupply_Register_FMU();
+    PTTransmCU_Register_FMU();
+    PowerTrain_Register_FMU();
 }
 
 int PowerTrain_DeclQuants(void)

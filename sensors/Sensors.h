@@ -37,8 +37,8 @@ int  FSpaceSensor_Cleanup(void);
 int  RadarSensor_Init(void);
 int  RadarSensor_New(void);
 int  RadarSensor_Calc(double dt);
-void RadarSensor_Delete(void);
-void RadarSensor_CleanUp(void);
+int  RadarSensor_Delete(void);
+int  RadarSensor_CleanUp(void);
 
 int  RoadSensor_Init(void);
 int  RoadSensor_New(struct tInfos *vehicleInf);

@@ -1,6 +1,7 @@
 // MFEquations.cpp — the steady-state Magic Formula: pure and combined slip forces Fx, Fy, the
 // aligning, overturning and rolling-resistance torques, camber and turn-slip effects with all
-// scaling factors, in the 5.2 and the 6.1 (inflation pressure) form.
+// scaling factors, in the 5.2 and the 6.1 (inflation pressure) form. The equations are written once
+// over a number type: double for one tire, four lanes for four tires evaluated side by side.
 //
 // Choices around the published equations: camber is scaled by LGAX/LGAY/LGAZ (6.1 takes the sine
 // of the scaled angle in the lateral and aligning parts) and enters unscaled in Mx, My and turn
@@ -17,12 +18,19 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
-// The evaluation is built twice, for the x86-64 baseline and for x86-64-v3 (fused multiply-add,
+// Each evaluation is built twice, for the x86-64 baseline and for x86-64-v3 (fused multiply-add,
 // AVX2), and the loader picks the one the processor runs; every helper is inlined into it. Not
 // under ThreadSanitizer: the loader runs the choosing function before the sanitizer's runtime is
-// up, and its instrumented entry crashes the program at load.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__)
+// up, and its instrumented entry crashes the program at load. VQ_MF_BASELINE_ONLY builds the
+// baseline alone, for valgrind, whose decoder does not know every AVX2 encoding g++ emits.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__) && \
+    !defined(VQ_MF_BASELINE_ONLY)
 #define VQ_MF_MULTIVERSION [[gnu::target_clones("arch=x86-64-v3", "default"), gnu::flatten]]
 #else
 #define VQ_MF_MULTIVERSION [[gnu::flatten]]
@@ -35,90 +43,200 @@ namespace vq::tire {
 
 namespace {
 
-using vq::num::fastAtan;
-using vq::num::fastCos;
-using vq::num::fastSin;
+using lanes::I4;
+using lanes::V4;
+
+// ---- the arithmetic of both number types. A condition is a bool for one tire and a lane mask
+// (all ones or zero per lane) for four; sel picks per lane, so both sides of it are formed.
+
+template <class T> inline T bc(double x) { return T{} + x; }   // x in every lane
+
+#if defined(__SSE2__)
+// The sign bits of the two halves: one instruction each where the lane loop takes eight.
+inline int laneBits(I4 m)
+{
+    __m128d lo, hi;
+    std::memcpy(&lo, &m, sizeof lo);
+    std::memcpy(&hi, reinterpret_cast<const char *>(&m) + sizeof lo, sizeof hi);
+    return _mm_movemask_pd(lo) | _mm_movemask_pd(hi) << 2;
+}
+#else
+inline int laneBits(I4 m) { return (m[0] < 0) | (m[1] < 0) << 1 | (m[2] < 0) << 2 | (m[3] < 0) << 3; }
+#endif
+inline bool allOf(bool m) { return m; }
+inline bool allOf(I4 m) { return laneBits(m) == 15; }
+
+inline double sel(bool m, double a, double b) { return m ? a : b; }
+inline V4 sel(I4 m, V4 a, V4 b) { return lanes::select(m, a, b); }
+inline V4 sel(I4 m, double a, V4 b) { return lanes::select(m, bc<V4>(a), b); }
+
+// std::min, std::max and std::clamp, lane by lane with their operand order (a NaN falls the same way)
+inline double vmin(double a, double b) { return std::min(a, b); }
+inline V4 vmin(V4 a, V4 b) { return sel(b < a, b, a); }
+inline V4 vmin(V4 a, double b) { return vmin(a, bc<V4>(b)); }
+inline double vmax(double a, double b) { return std::max(a, b); }
+inline V4 vmax(V4 a, V4 b) { return sel(a < b, b, a); }
+inline V4 vmax(V4 a, double b) { return vmax(a, bc<V4>(b)); }
+inline double vclamp(double v, double lo, double hi) { return std::clamp(v, lo, hi); }
+inline V4 vclamp(V4 v, double lo, double hi) { return sel(v < lo, lo, sel(hi < v, hi, v)); }
+
+inline double vabs(double x) { return std::fabs(x); }
+inline V4 vabs(V4 x) { return lanes::fromBits(lanes::bitsOf(x) & ~(I4{} + INT64_MIN)); }
+inline double vsqrt(double x) { return std::sqrt(x); }
+#if defined(__SSE2__)
+inline V4 vsqrt(V4 x)
+{
+    __m128d lo, hi;
+    std::memcpy(&lo, &x, sizeof lo);
+    std::memcpy(&hi, reinterpret_cast<const char *>(&x) + sizeof lo, sizeof hi);
+    lo = _mm_sqrt_pd(lo);
+    hi = _mm_sqrt_pd(hi);
+    V4 r;
+    std::memcpy(&r, &lo, sizeof lo);
+    std::memcpy(reinterpret_cast<char *>(&r) + sizeof lo, &hi, sizeof hi);
+    return r;
+}
+#else
+inline V4 vsqrt(V4 x) { return V4{std::sqrt(x[0]), std::sqrt(x[1]), std::sqrt(x[2]), std::sqrt(x[3])}; }
+#endif
+
+template <class T> struct SinCosT {
+    T sin, cos;
+};
+
+inline double vatan(double x) { return vq::num::fastAtan(x); }
+inline V4 vatan(V4 x) { return lanes::atan4(x); }
+inline SinCosT<double> vsincos(double x)
+{
+    const vq::num::SinCos sc = vq::num::fastSinCos(x);
+    return {sc.sin, sc.cos};
+}
+inline SinCosT<V4> vsincos(V4 x)
+{
+    const lanes::SinCos4 sc = lanes::sinCos4(x);
+    return {sc.sin, sc.cos};
+}
+template <class T> inline T vsin(T x) { return vsincos(x).sin; }
+// acos x = 2 atan(sqrt((1 - x) / (1 + x))), as vq::num::fastAcos forms it
+inline double vacos(double x) { return vq::num::fastAcos(x); }
+inline V4 vacos(V4 x) { return 2 * lanes::atan4(vsqrt((1 - x) / (1 + x))); }
+template <class T> inline T vcos(T x) { return vsincos(x).cos; }
+
+inline double vexp(double x) { return vq::num::fastExp(x); }
+inline V4 vexp(V4 x) { return lanes::exp4(x); }
+inline double vpow(double x, double y) { return vq::num::fastPow(x, y); }
+inline V4 vpow(V4 x, V4 y) { return lanes::pow4(x, y); }
+
 
 constexpr double kEps = 1e-6;
 constexpr double kMinWeight = 1e-10;
 constexpr double k2Pi = 2 / M_PI;
 
-inline double sgn(double x) { return x < 0 ? -1.0 : 1.0; }
+template <class T> inline T sgn(T x) { return sel(x < 0, bc<T>(-1), bc<T>(1)); }
 // cos(atan(x)), exactly, without the two calls
-inline double cosAtan(double x) { return 1.0 / std::sqrt(1.0 + x * x); }
+template <class T> inline T cosAtan(T x) { return 1.0 / vsqrt(1.0 + x * x); }
 // A denominator kept away from zero on its own side.
-inline double nz(double x) { return x + (x < 0 ? -kEps : kEps); }
+template <class T> inline T nz(T x) { return x + sel(x < 0, bc<T>(-kEps), bc<T>(kEps)); }
 // sin(C atan(y)); for the common C = 2 exactly 2 y / (1 + y^2), without the two calls
-inline double sinCAtan(double C, double y)
+template <class T> inline T sinCAtan(T C, T y)
 {
-    return C == 2 ? 2 * y / (1 + y * y) : fastSin(C * fastAtan(y));
-}
-using lanes::V4;
-
-// The inner term of every Magic Formula curve, B x - E (B x - atan(B x)), in four lanes; its arc
-// tangent is the curve's argument mfArg4.
-[[gnu::always_inline]] inline V4 mfInner4(V4 B, V4 E, V4 x)
-{
-    const V4 bx = B * x;
-    return lanes::select(E == 0, bx, bx - E * (bx - lanes::atan4(bx)));
+    const auto two = C == 2;
+    const T rational = 2 * y / (1 + y * y);
+    if (allOf(two))
+        return rational;
+    return sel(two, rational, vsin(C * vatan(y)));
 }
 
-[[gnu::always_inline]] inline V4 mfArg4(V4 B, V4 E, V4 x) { return lanes::atan4(mfInner4(B, E, x)); }
+// The inner term of every Magic Formula curve, B x - E (B x - atan(B x)).
+template <class T> inline T mfInner(T B, T E, T x)
+{
+    const T bx = B * x;
+    const auto flat = E == 0;
+    if (allOf(flat))
+        return bx;
+    return sel(flat, bx, bx - E * (bx - vatan(bx)));
+}
 
-// Four Magic Formula curves side by side: lane i is sin and cos of C mfArg4(B, E, x) + D.
-struct Curves {
-    V4 inner, arg, sin, cos;
+// One Magic Formula curve: sin and cos of C atan(inner) + D, with the inner term and its arc tangent.
+template <class T> struct CurveT {
+    T inner, arg, sin, cos;
 };
 
-[[gnu::always_inline]] inline Curves curves(V4 B, V4 E, V4 x, V4 C, V4 D)
+template <class T> inline CurveT<T> curve(T B, T E, T x, T C, T D = T{})
 {
-    const V4 inner = mfInner4(B, E, x);
-    const V4 arg = lanes::atan4(inner);
-    const lanes::SinCos4 sc = lanes::sinCos4(C * arg + D);
+    const T inner = mfInner(B, E, x);
+    const T arg = vatan(inner);
+    const SinCosT<T> sc = vsincos(C * arg + D);
     return {inner, arg, sc.sin, sc.cos};
 }
 
-// The two combined-slip weights, Gxa of the longitudinal and Gyk of the lateral force, side by
-// side: their curves at the slip and at the shift in four lanes.
-struct Weights {
-    double Gxa, Gyk;
+// The inputs of one curve, and whether the mode asks for it.
+template <class T> struct CurveIn {
+    T B, E, x, C, D;
+    bool use;
 };
 
-[[gnu::always_inline]] inline Weights weights(double Bxa, double Cxa, double Exa, double xa, double SHxa,
-                                              double Byk, double Cyk, double Eyk, double xy, double SHyk)
+// Four curves that need nothing of one another. For one tire they run side by side in four lanes
+// (lanes the mode leaves out on zeros); for four tires one after another, each four tires wide,
+// those the mode leaves out skipped.
+[[gnu::always_inline]] inline void curves4(const CurveIn<double> &a, const CurveIn<double> &b, const CurveIn<double> &c,
+                                           const CurveIn<double> &d, CurveT<double> (&out)[4])
 {
-    const V4 curve = lanes::sinCos4(V4{Cxa, Cxa, Cyk, Cyk} * mfArg4(V4{Bxa, Bxa, Byk, Byk}, V4{Exa, Exa, Eyk, Eyk},
-                                                                    V4{xa, SHxa, xy, SHyk})).cos;
-    // at a zero shift the curve is cos 0 = 1 exactly
-    return {std::max(curve[0] / (curve[1] + kEps), kMinWeight), std::max(curve[2] / (curve[3] + kEps), kMinWeight)};
+    auto lane = [&](double CurveIn<double>::*m) {
+        return V4{a.use ? a.*m : 0, b.use ? b.*m : 0, c.use ? c.*m : 0, d.use ? d.*m : 0};
+    };
+    const CurveT<V4> r = curve(lane(&CurveIn<double>::B), lane(&CurveIn<double>::E), lane(&CurveIn<double>::x),
+                               lane(&CurveIn<double>::C), lane(&CurveIn<double>::D));
+    for (int i = 0; i < 4; ++i)
+        out[i] = {r.inner[i], r.arg[i], r.sin[i], r.cos[i]};
+}
+
+[[gnu::always_inline]] inline CurveT<V4> curveIf(const CurveIn<V4> &in)
+{
+    return in.use ? curve(in.B, in.E, in.x, in.C, in.D) : CurveT<V4>{};
+}
+
+[[gnu::always_inline]] inline void curves4(const CurveIn<V4> &a, const CurveIn<V4> &b, const CurveIn<V4> &c,
+                                           const CurveIn<V4> &d, CurveT<V4> (&out)[4])
+{
+    out[0] = curveIf(a);
+    out[1] = curveIf(b);
+    out[2] = curveIf(c);
+    out[3] = curveIf(d);
+}
+
+// A combined-slip weight from its curve's cosine at the slip and at the shift.
+template <class T> inline T weight(const CurveT<T> &atSlip, const CurveT<T> &atShift)
+{
+    return vmax(atSlip.cos / (atShift.cos + kEps), kMinWeight);
 }
 
 // Quantities of one evaluation that every part uses.
-struct Common {
-    double Fz, Fz0p, dfz, dpi;
-    double kappa, ta, cosa;
-    double LMUXs, LMUYs, LMUXp, LMUYp;
-    double z0, z1, z2, z3, z5, z6;   // turn-slip reduction factors, 1 without turn slip
-    double epsG;                     // camber reduction of the spin (turn slip)
-    double phiF;
+template <class T> struct CommonT {
+    T Fz, Fz0p, dfz, dpi;
+    T kappa, ta, cosa;
+    T LMUXs, LMUYs, LMUXp, LMUYp;
+    T z0, z1, z2, z3, z5, z6;   // turn-slip reduction factors, 1 without turn slip
+    T epsG;                     // camber reduction of the spin (turn slip)
+    T phiF;
 };
 
-struct Lateral {
-    double Fy0, SHy, SVy, By, Cy, Dy, Kya, muy;
-    double Ey, ay;   // the curve's remaining inputs: Fy0 = Dy sin(Cy mfArg4(By, Ey, ay)) + SVy
+template <class T> struct LateralT {
+    T Fy0, SHy, SVy, By, Cy, Dy, Kya, muy;
+    T Ey, ay;   // the curve's remaining inputs: Fy0 = Dy sin(Cy atan(inner(By, Ey, ay))) + SVy
 };
 
 // The camber-independent part of the lateral force: cornering stiffness and camber stiffness at
 // zero camber, and the turn-slip shift.
-struct LateralBase {
-    double Kya0, Kyg0, SHyp;
-    double BHyp, CHyp, DHyp, EHyp;   // the shift's curve, SHyp = DHyp sin(CHyp mfArg4(BHyp, EHyp, R0 phiF))
+template <class T> struct LateralBaseT {
+    T Kya0, Kyg0, SHyp;
+    T BHyp, CHyp, DHyp, EHyp;   // the shift's curve, SHyp = DHyp sin(CHyp atan(inner(BHyp, EHyp, R0 phiF)))
 };
 
-LateralBase lateralBase(const MFCoef &c, const Common &k, const MFLoadTerms &lt)
+template <class T> LateralBaseT<T> lateralBase(const MFCoefT<T> &c, const CommonT<T> &k, const MFLoadTermsT<T> &lt)
 {
-    const double Fz = k.Fz, dfz = k.dfz, dpi = k.dpi;
-    LateralBase b{};
+    const T Fz = k.Fz, dfz = k.dfz, dpi = k.dpi;
+    LateralBaseT<T> b{};
     if (c.v61) {
         b.Kya0 = lt.Kya0 * k.z3 * c.LKY;
         b.Kyg0 = Fz * (c.PKY6 + c.PKY7 * dfz) * (1 + c.PPY5 * dpi) * c.LKYC;
@@ -129,74 +247,343 @@ LateralBase lateralBase(const MFCoef &c, const Common &k, const MFLoadTerms &lt)
     if (c.mode == 5) {
         b.CHyp = c.PHYP1;
         b.DHyp = c.PHYP2 + c.PHYP3 * dfz;
-        b.EHyp = std::min(c.PHYP4, 1.0);
-        const double den = b.CHyp * b.DHyp * b.Kya0;
-        b.BHyp = den != 0 ? b.Kyg0 / nz(1 - k.epsG) / den : 0;
+        b.EHyp = vmin(c.PHYP4, 1.0);
+        const T den = b.CHyp * b.DHyp * b.Kya0;
+        b.BHyp = sel(den != 0, b.Kyg0 / nz(1.0 - k.epsG) / den, bc<T>(0));
     }
     return b;
 }
 
 // Pure lateral slip at the camber g (already scaled, and for 6.1 the sine).
 // Kyag: the load terms' cornering stiffness at this camber (6.1 with PKY5).
-Lateral pureLateral(const MFCoef &c, const Common &k, const LateralBase &b, double g, double Kyag)
+template <class T>
+LateralT<T> pureLateral(const MFCoefT<T> &c, const CommonT<T> &k, const LateralBaseT<T> &b, T g, T Kyag)
 {
-    const double Fz = k.Fz, dfz = k.dfz, dpi = k.dpi;
-    Lateral r{};
-    double Kya = b.Kya0;
-    if (g != 0) {
-        if (c.v61 && c.PKY5 != 0)
-            Kya = Kyag * k.z3 * c.LKY;
-        else
-            Kya = b.Kya0 * (1 - c.PKY3 * std::fabs(g));
-    }
-    const double SVyg = Fz * (c.PVY3 + c.PVY4 * dfz) * g * c.LKYC * k.LMUYp * k.z2;
+    const T Fz = k.Fz, dfz = k.dfz, dpi = k.dpi;
+    LateralT<T> r;
+    r.Fy0 = T{};
+    const T KyaDegressive = b.Kya0 * (1 - c.PKY3 * vabs(g));
+    const T KyaCambered = c.v61 ? sel(c.PKY5 != 0, Kyag * k.z3 * c.LKY, KyaDegressive) : KyaDegressive;
+    const T Kya = sel(g != 0, KyaCambered, b.Kya0);
+    const T SVyg = Fz * (c.PVY3 + c.PVY4 * dfz) * g * c.LKYC * k.LMUYp * k.z2;
     r.SVy = Fz * (c.PVY1 + c.PVY2 * dfz) * c.LVY * k.LMUYp * k.z2 + SVyg;
-    const double z4 = c.mode == 5 ? 1 + b.SHyp - SVyg / nz(Kya) : 1;
-    const double camberShift = c.v61 ? (b.Kyg0 * g - SVyg) / nz(Kya) : c.PHY3 * g;
+    const T z4 = c.mode == 5 ? 1 + b.SHyp - SVyg / nz(Kya) : bc<T>(1);
+    const T camberShift = c.v61 ? (b.Kyg0 * g - SVyg) / nz(Kya) : c.PHY3 * g;
     r.SHy = (c.PHY1 + c.PHY2 * dfz) * c.LHY + camberShift * k.z0 + z4 - 1;
 
-    const double ay = r.ay = k.ta + r.SHy;
+    const T ay = r.ay = k.ta + r.SHy;
     r.Cy = c.PCY1 * c.LCY;
     r.muy = (c.PDY1 + c.PDY2 * dfz) * (1 - c.PDY3 * g * g) * k.LMUYs;
-    double curv = 1 - (c.PEY3 + c.PEY4 * g) * sgn(ay);
+    T curv = 1 - (c.PEY3 + c.PEY4 * g) * sgn(ay);
     if (c.v61) {
         r.muy *= 1 + c.PPY3 * dpi + c.PPY4 * dpi * dpi;
         curv += c.PEY5 * g * g;
     }
     r.Dy = r.muy * Fz * k.z2;
-    r.Ey = std::min((c.PEY1 + c.PEY2 * dfz) * curv * c.LEY, 1.0);
+    r.Ey = vmin((c.PEY1 + c.PEY2 * dfz) * curv * c.LEY, 1.0);
     r.Kya = Kya;
     r.By = Kya / (r.Cy * r.Dy + kEps);
     return r;
 }
 
 // The load, camber and pressure terms, formed as the equations below would form them in place.
-void formLoadTerms(const MFCoef &c, double Fz, double gamma, double dpi, MFLoadTerms &lt)
+template <class T> void formLoadTerms(const MFCoefT<T> &c, T Fz, T gamma, T dpi, MFLoadTermsT<T> &lt)
 {
-    lt.valid = true;
     lt.Fz = Fz;
     lt.gamma = gamma;
     lt.dpi = dpi;
-    const double Fz0p = c.LFZO * c.FNOMIN, dfz = (Fz - Fz0p) * c.invFz0p, fz = Fz * c.invFz0;
-    lt.gy = c.v61 ? fastSin(gamma * c.LGAY) : gamma * c.LGAY;
-    lt.gz = c.LGAZ == c.LGAY ? lt.gy : c.v61 ? fastSin(gamma * c.LGAZ) : gamma * c.LGAZ;
-    lt.expKx = std::exp(c.PKX3 * dfz);
+    const T Fz0p = c.LFZO * c.FNOMIN, dfz = (Fz - Fz0p) * c.invFz0p, fz = Fz * c.invFz0;
+    lt.gy = c.v61 ? vsin(gamma * c.LGAY) : gamma * c.LGAY;
+    const auto sameScale = c.LGAZ == c.LGAY;
+    lt.gz = allOf(sameScale) ? lt.gy : sel(sameScale, lt.gy, c.v61 ? vsin(gamma * c.LGAZ) : gamma * c.LGAZ);
+    lt.expKx = vexp(c.PKX3 * dfz);
     if (c.v61) {
         lt.Kya0 = c.PKY1 * Fz0p * (1 + c.PPY1 * dpi) * sinCAtan(c.PKY4, Fz / (c.PKY2 * (1 + c.PPY2 * dpi) * Fz0p));
-        const double g = lt.gy;
-        lt.Kyag = c.PKY1 * Fz0p * (1 + c.PPY1 * dpi) * (1 - c.PKY3 * std::fabs(g))
+        const T g = lt.gy;
+        lt.Kyag = c.PKY1 * Fz0p * (1 + c.PPY1 * dpi) * (1 - c.PKY3 * vabs(g))
                 * sinCAtan(c.PKY4, Fz / ((c.PKY2 + c.PKY5 * g * g) * (1 + c.PPY2 * dpi) * Fz0p));
-        const double a6 = fastAtan(c.QSX6 * fz);
-        lt.mxCos = fastCos(c.QSX5 * a6 * a6);
-        lt.mxAtan = fastAtan(c.QSX11 * fz);
+        const T a6 = vatan(c.QSX6 * fz);
+        lt.mxCos = vcos(c.QSX5 * a6 * a6);
+        lt.mxAtan = vatan(c.QSX11 * fz);
     } else {
-        lt.Kya0 = c.PKY1 * c.FNOMIN * sinCAtan(2, Fz / (c.PKY2 * Fz0p));
+        lt.Kya0 = c.PKY1 * c.FNOMIN * sinCAtan(bc<T>(2), Fz / (c.PKY2 * Fz0p));
         lt.Kyag = lt.Kya0;
-        lt.mxCos = lt.mxAtan = 0;
+        lt.mxCos = lt.mxAtan = T{};
     }
-    lt.sqrtFz = std::sqrt(Fz * c.invFz0p);
-    lt.myPow = c.rollLaw == 0 && c.v61 ? std::pow(fz, c.QSY7) : 1;
+    lt.sqrtFz = vsqrt(Fz * c.invFz0p);
+    lt.myPow = c.rollLaw == 0 && c.v61 ? vpow(fz, c.QSY7) : bc<T>(1);
 }
+
+// The forces and torques of formed load terms.
+template <class T> void evaluate(const MFCoefT<T> &c, const MFInputT<T> &in, const MFLoadTermsT<T> &lt, MFOutputT<T> &out)
+{
+    out = MFOutputT<T>{};
+    const bool turn = c.mode == 5, combined = c.mode >= 4;
+    const bool doLong = c.mode != 2, doLat = c.mode != 1;
+    const T R0 = c.R0, Fz0 = c.FNOMIN;
+
+    CommonT<T> k;
+    k.Fz = in.Fz;
+    k.Fz0p = c.LFZO * Fz0;
+    k.dfz = (in.Fz - k.Fz0p) * c.invFz0p;
+    k.dpi = c.v61 ? in.dpi : T{};
+    k.kappa = in.kappa;
+    const SinCosT<T> alphaSC = vsincos(in.alpha);
+    k.ta = alphaSC.sin / alphaSC.cos;
+    k.cosa = vabs(alphaSC.cos);   // = 1 / sqrt(1 + tan^2 alpha)
+    k.LMUXs = c.LMUX * in.muRatio;
+    k.LMUYs = c.LMUY * in.muRatio;
+    k.LMUXp = k.LMUXs;
+    k.LMUYp = k.LMUYs;
+    if (c.v61) {   // degressive friction factor of the shifts
+        constexpr double Amu = 10;
+        k.LMUXp = Amu * k.LMUXs / (1 + (Amu - 1) * k.LMUXs);
+        k.LMUYp = Amu * k.LMUYs / (1 + (Amu - 1) * k.LMUYs);
+    }
+    const T Fz = in.Fz, dfz = k.dfz, dpi = k.dpi, kappa = in.kappa;
+    const T gx = in.gamma * c.LGAX;
+    const T gy = lt.gy, gz = lt.gz;
+
+    k.z0 = k.z1 = k.z2 = k.z3 = k.z5 = k.z6 = bc<T>(1);
+    k.epsG = T{};
+    k.phiF = in.phiF;
+    if (turn) {
+        const T phiF = in.phiF;
+        k.z0 = T{};
+        k.epsG = c.PECP1 * (1 + c.PECP2 * dfz);
+        const T Bxp = c.PDXP1 * (1 + c.PDXP2 * dfz) * cosAtan(c.PDXP3 * kappa);
+        k.z1 = cosAtan(Bxp * R0 * phiF);
+        const T Byp = c.PDYP1 * (1 + c.PDYP2 * dfz) * cosAtan(c.PDYP3 * k.ta);
+        const T rp = R0 * vabs(phiF);
+        k.z2 = cosAtan(Byp * (rp + c.PDYP4 * vsqrt(rp)));
+        k.z3 = cosAtan(c.PKYP1 * R0 * R0 * phiF * phiF);
+        k.z5 = cosAtan(c.QDTP1 * R0 * phiF);
+        k.z6 = cosAtan(c.QBRP1 * R0 * phiF);
+    }
+
+    // The transcendental curves are formed in stages of four, each stage holding curves that need
+    // nothing of one another (see curves4).
+
+    // ---- longitudinal, pure slip: its curve's inputs
+    T SHx{}, SVx{}, Dx{}, Cx{}, Bx{}, Ex{}, kx{}, Kxk{};
+    if (doLong) {
+        SHx = (c.PHX1 + c.PHX2 * dfz) * c.LHX;
+        kx = kappa + SHx;
+        SVx = Fz * (c.PVX1 + c.PVX2 * dfz) * c.LVX * k.LMUXp * k.z1;
+        Cx = c.PCX1 * c.LCX;
+        T mux = (c.PDX1 + c.PDX2 * dfz) * (1 - c.PDX3 * gx * gx) * k.LMUXs;
+        Kxk = Fz * (c.PKX1 + c.PKX2 * dfz) * lt.expKx * c.LKX;
+        if (c.v61) {
+            mux *= 1 + c.PPX3 * dpi + c.PPX4 * dpi * dpi;
+            Kxk *= 1 + c.PPX1 * dpi + c.PPX2 * dpi * dpi;
+        }
+        Dx = mux * Fz * k.z1;
+        Ex = vmin((c.PEX1 + c.PEX2 * dfz + c.PEX3 * dfz * dfz) * (1 - c.PEX4 * sgn(kx)) * c.LEX, 1.0);
+        Bx = Kxk / (Cx * Dx + kEps);
+    }
+    LateralBaseT<T> base{};
+    if (doLat)
+        base = lateralBase(c, k, lt);
+    const T phi90 = turn && doLat ? c.QCRP2 * R0 * vabs(in.phi) : T{};
+
+    // stage 1: the longitudinal force, the turn-slip shift, the combined-slip lateral shift's curve
+    // and the arc tangent of the residual spin moment at 90 degrees
+    CurveT<T> s1[4];
+    curves4(CurveIn<T>{Bx, Ex, kx, Cx, T{}, doLong},
+            CurveIn<T>{base.BHyp, base.EHyp, R0 * k.phiF, base.CHyp, T{}, turn && doLat},
+            CurveIn<T>{c.RVY6, T{}, kappa, c.RVY5, T{}, combined},
+            CurveIn<T>{bc<T>(1), T{}, phi90, T{}, T{}, turn && doLat},
+            s1);
+    if (doLong) {
+        out.Fx0 = Dx * s1[0].sin + SVx;
+        out.Fx = out.Fx0;
+        // d/dkappa of Dx sin(Cx atan(inner)): negative beyond the peak
+        const T bx = Bx * kx, inner = s1[0].inner;
+        out.dFx_dkappa = Dx * s1[0].cos * Cx / (1 + inner * inner) * Bx * (1 - Ex + Ex / (1 + bx * bx));
+        out.Kxk = Kxk;
+        out.Dx = Dx;
+    }
+    if (turn && doLat)
+        base.SHyp = base.DHyp * s1[1].sin;
+
+    // ---- lateral, pure slip, and the aligning torque's trail inputs
+    LateralT<T> lat{}, lat0{};
+    T Gyk = bc<T>(1);
+    T at{}, Bt{}, Ct{}, Dt{}, EtBase{}, invLMUYs{};
+    // at zero camber: where the camber is zero already, the same curve
+    const bool flat = allOf(gy == 0);
+    if (doLat) {
+        lat = pureLateral(c, k, base, gy, lt.Kyag);
+        lat0 = flat ? lat : pureLateral(c, k, base, T{}, lt.Kya0);
+        invLMUYs = 1 / k.LMUYs;
+        const T SHt = c.QHZ1 + c.QHZ2 * dfz + (c.QHZ3 + c.QHZ4 * dfz) * gz;
+        at = k.ta + SHt;
+        Bt = (c.QBZ1 + c.QBZ2 * dfz + c.QBZ3 * dfz * dfz)
+           * (c.v61 ? 1 + c.QBZ5 * vabs(gz) + c.QBZ6 * gz * gz : 1 + c.QBZ4 * gz + c.QBZ5 * vabs(gz)) * c.LKY
+           * invLMUYs;
+        Ct = c.QCZ1;
+        Dt = Fz * R0 * c.invFz0 * (c.QDZ1 + c.QDZ2 * dfz) * c.LTR * k.z5;
+        if (c.v61)
+            Dt *= (1 - c.PPZ1 * dpi) * (1 + c.QDZ3 * vabs(gz) + c.QDZ4 * gz * gz);
+        else
+            Dt *= 1 + c.QDZ3 * gz + c.QDZ4 * gz * gz;
+        EtBase = c.QEZ1 + c.QEZ2 * dfz + c.QEZ3 * dfz * dfz;
+    }
+    // stage 2: the lateral force at the camber and at zero camber, the trail's curvature arc tangent
+    CurveT<T> s2[4];
+    curves4(CurveIn<T>{lat.By, lat.Ey, lat.ay, lat.Cy, T{}, doLat},
+            CurveIn<T>{lat0.By, lat0.Ey, lat0.ay, lat0.Cy, T{}, doLat && !flat},
+            CurveIn<T>{bc<T>(1), T{}, Bt * Ct * at, T{}, T{}, doLat},
+            CurveIn<T>{T{}, T{}, T{}, T{}, T{}, false},
+            s2);
+    if (doLat) {
+        lat.Fy0 = lat.Dy * s2[0].sin + lat.SVy;
+        lat0.Fy0 = flat ? lat.Fy0 : lat0.Dy * s2[1].sin + lat0.SVy;
+        out.Fy = lat.Fy0;
+        out.Kya = lat.Kya;
+        out.Dy = lat.Dy;
+    }
+
+    // ---- combined slip (stage 3: the two weights, each at the slip and at the shift)
+    if (combined) {
+        const T SHxa = c.RHX1;
+        const T Bxa = (c.v61 ? c.RBX1 + c.RBX3 * gx * gx : c.RBX1) * cosAtan(c.RBX2 * kappa) * c.LXAL;
+        const T Exa = vmin(c.REX1 + c.REX2 * dfz, 1.0);
+        const T SHyk = c.RHY1 + c.RHY2 * dfz;
+        const T Byk = (c.v61 ? c.RBY1 + c.RBY4 * gy * gy : c.RBY1) * cosAtan(c.RBY2 * (k.ta - c.RBY3)) * c.LYKA;
+        const T Eyk = vmin(c.REY1 + c.REY2 * dfz, 1.0);
+        CurveT<T> s3[4];
+        curves4(CurveIn<T>{Bxa, Exa, k.ta + SHxa, c.RCX1, T{}, true}, CurveIn<T>{Bxa, Exa, SHxa, c.RCX1, T{}, true},
+                CurveIn<T>{Byk, Eyk, kappa + SHyk, c.RCY1, T{}, true}, CurveIn<T>{Byk, Eyk, SHyk, c.RCY1, T{}, true},
+                s3);
+        const T Gxa = weight(s3[0], s3[1]);
+        out.Fx = Gxa * out.Fx0;
+        out.dFx_dkappa *= Gxa;
+
+        const T DVyk = lat.muy * Fz * (c.RVY1 + c.RVY2 * dfz + c.RVY3 * gy) * cosAtan(c.RVY4 * k.ta) * k.z2;
+        const T SVyk = DVyk * s1[2].sin * c.LVYKA;
+        Gyk = weight(s3[2], s3[3]);
+        out.Fy = Gyk * lat.Fy0 + SVyk;
+    }
+
+    // ---- aligning and overturning torque (stage 4: the trail, the residual torque, the residual
+    // spin moment of turn slip and the overturning torque's camber term)
+    if (doLat) {
+        const T ar = k.ta + lat.SHy + lat.SVy / nz(lat.Kya);
+        const T Et = vmin(EtBase * (1 + (c.QEZ4 + c.QEZ5 * gz) * k2Pi * s2[2].arg), 1.0);
+        const T Br = (c.QBZ9 * c.LKY * invLMUYs + c.QBZ10 * lat.By * lat.Cy) * k.z6;
+        const T camberDr =
+            c.v61 ? ((c.QDZ8 + c.QDZ9 * dfz) * (1 + c.PPZ2 * dpi) + (c.QDZ10 + c.QDZ11 * dfz) * vabs(gz)) * gz * c.LKZC
+                  : (c.QDZ8 + c.QDZ9 * dfz) * gz;
+
+        // residual spin moment of turn slip: its curve's inputs, and its shape
+        T z7 = bc<T>(1), Drp0{}, Brp{}, Crp{}, Erp{};
+        if (turn) {
+            out.MzphiInf = vmax(c.QCRP1 * vabs(lat.muy) * R0 * Fz * lt.sqrtFz * c.LMP, kMinWeight);
+            Crp = c.QDRP1;
+            Erp = vmin(c.QDRP2, 1.0);
+            Drp0 = out.MzphiInf * c.invSinCrp;
+            T Kzg0 = Fz * R0 * (c.QDZ8 + c.QDZ9 * dfz);
+            if (c.v61)
+                Kzg0 *= (1 + c.PPZ2 * dpi) * c.LKZC;
+            Brp = Kzg0 / nz(Crp * Drp0 * (1 - k.epsG));
+            const T Mzp90 = out.MzphiInf * k2Pi * s1[3].arg * Gyk;
+            z7 = k2Pi * vacos(vclamp(Mzp90 / vabs(Drp0), -1.0, 1.0));
+        }
+        const T Cr = z7;
+
+        T xt = at, xr = ar;
+        if (combined) {
+            const T kr = out.Kxk / nz(lat.Kya);
+            const T kk = kr * kr * kappa * kappa;
+            xt = vsqrt(at * at + kk) * sgn(at);
+            xr = vsqrt(ar * ar + kk) * sgn(ar);
+        }
+        const T g = in.gamma, fy = out.Fy * c.invFz0;
+        CurveT<T> s4[4];
+        curves4(CurveIn<T>{Bt, Et, xt, Ct, T{}, true}, CurveIn<T>{Br, T{}, xr, Cr, T{}, true},
+                CurveIn<T>{Brp, Erp, R0 * in.phiT, Crp, T{}, turn},
+                CurveIn<T>{c.QSX9, T{}, fy, c.QSX8, c.QSX7 * g, c.v61},
+                s4);
+        T z8 = bc<T>(1);
+        if (turn) {
+            out.Mzphi = Drp0 * s4[2].sin;
+            z8 = 1 + out.Mzphi;
+        }
+        const T Dr = Fz * R0 * ((c.QDZ6 + c.QDZ7 * dfz) * c.LRES * k.z2 + camberDr * k.z0) * k.LMUYs * k.cosa + z8 - 1;
+        const T t = Dt * s4[0].cos * k.cosa;
+        const T Mzr = Dr * s4[1].cos;
+        if (combined) {
+            const T s = R0 * (c.SSZ1 + c.SSZ2 * (out.Fy * c.invFz0p) + (c.SSZ3 + c.SSZ4 * dfz) * gz) * c.LS;
+            out.Mz = -t * Gyk * lat0.Fy0 + Mzr + s * out.Fx;
+        } else {
+            out.Mz = -t * lat0.Fy0 + Mzr;
+        }
+
+        T mx = c.QSX1 * c.LVMX - c.QSX2 * g + c.QSX3 * fy;
+        if (c.v61) {
+            mx += -c.QSX2 * g * c.PPMX1 * dpi + c.QSX4 * lt.mxCos * s4[3].sin + c.QSX10 * lt.mxAtan * g;
+            out.Mx = R0 * Fz * c.LMX * mx
+                   + R0 * c.LMX * (out.Fy * (c.QSX13 + c.QSX14 * vabs(g)) - Fz * c.QSX12 * g * vabs(g));
+        } else {
+            out.Mx = R0 * Fz * mx * c.LMX;
+        }
+    }
+
+    // ---- rolling resistance
+    if (doLong) {
+        if (c.rollLaw == 2) {
+            const T V = 3.6 * vabs(in.vBelt);
+            out.My = vabs((c.rollA + c.rollB * V + c.rollC * V * V) * c.rollPressPow * vpow(Fz, c.rollBeta))
+                   * in.rLoaded;
+        } else if (c.rollLaw == 1) {
+            out.My = (out.Kxk * SHx + SVx) * R0;
+        } else {
+            const T vr = in.Vx * c.invRollLONGVL, vr2 = vr * vr, fz = Fz * c.invFz0;
+            const T base = c.QSY1 + c.QSY2 * out.Fx0 * c.invFz0 + c.QSY3 * vabs(vr) + c.QSY4 * vr2 * vr2;
+            if (c.v61)
+                out.My = (base + (c.QSY5 + c.QSY6 * fz) * in.gamma * in.gamma) * lt.myPow * in.pRatioPow
+                       * R0 * Fz0 * c.LMY;
+            else
+                out.My = base * R0 * Fz * c.LMY;
+        }
+    }
+}
+
+// ---- four records lane by lane. The records hold doubles only, so their bytes are an array of
+// doubles, and the lanes' bytes an array of four-lane vectors.
+
+template <class S4, class S> void toLanes(const S *const src[4], S4 &dst)
+{
+    constexpr std::size_t n = sizeof(S) / sizeof(double);
+    for (std::size_t i = 0; i < n; ++i) {
+        V4 v;
+        for (int l = 0; l < 4; ++l) {
+            double d;
+            std::memcpy(&d, reinterpret_cast<const char *>(src[l]) + i * sizeof(double), sizeof d);
+            v[l] = d;
+        }
+        std::memcpy(reinterpret_cast<char *>(&dst) + i * sizeof(V4), &v, sizeof v);
+    }
+}
+
+template <class S4, class S> void fromLanes(const S4 &src, S *const dst[4])
+{
+    constexpr std::size_t n = sizeof(S) / sizeof(double);
+    for (std::size_t i = 0; i < n; ++i) {
+        V4 v;
+        std::memcpy(&v, reinterpret_cast<const char *>(&src) + i * sizeof(V4), sizeof v);
+        for (int l = 0; l < 4; ++l) {
+            const double d = v[l];
+            std::memcpy(reinterpret_cast<char *>(dst[l]) + i * sizeof(double), &d, sizeof d);
+        }
+    }
+}
+
+// Every member a T: the lanes form holds four of each, in the same order.
+static_assert(sizeof(MFInputT<V4>) == 4 * sizeof(MFInput) && sizeof(MFInput) % sizeof(double) == 0);
+static_assert(sizeof(MFOutputT<V4>) == 4 * sizeof(MFOutput) && sizeof(MFOutput) % sizeof(double) == 0);
+static_assert(sizeof(MFLoadTermsT<V4>) == 4 * sizeof(MFLoadTermsT<double>));
 
 } // namespace
 
@@ -209,226 +596,67 @@ void mfPrepare(MFCoef &c)
     c.rollPressPow = std::pow(c.rollPress, c.rollAlpha);
 }
 
+void mfCoefLanes(const MFCoef *const c[4], MFCoef4 &c4)
+{
+    // The flags of the first; every value from R0 on, lane by lane.
+    constexpr std::size_t first = offsetof(MFCoef, R0), first4 = offsetof(MFCoef4, R0);
+    static_assert(sizeof(MFCoef4) - first4 == 4 * (sizeof(MFCoef) - first));
+    c4.v61 = c[0]->v61;
+    c4.mode = c[0]->mode;
+    c4.rollLaw = c[0]->rollLaw;
+    c4.relax = c[0]->relax;
+    c4.rampOn = c[0]->rampOn;
+    c4.rangeOn = c[0]->rangeOn;
+    constexpr std::size_t n = (sizeof(MFCoef) - first) / sizeof(double);
+    for (std::size_t i = 0; i < n; ++i) {
+        V4 v;
+        for (int l = 0; l < 4; ++l) {
+            double d;
+            std::memcpy(&d, reinterpret_cast<const char *>(c[l]) + first + i * sizeof(double), sizeof d);
+            v[l] = d;
+        }
+        std::memcpy(reinterpret_cast<char *>(&c4) + first4 + i * sizeof(V4), &v, sizeof v);
+    }
+}
+
 VQ_MF_MULTIVERSION void mfEvaluate(const MFCoef &c, const MFInput &in, MFLoadTerms &lt, MFOutput &out)
 {
-    out = MFOutput{};
-    const bool turn = c.mode == 5, combined = c.mode >= 4;
-    const bool doLong = c.mode != 2, doLat = c.mode != 1;
-    const double R0 = c.R0, Fz0 = c.FNOMIN;
-
-    Common k{};
-    k.Fz = in.Fz;
-    k.Fz0p = c.LFZO * Fz0;
-    k.dfz = (in.Fz - k.Fz0p) * c.invFz0p;
-    k.dpi = c.v61 ? in.dpi : 0;
-    k.kappa = in.kappa;
-    const vq::num::SinCos alphaSC = vq::num::fastSinCos(in.alpha);
-    k.ta = alphaSC.sin / alphaSC.cos;
-    k.cosa = std::fabs(alphaSC.cos);   // = 1 / sqrt(1 + tan^2 alpha)
-    k.LMUXs = c.LMUX * in.muRatio;
-    k.LMUYs = c.LMUY * in.muRatio;
-    k.LMUXp = k.LMUXs;
-    k.LMUYp = k.LMUYs;
-    if (c.v61) {   // degressive friction factor of the shifts
-        constexpr double Amu = 10;
-        k.LMUXp = Amu * k.LMUXs / (1 + (Amu - 1) * k.LMUXs);
-        k.LMUYp = Amu * k.LMUYs / (1 + (Amu - 1) * k.LMUYs);
+    const double dpi = c.v61 ? in.dpi : 0;
+    MFLoadTermsT<double> &t = lt.terms;
+    if (!lt.valid || t.Fz != in.Fz || t.gamma != in.gamma || t.dpi != dpi) {
+        formLoadTerms<double>(c, in.Fz, in.gamma, dpi, t);
+        lt.valid = true;
     }
-    const double Fz = in.Fz, dfz = k.dfz, dpi = k.dpi, kappa = in.kappa;
-    if (!lt.valid || lt.Fz != Fz || lt.gamma != in.gamma || lt.dpi != dpi)
-        formLoadTerms(c, Fz, in.gamma, dpi, lt);
-    const double gx = in.gamma * c.LGAX;
-    const double gy = lt.gy, gz = lt.gz;
+    evaluate<double>(c, in, t, out);
+}
 
-    k.z0 = k.z1 = k.z2 = k.z3 = k.z5 = k.z6 = 1;
-    k.phiF = in.phiF;
-    if (turn) {
-        const double phiF = in.phiF;
-        k.z0 = 0;
-        k.epsG = c.PECP1 * (1 + c.PECP2 * dfz);
-        const double Bxp = c.PDXP1 * (1 + c.PDXP2 * dfz) * cosAtan(c.PDXP3 * kappa);
-        k.z1 = cosAtan(Bxp * R0 * phiF);
-        const double Byp = c.PDYP1 * (1 + c.PDYP2 * dfz) * cosAtan(c.PDYP3 * k.ta);
-        const double rp = R0 * std::fabs(phiF);
-        k.z2 = cosAtan(Byp * (rp + c.PDYP4 * std::sqrt(rp)));
-        k.z3 = cosAtan(c.PKYP1 * R0 * R0 * phiF * phiF);
-        k.z5 = cosAtan(c.QDTP1 * R0 * phiF);
-        k.z6 = cosAtan(c.QBRP1 * R0 * phiF);
+VQ_MF_MULTIVERSION void mfEvaluate4(const MFCoef4 &c4, const MFInput in[4], MFLoadTerms *const lt[4], MFOutput out[4])
+{
+    const MFInput *const ins[4] = {&in[0], &in[1], &in[2], &in[3]};
+    MFInputT<V4> in4;
+    toLanes(ins, in4);
+    bool formed = true;
+    for (int l = 0; l < 4; ++l) {
+        const double dpi = c4.v61 ? in[l].dpi : 0;
+        const MFLoadTermsT<double> &t = lt[l]->terms;
+        formed = formed && lt[l]->valid && t.Fz == in[l].Fz && t.gamma == in[l].gamma && t.dpi == dpi;
     }
-
-    // The transcendental curves are formed in stages of four lanes, each stage holding curves that
-    // need nothing of one another. Lanes of parts this mode leaves out run on zeros.
-    const V4 zero4{};
-
-    // ---- longitudinal, pure slip: its curve's inputs
-    double SHx = 0, SVx = 0, Dx = 0, Cx = 0, Bx = 0, Ex = 0, kx = 0, Kxk = 0;
-    if (doLong) {
-        SHx = (c.PHX1 + c.PHX2 * dfz) * c.LHX;
-        kx = kappa + SHx;
-        SVx = Fz * (c.PVX1 + c.PVX2 * dfz) * c.LVX * k.LMUXp * k.z1;
-        Cx = c.PCX1 * c.LCX;
-        double mux = (c.PDX1 + c.PDX2 * dfz) * (1 - c.PDX3 * gx * gx) * k.LMUXs;
-        Kxk = Fz * (c.PKX1 + c.PKX2 * dfz) * lt.expKx * c.LKX;
-        if (c.v61) {
-            mux *= 1 + c.PPX3 * dpi + c.PPX4 * dpi * dpi;
-            Kxk *= 1 + c.PPX1 * dpi + c.PPX2 * dpi * dpi;
-        }
-        Dx = mux * Fz * k.z1;
-        Ex = std::min((c.PEX1 + c.PEX2 * dfz + c.PEX3 * dfz * dfz) * (1 - c.PEX4 * sgn(kx)) * c.LEX, 1.0);
-        Bx = Kxk / (Cx * Dx + kEps);
+    MFLoadTermsT<V4> lt4;
+    MFLoadTermsT<double> *const terms[4] = {&lt[0]->terms, &lt[1]->terms, &lt[2]->terms, &lt[3]->terms};
+    if (formed) {
+        const MFLoadTermsT<double> *const held[4] = {terms[0], terms[1], terms[2], terms[3]};
+        toLanes(held, lt4);
+    } else {
+        // one lane's terms changed: all four formed anew, the same values for those that did not
+        formLoadTerms<V4>(c4, in4.Fz, in4.gamma, c4.v61 ? in4.dpi : V4{}, lt4);
+        fromLanes(lt4, terms);
+        for (int l = 0; l < 4; ++l)
+            lt[l]->valid = true;
     }
-    LateralBase base{};
-    if (doLat)
-        base = lateralBase(c, k, lt);
-    const double B_SVyk = combined ? c.RVY6 : 0, C_SVyk = combined ? c.RVY5 : 0;
-    const double phi90 = turn && doLat ? c.QCRP2 * R0 * std::fabs(in.phi) : 0;
-
-    // stage 1: the longitudinal force, the turn-slip shift, the combined-slip lateral shift's
-    // curve and the arc tangent of the residual spin moment at 90 degrees
-    const Curves s1 = curves(V4{Bx, base.BHyp, B_SVyk, 1}, V4{Ex, base.EHyp, 0, 0},
-                             V4{kx, R0 * k.phiF, kappa, phi90}, V4{Cx, base.CHyp, C_SVyk, 0}, zero4);
-    if (doLong) {
-        out.Fx0 = Dx * s1.sin[0] + SVx;
-        out.Fx = out.Fx0;
-        // d/dkappa of Dx sin(Cx atan(inner)): negative beyond the peak
-        const double bx = Bx * kx, inner = s1.inner[0];
-        out.dFx_dkappa = Dx * s1.cos[0] * Cx / (1 + inner * inner) * Bx * (1 - Ex + Ex / (1 + bx * bx));
-        out.Kxk = Kxk;
-        out.Dx = Dx;
-    }
-    base.SHyp = base.DHyp * s1.sin[1];
-
-    // ---- lateral, pure slip, and the aligning torque's trail inputs
-    Lateral lat{}, lat0{};
-    double Gyk = 1;
-    double at = 0, Bt = 0, Ct = 0, Dt = 0, EtBase = 0, invLMUYs = 0;
-    if (doLat) {
-        lat = pureLateral(c, k, base, gy, lt.Kyag);
-        lat0 = gy == 0 ? lat : pureLateral(c, k, base, 0, lt.Kya0);
-        invLMUYs = 1 / k.LMUYs;
-        const double SHt = c.QHZ1 + c.QHZ2 * dfz + (c.QHZ3 + c.QHZ4 * dfz) * gz;
-        at = k.ta + SHt;
-        Bt = (c.QBZ1 + c.QBZ2 * dfz + c.QBZ3 * dfz * dfz)
-           * (c.v61 ? 1 + c.QBZ5 * std::fabs(gz) + c.QBZ6 * gz * gz : 1 + c.QBZ4 * gz + c.QBZ5 * std::fabs(gz))
-           * c.LKY * invLMUYs;
-        Ct = c.QCZ1;
-        Dt = Fz * R0 * c.invFz0 * (c.QDZ1 + c.QDZ2 * dfz) * c.LTR * k.z5;
-        if (c.v61)
-            Dt *= (1 - c.PPZ1 * dpi) * (1 + c.QDZ3 * std::fabs(gz) + c.QDZ4 * gz * gz);
-        else
-            Dt *= 1 + c.QDZ3 * gz + c.QDZ4 * gz * gz;
-        EtBase = c.QEZ1 + c.QEZ2 * dfz + c.QEZ3 * dfz * dfz;
-    }
-    // stage 2: the lateral force at the camber and at zero camber, the trail's curvature arc tangent
-    const Curves s2 = curves(V4{lat.By, lat0.By, 1, 0}, V4{lat.Ey, lat0.Ey, 0, 0}, V4{lat.ay, lat0.ay, Bt * Ct * at, 0},
-                             V4{lat.Cy, lat0.Cy, 0, 0}, zero4);
-    if (doLat) {
-        lat.Fy0 = lat.Dy * s2.sin[0] + lat.SVy;
-        lat0.Fy0 = gy == 0 ? lat.Fy0 : lat0.Dy * s2.sin[1] + lat0.SVy;
-        out.Fy = lat.Fy0;
-        out.Kya = lat.Kya;
-        out.Dy = lat.Dy;
-    }
-
-    // ---- combined slip (stage 3: the two weights)
-    if (combined) {
-        const double SHxa = c.RHX1;
-        const double Bxa = (c.v61 ? c.RBX1 + c.RBX3 * gx * gx : c.RBX1) * cosAtan(c.RBX2 * kappa) * c.LXAL;
-        const double Exa = std::min(c.REX1 + c.REX2 * dfz, 1.0);
-        const double SHyk = c.RHY1 + c.RHY2 * dfz;
-        const double Byk = (c.v61 ? c.RBY1 + c.RBY4 * gy * gy : c.RBY1) * cosAtan(c.RBY2 * (k.ta - c.RBY3)) * c.LYKA;
-        const double Eyk = std::min(c.REY1 + c.REY2 * dfz, 1.0);
-        const Weights w = weights(Bxa, c.RCX1, Exa, k.ta + SHxa, SHxa, Byk, c.RCY1, Eyk, kappa + SHyk, SHyk);
-        const double Gxa = w.Gxa;
-        out.Fx = Gxa * out.Fx0;
-        out.dFx_dkappa *= Gxa;
-
-        const double DVyk = lat.muy * Fz * (c.RVY1 + c.RVY2 * dfz + c.RVY3 * gy) * cosAtan(c.RVY4 * k.ta) * k.z2;
-        const double SVyk = DVyk * s1.sin[2] * c.LVYKA;
-        Gyk = w.Gyk;
-        out.Fy = Gyk * lat.Fy0 + SVyk;
-    }
-
-    // ---- aligning and overturning torque (stage 4: the trail, the residual torque, the residual
-    // spin moment of turn slip and the overturning torque's camber term)
-    if (doLat) {
-        const double ar = k.ta + lat.SHy + lat.SVy / nz(lat.Kya);
-        const double Et = std::min(EtBase * (1 + (c.QEZ4 + c.QEZ5 * gz) * k2Pi * s2.arg[2]), 1.0);
-        const double Br = (c.QBZ9 * c.LKY * invLMUYs + c.QBZ10 * lat.By * lat.Cy) * k.z6;
-        const double camberDr = c.v61 ? ((c.QDZ8 + c.QDZ9 * dfz) * (1 + c.PPZ2 * dpi) + (c.QDZ10 + c.QDZ11 * dfz) * std::fabs(gz))
-                                            * gz * c.LKZC
-                                      : (c.QDZ8 + c.QDZ9 * dfz) * gz;
-
-        // residual spin moment of turn slip: its curve's inputs, and its shape
-        double z7 = 1, Drp0 = 0, Brp = 0, Crp = 0, Erp = 0;
-        if (turn) {
-            out.MzphiInf = std::max(c.QCRP1 * std::fabs(lat.muy) * R0 * Fz * lt.sqrtFz * c.LMP, kMinWeight);
-            Crp = c.QDRP1;
-            Erp = std::min(c.QDRP2, 1.0);
-            Drp0 = out.MzphiInf * c.invSinCrp;
-            double Kzg0 = Fz * R0 * (c.QDZ8 + c.QDZ9 * dfz);
-            if (c.v61)
-                Kzg0 *= (1 + c.PPZ2 * dpi) * c.LKZC;
-            Brp = Kzg0 / nz(Crp * Drp0 * (1 - k.epsG));
-            const double Mzp90 = out.MzphiInf * k2Pi * s1.arg[3] * Gyk;
-            z7 = k2Pi * std::acos(std::clamp(Mzp90 / std::fabs(Drp0), -1.0, 1.0));
-        }
-        const double Cr = z7;
-
-        double xt = at, xr = ar;
-        if (combined) {
-            const double kr = out.Kxk / nz(lat.Kya);
-            const double kk = kr * kr * kappa * kappa;
-            xt = std::sqrt(at * at + kk) * sgn(at);
-            xr = std::sqrt(ar * ar + kk) * sgn(ar);
-        }
-        const double g = in.gamma, fy = out.Fy * c.invFz0;
-        const double Bmx = c.v61 ? c.QSX9 : 0, Cmx = c.v61 ? c.QSX8 : 0, Dmx = c.v61 ? c.QSX7 * g : 0;
-        const Curves s4 = curves(V4{Bt, Br, Brp, Bmx}, V4{Et, 0, Erp, 0}, V4{xt, xr, R0 * in.phiT, fy},
-                                 V4{Ct, Cr, Crp, Cmx}, V4{0, 0, 0, Dmx});
-        double z8 = 1;
-        if (turn) {
-            out.Mzphi = Drp0 * s4.sin[2];
-            z8 = 1 + out.Mzphi;
-        }
-        const double Dr = Fz * R0 * ((c.QDZ6 + c.QDZ7 * dfz) * c.LRES * k.z2 + camberDr * k.z0) * k.LMUYs * k.cosa + z8 - 1;
-        const double t = Dt * s4.cos[0] * k.cosa;
-        const double Mzr = Dr * s4.cos[1];
-        if (combined) {
-            const double s = R0 * (c.SSZ1 + c.SSZ2 * (out.Fy * c.invFz0p) + (c.SSZ3 + c.SSZ4 * dfz) * gz) * c.LS;
-            out.Mz = -t * Gyk * lat0.Fy0 + Mzr + s * out.Fx;
-        } else {
-            out.Mz = -t * lat0.Fy0 + Mzr;
-        }
-
-        double mx = c.QSX1 * c.LVMX - c.QSX2 * g + c.QSX3 * fy;
-        if (c.v61) {
-            mx += -c.QSX2 * g * c.PPMX1 * dpi + c.QSX4 * lt.mxCos * s4.sin[3] + c.QSX10 * lt.mxAtan * g;
-            out.Mx = R0 * Fz * c.LMX * mx + R0 * c.LMX * (out.Fy * (c.QSX13 + c.QSX14 * std::fabs(g)) - Fz * c.QSX12 * g * std::fabs(g));
-        } else {
-            out.Mx = R0 * Fz * mx * c.LMX;
-        }
-    }
-
-    // ---- rolling resistance
-    if (doLong) {
-        if (c.rollLaw == 2) {
-            const double V = 3.6 * std::fabs(in.vBelt);
-            out.My = std::fabs((c.rollA + c.rollB * V + c.rollC * V * V) * c.rollPressPow
-                               * std::pow(Fz, c.rollBeta))
-                   * in.rLoaded;
-        } else if (c.rollLaw == 1) {
-            out.My = (out.Kxk * SHx + SVx) * R0;
-        } else {
-            const double vr = in.Vx * c.invRollLONGVL, vr2 = vr * vr, fz = Fz * c.invFz0;
-            const double base = c.QSY1 + c.QSY2 * out.Fx0 * c.invFz0 + c.QSY3 * std::fabs(vr) + c.QSY4 * vr2 * vr2;
-            if (c.v61)
-                out.My = (base + (c.QSY5 + c.QSY6 * fz) * in.gamma * in.gamma) * lt.myPow * in.pRatioPow
-                       * R0 * Fz0 * c.LMY;
-            else
-                out.My = base * R0 * Fz * c.LMY;
-        }
-    }
+    MFOutputT<V4> out4;
+    evaluate<V4>(c4, in4, lt4, out4);
+    MFOutput *const outs[4] = {&out[0], &out[1], &out[2], &out[3]};
+    fromLanes(out4, outs);
 }
 
 } // namespace vq::tire

@@ -1,4 +1,4 @@
-// MFLanes.h — atan, sin and cos of four independent arguments at once, for the Magic Formula
+// MFLanes.h — atan, sin, cos, exp, log and pow of four independent arguments at once, for the Magic Formula
 // evaluation, whose curves can be formed side by side. Same method and accuracy as the scalar
 // functions of FastMath.h (a few units in the last place); built with the compiler's generic vectors,
 // so the x86-64-v3 build of the evaluation runs each as one AVX2 instruction sequence and the
@@ -7,6 +7,7 @@
 
 #include "FastMath.h"
 
+#include <cfloat>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -37,8 +38,9 @@ using I4 = std::int64_t __attribute__((vector_size(32)));
     return x;
 }
 
-// Lanes of a where the mask is set, else of b (masks are the all-ones lanes of a comparison).
-[[gnu::always_inline]] inline V4 select(I4 mask, V4 a, V4 b) { return fromBits((bitsOf(a) & mask) | (bitsOf(b) & ~mask)); }
+// Lanes of a where the mask is set, else of b (masks are the all-ones lanes of a comparison): one
+// blend with AVX, and-not-or without.
+[[gnu::always_inline]] inline V4 select(I4 mask, V4 a, V4 b) { return mask ? a : b; }
 
 [[gnu::always_inline]] inline V4 atan4(V4 x)
 {
@@ -99,6 +101,68 @@ struct SinCos4 {
                 out.sin[i] = sc.sin;
                 out.cos[i] = sc.cos;
             }
+    }
+    return out;
+}
+
+[[gnu::always_inline]] inline V4 exp4(V4 x)
+{
+    using namespace vq::num::fastmath_detail;
+    const I4 signBit = I4{} + INT64_MIN;
+    const I4 inRange = fromBits(bitsOf(x) & ~signBit) < kExpLimit;
+    const V4 xr = select(inRange, x, splat(0));
+    const V4 shifted = xr * kInvLn2 + kRoundShift;
+    const V4 k = shifted - kRoundShift;
+    const V4 hi = xr - k * kLn2Hi, lo = k * kLn2Lo;
+    const V4 r = hi - lo, z = r * r, z2 = z * z;
+    const V4 q = (0.1666666666666666 + z * -0.0027777777777564573)
+               + z2 * (6.613756471707873e-05 + z * -1.6534060165972636e-06 + z2 * 4.1437725653582016e-08);
+    const V4 c = r - z * q;
+    const V4 y = 1 - ((lo - (r * c) / (2 - c)) - hi);
+    V4 out = y * fromBits(bitsOf(k + (kRoundShift + 1023)) << 52);
+    if (__builtin_expect((inRange[0] & inRange[1] & inRange[2] & inRange[3]) == 0, 0)) {
+        for (int i = 0; i < 4; ++i)
+            if (!inRange[i])
+                out[i] = std::exp(x[i]);
+    }
+    return out;
+}
+
+[[gnu::always_inline]] inline V4 log4(V4 x)
+{
+    using namespace vq::num::fastmath_detail;
+    const I4 inRange = (x >= DBL_MIN) & (x <= DBL_MAX);
+    const V4 xr = select(inRange, x, splat(1));
+    const I4 bits = bitsOf(xr);
+    const V4 kd = fromBits((bits >> 52) | 0x4330000000000000ll) - (4503599627370496.0 + 1023);
+    const V4 m0 = fromBits((bits & 0x000fffffffffffffll) | 0x3ff0000000000000ll);
+    const I4 high = m0 > kSqrt2;
+    const V4 m = select(high, m0 * 0.5, m0), k = kd + select(high, splat(1), splat(0));
+    const V4 f = m - 1;
+    const V4 s = f / (2 + f), z = s * s, z2 = z * z, z4 = z2 * z2;
+    const V4 l = ((0.666666666666667 + z * 0.39999999999899505) + z2 * (0.28571428625975487 + z * 0.2222221113479508))
+               + z4 * ((0.18182889125261723 + z * 0.15331721600556042) + z2 * 0.14616449685043406);
+    const V4 R = z * l, hfsq = 0.5 * f * f;
+    V4 out = k * kLn2Hi - ((hfsq - (s * (hfsq + R) + k * kLn2Lo)) - f);
+    if (__builtin_expect((inRange[0] & inRange[1] & inRange[2] & inRange[3]) == 0, 0)) {
+        for (int i = 0; i < 4; ++i)
+            if (!inRange[i])
+                out[i] = std::log(x[i]);
+    }
+    return out;
+}
+
+// x^y lane by lane as exp(y log x), as vq::num::fastPow forms it.
+[[gnu::always_inline]] inline V4 pow4(V4 x, V4 y)
+{
+    const I4 signBit = I4{} + INT64_MIN;
+    const V4 e = y * log4(x);
+    const I4 fast = (x >= DBL_MIN) & (x <= DBL_MAX) & (fromBits(bitsOf(e) & ~signBit) < 700);
+    V4 out = exp4(select(fast, e, splat(0)));
+    if (__builtin_expect((fast[0] & fast[1] & fast[2] & fast[3]) == 0, 0)) {
+        for (int i = 0; i < 4; ++i)
+            if (!fast[i])
+                out[i] = std::pow(x[i], y[i]);
     }
     return out;
 }

@@ -1,114 +1,140 @@
 // MFModel.h — the Magic Formula 5.2 and 6.1 equations inside the tire library: the coefficient
 // record the kinds MF52 and MF61 read, and the steady-state forces and torques for one set of slip
-// inputs. The kind (MagicFormula.cpp) adds the input stage, relaxation and the tire interface.
+// inputs, of one tire or of four tires side by side. The kind (MagicFormula.cpp) adds the input
+// stage, relaxation and the tire interface.
 #pragma once
+
+#include "MFLanes.h"
 
 namespace vq::tire {
 
-struct MFCoef {
+// The coefficients of one tire (T double), or of four tires lane by lane (T lanes::V4). The flags
+// come first; every member from R0 on is a T, so the lanes of four records are formed as one block.
+template <class T> struct MFCoefT {
     bool v61;             // Magic Formula 6.1 (with inflation pressure), else 5.2
     int mode;             // last digit of USE_MODE: 1 long, 2 lat, 3 uncombined, 4 combined, 5 + turn slip
+    int rollLaw;          // rolling resistance: 0 Magic Formula, 1 from Fx shifts, 2 TrqLoadVel
+    int relax;            // tens digit of USE_MODE >= 1
+    int rampOn;
+    int rangeOn;
 
     // dimensions, vertical, operating conditions
-    double R0, WIDTH, RIM_RADIUS, RIM_WIDTH, ASPECT_RATIO;
-    double NOMPRES, INFLPRES;                          // Pa
-    double Q_RE0, Q_V1, Q_V2, Q_FZ1, Q_FZ2, Q_FCX, Q_FCY, PFZ1;
-    double VERTICAL_STIFFNESS, VERTICAL_DAMPING, BREFF, DREFF, FREFF, FNOMIN;
-    double VXLOW, LONGVL;
-    double muRoad;                                     // friction at which the data were measured
+    T R0, WIDTH, RIM_RADIUS, RIM_WIDTH, ASPECT_RATIO;
+    T NOMPRES, INFLPRES;                     // Pa
+    T Q_RE0, Q_V1, Q_V2, Q_FZ1, Q_FZ2, Q_FCX, Q_FCY, PFZ1;
+    T VERTICAL_STIFFNESS, VERTICAL_DAMPING, BREFF, DREFF, FREFF, FNOMIN;
+    T VXLOW, LONGVL;
+    T muRoad;                                // friction at which the data were measured
 
     // rolling resistance
-    int rollLaw;                                       // 0 Magic Formula, 1 from Fx shifts, 2 TrqLoadVel
-    double rollPress, rollA, rollB, rollC, rollAlpha, rollBeta;
-    double QSY1, QSY2, QSY3, QSY4, QSY5, QSY6, QSY7, QSY8, rollLONGVL;
+    T rollPress, rollA, rollB, rollC, rollAlpha, rollBeta;
+    T QSY1, QSY2, QSY3, QSY4, QSY5, QSY6, QSY7, QSY8, rollLONGVL;
 
     // relaxation and contact length
-    int relax;                                         // tens digit of USE_MODE >= 1
-    int rampOn;
-    double vSwitch, vZero, tZero;
-    double Q_RA1, Q_RA2, PA1, PA2, aMin;
-    double LONGITUDINAL_STIFFNESS, LATERAL_STIFFNESS, PCFX1, PCFX2, PCFX3, PCFY1, PCFY2, PCFY3;
-    double PTX1, PTX2, PTX3, PTY1, PTY2, QTZ1, MBELT;
+    T vSwitch, vZero, tZero;
+    T Q_RA1, Q_RA2, PA1, PA2, aMin;
+    T LONGITUDINAL_STIFFNESS, LATERAL_STIFFNESS, PCFX1, PCFX2, PCFX3, PCFY1, PCFY2, PCFY3;
+    T PTX1, PTX2, PTX3, PTY1, PTY2, QTZ1, MBELT;
 
     // ranges
-    int rangeOn;
-    double ALPMIN, ALPMAX, CAMMIN, CAMMAX, KPUMIN, KPUMAX, FZMIN, FZMAX, PRESMIN, PRESMAX;
+    T ALPMIN, ALPMAX, CAMMIN, CAMMAX, KPUMIN, KPUMAX, FZMIN, FZMAX, PRESMIN, PRESMAX;
 
     // longitudinal
-    double PCX1, PDX1, PDX2, PDX3, PEX1, PEX2, PEX3, PEX4, PKX1, PKX2, PKX3, PHX1, PHX2, PVX1, PVX2;
-    double PPX1, PPX2, PPX3, PPX4;
+    T PCX1, PDX1, PDX2, PDX3, PEX1, PEX2, PEX3, PEX4, PKX1, PKX2, PKX3, PHX1, PHX2, PVX1, PVX2;
+    T PPX1, PPX2, PPX3, PPX4;
     // lateral
-    double PCY1, PDY1, PDY2, PDY3, PEY1, PEY2, PEY3, PEY4, PEY5, PKY1, PKY2, PKY3, PKY4, PKY5, PKY6, PKY7;
-    double PPY1, PPY2, PPY3, PPY4, PPY5, PHY1, PHY2, PHY3, PVY1, PVY2, PVY3, PVY4;
+    T PCY1, PDY1, PDY2, PDY3, PEY1, PEY2, PEY3, PEY4, PEY5, PKY1, PKY2, PKY3, PKY4, PKY5, PKY6, PKY7;
+    T PPY1, PPY2, PPY3, PPY4, PPY5, PHY1, PHY2, PHY3, PVY1, PVY2, PVY3, PVY4;
     // aligning
-    double QBZ1, QBZ2, QBZ3, QBZ4, QBZ5, QBZ6, QBZ9, QBZ10, QCZ1, QDZ1, QDZ2, QDZ3, QDZ4, QDZ6, QDZ7, QDZ8;
-    double QDZ9, QDZ10, QDZ11, PPZ1, PPZ2, QEZ1, QEZ2, QEZ3, QEZ4, QEZ5, QHZ1, QHZ2, QHZ3, QHZ4;
+    T QBZ1, QBZ2, QBZ3, QBZ4, QBZ5, QBZ6, QBZ9, QBZ10, QCZ1, QDZ1, QDZ2, QDZ3, QDZ4, QDZ6, QDZ7, QDZ8;
+    T QDZ9, QDZ10, QDZ11, PPZ1, PPZ2, QEZ1, QEZ2, QEZ3, QEZ4, QEZ5, QHZ1, QHZ2, QHZ3, QHZ4;
     // overturning
-    double QSX1, QSX2, QSX3, QSX4, QSX5, QSX6, QSX7, QSX8, QSX9, QSX10, QSX11, QSX12, QSX13, QSX14, PPMX1;
+    T QSX1, QSX2, QSX3, QSX4, QSX5, QSX6, QSX7, QSX8, QSX9, QSX10, QSX11, QSX12, QSX13, QSX14, PPMX1;
     // combined slip
-    double RBX1, RBX2, RBX3, RCX1, REX1, REX2, RHX1;
-    double RBY1, RBY2, RBY3, RBY4, RCY1, REY1, REY2, RHY1, RHY2, RVY1, RVY2, RVY3, RVY4, RVY5, RVY6;
-    double SSZ1, SSZ2, SSZ3, SSZ4;
+    T RBX1, RBX2, RBX3, RCX1, REX1, REX2, RHX1;
+    T RBY1, RBY2, RBY3, RBY4, RCY1, REY1, REY2, RHY1, RHY2, RVY1, RVY2, RVY3, RVY4, RVY5, RVY6;
+    T SSZ1, SSZ2, SSZ3, SSZ4;
     // turn slip
-    double PECP1, PECP2, PDXP1, PDXP2, PDXP3, PKYP1, PDYP1, PDYP2, PDYP3, PDYP4;
-    double PHYP1, PHYP2, PHYP3, PHYP4, QDTP1, QBRP1, QCRP1, QCRP2, QDRP1, QDRP2;
+    T PECP1, PECP2, PDXP1, PDXP2, PDXP3, PKYP1, PDYP1, PDYP2, PDYP3, PDYP4;
+    T PHYP1, PHYP2, PHYP3, PHYP4, QDTP1, QBRP1, QCRP1, QCRP2, QDRP1, QDRP2;
     // scaling
-    double LFZO, LCX, LMUX, LEX, LKX, LHX, LVX, LCY, LMUY, LEY, LKY, LHY, LVY, LRES, LTR, LMX, LVMX, LMY;
-    double LXAL, LYKA, LVYKA, LS, LSGKP, LSGAL, LGYR, LMP, LGAX, LGAY, LGAZ, LKYC, LKZC;
+    T LFZO, LCX, LMUX, LEX, LKX, LHX, LVX, LCY, LMUY, LEY, LKY, LHY, LVY, LRES, LTR, LMX, LVMX, LMY;
+    T LXAL, LYKA, LVYKA, LS, LSGKP, LSGAL, LGYR, LMP, LGAX, LGAY, LGAZ, LKYC, LKZC;
 
     // derived once the keys are read (mfPrepare), so a step multiplies where it would divide
-    double invFz0, invFz0p;         // 1 / FNOMIN, 1 / (LFZO FNOMIN)
-    double invSinCrp;               // 1 / sin(pi/2 QDRP1), the turn-slip spin moment's peak factor
-    double invRollLONGVL;
-    double rollPressPow;            // rollPress^rollAlpha
+    T invFz0, invFz0p;    // 1 / FNOMIN, 1 / (LFZO FNOMIN)
+    T invSinCrp;          // 1 / sin(pi/2 QDRP1), the turn-slip spin moment's peak factor
+    T invRollLONGVL;
+    T rollPressPow;       // rollPress^rollAlpha
 };
+using MFCoef = MFCoefT<double>;
+using MFCoef4 = MFCoefT<lanes::V4>;
 
 // Fills the derived members of a coefficient record whose keys are read.
 void mfPrepare(MFCoef &c);
 
 // Inputs of one evaluation, already clamped to the ranges where they apply.
-struct MFInput {
-    double Fz;            // N, positive
-    double kappa;         // longitudinal slip
-    double alpha;         // rad, slip angle (tan alpha is the lateral slip)
-    double gamma;         // rad, inclination, unscaled
-    double phi;           // 1/m, turn slip without camber
-    double phiF;          // 1/m, turn slip with the camber part
-    double phiT;          // 1/m, low-speed turn slip of the residual spin moment
-    double Vx;            // m/s, contact-point speed
-    double dpi;           // (p - p0) / p0
-    double pRatio;        // p / p0
-    double pRatioPow;     // (p / p0)^QSY8
-    double muRatio;       // road friction / muRoad
-    double rLoaded;       // m
-    double vBelt;         // m/s
+template <class T> struct MFInputT {
+    T Fz;            // N, positive
+    T kappa;         // longitudinal slip
+    T alpha;         // rad, slip angle (tan alpha is the lateral slip)
+    T gamma;         // rad, inclination, unscaled
+    T phi;           // 1/m, turn slip without camber
+    T phiF;          // 1/m, turn slip with the camber part
+    T phiT;          // 1/m, low-speed turn slip of the residual spin moment
+    T Vx;            // m/s, contact-point speed
+    T dpi;           // (p - p0) / p0
+    T pRatio;        // p / p0
+    T pRatioPow;     // (p / p0)^QSY8
+    T muRatio;       // road friction / muRoad
+    T rLoaded;       // m
+    T vBelt;         // m/s
 };
 
-struct MFOutput {
-    double Fx, Fy, Mx, My, Mz;     // My as a magnitude against rolling
-    double Fx0;                    // pure-slip longitudinal force
-    double dFx_dkappa;             // slope of Fx over kappa (the combined-slip weight held)
-    double Kxk, Kya;               // slip stiffnesses
-    double Dx, Dy;                 // peak values
-    double Mzphi;                  // residual spin moment from turn slip
-    double MzphiInf;               // its peak, at least 1e-10
+template <class T> struct MFOutputT {
+    T Fx, Fy, Mx, My, Mz;     // My as a magnitude against rolling
+    T Fx0;                    // pure-slip longitudinal force
+    T dFx_dkappa;             // slope of Fx over kappa (the combined-slip weight held)
+    T Kxk, Kya;               // slip stiffnesses
+    T Dx, Dy;                 // peak values
+    T Mzphi;                  // residual spin moment from turn slip
+    T MzphiInf;               // its peak, at least 1e-10
 };
 
 // The terms of one tire that depend on nothing but load, camber and inflation pressure, with the
 // inputs they were formed for. A tire keeps one; mfEvaluate forms it anew only when one of the three
 // changed, so a step that repeats them (a standing or steadily loaded tire, the tire alone in a
 // model check) skips their transcendental functions.
+template <class T> struct MFLoadTermsT {
+    T Fz, gamma, dpi;          // the inputs they hold for
+    T gy, gz;                  // camber in the lateral and the aligning part (6.1: sines)
+    T expKx;                   // exp(PKX3 dfz) of the slip stiffness
+    T Kya0, Kyag;              // cornering stiffness without turn slip and scales, at zero camber and at gy
+    T sqrtFz;                  // sqrt(Fz / (LFZO FNOMIN)) of the spin moment's peak
+    T mxCos, mxAtan;           // QSX4's cosine and QSX10's arc tangent of the overturning torque
+    T myPow;                   // (Fz / FNOMIN)^QSY7 of the rolling resistance
+};
+
+using MFInput = MFInputT<double>;
+using MFOutput = MFOutputT<double>;
 struct MFLoadTerms {
-    bool valid;                     // false until formed once
-    double Fz, gamma, dpi;          // the inputs they hold for
-    double gy, gz;                  // camber in the lateral and the aligning part (6.1: sines)
-    double expKx;                   // exp(PKX3 dfz) of the slip stiffness
-    double Kya0, Kyag;              // cornering stiffness without turn slip and scales, at zero camber and at gy
-    double sqrtFz;                  // sqrt(Fz / (LFZO FNOMIN)) of the spin moment's peak
-    double mxCos, mxAtan;           // QSX4's cosine and QSX10's arc tangent of the overturning torque
-    double myPow;                   // (Fz / FNOMIN)^QSY7 of the rolling resistance
+    MFLoadTermsT<double> terms;
+    bool valid;                // false until formed once
 };
 
 void mfEvaluate(const MFCoef &c, const MFInput &in, MFLoadTerms &lt, MFOutput &out);
+
+// Four tires at once, tire i in lane i: the forces four calls of mfEvaluate give. The four
+// coefficient records c4 was formed from (mfCoefLanes) agree in the flags mfLanesMatch compares.
+void mfEvaluate4(const MFCoef4 &c4, const MFInput in[4], MFLoadTerms *const lt[4], MFOutput out[4]);
+
+// The coefficients of four tires lane by lane.
+void mfCoefLanes(const MFCoef *const c[4], MFCoef4 &c4);
+
+// Whether two tires' coefficients let them be evaluated side by side.
+inline bool mfLanesMatch(const MFCoef &a, const MFCoef &b)
+{
+    return a.v61 == b.v61 && a.mode == b.mode && a.rollLaw == b.rollLaw;
+}
 
 } // namespace vq::tire

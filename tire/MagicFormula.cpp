@@ -13,6 +13,7 @@
 #include "PathUtils.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -29,6 +30,7 @@ struct MFTire {
     long propModTime;
     int mirror;
     int fitType;              // 6 MF52, 61 MF61
+    unsigned serial;          // tells this instance apart from every other one of the program run
     MFCoef c;
     MFLoadTerms loadTerms;
     char quantPrefix[64];     // set once the quantities are declared
@@ -42,6 +44,8 @@ struct MFTire {
 
 // Holds the quantities of deleted instances, so the dictionary entries stay valid.
 MFTire quantDummy;
+
+std::atomic<unsigned> lastSerial{0};
 
 constexpr double kPa2Bar = 1e-5;
 
@@ -129,6 +133,7 @@ void *MagicFormula_New(tInfos *inf, const char *dir, int tireNo, int side, int t
         return nullptr;
     Tire_Head_Init(&t->head);
     t->fitType = fitType;
+    t->serial = ++lastSerial;
 
     const char *propFile = iGetStrOpt(inf, "AdamsPropertyFile", "");
     if (*propFile != '\0') {
@@ -192,9 +197,21 @@ void *MagicFormula_New_61(tInfos *inf, const char *dir, int tireNo, int side, in
     return MagicFormula_New(inf, dir, tireNo, side, twin, 1, 1, "MF61", "MF61 1", 61);
 }
 
-int MagicFormula_Calc(void *inst, tTireIF *IF, double dt)
+} // extern "C"
+
+namespace {
+
+// What one tire's step keeps from its input stage for its output stage.
+struct Step {
+    MFInput in;
+    double kappaGain;   // d kappa / d Omega of the evaluated slip
+    double sgnMirror;
+};
+
+// The input stage of a step: load, radius, slips with relaxation and ranges, turn slip. False
+// when the calc mode asks for no horizontal forces (the interface holds its outputs then).
+bool inputStage(MFTire *t, tTireIF *IF, double dt, Step &st)
 {
-    auto *t = static_cast<MFTire *>(inst);
     const MFCoef &c = t->c;
     const int mode = IF->CalcMode;
     const bool steady = mode == TireCalcSteadyState;
@@ -202,7 +219,9 @@ int MagicFormula_Calc(void *inst, tTireIF *IF, double dt)
     const double sgnMirror = t->mirror ? -1 : 1;
     const double R0 = c.R0, Fz0 = c.FNOMIN, Omega = IF->Rim_rotv;
 
-    MFInput in{};
+    MFInput &in = st.in;
+    in = MFInput{};
+    st.sgnMirror = sgnMirror;
     // a road without friction gives no grip; the trail and residual torque divide by the friction
     in.muRatio = std::max(IF->muRoad / c.muRoad, 1e-6);
     in.pRatio = 1;
@@ -233,7 +252,7 @@ int MagicFormula_Calc(void *inst, tTireIF *IF, double dt)
         IF->Frc_W[0] = IF->Frc_W[1] = 0;
         IF->Trq_W[0] = IF->Trq_W[1] = IF->Trq_W[2] = 0;
         t->Fx = t->Fy = t->Mx = t->My = t->Mz = 0;
-        return 0;
+        return false;
     }
 
     double Fz = std::max(IF->Frc_W[2], 1e-8);
@@ -321,9 +340,14 @@ int MagicFormula_Calc(void *inst, tTireIF *IF, double dt)
     in.Vx = Vx;
     in.rLoaded = IF->rLoaded;
     in.vBelt = IF->vBelt;
-    MFOutput out;
-    mfEvaluate(c, in, t->loadTerms, out);
+    st.kappaGain = kappaGain;
+    return true;
+}
 
+// The output stage: the forces on the interface and kept for the next step.
+void outputStage(MFTire *t, tTireIF *IF, double dt, const Step &st, const MFOutput &out)
+{
+    const double sgnMirror = st.sgnMirror;
     t->Fx = out.Fx;
     t->Fy = out.Fy;
     t->Mx = out.Mx;
@@ -342,8 +366,97 @@ int MagicFormula_Calc(void *inst, tTireIF *IF, double dt)
     IF->Trq_W[1] = IF->vBelt >= 0 ? -out.My : out.My;
     IF->Trq_W[2] = sgnMirror * out.Mz;
     IF->rBelt_eff = t->Re;
-    IF->dFx_drotv = out.dFx_dkappa * kappaGain;
+    IF->dFx_drotv = out.dFx_dkappa * st.kappaGain;
     TireTool_Forces_Calc(t->head.Tool, IF, dt);
+}
+
+// Coefficients of four tires lane by lane, for the sets of tires met last (a car's four wheels,
+// a trailer's): formed again only for another set. Instances are told apart by their serials, not
+// their addresses, which a later test run's instances may take over.
+struct LaneSet {
+    unsigned serial[4];
+    MFCoef4 c;
+};
+constexpr int kLaneSets = 4;
+LaneSet laneSets[kLaneSets];
+int nextLaneSet;
+
+const MFCoef4 &coefLanes(MFTire *const t[4])
+{
+    for (LaneSet &set : laneSets)
+        if (set.serial[0] == t[0]->serial && set.serial[1] == t[1]->serial && set.serial[2] == t[2]->serial
+            && set.serial[3] == t[3]->serial)
+            return set.c;
+    LaneSet &set = laneSets[nextLaneSet];
+    nextLaneSet = (nextLaneSet + 1) % kLaneSets;
+    const MFCoef *c[4];
+    for (int l = 0; l < 4; ++l) {
+        set.serial[l] = t[l]->serial;
+        c[l] = &t[l]->c;
+    }
+    mfCoefLanes(c, set.c);
+    return set.c;
+}
+
+} // namespace
+
+extern "C" {
+
+int MagicFormula_Calc(void *inst, tTireIF *IF, double dt)
+{
+    auto *t = static_cast<MFTire *>(inst);
+    Step st;
+    if (!inputStage(t, IF, dt, st))
+        return 0;
+    MFOutput out;
+    mfEvaluate(t->c, st.in, t->loadTerms, out);
+    outputStage(t, IF, dt, st, out);
+    return 0;
+}
+
+int MagicFormula_CalcN(void *const *inst, tTireIF *const *IF, int n, double dt)
+{
+    // In groups of up to four: the tires that need forces and whose coefficients match the first
+    // one's are evaluated side by side (a group of two or three fills its lanes with repeats).
+    for (int first = 0; first < n; first += 4) {
+        const int size = n - first < 4 ? n - first : 4;
+        Step st[4];
+        MFTire *t[4];
+        int lane[4], lanes = 0;
+        for (int i = 0; i < size; ++i) {
+            t[i] = static_cast<MFTire *>(inst[first + i]);
+            if (inputStage(t[i], IF[first + i], dt, st[i]))
+                lane[lanes++] = i;
+        }
+        MFOutput out[4];
+        bool together = lanes >= 2;
+        for (int l = 1; l < lanes && together; ++l)
+            together = mfLanesMatch(t[lane[0]]->c, t[lane[l]]->c);
+        if (together) {
+            MFTire *lt[4];
+            MFInput in[4];
+            MFLoadTerms *terms[4];
+            for (int l = 0; l < 4; ++l) {
+                const int i = lane[l < lanes ? l : lanes - 1];
+                lt[l] = t[i];
+                in[l] = st[i].in;
+                terms[l] = &t[i]->loadTerms;
+            }
+            MFOutput lanesOut[4];
+            mfEvaluate4(coefLanes(lt), in, terms, lanesOut);
+            for (int l = 0; l < lanes; ++l)
+                out[lane[l]] = lanesOut[l];
+        } else {
+            for (int l = 0; l < lanes; ++l) {
+                const int i = lane[l];
+                mfEvaluate(t[i]->c, st[i].in, t[i]->loadTerms, out[i]);
+            }
+        }
+        for (int l = 0; l < lanes; ++l) {
+            const int i = lane[l];
+            outputStage(t[i], IF[first + i], dt, st[i], out[i]);
+        }
+    }
     return 0;
 }
 

@@ -22,6 +22,9 @@ int Tire_Register_Korvelo(void);
 // "TASS_MF", and the refused names "TNO_MF61" and "TNO_MF62".
 int Tire_Register_TASS_MF(void);
 
+// The form of a kind's Calc that steps several instances in one call, or null for a kind without one.
+tTireCalcNFunc Tire_CalcNOf(tTireCalcFunc calc);
+
 // ---- Dummy: no grip, header values fixed ------------------------------------------------------
 void *Dummy_New(tInfos *inf, const char *dir, int tireNo, int side, int twin);
 int   Dummy_Calc(void *inst, tTireIF *IF, double dt);
@@ -41,6 +44,8 @@ void *MagicFormula_New_61(tInfos *inf, const char *dir, int tireNo, int side, in
 void *MagicFormula_New(tInfos *inf, const char *dir, int tireNo, int side, int twin, int version,
                        int lowestVersion, const char *kindName, const char *identTail, int fitType);
 int   MagicFormula_Calc(void *inst, tTireIF *IF, double dt);
+// Four tires at a time side by side (tires whose coefficients differ in kind or USE_MODE one by one).
+int   MagicFormula_CalcN(void *const *inst, tTireIF *const *IF, int n, double dt);
 void  MagicFormula_Delete(void *inst);
 void  MagicFormula_DeclQuants(void *inst);
 int   MagicFormula_ParamsChanged(void *inst);

@@ -1,6 +1,6 @@
 // TireHead.cpp — the common header of the tire kind instances (size, radial stiffness, rolling
 // resistance) read from the tire parameter file, the shell's hooks, and the helpers the kinds share.
-#include "TireIF.h"
+#include "Tire.h"
 #include "TirePriv.h"
 
 #include "Log.h"
@@ -230,6 +230,11 @@ int Tire_New_Head(tTireHead *head, tInfos *inf, int tireNo, int side, int twin)
     if (TireShellHooks.NewHead != nullptr && TireShellHooks.NewHead(head, inf) < 0)
         keys.fail();
     return keys.errors() > 0 ? -1 : 0;
+}
+
+tTireCalcNFunc Tire_CalcNOf(tTireCalcFunc calc)
+{
+    return calc == MagicFormula_Calc ? MagicFormula_CalcN : nullptr;
 }
 
 } // extern "C"

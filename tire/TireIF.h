@@ -114,6 +114,9 @@ typedef struct tTireTool {
 // own-road-contact flag).
 typedef void *(*tTireNewFunc)(tInfos *inf, const char *dir, int tireNo, int side, int twin);
 typedef int   (*tTireCalcFunc)(void *inst, tTireIF *IF, double dt);
+// Several instances of one kind in one call, IF[i] of inst[i], as n calls of the kind's Calc in
+// turn would step them (the instances are independent); 0, or the first nonzero result.
+typedef int   (*tTireCalcNFunc)(void *const *inst, tTireIF *const *IF, int n, double dt);
 typedef void  (*tTireDeleteFunc)(void *inst);
 typedef void  (*tTireDeclQuantsFunc)(void *inst);
 typedef int   (*tTireParamsChangedFunc)(void *inst);

@@ -116,16 +116,19 @@ struct FreeDeleter {
     void operator()(char *p) const { std::free(p); }
 };
 
-bool readLine(FILE *fp, std::string &line)
+// One line without its newline (NUL bytes kept); false at the end of the file. getline reads a
+// buffer at a time where character by character reading took most of a tire's start.
+bool readLine(FILE *fp, std::string &line, std::unique_ptr<char, FreeDeleter> &buf, size_t &cap)
 {
-    line.clear();
-    int c;
-    while ((c = std::fgetc(fp)) != EOF) {
-        if (c == '\n')
-            return true;
-        line += char(c);
+    char *p = buf.release();
+    const ssize_t n = getline(&p, &cap, fp);
+    buf.reset(p);
+    if (n <= 0) {
+        line.clear();
+        return false;
     }
-    return !line.empty();
+    line.assign(p, size_t(n) - (p[n - 1] == '\n' ? 1 : 0));
+    return true;
 }
 
 } // namespace
@@ -222,7 +225,9 @@ int read_ndf_file(tInfos *inf, FILE *fp, const char *path)
     };
 
     std::string raw;
-    for (int lineNo = 1; readLine(fp, raw); ++lineNo) {
+    std::unique_ptr<char, FreeDeleter> buf;
+    size_t cap = 0;
+    for (int lineNo = 1; readLine(fp, raw, buf, cap); ++lineNo) {
         // a NUL byte ends the line's text, as for every reader of text keys
         std::string_view line = trim(std::string_view(raw.c_str()));
         if (line.empty()) {

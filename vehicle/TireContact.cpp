@@ -8,9 +8,11 @@
 #include "CarRecord.h"
 #include "DataDict.h"
 #include "EnvRecord.h"
+#include "FastMath.h"
 #include "Log.h"
 #include "PowerFlowRecord.h"
 #include "RoadEval.h"
+#include "Tire.h"
 #include "Vec3.h"
 #include "Vehicle.h"
 #include "VhclModel.h"
@@ -114,7 +116,7 @@ void Tire_Calc_CP(tTireHead *head, tTireIF *IF, double dt)
     IF->vBelt = IF->Rim_rotv * head->KinRollRadius;
 
     const double cy = std::fmax(-1.0, std::fmin(1.0, dot(yC, yW)));
-    IF->InclinAngle = std::acos(cy);
+    IF->InclinAngle = vq::num::fastAcos(cy);
     if (dot(yC, n) < 0)
         IF->InclinAngle = -IF->InclinAngle;
 
@@ -168,41 +170,26 @@ void tirePower(const tSuspMod *m, const tTireHead *head, const tTireIF &IF)
     p[6] = p[0] + p[1] + p[2] + p[3] + p[4] + p[5];
 }
 
-} // namespace
-
-extern "C" {
-
-void Tire_CalcPre(tSuspMod *m, tTire *tire, tRoad *, double)
+// A tire that was never created (a failed start) has nothing to compute.
+bool canStep(const tSuspMod *m, const tTire *tire)
 {
-    if (m == nullptr || tire == nullptr)
-        return;
-    tTireIF &IF = tire->IF;
-    memcpy(IF.WC_t_0, m->t_0, sizeof IF.WC_t_0);
-    memcpy(IF.WC_v_C, m->v_2, sizeof IF.WC_v_C);
-    memcpy(IF.WC_omega_C, m->omega_2, sizeof IF.WC_omega_C);
-    memcpy(IF.C_Tr, m->Tr2Fr0, sizeof IF.C_Tr);
-    // The twin's offset is zero for a wheel without twin tires.
-    mulMV(IF.C_Tr, IF.TwinOffset_C, IF.TwinOffset_0);
-    for (int k = 0; k < 3; k++)
-        IF.WC_t_0[k] += IF.TwinOffset_0[k];
-    const double d = IF.TwinOffset_C[1];
-    IF.WC_v_C[0] -= IF.WC_omega_C[2] * d;
-    IF.WC_v_C[2] += IF.WC_omega_C[0] * d;
-    IF.CalcMode = Tire_SimPhase2CalcMode((int)Car.SimPhase);
+    return m != nullptr && tire != nullptr && tire->Inst != nullptr;
 }
 
-void Tire_CalcPost(tSuspMod *m, tTire *tire, tRoad *, double dt)
+// The road contact ahead of the kind's Calc.
+void beforeCalc(tTire *tire, double dt)
 {
-    // A tire that was never created (a failed start) has nothing to compute.
-    if (m == nullptr || tire == nullptr || tire->Inst == nullptr)
-        return;
+    tTireHead *head = static_cast<tTireHead *>(tire->Inst);
+    if (!tire->OwnRoadContact)
+        Tire_Calc_CP(head, &tire->IF, dt);
+    tire->IF.dFx_drotv = 0;
+}
+
+// The kind's forces onto the wheel carrier and into the suspension module's contact record.
+void afterCalc(tSuspMod *m, tTire *tire, double dt)
+{
     tTireHead *head = static_cast<tTireHead *>(tire->Inst);
     tTireIF &IF = tire->IF;
-    if (!tire->OwnRoadContact)
-        Tire_Calc_CP(head, &IF, dt);
-    IF.dFx_drotv = 0;
-    if (tire->Calc != nullptr)
-        tire->Calc(tire->Inst, &IF, dt);
     if (!tire->OwnRoadContact)
         Tire_Calc_Frc2WC(head, &IF, dt);
     tSuspTireCP &cp = head->Twin ? m->TwinTireCP : m->TireCP;
@@ -241,6 +228,83 @@ void Tire_CalcPost(tSuspMod *m, tTire *tire, tRoad *, double dt)
     cp.Trq_T2W_drotv = lever * IF.dFx_drotv;
     if (PowerCalcOn)
         tirePower(m, head, IF);
+}
+
+} // namespace
+
+extern "C" {
+
+void Tire_CalcPre(tSuspMod *m, tTire *tire, tRoad *, double)
+{
+    if (m == nullptr || tire == nullptr)
+        return;
+    tTireIF &IF = tire->IF;
+    memcpy(IF.WC_t_0, m->t_0, sizeof IF.WC_t_0);
+    memcpy(IF.WC_v_C, m->v_2, sizeof IF.WC_v_C);
+    memcpy(IF.WC_omega_C, m->omega_2, sizeof IF.WC_omega_C);
+    memcpy(IF.C_Tr, m->Tr2Fr0, sizeof IF.C_Tr);
+    // The twin's offset is zero for a wheel without twin tires.
+    mulMV(IF.C_Tr, IF.TwinOffset_C, IF.TwinOffset_0);
+    for (int k = 0; k < 3; k++)
+        IF.WC_t_0[k] += IF.TwinOffset_0[k];
+    const double d = IF.TwinOffset_C[1];
+    IF.WC_v_C[0] -= IF.WC_omega_C[2] * d;
+    IF.WC_v_C[2] += IF.WC_omega_C[0] * d;
+    IF.CalcMode = Tire_SimPhase2CalcMode((int)Car.SimPhase);
+}
+
+void Tire_CalcPost(tSuspMod *m, tTire *tire, tRoad *, double dt)
+{
+    if (!canStep(m, tire))
+        return;
+    beforeCalc(tire, dt);
+    if (tire->Calc != nullptr)
+        tire->Calc(tire->Inst, &tire->IF, dt);
+    afterCalc(m, tire, dt);
+}
+
+void Tire_CalcPostN(tSuspMod *const *m, tTire *const *tire, int n, double dt)
+{
+    // Every contact first, then each kind's tires in one call where the kind steps several at once,
+    // then the forces onto the carriers: the tires are independent, so this is the order of n
+    // single steps regrouped.
+    constexpr int kMaxTires = 16;
+    if (n > kMaxTires) {
+        for (int i = 0; i < n; i++)
+            Tire_CalcPost(m[i], tire[i], nullptr, dt);
+        return;
+    }
+    bool stepped[kMaxTires];
+    for (int i = 0; i < n; i++) {
+        stepped[i] = !canStep(m[i], tire[i]);
+        if (!stepped[i])
+            beforeCalc(tire[i], dt);
+    }
+    for (int i = 0; i < n; i++) {
+        if (stepped[i])
+            continue;
+        const tTireCalcFunc calc = tire[i]->Calc;
+        const tTireCalcNFunc calcN = calc != nullptr ? Tire_CalcNOf(calc) : nullptr;
+        if (calcN == nullptr) {
+            if (calc != nullptr)
+                calc(tire[i]->Inst, &tire[i]->IF, dt);
+            stepped[i] = true;
+            continue;
+        }
+        void *inst[kMaxTires];
+        tTireIF *IF[kMaxTires];
+        int k = 0;
+        for (int j = i; j < n; j++)
+            if (!stepped[j] && tire[j]->Calc == calc) {
+                inst[k] = tire[j]->Inst;
+                IF[k++] = &tire[j]->IF;
+                stepped[j] = true;
+            }
+        calcN(inst, IF, k, dt);
+    }
+    for (int i = 0; i < n; i++)
+        if (canStep(m[i], tire[i]))
+            afterCalc(m[i], tire[i], dt);
 }
 
 void Tire_Calc(tSuspMod *m, tTire *tire, tRoad *road, double dt)

@@ -75,6 +75,8 @@ void Tire_Calc_Frc2WC(tTireHead *head, tTireIF *IF, double dt);
 // road is the environment's; every tire evaluates it through its own handle.
 void Tire_CalcPre(struct tSuspMod *mod, tTire *tire, struct tRoad *road, double dt);
 void Tire_CalcPost(struct tSuspMod *mod, tTire *tire, struct tRoad *road, double dt);
+// Tire_CalcPost of n tires (tire[i] on mod[i]), kinds that step several tires at once given theirs in one call.
+void Tire_CalcPostN(struct tSuspMod *const *mod, tTire *const *tire, int n, double dt);
 void Tire_Calc(struct tSuspMod *mod, tTire *tire, struct tRoad *road, double dt);
 void Tire_Calc_No(int wheelNo, int twin, double dt);
 // At program end: the car's tires (and twins) deleted and their slots cleared.

@@ -1,9 +1,10 @@
 // Trailer.h — the trailers as the vehicle frame and the core see them: the module life cycle of up
-// to two trailers (creation from their data sets, static equilibrium, the step after the car,
-// deletion), the functions on one trailer's records, and the trailer brakes' records written each
-// model step when trailers exist. The records themselves are in TrailerRecord.h.
+// to two trailers (creation from their data sets, static equilibria alone and with the car, the
+// step after the car, deletion), the functions on one trailer's records, and the trailer brakes
+// with their kinds. The records themselves are in TrailerRecord.h.
 #pragma once
 
+#include "Brake.h"
 #include "TrailerRecord.h"
 
 #ifdef __cplusplus
@@ -74,22 +75,35 @@ int  trailer_HasTwinTires(const tTrailerModel *tr, int wheel);   /* 0, 1 */
 
 /* ---- trailer brakes -------------------------------------------------------------------------- */
 
-typedef struct tTrBrake {
-    double Trq_WB;        // total wheel brake torque, Nm
-    double Trq_PB;        // total park brake torque, Nm
-    double Pedal;         // [0..1] brake pedal demand (third double)
-    double Park;          // [0..1] park brake demand (fourth double)
-} tTrBrake;
+/* The brake model of one trailer: its kind's operations, the configuration handed to its New
+   (owner 4 for trailer 1, 5 for trailer 2, 2 x "nAxle" wheels), the instance, and the wheels whose
+   quantities and totals it handles. The brake records `TrBrake`, `TrBrake2` are in Brake.h. */
+typedef struct tTrBrakeShell {
+    tBrake_NewFunc New;
+    tBrake_CalcFunc Calc;
+    tBrake_DeleteFunc Delete;
+    tBrake_DeclQuantsFunc DeclQuants;
+    tBrake_CfgIF CfgIF;
+    void *Inst;
+    int nWheels;
+} tTrBrakeShell;
 
-extern tTrBrake TrBrake;
-extern tTrBrake TrBrake2;
+extern tTrBrakeShell Trbrake, Trbrake2;
 
 int  TrBrake_Init(void);
 int  TrBrake_DeclQuants(void);
-int  TrBrake_New(void);
-int  TrBrake_Calc(double dt);
+int  TrBrake_New(void);                  /* 0, -1 */
+int  TrBrake_Calc(double dt);            /* 0, -1 */
 void TrBrake_Delete(void);
 void TrBrake_Cleanup(void);
+
+/* The trailer brake kinds: "NoBrake", "Overrun", "OverrunFric" (class Brake) and the hydraulic
+   system "TrPresDistrib" (class HydBrakeSystem), which the hydraulic brake takes for a trailer in
+   place of "PresDistrib". 0 or the registry's negative code. */
+int Brake_Register_NoBrake(void);
+int Brake_Register_Overrun(void);
+int Brake_Register_OverrunFric(void);
+int BrakeHydSys_Register_TrPresDistrib(void);
 
 #ifdef __cplusplus
 }

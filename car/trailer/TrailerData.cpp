@@ -61,14 +61,23 @@ struct Variant {
     tTrailerMVFunc kin, dyn, fr1;
 };
 
-// The body variants by number; those without equations in this version have no builder.
+// The body variants by number.
 const Variant kVariants[5] = {
-    {"Semi_1Axle", 1, nullptr, nullptr, nullptr, nullptr},
+    {"Semi_1Axle", 1, Trailer_Semi1Axle_MV_New, Trailer_Semi1Axle_MV_Kin_Calc, Trailer_Semi1Axle_MV_Dyn_Calc,
+     Trailer_Semi1Axle_MV_Fr1_Tr2Fr0_Calc},
     {"Semi_2Axle", 2, Trailer_Semi2Axle_MV_New, Trailer_Semi2Axle_MV_Kin_Calc, Trailer_Semi2Axle_MV_Dyn_Calc,
      Trailer_Semi2Axle_MV_Fr1_Tr2Fr0_Calc},
-    {"Semi_3Axle", 3, nullptr, nullptr, nullptr, nullptr},
-    {"Drawbar_2Axle", 2, nullptr, nullptr, nullptr, nullptr},
-    {"Drawbar_3Axle", 3, nullptr, nullptr, nullptr, nullptr}};
+    {"Semi_3Axle", 3, Trailer_Semi3Axle_MV_New, Trailer_Semi3Axle_MV_Kin_Calc, Trailer_Semi3Axle_MV_Dyn_Calc,
+     Trailer_Semi3Axle_MV_Fr1_Tr2Fr0_Calc},
+    {"Drawbar_2Axle", 2, Trailer_Drawbar2Axle_MV_New, Trailer_Drawbar2Axle_MV_Kin_Calc,
+     Trailer_Drawbar2Axle_MV_Dyn_Calc, Trailer_Drawbar2Axle_MV_Fr1_Tr2Fr0_Calc},
+    {"Drawbar_3Axle", 3, Trailer_Drawbar3Axle_MV_New, Trailer_Drawbar3Axle_MV_Kin_Calc,
+     Trailer_Drawbar3Axle_MV_Dyn_Calc, Trailer_Drawbar3Axle_MV_Fr1_Tr2Fr0_Calc}};
+
+bool isDrawbar(const tTrailerModel &tr)
+{
+    return tr.VehicleModel >= TrailerModel_Drawbar2Axle;
+}
 
 double distance(const double a[3], const double b[3])
 {
@@ -140,6 +149,10 @@ bool readHitchKind(tInfos *inf, tTrailerModel &tr)
     for (const auto &k : kinds)
         if (strcmp(kind, k.name) == 0) {
             tr.Hitch.Kind = k.kind;
+            if (isDrawbar(tr) && k.kind != TrHitch_FifthWheel) {
+                LogWarnF(EC_Init, "Drawbar-Trailer supports only the hitch model 'FifthWheel'");
+                tr.Hitch.Kind = TrHitch_FifthWheel;
+            }
             return true;
         }
     LogErrF(EC_Init, "Trailer: Unknown hitch kind '%s'\n", kind);
@@ -159,7 +172,7 @@ bool readHitchRates(tInfos *inf, tTrailerModel &tr)
     const double mv = tr.Index == 0 ? Vehicle.Cfg.BodyMass : Trailer.TotalMass;
     const double mt = tr.ConBdy1.mass;
     double c = mt + mv != 0 ? 12.566370614359172 * mt * mv / (mt + mv) * f * f : 0;
-    const bool drawbar = tr.VehicleModel >= TrailerModel_Drawbar2Axle;
+    const bool drawbar = isDrawbar(tr);
     const double ck = iGetDblOpt(inf, "Hitch.c_k", drawbar ? 100 : 20);
     if (!(ck > 0)) {
         LogErrF(EC_Init, "Damping of trailer hitch must be greater than zero");
@@ -296,6 +309,34 @@ void readLoads(tInfos *inf, tTrailer &pub, tTrailerModel &tr)
     }
 }
 
+// A drawbar trailer's turntable and drawbar: their bodies as read (Fr1) and from their joints, the
+// joints (the drawbar's from the turntable's) and their restoring rates. False after logging.
+bool readJoints(tInfos *inf, tTrailerModel &tr)
+{
+    const double zero[3] = {0, 0, 0};
+    auto &P = tr.Pvt;
+    auto &D = tr.Drw;
+    if (iGetBdy(inf, "Pvt.Bdy", &P.Bdy) < 0 || iGetBdy(inf, "Drw.Bdy", &D.Bdy) < 0)
+        return false;
+    shift(P.Bdy.pos, tr.RefPointInputSystem);
+    shift(D.Bdy.pos, tr.RefPointInputSystem);
+    vec3Opt(inf, "Pvt.Joint.pos", zero, P.JointPos);
+    shift(P.JointPos, tr.RefPointInputSystem);
+    vec3Opt(inf, "Drw.Joint.pos", zero, D.JointPos);
+    shift(D.JointPos, tr.RefPointInputSystem);
+    shift(D.JointPos, P.JointPos);
+    Bdy_Copy(&P.BdyRel, &P.Bdy);
+    shift(P.BdyRel.pos, P.JointPos);
+    Bdy_Copy(&D.BdyRel, &D.Bdy);
+    shift(D.BdyRel.pos, P.JointPos);
+    shift(D.BdyRel.pos, D.JointPos);
+    P.c = iGetDblOpt(inf, "Pvt.Joint.c", 0);
+    P.k = iGetDblOpt(inf, "Pvt.Joint.k", 0);
+    D.c = iGetDblOpt(inf, "Drw.Joint.c", 0);
+    D.k = iGetDblOpt(inf, "Drw.Joint.k", 0);
+    return true;
+}
+
 bool newTires(tInfos *inf, tTrailerModel &tr)
 {
     bool ok = true;
@@ -334,8 +375,12 @@ void geometry(tInfos *inf, tTrailerModel &tr)
         sum += x->TrackWidth;
     }
     tr.TrackWidth = tr.nAxle > 0 ? sum / tr.nAxle : 0;
-    for (int i = 0; i < wheelCount(tr); i++)
-        copy3(tr.pSuspMod[i]->DesignPos, tr.pSuspMod[i]->WCBdy.pos);
+    for (int i = 0; i < wheelCount(tr); i++) {
+        double *p = tr.pSuspMod[i]->DesignPos;
+        copy3(p, tr.pSuspMod[i]->WCBdy.pos);
+        if (isDrawbar(tr) && i < 2)   // the front axle turns with the turntable, from its joint
+            shift(p, tr.Pvt.JointPos);
+    }
     copy3(tr.Body_pos_1, tr.Body.pos);
     copy3(tr.TrimLoad_pos_1, tr.TrimLoad.pos);
 }
@@ -344,6 +389,10 @@ void bodies(tTrailer &pub, tTrailerModel &tr, const char *mountFrame)
 {
     Bdy_Copy(&tr.SprungBdy, &tr.Body);
     Bdy_Add(&tr.SprungBdy, &tr.TrimLoad);
+    if (isDrawbar(tr)) {
+        Bdy_Add(&tr.SprungBdy, &tr.Pvt.Bdy);
+        Bdy_Add(&tr.SprungBdy, &tr.Drw.Bdy);
+    }
     Bdy_Copy(&tr.ConBdy1, &tr.SprungBdy);
     Bdy_Add(&tr.ConBdy1, &tr.TrailerLoad);
     Bdy_Copy(&tr.GenBdy1, &tr.ConBdy1);
@@ -365,9 +414,15 @@ void bodies(tTrailer &pub, tTrailerModel &tr, const char *mountFrame)
     tr.xRear_Gen = tr.nAxle > 1 ? std::fabs(0.5 * (m[2]->WCBdy.pos[0] + m[3]->WCBdy.pos[0]) - gx) : 0;
 }
 
+// The hitch's x in Fr1 (a drawbar trailer's hitch point lies beyond both joints).
+double hitchX(const tTrailerModel &tr)
+{
+    return tr.Hitch.pos[0] + (isDrawbar(tr) ? tr.Pvt.JointPos[0] + tr.Drw.JointPos[0] : 0.0);
+}
+
 void outerDimensions(tInfos *inf, tTrailerModel &tr)
 {
-    double L = std::fmax(0.7, 2 * (tr.Hitch.pos[0] - tr.Body.pos[0]) - 1);
+    double L = std::fmax(0.7, 2 * (hitchX(tr) - tr.Body.pos[0]) - 1);
     const double W = tr.TrackWidth + 0.2;
     double H = 2 * tr.Body.pos[2];
     if (H < 0.5)
@@ -418,7 +473,7 @@ void towedLength(const tTrailer &pub, const tTrailerModel &tr)
 {
     const bool lastOfTwo = tr.Index == 0 && trailerCount() == 2;
     const double ref = lastOfTwo ? tr.Hitch2.pos[0] : tr.pSuspMod[tr.nAxle > 1 ? 2 : 0]->DesignPos[0];
-    Vehicle.Cfg.TrailerLength += tr.Hitch.pos[0] - ref;
+    Vehicle.Cfg.TrailerLength += hitchX(tr) - ref;
     if (!lastOfTwo)
         Vehicle.Cfg.TrailerLength += std::fmax(pub.RearOverhang, 0.5);
 }
@@ -473,10 +528,6 @@ int createTrailer(tInfos *inf, tTrailer &pub, tTrailerModel &tr, int index)
     tr.VehicleModel = variant;
     tr.nAxle = V.axles;
     tr.nWheel = 2 * V.axles;
-    if (V.build == nullptr) {
-        LogErrF(EC_Init, "Trailer model '%s': its body equations are not available in this version", model);
-        return -1;
-    }
     if (V.build(&tr) != 0)
         return -1;
     tr.MV_Kin_Calc = V.kin;
@@ -503,9 +554,16 @@ int createTrailer(tInfos *inf, tTrailer &pub, tTrailerModel &tr, int index)
     for (tBdy &l : tr.Load)
         Bdy_Clear(&l);
     readLoads(inf, pub, tr);
+    if (isDrawbar(tr) && !readJoints(inf, tr))
+        return -1;
     for (int i = 0; i < wheelCount(tr); i++)
         SuspMod_Misc_New(inf, tr.pSuspMod[i], &tr.Tire[i], &tr.Tire[i + Trailer_nWheelMax],
                          trailer_HasTwinTires(&tr, i), tr.RefPointInputSystem);
+    if (tr.nAxle == 3) {
+        const double xm = tr.AxleM.ModLeft.WCBdy.pos[0];
+        if (xm > tr.AxleF.ModLeft.WCBdy.pos[0] || xm < tr.AxleR.ModLeft.WCBdy.pos[0])
+            LogErrF(EC_Init, "The position of middle Wheel-Carrier must be between Front and Rear Wheel-Carrier");
+    }
     if (GetInfoErrorCount() != paramErrors9 || scope.failed())
         return -1;
     geometry(inf, tr);
@@ -520,6 +578,14 @@ int createTrailer(tInfos *inf, tTrailer &pub, tTrailerModel &tr, int index)
     if (!vec3Req(inf, "Hitch.pos", tr.Hitch.pos))
         return -1;
     shift(tr.Hitch.pos, tr.RefPointInputSystem);
+    if (isDrawbar(tr)) {   // on the drawbar, from its joint
+        shift(tr.Hitch.pos, tr.Pvt.JointPos);
+        shift(tr.Hitch.pos, tr.Drw.JointPos);
+        if (tr.Hitch.pos[2] != 0) {
+            LogWarnF(EC_Init, "Drawbar-Trailer: Hitch-Position z is outside drawbar");
+            tr.Hitch.pos[2] = 0;
+        }
+    }
     copy3(tr.Hitch.FrcPos, tr.Hitch.pos);
     vec3Opt(inf, "Hitch2.pos", zero, tr.Hitch2.pos);
     shift(tr.Hitch2.pos, tr.RefPointInputSystem);

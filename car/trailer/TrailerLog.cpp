@@ -51,10 +51,11 @@ private:
     std::string text_;
 };
 
-// Mean design x of two wheel carriers, Fr1.
+// Mean design x of two wheel carriers, Fr1 (a drawbar trailer's front carriers are placed from
+// its turntable's joint, so their body positions are taken).
 double meanX(const tTrailerModel &tr, int a, int b)
 {
-    return 0.5 * (tr.pSuspMod[a]->DesignPos[0] + tr.pSuspMod[b]->DesignPos[0]);
+    return 0.5 * (tr.pSuspMod[a]->WCBdy.pos[0] + tr.pSuspMod[b]->WCBdy.pos[0]);
 }
 
 void bodyLine(Text &t, const char *label, const tBdy &b, const char *frame)

@@ -256,6 +256,18 @@ void trailer_DeclQuants(tTrailer *pub, tTrailerModel *tr, const char *prefix)
     }
     p.d("v", "m/s", &pub->v);
     p.d("vHori", "m/s", &pub->vHori);
+    if (tr->VehicleModel >= TrailerModel_Drawbar2Axle) {
+        p.set(P + "Pvt.");
+        p.d("rz", "rad", &pub->Pvt.rz);
+        p.d("rzv", "rad/s", &pub->Pvt.rzv);
+        p.d("rza", "rad/s^2", &pub->Pvt.rza);
+        p.d("Trq", "Nm", &tr->Pvt.Trq);
+        p.set(P + "Drw.");
+        p.d("ry", "rad", &pub->Drw.ry);
+        p.d("ryv", "rad/s", &pub->Drw.ryv);
+        p.d("rya", "rad/s^2", &pub->Drw.rya);
+        p.d("Trq", "Nm", &tr->Drw.Trq);
+    }
     for (int i = 0; i < wheelCount(*tr); i++)
         wheelQuants(*pub, *tr, i, P);
 }

@@ -51,6 +51,11 @@ bool verbose()
     return SimCore.LogVerbose >= 4;
 }
 
+bool isDrawbar(const tTrailerModel &tr)
+{
+    return tr.VehicleModel >= TrailerModel_Drawbar2Axle;
+}
+
 bool errorSinceStart()
 {
     return LogThreadErrorCount() != sc.errors0;
@@ -108,18 +113,23 @@ int glsLoadRes(const double *x, double *f, void *data)
     F.t_0[2] = sc.x0[1] + x[1];
     F.r_zyx[0] = sc.x0[2] + x[2];
     F.r_zyx[1] = sc.x0[3] + x[3];
-    for (int i = 0; i < wheelCount(tr); i++) {
+    const int nW = wheelCount(tr);
+    for (int i = 0; i < nW; i++) {
         tSuspFrcEl *spring = tr.pWhl[i].Spring;
         (spring->l0Auto ? spring->Pos : *tr.pWhl[i].q0) = sc.x0[4 + i] + x[4 + i];
     }
+    if (isDrawbar(tr))
+        tr.Drw.ry = sc.x0[4 + nW] + x[4 + nW];
     clearAccelerations(tr);
     trailer_Calc(c.pub, &tr, 0);
     f[0] = F.a_0[0];
     f[1] = F.a_0[2];
     f[2] = F.ra_zyx[0];
     f[3] = F.ra_zyx[1];
-    for (int i = 0; i < wheelCount(tr); i++)
+    for (int i = 0; i < nW; i++)
         f[4 + i] = tr.pSuspMod[i]->q0pp;
+    if (isDrawbar(tr))
+        f[4 + nW] = tr.Drw.rya;
     if (verbose())
         logLine(true, x, f);
     return 0;
@@ -132,11 +142,14 @@ void baseLoadRes(const tTrailerModel &tr)
     sc.x0[1] = F.t_0[2];
     sc.x0[2] = F.r_zyx[0];
     sc.x0[3] = F.r_zyx[1];
-    for (int i = 0; i < wheelCount(tr); i++) {
+    const int nW = wheelCount(tr);
+    for (int i = 0; i < nW; i++) {
         const tSuspFrcEl *spring = tr.pWhl[i].Spring;
         sc.x0[4 + i] = spring->l0Auto ? spring->Pos : *tr.pWhl[i].q0;
     }
-    sc.n = 4 + wheelCount(tr);
+    sc.n = 4 + nW;
+    if (isDrawbar(tr))
+        sc.x0[sc.n++] = tr.Drw.ry;
 }
 
 int gls2(const double *x, double *f, void *data)
@@ -151,16 +164,21 @@ int gls2(const double *x, double *f, void *data)
         F.t_0[k] = sc.x0[k] + x[k];
     F.r_zyx[0] = sc.x0[3] + x[3];
     F.r_zyx[1] = sc.x0[4] + x[4];
-    for (int i = 0; i < wheelCount(tr); i++)
+    const int nW = wheelCount(tr);
+    for (int i = 0; i < nW; i++)
         *tr.pWhl[i].q0 = sc.x0[5 + i] + x[5 + i];
+    if (isDrawbar(tr))
+        tr.Drw.ry = sc.x0[5 + nW] + x[5 + nW];
     clearAccelerations(tr);
     trailer_Calc(c.pub, &tr, 0);
     for (int k = 0; k < 3; k++)
         f[k] = F.a_0[k];
     f[3] = F.ra_zyx[0];
     f[4] = F.ra_zyx[1];
-    for (int i = 0; i < wheelCount(tr); i++)
+    for (int i = 0; i < nW; i++)
         f[5 + i] = tr.pSuspMod[i]->q0pp;
+    if (isDrawbar(tr))
+        f[5 + nW] = tr.Drw.rya;
     if (verbose())
         logLine(true, x, f);
     return 0;
@@ -173,9 +191,12 @@ void base2(const tTrailerModel &tr)
         sc.x0[k] = F.t_0[k];
     sc.x0[3] = F.r_zyx[0];
     sc.x0[4] = F.r_zyx[1];
-    for (int i = 0; i < wheelCount(tr); i++)
+    const int nW = wheelCount(tr);
+    for (int i = 0; i < nW; i++)
         sc.x0[5 + i] = *tr.pWhl[i].q0;
-    sc.n = 5 + wheelCount(tr);
+    sc.n = 5 + nW;
+    if (isDrawbar(tr))
+        sc.x0[sc.n++] = tr.Drw.ry;
 }
 
 void setRimSpeed(tTrailerModel &tr, int wheel, double rotv)
@@ -311,6 +332,7 @@ private:
         tBdyFrame &F = tr_.Fr1;
         for (double *v : {F.t_0, F.v_0, F.r_zyx, F.rv_zyx, tr_.Hitch.Frc2Tr_1, tr_.Hitch.dr_0})
             v[0] = v[1] = v[2] = 0;
+        tr_.Pvt.rz = tr_.Pvt.rzv = tr_.Drw.ry = tr_.Drw.ryv = 0;
         for (int i = 0; i < Trailer_nWheelMax; i++) {
             tSuspMod *m = tr_.pSuspMod[i];
             m->q0 = m->q0p = 0;
@@ -619,12 +641,6 @@ void trailer_LogGenCoord(tTrailerModel *tr)
     Log("%s\n", line);
     if (tr->VehicleModel >= TrailerModel_Drawbar2Axle)
         Log("Drw+Pvt: %+8g %+8g -> %+8g %+8g\n", tr->Drw.ry, tr->Pvt.rz, tr->Drw.rya, tr->Pvt.rza);
-}
-
-// The joint equilibrium of car and semitrailers is not built yet: each keeps its own.
-int CarAndTrailer_StaticCond_Calc(void)
-{
-    return 0;
 }
 
 } // extern "C"

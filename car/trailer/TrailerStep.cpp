@@ -45,12 +45,13 @@ void takeLoads(tTrailer &pub, tTrailerModel &tr)
         loadSumUpdate(tr);
 }
 
+// The wheel torques of the trailer's brake, as its last step left them.
 void brakes(tTrailer &pub, tTrailerModel &tr)
 {
-    // The trailer brakes' stand-in gives no wheel torques yet.
+    const tBrakeIF &b = tr.Index == 0 ? TrBrake : TrBrake2;
     for (int i = 0; i < wheelCount(tr); i++) {
         tTrailerWheelRot &r = tr.WhlRot[i];
-        r.Trq_Brake = 0;
+        r.Trq_Brake = b.Trq_tot[i];
         if (pub.SimPhase == SP_Sim) {
             tr.pSuspMod[i]->Trq_B2C = -r.Trq_BrakeApplied;
             tr.pSuspMod[i]->Trq_DL2C = -r.Trq_Ext;
@@ -65,8 +66,13 @@ void articulation(tTrailerModel &tr)
         a -= 2 * M_PI;
     else if (a < -M_PI)
         a += 2 * M_PI;
+    double rate = tr.Fr1.rv_zyx[2] - tr.VhclFr1.rv_zyx[2];
+    if (tr.VehicleModel >= TrailerModel_Drawbar2Axle) {   // the drawbar turns with the turntable
+        a += tr.Pvt.rz;
+        rate += tr.Pvt.rzv;
+    }
     tr.Hitch.ArtAngle = a;
-    tr.Hitch.ArtAngleVel = tr.Fr1.rv_zyx[2] - tr.VhclFr1.rv_zyx[2];
+    tr.Hitch.ArtAngleVel = rate;
 }
 
 void virtualLoads(const tTrailer &pub, tTrailerModel &tr)
@@ -126,7 +132,8 @@ void trapezPoint(tTrailerModel &tr)
 void hitch(tTrailer &pub, tTrailerModel &tr, double dt)
 {
     auto &h = tr.Hitch;
-    const double (*M)[3] = tr.Fr1.Tr2Fr0;
+    // A drawbar trailer's hitch sits on its drawbar: its force lives in the drawbar's frame.
+    const double (*M)[3] = tr.VehicleModel >= TrailerModel_Drawbar2Axle ? tr.Drw.Tr2Fr0 : tr.Fr1.Tr2Fr0;
     const double (*V)[3] = tr.VhclFr1.Tr2Fr0;
     for (int k = 0; k < 3; k++) {
         h.dt_0[k] = tr.VhclHitch.t_0[k] - h.t_0[k];
@@ -222,14 +229,23 @@ void tires(tTrailer &pub, tTrailerModel &tr, double dt)
 void integrate(tTrailer &pub, tTrailerModel &tr, double dt)
 {
     tBdyFrame &F = tr.Fr1;
+    const bool drawbar = tr.VehicleModel >= TrailerModel_Drawbar2Axle;
     if (Car.StandbyMode != 0) {
         F.rv_zyx[0] = F.rv_zyx[1] = 0;
+        if (drawbar)
+            tr.Pvt.rzv = tr.Drw.ryv = 0;
     } else {
         for (int k = 0; k < 3; k++) {
             F.v_0[k] += F.a_0[k] * dt;
             F.t_0[k] += F.v_0[k] * dt;
             F.rv_zyx[k] += F.ra_zyx[k] * dt;
             F.r_zyx[k] += F.rv_zyx[k] * dt;
+        }
+        if (drawbar) {
+            tr.Pvt.rzv += tr.Pvt.rza * dt;
+            tr.Pvt.rz += tr.Pvt.rzv * dt;
+            tr.Drw.ryv += tr.Drw.rya * dt;
+            tr.Drw.ry += tr.Drw.ryv * dt;
         }
     }
     for (int i = 0; i < wheelCount(tr); i++) {

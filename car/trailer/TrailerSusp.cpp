@@ -157,6 +157,10 @@ void SuspensionForces(tTrailerModel *tr, double dt)
             SuspMod_WhlBearing_Calc(&m->WhlBearing, m->AxleFrc, t != nullptr ? t->IF.Rim_rotv : 0.0);
         }
     }
+    if (tr->VehicleModel >= TrailerModel_Drawbar2Axle) {
+        tr->Pvt.Trq = -tr->Pvt.c * tr->Pvt.rz - tr->Pvt.k * tr->Pvt.rzv;
+        tr->Drw.Trq = -tr->Drw.c * tr->Drw.ry - tr->Drw.k * tr->Drw.ryv;
+    }
 }
 
 int Trailer_SuspExtFrcs_CalcPre(tTrailerModel *tr)

@@ -17,6 +17,7 @@
 #include <string>
 
 tBrakeIF Brake;
+tBrakeIF TrBrake, TrBrake2;
 tBrake_Priv brake;
 tBrake_IF BrakeIFDefault;
 tHydBrakeControl_IF HydBrakeCU_IFDefault;
@@ -48,7 +49,14 @@ namespace vqbrake {
 
 tBrakeIF *recordOfVehicleClass(int vehicleClassId)
 {
-    return vehicleClassId == VhclClass_Trailer || vehicleClassId == VhclClass_Trailer2 ? nullptr : &Brake;
+    return vehicleClassId == VhclClass_Trailer ? &TrBrake : vehicleClassId == VhclClass_Trailer2 ? &TrBrake2 : &Brake;
+}
+
+const char *wheelName(int vehicleClassId, int wheel)
+{
+    if (vehicleClassId == VhclClass_Trailer || vehicleClassId == VhclClass_Trailer2)
+        return Trailer_TireNo_Str(wheel);
+    return Vehicle_TireNo_Str(wheel);
 }
 
 const char *vehiclePrefix(int vehicleClassId)

@@ -114,6 +114,9 @@ typedef struct tBrake_Priv {
 } tBrake_Priv;
 
 extern tBrakeIF Brake;
+// The brake records of trailer 1 and trailer 2, which the trailer brakes run (car/trailer); a
+// brake kind serving a trailer works on its record.
+extern tBrakeIF TrBrake, TrBrake2;
 extern tBrake_Priv brake;
 extern tBrake_IF BrakeIFDefault;
 extern tHydBrakeControl_IF HydBrakeCU_IFDefault;

@@ -5,125 +5,68 @@
 #include "Brake.h"
 #include "BrakeHyd.h"
 
-#include "DataDict.h"
-#include "FMU.h"
-#include "Log.h"
+#include "FMUAdapter.h"
 #include "SimCore.h"
 
-#include <cstddef>
-#include <cstdio>
 #include <string>
 #include <type_traits>
+#include <vector>
+
+using vq::fmu::kWheel;
 
 namespace {
 
-constexpr int kFmuWheels = 4;
-const char *const kFmuWheel[kFmuWheels] = {"FL", "FR", "RL", "RR"};
-
-// One FMU slave with the configuration values it was created with.
-struct Context {
-    int VehicleClassId = 0, nWheels = 0, BrakeKind = 0;
-    tFMUSlave *slave = nullptr;
-};
-
-template <typename Cfg>
-void *newSlave(int modelClass, const char *prefix, tInfos *inf, const Cfg *cfg, const char *kindKey)
-{
-    const char *kind = SimCore_GetKindInfo(inf, modelClass, kindKey, -1, -1, nullptr);
-    if (kind == nullptr)
-        return nullptr;
-    tFMU *fmu = FMU_Lookup(modelClass, kind);
-    if (fmu == nullptr) {
-        LogErrF(EC_Init, "Internal error, FMU lookup failed: %s::%s", prefix, kind);
-        return nullptr;
-    }
-    tFMUSlave *slave = FMUSlave_New(fmu, nullptr, prefix, inf, SimCore.DeltaT);
-    if (slave == nullptr)
-        return nullptr;
-    auto *ctx = new Context{};
-    ctx->slave = slave;
-    ctx->VehicleClassId = cfg->VehicleClassId;
-    ctx->nWheels = cfg->nWheels;
-    FMUSlave_SetContext(slave, ctx);
-    FMUSlave_SetAddr(slave, "CfgIF.VehicleClassId", &ctx->VehicleClassId);
-    FMUSlave_SetAddr(slave, "CfgIF.nWheels", &ctx->nWheels);
-    if constexpr (std::is_same_v<Cfg, tHydBrake_CfgIF>) {
-        ctx->BrakeKind = cfg->BrakeKind;
-        FMUSlave_SetAddr(slave, "CfgIF.BrakeKind", &ctx->BrakeKind);
-    }
-    return ctx;
-}
-
-int calcSlave(void *instance, void *IF, double dt)
-{
-    return FMUSlave_Calc(static_cast<Context *>(instance)->slave, IF, dt) != 0 ? -1 : 0;
-}
-
-void deleteSlave(void *instance)
-{
-    auto *ctx = static_cast<Context *>(instance);
-    FMUSlave_SetContext(ctx->slave, nullptr);
-    tFMUSlave *slave = ctx->slave;
-    delete ctx;
-    FMUSlave_Delete(slave);
-}
+vq::fmu::ParamTable brakeParams, sysParams, ctrlParams;
 
 void *fmu_New(tInfos *inf, tBrake_CfgIF *cfg, const char *kindKey)
 {
-    return newSlave(ModelClass_Brake, "Brake", inf, cfg, kindKey);
+    tFMU *fmu = FMUAdapter_Find(ModelClass_Brake, inf, kindKey, "Brake");
+    return fmu != nullptr ? vq::fmu::newSlave(fmu, "Brake", inf, SimCore.DeltaT, brakeParams, cfg) : nullptr;
 }
-int fmu_Calc(void *instance, tBrakeIF *IF, double dt)
-{
-    return calcSlave(instance, IF, dt);
-}
+
+// The system's static torque maps come from the FMU's wiring file and belong to this instance.
 void *fmuHydSys_New(tInfos *inf, tHydBrake_CfgIF *cfg, const char *kindKey)
 {
-    return newSlave(ModelClass_HydBrakeSystem, "Brake.System", inf, cfg, kindKey);
+    tFMU *fmu = FMUAdapter_Find(ModelClass_HydBrakeSystem, inf, kindKey, "Brake.System");
+    if (fmu == nullptr)
+        return nullptr;
+    tLinMap *before[BRAKE_NWHEELS];
+    for (int i = 0; i < BRAKE_NWHEELS; i++)
+        before[i] = cfg->Trq_stat[i];
+    const int rc = HydBrakeSystem_GetCfgOutIF(FMU_GetPluginfo(fmu), cfg, FMU_GetName(fmu));
+    std::vector<tLinMap *> made;
+    for (int i = 0; i < BRAKE_NWHEELS; i++)
+        if (cfg->Trq_stat[i] != before[i])
+            made.push_back(cfg->Trq_stat[i]);
+    auto release = vq::fmu::releaseMaps(made);
+    tFMUSlave *s = rc == 0 ? vq::fmu::newSlave(fmu, "Brake.System", inf, SimCore.DeltaT, sysParams, cfg, release)
+                           : nullptr;
+    if (rc != 0)
+        release();
+    if (s == nullptr)
+        for (int i = 0; i < BRAKE_NWHEELS; i++)
+            cfg->Trq_stat[i] = before[i];
+    return s;
 }
-int fmuHydSys_Calc(void *instance, tHydBrakeSystem_IF *IF, double dt)
-{
-    return calcSlave(instance, IF, dt);
-}
+
 void *fmuHydCtrl_New(tInfos *inf, tHydBrake_CfgIF *cfg, const char *kindKey)
 {
-    return newSlave(ModelClass_HydBrakeControl, "Brake.Control", inf, cfg, kindKey);
-}
-int fmuHydCtrl_Calc(void *instance, tHydBrakeControl_IF *IF, double dt)
-{
-    return calcSlave(instance, IF, dt);
+    tFMU *fmu = FMUAdapter_Find(ModelClass_HydBrakeControl, inf, kindKey, "Brake.Control");
+    return fmu != nullptr ? vq::fmu::newSlave(fmu, "Brake.Control", inf, SimCore.DeltaT, ctrlParams, cfg) : nullptr;
 }
 
-void registerProxy(int modelClass, tModelOp newOp, tModelOp calcOp)
+// The owner and wheel count, and the brake kind for the hydraulic brake's parts.
+template <class D> void cfgParams(D &d)
 {
-    tModelDescr d{};
-    d.VersionId = d.CompatVersionId = 1;
-    d.Std.New = newOp;
-    d.Std.Calc = calcOp;
-    d.Std.Delete = reinterpret_cast<tModelOp>(deleteSlave);
-    FMU_RegisterProxy(modelClass, &d);
+    d.param("CfgIF.VehicleClassId", "", d.cfg.VehicleClassId);
+    d.param("CfgIF.nWheels", "", d.cfg.nWheels);
+    if constexpr (std::is_same_v<std::decay_t<decltype(d.cfg)>, tHydBrake_CfgIF>)
+        d.param("CfgIF.BrakeKind", "", d.cfg.BrakeKind);
 }
 
-void configParams(int modelClass, bool hasKind)
+std::string wheel(const char *field, int w)
 {
-    FMU_AddParam(modelClass, "CfgIF.VehicleClassId", "", DDType_Int, nullptr, 0);
-    FMU_AddParam(modelClass, "CfgIF.nWheels", "", DDType_Int, nullptr, 0);
-    if (hasKind)
-        FMU_AddParam(modelClass, "CfgIF.BrakeKind", "", DDType_Int, nullptr, 0);
-}
-
-enum { In = 1, Out = 2, InOut = 3 };
-
-void var(int modelClass, int dir, const std::string &name, const char *unit, int type, size_t offset)
-{
-    if (dir & In)
-        FMU_AddInput(modelClass, name.c_str(), unit, type, nullptr, (long)offset);
-    if (dir & Out)
-        FMU_AddOutput(modelClass, name.c_str(), unit, type, nullptr, (long)offset);
-}
-
-std::string wheelName(const char *field, int w)
-{
-    return std::string(field) + "." + kFmuWheel[w];
+    return std::string(field) + "." + kWheel[w];
 }
 
 const char *const kValveNames[BrakeValve_Count] = {
@@ -137,90 +80,91 @@ extern "C" {
 
 void Brake_Register_FMU(void)
 {
-    const int C = ModelClass_Brake;
-    registerProxy(C, reinterpret_cast<tModelOp>(fmu_New), reinterpret_cast<tModelOp>(fmu_Calc));
-    configParams(C, false);
-    var(C, In, "T_env", "K", DDType_Double, offsetof(tBrakeIF, T_env));
-    var(C, In, "Pedal", "", DDType_Double, offsetof(tBrakeIF, Pedal));
-    var(C, In, "Park", "", DDType_Double, offsetof(tBrakeIF, Park));
-    const size_t d = sizeof(double);
-    for (int w = 0; w < kFmuWheels; w++) {
-        var(C, In, wheelName("Trq_Reg_max", w), "Nm", DDType_Double, offsetof(tBrakeIF, Trq_Reg_max) + w * d);
-        var(C, In, wheelName("Trq_Reg", w), "Nm", DDType_Double, offsetof(tBrakeIF, Trq_Reg) + w * d);
-        var(C, Out, wheelName("Trq_WB", w), "Nm", DDType_Double, offsetof(tBrakeIF, Trq_WB) + w * d);
-        var(C, Out, wheelName("Trq_PB", w), "Nm", DDType_Double, offsetof(tBrakeIF, Trq_PB) + w * d);
-        var(C, Out, wheelName("Trq_Reg_trg", w), "Nm", DDType_Double, offsetof(tBrakeIF, Trq_Reg_trg) + w * d);
+    vq::fmu::Decl<tBrakeIF, tBrake_CfgIF> d(ModelClass_Brake, vq::fmu::op(fmu_New), &brakeParams);
+    const auto &io = d.io;
+    cfgParams(d);
+    d.in("T_env", "K", io.T_env);
+    d.in("Pedal", "", io.Pedal);
+    d.in("Park", "", io.Park);
+    for (int w = 0; w < 4; w++) {
+        d.in(wheel("Trq_Reg_max", w), "Nm", io.Trq_Reg_max[w]);
+        d.in(wheel("Trq_Reg", w), "Nm", io.Trq_Reg[w]);
+        d.out(wheel("Trq_WB", w), "Nm", io.Trq_WB[w]);
+        d.out(wheel("Trq_PB", w), "Nm", io.Trq_PB[w]);
+        d.out(wheel("Trq_Reg_trg", w), "Nm", io.Trq_Reg_trg[w]);
     }
-    for (int i = 0; i < kFmuWheels; i++)
-        var(C, Out, "Trq_DriveSrc_trg.d" + std::to_string(i), "Nm", DDType_Double,
-            offsetof(tBrakeIF, Trq_DriveSrc_trg) + i * d);
+    for (int i = 0; i < 4; i++)
+        d.out("Trq_DriveSrc_trg.d" + std::to_string(i), "Nm", io.Trq_DriveSrc_trg[i]);
 }
 
 void HydBrakeSys_Register_FMU(void)
 {
-    const int C = ModelClass_HydBrakeSystem;
-    using S = tHydBrakeSystem_IF;
-    registerProxy(C, reinterpret_cast<tModelOp>(fmuHydSys_New), reinterpret_cast<tModelOp>(fmuHydSys_Calc));
-    configParams(C, true);
-    var(C, In, "T_env", "K", DDType_Double, offsetof(S, T_env));
-    var(C, In, "Pedal", "", DDType_Double, offsetof(S, Pedal));
-    var(C, In, "Park", "", DDType_Double, offsetof(S, Park));
-    var(C, In, "Use_pMCInput", "", DDType_Int, offsetof(S, Use_pMCInput));
-    var(C, In, "pMC_in", "bar", DDType_Double, offsetof(S, pMC_in));
-    const size_t d = sizeof(double);
+    vq::fmu::Decl<tHydBrakeSystem_IF, tHydBrake_CfgIF> d(ModelClass_HydBrakeSystem, vq::fmu::op(fmuHydSys_New),
+                                                         &sysParams);
+    const auto &io = d.io;
+    cfgParams(d);
+    d.in("T_env", "K", io.T_env);
+    d.in("Pedal", "", io.Pedal);
+    d.in("Park", "", io.Park);
+    d.in("Use_pMCInput", "", io.Use_pMCInput);
+    d.in("pMC_in", "bar", io.pMC_in);
     for (int k = 0; k < BrakeValve_Count; k++)
-        var(C, In, kValveNames[k], "", DDType_Double, offsetof(S, Valve) + k * d);
-    var(C, In, "PumpCtrl", "", DDType_Double, offsetof(S, PumpCtrl));
-    var(C, In, "BooSignal", "", DDType_Double, offsetof(S, BooSignal));
-    var(C, Out, "Rel_SW", "", DDType_Int, offsetof(S, Rel_SW));
-    var(C, Out, "pMC", "bar", DDType_Double, offsetof(S, pMC));
-    var(C, Out, "PuRetVolt", "V", DDType_Double, offsetof(S, PuRetVolt));
-    var(C, Out, "PedFrc", "N", DDType_Double, offsetof(S, PedFrc));
-    var(C, Out, "PedTravel", "m", DDType_Double, offsetof(S, PedTravel));
-    var(C, Out, "PistTravel", "m", DDType_Double, offsetof(S, PistTravel));
-    var(C, Out, "DiaphTravel", "m", DDType_Double, offsetof(S, DiaphTravel));
-    for (int w = 0; w < kFmuWheels; w++) {
-        var(C, Out, wheelName("Trq_WB", w), "Nm", DDType_Double, offsetof(S, Trq_WB) + w * d);
-        var(C, Out, wheelName("Trq_PB", w), "Nm", DDType_Double, offsetof(S, Trq_PB) + w * d);
-        var(C, Out, wheelName("pWB", w), "bar", DDType_Double, offsetof(S, pWB) + w * d);
+        d.in(kValveNames[k], "", io.Valve[k]);
+    d.in("PumpCtrl", "", io.PumpCtrl);
+    d.in("BooSignal", "", io.BooSignal);
+    d.out("Rel_SW", "", io.Rel_SW);
+    d.out("pMC", "bar", io.pMC);
+    d.out("PuRetVolt", "V", io.PuRetVolt);
+    d.out("PedFrc", "N", io.PedFrc);
+    d.out("PedTravel", "m", io.PedTravel);
+    d.out("PistTravel", "m", io.PistTravel);
+    d.out("DiaphTravel", "m", io.DiaphTravel);
+    for (int w = 0; w < 4; w++) {
+        d.out(wheel("Trq_WB", w), "Nm", io.Trq_WB[w]);
+        d.out(wheel("Trq_PB", w), "Nm", io.Trq_PB[w]);
+        d.out(wheel("pWB", w), "bar", io.pWB[w]);
     }
+    const int C = ModelClass_HydBrakeSystem;
+    FMU_AddConfigStr(C, "Brake.System.Wheel.0.Trq_stat", "One dimensional characteristic mapping for the",
+                     "static brake torque at each wheel (absolute value)",
+                     "depending on the brake pedal position (0...1).", nullptr);
+    for (int i = 1; i <= 3; i++)
+        FMU_AddConfigStr(C, ("Brake.System.Wheel." + std::to_string(i) + ".Trq_stat").c_str(), nullptr);
 }
 
 void HydBrakeCtrl_Register_FMU(void)
 {
-    const int C = ModelClass_HydBrakeControl;
-    using U = tHydBrakeControl_IF;
-    registerProxy(C, reinterpret_cast<tModelOp>(fmuHydCtrl_New), reinterpret_cast<tModelOp>(fmuHydCtrl_Calc));
-    configParams(C, true);
-    var(C, In, "T_env", "K", DDType_Double, offsetof(U, T_env));
-    var(C, In, "Pedal", "", DDType_Double, offsetof(U, Pedal));
-    var(C, In, "Park", "", DDType_Double, offsetof(U, Park));
-    var(C, In, "Rel_SW", "", DDType_Int, offsetof(U, Rel_SW));
-    var(C, In, "pMC", "bar", DDType_Double, offsetof(U, pMC));
-    var(C, In, "PuRetVolt", "V", DDType_Double, offsetof(U, PuRetVolt));
-    var(C, In, "PedFrc", "N", DDType_Double, offsetof(U, PedFrc));
-    var(C, In, "PedTravel", "m", DDType_Double, offsetof(U, PedTravel));
-    var(C, In, "PistTravel", "m", DDType_Double, offsetof(U, PistTravel));
-    var(C, In, "DiaphTravel", "m", DDType_Double, offsetof(U, DiaphTravel));
-    const size_t d = sizeof(double);
-    for (int w = 0; w < kFmuWheels; w++) {
-        var(C, In, wheelName("Trq_Reg_max", w), "Nm", DDType_Double, offsetof(U, Trq_Reg_max) + w * d);
-        var(C, In, wheelName("Trq_Reg", w), "Nm", DDType_Double, offsetof(U, Trq_Reg) + w * d);
-        var(C, In, wheelName("Trq_WB", w), "Nm", DDType_Double, offsetof(U, Trq_WB) + w * d);
-        var(C, In, wheelName("Trq_PB", w), "Nm", DDType_Double, offsetof(U, Trq_PB) + w * d);
-        var(C, In, wheelName("pWB", w), "bar", DDType_Double, offsetof(U, pWB) + w * d);
-        var(C, Out, wheelName("Trq_Reg_trg", w), "Nm", DDType_Double, offsetof(U, Trq_Reg_trg) + w * d);
+    vq::fmu::Decl<tHydBrakeControl_IF, tHydBrake_CfgIF> d(ModelClass_HydBrakeControl, vq::fmu::op(fmuHydCtrl_New),
+                                                          &ctrlParams);
+    const auto &io = d.io;
+    cfgParams(d);
+    d.in("T_env", "K", io.T_env);
+    d.in("Pedal", "", io.Pedal);
+    d.in("Park", "", io.Park);
+    d.in("Rel_SW", "", io.Rel_SW);
+    d.in("pMC", "bar", io.pMC);
+    d.in("PuRetVolt", "V", io.PuRetVolt);
+    d.in("PedFrc", "N", io.PedFrc);
+    d.in("PedTravel", "m", io.PedTravel);
+    d.in("PistTravel", "m", io.PistTravel);
+    d.in("DiaphTravel", "m", io.DiaphTravel);
+    for (int w = 0; w < 4; w++) {
+        d.in(wheel("Trq_Reg_max", w), "Nm", io.Trq_Reg_max[w]);
+        d.in(wheel("Trq_Reg", w), "Nm", io.Trq_Reg[w]);
+        d.in(wheel("Trq_WB", w), "Nm", io.Trq_WB[w]);
+        d.in(wheel("Trq_PB", w), "Nm", io.Trq_PB[w]);
+        d.in(wheel("pWB", w), "bar", io.pWB[w]);
+        d.out(wheel("Trq_Reg_trg", w), "Nm", io.Trq_Reg_trg[w]);
     }
-    for (int i = 0; i < kFmuWheels; i++)
-        var(C, Out, "Trq_DriveSrc_trg.d" + std::to_string(i), "Nm", DDType_Double,
-            offsetof(U, Trq_DriveSrc_trg) + i * d);
+    for (int i = 0; i < 4; i++)
+        d.out("Trq_DriveSrc_trg.d" + std::to_string(i), "Nm", io.Trq_DriveSrc_trg[i]);
     // The control unit may change pedal and park before they reach the system.
-    var(C, Out, "Pedal", "", DDType_Double, offsetof(U, Pedal));
-    var(C, Out, "Park", "", DDType_Double, offsetof(U, Park));
+    d.out("Pedal", "", io.Pedal);
+    d.out("Park", "", io.Park);
     for (int k = 0; k < BrakeValve_Count; k++)
-        var(C, Out, kValveNames[k], "", DDType_Double, offsetof(U, Valve) + k * d);
-    var(C, Out, "PumpCtrl", "", DDType_Double, offsetof(U, PumpCtrl));
-    var(C, Out, "BooSignal", "", DDType_Double, offsetof(U, BooSignal));
+        d.out(kValveNames[k], "", io.Valve[k]);
+    d.out("PumpCtrl", "", io.PumpCtrl);
+    d.out("BooSignal", "", io.BooSignal);
 }
 
 } // extern "C"

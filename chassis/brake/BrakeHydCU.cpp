@@ -56,7 +56,7 @@ void declBasic(HydBasic *b, double *regCover, double *desired, double *dTrq)
     tDDefPrefix *p = DDefaultCreate("%sBrake.Hyd.CU.Basic.", vqbrake::vehiclePrefix(b->VehicleClassId));
     char name[40];
     for (int i = 0; i < b->nWheels; i++) {
-        const char *pos = Vehicle_TireNo_Str(i);
+        const char *pos = vqbrake::wheelName(b->VehicleClassId, i);
         snprintf(name, sizeof name, "regCover_%s", pos);
         DDefDouble(p, name, "", &regCover[i], DVA_None);
         snprintf(name, sizeof name, "desiredTrq_%s", pos);

@@ -179,11 +179,6 @@ void *hydNew(tInfos *inf, tBrake_CfgIF *brakeCfg, const char *kindKey)
         return fail();
     }
     h->rec = vqbrake::recordOfVehicleClass(classId);
-    if (h->rec == nullptr) {
-        LogErrF(EC_Init, "%s: No brake record for vehicle class %d", "Brake.System", classId);
-        sc.release();
-        return fail();
-    }
     h->sys = newSubModel(sd, &h->rec->HydBrakeSys_IF);
     if (h->sys->Op[vqbrake::Op_New] != nullptr) {
         tHydBrake_CfgIF &c = h->sys->CfgIF;
@@ -319,7 +314,7 @@ void hydDeclQuants(void *instance)
     const int n = vqbrake::wheelCount(h->sys->CfgIF.nWheels);
     char name[32];
     for (int i = 0; i < n; i++) {
-        snprintf(name, sizeof name, "Sys.pWB_%s", Vehicle_TireNo_Str(i));
+        snprintf(name, sizeof name, "Sys.pWB_%s", vqbrake::wheelName(h->sys->CfgIF.VehicleClassId, i));
         DDefDouble(p, name, "bar", &sys.pWB[i], DVA_None);
     }
     DDefaultDelete(p);

@@ -58,9 +58,10 @@ private:
 int registerKind(int modelClass, const char *name, int version, int compat, tModelOp newOp, tModelOp calcOp,
                  tModelOp deleteOp, tModelOp declOp);
 
-// The brake record of a vehicle class: `Brake` for the car; the trailers' records come with the
-// trailer brake shell, so they are null here.
+// The brake record of a vehicle class: `TrBrake` and `TrBrake2` for the trailers, else `Brake`.
 tBrakeIF *recordOfVehicleClass(int vehicleClassId);
+// The position name of a wheel of a vehicle class ("FL", .., "ML", "MR" on the trailers).
+const char *wheelName(int vehicleClassId, int wheel);
 
 // The dictionary entry of a quantity just declared: the one the declaration returned, or, when it
 // could not be published, the one the dictionary holds under that name.

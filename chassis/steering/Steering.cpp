@@ -352,6 +352,20 @@ void Steering_Cleanup(void)
 {
 }
 
+void Steering_ClearOutputs(int WithRear)
+{
+    tSteering_IF &S = Steering;
+    S.WhlAng = S.WhlAngVel = S.WhlAngAcc = S.WhlTrq = S.WhlTrqStatic = 0;
+    S.AssistFrc = S.AssistTrqCol = S.AssistTrqPin = 0;
+    S.AssistFrc_Ext = S.AssistTrqCol_Ext = S.AssistTrqPin_Ext = 0;
+    S.L = tSteering_Side{};
+    S.R = tSteering_Side{};
+    if (WithRear != 0) {
+        S.RL = tSteering_Side{};
+        S.RR = tSteering_Side{};
+    }
+}
+
 int Steering_ModelCheck_BeforePre(tInfos *)
 {
     return 0;

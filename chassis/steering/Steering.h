@@ -77,6 +77,10 @@ int  Steering_CalcPost(double dt);
 void Steering_Delete(void);
 void Steering_Cleanup(void);
 int  Steering_ModelCheck_BeforePre(struct tInfos *Inf);
+// Clears the per-cycle outputs of the steering record (wheel angle, torques, assistance, the front
+// racks and, with WithRear, the rear steer coordinates); configuration and steering mode stay. The
+// model checks call it around their probes so that no probe leaks into the next step.
+void Steering_ClearOutputs(int WithRear);
 // Configuration of an FMU steering from its plug-in parameters; 0, -1 after logging.
 int  Steering_GetCfgOutIF(struct tInfos *Inf, tSteering_CfgIF *CfgIF, const char *Name);
 const char *Steering_SteerBy_Str(unsigned SteerBy);

@@ -1,121 +1,65 @@
 // SteeringFMU.cpp — the FMU adapter of model class "Steering": a steering kind name nobody
-// registered resolves to an FMU of that name, which exchanges the configuration and the fields of
-// the steering record by name.
+// registered resolves to an FMU of that name. Its wiring file tells which input kind it accepts
+// and which it prefers (so the steering frame and the driver see them); it is shown copies of the
+// configuration and exchanges the fields of the steering record by name.
 #include "SteeringPriv.h"
 
-#include "DataDict.h"
-#include "FMU.h"
+#include "FMUAdapter.h"
 #include "SimCore.h"
 
-#include <cstddef>
-#include <new>
+#include <string>
 
 namespace {
 
-struct FMUContext {
-    tSteering_CfgIF *cfg;
-    tFMUSlave *slave;
-};
+vq::fmu::ParamTable params;
 
-void *fmuNew(tInfos *inf, tSteering_CfgIF *cfg, const char *kindKey)
+void *fmu_New(tInfos *inf, tSteering_CfgIF *cfg, const char *kindKey)
 {
-    int version = 0;
-    const char *kind = SimCore_GetKindInfo(inf, ModelClass_Steering, kindKey, -1, -1, &version);
-    if (kind == nullptr)
+    tFMU *fmu = FMUAdapter_Find(ModelClass_Steering, inf, kindKey, "Steering");
+    if (fmu == nullptr || Steering_GetCfgOutIF(FMU_GetPluginfo(fmu), cfg, FMU_GetName(fmu)) != 0)
         return nullptr;
-    tFMU *fmu = FMU_Lookup(ModelClass_Steering, kind);
-    if (fmu == nullptr) {
-        LogErrF(EC_Init, "Internal error, FMU lookup failed: %s::%s", "Steering", kind);
-        return nullptr;
-    }
-    if (Steering_GetCfgOutIF(inf, cfg, kind) < 0)
-        return nullptr;
-    tFMUSlave *slave = FMUSlave_New(fmu, nullptr, "Steering", inf, SimCore.DeltaT);
-    if (slave == nullptr)
-        return nullptr;
-    auto *ctx = new (std::nothrow) FMUContext{cfg, slave};
-    if (ctx == nullptr) {
-        FMUSlave_Delete(slave);
-        return nullptr;
-    }
-    FMUSlave_SetContext(slave, ctx);
-    FMUSlave_SetAddr(slave, "CfgIF.Ang", &cfg->Ang);
-    FMUSlave_SetAddr(slave, "CfgIF.PosSign", &cfg->PosSign);
-    FMUSlave_SetAddr(slave, "CfgIF.SInputKind", &cfg->SInputKind);
-    FMUSlave_SetAddr(slave, "CfgIF.PrefByDriver", &cfg->PrefByDriver);
-    return ctx;
-}
-
-int fmuCalc(void *instance, tSteering_IF *IF, double dt)
-{
-    return FMUSlave_Calc(static_cast<FMUContext *>(instance)->slave, IF, dt) != 0 ? -1 : 0;
-}
-
-void fmuDelete(void *instance)
-{
-    auto *ctx = static_cast<FMUContext *>(instance);
-    tFMUSlave *slave = ctx->slave;
-    FMUSlave_SetContext(slave, nullptr);
-    delete ctx;
-    FMUSlave_Delete(slave);
+    return vq::fmu::newSlave(fmu, "Steering", inf, SimCore.DeltaT, params, cfg);
 }
 
 } // namespace
 
-extern "C" {
-
-void Steering_Register_FMU(void)
+extern "C" void Steering_Register_FMU(void)
 {
-    tModelDescr d{};
-    d.VersionId = d.CompatVersionId = 1;
-    d.Std.New = reinterpret_cast<tModelOp>(fmuNew);
-    d.Std.Calc = reinterpret_cast<tModelOp>(fmuCalc);
-    d.Std.Delete = reinterpret_cast<tModelOp>(fmuDelete);
-    FMU_RegisterProxy(ModelClass_Steering, &d);
-    const int C = ModelClass_Steering;
-    FMU_AddParam(C, "CfgIF.Ang", "rad", DDType_Double, nullptr, 0);
-    FMU_AddParam(C, "CfgIF.PosSign", "", DDType_Double, nullptr, 0);
-    FMU_AddParam(C, "CfgIF.SInputKind", "", DDType_Int, nullptr, 0);
-    FMU_AddParam(C, "CfgIF.PrefByDriver", "", DDType_Int, nullptr, 0);
-    struct Var {
-        const char *name, *unit;
-        int type;
-        long offset;
-        bool out;   // the FMU writes it back
-    };
-#define STEER_VAR(name, field, unit, type, out) {name, unit, type, (long)offsetof(tSteering_IF, field), out}
-    const Var vars[] = {
-        STEER_VAR("SteerBy", SteerBy, "", DDType_UInt, false),
-        STEER_VAR("WhlAng", WhlAng, "rad", DDType_Double, true),
-        STEER_VAR("WhlAngVel", WhlAngVel, "rad/s", DDType_Double, true),
-        STEER_VAR("WhlAngAcc", WhlAngAcc, "rad/s^2", DDType_Double, true),
-        STEER_VAR("WhlTrq", WhlTrq, "Nm", DDType_Double, true),
-        STEER_VAR("WhlTrqStatic", WhlTrqStatic, "Nm", DDType_Double, true),
-        STEER_VAR("L.Frc", L.Frc, "N", DDType_Double, false),
-        STEER_VAR("L.Inert", L.Inert, "kg", DDType_Double, false),
-        STEER_VAR("R.Frc", R.Frc, "N", DDType_Double, false),
-        STEER_VAR("R.Inert", R.Inert, "kg", DDType_Double, false),
-        STEER_VAR("AssistFrc", AssistFrc, "N", DDType_Double, true),
-        STEER_VAR("AssistTrqCol", AssistTrqCol, "Nm", DDType_Double, true),
-        STEER_VAR("AssistTrqPin", AssistTrqPin, "Nm", DDType_Double, true),
-        STEER_VAR("AssistFrc_Ext", AssistFrc_Ext, "N", DDType_Double, false),
-        STEER_VAR("AssistTrqCol_Ext", AssistTrqCol_Ext, "Nm", DDType_Double, false),
-        STEER_VAR("AssistTrqPin_Ext", AssistTrqPin_Ext, "Nm", DDType_Double, false),
-        STEER_VAR("L.q", L.q, "m", DDType_Double, true),
-        STEER_VAR("L.qp", L.qp, "m/s", DDType_Double, true),
-        STEER_VAR("L.qpp", L.qpp, "m/s^2", DDType_Double, true),
-        STEER_VAR("L.iSteer2q", L.iSteer2q, "m/rad", DDType_Double, true),
-        STEER_VAR("R.q", R.q, "m", DDType_Double, true),
-        STEER_VAR("R.qp", R.qp, "m/s", DDType_Double, true),
-        STEER_VAR("R.qpp", R.qpp, "m/s^2", DDType_Double, true),
-        STEER_VAR("R.iSteer2q", R.iSteer2q, "m/rad", DDType_Double, true),
-    };
-#undef STEER_VAR
-    for (const Var &v : vars) {
-        FMU_AddInput(C, v.name, v.unit, v.type, nullptr, v.offset);
-        if (v.out)
-            FMU_AddOutput(C, v.name, v.unit, v.type, nullptr, v.offset);
+    vq::fmu::Decl<tSteering_IF, tSteering_CfgIF> d(ModelClass_Steering, vq::fmu::op(fmu_New), &params);
+    const auto &io = d.io;
+    const auto &cfg = d.cfg;
+    d.param("CfgIF.Ang", "rad", cfg.Ang);
+    d.param("CfgIF.PosSign", "", cfg.PosSign);
+    d.param("CfgIF.SInputKind", "", cfg.SInputKind);
+    d.param("CfgIF.PrefByDriver", "", cfg.PrefByDriver);
+    d.in("SteerBy", "", io.SteerBy);
+    d.inOut("WhlAng", "rad", io.WhlAng);
+    d.inOut("WhlAngVel", "rad/s", io.WhlAngVel);
+    d.inOut("WhlAngAcc", "rad/s^2", io.WhlAngAcc);
+    d.inOut("WhlTrq", "Nm", io.WhlTrq);
+    d.in("L.Frc", "N", io.L.Frc);
+    d.in("L.Inert", "kg", io.L.Inert);
+    d.in("R.Frc", "N", io.R.Frc);
+    d.in("R.Inert", "kg", io.R.Inert);
+    d.inOut("AssistFrc", "N", io.AssistFrc);
+    d.inOut("AssistTrqCol", "Nm", io.AssistTrqCol);
+    d.inOut("AssistTrqPin", "Nm", io.AssistTrqPin);
+    d.in("AssistFrc_Ext", "N", io.AssistFrc_Ext);
+    d.in("AssistTrqCol_Ext", "Nm", io.AssistTrqCol_Ext);
+    d.in("AssistTrqPin_Ext", "Nm", io.AssistTrqPin_Ext);
+    d.out("WhlTrqStatic", "Nm", io.WhlTrqStatic);
+    for (const char *side : {"L.", "R."}) {
+        const auto &s = *side == 'L' ? io.L : io.R;
+        const std::string p = side;
+        d.out(p + "q", "m", s.q);
+        d.out(p + "qp", "m/s", s.qp);
+        d.out(p + "qpp", "m/s^2", s.qpp);
+        d.out(p + "iSteer2q", "", s.iSteer2q);
     }
+    const int C = ModelClass_Steering;
+    FMU_AddConfigStr(C, "Steering.SInputKind", "Optional. Specifies the supported input kind",
+                     "by the user steering model.", "Following kinds are supported: Angle, Torque,", "AngleAndTorque",
+                     nullptr);
+    FMU_AddConfigStr(C, "Steering.PrefByDriver", "Optional. Specifies the preferred input kind", "by the driver model.",
+                     "Following kinds are supported: Angle, Torque", nullptr);
 }
-
-} // extern "C"

@@ -3,6 +3,8 @@
 // offsets at the ground, the kinematic roll centre of an axle and the pitch centre of a side.
 #include "SuspPriv.h"
 
+#include "FastMath.h"
+
 #include <cmath>
 #include <cstring>
 
@@ -113,8 +115,8 @@ void steerAxis(tSuspMod *mod, double s, const double xX[3], const double yX[3], 
             c = -c;
     mulMV(R, d, D);
     const double Dx = dot(D, xX), Dy = dot(D, yX), Dz = dot(D, zX);
-    mod->KingpinAng = s * std::atan2(Dy, Dz);
-    mod->CastorAng = -std::atan2(Dx, Dz);
+    mod->KingpinAng = s * vq::num::fastAtan2(Dy, Dz);
+    mod->CastorAng = -vq::num::fastAtan2(Dx, Dz);
     const double *P = mod->TireCP.P.t_0;
     double xW[3], yW[3], zW[3], Xg[3], PX[3];
     column(mod->TireCP.Tr_W, 0, xW);

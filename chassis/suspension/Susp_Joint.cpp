@@ -4,6 +4,7 @@
 // generalised forces and inertias, and the wheel-bearing friction.
 #include "SuspPriv.h"
 
+#include "FastMath.h"
 #include "ParamGet.h"
 
 #include <cmath>
@@ -25,8 +26,11 @@ extern "C" {
 void SuspMod_Joint_Calc(tSuspMod *mod)
 {
     const double *T = mod->Tot;
-    for (int k = 0; k < 3; k++)
-        sinCos(T[SuspKin_rx + k], mod->SinR[k], mod->CosR[k]);
+    for (int k = 0; k < 3; k++) {
+        const vq::num::SinCos sc = vq::num::fastSinCos(T[SuspKin_rx + k]);
+        mod->SinR[k] = sc.sin;
+        mod->CosR[k] = sc.cos;
+    }
     const double cx = mod->CosR[0], cy = mod->CosR[1], cz = mod->CosR[2];
     const double sx = mod->SinR[0], sy = mod->SinR[1], sz = mod->SinR[2];
     double (*R)[3] = mod->Jnt.R;

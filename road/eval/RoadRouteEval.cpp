@@ -4,6 +4,8 @@
 // junction and reference-line piece, so consecutive calls near the last point are cheap.
 #include "RoadEvalInternal.h"
 
+#include "FastMath.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -473,7 +475,7 @@ int routeEval(tRoadEval *h, const char *prefix, int mode, const tRoadRouteEvalIn
     res->onRoad = h->junc ? 1 : h->onRoad;
     if (m == 0)
         return 0;
-    double pathAngle = path ? std::atan2(h->pathSlope, 1.0) : 0.0;
+    double pathAngle = path ? vq::num::fastAtan(h->pathSlope) : 0.0;
     if (m & 0x5f) {
         res->normal[0] = -h->dzdx;
         res->normal[1] = -h->dzdy;
@@ -522,7 +524,8 @@ int routeEval(tRoadEval *h, const char *prefix, int mode, const tRoadRouteEvalIn
                 a = (flat ? 0.0 : std::atan2(h->heading[1], h->heading[0])) - h->bpmHeading;
             }
         }
-        double c = std::cos(a), sn = std::sin(a);
+        const vq::num::SinCos sc = vq::num::fastSinCos(a);
+        const double c = sc.cos, sn = sc.sin;
         res->curveZ = c * c * h->curvS + sn * sn * h->curvT;
     }
     return 1;

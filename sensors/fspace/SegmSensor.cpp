@@ -449,6 +449,24 @@ int FSpaceSensor_CheckIfEdgesOutsideSensor(const tSegmSens *g, tObsArea *a, doub
     return left || right || above || below ? 1 : 0;
 }
 
+int FSpaceSensor_FindSegment(const tSegmSens *g, const double d[3])
+{
+    if (g->nHor < 1 || g->nVer < 1 || !(sensorAxis(*g, 0, d) > 0))
+        return -1;
+    // Closed segments: a direction on a boundary plane is seen by the segments on both sides.
+    for (int c = 0; c < g->nHor; c++) {
+        if (!(dot(g->PlaneV[c].n_0, d) <= 0))
+            return -1;
+        if (!(dot(g->PlaneV[c + 1].n_0, d) >= 0))
+            continue;
+        for (int r = 0; r < g->nVer; r++)
+            if (dot(g->PlaneH[r * g->nHor + c].n_0, d) <= 0 && dot(g->PlaneH[(r + 1) * g->nHor + c].n_0, d) >= 0)
+                return r * g->nHor + c;
+        return -1;
+    }
+    return -1;
+}
+
 int FSpaceSensor_FindNearestPoint(tSegmSens *g, const tObsArea *a)
 {
     const tEnvelopeFace &f = *a->Area;

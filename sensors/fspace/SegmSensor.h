@@ -90,6 +90,8 @@ void FSpaceSensor_CalcSegmInFr0(tSegmSens *grid);
 int  FSpaceSensor_CheckIfOutsideSensor(const tSegmSens *grid, const double d[3], double margin);
 // Completes the area (NearPt, Clamped, CornerBlk); 1 when it certainly cannot be seen, else 0.
 int  FSpaceSensor_CheckIfEdgesOutsideSensor(const tSegmSens *grid, tObsArea *area, double range);
+// A segment that holds the direction d (Fr0) from the origin, its boundary included; -1 when none.
+int  FSpaceSensor_FindSegment(const tSegmSens *grid, const double d[3]);
 // Merges the area into the segments' best points; 1 when a segment got a nearer point.
 int  FSpaceSensor_FindNearestPoint(tSegmSens *grid, const tObsArea *area);
 

@@ -131,6 +131,32 @@ TEST_F(SteerFrame, IdleZeroesTheRackButKeepsTheRatio)
     EXPECT_EQ(Vehicle.Steer.Ang, 0);
 }
 
+// The model checks clear the outputs around their probes: the front racks always, the rear steer
+// coordinates only when asked; the configuration, the steering mode and the kind stay.
+TEST_F(SteerFrame, ClearOutputsLeavesConfigurationAndMode)
+{
+    ASSERT_EQ(create(kClassic), 0);
+    angleInput(0.5, 1, 2);
+    run(0.002);
+    const unsigned steerBy = Steering.SteerBy;
+    tSteering_CfgIF *cfg = Steering.CfgIF;
+    for (int withRear : {0, 1}) {
+        SCOPED_TRACE(withRear);
+        Steering.AssistTrqPin_Ext = 3;
+        Steering.RL.q = Steering.RR.qp = 0.01;
+        Steering.R.iSteer2q = 0.02;
+        Steering_ClearOutputs(withRear);
+        for (double v : {Steering.WhlAng, Steering.WhlAngVel, Steering.WhlTrq, Steering.AssistTrqPin_Ext,
+                         Steering.L.q, Steering.R.q, Steering.R.iSteer2q})
+            EXPECT_EQ(v, 0);
+        EXPECT_EQ(Steering.RL.q, withRear ? 0 : 0.01);
+        EXPECT_EQ(Steering.RR.qp, withRear ? 0 : 0.01);
+        EXPECT_EQ(Steering.SteerBy, steerBy);
+        EXPECT_EQ(Steering.CfgIF, cfg);
+        EXPECT_NE(steering.Calc, nullptr);
+    }
+}
+
 TEST_F(SteerFrame, FailingKindStillPublishesTheCycle)
 {
     ASSERT_EQ(create(kClassic), 0);

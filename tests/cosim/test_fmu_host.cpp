@@ -281,9 +281,9 @@ TEST_F(FmuHost, TheLibraryIsLoadedOnceForAllInstances)
 TEST_F(FmuHost, ProxyVariablesFollowTheRedefinitionRules)
 {
     double x = 0;
-    const int C = ModelClass_Aero;
+    const int C = ModelClass_AirBrakeSystem;   // a class without an adapter
     EXPECT_EQ(FMU_AddInput(C, "x", "m", DDType_Double, nullptr, 8), -1);
-    EXPECT_NE(sessionLog().find("FMU_AddInput(Aero::x): Modelclass proxy not registered"), std::string::npos);
+    EXPECT_NE(sessionLog().find("FMU_AddInput(AirBrakeSystem::x): Modelclass proxy not registered"), std::string::npos);
     tModelDescr d{};
     FMU_RegisterProxy(C, &d);
     EXPECT_EQ(FMU_AddInput(C, "x", "m", DDType_Double, nullptr, 8), 0);
@@ -292,20 +292,20 @@ TEST_F(FmuHost, ProxyVariablesFollowTheRedefinitionRules)
     EXPECT_EQ(FMU_AddInput(C, "a", "", DDType_Double, &x, 8), -1);            // address and offset
     EXPECT_EQ(FMU_AddParam(C, "p", "", DDType_Int, &x, 8), 0);
     EXPECT_EQ(FMU_AddParam(C, "p", "", DDType_Int, nullptr, 0), -1);
-    EXPECT_EQ(FMU_AddConfigTxt(C, "Aero.Doc", nullptr), 0);
-    EXPECT_EQ(FMU_AddConfigStr(C, "Aero.Doc", "again", nullptr), -1);
+    EXPECT_EQ(FMU_AddConfigTxt(C, "AirBrakeSystem.Doc", nullptr), 0);
+    EXPECT_EQ(FMU_AddConfigStr(C, "AirBrakeSystem.Doc", "again", nullptr), -1);
     const std::string log = sessionLog();
-    EXPECT_NE(log.find("FMU_AddOutput(Aero::x): Invalid redefinition"), std::string::npos);
-    EXPECT_NE(log.find("FMU_AddInput(Aero::a): Either addr or offset must be null"), std::string::npos);
-    EXPECT_NE(log.find("FMU_AddParam(Aero::p): Invalid redefinition"), std::string::npos);
+    EXPECT_NE(log.find("FMU_AddOutput(AirBrakeSystem::x): Invalid redefinition"), std::string::npos);
+    EXPECT_NE(log.find("FMU_AddInput(AirBrakeSystem::a): Either addr or offset must be null"), std::string::npos);
+    EXPECT_NE(log.find("FMU_AddParam(AirBrakeSystem::p): Invalid redefinition"), std::string::npos);
     ASSERT_EQ(FMU_GetProxy(C)->vars.size(), 2u);
     EXPECT_EQ(FMU_GetProxy(C)->vars[0].flags, 3u);
 
     fs::path file = project / "PlugIFs";
     ASSERT_EQ(FMU_WritePlugIFs(file.c_str()), 0);
     const std::string text = apptest::slurpFile(file);
-    for (const char *s : {"Modelclass.Aero.FromVQ:\n\tp \"\"\n\tx \"m\"\n", "Modelclass.Aero.ToVQ:\n\tx \"m\"\n",
-                          "Modelclass.Aero.Param.0.Name = Aero.Doc", "Modelclass.Aero.Param.0.Kind = text"})
+    for (const char *s : {"Modelclass.AirBrakeSystem.FromVQ:\n\tp \"\"\n\tx \"m\"\n", "Modelclass.AirBrakeSystem.ToVQ:\n\tx \"m\"\n",
+                          "Modelclass.AirBrakeSystem.Param.0.Name = AirBrakeSystem.Doc", "Modelclass.AirBrakeSystem.Param.0.Kind = text"})
         EXPECT_NE(text.find(s), std::string::npos) << s << "\n" << text;
     EXPECT_EQ(FMU_PlugIFsOutdated(file.c_str()), 0);
     EXPECT_EQ(FMU_PlugIFsOutdated((project / "none").c_str()), 1);
@@ -313,7 +313,7 @@ TEST_F(FmuHost, ProxyVariablesFollowTheRedefinitionRules)
     // A second registration starts the lists afresh.
     FMU_RegisterProxy(C, &d);
     EXPECT_TRUE(FMU_GetProxy(C)->vars.empty());
-    EXPECT_NE(sessionLog().find("redefine already-registered Aero-proxy"), std::string::npos);
+    EXPECT_NE(sessionLog().find("redefine already-registered AirBrakeSystem-proxy"), std::string::npos);
 }
 
 /* ---- instances --------------------------------------------------------------------------------- */

@@ -4,6 +4,7 @@
 #include "dm_fixture.h"
 
 #include "DrivManPriv.h"
+#include "RoadEval.h"
 
 #include <cmath>
 #include <functional>
@@ -17,6 +18,11 @@ constexpr const char *kStraight = "Link.0.Node0 = 0 0 0 0\nLink.0.Seg.0.Type = S
                                   "Link.0.LaneSection.0.Start = 0\nLink.0.LaneSection.0.LaneL.0 = 0 3.5 3.5 0 0 0 0\n"
                                   "Link.0.LaneSection.0.LaneR.0 = 0 3.5 3.5 0 0 0 0\n"
                                   "Route.0.Name = Straight\nRoute.0.LinkList:\n\t0 0\n";
+// A half circle of 40 m radius to the left, from the origin heading east.
+constexpr const char *kArc = "Link.0.Node0 = 0 0 0 0\nLink.0.Seg.0.Type = TurnLeft\nLink.0.Seg.0.Param = 40 180\n"
+                             "Link.0.LaneSection.0.Start = 0\nLink.0.LaneSection.0.LaneL.0 = 0 3.5 3.5 0 0 0 0\n"
+                             "Link.0.LaneSection.0.LaneR.0 = 0 3.5 3.5 0 0 0 0\n"
+                             "Route.0.Name = Arc\nRoute.0.LinkList:\n\t0 0\n";
 
 class Lateral : public DMRun {
 protected:
@@ -132,6 +138,33 @@ TEST_F(Lateral, SteerControlSteersBackToTheRoute)
         const double integral = c.settled == 0 ? 0 : 0.3 * (c.settled / -0.7) * 0.3;
         EXPECT_NEAR(DrivMan.Steer.Ang, c.settled - integral, 0.01);
     }
+}
+
+// Driving along an arc, the vehicle's point and the preview point ahead of it are each found from
+// where that point was a cycle before: after the first point no search of the whole road (with one
+// handle for both, the vehicle point's search started at the preview point).
+TEST_F(Lateral, SteerControlFindsEachPointNearItsLastPlace)
+{
+    road(kArc, "Arc", 1);
+    run("SteerControl", true);
+    ASSERT_EQ(drivMan.Man[0].LatKind, 6);
+    const double R = 40, v = 15;
+    const unsigned cycles = 3000;
+    for (unsigned i = 0; i < cycles; i++) {
+        const double s = 1 + v * dt * i;
+        Vehicle.Distance = s - 1;
+        Vehicle.PoI[0] = R * std::sin(s / R);
+        Vehicle.PoI[1] = R * (1 - std::cos(s / R));
+        Vehicle.PoI_v_1[0] = v;
+        cycle();
+    }
+    unsigned stat[2];
+    ASSERT_EQ(RoadEvalGetStat(drivMan.Man[0].CCtrl.RoadEval, stat), 0);
+    EXPECT_GE(stat[0], cycles - 1);   // every cycle but the start cycle
+    EXPECT_LE(stat[1], 1u);
+    ASSERT_EQ(RoadEvalGetStat(drivMan.Man[0].CCtrl.AheadEval, stat), 0);
+    EXPECT_GE(stat[0], cycles - 1);   // every cycle but the start cycle
+    EXPECT_EQ(stat[1], 0u);
 }
 
 TEST_F(Lateral, SteerControlOffRouteHasNoLateralTask)

@@ -17,6 +17,11 @@
 
 namespace {
 
+// An object sensor ahead that picks no target of its own: the tests hand it one.
+constexpr const char *kSensorGeometry =
+    "Sensor.Object.0.pos = 3.5 0 0.5\nSensor.Object.0.rot = 0 0 0\nSensor.Object.0.range = 150\n"
+    "Sensor.Object.0.alpha = 20\nSensor.Object.0.theta = 10\nSensor.Object.0.tracking = None\n";
+
 using dmtest::DMRun;
 
 constexpr double kKmh = 1 / 3.6;
@@ -32,12 +37,14 @@ protected:
         BdyFrame_Register("Vehicle_Fr1A", &bodyFrame);
         LineSensor_Init();
         RoadSensor_Init();
+        ObjectSensor_Init();
     }
     void TearDown() override
     {
         Traffic.nObjs = 0;
         LineSensor_Cleanup();
         RoadSensor_Cleanup();
+        ObjectSensor_Cleanup();
         BdyFrame_CleanUp();
         DMRun::TearDown();
     }
@@ -268,7 +275,7 @@ protected:
     {
         Assist::SetUp();
         ObjId_Offset.Traffic = 1000;
-        ASSERT_EQ(startWith("Sensor.Object.N = 1\nSensor.Object.0.name = FrontRadar\n",
+        ASSERT_EQ(startWith("Sensor.Object.N = 1\nSensor.Object.0.name = FrontRadar\n" + std::string(kSensorGeometry),
                             "VehicleControl.0.Kind = GenLongCtrl\n"),
                   0)
             << errors();
@@ -373,7 +380,7 @@ protected:
     void SetUp() override
     {
         Assist::SetUp();
-        ASSERT_EQ(startWith("Sensor.Object.N = 1\nSensor.Object.0.name = RadarL\n",
+        ASSERT_EQ(startWith("Sensor.Object.N = 1\nSensor.Object.0.name = RadarL\n" + std::string(kSensorGeometry),
                             "VehicleControl.0.Kind = AccelCtrl\nAccelCtrl.ACC.DesrSpd = 30\n"),
                   0)
             << errors();
@@ -407,7 +414,7 @@ TEST_F(Cruise, SpeedAndDistanceControl)
 
 TEST_F(Assist, AccelerationFromOutsideAndUnknownFunctions)
 {
-    ASSERT_EQ(startWith("Sensor.Object.N = 1\nSensor.Object.0.name = RadarL\n",
+    ASSERT_EQ(startWith("Sensor.Object.N = 1\nSensor.Object.0.name = RadarL\n" + std::string(kSensorGeometry),
                         "VehicleControl.0.Kind = AccelCtrl\nAccelCtrl.DesrAccelFunc = DVA\n"),
               0)
         << errors();

@@ -269,8 +269,8 @@ TEST(DrvStep, TheRaceSetupPreparesDrivingAtTheLimit)
 
     StepDriver basic("driverlib/Straights.rd6", "Straight");
     ASSERT_EQ(basic.start([](tKVTDrvParam *p) { plainDriver(p); p->Learn.VehicleLimits = 1; }, 10, 10), 0);
-    EXPECT_EQ(basic.host.count("Not available in this library version: Learn.VehicleLimits = 1, switched off.", 200), 1);
-    EXPECT_EQ(basic.rec()->Learn.VehicleLimits, 0);
+    EXPECT_EQ(basic.host.count("basic learning setup: ", 100), 1);
+    EXPECT_EQ(basic.rec()->LearnPhase, 1);
 }
 
 // The lateral loop closed through the step: a car put 0.4 m beside its lane on a straight comes

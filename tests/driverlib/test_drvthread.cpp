@@ -4,6 +4,7 @@
 #include "MsgCapture.h"
 
 #include "DrvThread.h"
+#include "GetRoad.h"
 #include "KVTDriver.h"
 #include "KVTDrvPriv.h"
 
@@ -165,6 +166,7 @@ protected:
         if (drv) {
             drv->OperatingMode = 1;
             KVTDrv_Th_Delete(drv.get());
+            KVTDrv_RoadDelete(drv.get());   // the test courses the jobs left
             freeCurves(drv.get());
         }
         KVTDrv_Thread_Multi = savedMulti;
@@ -297,22 +299,27 @@ TEST_F(DrvJobs, CourseJobMovesTheDriverOntoTheNewCourse)
     EXPECT_EQ(drv->SDV.sPos, 30.0);
     EXPECT_EQ(drv->LatDyn.Pre.s, 42.5);
 
+    // A test course replaces the road points (a standing vehicle's: straight, 200 points from the
+    // vehicle on).
+    drv->Road.s = nullptr;
+    drv->Road.nCourse = 0;
     drv->LapDriving = 1;
     drv->CornerCutCoef = 0.5;
     drv->Sit.x = 3;
     drv->Sit.y = 4;
     drv->Course.s = 15;
+    drv->SDV.Test.sSt = 15;
     KVTDrv_Th_Create_GENSDC_Curve(drv.get());
     KVTDrv_Th_Detach_GENSDC_Curve(drv.get());
+    ASSERT_EQ(drv->Road.nCourse, 200);
+    EXPECT_EQ(drv->Road.x[0], 3.0f);
     EXPECT_EQ(drv->LatDyn.Veh.i, 0);
     EXPECT_EQ(drv->LatDyn.Veh.s, 15.0);
     EXPECT_EQ(drv->LatDyn.Pre.s, 27.5);
     EXPECT_EQ(drv->LatDyn.Veh.xc, 3.0);
-    EXPECT_EQ(drv->Road.roadlen, 40.0);
+    EXPECT_EQ(drv->Road.roadlen, drv->Road.s[199]);
     EXPECT_EQ(drv->LapDriving, 0);
     EXPECT_EQ(drv->CornerCutCoef, 0.0);
-    drv->Road.s = nullptr;
-    drv->Road.nCourse = 0;
 }
 
 TEST_F(DrvJobs, InlineDeletionCallsNoThreadFunction)
@@ -439,6 +446,7 @@ TEST_F(DrvJobs, JobsOnTheLibrarysOwnThreadsCanBeDeletedAtAnyMoment)
                     kJobs[job].detach(d.get());
         }
         KVTDrv_Th_Delete(d.get());
+        KVTDrv_RoadDelete(d.get());   // the test course of a curve or straight job that got to its end
         freeCurves(d.get());
     }
     // And the ordinary way: start, wait for the result, detach.

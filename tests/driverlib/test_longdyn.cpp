@@ -416,8 +416,8 @@ TEST(LongDynLearn, PreviewTimesAdjustedOverTheSection)
         d->Learn.vG2nEng075 = 10.0;
         KVTDrv_LongDynInit(d);
         tDrvLearnProc &lp = d->LearnProc;
-        lp.MeasAcc = lp.MeasBra = c.measure;
-        lp.MeasAccRef = lp.MeasBraRef = 1.0;
+        lp.DevVelAccMax = lp.DevVelBraMax = c.measure;
+        lp.DevVelAccMaxLast = lp.DevVelBraMaxLast = 1.0;
         rig.prof.v1 = 50 * kKmh;
         if (c.task == 310) {
             rig.run(25.0);
@@ -427,7 +427,7 @@ TEST(LongDynLearn, PreviewTimesAdjustedOverTheSection)
         const double acc0 = d->LongDyn.tPreAcc, bra0 = d->LongDyn.tPreBra;
         rig.run(8.0);
         EXPECT_EQ(lp.Adjusted, c.adjusted) << c.task << " " << c.measure;
-        EXPECT_EQ(lp.nLower, c.adjusted != 0 ? 1 : 0);
+        EXPECT_EQ(c.task == 300 ? lp.nChangeAcc : lp.nChangeBra, c.adjusted != 0 ? -1 : 0);
         EXPECT_NEAR(d->Knowl.Long.tPreviewAcc, c.adjusted == -1 ? 0.9 * acc0 : acc0, 1e-9);
         EXPECT_NEAR(d->Knowl.Long.tPreviewBra, c.adjusted == -2 ? 0.9 * bra0 : bra0, 1e-9);
     }

@@ -4,6 +4,7 @@
 // program cannot take fail the start with their message.
 #include "app_process.h"
 #include "sensors_e2e_roads.h"
+#include "sensors_e2e_run.h"
 
 #include <gtest/gtest.h>
 
@@ -13,55 +14,11 @@
 #include <set>
 
 using apptest::AppProcess;
+using sensortest::run;
+using sensortest::SensorRunResult;
 namespace fs = std::filesystem;
 
 namespace {
-
-struct SensorRunResult {
-    fs::path project, erg;
-    std::string log;
-    int exitCode = -1;
-    std::vector<double> col(const std::string &q) const { return apptest::ergColumn(erg, q); }
-    bool has(const std::string &q) const
-    {
-        for (const apptest::ErgQuantity &e : apptest::ergLayout(erg))
-            if (e.name == q)
-                return true;
-        return false;
-    }
-};
-
-// The example's Compact with the sensor keys, on a road of the test's own or the example's circuit.
-SensorRunResult run(const std::string &tag, const std::string &vehicleKeys, const std::string &testRunKeys,
-        const std::string &road = "", const std::string &simKeys = "",
-        const std::function<void(const fs::path &)> &prepare = {})
-{
-    SensorRunResult r;
-    r.project = apptest::copyExample(tag);
-    if (prepare)
-        prepare(r.project);
-    if (!road.empty())
-        apptest::writeFile(r.project / "Data/Road/Sensors.rd6", road);
-    // What to store unless the run's keys say.
-    std::string storing;
-    if (simKeys.find("DStore.dtFile") == std::string::npos)
-        storing += "DStore.dtFile = 0.001\n";
-    if (simKeys.find("DStore.OutQuants") == std::string::npos)
-        storing += "DStore.OutQuants = Time Sensor.* PylonDetect.* Vhcl.* Car.Road.sRoad\n";
-    apptest::writeFile(r.project / "Data/Config/SimParameters",
-                       "#INFOFILE1.1 - Do not remove this line!\nFileIdent = Velmotra-SimParameters 3\n"
-                       "SimParam.DeltaT = 0.001\n" + storing + simKeys);
-    const std::string car = apptest::slurpFile(r.project / "Data/Vehicle/Compact");
-    apptest::writeFile(r.project / "Data/Vehicle/SensorCar", car + vehicleKeys);
-    apptest::addTestRun(r.project, "Run", "Vehicle = SensorCar\n" + testRunKeys);
-    AppProcess app(r.project, {"-dstore", "Run"});
-    r.exitCode = app.wait(120000);
-    r.log = apptest::sessionLog(r.project);
-    const std::vector<fs::path> ergs = apptest::resultFiles(r.project, ".erg");
-    if (ergs.size() == 1)
-        r.erg = ergs[0];
-    return r;
-}
 
 const double kSlip = std::atan2(1.0, 20.0);   // 1 m/s across at 20 m/s
 
@@ -503,6 +460,10 @@ TEST(SensorsE2E, DefinitionsThatFailTheStart)
          "LineSensor 0: vertical aperture must have a positive non-zero value"},
         {"many", "Sensor.Line.N = 256\n" + line + "Sensor.Line.0.theta = 30\n",
          "LineSensor: 256 sensors given, at most 255 are supported"},
+        {"objalpha0", "Sensor.Object.N = 1\nSensor.Object.0.name = OS00\nSensor.Object.0.pos = 3.5 0 0.5\n"
+                      "Sensor.Object.0.rot = 0 0 0\nSensor.Object.0.range = 100\nSensor.Object.0.alpha = 0\n"
+                      "Sensor.Object.0.theta = 10\nSensor.Object.0.tracking = None\n",
+         "Vehicle ObjectSensor 0: horizontal aperture must have a positive non-zero value"},
         {"cab", cab + "Sensor.TSign.N = 1\nSensor.TSign.0.name = TS00\nSensor.TSign.0.pos = 2 0 1\n"
                       "Sensor.TSign.0.rot = 0 0 0\nSensor.TSign.0.range = 50\nSensor.TSign.0.alpha = 40\n"
                       "Sensor.TSign.0.theta = 20\nSensor.TSign.0.Mounting = FrCab\n",

@@ -31,6 +31,18 @@ std::string slurp(const std::string &path)
     return s.str();
 }
 
+// A scratch file of the running test case: ctest runs the cases in parallel, each its own process,
+// so a file one case writes while another reads it must not be shared.
+std::string casePath(const std::string &name)
+{
+    const auto *info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string tag = info != nullptr ? std::string(".") + info->test_suite_name() + "." + info->name() : "";
+    for (char &c : tag)
+        if (c == '/')
+            c = '_';
+    return std::string(VQ_TEST_BINARY_DIR) + "/" + name + tag;
+}
+
 // The data set with one text replaced, written to a scratch file; its path.
 std::string edited(const std::string &name, const std::string &from, const std::string &to)
 {
@@ -40,7 +52,7 @@ std::string edited(const std::string &name, const std::string &from, const std::
         EXPECT_NE(at, std::string::npos) << from;
         text.replace(at, from.size(), to);
     }
-    const std::string path = std::string(VQ_TEST_BINARY_DIR) + "/" + name;
+    const std::string path = casePath(name);
     std::ofstream(path) << text;
     return path;
 }
@@ -52,7 +64,7 @@ std::string withCoefficients(const std::string &name, int n)
     text = text.substr(0, text.find("ModelCoeff:\n") + 12);
     for (int i = 0; i < n; i++)
         text += i == 0 ? "\t3.1\n" : "\t0.5\n";
-    const std::string path = std::string(VQ_TEST_BINARY_DIR) + "/" + name;
+    const std::string path = casePath(name);
     std::ofstream(path) << text;
     return path;
 }
@@ -228,7 +240,7 @@ TEST(KorveloLibrary, AnUnknownFrictionLawFailsTheStep)
     for (int i = 0; i < 83; i++)
         at = text.find('\n', at) + 1;
     text.replace(at, text.find('\n', at) - at, "\t4");
-    const std::string path = std::string(VQ_TEST_BINARY_DIR) + "/kv_mu4";
+    const std::string path = casePath("kv_mu4");
     std::ofstream(path) << text;
     Tire t(path);
     ASSERT_GE(t.handle, 0) << korvelo_errstr();
@@ -257,7 +269,7 @@ protected:
     // A Korvelo instance on a data set written to a file of its own (the library reads it too).
     static void *create(const std::string &text, int tireNo = 0)
     {
-        const std::string path = std::string(VQ_TEST_BINARY_DIR) + "/kv_kind_" + std::to_string(tireNo);
+        const std::string path = casePath("kv_kind_" + std::to_string(tireNo));
         std::ofstream(path) << text;
         tInfos *inf = InfoNew();
         EXPECT_EQ(InfoRead(nullptr, inf, path.c_str()), 0);

@@ -9,6 +9,7 @@
 #include "VqTestScratch.h"
 
 #include <filesystem>
+#include <memory>
 #include <fstream>
 #include <sstream>
 #include <vector>
@@ -383,6 +384,74 @@ TEST_F(MagicFormula, PreparationModesGiveNoHorizontalForces)
         EXPECT_EQ(IF.Frc_W[1], 0);
         EXPECT_EQ(IF.Trq_W[2], 0);
         EXPECT_EQ(IF.Frc_W[2], 4000);
+    }
+}
+
+// Tires stepped together give what each gives stepped alone: groups of four side by side and
+// the rest (one left over, a kind or USE_MODE of its own, a preparation step) one by one, lanes
+// that differ in data set, side, camber (zero in some), turn slip and relaxation state.
+TEST_F(MagicFormula, TiresSteppedTogetherMatchEachAlone)
+{
+    struct Tire {
+        const char *set;
+        int useMode, side;
+        double alpha, kappa, fz, gamma, psiDot;
+    };
+    const Tire combined[] = {{"mf61_b", 4, 1, 0.03, 0.02, 4200, 0.02, 0},  {"mf61_a", 4, -1, -0.05, -0.1, 3100, 0, 0},
+                             {"mf61_b", 4, 1, 0.2, 0.4, 5200, -0.03, 0},   {"mf61_a", 4, -1, 0.001, 0, 800, 0, 0},
+                             {"mf61_b", 4, 1, -0.02, 0.05, 4000, 0.01, 0}};
+    const Tire turnSlip[] = {{"mf61_b", 15, 1, 0.04, 0.03, 4300, 0.02, 0.4}, {"mf61_b", 15, -1, -0.04, 0.03, 3900, 0, -0.3},
+                             {"mf61_a", 15, 1, 0.1, -0.05, 4500, 0.05, 1.2}};
+    const Tire mixed[] = {{"mf61_b", 4, 1, 0.03, 0.02, 4200, 0.02, 0}, {"mf52_a", 4, -1, 0.03, 0.02, 4200, 0.02, 0},
+                          {"mf61_b", 3, 1, 0.03, 0.02, 4200, 0.02, 0}, {"mf61_b", 4, 1, -0.03, 0.01, 3000, 0, 0}};
+    struct Group {
+        const char *name;
+        const Tire *tires;
+        int n;
+        int prepTire;   // a tire in a preparation step, -1 none
+    } groups[] = {{"five combined", combined, 5, -1}, {"turn slip and relaxation", turnSlip, 3, -1},
+                  {"kinds and modes apart", mixed, 4, -1}, {"one preparing", combined, 4, 2}};
+    for (const Group &g : groups) {
+        SCOPED_TRACE(g.name);
+        std::vector<std::unique_ptr<Params>> params;
+        std::vector<std::unique_ptr<Instance>> alone, together;
+        for (int i = 0; i < g.n; ++i)
+            for (auto *set : {&alone, &together}) {
+                params.push_back(std::make_unique<Params>(propertyFileTire(g.tires[i].set, g.tires[i].useMode)));
+                set->push_back(std::make_unique<Instance>(newMF(*params.back(), i, g.tires[i].side), MagicFormula_Delete));
+                ASSERT_TRUE(*set->back());
+            }
+        std::vector<tTireIF> ifAlone(g.n), ifTogether(g.n);
+        for (int step = 0; step < 4; ++step) {
+            std::vector<void *> inst(g.n);
+            std::vector<tTireIF *> ifs(g.n);
+            for (int i = 0; i < g.n; ++i) {
+                const Tire &t = g.tires[i];
+                const double re = alone[i]->head()->KinRollRadius;
+                const int mode = step == 0 ? TireCalcInit : i == g.prepTire ? TireCalcPrepModel : TireCalcSim;
+                tTireIF IF = driving(20 + step, t.alpha * (1 + 0.1 * step), (20 + step) * (1 + t.kappa) / re, t.fz, mode);
+                IF.InclinAngle = t.gamma;
+                IF.Rim_turnv = t.psiDot;
+                ifAlone[i] = ifTogether[i] = IF;
+                ASSERT_EQ(MagicFormula_Calc(alone[i]->p, &ifAlone[i], 0.001), 0);
+                inst[i] = together[i]->p;
+                ifs[i] = &ifTogether[i];
+            }
+            ASSERT_EQ(MagicFormula_CalcN(inst.data(), ifs.data(), g.n, 0.001), 0);
+            for (int i = 0; i < g.n; ++i) {
+                SCOPED_TRACE(testing::Message() << "step " << step << " tire " << i);
+                const tTireIF &a = ifAlone[i], &b = ifTogether[i];
+                const double got[] = {b.Frc_W[0], b.Frc_W[1], b.Frc_W[2], b.Trq_W[0], b.Trq_W[1],
+                                      b.Trq_W[2], b.Slp,      b.Alpha,    b.rBelt_eff, b.dFx_drotv};
+                const double want[] = {a.Frc_W[0], a.Frc_W[1], a.Frc_W[2], a.Trq_W[0], a.Trq_W[1],
+                                       a.Trq_W[2], a.Slp,      a.Alpha,    a.rBelt_eff, a.dFx_drotv};
+                for (int k = 0; k < 10; ++k)   // the lanes may fuse a multiply and an add the single form keeps apart
+                    EXPECT_NEAR(got[k], want[k], 1e-12 * std::max(1.0, std::fabs(want[k]))) << "output " << k;
+                if (step > 0 && i != g.prepTire) {
+                    EXPECT_GT(std::fabs(want[1]), 1);
+                }
+            }
+        }
     }
 }
 

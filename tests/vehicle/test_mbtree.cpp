@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -339,9 +341,9 @@ TEST(MBTree, MassOptions)
     vqtest::LogCapture quiet("", true);   // half Iyy alone leaves roll and yaw without inertia
     struct Case {
         Inertia inertia;
-        double Ixx, Iyy, Izz;
-    } cases[] = {{Inertia::Full, 2, 3, 4}, {Inertia::Diagonal, 2, 3, 4}, {Inertia::DiagonalNoIyy, 2, 0, 4},
-                 {Inertia::HalfIyy, 0, 1.5, 0}};
+        double Ixx, Iyy, Izz, mass;
+    } cases[] = {{Inertia::Full, 2, 3, 4, 10}, {Inertia::Diagonal, 2, 3, 4, 10}, {Inertia::DiagonalNoIyy, 2, 0, 4, 10},
+                 {Inertia::HalfIyy, 0, 1.5, 0, 10}, {Inertia::IyyOnly, 0, 3, 0, 0}};
     for (const Case &c : cases) {
         double q[6] = {}, qp[6] = {}, qpp[6] = {}, A[36] = {}, B[6] = {};
         tBdy b = body(10, 2, 3, 4, 0.7);
@@ -372,6 +374,7 @@ TEST(MBTree, MassOptions)
         auto w = std::make_unique<Work>();
         kinematics(m, *w);
         dynamics(m, *w);
+        EXPECT_EQ(A[0], c.mass);
         EXPECT_EQ(A[3 * 6 + 3], c.Ixx);
         EXPECT_EQ(A[4 * 6 + 4], c.Iyy);
         EXPECT_EQ(A[5 * 6 + 5], c.Izz);
@@ -380,6 +383,188 @@ TEST(MBTree, MassOptions)
         const double W = -Gravity * 10;
         EXPECT_NEAR(B[3], wpos[1] * W, 1e-12);
         EXPECT_NEAR(B[4], -wpos[0] * W, 1e-12);
+    }
+}
+
+// Two springs: from a point on the first root's child to a point fixed on the ground, its axes the
+// child's turned by a constant rotation; and from the turned fixed frame to the second root's leaf,
+// which couples the two roots. Their Jacobian against central differences of the held-lever rule,
+// the cells they add to the pattern, and the implicit step built from them.
+struct SpringTables : Tables {
+    double ground[3] = {0.9, -0.4, 0.2}, c1[3] = {4e4, 2e4, 1e4}, k1[3] = {300, 200, 100};
+    double c2[3] = {1e4, 3e4, 2e4}, k2[3] = {50, 150, 250};
+    double Jq[30 * 30] = {}, Jp[30 * 30] = {};
+    SpringTables()
+    {
+        SpringDef a;
+        a.frame1 = 1;
+        a.point1 = ptOff[0];
+        a.point2 = ground;
+        a.axesRot = Rf;
+        SpringDef b;
+        b.frame1 = 2;
+        b.point1 = ptOff[1];
+        b.frame2 = 4;
+        b.point2 = ptOff[2];
+        for (int k = 0; k < 3; k++) {
+            a.c[k] = &c1[k];
+            a.k[k] = &k1[k];
+            b.c[k] = &c2[k];
+            b.k[k] = &k2[k];
+        }
+        addSpring(m, a);
+        addSpring(m, b);
+        EXPECT_EQ(finalize(m), 0) << m.error;
+    }
+    // Position, velocity and axes of a spring's points at q, qp.
+    void ends(const SpringDef &s, const std::vector<double> &q, const std::vector<double> &qp, double D[3],
+              double V[3], double T[3][3]) const
+    {
+        std::vector<FrameState> fs(MaxFrames);
+        framePass(m, q.data(), qp.data(), fs.data());
+        double P[2][3], W[2][3];
+        for (int e = 0; e < 2; e++) {
+            const int f = e == 0 ? s.frame1 : s.frame2;
+            const double *off = e == 0 ? s.point1 : s.point2;
+            for (int k = 0; k < 3; k++) {
+                P[e][k] = f == Ground ? off[k] : fs[f].o[k];
+                W[e][k] = f == Ground ? 0 : fs[f].v[k];
+            }
+            if (f == Ground)
+                continue;
+            double r[3];
+            for (int k = 0; k < 3; k++)
+                r[k] = fs[f].R[k][0] * off[0] + fs[f].R[k][1] * off[1] + fs[f].R[k][2] * off[2];
+            const double *w = fs[f].w;
+            const double wxr[3] = {w[1] * r[2] - w[2] * r[1], w[2] * r[0] - w[0] * r[2], w[0] * r[1] - w[1] * r[0]};
+            for (int k = 0; k < 3; k++) {
+                P[e][k] += r[k];
+                W[e][k] += wxr[k];
+            }
+        }
+        for (int k = 0; k < 3; k++) {
+            D[k] = P[1][k] - P[0][k];
+            V[k] = W[1][k] - W[0][k];
+        }
+        for (int i = 0; i < 3; i++)
+            for (int j = 0; j < 3; j++) {
+                T[i][j] = 0;
+                for (int k = 0; k < 3; k++)
+                    T[i][j] += fs[s.frame1].R[i][k] * (s.axesRot != nullptr ? s.axesRot[k][j] : k == j ? 1.0 : 0.0);
+            }
+    }
+};
+
+TEST(MBTree, SpringJacobianIsTheDerivativeOfTheHeldLeverRule)
+{
+    SpringTables t;
+    // The second spring couples the roots: its cells between them are the springs' alone.
+    const int rootA = 3, rootB = 12;   // a row of each root
+    EXPECT_EQ(t.m.pattern[rootB][rootA], PatternSpring);
+    t.randomState(21);
+    const int n = t.m.n;
+    springJacobian(t.m, t.Jq, t.Jp, 30);
+    std::vector<double> q0(t.q, t.q + n), qp0(t.qp, t.qp + n);
+    const double eps = 1e-6;
+    // Levers and axes at the state.
+    std::vector<std::vector<std::array<double, 3>>> lever(2, std::vector<std::array<double, 3>>(n));
+    double T0[2][3][3], D[3], V[3];
+    for (int s = 0; s < 2; s++) {
+        t.ends(t.m.spring[s], q0, qp0, D, V, T0[s]);
+        for (int j = 0; j < n; j++) {
+            std::vector<double> qa = q0, qb = q0;
+            qa[j] += eps;
+            qb[j] -= eps;
+            double Da[3], Db[3], T[3][3];
+            t.ends(t.m.spring[s], qa, qp0, Da, V, T);
+            t.ends(t.m.spring[s], qb, qp0, Db, V, T);
+            for (int k = 0; k < 3; k++)
+                lever[s][j][k] = (Da[k] - Db[k]) / (2 * eps);
+        }
+    }
+    auto Q = [&](const std::vector<double> &q, const std::vector<double> &qp) {
+        std::vector<double> out(n, 0.0);
+        for (int s = 0; s < 2; s++) {
+            const SpringDef &sp = t.m.spring[s];
+            double d[3], v[3], T[3][3], F[3] = {0, 0, 0};
+            t.ends(sp, q, qp, d, v, T);
+            for (int a = 0; a < 3; a++) {
+                const double u = T[0][a] * d[0] + T[1][a] * d[1] + T[2][a] * d[2];
+                const double w = T[0][a] * v[0] + T[1][a] * v[1] + T[2][a] * v[2];
+                const double f = -(*sp.c[a] * u + *sp.k[a] * w);
+                for (int k = 0; k < 3; k++)
+                    F[k] += T0[s][k][a] * f;
+            }
+            for (int i = 0; i < n; i++)
+                out[i] += lever[s][i][0] * F[0] + lever[s][i][1] * F[1] + lever[s][i][2] * F[2];
+        }
+        return out;
+    };
+    double scale = 0;
+    for (double x : t.Jq)
+        scale = std::max(scale, std::fabs(x));
+    ASSERT_GT(scale, 0);
+    for (int j = 0; j < n; j++) {
+        std::vector<double> qa = q0, qb = q0, pa = qp0, pb = qp0;
+        qa[j] += eps;
+        qb[j] -= eps;
+        pa[j] += eps;
+        pb[j] -= eps;
+        const std::vector<double> Qa = Q(qa, qp0), Qb = Q(qb, qp0), Pa = Q(q0, pa), Pb = Q(q0, pb);
+        for (int i = j; i < n; i++) {
+            const double dq = t.m.pattern[i][j] ? (Qa[i] - Qb[i]) / (2 * eps) : 0.0;
+            const double dp = t.m.pattern[i][j] ? (Pa[i] - Pb[i]) / (2 * eps) : 0.0;
+            EXPECT_NEAR(t.Jq[i * 30 + j], dq, 1e-6 * scale) << i << "," << j;
+            EXPECT_NEAR(t.Jp[i * 30 + j], dp, 1e-6 * scale) << i << "," << j;
+        }
+    }
+}
+
+TEST(MBTree, ImplicitStepOnThePattern)
+{
+    SpringTables t;
+    t.m.store = Store::PatternOnly;
+    ASSERT_EQ(finalize(t.m), 0);
+    t.randomState(22);
+    springJacobian(t.m, t.Jq, t.Jp, 30);
+    kinematics(t.m, *t.w);
+    ASSERT_EQ(dynamics(t.m, *t.w), 0);
+    const std::vector<double> M(t.A, t.A + 30 * 30), Q(t.B, t.B + 30);
+    for (double &a : t.A)
+        a = -7;
+    Implicit imp;
+    imp.h = 0.002;
+    imp.Jq = t.Jq;
+    imp.Jp = t.Jp;
+    imp.stride = 30;
+    const int n = t.m.n;
+    for (int pass = 0; pass < 2; pass++) {   // the springs' own cells start afresh each call
+        ASSERT_EQ(dynamics(t.m, *t.w, imp), 0);
+        for (int i = 0; i < 30; i++)
+            for (int j = 0; j < 30; j++) {
+                if (i >= n || j > i || !t.m.pattern[i][j]) {
+                    EXPECT_EQ(t.A[i * 30 + j], -7) << i << "," << j;
+                    continue;
+                }
+                const double m0 = t.m.pattern[i][j] & PatternTree ? M[i * 30 + j] : 0.0;
+                EXPECT_NEAR(t.A[i * 30 + j], m0 - imp.h * (imp.h * t.Jq[i * 30 + j] + t.Jp[i * 30 + j]), 1e-9)
+                    << i << "," << j;
+            }
+        for (int i = 0; i < n; i++) {
+            double b = Q[i];
+            for (int j = 0; j < n; j++)
+                if (t.m.pattern[std::max(i, j)][std::min(i, j)])
+                    b += imp.h * t.Jq[std::max(i, j) * 30 + std::min(i, j)] * t.qp[j];
+            EXPECT_NEAR(t.B[i], b, 1e-9 * std::max(1.0, std::fabs(b))) << i;
+        }
+    }
+    // The accelerations solve the system written.
+    for (int i = 0; i < n; i++) {
+        double r = -t.B[i];
+        for (int j = 0; j < n; j++)
+            r += (t.m.pattern[std::max(i, j)][std::min(i, j)] ? t.A[std::max(i, j) * 30 + std::min(i, j)] : 0.0) *
+                 t.qpp[j];
+        EXPECT_NEAR(r, 0, 1e-8 * std::max(1.0, std::fabs(t.B[i]))) << i;
     }
 }
 

@@ -3,11 +3,7 @@
 // linkage tables, the hitch uncoupled and the articulation wrapped, a wheel's rotation under its
 // brake, a lifted tire, the car's standby, loads written during the run, and which quantities a
 // trailer declares.
-#include "car_test_util.h"
-
-#include "Trailer.h"
-#include "VqTestScratch.h"
-#include "straight_road.h"
+#include "trailer_test_util.h"
 
 #include <cmath>
 #include <fstream>
@@ -15,94 +11,8 @@
 
 namespace {
 
+using trailertest::TrailerTest;
 constexpr double kDeg = 0.017453292;
-
-// The data set with the key lines of `keys` in place of its own lines of those keys ("-key" removes
-// one).
-std::string dataSet(const std::string &keys)
-{
-    std::ifstream in(std::string(VQ_TEST_DATA_DIR) + "/vehicle/trailer/Semi2Axle");
-    std::stringstream ss;
-    ss << in.rdbuf();
-    std::string out = ss.str();
-    std::istringstream lines(keys);
-    std::string line;
-    while (std::getline(lines, line)) {
-        const bool remove = !line.empty() && line[0] == '-';
-        const std::string key = remove ? line.substr(1) : line.substr(0, line.find(" ="));
-        for (size_t at = out.find("\n" + key + " ="); at != std::string::npos; at = out.find("\n" + key + " ="))
-            out.erase(at + 1, out.find('\n', at + 1) - at);
-        if (!remove)
-            out += line + "\n";
-    }
-    return out;
-}
-
-class TrailerTest : public cartest::CarTest {
-protected:
-    std::string appDir = std::string(VQ_EXAMPLES_DIR) + "/QuickStart";
-    char dataDir[5] = "Data";
-    tInfos *trInf = nullptr;
-
-    void SetUp() override
-    {
-        CarTest::SetUp();
-        Trailer_Init();
-        SimCore.AppDir = appDir.data();   // the trailer's Dummy tires are the example's
-        SimCore.DataDir = dataDir;
-        const std::string road = (vqtest::ScratchDir() / "Straight.rd6").string();
-        std::ofstream(road) << vhcltest::kStraightRoad;
-        InfoSetStr(testRun, "Road.FName", road.c_str());
-        InfoSetStr(testRun, "Road.VhclRoute", "Straight");
-        InfoSetStr(testRun, "Road.VhclStartPos", "20 0 0");
-        ASSERT_EQ(Env_New(), 0);
-        DrivMan.Init.sRoad = 20;
-        Vehicle_nTrailer = SimCore.nTrailer = 1;
-        ASSERT_EQ(create(), 0);
-    }
-    void TearDown() override
-    {
-        Trailer_Delete();
-        InfoDelete(trInf);
-        Env_Delete();
-        Vehicle_nTrailer = SimCore.nTrailer = 0;
-        SimCore.AppDir = SimCore.DataDir = nullptr;
-        Car.StandbyMode = 0;
-        CarTest::TearDown();
-    }
-    int newTrailer(const std::string &keys = "")
-    {
-        // As at every start: the previous trailer gone, the frame registry emptied.
-        Trailer_Delete();
-        BdyFrame_Delete();
-        InfoDelete(trInf);
-        trInf = InfoNew();
-        const std::string text = dataSet(keys);
-        EXPECT_EQ(InfoReadMem(nullptr, trInf, text.c_str(), text.size()), 0);
-        SimCore.TrailerInf = trInf;
-        return trailer_New(trInf, &Trailer, &trailer, 0);
-    }
-    // Car and trailer at rest in their start equilibrium, the simulation begun.
-    void startBoth()
-    {
-        SimCore.State = SCState_Start;
-        ASSERT_EQ(Car_StaticCond_Calc(), 0);
-        ASSERT_EQ(Trailer_StaticCond_Calc(), 0);
-        ASSERT_EQ(Trailer.SimPhase, SP_Sim);
-        SimCore.State = SCState_Simulate;
-    }
-    int runBoth(double seconds)
-    {
-        int rc = 0;
-        for (int i = 0; i < (int)std::lround(seconds / 0.001) && rc == 0; i++) {
-            SimCore.Time += 0.001;
-            SimCore.CycleNo++;
-            Car_Calc(0.001);
-            rc = Trailer_Calc(0.001);
-        }
-        return rc;
-    }
-};
 
 struct Refusal {
     const char *name;
@@ -116,8 +26,13 @@ TEST_F(TrailerTest, CreationRefusesBrokenDataSetsWithTheirMessages)
     const Refusal cases[] = {
         {"no identification", "-FileIdent", "Old trailer data set, please convert with Dizezer-EVA"},
         {"model in other letter case", "VehicleModel = semi_2axle", "Unknown trailer model 'semi_2axle'"},
-        {"variant without equations yet", "VehicleModel = Drawbar_2Axle",
-         "Trailer model 'Drawbar_2Axle': its body equations are not available in this version"},
+        {"drawbar trailer without its turntable", "VehicleModel = Drawbar_2Axle", "No entry 'Pvt.Bdy.mass'"},
+        {"middle axle behind the rear one",
+         "VehicleModel = Semi_3Axle\nTire.4 = Dummy\nTire.5 = Dummy\nWheelCarrier.ml.mass = 20\n"
+         "WheelCarrier.ml.pos = -5.4 0.9 0.3\nWheelCarrier.mr.mass = 20\nWheelCarrier.mr.pos = -5.4 -0.9 0.3\n"
+         "Wheel.ml.mass = 20\nWheel.ml.pos = -5.4 0.9 0.3\nWheel.mr.mass = 20\nWheel.mr.pos = -5.4 -0.9 0.3\n"
+         "SuspM.Kin.N = 1\nSuspM.Kin.0.Kind = Linear\nSuspM.Com.N = 0\nSuspM.Spring = 60000\n",
+         "The position of middle Wheel-Carrier must be between Front and Rear Wheel-Carrier"},
         {"no tire", "Tire.2 =", "Trailer: No key 'Tire.2' or empty entry"},
         {"unknown hitch", "Hitch.Kind = Towbar", "Trailer: Unknown hitch kind 'Towbar'"},
         {"no hitch point", "-Hitch.pos", "No (1 x 3) table 'Hitch.pos'"},
@@ -355,6 +270,127 @@ TEST_F(TrailerTest, DeclaresTheQuantitiesOfItsWheelsAndOfTheSecondHitchWhenOneHa
     Vehicle_nTrailer = SimCore.nTrailer = 2;
     trailer_DeclQuants(&Trailer, &trailer, "Tr.");
     EXPECT_NE(DDictGetEntry("Tr.Hitch2.tx"), nullptr);
+}
+
+// A drawbar trailer: its turntable's and drawbar's bodies from their joints, its front carriers
+// placed from the turntable's joint, its hitch on the drawbar's end (a fifth wheel whatever the data
+// set asks, said with a warning), its hitch force in the drawbar's frame, its articulation with the
+// turntable's turn, its restoring torques, its aerodynamic point on the body, and its quantities.
+TEST_F(TrailerTest, ADrawbarTrailersHitchSitsOnItsDrawbar)
+{
+    ASSERT_EQ(newTrailer("Hitch.Kind = Ball\nHitch.pos = 1.8 0 0.5\nPvt.Joint.c = 2000\nPvt.Joint.k = 300\n"
+                         "Drw.Joint.c = 50\nAero.Marker.pos = -3 0 1.5",
+                         "Drawbar2Axle"),
+              0)
+        << ::testing::PrintToString(log.problems());
+    EXPECT_TRUE(log.has("Drawbar-Trailer supports only the hitch model 'FifthWheel'", LogKind_Warn));
+    EXPECT_TRUE(log.has("Drawbar-Trailer: Hitch-Position z is outside drawbar", LogKind_Warn));
+    EXPECT_EQ(trailer.Hitch.Kind, TrHitch_FifthWheel);
+    const double *P = trailer.Pvt.JointPos, *D = trailer.Drw.JointPos, *H = trailer.Hitch.pos;
+    EXPECT_EQ(std::vector<double>(P, P + 3), (std::vector<double>{-1.0, 0, 0.5}));
+    EXPECT_NEAR(D[0], 0.8, 1e-12);   // from the turntable's joint
+    EXPECT_NEAR(D[2], -0.05, 1e-12);
+    EXPECT_NEAR(H[0], 2.0, 1e-12);   // from the drawbar's joint, at its height
+    EXPECT_EQ(H[2], 0.0);
+    EXPECT_NEAR(trailer.Pvt.BdyRel.pos[2], -0.05, 1e-12);
+    EXPECT_NEAR(trailer.Drw.BdyRel.pos[0], 1.0, 1e-12);
+    EXPECT_NEAR(trailer.pSuspMod[0]->DesignPos[0], 0.0, 1e-12);    // the front axle turns with the turntable
+    EXPECT_NEAR(trailer.pSuspMod[2]->DesignPos[0], -4.5, 1e-12);   // the rear one rides on the body
+    EXPECT_NEAR(trailer.SprungBdy.mass, 1800 + 150 + 40, 1e-9);
+    for (const char *name : {"Tr.Pvt.rz", "Tr.Pvt.rzv", "Tr.Pvt.rza", "Tr.Pvt.Trq", "Tr.Drw.ry", "Tr.Drw.Trq"})
+        EXPECT_NE(DDictGetEntry(name), nullptr) << name;
+
+    startBoth();
+    EXPECT_EQ(Trailer.SimPhase, SP_Sim);
+    trailer.Pvt.rz = 0.1;
+    trailer.Pvt.rzv = 0.2;
+    trailer.Drw.ry = 0.05;
+    ASSERT_EQ(runBoth(0.001), 0);
+    EXPECT_NEAR(trailer.Pvt.Trq, -2000 * 0.1 - 300 * 0.2, 1e-9);
+    EXPECT_NEAR(trailer.Drw.Trq, -50 * 0.05, 1e-9);
+    EXPECT_NEAR(Trailer.ArtAngle, 0.1, 1e-3);   // car and body head alike: the turntable's turn
+    // The hitch force in the drawbar's frame, which the turntable and the drawbar turn.
+    double F1[3] = {0, 0, 0};
+    for (int a = 0; a < 3; a++)
+        for (int b = 0; b < 3; b++)
+            F1[a] += trailer.Drw.Tr2Fr0[b][a] * trailer.Hitch.Frc2Tr_0[b];
+    for (int a = 0; a < 3; a++)
+        EXPECT_NEAR(F1[a], trailer.Hitch.Frc2Tr_1[a], 1e-6 * (1 + std::fabs(F1[a]))) << a;
+    EXPECT_NE(trailer.Drw.Tr2Fr0[0][1], trailer.Fr1.Tr2Fr0[0][1]);
+    // The wind is taken at the marker on the body (as the step began: within a millimetre).
+    double m[3];
+    for (int a = 0; a < 3; a++)
+        m[a] = trailer.Fr1.t_0[a] + trailer.Fr1.Tr2Fr0[a][0] * -3 + trailer.Fr1.Tr2Fr0[a][2] * 1.5;
+    for (int a = 0; a < 3; a++)
+        EXPECT_NEAR(VehicleTr[0].WindPos[a], m[a], 1e-3) << a;
+}
+
+struct JointCase {
+    const char *name;
+    const char *first, *second;   // fixtures; no second: one trailer
+    int unknowns;                 // of the joint system; 0: no joint start
+};
+
+// Car and semitrailers start together, each trace line of the joint system holding every unknown and
+// every residual however many there are; a drawbar trailer keeps its own start, as a first trailer
+// leaving the car alone, as a second one taking no part.
+TEST_F(TrailerTest, TheJointStartTakesTheSemitrailersOnly)
+{
+    const JointCase cases[] = {
+        {"two three-axle semitrailers", "Semi3Axle", "Semi3Axle", 3 + 4 + 11 + 11},
+        {"a drawbar trailer behind a semitrailer", "Semi2Axle", "Drawbar2Axle", 3 + 4 + 9},
+        {"a drawbar trailer", "Drawbar2Axle", nullptr, 0},
+    };
+    for (const JointCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        Vehicle_nTrailer = SimCore.nTrailer = 1;
+        ASSERT_EQ(newTrailer("", c.first), 0);
+        if (c.second != nullptr) {
+            ASSERT_EQ(newSecond("", c.second), 0);
+        }
+        SimCore.State = SCState_Start;
+        ASSERT_EQ(Car_StaticCond_Calc(), 0);
+        ASSERT_EQ(Trailer_StaticCond_Calc(), 0);
+        const double carZ = car.Fr1.t_0[2], secondX = trailer2.Fr1.t_0[0];
+        log.lines().clear();
+        SimCore.LogVerbose = 4;
+        EXPECT_EQ(CarAndTrailer_StaticCond_Calc(), 0);
+        SimCore.LogVerbose = 0;
+        EXPECT_EQ(Car.SimPhase, SP_Sim);
+        EXPECT_EQ(Trailer.SimPhase, SP_Sim);
+        int lines = 0;
+        for (const vqtest::LoggedLine &line : log.lines()) {
+            const std::string &l = line.text;
+            const size_t x = l.find(": x:"), f = l.find("   f:");
+            if (x == std::string::npos || f == std::string::npos || c.unknowns == 0)
+                continue;
+            std::istringstream xs(l.substr(x + 4, f - x - 4)), fs(l.substr(f + 5));
+            int nx = 0, nf = 0;
+            for (double v; xs >> v;)
+                nx++;
+            for (double v; fs >> v;)
+                nf++;
+            if (nx == c.unknowns) {   // the coupled system (the others have fewer)
+                ASSERT_EQ(nf, c.unknowns) << l;
+                lines++;
+            }
+        }
+        if (c.unknowns == 0) {
+            EXPECT_EQ(car.Fr1.t_0[2], carZ);   // the car keeps its own equilibrium
+            EXPECT_EQ(lines, 0);
+        } else {
+            EXPECT_GT(lines, 0);
+            EXPECT_NE(car.Fr1.t_0[2], carZ);   // under the semitrailer's load
+        }
+        if (c.second != nullptr && std::string(c.second) == "Drawbar2Axle") {
+            EXPECT_EQ(trailer2.Fr1.t_0[0], secondX);   // the drawbar trailer takes no part
+        }
+        Trailer_Delete();
+        InfoDelete(tr2Inf);
+        tr2Inf = nullptr;
+        SimCore.Trailer2Inf = nullptr;
+        ASSERT_EQ(create(), 0);   // a fresh car for the next case
+    }
 }
 
 } // namespace

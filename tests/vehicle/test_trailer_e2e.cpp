@@ -4,154 +4,19 @@
 // articulation beyond the limit ends the run in its error class, a Zaf client receives the
 // trailer's animation description, two trailers roll one behind the other, and a trailer data set
 // without identification or a test run without route fails the start with its message.
-#include "app_process.h"
-#include "straight_road.h"
-
-#include <gtest/gtest.h>
-
-#include <algorithm>
-#include <cmath>
-#include <cstdlib>
-#include <sstream>
+#include "trailer_e2e_util.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-constexpr double kG = 9.806;
-constexpr double kTrailerMass = 2000 + 4 * 40;   // body, four carriers with their wheels (Dummy tires: 1 g)
-
-const fs::path kTrailerData = fs::path(VQ_TEST_DATA_DIR) / "vehicle/trailer/Semi2Axle";
-
-// A straight part, then a left turn of the radius over the angle (deg), one lane each way.
-std::string turnRoad(double straight, double radius, double angle)
-{
-    char text[640];
-    snprintf(text, sizeof text,
-             "#INFOFILE1.1 - Do not remove this line!\nFileIdent = KVTRoad 6.0\nLink.0.Node0 = 0 0 0 0\n"
-             "Link.0.Seg.0.Type = Straight\nLink.0.Seg.0.Param = %g\nLink.0.Seg.1.Type = TurnLeft\n"
-             "Link.0.Seg.1.Param = %g %g\nLink.0.LaneSection.0.Start = 0\n"
-             "Link.0.LaneSection.0.LaneL.0 = 0 3.5 3.5 0 0 0 0\nLink.0.LaneSection.0.LaneR.0 = 0 3.5 3.5 0 0 0 0\n"
-             "Route.0.Name = Turn\nRoute.0.LinkList:\n\t0 0\n",
-             straight, radius, angle);
-    return text;
-}
-
-struct AppRun {
-    fs::path project;
-    fs::path erg;
-    std::string log;
-    int exitCode = -1;
-    std::vector<double> column(const std::string &q) const { return apptest::ergColumn(erg, q); }
-};
-
-struct Project {
-    std::string tag;
-    std::string testRun;                 // keys of the test run "Run"
-    std::string vehicleKeys;             // added to the example's DemoCar ("E2ECar")
-    std::string trailerKeys;             // added to the trailer data set ("Semi2Axle")
-    std::string simParamKeys;
-    std::vector<std::string> options;
-    bool withFileIdent = true;
-};
-
-// The parameter file with the key lines of `keys` in place of its own lines of those keys.
-std::string withKeys(const std::string &text, const std::string &keys)
-{
-    std::istringstream in(keys);
-    std::string out = text, line;
-    while (std::getline(in, line)) {
-        const std::string key = line.substr(0, line.find(" ="));
-        for (size_t at = out.find("\n" + key + " ="); at != std::string::npos; at = out.find("\n" + key + " ="))
-            out.erase(at + 1, out.find('\n', at + 1) - at);
-        out += line + "\n";
-    }
-    return out;
-}
-
-fs::path makeProject(const Project &p)
-{
-    fs::path project = apptest::copyExample(p.tag);
-    apptest::writeFile(project / "Data/Road/Straight.rd6", vhcltest::kStraightRoad);
-    apptest::writeFile(project / "Data/Road/Circle.rd6", turnRoad(30, 30, 330));
-    apptest::writeFile(project / "Data/Road/Tight.rd6", turnRoad(20, 10, 180));
-    apptest::writeFile(project / "Data/Config/SimParameters",
-                       "#INFOFILE1.1 - Do not remove this line!\nFileIdent = Velmotra-SimParameters 3\n"
-                       "SimParam.DeltaT = 0.001\nDStore.dtFile = 0.01\nDStore.OutQuants = Time Car.* Tr.* Tr2.*\n" +
-                           p.simParamKeys);
-    const std::string car = apptest::slurpFile(project / "Data/Vehicle/DemoCar");
-    apptest::writeFile(project / "Data/Vehicle/E2ECar", withKeys(car, p.vehicleKeys));
-    std::string trailer = apptest::slurpFile(kTrailerData);
-    if (!p.withFileIdent)
-        trailer.replace(trailer.find("FileIdent"), 9, "NoFileIdent");
-    apptest::writeFile(project / "Data/Trailer/Semi2Axle", withKeys(trailer, p.trailerKeys));
-    apptest::addTestRun(project, "Run", p.testRun);
-    return project;
-}
-
-AppRun runApp(const Project &p, int timeoutMs = 120000)
-{
-    AppRun r;
-    r.project = makeProject(p);
-    std::vector<std::string> options = p.options;
-    options.insert(options.begin(), "-dstore");
-    options.push_back("Run");
-    apptest::AppProcess app(r.project, options);
-    r.exitCode = app.wait(timeoutMs);
-    r.log = apptest::sessionLog(r.project);
-    const std::vector<fs::path> ergs = apptest::resultFiles(r.project, ".erg");
-    if (ergs.size() == 1)
-        r.erg = ergs[0];
-    return r;
-}
-
-// Keys of a test run on the straight road standing still for the time.
-std::string standing(double seconds)
-{
-    return "Vehicle = E2ECar\nTrailer = Semi2Axle\nRoad.FName = Straight.rd6\nRoad.VhclRoute = Straight\n"
-           "Road.VhclStartPos = 20 0 0\nDrivMan.Init.Velocity = 0\nDrivMan.nDMan = 1\nDrivMan.0.TimeLimit = " +
-           std::to_string(seconds) + "\nDrivMan.0.LatDyn = Step 0\nDrivMan.0.LongDyn = Manual\n";
-}
-
-// The compact car with grip towing the trailer on tires with grip along the route at a speed.
-std::string driving(const char *road, double kmh, double seconds)
-{
-    return std::string("Vehicle = Compact\nTrailer = Semi2Axle\nRoad.FName = ") + road +
-           "\nRoad.VhclRoute = Turn\nRoad.VhclStartPos = 10 0 0\nDrivMan.Init.Velocity = " + std::to_string(kmh) +
-           "\nDrivMan.Init.GearNo = 2\nDrivMan.nDMan = 1\nDrivMan.0.TimeLimit = " + std::to_string(seconds) +
-           "\nDrivMan.0.LatDyn = SteerControl 0 1.5\nDrivMan.0.LongDyn = VelControl " + std::to_string(kmh) + "\n";
-}
-
-const char *const kGripTires = "Tire.0 = Compact_MF61\nTire.1 = Compact_MF61\nTire.2 = Compact_MF61\nTire.3 = Compact_MF61\n";
-
-double wrap(double a)
-{
-    return a > M_PI ? a - 2 * M_PI : a < -M_PI ? a + 2 * M_PI : a;
-}
-
-// The numbers of the first log line that begins with the label.
-std::vector<double> loggedNumbers(const std::string &log, const std::string &label)
-{
-    std::vector<double> v;
-    const size_t at = log.find(label);
-    if (at == std::string::npos)
-        return v;
-    const char *p = log.c_str() + at + label.size();
-    for (;;) {
-        char *end = nullptr;
-        const double x = strtod(p, &end);
-        if (end == p)
-            break;
-        v.push_back(x);
-        p = end;
-    }
-    return v;
-}
+using namespace trailere2e;
 
 // The car of 1500 kg in all (body, carriers and wheels) with the trailer of 2000 kg without wheels:
 // the hitch's spring rate is 4 pi m_t m_v / (m_t + m_v) f^2 with f = 1 / (60 x 1 ms), the damping rate
-// a twentieth of it. At rest the trailer's weight is carried by its four wheels and the hitch from
-// the first row on, for the whole run.
+// a twentieth of it. Car and trailer start at rest in their joint equilibrium: from the first row on
+// the trailer's weight is carried by its four wheels and the hitch, the car's by its wheels under the
+// hitch's load.
 TEST(TrailerE2E, StandsOnItsWheelsAndTheHitchWhoseStiffnessFollowsFromTheMasses)
 {
     const AppRun r = runApp({"rest", standing(20), "Body.mass = 1339.996\n", "", "Log.Verbose = 1\n", {}});
@@ -174,17 +39,23 @@ TEST(TrailerE2E, StandsOnItsWheelsAndTheHitchWhoseStiffnessFollowsFromTheMasses)
     const std::vector<double> phase = r.column("Tr.SimPhase"), hitch = r.column("Tr.Hitch.Frc2Tr.z");
     const std::vector<double> fz[4] = {r.column("Tr.FzFL"), r.column("Tr.FzFR"), r.column("Tr.FzRL"),
                                        r.column("Tr.FzRR")};
+    const std::vector<double> carFz[4] = {r.column("Car.FzFL"), r.column("Car.FzFR"), r.column("Car.FzRL"),
+                                          r.column("Car.FzRR")};
+    const std::vector<double> carHitch = r.column("Car.Hitch.Frc2Car.z"), carZ = r.column("Car.Fr1.tz");
     ASSERT_GT(phase.size(), 1900u);
-    const double weight = kG * kTrailerMass;
+    ASSERT_EQ(carZ.size(), phase.size());
+    const double weight = kG * kTrailerMass, carWeight = kG * 1500;
     for (size_t i = 0; i < phase.size(); i++) {
         ASSERT_EQ(phase[i], 7.0) << "row " << i;
-        // The car, at rest on its own, takes the hitch's load at its first step and settles under it
-        // within the first second; the trailer rests on its own from the start.
-        if (i > 0 && i < 100)
-            continue;
+        // Car and trailer start in their joint equilibrium: each rests from the first row on, the
+        // car under the hitch's load (without it the car would sink some 2 cm in the first second).
         const double carried = fz[0][i] + fz[1][i] + fz[2][i] + fz[3][i] + hitch[i];
-        ASSERT_NEAR(carried, weight, 0.01 * weight) << "row " << i;
+        ASSERT_NEAR(carried, weight, 0.005 * weight) << "row " << i;
+        const double carCarried = carFz[0][i] + carFz[1][i] + carFz[2][i] + carFz[3][i] + carHitch[i];
+        ASSERT_NEAR(carCarried, carWeight, 0.005 * carWeight) << "row " << i;
+        ASSERT_NEAR(carZ[i], carZ[0], 5e-4) << "row " << i;
     }
+    EXPECT_NEAR(-carHitch[0], hitch[0], 1.0);
 }
 
 // The load of the test run is brought in during the start by 200 N of weight per solve: 49 steps,

@@ -7,6 +7,7 @@
 
 #include "DenseLDLt.h"
 
+#include "FastMath.h"
 #include "Log.h"
 #include "Vec3.h"
 
@@ -83,8 +84,11 @@ double qpOf(const Model &m, int c)
 // Rz(psi) Ry(theta) Rx(phi) with its sines and cosines.
 void zyxRotation(const double r[3], double R[3][3], double cs[3], double sn[3])
 {
-    for (int k = 0; k < 3; k++)
-        vq::vec3::sinCos(r[k], sn[k], cs[k]);
+    for (int k = 0; k < 3; k++) {
+        const vq::num::SinCos sc = vq::num::fastSinCos(r[k]);
+        sn[k] = sc.sin;
+        cs[k] = sc.cos;
+    }
     const double cf = cs[0], sf = sn[0], ct = cs[1], st = sn[1], cp = cs[2], sp = sn[2];
     R[0][0] = cp * ct;
     R[0][1] = cp * st * sf - sp * cf;
@@ -165,9 +169,8 @@ void relMount(const Model &m, const FrameDef &d, Relative &rel)
         rel.s[k] = (d.jointPos != nullptr ? d.jointPos[k] : 0.0) + (nt == 3 ? qOf(m, c0 + k) : 0.0);
     const double rx = qOf(m, c0 + nt), ry = qOf(m, c0 + nt + 1);
     const double rvx = qpOf(m, c0 + nt), rvy = qpOf(m, c0 + nt + 1);
-    double cx, sx, cy, sy;
-    vq::vec3::sinCos(rx, sx, cx);
-    vq::vec3::sinCos(ry, sy, cy);
+    const vq::num::SinCos scx = vq::num::fastSinCos(rx), scy = vq::num::fastSinCos(ry);
+    const double cx = scx.cos, sx = scx.sin, cy = scy.cos, sy = scy.sin;
     // Rx(rx) Ry(ry)
     const double RJ[3][3] = {{cy, 0, sy}, {sx * sy, cx, -sx * cy}, {-cx * sy, sx, cx * cy}};
     memcpy(rel.RJ, RJ, sizeof RJ);
@@ -295,6 +298,9 @@ void ownBodies(const Model &m, const State &s, Composite comp[], Wrench net[])
     for (int i = 0; i < m.nMasses; i++) {
         const MassDef &md = m.mass[i];
         const tBdy *b = md.body;
+        if (b->mass == 0 && b->weight == 0 && b->I[0][0] == 0 && b->I[1][1] == 0 && b->I[2][2] == 0 && b->I[0][1] == 0
+            && b->I[0][2] == 0 && b->I[1][2] == 0 && b->I[1][0] == 0 && b->I[2][0] == 0 && b->I[2][1] == 0)
+            continue;   // an empty load slot adds nothing
         Own &o = own[md.frame];
         o.M += b->mass;
         o.W += b->weight;
@@ -416,6 +422,16 @@ void rowsOf(const Model &m, const State &s, int i, const Composite &c, const Wre
             for (int k = 0; k < 3; k++)
                 tr[k] += rxf[k];
             const FrameState &P = s.f[fc.parent];
+            if (P.parent < 0 && P.nOwn == 6 && P.coord0 + 5 < r) {
+                // the free root left of the diagonal: its translations take the force itself
+                double *cols = row + P.coord0;
+                cols[0] = fr[0];
+                cols[1] = fr[1];
+                cols[2] = fr[2];
+                for (int js = 3; js < 6; js++)
+                    cols[js] = dot(P.W[js], tr);
+                break;
+            }
             for (int js = 0; js < P.nOwn; js++) {
                 const int col = P.coord0 + js;
                 const double a = withOwnMotion(P, js, fr, tr);
@@ -643,8 +659,11 @@ void dynamics(const Model &m, State &s)
     const int n = m.n;
     // Cells the rows below do not write are zero; the lower triangle only: every other cell of the
     // record keeps what it held.
-    for (int i = 0; i < n; i++)
-        memset(&m.A[i * m.stride], 0, sizeof(double) * (i + 1));
+    for (int i = 0; i < n; i++) {
+        double *row = &m.A[i * m.stride];
+        for (int j = 0; j <= i; j++)   // a call per row cost more than the row
+            row[j] = 0;
+    }
     Composite comp[MaxFrames];
     Wrench net[MaxFrames];
     double gen[MaxCoords];

@@ -53,13 +53,13 @@ void trailerFree(Model &m, tTrailerModel &tr)
     addZero(m, 5, 2);
 }
 
-void trailerBodyMassesAndLoads(Model &m, tTrailerModel &tr)
+void trailerBodyMassesAndLoads(Model &m, tTrailerModel &tr, int hitchFrame)
 {
     addMass(m, 0, &tr.Body, tr.Body_pos_1);
     addMass(m, 0, &tr.TrimLoad, tr.TrimLoad_pos_1);
     addMass(m, 0, &tr.TrailerLoad, tr.TrailerLoad.pos);
-    addLoad(m, forceAt(0, tr.Hitch.FrcPos, Ground, tr.Hitch.Frc2Tr_0));
-    addLoad(m, torqueOn(0, Ground, tr.Hitch.Trq2Tr_0));
+    addLoad(m, forceAt(hitchFrame, tr.Hitch.FrcPos, Ground, tr.Hitch.Frc2Tr_0));
+    addLoad(m, torqueOn(hitchFrame, Ground, tr.Hitch.Trq2Tr_0));
     addLoad(m, forceAt(0, tr.Hitch2.FrcPos, Ground, tr.Hitch2.Frc2Tr_0));
     addLoad(m, torqueOn(0, Ground, tr.Hitch2.Trq2Tr_0));
     tAeroIF &aero = tr.Aero.IF;
@@ -92,11 +92,11 @@ void trailerWheelsOn(Model &m, tTrailerModel &tr, const int *wheels, int nWheels
     }
 }
 
-void trailerCouplingPoints(Model &m, tTrailerModel &tr)
+void trailerCouplingPoints(Model &m, tTrailerModel &tr, int hitchFrame)
 {
     PointDef hitch;
     hitch.name = "Hitch";
-    hitch.frame = 0;
+    hitch.frame = hitchFrame;
     hitch.offset = tr.Hitch.pos;
     hitch.pos = tr.Hitch.t_0;
     hitch.vel = tr.Hitch.v_0;
@@ -121,6 +121,48 @@ void trailerSemi(Model &m, tTrailerModel &tr, int nWheels)
     trailerWheelsOn(m, tr, wheels, nWheels, 6, 0);
     trailerBodyMassesAndLoads(m, tr);
     trailerCouplingPoints(m, tr);
+}
+
+void trailerDrawbar(Model &m, tTrailerModel &tr, int nWheels)
+{
+    trailerFree(m, tr);
+    FrameDef joint;
+    joint.kind = JointKind::General;
+    joint.nRot = 1;
+    joint.nOwn = 1;
+    addCoord(m, 6, {&tr.Pvt.rz, &tr.Pvt.rzv, &tr.Pvt.rza});
+    joint.parent = 0;
+    joint.rotAxis[0] = 2;
+    joint.coord[0] = 6;
+    joint.jointPos = tr.Pvt.JointPos;
+    joint.out.Tr2Fr0 = tr.Pvt.Tr2Fr0;
+    const int pivot = addFrame(m, joint);
+    addCoord(m, 7, {&tr.Drw.ry, &tr.Drw.ryv, &tr.Drw.rya});
+    joint.parent = pivot;
+    joint.rotAxis[0] = 1;
+    joint.coord[0] = 7;
+    joint.jointPos = tr.Drw.JointPos;
+    joint.out.Tr2Fr0 = tr.Drw.Tr2Fr0;
+    const int drawbar = addFrame(m, joint);
+    const int front[2] = {0, 1}, rest[4] = {2, 3, 4, 5};
+    trailerWheelsOn(m, tr, front, 2, 8, pivot);
+    trailerWheelsOn(m, tr, rest, nWheels - 2, 10, 0);
+    trailerBodyMassesAndLoads(m, tr, drawbar);
+    const struct { int frame; const tBdy *body; } joints[2] = {{pivot, &tr.Pvt.BdyRel}, {drawbar, &tr.Drw.BdyRel}};
+    for (const auto &j : joints) {
+        MassDef d;
+        d.frame = j.frame;
+        d.body = j.body;
+        d.pos = nullptr;   // the mass sits on the joint axis ...
+        d.weightPos = j.body->pos;   // ... while its weight acts at the centre of mass
+        addMass(m, d);
+    }
+    addLoad(m, genForce(6, &tr.Pvt.Trq));
+    addLoad(m, genForce(7, &tr.Drw.Trq));
+    trailerCouplingPoints(m, tr, drawbar);
+    // Turning the drawbar moves no mass: its mass sits on the drawbar's own axis.
+    for (int k = 0; k < 3; k++)
+        addZero(m, 7, k);
 }
 
 std::unique_ptr<TrailerVariant> trailerVariantNew(tTrailerModel &tr, const char *variant,
@@ -171,6 +213,18 @@ void trailerFr1Rotation(tTrailerModel &tr)
     T[2][0] = -sy;
     T[2][1] = cy * sx;
     T[2][2] = cy * cx;
+}
+
+void trailerKinematics(tTrailerModel *tr)
+{
+    if (TrailerVariant *v = trailerVariantOf(tr))
+        kinematics(v->model, v->work);
+}
+
+void trailerDynamics(tTrailerModel *tr)
+{
+    if (TrailerVariant *v = trailerVariantOf(tr))
+        dynamics(v->model, v->work);
 }
 
 } // namespace vq::mbt

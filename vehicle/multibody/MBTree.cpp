@@ -11,6 +11,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 namespace vq::mbt {
 
@@ -320,6 +321,7 @@ void ownBodies(const Model &m, const Work &wk, Composite comp[], Wrench net[])
 {
     struct Own {
         double M, W, S[3], WS[3], J[3][3];
+        bool inertia;   // a body in A, even one without mass
     };
     Own own[MaxFrames];
     for (int f = 0; f < m.nFrames; f++)
@@ -349,16 +351,19 @@ void ownBodies(const Model &m, const Work &wk, Composite comp[], Wrench net[])
                 case Inertia::Diagonal: I[a][k] = diag ? b->I[a][k] : 0.0; break;
                 case Inertia::DiagonalNoIyy: I[a][k] = diag && a != 1 ? b->I[a][k] : 0.0; break;
                 case Inertia::HalfIyy: I[a][k] = diag && a == 1 ? 0.5 * b->I[a][k] : 0.0; break;
+                case Inertia::IyyOnly: I[a][k] = diag && a == 1 ? b->I[a][k] : 0.0; break;
                 }
             }
-        o.M += b->mass;
+        const double mass = md.inertia == Inertia::IyyOnly ? 0.0 : b->mass;
+        o.M += mass;
+        o.inertia = true;
         const double zero[3] = {0, 0, 0};
         const double *c = md.pos != nullptr ? md.pos : zero;
         const double cc = dot(c, c);
         for (int a = 0; a < 3; a++) {
-            o.S[a] += b->mass * c[a];
+            o.S[a] += mass * c[a];
             for (int k = 0; k < 3; k++)
-                o.J[a][k] += I[a][k] + b->mass * ((a == k ? cc : 0.0) - c[a] * c[k]);
+                o.J[a][k] += I[a][k] + mass * ((a == k ? cc : 0.0) - c[a] * c[k]);
         }
     }
     for (int f = 0; f < m.nFrames; f++) {
@@ -368,7 +373,7 @@ void ownBodies(const Model &m, const Work &wk, Composite comp[], Wrench net[])
         Wrench &w = net[f];
         cp = Composite{};
         w = Wrench{};
-        if (o.M == 0 && o.W == 0)
+        if (o.M == 0 && o.W == 0 && !o.inertia)
             continue;
         cp.M = o.M;
         mulMV(fs.R, o.S, cp.S);
@@ -670,6 +675,15 @@ int addPoint(Model &m, const PointDef &p)
     return m.nPoints++;
 }
 
+void addSpring(Model &m, const SpringDef &sp)
+{
+    if (m.nSprings >= MaxSprings) {
+        fail(m, "springs past the capacity of %s%d", "", MaxSprings);
+        return;
+    }
+    m.spring[m.nSprings++] = sp;
+}
+
 int findPoint(const Model &m, const char *name)
 {
     for (int i = 0; name != nullptr && i < m.nPoints; i++)
@@ -823,6 +837,14 @@ bool checkTable(Model &m)
             return false;
         }
     }
+    for (int i = 0; i < m.nSprings; i++) {
+        const SpringDef &sp = m.spring[i];
+        if (sp.frame1 < Ground || sp.frame1 >= m.nFrames || sp.frame2 < Ground || sp.frame2 >= m.nFrames ||
+            sp.frame1 == sp.frame2) {
+            snprintf(m.error, sizeof m.error, "spring %d between frames that do not exist", i);
+            return false;
+        }
+    }
     if (!m.orderSet)
         for (int k = 0; k < m.n; k++)
             m.order[k] = k;
@@ -859,8 +881,20 @@ void derive(Model &m)
     for (int r = 0; r < n; r++)
         for (int c = r; c >= 0; c = m.coordParent[c]) {
             const int i = r > c ? r : c, j = r > c ? c : r;
-            m.pattern[i][j] = 1;
+            m.pattern[i][j] = PatternTree;
         }
+    // A spring couples every coordinate that moves one of its points with every other such one.
+    for (int s = 0; s < m.nSprings; s++) {
+        bool moves[MaxCoords] = {};
+        for (int f : {m.spring[s].frame1, m.spring[s].frame2})
+            for (; f != Ground; f = m.frame[f].parent)
+                for (int j = 0; j < m.frame[f].nOwn; j++)
+                    moves[m.frame[f].coord[j]] = true;
+        for (int i = 0; i < n; i++)
+            for (int j = 0; j <= i; j++)
+                if (moves[i] && moves[j])
+                    m.pattern[i][j] |= PatternSpring;
+    }
     m.nCells = 0;
     for (int i = 0; i < n; i++)
         for (int j = 0; j <= i; j++)
@@ -985,6 +1019,41 @@ void solve(const Model &m, Work &w, const double *a, double *b)
     }
 }
 
+namespace {
+
+// The linear-implicit terms on the assembled lower triangle a and b, over the stored cells; cells
+// that only the springs give are not assembled and start from 0 (at h = 0 that is all).
+void addImplicit(const Model &m, Work &wk, const Implicit &imp)
+{
+    const double h = imp.h;
+    for (int c = 0; c < m.nCells; c++) {
+        const int i = m.cell[c][0], j = m.cell[c][1];
+        const unsigned char p = m.pattern[i][j];
+        if (p == 0)
+            continue;
+        double &a = wk.a[i * MaxCoords + j];
+        if (!(p & PatternTree))
+            a = 0;
+        if (h == 0)
+            continue;
+        const double jq = imp.Jq[i * imp.stride + j];
+        a -= h * (h * jq + imp.Jp[i * imp.stride + j]);
+        wk.b[i] += h * jq * wk.qp[j];
+        if (i != j)
+            wk.b[j] += h * jq * wk.qp[i];
+    }
+}
+
+} // namespace
+
+int dynamics(const Model &m, Work &wk, const Implicit &imp)
+{
+    wk.implicit = &imp;
+    const int rc = dynamics(m, wk);
+    wk.implicit = nullptr;
+    return rc;
+}
+
 int dynamics(const Model &m, Work &wk)
 {
     const int n = m.n;
@@ -1018,6 +1087,8 @@ int dynamics(const Model &m, Work &wk)
     }
     for (int z = 0; z < m.nZeros; z++)
         wk.a[m.zero[z][0] * MaxCoords + m.zero[z][1]] = 0;
+    if (wk.implicit != nullptr)
+        addImplicit(m, wk, *wk.implicit);
     // The cells the store rule names; everything else in the record keeps what it held. The leading
     // lower block goes row by row: its cells outside the pattern are zeros of the scratch.
     if (m.store == Store::LeadingLower) {
@@ -1092,9 +1163,124 @@ int dynamics(const Model &m, Work &wk)
     return -1;
 }
 
+// ---- the springs' Jacobian -----------------------------------------------------------------------
+
+namespace {
+
+// A spring's point, its velocity and the axes of its first frame on one scalar.
+template <class T> void springPoint(const FrameStateT<T> *fs, int frame, const double *point, T P[3], T V[3])
+{
+    T c[3];
+    set3(c, point);
+    if (frame == Ground) {
+        for (int k = 0; k < 3; k++) {
+            P[k] = c[k];
+            V[k] = T(0.0);
+        }
+        return;
+    }
+    const FrameStateT<T> &f = fs[frame];
+    T r[3], wxr[3];
+    mulMV(f.R, c, r);
+    cross(f.w, r, wxr);
+    for (int k = 0; k < 3; k++) {
+        P[k] = f.o[k] + r[k];
+        V[k] = f.v[k] + wxr[k];
+    }
+}
+
+template <class T> void springAxes(const FrameStateT<T> *fs, const SpringDef &sp, T Ax[3][3])
+{
+    T Rot[3][3];
+    for (int i = 0; i < 3; i++)
+        for (int j = 0; j < 3; j++)
+            Rot[i][j] = T(sp.axesRot != nullptr ? sp.axesRot[i][j] : i == j ? 1.0 : 0.0);
+    if (sp.frame1 == Ground) {
+        for (int i = 0; i < 3; i++)
+            for (int j = 0; j < 3; j++)
+                Ax[i][j] = Rot[i][j];
+        return;
+    }
+    mulMM(fs[sp.frame1].R, Rot, Ax);
+}
+
+inline double valueOf(const double *p)
+{
+    return p != nullptr ? *p : 0.0;
+}
+
+} // namespace
+
+void springJacobian(const Model &m, double *Jq, double *Jp, int stride)
+{
+    const int n = m.n, ns = m.nSprings;
+    // Per spring and coordinate: the lever dD/dq_j and the change of its force T df/dq_j.
+    std::vector<double> lever((size_t)ns * n * 3, 0.0), dForce((size_t)ns * n * 3, 0.0);
+    std::vector<double> axes((size_t)ns * 9, 0.0);
+    std::vector<Dual> q(n), qp(n);
+    std::vector<FrameStateT<Dual>> fs(MaxFrames);
+    for (int i = 0; i < n; i++) {
+        q[i] = Dual(*m.coord[i].q);
+        qp[i] = Dual(*m.coord[i].qp);
+    }
+    bool axesKept = false;
+    for (int j = 0; j < n; j++) {
+        q[j].d = 1;
+        framePass(m, q.data(), qp.data(), fs.data());
+        q[j].d = 0;
+        for (int s = 0; s < ns; s++) {
+            const SpringDef &sp = m.spring[s];
+            Dual P1[3], V1[3], P2[3], V2[3], T[3][3];
+            springPoint(fs.data(), sp.frame1, sp.point1, P1, V1);
+            springPoint(fs.data(), sp.frame2, sp.point2, P2, V2);
+            springAxes(fs.data(), sp, T);
+            Dual D[3], V[3];
+            for (int k = 0; k < 3; k++) {
+                D[k] = P2[k] - P1[k];
+                V[k] = V2[k] - V1[k];
+            }
+            double *Tv = &axes[(size_t)s * 9];
+            if (!axesKept)
+                for (int a = 0; a < 3; a++)
+                    for (int k = 0; k < 3; k++)
+                        Tv[a * 3 + k] = T[a][k].v;
+            Dual f[3];   // in the spring's axes: -(c u + k w)
+            for (int a = 0; a < 3; a++) {
+                Dual u = T[0][a] * D[0] + T[1][a] * D[1] + T[2][a] * D[2];
+                Dual w = T[0][a] * V[0] + T[1][a] * V[1] + T[2][a] * V[2];
+                f[a] = -(Dual(valueOf(sp.c[a])) * u + Dual(valueOf(sp.k[a])) * w);
+            }
+            double *L = &lever[((size_t)s * n + j) * 3], *G = &dForce[((size_t)s * n + j) * 3];
+            for (int k = 0; k < 3; k++) {
+                L[k] = D[k].d;
+                G[k] = Tv[k * 3 + 0] * f[0].d + Tv[k * 3 + 1] * f[1].d + Tv[k * 3 + 2] * f[2].d;
+            }
+        }
+        axesKept = true;
+    }
+    for (int i = 0; i < n; i++)
+        for (int j = 0; j <= i; j++) {
+            if (m.pattern[i][j] == 0)
+                continue;
+            double q_ij = 0, p_ij = 0;
+            for (int s = 0; s < ns; s++) {
+                const double *Li = &lever[((size_t)s * n + i) * 3], *Lj = &lever[((size_t)s * n + j) * 3];
+                const double *Gj = &dForce[((size_t)s * n + j) * 3], *Tv = &axes[(size_t)s * 9];
+                q_ij += dot(Li, Gj);
+                for (int a = 0; a < 3; a++) {
+                    const double ui = Tv[0 * 3 + a] * Li[0] + Tv[1 * 3 + a] * Li[1] + Tv[2 * 3 + a] * Li[2];
+                    const double uj = Tv[0 * 3 + a] * Lj[0] + Tv[1 * 3 + a] * Lj[1] + Tv[2 * 3 + a] * Lj[2];
+                    p_ij -= valueOf(m.spring[s].k[a]) * ui * uj;
+                }
+            }
+            Jq[i * stride + j] = q_ij;
+            Jp[i * stride + j] = p_ij;
+        }
+}
+
 int logAnB(const Model &m, const char *title)
 {
-    Log("%s A * qpp = B:  %s\n", m.heading, title != nullptr ? title : "");
+    int rc = Log("%s A * qpp = B:  %s\n", m.heading, title != nullptr ? title : "");
     char line[MaxCoords * 14 + 64];
     for (int i = 0; i < m.n; i++) {
         int len = snprintf(line, sizeof line, "%2d:", i);
@@ -1102,9 +1288,9 @@ int logAnB(const Model &m, const char *title)
             len += snprintf(line + len, sizeof line - len, "  %12g", j <= i ? m.A[i * m.stride + j] : 0.0);
         if (len < (int)sizeof line)
             snprintf(line + len, sizeof line - len, "  %12g = %12g\n", *m.coord[i].qpp, m.B[i]);
-        Log("%s", line);
+        rc = Log("%s", line);
     }
-    return 0;
+    return rc;
 }
 
 } // namespace vq::mbt

@@ -21,7 +21,9 @@
 //   generalised forces on one row, and force and torque pairs (action on one body, reaction on
 //   another, the reaction dropped on Ground); their axes are a frame's, optionally turned by a
 //   constant rotation. Named points fixed to frames give positions, velocities and accelerations
-//   to force elements and joints outside the equations.
+//   to force elements and joints outside the equations. Springs (bushings) between two points
+//   name what the implicit integrators linearise: their exact Jacobian comes from one Dual pass per
+//   coordinate, their coordinates join the pattern of A.
 // - Binding: the table's pointers into the owner's record (coordinates, inputs, frame outputs, A and
 //   B with their stride). A table is made per instance; its builder runs once, so records must keep
 //   their addresses.
@@ -35,6 +37,8 @@
 //   state. Nothing is allocated per step.
 // - Store rules: LeadingLower writes the lower triangle of the leading n x n block, zeros included;
 //   PatternOnly writes the pattern's cells. No other cell of the record is touched.
+// - Implicit form: A - h (h Jq + Jp) on the pattern's cells and B + h Jq qp, with the springs'
+//   Jacobians kept by the owner (computed once, at rest).
 // - Solvers: LDL^T in a given order over the fill pattern (structural zeros skipped, so a zero
 //   pivot spreads only into what depends on it), Crout LU in a given order with the fill from the
 //   pattern (optionally without the last reciprocal: that step divides by its pivot), and a dense
@@ -55,6 +59,7 @@ constexpr int MaxMasses = 48;
 constexpr int MaxLoads = 160;
 constexpr int MaxZeros = 32;
 constexpr int MaxPoints = 64;
+constexpr int MaxSprings = 24;
 constexpr int Ground = -1;         // the fixed reference: a root's parent and the axes of Fr0
 constexpr double Gravity = 9.806;
 
@@ -125,7 +130,8 @@ struct FrameDef {
     FrameOut out;
 };
 
-enum class Inertia { Full, Diagonal, DiagonalNoIyy, HalfIyy };
+// IyyOnly: I_yy and no mass (a bar half turning about its own centre of mass).
+enum class Inertia { Full, Diagonal, DiagonalNoIyy, HalfIyy, IyyOnly };
 enum MassFlag { MassInA = 1, MassWeighted = 2, MassWeightOfMass = 4 };
 
 struct MassDef {
@@ -164,6 +170,19 @@ struct PointDef {
     double *pos = nullptr, *vel = nullptr, *acc = nullptr;
 };
 
+// A translational spring and damper between a point on frame1 and one on frame2 (a bushing; on
+// Ground a point is fixed at its vector, Fr0 axes): its axes are frame1's turned by axesRot (null: frame1's own), its
+// stiffness c and damping k per axis are read at each Jacobian (a characteristic's slope).
+struct SpringDef {
+    int frame1 = Ground;
+    const double *point1 = nullptr;       // from frame1's origin in its axes (null: the origin)
+    int frame2 = Ground;
+    const double *point2 = nullptr;
+    const double (*axesRot)[3] = nullptr;
+    const double *c[3] = {nullptr, nullptr, nullptr};   // null reads 0
+    const double *k[3] = {nullptr, nullptr, nullptr};
+};
+
 enum class Store { LeadingLower, PatternOnly };
 // LDLt and CroutLU follow the order and the fill pattern; DenseLDLt is the plain kernel in natural
 // order, for the cars, whose root couples with everything so that the factor fills completely.
@@ -173,13 +192,14 @@ enum class Solver { LDLt, CroutLU, DenseLDLt };
 struct Model {
     const char *name = "";                // the variant, in messages
     const char *heading = "car:";         // the log's heading
-    int n = 0, nFrames = 0, nMasses = 0, nLoads = 0, nZeros = 0, nPoints = 0;
+    int n = 0, nFrames = 0, nMasses = 0, nLoads = 0, nZeros = 0, nPoints = 0, nSprings = 0;
     Coord coord[MaxCoords];
     FrameDef frame[MaxFrames];
     MassDef mass[MaxMasses];
     LoadDef load[MaxLoads];
     int zero[MaxZeros][2] = {};           // cells zero by geometry, not by the tree: forced to 0
     PointDef point[MaxPoints];
+    SpringDef spring[MaxSprings];
     double *A = nullptr, *B = nullptr;
     int stride = 0;
     Store store = Store::LeadingLower;
@@ -194,7 +214,8 @@ struct Model {
     bool final = false;
     int coordFrame[MaxCoords] = {};       // the frame a row belongs to
     int coordParent[MaxCoords] = {};      // nearest coordinate above on the path, -1 none
-    unsigned char pattern[MaxCoords][MaxCoords] = {};   // lower cells of A from the tree
+    // Lower cells of A: PatternTree from the tree, PatternSpring from the springs' coordinates.
+    unsigned char pattern[MaxCoords][MaxCoords] = {};
     int nCells = 0;
     short cell[MaxCoords * (MaxCoords + 1) / 2][2] = {};   // cells the store writes
     int pos[MaxCoords] = {};              // position of each row in the order
@@ -203,6 +224,15 @@ struct Model {
     short rowCols[MaxCoords * MaxCoords] = {};       // per order position: its factor columns, ascending
     short colRows[MaxCoords * MaxCoords] = {};       // per position: the later rows with it in the factor
     short upCols[MaxCoords * MaxCoords] = {};        // LU: per position, the columns of U's row
+};
+
+enum { PatternTree = 1, PatternSpring = 2 };
+
+// The implicit step's terms: h = c dt and the springs' Jacobians (lower cells, row stride).
+struct Implicit {
+    double h = 0;
+    const double *Jq = nullptr, *Jp = nullptr;
+    int stride = 0;
 };
 
 template <class T> struct FrameStateT {
@@ -223,6 +253,7 @@ struct Work {
     double d[MaxCoords], inv[MaxCoords];
     bool reported = false;                // a non-finite result was reported
     const Model *clearedFor = nullptr;    // the table the scratch was cleared for
+    const Implicit *implicit = nullptr;   // set while dynamics() forms the implicit step
 };
 
 // Builders: each checks its capacity and records the first overflow in m.error.
@@ -234,6 +265,7 @@ void addLoad(Model &m, const LoadDef &l);
 void addZero(Model &m, int row, int col);
 void setOrder(Model &m, const int *order, int n);
 int addPoint(Model &m, const PointDef &p);                 // its index, or -1
+void addSpring(Model &m, const SpringDef &s);
 int findPoint(const Model &m, const char *name);           // the index of the named point, or -1
 // Loads whose three components lie apart (null reads 0), or in one vector.
 LoadDef forceOf(int frame, const double *point, int axes, const double *x, const double *y, const double *z);
@@ -260,7 +292,17 @@ void rootOrientation(const Model &m);
 // named point.
 // 0, or -1 when an acceleration is not finite (reported once per instance).
 int dynamics(const Model &m, Work &w);
-// "<heading> A * qpp = B:  <title>" and one line per row, through the log's information channel.
+// dynamics() of the linear-implicit step: on the pattern's cells A - h (h Jq + Jp), and B + h Jq qp
+// (Jq read mirrored above its diagonal).
+int dynamics(const Model &m, Work &w, const Implicit &imp);
+// The exact Jacobians of the springs' generalised forces at the present coordinates and rates, the
+// levers held: Jq(i, j) = sum J_i . T d f/d q_j with f = -(C T^T D + K T^T V) in the spring's axes T,
+// D and V the relative position and velocity of its points; Jp(i, j) = -sum J_i^T T K T^T J_j.
+// Only the pattern's cells on and below the diagonal are written (row stride).
+void springJacobian(const Model &m, double *Jq, double *Jp, int stride);
+
+// "<heading> A * qpp = B:  <title>" and one line per row, through the log's information channel;
+// the result of the last line's Log.
 int logAnB(const Model &m, const char *title);
 
 // The factorisation and solution of finalize()'s solver on a lower-triangle matrix a (row stride

@@ -1,12 +1,10 @@
-// TrailerSemi2Axle.cpp — the variant Semi_2Axle: the two-axle semitrailer, n = 10 (body x, y, z,
-// roll, pitch, yaw, then the wheel travels of FL, FR, RL, RR, all carriers on Fr1).
+// TrailerSemi2Axle.cpp — the variant Semi_2Axle: the two-axle semitrailer, n = 10 (body x, y, z, roll, pitch, yaw, then the
+// wheel travels of FL, FR, RL, RR, all carriers on Fr1).
 #include "TrailerMV.h"
 
 #include "MBTrailerTree.h"
 
 namespace {
-
-using vq::mbt::TrailerVariant;
 
 void buildSemi2Axle(vq::mbt::Model &m, tTrailerModel &tr)
 {
@@ -24,14 +22,12 @@ int Trailer_Semi2Axle_MV_New(tTrailerModel *tr)
 
 void Trailer_Semi2Axle_MV_Kin_Calc(tTrailerModel *tr)
 {
-    if (TrailerVariant *v = vq::mbt::trailerVariantOf(tr))
-        vq::mbt::kinematics(v->model, v->work);
+    vq::mbt::trailerKinematics(tr);
 }
 
 void Trailer_Semi2Axle_MV_Dyn_Calc(tTrailerModel *tr)
 {
-    if (TrailerVariant *v = vq::mbt::trailerVariantOf(tr))
-        vq::mbt::dynamics(v->model, v->work);   // a non-finite result is logged as an error
+    vq::mbt::trailerDynamics(tr);
 }
 
 void Trailer_Semi2Axle_MV_Fr1_Tr2Fr0_Calc(tTrailerModel *tr)

@@ -121,7 +121,7 @@ void recordStartValues(tKVTDrv *drv, int job)
         break;
     case DrvTh_GENSDC_Curve:
     case DrvTh_GENSDC_Straight:
-        recordCourseStart(drv, drv->sLearnRef);
+        recordCourseStart(drv, drv->SDV.Test.sSt);
         break;
     case DrvTh_GenSDV: {
         int state = 0;

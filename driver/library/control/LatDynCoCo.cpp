@@ -294,6 +294,7 @@ void learnPreview(tKVTDrv *drv)
             L.tPreviewNew = 0.9 * L.tPreview;
             L.LearnAdj = 1;
             L.LearnCount--;
+            drv->LearnProc.Adjusted--;   // the learning counts the lap as changed
             if (drv->OperatingMode == 1001)
                 KVTDrv_ThrowEx(1, "KVTDrv_LatDynCoCo: --- t=%f, tPreviewNew=%f, tPreview=%f \n", drv->tDrv, L.tPreviewNew,
                                L.tPreview);
@@ -301,6 +302,7 @@ void learnPreview(tKVTDrv *drv)
             L.tPreviewNew = std::min(5.0, L.tPreview + 0.1);
             L.LearnAdj = 1;
             L.LearnCount++;
+            drv->LearnProc.Adjusted++;
             if (drv->OperatingMode == 1001)
                 KVTDrv_ThrowEx(1, "KVTDrv_LatDynCoCo: +++ t=%f, tPreviewNew=%f, tPreview=%f \n", drv->tDrv, L.tPreviewNew,
                                L.tPreview);

@@ -250,7 +250,7 @@ void KVTDrv_LatDynInitCont(tKVTDrv *drv)
     L.Activity = L.ActivityC = 0.0;
     L.tBeh = L.tCorr = t;
     L.GainSpeedFactor = std::min(5.0, 0.4 * L.Wheelbase);
-    L.e = L.eC = 0.0;
+    L.e = L.eC = L.eFilt = L.eFiltC = 0.0;   // no error rate out of an earlier course
     L.LatDevPRate = L.LatDevPLevel = 0.0;
 
     const double speed = std::clamp(std::fabs(sit.v), 15.0, 60.0);

@@ -284,7 +284,8 @@ void KVTDrv_LongDynInit(tKVTDrv *drv)
     if (drv->Long.Rally_Active && drv->Learn.PT_Kind < 1)
         report(drv, 400, "Rally driver only for rear driven cars available.");
 
-    if (!drv->Learn.VehicleLimits && !characteristics(drv))
+    // A run that learns the vehicle limits identifies them over the standard table.
+    if (!characteristics(drv))
         return;
     if (drv->ErrInd >= 300)
         return;
@@ -292,6 +293,9 @@ void KVTDrv_LongDynInit(tKVTDrv *drv)
     KVTDrv_LongDynOptInit(drv);
 
     drv->LearnProc.SlipRef = 0.05;
+    // The sportive driver's engine speeds as the run found them, for the end of a learning run.
+    std::copy(drv->Learn.NEngMin_S, drv->Learn.NEngMin_S + KVTDRV_NGEARS + 1, drv->LearnProc.NEngMinS0);
+    std::copy(drv->Learn.NEngMax_S, drv->Learn.NEngMax_S + KVTDRV_NGEARS + 1, drv->LearnProc.NEngMaxS0);
     L.ModeCopy = L.ControlMode;
     KVTDrv_LongDynInitCont(drv);
     if (L.ControlMode == 0 && drv->Long.Active == 1) {

@@ -434,13 +434,13 @@ void learnPreview(tKVTDrv *drv)
             int sign = 0, unit = 0;
             if (lp.Task == 300 && p > 0.01) {
                 goal = &S.tPreAccGoal, now = L.tPreAcc, unit = 1;
-                if (now > 0.4 && d < 0.0 && lp.MeasAcc > ref && lp.MeasAcc > lp.MeasAccRef)
+                if (now > 0.4 && d < 0.0 && lp.DevVelAccMax > ref && lp.DevVelAccMax > lp.DevVelAccMaxLast)
                     sign = -1;
                 else if (now < 2.9 && d > 0.0)
                     sign = 1;
             } else if (lp.Task == 310 && p < -0.01) {
                 goal = &S.tPreBraGoal, now = L.tPreBra, unit = 2;
-                if (now > 0.4 && d > 0.0 && lp.MeasBra > ref && lp.MeasBra > lp.MeasBraRef)
+                if (now > 0.4 && d > 0.0 && lp.DevVelBraMax > ref && lp.DevVelBraMax > lp.DevVelBraMaxLast)
                     sign = -1;
                 else if (now < 2.9 && d < 0.0)
                     sign = 1;
@@ -448,7 +448,7 @@ void learnPreview(tKVTDrv *drv)
             if (sign != 0) {
                 *goal = now * (sign > 0 ? 1.1 : 0.9);
                 lp.Adjusted = sign * unit;
-                (sign > 0 ? lp.nRaise : lp.nLower)++;
+                (unit == 1 ? lp.nChangeAcc : lp.nChangeBra) += sign;
                 if (drv->OperatingMode == 1001)
                     KVTDrv_ThrowEx(10, "Learn preview (t=%.3f s=%.3f): %s %.3f -> %.3f", drv->tDrv, s,
                                    unit == 1 ? "tPreviewAcc" : "tPreviewBra", now, *goal);

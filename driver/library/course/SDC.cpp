@@ -111,10 +111,6 @@ double verticalRadius(double dz, double ddz)
 
 extern "C" {
 
-// The learning test courses come with the learning procedures of a later library version.
-void KVTDrv_GENSDC_Curve(tKVTDrv *) {}
-void KVTDrv_GENSDC_Straight(tKVTDrv *) {}
-
 void KVTDrv_SDCGetPos(tKVTDrv *drv, int *index, double *x, double *y, double *nx, double *ny, double s,
                       int mode)
 {

@@ -310,11 +310,6 @@ int KVTDrv_Finish(tKVTDrvDr *driver)
     tKVTDrv *drv = asDrv(driver);
     drv->ErrInd = 0;
     Drv_nlwd_active--;
-    // Learning switches the driver could not follow: the knowledge it was given goes back as given.
-    int *const refused[3] = {&drv->Learn.VehicleLimits, &drv->Learn.ControllerDyn, &drv->Learn.MaxSpeed};
-    for (int k = 0; k < 3; k++)
-        if (drv->LearnRefused[k] != 0)
-            *refused[k] = drv->LearnRefused[k];
     const tKVTDrvParamLearn &learn = drv->Learn;
     if (learn.VehicleLimits || learn.MaxSpeed)
         KVTDrv_StoreSpAero(drv, 2);

@@ -7,6 +7,7 @@
 #include "KVTDriverLog.h"
 #include "KVTDrvPriv.h"
 #include "KVTDrvStep.h"
+#include "LearnProc.h"
 #include "LongDyn.h"
 
 #include <algorithm>
@@ -29,24 +30,6 @@ void finding(tKVTDrv *drv, int code, const char *first, std::initializer_list<co
         KVTDrv_ThrowEx(10, "%s", l);
     KVTDrv_ThrowEx(10, "Function: KVTDrv_PlausiCheck\n");
     KVTDrv_ErrIndSet(drv, code);
-}
-
-// The learning procedures come with a later part of the library: a driver that asks for them
-// drives without, and says so. What was given is handed back at the end.
-void refuseUnavailable(tKVTDrv *drv)
-{
-    tKVTDrvParamLearn &l = drv->Learn;
-    int *const sw[2] = {&l.VehicleLimits, &l.ControllerDyn};
-    const char *const names[2] = {"Learn.VehicleLimits", "Learn.ControllerDyn"};
-    for (int k = 0; k < 2; k++) {
-        if (*sw[k] == 0)
-            continue;
-        KVTDrv_ThrowEx(200, "Not available in this library version: %s = %d, switched off.", names[k], *sw[k]);
-        KVTDrv_ThrowEx(10, "Function: KVTDrv_Init");
-        KVTDrv_ErrIndSet(drv, 200);
-        drv->LearnRefused[k] = *sw[k];
-        *sw[k] = 0;
-    }
 }
 
 // Driving at the limit: the driver shifts only for power, tolerates no deviation and moves its
@@ -222,18 +205,6 @@ void startState(tKVTDrv *drv, double sStart)
     drv->Course.tLapStart = drv->Dr.t;
 }
 
-void learningSetup(tKVTDrv *drv)
-{
-    tKVTDrvParamLearn &l = drv->Learn;
-    drv->LearnPhase = 0;
-    drv->tLearnPhaseStart = drv->Dr.t;
-    const int n = drv->DecShift.nFGears;
-    if (!l.Remember) {
-        l.G2GearNo = n > 6 ? 2 * n / 5 : 2;
-        l.G3GearNo = n > 6 ? 3 * n / 5 : 3;
-    }
-}
-
 // Step 13: the outputs the host sees before the first step.
 void firstOutputs(tKVTDrv *drv)
 {
@@ -250,7 +221,6 @@ int KVTDrv_Init(tKVTDrv *drv, int, void *, double sStart)
     if (drv == nullptr)
         return KVTDrv_NoDriver("KVTDrv_Init");
     DrvTh_Init(drv);
-    refuseUnavailable(drv);
     plausibility(drv);
     raceSetup(drv);
     if (drv->PrmWork.GearHandling && !drv->Learn.ControllerDyn && !drv->Learn.VehicleLimits &&
@@ -266,7 +236,7 @@ int KVTDrv_Init(tKVTDrv *drv, int, void *, double sStart)
     OutInput2DriverLat(drv);
     OutInput2DriverLong(drv);
     startState(drv, sStart);
-    learningSetup(drv);
+    KVTDrv_LearnSetup(drv);
 
     KVTDrv_LatDynInit(drv);
     if (drv->ErrInd >= 300) {

@@ -271,12 +271,10 @@ typedef struct tKVTDrv {
     double tAcc;                   /* time of the last accepted step */
     double tRef, tCall;            /* reference time of this time step, time of the last call */
     double sStart;                 /* start station of the course construction */
-    double sLearnStart[2];
-    double tLearnPhaseStart;
+    double sLearnStart[2];         /* start stations of the learning */
+    double tLearnPhaseStart;       /* start of the learning phase or of its sub-step */
     int    JunctionState;
     double OvertakeBarrier;
-    int    LearnRefused[3];        /* learning switches given but not available: VehicleLimits,
-                                      ControllerDyn, MaxSpeed; handed back at the end */
     int    DrivMaxSpeedRefused;
     double tTimerAero, tTimerOpt;  /* running timers of the learning, committed on accepted calls */
     double tTimerAeroC, tTimerOptC;
@@ -297,8 +295,7 @@ typedef struct tKVTDrv {
     double LongStartLook;          /* start look-ahead coordinate while starting */
     double LongSpeedOffsetRel;     /* relative speed offset of the longitudinal controller */
     int    LongRallyState;         /* rally sub-state, 0 normal */
-    int    LearnPhase;             /* 600: lateral controller dynamics */
-    double sLearnRef;              /* reference course position of the learning maneuvers */
+    int    LearnPhase;             /* phase of the learning procedure, 0 none */
 
     tDrvLatDyn LatDyn;
     tDrvLongDyn LongDyn;

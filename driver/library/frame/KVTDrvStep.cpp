@@ -121,6 +121,9 @@ void longView(tKVTDrv *drv)
     drv->LongStartLook = S.sStartLook;
 }
 
+// The learning procedure drives instead of the controllers.
+bool learningProcedure(const tKVTDrv *drv) { return drv->Learn.VehicleLimits || drv->Learn.ControllerDyn; }
+
 void lateralPart(tKVTDrv *drv)
 {
     OutInput2DriverLat(drv);
@@ -136,12 +139,15 @@ void lateralPart(tKVTDrv *drv)
     drv->tTimerAero = drv->tTimerAeroC + drv->dt;
     drv->tTimerOpt = drv->tTimerOptC + drv->dt;
 
-    if (!drv->Learn.ControllerDyn && !drv->Learn.VehicleLimits && !drv->Lite) {
+    if (!learningProcedure(drv) && !drv->Lite) {
         longView(drv);
         KVTDrv_ReCon(drv);
     }
     DriverActSit(drv);
-    KVTDrv_LatDynEval(drv);
+    if (learningProcedure(drv))
+        KVTDrv_LearnProcLat(drv);
+    else
+        KVTDrv_LatDynEval(drv);
 
     if (drv->Accepted) {
         if (drv->tDrv < 0.01 || drv->ReCon.DriveMode != drv->Sit.DriveModeSeen)
@@ -153,8 +159,14 @@ void lateralPart(tKVTDrv *drv)
 void longitudinalPart(tKVTDrv *drv)
 {
     OutInput2DriverLong(drv);
-    if (drv->Long.Active && drv->Dr.LongDynActive == 1)
-        KVTDrv_LongDynEval(drv);
+    if (drv->Long.Active && drv->Dr.LongDynActive == 1) {
+        if (!learningProcedure(drv))
+            KVTDrv_LongDynEval(drv);
+        else if (drv->GearBoxKind == 1)
+            KVTDrv_LearnProcLod_DecSHift(drv, 0.0);
+        else
+            KVTDrv_LearnProcLod_NoDShift(drv);
+    }
 
     tDrvAct &a = drv->Act;
     a.FadeAng = drv->LatDyn.Ang;

@@ -1,0 +1,133 @@
+// The car's model checks: the six kinematics-and-compliance sweeps of the default car (101 steps
+// each, wheel travel, steering, braking, driving and side force; target: 1 s or less) and the tire
+// characteristic check of the example's Magic Formula tire with its default ranges (target: 3 s or
+// less). The result files go to a directory of their own below the temporary directory.
+#include "CarMCPriv.h"
+#include "Car.h"
+#include "CarRecord.h"
+#include "Car_Susp.h"
+#include "DataDict.h"
+#include "DrivMan.h"
+#include "Env.h"
+#include "InfoUtils.h"
+#include "Log.h"
+#include "SimCore.h"
+#include "TireShell.h"
+#include "Vehicle.h"
+#include "Vhcl.h"
+#include "VhclModel.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace {
+
+int quiet(int, const char *, int) { return 1; }   // no Zaf server here: its refusals are expected
+
+struct Setup {
+    bool ok = false;
+    Setup()
+    {
+        LogOutputHook = quiet;
+        char prog[] = "bench";
+        char *argv[] = {prog, nullptr};
+        SimCore_Init_First(1, argv);
+        DDictInit();
+        Model_Init();
+        Vhcl_Init();
+        Vhcl_Register();
+        Vhcl_DeclQuants();
+        SimCore.SimParam = InfoNew();
+        SimCore.TestRun = InfoNew();
+        // A kilometre of straight road of its own: the example's road is a circuit.
+        const std::string road = (std::filesystem::temp_directory_path() / "vq_bench_mc_straight.rd6").string();
+        std::ofstream(road) << "#INFOFILE1.1 - Do not remove this line!\nFileIdent = KVTRoad 6.0\n"
+                               "Link.0.Node0 = 0 0 0 0\nLink.0.Seg.0.Type = Straight\nLink.0.Seg.0.Param = 1000\n"
+                               "Link.0.LaneSection.0.Start = 0\nLink.0.LaneSection.0.LaneL.0 = 0 3.5 3.5 0 0 0 0\n"
+                               "Link.0.LaneSection.0.LaneR.0 = 0 3.5 3.5 0 0 0 0\n"
+                               "Route.0.Name = Straight\nRoute.0.LinkList:\n\t0 0\n";
+        InfoSetStr(SimCore.TestRun, "FileIdent", "Velmotra-TestRun 6");
+        InfoSetStr(SimCore.TestRun, "Road.FName", road.c_str());
+        InfoSetStr(SimCore.TestRun, "Road.VhclRoute", "Straight");
+        InfoSetStr(SimCore.TestRun, "~SimCore.DummyTestRun", "1");   // Dummy tires without files
+        if (Env_New() != 0)
+            return;
+        SimCore.VehicleInf = InfoNew();
+        Car_Param_SetDummy(SimCore.VehicleInf);
+        SimCore.VhclLoad = 1;
+        SimCore.DeltaT = 0.001;
+        Vehicle.SourceCfg = VhclSource_Car;
+        if (Vhcl_New() != 0)
+            return;
+        SimCore.State = SCState_Simulate;
+        DrivMan.Init.Velocity = 0;
+        ok = Car_StaticCond_Calc() == 0 && Vehicle.RigMode == 0;
+        static std::string dir = (std::filesystem::temp_directory_path() / "vq_bench_modelcheck").string();
+        std::filesystem::create_directories(dir);
+        SimCore.ModelCheckDir = dir.data();
+    }
+};
+
+// True when the car stands settled on the road; otherwise the benchmark is skipped.
+bool carReady(benchmark::State &state)
+{
+    static Setup s;
+    if (!s.ok)
+        state.SkipWithError("the car did not start on the road");
+    return s.ok;
+}
+
+
+tInfos *mcParams(const std::string &text)
+{
+    tInfos *inf = InfoNew();
+    const std::string all = "#INFOFILE1.1 - Do not remove this line!\n" + text;
+    InfoReadMem(nullptr, inf, all.c_str(), all.size());
+    return inf;
+}
+
+void BM_SuspKnC(benchmark::State &state)
+{
+    if (!carReady(state))
+        return;
+    std::string keys = "SuspKnC.DoIt = 1\nSuspKnC.Steering.qSteer = -0.05 0.05\nSuspKnC.Brake.Frc_Brake = 0 -5000\n"
+                       "SuspKnC.Accel.Frc_Accel = 0 3000\nSuspKnC.Side.Frc_Side = -3000 3000\n";
+    for (const char *w : {"FL", "FR", "RL", "RR"})
+        keys += std::string("SuspKnC.Parallel.Susp") + w + ".q0 = -0.08 0.08\nSuspKnC.AntiParallel.Susp" + w +
+                ".q0 = -0.05 0.05\n";
+    tInfos *mc = mcParams(keys);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(DoMC_SuspKnC(mc));
+    InfoDelete(mc);
+    state.SetLabel("target <= 1 s");
+}
+BENCHMARK(BM_SuspKnC)->Unit(benchmark::kMillisecond);
+
+void BM_TireCheckMF(benchmark::State &state)
+{
+    if (!carReady(state))
+        return;
+    static tTire mf;
+    static const int rc = Tire_New(&mf, VQ_EXAMPLES_DIR "/QuickStart/Data/Tire/Compact_MF61", 0, 1, 0);
+    if (rc != 0 || mf.Calc == nullptr) {
+        state.SkipWithError("the Magic Formula tire was not created");
+        return;
+    }
+    tTire *own = car.pTire[0];
+    car.pTire[0] = &mf;
+    tInfos *mc = mcParams("Tire.DoIt = 1\n");
+    for (auto _ : state)
+        benchmark::DoNotOptimize(DoMC_Tire(mc));
+    InfoDelete(mc);
+    car.pTire[0] = own;
+    state.SetLabel("target <= 3 s");
+}
+BENCHMARK(BM_TireCheckMF)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+

@@ -1,0 +1,28 @@
+// PTFMU.h — the FMU adapters of the powertrain classes: each registers the proxy of its class with
+// the FMU host (once, from PowerTrain_Init) and declares the FMU variables bound to the members
+// of the class's interface and configuration records.
+#pragma once
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+void PTBattery_Register_FMU(void);
+void PTBatteryCU_Register_FMU(void);
+void PTClutch_Register_FMU(void);
+void PTControl_Register_FMU(void);
+void PTControlOSM_Register_FMU(void);
+void PTEngine_Register_FMU(void);
+void PTEngineCU_Register_FMU(void);
+void PTGearBox_Register_FMU(void);
+void PTDriveLine_Register_FMU(void);
+void PTGenCoupling_Register_FMU(void);
+void PTMotor_Register_FMU(void);
+void PTMotorCU_Register_FMU(void);
+void PTPowerSupply_Register_FMU(void);
+void PTTransmCU_Register_FMU(void);
+void PowerTrain_Register_FMU(void);
+
+#ifdef __cplusplus
+}
+#endif

@@ -1,0 +1,687 @@
+// The McPherson axle's equations on the evaluator, on the axle the kind made from the chassis test
+// data: the cells each set writes against the transcribed patterns, A symmetric positive definite
+// and the Hessian of the kinetic energy, the LEIF set at h = 0 equal to the explicit one reordered,
+// the linear-implicit terms, the solvers' isolation of a failing block, the bushings' Jacobian
+// against hand values at the design position and against finite differences of its rule at
+// other states, and the print of the system.
+#include "mcpherson_test_util.h"
+
+#include "MBTree.h"
+#include "McPhersonPriv.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <random>
+#include <set>
+#include <sstream>
+#include <array>
+#include <utility>
+#include <vector>
+
+using namespace susptest;
+using namespace vq::mcpherson;
+using vq::mbt::Model;
+using vq::mbt::Work;
+
+namespace {
+
+using Cell = std::pair<int, int>;   // row, column (row >= column)
+
+// Rows of the explicit set's structurally nonzero cells of one side, as listed by row (MV order).
+std::set<Cell> mvCells()
+{
+    const std::vector<std::vector<int>> left = {
+        {0}, {1}, {2}, {0, 1, 2, 3}, {0, 1, 2, 3, 4}, {0, 1, 3, 4, 5}};
+    std::set<Cell> cells;
+    auto add = [&](int row, std::vector<int> cols) {
+        for (int c : cols)
+            cells.insert({row, c});
+    };
+    const std::vector<int> carrierL = {0, 1, 2, 3, 4, 5}, carrierR = {6, 7, 8, 9, 10, 11};
+    for (int s = 0; s < 2; s++) {
+        const int o = 6 * s;
+        for (int r = 0; r < 6; r++) {
+            std::vector<int> c = left[r];
+            for (int &x : c)
+                x += o;
+            add(r + o, c);
+        }
+        const std::vector<int> &car6 = s == 0 ? carrierL : carrierR;
+        auto leaf = [&](std::vector<int> rows) {
+            for (size_t k = 0; k < rows.size(); k++) {
+                std::vector<int> c = car6;
+                for (size_t j = 0; j <= k; j++)
+                    c.push_back(rows[j]);
+                add(rows[k], c);
+            }
+        };
+        leaf(s == 0 ? std::vector<int>{12, 13, 14} : std::vector<int>{15, 16, 17});
+        leaf({18 + s});
+        leaf(s == 0 ? std::vector<int>{20, 21} : std::vector<int>{22, 23});
+        const int bar = 24 + s, l1 = 26 + 2 * s, l2 = 27 + 2 * s;
+        add(bar, {bar});
+        add(l1, {bar, l1});
+        add(l2, {bar, l1, l2});
+    }
+    return cells;
+}
+
+// The LEIF set's pattern, 0-based LEIF rows, with the cells that carry a mass term.
+void leifCells(std::set<Cell> &all, std::set<Cell> &mass)
+{
+    // 1-based left rows as listed: (row, columns with a mass term, columns of Jacobian terms only).
+    struct Row {
+        int row;
+        std::vector<int> m, j;
+    };
+    const std::vector<Row> left = {
+        {1, {1}, {}},
+        {2, {1, 2}, {}},
+        {3, {1, 3}, {2}},
+        {4, {1, 4}, {2, 3}},
+        {9, {2, 3, 4, 9}, {}},
+        {10, {2, 3, 4, 9, 10}, {}},
+        {11, {2, 3, 4, 9, 10, 11}, {}},
+        {12, {2, 3, 4, 12}, {}},
+        {13, {2, 3, 4, 12, 13}, {}},
+        {14, {14}, {2, 3, 4}},
+        {15, {14, 15}, {2, 3, 4}},
+        {16, {14, 15, 16}, {2, 3, 4}},
+        {17, {1, 2, 3, 9, 10, 11, 12, 13, 17}, {4, 14, 15, 16}},
+        {18, {1, 2, 3, 4, 9, 10, 11, 12, 13, 17, 18}, {14, 15, 16}},
+        {19, {1, 2, 3, 4, 9, 10, 11, 12, 13, 17, 18, 19}, {14, 15, 16}},
+    };
+    auto right = [](int i) { return i == 1 ? 5 : i <= 4 ? i + 4 : i + 11; };
+    for (const Row &r : left)
+        for (bool isMass : {true, false})
+            for (int c : isMass ? r.m : r.j)
+                for (int s = 0; s < 2; s++) {
+                    const int i = (s == 0 ? r.row : right(r.row)) - 1, j = (s == 0 ? c : right(c)) - 1;
+                    all.insert({i, j});
+                    if (isMass)
+                        mass.insert({i, j});
+                }
+}
+
+// The equations do not need fine maps: the axle is made faster with few nodes.
+const std::vector<std::string> kCoarseMaps = {"Cfg.nSteps_qComp=3", "Cfg.nSteps_qSteer=3", "Cfg.nSteps_Frc=3"};
+
+class McPhersonEqTest : public McPhersonTest {
+protected:
+    void SetUp() override
+    {
+        McPhersonTest::SetUp();
+        ASSERT_EQ(create(mcphersonCar(kCoarseMaps)), 0) << testing::PrintToString(problems());
+        m = axle();
+        ASSERT_NE(m, nullptr);
+        ASSERT_EQ(Susp_McPherson_Eq_New(m, 0), 0);
+        mv = tableOf(m, 0, &mvWork);
+        leif = tableOf(m, 1, &leifWork);
+        ASSERT_NE(mv, nullptr);
+        ASSERT_NE(leif, nullptr);
+        memset(&L, 0, sizeof L);
+        memset(&R, 0, sizeof R);
+    }
+
+    // A state away from the design position (MV rows), rates too unless told otherwise.
+    void randomState(unsigned seed, bool rates = true)
+    {
+        std::mt19937 rng(seed);
+        std::uniform_real_distribution<double> u(-1, 1);
+        for (int i = 0; i < nDOF; i++) {
+            const bool translation = i < 12 && i % 6 < 3;
+            const vq::mbt::Coord &c = mv != nullptr ? mv->coord[i] : leif->coord[kMV2LEIF[i]];
+            *c.q = (translation ? 0.01 : i == 18 || i == 19 ? 0.02 : 0.05) * u(rng);
+            *c.qp = rates ? 0.5 * u(rng) : 0.0;
+        }
+        m->StrRack.t_y = 0.01 * u(rng);
+        m->StrRack.v_y = rates ? 0.1 * u(rng) : 0.0;
+    }
+
+    // One substep of the set with dt 0: kinematics, force elements, dynamics; nothing moves.
+    void step(bool useLEIF)
+    {
+        const int keep = m->UseLEIF;
+        m->UseLEIF = useLEIF;
+        L.qSteer = m->StrRack.t_y;
+        L.qpSteer = m->StrRack.v_y;
+        McPherson_Calc_Step(m, &L, &R, 0, 0);
+        m->UseLEIF = keep;
+    }
+
+    double A(int i, int j) const { return i >= j ? m->A[i * nDOF + j] : m->A[j * nDOF + i]; }
+
+    // Kinetic energy from the frames' velocities and orientations and the bodies' data alone.
+    double kinetic(const Model &t, const Work &w) const
+    {
+        double ke = 0;
+        for (int k = 0; k < t.nMasses; k++) {
+            const vq::mbt::MassDef &md = t.mass[k];
+            const vq::mbt::FrameState &f = w.f[md.frame];
+            const tBdy *b = md.body;
+            bool isWheel = false, isBar = false;
+            for (const tSide &d : m->S) {
+                isWheel = isWheel || b == &d.Wheel;
+                isBar = isBar || b == &d.StabiBar;
+            }
+            if (!isBar)
+                ke += 0.5 * b->mass * (f.v[0] * f.v[0] + f.v[1] * f.v[1] + f.v[2] * f.v[2]);
+            for (int a = 0; a < 3; a++) {
+                const double wl = f.R[0][a] * f.w[0] + f.R[1][a] * f.w[1] + f.R[2][a] * f.w[2];
+                const bool used = isBar ? a == 1 : !(isWheel && a == 1);
+                ke += used ? 0.5 * b->I[a][a] * wl * wl : 0.0;
+            }
+        }
+        return ke;
+    }
+
+    tSuspMBSModel *m = nullptr;
+    Model *mv = nullptr, *leif = nullptr;
+    Work *mvWork = nullptr, *leifWork = nullptr;
+    tSuspKnCIF L, R;
+};
+
+TEST_F(McPhersonEqTest, ExplicitSetWritesTheWholeLowerTriangleWithItsZeros)
+{
+    const std::set<Cell> nonzero = mvCells();
+    ASSERT_EQ(nonzero.size(), 138u);
+    // The evaluator's pattern less the zeros of the geometry is the transcribed one.
+    std::set<Cell> derived;
+    for (int i = 0; i < nDOF; i++)
+        for (int j = 0; j <= i; j++)
+            if (mv->pattern[i][j])
+                derived.insert({i, j});
+    for (int z = 0; z < mv->nZeros; z++)
+        derived.erase({mv->zero[z][0], mv->zero[z][1]});
+    EXPECT_EQ(derived, nonzero);
+    randomState(3);
+    m->A[0 * nDOF + 1] = 7;          // above the diagonal
+    m->A[12 * nDOF + 6] = 5;         // a structural zero
+    step(false);
+    EXPECT_EQ(m->A[1], 7);
+    for (int i = 0; i < nDOF; i++)
+        for (int j = 0; j <= i; j++) {
+            if (nonzero.count({i, j}))
+                EXPECT_NE(m->A[i * nDOF + j], 0.0) << i << "," << j;
+            else
+                EXPECT_EQ(m->A[i * nDOF + j], 0.0) << i << "," << j;
+        }
+    // The chain mass on the translations' diagonal.
+    double chain = 0;
+    for (const tBdy *b : {&m->S[0].Carrier, &m->S[0].Wheel, &m->S[0].Damper, &m->S[0].WishLow, &m->S[0].SteerRod})
+        chain += b->mass;
+    for (int k = 0; k < 3; k++)
+        EXPECT_NEAR(A(k, k), chain, 1e-12 * chain);
+}
+
+TEST_F(McPhersonEqTest, LeifSetWritesItsPatternOnly)
+{
+    std::set<Cell> all, mass;
+    leifCells(all, mass);
+    ASSERT_EQ(all.size(), 182u);
+    ASSERT_EQ(mass.size(), 138u);
+    std::set<Cell> derived, tree;
+    for (int i = 0; i < nDOF; i++)
+        for (int j = 0; j <= i; j++) {
+            if (leif->pattern[i][j])
+                derived.insert({i, j});
+            if (leif->pattern[i][j] & vq::mbt::PatternTree)
+                tree.insert({i, j});
+        }
+    for (int z = 0; z < leif->nZeros; z++)
+        tree.erase({leif->zero[z][0], leif->zero[z][1]});
+    EXPECT_EQ(derived, all);
+    EXPECT_EQ(tree, mass);
+    // The elimination order is a permutation that leaves no fill.
+    std::vector<int> order(leif->order, leif->order + nDOF);
+    std::sort(order.begin(), order.end());
+    for (int k = 0; k < nDOF; k++)
+        EXPECT_EQ(order[k], k);
+    for (int a = 0; a < nDOF; a++)
+        for (int b = 0; b < a; b++) {
+            const int i = leif->order[a], j = leif->order[b];
+            EXPECT_EQ(leif->fill[a][b] != 0, all.count({std::max(i, j), std::min(i, j)}) != 0) << i << "," << j;
+        }
+    // Sentinels above the diagonal and outside the pattern survive, in A and in the Jacobians.
+    for (int i = 0; i < nDOF; i++)
+        for (int j = 0; j < nDOF; j++)
+            if (j > i || !all.count({i, j}))
+                m->A[i * nDOF + j] = m->JacQ[i * nDOF + j] = m->JacQp[i * nDOF + j] = 99;
+    randomState(4);
+    step(true);
+    Susp_McPherson_LEIF_MS_Jacobi_Calc(m);
+    for (int i = 0; i < nDOF; i++)
+        for (int j = 0; j < nDOF; j++)
+            if (j > i || !all.count({i, j})) {
+                EXPECT_EQ(m->A[i * nDOF + j], 99);
+                EXPECT_EQ(m->JacQ[i * nDOF + j], 99);
+                EXPECT_EQ(m->JacQp[i * nDOF + j], 99);
+            }
+}
+
+TEST_F(McPhersonEqTest, MassMatrixIsTheKineticEnergysHessian)
+{
+    for (unsigned seed : {1u, 2u}) {
+        randomState(seed, false);
+        for (bool useLEIF : {false, true}) {
+            SCOPED_TRACE(useLEIF ? "LEIF" : "MV");
+            Model &t = useLEIF ? *leif : *mv;
+            Work &w = useLEIF ? *leifWork : *mvWork;
+            memset(m->JacQ, 0, sizeof m->JacQ);
+            memset(m->JacQp, 0, sizeof m->JacQp);
+            step(useLEIF);
+            std::vector<double> a(m->A, m->A + nDOF * nDOF);
+            auto kinAt = [&](int i, int j) {
+                for (int k = 0; k < nDOF; k++)
+                    *t.coord[k].qp = (k == i ? 1.0 : 0.0) + (k == j ? 1.0 : 0.0);
+                if (useLEIF)
+                    Susp_McPherson_LEIF_MS_Kin_Calc(m);
+                else
+                    Susp_McPherson_MV_Kin_Calc(m);
+                return kinetic(t, w);
+            };
+            std::vector<double> single(nDOF);
+            for (int i = 0; i < nDOF; i++)
+                single[i] = kinAt(i, -1);
+            double scale = 0;
+            for (double x : a)
+                scale = std::max(scale, std::fabs(x));
+            for (int i = 0; i < nDOF; i++)
+                for (int j = 0; j <= i; j++) {
+                    const double hess = i == j ? 2 * single[i] : kinAt(i, j) - single[i] - single[j];
+                    // The LEIF set writes its pattern only: the cells outside it have no mass term.
+                    const double cell = useLEIF && !t.pattern[i][j] ? 0.0 : a[i * nDOF + j];
+                    EXPECT_NEAR(cell, hess, 1e-11 * scale) << i << "," << j;
+                }
+            // Positive definite: LDL^T of the mirrored matrix has positive pivots.
+            std::vector<double> f(a);
+            for (int i = 0; i < nDOF; i++)
+                for (int j = 0; j <= i; j++)
+                    if (useLEIF && !t.pattern[i][j])
+                        f[i * nDOF + j] = 0;
+            for (int k = 0; k < nDOF; k++) {
+                for (int j = 0; j < k; j++) {
+                    double s = f[k * nDOF + j];
+                    for (int p = 0; p < j; p++)
+                        s -= f[k * nDOF + p] * f[j * nDOF + p] * f[p * nDOF + p];
+                    f[k * nDOF + j] = s / f[j * nDOF + j];
+                }
+                double d = f[k * nDOF + k];
+                for (int p = 0; p < k; p++)
+                    d -= f[k * nDOF + p] * f[k * nDOF + p] * f[p * nDOF + p];
+                f[k * nDOF + k] = d;
+                EXPECT_GT(d, 0) << "pivot " << k;
+            }
+        }
+    }
+}
+
+TEST_F(McPhersonEqTest, LeifAtZeroStepIsTheExplicitSetReordered)
+{
+    randomState(7);
+    for (tSide &d : m->S) {
+        d.Whl.Frc[0] = 300;
+        d.Whl.Frc[1] = -800;
+        d.Whl.Trq[2] = 40;
+    }
+    L.Frc2WC[0] = R.Frc2WC[0] = 300;
+    L.Frc2WC[1] = R.Frc2WC[1] = -800;
+    L.Trq2WC[2] = R.Trq2WC[2] = 40;
+    step(false);
+    std::vector<double> A0(m->A, m->A + nDOF * nDOF), B0(m->B, m->B + nDOF), qpp0(nDOF);
+    for (int i = 0; i < nDOF; i++)
+        qpp0[i] = *mv->coord[i].qpp;
+    double scaleA = 0, scaleB = 0;
+    for (double x : A0)
+        scaleA = std::max(scaleA, std::fabs(x));
+    for (double x : B0)
+        scaleB = std::max(scaleB, std::fabs(x));
+    memset(m->JacQ, 0, sizeof m->JacQ);
+    memset(m->JacQp, 0, sizeof m->JacQp);
+    // dt 0, then a real step with both Jacobians zero: the same system and accelerations.
+    step(true);
+    for (double dt : {0.0, 0.0005}) {
+        SCOPED_TRACE(dt);
+        Susp_McPherson_LEIF_MS_Dyn_Calc(m, dt, 1.0);
+        for (int i = 0; i < nDOF; i++) {
+            const int li = kMV2LEIF[i];
+            EXPECT_NEAR(m->B[li], B0[i], 1e-12 * scaleB) << i;
+            EXPECT_NEAR(*leif->coord[li].qpp, qpp0[i], 1e-9 * std::max(1.0, std::fabs(qpp0[i]))) << i;
+            for (int j = 0; j <= i; j++) {
+                const int lj = kMV2LEIF[j];
+                if (leif->pattern[std::max(li, lj)][std::min(li, lj)])
+                    EXPECT_NEAR(A(li, lj), A0[i * nDOF + j], 1e-12 * scaleA) << i << "," << j;
+                else
+                    EXPECT_EQ(A0[i * nDOF + j], 0.0) << i << "," << j;
+            }
+        }
+    }
+}
+
+TEST_F(McPhersonEqTest, LinearImplicitTermsEnterAsTheSchemeSays)
+{
+    randomState(8);
+    step(true);
+    const double dt = 0.0005, h = m->LEIFFac * dt;
+    Susp_McPherson_LEIF_MS_Jacobi_Calc(m);
+    std::vector<double> Jq(m->JacQ, m->JacQ + nDOF * nDOF), Jp(m->JacQp, m->JacQp + nDOF * nDOF);
+    memset(m->JacQ, 0, sizeof m->JacQ);
+    memset(m->JacQp, 0, sizeof m->JacQp);
+    Susp_McPherson_LEIF_MS_Kin_Calc(m);
+    Susp_McPherson_LEIF_MS_Dyn_Calc(m, dt, 1.0);
+    std::vector<double> M(m->A, m->A + nDOF * nDOF), Q(m->B, m->B + nDOF);
+    memcpy(m->JacQ, Jq.data(), sizeof m->JacQ);
+    memcpy(m->JacQp, Jp.data(), sizeof m->JacQp);
+    Susp_McPherson_LEIF_MS_Kin_Calc(m);
+    Susp_McPherson_LEIF_MS_Dyn_Calc(m, dt, 1.0);
+    auto J = [&](const std::vector<double> &x, int i, int j) { return i >= j ? x[i * nDOF + j] : x[j * nDOF + i]; };
+    std::set<Cell> all, mass;
+    leifCells(all, mass);
+    for (int i = 0; i < nDOF; i++) {
+        double b = Q[i];
+        for (int j = 0; j < nDOF; j++)
+            if (all.count({std::max(i, j), std::min(i, j)}))
+                b += h * J(Jq, i, j) * *leif->coord[j].qp;
+        EXPECT_NEAR(m->B[i], b, 1e-9 * std::max(1.0, std::fabs(b))) << i;
+        for (int j = 0; j <= i; j++)
+            if (all.count({i, j})) {
+                const double a = M[i * nDOF + j] - h * (h * Jq[i * nDOF + j] + Jp[i * nDOF + j]);
+                EXPECT_NEAR(m->A[i * nDOF + j], a, 1e-9 * std::max(1.0, std::fabs(a))) << i << "," << j;
+            }
+    }
+    // The accelerations solve the system the record holds.
+    for (int i = 0; i < nDOF; i++) {
+        double r = -m->B[i];
+        for (int j = 0; j < nDOF; j++)
+            r += A(i, j) * *leif->coord[j].qpp;
+        EXPECT_NEAR(r, 0, 1e-8 * std::max(1.0, std::fabs(m->B[i]))) << i;
+    }
+}
+
+TEST_F(McPhersonEqTest, ExplicitLoadsReachTheirRowsOnly)
+{
+    // Rates, weights and loads zero but the bar's torque: only the stabilizers accelerate.
+    randomState(9, false);
+    step(false);
+    for (int s = 0; s < 2; s++) {
+        tSide &d = m->S[s];
+        for (tBdy *b : {&d.Carrier, &d.Wheel, &d.Damper, &d.WishLow, &d.SteerRod, &d.StabiLink})
+            b->weight = 0;
+        memset(d.SpringFrc, 0, sizeof d.SpringFrc);
+        memset(d.DamperFrc, 0, sizeof d.DamperFrc);
+        d.Plung.Frc2Wheel = 0;
+        for (tBushing *b : {&d.Bush2Damp, &d.Wshb.BushF2Vhcl, &d.Wshb.BushR2Vhcl, &d.StrRod.Bush2StrRack,
+                            &d.StbLink.Bush2WC}) {
+            memset(b->FrcVhcl, 0, sizeof b->FrcVhcl);
+            memset(b->TrqVhcl, 0, sizeof b->TrqVhcl);
+        }
+    }
+    m->StabiBarTrq_y = 25;
+    Susp_McPherson_MV_Kin_Calc(m);
+    Susp_McPherson_MV_Dyn_Calc(m);
+    for (int i = 0; i < nDOF; i++) {
+        EXPECT_NEAR(m->B[i], i == 24 ? 25 : i == 25 ? -25 : 0, 1e-12) << i;
+        if (i < 24)
+            EXPECT_EQ(*mv->coord[i].qpp, 0) << i;
+        else
+            EXPECT_NE(*mv->coord[i].qpp, 0) << i;
+    }
+}
+
+TEST_F(McPhersonEqTest, AZeroPivotSpoilsItsBlockOnly)
+{
+    // Explicit: the right chain without mass makes the right axle block fail, and only it.
+    randomState(10);
+    for (tBdy *b : {&m->S[1].Carrier, &m->S[1].Wheel, &m->S[1].Damper, &m->S[1].WishLow, &m->S[1].SteerRod})
+        Bdy_Clear(b);
+    step(false);
+    const std::set<int> rightAxle = {6, 7, 8, 9, 10, 11, 15, 16, 17, 19, 22, 23};
+    EXPECT_TRUE(std::isfinite(m->B[0]));
+    for (int i = 0; i < nDOF; i++)
+        EXPECT_EQ(std::isfinite(*mv->coord[i].qpp), rightAxle.count(i) == 0) << i;
+    // LEIF: a massless left damper leaves A(1, 1) zero; the left side fails, the right does not.
+    resetAxle();
+    ASSERT_EQ(create(mcphersonCar(kCoarseMaps)), 0);
+    m = axle();
+    mv = nullptr;
+    leif = tableOf(m, 1, &leifWork);
+    randomState(11);
+    m->S[0].Damper.mass = 0;
+    memset(m->JacQ, 0, sizeof m->JacQ);
+    memset(m->JacQp, 0, sizeof m->JacQp);
+    step(true);
+    EXPECT_EQ(m->A[0], 0);
+    for (int i = 0; i < nDOF; i++)
+        EXPECT_EQ(std::isfinite(*leif->coord[i].qpp), (i >= 4 && i <= 7) || i >= 19) << i;
+}
+
+// The Jacobian's rule at the design position, worked out from the record's geometry: cell (0, 0)
+// from the top mount along the damper axis, (1, 1) from all five bushings of the side along x,
+// (8, 1) from the wishbone bushings turned about z, (16, 13) from the link bushing, with signs.
+TEST_F(McPhersonEqTest, JacobianAtTheDesignPositionByHand)
+{
+    const tSide &d = m->S[0];
+    auto axis = [](const tBushing &b, int a, double out[3]) {
+        for (int k = 0; k < 3; k++)
+            out[k] = b.TrFrBush2Bdy[k][a];
+    };
+    auto dot = [](const double a[3], const double b[3]) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; };
+    auto cross = [](const double a[3], const double b[3], double o[3]) {
+        o[0] = a[1] * b[2] - a[2] * b[1];
+        o[1] = a[2] * b[0] - a[0] * b[2];
+        o[2] = a[0] * b[1] - a[1] * b[0];
+    };
+    const double ex[3] = {1, 0, 0}, ey[3] = {0, 1, 0}, ez[3] = {0, 0, 1};
+    double u[3] = {d.Damp.TrDamp2Bdy[0][1], d.Damp.TrDamp2Bdy[1][1], d.Damp.TrDamp2Bdy[2][1]}, ma[3];
+    double c00 = 0;
+    for (int a = 0; a < 3; a++) {
+        axis(d.Bush2Damp, a, ma);
+        c00 -= d.Bush2Damp.Spring[a].c * dot(ma, u) * dot(ma, u);
+    }
+    double c11 = 0;
+    for (const tBushing *b : {&d.Bush2Damp, &d.Wshb.BushF2Vhcl, &d.Wshb.BushR2Vhcl, &d.StrRod.Bush2StrRack,
+                              &d.StbLink.Bush2WC})
+        for (int a = 0; a < 3; a++) {
+            axis(*b, a, ma);
+            c11 -= b->Spring[a].c * ma[0] * ma[0];
+        }
+    double c81 = 0;
+    for (const tBushing *b : {&d.Wshb.BushF2Vhcl, &d.Wshb.BushR2Vhcl}) {
+        const tBdyPoint &p = b == &d.Wshb.BushF2Vhcl ? d.Wishbn2VhclF : d.Wishbn2VhclR;
+        double w[3], zw[3];
+        for (int k = 0; k < 3; k++)
+            w[k] = p.xtof[k] - d.Wishbn2Carrier[k];
+        cross(ez, w, zw);
+        for (int a = 0; a < 3; a++) {
+            axis(*b, a, ma);
+            c81 -= b->Spring[a].c * dot(ma, zw) * dot(ma, ex);
+        }
+    }
+    double rl[3], zp[3], yr[3];
+    for (int k = 0; k < 3; k++)
+        rl[k] = d.StLink2Carrier.xtof[k] - d.StLink2StBar[k];
+    cross(ez, d.Carrier2StLink.xtof, zp);
+    cross(ey, rl, yr);
+    double c1613 = 0;
+    for (int a = 0; a < 3; a++) {
+        axis(d.StbLink.Bush2WC, a, ma);
+        c1613 += d.StbLink.Bush2WC.Spring[a].c * dot(ma, zp) * dot(ma, yr);
+    }
+    const double *J = m->JacQ;
+    EXPECT_NEAR(J[0], c00, 1e-9 * std::fabs(c00));
+    EXPECT_NEAR(J[1 * nDOF + 1], c11, 1e-9 * std::fabs(c11));
+    EXPECT_NEAR(J[8 * nDOF + 1], c81, 1e-9 * std::fabs(c81));
+    EXPECT_NEAR(J[16 * nDOF + 13], c1613, 1e-9 * std::fabs(c1613));
+    // The axle is mirror-symmetric: each right cell is its left twin times the rows' signs.
+    const int sign[19] = {1, 1, -1, 1, 0, 0, 0, 0, -1, 1, -1, -1, -1, 1, -1, 1, -1, -1, 1};
+    auto twin = [](int i) { return i == 0 ? 4 : i <= 3 ? i + 4 : i + 11; };
+    for (int i = 0; i < 19; i++)
+        for (int j = 0; j <= i; j++) {
+            if ((i >= 4 && i < 8) || (j >= 4 && j < 8))
+                continue;
+            EXPECT_NEAR(J[twin(i) * nDOF + twin(j)], sign[i] * sign[j] * J[i * nDOF + j], 1e-9 * std::fabs(c11))
+                << i << "," << j;
+        }
+    // With the damping equal to the stiffness, JacQp is JacQ.
+    for (int i = 0; i < nBushings; i++)
+        for (int a = 0; a < 3; a++)
+            bushingAt(m, i)->k[a] = bushingAt(m, i)->Spring[a].c;
+    Susp_McPherson_LEIF_MS_Jacobi_Calc(m);
+    std::set<Cell> all, mass;
+    leifCells(all, mass);
+    for (const Cell &c : all)
+        EXPECT_NEAR(m->JacQp[c.first * nDOF + c.second], m->JacQ[c.first * nDOF + c.second],
+                    1e-9 * std::fabs(c11))
+            << c.first << "," << c.second;
+}
+
+// Away from the design position the Jacobian is the derivative of the bushings' generalised forces
+// with the levers held at the state: checked against central differences of that rule, built from
+// the points and axes the kinematics write.
+TEST_F(McPhersonEqTest, JacobianIsTheDerivativeOfTheBushingForcesAtAnyState)
+{
+    struct Pair {
+        const tBushing *b;
+        const tBdyPoint *p1, *p2;
+    };
+    std::vector<Pair> pairs;
+    for (tSide &d : m->S) {
+        pairs.push_back({&d.Bush2Damp, &d.Vhcl2Damp, &d.Damp2Vhcl});
+        pairs.push_back({&d.Wshb.BushF2Vhcl, &d.Wishbn2VhclF, &d.Vhcl2WishF});
+        pairs.push_back({&d.Wshb.BushR2Vhcl, &d.Wishbn2VhclR, &d.Vhcl2WishR});
+        pairs.push_back({&d.StrRod.Bush2StrRack, &d.StrRod2StrRack, &d.StrRack2StrRod});
+        pairs.push_back({&d.StbLink.Bush2WC, &d.StLink2Carrier, &d.Carrier2StLink});
+    }
+    // A characteristic's slope is what the rule takes: give the bushings distinct values.
+    for (int i = 0; i < nBushings; i++)
+        for (int a = 0; a < 3; a++)
+            bushingAt(m, i)->k[a] = 300 + 100 * i + 40 * a;
+    randomState(12);
+    std::vector<double> q0(nDOF), qp0(nDOF);
+    for (int i = 0; i < nDOF; i++) {
+        q0[i] = *leif->coord[i].q;
+        qp0[i] = *leif->coord[i].qp;
+    }
+    Susp_McPherson_LEIF_MS_Jacobi_Calc(m);
+    std::vector<double> Jq(m->JacQ, m->JacQ + nDOF * nDOF), Jp(m->JacQp, m->JacQp + nDOF * nDOF);
+    auto at = [&](const std::vector<double> &q, const std::vector<double> &qp) {
+        for (int i = 0; i < nDOF; i++) {
+            *leif->coord[i].q = q[i];
+            *leif->coord[i].qp = qp[i];
+        }
+        Susp_McPherson_LEIF_MS_Kin_Calc(m);
+    };
+    auto rel = [](const tBdyPoint *p1, const tBdyPoint *p2, double D[3], double V[3]) {
+        for (int k = 0; k < 3; k++) {
+            D[k] = p2->t[k] - p1->t[k];
+            V[k] = p2->v[k] - p1->v[k];
+        }
+    };
+    const double eps = 1e-6;
+    auto axesOf = [](const Pair &p, double T[3][3]) {
+        for (int i = 0; i < 3; i++)
+            for (int k = 0; k < 3; k++)
+                T[i][k] = p.p1->TrBdy2Vhcl[i][0] * p.b->TrFrBush2Bdy[0][k] +
+                          p.p1->TrBdy2Vhcl[i][1] * p.b->TrFrBush2Bdy[1][k] +
+                          p.p1->TrBdy2Vhcl[i][2] * p.b->TrFrBush2Bdy[2][k];
+    };
+    // The levers at the state: the motion of the points per coordinate and the axes that carry the
+    // force along them.
+    at(q0, qp0);
+    std::vector<std::array<std::array<double, 3>, 3>> axes0(pairs.size());
+    for (size_t b = 0; b < pairs.size(); b++) {
+        double T[3][3];
+        axesOf(pairs[b], T);
+        for (int i = 0; i < 3; i++)
+            for (int k = 0; k < 3; k++)
+                axes0[b][i][k] = T[i][k];
+    }
+    std::vector<std::vector<std::array<double, 3>>> lever(pairs.size(), std::vector<std::array<double, 3>>(nDOF));
+    for (int j = 0; j < nDOF; j++) {
+        std::vector<double> qa = q0, qb = q0;
+        qa[j] += eps;
+        qb[j] -= eps;
+        std::vector<std::array<double, 6>> plus(pairs.size());
+        at(qa, qp0);
+        for (size_t b = 0; b < pairs.size(); b++)
+            rel(pairs[b].p1, pairs[b].p2, &plus[b][0], &plus[b][3]);
+        at(qb, qp0);
+        for (size_t b = 0; b < pairs.size(); b++) {
+            double D[3], V[3];
+            rel(pairs[b].p1, pairs[b].p2, D, V);
+            for (int k = 0; k < 3; k++)
+                lever[b][j][k] = (plus[b][k] - D[k]) / (2 * eps);
+        }
+    }
+    // The generalised bushing forces with those levers at a nearby state.
+    auto Q = [&](const std::vector<double> &q, const std::vector<double> &qp) {
+        at(q, qp);
+        std::vector<double> out(nDOF, 0.0);
+        for (size_t b = 0; b < pairs.size(); b++) {
+            const Pair &p = pairs[b];
+            double D[3], V[3], T[3][3], F[3] = {0, 0, 0};
+            rel(p.p1, p.p2, D, V);
+            axesOf(p, T);
+            for (int a = 0; a < 3; a++) {
+                const double u = T[0][a] * D[0] + T[1][a] * D[1] + T[2][a] * D[2];
+                const double w = T[0][a] * V[0] + T[1][a] * V[1] + T[2][a] * V[2];
+                const double f = -(p.b->Spring[a].c * u + p.b->k[a] * w);
+                for (int k = 0; k < 3; k++)
+                    F[k] += axes0[b][k][a] * f;
+            }
+            for (int i = 0; i < nDOF; i++)
+                out[i] += lever[b][i][0] * F[0] + lever[b][i][1] * F[1] + lever[b][i][2] * F[2];
+        }
+        return out;
+    };
+    std::set<Cell> all, mass;
+    leifCells(all, mass);
+    double scaleQ = 0, scaleP = 0;
+    for (const Cell &c : all) {
+        scaleQ = std::max(scaleQ, std::fabs(Jq[c.first * nDOF + c.second]));
+        scaleP = std::max(scaleP, std::fabs(Jp[c.first * nDOF + c.second]));
+    }
+    for (int j = 0; j < nDOF; j++) {
+        std::vector<double> qa = q0, qb = q0, pa = qp0, pb = qp0;
+        qa[j] += eps;
+        qb[j] -= eps;
+        pa[j] += eps;
+        pb[j] -= eps;
+        const std::vector<double> Qa = Q(qa, qp0), Qb = Q(qb, qp0), Pa = Q(q0, pa), Pb = Q(q0, pb);
+        for (int i = j; i < nDOF; i++) {
+            if (!all.count({i, j}))
+                continue;
+            EXPECT_NEAR(Jq[i * nDOF + j], (Qa[i] - Qb[i]) / (2 * eps), 2e-6 * scaleQ) << "JacQ " << i << "," << j;
+            EXPECT_NEAR(Jp[i * nDOF + j], (Pa[i] - Pb[i]) / (2 * eps), 2e-6 * scaleP) << "JacQp " << i << "," << j;
+        }
+    }
+}
+
+TEST_F(McPhersonEqTest, SystemPrint)
+{
+    randomState(13);
+    step(false);
+    capture->clear();
+    Susp_McPherson_Log_AnB(nullptr, m);
+    Susp_McPherson_LEIF_Log_AnB("lbl", m);
+    const std::vector<vqtest::LoggedLine> &lines = vqtest::LogCapture::lines();
+    ASSERT_EQ(lines.size(), 62u);
+    EXPECT_EQ(lines[0].text, "\t\tsusp: A * qpp = B:  \n");
+    EXPECT_EQ(lines[31].text, "\t\tsusp: A * qpp = B:  lbl\n");
+    for (int r = 0; r < nDOF; r++) {
+        std::istringstream words(lines[1 + r].text);
+        std::vector<std::string> w;
+        for (std::string x; words >> x;)
+            w.push_back(x);
+        ASSERT_EQ(w.size(), 34u) << lines[1 + r].text;
+        EXPECT_EQ(w[0], std::to_string(r) + ":");
+        for (int j = r + 1; j < nDOF; j++)
+            EXPECT_EQ(w[1 + j], "0") << r << "," << j;
+        EXPECT_EQ(w[32], "=");
+    }
+}
+
+} // namespace

@@ -1,0 +1,265 @@
+// The car's model checks in the real program: a model-check run of the example (its default car
+// and its shipped model-check file) writes the suspension sweeps whose geometry and steering
+// figures match the car's linear axles worked out by hand; a run of the Compact with Magic Formula
+// tires and coefficient aerodynamics writes the aerodynamics, engine-torque and tire files, whose
+// values match the data set's tables and the Magic Formula reference values.
+#include "app_process.h"
+#include "straight_road.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+using apptest::AppProcess;
+namespace fs = std::filesystem;
+
+namespace {
+
+// An ASCII result file of a model check: its columns by name.
+struct Table {
+    std::map<std::string, std::vector<double>> col;
+    size_t rows = 0;
+    const std::vector<double> &operator[](const std::string &q) const
+    {
+        static const std::vector<double> none;
+        auto it = col.find(q);
+        EXPECT_NE(it, col.end()) << q;
+        return it != col.end() ? it->second : none;
+    }
+};
+
+Table readDat(const fs::path &p)
+{
+    Table t;
+    std::ifstream in(p);
+    EXPECT_TRUE(in.good()) << p;
+    std::string line;
+    std::vector<std::string> names;
+    while (std::getline(in, line)) {
+        if (line.rfind("#Name", 0) == 0) {
+            std::istringstream s(line.substr(5));
+            for (std::string n; s >> n;)
+                names.push_back(n);
+        } else if (!line.empty() && line[0] != '#') {
+            std::istringstream s(line);
+            double v;
+            for (size_t i = 0; i < names.size() && s >> v; i++)
+                t.col[names[i]].push_back(v);
+            t.rows++;
+        }
+    }
+    return t;
+}
+
+fs::path mcDir(const fs::path &p)
+{
+    return p / "SimOutput" / apptest::hostDir() / "ModelCheck";
+}
+
+constexpr double kRadToDeg = 57.29577951;
+
+// The files hold six significant digits.
+::testing::AssertionResult near6(double got, double want, double abs = 1e-9)
+{
+    if (std::fabs(got - want) <= 1e-5 * std::fabs(want) + abs)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << got << " is not " << want;
+}
+
+TEST(ModelCheckE2E, DefaultCarSweepsMatchItsLinearAxles)
+{
+    const fs::path p = apptest::copyExample("mc-default");
+    AppProcess app(p, {"-mc", "Straight"});
+    ASSERT_EQ(app.wait(120000), 0) << app.output();
+    const std::string log = apptest::sessionLog(p);
+    EXPECT_EQ(log.find("ERROR"), std::string::npos) << log;
+    const fs::path dir = mcDir(p);
+    for (const char *f : {"SuspKnC_Parallel", "SuspKnC_AntiParallel", "SuspKnC_Steering", "SuspKnC_Brake",
+                          "SuspKnC_Accel", "SuspKnC_Side", "SuspForceEl_LengthForce_Parallel",
+                          "SuspForceEl_LengthForce_AntiParallel", "SuspForceEl_VelForce"}) {
+        SCOPED_TRACE(f);
+        const Table t = readDat(dir / (std::string(f) + ".dat"));
+        EXPECT_EQ(t.rows, 101u);
+        // Contact points 0.31 m (the Dummy tire) below the wheel centres, the wheels cambered by
+        // 0.01 rad: the track is 2 m plus both contact points' lateral shift. No compliance, so
+        // travel and the carrier loads leave track and wheelbase alone; steering turns the
+        // front contact points' lateral shift with the wheels.
+        const bool steering = std::string(f) == "SuspKnC_Steering";
+        for (size_t k = 0; k < t.rows; k++) {
+            const double turn = steering ? 0.5 * (std::cos(t["SuspFL.rz"][k] / kRadToDeg) +
+                                                  std::cos(t["SuspFR.rz"][k] / kRadToDeg)) : 1;
+            EXPECT_TRUE(near6(t["SuspF.TrackWidth"][k], 2 + 2 * 0.31 * std::sin(0.01) * turn)) << k;
+            EXPECT_TRUE(near6(t["SuspR.TrackWidth"][k], 2 + 2 * 0.31 * std::sin(0.01))) << k;
+        }
+        // The wheelbases against the contact points before the sweep (the KnC tests take them).
+        if (std::string(f).rfind("SuspKnC", 0) == 0) {
+            for (const char *q : {"SuspF.WheelBase", "SuspR.WheelBase"})
+                for (double v : t[q])
+                    EXPECT_TRUE(near6(v, 1.8)) << q;
+        }
+    }
+    // Parallel travel of -80 to 80 mm: tz follows q0 one to one, the spring 24 kN/m shortens.
+    const Table par = readDat(dir / "SuspForceEl_LengthForce_Parallel.dat");
+    for (size_t k = 0; k < par.rows; k += 25) {
+        const double q0 = par["SuspFL.q0"][k] / 1000;
+        EXPECT_TRUE(near6(q0, -0.08 + 0.0016 * k));
+        EXPECT_TRUE(near6(par["SuspFL.tz"][k] / 1000, q0));
+        EXPECT_TRUE(near6(par["SpringFL.l"][k] / 1000, 0.15 - q0));
+        EXPECT_TRUE(near6(par["SpringFL.Frc"][k], 24000 * (0.1 - (0.15 - q0))));
+    }
+    // Travel rate -1 to 1 m/s through a damper of 24 kN s/m either way.
+    const Table vel = readDat(dir / "SuspForceEl_VelForce.dat");
+    for (size_t k = 0; k < vel.rows; k += 25)
+        EXPECT_TRUE(near6(std::fabs(vel["DampFL.Frc"][k]), 24000 * std::fabs(vel["DampFL.v"][k])));
+    // The damper shortens as the wheel compresses: its rate runs against the travel rate.
+    EXPECT_TRUE(near6(vel["SuspFL.q0p"].front(), -1));
+    EXPECT_TRUE(near6(vel["DampFL.v"].front(), 1));
+
+    // Steering: rack travel -50 to 50 mm reached in whole steering-wheel degrees (100 rad of
+    // steering wheel per m of rack), the front wheels steering 5 rad per m of rack about their
+    // static toe of 0.003 rad.
+    const Table st = readDat(dir / "SuspKnC_Steering.dat");
+    ASSERT_EQ(st.rows, 101u);
+    const double angEnd = 287 * M_PI / 180, qEnd = angEnd / 100;
+    EXPECT_TRUE(near6(st["Steer.SteerAng"].back(), 287));
+    EXPECT_TRUE(near6(st["Steer.q"].back(), 1000 * qEnd));
+    EXPECT_TRUE(near6(st["Steer.q"].front(), -1000 * qEnd));
+    for (size_t k = 1; k < st.rows; k++) {
+        EXPECT_TRUE(near6(st["Steer.i_StAng2rz"][k], 20)) << k;
+        EXPECT_TRUE(near6(st["Steer.i_qSteer2rz"][k], 0.2 * 0.05729577951)) << k;
+    }
+    // Turning circle about the outer front wheel (FR steering right of its toe), base 1.8 m.
+    const double aOuter = 5 * qEnd - 0.003;
+    EXPECT_TRUE(near6(st["TrackCircleDiam"].back(), 2 * 1.8 / std::sin(aOuter)));
+    EXPECT_TRUE(near6(st["SuspFR.rz"].back() / kRadToDeg, aOuter));
+    // The parameters beside the results, the design file with both sections.
+    EXPECT_TRUE(fs::exists(dir / "ModelCheck"));
+    EXPECT_NE(apptest::slurpFile(dir / "ModelCheck.txt").find("Equilibrium Configuration"), std::string::npos);
+}
+
+// The Compact with coefficient aerodynamics and the reference tire set of the Magic Formula 6.1
+// kind, with the tire check's ranges set so that rows land on reference states.
+fs::path mfProject()
+{
+    const fs::path p = apptest::copyExample("mc-mf");
+    const fs::path data = fs::path(VQ_TEST_DATA_DIR) / "tire";
+    std::string tire = apptest::slurpFile(data / "mf61_a.keys");
+    // Steady state without turn slip, as the reference states are worked out.
+    tire.replace(tire.find("Model.USE_MODE = 4"), 18, "Model.USE_MODE = 3");
+    apptest::writeFile(p / "Data/Tire/Ref_MF61", tire);
+    std::string vehicle = apptest::slurpFile(p / "Data/Vehicle/Compact");
+    for (int i = 0; i < 4; i++) {
+        const std::string key = "Tire." + std::to_string(i) + " = Compact_MF61";
+        vehicle.replace(vehicle.find(key), key.size(), "Tire." + std::to_string(i) + " = Ref_MF61");
+    }
+    vehicle.replace(vehicle.find("Aero.Kind =\n"), 12,
+                    "Aero.Kind = Coeff6x1 1\nAero.Ax = 2.2\nAero.lReference = 2.6\nAero.pos = 1.3 0 0.4\n"
+                    "Aero.Marker.pos = 1.3 0 0.4\n"
+                    "Aero.Coeff:\n\t-180 -0.3 0 0.1 0 -0.05 0\n\t-90 0 -1.2 0.2 0.1 0 0.3\n"
+                    "\t0 0.3 0 0.1 0 0.05 0\n\t90 0 1.2 0.2 -0.1 0 -0.3\n\t180 -0.3 0 0.1 0 -0.05 0\n");
+    apptest::writeFile(p / "Data/Vehicle/Compact", vehicle);
+    // Along x, so that the wind angles of the sweep are those against the car.
+    apptest::writeFile(p / "Data/Road/Straight.rd6", vhcltest::kStraightRoad);
+    apptest::addTestRun(p, "MC", "Vehicle = Compact\nRoad.FName = Straight.rd6\nRoad.VhclRoute = Straight\n"
+                                 "DrivMan.nDMan = 1\nDrivMan.0.TimeLimit = 1\n"
+                                 "DrivMan.0.LatDyn = Step 0\nDrivMan.0.LongDyn = Manual\n");
+    // Slip angle -0.02, 0, 0.02 rad; the belt speed 2 % above the travel speed of 20 m/s, three
+    // rows of it: each row's wheel speed comes from the radius of the row before.
+    apptest::writeFile(p / "Data/Misc/ModelCheck",
+                       "#INFOFILE1.1 - Do not remove this line!\nVehicleChar_BeforePre.DoIt = 0\n"
+                       "VehicleChar_AfterPre.DoIt = 0\nBrake.DoIt = 0\nPowerTrain.DoIt = 0\n"
+                       "Aero.DoIt = 1\nAero.tau.Steps = 9\nAero.tau = -90 90\nEngineTrq.DoIt = 1\n"
+                       "Tire.DoIt = 1\nTire.No = 9\nTire.vVehicle = 20\nTire.Frc_z = 4850 4850\n"
+                       "Tire.Frc_z.Steps = 1\nTire.muRoad = 1 1\nTire.vWheel = 20.4 20.4\nTire.vWheel.Steps = 3\n"
+                       "Tire.SlipAngle = -1.1459155902616465 1.1459155902616465\nTire.SlipAngle.Steps = 3\n");
+    return p;
+}
+
+TEST(ModelCheckE2E, MFTiredCarComponentChecksMatchTheirReferences)
+{
+    const fs::path p = mfProject();
+    AppProcess app(p, {"-mc", "MC"});
+    ASSERT_EQ(app.wait(120000), 0) << app.output();
+    const std::string log = apptest::sessionLog(p);
+    EXPECT_EQ(log.find("ERROR"), std::string::npos) << log;
+    const fs::path dir = mcDir(p);
+
+    // Aerodynamics: the table rows within -90..90 degrees as given, the sweep through the kind
+    // (linear between the rows) with the drag area, and the lift split over the axles.
+    const Table in = readDat(dir / "Aero_in.dat");
+    ASSERT_EQ(in.rows, 3u);
+    EXPECT_EQ(in["tau"], (std::vector<double>{-90, 0, 90}));
+    EXPECT_EQ(in["cSideF"], (std::vector<double>{-1.2, 0, 1.2}));
+    const Table aero = readDat(dir / "Aero.dat");
+    ASSERT_EQ(aero.rows, 9u);
+    for (size_t k = 0; k < aero.rows; k++) {
+        const double tau = -90 + 22.5 * k, f = std::fabs(tau) / 90;
+        SCOPED_TRACE(tau);
+        EXPECT_TRUE(near6(aero["tau"][k], tau, 1e-6));
+        EXPECT_TRUE(near6(aero["cDragF"][k], 0.3 * (1 - f), 1e-6));
+        EXPECT_TRUE(near6(aero["cSideF"][k], 1.2 * f * (tau < 0 ? -1 : 1), 1e-6));
+        EXPECT_TRUE(near6(aero["cDragA"][k], 2.2 * 0.3 * (1 - f), 1e-6));
+        // Axles 0.6 m before and 1.2 m behind the aero marker (wheels at x 1.9 and 0.1, marker
+        // 1.3); the car's aerodynamic reference length is 2.5 m without an outer skin.
+        const double lift = 0.1 + 0.1 * f, pitch = 0.05 * (1 - f);
+        EXPECT_TRUE(near6(aero["cLiftF_front"][k], lift * 1.2 / 1.8 + pitch * 2.5 / 1.8));
+        EXPECT_TRUE(near6(aero["cLiftF_rear"][k], lift * 0.6 / 1.8 - pitch * 2.5 / 1.8));
+    }
+
+    // Engine torque: full map 11 pedals x 101 speeds, the pedal and speed files, torque between
+    // the drag and full-load curves, the gear table from the final drive and the gear ratios.
+    const Table map = readDat(dir / "EngineTrq.dat");
+    EXPECT_EQ(map.rows, 11u * 101u);
+    for (int i = 0; i <= 10; i++)
+        EXPECT_EQ(readDat(dir / ("EngineTrq_Gas" + std::string(i < 10 ? "0" : "") + std::to_string(i) + ".dat")).rows, 101u);
+    const Table n2 = readDat(dir / "EngineTrq_n02.dat");   // 4000 rpm
+    ASSERT_EQ(n2.rows, 101u);
+    // The map between the drag (-30 Nm) and the full-load torque (230 Nm), linear in the pedal.
+    const double drag = n2["Torque"].front(), full = n2["Torque"].back();
+    EXPECT_NEAR(drag, -30, 0.3);
+    EXPECT_NEAR(full, 230, 2.3);
+    for (size_t k = 0; k < n2.rows; k += 10) {
+        const double g = k / 100.0;
+        EXPECT_TRUE(near6(n2["nRot"][k], 4000));
+        EXPECT_TRUE(near6(n2["Torque"][k], g * full + (1 - g) * drag, 1e-4)) << g;
+        EXPECT_TRUE(near6(n2["Power"][k], n2["Torque"][k] * 4000 / 9.549296586 / 1000));
+        EXPECT_TRUE(near6(n2["FGear.1.iDriveLine"][k], 3.9 * 3.5));
+        // The first gear's speed at 4000 rpm, its drive force from the torque over the radius.
+        EXPECT_TRUE(near6(n2["FGear.1.vVehicle"][k] / 3.6 * n2["FGear.1.kappa"][k], 4000 / 9.549296586));
+        EXPECT_TRUE(near6(n2["FGear.1.Frc_drive"][k], n2["FGear.1.kappa"][k] * n2["Torque"][k]));
+        EXPECT_TRUE(near6(n2["BGear.1.iDriveLine"][k], -3.9 * -3.2));
+    }
+    EXPECT_EQ(readDat(dir / "EngineTrq_n04.dat").rows, 101u);
+
+    // Tires: with the tire number out of range the front-left tire; every family written.
+    const Table lat = readDat(dir / "Tire_Fz000_Alpha_m000.dat");
+    ASSERT_EQ(lat.rows, 3u);
+    // Free rolling at 20 m/s, 4850 N, slip angle 0.02 rad (reference mf61_a_lat_4850_0.02).
+    EXPECT_TRUE(near6(lat["Alpha"][2], 0.02 * kRadToDeg));
+    EXPECT_TRUE(near6(lat["Frc_W.y"][2], -1186.4593286441072));
+    EXPECT_TRUE(near6(lat["Frc_W.x"][2], 23.250746318531345));
+    EXPECT_TRUE(near6(lat["Frc_W2Frc_z"][2], std::hypot(lat["Frc_W.x"][2], lat["Frc_W.y"][2]) / 4850));
+    // Belt speed 2 % above travel at no slip angle (reference mf61_a_long_4850_0.02).
+    const Table lon = readDat(dir / "Tire_Fz000_Slp_m000.dat");
+    ASSERT_EQ(lon.rows, 3u);
+    EXPECT_TRUE(near6(lon["Slp"][2], 2));
+    EXPECT_TRUE(near6(lon["Frc_W.x"][2], 2016.6198422738012));
+    const std::string info = apptest::slurpFile(dir / "Tire_Fz000_Slp_m000.dat.info");
+    EXPECT_NE(info.find("Tire.No =          0"), std::string::npos) << info;
+    EXPECT_NE(info.find("Tire.PosStr =      front left"), std::string::npos);
+    EXPECT_NE(info.find("Var.Alpha =        +0.0 deg"), std::string::npos);
+    size_t families = 0;
+    for (const char *prefix : {"Tire_Fz000_Slp_m", "Tire_Fz000_Alpha_m", "Tire_Fz000_Slp_a", "Tire_Fz000_Alpha_s",
+                               "Tire_Fz000_Alpha_g", "Tire_Fz000_Alpha_ts", "Tire_Slp000_Fz", "Tire_Alpha000_Fz"})
+        for (const auto &e : fs::directory_iterator(dir))
+            if (e.path().filename().string().rfind(prefix, 0) == 0) {
+                families++;
+                break;
+            }
+    EXPECT_EQ(families, 8u);
+}
+
+} // namespace
