@@ -79,6 +79,7 @@ const StartStep startSteps[] = {
     {0, false, stepUpdateQuants},
     {-21, false, User_TestRun_Start_atEnd},
     {-28, false, Plugins_New},
+    {0, false, User_TestRun_Start_Plugins_atEnd},
 };
 
 bool modelCheckRequested()

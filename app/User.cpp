@@ -99,7 +99,16 @@ int User_TestRun_Start_atBegin(void)
 
 int User_TestRun_Start_atEnd(void)
 {
-    Init_OSI();
+    return 0;
+}
+
+int User_TestRun_Start_Plugins_atEnd(void)
+{
+    // Only a run whose sensor-model FMU takes the sensor data needs the OSI set-up: its messages
+    // (the "OSI" inertial sensor, the traffic's class keys) would end every other run. The FMUs
+    // are wired when the plug-ins are made, so this follows them.
+    if (FMU_OSMP_InputConnected("VQ_SensorData"))
+        Init_OSI();
     return 0;
 }
 

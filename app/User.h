@@ -28,6 +28,7 @@ int   User_Param_Add(void);
 int   User_Param_Get(void);                      // negative: reading failed
 int   User_TestRun_Start_atBegin(void);          // negative: start fails
 int   User_TestRun_Start_atEnd(void);            // negative: start fails
+int   User_TestRun_Start_Plugins_atEnd(void);    // after the plug-ins: the OSI output's set-up
 int   User_TestRun_Start_StaticCond_Calc(void);  // negative: start fails
 int   User_TestRun_Start_Finalize(void);         // negative: the run goes to End
 int   User_TestRun_RampUp(double dt);            // nonzero: ramp-up finished

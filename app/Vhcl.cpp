@@ -24,6 +24,9 @@
 #include "Susp.h"
 #include "SuspExtFrcs.h"
 #include "Tire.h"
+#ifdef _WIN32
+#include "TireTNOMF61.h"
+#endif
 #include "Trailer.h"
 #include "User.h"
 #include "Vehicle.h"
@@ -94,6 +97,9 @@ int Vhcl_Register(void)
     Tire_Register_KVTTire();
     Tire_Register_Korvelo();
     Tire_Register_TASS_MF();
+#ifdef _WIN32
+    Tire_Register_TNO_MF61();
+#endif
     Steering_Register_Dummy();
     Steering_Register_GenAngle();
     Steering_Register_GenTorque();

@@ -68,7 +68,7 @@ bool readableDirectory(const char *path)
 // Hands each element of a directory list to take(dir, unchecked) until it returns true: expanded,
 // its "!" prefix taken off and reported; empty elements and those that do not expand are passed over.
 template <class Take>
-void forEachListDir(const char *list, Take take)
+void forEachListDir(const char *list, const ZafListRules &rules, Take take)
 {
     const char *p = list ? list : "";
     while (*p) {
@@ -83,19 +83,23 @@ void forEachListDir(const char *list, Take take)
         if (unchecked)
             element.erase(0, 1);
         char dir[kPathMax];
-        if (element.empty() || _zaf_ust_expand_path(element.c_str(), dir, sizeof dir) != 0)
+        if (element.empty() || zafExpandListItem(element.c_str(), dir, sizeof dir, rules) != 0)
             continue;
         if (take(std::string(dir), unchecked))
             return;
     }
 }
 
+const char *posixGetEnv(const char *name) { return std::getenv(name); }
+
+const ZafListRules kPosixRules = {'/', posixGetEnv, nullptr, readableRegularFile, readableDirectory};
+
 // Searches a list like _zaf_ust_pathfind, but takes only regular executable files, "!" or not:
 // what is found here gets executed.
 std::string findExecutable(const char *list)
 {
     std::string found;
-    forEachListDir(list, [&](const std::string &dir, bool) {
+    forEachListDir(list, kPosixRules, [&](const std::string &dir, bool) {
         const std::string path = dir + "/zafbrokerd";
         if (path.size() >= kPathMax || !zafIsExecutableFile(path.c_str()))
             return false;
@@ -192,6 +196,68 @@ int parseNumber(const char *text, unsigned *out)
 }
 } // namespace
 
+int zafExpandListItem(const char *src, char *dst, int len, const ZafListRules &rules)
+{
+    if (!src || !*src || *src == ':' || *src == ';' || len <= 0)
+        return -1;
+    std::string out;
+    const char *p = src;
+    if (std::isalpha(static_cast<unsigned char>(p[0])) && p[1] == ':') {
+        out.append(p, 2);
+        p += 2;
+    }
+    while (*p && *p != ':' && *p != ';') {
+        if (p[0] == '$' && p[1] == '(') {
+            const char *q = groupClose(p);
+            if (!*q)
+                return -1;
+            const std::string name(p + 2, size_t(q - (p + 2)));
+            const size_t slash = name.rfind('\\');
+            if (slash != std::string::npos) {
+                // A registry value: key and value name split at the last backslash.
+                char value[kPathMax];
+                if (rules.registry == nullptr || name.size() > 127 ||
+                    rules.registry(name.substr(0, slash).c_str(), name.c_str() + slash + 1, value, sizeof value) != 0)
+                    return -1;
+                out += value;
+            } else {
+                const char *value = name.size() > 255 ? nullptr : rules.getEnv(name.c_str());
+                if (!value)
+                    return -1;
+                out += value;
+            }
+            p = q + 1;
+        } else {
+            out += *p++;
+        }
+    }
+    if (out.empty() || int(out.size()) > len - 1)
+        return -1;
+    std::memcpy(dst, out.c_str(), out.size() + 1);
+    return 0;
+}
+
+char *zafListPathFind(const char *list, const char *name, const char *fallback, const ZafListRules &rules)
+{
+    char *found = nullptr;
+    forEachListDir(list, rules, [&](const std::string &dir, bool unchecked) {
+        std::string full = dir;
+        if (name) {
+            full += rules.sep;
+            full += name;
+            if (full.size() + 1 > size_t(kPathMax))
+                return false;
+        }
+        if (!unchecked && !(name ? rules.fileOk(full.c_str()) : rules.dirOk(full.c_str())))
+            return false;
+        found = strdup(full.c_str());
+        return true;
+    });
+    if (found)
+        return found;
+    return fallback ? strdup(fallback) : nullptr;
+}
+
 bool zafIsExecutableFile(const char *path)
 {
     struct stat st;
@@ -215,49 +281,43 @@ int zafFileNumVersion(const char *path)
     return version;
 }
 
-int zafsBrokerSetup(void)
+int zafsBrokerHandle(const ZafBrokerOps &ops)
 {
-    zafs.BrokerIP = zafBrokerIP();
-    zafs.BrokerPort = zafBrokerPort();
-    zafs.BrokerName = zafBrokerAddr(zafs.BrokerIP);
-    int inUse = 0;
-    zafs.BrokerSock = zafCreateUdpSocket(nullptr, nullptr, &inUse, 0);
-    if (zafs.BrokerSock < 0)
-        return -1;
     zafs.BrokerStatus = -1;
     zafs.HaveBrokerPath = false;
-    std::string path;
-    if (zafs.BrokerIP != INADDR_LOOPBACK) {
+    zafs.BrokerPath.clear();
+    if ((ops.inWine != nullptr && ops.inWine()) || zafs.BrokerIP != INADDR_LOOPBACK) {
         zafs.BrokerStatus = 0;
     } else {
         bool older = false;
         int running = 0;
-        if (zafLocalBrokerRunning(zafs.BrokerPort)) {
-            const int v = zafGetBrokerNumVer(zafs.BrokerSock, &zafs.BrokerName, 500, zafs.MsgBuf.data());
+        if (ops.localBrokerRunning(zafs.BrokerPort)) {
+            const int v = ops.runningVersion();
             if (v >= ZAF_LIB_NUMVERSION) {
                 zafs.BrokerStatus = 0;
                 goto note;
             }
             older = true;
-            running = std::max(v, 0);
+            running = v;
         }
-        path = locateBroker();
-        if (path.empty()) {
-            zafs.BrokerStatus = -1;
-            goto note;
-        }
-        zafs.BrokerPath = path;
-        zafs.HaveBrokerPath = true;
-        if (older) {
-            if (!(zafFileNumVersion(path.c_str()) > running)) {
-                zafs.BrokerStatus = 0;
+        {
+            const std::string path = ops.locate();
+            if (path.empty()) {
+                zafs.BrokerStatus = -1;
                 goto note;
             }
-            zafStopBroker(zafs.BrokerSock, &zafs.BrokerName);
-            ZafSleep_ms(500);
+            zafs.BrokerPath = path;
+            zafs.HaveBrokerPath = true;
+            if (older) {
+                if (ops.fileVersion(path.c_str()) <= running) {
+                    zafs.BrokerStatus = 0;
+                    goto note;
+                }
+                ops.quit();
+            }
+            if (ops.start(path) < 0)
+                return -1;
         }
-        if (startBroker(path) < 0)
-            return -1;
     }
 note:
     if (zafs.BrokerStatus < 0 && zafs.HaveBrokerPath)
@@ -269,6 +329,35 @@ note:
     else
         ZAF_DBG(ZafDbg_Broker, "ZAF: Broker: Not started, was already running");
     return 0;
+}
+
+int zafsRunningBrokerVersion(void)
+{
+    return zafGetBrokerNumVer(zafs.BrokerSock, &zafs.BrokerName, 500, zafs.MsgBuf.data());
+}
+
+void zafsQuitRunningBroker(void)
+{
+    zafStopBroker(zafs.BrokerSock, &zafs.BrokerName);
+    ZafSleep_ms(500);
+}
+
+int zafsBrokerSetup(void)
+{
+    zafs.BrokerIP = zafBrokerIP();
+    zafs.BrokerPort = zafBrokerPort();
+    zafs.BrokerName = zafBrokerAddr(zafs.BrokerIP);
+    int inUse = 0;
+    zafs.BrokerSock = zafCreateUdpSocket(nullptr, nullptr, &inUse, 0);
+    if (zafs.BrokerSock < 0)
+        return -1;
+#ifdef _WIN32
+    return zafsBrokerHandle(zafBrokerOpsWin());
+#else
+    static const ZafBrokerOps posix = {nullptr,        zafLocalBrokerRunning, zafsRunningBrokerVersion, locateBroker,
+                                       zafFileNumVersion, zafsQuitRunningBroker, startBroker};
+    return zafsBrokerHandle(posix);
+#endif
 }
 
 void zafsBrokerStartCheck(void)
@@ -587,58 +676,11 @@ int _zaf_ust_read_libident(FILE *file, char *buf, int len)
     return n;
 }
 
-int _zaf_ust_expand_path(const char *src, char *dst, int len)
-{
-    if (!src || !*src || *src == ':' || *src == ';' || len <= 0)
-        return -1;
-    std::string out;
-    const char *p = src;
-    if (std::isalpha(static_cast<unsigned char>(p[0])) && p[1] == ':') {
-        out.append(p, 2);
-        p += 2;
-    }
-    while (*p && *p != ':' && *p != ';') {
-        if (p[0] == '$' && p[1] == '(') {
-            const char *q = groupClose(p);
-            if (!*q)
-                return -1;
-            const std::string name(p + 2, size_t(q - (p + 2)));
-            if (name.size() > 254 || name.find('\\') != std::string::npos)
-                return -1;
-            const char *value = std::getenv(name.c_str());
-            if (!value)
-                return -1;
-            out += value;
-            p = q + 1;
-        } else {
-            out += *p++;
-        }
-    }
-    if (out.empty() || int(out.size()) > len - 1)
-        return -1;
-    std::memcpy(dst, out.c_str(), out.size() + 1);
-    return 0;
-}
+int _zaf_ust_expand_path(const char *src, char *dst, int len) { return zafExpandListItem(src, dst, len, kPosixRules); }
 
 char *_zaf_ust_pathfind(const char *list, const char *name, const char *fallback)
 {
-    char *found = nullptr;
-    forEachListDir(list, [&](const std::string &dir, bool unchecked) {
-        std::string full = dir;
-        if (name) {
-            full += "/";
-            full += name;
-            if (full.size() > size_t(kPathMax))
-                return false;
-        }
-        if (!unchecked && !(name ? readableRegularFile(full.c_str()) : readableDirectory(full.c_str())))
-            return false;
-        found = strdup(full.c_str());
-        return true;
-    });
-    if (found)
-        return found;
-    return fallback ? strdup(fallback) : nullptr;
+    return zafListPathFind(list, name, fallback, kPosixRules);
 }
 
 int zafIdentNumVersion(const char *ident)

@@ -385,6 +385,28 @@ void zafsSetAllowedPeers(const char *text)
     zafResolvePeers(zafs.AnchorHostname, text, &zafs.AllowedPeers);
 }
 
+void zafsFillServerInfo(int pid, int (*hostName)(char *buf, int size))
+{
+    zafs.InfoPid = pid;
+    tZafServerInfo &info = zafs.ServerInfo;
+    info.StartTime = uint32_t(std::time(nullptr));
+    info.nClients = 0;
+    info.maxClients = uint16_t(zafs.maxClients);
+    info.Port = ntohs(zafs.AnchorAddr.sin_port);
+    char node[256] = "";
+    if (hostName(node, sizeof node - 1) != 0)
+        node[0] = '\0';
+    node[sizeof node - 1] = '\0';
+    std::string hostText = node;
+    if (const char *sub = std::getenv("ZAFSUBSYS"))
+        hostText += std::string("/") + sub;
+    copyText(info.Host, sizeof info.Host, hostText.c_str(), sizeof info.Host - 1);
+    zafGetUsername(info.User, sizeof info.User);
+    copyText(info.App, sizeof info.App, "Default", 63);
+    copyText(info.Desc, sizeof info.Desc, info.User, 63);
+    copyText(info.Status, sizeof info.Status, "No description available", 255);
+}
+
 extern "C" {
 
 int ZafsPeerAllowed(uint32_t ipNet)
@@ -449,21 +471,7 @@ int ZafsInit(int maxClients, int maxBacklog, uint32_t admMask, double maxFreq)
         return ZafErr_System;
     }
 
-    zafs.InfoPid = zafGetPid();
-    tZafServerInfo &info = zafs.ServerInfo;
-    info.StartTime = uint32_t(std::time(nullptr));
-    info.maxClients = uint16_t(zafs.maxClients);
-    info.Port = ntohs(zafs.AnchorAddr.sin_port);
-    char node[256] = "";
-    gethostname(node, sizeof node - 1);
-    std::string hostText = node;
-    if (const char *sub = std::getenv("ZAFSUBSYS"))
-        hostText += std::string("/") + sub;
-    copyText(info.Host, sizeof info.Host, hostText.c_str(), sizeof info.Host - 1);
-    zafGetUsername(info.User, sizeof info.User);
-    copyText(info.App, sizeof info.App, "Default", 63);
-    copyText(info.Desc, sizeof info.Desc, info.User, 63);
-    copyText(info.Status, sizeof info.Status, "No description available", 255);
+    zafsFillServerInfo(zafGetPid(), [](char *buf, int size) { return gethostname(buf, size_t(size)); });
 
     zafsSetAllowedPeers(std::getenv("ZAFALLOW"));
     zafsBuildEmptyDictMsg();

@@ -2,6 +2,7 @@
 // modules share: client table, sockets, dictionary message, broker and option settings.
 #pragma once
 #include "ZafLib.h"
+#include "ZafWine.h"
 
 #include <array>
 #include <memory>
@@ -113,6 +114,47 @@ struct ZafsLocked {
     ZafsLocked(const ZafsLocked &) = delete;
     ZafsLocked &operator=(const ZafsLocked &) = delete;
 };
+
+// How a directory list is read: the path separator put before a file name, where "$(name)" values
+// come from (a name with a backslash is a registry value "key\\value" where the platform has a
+// registry, else the item fails), and the tests a found file or directory must pass.
+struct ZafListRules {
+    char sep;
+    const char *(*getEnv)(const char *name);
+    int (*registry)(const char *key, const char *value, char *buf, int size);   // none: no registry
+    bool (*fileOk)(const char *path);
+    bool (*dirOk)(const char *path);
+};
+int   zafExpandListItem(const char *src, char *dst, int len, const ZafListRules &rules);
+char *zafListPathFind(const char *list, const char *name, const char *fallback, const ZafListRules &rules);
+
+// Making sure a broker of at least our version runs on this machine, one pass per server start-up;
+// each platform has its own search and start. The outcome is BrokerStatus and BrokerPath; -1 when
+// the start-up must fail.
+struct ZafBrokerOps {
+    int (*inWine)(void);                       // none: the platform has no such case
+    int (*localBrokerRunning)(int port);
+    int (*runningVersion)(void);               // of the broker on the local port; 0 silent, -1 not asked
+    std::string (*locate)(void);               // the executable's path, empty when none was found
+    int (*fileVersion)(const char *path);      // -1 cannot be opened, 0 no version
+    void (*quit)(void);                        // asks the running broker to end, and waits for it
+    int (*start)(const std::string &path);     // sets BrokerStatus; -1 fails the start-up
+};
+int zafsBrokerHandle(const ZafBrokerOps &ops);
+int zafsRunningBrokerVersion(void);
+void zafsQuitRunningBroker(void);
+// The Windows program's broker search ("zafbrokerd.exe" along its lists and the registry) and its
+// start as a windowless process of its own.
+const ZafBrokerOps &zafBrokerOpsWin(void);
+
+// The server information record and the announced process id, filled when the server starts
+// (its listening socket bound): the given process id, the host name from hostName (0 on success).
+void zafsFillServerInfo(int pid, int (*hostName)(char *buf, int size));
+
+// The Windows program's own forms, built everywhere and reached through the platform's call table
+// (foundation/PlatformCalls.h) so that they are tested on Linux too.
+// The server information of the Windows program: under Wine with the process id Linux gave us.
+void initServerInfo(void);
 
 // The thread that initialised the server and alone polls it; 0 while none runs.
 void zafsSetPollThread(bool set);

@@ -48,7 +48,10 @@ extern int Log_TriggerSave; /* save mode of the class of the last error; 0 after
 extern tLogOutputHook LogOutputHook;
 extern void (*LogOtherIO)(void);
 
-#if defined(__GNUC__)
+#if defined(__MINGW32__)
+/* The Windows build formats with the C runtime's ANSI functions (__USE_MINGW_ANSI_STDIO). */
+#define VQ_PRINTF(fmt, args) __attribute__((format(gnu_printf, fmt, args)))
+#elif defined(__GNUC__)
 #define VQ_PRINTF(fmt, args) __attribute__((format(printf, fmt, args)))
 #else
 #define VQ_PRINTF(fmt, args)

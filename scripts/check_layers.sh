@@ -21,6 +21,7 @@ ranks=(
   road                # the road network, its files and evaluation
   tire/kvttire        # the measured-characteristic tire library: reaches the road through a function its caller hands in
   tire                # the tire kinds
+  platform/windows    # the Windows program's own additions: the outside TNO tire library
   sensors/bodyframe   # the vehicle's moving frames and the points mounted on them
   cosim/host          # the FMU host and plug-in call points that models call
   vehicle             # the vehicle shell, the shared records, the multibody evaluator

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build needs; does nothing when all are present. When another
 # apt or dpkg holds the package manager's lock (an unattended upgrade, say), it says so and waits
-# for it, up to VQ_APT_LOCK_WAIT seconds (default 600), instead of failing.
+# for it, up to VQ_APT_LOCK_WAIT seconds (default 600), instead of failing. With --windows it
+# installs instead the optional tools of the Windows cross-build (scripts/test-windows.sh).
 set -euo pipefail
 
 packages=(
@@ -11,6 +12,11 @@ packages=(
   clang libclang-rt-14-dev
   python3
 )
+# The cross-compiler for the Windows program's additions and the program that runs them.
+windowsPackages=(mingw-w64 wine64)
+if [ "${1:-}" = "--windows" ]; then
+  packages=("${windowsPackages[@]}")
+fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -3,8 +3,9 @@
 # messages are shown when it fails); then the test summary, and the output of every failed test in
 # full. The logs of both stay in the build directory. First the include direction of the libraries
 # (scripts/check_layers.sh), then after the sanitizer run every test in the optimised build
-# (scripts/release_tests.sh), last the ThreadSanitizer run (scripts/tsan.sh). Each stage says what it
-# does and where its log is when it begins.
+# (scripts/release_tests.sh), then the ThreadSanitizer run (scripts/tsan.sh), last the optional
+# Windows cross-build run under Wine (scripts/test-windows.sh; skipped without its tools). Each
+# stage says what it does and where its log is when it begins.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -56,6 +57,11 @@ cleanBuild "${VQ_RELEASE_TEST_BUILD_DIR:-build/test-release}"
 tsanRc=0
 echo "test.sh: the ThreadSanitizer build and run (scripts/tsan.sh)"
 scripts/tsan.sh || tsanRc=$?
+# The Windows additions cross-built and run under Wine, when the tools are there.
+windowsRc=0
+echo "test.sh: the optional Windows cross-build under Wine (scripts/test-windows.sh)"
+scripts/test-windows.sh || windowsRc=$?
 [ "$rc" -ne 0 ] && exit "$rc"
 [ "$releaseRc" -ne 0 ] && exit "$releaseRc"
-exit "$tsanRc"
+[ "$tsanRc" -ne 0 ] && exit "$tsanRc"
+exit "$windowsRc"

@@ -157,6 +157,8 @@ int Tire_TASS_MF_ParamsChanged(void *inst)
 
 void *Tire_TASS_MF_New(tInfos *inf, const char *dir, int tireNo, int side, int twin)
 {
+    tInfos *sim = SimCore.SimParam;
+    lib.debug = sim != nullptr ? iGetIntOpt(sim, "TASS_MF.Debug", 0) : 0;
     const char *ident = iGetStrOpt(inf, "FileIdent", "");
     std::string kind;
     int version = 0;
@@ -177,8 +179,9 @@ void *Tire_TASS_MF_New(tInfos *inf, const char *dir, int tireNo, int side, int t
         LogErrF(EC_Init, "TASS MF-Tyre/MF-Swift: Tire %d: tire number out of range", tireNo);
         return nullptr;
     }
-    tInfos *sim = SimCore.SimParam;
     if (lib.handle == nullptr) {
+        if (lib.debug)
+            Log(":::     Loading TASS MF-Tyre/MF-Swift library\n");
         const std::string path = libraryPath(sim != nullptr ? iGetStrOpt(sim, "TASS_MF.LibPath", "") : "",
                                              SimCore.AppDir, SimCore.ProductDir);
         if (LoadDll(path) != 0)
@@ -194,7 +197,6 @@ void *Tire_TASS_MF_New(tInfos *inf, const char *dir, int tireNo, int side, int t
     t->head.Twin = twin;
     t->counted = true;
     ++lib.nTires;
-    lib.debug = sim != nullptr ? iGetIntOpt(sim, "TASS_MF.Debug", 0) : 0;
     lib.logGenMsg = sim != nullptr ? iGetIntOpt(sim, "TASS_MF.LogGenMsg", 0) : 0;
     STI &v = t->v;
     v.JOBFLG = 1;
@@ -485,7 +487,12 @@ int Tire_Register_TASS_MF(void)
     d.Tire.ParamsChanged = reinterpret_cast<tModelOp>(Tire_TASS_MF_ParamsChanged);
     d.Tire.OwnRoadContact = 1;
     int rc = 0;
+#ifdef _WIN32
+    // The Windows program has kinds of their own for the TNO names.
+    for (const char *name : {"TASS_MF"}) {
+#else
     for (const char *name : {"TASS_MF", "TNO_MF61", "TNO_MF62"}) {
+#endif
         const int r = Model_RegisterKVT(ModelClass_Tire, name, &d);
         if (r != 0 && rc == 0)
             rc = r;

@@ -21,11 +21,13 @@ std::string libraryPath(const char *libPathKey, const char *projectDir, const ch
 {
     if (libPathKey != nullptr && *libPathKey != '\0')
         return PathJoin(2, projectDir != nullptr ? projectDir : "", libPathKey);
-    return PathJoin(3, productDir != nullptr ? productDir : "", "lib64", "libmfswift_velmotra.so");
+    return PathJoin(3, productDir != nullptr ? productDir : "", "lib64", kLibraryFile);
 }
 
 int LoadDll(const std::string &path)
 {
+    if (lib.debug)
+        Log("::: *** Load Library '%s'\n", path.c_str());
     lib.handle = VQ_LoadLibrary(path.c_str());
     if (lib.handle == nullptr) {
         LogErrF(EC_Init, "TASS MF-Tyre/MF-Swift: Could not load library '%s': %s", path.c_str(), VQ_LoadingErrMsg());

@@ -36,7 +36,14 @@ using TyreMain = void (*)(MsgFunc msg, int *ISWTCH, int *JOBFLG, int *IDTYRE, do
                           double *TORQUE, double *DEQINI, double *DEQDER, char *TYRMOD, int *NVARS, double *VARINF,
                           int *NWORK, double *WRKARR, int *NIWORK, int *IWRKAR, int *IERR);
 
+// The library's entry and its default file below the installation's "lib64": each program its own.
+#ifdef _WIN32
+constexpr const char *kEntryName = "TNO_TYREMAIN";
+constexpr const char *kLibraryFile = "mfswift_velmotra.dll";
+#else
 constexpr const char *kEntryName = "tno_tyremain_";
+constexpr const char *kLibraryFile = "libmfswift_velmotra.so";
+#endif
 constexpr int kNRoad = 30;      // tire numbers 0 .. 29 (second trailer up to 27)
 constexpr int kMinVars = 40;    // output variables the kind reads
 constexpr int kMaxSize = 1000000;

@@ -95,6 +95,7 @@ typedef struct tFMU_OSMP tFMU_OSMP;    // the connections of one FMU
 int FMU_Register_OSMP_Input(tOSMPCreateFunc create, tOSMPReleaseFunc release, const char *identifier);
 int FMU_Register_OSMP_Output(tOSMPReceiveFunc receive, const char *identifier);
 int FMU_Connect_OSMP(tFMU_OSMP **connections, const char *identifier, int index);
+int FMU_OSMP_InputConnected(const char *identifier);   // 1 when an FMU's buffer is wired to the input
 void FMU_Init_OSMP(void);
 void FMU_Cleanup_OSMP(void);
 

@@ -275,8 +275,12 @@ void fmu_FreeRecord(tFMU *fmu)
     if (fmu->wiring != nullptr)
         InfoDelete(fmu->wiring);
     InfoFreeTxt(fmu->excludedCategs);
-    if (fmu->osmp != nullptr)
+    if (fmu->osmp != nullptr) {
+        for (tFMU_OSMPInput *in : fmu->osmp->inputs)
+            if (in != nullptr && in->connections > 0)
+                in->connections--;
         delete fmu->osmp;
+    }
     delete fmu;
 }
 

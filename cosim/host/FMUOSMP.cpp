@@ -112,6 +112,7 @@ int FMU_Connect_OSMP(tFMU_OSMP **connections, const char *identifier, int index)
     for (const auto &in : osmp_input)
         if (in->identifier == id) {
             connectAt((*connections)->inputs, index, in.get());
+            in->connections++;
             return 0;
         }
     for (const auto &out : osmp_output)
@@ -121,6 +122,15 @@ int FMU_Connect_OSMP(tFMU_OSMP **connections, const char *identifier, int index)
         }
     LogErrF(EC_Init, "No OSMP input or output with identifier '%s' registered.", id);
     return -1;
+}
+
+int FMU_OSMP_InputConnected(const char *identifier)
+{
+    const char *id = orEmpty(identifier);
+    for (const auto &in : osmp_input)
+        if (in->identifier == id)
+            return in->connections > 0 ? 1 : 0;
+    return 0;
 }
 
 void FMU_Init_OSMP(void)

@@ -55,6 +55,7 @@ struct tFMU_OSMPInput {
     int size;
     int cycle;
     std::string identifier;
+    int connections = 0;   // FMU buffers wired to it
 };
 
 struct tFMU_OSMPOutput {

@@ -38,7 +38,7 @@ TEST(DrvOvertake, ASlowerVehicleAheadIsFollowedThenOvertakenAndLeftBehind)
     d.drv->ReCon.Trf_Overtake_LaneOffset = 3.5;
     std::vector<int> states{0};
     std::vector<int> tasks;
-    double maxOffset = 0, maxY = -10, minGapInLane = 1e9;
+    double maxOffset = 0, maxY = -10, minGapInLane = 1e9, maxCurvChange = 0;
     for (int k = 0; k < 30000; k++) {
         xLead += lead * 0.001;
         const double ahead = xLead - d.car.X;
@@ -55,6 +55,7 @@ TEST(DrvOvertake, ASlowerVehicleAheadIsFollowedThenOvertakenAndLeftBehind)
         if (tasks.empty() || d.drv->ReCon.Task != tasks.back())
             tasks.push_back(d.drv->ReCon.Task);
         maxOffset = std::max(maxOffset, d.rec()->ReCon.LatOffset);
+        maxCurvChange = std::max(maxCurvChange, d.rec()->LatDyn.CurvChange);
         maxY = std::max(maxY, d.car.Y);
         if (inLane && ahead > 0.0)
             minGapInLane = std::min(minGapInLane, ahead);
@@ -65,10 +66,24 @@ TEST(DrvOvertake, ASlowerVehicleAheadIsFollowedThenOvertakenAndLeftBehind)
     EXPECT_GE(tasks[1], 11);   // it followed first
     EXPECT_NEAR(maxOffset, 3.5, 0.01);
     EXPECT_NEAR(maxY, laneY + 3.5, 0.3);   // in the other lane
-    EXPECT_GT(minGapInLane, 8.0);
+    EXPECT_GT(minGapInLane, 7.5);   // well above the minimal gap of 6 m while still in its lane
     EXPECT_GT(d.car.X - xLead, 20.0);      // passed
     EXPECT_NEAR(d.car.Y, laneY, 0.1);      // and back in its lane
     EXPECT_NEAR(d.rec()->ReCon.LatOffset, 0.0, 1e-3);
+    // The offset's move is no change of the straight course: the preview stays long. Counted as
+    // one, it halved the preview time, and at speed the steering no longer settled.
+    EXPECT_LT(maxCurvChange, 1e-4);
+
+    // A lane offset the host asks for is a change of the course the driver looks closer for.
+    d.drv->ReCon.Trf_Consider = 0;
+    double hostChange = 0;
+    for (int k = 0; k < 2000; k++) {
+        d.drv->LaneOffset = k < 1000 ? 0.0 : 1.0;
+        ASSERT_EQ(d.step(), 0) << "t=" << d.t;
+        d.car.uDot = 3.0 * d.drv->Gas - 9.0 * d.drv->Brake - (0.1 + 4e-4 * d.car.u * d.car.u);
+        hostChange = std::max(hostChange, d.rec()->LatDyn.CurvChange);
+    }
+    EXPECT_GT(hostChange, 0.01);
 }
 
 // A driver record in the middle of following a vehicle 30 m ahead that drives 10 m/s slower, the

@@ -16,14 +16,18 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The page of the keys asked of the files below Data/<dir>.
+// The page of the keys asked of the files below Data/<dir>, and a page whose rows may also hold
+// such a key: the traffic page has the test run's and the simulation parameters' traffic keys for
+// every kind of object and maneuver, of which the example's one car reads only some, so its rows
+// need not all be read.
 struct Page {
     const char *dir, *doc;
+    const char *also = nullptr;
 };
-const Page kPages[] = {{"TestRun", "docs/testrun.md"},
+const Page kPages[] = {{"TestRun", "docs/testrun.md", "docs/traffic.md"},
                        {"Vehicle", "docs/vehicle.md"},
                        {"Tire", "docs/tire.md"},
-                       {"Config", "docs/simparameters.md"}};
+                       {"Config", "docs/simparameters.md", "docs/traffic.md"}};
 
 // A key row of a page: its pattern as written and as a regular expression, with the regular
 // expressions of the pattern's leading parts ("Jack.<w>" of "Jack.<w>.pos"), since a reader may ask
@@ -194,6 +198,12 @@ TEST(KeyReference, EveryKeyTheExampleRunsReadHasARowAndEveryRowIsRead)
         const Reference ref = readReference(page);
         for (const std::string &e : ref.errors)
             ADD_FAILURE() << e;
+        Reference also;
+        if (p.also != nullptr) {
+            also = readReference(fs::path(VQ_SOURCE_DIR) / p.also);
+            for (const std::string &e : also.errors)
+                ADD_FAILURE() << e;
+        }
         const auto keys = asked.find(p.doc);
         ASSERT_NE(keys, asked.end()) << "no key was read from the files of " << p.doc;
 
@@ -207,13 +217,16 @@ TEST(KeyReference, EveryKeyTheExampleRunsReadHasARowAndEveryRowIsRead)
                     found = true;
                 }
             }
-            for (size_t i = 0; i < ref.rows.size() && !found; i++)
-                for (const std::regex &part : ref.rows[i].parts)
-                    found = found || std::regex_match(key, part);
+            for (const Row &row : also.rows)
+                found = found || std::regex_match(key, row.whole);
+            for (const Reference *r : {&ref, static_cast<const Reference *>(&also)})
+                for (size_t i = 0; i < r->rows.size() && !found; i++)
+                    for (const std::regex &part : r->rows[i].parts)
+                        found = found || std::regex_match(key, part);
             if (!found && missing.insert(withPlaceholders(key)).second)
                 ADD_FAILURE() << p.doc << " has no row for the key '" << key << "', which the program reads from "
                               << file << ": add a row for `" << withPlaceholders(key) << "` (unit, default, example, "
-                              << "meaning) to " << p.doc;
+                              << "meaning) to " << (p.also != nullptr && key.rfind("Traffic.", 0) == 0 ? p.also : p.doc);
         }
         for (size_t i = 0; i < ref.rows.size(); i++)
             if (!used[i])

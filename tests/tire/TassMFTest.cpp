@@ -170,6 +170,14 @@ TEST_F(TassMF, RefusesWhatItCannotRun)
         EXPECT_FALSE(fakeLoaded());
         SimCore.SimParam = *sim;
     }
+    // With debugging on, a load says what it loads, also one that fails.
+    log.clear();
+    Params p("TASS_MF.Debug = 1\nTASS_MF.LibPath = /nonexistent/libmf.so\n");
+    SimCore.SimParam = p;
+    EXPECT_EQ(create(""), nullptr);
+    EXPECT_NE(logText().find(":::     Loading TASS MF-Tyre/MF-Swift library"), std::string::npos) << logText();
+    EXPECT_NE(logText().find("::: *** Load Library '/nonexistent/libmf.so'"), std::string::npos) << logText();
+    SimCore.SimParam = *sim;
 }
 
 } // namespace

@@ -216,7 +216,11 @@ void DriverActSit(tKVTDrv *drv)
     S.RollAcc = in.RollAcc;
     if (acc)
         S.yOffsetPrev = S.yOffset;
-    S.yOffset = in.LaneOffset + drv->ReCon.LatOffset;
+    // The host's lane offset alone: the overtaking's offset shifts the course in the course queries,
+    // but its move is no change of the course that should shorten the preview or stop the
+    // off-course detection (counted as one, it halved the preview at speed and the steering no
+    // longer settled).
+    S.yOffset = in.LaneOffset;
     if (S.TrqGain == 0.0)
         S.TrqGain = 1.0;
 }

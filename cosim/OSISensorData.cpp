@@ -1,0 +1,428 @@
+// OSISensorData.cpp — one serialised OSI sensor-data message per cycle for sensor-model FMUs: the
+// ego vehicle, the traffic objects in range, the lanes around the ego, the signs, lights and road
+// paintings in range and the environment, handed out in a buffer of exactly the message's size.
+#include "OSIPriv.h"
+
+#include "CarRecord.h"
+#include "DrivManRecord.h"
+#include "EnvRecord.h"
+#include "Road.h"
+#include "SimCore.h"
+#include "Traffic.h"
+#include "Vehicle.h"
+#include "VehicleControlRecord.h"
+
+#include "osi_sensordata.pb.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+// Kept between calls and cleared each time: the message's parts are reused, not allocated anew.
+osi::SensorData sensorData;
+
+void set3(osi::Vector3d *v, const double p[3])
+{
+    v->set_x(p[0]);
+    v->set_y(p[1]);
+    v->set_z(p[2]);
+}
+
+void setDimension(osi::Dimension3d *d, double length, double width, double height)
+{
+    d->set_length(length);
+    d->set_width(width);
+    d->set_height(height);
+}
+
+void setOrientation(osi::Orientation3d *o, double roll, double pitch, double yaw)
+{
+    o->set_pitch(pitch);
+    o->set_roll(roll);
+    o->set_yaw(yaw);
+}
+
+template <class Polygon> void setPolygon(Polygon *list, const tIF_Point2d *p, int n)
+{
+    for (int k = 0; k < n && p != nullptr; k++) {
+        osi::Vector2d *v = list->Add();
+        v->set_x(p[k].x);
+        v->set_y(p[k].y);
+    }
+}
+
+// The lanes under a vehicle: the one at its position first, then those under further points.
+class LaneIds {
+public:
+    LaneIds(osi::Vehicle *v, int maxAppended) : v_(v), maxAppended_(maxAppended) {}
+
+    void first(const double pos[3])
+    {
+        tRoadLaneEvalResult res{};
+        int id = 0;
+        if (eval(pos, res) == 0)
+            id = res.laneObjId;
+        else
+            PrintError("Error in LaneEval!");
+        append(id);
+    }
+
+    void further(const double p[3])
+    {
+        tRoadLaneEvalResult res{};
+        if (eval(p, res) != 0 || appended_ >= maxAppended_)
+            return;
+        for (int k = 0; k < nKnown_; k++)
+            if (known_[k] == res.laneObjId)
+                return;
+        append(res.laneObjId);
+        appended_++;
+    }
+
+private:
+    static int eval(const double p[3], tRoadLaneEvalResult &res)
+    {
+        tRoadLaneEvalPos pos{};
+        memcpy(pos.xyz, p, sizeof pos.xyz);
+        return RE != nullptr ? RoadLaneEval(RE, nullptr, &pos, &res) : -1;
+    }
+
+    void append(int id)
+    {
+        v_->add_assigned_lane_id()->set_value((uint64_t)(int64_t)id);
+        if (nKnown_ < 4)
+            known_[nKnown_++] = id;
+    }
+
+    osi::Vehicle *v_;
+    int maxAppended_;
+    int appended_ = 0;
+    int known_[4] = {};
+    int nKnown_ = 0;
+};
+
+osi::Vehicle::LightState::GenericLightState onOff(bool on)
+{
+    return on ? osi::Vehicle::LightState::GENERIC_LIGHT_STATE_ON : osi::Vehicle::LightState::GENERIC_LIGHT_STATE_OFF;
+}
+
+void addEgo(osi::GroundTruth *gt, const double pos[3], const double vel[3], const double acc[3])
+{
+    const tIF_Vhcl &e = ego_vhcl;
+    osi::Vehicle *v = gt->add_vehicle();
+    v->mutable_id()->set_value((uint64_t)(int64_t)e.Id);
+    osi::BaseMoving *b = v->mutable_base();
+    setDimension(b->mutable_dimension(), e.Length, e.Width, e.Height);
+    set3(b->mutable_position(), pos);
+    setOrientation(b->mutable_orientation(), Vehicle.Roll, Vehicle.Pitch, Vehicle.Yaw);
+    set3(b->mutable_velocity(), vel);
+    set3(b->mutable_acceleration(), acc);
+    setOrientation(b->mutable_orientation_rate(), Vehicle.RollVel, Vehicle.PitchVel, Vehicle.YawRate);
+    setPolygon(b->mutable_base_polygon(), e.Polygon, e.nPoints);
+    v->set_type(osi::Vehicle::TYPE_CAR);
+
+    using LS = osi::Vehicle::LightState;
+    LS *l = v->mutable_light_state();
+    l->set_brake_light_state(VehicleControl.Lights.Brake != 0 ? LS::BRAKE_LIGHT_STATE_NORMAL : LS::BRAKE_LIGHT_STATE_OFF);
+    l->set_front_fog_light(onOff(DrivMan.FogFront != 0));
+    l->set_rear_fog_light(onOff(DrivMan.FogRear != 0));
+    l->set_head_light(onOff(DrivMan.MainLight > 0));
+    l->set_high_beam(onOff(DrivMan.HighBeam > 0));
+    LS::IndicatorState ind = DrivMan.Indicator == 1    ? LS::INDICATOR_STATE_LEFT
+                             : DrivMan.Indicator == -1 ? LS::INDICATOR_STATE_RIGHT
+                                                       : LS::INDICATOR_STATE_OFF;
+    if (DrivMan.Hazard != 0)
+        ind = LS::INDICATOR_STATE_WARNING;
+    l->set_indicator_state(ind);
+    l->set_license_plate_illumination_rear(LS::GENERIC_LIGHT_STATE_OFF);
+    l->set_reversing_light(onOff(VehicleControl.Lights.Reverse != 0));
+
+    v->set_ego_vehicle(true);
+    set3(v->mutable_bbcenter_to_rear(), e.BBCenter2Rear);
+    LaneIds lanes(v, 4);
+    lanes.first(pos);
+    for (int w = 0; w < 4; w++)
+        lanes.further(Car.Whl[w].C_t_0);
+    v->set_has_trailer(e.HasTrailer == 1);
+    if (e.HasTrailer == 1)
+        v->mutable_trailer_id()->set_value(1);
+    v->mutable_driver_id()->set_value(1);
+    set3(v->mutable_bbcenter_to_front(), e.BBCenter2Front);
+}
+
+int vehicleType(int cls)
+{
+    return cls >= 1 && cls <= 6 ? cls : 1;
+}
+
+int movingType(int cls)
+{
+    return cls == 7 ? 2 : cls == 8 ? 3 : 1;
+}
+
+int stationaryType(int cls)
+{
+    return cls == 10 ? 3 : cls == 11 ? 4 : cls == 12 ? 5 : cls == 13 ? 6 : 1;
+}
+
+void addTraffic(osi::GroundTruth *gt, const tIF_Vhcl &r, const double egoPos[3])
+{
+    const tTrafficObj *o = Traffic_GetByObjId(r.Id);
+    if (o == nullptr || !IsInRange(egoPos, o->t))
+        return;
+    // The reference point is the rear end, mid-width: the box centre lies half a length ahead.
+    const double *R = o->Mat;
+    const double h = r.Length / 2;
+    const double d[3] = {R[0] * h, R[3] * h, R[6] * h};
+    const double *w = o->omega_0;
+    const double wd[3] = {w[1] * d[2] - w[2] * d[1], w[2] * d[0] - w[0] * d[2], w[0] * d[1] - w[1] * d[0]};
+    const double wwd[3] = {w[1] * wd[2] - w[2] * wd[1], w[2] * wd[0] - w[0] * wd[2], w[0] * wd[1] - w[1] * wd[0]};
+    double pos[3], vel[3], acc[3];
+    for (int k = 0; k < 3; k++) {
+        pos[k] = o->t[k] + d[k];
+        vel[k] = o->v_0[k] + wd[k];
+        acc[k] = o->a_0[k] + wwd[k];
+    }
+    const double *rot = o->r;   // rx, ry, rz
+
+    if (o->Kind == 1 || o->Kind == 2) {
+        osi::StationaryObject *s = gt->add_stationary_object();
+        s->mutable_id()->set_value((uint64_t)(int64_t)r.Id);
+        osi::BaseStationary *b = s->mutable_base();
+        setDimension(b->mutable_dimension(), r.Length, r.Width, r.Height);
+        setOrientation(b->mutable_orientation(), rot[0], rot[1], rot[2]);
+        set3(b->mutable_position(), pos);
+        setPolygon(b->mutable_base_polygon(), r.Polygon, r.nPoints);
+        s->set_type(static_cast<osi::StationaryObject::Type>(stationaryType(r.Class)));
+        return;
+    }
+    if (o->MotionKind == TrfMotion_Pedestrian || o->MotionKind == TrfMotion_Ball) {
+        osi::MovingObject *m = gt->add_moving_object();
+        m->mutable_id()->set_value((uint64_t)(int64_t)r.Id);
+        osi::BaseMoving *b = m->mutable_base();
+        setDimension(b->mutable_dimension(), r.Length, r.Width, r.Height);
+        setOrientation(b->mutable_orientation(), rot[0], rot[1], rot[2]);
+        set3(b->mutable_position(), pos);
+        setOrientation(b->mutable_orientation_rate(), o->rxv, o->ryv, o->rzv);
+        set3(b->mutable_velocity(), vel);
+        set3(b->mutable_acceleration(), acc);
+        setPolygon(b->mutable_base_polygon(), r.Polygon, r.nPoints);
+        m->set_type(static_cast<osi::MovingObject::Type>(movingType(r.Class)));
+        return;
+    }
+    osi::Vehicle *v = gt->add_vehicle();
+    v->mutable_id()->set_value((uint64_t)(int64_t)r.Id);
+    osi::BaseMoving *b = v->mutable_base();
+    setDimension(b->mutable_dimension(), r.Length, r.Width, r.Height);
+    set3(b->mutable_position(), pos);
+    set3(v->mutable_bbcenter_to_rear(), r.BBCenter2Rear);
+    set3(v->mutable_bbcenter_to_front(), r.BBCenter2Front);
+    setOrientation(b->mutable_orientation(), rot[0], rot[1], rot[2]);
+    setOrientation(b->mutable_orientation_rate(), o->rxv, o->ryv, o->rzv);
+    set3(b->mutable_velocity(), vel);
+    set3(b->mutable_acceleration(), acc);
+    setPolygon(b->mutable_base_polygon(), r.Polygon, r.nPoints);
+    using LS = osi::Vehicle::LightState;
+    LS *l = v->mutable_light_state();
+    l->set_brake_light_state(LS::BRAKE_LIGHT_STATE_OTHER);
+    l->set_front_fog_light(LS::GENERIC_LIGHT_STATE_OTHER);
+    l->set_rear_fog_light(LS::GENERIC_LIGHT_STATE_OTHER);
+    l->set_head_light(LS::GENERIC_LIGHT_STATE_OTHER);
+    l->set_high_beam(LS::GENERIC_LIGHT_STATE_OTHER);
+    l->set_indicator_state(LS::INDICATOR_STATE_OTHER);
+    l->set_license_plate_illumination_rear(LS::GENERIC_LIGHT_STATE_OTHER);
+    l->set_reversing_light(LS::GENERIC_LIGHT_STATE_OTHER);
+    v->set_type(static_cast<osi::Vehicle::Type>(vehicleType(r.Class)));
+    v->set_ego_vehicle(false);
+    v->set_has_trailer(false);
+    LaneIds lanes(v, 4);
+    lanes.first(pos);
+    for (int k = 0; k < r.nPoints && r.Polygon != nullptr; k++) {
+        const double px = r.Polygon[k].x, py = r.Polygon[k].y;
+        const double p[3] = {pos[0] + R[0] * px + R[1] * py, pos[1] + R[3] * px + R[4] * py,
+                             pos[2] + R[6] * px + R[7] * py};
+        lanes.further(p);
+    }
+}
+
+osi::EnvironmentalConditions::Precipitation precipitation(double r)
+{
+    using E = osi::EnvironmentalConditions;
+    if (std::isnan(r))
+        return E::PRECIPITATION_OTHER;
+    return r < 0.1   ? E::PRECIPITATION_NONE
+           : r < 0.5 ? E::PRECIPITATION_VERY_LIGHT
+           : r < 1.9 ? E::PRECIPITATION_LIGHT
+           : r < 8.1 ? E::PRECIPITATION_MODERATE
+           : r < 34  ? E::PRECIPITATION_HEAVY
+           : r < 134 ? E::PRECIPITATION_VERY_HEAVY
+                     : E::PRECIPITATION_EXTREME;
+}
+
+osi::EnvironmentalConditions::Fog fog(double v)
+{
+    using E = osi::EnvironmentalConditions;
+    if (std::isnan(v) || v < 0)
+        return E::FOG_OTHER;
+    return v >= 40000   ? E::FOG_EXCELLENT_VISIBILITY
+           : v >= 10000 ? E::FOG_GOOD_VISIBILITY
+           : v >= 4000  ? E::FOG_MODERATE_VISIBILITY
+           : v >= 2000  ? E::FOG_POOR_VISIBILITY
+           : v >= 1000  ? E::FOG_MIST
+           : v >= 200   ? E::FOG_LIGHT
+           : v >= 50    ? E::FOG_THICK
+                        : E::FOG_DENSE;
+}
+
+void addEnvironment(osi::GroundTruth *gt)
+{
+    osi::EnvironmentalConditions *e = gt->mutable_environmental_conditions();
+    e->set_atmospheric_pressure(Env.AirPressure * 100000);
+    e->set_temperature(Env.Temperature);
+    const double t = std::trunc(Env.StartTimeOfDay + SimCore.Time);
+    e->mutable_time_of_day()->set_seconds_since_midnight(t > 0 && t < 4294967295.0 ? (uint32_t)t : 0);
+    e->set_precipitation(precipitation(Env.RainRate));
+    e->set_fog(fog(Env.VisRangeInFog));
+}
+
+void setTimestamp(osi::Timestamp *ts, double time)
+{
+    const double sec = std::trunc(time);
+    double nanos = std::trunc((time - sec) * 1e9);
+    nanos = nanos < 0 ? 0 : nanos > 999999999 ? 999999999 : nanos;
+    ts->set_seconds((int64_t)sec);
+    ts->set_nanos((uint32_t)nanos);
+}
+
+// The base of a sign, light or painting.
+template <class T> void setStatic(osi::BaseStationary *b, const T &r)
+{
+    setDimension(b->mutable_dimension(), r.Length, r.Width, r.Height);
+    set3(b->mutable_position(), r.Pos);
+    b->mutable_orientation()->set_roll(r.Roll);
+    b->mutable_orientation()->set_pitch(r.Pitch);
+    b->mutable_orientation()->set_yaw(r.Yaw);
+    setPolygon(b->mutable_base_polygon(), r.Polygon, r.nPoints);
+}
+
+// The light phase of the controller on OSI's colour and mode.
+void setPhase(osi::TrafficLight::LightState *l, unsigned state)
+{
+    static const int colour[5] = {2, 6, 5, 3, 4};
+    l->set_color(static_cast<osi::TrafficLight::LightState::Color>(state < 5 ? colour[state] : 2));
+    l->set_mode(state >= 1 && state <= 4 ? osi::TrafficLight::LightState::MODE_CONSTANT
+                                         : osi::TrafficLight::LightState::MODE_OFF);
+}
+
+} // namespace
+
+namespace osiout {
+
+void addSignsLightsMarkings(osi::GroundTruth *gt, const double egoPos[3])
+{
+    for (int k = 0; k < initData.nTrfSign && initData.TrfSigns != nullptr; k++) {
+        const tIF_TrfSign &r = initData.TrfSigns[k];
+        if (!IsInRange(egoPos, r.Pos))
+            continue;
+        osi::TrafficSign *s = gt->add_traffic_sign();
+        s->mutable_id()->set_value((uint64_t)(int64_t)r.Id);
+        setStatic(s->mutable_base(), r);
+        s->set_type(static_cast<osi::TrafficSign::Type>(r.Type));
+        s->set_value(r.Value);
+        s->set_variability(osi::TrafficSign::VARIABILITY_FIXED);
+        for (int j = 0; j < 2; j++) {
+            if (r.SupplType[j] == 0)
+                continue;
+            osi::SupplementarySign *sup = s->add_supplementary_sign();
+            sup->set_type(static_cast<osi::SupplementarySign::Type>(r.SupplType[j]));
+            if (r.SupplValue[j][0] != -1)
+                sup->set_value(r.SupplValue[j][0]);
+            if (r.SupplValue[j][1] != -1)
+                sup->set_second_value(r.SupplValue[j][1]);
+        }
+        for (int j = 0; j < r.nLane && j < IF_MaxLanes; j++)
+            s->add_assigned_lane_id()->set_value((uint64_t)(int64_t)r.Lane[j]);
+    }
+    for (int k = 0; k < initData.nTrfLight && initData.TrfLights != nullptr; k++) {
+        const tIF_TrfLight &r = initData.TrfLights[k];
+        if (!IsInRange(egoPos, r.Pos))
+            continue;
+        osi::TrafficLight *l = gt->add_traffic_light();
+        l->mutable_id()->set_value((uint64_t)(int64_t)r.Id);
+        setStatic(l->mutable_base(), r);
+        l->set_type(static_cast<osi::TrafficLight::Type>(r.LightCodeA));
+        l->set_icon(static_cast<osi::TrafficLight::Icon>(r.LightCodeB));
+        for (int j = 0; j < TrfLight.nLights && TrfLight.Objs != nullptr; j++)
+            if (TrfLight.Objs[j].ObjId == r.Id) {
+                setPhase(l->mutable_light_state(), TrfLight.Objs[j].State);
+                break;
+            }
+        l->set_variability(osi::TrafficLight::VARIABILITY_FIXED);
+        for (int j = 0; j < r.nLane && j < IF_MaxLanes; j++)
+            l->add_assigned_lane_id()->set_value((uint64_t)(int64_t)r.Lane[j]);
+    }
+    for (int k = 0; k < initData.nRoadPainting && initData.RoadPaintings != nullptr; k++) {
+        const tIF_RoadPainting &r = initData.RoadPaintings[k];
+        if (!IsInRange(egoPos, r.Pos))
+            continue;
+        osi::RoadMarking *m = gt->add_road_marking();
+        m->mutable_id()->set_value((uint64_t)(int64_t)r.Id);
+        setStatic(m->mutable_base(), r);
+        m->set_type(static_cast<osi::RoadMarking::Type>(r.Type));
+        m->set_color(osi::RoadMarking::COLOR_WHITE);
+        if (r.Value != -1)
+            m->set_value(r.Value);
+        m->add_assigned_lane_id()->set_value((uint64_t)(int64_t)r.Lane);
+    }
+}
+
+} // namespace osiout
+
+extern "C" {
+
+void CreateSensorData(void **buffer, int *size)
+{
+    if (buffer == nullptr || size == nullptr)
+        return;
+    *buffer = nullptr;
+    *size = 0;
+    sensorData.Clear();
+    osi::GroundTruth *gt = sensorData.mutable_sensor_data_ground_truth()->mutable_ground_truth();
+    setTimestamp(gt->mutable_timestamp(), SimCore.Time);
+
+    double pos[3], vel[3], acc[3];
+    osiout::egoPosition(pos, vel, acc);
+    addEgo(gt, pos, vel, acc);
+    // After a failed set-up the other records are incomplete: the ego alone goes out.
+    if (osiout::initFailure == nullptr) {
+        for (int i = 0; i < initData.nTrfObj && trf_obj != nullptr; i++)
+            addTraffic(gt, trf_obj[i], pos);
+        osiout::addLanes(gt);
+        osiout::addSignsLightsMarkings(gt, pos);
+    }
+    addEnvironment(gt);
+
+    setTimestamp(sensorData.mutable_timestamp(), SimCore.Time);
+    sensorData.mutable_sensor_id()->set_value((uint64_t)(int64_t)ego_vhcl.Id);
+    const size_t n = sensorData.ByteSizeLong();
+    if (n > (size_t)INT32_MAX)
+        return;
+    void *out = malloc(n > 0 ? n : 1);
+    if (out == nullptr)
+        return;
+    if (!sensorData.SerializeToArray(out, (int)n)) {
+        free(out);
+        return;
+    }
+    *buffer = out;
+    *size = (int)n;
+}
+
+void ReleaseSensorData(void *buffer)
+{
+    free(buffer);
+}
+
+} // extern "C"

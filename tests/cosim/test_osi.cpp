@@ -1,0 +1,447 @@
+// The OSI output in the core: the codes of lanes, markings, colours and barriers; one sensor-data
+// message assembled from the records of the vehicle, the environment and a road read from a
+// file (lanes along the route window, signs, lights, paintings, tunnels); the set-up's faults.
+#include "common/LogCapture.h"
+#include "OSIPriv.h"
+#include "VqTestScratch.h"
+
+#include "DrivManRecord.h"
+#include "EnvRecord.h"
+#include "InfoUtils.h"
+#include "Road.h"
+#include "SimCore.h"
+#include "Traffic.h"
+#include "Vehicle.h"
+
+#include "osi_sensordata.pb.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <string>
+
+namespace {
+
+osi::SensorData sensorData()
+{
+    void *buf = nullptr;
+    int size = -1;
+    CreateSensorData(&buf, &size);
+    osi::SensorData sd;
+    EXPECT_NE(buf, nullptr);
+    EXPECT_TRUE(sd.ParseFromArray(buf, size));
+    ReleaseSensorData(buf);
+    return sd;
+}
+
+const osi::GroundTruth &truth(const osi::SensorData &sd)
+{
+    return sd.sensor_data_ground_truth().ground_truth();
+}
+
+TEST(OsiCodes, LaneTypesLineTypesAndColours)
+{
+    const std::pair<int, int> laneTypes[] = {{0, 2}, {13, 7}, {15, 6}, {16, 3}, {14, 1}, {-1, 1}, {17, 1}};
+    for (auto [road, osi] : laneTypes) {
+        osi::Lane lane;
+        SetLaneType(&lane, road);
+        EXPECT_EQ(lane.type(), osi) << road;
+    }
+    const std::pair<int, int> lineTypes[] = {{0, 2}, {1, 3}, {4, 3}, {8, 3}, {10, 3}, {2, 4}, {5, 4},
+                                             {7, 4}, {3, 5}, {6, 5}, {9, 5}, {11, 1}, {-3, 1}};
+    for (auto [road, osi] : lineTypes) {
+        osi::LaneBoundary b;
+        SetRMarkingType(&b, road);
+        EXPECT_TRUE(b.has_type());
+        EXPECT_EQ(b.type(), osi) << road;
+    }
+    const std::pair<const char *, int> colours[] = {
+        {"1,1,0", 4}, {"1.0,1.0,1.0", 3}, {"0.5,0.5,0.5", 1}, {"", 3},    {nullptr, 3}, {"White", 1},
+        {"white", 3}, {"yellow", 4},       {"red", 5},         {"0,0,1", 6}, {"0,1,0", 7},  {"1,0,0", 5},
+        {"green", 7}, {"blue", 6},         {"1,1", 1},         {"1,1,1,1", 1}};
+    for (auto [text, code] : colours) {
+        tIF_Lane lane{};
+        SetRMarkingColor(&lane, 1, text);
+        EXPECT_EQ(lane.Color[1], code) << (text != nullptr ? text : "(null)");
+        EXPECT_EQ(lane.Color[0], 0);
+    }
+}
+
+// A marking is entered on the two lanes it separates, each with the half of a double line that
+// faces it; one off the lane border, of no line type or at the outermost lane writes less.
+TEST(OsiCodes, MarkingsAndBarriersOnTheLaneRecords)
+{
+    tRoadRoadMarking m{};
+    m.lineType = 7;   // "BrokenDblLineL"
+    m.width = 0.2;
+    m.material = const_cast<char *>("yellow");
+    tIF_Lane lanes[4] = {};
+    SetRMarking(lanes, 4, 2, 1, 1, m);
+    EXPECT_EQ(lanes[2].LineType[1], 2);
+    EXPECT_EQ(lanes[3].LineType[0], 1);
+    for (const tIF_Lane *l : {&lanes[2], &lanes[3]}) {
+        EXPECT_DOUBLE_EQ(l->DblOffset[l == &lanes[2] ? 1 : 0], 0.15);
+        EXPECT_EQ(l->Color[l == &lanes[2] ? 1 : 0], 4);
+    }
+    EXPECT_EQ(lanes[2].LineType[0], 0);
+
+    // Selectors that differ: the left of lane i and the right of lane i+1.
+    tIF_Lane other[2] = {};
+    m.lineType = 8;   // "BrokenDblLineR"
+    SetRMarking(other, 2, 0, 0, 1, m);
+    EXPECT_EQ(other[0].LineType[0], 2);
+    EXPECT_EQ(other[1].LineType[1], 1);
+
+    tIF_Lane last[2] = {};
+    m.lineType = 2;
+    SetRMarking(last, 2, 1, 0, 0, m);
+    EXPECT_EQ(last[1].LineType[1], 2);
+    EXPECT_DOUBLE_EQ(last[1].DblOffset[1], 0);
+    EXPECT_EQ(last[0].LineType[0] + last[0].LineType[1], 0);
+
+    tIF_Lane none[2] = {};
+    m.t = 0.1;
+    SetRMarking(none, 2, 0, 1, 1, m);
+    m.t = 0;
+    m.lineType = 0;
+    SetRMarking(none, 2, 0, 1, 1, m);
+    m.lineType = 1;
+    SetRMarking(none, 2, 0, 2, 1, m);
+    for (const tIF_Lane &l : none)
+        EXPECT_EQ(l.LineType[0] + l.LineType[1] + l.Color[0] + l.Color[1], 0);
+
+    tRoadTrafficBarrier b{};
+    b.t = 0.5;
+    b.width = 0.3;
+    b.height = 0.8;
+    const struct { int sel, flag, side; } cases[] = {{1, 1, 0}, {0, 0, 0}, {1, 0, 1}, {0, 1, 1}, {-2, 1, 1}};
+    for (const auto &c : cases) {
+        tIF_Lane l[1] = {};
+        b.tRef = c.flag;
+        SetTBarrier(l, 0, c.sel, b);
+        EXPECT_EQ(l[0].Barrier[c.side], 1) << c.sel << " " << c.flag;
+        EXPECT_EQ(l[0].Barrier[1 - c.side], 0);
+        EXPECT_DOUBLE_EQ(l[0].BarrierA[c.side], 0.5);
+        EXPECT_DOUBLE_EQ(l[0].BarrierB[c.side], 0.3);
+        EXPECT_DOUBLE_EQ(l[0].BarrierC[c.side], 0.8);
+    }
+}
+
+TEST(OsiCodes, RangeAndSuffix)
+{
+    radius = 300;
+    height = 20;
+    const double ego[3] = {0, 0, 0};
+    const double edge[3] = {180, 240, 20}, beyond[3] = {180, 240.001, 0}, above[3] = {0, 0, -20.001};
+    EXPECT_EQ(IsInRange(ego, edge), 1);
+    EXPECT_EQ(IsInRange(ego, beyond), 0);
+    EXPECT_EQ(IsInRange(ego, above), 0);
+    const char *name = "OSMPSensorDataIn.base.lo";
+    EXPECT_EQ(find_suffix(name, ".base.lo"), name + 16);
+    EXPECT_EQ(find_suffix(name, ".size"), nullptr);
+    EXPECT_EQ(find_suffix(".lo", ".base.lo"), nullptr);
+    EXPECT_EQ(find_suffix(name, ""), name + strlen(name));
+}
+
+// A kilometre of straight road with one lane each way in three lane sections (the second one
+// 16 m long) and a broken double centre line, two speed-limit zones and a traffic light on
+// mounts, a painting and a tunnel.
+std::string roadText(const std::string &extra = "")
+{
+    std::string t = "#INFOFILE1.1 - Do not remove this line!\nFileIdent = KVTRoad 6.0\n"
+                    "Link.0.Node0 = 0 0 0 0\nLink.0.Seg.0.Type = Straight\nLink.0.Seg.0.Param = 1000\n"
+                    "Link.0.RoadTunnel.0 = 700 0 750 0 0 0 0 0 0 Standard \"\"\n";
+    for (int k = 0; k < 3; k++) {
+        const std::string L = "Link.0.LaneSection." + std::to_string(k);
+        t += L + ".Start = " + std::to_string(k == 0 ? 0 : k == 1 ? 500 : 516) + "\n";
+        t += L + ".LaneL.0 = 0 3.5 3.5 0 0 0 0\n" + L + ".LaneR.0 = 0 3.5 3.5 0 0 0 0\n";
+        t += L + ".RoadMarking.0 = 0 0 0 1 0 0 0.2 0 7 0 0 0 0 1 0 0 white\n";
+    }
+    auto mount = [&](int i, double s, const std::string &part) {
+        const std::string m = "Link.0.Mount." + std::to_string(i);
+        t += m + " = " + std::to_string(s) + " 0 -5 0 1 1 0 0 0\n" + m + ".0 = " + part + "\n";
+        if (part[0] == '0')
+            t += m + ".0.Size = 0.6 0.6\n";
+    };
+    mount(0, 100, "0 2 0 0 0 0 0 -1 1 1 SpeedLimitZone \"\" \"\" 50 0 0 - \"\" \"\" 0 0 0 - \"\" \"\" 0 0 0");
+    mount(1, 120, "0 2 0 0 0 0 0 -1 1 1 SpeedLimitZone \"\" \"\" 30 0 0 ForNext \"\" \"\" 200 0 0 - \"\" \"\" 0 0 0");
+    mount(2, 140, "1 4 0 0 0 0 0 TL1 -1 1 0 \"\" 3 0 10 2 10 2 0");
+    t += "Link.0.RoadPainting.0 = 60 0 -1.75 100 5 1 0 Zone30_Text1\n";
+    return t + extra + "Route.0.Name = Straight\nRoute.0.LinkList:\n\t0 0\n";
+}
+
+class OsiRun : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        vehicle = InfoNew();
+        testRun = InfoNew();
+        SimCore.VehicleInf = vehicle;
+        SimCore.TestRun = testRun;
+        SimCore.State = SCState_StartWait;
+        // A car 4 m long from x = 0.5 to 4.5, 1.8 m wide, 1.5 m high from 0.2 above the road.
+        const double skin[6] = {0.5, 0.9, 0.2, 4.5, -0.9, 1.7};
+        memcpy(Vehicle.Cfg.OuterSkin, skin, sizeof skin);
+        Vehicle.Cfg.Wheel[0].pos[0] = Vehicle.Cfg.Wheel[1].pos[0] = 3.7;
+        Vehicle.Cfg.Wheel[0].pos[1] = 0.8;
+        Vehicle.Cfg.Wheel[1].pos[1] = -0.8;
+        Vehicle.Cfg.Wheel[2].pos[0] = Vehicle.Cfg.Wheel[3].pos[0] = 1.0;
+    }
+    void TearDown() override
+    {
+        Delete_OSI();
+        if (Env.Road != nullptr)
+            RoadDelete(Env.Road);
+        Env = tEnvironment{};
+        Vehicle = tVehicle{};
+        DrivMan = tDrivMan{};
+        SimCore = tSimCore{};
+        TrfLight = tTrfLight{};
+        InfoDelete(vehicle);
+        InfoDelete(testRun);
+    }
+    void road(const std::string &text)
+    {
+        const auto path = vqtest::ScratchDir() / "osi.rd6";
+        std::ofstream(path) << text;
+        Env.Road = RoadNew();
+        ASSERT_EQ(RoadReadInfoFile(Env.Road, path.c_str()), 0);
+        Env.RouteId = RoadRouteGetIdByName(Env.Road, "Straight");
+        Env.RouteLength = RoadRouteGetLength(Env.Road, Env.RouteId);
+    }
+    void keys(tInfos *inf, const std::string &text)
+    {
+        ASSERT_EQ(InfoReadMem(nullptr, inf, text.c_str(), text.size()), 0);
+    }
+    // The ego's bounding-box centre at route s (no "OSI" sensor: the vehicle frame is the origin).
+    void egoAt(double s)
+    {
+        Vehicle.sRoad = s + Vehicle.Cfg.Wheel[0].pos[0];
+        Vehicle.Fr1.t_0[0] = s;
+        Vehicle.Fr1.t_0[1] = -1.75;
+    }
+    tInfos *vehicle = nullptr, *testRun = nullptr;
+    vqtest::LogCapture log{"", true};
+};
+
+// The frame of one message: both timestamps, the ego first with its flag, lights and dimensions
+// (length and height between the skin's ends), the environment's codes.
+TEST_F(OsiRun, TimestampsEgoLightsAndEnvironment)
+{
+    road(roadText());
+    ASSERT_EQ(Init_OSI(), 0);
+    EXPECT_TRUE(log.has("Inertial Sensor for OSI not found", LogKind_Err));
+    SimCore.Time = 12.25;
+    Env.StartTimeOfDay = 23 * 3600 + 59 * 60 + 50;
+    Env.AirPressure = 1.013;
+    Env.Temperature = 290;
+    DrivMan.Indicator = 1;
+    DrivMan.Hazard = 1;
+    DrivMan.MainLight = 2;
+    egoAt(100);
+    osi::SensorData sd = sensorData();
+    const osi::GroundTruth &gt = truth(sd);
+    for (const osi::Timestamp &ts : {sd.timestamp(), gt.timestamp()}) {
+        EXPECT_EQ(ts.seconds(), 12);
+        EXPECT_EQ(ts.nanos(), 250000000u);
+    }
+    ASSERT_GE(gt.vehicle_size(), 1);
+    const osi::Vehicle &ego = gt.vehicle(0);
+    EXPECT_TRUE(ego.ego_vehicle());
+    EXPECT_EQ(ego.type(), osi::Vehicle::TYPE_CAR);
+    EXPECT_EQ(sd.sensor_id().value(), ego.id().value());
+    EXPECT_DOUBLE_EQ(ego.base().dimension().length(), 4.0);
+    EXPECT_DOUBLE_EQ(ego.base().dimension().width(), 1.8);
+    EXPECT_DOUBLE_EQ(ego.base().dimension().height(), 1.5);
+    EXPECT_DOUBLE_EQ(ego.base().position().x(), 100);
+    EXPECT_EQ(ego.light_state().indicator_state(), 5);
+    EXPECT_EQ(ego.light_state().head_light(), 3);
+    EXPECT_EQ(ego.light_state().high_beam(), 2);
+    EXPECT_EQ(ego.light_state().brake_light_state(), 2);
+    EXPECT_EQ(ego.light_state().license_plate_illumination_rear(), 2);
+    EXPECT_FALSE(ego.has_trailer());
+    EXPECT_FALSE(ego.has_trailer_id());
+    EXPECT_EQ(ego.driver_id().value(), 1u);
+    // Without the sensor the axle vectors start at the vehicle frame's origin.
+    EXPECT_DOUBLE_EQ(ego.bbcenter_to_front().x(), 3.7);
+    EXPECT_DOUBLE_EQ(ego.bbcenter_to_rear().x(), 1.0);
+    ASSERT_GE(ego.assigned_lane_id_size(), 1);
+    EXPECT_GT(ego.assigned_lane_id(0).value(), 0u);
+    EXPECT_DOUBLE_EQ(gt.environmental_conditions().atmospheric_pressure(), 101300);
+    EXPECT_EQ(gt.environmental_conditions().time_of_day().seconds_since_midnight(), 86402u);
+    SimCore.Time = 20;
+    EXPECT_EQ(truth(sensorData()).environmental_conditions().time_of_day().seconds_since_midnight(), 86410u);
+
+    const struct { double rain, vis; int precipitation, fog; } weather[] = {
+        {0, 1e5, 2, 2},   {0.1, 50, 3, 8},     {0.5, 40000, 4, 2}, {1.9, 39999, 5, 3}, {8.1, 4000, 6, 4},
+        {34, 2000, 7, 5}, {134, 1000, 8, 6},   {0.09, 200, 2, 7},  {NAN, 49.9, 1, 9},  {1, -1, 4, 1},
+        {1, NAN, 4, 1},
+    };
+    for (const auto &w : weather) {
+        Env.RainRate = w.rain;
+        Env.VisRangeInFog = w.vis;
+        const osi::EnvironmentalConditions e = truth(sensorData()).environmental_conditions();
+        EXPECT_EQ(e.precipitation(), w.precipitation) << w.rain;
+        EXPECT_EQ(e.fog(), w.fog) << w.vis;
+    }
+}
+
+// Lanes along the window of the route around the ego: [0, 400] for the ego at 100 with the range
+// 300; the 16 m section sampled in 4 points; the broken double centre line seen from both lanes.
+TEST_F(OsiRun, LanesAlongTheRouteWindow)
+{
+    road(roadText());
+    ASSERT_EQ(Init_OSI(), 0);
+    ASSERT_EQ(initData.PathMode == 1 || initData.PathMode == -1, true);
+    egoAt(100);
+    osi::GroundTruth gt = truth(sensorData());
+    // Each side holds its driving lane and, outside it, the road's roadside strip.
+    ASSERT_EQ(gt.lane_size(), 4);
+    double sMin = 1e9, sMax = -1e9;
+    for (const osi::Lane &lane : gt.lane()) {
+        ASSERT_GE(lane.centerline_size(), 2);
+        for (const osi::Vector3d &p : lane.centerline()) {
+            sMin = std::fmin(sMin, p.x());
+            sMax = std::fmax(sMax, p.x());
+        }
+        const bool driving = &lane == &gt.lane(0) || &lane == &gt.lane(2);
+        EXPECT_EQ(lane.type(), driving ? osi::Lane::TYPE_DRIVING : osi::Lane::TYPE_OTHER);
+        EXPECT_EQ(lane.structure(), osi::Lane::STRUCTURE_ROAD);
+        EXPECT_EQ(lane.centerline_size(), 55);   // 400 m every 7.5 m and the end
+        ASSERT_EQ(lane.lane_boundary_size(), 2);
+        EXPECT_EQ(lane.lane_boundary(0).side(), osi::LaneBoundary::SIDE_LEFT);
+        EXPECT_EQ(lane.lane_boundary(1).side(), osi::LaneBoundary::SIDE_RIGHT);
+        EXPECT_EQ(lane.lane_boundary(0).boundary_line_size(), lane.centerline_size());
+        EXPECT_EQ(lane.left_adjacent_lane_id_size() + lane.right_adjacent_lane_id_size(), driving ? 2 : 1);
+    }
+    EXPECT_NEAR(sMin, 0, 1e-6);
+    EXPECT_NEAR(sMax, 400, 1e-6);
+    // Left lane 0 sees the broken half on its right, right lane 0 the solid half on its left; the
+    // line's side of each lane depends on its direction of travel.
+    const osi::Lane &left = gt.lane(0), &right = gt.lane(2);
+    const bool leftForward = initData.PathMode == 1;
+    const osi::LaneBoundary &leftLine = left.lane_boundary(leftForward ? 1 : 0);
+    const osi::LaneBoundary &rightLine = right.lane_boundary(leftForward ? 1 : 0);
+    EXPECT_EQ(leftLine.type(), osi::LaneBoundary::TYPE_DASHED_LINE);
+    EXPECT_EQ(rightLine.type(), osi::LaneBoundary::TYPE_SOLID_LINE);
+    EXPECT_EQ(leftLine.color(), osi::LaneBoundary::COLOR_WHITE);
+    EXPECT_EQ(left.lane_boundary(leftForward ? 0 : 1).type(), osi::LaneBoundary::TYPE_NO_LINE);
+    // The line's point at the section start carries its width; the double line moves both
+    // boundaries 0.75 widths off the middle of the line, towards each lane.
+    const osi::BoundaryPoint &p0 = leftForward ? leftLine.boundary_line(0) : leftLine.boundary_line(leftLine.boundary_line_size() - 1);
+    EXPECT_DOUBLE_EQ(p0.width(), 0.2);
+    EXPECT_NEAR(p0.position().y(), 0.15, 1e-9);
+    // Its neighbours: the right lane towards the reference line, the roadside strip outside.
+    const auto &inner = initData.PathMode == 1 ? left.right_adjacent_lane_id() : left.left_adjacent_lane_id();
+    const auto &outer = initData.PathMode == 1 ? left.left_adjacent_lane_id() : left.right_adjacent_lane_id();
+    ASSERT_EQ(inner.size(), 1);
+    ASSERT_EQ(outer.size(), 1);
+    EXPECT_EQ(inner[0].value(), right.id().value());
+    EXPECT_EQ(outer[0].value(), gt.lane(1).id().value());
+
+    // The ego at 600: the window [300, 900] holds the 16 m section [500, 516] and the tunnel.
+    egoAt(600);
+    gt = truth(sensorData());
+    ASSERT_EQ(gt.lane_size(), 12);
+    EXPECT_EQ(gt.lane(4).centerline_size(), 4);
+    EXPECT_NEAR(gt.lane(4).centerline(leftForward ? 3 : 0).x() - gt.lane(4).centerline(leftForward ? 2 : 1).x(), 1,
+                1e-6);
+    EXPECT_EQ(gt.lane(8).structure(), osi::Lane::STRUCTURE_TUNNEL);
+    EXPECT_EQ(gt.lane(0).structure(), osi::Lane::STRUCTURE_ROAD);
+}
+
+// Signs, lights and paintings of the route: the zone of 50 is a sign of no known type without a
+// value, that of 30 has both and its supplementary sign; the light takes its controller's phase.
+TEST_F(OsiRun, SignsLightsAndPaintings)
+{
+    road(roadText());
+    ASSERT_EQ(Init_OSI(), 0);
+    ASSERT_EQ(initData.nTrfSign, 2);
+    ASSERT_EQ(initData.nTrfLight, 1);
+    ASSERT_EQ(initData.nRoadPainting, 1);
+    tTrfLightObj light{};
+    light.ObjId = initData.TrfLights[0].Id;
+    light.State = 1;
+    TrfLight.nLights = 1;
+    TrfLight.Objs = &light;
+    egoAt(100);
+    const osi::GroundTruth gt = truth(sensorData());
+    ASSERT_EQ(gt.traffic_sign_size(), 2);
+    EXPECT_EQ(gt.traffic_sign(0).type(), 1);
+    EXPECT_DOUBLE_EQ(gt.traffic_sign(0).value(), -1);
+    EXPECT_EQ(gt.traffic_sign(0).supplementary_sign_size(), 0);
+    EXPECT_EQ(gt.traffic_sign(1).type(), osi::TrafficSign::TYPE_ZONE_30_BEGIN);
+    EXPECT_DOUBLE_EQ(gt.traffic_sign(1).value(), 30);
+    EXPECT_EQ(gt.traffic_sign(1).variability(), osi::TrafficSign::VARIABILITY_FIXED);
+    ASSERT_EQ(gt.traffic_sign(1).supplementary_sign_size(), 1);
+    EXPECT_EQ(gt.traffic_sign(1).supplementary_sign(0).type(), osi::SupplementarySign::TYPE_FOR_NEXT);
+    EXPECT_DOUBLE_EQ(gt.traffic_sign(1).supplementary_sign(0).value(), 200);
+    EXPECT_FALSE(gt.traffic_sign(1).supplementary_sign(0).has_second_value());
+    EXPECT_DOUBLE_EQ(gt.traffic_sign(1).base().dimension().length(), 1e-9);
+    EXPECT_EQ(gt.traffic_sign(1).base().base_polygon_size(), 4);
+    EXPECT_EQ(gt.traffic_sign(1).assigned_lane_id_size(), 2);   // its side: driving lane and roadside
+
+    ASSERT_EQ(gt.traffic_light_size(), 1);
+    const osi::TrafficLight &l = gt.traffic_light(0);
+    EXPECT_EQ(l.light_state().color(), 6);
+    EXPECT_EQ(l.light_state().mode(), 3);
+    EXPECT_EQ(l.type(), 2);
+    EXPECT_EQ(l.icon(), 2);
+    EXPECT_EQ(l.variability(), 2);
+    EXPECT_DOUBLE_EQ(l.base().dimension().width(), 0.266);
+    EXPECT_DOUBLE_EQ(l.base().dimension().length(), 0.3);
+
+    ASSERT_EQ(gt.road_marking_size(), 1);
+    EXPECT_EQ(gt.road_marking(0).type(), osi::RoadMarking::TYPE_SPEED_ZONE);
+    EXPECT_DOUBLE_EQ(gt.road_marking(0).value(), 30);
+    EXPECT_NEAR(gt.road_marking(0).base().position().x(), 60, 1e-6);
+    EXPECT_NEAR(gt.road_marking(0).base().position().y(), -1.75, 1e-6);
+    EXPECT_EQ(gt.road_marking(0).assigned_lane_id_size(), 1);
+
+    // A light that its controller does not know keeps its fields but has no phase; a move of the
+    // ego past the range leaves signs, lights and paintings out.
+    light.ObjId = -5;
+    EXPECT_FALSE(truth(sensorData()).traffic_light(0).has_light_state());
+    egoAt(700);
+    const osi::GroundTruth far = truth(sensorData());
+    EXPECT_EQ(far.traffic_sign_size() + far.traffic_light_size() + far.road_marking_size(), 0);
+}
+
+// A set-up that ends early (no route) warns once, naming the step, and the sensor data carry the
+// ego alone; a sample distance of zero is replaced with a warning.
+TEST_F(OsiRun, FailedSetUpGivesTheEgoAlone)
+{
+    road(roadText());
+    keys(vehicle, "OSI_Param.SampleDist = 0\n");
+    Env.RouteId = -1;
+    EXPECT_EQ(Init_OSI(), -1);
+    EXPECT_EQ(log.count("OSI: set-up failed in RoadRouteGetLength"), 1);
+    EXPECT_TRUE(log.has("OSI_Param.SampleDist = 0 must be positive", LogKind_Warn));
+    EXPECT_DOUBLE_EQ(s_dist, 7.5);
+    egoAt(100);
+    const osi::GroundTruth gt = truth(sensorData());
+    EXPECT_EQ(gt.vehicle_size(), 1);
+    EXPECT_EQ(gt.lane_size() + gt.traffic_sign_size() + gt.traffic_light_size() + gt.road_marking_size(), 0);
+    EXPECT_TRUE(gt.has_environmental_conditions());
+
+    // Rebuilt with the route, the run's data are whole again.
+    Env.RouteId = RoadRouteGetIdByName(Env.Road, "Straight");
+    ASSERT_EQ(Init_OSI(), 0);
+    EXPECT_GT(truth(sensorData()).lane_size(), 0);
+}
+
+// Sign files are looked up by names from the road: one that could leave the sign directory is
+// refused and the sign keeps no size.
+TEST_F(OsiRun, SignFileNamesFromTheRoadStayInTheSignDirectory)
+{
+    road(roadText("Link.0.Mount.3 = 200 0 -5 0 1 1 0 0 0\nLink.0.Mount.3.0 = 0 2 0 0 0 0 0 -1 1 1 ..Stop \"\" \"\" 0 0 0 - "
+                  "\"\" \"\" 0 0 0 - \"\" \"\" 0 0 0\nLink.0.Mount.3.0.Size = 0.6 0.6\n"));
+    ASSERT_EQ(Init_OSI(), 0);
+    ASSERT_EQ(initData.nTrfSign, 3);
+    EXPECT_TRUE(log.has("Can't read TrfSign Infofile TrafficSigns/DEU/..Stop.trfsign: the name must not hold",
+                        LogKind_Warn));
+    EXPECT_DOUBLE_EQ(initData.TrfSigns[2].Width, 0);
+}
+
+} // namespace

@@ -1,0 +1,257 @@
+// The OSI sensor data through the program: an OSMP sensor-model FMU receives one message per cycle,
+// kept by the test FMU and decoded by a reader written apart from the program (osi_decode.py,
+// its own table of the OSI field numbers): timestamps, the ego, traffic of three kinds, lanes,
+// signs, lights and the environment; without the inertial sensor "OSI" one error and data still.
+#include "cosim_test_util.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <sstream>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+using cosimtest::installFmu;
+using cosimtest::pluginfo;
+
+constexpr int kRunTimeoutMs = 120000;
+
+
+// A kilometre of straight road, one lane and a roadside strip each way, a zone-30 sign and a
+// traffic light switching between its phases ahead of the car.
+const std::string kRoad =
+    "#INFOFILE1.1 - Do not remove this line!\nFileIdent = KVTRoad 6.0\n"
+    "Link.0.Node0 = 0 0 0 0\nLink.0.Seg.0.Type = Straight\nLink.0.Seg.0.Param = 1000\n"
+    "Link.0.LaneSection.0.Start = 0\n"
+    "Link.0.LaneSection.0.LaneL.0 = 0 3.5 3.5 0 0 0 0\nLink.0.LaneSection.0.LaneR.0 = 0 3.5 3.5 0 0 0 0\n"
+    "Link.0.LaneSection.0.RoadMarking.0 = 0 0 0 1 0 0 0.15 0 5 0 0 0 0 1 0 0 white\n"
+    "Link.0.Mount.0 = 150 0 -5 0 1 1 0 0 0\n"
+    "Link.0.Mount.0.0 = 0 2 0 0 0 0 0 -1 1 1 SpeedLimitZone \"\" \"\" 30 0 0 - \"\" \"\" 0 0 0 - \"\" \"\" 0 0 0\n"
+    "Link.0.Mount.0.0.Size = 0.6 0.6\n"
+    "Link.0.Mount.1 = 200 0 -5 0 1 5 0 0 0\n"
+    "Link.0.Mount.1.0 = 1 4 0 0 0 0 0 TL1 -1 1 0 \"\" 1 0 10 2 10 2 0\n"
+    "Route.0.Name = Straight\nRoute.0.LinkList:\n\t0 0\n";
+
+// A car ahead in the right lane, a pedestrian at the road's edge and a house beside it, standing
+// (movable objects without a manoeuvre or off the road are hidden by the traffic).
+const std::string kTraffic =
+    "Traffic.N = 3\n"
+    "Traffic.0.Name = Car\nTraffic.0.ObjectKind = Movable\nTraffic.0.ObjectClass = Car\nTraffic.0.Movie.Geometry = Cars/car.obj\n"
+    "Traffic.0.Basics.Dimension = 4.2 1.8 1.4\nTraffic.0.Init.Road = 130 -1.75\nTraffic.0.Init.v = 0\n"
+    "Traffic.0.Man.N = 1\nTraffic.0.Man.0.Limit = t 100\nTraffic.0.Man.0.LongDyn = v 0\n"
+    "Traffic.1.Name = Walker\nTraffic.1.ObjectKind = Movable\nTraffic.1.ObjectClass = People\nTraffic.1.Movie.Geometry = People/walker.obj\n"
+    "Traffic.1.Motion.Kind = Pedestrian\nTraffic.1.Basics.Dimension = 0.5 0.6 1.8\n"
+    "Traffic.1.Init.Road = 120 -3.2\nTraffic.1.Init.v = 0\n"
+    "Traffic.1.Man.N = 1\nTraffic.1.Man.0.Limit = t 100\nTraffic.1.Man.0.LongDyn = v 0\n"
+    "Traffic.2.Name = House\nTraffic.2.ObjectKind = StatWithName\nTraffic.2.ObjectClass = Unknown\n"
+    "Traffic.2.Movie.Geometry = Buildings/house.obj\nTraffic.2.Basics.Dimension = 10 8 6\n"
+    "Traffic.2.Init.Road = 160 -20\n";
+
+// The car's outer skin and an inertial sensor "OSI" in the middle of it (or elsewhere).
+std::string vehicle(const fs::path &project, const std::string &sensorName)
+{
+    return apptest::slurpFile(project / "Data/Vehicle/DemoCar") + "Vehicle.OuterSkin = 0 0.9 0 4 -0.9 1.5\n" +
+           "Sensor.Inertial.N = 1\nSensor.Inertial.0.name = " + sensorName + "\nSensor.Inertial.0.pos = 2 0 0.75\n";
+}
+
+std::string testRun(double seconds)
+{
+    return "Vehicle = OsiCar\nRoad.FName = osi.rd6\nRoad.VhclRoute = Straight\nRoad.VhclStartPos = 100 -1.75 0\n"
+           "Env.StartTime.Hour = 23\nEnv.StartTime.Min = 59\nEnv.StartTime.Sec = 50\n"
+           "Env.RainRate = 0.1\nEnv.VisRangeInFog = 50\n"
+           "DrivMan.Init.Velocity = 0\nDrivMan.nDMan = 1\nDrivMan.0.TimeLimit = " + std::to_string(seconds) +
+           "\nDrivMan.0.LatDyn = Step 0\nDrivMan.0.LongDyn = Manual\n" + kTraffic +
+           "GenericPlugin.Osi.AbsPlace = IO_Out\nGenericPlugin.Osi.LocalPos = 1\n";
+}
+
+// The decoded messages: every value by its path.
+std::map<std::string, std::string> decode(const fs::path &dump)
+{
+    std::map<std::string, std::string> values;
+    const std::string cmd = "python3 " + std::string(VQ_TEST_SOURCE_DIR) + "/osi_decode.py " + dump.string();
+    FILE *p = popen(cmd.c_str(), "r");
+    if (p == nullptr)
+        return values;
+    char line[4096];
+    while (fgets(line, sizeof line, p) != nullptr) {
+        std::string l(line);
+        if (!l.empty() && l.back() == '\n')
+            l.pop_back();
+        const size_t eq = l.find(" = ");
+        values[eq == std::string::npos ? l : l.substr(0, eq)] = eq == std::string::npos ? "" : l.substr(eq + 3);
+    }
+    pclose(p);
+    return values;
+}
+
+struct OsiRun {
+    fs::path project, dump;
+    int exitCode = -1;
+    std::string output, log;
+    std::map<std::string, std::string> v;
+
+    // Started by a front end, as users do, or from the command line.
+    void run(const std::string &sensorName, const std::string &tag, bool frontEnd = true)
+    {
+        project = apptest::copyExample(tag + std::to_string(getpid()));
+        apptest::writeFile(project / "Data/Road/osi.rd6", kRoad);
+        apptest::writeFile(project / "Data/Vehicle/OsiCar", vehicle(project, sensorName));
+        installFmu(project, "Osi", "osidump2", pluginfo("Osi", "OSMP.Inputs:\n\tVQ_SensorData\nVQ_SensorData.Index = 1\n"));
+        apptest::addTestRun(project, "Osi", testRun(1.0));
+        dump = project / "osi.dump";
+        auto env = [this] {
+            setenv("VQ_OSIDUMP", dump.c_str(), 1);
+            setenv("VQ_OSIDUMP_EVERY", "250", 1);
+        };
+        if (!frontEnd) {
+            // A command-line run starts inline, in the state Start: no sensor is looked up.
+            apptest::AppProcess app(project, {"Osi"}, env);
+            exitCode = app.wait(kRunTimeoutMs);
+            output = app.output();
+            log = apptest::sessionLog(project);
+            v = decode(dump);
+            return;
+        }
+        // A front end's start runs beside the loop, past the state Start: the ego's sensor is looked up.
+        zaftest::brokerPort();
+        zaftest::ThreadBroker broker;
+        ASSERT_TRUE(broker.running());
+        apptest::AppProcess app(project, {}, env);
+        zaftest::ServerEntry server;
+        ASSERT_TRUE(apptest::findServer(app.pid(), &server, 30000)) << app.output();
+        ASSERT_TRUE(apptest::eventually(
+            [&] { return apptest::sessionLog(project).find("IDLE\t") != std::string::npos; }, 30000));
+        zaftest::Client client;
+        ASSERT_TRUE(client.connect(zaftest::loopback(), server.port)) << app.output();
+        const std::vector<uint8_t> start = apptest::simstartMsg("Osi");
+        ASSERT_TRUE(client.sendAppMsg(2, start.data(), start.size()));
+        const bool stopped = apptest::waitCoreMsg(client, "stop", nullptr, kRunTimeoutMs);
+        app.signal(SIGTERM);
+        exitCode = stopped ? app.wait(kRunTimeoutMs) : -1;
+        output = app.output();
+        log = apptest::sessionLog(project);
+        v = decode(dump);
+    }
+    std::string at(const std::string &path) const
+    {
+        auto it = v.find(path);
+        return it != v.end() ? it->second : "(none)";
+    }
+    double num(const std::string &path) const { return std::atof(at(path).c_str()); }
+};
+
+class OsiE2E : public testing::Test {
+protected:
+    static OsiRun run;
+    static void SetUpTestSuite() { run.run("OSI", "Osi"); }
+    static std::string gt(int r) { return "r" + std::to_string(r) + ".sensor_data_ground_truth.ground_truth"; }
+};
+OsiRun OsiE2E::run;
+
+// One message a cycle, stamped with its time, all of them read to their end by the other reader.
+TEST_F(OsiE2E, OneMessagePerCycleWithItsTime)
+{
+    ASSERT_EQ(run.exitCode, 0) << run.output << run.log;
+    EXPECT_EQ(run.log.find("ERROR"), std::string::npos) << run.log;
+    const int records = std::atoi(run.at("records").c_str());
+    ASSERT_GE(records, 3) << run.output;
+    for (const auto &[path, value] : run.v) {
+        EXPECT_NE(path.rfind("UNKNOWN", 0), 0u) << path;
+        EXPECT_NE(path.rfind("BROKEN", 0), 0u) << path;
+    }
+    for (int r = 0; r < records; r++) {
+        SCOPED_TRACE(r);
+        const std::string R = "r" + std::to_string(r);
+        // Every 250th buffer was kept: one per cycle makes them a quarter of a second apart.
+        if (r > 0) {
+            EXPECT_NEAR(run.num(R + ".t") - run.num("r" + std::to_string(r - 1) + ".t"), 0.25, 1e-9);
+        }
+        const double t = run.num(gt(r) + ".timestamp.seconds") + run.num(gt(r) + ".timestamp.nanos") * 1e-9;
+        EXPECT_NEAR(t, run.num(R + ".t"), 0.0015);
+        EXPECT_EQ(run.at(R + ".timestamp.nanos"), run.at(gt(r) + ".timestamp.nanos"));
+        EXPECT_EQ(run.at(gt(r) + ".environmental_conditions.time_of_day.seconds_since_midnight"),
+                  std::to_string(86390 + (int)std::floor(t)));
+    }
+}
+
+TEST_F(OsiE2E, EgoTrafficAndEnvironment)
+{
+    ASSERT_GE(std::atoi(run.at("records").c_str()), 1);
+    const std::string G = gt(1);
+    EXPECT_EQ(run.at(G + ".vehicle[0].ego_vehicle"), "1");
+    EXPECT_EQ(run.at(G + ".vehicle[0].type"), "2");
+    EXPECT_EQ(run.at(G + ".vehicle[0].id.value"), run.at("r1.sensor_id.value"));
+    EXPECT_NEAR(run.num(G + ".vehicle[0].base.dimension.length"), 4, 1e-12);
+    EXPECT_NEAR(run.num(G + ".vehicle[0].base.dimension.height"), 1.5, 1e-12);
+    EXPECT_EQ(run.at(G + ".vehicle[0].base.base_polygon[3].x"), "2");
+    EXPECT_EQ(run.at(G + ".vehicle[0].driver_id.value"), "1");
+    EXPECT_EQ(run.at(G + ".vehicle[0].has_trailer"), "0");
+    EXPECT_EQ(run.at(G + ".vehicle[0].light_state.indicator_state"), "2");
+    EXPECT_NE(run.at(G + ".vehicle[0].assigned_lane_id[0].value"), "(none)");
+    // The car a vehicle, the pedestrian a moving object, the house a building.
+    EXPECT_EQ(run.at(G + ".vehicle[1].type"), "2");
+    EXPECT_EQ(run.at(G + ".vehicle[1].ego_vehicle"), "0");
+    EXPECT_EQ(run.at(G + ".vehicle[1].light_state.head_light"), "1");
+    EXPECT_GT(run.num(G + ".vehicle[1].base.position.x"), 129);
+    EXPECT_LT(run.num(G + ".vehicle[1].base.position.x"), 135);
+    EXPECT_EQ(run.at(G + ".vehicle[2].type"), "(none)");
+    EXPECT_EQ(run.at(G + ".moving_object[0].type"), "2");
+    EXPECT_EQ(run.at(G + ".stationary_object[0].type"), "3");
+    EXPECT_EQ(run.at(G + ".environmental_conditions.precipitation"), "3");
+    EXPECT_EQ(run.at(G + ".environmental_conditions.fog"), "8");
+}
+
+TEST_F(OsiE2E, LanesSignsAndLights)
+{
+    const std::string G = gt(1);
+    ASSERT_NE(run.at(G + ".lane[0].id.value"), "(none)");
+    EXPECT_EQ(run.at(G + ".lane[4].id.value"), "(none)");   // two lanes a side, one section
+    // The window [0, 400] around the car at 100: sampled every 7.5 m and at its end.
+    EXPECT_NE(run.at(G + ".lane[0].centerline[54].x"), "(none)");
+    EXPECT_EQ(run.at(G + ".lane[0].centerline[55].x"), "(none)");
+    // The broken double centre line: broken seen from both lanes.
+    const int left = 0, right = 2;
+    int dashed = 0;
+    for (int lane : {left, right})
+        for (int b : {0, 1})
+            dashed += run.at(G + ".lane[" + std::to_string(lane) + "].lane_boundary[" + std::to_string(b) + "].type") == "4";
+    EXPECT_EQ(dashed, 2);
+    EXPECT_EQ(run.at(G + ".traffic_sign[0].type"), "6");
+    EXPECT_EQ(run.at(G + ".traffic_sign[0].value"), "30");
+    EXPECT_EQ(run.at(G + ".traffic_light[0].type"), "2");
+    // The light's phase: its controller starts it in state 1 (red and yellow).
+    EXPECT_EQ(run.at(G + ".traffic_light[0].light_state.color"), "6");
+    EXPECT_EQ(run.at(G + ".traffic_light[0].light_state.mode"), "3");
+}
+
+// Without the sensor: a front end's start logs the one error, which ends the run by the rules of
+// the log, without a crash; a command-line run, which looks no sensor up, gets its sensor data
+// with the ego at the origin of the vehicle frame.
+TEST(OsiE2ENoSensor, OneErrorAndTheVehicleFrameInstead)
+{
+    const std::string msg = "Inertial Sensor for OSI not found";
+    OsiRun r;
+    r.run("IMU", "OsiNoSensor");
+    EXPECT_EQ(r.exitCode, 0) << r.output << r.log;
+    size_t n = 0;
+    for (size_t p = r.log.find(msg); p != std::string::npos; p = r.log.find(msg, p + 1))
+        n++;
+    EXPECT_EQ(n, 1u) << r.log;
+    EXPECT_NE(r.log.find("SIM_ABORT\tOsi"), std::string::npos) << r.log;
+
+    OsiRun c;
+    c.run("IMU", "OsiNoSensorCmd", false);
+    EXPECT_EQ(c.exitCode, 0) << c.output << c.log;
+    EXPECT_EQ(c.log.find(msg), std::string::npos) << c.log;
+    ASSERT_GE(std::atoi(c.at("records").c_str()), 3) << c.output << c.log;
+    const std::string V = "r2.sensor_data_ground_truth.ground_truth.vehicle[0]";
+    EXPECT_EQ(c.at(V + ".ego_vehicle"), "1");
+    EXPECT_NEAR(c.num(V + ".base.position.x"), 100, 0.1);
+    EXPECT_NEAR(c.num(V + ".base.position.y"), -1.75, 0.1);
+    EXPECT_EQ(c.at(V + ".base.base_polygon[0].x"), "(none)");
+}
+
+} // namespace
