@@ -1,7 +1,8 @@
 // Speed of the FMU adapters and of the ADAS bridge per cycle. The adapters: the suspension
-// adapter's step (both sides' records copied into its block and back around the FMU's step) and
-// the engine adapter's step, each against the bare step of the same FMU, so that the difference
-// is what the adapter adds; allocations per call. The bridge: a cycle's receive and send in the
+// adapter's step (both sides' records copied into its block and back around the FMU's step), the
+// engine adapter's step and that of the open multi-axle powertrain's whole model (some 600
+// declared variables, two of them linked), each against the bare step of the same FMU, so that the
+// difference is what the adapter adds; allocations per call. The bridge: a cycle's receive and send in the
 // simulation when no datagram is due (no round at all, and a receive round that finds nothing).
 #include "ADASRP.h"
 #include "CarRecord.h"
@@ -12,6 +13,7 @@
 #include "Log.h"
 #include "PTFMU.h"
 #include "PowerTrain.h"
+#include "PowerTrainXWD.h"
 #include "SimCore.h"
 #include "SuspFMU.h"
 #include "alloc_count.h"
@@ -70,11 +72,29 @@ void installGain(const std::string &name, const char *cls, const char *from, con
     std::string w = std::string("Modelclass = ") + cls + "\nFMU.Name = " + name + "\nFMUIn.u.Link = IFVar\nFMUIn.u.Rel = " +
                     from + "\nFMUIn.b.Link = Value\nFMUIn.b.Rel = 1\nIFOut." + to + ".Link = FMUVar\nIFOut." + to +
                     ".Rel = y\nSuspKnC.DoubleSided = 1\nSuspKnC.Use_qSteer = 0\nSuspKnC.Use_qCompOpp = 0\n"
-                    "SuspKnC.JointType = FREEZXY\nSuspKnC.FrcFrame = Fr2\n";
+                    "SuspKnC.JointType = FREEZXY\nSuspKnC.FrcFrame = Fr2\nPowerTrain.PTKind = BEV\n"
+                    "PowerTrain.DL.DriveSourcePos = Front\n";
     for (const std::string &o : outputs)
         if (o != to)
             w += "IFOut." + o + ".Link =\n";
     writeFile(projectDir + "/Plugins/" + name + ".pluginfo", w);
+}
+
+// The outputs of a class as the plug-interfaces file lists them.
+std::vector<std::string> outputsOf(const char *cls)
+{
+    std::vector<std::string> names;
+    const std::string file = projectDir + "/PlugIFs";
+    tInfos *inf = InfoNew();
+    char **lines = nullptr;
+    if (FMU_WritePlugIFs(file.c_str()) == 0 && InfoRead(nullptr, inf, file.c_str()) == 0 &&
+        InfoGetTxt(&lines, inf, (std::string("Modelclass.") + cls + ".ToVQ").c_str()) == 0) {
+        for (char **l = lines; *l != nullptr; l++)
+            names.emplace_back(*l, strcspn(*l, " "));
+        free(lines);
+    }
+    InfoDelete(inf);
+    return names;
 }
 
 bool setUp()
@@ -103,6 +123,8 @@ bool setUp()
     }
     installGain("Knc", "SuspKnC", "Main.qComp", "Main.Kin.tz", suspOut);
     installGain("Eng", "PTEngine", "Load", "Trq", {"Trq", "Inert", "FuelFlow"});
+    PowerTrainXWD_Register_FMU();
+    installGain("PTX", "PowerTrainXWD", "Gas", "WheelOut.FL.Trq_Drive", outputsOf("PowerTrainXWD"));
     powerTrain.dtPT = 0.001;
     SimCore.State = SCState_Simulate;
     return true;
@@ -235,6 +257,61 @@ void BM_EngineSlaveCalc(benchmark::State &state)
     }
 }
 BENCHMARK(BM_EngineSlaveCalc)->Iterations(200000);
+
+struct OpenXWD {
+    const tModelDescr *d = nullptr;
+    void *inst = nullptr;
+    tPowerTrainXWD_CfgIF cfg{};
+};
+
+OpenXWD &openXWD()
+{
+    static OpenXWD o = [] {
+        OpenXWD x;
+        x.d = Model_Lookup(ModelClass_PowerTrainXWD, "PTX");
+        tInfos *inf = InfoNew();
+        InfoSetStr(inf, "PowerTrain.PTXWD.Kind", "PTX 1");
+        if (x.d != nullptr)
+            x.inst = reinterpret_cast<tPowerTrainXWD_NewFunc>(x.d->Std.New)(inf, &x.cfg, "PowerTrain.PTXWD.Kind");
+        return x;
+    }();
+    return o;
+}
+
+void BM_OpenXWDAdapterCalc(benchmark::State &state)
+{
+    if (!ready() || openXWD().inst == nullptr) {
+        state.SkipWithError("set-up failed");
+        return;
+    }
+    auto calc = reinterpret_cast<tPowerTrainXWD_CalcFunc>(openXWD().d->Std.Calc);
+    static tPowerTrainXWD_IF IF{};
+    long allocs = benchAllocations.load(), n = 0;
+    for (auto _ : state) {
+        IF.Gas = (double)(n++ % 100) * 0.01;
+        calc(openXWD().inst, &IF, 0.001);
+        benchmark::ClobberMemory();
+    }
+    if (IF.WheelOut[0].Trq_Drive != 2 * IF.Gas)
+        state.SkipWithError("the FMU did not compute");
+    state.counters["allocs/call"] =
+        benchmark::Counter((double)(benchAllocations.load() - allocs) / (double)state.iterations());
+}
+BENCHMARK(BM_OpenXWDAdapterCalc)->Iterations(200000);
+
+void BM_OpenXWDSlaveCalc(benchmark::State &state)
+{
+    if (!ready() || openXWD().inst == nullptr) {
+        state.SkipWithError("set-up failed");
+        return;
+    }
+    static tPowerTrainXWD_IF IF{};
+    for (auto _ : state) {
+        FMUSlave_Calc(static_cast<tFMUSlave *>(openXWD().inst), &IF, 0.001);
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_OpenXWDSlaveCalc)->Iterations(200000);
 
 // The bridge linked to a silent platform on the loopback, in the simulation.
 bool adasReady(double receiveInterval)

@@ -16,12 +16,14 @@ void PTEngine_Register_FMU(void);
 void PTEngineCU_Register_FMU(void);
 void PTGearBox_Register_FMU(void);
 void PTDriveLine_Register_FMU(void);
+void PTDriveLineXWD_Register_FMU(void);
 void PTGenCoupling_Register_FMU(void);
 void PTMotor_Register_FMU(void);
 void PTMotorCU_Register_FMU(void);
 void PTPowerSupply_Register_FMU(void);
 void PTTransmCU_Register_FMU(void);
 void PowerTrain_Register_FMU(void);
+void PowerTrainXWD_Register_FMU(void);
 
 #ifdef __cplusplus
 }

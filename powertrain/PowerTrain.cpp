@@ -213,12 +213,14 @@ void PowerTrain_Init(void)
     PTEngineCU_Register_FMU();
     PTGearBox_Register_FMU();
     PTDriveLine_Register_FMU();
+    PTDriveLineXWD_Register_FMU();
     PTGenCoupling_Register_FMU();
     PTMotor_Register_FMU();
     PTMotorCU_Register_FMU();
     PTPowerSupply_Register_FMU();
     PTTransmCU_Register_FMU();
     PowerTrain_Register_FMU();
+    PowerTrainXWD_Register_FMU();
 }
 
 int PowerTrain_DeclQuants(void)

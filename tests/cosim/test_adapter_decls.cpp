@@ -14,6 +14,7 @@
 #include "DriveLineGen.h"
 #include "ParamGet.h"
 #include "PowerTrain.h"
+#include "PowerTrainXWD.h"
 #include "Steering.h"
 #include "SuspExtFrcs.h"
 #include "TireShell.h"
@@ -93,7 +94,7 @@ protected:
 
 TEST_F(AdapterDecls, EveryClassDeclaresItsTable)
 {
-    ASSERT_EQ(tables.size(), 28u);
+    ASSERT_EQ(tables.size(), 30u);
     for (const auto &[name, want] : tables) {
         SCOPED_TRACE(name);
         const int c = Model_LookupClass(name.c_str());
@@ -181,6 +182,8 @@ TEST_F(AdapterDecls, BindingsLieInsideTheRecordWithoutOverlap)
         {"PTGenCoupling", sizeof(tPTGenCoupling_IF)},
         {"PTBattery", sizeof(tPTBattery_IF)},
         {"PTBatteryCU", sizeof(tPTBatteryCU_IF)},
+        {"PTDriveLineXWD", sizeof(tPTDriveLineXWD_IF)},
+        {"PowerTrainXWD", sizeof(tPowerTrainXWD_IF)},
         {"PTEngine", sizeof(tPTEngine_IF)},
         {"PTClutch", sizeof(tPTClutch_IF)},
         {"PTGearBox", sizeof(tPTGearBox_IF)},

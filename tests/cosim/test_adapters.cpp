@@ -16,6 +16,7 @@
 #include "LinMap.h"
 #include "ParamGet.h"
 #include "PowerTrain.h"
+#include "XWDPriv.h"
 #include "Steering.h"
 #include "SuspExtFrcs.h"
 #include "Battery.h"
@@ -359,6 +360,107 @@ TEST_F(Adapters, PowerTrainShowsTheTargetOperationStateOutsideTheSimulation)
         EXPECT_EQ(IF.OperationState, state == SCState_Simulate ? 0 : 4) << SimCore_State_Str(state);
     }
     slot<tDelete>(d, 2)(pt);
+}
+
+/* ---- the open multi-axle powertrain's models ------------------------------------------------- */
+
+// The driveline FMU sees the wheel count the kind set and the ratio of its wiring file, as copies
+// the later record does not reach; its parameters lie under "PowerTrain.DLXWD", it steps with the
+// powertrain's sub-step and the fifth wheel is none of its business.
+TEST_F(Adapters, OpenDriveLineSeesTheKindsWheelCountAsACopy)
+{
+    powerTrain.dtPT = 0.00025;
+    const tModelDescr *d = kind(ModelClass_PTDriveLineXWD, "DLX",
+                                gain("CfgIF.nWheels", "WheelOut.RR.Trq_Drive") + "PowerTrain.DL.iDiff_mean = 4.1\n"
+                                "IFOut.iDiff_mean.Link = IFVar\nIFOut.iDiff_mean.Rel = CfgIF.iDiff_mean\n"
+                                "IFOut.DriveOut.rotv_in.Link = FMUVar\nIFOut.DriveOut.rotv_in.Rel = h\n"
+                                "IFOut.WheelOut.FL.Trq_Drive.Link = IFVar\nIFOut.WheelOut.FL.Trq_Drive.Rel = "
+                                "WheelIn.RR.rotv\n");
+    ASSERT_NE(d, nullptr) << sessionLog();
+    set("PowerTrain.DLXWD.Kind", "DLX 1");   // the form the OpenXWD kind asks for
+    set("PowerTrain.DLXWD.k", "3");
+    tPTDriveLineXWD_CfgIF cfg{};
+    cfg.nWheels = 6;
+    void *dl = slot<tPTDriveLineXWD_NewFunc>(d, 0)(inf, &cfg, "PowerTrain.DLXWD.Kind");
+    ASSERT_NE(dl, nullptr) << sessionLog();
+    EXPECT_EQ(cfg.nWheels, 6);
+    EXPECT_DOUBLE_EQ(cfg.iDiff_mean, 4.1);
+    cfg.nWheels = 1;
+    cfg.iDiff_mean = 9;
+    tPTDriveLineXWD_IF IF{};
+    IF.WheelIn[3].rotv = 12;
+    IF.WheelOut[4].Trq_Drive = 7;
+    ASSERT_EQ(slot<tPTDriveLineXWD_CalcFunc>(d, 1)(dl, &IF, 0.00025), 0) << sessionLog();
+    EXPECT_DOUBLE_EQ(IF.WheelOut[3].Trq_Drive, 3 * 6);
+    EXPECT_DOUBLE_EQ(IF.iDiff_mean, 4.1);
+    EXPECT_DOUBLE_EQ(IF.DriveOut.rotv_in, 0.00025);
+    EXPECT_DOUBLE_EQ(IF.WheelOut[0].Trq_Drive, 12);
+    EXPECT_EQ(IF.WheelOut[4].Trq_Drive, 7);
+    slot<tDelete>(d, 2)(dl);
+}
+
+// The whole-powertrain FMU: the reader fills the record from the wiring file (all five motors
+// with their maps, though the FMU sees four); the target gear goes in and the gear comes back as
+// whole numbers, per-motor and per-gearbox names bind their own elements; a kind text the reader
+// refuses and a kind naming no FMU fail New with their messages.
+TEST_F(Adapters, OpenPowerTrainTakesItsConfigurationFromTheWiring)
+{
+    std::string keys = gain("GearBoxIn.GearNoTrg", "GearBoxOut.GearNo") +
+                       "IFOut.EngineOut.rotv.Link = IFVar\nIFOut.EngineOut.rotv.Rel = CfgIF.Engine.rotv_idle\n"
+                       "IFOut.MotorOut.m3.Trq.Link = IFVar\nIFOut.MotorOut.m3.Trq.Rel = CfgIF.Motor.m3.Ratio\n"
+                       "IFOut.GearBoxM_Out.GB_m2.i.Link = IFVar\nIFOut.GearBoxM_Out.GB_m2.i.Rel = "
+                       "GearBoxM_In.GB_m2.i_trg\n"
+                       "IFOut.MotorOut.m1.PwrElec.Link = IFVar\nIFOut.MotorOut.m1.PwrElec.Rel = MotorIn.m1.Load\n"
+                       "PowerTrain.PTKind = Generic\nPowerTrain.Engine.rotv_idle = 800\n"
+                       "PowerTrain.Engine.TrqFull:\n\t0 100\n\t6000 200\nPowerTrain.Engine.TrqDrag:\n\t0 0\n\t6000 -30\n"
+                       "PowerTrain.ISG.Mot.TrqMap:\n\t0 50\n\t6000 50\nPowerTrain.ISG.Gen.TrqMap:\n\t0 50\n\t6000 50\n"
+                       "PowerTrain.ISG.VoltageLevel = LV\nPowerTrain.Clutch.ClKind = Closed\n"
+                       "PowerTrain.GearBox.GBKind = NoGearBox\nPowerTrain.DL.DriveSourcePos = Front\n"
+                       "PowerTrain.nMotor = 5\n";
+    for (int i = 0; i < 5; i++) {
+        const std::string m = i == 0 ? "PowerTrain.Motor." : "PowerTrain.Motor" + std::to_string(i) + ".";
+        keys += m + "VoltageLevel = HV1\n" + m + "Ratio = " + std::to_string(i + 1.5) + "\n";
+        keys += m + "Mot.TrqMap:\n\t0 " + std::to_string(100 * (i + 1)) + "\n\t9000 10\n";
+        keys += m + "Gen.TrqMap:\n\t0 80\n\t9000 10\n";
+    }
+    const tModelDescr *d = kind(ModelClass_PowerTrainXWD, "PTX", keys);
+    ASSERT_NE(d, nullptr) << sessionLog();
+    set("PowerTrain.PTXWD.Kind", "PTX 1");
+    set("PowerTrain.PTXWD.k", "1");
+    tPowerTrainXWD_CfgIF cfg{};
+    cfg.nWheels = 4;
+    void *pt = slot<tPowerTrainXWD_NewFunc>(d, 0)(inf, &cfg, "PowerTrain.PTXWD.Kind");
+    ASSERT_NE(pt, nullptr) << sessionLog();
+    EXPECT_NEAR(cfg.Engine.rotv_idle, 800 * kRpm, 1e-6);
+    EXPECT_EQ(cfg.nMotor, 5);
+    ASSERT_NE(cfg.Motor[4].Mot.TrqMap, nullptr);
+    EXPECT_NEAR(LMEval(cfg.Motor[4].Mot.TrqMap, 0), 500, 1e-3);
+    EXPECT_DOUBLE_EQ(cfg.Motor[4].Ratio, 5.5);
+    EXPECT_EQ(pt::xwd::instance.Maps[pt::xwd::Map_Motor0 + 2 * 4], cfg.Motor[4].Mot.TrqMap);   // the kind's to free
+    tPowerTrainXWD_IF IF{};
+    IF.GearBoxIn.GearNoTrg = 3;
+    IF.GearBoxM_In[2].i_trg = 2.75;
+    IF.MotorIn[1].Load = 0.4;
+    IF.MotorOut[4].Trq = 11;
+    ASSERT_EQ(slot<tPowerTrainXWD_CalcFunc>(d, 1)(pt, &IF, 0.001), 0) << sessionLog();
+    EXPECT_EQ(IF.GearBoxOut.GearNo, 3);
+    EXPECT_NEAR(IF.EngineOut.rotv, 83.776, 5e-4);
+    EXPECT_DOUBLE_EQ(IF.MotorOut[3].Trq, 4.5);
+    EXPECT_DOUBLE_EQ(IF.GearBoxM_Out[2].i, 2.75);
+    EXPECT_DOUBLE_EQ(IF.MotorOut[1].PwrElec, 0.4);
+    EXPECT_EQ(IF.MotorOut[4].Trq, 11);
+    slot<tDelete>(d, 2)(pt);
+
+    const tModelDescr *bad = kind(ModelClass_PowerTrainXWD, "PTXBad", gain("Gas") + "PowerTrain.PTKind = Diesel\n");
+    set("PowerTrain.PTXWD.Kind", "PTXBad 1");
+    tPowerTrainXWD_CfgIF badCfg{};
+    EXPECT_EQ(slot<tPowerTrainXWD_NewFunc>(bad, 0)(inf, &badCfg, "PowerTrain.PTXWD.Kind"), nullptr);
+    EXPECT_TRUE(logHas("PowerTrainXWD PTXBad: PowerTrain.PTKind = Diesel is not a valid Powertrain kind"))
+        << sessionLog();
+    set("PowerTrain.PTXWD.Kind", "Ghost 1");
+    EXPECT_EQ(slot<tPowerTrainXWD_NewFunc>(d, 0)(inf, &badCfg, "PowerTrain.PTXWD.Kind"), nullptr);
+    EXPECT_TRUE(logHas("Internal error, FMU lookup failed: PowerTrain.PTXWD::Ghost")) << sessionLog();
+    pt::xwd::deleteMaps(pt::xwd::instance);
 }
 
 /* ---- chassis --------------------------------------------------------------------------------- */

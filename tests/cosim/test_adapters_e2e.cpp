@@ -1,10 +1,12 @@
 // FMU adapters through the program: an engine FMU drives the Compact away with its torque and
-// shows the wiring file's configuration; linear tire FMUs carry the example's first car; a
+// shows the wiring file's configuration; an FMU as the open multi-axle powertrain's whole model
+// drives it in the model's sub-steps; linear tire FMUs carry the example's first car; a
 // component FMU with a fixed step under a flexible drive shaft and a tire file of another version
 // fail the start with their messages.
 #include "cosim_test_util.h"
 
 #include <cmath>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -109,6 +111,101 @@ TEST_F(EngineFmuRun, TheCarAcceleratesWithTheFmusTorque)
     EXPECT_NEAR(col("PT.Engine.rotv")[b], v[b] / r * i1, 0.05 * v[b] / r * i1);
     EXPECT_NEAR(accel, meanTrq * i1 / r / mEff, 0.15 * meanTrq * i1 / r / mEff);
     EXPECT_EQ(col("PT.GearBox.GearNo").back(), 1);
+}
+
+// An empty link for each output of the class (from the adapters' tables) that the keys leave alone.
+std::string emptyLinks(const std::string &cls, const std::string &keys)
+{
+    std::istringstream in(apptest::slurpFile(fs::path(VQ_TEST_DATA_DIR) / "cosim/adapter_decls.txt"));
+    std::string links, line;
+    bool inClass = false;
+    while (std::getline(in, line)) {
+        if (line.rfind("class ", 0) == 0)
+            inClass = line == "class " + cls;
+        else if (inClass && line.rfind("out ", 0) == 0) {
+            const std::string name = line.substr(4, line.find(' ', 4) - 4);
+            if (keys.find("IFOut." + name + ".Link") == std::string::npos)
+                links += "IFOut." + name + ".Link =\n";
+        }
+    }
+    return keys + links;
+}
+
+// The gain FMU as the whole model of the open multi-axle powertrain (two sub-steps a cycle): its
+// wiring file holds the model's configuration, it reports its engine on at idle speed (so the
+// control reaches drive), and its torque k times the maneuver's number drives both front wheels;
+// the quantities UserOut_00 to UserOut_02 show the parameter "CfgIF.Engine.rotv_idle", the FMU's
+// step count and its step size.
+class OpenXWDFmuRun : public testing::Test {
+protected:
+    static apptest::ProgramRun run;
+    static constexpr const char *kQuants[] = {"Time",       "DM.ManNo",   "Vhcl.v",     "PT.WFL.Trq_Drive",
+                                              "PT.WFR.Trq_Drive", "PT.WRL.Trq_Drive", "UserOut_00", "UserOut_01",
+                                              "UserOut_02"};
+    static void SetUpTestSuite()
+    {
+        fs::path p = project("DStore.OutQuants = Time DM.ManNo Vhcl.v PT.W*.Trq_Drive UserOut_*\n");
+        std::string wiring =
+            apptest::slurpFile(fs::path(VQ_TEST_DATA_DIR) / "xwd/DVAKeys") + "PowerTrain.Engine.rotv_idle = 900\n";
+        wiring += "FMUIn.u.Link = DDict\nFMUIn.u.Rel = DM.ManNo\nFMUIn.b.Link = Value\nFMUIn.b.Rel = 0\n"
+                  "IFOut.EngineOut.EngineOn.Link = Value\nIFOut.EngineOut.EngineOn.Rel = 1\n"
+                  "IFOut.EngineOut.rotv.Link = IFVar\nIFOut.EngineOut.rotv.Rel = CfgIF.Engine.rotv_idle\n";
+        for (const char *w : {"FL", "FR"})
+            wiring += std::string("IFOut.WheelOut.") + w + ".Trq_Drive.Link = FMUVar\nIFOut.WheelOut." + w +
+                      ".Trq_Drive.Rel = y\n";
+        wiring += "DDict.Links:\n\tUserOut_00\n\tUserOut_01\n\tUserOut_02\n"
+                  "DDict.UserOut_00.Link = IFVar\nDDict.UserOut_00.Rel = CfgIF.Engine.rotv_idle\n"
+                  "DDict.UserOut_01.Link = FMUVar\nDDict.UserOut_01.Rel = steps\n"
+                  "DDict.UserOut_02.Link = FMUVar\nDDict.UserOut_02.Rel = h\n";
+        installFmu(p, "PTXFMU", "gain2", plugInfo("PowerTrainXWD", "PTXFMU", emptyLinks("PowerTrainXWD", wiring)));
+        std::istringstream in(apptest::slurpFile(p / "Data/Vehicle/Compact"));
+        std::string car, line;
+        bool skip = false;
+        while (std::getline(in, line)) {
+            if (line.empty() || line[0] != '\t')
+                skip = line.rfind("PowerTrain.", 0) == 0;
+            if (!skip)
+                car += line + "\n";
+        }
+        apptest::writeFile(p / "Data/Vehicle/XWDCar", car + "PowerTrain.Kind = OpenXWD\nPowerTrain.OSRate = 2\n"
+                                                          "PowerTrain.PTXWD.Kind = PTXFMU 1\nPowerTrain.PTXWD.k = 150\n");
+        apptest::addTestRun(p, "Push",
+                            "Vehicle = XWDCar\nDrivMan.Init.Velocity = 0\nDrivMan.nDMan = 2\n"
+                            "DrivMan.0.TimeLimit = 0.5\nDrivMan.0.LatDyn = Step 0\nDrivMan.0.LongDyn = Manual\n"
+                            "DrivMan.1.TimeLimit = 1.5\nDrivMan.1.LatDyn = Step 0\nDrivMan.1.LongDyn = Manual\n");
+        run.run(p, "Push", 60000, kQuants);
+    }
+    const std::vector<double> &col(const char *q) { return run.columns[q]; }
+};
+apptest::ProgramRun OpenXWDFmuRun::run;
+
+// 150 Nm on each front wheel accelerate the car as 300 Nm / r over its mass and the wheels'
+// inertias (less the rolling resistance); the rear wheels get nothing, and the FMU steps twice a
+// cycle with half the cycle.
+TEST_F(OpenXWDFmuRun, TheFmuDrivesTheFrontWheelsInSubSteps)
+{
+    ASSERT_TRUE(run.ok(kQuants, 150));
+    const auto &t = col("Time"), &v = col("Vhcl.v"), &man = col("DM.ManNo"), &fl = col("PT.WFL.Trq_Drive");
+    size_t push = 0;
+    while (push < t.size() && man[push] < 1)
+        push++;
+    ASSERT_LT(push + 110, t.size());
+    for (size_t i = 1; i < t.size(); i++) {
+        SCOPED_TRACE(t[i]);
+        ASSERT_NEAR(col("UserOut_00")[i], 900 * kRpm, 1e-4);
+        ASSERT_NEAR(col("UserOut_02")[i], 0.0005, 1e-9);
+        const double cycles = (t[i] - t[i - 1]) / 0.001;
+        ASSERT_NEAR(col("UserOut_01")[i] - col("UserOut_01")[i - 1], 2 * cycles, 0.5);
+        ASSERT_EQ(col("PT.WFR.Trq_Drive")[i], fl[i]);
+        ASSERT_EQ(col("PT.WRL.Trq_Drive")[i], 0);
+    }
+    EXPECT_LT(std::fabs(v[push - 1]), 0.01);
+    EXPECT_EQ(fl[push - 1], 0);
+    EXPECT_NEAR(fl[push + 20], 150, 1e-3);
+    const double r = 0.3, m = 1160, I = 1;
+    const size_t a = push + 20, b = t.size() - 1;
+    const double accel = (v[b] - v[a]) / (t[b] - t[a]);
+    EXPECT_NEAR(accel, 2 * 150 / r / (m + 4 * I / (r * r)), 0.15);
 }
 
 // Linear tire FMUs on the example's first car, which has no powertrain: it rolls on at its start
