@@ -141,8 +141,12 @@ typedef struct tVehicle {
     int    Source;             // vehicle source of the current run: 1 built-in car, 2 external model
     int    SourceCfg;          // the source the vehicle file names
     int    PrepState;          // the core's preparation state, cleared at every start
-    int    MC_SteerAssist;     // model checks: 0 steering held, 1 power assist off, 2 assist on
-    int    MC_SteerRackLock;   // model checks: the rack keeps its place
+    // The suspension-parameter rig: SPMMActive 1 while its tests run (tire kinds that evaluate the
+    // road themselves then see a level road); SPMMPASMode 0 rig off (steering held), 1 power
+    // assistance off, 2 on; SPMMRackLocked 1 holds the steering rack.
+    int    SPMMActive;
+    int    SPMMPASMode;
+    int    SPMMRackLocked;
     // The engine's full-load and drag torque at its present speed, Nm (0 without a running engine):
     // what a driver needs to know of the engine to find the gas that holds a speed.
     double Engine_TrqFull, Engine_TrqDrag;

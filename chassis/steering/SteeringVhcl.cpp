@@ -25,12 +25,12 @@ bool modelCheckRun()
 
 int modelCheckAssist()
 {
-    return Vehicle.MC_SteerAssist;
+    return Vehicle.SPMMPASMode;
 }
 
 bool modelCheckRackLock()
 {
-    return Vehicle.MC_SteerRackLock != 0;
+    return Vehicle.SPMMRackLocked != 0;
 }
 
 double vehicleSpeed()

@@ -152,8 +152,8 @@ TEST_F(SteerKinds, GenTorqueAmplifiesTheDriverAndHonoursTheRackLock)
 {
     ASSERT_EQ(create(kGenTorque), 0);
     AppStartInfo.ModelCheckMode = 1;
-    Vehicle.MC_SteerAssist = 2;
-    Vehicle.MC_SteerRackLock = 1;
+    Vehicle.SPMMPASMode = 2;
+    Vehicle.SPMMRackLocked = 1;
     torqueInput(5);
     Steering_Calc(0.001);
     EXPECT_NEAR(Steering.L.qpp, 20 * 3 * 5 / kMass, 1e-9);
@@ -161,7 +161,7 @@ TEST_F(SteerKinds, GenTorqueAmplifiesTheDriverAndHonoursTheRackLock)
     EXPECT_EQ(Steering.L.q, 0);
     EXPECT_EQ(Steering.L.qp, 0);
 
-    Vehicle.MC_SteerRackLock = 0;
+    Vehicle.SPMMRackLocked = 0;
     Steering_Calc(0.001);
     const double a = 20 * 3 * 5 / kMass;
     EXPECT_NEAR(Steering.L.qp, a * 0.001, 1e-12);
@@ -219,7 +219,7 @@ TEST_F(SteerKinds, GenTorqueHeldInAModelCheck)
 {
     ASSERT_EQ(create(kGenTorque), 0);
     AppStartInfo.ModelCheckMode = 1;
-    Vehicle.MC_SteerAssist = 0;
+    Vehicle.SPMMPASMode = 0;
     angleInput(0.4, 3, 5);
     Steering_Calc(0);
     EXPECT_NEAR(Steering.L.q, 0.02, 1e-12);

@@ -35,8 +35,8 @@ protected:
     void lockRack()
     {
         AppStartInfo.ModelCheckMode = 1;
-        Vehicle.MC_SteerAssist = 2;
-        Vehicle.MC_SteerRackLock = 1;
+        Vehicle.SPMMPASMode = 2;
+        Vehicle.SPMMRackLocked = 1;
     }
 };
 
@@ -318,7 +318,7 @@ TEST_F(PfefferTest, AssistOffInAModelCheckKeepsTheMotorRunning)
     EXPECT_TRUE(logged("Steering 'Pfeffer': for extensive model OSRate=25 is minimum"));
     EXPECT_EQ(inst().OSRate, 25);
     AppStartInfo.ModelCheckMode = 1;
-    Vehicle.MC_SteerAssist = 1;
+    Vehicle.SPMMPASMode = 1;
     torqueInput(4);
     run(0.05);
     EXPECT_EQ(Steering.AssistTrqCol, 0);
@@ -375,7 +375,7 @@ TEST_F(PfefferTest, HeldInAModelCheck)
 {
     ASSERT_EQ(create(kBase), 0);
     AppStartInfo.ModelCheckMode = 1;
-    Vehicle.MC_SteerAssist = 0;
+    Vehicle.SPMMPASMode = 0;
     angleInput(0.6);
     EXPECT_EQ(Steering_Calc(0), 0);
     EXPECT_NEAR(Steering.L.q, 0.01, 1e-12);
