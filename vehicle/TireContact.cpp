@@ -115,7 +115,10 @@ void Tire_Calc_CP(tTireHead *head, tTireIF *IF, double dt)
     IF->Rim_turnv = dot(n, w0);
     IF->vBelt = IF->Rim_rotv * head->KinRollRadius;
 
-    const double cy = std::fmax(-1.0, std::fmin(1.0, dot(yC, yW)));
+    // Clamped as fmax(-1, fmin(1, .)) clamps (a NaN gives 1), without the two library calls.
+    const double cyRaw = dot(yC, yW);
+    const double cyHi = cyRaw < 1.0 ? cyRaw : 1.0;
+    const double cy = cyHi > -1.0 ? cyHi : -1.0;
     IF->InclinAngle = vq::num::fastAcos(cy);
     if (dot(yC, n) < 0)
         IF->InclinAngle = -IF->InclinAngle;

@@ -11,8 +11,9 @@ using namespace roadeval;
 
 namespace {
 
-// Value and first two derivatives of a profile at s, searching from the piece used last.
-bool profileAt(const tRoadList &list, int *hint, double s, double out[3])
+// Value of a profile at s and its first nDeriv (0 to 2) derivatives, searching from the piece used
+// last; the derivatives not asked for stay as they are.
+bool profileAt(const tRoadList &list, int *hint, double s, int nDeriv, double out[3])
 {
     int idx = roadlib::listHintHolds(&list, *hint, s) ? *hint : roadGetListId(&list, *hint, nullptr, s);
     if (idx < 0)
@@ -22,8 +23,10 @@ bool profileAt(const tRoadList &list, int *hint, double s, double out[3])
     const double *a = node->a;
     double d = s - node->h.s;
     out[0] = ((a[3] * d + a[2]) * d + a[1]) * d + a[0];
-    out[1] = (3.0 * a[3] * d + 2.0 * a[2]) * d + a[1];
-    out[2] = 6.0 * a[3] * d + 2.0 * a[2];
+    if (nDeriv > 0)
+        out[1] = (3.0 * a[3] * d + 2.0 * a[2]) * d + a[1];
+    if (nDeriv > 1)
+        out[2] = 6.0 * a[3] * d + 2.0 * a[2];
     return true;
 }
 
@@ -46,6 +49,7 @@ int calcLinkZ(tRoadEval *h, const tLink *link)
 
     const bool curv = (h->outMask & ROAD_EVAL_CURVEZ) != 0;
     const bool deriv = h->derivs || curv;
+    const int nDeriv = curv ? 2 : deriv ? 1 : 0;
     double E[3] = {link->refLine ? link->refLine->start[2] : 0.0, 0.0, 0.0};
     double S[3] = {0.0, 0.0, 0.0}, C[3] = {0.0, 0.0, 0.0};
     double *profiles[3] = {E, S, C};
@@ -54,12 +58,8 @@ int calcLinkZ(tRoadEval *h, const tLink *link)
         const tRoadList &list = link->zp[k].nodes;
         if (list.count == 0 || (h->bumpMask & off[k]))
             continue;
-        if (!profileAt(list, &h->zpIdx[k], h->s, profiles[k]))
+        if (!profileAt(list, &h->zpIdx[k], h->s, nDeriv, profiles[k]))
             return -1;
-        if (!deriv)
-            profiles[k][1] = 0.0;
-        if (!curv)
-            profiles[k][2] = 0.0;
     }
     h->xyz[2] = E[0] + S[0] * g + C[0] * g * g;
     if (deriv) {
