@@ -203,6 +203,44 @@ void relFixed(const FrameDef &d, Relative &rel)
     rel.nOwn = 0;
 }
 
+// A wheel carrier: kinChild with the carrier's one coordinate, its joint record read in place.
+// Every sum is formed as kinChild forms it, so both give the same bits.
+void kinCarrier(const Model &m, const FrameDef &d, const FrameState &p, FrameState &f)
+{
+    const CarrierIn &c = d.carrier;
+    const double s[3] = {c.design[0] + c.disp[0], c.design[1] + c.disp[1], c.design[2] + c.disp[2]};
+    double *r = f.r;
+    mulMV(p.R, s, r);
+    mulMM(p.R, c.R, f.R);
+    f.nOwn = 1;
+    f.coord0 = d.coord0;
+    f.parent = d.parent;
+    mulMV(p.R, c.trnDir, f.Vo[0]);
+    mulMV(p.R, c.rotDir, f.W[0]);
+    const double qp = qpOf(m, d.coord0);
+    double vrel[3], wrel[3];
+    for (int k = 0; k < 3; k++) {
+        vrel[k] = 0.0 + f.Vo[0][k] * qp;
+        wrel[k] = 0.0 + f.W[0][k] * qp;
+    }
+    static constexpr double zero[3] = {0, 0, 0};
+    double wxr[3], wxwxr[3], wxvrel[3], wxwrel[3], alxr[3], Rbt[3], Rbr[3];
+    cross(p.w, r, wxr);
+    cross(p.w, wxr, wxwxr);
+    cross(p.w, vrel, wxvrel);
+    cross(p.w, wrel, wxwrel);
+    cross(p.alo, r, alxr);
+    mulMV(p.R, c.trnAcc != nullptr ? c.trnAcc : zero, Rbt);
+    mulMV(p.R, c.rotAcc != nullptr ? c.rotAcc : zero, Rbr);
+    for (int k = 0; k < 3; k++) {
+        f.o[k] = p.o[k] + r[k];
+        f.v[k] = p.v[k] + wxr[k] + vrel[k];
+        f.w[k] = p.w[k] + wrel[k];
+        f.ao[k] = p.ao[k] + alxr[k] + wxwxr[k] + 2 * wxvrel[k] + Rbt[k];
+        f.alo[k] = p.alo[k] + wxwrel[k] + Rbr[k];
+    }
+}
+
 void kinChild(const Model &m, const FrameDef &d, const FrameState &p, FrameState &f)
 {
     Relative rel;
@@ -330,8 +368,24 @@ void ownBodies(const Model &m, const State &s, Composite comp[], Wrench net[])
             continue;
         }
         cp.M = o.M;
-        mulMV(fs.R, o.S, cp.S);
         rotateInertia(fs.R, o.J, cp.J);
+        if (o.S[0] == 0 && o.S[1] == 0 && o.S[2] == 0 && o.WS[0] == 0 && o.WS[1] == 0 && o.WS[2] == 0) {
+            // Every mass at the frame's origin (a wheel carrier): no first moments and no terms of them.
+            cp.S[0] = cp.S[1] = cp.S[2] = 0;
+            w.F[0] = w.F[1] = 0;
+            w.F[2] = o.W;
+            w.T[0] = w.T[1] = w.T[2] = 0;
+            double Jal[3], Jw[3], wxJw[3];
+            for (int k = 0; k < 3; k++)
+                w.F[k] -= cp.M * fs.ao[k];
+            mulMV(cp.J, fs.alo, Jal);
+            mulMV(cp.J, fs.w, Jw);
+            cross(fs.w, Jw, wxJw);
+            for (int k = 0; k < 3; k++)
+                w.T[k] -= Jal[k] + wxJw[k];
+            continue;
+        }
+        mulMV(fs.R, o.S, cp.S);
         // Weights: the sum along Fr0 z at the origin and its moment.
         double ws0[3];
         mulMV(fs.R, o.WS, ws0);
@@ -395,9 +449,14 @@ void applyLoads(const Model &m, const State &s, Wrench net[], double gen[])
 // The generalised mass between the motion (fr, tr) and a frame's own motion js. The free root's
 // partial motions are unit translations and rotations alone: its translation columns are the force
 // itself, without the products with ones and zeros.
-inline double withOwnMotion(const FrameState &f, int js, const double fr[3], const double tr[3])
+inline bool isFreeRoot(const FrameState &f)
 {
-    if (f.parent < 0 && f.nOwn == 6)
+    return f.parent < 0 && f.nOwn == 6;
+}
+
+inline double withOwnMotion(const FrameState &f, bool freeRoot, int js, const double fr[3], const double tr[3])
+{
+    if (freeRoot)
         return js < 3 ? fr[js] : dot(f.W[js], tr);
     return dot(f.Vo[js], fr) + dot(f.W[js], tr);
 }
@@ -408,13 +467,28 @@ inline double withOwnMotion(const FrameState &f, int js, const double fr[3], con
 void rowsOf(const Model &m, const State &s, int i, const Composite &c, const Wrench &w, const double gen[])
 {
     const FrameState &f = s.f[i];
+    const bool freeRoot = isFreeRoot(f);
     for (int jr = 0; jr < f.nOwn; jr++) {
         const int r = f.coord0 + jr;
         double fr[3], tr[3];
-        inertiaOfMotion(c, f.W[jr], f.Vo[jr], fr, tr);
+        if (freeRoot && jr < 3) {
+            // A unit translation of the free root: the force is the mass along it, the torque S x e.
+            const int a = (jr + 1) % 3, b = (jr + 2) % 3;
+            fr[0] = fr[1] = fr[2] = 0;
+            fr[jr] = c.M;
+            tr[jr] = 0;
+            tr[a] = c.S[b];
+            tr[b] = -c.S[a];
+        } else if (freeRoot) {
+            // A rotation about one of its axes: no translation of the origin.
+            cross(f.W[jr], c.S, fr);
+            mulMV(c.J, f.W[jr], tr);
+        } else {
+            inertiaOfMotion(c, f.W[jr], f.Vo[jr], fr, tr);
+        }
         double *row = &m.A[r * m.stride];
         for (int js = 0; js <= jr; js++)
-            row[f.coord0 + js] = withOwnMotion(f, js, fr, tr);
+            row[f.coord0 + js] = withOwnMotion(f, freeRoot, js, fr, tr);
         for (int cur = i; s.f[cur].parent >= 0;) {
             const FrameState &fc = s.f[cur];
             double rxf[3];
@@ -432,9 +506,10 @@ void rowsOf(const Model &m, const State &s, int i, const Composite &c, const Wre
                     cols[js] = dot(P.W[js], tr);
                 break;
             }
+            const bool parentFree = isFreeRoot(P);
             for (int js = 0; js < P.nOwn; js++) {
                 const int col = P.coord0 + js;
-                const double a = withOwnMotion(P, js, fr, tr);
+                const double a = withOwnMotion(P, parentFree, js, fr, tr);
                 if (col <= r)
                     row[col] = a;
                 else
@@ -442,15 +517,15 @@ void rowsOf(const Model &m, const State &s, int i, const Composite &c, const Wre
             }
             cur = fc.parent;
         }
-        m.B[r] = withOwnMotion(f, jr, w.F, w.T) + gen[r];
+        m.B[r] = withOwnMotion(f, freeRoot, jr, w.F, w.T) + gen[r];
     }
 }
 
 // L D L^T of the lower triangle of src, solving b in place; see mbdense::ldlt.
-template <int Stride> void ldlt(int n, const double *src, int srcStride, double *a, double *b)
+template <int Stride, int Size = 0> void ldlt(int n, const double *src, int srcStride, double *a, double *b)
 {
     double inv[Stride];
-    mbdense::ldlt<Stride>(n, src, srcStride, a, b, inv);
+    mbdense::ldlt<Stride, Size>(n, src, srcStride, a, b, inv);
 }
 
 // The wheel carrier rows at the end of A: a carrier's coordinate is the only one of its frame, its
@@ -503,9 +578,15 @@ template <int Body> void carrierSolve(int n, int p, const int bodyEnd[], const d
     if (Body > 0)
         p = Body;
     double a[MaxCoords * MaxCoords];
-    for (int i = 0; i < p; i++)
+    for (int i = 0; i < p; i++) {
+        if (Body > 0) {   // whole rows of the fixed block: one straight copy (the cells above are not read)
+            for (int j = 0; j < Body; j++)
+                a[i * MaxCoords + j] = src[i * srcStride + j];
+            continue;
+        }
         for (int j = 0; j <= i; j++)
             a[i * MaxCoords + j] = src[i * srcStride + j];
+    }
     for (int k = p; k < n; k++) {
         const double *__restrict rk = &src[k * srcStride];
         const double inv = 1.0 / rk[k], bk = b[k] * inv;
@@ -518,7 +599,10 @@ template <int Body> void carrierSolve(int n, int p, const int bodyEnd[], const d
             b[i] -= rk[i] * bk;
         }
     }
-    ldlt<MaxCoords>(p, a, MaxCoords, a, b);
+    if (Body > 0)
+        ldlt<MaxCoords, Body>(p, a, MaxCoords, a, b);
+    else
+        ldlt<MaxCoords>(p, a, MaxCoords, a, b);
     for (int k = p; k < n; k++) {
         const double *rk = &src[k * srcStride];
         const int end = Body > 0 ? Body - 1 : bodyEnd[k];
@@ -636,6 +720,8 @@ void kinematics(const Model &m, State &s)
             f.parent = d.parent;
             f.r[0] = f.r[1] = f.r[2] = 0;
             f.same = p.same >= 0 ? p.same : d.parent;
+        } else if (d.joint == Joint::Carrier) {
+            kinCarrier(m, d, s.f[d.parent], f);
         } else {
             kinChild(m, d, s.f[d.parent], f);
         }
