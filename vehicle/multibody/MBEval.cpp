@@ -296,6 +296,18 @@ struct Wrench {
 // Adds a subtree composite about its origin to its parent's composite, whose origin lies d before it.
 void shiftInto(Composite &dst, const Composite &src, const double d[3])
 {
+    if (src.S[0] == 0 && src.S[1] == 0 && src.S[2] == 0) {
+        // Its centre of mass at its origin (a wheel carrier): the terms of S drop out.
+        const double diag = src.M * dot(d, d);
+        for (int i = 0; i < 3; i++) {
+            for (int j = 0; j < 3; j++)
+                dst.J[i][j] += src.J[i][j] - src.M * d[i] * d[j];
+            dst.J[i][i] += diag;
+            dst.S[i] += src.M * d[i];
+        }
+        dst.M += src.M;
+        return;
+    }
     const double sd = dot(src.S, d), dd = dot(d, d);
     const double diag = 2 * sd + src.M * dd;
     for (int i = 0; i < 3; i++) {
