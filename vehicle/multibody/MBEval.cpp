@@ -12,6 +12,7 @@
 #include "Vec3.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -334,6 +335,18 @@ inline void inertiaOfMotion(const Composite &c, const double w[3], const double 
     }
 }
 
+// Whether every one of n numbers is zero (of either sign), in one pass without a branch per number.
+inline bool allZero(const double *v, int n)
+{
+    uint64_t bits = 0;
+    for (int i = 0; i < n; i++) {
+        uint64_t u;
+        memcpy(&u, &v[i], sizeof u);
+        bits |= u << 1;   // all but the sign: zero only for +0 and -0
+    }
+    return bits == 0;
+}
+
 // Own mass records of every frame, their weights, and the inertia and applied wrenches.
 void ownBodies(const Model &m, const State &s, Composite comp[], Wrench net[])
 {
@@ -348,8 +361,7 @@ void ownBodies(const Model &m, const State &s, Composite comp[], Wrench net[])
     for (int i = 0; i < m.nMasses; i++) {
         const MassDef &md = m.mass[i];
         const tBdy *b = md.body;
-        if (b->mass == 0 && b->weight == 0 && b->I[0][0] == 0 && b->I[1][1] == 0 && b->I[2][2] == 0 && b->I[0][1] == 0
-            && b->I[0][2] == 0 && b->I[1][2] == 0 && b->I[1][0] == 0 && b->I[2][0] == 0 && b->I[2][1] == 0)
+        if (b->mass == 0 && b->weight == 0 && allZero(&b->I[0][0], 9))
             continue;   // an empty load slot adds nothing
         Own &o = own[md.frame];
         o.M += b->mass;
