@@ -614,6 +614,23 @@ template <int Body> void carrierSolve(int n, int p, const int bodyEnd[], const d
     for (int k = p; k < n; k++) {
         const double *__restrict rk = &src[k * srcStride];
         const double inv = 1.0 / rk[k], bk = b[k] * inv;
+#ifdef VQ_MBDENSE_SSE2
+        if constexpr (Body == 6) {
+            // Two cells at a time; the one past the diagonal in a row's last pair is never read.
+            const __m128d r01 = _mm_loadu_pd(rk), r23 = _mm_loadu_pd(rk + 2), r45 = _mm_loadu_pd(rk + 4);
+            for (int i = 0; i < 6; i++) {
+                const __m128d t = _mm_set1_pd(rk[i] * inv);
+                double *ri = &a[i * MaxCoords];
+                _mm_storeu_pd(ri, _mm_sub_pd(_mm_loadu_pd(ri), _mm_mul_pd(t, r01)));
+                if (i >= 2)
+                    _mm_storeu_pd(ri + 2, _mm_sub_pd(_mm_loadu_pd(ri + 2), _mm_mul_pd(t, r23)));
+                if (i >= 4)
+                    _mm_storeu_pd(ri + 4, _mm_sub_pd(_mm_loadu_pd(ri + 4), _mm_mul_pd(t, r45)));
+                b[i] -= rk[i] * bk;
+            }
+            continue;
+        }
+#endif
         const int end = Body > 0 ? Body - 1 : bodyEnd[k];
         for (int i = 0; i <= end; i++) {
             const double t = rk[i] * inv;
