@@ -497,12 +497,11 @@ void rowsOf(const Model &m, const State &s, int i, const Composite &c, const Wre
         double fr[3], tr[3];
         if (freeRoot && jr < 3) {
             // A unit translation of the free root: the force is the mass along it, the torque S x e.
-            const int a = (jr + 1) % 3, b = (jr + 2) % 3;
             fr[0] = fr[1] = fr[2] = 0;
             fr[jr] = c.M;
-            tr[jr] = 0;
-            tr[a] = c.S[b];
-            tr[b] = -c.S[a];
+            tr[0] = jr == 0 ? 0.0 : jr == 1 ? -c.S[2] : c.S[1];
+            tr[1] = jr == 0 ? c.S[2] : jr == 1 ? 0.0 : -c.S[0];
+            tr[2] = jr == 0 ? -c.S[1] : jr == 1 ? c.S[0] : 0.0;
         } else if (freeRoot) {
             // A rotation about one of its axes: no translation of the origin.
             cross(f.W[jr], c.S, fr);
