@@ -439,11 +439,17 @@ void applyLoads(const Model &m, const State &s, Wrench net[], double gen[])
 {
     for (int i = 0; i < m.nLoads; i++) {
         const LoadDef &l = m.load[i];
-        double v[3];
-        read3(l.comp, v);
         if (l.kind == LoadKind::GenForce) {
-            gen[l.coord] += l.sign * v[0];
+            gen[l.coord] += l.sign * (l.comp[0] != nullptr ? *l.comp[0] : 0.0);
             continue;
+        }
+        double v[3];
+        if (l.vec != nullptr) {
+            v[0] = l.vec[0];
+            v[1] = l.vec[1];
+            v[2] = l.vec[2];
+        } else {
+            read3(l.comp, v);
         }
         if (v[0] == 0 && v[1] == 0 && v[2] == 0)
             continue;   // most loads of a car are idle most of the time
@@ -714,6 +720,7 @@ LoadDef forceOf(int frame, const double *point, int axes, const double *x, const
 LoadDef forceAt(int frame, const double *point, int axes, const double *vec, double sign)
 {
     LoadDef l = forceOf(frame, point, axes, vec, vec + 1, vec + 2);
+    l.vec = vec;
     l.sign = sign;
     return l;
 }
