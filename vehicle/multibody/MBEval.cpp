@@ -516,8 +516,15 @@ void rowsOf(const Model &m, const State &s, int i, const Composite &c, const Wre
             inertiaOfMotion(c, f.W[jr], f.Vo[jr], fr, tr);
         }
         double *row = &m.A[r * m.stride];
-        for (int js = 0; js <= jr; js++)
-            row[f.coord0 + js] = withOwnMotion(f, freeRoot, js, fr, tr);
+        if (freeRoot) {
+            for (int js = 0; js <= jr && js < 3; js++)
+                row[f.coord0 + js] = fr[js];
+            for (int js = 3; js <= jr; js++)
+                row[f.coord0 + js] = dot(f.W[js], tr);
+        } else {
+            for (int js = 0; js <= jr; js++)
+                row[f.coord0 + js] = withOwnMotion(f, false, js, fr, tr);
+        }
         for (int cur = i; s.f[cur].parent >= 0;) {
             const FrameState &fc = s.f[cur];
             double rxf[3];
