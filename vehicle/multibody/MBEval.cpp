@@ -502,16 +502,11 @@ void rowsOf(const Model &m, const State &s, int i, const Composite &c, const Wre
         const int r = f.coord0 + jr;
         double fr[3], tr[3];
         if (freeRoot && jr < 3) {
-            // A unit translation of the free root: the force is the mass along it, the torque S x e.
+            // A unit translation of the free root: its force is the mass along it. Its torque would
+            // only be carried to a parent, which the root has not.
             fr[0] = fr[1] = fr[2] = 0;
             fr[jr] = c.M;
-            tr[0] = jr == 0 ? 0.0 : jr == 1 ? -c.S[2] : c.S[1];
-            tr[1] = jr == 0 ? c.S[2] : jr == 1 ? 0.0 : -c.S[0];
-            tr[2] = jr == 0 ? -c.S[1] : jr == 1 ? c.S[0] : 0.0;
-        } else if (freeRoot) {
-            // A rotation about one of its axes: no translation of the origin.
-            cross(f.W[jr], c.S, fr);
-            mulMV(c.J, f.W[jr], tr);
+            tr[0] = tr[1] = tr[2] = 0;
         } else {
             inertiaOfMotion(c, f.W[jr], f.Vo[jr], fr, tr);
         }
