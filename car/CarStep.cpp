@@ -214,7 +214,10 @@ void integrate(double h, unsigned state)
 // to rounding: the accelerations are then garbage even where they are finite.
 bool bodyStepFails(char *why, size_t size)
 {
-    if (std::fabs(std::cos(car.Fr1.r_zyx[1])) < 1.5e-8) {   // cos^2 below the rounding of the pivot
+    // cos^2 below the rounding of the pivot; below 1.5 rad the cosine is above 0.07, so the cosine
+    // is taken only near the singular pitch.
+    const double pitch = car.Fr1.r_zyx[1];
+    if (std::fabs(pitch) >= 1.5 && std::fabs(std::cos(pitch)) < 1.5e-8) {
         snprintf(why, size, "the pitch angle is %.6g deg, where the body's angles are singular",
                  car.Fr1.r_zyx[1] * RadToDeg);
         return true;

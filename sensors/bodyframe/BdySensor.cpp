@@ -220,31 +220,45 @@ int BdySensor_CalcSpX(tBdySensor *s)
     if (f == nullptr)
         return 0;
     vq::bdyframe::update(f);
-    if (s->Signals & BdySensor_Global) {
-        double w[3], k[3];
-        mulMV(f->Tr2Fr0, s->pos_Fr, s->r_0);
-        cross(f->omega_0, s->r_0, w);
-        mulMV(f->AccTrf_0, s->r_0, k);
+    // The sums are formed in locals and stored at the end: the sensor's fields and the frame's are
+    // all doubles, so a store between two reads would make the frame's fields be read again.
+    const uint64_t signals = s->Signals;
+    const double p[3] = {s->pos_Fr[0], s->pos_Fr[1], s->pos_Fr[2]};
+    if (signals & BdySensor_Global) {
+        double r[3], w[3], k[3], pos[3], vel[3], acc[3];
+        mulMV(f->Tr2Fr0, p, r);
+        cross(f->omega_0, r, w);
+        mulMV(f->AccTrf_0, r, k);
         for (int i = 0; i < 3; i++) {
-            s->Pos_0[i] = f->t_0[i] + s->r_0[i];
-            s->Vel_0[i] = f->v_0[i] + w[i];
-            s->Acc_0[i] = f->a_0[i] + k[i];
-            s->Omega_0[i] = f->omega_0[i];
-            s->Alpha_0[i] = f->alpha_0[i];
+            pos[i] = f->t_0[i] + r[i];
+            vel[i] = f->v_0[i] + w[i];
+            acc[i] = f->a_0[i] + k[i];
         }
+        const double om[3] = {f->omega_0[0], f->omega_0[1], f->omega_0[2]};
+        const double al[3] = {f->alpha_0[0], f->alpha_0[1], f->alpha_0[2]};
+        memcpy(s->r_0, r, sizeof r);
+        memcpy(s->Pos_0, pos, sizeof pos);
+        memcpy(s->Vel_0, vel, sizeof vel);
+        memcpy(s->Acc_0, acc, sizeof acc);
+        memcpy(s->Omega_0, om, sizeof om);
+        memcpy(s->Alpha_0, al, sizeof al);
     }
-    if (!(s->Signals & BdySensor_Local))
+    if (!(signals & BdySensor_Local))
         return 0;
-    double w[3], k[3];
-    cross(f->omega_1, s->pos_Fr, w);
-    mulMV(f->AccTrf_1, s->pos_Fr, k);
-    const bool gravity = !(s->Signals & BdySensor_NoGravity);
+    double w[3], k[3], vel[3], acc[3];
+    cross(f->omega_1, p, w);
+    mulMV(f->AccTrf_1, p, k);
+    const bool gravity = !(signals & BdySensor_NoGravity);
     for (int i = 0; i < 3; i++) {
-        s->Vel_B[i] = f->v_1[i] + w[i];
-        s->Acc_B[i] = f->a_1[i] + k[i] - (gravity ? f->g_1[i] : 0);
-        s->Omega_B[i] = f->omega_1[i];
-        s->Alpha_B[i] = f->alpha_1[i];
+        vel[i] = f->v_1[i] + w[i];
+        acc[i] = f->a_1[i] + k[i] - (gravity ? f->g_1[i] : 0);
     }
+    const double om[3] = {f->omega_1[0], f->omega_1[1], f->omega_1[2]};
+    const double al[3] = {f->alpha_1[0], f->alpha_1[1], f->alpha_1[2]};
+    memcpy(s->Vel_B, vel, sizeof vel);
+    memcpy(s->Acc_B, acc, sizeof acc);
+    memcpy(s->Omega_B, om, sizeof om);
+    memcpy(s->Alpha_B, al, sizeof al);
     if (s->rot[0] != 0 || s->rot[1] != 0 || s->rot[2] != 0)
         for (double *v : {s->Vel_B, s->Acc_B, s->Omega_B, s->Alpha_B})
             intoSensorAxes(s->rot, v);

@@ -314,6 +314,43 @@ TEST(MBEval, SameAccelerationsWhateverTheRowOrder)
         EXPECT_NEAR(wheelsLast.w[0].C.a_0[k], dense.w[0].C.a_0[k], 1e-9 * (1 + std::fabs(dense.w[0].C.a_0[k])));
 }
 
+// The car's shape: the body and four wheel carriers alone (the mounted body's frame fixed to the
+// body, its mass kept off the origin), joint records with remaining accelerations. The carriers are
+// eliminated into the body block, which is factorised at its fixed size: the accelerations are
+// those of the whole system solved dense, and satisfy A * qpp = B.
+TEST(MBEval, CarShapedTableSolvesAsTheDenseSystem)
+{
+    Tree t;
+    FrameDef &e = t.m.frame[5];
+    e.joint = Joint::Fixed;
+    e.nTrans = 0;
+    t.m.nLoads -= 5;   // the mounted body's generalised forces, added last
+    t.m.n = 10;
+    for (int i = 0; i < 4; i++)
+        for (int k = 0; k < 3; k++) {
+            t.w[i].trnAcc[k] = 0.1 * (k + 1) - 0.05 * i;
+            t.w[i].rotAcc[k] = 0.02 * (i + 1) - 0.03 * k;
+        }
+    const std::vector<double> q(someQ.begin(), someQ.begin() + 10), qp(someQp.begin(), someQp.begin() + 10);
+    t.setState(q, qp);
+    t.step();
+    double a[MaxCoords * MaxCoords], b[MaxCoords];
+    for (int i = 0; i < 10; i++) {
+        b[i] = t.B[i];
+        for (int j = 0; j <= i; j++)
+            a[i * MaxCoords + j] = t.A[i * MaxCoords + j];
+    }
+    solveLDLt(10, a, MaxCoords, b);
+    const std::vector<double> qpp = t.get(&Coord::qpp);
+    for (int i = 0; i < 10; i++) {
+        EXPECT_NEAR(qpp[i], b[i], 1e-10 * (1 + std::fabs(b[i]))) << "row " << i;
+        double sum = 0;
+        for (int j = 0; j < 10; j++)
+            sum += t.a(i, j) * qpp[j];
+        EXPECT_NEAR(sum, t.B[i], 1e-9 * (1 + std::fabs(t.B[i]))) << "row " << i;
+    }
+}
+
 TEST(MBEval, FrameVelocitiesMatchPositionChanges)
 {
     Tree t;

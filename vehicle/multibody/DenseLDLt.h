@@ -14,9 +14,12 @@ namespace vq::mbdense {
 // rows of one column lie side by side and are updated two at a time. src may be a itself: its lower
 // triangle is only read, and each diagonal cell is read before its pivot is written there. The
 // pivots stay on the diagonal of a, their inverses in inv. Every row sums its terms in the order of
-// the columns, as one row at a time would.
-template <int Stride> void ldlt(int n, const double *src, int srcStride, double *a, double *b, double *inv)
+// the columns, as one row at a time would. Size > 0 fixes n at that size, so that the compiler
+// unrolls a small system whole (the same operations in the same order).
+template <int Stride, int Size = 0>
+void ldlt(int nIn, const double *src, int srcStride, double *a, double *b, double *inv)
 {
+    const int n = Size > 0 ? Size : nIn;
     double v[Stride], piv[Stride], y[Stride];
     for (int k = 0; k < n; k++) {
         double d = src[k * srcStride + k], yk = b[k];

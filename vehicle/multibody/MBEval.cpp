@@ -12,6 +12,7 @@
 #include "Vec3.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -203,6 +204,44 @@ void relFixed(const FrameDef &d, Relative &rel)
     rel.nOwn = 0;
 }
 
+// A wheel carrier: kinChild with the carrier's one coordinate, its joint record read in place.
+// Every sum is formed as kinChild forms it, so both give the same bits.
+void kinCarrier(const Model &m, const FrameDef &d, const FrameState &p, FrameState &f)
+{
+    const CarrierIn &c = d.carrier;
+    const double s[3] = {c.design[0] + c.disp[0], c.design[1] + c.disp[1], c.design[2] + c.disp[2]};
+    double *r = f.r;
+    mulMV(p.R, s, r);
+    mulMM(p.R, c.R, f.R);
+    f.nOwn = 1;
+    f.coord0 = d.coord0;
+    f.parent = d.parent;
+    mulMV(p.R, c.trnDir, f.Vo[0]);
+    mulMV(p.R, c.rotDir, f.W[0]);
+    const double qp = qpOf(m, d.coord0);
+    double vrel[3], wrel[3];
+    for (int k = 0; k < 3; k++) {
+        vrel[k] = 0.0 + f.Vo[0][k] * qp;
+        wrel[k] = 0.0 + f.W[0][k] * qp;
+    }
+    static constexpr double zero[3] = {0, 0, 0};
+    double wxr[3], wxwxr[3], wxvrel[3], wxwrel[3], alxr[3], Rbt[3], Rbr[3];
+    cross(p.w, r, wxr);
+    cross(p.w, wxr, wxwxr);
+    cross(p.w, vrel, wxvrel);
+    cross(p.w, wrel, wxwrel);
+    cross(p.alo, r, alxr);
+    mulMV(p.R, c.trnAcc != nullptr ? c.trnAcc : zero, Rbt);
+    mulMV(p.R, c.rotAcc != nullptr ? c.rotAcc : zero, Rbr);
+    for (int k = 0; k < 3; k++) {
+        f.o[k] = p.o[k] + r[k];
+        f.v[k] = p.v[k] + wxr[k] + vrel[k];
+        f.w[k] = p.w[k] + wrel[k];
+        f.ao[k] = p.ao[k] + alxr[k] + wxwxr[k] + 2 * wxvrel[k] + Rbt[k];
+        f.alo[k] = p.alo[k] + wxwrel[k] + Rbr[k];
+    }
+}
+
 void kinChild(const Model &m, const FrameDef &d, const FrameState &p, FrameState &f)
 {
     Relative rel;
@@ -258,6 +297,18 @@ struct Wrench {
 // Adds a subtree composite about its origin to its parent's composite, whose origin lies d before it.
 void shiftInto(Composite &dst, const Composite &src, const double d[3])
 {
+    if (src.S[0] == 0 && src.S[1] == 0 && src.S[2] == 0) {
+        // Its centre of mass at its origin (a wheel carrier): the terms of S drop out.
+        const double diag = src.M * dot(d, d);
+        for (int i = 0; i < 3; i++) {
+            for (int j = 0; j < 3; j++)
+                dst.J[i][j] += src.J[i][j] - src.M * d[i] * d[j];
+            dst.J[i][i] += diag;
+            dst.S[i] += src.M * d[i];
+        }
+        dst.M += src.M;
+        return;
+    }
     const double sd = dot(src.S, d), dd = dot(d, d);
     const double diag = 2 * sd + src.M * dd;
     for (int i = 0; i < 3; i++) {
@@ -284,6 +335,18 @@ inline void inertiaOfMotion(const Composite &c, const double w[3], const double 
     }
 }
 
+// Whether every one of n numbers is zero (of either sign), in one pass without a branch per number.
+inline bool allZero(const double *v, int n)
+{
+    uint64_t bits = 0;
+    for (int i = 0; i < n; i++) {
+        uint64_t u;
+        memcpy(&u, &v[i], sizeof u);
+        bits |= u << 1;   // all but the sign: zero only for +0 and -0
+    }
+    return bits == 0;
+}
+
 // Own mass records of every frame, their weights, and the inertia and applied wrenches.
 void ownBodies(const Model &m, const State &s, Composite comp[], Wrench net[])
 {
@@ -298,8 +361,7 @@ void ownBodies(const Model &m, const State &s, Composite comp[], Wrench net[])
     for (int i = 0; i < m.nMasses; i++) {
         const MassDef &md = m.mass[i];
         const tBdy *b = md.body;
-        if (b->mass == 0 && b->weight == 0 && b->I[0][0] == 0 && b->I[1][1] == 0 && b->I[2][2] == 0 && b->I[0][1] == 0
-            && b->I[0][2] == 0 && b->I[1][2] == 0 && b->I[1][0] == 0 && b->I[2][0] == 0 && b->I[2][1] == 0)
+        if (b->mass == 0 && b->weight == 0 && allZero(&b->I[0][0], 9))
             continue;   // an empty load slot adds nothing
         Own &o = own[md.frame];
         o.M += b->mass;
@@ -330,8 +392,24 @@ void ownBodies(const Model &m, const State &s, Composite comp[], Wrench net[])
             continue;
         }
         cp.M = o.M;
-        mulMV(fs.R, o.S, cp.S);
         rotateInertia(fs.R, o.J, cp.J);
+        if (o.S[0] == 0 && o.S[1] == 0 && o.S[2] == 0 && o.WS[0] == 0 && o.WS[1] == 0 && o.WS[2] == 0) {
+            // Every mass at the frame's origin (a wheel carrier): no first moments and no terms of them.
+            cp.S[0] = cp.S[1] = cp.S[2] = 0;
+            w.F[0] = w.F[1] = 0;
+            w.F[2] = o.W;
+            w.T[0] = w.T[1] = w.T[2] = 0;
+            double Jal[3], Jw[3], wxJw[3];
+            for (int k = 0; k < 3; k++)
+                w.F[k] -= cp.M * fs.ao[k];
+            mulMV(cp.J, fs.alo, Jal);
+            mulMV(cp.J, fs.w, Jw);
+            cross(fs.w, Jw, wxJw);
+            for (int k = 0; k < 3; k++)
+                w.T[k] -= Jal[k] + wxJw[k];
+            continue;
+        }
+        mulMV(fs.R, o.S, cp.S);
         // Weights: the sum along Fr0 z at the origin and its moment.
         double ws0[3];
         mulMV(fs.R, o.WS, ws0);
@@ -361,11 +439,17 @@ void applyLoads(const Model &m, const State &s, Wrench net[], double gen[])
 {
     for (int i = 0; i < m.nLoads; i++) {
         const LoadDef &l = m.load[i];
-        double v[3];
-        read3(l.comp, v);
         if (l.kind == LoadKind::GenForce) {
-            gen[l.coord] += l.sign * v[0];
+            gen[l.coord] += l.sign * (l.comp[0] != nullptr ? *l.comp[0] : 0.0);
             continue;
+        }
+        double v[3];
+        if (l.vec != nullptr) {
+            v[0] = l.vec[0];
+            v[1] = l.vec[1];
+            v[2] = l.vec[2];
+        } else {
+            read3(l.comp, v);
         }
         if (v[0] == 0 && v[1] == 0 && v[2] == 0)
             continue;   // most loads of a car are idle most of the time
@@ -395,9 +479,14 @@ void applyLoads(const Model &m, const State &s, Wrench net[], double gen[])
 // The generalised mass between the motion (fr, tr) and a frame's own motion js. The free root's
 // partial motions are unit translations and rotations alone: its translation columns are the force
 // itself, without the products with ones and zeros.
-inline double withOwnMotion(const FrameState &f, int js, const double fr[3], const double tr[3])
+inline bool isFreeRoot(const FrameState &f)
 {
-    if (f.parent < 0 && f.nOwn == 6)
+    return f.parent < 0 && f.nOwn == 6;
+}
+
+inline double withOwnMotion(const FrameState &f, bool freeRoot, int js, const double fr[3], const double tr[3])
+{
+    if (freeRoot)
         return js < 3 ? fr[js] : dot(f.W[js], tr);
     return dot(f.Vo[js], fr) + dot(f.W[js], tr);
 }
@@ -408,13 +497,29 @@ inline double withOwnMotion(const FrameState &f, int js, const double fr[3], con
 void rowsOf(const Model &m, const State &s, int i, const Composite &c, const Wrench &w, const double gen[])
 {
     const FrameState &f = s.f[i];
+    const bool freeRoot = isFreeRoot(f);
     for (int jr = 0; jr < f.nOwn; jr++) {
         const int r = f.coord0 + jr;
         double fr[3], tr[3];
-        inertiaOfMotion(c, f.W[jr], f.Vo[jr], fr, tr);
+        if (freeRoot && jr < 3) {
+            // A unit translation of the free root: its force is the mass along it. Its torque would
+            // only be carried to a parent, which the root has not.
+            fr[0] = fr[1] = fr[2] = 0;
+            fr[jr] = c.M;
+            tr[0] = tr[1] = tr[2] = 0;
+        } else {
+            inertiaOfMotion(c, f.W[jr], f.Vo[jr], fr, tr);
+        }
         double *row = &m.A[r * m.stride];
-        for (int js = 0; js <= jr; js++)
-            row[f.coord0 + js] = withOwnMotion(f, js, fr, tr);
+        if (freeRoot) {
+            for (int js = 0; js <= jr && js < 3; js++)
+                row[f.coord0 + js] = fr[js];
+            for (int js = 3; js <= jr; js++)
+                row[f.coord0 + js] = dot(f.W[js], tr);
+        } else {
+            for (int js = 0; js <= jr; js++)
+                row[f.coord0 + js] = withOwnMotion(f, false, js, fr, tr);
+        }
         for (int cur = i; s.f[cur].parent >= 0;) {
             const FrameState &fc = s.f[cur];
             double rxf[3];
@@ -432,9 +537,10 @@ void rowsOf(const Model &m, const State &s, int i, const Composite &c, const Wre
                     cols[js] = dot(P.W[js], tr);
                 break;
             }
+            const bool parentFree = isFreeRoot(P);
             for (int js = 0; js < P.nOwn; js++) {
                 const int col = P.coord0 + js;
-                const double a = withOwnMotion(P, js, fr, tr);
+                const double a = withOwnMotion(P, parentFree, js, fr, tr);
                 if (col <= r)
                     row[col] = a;
                 else
@@ -442,15 +548,15 @@ void rowsOf(const Model &m, const State &s, int i, const Composite &c, const Wre
             }
             cur = fc.parent;
         }
-        m.B[r] = withOwnMotion(f, jr, w.F, w.T) + gen[r];
+        m.B[r] = withOwnMotion(f, freeRoot, jr, w.F, w.T) + gen[r];
     }
 }
 
 // L D L^T of the lower triangle of src, solving b in place; see mbdense::ldlt.
-template <int Stride> void ldlt(int n, const double *src, int srcStride, double *a, double *b)
+template <int Stride, int Size = 0> void ldlt(int n, const double *src, int srcStride, double *a, double *b)
 {
     double inv[Stride];
-    mbdense::ldlt<Stride>(n, src, srcStride, a, b, inv);
+    mbdense::ldlt<Stride, Size>(n, src, srcStride, a, b, inv);
 }
 
 // The wheel carrier rows at the end of A: a carrier's coordinate is the only one of its frame, its
@@ -503,12 +609,35 @@ template <int Body> void carrierSolve(int n, int p, const int bodyEnd[], const d
     if (Body > 0)
         p = Body;
     double a[MaxCoords * MaxCoords];
-    for (int i = 0; i < p; i++)
+    for (int i = 0; i < p; i++) {
+        if (Body > 0) {   // whole rows of the fixed block: one straight copy (the cells above are not read)
+            for (int j = 0; j < Body; j++)
+                a[i * MaxCoords + j] = src[i * srcStride + j];
+            continue;
+        }
         for (int j = 0; j <= i; j++)
             a[i * MaxCoords + j] = src[i * srcStride + j];
+    }
     for (int k = p; k < n; k++) {
         const double *__restrict rk = &src[k * srcStride];
         const double inv = 1.0 / rk[k], bk = b[k] * inv;
+#ifdef VQ_MBDENSE_SSE2
+        if constexpr (Body == 6) {
+            // Two cells at a time; the one past the diagonal in a row's last pair is never read.
+            const __m128d r01 = _mm_loadu_pd(rk), r23 = _mm_loadu_pd(rk + 2), r45 = _mm_loadu_pd(rk + 4);
+            for (int i = 0; i < 6; i++) {
+                const __m128d t = _mm_set1_pd(rk[i] * inv);
+                double *ri = &a[i * MaxCoords];
+                _mm_storeu_pd(ri, _mm_sub_pd(_mm_loadu_pd(ri), _mm_mul_pd(t, r01)));
+                if (i >= 2)
+                    _mm_storeu_pd(ri + 2, _mm_sub_pd(_mm_loadu_pd(ri + 2), _mm_mul_pd(t, r23)));
+                if (i >= 4)
+                    _mm_storeu_pd(ri + 4, _mm_sub_pd(_mm_loadu_pd(ri + 4), _mm_mul_pd(t, r45)));
+                b[i] -= rk[i] * bk;
+            }
+            continue;
+        }
+#endif
         const int end = Body > 0 ? Body - 1 : bodyEnd[k];
         for (int i = 0; i <= end; i++) {
             const double t = rk[i] * inv;
@@ -518,7 +647,10 @@ template <int Body> void carrierSolve(int n, int p, const int bodyEnd[], const d
             b[i] -= rk[i] * bk;
         }
     }
-    ldlt<MaxCoords>(p, a, MaxCoords, a, b);
+    if (Body > 0)
+        ldlt<MaxCoords, Body>(p, a, MaxCoords, a, b);
+    else
+        ldlt<MaxCoords>(p, a, MaxCoords, a, b);
     for (int k = p; k < n; k++) {
         const double *rk = &src[k * srcStride];
         const int end = Body > 0 ? Body - 1 : bodyEnd[k];
@@ -590,6 +722,7 @@ LoadDef forceOf(int frame, const double *point, int axes, const double *x, const
 LoadDef forceAt(int frame, const double *point, int axes, const double *vec, double sign)
 {
     LoadDef l = forceOf(frame, point, axes, vec, vec + 1, vec + 2);
+    l.vec = vec;
     l.sign = sign;
     return l;
 }
@@ -636,6 +769,8 @@ void kinematics(const Model &m, State &s)
             f.parent = d.parent;
             f.r[0] = f.r[1] = f.r[2] = 0;
             f.same = p.same >= 0 ? p.same : d.parent;
+        } else if (d.joint == Joint::Carrier) {
+            kinCarrier(m, d, s.f[d.parent], f);
         } else {
             kinChild(m, d, s.f[d.parent], f);
         }

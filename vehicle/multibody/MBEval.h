@@ -82,6 +82,8 @@ struct LoadDef {
     const double *point = nullptr;        // Force: in frame axes from its origin; null: the origin
     int axes = Fr0;                       // frame whose axes the vector is in, or Fr0
     const double *comp[3] = {nullptr, nullptr, nullptr};
+    const double *vec = nullptr;          // the three components side by side (forceAt, torqueOn): read
+                                          // from here; null: through comp
     double sign = 1;
     int coord = 0;                        // GenForce: its row (the value is comp[0])
 };
