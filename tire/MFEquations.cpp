@@ -170,10 +170,12 @@ template <class T> inline CurveT<T> curve(T B, T E, T x, T C, T D = T{})
     return {inner, arg, sc.sin, sc.cos};
 }
 
-// The inputs of one curve, and whether the mode asks for it.
+// The inputs of one curve, and whether the mode asks for it. trig false: only the arc tangent of
+// the inner term is read (its C and D are zero), so the four-tire form skips the sine and cosine.
 template <class T> struct CurveIn {
     T B, E, x, C, D;
     bool use;
+    bool trig = true;
 };
 
 // Four curves that need nothing of one another. For one tire they run side by side in four lanes
@@ -191,9 +193,27 @@ template <class T> struct CurveIn {
         out[i] = {r.inner[i], r.arg[i], r.sin[i], r.cos[i]};
 }
 
+// Beyond this the inner term's arc tangent is pi/2 to double precision; it keeps 1 + u^2 finite.
+constexpr double kInnerMax = 1e100;
+
 [[gnu::always_inline]] inline CurveT<V4> curveIf(const CurveIn<V4> &in)
 {
-    return in.use ? curve(in.B, in.E, in.x, in.C, in.D) : CurveT<V4>{};
+    if (!in.use)
+        return CurveT<V4>{};
+    if (!in.trig) {
+        const V4 inner = mfInner(in.B, in.E, in.x);
+        return {inner, vatan(inner), V4{}, V4{}};
+    }
+    if (allOf((in.C == 1) & (in.D == 0))) {
+        // sin and cos of atan u are u / sqrt(1 + u^2) and 1 / sqrt(1 + u^2): one root and one
+        // division where the arc tangent and the sine and cosine would be formed (arg is not read
+        // of such a curve)
+        const V4 inner = mfInner(in.B, in.E, in.x);
+        const V4 u = vclamp(inner, -kInnerMax, kInnerMax);
+        const V4 r = 1 / vsqrt(1 + u * u);
+        return {inner, V4{}, u * r, r};
+    }
+    return curve(in.B, in.E, in.x, in.C, in.D);
 }
 
 [[gnu::always_inline]] inline void curves4(const CurveIn<V4> &a, const CurveIn<V4> &b, const CurveIn<V4> &c,
@@ -392,7 +412,7 @@ template <class T> void evaluate(const MFCoefT<T> &c, const MFInputT<T> &in, con
     curves4(CurveIn<T>{Bx, Ex, kx, Cx, T{}, doLong},
             CurveIn<T>{base.BHyp, base.EHyp, R0 * k.phiF, base.CHyp, T{}, turn && doLat},
             CurveIn<T>{c.RVY6, T{}, kappa, c.RVY5, T{}, combined},
-            CurveIn<T>{bc<T>(1), T{}, phi90, T{}, T{}, turn && doLat},
+            CurveIn<T>{bc<T>(1), T{}, phi90, T{}, T{}, turn && doLat, false},
             s1);
     if (doLong) {
         out.Fx0 = Dx * s1[0].sin + SVx;
@@ -433,7 +453,7 @@ template <class T> void evaluate(const MFCoefT<T> &c, const MFInputT<T> &in, con
     CurveT<T> s2[4];
     curves4(CurveIn<T>{lat.By, lat.Ey, lat.ay, lat.Cy, T{}, doLat},
             CurveIn<T>{lat0.By, lat0.Ey, lat0.ay, lat0.Cy, T{}, doLat && !flat},
-            CurveIn<T>{bc<T>(1), T{}, Bt * Ct * at, T{}, T{}, doLat},
+            CurveIn<T>{bc<T>(1), T{}, Bt * Ct * at, T{}, T{}, doLat, false},
             CurveIn<T>{T{}, T{}, T{}, T{}, T{}, false},
             s2);
     if (doLat) {
@@ -594,6 +614,10 @@ void mfPrepare(MFCoef &c)
     c.invSinCrp = 1 / nz(std::sin(0.5 * M_PI * c.QDRP1));
     c.invRollLONGVL = 1 / c.rollLONGVL;
     c.rollPressPow = std::pow(c.rollPress, c.rollAlpha);
+    c.invMuRoad = 1 / c.muRoad;
+    c.invLONGVL = 1 / c.LONGVL;
+    c.invR0 = 1 / c.R0;
+    c.invNomPres = 1 / (c.NOMPRES * 1e-5);
 }
 
 void mfCoefLanes(const MFCoef *const c[4], MFCoef4 &c4)

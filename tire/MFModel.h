@@ -66,6 +66,7 @@ template <class T> struct MFCoefT {
     T invSinCrp;          // 1 / sin(pi/2 QDRP1), the turn-slip spin moment's peak factor
     T invRollLONGVL;
     T rollPressPow;       // rollPress^rollAlpha
+    T invMuRoad, invLONGVL, invR0, invNomPres;   // 1 / muRoad, 1 / LONGVL, 1 / R0, 1 / NOMPRES in bar
 };
 using MFCoef = MFCoefT<double>;
 using MFCoef4 = MFCoefT<lanes::V4>;
