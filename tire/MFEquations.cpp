@@ -654,33 +654,20 @@ VQ_MF_MULTIVERSION void mfEvaluate(const MFCoef &c, const MFInput &in, MFLoadTer
     evaluate<double>(c, in, t, out);
 }
 
-VQ_MF_MULTIVERSION void mfEvaluate4(const MFCoef4 &c4, const MFInput in[4], MFLoadTerms *const lt[4], MFOutput out[4])
+VQ_MF_MULTIVERSION void mfEvaluate4(const MFCoef4 &c4, const MFInput *const in[4], MFLoadTerms4 &lt,
+                                    MFOutput *const out[4])
 {
-    const MFInput *const ins[4] = {&in[0], &in[1], &in[2], &in[3]};
     MFInputT<V4> in4;
-    toLanes(ins, in4);
-    bool formed = true;
-    for (int l = 0; l < 4; ++l) {
-        const double dpi = c4.v61 ? in[l].dpi : 0;
-        const MFLoadTermsT<double> &t = lt[l]->terms;
-        formed = formed && lt[l]->valid && t.Fz == in[l].Fz && t.gamma == in[l].gamma && t.dpi == dpi;
-    }
-    MFLoadTermsT<V4> lt4;
-    MFLoadTermsT<double> *const terms[4] = {&lt[0]->terms, &lt[1]->terms, &lt[2]->terms, &lt[3]->terms};
-    if (formed) {
-        const MFLoadTermsT<double> *const held[4] = {terms[0], terms[1], terms[2], terms[3]};
-        toLanes(held, lt4);
-    } else {
-        // one lane's terms changed: all four formed anew, the same values for those that did not
-        formLoadTerms<V4>(c4, in4.Fz, in4.gamma, c4.v61 ? in4.dpi : V4{}, lt4);
-        fromLanes(lt4, terms);
-        for (int l = 0; l < 4; ++l)
-            lt[l]->valid = true;
+    toLanes(in, in4);
+    const V4 dpi = c4.v61 ? in4.dpi : V4{};
+    MFLoadTermsT<V4> &t = lt.terms;
+    if (!lt.valid || !allOf((t.Fz == in4.Fz) & (t.gamma == in4.gamma) & (t.dpi == dpi))) {
+        formLoadTerms<V4>(c4, in4.Fz, in4.gamma, dpi, t);
+        lt.valid = true;
     }
     MFOutputT<V4> out4;
-    evaluate<V4>(c4, in4, lt4, out4);
-    MFOutput *const outs[4] = {&out[0], &out[1], &out[2], &out[3]};
-    fromLanes(out4, outs);
+    evaluate<V4>(c4, in4, t, out4);
+    fromLanes(out4, out);
 }
 
 } // namespace vq::tire

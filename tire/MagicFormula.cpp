@@ -388,17 +388,18 @@ void outputStage(MFTire *t, tTireIF *IF, double dt, const Step &st, const MFOutp
 struct LaneSet {
     unsigned serial[4];
     MFCoef4 c;
+    MFLoadTerms4 loadTerms;
 };
 constexpr int kLaneSets = 4;
 LaneSet laneSets[kLaneSets];
 int nextLaneSet;
 
-const MFCoef4 &coefLanes(MFTire *const t[4])
+LaneSet &laneSetOf(MFTire *const t[4])
 {
     for (LaneSet &set : laneSets)
         if (set.serial[0] == t[0]->serial && set.serial[1] == t[1]->serial && set.serial[2] == t[2]->serial
             && set.serial[3] == t[3]->serial)
-            return set.c;
+            return set;
     LaneSet &set = laneSets[nextLaneSet];
     nextLaneSet = (nextLaneSet + 1) % kLaneSets;
     const MFCoef *c[4];
@@ -407,7 +408,8 @@ const MFCoef4 &coefLanes(MFTire *const t[4])
         c[l] = &t[l]->c;
     }
     mfCoefLanes(c, set.c);
-    return set.c;
+    set.loadTerms.valid = false;
+    return set;
 }
 
 } // namespace
@@ -446,18 +448,16 @@ int MagicFormula_CalcN(void *const *inst, tTireIF *const *IF, int n, double dt)
             together = mfLanesMatch(t[lane[0]]->c, t[lane[l]]->c);
         if (together) {
             MFTire *lt[4];
-            MFInput in[4];
-            MFLoadTerms *terms[4];
+            const MFInput *in[4];
+            MFOutput *lanesOut[4];   // a repeated tire's lanes write the same values twice
             for (int l = 0; l < 4; ++l) {
-                const int i = lane[l < lanes ? l : lanes - 1];
+                const int i = lane[l < lanes ? l : lanes > 1 ? lanes - 1 : 0];
                 lt[l] = t[i];
-                in[l] = st[i].in;
-                terms[l] = &t[i]->loadTerms;
+                in[l] = &st[i].in;
+                lanesOut[l] = &out[i];
             }
-            MFOutput lanesOut[4];
-            mfEvaluate4(coefLanes(lt), in, terms, lanesOut);
-            for (int l = 0; l < lanes; ++l)
-                out[lane[l]] = lanesOut[l];
+            LaneSet &set = laneSetOf(lt);
+            mfEvaluate4(set.c, in, set.loadTerms, lanesOut);
         } else {
             for (int l = 0; l < lanes; ++l) {
                 const int i = lane[l];
