@@ -170,10 +170,12 @@ template <class T> inline CurveT<T> curve(T B, T E, T x, T C, T D = T{})
     return {inner, arg, sc.sin, sc.cos};
 }
 
-// The inputs of one curve, and whether the mode asks for it.
+// The inputs of one curve, and whether the mode asks for it. trig false: only the arc tangent of
+// the inner term is read (its C and D are zero), so the four-tire form skips the sine and cosine.
 template <class T> struct CurveIn {
     T B, E, x, C, D;
     bool use;
+    bool trig = true;
 };
 
 // Four curves that need nothing of one another. For one tire they run side by side in four lanes
@@ -191,9 +193,27 @@ template <class T> struct CurveIn {
         out[i] = {r.inner[i], r.arg[i], r.sin[i], r.cos[i]};
 }
 
+// Beyond this the inner term's arc tangent is pi/2 to double precision; it keeps 1 + u^2 finite.
+constexpr double kInnerMax = 1e100;
+
 [[gnu::always_inline]] inline CurveT<V4> curveIf(const CurveIn<V4> &in)
 {
-    return in.use ? curve(in.B, in.E, in.x, in.C, in.D) : CurveT<V4>{};
+    if (!in.use)
+        return CurveT<V4>{};
+    if (!in.trig) {
+        const V4 inner = mfInner(in.B, in.E, in.x);
+        return {inner, vatan(inner), V4{}, V4{}};
+    }
+    if (allOf((in.C == 1) & (in.D == 0))) {
+        // sin and cos of atan u are u / sqrt(1 + u^2) and 1 / sqrt(1 + u^2): one root and one
+        // division where the arc tangent and the sine and cosine would be formed (arg is not read
+        // of such a curve)
+        const V4 inner = mfInner(in.B, in.E, in.x);
+        const V4 u = vclamp(inner, -kInnerMax, kInnerMax);
+        const V4 r = 1 / vsqrt(1 + u * u);
+        return {inner, V4{}, u * r, r};
+    }
+    return curve(in.B, in.E, in.x, in.C, in.D);
 }
 
 [[gnu::always_inline]] inline void curves4(const CurveIn<V4> &a, const CurveIn<V4> &b, const CurveIn<V4> &c,
@@ -392,7 +412,7 @@ template <class T> void evaluate(const MFCoefT<T> &c, const MFInputT<T> &in, con
     curves4(CurveIn<T>{Bx, Ex, kx, Cx, T{}, doLong},
             CurveIn<T>{base.BHyp, base.EHyp, R0 * k.phiF, base.CHyp, T{}, turn && doLat},
             CurveIn<T>{c.RVY6, T{}, kappa, c.RVY5, T{}, combined},
-            CurveIn<T>{bc<T>(1), T{}, phi90, T{}, T{}, turn && doLat},
+            CurveIn<T>{bc<T>(1), T{}, phi90, T{}, T{}, turn && doLat, false},
             s1);
     if (doLong) {
         out.Fx0 = Dx * s1[0].sin + SVx;
@@ -433,7 +453,7 @@ template <class T> void evaluate(const MFCoefT<T> &c, const MFInputT<T> &in, con
     CurveT<T> s2[4];
     curves4(CurveIn<T>{lat.By, lat.Ey, lat.ay, lat.Cy, T{}, doLat},
             CurveIn<T>{lat0.By, lat0.Ey, lat0.ay, lat0.Cy, T{}, doLat && !flat},
-            CurveIn<T>{bc<T>(1), T{}, Bt * Ct * at, T{}, T{}, doLat},
+            CurveIn<T>{bc<T>(1), T{}, Bt * Ct * at, T{}, T{}, doLat, false},
             CurveIn<T>{T{}, T{}, T{}, T{}, T{}, false},
             s2);
     if (doLat) {
@@ -594,6 +614,10 @@ void mfPrepare(MFCoef &c)
     c.invSinCrp = 1 / nz(std::sin(0.5 * M_PI * c.QDRP1));
     c.invRollLONGVL = 1 / c.rollLONGVL;
     c.rollPressPow = std::pow(c.rollPress, c.rollAlpha);
+    c.invMuRoad = 1 / c.muRoad;
+    c.invLONGVL = 1 / c.LONGVL;
+    c.invR0 = 1 / c.R0;
+    c.invNomPres = 1 / (c.NOMPRES * 1e-5);
 }
 
 void mfCoefLanes(const MFCoef *const c[4], MFCoef4 &c4)
@@ -630,33 +654,20 @@ VQ_MF_MULTIVERSION void mfEvaluate(const MFCoef &c, const MFInput &in, MFLoadTer
     evaluate<double>(c, in, t, out);
 }
 
-VQ_MF_MULTIVERSION void mfEvaluate4(const MFCoef4 &c4, const MFInput in[4], MFLoadTerms *const lt[4], MFOutput out[4])
+VQ_MF_MULTIVERSION void mfEvaluate4(const MFCoef4 &c4, const MFInput *const in[4], MFLoadTerms4 &lt,
+                                    MFOutput *const out[4])
 {
-    const MFInput *const ins[4] = {&in[0], &in[1], &in[2], &in[3]};
     MFInputT<V4> in4;
-    toLanes(ins, in4);
-    bool formed = true;
-    for (int l = 0; l < 4; ++l) {
-        const double dpi = c4.v61 ? in[l].dpi : 0;
-        const MFLoadTermsT<double> &t = lt[l]->terms;
-        formed = formed && lt[l]->valid && t.Fz == in[l].Fz && t.gamma == in[l].gamma && t.dpi == dpi;
-    }
-    MFLoadTermsT<V4> lt4;
-    MFLoadTermsT<double> *const terms[4] = {&lt[0]->terms, &lt[1]->terms, &lt[2]->terms, &lt[3]->terms};
-    if (formed) {
-        const MFLoadTermsT<double> *const held[4] = {terms[0], terms[1], terms[2], terms[3]};
-        toLanes(held, lt4);
-    } else {
-        // one lane's terms changed: all four formed anew, the same values for those that did not
-        formLoadTerms<V4>(c4, in4.Fz, in4.gamma, c4.v61 ? in4.dpi : V4{}, lt4);
-        fromLanes(lt4, terms);
-        for (int l = 0; l < 4; ++l)
-            lt[l]->valid = true;
+    toLanes(in, in4);
+    const V4 dpi = c4.v61 ? in4.dpi : V4{};
+    MFLoadTermsT<V4> &t = lt.terms;
+    if (!lt.valid || !allOf((t.Fz == in4.Fz) & (t.gamma == in4.gamma) & (t.dpi == dpi))) {
+        formLoadTerms<V4>(c4, in4.Fz, in4.gamma, dpi, t);
+        lt.valid = true;
     }
     MFOutputT<V4> out4;
-    evaluate<V4>(c4, in4, lt4, out4);
-    MFOutput *const outs[4] = {&out[0], &out[1], &out[2], &out[3]};
-    fromLanes(out4, outs);
+    evaluate<V4>(c4, in4, t, out4);
+    fromLanes(out4, out);
 }
 
 } // namespace vq::tire

@@ -66,6 +66,7 @@ template <class T> struct MFCoefT {
     T invSinCrp;          // 1 / sin(pi/2 QDRP1), the turn-slip spin moment's peak factor
     T invRollLONGVL;
     T rollPressPow;       // rollPress^rollAlpha
+    T invMuRoad, invLONGVL, invR0, invNomPres;   // 1 / muRoad, 1 / LONGVL, 1 / R0, 1 / NOMPRES in bar
 };
 using MFCoef = MFCoefT<double>;
 using MFCoef4 = MFCoefT<lanes::V4>;
@@ -122,11 +123,19 @@ struct MFLoadTerms {
     bool valid;                // false until formed once
 };
 
+// The load terms of four tires lane by lane, kept with their coefficients' lanes (the same tires
+// in the same lanes).
+struct MFLoadTerms4 {
+    MFLoadTermsT<lanes::V4> terms;
+    bool valid;                // false until formed once
+};
+
 void mfEvaluate(const MFCoef &c, const MFInput &in, MFLoadTerms &lt, MFOutput &out);
 
 // Four tires at once, tire i in lane i: the forces four calls of mfEvaluate give. The four
-// coefficient records c4 was formed from (mfCoefLanes) agree in the flags mfLanesMatch compares.
-void mfEvaluate4(const MFCoef4 &c4, const MFInput in[4], MFLoadTerms *const lt[4], MFOutput out[4]);
+// coefficient records c4 was formed from (mfCoefLanes) agree in the flags mfLanesMatch compares;
+// lt holds the load terms of the same four tires. A tire may stand in more than one lane.
+void mfEvaluate4(const MFCoef4 &c4, const MFInput *const in[4], MFLoadTerms4 &lt, MFOutput *const out[4]);
 
 // The coefficients of four tires lane by lane.
 void mfCoefLanes(const MFCoef *const c[4], MFCoef4 &c4);

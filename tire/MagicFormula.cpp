@@ -40,6 +40,7 @@ struct MFTire {
     double Fx, Fy, Mx, My, Mz, Dx, Dy;
     double Kxk, Kya, Mzphi, MzphiInf;
     double powPress, powValue;   // (p / p0)^QSY8 at the pressure powPress
+    double czFor, fz0OverCz, invCzR0;   // FNOMIN / cz and 1 / (cz R0) at the stiffness czFor
 };
 
 // Holds the quantities of deleted instances, so the dictionary entries stay valid.
@@ -159,6 +160,7 @@ void *MagicFormula_New(tInfos *inf, const char *dir, int tireNo, int side, int t
         t->Press = c.INFLPRES * kPa2Bar;
     }
     t->cz = cz;
+    t->czFor = NAN;
     if (keys.errors() > 0) {
         LogErrF(EC_Init, "%s: Initialization failed, file '%s'", label.c_str(), infoFileName(inf));
         return nullptr;
@@ -223,7 +225,7 @@ bool inputStage(MFTire *t, tTireIF *IF, double dt, Step &st)
     in = MFInput{};
     st.sgnMirror = sgnMirror;
     // a road without friction gives no grip; the trail and residual torque divide by the friction
-    in.muRatio = std::max(IF->muRoad / c.muRoad, 1e-6);
+    in.muRatio = std::max(IF->muRoad * c.invMuRoad, 1e-6);
     in.pRatio = 1;
     double Rfree = R0;
     if (c.v61) {
@@ -232,20 +234,22 @@ bool inputStage(MFTire *t, tTireIF *IF, double dt, Step &st)
             p = std::clamp(p, c.PRESMIN * kPa2Bar, std::max(c.PRESMIN, c.PRESMAX) * kPa2Bar);
         t->Press = p;
         const double p0 = c.NOMPRES * kPa2Bar;
-        in.dpi = (p - p0) / p0;
-        in.pRatio = p / p0;
+        in.dpi = (p - p0) * c.invNomPres;
+        in.pRatio = p * c.invNomPres;
         if (p != t->powPress) {   // the pressure rarely changes; pow is dear
             t->powPress = p;
             t->powValue = std::pow(in.pRatio, c.QSY8);
         }
         in.pRatioPow = t->powValue;
         t->cz = c.VERTICAL_STIFFNESS * (1 + c.PFZ1 * in.dpi);
-        Rfree = R0 * (c.Q_RE0 + c.Q_V1 * sq(R0 * Omega / c.LONGVL));
+        Rfree = R0 * (c.Q_RE0 + c.Q_V1 * sq(R0 * Omega * c.invLONGVL));
         const double rho = Rfree - IF->rLoaded;
-        if (!steady && rho > 0)
-            IF->Frc_W[2] = (1 + c.Q_V2 * std::fabs(Omega) * R0 / c.LONGVL - sq(c.Q_FCX * t->Fx / Fz0)
-                            - sq(c.Q_FCY * t->Fy / Fz0))
-                         * (1 + c.PFZ1 * in.dpi) * (c.Q_FZ1 * rho / R0 + c.Q_FZ2 * sq(rho / R0)) * Fz0;
+        if (!steady && rho > 0) {
+            const double rr = rho * c.invR0;
+            IF->Frc_W[2] = (1 + c.Q_V2 * std::fabs(Omega) * R0 * c.invLONGVL - sq(c.Q_FCX * t->Fx * c.invFz0)
+                            - sq(c.Q_FCY * t->Fy * c.invFz0))
+                         * (1 + c.PFZ1 * in.dpi) * (c.Q_FZ1 * rr + c.Q_FZ2 * sq(rr)) * Fz0;
+        }
     }
 
     if (mode == TireCalcPrepModel || mode == TireCalcPrepOrient) {
@@ -260,7 +264,13 @@ bool inputStage(MFTire *t, tTireIF *IF, double dt, Step &st)
         Fz = std::min(Fz, c.FZMAX);
     t->Fz = Fz;
     const double cz = t->cz;
-    t->Re = Rfree - Fz0 / cz * (c.FREFF * Fz / Fz0 + c.DREFF * vq::num::fastAtan(c.BREFF * Fz / Fz0));
+    if (cz != t->czFor) {   // the stiffness moves with the pressure only
+        t->czFor = cz;
+        t->fz0OverCz = Fz0 / cz;
+        t->invCzR0 = 1 / (cz * R0);
+    }
+    const double fz = Fz * c.invFz0;
+    t->Re = Rfree - t->fz0OverCz * (c.FREFF * fz + c.DREFF * vq::num::fastAtan(c.BREFF * fz));
     IF->vBelt = t->Re * Omega;
 
     TireTool_Kin_Calc(t->head.Tool, IF, dt);
@@ -269,18 +279,20 @@ bool inputStage(MFTire *t, tTireIF *IF, double dt, Step &st)
     double alpha = sgnMirror * IF->Alpha;
     const double gamma = sgnMirror * IF->InclinAngle;
     const double psiDot = sgnMirror * IF->Rim_turnv;
-    const double Fz0p = c.LFZO * Fz0, dfz = (Fz - Fz0p) / Fz0p;
+    const double Fz0p = c.LFZO * Fz0, dfz = (Fz - Fz0p) * c.invFz0p;
     const double Vx = IF->P_v0_W[0], avx = std::fabs(Vx);
     const bool turn = c.mode == 5;
 
     double phi = 0, phiF = 0, halfLength = 0, spin = 0;
     if (turn) {
-        const double Vc = std::max(avx, c.VXLOW);
+        const double invVc = 1 / std::max(avx, c.VXLOW);
         spin = psiDot - (1 - c.PECP1 * (1 + c.PECP2 * dfz)) * Omega * vq::num::fastSin(gamma);
-        phi = psiDot / Vc;
-        phiF = steady ? phi : spin / Vc;
-        if (c.v61)
-            halfLength = R0 * (c.Q_RA2 * Fz / (cz * R0) + c.Q_RA1 * std::sqrt(Fz / (cz * R0)));
+        phi = psiDot * invVc;
+        phiF = steady ? phi : spin * invVc;
+        if (c.v61) {
+            const double defl = Fz * t->invCzR0;
+            halfLength = R0 * (c.Q_RA2 * defl + c.Q_RA1 * std::sqrt(defl));
+        }
         else {
             const double d = std::max(1e-10, R0 - IF->rLoaded) / R0;
             halfLength = c.PA1 * R0 * (c.PA2 * std::sqrt(d) + d);
@@ -376,17 +388,18 @@ void outputStage(MFTire *t, tTireIF *IF, double dt, const Step &st, const MFOutp
 struct LaneSet {
     unsigned serial[4];
     MFCoef4 c;
+    MFLoadTerms4 loadTerms;
 };
 constexpr int kLaneSets = 4;
 LaneSet laneSets[kLaneSets];
 int nextLaneSet;
 
-const MFCoef4 &coefLanes(MFTire *const t[4])
+LaneSet &laneSetOf(MFTire *const t[4])
 {
     for (LaneSet &set : laneSets)
         if (set.serial[0] == t[0]->serial && set.serial[1] == t[1]->serial && set.serial[2] == t[2]->serial
             && set.serial[3] == t[3]->serial)
-            return set.c;
+            return set;
     LaneSet &set = laneSets[nextLaneSet];
     nextLaneSet = (nextLaneSet + 1) % kLaneSets;
     const MFCoef *c[4];
@@ -395,7 +408,8 @@ const MFCoef4 &coefLanes(MFTire *const t[4])
         c[l] = &t[l]->c;
     }
     mfCoefLanes(c, set.c);
-    return set.c;
+    set.loadTerms.valid = false;
+    return set;
 }
 
 } // namespace
@@ -434,18 +448,16 @@ int MagicFormula_CalcN(void *const *inst, tTireIF *const *IF, int n, double dt)
             together = mfLanesMatch(t[lane[0]]->c, t[lane[l]]->c);
         if (together) {
             MFTire *lt[4];
-            MFInput in[4];
-            MFLoadTerms *terms[4];
+            const MFInput *in[4];
+            MFOutput *lanesOut[4];   // a repeated tire's lanes write the same values twice
             for (int l = 0; l < 4; ++l) {
-                const int i = lane[l < lanes ? l : lanes - 1];
+                const int i = lane[l < lanes ? l : lanes > 1 ? lanes - 1 : 0];
                 lt[l] = t[i];
-                in[l] = st[i].in;
-                terms[l] = &t[i]->loadTerms;
+                in[l] = &st[i].in;
+                lanesOut[l] = &out[i];
             }
-            MFOutput lanesOut[4];
-            mfEvaluate4(coefLanes(lt), in, terms, lanesOut);
-            for (int l = 0; l < lanes; ++l)
-                out[lane[l]] = lanesOut[l];
+            LaneSet &set = laneSetOf(lt);
+            mfEvaluate4(set.c, in, set.loadTerms, lanesOut);
         } else {
             for (int l = 0; l < lanes; ++l) {
                 const int i = lane[l];

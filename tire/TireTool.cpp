@@ -39,10 +39,11 @@ void TireTool_Kin_Calc(tTireTool *tool, tTireIF *IF, double dt)
     const double slipSpeed = IF->vBelt - vx;
     if (std::fabs(vx) > tool->vMax) {
         tool->State = 0;
-        IF->Slp = slipSpeed / std::fabs(vx);
-        IF->Alpha = vq::num::fastAtan(vy / std::fabs(vx));   // atan2 with a positive x
+        const double inv = 1 / std::fabs(vx);
+        IF->Slp = slipSpeed * inv;
+        IF->Alpha = vq::num::fastAtan(vy * inv);   // atan2 with a positive x
         tool->LongSlpInt = tool->SideSlpInt = 0;
-        tool->dSlp_dvBelt = 1 / std::fabs(vx);
+        tool->dSlp_dvBelt = inv;
         return;
     }
     tool->State = 2;
