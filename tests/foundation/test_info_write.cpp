@@ -137,6 +137,19 @@ TEST(InfoWrite, StandardStreamsAndBadPaths)
     EXPECT_FALSE(std::filesystem::exists(scratch("no/such/dir")));
 }
 
+// A file written again holds the new text only: shorter, longer, and then empty.
+TEST(InfoWrite, AFileWrittenAgainHoldsOnlyTheNewText)
+{
+    const std::string path = uniqueScratch();
+    for (size_t len : {5000u, 10u, 20000u, 0u}) {
+        Handle h;
+        if (len > 0)
+            InfoSetStr(h, "k", std::string(len, 'x').c_str());
+        ASSERT_EQ(InfoWrite(h, path.c_str()), 0) << len;
+        EXPECT_EQ(slurp(path), kHead11 + (len > 0 ? "k = " + std::string(len, 'x') + "\n" : "")) << len;
+    }
+}
+
 TEST(InfoWrite, WriteErrorsAreReported)
 {
     // A file-size limit makes the write fail the way a full disk does.
