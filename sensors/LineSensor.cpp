@@ -13,6 +13,7 @@
 #include "RoadEval.h"
 #include "RoadTrack.h"
 #include "SimCore.h"
+#include "VQMem.h"
 #include "Vehicle.h"
 
 #include <algorithm>
@@ -52,7 +53,7 @@ struct tLineSensorPriv {
     bool trackFailureLogged = false;
 };
 
-// The records' memory comes zeroed from calloc and a new record is left as it comes: the records
+// The records' memory comes zeroed from VQ_Calloc and a new record is left as it comes: the records
 // are megabytes that a car without line sensors never touches, and writing them at program start
 // (page after page faulted in, then filled twice) made a good part of the start-up time.
 template <class T>
@@ -62,12 +63,7 @@ struct ZeroedAlloc {
     ZeroedAlloc() = default;
     template <class U>
     ZeroedAlloc(const ZeroedAlloc<U> &) {}
-    T *allocate(size_t n)
-    {
-        if (void *p = std::calloc(n, sizeof(T)))
-            return static_cast<T *>(p);
-        throw std::bad_alloc();
-    }
+    T *allocate(size_t n) { return static_cast<T *>(VQ_Calloc(n, sizeof(T))); }   // ends the program when refused
     void deallocate(T *p, size_t) { std::free(p); }
     template <class U>
     void construct(U *p) { ::new (static_cast<void *>(p)) U; }
