@@ -179,6 +179,9 @@ int writeFile(tInfos *h, const char *name, bool v1)
         ok = false;
         sysErr = errno;
     }
+    if (!isStd && !ok && ftruncate(fileno(fp), 0) != 0) {
+        // best effort: a failed write should not leave the old file's tail behind the new text
+    }
     if (isStd) {
         if (std::fflush(fp) != 0 && ok) {
             ok = false;

@@ -153,6 +153,13 @@ TEST(InfoWrite, AFileWrittenAgainHoldsOnlyTheNewText)
 TEST(InfoWrite, WriteErrorsAreReported)
 {
     // A file-size limit makes the write fail the way a full disk does.
+    // The file held a longer text before: nothing of it may stay behind the failed write.
+    const std::string path = scratch("too_big.info");
+    {
+        Handle before;
+        InfoSetStr(before, "old", std::string(8000, 'o').c_str());
+        ASSERT_EQ(InfoWrite(before, path.c_str()), 0);
+    }
     Handle h;
     InfoSetStr(h, "k", std::string(100000, 'x').c_str());
     rlimit old{};
@@ -161,11 +168,12 @@ TEST(InfoWrite, WriteErrorsAreReported)
     rlimit small = old;
     small.rlim_cur = 4096;
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    int rc = InfoWrite(h, scratch("too_big.info").c_str());
+    int rc = InfoWrite(h, path.c_str());
     int code = InfoErrno;
     setrlimit(RLIMIT_FSIZE, &old);
     EXPECT_EQ(rc, -1);
     EXPECT_EQ(code, 7);
+    EXPECT_EQ(slurp(path).find("ooo"), std::string::npos);
 }
 
 TEST(InfoWrite, KeyOrderDump)
