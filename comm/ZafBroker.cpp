@@ -5,6 +5,7 @@
 
 #include <arpa/inet.h>
 #include <poll.h>
+#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -153,16 +154,21 @@ int startBroker(const std::string &path)
     char arg0[] = "zafbrokerd";
     char *argv[] = {arg0, nullptr};
 
-    const pid_t pid = fork();
-    if (pid < 0)
+    // posix_spawn, not fork: the program has its models' memory mapped by now, and a forked copy
+    // would make every page the program writes until the child's exec a copy-on-write fault.
+    posix_spawn_file_actions_t actions;
+    if (posix_spawn_file_actions_init(&actions) != 0)
         return -1;
-    if (pid == 0) {
-        if (zafs.BrokerSock >= 0)
-            close(zafs.BrokerSock);
-        execve(path.c_str(), argv, envp.data());
-        _exit(1);
-    }
+    if (zafs.BrokerSock >= 0)
+        posix_spawn_file_actions_addclose(&actions, zafs.BrokerSock);
+    pid_t pid = -1;
+    const int rc = posix_spawn(&pid, path.c_str(), &actions, nullptr, argv, envp.data());
+    posix_spawn_file_actions_destroy(&actions);
     zafs.BrokerStatus = -1;
+    if (rc == EAGAIN || rc == ENOMEM)
+        return -1;   // as a failed fork: no process
+    if (rc != 0)
+        return 0;    // as a child that could not exec: not started
     if (zafs.CheckBrokerStart) {
         int status = 0;
         pid_t w;

@@ -291,6 +291,23 @@ bool flushDue(tDStore *s)
     return now - s->lastWrite_s >= kFlushInterval_s;
 }
 
+// Once everything buffered is written, the next vector goes to the ring's start again: inline
+// writing then cycles through one write's worth of memory that stays in the cache, instead of
+// walking the whole ring (a page fault on every new page of it, and cache misses twice per vector,
+// when the vector is put and when write() copies it). Under the claim, so that DStoreWriteOut in a
+// signal handler never sees the two ends apart.
+void rewindEmptyRing(tDStore *s)
+{
+    WriteClaim claim(s);
+    if (!claim.held())
+        return;
+    VQThLock lk(s->mutex);
+    if (s->ringStart.load() == s->ringEnd.load()) {
+        s->ringStart.store(0, std::memory_order_release);
+        s->ringEnd.store(0, std::memory_order_release);
+    }
+}
+
 // Inline mode writes only once a write's worth of vectors has gathered (WriteSize_B, at most half
 // the ring), the file's last vectors, or what has gathered for a second of wall time: one write()
 // per vector would cost more than the cycle. Whatever is still gathered at the end of the save is
@@ -315,6 +332,7 @@ int writeGathered(tDStore *s)
             break;
         pending -= done;
     }
+    rewindEmptyRing(s);
     return 0;
 }
 

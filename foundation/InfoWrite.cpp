@@ -6,7 +6,9 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace info;
 
@@ -144,9 +146,16 @@ FILE *openOut(const char *name, bool &isStd)
         setErr(InfoErr_BadFileName);
         return nullptr;
     }
-    FILE *fp = std::fopen(name, "wb");
-    if (!fp)
+    // Opened without truncating; writeFile cuts the file to its new length after writing. Truncating
+    // a file to nothing waits, on ext4, for the writeback of its last contents, which a program
+    // rewriting its files at every start (the exported configuration) would wait for every time.
+    const int fd = open(name, O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    FILE *fp = fd >= 0 ? fdopen(fd, "wb") : nullptr;
+    if (!fp) {
         setErr(InfoErr_Write, errno);
+        if (fd >= 0)
+            close(fd);
+    }
     return fp;
 }
 
@@ -166,6 +175,13 @@ int writeFile(tInfos *h, const char *name, bool v1)
     // Unlike a silent short write, a full disk or a failing close is reported: the file is damaged.
     bool ok = VQ_FWrite(out.data(), 1, out.size(), fp) == out.size();
     int sysErr = ok ? 0 : errno;
+    if (!isStd && ok && (std::fflush(fp) != 0 || ftruncate(fileno(fp), off_t(out.size())) != 0)) {
+        ok = false;
+        sysErr = errno;
+    }
+    if (!isStd && !ok && ftruncate(fileno(fp), 0) != 0) {
+        // best effort: a failed write should not leave the old file's tail behind the new text
+    }
     if (isStd) {
         if (std::fflush(fp) != 0 && ok) {
             ok = false;

@@ -13,11 +13,17 @@
 #include "RoadEval.h"
 #include "RoadTrack.h"
 #include "SimCore.h"
+#include "VQMem.h"
 #include "Vehicle.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 tLineSensor *LineSensor = nullptr;
@@ -47,7 +53,28 @@ struct tLineSensorPriv {
     bool trackFailureLogged = false;
 };
 
-std::vector<tLineSensor> records;
+// The records' memory comes zeroed from VQ_Calloc and a new record is left as it comes: the records
+// are megabytes that a car without line sensors never touches, and writing them at program start
+// (page after page faulted in, then filled twice) made a good part of the start-up time.
+template <class T>
+struct ZeroedAlloc {
+    static_assert(std::is_trivially_default_constructible_v<T>);
+    using value_type = T;
+    ZeroedAlloc() = default;
+    template <class U>
+    ZeroedAlloc(const ZeroedAlloc<U> &) {}
+    T *allocate(size_t n) { return static_cast<T *>(VQ_Calloc(n, sizeof(T))); }   // ends the program when refused
+    void deallocate(T *p, size_t) { std::free(p); }
+    template <class U>
+    void construct(U *p) { ::new (static_cast<void *>(p)) U; }
+    template <class U, class... A>
+    void construct(U *p, A &&...a) { ::new (static_cast<void *>(p)) U(std::forward<A>(a)...); }
+    template <class U>
+    bool operator==(const ZeroedAlloc<U> &) const { return true; }
+};
+
+std::vector<tLineSensor, ZeroedAlloc<tLineSensor>> records;
+size_t usedRecords = 0;   // the records a test run has filled since they were allocated or zeroed
 std::vector<tLineSensorPriv> privs;
 int LSCountMax = 5;
 tLineSensor LineSensorDummy;
@@ -73,11 +100,12 @@ void zero(tLineSensor &s)
 
 void allocate(size_t n)
 {
-    records.clear();
+    decltype(records)().swap(records);   // a new block, zeroed
+    usedRecords = 0;
     records.resize(n);
     privs.assign(n, tLineSensorPriv{});
     for (tLineSensor &s : records)
-        zero(s);
+        clearLines(s);
     LineSensor = records.data();
 }
 
@@ -526,6 +554,7 @@ int LineSensor_New(tInfos *vehicleInf)
             LSCountMax *= 2;
         allocate((size_t)LSCountMax);
     }
+    usedRecords = std::max(usedRecords, (size_t)n);
     double reach = 0;
     for (int i = 0; i < n; i++) {
         LineSensorCount = i + 1;
@@ -573,8 +602,10 @@ void LineSensor_Delete(void)
     for (size_t i = 0; i < records.size(); i++) {
         RoadDeleteRoadEval(privs[i].Eval);
         privs[i] = tLineSensorPriv{};
-        zero(records[i]);
+        if (i < usedRecords)   // the others are still zero
+            zero(records[i]);
     }
+    usedRecords = 0;
     RoadDeleteTrackEval(RTE);
     RTE = nullptr;
     LineSensorCount = 0;

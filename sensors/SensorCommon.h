@@ -43,8 +43,9 @@ unsigned mountByte(int mountIdx);
 // The configuration of sensors with a range and an aperture cone: per sensor the range, the full
 // apertures, the mounting position and rotation, the mount and whether outside input moves it;
 // then the names.
-template <class Rec, class Priv>
-void publishConeConfig(const char *who, int kind, int n, const std::vector<Rec> &records, const std::vector<Priv> &privs)
+template <class Rec, class RecAlloc, class Priv>
+void publishConeConfig(const char *who, int kind, int n, const std::vector<Rec, RecAlloc> &records,
+                       const std::vector<Priv> &privs)
 {
     ConfigMsg msg(kind, n);
     for (int i = 0; i < n; i++) {

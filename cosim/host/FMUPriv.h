@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 // What the host may do with a variable.
@@ -124,6 +125,7 @@ struct tFMUProxy {
     int registered = 0;
     tModelDescr descr{};
     std::vector<tFMUIFVar> vars;
+    std::unordered_map<std::string, size_t> varIndex;   // name -> place in vars: thousands are added at start-up
     std::vector<tFMUConfigKey> keys;
 };
 

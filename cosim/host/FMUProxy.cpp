@@ -49,16 +49,16 @@ int addVar(const char *func, unsigned flag, int modelClass, const char *name, co
         LogErrF(EC_Init, "%s(%s::%s): Either addr or offset must be null", func, C, V);
         return -1;
     }
-    for (tFMUIFVar &v : p->vars)
-        if (v.name == V) {
-            if (flag != FMUIF_Param && v.type == (unsigned)type && v.addr == addr &&
-                v.offset == offset) {
-                v.flags |= flag;
-                return 0;
-            }
-            LogWarnF(EC_Init, "%s(%s::%s): Invalid redefinition", func, C, V);
-            return -1;
+    const auto [it, added] = p->varIndex.try_emplace(V, p->vars.size());
+    if (!added) {
+        tFMUIFVar &v = p->vars[it->second];
+        if (flag != FMUIF_Param && v.type == (unsigned)type && v.addr == addr && v.offset == offset) {
+            v.flags |= flag;
+            return 0;
         }
+        LogWarnF(EC_Init, "%s(%s::%s): Invalid redefinition", func, C, V);
+        return -1;
+    }
     tFMUIFVar v;
     v.name = V;
     v.unit = orEmpty(unit);

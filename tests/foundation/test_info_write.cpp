@@ -137,9 +137,29 @@ TEST(InfoWrite, StandardStreamsAndBadPaths)
     EXPECT_FALSE(std::filesystem::exists(scratch("no/such/dir")));
 }
 
+// A file written again holds the new text only: shorter, longer, and then empty.
+TEST(InfoWrite, AFileWrittenAgainHoldsOnlyTheNewText)
+{
+    const std::string path = uniqueScratch();
+    for (size_t len : {5000u, 10u, 20000u, 0u}) {
+        Handle h;
+        if (len > 0)
+            InfoSetStr(h, "k", std::string(len, 'x').c_str());
+        ASSERT_EQ(InfoWrite(h, path.c_str()), 0) << len;
+        EXPECT_EQ(slurp(path), kHead11 + (len > 0 ? "k = " + std::string(len, 'x') + "\n" : "")) << len;
+    }
+}
+
 TEST(InfoWrite, WriteErrorsAreReported)
 {
     // A file-size limit makes the write fail the way a full disk does.
+    // The file held a longer text before: nothing of it may stay behind the failed write.
+    const std::string path = scratch("too_big.info");
+    {
+        Handle before;
+        InfoSetStr(before, "old", std::string(8000, 'o').c_str());
+        ASSERT_EQ(InfoWrite(before, path.c_str()), 0);
+    }
     Handle h;
     InfoSetStr(h, "k", std::string(100000, 'x').c_str());
     rlimit old{};
@@ -148,11 +168,12 @@ TEST(InfoWrite, WriteErrorsAreReported)
     rlimit small = old;
     small.rlim_cur = 4096;
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    int rc = InfoWrite(h, scratch("too_big.info").c_str());
+    int rc = InfoWrite(h, path.c_str());
     int code = InfoErrno;
     setrlimit(RLIMIT_FSIZE, &old);
     EXPECT_EQ(rc, -1);
     EXPECT_EQ(code, 7);
+    EXPECT_EQ(slurp(path).find("ooo"), std::string::npos);
 }
 
 TEST(InfoWrite, KeyOrderDump)

@@ -405,6 +405,52 @@ TEST_F(LineRun, UpdateRateAndOffset)
     }
 }
 
+// The end of a run leaves every record as at program start (zero, no lines), also when the next run
+// has more sensors than the records allocated so far.
+TEST_F(LineRun, RecordsAreClearAfterTheRunAndWhenReallocated)
+{
+    auto noLines = [](const tLineSensor &s) {
+        if (s.nLine_Left != 0 || s.nLine_Right != 0 || s.TimeStamp != 0)
+            return false;
+        for (int k = 0; k < LineSensor_MaxLines; k++)
+            if (s.LLines[k].Id != -1 || s.RLines[k].Id != -1 || s.LLines[k].nP != 0 || s.LLines[k].P_0[0][1] != 0 ||
+                s.LLines[k].LatOffset != 0)
+                return false;
+        return true;
+    };
+    auto clear = [&](const tLineSensor &s) { return noLines(s) && s.bs.Name[0] == '\0' && s.range == 0; };
+    for (int i = 0; i < 5; i++)
+        EXPECT_TRUE(clear(LineSensor[i])) << i;
+    start();
+    simulate(0.5);
+    ASSERT_EQ(LineSensor_Calc(0.001), 0);
+    ASSERT_EQ(LineSensor[0].nLine_Left, 2);
+    LineSensor_Delete();
+    for (int i = 0; i < 5; i++)
+        EXPECT_TRUE(clear(LineSensor[i])) << i;
+
+    InfoSetInt(vehicle, "Sensor.Line.N", 7);
+    for (int i = 1; i < 7; i++) {
+        const std::string p = "Sensor.Line." + std::to_string(i) + ".";
+        InfoSetStr(vehicle, (p + "name").c_str(), ("L" + std::to_string(i)).c_str());
+        const char *const mount[][2] = {{"pos", "2 0 1"}, {"rot", "0 0 0"}, {"range", "40"}, {"alpha", "60"},
+                                        {"theta", "40"}};
+        for (const auto &kv : mount)
+            InfoSetStr(vehicle, (p + kv[0]).c_str(), kv[1]);
+    }
+    ASSERT_EQ(LineSensor_New(vehicle), 0) << ::testing::PrintToString(log.problems());
+    EXPECT_STREQ(LineSensor[6].bs.Name, "L6");
+    for (int i = 0; i < 10; i++) {
+        EXPECT_TRUE(noLines(LineSensor[i])) << i;
+        if (i >= 7) {
+            EXPECT_TRUE(clear(LineSensor[i])) << i;
+        }
+    }
+    LineSensor_Delete();
+    for (int i = 0; i < 10; i++)
+        EXPECT_TRUE(clear(LineSensor[i])) << i;
+}
+
 // A sensor mounted below the road reports nothing.
 TEST_F(LineRun, BelowTheRoadNoLines)
 {
