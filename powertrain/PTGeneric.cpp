@@ -187,7 +187,7 @@ int PT_Gen_Calc(tPTGeneric *g, tPowerTrain_IF *, double dt)
     const double h = n > 0 ? dt / n : 0;
     const int nDof = std::clamp(g->nDof, 0, PT_MAX_DOF);
     double watched[PT_MAX_DOF];
-    const bool sim = simulating();
+    const bool watch = simulating() && g->OSR.Active;   // inactive, the rate stays as it is
     for (int k = 0; k < n; k++) {
         Supp2BdyEng_Reset();
         DriveTrq_Reset();
@@ -205,12 +205,13 @@ int PT_Gen_Calc(tPTGeneric *g, tPowerTrain_IF *, double dt)
             retarderStep(*g);
         BatteryCU_Calc(h);
         PowerSupply_Calc(h);
-        for (int d = 0; d < nDof; d++)
-            watched[d] = *g->Dof_rota[d];
-        if (sim)
+        if (watch) {
+            for (int d = 0; d < nDof; d++)
+                watched[d] = *g->Dof_rota[d];
             DynOSRate_DetectOsc(&g->OSR, watched);
+        }
     }
-    if (sim)
+    if (watch)
         DynOSRate_AdaptOSRate(&g->OSR);
     PowerTrain.OSRate = g->OSR.OSRate;
     return 0;

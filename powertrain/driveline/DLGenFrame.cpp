@@ -189,7 +189,7 @@ void DL_Wheels_UpdateTrq(tPTDriveLine_IF *IF, tDLGeneric *g, double *E, double d
                               : 0;
         E[w] = out.Trq_B2W + tire[w].trq + in.Trq_WhlBearing;
     }
-    for (int w = n; w < 8; w++)
+    for (int w = n; w < 4; w++)   // the generic kinds read the torques of four wheels at most
         E[w] = 0;
 }
 

@@ -71,7 +71,9 @@ void DriveLine_Calc(double dt)
     IF.DriveIn[0].Inert_in = gb.Inert_out + PowerTrain.Inert_ExtOut;
     IF.DriveIn[0].Trq_in = gb.Trq_out + PowerTrain.Trq_Ext2GB_Out + PowerTrain.Retarder.Trq_R2GB_Out +
                            PowerTrain.Trq_ext[0];
-    for (int d = 1; d < kMaxDriveSources; d++)
+    // Sources past the kind's count are neither read nor declared: their torques stay 0.
+    const int nSrc = std::min(slot.CfgIF.nDriveSrc, kMaxDriveSources);
+    for (int d = 1; d < nSrc; d++)
         IF.DriveIn[d].Trq_in += PowerTrain.Trq_ext[d];
     pt::calcSlot(slot.Kind, slot.Inst, &IF, dt);
     gb.rot_out = IF.DriveOut[0].rot_in;
