@@ -24,9 +24,7 @@
 #include "Susp.h"
 #include "SuspExtFrcs.h"
 #include "Tire.h"
-#ifdef _WIN32
 #include "TireTNOMF61.h"
-#endif
 #include "Trailer.h"
 #include "User.h"
 #include "Vehicle.h"
@@ -50,6 +48,13 @@ bool externalModel()
 bool trailerPresent()
 {
     return Vehicle_nTrailer > 0;
+}
+
+// The TNO tire library finds the road itself: it asks whether the suspension-parameter rig runs,
+// which stands the tires on level plates.
+int spmmActive()
+{
+    return Vehicle.SPMMActive;
 }
 
 // The powertrain, or the reduced one when the vehicle disables it; true when it failed.
@@ -100,6 +105,7 @@ int Vhcl_Register(void)
 #ifdef _WIN32
     Tire_Register_TNO_MF61();
 #endif
+    Tire_TNO_MF61_SPMMActive = spmmActive;
     Steering_Register_Dummy();
     Steering_Register_GenAngle();
     Steering_Register_GenTorque();

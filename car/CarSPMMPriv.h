@@ -8,4 +8,8 @@ namespace vq::spmm {
 struct RigSwitches { int WithEng = 0; int StabiOff = 0; int WrapTires = 0; };
 extern RigSwitches rig;
 
+// One tire step (Tire_CalcPre and Tire_CalcPost) of a wheel's tire, and its twin's, on the rig's
+// level plates instead of the environment's road: for the tire relaxation at the rig's end.
+void tireStepOnPlates(int wheel, double dt);
+
 } // namespace vq::spmm

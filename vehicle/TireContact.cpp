@@ -44,7 +44,9 @@ void Tire_Calc_CP(tTireHead *head, tTireIF *IF, double dt)
     tRoadGeoEvalResult road{};
     bool found = true;
     const int mode = IF->CalcMode;
-    if ((mode != TireCalcPrepOrient && mode != TireCalcPrepWhlRoad && mode != TireCalcSim) || Vehicle.RigMode) {
+    // The suspension-parameter rig stands the tires on level plates of its own.
+    if ((mode != TireCalcPrepOrient && mode != TireCalcPrepWhlRoad && mode != TireCalcSim) || Vehicle.RigMode ||
+        Vehicle.SPMMActive) {
         road.xyz[0] = q[0];
         road.xyz[1] = q[1];
         road.normal[2] = 1;

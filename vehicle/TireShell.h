@@ -64,7 +64,8 @@ void Tire_SoftDelete_Head(tTireHead *head);
 int  Tire_SimPhase2CalcMode(int simPhase);
 
 // Road contact of a kind without its own: the contact point (on the road in the calc modes of the
-// simulation, else on flat ground at z = 0), contact frame, slip velocities, inclination and the
+// simulation, else, and always while the rig mode or the suspension-parameter rig is on, on flat
+// ground at z = 0), contact frame, slip velocities, inclination and the
 // radial load; the tire has no contact while the road normal lies along the spin axis.
 void Tire_Calc_CP(tTireHead *head, tTireIF *IF, double dt);
 // The tire's force and torque in the contact frame onto the wheel carrier (FrcC, TrqC in C).

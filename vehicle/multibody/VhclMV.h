@@ -68,6 +68,18 @@ void Vhcl_Car4AxleFlex_MV_Dyn_Calc(void);
 void Vhcl_Car4AxleFlex_MV_Fr1_Tr2Fr0_Calc(void);
 void Vhcl_Car4AxleFlex_Log_AnB(const char *title);
 
+/* The suspension-parameter rig's reduced equations: the body moves as the rig drives it, the
+   coordinates are the four wheel travels (CarSPMM) and the mounted engine's five (CarEngSPMM). */
+void Vhcl_CarSPMM_MV_Kin_Calc(void);
+void Vhcl_CarSPMM_MV_Dyn_Calc(void);
+void Vhcl_CarSPMM_MV_Fr1_Tr2Fr0_Calc(void);
+void Vhcl_CarSPMM_Log_AnB(const char *title);
+
+void Vhcl_CarEngSPMM_MV_Kin_Calc(void);
+void Vhcl_CarEngSPMM_MV_Dyn_Calc(void);
+void Vhcl_CarEngSPMM_MV_Fr1_Tr2Fr0_Calc(void);
+void Vhcl_CarEngSPMM_Log_AnB(const char *title);
+
 #ifdef __cplusplus
 }
 #endif
