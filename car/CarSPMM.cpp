@@ -210,20 +210,20 @@ void writeSetup()
     res("Derived results:\n----------------\n");
 }
 
-// Lets a tire's slip settle with a carrier velocity that drives it back: `slip` reads the slip,
-// `drive` sets the velocity for it.
+// Lets a tire's slip settle on the plates with a carrier velocity (or rim speed) that drives it
+// back: `slip` reads the slip, `drive` sets the velocity for it; bounded by the settling steps.
 template <class Slip, class Drive>
-void relax(tSuspMod *m, tTire *t, Slip slip, Drive drive)
+void relax(int wheel, Slip slip, Drive drive)
 {
+    tTire *t = car.pTire[wheel];
     for (int i = 0; i < frame.nCycWait; i++) {
         const double s = slip(t->IF);
         if (std::fabs(s) < 1e-16)
             break;
-        drive(m, t, s);
-        Tire_CalcPre(m, t, rigRoad(), 0.001);
-        Tire_CalcPost(m, t, rigRoad(), 0.001);
+        drive(s);
+        tireStepOnPlates(wheel, 0.001);
     }
-    drive(m, t, 0.0);
+    drive(0.0);
 }
 
 void cleanUp()
@@ -234,23 +234,24 @@ void cleanUp()
     }
     for (int w = 0; w < wheelCount(); w++) {
         tSuspMod *m = car.pSuspMod[w];
-        for (tTire *t : {car.pTire[w], hasTwin(w) ? car.pTwinTire[w] : nullptr}) {
-            if (t == nullptr)
-                continue;
-            t->IF.Rim_rotv = t->IF.Rim_rot = 0;
+        for (tTire *t : {car.pTire[w], hasTwin(w) ? car.pTwinTire[w] : nullptr})
+            if (t != nullptr)
+                t->IF.Rim_rotv = t->IF.Rim_rot = 0;
+        for (double *v : {m->v_0, m->omega_0, m->v_2, m->omega_2})
+            v[0] = v[1] = v[2] = 0;
+        // The tires relax where the rig left them, under their rest load on the plates.
+        if (car.pTire[w] != nullptr && car.pTire[w]->Inst != nullptr) {
+            relax(w, [](const tTireIF &IF) { return IF.Alpha; }, [m](double s) { m->v_2[1] = -400 * s; });
+            relax(w, [](const tTireIF &IF) { return IF.Slp; }, [w](double s) {
+                car.pTire[w]->IF.Rim_rotv = -4000 * s;
+                if (hasTwin(w))
+                    car.pTwinTire[w]->IF.Rim_rotv = -4000 * s;
+            });
         }
+        // The next car step recomputes the carrier's pose.
         setIdentity(m->Tr2Fr0);
         setIdentity(m->Tr2Fr1);
         m->t_0[0] = m->t_0[1] = m->t_0[2] = 0;
-        for (double *v : {m->v_0, m->omega_0, m->v_2, m->omega_2})
-            v[0] = v[1] = v[2] = 0;
-        tTire *t = car.pTire[w];
-        if (t == nullptr)
-            continue;
-        relax(m, t, [](const tTireIF &IF) { return IF.Alpha; },
-              [](tSuspMod *mm, tTire *, double s) { mm->v_2[1] = -400 * s; });
-        relax(m, t, [](const tTireIF &IF) { return IF.Slp; },
-              [](tSuspMod *, tTire *tt, double s) { tt->IF.Rim_rotv = -4000 * s; });
     }
     Vehicle.SPMMActive = Vehicle.SPMMPASMode = Vehicle.SPMMRackLocked = 0;
     rig.StabiOff = rig.WrapTires = 0;
@@ -299,6 +300,8 @@ int runRig(tInfos *inf)
                           m->TireCP.Tire.FrcC, m->TireCP.Tire.TrqC})
             v[0] = v[1] = v[2] = 0;
     }
+    // From here on the tires stand on the rig's plates, never on the road under the car.
+    Vehicle.SPMMActive = 1;
     for (int i = 0; i < frame.nCycWait; i++)
         Car_Susp_KnC_Calc(0.001);
     frame.rz_mean = frontRz();

@@ -9,7 +9,6 @@
 #include <cstdio>
 
 struct tInfos;
-struct tRoad;
 
 namespace vq::spmm {
 
@@ -48,8 +47,6 @@ void OutQuant_Additional();
 void SPMM_OutQuant_PutVec(bool ok);
 // The verbose trace of the rig state.
 void LogStates(const char *label, double t);
-// The road of the rig's plates, which the tires stand on while the rig holds the car.
-tRoad *rigRoad();
 
 // Least-squares line y = intercept + slope x over the samples with lo <= x <= hi (lo = hi = 0: the
 // middle quarter of the x range); 0, or -1 without a sample or a spread in x (both results 0).

@@ -487,7 +487,9 @@ int rollVariation(tInfos *inf, const RollVariation &V, LoadCtrl &lc)
         double c, sF, sR;
         logs.fit("troll", "fmx", 0, 0, c, sF);
         logs.fit("troll", "rmx", 0, 0, c, sR);
-        const double kF = sF / 57.29577951, kR = sR / 57.29577951, kT = kF + kR;
+        // The tires' moment on the car (fmx, rmx) opposes the roll; the stiffness is the moment
+        // the rig needs per degree of roll.
+        const double kF = -sF / 57.29577951, kR = -sR / 57.29577951, kT = kF + kR;
         res("\nRoll: %s\n\n", V.title);
         res("Roll Stiffness (Front): %5.0f Nm/deg\n", kF);
         res("Roll Stiffness (Rear):  %5.0f Nm/deg\n", kR);
