@@ -30,10 +30,11 @@ constexpr double kDeg = 0.017453292;   // degrees of the keys to rad
 constexpr double kMm = 0.001;
 constexpr double kDt = 0.001;
 
-// A phase that cannot reach its limit (a rate of 0 or of the wrong sign, a limit the suspension
-// cannot produce) would step for ever: a phase may take twice the steps its travel needs at its
-// rate, plus a margin for the settling of the controlled tests, and at most ten times the longest
-// phase of the default settings (the 3000 N of the compliance tests at 50 N/s, 60 000 steps).
+// A phase that cannot reach its limit (a limit the suspension cannot produce, a plate load the car
+// cannot take up) would step for ever; rates of 0 or of the wrong sign are refused before. A phase
+// may take twice the steps its travel needs at its rate, plus a margin for the load controllers
+// to settle, and at most ten times the longest phase of the default settings (the 3000 N of the
+// compliance tests at 50 N/s, 60 000 steps).
 constexpr long kMaxPhaseSteps = 600000;
 constexpr long kPhaseMargin = 5000;
 // The body travel a load sweep may need at most: no suspension moves further.
@@ -80,6 +81,15 @@ int runPhase(const std::function<bool()> &cond, const std::function<void()> &ste
             return -1;
     }
     return 0;
+}
+
+// A rate that is 0 or negative never carries a sweep to its limit: refused with the key named.
+bool positiveRate(const char *key, double rate)
+{
+    if (rate > 0)
+        return true;
+    LogErrF(EC_Init, "SPMM: '%s' = %g: the rate must be positive", key, rate);
+    return false;
 }
 
 // "lo hi" of a range key; a missing key or a table of another shape leaves the defaults.
@@ -299,6 +309,8 @@ int vertStd(tInfos *inf)
     double lo = 0, hi = 2.2;
     readRange(inf, "SPMM.Vertical.Std.range", lo, hi);
     const double vel = dbl(inf, "SPMM.Vertical.Std.vel", 2.9) * kMm;
+    if (!positiveRate("SPMM.Vertical.Std.vel", vel))
+        return endVariation(-1);
     pc.P = dbl(inf, "SPMM.Vertical.Std.P_pitch", 0.01);
     pc.I = dbl(inf, "SPMM.Vertical.Std.I_pitch", 1e-4);
     SPMM_General_CalcQuants();
@@ -358,6 +370,8 @@ int vertFric(tInfos *inf)
     double lo = -20, hi = 20;
     readRange(inf, "SPMM.Vertical.Fric.range", lo, hi);
     const double vel = dbl(inf, "SPMM.Vertical.Fric.vel", 1) * kMm;
+    if (!positiveRate("SPMM.Vertical.Fric.vel", vel))
+        return endVariation(-1);
     SPMM_General_CalcQuants();
     SPMM_KinRollCenter_CalcQuants();
     car.Fr1.rv_zyx[1] = 0;
@@ -449,6 +463,8 @@ int rollVariation(tInfos *inf, const RollVariation &V, LoadCtrl &lc)
     double lo = -5, hi = 5;
     readRange(inf, "SPMM.Roll.range", lo, hi);
     const double rotv = dbl(inf, "SPMM.Roll.rotv", 0.004363323);
+    if (!positiveRate("SPMM.Roll.rotv", rotv))
+        return endVariation(-1);
     lc.P_pitch = dbl(inf, "SPMM.Roll.P_pitch", 1e-4);
     lc.P_vert = dbl(inf, "SPMM.Roll.P_vert", 1e-4);
     lc.I_pitch = dbl(inf, "SPMM.Roll.I_pitch", 1e-5);
@@ -585,6 +601,8 @@ int SPMM_SteerMotion(tInfos *inf)
     double lo = -400, hi = 400;
     readRange(inf, "SPMM.Steer.range", lo, hi);
     const double rotv = dbl(inf, "SPMM.Steer.rotv", 0.279252672);
+    if (!positiveRate("SPMM.Steer.rotv", rotv))
+        return endVariation(-1);
     steerQuants(0);
     Sweep s;
     s.value = [] { return SPMM.swa; };
@@ -701,6 +719,8 @@ int latVariation(tInfos *inf, const CompVariation &V)
     double lo = -3000, hi = 3000;
     readRange(inf, "SPMM.LatComp.range", lo, hi);
     const double rate = dbl(inf, "SPMM.LatComp.dFrc_dt", 50);
+    if (!positiveRate("SPMM.LatComp.dFrc_dt", rate))
+        return endVariation(-1);
     const double zero = std::fabs(dbl(inf, "SPMM.LatComp.Frc_ZeroThreshold", 200));
     const double trail = V.withTrail ? dbl(inf, "SPMM.LatComp.trail", -30) * kMm : 0;
     latQuants();
@@ -761,6 +781,8 @@ int alignVariation(tInfos *inf, const CompVariation &V)
     double lo = -300, hi = 300;
     readRange(inf, "SPMM.AlignComp.range", lo, hi);
     const double rate = dbl(inf, "SPMM.AlignComp.dTrq_dt", 20);
+    if (!positiveRate("SPMM.AlignComp.dTrq_dt", rate))
+        return endVariation(-1);
     SPMM_General_CalcQuants();
     double r = rate;
     Sweep s;
@@ -841,6 +863,8 @@ int longVariation(tInfos *inf, bool braking)
     double lo = -3000, hi = 3000;
     readRange(inf, "SPMM.LongComp.range", lo, hi);
     const double rate = dbl(inf, "SPMM.LongComp.dFrc_dt", 50);
+    if (!positiveRate("SPMM.LongComp.dFrc_dt", rate))
+        return endVariation(-1);
     const double zero = std::fabs(dbl(inf, "SPMM.LongComp.Frc_ZeroThreshold", 200));
     longQuants();
     double r = rate;

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 namespace {
@@ -98,6 +99,139 @@ protected:
                "SPMM.LongComp.Active = 0\n";
     }
 };
+
+// Short sweeps: a variation takes one to two seconds of rig time; `keys` adds to them or replaces
+// them, key by key.
+std::string fastRig(const std::string &keys)
+{
+    std::map<std::string, std::string> kv = {
+        {"SPMM.DoIt", "1"}, {"SPMM.nCycWait", "300"}, {"SPMM.UpdateRate", "100"},
+        {"SPMM.Vertical.Std.range", "0.8 1.2"}, {"SPMM.Vertical.Std.vel", "60"},
+        {"SPMM.Vertical.Fric.range", "-3 3"}, {"SPMM.Vertical.Fric.vel", "10"}, {"SPMM.Roll.range", "-1 1"},
+        {"SPMM.Roll.rotv", "0.0349"}, {"SPMM.Steer.range", "-45 45"}, {"SPMM.Steer.rotv", "3.1416"},
+        {"SPMM.LatComp.range", "-500 500"}, {"SPMM.LatComp.dFrc_dt", "1000"},
+        {"SPMM.AlignComp.range", "-50 50"}, {"SPMM.AlignComp.dTrq_dt", "100"},
+        {"SPMM.LongComp.range", "-500 500"}, {"SPMM.LongComp.dFrc_dt", "1000"}};
+    std::istringstream in(keys);
+    for (std::string line; std::getline(in, line);) {
+        const size_t eq = line.find(" = ");
+        if (eq != std::string::npos)
+            kv[line.substr(0, eq)] = line.substr(eq + 3);
+    }
+    std::string out;
+    for (const auto &[k, v] : kv)
+        out += k + " = " + v + "\n";
+    return out;
+}
+
+std::string only(const std::string &test)
+{
+    std::string keys;
+    for (const char *t : {"Vertical", "Roll", "Steer", "LatComp", "AlignComp", "LongComp"})
+        keys += std::string("SPMM.") + t + ".Active = " + (test == t ? "1" : "0") + "\n";
+    return keys;
+}
+
+// Stops the run while the body rolls: the core leaves its state as a stop request does.
+int stopWhileRolling(void *, tSuspKnCIF *, tSuspKnCIF *, double)
+{
+    if (Vehicle.SPMMActive && Car.SimPhase == SP_Sim && std::fabs(car.Fr1.r_zyx[0]) > 0.005)
+        __atomic_store_n(&SimCore.State, (unsigned)SCState_Idle, __ATOMIC_RELEASE);
+    return 0;
+}
+
+void registerCompliance(const char *kind, int (*calc)(void *, tSuspKnCIF *, tSuspKnCIF *, double))
+{
+    tModelDescr d{};
+    d.VersionId = d.CompatVersionId = 1;
+    d.Std.New = reinterpret_cast<tModelOp>(+[](tInfos *, tSuspKnC_CfgIF *, const char *, const char *) -> void * {
+        static int instance;
+        return &instance;
+    });
+    d.Std.Calc = reinterpret_cast<tModelOp>(calc);
+    d.Std.Delete = reinterpret_cast<tModelOp>(+[](void *) {});
+    d.Std.DeclQuants = reinterpret_cast<tModelOp>(+[](void *) {});
+    d.Std.ParamsChanged = reinterpret_cast<tModelOp>(ParamsChanged_IgnoreCheck);
+    Model_RegisterKVT(ModelClass_SuspKnC_Com, kind, &d);
+}
+
+TEST_F(SPMMRig, SweepsThatCannotEndAreBoundedOrRefused)
+{
+    struct Case {
+        const char *name;
+        std::string keys;
+        const char *message;
+        const char *failed;
+    } cases[] = {
+        {"roll rate of the wrong sign", fastRig(only("Roll") + "SPMM.Roll.rotv = -0.0349\n"),
+         "SPMM: 'SPMM.Roll.rotv' = -0.0349: the rate must be positive", "Calculating SPMM roll motion failed"},
+        {"force rate 0", fastRig(only("LatComp") + "SPMM.LatComp.dFrc_dt = 0\n"),
+         "SPMM: 'SPMM.LatComp.dFrc_dt' = 0: the rate must be positive",
+         "Calculating SPMM lateral compliance test failed"},
+        // Twenty times the static axle loads: the body reaches the ground long before.
+        {"axle load the car cannot take up", fastRig(only("Vertical") + "SPMM.Vertical.Std.range = 0.8 20\n"),
+         "check 'SPMM.Vertical.Std.range', 'SPMM.Vertical.Std.vel'", "Calculating SPMM vertical motion failed"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(create("Steering.Kind = Classic\n"), 0);
+        log.lines().clear();
+        Params mc(c.keys);
+        EXPECT_EQ(Calc_ModelCheck_SPMM(mc), -1);
+        EXPECT_TRUE(log.has(c.message)) << testing::PrintToString(log.problems());
+        EXPECT_TRUE(log.has(c.failed)) << testing::PrintToString(log.problems());
+        EXPECT_EQ(Vehicle.SPMMActive, 0);
+    }
+}
+
+TEST_F(SPMMRig, StopRequestEndsTheSweepAndTheNextCallStartsAfresh)
+{
+    registerCompliance("StopWhileRolling", stopWhileRolling);
+    ASSERT_EQ(create("Steering.Kind = Classic\nSuspF.Com.N = 1\nSuspF.Com.0.Kind = StopWhileRolling\n"), 0);
+    SimCore.State = SCState_Simulate;
+    Vehicle.ModelCheckProgress = 0;
+    Params mc(fastRig(only("Roll")));
+    EXPECT_EQ(Calc_ModelCheck_SPMM(mc), 1);
+    EXPECT_TRUE(log.has("Calculating SPMM aborted"));
+    EXPECT_FALSE(log.has("Calculating SPMM roll motion failed"));
+    EXPECT_EQ(Vehicle.ModelCheckProgress, 0);
+    EXPECT_EQ(results().find("\nRoll:"), std::string::npos);
+    EXPECT_GT(SPMM.nStep, 0);
+
+    // Again, with the roll test off and the lateral test on: cleared records, a new file.
+    SimCore.State = SCState_Simulate;
+    log.lines().clear();
+    Params mc2(fastRig(only("LatComp") + "SPMM.LatComp.trail = -45\nSPMM.LatComp.Frc_ZeroThreshold = -150\n"));
+    EXPECT_EQ(Calc_ModelCheck_SPMM(mc2), 0) << testing::PrintToString(log.problems());
+    EXPECT_TRUE(log.problems().empty()) << testing::PrintToString(log.problems());
+    EXPECT_EQ(Vehicle.ModelCheckProgress, 60);   // six variations of 10
+    const std::string r = results();
+    EXPECT_EQ(r.find("# SPMM modelcheck"), r.rfind("# SPMM modelcheck"));
+    EXPECT_EQ(r.find("\nRoll:"), std::string::npos);
+    // The trail of the key in the titles of the variations with trail, none in the others.
+    for (const char *t : {"Lateral: In Phase (0mm Trail)\n", "Lateral: In Phase (-45mm Trail)\n",
+                          "Lateral: In Phase (-45mm Trail) - Locked rack\n", "Lateral: Anti-Phase (-45mm Trail)\n"})
+        EXPECT_NE(r.find(t), std::string::npos) << t << r;
+    // Rows only where the front-left plate pushes with 150 N or more.
+    std::ifstream dat(dir / "SPMM_LatComp_inphase_wtrail.dat");
+    std::string line;
+    int col = -1, rows = 0;
+    while (std::getline(dat, line)) {
+        std::istringstream s(line);
+        std::vector<std::string> cells;
+        for (std::string c; s >> c;)
+            cells.push_back(c);
+        if (line.rfind("#Name", 0) == 0) {
+            for (size_t i = 1; i < cells.size(); i++)
+                if (cells[i] == "lffy")
+                    col = (int)i - 1;
+        } else if (!line.empty() && line[0] != '#' && col >= 0) {
+            EXPECT_GE(std::fabs(std::stod(cells[col])), 150) << line;
+            rows++;
+        }
+    }
+    EXPECT_GT(rows, 10);
+}
 
 TEST_F(SPMMRig, KeysVehiclesAndSteeringThatEndTheRigEarly)
 {
