@@ -5,6 +5,7 @@
 // worked out by hand from the data set; the Compact on Magic Formula tires goes through the rig
 // as well.
 #include "app_process.h"
+#include "straight_road.h"
 
 #include <gtest/gtest.h>
 
@@ -139,6 +140,33 @@ TEST(SPMMRigE2E, LinearAxleMatchesItsHandValues)
         EXPECT_NE(info.find(l), std::string::npos) << l << "\n" << info;
     EXPECT_NE(apptest::slurpFile(dir / "SPMM_LongComp_traction.dat.info").find("SPMM.WheelWrapped = yes"),
               std::string::npos);
+}
+
+// The Compact on its Magic Formula tires through the rig with the linear axle's sweeps: every file
+// and section, the steering ratio of its steering (20), a roll stiffness and no toe compliance
+// (no compliance models).
+TEST(SPMMRigE2E, MFTiredCarGoesThroughTheRig)
+{
+    const fs::path p = apptest::copyExample("spmm-mf");
+    std::string mc = apptest::slurpFile(fs::path(VQ_TEST_DATA_DIR) / "spmm" / "Data" / "Misc" / "ModelCheck");
+    apptest::writeFile(p / "Data/Misc/ModelCheck", mc);
+    apptest::writeFile(p / "Data/Road/Straight.rd6", vhcltest::kStraightRoad);
+    apptest::addTestRun(p, "MC", "Vehicle = Compact\nRoad.FName = Straight.rd6\nRoad.VhclRoute = Straight\n"
+                                 "DrivMan.nDMan = 1\nDrivMan.0.TimeLimit = 1\n"
+                                 "DrivMan.0.LatDyn = Step 0\nDrivMan.0.LongDyn = Manual\n");
+    AppProcess app(p, {"-mc", "MC"});
+    ASSERT_EQ(app.wait(300000), 0) << app.output();
+    const std::string log = apptest::sessionLog(p);
+    EXPECT_EQ(log.find("ERROR"), std::string::npos) << log;
+    const fs::path dir = mcDir(p);
+    const std::string res = apptest::slurpFile(dir / "SPMM_Results.txt");
+    expectAllFiles(dir, res);
+    EXPECT_NE(res.find("Tire front left   :  Compact_MF61\n"), std::string::npos) << res;
+    EXPECT_NEAR(value(res, "Steering: (PAS on)", "Steering ratio at 0 degrees (Front)"), 20, 0.05);
+    const double roll = value(res, "Roll: (PAS on, ARB on)", "Roll Stiffness (Front)");
+    EXPECT_GT(roll, value(res, "Roll: (PAS on, ARB off)", "Roll Stiffness (Front)"));
+    EXPECT_GT(value(res, "Roll: (PAS on, ARB off)", "Roll Stiffness (Front)"), 0);
+    EXPECT_NEAR(value(res, "Aligning: In Phase (PAS on)", "Toe Compliance (FL)"), 0, 1e-5);
 }
 
 } // namespace
