@@ -201,9 +201,14 @@ TEST_F(SPMMRig, StopRequestEndsTheSweepAndTheNextCallStartsAfresh)
     // Again, with the roll test off and the lateral test on: cleared records, a new file.
     SimCore.State = SCState_Simulate;
     log.lines().clear();
-    Params mc2(fastRig(only("LatComp") + "SPMM.LatComp.trail = -45\nSPMM.LatComp.Frc_ZeroThreshold = -150\n"));
+    Params mc2(fastRig(only("LatComp") +
+                       "SPMM.LatComp.trail = -45\nSPMM.LatComp.Frc_ZeroThreshold = -150\nSPMM.Verbose = 1\n"));
     EXPECT_EQ(Calc_ModelCheck_SPMM(mc2), 0) << testing::PrintToString(log.problems());
     EXPECT_TRUE(log.problems().empty()) << testing::PrintToString(log.problems());
+    // The verbose trace keeps the fixed texts of the variations with trail.
+    EXPECT_TRUE(log.has("SPMM lateral compliance test: variation in phase with trail=-30mm"));
+    EXPECT_TRUE(log.has("State at +500N at T="));
+    EXPECT_TRUE(log.has("State back at 0N at T="));
     EXPECT_EQ(Vehicle.ModelCheckProgress, 60);   // six variations of 10
     const std::string r = results();
     EXPECT_EQ(r.find("# SPMM modelcheck"), r.rfind("# SPMM modelcheck"));
