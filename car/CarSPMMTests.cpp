@@ -250,7 +250,7 @@ int startVariation(const char *verboseLine, const Switches &sw, bool rackToZero,
 // The three phases of a sweep of `value` between lo and hi at +rate/-rate; `before(i)` runs
 // before phase i (1..3) and sets the rate.
 struct Sweep {
-    std::function<double()> value;
+    std::function<double()> swept;
     std::function<void(int phase)> before;
     std::function<void()> step;
     double lo, hi;
@@ -264,7 +264,7 @@ int runSweep(const Sweep &s)
 {
     char label[128];
     s.before(1);
-    int rc = runPhase([&] { return s.value() < s.hi; }, s.step, s.bound, s.keys);
+    int rc = runPhase([&] { return s.swept() < s.hi; }, s.step, s.bound, s.keys);
     if (rc != 0)
         return rc;
     if (frame.Verbose) {
@@ -272,7 +272,7 @@ int runSweep(const Sweep &s)
         LogStates(label, SPMM.time);
     }
     s.before(2);
-    rc = runPhase([&] { return s.value() > s.lo; }, s.step, s.bound, s.keys);
+    rc = runPhase([&] { return s.swept() > s.lo; }, s.step, s.bound, s.keys);
     if (rc != 0)
         return rc;
     if (frame.Verbose) {
@@ -280,7 +280,7 @@ int runSweep(const Sweep &s)
         LogStates(label, SPMM.time);
     }
     s.before(3);
-    rc = runPhase([&] { return s.value() < 0; }, s.step, s.bound, s.keys);
+    rc = runPhase([&] { return s.swept() < 0; }, s.step, s.bound, s.keys);
     if (rc != 0)
         return rc;
     if (frame.Verbose)
@@ -376,7 +376,7 @@ int vertFric(tInfos *inf)
     SPMM_KinRollCenter_CalcQuants();
     car.Fr1.rv_zyx[1] = 0;
     Sweep s;
-    s.value = [] { return SPMM.tbounce; };
+    s.swept = [] { return SPMM.tbounce; };
     s.before = [&](int p) { car.Fr1.v_0[2] = p == 2 ? -vel : vel; };
     s.step = [] {
         step();
@@ -471,7 +471,7 @@ int rollVariation(tInfos *inf, const RollVariation &V, LoadCtrl &lc)
     lc.I_vert = dbl(inf, "SPMM.Roll.I_vert", 1e-5);
     rollQuants();
     Sweep s;
-    s.value = [] { return SPMM.troll; };
+    s.swept = [] { return SPMM.troll; };
     s.before = [&](int p) {
         car.Fr1.rv_zyx[0] = p == 2 ? -rotv : rotv;
         if (p > 1)
@@ -605,7 +605,7 @@ int SPMM_SteerMotion(tInfos *inf)
         return endVariation(-1);
     steerQuants(0);
     Sweep s;
-    s.value = [] { return SPMM.swa; };
+    s.swept = [] { return SPMM.swa; };
     s.before = [&](int p) { VehicleControl.Steering.AngVel = p == 2 ? -rotv : rotv; };
     s.step = [] {
         VehicleControl.Steering.Ang += kDt * VehicleControl.Steering.AngVel;
@@ -726,7 +726,7 @@ int latVariation(tInfos *inf, const CompVariation &V)
     latQuants();
     double r = rate;
     Sweep s;
-    s.value = [] { return SPMM.W[0].f[1]; };
+    s.swept = [] { return SPMM.W[0].f[1]; };
     s.before = [&](int p) { r = p == 2 ? -rate : rate; };
     s.step = [&] {
         for (int w = 0; w < rigWheels(); w++) {
@@ -786,7 +786,7 @@ int alignVariation(tInfos *inf, const CompVariation &V)
     SPMM_General_CalcQuants();
     double r = rate;
     Sweep s;
-    s.value = [] { return SPMM.W[0].m[2]; };
+    s.swept = [] { return SPMM.W[0].m[2]; };
     s.before = [&](int p) { r = p == 2 ? -rate : rate; };
     s.step = [&] {
         for (int w = 0; w < rigWheels(); w++) {
@@ -869,7 +869,7 @@ int longVariation(tInfos *inf, bool braking)
     longQuants();
     double r = rate;
     Sweep s;
-    s.value = [] { return SPMM.W[0].f[0]; };
+    s.swept = [] { return SPMM.W[0].f[0]; };
     s.before = [&](int p) { r = p == 2 ? -rate : rate; };
     s.step = [&] {
         for (int w = 0; w < rigWheels(); w++)
