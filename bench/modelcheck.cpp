@@ -1,8 +1,12 @@
 // The car's model checks: the six kinematics-and-compliance sweeps of the default car (101 steps
-// each, wheel travel, steering, braking, driving and side force; target: 1 s or less) and the tire
+// each, wheel travel, steering, braking, driving and side force; target: 1 s or less), the tire
 // characteristic check of the example's Magic Formula tire with its default ranges (target: 3 s or
-// less). The result files go to a directory of their own below the temporary directory.
+// less), and one step of the suspension-parameter rig on the default car with free plates while the
+// body rises (target: 15 us or less), with its reduced body equations alone; both must allocate
+// nothing. The result files go to a directory of their own below the temporary directory.
 #include "CarMCPriv.h"
+#include "CarSPMM.h"
+#include "CarSPMMPriv.h"
 #include "Car.h"
 #include "CarRecord.h"
 #include "Car_Susp.h"
@@ -15,7 +19,10 @@
 #include "TireShell.h"
 #include "Vehicle.h"
 #include "Vhcl.h"
+#include "VhclMV.h"
 #include "VhclModel.h"
+
+#include "alloc_count.h"
 
 #include "default_car.h"
 
@@ -94,6 +101,65 @@ void BM_TireCheckMF(benchmark::State &state)
     state.SetLabel("target <= 3 s");
 }
 BENCHMARK(BM_TireCheckMF)->Unit(benchmark::kMillisecond);
+
+// The car on the rig as a test drives it: plates free in x, y and about z, the body rising at
+// 3 mm/s; the car is handed back as it was.
+class OnRig {
+public:
+    OnRig() : saved_(car), phase_((int)Car.SimPhase)
+    {
+        car_SimPhase_Set(SP_Sim);
+        Vehicle.SPMMActive = Vehicle.SPMMPASMode = 1;
+        car.Fr1.v_0[2] = 0.003;
+        demand.FxOn = demand.FyOn = demand.MzOn = 1;
+    }
+    ~OnRig()
+    {
+        car = saved_;
+        car_SimPhase_Set(phase_);
+        Vehicle.SPMMActive = Vehicle.SPMMPASMode = 0;
+    }
+    OnRig(const OnRig &) = delete;
+    OnRig &operator=(const OnRig &) = delete;
+    tSPMMDemand demand{};
+
+private:
+    tcar saved_;
+    int phase_;
+};
+
+void BM_SPMMRigStep(benchmark::State &state)
+{
+    if (!carReady(state))
+        return;
+    OnRig rig;
+    const long before = benchAllocations.load();
+    for (auto _ : state) {
+        Vehicle_SPMM_Calc(&rig.demand);
+        benchmark::DoNotOptimize(car.pSuspMod[0]->q0);
+    }
+    state.counters["allocs_per_step"] =
+        benchmark::Counter((double)(benchAllocations.load() - before) / (double)state.iterations());
+    state.SetLabel("target <= 15 us");
+}
+BENCHMARK(BM_SPMMRigStep)->Unit(benchmark::kMicrosecond);
+
+void BM_SPMMBodyEquations(benchmark::State &state)
+{
+    if (!carReady(state))
+        return;
+    OnRig rig;
+    Vehicle_SPMM_Calc(&rig.demand);
+    const long before = benchAllocations.load();
+    for (auto _ : state) {
+        Vhcl_CarSPMM_MV_Kin_Calc();
+        Vhcl_CarSPMM_MV_Dyn_Calc();
+        benchmark::DoNotOptimize(car.pSuspMod[0]->q0pp);
+    }
+    state.counters["allocs_per_step"] =
+        benchmark::Counter((double)(benchAllocations.load() - before) / (double)state.iterations());
+}
+BENCHMARK(BM_SPMMBodyEquations)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

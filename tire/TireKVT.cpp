@@ -58,6 +58,20 @@ void contactFrame(const double n[3], const double C[3][3], double W[3][3])
     }
 }
 
+// The library's road: the rig's level plates while it runs, else the road under the point.
+int roadOrRigPlates(tRoadEval *road, const char *prefix, const double xyz[3], tRoadGeoEvalResult *res)
+{
+    if (TireShellHooks.OnRigPlates == nullptr || TireShellHooks.OnRigPlates() == 0)
+        return RoadGeoEval(road, prefix, xyz, res);
+    *res = tRoadGeoEvalResult{};
+    res->xyz[0] = xyz[0];
+    res->xyz[1] = xyz[1];
+    res->normal[2] = 1;
+    res->onRoad = 1;
+    res->friction = 1;
+    return 0;
+}
+
 } // namespace
 
 extern "C" {
@@ -155,7 +169,7 @@ void *Tire_KVT_New(tInfos *inf, const char *dir, int tireNo, int side, int twin)
         deleteInstance(t);
         return nullptr;
     }
-    t->tire = TireCreate(path, t->head.RoadEval, RoadGeoEval, nullptr, nullptr, tireErrorHandler, nullptr);
+    t->tire = TireCreate(path, t->head.RoadEval, roadOrRigPlates, nullptr, nullptr, tireErrorHandler, nullptr);
     std::free(path);
     if (t->tire == nullptr) {
         DefaultErrorHandler(KVTMsg_Fatal, "Couldn't initialize the tire -> Exit");

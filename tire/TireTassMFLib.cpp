@@ -116,8 +116,9 @@ void RoadEval_TASS_MF_Wrap(const double *, const double *xy, const double *, con
         e->onRoad = 1;
         return;
     }
+    const bool plates = TireShellHooks.OnRigPlates != nullptr && TireShellHooks.OnRigPlates() != 0;
     if (e == nullptr || *job == 1 || *job == 2 || *job == 99
-        || (mode != TireCalcPrepOrient && mode != TireCalcPrepWhlRoad && mode != TireCalcSim)) {
+        || (mode != TireCalcPrepOrient && mode != TireCalcPrepWhlRoad && mode != TireCalcSim) || plates) {
         *height = 0;
         slopes[0] = slopes[1] = 0;
         friction[0] = 1;

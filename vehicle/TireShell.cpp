@@ -83,6 +83,7 @@ void installHooks()
         return CPMod_Calc(head->CPMod, road, vel, dt);
     };
     TireShellHooks.Frc2WC = Tire_Calc_Frc2WC;
+    TireShellHooks.OnRigPlates = [] { return Vehicle.SPMMActive; };
 }
 
 const char *axleName(int tireNo)

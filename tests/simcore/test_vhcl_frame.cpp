@@ -1,11 +1,12 @@
 // The vehicle frame: an external vehicle model (a class-43 kind registered here) runs a
 // command-line test run through the frame, creating and stepping Dummy tires through the tire
-// slots, and every "Vhcl." quantity reaches the result file; and the frame's failure mask for a
-// vehicle source that cannot start.
+// slots, and every "Vhcl." quantity reaches the result file; the frame's failure mask for a
+// vehicle source that cannot start; and its answer to the TNO tire library whether the rig runs.
 #include "core_run_util.h"
 
 #include "DataDict.h"
 #include "SimCorePriv.h"
+#include "TireTNOMF61.h"
 #include "Vehicle.h"
 #include "Vhcl.h"
 #include "VhclModel.h"
@@ -96,6 +97,17 @@ protected:
         simParams("DStore.OutQuants = Time Vhcl.*\n");
     }
 };
+
+// The library finds the road itself: while the suspension-parameter rig runs it must answer a level road.
+TEST_F(VhclFrameRun, TellsTheTNOLibraryWhetherTheRigRuns)
+{
+    startUp();
+    ASSERT_NE(Tire_TNO_MF61_SPMMActive, nullptr);
+    Vehicle.SPMMActive = 1;
+    EXPECT_EQ(Tire_TNO_MF61_SPMMActive(), 1);
+    Vehicle.SPMMActive = 0;
+    EXPECT_EQ(Tire_TNO_MF61_SPMMActive(), 0);
+}
 
 TEST_F(VhclFrameRun, ExternalModelRunsACommandLineRunIntoTheResultFile)
 {

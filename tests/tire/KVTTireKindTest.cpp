@@ -1,7 +1,8 @@
 // KVTTireKindTest.cpp — the kind KVTTIRE: its registration with its own road contact, the checks of
 // its tire parameter file, one library tire per wheel from one pool entry, the header from the
 // library's sizes with their unit repairs, the step's mapping onto the shell's record (twin torque,
-// contact frame), the steady state at a requested load, and a wheel leaving the road.
+// contact frame), the steady state at a requested load, a wheel leaving the road, and the wheel on
+// the suspension-parameter rig's plates.
 #include "TireTestUtil.h"
 
 #include "KVTTire.h"
@@ -231,3 +232,22 @@ TEST_F(KVTTireKind, LeavingTheRoadInTheSimulationEndsTheStep)
 }
 
 } // namespace
+
+// On the suspension-parameter rig the wheel stands on its level plate, whatever the road.
+TEST_F(KVTTireKind, OnTheRigsPlatesTheRoadPlaysNoPart)
+{
+    TireShellHooks.SoftNewHead = softNewHead;
+    TireShellHooks.ReleaseHead = releaseHead;
+    TireShellHooks.OnRigPlates = [] { return 1; };
+    Params p(file());
+    Instance t(Tire_KVT_New(p, kvtDir().c_str(), 1, -1, 0), Tire_KVT_Delete);
+    ASSERT_TRUE(t) << testing::PrintToString(log.problems());
+    tTireIF IF = wheelAt(0.29, 10, 10 / 0.29, TireCalcSim);
+    IF.WC_t_0[0] = 12.34;
+    IF.WC_t_0[1] = -5.5;
+    EXPECT_EQ(Tire_KVT_Calc(t.p, &IF, 0.001), 0);
+    EXPECT_EQ(IF.onRoad, 1);
+    EXPECT_NEAR(IF.CP_t_0[2], 0, 1e-9);
+    EXPECT_GT(IF.Frc_W[2], 0);
+    EXPECT_FALSE(log.has("leaves road"));
+}

@@ -1,7 +1,7 @@
 // TassMFTest.cpp — the kind TASS_MF on a stand-in for the outside MF-Tyre/MF-Swift library
 // (tests/tire/fake): the library loaded once for all tires and unloaded with the last, the switch
-// word's precedence, the road function at a standing wheel and off the road, the steady state at a
-// requested load, and the refusals.
+// word's precedence, the road function at a standing wheel, off the road and on the rig's plates, the
+// steady state at a requested load, and the refusals.
 #include "TireTestUtil.h"
 
 #include "RoadEval.h"
@@ -147,6 +147,29 @@ TEST_F(TassMF, AWheelOffTheRoadIsReportedAndFailsTheStep)
     EXPECT_EQ(*fakeSymbol<int>("fake_mftyre_roadError"), 3);
     EXPECT_NE(logText().find("Vehicle leaves road at about x=0, y=0 z=0.29"), std::string::npos) << logText();
     EXPECT_NE(logText().find("TASS MF-Tyre/MF-Swift: Tire 0 returns error"), std::string::npos);
+}
+
+// The same wheel on the suspension-parameter rig's plates: level ground at height 0, no error.
+TEST_F(TassMF, OnTheRigsPlatesTheRoadPlaysNoPart)
+{
+    TireShellHooks.SoftNewHead = [](tTireHead *head) {
+        head->RoadEval = RoadNewRoadEval(nullptr, 0, 0, "Tire");
+        return head->RoadEval != nullptr ? 0 : -1;
+    };
+    TireShellHooks.NewHead = [](tTireHead *head, tInfos *) { return TireShellHooks.SoftNewHead(head); };
+    TireShellHooks.ReleaseHead = [](tTireHead *head) {
+        RoadDeleteRoadEval(head->RoadEval);
+        head->RoadEval = nullptr;
+    };
+    TireShellHooks.OnRigPlates = [] { return 1; };
+    Instance t(create(""), Tire_TASS_MF_Delete);
+    ASSERT_TRUE(t) << logText();
+    tTireIF IF = driving(20, 0, 20 / 0.3, 3500, TireCalcSim);
+    IF.WC_t_0[2] = 0.29;
+    for (int k = 0; k < 3; k++)
+        IF.C_Tr[k][k] = 1;
+    EXPECT_EQ(Tire_TASS_MF_Calc(t.p, &IF, 0.001), 0) << logText();
+    EXPECT_EQ(logText().find("leaves road"), std::string::npos) << logText();
 }
 
 TEST_F(TassMF, RefusesWhatItCannotRun)

@@ -1,6 +1,6 @@
 // The tire shell's road contact: contact point and radial load on flat ground, a cambered and a
-// rolling wheel, the far point during the simulation, a failed road evaluation, a spin axis along
-// the road normal, and the force transfer onto the wheel carrier.
+// rolling wheel, the far point during the simulation, the rig's plates, a failed road evaluation, a
+// spin axis along the road normal, and the force transfer onto the wheel carrier.
 #include "vhcl_test_util.h"
 
 #include "TireShell.h"
@@ -90,6 +90,20 @@ TEST_F(TireContact, RigModeAndTheFarPointDuringTheSimulation)
     EXPECT_LT(IF.Frc_W[2], 0);
     EXPECT_EQ(IF.onRoad, 1);
     Vehicle.RigMode = 0;
+}
+
+// While the suspension-parameter rig runs, its plates stand in for the road: level ground at 0.
+TEST_F(TireContact, TheRigsPlatesDuringTheSimulation)
+{
+    IF.CalcMode = TireCalcSim;
+    IF.CP_t_0[2] = 0.02;   // where a road that cannot be found would leave it
+    Vehicle.SPMMActive = 1;
+    Tire_Calc_CP(&head, &IF, 0.001);
+    Vehicle.SPMMActive = 0;
+    EXPECT_EQ(IF.onRoad, 1);
+    EXPECT_NEAR(IF.CP_t_0[2], 0, 1e-12);
+    EXPECT_NEAR(IF.Z_W_0[2], 1, 1e-12);
+    EXPECT_NEAR(IF.Frc_W[2], 0.01 * 200000, 1e-6);
 }
 
 TEST_F(TireContact, RoadNotFoundStandsOnTheLastHeight)
