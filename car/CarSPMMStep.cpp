@@ -100,10 +100,12 @@ using vq::spmm::rig;
 
 extern "C" void Vehicle_SPMM_Calc(const tSPMMDemand *demand)
 {
+    if (!car.Ready)
+        return;   // a car whose creation failed has no parts to step
     static const tSPMMDemand none{};
     const tSPMMDemand &d = demand != nullptr ? *demand : none;
     const int nW = wheelCount();
-    const int n = nW < 4 ? nW : 4;   // the rig holds two-axle cars
+    const int n = nW < 4 ? nW : 4;   // the rig holds two-axle cars: the reduced rows are four wheels
     vq::spmm::OnPlates plates;
 
     Brake.Pedal = VehicleControl.Brake;
@@ -147,7 +149,7 @@ extern "C" void Vehicle_SPMM_Calc(const tSPMMDemand *demand)
     F.t_0[2] += Dt * F.v_0[2];
     F.r_zyx[0] += Dt * F.rv_zyx[0];
     F.r_zyx[1] += Dt * F.rv_zyx[1];
-    for (int i = 0; i < nW; i++) {
+    for (int i = 0; i < n; i++) {
         tSuspMod *m = car.pSuspMod[i];
         m->q0p += Dt * m->q0pp;
         m->q0 += Dt * m->q0p;

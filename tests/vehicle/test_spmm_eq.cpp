@@ -1,7 +1,7 @@
 // The rig's reduced body equations CarSPMM and CarEngSPMM against the full car's (Car, CarEng) with
 // the body's accelerations at the rig's (none): the wheel rows and the engine block, their
-// structure, a wheel falling in its carrier, the engine pushed at its joint against hand values,
-// and the printed system.
+// structure, the rotation of Fr1, a wheel falling in its carrier, the engine pushed at its joint
+// against hand values, and the printed system.
 #include "car_tree_test.h"
 
 #include "common/LogCapture.h"
@@ -136,6 +136,25 @@ TEST_P(RigEquations, RowsAreTheFullCarsWithTheBodyHeld)
         // The wheels' accelerations from their rows alone.
         for (int k = 0; k < 4; k++)
             EXPECT_NEAR(wheel(k).q0pp, car.VecB[k] / cell(k, k), 1e-12 * (1 + std::fabs(wheel(k).q0pp)));
+    }
+}
+
+// The frame rotation of Fr1 from the angles alone, as the full car forms it.
+TEST(RigEquations, Fr1RotationFromTheAnglesAlone)
+{
+    setupCar();
+    for (unsigned seed : {11u, 12u}) {
+        randomState(seed);
+        Vhcl_Car_MV_Fr1_Tr2Fr0_Calc();
+        double R[3][3];
+        memcpy(R, car.Fr1.Tr2Fr0, sizeof R);
+        for (auto fn : {Vhcl_CarSPMM_MV_Fr1_Tr2Fr0_Calc, Vhcl_CarEngSPMM_MV_Fr1_Tr2Fr0_Calc}) {
+            memset(car.Fr1.Tr2Fr0, 0, sizeof car.Fr1.Tr2Fr0);
+            fn();
+            for (int i = 0; i < 3; i++)
+                for (int j = 0; j < 3; j++)
+                    EXPECT_NEAR(car.Fr1.Tr2Fr0[i][j], R[i][j], 1e-14) << seed << " (" << i << ", " << j << ")";
+        }
     }
 }
 
