@@ -6,6 +6,7 @@
 #include "StartCond.h"
 #include "StartCondPriv.h"
 #include "CarMCPriv.h"
+#include "CarSPMM.h"
 
 #include "../car/CarPriv.h"
 #include "DataDict.h"
@@ -162,6 +163,12 @@ int Car_ModelCheck_BeforePre(tInfos *mc)
         OutQuant_End();
         return finish(mc, false);
     }
+    if (Calc_ModelCheck_SPMM(mc) != 0) {
+        OutQuant_End();
+        return finish(mc, false);
+    }
+    // The rig leaves the car in its last test's state: the later checks start from the saved car.
+    restoreCar();
     // The checks in their order; the first failure ends the sequence, "off" (1) goes on.
     for (int (*check)(tInfos *) : {DoMC_SuspKnC, DoMC_Aerodynamics, DoMC_EngineTorque, DoMC_Tire, DoMC_SuspForceEl}) {
         if (check(mc) < 0)
