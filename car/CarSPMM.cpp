@@ -212,14 +212,19 @@ void writeSetup()
 
 // Lets a tire's slip settle on the plates with a carrier velocity (or rim speed) that drives it
 // back: `slip` reads the slip, `drive` sets the velocity for it; bounded by the settling steps.
+// A tire that answers the drive more strongly than the loop's fixed gain assumes (a slip formed
+// at stand-still over a small reference speed) makes the loop overshoot and grow without bound,
+// to non-finite forces the car's start then integrates: the loop ends as soon as the slip grows.
 template <class Slip, class Drive>
 void relax(int wheel, Slip slip, Drive drive)
 {
     tTire *t = car.pTire[wheel];
+    double last = slip(t->IF);
     for (int i = 0; i < frame.nCycWait; i++) {
         const double s = slip(t->IF);
-        if (std::fabs(s) < 1e-16)
+        if (std::fabs(s) < 1e-16 || !std::isfinite(s) || std::fabs(s) > std::fabs(last))
             break;
+        last = s;
         drive(s);
         tireStepOnPlates(wheel, 0.001);
     }

@@ -142,13 +142,19 @@ TEST(SPMMRigE2E, LinearAxleMatchesItsHandValues)
               std::string::npos);
 }
 
-// The Compact on its Magic Formula tires through the rig with the linear axle's sweeps: every file
-// and section, the steering ratio of its steering (20), a roll stiffness and no toe compliance
+// The Compact on its Magic Formula tires through the rig with the linear axle's sweeps, and its
+// test run started after it: every file and section, the steering ratio of its steering (20), a roll stiffness and no toe compliance
 // (no compliance models).
 TEST(SPMMRigE2E, MFTiredCarGoesThroughTheRig)
 {
     const fs::path p = apptest::copyExample("spmm-mf");
     std::string mc = apptest::slurpFile(fs::path(VQ_TEST_DATA_DIR) / "spmm" / "Data" / "Misc" / "ModelCheck");
+    // The characteristics in equilibrium run the car from the state the rig hands back: its tires
+    // must come back relaxed and finite (a stand-still slip overshooting the relaxation once made
+    // the start fail with non-finite body accelerations).
+    const std::string after = "VehicleChar_AfterPre.DoIt = 0";
+    ASSERT_NE(mc.find(after), std::string::npos);
+    mc.replace(mc.find(after), after.size(), "VehicleChar_AfterPre.DoIt = 1");
     apptest::writeFile(p / "Data/Misc/ModelCheck", mc);
     apptest::writeFile(p / "Data/Road/Straight.rd6", vhcltest::kStraightRoad);
     apptest::addTestRun(p, "MC", "Vehicle = Compact\nRoad.FName = Straight.rd6\nRoad.VhclRoute = Straight\n"
