@@ -498,8 +498,8 @@ int rollVariation(tInfos *inf, const RollVariation &V, LoadCtrl &lc)
     s.labelScale = 57.29577951;
     rc = runSweep(s);
     car.Fr1.rv_zyx[0] = car.Fr1.rv_zyx[1] = car.Fr1.v_0[2] = 0;
+    logs.take();   // after a failed sweep too: its samples are dropped, not reported as unused
     if (rc == 0) {
-        logs.take();
         double c, sF, sR;
         logs.fit("troll", "fmx", 0, 0, c, sF);
         logs.fit("troll", "rmx", 0, 0, c, sR);
@@ -623,8 +623,8 @@ int SPMM_SteerMotion(tInfos *inf)
     s.labelScale = 57.29577951;
     rc = runSweep(s);
     VehicleControl.Steering.AngVel = 0;
+    logs.take();   // after a failed sweep too: its samples are dropped, not reported as unused
     if (rc == 0) {
-        logs.take();
         double c, sl;
         res("\nSteering: %s\n\n", "(PAS on)");
         logs.fit("swa", "steerratio", -0.08726646, 0.08726646, c, sl);
@@ -747,8 +747,8 @@ int latVariation(tInfos *inf, const CompVariation &V)
     s.labelBack = "State back at 0N";
     s.labelScale = 1;
     rc = runSweep(s);
+    logs.take();   // after a failed sweep too: its samples are dropped, not reported as unused
     if (rc == 0) {
-        logs.take();
         char title[96];
         snprintf(title, sizeof title, V.title, trail * 1000);
         res("\nLateral: %s\n\n", title);
@@ -806,8 +806,8 @@ int alignVariation(tInfos *inf, const CompVariation &V)
     s.labelBack = "State back at 0Nm";
     s.labelScale = 1;
     rc = runSweep(s);
+    logs.take();   // after a failed sweep too: its samples are dropped, not reported as unused
     if (rc == 0) {
-        logs.take();
         res("\nAligning: %s\n\n", V.title);
         for (int w = 0; w < 4; w++) {
             double c, sl;
@@ -893,8 +893,8 @@ int longVariation(tInfos *inf, bool braking)
     s.labelBack = "State back at 0N";
     s.labelScale = 1;
     rc = runSweep(s);
+    logs.take();   // after a failed sweep too: its samples are dropped, not reported as unused
     if (rc == 0) {
-        logs.take();
         ResFile_LongComp(braking ? "Braking" : "Traction", braking, logs);
     }
     return endVariation(rc);

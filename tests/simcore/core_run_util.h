@@ -39,10 +39,12 @@ protected:
 
     void SetUp() override
     {
-        zaftest::brokerPort();
-        broker = std::make_unique<zaftest::ThreadBroker>();
+        // The environment is set before the broker's thread starts: it reads the environment (the
+        // host name's look-up), and a setenv beside a getenv on another thread is a data race.
         project = vqtest::ScratchDir() / "Project";
         setenv("VQ_HOME", project.c_str(), 1);   // the installation directory the core looks for
+        zaftest::brokerPort();
+        broker = std::make_unique<zaftest::ThreadBroker>();
         for (const char *d : {"Data/Config", "Data/TestRun", "Data/Vehicle"})
             fs::create_directories(project / d);
         simParams("");
