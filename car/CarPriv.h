@@ -55,4 +55,9 @@ std::array<uint8_t, 148> mountedSkinsMsg(tInfos *vhcl, const double skin[6]);
 // The body variant VhclModel_SetFcns chose last ("Car", "Car4AxleFlex", ...).
 const char *bodyVariantName();
 
+// Static equilibria: every acceleration a car step fills is cleared before the step evaluates
+// the state; a wheel's unknown is its q0, or its spring's length when the data set gives none.
+void clearAccelerations();
+double &wheelUnknown(tSuspMod &m);
+
 } // namespace vq::carmodel

@@ -57,28 +57,6 @@ void gls_HandleLogging(int n, const double *x, const double *f)
     Log("%3d: %s   %s\n", nIteration, xs, fs);
 }
 
-double &wheelUnknown(tSuspMod &m)
-{
-    // Without a spring length in the data set the equilibrium finds it.
-    return m.Spring.l0Auto ? m.Spring.Pos : m.q0;
-}
-
-void clearAccelerations()
-{
-    tBdyFrame &F = car.Fr1;
-    for (double *v : {F.a_0, F.a_1, F.ra_zyx, F.alpha_0, F.alpha_1})
-        v[0] = v[1] = v[2] = 0;
-    for (tEMB *e : car.pEMB)
-        if (e != nullptr) {
-            e->a[0] = e->a[1] = e->a[2] = 0;
-            e->rax = e->ray = 0;
-        }
-    for (int i = 0; i < wheelCount(); i++) {
-        tSuspMod *m = car.pSuspMod[i];
-        m->q0pp = m->q1pp = m->q2pp = 0;
-    }
-}
-
 int gls_staruh(const double *x, double *f, void *)
 {
     nIteration++;
@@ -140,16 +118,6 @@ int solve()
     return rc;
 }
 
-void res(const char *format, ...) __attribute__((format(printf, 1, 2)));
-void res(const char *format, ...)
-{
-    if (frame.ResFile == nullptr)
-        return;
-    va_list ap;
-    va_start(ap, format);
-    vfprintf(frame.ResFile, format, ap);
-    va_end(ap);
-}
 
 std::string tireName(int i)
 {
@@ -402,6 +370,16 @@ void LogStates(const char *label, double t)
             RadToDeg * e.rx, RadToDeg * e.ry);
     }
     Log("\n");
+}
+
+void res(const char *format, ...)
+{
+    if (frame.ResFile == nullptr)
+        return;
+    va_list ap;
+    va_start(ap, format);
+    vfprintf(frame.ResFile, format, ap);
+    va_end(ap);
 }
 
 } // namespace vq::spmm

@@ -54,6 +54,9 @@ int GetGradient(int n, const double *x, const double *y, double lo, double hi, d
                 double *slope);
 
 // Vertical tire force of a wheel and an axle's load (with the tire's radial damping).
+// Writes to the results file while it is open.
+void res(const char *format, ...) __attribute__((format(printf, 1, 2)));
+
 double wheelFz(int wheel);
 double axleLoad(int axle);
 

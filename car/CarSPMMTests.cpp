@@ -121,16 +121,6 @@ void step()
     Vehicle_SPMM_Calc(&demand);
 }
 
-void res(const char *format, ...) __attribute__((format(printf, 1, 2)));
-void res(const char *format, ...)
-{
-    if (frame.ResFile == nullptr)
-        return;
-    va_list ap;
-    va_start(ap, format);
-    vfprintf(frame.ResFile, format, ap);
-    va_end(ap);
-}
 
 // The recorded samples of the quantities a section fits.
 class Logs {
@@ -225,6 +215,24 @@ int openResult(const char *file)
     SPMM_DeclQuants();
     OutQuant_Additional();
     return ModelCheck_CreateFile(file) < 0 ? -1 : 0;
+}
+
+// The variation's steering mode, then its result file: 0, or -1 when the file cannot be created.
+int openVariation(int locked, int pas, const char *file)
+{
+    Vehicle.SPMMRackLocked = locked;
+    Vehicle.SPMMPASMode = pas;
+    return openResult(file);
+}
+
+// The quantity names of every wheel's prefix joined with each suffix, wheel by wheel.
+std::vector<std::string> perWheel(std::initializer_list<const char *> suffixes)
+{
+    std::vector<std::string> names;
+    for (const char *p : posstr)
+        for (const char *q : suffixes)
+            names.push_back(std::string(p) + q);
+    return names;
 }
 
 // Ends a variation's output; a finished one adds its progress.
@@ -448,9 +456,7 @@ int rollVariation(tInfos *inf, const RollVariation &V, LoadCtrl &lc)
         return endVariation(rc);
     lc.refF = axleLoad(0);
     lc.refR = axleLoad(1);
-    Vehicle.SPMMRackLocked = V.locked;
-    Vehicle.SPMMPASMode = V.pas;
-    if (openResult(V.file) != 0)
+    if (openVariation(V.locked, V.pas, V.file) != 0)
         return endVariation(-1);
     std::vector<std::string> names = {"troll", "fmx", "rmx"};
     for (const char *p : posstr)
@@ -590,8 +596,7 @@ int SPMM_SteerMotion(tInfos *inf)
                             "SPMM steering test: failed to get steering rack to zero position");
     if (rc != 0)
         return endVariation(rc);
-    Vehicle.SPMMPASMode = 2;
-    if (openResult("SPMM_Steer_PASon") != 0)
+    if (openVariation(0, 2, "SPMM_Steer_PASon") != 0)
         return endVariation(-1);
     std::vector<std::string> names = {"swa", "steerratio", "fsteerangdiff"};
     for (const char *p : {"lf", "rf"})
@@ -706,16 +711,9 @@ int latVariation(tInfos *inf, const CompVariation &V)
                             "SPMM lateral compliance test: failed to get steering rack to zero position");
     if (rc != 0)
         return endVariation(rc);
-    Vehicle.SPMMRackLocked = V.locked;
-    Vehicle.SPMMPASMode = V.pas;
-    if (openResult(V.file) != 0)
+    if (openVariation(V.locked, V.pas, V.file) != 0)
         return endVariation(-1);
-    std::vector<std::string> names;
-    for (const char *p : posstr) {
-        names.push_back(std::string(p) + "fy");
-        names.push_back(std::string(p) + "rch");
-    }
-    Logs logs(names);
+    Logs logs(perWheel({"fy", "rch"}));
     double lo = -3000, hi = 3000;
     readRange(inf, "SPMM.LatComp.range", lo, hi);
     const double rate = dbl(inf, "SPMM.LatComp.dFrc_dt", 50);
@@ -768,16 +766,9 @@ int alignVariation(tInfos *inf, const CompVariation &V)
                             "SPMM aligning torque compliance test: failed to get steering rack to zero position");
     if (rc != 0)
         return endVariation(rc);
-    Vehicle.SPMMRackLocked = V.locked;
-    Vehicle.SPMMPASMode = V.pas;
-    if (openResult(V.file) != 0)
+    if (openVariation(V.locked, V.pas, V.file) != 0)
         return endVariation(-1);
-    std::vector<std::string> names;
-    for (const char *p : posstr) {
-        names.push_back(std::string(p) + "mz");
-        names.push_back(std::string(p) + "steerangle");
-    }
-    Logs logs(names);
+    Logs logs(perWheel({"mz", "steerangle"}));
     double lo = -300, hi = 300;
     readRange(inf, "SPMM.AlignComp.range", lo, hi);
     const double rate = dbl(inf, "SPMM.AlignComp.dTrq_dt", 20);
@@ -851,15 +842,9 @@ int longVariation(tInfos *inf, bool braking)
                             "SPMM longitudinal compliance test: failed to get steering rack to zero position");
     if (rc != 0)
         return endVariation(rc);
-    Vehicle.SPMMPASMode = 2;
-    if (openResult(braking ? "SPMM_LongComp_braking" : "SPMM_LongComp_traction") != 0)
+    if (openVariation(0, 2, braking ? "SPMM_LongComp_braking" : "SPMM_LongComp_traction") != 0)
         return endVariation(-1);
-    std::vector<std::string> names;
-    for (const char *p : posstr) {
-        names.push_back(std::string(p) + "fx");
-        names.push_back(std::string(p) + (braking ? "_antidive_angle" : "_antisquat_angle"));
-    }
-    Logs logs(names);
+    Logs logs(perWheel({"fx", braking ? "_antidive_angle" : "_antisquat_angle"}));
     double lo = -3000, hi = 3000;
     readRange(inf, "SPMM.LongComp.range", lo, hi);
     const double rate = dbl(inf, "SPMM.LongComp.dFrc_dt", 50);

@@ -76,23 +76,6 @@ tEMB *mounted(int k)
     return e != nullptr && e->InUse ? e : nullptr;
 }
 
-void clearAccelerations()
-{
-    tBdyFrame &F = car.Fr1;
-    for (double *v : {F.a_0, F.a_1, F.ra_zyx, F.alpha_0, F.alpha_1})
-        v[0] = v[1] = v[2] = 0;
-    car.Flex.rax = car.Flex.ray = 0;
-    for (tEMB *e : car.pEMB)
-        if (e != nullptr) {
-            e->a[0] = e->a[1] = e->a[2] = 0;
-            e->rax = e->ray = 0;
-        }
-    for (int i = 0; i < wheelCount(); i++) {
-        tSuspMod *m = car.pSuspMod[i];
-        m->q0pp = m->q1pp = m->q2pp = 0;
-    }
-}
-
 // One evaluation of the whole car at the current state; a failing component stops the stage.
 void evaluate()
 {
@@ -236,7 +219,7 @@ int glsModel(const double *x, double *f, void *)
     int i = 3;
     for (int w = 0; w < wheelCount(); w++, i++) {
         tSuspMod *m = car.pSuspMod[w];
-        (m->Spring.l0Auto ? m->Spring.Pos : m->q0) = refal_x0[i] + x[i];
+        wheelUnknown(*m) = refal_x0[i] + x[i];
     }
     extraApply(x, i);
     clearAccelerations();
@@ -260,8 +243,8 @@ void baseModel()
     refal_x0[2] = F.r_zyx[1];
     int i = 3;
     for (int w = 0; w < wheelCount(); w++, i++) {
-        const tSuspMod *m = car.pSuspMod[w];
-        refal_x0[i] = m->Spring.l0Auto ? m->Spring.Pos : m->q0;
+        tSuspMod *m = car.pSuspMod[w];
+        refal_x0[i] = wheelUnknown(*m);
     }
     refal_n = extraBase(i);
 }
@@ -797,3 +780,29 @@ int Car_StaticCond_Calc(void)
 }
 
 } // extern "C"
+
+namespace vq::carmodel {
+
+void clearAccelerations()
+{
+    tBdyFrame &F = car.Fr1;
+    for (double *v : {F.a_0, F.a_1, F.ra_zyx, F.alpha_0, F.alpha_1})
+        v[0] = v[1] = v[2] = 0;
+    car.Flex.rax = car.Flex.ray = 0;
+    for (tEMB *e : car.pEMB)
+        if (e != nullptr) {
+            e->a[0] = e->a[1] = e->a[2] = 0;
+            e->rax = e->ray = 0;
+        }
+    for (int i = 0; i < wheelCount(); i++) {
+        tSuspMod *m = car.pSuspMod[i];
+        m->q0pp = m->q1pp = m->q2pp = 0;
+    }
+}
+
+double &wheelUnknown(tSuspMod &m)
+{
+    return m.Spring.l0Auto ? m.Spring.Pos : m.q0;
+}
+
+} // namespace vq::carmodel
