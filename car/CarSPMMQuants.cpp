@@ -80,7 +80,8 @@ double axleLoad(int axle)
 {
     double load = 0;
     for (int w = 2 * axle; w < 2 * axle + 2 && w < rigWheels(); w++)
-        load += wheelFz(w) + frame.TireDamping[w] * mod(w).v_0[2];
+        if (wheelFz(w) > 0)   // a lifted wheel's motion is no load on its plate
+            load += wheelFz(w) + frame.TireDamping[w] * mod(w).v_0[2];
     return load;
 }
 

@@ -175,4 +175,26 @@ TEST(SPMMRigE2E, MFTiredCarGoesThroughTheRig)
     EXPECT_NEAR(value(res, "Aligning: In Phase (PAS on)", "Toe Compliance (FL)"), 0, 1e-5);
 }
 
+// The example's DemoCar rolled through the default range: beyond about 3 degrees its inner wheels
+// lift off their plates and its tires (Dummy) would pull; a lifted wheel is no load on its plate,
+// so the load controllers keep to the wheels that stand and the roll test ends normally.
+TEST(SPMMRigE2E, RollingPastLiftOffEndsNormally)
+{
+    const fs::path p = apptest::copyExample("spmm-liftoff");
+    apptest::writeFile(p / "Data/Misc/ModelCheck",
+                       "#INFOFILE1.1 - Do not remove this line!\nFileIdent = Velmotra-ModelCheck 1\n"
+                       "VehicleChar_BeforePre.DoIt = 0\nVehicleChar_AfterPre.DoIt = 0\nSPMM.DoIt = 1\n"
+                       "SPMM.nCycWait = 500\nSPMM.Roll.rotv = 0.0349\nSPMM.Vertical.Active = 0\n"
+                       "SPMM.Steer.Active = 0\nSPMM.LatComp.Active = 0\nSPMM.AlignComp.Active = 0\n"
+                       "SPMM.LongComp.Active = 0\nSPMM.Verbose = 1\n");
+    AppProcess app(p, {"-mc", "Straight"});
+    ASSERT_EQ(app.wait(300000), 0) << app.output();
+    const std::string log = apptest::sessionLog(p);
+    EXPECT_EQ(log.find("ERROR"), std::string::npos) << log;
+    EXPECT_NE(log.find("State at +5deg"), std::string::npos) << log;
+    const std::string res = apptest::slurpFile(mcDir(p) / "SPMM_Results.txt");
+    for (const char *s : {"Roll: (PAS on, ARB on)", "Roll: (PAS on, ARB off)", "Roll: (PAS off, ARB on) - locked rack"})
+        EXPECT_GT(value(res, s, "Roll Stiffness (Front)"), 0) << s;
+}
+
 } // namespace
