@@ -268,6 +268,23 @@ struct Sweep {
     double labelScale;
 };
 
+// The plate-load ramp of a compliance test: its keys, defaults and phase labels.
+struct Ramp {
+    const char *range, *rate;
+    double lim, defRate;
+    const char *keys;   // both keys, for the message of a phase that does not end
+    const char *labelHi, *labelLo, *labelBack;
+};
+constexpr Ramp kLatRamp{"SPMM.LatComp.range", "SPMM.LatComp.dFrc_dt", 3000, 50,
+                        "SPMM.LatComp.range', 'SPMM.LatComp.dFrc_dt", "State at +%gN", "State at %gN",
+                        "State back at 0N"};
+constexpr Ramp kAlignRamp{"SPMM.AlignComp.range", "SPMM.AlignComp.dTrq_dt", 300, 20,
+                          "SPMM.AlignComp.range', 'SPMM.AlignComp.dTrq_dt", "State at +%gNm", "State at %gNm",
+                          "State back at 0Nm"};
+constexpr Ramp kLongRamp{"SPMM.LongComp.range", "SPMM.LongComp.dFrc_dt", 3000, 50,
+                         "SPMM.LongComp.range', 'SPMM.LongComp.dFrc_dt", "State at +%gN", "State at %gN",
+                         "State back at 0N"};
+
 int runSweep(const Sweep &s)
 {
     char label[128];
@@ -702,6 +719,28 @@ void latQuants()
     }
 }
 
+// The ramp's range and rate into the sweep; `r` follows each phase's signed rate. false (the
+// refusal logged) when the rate is not positive.
+bool setRamp(tInfos *inf, const Ramp &R, Sweep &s, double &r)
+{
+    double lo = -R.lim, hi = R.lim;
+    readRange(inf, R.range, lo, hi);
+    const double rate = dbl(inf, R.rate, R.defRate);
+    if (!positiveRate(R.rate, rate))
+        return false;
+    r = rate;
+    s.before = [&r, rate](int p) { r = p == 2 ? -rate : rate; };
+    s.lo = lo;
+    s.hi = hi;
+    s.bound = phaseBound(hi - lo, rate);
+    s.keys = R.keys;
+    s.labelHi = R.labelHi;
+    s.labelLo = R.labelLo;
+    s.labelBack = R.labelBack;
+    s.labelScale = 1;
+    return true;
+}
+
 int latVariation(tInfos *inf, const CompVariation &V)
 {
     const std::string line = std::string("\nSPMM lateral compliance test: variation ") + V.line;
@@ -714,18 +753,14 @@ int latVariation(tInfos *inf, const CompVariation &V)
     if (openVariation(V.locked, V.pas, V.file) != 0)
         return endVariation(-1);
     Logs logs(perWheel({"fy", "rch"}));
-    double lo = -3000, hi = 3000;
-    readRange(inf, "SPMM.LatComp.range", lo, hi);
-    const double rate = dbl(inf, "SPMM.LatComp.dFrc_dt", 50);
-    if (!positiveRate("SPMM.LatComp.dFrc_dt", rate))
+    Sweep s;
+    double r;
+    if (!setRamp(inf, kLatRamp, s, r))
         return endVariation(-1);
     const double zero = std::fabs(dbl(inf, "SPMM.LatComp.Frc_ZeroThreshold", 200));
     const double trail = V.withTrail ? dbl(inf, "SPMM.LatComp.trail", -30) * kMm : 0;
     latQuants();
-    double r = rate;
-    Sweep s;
     s.swept = [] { return SPMM.W[0].f[1]; };
-    s.before = [&](int p) { r = p == 2 ? -rate : rate; };
     s.step = [&] {
         for (int w = 0; w < rigWheels(); w++) {
             const double sg = V.outOfPhase && w % 2 == 1 ? -1 : 1;
@@ -736,14 +771,6 @@ int latVariation(tInfos *inf, const CompVariation &V)
         latQuants();
         SPMM_OutQuant_PutVec(std::fabs(SPMM.W[0].f[1]) >= zero);
     };
-    s.lo = lo;
-    s.hi = hi;
-    s.bound = phaseBound(hi - lo, rate);
-    s.keys = "SPMM.LatComp.range', 'SPMM.LatComp.dFrc_dt";
-    s.labelHi = "State at +%gN";
-    s.labelLo = "State at %gN";
-    s.labelBack = "State back at 0N";
-    s.labelScale = 1;
     rc = runSweep(s);
     logs.take();   // after a failed sweep too: its samples are dropped, not reported as unused
     if (rc == 0) {
@@ -769,16 +796,12 @@ int alignVariation(tInfos *inf, const CompVariation &V)
     if (openVariation(V.locked, V.pas, V.file) != 0)
         return endVariation(-1);
     Logs logs(perWheel({"mz", "steerangle"}));
-    double lo = -300, hi = 300;
-    readRange(inf, "SPMM.AlignComp.range", lo, hi);
-    const double rate = dbl(inf, "SPMM.AlignComp.dTrq_dt", 20);
-    if (!positiveRate("SPMM.AlignComp.dTrq_dt", rate))
+    Sweep s;
+    double r;
+    if (!setRamp(inf, kAlignRamp, s, r))
         return endVariation(-1);
     SPMM_General_CalcQuants();
-    double r = rate;
-    Sweep s;
     s.swept = [] { return SPMM.W[0].m[2]; };
-    s.before = [&](int p) { r = p == 2 ? -rate : rate; };
     s.step = [&] {
         for (int w = 0; w < rigWheels(); w++) {
             const double sg = V.outOfPhase && w % 2 == 1 ? -1 : 1;
@@ -788,14 +811,6 @@ int alignVariation(tInfos *inf, const CompVariation &V)
         SPMM_General_CalcQuants();
         SPMM_OutQuant_PutVec(std::fabs(SPMM.W[0].m[2]) > 0.001);
     };
-    s.lo = lo;
-    s.hi = hi;
-    s.bound = phaseBound(hi - lo, rate);
-    s.keys = "SPMM.AlignComp.range', 'SPMM.AlignComp.dTrq_dt";
-    s.labelHi = "State at +%gNm";
-    s.labelLo = "State at %gNm";
-    s.labelBack = "State back at 0Nm";
-    s.labelScale = 1;
     rc = runSweep(s);
     logs.take();   // after a failed sweep too: its samples are dropped, not reported as unused
     if (rc == 0) {
@@ -845,17 +860,13 @@ int longVariation(tInfos *inf, bool braking)
     if (openVariation(0, 2, braking ? "SPMM_LongComp_braking" : "SPMM_LongComp_traction") != 0)
         return endVariation(-1);
     Logs logs(perWheel({"fx", braking ? "_antidive_angle" : "_antisquat_angle"}));
-    double lo = -3000, hi = 3000;
-    readRange(inf, "SPMM.LongComp.range", lo, hi);
-    const double rate = dbl(inf, "SPMM.LongComp.dFrc_dt", 50);
-    if (!positiveRate("SPMM.LongComp.dFrc_dt", rate))
+    Sweep s;
+    double r;
+    if (!setRamp(inf, kLongRamp, s, r))
         return endVariation(-1);
     const double zero = std::fabs(dbl(inf, "SPMM.LongComp.Frc_ZeroThreshold", 200));
     longQuants();
-    double r = rate;
-    Sweep s;
     s.swept = [] { return SPMM.W[0].f[0]; };
-    s.before = [&](int p) { r = p == 2 ? -rate : rate; };
     s.step = [&] {
         for (int w = 0; w < rigWheels(); w++)
             demand.W[w].Fx += r * kDt;
@@ -869,14 +880,6 @@ int longVariation(tInfos *inf, bool braking)
         longQuants();
         SPMM_OutQuant_PutVec(std::fabs(SPMM.W[0].f[0]) >= zero);
     };
-    s.lo = lo;
-    s.hi = hi;
-    s.bound = phaseBound(hi - lo, rate);
-    s.keys = "SPMM.LongComp.range', 'SPMM.LongComp.dFrc_dt";
-    s.labelHi = "State at +%gN";
-    s.labelLo = "State at %gN";
-    s.labelBack = "State back at 0N";
-    s.labelScale = 1;
     rc = runSweep(s);
     logs.take();   // after a failed sweep too: its samples are dropped, not reported as unused
     if (rc == 0) {
