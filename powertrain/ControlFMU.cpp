@@ -28,15 +28,6 @@ template <class Read> bool readConfig(Read read)
     return read() == 0 && !scope.failed();
 }
 
-// The kind, clutch and gear counts of a gearbox configuration as parameters below p.
-template <class D, class G> void gearBoxCfg(D &d, const std::string &p, const G &g)
-{
-    d.param(p + "GBKind", "", g.GBKind);
-    d.param(p + "ClKind", "", g.ClKind);
-    d.param(p + "nFGears", "", g.nFGears);
-    d.param(p + "nBGears", "", g.nBGears);
-}
-
 } // namespace
 
 namespace ecu {
@@ -184,9 +175,9 @@ void PTTransmCU_Register_FMU(void)
     const auto &cfg = d.cfg;
     d.param("CfgIF.ClKind", "", cfg.ClKind);
     d.param("CfgIF.nGearBoxM", "", cfg.nGearBoxM);
-    gearBoxCfg(d, "CfgIF.GearBox.", cfg.GearBox);
+    vq::ptfmu::gearBoxCfgParams(d, "CfgIF.GearBox.", cfg.GearBox);
     for (int i = 0; i < 4; i++)
-        gearBoxCfg(d, "CfgIF.GearBoxM.GB_m" + num(i) + ".", cfg.GearBoxM[i]);
+        vq::ptfmu::gearBoxCfgParams(d, "CfgIF.GearBoxM.GB_m" + num(i) + ".", cfg.GearBoxM[i]);
     d.param("CfgIF.AutoWithMan", "", cfg.AutoWithMan);
     d.in("Ignition", "", io.Ignition);
     d.in("SelectorCtrl", "", io.SelectorCtrl);
@@ -256,11 +247,7 @@ void PTControl_Register_FMU(void)
     d.param("CfgIF.DL_iDiff_mean", "", cfg.DL_iDiff_mean);
     for (const char *name : {"BattLV", "BattHV"}) {
         const tPTBattCfg &b = std::string(name) == "BattLV" ? cfg.BattLV : cfg.BattHV;
-        const std::string p = std::string("CfgIF.") + name + ".";
-        d.param(p + "SOC_min", "%", b.SOC_min);
-        d.param(p + "SOC_max", "%", b.SOC_max);
-        d.param(p + "Capacity", "Ah", b.Capacity);
-        d.param(p + "Voltage", "V", b.Voltage);
+        vq::ptfmu::battCfgParams(d, std::string("CfgIF.") + name + ".", b);
     }
     d.param("CfgIF.Engine.Fuel_l2kWh", "kWh/l", cfg.Engine.Fuel_l2kWh);
     d.param("CfgIF.Engine.rotv_max", "rad/s", cfg.Engine.rotv_max);
@@ -275,9 +262,9 @@ void PTControl_Register_FMU(void)
     machine("CfgIF.ISG.", cfg.ISG);
     for (int i = 0; i < 4; i++)
         machine("CfgIF.Motor.m" + num(i) + ".", cfg.Motor[i]);
-    gearBoxCfg(d, "CfgIF.GearBox.", cfg.GearBox);
+    vq::ptfmu::gearBoxCfgParams(d, "CfgIF.GearBox.", cfg.GearBox);
     for (int i = 0; i < 4; i++)
-        gearBoxCfg(d, "CfgIF.GearBoxM.GB_m" + num(i) + ".", cfg.GearBoxM[i]);
+        vq::ptfmu::gearBoxCfgParams(d, "CfgIF.GearBoxM.GB_m" + num(i) + ".", cfg.GearBoxM[i]);
     d.param("CfgIF.PlanetGear.Ratio", "", cfg.PlanetGear.Ratio);
     d.param("CfgIF.StartEngineWithSST", "", cfg.StartEngineWithSST);
     d.param("CfgIF.Velocity_max", "m/s", cfg.Velocity_max);

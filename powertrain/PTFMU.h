@@ -28,3 +28,29 @@ void PowerTrainXWD_Register_FMU(void);
 #ifdef __cplusplus
 }
 #endif
+
+#ifdef __cplusplus
+#include <string>
+
+namespace vq::ptfmu {
+
+// The kind, clutch and gear counts of a gearbox configuration as parameters below p.
+template <class D, class G> void gearBoxCfgParams(D &d, const std::string &p, const G &g)
+{
+    d.param(p + "GBKind", "", g.GBKind);
+    d.param(p + "ClKind", "", g.ClKind);
+    d.param(p + "nFGears", "", g.nFGears);
+    d.param(p + "nBGears", "", g.nBGears);
+}
+
+// The values a battery is configured with (charge limits, capacity, voltage) below p.
+template <class D, class B> void battCfgParams(D &d, const std::string &p, const B &b)
+{
+    d.param(p + "SOC_min", "%", b.SOC_min);
+    d.param(p + "SOC_max", "%", b.SOC_max);
+    d.param(p + "Capacity", "Ah", b.Capacity);
+    d.param(p + "Voltage", "V", b.Voltage);
+}
+
+} // namespace vq::ptfmu
+#endif

@@ -18,16 +18,6 @@ const char *orEmpty(const char *s)
     return s != nullptr ? s : "";
 }
 
-// The battery values the power supply and the battery control unit are configured with.
-template <class D, class B> void battParams(D &d, const char *name, const B &b)
-{
-    const std::string p = std::string("CfgIF.") + name + ".";
-    d.param(p + "SOC_min", "%", b.SOC_min);
-    d.param(p + "SOC_max", "%", b.SOC_max);
-    d.param(p + "Capacity", "Ah", b.Capacity);
-    d.param(p + "Voltage", "V", b.Voltage);
-}
-
 } // namespace
 
 namespace motor {
@@ -135,8 +125,8 @@ void PTPowerSupply_Register_FMU(void)
     vq::fmu::Decl<tPTPowerSupply_IF, tPTPowerSupply_CfgIF> d(ModelClass_PTPowerSupply, vq::fmu::op(supply::fmu_New),
                                                              &supply::params);
     const auto &io = d.io;
-    battParams(d, "BattLV", d.cfg.BattLV);
-    battParams(d, "BattHV", d.cfg.BattHV);
+    vq::ptfmu::battCfgParams(d, "CfgIF.BattLV.", d.cfg.BattLV);
+    vq::ptfmu::battCfgParams(d, "CfgIF.BattHV.", d.cfg.BattHV);
     d.in("Pwr_HV1toLV_trg", "W", io.Pwr_HV1toLV_trg);
     d.in("Pwr_LV", "W", io.Pwr_LV);
     d.in("Pwr_HV1", "W", io.Pwr_HV1);
@@ -212,8 +202,8 @@ void PTBatteryCU_Register_FMU(void)
     vq::fmu::Decl<tPTBatteryCU_IF, tPTBatteryCU_CfgIF> d(ModelClass_PTBatteryCU, vq::fmu::op(batterycu::fmu_New),
                                                          &batterycu::params);
     const auto &io = d.io;
-    battParams(d, "BattLV", d.cfg.BattLV);
-    battParams(d, "BattHV", d.cfg.BattHV);
+    vq::ptfmu::battCfgParams(d, "CfgIF.BattLV.", d.cfg.BattLV);
+    vq::ptfmu::battCfgParams(d, "CfgIF.BattHV.", d.cfg.BattHV);
     d.in("Ignition", "", io.Ignition);
     d.in("Pwr_LV", "W", io.Pwr_LV);
     d.in("Pwr_HV1", "W", io.Pwr_HV1);

@@ -75,22 +75,6 @@ template <class D, class W> void wheelIn(D &d, const W &in, int w)
 
 using XWDDecl = vq::fmu::Decl<tPowerTrainXWD_IF, tPowerTrainXWD_CfgIF>;
 
-void gearBoxParams(XWDDecl &d, const std::string &p, const tPTGearBox_CfgIF &g)
-{
-    d.param(p + "GBKind", "", g.GBKind);
-    d.param(p + "ClKind", "", g.ClKind);
-    d.param(p + "nFGears", "", g.nFGears);
-    d.param(p + "nBGears", "", g.nBGears);
-}
-
-void battParams(XWDDecl &d, const std::string &p, const tPTBattCfg &b)
-{
-    d.param(p + "SOC_min", "%", b.SOC_min);
-    d.param(p + "SOC_max", "%", b.SOC_max);
-    d.param(p + "Capacity", "Ah", b.Capacity);
-    d.param(p + "Voltage", "V", b.Voltage);
-}
-
 void machineParams(XWDDecl &d, const std::string &p, const tPTXWD_MotorCfg &m)
 {
     d.param(p + "Level", "", m.Level);
@@ -315,12 +299,12 @@ extern "C" void PowerTrainXWD_Register_FMU(void)
     d.param("CfgIF.DriveLine.iDiff_mean", "", cfg.DriveLine.iDiff_mean);
     for (int i = 0; i < 8; i++)
         d.param("CfgIF.DriveLine." + idx("ds", i) + ".Pos", "", cfg.DriveLine.ds[i].Pos);
-    gearBoxParams(d, "CfgIF.GearBox.", cfg.GearBox);
+    vq::ptfmu::gearBoxCfgParams(d, "CfgIF.GearBox.", cfg.GearBox);
     for (int i = 0; i < 4; i++)
-        gearBoxParams(d, "CfgIF.GearBoxM." + idx("GB_m", i) + ".", cfg.GearBoxM[i]);
+        vq::ptfmu::gearBoxCfgParams(d, "CfgIF.GearBoxM." + idx("GB_m", i) + ".", cfg.GearBoxM[i]);
     d.param("CfgIF.PlanetGear.Ratio", "", cfg.PlanetGear.Ratio);
-    battParams(d, "CfgIF.BattLV.", cfg.BattLV);
-    battParams(d, "CfgIF.BattHV.", cfg.BattHV);
+    vq::ptfmu::battCfgParams(d, "CfgIF.BattLV.", cfg.BattLV);
+    vq::ptfmu::battCfgParams(d, "CfgIF.BattHV.", cfg.BattHV);
     d.param("CfgIF.Engine.Fuel_l2kWh", "kWh/l", cfg.Engine.Fuel_l2kWh);
     d.param("CfgIF.Engine.rotv_off", "rad/s", cfg.Engine.rotv_off);
     d.param("CfgIF.Engine.rotv_max", "rad/s", cfg.Engine.rotv_max);
