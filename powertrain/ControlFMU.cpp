@@ -253,15 +253,9 @@ void PTControl_Register_FMU(void)
     d.param("CfgIF.Engine.rotv_max", "rad/s", cfg.Engine.rotv_max);
     d.param("CfgIF.Engine.rotv_idle", "rad/s", cfg.Engine.rotv_idle);
     d.param("CfgIF.Engine.rotv_opt", "rad/s", cfg.Engine.rotv_opt);
-    auto machine = [&](const std::string &p, const tPTControl_MachineCfg &m) {
-        d.param(p + "Level", "", m.Level);
-        d.param(p + "Ratio", "", m.Ratio);
-        d.param(p + "rotv_Mot_max", "rad/s", m.rotv_Mot_max);
-        d.param(p + "rotv_Gen_max", "rad/s", m.rotv_Gen_max);
-    };
-    machine("CfgIF.ISG.", cfg.ISG);
+    vq::ptfmu::machineCfgParams(d, "CfgIF.ISG.", cfg.ISG);
     for (int i = 0; i < 4; i++)
-        machine("CfgIF.Motor.m" + num(i) + ".", cfg.Motor[i]);
+        vq::ptfmu::machineCfgParams(d, "CfgIF.Motor.m" + num(i) + ".", cfg.Motor[i]);
     vq::ptfmu::gearBoxCfgParams(d, "CfgIF.GearBox.", cfg.GearBox);
     for (int i = 0; i < 4; i++)
         vq::ptfmu::gearBoxCfgParams(d, "CfgIF.GearBoxM.GB_m" + num(i) + ".", cfg.GearBoxM[i]);
@@ -269,16 +263,7 @@ void PTControl_Register_FMU(void)
     d.param("CfgIF.StartEngineWithSST", "", cfg.StartEngineWithSST);
     d.param("CfgIF.Velocity_max", "m/s", cfg.Velocity_max);
 
-    d.in("Key", "", io.Key);
-    d.in("SST", "", io.SST);
-    d.in("SelectorCtrl", "", io.SelectorCtrl);
-    d.in("GearNoTrg", "", io.GearNoTrg);
-    d.in("Clutch", "", io.Clutch);
-    d.in("Gas", "", io.Gas);
-    d.in("Brake", "", io.Brake);
-    d.in("Velocity", "m/s", io.Velocity);
-    for (int i = 0; i < 5; i++)
-        d.in("UserSignal.s" + num(i), "", io.UserSignal[i]);
+    vq::ptfmu::driverInputs(d, io);
     d.in("ECU_Status", "", io.ECU_Status);
     d.in("EngineIn.Engine_on", "", io.EngineIn.Engine_on);
     d.in("EngineIn.rotv", "rad/s", io.EngineIn.rotv);
@@ -419,16 +404,7 @@ void PTControlOSM_Register_FMU(void)
                                                      "OSMFunc_SkipStart", "OSMFunc_Drive"};
     for (int i = 0; i < OSMFunc_Count; i++)
         d.param(std::string("CfgIF.Func_used.") + funcs[i], "", cfg.Func_used[i]);
-    d.in("Key", "", io.Key);
-    d.in("SST", "", io.SST);
-    d.in("SelectorCtrl", "", io.SelectorCtrl);
-    d.in("GearNoTrg", "", io.GearNoTrg);
-    d.in("Clutch", "", io.Clutch);
-    d.in("Gas", "", io.Gas);
-    d.in("Brake", "", io.Brake);
-    d.in("Velocity", "m/s", io.Velocity);
-    for (int i = 0; i < 5; i++)
-        d.in("UserSignal.s" + num(i), "", io.UserSignal[i]);
+    vq::ptfmu::driverInputs(d, io);
     d.in("FuncReturn", "", io.FuncReturn);
     d.out("OperationState", "", io.OperationState);
     d.out("OperationError", "", io.OperationError);

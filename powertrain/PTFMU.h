@@ -52,5 +52,29 @@ template <class D, class B> void battCfgParams(D &d, const std::string &p, const
     d.param(p + "Voltage", "V", b.Voltage);
 }
 
+// An electric machine's place, ratio and speed limits below p.
+template <class D, class M> void machineCfgParams(D &d, const std::string &p, const M &m)
+{
+    d.param(p + "Level", "", m.Level);
+    d.param(p + "Ratio", "", m.Ratio);
+    d.param(p + "rotv_Mot_max", "rad/s", m.rotv_Mot_max);
+    d.param(p + "rotv_Gen_max", "rad/s", m.rotv_Gen_max);
+}
+
+// What the driver hands the powertrain (key, starter, selector, gear, pedals, speed, user signals).
+template <class D, class IO> void driverInputs(D &d, const IO &io)
+{
+    d.in("Key", "", io.Key);
+    d.in("SST", "", io.SST);
+    d.in("SelectorCtrl", "", io.SelectorCtrl);
+    d.in("GearNoTrg", "", io.GearNoTrg);
+    d.in("Clutch", "", io.Clutch);
+    d.in("Gas", "", io.Gas);
+    d.in("Brake", "", io.Brake);
+    d.in("Velocity", "m/s", io.Velocity);
+    for (int i = 0; i < 5; i++)
+        d.in("UserSignal.s" + std::to_string(i), "", io.UserSignal[i]);
+}
+
 } // namespace vq::ptfmu
 #endif

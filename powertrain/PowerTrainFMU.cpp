@@ -65,16 +65,7 @@ extern "C" void PowerTrain_Register_FMU(void)
     d.param("CfgIF.Engine_rotv_max", "rad/s", cfg.Engine_rotv_max);
     d.param("CfgIF.Engine_rotv_idle", "rad/s", cfg.Engine_rotv_idle);
     d.param("CfgIF.Velocity_max", "m/s", cfg.Velocity_max);
-    d.in("Key", "", io.Key);
-    d.in("SST", "", io.SST);
-    d.in("SelectorCtrl", "", io.SelectorCtrl);
-    d.in("GearNoTrg", "", io.GearNoTrg);
-    d.in("Clutch", "", io.Clutch);
-    d.in("Gas", "", io.Gas);
-    d.in("Brake", "", io.Brake);
-    d.in("Velocity", "m/s", io.Velocity);
-    for (int i = 0; i < 5; i++)
-        d.in("UserSignal.s" + std::to_string(i), "", io.UserSignal[i]);
+    vq::ptfmu::driverInputs(d, io);
     for (int i = 0; i < 4; i++)
         d.in("DriveSrcIn.d" + std::to_string(i) + ".Trq_trg", "Nm", io.DriveSrcIn[i].Trq_trg);
     for (int w = 0; w < 4; w++) {

@@ -75,14 +75,6 @@ template <class D, class W> void wheelIn(D &d, const W &in, int w)
 
 using XWDDecl = vq::fmu::Decl<tPowerTrainXWD_IF, tPowerTrainXWD_CfgIF>;
 
-void machineParams(XWDDecl &d, const std::string &p, const tPTXWD_MotorCfg &m)
-{
-    d.param(p + "Level", "", m.Level);
-    d.param(p + "Ratio", "", m.Ratio);
-    d.param(p + "rotv_Mot_max", "rad/s", m.rotv_Mot_max);
-    d.param(p + "rotv_Gen_max", "rad/s", m.rotv_Gen_max);
-}
-
 void machineIn(XWDDecl &d, const std::string &p, const tPTXWD_MachineIn &m)
 {
     d.in(p + "Load", "", m.Load);
@@ -310,9 +302,9 @@ extern "C" void PowerTrainXWD_Register_FMU(void)
     d.param("CfgIF.Engine.rotv_max", "rad/s", cfg.Engine.rotv_max);
     d.param("CfgIF.Engine.rotv_idle", "rad/s", cfg.Engine.rotv_idle);
     d.param("CfgIF.Engine.rotv_opt", "rad/s", cfg.Engine.rotv_opt);
-    machineParams(d, "CfgIF.ISG.", cfg.ISG);
+    vq::ptfmu::machineCfgParams(d, "CfgIF.ISG.", cfg.ISG);
     for (int i = 0; i < 4; i++)
-        machineParams(d, "CfgIF.Motor." + idx("m", i) + ".", cfg.Motor[i]);
+        vq::ptfmu::machineCfgParams(d, "CfgIF.Motor." + idx("m", i) + ".", cfg.Motor[i]);
 
     d.in("Ignition", "", io.Ignition);
     d.in("Gas", "", io.Gas);
