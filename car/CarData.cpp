@@ -497,10 +497,9 @@ void car_calc_Body1Bodies(void)
     BodySums &last = lastBodySums;
     bool same = last.valid && last.nW == nW;
     for (size_t i = 0; same && i < sizeof parts / sizeof parts[0]; i++)
-        same = (parts[i] == nullptr) == !last.used[i]
-            && (parts[i] == nullptr || std::memcmp(parts[i], &last.parts[i], sizeof(tBdy)) == 0);
+        same = parts[i] == nullptr ? !last.used[i] : last.used[i] && sameBits(*parts[i], last.parts[i]);
     for (size_t i = 0; same && i < sizeof sums / sizeof sums[0]; i++)
-        same = std::memcmp(sums[i], &last.sums[i], sizeof(tBdy)) == 0;
+        same = sameBits(*sums[i], last.sums[i]);
     if (same)
         return;
 
