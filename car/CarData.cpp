@@ -423,12 +423,12 @@ bool trackWidths()
 
 namespace {
 
-// The parts the body sums of the last step were formed of, and those sums (see car_calc_Body1Bodies).
+// The records the body sums of the last step were formed of, then those sums, in the order
+// car_calc_Body1Bodies lists them, and what decides which parts there are.
 struct BodySums {
-    tBdy parts[14];
-    bool used[14];
-    tBdy sums[7];
+    tBdy recs[6 + 8 + 7];
     int nW;
+    bool cab, plf;
     bool valid;
 };
 BodySums lastBodySums;
@@ -484,23 +484,26 @@ void car_calc_Body1Bodies(void)
     const int nW = wheelCount();
     // The sums change only when a part's mass or load changes, which is seldom: a step whose parts
     // and sums are as the last step left them keeps the sums.
-    const tBdy *parts[] = {&A.ConBody1Frozen, &A.Load, car.Cab.InUse ? &car.Cab.Load : nullptr,
-                           &B.ConBody1Frozen, &B.Load, car.Plf.InUse ? &car.Plf.Load : nullptr,
-                           nW > 0 ? &car.pSuspMod[0]->WCBdy : nullptr, nW > 1 ? &car.pSuspMod[1]->WCBdy : nullptr,
-                           nW > 2 ? &car.pSuspMod[2]->WCBdy : nullptr, nW > 3 ? &car.pSuspMod[3]->WCBdy : nullptr,
-                           nW > 4 ? &car.pSuspMod[4]->WCBdy : nullptr, nW > 5 ? &car.pSuspMod[5]->WCBdy : nullptr,
-                           nW > 6 ? &car.pSuspMod[6]->WCBdy : nullptr, nW > 7 ? &car.pSuspMod[7]->WCBdy : nullptr};
-    const tBdy *sums[] = {&A.ConBody1, &B.ConBody1, &car.ConBody1, &car.ConBody1Frozen,
-                          &A.GenBody1, &B.GenBody1, &car.GenBody1};
-    static_assert(sizeof(BodySums::parts) / sizeof(tBdy) == sizeof parts / sizeof parts[0]);
-    static_assert(sizeof(BodySums::sums) / sizeof(tBdy) == sizeof sums / sizeof sums[0]);
+    const bool cab = car.Cab.InUse != 0, plf = car.Plf.InUse != 0;
+    const tBdy *recs[sizeof BodySums::recs / sizeof(tBdy)];
+    int n = 0;
+    recs[n++] = &A.ConBody1Frozen;
+    recs[n++] = &A.Load;
+    if (cab)
+        recs[n++] = &car.Cab.Load;
+    recs[n++] = &B.ConBody1Frozen;
+    recs[n++] = &B.Load;
+    if (plf)
+        recs[n++] = &car.Plf.Load;
+    for (int i = 0; i < nW; i++)
+        recs[n++] = &car.pSuspMod[i]->WCBdy;
+    for (const tBdy *sum : {&A.ConBody1, &B.ConBody1, &car.ConBody1, &car.ConBody1Frozen, &A.GenBody1, &B.GenBody1,
+                            &car.GenBody1})
+        recs[n++] = sum;
     BodySums &last = lastBodySums;
-    bool same = last.valid && last.nW == nW;
-    for (size_t i = 0; same && i < sizeof parts / sizeof parts[0]; i++)
-        same = (parts[i] == nullptr) == !last.used[i]
-            && (parts[i] == nullptr || std::memcmp(parts[i], &last.parts[i], sizeof(tBdy)) == 0);
-    for (size_t i = 0; same && i < sizeof sums / sizeof sums[0]; i++)
-        same = std::memcmp(sums[i], &last.sums[i], sizeof(tBdy)) == 0;
+    bool same = last.valid && last.nW == nW && last.cab == cab && last.plf == plf;
+    for (int i = 0; same && i < n; i++)
+        same = sameBits(*recs[i], last.recs[i]);
     if (same)
         return;
 
@@ -525,13 +528,11 @@ void car_calc_Body1Bodies(void)
     Bdy_Copy(&car.GenBody1, &A.GenBody1);
     Bdy_Add(&car.GenBody1, &B.GenBody1);
 
-    for (size_t i = 0; i < sizeof parts / sizeof parts[0]; i++) {
-        last.used[i] = parts[i] != nullptr;
-        if (parts[i] != nullptr)
-            last.parts[i] = *parts[i];
-    }
-    for (size_t i = 0; i < sizeof sums / sizeof sums[0]; i++)
-        last.sums[i] = *sums[i];
+    // The list ends with the sums themselves, so they are kept as just formed.
+    for (int i = 0; i < n; i++)
+        last.recs[i] = *recs[i];
+    last.cab = cab;
+    last.plf = plf;
     last.nW = nW;
     last.valid = true;
 }

@@ -62,8 +62,9 @@ void bodyAgainstFrX(tCarBodyPart &p, const tBdyFrame &body)
     mulMtV(X.Tr2Fr0, p.ConSensor.Acc_0, p.a_X);
 }
 
+// heading: the car's yaw angle wrapped as the deviation angle takes it.
 void routeFrame(tCarRoadFrame &f, const double tangent[3], const double lateral[3], const double normal[3],
-                double slope, double camber, double curveXY)
+                double slope, double camber, double curveXY, double heading)
 {
     copy3(f.ex, tangent);
     copy3(f.ey, lateral);
@@ -75,7 +76,7 @@ void routeFrame(tCarRoadFrame &f, const double tangent[3], const double lateral[
         dir[0] /= len;
         dir[1] /= len;
     }
-    f.DevAng = CalcDeviationAngle(dir, Car.Yaw);
+    f.DevAng = CalcDeviationAngleWrapped(dir, heading);
     f.LongSlope = vq::num::fastAtan(slope);
     f.LatSlope = vq::num::fastAtan(camber);
     if (car.RoadSensor.WithCurveXY)
@@ -210,10 +211,12 @@ int Vhcl_Frames_FrR_Calc(void)
     roadPoint(r, e.xyz, e.normal);
     r.sRoad = e.st[0];
     r.Route.DevDist = e.st[1];
-    routeFrame(r.Route, e.tangent, e.lateral, e.normal, e.slope, e.camber, e.curveXY);
+    // The route's and the path's frames deviate from the same heading.
+    const double heading = WrapHeading(Car.Yaw);
+    routeFrame(r.Route, e.tangent, e.lateral, e.normal, e.slope, e.camber, e.curveXY, heading);
     r.Lanes = e.lanes;
     tLaneInfo act, left, right;
-    GetLanesActOnLeftRight2(e.lanes, &act, &left, &right);
+    GetLaneEvalActOnLeftRight(&e.lanes, &act, &left, &right);
     laneInfo(r.Act, act);
     laneInfo(r.OnLeft, left);
     laneInfo(r.OnRight, right);
@@ -228,7 +231,7 @@ int Vhcl_Frames_FrR_Calc(void)
     if (pathRc != 0)
         return pathRc;
     r.Path.DevDist = p.st[1];
-    routeFrame(r.Path, p.tangent, p.lateral, p.normal, p.slope, p.camber, p.curveXY);
+    routeFrame(r.Path, p.tangent, p.lateral, p.normal, p.slope, p.camber, p.curveXY, heading);
     return 0;
 }
 

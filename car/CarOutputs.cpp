@@ -17,12 +17,6 @@ using namespace vq::carmodel;
 
 namespace {
 
-// Record fields compared to find a changed load: mass, inertia, position, weight.
-bool sameBody(const tBdy &a, const tBdy &b)
-{
-    return memcmp(&a, &b, sizeof(tBdy)) == 0;
-}
-
 void combineLoads(tBdy &sum, const tBdy slots[4])
 {
     Bdy_Copy(&sum, &slots[0]);
@@ -280,7 +274,7 @@ void car_Loads2car(void)
         }
         slot->mass = l.mass;
         copy3(slot->pos, l.t);
-        if (!sameBody(*slot, *mem)) {
+        if (!sameBits(*slot, *mem)) {
             slot->weight = -Gravity * slot->mass;
             *mem = *slot;
             changed = true;

@@ -10,6 +10,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
 
 struct tInfos;
@@ -36,6 +37,23 @@ inline double clampUnit(double x)
 inline int wheelCount()
 {
     return vq::vehicle::clampWheels(Vehicle.Cfg.nWheels);
+}
+
+// Bitwise equality of two body records, as memcmp's but inline: the step's caches compare a score
+// of records every cycle, and the library call costs more than the compare itself.
+inline bool sameBits(const tBdy &a, const tBdy &b)
+{
+    using Words = uint64_t __attribute__((vector_size(16)));
+    static_assert(sizeof(tBdy) % sizeof(Words) == 0);
+    const char *pa = reinterpret_cast<const char *>(&a), *pb = reinterpret_cast<const char *>(&b);
+    Words d = {0, 0};
+    for (size_t off = 0; off < sizeof(tBdy); off += sizeof(Words)) {
+        Words x, y;
+        std::memcpy(&x, pa + off, sizeof x);
+        std::memcpy(&y, pb + off, sizeof y);
+        d |= x ^ y;
+    }
+    return (d[0] | d[1]) == 0;
 }
 
 // One step of the tire shell (Tire_CalcPre, Tire_CalcPost, Tire_Calc) for every wheel's tire and

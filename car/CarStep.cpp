@@ -38,6 +38,11 @@ namespace {
 // Tire_CalcPost of every tire in one call, so a kind steps the car's tires side by side.
 void stepTiresPost(double dt)
 {
+    // Without twin tires the car's own lists are the tires in wheel order.
+    if (!car.AxleR_TwinTiresOn && !car.AxleR2_TwinTiresOn) {
+        Tire_CalcPostN(car.pSuspMod, car.pTire, wheelCount(), dt);
+        return;
+    }
     tSuspMod *mod[16];
     tTire *tire[16];
     int n = 0;

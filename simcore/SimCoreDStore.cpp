@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -59,6 +60,8 @@ struct EndOfFile {
 };
 std::vector<EndOfFile> endsOfFiles;
 tVQThMutex endsOfFilesLock = PTHREAD_MUTEX_INITIALIZER;
+// Set and cleared under the lock; lets the loop's every cycle pass by without taking it.
+std::atomic<bool> endsOfFilesPending{false};
 constexpr size_t kMaxEndsOfFiles = 64;
 
 tDStore *store()
@@ -176,6 +179,7 @@ void endOfFile(tDStore *s, int aborted, long long bytes, int fileCount, const ch
     VQThLock lock(endsOfFilesLock);
     if (endsOfFiles.size() < kMaxEndsOfFiles)
         endsOfFiles.push_back(std::move(e));
+    endsOfFilesPending.store(true, std::memory_order_release);
 }
 
 // The test run's name, the named and key values and the comment, as they are when a save begins.
@@ -540,10 +544,13 @@ void simCore_DStore_Flush(void)
 
 void simCore_DStore_SendEndsOfFiles(void)
 {
+    if (!endsOfFilesPending.load(std::memory_order_acquire))
+        return;
     std::vector<EndOfFile> ends;
     {
         VQThLock lock(endsOfFilesLock);
         ends.swap(endsOfFiles);
+        endsOfFilesPending.store(false, std::memory_order_relaxed);
     }
     for (const EndOfFile &e : ends) {
         // Lost results (a failed write, a removed result directory) fail a command-line run.

@@ -11,6 +11,7 @@
 #include "Vec3.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -34,6 +35,15 @@ void intoSensorAxes(const double rot[3], double v[3])
                             {cy * sz, sx * sy * sz + cx * cz, cx * sy * sz - sx * cz},
                             {-sy, sx * cy, cx * cy}};
     vq::vec3::mulMtV(M, v, v);
+}
+
+// Whether any mounting angle is other than zero, as rot[i] != 0 (a NaN counts, -0 does not), from
+// the bits: the body sensors run six times a cycle, and three float compares cost more.
+bool rotated(const double rot[3])
+{
+    uint64_t b[3];
+    std::memcpy(b, rot, sizeof b);
+    return ((b[0] | b[1] | b[2]) << 1) != 0;
 }
 
 // The numbers of a key: their count, 0 for a missing key, -1 for a value that is not numbers.
@@ -259,7 +269,7 @@ int BdySensor_CalcSpX(tBdySensor *s)
     memcpy(s->Acc_B, acc, sizeof acc);
     memcpy(s->Omega_B, om, sizeof om);
     memcpy(s->Alpha_B, al, sizeof al);
-    if (s->rot[0] != 0 || s->rot[1] != 0 || s->rot[2] != 0)
+    if (rotated(s->rot))
         for (double *v : {s->Vel_B, s->Acc_B, s->Omega_B, s->Alpha_B})
             intoSensorAxes(s->rot, v);
     return 0;

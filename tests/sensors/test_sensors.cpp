@@ -83,12 +83,57 @@ TEST(RoadSensorLanes, ActiveLaneAndNeighbours)
     EXPECT_EQ(act.tMidLane, -1.75);
 }
 
+// An evaluation's lane block is read in place: it must pick the same lanes, with every field, as
+// the list made from it, also past the list's length and with a lane pointer missing.
+TEST(RoadSensorLanes, EvaluationBlockAsList)
+{
+    const tRoadLaneList lists[] = {lanes(2, 2, 0, 1), lanes(2, 2, 1, 1),  lanes(2, 2, 0, 0),  lanes(2, 0, 1, 0),
+                                   lanes(0, 1, 0, 1), lanes(2, 2, -1, 1), lanes(12, 3, 9, 0), lanes(1, 14, 9, 1),
+                                   lanes(3, 3, 5, 1)};
+    auto same = [](const tLaneInfo &a, const tLaneInfo &b) {
+        EXPECT_EQ(a.LaneId, b.LaneId);
+        EXPECT_EQ(a.isRight, b.isRight);
+        EXPECT_EQ(a.Width, b.Width);
+        EXPECT_EQ(a.tMidLane, b.tMidLane);
+        EXPECT_EQ(a.Type, b.Type);
+    };
+    for (const tRoadLaneList &l : lists) {
+        SCOPED_TRACE(testing::Message() << l.nLeft << " left, " << l.nRight << " right, active " << l.iAct
+                                        << (l.actIsRight ? " right" : " left"));
+        tRoadLaneEvalResult e{};
+        e.nLeft = l.nLeft;
+        e.nRight = l.nRight;
+        e.laneIdx = l.iAct;
+        e.rightSide = l.actIsRight;
+        for (int k = 0; k < RoadLaneList_Max; k++) {
+            e.left[k] = {l.Left[k].Width, l.Left[k].tMid, k % 3, l.Left[k].LaneId};
+            e.right[k] = {l.Right[k].Width, l.Right[k].tMid, 3 + k % 2, l.Right[k].LaneId};
+        }
+        tRoadLaneList typed = l;
+        for (int k = 0; k < RoadLaneList_Max; k++) {
+            typed.Left[k].Type = k % 3;
+            typed.Right[k].Type = 3 + k % 2;
+        }
+        tLaneInfo want[3], got[3];
+        GetLanesActOnLeftRight(&typed, &want[0], &want[1], &want[2]);
+        GetLaneEvalActOnLeftRight(&e, &got[0], &got[1], &got[2]);
+        for (int k = 0; k < 3; k++)
+            same(got[k], want[k]);
+        GetLaneEvalActOnLeftRight(&e, nullptr, &got[1], nullptr);
+        same(got[1], want[1]);
+    }
+}
+
 TEST(RoadSensorLanes, DeviationAngle)
 {
     const double back[2] = {-1, 0}, east[2] = {1, 0}, north[2] = {0, 2};
     EXPECT_NEAR(CalcDeviationAngle(back, 3.1), 3.1 - M_PI, 1e-12);   // about -0.0416
     EXPECT_NEAR(CalcDeviationAngle(east, 7.0), 7.0 - 2 * M_PI, 1e-12);
     EXPECT_NEAR(CalcDeviationAngle(north, -3.0), -3.0 - M_PI / 2 + 2 * M_PI, 1e-12);
+    // In two steps, to the last bit: the car's road frames rely on it.
+    for (double yaw : {3.1, 7.0, -3.0, -40.25, 1e4})
+        for (const double *d : {back, east, north})
+            EXPECT_EQ(CalcDeviationAngleWrapped(d, WrapHeading(yaw)), CalcDeviationAngle(d, yaw));
 }
 
 // ---- sensors on a road ---------------------------------------------------------------------------
