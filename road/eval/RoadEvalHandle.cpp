@@ -54,6 +54,30 @@ void enterFromJunction(tRoadEval *h, tLink *link, const tJunc *junc, int slot)
     h->node = node;
 }
 
+// The lane section and piece of the last point while they still hold s: what the section search
+// finds from the handle's hints in that case, with the same offsets, without its general cases
+// (ends of the link or section, several sections, a hint that moved). false: the search decides.
+bool lastPieceHolds(tRoadEval *h, const tLink *link, double s)
+{
+    if (!link->ls || h->lsSlot < 0 || h->lsSlot >= link->lsCapacity)
+        return false;
+    tLaneSection *ls = link->ls[h->lsSlot];
+    if (!ls || ls != link->firstLS || ls != link->lastLS || ls->next)
+        return false;
+    // One section: the search takes it at any s, with s as the offset in it.
+    const double lsPos = s;
+    if (ls->pieces.count < 2 || std::fabs(lsPos) < eps || std::fabs(lsPos - ls->length) < eps
+        || !roadlib::listHintHolds(&ls->pieces, h->subIdx, lsPos))
+        return false;
+    auto *piece = reinterpret_cast<tLSPiece *>(ls->pieces.elems[h->subIdx]);
+    h->ls = ls;
+    h->sub = piece;
+    h->lsS = lsPos;
+    h->subS = lsPos - piece->h.s;
+    h->lsSlot = ls->slot;
+    return true;
+}
+
 // Link continuation: the point on the current link from its current piece and the neighbours.
 // fromJunc: the caller has just entered the link from junc through arm slot.
 int updateRHdlLink(tRoadEval *h, const double xy[2], const tJunc *fromJunc, int slot)
@@ -262,8 +286,9 @@ int updateRHdlLaneSection(tRoadEval *h)
         h->ls = last;
         h->sub = reinterpret_cast<tLSPiece *>(last->pieces.elems[last->pieces.count - 1]);
         h->lsS = h->subS = 0.0;
-    } else if (roadLinkGetLSAndSubHint(link, &h->lsSlot, &h->subIdx, &h->lsS, &h->subS, &h->ls,
-                                       &h->sub, s) < 0) {
+    } else if (!lastPieceHolds(h, link, s)
+               && roadLinkGetLSAndSubHint(link, &h->lsSlot, &h->subIdx, &h->lsS, &h->subS, &h->ls,
+                                          &h->sub, s) < 0) {
         h->ls = nullptr;
         h->sub = nullptr;
         h->lsSlot = h->subIdx = -1;
