@@ -231,24 +231,6 @@ void initHandle(tRoadEval *h, tRoad *road, int bumpMask, int outMask)
     h->routeS = -1.0;
 }
 
-int checkHandle(const tRoadEval *h)
-{
-    if (!h)
-        return ROAD_EVAL_ERR_NOHANDLE;
-    if (!h->road)
-        return ROAD_EVAL_ERR_NOROAD;
-    return 0;
-}
-
-int checkEval(const tRoadEval *h, bool needsRoute)
-{
-    if (int rv = checkHandle(h))
-        return rv;
-    if (needsRoute && !h->route)
-        return ROAD_EVAL_ERR_NOROUTE;
-    return h->road->valid ? 0 : ROAD_EVAL_ERR_UNFINISHED;
-}
-
 void notFound(const char *prefix, const char *fmt, ...)
 {
     if (!prefix)
@@ -259,14 +241,6 @@ void notFound(const char *prefix, const char *fmt, ...)
     vsnprintf(text, sizeof(text), fmt, ap);
     va_end(ap);
     RoadLogErr(2, "%s%s%s", prefix, prefix[0] ? " " : "", text);
-}
-
-void setLinkTolerance(tRoadEval *h, double x, double y)
-{
-    // The sum of the two coordinate changes, not the distance: a diagonal step of equal parts
-    // in opposite directions asks for the finest tolerance.
-    double tol = std::fabs((x - h->xyz[0]) + (y - h->xyz[1])) / 2.0;
-    h->road->linkEPS = tol < 1e-7 ? 1e-7 : (tol > 1e-5 ? 1e-5 : tol);
 }
 
 int updateRHdlLaneSection(tRoadEval *h)
