@@ -498,22 +498,32 @@ int linkNode2Dxy2st(tRoadEval *h, int walk, const double xy[2], double tol, doub
         return -1;
     const tRefLine *line = link->refLine;
     const int i = h->node;
-    const double sEntry = h->s;
-    int order[3] = {i, h->dirHint == 1 ? i + 1 : i - 1, h->dirHint == 1 ? i - 1 : i + 1};
-    int tries = walk ? 3 : 1;
-    int found = -1;
+    const int n = pieceCount(line);
     double bt[2] = {0.0, 0.0};
-    for (int k = 0; k < tries && found < 0; ++k) {
-        int idx = order[k];
-        if (idx < 0 || idx >= pieceCount(line))
-            return -1;
+    // The handle's piece from start, then (walking) the next and the previous one in the direction
+    // of travel from the handle's s; a piece outside the line ends the search.
+    auto onPiece = [&](int idx, bool first) {
         const tRefLineNode *node = roadlib::pieceOf(line, idx);
-        double s0 = k == 0 ? start : sEntry - node->h.s;
-        if (roadNode2Dxy2st(node, h->road->linkMaxIter, h->margin, xy, bt, tol, s0) > 0)
-            found = idx;
-    }
-    if (found < 0)
+        double s0 = first ? start : h->s - node->h.s;
+        return roadNode2Dxy2st(node, h->road->linkMaxIter, h->margin, xy, bt, tol, s0) > 0;
+    };
+    if (i < 0 || i >= n)
         return -1;
+    int found = i;
+    if (!onPiece(i, true)) {
+        if (!walk)
+            return -1;
+        const int ahead = h->dirHint == 1 ? i + 1 : i - 1, behind = h->dirHint == 1 ? i - 1 : i + 1;
+        if (ahead < 0 || ahead >= n)
+            return -1;
+        if (onPiece(ahead, false)) {
+            found = ahead;
+        } else {
+            if (behind < 0 || behind >= n || !onPiece(behind, false))
+                return -1;
+            found = behind;
+        }
+    }
     if (found != i)
         h->dirHint = found > i ? 1 : 0;
     double s = roadlib::pieceOf(line, found)->h.s + bt[0];

@@ -256,6 +256,44 @@ TEST(RoadEval, AContinuingHandleFollowsTheLanePiecesOfItsSection)
     EXPECT_NEAR(walker.h->tLeft, 3.5 + 3.5, 1e-9);
 }
 
+// Along a line of several pieces a handle goes on into the next piece in its direction of travel,
+// and after turning back into the previous one, without a search. (On the last piece, moving
+// forward, the walk ends at the line's end and a step back is left to the search.)
+TEST(RoadEval, AHandleWalksIntoTheNeighbouringPieceEitherWay)
+{
+    RoadHolder hold;
+    tRoad *road = hold.get();
+    const int linkId = addLink(road, 0, 0, 0, 0);
+    for (int k = 0; k < 4; ++k) {
+        tRoadSegment seg = straightSeg(30.0);
+        ASSERT_GE(RoadAddSegment(road, linkId, &seg, -1), 0) << lastError(road);
+    }
+    ASSERT_EQ(RoadBuilderFinish(road), 0) << lastError(road);
+    const tRefLine *line = lineOf(road, linkId);
+    ASSERT_GE(line->nodes.count - 1, 4);
+    Handle p(road, 0, 0x3ff);
+    tRoadGeoEvalExtResult r;
+    std::vector<int> pieces;
+    auto probe = [&](double x) {
+        const double xyz[3] = {x, -1.0, 0.0};
+        ASSERT_EQ(RoadGeoEvalExt(p.h, nullptr, xyz, &r), 0) << x;
+        EXPECT_NEAR(r.st[0], x, 1e-6) << x;
+        EXPECT_NEAR(r.st[1], -1.0, 1e-6) << x;
+        const tRefLineNode *node = reinterpret_cast<const tRefLineNode *>(line->nodes.elems[p.h->node]);
+        EXPECT_LE(node->h.s, r.st[0] + 1e-9) << x;
+        EXPECT_GE(node->h.s + node->h.len, r.st[0] - 1e-9) << x;
+        if (pieces.empty() || pieces.back() != p.h->node)
+            pieces.push_back(p.h->node);
+    };
+    // Forward into the third piece, then back to the first.
+    for (double x = 2.0; x < 80.0; x += 1.5)
+        probe(x);
+    for (double x = 80.0; x > 1.0; x -= 1.5)
+        probe(x);
+    EXPECT_EQ(p.searches(), 1u);
+    EXPECT_EQ(pieces, (std::vector<int>{0, 1, 2, 1, 0}));
+}
+
 TEST(RoadEval, OutputMaskSelectsTheResults)
 {
     RoadHolder hold;
