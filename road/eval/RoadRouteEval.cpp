@@ -558,7 +558,11 @@ namespace roadeval {
 int routePathT(const tRoadRoute *route, double s, int *section, int *node, double *t, double *slope)
 {
     const int n = linkSections(route);
-    int i = roadGetListId(&route->sections, *section >= 0 ? *section : 0, nullptr, s);
+    // The section and node of the last call first, inline: they nearly always hold s.
+    const int secHint = *section >= 0 ? *section : 0;
+    int i = roadlib::listHintHolds(&route->sections, secHint, s)
+                ? secHint
+                : roadGetListId(&route->sections, secHint, nullptr, s);
     if (std::fabs(s - route->length) <= eps)
         i = n - 1;
     if (i < 0 || i >= n)
@@ -566,7 +570,11 @@ int routePathT(const tRoadRoute *route, double s, int *section, int *node, doubl
     const Section *sec = sectionAt(route, i);
     if (sec->pathNodes.count <= 0)
         return -22;
-    int k = roadGetListId(&sec->pathNodes, i == *section ? *node : -1, nullptr, s - sec->h.s);
+    const int nodeHint = i == *section ? *node : -1;
+    const double local = s - sec->h.s;
+    int k = roadlib::listHintHolds(&sec->pathNodes, nodeHint, local)
+                ? nodeHint
+                : roadGetListId(&sec->pathNodes, nodeHint, nullptr, local);
     if (k < 0)
         return -22;
     const tRoadRoutePathNode *pn = roadlib::pathNodeAt(sec, k);
