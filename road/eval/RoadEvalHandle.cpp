@@ -79,8 +79,9 @@ bool lastPieceHolds(tRoadEval *h, const tLink *link, double s)
 }
 
 // Link continuation: the point on the current link from its current piece and the neighbours.
-// fromJunc: the caller has just entered the link from junc through arm slot.
-int updateRHdlLink(tRoadEval *h, const double xy[2], const tJunc *fromJunc, int slot)
+// fromJunc: the caller has just entered the link from junc through arm slot. Inline: every
+// point of a handle on a link comes through here.
+[[gnu::always_inline]] inline int updateRHdlLink(tRoadEval *h, const double xy[2], const tJunc *fromJunc, int slot)
 {
     tLink *link = h->link;
     if (!link || !link->refLine || h->node < 0 || h->node >= pieceCount(link->refLine))
