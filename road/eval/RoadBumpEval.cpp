@@ -412,7 +412,9 @@ void calcBumps(tRoadEval *h)
     if (!h)
         return;
     if (const tLink *link = h->link) {
-        evalCombs(h, link->bumpComb, link->nBumpComb, h->s, h->t);
+        // Most links carry no bumps: no comb search for them.
+        if (link->bumpComb && link->nBumpComb > 0)
+            evalCombs(h, link->bumpComb, link->nBumpComb, h->s, h->t);
         return;
     }
     const tJunc *junc = h->junc;

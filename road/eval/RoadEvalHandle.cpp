@@ -54,9 +54,34 @@ void enterFromJunction(tRoadEval *h, tLink *link, const tJunc *junc, int slot)
     h->node = node;
 }
 
+// The lane section and piece of the last point while they still hold s: what the section search
+// finds from the handle's hints in that case, with the same offsets, without its general cases
+// (ends of the link or section, several sections, a hint that moved). false: the search decides.
+bool lastPieceHolds(tRoadEval *h, const tLink *link, double s)
+{
+    if (!link->ls || h->lsSlot < 0 || h->lsSlot >= link->lsCapacity)
+        return false;
+    tLaneSection *ls = link->ls[h->lsSlot];
+    if (!ls || ls != link->firstLS || ls != link->lastLS || ls->next)
+        return false;
+    // One section: the search takes it at any s, with s as the offset in it.
+    const double lsPos = s;
+    if (ls->pieces.count < 2 || std::fabs(lsPos) < eps || std::fabs(lsPos - ls->length) < eps
+        || !roadlib::listHintHolds(&ls->pieces, h->subIdx, lsPos))
+        return false;
+    auto *piece = reinterpret_cast<tLSPiece *>(ls->pieces.elems[h->subIdx]);
+    h->ls = ls;
+    h->sub = piece;
+    h->lsS = lsPos;
+    h->subS = lsPos - piece->h.s;
+    h->lsSlot = ls->slot;
+    return true;
+}
+
 // Link continuation: the point on the current link from its current piece and the neighbours.
-// fromJunc: the caller has just entered the link from junc through arm slot.
-int updateRHdlLink(tRoadEval *h, const double xy[2], const tJunc *fromJunc, int slot)
+// fromJunc: the caller has just entered the link from junc through arm slot. Inline: every
+// point of a handle on a link comes through here.
+[[gnu::always_inline]] inline int updateRHdlLink(tRoadEval *h, const double xy[2], const tJunc *fromJunc, int slot)
 {
     tLink *link = h->link;
     if (!link || !link->refLine || h->node < 0 || h->node >= pieceCount(link->refLine))
@@ -207,24 +232,6 @@ void initHandle(tRoadEval *h, tRoad *road, int bumpMask, int outMask)
     h->routeS = -1.0;
 }
 
-int checkHandle(const tRoadEval *h)
-{
-    if (!h)
-        return ROAD_EVAL_ERR_NOHANDLE;
-    if (!h->road)
-        return ROAD_EVAL_ERR_NOROAD;
-    return 0;
-}
-
-int checkEval(const tRoadEval *h, bool needsRoute)
-{
-    if (int rv = checkHandle(h))
-        return rv;
-    if (needsRoute && !h->route)
-        return ROAD_EVAL_ERR_NOROUTE;
-    return h->road->valid ? 0 : ROAD_EVAL_ERR_UNFINISHED;
-}
-
 void notFound(const char *prefix, const char *fmt, ...)
 {
     if (!prefix)
@@ -235,14 +242,6 @@ void notFound(const char *prefix, const char *fmt, ...)
     vsnprintf(text, sizeof(text), fmt, ap);
     va_end(ap);
     RoadLogErr(2, "%s%s%s", prefix, prefix[0] ? " " : "", text);
-}
-
-void setLinkTolerance(tRoadEval *h, double x, double y)
-{
-    // The sum of the two coordinate changes, not the distance: a diagonal step of equal parts
-    // in opposite directions asks for the finest tolerance.
-    double tol = std::fabs((x - h->xyz[0]) + (y - h->xyz[1])) / 2.0;
-    h->road->linkEPS = tol < 1e-7 ? 1e-7 : (tol > 1e-5 ? 1e-5 : tol);
 }
 
 int updateRHdlLaneSection(tRoadEval *h)
@@ -262,8 +261,9 @@ int updateRHdlLaneSection(tRoadEval *h)
         h->ls = last;
         h->sub = reinterpret_cast<tLSPiece *>(last->pieces.elems[last->pieces.count - 1]);
         h->lsS = h->subS = 0.0;
-    } else if (roadLinkGetLSAndSubHint(link, &h->lsSlot, &h->subIdx, &h->lsS, &h->subS, &h->ls,
-                                       &h->sub, s) < 0) {
+    } else if (!lastPieceHolds(h, link, s)
+               && roadLinkGetLSAndSubHint(link, &h->lsSlot, &h->subIdx, &h->lsS, &h->subS, &h->ls,
+                                          &h->sub, s) < 0) {
         h->ls = nullptr;
         h->sub = nullptr;
         h->lsSlot = h->subIdx = -1;
@@ -499,22 +499,32 @@ int linkNode2Dxy2st(tRoadEval *h, int walk, const double xy[2], double tol, doub
         return -1;
     const tRefLine *line = link->refLine;
     const int i = h->node;
-    const double sEntry = h->s;
-    int order[3] = {i, h->dirHint == 1 ? i + 1 : i - 1, h->dirHint == 1 ? i - 1 : i + 1};
-    int tries = walk ? 3 : 1;
-    int found = -1;
+    const int n = pieceCount(line);
     double bt[2] = {0.0, 0.0};
-    for (int k = 0; k < tries && found < 0; ++k) {
-        int idx = order[k];
-        if (idx < 0 || idx >= pieceCount(line))
-            return -1;
+    // The handle's piece from start, then (walking) the next and the previous one in the direction
+    // of travel from the handle's s; a piece outside the line ends the search.
+    auto onPiece = [&](int idx, bool first) {
         const tRefLineNode *node = roadlib::pieceOf(line, idx);
-        double s0 = k == 0 ? start : sEntry - node->h.s;
-        if (roadNode2Dxy2st(node, h->road->linkMaxIter, h->margin, xy, bt, tol, s0) > 0)
-            found = idx;
-    }
-    if (found < 0)
+        double s0 = first ? start : h->s - node->h.s;
+        return roadNode2Dxy2st(node, h->road->linkMaxIter, h->margin, xy, bt, tol, s0) > 0;
+    };
+    if (i < 0 || i >= n)
         return -1;
+    int found = i;
+    if (!onPiece(i, true)) {
+        if (!walk)
+            return -1;
+        const int ahead = h->dirHint == 1 ? i + 1 : i - 1, behind = h->dirHint == 1 ? i - 1 : i + 1;
+        if (ahead < 0 || ahead >= n)
+            return -1;
+        if (onPiece(ahead, false)) {
+            found = ahead;
+        } else {
+            if (behind < 0 || behind >= n || !onPiece(behind, false))
+                return -1;
+            found = behind;
+        }
+    }
     if (found != i)
         h->dirHint = found > i ? 1 : 0;
     double s = roadlib::pieceOf(line, found)->h.s + bt[0];

@@ -68,7 +68,13 @@ inline void dropLink(tRoadEval *h)
 // A handle in its creation state (place nowhere, indices -1), with road and masks.
 void initHandle(tRoadEval *h, tRoad *road, int bumpMask, int outMask);
 // Road link tolerance from the step between the handle's last point and (x, y).
-void setLinkTolerance(tRoadEval *h, double x, double y);
+inline void setLinkTolerance(tRoadEval *h, double x, double y)
+{
+    // The sum of the two coordinate changes, not the distance: a diagonal step of equal parts
+    // in opposite directions asks for the finest tolerance.
+    double tol = std::fabs((x - h->xyz[0]) + (y - h->xyz[1])) / 2.0;
+    h->road->linkEPS = tol < 1e-7 ? 1e-7 : (tol > 1e-5 ? 1e-5 : tol);
+}
 // Position update for a query point; 0 found.
 int updateRHdl_xyz(tRoadEval *h, double x, double y, double z);
 // Junction continuation in junc with patch (or none); 0 on a hit.
@@ -85,10 +91,25 @@ int calcRouteST(tRoadEval *h);
 // and receive the ones used. 0, -21 (s in no section), -22 (no node holds s).
 int routePathT(const tRoadRoute *route, double s, int *section, int *node, double *t, double *slope);
 // The checks every call on a handle makes first: handle, road; 0 when they hold.
-int checkHandle(const tRoadEval *h);
+inline int checkHandle(const tRoadEval *h)
+{
+    if (!h)
+        return ROAD_EVAL_ERR_NOHANDLE;
+    if (!h->road)
+        return ROAD_EVAL_ERR_NOROAD;
+    return 0;
+}
+
 // The checks of an evaluation, in this order: handle, road, bound route (when needed), finished
 // road; 0 when the handle may be evaluated.
-int checkEval(const tRoadEval *h, bool needsRoute);
+inline int checkEval(const tRoadEval *h, bool needsRoute)
+{
+    if (int rv = checkHandle(h))
+        return rv;
+    if (needsRoute && !h->route)
+        return ROAD_EVAL_ERR_NOROUTE;
+    return h->road->valid ? 0 : ROAD_EVAL_ERR_UNFINISHED;
+}
 // Message of a failed evaluation through the road's error hook, only with a prefix.
 void notFound(const char *prefix, const char *fmt, ...) ROAD_PRINTF(2, 3);
 

@@ -74,7 +74,9 @@ int calcLinkZ(tRoadEval *h, const tLink *link)
         h->curvT = 2.0 * C[0] / curvDen(h->dzdt);
     }
     h->friction = link->friction;
-    if (h->bumpMask > 0)
+    // Most links carry no bumps: no call for them.
+    const tLink *on = h->link;
+    if (h->bumpMask > 0 && (!on || (on->bumpComb && on->nBumpComb > 0)))
         calcBumps(h);
     return 0;
 }

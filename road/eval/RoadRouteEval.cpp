@@ -379,26 +379,46 @@ bool finiteAll(const tRoadEval *h)
         && std::isfinite(h->routeS) && std::isfinite(h->routeT);
 }
 
-// Takes over the place that handle from found on the same route: everything but what belongs to
-// h itself (road, name, masks, counters, search settings, route and driving-path state).
+// The fields of a handle that belong to it alone (name, masks, counters, search settings, driving
+// path state), between two records that have them.
+template <typename To, typename From>
+void copyOwnFields(To &to, const From &from)
+{
+    to.name = from.name;
+    to.bumpMask = from.bumpMask;
+    to.outMask = from.outMask;
+    to.derivs = from.derivs;
+    to.nEval = from.nEval;
+    to.nGlobal = from.nGlobal;
+    to.heightSel = from.heightSel;
+    to.margin[0] = from.margin[0];
+    to.margin[1] = from.margin[1];
+    static_assert(sizeof(to.spare) == sizeof(from.spare));
+    memcpy(to.spare, from.spare, sizeof(to.spare));
+    to.pathIdx = from.pathIdx;
+    to.pathT = from.pathT;
+    to.pathSlope = from.pathSlope;
+    to.pathMode = from.pathMode;
+}
+
+// Takes over the place that handle from found on the same route: everything but h's own fields.
 void takePlace(tRoadEval *h, const tRoadEval *from)
 {
-    const tRoadEval own = *h;
+    // Only the own fields are set aside, not a copy of the whole handle: this runs every cycle.
+    struct {
+        char *name;
+        int bumpMask, outMask, derivs;
+        unsigned nEval, nGlobal;
+        int heightSel;
+        double margin[2];
+        tRoadEvalSpare spare[5];
+        int pathIdx;
+        double pathT, pathSlope;
+        int pathMode;
+    } own;
+    copyOwnFields(own, *h);
     *h = *from;
-    h->name = own.name;
-    h->bumpMask = own.bumpMask;
-    h->outMask = own.outMask;
-    h->derivs = own.derivs;
-    h->nEval = own.nEval;
-    h->nGlobal = own.nGlobal;
-    h->heightSel = own.heightSel;
-    h->margin[0] = own.margin[0];
-    h->margin[1] = own.margin[1];
-    memcpy(h->spare, own.spare, sizeof(h->spare));
-    h->pathIdx = own.pathIdx;
-    h->pathT = own.pathT;
-    h->pathSlope = own.pathSlope;
-    h->pathMode = own.pathMode;
+    copyOwnFields(*h, own);
 }
 
 // The shared part of RoadRouteEval and RoadRouteEvalExt: checks, placing and the frame. Fills
@@ -538,7 +558,11 @@ namespace roadeval {
 int routePathT(const tRoadRoute *route, double s, int *section, int *node, double *t, double *slope)
 {
     const int n = linkSections(route);
-    int i = roadGetListId(&route->sections, *section >= 0 ? *section : 0, nullptr, s);
+    // The section and node of the last call first, inline: they nearly always hold s.
+    const int secHint = *section >= 0 ? *section : 0;
+    int i = roadlib::listHintHolds(&route->sections, secHint, s)
+                ? secHint
+                : roadGetListId(&route->sections, secHint, nullptr, s);
     if (std::fabs(s - route->length) <= eps)
         i = n - 1;
     if (i < 0 || i >= n)
@@ -546,7 +570,11 @@ int routePathT(const tRoadRoute *route, double s, int *section, int *node, doubl
     const Section *sec = sectionAt(route, i);
     if (sec->pathNodes.count <= 0)
         return -22;
-    int k = roadGetListId(&sec->pathNodes, i == *section ? *node : -1, nullptr, s - sec->h.s);
+    const int nodeHint = i == *section ? *node : -1;
+    const double local = s - sec->h.s;
+    int k = roadlib::listHintHolds(&sec->pathNodes, nodeHint, local)
+                ? nodeHint
+                : roadGetListId(&sec->pathNodes, nodeHint, nullptr, local);
     if (k < 0)
         return -22;
     const tRoadRoutePathNode *pn = roadlib::pathNodeAt(sec, k);

@@ -201,6 +201,99 @@ TEST(RoadEval, LinkToleranceFollowsTheSumOfTheSteps)
     }
 }
 
+// A handle that continues along a link keeps the lane-section piece of its last point while it
+// holds the point; across piece boundaries, both ways, it must read what a fresh handle reads.
+TEST(RoadEval, AContinuingHandleFollowsTheLanePiecesOfItsSection)
+{
+    RoadHolder hold;
+    tRoad *road = hold.get();
+    const int linkId = straightLink(road, 0, 0, 0, 120.0);
+    ASSERT_EQ(RoadBuilderUpdate(road), 0) << lastError(road);
+    const tLaneSection *ls = linkRec(road, linkId)->firstLS;
+    ASSERT_EQ(ls, linkRec(road, linkId)->lastLS);
+    // A second left lane beside the default 3.5 m one: 3 m wide, widening to 4 m by s 40,
+    // narrowing to 3.5 m by s 80, then constant.
+    tRoadNode1D nodes[] = {{40.0, 4.0, ROAD_NOVALUE, 0, 0, 0, ROAD_NODE1D_LINEAR},
+                           {80.0, 3.5, ROAD_NOVALUE, 0, 0, 0, ROAD_NODE1D_CONST}};
+    tRoadLane lane{3.0, 3.5, ROAD_NODE1D_LINEAR, 0, 0, 0, 0, 2, nodes};
+    ASSERT_GE(RoadAddLane(road, ls->id, 0, &lane, -1), 0) << lastError(road);
+    ASSERT_EQ(RoadBuilderFinish(road), 0) << lastError(road);
+    ls = linkRec(road, linkId)->firstLS;
+    ASSERT_EQ(ls, linkRec(road, linkId)->lastLS);
+    ASSERT_GE(ls->pieces.count, 4);   // three pieces and the end
+
+    Handle walker(road, 0, 0x3ff);
+    int pieceChanges = 0;
+    const tLSPiece *lastPiece = nullptr;
+    auto probe = [&](double x) {
+        const double xyz[3] = {x, 1.0, 0.0};
+        tRoadGeoEvalResult r;
+        ASSERT_EQ(RoadGeoEval(walker.h, nullptr, xyz, &r), 0) << x;
+        Handle fresh(road, 0, 0x3ff);
+        ASSERT_EQ(RoadGeoEval(fresh.h, nullptr, xyz, &r), 0) << x;
+        const tRoadEval &w = *walker.h, &f = *fresh.h;
+        EXPECT_EQ(w.sub, f.sub) << x;
+        EXPECT_NEAR(w.subS, f.subS, 1e-9) << x;
+        EXPECT_NEAR(w.lsS, w.s, 1e-12) << x;
+        EXPECT_NEAR(w.subS, w.s - w.sub->h.s, 1e-12) << x;
+        EXPECT_NEAR(w.tLeft, f.tLeft, 1e-9) << x;
+        EXPECT_NEAR(w.dtLeft, f.dtLeft, 1e-9) << x;
+        EXPECT_NEAR(w.tLeftM, f.tLeftM, 1e-9) << x;
+        EXPECT_EQ(w.onRoad, f.onRoad) << x;
+        pieceChanges += lastPiece && w.sub != lastPiece;
+        lastPiece = w.sub;
+    };
+    for (double x = 1.0; x < 119.0; x += 0.7)
+        probe(x);
+    for (double x = 118.5; x > 1.0; x -= 0.9)
+        probe(x);
+    EXPECT_GE(pieceChanges, 4);
+    EXPECT_EQ(walker.searches(), 1u);
+    // Where the lane is 4 m wide and where it has narrowed again.
+    probe(40.0);
+    EXPECT_NEAR(walker.h->tLeft, 3.5 + 4.0, 1e-9);
+    probe(100.0);
+    EXPECT_NEAR(walker.h->tLeft, 3.5 + 3.5, 1e-9);
+}
+
+// Along a line of several pieces a handle goes on into the next piece in its direction of travel,
+// and after turning back into the previous one, without a search. (On the last piece, moving
+// forward, the walk ends at the line's end and a step back is left to the search.)
+TEST(RoadEval, AHandleWalksIntoTheNeighbouringPieceEitherWay)
+{
+    RoadHolder hold;
+    tRoad *road = hold.get();
+    const int linkId = addLink(road, 0, 0, 0, 0);
+    for (int k = 0; k < 4; ++k) {
+        tRoadSegment seg = straightSeg(30.0);
+        ASSERT_GE(RoadAddSegment(road, linkId, &seg, -1), 0) << lastError(road);
+    }
+    ASSERT_EQ(RoadBuilderFinish(road), 0) << lastError(road);
+    const tRefLine *line = lineOf(road, linkId);
+    ASSERT_GE(line->nodes.count - 1, 4);
+    Handle p(road, 0, 0x3ff);
+    tRoadGeoEvalExtResult r;
+    std::vector<int> pieces;
+    auto probe = [&](double x) {
+        const double xyz[3] = {x, -1.0, 0.0};
+        ASSERT_EQ(RoadGeoEvalExt(p.h, nullptr, xyz, &r), 0) << x;
+        EXPECT_NEAR(r.st[0], x, 1e-6) << x;
+        EXPECT_NEAR(r.st[1], -1.0, 1e-6) << x;
+        const tRefLineNode *node = reinterpret_cast<const tRefLineNode *>(line->nodes.elems[p.h->node]);
+        EXPECT_LE(node->h.s, r.st[0] + 1e-9) << x;
+        EXPECT_GE(node->h.s + node->h.len, r.st[0] - 1e-9) << x;
+        if (pieces.empty() || pieces.back() != p.h->node)
+            pieces.push_back(p.h->node);
+    };
+    // Forward into the third piece, then back to the first.
+    for (double x = 2.0; x < 80.0; x += 1.5)
+        probe(x);
+    for (double x = 80.0; x > 1.0; x -= 1.5)
+        probe(x);
+    EXPECT_EQ(p.searches(), 1u);
+    EXPECT_EQ(pieces, (std::vector<int>{0, 1, 2, 1, 0}));
+}
+
 TEST(RoadEval, OutputMaskSelectsTheResults)
 {
     RoadHolder hold;
