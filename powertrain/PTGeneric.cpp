@@ -201,6 +201,9 @@ int PT_Gen_Calc(tPTGeneric *g, tPowerTrain_IF *, double dt)
     // So the first sub-step passes the requests and the last reports.
     const bool tcuAbsent = !hasKind(powerTrain.PTTransmCU.Kind);
     const bool supplyAbsent = !hasKind(powerTrain.PTBatteryCU.Kind) && !hasKind(powerTrain.PTPowerSupply.Kind);
+    // The wheel loads stay for the cycle, and no one here reads the wheel states before its end.
+    if (n > 0)
+        DriveLine_TakeWheelLoads();
     for (int k = 0; k < n; k++) {
         const bool last = k == n - 1;
         Supp2BdyEng_Reset();
@@ -215,7 +218,7 @@ int PT_Gen_Calc(tPTGeneric *g, tPowerTrain_IF *, double dt)
         Supp2BdyEng_AddTrq(g->EngineTransverse, PowerTrain.Clutch_IF.Trq_SuppInert);
         GearBox_Calc(h);
         Supp2BdyEng_AddTrq(g->EngineTransverse, PowerTrain.GearBox_IF.Trq_SuppInert);
-        DriveLine_Calc(h);
+        DriveLine_Step(h);
         if (g->Retarder_Active)
             retarderStep(*g);
         if (!supplyAbsent || last) {
@@ -228,6 +231,8 @@ int PT_Gen_Calc(tPTGeneric *g, tPowerTrain_IF *, double dt)
             DynOSRate_DetectOsc(&g->OSR, watched);
         }
     }
+    if (n > 0)
+        DriveLine_GiveWheelStates();
     if (watch)
         DynOSRate_AdaptOSRate(&g->OSR);
     PowerTrain.OSRate = g->OSR.OSRate;
