@@ -34,6 +34,22 @@ void fillCfg(tPTEngineCU_CfgIF &cfg)
     cfg.TrqOpt = e.TrqOpt;
 }
 
+// Two one-component maps on the same grid, so the segment one look-up finds serves both.
+bool sameAxis(const tLinMap *a, const tLinMap *b)
+{
+    if (a == nullptr || b == nullptr || a->nVec != 1 || b->nVec != 1 || a->nRows != b->nRows ||
+        a->InvDx != b->InvDx || a->xMin != b->xMin)
+        return false;
+    return a->InvDx != 0 || (a->x != nullptr && b->x != nullptr && std::equal(a->x, a->x + a->nRows, b->x));
+}
+
+// A one-component map's value in the segment a look-up found, x measured as the look-up left it.
+double segmentValue(const tLinMap *lm, int row, double x)
+{
+    const tLMCoeff &c = lm->Coeff[row];
+    return double(c.Slope) * x + double(c.Val);
+}
+
 void basic_DeclQuants(tEngineCU_Basic *b)
 {
     if (b == nullptr)
@@ -67,6 +83,7 @@ void *basic_New(tInfos *inf, tPTEngineCU_CfgIF *cfg, const char *kindKey)
     b->TrqFull = cfg->TrqFull;
     b->TrqDrag = cfg->TrqDrag;
     b->TrqOpt = cfg->TrqOpt;
+    b->CurvesShareAxis = sameAxis(b->TrqFull, b->TrqDrag);
     b->Trq_lim = 10000000;
     b->Load_lim = 1;
     auto key = [](const char *name) { return std::string("PowerTrain.ECU.") + name; };
@@ -112,10 +129,17 @@ int basic_Calc(tEngineCU_Basic *b, tPTEngineCU_IF *pIF, double)
     }
     if (IF.rotv < b->rotv_off)
         return reset(IF);
-    if (b->TrqFull != nullptr)
-        IF.TrqFull = std::max(0.0, LMEval(b->TrqFull, IF.rotv));
-    if (b->TrqDrag != nullptr)
-        IF.TrqDrag = std::min(0.0, LMEval(b->TrqDrag, IF.rotv));
+    if (b->CurvesShareAxis) {
+        double x = IF.rotv;
+        const int row = LMGetCoeffx1(b->TrqFull, &x);
+        IF.TrqFull = std::max(0.0, segmentValue(b->TrqFull, row, x));
+        IF.TrqDrag = std::min(0.0, segmentValue(b->TrqDrag, row, x));
+    } else {
+        if (b->TrqFull != nullptr)
+            IF.TrqFull = std::max(0.0, LMEval(b->TrqFull, IF.rotv));
+        if (b->TrqDrag != nullptr)
+            IF.TrqDrag = std::min(0.0, LMEval(b->TrqDrag, IF.rotv));
+    }
     if (b->TrqOpt != nullptr)
         IF.TrqOpt = std::max(0.0, LMEval(b->TrqOpt, IF.rotv));
 

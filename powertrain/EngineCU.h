@@ -53,6 +53,7 @@ typedef struct tEngineCU_Basic {
         double P, I, LoadMax;
     } ISCtrl;
     double nFuelCutOff;      // rad/s
+    int    CurvesShareAxis;  // full-load and drag curve over the same speeds: one look-up for both
 } tEngineCU_Basic;
 
 int  EngineCU_New(struct tInfos *vehicleInf);   // 0, -1

@@ -88,6 +88,12 @@ double clutchFactor(int clKind, double converterRatio)
     return clKind == PTClKind_Converter ? converterRatio : 1;
 }
 
+template <class Ops>
+bool hasKind(const Ops &ops)
+{
+    return ops.Op[PTOp_Calc] != nullptr;
+}
+
 // Copies what the architecture takes over from the gearbox and engine configurations.
 void takeGearBoxCfg(tPowerTrain_CfgIF &cfg)
 {
@@ -188,29 +194,45 @@ int PT_Gen_Calc(tPTGeneric *g, tPowerTrain_IF *, double dt)
     const int nDof = std::clamp(g->nDof, 0, PT_MAX_DOF);
     double watched[PT_MAX_DOF];
     const bool watch = simulating() && g->OSR.Active;   // inactive, the rate stays as it is
+    // A unit the car does not have only hands records on: the transmission unit passes the
+    // control's requests (fixed within the cycle) to clutch and gearbox and reports their states
+    // to the control's next cycle; battery unit and power supply sum the machines' power for the
+    // control and the power terms, which read it after the cycle, and keep the levels' voltages.
+    // So the first sub-step passes the requests and the last reports.
+    const bool tcuAbsent = !hasKind(powerTrain.PTTransmCU.Kind);
+    const bool supplyAbsent = !hasKind(powerTrain.PTBatteryCU.Kind) && !hasKind(powerTrain.PTPowerSupply.Kind);
+    // The wheel loads stay for the cycle, and no one here reads the wheel states before its end.
+    if (n > 0)
+        DriveLine_TakeWheelLoads();
     for (int k = 0; k < n; k++) {
+        const bool last = k == n - 1;
         Supp2BdyEng_Reset();
         DriveTrq_Reset();
         EngineCU_Calc(h);
         Engine_Calc(h);
         MotorCU_Calc(h);
         Motor_Calc(-1, h);
-        TransmCU_Calc(h);
+        if (!tcuAbsent || k == 0 || last)
+            TransmCU_Calc(h);
         Clutch_Calc(h);
         Supp2BdyEng_AddTrq(g->EngineTransverse, PowerTrain.Clutch_IF.Trq_SuppInert);
         GearBox_Calc(h);
         Supp2BdyEng_AddTrq(g->EngineTransverse, PowerTrain.GearBox_IF.Trq_SuppInert);
-        DriveLine_Calc(h);
+        DriveLine_Step(h);
         if (g->Retarder_Active)
             retarderStep(*g);
-        BatteryCU_Calc(h);
-        PowerSupply_Calc(h);
+        if (!supplyAbsent || last) {
+            BatteryCU_Calc(h);
+            PowerSupply_Calc(h);
+        }
         if (watch) {
             for (int d = 0; d < nDof; d++)
                 watched[d] = *g->Dof_rota[d];
             DynOSRate_DetectOsc(&g->OSR, watched);
         }
     }
+    if (n > 0)
+        DriveLine_GiveWheelStates();
     if (watch)
         DynOSRate_AdaptOSRate(&g->OSR);
     PowerTrain.OSRate = g->OSR.OSRate;

@@ -173,21 +173,18 @@ void DL_Wheels_UpdateTrq(tPTDriveLine_IF *IF, tDLGeneric *g, double *E, double d
         }
     }
     bool braking = false;
-    pt::WheelTireTrq tire[4];
-    pt::wheelTireLin.elapsed += dt;   // the end of this step
-    for (int w = 0; w < n; w++) {
-        tire[w] = pt::wheelTireTrq(w, IF->WheelIn[w].Trq_T2W, IF->WheelOut[w].rotv);
-        g->Wheel[w].Ieff = g->Wheel[w].Iyy * factor + dt * tire[w].damp;
+    for (int w = 0; w < n; w++)
         braking = braking || IF->WheelIn[w].Trq_Brake > 0;
-    }
     braking = braking && SimCore.State != SCState_EndIdleGet && SimCore.State != SCState_EndIdleSet;
+    pt::wheelTireLin.elapsed += dt;   // the end of this step
     for (int w = 0; w < n; w++) {
         auto &out = IF->WheelOut[w];
         const auto &in = IF->WheelIn[w];
-        out.Trq_B2W = braking ? pt::wheelBrakeTrq(in.Trq_Brake, tire[w].trq, out.Trq_Drive, in.Trq_WhlBearing,
-                                                  out.rotv, g->Wheel[w].Ieff, dt)
-                              : 0;
-        E[w] = out.Trq_B2W + tire[w].trq + in.Trq_WhlBearing;
+        const pt::WheelTireTrq tire = pt::wheelTireTrq(w, in.Trq_T2W, out.rotv);
+        const double I = g->Wheel[w].Ieff = g->Wheel[w].Iyy * factor + dt * tire.damp;
+        out.Trq_B2W =
+            braking ? pt::wheelBrakeTrq(in.Trq_Brake, tire.trq, out.Trq_Drive, in.Trq_WhlBearing, out.rotv, I, dt) : 0;
+        E[w] = out.Trq_B2W + tire.trq + in.Trq_WhlBearing;
     }
     for (int w = n; w < 4; w++)   // the generic kinds read the torques of four wheels at most
         E[w] = 0;

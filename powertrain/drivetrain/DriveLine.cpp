@@ -58,16 +58,29 @@ int DriveLine_New(tInfos *vehicleInf)
 
 void DriveLine_Calc(double dt)
 {
+    DriveLine_TakeWheelLoads();
+    DriveLine_Step(dt);
+    DriveLine_GiveWheelStates();
+}
+
+void DriveLine_TakeWheelLoads(void)
+{
     tPTDriveLine_IF &IF = PowerTrain.DriveLine_IF;
-    tPowerTrain_IF &ptIF = PowerTrain.PowerTrain_IF;
-    tPTGearBox_IF &gb = PowerTrain.GearBox_IF;
-    const auto &slot = powerTrain.PTDriveLine;
+    const tPowerTrain_IF &ptIF = PowerTrain.PowerTrain_IF;
     const int n = wheelCount();
     for (int w = 0; w < n; w++) {
         IF.WheelIn[w].Trq_Brake = ptIF.WheelIn[w].Trq_Brake;
         IF.WheelIn[w].Trq_T2W = ptIF.WheelIn[w].Trq_T2W;
         IF.WheelIn[w].Trq_WhlBearing = ptIF.WheelIn[w].Trq_WhlBearing;
     }
+}
+
+void DriveLine_Step(double dt)
+{
+    tPTDriveLine_IF &IF = PowerTrain.DriveLine_IF;
+    tPowerTrain_IF &ptIF = PowerTrain.PowerTrain_IF;
+    tPTGearBox_IF &gb = PowerTrain.GearBox_IF;
+    const auto &slot = powerTrain.PTDriveLine;
     IF.DriveIn[0].Inert_in = gb.Inert_out + PowerTrain.Inert_ExtOut;
     IF.DriveIn[0].Trq_in = gb.Trq_out + PowerTrain.Trq_Ext2GB_Out + PowerTrain.Retarder.Trq_R2GB_Out +
                            PowerTrain.Trq_ext[0];
@@ -83,6 +96,13 @@ void DriveLine_Calc(double dt)
     ptIF.Trq_Supp2Bdy1B = IF.Trq_Supp2Bdy1B;
     ptIF.Trq_Supp2BdyEng.rx += IF.Trq_Supp2BdyEng.rx;
     ptIF.Trq_Supp2BdyEng.ry += IF.Trq_Supp2BdyEng.ry;
+}
+
+void DriveLine_GiveWheelStates(void)
+{
+    const tPTDriveLine_IF &IF = PowerTrain.DriveLine_IF;
+    tPowerTrain_IF &ptIF = PowerTrain.PowerTrain_IF;
+    const int n = wheelCount();
     for (int w = 0; w < n; w++) {
         auto &o = ptIF.WheelOut[w];
         const auto &i = IF.WheelOut[w];

@@ -47,7 +47,13 @@ typedef int   (*tPTDriveLine_PreSimSetupFunc)(void *inst, void *pre, tPTDriveLin
 // Clears the driveline record and the outside drive-source torques.
 void DriveLine_InitDefault(void);
 int  DriveLine_New(struct tInfos *vehicleInf);   // 0, -1 (the slot is then empty)
+// One sub-step: the wheel loads of the powertrain record in, the step, the wheel states back.
 void DriveLine_Calc(double dt);
+// The same in three parts, for an architecture whose wheel loads stay and whose wheel states no one
+// reads within a cycle: the loads once before the sub-steps, the states once after them.
+void DriveLine_TakeWheelLoads(void);
+void DriveLine_Step(double dt);
+void DriveLine_GiveWheelStates(void);
 int  DriveLine_Delete(void);                     // 0
 void DriveLine_DeclQuants(void);
 // Mean differential ratio and drive-source positions from "PowerTrain.DL.*" keys; 0, or -1 when

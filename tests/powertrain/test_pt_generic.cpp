@@ -7,6 +7,7 @@
 #include "pt_test_util.h"
 
 #include "DriveLineGen.h"
+#include "PowerFlowRecord.h"
 #include "DrivMan.h"
 #include "dt_test_util.h"
 
@@ -371,6 +372,85 @@ TEST_F(Generic, ASecondRunStartsFromNothingOfTheFirst)
     const std::vector<double> first = runOnce();
     EXPECT_GT(first[first.size() - 1], 0.5);
     EXPECT_EQ(runOnce(), first);
+}
+
+// Kinds that do nothing: with them the transmission unit, the battery unit and the power supply
+// are stepped in every sub-step, as a car that has them.
+void *passNew(tInfos *, void *, const char *)
+{
+    static int instance;
+    return &instance;
+}
+int passCalc(void *, void *, double)
+{
+    return 0;
+}
+void passDelete(void *) {}
+
+void registerPassKind(int modelClass)
+{
+    tModelDescr d{};
+    d.Slot[PTOp_New] = reinterpret_cast<tModelOp>(passNew);
+    d.Slot[PTOp_Calc] = reinterpret_cast<tModelOp>(passCalc);
+    d.Slot[PTOp_Delete] = reinterpret_cast<tModelOp>(passDelete);
+    Model_Register(modelClass, "Pass", &d);
+}
+
+// The units a car lacks are stepped in fewer sub-steps; what they hand on must stay what stepping
+// them in every sub-step gives: while cranking (the starter draws power) and while the clutch
+// closes under a changing pedal (the requests reach the clutch in the cycle they are made).
+TEST_F(Generic, UnitsTheCarLacksHandOnWhatEverySubStepWould)
+{
+    const int powerCalc = PowerCalcOn;
+    PowerCalcOn = 1;
+    for (int c : {ModelClass_PTTransmCU, ModelClass_PTBatteryCU, ModelClass_PTPowerSupply})
+        registerPassKind(c);
+    auto run = [this]() {
+        road = ptgen::Road{};
+        Vehicle.v = 0;
+        for (tVhclWheel *w : Vehicle.Wheel)
+            w->rotv = w->rot = 0;
+        VehicleControl = tVehicleControl{};
+        SimCore.Time = 0;
+        EXPECT_EQ(PowerTrain_New(inf), 0) << problems();
+        std::vector<double> trace;
+        const tPTTransmCU_IF &tcu = PowerTrain.TransmCU_IF;
+        const tPTPowerSupply_IF &ps = PowerTrain.PowerSupply_IF;
+        observe = [&] {
+            for (double v : {PowerTrain.Clutch_IF.Trq_out, PowerTrain.Engine_IF.rotv, PowerTrain.ISG_IF.PwrElec,
+                             tcu.ClutchIn.rotv_in, tcu.ClutchIn.Trq_out, tcu.GearBoxIn.rotv_out, tcu.GearBoxIn.Trq_in,
+                             ps.Pwr_LV, PowerTrain.BatteryCU_IF.Pwr_HV1toLV_trg, PowerDelta[PwrD_PT_PowerSupply],
+                             PowerDelta[PwrD_PT_Battery_LV], PowerDelta[PwrD_PT_ISG]})
+                trace.push_back(v);
+            trace.push_back(PowerTrain.PTControl_IF.GearBoxIn.GearNo);
+        };
+        startEngine();
+        ptgen::write("VC.GearNo", 1);
+        ptgen::write("VC.Brake", 0);
+        ptgen::write("VC.Gas", 0.5);
+        for (int k = 0; k <= 600; k++) {
+            ptgen::write("VC.Clutch", std::max(0.0, 1 - k / 400.0));
+            cycle();
+        }
+        observe = nullptr;
+        PowerTrain_Delete();
+        return trace;
+    };
+    const std::vector<double> lacking = run();
+    key("PowerTrain.TCU.Kind", "Pass");
+    key("PowerTrain.BCU.Kind", "Pass");
+    key("PowerTrain.PowerSupply.Kind", "Pass");
+    const std::vector<double> having = run();
+    PowerCalcOn = powerCalc;
+    ASSERT_EQ(lacking.size(), having.size());
+    EXPECT_GT(road.car.v, 0.5);
+    constexpr size_t kValues = 13;
+    bool cranked = false;   // the supply had a power to sum
+    for (size_t k = 7; k < lacking.size(); k += kValues)
+        cranked = cranked || lacking[k] > 100;
+    EXPECT_TRUE(cranked);
+    for (size_t k = 0; k < lacking.size(); k++)
+        ASSERT_EQ(lacking[k], having[k]) << "cycle " << k / kValues << ", value " << k % kValues;
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // the "null" unit that only copies.
 #include "pt_test_util.h"
 
+#include <algorithm>
 #include <string>
 
 using pttest::PTTest;
@@ -74,6 +75,46 @@ TEST_F(ECU, EngineMustHaveTurnedAboveIdleOnce)
     EXPECT_EQ(IF.Engine_on, 1);
     step(40, N, N, 0.5);
     EXPECT_EQ(IF.Engine_on, 0);
+}
+
+// The limits are the engine's curves at its speed, whether the curves share their speeds (then one
+// look-up serves both) or not, on explicit and evenly spaced grids, between, at and beyond points.
+TEST_F(ECU, LimitsFollowTheCurvesOnSharedAndSeparateGrids)
+{
+    const float grid[] = {50, 120, 260, 400, 650}, other[] = {50, 150, 260, 420, 650},
+                even[] = {50, 200, 350, 500, 650};
+    const float fullTrq[] = {100, 280, 310, 250, -5}, dragTrq[] = {-10, -20, -35, -50, 4};
+    const struct {
+        const char *what;
+        const float *fullX, *dragX;
+        int fullEven, dragEven;
+        int shared;
+    } cases[] = {{"explicit, shared", grid, grid, 0, 0, 1},
+                 {"explicit, separate", grid, other, 0, 0, 0},
+                 {"evenly spaced, shared", even, even, 1, 1, 1},
+                 {"evenly and explicitly spaced", even, even, 1, 0, 0}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        EngineCU_Delete();
+        tLinMap *f = LMInit(c.fullX, fullTrq, 5, c.fullEven), *d = LMInit(c.dragX, dragTrq, 5, c.dragEven);
+        powerTrain.PTEngine.CfgIF.TrqFull = f;
+        powerTrain.PTEngine.CfgIF.TrqDrag = d;
+        ASSERT_EQ(EngineCU_New(inf), 0);
+        unit = static_cast<tEngineCU_Basic *>(powerTrain.PTEngineCU.Inst);
+        EXPECT_EQ(unit->CurvesShareAxis, c.shared);
+        step(100, N, N, 0);
+        for (double rotv : {60.0, 119.0, 120.0, 121.5, 200.0, 333.3, 400.0, 649.0, 650.0, 700.0, 55.0}) {
+            const tPTEngineCU_IF &IF = step(rotv, N, N, 0.3);
+            EXPECT_EQ(IF.TrqFull, std::max(0.0, LMEval(f, rotv))) << rotv;
+            EXPECT_EQ(IF.TrqDrag, std::min(0.0, LMEval(d, rotv))) << rotv;
+        }
+        EngineCU_Delete();
+        LMDelete(f);
+        LMDelete(d);
+    }
+    powerTrain.PTEngine.CfgIF.TrqFull = full;
+    powerTrain.PTEngine.CfgIF.TrqDrag = drag;
+    ASSERT_EQ(EngineCU_New(inf), 0);
 }
 
 TEST_F(ECU, SpeedAndTorqueDemandsAreLimited)
