@@ -8,11 +8,20 @@
 #include "ParamGet.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 using namespace vq::susp;
 
 namespace {
+
+bool sameBits(double a, double b)
+{
+    std::uint64_t x, y;
+    memcpy(&x, &a, sizeof x);
+    memcpy(&y, &b, sizeof y);
+    return x == y;
+}
 
 double *derivGroup(tSuspMod *mod, int i)
 {
@@ -27,9 +36,15 @@ void SuspMod_Joint_Calc(tSuspMod *mod)
 {
     const double *T = mod->Tot;
     for (int k = 0; k < 3; k++) {
-        const vq::num::SinCos sc = vq::num::fastSinCos(T[SuspKin_rx + k]);
+        // Most kinematics keep some angles fixed: their sine and cosine stay from the last cycle. The
+        // angle is compared bit for bit, so -0 and +0 (whose sines differ in sign) are told apart.
+        const double a = T[SuspKin_rx + k];
+        if (sameBits(a, mod->SinCosArg[k]) && (mod->CosR[k] != 0 || mod->SinR[k] != 0))
+            continue;
+        const vq::num::SinCos sc = vq::num::fastSinCos(a);
         mod->SinR[k] = sc.sin;
         mod->CosR[k] = sc.cos;
+        mod->SinCosArg[k] = a;
     }
     const double cx = mod->CosR[0], cy = mod->CosR[1], cz = mod->CosR[2];
     const double sx = mod->SinR[0], sy = mod->SinR[1], sz = mod->SinR[2];
