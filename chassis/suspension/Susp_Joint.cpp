@@ -75,14 +75,23 @@ void SuspMod_Joint_Calc(tSuspMod *mod)
     memset(mod->Jnt.TrnAcc, 0, sizeof mod->Jnt.TrnAcc);
     memset(mod->Jnt.RotAcc, 0, sizeof mod->Jnt.RotAcc);
 
-    for (int i = 0; i < 3; i++) {
-        if (!(mod->Flags & (1 << i)))
-            continue;
-        const double *D = derivGroup(mod, i);
+    // The coordinates in use, one by one (a loop over derivGroup costs as much as the copies); q0's
+    // rotation direction is the joint's, just formed of the same numbers.
+    const int flags = mod->Flags;
+    auto group = [mod, W](int i, const double *D) {
         memcpy(mod->TrnDir[i], &D[SuspKin_tx], sizeof mod->TrnDir[i]);
         memcpy(mod->Maggi[i], &D[SuspKin_rx], sizeof mod->Maggi[i]);
         mulMV(W, mod->Maggi[i], mod->RotDir[i]);
+    };
+    if (flags & SuspFlag_q0) {
+        memcpy(mod->TrnDir[0], &mod->dqComp[SuspKin_tx], sizeof mod->TrnDir[0]);
+        memcpy(mod->Maggi[0], &mod->dqComp[SuspKin_rx], sizeof mod->Maggi[0]);
+        memcpy(mod->RotDir[0], mod->Jnt.RotDir, sizeof mod->RotDir[0]);
     }
+    if (flags & SuspFlag_q1)
+        group(1, mod->dqCompOpp);
+    if (flags & SuspFlag_q2)
+        group(2, mod->dqSteer);
 
     const double *w = mod->RotDir[0], *v = mod->TrnDir[0];
     const double P = dot(w, w);
