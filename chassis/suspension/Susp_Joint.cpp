@@ -15,12 +15,16 @@ using namespace vq::susp;
 
 namespace {
 
+std::uint64_t bitsOf(double a)
+{
+    std::uint64_t x;
+    memcpy(&x, &a, sizeof x);
+    return x;
+}
+
 bool sameBits(double a, double b)
 {
-    std::uint64_t x, y;
-    memcpy(&x, &a, sizeof x);
-    memcpy(&y, &b, sizeof y);
-    return x == y;
+    return bitsOf(a) == bitsOf(b);
 }
 
 double *derivGroup(tSuspMod *mod, int i)
@@ -139,16 +143,27 @@ void SuspMod_Frc2WC_Calc(tSuspMod *mod, int twin, double rotv)
     mod->TrqGyro_2[1] = 0;
     mod->TrqGyro_2[2] = -mod->omega_2[0] * Iw * rotv;
 
+    // External loads are mostly absent, every component +0. Then the sums with the Fr2 parts below
+    // cannot be -0, and adding the other frames' parts (zeros of either sign) would change nothing.
+    std::uint64_t extBits = 0;
+    for (const double *e : {mod->Frc2CExt_0, mod->Frc2CExt_1, mod->Frc2CExt_2, mod->Trq2CExt_1, mod->Trq2CExt_2})
+        extBits |= bitsOf(e[0]) | bitsOf(e[1]) | bitsOf(e[2]);
+    const bool ext = extBits != 0;
+
     double F[3], T[3], t[3];
     addScaled(mod->TireCP.Tire.FrcC, 1.0, mod->Frc2CExt_2, F);
-    mulMtV(mod->Tr2Fr1, mod->Frc2CExt_1, t);
-    addScaled(F, 1.0, t, F);
-    mulMtV(mod->Tr2Fr0, mod->Frc2CExt_0, t);
-    addScaled(F, 1.0, t, F);
+    if (ext) {
+        mulMtV(mod->Tr2Fr1, mod->Frc2CExt_1, t);
+        addScaled(F, 1.0, t, F);
+        mulMtV(mod->Tr2Fr0, mod->Frc2CExt_0, t);
+        addScaled(F, 1.0, t, F);
+    }
     for (int k = 0; k < 3; k++)
         T[k] = mod->TireCP.Tire.TrqC[k] + mod->TrqGyro_2[k] + mod->Trq2CExt_2[k];
-    mulMtV(mod->Tr2Fr1, mod->Trq2CExt_1, t);
-    addScaled(T, 1.0, t, T);
+    if (ext) {
+        mulMtV(mod->Tr2Fr1, mod->Trq2CExt_1, t);
+        addScaled(T, 1.0, t, T);
+    }
     T[1] += mod->Trq_B2C + mod->Trq_DL2C - mod->WhlBearing.Trq;
     if (twin) {
         addScaled(F, 1.0, mod->TwinTireCP.Tire.FrcC, F);
