@@ -40,8 +40,8 @@ VQ_GEOM_INLINE bool axisCrossing(const tSuspMod *mod, const double N[3], const d
 
 // The intersection of the line through X1 towards P1 with the line through X2 towards P2, both in
 // the plane of normal N; false when either line has no direction or they are parallel.
-VQ_GEOM_INLINE bool intersect(const double N[3], const double X1[3], const double P1[3], const double X2[3], const double P2[3],
-               double out[3])
+VQ_GEOM_INLINE bool intersect(const double N[3], const double X1[3], const double P1[3], const double X2[3],
+                              const double P2[3], double out[3])
 {
     double a1[3], a2[3], k[3], d[3];
     sub(P1, X1, a1);
@@ -64,7 +64,8 @@ VQ_GEOM_INLINE bool intersect(const double N[3], const double X1[3], const doubl
 
 // Unit u from b to a, the plane normal N = (first x second)/|..| and n = third x fourth, as the
 // roll and pitch constructions order them; false when degenerate.
-VQ_GEOM_INLINE bool frameOf(const double a[3], const double b[3], const double zX[3], bool roll, double u[3], double N[3], double n[3])
+VQ_GEOM_INLINE bool frameOf(const double a[3], const double b[3], const double zX[3], bool roll, double u[3],
+                            double N[3], double n[3])
 {
     double d[3];
     sub(a, b, d);

@@ -41,7 +41,7 @@ void SuspMod_Joint_Calc(tSuspMod *mod)
     const double *T = mod->Tot;
     for (int k = 0; k < 3; k++) {
         // Most kinematics keep some angles fixed: their sine and cosine stay from the last cycle. The
-        // angle is compared bit for bit, so -0 and +0 (whose sines differ in sign) are told apart.
+        // angle is compared bit for bit, so a kept pair only serves the very argument it came from.
         const double a = T[SuspKin_rx + k];
         if (sameBits(a, mod->SinCosArg[k]) && (mod->CosR[k] != 0 || mod->SinR[k] != 0))
             continue;
