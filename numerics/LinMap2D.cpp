@@ -26,22 +26,24 @@ struct AxisPos {
 
 inline AxisPos axisPos(double x, float lo, float inv, const float *values, int count, const int *hint)
 {
-    AxisPos p;
-    double off;
     if (inv > 0) {
-        p.index = locateEquidistant(x, lo, inv, count - 1, &off);
-        p.inside = off >= 0 && p.index < count - 1;
-        p.f = off;
-    } else {
-        p.index = locateSegmentHinted(values, count, float(x), const_cast<int *>(hint));
-        off = x - double(values[p.index]);
-        p.inside = off >= 0 && p.index < count - 1;
-        // A repeated axis value (zero spacing) gives the first of the equal grid values.
-        float spacing = p.inside ? values[p.index + 1] - values[p.index] : 0.0f;
-        p.f = spacing > 0 ? off / double(spacing) : 0.0;
+        // locateEquidistant's cases with the inside test folded in: inside exactly when
+        // 0 <= t < last; held at index 0 below the axis and at the last index beyond it (or for NaN).
+        const double t = (x - lo) * inv;
+        const int last = count - 1;
+        if (t >= 0 && t < last) {
+            const int i = int(t);
+            return {i, t - i, true};
+        }
+        return {t < 0 || last < 0 ? 0 : last, 0.0, false};
     }
-    if (!p.inside)
-        p.f = 0; // the locators already give 0 before the axis and the last index beyond it
+    AxisPos p;
+    p.index = locateSegmentHinted(values, count, float(x), const_cast<int *>(hint));
+    const double off = x - double(values[p.index]);
+    p.inside = off >= 0 && p.index < count - 1;
+    // A repeated axis value (zero spacing) gives the first of the equal grid values.
+    float spacing = p.inside ? values[p.index + 1] - values[p.index] : 0.0f;
+    p.f = spacing > 0 ? off / double(spacing) : 0.0;
     return p;
 }
 

@@ -27,8 +27,14 @@ inline int lmLocate(const tLinMap *lm, double &x)
 {
     if (lm->InvDx != 0)
         return locateEquidistant(x, lm->xMin, lm->InvDx, lm->nRows - 1, &x);
-    int row = locateSegmentHinted(lm->x, lm->nRows, float(x), const_cast<int *>(&lm->SegHint));
-    x -= lm->x[row];
+    const float *xs = lm->x;
+    const float xf = float(x);
+    // The common case first: x still inside the hinted segment (a subset of what segmentHolds
+    // accepts, so the answer is the search's); anything else takes the full hinted search.
+    int row = __atomic_load_n(&lm->SegHint, __ATOMIC_RELAXED);
+    if (!(row >= 0 && row < lm->nRows - 1 && (row == 0 || xs[row] < xf) && xf < xs[row + 1]))
+        row = locateSegmentHinted(xs, lm->nRows, xf, const_cast<int *>(&lm->SegHint));
+    x -= xs[row];
     return row;
 }
 

@@ -123,6 +123,7 @@ typedef struct tSuspMod {
     double KinV[10], ExtV[10], TotV[10];
     double dqComp[10], dqCompOpp[10], dqSteer[10];
     double CosR[3], SinR[3];
+    double SinCosArg[3];         /* the angles CosR and SinR belong to (both 0: none yet) */
     double RateMat[3][3];
     double Maggi[3][3];          /* per coordinate: d(rx, ry, rz)/dq */
     double TrnDir[3][3];         /* per coordinate: d(tx, ty, tz)/dq */

@@ -224,10 +224,11 @@ int Car_SuspExtFrcs_CalcPost(double dt)
 int Car_Susp_FrcEl_Calc(double dt)
 {
     int rc = 0;
-    for (int i = 0; i < wheelCount(); i++)
+    const int nW = wheelCount(), nA = nW / 2;
+    for (int i = 0; i < nW; i++)
         if (SuspMod_FrcEl_Calc(mod(i), dt) < 0)
             rc = -1;
-    for (int a = 0; a < axleCount(); a++) {
+    for (int a = 0; a < nA; a++) {
         tSuspAxle *axle = car.pAxle[a];
         tSuspMod *L = &axle->ModLeft, *R = &axle->ModRight;
         Susp_FrcStabi_Calc(L->SuspNo, nullptr, nullptr, L->Tot[SuspKin_lStabi], R->Tot[SuspKin_lStabi]);
@@ -239,15 +240,17 @@ int Car_Susp_FrcEl_Calc(double dt)
 
 int Car_Susp_GenFrcs_Calc(double)
 {
-    const int nW = wheelCount();
-    for (int i = 0; i < nW; i++)
-        if (mod(i)->WhlBearing.On)
-            SuspMod_WhlBearing_Calc(&mod(i)->WhlBearing, mod(i)->AxleFrc, rotvOf(i));
-    for (int i = 0; i < nW; i++)
-        SuspMod_Frc2WC_Calc(mod(i), hasTwinTires(i), rotvOf(i));
-    for (int i = 0; i < nW; i++)
-        SuspMod_GenFrcInert_Calc(mod(i));
-    for (int a = 0; a < axleCount(); a++) {
+    const int nW = wheelCount(), nA = nW / 2;
+    // Wheel by wheel: each step reads only its own wheel's results.
+    for (int i = 0; i < nW; i++) {
+        tSuspMod *m = mod(i);
+        const double rotv = rotvOf(i);
+        if (m->WhlBearing.On)
+            SuspMod_WhlBearing_Calc(&m->WhlBearing, m->AxleFrc, rotv);
+        SuspMod_Frc2WC_Calc(m, hasTwinTires(i), rotv);
+        SuspMod_GenFrcInert_Calc(m);
+    }
+    for (int a = 0; a < nA; a++) {
         tSuspMod *L = &car.pAxle[a]->ModLeft, *R = &car.pAxle[a]->ModRight;
         const double fromL = L->GenFrc[1];
         L->GenFrc[0] += R->GenFrc[1];

@@ -15,15 +15,19 @@ namespace {
 // Lengths, norms and cosines below this count as zero.
 constexpr double kEps = 1e-9;
 
-void column(const double M[3][3], int c, double out[3])
+// The helpers below are inlined into their few callers: called apart, passing the vectors cost
+// about as much as the arithmetic.
+#define VQ_GEOM_INLINE [[gnu::always_inline]] inline
+
+// dot(a, column c of M), the terms in dot's order.
+VQ_GEOM_INLINE double dotColumn(const double a[3], const double M[3][3], int c)
 {
-    for (int k = 0; k < 3; k++)
-        out[k] = M[k][c];
+    return a[0] * M[0][c] + a[1] * M[1][c] + a[2] * M[2][c];
 }
 
 // The point where the compression axis of a module crosses the plane through p with normal N;
 // false when the module has no axis or the axis lies in the plane's direction.
-bool axisCrossing(const tSuspMod *mod, const double N[3], const double p[3], double X[3])
+VQ_GEOM_INLINE bool axisCrossing(const tSuspMod *mod, const double N[3], const double p[3], double X[3])
 {
     const double along = dot(mod->AxisDir, N);
     if (norm(mod->AxisDir) < kEps || std::fabs(along) < kEps)
@@ -36,8 +40,8 @@ bool axisCrossing(const tSuspMod *mod, const double N[3], const double p[3], dou
 
 // The intersection of the line through X1 towards P1 with the line through X2 towards P2, both in
 // the plane of normal N; false when either line has no direction or they are parallel.
-bool intersect(const double N[3], const double X1[3], const double P1[3], const double X2[3], const double P2[3],
-               double out[3])
+VQ_GEOM_INLINE bool intersect(const double N[3], const double X1[3], const double P1[3], const double X2[3],
+                              const double P2[3], double out[3])
 {
     double a1[3], a2[3], k[3], d[3];
     sub(P1, X1, a1);
@@ -60,7 +64,8 @@ bool intersect(const double N[3], const double X1[3], const double P1[3], const 
 
 // Unit u from b to a, the plane normal N = (first x second)/|..| and n = third x fourth, as the
 // roll and pitch constructions order them; false when degenerate.
-bool frameOf(const double a[3], const double b[3], const double zX[3], bool roll, double u[3], double N[3], double n[3])
+VQ_GEOM_INLINE bool frameOf(const double a[3], const double b[3], const double zX[3], bool roll, double u[3],
+                            double N[3], double n[3])
 {
     double d[3];
     sub(a, b, d);
@@ -85,14 +90,15 @@ bool frameOf(const double a[3], const double b[3], const double zX[3], bool roll
     return true;
 }
 
-void toBody(const tBdyFrame *bdy, const double p[3], double out[3])
+VQ_GEOM_INLINE void toBody(const tBdyFrame *bdy, const double p[3], double out[3])
 {
     double d[3];
     sub(p, bdy->t_0, d);
     mulMtV(bdy->Tr2Fr0, d, out);
 }
 
-void steerAxis(tSuspMod *mod, double s, const double xX[3], const double yX[3], const double zX[3])
+// F: the frame FrX whose columns are the axes the angles are measured in.
+VQ_GEOM_INLINE void steerAxis(tSuspMod *mod, double s, const double F[3][3])
 {
     if (!(mod->Flags & SuspFlag_q2))
         return;
@@ -114,25 +120,22 @@ void steerAxis(tSuspMod *mod, double s, const double xX[3], const double yX[3], 
         for (double &c : d)
             c = -c;
     mulMV(R, d, D);
-    const double Dx = dot(D, xX), Dy = dot(D, yX), Dz = dot(D, zX);
+    const double Dx = dotColumn(D, F, 0), Dy = dotColumn(D, F, 1), Dz = dotColumn(D, F, 2);
     mod->KingpinAng = s * vq::num::fastAtan2(Dy, Dz);
     mod->CastorAng = -vq::num::fastAtan2(Dx, Dz);
     const double *P = mod->TireCP.P.t_0;
-    double xW[3], yW[3], zW[3], Xg[3], PX[3];
-    column(mod->TireCP.Tr_W, 0, xW);
-    column(mod->TireCP.Tr_W, 1, yW);
-    column(mod->TireCP.Tr_W, 2, zW);
-    const double Dz_W = dot(D, zW);
+    const double (*W)[3] = mod->TireCP.Tr_W;
+    double *Xg = mod->SteerAxisPnt, PX[3];
+    const double Dz_W = dotColumn(D, W, 2);
     if (Dz_W != 0) {
         sub(P, X, PX);
-        addScaled(X, dot(zW, PX) / Dz_W, D, Xg);
+        addScaled(X, dotColumn(PX, W, 2) / Dz_W, D, Xg);
     } else {
-        memcpy(Xg, X, sizeof Xg);
+        memcpy(Xg, X, sizeof X);
     }
-    memcpy(mod->SteerAxisPnt, Xg, sizeof Xg);
     sub(Xg, P, PX);
-    mod->CastorOffset = dot(PX, xW);
-    mod->KingpinOffset = s * dot(PX, yW);
+    mod->CastorOffset = dotColumn(PX, W, 0);
+    mod->KingpinOffset = s * dotColumn(PX, W, 1);
 }
 
 } // namespace
@@ -141,12 +144,8 @@ extern "C" {
 
 void Susp_KnC_CalcSteerAxis(tSuspAxle *axle, const double FrX_Tr2Fr0[3][3])
 {
-    double xX[3], yX[3], zX[3];
-    column(FrX_Tr2Fr0, 0, xX);
-    column(FrX_Tr2Fr0, 1, yX);
-    column(FrX_Tr2Fr0, 2, zX);
-    steerAxis(&axle->ModLeft, -1, xX, yX, zX);
-    steerAxis(&axle->ModRight, +1, xX, yX, zX);
+    steerAxis(&axle->ModLeft, -1, FrX_Tr2Fr0);
+    steerAxis(&axle->ModRight, +1, FrX_Tr2Fr0);
 }
 
 void Susp_KnC_CalcRollCenter(tSuspAxle *axle, const double zX[3])
@@ -159,8 +158,8 @@ void Susp_KnC_CalcRollCenter(tSuspAxle *axle, const double zX[3])
     if (frameOf(PL, PR, zX, true, u, N, n)) {
         bool ok = true;
         for (tSuspMod *mod : {&axle->ModLeft, &axle->ModRight}) {
-            memset(mod->RollCenterPnt, 0, sizeof mod->RollCenterPnt);
-            if (!axisCrossing(mod, N, M, mod->RollCenterPnt)) {
+            if (!axisCrossing(mod, N, M, mod->RollCenterPnt)) {   // a crossing writes every component
+                memset(mod->RollCenterPnt, 0, sizeof mod->RollCenterPnt);
                 ok = false;
                 break;
             }

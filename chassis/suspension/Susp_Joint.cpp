@@ -8,11 +8,24 @@
 #include "ParamGet.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 using namespace vq::susp;
 
 namespace {
+
+std::uint64_t bitsOf(double a)
+{
+    std::uint64_t x;
+    memcpy(&x, &a, sizeof x);
+    return x;
+}
+
+bool sameBits(double a, double b)
+{
+    return bitsOf(a) == bitsOf(b);
+}
 
 double *derivGroup(tSuspMod *mod, int i)
 {
@@ -27,9 +40,15 @@ void SuspMod_Joint_Calc(tSuspMod *mod)
 {
     const double *T = mod->Tot;
     for (int k = 0; k < 3; k++) {
-        const vq::num::SinCos sc = vq::num::fastSinCos(T[SuspKin_rx + k]);
+        // Most kinematics keep some angles fixed: their sine and cosine stay from the last cycle. The
+        // angle is compared bit for bit, so a kept pair only serves the very argument it came from.
+        const double a = T[SuspKin_rx + k];
+        if (sameBits(a, mod->SinCosArg[k]) && (mod->CosR[k] != 0 || mod->SinR[k] != 0))
+            continue;
+        const vq::num::SinCos sc = vq::num::fastSinCos(a);
         mod->SinR[k] = sc.sin;
         mod->CosR[k] = sc.cos;
+        mod->SinCosArg[k] = a;
     }
     const double cx = mod->CosR[0], cy = mod->CosR[1], cz = mod->CosR[2];
     const double sx = mod->SinR[0], sy = mod->SinR[1], sz = mod->SinR[2];
@@ -60,14 +79,23 @@ void SuspMod_Joint_Calc(tSuspMod *mod)
     memset(mod->Jnt.TrnAcc, 0, sizeof mod->Jnt.TrnAcc);
     memset(mod->Jnt.RotAcc, 0, sizeof mod->Jnt.RotAcc);
 
-    for (int i = 0; i < 3; i++) {
-        if (!(mod->Flags & (1 << i)))
-            continue;
-        const double *D = derivGroup(mod, i);
+    // The coordinates in use, one by one (a loop over derivGroup costs as much as the copies); q0's
+    // rotation direction is the joint's, just formed of the same numbers.
+    const int flags = mod->Flags;
+    auto group = [mod, W](int i, const double *D) {
         memcpy(mod->TrnDir[i], &D[SuspKin_tx], sizeof mod->TrnDir[i]);
         memcpy(mod->Maggi[i], &D[SuspKin_rx], sizeof mod->Maggi[i]);
         mulMV(W, mod->Maggi[i], mod->RotDir[i]);
+    };
+    if (flags & SuspFlag_q0) {
+        memcpy(mod->TrnDir[0], &mod->dqComp[SuspKin_tx], sizeof mod->TrnDir[0]);
+        memcpy(mod->Maggi[0], &mod->dqComp[SuspKin_rx], sizeof mod->Maggi[0]);
+        memcpy(mod->RotDir[0], mod->Jnt.RotDir, sizeof mod->RotDir[0]);
     }
+    if (flags & SuspFlag_q1)
+        group(1, mod->dqCompOpp);
+    if (flags & SuspFlag_q2)
+        group(2, mod->dqSteer);
 
     const double *w = mod->RotDir[0], *v = mod->TrnDir[0];
     const double P = dot(w, w);
@@ -115,16 +143,27 @@ void SuspMod_Frc2WC_Calc(tSuspMod *mod, int twin, double rotv)
     mod->TrqGyro_2[1] = 0;
     mod->TrqGyro_2[2] = -mod->omega_2[0] * Iw * rotv;
 
+    // External loads are mostly absent, every component +0. Then the sums with the Fr2 parts below
+    // cannot be -0, and adding the other frames' parts (zeros of either sign) would change nothing.
+    std::uint64_t extBits = 0;
+    for (const double *e : {mod->Frc2CExt_0, mod->Frc2CExt_1, mod->Frc2CExt_2, mod->Trq2CExt_1, mod->Trq2CExt_2})
+        extBits |= bitsOf(e[0]) | bitsOf(e[1]) | bitsOf(e[2]);
+    const bool ext = extBits != 0;
+
     double F[3], T[3], t[3];
     addScaled(mod->TireCP.Tire.FrcC, 1.0, mod->Frc2CExt_2, F);
-    mulMtV(mod->Tr2Fr1, mod->Frc2CExt_1, t);
-    addScaled(F, 1.0, t, F);
-    mulMtV(mod->Tr2Fr0, mod->Frc2CExt_0, t);
-    addScaled(F, 1.0, t, F);
+    if (ext) {
+        mulMtV(mod->Tr2Fr1, mod->Frc2CExt_1, t);
+        addScaled(F, 1.0, t, F);
+        mulMtV(mod->Tr2Fr0, mod->Frc2CExt_0, t);
+        addScaled(F, 1.0, t, F);
+    }
     for (int k = 0; k < 3; k++)
         T[k] = mod->TireCP.Tire.TrqC[k] + mod->TrqGyro_2[k] + mod->Trq2CExt_2[k];
-    mulMtV(mod->Tr2Fr1, mod->Trq2CExt_1, t);
-    addScaled(T, 1.0, t, T);
+    if (ext) {
+        mulMtV(mod->Tr2Fr1, mod->Trq2CExt_1, t);
+        addScaled(T, 1.0, t, T);
+    }
     T[1] += mod->Trq_B2C + mod->Trq_DL2C - mod->WhlBearing.Trq;
     if (twin) {
         addScaled(F, 1.0, mod->TwinTireCP.Tire.FrcC, F);

@@ -4,6 +4,8 @@
 #include "susp_test_util.h"
 
 #include <array>
+#include <cmath>
+#include <cstring>
 
 using namespace susptest;
 
@@ -84,6 +86,32 @@ TEST_F(JointTest, RotationInBothOrdersAndTheAngleRateMap)
     // with rx = pi/2 a ry rate turns about z
     EXPECT_NEAR(mod->RateMat[2][1], 1, 1e-12);
     EXPECT_NEAR(mod->RateMat[1][1], 0, 1e-12);
+}
+
+// The joint keeps the sine and cosine of angles that did not change: whatever the order of the
+// angles (one or all changing, zeros of either sign, a record fresh from zeroing), the matrices are
+// bit for bit those of a module seeing them first.
+TEST_F(JointTest, KeptSinesFollowEveryAngleChange)
+{
+    const double angles[][3] = {{0.3, -0.2, 0.5}, {0.3, -0.2, 0.6}, {0.0, -0.2, 0.6}, {-0.0, -0.2, 0.6},
+                                {-0.0, 0.0, -0.0}, {0.0, 0.0, 0.0}, {M_PI / 2, 0.0, 0.0}, {0.3, -0.2, 0.5}};
+    for (int type = 0; type < 2; type++)
+        for (const auto &a : angles) {
+            SCOPED_TRACE(std::to_string(type) + ": " + std::to_string(a[0]) + " " + std::to_string(a[1]) + " " +
+                         std::to_string(a[2]));
+            auto fresh = std::make_unique<tSuspAxle>();
+            *fresh = tSuspAxle{};
+            tSuspMod *f = &fresh->ModLeft;
+            f->Bdy = &body;
+            for (tSuspMod *m : {mod, f}) {
+                m->JointType = type;
+                for (int k = 0; k < 3; k++)
+                    m->Tot[SuspKin_rx + k] = a[k];
+                SuspMod_Joint_Calc(m);
+            }
+            EXPECT_EQ(memcmp(mod->Jnt.R, f->Jnt.R, sizeof f->Jnt.R), 0);
+            EXPECT_EQ(memcmp(mod->RateMat, f->RateMat, sizeof f->RateMat), 0);
+        }
 }
 
 TEST_F(JointTest, CompressionAxisAndCoordinatesNotInUse)
@@ -169,6 +197,35 @@ TEST_F(JointTest, LoadsOnTheCarrierInItsFramesAndTheTwinsShare)
     SuspMod_Frc2WC_Calc(mod, 1, 10);
     EXPECT_NEAR(mod->Frc2C_W[0], 20, 1e-12);
     EXPECT_NEAR(mod->Frc2C_W[1], -10, 1e-12);
+}
+
+// Each external load counts on its own, in its frame; without any, the tire's loads pass as they
+// are summed with zeros (a -0 becomes +0, as the sums always gave).
+TEST_F(JointTest, EveryExternalLoadCountsAndNoneLeavesTheTireLoads)
+{
+    mod->TireCP.Tire.FrcC[0] = -0.0;
+    mod->TireCP.Tire.FrcC[2] = 4000;
+    mod->TireCP.Tire.TrqC[0] = 30;
+    SuspMod_Joint_Calc(mod);   // identity joint and carrier frame: every frame's part adds as it is
+    SuspMod_Frc2WC_Calc(mod, 0, 0);
+    EXPECT_EQ(mod->Frc2C_2[0], 0);
+    EXPECT_FALSE(std::signbit(mod->Frc2C_2[0]));
+    EXPECT_EQ(mod->Frc2C_2[2], 4000);
+    EXPECT_EQ(mod->Trq2C_2[0], 30);
+
+    struct Ext { double *v; bool torque; };
+    const Ext exts[] = {{mod->Frc2CExt_0, false}, {mod->Frc2CExt_1, false}, {mod->Frc2CExt_2, false},
+                        {mod->Trq2CExt_1, true}, {mod->Trq2CExt_2, true}};
+    for (const Ext &e : exts)
+        for (int k = 0; k < 3; k++) {
+            SCOPED_TRACE(std::to_string(&e - exts) + " " + std::to_string(k));
+            e.v[k] = 5;
+            SuspMod_Frc2WC_Calc(mod, 0, 0);
+            const double *out = e.torque ? mod->Trq2C_2 : mod->Frc2C_2;
+            const double frcBase[3] = {0, 0, 4000}, trqBase[3] = {30, 0, 0};
+            EXPECT_EQ(out[k], (e.torque ? trqBase : frcBase)[k] + 5);
+            e.v[k] = 0;
+        }
 }
 
 TEST_F(JointTest, GeneralisedForcesAndInertias)
