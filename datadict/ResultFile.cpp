@@ -131,11 +131,14 @@ void putErg(const ErgPlan &plan, uint8_t *dst)
         std::memcpy(p, a, 8);
         p += 8;
     }
+    // The bulk of a selection; unrolled, the loop's own steps no longer outnumber the copies.
+#pragma GCC unroll 4
     for (const void *a : plan.classAddr[2]) {
         const float f = float(*static_cast<const double *>(a));
         std::memcpy(p, &f, 4);
         p += 4;
     }
+#pragma GCC unroll 4
     for (const void *a : plan.classAddr[3]) {
         std::memcpy(p, a, 4);
         p += 4;
