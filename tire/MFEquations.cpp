@@ -571,31 +571,72 @@ template <class T> void evaluate(const MFCoefT<T> &c, const MFInputT<T> &in, con
 }
 
 // ---- four records lane by lane. The records hold doubles only, so their bytes are an array of
-// doubles, and the lanes' bytes an array of four-lane vectors.
+// doubles, and the lanes' bytes an array of four-lane vectors. Four members of four records are a
+// 4 x 4 block, turned over in eight shuffles where inserting each double into its lane would take
+// sixteen; the members past the last whole block go one by one.
+
+// Four rows of four doubles turned over: out[m][l] = row l's member m. The same exchange turns
+// lanes back into records. Each row is loaded and each result stored as one vector.
+[[gnu::always_inline]] inline void transpose4(const char *r0, const char *r1, const char *r2, const char *r3,
+                                              char *o0, char *o1, char *o2, char *o3)
+{
+    V4 a, b, c, d;
+    std::memcpy(&a, r0, sizeof a);
+    std::memcpy(&b, r1, sizeof b);
+    std::memcpy(&c, r2, sizeof c);
+    std::memcpy(&d, r3, sizeof d);
+    const V4 t0 = __builtin_shuffle(a, b, I4{0, 4, 2, 6});
+    const V4 t1 = __builtin_shuffle(a, b, I4{1, 5, 3, 7});
+    const V4 t2 = __builtin_shuffle(c, d, I4{0, 4, 2, 6});
+    const V4 t3 = __builtin_shuffle(c, d, I4{1, 5, 3, 7});
+    const V4 m0 = __builtin_shuffle(t0, t2, I4{0, 1, 4, 5});
+    const V4 m1 = __builtin_shuffle(t1, t3, I4{0, 1, 4, 5});
+    const V4 m2 = __builtin_shuffle(t0, t2, I4{2, 3, 6, 7});
+    const V4 m3 = __builtin_shuffle(t1, t3, I4{2, 3, 6, 7});
+    std::memcpy(o0, &m0, sizeof m0);
+    std::memcpy(o1, &m1, sizeof m1);
+    std::memcpy(o2, &m2, sizeof m2);
+    std::memcpy(o3, &m3, sizeof m3);
+}
 
 template <class S4, class S> void toLanes(const S *const src[4], S4 &dst)
 {
-    constexpr std::size_t n = sizeof(S) / sizeof(double);
-    for (std::size_t i = 0; i < n; ++i) {
-        V4 v;
+    constexpr std::size_t n = sizeof(S) / sizeof(double), whole = n / 4 * 4;
+    const char *s[4] = {reinterpret_cast<const char *>(src[0]), reinterpret_cast<const char *>(src[1]),
+                        reinterpret_cast<const char *>(src[2]), reinterpret_cast<const char *>(src[3])};
+    char *out = reinterpret_cast<char *>(&dst);
+    constexpr std::size_t d = sizeof(double), v = sizeof(V4);
+    for (std::size_t i = 0; i < whole; i += 4)
+        transpose4(s[0] + i * d, s[1] + i * d, s[2] + i * d, s[3] + i * d, out + i * v, out + (i + 1) * v,
+                   out + (i + 2) * v, out + (i + 3) * v);
+    for (std::size_t i = whole; i < n; ++i) {
+        V4 x;
         for (int l = 0; l < 4; ++l) {
-            double d;
-            std::memcpy(&d, reinterpret_cast<const char *>(src[l]) + i * sizeof(double), sizeof d);
-            v[l] = d;
+            double e;
+            std::memcpy(&e, s[l] + i * d, sizeof e);
+            x[l] = e;
         }
-        std::memcpy(reinterpret_cast<char *>(&dst) + i * sizeof(V4), &v, sizeof v);
+        std::memcpy(out + i * v, &x, sizeof x);
     }
 }
 
+// A record that stands in several lanes is written once for each, with the same values.
 template <class S4, class S> void fromLanes(const S4 &src, S *const dst[4])
 {
-    constexpr std::size_t n = sizeof(S) / sizeof(double);
-    for (std::size_t i = 0; i < n; ++i) {
-        V4 v;
-        std::memcpy(&v, reinterpret_cast<const char *>(&src) + i * sizeof(V4), sizeof v);
+    constexpr std::size_t n = sizeof(S) / sizeof(double), whole = n / 4 * 4;
+    const char *in = reinterpret_cast<const char *>(&src);
+    char *o[4] = {reinterpret_cast<char *>(dst[0]), reinterpret_cast<char *>(dst[1]), reinterpret_cast<char *>(dst[2]),
+                  reinterpret_cast<char *>(dst[3])};
+    constexpr std::size_t d = sizeof(double), v = sizeof(V4);
+    for (std::size_t i = 0; i < whole; i += 4)
+        transpose4(in + i * v, in + (i + 1) * v, in + (i + 2) * v, in + (i + 3) * v, o[0] + i * d, o[1] + i * d,
+                   o[2] + i * d, o[3] + i * d);
+    for (std::size_t i = whole; i < n; ++i) {
+        V4 x;
+        std::memcpy(&x, in + i * v, sizeof x);
         for (int l = 0; l < 4; ++l) {
-            const double d = v[l];
-            std::memcpy(reinterpret_cast<char *>(dst[l]) + i * sizeof(double), &d, sizeof d);
+            const double e = x[l];
+            std::memcpy(o[l] + i * d, &e, sizeof e);
         }
     }
 }

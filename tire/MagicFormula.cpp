@@ -221,8 +221,9 @@ bool inputStage(MFTire *t, tTireIF *IF, double dt, Step &st)
     const double sgnMirror = t->mirror ? -1 : 1;
     const double R0 = c.R0, Fz0 = c.FNOMIN, Omega = IF->Rim_rotv;
 
+    // Every member of the input is set below; those of the pressure stay zero for 5.2.
     MFInput &in = st.in;
-    in = MFInput{};
+    in.dpi = in.pRatioPow = 0;
     st.sgnMirror = sgnMirror;
     // a road without friction gives no grip; the trail and residual torque divide by the friction
     in.muRatio = std::max(IF->muRoad * c.invMuRoad, 1e-6);
