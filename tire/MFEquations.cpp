@@ -52,12 +52,12 @@ using lanes::V4;
 template <class T> inline T bc(double x) { return T{} + x; }   // x in every lane
 
 #if defined(__SSE2__)
-// The sign bits of the two halves: one instruction each where the lane loop takes eight.
+// The sign bits of the two halves: one instruction each where the lane loop takes eight. The halves
+// are taken as vector shuffles, which stay in registers where a copy through memory would not.
 inline int laneBits(I4 m)
 {
-    __m128d lo, hi;
-    std::memcpy(&lo, &m, sizeof lo);
-    std::memcpy(&hi, reinterpret_cast<const char *>(&m) + sizeof lo, sizeof hi);
+    const V4 x = lanes::fromBits(m);
+    const __m128d lo = __builtin_shufflevector(x, x, 0, 1), hi = __builtin_shufflevector(x, x, 2, 3);
     return _mm_movemask_pd(lo) | _mm_movemask_pd(hi) << 2;
 }
 #else
@@ -86,15 +86,9 @@ inline double vsqrt(double x) { return std::sqrt(x); }
 #if defined(__SSE2__)
 inline V4 vsqrt(V4 x)
 {
-    __m128d lo, hi;
-    std::memcpy(&lo, &x, sizeof lo);
-    std::memcpy(&hi, reinterpret_cast<const char *>(&x) + sizeof lo, sizeof hi);
-    lo = _mm_sqrt_pd(lo);
-    hi = _mm_sqrt_pd(hi);
-    V4 r;
-    std::memcpy(&r, &lo, sizeof lo);
-    std::memcpy(reinterpret_cast<char *>(&r) + sizeof lo, &hi, sizeof hi);
-    return r;
+    const __m128d lo = _mm_sqrt_pd(__builtin_shufflevector(x, x, 0, 1));
+    const __m128d hi = _mm_sqrt_pd(__builtin_shufflevector(x, x, 2, 3));
+    return __builtin_shufflevector(lo, hi, 0, 1, 2, 3);
 }
 #else
 inline V4 vsqrt(V4 x) { return V4{std::sqrt(x[0]), std::sqrt(x[1]), std::sqrt(x[2]), std::sqrt(x[3])}; }
