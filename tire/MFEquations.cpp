@@ -331,9 +331,16 @@ template <class T> void formLoadTerms(const MFCoefT<T> &c, T Fz, T gamma, T dpi,
 // The forces and torques of formed load terms.
 template <class T> void evaluate(const MFCoefT<T> &c, const MFInputT<T> &in, const MFLoadTermsT<T> &lt, MFOutputT<T> &out)
 {
-    out = MFOutputT<T>{};
     const bool turn = c.mode == 5, combined = c.mode >= 4;
     const bool doLong = c.mode != 2, doLat = c.mode != 1;
+    // Each output the mode forms is set below; only those it leaves out are cleared here (clearing
+    // the whole record is a string store of one word per double, four for each of the four tires).
+    if (!doLong)
+        out.Fx = out.Fx0 = out.dFx_dkappa = out.Kxk = out.Dx = out.My = T{};
+    if (!doLat)
+        out.Fy = out.Kya = out.Dy = out.Mz = out.Mx = T{};
+    if (!(turn && doLat))
+        out.Mzphi = out.MzphiInf = T{};
     const T R0 = c.R0, Fz0 = c.FNOMIN;
 
     CommonT<T> k;
