@@ -660,6 +660,13 @@ void mfPrepare(MFCoef &c)
     c.invLONGVL = 1 / c.LONGVL;
     c.invR0 = 1 / c.R0;
     c.invNomPres = 1 / (c.NOMPRES * 1e-5);
+    c.KPUHI = std::max(c.KPUMIN, c.KPUMAX);
+    c.ALPHI = std::max(c.ALPMIN, c.ALPMAX);
+    c.CAMHI = std::max(c.CAMMIN, c.CAMMAX);
+    c.presMinBar = c.PRESMIN * 1e-5;
+    c.presMaxBar = std::max(c.PRESMIN, c.PRESMAX) * 1e-5;
+    c.nomPresBar = c.NOMPRES * 1e-5;
+    c.Fz0p = c.LFZO * c.FNOMIN;
 }
 
 void mfCoefLanes(const MFCoef *const c[4], MFCoef4 &c4)

@@ -67,6 +67,11 @@ template <class T> struct MFCoefT {
     T invRollLONGVL;
     T rollPressPow;       // rollPress^rollAlpha
     T invMuRoad, invLONGVL, invR0, invNomPres;   // 1 / muRoad, 1 / LONGVL, 1 / R0, 1 / NOMPRES in bar
+    // the kind's input stage: its ranges' upper bounds (at least the lower ones), the pressures in bar
+    // and the scaled nominal load
+    T KPUHI, ALPHI, CAMHI;
+    T presMinBar, presMaxBar, nomPresBar;
+    T Fz0p;                                       // LFZO FNOMIN
 };
 using MFCoef = MFCoefT<double>;
 using MFCoef4 = MFCoefT<lanes::V4>;

@@ -232,9 +232,9 @@ bool inputStage(MFTire *t, tTireIF *IF, double dt, Step &st)
     if (c.v61) {
         double p = t->Press;
         if (c.rangeOn)
-            p = std::clamp(p, c.PRESMIN * kPa2Bar, std::max(c.PRESMIN, c.PRESMAX) * kPa2Bar);
+            p = std::clamp(p, c.presMinBar, c.presMaxBar);
         t->Press = p;
-        const double p0 = c.NOMPRES * kPa2Bar;
+        const double p0 = c.nomPresBar;
         in.dpi = (p - p0) * c.invNomPres;
         in.pRatio = p * c.invNomPres;
         if (p != t->powPress) {   // the pressure rarely changes; pow is dear
@@ -280,7 +280,7 @@ bool inputStage(MFTire *t, tTireIF *IF, double dt, Step &st)
     double alpha = sgnMirror * IF->Alpha;
     const double gamma = sgnMirror * IF->InclinAngle;
     const double psiDot = sgnMirror * IF->Rim_turnv;
-    const double Fz0p = c.LFZO * Fz0, dfz = (Fz - Fz0p) * c.invFz0p;
+    const double Fz0p = c.Fz0p, dfz = (Fz - Fz0p) * c.invFz0p;
     const double Vx = IF->P_v0_W[0], avx = std::fabs(Vx);
     const bool turn = c.mode == 5;
 
@@ -342,11 +342,11 @@ bool inputStage(MFTire *t, tTireIF *IF, double dt, Step &st)
     }
 
     in.Fz = Fz;
-    in.kappa = c.rangeOn ? std::clamp(kappa, c.KPUMIN, std::max(c.KPUMIN, c.KPUMAX)) : kappa;
+    in.kappa = c.rangeOn ? std::clamp(kappa, c.KPUMIN, c.KPUHI) : kappa;
     if (in.kappa != kappa)
         kappaGain = 0;
-    in.alpha = c.rangeOn ? std::clamp(alpha, c.ALPMIN, std::max(c.ALPMIN, c.ALPMAX)) : alpha;
-    in.gamma = c.rangeOn ? std::clamp(gamma, c.CAMMIN, std::max(c.CAMMIN, c.CAMMAX)) : gamma;
+    in.alpha = c.rangeOn ? std::clamp(alpha, c.ALPMIN, c.ALPHI) : alpha;
+    in.gamma = c.rangeOn ? std::clamp(gamma, c.CAMMIN, c.CAMHI) : gamma;
     in.phi = phi;
     in.phiF = phiF;
     in.phiT = t->phiT;
