@@ -51,20 +51,8 @@ using lanes::V4;
 
 template <class T> inline T bc(double x) { return T{} + x; }   // x in every lane
 
-#if defined(__SSE2__)
-// The sign bits of the two halves: one instruction each where the lane loop takes eight. The halves
-// are taken as vector shuffles, which stay in registers where a copy through memory would not.
-inline int laneBits(I4 m)
-{
-    const V4 x = lanes::fromBits(m);
-    const __m128d lo = __builtin_shufflevector(x, x, 0, 1), hi = __builtin_shufflevector(x, x, 2, 3);
-    return _mm_movemask_pd(lo) | _mm_movemask_pd(hi) << 2;
-}
-#else
-inline int laneBits(I4 m) { return (m[0] < 0) | (m[1] < 0) << 1 | (m[2] < 0) << 2 | (m[3] < 0) << 3; }
-#endif
 inline bool allOf(bool m) { return m; }
-inline bool allOf(I4 m) { return laneBits(m) == 15; }
+inline bool allOf(I4 m) { return lanes::allSet(m); }
 
 inline double sel(bool m, double a, double b) { return m ? a : b; }
 inline V4 sel(I4 m, V4 a, V4 b) { return lanes::select(m, a, b); }
