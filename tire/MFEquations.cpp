@@ -154,11 +154,16 @@ template <class T> inline CurveT<T> curve(T B, T E, T x, T C, T D = T{})
 
 // The inputs of one curve, and whether the mode asks for it. trig false: only the arc tangent of
 // the inner term is read (its C and D are zero), so the four-tire form skips the sine and cosine.
+// unit: whether the coefficients make C 1 and D 0 in every lane (a one-root curve), or the lanes are
+// to be tested.
+enum class Unit : signed char { Test, Yes, No };
 template <class T> struct CurveIn {
     T B, E, x, C, D;
     bool use;
     bool trig = true;
+    Unit unit = Unit::Test;
 };
+inline Unit unitIf(bool yes) { return yes ? Unit::Yes : Unit::No; }
 
 // Four curves that need nothing of one another. For one tire they run side by side in four lanes
 // (lanes the mode leaves out on zeros); for four tires one after another, each four tires wide,
@@ -186,7 +191,7 @@ constexpr double kInnerMax = 1e100;
         const V4 inner = mfInner(in.B, in.E, in.x);
         return {inner, vatan(inner), V4{}, V4{}};
     }
-    if (allOf((in.C == 1) & (in.D == 0))) {
+    if (in.unit == Unit::Test ? allOf((in.C == 1) & (in.D == 0)) : in.unit == Unit::Yes) {
         // sin and cos of atan u are u / sqrt(1 + u^2) and 1 / sqrt(1 + u^2): one root and one
         // division where the arc tangent and the sine and cosine would be formed (arg is not read
         // of such a curve)
@@ -398,9 +403,9 @@ template <class T> void evaluate(const MFCoefT<T> &c, const MFInputT<T> &in, con
     // stage 1: the longitudinal force, the turn-slip shift, the combined-slip lateral shift's curve
     // and the arc tangent of the residual spin moment at 90 degrees
     CurveT<T> s1[4];
-    curves4(CurveIn<T>{Bx, Ex, kx, Cx, T{}, doLong},
-            CurveIn<T>{base.BHyp, base.EHyp, R0 * k.phiF, base.CHyp, T{}, turn && doLat},
-            CurveIn<T>{c.RVY6, T{}, kappa, c.RVY5, T{}, combined},
+    curves4(CurveIn<T>{Bx, Ex, kx, Cx, T{}, doLong, true, unitIf(c.unitCx)},
+            CurveIn<T>{base.BHyp, base.EHyp, R0 * k.phiF, base.CHyp, T{}, turn && doLat, true, unitIf(c.unitPHYP1)},
+            CurveIn<T>{c.RVY6, T{}, kappa, c.RVY5, T{}, combined, true, unitIf(c.unitRVY5)},
             CurveIn<T>{bc<T>(1), T{}, phi90, T{}, T{}, turn && doLat, false},
             s1);
     if (doLong) {
@@ -440,8 +445,8 @@ template <class T> void evaluate(const MFCoefT<T> &c, const MFInputT<T> &in, con
     }
     // stage 2: the lateral force at the camber and at zero camber, the trail's curvature arc tangent
     CurveT<T> s2[4];
-    curves4(CurveIn<T>{lat.By, lat.Ey, lat.ay, lat.Cy, T{}, doLat},
-            CurveIn<T>{lat0.By, lat0.Ey, lat0.ay, lat0.Cy, T{}, doLat && !flat},
+    curves4(CurveIn<T>{lat.By, lat.Ey, lat.ay, lat.Cy, T{}, doLat, true, unitIf(c.unitCy)},
+            CurveIn<T>{lat0.By, lat0.Ey, lat0.ay, lat0.Cy, T{}, doLat && !flat, true, unitIf(c.unitCy)},
             CurveIn<T>{bc<T>(1), T{}, Bt * Ct * at, T{}, T{}, doLat, false},
             CurveIn<T>{T{}, T{}, T{}, T{}, T{}, false},
             s2);
@@ -462,8 +467,11 @@ template <class T> void evaluate(const MFCoefT<T> &c, const MFInputT<T> &in, con
         const T Byk = (c.v61 ? c.RBY1 + c.RBY4 * gy * gy : c.RBY1) * cosAtan(c.RBY2 * (k.ta - c.RBY3)) * c.LYKA;
         const T Eyk = vmin(c.REY1 + c.REY2 * dfz, 1.0);
         CurveT<T> s3[4];
-        curves4(CurveIn<T>{Bxa, Exa, k.ta + SHxa, c.RCX1, T{}, true}, CurveIn<T>{Bxa, Exa, SHxa, c.RCX1, T{}, true},
-                CurveIn<T>{Byk, Eyk, kappa + SHyk, c.RCY1, T{}, true}, CurveIn<T>{Byk, Eyk, SHyk, c.RCY1, T{}, true},
+        const Unit ux = unitIf(c.unitRCX1), uy = unitIf(c.unitRCY1);
+        curves4(CurveIn<T>{Bxa, Exa, k.ta + SHxa, c.RCX1, T{}, true, true, ux},
+                CurveIn<T>{Bxa, Exa, SHxa, c.RCX1, T{}, true, true, ux},
+                CurveIn<T>{Byk, Eyk, kappa + SHyk, c.RCY1, T{}, true, true, uy},
+                CurveIn<T>{Byk, Eyk, SHyk, c.RCY1, T{}, true, true, uy},
                 s3);
         const T Gxa = weight(s3[0], s3[1]);
         out.Fx = Gxa * out.Fx0;
@@ -510,8 +518,10 @@ template <class T> void evaluate(const MFCoefT<T> &c, const MFInputT<T> &in, con
         }
         const T g = in.gamma, fy = out.Fy * c.invFz0;
         CurveT<T> s4[4];
-        curves4(CurveIn<T>{Bt, Et, xt, Ct, T{}, true}, CurveIn<T>{Br, T{}, xr, Cr, T{}, true},
-                CurveIn<T>{Brp, Erp, R0 * in.phiT, Crp, T{}, turn},
+        // without turn slip the residual torque's C is 1
+        curves4(CurveIn<T>{Bt, Et, xt, Ct, T{}, true, true, unitIf(c.unitQCZ1)},
+                CurveIn<T>{Br, T{}, xr, Cr, T{}, true, true, turn ? Unit::Test : Unit::Yes},
+                CurveIn<T>{Brp, Erp, R0 * in.phiT, Crp, T{}, turn, true, unitIf(c.unitQDRP1)},
                 CurveIn<T>{c.QSX9, T{}, fy, c.QSX8, c.QSX7 * g, c.v61},
                 s4);
         T z8 = bc<T>(1);
@@ -668,6 +678,15 @@ void mfCoefLanes(const MFCoef *const c[4], MFCoef4 &c4)
     c4.relax = c[0]->relax;
     c4.rampOn = c[0]->rampOn;
     c4.rangeOn = c[0]->rangeOn;
+    auto all = [&c](auto unit) { return unit(*c[0]) && unit(*c[1]) && unit(*c[2]) && unit(*c[3]); };
+    c4.unitCx = all([](const MFCoef &k) { return k.PCX1 * k.LCX == 1; });
+    c4.unitCy = all([](const MFCoef &k) { return k.PCY1 * k.LCY == 1; });
+    c4.unitRCX1 = all([](const MFCoef &k) { return k.RCX1 == 1; });
+    c4.unitRCY1 = all([](const MFCoef &k) { return k.RCY1 == 1; });
+    c4.unitRVY5 = all([](const MFCoef &k) { return k.RVY5 == 1; });
+    c4.unitQCZ1 = all([](const MFCoef &k) { return k.QCZ1 == 1; });
+    c4.unitPHYP1 = all([](const MFCoef &k) { return k.PHYP1 == 1; });
+    c4.unitQDRP1 = all([](const MFCoef &k) { return k.QDRP1 == 1; });
     constexpr std::size_t n = (sizeof(MFCoef) - first) / sizeof(double);
     for (std::size_t i = 0; i < n; ++i) {
         V4 v;

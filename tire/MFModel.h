@@ -17,6 +17,11 @@ template <class T> struct MFCoefT {
     int relax;            // tens digit of USE_MODE >= 1
     int rampOn;
     int rangeOn;
+    // Of the four-tire record (mfCoefLanes): the curves whose shape factor C is 1 for all four
+    // tires, so that their sine and cosine come from one root. Cx = PCX1 LCX, Cy = PCY1 LCY, the
+    // combined-slip weights' RCX1 and RCY1 and lateral shift's RVY5, the trail's QCZ1, the turn-slip
+    // shift's PHYP1 and spin moment's QDRP1.
+    bool unitCx, unitCy, unitRCX1, unitRCY1, unitRVY5, unitQCZ1, unitPHYP1, unitQDRP1;
 
     // dimensions, vertical, operating conditions
     T R0, WIDTH, RIM_RADIUS, RIM_WIDTH, ASPECT_RATIO;
