@@ -119,15 +119,24 @@ template <class T> inline T sgn(T x) { return sel(x < 0, bc<T>(-1), bc<T>(1)); }
 template <class T> inline T cosAtan(T x) { return 1.0 / vsqrt(1.0 + x * x); }
 // A denominator kept away from zero on its own side.
 template <class T> inline T nz(T x) { return x + sel(x < 0, bc<T>(-kEps), bc<T>(kEps)); }
-// sin(C atan(y)); for the common C = 2 exactly 2 y / (1 + y^2), without the two calls
-template <class T> inline T sinCAtan(T C, T y)
+// sin(C atan(y)); for the common C = 2 exactly 2 y / (1 + y^2), without the two calls. allTwo: C is
+// 2 in every lane.
+template <class T> inline T sinCAtan(T C, T y, bool allTwo)
 {
-    const auto two = C == 2;
     const T rational = 2 * y / (1 + y * y);
-    if (allOf(two))
+    if (allTwo)
         return rational;
-    return sel(two, rational, vsin(C * vatan(y)));
+    return sel(C == 2, rational, vsin(C * vatan(y)));
 }
+
+// The coefficients' flags of every lane: for one tire its values tell, the four-tire record holds
+// them (mfCoefLanes).
+inline bool twoPKY4(const MFCoefT<double> &c) { return c.PKY4 == 2; }
+inline bool twoPKY4(const MFCoefT<V4> &c) { return c.twoPKY4; }
+inline bool zeroPKY5(const MFCoefT<double> &c) { return c.PKY5 == 0; }
+inline bool zeroPKY5(const MFCoefT<V4> &c) { return c.zeroPKY5; }
+inline bool sameLGAYZ(const MFCoefT<double> &c) { return c.LGAZ == c.LGAY; }
+inline bool sameLGAYZ(const MFCoefT<V4> &c) { return c.sameLGAYZ; }
 
 // The inner term of every Magic Formula curve, B x - E (B x - atan(B x)).
 template <class T> inline T mfInner(T B, T E, T x)
@@ -270,7 +279,8 @@ LateralT<T> pureLateral(const MFCoefT<T> &c, const CommonT<T> &k, const LateralB
     LateralT<T> r;
     r.Fy0 = T{};
     const T KyaDegressive = b.Kya0 * (1 - c.PKY3 * vabs(g));
-    const T KyaCambered = c.v61 ? sel(c.PKY5 != 0, Kyag * k.z3 * c.LKY, KyaDegressive) : KyaDegressive;
+    const T KyaCambered =
+        c.v61 && !zeroPKY5(c) ? sel(c.PKY5 != 0, Kyag * k.z3 * c.LKY, KyaDegressive) : KyaDegressive;
     const T Kya = sel(g != 0, KyaCambered, b.Kya0);
     const T SVyg = Fz * (c.PVY3 + c.PVY4 * dfz) * g * c.LKYC * k.LMUYp * k.z2;
     r.SVy = Fz * (c.PVY1 + c.PVY2 * dfz) * c.LVY * k.LMUYp * k.z2 + SVyg;
@@ -301,19 +311,23 @@ template <class T> void formLoadTerms(const MFCoefT<T> &c, T Fz, T gamma, T dpi,
     lt.dpi = dpi;
     const T Fz0p = c.LFZO * c.FNOMIN, dfz = (Fz - Fz0p) * c.invFz0p, fz = Fz * c.invFz0;
     lt.gy = c.v61 ? vsin(gamma * c.LGAY) : gamma * c.LGAY;
-    const auto sameScale = c.LGAZ == c.LGAY;
-    lt.gz = allOf(sameScale) ? lt.gy : sel(sameScale, lt.gy, c.v61 ? vsin(gamma * c.LGAZ) : gamma * c.LGAZ);
+    lt.gz = sameLGAYZ(c) ? lt.gy
+                         : sel(c.LGAZ == c.LGAY, lt.gy, c.v61 ? vsin(gamma * c.LGAZ) : gamma * c.LGAZ);
     lt.expKx = vexp(c.PKX3 * dfz);
     if (c.v61) {
-        lt.Kya0 = c.PKY1 * Fz0p * (1 + c.PPY1 * dpi) * sinCAtan(c.PKY4, Fz / (c.PKY2 * (1 + c.PPY2 * dpi) * Fz0p));
+        const bool two = twoPKY4(c);
+        lt.Kya0 = c.PKY1 * Fz0p * (1 + c.PPY1 * dpi)
+                * sinCAtan(c.PKY4, Fz / (c.PKY2 * (1 + c.PPY2 * dpi) * Fz0p), two);
+        // read only where PKY5 is not zero
         const T g = lt.gy;
-        lt.Kyag = c.PKY1 * Fz0p * (1 + c.PPY1 * dpi) * (1 - c.PKY3 * vabs(g))
-                * sinCAtan(c.PKY4, Fz / ((c.PKY2 + c.PKY5 * g * g) * (1 + c.PPY2 * dpi) * Fz0p));
+        lt.Kyag = zeroPKY5(c) ? lt.Kya0
+                              : c.PKY1 * Fz0p * (1 + c.PPY1 * dpi) * (1 - c.PKY3 * vabs(g))
+                                    * sinCAtan(c.PKY4, Fz / ((c.PKY2 + c.PKY5 * g * g) * (1 + c.PPY2 * dpi) * Fz0p), two);
         const T a6 = vatan(c.QSX6 * fz);
         lt.mxCos = vcos(c.QSX5 * a6 * a6);
         lt.mxAtan = vatan(c.QSX11 * fz);
     } else {
-        lt.Kya0 = c.PKY1 * c.FNOMIN * sinCAtan(bc<T>(2), Fz / (c.PKY2 * Fz0p));
+        lt.Kya0 = c.PKY1 * c.FNOMIN * sinCAtan(bc<T>(2), Fz / (c.PKY2 * Fz0p), true);
         lt.Kyag = lt.Kya0;
         lt.mxCos = lt.mxAtan = T{};
     }
@@ -687,6 +701,9 @@ void mfCoefLanes(const MFCoef *const c[4], MFCoef4 &c4)
     c4.unitQCZ1 = all([](const MFCoef &k) { return k.QCZ1 == 1; });
     c4.unitPHYP1 = all([](const MFCoef &k) { return k.PHYP1 == 1; });
     c4.unitQDRP1 = all([](const MFCoef &k) { return k.QDRP1 == 1; });
+    c4.twoPKY4 = all([](const MFCoef &k) { return k.PKY4 == 2; });
+    c4.zeroPKY5 = all([](const MFCoef &k) { return k.PKY5 == 0; });
+    c4.sameLGAYZ = all([](const MFCoef &k) { return k.LGAZ == k.LGAY; });
     constexpr std::size_t n = (sizeof(MFCoef) - first) / sizeof(double);
     for (std::size_t i = 0; i < n; ++i) {
         V4 v;

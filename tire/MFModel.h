@@ -22,6 +22,9 @@ template <class T> struct MFCoefT {
     // combined-slip weights' RCX1 and RCY1 and lateral shift's RVY5, the trail's QCZ1, the turn-slip
     // shift's PHYP1 and spin moment's QDRP1.
     bool unitCx, unitCy, unitRCX1, unitRCY1, unitRVY5, unitQCZ1, unitPHYP1, unitQDRP1;
+    // Likewise: PKY4 is 2 (the cornering stiffness's sine is rational), PKY5 is 0 (no camber in the
+    // cornering stiffness's load term), LGAZ equals LGAY (one camber for the lateral and aligning parts).
+    bool twoPKY4, zeroPKY5, sameLGAYZ;
 
     // dimensions, vertical, operating conditions
     T R0, WIDTH, RIM_RADIUS, RIM_WIDTH, ASPECT_RATIO;
