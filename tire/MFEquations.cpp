@@ -51,20 +51,8 @@ using lanes::V4;
 
 template <class T> inline T bc(double x) { return T{} + x; }   // x in every lane
 
-#if defined(__SSE2__)
-// The sign bits of the two halves: one instruction each where the lane loop takes eight.
-inline int laneBits(I4 m)
-{
-    __m128d lo, hi;
-    std::memcpy(&lo, &m, sizeof lo);
-    std::memcpy(&hi, reinterpret_cast<const char *>(&m) + sizeof lo, sizeof hi);
-    return _mm_movemask_pd(lo) | _mm_movemask_pd(hi) << 2;
-}
-#else
-inline int laneBits(I4 m) { return (m[0] < 0) | (m[1] < 0) << 1 | (m[2] < 0) << 2 | (m[3] < 0) << 3; }
-#endif
 inline bool allOf(bool m) { return m; }
-inline bool allOf(I4 m) { return laneBits(m) == 15; }
+inline bool allOf(I4 m) { return lanes::allSet(m); }
 
 inline double sel(bool m, double a, double b) { return m ? a : b; }
 inline V4 sel(I4 m, V4 a, V4 b) { return lanes::select(m, a, b); }
@@ -86,15 +74,9 @@ inline double vsqrt(double x) { return std::sqrt(x); }
 #if defined(__SSE2__)
 inline V4 vsqrt(V4 x)
 {
-    __m128d lo, hi;
-    std::memcpy(&lo, &x, sizeof lo);
-    std::memcpy(&hi, reinterpret_cast<const char *>(&x) + sizeof lo, sizeof hi);
-    lo = _mm_sqrt_pd(lo);
-    hi = _mm_sqrt_pd(hi);
-    V4 r;
-    std::memcpy(&r, &lo, sizeof lo);
-    std::memcpy(reinterpret_cast<char *>(&r) + sizeof lo, &hi, sizeof hi);
-    return r;
+    const __m128d lo = _mm_sqrt_pd(__builtin_shufflevector(x, x, 0, 1));
+    const __m128d hi = _mm_sqrt_pd(__builtin_shufflevector(x, x, 2, 3));
+    return __builtin_shufflevector(lo, hi, 0, 1, 2, 3);
 }
 #else
 inline V4 vsqrt(V4 x) { return V4{std::sqrt(x[0]), std::sqrt(x[1]), std::sqrt(x[2]), std::sqrt(x[3])}; }
@@ -137,15 +119,24 @@ template <class T> inline T sgn(T x) { return sel(x < 0, bc<T>(-1), bc<T>(1)); }
 template <class T> inline T cosAtan(T x) { return 1.0 / vsqrt(1.0 + x * x); }
 // A denominator kept away from zero on its own side.
 template <class T> inline T nz(T x) { return x + sel(x < 0, bc<T>(-kEps), bc<T>(kEps)); }
-// sin(C atan(y)); for the common C = 2 exactly 2 y / (1 + y^2), without the two calls
-template <class T> inline T sinCAtan(T C, T y)
+// sin(C atan(y)); for the common C = 2 exactly 2 y / (1 + y^2), without the two calls. allTwo: C is
+// 2 in every lane.
+template <class T> inline T sinCAtan(T C, T y, bool allTwo)
 {
-    const auto two = C == 2;
     const T rational = 2 * y / (1 + y * y);
-    if (allOf(two))
+    if (allTwo)
         return rational;
-    return sel(two, rational, vsin(C * vatan(y)));
+    return sel(C == 2, rational, vsin(C * vatan(y)));
 }
+
+// The coefficients' flags of every lane: for one tire its values tell, the four-tire record holds
+// them (mfCoefLanes).
+inline bool twoPKY4(const MFCoefT<double> &c) { return c.PKY4 == 2; }
+inline bool twoPKY4(const MFCoefT<V4> &c) { return c.twoPKY4; }
+inline bool zeroPKY5(const MFCoefT<double> &c) { return c.PKY5 == 0; }
+inline bool zeroPKY5(const MFCoefT<V4> &c) { return c.zeroPKY5; }
+inline bool sameLGAYZ(const MFCoefT<double> &c) { return c.LGAZ == c.LGAY; }
+inline bool sameLGAYZ(const MFCoefT<V4> &c) { return c.sameLGAYZ; }
 
 // The inner term of every Magic Formula curve, B x - E (B x - atan(B x)).
 template <class T> inline T mfInner(T B, T E, T x)
@@ -172,11 +163,16 @@ template <class T> inline CurveT<T> curve(T B, T E, T x, T C, T D = T{})
 
 // The inputs of one curve, and whether the mode asks for it. trig false: only the arc tangent of
 // the inner term is read (its C and D are zero), so the four-tire form skips the sine and cosine.
+// unit: whether the coefficients make C 1 and D 0 in every lane (a one-root curve), or the lanes are
+// to be tested.
+enum class Unit : signed char { Test, Yes, No };
 template <class T> struct CurveIn {
     T B, E, x, C, D;
     bool use;
     bool trig = true;
+    Unit unit = Unit::Test;
 };
+inline Unit unitIf(bool yes) { return yes ? Unit::Yes : Unit::No; }
 
 // Four curves that need nothing of one another. For one tire they run side by side in four lanes
 // (lanes the mode leaves out on zeros); for four tires one after another, each four tires wide,
@@ -204,7 +200,7 @@ constexpr double kInnerMax = 1e100;
         const V4 inner = mfInner(in.B, in.E, in.x);
         return {inner, vatan(inner), V4{}, V4{}};
     }
-    if (allOf((in.C == 1) & (in.D == 0))) {
+    if (in.unit == Unit::Test ? allOf((in.C == 1) & (in.D == 0)) : in.unit == Unit::Yes) {
         // sin and cos of atan u are u / sqrt(1 + u^2) and 1 / sqrt(1 + u^2): one root and one
         // division where the arc tangent and the sine and cosine would be formed (arg is not read
         // of such a curve)
@@ -283,7 +279,8 @@ LateralT<T> pureLateral(const MFCoefT<T> &c, const CommonT<T> &k, const LateralB
     LateralT<T> r;
     r.Fy0 = T{};
     const T KyaDegressive = b.Kya0 * (1 - c.PKY3 * vabs(g));
-    const T KyaCambered = c.v61 ? sel(c.PKY5 != 0, Kyag * k.z3 * c.LKY, KyaDegressive) : KyaDegressive;
+    const T KyaCambered =
+        c.v61 && !zeroPKY5(c) ? sel(c.PKY5 != 0, Kyag * k.z3 * c.LKY, KyaDegressive) : KyaDegressive;
     const T Kya = sel(g != 0, KyaCambered, b.Kya0);
     const T SVyg = Fz * (c.PVY3 + c.PVY4 * dfz) * g * c.LKYC * k.LMUYp * k.z2;
     r.SVy = Fz * (c.PVY1 + c.PVY2 * dfz) * c.LVY * k.LMUYp * k.z2 + SVyg;
@@ -314,19 +311,23 @@ template <class T> void formLoadTerms(const MFCoefT<T> &c, T Fz, T gamma, T dpi,
     lt.dpi = dpi;
     const T Fz0p = c.LFZO * c.FNOMIN, dfz = (Fz - Fz0p) * c.invFz0p, fz = Fz * c.invFz0;
     lt.gy = c.v61 ? vsin(gamma * c.LGAY) : gamma * c.LGAY;
-    const auto sameScale = c.LGAZ == c.LGAY;
-    lt.gz = allOf(sameScale) ? lt.gy : sel(sameScale, lt.gy, c.v61 ? vsin(gamma * c.LGAZ) : gamma * c.LGAZ);
+    lt.gz = sameLGAYZ(c) ? lt.gy
+                         : sel(c.LGAZ == c.LGAY, lt.gy, c.v61 ? vsin(gamma * c.LGAZ) : gamma * c.LGAZ);
     lt.expKx = vexp(c.PKX3 * dfz);
     if (c.v61) {
-        lt.Kya0 = c.PKY1 * Fz0p * (1 + c.PPY1 * dpi) * sinCAtan(c.PKY4, Fz / (c.PKY2 * (1 + c.PPY2 * dpi) * Fz0p));
+        const bool two = twoPKY4(c);
+        lt.Kya0 = c.PKY1 * Fz0p * (1 + c.PPY1 * dpi)
+                * sinCAtan(c.PKY4, Fz / (c.PKY2 * (1 + c.PPY2 * dpi) * Fz0p), two);
+        // read only where PKY5 is not zero
         const T g = lt.gy;
-        lt.Kyag = c.PKY1 * Fz0p * (1 + c.PPY1 * dpi) * (1 - c.PKY3 * vabs(g))
-                * sinCAtan(c.PKY4, Fz / ((c.PKY2 + c.PKY5 * g * g) * (1 + c.PPY2 * dpi) * Fz0p));
+        lt.Kyag = zeroPKY5(c) ? lt.Kya0
+                              : c.PKY1 * Fz0p * (1 + c.PPY1 * dpi) * (1 - c.PKY3 * vabs(g))
+                                    * sinCAtan(c.PKY4, Fz / ((c.PKY2 + c.PKY5 * g * g) * (1 + c.PPY2 * dpi) * Fz0p), two);
         const T a6 = vatan(c.QSX6 * fz);
         lt.mxCos = vcos(c.QSX5 * a6 * a6);
         lt.mxAtan = vatan(c.QSX11 * fz);
     } else {
-        lt.Kya0 = c.PKY1 * c.FNOMIN * sinCAtan(bc<T>(2), Fz / (c.PKY2 * Fz0p));
+        lt.Kya0 = c.PKY1 * c.FNOMIN * sinCAtan(bc<T>(2), Fz / (c.PKY2 * Fz0p), true);
         lt.Kyag = lt.Kya0;
         lt.mxCos = lt.mxAtan = T{};
     }
@@ -337,9 +338,16 @@ template <class T> void formLoadTerms(const MFCoefT<T> &c, T Fz, T gamma, T dpi,
 // The forces and torques of formed load terms.
 template <class T> void evaluate(const MFCoefT<T> &c, const MFInputT<T> &in, const MFLoadTermsT<T> &lt, MFOutputT<T> &out)
 {
-    out = MFOutputT<T>{};
     const bool turn = c.mode == 5, combined = c.mode >= 4;
     const bool doLong = c.mode != 2, doLat = c.mode != 1;
+    // Each output the mode forms is set below; only those it leaves out are cleared here (clearing
+    // the whole record is a string store of one word per double, four for each of the four tires).
+    if (!doLong)
+        out.Fx = out.Fx0 = out.dFx_dkappa = out.Kxk = out.Dx = out.My = T{};
+    if (!doLat)
+        out.Fy = out.Kya = out.Dy = out.Mz = out.Mx = T{};
+    if (!(turn && doLat))
+        out.Mzphi = out.MzphiInf = T{};
     const T R0 = c.R0, Fz0 = c.FNOMIN;
 
     CommonT<T> k;
@@ -409,9 +417,9 @@ template <class T> void evaluate(const MFCoefT<T> &c, const MFInputT<T> &in, con
     // stage 1: the longitudinal force, the turn-slip shift, the combined-slip lateral shift's curve
     // and the arc tangent of the residual spin moment at 90 degrees
     CurveT<T> s1[4];
-    curves4(CurveIn<T>{Bx, Ex, kx, Cx, T{}, doLong},
-            CurveIn<T>{base.BHyp, base.EHyp, R0 * k.phiF, base.CHyp, T{}, turn && doLat},
-            CurveIn<T>{c.RVY6, T{}, kappa, c.RVY5, T{}, combined},
+    curves4(CurveIn<T>{Bx, Ex, kx, Cx, T{}, doLong, true, unitIf(c.unitCx)},
+            CurveIn<T>{base.BHyp, base.EHyp, R0 * k.phiF, base.CHyp, T{}, turn && doLat, true, unitIf(c.unitPHYP1)},
+            CurveIn<T>{c.RVY6, T{}, kappa, c.RVY5, T{}, combined, true, unitIf(c.unitRVY5)},
             CurveIn<T>{bc<T>(1), T{}, phi90, T{}, T{}, turn && doLat, false},
             s1);
     if (doLong) {
@@ -451,8 +459,8 @@ template <class T> void evaluate(const MFCoefT<T> &c, const MFInputT<T> &in, con
     }
     // stage 2: the lateral force at the camber and at zero camber, the trail's curvature arc tangent
     CurveT<T> s2[4];
-    curves4(CurveIn<T>{lat.By, lat.Ey, lat.ay, lat.Cy, T{}, doLat},
-            CurveIn<T>{lat0.By, lat0.Ey, lat0.ay, lat0.Cy, T{}, doLat && !flat},
+    curves4(CurveIn<T>{lat.By, lat.Ey, lat.ay, lat.Cy, T{}, doLat, true, unitIf(c.unitCy)},
+            CurveIn<T>{lat0.By, lat0.Ey, lat0.ay, lat0.Cy, T{}, doLat && !flat, true, unitIf(c.unitCy)},
             CurveIn<T>{bc<T>(1), T{}, Bt * Ct * at, T{}, T{}, doLat, false},
             CurveIn<T>{T{}, T{}, T{}, T{}, T{}, false},
             s2);
@@ -473,8 +481,11 @@ template <class T> void evaluate(const MFCoefT<T> &c, const MFInputT<T> &in, con
         const T Byk = (c.v61 ? c.RBY1 + c.RBY4 * gy * gy : c.RBY1) * cosAtan(c.RBY2 * (k.ta - c.RBY3)) * c.LYKA;
         const T Eyk = vmin(c.REY1 + c.REY2 * dfz, 1.0);
         CurveT<T> s3[4];
-        curves4(CurveIn<T>{Bxa, Exa, k.ta + SHxa, c.RCX1, T{}, true}, CurveIn<T>{Bxa, Exa, SHxa, c.RCX1, T{}, true},
-                CurveIn<T>{Byk, Eyk, kappa + SHyk, c.RCY1, T{}, true}, CurveIn<T>{Byk, Eyk, SHyk, c.RCY1, T{}, true},
+        const Unit ux = unitIf(c.unitRCX1), uy = unitIf(c.unitRCY1);
+        curves4(CurveIn<T>{Bxa, Exa, k.ta + SHxa, c.RCX1, T{}, true, true, ux},
+                CurveIn<T>{Bxa, Exa, SHxa, c.RCX1, T{}, true, true, ux},
+                CurveIn<T>{Byk, Eyk, kappa + SHyk, c.RCY1, T{}, true, true, uy},
+                CurveIn<T>{Byk, Eyk, SHyk, c.RCY1, T{}, true, true, uy},
                 s3);
         const T Gxa = weight(s3[0], s3[1]);
         out.Fx = Gxa * out.Fx0;
@@ -521,8 +532,10 @@ template <class T> void evaluate(const MFCoefT<T> &c, const MFInputT<T> &in, con
         }
         const T g = in.gamma, fy = out.Fy * c.invFz0;
         CurveT<T> s4[4];
-        curves4(CurveIn<T>{Bt, Et, xt, Ct, T{}, true}, CurveIn<T>{Br, T{}, xr, Cr, T{}, true},
-                CurveIn<T>{Brp, Erp, R0 * in.phiT, Crp, T{}, turn},
+        // without turn slip the residual torque's C is 1
+        curves4(CurveIn<T>{Bt, Et, xt, Ct, T{}, true, true, unitIf(c.unitQCZ1)},
+                CurveIn<T>{Br, T{}, xr, Cr, T{}, true, true, turn ? Unit::Test : Unit::Yes},
+                CurveIn<T>{Brp, Erp, R0 * in.phiT, Crp, T{}, turn, true, unitIf(c.unitQDRP1)},
                 CurveIn<T>{c.QSX9, T{}, fy, c.QSX8, c.QSX7 * g, c.v61},
                 s4);
         T z8 = bc<T>(1);
@@ -571,31 +584,72 @@ template <class T> void evaluate(const MFCoefT<T> &c, const MFInputT<T> &in, con
 }
 
 // ---- four records lane by lane. The records hold doubles only, so their bytes are an array of
-// doubles, and the lanes' bytes an array of four-lane vectors.
+// doubles, and the lanes' bytes an array of four-lane vectors. Four members of four records are a
+// 4 x 4 block, turned over in eight shuffles where inserting each double into its lane would take
+// sixteen; the members past the last whole block go one by one.
+
+// Four rows of four doubles turned over: out[m][l] = row l's member m. The same exchange turns
+// lanes back into records. Each row is loaded and each result stored as one vector.
+[[gnu::always_inline]] inline void transpose4(const char *r0, const char *r1, const char *r2, const char *r3,
+                                              char *o0, char *o1, char *o2, char *o3)
+{
+    V4 a, b, c, d;
+    std::memcpy(&a, r0, sizeof a);
+    std::memcpy(&b, r1, sizeof b);
+    std::memcpy(&c, r2, sizeof c);
+    std::memcpy(&d, r3, sizeof d);
+    const V4 t0 = __builtin_shuffle(a, b, I4{0, 4, 2, 6});
+    const V4 t1 = __builtin_shuffle(a, b, I4{1, 5, 3, 7});
+    const V4 t2 = __builtin_shuffle(c, d, I4{0, 4, 2, 6});
+    const V4 t3 = __builtin_shuffle(c, d, I4{1, 5, 3, 7});
+    const V4 m0 = __builtin_shuffle(t0, t2, I4{0, 1, 4, 5});
+    const V4 m1 = __builtin_shuffle(t1, t3, I4{0, 1, 4, 5});
+    const V4 m2 = __builtin_shuffle(t0, t2, I4{2, 3, 6, 7});
+    const V4 m3 = __builtin_shuffle(t1, t3, I4{2, 3, 6, 7});
+    std::memcpy(o0, &m0, sizeof m0);
+    std::memcpy(o1, &m1, sizeof m1);
+    std::memcpy(o2, &m2, sizeof m2);
+    std::memcpy(o3, &m3, sizeof m3);
+}
 
 template <class S4, class S> void toLanes(const S *const src[4], S4 &dst)
 {
-    constexpr std::size_t n = sizeof(S) / sizeof(double);
-    for (std::size_t i = 0; i < n; ++i) {
-        V4 v;
+    constexpr std::size_t n = sizeof(S) / sizeof(double), whole = n / 4 * 4;
+    const char *s[4] = {reinterpret_cast<const char *>(src[0]), reinterpret_cast<const char *>(src[1]),
+                        reinterpret_cast<const char *>(src[2]), reinterpret_cast<const char *>(src[3])};
+    char *out = reinterpret_cast<char *>(&dst);
+    constexpr std::size_t d = sizeof(double), v = sizeof(V4);
+    for (std::size_t i = 0; i < whole; i += 4)
+        transpose4(s[0] + i * d, s[1] + i * d, s[2] + i * d, s[3] + i * d, out + i * v, out + (i + 1) * v,
+                   out + (i + 2) * v, out + (i + 3) * v);
+    for (std::size_t i = whole; i < n; ++i) {
+        V4 x;
         for (int l = 0; l < 4; ++l) {
-            double d;
-            std::memcpy(&d, reinterpret_cast<const char *>(src[l]) + i * sizeof(double), sizeof d);
-            v[l] = d;
+            double e;
+            std::memcpy(&e, s[l] + i * d, sizeof e);
+            x[l] = e;
         }
-        std::memcpy(reinterpret_cast<char *>(&dst) + i * sizeof(V4), &v, sizeof v);
+        std::memcpy(out + i * v, &x, sizeof x);
     }
 }
 
+// A record that stands in several lanes is written once for each, with the same values.
 template <class S4, class S> void fromLanes(const S4 &src, S *const dst[4])
 {
-    constexpr std::size_t n = sizeof(S) / sizeof(double);
-    for (std::size_t i = 0; i < n; ++i) {
-        V4 v;
-        std::memcpy(&v, reinterpret_cast<const char *>(&src) + i * sizeof(V4), sizeof v);
+    constexpr std::size_t n = sizeof(S) / sizeof(double), whole = n / 4 * 4;
+    const char *in = reinterpret_cast<const char *>(&src);
+    char *o[4] = {reinterpret_cast<char *>(dst[0]), reinterpret_cast<char *>(dst[1]), reinterpret_cast<char *>(dst[2]),
+                  reinterpret_cast<char *>(dst[3])};
+    constexpr std::size_t d = sizeof(double), v = sizeof(V4);
+    for (std::size_t i = 0; i < whole; i += 4)
+        transpose4(in + i * v, in + (i + 1) * v, in + (i + 2) * v, in + (i + 3) * v, o[0] + i * d, o[1] + i * d,
+                   o[2] + i * d, o[3] + i * d);
+    for (std::size_t i = whole; i < n; ++i) {
+        V4 x;
+        std::memcpy(&x, in + i * v, sizeof x);
         for (int l = 0; l < 4; ++l) {
-            const double d = v[l];
-            std::memcpy(reinterpret_cast<char *>(dst[l]) + i * sizeof(double), &d, sizeof d);
+            const double e = x[l];
+            std::memcpy(o[l] + i * d, &e, sizeof e);
         }
     }
 }
@@ -618,6 +672,13 @@ void mfPrepare(MFCoef &c)
     c.invLONGVL = 1 / c.LONGVL;
     c.invR0 = 1 / c.R0;
     c.invNomPres = 1 / (c.NOMPRES * 1e-5);
+    c.KPUHI = std::max(c.KPUMIN, c.KPUMAX);
+    c.ALPHI = std::max(c.ALPMIN, c.ALPMAX);
+    c.CAMHI = std::max(c.CAMMIN, c.CAMMAX);
+    c.presMinBar = c.PRESMIN * 1e-5;
+    c.presMaxBar = std::max(c.PRESMIN, c.PRESMAX) * 1e-5;
+    c.nomPresBar = c.NOMPRES * 1e-5;
+    c.Fz0p = c.LFZO * c.FNOMIN;
 }
 
 void mfCoefLanes(const MFCoef *const c[4], MFCoef4 &c4)
@@ -631,6 +692,18 @@ void mfCoefLanes(const MFCoef *const c[4], MFCoef4 &c4)
     c4.relax = c[0]->relax;
     c4.rampOn = c[0]->rampOn;
     c4.rangeOn = c[0]->rangeOn;
+    auto all = [&c](auto unit) { return unit(*c[0]) && unit(*c[1]) && unit(*c[2]) && unit(*c[3]); };
+    c4.unitCx = all([](const MFCoef &k) { return k.PCX1 * k.LCX == 1; });
+    c4.unitCy = all([](const MFCoef &k) { return k.PCY1 * k.LCY == 1; });
+    c4.unitRCX1 = all([](const MFCoef &k) { return k.RCX1 == 1; });
+    c4.unitRCY1 = all([](const MFCoef &k) { return k.RCY1 == 1; });
+    c4.unitRVY5 = all([](const MFCoef &k) { return k.RVY5 == 1; });
+    c4.unitQCZ1 = all([](const MFCoef &k) { return k.QCZ1 == 1; });
+    c4.unitPHYP1 = all([](const MFCoef &k) { return k.PHYP1 == 1; });
+    c4.unitQDRP1 = all([](const MFCoef &k) { return k.QDRP1 == 1; });
+    c4.twoPKY4 = all([](const MFCoef &k) { return k.PKY4 == 2; });
+    c4.zeroPKY5 = all([](const MFCoef &k) { return k.PKY5 == 0; });
+    c4.sameLGAYZ = all([](const MFCoef &k) { return k.LGAZ == k.LGAY; });
     constexpr std::size_t n = (sizeof(MFCoef) - first) / sizeof(double);
     for (std::size_t i = 0; i < n; ++i) {
         V4 v;

@@ -11,6 +11,9 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 // These functions are inlined into their callers and never cross a translation unit, so the
 // note that 32-byte vectors are passed differently without AVX concerns no interface.
@@ -36,6 +39,20 @@ using I4 = std::int64_t __attribute__((vector_size(32)));
     V4 x;
     std::memcpy(&x, &b, sizeof x);
     return x;
+}
+
+// Whether every lane of a mask is set: the sign bits of the two halves, one instruction each where
+// testing the lanes one by one takes eight. The halves are taken as vector shuffles, which stay in
+// registers where a copy through memory would not.
+[[gnu::always_inline]] inline bool allSet(I4 m)
+{
+#if defined(__SSE2__)
+    const V4 x = fromBits(m);
+    const __m128d lo = __builtin_shufflevector(x, x, 0, 1), hi = __builtin_shufflevector(x, x, 2, 3);
+    return (_mm_movemask_pd(lo) & _mm_movemask_pd(hi)) == 3;
+#else
+    return (m[0] & m[1] & m[2] & m[3]) != 0;
+#endif
 }
 
 // Lanes of a where the mask is set, else of b (masks are the all-ones lanes of a comparison): one
@@ -94,7 +111,7 @@ struct SinCos4 {
     const I4 odd = (n & 1) != 0;
     const V4 sinQ = select(odd, ck, sk), cosQ = select(odd, sk, ck);
     SinCos4 out{fromBits(bitsOf(sinQ) ^ ((n & 2) << 62)), fromBits(bitsOf(cosQ) ^ (((n + 1) & 2) << 62))};
-    if (__builtin_expect((inRange[0] & inRange[1] & inRange[2] & inRange[3]) == 0, 0)) {
+    if (__builtin_expect(!allSet(inRange), 0)) {
         for (int i = 0; i < 4; ++i)
             if (!inRange[i]) {
                 const vq::num::SinCos sc = librarySinCos(x[i]);
@@ -120,7 +137,7 @@ struct SinCos4 {
     const V4 c = r - z * q;
     const V4 y = 1 - ((lo - (r * c) / (2 - c)) - hi);
     V4 out = y * fromBits(bitsOf(k + (kRoundShift + 1023)) << 52);
-    if (__builtin_expect((inRange[0] & inRange[1] & inRange[2] & inRange[3]) == 0, 0)) {
+    if (__builtin_expect(!allSet(inRange), 0)) {
         for (int i = 0; i < 4; ++i)
             if (!inRange[i])
                 out[i] = std::exp(x[i]);
@@ -144,7 +161,7 @@ struct SinCos4 {
                + z4 * ((0.18182889125261723 + z * 0.15331721600556042) + z2 * 0.14616449685043406);
     const V4 R = z * l, hfsq = 0.5 * f * f;
     V4 out = k * kLn2Hi - ((hfsq - (s * (hfsq + R) + k * kLn2Lo)) - f);
-    if (__builtin_expect((inRange[0] & inRange[1] & inRange[2] & inRange[3]) == 0, 0)) {
+    if (__builtin_expect(!allSet(inRange), 0)) {
         for (int i = 0; i < 4; ++i)
             if (!inRange[i])
                 out[i] = std::log(x[i]);
@@ -159,7 +176,7 @@ struct SinCos4 {
     const V4 e = y * log4(x);
     const I4 fast = (x >= DBL_MIN) & (x <= DBL_MAX) & (fromBits(bitsOf(e) & ~signBit) < 700);
     V4 out = exp4(select(fast, e, splat(0)));
-    if (__builtin_expect((fast[0] & fast[1] & fast[2] & fast[3]) == 0, 0)) {
+    if (__builtin_expect(!allSet(fast), 0)) {
         for (int i = 0; i < 4; ++i)
             if (!fast[i])
                 out[i] = std::pow(x[i], y[i]);

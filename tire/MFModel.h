@@ -17,6 +17,14 @@ template <class T> struct MFCoefT {
     int relax;            // tens digit of USE_MODE >= 1
     int rampOn;
     int rangeOn;
+    // Of the four-tire record (mfCoefLanes): the curves whose shape factor C is 1 for all four
+    // tires, so that their sine and cosine come from one root. Cx = PCX1 LCX, Cy = PCY1 LCY, the
+    // combined-slip weights' RCX1 and RCY1 and lateral shift's RVY5, the trail's QCZ1, the turn-slip
+    // shift's PHYP1 and spin moment's QDRP1.
+    bool unitCx, unitCy, unitRCX1, unitRCY1, unitRVY5, unitQCZ1, unitPHYP1, unitQDRP1;
+    // Likewise: PKY4 is 2 (the cornering stiffness's sine is rational), PKY5 is 0 (no camber in the
+    // cornering stiffness's load term), LGAZ equals LGAY (one camber for the lateral and aligning parts).
+    bool twoPKY4, zeroPKY5, sameLGAYZ;
 
     // dimensions, vertical, operating conditions
     T R0, WIDTH, RIM_RADIUS, RIM_WIDTH, ASPECT_RATIO;
@@ -67,6 +75,11 @@ template <class T> struct MFCoefT {
     T invRollLONGVL;
     T rollPressPow;       // rollPress^rollAlpha
     T invMuRoad, invLONGVL, invR0, invNomPres;   // 1 / muRoad, 1 / LONGVL, 1 / R0, 1 / NOMPRES in bar
+    // the kind's input stage: its ranges' upper bounds (at least the lower ones), the pressures in bar
+    // and the scaled nominal load
+    T KPUHI, ALPHI, CAMHI;
+    T presMinBar, presMaxBar, nomPresBar;
+    T Fz0p;                                       // LFZO FNOMIN
 };
 using MFCoef = MFCoefT<double>;
 using MFCoef4 = MFCoefT<lanes::V4>;

@@ -37,8 +37,7 @@ struct MFTire {
     // per-step state
     double Fz, Press, cz, Re; // N, bar, N/m, m
     double kappaLag, alphaLag, phiLag, phiFLag, phiT;
-    double Fx, Fy, Mx, My, Mz, Dx, Dy;
-    double Kxk, Kya, Mzphi, MzphiInf;
+    MFOutput out;             // the last step's forces and torques, which the evaluation writes in place
     double powPress, powValue;   // (p / p0)^QSY8 at the pressure powPress
     double czFor, fz0OverCz, invCzR0;   // FNOMIN / cz and 1 / (cz R0) at the stiffness czFor
 };
@@ -56,8 +55,8 @@ void deleteInstance(MFTire *t)
         return;
     if (t->quantPrefix[0] != '\0') {
         tDDefPrefix *p = DDefaultCreate("%s", t->quantPrefix);
-        DDefDouble4(p, "Dx", "N", &quantDummy.Dx, DVA_None);
-        DDefDouble4(p, "Dy", "N", &quantDummy.Dy, DVA_None);
+        DDefDouble4(p, "Dx", "N", &quantDummy.out.Dx, DVA_None);
+        DDefDouble4(p, "Dy", "N", &quantDummy.out.Dy, DVA_None);
         if (t->c.v61)
             DDefDouble4(p, "Press", "bar", &quantDummy.Press, DVA_IO_In);
         DDefaultDelete(p);
@@ -221,8 +220,9 @@ bool inputStage(MFTire *t, tTireIF *IF, double dt, Step &st)
     const double sgnMirror = t->mirror ? -1 : 1;
     const double R0 = c.R0, Fz0 = c.FNOMIN, Omega = IF->Rim_rotv;
 
+    // Every member of the input is set below; those of the pressure stay zero for 5.2.
     MFInput &in = st.in;
-    in = MFInput{};
+    in.dpi = in.pRatioPow = 0;
     st.sgnMirror = sgnMirror;
     // a road without friction gives no grip; the trail and residual torque divide by the friction
     in.muRatio = std::max(IF->muRoad * c.invMuRoad, 1e-6);
@@ -231,9 +231,9 @@ bool inputStage(MFTire *t, tTireIF *IF, double dt, Step &st)
     if (c.v61) {
         double p = t->Press;
         if (c.rangeOn)
-            p = std::clamp(p, c.PRESMIN * kPa2Bar, std::max(c.PRESMIN, c.PRESMAX) * kPa2Bar);
+            p = std::clamp(p, c.presMinBar, c.presMaxBar);
         t->Press = p;
-        const double p0 = c.NOMPRES * kPa2Bar;
+        const double p0 = c.nomPresBar;
         in.dpi = (p - p0) * c.invNomPres;
         in.pRatio = p * c.invNomPres;
         if (p != t->powPress) {   // the pressure rarely changes; pow is dear
@@ -246,8 +246,8 @@ bool inputStage(MFTire *t, tTireIF *IF, double dt, Step &st)
         const double rho = Rfree - IF->rLoaded;
         if (!steady && rho > 0) {
             const double rr = rho * c.invR0;
-            IF->Frc_W[2] = (1 + c.Q_V2 * std::fabs(Omega) * R0 * c.invLONGVL - sq(c.Q_FCX * t->Fx * c.invFz0)
-                            - sq(c.Q_FCY * t->Fy * c.invFz0))
+            IF->Frc_W[2] = (1 + c.Q_V2 * std::fabs(Omega) * R0 * c.invLONGVL - sq(c.Q_FCX * t->out.Fx * c.invFz0)
+                            - sq(c.Q_FCY * t->out.Fy * c.invFz0))
                          * (1 + c.PFZ1 * in.dpi) * (c.Q_FZ1 * rr + c.Q_FZ2 * sq(rr)) * Fz0;
         }
     }
@@ -255,7 +255,7 @@ bool inputStage(MFTire *t, tTireIF *IF, double dt, Step &st)
     if (mode == TireCalcPrepModel || mode == TireCalcPrepOrient) {
         IF->Frc_W[0] = IF->Frc_W[1] = 0;
         IF->Trq_W[0] = IF->Trq_W[1] = IF->Trq_W[2] = 0;
-        t->Fx = t->Fy = t->Mx = t->My = t->Mz = 0;
+        t->out.Fx = t->out.Fy = t->out.Mx = t->out.My = t->out.Mz = 0;
         return false;
     }
 
@@ -279,7 +279,7 @@ bool inputStage(MFTire *t, tTireIF *IF, double dt, Step &st)
     double alpha = sgnMirror * IF->Alpha;
     const double gamma = sgnMirror * IF->InclinAngle;
     const double psiDot = sgnMirror * IF->Rim_turnv;
-    const double Fz0p = c.LFZO * Fz0, dfz = (Fz - Fz0p) * c.invFz0p;
+    const double Fz0p = c.Fz0p, dfz = (Fz - Fz0p) * c.invFz0p;
     const double Vx = IF->P_v0_W[0], avx = std::fabs(Vx);
     const bool turn = c.mode == 5;
 
@@ -303,8 +303,8 @@ bool inputStage(MFTire *t, tTireIF *IF, double dt, Step &st)
     if (c.relax) {
         double sKappa, sAlpha;
         if (c.v61) {
-            sKappa = t->Kxk / (c.LONGITUDINAL_STIFFNESS * (1 + c.PCFX1 * dfz + c.PCFX2 * dfz * dfz) * (1 + c.PCFX3 * in.dpi));
-            sAlpha = std::fabs(t->Kya)
+            sKappa = t->out.Kxk / (c.LONGITUDINAL_STIFFNESS * (1 + c.PCFX1 * dfz + c.PCFX2 * dfz * dfz) * (1 + c.PCFX3 * in.dpi));
+            sAlpha = std::fabs(t->out.Kya)
                    / (c.LATERAL_STIFFNESS * (1 + c.PCFY1 * dfz + c.PCFY2 * dfz * dfz) * (1 + c.PCFY3 * in.dpi));
         } else {
             const double x = Fz / (c.PTY2 * Fz0p);
@@ -335,17 +335,17 @@ bool inputStage(MFTire *t, tTireIF *IF, double dt, Step &st)
             double u = avx < c.VXLOW ? (std::cos(M_PI * avx / c.VXLOW) + 1) / 2 : 0;
             if ((r >= 0) != (t->phiT >= 0))
                 u = 0;
-            const double q = std::fabs(t->Mzphi / std::max(t->MzphiInf, 1e-10));
+            const double q = std::fabs(t->out.Mzphi / std::max(t->out.MzphiInf, 1e-10));
             t->phiT = std::clamp(t->phiT + dt * r * (1 - q * q * u), -10.0, 10.0);
         }
     }
 
     in.Fz = Fz;
-    in.kappa = c.rangeOn ? std::clamp(kappa, c.KPUMIN, std::max(c.KPUMIN, c.KPUMAX)) : kappa;
+    in.kappa = c.rangeOn ? std::clamp(kappa, c.KPUMIN, c.KPUHI) : kappa;
     if (in.kappa != kappa)
         kappaGain = 0;
-    in.alpha = c.rangeOn ? std::clamp(alpha, c.ALPMIN, std::max(c.ALPMIN, c.ALPMAX)) : alpha;
-    in.gamma = c.rangeOn ? std::clamp(gamma, c.CAMMIN, std::max(c.CAMMIN, c.CAMMAX)) : gamma;
+    in.alpha = c.rangeOn ? std::clamp(alpha, c.ALPMIN, c.ALPHI) : alpha;
+    in.gamma = c.rangeOn ? std::clamp(gamma, c.CAMMIN, c.CAMHI) : gamma;
     in.phi = phi;
     in.phiF = phiF;
     in.phiT = t->phiT;
@@ -356,21 +356,11 @@ bool inputStage(MFTire *t, tTireIF *IF, double dt, Step &st)
     return true;
 }
 
-// The output stage: the forces on the interface and kept for the next step.
-void outputStage(MFTire *t, tTireIF *IF, double dt, const Step &st, const MFOutput &out)
+// The output stage: the forces on the interface, from those the evaluation left in the instance.
+void outputStage(MFTire *t, tTireIF *IF, double dt, const Step &st)
 {
     const double sgnMirror = st.sgnMirror;
-    t->Fx = out.Fx;
-    t->Fy = out.Fy;
-    t->Mx = out.Mx;
-    t->My = out.My;
-    t->Mz = out.Mz;
-    t->Dx = out.Dx;
-    t->Dy = out.Dy;
-    t->Kxk = out.Kxk;
-    t->Kya = out.Kya;
-    t->Mzphi = out.Mzphi;
-    t->MzphiInf = out.MzphiInf;
+    const MFOutput &out = t->out;
 
     IF->Frc_W[0] = out.Fx;
     IF->Frc_W[1] = sgnMirror * out.Fy;
@@ -422,9 +412,8 @@ int MagicFormula_Calc(void *inst, tTireIF *IF, double dt)
     Step st;
     if (!inputStage(t, IF, dt, st))
         return 0;
-    MFOutput out;
-    mfEvaluate(t->c, st.in, t->loadTerms, out);
-    outputStage(t, IF, dt, st, out);
+    mfEvaluate(t->c, st.in, t->loadTerms, t->out);
+    outputStage(t, IF, dt, st);
     return 0;
 }
 
@@ -442,7 +431,6 @@ int MagicFormula_CalcN(void *const *inst, tTireIF *const *IF, int n, double dt)
             if (inputStage(t[i], IF[first + i], dt, st[i]))
                 lane[lanes++] = i;
         }
-        MFOutput out[4];
         bool together = lanes >= 2;
         for (int l = 1; l < lanes && together; ++l)
             together = mfLanesMatch(t[lane[0]]->c, t[lane[l]]->c);
@@ -454,19 +442,19 @@ int MagicFormula_CalcN(void *const *inst, tTireIF *const *IF, int n, double dt)
                 const int i = lane[l < lanes ? l : lanes > 1 ? lanes - 1 : 0];
                 lt[l] = t[i];
                 in[l] = &st[i].in;
-                lanesOut[l] = &out[i];
+                lanesOut[l] = &t[i]->out;
             }
             LaneSet &set = laneSetOf(lt);
             mfEvaluate4(set.c, in, set.loadTerms, lanesOut);
         } else {
             for (int l = 0; l < lanes; ++l) {
                 const int i = lane[l];
-                mfEvaluate(t[i]->c, st[i].in, t[i]->loadTerms, out[i]);
+                mfEvaluate(t[i]->c, st[i].in, t[i]->loadTerms, t[i]->out);
             }
         }
         for (int l = 0; l < lanes; ++l) {
             const int i = lane[l];
-            outputStage(t[i], IF[first + i], dt, st[i], out[i]);
+            outputStage(t[i], IF[first + i], dt, st[i]);
         }
     }
     return 0;
@@ -485,8 +473,8 @@ void MagicFormula_DeclQuants(void *inst)
     const std::string prefix = quantPrefix("MFTire", t->head.TireNo, t->head.Twin);
     std::snprintf(t->quantPrefix, sizeof t->quantPrefix, "%s", prefix.c_str());
     tDDefPrefix *p = DDefaultCreate("%s", t->quantPrefix);
-    DDefDouble4(p, "Dx", "N", &t->Dx, DVA_None);
-    DDefDouble4(p, "Dy", "N", &t->Dy, DVA_None);
+    DDefDouble4(p, "Dx", "N", &t->out.Dx, DVA_None);
+    DDefDouble4(p, "Dy", "N", &t->out.Dy, DVA_None);
     if (t->c.v61)
         DDefDouble4(p, "Press", "bar", &t->Press, DVA_IO_In);
     DDefaultDelete(p);

@@ -59,7 +59,11 @@ void TireTool_Kin_Calc(tTireTool *tool, tTireIF *IF, double dt)
 
 void TireTool_Forces_Calc(tTireTool *, tTireIF *IF, double)
 {
-    IF->Trq_W[1] *= Fac4VelZero(IF->vBelt, 0.01);
+    // The fade's factor is 1 from 0.01 m/s on, where the torque stays as it is.
+    constexpr double vFade = 0.01;
+    if (std::fabs(IF->vBelt) >= vFade)
+        return;
+    IF->Trq_W[1] *= Fac4VelZero(IF->vBelt, vFade);
 }
 
 void TireTool_Delete(tTireTool *tool)

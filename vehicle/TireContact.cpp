@@ -279,10 +279,11 @@ void Tire_CalcPostN(tSuspMod *const *m, tTire *const *tire, int n, double dt)
             Tire_CalcPost(m[i], tire[i], nullptr, dt);
         return;
     }
-    bool stepped[kMaxTires];
+    bool can[kMaxTires], stepped[kMaxTires];
     for (int i = 0; i < n; i++) {
-        stepped[i] = !canStep(m[i], tire[i]);
-        if (!stepped[i])
+        can[i] = canStep(m[i], tire[i]);
+        stepped[i] = !can[i];
+        if (can[i])
             beforeCalc(tire[i], dt);
     }
     for (int i = 0; i < n; i++) {
@@ -308,7 +309,7 @@ void Tire_CalcPostN(tSuspMod *const *m, tTire *const *tire, int n, double dt)
         calcN(inst, IF, k, dt);
     }
     for (int i = 0; i < n; i++)
-        if (canStep(m[i], tire[i]))
+        if (can[i])
             afterCalc(m[i], tire[i], dt);
 }
 
