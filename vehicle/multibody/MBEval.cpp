@@ -552,6 +552,50 @@ void rowsOf(const Model &m, const State &s, int i, const Composite &c, const Wre
     }
 }
 
+// The cells of A's lower triangle that rowsOf leaves alone, as offsets into A: they are zero by the
+// tree's structure (carriers side by side), so only they are cleared before the rows are formed.
+// Walks the frames as dynamics and rowsOf do.
+int unwrittenCells(const Model &m, const State &s, short cells[])
+{
+    bool written[MaxCoords][MaxCoords] = {};
+    const auto mark = [&](int r, int c) {
+        if (r >= 0 && r < m.n && c >= 0 && c < m.n)
+            written[r][c] = true;
+    };
+    for (int i = 0; i < m.nFrames; i++) {
+        const FrameState &f = s.f[i];
+        if (f.same >= 0)
+            continue;
+        for (int jr = 0; jr < f.nOwn; jr++) {
+            const int r = f.coord0 + jr;
+            for (int js = 0; js <= jr; js++)
+                mark(r, f.coord0 + js);
+            for (int cur = i; s.f[cur].parent >= 0;) {
+                const FrameState &P = s.f[s.f[cur].parent];
+                if (P.parent < 0 && P.nOwn == 6 && P.coord0 + 5 < r) {
+                    for (int js = 0; js < 6; js++)
+                        mark(r, P.coord0 + js);
+                    break;
+                }
+                for (int js = 0; js < P.nOwn; js++) {
+                    const int col = P.coord0 + js;
+                    if (col <= r)
+                        mark(r, col);
+                    else
+                        mark(col, r);
+                }
+                cur = s.f[cur].parent;
+            }
+        }
+    }
+    int nCells = 0;
+    for (int i = 0; i < m.n; i++)
+        for (int j = 0; j <= i; j++)
+            if (!written[i][j])
+                cells[nCells++] = static_cast<short>(i * m.stride + j);
+    return nCells;
+}
+
 // L D L^T of the lower triangle of src, solving b in place; see mbdense::ldlt.
 template <int Stride, int Size = 0> void ldlt(int n, const double *src, int srcStride, double *a, double *b)
 {
@@ -792,13 +836,21 @@ void rootOrientation(const Model &m)
 void dynamics(const Model &m, State &s)
 {
     const int n = m.n;
+    SolvePlan &plan = s.plan;
+    if (plan.model != &m || plan.n != n || plan.nFrames != m.nFrames) {
+        plan.model = &m;
+        plan.n = n;
+        plan.nFrames = m.nFrames;
+        plan.carrierFirst = carrierRows(s, m.nFrames, n, plan.bodyEnd);
+        plan.wholeBody = plan.carrierFirst == 6;
+        for (int k = plan.carrierFirst; k < n && plan.wholeBody; k++)
+            plan.wholeBody = plan.bodyEnd[k] == 5;
+        plan.nClear = unwrittenCells(m, s, plan.clear);
+    }
     // Cells the rows below do not write are zero; the lower triangle only: every other cell of the
     // record keeps what it held.
-    for (int i = 0; i < n; i++) {
-        double *row = &m.A[i * m.stride];
-        for (int j = 0; j <= i; j++)   // a call per row cost more than the row
-            row[j] = 0;
-    }
+    for (int c = 0; c < plan.nClear; c++)
+        m.A[plan.clear[c]] = 0;
     Composite comp[MaxFrames];
     Wrench net[MaxFrames];
     double gen[MaxCoords];
@@ -841,16 +893,6 @@ void dynamics(const Model &m, State &s)
     // The factor goes to a scratch matrix, the solution to qpp; A and B stay as formed.
     for (int i = 0; i < n; i++)
         s.qpp[i] = m.B[i];
-    SolvePlan &plan = s.plan;
-    if (plan.model != &m || plan.n != n || plan.nFrames != m.nFrames) {
-        plan.model = &m;
-        plan.n = n;
-        plan.nFrames = m.nFrames;
-        plan.carrierFirst = carrierRows(s, m.nFrames, n, plan.bodyEnd);
-        plan.wholeBody = plan.carrierFirst == 6;
-        for (int k = plan.carrierFirst; k < n && plan.wholeBody; k++)
-            plan.wholeBody = plan.bodyEnd[k] == 5;
-    }
     if (plan.wholeBody) {
         carrierSolve<6>(n, plan.carrierFirst, plan.bodyEnd, m.A, m.stride, s.qpp);
     } else if (plan.carrierFirst < n) {
