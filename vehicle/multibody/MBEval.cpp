@@ -335,6 +335,22 @@ inline void inertiaOfMotion(const Composite &c, const double w[3], const double 
     }
 }
 
+// The same for a composite whose reference point is its centre of mass (S = 0, a wheel carrier): the
+// terms of S drop out.
+inline void inertiaAtCentre(const Composite &c, const double w[3], const double v[3], double f[3], double t[3])
+{
+    mulMV(c.J, w, t);
+    for (int k = 0; k < 3; k++)
+        f[k] = c.M * v[k];
+}
+
+// The same for a turn alone (v = 0, the free root's rotations): the terms of v drop out.
+inline void inertiaOfTurn(const Composite &c, const double w[3], double f[3], double t[3])
+{
+    cross(w, c.S, f);
+    mulMV(c.J, w, t);
+}
+
 // Whether every one of n numbers is zero (of either sign), in one pass without a branch per number.
 inline bool allZero(const double *v, int n)
 {
@@ -484,10 +500,21 @@ inline bool isFreeRoot(const FrameState &f)
     return f.parent < 0 && f.nOwn == 6;
 }
 
+// A rotation axis js (3..5) of the free root against a torque. The pitch axis has no vertical part
+// and the yaw axis is the vertical (kinRoot): their products with zeros and the one drop out.
+inline double rootAxisDot(const FrameState &f, int js, const double tr[3])
+{
+    if (js == 3)
+        return dot(f.W[3], tr);
+    if (js == 4)
+        return f.W[4][0] * tr[0] + f.W[4][1] * tr[1];
+    return tr[2];
+}
+
 inline double withOwnMotion(const FrameState &f, bool freeRoot, int js, const double fr[3], const double tr[3])
 {
     if (freeRoot)
-        return js < 3 ? fr[js] : dot(f.W[js], tr);
+        return js < 3 ? fr[js] : rootAxisDot(f, js, tr);
     return dot(f.Vo[js], fr) + dot(f.W[js], tr);
 }
 
@@ -498,6 +525,7 @@ void rowsOf(const Model &m, const State &s, int i, const Composite &c, const Wre
 {
     const FrameState &f = s.f[i];
     const bool freeRoot = isFreeRoot(f);
+    const bool atCentre = c.S[0] == 0 && c.S[1] == 0 && c.S[2] == 0;
     for (int jr = 0; jr < f.nOwn; jr++) {
         const int r = f.coord0 + jr;
         double fr[3], tr[3];
@@ -507,6 +535,10 @@ void rowsOf(const Model &m, const State &s, int i, const Composite &c, const Wre
             fr[0] = fr[1] = fr[2] = 0;
             fr[jr] = c.M;
             tr[0] = tr[1] = tr[2] = 0;
+        } else if (freeRoot) {
+            inertiaOfTurn(c, f.W[jr], fr, tr);
+        } else if (atCentre) {
+            inertiaAtCentre(c, f.W[jr], f.Vo[jr], fr, tr);
         } else {
             inertiaOfMotion(c, f.W[jr], f.Vo[jr], fr, tr);
         }
@@ -515,7 +547,7 @@ void rowsOf(const Model &m, const State &s, int i, const Composite &c, const Wre
             for (int js = 0; js <= jr && js < 3; js++)
                 row[f.coord0 + js] = fr[js];
             for (int js = 3; js <= jr; js++)
-                row[f.coord0 + js] = dot(f.W[js], tr);
+                row[f.coord0 + js] = rootAxisDot(f, js, tr);
         } else {
             for (int js = 0; js <= jr; js++)
                 row[f.coord0 + js] = withOwnMotion(f, false, js, fr, tr);
@@ -534,7 +566,7 @@ void rowsOf(const Model &m, const State &s, int i, const Composite &c, const Wre
                 cols[1] = fr[1];
                 cols[2] = fr[2];
                 for (int js = 3; js < 6; js++)
-                    cols[js] = dot(P.W[js], tr);
+                    cols[js] = rootAxisDot(P, js, tr);
                 break;
             }
             const bool parentFree = isFreeRoot(P);
