@@ -344,11 +344,15 @@ inline void inertiaAtCentre(const Composite &c, const double w[3], const double 
         f[k] = c.M * v[k];
 }
 
-// The same for a turn alone (v = 0, the free root's rotations): the terms of v drop out.
+// The same for a turn alone (v = 0, the free root's rotations): the terms of v drop out. The force
+// keeps the zero that M v adds, so that a zero of w x S comes out as before (+0).
 inline void inertiaOfTurn(const Composite &c, const double w[3], double f[3], double t[3])
 {
-    cross(w, c.S, f);
+    double wxS[3];
+    cross(w, c.S, wxS);
     mulMV(c.J, w, t);
+    for (int k = 0; k < 3; k++)
+        f[k] = 0.0 + wxS[k];
 }
 
 // Whether every one of n numbers is zero (of either sign), in one pass without a branch per number.
