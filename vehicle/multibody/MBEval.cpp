@@ -295,7 +295,7 @@ struct Wrench {
 };
 
 // Adds a subtree composite about its origin to its parent's composite, whose origin lies d before it.
-void shiftInto(Composite &dst, const Composite &src, const double d[3])
+inline void shiftInto(Composite &dst, const Composite &src, const double d[3])
 {
     if (src.S[0] == 0 && src.S[1] == 0 && src.S[2] == 0) {
         // Its centre of mass at its origin (a wheel carrier): the terms of S drop out.
@@ -956,10 +956,19 @@ void dynamics(const Model &m, State &s)
                 alpha[i][k] += dal[k];
             }
         }
-        for (int j = 0; j < f.nOwn; j++) {
-            const double qpp = s.qpp[f.coord0 + j];
-            accumulate(acc[i], f.Vo[j], qpp);
-            accumulate(alpha[i], f.W[j], qpp);
+        if (isFreeRoot(f)) {
+            // Unit translations: from the root's zero (kinRoot), the products with ones and zeros
+            // leave 0 + qpp.
+            for (int k = 0; k < 3; k++)
+                acc[i][k] += s.qpp[f.coord0 + k];
+            for (int j = 0; j < 6; j++)
+                accumulate(alpha[i], f.W[j], s.qpp[f.coord0 + j]);
+        } else {
+            for (int j = 0; j < f.nOwn; j++) {
+                const double qpp = s.qpp[f.coord0 + j];
+                accumulate(acc[i], f.Vo[j], qpp);
+                accumulate(alpha[i], f.W[j], qpp);
+            }
         }
         put3(m.frame[i].out.a_0, acc[i]);
         put3(m.frame[i].out.alpha_0, alpha[i]);
