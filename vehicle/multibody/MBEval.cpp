@@ -25,11 +25,18 @@ using vq::vec3::dot;
 using vq::vec3::mulMM;
 using vq::vec3::mulMV;
 
-// R J R^T for a symmetric J.
+// R J R^T for a symmetric J. J in its principal axes (a wheel carrier's): R J without the products
+// with its zero cells.
 inline void rotateInertia(const double R[3][3], const double J[3][3], double out[3][3])
 {
     double RJ[3][3];
-    mulMM(R, J, RJ);
+    if (J[0][1] == 0 && J[0][2] == 0 && J[1][2] == 0 && J[1][0] == 0 && J[2][0] == 0 && J[2][1] == 0) {
+        for (int i = 0; i < 3; i++)
+            for (int k = 0; k < 3; k++)
+                RJ[i][k] = R[i][k] * J[k][k];
+    } else {
+        mulMM(R, J, RJ);
+    }
     for (int i = 0; i < 3; i++)
         for (int j = 0; j <= i; j++) {
             const double v = RJ[i][0] * R[j][0] + RJ[i][1] * R[j][1] + RJ[i][2] * R[j][2];
