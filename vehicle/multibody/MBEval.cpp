@@ -698,8 +698,7 @@ template <int Body> void carrierSolve(int n, int p, const int bodyEnd[], const d
     double a[MaxCoords * MaxCoords];
     for (int i = 0; i < p; i++) {
         if (Body > 0) {   // whole rows of the fixed block: one straight copy (the cells above are not read)
-            for (int j = 0; j < Body; j++)
-                a[i * MaxCoords + j] = src[i * srcStride + j];
+            memcpy(&a[i * MaxCoords], &src[i * srcStride], Body * sizeof(double));
             continue;
         }
         for (int j = 0; j <= i; j++)
