@@ -25,6 +25,18 @@ using vq::vec3::dot;
 using vq::vec3::mulMM;
 using vq::vec3::mulMV;
 
+// Whether every one of n numbers is zero (of either sign), in one pass without a branch per number.
+inline bool allZero(const double *v, int n)
+{
+    uint64_t bits = 0;
+    for (int i = 0; i < n; i++) {
+        uint64_t u;
+        memcpy(&u, &v[i], sizeof u);
+        bits |= u << 1;   // all but the sign: zero only for +0 and -0
+    }
+    return bits == 0;
+}
+
 // R J R^T for a symmetric J. J in its principal axes (a wheel carrier's): R J without the products
 // with its zero cells.
 inline void rotateInertia(const double R[3][3], const double J[3][3], double out[3][3])
@@ -301,10 +313,11 @@ struct Wrench {
     double T[3];
 };
 
-// Adds a subtree composite about its origin to its parent's composite, whose origin lies d before it.
-inline void shiftInto(Composite &dst, const Composite &src, const double d[3])
+// Adds a subtree composite about its origin to its parent's composite, whose origin lies d before it;
+// centred: its first moment S is zero.
+inline void shiftInto(Composite &dst, const Composite &src, const double d[3], bool centred)
 {
-    if (src.S[0] == 0 && src.S[1] == 0 && src.S[2] == 0) {
+    if (centred) {
         // Its centre of mass at its origin (a wheel carrier): the terms of S drop out.
         const double diag = src.M * dot(d, d);
         for (int i = 0; i < 3; i++) {
@@ -360,18 +373,6 @@ inline void inertiaOfTurn(const Composite &c, const double w[3], double f[3], do
     mulMV(c.J, w, t);
     for (int k = 0; k < 3; k++)
         f[k] = 0.0 + wxS[k];
-}
-
-// Whether every one of n numbers is zero (of either sign), in one pass without a branch per number.
-inline bool allZero(const double *v, int n)
-{
-    uint64_t bits = 0;
-    for (int i = 0; i < n; i++) {
-        uint64_t u;
-        memcpy(&u, &v[i], sizeof u);
-        bits |= u << 1;   // all but the sign: zero only for +0 and -0
-    }
-    return bits == 0;
 }
 
 // Own mass records of every frame, their weights, and the inertia and applied wrenches.
@@ -529,14 +530,15 @@ inline double withOwnMotion(const FrameState &f, bool freeRoot, int js, const do
     return dot(f.Vo[js], fr) + dot(f.W[js], tr);
 }
 
-// A's rows and B of a frame's own coordinates, from its complete subtree. The generalised inertia
+// A's rows and B of a frame's own coordinates, from its complete subtree (atCentre: its first moment
+// is zero). The generalised inertia
 // force of an own motion, carried up the tree to each ancestor's origin, meets that ancestor's own
 // motions there.
-void rowsOf(const Model &m, const State &s, int i, const Composite &c, const Wrench &w, const double gen[])
+void rowsOf(const Model &m, const State &s, int i, const Composite &c, bool atCentre, const Wrench &w,
+            const double gen[])
 {
     const FrameState &f = s.f[i];
     const bool freeRoot = isFreeRoot(f);
-    const bool atCentre = c.S[0] == 0 && c.S[1] == 0 && c.S[2] == 0;
     for (int jr = 0; jr < f.nOwn; jr++) {
         const int r = f.coord0 + jr;
         double fr[3], tr[3];
@@ -910,18 +912,19 @@ void dynamics(const Model &m, State &s)
                 net[i].T[1] == 0 && net[i].T[2] == 0)
                 continue;
             const double zero[3] = {0, 0, 0};
-            shiftInto(comp[d.parent], comp[i], zero);
+            shiftInto(comp[d.parent], comp[i], zero, comp[i].S[0] == 0 && comp[i].S[1] == 0 && comp[i].S[2] == 0);
             for (int k = 0; k < 3; k++) {
                 net[d.parent].F[k] += net[i].F[k];
                 net[d.parent].T[k] += net[i].T[k];
             }
             continue;
         }
-        rowsOf(m, s, i, comp[i], net[i], gen);
+        const bool centred = comp[i].S[0] == 0 && comp[i].S[1] == 0 && comp[i].S[2] == 0;
+        rowsOf(m, s, i, comp[i], centred, net[i], gen);
         if (i == 0)
             break;
         const double *dd = f.r;
-        shiftInto(comp[d.parent], comp[i], dd);
+        shiftInto(comp[d.parent], comp[i], dd, centred);
         double dxF[3];
         cross(dd, net[i].F, dxF);
         Wrench &pw = net[d.parent];
