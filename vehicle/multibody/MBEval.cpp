@@ -382,6 +382,7 @@ void ownBodies(const Model &m, const State &s, Composite comp[], Wrench net[])
         double M, W;          // mass, weight
         double S[3], WS[3];   // first moments of mass and of weight, frame axes
         double J[3][3];       // inertia about the frame origin, frame axes
+        bool placed;          // a record off the origin: without one S and WS stay zero
     };
     Own own[MaxFrames];
     for (int f = 0; f < m.nFrames; f++)
@@ -400,6 +401,7 @@ void ownBodies(const Model &m, const State &s, Composite comp[], Wrench net[])
                     o.J[a][k] += b->I[a][k];
             continue;
         }
+        o.placed = true;
         const double *c = md.pos;
         const double cc = dot(c, c);
         for (int a = 0; a < 3; a++) {
@@ -421,7 +423,7 @@ void ownBodies(const Model &m, const State &s, Composite comp[], Wrench net[])
         }
         cp.M = o.M;
         rotateInertia(fs.R, o.J, cp.J);
-        if (o.S[0] == 0 && o.S[1] == 0 && o.S[2] == 0 && o.WS[0] == 0 && o.WS[1] == 0 && o.WS[2] == 0) {
+        if (!o.placed || (o.S[0] == 0 && o.S[1] == 0 && o.S[2] == 0 && o.WS[0] == 0 && o.WS[1] == 0 && o.WS[2] == 0)) {
             // Every mass at the frame's origin (a wheel carrier): no first moments and no terms of them.
             cp.S[0] = cp.S[1] = cp.S[2] = 0;
             w.F[0] = w.F[1] = 0;
