@@ -25,18 +25,6 @@ using vq::vec3::dot;
 using vq::vec3::mulMM;
 using vq::vec3::mulMV;
 
-// Whether every one of n numbers is zero (of either sign), in one pass without a branch per number.
-inline bool allZero(const double *v, int n)
-{
-    uint64_t bits = 0;
-    for (int i = 0; i < n; i++) {
-        uint64_t u;
-        memcpy(&u, &v[i], sizeof u);
-        bits |= u << 1;   // all but the sign: zero only for +0 and -0
-    }
-    return bits == 0;
-}
-
 // R J R^T for a symmetric J. J in its principal axes (a wheel carrier's): R J without the products
 // with its zero cells.
 inline void rotateInertia(const double R[3][3], const double J[3][3], double out[3][3])
@@ -313,8 +301,14 @@ struct Wrench {
     double T[3];
 };
 
+// Whether a composite's centre of mass is its reference point.
+inline bool isCentred(const Composite &c)
+{
+    return c.S[0] == 0 && c.S[1] == 0 && c.S[2] == 0;
+}
+
 // Adds a subtree composite about its origin to its parent's composite, whose origin lies d before it;
-// centred: its first moment S is zero.
+// centred: isCentred(src).
 inline void shiftInto(Composite &dst, const Composite &src, const double d[3], bool centred)
 {
     if (centred) {
@@ -375,6 +369,18 @@ inline void inertiaOfTurn(const Composite &c, const double w[3], double f[3], do
         f[k] = 0.0 + wxS[k];
 }
 
+// Whether every one of n numbers is zero (of either sign), in one pass without a branch per number.
+inline bool allZero(const double *v, int n)
+{
+    uint64_t bits = 0;
+    for (int i = 0; i < n; i++) {
+        uint64_t u;
+        memcpy(&u, &v[i], sizeof u);
+        bits |= u << 1;   // all but the sign: zero only for +0 and -0
+    }
+    return bits == 0;
+}
+
 // Own mass records of every frame, their weights, and the inertia and applied wrenches.
 void ownBodies(const Model &m, const State &s, Composite comp[], Wrench net[])
 {
@@ -423,7 +429,8 @@ void ownBodies(const Model &m, const State &s, Composite comp[], Wrench net[])
         }
         cp.M = o.M;
         rotateInertia(fs.R, o.J, cp.J);
-        if (!o.placed || (o.S[0] == 0 && o.S[1] == 0 && o.S[2] == 0 && o.WS[0] == 0 && o.WS[1] == 0 && o.WS[2] == 0)) {
+        if (!o.placed ||
+            (o.S[0] == 0 && o.S[1] == 0 && o.S[2] == 0 && o.WS[0] == 0 && o.WS[1] == 0 && o.WS[2] == 0)) {
             // Every mass at the frame's origin (a wheel carrier): no first moments and no terms of them.
             cp.S[0] = cp.S[1] = cp.S[2] = 0;
             w.F[0] = w.F[1] = 0;
@@ -532,10 +539,9 @@ inline double withOwnMotion(const FrameState &f, bool freeRoot, int js, const do
     return dot(f.Vo[js], fr) + dot(f.W[js], tr);
 }
 
-// A's rows and B of a frame's own coordinates, from its complete subtree (atCentre: its first moment
-// is zero). The generalised inertia
-// force of an own motion, carried up the tree to each ancestor's origin, meets that ancestor's own
-// motions there.
+// A's rows and B of a frame's own coordinates, from its complete subtree (atCentre: isCentred(c)).
+// The generalised inertia force of an own motion, carried up the tree to each ancestor's origin,
+// meets that ancestor's own motions there.
 void rowsOf(const Model &m, const State &s, int i, const Composite &c, bool atCentre, const Wrench &w,
             const double gen[])
 {
@@ -914,14 +920,14 @@ void dynamics(const Model &m, State &s)
                 net[i].T[1] == 0 && net[i].T[2] == 0)
                 continue;
             const double zero[3] = {0, 0, 0};
-            shiftInto(comp[d.parent], comp[i], zero, comp[i].S[0] == 0 && comp[i].S[1] == 0 && comp[i].S[2] == 0);
+            shiftInto(comp[d.parent], comp[i], zero, isCentred(comp[i]));
             for (int k = 0; k < 3; k++) {
                 net[d.parent].F[k] += net[i].F[k];
                 net[d.parent].T[k] += net[i].T[k];
             }
             continue;
         }
-        const bool centred = comp[i].S[0] == 0 && comp[i].S[1] == 0 && comp[i].S[2] == 0;
+        const bool centred = isCentred(comp[i]);
         rowsOf(m, s, i, comp[i], centred, net[i], gen);
         if (i == 0)
             break;
