@@ -542,12 +542,28 @@ inline double withOwnMotion(const FrameState &f, bool freeRoot, int js, const do
 // A's rows and B of a frame's own coordinates, from its complete subtree (atCentre: isCentred(c)).
 // The generalised inertia force of an own motion, carried up the tree to each ancestor's origin,
 // meets that ancestor's own motions there.
+// How a frame's rows are formed: the free root (isFreeRoot: six rows, no parent), a frame of one
+// coordinate hung on the free root with its rows after the root's (a wheel carrier), any other.
+enum class RowsKind { FreeRoot, OnRoot, General };
+
+RowsKind rowsKind(const State &s, const FrameState &f)
+{
+    if (isFreeRoot(f))
+        return RowsKind::FreeRoot;
+    if (f.nOwn == 1 && f.parent >= 0 && isFreeRoot(s.f[f.parent]) && s.f[f.parent].coord0 + 5 < f.coord0)
+        return RowsKind::OnRoot;
+    return RowsKind::General;
+}
+
+// Kind: rowsKind of the frame; the loops of the first two kinds then have fixed bounds.
+template <RowsKind Kind>
 void rowsOf(const Model &m, const State &s, int i, const Composite &c, bool atCentre, const Wrench &w,
             const double gen[])
 {
     const FrameState &f = s.f[i];
-    const bool freeRoot = isFreeRoot(f);
-    for (int jr = 0; jr < f.nOwn; jr++) {
+    constexpr bool freeRoot = Kind == RowsKind::FreeRoot;
+    const int nOwn = Kind == RowsKind::FreeRoot ? 6 : Kind == RowsKind::OnRoot ? 1 : f.nOwn;
+    for (int jr = 0; jr < nOwn; jr++) {
         const int r = f.coord0 + jr;
         double fr[3], tr[3];
         if (freeRoot && jr < 3) {
@@ -573,14 +589,14 @@ void rowsOf(const Model &m, const State &s, int i, const Composite &c, bool atCe
             for (int js = 0; js <= jr; js++)
                 row[f.coord0 + js] = withOwnMotion(f, false, js, fr, tr);
         }
-        for (int cur = i; s.f[cur].parent >= 0;) {
+        for (int cur = i; !freeRoot && s.f[cur].parent >= 0;) {
             const FrameState &fc = s.f[cur];
             double rxf[3];
             cross(fc.r, fr, rxf);
             for (int k = 0; k < 3; k++)
                 tr[k] += rxf[k];
             const FrameState &P = s.f[fc.parent];
-            if (P.parent < 0 && P.nOwn == 6 && P.coord0 + 5 < r) {
+            if (Kind == RowsKind::OnRoot || (P.parent < 0 && P.nOwn == 6 && P.coord0 + 5 < r)) {
                 // the free root left of the diagonal: its translations take the force itself
                 double *cols = row + P.coord0;
                 cols[0] = fr[0];
@@ -928,7 +944,11 @@ void dynamics(const Model &m, State &s)
             continue;
         }
         const bool centred = isCentred(comp[i]);
-        rowsOf(m, s, i, comp[i], centred, net[i], gen);
+        switch (rowsKind(s, f)) {
+        case RowsKind::FreeRoot: rowsOf<RowsKind::FreeRoot>(m, s, i, comp[i], centred, net[i], gen); break;
+        case RowsKind::OnRoot: rowsOf<RowsKind::OnRoot>(m, s, i, comp[i], centred, net[i], gen); break;
+        default: rowsOf<RowsKind::General>(m, s, i, comp[i], centred, net[i], gen); break;
+        }
         if (i == 0)
             break;
         const double *dd = f.r;
