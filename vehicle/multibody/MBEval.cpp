@@ -372,6 +372,16 @@ inline void inertiaOfTurn(const Composite &c, const double w[3], double f[3], do
 // Whether every one of n numbers is zero (of either sign), in one pass without a branch per number.
 inline bool allZero(const double *v, int n)
 {
+#ifdef VQ_MBDENSE_SSE2
+    __m128i bits = _mm_setzero_si128();   // two at a time
+    int i = 0;
+    for (; i + 1 < n; i += 2)
+        bits = _mm_or_si128(bits, _mm_castpd_si128(_mm_loadu_pd(&v[i])));
+    if (i < n)
+        bits = _mm_or_si128(bits, _mm_castpd_si128(_mm_load_sd(&v[i])));
+    bits = _mm_slli_epi64(bits, 1);   // all but the sign: zero only for +0 and -0
+    return _mm_movemask_epi8(_mm_cmpeq_epi8(bits, _mm_setzero_si128())) == 0xFFFF;
+#else
     uint64_t bits = 0;
     for (int i = 0; i < n; i++) {
         uint64_t u;
@@ -379,6 +389,7 @@ inline bool allZero(const double *v, int n)
         bits |= u << 1;   // all but the sign: zero only for +0 and -0
     }
     return bits == 0;
+#endif
 }
 
 // Own mass records of every frame, their weights, and the inertia and applied wrenches.
