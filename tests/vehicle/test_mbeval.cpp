@@ -286,6 +286,27 @@ TEST(MBEval, MassMatrixGivesKineticEnergyAndSolutionSatisfiesSystem)
     }
 }
 
+// A carrier's inertia turned into Fr0 with each product of inertia alone (the principal axes take a
+// shorter way): the mass matrix still gives the kinetic energy.
+TEST(MBEval, CarrierProductsOfInertiaEnterTheMassMatrix)
+{
+    const int cells[][2] = {{0, 1}, {0, 2}, {1, 2}};
+    for (const auto &c : cells) {
+        SCOPED_TRACE(testing::Message() << c[0] << "," << c[1]);
+        Tree t;
+        t.w[1].mass.I[c[0]][c[1]] = t.w[1].mass.I[c[1]][c[0]] = 0.2;
+        t.setState(someQ, someQp);
+        t.step();
+        double ke = 0;
+        t.energy(&ke);
+        double quad = 0;
+        for (int i = 0; i < t.m.n; i++)
+            for (int j = 0; j < t.m.n; j++)
+                quad += someQp[i] * t.a(i, j) * someQp[j];
+        EXPECT_NEAR(0.5 * quad, ke, 1e-12 * ke);
+    }
+}
+
 // The wheel rows last (each solved into the body rows alone) and before the mounted body's (solved
 // as one dense system) give the same accelerations, and each satisfies its own A * qpp = B.
 TEST(MBEval, SameAccelerationsWhateverTheRowOrder)

@@ -25,12 +25,49 @@ using vq::vec3::dot;
 using vq::vec3::mulMM;
 using vq::vec3::mulMV;
 
+// Whether every one of n numbers is zero (of either sign), in one pass without a branch per number.
+inline bool allZero(const double *v, int n)
+{
+#ifdef VQ_MBDENSE_SSE2
+    __m128i bits = _mm_setzero_si128();   // two at a time
+    int i = 0;
+    for (; i + 1 < n; i += 2)
+        bits = _mm_or_si128(bits, _mm_castpd_si128(_mm_loadu_pd(&v[i])));
+    if (i < n)
+        bits = _mm_or_si128(bits, _mm_castpd_si128(_mm_load_sd(&v[i])));
+    bits = _mm_slli_epi64(bits, 1);   // all but the sign: zero only for +0 and -0
+    return _mm_movemask_epi8(_mm_cmpeq_epi8(bits, _mm_setzero_si128())) == 0xFFFF;
+#else
+    uint64_t bits = 0;
+    for (int i = 0; i < n; i++) {
+        uint64_t u;
+        memcpy(&u, &v[i], sizeof u);
+        bits |= u << 1;   // all but the sign: zero only for +0 and -0
+    }
+    return bits == 0;
+#endif
+}
+
+// Whether the six cells off the diagonal of J are zero (of either sign), as allZero.
+inline bool offDiagonalZero(const double J[3][3])
+{
+#ifdef VQ_MBDENSE_SSE2
+    const double *c = &J[0][0];   // row by row: 1 2 | 3 | 5 6 | 7 off the diagonal
+    __m128i bits = _mm_or_si128(_mm_castpd_si128(_mm_loadu_pd(c + 1)), _mm_castpd_si128(_mm_loadu_pd(c + 5)));
+    bits = _mm_or_si128(bits, _mm_castpd_si128(_mm_unpacklo_pd(_mm_load_sd(c + 3), _mm_load_sd(c + 7))));
+    bits = _mm_slli_epi64(bits, 1);
+    return _mm_movemask_epi8(_mm_cmpeq_epi8(bits, _mm_setzero_si128())) == 0xFFFF;
+#else
+    return J[0][1] == 0 && J[0][2] == 0 && J[1][2] == 0 && J[1][0] == 0 && J[2][0] == 0 && J[2][1] == 0;
+#endif
+}
+
 // R J R^T for a symmetric J. J in its principal axes (a wheel carrier's): R J without the products
 // with its zero cells.
 inline void rotateInertia(const double R[3][3], const double J[3][3], double out[3][3])
 {
     double RJ[3][3];
-    if (J[0][1] == 0 && J[0][2] == 0 && J[1][2] == 0 && J[1][0] == 0 && J[2][0] == 0 && J[2][1] == 0) {
+    if (offDiagonalZero(J)) {
         for (int i = 0; i < 3; i++)
             for (int k = 0; k < 3; k++)
                 RJ[i][k] = R[i][k] * J[k][k];
@@ -367,29 +404,6 @@ inline void inertiaOfTurn(const Composite &c, const double w[3], double f[3], do
     mulMV(c.J, w, t);
     for (int k = 0; k < 3; k++)
         f[k] = 0.0 + wxS[k];
-}
-
-// Whether every one of n numbers is zero (of either sign), in one pass without a branch per number.
-inline bool allZero(const double *v, int n)
-{
-#ifdef VQ_MBDENSE_SSE2
-    __m128i bits = _mm_setzero_si128();   // two at a time
-    int i = 0;
-    for (; i + 1 < n; i += 2)
-        bits = _mm_or_si128(bits, _mm_castpd_si128(_mm_loadu_pd(&v[i])));
-    if (i < n)
-        bits = _mm_or_si128(bits, _mm_castpd_si128(_mm_load_sd(&v[i])));
-    bits = _mm_slli_epi64(bits, 1);   // all but the sign: zero only for +0 and -0
-    return _mm_movemask_epi8(_mm_cmpeq_epi8(bits, _mm_setzero_si128())) == 0xFFFF;
-#else
-    uint64_t bits = 0;
-    for (int i = 0; i < n; i++) {
-        uint64_t u;
-        memcpy(&u, &v[i], sizeof u);
-        bits |= u << 1;   // all but the sign: zero only for +0 and -0
-    }
-    return bits == 0;
-#endif
 }
 
 // Own mass records of every frame, their weights, and the inertia and applied wrenches.
