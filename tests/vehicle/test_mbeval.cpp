@@ -286,6 +286,27 @@ TEST(MBEval, MassMatrixGivesKineticEnergyAndSolutionSatisfiesSystem)
     }
 }
 
+// A carrier's inertia turned into Fr0 with each product of inertia alone (the principal axes take a
+// shorter way): the mass matrix still gives the kinetic energy.
+TEST(MBEval, CarrierProductsOfInertiaEnterTheMassMatrix)
+{
+    const int cells[][2] = {{0, 1}, {0, 2}, {1, 2}};
+    for (const auto &c : cells) {
+        SCOPED_TRACE(testing::Message() << c[0] << "," << c[1]);
+        Tree t;
+        t.w[1].mass.I[c[0]][c[1]] = t.w[1].mass.I[c[1]][c[0]] = 0.2;
+        t.setState(someQ, someQp);
+        t.step();
+        double ke = 0;
+        t.energy(&ke);
+        double quad = 0;
+        for (int i = 0; i < t.m.n; i++)
+            for (int j = 0; j < t.m.n; j++)
+                quad += someQp[i] * t.a(i, j) * someQp[j];
+        EXPECT_NEAR(0.5 * quad, ke, 1e-12 * ke);
+    }
+}
+
 // The wheel rows last (each solved into the body rows alone) and before the mounted body's (solved
 // as one dense system) give the same accelerations, and each satisfies its own A * qpp = B.
 TEST(MBEval, SameAccelerationsWhateverTheRowOrder)
@@ -318,9 +339,8 @@ TEST(MBEval, SameAccelerationsWhateverTheRowOrder)
 // body, its mass kept off the origin), joint records with remaining accelerations. The carriers are
 // eliminated into the body block, which is factorised at its fixed size: the accelerations are
 // those of the whole system solved dense, and satisfy A * qpp = B.
-TEST(MBEval, CarShapedTableSolvesAsTheDenseSystem)
+void carShape(Tree &t)
 {
-    Tree t;
     FrameDef &e = t.m.frame[5];
     e.joint = Joint::Fixed;
     e.nTrans = 0;
@@ -333,6 +353,12 @@ TEST(MBEval, CarShapedTableSolvesAsTheDenseSystem)
         }
     const std::vector<double> q(someQ.begin(), someQ.begin() + 10), qp(someQp.begin(), someQp.begin() + 10);
     t.setState(q, qp);
+}
+
+TEST(MBEval, CarShapedTableSolvesAsTheDenseSystem)
+{
+    Tree t;
+    carShape(t);
     t.step();
     double a[MaxCoords * MaxCoords], b[MaxCoords];
     for (int i = 0; i < 10; i++) {
@@ -348,6 +374,46 @@ TEST(MBEval, CarShapedTableSolvesAsTheDenseSystem)
         for (int j = 0; j < 10; j++)
             sum += t.a(i, j) * qpp[j];
         EXPECT_NEAR(sum, t.B[i], 1e-9 * (1 + std::fabs(t.B[i]))) << "row " << i;
+    }
+}
+
+// Only the cells no row writes are cleared before the rows are formed: whatever the record held
+// before, in any cell, A and the accelerations come out bit for bit as from a cleared record, at the
+// first step (where the rows are planned) and after it.
+TEST(MBEval, SystemIndependentOfWhatTheRecordHeld)
+{
+    const struct {
+        const char *name;
+        bool mountFirst, car;
+    } shapes[] = {{"dense", false, false}, {"wheels last", true, false}, {"car", false, true}};
+    for (const auto &shape : shapes) {
+        SCOPED_TRACE(shape.name);
+        Tree clean(shape.mountFirst), stale(shape.mountFirst);
+        for (Tree *t : {&clean, &stale}) {
+            if (shape.car)
+                carShape(*t);
+            else
+                t->setState(someQ, someQp);
+        }
+        for (int step = 0; step < 2; step++) {
+            for (double &a : clean.A)
+                a = 0;
+            for (double &a : stale.A)
+                a = std::nan("");
+            clean.step();
+            stale.step();
+            const int n = clean.m.n;
+            for (int i = 0; i < n; i++) {
+                for (int j = 0; j <= i; j++)
+                    EXPECT_EQ(memcmp(&stale.A[i * MaxCoords + j], &clean.A[i * MaxCoords + j], sizeof(double)), 0)
+                        << "cell " << i << "," << j << ": " << stale.A[i * MaxCoords + j];
+                EXPECT_EQ(memcmp(stale.m.coord[i].qpp, clean.m.coord[i].qpp, sizeof(double)), 0) << "row " << i;
+            }
+            for (int i = 0; i < n; i++) {   // a new state for the next step
+                *clean.m.coord[i].qp *= -0.5;
+                *stale.m.coord[i].qp *= -0.5;
+            }
+        }
     }
 }
 

@@ -25,11 +25,55 @@ using vq::vec3::dot;
 using vq::vec3::mulMM;
 using vq::vec3::mulMV;
 
-// R J R^T for a symmetric J.
+// Whether every one of n numbers is zero (of either sign), in one pass without a branch per number.
+inline bool allZero(const double *v, int n)
+{
+#ifdef VQ_MBDENSE_SSE2
+    __m128i bits = _mm_setzero_si128();   // two at a time
+    int i = 0;
+    for (; i + 1 < n; i += 2)
+        bits = _mm_or_si128(bits, _mm_castpd_si128(_mm_loadu_pd(&v[i])));
+    if (i < n)
+        bits = _mm_or_si128(bits, _mm_castpd_si128(_mm_load_sd(&v[i])));
+    bits = _mm_slli_epi64(bits, 1);   // all but the sign: zero only for +0 and -0
+    return _mm_movemask_epi8(_mm_cmpeq_epi8(bits, _mm_setzero_si128())) == 0xFFFF;
+#else
+    uint64_t bits = 0;
+    for (int i = 0; i < n; i++) {
+        uint64_t u;
+        memcpy(&u, &v[i], sizeof u);
+        bits |= u << 1;   // all but the sign: zero only for +0 and -0
+    }
+    return bits == 0;
+#endif
+}
+
+// Whether the six cells off the diagonal of J are zero (of either sign), as allZero.
+inline bool offDiagonalZero(const double J[3][3])
+{
+#ifdef VQ_MBDENSE_SSE2
+    const double *c = &J[0][0];   // row by row: 1 2 | 3 | 5 6 | 7 off the diagonal
+    __m128i bits = _mm_or_si128(_mm_castpd_si128(_mm_loadu_pd(c + 1)), _mm_castpd_si128(_mm_loadu_pd(c + 5)));
+    bits = _mm_or_si128(bits, _mm_castpd_si128(_mm_unpacklo_pd(_mm_load_sd(c + 3), _mm_load_sd(c + 7))));
+    bits = _mm_slli_epi64(bits, 1);
+    return _mm_movemask_epi8(_mm_cmpeq_epi8(bits, _mm_setzero_si128())) == 0xFFFF;
+#else
+    return J[0][1] == 0 && J[0][2] == 0 && J[1][2] == 0 && J[1][0] == 0 && J[2][0] == 0 && J[2][1] == 0;
+#endif
+}
+
+// R J R^T for a symmetric J. J in its principal axes (a wheel carrier's): R J without the products
+// with its zero cells.
 inline void rotateInertia(const double R[3][3], const double J[3][3], double out[3][3])
 {
     double RJ[3][3];
-    mulMM(R, J, RJ);
+    if (offDiagonalZero(J)) {
+        for (int i = 0; i < 3; i++)
+            for (int k = 0; k < 3; k++)
+                RJ[i][k] = R[i][k] * J[k][k];
+    } else {
+        mulMM(R, J, RJ);
+    }
     for (int i = 0; i < 3; i++)
         for (int j = 0; j <= i; j++) {
             const double v = RJ[i][0] * R[j][0] + RJ[i][1] * R[j][1] + RJ[i][2] * R[j][2];
@@ -294,10 +338,17 @@ struct Wrench {
     double T[3];
 };
 
-// Adds a subtree composite about its origin to its parent's composite, whose origin lies d before it.
-void shiftInto(Composite &dst, const Composite &src, const double d[3])
+// Whether a composite's centre of mass is its reference point.
+inline bool isCentred(const Composite &c)
 {
-    if (src.S[0] == 0 && src.S[1] == 0 && src.S[2] == 0) {
+    return c.S[0] == 0 && c.S[1] == 0 && c.S[2] == 0;
+}
+
+// Adds a subtree composite about its origin to its parent's composite, whose origin lies d before it;
+// centred: isCentred(src).
+inline void shiftInto(Composite &dst, const Composite &src, const double d[3], bool centred)
+{
+    if (centred) {
         // Its centre of mass at its origin (a wheel carrier): the terms of S drop out.
         const double diag = src.M * dot(d, d);
         for (int i = 0; i < 3; i++) {
@@ -335,16 +386,24 @@ inline void inertiaOfMotion(const Composite &c, const double w[3], const double 
     }
 }
 
-// Whether every one of n numbers is zero (of either sign), in one pass without a branch per number.
-inline bool allZero(const double *v, int n)
+// The same for a composite whose reference point is its centre of mass (S = 0, a wheel carrier): the
+// terms of S drop out.
+inline void inertiaAtCentre(const Composite &c, const double w[3], const double v[3], double f[3], double t[3])
 {
-    uint64_t bits = 0;
-    for (int i = 0; i < n; i++) {
-        uint64_t u;
-        memcpy(&u, &v[i], sizeof u);
-        bits |= u << 1;   // all but the sign: zero only for +0 and -0
-    }
-    return bits == 0;
+    mulMV(c.J, w, t);
+    for (int k = 0; k < 3; k++)
+        f[k] = c.M * v[k];
+}
+
+// The same for a turn alone (v = 0, the free root's rotations): the terms of v drop out. The force
+// keeps the zero that M v adds, so that a zero of w x S comes out as before (+0).
+inline void inertiaOfTurn(const Composite &c, const double w[3], double f[3], double t[3])
+{
+    double wxS[3];
+    cross(w, c.S, wxS);
+    mulMV(c.J, w, t);
+    for (int k = 0; k < 3; k++)
+        f[k] = 0.0 + wxS[k];
 }
 
 // Own mass records of every frame, their weights, and the inertia and applied wrenches.
@@ -354,6 +413,7 @@ void ownBodies(const Model &m, const State &s, Composite comp[], Wrench net[])
         double M, W;          // mass, weight
         double S[3], WS[3];   // first moments of mass and of weight, frame axes
         double J[3][3];       // inertia about the frame origin, frame axes
+        bool placed;          // a record off the origin: without one S and WS stay zero
     };
     Own own[MaxFrames];
     for (int f = 0; f < m.nFrames; f++)
@@ -372,6 +432,7 @@ void ownBodies(const Model &m, const State &s, Composite comp[], Wrench net[])
                     o.J[a][k] += b->I[a][k];
             continue;
         }
+        o.placed = true;
         const double *c = md.pos;
         const double cc = dot(c, c);
         for (int a = 0; a < 3; a++) {
@@ -393,7 +454,8 @@ void ownBodies(const Model &m, const State &s, Composite comp[], Wrench net[])
         }
         cp.M = o.M;
         rotateInertia(fs.R, o.J, cp.J);
-        if (o.S[0] == 0 && o.S[1] == 0 && o.S[2] == 0 && o.WS[0] == 0 && o.WS[1] == 0 && o.WS[2] == 0) {
+        if (!o.placed ||
+            (o.S[0] == 0 && o.S[1] == 0 && o.S[2] == 0 && o.WS[0] == 0 && o.WS[1] == 0 && o.WS[2] == 0)) {
             // Every mass at the frame's origin (a wheel carrier): no first moments and no terms of them.
             cp.S[0] = cp.S[1] = cp.S[2] = 0;
             w.F[0] = w.F[1] = 0;
@@ -484,21 +546,49 @@ inline bool isFreeRoot(const FrameState &f)
     return f.parent < 0 && f.nOwn == 6;
 }
 
+// A rotation axis js (3..5) of the free root against a torque. The pitch axis has no vertical part
+// and the yaw axis is the vertical (kinRoot): their products with zeros and the one drop out.
+inline double rootAxisDot(const FrameState &f, int js, const double tr[3])
+{
+    if (js == 3)
+        return dot(f.W[3], tr);
+    if (js == 4)
+        return f.W[4][0] * tr[0] + f.W[4][1] * tr[1];
+    return tr[2];
+}
+
 inline double withOwnMotion(const FrameState &f, bool freeRoot, int js, const double fr[3], const double tr[3])
 {
     if (freeRoot)
-        return js < 3 ? fr[js] : dot(f.W[js], tr);
+        return js < 3 ? fr[js] : rootAxisDot(f, js, tr);
     return dot(f.Vo[js], fr) + dot(f.W[js], tr);
 }
 
-// A's rows and B of a frame's own coordinates, from its complete subtree. The generalised inertia
-// force of an own motion, carried up the tree to each ancestor's origin, meets that ancestor's own
-// motions there.
-void rowsOf(const Model &m, const State &s, int i, const Composite &c, const Wrench &w, const double gen[])
+// A's rows and B of a frame's own coordinates, from its complete subtree (atCentre: isCentred(c)).
+// The generalised inertia force of an own motion, carried up the tree to each ancestor's origin,
+// meets that ancestor's own motions there.
+// How a frame's rows are formed: the free root (isFreeRoot: six rows, no parent), a frame of one
+// coordinate hung on the free root with its rows after the root's (a wheel carrier), any other.
+enum class RowsKind { FreeRoot, OnRoot, General };
+
+RowsKind rowsKind(const State &s, const FrameState &f)
+{
+    if (isFreeRoot(f))
+        return RowsKind::FreeRoot;
+    if (f.nOwn == 1 && f.parent >= 0 && isFreeRoot(s.f[f.parent]) && s.f[f.parent].coord0 + 5 < f.coord0)
+        return RowsKind::OnRoot;
+    return RowsKind::General;
+}
+
+// Kind: rowsKind of the frame; the loops of the first two kinds then have fixed bounds.
+template <RowsKind Kind>
+void rowsOf(const Model &m, const State &s, int i, const Composite &c, bool atCentre, const Wrench &w,
+            const double gen[])
 {
     const FrameState &f = s.f[i];
-    const bool freeRoot = isFreeRoot(f);
-    for (int jr = 0; jr < f.nOwn; jr++) {
+    constexpr bool freeRoot = Kind == RowsKind::FreeRoot;
+    const int nOwn = Kind == RowsKind::FreeRoot ? 6 : Kind == RowsKind::OnRoot ? 1 : f.nOwn;
+    for (int jr = 0; jr < nOwn; jr++) {
         const int r = f.coord0 + jr;
         double fr[3], tr[3];
         if (freeRoot && jr < 3) {
@@ -507,6 +597,10 @@ void rowsOf(const Model &m, const State &s, int i, const Composite &c, const Wre
             fr[0] = fr[1] = fr[2] = 0;
             fr[jr] = c.M;
             tr[0] = tr[1] = tr[2] = 0;
+        } else if (freeRoot) {
+            inertiaOfTurn(c, f.W[jr], fr, tr);
+        } else if (atCentre) {
+            inertiaAtCentre(c, f.W[jr], f.Vo[jr], fr, tr);
         } else {
             inertiaOfMotion(c, f.W[jr], f.Vo[jr], fr, tr);
         }
@@ -515,26 +609,26 @@ void rowsOf(const Model &m, const State &s, int i, const Composite &c, const Wre
             for (int js = 0; js <= jr && js < 3; js++)
                 row[f.coord0 + js] = fr[js];
             for (int js = 3; js <= jr; js++)
-                row[f.coord0 + js] = dot(f.W[js], tr);
+                row[f.coord0 + js] = rootAxisDot(f, js, tr);
         } else {
             for (int js = 0; js <= jr; js++)
                 row[f.coord0 + js] = withOwnMotion(f, false, js, fr, tr);
         }
-        for (int cur = i; s.f[cur].parent >= 0;) {
+        for (int cur = i; !freeRoot && s.f[cur].parent >= 0;) {
             const FrameState &fc = s.f[cur];
             double rxf[3];
             cross(fc.r, fr, rxf);
             for (int k = 0; k < 3; k++)
                 tr[k] += rxf[k];
             const FrameState &P = s.f[fc.parent];
-            if (P.parent < 0 && P.nOwn == 6 && P.coord0 + 5 < r) {
+            if (Kind == RowsKind::OnRoot || (P.parent < 0 && P.nOwn == 6 && P.coord0 + 5 < r)) {
                 // the free root left of the diagonal: its translations take the force itself
                 double *cols = row + P.coord0;
                 cols[0] = fr[0];
                 cols[1] = fr[1];
                 cols[2] = fr[2];
                 for (int js = 3; js < 6; js++)
-                    cols[js] = dot(P.W[js], tr);
+                    cols[js] = rootAxisDot(P, js, tr);
                 break;
             }
             const bool parentFree = isFreeRoot(P);
@@ -550,6 +644,50 @@ void rowsOf(const Model &m, const State &s, int i, const Composite &c, const Wre
         }
         m.B[r] = withOwnMotion(f, freeRoot, jr, w.F, w.T) + gen[r];
     }
+}
+
+// The cells of A's lower triangle that rowsOf leaves alone, as offsets into A: they are zero by the
+// tree's structure (carriers side by side), so only they are cleared before the rows are formed.
+// Walks the frames as dynamics and rowsOf do.
+int unwrittenCells(const Model &m, const State &s, short cells[])
+{
+    bool written[MaxCoords][MaxCoords] = {};
+    const auto mark = [&](int r, int c) {
+        if (r >= 0 && r < m.n && c >= 0 && c < m.n)
+            written[r][c] = true;
+    };
+    for (int i = 0; i < m.nFrames; i++) {
+        const FrameState &f = s.f[i];
+        if (f.same >= 0)
+            continue;
+        for (int jr = 0; jr < f.nOwn; jr++) {
+            const int r = f.coord0 + jr;
+            for (int js = 0; js <= jr; js++)
+                mark(r, f.coord0 + js);
+            for (int cur = i; s.f[cur].parent >= 0;) {
+                const FrameState &P = s.f[s.f[cur].parent];
+                if (P.parent < 0 && P.nOwn == 6 && P.coord0 + 5 < r) {
+                    for (int js = 0; js < 6; js++)
+                        mark(r, P.coord0 + js);
+                    break;
+                }
+                for (int js = 0; js < P.nOwn; js++) {
+                    const int col = P.coord0 + js;
+                    if (col <= r)
+                        mark(r, col);
+                    else
+                        mark(col, r);
+                }
+                cur = s.f[cur].parent;
+            }
+        }
+    }
+    int nCells = 0;
+    for (int i = 0; i < m.n; i++)
+        for (int j = 0; j <= i; j++)
+            if (!written[i][j])
+                cells[nCells++] = static_cast<short>(i * m.stride + j);
+    return nCells;
 }
 
 // L D L^T of the lower triangle of src, solving b in place; see mbdense::ldlt.
@@ -611,8 +749,7 @@ template <int Body> void carrierSolve(int n, int p, const int bodyEnd[], const d
     double a[MaxCoords * MaxCoords];
     for (int i = 0; i < p; i++) {
         if (Body > 0) {   // whole rows of the fixed block: one straight copy (the cells above are not read)
-            for (int j = 0; j < Body; j++)
-                a[i * MaxCoords + j] = src[i * srcStride + j];
+            memcpy(&a[i * MaxCoords], &src[i * srcStride], Body * sizeof(double));
             continue;
         }
         for (int j = 0; j <= i; j++)
@@ -792,13 +929,21 @@ void rootOrientation(const Model &m)
 void dynamics(const Model &m, State &s)
 {
     const int n = m.n;
+    SolvePlan &plan = s.plan;
+    if (plan.model != &m || plan.n != n || plan.nFrames != m.nFrames) {
+        plan.model = &m;
+        plan.n = n;
+        plan.nFrames = m.nFrames;
+        plan.carrierFirst = carrierRows(s, m.nFrames, n, plan.bodyEnd);
+        plan.wholeBody = plan.carrierFirst == 6;
+        for (int k = plan.carrierFirst; k < n && plan.wholeBody; k++)
+            plan.wholeBody = plan.bodyEnd[k] == 5;
+        plan.nClear = unwrittenCells(m, s, plan.clear);
+    }
     // Cells the rows below do not write are zero; the lower triangle only: every other cell of the
     // record keeps what it held.
-    for (int i = 0; i < n; i++) {
-        double *row = &m.A[i * m.stride];
-        for (int j = 0; j <= i; j++)   // a call per row cost more than the row
-            row[j] = 0;
-    }
+    for (int c = 0; c < plan.nClear; c++)
+        m.A[plan.clear[c]] = 0;
     Composite comp[MaxFrames];
     Wrench net[MaxFrames];
     double gen[MaxCoords];
@@ -816,18 +961,23 @@ void dynamics(const Model &m, State &s)
                 net[i].T[1] == 0 && net[i].T[2] == 0)
                 continue;
             const double zero[3] = {0, 0, 0};
-            shiftInto(comp[d.parent], comp[i], zero);
+            shiftInto(comp[d.parent], comp[i], zero, isCentred(comp[i]));
             for (int k = 0; k < 3; k++) {
                 net[d.parent].F[k] += net[i].F[k];
                 net[d.parent].T[k] += net[i].T[k];
             }
             continue;
         }
-        rowsOf(m, s, i, comp[i], net[i], gen);
+        const bool centred = isCentred(comp[i]);
+        switch (rowsKind(s, f)) {
+        case RowsKind::FreeRoot: rowsOf<RowsKind::FreeRoot>(m, s, i, comp[i], centred, net[i], gen); break;
+        case RowsKind::OnRoot: rowsOf<RowsKind::OnRoot>(m, s, i, comp[i], centred, net[i], gen); break;
+        default: rowsOf<RowsKind::General>(m, s, i, comp[i], centred, net[i], gen); break;
+        }
         if (i == 0)
             break;
         const double *dd = f.r;
-        shiftInto(comp[d.parent], comp[i], dd);
+        shiftInto(comp[d.parent], comp[i], dd, centred);
         double dxF[3];
         cross(dd, net[i].F, dxF);
         Wrench &pw = net[d.parent];
@@ -841,16 +991,6 @@ void dynamics(const Model &m, State &s)
     // The factor goes to a scratch matrix, the solution to qpp; A and B stay as formed.
     for (int i = 0; i < n; i++)
         s.qpp[i] = m.B[i];
-    SolvePlan &plan = s.plan;
-    if (plan.model != &m || plan.n != n || plan.nFrames != m.nFrames) {
-        plan.model = &m;
-        plan.n = n;
-        plan.nFrames = m.nFrames;
-        plan.carrierFirst = carrierRows(s, m.nFrames, n, plan.bodyEnd);
-        plan.wholeBody = plan.carrierFirst == 6;
-        for (int k = plan.carrierFirst; k < n && plan.wholeBody; k++)
-            plan.wholeBody = plan.bodyEnd[k] == 5;
-    }
     if (plan.wholeBody) {
         carrierSolve<6>(n, plan.carrierFirst, plan.bodyEnd, m.A, m.stride, s.qpp);
     } else if (plan.carrierFirst < n) {
@@ -878,10 +1018,19 @@ void dynamics(const Model &m, State &s)
                 alpha[i][k] += dal[k];
             }
         }
-        for (int j = 0; j < f.nOwn; j++) {
-            const double qpp = s.qpp[f.coord0 + j];
-            accumulate(acc[i], f.Vo[j], qpp);
-            accumulate(alpha[i], f.W[j], qpp);
+        if (isFreeRoot(f)) {
+            // Unit translations: from the root's zero (kinRoot), the products with ones and zeros
+            // leave 0 + qpp.
+            for (int k = 0; k < 3; k++)
+                acc[i][k] += s.qpp[f.coord0 + k];
+            for (int j = 0; j < 6; j++)
+                accumulate(alpha[i], f.W[j], s.qpp[f.coord0 + j]);
+        } else {
+            for (int j = 0; j < f.nOwn; j++) {
+                const double qpp = s.qpp[f.coord0 + j];
+                accumulate(acc[i], f.Vo[j], qpp);
+                accumulate(alpha[i], f.W[j], qpp);
+            }
         }
         put3(m.frame[i].out.a_0, acc[i]);
         put3(m.frame[i].out.alpha_0, alpha[i]);

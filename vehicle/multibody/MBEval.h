@@ -116,13 +116,16 @@ struct FrameState {
     double W[MaxOwn][3];                  // their partial angular velocities
 };
 
-// How A's rows are solved, found once per model (its frame tree does not change once built).
+// How A's rows are formed and solved, found once per model (its frame tree does not change once
+// built).
 struct SolvePlan {
     const Model *model = nullptr;         // the model it was found for, with its sizes
     int n = -1, nFrames = -1;
     int carrierFirst = 0;                 // first of the trailing wheel carrier rows, n: none
     bool wholeBody = false;               // every carrier row holds all of the body rows 0..5
     int bodyEnd[MaxCoords];               // per carrier row: its last body column
+    int nClear = 0;                       // cells of A's lower triangle that no row writes (zero
+    short clear[MaxCoords * (MaxCoords + 1) / 2];   // by the structure), as offsets into A
 };
 
 struct State {
