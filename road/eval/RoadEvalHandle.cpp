@@ -57,7 +57,7 @@ void enterFromJunction(tRoadEval *h, tLink *link, const tJunc *junc, int slot)
 // The lane section and piece of the last point while they still hold s: what the section search
 // finds from the handle's hints in that case, with the same offsets, without its general cases
 // (ends of the link or section, several sections, a hint that moved). false: the search decides.
-bool lastPieceHolds(tRoadEval *h, const tLink *link, double s)
+[[gnu::always_inline]] inline bool lastPieceHolds(tRoadEval *h, const tLink *link, double s)
 {
     if (!link->ls || h->lsSlot < 0 || h->lsSlot >= link->lsCapacity)
         return false;
@@ -244,7 +244,8 @@ void notFound(const char *prefix, const char *fmt, ...)
     RoadLogErr(2, "%s%s%s", prefix, prefix[0] ? " " : "", text);
 }
 
-int updateRHdlLaneSection(tRoadEval *h)
+// Inline: the link continuation runs it for every point.
+[[gnu::always_inline]] inline int laneSectionOf(tRoadEval *h)
 {
     h->ls = nullptr;
     h->sub = nullptr;
@@ -288,6 +289,11 @@ int updateRHdlLaneSection(tRoadEval *h)
     else
         h->onRoad = 0;
     return 0;
+}
+
+int updateRHdlLaneSection(tRoadEval *h)
+{
+    return laneSectionOf(h);
 }
 
 int calcLinkXY(tRoadEval *h, const tRefLine *line)
@@ -531,7 +537,7 @@ int linkNode2Dxy2st(tRoadEval *h, int walk, const double xy[2], double tol, doub
     h->t = bt[1];
     h->s = s < 0.0 ? 0.0 : (s > line->length ? line->length : s);
     h->node = found;
-    if (updateRHdlLaneSection(h) < 0)
+    if (laneSectionOf(h) < 0)
         return -1;
     return h->t >= h->tRightM - eps && h->t <= h->tLeftM + eps ? 0 : -1;
 }
