@@ -121,7 +121,7 @@ uint64_t maxBracket = 20000;   // the most ticks between the two counter reads o
 uint64_t maxSpan = 0;          // the most ticks a counter stamp may lie after its anchor
 double anchorT = 0.0;
 uint64_t anchorTicks = 0;
-bool anchored = false;         // anchorT/anchorTicks valid for counter stamps
+uint64_t span = 0;             // counter stamps below this many ticks after the anchor; 0 none
 
 // The clock and the counter at one instant; false when the thread was interrupted in between.
 bool pair(double &t, uint64_t &k)
@@ -152,27 +152,28 @@ void measureRate(double t, uint64_t k)
 
 double anchor()
 {
+    if (usable < 0)
+        usable = counterInvariant() ? 1 : 0;
+    if (usable == 0)
+        return SysGetMonotonicTime();
     double t;
     uint64_t k;
     const bool whole = pair(t, k);
     if (whole)
         measureRate(t, k);
-    anchored = whole && perTick > 0.0;
     anchorT = t;
     anchorTicks = k;
+    span = whole && perTick > 0.0 ? maxSpan : 0;
     return t;
 }
 
 double now(bool cycleStart)
 {
-    if (usable < 0)
-        usable = counterInvariant() ? 1 : 0;
-    if (usable == 0)
-        return SysGetMonotonicTime();
-    if (!cycleStart && anchored) {
-        const uint64_t k = ticks();
-        if (k >= anchorTicks && k - anchorTicks <= maxSpan)
-            return anchorT + (double)(k - anchorTicks) * perTick;
+    if (!cycleStart) {
+        // A counter behind the anchor wraps to a difference above any span.
+        const uint64_t dk = ticks() - anchorTicks;
+        if (dk < span)
+            return anchorT + (double)(int64_t)dk * perTick;
     }
     return anchor();
 }
