@@ -74,9 +74,10 @@ bool commandLineStart(unsigned state)
 // runs at a constant rate, each cycle's first stamp reads the clock and anchors the counter to it
 // (with the counter read just before and after the clock, so an interrupted read is recognised),
 // and the cycle's further stamps add the counter's ticks since the anchor at a rate measured
-// against the clock over at least 50 ms, refined every second. The error within a cycle is then a
-// few nanoseconds. Without such a counter, before a rate is known, after an interrupted anchor or
-// more than 10 ms after the anchor, a stamp reads the clock.
+// against the clock over at least 50 ms, refined every second. A stamp then lies within half the
+// anchor's two counter reads of the clock (at most 1 us, mostly some ten nanoseconds). Without
+// such a counter, before a rate is known, after an interrupted anchor or more than 10 ms after the
+// anchor, a stamp reads the clock. The main loop alone takes stamps.
 namespace stamps {
 
 #ifdef VQ_STAMP_COUNTER
@@ -84,10 +85,10 @@ bool counterInvariant()
 {
 #if defined(_MSC_VER)
     int r[4];
-    __cpuid(r, 0x80000000);
+    __cpuid(r, (int)0x80000000u);
     if ((unsigned)r[0] < 0x80000007u)
         return false;
-    __cpuid(r, 0x80000007);
+    __cpuid(r, (int)0x80000007u);
     return ((unsigned)r[3] >> 8 & 1u) != 0;
 #else
     unsigned a, b, c, d;
