@@ -501,10 +501,7 @@ void car_calc_Body1Bodies(void)
                             &car.GenBody1})
         recs[n++] = sum;
     BodySums &last = lastBodySums;
-    bool same = last.valid && last.nW == nW && last.cab == cab && last.plf == plf;
-    for (int i = 0; same && i < n; i++)
-        same = sameBits(*recs[i], last.recs[i]);
-    if (same)
+    if (last.valid && last.nW == nW && last.cab == cab && last.plf == plf && sameBits(recs, last.recs, n))
         return;
 
     Bdy_Copy(&A.ConBody1, &A.ConBody1Frozen);

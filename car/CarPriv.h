@@ -39,21 +39,31 @@ inline int wheelCount()
     return vq::vehicle::clampWheels(Vehicle.Cfg.nWheels);
 }
 
-// Bitwise equality of two body records, as memcmp's but inline: the step's caches compare a score
-// of records every cycle, and the library call costs more than the compare itself.
-inline bool sameBits(const tBdy &a, const tBdy &b)
+// Bitwise equality of records with their copies, as memcmp's but inline: the step's caches compare
+// a score of records every cycle, and the library call costs more than the compare itself. One
+// accumulation runs over all of them: the records are equal nearly always, so testing each pair on
+// its own only adds branches.
+inline bool sameBits(const tBdy *const a[], const tBdy b[], int n)
 {
     using Words = uint64_t __attribute__((vector_size(16)));
     static_assert(sizeof(tBdy) % sizeof(Words) == 0);
-    const char *pa = reinterpret_cast<const char *>(&a), *pb = reinterpret_cast<const char *>(&b);
     Words d = {0, 0};
-    for (size_t off = 0; off < sizeof(tBdy); off += sizeof(Words)) {
-        Words x, y;
-        std::memcpy(&x, pa + off, sizeof x);
-        std::memcpy(&y, pb + off, sizeof y);
-        d |= x ^ y;
+    for (int i = 0; i < n; i++) {
+        const char *pa = reinterpret_cast<const char *>(a[i]), *pb = reinterpret_cast<const char *>(&b[i]);
+        for (size_t off = 0; off < sizeof(tBdy); off += sizeof(Words)) {
+            Words x, y;
+            std::memcpy(&x, pa + off, sizeof x);
+            std::memcpy(&y, pb + off, sizeof y);
+            d |= x ^ y;
+        }
     }
     return (d[0] | d[1]) == 0;
+}
+
+inline bool sameBits(const tBdy &a, const tBdy &b)
+{
+    const tBdy *const list[1] = {&a};
+    return sameBits(list, &b, 1);
 }
 
 // One step of the tire shell (Tire_CalcPre, Tire_CalcPost, Tire_Calc) for every wheel's tire and

@@ -426,7 +426,9 @@ void car_Signals_Dyn_Calc(void)
     for (const auto &c : com) {
         copy3(c.s->pos, c.b->pos);
         copy3(c.s->pos_Fr, c.b->pos);
-        BdySensor_CalcSpX(c.s);
+        // The rear part's sensor serves only its angles against FrX, which the one-part body has not.
+        if (c.s != &car.B.ConSensor || VehicleModelId == 1)
+            BdySensor_CalcSpX(c.s);
     }
 }
 

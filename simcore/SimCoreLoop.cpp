@@ -13,6 +13,17 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+
+#if defined(__x86_64__) || defined(_M_X64) || defined(__i386__) || defined(_M_IX86)
+#if defined(_MSC_VER)
+#include <intrin.h>
+#else
+#include <cpuid.h>
+#include <x86intrin.h>
+#endif
+#define VQ_STAMP_COUNTER 1
+#endif
 
 double SimCore_Delay_tmp = 0.0;
 
@@ -57,6 +68,118 @@ bool commandLineStart(unsigned state)
     return SimCore.SingleRun && state >= SCState_Start && state <= SCState_StartWaitAnim &&
            (state != SCState_StartWaitAnim || SimCore.TimeWC >= SimCore.AnimWaitUntil);
 }
+
+// The time stamps of a cycle. The monotonic clock costs about 33 ns a read on a virtual machine,
+// the processor's time-stamp counter 13 ns, and a cycle takes up to 14 stamps. Where the counter
+// runs at a constant rate, each cycle's first stamp reads the clock and anchors the counter to it
+// (with the counter read just before and after the clock, so an interrupted read is recognised),
+// and the cycle's further stamps add the counter's ticks since the anchor at a rate measured
+// against the clock over at least 50 ms, refined every second. A stamp then lies within half the
+// anchor's two counter reads of the clock (at most 1 us, mostly some ten nanoseconds). Without
+// such a counter, before a rate is known, after an interrupted anchor or more than 10 ms after the
+// anchor, a stamp reads the clock. The main loop alone takes stamps.
+namespace stamps {
+
+#ifdef VQ_STAMP_COUNTER
+bool counterInvariant()
+{
+#if defined(_MSC_VER)
+    int r[4];
+    __cpuid(r, (int)0x80000000u);
+    if ((unsigned)r[0] < 0x80000007u)
+        return false;
+    __cpuid(r, (int)0x80000007u);
+    return ((unsigned)r[3] >> 8 & 1u) != 0;
+#else
+    unsigned a, b, c, d;
+    return __get_cpuid(0x80000007u, &a, &b, &c, &d) && (d >> 8 & 1u) != 0;
+#endif
+}
+
+uint64_t ticks()
+{
+    return __rdtsc();
+}
+#else
+bool counterInvariant()
+{
+    return false;
+}
+
+uint64_t ticks()
+{
+    return 0;
+}
+#endif
+
+int usable = -1;               // the counter runs at a constant rate; -1 not yet asked
+double perTick = 0.0;          // s per tick, 0 until measured
+double baseT = 0.0;            // the rate's reference pair
+uint64_t baseTicks = 0;
+bool haveBase = false;
+double nextRate = 0.0;         // clock time of the next rate measurement
+uint64_t maxBracket = 20000;   // the most ticks between the two counter reads of a pair
+uint64_t maxSpan = 0;          // the most ticks a counter stamp may lie after its anchor
+double anchorT = 0.0;
+uint64_t anchorTicks = 0;
+uint64_t span = 0;             // counter stamps below this many ticks after the anchor; 0 none
+
+// The clock and the counter at one instant; false when the thread was interrupted in between.
+bool pair(double &t, uint64_t &k)
+{
+    const uint64_t k0 = ticks();
+    t = SysGetMonotonicTime();
+    const uint64_t k1 = ticks();
+    k = k0 + (k1 - k0) / 2;
+    return k1 >= k0 && k1 - k0 <= maxBracket;
+}
+
+void measureRate(double t, uint64_t k)
+{
+    if (!haveBase) {
+        baseT = t;
+        baseTicks = k;
+        haveBase = true;
+        nextRate = t + 0.05;
+        return;
+    }
+    if (t < nextRate || k <= baseTicks || t <= baseT)
+        return;
+    perTick = (t - baseT) / (double)(k - baseTicks);
+    maxSpan = (uint64_t)(0.01 / perTick);
+    maxBracket = (uint64_t)(2e-6 / perTick);
+    nextRate = t + 1.0;
+}
+
+double anchor()
+{
+    if (usable < 0)
+        usable = counterInvariant() ? 1 : 0;
+    if (usable == 0)
+        return SysGetMonotonicTime();
+    double t;
+    uint64_t k;
+    const bool whole = pair(t, k);
+    if (whole)
+        measureRate(t, k);
+    anchorT = t;
+    anchorTicks = k;
+    span = whole && perTick > 0.0 ? maxSpan : 0;
+    return t;
+}
+
+double now(bool cycleStart)
+{
+    if (!cycleStart) {
+        // A counter behind the anchor wraps to a difference above any span.
+        const uint64_t dk = ticks() - anchorTicks;
+        if (dk < span)
+            return anchorT + (double)(int64_t)dk * perTick;
+    }
+    return anchor();
+}
+
+} // namespace stamps
 
 double *stamp(int i)
 {
@@ -207,9 +330,10 @@ double SimCore_WaitForNextLoop(unsigned loopNo)
 
 void SimCore_TCPU_TakeTS(double *ts)
 {
+    const bool cycleStart = ts == stamp(SCTS_CycleStart);
     if (SimCore.TSActive)
-        *ts = SysGetMonotonicTime();
-    if (ts == stamp(SCTS_CycleStart) && SimCore.State == SCState_Simulate && simCore.TStop >= 0.0 &&
+        *ts = stamps::now(cycleStart);
+    if (cycleStart && SimCore.State == SCState_Simulate && simCore.TStop >= 0.0 &&
         SimCore.Time >= simCore.TStop) {
         Log("Tstop=%gs reached, forcing end of simulation\n", simCore.TStop);
         SimStop();

@@ -217,6 +217,18 @@ void *hydNew(tInfos *inf, tBrake_CfgIF *brakeCfg, const char *kindKey)
     return h;
 }
 
+// Runs f for every wheel. The usual four wheels go through a loop of fixed count: its copies stay
+// a few moves, where the run-time count makes each copy loop a call of memmove.
+template <class F> void forWheels(int n, F f)
+{
+    if (n == 4)
+        for (int i = 0; i < 4; i++)
+            f(i);
+    else
+        for (int i = 0; i < n; i++)
+            f(i);
+}
+
 int hydCalc(void *instance, tBrakeIF *IF, double dt)
 {
     auto *h = static_cast<HydInst *>(instance);
@@ -227,10 +239,10 @@ int hydCalc(void *instance, tBrakeIF *IF, double dt)
     cu.Pedal = IF->Pedal;
     cu.Park = IF->Park;
     cu.T_env = IF->T_env;
-    for (int i = 0; i < n; i++) {
+    forWheels(n, [&](int i) {
         cu.Trq_Reg_max[i] = IF->Trq_Reg_max[i];
         cu.Trq_Reg[i] = IF->Trq_Reg[i];
-    }
+    });
     // The control unit sees the system's outputs of the previous cycle.
     cu.Rel_SW = sys.Rel_SW;
     cu.pMC = sys.pMC;
@@ -239,11 +251,11 @@ int hydCalc(void *instance, tBrakeIF *IF, double dt)
     cu.PedTravel = sys.PedTravel;
     cu.PistTravel = sys.PistTravel;
     cu.DiaphTravel = sys.DiaphTravel;
-    for (int i = 0; i < n; i++) {
+    forWheels(n, [&](int i) {
         cu.Trq_WB[i] = sys.Trq_WB[i];
         cu.pWB[i] = sys.pWB[i];
         cu.Trq_PB[i] = sys.Trq_PB[i];
-    }
+    });
     for (int k = 0; k < 13; k++)
         cu.Aux[k] = sys.Aux[k];
     if (Model_Op<tHydBrakeCtrl_CalcFunc>(h->ctrl->Op[vqbrake::Op_Calc])(h->ctrl->Inst, &cu, dt) < 0)
@@ -256,8 +268,7 @@ int hydCalc(void *instance, tBrakeIF *IF, double dt)
     for (int k = 0; k < BrakeValve_Count; k++)
         sys.Valve[k] = cu.Valve[k];
     sys.T_env = IF->T_env;
-    for (int i = 0; i < n; i++)
-        sys.Trq_PB[i] = 0;
+    forWheels(n, [&](int i) { sys.Trq_PB[i] = 0; });
     if (ExtInp_IF.pMC.Active && h->sys->CfgIF.VehicleClassId <= VhclClass_Truck) {
         sys.Use_pMCInput = 1;
         sys.pMC_in = ExtInp_IF.pMC.Value;
@@ -267,12 +278,12 @@ int hydCalc(void *instance, tBrakeIF *IF, double dt)
     if (Model_Op<tHydBrakeSys_CalcFunc>(h->sys->Op[vqbrake::Op_Calc])(h->sys->Inst, &sys, dt) < 0)
         return -1;
 
-    for (int i = 0; i < n; i++) {
+    forWheels(n, [&](int i) {
         IF->Trq_Reg_trg[i] = cu.Trq_Reg_trg[i];
         IF->Trq_DriveSrc_trg[i] = cu.Trq_DriveSrc_trg[i];
         IF->Trq_WB[i] = sys.Trq_WB[i];
         IF->Trq_PB[i] = sys.Trq_PB[i];
-    }
+    });
     return 0;
 }
 

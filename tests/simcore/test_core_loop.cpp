@@ -2,8 +2,11 @@
 // overruns but forgets long ones, faster targets during StartSim, which clocks advance in which
 // state, a command-line start without pacing, the millisecond stamp for the Zaf server, and the
 // limits of the step size. The pacing runs on a simulated clock that only its sleeps and the test
-// move, so the figures are exact whatever the load of the machine.
+// move, so the figures are exact whatever the load of the machine. And the time stamps of a cycle
+// against the real monotonic clock.
 #include "simcore_test_util.h"
+
+#include "SysUtils.h"
 
 namespace {
 
@@ -181,6 +184,35 @@ TEST_F(CoreTest, StepSizeLimits)
         EXPECT_DOUBLE_EQ(SimCore.DeltaT, c.step) << c.keys;
         InfoDelete(inf);
     }
+}
+
+// The stamps of a cycle lie where the monotonic clock says, whether they read it or count from the
+// cycle's first stamp: shortly after the start, once the counter's rate is known, and long after
+// the cycle's first stamp; and they never run backwards within a cycle.
+TEST_F(CoreTest, TimeStampsFollowTheMonotonicClock)
+{
+    const int savedActive = SimCore.TSActive;
+    SimCore.TSActive = 1;
+    double *ts = SimCore.TStamp;
+    for (int round = 0; round < 160; round++) {
+        double t0 = SysGetMonotonicTime();
+        SimCore_TCPU_TakeTS(&ts[SCTS_CycleStart]);
+        double t1 = SysGetMonotonicTime();
+        EXPECT_LE(t0, ts[SCTS_CycleStart]);
+        EXPECT_GE(t1, ts[SCTS_CycleStart]);
+        SysUSleep(round == 159 ? 20000 : 1000);
+        double previous = ts[SCTS_CycleStart];
+        for (int k = SCTS_In; k <= SCTS_Out; k++) {
+            t0 = SysGetMonotonicTime();
+            SimCore_TCPU_TakeTS(&ts[k]);
+            t1 = SysGetMonotonicTime();
+            EXPECT_GE(ts[k], t0 - 2e-6) << "round " << round;
+            EXPECT_LE(ts[k], t1 + 2e-6) << "round " << round;
+            EXPECT_GE(ts[k], previous) << "round " << round;
+            previous = ts[k];
+        }
+    }
+    SimCore.TSActive = savedActive;
 }
 
 } // namespace
