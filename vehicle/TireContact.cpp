@@ -30,6 +30,27 @@ using vq::vec3::mulMV;
 // A spin axis this close to the road normal leaves the wheel plane without a direction on the road.
 constexpr double AxisAlongNormal = 1e-9;
 
+// The contact point from the carrier's centre, in Fr0: the lever of the tire's forces.
+inline void contactLever(const tTireIF &IF, double r[3])
+{
+    for (int k = 0; k < 3; k++)
+        r[k] = IF.CP_0[k] + IF.TwinOffset_0[k];
+}
+
+// The tire's force and torque at the lever r onto the wheel carrier; inlined into the car's step,
+// which uses the same lever after it.
+[[gnu::always_inline]] inline void forcesToCarrier(tTireIF *IF, const double r[3])
+{
+    double F0[3], T0[3], rxF[3], TW[3];
+    mulMV(IF->W_Tr, IF->Frc_W, F0);
+    mulMV(IF->W_Tr, IF->Trq_W, TW);
+    cross(r, F0, rxF);
+    for (int k = 0; k < 3; k++)
+        T0[k] = rxF[k] + TW[k];
+    mulMtV(IF->C_Tr, F0, IF->FrcC);
+    mulMtV(IF->C_Tr, T0, IF->TrqC);
+}
+
 } // namespace
 
 extern "C" {
@@ -138,16 +159,9 @@ void Tire_Calc_CP(tTireHead *head, tTireIF *IF, double dt)
 
 void Tire_Calc_Frc2WC(tTireHead *, tTireIF *IF, double)
 {
-    double r[3], F0[3], T0[3], rxF[3], TW[3];
-    for (int k = 0; k < 3; k++)
-        r[k] = IF->CP_0[k] + IF->TwinOffset_0[k];
-    mulMV(IF->W_Tr, IF->Frc_W, F0);
-    mulMV(IF->W_Tr, IF->Trq_W, TW);
-    cross(r, F0, rxF);
-    for (int k = 0; k < 3; k++)
-        T0[k] = rxF[k] + TW[k];
-    mulMtV(IF->C_Tr, F0, IF->FrcC);
-    mulMtV(IF->C_Tr, T0, IF->TrqC);
+    double r[3];
+    contactLever(*IF, r);
+    forcesToCarrier(IF, r);
 }
 
 } // extern "C"
@@ -191,12 +205,14 @@ void beforeCalc(tTire *tire, double dt)
 }
 
 // The kind's forces onto the wheel carrier and into the suspension module's contact record.
-void afterCalc(tSuspMod *m, tTire *tire, double dt)
+void afterCalc(tSuspMod *m, tTire *tire)
 {
     tTireHead *head = static_cast<tTireHead *>(tire->Inst);
     tTireIF &IF = tire->IF;
+    double r[3];
+    contactLever(IF, r);
     if (!tire->OwnRoadContact)
-        Tire_Calc_Frc2WC(head, &IF, dt);
+        forcesToCarrier(&IF, r);
     tSuspTireCP &cp = head->Twin ? m->TwinTireCP : m->TireCP;
     const unsigned phase = Car.SimPhase;
     if (phase != SP_PrepModelKO && phase != SP_PrepModel && phase != SP_PrepOrientation && IF.Frc_W[2] <= 0) {
@@ -221,9 +237,7 @@ void afterCalc(tSuspMod *m, tTire *tire, double dt)
     // The lever of Frc_W x about the spin axis carries the tire's dFx_drotv to the wheel.
     const double yC[3] = {IF.C_Tr[0][1], IF.C_Tr[1][1], IF.C_Tr[2][1]};
     const double xW[3] = {IF.W_Tr[0][0], IF.W_Tr[1][0], IF.W_Tr[2][0]};
-    double r[3], rxW[3];
-    for (int k = 0; k < 3; k++)
-        r[k] = IF.CP_0[k] + IF.TwinOffset_0[k];
+    double rxW[3];
     cross(r, xW, rxW);
     double lever = dot(yC, rxW);
     if (car.TrqT2W_withEffRollRadius) {
@@ -265,7 +279,7 @@ void Tire_CalcPost(tSuspMod *m, tTire *tire, tRoad *, double dt)
     beforeCalc(tire, dt);
     if (tire->Calc != nullptr)
         tire->Calc(tire->Inst, &tire->IF, dt);
-    afterCalc(m, tire, dt);
+    afterCalc(m, tire);
 }
 
 void Tire_CalcPostN(tSuspMod *const *m, tTire *const *tire, int n, double dt)
@@ -310,7 +324,7 @@ void Tire_CalcPostN(tSuspMod *const *m, tTire *const *tire, int n, double dt)
     }
     for (int i = 0; i < n; i++)
         if (can[i])
-            afterCalc(m[i], tire[i], dt);
+            afterCalc(m[i], tire[i]);
 }
 
 void Tire_Calc(tSuspMod *m, tTire *tire, tRoad *road, double dt)
