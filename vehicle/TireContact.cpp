@@ -51,11 +51,8 @@ inline void contactLever(const tTireIF &IF, double r[3])
     mulMtV(IF->C_Tr, T0, IF->TrqC);
 }
 
-} // namespace
-
-extern "C" {
-
-void Tire_Calc_CP(tTireHead *head, tTireIF *IF, double dt)
+// The contact of Tire_Calc_CP; inlined into the car's tire step, which calls it for every tire.
+[[gnu::always_inline]] inline void contactPoint(tTireHead *head, tTireIF *IF, double dt)
 {
     const double yC[3] = {IF->C_Tr[0][1], IF->C_Tr[1][1], IF->C_Tr[2][1]};
     double q[3];
@@ -157,6 +154,15 @@ void Tire_Calc_CP(tTireHead *head, tTireIF *IF, double dt)
     IF->Frc_W[2] = (head->NomRadius - s * IF->rLoaded) * head->Radial_Stiffness - dot(n, v0) * head->Radial_Damping;
 }
 
+} // namespace
+
+extern "C" {
+
+void Tire_Calc_CP(tTireHead *head, tTireIF *IF, double dt)
+{
+    contactPoint(head, IF, dt);
+}
+
 void Tire_Calc_Frc2WC(tTireHead *, tTireIF *IF, double)
 {
     double r[3];
@@ -200,7 +206,7 @@ void beforeCalc(tTire *tire, double dt)
 {
     tTireHead *head = static_cast<tTireHead *>(tire->Inst);
     if (!tire->OwnRoadContact)
-        Tire_Calc_CP(head, &tire->IF, dt);
+        contactPoint(head, &tire->IF, dt);
     tire->IF.dFx_drotv = 0;
 }
 
@@ -252,6 +258,13 @@ void afterCalc(tSuspMod *m, tTire *tire)
 } // namespace
 
 extern "C" {
+
+// Beside Tire_CalcPre, which asks it for every tire.
+int Tire_SimPhase2CalcMode(int simPhase)
+{
+    static const int modes[] = {0, 1, 2, 2, 4, 3, 5, 6, 7};
+    return simPhase >= 0 && simPhase <= 8 ? modes[simPhase] : 0;
+}
 
 void Tire_CalcPre(tSuspMod *m, tTire *tire, tRoad *, double)
 {
