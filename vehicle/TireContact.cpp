@@ -201,8 +201,8 @@ bool canStep(const tSuspMod *m, const tTire *tire)
     return m != nullptr && tire != nullptr && tire->Inst != nullptr;
 }
 
-// The road contact ahead of the kind's Calc.
-void beforeCalc(tTire *tire, double dt)
+// The road contact ahead of the kind's Calc; inlined, as the contact is, into the loop over the tires.
+[[gnu::always_inline]] inline void beforeCalc(tTire *tire, double dt)
 {
     tTireHead *head = static_cast<tTireHead *>(tire->Inst);
     if (!tire->OwnRoadContact)
