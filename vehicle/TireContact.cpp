@@ -87,8 +87,8 @@ inline void contactLever(const tTireIF &IF, double r[3])
                      : road.friction;
     IF->onRoad = road.onRoad;
 
-    double n[3];
-    memcpy(n, road.normal[2] > 0.4 ? road.normal : IF->Z_W_0, sizeof n);
+    const double *nFrom = road.normal[2] > 0.4 ? road.normal : IF->Z_W_0;
+    const double n[3] = {nFrom[0], nFrom[1], nFrom[2]};
     double xW[3], yW[3];
     cross(yC, n, xW);
     const double len = std::sqrt(dot(xW, xW));
