@@ -59,12 +59,14 @@ inline void contactLever(const tTireIF &IF, double r[3])
     for (int k = 0; k < 3; k++)
         q[k] = IF->WC_t_0[k] + IF->CP_0[k];
     double roadVel[3] = {0, 0, 0};
-    tRoadGeoEvalResult road{};
+    // Filled whole by the road where it finds the point, else here.
+    tRoadGeoEvalResult road;
     bool found = true;
     const int mode = IF->CalcMode;
     // The suspension-parameter rig stands the tires on level plates of its own.
     if ((mode != TireCalcPrepOrient && mode != TireCalcPrepWhlRoad && mode != TireCalcSim) || Vehicle.RigMode ||
         Vehicle.SPMMActive) {
+        road = tRoadGeoEvalResult{};
         road.xyz[0] = q[0];
         road.xyz[1] = q[1];
         road.normal[2] = 1;
