@@ -273,17 +273,17 @@ void Tire_CalcPre(tSuspMod *m, tTire *tire, tRoad *, double)
     if (m == nullptr || tire == nullptr)
         return;
     tTireIF &IF = tire->IF;
-    memcpy(IF.WC_t_0, m->t_0, sizeof IF.WC_t_0);
-    memcpy(IF.WC_v_C, m->v_2, sizeof IF.WC_v_C);
+    // Taken from the module's record, not read back from the copies just written.
     memcpy(IF.WC_omega_C, m->omega_2, sizeof IF.WC_omega_C);
     memcpy(IF.C_Tr, m->Tr2Fr0, sizeof IF.C_Tr);
     // The twin's offset is zero for a wheel without twin tires.
-    mulMV(IF.C_Tr, IF.TwinOffset_C, IF.TwinOffset_0);
+    mulMV(m->Tr2Fr0, IF.TwinOffset_C, IF.TwinOffset_0);
     for (int k = 0; k < 3; k++)
-        IF.WC_t_0[k] += IF.TwinOffset_0[k];
+        IF.WC_t_0[k] = m->t_0[k] + IF.TwinOffset_0[k];
     const double d = IF.TwinOffset_C[1];
-    IF.WC_v_C[0] -= IF.WC_omega_C[2] * d;
-    IF.WC_v_C[2] += IF.WC_omega_C[0] * d;
+    IF.WC_v_C[0] = m->v_2[0] - m->omega_2[2] * d;
+    IF.WC_v_C[1] = m->v_2[1];
+    IF.WC_v_C[2] = m->v_2[2] + m->omega_2[0] * d;
     IF.CalcMode = Tire_SimPhase2CalcMode((int)Car.SimPhase);
 }
 
