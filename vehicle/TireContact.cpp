@@ -30,23 +30,43 @@ using vq::vec3::mulMV;
 // A spin axis this close to the road normal leaves the wheel plane without a direction on the road.
 constexpr double AxisAlongNormal = 1e-9;
 
-} // namespace
+// The contact point from the carrier's centre, in Fr0: the lever of the tire's forces.
+inline void contactLever(const tTireIF &IF, double r[3])
+{
+    for (int k = 0; k < 3; k++)
+        r[k] = IF.CP_0[k] + IF.TwinOffset_0[k];
+}
 
-extern "C" {
+// The tire's force and torque at the lever r onto the wheel carrier; inlined into the car's step,
+// which uses the same lever after it.
+[[gnu::always_inline]] inline void forcesToCarrier(tTireIF *IF, const double r[3])
+{
+    double F0[3], T0[3], rxF[3], TW[3];
+    mulMV(IF->W_Tr, IF->Frc_W, F0);
+    mulMV(IF->W_Tr, IF->Trq_W, TW);
+    cross(r, F0, rxF);
+    for (int k = 0; k < 3; k++)
+        T0[k] = rxF[k] + TW[k];
+    mulMtV(IF->C_Tr, F0, IF->FrcC);
+    mulMtV(IF->C_Tr, T0, IF->TrqC);
+}
 
-void Tire_Calc_CP(tTireHead *head, tTireIF *IF, double dt)
+// The contact of Tire_Calc_CP; inlined into the car's tire step, which calls it for every tire.
+[[gnu::always_inline]] inline void contactPoint(tTireHead *head, tTireIF *IF, double dt)
 {
     const double yC[3] = {IF->C_Tr[0][1], IF->C_Tr[1][1], IF->C_Tr[2][1]};
     double q[3];
     for (int k = 0; k < 3; k++)
         q[k] = IF->WC_t_0[k] + IF->CP_0[k];
     double roadVel[3] = {0, 0, 0};
-    tRoadGeoEvalResult road{};
+    // Filled whole by the road where it finds the point, else here.
+    tRoadGeoEvalResult road;
     bool found = true;
     const int mode = IF->CalcMode;
     // The suspension-parameter rig stands the tires on level plates of its own.
     if ((mode != TireCalcPrepOrient && mode != TireCalcPrepWhlRoad && mode != TireCalcSim) || Vehicle.RigMode ||
         Vehicle.SPMMActive) {
+        road = tRoadGeoEvalResult{};
         road.xyz[0] = q[0];
         road.xyz[1] = q[1];
         road.normal[2] = 1;
@@ -69,8 +89,8 @@ void Tire_Calc_CP(tTireHead *head, tTireIF *IF, double dt)
                      : road.friction;
     IF->onRoad = road.onRoad;
 
-    double n[3];
-    memcpy(n, road.normal[2] > 0.4 ? road.normal : IF->Z_W_0, sizeof n);
+    const double *nFrom = road.normal[2] > 0.4 ? road.normal : IF->Z_W_0;
+    const double n[3] = {nFrom[0], nFrom[1], nFrom[2]};
     double xW[3], yW[3];
     cross(yC, n, xW);
     const double len = std::sqrt(dot(xW, xW));
@@ -136,18 +156,20 @@ void Tire_Calc_CP(tTireHead *head, tTireIF *IF, double dt)
     IF->Frc_W[2] = (head->NomRadius - s * IF->rLoaded) * head->Radial_Stiffness - dot(n, v0) * head->Radial_Damping;
 }
 
+} // namespace
+
+extern "C" {
+
+void Tire_Calc_CP(tTireHead *head, tTireIF *IF, double dt)
+{
+    contactPoint(head, IF, dt);
+}
+
 void Tire_Calc_Frc2WC(tTireHead *, tTireIF *IF, double)
 {
-    double r[3], F0[3], T0[3], rxF[3], TW[3];
-    for (int k = 0; k < 3; k++)
-        r[k] = IF->CP_0[k] + IF->TwinOffset_0[k];
-    mulMV(IF->W_Tr, IF->Frc_W, F0);
-    mulMV(IF->W_Tr, IF->Trq_W, TW);
-    cross(r, F0, rxF);
-    for (int k = 0; k < 3; k++)
-        T0[k] = rxF[k] + TW[k];
-    mulMtV(IF->C_Tr, F0, IF->FrcC);
-    mulMtV(IF->C_Tr, T0, IF->TrqC);
+    double r[3];
+    contactLever(*IF, r);
+    forcesToCarrier(IF, r);
 }
 
 } // extern "C"
@@ -181,22 +203,24 @@ bool canStep(const tSuspMod *m, const tTire *tire)
     return m != nullptr && tire != nullptr && tire->Inst != nullptr;
 }
 
-// The road contact ahead of the kind's Calc.
-void beforeCalc(tTire *tire, double dt)
+// The road contact ahead of the kind's Calc; inlined, as the contact is, into the loop over the tires.
+[[gnu::always_inline]] inline void beforeCalc(tTire *tire, double dt)
 {
     tTireHead *head = static_cast<tTireHead *>(tire->Inst);
     if (!tire->OwnRoadContact)
-        Tire_Calc_CP(head, &tire->IF, dt);
+        contactPoint(head, &tire->IF, dt);
     tire->IF.dFx_drotv = 0;
 }
 
 // The kind's forces onto the wheel carrier and into the suspension module's contact record.
-void afterCalc(tSuspMod *m, tTire *tire, double dt)
+void afterCalc(tSuspMod *m, tTire *tire)
 {
     tTireHead *head = static_cast<tTireHead *>(tire->Inst);
     tTireIF &IF = tire->IF;
+    double r[3];
+    contactLever(IF, r);
     if (!tire->OwnRoadContact)
-        Tire_Calc_Frc2WC(head, &IF, dt);
+        forcesToCarrier(&IF, r);
     tSuspTireCP &cp = head->Twin ? m->TwinTireCP : m->TireCP;
     const unsigned phase = Car.SimPhase;
     if (phase != SP_PrepModelKO && phase != SP_PrepModel && phase != SP_PrepOrientation && IF.Frc_W[2] <= 0) {
@@ -221,9 +245,7 @@ void afterCalc(tSuspMod *m, tTire *tire, double dt)
     // The lever of Frc_W x about the spin axis carries the tire's dFx_drotv to the wheel.
     const double yC[3] = {IF.C_Tr[0][1], IF.C_Tr[1][1], IF.C_Tr[2][1]};
     const double xW[3] = {IF.W_Tr[0][0], IF.W_Tr[1][0], IF.W_Tr[2][0]};
-    double r[3], rxW[3];
-    for (int k = 0; k < 3; k++)
-        r[k] = IF.CP_0[k] + IF.TwinOffset_0[k];
+    double rxW[3];
     cross(r, xW, rxW);
     double lever = dot(yC, rxW);
     if (car.TrqT2W_withEffRollRadius) {
@@ -239,22 +261,29 @@ void afterCalc(tSuspMod *m, tTire *tire, double dt)
 
 extern "C" {
 
+// Beside Tire_CalcPre, which asks it for every tire.
+int Tire_SimPhase2CalcMode(int simPhase)
+{
+    static const int modes[] = {0, 1, 2, 2, 4, 3, 5, 6, 7};
+    return simPhase >= 0 && simPhase <= 8 ? modes[simPhase] : 0;
+}
+
 void Tire_CalcPre(tSuspMod *m, tTire *tire, tRoad *, double)
 {
     if (m == nullptr || tire == nullptr)
         return;
     tTireIF &IF = tire->IF;
-    memcpy(IF.WC_t_0, m->t_0, sizeof IF.WC_t_0);
-    memcpy(IF.WC_v_C, m->v_2, sizeof IF.WC_v_C);
+    // Taken from the module's record, not read back from the copies just written.
     memcpy(IF.WC_omega_C, m->omega_2, sizeof IF.WC_omega_C);
     memcpy(IF.C_Tr, m->Tr2Fr0, sizeof IF.C_Tr);
     // The twin's offset is zero for a wheel without twin tires.
-    mulMV(IF.C_Tr, IF.TwinOffset_C, IF.TwinOffset_0);
+    mulMV(m->Tr2Fr0, IF.TwinOffset_C, IF.TwinOffset_0);
     for (int k = 0; k < 3; k++)
-        IF.WC_t_0[k] += IF.TwinOffset_0[k];
+        IF.WC_t_0[k] = m->t_0[k] + IF.TwinOffset_0[k];
     const double d = IF.TwinOffset_C[1];
-    IF.WC_v_C[0] -= IF.WC_omega_C[2] * d;
-    IF.WC_v_C[2] += IF.WC_omega_C[0] * d;
+    IF.WC_v_C[0] = m->v_2[0] - m->omega_2[2] * d;
+    IF.WC_v_C[1] = m->v_2[1];
+    IF.WC_v_C[2] = m->v_2[2] + m->omega_2[0] * d;
     IF.CalcMode = Tire_SimPhase2CalcMode((int)Car.SimPhase);
 }
 
@@ -265,7 +294,7 @@ void Tire_CalcPost(tSuspMod *m, tTire *tire, tRoad *, double dt)
     beforeCalc(tire, dt);
     if (tire->Calc != nullptr)
         tire->Calc(tire->Inst, &tire->IF, dt);
-    afterCalc(m, tire, dt);
+    afterCalc(m, tire);
 }
 
 void Tire_CalcPostN(tSuspMod *const *m, tTire *const *tire, int n, double dt)
@@ -310,7 +339,7 @@ void Tire_CalcPostN(tSuspMod *const *m, tTire *const *tire, int n, double dt)
     }
     for (int i = 0; i < n; i++)
         if (can[i])
-            afterCalc(m[i], tire[i], dt);
+            afterCalc(m[i], tire[i]);
 }
 
 void Tire_Calc(tSuspMod *m, tTire *tire, tRoad *road, double dt)

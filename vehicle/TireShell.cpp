@@ -254,12 +254,6 @@ void Tire_SoftDelete_Head(tTireHead *head)
     head->RoadEval = nullptr;
 }
 
-int Tire_SimPhase2CalcMode(int simPhase)
-{
-    static const int modes[] = {0, 1, 2, 2, 4, 3, 5, 6, 7};
-    return simPhase >= 0 && simPhase <= 8 ? modes[simPhase] : 0;
-}
-
 tTireCPMod *CPMod_New(tInfos *param, int tireNo, int side, int twin)
 {
     int version = 0;

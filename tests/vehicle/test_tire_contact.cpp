@@ -1,8 +1,10 @@
 // The tire shell's road contact: contact point and radial load on flat ground, a cambered and a
 // rolling wheel, the far point during the simulation, the rig's plates, a failed road evaluation, a
-// spin axis along the road normal, and the force transfer onto the wheel carrier.
+// spin axis along the road normal, and the force transfer onto the wheel carrier; the carrier's
+// motion at a twin's centre, and the car's step of a tire against the shell's own functions.
 #include "vhcl_test_util.h"
 
+#include "CarRecord.h"
 #include "TireShell.h"
 
 #include <cmath>
@@ -149,6 +151,69 @@ TEST_F(TireContact, ForcesOntoTheCarrier)
     Tire_Calc_Frc2WC(&head, &IF, 0.001);
     EXPECT_NEAR(IF.TrqC[0], 0.2 * 3000 + 0.3 * 200 + 1, 1e-9);
     EXPECT_NEAR(IF.TrqC[2], -0.2 * 100 + 3, 1e-9);
+}
+
+// A twin sits on the spin axis beside the carrier: its centre, and the carrier's velocity there.
+TEST_F(TireContact, CarrierMotionAtTheTwinsCentre)
+{
+    tSuspMod m{};
+    tTire tire{};
+    const double c = std::cos(0.1), s = std::sin(0.1), d = 0.25;
+    const double Tr[3][3] = {{1, 0, 0}, {0, c, -s}, {0, s, c}};   // the carrier rolled
+    const double t[3] = {1, 2, 0.3}, v[3] = {10, 0.5, -0.2}, w[3] = {0.3, -30, 0.7};
+    memcpy(m.Tr2Fr0, Tr, sizeof Tr);
+    memcpy(m.t_0, t, sizeof t);
+    memcpy(m.v_2, v, sizeof v);
+    memcpy(m.omega_2, w, sizeof w);
+    tire.IF.TwinOffset_C[1] = d;
+    Tire_CalcPre(&m, &tire, nullptr, 0.001);
+    const tTireIF &T = tire.IF;
+    const double off0[3] = {0, c * d, s * d};
+    const double vTwin[3] = {10 - 0.7 * d, 0.5, -0.2 + 0.3 * d};   // v + omega x (0, d, 0)
+    for (int k = 0; k < 3; k++) {
+        SCOPED_TRACE(k);
+        EXPECT_DOUBLE_EQ(T.TwinOffset_0[k], off0[k]);
+        EXPECT_DOUBLE_EQ(T.WC_t_0[k], t[k] + off0[k]);
+        EXPECT_DOUBLE_EQ(T.WC_v_C[k], vTwin[k]);
+        EXPECT_EQ(T.WC_omega_C[k], w[k]);
+        for (int j = 0; j < 3; j++)
+            EXPECT_EQ(T.C_Tr[k][j], Tr[k][j]);
+    }
+    EXPECT_EQ(T.CalcMode, Tire_SimPhase2CalcMode((int)Car.SimPhase));
+}
+
+// The car's step of a tire (contact, no kind, transfer) fills the wheel's contact record with what
+// the shell's own contact and transfer give, the lever of a twin's offset included.
+TEST_F(TireContact, TheCarsStepAgreesWithTheShellsFunctions)
+{
+    camber(0.05);
+    IF.WC_v_C[0] = 10;
+    IF.WC_v_C[2] = -0.1;
+    IF.WC_omega_C[1] = 33;
+    IF.TwinOffset_0[1] = 0.2;
+    tSuspMod m{};
+    tTire tire{};
+    tire.Inst = &head;
+    tire.IF = IF;
+    tSuspMod *mods[] = {&m};
+    tTire *tires[] = {&tire};
+    Tire_CalcPostN(mods, tires, 1, 0.001);
+    Tire_Calc_CP(&head, &IF, 0.001);
+    Tire_Calc_Frc2WC(&head, &IF, 0.001);
+    const tSuspTireCP &cp = m.TireCP;
+    ASSERT_GT(IF.Frc_W[2], 0);
+    EXPECT_DOUBLE_EQ(cp.rLoaded, IF.rLoaded);
+    EXPECT_DOUBLE_EQ(cp.Trq_T2W, IF.TrqC[1]);
+    for (int k = 0; k < 3; k++) {
+        SCOPED_TRACE(k);
+        EXPECT_DOUBLE_EQ(cp.CP_0[k], IF.CP_0[k]);
+        EXPECT_DOUBLE_EQ(cp.Tire.FrcC[k], IF.FrcC[k]);
+        EXPECT_DOUBLE_EQ(cp.Tire.TrqC[k], k == 1 ? 0 : IF.TrqC[k]);
+        EXPECT_DOUBLE_EQ(cp.Tire.Frc_W[k], IF.Frc_W[k]);
+        for (int j = 0; j < 3; j++)
+            EXPECT_DOUBLE_EQ(cp.Tr_W[k][j], IF.W_Tr[k][j]);
+    }
+    EXPECT_GT(std::fabs(cp.Tire.TrqC[0]), 0.2 * IF.Frc_W[2] / 2);   // the offset's lever is in it
 }
 
 } // namespace
