@@ -248,35 +248,106 @@ void relFixed(const FrameDef &d, Relative &rel)
     rel.nOwn = 0;
 }
 
+#ifdef VQ_MBDENSE_SSE2
+// A frame's axes with every cell in both lanes, to turn two vectors at once.
+struct AxesBoth {
+    __m128d c[3][3];
+};
+
+inline AxesBoth bothLanes(const double R[3][3])
+{
+    AxesBoth a;
+    for (int i = 0; i < 3; i++)
+        for (int k = 0; k < 3; k++)
+            a.c[i][k] = _mm_set1_pd(R[i][k]);
+    return a;
+}
+
+// R v of the vector in each lane, every sum formed as mulMV forms it.
+inline void turnBoth(const AxesBoth &R, const __m128d v[3], __m128d out[3])
+{
+    for (int i = 0; i < 3; i++)
+        out[i] = _mm_add_pd(_mm_add_pd(_mm_mul_pd(R.c[i][0], v[0]), _mm_mul_pd(R.c[i][1], v[1])),
+                            _mm_mul_pd(R.c[i][2], v[2]));
+}
+
+// Two vectors side by side: a in the low lane, b in the high one.
+inline void sideBySide(const double a[3], const double b[3], __m128d out[3])
+{
+    for (int k = 0; k < 3; k++)
+        out[k] = _mm_set_pd(b[k], a[k]);
+}
+
+inline void apart(const __m128d v[3], double a[3], double b[3])
+{
+    for (int k = 0; k < 3; k++) {
+        _mm_storel_pd(&a[k], v[k]);
+        _mm_storeh_pd(&b[k], v[k]);
+    }
+}
+#endif
+
 // A wheel carrier: kinChild with the carrier's one coordinate, its joint record read in place.
 // Every sum is formed as kinChild forms it, so both give the same bits.
 void kinCarrier(const Model &m, const FrameDef &d, const FrameState &p, FrameState &f)
 {
     const CarrierIn &c = d.carrier;
     const double s[3] = {c.design[0] + c.disp[0], c.design[1] + c.disp[1], c.design[2] + c.disp[2]};
+    static constexpr double zero[3] = {0, 0, 0};
+    const double *trnAcc = c.trnAcc != nullptr ? c.trnAcc : zero, *rotAcc = c.rotAcc != nullptr ? c.rotAcc : zero;
     double *r = f.r;
+    double vrel[3], wrel[3], Rbt[3], Rbr[3];
+    const double qp = qpOf(m, d.coord0);
+#ifdef VQ_MBDENSE_SSE2
+    {
+        // The parent's axes turn eight vectors: two at a time, the first two columns of the
+        // carrier's axes straight from their rows.
+        const AxesBoth R = bothLanes(p.R);
+        __m128d in[3], out[3];
+        for (int k = 0; k < 3; k++)
+            in[k] = _mm_loadu_pd(c.R[k]);
+        turnBoth(R, in, out);
+        for (int i = 0; i < 3; i++)
+            _mm_storeu_pd(f.R[i], out[i]);
+        for (int k = 0; k < 3; k++)
+            in[k] = _mm_set_pd(s[k], c.R[k][2]);
+        turnBoth(R, in, out);
+        for (int i = 0; i < 3; i++) {
+            _mm_storel_pd(&f.R[i][2], out[i]);
+            _mm_storeh_pd(&r[i], out[i]);
+        }
+        sideBySide(c.trnDir, c.rotDir, in);
+        turnBoth(R, in, out);
+        apart(out, f.Vo[0], f.W[0]);
+        const __m128d q = _mm_set1_pd(qp);
+        for (int k = 0; k < 3; k++)
+            out[k] = _mm_add_pd(_mm_setzero_pd(), _mm_mul_pd(out[k], q));
+        apart(out, vrel, wrel);
+        sideBySide(trnAcc, rotAcc, in);
+        turnBoth(R, in, out);
+        apart(out, Rbt, Rbr);
+    }
+#else
     mulMV(p.R, s, r);
     mulMM(p.R, c.R, f.R);
-    f.nOwn = 1;
-    f.coord0 = d.coord0;
-    f.parent = d.parent;
     mulMV(p.R, c.trnDir, f.Vo[0]);
     mulMV(p.R, c.rotDir, f.W[0]);
-    const double qp = qpOf(m, d.coord0);
-    double vrel[3], wrel[3];
     for (int k = 0; k < 3; k++) {
         vrel[k] = 0.0 + f.Vo[0][k] * qp;
         wrel[k] = 0.0 + f.W[0][k] * qp;
     }
-    static constexpr double zero[3] = {0, 0, 0};
-    double wxr[3], wxwxr[3], wxvrel[3], wxwrel[3], alxr[3], Rbt[3], Rbr[3];
+    mulMV(p.R, trnAcc, Rbt);
+    mulMV(p.R, rotAcc, Rbr);
+#endif
+    f.nOwn = 1;
+    f.coord0 = d.coord0;
+    f.parent = d.parent;
+    double wxr[3], wxwxr[3], wxvrel[3], wxwrel[3], alxr[3];
     cross(p.w, r, wxr);
     cross(p.w, wxr, wxwxr);
     cross(p.w, vrel, wxvrel);
     cross(p.w, wrel, wxwrel);
     cross(p.alo, r, alxr);
-    mulMV(p.R, c.trnAcc != nullptr ? c.trnAcc : zero, Rbt);
-    mulMV(p.R, c.rotAcc != nullptr ? c.rotAcc : zero, Rbr);
     for (int k = 0; k < 3; k++) {
         f.o[k] = p.o[k] + r[k];
         f.v[k] = p.v[k] + wxr[k] + vrel[k];
