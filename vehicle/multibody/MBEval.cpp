@@ -296,52 +296,68 @@ void kinCarrier(const Model &m, const FrameDef &d, const FrameState &p, FrameSta
     static constexpr double zero[3] = {0, 0, 0};
     const double *trnAcc = c.trnAcc != nullptr ? c.trnAcc : zero, *rotAcc = c.rotAcc != nullptr ? c.rotAcc : zero;
     double *r = f.r;
-    double vrel[3], wrel[3], Rbt[3], Rbr[3];
     const double qp = qpOf(m, d.coord0);
+    f.nOwn = 1;
+    f.coord0 = d.coord0;
+    f.parent = d.parent;
 #ifdef VQ_MBDENSE_SSE2
-    {
-        // The parent's axes turn eight vectors: two at a time, the first two columns of the
-        // carrier's axes straight from their rows.
-        const AxesBoth R = bothLanes(p.R);
-        __m128d in[3], out[3];
-        for (int k = 0; k < 3; k++)
-            in[k] = _mm_loadu_pd(c.R[k]);
-        turnBoth(R, in, out);
-        for (int i = 0; i < 3; i++)
-            _mm_storeu_pd(f.R[i], out[i]);
-        for (int k = 0; k < 3; k++)
-            in[k] = _mm_set_pd(s[k], c.R[k][2]);
-        turnBoth(R, in, out);
-        for (int i = 0; i < 3; i++) {
-            _mm_storel_pd(&f.R[i][2], out[i]);
-            _mm_storeh_pd(&r[i], out[i]);
-        }
-        sideBySide(c.trnDir, c.rotDir, in);
-        turnBoth(R, in, out);
-        apart(out, f.Vo[0], f.W[0]);
-        const __m128d q = _mm_set1_pd(qp);
-        for (int k = 0; k < 3; k++)
-            out[k] = _mm_add_pd(_mm_setzero_pd(), _mm_mul_pd(out[k], q));
-        apart(out, vrel, wrel);
-        sideBySide(trnAcc, rotAcc, in);
-        turnBoth(R, in, out);
-        apart(out, Rbt, Rbr);
+    // The parent's axes turn eight vectors, two at a time (the first two columns of the carrier's
+    // axes straight from their rows); the translational and rotational parts then go on side by
+    // side, lane by lane the sums of the scalar form.
+    const AxesBoth R = bothLanes(p.R);
+    __m128d in[3], out[3];
+    for (int k = 0; k < 3; k++)
+        in[k] = _mm_loadu_pd(c.R[k]);
+    turnBoth(R, in, out);
+    for (int i = 0; i < 3; i++)
+        _mm_storeu_pd(f.R[i], out[i]);
+    for (int k = 0; k < 3; k++)
+        in[k] = _mm_set_pd(s[k], c.R[k][2]);
+    turnBoth(R, in, out);
+    for (int i = 0; i < 3; i++) {
+        _mm_storel_pd(&f.R[i][2], out[i]);
+        _mm_storeh_pd(&r[i], out[i]);
+    }
+    sideBySide(c.trnDir, c.rotDir, in);
+    turnBoth(R, in, out);
+    apart(out, f.Vo[0], f.W[0]);
+    __m128d rel[3], acc[3], wxrel[3];   // vrel | wrel,  Rbt | Rbr,  w x vrel | w x wrel
+    const __m128d q = _mm_set1_pd(qp);
+    for (int k = 0; k < 3; k++)
+        rel[k] = _mm_add_pd(_mm_setzero_pd(), _mm_mul_pd(out[k], q));
+    sideBySide(trnAcc, rotAcc, in);
+    turnBoth(R, in, acc);
+    const __m128d w0 = _mm_set1_pd(p.w[0]), w1 = _mm_set1_pd(p.w[1]), w2 = _mm_set1_pd(p.w[2]);
+    wxrel[0] = _mm_sub_pd(_mm_mul_pd(w1, rel[2]), _mm_mul_pd(w2, rel[1]));
+    wxrel[1] = _mm_sub_pd(_mm_mul_pd(w2, rel[0]), _mm_mul_pd(w0, rel[2]));
+    wxrel[2] = _mm_sub_pd(_mm_mul_pd(w0, rel[1]), _mm_mul_pd(w1, rel[0]));
+    double wxr[3], wxwxr[3], alxr[3];
+    cross(p.w, r, wxr);
+    cross(p.w, wxr, wxwxr);
+    cross(p.alo, r, alxr);
+    const __m128d twoOne = _mm_set_pd(1.0, 2.0);   // 2 w x vrel | w x wrel: both exact
+    for (int k = 0; k < 3; k++) {
+        f.o[k] = p.o[k] + r[k];
+        const __m128d vw = _mm_add_pd(_mm_set_pd(p.w[k], p.v[k] + wxr[k]), rel[k]);
+        _mm_storel_pd(&f.v[k], vw);
+        _mm_storeh_pd(&f.w[k], vw);
+        const __m128d aa = _mm_add_pd(
+            _mm_add_pd(_mm_set_pd(p.alo[k], p.ao[k] + alxr[k] + wxwxr[k]), _mm_mul_pd(twoOne, wxrel[k])), acc[k]);
+        _mm_storel_pd(&f.ao[k], aa);
+        _mm_storeh_pd(&f.alo[k], aa);
     }
 #else
     mulMV(p.R, s, r);
     mulMM(p.R, c.R, f.R);
     mulMV(p.R, c.trnDir, f.Vo[0]);
     mulMV(p.R, c.rotDir, f.W[0]);
+    double vrel[3], wrel[3], Rbt[3], Rbr[3];
     for (int k = 0; k < 3; k++) {
         vrel[k] = 0.0 + f.Vo[0][k] * qp;
         wrel[k] = 0.0 + f.W[0][k] * qp;
     }
     mulMV(p.R, trnAcc, Rbt);
     mulMV(p.R, rotAcc, Rbr);
-#endif
-    f.nOwn = 1;
-    f.coord0 = d.coord0;
-    f.parent = d.parent;
     double wxr[3], wxwxr[3], wxvrel[3], wxwrel[3], alxr[3];
     cross(p.w, r, wxr);
     cross(p.w, wxr, wxwxr);
@@ -355,6 +371,7 @@ void kinCarrier(const Model &m, const FrameDef &d, const FrameState &p, FrameSta
         f.ao[k] = p.ao[k] + alxr[k] + wxwxr[k] + 2 * wxvrel[k] + Rbt[k];
         f.alo[k] = p.alo[k] + wxwrel[k] + Rbr[k];
     }
+#endif
 }
 
 void kinChild(const Model &m, const FrameDef &d, const FrameState &p, FrameState &f)
