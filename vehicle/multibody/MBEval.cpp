@@ -494,24 +494,56 @@ inline void inertiaOfTurn(const Composite &c, const double w[3], double f[3], do
         f[k] = 0.0 + wxS[k];
 }
 
-// Own mass records of every frame, their weights, and the inertia and applied wrenches.
-void ownBodies(const Model &m, const State &s, Composite comp[], Wrench net[])
+// A mass record's values as its key holds them: mass, weight, inertia, centre (zeros for none).
+inline void keyOf(const MassDef &md, double key[14])
 {
-    struct Own {
-        double M, W;          // mass, weight
-        double S[3], WS[3];   // first moments of mass and of weight, frame axes
-        double J[3][3];       // inertia about the frame origin, frame axes
-        bool placed;          // a record off the origin: without one S and WS stay zero
+    static constexpr double zero[3] = {0, 0, 0};
+    const double *c = md.pos != nullptr ? md.pos : zero;
+    key[0] = md.body->mass;
+    key[1] = md.body->weight;
+    memcpy(&key[2], md.body->I, sizeof md.body->I);
+    for (int k = 0; k < 3; k++)
+        key[11 + k] = c[k];
+}
+
+// Whether a mass record reads as its key, bit for bit (the sign of a zero too).
+inline bool sameAsKey(const MassDef &md, const double key[14])
+{
+#ifdef VQ_MBDENSE_SSE2
+    static constexpr double zero[3] = {0, 0, 0};
+    const double *c = md.pos != nullptr ? md.pos : zero, *I = &md.body->I[0][0];
+    const auto differ = [key](__m128d v, int i) {
+        return _mm_xor_si128(_mm_castpd_si128(v), _mm_load_si128(reinterpret_cast<const __m128i *>(key + i)));
     };
-    Own own[MaxFrames];
+    __m128i bits = differ(_mm_set_pd(md.body->weight, md.body->mass), 0);
+    for (int i = 0; i < 8; i += 2)
+        bits = _mm_or_si128(bits, differ(_mm_loadu_pd(I + i), 2 + i));
+    bits = _mm_or_si128(bits, differ(_mm_set_pd(c[0], I[8]), 10));
+    bits = _mm_or_si128(bits, differ(_mm_loadu_pd(c + 1), 12));
+    return _mm_movemask_epi8(_mm_cmpeq_epi8(bits, _mm_setzero_si128())) == 0xFFFF;
+#else
+    double now[14];
+    keyOf(md, now);
+    return memcmp(now, key, sizeof now) == 0;
+#endif
+}
+
+// Every frame's own mass records summed in its axes, and their keys.
+void sumOwnMasses(const Model &m, MassSums &sums)
+{
+    sums.model = &m;
+    sums.nMasses = m.nMasses;
+    sums.nFrames = m.nFrames;
+    OwnMass *own = sums.own;
     for (int f = 0; f < m.nFrames; f++)
-        own[f] = Own{};
+        own[f] = OwnMass{};
     for (int i = 0; i < m.nMasses; i++) {
         const MassDef &md = m.mass[i];
+        keyOf(md, sums.key[i]);
         const tBdy *b = md.body;
         if (b->mass == 0 && b->weight == 0 && allZero(&b->I[0][0], 9))
             continue;   // an empty load slot adds nothing
-        Own &o = own[md.frame];
+        OwnMass &o = own[md.frame];
         o.M += b->mass;
         o.W += b->weight;
         if (md.pos == nullptr) {
@@ -530,9 +562,21 @@ void ownBodies(const Model &m, const State &s, Composite comp[], Wrench net[])
                 o.J[a][k] += b->I[a][k] + b->mass * ((a == k ? cc : 0.0) - c[a] * c[k]);
         }
     }
+}
+
+// Own mass records of every frame, their weights, and the inertia and applied wrenches.
+void ownBodies(const Model &m, State &s, Composite comp[], Wrench net[])
+{
+    MassSums &sums = s.masses;
+    bool same = sums.model == &m && sums.nMasses == m.nMasses && sums.nFrames == m.nFrames;
+    for (int i = 0; i < m.nMasses && same; i++)
+        same = sameAsKey(m.mass[i], sums.key[i]);
+    if (!same)
+        sumOwnMasses(m, sums);
+    const OwnMass *own = sums.own;
     for (int f = 0; f < m.nFrames; f++) {
         const FrameState &fs = s.f[f];
-        const Own &o = own[f];
+        const OwnMass &o = own[f];
         Composite &cp = comp[f];
         Wrench &w = net[f];
         if (o.M == 0 && o.W == 0) {   // a frame without bodies (the rigid car's part B)
