@@ -62,12 +62,12 @@ inline bool offDiagonalZero(const double J[3][3])
 #endif
 }
 
-// R J R^T for a symmetric J. J in its principal axes (a wheel carrier's): R J without the products
-// with its zero cells.
-inline void rotateInertia(const double R[3][3], const double J[3][3], double out[3][3])
+// R J R^T for a symmetric J. J in its principal axes (principal: offDiagonalZero(J), a wheel
+// carrier's): R J without the products with its zero cells.
+inline void rotateInertia(const double R[3][3], const double J[3][3], bool principal, double out[3][3])
 {
     double RJ[3][3];
-    if (offDiagonalZero(J)) {
+    if (principal) {
         for (int i = 0; i < 3; i++)
             for (int k = 0; k < 3; k++)
                 RJ[i][k] = R[i][k] * J[k][k];
@@ -562,6 +562,12 @@ void sumOwnMasses(const Model &m, MassSums &sums)
                 o.J[a][k] += b->I[a][k] + b->mass * ((a == k ? cc : 0.0) - c[a] * c[k]);
         }
     }
+    for (int f = 0; f < m.nFrames; f++) {
+        OwnMass &o = own[f];
+        o.atOrigin = !o.placed || (o.S[0] == 0 && o.S[1] == 0 && o.S[2] == 0 && o.WS[0] == 0 && o.WS[1] == 0 &&
+                                   o.WS[2] == 0);
+        o.principal = offDiagonalZero(o.J);
+    }
 }
 
 // Own mass records of every frame, their weights, and the inertia and applied wrenches.
@@ -585,9 +591,8 @@ void ownBodies(const Model &m, State &s, Composite comp[], Wrench net[])
             continue;
         }
         cp.M = o.M;
-        rotateInertia(fs.R, o.J, cp.J);
-        if (!o.placed ||
-            (o.S[0] == 0 && o.S[1] == 0 && o.S[2] == 0 && o.WS[0] == 0 && o.WS[1] == 0 && o.WS[2] == 0)) {
+        rotateInertia(fs.R, o.J, o.principal, cp.J);
+        if (o.atOrigin) {
             // Every mass at the frame's origin (a wheel carrier): no first moments and no terms of them.
             cp.S[0] = cp.S[1] = cp.S[2] = 0;
             w.F[0] = w.F[1] = 0;

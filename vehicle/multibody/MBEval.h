@@ -134,6 +134,8 @@ struct OwnMass {
     double S[3], WS[3];                   // first moments of mass and of weight
     double J[3][3];                       // inertia about the frame origin
     bool placed;                          // a record off the origin: without one S and WS stay zero
+    bool atOrigin;                        // S and WS zero (of either sign)
+    bool principal;                       // J's cells off the diagonal zero (of either sign)
 };
 
 // Every frame's own sums and the record values they were formed from: they stand from step to step
