@@ -417,6 +417,44 @@ TEST(MBEval, SystemIndependentOfWhatTheRecordHeld)
     }
 }
 
+// The frames' own mass sums stand from step to step only while their records read the same: after
+// a change of any one value of a record, the next step comes out bit for bit as from a fresh state.
+TEST(MBEval, MassRecordChangeReachesTheNextStep)
+{
+    const struct {
+        const char *name;
+        void (*change)(Tree &);
+    } changes[] = {
+        {"mass", [](Tree &t) { t.a2.mass *= 1.5; }},
+        {"weight", [](Tree &t) { t.b1.weight *= 0.5; }},
+        {"first inertia cell", [](Tree &t) { t.a1.I[0][0] += 10; }},
+        {"last inertia cell", [](Tree &t) { t.eng.I[2][2] += 1; }},
+        {"centre x", [](Tree &t) { t.a1pos[0] += 0.1; }},
+        {"centre z", [](Tree &t) { t.engPos[2] -= 0.1; }},
+        {"wheel without centre", [](Tree &t) { t.w[2].mass.I[1][1] = 1.5; }},
+        {"emptied", [](Tree &t) { t.a2 = tBdy{}; }},
+    };
+    for (const auto &c : changes) {
+        SCOPED_TRACE(c.name);
+        Tree stale, fresh;
+        stale.setState(someQ, someQp);
+        fresh.setState(someQ, someQp);
+        stale.step();
+        c.change(stale);
+        c.change(fresh);
+        stale.step();
+        fresh.step();
+        const int n = fresh.m.n;
+        for (int i = 0; i < n; i++) {
+            for (int j = 0; j <= i; j++)
+                EXPECT_EQ(memcmp(&stale.A[i * MaxCoords + j], &fresh.A[i * MaxCoords + j], sizeof(double)), 0)
+                    << "cell " << i << "," << j;
+            EXPECT_EQ(memcmp(&stale.B[i], &fresh.B[i], sizeof(double)), 0) << "row " << i;
+            EXPECT_EQ(memcmp(stale.m.coord[i].qpp, fresh.m.coord[i].qpp, sizeof(double)), 0) << "row " << i;
+        }
+    }
+}
+
 TEST(MBEval, FrameVelocitiesMatchPositionChanges)
 {
     Tree t;

@@ -62,12 +62,12 @@ inline bool offDiagonalZero(const double J[3][3])
 #endif
 }
 
-// R J R^T for a symmetric J. J in its principal axes (a wheel carrier's): R J without the products
-// with its zero cells.
-inline void rotateInertia(const double R[3][3], const double J[3][3], double out[3][3])
+// R J R^T for a symmetric J. J in its principal axes (principal: offDiagonalZero(J), a wheel
+// carrier's): R J without the products with its zero cells.
+inline void rotateInertia(const double R[3][3], const double J[3][3], bool principal, double out[3][3])
 {
     double RJ[3][3];
-    if (offDiagonalZero(J)) {
+    if (principal) {
         for (int i = 0; i < 3; i++)
             for (int k = 0; k < 3; k++)
                 RJ[i][k] = R[i][k] * J[k][k];
@@ -248,35 +248,122 @@ void relFixed(const FrameDef &d, Relative &rel)
     rel.nOwn = 0;
 }
 
+#ifdef VQ_MBDENSE_SSE2
+// A frame's axes with every cell in both lanes, to turn two vectors at once.
+struct AxesBoth {
+    __m128d c[3][3];
+};
+
+inline AxesBoth bothLanes(const double R[3][3])
+{
+    AxesBoth a;
+    for (int i = 0; i < 3; i++)
+        for (int k = 0; k < 3; k++)
+            a.c[i][k] = _mm_set1_pd(R[i][k]);
+    return a;
+}
+
+// R v of the vector in each lane, every sum formed as mulMV forms it.
+inline void turnBoth(const AxesBoth &R, const __m128d v[3], __m128d out[3])
+{
+    for (int i = 0; i < 3; i++)
+        out[i] = _mm_add_pd(_mm_add_pd(_mm_mul_pd(R.c[i][0], v[0]), _mm_mul_pd(R.c[i][1], v[1])),
+                            _mm_mul_pd(R.c[i][2], v[2]));
+}
+
+// Two vectors side by side: a in the low lane, b in the high one.
+inline void sideBySide(const double a[3], const double b[3], __m128d out[3])
+{
+    for (int k = 0; k < 3; k++)
+        out[k] = _mm_set_pd(b[k], a[k]);
+}
+
+inline void apart(const __m128d v[3], double a[3], double b[3])
+{
+    for (int k = 0; k < 3; k++) {
+        _mm_storel_pd(&a[k], v[k]);
+        _mm_storeh_pd(&b[k], v[k]);
+    }
+}
+#endif
+
 // A wheel carrier: kinChild with the carrier's one coordinate, its joint record read in place.
 // Every sum is formed as kinChild forms it, so both give the same bits.
 void kinCarrier(const Model &m, const FrameDef &d, const FrameState &p, FrameState &f)
 {
     const CarrierIn &c = d.carrier;
     const double s[3] = {c.design[0] + c.disp[0], c.design[1] + c.disp[1], c.design[2] + c.disp[2]};
+    static constexpr double zero[3] = {0, 0, 0};
+    const double *trnAcc = c.trnAcc != nullptr ? c.trnAcc : zero, *rotAcc = c.rotAcc != nullptr ? c.rotAcc : zero;
     double *r = f.r;
-    mulMV(p.R, s, r);
-    mulMM(p.R, c.R, f.R);
+    const double qp = qpOf(m, d.coord0);
     f.nOwn = 1;
     f.coord0 = d.coord0;
     f.parent = d.parent;
+#ifdef VQ_MBDENSE_SSE2
+    // The parent's axes turn eight vectors, two at a time (the first two columns of the carrier's
+    // axes straight from their rows); the translational and rotational parts then go on side by
+    // side, lane by lane the sums of the scalar form.
+    const AxesBoth R = bothLanes(p.R);
+    __m128d in[3], out[3];
+    for (int k = 0; k < 3; k++)
+        in[k] = _mm_loadu_pd(c.R[k]);
+    turnBoth(R, in, out);
+    for (int i = 0; i < 3; i++)
+        _mm_storeu_pd(f.R[i], out[i]);
+    for (int k = 0; k < 3; k++)
+        in[k] = _mm_set_pd(s[k], c.R[k][2]);
+    turnBoth(R, in, out);
+    for (int i = 0; i < 3; i++) {
+        _mm_storel_pd(&f.R[i][2], out[i]);
+        _mm_storeh_pd(&r[i], out[i]);
+    }
+    sideBySide(c.trnDir, c.rotDir, in);
+    turnBoth(R, in, out);
+    apart(out, f.Vo[0], f.W[0]);
+    __m128d rel[3], acc[3], wxrel[3];   // vrel | wrel,  Rbt | Rbr,  w x vrel | w x wrel
+    const __m128d q = _mm_set1_pd(qp);
+    for (int k = 0; k < 3; k++)
+        rel[k] = _mm_add_pd(_mm_setzero_pd(), _mm_mul_pd(out[k], q));
+    sideBySide(trnAcc, rotAcc, in);
+    turnBoth(R, in, acc);
+    const __m128d w0 = _mm_set1_pd(p.w[0]), w1 = _mm_set1_pd(p.w[1]), w2 = _mm_set1_pd(p.w[2]);
+    wxrel[0] = _mm_sub_pd(_mm_mul_pd(w1, rel[2]), _mm_mul_pd(w2, rel[1]));
+    wxrel[1] = _mm_sub_pd(_mm_mul_pd(w2, rel[0]), _mm_mul_pd(w0, rel[2]));
+    wxrel[2] = _mm_sub_pd(_mm_mul_pd(w0, rel[1]), _mm_mul_pd(w1, rel[0]));
+    double wxr[3], wxwxr[3], alxr[3];
+    cross(p.w, r, wxr);
+    cross(p.w, wxr, wxwxr);
+    cross(p.alo, r, alxr);
+    const __m128d twoOne = _mm_set_pd(1.0, 2.0);   // 2 w x vrel | w x wrel: both exact
+    for (int k = 0; k < 3; k++) {
+        f.o[k] = p.o[k] + r[k];
+        const __m128d vw = _mm_add_pd(_mm_set_pd(p.w[k], p.v[k] + wxr[k]), rel[k]);
+        _mm_storel_pd(&f.v[k], vw);
+        _mm_storeh_pd(&f.w[k], vw);
+        const __m128d aa = _mm_add_pd(
+            _mm_add_pd(_mm_set_pd(p.alo[k], p.ao[k] + alxr[k] + wxwxr[k]), _mm_mul_pd(twoOne, wxrel[k])), acc[k]);
+        _mm_storel_pd(&f.ao[k], aa);
+        _mm_storeh_pd(&f.alo[k], aa);
+    }
+#else
+    mulMV(p.R, s, r);
+    mulMM(p.R, c.R, f.R);
     mulMV(p.R, c.trnDir, f.Vo[0]);
     mulMV(p.R, c.rotDir, f.W[0]);
-    const double qp = qpOf(m, d.coord0);
-    double vrel[3], wrel[3];
+    double vrel[3], wrel[3], Rbt[3], Rbr[3];
     for (int k = 0; k < 3; k++) {
         vrel[k] = 0.0 + f.Vo[0][k] * qp;
         wrel[k] = 0.0 + f.W[0][k] * qp;
     }
-    static constexpr double zero[3] = {0, 0, 0};
-    double wxr[3], wxwxr[3], wxvrel[3], wxwrel[3], alxr[3], Rbt[3], Rbr[3];
+    mulMV(p.R, trnAcc, Rbt);
+    mulMV(p.R, rotAcc, Rbr);
+    double wxr[3], wxwxr[3], wxvrel[3], wxwrel[3], alxr[3];
     cross(p.w, r, wxr);
     cross(p.w, wxr, wxwxr);
     cross(p.w, vrel, wxvrel);
     cross(p.w, wrel, wxwrel);
     cross(p.alo, r, alxr);
-    mulMV(p.R, c.trnAcc != nullptr ? c.trnAcc : zero, Rbt);
-    mulMV(p.R, c.rotAcc != nullptr ? c.rotAcc : zero, Rbr);
     for (int k = 0; k < 3; k++) {
         f.o[k] = p.o[k] + r[k];
         f.v[k] = p.v[k] + wxr[k] + vrel[k];
@@ -284,6 +371,7 @@ void kinCarrier(const Model &m, const FrameDef &d, const FrameState &p, FrameSta
         f.ao[k] = p.ao[k] + alxr[k] + wxwxr[k] + 2 * wxvrel[k] + Rbt[k];
         f.alo[k] = p.alo[k] + wxwrel[k] + Rbr[k];
     }
+#endif
 }
 
 void kinChild(const Model &m, const FrameDef &d, const FrameState &p, FrameState &f)
@@ -406,24 +494,56 @@ inline void inertiaOfTurn(const Composite &c, const double w[3], double f[3], do
         f[k] = 0.0 + wxS[k];
 }
 
-// Own mass records of every frame, their weights, and the inertia and applied wrenches.
-void ownBodies(const Model &m, const State &s, Composite comp[], Wrench net[])
+// A mass record's values as its key holds them: mass, weight, inertia, centre (zeros for none).
+inline void keyOf(const MassDef &md, double key[14])
 {
-    struct Own {
-        double M, W;          // mass, weight
-        double S[3], WS[3];   // first moments of mass and of weight, frame axes
-        double J[3][3];       // inertia about the frame origin, frame axes
-        bool placed;          // a record off the origin: without one S and WS stay zero
+    static constexpr double zero[3] = {0, 0, 0};
+    const double *c = md.pos != nullptr ? md.pos : zero;
+    key[0] = md.body->mass;
+    key[1] = md.body->weight;
+    memcpy(&key[2], md.body->I, sizeof md.body->I);
+    for (int k = 0; k < 3; k++)
+        key[11 + k] = c[k];
+}
+
+// Whether a mass record reads as its key, bit for bit (the sign of a zero too).
+inline bool sameAsKey(const MassDef &md, const double key[14])
+{
+#ifdef VQ_MBDENSE_SSE2
+    static constexpr double zero[3] = {0, 0, 0};
+    const double *c = md.pos != nullptr ? md.pos : zero, *I = &md.body->I[0][0];
+    const auto differ = [key](__m128d v, int i) {
+        return _mm_xor_si128(_mm_castpd_si128(v), _mm_load_si128(reinterpret_cast<const __m128i *>(key + i)));
     };
-    Own own[MaxFrames];
+    __m128i bits = differ(_mm_set_pd(md.body->weight, md.body->mass), 0);
+    for (int i = 0; i < 8; i += 2)
+        bits = _mm_or_si128(bits, differ(_mm_loadu_pd(I + i), 2 + i));
+    bits = _mm_or_si128(bits, differ(_mm_set_pd(c[0], I[8]), 10));
+    bits = _mm_or_si128(bits, differ(_mm_loadu_pd(c + 1), 12));
+    return _mm_movemask_epi8(_mm_cmpeq_epi8(bits, _mm_setzero_si128())) == 0xFFFF;
+#else
+    double now[14];
+    keyOf(md, now);
+    return memcmp(now, key, sizeof now) == 0;
+#endif
+}
+
+// Every frame's own mass records summed in its axes, and their keys.
+void sumOwnMasses(const Model &m, MassSums &sums)
+{
+    sums.model = &m;
+    sums.nMasses = m.nMasses;
+    sums.nFrames = m.nFrames;
+    OwnMass *own = sums.own;
     for (int f = 0; f < m.nFrames; f++)
-        own[f] = Own{};
+        own[f] = OwnMass{};
     for (int i = 0; i < m.nMasses; i++) {
         const MassDef &md = m.mass[i];
+        keyOf(md, sums.key[i]);
         const tBdy *b = md.body;
         if (b->mass == 0 && b->weight == 0 && allZero(&b->I[0][0], 9))
             continue;   // an empty load slot adds nothing
-        Own &o = own[md.frame];
+        OwnMass &o = own[md.frame];
         o.M += b->mass;
         o.W += b->weight;
         if (md.pos == nullptr) {
@@ -443,8 +563,26 @@ void ownBodies(const Model &m, const State &s, Composite comp[], Wrench net[])
         }
     }
     for (int f = 0; f < m.nFrames; f++) {
+        OwnMass &o = own[f];
+        o.atOrigin = !o.placed || (o.S[0] == 0 && o.S[1] == 0 && o.S[2] == 0 && o.WS[0] == 0 && o.WS[1] == 0 &&
+                                   o.WS[2] == 0);
+        o.principal = offDiagonalZero(o.J);
+    }
+}
+
+// Own mass records of every frame, their weights, and the inertia and applied wrenches.
+void ownBodies(const Model &m, State &s, Composite comp[], Wrench net[])
+{
+    MassSums &sums = s.masses;
+    bool same = sums.model == &m && sums.nMasses == m.nMasses && sums.nFrames == m.nFrames;
+    for (int i = 0; i < m.nMasses && same; i++)
+        same = sameAsKey(m.mass[i], sums.key[i]);
+    if (!same)
+        sumOwnMasses(m, sums);
+    const OwnMass *own = sums.own;
+    for (int f = 0; f < m.nFrames; f++) {
         const FrameState &fs = s.f[f];
-        const Own &o = own[f];
+        const OwnMass &o = own[f];
         Composite &cp = comp[f];
         Wrench &w = net[f];
         if (o.M == 0 && o.W == 0) {   // a frame without bodies (the rigid car's part B)
@@ -453,9 +591,8 @@ void ownBodies(const Model &m, const State &s, Composite comp[], Wrench net[])
             continue;
         }
         cp.M = o.M;
-        rotateInertia(fs.R, o.J, cp.J);
-        if (!o.placed ||
-            (o.S[0] == 0 && o.S[1] == 0 && o.S[2] == 0 && o.WS[0] == 0 && o.WS[1] == 0 && o.WS[2] == 0)) {
+        rotateInertia(fs.R, o.J, o.principal, cp.J);
+        if (o.atOrigin) {
             // Every mass at the frame's origin (a wheel carrier): no first moments and no terms of them.
             cp.S[0] = cp.S[1] = cp.S[2] = 0;
             w.F[0] = w.F[1] = 0;

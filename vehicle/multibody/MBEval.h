@@ -128,10 +128,31 @@ struct SolvePlan {
     short clear[MaxCoords * (MaxCoords + 1) / 2];   // by the structure), as offsets into A
 };
 
+// A frame's own mass records summed in its axes.
+struct OwnMass {
+    double M, W;                          // mass, weight
+    double S[3], WS[3];                   // first moments of mass and of weight
+    double J[3][3];                       // inertia about the frame origin
+    bool placed;                          // a record off the origin: without one S and WS stay zero
+    bool atOrigin;                        // S and WS zero (of either sign)
+    bool principal;                       // J's cells off the diagonal zero (of either sign)
+};
+
+// Every frame's own sums and the record values they were formed from: they stand from step to step
+// while the records read the same bits (the records' frames and addresses are the model's, fixed
+// once built).
+struct MassSums {
+    const Model *model = nullptr;
+    int nMasses = -1, nFrames = -1;
+    alignas(16) double key[MaxMasses][14];   // per record: mass, weight, inertia, centre (0: none)
+    OwnMass own[MaxFrames];
+};
+
 struct State {
     FrameState f[MaxFrames];
     double qpp[MaxCoords];
     SolvePlan plan;
+    MassSums masses;
 };
 
 // Helpers to fill a table.
