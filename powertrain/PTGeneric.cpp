@@ -201,6 +201,9 @@ int PT_Gen_Calc(tPTGeneric *g, tPowerTrain_IF *, double dt)
     // So the first sub-step passes the requests and the last reports.
     const bool tcuAbsent = !hasKind(powerTrain.PTTransmCU.Kind);
     const bool supplyAbsent = !hasKind(powerTrain.PTBatteryCU.Kind) && !hasKind(powerTrain.PTPowerSupply.Kind);
+    // A motor unit whose load cannot change within the cycle sets it in the first sub-step and
+    // the limits the control reads in the last.
+    const bool mcuSteady = MotorCU_SteadyInCycle() != 0;
     // The wheel loads stay for the cycle, and no one here reads the wheel states before its end.
     if (n > 0)
         DriveLine_TakeWheelLoads();
@@ -210,7 +213,8 @@ int PT_Gen_Calc(tPTGeneric *g, tPowerTrain_IF *, double dt)
         DriveTrq_Reset();
         EngineCU_Calc(h);
         Engine_Calc(h);
-        MotorCU_Calc(h);
+        if (!mcuSteady || k == 0 || last)
+            MotorCU_Calc(h);
         Motor_Calc(-1, h);
         if (!tcuAbsent || k == 0 || last)
             TransmCU_Calc(h);
