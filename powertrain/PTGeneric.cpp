@@ -209,6 +209,7 @@ int PT_Gen_Calc(tPTGeneric *g, tPowerTrain_IF *, double dt)
         DriveLine_TakeWheelLoads();
     for (int k = 0; k < n; k++) {
         const bool last = k == n - 1;
+        DriveLine_Gen_PowerStep(last);   // the power terms of the last sub-step stand for the cycle
         Supp2BdyEng_Reset();
         DriveTrq_Reset();
         EngineCU_Calc(h);
@@ -235,6 +236,7 @@ int PT_Gen_Calc(tPTGeneric *g, tPowerTrain_IF *, double dt)
             DynOSRate_DetectOsc(&g->OSR, watched);
         }
     }
+    DriveLine_Gen_PowerStep(1);
     if (n > 0)
         DriveLine_GiveWheelStates();
     if (watch)
