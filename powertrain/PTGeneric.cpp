@@ -204,6 +204,9 @@ int PT_Gen_Calc(tPTGeneric *g, tPowerTrain_IF *, double dt)
     // A motor unit whose load cannot change within the cycle sets it in the first sub-step and
     // the limits the control reads in the last.
     const bool mcuSteady = MotorCU_SteadyInCycle() != 0;
+    // Its load is then zero, and a starter at zero load changes nothing the sub-steps read; its
+    // speed and power are read after the cycle.
+    const bool starterIdle = mcuSteady && Motor_IsStarter(-1) != 0;
     // The wheel loads stay for the cycle, and no one here reads the wheel states before its end.
     if (n > 0)
         DriveLine_TakeWheelLoads();
@@ -216,7 +219,8 @@ int PT_Gen_Calc(tPTGeneric *g, tPowerTrain_IF *, double dt)
         Engine_Calc(h);
         if (!mcuSteady || k == 0 || last)
             MotorCU_Calc(h);
-        Motor_Calc(-1, h);
+        if (!starterIdle || k == 0 || last)
+            Motor_Calc(-1, h);
         if (!tcuAbsent || k == 0 || last)
             TransmCU_Calc(h);
         Clutch_Calc(h);
