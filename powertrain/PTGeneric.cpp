@@ -205,8 +205,8 @@ int PT_Gen_Calc(tPTGeneric *g, tPowerTrain_IF *, double dt)
     // the limits the control reads in the last.
     const bool mcuSteady = MotorCU_SteadyInCycle() != 0;
     // Its load is then zero, and a starter at zero load changes nothing the sub-steps read; its
-    // speed and power are read after the cycle.
-    const bool starterIdle = mcuSteady && Motor_IsStarter(-1) != 0;
+    // speed and power are read after the cycle, unless a power supply sums them in every sub-step.
+    const bool starterIdle = mcuSteady && supplyAbsent && Motor_IsStarter(-1) != 0;
     // The wheel loads stay for the cycle, and no one here reads the wheel states before its end.
     if (n > 0)
         DriveLine_TakeWheelLoads();
