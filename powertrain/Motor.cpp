@@ -215,6 +215,12 @@ int Motor_Calc(int index, double dt)
     return 0;
 }
 
+int Motor_IsStarter(int index)
+{
+    return validIndex(index) &&
+           slotOf(index).Kind.Op[PTOp_Calc] == reinterpret_cast<tModelOp>(pt::onInstance<starter_Calc>);
+}
+
 void Motor_Delete(int index)
 {
     if (!validIndex(index))

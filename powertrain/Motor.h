@@ -49,6 +49,9 @@ typedef void  (*tPTMotor_DeleteFunc)(void *inst);
 int  Motor_New(struct tInfos *vehicleInf, int index);   // 0, -1
 int  Motor_Calc(int index, double dt);                 // 0
 void Motor_Delete(int index);
+// True when machine index is the kind "Starter": at zero load it gives the drive no torque and a
+// fixed inertia, whatever its speed.
+int  Motor_IsStarter(int index);
 int  Motor_Register_Starter(void);
 int  Motor_Register_Mapping(void);
 // The configuration of a machine an FMU simulates, from the FMU's own parameters: 0, -1. The

@@ -207,6 +207,19 @@ int MotorCU_Calc(double dt)
     return 0;
 }
 
+int MotorCU_SteadyInCycle(void)
+{
+    const auto &slot = powerTrain.PTMotorCU;
+    if (slot.Kind.Op[PTOp_Calc] != reinterpret_cast<tModelOp>(pt::onInstance<basic_Calc>) ||
+        motorCount(slot.CfgIF.nMotor) != 0)
+        return 0;
+    // Off, every output is zero; at zero load without a target the load stays zero and the
+    // controllers stay reset, whatever the machine does.
+    const tPTControl_IF &c = PowerTrain.PTControl_IF;
+    const tPTControl_MachineOut &d = c.ISGOut;
+    return !c.Ignition || (d.rotv_trg == PT_NOTSET && d.Trq_trg == PT_NOTSET && d.Load == 0);
+}
+
 void MotorCU_Delete(void)
 {
     pt::deleteSlot(powerTrain.PTMotorCU.Kind, powerTrain.PTMotorCU.Inst);

@@ -46,6 +46,10 @@ struct tInfos;
 // machines; it turns the powertrain control's demands into each machine's load.
 int  MotorCU_New(struct tInfos *vehicleInf);   // 0, -1
 int  MotorCU_Calc(double dt);                  // 0
+// True when the unit's step, given this cycle's demands, leaves the same load for every sub-step:
+// the kind "Basic" driving the starter-generator alone. Only the machine's limits then follow its
+// speed, and they are read after the cycle.
+int  MotorCU_SteadyInCycle(void);
 void MotorCU_Delete(void);
 int  MotorCU_Register_Basic(void);
 

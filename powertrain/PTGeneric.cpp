@@ -201,17 +201,26 @@ int PT_Gen_Calc(tPTGeneric *g, tPowerTrain_IF *, double dt)
     // So the first sub-step passes the requests and the last reports.
     const bool tcuAbsent = !hasKind(powerTrain.PTTransmCU.Kind);
     const bool supplyAbsent = !hasKind(powerTrain.PTBatteryCU.Kind) && !hasKind(powerTrain.PTPowerSupply.Kind);
+    // A motor unit whose load cannot change within the cycle sets it in the first sub-step and
+    // the limits the control reads in the last.
+    const bool mcuSteady = MotorCU_SteadyInCycle() != 0;
+    // Its load is then zero, and a starter at zero load changes nothing the sub-steps read; its
+    // speed and power are read after the cycle, unless a power supply sums them in every sub-step.
+    const bool starterIdle = mcuSteady && supplyAbsent && Motor_IsStarter(-1) != 0;
     // The wheel loads stay for the cycle, and no one here reads the wheel states before its end.
     if (n > 0)
         DriveLine_TakeWheelLoads();
     for (int k = 0; k < n; k++) {
         const bool last = k == n - 1;
+        DriveLine_Gen_PowerStep(last);   // the power terms of the last sub-step stand for the cycle
         Supp2BdyEng_Reset();
         DriveTrq_Reset();
         EngineCU_Calc(h);
         Engine_Calc(h);
-        MotorCU_Calc(h);
-        Motor_Calc(-1, h);
+        if (!mcuSteady || k == 0 || last)
+            MotorCU_Calc(h);
+        if (!starterIdle || k == 0 || last)
+            Motor_Calc(-1, h);
         if (!tcuAbsent || k == 0 || last)
             TransmCU_Calc(h);
         Clutch_Calc(h);
@@ -231,6 +240,7 @@ int PT_Gen_Calc(tPTGeneric *g, tPowerTrain_IF *, double dt)
             DynOSRate_DetectOsc(&g->OSR, watched);
         }
     }
+    DriveLine_Gen_PowerStep(1);
     if (n > 0)
         DriveLine_GiveWheelStates();
     if (watch)

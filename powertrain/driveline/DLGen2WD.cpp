@@ -155,7 +155,7 @@ int DriveLine_GenFront_Calc(tDLGeneric *g, tPTDriveLine_IF *IF, double dt)
 
     dl::setPower(PwrD_PT_FDiff, io.PwrLoss);
     dl::addAxlePower(io);
-    if (PowerCalcOn)
+    if (dl::powerTerms())
         dl::addPower(PwrD_PT_Inert_DL, dl::wheelInertPower(*g, *IF));
     return 0;
 }
@@ -253,7 +253,7 @@ int DriveLine_GenRear_Calc(tDLGeneric *g, tPTDriveLine_IF *IF, double dt)
     dl::addAxlePower(io);
     dl::addPower(PwrD_PT_Shafts, ds.Trq * ds.domega);
     dl::addPower(PwrD_PT_Spring_DL, ds.domega * ds.Trq_c);
-    if (PowerCalcOn)
+    if (dl::powerTerms())
         dl::addPower(PwrD_PT_Inert_DL, src.Inert_in * ds.rota * ds.rotv + dl::wheelInertPower(*g, *IF));
     return 0;
 }

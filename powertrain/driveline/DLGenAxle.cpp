@@ -185,7 +185,7 @@ int DriveLine_GenAxle_Calc(tDLGeneric *g, tPTDriveLine_IF *IF, double dt)
             IF->DriveOut[g->AxleSrcR[axle]].i_D2W[w0 + 1] = 1.0;
         }
     }
-    if (PowerCalcOn) {
+    if (dl::powerTerms()) {
         double p = 0;
         for (int w = 0; w < 4; w++)
             p += (g->Wheel[w].Ieff + J[w]) * g->Wheel[w].rota * IF->WheelOut[w].rotv;

@@ -19,6 +19,7 @@ tDLGeneric MyDLGeneric;
 namespace dl {
 
 int force = 0;
+int powerStep = 1;
 
 namespace {
 
@@ -234,6 +235,11 @@ void TrqLoss_Calc(tDLTrqLoss *loss, double w)
         loss->Trq = w * loss->Coeff_A / loss->OmegaLim;
     else
         loss->Trq = (w < 0 ? -1 : 1) * (loss->Coeff_A + loss->Coeff_B * std::fabs(w) + loss->Coeff_C * w * w);
+}
+
+void DriveLine_Gen_PowerStep(int on)
+{
+    dl::powerStep = on;
 }
 
 void Supp2BdyEng_Reset(void)

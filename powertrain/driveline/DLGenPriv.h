@@ -27,6 +27,9 @@ const char *couplingInfix(int pos);
 // states and the kind leaves the wheels alone.
 extern int force;
 
+// Off in the steps of a cycle whose power terms nobody reads (DriveLine_Gen_PowerStep).
+extern int powerStep;
+
 // Accelerations apply only while simulating, under the powertrain model check, or when forced.
 inline bool moves(int forceFlag)
 {
@@ -110,14 +113,18 @@ inline double wheelRatio(const tDLDiff &d)
 // Power-flow terms of the wheels: sum of Ieff * rota * rotv of wheels 0..3.
 double wheelInertPower(const tDLGeneric &dl, const tPTDriveLine_IF &IF);
 
+inline bool powerTerms()
+{
+    return PowerCalcOn && powerStep;
+}
 inline void setPower(int term, double value)
 {
-    if (PowerCalcOn)
+    if (powerTerms())
         PowerDelta[term] = value;
 }
 inline void addPower(int term, double value)
 {
-    if (PowerCalcOn)
+    if (powerTerms())
         PowerDelta[term] += value;
 }
 // The three terms every axle step contributes.

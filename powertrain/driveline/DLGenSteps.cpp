@@ -235,16 +235,25 @@ void DriveAxle_Calc(tDLAxle *axle, tDLAxleIO *io, int force, double dt)
         D.rot_in = io->rot_in = D.i / 2 * (rotA + rotB);
         D.rotv_in = io->rotv_in = D.i / 2 * (rotvA + rotvB);
         io->Trq_Supp = -Tcage;
-        D.PwrI = D.rotv_in * io->Trq_in;
-        D.PwrO = TA * omegaA + TB * omegaB;
-        io->PwrLoss = D.PwrI - D.PwrO;
-        io->PwrInert = (Ired + IA + IB) * m * (omegaA + omegaB) / 2 - IA * omegaA * delta + IB * omegaB * delta;
     } else {
         io->rot_ShL = L.rot;
         io->rotv_ShL = L.rotv;
         io->rot_ShR = R.rot;
         io->rotv_ShR = R.rotv;
         io->Trq_Supp = -(TA + TB);
+    }
+
+    // Powers, in the step whose terms are read (the differential's are quantities of the cycle).
+    if (!dl::powerStep) {
+        io->PwrLoss = io->PwrInert = io->PwrShaft = io->PwrSpring = 0;
+        return;
+    }
+    if (axle->DiffOn) {
+        D.PwrI = D.rotv_in * io->Trq_in;
+        D.PwrO = TA * omegaA + TB * omegaB;
+        io->PwrLoss = D.PwrI - D.PwrO;
+        io->PwrInert = (Ired + IA + IB) * m * (omegaA + omegaB) / 2 - IA * omegaA * delta + IB * omegaB * delta;
+    } else {
         io->PwrInert = IA * L.rotv * aA + IB * R.rotv * aB;
     }
     io->PwrShaft = L.Trq * L.domega + R.Trq * R.domega;

@@ -184,6 +184,9 @@ void TrqSupp_Calc(tDLGeneric *dl, tPTDriveLine_IF *IF, double dt);
 void TrqLoss_New(struct tInfos *inf, tDLTrqLoss *loss, const char *prefix);
 void TrqLoss_Calc(tDLTrqLoss *loss, double rotv);
 void Supp2BdyEng_Reset(void);
+// The power terms are read after the cycle only: a caller stepping the driveline several times per
+// cycle turns them off (0) for all steps but the last, and on again after it.
+void DriveLine_Gen_PowerStep(int on);
 void Supp2BdyEng_AddTrq(int transverse, double trq);
 // Registers a shaft end with the architecture's oscillation monitor; -1 (logged) beyond the 30
 // entries of its table.

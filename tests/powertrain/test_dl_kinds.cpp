@@ -1,7 +1,8 @@
 // Tests of the generic driveline kinds on a stand-in vehicle: the center differential's torque
 // split and lock, torque vectoring over repeated runs, the brake limit at standstill and while
 // stopping, the power loss of the final drive, flexible shafts with the oversampling search, the
-// hang-on coupling, wheel motors and GenAxle's drive-source checks.
+// hang-on coupling, wheel motors, GenAxle's drive-source checks and power terms formed in the last
+// sub-step alone.
 #include "dl_test_util.h"
 
 #include <cmath>
@@ -152,6 +153,60 @@ TEST_F(Kinds, FinalDriveLosesOnlyWhatItsEfficiencyTakes)
         EXPECT_NEAR(quant("PT.Gen.DL.FDiff.PwrI") - quant("PT.Gen.DL.FDiff.PwrO"), PowerDelta[PwrD_PT_FDiff],
                     1e-3 * std::fabs(in));
     }
+}
+
+// The generic powertrain turns the power terms off in all sub-steps of a cycle but the last: the
+// motion and, after each cycle, every power term and differential power must stay what stepping
+// with the powers on gives, rigid and with flexible shafts.
+TEST_F(Kinds, PowersOfTheLastSubStepAloneGiveEveryCycleTheSameTermsAndMotion)
+{
+    const int powerCalc = PowerCalcOn;
+    PowerCalcOn = 1;
+    struct Case {
+        const char *kind;
+        Keys keys;
+    } cases[] = {{"GenFront", axleKeys("FDiff", 4, 0.9)},
+                 {"GenRear", kAxles + Keys{{"PowerTrain.DL.FlexShaft", "1"},
+                                           {"PowerTrain.DL.TrqExt2DiffOn", "1"},
+                                           {"PowerTrain.DL.RDiff.DriveShaft.c", "200000"},
+                                           {"PowerTrain.DynOSRate.OSRateInit", "1"}}},
+                 {"Gen4WD", gen4WD("0.4")}};
+    auto trace = [this](const Case &c, bool lastOnly) {
+        EXPECT_EQ(create(c.kind, c.keys), 0) << problems();
+        const tDLGeneric &g = MyDLGeneric;
+        tPowerTrain_IF &ptIF = PowerTrain.PowerTrain_IF;
+        std::vector<double> t;
+        for (int n = 0; n < 400; n++) {   // drive, then drag against the wheels
+            for (int w = 0; w < 4; w++)
+                ptIF.WheelIn[w].Trq_T2W = car.tireTorque(w, ptIF.WheelOut[w].rotv);
+            PowerTrain.GearBox_IF.Trq_out = n < 250 ? 150 : -60;
+            PowerTrain.GearBox_IF.Inert_out = 0.05;
+            for (int k = 0; k < 5; k++) {
+                DriveLine_Gen_PowerStep(!lastOnly || k == 4);
+                DriveTrq_Reset();
+                DriveLine_Calc(0.0002);
+            }
+            DriveLine_Gen_PowerStep(1);
+            car.move(0.001);
+            for (int w = 0; w < 4; w++)
+                t.insert(t.end(), {dlIF().WheelOut[w].rotv, dlIF().WheelOut[w].Trq_Drive});
+            for (int term : {PwrD_PT_Shafts, PwrD_PT_Spring_DL, PwrD_PT_Inert_DL, PwrD_PT_FDiff, PwrD_PT_RDiff,
+                             PwrD_PT_CDiff, PwrD_PT_Inert})
+                t.push_back(PowerDelta[term]);
+            t.insert(t.end(), {g.FDiff.Diff.PwrI, g.FDiff.Diff.PwrO, g.RDiff.Diff.PwrI, g.RDiff.Diff.PwrO});
+        }
+        return t;
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.kind);
+        const std::vector<double> every = trace(c, false);
+        EXPECT_GT(car.v, 0.05);
+        const std::vector<double> last = trace(c, true);
+        ASSERT_EQ(every.size(), last.size());
+        for (size_t k = 0; k < every.size(); k++)
+            ASSERT_EQ(every[k], last[k]) << "cycle " << k / 19 << ", value " << k % 19;
+    }
+    PowerCalcOn = powerCalc;
 }
 
 // The rates the oversampling search tries from a start rate: +r/3, at least +1.

@@ -2,7 +2,7 @@
 // outside writes of the vehicle-control quantities: start, drive-away, shifts 1 -> 4, braking to a
 // stop; its creation (configuration taken over, a failing component releases everything), the
 // start state, the model check, the retarder, the starter-generator's ratios, the engine mounting
-// and a second run that starts from nothing of the first.
+// a second run that starts from nothing of the first, and units stepped in fewer sub-steps.
 #include "pt_generic_car.h"
 #include "pt_test_util.h"
 
@@ -451,6 +451,85 @@ TEST_F(Generic, UnitsTheCarLacksHandOnWhatEverySubStepWould)
     EXPECT_TRUE(cranked);
     for (size_t k = 0; k < lacking.size(); k++)
         ASSERT_EQ(lacking[k], having[k]) << "cycle " << k / kValues << ", value " << k % kValues;
+}
+
+// A built-in kind under the name "Copy" whose Calc forwards to the original at another address:
+// the generic powertrain cannot tell it for the kind it knows and steps it in every sub-step.
+tModelOp copiedCalc[2];
+template <int K>
+int forwardCalc(void *inst, void *IF, double dt)
+{
+    return reinterpret_cast<int (*)(void *, void *, double)>(copiedCalc[K])(inst, IF, dt);
+}
+
+template <int K>
+void registerCopyKind(int modelClass, const char *name)
+{
+    const tModelDescr *d = Model_Lookup(modelClass, name);
+    ASSERT_NE(d, nullptr) << name;
+    tModelDescr copy = *d;
+    copiedCalc[K] = d->Slot[PTOp_Calc];
+    copy.Slot[PTOp_Calc] = reinterpret_cast<tModelOp>(forwardCalc<K>);
+    Model_Register(modelClass, "Copy", &copy);
+}
+
+// A motor unit holding the starter at zero load is stepped in the first and last sub-step only,
+// the starter too: what they hand on must stay what stepping them in every sub-step gives, through
+// cranking (the starter under load), idling and the drive-away.
+TEST_F(Generic, AStarterHeldAtZeroLoadHandsOnWhatEverySubStepWould)
+{
+    const int powerCalc = PowerCalcOn;
+    PowerCalcOn = 1;
+    registerCopyKind<0>(ModelClass_PTMotorCU, "Basic");
+    registerCopyKind<1>(ModelClass_PTMotor, "Starter");
+    int held = 0;
+    auto run = [this, &held]() {
+        road = ptgen::Road{};
+        Vehicle.v = 0;
+        for (tVhclWheel *w : Vehicle.Wheel)
+            w->rotv = w->rot = 0;
+        VehicleControl = tVehicleControl{};
+        SimCore.Time = 0;
+        EXPECT_EQ(PowerTrain_New(inf), 0) << problems();
+        held = 0;
+        std::vector<double> trace;
+        const tPTMotorCU_IF &mcu = PowerTrain.MotorCU_IF;
+        const tPTMotor_IF &isg = PowerTrain.ISG_IF;
+        observe = [&] {
+            for (double v : {mcu.ISGOut.Load, mcu.ISGOut.TrqMot_max, mcu.ISGOut.TrqGen_max, mcu.ISGIn.rotv,
+                             mcu.ISGIn.PwrElec, isg.Trq, isg.PwrElec, isg.rotv, isg.Inert, PowerDelta[PwrD_PT_ISG],
+                             PowerTrain.Engine_IF.rotv, PowerTrain.Clutch_IF.Trq_out})
+                trace.push_back(v);
+            held += MotorCU_SteadyInCycle() && Motor_IsStarter(-1);
+        };
+        startEngine();
+        ptgen::write("VC.GearNo", 1);
+        ptgen::write("VC.Brake", 0);
+        ptgen::write("VC.Gas", 0.5);
+        for (int k = 0; k <= 600; k++) {
+            ptgen::write("VC.Clutch", std::max(0.0, 1 - k / 400.0));
+            cycle();
+        }
+        observe = nullptr;
+        PowerTrain_Delete();
+        return trace;
+    };
+    const std::vector<double> skipping = run();
+    EXPECT_GT(held, 500);
+    key("PowerTrain.MCU.Kind", "Copy");
+    key("PowerTrain.MotorISG.Kind", "Copy");
+    const std::vector<double> stepping = run();
+    EXPECT_EQ(held, 0);
+    PowerCalcOn = powerCalc;
+    ASSERT_EQ(skipping.size(), stepping.size());
+    EXPECT_GT(road.car.v, 0.5);
+    constexpr size_t kValues = 12;
+    bool cranked = false;   // the starter drove the engine in some cycle
+    for (size_t k = 5; k < skipping.size(); k += kValues)
+        cranked = cranked || skipping[k] > 1;
+    EXPECT_TRUE(cranked);
+    for (size_t k = 0; k < skipping.size(); k++)
+        ASSERT_EQ(skipping[k], stepping[k]) << "cycle " << k / kValues << ", value " << k % kValues;
 }
 
 } // namespace
