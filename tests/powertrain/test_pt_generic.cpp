@@ -71,6 +71,30 @@ protected:
         ptgen::write("VC.Key", 3);
         cycle();
     }
+    // A fresh run: the car at rest on the test road, the powertrain made again.
+    void newRun()
+    {
+        road = ptgen::Road{};
+        Vehicle.v = 0;
+        for (tVhclWheel *w : Vehicle.Wheel)
+            w->rotv = w->rot = 0;
+        VehicleControl = tVehicleControl{};
+        SimCore.Time = 0;
+        EXPECT_EQ(PowerTrain_New(inf), 0) << problems();
+    }
+    // Start, then pull away in first gear at half gas, the clutch let in over the first let_in
+    // of the cycles.
+    void driveAway(int cycles, int let_in)
+    {
+        startEngine();
+        ptgen::write("VC.GearNo", 1);
+        ptgen::write("VC.Brake", 0);
+        ptgen::write("VC.Gas", 0.5);
+        for (int k = 0; k <= cycles; k++) {
+            ptgen::write("VC.Clutch", std::max(0.0, 1 - double(k) / let_in));
+            cycle();
+        }
+    }
     double engineRpm() const { return PowerTrain.Engine_IF.rotv / kRpm; }
     double lowestWheelSpeed() const
     {
@@ -345,13 +369,7 @@ TEST_F(Generic, ASecondRunStartsFromNothingOfTheFirst)
     key("PowerTrain.DL.FDiff.Cpl.Kind", "TrqVec");
     key("PowerTrain.DL.FDiff.Cpl.TrqRatio_left", "0.6");
     auto runOnce = [this]() {
-        road = ptgen::Road{};
-        Vehicle.v = 0;
-        for (tVhclWheel *w : Vehicle.Wheel)
-            w->rotv = w->rot = 0;
-        VehicleControl = tVehicleControl{};
-        SimCore.Time = 0;
-        EXPECT_EQ(PowerTrain_New(inf), 0) << problems();
+        newRun();
         EXPECT_EQ(MyDLGeneric.FDiff.Diff.rotv_in, 0.0);
         EXPECT_EQ(PTGenCpl_TrqVec[0].Trq, 0.0);
         startEngine();
@@ -406,13 +424,7 @@ TEST_F(Generic, UnitsTheCarLacksHandOnWhatEverySubStepWould)
     for (int c : {ModelClass_PTTransmCU, ModelClass_PTBatteryCU, ModelClass_PTPowerSupply})
         registerPassKind(c);
     auto run = [this]() {
-        road = ptgen::Road{};
-        Vehicle.v = 0;
-        for (tVhclWheel *w : Vehicle.Wheel)
-            w->rotv = w->rot = 0;
-        VehicleControl = tVehicleControl{};
-        SimCore.Time = 0;
-        EXPECT_EQ(PowerTrain_New(inf), 0) << problems();
+        newRun();
         std::vector<double> trace;
         const tPTTransmCU_IF &tcu = PowerTrain.TransmCU_IF;
         const tPTPowerSupply_IF &ps = PowerTrain.PowerSupply_IF;
@@ -424,14 +436,7 @@ TEST_F(Generic, UnitsTheCarLacksHandOnWhatEverySubStepWould)
                 trace.push_back(v);
             trace.push_back(PowerTrain.PTControl_IF.GearBoxIn.GearNo);
         };
-        startEngine();
-        ptgen::write("VC.GearNo", 1);
-        ptgen::write("VC.Brake", 0);
-        ptgen::write("VC.Gas", 0.5);
-        for (int k = 0; k <= 600; k++) {
-            ptgen::write("VC.Clutch", std::max(0.0, 1 - k / 400.0));
-            cycle();
-        }
+        driveAway(600, 400);
         observe = nullptr;
         PowerTrain_Delete();
         return trace;
@@ -484,13 +489,7 @@ TEST_F(Generic, AStarterHeldAtZeroLoadHandsOnWhatEverySubStepWould)
     registerCopyKind<1>(ModelClass_PTMotor, "Starter");
     int held = 0;
     auto run = [this, &held]() {
-        road = ptgen::Road{};
-        Vehicle.v = 0;
-        for (tVhclWheel *w : Vehicle.Wheel)
-            w->rotv = w->rot = 0;
-        VehicleControl = tVehicleControl{};
-        SimCore.Time = 0;
-        EXPECT_EQ(PowerTrain_New(inf), 0) << problems();
+        newRun();
         held = 0;
         std::vector<double> trace;
         const tPTMotorCU_IF &mcu = PowerTrain.MotorCU_IF;
@@ -502,14 +501,7 @@ TEST_F(Generic, AStarterHeldAtZeroLoadHandsOnWhatEverySubStepWould)
                 trace.push_back(v);
             held += MotorCU_SteadyInCycle() && Motor_IsStarter(-1);
         };
-        startEngine();
-        ptgen::write("VC.GearNo", 1);
-        ptgen::write("VC.Brake", 0);
-        ptgen::write("VC.Gas", 0.5);
-        for (int k = 0; k <= 600; k++) {
-            ptgen::write("VC.Clutch", std::max(0.0, 1 - k / 400.0));
-            cycle();
-        }
+        driveAway(600, 400);
         observe = nullptr;
         PowerTrain_Delete();
         return trace;

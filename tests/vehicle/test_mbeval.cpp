@@ -229,6 +229,16 @@ const std::vector<double> someQ = {1.0, -2.0, 0.4, 0.05, -0.08, 0.7, 0.02, -0.01
 const std::vector<double> someQp = {12.0, 1.5, -0.3, 0.2, -0.4, 0.3, 0.5, -0.7, 0.2, 0.9,
                                     0.3, -0.2, 0.4, 1.1, -0.8};
 
+// Half the rates' quadratic form with the mass matrix: the kinetic energy it stands for.
+double massMatrixEnergy(const Tree &t, const std::vector<double> &qp)
+{
+    double quad = 0;
+    for (int i = 0; i < t.m.n; i++)
+        for (int j = 0; j < t.m.n; j++)
+            quad += qp[i] * t.a(i, j) * qp[j];
+    return 0.5 * quad;
+}
+
 TEST(MBEval, FreeFallFromAnyPose)
 {
     for (const double angle : {0.0, 0.3}) {
@@ -267,11 +277,7 @@ TEST(MBEval, MassMatrixGivesKineticEnergyAndSolutionSatisfiesSystem)
     t.step();
     double ke = 0;
     t.energy(&ke);
-    double quad = 0;
-    for (int i = 0; i < t.m.n; i++)
-        for (int j = 0; j < t.m.n; j++)
-            quad += someQp[i] * t.a(i, j) * someQp[j];
-    EXPECT_NEAR(0.5 * quad, ke, 1e-9 * ke);
+    EXPECT_NEAR(massMatrixEnergy(t, someQp), ke, 1e-9 * ke);
     // Wheels are not coupled with each other, nor with the mounted body; yaw not with vertical.
     for (int i = 6; i < 10; i++)
         for (int j = i + 1; j < 15; j++)
@@ -299,11 +305,7 @@ TEST(MBEval, CarrierProductsOfInertiaEnterTheMassMatrix)
         t.step();
         double ke = 0;
         t.energy(&ke);
-        double quad = 0;
-        for (int i = 0; i < t.m.n; i++)
-            for (int j = 0; j < t.m.n; j++)
-                quad += someQp[i] * t.a(i, j) * someQp[j];
-        EXPECT_NEAR(0.5 * quad, ke, 1e-12 * ke);
+        EXPECT_NEAR(massMatrixEnergy(t, someQp), ke, 1e-12 * ke);
     }
 }
 
