@@ -224,7 +224,7 @@ int Car_SuspExtFrcs_CalcPost(double dt)
 int Car_Susp_FrcEl_Calc(double dt)
 {
     int rc = 0;
-    const int nW = wheelCount(), nA = nW / 2;
+    const int nW = wheelCount(), nA = axleCount();
     for (int i = 0; i < nW; i++)
         if (SuspMod_FrcEl_Calc(mod(i), dt) < 0)
             rc = -1;
@@ -240,7 +240,7 @@ int Car_Susp_FrcEl_Calc(double dt)
 
 int Car_Susp_GenFrcs_Calc(double)
 {
-    const int nW = wheelCount(), nA = nW / 2;
+    const int nW = wheelCount(), nA = axleCount();
     // Wheel by wheel: each step reads only its own wheel's results.
     for (int i = 0; i < nW; i++) {
         tSuspMod *m = mod(i);

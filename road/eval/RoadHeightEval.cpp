@@ -15,7 +15,7 @@ namespace {
 // last; the derivatives not asked for stay as they are.
 bool profileAt(const tRoadList &list, int *hint, double s, int nDeriv, double out[3])
 {
-    int idx = roadlib::listHintHolds(&list, *hint, s) ? *hint : roadGetListId(&list, *hint, nullptr, s);
+    int idx = roadlib::listIdFrom(&list, *hint, s);
     if (idx < 0)
         return false;
     *hint = idx;

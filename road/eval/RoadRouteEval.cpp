@@ -560,9 +560,7 @@ int routePathT(const tRoadRoute *route, double s, int *section, int *node, doubl
     const int n = linkSections(route);
     // The section and node of the last call first, inline: they nearly always hold s.
     const int secHint = *section >= 0 ? *section : 0;
-    int i = roadlib::listHintHolds(&route->sections, secHint, s)
-                ? secHint
-                : roadGetListId(&route->sections, secHint, nullptr, s);
+    int i = roadlib::listIdFrom(&route->sections, secHint, s);
     if (std::fabs(s - route->length) <= eps)
         i = n - 1;
     if (i < 0 || i >= n)
@@ -572,9 +570,7 @@ int routePathT(const tRoadRoute *route, double s, int *section, int *node, doubl
         return -22;
     const int nodeHint = i == *section ? *node : -1;
     const double local = s - sec->h.s;
-    int k = roadlib::listHintHolds(&sec->pathNodes, nodeHint, local)
-                ? nodeHint
-                : roadGetListId(&sec->pathNodes, nodeHint, nullptr, local);
+    int k = roadlib::listIdFrom(&sec->pathNodes, nodeHint, local);
     if (k < 0)
         return -22;
     const tRoadRoutePathNode *pn = roadlib::pathNodeAt(sec, k);

@@ -86,6 +86,12 @@ inline bool listHintHolds(const tRoadList *list, int hint, double s)
            && s >= list->elems[hint]->s - e && list->elems[hint + 1]->s - s >= e;
 }
 
+// roadGetListId from a hint, the hint tried inline first.
+inline int listIdFrom(const tRoadList *list, int hint, double s)
+{
+    return listHintHolds(list, hint, s) ? hint : roadGetListId(list, hint, nullptr, s);
+}
+
 // Reference-line piece i of a line's node list.
 inline tRefLineNode *pieceOf(const tRefLine *line, int i)
 {

@@ -777,9 +777,7 @@ int roadLinkGetLSAndSubHint(const tLink *link, int *lsSlot, int *pieceIdx, doubl
         local = pieceAt(ls, idx)->h.len;
     } else {
         int pieceHint = ls == hint && pieceIdx ? *pieceIdx : -1;
-        idx = roadlib::listHintHolds(&ls->pieces, pieceHint, lsPos)
-                  ? pieceHint
-                  : roadGetListId(&ls->pieces, pieceHint, nullptr, lsPos);
+        idx = roadlib::listIdFrom(&ls->pieces, pieceHint, lsPos);
         if (idx < 0)
             return -1;
         local = lsPos - pieceAt(ls, idx)->h.s;
