@@ -8,6 +8,7 @@
 // order, adds the bushings' Jacobian and solves by Crout LU in its elimination order.
 #include "McPhersonEq.h"
 
+#include "AxleBuild.h"
 #include "MBTree.h"
 
 #include <cstring>
@@ -69,97 +70,6 @@ struct Eq {
     double TrBdy2Damp[2][3][3] = {};
 };
 
-FrameOut rotOut(double (*R)[3])
-{
-    FrameOut o;
-    o.Tr2Fr0 = R;
-    return o;
-}
-
-int frameGeneral(Model &m, int parent, const double *joint, const double *offset, int nRot, const int *axes,
-                 const int *rows, FrameOut out)
-{
-    FrameDef f;
-    f.kind = JointKind::General;
-    f.parent = parent;
-    f.jointPos = joint;
-    f.childOffset = offset;
-    f.nRot = nRot;
-    f.nOwn = nRot;
-    for (int k = 0; k < nRot; k++) {
-        f.rotAxis[k] = axes[k];
-        f.coord[k] = rows[k];
-    }
-    f.out = out;
-    return addFrame(m, f);
-}
-
-int frameFixed(Model &m, int parent, const double *joint, const double (*R)[3], FrameOut out = {})
-{
-    FrameDef f;
-    f.kind = JointKind::Fixed;
-    f.parent = parent;
-    f.jointPos = joint;
-    f.fixedR = R;
-    f.out = out;
-    return addFrame(m, f);
-}
-
-void point(Model &m, const char *name, int frame, tBdyPoint &p, bool withVelocity = true)
-{
-    PointDef d;
-    d.name = name;
-    d.frame = frame;
-    d.offset = p.xtof;
-    d.pos = p.t;
-    d.vel = withVelocity ? p.v : nullptr;
-    addPoint(m, d);
-}
-
-void mass(Model &m, int frame, const tBdy *b, Inertia inertia, bool leif, bool weighted = true)
-{
-    MassDef d;
-    d.frame = frame;
-    d.body = b;
-    d.inertia = inertia;
-    d.flags = MassInA | (weighted ? MassWeighted : 0) | (weighted && leif ? MassWeightOfMass : 0);
-    addMass(m, d);
-}
-
-// The force and torque of a bushing on the body of its second point (sign +1) or first (-1): in the
-// axle's frame for the explicit set, in the bushing's axes of the first body for the LEIF set.
-void bushingLoads(Model &m, bool leif, const tBushing &b, int first, int frame, const double *at, double sign)
-{
-    LoadDef f = forceAt(frame, at, Ground, leif ? b.Frc : b.FrcVhcl, sign);
-    LoadDef t = torqueOn(frame, Ground, leif ? b.Trq : b.TrqVhcl, sign);
-    if (leif) {
-        f.axes = t.axes = first;
-        f.axesRot = t.axesRot = b.TrFrBush2Bdy;
-    }
-    addLoad(m, f);
-    addLoad(m, t);
-}
-
-void spring(Model &m, const tBushing &b, int frame1, const double *p1, int frame2, const double *p2)
-{
-    SpringDef s;
-    s.frame1 = frame1;
-    s.point1 = p1;
-    s.frame2 = frame2;
-    s.point2 = p2;
-    s.axesRot = b.TrFrBush2Bdy;
-    for (int a = 0; a < 3; a++) {
-        s.c[a] = &b.Spring[a].c;
-        s.k[a] = &b.k[a];
-    }
-    addSpring(m, s);
-}
-
-const char *sideName(const char *left, const char *right, int s)
-{
-    return s == 0 ? left : right;
-}
-
 void build(Eq &e, tSuspMBSModel &r)
 {
     Model &m = e.m;
@@ -180,20 +90,7 @@ void build(Eq &e, tSuspMBSModel &r)
         forEachCoord(d, rw, [&](int row, double *q, double *qp, double *qpp) { addCoord(m, row, {q, qp, qpp}); });
 
         // The carrier: three translations along the vehicle's axes, then Rz Rx Ry.
-        FrameDef c;
-        c.kind = JointKind::General;
-        c.parent = Ground;
-        c.jointPos = d.Vhcl2Carrier;
-        c.nTrans = 3;
-        c.nRot = 3;
-        c.nOwn = 6;
-        const int cAxes[3] = {2, 0, 1}, cRows[6] = {rw.t[0], rw.t[1], rw.t[2], rw.rz, rw.rx, rw.ry};
-        for (int k = 0; k < 3; k++)
-            c.rotAxis[k] = cAxes[k];
-        for (int k = 0; k < 6; k++)
-            c.coord[k] = cRows[k];
-        c.out = rotOut(d.WC.TrBdy2Vhcl);
-        const int C = addFrame(m, c);
+        const int C = frameCarrier(m, d.Vhcl2Carrier, rw.t, rw.rz, rw.rx, rw.ry, rotOut(d.WC.TrBdy2Vhcl));
         FrameOut wo = rotOut(d.Whl.TrBdy2Vhcl);
         wo.t_0 = d.Whl.t;
         const int W = frameFixed(m, C, d.Carrier2Wheel, d.Whl.TrW2C, wo);
@@ -236,13 +133,13 @@ void build(Eq &e, tSuspMBSModel &r)
         const int L = frameGeneral(m, B, d.StBar2StLink, d.StLink2StBar, 2, lAxes, lRows,
                                              rotOut(d.StbLink.TrBdy2Vhcl));
 
-        mass(m, C, &d.Carrier, Inertia::Diagonal, leif);
-        mass(m, W, &d.Wheel, Inertia::DiagonalNoIyy, leif);
-        mass(m, D, &d.Damper, Inertia::Diagonal, leif);
-        mass(m, Wb, &d.WishLow, Inertia::Diagonal, leif);
-        mass(m, S, &d.SteerRod, Inertia::Diagonal, leif);
-        mass(m, B, &d.StabiBar, Inertia::IyyOnly, leif, false);
-        mass(m, L, &d.StabiLink, Inertia::Diagonal, leif);
+        axleMass(m, C, &d.Carrier, Inertia::Diagonal, leif);
+        axleMass(m, W, &d.Wheel, Inertia::DiagonalNoIyy, leif);
+        axleMass(m, D, &d.Damper, Inertia::Diagonal, leif);
+        axleMass(m, Wb, &d.WishLow, Inertia::Diagonal, leif);
+        axleMass(m, S, &d.SteerRod, Inertia::Diagonal, leif);
+        axleMass(m, B, &d.StabiBar, Inertia::IyyOnly, leif, false);
+        axleMass(m, L, &d.StabiLink, Inertia::Diagonal, leif);
 
         PointDef ball;
         ball.name = sideName("WCL.tWishbn", "WCR.tWishbn", s);
@@ -289,10 +186,10 @@ void build(Eq &e, tSuspMBSModel &r)
         addZero(m, rw.rz, rw.t[2]);
 
         if (leif) {
-            spring(m, d.Bush2Damp, Ground, d.Vhcl2Damp.xtof, D, d.Damp2Vhcl.xtof);
-            spring(m, d.Wshb.BushF2Vhcl, Wb, d.Wishbn2VhclF.xtof, Ground, d.Vhcl2WishF.xtof);
-            spring(m, d.Wshb.BushR2Vhcl, Wb, d.Wishbn2VhclR.xtof, Ground, d.Vhcl2WishR.xtof);
-            spring(m, d.StbLink.Bush2WC, L, d.StLink2Carrier.xtof, C, d.Carrier2StLink.xtof);
+            bushingSpring(m, d.Bush2Damp, Ground, d.Vhcl2Damp.xtof, D, d.Damp2Vhcl.xtof);
+            bushingSpring(m, d.Wshb.BushF2Vhcl, Wb, d.Wishbn2VhclF.xtof, Ground, d.Vhcl2WishF.xtof);
+            bushingSpring(m, d.Wshb.BushR2Vhcl, Wb, d.Wishbn2VhclR.xtof, Ground, d.Vhcl2WishR.xtof);
+            bushingSpring(m, d.StbLink.Bush2WC, L, d.StLink2Carrier.xtof, C, d.Carrier2StLink.xtof);
         }
     }
     // The rack, shared by both tie rods: its travel along y is the steering's input.
@@ -308,7 +205,7 @@ void build(Eq &e, tSuspMBSModel &r)
         tSide &d = r.S[s];
         point(m, sideName("StrRack2StrRodL", "StrRack2StrRodR", s), R, d.StrRack2StrRod);
         if (leif)
-            spring(m, d.StrRod.Bush2StrRack, rod[s], d.StrRod2StrRack.xtof, R, d.StrRack2StrRod.xtof);
+            bushingSpring(m, d.StrRod.Bush2StrRack, rod[s], d.StrRod2StrRack.xtof, R, d.StrRack2StrRod.xtof);
     }
 }
 

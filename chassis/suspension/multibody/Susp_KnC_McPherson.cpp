@@ -4,6 +4,7 @@
 // kinematics and compliance maps, keeps the bushings' Jacobian for the implicit integrator and finds
 // a stable oversampling rate for the explicit one; also its quantities, animation message and
 // parameter printout, and its deletion. The cycle is in Susp_KnC_McPherson_Step.cpp.
+#include "AxleAnim.h"
 #include "Bushing.h"
 #include "McPhersonPriv.h"
 
@@ -25,6 +26,7 @@
 #include <string>
 
 using namespace vq::vec3;
+using namespace vq::axleanim;
 
 namespace vq::mcpherson {
 
@@ -474,28 +476,6 @@ void freeRecord(tSuspMBSModel *m)
         Bushing_Delete(bushingAt(m, i));
     DynOSRate_Delete(&m->OSR);
     Susp_McPherson_Eq_Delete(m);
-}
-
-void putFloat(unsigned char *&p, double v)
-{
-    const float f = (float)v;
-    uint32_t u;
-    memcpy(&u, &f, sizeof u);
-    for (int b = 3; b >= 0; b--)
-        *p++ = (unsigned char)(u >> (8 * b));
-}
-
-void putShort(unsigned char *&p, int v)
-{
-    const uint16_t u = (uint16_t)(int16_t)v;
-    *p++ = (unsigned char)(u >> 8);
-    *p++ = (unsigned char)u;
-}
-
-void putRel(unsigned char *&p, const double pos[3], const double W[3])
-{
-    for (int k = 0; k < 3; k++)
-        putFloat(p, pos[k] - W[k]);
 }
 
 // Angles rx, ry, rz of R = Rz(rz) Ry(ry) Rx(rx).

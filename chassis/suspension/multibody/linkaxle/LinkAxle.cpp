@@ -1,0 +1,465 @@
+// LinkAxle.cpp — the link-axle frame's creation in its order, its deletion, the generalised carrier
+// mass, the quantities, the animation message and the readers and printers the kinds share. The
+// cycle, the substep, the static solutions and the maps are in LinkAxle_Step.cpp.
+#include "LinkAxle.h"
+
+#include "AxleAnim.h"
+#include "Bushing.h"
+
+#include "DataDict.h"
+#include "InfoUtils.h"
+#include "LinMap2D.h"
+#include "Log.h"
+#include "ParamGet.h"
+#include "SimCore.h"
+#include "Spline2D.h"
+#include "Vec3.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+using namespace vq::vec3;
+using namespace vq::axleanim;
+
+namespace vq::linkaxle {
+
+namespace {
+
+constexpr double kDeg = 0.017453292;
+constexpr int kMaxAxles = 13;   // module index / 2: the car's 0..3, the trailers' 5..7 and 10..12
+constexpr int kMaxKinds = 4;
+
+// Homes of an axle's quantities while it has no instance, per kind.
+struct Placeholders {
+    const char *kind = nullptr;
+    std::unique_ptr<LinkAxle> axle[kMaxAxles];
+};
+Placeholders placeholders[kMaxKinds];
+
+std::unique_ptr<LinkAxle> *placeholderFor(const char *kind, int axle)
+{
+    if (axle < 0 || axle >= kMaxAxles)
+        return nullptr;
+    for (Placeholders &p : placeholders) {
+        if (p.kind == nullptr)
+            p.kind = kind;
+        if (strcmp(p.kind, kind) == 0)
+            return &p.axle[axle];
+    }
+    return nullptr;
+}
+
+// The rotation Rz(toe) Rx(camber) of the wheel in the carrier.
+void wheelInCarrier(double toe, double camber, double R[3][3])
+{
+    const double ct = std::cos(toe), st = std::sin(toe), cc = std::cos(camber), sc = std::sin(camber);
+    const double M[3][3] = {{ct, -st * cc, st * sc}, {st, ct * cc, -ct * sc}, {0, sc, cc}};
+    memcpy(R, M, sizeof M);
+}
+
+// A map's node count: the middle node and one on each side at least, else the step is undefined.
+bool enoughNodes(const char *kind, const char *key, int n)
+{
+    if (n >= 3)
+        return true;
+    LogErrF(EC_Init, "%s: '%s' = %d must be at least 3", kind, key, n);
+    return false;
+}
+
+void setPoint(tBdyPoint &p, const double at[3], const double from[3], const double (*R)[3])
+{
+    sub(at, from, p.xtof);
+    p.TrBdy2Vhcl = R;
+}
+
+} // namespace
+
+bool LinkAxle::readPos(tInfos *inf, const char *key, double out[3])
+{
+    double *v = iGetFixedTable2(inf, key, 1, 3);
+    if (v == nullptr)
+        return false;
+    copy3(out, v);
+    free(v);
+    return true;
+}
+
+bool LinkAxle::readBody(tInfos *inf, const char *name, tBdy &b)
+{
+    return iGetBdyWoP(inf, name, &b) == 0;
+}
+
+bool LinkAxle::readBarHalves(tInfos *inf, const char *name, tBdy &left, tBdy &right)
+{
+    // One bar is read; each half turns about its own bearing with half its mass and inertia.
+    tBdy bar;
+    if (!readBody(inf, name, bar))
+        return false;
+    Bdy_Copy(&left, &bar);
+    left.mass = 0.5 * bar.mass;
+    for (int k = 0; k < 3; k++)
+        left.I[k][k] = 0.5 * bar.I[k][k];
+    Bdy_Copy(&right, &left);
+    return true;
+}
+
+bool LinkAxle::readForcePoints(tInfos *inf)
+{
+    ax.SpringFrcOnWC = iGetIntOpt(inf, "Vehicle.SpringFrcOnWC", 0);
+    ax.DamperFrcOnWC = iGetIntOpt(inf, "Vehicle.DamperFrcOnWC", 0);
+    bool ok = true;
+    for (int s = 0; s < 2; s++) {
+        tSide &d = ax.S[s];
+        const std::string x = s == 0 ? "L" : "R";
+        ok = readPos(inf, ("SpringFrc" + x + "_Upp.pos").c_str(), d.SpringUpp) && ok;
+        ok = readPos(inf, ("SpringFrc" + x + "_Low.pos").c_str(), d.SpringLow) && ok;
+        ok = readPos(inf, ("DamperFrc" + x + "_Upp.pos").c_str(), d.DamperUpp) && ok;
+        ok = readPos(inf, ("DamperFrc" + x + "_Low.pos").c_str(), d.DamperLow) && ok;
+    }
+    return ok;
+}
+
+bool LinkAxle::copyWheels()
+{
+    const tBdy *wheel[2] = {cfg->WheelBdy, cfg->WheelBdyOpp}, *twin[2] = {cfg->TwinWheelBdy, cfg->TwinWheelBdyOpp};
+    for (int s = 0; s < 2; s++) {
+        if (wheel[s] == nullptr) {
+            LogErrF(EC_Init, "%s: No wheel body of suspension module %d", kind.name, ax.SuspNo + s);
+            return false;
+        }
+        tBdy &w = ax.S[s].Wheel;
+        Bdy_Copy(&w, wheel[s]);
+        if (twin[s] != nullptr && twin[s]->mass != 0)
+            Bdy_Add(&w, twin[s]);
+        for (int k = 0; k < 3; k++)
+            w.pos[k] += ax.RefPointInputSystem[k];
+    }
+    return true;
+}
+
+void LinkAxle::readStaticAngles(tInfos *inf, int side, const char *carrier)
+{
+    // The left angles are negated: one value gives both sides mirror-symmetric camber and toe.
+    const double sign = side == 0 ? -1 : 1;
+    const std::string c = carrier;
+    ax.S[side].Whl.StaticCamber = sign * iGetDblOpt(inf, (c + ".StaticCamber").c_str(), 0) * kDeg;
+    ax.S[side].Whl.StaticToe = sign * iGetDblOpt(inf, (c + ".StaticToe").c_str(), 0) * kDeg / 60;
+}
+
+void LinkAxle::frameGeometry(int side, const double carrierPos[3], const double (*carrierR)[3],
+                             const double wishPos[3], const double (*wishR)[3])
+{
+    setIdentity(ax.VhclTrBdy2Vhcl);
+    tSide &d = ax.S[side];
+    wheelInCarrier(d.Whl.StaticToe, d.Whl.StaticCamber, d.Whl.TrW2C);
+    setIdentity(d.Whl.TrBdy2Vhcl);
+    copy3(d.Whl.t, d.Wheel.pos);
+    d.Plung.tz0 = d.Wheel.pos[2] - d.Plung.NomRadius;
+    const double rim[3] = {0, 0, -d.Plung.RimRadius}, origin[3] = {0, 0, 0};
+    copy3(d.Wheel2Plung.xtof, rim);
+    d.Wheel2Plung.TrBdy2Vhcl = d.Whl.TrBdy2Vhcl;
+    for (tBdyPoint *p : {&d.Vhcl2Spring, &d.Vhcl2Damper}) {
+        setPoint(*p, p == &d.Vhcl2Spring ? d.SpringUpp : d.DamperUpp, origin, ax.VhclTrBdy2Vhcl);
+        copy3(p->t, p->xtof);   // the vehicle's points never move
+    }
+    setPoint(d.Carrier2Spring, d.SpringLow, carrierPos, carrierR);
+    setPoint(d.Carrier2Damper, d.DamperLow, carrierPos, carrierR);
+    setPoint(d.WshLow2Spring, d.SpringLow, wishPos, wishR);
+    setPoint(d.WshLow2Damper, d.DamperLow, wishPos, wishR);
+}
+
+void LinkAxle::addBushing(tBushing *b, const tBdyPoint *p1, const tBdyPoint *p2)
+{
+    if (nBushings < MaxBushings)
+        bushings[nBushings++] = {b, p1, p2};
+}
+
+void LinkAxle::logVec(const char *label, const double v[3])
+{
+    Log("%-17s %12g %12g %12g m\n", label, v[0], v[1], v[2]);
+}
+
+void LinkAxle::logTires() const
+{
+    Log("\n---- Tire l0/tz0: ------------------------------\n");
+    Log("TireL l0:       %12g\n", ax.S[0].Plung.l0);
+    Log("TireR l0:       %12g\n", ax.S[1].Plung.l0);
+    Log("TireL tz0:      %12g\n", ax.S[0].Plung.tz0);
+    Log("TireR tz0:      %12g\n", ax.S[1].Plung.tz0);
+    Log("\n");
+}
+
+bool LinkAxle::readCommon(tInfos *inf, tSuspKnC_CfgIF *c)
+{
+    const char *mode = iGetStrOpt(inf, "CalcMode", "Dyn");
+    ax.CalcMode = strcmp(mode, "Map") == 0 ? CalcMode_Map : strcmp(mode, "Stat") == 0 ? CalcMode_Stat : CalcMode_Dyn;
+    ax.UseLEIF = strcmp(iGetStrOpt(inf, "Integrator", "LEIF"), "LEIF") == 0;
+    ax.dano = iGetDblOpt(inf, "dano", 0.6);
+    if (ax.UseLEIF) {
+        ax.OSR.OSRate = iGetIntOpt(inf, "OSRate", 3);
+        // No substep would leave the axle where it is and its output the map's alone.
+        if (ax.OSR.OSRate < 1) {
+            LogErrF(EC_Init, "%s: 'OSRate' = %d must be at least 1", kind.name, ax.OSR.OSRate);
+            return false;
+        }
+    } else {
+        DynOSRate_New(inf, "", &ax.OSR, 1, ax.n, 3);
+    }
+    memset(ax.RefPointInputSystem, 0, sizeof ax.RefPointInputSystem);
+    if (iEntryHasValue(inf, "RefPointInputSystem") && !readPos(inf, "RefPointInputSystem", ax.RefPointInputSystem))
+        return false;
+    ax.nSteps_qComp = iGetIntOpt(inf, "Cfg.nSteps_qComp", 17);
+    ax.nSteps_qCompC = iGetIntOpt(inf, "Cfg.nSteps_qCompC", 7);
+    ax.nSteps_Frc = iGetIntOpt(inf, "Cfg.nSteps_Frc", 11);
+    ax.qComp_max = iGetDblOpt(inf, "Cfg.qComp_max", 0.1);
+    ax.qCompC_max = iGetDblOpt(inf, "Cfg.qCompC_max", 0.1);
+    ax.Frc_max = iGetDblOpt(inf, "Cfg.Frc_max", 7000);
+    ax.Trq_max = iGetDblOpt(inf, "Cfg.Trq_max", 2000);
+    bool nodes = enoughNodes(kind.name, "Cfg.nSteps_qComp", ax.nSteps_qComp);
+    nodes = enoughNodes(kind.name, "Cfg.nSteps_qCompC", ax.nSteps_qCompC) && nodes;
+    nodes = enoughNodes(kind.name, "Cfg.nSteps_Frc", ax.nSteps_Frc) && nodes;
+    if (!nodes)
+        return false;
+    tInfos *tire[2] = {c->TirePrm, c->TirePrmOpp};
+    for (int s = 0; s < 2; s++) {
+        if (tire[s] == nullptr) {
+            LogErrF(EC_Init, "%s: No tire data for the plunger of suspension module %d", kind.name, ax.SuspNo + s);
+            return false;
+        }
+        if (Plunger_GetTireParam(&ax.S[s].Plung, tire[s]) < 0)
+            return false;
+    }
+    return true;
+}
+
+void LinkAxle::massCheck(const tSuspKnC_CfgIF *c, bool print) const
+{
+    for (int s = 0; s < 2; s++) {
+        const CarrierMass cm = carrierMass(s);
+        const tSide &d = ax.S[s];
+        tBdy gen;
+        Bdy_Copy(&gen, cm.carrier);
+        for (const tBdy *b : cm.full)
+            if (b != nullptr)
+                Bdy_Add(&gen, b);
+        for (int i = 0; i < cm.nShare; i++) {
+            const MassShare &sh = cm.share[i];
+            double u[3];
+            sub(sh.vehicleJoint, sh.carrierJoint, u);
+            const double l = norm(u);
+            // The sine of the ratio is the argument, not its arcsine.
+            Bdy_AddRed(&gen, sh.body, Calc_MassDistribFacForAngle(std::sin(l == 0 ? 0.0 : u[2] / l)));
+        }
+        double arm[3];
+        sub(cm.wishVehicle, cm.wishJoint, arm);
+        const double armLen = norm(arm);
+        const struct {
+            const tBdy *b;
+            const double *upp, *low;
+        } lines[2] = {{cm.damper, d.DamperUpp, d.DamperLow}, {cm.spring, d.SpringUpp, d.SpringLow}};
+        for (const auto &e : lines) {
+            tBdy b;
+            Bdy_Copy(&b, e.b);
+            for (int k = 0; k < 3; k++)
+                b.pos[k] = 0.5 * (e.upp[k] + e.low[k]);
+            double off[3];
+            sub(e.low, cm.wishJoint, off);
+            double f = armLen == 0 ? 0.0 : 1 - norm(off) / armLen;
+            f = f < 0 ? 0 : f > 1 ? 1 : f;
+            Bdy_AddRed(&gen, &b, f);
+        }
+        double toRef[3];
+        sub(cm.carrierPos, gen.pos, toRef);
+        Bdy_CoMShift(&gen, toRef);
+        const tBdy *wc = s == 0 ? c->WCBdy : c->WCBdyOpp;
+        if (wc != nullptr && (std::fabs(gen.mass - wc->mass) > 0.1 || std::fabs(gen.I[0][0] - wc->I[0][0]) > 0.01 ||
+                              std::fabs(gen.I[1][1] - wc->I[1][1]) > 0.01 ||
+                              std::fabs(gen.I[2][2] - wc->I[2][2]) > 0.01))
+            Log("%s MBS Model: Please adapt the mass/inertia of the %s wheel carrier in the vehicle to: mass=%4.2f "
+                "Ixx=%4.3f Iyy=%4.3f Izz=%4.3f\n",
+                kind.name, SuspMod_Str(ax.SuspNo + s), gen.mass, gen.I[0][0], gen.I[1][1], gen.I[2][2]);
+        if (print)
+            Log("Carrier %s GenMass: %12g kg  GenInert: %12g %12g %12g kgm^2\n", s == 0 ? "L" : "R", gen.mass,
+                gen.I[0][0], gen.I[1][1], gen.I[2][2]);
+    }
+}
+
+LinkAxle *LinkAxle::create(std::unique_ptr<LinkAxle> owned, tInfos *inf, tSuspKnC_CfgIF *c)
+{
+    LinkAxle *a = owned.get();
+    tAxle &ax = a->ax;
+    const char *name = a->kind.name;
+    // One model serves both wheels: the framework makes it for the left module only.
+    if (c->SuspNo % 2 != 0) {
+        LogErrF(EC_Init, "%s: Made for the left module of an axle only, not for module %d", name, c->SuspNo);
+        return nullptr;
+    }
+    const int infoErrors = GetInfoErrorCount(), logErrors = Log_nError;
+    auto fail = [&]() -> LinkAxle * {
+        destroy(owned.release());
+        return nullptr;
+    };
+    ax.SuspNo = c->SuspNo;
+    ax.n = a->kind.nDOF;
+    c->DoubleSided = 1;
+    c->FrcFrame = 2;
+    a->cfg = c;
+    a->solver.axle = a;
+    a->solver.nIterationTot = 0;
+    if (!a->readCommon(inf, c) || !a->readKind(inf) || GetInfoErrorCount() != infoErrors || Log_nError != logErrors)
+        return fail();
+    a->geometry();
+    if (a->makeEquations() < 0)
+        return fail();
+
+    double f = 0;
+    const int spring = SuspMod_FrcSpring_Calc(ax.SuspNo, &f, 0);
+    if (spring != 0) {
+        if (spring > 0)
+            LogErrF(EC_Init, "Spring length l0 of suspension module %d must be initialized for %s model", ax.SuspNo,
+                    name);
+        else
+            LogErrF(EC_Init, "%s: No suspension module %d", name, ax.SuspNo);
+        return fail();
+    }
+
+    tSuspKnCIF L, R;
+    memset(&L, 0, sizeof L);
+    memset(&R, 0, sizeof R);
+    memset(ax.refal_x0, 0, sizeof ax.refal_x0);
+    ax.refal_x0[0] = ax.S[0].Plung.tz0;
+    ax.refal_x0[1] = ax.S[1].Plung.tz0;
+    if (a->solveRest(&L, &R) != 0) {
+        LogErrF(EC_Init, "Calculating %s axle start condition failed (nIter=%d)", name, a->solver.nIteration);
+        return fail();
+    }
+    memset(ax.refal_x0, 0, sizeof ax.refal_x0);
+    const bool print = AppStartInfo.CarTrace != 0;
+    if (print)
+        a->printParams();
+    a->massCheck(c, print);
+    if (a->makeKinMaps() < 0)
+        return fail();
+    a->setCoords(nullptr, true);
+    memset(ax.refal_x0, 0, sizeof ax.refal_x0);
+    for (int i = 0; i < 5; i++)
+        for (int side = 0; side < 2; side++)
+            if (a->getComX(i, side) < 0)
+                return fail();
+    a->setCoords(nullptr, true);
+    memset(ax.refal_x0, 0, sizeof ax.refal_x0);
+    if (ax.UseLEIF)
+        a->jacobian();
+    // Switched off, the monitor keeps its initial rate: there is nothing to search.
+    if (!ax.UseLEIF && ax.CalcMode == CalcMode_Dyn && ax.OSR.Active && a->searchOSRate() < 0)
+        return fail();
+    if (print) {
+        Log("Bench: RegulaFalsi-Calls: %d\n", a->solver.nIterationTot);
+        Log("OSRate: %d\n\n", ax.OSR.OSRate);
+    }
+    a->cfg = nullptr;
+    a->declQuants();
+    return owned.release();
+}
+
+void LinkAxle::freeMaps()
+{
+    for (tSide &d : ax.S) {
+        Sp2DDelete_f(d.KinMap);
+        d.KinMap = nullptr;
+        for (tLinMap2D *&map : d.ComMap) {
+            LM2DDelete(map);
+            map = nullptr;
+        }
+    }
+}
+
+void LinkAxle::destroy(LinkAxle *a)
+{
+    if (a == nullptr)
+        return;
+    if (a->quantsDeclared) {
+        // The names stay in the dictionary: they point into a blank axle from now on.
+        if (std::unique_ptr<LinkAxle> *home = placeholderFor(a->kind.name, a->ax.SuspNo / 2)) {
+            if (*home == nullptr)
+                *home = a->blank();
+            (*home)->ax.SuspNo = a->ax.SuspNo;
+            (*home)->declQuants();
+            (*home)->quantsDeclared = false;
+        }
+    }
+    a->freeMaps();
+    for (int i = 0; i < a->nBushings; i++)
+        Bushing_Delete(a->bushings[i].b);
+    DynOSRate_Delete(&a->ax.OSR);
+    delete a;
+}
+
+void LinkAxle::declQuants()
+{
+    const char *pre = SuspMod_SuspPre(ax.SuspNo);
+    tDDefPrefix *p = DDefaultCreate(nullptr);
+    char base[300];
+    snprintf(base, sizeof base, "%s.%s.", kind.word, pre);
+    DDefPrefix(p, "%s", base);
+    DDefInt(p, "OSRate", "", &ax.OSR.OSRate, DVA_None);
+    declGroups(p, base);
+    for (int s = 0; s < 2; s++) {
+        DDefPrefix(p, "%s%s.", base, s == 0 ? "PlungL" : "PlungR");
+        DDefDouble4(p, "Frc2Wheel", "N", &ax.S[s].Plung.Frc2Wheel, DVA_None);
+    }
+    if (SimCore_AddQuantsSelected(kind.name)) {
+        DDefPrefix(p, "%s", base);
+        DDefDouble4(p, "tz_RefWheel2WishLowL", "m", &ax.S[0].tz_RefWheel2WishLow, DVA_None);
+        DDefDouble4(p, "tz_RefWheel2WishLowR", "m", &ax.S[1].tz_RefWheel2WishLow, DVA_None);
+    }
+    DDefaultDelete(p);
+    quantsDeclared = true;
+}
+
+void putOrientation(unsigned char *&p, const double M[3][3])
+{
+    const double *m = &M[0][0];
+    const double rz = std::atan2(m[3], m[0]), cz = std::cos(rz), sz = std::sin(rz);
+    const double ry = std::atan2(-m[6], m[0] * cz + m[3] * sz), cy = std::cos(ry), sy = std::sin(ry);
+    const double rx = std::atan2(sy * (m[1] * cz + m[4] * sz) + m[7] * cy, m[8] * cy + sy * (m[2] * cz + m[5] * sz));
+    putFloat(p, rx);
+    putFloat(p, ry);
+    putFloat(p, rz);
+}
+
+int LinkAxle::publishAnimMessage() const
+{
+    unsigned char msg[1024];
+    int id = 0;
+    const int len = animMessage(msg, &id);
+    SimCore_Anim_PublishMsg(id, msg, len);
+    return 0;
+}
+
+} // namespace vq::linkaxle
+
+using namespace vq::linkaxle;
+
+extern "C" {
+
+int LinkAxle_Calc(void *model, tSuspKnCIF *own, tSuspKnCIF *opp, double dt)
+{
+    return axleOf(model)->calc(own, opp, dt);
+}
+
+void LinkAxle_Delete(void *model)
+{
+    LinkAxle::destroy(axleOf(model));
+}
+
+// Of the framework's animation type: publishing gives no result to pass on.
+void LinkAxle_CreateAnimMsg(void *model, int, int)
+{
+    axleOf(model)->publishAnimMessage();
+}
+
+} // extern "C"

@@ -1,0 +1,223 @@
+// LinkAxle.h — the frame every link-axle kind of class SuspKnC is built on (FourLink,
+// FourLinkExtend, DoubleWishbone, DoubleWishboneExtend): one instance serves both wheels of an
+// axle; its creation reads the common keys, lets the kind read and lay out its bodies, builds the
+// kind's equations, finds the rest offsets that make the design position an equilibrium, makes
+// the kinematics and compliance maps, keeps the Jacobian for the linear-implicit integrator and
+// finds a stable oversampling rate for the explicit one; its cycle answers from the maps or steps
+// the equations in substeps or solves them statically. A kind supplies what differs: the bodies,
+// the equations, the rest unknowns, the bushings, the printout, the quantity groups and the
+// animation message (the virtual functions below).
+#pragma once
+
+#include "LinkAxleRecord.h"
+#include "Susp.h"
+
+#include <memory>
+
+struct tDDefPrefix;
+
+namespace vq::linkaxle {
+
+enum { CalcMode_Dyn = 0, CalcMode_Stat = 1, CalcMode_Map = 2 };
+constexpr int MaxMapValues = 10 + 6 * MaxMapBushings;
+
+// What the frame needs to know of a kind before it is made.
+struct KindInfo {
+    const char *name;        // the registered kind, in messages
+    const char *word;        // the quantities' first word ("FourLink" for both four-link kinds)
+    int nDOF;                // coordinates
+    int nRest;               // rest-position unknowns and residuals
+};
+
+// A bushing with the two points it is evaluated between, the first body's first.
+struct BushingEval {
+    tBushing *b;
+    const tBdyPoint *p1, *p2;
+};
+
+// A body that shares its mass between the carrier and the vehicle by the inclination of the line
+// from its carrier joint to its vehicle joint.
+struct MassShare {
+    const tBdy *body;
+    const double *carrierJoint, *vehicleJoint;
+};
+
+// What the generalised carrier mass of one side is made of.
+struct CarrierMass {
+    const tBdy *carrier;
+    const double *carrierPos;        // the carrier's centre of mass
+    const tBdy *full[2];             // bodies counted whole (null: none)
+    MassShare share[5];
+    int nShare;
+    const tBdy *damper, *spring;
+    // The lower link's joint on the carrier and its vehicle joint: the damper and spring count by
+    // how near their lower points sit to the carrier.
+    const double *wishJoint, *wishVehicle;
+};
+
+// The static solver's state of one axle: unknowns, workspace and counters.
+struct Solver {
+    class LinkAxle *axle = nullptr;
+    tSuspKnCIF *L = nullptr, *R = nullptr;   // the records the residual functions step on
+    int n = 0;
+    double x[MaxDOF] = {};
+    double res[MaxDOF] = {};
+    double work[2 * MaxDOF * MaxDOF + 5 * MaxDOF] = {};
+    int iwork[MaxDOF] = {};
+    int nIteration = 0;
+    int nIterationTot = 0;
+};
+
+class LinkAxle {
+public:
+    explicit LinkAxle(tAxle &axle, const KindInfo &info) : ax(axle), kind(info) {}
+    virtual ~LinkAxle() = default;
+    LinkAxle(const LinkAxle &) = delete;
+    LinkAxle &operator=(const LinkAxle &) = delete;
+
+    // ---- what a kind supplies --------------------------------------------------------------------
+    // Its keys from the first of the kind's own (the hardpoints, bodies and bushings); false after
+    // the message. The frame has read the common keys, the wheel bodies and the plungers' data.
+    virtual bool readKind(struct tInfos *inf) = 0;
+    // Centres of mass, joint vectors, points, the bushings' list, the map bushings and the stabilizer
+    // angles; then the equations of the chosen set (0, or -1 after the message) and the pointer tables.
+    virtual void geometry() = 0;
+    virtual int makeEquations() = 0;
+    // The equations of the chosen set, on the record: kinematics, dynamics with (h, dano), Jacobian.
+    virtual void kinematics() = 0;
+    virtual void dynamics(double h) = 0;
+    virtual void jacobian() = 0;
+    // The kind's own force elements after the plungers (FourLink: the trailing arms' torsion).
+    virtual void kindForces() {}
+    // The rest unknowns (plunger rest offsets first) into their places, and the residuals.
+    virtual void setRest(const double *v) = 0;
+    virtual void restResiduals(double *r) const = 0;
+    virtual CarrierMass carrierMass(int side) const = 0;
+    virtual void printParams() const = 0;
+    // The kind's quantity groups under the base text "<word>.<prefix>.".
+    virtual void declGroups(tDDefPrefix *p, const char *base) = 0;
+    // The animation message: its kind and length (at most 1024 bytes).
+    virtual int animMessage(unsigned char *out, int *msgKind) const = 0;
+    // A blank instance of the kind: where the quantities point once an axle is deleted.
+    virtual std::unique_ptr<LinkAxle> blank() const = 0;
+    // The kinematics maps of both sides and their evaluation at the cycle's inputs: values and
+    // derivatives by the own travel (dq0) and by the map's second input (dq1) into dqComp and, by
+    // default, dqCompOpp. The frame's maps are over the own and the opposite wheel's travel.
+    virtual int makeKinMaps();
+    virtual void evalKinMaps(tSuspKnCIF *rec[2], double val[2][MaxMapValues], double dq0[2][MaxMapValues]);
+
+    // ---- the frame ---------------------------------------------------------------------------------
+    // Creation in the kind's order; null after the message (the instance is deleted).
+    static LinkAxle *create(std::unique_ptr<LinkAxle> axle, struct tInfos *inf, tSuspKnC_CfgIF *cfg);
+    static void destroy(LinkAxle *axle);
+    // The cycle; 0, or -1 when the static solution fails.
+    int calc(tSuspKnCIF *L, tSuspKnCIF *R, double dt);
+    // One substep: inputs, equations, force elements, integration; with output, the wheel pose and
+    // the element lengths into both records' Kin.
+    void step(tSuspKnCIF *L, tSuspKnCIF *R, int output, double h);
+    void calcLength();
+    // The rest offsets; 0, else the solver's result.
+    int solveRest(tSuspKnCIF *L, tSuspKnCIF *R);
+    // The kinematic closure from refal_x0; 0, or the solver's result. The solution stays in the
+    // record.
+    int solveKin(tSuspKnCIF *L, tSuspKnCIF *R);
+    void setCoords(const double *q, bool rates);
+    int getComX(int dir, int loadedSide);
+    int searchOSRate();
+    void declQuants();
+    int publishAnimMessage() const;
+
+    tAxle &ax;
+    const KindInfo &kind;
+    Solver solver;
+    BushingEval bushings[MaxBushings] = {};   // in the order of their evaluation
+    int nBushings = 0;
+    tBushing *mapBushings[2][MaxMapBushings] = {};   // per side, in the maps' order
+    int nMapBushings = 0;
+    bool quantsDeclared = false;
+
+protected:
+    // Helpers for the kinds' readers and printouts.
+    static bool readPos(struct tInfos *inf, const char *key, double out[3]);
+    static bool readBody(struct tInfos *inf, const char *name, tBdy &b);
+    // The stabilizer bar read once and halved into both sides' halves.
+    static bool readBarHalves(struct tInfos *inf, const char *name, tBdy &left, tBdy &right);
+    // "Vehicle.SpringFrcOnWC", "Vehicle.DamperFrcOnWC" and the eight spring and damper points.
+    bool readForcePoints(struct tInfos *inf);
+    // "<carrier>.StaticCamber" and ".StaticToe" of one side, the left side's negated.
+    void readStaticAngles(struct tInfos *inf, int side, const char *carrier);
+    // The wheel bodies from the vehicle, moved into the axle's system.
+    bool copyWheels();
+    // The frame's part of a side's geometry: the wheel's rotation in the carrier, the plunger, the
+    // spring and damper points (the lower ones from the carrier's and the lower link's centres of
+    // mass, on their orientations) and the vehicle's identity.
+    void frameGeometry(int side, const double carrierPos[3], const double (*carrierR)[3], const double wishPos[3],
+                       const double (*wishR)[3]);
+    void addBushing(tBushing *b, const tBdyPoint *p1, const tBdyPoint *p2);
+    static void logVec(const char *label, const double v[3]);
+    void logTires() const;
+
+private:
+    bool readCommon(struct tInfos *inf, tSuspKnC_CfgIF *cfg);
+    void massCheck(const tSuspKnC_CfgIF *cfg, bool print) const;
+    void freeMaps();
+
+protected:
+    tSuspKnC_CfgIF *cfg = nullptr;   // while the axle is made
+    int nValues() const { return 10 + 6 * nMapBushings; }
+    // Solves a map's grid in its order: rows i = 0 .. h1, then again 0 .. -h1, each from rest; in a
+    // row the columns j = 0 .. h2, then -1 .. -h2 from the row's first solution, each from its
+    // neighbour's. set(i, j) writes the inputs into the solver's records, store(i, j) keeps the
+    // point; a failed solution calls fail(i, j) for its message. 0, or -1.
+    template <class Set, class Store, class Fail> int traverse(int h1, int h2, Set set, Store store, Fail fail);
+};
+
+template <class Set, class Store, class Fail> int LinkAxle::traverse(int h1, int h2, Set set, Store store, Fail fail)
+{
+    double base[MaxDOF];
+    const int n = ax.n;
+    for (int pass : {+1, -1}) {
+        for (int k = 0; k < n; k++)
+            ax.refal_x0[k] = 0;
+        for (int r = 0; r <= h1; r++) {
+            const int i = pass * r;
+            for (int sgn : {+1, -1}) {
+                for (int c = sgn > 0 ? 0 : 1; c <= h2; c++) {
+                    const int j = sgn * c;
+                    set(i, j);
+                    if (solveKin(solver.L, solver.R) != 0) {
+                        fail(i, j);
+                        return -1;
+                    }
+                    for (int k = 0; k < n; k++)
+                        ax.refal_x0[k] = *ax.qPtr[k];
+                    if (j == 0)
+                        for (int k = 0; k < n; k++)
+                            base[k] = ax.refal_x0[k];
+                    store(i, j);
+                }
+                for (int k = 0; k < n; k++)
+                    ax.refal_x0[k] = base[k];
+            }
+        }
+    }
+    return 0;
+}
+
+// The Z-Y-X angles rx, ry, rz of a bushing's orientation matrix (its columns the bushing's axes).
+void putOrientation(unsigned char *&p, const double M[3][3]);
+
+// The instance behind the framework's model pointer.
+inline LinkAxle *axleOf(void *model)
+{
+    return static_cast<LinkAxle *>(model);
+}
+
+} // namespace vq::linkaxle
+
+extern "C" {
+// The framework's operations of every link-axle kind.
+int LinkAxle_Calc(void *model, tSuspKnCIF *own, tSuspKnCIF *opp, double dt);
+void LinkAxle_Delete(void *model);
+void LinkAxle_CreateAnimMsg(void *model, int, int);
+}

@@ -1,0 +1,489 @@
+// LinkAxle_Step.cpp — the link-axle frame at work: one multibody substep (inputs, the kind's
+// equations, force elements, integration, outputs), the static solutions of the rest position and
+// of the kinematic closure, the kinematics and compliance maps made from them at creation, the
+// search for a stable oversampling rate, and the cycle in its three modes.
+#include "LinkAxle.h"
+
+#include "Bushing.h"
+
+#include "Car_MapSpecial.h"
+#include "LinMap2D.h"
+#include "Log.h"
+#include "MapData.h"
+#include "MathUtils.h"
+#include "SimCore.h"
+#include "Spline2D.h"
+#include "Vec3.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+using namespace vq::vec3;
+
+namespace vq::linkaxle {
+
+namespace {
+
+bool simulating()
+{
+    return SimCore.State == SCState_Simulate;
+}
+
+// Length with the sign of the height difference, and the unit direction lower to upper point.
+void lengthOf(const double upp[3], const double low[3], double &len, double e[3])
+{
+    double d[3];
+    sub(upp, low, d);
+    const double l = norm(d);
+    for (int k = 0; k < 3; k++)
+        e[k] = l == 0 ? 0.0 : d[k] / l;
+    len = d[2] < 0 ? -l : l;
+}
+
+// The wheel's angles of R = Rz(rz) Rx(rx) Ry(ry), row-major.
+void anglesZxy(const double R[3][3], double r[3])
+{
+    r[0] = std::asin(R[2][1]);
+    r[1] = std::atan2(-R[2][0], R[2][2]);
+    r[2] = std::atan2(-R[0][1], R[1][1]);
+}
+
+// gls_HandleLogging: one line per evaluation with the core's diagnostic level above 3, in two
+// fixed texts.
+void gls_HandleLogging(const Solver &s, const double *x, const double *res)
+{
+    if (SimCore.LogVerbose <= 3)
+        return;
+    char tx[768], tf[768];
+    int lx = snprintf(tx, sizeof tx, "x:"), lf = snprintf(tf, sizeof tf, "f:");
+    for (int i = 0; i < s.n; i++) {
+        if (lx < (int)sizeof tx)
+            lx += snprintf(tx + lx, sizeof tx - lx, " %12g", x[i]);
+        if (lf < (int)sizeof tf)
+            lf += snprintf(tf + lf, sizeof tf - lf, " %12g", res[i]);
+    }
+    Log("%3d: %s   %s\n", s.nIteration, tx, tf);
+}
+
+// gls_staruh: the plungers' and bushings' rest offsets at the design position.
+int gls_staruh(const double *x, double *res, void *data)
+{
+    Solver &s = *static_cast<Solver *>(data);
+    LinkAxle &a = *s.axle;
+    s.nIteration++;
+    s.nIterationTot++;
+    double v[MaxDOF];
+    for (int i = 0; i < s.n; i++)
+        v[i] = a.ax.refal_x0[i] + x[i];
+    a.ax.S[0].Plung.tz0 = v[0];
+    a.ax.S[1].Plung.tz0 = v[1];
+    a.setRest(v);
+    a.step(s.L, s.R, 1, 0);
+    a.restResiduals(res);
+    gls_HandleLogging(s, x, res);
+    return 0;
+}
+
+// gls_Kin: the coordinates from the continuation point; the accelerations while simulating, the
+// right-hand side otherwise.
+int gls_Kin(const double *x, double *res, void *data)
+{
+    Solver &s = *static_cast<Solver *>(data);
+    tAxle &ax = s.axle->ax;
+    s.nIteration++;
+    s.nIterationTot++;
+    for (int i = 0; i < s.n; i++)
+        *ax.qPtr[i] = ax.refal_x0[i] + x[i];
+    s.axle->step(s.L, s.R, 1, 0);
+    const bool sim = simulating();
+    for (int i = 0; i < s.n; i++)
+        res[i] = sim ? *ax.qppPtr[i] : ax.B[i];
+    gls_HandleLogging(s, x, res);
+    return 0;
+}
+
+int solveWith(Solver &s, tMRefalFunc f, int n, tSuspKnCIF *L, tSuspKnCIF *R)
+{
+    s.L = L;
+    s.R = R;
+    s.n = n;
+    s.nIteration = 0;
+    std::fill(std::begin(s.x), std::end(s.x), 0.0);
+    const int rv = m_refal(n, f, s.x, s.work, s.iwork, &s, 1e-6);
+    if (rv <= 0)   // leave the model at the solution
+        f(s.x, s.res, &s);
+    return rv > 0 ? rv : 0;
+}
+
+// The map data of a build in one place, freed on every exit.
+struct MDataOwner {
+    tMData *md[2] = {nullptr, nullptr};
+    ~MDataOwner()
+    {
+        for (tMData *d : md)
+            MDataDelete_f(d);
+    }
+};
+
+void clearRecord(tSuspKnCIF &IF)
+{
+    memset(&IF, 0, sizeof IF);
+}
+
+double *loadOf(tSuspKnCIF &IF, int dir)
+{
+    return dir < 2 ? &IF.Frc2WC[dir] : &IF.Trq2WC[dir - 2];
+}
+
+const char *const kDir[5] = {"Fx", "Fy", "Mx", "My", "Mz"};
+
+} // namespace
+
+void LinkAxle::setCoords(const double *q, bool rates)
+{
+    for (int i = 0; i < ax.n; i++) {
+        *ax.qPtr[i] = q != nullptr ? q[i] : 0.0;
+        if (rates)
+            *ax.qpPtr[i] = 0;
+    }
+}
+
+void LinkAxle::calcLength()
+{
+    for (tSide &d : ax.S) {
+        lengthOf(d.Vhcl2Spring.t, ax.SpringFrcOnWC ? d.Carrier2Spring.t : d.WshLow2Spring.t, d.lSpring, d.eSpring);
+        lengthOf(d.Vhcl2Damper.t, ax.DamperFrcOnWC ? d.Carrier2Damper.t : d.WshLow2Damper.t, d.lDamp, d.eDamp);
+        d.lBuf = d.lDamp;
+        const double r = *d.StabiAngle;
+        d.lStabi = d.StabiLever * std::sin(r);
+        d.StabiLeverCos = d.StabiLever * std::cos(r);
+    }
+}
+
+void LinkAxle::step(tSuspKnCIF *L, tSuspKnCIF *R, int output, double h)
+{
+    tSuspKnCIF *rec[2] = {L, R};
+    for (int s = 0; s < 2; s++) {
+        tSide &d = ax.S[s];
+        const tSuspKnCIF &IF = *rec[s];
+        d.Whl.Frc[0] = IF.Frc2WC[0];
+        d.Whl.Frc[1] = IF.Frc2WC[1];
+        d.Whl.Frc[2] = 0;
+        copy3(d.Whl.Trq, IF.Trq2WC);
+        d.Plung.zRef = d.Plung.tz0 + IF.qComp;
+        d.Plung.vRef = IF.qpComp;
+    }
+    kinematics();
+    calcLength();
+    if (simulating()) {
+        for (int s = 0; s < 2; s++) {
+            tSide &d = ax.S[s];
+            d.FrcSpring = -rec[s]->FrcSpring;
+            d.FrcDamp = -rec[s]->FrcDamp;
+            d.FrcBuf = -rec[s]->FrcBuf;
+        }
+        ax.StabiBarTrq_y = L->FrcStabi * ax.S[0].StabiLeverCos;
+    } else {
+        // Before the run the framework's characteristics give the forces at the present lengths;
+        // damper and buffer keep what they had.
+        for (int s = 0; s < 2; s++) {
+            double f = 0;
+            SuspMod_FrcSpring_Calc(ax.SuspNo + s, &f, ax.S[s].lSpring);
+            ax.S[s].FrcSpring = -f;
+        }
+        double fl = 0, fr = 0;
+        Susp_FrcStabi_Calc(ax.SuspNo, &fl, &fr, ax.S[0].lStabi, ax.S[1].lStabi);
+        ax.StabiBarTrq_y = fl * ax.S[0].StabiLeverCos;
+    }
+    for (tSide &d : ax.S) {
+        double *spring = ax.SpringFrcOnWC ? d.SpringFrc2WC : d.SpringFrc2WshLow;
+        double *damper = ax.DamperFrcOnWC ? d.DamperFrc2WC : d.DamperFrc2WshLow;
+        for (int k = 0; k < 3; k++) {
+            spring[k] = d.eSpring[k] * d.FrcSpring;
+            damper[k] = d.eDamp[k] * (d.FrcDamp + d.FrcBuf);
+        }
+        Plunger_Calc(&d.Plung, &d.Wheel2Plung);
+    }
+    kindForces();
+    for (int i = 0; i < nBushings; i++)
+        Bushing_Calc(bushings[i].b, bushings[i].p1, bushings[i].p2, h);
+    dynamics(h);
+
+    bool finite = true;
+    for (int i = 0; i < ax.n; i++) {
+        double &q = *ax.qPtr[i], &qp = *ax.qpPtr[i];
+        const double qpp = *ax.qppPtr[i];
+        finite = finite && std::isfinite(qpp);
+        if (ax.UseLEIF) {
+            q += (qpp * ax.dano * h + qp) * h;
+            qp += qpp * h;
+        } else {
+            qp += qpp * h;
+            q += qp * h;
+        }
+    }
+    // Any acceleration, not B[0] alone: a zero pivot leaves B finite, and B[0] sees one carrier.
+    // Told once per axle: a 1 kHz run would flood the log.
+    if (!finite && !ax.InstabilityReported) {
+        ax.InstabilityReported = 1;
+        LogErrF(EC_Sim, "Model instability detected at T=%g\n", SimCore.Time);
+    }
+    if (!output)
+        return;
+    for (int s = 0; s < 2; s++) {
+        tSide &d = ax.S[s];
+        tSuspKnCIF &IF = *rec[s];
+        for (int k = 0; k < 3; k++)
+            IF.Kin[SuspKin_tx + k] = d.Whl.t[k] - d.Wheel.pos[k];
+        anglesZxy(d.Whl.TrBdy2Vhcl, &IF.Kin[SuspKin_rx]);
+        IF.Kin[SuspKin_lSpring] = d.lSpring;
+        IF.Kin[SuspKin_lDamp] = d.lDamp;
+        IF.Kin[SuspKin_lBuf] = d.lBuf;
+        IF.Kin[SuspKin_lStabi] = d.lStabi;
+        d.tz_RefWheel2WishLow = d.Whl.t[2] - d.WishLowBushPos[2];
+    }
+}
+
+int LinkAxle::solveRest(tSuspKnCIF *L, tSuspKnCIF *R)
+{
+    return solveWith(solver, gls_staruh, kind.nRest, L, R);
+}
+
+int LinkAxle::solveKin(tSuspKnCIF *L, tSuspKnCIF *R)
+{
+    return solveWith(solver, gls_Kin, ax.n, L, R);
+}
+
+void LinkAxle::evalKinMaps(tSuspKnCIF *rec[2], double val[2][MaxMapValues], double dq0[2][MaxMapValues])
+{
+    double dq1[MaxMapValues];
+    for (int s = 0; s < 2; s++) {
+        Car_SpV2DEvalKin(ax.S[s].KinMap, val[s], dq0[s], dq1, rec[s]->qComp, rec[1 - s]->qComp);
+        memcpy(rec[s]->dqComp, dq0[s], sizeof rec[s]->dqComp);
+        memcpy(rec[s]->dqCompOpp, dq1, sizeof rec[s]->dqCompOpp);
+    }
+}
+
+// Save_Vec2MData: the ten kinematic values of the side, then its map bushings' angles and
+// translations.
+int LinkAxle::makeKinMaps()
+{
+    const int nC = ax.nSteps_qComp, hC = (nC - 1) / 2;
+    const double step = ax.qComp_max / hC;
+    tSuspKnCIF rec[2];
+    for (int side = 0; side < 2; side++) {
+        const char *word = side == 0 ? "L" : "R";
+        MDataOwner own;
+        tMData *md = own.md[0] = MDataNew_f(nC, nC, nValues());
+        if (md == nullptr) {
+            LogErrF(EC_Init, "Can't create mapping for comp&compOpp %s kinematics (1)", word);
+            return -1;
+        }
+        clearRecord(rec[0]);
+        clearRecord(rec[1]);
+        solver.L = &rec[0];
+        solver.R = &rec[1];
+        tSuspKnCIF &self = rec[side], &other = rec[1 - side];
+        const int N = nMapBushings;
+        const int rc = traverse(
+            hC, hC,
+            [&](int i, int j) {
+                self.qComp = i * step;
+                other.qComp = j * step;
+                MDataX1SetVal_f(md, hC + i, (float)self.qComp);
+                MDataX2SetVal_f(md, hC + j, (float)other.qComp);
+            },
+            [&](int i, int j) {
+                Save_KinVec2MData(md, hC + i, hC + j, &self);
+                for (int b = 0; b < N; b++) {
+                    const tBushing &bu = *mapBushings[side][b];
+                    for (int k = 0; k < 3; k++) {
+                        MDataSetVal_f(md, hC + i, hC + j, 10 + 3 * b + k, (float)bu.r[k]);
+                        MDataSetVal_f(md, hC + i, hC + j, 10 + 3 * N + 3 * b + k, (float)bu.t[k]);
+                    }
+                }
+            },
+            [&](int, int) {
+                LogErrF(EC_Init, "Calculating %s comp&compOpp %s kinematics (nIter=%d) for qComp=%g qCompOpp=%g",
+                        kind.name, word, solver.nIteration, self.qComp, other.qComp);
+            });
+        if (rc < 0)
+            return -1;
+        ax.S[side].KinMap = Sp2DInitMD_f(md, 1, 1);
+        if (ax.S[side].KinMap == nullptr) {
+            LogErrF(EC_Init, "Can't create mapping for comp&compOpp %s kinematics (2)", word);
+            return -1;
+        }
+    }
+    return 0;
+}
+
+int LinkAxle::getComX(int dir, int loadedSide)
+{
+    const bool mapMode = ax.CalcMode == CalcMode_Map;
+    const int nQ = mapMode ? ax.nSteps_qCompC : 3, hQ = (nQ - 1) / 2;
+    const double qStep = mapMode ? ax.qCompC_max / hQ : 0.01 * ax.qCompC_max;
+    const int nF = ax.nSteps_Frc, hF = (nF - 1) / 2;
+    const double fStep = (dir < 2 ? ax.Frc_max : ax.Trq_max) / hF;
+    const int opp = 1 - loadedSide;
+    const char *ownName = loadedSide == 0 ? "left" : "right", *oppName = loadedSide == 0 ? "right" : "left";
+    MDataOwner md;
+    for (int k = 0; k < 2; k++) {
+        md.md[k] = MDataNew_f(nQ, nF, 6);
+        if (md.md[k] == nullptr) {
+            LogErrF(EC_Init, "Can't create mapping for %s %s%s compliance (1)", k == 0 ? ownName : oppName, kDir[dir],
+                    k == 0 ? "" : "Opp");
+            return -1;
+        }
+    }
+    tSuspKnCIF rec[2], ref[2];
+    clearRecord(rec[0]);
+    clearRecord(rec[1]);
+    solver.L = &rec[0];
+    solver.R = &rec[1];
+    const int rc = traverse(
+        hQ, hF,
+        [&](int i, int j) {
+            rec[0].qComp = rec[1].qComp = i * qStep;
+            *loadOf(rec[loadedSide], dir) = j * fStep;
+            for (tMData *d : md.md) {
+                MDataX1SetVal_f(d, hQ + i, (float)(i * qStep));
+                MDataX2SetVal_f(d, hF + j, (float)(j * fStep));
+            }
+        },
+        [&](int i, int j) {
+            if (j == 0) {
+                ref[0] = rec[0];
+                ref[1] = rec[1];
+            }
+            Save_ComVec2MData(md.md[0], hQ + i, hF + j, &rec[loadedSide], &ref[loadedSide]);
+            Save_ComVec2MData(md.md[1], hQ + i, hF + j, &rec[opp], &ref[opp]);
+        },
+        [&](int, int) {
+            LogErrF(EC_Init, "Calculating %s %s compliance (nIter=%d)", kind.name, kDir[dir], solver.nIteration);
+        });
+    if (rc < 0)
+        return -1;
+    tLinMap2D *&own = ax.S[loadedSide].ComMap[dir], *&other = ax.S[opp].ComMap[5 + dir];
+    own = LM2DInitMD(md.md[0], 1, 1);
+    if (own == nullptr) {
+        LogErrF(EC_Init, "Can't create mapping for %s %s compliance (2)", ownName, kDir[dir]);
+        return -1;
+    }
+    other = LM2DInitMD(md.md[1], 1, 1);
+    if (other == nullptr) {
+        LogErrF(EC_Init, "Can't create mapping for %s %sOpp compliance (2)", oppName, kDir[dir]);
+        return -1;
+    }
+    return 0;
+}
+
+int LinkAxle::searchOSRate()
+{
+    tDynOSRate &o = ax.OSR;
+    tSuspKnCIF L, R;
+    clearRecord(L);
+    clearRecord(R);
+    double qpp[MaxDOF];
+    for (;;) {
+        if (o.OSRate >= o.OSRateMax) {
+            LogErrF(EC_Init, "No numerical stability found with OSRate=%d", o.OSRateMax);
+            return -1;
+        }
+        o.OSRate = std::min(o.OSRateMax, o.OSRate + o.OSRate / 3);
+        setCoords(nullptr, true);
+        DynOSRate_Reset(&o);
+        if (o.OSRate < 1)
+            break;
+        const double dt = SimCore.DeltaT / o.OSRate;
+        bool oscillates = false;
+        for (int i = 0; i < 10 * o.OSRate && !oscillates; i++) {
+            step(&L, &R, 0, dt);
+            for (int k = 0; k < ax.n; k++)
+                qpp[k] = *ax.qppPtr[k];
+            oscillates = DynOSRate_DetectOsc(&o, qpp) != 0;
+        }
+        if (!oscillates)
+            break;
+    }
+    setCoords(nullptr, true);
+    DynOSRate_Reset(&o);
+    return 0;
+}
+
+int LinkAxle::calc(tSuspKnCIF *L, tSuspKnCIF *R, double dt)
+{
+    tSuspKnCIF *rec[2] = {L, R};
+    double val[2][MaxMapValues], dq0[2][MaxMapValues];
+    evalKinMaps(rec, val, dq0);
+    const bool mapMode = (AppStartInfo.ModelCheckMode & 3) != 0 || ax.CalcMode == CalcMode_Map || dt == 0;
+    if (mapMode) {
+        for (int s = 0; s < 2; s++)
+            for (int k = 0; k < 10; k++)
+                rec[s]->Kin[k] += val[s][k];
+        double c[6];
+        for (int loaded = 0; loaded < 2; loaded++) {
+            tSuspKnCIF &own = *rec[loaded], &opp = *rec[1 - loaded];
+            for (int i = 0; i < 5; i++) {
+                const double load = *loadOf(own, i);
+                LMV2DEval(ax.S[loaded].ComMap[i], c, own.qComp, load);
+                for (int k = 0; k < 6; k++)
+                    own.Com[k] += c[k];
+                LMV2DEval(ax.S[1 - loaded].ComMap[5 + i], c, own.qComp, load);
+                for (int k = 0; k < 6; k++)
+                    opp.Com[k] += c[k];
+            }
+        }
+    } else {
+        // The multibody result lands in Kin, which the framework cleared: split it into the map's
+        // kinematic part and the compliance.
+        double kin0[2][10];
+        for (int s = 0; s < 2; s++) {
+            memcpy(kin0[s], rec[s]->Kin, sizeof kin0[s]);
+            memset(rec[s]->Kin, 0, sizeof rec[s]->Kin);
+        }
+        if (ax.CalcMode == CalcMode_Stat) {
+            if (solveKin(L, R) != 0) {
+                LogErrF(EC_Sim, "Calculating %s simulation step failed(nIter=%d)", kind.name, solver.nIteration);
+                return -1;
+            }
+            for (int i = 0; i < ax.n; i++)
+                ax.refal_x0[i] = *ax.qPtr[i];
+        } else {
+            double qpp[MaxDOF];
+            for (int i = 0; i < ax.OSR.OSRate; i++) {
+                const int rate = ax.OSR.OSRate;
+                step(L, R, i == rate - 1, dt / rate);
+                for (int k = 0; k < ax.n; k++)
+                    qpp[k] = *ax.qppPtr[k];
+                if (!ax.UseLEIF)
+                    DynOSRate_DetectOsc(&ax.OSR, qpp);
+            }
+            if (!ax.UseLEIF)
+                DynOSRate_AdaptOSRate(&ax.OSR);
+        }
+        for (int s = 0; s < 2; s++)
+            for (int k = 0; k < 10; k++) {
+                rec[s]->Com[k] += rec[s]->Kin[k] - val[s][k];
+                rec[s]->Kin[k] = kin0[s][k] + val[s][k];
+            }
+    }
+    // The secondary springs: the map bushings projected on the wheel travel, with the map's
+    // deflections in the map mode and their own since the last substep otherwise.
+    const int N = nMapBushings, flag = mapMode ? 1 : 0;
+    for (int s = 0; s < 2; s++) {
+        double f = 0;
+        for (int b = 0; b < N; b++)
+            f += Bushing_Calc_TrqSecSpring(mapBushings[s][b], flag, &val[s][10 + 3 * b], &dq0[s][10 + 3 * b]);
+        for (int b = 0; b < N; b++)
+            f += Bushing_Calc_FrcSecSpring(mapBushings[s][b], flag, &val[s][10 + 3 * N + 3 * b],
+                                           &dq0[s][10 + 3 * N + 3 * b]);
+        ax.S[s].FrcSecSpring = f;
+        rec[s]->FrcSecSpring = f;
+    }
+    return 0;
+}
+
+} // namespace vq::linkaxle

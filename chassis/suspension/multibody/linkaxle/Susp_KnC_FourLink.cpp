@@ -1,0 +1,512 @@
+// Susp_KnC_FourLink.cpp — the multibody axle kind "FourLink": on each side a wheel carrier guided by
+// a lower and an upper link, a steering (toe) rod and a trailing arm, each on an ideal joint at the
+// carrier and a bushing at the vehicle; a stabilizer bar in two halves drives a link per side whose
+// bushing sits on the carrier or the lower link; spring and damper act on the carrier or the lower
+// link. What the link-axle frame asks of a kind: its keys and their checks, its geometry, its
+// equations, the trailing arms' torsion, the rest unknowns, the printout, the quantities and the
+// animation message.
+#include "FourLinkAxle.h"
+
+#include "AxleAnim.h"
+#include "Bushing.h"
+
+#include "DataDict.h"
+#include "Log.h"
+#include "ModelManager.h"
+#include "ParamGet.h"
+#include "Vec3.h"
+
+#include <cmath>
+#include <cstring>
+#include <string>
+
+using namespace vq::vec3;
+using namespace vq::axleanim;
+using namespace vq::linkaxle;
+using vq::fourlink::tLink3;
+using vq::fourlink::tLinkEnds;
+using vq::fourlink::tSuspMBSModel;
+
+namespace vq::fourlink {
+
+const KindInfo kFourLink = {"FourLink", "FourLink", nDOF, nDOF};
+
+namespace {
+
+
+void mid(const double a[3], const double b[3], double out[3])
+{
+    for (int k = 0; k < 3; k++)
+        out[k] = 0.5 * (a[k] + b[k]);
+}
+
+const char *sfx(int s)
+{
+    return s == 0 ? "L" : "R";
+}
+
+// The links in the order of the keys: lower link, upper link, steering rod, trailing arm.
+const char *const kLinkName[4] = {"WishLow", "WishUpp", "SteerRod", "TrailArm"};
+
+tLinkEnds &linkEnds(tSide &d, int k)
+{
+    return k == 0 ? d.WshLow.e : k == 1 ? d.WshUpp.e : k == 2 ? d.StrRod.e : d.TrlArm.e;
+}
+
+const tLinkEnds &linkEnds(const tSide &d, int k)
+{
+    return linkEnds(const_cast<tSide &>(d), k);
+}
+
+tBdy &linkBody(tSide &d, int k)
+{
+    return k == 0 ? d.WishLow : k == 1 ? d.WishUpp : k == 2 ? d.SteerRod : d.TrailArm;
+}
+
+} // namespace
+
+// A link on two ball joints turns about the line between them; only its bushing's rotational
+// stiffness about that line holds it, else the rest and closure solutions get a zero row.
+bool FourLinkAxle::spinHeld(const tLinkEnds &e, const char *link) const
+{
+    double u[3], ub[3];
+    sub(e.Bush2Vhcl.pos, e.Joint, u);
+    const double l = norm(u);
+    if (l == 0) {
+        LogErrF(EC_Init, "%s MBS Model: The link '%s' has its bushing '%s.Bush2Vhcl.pos' at its carrier joint",
+                kind.name, link, link);
+        return false;
+    }
+    for (double &c : u)
+        c /= l;
+    mulMtV(e.Bush2Vhcl.TrFrBush2Bdy, u, ub);
+    const double c = e.Bush2Vhcl.cT[0] * ub[0] * ub[0] + e.Bush2Vhcl.cT[1] * ub[1] * ub[1] +
+                     e.Bush2Vhcl.cT[2] * ub[2] * ub[2];
+    if (c >= 1)
+        return true;
+    LogErrF(EC_Init,
+            "%s MBS Model: The link '%s' turns freely about its own axis: '%s.Bush2Vhcl.cT' must give it a "
+            "rotational stiffness about the axis from its carrier joint to its bushing (%g Nm/rad, at least 1)",
+            kind.name, link, link, c);
+    return false;
+}
+
+bool FourLinkAxle::readKind(tInfos *inf)
+{
+    cfg->Use_qCompOpp = 1;
+    bool ok = readPos(inf, "Vehicle.Joint2StBarL.pos", m.S[0].Joint2StBar);
+    ok = readPos(inf, "Vehicle.Joint2StBarR.pos", m.S[1].Joint2StBar) && ok;
+    ok = readForcePoints(inf) && ok;
+    if (!ok || !copyWheels())
+        return false;
+    for (int s = 0; s < 2; s++) {
+        tSide &d = m.S[s];
+        const std::string c = std::string("Carrier") + sfx(s);
+        ok = readBody(inf, c.c_str(), d.Carrier) && ok;
+        ok = readPos(inf, (c + ".Joint2StrRod.pos").c_str(), d.StrRod.e.Joint) && ok;
+        ok = readPos(inf, (c + ".Joint2WishLow.pos").c_str(), d.WshLow.e.Joint) && ok;
+        ok = readPos(inf, (c + ".Joint2WishUpp.pos").c_str(), d.WshUpp.e.Joint) && ok;
+        ok = readPos(inf, (c + ".Joint2TrailArm.pos").c_str(), d.TrlArm.e.Joint) && ok;
+        readStaticAngles(inf, s, c.c_str());
+    }
+    if (!ok)
+        return false;
+    for (int k = 0; k < 4; k++)
+        for (int side = 0; side < 2; side++) {
+            tSide &d = m.S[side];
+            const std::string name = std::string(kLinkName[k]) + sfx(side);
+            ok = Bushing_New(inf, name.c_str(), "2Vhcl", &linkEnds(d, k).Bush2Vhcl) == 0 && ok;
+            ok = readBody(inf, name.c_str(), linkBody(d, k)) && ok;
+            if (k == 3) {
+                d.TrlArm.cT = iGetDbl(inf, (name + ".cT").c_str());
+                d.TrlArm.kT = iGetDbl(inf, (name + ".kT").c_str());
+            }
+        }
+    ok = readBarHalves(inf, "StabiBar", m.S[0].StabiBar, m.S[1].StabiBar) && ok;
+    ok = readPos(inf, "StabiBarL.Joint2StLink.pos", m.S[0].Joint2StLink) && ok;
+    ok = readPos(inf, "StabiBarR.Joint2StLink.pos", m.S[1].Joint2StLink) && ok;
+    for (int s = 0; s < 2; s++) {
+        const std::string l = std::string("StabiLink") + sfx(s);
+        ok = Bushing_New(inf, l.c_str(), "", &m.S[s].StbLink.Bush) == 0 && ok;
+        ok = readBody(inf, l.c_str(), m.S[s].StabiLink) && ok;
+    }
+    ax.BushFrcOnWC = iGetIntOpt(inf, "StabiLink.BushFrcOnWC", 1);
+    if (!ok)
+        return false;
+    if (!(ax.BushFrcOnWC && ax.SpringFrcOnWC && ax.DamperFrcOnWC) &&
+        (m.S[0].WshLow.e.Bush2Vhcl.cT[1] < 1 || m.S[1].WshLow.e.Bush2Vhcl.cT[1] < 1)) {
+        LogErrF(EC_Init,
+                "%s MBS Model: Rotational stiffness of the bushing 'WishLow.Bush2Vhcl' y-axis must have an important "
+                "value",
+                kind.name);
+        return false;
+    }
+    for (int s = 0; s < 2; s++) {
+        const tSide &d = m.S[s];
+        const std::string x = sfx(s);
+        if (!spinHeld(d.WshLow.e, ("WishLow" + x).c_str()) || !spinHeld(d.WshUpp.e, ("WishUpp" + x).c_str()) ||
+            !spinHeld(d.StrRod.e, ("SteerRod" + x).c_str()))
+            return false;
+    }
+    for (int s = 0; s < 2; s++) {
+        ok = readBody(inf, (std::string("Damper") + sfx(s)).c_str(), m.S[s].Damper) && ok;
+        ok = readBody(inf, (std::string("Spring") + sfx(s)).c_str(), m.S[s].Spring) && ok;
+    }
+    return ok;
+}
+
+// Centres of mass, joint vectors and points from the design positions, so that at zero coordinates
+// both points of every bushing lie on its position.
+void FourLinkAxle::geometry()
+{
+    auto setPoint = [](tBdyPoint &p, const double at[3], const double from[3], const double (*R)[3]) {
+        sub(at, from, p.xtof);
+        p.TrBdy2Vhcl = R;
+    };
+    for (int s = 0; s < 2; s++) {
+        tSide &d = m.S[s];
+        linkaxle::tSide &c = ax.S[s];
+        const double *W = c.Wheel.pos;
+        double C0[3] = {W[0], 0.5 * (W[1] + 0.5 * (d.WshLow.e.Joint[1] + d.WshUpp.e.Joint[1])), W[2]};
+        copy3(d.Vhcl2Carrier, C0);
+        copy3(d.Carrier.pos, C0);
+        sub(W, C0, d.Carrier2Wheel);
+        setIdentity(d.WC.TrBdy2Vhcl);
+        for (int k = 0; k < 4; k++) {
+            tLinkEnds &e = linkEnds(d, k);
+            tBdy &b = linkBody(d, k);
+            double G[3];
+            mid(e.Bush2Vhcl.pos, e.Joint, G);
+            copy3(b.pos, G);
+            setIdentity(e.TrBdy2Vhcl);
+            sub(e.Joint, C0, e.Carrier2Link);
+            sub(e.Joint, G, e.Link2Carrier);
+            setPoint(e.Link2Vhcl, e.Bush2Vhcl.pos, G, e.TrBdy2Vhcl);
+            copy3(e.Vhcl2Link.xtof, e.Bush2Vhcl.pos);
+            copy3(e.Vhcl2Link.t, e.Bush2Vhcl.pos);   // the vehicle's points never move
+            e.Vhcl2Link.TrBdy2Vhcl = ax.VhclTrBdy2Vhcl;
+            mapBushings[s][k] = &e.Bush2Vhcl;
+        }
+        // The bar half turns about its bearing; its link hangs between the bar's joint and its bushing.
+        const double *Lb = d.StbLink.Bush.pos;
+        double Lc[3];
+        mid(Lb, d.Joint2StLink, Lc);
+        copy3(d.StabiBar.pos, d.Joint2StBar);
+        copy3(d.StabiLink.pos, Lc);
+        setIdentity(d.StbBar.TrBdy2Vhcl);
+        setIdentity(d.StbLink.TrBdy2Vhcl);
+        copy3(d.Vhcl2StabiBar, d.Joint2StBar);
+        sub(d.Joint2StLink, d.Joint2StBar, d.StBar2StLink);
+        sub(d.Joint2StLink, Lc, d.StLink2StBar);
+        setPoint(d.StLink, Lb, Lc, d.StbLink.TrBdy2Vhcl);
+        setPoint(d.Carrier2StLink, Lb, C0, d.WC.TrBdy2Vhcl);
+        setPoint(d.WshLow2StLink, Lb, d.WishLow.pos, d.WshLow.e.TrBdy2Vhcl);
+        c.StabiAngle = &d.StbBar.r_y;
+        c.StabiLever = d.Joint2StBar[0] - d.Joint2StLink[0];
+        c.WishLowBushPos = d.WshLow.e.Bush2Vhcl.pos;
+        frameGeometry(s, C0, d.WC.TrBdy2Vhcl, d.WishLow.pos, d.WshLow.e.TrBdy2Vhcl);
+    }
+    nMapBushings = 4;
+    nBushings = 0;
+    for (int k = 0; k < 4; k++)
+        for (tSide &d : m.S) {
+            tLinkEnds &e = linkEnds(d, k);
+            addBushing(&e.Bush2Vhcl, &e.Link2Vhcl, &e.Vhcl2Link);
+        }
+    for (tSide &d : m.S)
+        addBushing(&d.StbLink.Bush, &d.StLink, ax.BushFrcOnWC ? &d.Carrier2StLink : &d.WshLow2StLink);
+}
+
+int FourLinkAxle::makeEquations()
+{
+    if (Susp_FourLink_Eq_New(&m, ax.UseLEIF) < 0)
+        return -1;
+    fillPtrTables(&m, ax.UseLEIF);
+    return 0;
+}
+
+// Unknowns 2..37: per bushing its rest offset x, y, z in the input system's axes; the links on ball
+// joints also the torque about their bushing's y at zero rotation.
+void FourLinkAxle::setRest(const double *v)
+{
+    const double *u = v + 2;
+    for (int k = 0; k < 4; k++)
+        for (tSide &d : m.S) {
+            tBushing &b = linkEnds(d, k).Bush2Vhcl;
+            for (int a = 0; a < 3; a++)
+                b.Length0[a] = *u++;
+            if (k != 3)
+                b.Trq_KO[1] = *u++;
+        }
+    for (tSide &d : m.S)
+        for (int a = 0; a < 3; a++)
+            d.StbLink.Bush.Length0[a] = *u++;
+    for (int i = 0; i < nBushings; i++)
+        Bushing_Trl02FrBush(bushings[i].b);
+}
+
+void FourLinkAxle::restResiduals(double *r) const
+{
+    for (const tSide &d : m.S) {
+        for (int k = 0; k < 3; k++)
+            *r++ = d.WC.a[k];
+        for (int k = 0; k < 3; k++)
+            *r++ = d.WC.ra_zxy[k];
+    }
+    for (const tLink3 tSide::*l : {&tSide::WshLow, &tSide::WshUpp})
+        for (const tSide &d : m.S)
+            for (int k = 0; k < 3; k++)
+                *r++ = (d.*l).ra_zxy[k];
+    for (const tSide &d : m.S)
+        *r++ = d.TrlArm.ra_z;
+    for (const tSide &d : m.S)
+        for (int k = 0; k < 3; k++)
+            *r++ = d.StrRod.ra_zxy[k];
+    for (const tSide &d : m.S)
+        *r++ = d.StbBar.ra_y;
+    for (const tSide &d : m.S) {
+        *r++ = d.StbLink.ra_yx.x;
+        *r++ = d.StbLink.ra_yx.y;
+    }
+}
+
+CarrierMass FourLinkAxle::carrierMass(int side) const
+{
+    const tSide &d = m.S[side];
+    CarrierMass cm{};
+    cm.carrier = &d.Carrier;
+    cm.carrierPos = d.Vhcl2Carrier;
+    // The links in the order trailing arm, lower link, upper link, steering rod.
+    const int order[4] = {3, 0, 1, 2};
+    const tBdy *body[4] = {&d.WishLow, &d.WishUpp, &d.SteerRod, &d.TrailArm};
+    for (int k : order) {
+        const tLinkEnds &e = linkEnds(d, k);
+        cm.share[cm.nShare++] = {body[k], e.Joint, e.Bush2Vhcl.pos};
+    }
+    cm.damper = &d.Damper;
+    cm.spring = &d.Spring;
+    cm.wishJoint = d.WshLow.e.Joint;
+    cm.wishVehicle = d.WshLow.e.Bush2Vhcl.pos;
+    return cm;
+}
+
+void FourLinkAxle::printParams() const
+{
+    const tSide &L = m.S[0], &R = m.S[1];
+    const linkaxle::tSide &cL = ax.S[0], &cR = ax.S[1];
+    Log("FourLink Axle Model Parameters\n");
+    Log("\n---- Bodies: --------------------------------------\n");
+    const struct {
+        const tBdy *l, *r;
+        const char *nl, *nr;
+    } bodies[] = {{&cL.Wheel, &cR.Wheel, "Wheel L", "Wheel R"},
+                  {&L.Carrier, &R.Carrier, "Carrier L", "Carrier R"},
+                  {&L.WishLow, &R.WishLow, "WishLow L", "WishLow R"},
+                  {&L.WishUpp, &R.WishUpp, "WishUpp L", "WishUpp R"},
+                  {&L.SteerRod, &R.SteerRod, "SteerRod L", "SteerRod R"},
+                  {&L.TrailArm, &R.TrailArm, "TrailArm L", "TrailArm R"},
+                  {&L.StabiBar, &R.StabiBar, "StabiBar L", "StabiBar R"},
+                  {&L.StabiLink, &R.StabiLink, "StabiLink L", "StabiLink R"}};
+    for (const auto &b : bodies) {
+        Bdy_Log(b.l, b.nl);
+        Bdy_Log(b.r, b.nr);
+    }
+    // Vectors of both sides: the label's L becomes R for the right one.
+    auto pair = [](const char *label, const double *l, const double *r) {
+        std::string right = label;
+        right[right.rfind('L')] = 'R';
+        logVec(label, l);
+        logVec(right.c_str(), r);
+    };
+    Log("\n---- CoG to Joints: -------------------------------\n");
+    pair("Vhcl2CarrierL:", L.Vhcl2Carrier, R.Vhcl2Carrier);
+    pair("Vhcl2StabiBarL:", L.Vhcl2StabiBar, R.Vhcl2StabiBar);
+    pair("Carrier2WheelL:", L.Carrier2Wheel, R.Carrier2Wheel);
+    pair("Carrier2WshLowL:", L.WshLow.e.Carrier2Link, R.WshLow.e.Carrier2Link);
+    pair("Carrier2WshUppL:", L.WshUpp.e.Carrier2Link, R.WshUpp.e.Carrier2Link);
+    pair("Carrier2StrRodL:", L.StrRod.e.Carrier2Link, R.StrRod.e.Carrier2Link);
+    pair("Carrier2TrlArmL:", L.TrlArm.e.Carrier2Link, R.TrlArm.e.Carrier2Link);
+    pair("WshLow2CarrierL:", L.WshLow.e.Link2Carrier, R.WshLow.e.Link2Carrier);
+    pair("WshUpp2CarrierL:", L.WshUpp.e.Link2Carrier, R.WshUpp.e.Link2Carrier);
+    pair("StrRod2CarrierL:", L.StrRod.e.Link2Carrier, R.StrRod.e.Link2Carrier);
+    pair("TrlArm2CarrierL:", L.TrlArm.e.Link2Carrier, R.TrlArm.e.Link2Carrier);
+    pair("StBar2StLinkL:", L.StBar2StLink, R.StBar2StLink);
+    pair("StLink2StBarL:", L.StLink2StBar, R.StLink2StBar);
+    Log("\n---- CoG to Forces (xtof): ------------------------\n");
+    pair("Vhcl2TrlArmL:", L.TrlArm.e.Vhcl2Link.xtof, R.TrlArm.e.Vhcl2Link.xtof);
+    pair("Vhcl2StrRodL:", L.StrRod.e.Vhcl2Link.xtof, R.StrRod.e.Vhcl2Link.xtof);
+    pair("Vhcl2WshLowL:", L.WshLow.e.Vhcl2Link.xtof, R.WshLow.e.Vhcl2Link.xtof);
+    pair("Vhcl2WshUppL:", L.WshUpp.e.Vhcl2Link.xtof, R.WshUpp.e.Vhcl2Link.xtof);
+    pair("Vhcl2SpringL:", cL.Vhcl2Spring.xtof, cR.Vhcl2Spring.xtof);
+    pair("Vhcl2DamperL:", cL.Vhcl2Damper.xtof, cR.Vhcl2Damper.xtof);
+    pair("Carrier2StLinkL:", L.Carrier2StLink.xtof, R.Carrier2StLink.xtof);
+    pair("Carrier2SpringL:", cL.Carrier2Spring.xtof, cR.Carrier2Spring.xtof);
+    pair("Carrier2DamperL:", cL.Carrier2Damper.xtof, cR.Carrier2Damper.xtof);
+    pair("WshLow2StLinkL:", L.WshLow2StLink.xtof, R.WshLow2StLink.xtof);
+    pair("WshLow2SpringL:", cL.WshLow2Spring.xtof, cR.WshLow2Spring.xtof);
+    pair("WshLow2DamperL:", cL.WshLow2Damper.xtof, cR.WshLow2Damper.xtof);
+    pair("WshLowL2Vhcl:", L.WshLow.e.Link2Vhcl.xtof, R.WshLow.e.Link2Vhcl.xtof);
+    pair("WshUppL2Vhcl:", L.WshUpp.e.Link2Vhcl.xtof, R.WshUpp.e.Link2Vhcl.xtof);
+    pair("StrRodL2Vhcl:", L.StrRod.e.Link2Vhcl.xtof, R.StrRod.e.Link2Vhcl.xtof);
+    pair("TrlArmL2Vhcl:", L.TrlArm.e.Link2Vhcl.xtof, R.TrlArm.e.Link2Vhcl.xtof);
+    pair("StLinkL:", L.StLink.xtof, R.StLink.xtof);
+    Log("\n---- Bushing: -------------------------------------\n");
+    const char *const bushName[4][2] = {{"WshLowL2Vhcl", "WshLowR2Vhcl"},
+                                        {"WshUppL2Vhcl", "WshUppR2Vhcl"},
+                                        {"TrlArmL2Vhcl", "TrlArmR2Vhcl"},
+                                        {"StrRodL2Vhcl", "StrRodR2Vhcl"}};
+    const int printed[4] = {0, 1, 3, 2};   // the trailing arms before the steering rods
+    for (int p = 0; p < 4; p++)
+        for (int s = 0; s < 2; s++)
+            Bushing_Log(bushName[p][s], &linkEnds(m.S[s], printed[p]).Bush2Vhcl);
+    Bushing_Log("StLinkL", &L.StbLink.Bush);
+    Bushing_Log("StLinkR", &R.StbLink.Bush);
+    logTires();
+}
+
+void FourLinkAxle::declGroups(tDDefPrefix *p, const char *base)
+{
+    auto group = [&](const char *g) { DDefPrefix(p, "%s%s.", base, g); };
+    auto angles3 = [&](const char *set, double *r, double *rv, double *ra) {
+        const std::string s = set;
+        DDefDouble4_3x1(p, ("r_" + s).c_str(), "rad", r, DVA_None);
+        DDefDouble4_3x1(p, ("rv_" + s).c_str(), "rad/s", rv, DVA_None);
+        DDefDouble4_3x1(p, ("ra_" + s).c_str(), "rad/s^2", ra, DVA_None);
+    };
+    for (int s = 0; s < 2; s++) {
+        tSide &d = m.S[s];
+        group(s == 0 ? "WCL" : "WCR");
+        DDefDouble4_3x1c(p, "t", "m", d.WC.t, DVA_None);
+        DDefDouble4_3x1c(p, "v", "m/s", d.WC.v, DVA_None);
+        DDefDouble4_3x1c(p, "a", "m/s^2", d.WC.a, DVA_None);
+        angles3("zxy", d.WC.r_zxy, d.WC.rv_zxy, d.WC.ra_zxy);
+    }
+    const char *const linkGroup[3][2] = {{"WishLowL", "WishLowR"}, {"WishUppL", "WishUppR"}, {"StrRodL", "StrRodR"}};
+    tLink3 tSide::*const links[3] = {&tSide::WshLow, &tSide::WshUpp, &tSide::StrRod};
+    for (int k = 0; k < 3; k++)
+        for (int s = 0; s < 2; s++) {
+            tLink3 &l = m.S[s].*links[k];
+            group(linkGroup[k][s]);
+            Bushing_DeclQuants(p, "2Vhcl", &l.e.Bush2Vhcl);
+            angles3("zxy", l.r_zxy, l.rv_zxy, l.ra_zxy);
+        }
+    for (int s = 0; s < 2; s++) {
+        tSide &d = m.S[s];
+        group(s == 0 ? "TrlArmL" : "TrlArmR");
+        Bushing_DeclQuants(p, "2Vhcl", &d.TrlArm.e.Bush2Vhcl);
+        DDefDouble4(p, "r_z", "rad", &d.TrlArm.r_z, DVA_None);
+        DDefDouble4(p, "rv_z", "rad/s", &d.TrlArm.rv_z, DVA_None);
+        DDefDouble4(p, "ra_z", "rad/s^2", &d.TrlArm.ra_z, DVA_None);
+        DDefDouble4(p, "Trq2WC_z", "Nm", &d.TrlArm.Trq2WC_z, DVA_None);
+    }
+    group("StabiBar");
+    DDefDouble4(p, "Trq_y", "Nm", &ax.StabiBarTrq_y, DVA_None);
+    for (int s = 0; s < 2; s++) {
+        tSide &d = m.S[s];
+        group(s == 0 ? "StbBarL" : "StbBarR");
+        DDefDouble4(p, "r_y", "rad", &d.StbBar.r_y, DVA_None);
+        DDefDouble4(p, "rv_y", "rad/s", &d.StbBar.rv_y, DVA_None);
+        DDefDouble4(p, "ra_y", "rad/s^2", &d.StbBar.ra_y, DVA_None);
+    }
+    for (int s = 0; s < 2; s++) {
+        tSide &d = m.S[s];
+        group(s == 0 ? "StbLinkL" : "StbLinkR");
+        Bushing_DeclQuants(p, "", &d.StbLink.Bush);
+        DDefDouble4(p, "r_yx.x", "rad", &d.StbLink.r_yx.x, DVA_None);
+        DDefDouble4(p, "r_yx.y", "rad", &d.StbLink.r_yx.y, DVA_None);
+        DDefDouble4(p, "rv_yx.x", "rad/s", &d.StbLink.rv_yx.x, DVA_None);
+        DDefDouble4(p, "rv_yx.y", "rad/s", &d.StbLink.rv_yx.y, DVA_None);
+        DDefDouble4(p, "ra_yx.x", "rad/s^2", &d.StbLink.ra_yx.x, DVA_None);
+        DDefDouble4(p, "ra_yx.y", "rad/s^2", &d.StbLink.ra_yx.y, DVA_None);
+    }
+}
+
+constexpr int kAnimKind = 41;   // 468 bytes
+
+int FourLinkAxle::animMessage(unsigned char *out, int *msgKind) const
+{
+    unsigned char *p = out;
+    putShort(p, kAnimKind);
+    putShort(p, ax.SuspNo);
+    for (int s = 0; s < 2; s++) {
+        const tSide &d = m.S[s];
+        const linkaxle::tSide &c = ax.S[s];
+        const double *W = c.Wheel.pos;
+        *p++ = (unsigned char)ax.SpringFrcOnWC;
+        *p++ = (unsigned char)ax.DamperFrcOnWC;
+        *p++ = (unsigned char)ax.BushFrcOnWC;
+        *p++ = 0;
+        // The vehicle's mounts, then the carrier's joints and the lower mounts of spring, damper
+        // and stabilizer link on the body the flags name, and the bar's end.
+        const tLinkEnds *order[4] = {&d.TrlArm.e, &d.WshUpp.e, &d.WshLow.e, &d.StrRod.e};
+        for (const tLinkEnds *e : order)
+            putRel(p, e->Bush2Vhcl.pos, W);
+        putRel(p, c.Vhcl2Damper.xtof, W);
+        putRel(p, c.Vhcl2Spring.xtof, W);
+        putRel(p, d.Vhcl2StabiBar, W);
+        double at[3];
+        for (const tLinkEnds *e : order) {
+            addScaled(d.Vhcl2Carrier, 1, e->Carrier2Link, at);
+            putRel(p, at, W);
+        }
+        const tBdyPoint &dLow = ax.DamperFrcOnWC ? c.Carrier2Damper : c.WshLow2Damper;
+        const tBdyPoint &sLow = ax.SpringFrcOnWC ? c.Carrier2Spring : c.WshLow2Spring;
+        const tBdyPoint &lLow = ax.BushFrcOnWC ? d.Carrier2StLink : d.WshLow2StLink;
+        const double *from = ax.DamperFrcOnWC ? d.Vhcl2Carrier : d.WishLow.pos;
+        addScaled(from, 1, dLow.xtof, at);
+        putRel(p, at, W);
+        from = ax.SpringFrcOnWC ? d.Vhcl2Carrier : d.WishLow.pos;
+        addScaled(from, 1, sLow.xtof, at);
+        putRel(p, at, W);
+        from = ax.BushFrcOnWC ? d.Vhcl2Carrier : d.WishLow.pos;
+        addScaled(from, 1, lLow.xtof, at);
+        putRel(p, at, W);
+        addScaled(d.StabiBar.pos, 1, d.StBar2StLink, at);
+        putRel(p, at, W);
+        for (const tLinkEnds *e : order)
+            putOrientation(p, e->Bush2Vhcl.TrFrBush2Bdy);
+    }
+    *msgKind = kAnimKind;
+    return (int)(p - out);
+}
+
+} // namespace vq::fourlink
+
+using vq::fourlink::FourLinkAxle;
+
+extern "C" {
+
+void *FourLink_New(tInfos *inf, tSuspKnC_CfgIF *cfg, const char *, const char *)
+{
+    return LinkAxle::create(std::make_unique<FourLinkAxle>(), inf, cfg);
+}
+
+int FourLink_Calc(void *model, tSuspKnCIF *own, tSuspKnCIF *opp, double dt)
+{
+    return LinkAxle_Calc(model, own, opp, dt);
+}
+
+void FourLink_Delete(void *model)
+{
+    LinkAxle_Delete(model);
+}
+
+void FourLink_CreateAnimMsg(void *model, int a, int b)
+{
+    LinkAxle_CreateAnimMsg(model, a, b);
+}
+
+int KnC_Register_FourLink(void)
+{
+    tModelDescr d{};
+    d.VersionId = 1;
+    d.CompatVersionId = 0;
+    d.Std.New = reinterpret_cast<tModelOp>(FourLink_New);
+    d.Std.Calc = reinterpret_cast<tModelOp>(FourLink_Calc);
+    d.Std.Delete = reinterpret_cast<tModelOp>(FourLink_Delete);
+    d.Std.CreateAnimMsg = reinterpret_cast<tModelOp>(FourLink_CreateAnimMsg);
+    d.Std.ParamsChanged = reinterpret_cast<tModelOp>(ParamsChanged_IgnoreCheck);
+    return Model_RegisterKVT(ModelClass_SuspKnC, "FourLink", &d);
+}
+
+} // extern "C"

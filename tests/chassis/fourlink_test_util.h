@@ -1,0 +1,36 @@
+// fourlink_test_util.h — the FourLink axle in a test: the default car with its rear axle the
+// FourLink axle of the chassis test data (its spring preloaded at the design position, stops beyond
+// the travel the tests use), and access to the axle and the interface records.
+#pragma once
+
+#include "FourLinkAxle.h"
+#include "axle_test_util.h"
+
+#include <string>
+#include <vector>
+
+namespace susptest {
+
+using vq::fourlink::FourLinkAxle;
+
+class FourLinkTest : public AxleFileTest {
+protected:
+    FourLinkTest() : AxleFileTest("FourLink") {}
+    // The default car with the FourLink file (and keys set in it) on its rear.
+    tInfos *fourLinkCar(const std::vector<std::string> &axleKeys = {})
+    {
+        tInfos *inf = defaultCar();
+        InfoSetStr(inf, "SuspR.Kin.0.FName", fileWith(axleKeys).c_str());
+        InfoSetStr(inf, "SuspR.Spring.l0", "0.3");
+        InfoSetStr(inf, "SuspR.Buf_Push.tz0", "0.09");
+        InfoSetStr(inf, "SuspR.Buf_Pull.tz0", "-0.09");
+        return inf;
+    }
+    FourLinkAxle *axle() const
+    {
+        return car.AxleR.KinModels.n > 0 ? vq::fourlink::fourLinkOf(car.AxleR.KinModels.Entries[0].MdlLeft) : nullptr;
+    }
+    tSuspKnCIF &IF(int side) const { return side == 0 ? car.AxleR.ModLeft.IF : car.AxleR.ModRight.IF; }
+};
+
+} // namespace susptest

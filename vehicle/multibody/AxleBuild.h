@@ -1,0 +1,39 @@
+// AxleBuild.h — the builders the multibody axles' tables share: the free carrier on the vehicle,
+// links turning about a joint, fixed frames, named points of the record, masses with the weight
+// the set takes, bushing loads in the frame each set takes them, and bushings as springs of the
+// linear-implicit Jacobian.
+#pragma once
+
+#include "AxleRecord.h"
+#include "MBTree.h"
+
+namespace vq::mbt {
+
+FrameOut rotOut(double (*R)[3]);
+// A carrier free on the vehicle at its design position: three translations (rows t), then the
+// angles about z, x and y (rows rz, rx, ry).
+int frameCarrier(Model &m, const double *design, const int t[3], int rz, int rx, int ry, FrameOut out);
+// A body turning by nRot elementary rotations (axes 0 x, 1 y, 2 z, applied in this order) about a
+// joint of its parent; offset is the joint from the body's origin, body axes.
+int frameGeneral(Model &m, int parent, const double *joint, const double *offset, int nRot, const int *axes,
+                 const int *rows, FrameOut out);
+int frameFixed(Model &m, int parent, const double *joint, const double (*R)[3], FrameOut out = {});
+// A point of the record fixed to a frame: its vector, position and (unless told) velocity.
+void point(Model &m, const char *name, int frame, tBdyPoint &p, bool withVelocity = true);
+// A body in A and, when weighted, with its weight: the record's for the explicit set, 9.806 times
+// the mass for the LEIF set.
+void axleMass(Model &m, int frame, const tBdy *b, Inertia inertia, bool leif, bool weighted = true);
+// The force and torque of a bushing on the body of its second point (sign +1) or its first (-1):
+// in the axle's frame for the explicit set, in the bushing's axes on the first body for the LEIF set.
+void bushingLoads(Model &m, bool leif, const tBushing &b, int first, int frame, const double *at, double sign);
+// A bushing as a spring of the Jacobian, its axes on frame1; the stiffness and damping read from the
+// bushing, or from c and k when given (a bushing that may act on another partner).
+void bushingSpring(Model &m, const tBushing &b, int frame1, const double *p1, int frame2, const double *p2,
+                   const double *c = nullptr, const double *k = nullptr);
+
+inline const char *sideName(const char *left, const char *right, int s)
+{
+    return s == 0 ? left : right;
+}
+
+} // namespace vq::mbt

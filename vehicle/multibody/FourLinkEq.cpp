@@ -1,0 +1,320 @@
+// FourLinkEq.cpp — the FourLink axle's two equation sets as tables on the multibody evaluator: per
+// side the carrier free on the vehicle frame with the wheel fixed to it (toe, camber), the lower
+// and upper link and the steering rod turning about their joints on the carrier by Rz Rx Ry, the
+// trailing arm about the carrier's z axis, the stabilizer bar half about y on the vehicle and its
+// link on the bar by Ry Rx. Loads are the wheel wrench, the plunger, the spring and damper vectors
+// on the carrier or the lower link, the ten bushings, the trailing arms' torsion and the bar torque.
+// The explicit set writes the whole lower triangle in index order and solves the four independent
+// blocks by LDL^T; the LEIF set writes the pattern's cells in its own order, adds the Jacobian and
+// solves both sides by Crout LU, the links before their carrier, so that nothing fills.
+#include "FourLinkEq.h"
+
+#include "AxleBuild.h"
+#include "MBTree.h"
+
+#include <memory>
+
+using namespace vq::mbt;
+
+namespace vq::fourlink {
+
+namespace {
+
+// A side's coordinate rows in one set's order.
+struct Rows {
+    int t[3];
+    int rz, rx, ry;          // carrier angles in their order of application z, x, y
+    int link[3][3];          // lower link, upper link, steering rod: z, x, y each
+    int arm;                 // trailing arm about z
+    int bar;
+    int ly, lx;              // stabilizer link y, x
+};
+
+constexpr Rows kRowsMV[2] = {
+    {{0, 1, 2}, 5, 3, 4, {{14, 12, 13}, {20, 18, 19}, {28, 26, 27}}, 24, 32, 35, 34},
+    {{6, 7, 8}, 11, 9, 10, {{17, 15, 16}, {23, 21, 22}, {31, 29, 30}}, 25, 33, 37, 36}};
+constexpr Rows kRowsLEIF[2] = {
+    {{0, 1, 2}, 19, 20, 21, {{6, 7, 8}, {9, 10, 11}, {13, 14, 15}}, 12, 18, 16, 17},
+    {{3, 4, 5}, 35, 36, 37, {{22, 23, 24}, {25, 26, 27}, {29, 30, 31}}, 28, 34, 32, 33}};
+
+// The explicit set's four blocks, each in increasing index: left side, right side, left and right
+// stabilizer.
+constexpr int kOrderMV[nDOF] = {0,  1,  2,  3,  4,  5,  12, 13, 14, 18, 19, 20, 24, 26, 27, 28, 6,  7,  8,
+                                9,  10, 11, 15, 16, 17, 21, 22, 23, 25, 29, 30, 31, 32, 34, 35, 33, 36, 37};
+// The LEIF set's elimination: trailing arms, upper links and steering rods, then each lower link
+// with its stabilizer half, then the carriers; every link before its carrier, so nothing fills.
+constexpr int kOrderLEIF[nDOF] = {12, 28, 9,  10, 11, 13, 14, 15, 25, 26, 27, 29, 30, 31, 6,  7,  8,  16, 17,
+                                  18, 22, 23, 24, 32, 33, 34, 0,  1,  2,  19, 20, 21, 3,  4,  5,  35, 36, 37};
+
+// Every coordinate of a side with its row, rate and acceleration.
+template <class F> void forEachCoord(tSide &d, const Rows &rw, F put)
+{
+    const int cr[3] = {rw.rx, rw.ry, rw.rz};
+    tLink3 *links[3] = {&d.WshLow, &d.WshUpp, &d.StrRod};
+    for (int k = 0; k < 3; k++) {
+        put(rw.t[k], &d.WC.t[k], &d.WC.v[k], &d.WC.a[k]);
+        put(cr[k], &d.WC.r_zxy[k], &d.WC.rv_zxy[k], &d.WC.ra_zxy[k]);
+    }
+    for (int l = 0; l < 3; l++) {
+        // r_zxy holds x, y, z; the rows are listed z, x, y.
+        const int row[3] = {rw.link[l][1], rw.link[l][2], rw.link[l][0]};
+        for (int k = 0; k < 3; k++)
+            put(row[k], &links[l]->r_zxy[k], &links[l]->rv_zxy[k], &links[l]->ra_zxy[k]);
+    }
+    put(rw.arm, &d.TrlArm.r_z, &d.TrlArm.rv_z, &d.TrlArm.ra_z);
+    put(rw.bar, &d.StbBar.r_y, &d.StbBar.rv_y, &d.StbBar.ra_y);
+    put(rw.lx, &d.StbLink.r_yx.x, &d.StbLink.rv_yx.x, &d.StbLink.ra_yx.x);
+    put(rw.ly, &d.StbLink.r_yx.y, &d.StbLink.rv_yx.y, &d.StbLink.ra_yx.y);
+}
+
+struct Eq {
+    Model m;
+    Work w;
+    bool leif = false;
+};
+
+const double kNone[3] = {0, 0, 0};   // the stiffness of a stabilizer link's partner it does not act on
+
+void build(Eq &e, tSuspMBSModel &r)
+{
+    Model &m = e.m;
+    linkaxle::tAxle &ax = r.ax;
+    const bool leif = e.leif;
+    m.name = leif ? "FourLink LEIF" : "FourLink MV";
+    m.heading = "susp:";
+    m.A = ax.A;
+    m.B = ax.B;
+    m.stride = nDOF;
+    m.store = leif ? Store::PatternOnly : Store::LeadingLower;
+    m.solver = leif ? Solver::CroutLU : Solver::LDLt;
+    setOrder(m, leif ? kOrderLEIF : kOrderMV, nDOF);
+    static const int zxy[3] = {2, 0, 1}, zAxis[1] = {2}, yAxis[1] = {1}, yx[2] = {1, 0};
+    for (int s = 0; s < 2; s++) {
+        tSide &d = r.S[s];
+        linkaxle::tSide &c = ax.S[s];
+        const Rows &rw = (leif ? kRowsLEIF : kRowsMV)[s];
+        forEachCoord(d, rw, [&](int row, double *q, double *qp, double *qpp) { addCoord(m, row, {q, qp, qpp}); });
+
+        const int C = frameCarrier(m, d.Vhcl2Carrier, rw.t, rw.rz, rw.rx, rw.ry, rotOut(d.WC.TrBdy2Vhcl));
+        FrameOut wo = rotOut(c.Whl.TrBdy2Vhcl);
+        wo.t_0 = c.Whl.t;
+        const int W = frameFixed(m, C, d.Carrier2Wheel, c.Whl.TrW2C, wo);
+        tLink3 *links[3] = {&d.WshLow, &d.WshUpp, &d.StrRod};
+        int Lk[3];
+        for (int l = 0; l < 3; l++) {
+            tLinkEnds &le = links[l]->e;
+            Lk[l] = frameGeneral(m, C, le.Carrier2Link, le.Link2Carrier, 3, zxy, rw.link[l], rotOut(le.TrBdy2Vhcl));
+        }
+        const int WL = Lk[0];
+        const int TA = frameGeneral(m, C, d.TrlArm.e.Carrier2Link, d.TrlArm.e.Link2Carrier, 1, zAxis, &rw.arm,
+                                    rotOut(d.TrlArm.e.TrBdy2Vhcl));
+        const int B = frameGeneral(m, Ground, d.Vhcl2StabiBar, nullptr, 1, yAxis, &rw.bar, rotOut(d.StbBar.TrBdy2Vhcl));
+        const int rl[2] = {rw.ly, rw.lx};
+        const int L = frameGeneral(m, B, d.StBar2StLink, d.StLink2StBar, 2, yx, rl, rotOut(d.StbLink.TrBdy2Vhcl));
+
+        axleMass(m, C, &d.Carrier, Inertia::Diagonal, leif);
+        axleMass(m, W, &c.Wheel, Inertia::DiagonalNoIyy, leif);
+        axleMass(m, Lk[0], &d.WishLow, Inertia::Diagonal, leif);
+        axleMass(m, Lk[1], &d.WishUpp, Inertia::Diagonal, leif);
+        axleMass(m, Lk[2], &d.SteerRod, Inertia::Diagonal, leif);
+        axleMass(m, TA, &d.TrailArm, Inertia::Diagonal, leif);
+        axleMass(m, B, &d.StabiBar, Inertia::IyyOnly, leif, false);
+        axleMass(m, L, &d.StabiLink, Inertia::Diagonal, leif);
+
+        point(m, sideName("Wheel2PlungL", "Wheel2PlungR", s), W, c.Wheel2Plung);
+        static const char *const linkPt[3][2] = {
+            {"WshLowL2Vhcl", "WshLowR2Vhcl"}, {"WshUppL2Vhcl", "WshUppR2Vhcl"}, {"StrRodL2Vhcl", "StrRodR2Vhcl"}};
+        for (int l = 0; l < 3; l++)
+            point(m, linkPt[l][s], Lk[l], links[l]->e.Link2Vhcl);
+        point(m, sideName("TrlArmL2Vhcl", "TrlArmR2Vhcl", s), TA, d.TrlArm.e.Link2Vhcl);
+        point(m, sideName("StLinkL", "StLinkR", s), L, d.StLink);
+        point(m, sideName("Carrier2StLinkL", "Carrier2StLinkR", s), C, d.Carrier2StLink);
+        point(m, sideName("WshLow2StLinkL", "WshLow2StLinkR", s), WL, d.WshLow2StLink);
+        point(m, sideName("Carrier2SpringL", "Carrier2SpringR", s), C, c.Carrier2Spring, leif);
+        point(m, sideName("Carrier2DamperL", "Carrier2DamperR", s), C, c.Carrier2Damper, leif);
+        point(m, sideName("WshLow2SpringL", "WshLow2SpringR", s), WL, c.WshLow2Spring, leif);
+        point(m, sideName("WshLow2DamperL", "WshLow2DamperR", s), WL, c.WshLow2Damper, leif);
+
+        // The wheel's vertical force is not taken by the explicit set (it stays 0 anyway).
+        addLoad(m, forceOf(W, nullptr, Ground, &c.Whl.Frc[0], &c.Whl.Frc[1], leif ? &c.Whl.Frc[2] : nullptr));
+        addLoad(m, torqueOn(C, Ground, c.Whl.Trq));
+        addLoad(m, forceOf(W, c.Wheel2Plung.xtof, Ground, nullptr, nullptr, &c.Plung.Frc2Wheel));
+        addLoad(m, forceAt(C, c.Carrier2Spring.xtof, Ground, c.SpringFrc2WC));
+        addLoad(m, forceAt(C, c.Carrier2Damper.xtof, Ground, c.DamperFrc2WC));
+        addLoad(m, forceAt(WL, c.WshLow2Spring.xtof, Ground, c.SpringFrc2WshLow));
+        addLoad(m, forceAt(WL, c.WshLow2Damper.xtof, Ground, c.DamperFrc2WshLow));
+        // A link bushing acts on the vehicle and the opposite on the link; the vehicle's share is
+        // dropped. The stabilizer link's bushing acts on its partner and the opposite on the link.
+        for (int l = 0; l < 3; l++)
+            bushingLoads(m, leif, links[l]->e.Bush2Vhcl, Lk[l], Lk[l], links[l]->e.Link2Vhcl.xtof, -1);
+        bushingLoads(m, leif, d.TrlArm.e.Bush2Vhcl, TA, TA, d.TrlArm.e.Link2Vhcl.xtof, -1);
+        const bool onWC = ax.BushFrcOnWC != 0;
+        bushingLoads(m, leif, d.StbLink.Bush, L, onWC ? C : WL, onWC ? d.Carrier2StLink.xtof : d.WshLow2StLink.xtof, +1);
+        bushingLoads(m, leif, d.StbLink.Bush, L, L, d.StLink.xtof, -1);
+        // The torsion spring turns the arm back and the carrier the other way: only the arm's row.
+        const double *arm[3] = {nullptr, nullptr, &d.TrlArm.Trq2WC_z};
+        addLoad(m, torquePair(TA, C, TA, arm, -1));
+        addLoad(m, torqueOf(B, Ground, nullptr, &ax.StabiBarTrq_y, nullptr));
+        m.load[m.nLoads - 1].sign = s == 0 ? 1 : -1;
+
+        // The carrier's translations do not couple, and its first angle (about the vehicle's z)
+        // moves nothing along z.
+        addZero(m, rw.t[1], rw.t[0]);
+        addZero(m, rw.t[2], rw.t[0]);
+        addZero(m, rw.t[2], rw.t[1]);
+        addZero(m, rw.rz, rw.t[2]);
+
+        if (leif) {
+            for (int l = 0; l < 3; l++)
+                bushingSpring(m, links[l]->e.Bush2Vhcl, Lk[l], links[l]->e.Link2Vhcl.xtof, Ground,
+                              links[l]->e.Vhcl2Link.xtof);
+            bushingSpring(m, d.TrlArm.e.Bush2Vhcl, TA, d.TrlArm.e.Link2Vhcl.xtof, Ground, d.TrlArm.e.Vhcl2Link.xtof);
+            // Both partners of the stabilizer link belong to the pattern; the one it does not act
+            // on has no stiffness.
+            const tBushing &sb = d.StbLink.Bush;
+            bushingSpring(m, sb, L, d.StLink.xtof, C, d.Carrier2StLink.xtof, onWC ? nullptr : kNone,
+                          onWC ? nullptr : kNone);
+            bushingSpring(m, sb, L, d.StLink.xtof, WL, d.WshLow2StLink.xtof, onWC ? kNone : nullptr,
+                          onWC ? kNone : nullptr);
+        }
+    }
+}
+
+Eq *eqOf(void *handle)
+{
+    return static_cast<Eq *>(handle);
+}
+
+void kin(Eq &e, tSuspMBSModel &r)
+{
+    kinematics(e.m, e.w);
+    if (!e.leif)
+        for (int k = 0; k < 3; k++)
+            r.ax.VhclTrBdy2Vhcl[k][k] = 1;
+}
+
+} // namespace
+
+tBushing *bushingAt(tSuspMBSModel *m, int i)
+{
+    tSide &L = m->S[0], &R = m->S[1];
+    tBushing *const all[nBushings] = {&L.WshLow.e.Bush2Vhcl, &R.WshLow.e.Bush2Vhcl, &L.WshUpp.e.Bush2Vhcl,
+                                      &R.WshUpp.e.Bush2Vhcl, &L.StrRod.e.Bush2Vhcl, &R.StrRod.e.Bush2Vhcl,
+                                      &L.TrlArm.e.Bush2Vhcl, &R.TrlArm.e.Bush2Vhcl, &L.StbLink.Bush,
+                                      &R.StbLink.Bush};
+    return i >= 0 && i < nBushings ? all[i] : nullptr;
+}
+
+void fillPtrTables(tSuspMBSModel *m, int useLEIF)
+{
+    for (int s = 0; s < 2; s++)
+        forEachCoord(m->S[s], (useLEIF ? kRowsLEIF : kRowsMV)[s], [&](int row, double *q, double *qp, double *qpp) {
+            m->ax.qPtr[row] = q;
+            m->ax.qpPtr[row] = qp;
+            m->ax.qppPtr[row] = qpp;
+        });
+}
+
+Model *tableOf(tSuspMBSModel *m, int useLEIF, Work **work)
+{
+    Eq *e = eqOf(useLEIF ? m->EqLEIF : m->EqMV);
+    if (work != nullptr)
+        *work = e != nullptr ? &e->w : nullptr;
+    return e != nullptr ? &e->m : nullptr;
+}
+
+const int kMV2LEIF[nDOF] = {0,  1,  2,  20, 21, 19, 3,  4,  5,  36, 37, 35, 7,  8,  6,  23, 24, 22, 10,
+                            11, 9,  26, 27, 25, 12, 28, 14, 15, 13, 30, 31, 29, 18, 34, 17, 16, 33, 32};
+
+} // namespace vq::fourlink
+
+using vq::fourlink::Eq;
+using vq::fourlink::tSuspMBSModel;
+
+extern "C" {
+
+int Susp_FourLink_Eq_New(tSuspMBSModel *model, int useLEIF)
+{
+    void *&slot = useLEIF ? model->EqLEIF : model->EqMV;
+    if (slot != nullptr)
+        return 0;
+    auto e = std::make_unique<Eq>();
+    e->leif = useLEIF != 0;
+    vq::fourlink::build(*e, *model);
+    if (finalize(e->m) < 0)
+        return -1;
+    e->w.reported = true;   // the axle tells of a non-finite step itself
+    slot = e.release();
+    return 0;
+}
+
+void Susp_FourLink_Eq_Delete(tSuspMBSModel *model)
+{
+    delete vq::fourlink::eqOf(model->EqMV);
+    delete vq::fourlink::eqOf(model->EqLEIF);
+    model->EqMV = model->EqLEIF = nullptr;
+}
+
+void Susp_FourLink_MV_Kin_Calc(tSuspMBSModel *model)
+{
+    if (Eq *e = vq::fourlink::eqOf(model->EqMV))
+        vq::fourlink::kin(*e, *model);
+}
+
+void Susp_FourLink_MV_Dyn_Calc(tSuspMBSModel *model)
+{
+    if (Eq *e = vq::fourlink::eqOf(model->EqMV))
+        dynamics(e->m, e->w);
+}
+
+void Susp_FourLink_MV_Fr1_Tr2Fr0_Calc(void) {}
+
+int Susp_FourLink_Log_AnB(const char *label, tSuspMBSModel *model)
+{
+    Eq *e = vq::fourlink::eqOf(model->EqMV);
+    return e != nullptr ? logAnB(e->m, label) : 0;
+}
+
+void Susp_FourLink_LEIF_MS_Kin_Calc(tSuspMBSModel *model)
+{
+    if (Eq *e = vq::fourlink::eqOf(model->EqLEIF))
+        vq::fourlink::kin(*e, *model);
+}
+
+void Susp_FourLink_LEIF_MS_Dyn_Calc(tSuspMBSModel *model, double dt, double c)
+{
+    Eq *e = vq::fourlink::eqOf(model->EqLEIF);
+    if (e == nullptr)
+        return;
+    Implicit imp;
+    imp.h = c * dt;
+    imp.Jq = model->ax.JacQ;
+    imp.Jp = model->ax.JacQp;
+    imp.stride = vq::fourlink::nDOF;
+    dynamics(e->m, e->w, imp);
+}
+
+void Susp_FourLink_LEIF_MS_Jacobi_Calc(tSuspMBSModel *model)
+{
+    Eq *e = vq::fourlink::eqOf(model->EqLEIF);
+    if (e == nullptr)
+        return;
+    constexpr int n = vq::fourlink::nDOF;
+    springJacobian(e->m, model->ax.JacQ, model->ax.JacQp, n);
+    // The trailing arms' torsion spring and damper act on their own angle alone.
+    for (int s = 0; s < 2; s++) {
+        const int row = vq::fourlink::kRowsLEIF[s].arm;
+        model->ax.JacQ[row * n + row] -= model->S[s].TrlArm.cT;
+        model->ax.JacQp[row * n + row] -= model->S[s].TrlArm.kT;
+    }
+}
+
+void Susp_FourLink_LEIF_MS_Fr1_Tr2Fr0_Calc(void) {}
+
+int Susp_FourLink_LEIF_Log_AnB(const char *label, tSuspMBSModel *model)
+{
+    Eq *e = vq::fourlink::eqOf(model->EqLEIF);
+    return e != nullptr ? logAnB(e->m, label) : 0;
+}
+
+} // extern "C"
