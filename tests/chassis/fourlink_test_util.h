@@ -1,6 +1,6 @@
 // fourlink_test_util.h — the FourLink axle in a test: the default car with its rear axle the
-// FourLink axle of the chassis test data (its spring preloaded at the design position, stops beyond
-// the travel the tests use), and access to the axle and the interface records.
+// FourLink axle of the chassis test data (its spring preloaded at the design position, gentle
+// dampers, stops beyond the travel the tests use), and access to the axle and the interface records.
 #pragma once
 
 #include "FourLinkAxle.h"
@@ -22,6 +22,9 @@ protected:
         tInfos *inf = defaultCar();
         InfoSetStr(inf, "SuspR.Kin.0.FName", fileWith(axleKeys).c_str());
         InfoSetStr(inf, "SuspR.Spring.l0", "0.3");
+        // The dampers' force comes from the last cycle's rate: a light carrier needs them gentle.
+        InfoSetTxtV(inf, "SuspR.Damp_Push", "0.0 0.0", "1.0 2500.0", nullptr);
+        InfoSetTxtV(inf, "SuspR.Damp_Pull", "0.0 0.0", "1.0 2500.0", nullptr);
         InfoSetStr(inf, "SuspR.Buf_Push.tz0", "0.09");
         InfoSetStr(inf, "SuspR.Buf_Pull.tz0", "-0.09");
         return inf;

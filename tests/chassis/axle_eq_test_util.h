@@ -1,0 +1,231 @@
+// axle_eq_test_util.h — what the tests of every multibody axle's equations check them against,
+// independent of the evaluator's partials: the kinetic energy of a table's bodies from the frames'
+// velocities and orientations, A as its Hessian with positive pivots, the cells a table writes, and
+// the Jacobian of the bushings' generalised forces with the levers held, by central differences of
+// the points and axes the kinematics write.
+#pragma once
+
+#include "AxleRecord.h"
+#include "MBTree.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <functional>
+#include <set>
+#include <utility>
+#include <vector>
+
+namespace axletest {
+
+using Cell = std::pair<int, int>;   // row, column (row >= column)
+
+// The table's cells: all it writes, or those of its tree (its masses) less the listed zeros.
+inline std::set<Cell> cellsOf(const vq::mbt::Model &t, bool treeOnly)
+{
+    std::set<Cell> cells;
+    for (int i = 0; i < t.n; i++)
+        for (int j = 0; j <= i; j++)
+            if (treeOnly ? (t.pattern[i][j] & vq::mbt::PatternTree) != 0 : t.pattern[i][j] != 0)
+                cells.insert({i, j});
+    if (treeOnly)
+        for (int z = 0; z < t.nZeros; z++)
+            cells.erase({t.zero[z][0], t.zero[z][1]});
+    return cells;
+}
+
+// Kinetic energy from the frames' velocities and orientations and the bodies' data alone, with the
+// inertia each mass is listed with.
+inline double kineticEnergy(const vq::mbt::Model &t, const vq::mbt::Work &w)
+{
+    using vq::mbt::Inertia;
+    double ke = 0;
+    for (int k = 0; k < t.nMasses; k++) {
+        const vq::mbt::MassDef &md = t.mass[k];
+        const vq::mbt::FrameState &f = w.f[md.frame];
+        const tBdy *b = md.body;
+        if (md.inertia != Inertia::IyyOnly)
+            ke += 0.5 * b->mass * (f.v[0] * f.v[0] + f.v[1] * f.v[1] + f.v[2] * f.v[2]);
+        for (int a = 0; a < 3; a++) {
+            const double wl = f.R[0][a] * f.w[0] + f.R[1][a] * f.w[1] + f.R[2][a] * f.w[2];
+            const bool used = md.inertia == Inertia::IyyOnly ? a == 1 : !(md.inertia == Inertia::DiagonalNoIyy && a == 1);
+            ke += used ? 0.5 * b->I[a][a] * wl * wl : 0.0;
+        }
+    }
+    return ke;
+}
+
+// A (lower triangle, row stride n, as the set wrote it) is the Hessian of the kinetic energy over
+// the rates, and positive definite. kin() runs the set's kinematics on the table's coordinates.
+inline void expectKineticHessian(const vq::mbt::Model &t, const vq::mbt::Work &w, const double *A, bool patternOnly,
+                                 const std::function<void()> &kin)
+{
+    const int n = t.n;
+    std::vector<double> qp0(n);
+    for (int k = 0; k < n; k++)
+        qp0[k] = *t.coord[k].qp;
+    auto kinAt = [&](int i, int j) {
+        for (int k = 0; k < n; k++)
+            *t.coord[k].qp = (k == i ? 1.0 : 0.0) + (k == j ? 1.0 : 0.0);
+        kin();
+        return kineticEnergy(t, w);
+    };
+    std::vector<double> single(n), a(A, A + n * n);
+    for (int i = 0; i < n; i++)
+        single[i] = kinAt(i, -1);
+    double scale = 0;
+    for (double x : a)
+        scale = std::max(scale, std::fabs(x));
+    for (int i = 0; i < n; i++)
+        for (int j = 0; j <= i; j++) {
+            const double hess = i == j ? 2 * single[i] : kinAt(i, j) - single[i] - single[j];
+            // A set that writes its pattern only has no mass term outside it.
+            if (patternOnly && !t.pattern[i][j])
+                a[i * n + j] = 0;
+            EXPECT_NEAR(a[i * n + j], hess, 1e-11 * scale) << i << "," << j;
+        }
+    for (int k = 0; k < n; k++)
+        *t.coord[k].qp = qp0[k];
+    kin();
+    // Positive definite: LDL^T of the mirrored matrix has positive pivots.
+    for (int k = 0; k < n; k++) {
+        for (int j = 0; j < k; j++) {
+            double s = a[k * n + j];
+            for (int p = 0; p < j; p++)
+                s -= a[k * n + p] * a[j * n + p] * a[p * n + p];
+            a[k * n + j] = s / a[j * n + j];
+        }
+        double d = a[k * n + k];
+        for (int p = 0; p < k; p++)
+            d -= a[k * n + p] * a[k * n + p] * a[p * n + p];
+        a[k * n + k] = d;
+        EXPECT_GT(d, 0) << "pivot " << k;
+    }
+}
+
+// A bushing between two points of the record, the first body's first.
+struct BushingPair {
+    const tBushing *b;
+    const tBdyPoint *p1, *p2;
+    double weight = 1;   // 0 for a partner the bushing does not act on
+};
+
+// A torsion spring and damper on one coordinate: -c q - k qp.
+struct Torsion {
+    int row;
+    double c, k;
+};
+
+// Jq and Jp (lower cells of the pattern, row stride n) are the derivatives of the bushings' and
+// torsion springs' generalised forces by the coordinates and rates, with the levers and the axes
+// that carry each force held at the state: against central differences of that rule. kin() runs
+// the set's kinematics on the table's coordinates.
+inline void expectJacobianRule(const vq::mbt::Model &t, const std::vector<BushingPair> &pairs,
+                               const std::vector<Torsion> &torsions, const double *Jq, const double *Jp,
+                               const std::function<void()> &kin)
+{
+    const int n = t.n;
+    std::vector<double> q0(n), qp0(n);
+    for (int i = 0; i < n; i++) {
+        q0[i] = *t.coord[i].q;
+        qp0[i] = *t.coord[i].qp;
+    }
+    auto at = [&](const std::vector<double> &q, const std::vector<double> &qp) {
+        for (int i = 0; i < n; i++) {
+            *t.coord[i].q = q[i];
+            *t.coord[i].qp = qp[i];
+        }
+        kin();
+    };
+    auto rel = [](const BushingPair &p, double D[3], double V[3]) {
+        for (int k = 0; k < 3; k++) {
+            D[k] = p.p2->t[k] - p.p1->t[k];
+            V[k] = p.p2->v[k] - p.p1->v[k];
+        }
+    };
+    auto axesOf = [](const BushingPair &p, double T[3][3]) {
+        for (int i = 0; i < 3; i++)
+            for (int k = 0; k < 3; k++)
+                T[i][k] = p.p1->TrBdy2Vhcl[i][0] * p.b->TrFrBush2Bdy[0][k] +
+                          p.p1->TrBdy2Vhcl[i][1] * p.b->TrFrBush2Bdy[1][k] +
+                          p.p1->TrBdy2Vhcl[i][2] * p.b->TrFrBush2Bdy[2][k];
+    };
+    const double eps = 1e-6;
+    at(q0, qp0);
+    std::vector<std::array<std::array<double, 3>, 3>> axes0(pairs.size());
+    for (size_t b = 0; b < pairs.size(); b++) {
+        double T[3][3];
+        axesOf(pairs[b], T);
+        for (int i = 0; i < 3; i++)
+            for (int k = 0; k < 3; k++)
+                axes0[b][i][k] = T[i][k];
+    }
+    // The levers at the state: the motion of the points per coordinate.
+    std::vector<std::vector<std::array<double, 3>>> lever(pairs.size(), std::vector<std::array<double, 3>>(n));
+    for (int j = 0; j < n; j++) {
+        std::vector<double> qa = q0, qb = q0;
+        qa[j] += eps;
+        qb[j] -= eps;
+        std::vector<std::array<double, 3>> plus(pairs.size());
+        at(qa, qp0);
+        for (size_t b = 0; b < pairs.size(); b++) {
+            double V[3];
+            rel(pairs[b], plus[b].data(), V);
+        }
+        at(qb, qp0);
+        for (size_t b = 0; b < pairs.size(); b++) {
+            double D[3], V[3];
+            rel(pairs[b], D, V);
+            for (int k = 0; k < 3; k++)
+                lever[b][j][k] = (plus[b][k] - D[k]) / (2 * eps);
+        }
+    }
+    auto Q = [&](const std::vector<double> &q, const std::vector<double> &qp) {
+        at(q, qp);
+        std::vector<double> out(n, 0.0);
+        for (size_t b = 0; b < pairs.size(); b++) {
+            const BushingPair &p = pairs[b];
+            double D[3], V[3], T[3][3], F[3] = {0, 0, 0};
+            rel(p, D, V);
+            axesOf(p, T);
+            for (int a = 0; a < 3; a++) {
+                const double u = T[0][a] * D[0] + T[1][a] * D[1] + T[2][a] * D[2];
+                const double w = T[0][a] * V[0] + T[1][a] * V[1] + T[2][a] * V[2];
+                const double f = -p.weight * (p.b->Spring[a].c * u + p.b->k[a] * w);
+                for (int k = 0; k < 3; k++)
+                    F[k] += axes0[b][k][a] * f;
+            }
+            for (int i = 0; i < n; i++)
+                out[i] += lever[b][i][0] * F[0] + lever[b][i][1] * F[1] + lever[b][i][2] * F[2];
+        }
+        for (const Torsion &s : torsions)
+            out[s.row] -= s.c * q[s.row] + s.k * qp[s.row];
+        return out;
+    };
+    double scaleQ = 0, scaleP = 0;
+    for (int i = 0; i < n; i++)
+        for (int j = 0; j <= i; j++)
+            if (t.pattern[i][j]) {
+                scaleQ = std::max(scaleQ, std::fabs(Jq[i * n + j]));
+                scaleP = std::max(scaleP, std::fabs(Jp[i * n + j]));
+            }
+    for (int j = 0; j < n; j++) {
+        std::vector<double> qa = q0, qb = q0, pa = qp0, pb = qp0;
+        qa[j] += eps;
+        qb[j] -= eps;
+        pa[j] += eps;
+        pb[j] -= eps;
+        const std::vector<double> Qa = Q(qa, qp0), Qb = Q(qb, qp0), Pa = Q(q0, pa), Pb = Q(q0, pb);
+        for (int i = j; i < n; i++) {
+            if (!t.pattern[i][j])
+                continue;
+            EXPECT_NEAR(Jq[i * n + j], (Qa[i] - Qb[i]) / (2 * eps), 2e-6 * scaleQ) << "Jq " << i << "," << j;
+            EXPECT_NEAR(Jp[i * n + j], (Pa[i] - Pb[i]) / (2 * eps), 2e-6 * scaleP) << "Jp " << i << "," << j;
+        }
+    }
+    at(q0, qp0);
+}
+
+} // namespace axletest

@@ -1,0 +1,508 @@
+// The FourLink axle's equations on the evaluator, on the axle the kind made from the chassis test
+// data: the cells each set writes against the transcribed patterns, A as the kinetic energy's
+// Hessian, the LEIF set at h = 0 equal to the explicit one reordered, the linear-implicit terms,
+// where each load arrives, the solvers' isolation of a failing block, the Jacobian's cells at the
+// design position by hand and with both sides mirrored, the Jacobian against finite differences of
+// its rule at other states, and the print of the system.
+#include "axle_eq_test_util.h"
+#include "fourlink_test_util.h"
+
+#include "MBTree.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <random>
+#include <set>
+#include <sstream>
+#include <vector>
+
+using namespace susptest;
+using namespace vq::fourlink;
+using axletest::Cell;
+using vq::mbt::Model;
+using vq::mbt::Work;
+
+namespace {
+
+// Explicit set, index order: per side the carrier (translations on the diagonal only, rotations
+// full and with every translation but z against the rotation about z) and each link with the six
+// carrier coordinates and itself; per stabilizer half the bar with its link.
+std::set<Cell> mvCells()
+{
+    std::set<Cell> cells;
+    auto add = [&](int row, const std::vector<int> &cols) {
+        for (int c : cols)
+            cells.insert({row, c});
+    };
+    for (int s = 0; s < 2; s++) {
+        const int o = 6 * s;
+        add(o + 0, {o});
+        add(o + 1, {o + 1});
+        add(o + 2, {o + 2});
+        add(o + 3, {o, o + 1, o + 2, o + 3});
+        add(o + 4, {o, o + 1, o + 2, o + 3, o + 4});
+        add(o + 5, {o, o + 1, o + 3, o + 4, o + 5});
+        const std::vector<std::vector<int>> links = {
+            {12 + 3 * s, 13 + 3 * s, 14 + 3 * s}, {18 + 3 * s, 19 + 3 * s, 20 + 3 * s}, {24 + s},
+            {26 + 3 * s, 27 + 3 * s, 28 + 3 * s}};
+        for (const std::vector<int> &rows : links)
+            for (size_t k = 0; k < rows.size(); k++) {
+                std::vector<int> c = {o, o + 1, o + 2, o + 3, o + 4, o + 5};
+                for (size_t j = 0; j <= k; j++)
+                    c.push_back(rows[j]);
+                add(rows[k], c);
+            }
+        const int bar = 32 + s, lx = 34 + 2 * s, ly = 35 + 2 * s;
+        add(bar, {bar});
+        add(lx, {bar, lx});
+        add(ly, {bar, lx, ly});
+    }
+    return cells;
+}
+
+// LEIF set, LEIF order: the left side's rows with their columns as listed, the right side the same
+// three and sixteen rows on.
+std::set<Cell> leifCells()
+{
+    const std::vector<std::pair<int, std::vector<std::pair<int, int>>>> left = {
+        {0, {{0, 0}}},          {1, {{0, 1}}},          {2, {{0, 2}}},
+        {6, {{0, 2}, {6, 6}}},  {7, {{0, 2}, {6, 7}}},  {8, {{0, 2}, {6, 8}}},
+        {9, {{0, 2}, {9, 9}}},  {10, {{0, 2}, {9, 10}}}, {11, {{0, 2}, {9, 11}}},
+        {12, {{0, 2}, {12, 12}}}, {13, {{0, 2}, {13, 13}}}, {14, {{0, 2}, {13, 14}}},
+        {15, {{0, 2}, {13, 15}}}, {16, {{0, 2}, {6, 8}, {16, 16}}}, {17, {{0, 2}, {6, 8}, {16, 17}}},
+        {18, {{0, 2}, {6, 8}, {16, 18}}}, {19, {{0, 2}, {6, 19}}}, {20, {{0, 2}, {6, 20}}},
+        {21, {{0, 2}, {6, 21}}}};
+    auto twin = [](int i) { return i <= 2 ? i + 3 : i + 16; };
+    std::set<Cell> cells;
+    for (const auto &row : left)
+        for (const auto &range : row.second)
+            for (int c = range.first; c <= range.second; c++) {
+                cells.insert({row.first, c});
+                cells.insert({twin(row.first), twin(c)});
+            }
+    return cells;
+}
+
+// The equations do not need fine maps: the axle is made faster with few nodes.
+const std::vector<std::string> kCoarseMaps = {"Cfg.nSteps_qComp=3", "Cfg.nSteps_Frc=3"};
+
+class FourLinkEqTest : public FourLinkTest {
+protected:
+    void SetUp() override
+    {
+        FourLinkTest::SetUp();
+        make(kCoarseMaps);
+    }
+    void make(const std::vector<std::string> &keys)
+    {
+        ASSERT_EQ(create(fourLinkCar(keys)), 0) << testing::PrintToString(problems());
+        a = axle();
+        ASSERT_NE(a, nullptr);
+        m = &a->m;
+        ASSERT_EQ(Susp_FourLink_Eq_New(m, 0), 0);
+        ASSERT_EQ(Susp_FourLink_Eq_New(m, 1), 0);
+        mv = tableOf(m, 0, &mvWork);
+        leif = tableOf(m, 1, &leifWork);
+        memset(&L, 0, sizeof L);
+        memset(&R, 0, sizeof R);
+    }
+    // A state away from the design position (index rows), rates too unless told otherwise.
+    void randomState(unsigned seed, bool rates = true)
+    {
+        std::mt19937 rng(seed);
+        std::uniform_real_distribution<double> u(-1, 1);
+        for (int i = 0; i < nDOF; i++) {
+            const bool translation = i < 12 && i % 6 < 3;
+            const vq::mbt::Coord &c = mv->coord[i];
+            *c.q = (translation ? 0.01 : 0.05) * u(rng);
+            *c.qp = rates ? 0.5 * u(rng) : 0.0;
+        }
+    }
+    // One substep of the set with dt 0: kinematics, force elements, dynamics; nothing moves.
+    void step(bool useLEIF)
+    {
+        const int keep = m->ax.UseLEIF;
+        m->ax.UseLEIF = useLEIF;
+        a->step(&L, &R, 0, 0);
+        m->ax.UseLEIF = keep;
+    }
+    double A(int i, int j) const { return i >= j ? m->ax.A[i * nDOF + j] : m->ax.A[j * nDOF + i]; }
+    void kin(bool useLEIF)
+    {
+        if (useLEIF)
+            Susp_FourLink_LEIF_MS_Kin_Calc(m);
+        else
+            Susp_FourLink_MV_Kin_Calc(m);
+    }
+    void clearJacobian()
+    {
+        memset(m->ax.JacQ, 0, sizeof m->ax.JacQ);
+        memset(m->ax.JacQp, 0, sizeof m->ax.JacQp);
+    }
+
+    FourLinkAxle *a = nullptr;
+    tSuspMBSModel *m = nullptr;
+    Model *mv = nullptr, *leif = nullptr;
+    Work *mvWork = nullptr, *leifWork = nullptr;
+    tSuspKnCIF L, R;
+};
+
+TEST_F(FourLinkEqTest, ExplicitSetWritesTheWholeLowerTriangleWithItsZeros)
+{
+    const std::set<Cell> nonzero = mvCells();
+    ASSERT_EQ(nonzero.size(), 204u);
+    EXPECT_EQ(axletest::cellsOf(*mv, true), nonzero);
+    randomState(3);
+    m->ax.A[0 * nDOF + 1] = 7;           // above the diagonal
+    m->ax.A[18 * nDOF + 12] = 5;         // a structural zero between two links
+    step(false);
+    EXPECT_EQ(m->ax.A[1], 7);
+    for (int i = 0; i < nDOF; i++)
+        for (int j = 0; j <= i; j++) {
+            if (nonzero.count({i, j}))
+                EXPECT_NE(m->ax.A[i * nDOF + j], 0.0) << i << "," << j;
+            else
+                EXPECT_EQ(m->ax.A[i * nDOF + j], 0.0) << i << "," << j;
+        }
+    // The side's mass on the translations' diagonal, bit for bit the same three times.
+    tSide &d = m->S[0];
+    double sum = 0;
+    for (const tBdy *b : {&d.Carrier, &m->ax.S[0].Wheel, &d.WishLow, &d.WishUpp, &d.SteerRod, &d.TrailArm})
+        sum += b->mass;
+    EXPECT_NEAR(A(0, 0), sum, 1e-12 * sum);
+    EXPECT_EQ(A(1, 1), A(0, 0));
+    EXPECT_EQ(A(2, 2), A(0, 0));
+}
+
+TEST_F(FourLinkEqTest, LeifSetWritesItsPatternOnlyAndFillsNothing)
+{
+    const std::set<Cell> all = leifCells();
+    ASSERT_EQ(all.size(), 266u);
+    EXPECT_EQ(axletest::cellsOf(*leif, false), all);
+    // The mass terms are the explicit set's cells in LEIF order.
+    std::set<Cell> mass;
+    for (const Cell &c : mvCells()) {
+        const int i = kMV2LEIF[c.first], j = kMV2LEIF[c.second];
+        mass.insert({std::max(i, j), std::min(i, j)});
+    }
+    EXPECT_EQ(axletest::cellsOf(*leif, true), mass);
+    std::vector<int> order(leif->order, leif->order + nDOF);
+    std::sort(order.begin(), order.end());
+    for (int k = 0; k < nDOF; k++)
+        EXPECT_EQ(order[k], k);
+    for (int p = 0; p < nDOF; p++)
+        for (int q = 0; q < p; q++) {
+            const int i = leif->order[p], j = leif->order[q];
+            EXPECT_EQ(leif->fill[p][q] != 0, all.count({std::max(i, j), std::min(i, j)}) != 0) << i << "," << j;
+        }
+    // Sentinels above the diagonal and outside the pattern survive, in A and in the Jacobians.
+    for (int i = 0; i < nDOF; i++)
+        for (int j = 0; j < nDOF; j++)
+            if (j > i || !all.count({i, j}))
+                m->ax.A[i * nDOF + j] = m->ax.JacQ[i * nDOF + j] = m->ax.JacQp[i * nDOF + j] = 99;
+    randomState(4);
+    step(true);
+    Susp_FourLink_LEIF_MS_Jacobi_Calc(m);
+    for (int i = 0; i < nDOF; i++)
+        for (int j = 0; j < nDOF; j++)
+            if (j > i || !all.count({i, j})) {
+                EXPECT_EQ(m->ax.A[i * nDOF + j], 99);
+                EXPECT_EQ(m->ax.JacQ[i * nDOF + j], 99);
+                EXPECT_EQ(m->ax.JacQp[i * nDOF + j], 99);
+            }
+}
+
+TEST_F(FourLinkEqTest, MassMatrixIsTheKineticEnergysHessian)
+{
+    for (unsigned seed : {1u, 2u}) {
+        randomState(seed, false);
+        for (bool useLEIF : {false, true}) {
+            SCOPED_TRACE(useLEIF ? "LEIF" : "MV");
+            clearJacobian();
+            step(useLEIF);
+            axletest::expectKineticHessian(useLEIF ? *leif : *mv, useLEIF ? *leifWork : *mvWork, m->ax.A, useLEIF,
+                                           [&] { kin(useLEIF); });
+        }
+    }
+}
+
+TEST_F(FourLinkEqTest, LeifAtZeroStepIsTheExplicitSetReordered)
+{
+    randomState(7);
+    for (tSuspKnCIF *r : {&L, &R}) {
+        r->Frc2WC[0] = 300;
+        r->Frc2WC[1] = -800;
+        r->Trq2WC[0] = 150;
+        r->Trq2WC[2] = 40;
+    }
+    step(false);
+    std::vector<double> A0(m->ax.A, m->ax.A + nDOF * nDOF), B0(m->ax.B, m->ax.B + nDOF), qpp0(nDOF);
+    for (int i = 0; i < nDOF; i++)
+        qpp0[i] = *mv->coord[i].qpp;
+    double scaleA = 0, scaleB = 0;
+    for (double x : A0)
+        scaleA = std::max(scaleA, std::fabs(x));
+    for (double x : B0)
+        scaleB = std::max(scaleB, std::fabs(x));
+    // dt 0 whatever the Jacobian holds, then a real step with both Jacobians zero: the same system.
+    Susp_FourLink_LEIF_MS_Jacobi_Calc(m);
+    step(true);
+    for (double dt : {0.0, 0.0005}) {
+        SCOPED_TRACE(dt);
+        if (dt != 0)
+            clearJacobian();
+        Susp_FourLink_LEIF_MS_Kin_Calc(m);
+        Susp_FourLink_LEIF_MS_Dyn_Calc(m, dt, 0.6);
+        for (int i = 0; i < nDOF; i++) {
+            const int li = kMV2LEIF[i];
+            EXPECT_NEAR(m->ax.B[li], B0[i], 1e-13 * scaleB) << i;
+            EXPECT_NEAR(*leif->coord[li].qpp, qpp0[i], 1e-9 * std::max(1.0, std::fabs(qpp0[i]))) << i;
+            for (int j = 0; j <= i; j++) {
+                const int lj = kMV2LEIF[j];
+                if (leif->pattern[std::max(li, lj)][std::min(li, lj)])
+                    EXPECT_NEAR(A(li, lj), A0[i * nDOF + j], 1e-13 * scaleA) << i << "," << j;
+                else
+                    EXPECT_EQ(A0[i * nDOF + j], 0.0) << i << "," << j;
+            }
+        }
+    }
+}
+
+TEST_F(FourLinkEqTest, LinearImplicitTermsEnterAsTheSchemeSays)
+{
+    randomState(8);
+    step(true);
+    const double dt = 0.0005, c = 0.6, h = c * dt;
+    Susp_FourLink_LEIF_MS_Jacobi_Calc(m);
+    std::vector<double> Jq(m->ax.JacQ, m->ax.JacQ + nDOF * nDOF), Jp(m->ax.JacQp, m->ax.JacQp + nDOF * nDOF);
+    clearJacobian();
+    Susp_FourLink_LEIF_MS_Kin_Calc(m);
+    Susp_FourLink_LEIF_MS_Dyn_Calc(m, dt, c);
+    std::vector<double> M(m->ax.A, m->ax.A + nDOF * nDOF), Q(m->ax.B, m->ax.B + nDOF);
+    memcpy(m->ax.JacQ, Jq.data(), nDOF * nDOF * sizeof(double));
+    memcpy(m->ax.JacQp, Jp.data(), nDOF * nDOF * sizeof(double));
+    Susp_FourLink_LEIF_MS_Kin_Calc(m);
+    Susp_FourLink_LEIF_MS_Dyn_Calc(m, dt, c);
+    auto J = [&](const std::vector<double> &x, int i, int j) { return i >= j ? x[i * nDOF + j] : x[j * nDOF + i]; };
+    const std::set<Cell> all = leifCells();
+    for (int i = 0; i < nDOF; i++) {
+        double b = Q[i];
+        for (int j = 0; j < nDOF; j++)
+            if (all.count({std::max(i, j), std::min(i, j)}))
+                b += h * J(Jq, i, j) * *leif->coord[j].qp;
+        EXPECT_NEAR(m->ax.B[i], b, 1e-9 * std::max(1.0, std::fabs(b))) << i;
+        for (int j = 0; j <= i; j++)
+            if (all.count({i, j})) {
+                const double x = M[i * nDOF + j] - h * (h * Jq[i * nDOF + j] + Jp[i * nDOF + j]);
+                EXPECT_NEAR(m->ax.A[i * nDOF + j], x, 1e-9 * std::max(1.0, std::fabs(x))) << i << "," << j;
+            }
+    }
+    // The accelerations solve the system the record holds.
+    for (int i = 0; i < nDOF; i++) {
+        double r = -m->ax.B[i];
+        for (int j = 0; j < nDOF; j++)
+            r += A(i, j) * *leif->coord[j].qpp;
+        EXPECT_NEAR(r, 0, 1e-8 * std::max(1.0, std::fabs(m->ax.B[i]))) << i;
+    }
+}
+
+// The loads that act on one coordinate alone, with rates, weights and every other load zero: the
+// bar torque on both bars' rows, the trailing arm's torsion on its own row, the wheel's torque about
+// z on the carrier's rotations only.
+TEST_F(FourLinkEqTest, LoadsReachTheirRowsOnly)
+{
+    randomState(9, false);
+    step(false);
+    auto quiet = [&] {
+        for (int s = 0; s < 2; s++) {
+            tSide &d = m->S[s];
+            vq::linkaxle::tSide &c = m->ax.S[s];
+            for (tBdy *b : {&d.Carrier, &c.Wheel, &d.WishLow, &d.WishUpp, &d.SteerRod, &d.TrailArm, &d.StabiLink})
+                b->weight = 0;
+            for (double *v : {c.SpringFrc2WC, c.DamperFrc2WC, c.SpringFrc2WshLow, c.DamperFrc2WshLow, c.Whl.Frc,
+                              c.Whl.Trq})
+                memset(v, 0, 3 * sizeof(double));
+            c.Plung.Frc2Wheel = 0;
+            d.TrlArm.Trq2WC_z = 0;
+            for (int i = 0; i < nBushings; i++) {
+                memset(bushingAt(m, i)->FrcVhcl, 0, sizeof bushingAt(m, i)->FrcVhcl);
+                memset(bushingAt(m, i)->TrqVhcl, 0, sizeof bushingAt(m, i)->TrqVhcl);
+            }
+        }
+        m->ax.StabiBarTrq_y = 0;
+    };
+    const struct {
+        const char *what;
+        std::function<void()> set;
+        std::vector<std::pair<int, double>> rows;   // the rows of B and their values; the rest 0
+    } cases[] = {
+        {"bar torque", [&] { m->ax.StabiBarTrq_y = 25; }, {{32, 25}, {33, -25}}},
+        {"trailing arm torsion", [&] { m->S[1].TrlArm.Trq2WC_z = 7; }, {{25, -7}}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        quiet();
+        c.set();
+        Susp_FourLink_MV_Kin_Calc(m);
+        Susp_FourLink_MV_Dyn_Calc(m);
+        std::vector<double> want(nDOF, 0.0);
+        for (const auto &r : c.rows)
+            want[r.first] = r.second;
+        for (int i = 0; i < nDOF; i++)
+            EXPECT_NEAR(m->ax.B[i], want[i], 1e-12) << i;
+    }
+    // The wheel's torque reaches the carrier's rotations only; the vertical wheel force nothing.
+    quiet();
+    m->ax.S[0].Whl.Trq[2] = 10;
+    m->ax.S[0].Whl.Frc[2] = 1000;
+    Susp_FourLink_MV_Kin_Calc(m);
+    Susp_FourLink_MV_Dyn_Calc(m);
+    for (int i = 0; i < nDOF; i++) {
+        if (i < 3 || i > 5) {
+            EXPECT_EQ(m->ax.B[i], 0) << i;
+        }
+    }
+    EXPECT_NE(m->ax.B[5], 0);
+}
+
+TEST_F(FourLinkEqTest, AZeroPivotSpoilsItsBlockOnly)
+{
+    // Explicit: the right side without mass fails, the left side and both stabilizers do not.
+    randomState(10);
+    tSide &d = m->S[1];
+    for (tBdy *b : {&d.Carrier, &m->ax.S[1].Wheel, &d.WishLow, &d.WishUpp, &d.SteerRod, &d.TrailArm})
+        Bdy_Clear(b);
+    step(false);
+    const std::set<int> right = {6, 7, 8, 9, 10, 11, 15, 16, 17, 21, 22, 23, 25, 29, 30, 31};
+    EXPECT_TRUE(std::isfinite(m->ax.B[0]));
+    for (int i = 0; i < nDOF; i++)
+        EXPECT_EQ(std::isfinite(*mv->coord[i].qpp), right.count(i) == 0) << i;
+    // LEIF: the same right side fails with its stabilizer half, the left side does not.
+    clearJacobian();
+    step(true);
+    for (int i = 0; i < nDOF; i++) {
+        const bool isRight = (i >= 3 && i <= 5) || i >= 22;
+        EXPECT_EQ(std::isfinite(*leif->coord[i].qpp), !isRight) << i;
+    }
+}
+
+// At the design position, rates zero and the bushings' axes those of the vehicle on the left: the
+// translations' cells are the sums of the five left bushings' stiffnesses along each axis, the
+// trailing arm's cells its bushing's stiffness on the arm's lever and its torsion; the right side
+// mirrors the left; with the damping equal to the stiffness, the damping block is the stiffness
+// block less the torsion.
+TEST_F(FourLinkEqTest, JacobianAtTheDesignPositionByHand)
+{
+    const tSide &d = m->S[0];
+    const tBushing *left[5] = {&d.WshLow.e.Bush2Vhcl, &d.WshUpp.e.Bush2Vhcl, &d.StrRod.e.Bush2Vhcl,
+                               &d.TrlArm.e.Bush2Vhcl, &d.StbLink.Bush};
+    double sum[3] = {0, 0, 0};
+    for (const tBushing *b : left)
+        for (int a = 0; a < 3; a++) {
+            for (int k = 0; k < 3; k++)
+                ASSERT_EQ(b->TrFrBush2Bdy[a][k], a == k ? 1.0 : 0.0);
+            sum[a] += b->Spring[a].c;
+        }
+    const double *Jq = m->ax.JacQ, *Jp = m->ax.JacQp;
+    for (int a = 0; a < 3; a++)
+        EXPECT_NEAR(Jq[a * nDOF + a], -sum[a], 1e-9 * sum[a]) << a;
+    EXPECT_EQ(Jq[1 * nDOF + 0], 0);
+    EXPECT_EQ(Jq[2 * nDOF + 0], 0);
+    EXPECT_EQ(Jq[2 * nDOF + 1], 0);
+    const tBushing &arm = d.TrlArm.e.Bush2Vhcl;
+    double dv[3];
+    for (int k = 0; k < 3; k++)
+        dv[k] = d.TrlArm.e.Link2Vhcl.xtof[k] - d.TrlArm.e.Link2Carrier[k];
+    const double cx = arm.Spring[0].c, cy = arm.Spring[1].c;
+    const double j1212 = -cx * dv[1] * dv[1] - cy * dv[0] * dv[0] - d.TrlArm.cT;
+    EXPECT_NEAR(Jq[12 * nDOF + 12], j1212, 1e-9 * std::fabs(j1212));
+    EXPECT_NEAR(Jq[12 * nDOF + 0], cx * dv[1], 1e-9 * cx);
+    EXPECT_NEAR(Jq[12 * nDOF + 1], -cy * dv[0], 1e-9 * cy);
+    EXPECT_NEAR(Jq[12 * nDOF + 2], 0, 1e-9 * cx);
+    // Mirror symmetry: each right cell is its left twin times the coordinates' mirror signs (a
+    // translation along y and the rotations about x and z change sign).
+    const int sign[22] = {1, -1, 1, 0, 0, 0, -1, -1, 1, -1, -1, 1, -1, -1, -1, 1, 1, -1, 1, -1, -1, 1};
+    auto twin = [](int i) { return i <= 2 ? i + 3 : i + 16; };
+    const std::set<Cell> all = leifCells();
+    int compared = 0;
+    for (const Cell &c : all) {
+        const int i = c.first, j = c.second;
+        if (i >= 22 || (i >= 3 && i <= 5) || j >= 22 || (j >= 3 && j <= 5))
+            continue;
+        for (const double *J : {Jq, Jp})
+            EXPECT_NEAR(J[twin(i) * nDOF + twin(j)], sign[i] * sign[j] * J[i * nDOF + j], 1e-9 * sum[0])
+                << i << "," << j;
+        compared++;
+    }
+    EXPECT_EQ(compared, 133);
+    // The stabilizer link acts on the lower link here: its rows do meet the lower link's columns;
+    // with the link on the carrier those cells are exact zeros.
+    EXPECT_NE(Jq[16 * nDOF + 6], 0);
+    resetAxle();
+    make({"Cfg.nSteps_qComp=3", "Cfg.nSteps_Frc=3", "StabiLink.BushFrcOnWC=1"});
+    for (int i = 16; i <= 18; i++)
+        for (int j = 6; j <= 8; j++) {
+            EXPECT_EQ(m->ax.JacQ[i * nDOF + j], 0) << i << "," << j;
+            EXPECT_EQ(m->ax.JacQp[i * nDOF + j], 0) << i << "," << j;
+        }
+    for (int i = 0; i < nBushings; i++)
+        for (int k = 0; k < 3; k++)
+            bushingAt(m, i)->k[k] = bushingAt(m, i)->Spring[k].c;
+    for (tSide &s : m->S)
+        s.TrlArm.kT = s.TrlArm.cT;
+    Susp_FourLink_LEIF_MS_Jacobi_Calc(m);
+    for (const Cell &c : all)
+        EXPECT_NEAR(m->ax.JacQp[c.first * nDOF + c.second], m->ax.JacQ[c.first * nDOF + c.second], 1e-9 * sum[0])
+            << c.first << "," << c.second;
+}
+
+// Away from the design position the Jacobian is the derivative of the bushings' and torsion
+// springs' generalised forces with the levers held at the state.
+TEST_F(FourLinkEqTest, JacobianIsTheDerivativeOfTheElementForcesAtAnyState)
+{
+    std::vector<axletest::BushingPair> pairs;
+    for (tSide &d : m->S) {
+        for (tLinkEnds *e : {&d.WshLow.e, &d.WshUpp.e, &d.StrRod.e, &d.TrlArm.e})
+            pairs.push_back({&e->Bush2Vhcl, &e->Link2Vhcl, &e->Vhcl2Link});
+        pairs.push_back({&d.StbLink.Bush, &d.StLink, &d.WshLow2StLink});
+    }
+    // A characteristic's slope is what the rule takes: give the bushings distinct values.
+    for (int i = 0; i < nBushings; i++)
+        for (int k = 0; k < 3; k++)
+            bushingAt(m, i)->k[k] = 300 + 100 * i + 40 * k;
+    randomState(12);
+    Susp_FourLink_LEIF_MS_Jacobi_Calc(m);
+    std::vector<double> Jq(m->ax.JacQ, m->ax.JacQ + nDOF * nDOF), Jp(m->ax.JacQp, m->ax.JacQp + nDOF * nDOF);
+    const std::vector<axletest::Torsion> torsions = {{12, m->S[0].TrlArm.cT, m->S[0].TrlArm.kT},
+                                                     {28, m->S[1].TrlArm.cT, m->S[1].TrlArm.kT}};
+    axletest::expectJacobianRule(*leif, pairs, torsions, Jq.data(), Jp.data(), [&] { kin(true); });
+}
+
+TEST_F(FourLinkEqTest, SystemPrint)
+{
+    randomState(13);
+    step(false);
+    capture->clear();
+    Susp_FourLink_Log_AnB(nullptr, m);
+    Susp_FourLink_LEIF_Log_AnB("lbl", m);
+    const std::vector<vqtest::LoggedLine> &lines = vqtest::LogCapture::lines();
+    ASSERT_EQ(lines.size(), 78u);
+    EXPECT_EQ(lines[0].text, "\t\tsusp: A * qpp = B:  \n");
+    EXPECT_EQ(lines[39].text, "\t\tsusp: A * qpp = B:  lbl\n");
+    for (int r = 0; r < nDOF; r++) {
+        std::istringstream words(lines[1 + r].text);
+        std::vector<std::string> w;
+        for (std::string x; words >> x;)
+            w.push_back(x);
+        ASSERT_EQ(w.size(), 42u) << lines[1 + r].text;
+        EXPECT_EQ(w[0], std::to_string(r) + ":");
+        for (int j = r + 1; j < nDOF; j++)
+            EXPECT_EQ(w[1 + j], "0") << r << "," << j;
+        EXPECT_EQ(w[40], "=");
+    }
+}
+
+} // namespace
