@@ -1,0 +1,256 @@
+// The FourLink axle in the real program: the Compact with the multibody McPherson front axle and the
+// multibody FourLink rear axle of tests/data (vehicle FourLinkCar, axle files
+// chassis/Data/Chassis/McPherson and FourLink), with either integrator, against the same car whose
+// rear axle has the FourLink's kinematics as linear maps (vehicle FourLinkMapCar). It is made at
+// the start (the "-c" print tells the solver's evaluations and the carrier mass the vehicle should
+// have), stands on its wheels with the loads a hand model of its weight gives, drives straight and
+// takes a steady turn as the map-based car does and alike with both integrators, runs in each
+// calculation mode with its quantities in the result file, and sends its animation message to a
+// front end.
+#include "app_process.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <csignal>
+#include <cstring>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr double kG = 9.806;
+constexpr double kMass = 1160;   // body, carriers and wheels of the Compact
+
+struct AppRun {
+    fs::path erg;
+    std::string log;
+    int exitCode = -1;
+    std::vector<double> column(const std::string &q) const { return apptest::ergColumn(erg, q); }
+};
+
+// The project: the car (FourLinkCar or FourLinkMapCar) with keys added to the FourLink file, on flat
+// ground, with a test run's keys.
+fs::path makeProject(const std::string &tag, const std::string &vehicle, const std::string &axleKeys,
+                     const std::string &testRunKeys, bool rearDampers = true)
+{
+    const fs::path project = apptest::copyExample(tag);
+    const fs::path data = fs::path(VQ_TEST_DATA_DIR);
+    std::string car = apptest::slurpFile(data / "vehicle" / vehicle);
+    if (!rearDampers)
+        for (const char *d : {"SuspR.Damp_Pull:\n\t0.0\t0.0\n\t1.0\t2500.0", "SuspR.Damp_Push:\n\t0.0\t0.0\n\t1.0\t2500.0"}) {
+            const size_t at = car.find(d);
+            EXPECT_NE(at, std::string::npos) << d;
+            if (at != std::string::npos)
+                car.replace(at + strlen(d) - 6, 6, "0.0");
+        }
+    apptest::writeFile(project / "Data/Vehicle" / vehicle, car);
+    fs::create_directories(project / "Data/Chassis");
+    apptest::writeFile(project / "Data/Chassis/McPherson", apptest::slurpFile(data / "chassis/Data/Chassis/McPherson"));
+    apptest::writeFile(project / "Data/Chassis/FourLink",
+                       apptest::slurpFile(data / "chassis/Data/Chassis/FourLink") + axleKeys);
+    apptest::writeFile(project / "Data/Config/SimParameters",
+                       "#INFOFILE1.1 - Do not remove this line!\nFileIdent = Velmotra-SimParameters 3\n"
+                       "SimParam.DeltaT = 0.001\nDStore.dtFile = 0.01\n"
+                       "DStore.OutQuants = Time Car.* Vhcl.* FourLink.*\n");
+    apptest::addTestRun(project, "Run", "Vehicle = " + vehicle + "\nDrivMan.nDMan = 1\nDrivMan.0.LongDyn = Manual\n" +
+                                            testRunKeys);
+    return project;
+}
+
+AppRun runCar(const std::string &tag, const std::string &vehicle, const std::string &axleKeys,
+              const std::string &testRunKeys, std::vector<std::string> options = {}, bool rearDampers = true)
+{
+    AppRun r;
+    const fs::path project = makeProject(tag, vehicle, axleKeys, testRunKeys, rearDampers);
+    options.insert(options.begin(), "-dstore");
+    options.push_back("Run");
+    apptest::AppProcess app(project, options);
+    r.exitCode = app.wait(300000);
+    r.log = apptest::sessionLog(project) + app.output();
+    const std::vector<fs::path> ergs = apptest::resultFiles(project, ".erg");
+    if (ergs.size() == 1)
+        r.erg = ergs[0];
+    else
+        ADD_FAILURE() << ergs.size() << " result files";
+    return r;
+}
+
+AppRun runFourLink(const std::string &tag, const std::string &axleKeys, const std::string &testRunKeys,
+                   std::vector<std::string> options = {}, bool rearDampers = true)
+{
+    return runCar(tag, "FourLinkCar", axleKeys, testRunKeys, options, rearDampers);
+}
+
+void expectClean(const AppRun &r)
+{
+    ASSERT_EQ(r.exitCode, 0) << r.log;
+    EXPECT_EQ(r.log.find("ERROR"), std::string::npos) << r.log;
+}
+
+const char *const kWheel[4] = {"FL", "FR", "RL", "RR"};
+
+class FourLinkCar : public ::testing::TestWithParam<const char *> {};
+
+TEST_P(FourLinkCar, StartsInEquilibriumOnItsWheels)
+{
+    const std::string integ = GetParam();
+    const AppRun r = runFourLink("rest" + integ, "Integrator = " + integ + "\n",
+                                 "DrivMan.Init.Velocity = 0\nDrivMan.0.TimeLimit = 2\nDrivMan.0.LatDyn = Step 0\n",
+                                 {"-c"});
+    expectClean(r);
+    const size_t calls = r.log.find("Bench: RegulaFalsi-Calls: ");
+    ASSERT_NE(calls, std::string::npos) << r.log;
+    EXPECT_GT(std::stoi(r.log.substr(calls + 26)), 1000) << "the rest solution and the maps";
+    EXPECT_NE(r.log.find("FourLink Axle Model Parameters"), std::string::npos);
+    EXPECT_NE(r.log.find(integ == "LEIF" ? "OSRate: 3" : "OSRate: 4"), std::string::npos);
+    // The vehicle's rear carriers weigh 20 kg; the axle's own carrier with its share of the links
+    // does not: the print says what the vehicle should have.
+    EXPECT_NE(r.log.find("FourLink MBS Model: Please adapt the mass/inertia of the rear left wheel carrier in the "
+                         "vehicle to: mass="),
+              std::string::npos)
+        << r.log;
+    EXPECT_NE(r.log.find("Carrier R GenMass: "), std::string::npos);
+    // The static share of each wheel: the weight split by where the centre of mass lies between
+    // the axles' contact points, half to each side.
+    const std::vector<double> gx = r.column("Car.Gen.tx"), z = r.column("Car.Fr1.tz");
+    ASSERT_GT(gx.size(), 190u);
+    for (size_t row : {(size_t)0, gx.size() - 1}) {
+        SCOPED_TRACE(row);
+        const double xF = r.column("Car.CFL.P.t_0.x")[row], xR = r.column("Car.CRL.P.t_0.x")[row];
+        const double front = 0.5 * kMass * kG * (gx[row] - xR) / (xF - xR);
+        const double rear = 0.5 * kMass * kG - front;
+        for (int w = 0; w < 4; w++) {
+            const double share = w < 2 ? front : rear;
+            EXPECT_NEAR(r.column(std::string("Car.Fz") + kWheel[w])[row], share, 0.01 * share) << kWheel[w];
+        }
+    }
+    const auto [lo, hi] = std::minmax_element(z.begin(), z.end());
+    EXPECT_LT(*hi - *lo, 1e-3) << "m: it stays settled";
+}
+
+INSTANTIATE_TEST_SUITE_P(Integrators, FourLinkCar, ::testing::Values("LEIF", "Explicit"),
+                         [](const ::testing::TestParamInfo<const char *> &p) { return std::string(p.param); });
+
+// Straight at 60 km/h, then a steering step to 45 degrees, with either integrator and with the
+// map-based rear axle: the same drive and the same steady turn.
+TEST(FourLinkCarDrive, DrivesAndTurnsAsTheMapBasedAxle)
+{
+    const std::string drive = "DrivMan.Init.Velocity = 60\nDrivMan.0.TimeLimit = 4\n"
+                              "DrivMan.0.LatDyn = Step 45 1.5 1 abs 1\n";
+    const AppRun leif = runFourLink("driveLEIF", "Integrator = LEIF\n", drive);
+    const AppRun mv = runFourLink("driveMV", "Integrator = Explicit\n", drive);
+    const AppRun map = runCar("driveMap", "FourLinkMapCar", "", drive);
+    for (const AppRun *r : {&leif, &mv, &map})
+        expectClean(*r);
+    const std::vector<double> time = leif.column("Time"), yaw = leif.column("Car.YawRate");
+    const std::vector<double> yawMV = mv.column("Car.YawRate"), yawMap = map.column("Car.YawRate");
+    ASSERT_GT(time.size(), 390u);
+    ASSERT_EQ(yawMV.size(), time.size());
+    ASSERT_EQ(yawMap.size(), time.size());
+    // Straight ahead for 1.5 s: no yaw, the same speed and rear wheel loads.
+    const std::vector<double> v = leif.column("Car.v"), vMV = mv.column("Car.v"), vMap = map.column("Car.v");
+    for (const char *w : {"RL", "RR"}) {
+        const std::string q = std::string("Car.Fz") + w;
+        const std::vector<double> fz = leif.column(q), fzMV = mv.column(q), fzMap = map.column(q);
+        for (size_t k = 10; k < 150; k += 20) {
+            SCOPED_TRACE("t = " + std::to_string(time[k]) + " " + w);
+            EXPECT_LT(std::fabs(yaw[k]), 1e-3) << "rad/s";
+            EXPECT_NEAR(v[k], vMap[k], 0.1 * vMap[k]);
+            EXPECT_NEAR(vMV[k], v[k], 0.01 * v[k]);
+            EXPECT_NEAR(fz[k], fzMap[k], 0.1 * fzMap[k]);
+            EXPECT_NEAR(fzMV[k], fz[k], 0.01 * fz[k]);
+        }
+    }
+    // The steady turn, two seconds after the step.
+    const size_t steady = 350;
+    EXPECT_GT(yaw[steady], 0.2) << "rad/s";
+    EXPECT_NEAR(yaw[steady + 30], yaw[steady], 0.03 * yaw[steady]) << "steady";
+    for (size_t k = steady - 20; k < time.size(); k += 10) {
+        SCOPED_TRACE("t = " + std::to_string(time[k]));
+        EXPECT_NEAR(yaw[k], yawMap[k], 0.1 * yawMap[k]) << "the map-based rear axle";
+        EXPECT_NEAR(yawMV[k], yaw[k], 0.01 * yaw[k]) << "explicit and LEIF";
+    }
+    // The rear carriers move with the turn's roll: the outer one rises.
+    const std::vector<double> wcL = leif.column("FourLink.SuspR.WCL.tz"), wcR = leif.column("FourLink.SuspR.WCR.tz");
+    ASSERT_FALSE(wcL.empty());
+    EXPECT_GT(wcR[steady] - wcL[steady], 1e-3) << "m";
+}
+
+// Each calculation mode on a straight road; the axle's quantities reach the result file. In the
+// map mode its bodies stay where they are. The static axle goes without rear dampers: their force
+// follows the last cycle's rate, which a static solution feeds back many times over.
+TEST(FourLinkCarModes, EachModeRunsWithItsQuantitiesInTheResults)
+{
+    const std::string straight = "DrivMan.Init.Velocity = 40\nDrivMan.0.TimeLimit = 1\nDrivMan.0.LatDyn = Step 0\n";
+    for (const char *mode : {"Map", "Stat", "Dyn"}) {
+        SCOPED_TRACE(mode);
+        const AppRun r =
+            runFourLink(std::string("mode") + mode, std::string("CalcMode = ") + mode + "\n", straight, {}, mode[1] != 't');
+        expectClean(r);
+        const std::vector<double> v = r.column("Car.v");
+        ASSERT_GT(v.size(), 90u);
+        EXPECT_NEAR(v.back(), v.front(), 0.05 * v.front()) << "it rolls on";
+        for (const char *q : {"FourLink.SuspR.OSRate", "FourLink.SuspR.WCL.tz", "FourLink.SuspR.WCR.ra_zxy.y",
+                              "FourLink.SuspR.WishLowL.Bush2Vhcl.Frc.z", "FourLink.SuspR.StrRodR.r_zxy.z",
+                              "FourLink.SuspR.TrlArmL.Trq2WC_z", "FourLink.SuspR.StabiBar.Trq_y",
+                              "FourLink.SuspR.StbLinkR.Bush.tz", "FourLink.SuspR.PlungL.Frc2Wheel"})
+            EXPECT_EQ(r.column(q).size(), v.size()) << q;
+        const std::vector<double> plunger = r.column("FourLink.SuspR.PlungL.Frc2Wheel"),
+                                  wc = r.column("FourLink.SuspR.WCL.tz");
+        if (mode[0] == 'M') {
+            for (double x : wc)
+                EXPECT_EQ(x, 0);
+        } else {
+            EXPECT_GT(plunger.back(), 1000) << "N: the tire carries the rear of the car";
+        }
+    }
+}
+
+// The axle's geometry (message 41, 468 bytes) reaches a Zaf client that started the run.
+TEST(FourLinkCarAnim, AZafClientReceivesTheAxlesAnimationMessage)
+{
+    zaftest::brokerPort();
+    zaftest::ThreadBroker broker;
+    ASSERT_TRUE(broker.running());
+    const fs::path project = makeProject("anim", "FourLinkCar", "",
+                                         "DrivMan.Init.Velocity = 0\nDrivMan.0.TimeLimit = 1\nDrivMan.0.LatDyn = Step 0\n");
+    apptest::AppProcess app(project, {});
+    zaftest::ServerEntry server;
+    ASSERT_TRUE(apptest::findServer(app.pid(), &server, 30000)) << app.output();
+    ASSERT_TRUE(apptest::eventually(
+        [&] { return apptest::sessionLog(project).find("IDLE\t") != std::string::npos; }, 10000));
+    zaftest::Client client;
+    ASSERT_TRUE(client.connect(zaftest::loopback(), server.port)) << app.output();
+    const std::vector<uint8_t> start = apptest::simstartMsg("Run");
+    ASSERT_TRUE(client.sendAppMsg(2, start.data(), start.size()));
+    std::vector<uint8_t> axle;
+    ASSERT_TRUE(apptest::eventually(
+        [&] {
+            zaftest::AppMsg m;
+            if (client.receiveAppMsg(&m, 200) && m.channel == 1 && m.data.size() >= 2 &&
+                (m.data[0] << 8 | m.data[1]) == 41)
+                axle = m.data;
+            return !axle.empty();
+        },
+        120000))
+        << app.output();
+    ASSERT_EQ(axle.size(), 468u);
+    EXPECT_EQ(axle[3], 2);   // the rear axle's left module
+    EXPECT_EQ(axle[4], 0);   // spring on the lower link
+    EXPECT_EQ(axle[5], 1);   // damper on the carrier
+    EXPECT_EQ(axle[6], 0);   // stabilizer links on the lower links
+    auto beFloat = [](const uint8_t *p) {
+        const uint32_t u = (uint32_t)p[0] << 24 | (uint32_t)p[1] << 16 | (uint32_t)p[2] << 8 | p[3];
+        float f;
+        memcpy(&f, &u, sizeof f);
+        return (double)f;
+    };
+    EXPECT_FLOAT_EQ(beFloat(&axle[8]), (float)(0.55 - 0.1));   // the trailing arm's bushing from the wheel
+    ASSERT_TRUE(apptest::waitCoreMsg(client, "stop", nullptr, 120000)) << app.output();
+    app.signal(SIGTERM);
+    EXPECT_EQ(app.wait(20000), 0) << app.output();
+}
+
+} // namespace
