@@ -2,106 +2,23 @@
 // substep of its equations with the force elements (explicit and LEIF, targets 10 and 15 us), a
 // cycle as the axle runs it at its oversampling rate, and its creation with the rest solution and
 // the kinematics and compliance maps at the default node counts (target 1 s).
-#include "susp_cycle.h"
-
-#include "BdyFrame.h"
-#include "InfoParam.h"
 #include "McPhersonPriv.h"
-#include "ModelManager.h"
-#include "ParamGet.h"
-#include "SimCore.h"
 #include "alloc_count.h"
+#include "axle_bench.h"
 
 #include <benchmark/benchmark.h>
-
-#include <cmath>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <string>
 
 namespace {
 
 using vq::mcpherson::tSuspMBSModel;
-
-namespace fs = std::filesystem;
-
-// A project of the benchmark's own: the axle file as the test data have it, and its twin for the
-// explicit integrator.
-const std::string &appDir()
-{
-    static std::string dir;
-    if (dir.empty()) {
-        char name[] = "/tmp/vq_bench_mcpherson.XXXXXX";
-        dir = mkdtemp(name) != nullptr ? name : "/tmp";
-        fs::create_directories(fs::path(dir) / "Data/Chassis");
-        const fs::path axle = fs::path(VQ_CHASSIS_DATA) / "Data/Chassis/McPherson";
-        fs::copy_file(axle, fs::path(dir) / "Data/Chassis/McPherson", fs::copy_options::overwrite_existing);
-        fs::copy_file(axle, fs::path(dir) / "Data/Chassis/McPherson_Explicit", fs::copy_options::overwrite_existing);
-        std::ofstream(fs::path(dir) / "Data/Chassis/McPherson_Explicit", std::ios::app) << "Integrator = Explicit\n";
-    }
-    return dir;
-}
+using axlebench::driveRecords;
+using axlebench::dropAxle;
 
 // The default car with the McPherson front axle; the axle, or null after an error.
 tSuspMBSModel *makeAxle(const char *integrator, tInfos *&inf, tInfos *&tire)
 {
-    Model_Init();
-    Susp_KnC_Register();
-    BdyFrame_Init();
-    InfoParam_Init();
-    SimCore.AppDir = const_cast<char *>(appDir().c_str());
-    SimCore.DeltaT = 0.001;
-    inf = InfoNew();
-    if (iRead2(nullptr, inf, VQ_CHASSIS_DATA "/Data/Vehicle/DefaultCar", "bench") != 0)
-        return nullptr;
-    InfoSetStr(inf, "SuspF.Kin.0.FName", integrator[0] == 'L' ? "McPherson" : "McPherson_Explicit");
-    InfoSetStr(inf, "SuspF.Spring.l0", "0.3734");
-    InfoSetTxtV(inf, "SuspF.Damp_Push", "0.0 0.0", "1.0 2500.0", nullptr);
-    InfoSetTxtV(inf, "SuspF.Damp_Pull", "0.0 0.0", "1.0 2500.0", nullptr);
-    InfoSetStr(inf, "SuspF.Buf_Push.tz0", "0.09");
-    InfoSetStr(inf, "SuspF.Buf_Pull.tz0", "-0.09");
-    susptest::resetCar(4);
-    tire = InfoNew();
-    InfoSetStr(tire, "NomRadius", "0.3");
-    InfoSetStr(tire, "RimRadius", "0.19");
-    InfoSetStr(tire, "Radial.Stiffness", "200000");
-    for (int i = 0; i < 4; i++)
-        car.pTire[i]->Param = tire;
-    if (Car_Susp_NewPre(inf) != 0 || Car_Susp_NewPost(inf) != 0)
-        return nullptr;
-    return static_cast<tSuspMBSModel *>(car.AxleF.KinModels.Entries[0].MdlLeft);
-}
-
-void dropAxle(tInfos *inf, tInfos *tire)
-{
-    Car_Susp_Delete();
-    for (int i = 0; i < 4; i++)
-        car.pTire[i]->Param = nullptr;
-    InfoDelete(tire);
-    InfoDelete(inf);
-    BdyFrame_CleanUp();
-    InfoParam_PurgeBindings();
-    Model_Cleanup();
-}
-
-// The records of both wheels as a driven axle sees them: travel, rack and side forces changing
-// from one step to the next, the force elements' last values.
-void driveRecords(tSuspKnCIF &L, tSuspKnCIF &R, double phase)
-{
-    tSuspKnCIF *rec[2] = {&L, &R};
-    for (int s = 0; s < 2; s++) {
-        tSuspKnCIF &f = *rec[s];
-        f.qComp = 0.02 * std::sin(phase + s);
-        f.qpComp = 0.2 * std::cos(phase + s);
-        f.qSteer = 0.01 * std::sin(0.5 * phase);
-        f.qpSteer = 0.005 * std::cos(0.5 * phase);
-        f.Frc2WC[0] = 300 * std::sin(phase);
-        f.Frc2WC[1] = -1500 * std::sin(0.5 * phase);
-        f.FrcSpring = 3000 + 500 * std::sin(phase + s);
-        f.FrcDamp = 100 * std::cos(phase + s);
-        f.FrcStabi = 50 * std::sin(phase);
-    }
+    return static_cast<tSuspMBSModel *>(
+        axlebench::makeAxle("McPherson", true, integrator, {{"SuspF.Spring.l0", "0.3734"}}, inf, tire));
 }
 
 void BM_McPhersonSubstep(benchmark::State &state, const char *integrator)

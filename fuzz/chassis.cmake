@@ -14,3 +14,5 @@ endif()
 vq_add_fuzzer(fuzz_chassis_knc_keys SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/chassis_knc_keys.cpp DEPS vq_chassis)
 # The McPherson multibody axle's parameter file: the axle made from it and run for a few cycles.
 vq_add_fuzzer(fuzz_chassis_mcpherson SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/chassis_mcpherson.cpp DEPS vq_chassis)
+# The FourLink multibody axle's parameter file: the axle made from it and run for a few cycles.
+vq_add_fuzzer(fuzz_chassis_fourlink SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/chassis_fourlink.cpp DEPS vq_chassis)

@@ -6,7 +6,7 @@
 // on the carrier or the lower link, the ten bushings, the trailing arms' torsion and the bar torque.
 // The explicit set writes the whole lower triangle in index order and solves the four independent
 // blocks by LDL^T; the LEIF set writes the pattern's cells in its own order, adds the Jacobian and
-// solves both sides by Crout LU, the links before their carrier, so that nothing fills.
+// solves both sides by LDL^T, the links before their carrier, so that nothing fills.
 #include "FourLinkEq.h"
 
 #include "AxleBuild.h"
@@ -37,10 +37,10 @@ constexpr Rows kRowsLEIF[2] = {
     {{0, 1, 2}, 19, 20, 21, {{6, 7, 8}, {9, 10, 11}, {13, 14, 15}}, 12, 18, 16, 17},
     {{3, 4, 5}, 35, 36, 37, {{22, 23, 24}, {25, 26, 27}, {29, 30, 31}}, 28, 34, 32, 33}};
 
-// The explicit set's four blocks, each in increasing index: left side, right side, left and right
-// stabilizer.
-constexpr int kOrderMV[nDOF] = {0,  1,  2,  3,  4,  5,  12, 13, 14, 18, 19, 20, 24, 26, 27, 28, 6,  7,  8,
-                                9,  10, 11, 15, 16, 17, 21, 22, 23, 25, 29, 30, 31, 32, 34, 35, 33, 36, 37};
+// The explicit set's four blocks: each side's links before its carrier, so that nothing fills, then
+// each stabilizer half.
+constexpr int kOrderMV[nDOF] = {24, 18, 19, 20, 26, 27, 28, 12, 13, 14, 0,  1,  2,  3,  4,  5,  25, 21, 22,
+                                23, 29, 30, 31, 15, 16, 17, 6,  7,  8,  9,  10, 11, 32, 34, 35, 33, 36, 37};
 // The LEIF set's elimination: trailing arms, upper links and steering rods, then each lower link
 // with its stabilizer half, then the carriers; every link before its carrier, so nothing fills.
 constexpr int kOrderLEIF[nDOF] = {12, 28, 9,  10, 11, 13, 14, 15, 25, 26, 27, 29, 30, 31, 6,  7,  8,  16, 17,
@@ -86,7 +86,9 @@ void build(Eq &e, tSuspMBSModel &r)
     m.B = ax.B;
     m.stride = nDOF;
     m.store = leif ? Store::PatternOnly : Store::LeadingLower;
-    m.solver = leif ? Solver::CroutLU : Solver::LDLt;
+    // A is symmetric in both sets: the LEIF set takes LDL^T in its elimination order as well, which
+    // follows the same pattern as a Crout LU at half the work.
+    m.solver = Solver::LDLt;
     setOrder(m, leif ? kOrderLEIF : kOrderMV, nDOF);
     static const int zxy[3] = {2, 0, 1}, zAxis[1] = {2}, yAxis[1] = {1}, yx[2] = {1, 0};
     for (int s = 0; s < 2; s++) {
@@ -263,8 +265,10 @@ void Susp_FourLink_MV_Kin_Calc(tSuspMBSModel *model)
 
 void Susp_FourLink_MV_Dyn_Calc(tSuspMBSModel *model)
 {
-    if (Eq *e = vq::fourlink::eqOf(model->EqMV))
+    if (Eq *e = vq::fourlink::eqOf(model->EqMV)) {
+        e->w.rhsOnly = model->ax.RhsOnly != 0;
         dynamics(e->m, e->w);
+    }
 }
 
 void Susp_FourLink_MV_Fr1_Tr2Fr0_Calc(void) {}
@@ -291,6 +295,7 @@ void Susp_FourLink_LEIF_MS_Dyn_Calc(tSuspMBSModel *model, double dt, double c)
     imp.Jq = model->ax.JacQ;
     imp.Jp = model->ax.JacQp;
     imp.stride = vq::fourlink::nDOF;
+    e->w.rhsOnly = model->ax.RhsOnly != 0;
     dynamics(e->m, e->w, imp);
 }
 

@@ -80,6 +80,9 @@ struct tAxle {
     // The continuation point of the static solutions: per axle, not per kind.
     double refal_x0[MaxDOF];
     int InstabilityReported;         // a non-finite step was told
+    // A static solution before the run reads B alone: the equations then form no A and no
+    // accelerations, and the substep integrates nothing.
+    int RhsOnly;
 };
 
 } // namespace vq::linkaxle

@@ -473,6 +473,9 @@ void rowsOf(const Model &m, Work &wk, int i, const Composite &c, const Wrench &w
     const FrameState &f = wk.f[i];
     for (int jr = 0; jr < d.nOwn; jr++) {
         const int r = d.coord[jr];
+        wk.b[r] = dot(f.Vo[jr], w.F) + dot(f.W[jr], w.T) + gen[r];
+        if (wk.rhsOnly)
+            continue;
         double fr[3], tr[3];
         inertiaOfMotion(c, f.W[jr], f.Vo[jr], fr, tr);
         for (int js = 0; js <= jr; js++)
@@ -489,7 +492,6 @@ void rowsOf(const Model &m, Work &wk, int i, const Composite &c, const Wrench &w
                 cellOf(wk.a, r, P.coord[js]) = dot(Ps.Vo[js], fr) + dot(Ps.W[js], tr);
             cur = p;
         }
-        wk.b[r] = dot(f.Vo[jr], w.F) + dot(f.W[jr], w.T) + gen[r];
     }
 }
 
@@ -947,6 +949,11 @@ int finalize(Model &m)
         return -1;
     }
     derive(m);
+    m.anyAcc = false;
+    for (int i = 0; i < m.nFrames; i++)
+        m.anyAcc = m.anyAcc || m.frame[i].out.a_0 != nullptr || m.frame[i].out.alpha_0 != nullptr;
+    for (int i = 0; i < m.nPoints; i++)
+        m.anyAcc = m.anyAcc || m.point[i].acc != nullptr;
     m.final = true;
     return 0;
 }
@@ -1032,16 +1039,32 @@ void addImplicit(const Model &m, Work &wk, const Implicit &imp)
         if (p == 0)
             continue;
         double &a = wk.a[i * MaxCoords + j];
-        if (!(p & PatternTree))
+        if (!(p & PatternTree) && !wk.rhsOnly)
             a = 0;
         if (h == 0)
             continue;
         const double jq = imp.Jq[i * imp.stride + j];
-        a -= h * (h * jq + imp.Jp[i * imp.stride + j]);
+        if (!wk.rhsOnly)
+            a -= h * (h * jq + imp.Jp[i * imp.stride + j]);
         wk.b[i] += h * jq * wk.qp[j];
         if (i != j)
             wk.b[j] += h * jq * wk.qp[i];
     }
+}
+
+} // namespace
+
+namespace {
+
+// A non-finite acceleration in row bad: told once per instance.
+int reportBad(const Model &m, Work &wk, int bad)
+{
+    if (!wk.reported) {
+        wk.reported = true;
+        LogErrF(EC_Sim, "%s the body equations of '%s' give a non-finite acceleration in row %d", m.heading,
+                m.name, bad);
+    }
+    return -1;
 }
 
 } // namespace
@@ -1077,7 +1100,8 @@ int dynamics(const Model &m, Work &wk)
         if (p == Ground)
             continue;
         const double *dd = wk.f[i].r;
-        shiftInto(comp[p], comp[i], dd);
+        if (!wk.rhsOnly)   // the composite bodies serve A alone
+            shiftInto(comp[p], comp[i], dd);
         double dxF[3];
         cross(dd, net[i].F, dxF);
         for (int k = 0; k < 3; k++) {
@@ -1089,6 +1113,11 @@ int dynamics(const Model &m, Work &wk)
         wk.a[m.zero[z][0] * MaxCoords + m.zero[z][1]] = 0;
     if (wk.implicit != nullptr)
         addImplicit(m, wk, *wk.implicit);
+    if (wk.rhsOnly) {
+        for (int i = 0; i < n; i++)
+            m.B[i] = wk.b[i];
+        return 0;
+    }
     // The cells the store rule names; everything else in the record keeps what it held. The leading
     // lower block goes row by row: its cells outside the pattern are zeros of the scratch.
     if (m.store == Store::LeadingLower) {
@@ -1113,6 +1142,8 @@ int dynamics(const Model &m, Work &wk)
         if (bad < 0 && !std::isfinite(wk.qpp[i]))
             bad = i;
     }
+    if (!m.anyAcc)
+        return bad < 0 ? 0 : reportBad(m, wk, bad);
     double acc[MaxFrames][3], alpha[MaxFrames][3];
     for (int i = 0; i < m.nFrames; i++) {
         const FrameDef &d = m.frame[i];
@@ -1153,14 +1184,7 @@ int dynamics(const Model &m, Work &wk)
         for (int k = 0; k < 3; k++)
             p.acc[k] = acc[p.frame][k] + axr[k] + wxwxr[k];
     }
-    if (bad < 0)
-        return 0;
-    if (!wk.reported) {
-        wk.reported = true;
-        LogErrF(EC_Sim, "%s the body equations of '%s' give a non-finite acceleration in row %d", m.heading,
-                m.name, bad);
-    }
-    return -1;
+    return bad < 0 ? 0 : reportBad(m, wk, bad);
 }
 
 // ---- the springs' Jacobian -----------------------------------------------------------------------

@@ -224,6 +224,7 @@ struct Model {
     short rowCols[MaxCoords * MaxCoords] = {};       // per order position: its factor columns, ascending
     short colRows[MaxCoords * MaxCoords] = {};       // per position: the later rows with it in the factor
     short upCols[MaxCoords * MaxCoords] = {};        // LU: per position, the columns of U's row
+    bool anyAcc = false;                  // some frame or point gives its acceleration
 };
 
 enum { PatternTree = 1, PatternSpring = 2 };
@@ -252,6 +253,9 @@ struct Work {
     double fac[MaxCoords * MaxCoords];    // factor in order positions
     double d[MaxCoords], inv[MaxCoords];
     bool reported = false;                // a non-finite result was reported
+    // The dynamics form B alone, with no A and no accelerations: what a static solution reads of
+    // the equations' balance at rest.
+    bool rhsOnly = false;
     const Model *clearedFor = nullptr;    // the table the scratch was cleared for
     const Implicit *implicit = nullptr;   // set while dynamics() forms the implicit step
 };
@@ -289,7 +293,7 @@ template <class T> void framePass(const Model &m, const T *q, const T *qp, Frame
 // Orientation of frame 0 (a root) from its angles alone, into its Tr2Fr0.
 void rootOrientation(const Model &m);
 // A and B assembled, stored by the store rule, solved; accelerations of every coordinate, frame and
-// named point.
+// named point. With the workspace's rhsOnly, B alone is formed and stored.
 // 0, or -1 when an acceleration is not finite (reported once per instance).
 int dynamics(const Model &m, Work &w);
 // dynamics() of the linear-implicit step: on the pattern's cells A - h (h Jq + Jp), and B + h Jq qp

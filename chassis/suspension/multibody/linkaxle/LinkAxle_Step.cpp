@@ -96,8 +96,10 @@ int gls_Kin(const double *x, double *res, void *data)
     s.nIterationTot++;
     for (int i = 0; i < s.n; i++)
         *ax.qPtr[i] = ax.refal_x0[i] + x[i];
-    s.axle->step(s.L, s.R, 1, 0);
     const bool sim = simulating();
+    ax.RhsOnly = !sim;
+    s.axle->step(s.L, s.R, 1, 0);
+    ax.RhsOnly = 0;
     for (int i = 0; i < s.n; i++)
         res[i] = sim ? *ax.qppPtr[i] : ax.B[i];
     gls_HandleLogging(s, x, res);
@@ -212,7 +214,9 @@ void LinkAxle::step(tSuspKnCIF *L, tSuspKnCIF *R, int output, double h)
     dynamics(h);
 
     bool finite = true;
-    for (int i = 0; i < ax.n; i++) {
+    for (int i = 0; i < ax.n && ax.RhsOnly; i++)
+        finite = finite && std::isfinite(ax.B[i]);
+    for (int i = 0; i < ax.n && !ax.RhsOnly; i++) {
         double &q = *ax.qPtr[i], &qp = *ax.qpPtr[i];
         const double qpp = *ax.qppPtr[i];
         finite = finite && std::isfinite(qpp);

@@ -1,0 +1,95 @@
+// The FourLink multibody axle of the chassis test data on the default car's rear axle: one substep
+// of its equations with the force elements (explicit and LEIF, targets 10 and 14 us), a cycle as
+// the axle runs it at its oversampling rate, and its creation with the rest solution and the
+// kinematics and compliance maps at the default node counts (target 1 s).
+#include "FourLinkAxle.h"
+#include "alloc_count.h"
+#include "axle_bench.h"
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+using vq::fourlink::FourLinkAxle;
+using axlebench::driveRecords;
+using axlebench::dropAxle;
+
+FourLinkAxle *makeAxle(const char *integrator, tInfos *&inf, tInfos *&tire)
+{
+    void *m = axlebench::makeAxle("FourLink", false, integrator, {{"SuspR.Spring.l0", "0.3"}}, inf, tire);
+    return m != nullptr ? vq::fourlink::fourLinkOf(m) : nullptr;
+}
+
+void BM_FourLinkSubstep(benchmark::State &state, const char *integrator)
+{
+    tInfos *inf = nullptr, *tire = nullptr;
+    FourLinkAxle *a = makeAxle(integrator, inf, tire);
+    if (a == nullptr) {
+        state.SkipWithError("axle not created");
+        return;
+    }
+    SimCore.State = SCState_Simulate;
+    tSuspKnCIF L{}, R{};
+    const double dt = 0.001 / a->ax.OSR.OSRate;
+    double phase = 0;
+    const long before = benchAllocations.load();
+    for (auto _ : state) {
+        phase += 0.001;
+        driveRecords(L, R, phase);
+        a->step(&L, &R, 1, dt);
+        benchmark::DoNotOptimize(L.Kin[SuspKin_tz]);
+    }
+    state.counters["allocs/step"] =
+        benchmark::Counter(double(benchAllocations.load() - before) / double(state.iterations()));
+    state.counters["substeps/cycle"] = a->ax.OSR.OSRate;
+    SimCore.State = SCState_Idle;
+    dropAxle(inf, tire);
+}
+BENCHMARK_CAPTURE(BM_FourLinkSubstep, Explicit, "Explicit")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_FourLinkSubstep, LEIF, "LEIF")->Unit(benchmark::kMicrosecond);
+
+// One 1 ms cycle of the axle: its substeps and the split of the result by the maps.
+void BM_FourLinkCycle(benchmark::State &state, const char *integrator)
+{
+    tInfos *inf = nullptr, *tire = nullptr;
+    FourLinkAxle *a = makeAxle(integrator, inf, tire);
+    if (a == nullptr) {
+        state.SkipWithError("axle not created");
+        return;
+    }
+    SimCore.State = SCState_Simulate;
+    tSuspKnCIF L{}, R{};
+    double phase = 0;
+    const long before = benchAllocations.load();
+    for (auto _ : state) {
+        phase += 0.001;
+        driveRecords(L, R, phase);
+        FourLink_Calc(a, &L, &R, 0.001);
+        benchmark::DoNotOptimize(L.Com[SuspKin_tz]);
+    }
+    state.counters["allocs/cycle"] =
+        benchmark::Counter(double(benchAllocations.load() - before) / double(state.iterations()));
+    SimCore.State = SCState_Idle;
+    dropAxle(inf, tire);
+}
+BENCHMARK_CAPTURE(BM_FourLinkCycle, Explicit, "Explicit")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_FourLinkCycle, LEIF, "LEIF")->Unit(benchmark::kMicrosecond);
+
+void BM_FourLinkCreation(benchmark::State &state, const char *integrator)
+{
+    for (auto _ : state) {
+        tInfos *inf = nullptr, *tire = nullptr;
+        FourLinkAxle *a = makeAxle(integrator, inf, tire);
+        if (a == nullptr) {
+            state.SkipWithError("axle not created");
+            return;
+        }
+        benchmark::DoNotOptimize(a->ax.JacQ[0]);
+        state.counters["evaluations"] = a->solver.nIterationTot;
+        dropAxle(inf, tire);
+    }
+}
+BENCHMARK_CAPTURE(BM_FourLinkCreation, Explicit, "Explicit")->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(BM_FourLinkCreation, LEIF, "LEIF")->Unit(benchmark::kMillisecond)->Iterations(3);
+
+} // namespace
