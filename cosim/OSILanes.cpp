@@ -19,14 +19,14 @@ extern "C" int roadSharedText(const tRoad *road);
 
 // ---- mapping of road codes onto OSI codes ------------------------------------------------------
 
-int SetLaneType(osi::Lane *lane, int roadLaneType)
+int SetLaneType(vqosi::Lane *lane, int roadLaneType)
 {
     const int t = roadLaneType == 0 ? 2 : roadLaneType == 13 ? 7 : roadLaneType == 15 ? 6 : roadLaneType == 16 ? 3 : 1;
-    lane->set_type(static_cast<osi::Lane::Type>(t));
+    lane->set_type(static_cast<vqosi::Lane::Type>(t));
     return 0;
 }
 
-int SetRMarkingType(osi::LaneBoundary *boundary, int lineType)
+int SetRMarkingType(vqosi::LaneBoundary *boundary, int lineType)
 {
     int t = 1;
     switch (lineType) {
@@ -36,7 +36,7 @@ int SetRMarkingType(osi::LaneBoundary *boundary, int lineType)
     case 3: case 6: case 9: t = 5; break;
     default: break;
     }
-    boundary->set_type(static_cast<osi::LaneBoundary::Type>(t));
+    boundary->set_type(static_cast<vqosi::LaneBoundary::Type>(t));
     return 0;
 }
 
@@ -232,20 +232,20 @@ int laneAt(const double xyz[3], const double *dir, tRoadLaneEvalResult &res)
     return rc;
 }
 
-void setPoint(osi::Vector3d *v, const double p[3])
+void setPoint(vqosi::Vector3d *v, const double p[3])
 {
     v->set_x(p[0]);
     v->set_y(p[1]);
     v->set_z(p[2]);
 }
 
-void addPoint(osi::LaneBoundary *b, const double p[3])
+void addPoint(vqosi::LaneBoundary *b, const double p[3])
 {
     setPoint(b->add_boundary_line()->mutable_position(), p);
 }
 
 // One OSI lane: lane i of a side (left: the records `side`, count n) of the section.
-void addLane(osi::GroundTruth *gt, tRoad *road, const Section &sec, bool leftSide, int i, tIF_Lane *side, int n,
+void addLane(vqosi::GroundTruth *gt, tRoad *road, const Section &sec, bool leftSide, int i, tIF_Lane *side, int n,
              tIF_Lane *other, int nOther)
 {
     tIF_Lane &L = side[i];
@@ -259,20 +259,20 @@ void addLane(osi::GroundTruth *gt, tRoad *road, const Section &sec, bool leftSid
         }
     }
     const tRoadRouteLane &rl = leftSide ? sec.lanes->lanesLeft[i] : sec.lanes->lanesRight[i];
-    osi::Lane *lane = gt->add_lane();
+    vqosi::Lane *lane = gt->add_lane();
     lane->mutable_id()->set_value((uint64_t)(int64_t)L.Id);
     SetLaneType(lane, rl.type);
 
     const bool forward = leftSide == (initData.PathMode == 1);
-    osi::LaneBoundary *b1 = lane->add_lane_boundary();
-    osi::LaneBoundary *b2 = lane->add_lane_boundary();
-    b1->set_side(osi::LaneBoundary::SIDE_LEFT);
-    b2->set_side(osi::LaneBoundary::SIDE_RIGHT);
+    vqosi::LaneBoundary *b1 = lane->add_lane_boundary();
+    vqosi::LaneBoundary *b2 = lane->add_lane_boundary();
+    b1->set_location(vqosi::LaneBoundary::BOUNDARY_LOCATION_LEFT);
+    b2->set_location(vqosi::LaneBoundary::BOUNDARY_LOCATION_RIGHT);
     const int e1 = forward ? 0 : 1, e2 = 1 - e1;
     for (auto [b, e] : {std::pair{b1, e1}, std::pair{b2, e2}}) {
         SetRMarkingType(b, L.LineType[e]);
         if (L.LineType[e] != 0)
-            b->set_color(static_cast<osi::LaneBoundary::Color>(L.Color[e]));
+            b->set_color(static_cast<vqosi::LaneBoundary::Color>(L.Color[e]));
     }
 
     // Neighbours: the inner one (towards the reference line), the outer one (away from it).
@@ -285,18 +285,18 @@ void addLane(osi::GroundTruth *gt, tRoad *road, const Section &sec, bool leftSid
     if (outer != nullptr)
         toLeft->Add()->set_value((uint64_t)(int64_t)outer->Id);
 
-    osi::Lane::Structure structure = osi::Lane::STRUCTURE_ROAD;
+    vqosi::Lane::LaneFraming framing = vqosi::Lane::LANE_FRAMING_OPEN;
     for (int k = 0; k < cFrame; k++)
         if (rFrames[k].sBegin < sec.e && sec.s < rFrames[k].sEnd)
-            structure = rFrames[k].Kind == 1 ? osi::Lane::STRUCTURE_TUNNEL : osi::Lane::STRUCTURE_BRIDGE;
-    lane->set_structure(structure);
+            framing = rFrames[k].Kind == 1 ? vqosi::Lane::LANE_FRAMING_TUNNEL : vqosi::Lane::LANE_FRAMING_BRIDGE;
+    lane->set_lane_framing(framing);
 
     const int barrierSide = L.Barrier[0] == 1 ? 0 : L.Barrier[1] == 1 ? 1 : -1;
-    osi::LaneBoundary *bb = nullptr;
+    vqosi::LaneBoundary *bb = nullptr;
     if (barrierSide >= 0) {
         bb = lane->add_lane_boundary();
-        bb->set_side(osi::LaneBoundary::SIDE_OTHER);
-        bb->set_type(osi::LaneBoundary::TYPE_GUARD_RAIL);
+        bb->set_location(vqosi::LaneBoundary::BOUNDARY_LOCATION_OTHER);
+        bb->set_type(vqosi::LaneBoundary::TYPE_GUARD_RAIL);
     }
 
     // Samples every s_dist from s, the last one at e.
@@ -338,7 +338,7 @@ void addLane(osi::GroundTruth *gt, tRoad *road, const Section &sec, bool leftSid
     for (int j = 0; j < m; j++) {
         const int k = forward ? j : m - 1 - j;   // in the lane's direction of travel
         const Sample &smp = samples[(size_t)k];
-        setPoint(lane->add_centerline(), smp.centre);
+        setPoint(lane->add_center_line(), smp.centre);
         addPoint(b1, forward ? smp.left : smp.right);
         addPoint(b2, forward ? smp.right : smp.left);
         if (bb != nullptr)
@@ -348,16 +348,16 @@ void addLane(osi::GroundTruth *gt, tRoad *road, const Section &sec, bool leftSid
         // The point at the section start carries the line's width (and a barrier's height).
         for (auto [b, e] : {std::pair{b1, e1}, std::pair{b2, e2}})
             if (L.LineWidth[e] > 0)
-                b->mutable_boundary_line(j)->set_width(L.LineWidth[e]);
+                b->mutable_boundary_line(j)->set_boundary_width(L.LineWidth[e]);
         if (bb != nullptr) {
-            bb->mutable_boundary_line(j)->set_width(L.BarrierB[barrierSide]);
-            bb->mutable_boundary_line(j)->set_height(L.BarrierC[barrierSide]);
+            bb->mutable_boundary_line(j)->set_boundary_width(L.BarrierB[barrierSide]);
+            bb->mutable_boundary_line(j)->set_boundary_height(L.BarrierC[barrierSide]);
         }
     }
 }
 
 // The lane section at s; its end, or a negative value when the section cannot be found.
-double addSection(osi::GroundTruth *gt, tRoad *road, double s, double s1, const tRoadRouteEvalResult &lanes)
+double addSection(vqosi::GroundTruth *gt, tRoad *road, double s, double s1, const tRoadRouteEvalResult &lanes)
 {
     tRoadRouteEvalResult path{};
     routePoint(RE_PATH, s, 0, path);
@@ -430,7 +430,7 @@ void clearLaneCache(void)
     childCache.clear();
 }
 
-void addLanes(osi::GroundTruth *gt)
+void addLanes(vqosi::GroundTruth *gt)
 {
     tRoad *road = Env.Road;
     if (road == nullptr || RE == nullptr || RE_XYZ == nullptr || RE_PATH == nullptr)

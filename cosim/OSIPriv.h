@@ -4,7 +4,7 @@
 
 #include "OSI.h"
 
-#include "osi_groundtruth.pb.h"
+#include "vqosi_groundtruth.pb.h"
 
 struct tRoadRoadMarking;
 struct tRoadTrafficBarrier;
@@ -20,8 +20,8 @@ struct tIF_Lane {
     double BarrierA[2], BarrierB[2], BarrierC[2];   // m: its offset, width and height
 };
 
-int SetLaneType(osi::Lane *lane, int roadLaneType);
-int SetRMarkingType(osi::LaneBoundary *boundary, int lineType);
+int SetLaneType(vqosi::Lane *lane, int roadLaneType);
+int SetRMarkingType(vqosi::LaneBoundary *boundary, int lineType);
 int SetRMarkingColor(tIF_Lane *lane, int side, const char *colourText);
 int SetRMarking(tIF_Lane *lanes, int nLanes, int i, int sideSel, int dirSel, tRoadRoadMarking marking);
 int SetTBarrier(tIF_Lane *lanes, int i, int sideSel, tRoadTrafficBarrier barrier);
@@ -46,8 +46,8 @@ void freeStaticObjects(void);
 bool isSafePathPart(const char *name);
 
 // The three parts the per-cycle assembly adds after the traffic.
-void addLanes(osi::GroundTruth *gt);
+void addLanes(vqosi::GroundTruth *gt);
 void clearLaneCache(void);   // the markings and barriers read during the run
-void addSignsLightsMarkings(osi::GroundTruth *gt, const double egoPos[3]);
+void addSignsLightsMarkings(vqosi::GroundTruth *gt, const double egoPos[3]);
 
 } // namespace osiout

@@ -12,7 +12,7 @@
 #include "Vehicle.h"
 #include "VehicleControlRecord.h"
 
-#include "osi_sensordata.pb.h"
+#include "vqosi_sensordata.pb.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -21,23 +21,23 @@
 namespace {
 
 // Kept between calls and cleared each time: the message's parts are reused, not allocated anew.
-osi::SensorData sensorData;
+vqosi::SensorData sensorData;
 
-void set3(osi::Vector3d *v, const double p[3])
+void set3(vqosi::Vector3d *v, const double p[3])
 {
     v->set_x(p[0]);
     v->set_y(p[1]);
     v->set_z(p[2]);
 }
 
-void setDimension(osi::Dimension3d *d, double length, double width, double height)
+void setDimension(vqosi::Dimension3d *d, double length, double width, double height)
 {
     d->set_length(length);
     d->set_width(width);
     d->set_height(height);
 }
 
-void setOrientation(osi::Orientation3d *o, double roll, double pitch, double yaw)
+void setOrientation(vqosi::Orientation3d *o, double roll, double pitch, double yaw)
 {
     o->set_pitch(pitch);
     o->set_roll(roll);
@@ -47,7 +47,7 @@ void setOrientation(osi::Orientation3d *o, double roll, double pitch, double yaw
 template <class Polygon> void setPolygon(Polygon *list, const tIF_Point2d *p, int n)
 {
     for (int k = 0; k < n && p != nullptr; k++) {
-        osi::Vector2d *v = list->Add();
+        vqosi::Vector2d *v = list->Add();
         v->set_x(p[k].x);
         v->set_y(p[k].y);
     }
@@ -56,7 +56,7 @@ template <class Polygon> void setPolygon(Polygon *list, const tIF_Point2d *p, in
 // The lanes under a vehicle: the one at its position first, then those under further points.
 class LaneIds {
 public:
-    LaneIds(osi::Vehicle *v, int maxAppended) : v_(v), maxAppended_(maxAppended) {}
+    LaneIds(vqosi::Vehicle *v, int maxAppended) : v_(v), maxAppended_(maxAppended) {}
 
     void first(const double pos[3])
     {
@@ -91,29 +91,29 @@ private:
 
     void append(int id)
     {
-        v_->add_assigned_lane_id()->set_value((uint64_t)(int64_t)id);
+        v_->add_assigned_lane()->set_value((uint64_t)(int64_t)id);
         if (nKnown_ < 4)
             known_[nKnown_++] = id;
     }
 
-    osi::Vehicle *v_;
+    vqosi::Vehicle *v_;
     int maxAppended_;
     int appended_ = 0;
     int known_[4] = {};
     int nKnown_ = 0;
 };
 
-osi::Vehicle::LightState::GenericLightState onOff(bool on)
+vqosi::Vehicle::LightState::GenericLightState onOff(bool on)
 {
-    return on ? osi::Vehicle::LightState::GENERIC_LIGHT_STATE_ON : osi::Vehicle::LightState::GENERIC_LIGHT_STATE_OFF;
+    return on ? vqosi::Vehicle::LightState::GENERIC_LIGHT_STATE_ON : vqosi::Vehicle::LightState::GENERIC_LIGHT_STATE_OFF;
 }
 
-void addEgo(osi::GroundTruth *gt, const double pos[3], const double vel[3], const double acc[3])
+void addEgo(vqosi::GroundTruth *gt, const double pos[3], const double vel[3], const double acc[3])
 {
     const tIF_Vhcl &e = ego_vhcl;
-    osi::Vehicle *v = gt->add_vehicle();
+    vqosi::Vehicle *v = gt->add_vehicle();
     v->mutable_id()->set_value((uint64_t)(int64_t)e.Id);
-    osi::BaseMoving *b = v->mutable_base();
+    vqosi::BaseMoving *b = v->mutable_base();
     setDimension(b->mutable_dimension(), e.Length, e.Width, e.Height);
     set3(b->mutable_position(), pos);
     setOrientation(b->mutable_orientation(), Vehicle.Roll, Vehicle.Pitch, Vehicle.Yaw);
@@ -121,9 +121,9 @@ void addEgo(osi::GroundTruth *gt, const double pos[3], const double vel[3], cons
     set3(b->mutable_acceleration(), acc);
     setOrientation(b->mutable_orientation_rate(), Vehicle.RollVel, Vehicle.PitchVel, Vehicle.YawRate);
     setPolygon(b->mutable_base_polygon(), e.Polygon, e.nPoints);
-    v->set_type(osi::Vehicle::TYPE_CAR);
+    v->set_type(vqosi::Vehicle::TYPE_CAR);
 
-    using LS = osi::Vehicle::LightState;
+    using LS = vqosi::Vehicle::LightState;
     LS *l = v->mutable_light_state();
     l->set_brake_light_state(VehicleControl.Lights.Brake != 0 ? LS::BRAKE_LIGHT_STATE_NORMAL : LS::BRAKE_LIGHT_STATE_OFF);
     l->set_front_fog_light(onOff(DrivMan.FogFront != 0));
@@ -148,7 +148,7 @@ void addEgo(osi::GroundTruth *gt, const double pos[3], const double vel[3], cons
     v->set_has_trailer(e.HasTrailer == 1);
     if (e.HasTrailer == 1)
         v->mutable_trailer_id()->set_value(1);
-    v->mutable_driver_id()->set_value(1);
+    v->mutable_driver()->set_value(1);
     set3(v->mutable_bbcenter_to_front(), e.BBCenter2Front);
 }
 
@@ -167,7 +167,7 @@ int stationaryType(int cls)
     return cls == 10 ? 3 : cls == 11 ? 4 : cls == 12 ? 5 : cls == 13 ? 6 : 1;
 }
 
-void addTraffic(osi::GroundTruth *gt, const tIF_Vhcl &r, const double egoPos[3])
+void addTraffic(vqosi::GroundTruth *gt, const tIF_Vhcl &r, const double egoPos[3])
 {
     const tTrafficObj *o = Traffic_GetByObjId(r.Id);
     if (o == nullptr || !IsInRange(egoPos, o->t))
@@ -188,20 +188,20 @@ void addTraffic(osi::GroundTruth *gt, const tIF_Vhcl &r, const double egoPos[3])
     const double *rot = o->r;   // rx, ry, rz
 
     if (o->Kind == 1 || o->Kind == 2) {
-        osi::StationaryObject *s = gt->add_stationary_object();
+        vqosi::StationaryObject *s = gt->add_stationary_object();
         s->mutable_id()->set_value((uint64_t)(int64_t)r.Id);
-        osi::BaseStationary *b = s->mutable_base();
+        vqosi::BaseStationary *b = s->mutable_base();
         setDimension(b->mutable_dimension(), r.Length, r.Width, r.Height);
         setOrientation(b->mutable_orientation(), rot[0], rot[1], rot[2]);
         set3(b->mutable_position(), pos);
         setPolygon(b->mutable_base_polygon(), r.Polygon, r.nPoints);
-        s->set_type(static_cast<osi::StationaryObject::Type>(stationaryType(r.Class)));
+        s->set_type(static_cast<vqosi::StationaryObject::Type>(stationaryType(r.Class)));
         return;
     }
     if (o->MotionKind == TrfMotion_Pedestrian || o->MotionKind == TrfMotion_Ball) {
-        osi::MovingObject *m = gt->add_moving_object();
+        vqosi::MovingObject *m = gt->add_moving_object();
         m->mutable_id()->set_value((uint64_t)(int64_t)r.Id);
-        osi::BaseMoving *b = m->mutable_base();
+        vqosi::BaseMoving *b = m->mutable_base();
         setDimension(b->mutable_dimension(), r.Length, r.Width, r.Height);
         setOrientation(b->mutable_orientation(), rot[0], rot[1], rot[2]);
         set3(b->mutable_position(), pos);
@@ -209,12 +209,12 @@ void addTraffic(osi::GroundTruth *gt, const tIF_Vhcl &r, const double egoPos[3])
         set3(b->mutable_velocity(), vel);
         set3(b->mutable_acceleration(), acc);
         setPolygon(b->mutable_base_polygon(), r.Polygon, r.nPoints);
-        m->set_type(static_cast<osi::MovingObject::Type>(movingType(r.Class)));
+        m->set_type(static_cast<vqosi::MovingObject::Type>(movingType(r.Class)));
         return;
     }
-    osi::Vehicle *v = gt->add_vehicle();
+    vqosi::Vehicle *v = gt->add_vehicle();
     v->mutable_id()->set_value((uint64_t)(int64_t)r.Id);
-    osi::BaseMoving *b = v->mutable_base();
+    vqosi::BaseMoving *b = v->mutable_base();
     setDimension(b->mutable_dimension(), r.Length, r.Width, r.Height);
     set3(b->mutable_position(), pos);
     set3(v->mutable_bbcenter_to_rear(), r.BBCenter2Rear);
@@ -224,7 +224,7 @@ void addTraffic(osi::GroundTruth *gt, const tIF_Vhcl &r, const double egoPos[3])
     set3(b->mutable_velocity(), vel);
     set3(b->mutable_acceleration(), acc);
     setPolygon(b->mutable_base_polygon(), r.Polygon, r.nPoints);
-    using LS = osi::Vehicle::LightState;
+    using LS = vqosi::Vehicle::LightState;
     LS *l = v->mutable_light_state();
     l->set_brake_light_state(LS::BRAKE_LIGHT_STATE_OTHER);
     l->set_front_fog_light(LS::GENERIC_LIGHT_STATE_OTHER);
@@ -234,7 +234,7 @@ void addTraffic(osi::GroundTruth *gt, const tIF_Vhcl &r, const double egoPos[3])
     l->set_indicator_state(LS::INDICATOR_STATE_OTHER);
     l->set_license_plate_illumination_rear(LS::GENERIC_LIGHT_STATE_OTHER);
     l->set_reversing_light(LS::GENERIC_LIGHT_STATE_OTHER);
-    v->set_type(static_cast<osi::Vehicle::Type>(vehicleType(r.Class)));
+    v->set_type(static_cast<vqosi::Vehicle::Type>(vehicleType(r.Class)));
     v->set_ego_vehicle(false);
     v->set_has_trailer(false);
     LaneIds lanes(v, 4);
@@ -247,9 +247,9 @@ void addTraffic(osi::GroundTruth *gt, const tIF_Vhcl &r, const double egoPos[3])
     }
 }
 
-osi::EnvironmentalConditions::Precipitation precipitation(double r)
+vqosi::EnvironmentalConditions::Precipitation precipitation(double r)
 {
-    using E = osi::EnvironmentalConditions;
+    using E = vqosi::EnvironmentalConditions;
     if (std::isnan(r))
         return E::PRECIPITATION_OTHER;
     return r < 0.1   ? E::PRECIPITATION_NONE
@@ -261,9 +261,9 @@ osi::EnvironmentalConditions::Precipitation precipitation(double r)
                      : E::PRECIPITATION_EXTREME;
 }
 
-osi::EnvironmentalConditions::Fog fog(double v)
+vqosi::EnvironmentalConditions::Fog fog(double v)
 {
-    using E = osi::EnvironmentalConditions;
+    using E = vqosi::EnvironmentalConditions;
     if (std::isnan(v) || v < 0)
         return E::FOG_OTHER;
     return v >= 40000   ? E::FOG_EXCELLENT_VISIBILITY
@@ -276,28 +276,28 @@ osi::EnvironmentalConditions::Fog fog(double v)
                         : E::FOG_DENSE;
 }
 
-void addEnvironment(osi::GroundTruth *gt)
+void addEnvironment(vqosi::GroundTruth *gt)
 {
-    osi::EnvironmentalConditions *e = gt->mutable_environmental_conditions();
+    vqosi::EnvironmentalConditions *e = gt->mutable_environmental_conditions();
     e->set_atmospheric_pressure(Env.AirPressure * 100000);
     e->set_temperature(Env.Temperature);
     const double t = std::trunc(Env.StartTimeOfDay + SimCore.Time);
-    e->mutable_time_of_day()->set_seconds_since_midnight(t > 0 && t < 4294967295.0 ? (uint32_t)t : 0);
+    e->mutable_time_of_day()->set_seconds_from_midnight(t > 0 && t < 4294967295.0 ? (uint32_t)t : 0);
     e->set_precipitation(precipitation(Env.RainRate));
     e->set_fog(fog(Env.VisRangeInFog));
 }
 
-void setTimestamp(osi::Timestamp *ts, double time)
+void setTimestamp(vqosi::Timestamp *ts, double time)
 {
     const double sec = std::trunc(time);
     double nanos = std::trunc((time - sec) * 1e9);
     nanos = nanos < 0 ? 0 : nanos > 999999999 ? 999999999 : nanos;
     ts->set_seconds((int64_t)sec);
-    ts->set_nanos((uint32_t)nanos);
+    ts->set_nanos((int32_t)nanos);
 }
 
 // The base of a sign, light or painting.
-template <class T> void setStatic(osi::BaseStationary *b, const T &r)
+template <class T> void setStatic(vqosi::BaseStationary *b, const T &r)
 {
     setDimension(b->mutable_dimension(), r.Length, r.Width, r.Height);
     set3(b->mutable_position(), r.Pos);
@@ -308,73 +308,73 @@ template <class T> void setStatic(osi::BaseStationary *b, const T &r)
 }
 
 // The light phase of the controller on OSI's colour and mode.
-void setPhase(osi::TrafficLight::LightState *l, unsigned state)
+void setPhase(vqosi::TrafficLight::LightState *l, unsigned state)
 {
     static const int colour[5] = {2, 6, 5, 3, 4};
-    l->set_color(static_cast<osi::TrafficLight::LightState::Color>(state < 5 ? colour[state] : 2));
-    l->set_mode(state >= 1 && state <= 4 ? osi::TrafficLight::LightState::MODE_CONSTANT
-                                         : osi::TrafficLight::LightState::MODE_OFF);
+    l->set_color(static_cast<vqosi::TrafficLight::LightState::Color>(state < 5 ? colour[state] : 2));
+    l->set_mode(state >= 1 && state <= 4 ? vqosi::TrafficLight::LightState::MODE_CONSTANT
+                                         : vqosi::TrafficLight::LightState::MODE_OFF);
 }
 
 } // namespace
 
 namespace osiout {
 
-void addSignsLightsMarkings(osi::GroundTruth *gt, const double egoPos[3])
+void addSignsLightsMarkings(vqosi::GroundTruth *gt, const double egoPos[3])
 {
     for (int k = 0; k < initData.nTrfSign && initData.TrfSigns != nullptr; k++) {
         const tIF_TrfSign &r = initData.TrfSigns[k];
         if (!IsInRange(egoPos, r.Pos))
             continue;
-        osi::TrafficSign *s = gt->add_traffic_sign();
+        vqosi::TrafficSign *s = gt->add_traffic_sign();
         s->mutable_id()->set_value((uint64_t)(int64_t)r.Id);
         setStatic(s->mutable_base(), r);
-        s->set_type(static_cast<osi::TrafficSign::Type>(r.Type));
+        s->set_type(static_cast<vqosi::TrafficSign::Type>(r.Type));
         s->set_value(r.Value);
-        s->set_variability(osi::TrafficSign::VARIABILITY_FIXED);
+        s->set_variability(vqosi::TrafficSign::VARIABILITY_FIXED);
         for (int j = 0; j < 2; j++) {
             if (r.SupplType[j] == 0)
                 continue;
-            osi::SupplementarySign *sup = s->add_supplementary_sign();
-            sup->set_type(static_cast<osi::SupplementarySign::Type>(r.SupplType[j]));
+            vqosi::SupplementarySign *sup = s->add_supplementary_sign();
+            sup->set_type(static_cast<vqosi::SupplementarySign::Type>(r.SupplType[j]));
             if (r.SupplValue[j][0] != -1)
-                sup->set_value(r.SupplValue[j][0]);
+                sup->set_value_1(r.SupplValue[j][0]);
             if (r.SupplValue[j][1] != -1)
-                sup->set_second_value(r.SupplValue[j][1]);
+                sup->set_value_2(r.SupplValue[j][1]);
         }
         for (int j = 0; j < r.nLane && j < IF_MaxLanes; j++)
-            s->add_assigned_lane_id()->set_value((uint64_t)(int64_t)r.Lane[j]);
+            s->add_assigned_lane()->set_value((uint64_t)(int64_t)r.Lane[j]);
     }
     for (int k = 0; k < initData.nTrfLight && initData.TrfLights != nullptr; k++) {
         const tIF_TrfLight &r = initData.TrfLights[k];
         if (!IsInRange(egoPos, r.Pos))
             continue;
-        osi::TrafficLight *l = gt->add_traffic_light();
+        vqosi::TrafficLight *l = gt->add_traffic_light();
         l->mutable_id()->set_value((uint64_t)(int64_t)r.Id);
         setStatic(l->mutable_base(), r);
-        l->set_type(static_cast<osi::TrafficLight::Type>(r.LightCodeA));
-        l->set_icon(static_cast<osi::TrafficLight::Icon>(r.LightCodeB));
+        l->set_type(static_cast<vqosi::TrafficLight::Type>(r.LightCodeA));
+        l->set_shape(static_cast<vqosi::TrafficLight::Shape>(r.LightCodeB));
         for (int j = 0; j < TrfLight.nLights && TrfLight.Objs != nullptr; j++)
             if (TrfLight.Objs[j].ObjId == r.Id) {
                 setPhase(l->mutable_light_state(), TrfLight.Objs[j].State);
                 break;
             }
-        l->set_variability(osi::TrafficLight::VARIABILITY_FIXED);
+        l->set_green_arrow(vqosi::TrafficLight::GREEN_ARROW_NOT_PRESENT);
         for (int j = 0; j < r.nLane && j < IF_MaxLanes; j++)
-            l->add_assigned_lane_id()->set_value((uint64_t)(int64_t)r.Lane[j]);
+            l->add_assigned_lane()->set_value((uint64_t)(int64_t)r.Lane[j]);
     }
     for (int k = 0; k < initData.nRoadPainting && initData.RoadPaintings != nullptr; k++) {
         const tIF_RoadPainting &r = initData.RoadPaintings[k];
         if (!IsInRange(egoPos, r.Pos))
             continue;
-        osi::RoadMarking *m = gt->add_road_marking();
+        vqosi::RoadMarking *m = gt->add_road_marking();
         m->mutable_id()->set_value((uint64_t)(int64_t)r.Id);
         setStatic(m->mutable_base(), r);
-        m->set_type(static_cast<osi::RoadMarking::Type>(r.Type));
-        m->set_color(osi::RoadMarking::COLOR_WHITE);
+        m->set_type(static_cast<vqosi::RoadMarking::Type>(r.Type));
+        m->set_color(vqosi::RoadMarking::COLOR_WHITE);
         if (r.Value != -1)
             m->set_value(r.Value);
-        m->add_assigned_lane_id()->set_value((uint64_t)(int64_t)r.Lane);
+        m->add_assigned_lane()->set_value((uint64_t)(int64_t)r.Lane);
     }
 }
 
@@ -389,7 +389,12 @@ void CreateSensorData(void **buffer, int *size)
     *buffer = nullptr;
     *size = 0;
     sensorData.Clear();
-    osi::GroundTruth *gt = sensorData.mutable_sensor_data_ground_truth()->mutable_ground_truth();
+    vqosi::GroundTruth *gt = sensorData.mutable_ground_truth()->mutable_global_ground_truth();
+    // The layout written is that of OSI 2.2.0; readers check the version against their own.
+    vqosi::InterfaceVersion *version = gt->mutable_version();
+    version->set_major(2);
+    version->set_minor(2);
+    version->set_patch(0);
     setTimestamp(gt->mutable_timestamp(), SimCore.Time);
 
     double pos[3], vel[3], acc[3];
@@ -405,7 +410,7 @@ void CreateSensorData(void **buffer, int *size)
     addEnvironment(gt);
 
     setTimestamp(sensorData.mutable_timestamp(), SimCore.Time);
-    sensorData.mutable_sensor_id()->set_value((uint64_t)(int64_t)ego_vhcl.Id);
+    sensorData.mutable_id()->set_value((uint64_t)(int64_t)ego_vhcl.Id);
     const size_t n = sensorData.ByteSizeLong();
     if (n > (size_t)INT32_MAX)
         return;
