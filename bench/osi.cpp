@@ -1,7 +1,7 @@
 // Speed of the OSI output per cycle: the sensor data of a scene with 50 traffic vehicles in range
 // and 20 lanes (ten each way, one section, a broken double centre line) built, serialised into
 // the buffer handed to the FMUs and released, with the allocations per call; for the default range
-// of 300 m (lanes sampled over 600 m of route) and for 100 m.
+// of 300 m (lanes sampled over 600 m of route) and for 100 m; with the ego standing and driving.
 #include "DataDict.h"
 #include "EnvRecord.h"
 #include "InfoParam.h"
@@ -115,5 +115,34 @@ void BM_OsiSensorData(benchmark::State &state)
         benchmark::Counter((double)(benchAllocations.load() - allocs) / (double)state.iterations());
 }
 BENCHMARK(BM_OsiSensorData)->Arg(300)->Arg(100)->Unit(benchmark::kMicrosecond);
+
+// The same scene with the ego driving at 30 m/s (3 cm a cycle of 1 ms): the window moves every
+// cycle, so its lanes are sampled and serialised anew each time.
+void BM_OsiSensorDataMoving(benchmark::State &state)
+{
+    static const bool ready = setUp();
+    if (!ready) {
+        state.SkipWithError("set-up failed");
+        return;
+    }
+    radius = (double)state.range(0);
+    void *buf = nullptr;
+    int size = 0;
+    const long allocs = benchAllocations.load();
+    long k = 0;
+    for (auto _ : state) {
+        const double ds = 0.03 * (double)(k++ % 2000);
+        Vehicle.sRoad = 500 + ds;
+        Vehicle.Fr1.t_0[0] = 500 + ds;
+        CreateSensorData(&buf, &size);
+        benchmark::DoNotOptimize(buf);
+        ReleaseSensorData(buf);
+    }
+    Vehicle.sRoad = Vehicle.Fr1.t_0[0] = 500;
+    state.counters["bytes"] = size;
+    state.counters["allocs/call"] =
+        benchmark::Counter((double)(benchAllocations.load() - allocs) / (double)state.iterations());
+}
+BENCHMARK(BM_OsiSensorDataMoving)->Arg(300)->Arg(100)->Unit(benchmark::kMicrosecond);
 
 } // namespace

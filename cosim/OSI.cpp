@@ -411,6 +411,7 @@ int Delete_OSI(void)
     initData.nTrfObj = 0;
     osiout::freeStaticObjects();
     osiout::clearLaneCache();
+    osiout::clearVehicleLanes();
     free(rFrames);
     rFrames = nullptr;
     cFrame = frameCapacity = 0;

@@ -6,6 +6,9 @@
 
 #include "vqosi_groundtruth.pb.h"
 
+#include <string>
+#include <vector>
+
 struct tRoadRoadMarking;
 struct tRoadTrafficBarrier;
 
@@ -45,9 +48,11 @@ void freeStaticObjects(void);
 // Sign file paths are built from road texts: a name that could leave its directory is refused.
 bool isSafePathPart(const char *name);
 
-// The three parts the per-cycle assembly adds after the traffic.
-void addLanes(vqosi::GroundTruth *gt);
+// The three parts the per-cycle assembly adds after the traffic. The lanes come serialised, as
+// entries of the ground truth's lane field, in pieces kept until the next call.
+void addLanes(std::vector<const std::string *> &out);
 void clearLaneCache(void);   // the markings and barriers read during the run
 void addSignsLightsMarkings(vqosi::GroundTruth *gt, const double egoPos[3]);
+void clearVehicleLanes(void);   // the lanes under the vehicles, kept during the run
 
 } // namespace osiout

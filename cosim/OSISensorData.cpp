@@ -14,14 +14,25 @@
 
 #include "vqosi_sensordata.pb.h"
 
+#include <google/protobuf/io/coded_stream.h>
+
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace {
 
 // Kept between calls and cleared each time: the message's parts are reused, not allocated anew.
+// The sensor data's own fields, its global ground truth but for the lanes and the environment,
+// and the environment: serialise() frames them around the lanes.
 vqosi::SensorData sensorData;
+vqosi::GroundTruth truth;
+vqosi::EnvironmentalConditions environment;
+std::vector<const std::string *> laneParts;   // the serialised lanes of this call, kept by addLanes
+
+void serialise(void **buffer, int *size);
 
 void set3(vqosi::Vector3d *v, const double p[3])
 {
@@ -53,40 +64,66 @@ template <class Polygon> void setPolygon(Polygon *list, const tIF_Point2d *p, in
     }
 }
 
+// The lane found at a point, kept per vehicle and point between calls: the lanes under a vehicle
+// that stands still are not looked up again (the road does not change during a run).
+struct LanePoint {
+    double p[3];
+    int rc = -1, id = 0;
+    bool known = false;
+};
+struct VehicleLanes {
+    LanePoint points[5];   // the position, then four wheels or polygon points
+};
+std::vector<VehicleLanes> vehicleLanes;   // the ego, then the traffic records in their order
+
 // The lanes under a vehicle: the one at its position first, then those under further points.
 class LaneIds {
 public:
-    LaneIds(vqosi::Vehicle *v, int maxAppended) : v_(v), maxAppended_(maxAppended) {}
+    LaneIds(vqosi::Vehicle *v, int maxAppended, VehicleLanes &memo) : v_(v), maxAppended_(maxAppended), memo_(memo) {}
 
     void first(const double pos[3])
     {
-        tRoadLaneEvalResult res{};
         int id = 0;
-        if (eval(pos, res) == 0)
-            id = res.laneObjId;
-        else
+        if (eval(pos, id) == 0)
+            append(id);
+        else {
             PrintError("Error in LaneEval!");
-        append(id);
+            append(0);
+        }
     }
 
     void further(const double p[3])
     {
-        tRoadLaneEvalResult res{};
-        if (eval(p, res) != 0 || appended_ >= maxAppended_)
+        int id = 0;
+        if (eval(p, id) != 0 || appended_ >= maxAppended_)
             return;
         for (int k = 0; k < nKnown_; k++)
-            if (known_[k] == res.laneObjId)
+            if (known_[k] == id)
                 return;
-        append(res.laneObjId);
+        append(id);
         appended_++;
     }
 
 private:
-    static int eval(const double p[3], tRoadLaneEvalResult &res)
+    int eval(const double p[3], int &id)
     {
+        LanePoint *m = next_ < 5 ? &memo_.points[next_++] : nullptr;
+        if (m != nullptr && m->known && memcmp(m->p, p, sizeof m->p) == 0) {
+            id = m->id;
+            return m->rc;
+        }
         tRoadLaneEvalPos pos{};
         memcpy(pos.xyz, p, sizeof pos.xyz);
-        return RE != nullptr ? RoadLaneEval(RE, nullptr, &pos, &res) : -1;
+        tRoadLaneEvalResult res{};
+        const int rc = RE != nullptr ? RoadLaneEval(RE, nullptr, &pos, &res) : -1;
+        id = rc == 0 ? res.laneObjId : 0;
+        if (m != nullptr) {
+            memcpy(m->p, p, sizeof m->p);
+            m->rc = rc;
+            m->id = id;
+            m->known = RE != nullptr;
+        }
+        return rc;
     }
 
     void append(int id)
@@ -98,6 +135,8 @@ private:
 
     vqosi::Vehicle *v_;
     int maxAppended_;
+    VehicleLanes &memo_;
+    int next_ = 0;
     int appended_ = 0;
     int known_[4] = {};
     int nKnown_ = 0;
@@ -141,7 +180,7 @@ void addEgo(vqosi::GroundTruth *gt, const double pos[3], const double vel[3], co
 
     v->set_ego_vehicle(true);
     set3(v->mutable_bbcenter_to_rear(), e.BBCenter2Rear);
-    LaneIds lanes(v, 4);
+    LaneIds lanes(v, 4, vehicleLanes[0]);
     lanes.first(pos);
     for (int w = 0; w < 4; w++)
         lanes.further(Car.Whl[w].C_t_0);
@@ -167,7 +206,7 @@ int stationaryType(int cls)
     return cls == 10 ? 3 : cls == 11 ? 4 : cls == 12 ? 5 : cls == 13 ? 6 : 1;
 }
 
-void addTraffic(vqosi::GroundTruth *gt, const tIF_Vhcl &r, const double egoPos[3])
+void addTraffic(vqosi::GroundTruth *gt, const tIF_Vhcl &r, const double egoPos[3], VehicleLanes &lanesMemo)
 {
     const tTrafficObj *o = Traffic_GetByObjId(r.Id);
     if (o == nullptr || !IsInRange(egoPos, o->t))
@@ -237,7 +276,7 @@ void addTraffic(vqosi::GroundTruth *gt, const tIF_Vhcl &r, const double egoPos[3
     v->set_type(static_cast<vqosi::Vehicle::Type>(vehicleType(r.Class)));
     v->set_ego_vehicle(false);
     v->set_has_trailer(false);
-    LaneIds lanes(v, 4);
+    LaneIds lanes(v, 4, lanesMemo);
     lanes.first(pos);
     for (int k = 0; k < r.nPoints && r.Polygon != nullptr; k++) {
         const double px = r.Polygon[k].x, py = r.Polygon[k].y;
@@ -276,9 +315,8 @@ vqosi::EnvironmentalConditions::Fog fog(double v)
                         : E::FOG_DENSE;
 }
 
-void addEnvironment(vqosi::GroundTruth *gt)
+void addEnvironment(vqosi::EnvironmentalConditions *e)
 {
-    vqosi::EnvironmentalConditions *e = gt->mutable_environmental_conditions();
     e->set_atmospheric_pressure(Env.AirPressure * 100000);
     e->set_temperature(Env.Temperature);
     const double t = std::trunc(Env.StartTimeOfDay + SimCore.Time);
@@ -378,7 +416,67 @@ void addSignsLightsMarkings(vqosi::GroundTruth *gt, const double egoPos[3])
     }
 }
 
+void clearVehicleLanes(void)
+{
+    vehicleLanes.clear();
+}
+
 } // namespace osiout
+
+namespace {
+
+using google::protobuf::io::CodedOutputStream;
+
+uint8_t *writeHead(uint8_t *p, int field, size_t length)
+{
+    *p++ = (uint8_t)(field << 3 | 2);
+    return CodedOutputStream::WriteVarint32ToArray((uint32_t)length, p);
+}
+
+size_t headSize(size_t length)
+{
+    return 1 + (size_t)CodedOutputStream::VarintSize32((uint32_t)length);
+}
+
+// The sensor data's bytes, in field order: its own fields (1, 2), then its ground truth (3)
+// holding the global ground truth (1): the fields built this call (1 to 8), the lanes (9),
+// serialised when they were built, possibly in an earlier call, and the environment (11). The
+// lanes are the bulk of the message and mostly unchanged from cycle to cycle: they are copied,
+// not serialised again.
+void serialise(void **buffer, int *size)
+{
+    const size_t own = sensorData.ByteSizeLong();
+    const size_t base = truth.ByteSizeLong();
+    const size_t env = environment.ByteSizeLong();
+    size_t global = base + headSize(env) + env;
+    for (const std::string *part : laneParts)
+        global += part->size();
+    const size_t groundTruth = headSize(global) + global;
+    const size_t n = own + headSize(groundTruth) + groundTruth;
+    if (global > (size_t)INT32_MAX / 2 || n > (size_t)INT32_MAX)
+        return;
+    auto *out = static_cast<uint8_t *>(malloc(n));
+    if (out == nullptr)
+        return;
+    uint8_t *p = sensorData.SerializeWithCachedSizesToArray(out);
+    p = writeHead(p, 3, groundTruth);
+    p = writeHead(p, 1, global);
+    p = truth.SerializeWithCachedSizesToArray(p);
+    for (const std::string *part : laneParts) {
+        memcpy(p, part->data(), part->size());
+        p += part->size();
+    }
+    p = writeHead(p, 11, env);
+    p = environment.SerializeWithCachedSizesToArray(p);
+    if ((size_t)(p - out) != n) {
+        free(out);
+        return;
+    }
+    *buffer = out;
+    *size = (int)n;
+}
+
+} // namespace
 
 extern "C" {
 
@@ -389,7 +487,9 @@ void CreateSensorData(void **buffer, int *size)
     *buffer = nullptr;
     *size = 0;
     sensorData.Clear();
-    vqosi::GroundTruth *gt = sensorData.mutable_ground_truth()->mutable_global_ground_truth();
+    truth.Clear();
+    environment.Clear();
+    vqosi::GroundTruth *gt = &truth;
     // The layout written is that of OSI 2.2.0; readers check the version against their own.
     vqosi::InterfaceVersion *version = gt->mutable_version();
     version->set_major(2);
@@ -397,32 +497,26 @@ void CreateSensorData(void **buffer, int *size)
     version->set_patch(0);
     setTimestamp(gt->mutable_timestamp(), SimCore.Time);
 
+    // The lanes each vehicle stands on are kept per record; the traffic's count is that of the run.
+    const size_t nVehicles = 1 + (size_t)(initData.nTrfObj > 0 ? initData.nTrfObj : 0);
+    if (vehicleLanes.size() < nVehicles)
+        vehicleLanes.resize(nVehicles);
     double pos[3], vel[3], acc[3];
     osiout::egoPosition(pos, vel, acc);
     addEgo(gt, pos, vel, acc);
+    laneParts.clear();
     // After a failed set-up the other records are incomplete: the ego alone goes out.
     if (osiout::initFailure == nullptr) {
         for (int i = 0; i < initData.nTrfObj && trf_obj != nullptr; i++)
-            addTraffic(gt, trf_obj[i], pos);
-        osiout::addLanes(gt);
+            addTraffic(gt, trf_obj[i], pos, vehicleLanes[1 + (size_t)i]);
+        osiout::addLanes(laneParts);
         osiout::addSignsLightsMarkings(gt, pos);
     }
-    addEnvironment(gt);
+    addEnvironment(&environment);
 
     setTimestamp(sensorData.mutable_timestamp(), SimCore.Time);
     sensorData.mutable_id()->set_value((uint64_t)(int64_t)ego_vhcl.Id);
-    const size_t n = sensorData.ByteSizeLong();
-    if (n > (size_t)INT32_MAX)
-        return;
-    void *out = malloc(n > 0 ? n : 1);
-    if (out == nullptr)
-        return;
-    if (!sensorData.SerializeToArray(out, (int)n)) {
-        free(out);
-        return;
-    }
-    *buffer = out;
-    *size = (int)n;
+    serialise(buffer, size);
 }
 
 void ReleaseSensorData(void *buffer)

@@ -352,6 +352,43 @@ TEST_F(OsiRun, LanesAlongTheRouteWindow)
     EXPECT_EQ(gt.lane(0).lane_framing(), vqosi::Lane::LANE_FRAMING_OPEN);
 }
 
+// The bytes handed out are exactly those protobuf writes for the message they hold (the lanes,
+// kept serialised between cycles and written without building messages, included): checked on
+// a window of three sections with a tunnel and a barrier, and again after the ego moved.
+TEST_F(OsiRun, TheBytesAreProtobufsOwnSerialisation)
+{
+    road(roadText("Link.0.LaneSection.0.LaneR.0.TrafficBarrier.0 = 0 0 500 0 0.4 1 0.3 0.8 0 0 0 0 0 0 0 0 0\n"));
+    ASSERT_EQ(Init_OSI(), 0);
+    for (double s : {100.0, 600.0, 600.0, 612.5}) {
+        SCOPED_TRACE(s);
+        egoAt(s);
+        void *buf = nullptr;
+        int size = 0;
+        CreateSensorData(&buf, &size);
+        ASSERT_NE(buf, nullptr);
+        const std::string bytes(static_cast<const char *>(buf), (size_t)size);
+        ReleaseSensorData(buf);
+        vqosi::SensorData sd;
+        ASSERT_TRUE(sd.ParseFromString(bytes));
+        EXPECT_TRUE(bytes == sd.SerializeAsString());
+        EXPECT_GT(truth(sd).lane_size(), 0);
+    }
+    egoAt(100);
+    const vqosi::GroundTruth gt = truth(sensorData());
+    // The barrier bounds the right lane (its flag 1: the lane's left side) as a third boundary;
+    // its point at the section start carries the barrier's width and height.
+    const vqosi::Lane &lane = gt.lane(2);
+    ASSERT_EQ(lane.lane_boundary_size(), 3);
+    const vqosi::LaneBoundary &b = lane.lane_boundary(2);
+    EXPECT_EQ(b.location(), vqosi::LaneBoundary::BOUNDARY_LOCATION_OTHER);
+    EXPECT_EQ(b.type(), vqosi::LaneBoundary::TYPE_GUARD_RAIL);
+    const bool forward = initData.PathMode != 1;   // a right lane
+    const vqosi::BoundaryPoint &first = b.boundary_line(forward ? 0 : b.boundary_line_size() - 1);
+    EXPECT_DOUBLE_EQ(first.boundary_width(), 0.3);
+    EXPECT_DOUBLE_EQ(first.boundary_height(), 0.8);
+    EXPECT_FALSE(b.boundary_line(forward ? 1 : 0).has_boundary_width());
+}
+
 // Signs, lights and paintings of the route: the zone of 50 is a sign of no known type without a
 // value, that of 30 has both and its supplementary sign; the light takes its controller's phase.
 TEST_F(OsiRun, SignsLightsAndPaintings)

@@ -126,9 +126,10 @@ struct OsiRun {
             return;
         }
         // A front end's start runs beside the loop, past the state Start: the ego's sensor is looked up.
+        // A broker of the test's own, unless one that an earlier command-line run of this process
+        // started still serves the port.
         zaftest::brokerPort();
         zaftest::ThreadBroker broker;
-        ASSERT_TRUE(broker.running());
         apptest::AppProcess app(project, {}, env);
         zaftest::ServerEntry server;
         ASSERT_TRUE(apptest::findServer(app.pid(), &server, 30000)) << app.output();
@@ -338,9 +339,9 @@ TEST(OsiSensorModel, TwoRunsOfOneSession)
     installFmu(project, "Sensor", "osisensor2",
                pluginfo("Sensor", "OSMP.Inputs:\n\tVQ_SensorData\nVQ_SensorData.Index = 1\n"));
     apptest::addTestRun(project, "Sensor", testRun(0.3, "Sensor"));
+    // A broker as above.
     zaftest::brokerPort();
     zaftest::ThreadBroker broker;
-    ASSERT_TRUE(broker.running());
     apptest::AppProcess app(project, {});
     zaftest::ServerEntry server;
     ASSERT_TRUE(apptest::findServer(app.pid(), &server, 30000)) << app.output();
