@@ -92,7 +92,10 @@ bool setUp()
     return Init_OSI() == 0;
 }
 
-void BM_OsiSensorData(benchmark::State &state)
+// One message per iteration at the range of the argument; with `moving` the ego drives at 30 m/s
+// (3 cm a cycle of 1 ms), so the window moves every cycle and its lanes are sampled and written
+// anew each time, else it stands and the lanes kept from the cycle before serve.
+void measure(benchmark::State &state, bool moving)
 {
     static const bool ready = setUp();
     if (!ready) {
@@ -102,38 +105,13 @@ void BM_OsiSensorData(benchmark::State &state)
     radius = (double)state.range(0);
     void *buf = nullptr;
     int size = 0;
-    CreateSensorData(&buf, &size);   // the first call warms the lane caches
+    CreateSensorData(&buf, &size);   // the first call warms the caches
     ReleaseSensorData(buf);
-    const long allocs = benchAllocations.load();
-    for (auto _ : state) {
-        CreateSensorData(&buf, &size);
-        benchmark::DoNotOptimize(buf);
-        ReleaseSensorData(buf);
-    }
-    state.counters["bytes"] = size;
-    state.counters["allocs/call"] =
-        benchmark::Counter((double)(benchAllocations.load() - allocs) / (double)state.iterations());
-}
-BENCHMARK(BM_OsiSensorData)->Arg(300)->Arg(100)->Unit(benchmark::kMicrosecond);
-
-// The same scene with the ego driving at 30 m/s (3 cm a cycle of 1 ms): the window moves every
-// cycle, so its lanes are sampled and serialised anew each time.
-void BM_OsiSensorDataMoving(benchmark::State &state)
-{
-    static const bool ready = setUp();
-    if (!ready) {
-        state.SkipWithError("set-up failed");
-        return;
-    }
-    radius = (double)state.range(0);
-    void *buf = nullptr;
-    int size = 0;
     const long allocs = benchAllocations.load();
     long k = 0;
     for (auto _ : state) {
-        const double ds = 0.03 * (double)(k++ % 2000);
-        Vehicle.sRoad = 500 + ds;
-        Vehicle.Fr1.t_0[0] = 500 + ds;
+        if (moving)
+            Vehicle.sRoad = Vehicle.Fr1.t_0[0] = 500 + 0.03 * (double)(++k % 2000);
         CreateSensorData(&buf, &size);
         benchmark::DoNotOptimize(buf);
         ReleaseSensorData(buf);
@@ -142,6 +120,17 @@ void BM_OsiSensorDataMoving(benchmark::State &state)
     state.counters["bytes"] = size;
     state.counters["allocs/call"] =
         benchmark::Counter((double)(benchAllocations.load() - allocs) / (double)state.iterations());
+}
+
+void BM_OsiSensorData(benchmark::State &state)
+{
+    measure(state, false);
+}
+BENCHMARK(BM_OsiSensorData)->Arg(300)->Arg(100)->Unit(benchmark::kMicrosecond);
+
+void BM_OsiSensorDataMoving(benchmark::State &state)
+{
+    measure(state, true);
 }
 BENCHMARK(BM_OsiSensorDataMoving)->Arg(300)->Arg(100)->Unit(benchmark::kMicrosecond);
 

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
@@ -97,6 +98,33 @@ std::map<std::string, std::string> decode(const fs::path &dump)
     return values;
 }
 
+// The program started as a front end finds it, idle, with a client connected to it. The broker
+// is the test's own, unless one that an earlier command-line run of this process started still
+// serves the port.
+struct FrontEnd {
+    explicit FrontEnd(const fs::path &project, const std::function<void()> &env = {})
+        : port(zaftest::brokerPort()), app(project, {}, env)
+    {
+        zaftest::ServerEntry server;
+        ready = apptest::findServer(app.pid(), &server, 30000) &&
+                apptest::eventually([&] { return apptest::sessionLog(project).find("IDLE\t") != std::string::npos; },
+                                    30000) &&
+                client.connect(zaftest::loopback(), server.port);
+    }
+    // Starts the test run and waits for its end.
+    bool runTest(const std::string &name)
+    {
+        const std::vector<uint8_t> start = apptest::simstartMsg(name);
+        return client.sendAppMsg(2, start.data(), start.size()) &&
+               apptest::waitCoreMsg(client, "stop", nullptr, kRunTimeoutMs);
+    }
+    uint16_t port;
+    zaftest::ThreadBroker broker;
+    apptest::AppProcess app;
+    zaftest::Client client;
+    bool ready = false;
+};
+
 struct OsiRun {
     fs::path project, dump;
     int exitCode = -1;
@@ -126,23 +154,12 @@ struct OsiRun {
             return;
         }
         // A front end's start runs beside the loop, past the state Start: the ego's sensor is looked up.
-        // A broker of the test's own, unless one that an earlier command-line run of this process
-        // started still serves the port.
-        zaftest::brokerPort();
-        zaftest::ThreadBroker broker;
-        apptest::AppProcess app(project, {}, env);
-        zaftest::ServerEntry server;
-        ASSERT_TRUE(apptest::findServer(app.pid(), &server, 30000)) << app.output();
-        ASSERT_TRUE(apptest::eventually(
-            [&] { return apptest::sessionLog(project).find("IDLE\t") != std::string::npos; }, 30000));
-        zaftest::Client client;
-        ASSERT_TRUE(client.connect(zaftest::loopback(), server.port)) << app.output();
-        const std::vector<uint8_t> start = apptest::simstartMsg("Osi");
-        ASSERT_TRUE(client.sendAppMsg(2, start.data(), start.size()));
-        const bool stopped = apptest::waitCoreMsg(client, "stop", nullptr, kRunTimeoutMs);
-        app.signal(SIGTERM);
-        exitCode = stopped ? app.wait(kRunTimeoutMs) : -1;
-        output = app.output();
+        FrontEnd fe(project, env);
+        ASSERT_TRUE(fe.ready) << fe.app.output();
+        const bool stopped = fe.runTest("Osi");
+        fe.app.signal(SIGTERM);
+        exitCode = stopped ? fe.app.wait(kRunTimeoutMs) : -1;
+        output = fe.app.output();
         log = apptest::sessionLog(project);
         v = decode(dump);
     }
@@ -339,27 +356,17 @@ TEST(OsiSensorModel, TwoRunsOfOneSession)
     installFmu(project, "Sensor", "osisensor2",
                pluginfo("Sensor", "OSMP.Inputs:\n\tVQ_SensorData\nVQ_SensorData.Index = 1\n"));
     apptest::addTestRun(project, "Sensor", testRun(0.3, "Sensor"));
-    // A broker as above.
-    zaftest::brokerPort();
-    zaftest::ThreadBroker broker;
-    apptest::AppProcess app(project, {});
-    zaftest::ServerEntry server;
-    ASSERT_TRUE(apptest::findServer(app.pid(), &server, 30000)) << app.output();
-    ASSERT_TRUE(apptest::eventually(
-        [&] { return apptest::sessionLog(project).find("IDLE\t") != std::string::npos; }, 30000));
-    zaftest::Client client;
-    ASSERT_TRUE(client.connect(zaftest::loopback(), server.port)) << app.output();
+    FrontEnd fe(project);
+    ASSERT_TRUE(fe.ready) << fe.app.output();
     for (int run = 0; run < 2; run++) {
-        const std::vector<uint8_t> start = apptest::simstartMsg("Sensor");
-        ASSERT_TRUE(client.sendAppMsg(2, start.data(), start.size()));
-        ASSERT_TRUE(apptest::waitCoreMsg(client, "stop", nullptr, kRunTimeoutMs)) << run << app.output();
+        ASSERT_TRUE(fe.runTest("Sensor")) << run << fe.app.output();
         // Idle again before the next start.
-        ASSERT_TRUE(apptest::waitCoreMsg(client, "ss2", nullptr, kRunTimeoutMs, nullptr, [](const zaftest::AppMsg &m) {
+        ASSERT_TRUE(apptest::waitCoreMsg(fe.client, "ss2", nullptr, kRunTimeoutMs, nullptr, [](const zaftest::AppMsg &m) {
             return (int32_t)zaftest::get32(m.data.data() + 16) == -2;
         }));
     }
-    app.signal(SIGTERM);
-    EXPECT_EQ(app.wait(kRunTimeoutMs), 0) << app.output();
+    fe.app.signal(SIGTERM);
+    EXPECT_EQ(fe.app.wait(kRunTimeoutMs), 0) << fe.app.output();
     const std::string log = apptest::sessionLog(project);
     EXPECT_EQ(log.find("ERROR"), std::string::npos) << log;
     size_t ends = 0;

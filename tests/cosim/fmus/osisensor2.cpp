@@ -91,20 +91,13 @@ FMU_EXPORT fmi2Component fmi2Instantiate(fmi2String, fmi2Type, fmi2String, fmi2S
         s->cb = *cb;
     return s;
 }
-FMU_EXPORT fmi2Status fmi2SetupExperiment(fmi2Component, fmi2Boolean, fmi2Real, fmi2Real, fmi2Boolean, fmi2Real)
-{
-    return fmi2OK;
-}
-FMU_EXPORT fmi2Status fmi2EnterInitializationMode(fmi2Component) { return fmi2OK; }
-FMU_EXPORT fmi2Status fmi2ExitInitializationMode(fmi2Component) { return fmi2OK; }
-FMU_EXPORT fmi2Status fmi2Terminate(fmi2Component) { return fmi2OK; }
+FMU2_PLAIN_CALLS
 FMU_EXPORT void fmi2FreeInstance(fmi2Component c) { delete S(c); }
 FMU_EXPORT fmi2Status fmi2DoStep(fmi2Component c, fmi2Real, fmi2Real, fmi2Boolean)
 {
     evaluate(S(c));
     return fmi2OK;
 }
-FMU_EXPORT fmi2Status fmi2CancelStep(fmi2Component) { return fmi2OK; }
 FMU_EXPORT fmi2Status fmi2SetReal(fmi2Component, const fmi2ValueReference[], size_t, const fmi2Real[])
 {
     return fmi2Error;
@@ -136,21 +129,7 @@ FMU_EXPORT fmi2Status fmi2GetInteger(fmi2Component c, const fmi2ValueReference v
     }
     return fmi2OK;
 }
-FMU_EXPORT fmi2Status fmi2SetBoolean(fmi2Component, const fmi2ValueReference[], size_t, const fmi2Boolean[])
-{
-    return fmi2Error;
-}
-FMU_EXPORT fmi2Status fmi2GetBoolean(fmi2Component, const fmi2ValueReference[], size_t, fmi2Boolean[])
-{
-    return fmi2Error;
-}
-FMU_EXPORT fmi2Status fmi2SetString(fmi2Component, const fmi2ValueReference[], size_t, const fmi2String[])
-{
-    return fmi2Error;
-}
-FMU_EXPORT fmi2Status fmi2GetString(fmi2Component, const fmi2ValueReference[], size_t, fmi2String[])
-{
-    return fmi2Error;
-}
+FMU2_NO_VALUES(Boolean)
+FMU2_NO_VALUES(String)
 
 } // extern "C"
