@@ -16,6 +16,18 @@ using vq::fourlink::FourLinkAxle;
 class FourLinkTest : public AxleFileTest {
 protected:
     FourLinkTest() : AxleFileTest("FourLink") {}
+    // The explicit integrator's rate search runs its trials at the car's step.
+    void SetUp() override
+    {
+        AxleFileTest::SetUp();
+        keptDeltaT = SimCore.DeltaT;
+        SimCore.DeltaT = 0.001;
+    }
+    void TearDown() override
+    {
+        SimCore.DeltaT = keptDeltaT;
+        AxleFileTest::TearDown();
+    }
     // The default car with the FourLink file (and keys set in it) on its rear.
     tInfos *fourLinkCar(const std::vector<std::string> &axleKeys = {})
     {
@@ -34,6 +46,8 @@ protected:
         return car.AxleR.KinModels.n > 0 ? vq::fourlink::fourLinkOf(car.AxleR.KinModels.Entries[0].MdlLeft) : nullptr;
     }
     tSuspKnCIF &IF(int side) const { return side == 0 ? car.AxleR.ModLeft.IF : car.AxleR.ModRight.IF; }
+
+    double keptDeltaT = 0;
 };
 
 } // namespace susptest

@@ -380,10 +380,25 @@ TEST_F(FourLinkKindTest, StepsWithoutTimeAnswerFromTheMaps)
 
 TEST_F(FourLinkKindTest, SearchesAStableRateOnlyWhereItCan)
 {
-    // A start at the maximum leaves nothing to search; with the monitor switched off the initial
-    // rate stays and the axle runs on it.
+    // A start at the maximum leaves nothing to search; light stabilizer links need more explicit
+    // substeps and keep LEIF's three; a rate found is the run's floor; with the monitor switched off
+    // the initial rate stays and the axle runs on it.
     EXPECT_FALSE(make(coarseWith({"Integrator=Explicit", "DynOSRate.OSRateInit=8", "DynOSRate.OSRateMax=8"})));
     EXPECT_TRUE(logged("No numerical stability found with OSRate=8")) << testing::PrintToString(problems());
+    const std::vector<std::string> stiff = {"StabiLinkL.mass=0.01", "StabiLinkL.I=2e-5 2e-5 2e-6", "StabiLinkR.mass=0.01",
+                                            "StabiLinkR.I=2e-5 2e-5 2e-6"};
+    resetAxle();
+    ASSERT_TRUE(make(coarseWith(stiff))) << testing::PrintToString(problems());
+    EXPECT_EQ(a->ax.OSR.OSRate, 3);
+    std::vector<std::string> keys = coarseWith(stiff);
+    keys.push_back("Integrator=Explicit");
+    resetAxle();
+    ASSERT_TRUE(make(keys)) << testing::PrintToString(problems());
+    const int stiffRate = a->ax.OSR.OSRate;
+    EXPECT_GT(stiffRate, 4);
+    simulate(200, 0.02);
+    EXPECT_TRUE(std::isfinite(tot(2, SuspKin_tz)));
+    EXPECT_GE(a->ax.OSR.OSRate, stiffRate) << "the floor";
     resetAxle();
     tInfos *inf = fourLinkCar(coarseWith({"Integrator=Explicit", "DynOSRate.Active=0"}));
     noDampers(inf);

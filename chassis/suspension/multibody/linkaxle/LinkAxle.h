@@ -10,6 +10,7 @@
 #pragma once
 
 #include "LinkAxleRecord.h"
+#include "MBAxleRate.h"
 #include "Susp.h"
 
 #include <memory>
@@ -123,6 +124,8 @@ public:
     int solveKin(tSuspKnCIF *L, tSuspKnCIF *R);
     void setCoords(const double *q, bool rates);
     int getComX(int dir, int loadedSide);
+    // The stable rate of the explicit integrator, from the loaded rest (vq::mbaxle); 0, or -1 after
+    // the message.
     int searchOSRate();
     void declQuants();
     int publishAnimMessage() const;
@@ -130,6 +133,7 @@ public:
     tAxle &ax;
     const KindInfo &kind;
     Solver solver;
+    vq::mbaxle::GrowthWatch growth;   // the explicit run's watch on growing accelerations
     BushingEval bushings[MaxBushings] = {};   // in the order of their evaluation
     int nBushings = 0;
     tBushing *mapBushings[2][MaxMapBushings] = {};   // per side, in the maps' order

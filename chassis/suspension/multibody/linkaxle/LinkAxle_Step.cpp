@@ -384,37 +384,50 @@ int LinkAxle::getComX(int dir, int loadedSide)
     return 0;
 }
 
+namespace {
+
+// The rate search's view of the axle. Its loaded rest is the design position at rest with the rest
+// offsets of the rest solution: the wheels carry the load those offsets balance, the wheel travels
+// stand at zero and the wheels take no other load.
+struct RateContext {
+    LinkAxle *a;
+    tSuspKnCIF L, R;
+};
+
+void toLoadedRest(void *kind)
+{
+    RateContext &c = *static_cast<RateContext *>(kind);
+    clearRecord(c.L);
+    clearRecord(c.R);
+    c.a->setCoords(nullptr, true);
+    // A step without time: the bushings take the rest's angles as their last ones.
+    c.a->step(&c.L, &c.R, 0, 0);
+}
+
+void rateSubstep(void *kind, double dt)
+{
+    RateContext &c = *static_cast<RateContext *>(kind);
+    c.a->step(&c.L, &c.R, 0, dt);
+}
+
+} // namespace
+
 int LinkAxle::searchOSRate()
 {
-    tDynOSRate &o = ax.OSR;
-    tSuspKnCIF L, R;
-    clearRecord(L);
-    clearRecord(R);
-    double qpp[MaxDOF];
-    for (;;) {
-        if (o.OSRate >= o.OSRateMax) {
-            LogErrF(EC_Init, "No numerical stability found with OSRate=%d", o.OSRateMax);
-            return -1;
-        }
-        o.OSRate = std::min(o.OSRateMax, o.OSRate + o.OSRate / 3);
-        setCoords(nullptr, true);
-        DynOSRate_Reset(&o);
-        if (o.OSRate < 1)
-            break;
-        const double dt = SimCore.DeltaT / o.OSRate;
-        bool oscillates = false;
-        for (int i = 0; i < 10 * o.OSRate && !oscillates; i++) {
-            step(&L, &R, 0, dt);
-            for (int k = 0; k < ax.n; k++)
-                qpp[k] = *ax.qppPtr[k];
-            oscillates = DynOSRate_DetectOsc(&o, qpp) != 0;
-        }
-        if (!oscillates)
-            break;
-    }
-    setCoords(nullptr, true);
-    DynOSRate_Reset(&o);
-    return 0;
+    RateContext c{this, {}, {}};
+    vq::mbaxle::RateProbe p;
+    p.n = ax.n;
+    p.q = ax.qPtr;
+    p.qp = ax.qpPtr;
+    p.qpp = ax.qppPtr;
+    p.kind = &c;
+    p.toLoadedRest = toLoadedRest;
+    p.substep = rateSubstep;
+    // The trials at rates that do not hold may run into non-finite values: nothing to tell.
+    ax.InstabilityReported = 1;
+    const int rv = vq::mbaxle::searchStableRate(ax.OSR, p);
+    ax.InstabilityReported = 0;
+    return rv;
 }
 
 int LinkAxle::calc(tSuspKnCIF *L, tSuspKnCIF *R, double dt)
@@ -460,13 +473,24 @@ int LinkAxle::calc(tSuspKnCIF *L, tSuspKnCIF *R, double dt)
             for (int i = 0; i < ax.OSR.OSRate; i++) {
                 const int rate = ax.OSR.OSRate;
                 step(L, R, i == rate - 1, dt / rate);
+                if (ax.UseLEIF)
+                    continue;
                 for (int k = 0; k < ax.n; k++)
                     qpp[k] = *ax.qppPtr[k];
-                if (!ax.UseLEIF)
-                    DynOSRate_DetectOsc(&ax.OSR, qpp);
+                DynOSRate_DetectOsc(&ax.OSR, qpp);
+                vq::mbaxle::growthSubstep(growth, qpp, ax.n);
             }
-            if (!ax.UseLEIF)
-                DynOSRate_AdaptOSRate(&ax.OSR);
+            // A run never integrates on into nonsense: where a higher rate did not stop the growth,
+            // it ends.
+            if (!ax.UseLEIF && vq::mbaxle::adaptRate(ax.OSR, growth) < 0) {
+                if (ax.InstabilityReported == 0)
+                    LogErrF(EC_Sim,
+                            "Model instability detected at T=%g: the %s axle's accelerations grew a hundredfold "
+                            "while its rate rose to OSRate=%d ('Integrator', 'DynOSRate.OSRateMax')\n",
+                            SimCore.Time, kind.name, ax.OSR.OSRate);
+                ax.InstabilityReported = 1;
+                return -1;
+            }
         }
         for (int s = 0; s < 2; s++)
             for (int k = 0; k < 10; k++) {
