@@ -3,7 +3,6 @@
 // the axle runs it at its oversampling rate, and its creation with the rest solution and the
 // kinematics and compliance maps at the default node counts (target 1 s).
 #include "FourLinkAxle.h"
-#include "alloc_count.h"
 #include "axle_bench.h"
 
 #include <benchmark/benchmark.h>
@@ -11,7 +10,6 @@
 namespace {
 
 using vq::fourlink::FourLinkAxle;
-using axlebench::driveRecords;
 using axlebench::dropAxle;
 
 FourLinkAxle *makeAxle(const char *integrator, tInfos *&inf, tInfos *&tire)
@@ -28,21 +26,12 @@ void BM_FourLinkSubstep(benchmark::State &state, const char *integrator)
         state.SkipWithError("axle not created");
         return;
     }
-    SimCore.State = SCState_Simulate;
-    tSuspKnCIF L{}, R{};
     const double dt = 0.001 / a->ax.OSR.OSRate;
-    double phase = 0;
-    const long before = benchAllocations.load();
-    for (auto _ : state) {
-        phase += 0.001;
-        driveRecords(L, R, phase);
+    axlebench::driveLoop(state, "allocs/step", [&](tSuspKnCIF &L, tSuspKnCIF &R) {
         a->step(&L, &R, 1, dt);
         benchmark::DoNotOptimize(L.Kin[SuspKin_tz]);
-    }
-    state.counters["allocs/step"] =
-        benchmark::Counter(double(benchAllocations.load() - before) / double(state.iterations()));
+    });
     state.counters["substeps/cycle"] = a->ax.OSR.OSRate;
-    SimCore.State = SCState_Idle;
     dropAxle(inf, tire);
 }
 BENCHMARK_CAPTURE(BM_FourLinkSubstep, Explicit, "Explicit")->Unit(benchmark::kMicrosecond);
@@ -57,19 +46,10 @@ void BM_FourLinkCycle(benchmark::State &state, const char *integrator)
         state.SkipWithError("axle not created");
         return;
     }
-    SimCore.State = SCState_Simulate;
-    tSuspKnCIF L{}, R{};
-    double phase = 0;
-    const long before = benchAllocations.load();
-    for (auto _ : state) {
-        phase += 0.001;
-        driveRecords(L, R, phase);
+    axlebench::driveLoop(state, "allocs/cycle", [&](tSuspKnCIF &L, tSuspKnCIF &R) {
         FourLink_Calc(a, &L, &R, 0.001);
         benchmark::DoNotOptimize(L.Com[SuspKin_tz]);
-    }
-    state.counters["allocs/cycle"] =
-        benchmark::Counter(double(benchAllocations.load() - before) / double(state.iterations()));
-    SimCore.State = SCState_Idle;
+    });
     dropAxle(inf, tire);
 }
 BENCHMARK_CAPTURE(BM_FourLinkCycle, Explicit, "Explicit")->Unit(benchmark::kMicrosecond);

@@ -3,7 +3,6 @@
 // cycle as the axle runs it at its oversampling rate, and its creation with the rest solution and
 // the kinematics and compliance maps at the default node counts (target 1 s).
 #include "McPhersonPriv.h"
-#include "alloc_count.h"
 #include "axle_bench.h"
 
 #include <benchmark/benchmark.h>
@@ -11,7 +10,6 @@
 namespace {
 
 using vq::mcpherson::tSuspMBSModel;
-using axlebench::driveRecords;
 using axlebench::dropAxle;
 
 // The default car with the McPherson front axle; the axle, or null after an error.
@@ -29,21 +27,12 @@ void BM_McPhersonSubstep(benchmark::State &state, const char *integrator)
         state.SkipWithError("axle not created");
         return;
     }
-    SimCore.State = SCState_Simulate;
-    tSuspKnCIF L{}, R{};
     const double dt = 0.001 / m->OSR.OSRate;
-    double phase = 0;
-    const long before = benchAllocations.load();
-    for (auto _ : state) {
-        phase += 0.001;
-        driveRecords(L, R, phase);
+    axlebench::driveLoop(state, "allocs/step", [&](tSuspKnCIF &L, tSuspKnCIF &R) {
         vq::mcpherson::McPherson_Calc_Step(m, &L, &R, 1, dt);
         benchmark::DoNotOptimize(L.Kin[SuspKin_tz]);
-    }
-    state.counters["allocs/step"] =
-        benchmark::Counter(double(benchAllocations.load() - before) / double(state.iterations()));
+    });
     state.counters["substeps/cycle"] = m->OSR.OSRate;
-    SimCore.State = SCState_Idle;
     dropAxle(inf, tire);
 }
 BENCHMARK_CAPTURE(BM_McPhersonSubstep, Explicit, "Explicit")->Unit(benchmark::kMicrosecond);
@@ -58,19 +47,10 @@ void BM_McPhersonCycle(benchmark::State &state, const char *integrator)
         state.SkipWithError("axle not created");
         return;
     }
-    SimCore.State = SCState_Simulate;
-    tSuspKnCIF L{}, R{};
-    double phase = 0;
-    const long before = benchAllocations.load();
-    for (auto _ : state) {
-        phase += 0.001;
-        driveRecords(L, R, phase);
+    axlebench::driveLoop(state, "allocs/cycle", [&](tSuspKnCIF &L, tSuspKnCIF &R) {
         McPherson_Calc(m, &L, &R, 0.001);
         benchmark::DoNotOptimize(L.Com[SuspKin_tz]);
-    }
-    state.counters["allocs/cycle"] =
-        benchmark::Counter(double(benchAllocations.load() - before) / double(state.iterations()));
-    SimCore.State = SCState_Idle;
+    });
     dropAxle(inf, tire);
 }
 BENCHMARK_CAPTURE(BM_McPhersonCycle, Explicit, "Explicit")->Unit(benchmark::kMicrosecond);

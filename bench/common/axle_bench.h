@@ -11,6 +11,9 @@
 #include "ModelManager.h"
 #include "ParamGet.h"
 #include "SimCore.h"
+#include "alloc_count.h"
+
+#include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -108,6 +111,24 @@ inline void driveRecords(tSuspKnCIF &L, tSuspKnCIF &R, double phase)
         f.FrcDamp = 100 * std::cos(phase + s);
         f.FrcStabi = 50 * std::sin(phase);
     }
+}
+
+// The timed loop of an axle's substep or cycle: the records driven as above, the call made with
+// them each iteration, the allocations per call counted under the counter's name.
+template <class Call> void driveLoop(benchmark::State &state, const char *allocCounter, Call call)
+{
+    SimCore.State = SCState_Simulate;
+    tSuspKnCIF L{}, R{};
+    double phase = 0;
+    const long before = benchAllocations.load();
+    for (auto _ : state) {
+        phase += 0.001;
+        driveRecords(L, R, phase);
+        call(L, R);
+    }
+    state.counters[allocCounter] =
+        benchmark::Counter(double(benchAllocations.load() - before) / double(state.iterations()));
+    SimCore.State = SCState_Idle;
 }
 
 } // namespace axlebench

@@ -7,6 +7,8 @@
 #include "AxleRecord.h"
 #include "MBTree.h"
 
+#include <memory>
+
 namespace vq::mbt {
 
 FrameOut rotOut(double (*R)[3]);
@@ -30,6 +32,39 @@ void bushingLoads(Model &m, bool leif, const tBushing &b, int first, int frame, 
 // bushing, or from c and k when given (a bushing that may act on another partner).
 void bushingSpring(Model &m, const tBushing &b, int frame1, const double *p1, int frame2, const double *p2,
                    const double *c = nullptr, const double *k = nullptr);
+
+// One set's table and workspace of an axle; a kind's set may keep its inputs beside them.
+struct AxleEq {
+    Model m;
+    Work w;
+    bool leif = false;
+};
+
+// The set's table made once into slot by build from the record; 0, or -1 after finalize's message.
+template <class Eq, class Record> int makeAxleEq(void *&slot, int useLEIF, Record &r, void (*build)(Eq &, Record &))
+{
+    if (slot != nullptr)
+        return 0;
+    auto e = std::make_unique<Eq>();
+    e->leif = useLEIF != 0;
+    build(*e, r);
+    if (finalize(e->m) < 0)
+        return -1;
+    e->w.reported = true;   // the axle tells of a non-finite step itself
+    slot = e.release();
+    return 0;
+}
+
+// The linear-implicit step's dynamics with the Jacobians the record keeps (row stride n).
+inline void leifDynamics(AxleEq &e, double dt, double c, const double *Jq, const double *Jp, int n)
+{
+    Implicit imp;
+    imp.h = c * dt;
+    imp.Jq = Jq;
+    imp.Jp = Jp;
+    imp.stride = n;
+    dynamics(e.m, e.w, imp);
+}
 
 inline const char *sideName(const char *left, const char *right, int s)
 {

@@ -12,8 +12,6 @@
 #include "AxleBuild.h"
 #include "MBTree.h"
 
-#include <memory>
-
 using namespace vq::mbt;
 
 namespace vq::fourlink {
@@ -67,11 +65,7 @@ template <class F> void forEachCoord(tSide &d, const Rows &rw, F put)
     put(rw.ly, &d.StbLink.r_yx.y, &d.StbLink.rv_yx.y, &d.StbLink.ra_yx.y);
 }
 
-struct Eq {
-    Model m;
-    Work w;
-    bool leif = false;
-};
+using Eq = AxleEq;
 
 const double kNone[3] = {0, 0, 0};   // the stiffness of a stabilizer link's partner it does not act on
 
@@ -237,17 +231,7 @@ extern "C" {
 
 int Susp_FourLink_Eq_New(tSuspMBSModel *model, int useLEIF)
 {
-    void *&slot = useLEIF ? model->EqLEIF : model->EqMV;
-    if (slot != nullptr)
-        return 0;
-    auto e = std::make_unique<Eq>();
-    e->leif = useLEIF != 0;
-    vq::fourlink::build(*e, *model);
-    if (finalize(e->m) < 0)
-        return -1;
-    e->w.reported = true;   // the axle tells of a non-finite step itself
-    slot = e.release();
-    return 0;
+    return makeAxleEq<Eq>(useLEIF ? model->EqLEIF : model->EqMV, useLEIF, *model, vq::fourlink::build);
 }
 
 void Susp_FourLink_Eq_Delete(tSuspMBSModel *model)
@@ -287,16 +271,10 @@ void Susp_FourLink_LEIF_MS_Kin_Calc(tSuspMBSModel *model)
 
 void Susp_FourLink_LEIF_MS_Dyn_Calc(tSuspMBSModel *model, double dt, double c)
 {
-    Eq *e = vq::fourlink::eqOf(model->EqLEIF);
-    if (e == nullptr)
-        return;
-    Implicit imp;
-    imp.h = c * dt;
-    imp.Jq = model->ax.JacQ;
-    imp.Jp = model->ax.JacQp;
-    imp.stride = vq::fourlink::nDOF;
-    e->w.rhsOnly = model->ax.RhsOnly != 0;
-    dynamics(e->m, e->w, imp);
+    if (Eq *e = vq::fourlink::eqOf(model->EqLEIF)) {
+        e->w.rhsOnly = model->ax.RhsOnly != 0;
+        leifDynamics(*e, dt, c, model->ax.JacQ, model->ax.JacQp, vq::fourlink::nDOF);
+    }
 }
 
 void Susp_FourLink_LEIF_MS_Jacobi_Calc(tSuspMBSModel *model)

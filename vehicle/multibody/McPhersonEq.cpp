@@ -12,7 +12,6 @@
 #include "MBTree.h"
 
 #include <cstring>
-#include <memory>
 
 using namespace vq::mbt;
 
@@ -62,10 +61,7 @@ template <class F> void forEachCoord(tSide &d, const Rows &rw, F put)
 
 // One set's table and workspace, with the rack's prescribed motion and the damper frames' inverse
 // that the kinematics refresh before each pass.
-struct Eq {
-    Model m;
-    Work w;
-    bool leif = false;
+struct Eq : AxleEq {
     double rackPos[3] = {}, rackVel[3] = {}, rackAcc[3] = {};
     double TrBdy2Damp[2][3][3] = {};
 };
@@ -286,17 +282,7 @@ extern "C" {
 
 int Susp_McPherson_Eq_New(tSuspMBSModel *model, int useLEIF)
 {
-    void *&slot = useLEIF ? model->EqLEIF : model->EqMV;
-    if (slot != nullptr)
-        return 0;
-    auto e = std::make_unique<Eq>();
-    e->leif = useLEIF != 0;
-    vq::mcpherson::build(*e, *model);
-    if (finalize(e->m) < 0)
-        return -1;
-    e->w.reported = true;   // the axle tells of a non-finite step itself
-    slot = e.release();
-    return 0;
+    return makeAxleEq<Eq>(useLEIF ? model->EqLEIF : model->EqMV, useLEIF, *model, vq::mcpherson::build);
 }
 
 void Susp_McPherson_Eq_Delete(tSuspMBSModel *model)
@@ -334,15 +320,8 @@ void Susp_McPherson_LEIF_MS_Kin_Calc(tSuspMBSModel *model)
 
 void Susp_McPherson_LEIF_MS_Dyn_Calc(tSuspMBSModel *model, double dt, double c)
 {
-    Eq *e = vq::mcpherson::eqOf(model->EqLEIF);
-    if (e == nullptr)
-        return;
-    Implicit imp;
-    imp.h = c * dt;
-    imp.Jq = model->JacQ;
-    imp.Jp = model->JacQp;
-    imp.stride = vq::mcpherson::nDOF;
-    dynamics(e->m, e->w, imp);
+    if (Eq *e = vq::mcpherson::eqOf(model->EqLEIF))
+        leifDynamics(*e, dt, c, model->JacQ, model->JacQp, vq::mcpherson::nDOF);
 }
 
 void Susp_McPherson_LEIF_MS_Jacobi_Calc(tSuspMBSModel *model)

@@ -2,6 +2,7 @@
 // equations of the chosen set, force elements, integration, outputs), the static solutions of the
 // rest position and of the kinematic closure, the kinematics and compliance maps made from them at
 // creation, the search for a stable oversampling rate, and the cycle in its three modes.
+#include "AxleStep.h"
 #include "Bushing.h"
 #include "McPhersonPriv.h"
 
@@ -21,33 +22,11 @@
 #include <string>
 
 using namespace vq::vec3;
+using namespace vq::axlestep;
 
 namespace vq::mcpherson {
 
 namespace {
-
-bool simulating()
-{
-    return SimCore.State == SCState_Simulate;
-}
-
-void lengthOf(const double upp[3], const double low[3], double &len, double e[3])
-{
-    double d[3];
-    sub(upp, low, d);
-    const double l = norm(d);
-    for (int k = 0; k < 3; k++)
-        e[k] = l == 0 ? 0.0 : d[k] / l;
-    len = upp[2] < low[2] ? -l : l;
-}
-
-// The wheel's angles of R = Rz(rz) Rx(rx) Ry(ry), row-major.
-void anglesZxy(const double R[3][3], double r[3])
-{
-    r[0] = std::asin(R[2][1]);
-    r[1] = std::atan2(-R[2][0], R[2][2]);
-    r[2] = std::atan2(-R[0][1], R[1][1]);
-}
 
 void logResiduals(const Solver &s, const double *x, const double *res)
 {
@@ -165,16 +144,6 @@ int gls_Kin(const double *x, double *res, void *data)
     return 0;
 }
 
-// The map data of a side in one place, freed on every exit.
-struct MDataOwner {
-    tMData *md[2] = {nullptr, nullptr};
-    ~MDataOwner()
-    {
-        for (tMData *d : md)
-            MDataDelete_f(d);
-    }
-};
-
 // Save_Vec2MData: the ten kinematic values of the side, then its wishbone bushings' angles and
 // translations.
 void Save_Vec2MData(tMData *md, int i, int j, const tSuspKnCIF &IF, const tSide &d)
@@ -193,11 +162,6 @@ void clearRecord(tSuspKnCIF &IF, tSuspKnC_CfgIF *cfg)
 {
     memset(&IF, 0, sizeof IF);
     IF.CfgIF = cfg;
-}
-
-double *loadOf(tSuspKnCIF &IF, int dir)
-{
-    return dir < 2 ? &IF.Frc2WC[dir] : &IF.Trq2WC[dir - 2];
 }
 
 } // namespace
@@ -544,31 +508,13 @@ int McPherson_Calc(void *model, tSuspKnCIF *L, tSuspKnCIF *R, double dt)
         memcpy(rec[s]->dqSteer, dq2[s], sizeof rec[s]->dqSteer);
     }
     const bool mapMode = (AppStartInfo.ModelCheckMode & 3) != 0 || m->CalcMode == CalcMode_Map || dt == 0;
+    const double *vals[2] = {val[0], val[1]};
     if (mapMode) {
-        for (int s = 0; s < 2; s++)
-            for (int k = 0; k < 10; k++)
-                rec[s]->Kin[k] += val[s][k];
-        double c[6];
-        for (int loaded = 0; loaded < 2; loaded++) {
-            tSuspKnCIF &own = *rec[loaded], &opp = *rec[1 - loaded];
-            for (int i = 0; i < 5; i++) {
-                const double load = *loadOf(own, i);
-                LMV2DEval(m->S[loaded].ComMap[i], c, own.qComp, load);
-                for (int k = 0; k < 6; k++)
-                    own.Com[k] += c[k];
-                LMV2DEval(m->S[1 - loaded].ComMapOpp[i], c, own.qComp, load);
-                for (int k = 0; k < 6; k++)
-                    opp.Com[k] += c[k];
-            }
-        }
+        tLinMap2D *const *own[2] = {m->S[0].ComMap, m->S[1].ComMap}, *const *opp[2] = {m->S[0].ComMapOpp, m->S[1].ComMapOpp};
+        answerFromMaps(rec, vals, own, opp);
     } else {
-        // The multibody result lands in Kin, which the framework cleared: split it into the map's
-        // kinematic part and the compliance.
         double kin0[2][10];
-        for (int s = 0; s < 2; s++) {
-            memcpy(kin0[s], rec[s]->Kin, sizeof kin0[s]);
-            memset(rec[s]->Kin, 0, sizeof rec[s]->Kin);
-        }
+        keepKin(rec, kin0);
         if (m->CalcMode == CalcMode_Stat) {
             if (solveKin(m, L, R) != 0) {
                 LogErrF(EC_Sim, "Calculating mcpherson simulation step failed(nIter=%d)", solverOf(m).nIteration);
@@ -601,11 +547,7 @@ int McPherson_Calc(void *model, tSuspKnCIF *L, tSuspKnCIF *R, double dt)
                 return -1;
             }
         }
-        for (int s = 0; s < 2; s++)
-            for (int k = 0; k < 10; k++) {
-                rec[s]->Com[k] += rec[s]->Kin[k] - val[s][k];
-                rec[s]->Kin[k] = kin0[s][k] + val[s][k];
-            }
+        splitKin(rec, kin0, vals);
     }
     // The secondary spring: both wishbone bushings projected on the wheel travel.
     for (int s = 0; s < 2; s++) {

@@ -4,6 +4,7 @@
 // search for a stable oversampling rate, and the cycle in its three modes.
 #include "LinkAxle.h"
 
+#include "AxleStep.h"
 #include "Bushing.h"
 
 #include "Car_MapSpecial.h"
@@ -21,34 +22,11 @@
 #include <cstring>
 
 using namespace vq::vec3;
+using namespace vq::axlestep;
 
 namespace vq::linkaxle {
 
 namespace {
-
-bool simulating()
-{
-    return SimCore.State == SCState_Simulate;
-}
-
-// Length with the sign of the height difference, and the unit direction lower to upper point.
-void lengthOf(const double upp[3], const double low[3], double &len, double e[3])
-{
-    double d[3];
-    sub(upp, low, d);
-    const double l = norm(d);
-    for (int k = 0; k < 3; k++)
-        e[k] = l == 0 ? 0.0 : d[k] / l;
-    len = d[2] < 0 ? -l : l;
-}
-
-// The wheel's angles of R = Rz(rz) Rx(rx) Ry(ry), row-major.
-void anglesZxy(const double R[3][3], double r[3])
-{
-    r[0] = std::asin(R[2][1]);
-    r[1] = std::atan2(-R[2][0], R[2][2]);
-    r[2] = std::atan2(-R[0][1], R[1][1]);
-}
 
 // gls_HandleLogging: one line per evaluation with the core's diagnostic level above 3, in two
 // fixed texts.
@@ -119,24 +97,9 @@ int solveWith(Solver &s, tMRefalFunc f, int n, tSuspKnCIF *L, tSuspKnCIF *R)
     return rv > 0 ? rv : 0;
 }
 
-// The map data of a build in one place, freed on every exit.
-struct MDataOwner {
-    tMData *md[2] = {nullptr, nullptr};
-    ~MDataOwner()
-    {
-        for (tMData *d : md)
-            MDataDelete_f(d);
-    }
-};
-
 void clearRecord(tSuspKnCIF &IF)
 {
     memset(&IF, 0, sizeof IF);
-}
-
-double *loadOf(tSuspKnCIF &IF, int dir)
-{
-    return dir < 2 ? &IF.Frc2WC[dir] : &IF.Trq2WC[dir - 2];
 }
 
 const char *const kDir[5] = {"Fx", "Fy", "Mx", "My", "Mz"};
@@ -436,31 +399,13 @@ int LinkAxle::calc(tSuspKnCIF *L, tSuspKnCIF *R, double dt)
     double val[2][MaxMapValues], dq0[2][MaxMapValues];
     evalKinMaps(rec, val, dq0);
     const bool mapMode = (AppStartInfo.ModelCheckMode & 3) != 0 || ax.CalcMode == CalcMode_Map || dt == 0;
+    const double *vals[2] = {val[0], val[1]};
     if (mapMode) {
-        for (int s = 0; s < 2; s++)
-            for (int k = 0; k < 10; k++)
-                rec[s]->Kin[k] += val[s][k];
-        double c[6];
-        for (int loaded = 0; loaded < 2; loaded++) {
-            tSuspKnCIF &own = *rec[loaded], &opp = *rec[1 - loaded];
-            for (int i = 0; i < 5; i++) {
-                const double load = *loadOf(own, i);
-                LMV2DEval(ax.S[loaded].ComMap[i], c, own.qComp, load);
-                for (int k = 0; k < 6; k++)
-                    own.Com[k] += c[k];
-                LMV2DEval(ax.S[1 - loaded].ComMap[5 + i], c, own.qComp, load);
-                for (int k = 0; k < 6; k++)
-                    opp.Com[k] += c[k];
-            }
-        }
+        tLinMap2D *const *own[2] = {ax.S[0].ComMap, ax.S[1].ComMap}, *const *opp[2] = {ax.S[0].ComMap + 5, ax.S[1].ComMap + 5};
+        answerFromMaps(rec, vals, own, opp);
     } else {
-        // The multibody result lands in Kin, which the framework cleared: split it into the map's
-        // kinematic part and the compliance.
         double kin0[2][10];
-        for (int s = 0; s < 2; s++) {
-            memcpy(kin0[s], rec[s]->Kin, sizeof kin0[s]);
-            memset(rec[s]->Kin, 0, sizeof rec[s]->Kin);
-        }
+        keepKin(rec, kin0);
         if (ax.CalcMode == CalcMode_Stat) {
             if (solveKin(L, R) != 0) {
                 LogErrF(EC_Sim, "Calculating %s simulation step failed(nIter=%d)", kind.name, solver.nIteration);
@@ -492,11 +437,7 @@ int LinkAxle::calc(tSuspKnCIF *L, tSuspKnCIF *R, double dt)
                 return -1;
             }
         }
-        for (int s = 0; s < 2; s++)
-            for (int k = 0; k < 10; k++) {
-                rec[s]->Com[k] += rec[s]->Kin[k] - val[s][k];
-                rec[s]->Kin[k] = kin0[s][k] + val[s][k];
-            }
+        splitKin(rec, kin0, vals);
     }
     // The secondary springs: the map bushings projected on the wheel travel, with the map's
     // deflections in the map mode and their own since the last substep otherwise.
