@@ -389,6 +389,76 @@ TEST_F(FourLinkEqTest, AZeroPivotSpoilsItsBlockOnly)
     }
 }
 
+// The cells and rows the equations give by hand at the design position, dt 0 (LEIF rows): the bar's
+// and the links' inertia about their joints, the lower link's lever on the carrier; with weights as
+// the only load each side falls freely while the stabilizer halves swing under their links' weight;
+// A mirrors between the sides.
+TEST_F(FourLinkEqTest, NumericCasesAtTheDesignPosition)
+{
+    for (int i = 0; i < nDOF; i++)
+        *leif->coord[i].q = *leif->coord[i].qp = 0;
+    tSide &d = m->S[0];
+    auto zeroLoads = [&] {
+        for (int s = 0; s < 2; s++) {
+            vq::linkaxle::tSide &c = m->ax.S[s];
+            for (double *v : {c.SpringFrc2WC, c.DamperFrc2WC, c.SpringFrc2WshLow, c.DamperFrc2WshLow, c.Whl.Frc, c.Whl.Trq})
+                memset(v, 0, 3 * sizeof(double));
+            c.Plung.Frc2Wheel = 0;
+            m->S[s].TrlArm.Trq2WC_z = 0;
+        }
+        for (int i = 0; i < nBushings; i++) {
+            tBushing *b = bushingAt(m, i);
+            memset(b->Frc, 0, sizeof b->Frc);
+            memset(b->Trq, 0, sizeof b->Trq);
+        }
+        m->ax.StabiBarTrq_y = 0;
+    };
+    zeroLoads();
+    Susp_FourLink_LEIF_MS_Kin_Calc(m);
+    Susp_FourLink_LEIF_MS_Dyn_Calc(m, 0, 0.6);
+    const double ml = d.StabiLink.mass;
+    double dv[3], e[3], w[3];
+    for (int k = 0; k < 3; k++) {
+        dv[k] = d.StBar2StLink[k] - d.StLink2StBar[k];
+        e[k] = d.StLink2StBar[k];
+        w[k] = d.WshLow.e.Link2Carrier[k];
+    }
+    const double a1818 = d.StabiBar.I[1][1] + d.StabiLink.I[1][1] + ml * (dv[0] * dv[0] + dv[2] * dv[2]);
+    const double a1616 = d.StabiLink.I[1][1] + ml * (e[0] * e[0] + e[2] * e[2]);
+    const double a1717 = d.StabiLink.I[0][0] + ml * (e[1] * e[1] + e[2] * e[2]);
+    const double a66 = d.WishLow.I[2][2] + d.WishLow.mass * (w[0] * w[0] + w[1] * w[1]);
+    EXPECT_NEAR(A(18, 18), a1818, 1e-12 * a1818);
+    EXPECT_NEAR(A(16, 16), a1616, 1e-12 * a1616);
+    EXPECT_NEAR(A(17, 17), a1717, 1e-12 * a1717);
+    EXPECT_NEAR(A(6, 6), a66, 1e-12 * a66);
+    EXPECT_NEAR(A(6, 0), d.WishLow.mass * w[1], 1e-12 * d.WishLow.mass);
+    // Weights alone: the translations' rows hold the side's weight, each side falls freely.
+    double sum = 0;
+    for (const tBdy *b : {&d.Carrier, &m->ax.S[0].Wheel, &d.WishLow, &d.WishUpp, &d.TrailArm, &d.SteerRod})
+        sum += b->mass;
+    EXPECT_EQ(m->ax.B[0], 0);
+    EXPECT_EQ(m->ax.B[1], 0);
+    EXPECT_NEAR(m->ax.B[2], -9.806 * sum, 1e-12 * sum);
+    for (int i = 0; i < nDOF; i++) {
+        const double qpp = *leif->coord[i].qpp;
+        if (i == 2 || i == 5)
+            EXPECT_NEAR(qpp, -9.806, 1e-9) << i;
+        else if ((i >= 16 && i <= 18) || (i >= 32 && i <= 34))
+            EXPECT_TRUE(std::isfinite(qpp)) << i;
+        else
+            EXPECT_NEAR(qpp, 0, 1e-9) << i;
+    }
+    // A mirrors between the sides at the design position.
+    const int sign[22] = {1, -1, 1, 0, 0, 0, -1, -1, 1, -1, -1, 1, -1, -1, -1, 1, 1, -1, 1, -1, -1, 1};
+    auto twin = [](int i) { return i <= 2 ? i + 3 : i + 16; };
+    for (const Cell &c : leifCells()) {
+        const int i = c.first, j = c.second;
+        if (i >= 22 || (i >= 3 && i <= 5) || j >= 22 || (j >= 3 && j <= 5))
+            continue;
+        EXPECT_NEAR(A(twin(i), twin(j)), sign[i] * sign[j] * A(i, j), 1e-12 * A(0, 0)) << i << "," << j;
+    }
+}
+
 // At the design position, rates zero and the bushings' axes those of the vehicle on the left: the
 // translations' cells are the sums of the five left bushings' stiffnesses along each axis, the
 // trailing arm's cells its bushing's stiffness on the arm's lever and its torsion; the right side

@@ -1033,23 +1033,36 @@ namespace {
 void addImplicit(const Model &m, Work &wk, const Implicit &imp)
 {
     const double h = imp.h;
+    const bool formA = !wk.rhsOnly;
+    // The cells come row by row: a row's own term is summed apart, so that B's row is not written
+    // back once per cell.
+    int row = -1;
+    double own = 0;
     for (int c = 0; c < m.nCells; c++) {
         const int i = m.cell[c][0], j = m.cell[c][1];
+        if (i != row) {
+            if (row >= 0)
+                wk.b[row] += h * own;
+            row = i;
+            own = 0;
+        }
         const unsigned char p = m.pattern[i][j];
         if (p == 0)
             continue;
         double &a = wk.a[i * MaxCoords + j];
-        if (!(p & PatternTree) && !wk.rhsOnly)
+        if (!(p & PatternTree) && formA)
             a = 0;
         if (h == 0)
             continue;
         const double jq = imp.Jq[i * imp.stride + j];
-        if (!wk.rhsOnly)
+        if (formA)
             a -= h * (h * jq + imp.Jp[i * imp.stride + j]);
-        wk.b[i] += h * jq * wk.qp[j];
+        own += jq * wk.qp[j];
         if (i != j)
             wk.b[j] += h * jq * wk.qp[i];
     }
+    if (row >= 0)
+        wk.b[row] += h * own;
 }
 
 } // namespace
