@@ -76,6 +76,13 @@ void animMessage(int suspNo, const tSide S[2], const double rackCentre[3], unsig
 void logVec(const char *name, const double v[3]);
 void logBoth(const char *name, const double *l, const double *r);
 void logBodies(const char *const *names, const tBdy *const *bodies, int n);
+// The printout's pieces both kinds have: the joints from StrRod2Carrier on, the carriers' force
+// points, the forces from StrRack2StrRod on, the sides' bushings (the wishbones' named Wish..<wish>),
+// the tires.
+void logJointsTail(const tSide S[2]);
+void logCarrierForces(const tSide S[2]);
+void logForcesTail(const tSide S[2]);
+void logSideBushings(const tSide S[2], const char *wish);
 void logTires(const tSide S[2]);
 // The sides' bodies under the prefix.
 void declSideQuants(tDDefPrefix *p, tSide S[2]);

@@ -378,6 +378,56 @@ void logBodies(const char *const *names, const tBdy *const *bodies, int n)
         Bdy_Log(bodies[i], names[i]);
 }
 
+void logJointsTail(const tSide S[2])
+{
+    const tSide &L = S[0], &R = S[1];
+    logBoth("StrRod2Carrier", L.StrRod2Carrier, R.StrRod2Carrier);
+    logBoth("Wishbn2Carrier", L.Wishbn2Carrier, R.Wishbn2Carrier);
+    logBoth("Carrier2Wheel", L.Carrier2Wheel, R.Carrier2Wheel);
+    logBoth("Carrier2Wishbn", L.Carrier2Wishbn, R.Carrier2Wishbn);
+    logBoth("Carrier2StrRod", L.Carrier2StrRod, R.Carrier2StrRod);
+    logBoth("Carrier2Damper", L.Carrier2Damper, R.Carrier2Damper);
+    logBoth("StBar2StLink", L.StBar2StLink, R.StBar2StLink);
+    logBoth("StLink2StBar", L.StLink2StBar, R.StLink2StBar);
+}
+
+void logCarrierForces(const tSide S[2])
+{
+    const tSide &L = S[0], &R = S[1];
+    logBoth("Carrier2StLink", L.Carrier2StLink.xtof, R.Carrier2StLink.xtof);
+    logBoth("Wheel2Plung", L.Wheel2Plung.xtof, R.Wheel2Plung.xtof);
+    logVec("DampL2Vhcl", L.Damp2Vhcl.xtof);
+    logVec("DampR2Vhcl", R.Damp2Vhcl.xtof);
+}
+
+void logForcesTail(const tSide S[2])
+{
+    const tSide &L = S[0], &R = S[1];
+    logBoth("StrRack2StrRod", L.StrRack2StrRod.xtof, R.StrRack2StrRod.xtof);
+    logBoth("StrRod2StrRack", L.StrRod2StrRack.xtof, R.StrRod2StrRack.xtof);
+    logBoth("StLink2Carrier", L.StLink2Carrier.xtof, R.StLink2Carrier.xtof);
+    logBoth("SpringFrc2Damp", L.SpringFrc2Damp.xtof, R.SpringFrc2Damp.xtof);
+    logBoth("DampFrc2Damp", L.DampFrc2Damp.xtof, R.DampFrc2Damp.xtof);
+    logBoth("SpringFrc2WC", L.SpringFrc2WC.xtof, R.SpringFrc2WC.xtof);
+    logBoth("DampFrc2WC", L.DampFrc2WC.xtof, R.DampFrc2WC.xtof);
+}
+
+void logSideBushings(const tSide S[2], const char *wish)
+{
+    const tSide &L = S[0], &R = S[1];
+    Bushing_Log("Vhcl2DampL", &L.Bush2Damp);
+    Bushing_Log("Vhcl2DampR", &R.Bush2Damp);
+    const std::string w = wish;
+    Bushing_Log(("WishLF" + w).c_str(), &L.Wshb.BushF2Vhcl);
+    Bushing_Log(("WishRF" + w).c_str(), &R.Wshb.BushF2Vhcl);
+    Bushing_Log(("WishLR" + w).c_str(), &L.Wshb.BushR2Vhcl);
+    Bushing_Log(("WishRR" + w).c_str(), &R.Wshb.BushR2Vhcl);
+    Bushing_Log("StrRodL2Rack", &L.StrRod.Bush2StrRack);
+    Bushing_Log("StrRodR2Rack", &R.StrRod.Bush2StrRack);
+    Bushing_Log("StLinkL2WC", &L.StbLink.Bush2WC);
+    Bushing_Log("StLinkR2WC", &R.StbLink.Bush2WC);
+}
+
 void logTires(const tSide S[2])
 {
     Log("\n---- Tire l0/tz0: ------------------------------\n");
