@@ -6,7 +6,7 @@
 // too, the four subframe mounts, the two steering-box bushings and the tie rods' share on the rack.
 // The explicit set writes the whole lower triangle in MV order and solves the four trees by LDL^T;
 // the LEIF set writes the pattern's cells in its own order, adds this axle's bushing Jacobian and
-// solves by Crout LU in its elimination order, dividing by the last pivot.
+// solves in its elimination order without fill, dividing by the last pivot.
 #include "McPhersonExtendEq.h"
 
 #include "McPhersonBuild.h"
@@ -78,7 +78,10 @@ void makeTables(Eq &e, tSuspMBSModel &r)
     const bool leif = e.leif;
     b::setup(m, leif ? "McPhersonExtend LEIF" : "McPhersonExtend MV", leif, r.A, r.B, nDOF,
              leif ? kOrderLEIF : kOrderMV);
-    m.divideLastPivot = leif;   // the last step of its solution divides by its pivot
+    // A is symmetric: its LDL^T in the elimination order is the LU there with U = D^-1 L^T, at half
+    // the work; the last step of the solution divides by its pivot.
+    m.solver = Solver::LDLt;
+    m.divideLastPivot = leif;
     forEachRootCoord(r, leif, [&](int row, double *q, double *qp, double *qpp) { addCoord(m, row, {q, qp, qpp}); });
     const RootRows &sf = leif ? kSubLEIF : kSubMV, &bx = leif ? kBoxLEIF : kBoxMV;
     const int sAxes[3] = {2, 1, 0}, bAxes[2] = {2, 0};
