@@ -1,7 +1,7 @@
 // The McPhersonExtend axle kind on the car's front axle, made from the chassis test data: its rest
 // solution with both integrators, the keys it refuses (the subframe's after the wishbones'), the
-// right module refused, the Jacobian kept per axle, the quantities under McPherson's prefix, and the
-// animation message with the stabilizer bearings on the subframe.
+// right module refused, the Jacobian kept per axle, a non-finite step told once, the quantities
+// under McPherson's prefix, and the animation message with the stabilizer bearings on the subframe.
 #include "mcpherson_test_util.h"
 
 #include "DataDict.h"
@@ -145,6 +145,23 @@ TEST_F(McPhersonExtendKindTest, EachAxleKeepsItsOwnJacobian)
     tSuspKnCIF L{}, R{};
     vq::mcphext::McPhersonExtend_Calc_Step(rear, &L, &R, 1, 0.0005);
     EXPECT_EQ(std::vector<double>(front->JacQ, front->JacQ + nDOF * nDOF), alone);
+}
+
+TEST_F(McPhersonExtendKindTest, AnyNonFiniteAccelerationIsToldOnce)
+{
+    // Without mass the steering box's tree fails while B[0], the subframe's row, stays finite.
+    ASSERT_TRUE(make(coarseWith({"Integrator=Explicit"})));
+    Bdy_Clear(&m->SteerBox);
+    Bdy_Clear(&m->SteerRack);
+    capture->clear();
+    tSuspKnCIF L{}, R{};
+    vq::mcphext::McPhersonExtend_Calc_Step(m, &L, &R, 0, 0.0002);
+    EXPECT_TRUE(std::isfinite(m->B[0]));
+    EXPECT_EQ(capture->count("Model instability detected at T="), 1) << testing::PrintToString(problems());
+    // The next steps spread it through the bushings; it is not told again.
+    for (int k = 0; k < 2; k++)
+        vq::mcphext::McPhersonExtend_Calc_Step(m, &L, &R, 0, 0.0002);
+    EXPECT_EQ(capture->count("Model instability detected at T="), 1);
 }
 
 TEST_F(McPhersonExtendKindTest, QuantitiesUnderTheBaseKindsPrefix)
