@@ -188,7 +188,7 @@ TEST_F(McPhersonExtendKindTest, AnimationMessage)
     ASSERT_TRUE(make(kCoarse));
     unsigned char msg[vq::mcphext::kAnimMsgSize];
     ASSERT_EQ(sizeof msg, 316u);
-    vq::mcphext::animMessage(m, msg);
+    vq::mcpherson::animMessage(m, msg);
     EXPECT_EQ(msg[0], 0x00);
     EXPECT_EQ(msg[1], 0x28);
     auto at = [&](int offset) {

@@ -8,6 +8,8 @@
 #include "MBTree.h"
 #include "McPhersonEq.h"
 
+#include <memory>
+
 namespace vq::mcpherson::build {
 
 // A side's coordinate rows in one set's order.
@@ -83,5 +85,76 @@ SideFrames buildSide(Eq &e, tSide &d, const double *barTrq, const Rows &rw, cons
 void rackPoints(Eq &e, tSide S[2], const int rod[2], int rack);
 // The rack's motion from its base in its parent and the damper frames' inverse, before any pass.
 void inputs(Eq &e, const double *rackBase, double t_y, double v_y, double a_y, const tSide S[2]);
+
+// The equation sets on a strut axle's record (its EqMV and EqLEIF, A, B, JacQ and JacQp); n its
+// coordinates.
+template <class R> Eq *eqOf(R *r, bool leif)
+{
+    return static_cast<Eq *>(leif ? r->EqLEIF : r->EqMV);
+}
+
+// The set's table made by make(eq, record) and checked, once; 0, or -1 after finalize's message.
+template <class R, class Make> int eqNew(R *r, int useLEIF, Make make)
+{
+    void *&slot = useLEIF ? r->EqLEIF : r->EqMV;
+    if (slot != nullptr)
+        return 0;
+    auto e = std::make_unique<Eq>();
+    e->leif = useLEIF != 0;
+    make(*e, *r);
+    if (mbt::finalize(e->m) < 0)
+        return -1;
+    e->w.reported = true;   // the axle tells of a non-finite step itself
+    slot = e.release();
+    return 0;
+}
+
+template <class R> void eqDelete(R *r)
+{
+    delete eqOf(r, false);
+    delete eqOf(r, true);
+    r->EqMV = r->EqLEIF = nullptr;
+}
+
+template <class R> void eqTable(R *r, int useLEIF, mbt::Model *&model, mbt::Work **work)
+{
+    Eq *e = eqOf(r, useLEIF != 0);
+    if (work != nullptr)
+        *work = e != nullptr ? &e->w : nullptr;
+    model = e != nullptr ? &e->m : nullptr;
+}
+
+// The explicit set's dynamics, or the LEIF set's with h = c dt and the record's Jacobians.
+template <class R> void eqDyn(R *r, bool leif, double h, int n)
+{
+    Eq *e = eqOf(r, leif);
+    if (e == nullptr)
+        return;
+    if (!leif) {
+        mbt::dynamics(e->m, e->w);
+        return;
+    }
+    mbt::Implicit imp;
+    imp.h = h;
+    imp.Jq = r->JacQ;
+    imp.Jp = r->JacQp;
+    imp.stride = n;
+    mbt::dynamics(e->m, e->w, imp);
+}
+
+// The LEIF set's spring Jacobian into the record at its present state; the rack from its base.
+template <class R> void eqJacobian(R *r, const double *rackBase, int n)
+{
+    if (Eq *e = eqOf(r, true)) {
+        inputs(*e, rackBase, r->StrRack.t_y, r->StrRack.v_y, r->StrRack.a_y, r->S);
+        mbt::springJacobian(e->m, r->JacQ, r->JacQp, n);
+    }
+}
+
+template <class R> int eqLog(R *r, bool leif, const char *label)
+{
+    Eq *e = eqOf(r, leif);
+    return e != nullptr ? mbt::logAnB(e->m, label) : 0;
+}
 
 } // namespace vq::mcpherson::build

@@ -11,7 +11,6 @@
 #include "McPhersonBuild.h"
 
 #include <cstring>
-#include <memory>
 
 using namespace vq::mbt;
 
@@ -350,11 +349,6 @@ void kin(Eq &e, tSuspMBSModel &r)
             r.VhclTrBdy2Vhcl[k][k] = 1;
 }
 
-Eq *eqOf(void *handle)
-{
-    return static_cast<Eq *>(handle);
-}
-
 } // namespace
 
 tBushing *bushingAt(tSuspMBSModel *m, int i)
@@ -379,10 +373,9 @@ void fillPtrTables(tSuspMBSModel *m, int useLEIF)
 
 Model *tableOf(tSuspMBSModel *m, int useLEIF, Work **work)
 {
-    Eq *e = eqOf(useLEIF ? m->EqLEIF : m->EqMV);
-    if (work != nullptr)
-        *work = e != nullptr ? &e->w : nullptr;
-    return e != nullptr ? &e->m : nullptr;
+    Model *t = nullptr;
+    build::eqTable(m, useLEIF, t, work);
+    return t;
 }
 
 const int kMV2LEIF[nDOF] = {1, 2, 3, 17, 18, 16, 5, 6, 7, 28, 29, 27, 10, 9, 8,
@@ -390,87 +383,61 @@ const int kMV2LEIF[nDOF] = {1, 2, 3, 17, 18, 16, 5, 6, 7, 28, 29, 27, 10, 9, 8,
 
 } // namespace vq::mcpherson
 
-using vq::mcpherson::build::Eq;
 using vq::mcpherson::tSuspMBSModel;
+using vq::mcpherson::build::Eq;
+namespace build = vq::mcpherson::build;
 
 extern "C" {
 
 int Susp_McPherson_Eq_New(tSuspMBSModel *model, int useLEIF)
 {
-    void *&slot = useLEIF ? model->EqLEIF : model->EqMV;
-    if (slot != nullptr)
-        return 0;
-    auto e = std::make_unique<Eq>();
-    e->leif = useLEIF != 0;
-    vq::mcpherson::makeTables(*e, *model);
-    if (finalize(e->m) < 0)
-        return -1;
-    e->w.reported = true;   // the axle tells of a non-finite step itself
-    slot = e.release();
-    return 0;
+    return build::eqNew(model, useLEIF, vq::mcpherson::makeTables);
 }
 
 void Susp_McPherson_Eq_Delete(tSuspMBSModel *model)
 {
-    delete vq::mcpherson::eqOf(model->EqMV);
-    delete vq::mcpherson::eqOf(model->EqLEIF);
-    model->EqMV = model->EqLEIF = nullptr;
+    build::eqDelete(model);
 }
 
 void Susp_McPherson_MV_Kin_Calc(tSuspMBSModel *model)
 {
-    if (Eq *e = vq::mcpherson::eqOf(model->EqMV))
+    if (Eq *e = build::eqOf(model, false))
         vq::mcpherson::kin(*e, *model);
 }
 
 void Susp_McPherson_MV_Dyn_Calc(tSuspMBSModel *model)
 {
-    if (Eq *e = vq::mcpherson::eqOf(model->EqMV))
-        dynamics(e->m, e->w);
+    build::eqDyn(model, false, 0, vq::mcpherson::nDOF);
 }
 
 void Susp_McPherson_MV_Fr1_Tr2Fr0_Calc(void) {}
 
 int Susp_McPherson_Log_AnB(const char *label, tSuspMBSModel *model)
 {
-    Eq *e = vq::mcpherson::eqOf(model->EqMV);
-    return e != nullptr ? logAnB(e->m, label) : 0;
+    return build::eqLog(model, false, label);
 }
 
 void Susp_McPherson_LEIF_MS_Kin_Calc(tSuspMBSModel *model)
 {
-    if (Eq *e = vq::mcpherson::eqOf(model->EqLEIF))
+    if (Eq *e = build::eqOf(model, true))
         vq::mcpherson::kin(*e, *model);
 }
 
 void Susp_McPherson_LEIF_MS_Dyn_Calc(tSuspMBSModel *model, double dt, double c)
 {
-    Eq *e = vq::mcpherson::eqOf(model->EqLEIF);
-    if (e == nullptr)
-        return;
-    Implicit imp;
-    imp.h = c * dt;
-    imp.Jq = model->JacQ;
-    imp.Jp = model->JacQp;
-    imp.stride = vq::mcpherson::nDOF;
-    dynamics(e->m, e->w, imp);
+    build::eqDyn(model, true, c * dt, vq::mcpherson::nDOF);
 }
 
 void Susp_McPherson_LEIF_MS_Jacobi_Calc(tSuspMBSModel *model)
 {
-    if (Eq *e = vq::mcpherson::eqOf(model->EqLEIF)) {
-        vq::mcpherson::build::inputs(*e, model->Vhcl2StrRack, model->StrRack.t_y, model->StrRack.v_y,
-                                     model->StrRack.a_y, model->S);
-        springJacobian(e->m, model->JacQ, model->JacQp, vq::mcpherson::nDOF);
-    }
+    build::eqJacobian(model, model->Vhcl2StrRack, vq::mcpherson::nDOF);
 }
 
 void Susp_McPherson_LEIF_MS_Fr1_Tr2Fr0_Calc(void) {}
 
 int Susp_McPherson_LEIF_Log_AnB(const char *label, tSuspMBSModel *model)
 {
-    Eq *e = vq::mcpherson::eqOf(model->EqLEIF);
-    return e != nullptr ? logAnB(e->m, label) : 0;
+    return build::eqLog(model, true, label);
 }
 
 } // extern "C"

@@ -12,7 +12,6 @@
 #include "McPhersonBuild.h"
 
 #include <cstring>
-#include <memory>
 
 using namespace vq::mbt;
 
@@ -153,11 +152,6 @@ void kin(Eq &e, tSuspMBSModel &r)
             r.VhclTrBdy2Vhcl[k][k] = 1;
 }
 
-Eq *eqOf(void *handle)
-{
-    return static_cast<Eq *>(handle);
-}
-
 } // namespace
 
 tBushing *bushingAt(tSuspMBSModel *m, int i)
@@ -185,10 +179,9 @@ void fillPtrTables(tSuspMBSModel *m, int useLEIF)
 
 Model *tableOf(tSuspMBSModel *m, int useLEIF, Work **work)
 {
-    Eq *e = eqOf(useLEIF ? m->EqLEIF : m->EqMV);
-    if (work != nullptr)
-        *work = e != nullptr ? &e->w : nullptr;
-    return e != nullptr ? &e->m : nullptr;
+    Model *t = nullptr;
+    mcpherson::build::eqTable(m, useLEIF, t, work);
+    return t;
 }
 
 const int kMV2LEIF[nDOF] = {11, 12, 13, 40, 39, 38, 1,  2,  3,  23, 24, 22, 5,  6,  7,  34, 35, 33, 16, 15, 14,
@@ -196,87 +189,61 @@ const int kMV2LEIF[nDOF] = {11, 12, 13, 40, 39, 38, 1,  2,  3,  23, 24, 22, 5,  
 
 } // namespace vq::mcphext
 
-using vq::mcpherson::build::Eq;
 using vq::mcphext::tSuspMBSModel;
+using vq::mcpherson::build::Eq;
+namespace build = vq::mcpherson::build;
 
 extern "C" {
 
 int Susp_McPhersonExtend_Eq_New(tSuspMBSModel *model, int useLEIF)
 {
-    void *&slot = useLEIF ? model->EqLEIF : model->EqMV;
-    if (slot != nullptr)
-        return 0;
-    auto e = std::make_unique<Eq>();
-    e->leif = useLEIF != 0;
-    vq::mcphext::makeTables(*e, *model);
-    if (finalize(e->m) < 0)
-        return -1;
-    e->w.reported = true;   // the axle tells of a non-finite step itself
-    slot = e.release();
-    return 0;
+    return build::eqNew(model, useLEIF, vq::mcphext::makeTables);
 }
 
 void Susp_McPhersonExtend_Eq_Delete(tSuspMBSModel *model)
 {
-    delete vq::mcphext::eqOf(model->EqMV);
-    delete vq::mcphext::eqOf(model->EqLEIF);
-    model->EqMV = model->EqLEIF = nullptr;
+    build::eqDelete(model);
 }
 
 void Susp_McPhersonExtend_MV_Kin_Calc(tSuspMBSModel *model)
 {
-    if (Eq *e = vq::mcphext::eqOf(model->EqMV))
+    if (Eq *e = build::eqOf(model, false))
         vq::mcphext::kin(*e, *model);
 }
 
 void Susp_McPhersonExtend_MV_Dyn_Calc(tSuspMBSModel *model)
 {
-    if (Eq *e = vq::mcphext::eqOf(model->EqMV))
-        dynamics(e->m, e->w);
+    build::eqDyn(model, false, 0, vq::mcphext::nDOF);
 }
 
 void Susp_McPhersonExtend_MV_Fr1_Tr2Fr0_Calc(void) {}
 
 int Susp_McPhersonExtend_Log_AnB(const char *label, tSuspMBSModel *model)
 {
-    Eq *e = vq::mcphext::eqOf(model->EqMV);
-    return e != nullptr ? logAnB(e->m, label) : 0;
+    return build::eqLog(model, false, label);
 }
 
 void Susp_McPhersonExtend_LEIF_MS_Kin_Calc(tSuspMBSModel *model)
 {
-    if (Eq *e = vq::mcphext::eqOf(model->EqLEIF))
+    if (Eq *e = build::eqOf(model, true))
         vq::mcphext::kin(*e, *model);
 }
 
 void Susp_McPhersonExtend_LEIF_MS_Dyn_Calc(tSuspMBSModel *model, double dt, double c)
 {
-    Eq *e = vq::mcphext::eqOf(model->EqLEIF);
-    if (e == nullptr)
-        return;
-    Implicit imp;
-    imp.h = c * dt;
-    imp.Jq = model->JacQ;
-    imp.Jp = model->JacQp;
-    imp.stride = vq::mcphext::nDOF;
-    dynamics(e->m, e->w, imp);
+    build::eqDyn(model, true, c * dt, vq::mcphext::nDOF);
 }
 
 void Susp_McPhersonExtend_LEIF_MS_Jacobi_Calc(tSuspMBSModel *model)
 {
-    if (Eq *e = vq::mcphext::eqOf(model->EqLEIF)) {
-        vq::mcpherson::build::inputs(*e, model->StrBox2StrRack, model->StrRack.t_y, model->StrRack.v_y,
-                                     model->StrRack.a_y, model->S);
-        springJacobian(e->m, model->JacQ, model->JacQp, vq::mcphext::nDOF);
-    }
+    build::eqJacobian(model, model->StrBox2StrRack, vq::mcphext::nDOF);
 }
 
 void Susp_McPhersonExtend_LEIF_MS_Fr1_Tr2Fr0_Calc(void) {}
 
 int Susp_McPhersonExtend_LEIF_Log_AnB(const char *label, tSuspMBSModel *model)
 {
-    Eq *e = vq::mcphext::eqOf(model->EqLEIF);
-    return e != nullptr ? logAnB(e->m, label) : 0;
+    return build::eqLog(model, true, label);
 }
 
 } // extern "C"

@@ -66,10 +66,5 @@ void McPhersonExtend_Calc_Step(tSuspMBSModel *m, tSuspKnCIF *L, tSuspKnCIF *R, i
 int McPhersonExtend_GetComX(tSuspMBSModel *m, int dir, int loadedSide);
 // The stable oversampling rate of the explicit integrator; 0, or -1 after the message.
 int searchOSRate(tSuspMBSModel *m);
-void animMessage(const tSuspMBSModel *m, unsigned char out[kAnimMsgSize]);
 
 } // namespace vq::mcphext
-
-extern "C" {
-int McPhersonExtend_Calc(void *model, tSuspKnCIF *L, tSuspKnCIF *R, double dt);
-}

@@ -741,4 +741,48 @@ template <class M> M *newAxle(tInfos *inf, tSuspKnC_CfgIF *cfg)
     return &m;
 }
 
+// The animation message: design positions relative to each side's wheel and the wishbone bushings'
+// frames, big-endian.
+template <class M> void animMessage(const M *m, unsigned char out[kAnimMsgSize])
+{
+    animMessage(m->SuspNo, m->S, m->Vhcl2StrRack, out);
+}
+
+// The kind's entry points as the framework calls them, and its registration under class 40.
+template <class M> void *axleNew(tInfos *inf, tSuspKnC_CfgIF *cfg, const char *, const char *)
+{
+    return newAxle<M>(inf, cfg);
+}
+
+template <class M> int axleCalc(void *model, tSuspKnCIF *L, tSuspKnCIF *R, double dt)
+{
+    return calcCycle(static_cast<M *>(model), L, R, dt);
+}
+
+template <class M> void axleDelete(void *model)
+{
+    deleteAxle(static_cast<M *>(model));
+}
+
+// Of the framework's animation type: publishing gives no result to pass on.
+template <class M> void axleAnim(void *model, int, int)
+{
+    unsigned char msg[kAnimMsgSize];
+    animMessage(static_cast<const M *>(model), msg);
+    SimCore_Anim_PublishMsg(40, msg, (int)sizeof msg);
+}
+
+template <class M> int registerKind()
+{
+    tModelDescr d{};
+    d.VersionId = 1;
+    d.CompatVersionId = 0;
+    d.Std.New = reinterpret_cast<tModelOp>(axleNew<M>);
+    d.Std.Calc = reinterpret_cast<tModelOp>(axleCalc<M>);
+    d.Std.Delete = reinterpret_cast<tModelOp>(axleDelete<M>);
+    d.Std.CreateAnimMsg = reinterpret_cast<tModelOp>(axleAnim<M>);
+    d.Std.ParamsChanged = reinterpret_cast<tModelOp>(ParamsChanged_IgnoreCheck);
+    return Model_RegisterKVT(ModelClass_SuspKnC, Kind<M>::Name, &d);
+}
+
 } // namespace vq::mcpherson

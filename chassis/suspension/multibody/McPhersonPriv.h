@@ -54,9 +54,6 @@ void Calc_Length(tSuspMBSModel *m);
 int McPherson_GetComX(tSuspMBSModel *m, int dir, int loadedSide);
 // The stable oversampling rate of the explicit integrator; 0, or -1 after the message.
 int searchOSRate(tSuspMBSModel *m);
-// The animation message: design positions relative to each side's wheel and the wishbone bushings'
-// frames, big-endian.
-void animMessage(const tSuspMBSModel *m, unsigned char out[kAnimMsgSize]);
 
 } // namespace vq::mcpherson
 

@@ -1,7 +1,7 @@
 // Susp_KnC_McPherson.cpp — the multibody axle kind "McPherson": a steered strut axle, both wheels in
 // one model of 30 coordinates. The kind's own parts on the strut axles' frame (McPhersonFrame.h):
 // the order of its keys (the stabilizer bearings on the vehicle), its geometry, its parameter
-// printout, its quantities, and its entry points; the cycle is in Susp_KnC_McPherson_Step.cpp.
+// printout, its quantities and its registration; the cycle is in Susp_KnC_McPherson_Step.cpp.
 #include "McPhersonPriv.h"
 
 #include "Vec3.h"
@@ -83,55 +83,9 @@ void Kind<tSuspMBSModel>::declQuants(tSuspMBSModel &m)
     DDefaultDelete(p);
 }
 
-void animMessage(const tSuspMBSModel *m, unsigned char out[kAnimMsgSize])
-{
-    animMessage(m->SuspNo, m->S, m->Vhcl2StrRack, out);
-}
-
 } // namespace vq::mcpherson
 
-using namespace vq::mcpherson;
-
-extern "C" {
-
-void McPherson_Delete(void *model);
-void McPherson_DeclQuants(void *model);
-void McPherson_CreateAnimMsg(void *model, int, int);
-
-void *McPherson_New(tInfos *inf, tSuspKnC_CfgIF *cfg, const char *, const char *)
+extern "C" int KnC_Register_McPherson(void)
 {
-    return newAxle<tSuspMBSModel>(inf, cfg);
+    return vq::mcpherson::registerKind<vq::mcpherson::tSuspMBSModel>();
 }
-
-void McPherson_DeclQuants(void *model)
-{
-    declareQuants(static_cast<tSuspMBSModel *>(model));
-}
-
-void McPherson_Delete(void *model)
-{
-    deleteAxle(static_cast<tSuspMBSModel *>(model));
-}
-
-// Of the framework's animation type: publishing gives no result to pass on.
-void McPherson_CreateAnimMsg(void *model, int, int)
-{
-    unsigned char msg[kAnimMsgSize];
-    animMessage(static_cast<const tSuspMBSModel *>(model), msg);
-    SimCore_Anim_PublishMsg(40, msg, (int)sizeof msg);
-}
-
-int KnC_Register_McPherson(void)
-{
-    tModelDescr d{};
-    d.VersionId = 1;
-    d.CompatVersionId = 0;
-    d.Std.New = reinterpret_cast<tModelOp>(McPherson_New);
-    d.Std.Calc = reinterpret_cast<tModelOp>(McPherson_Calc);
-    d.Std.Delete = reinterpret_cast<tModelOp>(McPherson_Delete);
-    d.Std.CreateAnimMsg = reinterpret_cast<tModelOp>(McPherson_CreateAnimMsg);
-    d.Std.ParamsChanged = reinterpret_cast<tModelOp>(ParamsChanged_IgnoreCheck);
-    return Model_RegisterKVT(ModelClass_SuspKnC, ThisKind, &d);
-}
-
-} // extern "C"

@@ -2,7 +2,7 @@
 // whose wishbones and stabilizer halves sit on a subframe held by four bushings on the vehicle, and
 // whose rack slides in a steering box held by two bushings on the subframe; 41 coordinates. Its own
 // parts on the strut axles' frame (McPhersonFrame.h): the order of its keys, its geometry, its
-// parameter printout, its quantities (under McPherson's prefix) and its entry points; the cycle is
+// parameter printout, its quantities (under McPherson's prefix) and its registration; the cycle is
 // in Susp_KnC_McPhersonExtend_Step.cpp.
 #include "McPhersonExtendPriv.h"
 
@@ -178,57 +178,7 @@ void Kind<MX>::declQuants(MX &m)
 
 } // namespace vq::mcpherson
 
-namespace vq::mcphext {
-
-void animMessage(const tSuspMBSModel *m, unsigned char out[kAnimMsgSize])
+extern "C" int KnC_Register_McPhersonExtend(void)
 {
-    mcpherson::animMessage(m->SuspNo, m->S, m->Vhcl2StrRack, out);
+    return vq::mcpherson::registerKind<MX>();
 }
-
-} // namespace vq::mcphext
-
-using namespace vq::mcpherson;
-
-extern "C" {
-
-void McPhersonExtend_Delete(void *model);
-void McPhersonExtend_DeclQuants(void *model);
-void McPhersonExtend_CreateAnimMsg(void *model, int, int);
-
-void *McPhersonExtend_New(tInfos *inf, tSuspKnC_CfgIF *cfg, const char *, const char *)
-{
-    return newAxle<MX>(inf, cfg);
-}
-
-void McPhersonExtend_DeclQuants(void *model)
-{
-    declareQuants(static_cast<MX *>(model));
-}
-
-void McPhersonExtend_Delete(void *model)
-{
-    deleteAxle(static_cast<MX *>(model));
-}
-
-// Of the framework's animation type: publishing gives no result to pass on.
-void McPhersonExtend_CreateAnimMsg(void *model, int, int)
-{
-    unsigned char msg[kAnimMsgSize];
-    vq::mcphext::animMessage(static_cast<const MX *>(model), msg);
-    SimCore_Anim_PublishMsg(40, msg, (int)sizeof msg);
-}
-
-int KnC_Register_McPhersonExtend(void)
-{
-    tModelDescr d{};
-    d.VersionId = 1;
-    d.CompatVersionId = 0;
-    d.Std.New = reinterpret_cast<tModelOp>(McPhersonExtend_New);
-    d.Std.Calc = reinterpret_cast<tModelOp>(McPhersonExtend_Calc);
-    d.Std.Delete = reinterpret_cast<tModelOp>(McPhersonExtend_Delete);
-    d.Std.CreateAnimMsg = reinterpret_cast<tModelOp>(McPhersonExtend_CreateAnimMsg);
-    d.Std.ParamsChanged = reinterpret_cast<tModelOp>(ParamsChanged_IgnoreCheck);
-    return Model_RegisterKVT(ModelClass_SuspKnC, ThisKind, &d);
-}
-
-} // extern "C"

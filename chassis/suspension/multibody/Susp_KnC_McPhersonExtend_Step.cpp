@@ -126,12 +126,3 @@ int searchOSRate(tSuspMBSModel *m)
 }
 
 } // namespace vq::mcphext
-
-extern "C" {
-
-int McPhersonExtend_Calc(void *model, tSuspKnCIF *L, tSuspKnCIF *R, double dt)
-{
-    return vq::mcpherson::calcCycle(static_cast<MX *>(model), L, R, dt);
-}
-
-} // extern "C"

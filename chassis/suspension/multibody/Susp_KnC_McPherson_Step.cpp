@@ -66,7 +66,7 @@ extern "C" {
 
 int McPherson_Calc(void *model, tSuspKnCIF *L, tSuspKnCIF *R, double dt)
 {
-    return calcCycle(static_cast<tSuspMBSModel *>(model), L, R, dt);
+    return axleCalc<tSuspMBSModel>(model, L, R, dt);
 }
 
 } // extern "C"
