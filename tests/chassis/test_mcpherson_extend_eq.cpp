@@ -9,6 +9,7 @@
 
 #include "MBTree.h"
 #include "McPhersonExtendPriv.h"
+#include "strut_eq_checks.h"
 
 #include <gtest/gtest.h>
 
@@ -32,7 +33,7 @@ using vq::mcphext::nDOF;
 
 namespace {
 
-using Cell = std::pair<int, int>;   // row, column (row >= column)
+using strutcheck::Cell;
 
 // Rows given as (first, last) ranges.
 using Ranges = std::vector<std::pair<int, int>>;
@@ -220,27 +221,6 @@ protected:
 
     double A(int i, int j) const { return i >= j ? m->A[i * nDOF + j] : m->A[j * nDOF + i]; }
 
-    // Kinetic energy from the frames' velocities and orientations and the bodies' data alone, each
-    // body with the inertia its table entry names.
-    double kinetic(const Model &t, const Work &w) const
-    {
-        double ke = 0;
-        for (int k = 0; k < t.nMasses; k++) {
-            const vq::mbt::MassDef &md = t.mass[k];
-            const vq::mbt::FrameState &f = w.f[md.frame];
-            const tBdy *b = md.body;
-            const bool iyyOnly = md.inertia == vq::mbt::Inertia::IyyOnly;
-            if (!iyyOnly)
-                ke += 0.5 * b->mass * (f.v[0] * f.v[0] + f.v[1] * f.v[1] + f.v[2] * f.v[2]);
-            for (int a = 0; a < 3; a++) {
-                const double wl = f.R[0][a] * f.w[0] + f.R[1][a] * f.w[1] + f.R[2][a] * f.w[2];
-                const bool used = iyyOnly ? a == 1 : !(md.inertia == vq::mbt::Inertia::DiagonalNoIyy && a == 1);
-                ke += used ? 0.5 * b->I[a][a] * wl * wl : 0.0;
-            }
-        }
-        return ke;
-    }
-
     void zeroJacobian()
     {
         memset(m->JacQ, 0, sizeof m->JacQ);
@@ -343,52 +323,16 @@ TEST_F(McPhersonExtendEqTest, MassMatrixIsTheKineticEnergysHessian)
         randomState(seed, false);
         for (bool useLEIF : {false, true}) {
             SCOPED_TRACE(useLEIF ? "LEIF" : "MV");
-            Model &t = useLEIF ? *leif : *mv;
-            Work &w = useLEIF ? *leifWork : *mvWork;
             zeroJacobian();
             step(useLEIF);
-            std::vector<double> a(m->A, m->A + nDOF * nDOF);
-            auto kinAt = [&](int i, int j) {
-                for (int k = 0; k < nDOF; k++)
-                    *t.coord[k].qp = (k == i ? 1.0 : 0.0) + (k == j ? 1.0 : 0.0);
-                m->StrRack.v_y = 0;
-                if (useLEIF)
-                    Susp_McPhersonExtend_LEIF_MS_Kin_Calc(m);
-                else
-                    Susp_McPhersonExtend_MV_Kin_Calc(m);
-                return kinetic(t, w);
-            };
-            std::vector<double> single(nDOF);
-            for (int i = 0; i < nDOF; i++)
-                single[i] = kinAt(i, -1);
-            double scale = 0;
-            for (double x : a)
-                scale = std::max(scale, std::fabs(x));
-            for (int i = 0; i < nDOF; i++)
-                for (int j = 0; j <= i; j++) {
-                    const double hess = i == j ? 2 * single[i] : kinAt(i, j) - single[i] - single[j];
-                    const double cell = useLEIF && !t.pattern[i][j] ? 0.0 : a[i * nDOF + j];
-                    EXPECT_NEAR(cell, hess, 1e-11 * scale) << i << "," << j;
-                }
-            // Positive definite: LDL^T of the mirrored matrix has positive pivots.
-            std::vector<double> f(a);
-            for (int i = 0; i < nDOF; i++)
-                for (int j = 0; j <= i; j++)
-                    if (useLEIF && !t.pattern[i][j])
-                        f[i * nDOF + j] = 0;
-            for (int k = 0; k < nDOF; k++) {
-                for (int j = 0; j < k; j++) {
-                    double s = f[k * nDOF + j];
-                    for (int p = 0; p < j; p++)
-                        s -= f[k * nDOF + p] * f[j * nDOF + p] * f[p * nDOF + p];
-                    f[k * nDOF + j] = s / f[j * nDOF + j];
-                }
-                double d = f[k * nDOF + k];
-                for (int p = 0; p < k; p++)
-                    d -= f[k * nDOF + p] * f[k * nDOF + p] * f[p * nDOF + p];
-                f[k * nDOF + k] = d;
-                EXPECT_GT(d, 0) << "pivot " << k;
-            }
+            strutcheck::expectKineticHessianAndSPD(useLEIF ? *leif : *mv, useLEIF ? *leifWork : *mvWork,
+                                                   std::vector<double>(m->A, m->A + nDOF * nDOF), nDOF, useLEIF,
+                                                   [&] {
+                                                       if (useLEIF)
+                                                           Susp_McPhersonExtend_LEIF_MS_Kin_Calc(m);
+                                                       else
+                                                           Susp_McPhersonExtend_MV_Kin_Calc(m);
+                                                   });
         }
     }
 }
@@ -459,27 +403,7 @@ TEST_F(McPhersonExtendEqTest, LinearImplicitTermsEnterAsTheSchemeSays)
     memcpy(m->JacQp, Jp.data(), sizeof m->JacQp);
     Susp_McPhersonExtend_LEIF_MS_Kin_Calc(m);
     Susp_McPhersonExtend_LEIF_MS_Dyn_Calc(m, dt, 1.0);
-    auto J = [&](const std::vector<double> &x, int i, int j) { return i >= j ? x[i * nDOF + j] : x[j * nDOF + i]; };
-    const std::set<Cell> all = leifCells();
-    for (int i = 0; i < nDOF; i++) {
-        double b = Q[i];
-        for (int j = 0; j < nDOF; j++)
-            if (all.count({std::max(i, j), std::min(i, j)}))
-                b += h * J(Jq, i, j) * *leif->coord[j].qp;
-        EXPECT_NEAR(m->B[i], b, 1e-9 * std::max(1.0, std::fabs(b))) << i;
-        for (int j = 0; j <= i; j++)
-            if (all.count({i, j})) {
-                const double a = M[i * nDOF + j] - h * (h * Jq[i * nDOF + j] + Jp[i * nDOF + j]);
-                EXPECT_NEAR(m->A[i * nDOF + j], a, 1e-9 * std::max(1.0, std::fabs(a))) << i << "," << j;
-            }
-    }
-    // The accelerations solve the system the record holds.
-    for (int i = 0; i < nDOF; i++) {
-        double r = -m->B[i];
-        for (int j = 0; j < nDOF; j++)
-            r += A(i, j) * *leif->coord[j].qpp;
-        EXPECT_NEAR(r, 0, 1e-8 * std::max(1.0, std::fabs(m->B[i]))) << i;
-    }
+    strutcheck::expectImplicitTerms(*leif, nDOF, h, leifCells(), M, Q, Jq, Jp, m->A, m->B);
 }
 
 // With rates, weights and every other load zero: the bar torque reaches its two rows only (about
@@ -612,14 +536,9 @@ TEST_F(McPhersonExtendEqTest, SubframeMountsJacobianAtTheDesignPosition)
 }
 
 // The sixteen bushings: each with its two points as the kind evaluates them.
-struct Pair {
-    const tBushing *b;
-    const tBdyPoint *p1, *p2;
-};
-
-std::vector<Pair> pairsOf(ExtAxle *m)
+std::vector<strutcheck::BushPair> pairsOf(ExtAxle *m)
 {
-    std::vector<Pair> pairs;
+    std::vector<strutcheck::BushPair> pairs;
     for (vq::mcpherson::tSide &d : m->S) {
         pairs.push_back({&d.Bush2Damp, &d.Vhcl2Damp, &d.Damp2Vhcl});
         pairs.push_back({&d.Wshb.BushF2Vhcl, &d.Wishbn2VhclF, &d.Vhcl2WishF});
@@ -637,126 +556,22 @@ std::vector<Pair> pairsOf(ExtAxle *m)
 }
 
 // Away from the design position the Jacobian is the derivative of the bushings' generalised forces
-// with the levers held at the state, checked against central differences of that rule built from
-// the points and axes the kinematics write; for the subframe mounts alone it is the exact
-// derivative of their generalised forces, levers turning with the state.
+// with the levers held at the state; for the subframe mounts alone it is the exact derivative of
+// their generalised forces, levers turning with the state.
 TEST_F(McPhersonExtendEqTest, JacobianIsTheDerivativeOfTheBushingForcesAtAnyState)
 {
-    const std::vector<Pair> pairs = pairsOf(m);
+    const std::vector<strutcheck::BushPair> pairs = pairsOf(m);
     ASSERT_EQ(pairs.size(), (size_t)nBushings);
     for (int i = 0; i < nBushings; i++)
         for (int a = 0; a < 3; a++)
             vq::mcphext::bushingAt(m, i)->k[a] = 300 + 100 * i + 40 * a;
     randomState(12);
-    std::vector<double> q0(nDOF), qp0(nDOF);
-    for (int i = 0; i < nDOF; i++) {
-        q0[i] = *leif->coord[i].q;
-        qp0[i] = *leif->coord[i].qp;
-    }
-    auto at = [&](const std::vector<double> &q, const std::vector<double> &qp) {
-        for (int i = 0; i < nDOF; i++) {
-            *leif->coord[i].q = q[i];
-            *leif->coord[i].qp = qp[i];
-        }
-        Susp_McPhersonExtend_LEIF_MS_Kin_Calc(m);
-    };
-    auto rel = [](const Pair &p, double D[3], double V[3]) {
-        for (int k = 0; k < 3; k++) {
-            D[k] = p.p2->t[k] - p.p1->t[k];
-            V[k] = p.p2->v[k] - p.p1->v[k];
-        }
-    };
-    auto axesOf = [](const Pair &p, double T[3][3]) {
-        for (int i = 0; i < 3; i++)
-            for (int k = 0; k < 3; k++)
-                T[i][k] = p.p1->TrBdy2Vhcl[i][0] * p.b->TrFrBush2Bdy[0][k] +
-                          p.p1->TrBdy2Vhcl[i][1] * p.b->TrFrBush2Bdy[1][k] +
-                          p.p1->TrBdy2Vhcl[i][2] * p.b->TrFrBush2Bdy[2][k];
-    };
-    const double eps = 1e-6;
-    // The levers: the relative motion of a bushing's points per coordinate, at a state.
-    auto leversAt = [&](const std::vector<double> &q) {
-        std::vector<std::vector<std::array<double, 3>>> lever(pairs.size(), std::vector<std::array<double, 3>>(nDOF));
-        for (int j = 0; j < nDOF; j++) {
-            std::vector<double> qa = q, qb = q;
-            qa[j] += eps;
-            qb[j] -= eps;
-            std::vector<std::array<double, 3>> plus(pairs.size());
-            at(qa, qp0);
-            for (size_t b = 0; b < pairs.size(); b++) {
-                double V[3];
-                rel(pairs[b], plus[b].data(), V);
-            }
-            at(qb, qp0);
-            for (size_t b = 0; b < pairs.size(); b++) {
-                double D[3], V[3];
-                rel(pairs[b], D, V);
-                for (int k = 0; k < 3; k++)
-                    lever[b][j][k] = (plus[b][k] - D[k]) / (2 * eps);
-            }
-        }
-        return lever;
-    };
-    const auto lever0 = leversAt(q0);
-    at(q0, qp0);
-    std::vector<std::array<double, 9>> axes0(pairs.size());
-    for (size_t b = 0; b < pairs.size(); b++) {
-        double T[3][3];
-        axesOf(pairs[b], T);
-        memcpy(axes0[b].data(), T, sizeof T);
-    }
-    // The generalised bushing forces at a nearby state: with the levers and the force's axes held
-    // at the state (the rule), or of the given bushings with everything taken at that state.
-    auto Q = [&](const std::vector<double> &q, const std::vector<double> &qp, bool exact, size_t from, size_t to) {
-        const auto lever = exact ? leversAt(q) : lever0;
-        at(q, qp);
-        std::vector<double> out(nDOF, 0.0);
-        for (size_t b = from; b < to; b++) {
-            const Pair &p = pairs[b];
-            double D[3], V[3], T[3][3], F[3] = {0, 0, 0};
-            rel(p, D, V);
-            axesOf(p, T);
-            for (int a = 0; a < 3; a++) {
-                const double u = T[0][a] * D[0] + T[1][a] * D[1] + T[2][a] * D[2];
-                const double w = T[0][a] * V[0] + T[1][a] * V[1] + T[2][a] * V[2];
-                const double f = -(p.b->Spring[a].c * u + p.b->k[a] * w);
-                for (int k = 0; k < 3; k++)
-                    F[k] += (exact ? T[k][a] : axes0[b][3 * k + a]) * f;
-            }
-            for (int i = 0; i < nDOF; i++)
-                out[i] += lever[b][i][0] * F[0] + lever[b][i][1] * F[1] + lever[b][i][2] * F[2];
-        }
-        return out;
-    };
-    const std::set<Cell> all = leifCells();
-    auto check = [&](bool exact, size_t from, size_t to, double tol) {
-        at(q0, qp0);
-        Susp_McPhersonExtend_LEIF_MS_Jacobi_Calc(m);
-        std::vector<double> Jq(m->JacQ, m->JacQ + nDOF * nDOF), Jp(m->JacQp, m->JacQp + nDOF * nDOF);
-        double scaleQ = 0, scaleP = 0;
-        for (const Cell &c : all) {
-            scaleQ = std::max(scaleQ, std::fabs(Jq[c.first * nDOF + c.second]));
-            scaleP = std::max(scaleP, std::fabs(Jp[c.first * nDOF + c.second]));
-        }
-        for (int j = 0; j < nDOF; j++) {
-            std::vector<double> qa = q0, qb = q0, pa = qp0, pb = qp0;
-            qa[j] += eps;
-            qb[j] -= eps;
-            pa[j] += eps;
-            pb[j] -= eps;
-            const std::vector<double> Qa = Q(qa, qp0, exact, from, to), Qb = Q(qb, qp0, exact, from, to);
-            const std::vector<double> Pa = Q(q0, pa, exact, from, to), Pb = Q(q0, pb, exact, from, to);
-            for (int i = j; i < nDOF; i++) {
-                if (!all.count({i, j}))
-                    continue;
-                EXPECT_NEAR(Jq[i * nDOF + j], (Qa[i] - Qb[i]) / (2 * eps), tol * scaleQ) << "JacQ " << i << "," << j;
-                EXPECT_NEAR(Jp[i * nDOF + j], (Pa[i] - Pb[i]) / (2 * eps), tol * scaleP) << "JacQp " << i << "," << j;
-            }
-        }
-    };
+    auto kin = [&] { Susp_McPhersonExtend_LEIF_MS_Kin_Calc(m); };
+    auto jacobian = [&] { Susp_McPhersonExtend_LEIF_MS_Jacobi_Calc(m); };
     {
         SCOPED_TRACE("all bushings, levers held");
-        check(false, 0, pairs.size(), 2e-6);
+        strutcheck::expectJacobianByDifferences(*leif, nDOF, pairs, 0, pairs.size(), false, leifCells(), kin,
+                                                jacobian, m->JacQ, m->JacQp, 2e-6);
     }
     // The mounts alone (the other bushings' force would reach their rows through the levers).
     for (int i = 0; i < 12; i++) {
@@ -766,7 +581,8 @@ TEST_F(McPhersonExtendEqTest, JacobianIsTheDerivativeOfTheBushingForcesAtAnyStat
     }
     {
         SCOPED_TRACE("the subframe mounts, exact");
-        check(true, 10, 14, 1e-5);
+        strutcheck::expectJacobianByDifferences(*leif, nDOF, pairs, 10, 14, true, leifCells(), kin, jacobian,
+                                                m->JacQ, m->JacQp, 1e-5);
     }
 }
 
@@ -784,17 +600,8 @@ TEST_F(McPhersonExtendEqTest, SystemPrint)
     ASSERT_EQ(lines.size(), 84u);
     EXPECT_EQ(lines[0].text, "\t\tsusp: A * qpp = B:  \n");
     EXPECT_EQ(lines[42].text, "\t\tsusp: A * qpp = B:  lbl\n");
-    for (int r = 0; r < nDOF; r++) {
-        std::istringstream words(lines[43 + r].text);
-        std::vector<std::string> w;
-        for (std::string x; words >> x;)
-            w.push_back(x);
-        ASSERT_EQ(w.size(), 45u) << lines[43 + r].text;
-        EXPECT_EQ(w[0], std::to_string(r) + ":");
-        for (int j = r + 1; j < nDOF; j++)
-            EXPECT_EQ(w[1 + j], "0") << r << "," << j;
-        EXPECT_EQ(w[43], "=");
-    }
+    strutcheck::expectPrintedSystem(lines, 1, nDOF);
+    strutcheck::expectPrintedSystem(lines, 43, nDOF);
     // Row 0 of the LEIF print ends with the left damper's acceleration and B(0).
     char buf[64];
     snprintf(buf, sizeof buf, "  %12g = %12g\n", m->S[0].Damp.a, m->B[0]);
