@@ -1,6 +1,6 @@
 // McPhersonExtendPriv.h — the McPhersonExtend axle kind on the strut axles' frame: its record's
-// particulars (the subframe's and the steering box's bushings, the rest solution's 39 unknowns), the
-// substep, static solutions and maps under the kind's names, and its search for a stable rate.
+// particulars (the subframe's and the steering box's bushings, the rest solution's 39 unknowns) and
+// the substep and maps under the kind's names.
 #pragma once
 
 #include "McPhersonExtendEq.h"
@@ -49,7 +49,6 @@ template <> struct Kind<mcphext::tSuspMBSModel> {
     static void geometry(M &m);
     static void printParams(const M &m);
     static void declQuants(M &m);
-    static int searchOSRate(M *m);
 };
 
 } // namespace vq::mcpherson
@@ -64,7 +63,5 @@ using mcpherson::kAnimMsgSize;
 
 void McPhersonExtend_Calc_Step(tSuspMBSModel *m, tSuspKnCIF *L, tSuspKnCIF *R, int output, double dt);
 int McPhersonExtend_GetComX(tSuspMBSModel *m, int dir, int loadedSide);
-// The stable oversampling rate of the explicit integrator; 0, or -1 after the message.
-int searchOSRate(tSuspMBSModel *m);
 
 } // namespace vq::mcphext

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "Bushing.h"
+#include "MBAxleRate.h"
 #include "McPhersonEq.h"
 #include "Susp.h"
 
@@ -106,10 +107,10 @@ void logResiduals(int nIteration, int n, const double *x, const double *res);
 // ---- a kind's record ------------------------------------------------------------------------------
 
 // Specialised for each kind's record:
-//   Name, nDOF, nRest, nBushings; solver(m); kin(m), dyn(m, dt); bushings(m, dt) for those McPherson
-//   does not have; setRest(m, v) with v the rest solution's values from 2; restResiduals(m, r);
-//   bushing(m, i); eqNew(m, leif), eqDelete(m), jacobian(m); readParams(inf, cfg, m); geometry(m);
-//   printParams(m); declQuants(m); searchOSRate(m); rackCentre(m).
+//   Name, nDOF, nRest, nBushings; kin(m), dyn(m, dt); bushings(m, dt) for those McPherson does not
+//   have; setRest(m, v) with v the rest solution's values from 2; restResiduals(m, r); bushing(m, i);
+//   eqNew(m, leif), eqDelete(m), fillPtrTables(m, leif), jacobian(m); readParams(inf, cfg, m);
+//   geometry(m); printParams(m); declQuants(m).
 template <class M> struct Kind;
 
 // The static solver's state of one axle: unknowns, workspace and counters. The continuation point
@@ -130,6 +131,7 @@ template <class M> struct AxleSolver {
 template <class M> struct Instance {
     M m;
     AxleSolver<M> s;
+    vq::mbaxle::GrowthWatch growth;   // the explicit run's watch on growing accelerations
     bool quantsDeclared = false;
 };
 
@@ -141,6 +143,11 @@ template <class M> Instance<M> &instanceOf(M *m)
 template <class M> AxleSolver<M> &solverOf(M *m)
 {
     return instanceOf(m).s;
+}
+
+template <class M> vq::mbaxle::GrowthWatch &growthOf(M *m)
+{
+    return instanceOf(m).growth;
 }
 
 inline bool simulating()
@@ -528,16 +535,28 @@ template <class M> int calcCycle(M *m, tSuspKnCIF *L, tSuspKnCIF *R, double dt)
                 m->refal_x0[i] = *m->qPtr[i];
         } else {
             double qpp[n];
+            vq::mbaxle::GrowthWatch &growth = growthOf(m);
             for (int i = 0; i < m->OSR.OSRate; i++) {
                 const int rate = m->OSR.OSRate;
                 calcStep(m, L, R, i == rate - 1, dt / rate);
+                if (m->UseLEIF)
+                    continue;
                 for (int k = 0; k < n; k++)
                     qpp[k] = *m->qppPtr[k];
-                if (!m->UseLEIF)
-                    DynOSRate_DetectOsc(&m->OSR, qpp);
+                DynOSRate_DetectOsc(&m->OSR, qpp);
+                vq::mbaxle::growthSubstep(growth, qpp, n);
             }
-            if (!m->UseLEIF)
-                DynOSRate_AdaptOSRate(&m->OSR);
+            // A run never integrates on into nonsense: where a higher rate did not stop the growth,
+            // it ends.
+            if (!m->UseLEIF && vq::mbaxle::adaptRate(m->OSR, growth) < 0) {
+                if (m->InstabilityReported == 0)
+                    LogErrF(EC_Sim,
+                            "Model instability detected at T=%g: the %s axle's accelerations grew a hundredfold "
+                            "while its rate rose to OSRate=%d ('Integrator', 'DynOSRate.OSRateMax')\n",
+                            SimCore.Time, Kind<M>::Name, m->OSR.OSRate);
+                m->InstabilityReported = 1;
+                return -1;
+            }
         }
         for (int s = 0; s < 2; s++)
             for (int k = 0; k < 10; k++) {
@@ -558,6 +577,50 @@ template <class M> int calcCycle(M *m, tSuspKnCIF *L, tSuspKnCIF *R, double dt)
         rec[s]->FrcSecSpring = f;
     }
     return 0;
+}
+
+// The rate search's view of an axle. Its loaded rest is the design position at rest with the rest
+// offsets of the rest solution: the wheels carry the load those offsets balance, the rack and the
+// wheel travels stand at zero and the wheels take no other load.
+template <class M> struct RateContext {
+    M *m;
+    tSuspKnCIF L, R;
+};
+
+template <class M> void toLoadedRest(void *kind)
+{
+    RateContext<M> &c = *static_cast<RateContext<M> *>(kind);
+    clearRecord(c.L, nullptr);
+    clearRecord(c.R, nullptr);
+    setCoords(c.m, nullptr, true);
+    // A step without time: the bushings take the rest's angles as their last ones.
+    calcStep(c.m, &c.L, &c.R, 0, 0);
+}
+
+template <class M> void rateSubstep(void *kind, double dt)
+{
+    RateContext<M> &c = *static_cast<RateContext<M> *>(kind);
+    calcStep(c.m, &c.L, &c.R, 0, dt);
+}
+
+// The stable oversampling rate of the explicit integrator, searched from the loaded rest
+// (vq::mbaxle::searchStableRate); 0, or -1 after the message.
+template <class M> int searchOSRate(M *m)
+{
+    RateContext<M> c{m, {}, {}};
+    vq::mbaxle::RateProbe p;
+    p.n = Kind<M>::nDOF;
+    p.q = m->qPtr;
+    p.qp = m->qpPtr;
+    p.qpp = m->qppPtr;
+    p.kind = &c;
+    p.toLoadedRest = toLoadedRest<M>;
+    p.substep = rateSubstep<M>;
+    // The trials at rates that do not hold may run into non-finite values: nothing to tell.
+    m->InstabilityReported = 1;
+    const int rv = vq::mbaxle::searchStableRate(m->OSR, p);
+    m->InstabilityReported = 0;
+    return rv;
 }
 
 // The maps, the bushings' characteristics, the rate monitor and the tables.
@@ -731,7 +794,7 @@ template <class M> M *newAxle(tInfos *inf, tSuspKnC_CfgIF *cfg)
     if (m.UseLEIF)
         K::jacobian(&m);
     // Switched off, the monitor keeps its initial rate: there is nothing to search.
-    if (!m.UseLEIF && m.CalcMode == CalcMode_Dyn && m.OSR.Active && K::searchOSRate(&m) < 0)
+    if (!m.UseLEIF && m.CalcMode == CalcMode_Dyn && m.OSR.Active && searchOSRate(&m) < 0)
         return fail(in);
     if (print) {
         Log("Bench: RegulaFalsi-Calls: %d\n", in->s.nIterationTot);

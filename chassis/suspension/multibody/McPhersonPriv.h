@@ -40,7 +40,6 @@ template <> struct Kind<tSuspMBSModel> {
     static void geometry(tSuspMBSModel &m);
     static void printParams(const tSuspMBSModel &m);
     static void declQuants(tSuspMBSModel &m);
-    static int searchOSRate(tSuspMBSModel *m);
 };
 
 using Solver = AxleSolver<tSuspMBSModel>;
@@ -52,8 +51,6 @@ void McPherson_Calc_Step(tSuspMBSModel *m, tSuspKnCIF *L, tSuspKnCIF *R, int out
 void Calc_Length(tSuspMBSModel *m);
 // The compliance maps of direction i (0..4) for the loaded side; 0, or -1 after the message.
 int McPherson_GetComX(tSuspMBSModel *m, int dir, int loadedSide);
-// The stable oversampling rate of the explicit integrator; 0, or -1 after the message.
-int searchOSRate(tSuspMBSModel *m);
 
 } // namespace vq::mcpherson
 

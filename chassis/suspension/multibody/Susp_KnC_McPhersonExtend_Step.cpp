@@ -1,7 +1,6 @@
 // Susp_KnC_McPhersonExtend_Step.cpp — the McPhersonExtend axle at work on the strut axles' frame: the
 // subframe's and steering box's bushings in its substep, its rest solution's unknowns and residuals,
-// its search for a stable oversampling rate, and its substep, compliance maps and cycle under the
-// kind's names.
+// and its substep and compliance maps under the kind's names.
 #include "McPhersonExtendPriv.h"
 
 using MX = vq::mcphext::tSuspMBSModel;
@@ -52,11 +51,6 @@ void Kind<MX>::restResiduals(const MX *m, double *r)
     r[38] = m->Subfrm.ra_zyx[1];
 }
 
-int Kind<MX>::searchOSRate(MX *m)
-{
-    return mcphext::searchOSRate(m);
-}
-
 } // namespace vq::mcpherson
 
 namespace vq::mcphext {
@@ -69,60 +63,6 @@ void McPhersonExtend_Calc_Step(tSuspMBSModel *m, tSuspKnCIF *L, tSuspKnCIF *R, i
 int McPhersonExtend_GetComX(tSuspMBSModel *m, int dir, int loadedSide)
 {
     return mcpherson::getComX(m, dir, loadedSide);
-}
-
-// The rates from the initial one raised by a third each (4, 5, 6, 8, ...) up to the maximum. A rate
-// that holds the unloaded rest may still let a loaded axle diverge, and the sign-change watch misses a
-// growing mode: a trial starts with the wheels' ground stepped apart by +-1 cm, runs 50 x rate
-// substeps, and fails when an acceleration is not finite, the watch sees an oscillation, or the
-// accelerations' peak in the last quarter exceeds that in the second.
-int searchOSRate(tSuspMBSModel *m)
-{
-    tDynOSRate &o = m->OSR;
-    tSuspKnCIF L, R;
-    double qpp[nDOF];
-    m->InstabilityReported = 1;   // a diverging trial is no fault of the run
-    for (;;) {
-        if (o.OSRate >= o.OSRateMax) {
-            LogErrF(EC_Init, "No numerical stability found with OSRate=%d", o.OSRateMax);
-            mcpherson::setCoords(m, nullptr, true);
-            m->InstabilityReported = 0;
-            return -1;
-        }
-        o.OSRate = std::min(o.OSRateMax, o.OSRate + o.OSRate / 3);
-        mcpherson::setCoords(m, nullptr, true);
-        DynOSRate_Reset(&o);
-        if (o.OSRate < 1)
-            break;
-        mcpherson::clearRecord(L, nullptr);
-        mcpherson::clearRecord(R, nullptr);
-        L.qComp = 0.01;
-        R.qComp = -0.01;
-        const int steps = 50 * o.OSRate;
-        const double dt = SimCore.DeltaT / o.OSRate;
-        double early = 0, late = 0;
-        bool unstable = false;
-        for (int i = 0; i < steps && !unstable; i++) {
-            McPhersonExtend_Calc_Step(m, &L, &R, 0, dt);
-            double peak = 0;
-            for (int k = 0; k < nDOF; k++) {
-                qpp[k] = *m->qppPtr[k];
-                unstable = unstable || !std::isfinite(qpp[k]);
-                peak = std::max(peak, std::fabs(qpp[k]));
-            }
-            unstable = unstable || DynOSRate_DetectOsc(&o, qpp) != 0;
-            if (4 * i >= steps && 4 * i < 2 * steps)
-                early = std::max(early, peak);
-            if (4 * i >= 3 * steps)
-                late = std::max(late, peak);
-        }
-        if (!unstable && !(late > early))
-            break;
-    }
-    mcpherson::setCoords(m, nullptr, true);
-    DynOSRate_Reset(&o);
-    m->InstabilityReported = 0;
-    return 0;
 }
 
 } // namespace vq::mcphext
