@@ -55,6 +55,90 @@ inline double kineticEnergy(const vq::mbt::Model &t, const vq::mbt::Work &w)
     return ke;
 }
 
+// The table's cells whose pattern has the mask's bit; without its listed zeros when asked.
+inline std::set<Cell> patternOf(const vq::mbt::Model &t, int n, unsigned char mask, bool withoutZeros)
+{
+    std::set<Cell> cells;
+    for (int i = 0; i < n; i++)
+        for (int j = 0; j <= i; j++)
+            if (t.pattern[i][j] & mask)
+                cells.insert({i, j});
+    if (withoutZeros)
+        for (int z = 0; z < t.nZeros; z++)
+            cells.erase({t.zero[z][0], t.zero[z][1]});
+    return cells;
+}
+
+// The lower triangle of A (row stride n): the nonzero cells hold values, every other one 0.
+inline void expectCellsNonzeroOnly(const double *A, int n, const std::set<Cell> &nonzero)
+{
+    for (int i = 0; i < n; i++)
+        for (int j = 0; j <= i; j++) {
+            if (nonzero.count({i, j}))
+                EXPECT_NE(A[i * n + j], 0.0) << i << "," << j;
+            else
+                EXPECT_EQ(A[i * n + j], 0.0) << i << "," << j;
+        }
+}
+
+// A sentinel in every cell above the diagonal or outside the cells, in each array, survives run().
+inline void expectUntouchedOutside(int n, const std::set<Cell> &cells, const std::vector<double *> &arrays,
+                                   const std::function<void()> &run)
+{
+    auto outside = [&](int i, int j) { return j > i || !cells.count({i, j}); };
+    for (double *a : arrays)
+        for (int i = 0; i < n; i++)
+            for (int j = 0; j < n; j++)
+                if (outside(i, j))
+                    a[i * n + j] = 99;
+    run();
+    for (size_t k = 0; k < arrays.size(); k++)
+        for (int i = 0; i < n; i++)
+            for (int j = 0; j < n; j++) {
+                if (outside(i, j)) {
+                    EXPECT_EQ(arrays[k][i * n + j], 99) << "array " << k << " " << i << "," << j;
+                }
+            }
+}
+
+// The table's order is a permutation under which its factor keeps the cells' pattern; the number of
+// the factor's cells below the diagonal.
+inline int expectEliminationWithoutFill(const vq::mbt::Model &t, int n, const std::set<Cell> &cells)
+{
+    std::vector<int> order(t.order, t.order + n);
+    std::sort(order.begin(), order.end());
+    for (int k = 0; k < n; k++)
+        EXPECT_EQ(order[k], k);
+    int offDiagonal = 0;
+    for (int a = 0; a < n; a++)
+        for (int b = 0; b < a; b++) {
+            const int i = t.order[a], j = t.order[b];
+            EXPECT_EQ(t.fill[a][b] != 0, cells.count({std::max(i, j), std::min(i, j)}) != 0) << i << "," << j;
+            offDiagonal += t.fill[a][b] != 0;
+        }
+    return offDiagonal;
+}
+
+// The LEIF system (A, B, row stride n) is the explicit one (A0, B0) reordered by mv2leif, B's row i
+// less extraB(i); where the LEIF pattern has no cell the explicit A holds 0.
+inline void expectReordered(const vq::mbt::Model &leif, int n, const int *mv2leif, const std::vector<double> &A0,
+                            const std::vector<double> &B0, const double *A, const double *B,
+                            const std::function<double(int)> &extraB)
+{
+    const double scaleA = maxAbs(A0), scaleB = maxAbs(B0);
+    for (int i = 0; i < n; i++) {
+        const int li = mv2leif[i];
+        EXPECT_NEAR(B[li], B0[i] + extraB(i), 1e-12 * scaleB) << i;
+        for (int j = 0; j <= i; j++) {
+            const int lj = mv2leif[j], r = std::max(li, lj), c = std::min(li, lj);
+            if (leif.pattern[r][c])
+                EXPECT_NEAR(A[r * n + c], A0[i * n + j], 1e-12 * scaleA) << i << "," << j;
+            else
+                EXPECT_EQ(A0[i * n + j], 0.0) << i << "," << j;
+        }
+    }
+}
+
 // A (row stride n, as the set wrote it) is the Hessian of the kinetic energy over the rates and
 // positive definite; kin() runs the set's kinematics on the rates set through the table. With
 // patternOnly the cells outside the table's pattern hold no mass term.

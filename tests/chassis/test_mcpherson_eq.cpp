@@ -166,26 +166,13 @@ TEST_F(McPhersonEqTest, ExplicitSetWritesTheWholeLowerTriangleWithItsZeros)
     const std::set<Cell> nonzero = mvCells();
     ASSERT_EQ(nonzero.size(), 138u);
     // The evaluator's pattern less the zeros of the geometry is the transcribed one.
-    std::set<Cell> derived;
-    for (int i = 0; i < nDOF; i++)
-        for (int j = 0; j <= i; j++)
-            if (mv->pattern[i][j])
-                derived.insert({i, j});
-    for (int z = 0; z < mv->nZeros; z++)
-        derived.erase({mv->zero[z][0], mv->zero[z][1]});
-    EXPECT_EQ(derived, nonzero);
+    EXPECT_EQ(strutcheck::patternOf(*mv, nDOF, 0xff, true), nonzero);
     randomState(3);
     m->A[0 * nDOF + 1] = 7;          // above the diagonal
     m->A[12 * nDOF + 6] = 5;         // a structural zero
     step(false);
     EXPECT_EQ(m->A[1], 7);
-    for (int i = 0; i < nDOF; i++)
-        for (int j = 0; j <= i; j++) {
-            if (nonzero.count({i, j}))
-                EXPECT_NE(m->A[i * nDOF + j], 0.0) << i << "," << j;
-            else
-                EXPECT_EQ(m->A[i * nDOF + j], 0.0) << i << "," << j;
-        }
+    strutcheck::expectCellsNonzeroOnly(m->A, nDOF, nonzero);
     // The chain mass on the translations' diagonal.
     double chain = 0;
     for (const tBdy *b : {&m->S[0].Carrier, &m->S[0].Wheel, &m->S[0].Damper, &m->S[0].WishLow, &m->S[0].SteerRod})
@@ -200,43 +187,16 @@ TEST_F(McPhersonEqTest, LeifSetWritesItsPatternOnly)
     leifCells(all, mass);
     ASSERT_EQ(all.size(), 182u);
     ASSERT_EQ(mass.size(), 138u);
-    std::set<Cell> derived, tree;
-    for (int i = 0; i < nDOF; i++)
-        for (int j = 0; j <= i; j++) {
-            if (leif->pattern[i][j])
-                derived.insert({i, j});
-            if (leif->pattern[i][j] & vq::mbt::PatternTree)
-                tree.insert({i, j});
-        }
-    for (int z = 0; z < leif->nZeros; z++)
-        tree.erase({leif->zero[z][0], leif->zero[z][1]});
-    EXPECT_EQ(derived, all);
-    EXPECT_EQ(tree, mass);
+    EXPECT_EQ(strutcheck::patternOf(*leif, nDOF, 0xff, false), all);
+    EXPECT_EQ(strutcheck::patternOf(*leif, nDOF, vq::mbt::PatternTree, true), mass);
     // The elimination order is a permutation that leaves no fill.
-    std::vector<int> order(leif->order, leif->order + nDOF);
-    std::sort(order.begin(), order.end());
-    for (int k = 0; k < nDOF; k++)
-        EXPECT_EQ(order[k], k);
-    for (int a = 0; a < nDOF; a++)
-        for (int b = 0; b < a; b++) {
-            const int i = leif->order[a], j = leif->order[b];
-            EXPECT_EQ(leif->fill[a][b] != 0, all.count({std::max(i, j), std::min(i, j)}) != 0) << i << "," << j;
-        }
+    strutcheck::expectEliminationWithoutFill(*leif, nDOF, all);
     // Sentinels above the diagonal and outside the pattern survive, in A and in the Jacobians.
-    for (int i = 0; i < nDOF; i++)
-        for (int j = 0; j < nDOF; j++)
-            if (j > i || !all.count({i, j}))
-                m->A[i * nDOF + j] = m->JacQ[i * nDOF + j] = m->JacQp[i * nDOF + j] = 99;
-    randomState(4);
-    step(true);
-    Susp_McPherson_LEIF_MS_Jacobi_Calc(m);
-    for (int i = 0; i < nDOF; i++)
-        for (int j = 0; j < nDOF; j++)
-            if (j > i || !all.count({i, j})) {
-                EXPECT_EQ(m->A[i * nDOF + j], 99);
-                EXPECT_EQ(m->JacQ[i * nDOF + j], 99);
-                EXPECT_EQ(m->JacQp[i * nDOF + j], 99);
-            }
+    strutcheck::expectUntouchedOutside(nDOF, all, {m->A, m->JacQ, m->JacQp}, [&] {
+        randomState(4);
+        step(true);
+        Susp_McPherson_LEIF_MS_Jacobi_Calc(m);
+    });
 }
 
 TEST_F(McPhersonEqTest, MassMatrixIsTheKineticEnergysHessian)
@@ -275,11 +235,6 @@ TEST_F(McPhersonEqTest, LeifAtZeroStepIsTheExplicitSetReordered)
     std::vector<double> A0(m->A, m->A + nDOF * nDOF), B0(m->B, m->B + nDOF), qpp0(nDOF);
     for (int i = 0; i < nDOF; i++)
         qpp0[i] = *mv->coord[i].qpp;
-    double scaleA = 0, scaleB = 0;
-    for (double x : A0)
-        scaleA = std::max(scaleA, std::fabs(x));
-    for (double x : B0)
-        scaleB = std::max(scaleB, std::fabs(x));
     memset(m->JacQ, 0, sizeof m->JacQ);
     memset(m->JacQp, 0, sizeof m->JacQp);
     // dt 0, then a real step with both Jacobians zero: the same system and accelerations.
@@ -287,18 +242,9 @@ TEST_F(McPhersonEqTest, LeifAtZeroStepIsTheExplicitSetReordered)
     for (double dt : {0.0, 0.0005}) {
         SCOPED_TRACE(dt);
         Susp_McPherson_LEIF_MS_Dyn_Calc(m, dt, 1.0);
-        for (int i = 0; i < nDOF; i++) {
-            const int li = kMV2LEIF[i];
-            EXPECT_NEAR(m->B[li], B0[i], 1e-12 * scaleB) << i;
-            EXPECT_NEAR(*leif->coord[li].qpp, qpp0[i], 1e-9 * std::max(1.0, std::fabs(qpp0[i]))) << i;
-            for (int j = 0; j <= i; j++) {
-                const int lj = kMV2LEIF[j];
-                if (leif->pattern[std::max(li, lj)][std::min(li, lj)])
-                    EXPECT_NEAR(A(li, lj), A0[i * nDOF + j], 1e-12 * scaleA) << i << "," << j;
-                else
-                    EXPECT_EQ(A0[i * nDOF + j], 0.0) << i << "," << j;
-            }
-        }
+        strutcheck::expectReordered(*leif, nDOF, kMV2LEIF, A0, B0, m->A, m->B, [](int) { return 0.0; });
+        for (int i = 0; i < nDOF; i++)
+            EXPECT_NEAR(*leif->coord[kMV2LEIF[i]].qpp, qpp0[i], 1e-9 * std::max(1.0, std::fabs(qpp0[i]))) << i;
     }
 }
 

@@ -164,16 +164,6 @@ std::set<Cell> leifMassCells()
     return cells;
 }
 
-std::set<Cell> patternOf(const Model &t, unsigned char mask)
-{
-    std::set<Cell> cells;
-    for (int i = 0; i < nDOF; i++)
-        for (int j = 0; j <= i; j++)
-            if (t.pattern[i][j] & mask)
-                cells.insert({i, j});
-    return cells;
-}
-
 const std::vector<std::string> kCoarseMaps = {"Cfg.nSteps_qComp=3", "Cfg.nSteps_qSteer=3", "Cfg.nSteps_Frc=3"};
 
 class McPhersonExtendEqTest : public McPhersonExtendTest {
@@ -247,22 +237,13 @@ TEST_F(McPhersonExtendEqTest, ExplicitSetWritesTheWholeLowerTriangleWithItsZeros
 {
     const std::set<Cell> nonzero = mvCells();
     ASSERT_EQ(nonzero.size(), 202u);
-    std::set<Cell> derived = patternOf(*mv, vq::mbt::PatternTree);
-    for (int z = 0; z < mv->nZeros; z++)
-        derived.erase({mv->zero[z][0], mv->zero[z][1]});
-    EXPECT_EQ(derived, nonzero);
+    EXPECT_EQ(strutcheck::patternOf(*mv, nDOF, vq::mbt::PatternTree, true), nonzero);
     randomState(3);
     m->A[0 * nDOF + 1] = 7;           // above the diagonal
     m->A[30 * nDOF + 6] = 5;          // a structural zero between two trees
     step(false);
     EXPECT_EQ(m->A[1], 7);
-    for (int i = 0; i < nDOF; i++)
-        for (int j = 0; j <= i; j++) {
-            if (nonzero.count({i, j}))
-                EXPECT_NE(m->A[i * nDOF + j], 0.0) << i << "," << j;
-            else
-                EXPECT_EQ(m->A[i * nDOF + j], 0.0) << i << "," << j;
-        }
+    strutcheck::expectCellsNonzeroOnly(m->A, nDOF, nonzero);
     // Each root's translations carry its tree's mass: the subframe with the bar halves and links,
     // a carrier with its wheel, damper, wishbone and tie rod, the box with the rack.
     const vq::mcpherson::tSide &l = m->S[0], &r = m->S[1];
@@ -280,41 +261,15 @@ TEST_F(McPhersonExtendEqTest, LeifSetWritesItsPatternOnlyAndSolvesWithoutFill)
     const std::set<Cell> all = leifCells(), mass = leifMassCells();
     ASSERT_EQ(all.size(), 472u);
     ASSERT_EQ(mass.size(), 202u);
-    EXPECT_EQ(patternOf(*leif, 0xff), all);
-    std::set<Cell> tree = patternOf(*leif, vq::mbt::PatternTree);
-    for (int z = 0; z < leif->nZeros; z++)
-        tree.erase({leif->zero[z][0], leif->zero[z][1]});
-    EXPECT_EQ(tree, mass);
-    // The elimination order is a permutation under which the factor keeps the pattern.
-    std::vector<int> order(leif->order, leif->order + nDOF);
-    std::sort(order.begin(), order.end());
-    for (int k = 0; k < nDOF; k++)
-        EXPECT_EQ(order[k], k);
-    int offDiagonal = 0;
-    for (int a = 0; a < nDOF; a++)
-        for (int b = 0; b < a; b++) {
-            const int i = leif->order[a], j = leif->order[b];
-            const bool inA = all.count({std::max(i, j), std::min(i, j)}) != 0;
-            EXPECT_EQ(leif->fill[a][b] != 0, inA) << i << "," << j;
-            offDiagonal += leif->fill[a][b] != 0;
-        }
-    EXPECT_EQ(offDiagonal, 431);
+    EXPECT_EQ(strutcheck::patternOf(*leif, nDOF, 0xff, false), all);
+    EXPECT_EQ(strutcheck::patternOf(*leif, nDOF, vq::mbt::PatternTree, true), mass);
+    EXPECT_EQ(strutcheck::expectEliminationWithoutFill(*leif, nDOF, all), 431);
     EXPECT_TRUE(leif->divideLastPivot);
-    // Sentinels above the diagonal and outside the pattern survive, in A and in the Jacobians.
-    for (int i = 0; i < nDOF; i++)
-        for (int j = 0; j < nDOF; j++)
-            if (j > i || !all.count({i, j}))
-                m->A[i * nDOF + j] = m->JacQ[i * nDOF + j] = m->JacQp[i * nDOF + j] = 99;
-    randomState(4);
-    step(true);
-    Susp_McPhersonExtend_LEIF_MS_Jacobi_Calc(m);
-    for (int i = 0; i < nDOF; i++)
-        for (int j = 0; j < nDOF; j++)
-            if (j > i || !all.count({i, j})) {
-                EXPECT_EQ(m->A[i * nDOF + j], 99);
-                EXPECT_EQ(m->JacQ[i * nDOF + j], 99);
-                EXPECT_EQ(m->JacQp[i * nDOF + j], 99);
-            }
+    strutcheck::expectUntouchedOutside(nDOF, all, {m->A, m->JacQ, m->JacQp}, [&] {
+        randomState(4);
+        step(true);
+        Susp_McPhersonExtend_LEIF_MS_Jacobi_Calc(m);
+    });
 }
 
 TEST_F(McPhersonExtendEqTest, MassMatrixIsTheKineticEnergysHessian)
@@ -353,28 +308,14 @@ TEST_F(McPhersonExtendEqTest, LeifAtZeroStepIsTheExplicitSetReordered)
     const double trq = m->StabiBarTrq_y, R22 = m->Subfrm.TrBdy2Vhcl[1][1];
     ASSERT_GT(std::fabs(trq), 1.0) << "Nm: the bar twisted by the state";
     ASSERT_LT(R22, 1 - 1e-6) << "the subframe turned";
-    double scaleA = 0, scaleB = 0;
-    for (double x : A0)
-        scaleA = std::max(scaleA, std::fabs(x));
-    for (double x : B0)
-        scaleB = std::max(scaleB, std::fabs(x));
     zeroJacobian();
     step(true);
     for (double dt : {0.0, 0.0005}) {
         SCOPED_TRACE(dt);
         Susp_McPhersonExtend_LEIF_MS_Dyn_Calc(m, dt, 1.0);
-        for (int i = 0; i < nDOF; i++) {
-            const int li = kMV2LEIF[i];
-            const double barTerm = i == 35 ? -trq * (1 - R22) : i == 36 ? trq * (1 - R22) : 0.0;
-            EXPECT_NEAR(m->B[li], B0[i] + barTerm, 1e-12 * scaleB) << i;
-            for (int j = 0; j <= i; j++) {
-                const int lj = kMV2LEIF[j];
-                if (leif->pattern[std::max(li, lj)][std::min(li, lj)])
-                    EXPECT_NEAR(A(li, lj), A0[i * nDOF + j], 1e-12 * scaleA) << i << "," << j;
-                else
-                    EXPECT_EQ(A0[i * nDOF + j], 0.0) << i << "," << j;
-            }
-        }
+        strutcheck::expectReordered(*leif, nDOF, kMV2LEIF, A0, B0, m->A, m->B, [&](int i) {
+            return i == 35 ? -trq * (1 - R22) : i == 36 ? trq * (1 - R22) : 0.0;
+        });
     }
     // Without the bar torque the accelerations agree too.
     m->StabiBarTrq_y = 0;

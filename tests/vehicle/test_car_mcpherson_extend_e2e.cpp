@@ -6,34 +6,18 @@
 // the steering box as the McPherson axle does, and under a braking step the subframe and the box
 // move as their bushings' stiffness says; two such axles in one car run side by side, and missing
 // subframe keys fail the start.
-#include "app_process.h"
+#include "strut_car_e2e.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
-#include <map>
-#include <sstream>
-
-namespace fs = std::filesystem;
 
 namespace {
 
-constexpr double kG = 9.806;
-constexpr double kMass = 1160;   // body, carriers and wheels of the Compact
-
-struct AppRun {
-    fs::path erg;
-    std::string log;
-    int exitCode = -1;
-    std::vector<double> column(const std::string &q) const { return apptest::ergColumn(erg, q); }
-};
-
-std::string axleFile(const std::string &name)
-{
-    return apptest::slurpFile(fs::path(VQ_TEST_DATA_DIR) / "chassis/Data/Chassis" / name);
-}
+using namespace strutcar;
 
 // The file's line "key = ..." with a new value.
 void setKey(std::string &file, const std::string &key, const std::string &value)
@@ -44,72 +28,11 @@ void setKey(std::string &file, const std::string &key, const std::string &value)
     file.replace(at + 1, end - at - 1, key + " = " + value);
 }
 
-// The vehicle with the front axle file named; with a rear file, its rear suspension the front's.
-std::string vehicleWith(const std::string &front, const std::string &rear = "")
-{
-    std::string v = apptest::slurpFile(fs::path(VQ_TEST_DATA_DIR) / "vehicle/McPhersonCar");
-    const std::string key = "SuspF.Kin.0.FName = McPherson\n";
-    v.replace(v.find(key), key.size(), "SuspF.Kin.0.FName = " + front + "\n");
-    if (rear.empty())
-        return v;
-    const size_t f0 = v.find("# --- Front suspension"), r0 = v.find("# --- Rear suspension"),
-                 r1 = v.find("# --- Powertrain");
-    std::string block = v.substr(f0, r0 - f0);
-    for (size_t at; (at = block.find("SuspF.")) != std::string::npos;)
-        block.replace(at, 6, "SuspR.");
-    const std::string fk = "SuspR.Kin.0.FName = " + front + "\n";
-    block.replace(block.find(fk), fk.size(), "SuspR.Kin.0.FName = " + rear + "\n");
-    return v.substr(0, r0) + block + v.substr(r1);
-}
-
-// The car on flat ground with the axle files given (name, contents) and a test run's keys.
-AppRun runCar(const std::string &tag, const std::string &vehicle, const std::map<std::string, std::string> &axles,
-              const std::string &testRunKeys, std::vector<std::string> options = {})
-{
-    AppRun r;
-    const fs::path project = apptest::copyExample(tag);
-    apptest::writeFile(project / "Data/Vehicle/StrutCar", vehicle);
-    fs::create_directories(project / "Data/Chassis");
-    for (const auto &[name, text] : axles)
-        apptest::writeFile(project / "Data/Chassis" / name, text);
-    apptest::writeFile(project / "Data/Config/SimParameters",
-                       "#INFOFILE1.1 - Do not remove this line!\nFileIdent = Velmotra-SimParameters 3\n"
-                       "SimParam.DeltaT = 0.001\nDStore.dtFile = 0.01\n"
-                       "DStore.OutQuants = Time Car.* Vhcl.* McPherson.*\n");
-    apptest::addTestRun(project, "Run",
-                        "Vehicle = StrutCar\nDrivMan.nDMan = 1\nDrivMan.0.LongDyn = Manual\n" + testRunKeys);
-    options.insert(options.begin(), "-dstore");
-    options.push_back("Run");
-    apptest::AppProcess app(project, options);
-    r.exitCode = app.wait(180000);
-    r.log = apptest::sessionLog(project) + app.output();
-    const std::vector<fs::path> ergs = apptest::resultFiles(project, ".erg");
-    if (ergs.size() == 1)
-        r.erg = ergs[0];
-    return r;
-}
-
 AppRun runExtend(const std::string &tag, const std::string &axleKeys, const std::string &testRunKeys,
                  std::vector<std::string> options = {})
 {
     return runCar(tag, vehicleWith("McPhersonExtend"), {{"McPhersonExtend", axleFile("McPhersonExtend") + axleKeys}},
                   testRunKeys, options);
-}
-
-const char *const kWheel[4] = {"FL", "FR", "RL", "RR"};
-
-// The static share of each wheel: the weight split by where the centre of mass lies between the
-// axles' contact points, half to each side.
-void expectStaticShares(const AppRun &r, size_t row)
-{
-    SCOPED_TRACE(row);
-    const double gx = r.column("Car.Gen.tx")[row];
-    const double xF = r.column("Car.CFL.P.t_0.x")[row], xR = r.column("Car.CRL.P.t_0.x")[row];
-    const double front = 0.5 * kMass * kG * (gx - xR) / (xF - xR), rear = 0.5 * kMass * kG - front;
-    for (int w = 0; w < 4; w++) {
-        const double share = w < 2 ? front : rear;
-        EXPECT_NEAR(r.column(std::string("Car.Fz") + kWheel[w])[row], share, 0.01 * share) << kWheel[w];
-    }
 }
 
 // A bushing's axes in the axes of the body that names it, from its three points in the axle file.
@@ -294,19 +217,9 @@ TEST(McPhersonExtendCarTurn, SteersThroughItsSteeringBoxAsTheMcPhersonAxle)
         EXPECT_NEAR(yawMV[k], yaw[k], 0.01 * std::max(std::fabs(yaw[k]), 0.05)) << "explicit and LEIF";
         EXPECT_NEAR(yaw[k], yawBase[k], 0.1 * std::max(std::fabs(yawBase[k]), 0.05)) << "the McPherson car";
     }
-    // The toe's change is the rack travel times the kinematics' derivative; the compliance of the
-    // bushings, the steering box's among them, takes back a little of it.
-    for (const char *w : {"FL", "FR"}) {
-        SCOPED_TRACE(w);
-        const std::string c = std::string("Car.C") + w;
-        const std::vector<double> rz = leif.column(c + ".rz"), q2 = leif.column(c + ".q2"),
-                                  d = leif.column(c + ".rz_dq2"), rzKin = leif.column(c + ".rz_kin");
-        EXPECT_GT(q2[steady], 0.005) << "m of rack travel";
-        EXPECT_GT(d[steady], 5) << "rad per m of rack";
-        EXPECT_NEAR(rzKin[steady] - rzKin[0], d[steady] * q2[steady], 0.1 * d[steady] * q2[steady]);
-        EXPECT_LT(rz[steady] - rz[0], rzKin[steady] - rzKin[0]);
-        EXPECT_GT(rz[steady] - rz[0], 0.8 * (rzKin[steady] - rzKin[0]));
-    }
+    // The toe follows the rack; the bushings' compliance, the steering box's among them, takes back
+    // a little of it.
+    expectToeFollowsRack(leif, steady, 0.8);
     const std::vector<double> boxY = leif.column("McPherson.SuspF.StrBox.ty");
     EXPECT_GT(std::fabs(boxY[steady] - boxY[0]), 1e-6) << "m: the box gives way to the rack's load";
 }
