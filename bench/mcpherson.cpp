@@ -36,7 +36,10 @@ const std::string &appDir()
     static std::string dir;
     if (dir.empty()) {
         char name[] = "/tmp/vq_bench_mcpherson.XXXXXX";
-        dir = mkdtemp(name) != nullptr ? name : "/tmp";
+        if (mkdtemp(name) == nullptr)
+            return dir = "/tmp";
+        dir = name;
+        std::atexit([] { fs::remove_all(dir); });   // the project goes with the program
         fs::create_directories(fs::path(dir) / "Data/Chassis");
         for (const std::string kind : {"McPherson", "McPhersonExtend"}) {
             const fs::path axle = fs::path(VQ_CHASSIS_DATA) / "Data/Chassis" / kind;
