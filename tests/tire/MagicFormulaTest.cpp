@@ -221,11 +221,12 @@ TEST_F(MagicFormula, WrongKeysAreAllReportedAndFailNew)
 {
     Params p(propertyFileTire("mf61_a", 14,
                               "Vertical.FNOMIN = -10\nScale.LFZO = 0\nStructur.LATERAL_STIFFNESS = 0\n"
-                              "Dim.RIM_RADIUS = \nUnits.ANGLE = grad\n"));
+                              "Dim.RIM_RADIUS = \nUnits.ANGLE = grad\nVertical.Q_RE0 = 0\n"));
     Instance t(newMF(p), MagicFormula_Delete);
     EXPECT_FALSE(t);
     for (const char *msg : {"Tire 0 MF61: 'Vertical.FNOMIN' must be positive", "Tire 0 MF61: 'Scale.LFZ0' isn't allowed to be zero",
                             "Tire 0 MF61: 'Structur.LATERAL_STIFFNESS' isn't allowed to be zero",
+                            "Tire 0 MF61: 'Vertical.Q_RE0' isn't allowed to be zero",
                             "No value 'Dim.RIM_RADIUS'", "MF-Tire No0: Unknown angle unit 'grad', assuming radians",
                             "Tire 0 MF61: Initialization failed, file 'memory block'"})
         EXPECT_TRUE(log.has(msg)) << msg << testing::PrintToString(log.problems());
