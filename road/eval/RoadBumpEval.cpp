@@ -152,7 +152,8 @@ void mesh(tRoadEval *h, const tRoadBump *b, double s, double t)
         dup = k.uFac;
         dvp = k.vFac;
     } else if (!fileMeshCoord(l.u, k.leadInU, k.leadOutU, k.uFac, U, g->uStep, nu, &up, &dup)
-               || !fileMeshCoord(l.w, k.leadInV, k.leadOutV, k.vFac, V, g->vStep, nv, &vp, &dvp)) {
+               || !fileMeshCoord(l.w, roadlib::fileMeshLeadV(k, false), roadlib::fileMeshLeadV(k, true),
+                                 k.vFac, V, g->vStep, nv, &vp, &dvp)) {
         return;
     }
     if (!(up > 0.0 && up < U[nu] && vp > 0.0 && vp < V[nv]))

@@ -102,7 +102,7 @@ void corners(const double origin[2], double c, double s, const double span[4], d
 void meshShift(tRoadBumpMeshData &m, double *ds, double *dt)
 {
     double offV = m.grid ? m.grid->vOffset / m.vFac : 0.0;
-    double across = m.leadInV - offV;
+    double across = roadlib::fileMeshLeadV(m, false) - offV;
     *ds = m.leadInU * m.cosA - across * m.sinA;
     *dt = m.leadInU * m.sinA + across * m.cosA;
     m.shiftS = *ds;
@@ -251,7 +251,8 @@ void roadlib::meshSize(const tRoadBumpMeshData &m, double *L, double *W)
         return;
     }
     *L = (g->uExtent - g->uStep[0] - g->uStep[g->nu]) * uScale + m.leadInU + m.leadOutU;
-    *W = (g->vExtent - g->vStep[0] - g->vStep[g->nv]) * vScale + m.leadInV + m.leadOutV;
+    *W = (g->vExtent - g->vStep[0] - g->vStep[g->nv]) * vScale + roadlib::fileMeshLeadV(m, false)
+       + roadlib::fileMeshLeadV(m, true);
 }
 
 extern "C" {
