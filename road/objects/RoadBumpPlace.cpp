@@ -140,6 +140,12 @@ bool placeRectangle(tRoad *road, const tRoadObj *lineObj, tRoadBump *b, const do
             b->tMin = std::fmin(b->tMin, c[k][1]);
             b->tMax = std::fmax(b->tMax, c[k][1]);
         }
+        if (b->objType == ROAD_OBJ_BUMP_MESH && b->k.mesh.fileName) {
+            // A file grid's outer lines lie where its line ends, which the sum of its steps may
+            // miss by a rounding error.
+            b->h.sMin = b->h.sMin >= 0.0 ? std::fmax(b->h.sMin - eps, 0.0) : b->h.sMin - eps;
+            b->h.sMax += eps;
+        }
         return true;
     }
     const double origin[2] = {b->h.pos[0] - ds, b->h.pos[1] - dt};
