@@ -753,3 +753,32 @@ TEST(RoadCRG, MessagesNameTheFileAndTheRecord)
         EXPECT_TRUE(anyError(l.h.get(), "reading OpenCRG file '" + path + "': " + message)) << lastError(l.h.get());
     }
 }
+
+// A centre height that steps between two records: the surface is the file's at every node; the
+// link's elevation profile is the cubic spline through the resampled centre, so between records
+// its bend remains (the format interpolates linearly), with the bilinear mesh below 1 cm here.
+TEST(RoadCRG, SteppedCentreIsExactAtTheNodes)
+{
+    auto z = [](double u, double v) { return (u >= 10.0 - 1e-9 ? 0.2 : 0.0) + 0.01 * v; };
+    const std::vector<double> vs = {-1.0, 0.0, 1.0};
+    for (int interpolation : {0, 1}) {
+        SCOPED_TRACE(interpolation);
+        CrgRoad r(fixture("step_centre.crg"), interpolation);
+        double between = 0.0;
+        for (int k = 0; k <= 160; ++k) {
+            const double u = 0.125 * k;
+            for (double v : {-1.0, -0.5, 0.0, 0.7}) {
+                tRoadGeoEvalExtResult p = r.at(u, v);
+                ASSERT_TRUE(r.found(p)) << u << " " << v;
+                const double d = std::fabs(p.xyz[2] - bilinear(z, 0.5, vs, std::min(u, 20.0 - 1e-9), v));
+                if (k % 4 == 0 && v != -0.5 && v != 0.7)
+                    EXPECT_LT(d, 1e-6) << u << " " << v;
+                else
+                    between = std::max(between, d);
+            }
+        }
+        if (interpolation == 1) {
+            EXPECT_LT(between, 0.01);
+        }
+    }
+}
