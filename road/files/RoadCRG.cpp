@@ -897,6 +897,8 @@ private:
         int n = static_cast<int>(picked_.size());
         if (N_ > 3 && picked_[n - 2] != N_ - 2 && turned(picked_[n - 2], N_ - 1, N_ - 2, N_ - 1))
             picked_.insert(picked_.end() - 1, N_ - 2);
+        if (!crg_->phi.present && !crg_->x.present)
+            return;   // a straight line: every record lies on it
         std::vector<double> pts;
         std::vector<int> add;
         for (int round = 0; round < 64 && static_cast<int>(picked_.size()) < N_; ++round) {
@@ -917,7 +919,7 @@ private:
                 int a = picked_[k], b = picked_[k + 1], worst = -1;
                 double worstDist = lineTolerance;
                 for (int r = a + 1; r < b; ++r) {
-                    double d = distanceToLine(line, r, line->s[k] + (line->s[k + 1] - line->s[k]) * (r - a) / (b - a));
+                    double d = distanceToPiece(line, k, r, (line->s[k + 1] - line->s[k]) * (r - a) / (b - a));
                     if (d > worstDist) {
                         worstDist = d;
                         worst = r;
@@ -935,20 +937,23 @@ private:
         }
     }
 
-    // Distance of record r from the line, found from the line parameter s near it.
-    double distanceToLine(const tRoadSpline2D *line, int r, double s) const
+    // Distance of record r from piece k of the line (the piece between the picks around r), found
+    // from the piece's parameter u near it.
+    double distanceToPiece(const tRoadSpline2D *line, int k, int r, double u) const
     {
-        const double px = x_[r] - x_[0], py = y_[r] - y_[0];
+        const double px = x_[r] - x_[0], py = y_[r] - y_[0], len = line->s[k + 1] - line->s[k];
         double ex = 0.0, ey = 0.0, tx = 1.0, ty = 0.0;
         for (int it = 0; it < 4; ++it) {
-            double c[2], t[2];
-            if (Spline2DCalc(line, c, t, s) < 0)
+            ex = px - roadlib::horner(line->cx[k], u);
+            ey = py - roadlib::horner(line->cy[k], u);
+            tx = roadlib::hornerSlope(line->cx[k], u);
+            ty = roadlib::hornerSlope(line->cy[k], u);
+            const double l = std::hypot(tx, ty);
+            if (!(l > 0.0))
                 return 0.0;
-            ex = px - c[0];
-            ey = py - c[1];
-            tx = t[0];
-            ty = t[1];
-            s = std::fmin(std::fmax(s + ex * tx + ey * ty, 0.0), line->s[line->n - 1]);
+            tx /= l;
+            ty /= l;
+            u = std::fmin(std::fmax(u + ex * tx + ey * ty, 0.0), len);
         }
         return std::fabs(ex * ty - ey * tx);
     }
