@@ -942,20 +942,16 @@ private:
     double distanceToPiece(const tRoadSpline2D *line, int k, int r, double u) const
     {
         const double px = x_[r] - x_[0], py = y_[r] - y_[0], len = line->s[k + 1] - line->s[k];
-        double ex = 0.0, ey = 0.0, tx = 1.0, ty = 0.0;
-        for (int it = 0; it < 4; ++it) {
-            ex = px - roadlib::horner(line->cx[k], u);
-            ey = py - roadlib::horner(line->cy[k], u);
-            tx = roadlib::hornerSlope(line->cx[k], u);
-            ty = roadlib::hornerSlope(line->cy[k], u);
-            const double l = std::hypot(tx, ty);
-            if (!(l > 0.0))
+        for (int it = 0;; ++it) {
+            const double ex = px - roadlib::horner(line->cx[k], u), ey = py - roadlib::horner(line->cy[k], u);
+            const double tx = roadlib::hornerSlope(line->cx[k], u), ty = roadlib::hornerSlope(line->cy[k], u);
+            const double t2 = tx * tx + ty * ty;
+            if (!(t2 > 0.0))
                 return 0.0;
-            tx /= l;
-            ty /= l;
-            u = std::fmin(std::fmax(u + ex * tx + ey * ty, 0.0), len);
+            if (it == 2)   // the guess from the record's index is close: two Newton steps suffice
+                return std::fabs(ex * ty - ey * tx) / std::sqrt(t2);
+            u = std::fmin(std::fmax(u + (ex * tx + ey * ty) / t2, 0.0), len);
         }
-        return std::fabs(ex * ty - ey * tx);
     }
 
     double centreValue(int record) const { return crg_->longSections[centre_].values[record]; }
