@@ -1,0 +1,88 @@
+// test_pt_drive_checks.cpp — the example's Compact through the real program where its powertrain
+// data or its start put the engine, the clutch and the wheels to the test: an engine map that
+// begins at the idle speed.
+#include "app_process.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Drive {
+    int exitCode = -1;
+    std::string log;
+    fs::path erg;
+    std::vector<double> column(const std::string &q) const { return apptest::ergColumn(erg, q); }
+};
+
+// Replaces every text `from` of s by `to`; at least one must be there.
+std::string replaced(std::string s, const std::string &from, const std::string &to)
+{
+    size_t at = s.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    for (; at != std::string::npos; at = s.find(from, at + to.size()))
+        s.replace(at, from.size(), to);
+    return s;
+}
+
+// The Compact with its data changed by `edit` and keys added, driven on the example's circuit by a
+// test run of the given maneuver keys; results every cycle.
+template <class Edit>
+Drive drive(const std::string &tag, Edit edit, const std::string &carKeys, const std::string &maneuvers,
+            const std::string &quantities)
+{
+    Drive d;
+    const fs::path project = apptest::copyExample(tag);
+    const fs::path car = project / "Data/Vehicle/Compact";
+    apptest::writeFile(car, edit(apptest::slurpFile(car)) + carKeys);
+    apptest::writeFile(project / "Data/Config/SimParameters",
+                       "#INFOFILE1.1 - Do not remove this line!\nFileIdent = Velmotra-SimParameters 3\n"
+                       "SimParam.DeltaT = 0.001\nDStore.dtFile = 0.001\nDStore.OutQuants = Time " +
+                           quantities + "\n");
+    apptest::addTestRun(project, "Run",
+                        "Vehicle = Compact\nRoad.FName = Circuit.rd6\nRoad.VhclRoute = Circuit\n"
+                        "Road.VhclStartPos = 10 -1.75 0\n" +
+                            maneuvers);
+    apptest::AppProcess app(project, {"-dstore", "Run"});
+    d.exitCode = app.wait(180000);
+    d.log = app.output() + apptest::sessionLog(project);
+    const std::vector<fs::path> ergs = apptest::resultFiles(project, ".erg");
+    if (ergs.size() == 1)
+        d.erg = ergs[0];
+    return d;
+}
+
+const auto kAsIs = [](const std::string &s) { return s; };
+
+} // namespace
+
+// Power curves that begin at the idle speed (800 rpm) and no stall speed of their own: the
+// default stall speed, the lowest map speed, equals the idle speed and the start is refused
+// naming both keys. (Passed as a float 1.4e-6 rad/s below idle, it switched the engine off at the
+// first dip below idle.)
+TEST(DriveChecks, EngineMapFromIdleWithoutAStallSpeedIsRefused)
+{
+    const auto fromIdle = [](const std::string &s) {
+        return replaced(replaced(s, "\t500 -15\n", "\t800 -15\n"), "\t500 100\n", "\t800 100\n");
+    };
+    const Drive d = drive("stall", fromIdle, "", "DrivMan.Init.Velocity = 50\nDrivMan.nDMan = 1\n"
+                                                 "DrivMan.0.TimeLimit = 1\nDrivMan.0.LongDyn = Manual\nDrivMan.0.LatDyn = Step 0\n",
+                          "Vhcl.v");
+    EXPECT_NE(d.exitCode, 0);
+    EXPECT_NE(d.log.find("Engine stalling velocity must be smaller than the idle velocity "
+                         "('PowerTrain.Engine.rotvOff' not given: the lowest speed of "
+                         "'PowerTrain.Engine.DragPower', 800 rpm; 'PowerTrain.Engine.nIdle' = 800 rpm)"),
+              std::string::npos)
+        << d.log;
+    // Given a stall speed below idle, the same car starts and rolls on.
+    const Drive ok = drive("stallOk", fromIdle, "PowerTrain.Engine.rotvOff = 600\n",
+                           "DrivMan.Init.Velocity = 50\nDrivMan.nDMan = 1\nDrivMan.0.TimeLimit = 1\n"
+                           "DrivMan.0.LongDyn = Manual\nDrivMan.0.LatDyn = Step 0\n",
+                           "Vhcl.v");
+    ASSERT_EQ(ok.exitCode, 0) << ok.log;
+    EXPECT_GT(ok.column("Vhcl.v").back(), 40 / 3.6);
+}
