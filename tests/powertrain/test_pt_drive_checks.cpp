@@ -69,9 +69,9 @@ TEST(DriveChecks, EngineMapFromIdleWithoutAStallSpeedIsRefused)
     const auto fromIdle = [](const std::string &s) {
         return replaced(replaced(s, "\t500 -15\n", "\t800 -15\n"), "\t500 100\n", "\t800 100\n");
     };
-    const Drive d = drive("stall", fromIdle, "", "DrivMan.Init.Velocity = 50\nDrivMan.nDMan = 1\n"
-                                                 "DrivMan.0.TimeLimit = 1\nDrivMan.0.LongDyn = Manual\nDrivMan.0.LatDyn = Step 0\n",
-                          "Vhcl.v");
+    const std::string coast = "DrivMan.Init.Velocity = 50\nDrivMan.nDMan = 1\nDrivMan.0.TimeLimit = 1\n"
+                              "DrivMan.0.LongDyn = Manual\nDrivMan.0.LatDyn = Step 0\n";
+    const Drive d = drive("stall", fromIdle, "", coast, "Vhcl.v");
     EXPECT_NE(d.exitCode, 0);
     EXPECT_NE(d.log.find("Engine stalling velocity must be smaller than the idle velocity "
                          "('PowerTrain.Engine.rotvOff' not given: the lowest speed of "
@@ -79,10 +79,7 @@ TEST(DriveChecks, EngineMapFromIdleWithoutAStallSpeedIsRefused)
               std::string::npos)
         << d.log;
     // Given a stall speed below idle, the same car starts and rolls on.
-    const Drive ok = drive("stallOk", fromIdle, "PowerTrain.Engine.rotvOff = 600\n",
-                           "DrivMan.Init.Velocity = 50\nDrivMan.nDMan = 1\nDrivMan.0.TimeLimit = 1\n"
-                           "DrivMan.0.LongDyn = Manual\nDrivMan.0.LatDyn = Step 0\n",
-                           "Vhcl.v");
+    const Drive ok = drive("stallOk", fromIdle, "PowerTrain.Engine.rotvOff = 600\n", coast, "Vhcl.v");
     ASSERT_EQ(ok.exitCode, 0) << ok.log;
     EXPECT_GT(ok.column("Vhcl.v").back(), 40 / 3.6);
 }
