@@ -167,9 +167,10 @@ void DL_Wheels_UpdateTrq(tPTDriveLine_IF *IF, tDLGeneric *g, double *E, double d
     const int n = dl::wheelCount(*g);
     double factor = 1;
     if (SimCore.State == SCState_Simulate || Vehicle.PTCheckActive) {
-        const double vMin = powerTrain.WheelVxMin[0];
-        if (Vehicle.v < vMin) {
-            const double f = Vehicle.v / vMin;
+        // The speed's size, as for the powertrain's own wheels: reversing is no standstill.
+        const double vMin = powerTrain.WheelVxMin[0], v = std::fabs(Vehicle.v);
+        if (v < vMin) {
+            const double f = v / vMin;
             factor = f > 0.1 ? 1 / f : 10;
         }
     }

@@ -83,3 +83,4 @@ TEST(DriveChecks, EngineMapFromIdleWithoutAStallSpeedIsRefused)
     ASSERT_EQ(ok.exitCode, 0) << ok.log;
     EXPECT_GT(ok.column("Vhcl.v").back(), 40 / 3.6);
 }
+
