@@ -1,6 +1,6 @@
 // test_pt_drive_checks.cpp — the example's Compact through the real program where its powertrain
 // data or its start put the engine, the clutch and the wheels to the test: an engine map that
-// begins at the idle speed.
+// begins at the idle speed, a torque put on the engine shaft from outside.
 #include "app_process.h"
 
 #include <gtest/gtest.h>
@@ -84,3 +84,23 @@ TEST(DriveChecks, EngineMapFromIdleWithoutAStallSpeedIsRefused)
     EXPECT_GT(ok.column("Vhcl.v").back(), 40 / 3.6);
 }
 
+
+// 20 Nm written onto the engine shaft from outside shift the engine unit's limits by 20 Nm, in
+// every cycle of five sub-steps alike; the Compact's engine has no optimal-torque curve, so its
+// optimal torque is the 20 Nm alone (it grew by 20 Nm every sub-step).
+TEST(DriveChecks, OutsideEngineTorqueShiftsTheLimitsOnce)
+{
+    const Drive d = drive("ext2e", kAsIs, "",
+                          "DrivMan.Init.Velocity = 50\nDrivMan.Init.GearNo = 3\nDrivMan.nDMan = 1\n"
+                          "DrivMan.0.TimeLimit = 1\nDrivMan.0.LongDyn = Manual\nDrivMan.0.LatDyn = Step 0\n"
+                          "DrivMan.0.Cmds:\n\tDVAwr PT.Engine.Trq_Ext2E Abs 2000 20\n",
+                          "PT.ECU.TrqOpt PT.ECU.TrqFull PT.Engine.rotv");
+    ASSERT_EQ(d.exitCode, 0) << d.log;
+    const std::vector<double> opt = d.column("PT.ECU.TrqOpt"), full = d.column("PT.ECU.TrqFull");
+    ASSERT_GT(opt.size(), 900u);
+    for (size_t k = 100; k < opt.size(); k += 100) {
+        EXPECT_EQ(opt[k], 20) << k;
+        EXPECT_GT(full[k], 20) << k;
+        EXPECT_LT(full[k], 260) << k << ": the largest full load of the curve plus 20 Nm";
+    }
+}
