@@ -1,6 +1,7 @@
 // test_pt_drive_checks.cpp — the example's Compact through the real program where its powertrain
 // data or its start put the engine, the clutch and the wheels to the test: an engine map that
-// begins at the idle speed, a torque put on the engine shaft from outside.
+// begins at the idle speed, a torque put on the engine shaft from outside, a dual-mass flywheel on
+// too long a sub-step.
 #include "app_process.h"
 
 #include <gtest/gtest.h>
@@ -103,4 +104,24 @@ TEST(DriveChecks, OutsideEngineTorqueShiftsTheLimitsOnce)
         EXPECT_GT(full[k], 20) << k;
         EXPECT_LT(full[k], 260) << k << ": the largest full load of the curve plus 20 Nm";
     }
+}
+
+// A dual-mass flywheel in place of the clutch: its arc spring's light elements run away on sub-steps
+// of 0.5 ms, so two sub-steps a cycle are refused at the start naming the key; the default five
+// drive on.
+TEST(DriveChecks, DualMassFlywheelRefusesTooLongASubStep)
+{
+    const auto dmf = [](const std::string &s) {
+        return replaced(s, "PowerTrain.Clutch.Kind = Manual 0", "PowerTrain.Clutch.Kind = DMF 0");
+    };
+    const std::string roll = "DrivMan.Init.Velocity = 50\nDrivMan.Init.GearNo = 3\nDrivMan.nDMan = 1\n"
+                             "DrivMan.0.TimeLimit = 1\nDrivMan.0.LongDyn = Manual\nDrivMan.0.LatDyn = Step 0\n"
+                             "DrivMan.0.Gas = 0.3\n";
+    const Drive refused = drive("dmf2", dmf, "PowerTrain.OSRate = 2\n", roll, "Vhcl.v");
+    EXPECT_NE(refused.exitCode, 0);
+    EXPECT_NE(refused.log.find("'PowerTrain.OSRate' = 2 must be at least 4"), std::string::npos) << refused.log;
+    const Drive ok = drive("dmf5", dmf, "", roll, "Vhcl.v PT.Engine.rotv");
+    ASSERT_EQ(ok.exitCode, 0) << ok.log;
+    for (double w : ok.column("PT.Engine.rotv"))
+        ASSERT_TRUE(std::isfinite(w) && w > 100 && w < 700);
 }
