@@ -1,7 +1,7 @@
 // test_pt_drive_checks.cpp — the example's Compact through the real program where its powertrain
 // data or its start put the engine, the clutch and the wheels to the test: an engine map that
 // begins at the idle speed, a torque put on the engine shaft from outside, a dual-mass flywheel on
-// too long a sub-step.
+// too long a sub-step, a clutch closing on a free gearbox input.
 #include "app_process.h"
 
 #include <gtest/gtest.h>
@@ -124,4 +124,27 @@ TEST(DriveChecks, DualMassFlywheelRefusesTooLongASubStep)
     ASSERT_EQ(ok.exitCode, 0) << ok.log;
     for (double w : ok.column("PT.Engine.rotv"))
         ASSERT_TRUE(std::isfinite(w) && w > 100 && w < 700);
+}
+
+// A rolling start at 100 km/h in neutral with the clutch closed (300 Nm): the gearbox input, free in
+// neutral, is brought to the idling engine's speed and stays there; it never flies past it (it
+// went from +166 to -68 rad/s in the first step and on, back and forth, every step).
+TEST(DriveChecks, ClutchBringsAFreeGearboxInputToTheEngineNeverPast)
+{
+    const auto strong = [](const std::string &s) {
+        return replaced(s, "PowerTrain.Clutch.Trq_max = 250", "PowerTrain.Clutch.Trq_max = 300");
+    };
+    const Drive d = drive("clutchsync", strong, "",
+                          "DrivMan.Init.Velocity = 100\nDrivMan.Init.GearNo = 0\nDrivMan.nDMan = 1\n"
+                          "DrivMan.0.TimeLimit = 0.5\nDrivMan.0.LongDyn = Manual\nDrivMan.0.LatDyn = Step 0\n",
+                          "PT.Clutch.rotv_in PT.Clutch.rotv_out PT.GearBox.GearNo");
+    ASSERT_EQ(d.exitCode, 0) << d.log;
+    const std::vector<double> t = d.column("Time"), engine = d.column("PT.Clutch.rotv_in"),
+                              input = d.column("PT.Clutch.rotv_out"), gear = d.column("PT.GearBox.GearNo");
+    ASSERT_GT(t.size(), 400u);
+    for (size_t k = 0; k < t.size(); k++) {
+        ASSERT_EQ(gear[k], 0);
+        EXPECT_GT(engine[k], 70) << "rad/s: idling at t = " << t[k];
+        EXPECT_NEAR(input[k], engine[k], 0.1) << "rad/s at t = " << t[k];
+    }
 }
