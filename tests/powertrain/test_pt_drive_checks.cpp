@@ -1,7 +1,8 @@
 // test_pt_drive_checks.cpp — the example's Compact through the real program where its powertrain
 // data or its start put the engine, the clutch and the wheels to the test: an engine map that
 // begins at the idle speed, a torque put on the engine shaft from outside, a dual-mass flywheel on
-// too long a sub-step, a clutch closing on a free gearbox input.
+// too long a sub-step, a clutch closing on a free gearbox input, a continuously variable gearbox
+// in steady drive.
 #include "app_process.h"
 
 #include <gtest/gtest.h>
@@ -30,11 +31,14 @@ std::string replaced(std::string s, const std::string &from, const std::string &
     return s;
 }
 
-// The Compact with its data changed by `edit` and keys added, driven on the example's circuit by a
-// test run of the given maneuver keys; results every cycle.
+constexpr const char *kCircuit = "Road.FName = Circuit.rd6\nRoad.VhclRoute = Circuit\nRoad.VhclStartPos = 10 -1.75 0\n";
+
+// The Compact with its data changed by `edit` and keys added, driven on the example's circuit (or
+// the road keys given; none: flat ground) by a test run of the given maneuver keys; results every
+// cycle.
 template <class Edit>
 Drive drive(const std::string &tag, Edit edit, const std::string &carKeys, const std::string &maneuvers,
-            const std::string &quantities)
+            const std::string &quantities, const std::string &road = kCircuit)
 {
     Drive d;
     const fs::path project = apptest::copyExample(tag);
@@ -44,10 +48,7 @@ Drive drive(const std::string &tag, Edit edit, const std::string &carKeys, const
                        "#INFOFILE1.1 - Do not remove this line!\nFileIdent = Velmotra-SimParameters 3\n"
                        "SimParam.DeltaT = 0.001\nDStore.dtFile = 0.001\nDStore.OutQuants = Time " +
                            quantities + "\n");
-    apptest::addTestRun(project, "Run",
-                        "Vehicle = Compact\nRoad.FName = Circuit.rd6\nRoad.VhclRoute = Circuit\n"
-                        "Road.VhclStartPos = 10 -1.75 0\n" +
-                            maneuvers);
+    apptest::addTestRun(project, "Run", "Vehicle = Compact\n" + road + maneuvers);
     apptest::AppProcess app(project, {"-dstore", "Run"});
     d.exitCode = app.wait(180000);
     d.log = app.output() + apptest::sessionLog(project);
@@ -147,4 +148,32 @@ TEST(DriveChecks, ClutchBringsAFreeGearboxInputToTheEngineNeverPast)
         EXPECT_GT(engine[k], 70) << "rad/s: idling at t = " << t[k];
         EXPECT_NEAR(input[k], engine[k], 0.1) << "rad/s at t = " << t[k];
     }
+}
+
+// The Compact with a continuously variable gearbox (tests/data/automatic/CompactCVT) held at
+// 32.5 km/h on flat ground, a little above the 9 m/s where the speed envelope takes over from the launch ratio:
+// the ratio stays on the envelope within 1 % and the engine turns at the ratio times the gearbox
+// output (the ratio jumped to the launch ratio and back whenever the speed wavered below 9 m/s,
+// the engine with it between 1560 and 2750 rpm).
+TEST(DriveChecks, ContinuouslyVariableGearboxHoldsItsRatioInSteadyDrive)
+{
+    const auto cvt = [](const std::string &) {
+        return apptest::slurpFile(fs::path(VQ_TEST_DATA_DIR) / "automatic/CompactCVT");
+    };
+    const Drive d = drive("cvt", cvt, "",
+                          "DrivMan.Init.Velocity = 0\nDrivMan.Init.OperatorState = drive\nDrivMan.Init.GearNo = 1\n"
+                          "DrivMan.nDMan = 1\nDrivMan.0.TimeLimit = 45\nDrivMan.0.LatDyn = Step 0\n"
+                          "DrivMan.0.LongDyn = VelControl 32.5 0 1 0 1 0\nCtrl.LongDyn.LimitHigh = 0.5\n",
+                          "Vhcl.v PT.Engine.rotv PT.GearBox.i PT.GearBox.rotv_out", "");
+    ASSERT_EQ(d.exitCode, 0) << d.log;
+    const std::vector<double> t = d.column("Time"), v = d.column("Vhcl.v"), engine = d.column("PT.Engine.rotv"),
+                              i = d.column("PT.GearBox.i"), out = d.column("PT.GearBox.rotv_out");
+    ASSERT_GT(t.size(), 44000u);
+    const size_t settled = 30000;   // 30 s
+    const auto [lo, hi] = std::minmax_element(i.begin() + settled, i.end());
+    EXPECT_LT(*hi - *lo, 0.01 * *lo) << "ratio " << *lo << " .. " << *hi;
+    EXPECT_LT(*hi, 2) << "on the envelope, not at the launch ratio";
+    for (size_t k = settled; k < t.size(); k += 10)
+        EXPECT_NEAR(engine[k], i[k] * out[k], 0.01 * engine[k]) << "rad/s at t = " << t[k];
+    EXPECT_NEAR(v.back(), 32.5 / 3.6, 0.1);
 }
