@@ -563,8 +563,16 @@ double KVTDrv_LatDynCoCo(tKVTDrv *drv)
     if (drv->Lat.TolDriveContraCourse || std::fabs(vx) <= 1.0 || drv->Lite) {
         L.KappaMax = 0.25;
     } else {
-        const double ay = std::max({v * v * std::fabs(k3), std::fabs(learnedLateral(drv, v)), std::fabs(sit.ay_act)});
+        // Never more than the lateral acceleration the driver knows the car to have at this speed:
+        // asking more of a car at its limit (the course's need or twice what the car already does)
+        // turns a wide line into a spin. A driver learning or driving the limits goes beyond them.
+        const double known = std::fabs(learnedLateral(drv, v));
+        const double ay = std::max({v * v * std::fabs(k3), known, std::fabs(sit.ay_act)});
         L.KappaMax = std::min(0.25, 2.0 * ay / (vx * vx));
+        const bool explores = drv->Learn.MaxSpeed || drv->Learn.VehicleLimits || drv->Learn.ControllerDyn ||
+                              drv->Long.DrivMaxSpeed;
+        if (known > 0.0 && !explores)
+            L.KappaMax = std::min(L.KappaMax, known / (vx * vx));
     }
     double kappa;
     if (dx <= 0.0) {
