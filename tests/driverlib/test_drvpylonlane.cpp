@@ -31,12 +31,12 @@ const Gate kGates[] = {{300, -1.75, 1.357}, {303, -1.75, 1.357}, {306, -1.75, 1.
 
 class PylonLane : public testing::Test {
 protected:
-    void start(double cornerCut)
+    void start(double cornerCut, double halfWidth = kHalfWidth)
     {
-        host_.reader = [cornerCut](tKVTDrvParam *p) {
+        host_.reader = [cornerCut, halfWidth](tKVTDrvParam *p) {
             p->LapDriving = 0;
             p->CornerCutCoef = cornerCut;
-            p->Vehicle.Drv2CarEndLeft = p->Vehicle.Drv2CarEndRight = kHalfWidth;
+            p->Vehicle.Drv2CarEndLeft = p->Vehicle.Drv2CarEndRight = halfWidth;
             p->Vehicle.Drv2CarEndFront = kFront;
             p->Vehicle.Drv2CarEndRear = kRear;
             return 0;
@@ -89,6 +89,15 @@ TEST_F(PylonLane, GatesAreMarkedAndTheRoomBetweenThemIsLeftOpen)
     }
     EXPECT_EQ(gates, 13);
     EXPECT_GE(between, 10);
+}
+
+// For a car wider than the pylons' widths the pylons are points to steer through, no gates.
+TEST_F(PylonLane, PylonsNarrowerThanTheCarAreNoGates)
+{
+    start(0.0, 1.7);
+    const tKVTDrvRoad &r = road();
+    for (int i = 0; i < r.nCourse; i++)
+        EXPECT_EQ(r.PointFlags[i] & (KVTDRV_PT_GATE | KVTDRV_PT_FREE), 0) << r.s[i];
 }
 
 // The outline's reach beside the course at each gate against the cones, and the course's bend.

@@ -523,7 +523,9 @@ struct Sampler {
         if (pylon.n > 0 && s >= pylon.s - approach && s >= 0.2) {
             const double next = std::min(0.75 * (sEnd - s), (double)approach);
             p = {pylon.s, pylon.x, pylon.y, pylon.Width / 2.0, pylon.Width / 2.0};
-            flag = KVTDrv_GateFlags(pylon.Dir);
+            // A pylon narrower than the car is a point to steer through, not a gate to pass.
+            if (pylon.Width > drv->Vehicle.Width)
+                flag = KVTDrv_GateFlags(pylon.Dir);
             s = pylon.s;
             approach = KVTDrv_KVTRoadGetNextPylon(drv, env.nPylon, env.Pylon, &pylon);
             ds = next;
