@@ -125,7 +125,7 @@ TEST(LatDynLoop, AsksNoMoreLateralAccelerationThanItKnowsTheCarHas)
             d.sense(b, k * dt, dt, 1);
             KVTDrv_LatDynEval(d.drv.get());
             const double vx = d.drv->Sit.vx;
-            most = std::max(most, std::fabs(d.drv->LatDyn.KappaF) * vx * vx);
+            most = std::max(most, std::fabs(d.drv->LatDyn.CurvDDC) * vx * vx);   // its anticipation included
             b.step(d.drv->LatDyn.Ang, dt);
             d.steeringFollows();
         }
