@@ -10,20 +10,22 @@ FrameOut rotOut(double (*R)[3])
     return o;
 }
 
-int frameCarrier(Model &m, const double *design, const int t[3], int rz, int rx, int ry, FrameOut out)
+int frameFree(Model &m, const double *centre, const int *rowsT, int nRot, const int *axes, const int *rowsR,
+              FrameOut out)
 {
     FrameDef c;
     c.kind = JointKind::General;
     c.parent = Ground;
-    c.jointPos = design;
+    c.jointPos = centre;
     c.nTrans = 3;
-    c.nRot = 3;
-    c.nOwn = 6;
-    const int axes[3] = {2, 0, 1}, rows[6] = {t[0], t[1], t[2], rz, rx, ry};
+    c.nRot = nRot;
+    c.nOwn = 3 + nRot;
     for (int k = 0; k < 3; k++)
+        c.coord[k] = rowsT[k];
+    for (int k = 0; k < nRot; k++) {
         c.rotAxis[k] = axes[k];
-    for (int k = 0; k < 6; k++)
-        c.coord[k] = rows[k];
+        c.coord[3 + k] = rowsR[k];
+    }
     c.out = out;
     return addFrame(m, c);
 }

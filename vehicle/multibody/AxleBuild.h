@@ -12,9 +12,10 @@
 namespace vq::mbt {
 
 FrameOut rotOut(double (*R)[3]);
-// A carrier free on the vehicle at its design position: three translations (rows t), then the
-// angles about z, x and y (rows rz, rx, ry).
-int frameCarrier(Model &m, const double *design, const int t[3], int rz, int rx, int ry, FrameOut out);
+// A root free on the vehicle: three translations (rows rowsT) at its design centre, then nRot
+// rotations (axes 0 x, 1 y, 2 z, applied in this order; rows rowsR).
+int frameFree(Model &m, const double *centre, const int *rowsT, int nRot, const int *axes, const int *rowsR,
+              FrameOut out);
 // A body turning by nRot elementary rotations (axes 0 x, 1 y, 2 z, applied in this order) about a
 // joint of its parent; offset is the joint from the body's origin, body axes.
 int frameGeneral(Model &m, int parent, const double *joint, const double *offset, int nRot, const int *axes,

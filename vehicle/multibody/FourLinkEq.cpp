@@ -91,7 +91,8 @@ void build(Eq &e, tSuspMBSModel &r)
         const Rows &rw = (leif ? kRowsLEIF : kRowsMV)[s];
         forEachCoord(d, rw, [&](int row, double *q, double *qp, double *qpp) { addCoord(m, row, {q, qp, qpp}); });
 
-        const int C = frameCarrier(m, d.Vhcl2Carrier, rw.t, rw.rz, rw.rx, rw.ry, rotOut(d.WC.TrBdy2Vhcl));
+        const int cRows[3] = {rw.rz, rw.rx, rw.ry};
+        const int C = frameFree(m, d.Vhcl2Carrier, rw.t, 3, zxy, cRows, rotOut(d.WC.TrBdy2Vhcl));
         FrameOut wo = rotOut(c.Whl.TrBdy2Vhcl);
         wo.t_0 = c.Whl.t;
         const int W = frameFixed(m, C, d.Carrier2Wheel, c.Whl.TrW2C, wo);

@@ -5,6 +5,7 @@
 // on the vehicle; McPhersonExtend on its subframe, with the rack in a steering box.
 #pragma once
 
+#include "AxleBuild.h"
 #include "MBTree.h"
 #include "McPhersonEq.h"
 
@@ -64,19 +65,21 @@ template <class F> void forEachCoord(tSide &d, const Rows &rw, F put)
     put(rw.ly, &d.StbLink.r_yx.y, &d.StbLink.rv_yx.y, &d.StbLink.ra_yx.y);
 }
 
-mbt::FrameOut rotOut(double (*R)[3]);
-// A General frame of rotations only at a joint of its parent, the child's centre offset from it.
-int frameGeneral(mbt::Model &m, int parent, const double *joint, const double *offset, int nRot, const int *axes,
-                 const int *rows, mbt::FrameOut out);
-// A root free on the vehicle: three translations at its design centre, then rotations.
-int frameFree(mbt::Model &m, const double *centre, const int *rowsT, int nRot, const int *axes, const int *rowsR,
-              mbt::FrameOut out);
-void point(mbt::Model &m, const char *name, int frame, tBdyPoint &p, bool withVelocity = true);
-void mass(mbt::Model &m, int frame, const tBdy *b, mbt::Inertia inertia, bool leif, bool weighted = true);
-// The force and torque of a bushing on the body of its second point (sign +1) or first (-1): in the
-// axle's frame for the explicit set, in the bushing's axes of the first body for the LEIF set.
-void bushingLoads(mbt::Model &m, bool leif, const tBushing &b, int first, int frame, const double *at, double sign);
-void spring(mbt::Model &m, const tBushing &b, int frame1, const double *p1, int frame2, const double *p2);
+// The builders every axle's tables use (AxleBuild.h), under the names the strut tables know.
+using mbt::bushingLoads;
+using mbt::frameFree;
+using mbt::frameGeneral;
+using mbt::point;
+using mbt::rotOut;
+using mbt::sideName;
+inline void mass(mbt::Model &m, int frame, const tBdy *b, mbt::Inertia inertia, bool leif, bool weighted = true)
+{
+    mbt::axleMass(m, frame, b, inertia, leif, weighted);
+}
+inline void spring(mbt::Model &m, const tBushing &b, int frame1, const double *p1, int frame2, const double *p2)
+{
+    mbt::bushingSpring(m, b, frame1, p1, frame2, p2);
+}
 // The table's common settings: its name, the record's A and B, the store, solver and order.
 void setup(mbt::Model &m, const char *name, bool leif, double *A, double *B, int n, const int *order);
 // One side: its coordinates, frames, masses, points, loads, zero cells and (LEIF) springs.
