@@ -570,6 +570,18 @@ int Traffic_ReadObjFirst(tInfos *inf, int i)
     snprintf(o.Name, sizeof o.Name, "%s", nm);
     if (strlen(nm) >= sizeof o.Name)
         LogWarnF(EC_Init, "Traffic %d: name '%s' too long; was renamed to '%s'", i, nm, o.Name);
+    // The name makes the object's quantities ("Traffic.<name>.sRoad"): none, or one another object
+    // has, would give quantities that fail to register or that two objects write.
+    if (o.Name[0] == '\0') {
+        LogErrF(EC_Init, "Traffic %d: no name: 'Traffic.%d.Name' names the object and its quantities", i, i);
+        return -1;
+    }
+    for (int k = 0; k < i; k++)
+        if (strcmp(traffic.Objs[k].Name, o.Name) == 0) {
+            LogErrF(EC_Init, "Traffic %d: name '%s' of 'Traffic.%d.Name' is traffic object %d's already", i, o.Name, i,
+                    k);
+            return -1;
+        }
     auto motion = [&](int nMan) {
         p.Motion = static_cast<tTrafficMotion *>(calloc(1, sizeof(tTrafficMotion)));
         if (p.Motion == nullptr)

@@ -235,7 +235,8 @@ protected:
     {
         std::string keys = "Traffic.N = " + std::to_string(dims.size()) + "\n";
         for (size_t i = 0; i < dims.size(); i++)
-            keys += "Traffic." + std::to_string(i) + ".Basics.Dimension = " + dims[i] + "\n";
+            keys += "Traffic." + std::to_string(i) + ".Name = T" + std::to_string(i) + "\nTraffic." +
+                    std::to_string(i) + ".Basics.Dimension = " + dims[i] + "\n";
         testRun = trftest::keys(keys);
         ASSERT_EQ(Traffic_New(testRun, road.road()), 0);
     }

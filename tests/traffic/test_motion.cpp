@@ -356,13 +356,13 @@ TEST_F(RouteInfo, ObjectsOfATestRunAndTheirNames)
 {
     DefRoad straight({"FileIdent KVTRoad 4.5", "Straight 200"});
     ASSERT_EQ(Traffic_Init(), 0);
-    tInfos *inf = trftest::keys("Traffic.N = 12\nTraffic.0.Name = Lead\nTraffic.11.Name = Last\n");
+    tInfos *inf = trftest::keys("Traffic.N = 12\nTraffic.0.Name = Lead\nTraffic.11.Name = Last\n" + trftest::names(11, 1));
     ASSERT_EQ(Traffic_New(inf, straight.road()), 0);
     EXPECT_EQ(Traffic.nObjs, 12);
     EXPECT_GE(traffic.Capacity, 12);
     EXPECT_EQ(Traffic_GetByName("Last"), &traffic.Objs[11]);
     EXPECT_EQ(Traffic_Object_Lookup("Last"), 11);
-    EXPECT_EQ(Traffic_Object_Lookup(""), 1);   // the first of the unnamed ones
+    EXPECT_EQ(Traffic_Object_Lookup("T3"), 3);
     EXPECT_EQ(Traffic_Object_Lookup("None"), -1);
     EXPECT_EQ(Traffic_GetByObjId(11), &traffic.Objs[11]);
     EXPECT_EQ(Traffic_GetByTrfId(12), nullptr);
