@@ -293,7 +293,8 @@ TEST(RadarE2E, MapFilesTheStartNeeds)
                  << "#INFOFILE1.1 - Do not remove this line!\nFileIdent = Velmotra-RCS Map\nAzim.data:\n\t0\n";
          }, {"Radarsensor: couldn't read AzimRCS.data of RCS map 'Motorcycle'", "RCS-Map \"Car\" missing!"}},
         {"nogain", radar("Sensor.Radar.0.GainFName = Missing\n"), copyMaps,
-         {"Radarsensor: couldn't read antenna gain map file!"}},
+         {"Radarsensor: antenna gain map 'Missing' of 'Sensor.Radar.0.GainFName' is neither in Data/Sensor",
+          "Radarsensor: couldn't read antenna gain map file!"}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.tag);
