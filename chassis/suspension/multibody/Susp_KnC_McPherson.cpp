@@ -150,6 +150,18 @@ bool readParams(tInfos *inf, tSuspKnC_CfgIF *cfg, tSuspMBSModel &m)
         ok = readPos(inf, "SpringFrc" + x + "_Low.pos", d.SpringLow) && ok;
         ok = readPos(inf, "DamperFrc" + x + "_Upp.pos", d.DamperUpp) && ok;
         ok = readPos(inf, "DamperFrc" + x + "_Low.pos", d.DamperLow) && ok;
+        // A spring or damper between one point has no direction: the start's iteration would only
+        // fail after its count.
+        for (const char *part : {"SpringFrc", "DamperFrc"}) {
+            const double *u = part[0] == 'S' ? d.SpringUpp : d.DamperUpp, *l = part[0] == 'S' ? d.SpringLow : d.DamperLow;
+            double diff[3];
+            sub(u, l, diff);
+            if (ok && !(norm(diff) > 1e-9)) {
+                LogErrF(EC_Init, "%s: '%s%s_Upp.pos' and '%s%s_Low.pos' are one point, file '%s'", ThisKind, part,
+                        x.c_str(), part, x.c_str(), iGetFilename(inf));
+                ok = false;
+            }
+        }
     }
     for (int s = 0; s < 2; s++) {
         const std::string w = std::string("WishLow") + sfx(s);
