@@ -25,7 +25,6 @@
 #include <utility>
 #include <vector>
 
-tObjIdOffset ObjId_Offset;
 int GCSOn;
 double GCSPos_RefPoint[3];
 int (*Env_RoadReader)(tRoad *road, tInfos *testRun) = RoadReadInf;

@@ -4,6 +4,7 @@
 #include "Traffic.h"
 #include "TrafficPriv.h"
 
+#include "EnvRecord.h"
 #include "Log.h"
 #include "ParamGet.h"
 #include "RoadEval.h"
@@ -651,7 +652,7 @@ int TrafficObj_GetParamPost(tInfos *inf, tRoad *road, int i)
     char name[32];
     snprintf(name, sizeof name, "Traffic object %d", i);
     o.Id = i;
-    o.ObjId = i;    // the id offset lives in a module above this one
+    o.ObjId = i + ObjId_Offset.Traffic;
     snprintf(o.Info, sizeof o.Info, "%s", str(inf, key(i, "Info")));
     o.Length = 4.1, o.Width = 1.7, o.Height = 1.2, o.zOff = 0.2, o.lOff = 0;
     const char *dim = str(inf, key(i, "Basics.Dimension"));

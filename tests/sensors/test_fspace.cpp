@@ -214,6 +214,7 @@ protected:
         SimCore.VhclLoad = 1;
         ASSERT_TRUE(road.ok());
         Env.Road = road.road();
+        ObjId_Offset.Traffic = 30;   // the objects' ids are not their indices
         ASSERT_EQ(Traffic_Init(), 0);
         ASSERT_EQ(FSpaceSensor_Init(), 0);
         vehicle = InfoNew();
@@ -223,6 +224,7 @@ protected:
     {
         FSpaceSensor_Cleanup();
         Traffic_Cleanup();
+        ObjId_Offset = tObjIdOffset{};
         BdyFrame_CleanUp();
         InfoDelete(vehicle);
         InfoDelete(testRun);
@@ -371,7 +373,8 @@ TEST_F(FSpaceRun, UpdateRateAndOffset)
     }
 }
 
-// Without traffic objects the sensor is never updated: its segments name no object.
+// Without traffic objects the sensor is never updated: its segments stay zero (object id 0 names
+// no traffic object: theirs lie above the road's and the vehicle's).
 TEST_F(FSpaceRun, WithoutTrafficNoObject)
 {
     sensor("");
@@ -379,7 +382,7 @@ TEST_F(FSpaceRun, WithoutTrafficNoObject)
     for (int k = 0; k < 5; k++)
         cycle();
     for (int j = 0; j < 5; j++) {
-        EXPECT_EQ(segm(j).ObjId, -1) << j;
+        EXPECT_EQ(segm(j).ObjId, 0) << j;
         EXPECT_EQ(segm(j).ds, 0) << j;
     }
     EXPECT_EQ(FSpaceSensor[0].TimeStamp, 0);
@@ -388,7 +391,7 @@ TEST_F(FSpaceRun, WithoutTrafficNoObject)
     tDDictSetFunc set = nullptr;
     void *id = DDictGetVar("Sensor.FSpace.FS00.Segm.2.ObjId", &type, &get, &set);
     ASSERT_NE(id, nullptr);
-    EXPECT_EQ(get(id), -1);
+    EXPECT_EQ(get(id), 0);
     // Deleted, the quantities move to a record that stays.
     FSpaceSensor_Delete();
     id = DDictGetVar("Sensor.FSpace.FS00.Segm.2.ObjId", &type, &get, &set);

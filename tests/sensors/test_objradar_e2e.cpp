@@ -98,6 +98,7 @@ TEST(ObjectSensorE2E, CarAheadInLane)
         SCOPED_TRACE(time[i]);
         EXPECT_EQ(dtct[i], 1);
         EXPECT_EQ(id[i], id[100]);
+        EXPECT_GE(id[i], 10);   // a traffic id, above the road's objects and the vehicle's
         EXPECT_NEAR(ds[i], leadX[i] - (fr1x[i] + 3.5), 0.01);
         EXPECT_EQ(level[i], 2);
         EXPECT_EQ(levelLeft[i], 1);   // seen beside the lane

@@ -1,5 +1,6 @@
 // Route information, balls, placement on the road, steering and body motion of hand-built objects.
 #include "LinMap.h"
+#include "EnvRecord.h"
 #include "LogCapture.h"
 #include "RoadEval.h"
 #include "TrafficPriv.h"
@@ -366,6 +367,19 @@ TEST_F(RouteInfo, ObjectsOfATestRunAndTheirNames)
     EXPECT_EQ(Traffic_Object_Lookup("None"), -1);
     EXPECT_EQ(Traffic_GetByObjId(11), &traffic.Objs[11]);
     EXPECT_EQ(Traffic_GetByTrfId(12), nullptr);
+    // The objects' ids are their indices from the environment's traffic offset on, and a look-up by
+    // id counts from there.
+    Traffic_Delete();
+    ObjId_Offset.Traffic = 57;
+    ASSERT_EQ(Traffic_New(inf, straight.road()), 0);
+    for (int i = 0; i < 12; i++)
+        EXPECT_EQ(traffic.Objs[i].ObjId, 57 + i) << i;
+    EXPECT_EQ(Traffic_ObjId2TrfId(57), 0);
+    EXPECT_EQ(Traffic_ObjId2TrfId(57 + 11), 11);
+    EXPECT_EQ(Traffic_ObjId2TrfId(57 + 12), -1);
+    EXPECT_EQ(Traffic_ObjId2TrfId(56), -1);
+    EXPECT_EQ(Traffic_GetByObjId(0), nullptr);   // a road object's id
+    ObjId_Offset = tObjIdOffset{};
     EXPECT_EQ(traffic.Objs[3].LaneAct.LaneId, -1);
     EXPECT_EQ(traffic.nRoutes, 2);
     InfoDelete(inf);
