@@ -1,7 +1,7 @@
 // Speed of the OSI output per cycle: the sensor data of a scene with 50 traffic vehicles in range
 // and 20 lanes (ten each way, one section, a broken double centre line) built, serialised into
 // the buffer handed to the FMUs and released, with the allocations per call; for the default range
-// of 300 m (lanes sampled over 600 m of route) and for 100 m.
+// of 300 m (lanes sampled over 600 m of route) and for 100 m; with the ego standing and driving.
 #include "DataDict.h"
 #include "EnvRecord.h"
 #include "InfoParam.h"
@@ -92,7 +92,10 @@ bool setUp()
     return Init_OSI() == 0;
 }
 
-void BM_OsiSensorData(benchmark::State &state)
+// One message per iteration at the range of the argument; with `moving` the ego drives at 30 m/s
+// (3 cm a cycle of 1 ms), so the window moves every cycle and its lanes are sampled and written
+// anew each time, else it stands and the lanes kept from the cycle before serve.
+void measure(benchmark::State &state, bool moving)
 {
     static const bool ready = setUp();
     if (!ready) {
@@ -102,18 +105,33 @@ void BM_OsiSensorData(benchmark::State &state)
     radius = (double)state.range(0);
     void *buf = nullptr;
     int size = 0;
-    CreateSensorData(&buf, &size);   // the first call warms the lane caches
+    CreateSensorData(&buf, &size);   // the first call warms the caches
     ReleaseSensorData(buf);
     const long allocs = benchAllocations.load();
+    long k = 0;
     for (auto _ : state) {
+        if (moving)
+            Vehicle.sRoad = Vehicle.Fr1.t_0[0] = 500 + 0.03 * (double)(++k % 2000);
         CreateSensorData(&buf, &size);
         benchmark::DoNotOptimize(buf);
         ReleaseSensorData(buf);
     }
+    Vehicle.sRoad = Vehicle.Fr1.t_0[0] = 500;
     state.counters["bytes"] = size;
     state.counters["allocs/call"] =
         benchmark::Counter((double)(benchAllocations.load() - allocs) / (double)state.iterations());
 }
+
+void BM_OsiSensorData(benchmark::State &state)
+{
+    measure(state, false);
+}
 BENCHMARK(BM_OsiSensorData)->Arg(300)->Arg(100)->Unit(benchmark::kMicrosecond);
+
+void BM_OsiSensorDataMoving(benchmark::State &state)
+{
+    measure(state, true);
+}
+BENCHMARK(BM_OsiSensorDataMoving)->Arg(300)->Arg(100)->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -252,7 +252,7 @@ void buildTraffic(tInfos *tr)
         v.Id = o->ObjId;
         v.Length = o->Length;
         v.Width = o->Width;
-        v.Height = o->Height + o->zOff;
+        v.Height = o->Height;   // the z offset lifts the box, it does not make it taller
         v.HasTrailer = 0;
         v.Class = classOf(tr, i);
         trafficPolygon(tr, i, o, v);
@@ -411,6 +411,7 @@ int Delete_OSI(void)
     initData.nTrfObj = 0;
     osiout::freeStaticObjects();
     osiout::clearLaneCache();
+    osiout::clearVehicleLanes();
     free(rFrames);
     rFrames = nullptr;
     cFrame = frameCapacity = 0;

@@ -5,6 +5,14 @@
 
 #include <stdint.h>
 
+// The OSI output's code is built hidden (its messages must not meet a sensor model's own OSI
+// messages in the dynamic symbol table); what is declared here stays exported.
+#if defined(__GNUC__)
+#define OSI_API __attribute__((visibility("default")))
+#else
+#define OSI_API
+#endif
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -82,29 +90,29 @@ typedef struct tIF_InitData {
 } tIF_InitData;
 
 // The per-run state of the output, from Init_OSI to Delete_OSI.
-extern double radius;               // m, horizontal range ("OSI_Param.Radius")
-extern double height;               // m, vertical range ("OSI_Param.Height")
-extern double s_dist;               // m, sampling along the route ("OSI_Param.SampleDist")
-extern struct tRoadEval *RE, *RE_XYZ, *RE_PATH;
-extern double route_length;         // m
-extern struct tRoadRouteLinkInfo *rLink;    // owned
-extern int nRLinks;
-extern tIF_RouteFrame *rFrames;     // owned
-extern int cFrame;
-extern struct tBdySensor *bdySensor;    // the inertial sensor "OSI", null without one
-extern tIF_Vhcl ego_vhcl;
-extern tIF_Vhcl *trf_obj;           // owned, initData.nTrfObj records
-extern tIF_InitData initData;
+extern OSI_API double radius;               // m, horizontal range ("OSI_Param.Radius")
+extern OSI_API double height;               // m, vertical range ("OSI_Param.Height")
+extern OSI_API double s_dist;               // m, sampling along the route ("OSI_Param.SampleDist")
+extern OSI_API struct tRoadEval *RE, *RE_XYZ, *RE_PATH;
+extern OSI_API double route_length;         // m
+extern OSI_API struct tRoadRouteLinkInfo *rLink;    // owned
+extern OSI_API int nRLinks;
+extern OSI_API tIF_RouteFrame *rFrames;     // owned
+extern OSI_API int cFrame;
+extern OSI_API struct tBdySensor *bdySensor;    // the inertial sensor "OSI", null without one
+extern OSI_API tIF_Vhcl ego_vhcl;
+extern OSI_API tIF_Vhcl *trf_obj;           // owned, initData.nTrfObj records
+extern OSI_API tIF_InitData initData;
 
-int  Init_OSI(void);                // at the end of every test-run start; 0, -1 on an early end
-int  Delete_OSI(void);              // at every test-run end; 0
-int  PrintError(const char *msg);   // the text on standard output; -1
-int  IsInRange(const double a[3], const double b[3]);   // within radius and height
-int  roadErrorExit(struct tRoad *road); // the road's messages to standard error, then deletes it
-char *find_suffix(const char *text, const char *suffix);
+OSI_API int  Init_OSI(void);                // at the end of every test-run start; 0, -1 on an early end
+OSI_API int  Delete_OSI(void);              // at every test-run end; 0
+OSI_API int  PrintError(const char *msg);   // the text on standard output; -1
+OSI_API int  IsInRange(const double a[3], const double b[3]);   // within radius and height
+OSI_API int  roadErrorExit(struct tRoad *road); // the road's messages to standard error, then deletes it
+OSI_API char *find_suffix(const char *text, const char *suffix);
 
-void CreateSensorData(void **buffer, int *size);  // new buffer, owned by the caller
-void ReleaseSensorData(void *buffer);
+OSI_API void CreateSensorData(void **buffer, int *size);  // new buffer, owned by the caller
+OSI_API void ReleaseSensorData(void *buffer);
 
 #ifdef __cplusplus
 }

@@ -7,11 +7,15 @@
 #include "Road.h"
 #include "Vehicle.h"
 
+#include <google/protobuf/io/coded_stream.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <string>
+#include <tuple>
 #include <unordered_map>
 #include <vector>
 
@@ -19,24 +23,35 @@ extern "C" int roadSharedText(const tRoad *road);
 
 // ---- mapping of road codes onto OSI codes ------------------------------------------------------
 
-int SetLaneType(osi::Lane *lane, int roadLaneType)
+namespace {
+
+int laneTypeCode(int roadLaneType)
 {
-    const int t = roadLaneType == 0 ? 2 : roadLaneType == 13 ? 7 : roadLaneType == 15 ? 6 : roadLaneType == 16 ? 3 : 1;
-    lane->set_type(static_cast<osi::Lane::Type>(t));
+    return roadLaneType == 0 ? 2 : roadLaneType == 13 ? 7 : roadLaneType == 15 ? 6 : roadLaneType == 16 ? 3 : 1;
+}
+
+int markingTypeCode(int lineType)
+{
+    switch (lineType) {
+    case 0: return 2;
+    case 1: case 4: case 8: case 10: return 3;
+    case 2: case 5: case 7: return 4;
+    case 3: case 6: case 9: return 5;
+    default: return 1;
+    }
+}
+
+} // namespace
+
+int SetLaneType(vqosi::Lane *lane, int roadLaneType)
+{
+    lane->set_type(static_cast<vqosi::Lane::Type>(laneTypeCode(roadLaneType)));
     return 0;
 }
 
-int SetRMarkingType(osi::LaneBoundary *boundary, int lineType)
+int SetRMarkingType(vqosi::LaneBoundary *boundary, int lineType)
 {
-    int t = 1;
-    switch (lineType) {
-    case 0: t = 2; break;
-    case 1: case 4: case 8: case 10: t = 3; break;
-    case 2: case 5: case 7: t = 4; break;
-    case 3: case 6: case 9: t = 5; break;
-    default: break;
-    }
-    boundary->set_type(static_cast<osi::LaneBoundary::Type>(t));
+    boundary->set_type(static_cast<vqosi::LaneBoundary::Type>(markingTypeCode(lineType)));
     return 0;
 }
 
@@ -209,6 +224,18 @@ struct Section {
     const tRoadRouteEvalResult *lanes;  // the lane list at s
 };
 
+// The serialised lanes of one lane section of the window, as the section was last built. The road
+// does not change during a run: a section met again with the same range, sampling and direction
+// gives the same lanes, and only a section whose range moved (the ego drove on) is built again.
+struct SectionLanes {
+    int lsObjId = -1;
+    double s = 0, e = 0, sDist = 0;
+    int pathMode = 0;
+    std::string bytes;          // the lanes as entries of the ground truth's lane field
+};
+
+std::deque<SectionLanes> sectionLanes;    // in the order of the walk along the window; entries stay put
+
 void routePoint(tRoadEval *h, double s, double t, tRoadRouteEvalResult &res)
 {
     tRoadRouteEvalIn in{};
@@ -232,20 +259,170 @@ int laneAt(const double xyz[3], const double *dir, tRoadLaneEvalResult &res)
     return rc;
 }
 
-void setPoint(osi::Vector3d *v, const double p[3])
+// ---- the lanes in the wire format ----------------------------------------------------------------
+// The lanes are the bulk of the sensor data and are built anew whenever the ego moves: they are
+// written straight in the wire format of their messages (osi/vqosi_lane.proto: Lane, LaneBoundary,
+// BoundaryPoint, Vector3d, Identifier), fields in number order as protobuf writes them, instead
+// of being built as messages and serialised.
+
+size_t varintSize(uint64_t v)
 {
-    v->set_x(p[0]);
-    v->set_y(p[1]);
-    v->set_z(p[2]);
+    size_t n = 1;
+    while (v >= 0x80) {
+        v >>= 7;
+        n++;
+    }
+    return n;
 }
 
-void addPoint(osi::LaneBoundary *b, const double p[3])
+uint8_t *putVarint(uint8_t *p, uint64_t v)
 {
-    setPoint(b->add_boundary_line()->mutable_position(), p);
+    while (v >= 0x80) {
+        *p++ = (uint8_t)(v | 0x80);
+        v >>= 7;
+    }
+    *p++ = (uint8_t)v;
+    return p;
+}
+
+constexpr uint8_t kVarint = 0, kFixed64 = 1, kLength = 2;
+
+uint8_t *putTag(uint8_t *p, int field, uint8_t wire)
+{
+    *p++ = (uint8_t)(field << 3 | wire);
+    return p;
+}
+
+uint8_t *putDouble(uint8_t *p, int field, double v)
+{
+    p = putTag(p, field, kFixed64);
+    memcpy(p, &v, 8);   // little-endian, as the wire format
+    return p + 8;
+}
+
+// An enum or integer field; enums are written as their int32 sign-extended, as protobuf does.
+size_t enumSize(int32_t v)
+{
+    return 1 + varintSize((uint64_t)(int64_t)v);
+}
+
+uint8_t *putEnum(uint8_t *p, int field, int32_t v)
+{
+    return putVarint(putTag(p, field, kVarint), (uint64_t)(int64_t)v);
+}
+
+size_t entrySize(size_t body)
+{
+    return 1 + varintSize(body) + body;
+}
+
+uint8_t *putEntry(uint8_t *p, int field, size_t body)
+{
+    return putVarint(putTag(p, field, kLength), body);
+}
+
+constexpr size_t kVector3d = 27;   // three doubles
+
+uint8_t *putVector3d(uint8_t *p, int field, const double v[3])
+{
+    p = putEntry(p, field, kVector3d);
+    for (int c = 0; c < 3; c++)
+        p = putDouble(p, c + 1, v[c]);
+    return p;
+}
+
+size_t identifierSize(int32_t id)
+{
+    return entrySize(1 + varintSize((uint64_t)(int64_t)id));
+}
+
+uint8_t *putIdentifier(uint8_t *p, int field, int32_t id)
+{
+    p = putEntry(p, field, 1 + varintSize((uint64_t)(int64_t)id));
+    return putVarint(putTag(p, 1, kVarint), (uint64_t)(int64_t)id);
+}
+
+// One boundary of a lane: its points (one member of each Sample), its location, type and colour;
+// the point of the section start (at index `first`) carries the width, and the height when given.
+using SamplePoint = double (Sample::*)[3];
+struct Boundary {
+    SamplePoint point;
+    int location, type, color;   // color < 0: not set
+    int first;
+    double width, height;        // not set when < 0
+};
+
+size_t boundaryPointSize(const Boundary &b, int j)
+{
+    size_t n = entrySize(kVector3d);
+    if (j == b.first && b.width >= 0)
+        n += 9;
+    if (j == b.first && b.height >= 0)
+        n += 9;
+    return n;
+}
+
+size_t boundarySize(const Boundary &b, int m)
+{
+    size_t n = 0;
+    for (int j = 0; j < m; j++)
+        n += entrySize(boundaryPointSize(b, j));
+    n += enumSize(b.location) + enumSize(b.type);
+    if (b.color >= 0)
+        n += enumSize(b.color);
+    return n;
+}
+
+// The lane as one entry of the ground truth's lane field (9); the samples in output order.
+void writeLane(std::string &bytes, int32_t id, int type, const Sample *pts, int m, const Boundary *bounds, int nb,
+               const int32_t *toLeft, int nLeft, const int32_t *toRight, int nRight, int framing)
+{
+    size_t body = identifierSize(id) + enumSize(type) + (size_t)m * entrySize(kVector3d);
+    size_t boundSize[3];
+    for (int k = 0; k < nb; k++) {
+        boundSize[k] = boundarySize(bounds[k], m);
+        body += entrySize(boundSize[k]);
+    }
+    for (int k = 0; k < nLeft; k++)
+        body += identifierSize(toLeft[k]);
+    for (int k = 0; k < nRight; k++)
+        body += identifierSize(toRight[k]);
+    body += enumSize(framing);
+
+    const size_t at = bytes.size();
+    bytes.resize(at + entrySize(body));
+    uint8_t *const start = reinterpret_cast<uint8_t *>(&bytes[at]);
+    uint8_t *p = putEntry(start, 9, body);
+    p = putIdentifier(p, 1, id);
+    p = putEnum(p, 2, type);
+    for (int j = 0; j < m; j++)
+        p = putVector3d(p, 3, pts[j].centre);
+    for (int k = 0; k < nb; k++) {
+        const Boundary &b = bounds[k];
+        p = putEntry(p, 4, boundSize[k]);
+        for (int j = 0; j < m; j++) {
+            p = putEntry(p, 1, boundaryPointSize(b, j));
+            p = putVector3d(p, 1, pts[j].*b.point);
+            if (j == b.first && b.width >= 0)
+                p = putDouble(p, 2, b.width);
+            if (j == b.first && b.height >= 0)
+                p = putDouble(p, 3, b.height);
+        }
+        p = putEnum(p, 2, b.location);
+        p = putEnum(p, 3, b.type);
+        if (b.color >= 0)
+            p = putEnum(p, 4, b.color);
+    }
+    for (int k = 0; k < nLeft; k++)
+        p = putIdentifier(p, 5, toLeft[k]);
+    for (int k = 0; k < nRight; k++)
+        p = putIdentifier(p, 6, toRight[k]);
+    p = putEnum(p, 9, framing);
+    (void)p;   // exactly at the end: the sizes above are those written
 }
 
 // One OSI lane: lane i of a side (left: the records `side`, count n) of the section.
-void addLane(osi::GroundTruth *gt, tRoad *road, const Section &sec, bool leftSide, int i, tIF_Lane *side, int n,
+void addLane(std::string &bytes, tRoad *road, const Section &sec, bool leftSide, int i, tIF_Lane *side, int n,
              tIF_Lane *other, int nOther)
 {
     tIF_Lane &L = side[i];
@@ -259,47 +436,9 @@ void addLane(osi::GroundTruth *gt, tRoad *road, const Section &sec, bool leftSid
         }
     }
     const tRoadRouteLane &rl = leftSide ? sec.lanes->lanesLeft[i] : sec.lanes->lanesRight[i];
-    osi::Lane *lane = gt->add_lane();
-    lane->mutable_id()->set_value((uint64_t)(int64_t)L.Id);
-    SetLaneType(lane, rl.type);
 
+    // Samples every s_dist from s, the last one at e; kept in the lane's direction of travel.
     const bool forward = leftSide == (initData.PathMode == 1);
-    osi::LaneBoundary *b1 = lane->add_lane_boundary();
-    osi::LaneBoundary *b2 = lane->add_lane_boundary();
-    b1->set_side(osi::LaneBoundary::SIDE_LEFT);
-    b2->set_side(osi::LaneBoundary::SIDE_RIGHT);
-    const int e1 = forward ? 0 : 1, e2 = 1 - e1;
-    for (auto [b, e] : {std::pair{b1, e1}, std::pair{b2, e2}}) {
-        SetRMarkingType(b, L.LineType[e]);
-        if (L.LineType[e] != 0)
-            b->set_color(static_cast<osi::LaneBoundary::Color>(L.Color[e]));
-    }
-
-    // Neighbours: the inner one (towards the reference line), the outer one (away from it).
-    const tIF_Lane *inner = i == 0 ? (nOther > 0 ? &other[0] : nullptr) : &side[i - 1];
-    const tIF_Lane *outer = i < n - 1 ? &side[i + 1] : nullptr;
-    auto *toRight = initData.PathMode == 1 ? lane->mutable_right_adjacent_lane_id() : lane->mutable_left_adjacent_lane_id();
-    auto *toLeft = initData.PathMode == 1 ? lane->mutable_left_adjacent_lane_id() : lane->mutable_right_adjacent_lane_id();
-    if (inner != nullptr)
-        toRight->Add()->set_value((uint64_t)(int64_t)inner->Id);
-    if (outer != nullptr)
-        toLeft->Add()->set_value((uint64_t)(int64_t)outer->Id);
-
-    osi::Lane::Structure structure = osi::Lane::STRUCTURE_ROAD;
-    for (int k = 0; k < cFrame; k++)
-        if (rFrames[k].sBegin < sec.e && sec.s < rFrames[k].sEnd)
-            structure = rFrames[k].Kind == 1 ? osi::Lane::STRUCTURE_TUNNEL : osi::Lane::STRUCTURE_BRIDGE;
-    lane->set_structure(structure);
-
-    const int barrierSide = L.Barrier[0] == 1 ? 0 : L.Barrier[1] == 1 ? 1 : -1;
-    osi::LaneBoundary *bb = nullptr;
-    if (barrierSide >= 0) {
-        bb = lane->add_lane_boundary();
-        bb->set_side(osi::LaneBoundary::SIDE_OTHER);
-        bb->set_type(osi::LaneBoundary::TYPE_GUARD_RAIL);
-    }
-
-    // Samples every s_dist from s, the last one at e.
     const double len = sec.e - sec.s;
     int count = (int)std::floor(len / s_dist) + 1;
     if (std::fmod(len, s_dist) != 0)
@@ -307,6 +446,7 @@ void addLane(osi::GroundTruth *gt, tRoad *road, const Section &sec, bool leftSid
     samples.clear();
     const double h = rl.width / 2;
     double sk = sec.s;
+    tRoadRouteEvalResult at;   // only the point and its lateral vector are read
     for (int k = 0; k < count; k++, sk += s_dist) {
         if (k == count - 1)
             sk = sec.e;
@@ -320,7 +460,8 @@ void addLane(osi::GroundTruth *gt, tRoad *road, const Section &sec, bool leftSid
             else if (geo.inJunction)
                 break;
         }
-        tRoadRouteEvalResult at{};
+        memset(at.xyz, 0, sizeof at.xyz);
+        memset(at.lateral, 0, sizeof at.lateral);
         routePoint(RE_XYZ, sk, rl.tCentre, at);
         Sample smp;
         for (int c = 0; c < 3; c++) {
@@ -333,31 +474,45 @@ void addLane(osi::GroundTruth *gt, tRoad *road, const Section &sec, bool leftSid
         }
         samples.push_back(smp);
     }
-
     const int m = (int)samples.size();
-    for (int j = 0; j < m; j++) {
-        const int k = forward ? j : m - 1 - j;   // in the lane's direction of travel
-        const Sample &smp = samples[(size_t)k];
-        setPoint(lane->add_centerline(), smp.centre);
-        addPoint(b1, forward ? smp.left : smp.right);
-        addPoint(b2, forward ? smp.right : smp.left);
-        if (bb != nullptr)
-            addPoint(bb, barrierSide == 0 ? smp.barrierL : smp.barrierR);
-        if (k != 0)
-            continue;
-        // The point at the section start carries the line's width (and a barrier's height).
-        for (auto [b, e] : {std::pair{b1, e1}, std::pair{b2, e2}})
-            if (L.LineWidth[e] > 0)
-                b->mutable_boundary_line(j)->set_width(L.LineWidth[e]);
-        if (bb != nullptr) {
-            bb->mutable_boundary_line(j)->set_width(L.BarrierB[barrierSide]);
-            bb->mutable_boundary_line(j)->set_height(L.BarrierC[barrierSide]);
-        }
-    }
+    if (!forward)
+        std::reverse(samples.begin(), samples.end());
+    const int first = forward ? 0 : m - 1;   // the sample at the section start
+
+    // Boundaries: the lane's left (B1) and right (B2) as seen in its direction of travel, and at
+    // most one barrier.
+    const int e1 = forward ? 0 : 1, e2 = 1 - e1;
+    Boundary bounds[3];
+    int nb = 0;
+    for (auto [e, location, point] : {std::tuple<int, int, SamplePoint>{e1, 2, forward ? &Sample::left : &Sample::right},
+                                      std::tuple<int, int, SamplePoint>{e2, 3, forward ? &Sample::right : &Sample::left}})
+        bounds[nb++] = {point, location, markingTypeCode(L.LineType[e]), L.LineType[e] != 0 ? L.Color[e] : -1, first,
+                        L.LineWidth[e] > 0 ? L.LineWidth[e] : -1, -1};
+    const int barrierSide = L.Barrier[0] == 1 ? 0 : L.Barrier[1] == 1 ? 1 : -1;
+    if (barrierSide >= 0)
+        bounds[nb++] = {barrierSide == 0 ? SamplePoint{&Sample::barrierL} : SamplePoint{&Sample::barrierR}, 1, 8, -1, first,
+                        L.BarrierB[barrierSide], L.BarrierC[barrierSide]};
+
+    // Neighbours: the inner one (towards the reference line), the outer one (away from it).
+    const tIF_Lane *inner = i == 0 ? (nOther > 0 ? &other[0] : nullptr) : &side[i - 1];
+    const tIF_Lane *outer = i < n - 1 ? &side[i + 1] : nullptr;
+    const int32_t innerId = inner != nullptr ? inner->Id : 0, outerId = outer != nullptr ? outer->Id : 0;
+    const bool pm = initData.PathMode == 1;
+    const int32_t *toLeft = pm ? &outerId : &innerId, *toRight = pm ? &innerId : &outerId;
+    const int nLeft = (pm ? outer : inner) != nullptr, nRight = (pm ? inner : outer) != nullptr;
+
+    int framing = 2;   // open
+    for (int k = 0; k < cFrame; k++)
+        if (rFrames[k].sBegin < sec.e && sec.s < rFrames[k].sEnd)
+            framing = rFrames[k].Kind == 1 ? 3 : 4;   // tunnel, bridge
+
+    writeLane(bytes, L.Id, laneTypeCode(rl.type), samples.data(), m, bounds, nb, toLeft, nLeft, toRight, nRight,
+              framing);
 }
 
-// The lane section at s; its end, or a negative value when the section cannot be found.
-double addSection(osi::GroundTruth *gt, tRoad *road, double s, double s1, const tRoadRouteEvalResult &lanes)
+// The lanes of the section at s into its cache entry (the walk's k-th section); its end, or a
+// negative value when the section cannot be found.
+double addSection(SectionLanes &out, tRoad *road, double s, double s1, const tRoadRouteEvalResult &lanes)
 {
     tRoadRouteEvalResult path{};
     routePoint(RE_PATH, s, 0, path);
@@ -365,6 +520,16 @@ double addSection(osi::GroundTruth *gt, tRoad *road, double s, double s1, const 
     if (laneAt(path.xyz, path.tangent, here) != 0)
         return -1;
     Section sec{s, std::fmin(s1, s + here.dsToEnd), -2, 0, &lanes};
+    if (out.lsObjId == here.lsObjId && out.s == sec.s && out.e == sec.e && out.sDist == s_dist &&
+        out.pathMode == initData.PathMode)
+        return sec.e;
+    out.lsObjId = here.lsObjId;
+    out.s = sec.s;
+    out.e = sec.e;
+    out.sDist = s_dist;
+    out.pathMode = initData.PathMode;
+    out.bytes.clear();
+
     const int link = RoadGetParentObjectId(road, here.lsObjId, nullptr);
     bool found = false;
     for (int k = 0; k < nRLinks && !found; k++)
@@ -406,9 +571,9 @@ double addSection(osi::GroundTruth *gt, tRoad *road, double s, double s1, const 
     }
 
     for (int i = 0; i < nL; i++)
-        addLane(gt, road, sec, true, i, left, nL, right, nR);
+        addLane(out.bytes, road, sec, true, i, left, nL, right, nR);
     for (int i = 0; i < nR; i++)
-        addLane(gt, road, sec, false, i, right, nR, left, nL);
+        addLane(out.bytes, road, sec, false, i, right, nR, left, nL);
     return sec.e;
 }
 
@@ -428,10 +593,12 @@ namespace osiout {
 void clearLaneCache(void)
 {
     childCache.clear();
+    sectionLanes.clear();
 }
 
-void addLanes(osi::GroundTruth *gt)
+void addLanes(std::vector<const std::string *> &out)
 {
+    out.clear();
     tRoad *road = Env.Road;
     if (road == nullptr || RE == nullptr || RE_XYZ == nullptr || RE_PATH == nullptr)
         return;
@@ -452,7 +619,10 @@ void addLanes(osi::GroundTruth *gt)
                 return;
             continue;
         }
-        const double e = addSection(gt, road, s, s1, at);
+        if (sectionLanes.size() <= out.size())
+            sectionLanes.emplace_back();
+        SectionLanes &section = sectionLanes[out.size()];
+        const double e = addSection(section, road, s, s1, at);
         // A section that cannot be found is passed over to the next link; the walk advances at
         // least a millimetre, so it ends however the road answers.
         if (!(e >= 0)) {
@@ -461,6 +631,7 @@ void addLanes(osi::GroundTruth *gt)
                 return;
             continue;
         }
+        out.push_back(&section.bytes);
         s = std::fmax(e + 1e-9, s + 0.001);
     }
 }

@@ -4,7 +4,10 @@
 
 #include "OSI.h"
 
-#include "osi_groundtruth.pb.h"
+#include "vqosi_groundtruth.pb.h"
+
+#include <string>
+#include <vector>
 
 struct tRoadRoadMarking;
 struct tRoadTrafficBarrier;
@@ -20,8 +23,8 @@ struct tIF_Lane {
     double BarrierA[2], BarrierB[2], BarrierC[2];   // m: its offset, width and height
 };
 
-int SetLaneType(osi::Lane *lane, int roadLaneType);
-int SetRMarkingType(osi::LaneBoundary *boundary, int lineType);
+int SetLaneType(vqosi::Lane *lane, int roadLaneType);
+int SetRMarkingType(vqosi::LaneBoundary *boundary, int lineType);
 int SetRMarkingColor(tIF_Lane *lane, int side, const char *colourText);
 int SetRMarking(tIF_Lane *lanes, int nLanes, int i, int sideSel, int dirSel, tRoadRoadMarking marking);
 int SetTBarrier(tIF_Lane *lanes, int i, int sideSel, tRoadTrafficBarrier barrier);
@@ -45,9 +48,11 @@ void freeStaticObjects(void);
 // Sign file paths are built from road texts: a name that could leave its directory is refused.
 bool isSafePathPart(const char *name);
 
-// The three parts the per-cycle assembly adds after the traffic.
-void addLanes(osi::GroundTruth *gt);
+// The three parts the per-cycle assembly adds after the traffic. The lanes come serialised, as
+// entries of the ground truth's lane field, in pieces kept until the next call.
+void addLanes(std::vector<const std::string *> &out);
 void clearLaneCache(void);   // the markings and barriers read during the run
-void addSignsLightsMarkings(osi::GroundTruth *gt, const double egoPos[3]);
+void addSignsLightsMarkings(vqosi::GroundTruth *gt, const double egoPos[3]);
+void clearVehicleLanes(void);   // the lanes under the vehicles, kept during the run
 
 } // namespace osiout

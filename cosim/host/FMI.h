@@ -94,6 +94,7 @@ typedef const char *fmi2String;
 
 typedef enum { fmi2OK, fmi2Warning, fmi2Discard, fmi2Error, fmi2Fatal, fmi2Pending } fmi2Status;
 typedef enum { fmi2ModelExchange, fmi2CoSimulation } fmi2Type;
+typedef enum { fmi2DoStepStatus, fmi2PendingStatus, fmi2LastSuccessfulTime, fmi2Terminated } fmi2StatusKind;
 
 typedef void (*fmi2CallbackLogger)(fmi2ComponentEnvironment env, fmi2String instanceName, fmi2Status status,
                                    fmi2String category, fmi2String message, ...);
@@ -139,6 +140,8 @@ typedef fmi2Status (*fmi2GetStringTYPE)(fmi2Component c, const fmi2ValueReferenc
                                         fmi2String value[]);
 typedef fmi2Status (*fmi2SetStringTYPE)(fmi2Component c, const fmi2ValueReference vr[], size_t nvr,
                                         const fmi2String value[]);
+
+typedef fmi2Status (*fmi2GetBooleanStatusTYPE)(fmi2Component c, const fmi2StatusKind s, fmi2Boolean *value);
 
 /* The 17 functions, in the order they are looked up (as "fmi2<name>"). */
 typedef struct tFMI2Functions {

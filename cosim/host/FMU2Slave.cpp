@@ -125,6 +125,15 @@ void forget(tFMUSlave *s)
     FMU_UnloadLibrary(fmu);
 }
 
+// fmi2Discard with the status fmi2Terminated: the FMU asks to end the simulation, which is no
+// failure of its step.
+bool asksToEnd(tFMUSlave *s, fmi2Status st)
+{
+    fmi2Boolean terminated = fmi2False;
+    return st == fmi2Discard && s->fmu->getBooleanStatus != nullptr &&
+           s->fmu->getBooleanStatus(s->instance, fmi2Terminated, &terminated) == fmi2OK && terminated != fmi2False;
+}
+
 int calc(tFMUSlave *s, void *record, double d);
 void del(tFMUSlave *s);
 
@@ -234,7 +243,9 @@ tFMUSlave *FMU2Slave_New(tFMU *fmu, const char *suffix, const char *keyPrefix, t
     // The instance's own environment: its log messages use its FMU's settings from the start.
     s->callbacks2 = {fmuLogger2, callback_allocate, callback_free, nullptr, s};
     FMU_AddInstanceMapping(s, fmu);
-    s->instance = fmu->fmi2.Instantiate(inst, fmi2CoSimulation, fmu->guid.c_str(), fmu->location.c_str(),
+    // FMI 2.0 hands the FMU the URI of its "resources" folder (FMI 1.0: the unpacked FMU itself).
+    const std::string resources = fmu->location + "/resources";
+    s->instance = fmu->fmi2.Instantiate(inst, fmi2CoSimulation, fmu->guid.c_str(), resources.c_str(),
                                         &s->callbacks2, fmi2False, fmu->debugLogging ? fmi2True : fmi2False);
     if (_FMUDebug)
         Log("FMU: %s->fmi2Instantiate() = %p\n", inst, s->instance);
@@ -313,8 +324,8 @@ int calc(tFMUSlave *s, void *record, double d)
 {
     if (s->failed)
         return -1;
-    bool stepping = true;
-    if (s->underSamp != 0 && s->underCount + 1 != (unsigned)s->underSamp) {
+    bool stepping = s->ended == 0;
+    if (stepping && s->underSamp != 0 && s->underCount + 1 != (unsigned)s->underSamp) {
         s->underCount++;
         stepping = false;
     }
@@ -359,7 +370,11 @@ int calc(tFMUSlave *s, void *record, double d)
                 }
                 s->time = t;
             }
-            if (st != fmi2OK) {
+            if (asksToEnd(s, st)) {
+                Log("FMU '%s': the FMU ended the simulation at T=%gs\n", s->instanceName.c_str(), s->time);
+                s->ended = 1;
+                SimStop();
+            } else if (st != fmi2OK) {
                 LogErrF(EC_Sim, "FMU '%s': Calculation step failed at T=%gs, FMU's fmi2DoStep() returned %u "
                                 "(expected 0/fmi2OK)", s->instanceName.c_str(), s->time, (unsigned)st);
                 if (st == fmi2Pending)

@@ -106,6 +106,16 @@ char **categsFromKey(char **base, tInfos *inf, const char *key)
     return out;
 }
 
+// A sensor model's OSI messages, once its library is loaded, stay registered in the protobuf library
+// that the program and the model share, which refuses to take them again when the library is
+// loaded anew (and aborts): the library of an FMU with OSMP buffers stays loaded to the program's
+// end, and loading it again finds it loaded.
+void releaseLibrary(const tFMU *fmu, void *library)
+{
+    if (fmu->osmp == nullptr)
+        VQ_UnloadLibrary(library);
+}
+
 void removeRecord(tFMU *fmu)
 {
     auto it = std::find(FMUs.begin(), FMUs.end(), fmu);
@@ -271,7 +281,7 @@ void fmu_FreeRecord(tFMU *fmu)
     if (fmu == nullptr)
         return;
     if (fmu->library != nullptr)
-        VQ_UnloadLibrary(fmu->library);
+        releaseLibrary(fmu, fmu->library);
     if (fmu->wiring != nullptr)
         InfoDelete(fmu->wiring);
     InfoFreeTxt(fmu->excludedCategs);
@@ -476,11 +486,14 @@ int FMU_LoadLibrary(tFMU *fmu)
                             : lookupAll(lib, "fmi2", fmi2Names, &fmu->fmi2, &missing);
     if (!ok) {
         LogErrF(EC_Init, "FMU '%s': Missing library symbol '%s'", fmu->modelIdentifier.c_str(), missing.c_str());
-        VQ_UnloadLibrary(lib);
+        releaseLibrary(fmu, lib);
         fmu->fmi1 = {};
         fmu->fmi2 = {};
         return -1;
     }
+    fmu->getBooleanStatus = fmu->isFMI1() ? nullptr
+                                          : reinterpret_cast<fmi2GetBooleanStatusTYPE>(
+                                                VQ_GetSymbol(lib, "fmi2GetBooleanStatus"));
     fmu->library = lib;
     fmu->loadCount = 1;
     fmu->instancesMade = 0;
@@ -498,10 +511,11 @@ void FMU_UnloadLibrary(tFMU *fmu)
     if (--fmu->loadCount == 0) {
         if (_FMUDebug)
             Log("FMU: unload shared library %s\n", fmu->binaryPath.c_str());
-        VQ_UnloadLibrary(fmu->library);
+        releaseLibrary(fmu, fmu->library);
         fmu->library = nullptr;
         fmu->fmi1 = {};
         fmu->fmi2 = {};
+        fmu->getBooleanStatus = nullptr;
         fmu->instancesMade = 0;
     }
 }

@@ -97,6 +97,8 @@ struct tFMU {
     tFMU_OSMP *osmp = nullptr;
     tFMI1Functions fmi1{};
     tFMI2Functions fmi2{};
+    // Looked up but not required: without it an FMU cannot ask to end the simulation.
+    fmi2GetBooleanStatusTYPE getBooleanStatus = nullptr;
     // Instances made while the library stayed loaded: names their instances N, N.1, N.2, ... and
     // never goes down while one of them lives, so no two live instances share a name.
     unsigned instancesMade = 0;
@@ -190,6 +192,7 @@ struct tFMUSlave {
     std::vector<tFMULink> inLinks, outLinks, ddLinks, osmpOutLinks;
     tUDF *inProg = nullptr, *outProg = nullptr;
     int failed = 0;
+    int ended = 0;   // the FMU asked to end the simulation: it is not stepped again
     double time = 0;
     double fmuStep = 0;
     int overSamp = 0, underSamp = 0;

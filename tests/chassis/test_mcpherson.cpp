@@ -322,7 +322,8 @@ TEST_F(McPhersonKindTest, StepsWithoutTimeAnswerFromTheMaps)
 TEST_F(McPhersonKindTest, SearchesAStableRateOnlyWhereItCan)
 {
     // A start at the maximum leaves nothing to search; a top mount stiff enough to need many
-    // explicit substeps keeps LEIF's two; with the monitor switched off the initial rate stays.
+    // explicit substeps keeps LEIF's two; a rate found is the run's floor; with the monitor
+    // switched off the initial rate stays.
     const std::vector<std::string> stiff = {"Vehicle.Bush2DampL.c_z=1e9", "Vehicle.Bush2DampR.c_z=1e9"};
     EXPECT_FALSE(make(coarseWith({"Integrator=Explicit", "DynOSRate.OSRateInit=8", "DynOSRate.OSRateMax=8"})));
     EXPECT_TRUE(logged("No numerical stability found with OSRate=8")) << testing::PrintToString(problems());
@@ -331,6 +332,12 @@ TEST_F(McPhersonKindTest, SearchesAStableRateOnlyWhereItCan)
     EXPECT_EQ(m->OSR.OSRate, 2);
     simulate(200, 0.02, 0.01);
     EXPECT_TRUE(std::isfinite(tot(0, SuspKin_tz)));
+    // A rate that held stays the floor: calm cycles do not take the run below it.
+    resetAxle();
+    ASSERT_TRUE(make(coarseWith({"Integrator=Explicit"}))) << testing::PrintToString(problems());
+    EXPECT_EQ(m->OSR.OSRate, 4);
+    simulate(200, 0, 0);
+    EXPECT_EQ(m->OSR.OSRate, 4);
     resetAxle();
     ASSERT_TRUE(make(coarseWith({"Integrator=Explicit", "DynOSRate.Active=0"}))) << testing::PrintToString(problems());
     EXPECT_EQ(m->OSR.OSRate, 3);

@@ -13,7 +13,7 @@
 #include "Traffic.h"
 #include "Vehicle.h"
 
-#include "osi_sensordata.pb.h"
+#include "vqosi_sensordata.pb.h"
 
 #include <gtest/gtest.h>
 
@@ -23,35 +23,35 @@
 
 namespace {
 
-osi::SensorData sensorData()
+vqosi::SensorData sensorData()
 {
     void *buf = nullptr;
     int size = -1;
     CreateSensorData(&buf, &size);
-    osi::SensorData sd;
+    vqosi::SensorData sd;
     EXPECT_NE(buf, nullptr);
     EXPECT_TRUE(sd.ParseFromArray(buf, size));
     ReleaseSensorData(buf);
     return sd;
 }
 
-const osi::GroundTruth &truth(const osi::SensorData &sd)
+const vqosi::GroundTruth &truth(const vqosi::SensorData &sd)
 {
-    return sd.sensor_data_ground_truth().ground_truth();
+    return sd.ground_truth().global_ground_truth();
 }
 
 TEST(OsiCodes, LaneTypesLineTypesAndColours)
 {
     const std::pair<int, int> laneTypes[] = {{0, 2}, {13, 7}, {15, 6}, {16, 3}, {14, 1}, {-1, 1}, {17, 1}};
     for (auto [road, osi] : laneTypes) {
-        osi::Lane lane;
+        vqosi::Lane lane;
         SetLaneType(&lane, road);
         EXPECT_EQ(lane.type(), osi) << road;
     }
     const std::pair<int, int> lineTypes[] = {{0, 2}, {1, 3}, {4, 3}, {8, 3}, {10, 3}, {2, 4}, {5, 4},
                                              {7, 4}, {3, 5}, {6, 5}, {9, 5}, {11, 1}, {-3, 1}};
     for (auto [road, osi] : lineTypes) {
-        osi::LaneBoundary b;
+        vqosi::LaneBoundary b;
         SetRMarkingType(&b, road);
         EXPECT_TRUE(b.has_type());
         EXPECT_EQ(b.type(), osi) << road;
@@ -240,17 +240,18 @@ TEST_F(OsiRun, TimestampsEgoLightsAndEnvironment)
     DrivMan.Hazard = 1;
     DrivMan.MainLight = 2;
     egoAt(100);
-    osi::SensorData sd = sensorData();
-    const osi::GroundTruth &gt = truth(sd);
-    for (const osi::Timestamp &ts : {sd.timestamp(), gt.timestamp()}) {
+    vqosi::SensorData sd = sensorData();
+    const vqosi::GroundTruth &gt = truth(sd);
+    for (const vqosi::Timestamp &ts : {sd.timestamp(), gt.timestamp()}) {
         EXPECT_EQ(ts.seconds(), 12);
-        EXPECT_EQ(ts.nanos(), 250000000u);
+        EXPECT_EQ(ts.nanos(), 250000000);
     }
+    EXPECT_EQ(gt.version().major() * 10000 + gt.version().minor() * 100 + gt.version().patch(), 20200u);
     ASSERT_GE(gt.vehicle_size(), 1);
-    const osi::Vehicle &ego = gt.vehicle(0);
+    const vqosi::Vehicle &ego = gt.vehicle(0);
     EXPECT_TRUE(ego.ego_vehicle());
-    EXPECT_EQ(ego.type(), osi::Vehicle::TYPE_CAR);
-    EXPECT_EQ(sd.sensor_id().value(), ego.id().value());
+    EXPECT_EQ(ego.type(), vqosi::Vehicle::TYPE_CAR);
+    EXPECT_EQ(sd.id().value(), ego.id().value());
     EXPECT_DOUBLE_EQ(ego.base().dimension().length(), 4.0);
     EXPECT_DOUBLE_EQ(ego.base().dimension().width(), 1.8);
     EXPECT_DOUBLE_EQ(ego.base().dimension().height(), 1.5);
@@ -262,16 +263,16 @@ TEST_F(OsiRun, TimestampsEgoLightsAndEnvironment)
     EXPECT_EQ(ego.light_state().license_plate_illumination_rear(), 2);
     EXPECT_FALSE(ego.has_trailer());
     EXPECT_FALSE(ego.has_trailer_id());
-    EXPECT_EQ(ego.driver_id().value(), 1u);
+    EXPECT_EQ(ego.driver().value(), 1u);
     // Without the sensor the axle vectors start at the vehicle frame's origin.
     EXPECT_DOUBLE_EQ(ego.bbcenter_to_front().x(), 3.7);
     EXPECT_DOUBLE_EQ(ego.bbcenter_to_rear().x(), 1.0);
-    ASSERT_GE(ego.assigned_lane_id_size(), 1);
-    EXPECT_GT(ego.assigned_lane_id(0).value(), 0u);
+    ASSERT_GE(ego.assigned_lane_size(), 1);
+    EXPECT_GT(ego.assigned_lane(0).value(), 0u);
     EXPECT_DOUBLE_EQ(gt.environmental_conditions().atmospheric_pressure(), 101300);
-    EXPECT_EQ(gt.environmental_conditions().time_of_day().seconds_since_midnight(), 86402u);
+    EXPECT_EQ(gt.environmental_conditions().time_of_day().seconds_from_midnight(), 86402u);
     SimCore.Time = 20;
-    EXPECT_EQ(truth(sensorData()).environmental_conditions().time_of_day().seconds_since_midnight(), 86410u);
+    EXPECT_EQ(truth(sensorData()).environmental_conditions().time_of_day().seconds_from_midnight(), 86410u);
 
     const struct { double rain, vis; int precipitation, fog; } weather[] = {
         {0, 1e5, 2, 2},   {0.1, 50, 3, 8},     {0.5, 40000, 4, 2}, {1.9, 39999, 5, 3}, {8.1, 4000, 6, 4},
@@ -281,7 +282,7 @@ TEST_F(OsiRun, TimestampsEgoLightsAndEnvironment)
     for (const auto &w : weather) {
         Env.RainRate = w.rain;
         Env.VisRangeInFog = w.vis;
-        const osi::EnvironmentalConditions e = truth(sensorData()).environmental_conditions();
+        const vqosi::EnvironmentalConditions e = truth(sensorData()).environmental_conditions();
         EXPECT_EQ(e.precipitation(), w.precipitation) << w.rain;
         EXPECT_EQ(e.fog(), w.fog) << w.vis;
     }
@@ -295,42 +296,42 @@ TEST_F(OsiRun, LanesAlongTheRouteWindow)
     ASSERT_EQ(Init_OSI(), 0);
     ASSERT_EQ(initData.PathMode == 1 || initData.PathMode == -1, true);
     egoAt(100);
-    osi::GroundTruth gt = truth(sensorData());
+    vqosi::GroundTruth gt = truth(sensorData());
     // Each side holds its driving lane and, outside it, the road's roadside strip.
     ASSERT_EQ(gt.lane_size(), 4);
     double sMin = 1e9, sMax = -1e9;
-    for (const osi::Lane &lane : gt.lane()) {
-        ASSERT_GE(lane.centerline_size(), 2);
-        for (const osi::Vector3d &p : lane.centerline()) {
+    for (const vqosi::Lane &lane : gt.lane()) {
+        ASSERT_GE(lane.center_line_size(), 2);
+        for (const vqosi::Vector3d &p : lane.center_line()) {
             sMin = std::fmin(sMin, p.x());
             sMax = std::fmax(sMax, p.x());
         }
         const bool driving = &lane == &gt.lane(0) || &lane == &gt.lane(2);
-        EXPECT_EQ(lane.type(), driving ? osi::Lane::TYPE_DRIVING : osi::Lane::TYPE_OTHER);
-        EXPECT_EQ(lane.structure(), osi::Lane::STRUCTURE_ROAD);
-        EXPECT_EQ(lane.centerline_size(), 55);   // 400 m every 7.5 m and the end
+        EXPECT_EQ(lane.type(), driving ? vqosi::Lane::TYPE_NORMAL : vqosi::Lane::TYPE_OTHER);
+        EXPECT_EQ(lane.lane_framing(), vqosi::Lane::LANE_FRAMING_OPEN);
+        EXPECT_EQ(lane.center_line_size(), 55);   // 400 m every 7.5 m and the end
         ASSERT_EQ(lane.lane_boundary_size(), 2);
-        EXPECT_EQ(lane.lane_boundary(0).side(), osi::LaneBoundary::SIDE_LEFT);
-        EXPECT_EQ(lane.lane_boundary(1).side(), osi::LaneBoundary::SIDE_RIGHT);
-        EXPECT_EQ(lane.lane_boundary(0).boundary_line_size(), lane.centerline_size());
+        EXPECT_EQ(lane.lane_boundary(0).location(), vqosi::LaneBoundary::BOUNDARY_LOCATION_LEFT);
+        EXPECT_EQ(lane.lane_boundary(1).location(), vqosi::LaneBoundary::BOUNDARY_LOCATION_RIGHT);
+        EXPECT_EQ(lane.lane_boundary(0).boundary_line_size(), lane.center_line_size());
         EXPECT_EQ(lane.left_adjacent_lane_id_size() + lane.right_adjacent_lane_id_size(), driving ? 2 : 1);
     }
     EXPECT_NEAR(sMin, 0, 1e-6);
     EXPECT_NEAR(sMax, 400, 1e-6);
     // Left lane 0 sees the broken half on its right, right lane 0 the solid half on its left; the
     // line's side of each lane depends on its direction of travel.
-    const osi::Lane &left = gt.lane(0), &right = gt.lane(2);
+    const vqosi::Lane &left = gt.lane(0), &right = gt.lane(2);
     const bool leftForward = initData.PathMode == 1;
-    const osi::LaneBoundary &leftLine = left.lane_boundary(leftForward ? 1 : 0);
-    const osi::LaneBoundary &rightLine = right.lane_boundary(leftForward ? 1 : 0);
-    EXPECT_EQ(leftLine.type(), osi::LaneBoundary::TYPE_DASHED_LINE);
-    EXPECT_EQ(rightLine.type(), osi::LaneBoundary::TYPE_SOLID_LINE);
-    EXPECT_EQ(leftLine.color(), osi::LaneBoundary::COLOR_WHITE);
-    EXPECT_EQ(left.lane_boundary(leftForward ? 0 : 1).type(), osi::LaneBoundary::TYPE_NO_LINE);
+    const vqosi::LaneBoundary &leftLine = left.lane_boundary(leftForward ? 1 : 0);
+    const vqosi::LaneBoundary &rightLine = right.lane_boundary(leftForward ? 1 : 0);
+    EXPECT_EQ(leftLine.type(), vqosi::LaneBoundary::TYPE_DASHED_LINE);
+    EXPECT_EQ(rightLine.type(), vqosi::LaneBoundary::TYPE_SOLID_LINE);
+    EXPECT_EQ(leftLine.color(), vqosi::LaneBoundary::COLOR_WHITE);
+    EXPECT_EQ(left.lane_boundary(leftForward ? 0 : 1).type(), vqosi::LaneBoundary::TYPE_NO_LINE);
     // The line's point at the section start carries its width; the double line moves both
     // boundaries 0.75 widths off the middle of the line, towards each lane.
-    const osi::BoundaryPoint &p0 = leftForward ? leftLine.boundary_line(0) : leftLine.boundary_line(leftLine.boundary_line_size() - 1);
-    EXPECT_DOUBLE_EQ(p0.width(), 0.2);
+    const vqosi::BoundaryPoint &p0 = leftForward ? leftLine.boundary_line(0) : leftLine.boundary_line(leftLine.boundary_line_size() - 1);
+    EXPECT_DOUBLE_EQ(p0.boundary_width(), 0.2);
     EXPECT_NEAR(p0.position().y(), 0.15, 1e-9);
     // Its neighbours: the right lane towards the reference line, the roadside strip outside.
     const auto &inner = initData.PathMode == 1 ? left.right_adjacent_lane_id() : left.left_adjacent_lane_id();
@@ -344,11 +345,48 @@ TEST_F(OsiRun, LanesAlongTheRouteWindow)
     egoAt(600);
     gt = truth(sensorData());
     ASSERT_EQ(gt.lane_size(), 12);
-    EXPECT_EQ(gt.lane(4).centerline_size(), 4);
-    EXPECT_NEAR(gt.lane(4).centerline(leftForward ? 3 : 0).x() - gt.lane(4).centerline(leftForward ? 2 : 1).x(), 1,
+    EXPECT_EQ(gt.lane(4).center_line_size(), 4);
+    EXPECT_NEAR(gt.lane(4).center_line(leftForward ? 3 : 0).x() - gt.lane(4).center_line(leftForward ? 2 : 1).x(), 1,
                 1e-6);
-    EXPECT_EQ(gt.lane(8).structure(), osi::Lane::STRUCTURE_TUNNEL);
-    EXPECT_EQ(gt.lane(0).structure(), osi::Lane::STRUCTURE_ROAD);
+    EXPECT_EQ(gt.lane(8).lane_framing(), vqosi::Lane::LANE_FRAMING_TUNNEL);
+    EXPECT_EQ(gt.lane(0).lane_framing(), vqosi::Lane::LANE_FRAMING_OPEN);
+}
+
+// The bytes handed out are exactly those protobuf writes for the message they hold (the lanes,
+// kept serialised between cycles and written without building messages, included): checked on
+// a window of three sections with a tunnel and a barrier, and again after the ego moved.
+TEST_F(OsiRun, TheBytesAreProtobufsOwnSerialisation)
+{
+    road(roadText("Link.0.LaneSection.0.LaneR.0.TrafficBarrier.0 = 0 0 500 0 0.4 1 0.3 0.8 0 0 0 0 0 0 0 0 0\n"));
+    ASSERT_EQ(Init_OSI(), 0);
+    for (double s : {100.0, 600.0, 600.0, 612.5}) {
+        SCOPED_TRACE(s);
+        egoAt(s);
+        void *buf = nullptr;
+        int size = 0;
+        CreateSensorData(&buf, &size);
+        ASSERT_NE(buf, nullptr);
+        const std::string bytes(static_cast<const char *>(buf), (size_t)size);
+        ReleaseSensorData(buf);
+        vqosi::SensorData sd;
+        ASSERT_TRUE(sd.ParseFromString(bytes));
+        EXPECT_TRUE(bytes == sd.SerializeAsString());
+        EXPECT_GT(truth(sd).lane_size(), 0);
+    }
+    egoAt(100);
+    const vqosi::GroundTruth gt = truth(sensorData());
+    // The barrier bounds the right lane (its flag 1: the lane's left side) as a third boundary;
+    // its point at the section start carries the barrier's width and height.
+    const vqosi::Lane &lane = gt.lane(2);
+    ASSERT_EQ(lane.lane_boundary_size(), 3);
+    const vqosi::LaneBoundary &b = lane.lane_boundary(2);
+    EXPECT_EQ(b.location(), vqosi::LaneBoundary::BOUNDARY_LOCATION_OTHER);
+    EXPECT_EQ(b.type(), vqosi::LaneBoundary::TYPE_GUARD_RAIL);
+    const bool forward = initData.PathMode != 1;   // a right lane
+    const vqosi::BoundaryPoint &first = b.boundary_line(forward ? 0 : b.boundary_line_size() - 1);
+    EXPECT_DOUBLE_EQ(first.boundary_width(), 0.3);
+    EXPECT_DOUBLE_EQ(first.boundary_height(), 0.8);
+    EXPECT_FALSE(b.boundary_line(forward ? 1 : 0).has_boundary_width());
 }
 
 // Signs, lights and paintings of the route: the zone of 50 is a sign of no known type without a
@@ -366,45 +404,45 @@ TEST_F(OsiRun, SignsLightsAndPaintings)
     TrfLight.nLights = 1;
     TrfLight.Objs = &light;
     egoAt(100);
-    const osi::GroundTruth gt = truth(sensorData());
+    const vqosi::GroundTruth gt = truth(sensorData());
     ASSERT_EQ(gt.traffic_sign_size(), 2);
     EXPECT_EQ(gt.traffic_sign(0).type(), 1);
     EXPECT_DOUBLE_EQ(gt.traffic_sign(0).value(), -1);
     EXPECT_EQ(gt.traffic_sign(0).supplementary_sign_size(), 0);
-    EXPECT_EQ(gt.traffic_sign(1).type(), osi::TrafficSign::TYPE_ZONE_30_BEGIN);
+    EXPECT_EQ(gt.traffic_sign(1).type(), vqosi::TrafficSign::TYPE_ZONE_30_BEGIN);
     EXPECT_DOUBLE_EQ(gt.traffic_sign(1).value(), 30);
-    EXPECT_EQ(gt.traffic_sign(1).variability(), osi::TrafficSign::VARIABILITY_FIXED);
+    EXPECT_EQ(gt.traffic_sign(1).variability(), vqosi::TrafficSign::VARIABILITY_FIXED);
     ASSERT_EQ(gt.traffic_sign(1).supplementary_sign_size(), 1);
-    EXPECT_EQ(gt.traffic_sign(1).supplementary_sign(0).type(), osi::SupplementarySign::TYPE_FOR_NEXT);
-    EXPECT_DOUBLE_EQ(gt.traffic_sign(1).supplementary_sign(0).value(), 200);
-    EXPECT_FALSE(gt.traffic_sign(1).supplementary_sign(0).has_second_value());
+    EXPECT_EQ(gt.traffic_sign(1).supplementary_sign(0).type(), vqosi::SupplementarySign::TYPE_VALID_FOR_DISTANCE);
+    EXPECT_DOUBLE_EQ(gt.traffic_sign(1).supplementary_sign(0).value_1(), 200);
+    EXPECT_FALSE(gt.traffic_sign(1).supplementary_sign(0).has_value_2());
     EXPECT_DOUBLE_EQ(gt.traffic_sign(1).base().dimension().length(), 1e-9);
     EXPECT_EQ(gt.traffic_sign(1).base().base_polygon_size(), 4);
-    EXPECT_EQ(gt.traffic_sign(1).assigned_lane_id_size(), 2);   // its side: driving lane and roadside
+    EXPECT_EQ(gt.traffic_sign(1).assigned_lane_size(), 2);   // its side: driving lane and roadside
 
     ASSERT_EQ(gt.traffic_light_size(), 1);
-    const osi::TrafficLight &l = gt.traffic_light(0);
+    const vqosi::TrafficLight &l = gt.traffic_light(0);
     EXPECT_EQ(l.light_state().color(), 6);
     EXPECT_EQ(l.light_state().mode(), 3);
     EXPECT_EQ(l.type(), 2);
-    EXPECT_EQ(l.icon(), 2);
-    EXPECT_EQ(l.variability(), 2);
+    EXPECT_EQ(l.shape(), 2);
+    EXPECT_EQ(l.green_arrow(), 2);
     EXPECT_DOUBLE_EQ(l.base().dimension().width(), 0.266);
     EXPECT_DOUBLE_EQ(l.base().dimension().length(), 0.3);
 
     ASSERT_EQ(gt.road_marking_size(), 1);
-    EXPECT_EQ(gt.road_marking(0).type(), osi::RoadMarking::TYPE_SPEED_ZONE);
+    EXPECT_EQ(gt.road_marking(0).type(), vqosi::RoadMarking::TYPE_SPEED_LIMIT);
     EXPECT_DOUBLE_EQ(gt.road_marking(0).value(), 30);
     EXPECT_NEAR(gt.road_marking(0).base().position().x(), 60, 1e-6);
     EXPECT_NEAR(gt.road_marking(0).base().position().y(), -1.75, 1e-6);
-    EXPECT_EQ(gt.road_marking(0).assigned_lane_id_size(), 1);
+    EXPECT_EQ(gt.road_marking(0).assigned_lane_size(), 1);
 
     // A light that its controller does not know keeps its fields but has no phase; a move of the
     // ego past the range leaves signs, lights and paintings out.
     light.ObjId = -5;
     EXPECT_FALSE(truth(sensorData()).traffic_light(0).has_light_state());
     egoAt(700);
-    const osi::GroundTruth far = truth(sensorData());
+    const vqosi::GroundTruth far = truth(sensorData());
     EXPECT_EQ(far.traffic_sign_size() + far.traffic_light_size() + far.road_marking_size(), 0);
 }
 
@@ -420,7 +458,7 @@ TEST_F(OsiRun, FailedSetUpGivesTheEgoAlone)
     EXPECT_TRUE(log.has("OSI_Param.SampleDist = 0 must be positive", LogKind_Warn));
     EXPECT_DOUBLE_EQ(s_dist, 7.5);
     egoAt(100);
-    const osi::GroundTruth gt = truth(sensorData());
+    const vqosi::GroundTruth gt = truth(sensorData());
     EXPECT_EQ(gt.vehicle_size(), 1);
     EXPECT_EQ(gt.lane_size() + gt.traffic_sign_size() + gt.traffic_light_size() + gt.road_marking_size(), 0);
     EXPECT_TRUE(gt.has_environmental_conditions());

@@ -1,12 +1,15 @@
 // The OSI sensor data through the program: an OSMP sensor-model FMU receives one message per cycle,
-// kept by the test FMU and decoded by a reader written apart from the program (osi_decode.py,
-// its own table of the OSI field numbers): timestamps, the ego, traffic of three kinds, lanes,
-// signs, lights and the environment; without the inertial sensor "OSI" one error and data still.
+// kept by the test FMU and decoded with the published OSI 2.2.0 layout apart from the program's
+// own messages (osi_reader.h): timestamps, the ego, traffic of three kinds, lanes, signs, lights
+// and the environment; without the inertial sensor "OSI" one error and data still.
 #include "cosim_test_util.h"
+#include "osi_reader.h"
 
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
@@ -57,35 +60,70 @@ std::string vehicle(const fs::path &project, const std::string &sensorName)
            "Sensor.Inertial.N = 1\nSensor.Inertial.0.name = " + sensorName + "\nSensor.Inertial.0.pos = 2 0 0.75\n";
 }
 
-std::string testRun(double seconds)
+std::string testRun(double seconds, const std::string &plugin = "Osi")
 {
     return "Vehicle = OsiCar\nRoad.FName = osi.rd6\nRoad.VhclRoute = Straight\nRoad.VhclStartPos = 100 -1.75 0\n"
            "Env.StartTime.Hour = 23\nEnv.StartTime.Min = 59\nEnv.StartTime.Sec = 50\n"
            "Env.RainRate = 0.1\nEnv.VisRangeInFog = 50\n"
            "DrivMan.Init.Velocity = 0\nDrivMan.nDMan = 1\nDrivMan.0.TimeLimit = " + std::to_string(seconds) +
            "\nDrivMan.0.LatDyn = Step 0\nDrivMan.0.LongDyn = Manual\n" + kTraffic +
-           "GenericPlugin.Osi.AbsPlace = IO_Out\nGenericPlugin.Osi.LocalPos = 1\n";
+           "GenericPlugin." + plugin + ".AbsPlace = IO_Out\nGenericPlugin." + plugin + ".LocalPos = 1\n";
 }
 
-// The decoded messages: every value by its path.
+// The decoded messages: every value by its path, read with the published layout (osi_reader.h).
+// The dump holds records of the step's time (double), the buffer's size (int) and its bytes.
 std::map<std::string, std::string> decode(const fs::path &dump)
 {
     std::map<std::string, std::string> values;
-    const std::string cmd = "python3 " + std::string(VQ_TEST_SOURCE_DIR) + "/osi_decode.py " + dump.string();
-    FILE *p = popen(cmd.c_str(), "r");
-    if (p == nullptr)
-        return values;
-    char line[4096];
-    while (fgets(line, sizeof line, p) != nullptr) {
-        std::string l(line);
-        if (!l.empty() && l.back() == '\n')
-            l.pop_back();
-        const size_t eq = l.find(" = ");
-        values[eq == std::string::npos ? l : l.substr(0, eq)] = eq == std::string::npos ? "" : l.substr(eq + 3);
+    const std::string data = apptest::slurpFile(dump);
+    size_t pos = 0;
+    int record = 0;
+    while (pos + 12 <= data.size()) {
+        double t;
+        int size;
+        memcpy(&t, data.data() + pos, sizeof t);
+        memcpy(&size, data.data() + pos + 8, sizeof size);
+        pos += 12;
+        const std::string R = "r" + std::to_string(record);
+        char text[40];
+        snprintf(text, sizeof text, "%.17g", t);
+        values[R + ".t"] = text;
+        if (size < 0 || pos + (size_t)size > data.size() ||
+            !osireader::decodeSensorData(data.data() + pos, size, R, values))
+            values["BROKEN " + R] = "";
+        pos += size > 0 ? (size_t)size : 0;
+        record++;
     }
-    pclose(p);
+    values["records"] = std::to_string(record);
     return values;
 }
+
+// The program started as a front end finds it, idle, with a client connected to it. The broker
+// is the test's own, unless one that an earlier command-line run of this process started still
+// serves the port.
+struct FrontEnd {
+    explicit FrontEnd(const fs::path &project, const std::function<void()> &env = {})
+        : port(zaftest::brokerPort()), app(project, {}, env)
+    {
+        zaftest::ServerEntry server;
+        ready = apptest::findServer(app.pid(), &server, 30000) &&
+                apptest::eventually([&] { return apptest::sessionLog(project).find("IDLE\t") != std::string::npos; },
+                                    30000) &&
+                client.connect(zaftest::loopback(), server.port);
+    }
+    // Starts the test run and waits for its end.
+    bool runTest(const std::string &name)
+    {
+        const std::vector<uint8_t> start = apptest::simstartMsg(name);
+        return client.sendAppMsg(2, start.data(), start.size()) &&
+               apptest::waitCoreMsg(client, "stop", nullptr, kRunTimeoutMs);
+    }
+    uint16_t port;
+    zaftest::ThreadBroker broker;
+    apptest::AppProcess app;
+    zaftest::Client client;
+    bool ready = false;
+};
 
 struct OsiRun {
     fs::path project, dump;
@@ -116,22 +154,12 @@ struct OsiRun {
             return;
         }
         // A front end's start runs beside the loop, past the state Start: the ego's sensor is looked up.
-        zaftest::brokerPort();
-        zaftest::ThreadBroker broker;
-        ASSERT_TRUE(broker.running());
-        apptest::AppProcess app(project, {}, env);
-        zaftest::ServerEntry server;
-        ASSERT_TRUE(apptest::findServer(app.pid(), &server, 30000)) << app.output();
-        ASSERT_TRUE(apptest::eventually(
-            [&] { return apptest::sessionLog(project).find("IDLE\t") != std::string::npos; }, 30000));
-        zaftest::Client client;
-        ASSERT_TRUE(client.connect(zaftest::loopback(), server.port)) << app.output();
-        const std::vector<uint8_t> start = apptest::simstartMsg("Osi");
-        ASSERT_TRUE(client.sendAppMsg(2, start.data(), start.size()));
-        const bool stopped = apptest::waitCoreMsg(client, "stop", nullptr, kRunTimeoutMs);
-        app.signal(SIGTERM);
-        exitCode = stopped ? app.wait(kRunTimeoutMs) : -1;
-        output = app.output();
+        FrontEnd fe(project, env);
+        ASSERT_TRUE(fe.ready) << fe.app.output();
+        const bool stopped = fe.runTest("Osi");
+        fe.app.signal(SIGTERM);
+        exitCode = stopped ? fe.app.wait(kRunTimeoutMs) : -1;
+        output = fe.app.output();
         log = apptest::sessionLog(project);
         v = decode(dump);
     }
@@ -147,7 +175,7 @@ class OsiE2E : public testing::Test {
 protected:
     static OsiRun run;
     static void SetUpTestSuite() { run.run("OSI", "Osi"); }
-    static std::string gt(int r) { return "r" + std::to_string(r) + ".sensor_data_ground_truth.ground_truth"; }
+    static std::string gt(int r) { return "r" + std::to_string(r) + ".ground_truth.global_ground_truth"; }
 };
 OsiRun OsiE2E::run;
 
@@ -172,7 +200,7 @@ TEST_F(OsiE2E, OneMessagePerCycleWithItsTime)
         const double t = run.num(gt(r) + ".timestamp.seconds") + run.num(gt(r) + ".timestamp.nanos") * 1e-9;
         EXPECT_NEAR(t, run.num(R + ".t"), 0.0015);
         EXPECT_EQ(run.at(R + ".timestamp.nanos"), run.at(gt(r) + ".timestamp.nanos"));
-        EXPECT_EQ(run.at(gt(r) + ".environmental_conditions.time_of_day.seconds_since_midnight"),
+        EXPECT_EQ(run.at(gt(r) + ".environmental_conditions.time_of_day.seconds_from_midnight"),
                   std::to_string(86390 + (int)std::floor(t)));
     }
 }
@@ -183,18 +211,23 @@ TEST_F(OsiE2E, EgoTrafficAndEnvironment)
     const std::string G = gt(1);
     EXPECT_EQ(run.at(G + ".vehicle[0].ego_vehicle"), "1");
     EXPECT_EQ(run.at(G + ".vehicle[0].type"), "2");
-    EXPECT_EQ(run.at(G + ".vehicle[0].id.value"), run.at("r1.sensor_id.value"));
+    EXPECT_EQ(run.at(G + ".vehicle[0].id.value"), run.at("r1.id.value"));
+    EXPECT_EQ(run.at(G + ".version.major") + run.at(G + ".version.minor") + run.at(G + ".version.patch"), "220");
     EXPECT_NEAR(run.num(G + ".vehicle[0].base.dimension.length"), 4, 1e-12);
     EXPECT_NEAR(run.num(G + ".vehicle[0].base.dimension.height"), 1.5, 1e-12);
     EXPECT_EQ(run.at(G + ".vehicle[0].base.base_polygon[3].x"), "2");
-    EXPECT_EQ(run.at(G + ".vehicle[0].driver_id.value"), "1");
+    EXPECT_EQ(run.at(G + ".vehicle[0].driver.value"), "1");
     EXPECT_EQ(run.at(G + ".vehicle[0].has_trailer"), "0");
     EXPECT_EQ(run.at(G + ".vehicle[0].light_state.indicator_state"), "2");
-    EXPECT_NE(run.at(G + ".vehicle[0].assigned_lane_id[0].value"), "(none)");
+    EXPECT_NE(run.at(G + ".vehicle[0].assigned_lane[0].value"), "(none)");
     // The car a vehicle, the pedestrian a moving object, the house a building.
     EXPECT_EQ(run.at(G + ".vehicle[1].type"), "2");
     EXPECT_EQ(run.at(G + ".vehicle[1].ego_vehicle"), "0");
     EXPECT_EQ(run.at(G + ".vehicle[1].light_state.head_light"), "1");
+    // Its dimensions as given: the height is not raised by the offset of its underside (0.2 m).
+    EXPECT_EQ(run.at(G + ".vehicle[1].base.dimension.length"), "4.2000000000000002");
+    EXPECT_EQ(run.at(G + ".vehicle[1].base.dimension.width"), "1.8");
+    EXPECT_EQ(run.at(G + ".vehicle[1].base.dimension.height"), "1.3999999999999999");
     EXPECT_GT(run.num(G + ".vehicle[1].base.position.x"), 129);
     EXPECT_LT(run.num(G + ".vehicle[1].base.position.x"), 135);
     EXPECT_EQ(run.at(G + ".vehicle[2].type"), "(none)");
@@ -218,8 +251,8 @@ TEST_F(OsiE2E, LanesSignsAndLights)
     ASSERT_NE(run.at(G + ".lane[0].id.value"), "(none)");
     EXPECT_EQ(run.at(G + ".lane[4].id.value"), "(none)");   // two lanes a side, one section
     // The window [0, 400] around the car at 100: sampled every 7.5 m and at its end.
-    EXPECT_NE(run.at(G + ".lane[0].centerline[54].x"), "(none)");
-    EXPECT_EQ(run.at(G + ".lane[0].centerline[55].x"), "(none)");
+    EXPECT_NE(run.at(G + ".lane[0].center_line[54].x"), "(none)");
+    EXPECT_EQ(run.at(G + ".lane[0].center_line[55].x"), "(none)");
     // The broken double centre line: broken seen from both lanes.
     const int left = 0, right = 2;
     int dashed = 0;
@@ -230,7 +263,7 @@ TEST_F(OsiE2E, LanesSignsAndLights)
     EXPECT_EQ(run.at(G + ".traffic_sign[0].type"), "6");
     EXPECT_EQ(run.at(G + ".traffic_sign[0].value"), "30");
     EXPECT_EQ(run.at(G + ".traffic_light[0].type"), "2");
-    // The light's phase: its controller starts it in state 1 (red and yellow).
+    // The light's phase: its controller starts it in state 1, green (6) and constant (3).
     EXPECT_EQ(run.at(G + ".traffic_light[0].light_state.color"), "6");
     EXPECT_EQ(run.at(G + ".traffic_light[0].light_state.mode"), "3");
 }
@@ -255,11 +288,99 @@ TEST(OsiE2ENoSensor, OneErrorAndTheVehicleFrameInstead)
     EXPECT_EQ(c.exitCode, 0) << c.output << c.log;
     EXPECT_EQ(c.log.find(msg), std::string::npos) << c.log;
     ASSERT_GE(std::atoi(c.at("records").c_str()), 3) << c.output << c.log;
-    const std::string V = "r2.sensor_data_ground_truth.ground_truth.vehicle[0]";
+    const std::string V = "r2.ground_truth.global_ground_truth.vehicle[0]";
     EXPECT_EQ(c.at(V + ".ego_vehicle"), "1");
     EXPECT_NEAR(c.num(V + ".base.position.x"), 100, 0.1);
     EXPECT_NEAR(c.num(V + ".base.position.y"), -1.75, 0.1);
     EXPECT_EQ(c.at(V + ".base.base_polygon[0].x"), "(none)");
+}
+
+// A sensor model built as real ones are, with OSI messages of its own (package "osi", from the
+// published table) registered in the protobuf library the program uses too: it loads beside the
+// program's messages, reads the sensor data of every cycle in the published layout and finds the
+// car ahead with its position and dimensions (command-line run: the ego at the vehicle frame).
+TEST(OsiSensorModel, ReadsEveryCycleAndFindsTheCarAhead)
+{
+    static constexpr const char *kQuants[] = {
+        "Time", "FMU.Sensor.Out.received", "FMU.Sensor.Out.broken", "FMU.Sensor.Out.version", "FMU.Sensor.Out.ahead",
+        "FMU.Sensor.Out.lanes", "FMU.Sensor.Out.lights", "FMU.Sensor.Out.aheadX", "FMU.Sensor.Out.aheadY",
+        "FMU.Sensor.Out.aheadLength", "FMU.Sensor.Out.aheadWidth", "FMU.Sensor.Out.aheadHeight", "FMU.Sensor.Out.egoX"};
+    const fs::path project = apptest::copyExample("OsiSensor" + std::to_string(getpid()));
+    apptest::writeFile(project / "Data/Config/SimParameters",
+                       cosimtest::kInfoHead + "FileIdent = Velmotra-SimParameters 3\nSimParam.DeltaT = 0.001\n"
+                                              "DStore.dtFile = 0.001\nDStore.OutQuants = Time FMU.Sensor.Out.*\n");
+    apptest::writeFile(project / "Data/Road/osi.rd6", kRoad);
+    apptest::writeFile(project / "Data/Vehicle/OsiCar", vehicle(project, "OSI"));
+    installFmu(project, "Sensor", "osisensor2",
+               pluginfo("Sensor", "FMU.Outputs.ShowInDDict = yes\nOSMP.Inputs:\n\tVQ_SensorData\nVQ_SensorData.Index = 1\n"));
+    apptest::addTestRun(project, "Sensor", testRun(0.5, "Sensor"));
+    apptest::ProgramRun run;
+    run.run(project, "Sensor", kRunTimeoutMs, kQuants);
+    ASSERT_TRUE(run.ok(kQuants, 400));
+    auto col = [&](const char *q) -> const std::vector<double> & { return run.columns[q]; };
+    const size_t n = col("Time").size();
+    for (size_t k = 0; k < n; k++) {
+        SCOPED_TRACE(k);
+        // One message a cycle, every one of them read.
+        EXPECT_EQ(col("FMU.Sensor.Out.received")[k], (double)(k + 1));
+        EXPECT_EQ(col("FMU.Sensor.Out.broken")[k], 0);
+        EXPECT_EQ(col("FMU.Sensor.Out.version")[k], 20200);
+        // The car 30 m ahead in the ego's lane; the pedestrian at the edge is no vehicle.
+        EXPECT_EQ(col("FMU.Sensor.Out.ahead")[k], 1);
+        EXPECT_NEAR(col("FMU.Sensor.Out.aheadX")[k] - col("FMU.Sensor.Out.egoX")[k], 32.1, 0.5);
+        EXPECT_NEAR(col("FMU.Sensor.Out.aheadY")[k], -1.75, 0.1);
+        EXPECT_DOUBLE_EQ(col("FMU.Sensor.Out.aheadLength")[k], 4.2);
+        EXPECT_DOUBLE_EQ(col("FMU.Sensor.Out.aheadWidth")[k], 1.8);
+        EXPECT_DOUBLE_EQ(col("FMU.Sensor.Out.aheadHeight")[k], 1.4);
+        EXPECT_EQ(col("FMU.Sensor.Out.lanes")[k], 4);
+        EXPECT_EQ(col("FMU.Sensor.Out.lights")[k], 1);
+    }
+}
+
+// The messages and the code that uses them stay out of the program's dynamic symbol table, where
+// a sensor model's own would meet them; the OSI output's C interface stays in it.
+TEST(OsiSensorModel, TheProgramExportsNoOsiMessages)
+{
+    FILE *p = popen("nm -D --defined-only " VELMOTRA_APP, "r");
+    ASSERT_NE(p, nullptr);
+    std::string symbols;
+    char line[4096];
+    while (fgets(line, sizeof line, p) != nullptr)
+        symbols += line;
+    ASSERT_EQ(pclose(p), 0);
+    EXPECT_NE(symbols.find(" CreateSensorData\n"), std::string::npos);
+    EXPECT_NE(symbols.find(" Init_OSI\n"), std::string::npos);
+    EXPECT_EQ(symbols.find("vqosi"), std::string::npos);
+    EXPECT_EQ(symbols.find("N3osi"), std::string::npos);   // a namespace "osi" in a mangled name
+}
+
+// A session of two test runs, started by a front end: the sensor model's OSI messages, registered
+// when its library was first loaded, do not abort the second run.
+TEST(OsiSensorModel, TwoRunsOfOneSession)
+{
+    const fs::path project = apptest::copyExample("OsiSensorTwice" + std::to_string(getpid()));
+    apptest::writeFile(project / "Data/Road/osi.rd6", kRoad);
+    apptest::writeFile(project / "Data/Vehicle/OsiCar", vehicle(project, "OSI"));
+    installFmu(project, "Sensor", "osisensor2",
+               pluginfo("Sensor", "OSMP.Inputs:\n\tVQ_SensorData\nVQ_SensorData.Index = 1\n"));
+    apptest::addTestRun(project, "Sensor", testRun(0.3, "Sensor"));
+    FrontEnd fe(project);
+    ASSERT_TRUE(fe.ready) << fe.app.output();
+    for (int run = 0; run < 2; run++) {
+        ASSERT_TRUE(fe.runTest("Sensor")) << run << fe.app.output();
+        // Idle again before the next start.
+        ASSERT_TRUE(apptest::waitCoreMsg(fe.client, "ss2", nullptr, kRunTimeoutMs, nullptr, [](const zaftest::AppMsg &m) {
+            return (int32_t)zaftest::get32(m.data.data() + 16) == -2;
+        }));
+    }
+    fe.app.signal(SIGTERM);
+    EXPECT_EQ(fe.app.wait(kRunTimeoutMs), 0) << fe.app.output();
+    const std::string log = apptest::sessionLog(project);
+    EXPECT_EQ(log.find("ERROR"), std::string::npos) << log;
+    size_t ends = 0;
+    for (size_t at = log.find("SIM_END\tSensor"); at != std::string::npos; at = log.find("SIM_END\tSensor", at + 1))
+        ends++;
+    EXPECT_EQ(ends, 2u) << log;
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // refused descriptions and wiring fail the start with their messages; the plug-interfaces file.
 #include "cosim_test_util.h"
 
+#include <algorithm>
 #include <cmath>
 #include <sys/stat.h>
 #include <string>
@@ -232,6 +233,58 @@ TEST(PlugInterfaces, ALinkIsReplacedAndAFifoRefused)
     ASSERT_NE(fifo.wait(60000), -1) << "the program blocked on the FIFO";
     const std::string output = fifo.output() + apptest::sessionLog(p);
     EXPECT_NE(output.find("Failed to write file '" + (p / "Fifo").string() + "'"), std::string::npos) << output;
+}
+
+// An FMI 2.0 FMU finds its files in its "resources" folder: the number it counts from (40) comes
+// from there. At 0.3 s it answers its step with fmi2Discard: with fmi2Terminated set it asks to
+// end the simulation, which ends the run normally with one line naming it and the time; without,
+// the step failed. Each row holds the FMU's state after the cycle's step, as every model's does:
+// the row at Time t its state at t + dt.
+class StairRun : public testing::Test {
+protected:
+    static constexpr const char *kQuants[] = {"Time", "FMU.Stair.Out.counter", "FMU.Stair.Out.t", "FMU.Stair.Out.start"};
+    void run(bool terminate)
+    {
+        fs::path p = project("Time FMU.Stair.Out.*");
+        installFmu(p, "Stair", "stair2", pluginfo("Stair", "FMU.Outputs.ShowInDDict = yes\n"));
+        apptest::addTestRun(p, "Stair",
+                            testRun(2, plugin("Stair") + "GenericPlugin.Stair.stopAt = 0.3\nGenericPlugin.Stair.terminate = " +
+                                           (terminate ? "1" : "0") + "\n"));
+        result.run(p, "Stair", 60000, kQuants);
+    }
+    size_t count(const std::string &text) const
+    {
+        size_t n = 0;
+        for (size_t at = result.output.find(text); at != std::string::npos; at = result.output.find(text, at + 1))
+            n++;
+        return n;
+    }
+    apptest::ProgramRun result;
+};
+
+TEST_F(StairRun, AskingToEndEndsTheRunNormally)
+{
+    run(true);
+    ASSERT_TRUE(result.ok(kQuants, 250));
+    EXPECT_EQ(count("FMU 'Stair': the FMU ended the simulation at T=0.3s"), 1u) << result.output;
+    const std::vector<double> &time = result.columns["Time"];
+    EXPECT_LT(time.back(), 0.31);
+    for (size_t k = 0; k < time.size(); k++) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(result.columns["FMU.Stair.Out.start"][k], 40);
+        const size_t steps = std::min(k + 1, (size_t)300);
+        EXPECT_EQ(result.columns["FMU.Stair.Out.counter"][k], 40.0 + (double)steps);
+        EXPECT_NEAR(result.columns["FMU.Stair.Out.t"][k], std::min(time[k] + 0.001, 0.3), 1e-9);
+    }
+}
+
+TEST_F(StairRun, ADiscardWithoutEndingIsAFailedStep)
+{
+    run(false);
+    EXPECT_NE(result.exitCode, 0);
+    EXPECT_EQ(count("ERROR\t\tFMU 'Stair': Calculation step failed at T=0.3s, FMU's fmi2DoStep() returned 2"), 1u)
+        << result.output;
+    EXPECT_EQ(count("the FMU ended the simulation"), 0u);
 }
 
 } // namespace

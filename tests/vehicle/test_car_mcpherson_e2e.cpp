@@ -25,9 +25,10 @@ struct AppRun {
     std::vector<double> column(const std::string &q) const { return apptest::ergColumn(erg, q); }
 };
 
-// The car with axle keys added to the McPherson file, on flat ground, with a test run's keys.
+// The car with axle keys added to its McPherson file (the test data's axle file of that name), on
+// flat ground, with a test run's keys.
 AppRun runCar(const std::string &tag, const std::string &axleKeys, const std::string &testRunKeys,
-              std::vector<std::string> options = {})
+              std::vector<std::string> options = {}, const std::string &axleFile = "McPherson")
 {
     AppRun r;
     const fs::path project = apptest::copyExample(tag);
@@ -35,7 +36,7 @@ AppRun runCar(const std::string &tag, const std::string &axleKeys, const std::st
     apptest::writeFile(project / "Data/Vehicle/McPhersonCar", apptest::slurpFile(data / "vehicle/McPhersonCar"));
     fs::create_directories(project / "Data/Chassis");
     apptest::writeFile(project / "Data/Chassis/McPherson",
-                       apptest::slurpFile(data / "chassis/Data/Chassis/McPherson") + axleKeys);
+                       apptest::slurpFile(data / "chassis/Data/Chassis" / axleFile) + axleKeys);
     apptest::writeFile(project / "Data/Config/SimParameters",
                        "#INFOFILE1.1 - Do not remove this line!\nFileIdent = Velmotra-SimParameters 3\n"
                        "SimParam.DeltaT = 0.001\nDStore.dtFile = 0.01\n"
@@ -142,6 +143,39 @@ TEST(McPhersonCarTurn, BothIntegratorsSteerAlike)
     EXPECT_GT(*std::max_element(wcLeif.begin(), wcLeif.end()) - *std::min_element(wcLeif.begin(), wcLeif.end()),
               1e-3)
         << "m: the dynamic axle's carrier moves in the turn";
+}
+
+// Solid top mounts, lightly damped: the strut rings at about 290 Hz on them, and tied to the car at
+// 1 kHz the explicit integrator feeds that mode at any number of substeps, while the implicit one
+// carries it. The explicit run raises its rate as the accelerations grow and, when that does not
+// stop them, ends while the car still stands where it stood (it ran on into a roll angle of 1e44
+// degrees); the implicit run stands still.
+TEST(McPhersonCarSolidMount, ExplicitRunEndsBeforeNonsenseWhereTheImplicitOneStands)
+{
+    const std::string rest = "DrivMan.Init.Velocity = 0\nDrivMan.0.TimeLimit = 2\nDrivMan.0.LatDyn = Step 0\n";
+    const AppRun leif = runCar("solidLEIF", "", rest, {}, "McPhersonSolidMount");
+    ASSERT_EQ(leif.exitCode, 0) << leif.log;
+    EXPECT_EQ(leif.log.find("ERROR"), std::string::npos) << leif.log;
+    const std::vector<double> z = leif.column("Car.Fr1.tz");
+    ASSERT_GT(z.size(), 190u);
+    const auto [lo, hi] = std::minmax_element(z.begin(), z.end());
+    EXPECT_LT(*hi - *lo, 1e-3) << "m";
+
+    const AppRun mv = runCar("solidMV", "Integrator = Explicit\n", rest, {}, "McPhersonSolidMount");
+    EXPECT_NE(mv.exitCode, 0);
+    EXPECT_NE(mv.log.find("Model instability detected at T="), std::string::npos) << mv.log;
+    EXPECT_NE(mv.log.find("accelerations grew a hundredfold while its rate rose to OSRate="), std::string::npos)
+        << mv.log;
+    EXPECT_EQ(mv.log.find("angle too high"), std::string::npos) << mv.log;
+    const std::vector<double> time = mv.column("Time"), roll = mv.column("Car.Roll"),
+                              damp = mv.column("McPherson.SuspF.DampL.t"), rate = mv.column("McPherson.SuspF.OSRate");
+    ASSERT_FALSE(time.empty());
+    EXPECT_LT(time.back(), 0.5) << "s: it ends soon";
+    EXPECT_GT(*std::max_element(rate.begin(), rate.end()), rate.front()) << "the rate went up first";
+    for (size_t k = 0; k < time.size(); k++) {
+        EXPECT_LT(std::fabs(roll[k]), 1e-5) << "rad at t = " << time[k];
+        EXPECT_NEAR(damp[k], damp[0], 1e-3) << "m of strut travel at t = " << time[k];
+    }
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // its solver state, the one multibody substep, the static solutions on the solver, and the maps.
 #pragma once
 
+#include "MBAxleRate.h"
 #include "McPhersonEq.h"
 #include "Susp.h"
 
@@ -27,6 +28,8 @@ struct Solver {
 };
 
 Solver &solverOf(tSuspMBSModel *m);
+// The explicit run's watch on growing accelerations.
+vq::mbaxle::GrowthWatch &growthOf(tSuspMBSModel *m);
 
 // One multibody substep: inputs from the records, kinematics, force elements, dynamics,
 // integration; with output, the wheel pose and the element lengths into both records' Kin.
@@ -46,7 +49,8 @@ void setCoords(tSuspMBSModel *m, const double *q, bool rates);
 int makeKinMaps(tSuspMBSModel *m);
 // The compliance maps of direction i (0..4) for the loaded side; 0, or -1 after the message.
 int McPherson_GetComX(tSuspMBSModel *m, int dir, int loadedSide);
-// The stable oversampling rate of the explicit integrator; 0, or -1 after the message.
+// The stable oversampling rate of the explicit integrator, searched from the loaded rest
+// (vq::mbaxle::searchStableRate); 0, or -1 after the message.
 int searchOSRate(tSuspMBSModel *m);
 
 // The animation message: design positions relative to each side's wheel and the wishbone bushings'

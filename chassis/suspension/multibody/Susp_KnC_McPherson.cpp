@@ -37,6 +37,7 @@ constexpr int kMaxAxles = 13;   // module index / 2: the car's 0..3, the trailer
 struct Instance {
     tSuspMBSModel m;
     Solver s;
+    vq::mbaxle::GrowthWatch growth;   // the explicit run's watch on growing accelerations
     bool quantsDeclared = false;
 };
 
@@ -523,6 +524,11 @@ void putAngles(unsigned char *&p, const double R[3][3])
 Solver &solverOf(tSuspMBSModel *m)
 {
     return instanceOf(m).s;
+}
+
+vq::mbaxle::GrowthWatch &growthOf(tSuspMBSModel *m)
+{
+    return instanceOf(m).growth;
 }
 
 void animMessage(const tSuspMBSModel *model, unsigned char out[kAnimMsgSize])

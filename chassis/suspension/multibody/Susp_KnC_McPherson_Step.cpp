@@ -481,37 +481,50 @@ int McPherson_GetComX(tSuspMBSModel *m, int dir, int loadedSide)
     return 0;
 }
 
+namespace {
+
+// The rate search's view of the axle. Its loaded rest is the design position at rest with the rest
+// offsets of the rest solution: the wheels carry the load those offsets balance, the rack and the
+// wheel travels stand at zero and the wheels take no other load.
+struct RateContext {
+    tSuspMBSModel *m;
+    tSuspKnCIF L, R;
+};
+
+void toLoadedRest(void *kind)
+{
+    RateContext &c = *static_cast<RateContext *>(kind);
+    clearRecord(c.L, nullptr);
+    clearRecord(c.R, nullptr);
+    setCoords(c.m, nullptr, true);
+    // A step without time: the bushings take the rest's angles as their last ones.
+    McPherson_Calc_Step(c.m, &c.L, &c.R, 0, 0);
+}
+
+void rateSubstep(void *kind, double dt)
+{
+    RateContext &c = *static_cast<RateContext *>(kind);
+    McPherson_Calc_Step(c.m, &c.L, &c.R, 0, dt);
+}
+
+} // namespace
+
 int searchOSRate(tSuspMBSModel *m)
 {
-    tDynOSRate &o = m->OSR;
-    tSuspKnCIF L, R;
-    clearRecord(L, nullptr);
-    clearRecord(R, nullptr);
-    double qpp[nDOF];
-    for (;;) {
-        if (o.OSRate >= o.OSRateMax) {
-            LogErrF(EC_Init, "No numerical stability found with OSRate=%d", o.OSRateMax);
-            return -1;
-        }
-        o.OSRate = std::min(o.OSRateMax, o.OSRate + o.OSRate / 3);
-        setCoords(m, nullptr, true);
-        DynOSRate_Reset(&o);
-        if (o.OSRate < 1)
-            break;
-        const double dt = SimCore.DeltaT / o.OSRate;
-        bool oscillates = false;
-        for (int i = 0; i < 10 * o.OSRate && !oscillates; i++) {
-            McPherson_Calc_Step(m, &L, &R, 0, dt);
-            for (int k = 0; k < nDOF; k++)
-                qpp[k] = *m->qppPtr[k];
-            oscillates = DynOSRate_DetectOsc(&o, qpp) != 0;
-        }
-        if (!oscillates)
-            break;
-    }
-    setCoords(m, nullptr, true);
-    DynOSRate_Reset(&o);
-    return 0;
+    RateContext c{m, {}, {}};
+    vq::mbaxle::RateProbe p;
+    p.n = nDOF;
+    p.q = m->qPtr;
+    p.qp = m->qpPtr;
+    p.qpp = m->qppPtr;
+    p.kind = &c;
+    p.toLoadedRest = toLoadedRest;
+    p.substep = rateSubstep;
+    // The trials at rates that do not hold may run into non-finite values: nothing to tell.
+    m->InstabilityReported = 1;
+    const int rv = vq::mbaxle::searchStableRate(m->OSR, p);
+    m->InstabilityReported = 0;
+    return rv;
 }
 
 } // namespace vq::mcpherson
@@ -565,16 +578,28 @@ int McPherson_Calc(void *model, tSuspKnCIF *L, tSuspKnCIF *R, double dt)
                 m->refal_x0[i] = *m->qPtr[i];
         } else {
             double qpp[nDOF];
+            vq::mbaxle::GrowthWatch &growth = growthOf(m);
             for (int i = 0; i < m->OSR.OSRate; i++) {
                 const int rate = m->OSR.OSRate;
                 McPherson_Calc_Step(m, L, R, i == rate - 1, dt / rate);
+                if (m->UseLEIF)
+                    continue;
                 for (int k = 0; k < nDOF; k++)
                     qpp[k] = *m->qppPtr[k];
-                if (!m->UseLEIF)
-                    DynOSRate_DetectOsc(&m->OSR, qpp);
+                DynOSRate_DetectOsc(&m->OSR, qpp);
+                vq::mbaxle::growthSubstep(growth, qpp, nDOF);
             }
-            if (!m->UseLEIF)
-                DynOSRate_AdaptOSRate(&m->OSR);
+            // A run never integrates on into nonsense: where a higher rate did not stop the growth,
+            // it ends.
+            if (!m->UseLEIF && vq::mbaxle::adaptRate(m->OSR, growth) < 0) {
+                if (m->InstabilityReported == 0)
+                    LogErrF(EC_Sim,
+                            "Model instability detected at T=%g: the %s axle's accelerations grew a hundredfold "
+                            "while its rate rose to OSRate=%d ('Integrator', 'DynOSRate.OSRateMax')\n",
+                            SimCore.Time, ThisKind, m->OSR.OSRate);
+                m->InstabilityReported = 1;
+                return -1;
+            }
         }
         for (int s = 0; s < 2; s++)
             for (int k = 0; k < 10; k++) {

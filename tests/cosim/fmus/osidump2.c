@@ -24,15 +24,7 @@ FMU_EXPORT fmi2Component fmi2Instantiate(fmi2String name, fmi2Type type, fmi2Str
     d->cb = *cb;
     return d;
 }
-FMU_EXPORT fmi2Status fmi2SetupExperiment(fmi2Component c, fmi2Boolean a, fmi2Real b, fmi2Real t0, fmi2Boolean d,
-                                          fmi2Real e)
-{
-    (void)c; (void)a; (void)b; (void)t0; (void)d; (void)e;
-    return fmi2OK;
-}
-FMU_EXPORT fmi2Status fmi2EnterInitializationMode(fmi2Component c) { (void)c; return fmi2OK; }
-FMU_EXPORT fmi2Status fmi2ExitInitializationMode(fmi2Component c) { (void)c; return fmi2OK; }
-FMU_EXPORT fmi2Status fmi2Terminate(fmi2Component c) { (void)c; return fmi2OK; }
+FMU2_PLAIN_CALLS
 FMU_EXPORT void fmi2FreeInstance(fmi2Component c) { D->cb.freeMemory(c); }
 FMU_EXPORT fmi2Status fmi2DoStep(fmi2Component c, fmi2Real t, fmi2Real h, fmi2Boolean n)
 {
@@ -56,17 +48,6 @@ FMU_EXPORT fmi2Status fmi2DoStep(fmi2Component c, fmi2Real t, fmi2Real h, fmi2Bo
     }
     return fmi2OK;
 }
-FMU_EXPORT fmi2Status fmi2CancelStep(fmi2Component c) { (void)c; return fmi2OK; }
-FMU_EXPORT fmi2Status fmi2SetReal(fmi2Component c, const fmi2ValueReference vr[], size_t n, const fmi2Real v[])
-{
-    (void)c; (void)vr; (void)n; (void)v;
-    return fmi2Error;
-}
-FMU_EXPORT fmi2Status fmi2GetReal(fmi2Component c, const fmi2ValueReference vr[], size_t n, fmi2Real v[])
-{
-    (void)c; (void)vr; (void)n; (void)v;
-    return fmi2Error;
-}
 FMU_EXPORT fmi2Status fmi2SetInteger(fmi2Component c, const fmi2ValueReference vr[], size_t n, const fmi2Integer v[])
 {
     for (size_t i = 0; i < n; i++)
@@ -80,23 +61,6 @@ FMU_EXPORT fmi2Status fmi2GetInteger(fmi2Component c, const fmi2ValueReference v
         v[i] = vr[i] <= 2 ? D->in[vr[i]] : vr[i] == 3 ? D->steps : D->fed;
     return fmi2OK;
 }
-FMU_EXPORT fmi2Status fmi2SetBoolean(fmi2Component c, const fmi2ValueReference vr[], size_t n, const fmi2Boolean v[])
-{
-    (void)c; (void)vr; (void)n; (void)v;
-    return fmi2Error;
-}
-FMU_EXPORT fmi2Status fmi2GetBoolean(fmi2Component c, const fmi2ValueReference vr[], size_t n, fmi2Boolean v[])
-{
-    (void)c; (void)vr; (void)n; (void)v;
-    return fmi2Error;
-}
-FMU_EXPORT fmi2Status fmi2SetString(fmi2Component c, const fmi2ValueReference vr[], size_t n, const fmi2String v[])
-{
-    (void)c; (void)vr; (void)n; (void)v;
-    return fmi2Error;
-}
-FMU_EXPORT fmi2Status fmi2GetString(fmi2Component c, const fmi2ValueReference vr[], size_t n, fmi2String v[])
-{
-    (void)c; (void)vr; (void)n; (void)v;
-    return fmi2Error;
-}
+FMU2_NO_VALUES(Real)
+FMU2_NO_VALUES(Boolean)
+FMU2_NO_VALUES(String)
