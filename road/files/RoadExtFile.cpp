@@ -1,8 +1,8 @@
 // RoadExtFile.cpp - external geometry files of reference lines: text point lists (x/y or
-// latitude/longitude columns) and KML line strings, and the loader that hands binary digitised
-// roads and OpenCRG files to their readers. Each file is read once per network into the road's
-// table, thinned to the digitised minimum distance, with its elevation, slope and width series
-// and arc lengths.
+// latitude/longitude columns), and the loader that hands KML (RoadKML.cpp), binary digitised roads
+// and OpenCRG files to their readers. Each file is read once per network into the road's table,
+// thinned to the digitised minimum distance, with its elevation, slope and width series and arc
+// lengths.
 #include "RoadBinDig.h"
 #include "RoadCRG.h"
 #include "RoadExtPoints.h"
