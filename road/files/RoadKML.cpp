@@ -7,11 +7,11 @@
 #include "RoadInternal.h"
 
 #include <mxml.h>
+#include <pthread.h>
 
 #include <cstring>
 #include <string>
 #include <strings.h>
-#include <thread>
 
 namespace {
 
@@ -134,6 +134,25 @@ void onEvent(mxml_node_t *node, mxml_sax_event_t e, void *data)
     static_cast<KmlReader *>(data)->event(node, e);
 }
 
+struct Parse {
+    FILE *fp;
+    KmlReader *reader;
+    std::string complaint;
+};
+
+void *parse(void *arg)
+{
+    auto *p = static_cast<Parse *>(arg);
+    xmlComplaint.clear();
+    mxmlSetErrorCallback(keepComplaint);
+    // Below a node of our own, which holds whatever a failed or cut document leaves open.
+    mxml_node_t *top = mxmlNewElement(MXML_NO_PARENT, "kml-file");
+    mxmlSAXLoadFile(top, p->fp, MXML_OPAQUE_CALLBACK, onEvent, p->reader);
+    mxmlDelete(top);
+    p->complaint = xmlComplaint;
+    return nullptr;
+}
+
 } // namespace
 
 extern "C" int readKMLFile(tRoad *road, FILE *fp, tRoadExtFile *rec)
@@ -144,19 +163,15 @@ extern "C" int readKMLFile(tRoad *road, FILE *fp, tRoadExtFile *rec)
     if (!sink.start())
         return -1;
     KmlReader reader(road, rec, sink, name);
-    std::string complaint;
     // Mini-XML keeps its error handler per thread: the file is parsed on a thread of its own, so
-    // the handler set here changes no other reader's.
-    std::thread parse([&] {
-        xmlComplaint.clear();
-        mxmlSetErrorCallback(keepComplaint);
-        // Below a node of our own, which holds whatever a failed or cut document leaves open.
-        mxml_node_t *top = mxmlNewElement(MXML_NO_PARENT, "kml-file");
-        mxmlSAXLoadFile(top, fp, MXML_OPAQUE_CALLBACK, onEvent, &reader);
-        mxmlDelete(top);
-        complaint = xmlComplaint;
-    });
-    parse.join();
+    // the handler set here changes no other reader's (on this thread, should none be had).
+    Parse job{fp, &reader, {}};
+    pthread_t thread;
+    if (pthread_create(&thread, nullptr, parse, &job) == 0)
+        pthread_join(thread, nullptr);
+    else
+        parse(&job);
+    const std::string &complaint = job.complaint;
     if (!reader.failed && !reader.done && !complaint.empty()) {
         roadErrMsg(road, -1, "reading external file '%s': no well-formed XML: %.200s", name, complaint.c_str());
         reader.failed = true;

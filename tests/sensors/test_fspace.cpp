@@ -646,7 +646,7 @@ TEST_F(PlusRun, JobsAndTheirResults)
     deliver(*raystel, longName);
     deliver(*raystel, result("FP01", 0.75, 0.004f, recs));
     EXPECT_EQ(inst->State, SCSensor_Processing);
-    EXPECT_EQ(segm(2).ObjId, -1);
+    EXPECT_EQ(segm(2).ObjId, 0);   // zero until the first result
     EXPECT_EQ(segm(2).ds, 0);
 
     deliver(*raystel, good);
