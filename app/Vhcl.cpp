@@ -50,11 +50,11 @@ bool trailerPresent()
     return Vehicle_nTrailer > 0;
 }
 
-// The TNO tire library finds the road itself: it asks whether the suspension-parameter rig runs,
-// which stands the tires on level plates.
+// The TNO tire library finds the road itself: it asks whether the tires stand on flat ground, the
+// suspension-parameter rig's plates or the rig mode of a run without a road.
 int spmmActive()
 {
-    return Vehicle.SPMMActive;
+    return Vehicle.SPMMActive != 0 || Vehicle.RigMode != 0 ? 1 : 0;
 }
 
 // The powertrain, or the reduced one when the vehicle disables it; true when it failed.

@@ -8,9 +8,11 @@
 #include "IOStruct.h"
 #include "KVTDriver.h"
 #include "KVTDrvPriv.h"
+#include "SDC.h"
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <memory>
@@ -74,6 +76,38 @@ void BM_RoadAcquisition10km(benchmark::State &state)
     std::remove(file.c_str());
 }
 BENCHMARK(BM_RoadAcquisition10km)->Unit(benchmark::kMillisecond);
+
+// The course through a lane of pylon gates (an obstacle-avoidance double lane change on a 700 m
+// straight, laid out for a car 2.24 m wide): the road's acquisition with its gates marked, then the
+// lane's path and the fit of the desired course to it. "acquire_ms" is the acquisition's share.
+void BM_PylonLaneCourse(benchmark::State &state)
+{
+    TestRoad road("driverlib/LaneChangePylons.rd6", "Straight");
+    Host host(&road);
+    host.reader = [](tKVTDrvParam *p) {
+        p->LapDriving = 0;
+        p->Vehicle.Drv2CarEndLeft = p->Vehicle.Drv2CarEndRight = 1.12;
+        p->Vehicle.Drv2CarEndFront = 2.1;
+        p->Vehicle.Drv2CarEndRear = 1.9;
+        return 0;
+    };
+    if (host.start() != 0) {
+        state.SkipWithError("driver did not start");
+        return;
+    }
+    tKVTDrv *d = host.rec();
+    double acquire = 0.0;
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        KVTDrv_RoadGet(host.drv, 0);
+        acquire += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+        KVTDrv_SDCInit(d);
+    }
+    state.counters["acquire_ms"] = benchmark::Counter(acquire, benchmark::Counter::kAvgIterations);
+    state.counters["points"] = d->Road.nCourse;
+    host.finish();
+}
+BENCHMARK(BM_PylonLaneCourse)->Unit(benchmark::kMillisecond);
 
 // A parameter record with 32 gears, 50 limit rows and 34 slip rows taken over into a driver.
 void BM_ParamSet(benchmark::State &state)

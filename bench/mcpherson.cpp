@@ -1,11 +1,13 @@
-// The McPherson multibody axle of the chassis test data on the default car's front axle: one
-// substep of its equations with the force elements (explicit and LEIF, targets 10 and 15 us), a
-// cycle as the axle runs it at its oversampling rate, and its creation with the rest solution and
-// the kinematics and compliance maps at the default node counts (target 1 s).
+// The McPherson and McPhersonExtend multibody axles of the chassis test data on the default car's
+// front axle: one substep of their equations with the force elements (explicit and LEIF; targets
+// 10 and 15 us for McPherson, 12 and 16 us for McPhersonExtend), a cycle as the axle runs it at its
+// oversampling rate, and its creation with the rest solution and the kinematics and compliance maps
+// at the default node counts (target 1 s).
 #include "susp_cycle.h"
 
 #include "BdyFrame.h"
 #include "InfoParam.h"
+#include "McPhersonExtendPriv.h"
 #include "McPhersonPriv.h"
 #include "ModelManager.h"
 #include "ParamGet.h"
@@ -23,28 +25,35 @@
 namespace {
 
 using vq::mcpherson::tSuspMBSModel;
+using ExtAxle = vq::mcphext::tSuspMBSModel;
 
 namespace fs = std::filesystem;
 
-// A project of the benchmark's own: the axle file as the test data have it, and its twin for the
-// explicit integrator.
+// A project of the benchmark's own: the axle files as the test data have them, and their twins for
+// the explicit integrator.
 const std::string &appDir()
 {
     static std::string dir;
     if (dir.empty()) {
         char name[] = "/tmp/vq_bench_mcpherson.XXXXXX";
-        dir = mkdtemp(name) != nullptr ? name : "/tmp";
+        if (mkdtemp(name) == nullptr)
+            return dir = "/tmp";
+        dir = name;
+        std::atexit([] { fs::remove_all(dir); });   // the project goes with the program
         fs::create_directories(fs::path(dir) / "Data/Chassis");
-        const fs::path axle = fs::path(VQ_CHASSIS_DATA) / "Data/Chassis/McPherson";
-        fs::copy_file(axle, fs::path(dir) / "Data/Chassis/McPherson", fs::copy_options::overwrite_existing);
-        fs::copy_file(axle, fs::path(dir) / "Data/Chassis/McPherson_Explicit", fs::copy_options::overwrite_existing);
-        std::ofstream(fs::path(dir) / "Data/Chassis/McPherson_Explicit", std::ios::app) << "Integrator = Explicit\n";
+        for (const std::string kind : {"McPherson", "McPhersonExtend"}) {
+            const fs::path axle = fs::path(VQ_CHASSIS_DATA) / "Data/Chassis" / kind;
+            const fs::path explicitAxle = fs::path(dir) / "Data/Chassis" / (kind + "_Explicit");
+            fs::copy_file(axle, fs::path(dir) / "Data/Chassis" / kind, fs::copy_options::overwrite_existing);
+            fs::copy_file(axle, explicitAxle, fs::copy_options::overwrite_existing);
+            std::ofstream(explicitAxle, std::ios::app) << "Integrator = Explicit\n";
+        }
     }
     return dir;
 }
 
-// The default car with the McPherson front axle; the axle, or null after an error.
-tSuspMBSModel *makeAxle(const char *integrator, tInfos *&inf, tInfos *&tire)
+// The default car with the kind's axle on its front; the axle, or null after an error.
+template <class M> M *makeAxle(const char *integrator, tInfos *&inf, tInfos *&tire)
 {
     Model_Init();
     Susp_KnC_Register();
@@ -55,7 +64,8 @@ tSuspMBSModel *makeAxle(const char *integrator, tInfos *&inf, tInfos *&tire)
     inf = InfoNew();
     if (iRead2(nullptr, inf, VQ_CHASSIS_DATA "/Data/Vehicle/DefaultCar", "bench") != 0)
         return nullptr;
-    InfoSetStr(inf, "SuspF.Kin.0.FName", integrator[0] == 'L' ? "McPherson" : "McPherson_Explicit");
+    const std::string kind = vq::mcpherson::Kind<M>::Name;
+    InfoSetStr(inf, "SuspF.Kin.0.FName", (integrator[0] == 'L' ? kind : kind + "_Explicit").c_str());
     InfoSetStr(inf, "SuspF.Spring.l0", "0.3734");
     InfoSetTxtV(inf, "SuspF.Damp_Push", "0.0 0.0", "1.0 2500.0", nullptr);
     InfoSetTxtV(inf, "SuspF.Damp_Pull", "0.0 0.0", "1.0 2500.0", nullptr);
@@ -70,7 +80,7 @@ tSuspMBSModel *makeAxle(const char *integrator, tInfos *&inf, tInfos *&tire)
         car.pTire[i]->Param = tire;
     if (Car_Susp_NewPre(inf) != 0 || Car_Susp_NewPost(inf) != 0)
         return nullptr;
-    return static_cast<tSuspMBSModel *>(car.AxleF.KinModels.Entries[0].MdlLeft);
+    return static_cast<M *>(car.AxleF.KinModels.Entries[0].MdlLeft);
 }
 
 void dropAxle(tInfos *inf, tInfos *tire)
@@ -104,10 +114,10 @@ void driveRecords(tSuspKnCIF &L, tSuspKnCIF &R, double phase)
     }
 }
 
-void BM_McPhersonSubstep(benchmark::State &state, const char *integrator)
+template <class M> void substep(benchmark::State &state, const char *integrator)
 {
     tInfos *inf = nullptr, *tire = nullptr;
-    tSuspMBSModel *m = makeAxle(integrator, inf, tire);
+    M *m = makeAxle<M>(integrator, inf, tire);
     if (m == nullptr) {
         state.SkipWithError("axle not created");
         return;
@@ -120,7 +130,7 @@ void BM_McPhersonSubstep(benchmark::State &state, const char *integrator)
     for (auto _ : state) {
         phase += 0.001;
         driveRecords(L, R, phase);
-        vq::mcpherson::McPherson_Calc_Step(m, &L, &R, 1, dt);
+        vq::mcpherson::calcStep(m, &L, &R, 1, dt);
         benchmark::DoNotOptimize(L.Kin[SuspKin_tz]);
     }
     state.counters["allocs/step"] =
@@ -129,14 +139,24 @@ void BM_McPhersonSubstep(benchmark::State &state, const char *integrator)
     SimCore.State = SCState_Idle;
     dropAxle(inf, tire);
 }
+void BM_McPhersonSubstep(benchmark::State &state, const char *integrator)
+{
+    substep<tSuspMBSModel>(state, integrator);
+}
+void BM_McPhersonExtendSubstep(benchmark::State &state, const char *integrator)
+{
+    substep<ExtAxle>(state, integrator);
+}
 BENCHMARK_CAPTURE(BM_McPhersonSubstep, Explicit, "Explicit")->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_McPhersonSubstep, LEIF, "LEIF")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_McPhersonExtendSubstep, Explicit, "Explicit")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_McPhersonExtendSubstep, LEIF, "LEIF")->Unit(benchmark::kMicrosecond);
 
 // One 1 ms cycle of the axle: its substeps and the split of the result by the maps.
-void BM_McPhersonCycle(benchmark::State &state, const char *integrator)
+template <class M> void cycle(benchmark::State &state, const char *integrator)
 {
     tInfos *inf = nullptr, *tire = nullptr;
-    tSuspMBSModel *m = makeAxle(integrator, inf, tire);
+    M *m = makeAxle<M>(integrator, inf, tire);
     if (m == nullptr) {
         state.SkipWithError("axle not created");
         return;
@@ -148,7 +168,7 @@ void BM_McPhersonCycle(benchmark::State &state, const char *integrator)
     for (auto _ : state) {
         phase += 0.001;
         driveRecords(L, R, phase);
-        McPherson_Calc(m, &L, &R, 0.001);
+        vq::mcpherson::calcCycle(m, &L, &R, 0.001);
         benchmark::DoNotOptimize(L.Com[SuspKin_tz]);
     }
     state.counters["allocs/cycle"] =
@@ -156,24 +176,45 @@ void BM_McPhersonCycle(benchmark::State &state, const char *integrator)
     SimCore.State = SCState_Idle;
     dropAxle(inf, tire);
 }
+void BM_McPhersonCycle(benchmark::State &state, const char *integrator)
+{
+    cycle<tSuspMBSModel>(state, integrator);
+}
+void BM_McPhersonExtendCycle(benchmark::State &state, const char *integrator)
+{
+    cycle<ExtAxle>(state, integrator);
+}
 BENCHMARK_CAPTURE(BM_McPhersonCycle, Explicit, "Explicit")->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_McPhersonCycle, LEIF, "LEIF")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_McPhersonExtendCycle, Explicit, "Explicit")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_McPhersonExtendCycle, LEIF, "LEIF")->Unit(benchmark::kMicrosecond);
 
-void BM_McPhersonCreation(benchmark::State &state, const char *integrator)
+template <class M> void creation(benchmark::State &state, const char *integrator)
 {
     for (auto _ : state) {
         tInfos *inf = nullptr, *tire = nullptr;
-        tSuspMBSModel *m = makeAxle(integrator, inf, tire);
+        M *m = makeAxle<M>(integrator, inf, tire);
         if (m == nullptr) {
             state.SkipWithError("axle not created");
             return;
         }
         benchmark::DoNotOptimize(m->JacQ[0]);
         state.counters["evaluations"] = vq::mcpherson::solverOf(m).nIterationTot;
+        state.counters["OSRate"] = m->OSR.OSRate;
         dropAxle(inf, tire);
     }
 }
+void BM_McPhersonCreation(benchmark::State &state, const char *integrator)
+{
+    creation<tSuspMBSModel>(state, integrator);
+}
+void BM_McPhersonExtendCreation(benchmark::State &state, const char *integrator)
+{
+    creation<ExtAxle>(state, integrator);
+}
 BENCHMARK_CAPTURE(BM_McPhersonCreation, Explicit, "Explicit")->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_CAPTURE(BM_McPhersonCreation, LEIF, "LEIF")->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(BM_McPhersonExtendCreation, Explicit, "Explicit")->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(BM_McPhersonExtendCreation, LEIF, "LEIF")->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace

@@ -1,5 +1,6 @@
 // Reading external road files as a File segment or a mesh bump loads them: an OpenCRG surface of
-// 10 MB in formatted text and in binary form (21 long sections), and a binary digitised road of
+// 10 MB in formatted text and in binary form (21 long sections), the binary one also winding
+// along a heading channel (its line followed at every record), and a binary digitised road of
 // 1,000,000 points. The files are written once into a temporary directory.
 #include "Road.h"
 
@@ -22,13 +23,14 @@ constexpr size_t targetBytes = 10u << 20;
 struct Files {
     std::filesystem::path dir = std::filesystem::temp_directory_path()
                               / ("vq_bench_road_files_" + std::to_string(getpid()));
-    std::string crgText, crgBinary, digRoad;
+    std::string crgText, crgBinary, crgWinding, digRoad;
 
     Files()
     {
         std::filesystem::create_directories(dir);
         crgText = writeCrg("text.crg", true);
         crgBinary = writeCrg("binary.crg", false);
+        crgWinding = writeCrg("winding.crg", false, true);
         digRoad = writeDigRoad();
     }
     ~Files() { std::filesystem::remove_all(dir); }
@@ -38,29 +40,37 @@ struct Files {
         return 0.05 * std::sin(0.01 * record) + 0.01 * (section - nSections / 2) + 0.002 * std::sin(0.7 * record * section);
     }
 
-    std::string writeCrg(const char *name, bool formatted)
+    // winding: a heading channel first, the line winding with radii of 200 m and more.
+    std::string writeCrg(const char *name, bool formatted, bool winding = false)
     {
         std::string path = (dir / name).string();
         FILE *fp = fopen(path.c_str(), "wb");
         fprintf(fp, "$CT\nbenchmark surface\n$\n$ROAD_CRG\nreference_line_increment = 0.1\n$\n"
                     "$KD_DEFINITION\n#:%s\n", formatted ? "LRFI" : "KRBI");
+        if (winding)
+            fprintf(fp, "D:reference line phi,rad\n");
         for (int j = 0; j < nSections; ++j)
             fprintf(fp, "D:long section at v = %.1f,m\n", -2.0 + 0.2 * j);
         fprintf(fp, "$\n$$$$\n");
-        size_t record = formatted ? nSections * 10 + 1 : nSections * 4;
+        const int channels = nSections + (winding ? 1 : 0);
+        size_t record = formatted ? channels * 10 + 1 : channels * 4;
+        auto binary = [fp](double v) {
+            float f = static_cast<float>(v);
+            uint32_t u;
+            memcpy(&u, &f, 4);
+            unsigned char be[4] = {static_cast<unsigned char>(u >> 24), static_cast<unsigned char>(u >> 16),
+                                   static_cast<unsigned char>(u >> 8), static_cast<unsigned char>(u)};
+            fwrite(be, 1, 4, fp);
+        };
         for (int i = 0; static_cast<size_t>(i) * record < targetBytes; ++i) {
+            if (winding)
+                binary(5.0 * std::sin(0.0001 * i));
             for (int j = 0; j < nSections; ++j) {
                 double v = height(i, j);
-                if (formatted) {
+                if (formatted)
                     fprintf(fp, "%10.4f", v);
-                } else {
-                    float f = static_cast<float>(v);
-                    uint32_t u;
-                    memcpy(&u, &f, 4);
-                    unsigned char be[4] = {static_cast<unsigned char>(u >> 24), static_cast<unsigned char>(u >> 16),
-                                           static_cast<unsigned char>(u >> 8), static_cast<unsigned char>(u)};
-                    fwrite(be, 1, 4, fp);
-                }
+                else
+                    binary(v);
             }
             if (formatted)
                 fputc('\n', fp);
@@ -123,6 +133,12 @@ void BM_ReadOpenCRGBinary(benchmark::State &state)
     loadFile(state, files().crgBinary);
 }
 BENCHMARK(BM_ReadOpenCRGBinary)->Unit(benchmark::kMillisecond);
+
+void BM_ReadOpenCRGWinding(benchmark::State &state)
+{
+    loadFile(state, files().crgWinding);
+}
+BENCHMARK(BM_ReadOpenCRGWinding)->Unit(benchmark::kMillisecond);
 
 void BM_ReadDigRoad1M(benchmark::State &state)
 {

@@ -211,8 +211,9 @@ int Vhcl_Frames_FrR_Calc(void)
     roadPoint(r, e.xyz, e.normal);
     r.sRoad = e.st[0];
     r.Route.DevDist = e.st[1];
-    // The route's and the path's frames deviate from the same heading.
-    const double heading = WrapHeading(Car.Yaw);
+    // The route's and the path's frames deviate from the same heading, this cycle's (the car's
+    // outputs, Car.Yaw among them, are filled after the frames).
+    const double heading = WrapHeading(F.r_zyx[2]);
     routeFrame(r.Route, e.tangent, e.lateral, e.normal, e.slope, e.camber, e.curveXY, heading);
     r.Lanes = e.lanes;
     tLaneInfo act, left, right;

@@ -494,6 +494,34 @@ void clearWheel(tSuspMod *m)
     }
 }
 
+// The wheels' Mount2P_1 at the design position, against which a sweep measures its wheelbases;
+// reading a sweep's variation clears the wheels' records, so the sweep puts them back after it.
+struct ReferenceContacts {
+    double mount2P_1[8][3];
+};
+
+ReferenceContacts takeReferenceContacts(int nW)
+{
+    ReferenceContacts r{};
+    for (int i = 0; i < nW; i++)
+        clearWheel(mod(i));
+    Car_Susp_KnC_Calc(0);
+    if (Vhcl_MV_Kin_Calc != nullptr)
+        Vhcl_MV_Kin_Calc();
+    for (int i = 0; i < nW; i++) {
+        Susp[i].rTire = tireRadius(i);
+        CalcContactPoint(i);
+        copy3(r.mount2P_1[i], Susp[i].Mount2P_1);
+    }
+    return r;
+}
+
+void putBack(const ReferenceContacts &r, int nW)
+{
+    for (int i = 0; i < nW; i++)
+        copy3(Susp[i].Mount2P_1_ref, r.mount2P_1[i]);
+}
+
 } // namespace
 
 extern "C" {
@@ -520,23 +548,10 @@ int DoMC_SuspKnC(tInfos *mc)
         car.SuspExtFrcs.InUse = ext;
         if (t == 2)
             DrivMan.SteerBy = 1;
-        for (int i = 0; i < nW; i++)
-            clearWheel(mod(i));
-        Car_Susp_KnC_Calc(0);
-        if (Vhcl_MV_Kin_Calc != nullptr)
-            Vhcl_MV_Kin_Calc();
-        for (int i = 0; i < nW; i++) {
-            Susp[i].rTire = tireRadius(i);
-            CalcContactPoint(i);
-            copy3(Susp[i].Mount2P_1_ref, Susp[i].Mount2P_1);
-        }
-        tSuspVariation ref[8];
-        for (int i = 0; i < nW; i++)
-            ref[i] = Susp[i];
+        const ReferenceContacts ref = takeReferenceContacts(nW);
         const int N = std::max(1L, iGetLongOpt(mc, (pre + ".Steps").c_str(), 101));
         iGetVariation(mc, pre, N, tests[t].mode);
-        for (int i = 0; i < nW; i++)
-            copy3(Susp[i].Mount2P_1_ref, ref[i].Mount2P_1_ref);
+        putBack(ref, nW);
         if (OutQuant_Init(-1) != 0)
             return -1;
         OutQuant_AddDbl4(nullptr, "Time", "s", &Time);
@@ -623,6 +638,8 @@ int DoMC_SuspForceEl(tInfos *mc)
         const std::string fname = iGetStrOpt(mc, (pre + ".OutFName").c_str(), tests[t].fname);
         restoreCar();
         car.SuspExtFrcs.InUse = ext;
+        // The wheelbases of these sweeps, too, are measured against the design position's contacts.
+        const ReferenceContacts ref = takeReferenceContacts(nW);
         // The length tests see no damping, the rate test no spring, buffer and stabilizer.
         for (int i = 0; i < nW; i++) {
             tSuspMod *m = mod(i);
@@ -635,6 +652,7 @@ int DoMC_SuspForceEl(tInfos *mc)
         }
         const int N = std::max(1L, iGetLongOpt(mc, "SuspForceEl.Steps", 101));
         iGetVariation(mc, pre, N, 1);
+        putBack(ref, nW);
         if (OutQuant_Init(400) != 0)
             return -1;
         OutQuant_AddDbl4(nullptr, "Time", "s", &Time);
@@ -694,6 +712,7 @@ int DoMC_SuspForceEl(tInfos *mc)
             subStep(dt, ext);
         }
         iGetVariation(mc, pre, N, 1);
+        putBack(ref, nW);
         SetVariation(0);
         for (int v = -2; v < N && !frame.errorLogged() && !frame.stopRequested(); v++) {
             SetVariation(v);

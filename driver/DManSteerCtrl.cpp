@@ -52,6 +52,30 @@ double turnSign(const double a[2], const double b[2])
     return left ? 1 : -1;
 }
 
+// The yaw-rate integral within the controller's own output limits: the output is cut there, and an
+// integral running on beyond them would hold the steering at the limit long after the error turned.
+void holdPidAtItsLimits(tCtrl &pid)
+{
+    if (pid.i == 0 || pid.k == 0)
+        return;
+    const double lo = pid.LimitLow / pid.k, hi = pid.LimitHigh / pid.k;
+    const double rest = pid.p * pid.Err + pid.d * pid.dErr;
+    const double unlimited = rest + pid.i * pid.IntErr;
+    if (unlimited > hi || unlimited < lo)
+        pid.IntErr = (pid.Out - rest) / pid.i;
+}
+
+// The steering is held at a limit short of the demand (`excess` the difference): this step's
+// integration of the yaw-rate error is taken back when it pushed the demand further beyond.
+void holdIntegralAtTheSteeringLimit(tCtrl &pid, double excess)
+{
+    const double push = pid.k * pid.i * pid.Err;
+    if (push * excess < 0) {
+        pid.IntErr -= pid.Err;
+        pid.Out -= pid.i * pid.Err;
+    }
+}
+
 } // namespace
 
 namespace dman {
@@ -151,10 +175,10 @@ extern "C" int DMan_Lat_CCtrl_Calc(tDManeuver *m, double dt)
         return 0;
     }
     double yawRateDemand = tProg != 0 ? dPsi / tProg : 0.0;
-    double u = Ctrl_Calc(&c.Pid, dt, (Vehicle.YawRate - yawRateDemand) * (vx < 0 ? -1 : 1));
-    u -= c.Iy * c.Integral + c.Py * dev;
-    if (dt > 0)
-        u -= c.Dy * (dev - c.DevPrev) / dt;
+    const double uPid = Ctrl_Calc(&c.Pid, dt, (Vehicle.YawRate - yawRateDemand) * (vx < 0 ? -1 : 1));
+    holdPidAtItsLimits(c.Pid);
+    const double uDev = c.Iy * c.Integral + c.Py * dev + (dt > 0 ? c.Dy * (dev - c.DevPrev) / dt : 0.0);
+    const double u = uPid - uDev;
     if (m->SteerBy == 2) {
         DrivMan.Steer.Trq = u;
         DrivMan.Steer.Ang = Vehicle.Steer.Ang;
@@ -168,6 +192,14 @@ extern "C" int DMan_Lat_CCtrl_Calc(tDManeuver *m, double dt)
             DrivMan.Steer.AngVel = (DrivMan.Steer.Ang - prev) / dt;
             DrivMan.Steer.AngAcc = (DrivMan.Steer.AngVel - prevVel) / dt;
         }
+        // Held at a limit, neither integral runs on beyond what the steering does: the yaw-rate
+        // integral at the angle and rate limits, the deviation's at the angle limits.
+        const double excess = DrivMan.Steer.Ang - u;
+        if (excess != 0)
+            holdIntegralAtTheSteeringLimit(c.Pid, excess);
+        const bool atAngleLimit = (u < drivMan.CtrlLat[4] && excess > 0) || (u > drivMan.CtrlLat[5] && excess < 0);
+        if (atAngleLimit && c.Iy * dev * excess > 0)
+            c.Integral -= dev * dt;
     }
     c.DevPrev = dev;
     return 0;

@@ -12,5 +12,10 @@ if(TARGET fuzz_chassis_knc_mapping)
 endif()
 # The keys of the map-based kinds (MapNL and the compliance kinds) in a KnC parameter file.
 vq_add_fuzzer(fuzz_chassis_knc_keys SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/chassis_knc_keys.cpp DEPS vq_chassis)
-# The McPherson multibody axle's parameter file: the axle made from it and run for a few cycles.
+# The McPherson multibody axle's parameter file: the axle made from it and run for a few cycles;
+# the same for the McPhersonExtend axle.
 vq_add_fuzzer(fuzz_chassis_mcpherson SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/chassis_mcpherson.cpp DEPS vq_chassis)
+vq_add_fuzzer(fuzz_chassis_mcphext SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/chassis_mcpherson.cpp DEPS vq_chassis)
+if(TARGET fuzz_chassis_mcphext)
+  target_compile_definitions(fuzz_chassis_mcphext PRIVATE VQ_FUZZ_KIND="McPhersonExtend")
+endif()

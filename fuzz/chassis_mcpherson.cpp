@@ -1,7 +1,8 @@
-// Fuzz target of the McPherson multibody axle's parameter file: the input is the axle's file; the
-// kind is made from it for the front axle of a car whose modules carry a preloaded spring and a
-// stabilizer and whose tires give the plungers their data, with few map nodes so that one input
-// stays quick; what is made runs a few cycles in each calculation mode's way and is deleted.
+// Fuzz target of the strut axles' parameter files (McPherson, or the kind VQ_FUZZ_KIND names): the
+// input is the axle's file; the kind is made from it for the front axle of a car whose modules
+// carry a preloaded spring and a stabilizer and whose tires give the plungers their data, with few
+// map nodes so that one input stays quick; what is made runs a few cycles in each calculation
+// mode's way and is deleted.
 #include "CarRecord.h"
 #include "InfoUtils.h"
 #include "ModelManager.h"
@@ -13,6 +14,10 @@
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
+
+#ifndef VQ_FUZZ_KIND
+#define VQ_FUZZ_KIND "McPherson"
+#endif
 
 namespace {
 
@@ -51,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         return true;
     }();
     (void)once;
-    const tModelDescr *d = Model_Lookup(ModelClass_SuspKnC, "McPherson");
+    const tModelDescr *d = Model_Lookup(ModelClass_SuspKnC, VQ_FUZZ_KIND);
     if (d == nullptr)
         return 0;
     tInfos *inf = InfoNew();

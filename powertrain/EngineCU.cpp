@@ -22,6 +22,11 @@ const pt::SlotSpec kSpec = {"PowerTrain.ECU", "Basic 1", ModelClass_PTEngineCU, 
 // Quantities of a deleted instance are moved here, so the dictionary never points into freed memory.
 tEngineCU_Basic placeholder;
 
+// The kind's torque limits of the last step, before the outside torque on the shaft.
+struct {
+    double drag, full, opt;
+} ownLimits;
+
 void fillCfg(tPTEngineCU_CfgIF &cfg)
 {
     const tPTEngine_CfgIF &e = powerTrain.PTEngine.CfgIF;
@@ -221,6 +226,7 @@ extern "C" {
 
 int EngineCU_New(tInfos *vehicleInf)
 {
+    ownLimits = {};
     return pt::createSlot(kSpec, vehicleInf, powerTrain.PTEngineCU.Kind, powerTrain.PTEngineCU.Inst,
                           powerTrain.PTEngineCU.CfgIF, PowerTrain.EngineCU_IF.CfgIF, fillCfg);
 }
@@ -240,7 +246,13 @@ int EngineCU_Calc(double dt)
     IF.rotv = e.rotv;
     IF.Trq = e.Trq + PowerTrain.Trq_Ext2E;
     IF.FuelFlow = e.FuelFlow;
+    // The kind sees its own limits of the last step, the outside torque added once on top: a limit
+    // the kind leaves as it was (no optimal-torque curve, no kind) must not grow every step.
+    IF.TrqDrag = ownLimits.drag;
+    IF.TrqFull = ownLimits.full;
+    IF.TrqOpt = ownLimits.opt;
     pt::calcSlot(powerTrain.PTEngineCU.Kind, powerTrain.PTEngineCU.Inst, &IF, dt);
+    ownLimits = {IF.TrqDrag, IF.TrqFull, IF.TrqOpt};
     IF.TrqDrag += PowerTrain.Trq_Ext2E;
     IF.TrqFull += PowerTrain.Trq_Ext2E;
     IF.TrqOpt += PowerTrain.Trq_Ext2E;

@@ -468,7 +468,8 @@ int PTControl_Calc(double dt)
     int rv = pt::calcSlot(powerTrain.PTControl.Kind, powerTrain.PTControl.Inst, &IF, dt);
     tPowerTrain_IF &out = PowerTrain.PowerTrain_IF;
     out.Ignition = IF.Ignition;
-    out.OperationState = IF.OperationState;
+    if (!pt::operationStateFromOutside)
+        out.OperationState = IF.OperationState;
     out.OperationError = IF.OperationError;
     const int nWheels = IF.CfgIF != nullptr ? std::clamp(IF.CfgIF->nWheels, 0, 8) : 0;
     for (int i = 0; i < nWheels; i++) {

@@ -63,6 +63,11 @@ struct WheelTireLin {
 };
 extern WheelTireLin wheelTireLin;
 
+// Set by a kind whose operation state comes from outside (the open multi-axle powertrain without
+// its model): the powertrain control then leaves the state it was given instead of copying its
+// own over it every cycle. Cleared when the powertrain is made.
+extern bool operationStateFromOutside;
+
 // At the beginning of a cycle: the linearisation from the vehicle record in the state Simulate,
 // none (damp 0) in any other.
 void wheelTireCycle();

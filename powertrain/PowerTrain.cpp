@@ -40,6 +40,7 @@ void clearRecords()
     powerTrain = tPowerTrain_Priv{};
     PowerTrain.PTControl_IF.StrategyMode = -1;
     pt::wheelTireLin = pt::WheelTireLin{};
+    pt::operationStateFromOutside = false;
 }
 
 int wheelCount()
@@ -180,6 +181,7 @@ void declPowerQuants()
 namespace pt {
 
 WheelTireLin wheelTireLin;
+bool operationStateFromOutside = false;
 
 void wheelTireCycle()
 {

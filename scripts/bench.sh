@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Optimised build of the benchmark programs, then runs each one (or those named as arguments);
 # without arguments also the start-up benchmark (scripts/bench_startup.sh), the closed-loop drive
-# (bench/closed_loop_drive.sh) and the car on two McPherson axles (bench/mcpherson_car.sh).
+# (bench/closed_loop_drive.sh) and the car on two McPherson and on two McPhersonExtend axles
+# (bench/mcpherson_car.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
@@ -23,4 +24,6 @@ if [ $# -eq 0 ]; then
   VQ_BENCH_BUILD_DIR="$build" bench/closed_loop_drive.sh
   echo "== two McPherson axles (bench/mcpherson_car.sh)"
   VQ_BENCH_BUILD_DIR="$build" bench/mcpherson_car.sh
+  echo "== two McPhersonExtend axles (bench/mcpherson_car.sh 60 McPhersonExtend)"
+  VQ_BENCH_BUILD_DIR="$build" bench/mcpherson_car.sh 60 McPhersonExtend
 fi

@@ -7,9 +7,10 @@
 // of the scaled angle in the lateral and aligning parts) and enters unscaled in Mx, My and turn
 // slip; B = K / (C D + 1e-6); every weighting function is divided by its value at zero combined
 // slip plus 1e-6 and kept at least 1e-10; curvature factors E are at most 1; the trail's peak uses
-// R0/Fz0 with the unscaled Fz0; the trail torque uses the lateral force at zero camber (camber
-// reaches Mz through the residual torque); 5.2 scales the camber part of SVy by LKYC and forms the
-// turn-slip camber stiffness with PHY3. The slip angle is measured against |Vx|, so the equations
+// R0/Fz0 with the unscaled Fz0; 6.1's trail torque uses the lateral force at zero camber (camber
+// reaches Mz through the residual torque), 5.2's the lateral force at the camber, as each version
+// publishes it; 5.2 scales the camber part of SVy by LKYC and forms the turn-slip camber stiffness
+// with PHY3. The slip angle is measured against |Vx|, so the equations
 // are used in their forward-running form.
 #include "MFModel.h"
 
@@ -438,8 +439,9 @@ template <class T> void evaluate(const MFCoefT<T> &c, const MFInputT<T> &in, con
     LateralT<T> lat{}, lat0{};
     T Gyk = bc<T>(1);
     T at{}, Bt{}, Ct{}, Dt{}, EtBase{}, invLMUYs{};
-    // at zero camber: where the camber is zero already, the same curve
-    const bool flat = allOf(gy == 0);
+    // 6.1's trail torque takes the lateral force at zero camber: where the camber is zero already,
+    // or for 5.2, whose trail torque takes the force at the camber, the same curve
+    const bool flat = !c.v61 || allOf(gy == 0);
     if (doLat) {
         lat = pureLateral(c, k, base, gy, lt.Kyag);
         lat0 = flat ? lat : pureLateral(c, k, base, T{}, lt.Kya0);
@@ -598,14 +600,14 @@ template <class T> void evaluate(const MFCoefT<T> &c, const MFInputT<T> &in, con
     std::memcpy(&b, r1, sizeof b);
     std::memcpy(&c, r2, sizeof c);
     std::memcpy(&d, r3, sizeof d);
-    const V4 t0 = __builtin_shuffle(a, b, I4{0, 4, 2, 6});
-    const V4 t1 = __builtin_shuffle(a, b, I4{1, 5, 3, 7});
-    const V4 t2 = __builtin_shuffle(c, d, I4{0, 4, 2, 6});
-    const V4 t3 = __builtin_shuffle(c, d, I4{1, 5, 3, 7});
-    const V4 m0 = __builtin_shuffle(t0, t2, I4{0, 1, 4, 5});
-    const V4 m1 = __builtin_shuffle(t1, t3, I4{0, 1, 4, 5});
-    const V4 m2 = __builtin_shuffle(t0, t2, I4{2, 3, 6, 7});
-    const V4 m3 = __builtin_shuffle(t1, t3, I4{2, 3, 6, 7});
+    const V4 t0 = __builtin_shufflevector(a, b, 0, 4, 2, 6);
+    const V4 t1 = __builtin_shufflevector(a, b, 1, 5, 3, 7);
+    const V4 t2 = __builtin_shufflevector(c, d, 0, 4, 2, 6);
+    const V4 t3 = __builtin_shufflevector(c, d, 1, 5, 3, 7);
+    const V4 m0 = __builtin_shufflevector(t0, t2, 0, 1, 4, 5);
+    const V4 m1 = __builtin_shufflevector(t1, t3, 0, 1, 4, 5);
+    const V4 m2 = __builtin_shufflevector(t0, t2, 2, 3, 6, 7);
+    const V4 m3 = __builtin_shufflevector(t1, t3, 2, 3, 6, 7);
     std::memcpy(o0, &m0, sizeof m0);
     std::memcpy(o1, &m1, sizeof m1);
     std::memcpy(o2, &m2, sizeof m2);

@@ -137,8 +137,9 @@ typedef struct tTireShellHooks {
     // The force and torque in W onto the wheel carrier, as the shell does for a kind without its
     // own road contact.
     void (*Frc2WC)(tTireHead *head, tTireIF *IF, double dt);
-    // Nonzero while the suspension-parameter rig stands the tires on its plates: a kind that finds
-    // the road itself then takes level ground at height 0 with a vertical normal instead.
+    // Nonzero while the tires stand on flat ground (the suspension-parameter rig's plates, or the
+    // rig mode of a run without a road): a kind that finds the road itself then takes level ground
+    // at height 0 with a vertical normal instead.
     int  (*OnRigPlates)(void);
 } tTireShellHooks;
 extern tTireShellHooks TireShellHooks;

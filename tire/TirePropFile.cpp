@@ -213,7 +213,7 @@ void store_txt(tInfos *inf, const char *section, const char *subsection, const c
 int read_ndf_file(tInfos *inf, FILE *fp, const char *path)
 {
     char section[kSectionCap] = "", subsection[kSectionCap] = "", name[kNameCap] = "";
-    bool tableOpen = false;
+    bool tableOpen = false, headerlessWarned = false;
     LineArray table;
     auto closeTable = [&]() {
         if (!tableOpen)
@@ -245,9 +245,21 @@ int read_ndf_file(tInfos *inf, FILE *fp, const char *path)
         const char first = text.front();
         if (std::strchr("!$#&>", first) != nullptr)
             continue;
+        if (isTableLine(line) && text.find('=') == std::string::npos) {
+            // rows of a table whose "{...}" header is missing have no key to go under; a section of
+            // them is named once, not row by row (each row a warning would reach the warning limit)
+            if (!headerlessWarned)
+                LogWarnF(EC_General,
+                         "Tire %s: File %s: Table rows without a table header in section [%s] from line %d, "
+                         "ignored\n",
+                         kLabel, path, section, lineNo);
+            headerlessWarned = true;
+            continue;
+        }
         if (first == '[') {
             extract_name(section, kSectionCap, text.c_str() + 1, ']');
             subsection[0] = name[0] = '\0';
+            headerlessWarned = false;
             InfoAddLineBehind(inf, nullptr, "");
         } else if (first == '(') {
             extract_name(subsection, kSectionCap, text.c_str() + 1, ')');

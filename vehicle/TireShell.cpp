@@ -83,7 +83,8 @@ void installHooks()
         return CPMod_Calc(head->CPMod, road, vel, dt);
     };
     TireShellHooks.Frc2WC = Tire_Calc_Frc2WC;
-    TireShellHooks.OnRigPlates = [] { return Vehicle.SPMMActive; };
+    // Flat ground as the shell's own contact takes it: the rig's plates, or no road at all.
+    TireShellHooks.OnRigPlates = [] { return Vehicle.SPMMActive != 0 || Vehicle.RigMode != 0 ? 1 : 0; };
 }
 
 const char *axleName(int tireNo)

@@ -22,6 +22,7 @@ namespace {
 constexpr int kMaxUnknowns = 60;
 constexpr double kStart = 1e-5;   // every unknown starts here, not at 0
 constexpr double kTolerance = 1e-8;
+constexpr int kEvaluationsPerUnknown = 200;   // a solve's bound: sound starts need a few dozen
 
 // The solver's state: one computation at a time, on the thread that starts the test run.
 struct SolverState {
@@ -32,6 +33,7 @@ struct SolverState {
     int n;
     int nIteration;
     int errors0;                      // the thread's logged errors when the computation began
+    const char *stage;                // of the solve under way, for its messages
 };
 SolverState sc;
 
@@ -221,6 +223,13 @@ bool begin(double *f)
     sc.nIteration++;
     for (int i = 0; i < sc.n; i++)
         f[i] = 0;
+    // A solve that has not converged within this many evaluations will not: its search by
+    // coordinates could go on for hundreds of thousands of them (a minute and more).
+    const int most = kEvaluationsPerUnknown * (sc.n + 1);
+    if (sc.nIteration == most + 1)
+        LogErrF(EC_Init, "Calculating equilibrium state for car & trailer %s in start position: no solution within %d "
+                         "evaluations of %d unknowns",
+                sc.stage, most, sc.n);
     return !errorSinceStart();
 }
 
@@ -351,11 +360,12 @@ int glsWhlCarTr(const double *x, double *f, void *data)
 
 // ---- the computation ------------------------------------------------------------------------------
 
-int solve(tMRefalFunc fn, void *data)
+int solve(tMRefalFunc fn, void *data, const char *stage)
 {
     for (int i = 0; i < sc.n; i++)
         sc.x[i] = kStart;
     sc.nIteration = 0;
+    sc.stage = stage;
     return m_refal(sc.n, fn, sc.x, sc.work, sc.perm, data, kTolerance);
 }
 
@@ -420,7 +430,7 @@ private:
     {
         memset(sc.x0, 0, sizeof sc.x0);
         sc.n = carBase(0);
-        const int rc = solve(glsModelCar, nullptr);
+        const int rc = solve(glsModelCar, nullptr, "(1)");
         carClearAccelerations();
         return rc > 0 ? failed("(1)", rc) : 0;
     }
@@ -431,7 +441,7 @@ private:
         memset(sc.x0, 0, sizeof sc.x0);
         sc.n = trailerBase(tr, 0);
         TrailerContext tc{&pub, &tr};
-        const int rc = solve(glsModelTr, &tc);
+        const int rc = solve(glsModelTr, &tc, stage);
         trailerClearAccelerations(tr);
         return rc > 0 ? failed(stage, rc) : 0;
     }
@@ -445,13 +455,11 @@ private:
             i = trailerBase(*c_.tr2, i);
         sc.n = i;
         Context ctx = c_;
-        const int rc = solve(glsModel, &ctx);
+        const std::string stage = "(4." + std::to_string(round) + ")";
+        const int rc = solve(glsModel, &ctx, stage.c_str());
         carClearAccelerations();
         forEachTrailer([](tTrailer &, tTrailerModel &tr) { trailerClearAccelerations(tr); });
-        if (rc <= 0)
-            return 0;
-        const std::string stage = "(4." + std::to_string(round) + ")";
-        return failed(stage.c_str(), rc);
+        return rc <= 0 ? 0 : failed(stage.c_str(), rc);
     }
 
     // Every body moving along its own x axis at the start speed, then the wheels rolling free.
@@ -474,7 +482,7 @@ private:
         });
         sc.n = i;
         Context ctx = c_;
-        const int rc = solve(glsWhlCarTr, &ctx);
+        const int rc = solve(glsWhlCarTr, &ctx, "(5)");
         return rc > 0 ? failed("(5)", rc) : 0;
     }
 

@@ -1,11 +1,10 @@
 // Susp_KnC_Pending.cpp — the registration functions of the KnC kinds whose modules are not built yet
-// (the multibody axles other than McPherson). They register nothing, so a data set naming such a
+// (the other multibody axles). They register nothing, so a data set naming such a
 // kind is refused as an unknown kind; each moves into its module when that is built.
 #include "SuspPriv.h"
 
 extern "C" {
 
-int KnC_Register_McPhersonExtend(void) { return 0; }
 int KnC_Register_FourLink(void) { return 0; }
 int KnC_Register_FourLinkExtend(void) { return 0; }
 int KnC_Register_TwistBeam(void) { return 0; }

@@ -167,9 +167,10 @@ void DL_Wheels_UpdateTrq(tPTDriveLine_IF *IF, tDLGeneric *g, double *E, double d
     const int n = dl::wheelCount(*g);
     double factor = 1;
     if (SimCore.State == SCState_Simulate || Vehicle.PTCheckActive) {
-        const double vMin = powerTrain.WheelVxMin[0];
-        if (Vehicle.v < vMin) {
-            const double f = Vehicle.v / vMin;
+        // The speed's size, as for the powertrain's own wheels: reversing is no standstill.
+        const double vMin = powerTrain.WheelVxMin[0], v = std::fabs(Vehicle.v);
+        if (v < vMin) {
+            const double f = v / vMin;
             factor = f > 0.1 ? 1 / f : 10;
         }
     }
@@ -182,7 +183,11 @@ void DL_Wheels_UpdateTrq(tPTDriveLine_IF *IF, tDLGeneric *g, double *E, double d
         auto &out = IF->WheelOut[w];
         const auto &in = IF->WheelIn[w];
         const pt::WheelTireTrq tire = pt::wheelTireTrq(w, in.Trq_T2W, out.rotv);
-        const double I = g->Wheel[w].Ieff = g->Wheel[w].Iyy * factor + dt * tire.damp;
+        // The raised inertia stands in for the tire's stiffness, which the explicit step does not
+        // see; where the tire tells its slope, the step carries that stiffness itself, and a raised
+        // inertia would only keep brake torque from the tire's force as the wheel comes to rest.
+        const double raise = tire.damp > 0 ? 1 : factor;
+        const double I = g->Wheel[w].Ieff = g->Wheel[w].Iyy * raise + dt * tire.damp;
         out.Trq_B2W =
             braking ? pt::wheelBrakeTrq(in.Trq_Brake, tire.trq, out.Trq_Drive, in.Trq_WhlBearing, out.rotv, I, dt) : 0;
         E[w] = out.Trq_B2W + tire.trq + in.Trq_WhlBearing;

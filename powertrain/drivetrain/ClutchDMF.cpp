@@ -6,6 +6,7 @@
 #include "FrictionPriv.h"
 
 #include "DataDict.h"
+#include "PowerTrain.h"
 #include "SimCore.h"
 
 #include <algorithm>
@@ -71,6 +72,16 @@ void release(DMF *d)
     delete d;
 }
 
+// Whether the explicit step h carries the arc spring's elements. Their fastest mode, that of
+// neighbours turning against each other, has at most four times one segment's stiffness and
+// damping (as their cosine share acts) on one element; such a mode holds for 4 - 2 a - b > 0 with
+// a = h K_d / I and b = h^2 K_s / I.
+bool elementsHold(const DMF &d, double h)
+{
+    const double Ks = 4 * d.c * d.C, Kd = 4 * d.k * d.C;
+    return 4 - 2 * h * Kd / d.I_elem - h * h * Ks / d.I_elem > 0;
+}
+
 void *dmf_New(tInfos *inf, tPTClutch_CfgIF *cfg, const char *kindKey, const char *suffix)
 {
     if (!pt::kindVersionOk(inf, ModelClass_PTClutch, kindKey))
@@ -101,6 +112,16 @@ void *dmf_New(tInfos *inf, tPTClutch_CfgIF *cfg, const char *kindKey, const char
     d->S = std::sin(phi);
     d->C = std::cos(phi);
     cfg->ClKind = PTClKind_Friction;
+    // The light spring elements turn quickly: a sub-step too long for them runs away at once.
+    const int rate = PowerTrain.OSRate;
+    if (p.ok() && rate >= 1 && SimCore.DeltaT > 0 && !elementsHold(*d, SimCore.DeltaT / rate)) {
+        int need = rate;
+        while (need < pt::kMaxOSRate && !elementsHold(*d, SimCore.DeltaT / need))
+            need++;
+        p.error("DMF: a sub-step of %g ms is too long for the arc spring's elements: 'PowerTrain.OSRate' = %d must be "
+                "at least %d",
+                1000 * SimCore.DeltaT / rate, rate, need);
+    }
     if (!p.ok()) {
         release(d);
         return nullptr;

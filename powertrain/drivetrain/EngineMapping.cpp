@@ -78,6 +78,9 @@ struct Mapping {
     tLinMap2D *trqMap = nullptr;
     std::vector<double> speeds;      // rad/s, the torque map's speed points
     double rotvLowest = 0;
+    double lowestRpm = 0;            // the map's lowest speed as its table gives it
+    std::string lowestKey;           // that table's key
+    double idleRpm = 800;            // "nIdle" as given
     tLinMap2D *fuelMap = nullptr;
     int fuelAbsolute = 0;            // g/s instead of g/kWh
     double FuelDensity = 0.75;
@@ -110,6 +113,8 @@ Mapping placeholder;
 // A torque table on a grid: value (speed i, load j) at i + j * nSpeeds.
 struct Grid {
     std::vector<double> speeds, loads, z;
+    double lowestRpm = 0;       // the lowest speed in rpm, as the table gives it
+    std::string lowestKey;      // the key of the table that gives it
     double &at(size_t i, size_t j) { return z[i + j * speeds.size()]; }
 };
 
@@ -193,6 +198,8 @@ bool readLinear2D(pt::KindParams &p, Grid &g)
                         kMaxSpeedLines, k);
                 return false;
             }
+            if (lines.empty())
+                g.lowestRpm = v[0];
             lineSpeed.push_back(speed);
             lines.emplace_back();
         } else if (speed - lastSpeed <= -0.01) {
@@ -211,6 +218,7 @@ bool readLinear2D(pt::KindParams &p, Grid &g)
         p.error("%sNo entry for key '%s'", kPfx, key.c_str());
         return false;
     }
+    g.lowestKey = key;
 
     double gMin = lines[0][0].gas, gMax = gMin;
     size_t nLoad = 0;
@@ -268,7 +276,9 @@ bool readLinear2D(pt::KindParams &p, Grid &g)
 }
 
 // A drag or full-load table (rpm, Nm) as a map over rad/s, amplified.
-tLinMap *powerCurve(pt::KindParams &p, const char *name, const char *ampName, double &first, double &last)
+// first and last in rad/s as the map holds them; firstRpm as the table gives it.
+tLinMap *powerCurve(pt::KindParams &p, const char *name, const char *ampName, double &first, double &last,
+                    double &firstRpm)
 {
     std::string key = p.key(name);
     double amplify = p.dblOpt(ampName, 1);
@@ -290,6 +300,7 @@ tLinMap *powerCurve(pt::KindParams &p, const char *name, const char *ampName, do
     }
     first = x.front();
     last = x.back();
+    firstRpm = buf[0];
     return lm;
 }
 
@@ -298,11 +309,14 @@ bool readDragFullLoad(pt::KindParams &p, Grid &g)
 {
     double exponent = 0;
     bool haveExponent = p.dbl("Exponent", exponent);
-    double dFirst = 0, dLast = 0, fFirst = 0, fLast = 0;
-    tLinMap *drag = powerCurve(p, "DragPower", "DragPower.Amplify", dFirst, dLast);
-    tLinMap *full = drag != nullptr ? powerCurve(p, "FullLoadPower", "FullLoadPower.Amplify", fFirst, fLast) : nullptr;
+    double dFirst = 0, dLast = 0, fFirst = 0, fLast = 0, dRpm = 0, fRpm = 0;
+    tLinMap *drag = powerCurve(p, "DragPower", "DragPower.Amplify", dFirst, dLast, dRpm);
+    tLinMap *full =
+        drag != nullptr ? powerCurve(p, "FullLoadPower", "FullLoadPower.Amplify", fFirst, fLast, fRpm) : nullptr;
     bool ok = haveExponent && drag != nullptr && full != nullptr;
     if (ok) {
+        g.lowestRpm = std::max(0.0, std::min(dRpm, fRpm));
+        g.lowestKey = p.key(dRpm <= fRpm ? "DragPower" : "FullLoadPower");
         g.speeds = equidistant(std::max(0.0, std::min(dFirst, fFirst)), std::max(dLast, fLast), 60);
         g.loads = equidistant(0, 1, 30);
         g.z.assign(g.speeds.size() * g.loads.size(), 0);
@@ -377,6 +391,8 @@ bool buildTorqueMap(pt::KindParams &p, Mapping &m)
         return false;
     }
     m.speeds = g.speeds;
+    m.lowestRpm = g.lowestRpm;
+    m.lowestKey = g.lowestKey;
     return true;
 }
 
@@ -437,14 +453,24 @@ bool deriveCurves(pt::KindParams &p, Mapping &m, tPTEngine_CfgIF *cfg)
     if (full[n - 1] > 0.01)
         LogWarnF(EC_Init, "%sEngine FullLoad torque at maximum engine speed should be zero", kPfx);
 
-    double offRpm = p.dblOpt("rotvOff", m.rotvLowest * pt::kRadS2Rpm);
+    // Stall and idle speed compared in rpm as they were given: the default, the map's lowest speed,
+    // went through rad/s and float and could land a hair below an idle speed it equals.
+    const bool offGiven = p.strOpt("rotvOff", nullptr) != nullptr;
+    double offRpm = p.dblOpt("rotvOff", m.lowestRpm);
     m.rotv_off = offRpm * pt::kRpm2RadS;
     if (!(m.rotv_off > 0)) {
         p.error("No positive engine stalling velocity (%8.3frpm)", offRpm);
         return false;
     }
-    if (m.rotv_off >= m.rotv_idle) {
-        p.error("Engine stalling velocity must be smaller than the idle velocity");
+    if (offRpm >= m.idleRpm) {
+        const std::string off = p.key("rotvOff"), idle = p.key("nIdle");
+        if (offGiven)
+            p.error("Engine stalling velocity must be smaller than the idle velocity ('%s' = %g rpm, '%s' = %g rpm)",
+                    off.c_str(), offRpm, idle.c_str(), m.idleRpm);
+        else
+            p.error("Engine stalling velocity must be smaller than the idle velocity ('%s' not given: the lowest "
+                    "speed of '%s', %g rpm; '%s' = %g rpm)",
+                    off.c_str(), m.lowestKey.c_str(), offRpm, idle.c_str(), m.idleRpm);
         return false;
     }
 
@@ -635,7 +661,8 @@ Mapping *create(tInfos *inf, tPTEngine_CfgIF *cfg, const char *suffix)
     pt::KindParams p(inf, pt::kindPrefix("Engine", suffix));
     m->I = pt::engineInertia(p);
     m->tBuildUp = p.dblOpt("tBuildUp", 0);
-    m->rotv_idle = p.dblOpt("nIdle", 800) * pt::kRpm2RadS;
+    m->idleRpm = p.dblOpt("nIdle", 800);
+    m->rotv_idle = m->idleRpm * pt::kRpm2RadS;
     m->TrqKl15Off = p.dblOpt("TrqKl15Off", -80);
     if (!(m->TrqKl15Off < 0)) {
         p.error("%sEngine torque for Kl15 off must be negative ('%s')", kPfx, p.key("TrqKl15Off").c_str());

@@ -25,6 +25,23 @@ void declClutchOut(tDDefPrefix *p, const char *prefix, tPTGearBox_ClutchOut &c)
     DDefDouble4(p, (pre + "i_TrqIn2Out").c_str(), "", &c.i_TrqIn2Out, DVA_None);
 }
 
+// In neutral the gearbox input turns freely, a small inertia on a friction clutch: the clutch's
+// torque may bring it to the clutch input's speed within a step, never past it (on the step's
+// torque it flew past by hundreds of rad/s and back every step). Where it would pass, the two
+// stick at that speed for the step, and the input's inertia takes only the torque that got it
+// there.
+void syncFreeInput(tPTGearBox_IF &IF, double before, double dt)
+{
+    const double w = PowerTrain.Clutch_IF.rotv_in;
+    if (IF.i != 0 || powerTrain.PTClutch.CfgIF.ClKind != PTClKind_Friction || dt <= 0)
+        return;
+    if (!((before - w) * (IF.rotv_in - w) < 0))
+        return;
+    IF.Trq_SuppInert *= (w - before) / (IF.rotv_in - before);
+    IF.rot_in += (w - IF.rotv_in) * dt;
+    IF.rotv_in = w;
+}
+
 void *callNew(tModelOp newOp, tInfos *inf, const char *kindKey)
 {
     return reinterpret_cast<tPTGearBox_NewFunc>(newOp)(inf, &powerTrain.PTGearBox.CfgIF, kindKey, "");
@@ -65,7 +82,9 @@ int GearBox_Calc(double dt)
     IF.Clutch_dis_In.Pos = req.Clutch_dis.Pos;
     IF.Inert_in = PowerTrain.Clutch_IF.Inert_out + PowerTrain.Inert_ExtIn;
     IF.Trq_in = PowerTrain.Clutch_IF.Trq_out + PowerTrain.Trq_Ext2GB_In + PowerTrain.Retarder.Trq_R2GB_In;
+    const double before = IF.rotv_in;
     int rv = pt::calcSlot(slot.Kind, slot.Inst, &IF, dt);
+    syncFreeInput(IF, before, dt);
     PowerTrain.PowerTrain_IF.GearNo = IF.GearNo;
     return rv;
 }

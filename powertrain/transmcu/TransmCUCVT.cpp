@@ -46,8 +46,14 @@ struct TransmCU_CVT {
     double Grad_open_minrotv, Grad_close;   // 1/s
     double I_Trq;
     double rotv_lim_ctrl;         // rad/s
+    bool onEnvelope;              // the speed envelope sets the ratio
 };
-TransmCU_CVT TCU_CVT_Dummy;   // the quantities' home while no instance exists
+TransmCU_CVT TCU_CVT_Dummy;
+
+// Above 9 m/s with the clutch closed the speed envelope takes over from the launch ratio; it keeps
+// the ratio down to 7 m/s. A single threshold threw the ratio between the envelope's and the launch
+// ratio whenever a steady drive at 9 m/s wavered about it.
+constexpr double kEnvelopeFrom = 9, kEnvelopeDownTo = 7;   // m/s   // the quantities' home while no instance exists
 
 void declare(TransmCU_CVT *t)
 {
@@ -217,9 +223,11 @@ int TransmCU_CVT_Calc(void *inst, tPTTransmCU_IF *tcu, double dt)
     tPTTransmCU_GBIn &in = tcu->GearBoxIn;
     if (!t.SingleTrack) {
         if (out.i_trg == PT_NOTSET) {
+            t.onEnvelope = tcu->SelectorCtrl >= 1 && t.ClutchPos <= 0.1 &&
+                           (v >= kEnvelopeFrom || (t.onEnvelope && v >= kEnvelopeDownTo));
             if (tcu->SelectorCtrl < 1) {
                 selectorRule(t, *tcu);
-            } else if (v < 9 || t.ClutchPos > 0.1) {
+            } else if (!t.onEnvelope) {
                 out.i_trg = t.i_max;
             } else {
                 t.LoadFilt += (tcu->Load - t.LoadFilt) * k;
@@ -277,8 +285,10 @@ void TransmCU_CVT_DeclQuants(void *inst)
         declare(static_cast<TransmCU_CVT *>(inst));
 }
 
-int TransmCU_CVT_PreSimSetup(void *, const int *, tPTTransmCU_IF *tcu)
+int TransmCU_CVT_PreSimSetup(void *inst, const int *, tPTTransmCU_IF *tcu)
 {
+    if (inst != nullptr)
+        static_cast<TransmCU_CVT *>(inst)->onEnvelope = false;
     tcu->GearBoxOut.GearNoTrg = 1;
     return 0;
 }

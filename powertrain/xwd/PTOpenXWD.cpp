@@ -188,6 +188,8 @@ bool newFullModel(OpenXWD &x, tInfos *inf, tPowerTrain_CfgIF *cfg)
                  "substepping'",
                  kWho);
         x.DVA = 1;
+        // The state is set at the start and end and written from outside in between.
+        pt::operationStateFromOutside = true;
         if (PowerTrainXWD_GetCfgOutIF(inf, &x.CfgIF, "DVA") != 0)
             return false;
     }

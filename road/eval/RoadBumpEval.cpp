@@ -116,18 +116,26 @@ void cone(tRoadEval *h, const tRoadBump *b, double s, double t)
 bool fileMeshCoord(double x, double leadIn, double leadOut, double fac, const double *pos,
                    const double *step, int n, double *xp, double *dxp)
 {
+    // Without a lead the grid ends at its outer line, which a point on it may miss by rounding.
     if (x < leadIn) {
-        if (std::fabs(leadIn) < eps)
+        if (std::fabs(leadIn) >= eps) {
+            *xp = x / leadIn * pos[0];
+            *dxp = pos[0] / leadIn;
+            return true;
+        }
+        if (x < -eps)
             return false;
-        *xp = x / leadIn * pos[0];
-        *dxp = pos[0] / leadIn;
-        return true;
+        x = leadIn;
     }
     *xp = (x - leadIn) * fac + step[0];
     *dxp = fac;
     if (*xp > pos[n - 1]) {
-        if (std::fabs(leadOut) < eps)
-            return false;
+        if (std::fabs(leadOut) < eps) {
+            if (*xp - pos[n - 1] > eps)
+                return false;
+            *xp = pos[n - 1];
+            return true;
+        }
         *xp = (*xp - pos[n - 1]) / (leadOut * fac) * step[n] + pos[n - 1];
         *dxp = step[n] / leadOut;
     }
@@ -152,7 +160,8 @@ void mesh(tRoadEval *h, const tRoadBump *b, double s, double t)
         dup = k.uFac;
         dvp = k.vFac;
     } else if (!fileMeshCoord(l.u, k.leadInU, k.leadOutU, k.uFac, U, g->uStep, nu, &up, &dup)
-               || !fileMeshCoord(l.w, k.leadInV, k.leadOutV, k.vFac, V, g->vStep, nv, &vp, &dvp)) {
+               || !fileMeshCoord(l.w, roadlib::fileMeshLeadV(k, false), roadlib::fileMeshLeadV(k, true),
+                                 k.vFac, V, g->vStep, nv, &vp, &dvp)) {
         return;
     }
     if (!(up > 0.0 && up < U[nu] && vp > 0.0 && vp < V[nv]))

@@ -5,6 +5,7 @@
 #include "RoadInternal.h"
 #include "PathUtils.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdarg>
 #include <cstdint>
@@ -27,6 +28,8 @@ constexpr size_t varCapacity = 255;     // characters of a variable name in it
 constexpr int maxChannels = 1 << 20;
 // A surface is at most 1000 km long: the builder samples its boxes along the whole line.
 constexpr double maxLineLength = 1e6;
+// How far a record may lie from the line through the picked points (m).
+constexpr double lineTolerance = 2e-5;
 
 enum Section { secNone, secMods, secOpts, secFile, secHeader, secComment, secKD };
 
@@ -39,17 +42,48 @@ bool firstTime = true;
 char filename[nameCapacity + 1];
 char envVar[varCapacity + 1];
 
-// Records the first failure of the file with its line; -1.
-int fail(tRoadCRG *crg, const char *fmt, ...)
+// Records the first failure of the file, after where it happened (empty: the file as a whole); -1.
+int report(tRoadCRG *crg, const char *where, const char *fmt, va_list ap)
 {
     if (crg->error[0] == '\0') {
-        va_list ap;
-        va_start(ap, fmt);
         char text[200];
         vsnprintf(text, sizeof(text), fmt, ap);
-        va_end(ap);
-        snprintf(crg->error, sizeof(crg->error), "line %d: %s", crg->lineNo, text);
+        snprintf(crg->error, sizeof(crg->error), "%s%s", where, text);
     }
+    return -1;
+}
+
+// A failure at the line being read.
+int fail(tRoadCRG *crg, const char *fmt, ...)
+{
+    char where[32];
+    snprintf(where, sizeof(where), "line %d: ", crg->lineNo);
+    va_list ap;
+    va_start(ap, fmt);
+    report(crg, where, fmt, ap);
+    va_end(ap);
+    return -1;
+}
+
+// A failure of one data record (t from 0, named from 1): binary data have no lines to name.
+int failRecord(tRoadCRG *crg, int t, const char *fmt, ...)
+{
+    char where[40];
+    snprintf(where, sizeof(where), "data record %d: ", t + 1);
+    va_list ap;
+    va_start(ap, fmt);
+    report(crg, where, fmt, ap);
+    va_end(ap);
+    return -1;
+}
+
+// A failure of the data or the file as a whole.
+int failFile(tRoadCRG *crg, const char *fmt, ...)
+{
+    va_list ap;
+    va_start(ap, fmt);
+    report(crg, "", fmt, ap);
+    va_end(ap);
     return -1;
 }
 
@@ -139,6 +173,15 @@ const HeaderKey headerKeys[] = {
 tRoadCRGChannel tRoadCRG::*const refChannels[] = {&tRoadCRG::x, &tRoadCRG::y, &tRoadCRG::u,
                                                    &tRoadCRG::phi, &tRoadCRG::slope,
                                                    &tRoadCRG::banking};
+
+const char *channelName(tRoadCRGChannel tRoadCRG::*ch)
+{
+    static const char *const names[] = {"x", "y", "u", "phi", "slope", "banking"};
+    for (int k = 0; k < 6; ++k)
+        if (refChannels[k] == ch)
+            return names[k];
+    return "";
+}
 
 void headerLine(tRoadCRG *crg, const char *p)
 {
@@ -468,7 +511,7 @@ int storeRecord(tRoadCRG *crg, const std::vector<int> &role)
 {
     int t = crg->nRecords;
     if (t + 1 >= crg->capacity && !growArrays(crg, crg->capacity * 2))
-        return fail(crg, "out of memory");
+        return failFile(crg, "out of memory");
     for (int c = 0; c < crg->nChannels; ++c) {
         double v = crg->recValues[c];
         if (role[c] >= 0)
@@ -518,7 +561,7 @@ int readData(FILE *fp, tRoadCRG *crg, tRoadLineBuf *buf)
     crg->binRecord = static_cast<unsigned char *>(roadMemCalloc(crg->recordSize, 1));
     if (!crg->recValues || !crg->binRecord
         || !growArrays(crg, static_cast<int>(std::min<long>(left / crg->recordSize + 1, 1L << 30))))
-        return fail(crg, "out of memory");
+        return failFile(crg, "out of memory");
     crg->distMin = crg->uDiffMin = 1e300;
     crg->distMax = crg->uDiffMax = -1e300;
     crg->distTotal = 0.0;
@@ -573,7 +616,7 @@ int afterData(tRoadCRG *crg)
         return 0;   // the caller refuses too few records; an include may bring none
     auto spacing = [&](double dMin, double dMax) {
         if (!(dMin >= 1e-6) || (dMax - dMin) / dMin > 0.03)
-            return fail(crg, "data records are not equally spaced along the reference line");
+            return failFile(crg, "data records are not equally spaced along the reference line");
         return 0;
     };
     if (crg->x.present && crg->y.present) {
@@ -638,31 +681,41 @@ public:
         N_ = crg_->nRecords;
         n_ = crg_->nLongSections;
         if (N_ < 2)
-            return fail(crg_, "at least 2 data records are needed (found %d)", N_);
+            return failFile(crg_, "at least 2 data records are needed (found %d)", N_);
         du_ = crg_->u.increment * modifier(crg_, CRG_MOD_SCALE_LENGTH, 1.0);
         double widthFac = modifier(crg_, CRG_MOD_SCALE_WIDTH, 1.0);
         for (int j = 0; j < n_; ++j)
             crg_->longSections[j].v *= widthFac;
         b_ = modifier(crg_, CRG_MOD_SCALE_SLOPE, 1.0);
         gridFac_ = modifier(crg_, CRG_MOD_SCALE_Z_GRID, 1.0);
+        bankFac_ = modifier(crg_, CRG_MOD_SCALE_BANKING, 1.0);
         if (!checkChannels())
             return -1;
         referenceLine();
         if (!allFinite(x_.data(), N_) || !allFinite(y_.data(), N_))
-            return fail(crg_, "reference line is not finite");
+            return failFile(crg_, "reference line is not finite");
         referenceElevation();
         fillHeights();
         centre_ = centreSection();
         L_ = crg_->u.present ? crg_->u.values[N_ - 1] - crg_->u.values[0] : (N_ - 1) * du_;
         if (!(L_ > eps) || !std::isfinite(L_))
-            return fail(crg_, "reference line has no length");
+            return failFile(crg_, "reference line has no length");
         if (std::fabs(du_) * (N_ - 1) > maxLineLength)
-            return fail(crg_, "reference line longer than %g m", maxLineLength);
+            return failFile(crg_, "reference line longer than %g m", maxLineLength);
         pickPoints();
-        const double zero[2] = {0.0, 0.0};
-        rec_->s = roadGetSParametrizationForXY(rec_->nPoints, rec_->points, zero, zero, 0.0);
+        // Along the directions a File segment gives its ends, so that the file's s values are
+        // those of the link's line.
+        int np = rec_->nPoints;
+        double d0[2] = {0.0, 0.0}, d1[2] = {0.0, 0.0};
+        if (np >= 2) {
+            d0[0] = rec_->points[1][0] - rec_->points[0][0];
+            d0[1] = rec_->points[1][1] - rec_->points[0][1];
+            d1[0] = rec_->points[np - 1][0] - rec_->points[np - 2][0];
+            d1[1] = rec_->points[np - 1][1] - rec_->points[np - 2][1];
+        }
+        rec_->s = roadGetSParametrizationForXY(np, rec_->points, d0, d1, 0.0);
         if (!rec_->s)
-            return fail(crg_, "reference line cannot be parametrised");
+            return failFile(crg_, "reference line cannot be parametrised");
         if (elevation() < 0)
             return -1;
         return grid();
@@ -673,13 +726,23 @@ public:
 private:
     bool checkChannels()
     {
+        // The heading and slope of a record are those of the step that leads to it, so the
+        // integration never uses the first record's: there the format takes the header's start
+        // value, and a first value that is no number is no fault.
+        for (tRoadCRGChannel *c : {&crg_->phi, &crg_->slope})
+            if (c->present && !std::isfinite(c->values[0]))
+                c->values[0] = c->start;
         for (auto ch : refChannels) {
             const tRoadCRGChannel &c = crg_->*ch;
-            if (ch != &tRoadCRG::banking && c.present && !allFinite(c.values, N_))
-                return fail(crg_, "reference line channel holds a value that is no number") == 0;
+            if (!c.present)
+                continue;
+            for (int t = 0; t < N_; ++t)
+                if (!std::isfinite(c.values[t]))
+                    return failRecord(crg_, t, "reference line %s channel holds a value that is no number",
+                                      channelName(ch)) == 0;
         }
         if (!std::isfinite(du_) || !(std::fabs(du_) > eps))
-            return fail(crg_, "reference line increment is missing") == 0;
+            return failFile(crg_, "reference line increment is missing") == 0;
         return true;
     }
 
@@ -755,7 +818,8 @@ private:
         }
     }
 
-    // A missing height takes its neighbour's in the record, then the reference elevation is added.
+    // A missing height takes its neighbour's in the record, then the reference elevation and the
+    // banking are added.
     void fillHeights()
     {
         double lastWritten = 0.0;
@@ -775,6 +839,10 @@ private:
             if (!z_.empty())
                 for (int j = 0; j < n_; ++j)
                     crg_->longSections[j].values[t] += z_[t];
+            // The cross slope of the banking channel tilts the record about the reference line.
+            if (crg_->banking.present)
+                for (int j = 0; j < n_; ++j)
+                    crg_->longSections[j].values[t] += bankFac_ * crg_->banking.values[t] * crg_->longSections[j].v;
         }
     }
 
@@ -802,6 +870,7 @@ private:
         }
         if (last != N_ - 1)
             picked_.push_back(N_ - 1);
+        followLine();
         int count = static_cast<int>(picked_.size());
         rec_->points = static_cast<double(*)[2]>(roadMemAlloc(count, sizeof(double[2])));
         if (!rec_->points)
@@ -811,6 +880,78 @@ private:
             rec_->points[k][1] = y_[picked_[k]] - crg_->y.start;
         }
         rec_->nPoints = count;
+    }
+
+    // The line a File segment lays through the picked points leaves the first and ends in the last
+    // along the chord to its neighbour: the records next to the ends join the picks where that
+    // chord is not the file's first or last step. Then records farther than lineTolerance from
+    // the line through the picks join them, the farthest of each piece at a time.
+    void followLine()
+    {
+        auto turned = [&](int a, int b, int c, int d) {
+            double ux = x_[b] - x_[a], uy = y_[b] - y_[a], vx = x_[d] - x_[c], vy = y_[d] - y_[c];
+            return std::fabs(ux * vy - uy * vx) > 1e-12 * std::hypot(ux, uy) * std::hypot(vx, vy);
+        };
+        if (N_ > 2 && picked_[1] != 1 && turned(0, picked_[1], 0, 1))
+            picked_.insert(picked_.begin() + 1, 1);
+        int n = static_cast<int>(picked_.size());
+        if (N_ > 3 && picked_[n - 2] != N_ - 2 && turned(picked_[n - 2], N_ - 1, N_ - 2, N_ - 1))
+            picked_.insert(picked_.end() - 1, N_ - 2);
+        if (!crg_->phi.present && !crg_->x.present)
+            return;   // a straight line: every record lies on it
+        std::vector<double> pts;
+        std::vector<int> add;
+        for (int round = 0; round < 64 && static_cast<int>(picked_.size()) < N_; ++round) {
+            n = static_cast<int>(picked_.size());
+            pts.resize(2 * static_cast<size_t>(n));
+            for (int k = 0; k < n; ++k) {
+                pts[2 * k] = x_[picked_[k]] - x_[0];
+                pts[2 * k + 1] = y_[picked_[k]] - y_[0];
+            }
+            const double d0[2] = {pts[2] - pts[0], pts[3] - pts[1]};
+            const double d1[2] = {pts[2 * n - 2] - pts[2 * n - 4], pts[2 * n - 1] - pts[2 * n - 3]};
+            tRoadSpline2D *line = Spline2DNew(n, reinterpret_cast<const double(*)[2]>(pts.data()), 2, 5,
+                                              nullptr, d0, d1);
+            if (!line)
+                return;   // the parametrisation after the picks names the fault
+            add.clear();
+            for (int k = 0; k + 1 < n; ++k) {
+                int a = picked_[k], b = picked_[k + 1], worst = -1;
+                double worstDist = lineTolerance;
+                for (int r = a + 1; r < b; ++r) {
+                    double d = distanceToPiece(line, k, r, (line->s[k + 1] - line->s[k]) * (r - a) / (b - a));
+                    if (d > worstDist) {
+                        worstDist = d;
+                        worst = r;
+                    }
+                }
+                if (worst >= 0)
+                    add.push_back(worst);
+            }
+            Spline2DDelete(&line);
+            if (add.empty())
+                return;
+            std::vector<int> merged(picked_.size() + add.size());
+            std::merge(picked_.begin(), picked_.end(), add.begin(), add.end(), merged.begin());
+            picked_.swap(merged);
+        }
+    }
+
+    // Distance of record r from piece k of the line (the piece between the picks around r), found
+    // from the piece's parameter u near it.
+    double distanceToPiece(const tRoadSpline2D *line, int k, int r, double u) const
+    {
+        const double px = x_[r] - x_[0], py = y_[r] - y_[0], len = line->s[k + 1] - line->s[k];
+        for (int it = 0;; ++it) {
+            const double ex = px - roadlib::horner(line->cx[k], u), ey = py - roadlib::horner(line->cy[k], u);
+            const double tx = roadlib::hornerSlope(line->cx[k], u), ty = roadlib::hornerSlope(line->cy[k], u);
+            const double t2 = tx * tx + ty * ty;
+            if (!(t2 > 0.0))
+                return 0.0;
+            if (it == 2)   // the guess from the record's index is close: two Newton steps suffice
+                return std::fabs(ex * ty - ey * tx) / std::sqrt(t2);
+            u = std::fmin(std::fmax(u + (ex * tx + ey * ty) / t2, 0.0), len);
+        }
     }
 
     double centreValue(int record) const { return crg_->longSections[centre_].values[record]; }
@@ -829,10 +970,10 @@ private:
             node.kind = ROAD_NODE1D_CUBIC;
             if (roadListAddElement(road_, &centreList_, &node, -1, rec_->s[k]) < 0
                 || roadExtFDataAdd(road_, &rec_->elev, k, node.value) < 0)
-                return fail(crg_, "out of memory");
+                return failFile(crg_, "out of memory");
         }
         if (centreList_.count < 2)
-            return fail(crg_, "reference line points coincide");
+            return failFile(crg_, "reference line points coincide");
         tRoadExtFData *e = rec_->elev;
         auto slopeOf = [&](int a, int b) {
             return (e->items[b].value - e->items[a].value) / (rec_->s[b] - rec_->s[a]);
@@ -854,7 +995,7 @@ private:
     {
         auto *g = static_cast<tRoadMeshGrid *>(roadMemCalloc(1, sizeof(tRoadMeshGrid)));
         if (!g)
-            return fail(crg_, "out of memory");
+            return failFile(crg_, "out of memory");
         rec_->mesh = g;
         g->nu = N_;
         g->nv = n_;
@@ -864,7 +1005,7 @@ private:
         g->vStep = static_cast<double *>(roadMemAlloc(n_ + 1, sizeof(double)));
         g->heights = static_cast<float **>(roadMemCalloc(N_, sizeof(float *)));
         if (!g->uPos || !g->uStep || !g->vPos || !g->vStep || !g->heights)
-            return fail(crg_, "out of memory");
+            return failFile(crg_, "out of memory");
         double S = rec_->s[rec_->nPoints - 1];
         g->uStep[0] = 1.0;
         for (int i = 1; i < N_; ++i)
@@ -894,12 +1035,13 @@ private:
                 M = last->h.s;
             double centre = 0.0;
             if (roadCalcNode1DListHint(&centreList_, &hint, &centre, nullptr, M) < 0) {
-                roadErrMsg(road_, -11, "Failed to calculate mesh z values");
+                roadErrMsg(road_, -11, "reading OpenCRG file '%s': Failed to calculate mesh z values",
+                           rec_->fileName ? rec_->fileName : "");
                 return -11;
             }
             g->heights[i] = static_cast<float *>(roadMemAlloc(n_, sizeof(float)));
             if (!g->heights[i])
-                return fail(crg_, "out of memory");
+                return failFile(crg_, "out of memory");
             for (int j = 0; j < n_; ++j)
                 g->heights[i][j] = static_cast<float>((crg_->longSections[j].values[i] - centre) * gridFac_);
         }
@@ -910,7 +1052,7 @@ private:
     tRoadCRG *crg_;
     tRoadExtFile *rec_;
     int N_ = 0, n_ = 0, centre_ = 0;
-    double du_ = 0.0, b_ = 1.0, gridFac_ = 1.0, L_ = 0.0;
+    double du_ = 0.0, b_ = 1.0, gridFac_ = 1.0, bankFac_ = 1.0, L_ = 0.0;
     std::vector<double> x_, y_, z_;
     std::vector<int> picked_;
     tRoadList centreList_{};

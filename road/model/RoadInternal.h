@@ -149,6 +149,18 @@ void patchPartials(const tBPM *bpm, double u, double v, double p[3], double pu[3
 // plus the lead lengths.
 void meshSize(const tRoadBumpMeshData &m, double *L, double *W);
 
+// Lateral lead-in (out false) or lead-out of a file mesh in metres. Without one given it is the
+// grid's own strip beside its outer long section, so the surface falls to 0 over that strip
+// beyond the border instead of stopping dead there.
+inline double fileMeshLeadV(const tRoadBumpMeshData &m, bool out)
+{
+    const double given = out ? m.leadOutV : m.leadInV;
+    const tRoadMeshGrid *g = m.grid;
+    if (given > 0.0 || !g || !g->vStep)
+        return given;
+    return (out ? g->vStep[g->nv] : g->vStep[0]) / m.vFac;
+}
+
 // Frees a lateral offset with its nodes and registration.
 void freeLatOffset(tRoad *road, tLatOffset **off);
 

@@ -102,7 +102,7 @@ void corners(const double origin[2], double c, double s, const double span[4], d
 void meshShift(tRoadBumpMeshData &m, double *ds, double *dt)
 {
     double offV = m.grid ? m.grid->vOffset / m.vFac : 0.0;
-    double across = m.leadInV - offV;
+    double across = roadlib::fileMeshLeadV(m, false) - offV;
     *ds = m.leadInU * m.cosA - across * m.sinA;
     *dt = m.leadInU * m.sinA + across * m.cosA;
     m.shiftS = *ds;
@@ -139,6 +139,12 @@ bool placeRectangle(tRoad *road, const tRoadObj *lineObj, tRoadBump *b, const do
             b->h.sMax = std::fmax(b->h.sMax, c[k][0]);
             b->tMin = std::fmin(b->tMin, c[k][1]);
             b->tMax = std::fmax(b->tMax, c[k][1]);
+        }
+        if (b->objType == ROAD_OBJ_BUMP_MESH && b->k.mesh.fileName) {
+            // A file grid's outer lines lie where its line ends, which the sum of its steps may
+            // miss by a rounding error.
+            b->h.sMin = b->h.sMin >= 0.0 ? std::fmax(b->h.sMin - eps, 0.0) : b->h.sMin - eps;
+            b->h.sMax += eps;
         }
         return true;
     }
@@ -251,7 +257,8 @@ void roadlib::meshSize(const tRoadBumpMeshData &m, double *L, double *W)
         return;
     }
     *L = (g->uExtent - g->uStep[0] - g->uStep[g->nu]) * uScale + m.leadInU + m.leadOutU;
-    *W = (g->vExtent - g->vStep[0] - g->vStep[g->nv]) * vScale + m.leadInV + m.leadOutV;
+    *W = (g->vExtent - g->vStep[0] - g->vStep[g->nv]) * vScale + roadlib::fileMeshLeadV(m, false)
+       + roadlib::fileMeshLeadV(m, true);
 }
 
 extern "C" {

@@ -1,9 +1,11 @@
-// mcpherson_test_util.h — the McPherson axle in a test: the default car with its front axle the
-// McPherson axle of the chassis test data (a spring preloaded at the strut's design length), tires
-// that give the plungers their data, and access to the axle's record and the interface records.
+// mcpherson_test_util.h — the strut axles in a test: the default car with its front axle the
+// McPherson (or McPhersonExtend) axle of the chassis test data (a spring preloaded at the strut's
+// design length), tires that give the plungers their data, and access to the axle's record and the
+// interface records.
 #pragma once
 
 #include "McPhersonEq.h"
+#include "McPhersonExtendEq.h"
 #include "VqTestScratch.h"
 #include "susp_test_util.h"
 
@@ -24,7 +26,8 @@ protected:
         // A project of its own: the axle's file variants are written into its Chassis directory.
         project = vqtest::ScratchDir();
         std::filesystem::create_directories(project / "Data/Chassis");
-        std::filesystem::copy_file(dataDir() + "/Data/Chassis/McPherson", project / "Data/Chassis/McPherson");
+        for (const char *f : {"McPherson", "McPhersonExtend"})
+            std::filesystem::copy_file(dataDir() + "/Data/Chassis/" + f, project / "Data/Chassis" / f);
         appDir = project.string();
         SimCore.AppDir = appDir.data();
         tire = InfoNew();
@@ -53,7 +56,7 @@ protected:
             car.pTire[i]->Param = nullptr;
         InfoDelete(tire);
     }
-    // The default car with the McPherson file (and keys set in it, "key=value" each) on its front.
+    // The default car with the axle file (and keys set in it, "key=value" each) on its front.
     tInfos *mcphersonCar(const std::vector<std::string> &axleKeys = {})
     {
         tInfos *inf = defaultCar();
@@ -66,13 +69,14 @@ protected:
         InfoSetStr(inf, "SuspF.Buf_Pull.tz0", "-0.09");
         return inf;
     }
-    // A copy of the axle file with keys set, in the chassis directory of the test data.
+    // A copy of the axle file with keys set (a key alone is deleted), in the project's chassis
+    // directory.
     std::string fileWith(const std::vector<std::string> &keys)
     {
         if (keys.empty())
-            return "McPherson";
+            return base;
         tInfos *f = InfoNew();
-        const std::string src = (project / "Data/Chassis/McPherson").string();
+        const std::string src = (project / "Data/Chassis" / base).string();
         EXPECT_EQ(iRead2(nullptr, f, src.c_str(), "test"), 0);
         for (const std::string &kv : keys) {
             const size_t eq = kv.find('=');
@@ -81,7 +85,7 @@ protected:
             else
                 InfoSetStr(f, kv.substr(0, eq).c_str(), kv.substr(eq + 1).c_str());
         }
-        const std::string name = "McPherson_" + std::to_string(++copies);
+        const std::string name = base + "_" + std::to_string(++copies);
         EXPECT_EQ(InfoWrite(f, (project / "Data/Chassis" / name).c_str()), 0);
         InfoDelete(f);
         return name;
@@ -94,8 +98,25 @@ protected:
     tSuspKnCIF &IF(int side) const { return side == 0 ? car.AxleF.ModLeft.IF : car.AxleF.ModRight.IF; }
 
     std::filesystem::path project;
+    std::string base = "McPherson";   // the axle file
     tInfos *tire = nullptr;
     int copies = 0;
+};
+
+// The same car with the McPhersonExtend axle of the chassis test data on its front.
+class McPhersonExtendTest : public McPhersonTest {
+protected:
+    void SetUp() override
+    {
+        McPhersonTest::SetUp();
+        base = "McPhersonExtend";
+    }
+    vq::mcphext::tSuspMBSModel *extAxle() const
+    {
+        return car.AxleF.KinModels.n > 0
+                   ? static_cast<vq::mcphext::tSuspMBSModel *>(car.AxleF.KinModels.Entries[0].MdlLeft)
+                   : nullptr;
+    }
 };
 
 } // namespace susptest

@@ -157,7 +157,7 @@ TEST_F(McPhersonKindTest, RefusesWhatItCannotBuildAndFreesWhatItMade)
         {{"OSRate=0"}, nullptr, "'OSRate' = 0 must be at least 1"},
         // Degenerate geometry is named with its keys and file, not found by a failing iteration.
         {{"SpringFrcL_Low.pos=1.948 0.766 0.776"}, nullptr,
-         "McPherson: 'SpringFrcL_Upp.pos' and 'SpringFrcL_Low.pos' are one point, file '"},
+         "'SpringFrcL_Upp.pos' and 'SpringFrcL_Low.pos' are one point, file '"},
         {{"WishLowR.BushF2Sub.pntaxis=2.15 -0.45 0.15"}, nullptr,
          "Bushing position and point for x-axle are in the same point ('WishLowR.BushF2Sub.pos' and "
          "'WishLowR.BushF2Sub.pntaxis', file '"},

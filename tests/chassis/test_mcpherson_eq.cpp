@@ -8,6 +8,7 @@
 
 #include "MBTree.h"
 #include "McPhersonPriv.h"
+#include "strut_eq_checks.h"
 
 #include <gtest/gtest.h>
 
@@ -28,7 +29,7 @@ using vq::mbt::Work;
 
 namespace {
 
-using Cell = std::pair<int, int>;   // row, column (row >= column)
+using strutcheck::Cell;
 
 // Rows of the explicit set's structurally nonzero cells of one side, as listed by row (MV order).
 std::set<Cell> mvCells()
@@ -154,30 +155,6 @@ protected:
 
     double A(int i, int j) const { return i >= j ? m->A[i * nDOF + j] : m->A[j * nDOF + i]; }
 
-    // Kinetic energy from the frames' velocities and orientations and the bodies' data alone.
-    double kinetic(const Model &t, const Work &w) const
-    {
-        double ke = 0;
-        for (int k = 0; k < t.nMasses; k++) {
-            const vq::mbt::MassDef &md = t.mass[k];
-            const vq::mbt::FrameState &f = w.f[md.frame];
-            const tBdy *b = md.body;
-            bool isWheel = false, isBar = false;
-            for (const tSide &d : m->S) {
-                isWheel = isWheel || b == &d.Wheel;
-                isBar = isBar || b == &d.StabiBar;
-            }
-            if (!isBar)
-                ke += 0.5 * b->mass * (f.v[0] * f.v[0] + f.v[1] * f.v[1] + f.v[2] * f.v[2]);
-            for (int a = 0; a < 3; a++) {
-                const double wl = f.R[0][a] * f.w[0] + f.R[1][a] * f.w[1] + f.R[2][a] * f.w[2];
-                const bool used = isBar ? a == 1 : !(isWheel && a == 1);
-                ke += used ? 0.5 * b->I[a][a] * wl * wl : 0.0;
-            }
-        }
-        return ke;
-    }
-
     tSuspMBSModel *m = nullptr;
     Model *mv = nullptr, *leif = nullptr;
     Work *mvWork = nullptr, *leifWork = nullptr;
@@ -189,26 +166,13 @@ TEST_F(McPhersonEqTest, ExplicitSetWritesTheWholeLowerTriangleWithItsZeros)
     const std::set<Cell> nonzero = mvCells();
     ASSERT_EQ(nonzero.size(), 138u);
     // The evaluator's pattern less the zeros of the geometry is the transcribed one.
-    std::set<Cell> derived;
-    for (int i = 0; i < nDOF; i++)
-        for (int j = 0; j <= i; j++)
-            if (mv->pattern[i][j])
-                derived.insert({i, j});
-    for (int z = 0; z < mv->nZeros; z++)
-        derived.erase({mv->zero[z][0], mv->zero[z][1]});
-    EXPECT_EQ(derived, nonzero);
+    EXPECT_EQ(strutcheck::patternOf(*mv, nDOF, 0xff, true), nonzero);
     randomState(3);
     m->A[0 * nDOF + 1] = 7;          // above the diagonal
     m->A[12 * nDOF + 6] = 5;         // a structural zero
     step(false);
     EXPECT_EQ(m->A[1], 7);
-    for (int i = 0; i < nDOF; i++)
-        for (int j = 0; j <= i; j++) {
-            if (nonzero.count({i, j}))
-                EXPECT_NE(m->A[i * nDOF + j], 0.0) << i << "," << j;
-            else
-                EXPECT_EQ(m->A[i * nDOF + j], 0.0) << i << "," << j;
-        }
+    strutcheck::expectCellsNonzeroOnly(m->A, nDOF, nonzero);
     // The chain mass on the translations' diagonal.
     double chain = 0;
     for (const tBdy *b : {&m->S[0].Carrier, &m->S[0].Wheel, &m->S[0].Damper, &m->S[0].WishLow, &m->S[0].SteerRod})
@@ -223,43 +187,16 @@ TEST_F(McPhersonEqTest, LeifSetWritesItsPatternOnly)
     leifCells(all, mass);
     ASSERT_EQ(all.size(), 182u);
     ASSERT_EQ(mass.size(), 138u);
-    std::set<Cell> derived, tree;
-    for (int i = 0; i < nDOF; i++)
-        for (int j = 0; j <= i; j++) {
-            if (leif->pattern[i][j])
-                derived.insert({i, j});
-            if (leif->pattern[i][j] & vq::mbt::PatternTree)
-                tree.insert({i, j});
-        }
-    for (int z = 0; z < leif->nZeros; z++)
-        tree.erase({leif->zero[z][0], leif->zero[z][1]});
-    EXPECT_EQ(derived, all);
-    EXPECT_EQ(tree, mass);
+    EXPECT_EQ(strutcheck::patternOf(*leif, nDOF, 0xff, false), all);
+    EXPECT_EQ(strutcheck::patternOf(*leif, nDOF, vq::mbt::PatternTree, true), mass);
     // The elimination order is a permutation that leaves no fill.
-    std::vector<int> order(leif->order, leif->order + nDOF);
-    std::sort(order.begin(), order.end());
-    for (int k = 0; k < nDOF; k++)
-        EXPECT_EQ(order[k], k);
-    for (int a = 0; a < nDOF; a++)
-        for (int b = 0; b < a; b++) {
-            const int i = leif->order[a], j = leif->order[b];
-            EXPECT_EQ(leif->fill[a][b] != 0, all.count({std::max(i, j), std::min(i, j)}) != 0) << i << "," << j;
-        }
+    strutcheck::expectEliminationWithoutFill(*leif, nDOF, all);
     // Sentinels above the diagonal and outside the pattern survive, in A and in the Jacobians.
-    for (int i = 0; i < nDOF; i++)
-        for (int j = 0; j < nDOF; j++)
-            if (j > i || !all.count({i, j}))
-                m->A[i * nDOF + j] = m->JacQ[i * nDOF + j] = m->JacQp[i * nDOF + j] = 99;
-    randomState(4);
-    step(true);
-    Susp_McPherson_LEIF_MS_Jacobi_Calc(m);
-    for (int i = 0; i < nDOF; i++)
-        for (int j = 0; j < nDOF; j++)
-            if (j > i || !all.count({i, j})) {
-                EXPECT_EQ(m->A[i * nDOF + j], 99);
-                EXPECT_EQ(m->JacQ[i * nDOF + j], 99);
-                EXPECT_EQ(m->JacQp[i * nDOF + j], 99);
-            }
+    strutcheck::expectUntouchedOutside(nDOF, all, {m->A, m->JacQ, m->JacQp}, [&] {
+        randomState(4);
+        step(true);
+        Susp_McPherson_LEIF_MS_Jacobi_Calc(m);
+    });
 }
 
 TEST_F(McPhersonEqTest, MassMatrixIsTheKineticEnergysHessian)
@@ -268,53 +205,17 @@ TEST_F(McPhersonEqTest, MassMatrixIsTheKineticEnergysHessian)
         randomState(seed, false);
         for (bool useLEIF : {false, true}) {
             SCOPED_TRACE(useLEIF ? "LEIF" : "MV");
-            Model &t = useLEIF ? *leif : *mv;
-            Work &w = useLEIF ? *leifWork : *mvWork;
             memset(m->JacQ, 0, sizeof m->JacQ);
             memset(m->JacQp, 0, sizeof m->JacQp);
             step(useLEIF);
-            std::vector<double> a(m->A, m->A + nDOF * nDOF);
-            auto kinAt = [&](int i, int j) {
-                for (int k = 0; k < nDOF; k++)
-                    *t.coord[k].qp = (k == i ? 1.0 : 0.0) + (k == j ? 1.0 : 0.0);
-                if (useLEIF)
-                    Susp_McPherson_LEIF_MS_Kin_Calc(m);
-                else
-                    Susp_McPherson_MV_Kin_Calc(m);
-                return kinetic(t, w);
-            };
-            std::vector<double> single(nDOF);
-            for (int i = 0; i < nDOF; i++)
-                single[i] = kinAt(i, -1);
-            double scale = 0;
-            for (double x : a)
-                scale = std::max(scale, std::fabs(x));
-            for (int i = 0; i < nDOF; i++)
-                for (int j = 0; j <= i; j++) {
-                    const double hess = i == j ? 2 * single[i] : kinAt(i, j) - single[i] - single[j];
-                    // The LEIF set writes its pattern only: the cells outside it have no mass term.
-                    const double cell = useLEIF && !t.pattern[i][j] ? 0.0 : a[i * nDOF + j];
-                    EXPECT_NEAR(cell, hess, 1e-11 * scale) << i << "," << j;
-                }
-            // Positive definite: LDL^T of the mirrored matrix has positive pivots.
-            std::vector<double> f(a);
-            for (int i = 0; i < nDOF; i++)
-                for (int j = 0; j <= i; j++)
-                    if (useLEIF && !t.pattern[i][j])
-                        f[i * nDOF + j] = 0;
-            for (int k = 0; k < nDOF; k++) {
-                for (int j = 0; j < k; j++) {
-                    double s = f[k * nDOF + j];
-                    for (int p = 0; p < j; p++)
-                        s -= f[k * nDOF + p] * f[j * nDOF + p] * f[p * nDOF + p];
-                    f[k * nDOF + j] = s / f[j * nDOF + j];
-                }
-                double d = f[k * nDOF + k];
-                for (int p = 0; p < k; p++)
-                    d -= f[k * nDOF + p] * f[k * nDOF + p] * f[p * nDOF + p];
-                f[k * nDOF + k] = d;
-                EXPECT_GT(d, 0) << "pivot " << k;
-            }
+            strutcheck::expectKineticHessianAndSPD(useLEIF ? *leif : *mv, useLEIF ? *leifWork : *mvWork,
+                                                   std::vector<double>(m->A, m->A + nDOF * nDOF), nDOF, useLEIF,
+                                                   [&] {
+                                                       if (useLEIF)
+                                                           Susp_McPherson_LEIF_MS_Kin_Calc(m);
+                                                       else
+                                                           Susp_McPherson_MV_Kin_Calc(m);
+                                                   });
         }
     }
 }
@@ -334,11 +235,6 @@ TEST_F(McPhersonEqTest, LeifAtZeroStepIsTheExplicitSetReordered)
     std::vector<double> A0(m->A, m->A + nDOF * nDOF), B0(m->B, m->B + nDOF), qpp0(nDOF);
     for (int i = 0; i < nDOF; i++)
         qpp0[i] = *mv->coord[i].qpp;
-    double scaleA = 0, scaleB = 0;
-    for (double x : A0)
-        scaleA = std::max(scaleA, std::fabs(x));
-    for (double x : B0)
-        scaleB = std::max(scaleB, std::fabs(x));
     memset(m->JacQ, 0, sizeof m->JacQ);
     memset(m->JacQp, 0, sizeof m->JacQp);
     // dt 0, then a real step with both Jacobians zero: the same system and accelerations.
@@ -346,18 +242,9 @@ TEST_F(McPhersonEqTest, LeifAtZeroStepIsTheExplicitSetReordered)
     for (double dt : {0.0, 0.0005}) {
         SCOPED_TRACE(dt);
         Susp_McPherson_LEIF_MS_Dyn_Calc(m, dt, 1.0);
-        for (int i = 0; i < nDOF; i++) {
-            const int li = kMV2LEIF[i];
-            EXPECT_NEAR(m->B[li], B0[i], 1e-12 * scaleB) << i;
-            EXPECT_NEAR(*leif->coord[li].qpp, qpp0[i], 1e-9 * std::max(1.0, std::fabs(qpp0[i]))) << i;
-            for (int j = 0; j <= i; j++) {
-                const int lj = kMV2LEIF[j];
-                if (leif->pattern[std::max(li, lj)][std::min(li, lj)])
-                    EXPECT_NEAR(A(li, lj), A0[i * nDOF + j], 1e-12 * scaleA) << i << "," << j;
-                else
-                    EXPECT_EQ(A0[i * nDOF + j], 0.0) << i << "," << j;
-            }
-        }
+        strutcheck::expectReordered(*leif, nDOF, kMV2LEIF, A0, B0, m->A, m->B, [](int) { return 0.0; });
+        for (int i = 0; i < nDOF; i++)
+            EXPECT_NEAR(*leif->coord[kMV2LEIF[i]].qpp, qpp0[i], 1e-9 * std::max(1.0, std::fabs(qpp0[i]))) << i;
     }
 }
 
@@ -377,28 +264,9 @@ TEST_F(McPhersonEqTest, LinearImplicitTermsEnterAsTheSchemeSays)
     memcpy(m->JacQp, Jp.data(), sizeof m->JacQp);
     Susp_McPherson_LEIF_MS_Kin_Calc(m);
     Susp_McPherson_LEIF_MS_Dyn_Calc(m, dt, 1.0);
-    auto J = [&](const std::vector<double> &x, int i, int j) { return i >= j ? x[i * nDOF + j] : x[j * nDOF + i]; };
     std::set<Cell> all, mass;
     leifCells(all, mass);
-    for (int i = 0; i < nDOF; i++) {
-        double b = Q[i];
-        for (int j = 0; j < nDOF; j++)
-            if (all.count({std::max(i, j), std::min(i, j)}))
-                b += h * J(Jq, i, j) * *leif->coord[j].qp;
-        EXPECT_NEAR(m->B[i], b, 1e-9 * std::max(1.0, std::fabs(b))) << i;
-        for (int j = 0; j <= i; j++)
-            if (all.count({i, j})) {
-                const double a = M[i * nDOF + j] - h * (h * Jq[i * nDOF + j] + Jp[i * nDOF + j]);
-                EXPECT_NEAR(m->A[i * nDOF + j], a, 1e-9 * std::max(1.0, std::fabs(a))) << i << "," << j;
-            }
-    }
-    // The accelerations solve the system the record holds.
-    for (int i = 0; i < nDOF; i++) {
-        double r = -m->B[i];
-        for (int j = 0; j < nDOF; j++)
-            r += A(i, j) * *leif->coord[j].qpp;
-        EXPECT_NEAR(r, 0, 1e-8 * std::max(1.0, std::fabs(m->B[i]))) << i;
-    }
+    strutcheck::expectImplicitTerms(*leif, nDOF, h, all, M, Q, Jq, Jp, m->A, m->B);
 }
 
 TEST_F(McPhersonEqTest, ExplicitLoadsReachTheirRowsOnly)
@@ -543,11 +411,7 @@ TEST_F(McPhersonEqTest, JacobianAtTheDesignPositionByHand)
 // the points and axes the kinematics write.
 TEST_F(McPhersonEqTest, JacobianIsTheDerivativeOfTheBushingForcesAtAnyState)
 {
-    struct Pair {
-        const tBushing *b;
-        const tBdyPoint *p1, *p2;
-    };
-    std::vector<Pair> pairs;
+    std::vector<strutcheck::BushPair> pairs;
     for (tSide &d : m->S) {
         pairs.push_back({&d.Bush2Damp, &d.Vhcl2Damp, &d.Damp2Vhcl});
         pairs.push_back({&d.Wshb.BushF2Vhcl, &d.Wishbn2VhclF, &d.Vhcl2WishF});
@@ -560,104 +424,11 @@ TEST_F(McPhersonEqTest, JacobianIsTheDerivativeOfTheBushingForcesAtAnyState)
         for (int a = 0; a < 3; a++)
             bushingAt(m, i)->k[a] = 300 + 100 * i + 40 * a;
     randomState(12);
-    std::vector<double> q0(nDOF), qp0(nDOF);
-    for (int i = 0; i < nDOF; i++) {
-        q0[i] = *leif->coord[i].q;
-        qp0[i] = *leif->coord[i].qp;
-    }
-    Susp_McPherson_LEIF_MS_Jacobi_Calc(m);
-    std::vector<double> Jq(m->JacQ, m->JacQ + nDOF * nDOF), Jp(m->JacQp, m->JacQp + nDOF * nDOF);
-    auto at = [&](const std::vector<double> &q, const std::vector<double> &qp) {
-        for (int i = 0; i < nDOF; i++) {
-            *leif->coord[i].q = q[i];
-            *leif->coord[i].qp = qp[i];
-        }
-        Susp_McPherson_LEIF_MS_Kin_Calc(m);
-    };
-    auto rel = [](const tBdyPoint *p1, const tBdyPoint *p2, double D[3], double V[3]) {
-        for (int k = 0; k < 3; k++) {
-            D[k] = p2->t[k] - p1->t[k];
-            V[k] = p2->v[k] - p1->v[k];
-        }
-    };
-    const double eps = 1e-6;
-    auto axesOf = [](const Pair &p, double T[3][3]) {
-        for (int i = 0; i < 3; i++)
-            for (int k = 0; k < 3; k++)
-                T[i][k] = p.p1->TrBdy2Vhcl[i][0] * p.b->TrFrBush2Bdy[0][k] +
-                          p.p1->TrBdy2Vhcl[i][1] * p.b->TrFrBush2Bdy[1][k] +
-                          p.p1->TrBdy2Vhcl[i][2] * p.b->TrFrBush2Bdy[2][k];
-    };
-    // The levers at the state: the motion of the points per coordinate and the axes that carry the
-    // force along them.
-    at(q0, qp0);
-    std::vector<std::array<std::array<double, 3>, 3>> axes0(pairs.size());
-    for (size_t b = 0; b < pairs.size(); b++) {
-        double T[3][3];
-        axesOf(pairs[b], T);
-        for (int i = 0; i < 3; i++)
-            for (int k = 0; k < 3; k++)
-                axes0[b][i][k] = T[i][k];
-    }
-    std::vector<std::vector<std::array<double, 3>>> lever(pairs.size(), std::vector<std::array<double, 3>>(nDOF));
-    for (int j = 0; j < nDOF; j++) {
-        std::vector<double> qa = q0, qb = q0;
-        qa[j] += eps;
-        qb[j] -= eps;
-        std::vector<std::array<double, 6>> plus(pairs.size());
-        at(qa, qp0);
-        for (size_t b = 0; b < pairs.size(); b++)
-            rel(pairs[b].p1, pairs[b].p2, &plus[b][0], &plus[b][3]);
-        at(qb, qp0);
-        for (size_t b = 0; b < pairs.size(); b++) {
-            double D[3], V[3];
-            rel(pairs[b].p1, pairs[b].p2, D, V);
-            for (int k = 0; k < 3; k++)
-                lever[b][j][k] = (plus[b][k] - D[k]) / (2 * eps);
-        }
-    }
-    // The generalised bushing forces with those levers at a nearby state.
-    auto Q = [&](const std::vector<double> &q, const std::vector<double> &qp) {
-        at(q, qp);
-        std::vector<double> out(nDOF, 0.0);
-        for (size_t b = 0; b < pairs.size(); b++) {
-            const Pair &p = pairs[b];
-            double D[3], V[3], T[3][3], F[3] = {0, 0, 0};
-            rel(p.p1, p.p2, D, V);
-            axesOf(p, T);
-            for (int a = 0; a < 3; a++) {
-                const double u = T[0][a] * D[0] + T[1][a] * D[1] + T[2][a] * D[2];
-                const double w = T[0][a] * V[0] + T[1][a] * V[1] + T[2][a] * V[2];
-                const double f = -(p.b->Spring[a].c * u + p.b->k[a] * w);
-                for (int k = 0; k < 3; k++)
-                    F[k] += axes0[b][k][a] * f;
-            }
-            for (int i = 0; i < nDOF; i++)
-                out[i] += lever[b][i][0] * F[0] + lever[b][i][1] * F[1] + lever[b][i][2] * F[2];
-        }
-        return out;
-    };
     std::set<Cell> all, mass;
     leifCells(all, mass);
-    double scaleQ = 0, scaleP = 0;
-    for (const Cell &c : all) {
-        scaleQ = std::max(scaleQ, std::fabs(Jq[c.first * nDOF + c.second]));
-        scaleP = std::max(scaleP, std::fabs(Jp[c.first * nDOF + c.second]));
-    }
-    for (int j = 0; j < nDOF; j++) {
-        std::vector<double> qa = q0, qb = q0, pa = qp0, pb = qp0;
-        qa[j] += eps;
-        qb[j] -= eps;
-        pa[j] += eps;
-        pb[j] -= eps;
-        const std::vector<double> Qa = Q(qa, qp0), Qb = Q(qb, qp0), Pa = Q(q0, pa), Pb = Q(q0, pb);
-        for (int i = j; i < nDOF; i++) {
-            if (!all.count({i, j}))
-                continue;
-            EXPECT_NEAR(Jq[i * nDOF + j], (Qa[i] - Qb[i]) / (2 * eps), 2e-6 * scaleQ) << "JacQ " << i << "," << j;
-            EXPECT_NEAR(Jp[i * nDOF + j], (Pa[i] - Pb[i]) / (2 * eps), 2e-6 * scaleP) << "JacQp " << i << "," << j;
-        }
-    }
+    strutcheck::expectJacobianByDifferences(
+        *leif, nDOF, pairs, 0, pairs.size(), false, all, [&] { Susp_McPherson_LEIF_MS_Kin_Calc(m); },
+        [&] { Susp_McPherson_LEIF_MS_Jacobi_Calc(m); }, m->JacQ, m->JacQp, 2e-6);
 }
 
 TEST_F(McPhersonEqTest, SystemPrint)
@@ -671,17 +442,8 @@ TEST_F(McPhersonEqTest, SystemPrint)
     ASSERT_EQ(lines.size(), 62u);
     EXPECT_EQ(lines[0].text, "\t\tsusp: A * qpp = B:  \n");
     EXPECT_EQ(lines[31].text, "\t\tsusp: A * qpp = B:  lbl\n");
-    for (int r = 0; r < nDOF; r++) {
-        std::istringstream words(lines[1 + r].text);
-        std::vector<std::string> w;
-        for (std::string x; words >> x;)
-            w.push_back(x);
-        ASSERT_EQ(w.size(), 34u) << lines[1 + r].text;
-        EXPECT_EQ(w[0], std::to_string(r) + ":");
-        for (int j = r + 1; j < nDOF; j++)
-            EXPECT_EQ(w[1 + j], "0") << r << "," << j;
-        EXPECT_EQ(w[32], "=");
-    }
+    strutcheck::expectPrintedSystem(lines, 1, nDOF);
+    strutcheck::expectPrintedSystem(lines, 32, nDOF);
 }
 
 } // namespace

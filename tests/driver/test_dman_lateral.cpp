@@ -140,6 +140,34 @@ TEST_F(Lateral, SteerControlSteersBackToTheRoute)
     }
 }
 
+// A car that yaws away from the demand for longer than the steering can follow (at the grip
+// limit): the steering is held at its limit, and once the yaw rate turns the steering leaves the
+// limit at once; the yaw-rate integral never runs on beyond what the limit holds.
+TEST_F(Lateral, SteerControlLeavesItsLimitAsSoonAsTheErrorTurns)
+{
+    road(kStraight, "Straight", 50);
+    run("SteerControl", true);
+    ASSERT_EQ(drivMan.Man[0].LatKind, 6);
+    const double limit = 600 * kDeg;
+    Vehicle.PoI[0] = 50;
+    Vehicle.PoI[1] = 0;
+    Vehicle.PoI_v_1[0] = 10;
+    const tCtrl &pid = drivMan.Man[0].CCtrl.Pid;
+    Vehicle.YawRate = 0.5;   // 0.5 rad/s more to the left than the straight asks for, for 6 s
+    double mostIntegral = 0;
+    for (int i = 0; i < 6000; i++) {
+        cycle();
+        mostIntegral = std::max(mostIntegral, std::fabs(pid.i * pid.IntErr));
+    }
+    EXPECT_NEAR(DrivMan.Steer.Ang, -limit, 1e-9);
+    EXPECT_LE(mostIntegral, limit + 0.01);
+    Vehicle.YawRate = -0.5;
+    for (int i = 0; i < 500; i++)
+        cycle();
+    // Half a second of the integral's 7 rad per rad: 1.75 rad off the limit.
+    EXPECT_NEAR(DrivMan.Steer.Ang, -limit + 1.75, 0.05);
+}
+
 // Driving along an arc, the vehicle's point and the preview point ahead of it are each found from
 // where that point was a cycle before: after the first point no search of the whole road (with one
 // handle for both, the vehicle point's search started at the preview point).

@@ -73,6 +73,35 @@ TEST(DrvReCon, StopAtAStationAheadBrakesWhenTheRemainingDistanceIsUsedUp)
     EXPECT_EQ(d.R().Task, 31);
 }
 
+// The host's stop (drive mode 2 with a stop distance that shrinks as the car drives): the driver
+// drives on as before the request in every pass until braking must begin, then brakes to the point.
+TEST(DrvReCon, AStopAtADistanceDrivesOnUntilBrakingMustBegin)
+{
+    ReConDriver d;
+    d.R().In.DriveMode = 1;
+    d.R().In.Speed = 14.0;
+    d.at(0.0, 14.0);
+    d.pass();
+    d.R().In.DriveMode = 2;
+    d.R().In.Speed = 0.0;
+    d.R().In.Decel = 3.0;
+    d.R().In.StopTime = 1.0;
+    // Braking distance at 14 m/s: 0.525 v^2 / 3 + 0.25 v = 37.8 m.
+    for (double left : {80.0, 79.986, 60.0, 40.0, 38.0}) {
+        d.drv->Dr.ReCon.StopDist = left;
+        d.pass();
+        EXPECT_EQ(d.R().StopTask, 0) << left;
+        EXPECT_EQ(d.R().DriveMode, 1) << left;
+        EXPECT_EQ(d.R().Speed, 14.0) << left;
+    }
+    d.drv->Dr.ReCon.StopDist = 37.5;
+    d.pass();
+    EXPECT_EQ(d.R().StopTask, 1);
+    EXPECT_EQ(d.R().DriveMode, 2);
+    EXPECT_EQ(d.R().Wait, 1);
+    EXPECT_NEAR(d.R().DecelRaw, 3.0, 1e-9);   // the asked deceleration while the brake is not on
+}
+
 TEST(DrvReCon, AStationBehindAStandingVehicleIsReachedBackwards)
 {
     ReConDriver d;

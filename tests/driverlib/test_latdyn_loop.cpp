@@ -1,5 +1,5 @@
 // The lateral controller in a closed loop: it steers a single-track vehicle at 20 m/s along a
-// straight and into a 100 m arc.
+// straight and into a 100 m arc, or into a 30 m arc tighter than it knows the car can take.
 #include "LatFixture.h"
 #include "MsgCapture.h"
 
@@ -102,6 +102,37 @@ TEST(LatDynLoop, FollowsAStraightAndA100mArcAt20mps)
     EXPECT_TRUE(r.repeatsIdentical);
     for (const Msg &m : msgs.messages())
         ADD_FAILURE() << m.code << " " << m.text;
+}
+
+// An arc of 30 m radius at 20 m/s needs 13.3 m/s^2, the driver knows the car to manage 8: the
+// curvature it asks for stays within what it knows, unless it is driving the limits on purpose.
+TEST(LatDynLoop, AsksNoMoreLateralAccelerationThanItKnowsTheCarHas)
+{
+    struct Case {
+        bool drivesTheLimits;
+        double atMost, atLeast;
+    };
+    for (const Case &c : {Case{false, 8.0 * 1.001, 7.5}, Case{true, 1e9, 8.5}}) {
+        MsgCapture msgs;
+        CourseStandIn course = makeCourse(200, 30, M_PI / 2);
+        LatDriver d(course);
+        d.drv->Long.DrivMaxSpeed = c.drivesTheLimits;
+        Bicycle b;
+        const double dt = 0.001;
+        d.init(b, 0.0, dt);
+        double most = 0.0;
+        for (int k = 1; d.drv->Course.s < course.s.back() - 40.0 && k < 30000; k++) {
+            d.sense(b, k * dt, dt, 1);
+            KVTDrv_LatDynEval(d.drv.get());
+            const double vx = d.drv->Sit.vx;
+            most = std::max(most, std::fabs(d.drv->LatDyn.CurvDDC) * vx * vx);   // its anticipation included
+            b.step(d.drv->LatDyn.Ang, dt);
+            d.steeringFollows();
+        }
+        SCOPED_TRACE(c.drivesTheLimits ? "driving the limits" : "within the limits");
+        EXPECT_LE(most, c.atMost);
+        EXPECT_GE(most, c.atLeast);
+    }
 }
 
 } // namespace

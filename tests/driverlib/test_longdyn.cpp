@@ -84,6 +84,34 @@ TEST(LongDynLoop, ManualStartsShiftsUpHoldsSpeedAndStops)
     EXPECT_LT(rig.car.gear, up.shifts.back().to);
 }
 
+// A stop demanded while the driver gets ready to engage the clutch after slowing to a crawl (the
+// car rolling at walking pace behind a car that stops): the brake comes on and the car stands,
+// where the launch would let it roll on.
+TEST(LongDynLoop, AStopDemandedWhileTheLaunchBeginsBrakes)
+{
+    LongRig rig;
+    rig.prof.v1 = 40 * kKmh;
+    rig.prof.v2 = 9 * kKmh;
+    rig.prof.sStep = 60.0;
+    for (int i = 0; i < 40000 && !(rig.t > 10.0 && rig.state().Phase == 2); i++)
+        rig.step();
+    ASSERT_EQ(rig.state().Phase, 2);
+    ASSERT_GT(rig.car.v, 0.5);
+    rig.drv->ReCon.DriveMode = 2;
+    rig.drv->ReCon.Decel = 3.0;
+    const double s0 = rig.car.s;
+    double brake = 0.0;
+    for (int i = 0; i < 1000; i++) {
+        rig.step();
+        brake = std::max(brake, rig.drv->LongDyn.Out.Brake);
+    }
+    EXPECT_GT(brake, 0.1);
+    const DriveLog stop = drive(rig, 5.0, 2.0);
+    EXPECT_LT(stop.vMax, 0.01);
+    EXPECT_LT(rig.car.s - s0, 1.5);
+    EXPECT_FALSE(rig.car.stalled);
+}
+
 TEST(LongDynLoop, FollowsASpeedStepAndAStepDown)
 {
     LongRig rig;

@@ -277,6 +277,14 @@ TEST_F(Elements, WheelsAtTheEndOfARunAndAtStandstill)
     Vehicle.v = 0.5;
     cycle(0);
     EXPECT_EQ(MyDLGeneric.Wheel[2].Ieff, 2.0);
+    // Backwards it is the speed's size that counts: reversing at 0.5 m/s as forwards, and fast
+    // reversing with the wheels' own inertia.
+    Vehicle.v = -0.5;
+    cycle(0);
+    EXPECT_EQ(MyDLGeneric.Wheel[2].Ieff, 2.0);
+    Vehicle.v = -5;
+    cycle(0);
+    EXPECT_EQ(MyDLGeneric.Wheel[2].Ieff, 1.0);
     // Outside the simulating states the wheels keep their speeds; in EndIdleSet they stop but
     // keep their angles, and no brake torque acts in the idle states.
     for (int w = 0; w < 4; w++) {

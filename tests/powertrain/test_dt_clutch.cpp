@@ -316,4 +316,48 @@ TEST_F(DMFClutch, DampsAPulsingEngineTorque)
     EXPECT_LT(hi - lo, 0.3 * 2 * amp);
 }
 
+// The arc spring's light elements need short sub-steps: with the default data a cycle of 1 ms
+// cut into fewer than four runs away (the values turn non-finite within a second), so such a
+// rate is refused naming its key; at four the flywheel carries a pulsing engine torque.
+TEST_F(DMFClutch, SubStepTooLongForTheSpringElementsIsRefused)
+{
+    const double cycle = SimCore.DeltaT;
+    const int rateBefore = PowerTrain.OSRate;
+    SimCore.DeltaT = 0.001;
+    const struct {
+        int rate;
+        const char *message;
+    } cases[] = {{1, "DMF: a sub-step of 1 ms is too long for the arc spring's elements: 'PowerTrain.OSRate' = 1 "
+                     "must be at least 4"},
+                 {3, "'PowerTrain.OSRate' = 3 must be at least 4"},
+                 {4, nullptr}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.rate);
+        PowerTrain.OSRate = c.rate;
+        if (c.message != nullptr) {
+            EXPECT_EQ(createDMF(), -1);
+            EXPECT_TRUE(capture->has(c.message, LogKind_Err)) << problems();
+            continue;
+        }
+        ASSERT_EQ(createDMF(), 0) << problems();
+        ASSERT_EQ(preSim(150), 0);
+        const double dt = 0.00025;
+        double rot = 0, hi = 0;
+        for (int k = 0; k < 12000; k++) {
+            rot += 150 * dt;
+            PowerTrain.Engine_IF.Inert = 0.15;
+            PowerTrain.Engine_IF.Trq = 100 + 80 * std::sin(2 * M_PI * 30 * k * dt);
+            PowerTrain.TransmCU_IF.ClutchOut.Pos = 0;
+            PowerTrain.GearBox_IF.rotv_in = 150;
+            PowerTrain.GearBox_IF.rot_in = rot;
+            Clutch_Calc(dt);
+            hi = std::max(hi, std::fabs(IF.Trq_out));
+        }
+        EXPECT_LT(hi, 300) << "Nm, the clutch's capacity";
+        EXPECT_NEAR(IF.rotv_in, 150, 5);
+    }
+    SimCore.DeltaT = cycle;
+    PowerTrain.OSRate = rateBefore;
+}
+
 } // namespace

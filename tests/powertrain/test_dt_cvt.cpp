@@ -214,6 +214,17 @@ TEST_F(CVTUnit, FollowsTheSpeedEnvelopeAbove9MetresPerSecond)
     for (int k = 0; k < 3000; k++)
         i = step(300, 300, i, 200).GearBoxOut.i_trg;
     EXPECT_NEAR(i, 3000 * 0.104719755 / 200, 1e-3);
+    // On the envelope the ratio stays there when the car slows below 9 m/s, down to 7 m/s: a drive
+    // wavering about 9 m/s keeps its ratio (it jumped to the launch ratio and back).
+    Vehicle.v = 8.5;
+    EXPECT_NEAR(step(300, 300, i, 200).GearBoxOut.i_trg, i, 1e-3);
+    Vehicle.v = 9.5;
+    EXPECT_NEAR(step(300, 300, i, 200).GearBoxOut.i_trg, i, 1e-3);
+    Vehicle.v = 6.9;
+    EXPECT_EQ(step(300, 300, i, 200).GearBoxOut.i_trg, 2.5);
+    Vehicle.v = 8.5;
+    EXPECT_EQ(step(300, 300, i, 200).GearBoxOut.i_trg, 2.5) << "back up from the launch ratio: 9 m/s again";
+    Vehicle.v = 20;
     EXPECT_EQ(step(300, 300, i, 200, -1).GearBoxOut.i_trg, -2.5);
     EXPECT_EQ(step(300, 300, i, 200, 0).GearBoxOut.i_trg, 0);
 }

@@ -127,6 +127,12 @@ TEST_F(Engine, BadMapsAndValuesFailTheCreation)
         return rpm + " 0 -10\n" + rpm + " 100 100";
     });
     const std::string longTable = lines(101, [](int k) { return std::to_string(500 + 50 * k) + " -20"; });
+    // Maps that begin at the idle speed, without a stall speed of their own: the default, the
+    // lowest map speed, is the idle speed (800 rpm lands 1.4e-6 rad/s below it as a float).
+    Keys linearFromIdle = kLinear2D;
+    linearFromIdle.erase(linearFromIdle.begin() + 1);   // its "rotvOff"
+    const Keys dragFromIdle = {{"PowerTrain.Engine.DragPower", "800 -20\n6000 -60"},
+                               {"PowerTrain.Engine.FullLoadPower", "800 150\n6000 0"}};
     struct Case {
         const char *label;
         Keys base, more;
@@ -155,7 +161,17 @@ TEST_F(Engine, BadMapsAndValuesFailTheCreation)
         {"pushing at high speed", kDragFullLoad, {{"PowerTrain.Engine.DragPower", "500 -20\n6000 5"}},
          "PowerTrain.Engine Mapping: Engine torque must be negative for high rot. speeds ( 6000.00rpm gas=0: T=  5.00)"},
         {"stall above idle", kLinear2D, {{"PowerTrain.Engine.rotvOff", "900"}},
-         "Engine stalling velocity must be smaller than the idle velocity"},
+         "Engine stalling velocity must be smaller than the idle velocity ('PowerTrain.Engine.rotvOff' = 900 rpm, "
+         "'PowerTrain.Engine.nIdle' = 800 rpm)"},
+        {"stall at idle", kLinear2D, {{"PowerTrain.Engine.rotvOff", "800"}},
+         "Engine stalling velocity must be smaller than the idle velocity ('PowerTrain.Engine.rotvOff' = 800 rpm, "
+         "'PowerTrain.Engine.nIdle' = 800 rpm)"},
+        {"measured map from idle", linearFromIdle, {{"PowerTrain.Engine.nIdle", "1000"}},
+         "Engine stalling velocity must be smaller than the idle velocity ('PowerTrain.Engine.rotvOff' not given: the "
+         "lowest speed of 'PowerTrain.Engine.Mapping.Data', 1000 rpm; 'PowerTrain.Engine.nIdle' = 1000 rpm)"},
+        {"power curves from idle", kDragFullLoad, dragFromIdle,
+         "Engine stalling velocity must be smaller than the idle velocity ('PowerTrain.Engine.rotvOff' not given: the "
+         "lowest speed of 'PowerTrain.Engine.DragPower', 800 rpm; 'PowerTrain.Engine.nIdle' = 800 rpm)"},
         {"stall speed zero", kLinear2D, {{"PowerTrain.Engine.rotvOff", "0"}},
          "No positive engine stalling velocity (   0.000rpm)"},
         {"Kl15 torque positive", kLinear2D, {{"PowerTrain.Engine.TrqKl15Off", "5"}},

@@ -77,6 +77,25 @@ TEST_F(ECU, EngineMustHaveTurnedAboveIdleOnce)
     EXPECT_EQ(IF.Engine_on, 0);
 }
 
+// An outside torque on the engine shaft shifts the limits once, however many sub-steps run: also the
+// optimal torque of an engine without an optimal-torque curve (it grew by the torque every step).
+TEST_F(ECU, OutsideTorqueShiftsTheLimitsOnce)
+{
+    ASSERT_EQ(unit->TrqOpt, nullptr);
+    step(81, N, N, 0.5);
+    PowerTrain.Trq_Ext2E = 7;
+    for (int k = 0; k < 10; k++)
+        step(100, N, N, 0.5);
+    const tPTEngineCU_IF &IF = PowerTrain.EngineCU_IF;
+    EXPECT_EQ(IF.TrqOpt, 7);
+    EXPECT_EQ(IF.TrqFull, 307);
+    EXPECT_EQ(IF.TrqDrag, -23);
+    PowerTrain.Trq_Ext2E = 0;
+    step(100, N, N, 0.5);
+    EXPECT_EQ(IF.TrqOpt, 0);
+    EXPECT_EQ(IF.TrqFull, 300);
+}
+
 // The limits are the engine's curves at its speed, whether the curves share their speeds (then one
 // look-up serves both) or not, on explicit and evenly spaced grids, between, at and beyond points.
 TEST_F(ECU, LimitsFollowTheCurvesOnSharedAndSeparateGrids)

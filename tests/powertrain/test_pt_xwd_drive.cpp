@@ -169,7 +169,9 @@ TEST_F(EngineDrive, FourModelStepsAndOneControlStepPerCycle)
 
 // Without a model the full model logs why and its quantities take writes from outside at their
 // write point: the written values show, and 150 Nm on each front wheel accelerate the car as
-// 300 Nm / r over the car's mass and the wheels' inertias (less the rolling resistance).
+// 300 Nm / r over the car's mass and the wheels' inertias (less the rolling resistance). The
+// operation state drive the kind gives at the start stays: the powertrain control does not copy
+// its own state (which waits for an engine start) over it, so the operator does not hold the car.
 TEST_F(DVADrive, WarnsAndTakesTheModelsValuesFromOutside)
 {
     EXPECT_NE(run_.output.find("WARNING\t\tPowerTrain OpenXWD: No selected PowerTrainXWD model; calculation using "

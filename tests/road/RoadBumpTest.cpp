@@ -431,9 +431,9 @@ TEST(RoadBump, FileMeshes)
     free(out.fileName);
 
     // Placed: the core grid (1.5 m along, 0.5 m across) plus its lead-in, which lies before the
-    // anchor.
+    // anchor, and across, without leads given, the grid's strips of 1 m beside its outer lines.
     ASSERT_EQ(RoadBuilderFinish(road), 0);
-    expectExtent(bumpRec(road, id), {19.5, 21.5, 0.0, 0.5}, "file mesh");
+    expectExtent(bumpRec(road, id), {19.5, 21.5, -1.0, 1.5}, "file mesh");
 
     // Data of a mesh made by a road segment is not handed out, nor mirrored.
     m.fileUse[0] = 3;

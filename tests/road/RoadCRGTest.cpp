@@ -227,14 +227,15 @@ TEST(RoadCRG, SlopeGivesTheReferenceElevation)
 
 TEST(RoadCRG, ChannelsInAnyOrderAndEveryDataForm)
 {
-    // A banked surface: banking and u channels and a channel nobody uses among the long sections.
+    // A banked surface, flat in its long sections: banking and u channels and a channel nobody
+    // uses among them. The banking tilts the records about the reference line.
     Crg c;
     c.header = "reference_line_start_phi = 1.0\n";
     c.defs = {"long section at v = 2.0,m", "reference line banking,m/m", "long section at v = 0.0,m",
               "sensor temperature,K", "reference line u,m", "long section at v = -2.0,m"};
     for (int i = 0; i < 61; ++i) {
         double u = 5.0 + 0.5 * i;
-        c.rows.push_back({0.05 * 2.0 + 0.3, 0.05, 0.3, 21.5, u, -0.05 * 2.0 + 0.3});
+        c.rows.push_back({0.3, 0.05, 0.3, 21.5, u, 0.3});
     }
     std::vector<float> reference;
     for (bool formatted : {true, false})
@@ -501,4 +502,283 @@ TEST(RoadCRG, EverySurfaceGivesALinkWithItsElevation)
         }
     }
     unsetenv("VQ_CRG_SURFACES");
+}
+
+namespace {
+
+// The surfaces of tests/data/road/crg (make_fixtures.py there writes them from these functions).
+std::string fixture(const char *name)
+{
+    return std::string(VQ_TEST_DATA_DIR) + "/road/crg/" + name;
+}
+
+double straightZ(double u, double v)
+{
+    return 0.015 * v + 0.01 * v * v + 0.004 * std::sin(u);
+}
+
+double cobbleZ(double u, double v)
+{
+    return 0.02 * std::sin(2 * M_PI * u / 0.4 + 0.7) * std::cos(2 * M_PI * v / 0.4);
+}
+
+// The cobble arc's reference line as the format integrates it: record i + 1 lies one step along
+// the heading of record i + 1 from record i; coordinates from the file's start.
+struct Polyline {
+    std::vector<double> x, y, phi;
+};
+
+Polyline cobbleLine()
+{
+    Polyline p;
+    for (int i = 0; i < 241; ++i) {
+        p.phi.push_back(static_cast<float>(0.4 + 0.05 * i / 15.0));   // stored in single precision
+        p.x.push_back(i == 0 ? 0.0 : p.x.back() + 0.05 * std::cos(p.phi.back()));
+        p.y.push_back(i == 0 ? 0.0 : p.y.back() + 0.05 * std::sin(p.phi.back()));
+    }
+    return p;
+}
+
+// A link laid along a file's reference line from its start (File segment, absolute), with the
+// file's elevation and its grid as mesh bump; its default lanes cover the grids of the fixtures.
+struct CrgRoad {
+    RoadHolder h;
+    int linkId = -1;
+    tRoadEval *eval = nullptr;
+
+    CrgRoad(const std::string &path, int interpolation)
+    {
+        tRoad *road = h.get();
+        linkId = addLink(road, 0, 0, 0, 0);
+        tRoadSegment seg = fileSeg(path.c_str());
+        seg.param[0] = 1.0;
+        seg.useElevation = seg.useMesh = 1;
+        seg.interpolation = interpolation;
+        seg.fileScaleXY = seg.fileScale2 = seg.fileScale3 = 1.0;
+        EXPECT_GE(RoadAddSegment(road, linkId, &seg, -1), 0) << lastError(road);
+        EXPECT_EQ(RoadBuilderFinish(road), 0) << lastError(road);
+        eval = RoadNewRoadEval(road, 1, ROAD_EVAL_NORMAL, "crg");
+    }
+    ~CrgRoad() { RoadDeleteRoadEval(eval); }
+
+    // The point on the road (rv 0 and on this link) or a failed result.
+    tRoadGeoEvalExtResult at(double x, double y) const
+    {
+        tRoadGeoEvalExtResult r{};
+        const double xyz[3] = {x, y, 0.0};
+        if (RoadGeoEvalExt(eval, nullptr, xyz, &r) != 0)
+            r.linkId = -1;
+        return r;
+    }
+    bool found(const tRoadGeoEvalExtResult &r) const
+    {
+        return r.linkId == linkRec(h.get(), linkId)->idx;
+    }
+};
+
+// The bilinear surface of a grid of records every du and sections at vs, as the format evaluates
+// between its nodes.
+double bilinear(const std::function<double(double, double)> &z, double du, const std::vector<double> &vs,
+                double u, double v)
+{
+    int i = std::min(static_cast<int>(u / du), 1 << 20);
+    int j = 0;
+    while (j + 2 < static_cast<int>(vs.size()) && v > vs[j + 1])
+        ++j;
+    double fu = u / du - i, fv = (v - vs[j]) / (vs[j + 1] - vs[j]);
+    auto node = [&](int a, int b) { return static_cast<double>(static_cast<float>(z(a * du, vs[b]))); };
+    return (1 - fu) * ((1 - fv) * node(i, j) + fv * node(i, j + 1))
+         + fu * ((1 - fv) * node(i + 1, j) + fv * node(i + 1, j + 1));
+}
+
+} // namespace
+
+// Beyond its outer long sections the surface does not stop dead at the centre line's height: it is
+// continuous at the border and falls to the centre line's over the grid's strip of 1 m.
+TEST(RoadCRG, SurfaceIsContinuousAtItsBorder)
+{
+    for (int interpolation : {0, 1}) {
+        SCOPED_TRACE(interpolation);
+        CrgRoad r(fixture("straight.crg"), interpolation);
+        const double c = std::cos(0.3), s = std::sin(0.3);
+        for (double u : {1.0, 4.25, 8.0}) {
+            for (double side : {-1.0, 1.0}) {
+                auto z = [&](double v) {
+                    tRoadGeoEvalExtResult p = r.at(u * c - v * s, u * s + v * c);
+                    EXPECT_TRUE(r.found(p)) << u << " " << v;
+                    return p.xyz[2];
+                };
+                const double border = straightZ(u, side), centre = straightZ(u, 0.0);
+                EXPECT_NEAR(z(side * (1 - 1e-7)), border, 2e-6) << u << " " << side;
+                EXPECT_NEAR(z(side * (1 + 1e-7)), border, 2e-6) << u << " " << side;
+                if (interpolation == 1) {
+                    EXPECT_NEAR(z(side * 1.5), centre + 0.5 * (border - centre), 2e-6) << u << " " << side;
+                }
+                EXPECT_NEAR(z(side * 2.1), centre, 2e-6) << u << " " << side;
+            }
+        }
+    }
+}
+
+// A curved file: the link follows the file's reference line at every record, leaves its first
+// cross-section and reaches its last with the file's heading, so off-centre nodes there keep
+// their u, and points close to the ends are found on the road.
+TEST(RoadCRG, LinkFollowsTheReferenceLineOfACurvedFile)
+{
+    CrgRoad r(fixture("cobble_arc.crg"), 1);
+    const Polyline p = cobbleLine();
+    const int N = static_cast<int>(p.x.size());
+    double worst = 0.0;
+    for (int i = 0; i < N; ++i) {
+        tRoadGeoEvalExtResult at = r.at(p.x[i], p.y[i]);
+        ASSERT_TRUE(r.found(at)) << i;
+        worst = std::max(worst, std::fabs(at.st[1]));
+        if (i + 1 < N) {   // the polyline between the records, its sagitta 2e-5 m
+            tRoadGeoEvalExtResult mid = r.at(0.5 * (p.x[i] + p.x[i + 1]), 0.5 * (p.y[i] + p.y[i + 1]));
+            worst = std::max(worst, std::fabs(mid.st[1]) - 2.1e-5);
+        }
+    }
+    EXPECT_LT(worst, 1e-4);
+
+    std::vector<double> vs;
+    for (int j = 0; j < 21; ++j)
+        vs.push_back(-0.5 + 0.05 * j);
+    for (int end : {0, N - 1}) {
+        const double heading = p.phi[end == 0 ? 1 : N - 1];
+        const double S = RoadGetLinkLength(r.h.get(), r.linkId), s0 = end == 0 ? 0.0 : S - 1e-5;
+        double a[3], b[3];
+        const int idx = linkRec(r.h.get(), r.linkId)->idx;
+        ASSERT_EQ(roadLinkCalcXYZ(r.h.get(), idx, a, nullptr, s0, 0.0), 0);
+        ASSERT_EQ(roadLinkCalcXYZ(r.h.get(), idx, b, nullptr, s0 + 1e-5, 0.0), 0);
+        EXPECT_NEAR(std::atan2(b[1] - a[1], b[0] - a[0]), heading, 1e-5) << end;
+        for (double v : {-0.5, -0.25, 0.25, 0.5}) {
+            tRoadGeoEvalExtResult at = r.at(p.x[end] - v * std::sin(heading), p.y[end] + v * std::cos(heading));
+            ASSERT_TRUE(r.found(at)) << end << " " << v;
+            EXPECT_NEAR(at.xyz[2], static_cast<float>(cobbleZ(0.05 * end, v)), 2e-5) << end << " " << v;
+        }
+    }
+
+    // Points within 5 cm of either end, over the whole width, on the first or last step.
+    uint32_t seed = 12345;
+    auto next = [&seed]() {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) / 16777216.0;
+    };
+    int lost = 0;
+    for (int k = 0; k < 400; ++k) {
+        bool atStart = k % 2 == 0;
+        double d = 0.05 * next(), v = -0.5 + next();
+        int from = atStart ? 0 : N - 1;
+        double heading = p.phi[atStart ? 1 : N - 1], along = atStart ? d : -d;
+        double x = p.x[from] + along * std::cos(heading) - v * std::sin(heading);
+        double y = p.y[from] + along * std::sin(heading) + v * std::cos(heading);
+        tRoadGeoEvalExtResult at = r.at(x, y);
+        if (!r.found(at)) {
+            ++lost;
+            continue;
+        }
+        double u = atStart ? d : 0.05 * (N - 1) - d;
+        EXPECT_NEAR(at.xyz[2], bilinear(cobbleZ, 0.05, vs, u, v), 1e-3) << u << " " << v;
+    }
+    EXPECT_EQ(lost, 0);
+}
+
+// The banking channel tilts every record about the reference line: v times the banking is added
+// to the heights, scaled by "scale_banking".
+TEST(RoadCRG, BankingTiltsTheSurface)
+{
+    std::ifstream in(fixture("banked.crg"), std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string scaled = text;
+    scaled.insert(scaled.find("$$$$\n"), "$ROAD_CRG_MODS\nscale_banking = 2\n$\n");
+    for (double factor : {1.0, 2.0}) {
+        SCOPED_TRACE(factor);
+        CrgRoad r(factor == 1.0 ? fixture("banked.crg") : scratchFile("banked2.crg", scaled), 1);
+        for (double u : {0.0, 3.5, 7.25, 10.0})
+            for (double v : {-2.0, -1.5, 0.0, 1.0, 2.0}) {
+                tRoadGeoEvalExtResult p = r.at(u, v);
+                ASSERT_TRUE(r.found(p)) << u << " " << v;
+                EXPECT_NEAR(p.xyz[2], 0.1 + factor * v * (0.03 + 0.002 * u), 1e-6) << u << " " << v;
+            }
+    }
+}
+
+// A heading channel whose first value is no number: the integration never uses it, the format
+// takes the header's start heading there.
+TEST(RoadCRG, FirstHeadingThatIsNoNumberTakesTheStartHeading)
+{
+    Loaded l(fixture("first_phi_nan.crg"));
+    ASSERT_GE(l.idx, 0) << lastError(l.h.get());
+    double x = 0.0, y = 0.0;
+    for (int i = 1; i < 51; ++i) {
+        x += 0.1 * std::cos(0.2 + 0.1 * i / 30.0);
+        y += 0.1 * std::sin(0.2 + 0.1 * i / 30.0);
+    }
+    const tRoadExtFile *f = l.f;
+    EXPECT_NEAR(f->points[f->nPoints - 1][0], x, 1e-9);
+    EXPECT_NEAR(f->points[f->nPoints - 1][1], y, 1e-9);
+    ASSERT_TRUE(f->mesh);
+    EXPECT_NEAR(f->mesh->heights[25][2], 0.05, 1e-7);
+}
+
+// Every refusal names the file, and a fault of the data its record: binary data have no lines.
+TEST(RoadCRG, MessagesNameTheFileAndTheRecord)
+{
+    Crg c = straightSurface(11, 0.5, {-1.0, 0.0, 1.0}, [](double, double v) { return 0.1 * v; });
+    c.defs.insert(c.defs.begin(), "reference line phi,rad");
+    for (auto &row : c.rows)
+        row.insert(row.begin(), 0.5);
+    Crg binary = c;
+    binary.formatted = false;
+    binary.rows[6][0] = NAN;
+    Crg banking = c;
+    banking.defs.push_back("reference line banking,m/m");
+    for (auto &row : banking.rows)
+        row.push_back(0.01);
+    banking.rows[2].back() = INFINITY;
+    banking.isDouble = true;
+    banking.formatted = false;
+    Crg header = c;
+    header.before = "ROAD_CRG\n";
+    const std::pair<const Crg *, std::string> cases[] = {
+        {&binary, "data record 7: reference line phi channel holds a value that is no number"},
+        {&banking, "data record 3: reference line banking channel holds a value that is no number"},
+        {&header, "line 4: unexpected text 'ROAD_CRG' between sections"},
+    };
+    for (const auto &[crg, message] : cases) {
+        SCOPED_TRACE(message);
+        std::string path = scratchFile("refused.crg", crg->text());
+        Loaded l(path);
+        EXPECT_EQ(l.idx, -32);
+        EXPECT_TRUE(anyError(l.h.get(), "reading OpenCRG file '" + path + "': " + message)) << lastError(l.h.get());
+    }
+}
+
+// A centre height that steps between two records: the surface is the file's at every node; the
+// link's elevation profile is the cubic spline through the resampled centre, so between records
+// its bend remains (the format interpolates linearly), with the bilinear mesh below 1 cm here.
+TEST(RoadCRG, SteppedCentreIsExactAtTheNodes)
+{
+    auto z = [](double u, double v) { return (u >= 10.0 - 1e-9 ? 0.2 : 0.0) + 0.01 * v; };
+    const std::vector<double> vs = {-1.0, 0.0, 1.0};
+    for (int interpolation : {0, 1}) {
+        SCOPED_TRACE(interpolation);
+        CrgRoad r(fixture("step_centre.crg"), interpolation);
+        double between = 0.0;
+        for (int k = 0; k <= 160; ++k) {
+            const double u = 0.125 * k;
+            for (double v : {-1.0, -0.5, 0.0, 0.7}) {
+                tRoadGeoEvalExtResult p = r.at(u, v);
+                ASSERT_TRUE(r.found(p)) << u << " " << v;
+                const double d = std::fabs(p.xyz[2] - bilinear(z, 0.5, vs, std::min(u, 20.0 - 1e-9), v));
+                if (k % 4 == 0 && v != -0.5 && v != 0.7)
+                    EXPECT_LT(d, 1e-6) << u << " " << v;
+                else
+                    between = std::max(between, d);
+            }
+        }
+        if (interpolation == 1) {
+            EXPECT_LT(between, 0.01);
+        }
+    }
 }

@@ -489,7 +489,10 @@ TEST(RoadHeightEval, FileMeshLeadsMapOntoTheGridEdges)
         {21.5, 0.0, 0.4, "last core line"},
         {22.5, 0.0, 0.2, "half-way through the lead-out of 2 m"},
         {24.0, 0.0, 0.0, "beyond the lead-out"},
-        {20.0, -0.1, 0.0, "before the first line across (no lead there)"},
+        // across no lead is given: the grid's own strip of 1 m beside the outer line
+        {20.0, -0.1, 0.09, "0.1 m beside the first line across"},
+        {20.0, 1.0, 0.075, "half-way through the strip beside the last line across"},
+        {20.0, -1.05, 0.0, "beyond the strip across"},
     };
     for (const Case &c : cases) {
         Point r = at(p.h, c.x, c.y);

@@ -221,11 +221,12 @@ TEST_F(MagicFormula, WrongKeysAreAllReportedAndFailNew)
 {
     Params p(propertyFileTire("mf61_a", 14,
                               "Vertical.FNOMIN = -10\nScale.LFZO = 0\nStructur.LATERAL_STIFFNESS = 0\n"
-                              "Dim.RIM_RADIUS = \nUnits.ANGLE = grad\n"));
+                              "Dim.RIM_RADIUS = \nUnits.ANGLE = grad\nVertical.Q_RE0 = 0\n"));
     Instance t(newMF(p), MagicFormula_Delete);
     EXPECT_FALSE(t);
     for (const char *msg : {"Tire 0 MF61: 'Vertical.FNOMIN' must be positive", "Tire 0 MF61: 'Scale.LFZ0' isn't allowed to be zero",
                             "Tire 0 MF61: 'Structur.LATERAL_STIFFNESS' isn't allowed to be zero",
+                            "Tire 0 MF61: 'Vertical.Q_RE0' isn't allowed to be zero",
                             "No value 'Dim.RIM_RADIUS'", "MF-Tire No0: Unknown angle unit 'grad', assuming radians",
                             "Tire 0 MF61: Initialization failed, file 'memory block'"})
         EXPECT_TRUE(log.has(msg)) << msg << testing::PrintToString(log.problems());
@@ -389,7 +390,8 @@ TEST_F(MagicFormula, PreparationModesGiveNoHorizontalForces)
 
 // Tires stepped together give what each gives stepped alone: groups of four side by side and
 // the rest (one left over, a kind or USE_MODE of its own, a preparation step) one by one, lanes
-// that differ in data set, side, camber (zero in some), turn slip and relaxation state.
+// that differ in data set, side, camber (zero in some), turn slip and relaxation state, in both
+// versions.
 TEST_F(MagicFormula, TiresSteppedTogetherMatchEachAlone)
 {
     struct Tire {
@@ -404,13 +406,16 @@ TEST_F(MagicFormula, TiresSteppedTogetherMatchEachAlone)
                              {"mf61_a", 15, 1, 0.1, -0.05, 4500, 0.05, 1.2}};
     const Tire mixed[] = {{"mf61_b", 4, 1, 0.03, 0.02, 4200, 0.02, 0}, {"mf52_a", 4, -1, 0.03, 0.02, 4200, 0.02, 0},
                           {"mf61_b", 3, 1, 0.03, 0.02, 4200, 0.02, 0}, {"mf61_b", 4, 1, -0.03, 0.01, 3000, 0, 0}};
+    const Tire mf52[] = {{"mf52_b", 4, 1, 0.03, 0.02, 4200, 0.04, 0}, {"mf52_b", 4, -1, -0.05, -0.1, 3100, -0.02, 0},
+                         {"mf52_b", 4, 1, 0.2, 0.4, 5200, 0, 0}, {"mf52_b", 4, -1, 0.001, 0, 800, 0.06, 0}};
     struct Group {
         const char *name;
         const Tire *tires;
         int n;
         int prepTire;   // a tire in a preparation step, -1 none
     } groups[] = {{"five combined", combined, 5, -1}, {"turn slip and relaxation", turnSlip, 3, -1},
-                  {"kinds and modes apart", mixed, 4, -1}, {"one preparing", combined, 4, 2}};
+                  {"kinds and modes apart", mixed, 4, -1}, {"one preparing", combined, 4, 2},
+                  {"5.2 with camber", mf52, 4, -1}};
     for (const Group &g : groups) {
         SCOPED_TRACE(g.name);
         std::vector<std::unique_ptr<Params>> params;

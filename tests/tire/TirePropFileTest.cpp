@@ -175,6 +175,28 @@ TEST_F(TirePropFile, SyntaxErrorsWarnWithTheLineAndReadingGoesOn)
     EXPECT_EQ(value(p, "Vertical.FNOMIN"), "4000");
 }
 
+// Rows of a table whose header line is missing are named once for their section: row by row they
+// reached the warning limit, and a load that succeeds logged errors.
+TEST_F(TirePropFile, TableRowsWithoutHeaderWarnOncePerSection)
+{
+    std::string rows;
+    for (int i = 0; i < 12; ++i)
+        rows += std::to_string(1.0 - 0.05 * i) + "  " + std::to_string(0.1 * i) + "\n";
+    Params p("");
+    const std::string path =
+        write(std::string(kHeader) + "[SHAPE]\n" + rows + "\n" + rows + "[VERTICAL]\n" + rows + "FNOMIN = 4000\n");
+    LogReset();
+    const int errors = LogGetErrorCount();
+    EXPECT_EQ(Tire_MagicFormula_Adams2Inf(p, path.c_str()), 0);
+    EXPECT_EQ(LogGetErrorCount(), errors) << testing::PrintToString(log.problems());
+    EXPECT_EQ(log.count("Table rows without a table header"), 2) << testing::PrintToString(log.problems());
+    EXPECT_TRUE(log.has("File " + path + ": Table rows without a table header in section [SHAPE] from line 8",
+                        LogKind_Warn));
+    EXPECT_TRUE(log.has("in section [VERTICAL] from line 34", LogKind_Warn));
+    EXPECT_FALSE(log.has("Syntax error"));
+    EXPECT_EQ(value(p, "Vertical.FNOMIN"), "4000");
+}
+
 TEST_F(TirePropFile, NamesAndKeys)
 {
     struct Case {

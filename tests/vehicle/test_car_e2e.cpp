@@ -24,7 +24,8 @@ struct CarRunResult {
     std::vector<double> column(const std::string &q) const { return apptest::ergColumn(erg, q); }
 };
 
-CarRunResult runExample(const std::string &tag, const std::string &testRunKeys, const std::string &vehicleKeys = "")
+CarRunResult runExample(const std::string &tag, const std::string &testRunKeys, const std::string &vehicleKeys = "",
+                        const std::string &latDyn = "Step 0", const std::string &vehicle = "DemoCar")
 {
     CarRunResult r;
     r.project = apptest::copyExample(tag);
@@ -33,13 +34,13 @@ CarRunResult runExample(const std::string &tag, const std::string &testRunKeys, 
                        "#INFOFILE1.1 - Do not remove this line!\nFileIdent = Velmotra-SimParameters 3\n"
                        "SimParam.DeltaT = 0.001\nDStore.dtFile = 0.01\n"
                        "DStore.OutQuants = Time Car.* Vhcl.* Car.Road.*\n");
-    std::string car = apptest::slurpFile(r.project / "Data/Vehicle/DemoCar");
+    std::string car = apptest::slurpFile(r.project / "Data/Vehicle" / vehicle);
     if (vehicleKeys.find("Aero.Kind") != std::string::npos)   // a key once only
         car.erase(car.find("Aero.Kind =\n"), 12);
     apptest::writeFile(r.project / "Data/Vehicle/E2ECar", car + vehicleKeys);
     apptest::addTestRun(r.project, "Run",
                         "Vehicle = E2ECar\nRoad.FName = Straight.rd6\nRoad.VhclRoute = Straight\n" + testRunKeys +
-                            "DrivMan.nDMan = 1\nDrivMan.0.LatDyn = Step 0\nDrivMan.0.LongDyn = Manual\n");
+                            "DrivMan.nDMan = 1\nDrivMan.0.LatDyn = " + latDyn + "\nDrivMan.0.LongDyn = Manual\n");
     AppProcess app(r.project, {"-dstore", "Run"});
     EXPECT_EQ(app.wait(60000), 0) << app.output();
     const std::string log = apptest::sessionLog(r.project);
@@ -69,6 +70,26 @@ TEST(CarE2E, ExampleCarStandsOnTheRoadFromTheStart)
     EXPECT_NEAR(s[last], 1.9, 1e-3);                 // the road sensing at the front axle on the route
     EXPECT_EQ(lane[last], 0);
     EXPECT_NEAR(v[last], 0, 1e-3);
+}
+
+// Turning on the straight road (along x), the road sensing's deviation from the route's heading is
+// the car's yaw angle of the same cycle (it was the last cycle's: the yaw rate times the step off).
+// The example's Compact, whose tires take side forces.
+TEST(CarE2E, RouteDeviationAngleIsTheYawOfTheSameCycle)
+{
+    const CarRunResult r = runExample("devang", "DrivMan.Init.Velocity = 54\nDrivMan.0.TimeLimit = 2\n", "",
+                                      "Step 45 0.5 0.5 abs 1", "Compact");
+    const std::vector<double> t = r.column("Time"), yaw = r.column("Car.Yaw"), rate = r.column("Car.YawRate"),
+                              dev = r.column("Car.Road.Route.DevAng");
+    ASSERT_GT(t.size(), 190u);
+    int turning = 0;
+    for (size_t k = 0; k < t.size(); k++) {
+        if (std::fabs(rate[k]) < 0.1)
+            continue;
+        turning++;
+        EXPECT_NEAR(dev[k], yaw[k], 2e-6 + 0.01 * 0.001 * std::fabs(rate[k])) << "rad at t = " << t[k];
+    }
+    EXPECT_GT(turning, 50);
 }
 
 TEST(CarE2E, CoastsAtItsStartSpeedAndSlowsInTheAir)

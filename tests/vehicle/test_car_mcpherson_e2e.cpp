@@ -4,59 +4,25 @@
 // wheels with the loads a hand model of its weight gives, and steers: the front wheels turn with
 // the rack as the axle's kinematics says and the car's yaw rate follows a steering step; both
 // integrators give the same turn, and in the map mode the axle's bodies stay where they are.
-#include "app_process.h"
+#include "strut_car_e2e.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 
-namespace fs = std::filesystem;
-
 namespace {
 
-constexpr double kG = 9.806;
-constexpr double kMass = 1160;   // body, carriers and wheels of the Compact
-
-struct AppRun {
-    fs::path erg;
-    std::string log;
-    int exitCode = -1;
-    std::vector<double> column(const std::string &q) const { return apptest::ergColumn(erg, q); }
-};
+using namespace strutcar;
 
 // The car with axle keys added to its McPherson file (the test data's axle file of that name), on
 // flat ground, with a test run's keys.
 AppRun runCar(const std::string &tag, const std::string &axleKeys, const std::string &testRunKeys,
-              std::vector<std::string> options = {}, const std::string &axleFile = "McPherson")
+              std::vector<std::string> options = {}, const std::string &file = "McPherson")
 {
-    AppRun r;
-    const fs::path project = apptest::copyExample(tag);
-    const fs::path data = fs::path(VQ_TEST_DATA_DIR);
-    apptest::writeFile(project / "Data/Vehicle/McPhersonCar", apptest::slurpFile(data / "vehicle/McPhersonCar"));
-    fs::create_directories(project / "Data/Chassis");
-    apptest::writeFile(project / "Data/Chassis/McPherson",
-                       apptest::slurpFile(data / "chassis/Data/Chassis" / axleFile) + axleKeys);
-    apptest::writeFile(project / "Data/Config/SimParameters",
-                       "#INFOFILE1.1 - Do not remove this line!\nFileIdent = Velmotra-SimParameters 3\n"
-                       "SimParam.DeltaT = 0.001\nDStore.dtFile = 0.01\n"
-                       "DStore.OutQuants = Time Car.* Vhcl.* McPherson.*\n");
-    apptest::addTestRun(project, "Run", "Vehicle = McPhersonCar\nDrivMan.nDMan = 1\nDrivMan.0.LongDyn = Manual\n" +
-                                            testRunKeys);
-    options.insert(options.begin(), "-dstore");
-    options.push_back("Run");
-    apptest::AppProcess app(project, options);
-    r.exitCode = app.wait(120000);
-    r.log = apptest::sessionLog(project) + app.output();
-    const std::vector<fs::path> ergs = apptest::resultFiles(project, ".erg");
-    if (ergs.size() == 1)
-        r.erg = ergs[0];
-    else
-        ADD_FAILURE() << ergs.size() << " result files";
-    return r;
+    return strutcar::runCar(tag, vehicleWith("McPherson"), {{"McPherson", axleFile(file) + axleKeys}}, testRunKeys,
+                            options);
 }
-
-const char *const kWheel[4] = {"FL", "FR", "RL", "RR"};
 
 class McPhersonCar : public ::testing::TestWithParam<const char *> {};
 
@@ -71,20 +37,10 @@ TEST_P(McPhersonCar, StartsInEquilibriumOnItsWheels)
     ASSERT_NE(calls, std::string::npos) << r.log;
     EXPECT_GT(std::stoi(r.log.substr(calls + 26)), 1000) << "the rest solution and the maps";
     EXPECT_NE(r.log.find(integ == "LEIF" ? "OSRate: 2" : "OSRate: 4"), std::string::npos);
-    // The static share of each wheel: the weight split by where the centre of mass lies between
-    // the axles' contact points, half to each side.
     const std::vector<double> gx = r.column("Car.Gen.tx"), z = r.column("Car.Fr1.tz");
     ASSERT_GT(gx.size(), 190u);
-    for (size_t row : {(size_t)0, gx.size() - 1}) {
-        SCOPED_TRACE(row);
-        const double xF = r.column("Car.CFL.P.t_0.x")[row], xR = r.column("Car.CRL.P.t_0.x")[row];
-        const double front = 0.5 * kMass * kG * (gx[row] - xR) / (xF - xR);
-        const double rear = 0.5 * kMass * kG - front;
-        for (int w = 0; w < 4; w++) {
-            const double share = w < 2 ? front : rear;
-            EXPECT_NEAR(r.column(std::string("Car.Fz") + kWheel[w])[row], share, 0.01 * share) << kWheel[w];
-        }
-    }
+    expectStaticShares(r, 0);
+    expectStaticShares(r, gx.size() - 1);
     const auto [lo, hi] = std::minmax_element(z.begin(), z.end());
     EXPECT_LT(*hi - *lo, 1e-3) << "m: it stays settled";
 }
@@ -118,20 +74,7 @@ TEST(McPhersonCarTurn, BothIntegratorsSteerAlike)
         EXPECT_NEAR(yawMV[k], yaw[k], 0.01 * std::max(std::fabs(yaw[k]), 0.05)) << "explicit and LEIF";
         EXPECT_NEAR(yawMap[k], yaw[k], 0.05 * std::max(std::fabs(yaw[k]), 0.05)) << "the maps alone";
     }
-    // The front wheels turn with the rack as the axle's kinematics says: the toe's change is the
-    // rack travel times its derivative; the bushings' compliance under the turn's side forces takes
-    // back a little of it.
-    for (const char *w : {"FL", "FR"}) {
-        SCOPED_TRACE(w);
-        const std::string c = std::string("Car.C") + w;
-        const std::vector<double> rz = leif.column(c + ".rz"), q2 = leif.column(c + ".q2"),
-                                  d = leif.column(c + ".rz_dq2"), rzKin = leif.column(c + ".rz_kin");
-        EXPECT_GT(q2[steady], 0.005) << "m of rack travel";
-        EXPECT_GT(d[steady], 5) << "rad per m of rack";
-        EXPECT_NEAR(rzKin[steady] - rzKin[0], d[steady] * q2[steady], 0.1 * d[steady] * q2[steady]);
-        EXPECT_LT(rz[steady] - rz[0], rzKin[steady] - rzKin[0]);
-        EXPECT_GT(rz[steady] - rz[0], 0.85 * (rzKin[steady] - rzKin[0]));
-    }
+    expectToeFollowsRack(leif, steady, 0.85);
     // With the maps alone the axle's bodies never move.
     const std::vector<double> wc = map.column("McPherson.SuspF.WCL.tz"), damp = map.column("McPherson.SuspF.DampL.t");
     ASSERT_FALSE(wc.empty());

@@ -54,7 +54,7 @@ struct CarRun {
 // The Compact (on KVTTIRE tires or on its own) at 72 km/h in neutral, one maneuver with these keys;
 // its KVTTire file replaced by this text when one is given.
 CarRun runCompact(const std::string &tag, bool kvt, const std::string &maneuver, int laneWidth = 400,
-                  const std::string &tireFile = "")
+                  const std::string &tireFile = "", bool onRoad = true)
 {
     CarRun r;
     const fs::path project = apptest::copyExample(tag);
@@ -79,10 +79,10 @@ CarRun runCompact(const std::string &tag, bool kvt, const std::string &maneuver,
     apptest::writeFile(project / "Data/Config/SimParameters",
                        "#INFOFILE1.1 - Do not remove this line!\nFileIdent = Velmotra-SimParameters 3\n"
                        "SimParam.DeltaT = 0.001\nDStore.dtFile = 0.01\nDStore.OutQuants = Time Car.* Vhcl.* Brake.*\n");
+    const std::string road = onRoad ? "Road.FName = Road.rd6\nRoad.VhclRoute = Road\nRoad.VhclStartPos = 100 0 0\n" : "";
     apptest::addTestRun(project, "Run",
-                        "Vehicle = TestCompact\nRoad.FName = Road.rd6\nRoad.VhclRoute = Road\n"
-                        "Road.VhclStartPos = 100 0 0\nDrivMan.Init.Velocity = 72\nDrivMan.nDMan = 1\n"
-                        "DrivMan.0.LongDyn = Manual\n" + maneuver);
+                        "Vehicle = TestCompact\n" + road +
+                            "DrivMan.Init.Velocity = 72\nDrivMan.nDMan = 1\nDrivMan.0.LongDyn = Manual\n" + maneuver);
     AppProcess app(project, {"-dstore", "Run"});
     r.exitCode = app.wait(180000);
     r.log = app.output() + apptest::sessionLog(project);
@@ -170,6 +170,21 @@ TEST(KVTTireCar, CornersLikeTheMagicFormulaCar)
     }
     // The outer wheels carry more.
     EXPECT_GT(kvt["Car.FzFR"][k], kvt["Car.FzFL"][k] + 200);
+}
+
+// Without a road the car runs on the flat ground of the rig mode, and so do KVTTIRE tires, which
+// find their road themselves: the car coasts on and its tires carry its weight (they looked for
+// a road and ended the run).
+TEST(KVTTireCar, RunsOnTheFlatGroundWithoutARoad)
+{
+    CarRun r = runCompact("flat_kvt", true, "DrivMan.0.TimeLimit = 2\nDrivMan.0.LatDyn = Step 0\n", 400, "", false);
+    ASSERT_TRUE(ranThrough(r));
+    const size_t k = r.at(1.9);
+    double sum = 0;
+    for (const char *w : kWheels)
+        sum += r[std::string("Car.Fz") + w][k];
+    EXPECT_NEAR(sum, kMass * kG, 0.01 * kMass * kG);
+    EXPECT_GT(r["Vhcl.v"][k], 19) << "m/s: coasting on";
 }
 
 TEST(KVTTireCar, LeavingTheRoadEndsTheRun)

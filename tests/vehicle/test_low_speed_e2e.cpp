@@ -168,6 +168,35 @@ void expectSmoothStop(const RunResult &run, size_t braked, size_t rest, size_t s
         }
         EXPECT_LT(worst, 0.05) << "at " << at;
     }
+    // Over the last 3 m to rest the pedal's torque holds the car's deceleration, and each tire's
+    // force stays within 5 % of its mean (with the wheels' inertia raised near rest they took
+    // brake torque from the tires: the force sank by a quarter).
+    const std::vector<double> &v = run.col("Vhcl.v"), &t = run.col("Time");
+    size_t from = rest;
+    double dist = 0;
+    while (from > braked + 1 && dist < 3) {
+        dist += 0.5 * (v[from] + v[from - 1]) * (t[from] - t[from - 1]);
+        from--;
+    }
+    ASSERT_GE(dist, 3) << "m braked";
+    size_t to = from;
+    while (to < rest && v[to] >= 0.02)   // the stop itself ends the window
+        to++;
+    for (const char *w : kWheels) {
+        SCOPED_TRACE(w);
+        const std::vector<double> &fx = run.col(std::string("Car.Fx") + w);
+        const auto [lo, hi] = std::minmax_element(fx.begin() + (long)from, fx.begin() + (long)to);
+        double mean = 0;
+        for (size_t k = from; k < to; k++)
+            mean += fx[k] / (double)(to - from);
+        EXPECT_LT((*hi - *lo) / std::fabs(mean), 0.05) << "of " << mean << " N over the last 3 m";
+    }
+    const size_t span = stepsPerSecond / 20;   // the deceleration over 0.1 s
+    const double a0 = (v[from] - v[from + 2 * span]) / (t[from + 2 * span] - t[from]);
+    for (size_t k = from + span; k + span < to; k += span) {
+        const double a = (v[k - span] - v[k + span]) / (t[k + span] - t[k - span]);
+        EXPECT_NEAR(a, a0, 0.05 * a0) << "m/s^2 at t = " << t[k];
+    }
 }
 
 // From 50 km/h the pedal at 0.4 gives 600 / 400 Nm at a front / rear wheel. Ten seconds of the

@@ -94,12 +94,11 @@ TEST(ModelCheckE2E, DefaultCarSweepsMatchItsLinearAxles)
             EXPECT_TRUE(near6(t["SuspF.TrackWidth"][k], 2 + 2 * 0.31 * std::sin(0.01) * turn)) << k;
             EXPECT_TRUE(near6(t["SuspR.TrackWidth"][k], 2 + 2 * 0.31 * std::sin(0.01))) << k;
         }
-        // The wheelbases against the contact points before the sweep (the KnC tests take them).
-        if (std::string(f).rfind("SuspKnC", 0) == 0) {
-            for (const char *q : {"SuspF.WheelBase", "SuspR.WheelBase"})
-                for (double v : t[q])
-                    EXPECT_TRUE(near6(v, 1.8)) << q;
-        }
+        // The wheelbases against the contact points before the sweep, in the force-element sweeps
+        // as in the kinematics ones (they took no reference there and came out 2e-5 m off).
+        for (const char *q : {"SuspF.WheelBase", "SuspR.WheelBase"})
+            for (double v : t[q])
+                EXPECT_TRUE(near6(v, 1.8)) << q;
     }
     // Parallel travel of -80 to 80 mm: tz follows q0 one to one, the spring 24 kN/m shortens.
     const Table par = readDat(dir / "SuspForceEl_LengthForce_Parallel.dat");

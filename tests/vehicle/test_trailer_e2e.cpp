@@ -227,6 +227,21 @@ INSTANTIATE_TEST_SUITE_P(
                                    "", {{"Empty", "Empty", ""}}}),
     [](const ::testing::TestParamInfo<FailingStart> &i) { return std::string(i.param.tag); });
 
+// A semitrailer whose body of 1000 t stands ahead of its hitch, on the car: no start position holds
+// it, and the joint start gives up after its bound of evaluations with a message naming the solve
+// (its search by coordinates went on through some 50,000 of them).
+TEST(TrailerE2E, AJointStartWithoutSolutionEndsAtItsBound)
+{
+    Project p{"loadahead", towing(standing(1), "LoadAhead"), "", "", "", {}};
+    p.trailers = {{"Semi2AxleLoadAhead", "LoadAhead", ""}};
+    const AppRun r = runApp(p);
+    EXPECT_EQ(r.exitCode, 1) << r.log;
+    EXPECT_NE(r.log.find("ERROR\t\tCalculating equilibrium state for car & trailer (1) in start position: no "
+                         "solution within 1600 evaluations of 7 unknowns"),
+              std::string::npos)
+        << r.log;
+}
+
 // The description of the trailer's body (message 12, 216 bytes) and of its four wheels (message 16,
 // 8 + 32 bytes each) reaches a Zaf client that started the run; a single trailer sends no second
 // coupling point (0, 0, -1).

@@ -517,7 +517,8 @@ void ldlt(const Model &m, Work &wk, const double *a, double *b)
         for (int p = m.rowStart[k]; p < m.rowStart[k + 1]; p++)
             v[m.rowCols[p]] = 0;
         wk.d[k] = dk;
-        wk.inv[k] = 1.0 / dk;
+        if (!(m.divideLastPivot && k == n - 1))
+            wk.inv[k] = 1.0 / dk;
     }
     double y[MaxCoords];
     for (int k = 0; k < n; k++) {
@@ -528,7 +529,7 @@ void ldlt(const Model &m, Work &wk, const double *a, double *b)
         y[k] = x;
     }
     for (int k = n - 1; k >= 0; k--) {
-        double x = y[k] * wk.inv[k];
+        double x = m.divideLastPivot && k == n - 1 ? y[k] / wk.d[k] : y[k] * wk.inv[k];
         for (int p = m.colStart[k]; p < m.colStart[k + 1]; p++) {
             const int i = m.colRows[p];
             x -= L[i * MaxCoords + k] * y[i];

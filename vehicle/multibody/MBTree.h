@@ -204,7 +204,7 @@ struct Model {
     int stride = 0;
     Store store = Store::LeadingLower;
     Solver solver = Solver::LDLt;
-    // CroutLU: the last step forms no reciprocal; its forward substitution divides by the pivot.
+    // The last step forms no reciprocal: its substitution divides by the pivot (CroutLU, LDLt).
     bool divideLastPivot = false;
     int order[MaxCoords] = {};            // elimination order (set by finalize to natural when unset)
     bool orderSet = false;

@@ -8,66 +8,15 @@
 // order, adds the bushings' Jacobian and solves by Crout LU in its elimination order.
 #include "McPhersonEq.h"
 
-#include "MBTree.h"
+#include "McPhersonBuild.h"
 
 #include <cstring>
-#include <memory>
 
 using namespace vq::mbt;
 
 namespace vq::mcpherson {
 
-namespace {
-
-// A side's coordinate rows in one set's order.
-struct Rows {
-    int t[3];
-    int rz, rx, ry;          // carrier angles in their order of application z, x, y
-    int wz, wy, wx;          // wishbone z, y, x
-    int damp;
-    int sz, sx;              // tie rod z, x
-    int bar;
-    int ly, lx;              // link y, x
-};
-
-constexpr Rows kRowsMV[2] = {{{0, 1, 2}, 5, 3, 4, 14, 13, 12, 18, 21, 20, 24, 27, 26},
-                             {{6, 7, 8}, 11, 9, 10, 17, 16, 15, 19, 23, 22, 25, 29, 28}};
-constexpr Rows kRowsLEIF[2] = {{{1, 2, 3}, 16, 17, 18, 8, 9, 10, 0, 11, 12, 15, 13, 14},
-                               {{5, 6, 7}, 27, 28, 29, 19, 20, 21, 4, 22, 23, 26, 24, 25}};
-
-// The explicit set's blocks: each axle (carrier first), then each stabilizer.
-constexpr int kOrderMV[nDOF] = {0, 1, 2, 3, 4, 5, 12, 13, 14, 18, 20, 21, 6, 7, 8, 9, 10, 11,
-                                15, 16, 17, 19, 22, 23, 24, 26, 27, 25, 28, 29};
-// The LEIF set's elimination: every leaf group first, the carriers last, left before right.
-constexpr int kOrderLEIF[nDOF] = {0, 4, 11, 12, 22, 23, 8, 9, 10, 13, 14, 15, 19, 20, 21,
-                                  24, 25, 26, 1, 2, 3, 16, 17, 18, 5, 6, 7, 27, 28, 29};
-
-// Every coordinate of a side with its row, rate and acceleration.
-template <class F> void forEachCoord(tSide &d, const Rows &rw, F put)
-{
-    const int rr[3] = {rw.rx, rw.ry, rw.rz}, wr[3] = {rw.wx, rw.wy, rw.wz};
-    for (int k = 0; k < 3; k++) {
-        put(rw.t[k], &d.WC.t[k], &d.WC.v[k], &d.WC.a[k]);
-        put(rr[k], &d.WC.r_zxy[k], &d.WC.rv_zxy[k], &d.WC.ra_zxy[k]);
-        put(wr[k], &d.Wshb.r_zyx[k], &d.Wshb.rv_zyx[k], &d.Wshb.ra_zyx[k]);
-    }
-    put(rw.damp, &d.Damp.t, &d.Damp.v, &d.Damp.a);
-    put(rw.sx, &d.StrRod.r_zx.x, &d.StrRod.rv_zx.x, &d.StrRod.ra_zx.x);
-    put(rw.sz, &d.StrRod.r_zx.z, &d.StrRod.rv_zx.z, &d.StrRod.ra_zx.z);
-    put(rw.bar, &d.StbBar.r_y, &d.StbBar.rv_y, &d.StbBar.ra_y);
-    put(rw.lx, &d.StbLink.r_yx.x, &d.StbLink.rv_yx.x, &d.StbLink.ra_yx.x);
-    put(rw.ly, &d.StbLink.r_yx.y, &d.StbLink.rv_yx.y, &d.StbLink.ra_yx.y);
-}
-
-// One set's table and workspace, with the rack's prescribed motion and the damper frames' inverse
-// that the kinematics refresh before each pass.
-struct Eq {
-    Model m;
-    Work w;
-    bool leif = false;
-    double rackPos[3] = {}, rackVel[3] = {}, rackAcc[3] = {};
-    double TrBdy2Damp[2][3][3] = {};
-};
+namespace build {
 
 FrameOut rotOut(double (*R)[3])
 {
@@ -94,6 +43,28 @@ int frameGeneral(Model &m, int parent, const double *joint, const double *offset
     return addFrame(m, f);
 }
 
+int frameFree(Model &m, const double *centre, const int *rowsT, int nRot, const int *axes, const int *rowsR,
+              FrameOut out)
+{
+    FrameDef c;
+    c.kind = JointKind::General;
+    c.parent = Ground;
+    c.jointPos = centre;
+    c.nTrans = 3;
+    c.nRot = nRot;
+    c.nOwn = 3 + nRot;
+    for (int k = 0; k < 3; k++)
+        c.coord[k] = rowsT[k];
+    for (int k = 0; k < nRot; k++) {
+        c.rotAxis[k] = axes[k];
+        c.coord[3 + k] = rowsR[k];
+    }
+    c.out = out;
+    return addFrame(m, c);
+}
+
+namespace {
+
 int frameFixed(Model &m, int parent, const double *joint, const double (*R)[3], FrameOut out = {})
 {
     FrameDef f;
@@ -105,7 +76,14 @@ int frameFixed(Model &m, int parent, const double *joint, const double (*R)[3], 
     return addFrame(m, f);
 }
 
-void point(Model &m, const char *name, int frame, tBdyPoint &p, bool withVelocity = true)
+const char *sideName(const char *left, const char *right, int s)
+{
+    return s == 0 ? left : right;
+}
+
+} // namespace
+
+void point(Model &m, const char *name, int frame, tBdyPoint &p, bool withVelocity)
 {
     PointDef d;
     d.name = name;
@@ -116,7 +94,7 @@ void point(Model &m, const char *name, int frame, tBdyPoint &p, bool withVelocit
     addPoint(m, d);
 }
 
-void mass(Model &m, int frame, const tBdy *b, Inertia inertia, bool leif, bool weighted = true)
+void mass(Model &m, int frame, const tBdy *b, Inertia inertia, bool leif, bool weighted)
 {
     MassDef d;
     d.frame = frame;
@@ -126,8 +104,6 @@ void mass(Model &m, int frame, const tBdy *b, Inertia inertia, bool leif, bool w
     addMass(m, d);
 }
 
-// The force and torque of a bushing on the body of its second point (sign +1) or first (-1): in the
-// axle's frame for the explicit set, in the bushing's axes of the first body for the LEIF set.
 void bushingLoads(Model &m, bool leif, const tBushing &b, int first, int frame, const double *at, double sign)
 {
     LoadDef f = forceAt(frame, at, Ground, leif ? b.Frc : b.FrcVhcl, sign);
@@ -155,146 +131,198 @@ void spring(Model &m, const tBushing &b, int frame1, const double *p1, int frame
     addSpring(m, s);
 }
 
-const char *sideName(const char *left, const char *right, int s)
+void setup(Model &m, const char *name, bool leif, double *A, double *B, int n, const int *order)
 {
-    return s == 0 ? left : right;
+    m.name = name;
+    m.heading = "susp:";
+    m.A = A;
+    m.B = B;
+    m.stride = n;
+    m.store = leif ? Store::PatternOnly : Store::LeadingLower;
+    m.solver = leif ? Solver::CroutLU : Solver::LDLt;
+    setOrder(m, order, n);
 }
 
-void build(Eq &e, tSuspMBSModel &r)
+SideFrames buildSide(Eq &e, tSide &d, const double *barTrq, const Rows &rw, const SideEnv &env, int s)
 {
     Model &m = e.m;
     const bool leif = e.leif;
-    m.name = leif ? "McPherson LEIF" : "McPherson MV";
-    m.heading = "susp:";
-    m.A = r.A;
-    m.B = r.B;
-    m.stride = nDOF;
-    m.store = leif ? Store::PatternOnly : Store::LeadingLower;
-    m.solver = leif ? Solver::CroutLU : Solver::LDLt;
-    setOrder(m, leif ? kOrderLEIF : kOrderMV, nDOF);
-    int rod[2] = {0, 0};
     static const double yAxis[3] = {0, 1, 0};
-    for (int s = 0; s < 2; s++) {
-        tSide &d = r.S[s];
-        const Rows &rw = (leif ? kRowsLEIF : kRowsMV)[s];
-        forEachCoord(d, rw, [&](int row, double *q, double *qp, double *qpp) { addCoord(m, row, {q, qp, qpp}); });
+    SideFrames fr{};
+    forEachCoord(d, rw, [&](int row, double *q, double *qp, double *qpp) { addCoord(m, row, {q, qp, qpp}); });
 
-        // The carrier: three translations along the vehicle's axes, then Rz Rx Ry.
-        FrameDef c;
-        c.kind = JointKind::General;
-        c.parent = Ground;
-        c.jointPos = d.Vhcl2Carrier;
-        c.nTrans = 3;
-        c.nRot = 3;
-        c.nOwn = 6;
-        const int cAxes[3] = {2, 0, 1}, cRows[6] = {rw.t[0], rw.t[1], rw.t[2], rw.rz, rw.rx, rw.ry};
-        for (int k = 0; k < 3; k++)
-            c.rotAxis[k] = cAxes[k];
-        for (int k = 0; k < 6; k++)
-            c.coord[k] = cRows[k];
-        c.out = rotOut(d.WC.TrBdy2Vhcl);
-        const int C = addFrame(m, c);
-        FrameOut wo = rotOut(d.Whl.TrBdy2Vhcl);
-        wo.t_0 = d.Whl.t;
-        const int W = frameFixed(m, C, d.Carrier2Wheel, d.Whl.TrW2C, wo);
-        // The damper slides along its axis with the carrier's orientation. The LEIF set takes the
-        // axis as the second column of the damper frame T and the damper's axes as C T T^T.
-        int D;
-        if (leif) {
-            const int FT = frameFixed(m, C, d.Carrier2Damper, d.Damp.TrDamp2Bdy);
-            FrameDef slide;
-            slide.kind = JointKind::General;
-            slide.parent = FT;
-            slide.nTrans = 1;
-            slide.nOwn = 1;
-            slide.coord[0] = rw.damp;
-            memcpy(slide.transAxis, yAxis, sizeof yAxis);
-            const int Ds = addFrame(m, slide);
-            D = frameFixed(m, Ds, nullptr, e.TrBdy2Damp[s], rotOut(d.Damp.TrBdy2Vhcl));
-        } else {
-            FrameDef slide;
-            slide.kind = JointKind::General;
-            slide.parent = C;
-            slide.jointPos = d.Carrier2Damper;
-            slide.nTrans = 1;
-            slide.nOwn = 1;
-            slide.coord[0] = rw.damp;
-            memcpy(slide.transAxis, d.Damp.eAxis, sizeof slide.transAxis);
-            slide.out = rotOut(d.Damp.TrBdy2Vhcl);
-            D = addFrame(m, slide);
-        }
-        const int wAxes[3] = {2, 1, 0}, wRows[3] = {rw.wz, rw.wy, rw.wx};
-        const int Wb = frameGeneral(m, C, d.Carrier2Wishbn, d.Wishbn2Carrier, 3, wAxes, wRows,
-                                    rotOut(d.Wshb.TrBdy2Vhcl));
-        const int sAxes[2] = {2, 0}, sRows[2] = {rw.sz, rw.sx};
-        const int S = rod[s] = frameGeneral(m, C, d.Carrier2StrRod, d.StrRod2Carrier, 2, sAxes, sRows,
-                                   rotOut(d.StrRod.TrBdy2Vhcl));
-        const int bAxes[1] = {1}, bRows[1] = {rw.bar};
-        const int B = frameGeneral(m, Ground, d.Vhcl2StabiBar, nullptr, 1, bAxes, bRows,
-                                            rotOut(d.StbBar.TrBdy2Vhcl));
-        const int lAxes[2] = {1, 0}, lRows[2] = {rw.ly, rw.lx};
-        const int L = frameGeneral(m, B, d.StBar2StLink, d.StLink2StBar, 2, lAxes, lRows,
-                                             rotOut(d.StbLink.TrBdy2Vhcl));
-
-        mass(m, C, &d.Carrier, Inertia::Diagonal, leif);
-        mass(m, W, &d.Wheel, Inertia::DiagonalNoIyy, leif);
-        mass(m, D, &d.Damper, Inertia::Diagonal, leif);
-        mass(m, Wb, &d.WishLow, Inertia::Diagonal, leif);
-        mass(m, S, &d.SteerRod, Inertia::Diagonal, leif);
-        mass(m, B, &d.StabiBar, Inertia::IyyOnly, leif, false);
-        mass(m, L, &d.StabiLink, Inertia::Diagonal, leif);
-
-        PointDef ball;
-        ball.name = sideName("WCL.tWishbn", "WCR.tWishbn", s);
-        ball.frame = C;
-        ball.offset = d.Carrier2Wishbn;
-        ball.pos = d.WC.tWishbn;
-        addPoint(m, ball);
-        point(m, sideName("Wheel2PlungL", "Wheel2PlungR", s), W, d.Wheel2Plung);
-        point(m, sideName("Carrier2StLinkL", "Carrier2StLinkR", s), C, d.Carrier2StLink);
-        point(m, sideName("SpringFrc2WCL", "SpringFrc2WCR", s), C, d.SpringFrc2WC, false);
-        point(m, sideName("DampFrc2WCL", "DampFrc2WCR", s), C, d.DampFrc2WC, false);
-        point(m, sideName("SpringFrc2DampL", "SpringFrc2DampR", s), D, d.SpringFrc2Damp, false);
-        point(m, sideName("DampFrc2DampL", "DampFrc2DampR", s), D, d.DampFrc2Damp, false);
-        point(m, sideName("DampL2Vhcl", "DampR2Vhcl", s), D, d.Damp2Vhcl);
-        point(m, sideName("Wishbn2VhclFL", "Wishbn2VhclFR", s), Wb, d.Wishbn2VhclF);
-        point(m, sideName("Wishbn2VhclRL", "Wishbn2VhclRR", s), Wb, d.Wishbn2VhclR);
-        point(m, sideName("StrRod2StrRackL", "StrRod2StrRackR", s), S, d.StrRod2StrRack);
-        point(m, sideName("StLink2CarrierL", "StLink2CarrierR", s), L, d.StLink2Carrier);
-
-        // Loads. The wheel's vertical force is not taken by the explicit set (it stays 0 anyway).
-        addLoad(m, forceOf(W, nullptr, Ground, &d.Whl.Frc[0], &d.Whl.Frc[1], leif ? &d.Whl.Frc[2] : nullptr));
-        addLoad(m, torqueOn(C, Ground, d.Whl.Trq));
-        addLoad(m, forceOf(W, d.Wheel2Plung.xtof, Ground, nullptr, nullptr, &d.Plung.Frc2Wheel));
-        const double *sv[3] = {&d.SpringFrc[0], &d.SpringFrc[1], &d.SpringFrc[2]};
-        const double *dv[3] = {&d.DamperFrc[0], &d.DamperFrc[1], &d.DamperFrc[2]};
-        addLoad(m, forcePair(C, d.SpringFrc2WC.xtof, D, d.SpringFrc2Damp.xtof, Ground, sv));
-        addLoad(m, forcePair(C, d.DampFrc2WC.xtof, D, d.DampFrc2Damp.xtof, Ground, dv));
-        // A bushing acts on its second body and the opposite on its first; the share on the vehicle
-        // and on the rack (no bodies here) is dropped.
-        bushingLoads(m, leif, d.Bush2Damp, Ground, D, d.Damp2Vhcl.xtof, +1);
-        bushingLoads(m, leif, d.Wshb.BushF2Vhcl, Wb, Wb, d.Wishbn2VhclF.xtof, -1);
-        bushingLoads(m, leif, d.Wshb.BushR2Vhcl, Wb, Wb, d.Wishbn2VhclR.xtof, -1);
-        bushingLoads(m, leif, d.StrRod.Bush2StrRack, S, S, d.StrRod2StrRack.xtof, -1);
-        bushingLoads(m, leif, d.StbLink.Bush2WC, L, C, d.Carrier2StLink.xtof, +1);
-        bushingLoads(m, leif, d.StbLink.Bush2WC, L, L, d.StLink2Carrier.xtof, -1);
-        addLoad(m, torqueOf(B, Ground, nullptr, &r.StabiBarTrq_y, nullptr));
-        m.load[m.nLoads - 1].sign = s == 0 ? 1 : -1;
-
-        // The carrier's translations do not couple, and its first angle (about the vehicle's z)
-        // moves nothing along z.
-        addZero(m, rw.t[1], rw.t[0]);
-        addZero(m, rw.t[2], rw.t[0]);
-        addZero(m, rw.t[2], rw.t[1]);
-        addZero(m, rw.rz, rw.t[2]);
-
-        if (leif) {
-            spring(m, d.Bush2Damp, Ground, d.Vhcl2Damp.xtof, D, d.Damp2Vhcl.xtof);
-            spring(m, d.Wshb.BushF2Vhcl, Wb, d.Wishbn2VhclF.xtof, Ground, d.Vhcl2WishF.xtof);
-            spring(m, d.Wshb.BushR2Vhcl, Wb, d.Wishbn2VhclR.xtof, Ground, d.Vhcl2WishR.xtof);
-            spring(m, d.StbLink.Bush2WC, L, d.StLink2Carrier.xtof, C, d.Carrier2StLink.xtof);
-        }
+    // The carrier: three translations along the vehicle's axes, then Rz Rx Ry.
+    const int cAxes[3] = {2, 0, 1}, cRows[3] = {rw.rz, rw.rx, rw.ry};
+    const int C = fr.C = frameFree(m, d.Vhcl2Carrier, rw.t, 3, cAxes, cRows, rotOut(d.WC.TrBdy2Vhcl));
+    FrameOut wo = rotOut(d.Whl.TrBdy2Vhcl);
+    wo.t_0 = d.Whl.t;
+    const int W = fr.W = frameFixed(m, C, d.Carrier2Wheel, d.Whl.TrW2C, wo);
+    // The damper slides along its axis with the carrier's orientation. The LEIF set takes the
+    // axis as the second column of the damper frame T and the damper's axes as C T T^T.
+    int D;
+    if (leif) {
+        const int FT = frameFixed(m, C, d.Carrier2Damper, d.Damp.TrDamp2Bdy);
+        FrameDef slide;
+        slide.kind = JointKind::General;
+        slide.parent = FT;
+        slide.nTrans = 1;
+        slide.nOwn = 1;
+        slide.coord[0] = rw.damp;
+        memcpy(slide.transAxis, yAxis, sizeof yAxis);
+        const int Ds = addFrame(m, slide);
+        D = frameFixed(m, Ds, nullptr, e.TrBdy2Damp[s], rotOut(d.Damp.TrBdy2Vhcl));
+    } else {
+        FrameDef slide;
+        slide.kind = JointKind::General;
+        slide.parent = C;
+        slide.jointPos = d.Carrier2Damper;
+        slide.nTrans = 1;
+        slide.nOwn = 1;
+        slide.coord[0] = rw.damp;
+        memcpy(slide.transAxis, d.Damp.eAxis, sizeof slide.transAxis);
+        slide.out = rotOut(d.Damp.TrBdy2Vhcl);
+        D = addFrame(m, slide);
     }
+    fr.D = D;
+    const int wAxes[3] = {2, 1, 0}, wRows[3] = {rw.wz, rw.wy, rw.wx};
+    const int Wb = fr.Wb = frameGeneral(m, C, d.Carrier2Wishbn, d.Wishbn2Carrier, 3, wAxes, wRows,
+                                        rotOut(d.Wshb.TrBdy2Vhcl));
+    const int sAxes[2] = {2, 0}, sRows[2] = {rw.sz, rw.sx};
+    const int S = fr.S = frameGeneral(m, C, d.Carrier2StrRod, d.StrRod2Carrier, 2, sAxes, sRows,
+                                      rotOut(d.StrRod.TrBdy2Vhcl));
+    const int bAxes[1] = {1}, bRows[1] = {rw.bar};
+    const int B = fr.B = frameGeneral(m, env.barParent, d.Vhcl2StabiBar, nullptr, 1, bAxes, bRows,
+                                      rotOut(d.StbBar.TrBdy2Vhcl));
+    const int lAxes[2] = {1, 0}, lRows[2] = {rw.ly, rw.lx};
+    const int L = fr.L = frameGeneral(m, B, d.StBar2StLink, d.StLink2StBar, 2, lAxes, lRows,
+                                      rotOut(d.StbLink.TrBdy2Vhcl));
+
+    mass(m, C, &d.Carrier, Inertia::Diagonal, leif);
+    mass(m, W, &d.Wheel, Inertia::DiagonalNoIyy, leif);
+    mass(m, D, &d.Damper, Inertia::Diagonal, leif);
+    mass(m, Wb, &d.WishLow, Inertia::Diagonal, leif);
+    mass(m, S, &d.SteerRod, Inertia::Diagonal, leif);
+    // On the vehicle the half turns about its own centre of mass: only its I_yy enters.
+    if (env.barBody)
+        mass(m, B, &d.StabiBar, Inertia::Diagonal, leif);
+    else
+        mass(m, B, &d.StabiBar, Inertia::IyyOnly, leif, false);
+    mass(m, L, &d.StabiLink, Inertia::Diagonal, leif);
+
+    PointDef ball;
+    ball.name = sideName("WCL.tWishbn", "WCR.tWishbn", s);
+    ball.frame = C;
+    ball.offset = d.Carrier2Wishbn;
+    ball.pos = d.WC.tWishbn;
+    addPoint(m, ball);
+    point(m, sideName("Wheel2PlungL", "Wheel2PlungR", s), W, d.Wheel2Plung);
+    point(m, sideName("Carrier2StLinkL", "Carrier2StLinkR", s), C, d.Carrier2StLink);
+    point(m, sideName("SpringFrc2WCL", "SpringFrc2WCR", s), C, d.SpringFrc2WC, false);
+    point(m, sideName("DampFrc2WCL", "DampFrc2WCR", s), C, d.DampFrc2WC, false);
+    point(m, sideName("SpringFrc2DampL", "SpringFrc2DampR", s), D, d.SpringFrc2Damp, false);
+    point(m, sideName("DampFrc2DampL", "DampFrc2DampR", s), D, d.DampFrc2Damp, false);
+    point(m, sideName("DampL2Vhcl", "DampR2Vhcl", s), D, d.Damp2Vhcl);
+    point(m, sideName("Wishbn2VhclFL", "Wishbn2VhclFR", s), Wb, d.Wishbn2VhclF);
+    point(m, sideName("Wishbn2VhclRL", "Wishbn2VhclRR", s), Wb, d.Wishbn2VhclR);
+    point(m, sideName("StrRod2StrRackL", "StrRod2StrRackR", s), S, d.StrRod2StrRack);
+    point(m, sideName("StLink2CarrierL", "StLink2CarrierR", s), L, d.StLink2Carrier);
+    if (env.wishOther != Ground) {
+        point(m, sideName("Sub2WishFL", "Sub2WishFR", s), env.wishOther, d.Vhcl2WishF);
+        point(m, sideName("Sub2WishRL", "Sub2WishRR", s), env.wishOther, d.Vhcl2WishR);
+    }
+
+    // Loads. The wheel's vertical force is not taken by the explicit set (it stays 0 anyway).
+    addLoad(m, forceOf(W, nullptr, Ground, &d.Whl.Frc[0], &d.Whl.Frc[1], leif ? &d.Whl.Frc[2] : nullptr));
+    addLoad(m, torqueOn(C, Ground, d.Whl.Trq));
+    addLoad(m, forceOf(W, d.Wheel2Plung.xtof, Ground, nullptr, nullptr, &d.Plung.Frc2Wheel));
+    const double *sv[3] = {&d.SpringFrc[0], &d.SpringFrc[1], &d.SpringFrc[2]};
+    const double *dv[3] = {&d.DamperFrc[0], &d.DamperFrc[1], &d.DamperFrc[2]};
+    addLoad(m, forcePair(C, d.SpringFrc2WC.xtof, D, d.SpringFrc2Damp.xtof, Ground, sv));
+    addLoad(m, forcePair(C, d.DampFrc2WC.xtof, D, d.DampFrc2Damp.xtof, Ground, dv));
+    // A bushing acts on its second body and the opposite on its first; the share on the vehicle
+    // and on a rack without coordinates is dropped.
+    bushingLoads(m, leif, d.Bush2Damp, Ground, D, d.Damp2Vhcl.xtof, +1);
+    bushingLoads(m, leif, d.Wshb.BushF2Vhcl, Wb, Wb, d.Wishbn2VhclF.xtof, -1);
+    bushingLoads(m, leif, d.Wshb.BushR2Vhcl, Wb, Wb, d.Wishbn2VhclR.xtof, -1);
+    if (env.wishOther != Ground) {
+        bushingLoads(m, leif, d.Wshb.BushF2Vhcl, Wb, env.wishOther, d.Vhcl2WishF.xtof, +1);
+        bushingLoads(m, leif, d.Wshb.BushR2Vhcl, Wb, env.wishOther, d.Vhcl2WishR.xtof, +1);
+    }
+    bushingLoads(m, leif, d.StrRod.Bush2StrRack, S, S, d.StrRod2StrRack.xtof, -1);
+    if (env.rack != Ground)
+        bushingLoads(m, leif, d.StrRod.Bush2StrRack, S, env.rack, d.StrRack2StrRod.xtof, +1);
+    bushingLoads(m, leif, d.StbLink.Bush2WC, L, C, d.Carrier2StLink.xtof, +1);
+    bushingLoads(m, leif, d.StbLink.Bush2WC, L, L, d.StLink2Carrier.xtof, -1);
+    addLoad(m, torqueOf(B, env.barTorqueAxes, nullptr, barTrq, nullptr));
+    m.load[m.nLoads - 1].sign = s == 0 ? 1 : -1;
+
+    // The carrier's translations do not couple, and its first angle (about the vehicle's z)
+    // moves nothing along z.
+    addZero(m, rw.t[1], rw.t[0]);
+    addZero(m, rw.t[2], rw.t[0]);
+    addZero(m, rw.t[2], rw.t[1]);
+    addZero(m, rw.rz, rw.t[2]);
+
+    if (leif) {
+        spring(m, d.Bush2Damp, Ground, d.Vhcl2Damp.xtof, D, d.Damp2Vhcl.xtof);
+        spring(m, d.Wshb.BushF2Vhcl, Wb, d.Wishbn2VhclF.xtof, env.wishOther, d.Vhcl2WishF.xtof);
+        spring(m, d.Wshb.BushR2Vhcl, Wb, d.Wishbn2VhclR.xtof, env.wishOther, d.Vhcl2WishR.xtof);
+        spring(m, d.StbLink.Bush2WC, L, d.StLink2Carrier.xtof, C, d.Carrier2StLink.xtof);
+    }
+    return fr;
+}
+
+void rackPoints(Eq &e, tSide S[2], const int rod[2], int rack)
+{
+    for (int s = 0; s < 2; s++) {
+        tSide &d = S[s];
+        point(e.m, sideName("StrRack2StrRodL", "StrRack2StrRodR", s), rack, d.StrRack2StrRod);
+        if (e.leif)
+            spring(e.m, d.StrRod.Bush2StrRack, rod[s], d.StrRod2StrRack.xtof, rack, d.StrRack2StrRod.xtof);
+    }
+}
+
+void inputs(Eq &e, const double *rackBase, double t_y, double v_y, double a_y, const tSide S[2])
+{
+    e.rackPos[0] = rackBase[0];
+    e.rackPos[1] = rackBase[1] + t_y;
+    e.rackPos[2] = rackBase[2];
+    e.rackVel[1] = v_y;
+    e.rackAcc[1] = a_y;
+    if (e.leif)
+        for (int s = 0; s < 2; s++)
+            for (int i = 0; i < 3; i++)
+                for (int j = 0; j < 3; j++)
+                    e.TrBdy2Damp[s][i][j] = S[s].Damp.TrDamp2Bdy[j][i];
+}
+
+} // namespace build
+
+namespace {
+
+using build::Eq;
+using build::Rows;
+
+constexpr Rows kRowsMV[2] = {{{0, 1, 2}, 5, 3, 4, 14, 13, 12, 18, 21, 20, 24, 27, 26},
+                             {{6, 7, 8}, 11, 9, 10, 17, 16, 15, 19, 23, 22, 25, 29, 28}};
+constexpr Rows kRowsLEIF[2] = {{{1, 2, 3}, 16, 17, 18, 8, 9, 10, 0, 11, 12, 15, 13, 14},
+                               {{5, 6, 7}, 27, 28, 29, 19, 20, 21, 4, 22, 23, 26, 24, 25}};
+
+// The explicit set's blocks: each axle (carrier first), then each stabilizer.
+constexpr int kOrderMV[nDOF] = {0, 1, 2, 3, 4, 5, 12, 13, 14, 18, 20, 21, 6, 7, 8, 9, 10, 11,
+                                15, 16, 17, 19, 22, 23, 24, 26, 27, 25, 28, 29};
+// The LEIF set's elimination: every leaf group first, the carriers last, left before right.
+constexpr int kOrderLEIF[nDOF] = {0, 4, 11, 12, 22, 23, 8, 9, 10, 13, 14, 15, 19, 20, 21,
+                                  24, 25, 26, 1, 2, 3, 16, 17, 18, 5, 6, 7, 27, 28, 29};
+
+void makeTables(Eq &e, tSuspMBSModel &r)
+{
+    Model &m = e.m;
+    const bool leif = e.leif;
+    build::setup(m, leif ? "McPherson LEIF" : "McPherson MV", leif, r.A, r.B, nDOF, leif ? kOrderLEIF : kOrderMV);
+    int rod[2] = {0, 0};
+    for (int s = 0; s < 2; s++)
+        rod[s] = build::buildSide(e, r.S[s], &r.StabiBarTrq_y, (leif ? kRowsLEIF : kRowsMV)[s], {}, s).S;
     // The rack, shared by both tie rods: its travel along y is the steering's input.
     FrameDef rack;
     rack.kind = JointKind::Prescribed;
@@ -302,34 +330,13 @@ void build(Eq &e, tSuspMBSModel &r)
     rack.pres.s = e.rackPos;
     rack.pres.v = e.rackVel;
     rack.pres.a = e.rackAcc;
-    rack.out = rotOut(r.StrRack.TrBdy2Vhcl);
-    const int R = addFrame(m, rack);
-    for (int s = 0; s < 2; s++) {
-        tSide &d = r.S[s];
-        point(m, sideName("StrRack2StrRodL", "StrRack2StrRodR", s), R, d.StrRack2StrRod);
-        if (leif)
-            spring(m, d.StrRod.Bush2StrRack, rod[s], d.StrRod2StrRack.xtof, R, d.StrRack2StrRod.xtof);
-    }
-}
-
-// The rack's motion and the damper frames' inverse from the record, before any pass.
-void inputs(Eq &e, tSuspMBSModel &r)
-{
-    e.rackPos[0] = r.Vhcl2StrRack[0];
-    e.rackPos[1] = r.Vhcl2StrRack[1] + r.StrRack.t_y;
-    e.rackPos[2] = r.Vhcl2StrRack[2];
-    e.rackVel[1] = r.StrRack.v_y;
-    e.rackAcc[1] = r.StrRack.a_y;
-    if (e.leif)
-        for (int s = 0; s < 2; s++)
-            for (int i = 0; i < 3; i++)
-                for (int j = 0; j < 3; j++)
-                    e.TrBdy2Damp[s][i][j] = r.S[s].Damp.TrDamp2Bdy[j][i];
+    rack.out = build::rotOut(r.StrRack.TrBdy2Vhcl);
+    build::rackPoints(e, r.S, rod, addFrame(m, rack));
 }
 
 void kin(Eq &e, tSuspMBSModel &r)
 {
-    inputs(e, r);
+    build::inputs(e, r.Vhcl2StrRack, r.StrRack.t_y, r.StrRack.v_y, r.StrRack.a_y, r.S);
     kinematics(e.m, e.w);
     for (tSide &d : r.S)
         for (tBdyPoint *p : {&d.Vhcl2Damp, &d.Vhcl2WishF, &d.Vhcl2WishR}) {
@@ -340,11 +347,6 @@ void kin(Eq &e, tSuspMBSModel &r)
     if (!e.leif)
         for (int k = 0; k < 3; k++)
             r.VhclTrBdy2Vhcl[k][k] = 1;
-}
-
-Eq *eqOf(void *handle)
-{
-    return static_cast<Eq *>(handle);
 }
 
 } // namespace
@@ -362,7 +364,7 @@ tBushing *bushingAt(tSuspMBSModel *m, int i)
 void fillPtrTables(tSuspMBSModel *m, int useLEIF)
 {
     for (int s = 0; s < 2; s++)
-        forEachCoord(m->S[s], (useLEIF ? kRowsLEIF : kRowsMV)[s], [&](int row, double *q, double *qp, double *qpp) {
+        build::forEachCoord(m->S[s], (useLEIF ? kRowsLEIF : kRowsMV)[s], [&](int row, double *q, double *qp, double *qpp) {
             m->qPtr[row] = q;
             m->qpPtr[row] = qp;
             m->qppPtr[row] = qpp;
@@ -371,10 +373,9 @@ void fillPtrTables(tSuspMBSModel *m, int useLEIF)
 
 Model *tableOf(tSuspMBSModel *m, int useLEIF, Work **work)
 {
-    Eq *e = eqOf(useLEIF ? m->EqLEIF : m->EqMV);
-    if (work != nullptr)
-        *work = e != nullptr ? &e->w : nullptr;
-    return e != nullptr ? &e->m : nullptr;
+    Model *t = nullptr;
+    build::eqTable(m, useLEIF, t, work);
+    return t;
 }
 
 const int kMV2LEIF[nDOF] = {1, 2, 3, 17, 18, 16, 5, 6, 7, 28, 29, 27, 10, 9, 8,
@@ -382,86 +383,61 @@ const int kMV2LEIF[nDOF] = {1, 2, 3, 17, 18, 16, 5, 6, 7, 28, 29, 27, 10, 9, 8,
 
 } // namespace vq::mcpherson
 
-using vq::mcpherson::Eq;
 using vq::mcpherson::tSuspMBSModel;
+using vq::mcpherson::build::Eq;
+namespace build = vq::mcpherson::build;
 
 extern "C" {
 
 int Susp_McPherson_Eq_New(tSuspMBSModel *model, int useLEIF)
 {
-    void *&slot = useLEIF ? model->EqLEIF : model->EqMV;
-    if (slot != nullptr)
-        return 0;
-    auto e = std::make_unique<Eq>();
-    e->leif = useLEIF != 0;
-    vq::mcpherson::build(*e, *model);
-    if (finalize(e->m) < 0)
-        return -1;
-    e->w.reported = true;   // the axle tells of a non-finite step itself
-    slot = e.release();
-    return 0;
+    return build::eqNew(model, useLEIF, vq::mcpherson::makeTables);
 }
 
 void Susp_McPherson_Eq_Delete(tSuspMBSModel *model)
 {
-    delete vq::mcpherson::eqOf(model->EqMV);
-    delete vq::mcpherson::eqOf(model->EqLEIF);
-    model->EqMV = model->EqLEIF = nullptr;
+    build::eqDelete(model);
 }
 
 void Susp_McPherson_MV_Kin_Calc(tSuspMBSModel *model)
 {
-    if (Eq *e = vq::mcpherson::eqOf(model->EqMV))
+    if (Eq *e = build::eqOf(model, false))
         vq::mcpherson::kin(*e, *model);
 }
 
 void Susp_McPherson_MV_Dyn_Calc(tSuspMBSModel *model)
 {
-    if (Eq *e = vq::mcpherson::eqOf(model->EqMV))
-        dynamics(e->m, e->w);
+    build::eqDyn(model, false, 0, vq::mcpherson::nDOF);
 }
 
 void Susp_McPherson_MV_Fr1_Tr2Fr0_Calc(void) {}
 
 int Susp_McPherson_Log_AnB(const char *label, tSuspMBSModel *model)
 {
-    Eq *e = vq::mcpherson::eqOf(model->EqMV);
-    return e != nullptr ? logAnB(e->m, label) : 0;
+    return build::eqLog(model, false, label);
 }
 
 void Susp_McPherson_LEIF_MS_Kin_Calc(tSuspMBSModel *model)
 {
-    if (Eq *e = vq::mcpherson::eqOf(model->EqLEIF))
+    if (Eq *e = build::eqOf(model, true))
         vq::mcpherson::kin(*e, *model);
 }
 
 void Susp_McPherson_LEIF_MS_Dyn_Calc(tSuspMBSModel *model, double dt, double c)
 {
-    Eq *e = vq::mcpherson::eqOf(model->EqLEIF);
-    if (e == nullptr)
-        return;
-    Implicit imp;
-    imp.h = c * dt;
-    imp.Jq = model->JacQ;
-    imp.Jp = model->JacQp;
-    imp.stride = vq::mcpherson::nDOF;
-    dynamics(e->m, e->w, imp);
+    build::eqDyn(model, true, c * dt, vq::mcpherson::nDOF);
 }
 
 void Susp_McPherson_LEIF_MS_Jacobi_Calc(tSuspMBSModel *model)
 {
-    if (Eq *e = vq::mcpherson::eqOf(model->EqLEIF)) {
-        vq::mcpherson::inputs(*e, *model);
-        springJacobian(e->m, model->JacQ, model->JacQp, vq::mcpherson::nDOF);
-    }
+    build::eqJacobian(model, model->Vhcl2StrRack, vq::mcpherson::nDOF);
 }
 
 void Susp_McPherson_LEIF_MS_Fr1_Tr2Fr0_Calc(void) {}
 
 int Susp_McPherson_LEIF_Log_AnB(const char *label, tSuspMBSModel *model)
 {
-    Eq *e = vq::mcpherson::eqOf(model->EqLEIF);
-    return e != nullptr ? logAnB(e->m, label) : 0;
+    return build::eqLog(model, true, label);
 }
 
 } // extern "C"

@@ -31,6 +31,8 @@ struct tXY {
 
 // One side's bodies, coordinates, points and force elements (index 0 left, 1 right). In the names
 // of the quantities a side's members carry the suffix L or R: WC is WCL, Damp is DampL and so on.
+// McPhersonExtend uses the same side: there the wishbone's bushings, the bar half's bearing and the
+// wishbone bushings' second points (Vhcl2StabiBar, Vhcl2WishF/R) lie on its subframe, from its centre.
 struct tSide {
     // The wheel: the vehicle's wheel body (position in the axle's system), its maps, its pose.
     tBdy Wheel;

@@ -560,11 +560,23 @@ double KVTDrv_LatDynCoCo(tKVTDrv *drv)
     }
 
     // Curvature to reach the target point, within what the vehicle can do.
+    bool heldToKnown = false;
     if (drv->Lat.TolDriveContraCourse || std::fabs(vx) <= 1.0 || drv->Lite) {
         L.KappaMax = 0.25;
     } else {
-        const double ay = std::max({v * v * std::fabs(k3), std::fabs(learnedLateral(drv, v)), std::fabs(sit.ay_act)});
+        // Never more than the lateral acceleration the driver knows the car to have at this speed,
+        // its anticipation included: asking more of a car at its limit (the course's need, twice
+        // what the car already does, or the lead on a curvature that reverses) turns a wide line
+        // into a spin. A driver learning or driving the limits goes beyond them.
+        const double known = std::fabs(learnedLateral(drv, v));
+        const double ay = std::max({v * v * std::fabs(k3), known, std::fabs(sit.ay_act)});
         L.KappaMax = std::min(0.25, 2.0 * ay / (vx * vx));
+        const bool explores = drv->Learn.MaxSpeed || drv->Learn.VehicleLimits || drv->Learn.ControllerDyn ||
+                              drv->Long.DrivMaxSpeed;
+        if (known > 0.0 && !explores) {
+            L.KappaMax = std::min(L.KappaMax, known / (vx * vx));
+            heldToKnown = L.KappaMax < 0.25;   // where the known limit binds, not the tightest turn
+        }
     }
     double kappa;
     if (dx <= 0.0) {
@@ -587,6 +599,8 @@ double KVTDrv_LatDynCoCo(tKVTDrv *drv)
         term *= std::max(1.0, 7.6e-4 * vx * vx);
     L.CurvDDCDer = term;
     L.CurvDDC = L.KappaF + term;
+    if (heldToKnown)
+        L.CurvDDC = std::clamp(L.CurvDDC, -L.KappaMax, L.KappaMax);
 
     // Preview time learned during basic lateral learning.
     if (acc && drv->Learn.ControllerDyn && !drv->Learn.NoLaDy && drv->LearnPhase == 600 && L.OffState == DrvOff_Normal)

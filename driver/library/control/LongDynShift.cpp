@@ -544,6 +544,9 @@ void KVTDrv_LongDynStartingLogic(tKVTDrv *drv)
     if (S.Phase == 2) {
         if (mode == 2 && v <= k1kmh) {
             S.Phase = 1, S.Sub = 2, S.sp = -2e-6;
+        } else if (mode == 2) {
+            // A stop demanded while the car still rolls: the launch allows no brake, phase 1 does.
+            S.Phase = 1, S.Sub = 1, S.sp = -2e-6;
         } else if (S.vT < v && S.aT < 0.0 && S.n <= 0.99 * idle) {
             S.Phase = 1, S.Sub = 2;
         } else {

@@ -309,6 +309,17 @@ void following(tKVTDrv *drv)
         R.DecelRaw = std::max(R.DecelRaw, std::max(R.In.Decel, 0.05));
 }
 
+// A stop requested ahead whose braking has not begun yet: the host's stop demand (drive mode 2)
+// waits, and the driver drives on as before the request, up to where braking must begin.
+void keepDrivingToTheStop(tKVTDrv *drv, bool request)
+{
+    tDrvReCon &R = drv->ReCon;
+    if (request && R.StopTask == 0 && R.DriveMode == DrvMode_Stop && R.Task <= 19) {
+        R.DriveMode = R.SavedDriveMode;
+        R.Speed = R.SavedSpeed;
+    }
+}
+
 // Step 9: stopping at a distance (a stop distance or a stop time of the host).
 void stopAtDistance(tKVTDrv *drv)
 {
@@ -373,12 +384,12 @@ void stopAtDistance(tKVTDrv *drv)
             else if (R.StopTask == 2 && stopTime >= 0.0)
                 R.StopTask = 3;
         }
+        keepDrivingToTheStop(drv, request);
     } else if (!request && R.StopTask >= 1 && R.StopTask <= 3) {
         drv->LongDyn.ControlMode = R.SavedControlMode;
         R.StopTask = R.Task = R.FollowState = 0;
-    } else if (request && R.StopTask == 0 && R.DriveMode == DrvMode_Stop && R.Task <= 19) {
-        R.DriveMode = R.SavedDriveMode;
-        R.Speed = R.SavedSpeed;
+    } else {
+        keepDrivingToTheStop(drv, request);
     }
 late:
     if (R.StopTask == 3 && stopTime < 0.0 && Lo.ReadyToStart) {

@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <vector>
 
 namespace {
 
@@ -202,8 +203,9 @@ void deletePoints(tKVTDrvRoad &r)
     freeList(ref(r.LatInc));
 }
 
-// The acquired points and lists into the road record (exact sizes; weights 0.01, flags 0).
-void storeRoad(tKVTDrv *drv, const tKVTDrvLocRoad &l, int n)
+// The acquired points and lists into the road record (exact sizes; weights 0.01, flags as
+// given: the pylon gates and the points filled in next to them, else 0).
+void storeRoad(tKVTDrv *drv, const tKVTDrvLocRoad &l, int n, const int *flags)
 {
     tKVTDrvRoad &r = drv->Road;
     deletePoints(r);
@@ -224,7 +226,10 @@ void storeRoad(tKVTDrv *drv, const tKVTDrvLocRoad &l, int n)
         return;
     }
     std::fill(r.w, r.w + n, 0.01f);
-    std::fill(r.PointFlags, r.PointFlags + n, 0);
+    if (flags != nullptr)
+        std::memcpy(r.PointFlags, flags, (size_t)n * sizeof(int));
+    else
+        std::fill(r.PointFlags, r.PointFlags + n, 0);
     r.nCourse = n;
     r.roadlen = r.s[n - 1];
     // A single elevation entry says nothing about the road's shape.
@@ -301,7 +306,7 @@ void storeTestStraight(tKVTDrv *drv)
     drv->LapDriving = 0;
     drv->Road.sLapStart = 0.0;
     drv->Road.sLapEnd = 900.0;
-    storeRoad(drv, l, 10);
+    storeRoad(drv, l, 10, nullptr);
 }
 
 // The sampling state of one acquisition.
@@ -320,6 +325,52 @@ struct Sampler {
     int cSpeed = 0, cVelExt = 0;
     tKVTDrvPylonCursor pylon{};
     int approach = 0;
+    // The flag word of each point beside the local arrays: the pylon gates and the points filled
+    // in next to them.
+    std::vector<int> flags{};
+
+    bool roomFor(int extra)
+    {
+        if (KVTDrv_AddLocRoadMem(n, extra, &l) != 0)
+            return false;
+        if ((int)flags.size() < l.cap)
+            flags.resize((size_t)l.cap, 0);
+        return true;
+    }
+
+    void setFlagged(int i, const Point &p, int flag)
+    {
+        setPoint(l, i, p);
+        flags[(size_t)i] = flag;
+    }
+
+    // A long gap next to a pylon gate (P1 or P2 of the gap a gate) is filled straight from P1 to P2,
+    // keeping both. Between two gates there are no cones: the points filled in get a corridor that
+    // spans both gates (the gates alone narrow it); next to a road point they get the corridor
+    // between the two, as in any gap.
+    bool shapeGateGap()
+    {
+        if (!roomFor(kMaxShaped)) {
+            KVTDrv_ThrowEx(401, "Not enough memory for the course. (n=%d)", n);
+            KVTDrv_ReportEnd(drv, 401, "KVTDrv_CheckDistOfPoints");
+            return false;
+        }
+        const int i1 = n - 3, i2 = n - 2, f2 = flags[(size_t)i2], f3 = flags[(size_t)(n - 1)];
+        const Point P1 = pointAt(l, i1), P2 = pointAt(l, i2), P3 = pointAt(l, n - 1);
+        Point wA = P1, wB = P2;
+        if ((flags[(size_t)i1] & f2 & KVTDRV_PT_GATE) != 0) {
+            const double span = std::hypot(P2.x - P1.x, P2.y - P1.y) + std::max({P1.wl, P1.wr, P2.wl, P2.wr});
+            wA.wl = wA.wr = wB.wl = wB.wr = span;
+        }
+        Point out[kMaxShaped];
+        const int m = fillStretch(out, P1, P2, std::max(2.0, (P2.s - P1.s) / 20.0), wA, wB) - 1;   // without P2
+        for (int k = 0; k < m; k++)
+            setFlagged(i1 + 1 + k, out[k], KVTDRV_PT_FREE);
+        setFlagged(i1 + 1 + m, P2, f2);
+        setFlagged(i1 + 2 + m, P3, f3);
+        n = i1 + 3 + m;
+        return true;
+    }
 
     bool failCode(int code, const char *operation)
     {
@@ -397,11 +448,11 @@ struct Sampler {
     }
 
     // Appends the point; a gap longer than 10.1 m before it is shaped. False on an error.
-    bool store(const Point &p, bool &dropped)
+    bool store(const Point &p, bool &dropped, int flag)
     {
         dropped = false;
         if (n == 0) {
-            setPoint(l, 0, p);
+            setFlagged(0, p, flag);
             n = 1;
             return true;
         }
@@ -411,12 +462,21 @@ struct Sampler {
             return true;
         }
         const bool longGap = n >= 3 && (double)l.s[n - 1] - (double)l.s[n - 2] > 10.1;
-        setPoint(l, n, {l.s[n - 1] + dist, p.x, p.y, p.wl, p.wr});
+        setFlagged(n, {l.s[n - 1] + dist, p.x, p.y, p.wl, p.wr}, flag);
         n++;
+        if (longGap && ((flags[(size_t)(n - 3)] | flags[(size_t)(n - 2)]) & KVTDRV_PT_GATE))
+            return shapeGateGap();
         if (longGap) {
+            // The shaped points are road points; the newest one (a gate, perhaps) keeps its flag.
+            const int first = n - 3, f3 = flags[(size_t)(n - 1)];
+            const float s3 = l.s[n - 1];
             n = checkDistOfPoints(drv, l, n);
-            if (n < 0)
+            if (n < 0 || !roomFor(0))
                 return false;
+            for (int i = first; i < n; i++)
+                flags[(size_t)i] = 0;
+            if (l.s[n - 1] == s3)
+                flags[(size_t)(n - 1)] = f3;
         }
         return true;
     }
@@ -442,7 +502,7 @@ struct Sampler {
     // One sample; false when the acquisition ends with an error.
     bool sampleOnce()
     {
-        if (KVTDrv_AddLocRoadMem(n, 2, &l) != 0) {
+        if (!roomFor(2)) {
             KVTDrv_ThrowEx(401, "Not enough memory for the course (3, n=%d).", N);
             return failCode(401, "KVTDrv_RoadGetFromKVTROAD");
         }
@@ -459,9 +519,13 @@ struct Sampler {
             phase = 0;
         }
         Point p;
+        int flag = 0;
         if (pylon.n > 0 && s >= pylon.s - approach && s >= 0.2) {
             const double next = std::min(0.75 * (sEnd - s), (double)approach);
             p = {pylon.s, pylon.x, pylon.y, pylon.Width / 2.0, pylon.Width / 2.0};
+            // A pylon narrower than the car is a point to steer through, not a gate to pass.
+            if (pylon.Width > drv->Vehicle.Width)
+                flag = KVTDrv_GateFlags(pylon.Dir);
             s = pylon.s;
             approach = KVTDrv_KVTRoadGetNextPylon(drv, env.nPylon, env.Pylon, &pylon);
             ds = next;
@@ -481,7 +545,7 @@ struct Sampler {
                 return false;
         }
         bool dropped;
-        if (!store(p, dropped))
+        if (!store(p, dropped, flag))
             return false;
         if (dropped)
             return true;
@@ -585,7 +649,7 @@ int KVTDrv_RoadGetFromKVTROAD(tKVTDrv *drv)
         KVTDrv_ReportEnd(drv, 316, "KVTDrv_RoadGetFromKVTROAD");
         return 316;
     }
-    storeRoad(drv, l, sm.n);
+    storeRoad(drv, l, sm.n, sm.flags.data());
     return drv->ErrInd;
 }
 
@@ -611,6 +675,8 @@ int KVTDrv_KVTRoadGetNextPylon(tKVTDrv *drv, int nPylon, const tKVTDrvPylon *pyl
         cursor->x = p.x;
         cursor->y = p.y;
         cursor->Width = p.Width;
+        // The road's direction: a quarter turn clockwise from across it (its right edge to its left).
+        cursor->Dir = std::atan2(-(left[0] - right[0]), left[1] - right[1]);
         const double approach = 3.0 * std::hypot(p.x - c[0], p.y - c[1]) + 10.0;
         return std::isfinite(approach) && approach < INT_MAX ? (int)approach : INT_MAX;
     }

@@ -10,10 +10,11 @@ extern "C" {
 struct tKVTDrv;
 struct tKVTDrvPylon;
 
-/* The pylon pending during acquisition: count taken so far (0: none pending) and the pylon. */
+/* The pylon pending during acquisition: count taken so far (0: none pending) and the pylon, with
+   the road's direction at it (rad). */
 typedef struct tKVTDrvPylonCursor {
     int    n;
-    double s, x, y, Width;
+    double s, x, y, Width, Dir;
 } tKVTDrvPylonCursor;
 
 /* Local arrays of an acquisition: the points with their capacity, and the elevation and

@@ -54,6 +54,8 @@ void KVTDrv_SDCGetAx_ZPos(struct tKVTDrv *drv, int *index, double *ax, double s,
 #ifdef __cplusplus
 }
 
+#include <vector>
+
 namespace drvsdc {
 // The end of the corner-cutting fit after pass k: stop, and whether the course converged (the
 // convergence test decides, also in the last pass the limit allows).
@@ -62,5 +64,10 @@ struct FitVerdict {
     bool stop, converged;
 };
 FitVerdict fitLoopEnd(int k, double maxCross, int nCrossed, int n);
+// The road holds pylon gates: the course is fitted through them also without corner cutting.
+bool hasPylonGates(const tKVTDrv *drv);
+// The targets of the points of each lane of pylon gates on the lane's path of least peak
+// curvature (onPath marks them); the number of lanes with a path.
+int pylonLanePaths(tKVTDrv *drv, float *xNew, float *yNew, std::vector<char> &onPath);
 } // namespace drvsdc
 #endif

@@ -459,7 +459,7 @@ void KVTDrv_SDCInit(tKVTDrv *drv)
         unrollLaps(drv, sS);
     if (r.SpRoadX == nullptr || r.SpRoadY == nullptr)
         return;
-    if (drv->CornerCutCoef >= 0.01) {
+    if (drv->CornerCutCoef >= 0.01 || drvsdc::hasPylonGates(drv)) {
         KVTDrv_SDCOptimize(drv, sS);
         return;
     }

@@ -10,12 +10,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 using drvlib::CountedArray;
 
 namespace {
 
 constexpr const char *kFn = "KVTDrv_SDCInit";
+constexpr double kGateTolerance = 0.005;   // m the car's outline may reach past a pylon gate
+constexpr float kPathWeight = 10.0f;       // weight of the points of a pylon lane's path
 
 void fail(tKVTDrv *drv, const char *text)
 {
@@ -227,7 +230,71 @@ double usable(const tKVTDrvRoad &r, int i, double bend, double h)
 struct Crossing {
     int count = 0;
     double sum = 0.0, max = 0.0, x = 0.0, y = 0.0;
+    double gateMax = 0.0;   // the farthest the car's outline reaches past a pylon gate
+    void add(double e, double px, double py)
+    {
+        count++;
+        sum += e;
+        if (e > max)
+            max = e, x = px, y = py;
+    }
 };
+
+bool isGate(const tKVTDrvRoad &r, int i) { return (r.PointFlags[i] & KVTDRV_PT_GATE) != 0; }
+bool isFree(const tKVTDrvRoad &r, int i) { return (r.PointFlags[i] & KVTDRV_PT_FREE) != 0; }
+
+// How far the car's outline reaches beside the course where it passes a gate, to the left and to
+// the right: half its width, wider by the yaw against the gate's direction, and its ends swing out
+// of a bend by curvature x length^2 / 2 (out of a right bend to the left, and the other way).
+struct Reach {
+    double left, right;
+};
+
+Reach outlineReach(const tKVTDrv *drv, double yaw, double curvature)
+{
+    const tKVTDrvParamVehicle &v = drv->Vehicle;
+    const double h = 0.5 * v.Width / std::max(std::cos(yaw), 0.5);
+    const double len = std::max(v.Drv2CarEndFront, v.Drv2CarEndRear);
+    const double swing = 0.5 * std::fabs(curvature) * len * len;
+    return {h + (curvature < 0.0 ? swing : 0.0), h + (curvature > 0.0 ? swing : 0.0)};
+}
+
+// The gates of one pass: where the car's outline along the course reaches past a gate, the gate
+// pulls the course towards the nearest place that leaves the outline inside (a tenth of the room
+// short of it; on a lane's path the path itself) with a weight that grows by up to ten times a
+// pass. A gate's weight may exceed the road points' 1: a few centimetres of room must hold against
+// the course's smoothness. Off a lane's path the corner cutting's share of the room applies.
+void weighGates(tKVTDrv *drv, float *xNew, float *yNew, double share, const std::vector<char> &onPath, Crossing &c)
+{
+    tKVTDrvRoad &r = drv->Road;
+    int hint = 0;
+    for (int i = 0; i < r.nCourse; i++) {
+        if (!isGate(r, i))
+            continue;
+        double sOut, dev;
+        KVTDrv_SDCZuord(drv, &hint, &sOut, &dev, r.s[i], r.x[i], r.y[i]);
+        const double dir = KVTDrv_GateDir(r.PointFlags[i]);
+        const double yaw = std::remainder(KVTDrv_SDCGetAng(drv, hint, 2, sOut) - dir, 2.0 * M_PI);
+        const Reach reach = outlineReach(drv, yaw, KVTDrv_SDCGetCurv(drv, &hint, 2, sOut));
+        // The course's offset from the gate centre (left +) and the room it has on either side.
+        const double o = -dev, f = onPath[(size_t)i] ? 1.0 : share;
+        const double roomLeft = f * ((double)r.WidthLeft[i] - reach.left);
+        const double roomRight = f * ((double)r.WidthRight[i] - reach.right);
+        const double beyond = std::max(o - roomLeft, -o - roomRight);
+        if (beyond > 0.0) {
+            c.add(beyond, r.x[i], r.y[i]);
+            c.gateMax = std::max(c.gateMax, beyond);
+            const double scale = std::max(0.05, 0.5 * (roomLeft + roomRight));
+            r.w[i] = (float)std::clamp((double)r.w[i] * std::min(1.0 + 10.0 * beyond / scale, 10.0), 1e-8, 1e4);
+        }
+        if (onPath[(size_t)i])
+            continue;   // the lane's path is the target
+        const double target = std::clamp(o, -0.9 * std::max(roomRight, 0.0), 0.9 * std::max(roomLeft, 0.0));
+        const double nx = -std::sin(dir), ny = std::cos(dir);
+        xNew[i] = (float)((double)r.x[i] + target * nx);
+        yNew[i] = (float)((double)r.y[i] + target * ny);
+    }
+}
 
 bool buildSplines(tKVTDrv *drv, const float *x, const float *y)
 {
@@ -242,13 +309,15 @@ bool buildSplines(tKVTDrv *drv, const float *x, const float *y)
 // One pass of the fit: the weights of the points the course misses go up; what crossed the
 // corridor is counted.
 Crossing weighPoints(tKVTDrv *drv, const float *delta, const float *bend, const float *xNew, const float *yNew,
-                     double h)
+                     double h, const std::vector<char> &onPath)
 {
     tKVTDrvRoad &r = drv->Road;
     const double cc = drv->CornerCutCoef;
     Crossing c;
     int hint = 0;
     for (int i = 0; i < r.nCourse; i++) {
+        if (isGate(r, i) || onPath[(size_t)i])
+            continue;
         double sOut, d0, d1;
         KVTDrv_SDCZuord(drv, &hint, &sOut, &d0, r.s[i], r.x[i], r.y[i]);
         KVTDrv_SDCZuord(drv, &hint, &sOut, &d1, r.s[i], xNew[i], yNew[i]);
@@ -261,12 +330,8 @@ Crossing weighPoints(tKVTDrv *drv, const float *delta, const float *bend, const 
             F = 1.0 + 0.5 * r1 * std::fabs((double)delta[i]);
         r.w[i] = (float)std::clamp((double)r.w[i] * F, 1e-8, 1.0);
         const double e = std::fabs(d0) - ci;
-        if (e > 0.0) {
-            c.count++;
-            c.sum += e;
-            if (e > c.max)
-                c.max = e, c.x = r.x[i], c.y = r.y[i];
-        }
+        if (e > 0.0)
+            c.add(e, r.x[i], r.y[i]);
     }
     if (r.w[0] < 0.01f)
         r.w[0] = 0.01f;
@@ -299,6 +364,15 @@ FitVerdict fitLoopEnd(int k, double maxCross, int nCrossed, int n)
     return {converged || k >= kFitLoopLimit, converged};
 }
 
+bool hasPylonGates(const tKVTDrv *drv)
+{
+    const tKVTDrvRoad &r = drv->Road;
+    for (int i = 0; r.PointFlags != nullptr && i < r.nCourse; i++)
+        if (isGate(r, i))
+            return true;
+    return false;
+}
+
 } // namespace drvsdc
 
 extern "C" {
@@ -308,9 +382,11 @@ void KVTDrv_SDCOptimize(tKVTDrv *drv, double sS)
     tKVTDrvRoad &r = drv->Road;
     const int n = r.nCourse;
     const double h = 0.5 * drv->Vehicle.Width;
-    if (!drv->Learn.MaxSpeed)
+    // Without corner cutting only pylon gates are fitted: the road points keep their weights.
+    const bool racing = drv->CornerCutCoef >= 0.01;
+    if (racing && !drv->Learn.MaxSpeed)
         startTaper(drv, sS, h);
-    if (drv->LapDriving == 0)
+    if (racing && drv->LapDriving == 0)
         endTaper(drv, h);
 
     CountedArray<float> delta(n), deltaV(n), deltaH(n), bend(n);
@@ -324,18 +400,21 @@ void KVTDrv_SDCOptimize(tKVTDrv *drv, double sS)
         delta[i] = deltaV[i] = deltaH[i] = 0.0f;
     }
     for (int i = 1; i < n; i++)
-        r.w[i] = 1e-8f;
+        if (racing || isFree(r, i))
+            r.w[i] = 1e-8f;
 
-    const Shape sh = shapeOf(drv);
-    profilePass(sh, sh.before, r.s, bend.get(), n, -1, deltaV.get());
-    profilePass(sh, sh.after, r.s, bend.get(), n, +1, deltaH.get());
-    for (int i = 0; i < n; i++) {
-        const float v = deltaV[i], w = deltaH[i];
-        delta[i] = std::fabs(v) > 0.1f && std::fabs(w) > 0.1f ? 0.0f : std::clamp(v + w, -1.0f, 1.0f);
+    if (racing) {
+        const Shape sh = shapeOf(drv);
+        profilePass(sh, sh.before, r.s, bend.get(), n, -1, deltaV.get());
+        profilePass(sh, sh.after, r.s, bend.get(), n, +1, deltaH.get());
+        for (int i = 0; i < n; i++) {
+            const float v = deltaV[i], w = deltaH[i];
+            delta[i] = std::fabs(v) > 0.1f && std::fabs(w) > 0.1f ? 0.0f : std::clamp(v + w, -1.0f, 1.0f);
+        }
+        for (int i = 0; i < n; i++)
+            deltaV[i] = delta[i];
+        smooth(r.s, bend.get(), deltaV.get(), delta.get(), n);
     }
-    for (int i = 0; i < n; i++)
-        deltaV[i] = delta[i];
-    smooth(r.s, bend.get(), deltaV.get(), delta.get(), n);
 
     CountedArray<float> xNew(n);
     if (!xNew) {
@@ -360,9 +439,17 @@ void KVTDrv_SDCOptimize(tKVTDrv *drv, double sS)
         double a = cc * 0.9 * usable(r, i, b, h);
         if (std::fabs(b) > 1e-5 && 1.0 / std::fabs(b) <= a)
             a = 1.0 / std::fabs(b);   // never beyond the curve's centre
-        xNew[i] = (float)((double)r.x[i] + delta[i] * a * (-dy / len));
-        yNew[i] = (float)((double)r.y[i] + delta[i] * a * (dx / len));
+        const double shift = isGate(r, i) ? 0.0 : delta[i] * a;
+        xNew[i] = (float)((double)r.x[i] + shift * (-dy / len));
+        yNew[i] = (float)((double)r.y[i] + shift * (dx / len));
     }
+
+    // Through a lane of pylon gates the course follows the lane's path of least peak curvature.
+    std::vector<char> onPath;
+    drvsdc::pylonLanePaths(drv, xNew.get(), yNew.get(), onPath);
+    for (int i = 1; i < n; i++)
+        if (onPath[(size_t)i])
+            r.w[i] = kPathWeight;
 
     Crossing c;
     drvsdc::FitVerdict verdict{false, false};
@@ -372,8 +459,12 @@ void KVTDrv_SDCOptimize(tKVTDrv *drv, double sS)
             fail(drv, "Not enough memory for optimized static desired course (xy).");
             return;
         }
-        c = weighPoints(drv, delta.get(), bend.get(), xNew.get(), yNew.get(), h);
+        c = racing ? weighPoints(drv, delta.get(), bend.get(), xNew.get(), yNew.get(), h, onPath) : Crossing{};
+        weighGates(drv, xNew.get(), yNew.get(), racing ? cc : 1.0, onPath, c);
         verdict = drvsdc::fitLoopEnd(k, c.max, c.count, n);
+        // A course is through the gates only with the outline inside every one of them.
+        if (c.gateMax > kGateTolerance)
+            verdict = {k >= drvsdc::kFitLoopLimit, false};
         if (verdict.stop || drv->ErrInd >= 300)
             break;
         k++;

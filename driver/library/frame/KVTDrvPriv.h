@@ -18,6 +18,8 @@
 #include "LongDyn.h"
 #include "ReCon.h"
 
+#include <cmath>
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -58,7 +60,7 @@ typedef struct tKVTDrvRoad {
 
     float *WidthLeft, *WidthRight; /* corridor beside each point */
     float *w;                      /* approximation weight of each point */
-    int   *PointFlags;
+    int   *PointFlags;             /* KVTDRV_PT_ bits below; the speed profile ors in its own 1 */
     tKVTDrvSList LatInc;           /* lateral slope of the road centre */
     tKVTDrvSList SpeedLim;         /* limit valid from s on; 999: none */
     tKVTDrvSList VelExt;           /* recorded velocity over distance */
@@ -66,6 +68,28 @@ typedef struct tKVTDrvRoad {
     int    iLapStart, iLapEnd;     /* lap index pair, set by the course construction */
     tKVTDrvRoadSaved Saved;
 } tKVTDrvRoad;
+
+/* Point flags of the acquisition: a pylon gate (its widths are the gate's halves; the road's
+   direction there in the upper bits, as a fraction of a half turn), and a point filled in next to
+   a gate (its widths are the road's). */
+#define KVTDRV_PT_GATE     0x100
+#define KVTDRV_PT_FREE     0x200
+#define KVTDRV_PT_DIR_SHIFT 12
+#define KVTDRV_PT_DIR_MASK (~0x0fff)
+
+static inline int KVTDrv_GateFlags(double dir)
+{
+    const double turns = dir / 3.14159265358979323846;   /* -1 .. 1 */
+    const double f = turns - 2.0 * std::floor((turns + 1.0) / 2.0);
+    const unsigned q = (unsigned)(long long)((f + 1.0) * 262143.5) & 0x7ffffu;
+    return (int)((q << KVTDRV_PT_DIR_SHIFT) | KVTDRV_PT_GATE);
+}
+
+static inline double KVTDrv_GateDir(int flags)
+{
+    const unsigned q = ((unsigned)flags >> KVTDRV_PT_DIR_SHIFT) & 0x7ffffu;
+    return ((double)q / 262143.5 - 1.0) * 3.14159265358979323846;
+}
 
 /* The actual driving situation, prepared each step before the controllers run. Travel frame:
    along and across the direction of travel phi. */

@@ -409,7 +409,9 @@ class MF:
             Gyk = weight(Byk, self.RCY1, Eyk, kappa + SHyk, SHyk)
             Fy = Gyk * L['Fy0'] + SVyk
 
-        # aligning torque
+        # aligning torque; the trail acts on the lateral force without its combined-slip shift SVyk:
+        # 6.1 takes it at zero camber, 5.2 at the camber
+        Lt = L0 if v61 else L
         SHt = self.QHZ1 + self.QHZ2 * dfz + (self.QHZ3 + self.QHZ4 * dfz) * g_z
         at = a_star + SHt
         ar = a_star + L['SHy'] + L['SVy'] / L['Kya_e']
@@ -453,10 +455,10 @@ class MF:
             t = Dt * math.cos(Ct * math.atan(Bt * at_eq - Et * (Bt * at_eq - math.atan(Bt * at_eq)))) * cos_a
             Mzr = Dr * math.cos(Cr * math.atan(Br * ar_eq))
             s = R0 * (self.SSZ1 + self.SSZ2 * (Fy / Fz0p) + (self.SSZ3 + self.SSZ4 * dfz) * g_z) * self.LS
-            Mz = -t * Gyk * L0['Fy0'] + Mzr + s * Fx
+            Mz = -t * Gyk * Lt['Fy0'] + Mzr + s * Fx
         else:
             t0 = Dt * math.cos(Ct * math.atan(Bt * at - Et * (Bt * at - math.atan(Bt * at)))) * cos_a
-            Mz = -t0 * L0['Fy0'] + Dr * math.cos(Cr * math.atan(Br * ar))
+            Mz = -t0 * Lt['Fy0'] + Dr * math.cos(Cr * math.atan(Br * ar))
 
         # overturning torque (camber unscaled)
         if v61:
@@ -528,6 +530,10 @@ for s in ('mf61_a', 'mf52_a'):
 for s in ('mf61_b', 'mf52_b'):
     for Fz, alpha, gamma in ((4850, 0.04, 0.03), (2500, -0.1, -0.05), (7200, 0.3, 0.06)):
         case('%s_lat_%d_%g' % (s, Fz, alpha), s, 3, Fz, alpha=alpha, gamma=gamma, p_bar=1.8)
+# aligning torque with camber at the nominal load, without and with slip
+for s, Fz in (('mf52_a', 5000), ('mf52_b', 5000), ('mf61_b', 4850)):
+    for alpha, gamma in ((0.0, 0.04), (0.05, -0.06), (-0.12, 0.08)):
+        case('%s_camber_%g_%g' % (s, alpha, gamma), s, 3, Fz, alpha=alpha, gamma=gamma)
 # combined slip, with camber and road friction below the measured one
 for s in ('mf61_a', 'mf61_b', 'mf52_a', 'mf52_b'):
     case('%s_combined' % s, s, 4, 5200, kappa=-0.07, alpha=0.09, gamma=0.04, mu=0.8, p_bar=2.4)

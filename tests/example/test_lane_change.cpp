@@ -1,0 +1,102 @@
+// test_lane_change.cpp — the example's obstacle-avoidance double lane change through the real
+// program: the Compact enters the cones at its entry speed, coasts through them while the driver
+// steers and hits none (the pylon detection logs no hit and its deepest intrusion stays 0), and
+// leaves the exit lane straight and settled. Faster, with the driver's own defaults, it may touch
+// cones but keeps the car under control.
+#include "app_process.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <sstream>
+#include <string>
+
+namespace {
+
+const char *const kQuantities[] = {"Time",   "DM.ManNo",         "Car.Road.sRoad",        "Vhcl.v",
+                                   "Car.ay", "Car.SideSlipAngle", "PylonDetect.MaxJutOut", "Driver.Lat.dy"};
+
+// The example's run at another entry speed, its driver without the test driver's knowledge.
+std::string atSpeedWithTheDefaultDriver(const std::string &exampleRun, int kmh)
+{
+    std::istringstream in(exampleRun);
+    std::string out, line;
+    const std::string speed = std::to_string(kmh);
+    while (std::getline(in, line)) {
+        if (line.rfind("Driver.Knowl.", 0) == 0 || line.rfind("Driver.Long.ayMax", 0) == 0 ||
+            line.rfind("Driver.Learn.", 0) == 0 || line.rfind("#INFOFILE", 0) == 0 || line.rfind("FileIdent", 0) == 0)
+            continue;
+        for (const std::string key : {"VelControl ", "Init.Velocity = ", "CruisingSpeed = "}) {
+            const size_t at = line.find(key + "40");
+            if (at != std::string::npos)
+                line.replace(at + key.size(), 2, speed);
+        }
+        out += line + "\n";
+    }
+    return out;
+}
+
+TEST(LaneChange, TheCompactPassesWithoutACone)
+{
+    const auto project = apptest::copyExample("lane_change");
+    apptest::ProgramRun run;
+    run.run(project, "LaneChange", 600000, kQuantities);
+    ASSERT_TRUE(run.ok(kQuantities, 1000));
+    EXPECT_EQ(run.output.find(" hit, t="), std::string::npos) << run.output;
+
+    const auto &s = run.columns.at("Car.Road.sRoad"), &v = run.columns.at("Vhcl.v"),
+               &jut = run.columns.at("PylonDetect.MaxJutOut"), &beta = run.columns.at("Car.SideSlipAngle"),
+               &dy = run.columns.at("Driver.Lat.dy"), &ay = run.columns.at("Car.ay");
+    EXPECT_EQ(*std::max_element(jut.begin(), jut.end()), 0.0);
+    double entry = 0, ayMax = 0, after = 0, slipAfter = 0;
+    for (size_t i = 0; i < s.size(); i++) {
+        if (entry == 0 && s[i] >= 298.8)   // the front at the first pair of cones
+            entry = v[i];
+        if (s[i] > 300 && s[i] < 362)
+            ayMax = std::max(ayMax, std::fabs(ay[i]));
+        if (s[i] > 368) {   // beyond the exit lane
+            after = std::max(after, std::fabs(dy[i]));
+            slipAfter = std::max(slipAfter, std::fabs(beta[i]));
+        }
+    }
+    EXPECT_NEAR(entry * 3.6, 40.0, 0.5);
+    EXPECT_GT(ayMax, 3.0);   // the lane change was driven
+    EXPECT_LT(after, 0.05);
+    EXPECT_LT(slipAfter, 0.01);
+    EXPECT_GT(s.back(), 400.0);
+}
+
+// At 50 and 60 km/h the car stays in control: no spin in the lanes, back on its course and
+// straight within 40 m of the exit lane, driving on.
+TEST(LaneChange, FasterTheDriverKeepsTheCarUnderControl)
+{
+    for (const int kmh : {50, 60}) {
+        SCOPED_TRACE(kmh);
+        const auto project = apptest::copyExample("lane_change_" + std::to_string(kmh));
+        apptest::addTestRun(project, "Faster",
+                            atSpeedWithTheDefaultDriver(apptest::slurpFile(project / "Data/TestRun/LaneChange"), kmh));
+        apptest::ProgramRun run;
+        run.run(project, "Faster", 600000, kQuantities);
+        ASSERT_TRUE(run.ok(kQuantities, 1000));
+        const auto &s = run.columns.at("Car.Road.sRoad"), &v = run.columns.at("Vhcl.v"),
+                   &beta = run.columns.at("Car.SideSlipAngle"), &dy = run.columns.at("Driver.Lat.dy");
+        double entry = 0, slip = 0, after = 0, slipAfter = 0;
+        for (size_t i = 0; i < s.size(); i++) {
+            if (entry == 0 && s[i] >= 298.8)
+                entry = v[i];
+            slip = std::max(slip, std::fabs(beta[i]));
+            if (s[i] > 400) {
+                after = std::max(after, std::fabs(dy[i]));
+                slipAfter = std::max(slipAfter, std::fabs(beta[i]));
+            }
+        }
+        EXPECT_NEAR(entry * 3.6, kmh, 0.5);
+        EXPECT_LT(slip, 0.06);   // a spin begins well beyond
+        EXPECT_LT(after, 0.1);
+        EXPECT_LT(slipAfter, 0.01);
+        EXPECT_GT(s.back(), 420.0);
+    }
+}
+
+} // namespace

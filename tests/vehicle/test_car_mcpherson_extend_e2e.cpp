@@ -1,0 +1,312 @@
+// The McPhersonExtend axle in the real program: the Compact of tests/data (vehicle McPhersonCar) with
+// the McPhersonExtend front axle of the chassis test data (the McPherson axle's geometry, its
+// wishbones and stabilizer bearings on a subframe, its rack in a steering box), with either
+// integrator. It is made at the start (the "-c" print tells the solver's evaluations), stands on its
+// wheels with the loads a hand model of its weight gives and its subframe in balance, steers through
+// the steering box as the McPherson axle does, and under a braking step the subframe and the box
+// move as their bushings' stiffness says; two such axles in one car run side by side, and missing
+// subframe keys fail the start.
+#include "strut_car_e2e.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+
+namespace {
+
+using namespace strutcar;
+
+// The file's line "key = ..." with a new value.
+void setKey(std::string &file, const std::string &key, const std::string &value)
+{
+    const size_t at = file.find("\n" + key + " = ");
+    ASSERT_NE(at, std::string::npos) << key;
+    const size_t end = file.find('\n', at + 1);
+    file.replace(at + 1, end - at - 1, key + " = " + value);
+}
+
+AppRun runExtend(const std::string &tag, const std::string &axleKeys, const std::string &testRunKeys,
+                 std::vector<std::string> options = {})
+{
+    return runCar(tag, vehicleWith("McPhersonExtend"), {{"McPhersonExtend", axleFile("McPhersonExtend") + axleKeys}},
+                  testRunKeys, options);
+}
+
+// A bushing's axes in the axes of the body that names it, from its three points in the axle file.
+struct Axes {
+    double T[3][3];
+};
+
+Axes axesOf(const std::string &file, const std::string &pre)
+{
+    auto vec = [&](const std::string &key, double v[3]) {
+        const std::string k = "\n" + pre + key + " = ";
+        const size_t at = file.find(k);
+        EXPECT_NE(at, std::string::npos) << pre << key;
+        if (at != std::string::npos)
+            sscanf(file.c_str() + at + k.size(), "%lf %lf %lf", &v[0], &v[1], &v[2]);
+    };
+    double p[3] = {}, a[3] = {}, b[3] = {}, x[3], d[3], z[3], y[3];
+    vec("pos", p);
+    vec("pntaxis", a);
+    vec("pntplane", b);
+    for (int k = 0; k < 3; k++) {
+        x[k] = a[k] - p[k];
+        d[k] = b[k] - p[k];
+    }
+    auto cross = [](const double u[3], const double v[3], double o[3]) {
+        o[0] = u[1] * v[2] - u[2] * v[1];
+        o[1] = u[2] * v[0] - u[0] * v[2];
+        o[2] = u[0] * v[1] - u[1] * v[0];
+    };
+    auto unit = [](double v[3]) {
+        const double l = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+        for (int k = 0; k < 3; k++)
+            v[k] /= l;
+    };
+    unit(x);
+    cross(x, d, z);
+    unit(z);
+    cross(z, x, y);
+    Axes t;
+    for (int i = 0; i < 3; i++) {
+        t.T[i][0] = x[i];
+        t.T[i][1] = y[i];
+        t.T[i][2] = z[i];
+    }
+    return t;
+}
+
+using Mat = std::array<std::array<double, 3>, 3>;
+
+Mat elementary(int axis, double a)
+{
+    const double c = std::cos(a), s = std::sin(a);
+    Mat R{};
+    const int i = (axis + 1) % 3, j = (axis + 2) % 3;
+    R[axis][axis] = 1;
+    R[i][i] = c;
+    R[j][j] = c;
+    R[i][j] = -s;
+    R[j][i] = s;
+    return R;
+}
+
+Mat mul(const Mat &A, const Mat &B)
+{
+    Mat C{};
+    for (int i = 0; i < 3; i++)
+        for (int j = 0; j < 3; j++)
+            for (int k = 0; k < 3; k++)
+                C[i][j] += A[i][k] * B[k][j];
+    return C;
+}
+
+class McPhersonExtendCar : public ::testing::TestWithParam<const char *> {};
+
+// Made with its rest solution of 39 unknowns, it stands on its wheels with the static shares, and
+// its subframe is in balance: the forces of its four vehicle mounts hold the loads of the wishbone,
+// steering-box and stabilizer-link bushings its tree carries and the tree's weight.
+TEST_P(McPhersonExtendCar, StartsInEquilibriumWithItsSubframeInBalance)
+{
+    const std::string integ = GetParam();
+    const AppRun r = runExtend("rest" + integ, "Integrator = " + integ + "\n",
+                               "DrivMan.Init.Velocity = 0\nDrivMan.0.TimeLimit = 2\nDrivMan.0.LatDyn = Step 0\n",
+                               {"-c"});
+    ASSERT_EQ(r.exitCode, 0) << r.log;
+    EXPECT_EQ(r.log.find("ERROR"), std::string::npos) << r.log;
+    EXPECT_NE(r.log.find("McPhersonExtend Axle Model Parameters"), std::string::npos);
+    const size_t calls = r.log.find("Bench: RegulaFalsi-Calls: ");
+    ASSERT_NE(calls, std::string::npos) << r.log;
+    EXPECT_GT(std::stoi(r.log.substr(calls + 26)), 1000) << "the rest solution and the maps";
+    const std::vector<double> gx = r.column("Car.Gen.tx"), z = r.column("Car.Fr1.tz");
+    ASSERT_GT(gx.size(), 190u);
+    expectStaticShares(r, 0);
+    expectStaticShares(r, gx.size() - 1);
+    const auto [lo, hi] = std::minmax_element(z.begin(), z.end());
+    EXPECT_LT(*hi - *lo, 1e-3) << "m: it stays settled";
+
+    // The balance at the end, every force in the vehicle's axes: each bushing's force in its axes
+    // turned by its body's orientation; a mount and a box bushing act on the vehicle and the box,
+    // the subframe takes the opposite; a wishbone bushing acts on the subframe, a link bushing on
+    // the carrier, the link the opposite.
+    const std::string file = axleFile("McPhersonExtend"), Q = "McPherson.SuspF.";
+    const size_t row = gx.size() - 1;
+    auto at = [&](const std::string &q) { return r.column(Q + q)[row]; };
+    auto angles = [&](const std::string &q) {
+        return std::array<double, 3>{at(q + ".x"), at(q + ".y"), at(q + ".z")};
+    };
+    const auto sub = angles("Subfrm.r_zyx");
+    const Mat Rsub = mul(mul(elementary(2, sub[2]), elementary(1, sub[1])), elementary(0, sub[0]));
+    auto force = [&](const Mat &R, const std::string &body, const std::string &group, const std::string &name) {
+        const Axes t = axesOf(file, body + ".Bush" + name + ".");
+        const double f[3] = {at(group + ".Bush" + name + ".Frc.x"), at(group + ".Bush" + name + ".Frc.y"),
+                             at(group + ".Bush" + name + ".Frc.z")};
+        std::array<double, 3> out{};
+        for (int i = 0; i < 3; i++)
+            for (int k = 0; k < 3; k++)
+                for (int j = 0; j < 3; j++)
+                    out[i] += R[i][k] * t.T[k][j] * f[j];
+        return out;
+    };
+    std::array<double, 3> mounts{}, carried{};
+    for (const char *mnt : {"FL2Vhcl", "RL2Vhcl", "FR2Vhcl", "RR2Vhcl"}) {
+        const auto f = force(Rsub, "Subframe", "Subfrm", mnt);
+        for (int k = 0; k < 3; k++)
+            mounts[k] -= f[k];
+    }
+    for (const char *box : {"L2StrBox", "R2StrBox"}) {
+        const auto f = force(Rsub, "Subframe", "Subfrm", box);
+        for (int k = 0; k < 3; k++)
+            carried[k] -= f[k];
+    }
+    for (const char *s : {"L", "R"}) {
+        const auto c = angles(std::string("WCL").replace(2, 1, s) + ".r_zxy"),
+                   w = angles(std::string("WshbL").replace(4, 1, s) + ".r_zyx");
+        const Mat Rc = mul(mul(elementary(2, c[2]), elementary(0, c[0])), elementary(1, c[1]));
+        const Mat Rw = mul(Rc, mul(mul(elementary(2, w[2]), elementary(1, w[1])), elementary(0, w[0])));
+        for (const char *b : {"F2Sub", "R2Sub"}) {
+            const auto f = force(Rw, std::string("WishLow") + s, std::string("Wshb") + s, b);
+            for (int k = 0; k < 3; k++)
+                carried[k] += f[k];
+        }
+        const double bar = at(std::string("StbBar") + s + ".r_y");
+        const Mat Rl = mul(mul(Rsub, elementary(1, bar)), mul(elementary(1, at(std::string("StbLink") + s + ".r_yx.y")),
+                                                              elementary(0, at(std::string("StbLink") + s + ".r_yx.x"))));
+        const auto f = force(Rl, std::string("StabiLink") + s, std::string("StbLink") + s, "2WC");
+        for (int k = 0; k < 3; k++)
+            carried[k] -= f[k];
+    }
+    carried[2] -= (20 + 6 + 2 * 0.4) * kG;   // the subframe, the bar and both links
+    double size = 0;
+    for (int k = 0; k < 3; k++)
+        size = std::max(size, std::fabs(mounts[k]));
+    EXPECT_GT(size, 300) << "N";
+    for (int k = 0; k < 3; k++)
+        EXPECT_NEAR(mounts[k], -carried[k], 0.02 * size) << "axis " << k;
+}
+
+INSTANTIATE_TEST_SUITE_P(Integrators, McPhersonExtendCar, ::testing::Values("LEIF", "Explicit"),
+                         [](const ::testing::TestParamInfo<const char *> &p) { return std::string(p.param); });
+
+// A steering step to 45 degrees at 60 km/h: the front wheels turn with the rack through the
+// steering box; the yaw rate is the McPherson car's within 10 % and the same with both integrators.
+TEST(McPhersonExtendCarTurn, SteersThroughItsSteeringBoxAsTheMcPhersonAxle)
+{
+    const std::string steer = "DrivMan.Init.Velocity = 60\nDrivMan.0.TimeLimit = 4\n"
+                              "DrivMan.0.LatDyn = Step 45 0.5 1 abs 1\n";
+    const AppRun leif = runExtend("turnLEIF", "Integrator = LEIF\n", steer);
+    const AppRun mv = runExtend("turnMV", "Integrator = Explicit\n", steer);
+    const AppRun base = runCar("turnBase", vehicleWith("McPherson"), {{"McPherson", axleFile("McPherson")}}, steer);
+    for (const AppRun *r : {&leif, &mv, &base}) {
+        ASSERT_EQ(r->exitCode, 0) << r->log;
+        EXPECT_EQ(r->log.find("ERROR"), std::string::npos) << r->log;
+    }
+    const std::vector<double> time = leif.column("Time"), yaw = leif.column("Car.YawRate");
+    const std::vector<double> yawMV = mv.column("Car.YawRate"), yawBase = base.column("Car.YawRate");
+    ASSERT_GT(time.size(), 390u);
+    ASSERT_EQ(yawMV.size(), time.size());
+    ASSERT_EQ(yawBase.size(), time.size());
+    const size_t steady = 300;   // 3 s, two seconds after the step
+    EXPECT_GT(yaw[steady], 0.3) << "rad/s";
+    for (size_t k = 100; k < time.size(); k += 25) {
+        SCOPED_TRACE("t = " + std::to_string(time[k]));
+        EXPECT_NEAR(yawMV[k], yaw[k], 0.01 * std::max(std::fabs(yaw[k]), 0.05)) << "explicit and LEIF";
+        EXPECT_NEAR(yaw[k], yawBase[k], 0.1 * std::max(std::fabs(yawBase[k]), 0.05)) << "the McPherson car";
+    }
+    // The toe follows the rack; the bushings' compliance, the steering box's among them, takes back
+    // a little of it.
+    expectToeFollowsRack(leif, steady, 0.8);
+    const std::vector<double> boxY = leif.column("McPherson.SuspF.StrBox.ty");
+    EXPECT_GT(std::fabs(boxY[steady] - boxY[0]), 1e-6) << "m: the box gives way to the rack's load";
+}
+
+// Braking from 60 km/h at 1 s: the wheels' brake forces push the wishbones and with them the
+// subframe back, the tie rods the box; each moves by its bushings' force change over their
+// stiffness (mounts 4e6 N/m along x each, box bushings 5e6 N/m).
+TEST(McPhersonExtendCarBrake, SubframeAndBoxMoveWithTheirBushingsStiffness)
+{
+    const AppRun r = runExtend("brake", "", "DrivMan.Init.Velocity = 60\nDrivMan.0.TimeLimit = 2.5\n"
+                                            "DrivMan.0.LatDyn = Step 0\nDrivMan.0.Cmds:\n"
+                                            "\tTime=1 DVAwr DM.Brake Abs 10000 0.4\n");
+    ASSERT_EQ(r.exitCode, 0) << r.log;
+    EXPECT_EQ(r.log.find("ERROR"), std::string::npos) << r.log;
+    const std::string Q = "McPherson.SuspF.";
+    const std::vector<double> time = r.column("Time");
+    ASSERT_GT(time.size(), 240u);
+    const size_t before = 90, during = 200;   // 0.9 s and 2 s
+    auto delta = [&](const std::string &q) {
+        const std::vector<double> v = r.column(Q + q);
+        return v[during] - v[before];
+    };
+    auto sumDelta = [&](std::initializer_list<const char *> names, const char *axis) {
+        double s = 0;
+        for (const char *n : names)
+            s += delta(std::string("Subfrm.Bush") + n + ".Frc." + axis);
+        return s;
+    };
+    EXPECT_LT(r.column("Car.v")[during], r.column("Car.v")[before] - 3) << "m/s: it brakes";
+    // The mounts' force on the vehicle is the opposite of that on the subframe: -4 c dt.
+    const double dxSub = delta("Subfrm.tx");
+    EXPECT_LT(dxSub, -5e-5) << "m: the subframe goes back";
+    EXPECT_NEAR(sumDelta({"FL2Vhcl", "RL2Vhcl", "FR2Vhcl", "RR2Vhcl"}, "x"), 4 * 4e6 * dxSub, 0.05 * 4e6 * std::fabs(dxSub));
+    // The box bushings' force on the box against the box's motion on the subframe under it.
+    const double rx = 2.02 - 1.925, rz = 0.26 - 0.2;   // the box's centre from the subframe's
+    const double dxBox = delta("StrBox.tx") - dxSub - delta("Subfrm.r_zyx.y") * rz;
+    const double dzBox = delta("StrBox.tz") - delta("Subfrm.tz") + delta("Subfrm.r_zyx.y") * rx;
+    EXPECT_GT(std::fabs(dxBox) + std::fabs(dzBox), 1e-6) << "m: the box moves on the subframe";
+    EXPECT_NEAR(sumDelta({"L2StrBox", "R2StrBox"}, "x"), -2 * 5e6 * dxBox, 0.1 * 2 * 5e6 * std::fabs(dxBox) + 5);
+    EXPECT_NEAR(sumDelta({"L2StrBox", "R2StrBox"}, "z"), -2 * 5e6 * dzBox, 0.1 * 2 * 5e6 * std::fabs(dzBox) + 5);
+}
+
+// Two McPhersonExtend axles, front and rear, the rear's mounts twice as stiff: both are made, each
+// with its own Jacobian, and the car stands on its wheels with either integrator.
+TEST(McPhersonExtendCarTwoAxles, FrontAndRearRunSideBySide)
+{
+    std::string rear = axleFile("McPhersonExtend") + "RefPointInputSystem = 1.8 0 0\n";
+    for (const char *mnt : {"FL", "RL", "FR", "RR"})
+        for (const char *axis : {"c_x", "c_y"})
+            setKey(rear, std::string("Subframe.Bush") + mnt + "2Vhcl." + axis, "8e+06");
+    for (const char *integ : {"LEIF", "Explicit"}) {
+        SCOPED_TRACE(integ);
+        const std::string key = std::string("Integrator = ") + integ + "\n";
+        const AppRun r = runCar(std::string("two") + integ, vehicleWith("McPhersonExtend", "McPhersonExtend_Rear"),
+                                {{"McPhersonExtend", axleFile("McPhersonExtend") + key},
+                                 {"McPhersonExtend_Rear", rear + key}},
+                                "DrivMan.Init.Velocity = 0\nDrivMan.0.TimeLimit = 1\nDrivMan.0.LatDyn = Step 0\n",
+                                {"-c"});
+        ASSERT_EQ(r.exitCode, 0) << r.log;
+        EXPECT_EQ(r.log.find("ERROR"), std::string::npos) << r.log;
+        const size_t first = r.log.find("McPhersonExtend Axle Model Parameters");
+        ASSERT_NE(first, std::string::npos);
+        EXPECT_NE(r.log.find("McPhersonExtend Axle Model Parameters", first + 10), std::string::npos) << "two axles";
+        const std::vector<double> front = r.column("McPherson.SuspF.Subfrm.tz"),
+                                  back = r.column("McPherson.SuspR.Subfrm.tz");
+        ASSERT_FALSE(front.empty());
+        ASSERT_EQ(back.size(), front.size());
+        expectStaticShares(r, front.size() - 1);
+    }
+}
+
+// Missing subframe keys fail the start: the messages name them, after the wishbones' keys.
+TEST(McPhersonExtendCarRefusal, MissingSubframeKeysFailTheStart)
+{
+    std::string file = axleFile("McPhersonExtend");
+    for (const char *key : {"Subframe.mass = ", "WishLowR.mass = "}) {
+        const size_t at = file.find(std::string("\n") + key);
+        ASSERT_NE(at, std::string::npos) << key;
+        file.erase(at + 1, file.find('\n', at + 1) - at);
+    }
+    const AppRun r = runCar("refuse", vehicleWith("McPhersonExtend"), {{"McPhersonExtend", file}},
+                            "DrivMan.Init.Velocity = 0\nDrivMan.0.TimeLimit = 1\nDrivMan.0.LatDyn = Step 0\n");
+    EXPECT_NE(r.exitCode, 0) << r.log;
+    const size_t wish = r.log.find("WishLowR.mass"), sub = r.log.find("Subframe.mass");
+    ASSERT_NE(wish, std::string::npos) << r.log;
+    ASSERT_NE(sub, std::string::npos) << r.log;
+    EXPECT_LT(wish, sub) << "the wishbones' keys are read first";
+}
+
+} // namespace

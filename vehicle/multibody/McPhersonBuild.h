@@ -1,0 +1,160 @@
+// McPhersonBuild.h — the pieces the strut axles' tables on the evaluator share: one side's bodies,
+// joints, masses, points, loads and springs (carrier with its wheel, damper, wishbone, tie rod,
+// stabilizer half and link), the rack's points and the tie rods' springs, and the table with its
+// workspace and the inputs the kinematics refresh. McPherson hangs the wishbones and the bar halves
+// on the vehicle; McPhersonExtend on its subframe, with the rack in a steering box.
+#pragma once
+
+#include "MBTree.h"
+#include "McPhersonEq.h"
+
+#include <memory>
+
+namespace vq::mcpherson::build {
+
+// A side's coordinate rows in one set's order.
+struct Rows {
+    int t[3];
+    int rz, rx, ry;          // carrier angles in their order of application z, x, y
+    int wz, wy, wx;          // wishbone z, y, x
+    int damp;
+    int sz, sx;              // tie rod z, x
+    int bar;
+    int ly, lx;              // link y, x
+};
+
+// One set's table and workspace, with the rack's prescribed motion and the damper frames' inverse
+// that the kinematics refresh before each pass.
+struct Eq {
+    mbt::Model m;
+    mbt::Work w;
+    bool leif = false;
+    double rackPos[3] = {}, rackVel[3] = {}, rackAcc[3] = {};
+    double TrBdy2Damp[2][3][3] = {};
+};
+
+// Where a side hangs its bar half and the wishbones' bushings: on the vehicle (Ground) or on a body.
+struct SideEnv {
+    int barParent = mbt::Ground;
+    bool barBody = false;            // the bar half's mass and inertia move with its parent
+    int barTorqueAxes = mbt::Ground; // the frame about whose y the bar torque turns the half
+    int wishOther = mbt::Ground;     // the body of the wishbone bushings' second points
+    int rack = mbt::Ground;          // the rack when it moves with coordinates: it takes the rods' share
+};
+
+// The frames a side made.
+struct SideFrames {
+    int C, W, D, Wb, S, B, L;
+};
+
+// Every coordinate of a side with its row, rate and acceleration.
+template <class F> void forEachCoord(tSide &d, const Rows &rw, F put)
+{
+    const int rr[3] = {rw.rx, rw.ry, rw.rz}, wr[3] = {rw.wx, rw.wy, rw.wz};
+    for (int k = 0; k < 3; k++) {
+        put(rw.t[k], &d.WC.t[k], &d.WC.v[k], &d.WC.a[k]);
+        put(rr[k], &d.WC.r_zxy[k], &d.WC.rv_zxy[k], &d.WC.ra_zxy[k]);
+        put(wr[k], &d.Wshb.r_zyx[k], &d.Wshb.rv_zyx[k], &d.Wshb.ra_zyx[k]);
+    }
+    put(rw.damp, &d.Damp.t, &d.Damp.v, &d.Damp.a);
+    put(rw.sx, &d.StrRod.r_zx.x, &d.StrRod.rv_zx.x, &d.StrRod.ra_zx.x);
+    put(rw.sz, &d.StrRod.r_zx.z, &d.StrRod.rv_zx.z, &d.StrRod.ra_zx.z);
+    put(rw.bar, &d.StbBar.r_y, &d.StbBar.rv_y, &d.StbBar.ra_y);
+    put(rw.lx, &d.StbLink.r_yx.x, &d.StbLink.rv_yx.x, &d.StbLink.ra_yx.x);
+    put(rw.ly, &d.StbLink.r_yx.y, &d.StbLink.rv_yx.y, &d.StbLink.ra_yx.y);
+}
+
+mbt::FrameOut rotOut(double (*R)[3]);
+// A General frame of rotations only at a joint of its parent, the child's centre offset from it.
+int frameGeneral(mbt::Model &m, int parent, const double *joint, const double *offset, int nRot, const int *axes,
+                 const int *rows, mbt::FrameOut out);
+// A root free on the vehicle: three translations at its design centre, then rotations.
+int frameFree(mbt::Model &m, const double *centre, const int *rowsT, int nRot, const int *axes, const int *rowsR,
+              mbt::FrameOut out);
+void point(mbt::Model &m, const char *name, int frame, tBdyPoint &p, bool withVelocity = true);
+void mass(mbt::Model &m, int frame, const tBdy *b, mbt::Inertia inertia, bool leif, bool weighted = true);
+// The force and torque of a bushing on the body of its second point (sign +1) or first (-1): in the
+// axle's frame for the explicit set, in the bushing's axes of the first body for the LEIF set.
+void bushingLoads(mbt::Model &m, bool leif, const tBushing &b, int first, int frame, const double *at, double sign);
+void spring(mbt::Model &m, const tBushing &b, int frame1, const double *p1, int frame2, const double *p2);
+// The table's common settings: its name, the record's A and B, the store, solver and order.
+void setup(mbt::Model &m, const char *name, bool leif, double *A, double *B, int n, const int *order);
+// One side: its coordinates, frames, masses, points, loads, zero cells and (LEIF) springs.
+SideFrames buildSide(Eq &e, tSide &d, const double *barTrq, const Rows &rw, const SideEnv &env, int s);
+// The rack's points and the tie rods' springs to them.
+void rackPoints(Eq &e, tSide S[2], const int rod[2], int rack);
+// The rack's motion from its base in its parent and the damper frames' inverse, before any pass.
+void inputs(Eq &e, const double *rackBase, double t_y, double v_y, double a_y, const tSide S[2]);
+
+// The equation sets on a strut axle's record (its EqMV and EqLEIF, A, B, JacQ and JacQp); n its
+// coordinates.
+template <class R> Eq *eqOf(R *r, bool leif)
+{
+    return static_cast<Eq *>(leif ? r->EqLEIF : r->EqMV);
+}
+
+// The set's table made by make(eq, record) and checked, once; 0, or -1 after finalize's message.
+template <class R, class Make> int eqNew(R *r, int useLEIF, Make make)
+{
+    void *&slot = useLEIF ? r->EqLEIF : r->EqMV;
+    if (slot != nullptr)
+        return 0;
+    auto e = std::make_unique<Eq>();
+    e->leif = useLEIF != 0;
+    make(*e, *r);
+    if (mbt::finalize(e->m) < 0)
+        return -1;
+    e->w.reported = true;   // the axle tells of a non-finite step itself
+    slot = e.release();
+    return 0;
+}
+
+template <class R> void eqDelete(R *r)
+{
+    delete eqOf(r, false);
+    delete eqOf(r, true);
+    r->EqMV = r->EqLEIF = nullptr;
+}
+
+template <class R> void eqTable(R *r, int useLEIF, mbt::Model *&model, mbt::Work **work)
+{
+    Eq *e = eqOf(r, useLEIF != 0);
+    if (work != nullptr)
+        *work = e != nullptr ? &e->w : nullptr;
+    model = e != nullptr ? &e->m : nullptr;
+}
+
+// The explicit set's dynamics, or the LEIF set's with h = c dt and the record's Jacobians.
+template <class R> void eqDyn(R *r, bool leif, double h, int n)
+{
+    Eq *e = eqOf(r, leif);
+    if (e == nullptr)
+        return;
+    if (!leif) {
+        mbt::dynamics(e->m, e->w);
+        return;
+    }
+    mbt::Implicit imp;
+    imp.h = h;
+    imp.Jq = r->JacQ;
+    imp.Jp = r->JacQp;
+    imp.stride = n;
+    mbt::dynamics(e->m, e->w, imp);
+}
+
+// The LEIF set's spring Jacobian into the record at its present state; the rack from its base.
+template <class R> void eqJacobian(R *r, const double *rackBase, int n)
+{
+    if (Eq *e = eqOf(r, true)) {
+        inputs(*e, rackBase, r->StrRack.t_y, r->StrRack.v_y, r->StrRack.a_y, r->S);
+        mbt::springJacobian(e->m, r->JacQ, r->JacQp, n);
+    }
+}
+
+template <class R> int eqLog(R *r, bool leif, const char *label)
+{
+    Eq *e = eqOf(r, leif);
+    return e != nullptr ? mbt::logAnB(e->m, label) : 0;
+}
+
+} // namespace vq::mcpherson::build

@@ -1,0 +1,113 @@
+// McPhersonExtendEq.h — the model record of the McPhersonExtend multibody axle (the McPherson strut
+// axle whose wishbones and stabilizer halves sit on an elastically mounted subframe and whose rack
+// slides in an elastically mounted steering box, 41 coordinates) and its equations of motion on the
+// multibody evaluator: the explicit set (A qpp = B in MV order, the whole lower triangle written,
+// four trees solved by LDL^T) and the linear-implicit set (LEIF order, the pattern's cells, the
+// sixteen bushings' Jacobian kept per axle from its creation, LDL^T in its elimination order). The
+// axle kind owns the record (chassis/suspension/multibody); the equations read and write it by
+// field.
+#pragma once
+
+#include "McPhersonEq.h"
+
+namespace vq::mbt {
+struct Model;
+struct Work;
+} // namespace vq::mbt
+
+namespace vq::mcphext {
+
+constexpr int nDOF = 41;
+constexpr int nBushings = 16;
+
+using mcpherson::tSide;
+using mcpherson::tXZ;
+
+// The record of one axle, zero when made. The sides are McPherson's; the wishbones' bushings, the bar
+// halves and the wishbone bushings' second points lie on the subframe.
+struct tSuspMBSModel {
+    int SuspNo;                      // the left module
+    int CalcMode;                    // 0 Dyn, 1 Stat, 2 Map
+    int UseLEIF;                     // 1 LEIF, 0 explicit
+    tDynOSRate OSR;                  // its rate: substeps per cycle
+    double LEIFFac;                  // c, always 1
+
+    tSide S[2];
+    tBdy SteerRack;
+    struct {
+        double t_y, v_y, a_y;
+        double TrBdy2Vhcl[3][3];     // the box's
+    } StrRack;
+    double Vhcl2StrRack[3];          // the rack's design centre
+    double VhclTrBdy2Vhcl[3][3];     // Vhcl.TrBdy2Vhcl: identity
+    double StabiBarTrq_y;            // Nm, positive on the left bar half
+
+    tBdy Subframe;
+    struct {
+        double t[3], v[3], a[3];
+        double r_zyx[3], rv_zyx[3], ra_zyx[3];
+        double TrBdy2Vhcl[3][3];
+        tBushing BushFL2Vhcl, BushRL2Vhcl, BushFR2Vhcl, BushRR2Vhcl, BushL2StrBox, BushR2StrBox;
+    } Subfrm;
+    double Vhcl2Sub[3];              // its design centre: the mean of the four mounts
+    tBdyPoint SubFL2Vhcl, SubRL2Vhcl, SubFR2Vhcl, SubRR2Vhcl;   // the mounts on the subframe
+    tBdyPoint Vhcl2SubFL, Vhcl2SubRL, Vhcl2SubFR, Vhcl2SubRR;   // and on the vehicle
+    tBdyPoint Sub2StrBoxL, Sub2StrBoxR;
+
+    tBdy SteerBox;
+    struct {
+        double t[3], v[3], a[3];
+        tXZ r_zx, rv_zx, ra_zx;
+        double TrBdy2Vhcl[3][3];
+    } StrBox;
+    double Vhcl2StrBox[3];           // its design centre: the middle of its two bushings
+    double StrBox2StrRack[3];        // the rack's design centre from the box's
+    tBdyPoint StrBox2SubL, StrBox2SubR;
+
+    double A[nDOF * nDOF], B[nDOF];
+    double *qPtr[nDOF], *qpPtr[nDOF], *qppPtr[nDOF];
+    double JacQ[nDOF * nDOF], JacQp[nDOF * nDOF];   // this axle's, from its creation
+
+    int nSteps_qSteer, nSteps_qComp, nSteps_qCompC, nSteps_Frc;
+    double qSteer_max, qComp_max, qCompC_max, Frc_max, Trq_max;
+    double RefPointInputSystem[3];
+
+    double refal_x0[nDOF];           // the continuation point of the static solutions
+    int InstabilityReported;         // a non-finite step was told
+
+    void *EqMV, *EqLEIF;             // the evaluator's tables of the two sets (owned)
+};
+
+// The bushings in the order of their evaluation: top mount L, R, wishbone front L, rear L, front R,
+// rear R, subframe mounts FL, FR, RL, RR, steering box L, R, tie rod L, R, stabilizer link L, R.
+tBushing *bushingAt(tSuspMBSModel *m, int i);
+// The LEIF row of the coordinate at MV row i.
+extern const int kMV2LEIF[nDOF];
+// qPtr, qpPtr and qppPtr in the order of the explicit (useLEIF 0) or the LEIF set.
+void fillPtrTables(tSuspMBSModel *m, int useLEIF);
+// The evaluator's table of a set made by Susp_McPhersonExtend_Eq_New, and its workspace (tests and
+// benchmarks look at them); null when that set has none.
+vq::mbt::Model *tableOf(tSuspMBSModel *m, int useLEIF, vq::mbt::Work **work = nullptr);
+
+} // namespace vq::mcphext
+
+extern "C" {
+
+// The tables of the explicit (useLEIF 0) or the linear-implicit set on the record's fields, made
+// once its geometry is known; 0, or -1 after a message naming the table.
+int Susp_McPhersonExtend_Eq_New(vq::mcphext::tSuspMBSModel *model, int useLEIF);
+void Susp_McPhersonExtend_Eq_Delete(vq::mcphext::tSuspMBSModel *model);
+
+void Susp_McPhersonExtend_MV_Kin_Calc(vq::mcphext::tSuspMBSModel *model);
+void Susp_McPhersonExtend_MV_Dyn_Calc(vq::mcphext::tSuspMBSModel *model);
+void Susp_McPhersonExtend_MV_Fr1_Tr2Fr0_Calc(void);
+int  Susp_McPhersonExtend_Log_AnB(const char *label, vq::mcphext::tSuspMBSModel *model);
+
+void Susp_McPhersonExtend_LEIF_MS_Kin_Calc(vq::mcphext::tSuspMBSModel *model);
+void Susp_McPhersonExtend_LEIF_MS_Dyn_Calc(vq::mcphext::tSuspMBSModel *model, double dt, double c);
+// This axle's Jacobian into its JacQ and JacQp (the lower cells of the LEIF pattern).
+void Susp_McPhersonExtend_LEIF_MS_Jacobi_Calc(vq::mcphext::tSuspMBSModel *model);
+void Susp_McPhersonExtend_LEIF_MS_Fr1_Tr2Fr0_Calc(void);
+int  Susp_McPhersonExtend_LEIF_Log_AnB(const char *label, vq::mcphext::tSuspMBSModel *model);
+
+}
