@@ -126,6 +126,12 @@ bool readBody(tInfos *vhcl, double comOut[3])
         Bdy_Add(&total, &car.A.Bdy1);
         Bdy_Add(&total, &car.B.Bdy1);
     }
+    // A car without a body mass starts and then falls over within milliseconds: required.
+    if (ok && !(total.mass > 0)) {
+        LogErrF(EC_Init, "%sBody.mass: the car body has no mass (neither 'Body.mass' nor 'BodyA.mass' and "
+                "'BodyB.mass' give one), file '%s'", vhclMsg, iGetFilename(vhcl));
+        ok = false;
+    }
     for (int k = 0; k < 3; k++)
         comOut[k] = total.pos[k] + car.RefPointInputSystem[k];
     return ok;

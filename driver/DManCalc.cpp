@@ -195,7 +195,8 @@ extern "C" int DrivMan_Calc(double dt)
         if (result == 0)
             result = ended;
     }
-    VhclOperator_Calc(dt);
+    if (VhclOperator_Calc(dt) < 0 && result == 0)
+        result = -1;   // a start the operator cannot finish ends with its error
     driverPassiveFlags(operatorClear(), Vehicle.OperationState == VhclOpState_Drive);
     limitPedals();
     if (state == SCState_Simulate && DrivMan.ExtInpMode > 0)

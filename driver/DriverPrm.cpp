@@ -95,9 +95,15 @@ void readTop(Reader &r, tInfos *inf, tKVTDrvParam *p)
     r.num("Driver.VehicleClass", p->VehicleClass);
     r.num("Driver.tStartActivity", p->tStartActivity);
     const char *fname = iGetStrOpt(inf, "Driver.DrvFName", "");
-    if (fname != nullptr && *fname != '\0') {
-        std::string path;
-        if (pathBelow(path, "", "Driver.DrvFName", fname))
+    std::string path;
+    if (fname != nullptr && *fname != '\0' && pathBelow(path, "", "Driver.DrvFName", fname)) {
+        // A name cut to the field would put the course files (".sdc.info" the longest ending they
+        // add) somewhere the user did not ask for.
+        constexpr size_t kLongestEnding = sizeof ".sdc.info" - 1;
+        if (path.size() + kLongestEnding >= sizeof p->FName)
+            LogErrF(EC_Init, "Driver.DrvFName: the path '%.60s...' (%zu characters) is too long: at most %zu",
+                    path.c_str(), path.size(), sizeof p->FName - 1 - kLongestEnding);
+        else
             snprintf(p->FName, sizeof p->FName, "%s", path.c_str());
     }
     r.num("Driver.Learn.Remember", p->Learn.Remember);

@@ -129,14 +129,18 @@ template <class F> void forWords(std::string_view line, F &&word)
 
 // A value as the C conversion reads the beginning of the word; a word that holds no (finite)
 // number counts as 0, so that text in a column cannot bring NaN or infinity into the vehicle.
-double toValue(std::string_view w)
+// A word as a number; 0 and *ok false when it is none or not finite.
+double toValue(std::string_view w, bool *ok = nullptr)
 {
     const char *b = w.data(), *e = w.data() + w.size();
     if (b < e && *b == '+')
         b++;
     double v = 0;
     auto r = std::from_chars(b, e, v);
-    return r.ec == std::errc() && std::isfinite(v) ? v : 0.0;
+    const bool good = r.ec == std::errc() && r.ptr == e && std::isfinite(v);
+    if (ok != nullptr)
+        *ok = good;
+    return good ? v : 0.0;
 }
 
 bool skipped(std::string_view line)
@@ -242,14 +246,25 @@ int readFile(const char *path, FileRecord &rec, int refCh)
     const Channel &time = rec.ch[ExtInpCh_Time];
     const Channel &ref = rec.ch[refCh];
     long count = 0;
+    std::vector<std::string> notNumber((size_t)lastCol + 1);   // per column the word of this line that is none
     while ((rc = in.next(line)) > 0) {
         if (skipped(line))
             continue;
         int col = 0;
         forWords(line, [&](std::string_view w) {
-            row[(size_t)col] = toValue(w);
+            bool ok = true;
+            row[(size_t)col] = toValue(w, &ok);
+            notNumber[(size_t)col] = ok ? std::string() : std::string(w.substr(0, 40));
             return ++col <= lastCol;
         });
+        // A time that is no number would be taken as 0 and then fail for the wrong reason ("must
+        // increase"); other values that are none count as 0.
+        for (const Fed &f : fed)
+            if (f.ch == ExtInpCh_Time && !notNumber[(size_t)f.col].empty()) {
+                LogErrF(EC_Init, "ExtInput: File '%s', line %d: '%s' in column '%s' is no number", path, in.lineNo(),
+                        notNumber[(size_t)f.col].c_str(), names[(size_t)f.col].c_str());
+                return -1;
+            }
         if (count >= maxSamples) {
             LogErrF(EC_Init, "ExtInput: File '%s', line %d: more than %ld samples", path, in.lineNo(), maxSamples);
             return -1;

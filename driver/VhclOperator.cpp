@@ -15,6 +15,18 @@
 
 namespace {
 
+// The simulated time a start has waited for the vehicle to reach the demanded operation state: a
+// powertrain that never reports its engine running would hold the start until the core's time-out
+// of minutes, with a message that does not say why.
+double startWaited = 0;
+constexpr double kStartWaitMax = 30;   // s: an engine start takes a second or two
+
+const char *stateName(int s)
+{
+    static const char *const names[] = {"absent", "poweroff", "poweracc", "poweron", "drive"};
+    return s >= 0 && s < 5 ? names[s] : "a user state";
+}
+
 tVhclOperatorSlot &slot()
 {
     return drivMan.VhclOp;
@@ -239,8 +251,19 @@ int VhclOperator_Calc(double dt)
     writeBack(IF);
     DrivMan.SteerBy = 1;
     s.Finished = IF.OperatorFinished;
-    if (state == SCState_StartSim && !s.Finished)
+    if (state != SCState_StartSim || s.Finished)
+        startWaited = 0;
+    if (state == SCState_StartSim && !s.Finished) {
         SimCore.FirstCalcDone = 0;   // the start waits until the vehicle is in the demanded state
+        startWaited += dt;
+        if (rc >= 0 && startWaited > kStartWaitMax && startWaited - dt <= kStartWaitMax) {   // said once
+            const int trg = (int)DrivMan.OperationState_trg, now = Vehicle.OperationState;
+            LogErrF(EC_Init, "DrivMan.VhclOperator: the vehicle is not in the demanded state '%s' after %g s of the "
+                    "start: the powertrain reports '%s'%s; the start can't finish", stateName(trg), kStartWaitMax,
+                    stateName(now), trg == VhclOpState_Drive && now < VhclOpState_Drive ? " (its engine never runs)" : "");
+            rc = -1;
+        }
+    }
     return rc;
 }
 

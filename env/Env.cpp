@@ -25,7 +25,6 @@
 #include <utility>
 #include <vector>
 
-tObjIdOffset ObjId_Offset;
 int GCSOn;
 double GCSPos_RefPoint[3];
 int (*Env_RoadReader)(tRoad *road, tInfos *testRun) = RoadReadInf;
@@ -72,11 +71,38 @@ void roadLogInfo(const char *fmt, ...)
     va_end(ap);
 }
 
+// The test run whose road is being read: the road's warnings and errors then say which file or
+// test run they are about (the road names only the key).
+tInfos *roadBeingRead = nullptr;
+std::string roadSource(tInfos *tr);
+
+void logLine(int kind, int ec, const char *fmt, ...)
+{
+    va_list ap;
+    va_start(ap, fmt);
+    LogVariadic(kind, ec, fmt, ap);
+    va_end(ap);
+}
+
+void roadProblem(int kind, int ec, const char *fmt, va_list ap)
+{
+    if (roadBeingRead == nullptr) {
+        LogVariadic(kind, ec, fmt, ap);
+        return;
+    }
+    char text[2048];
+    vsnprintf(text, sizeof text, fmt, ap);
+    size_t n = strlen(text);
+    while (n > 0 && (text[n - 1] == '\n' || text[n - 1] == ' '))
+        text[--n] = '\0';
+    logLine(kind, ec, "%s (%s)", text, roadSource(roadBeingRead).c_str());
+}
+
 void roadLogWarn(int ec, const char *fmt, ...)
 {
     va_list ap;
     va_start(ap, fmt);
-    LogVariadic(LogKind_Warn, ec, fmt, ap);
+    roadProblem(LogKind_Warn, ec, fmt, ap);
     va_end(ap);
 }
 
@@ -84,7 +110,7 @@ void roadLogErr(int ec, const char *fmt, ...)
 {
     va_list ap;
     va_start(ap, fmt);
-    LogVariadic(LogKind_Err, ec, fmt, ap);
+    roadProblem(LogKind_Err, ec, fmt, ap);
     va_end(ap);
 }
 
@@ -171,6 +197,20 @@ bool readAmbient(tInfos *tr)
 }
 
 // The road of the test run; false after logging (the road's own messages, last first).
+// What the road's messages are about: the file the test run's "Road.FName" names (as found, when
+// found), or the road keys of the test run itself; and the test run.
+std::string roadSource(tInfos *tr)
+{
+    const std::string run = std::string("test run '") + (SimCore.TestRunName != nullptr ? SimCore.TestRunName : "") + "'";
+    const char *fname = iGetStrOpt(tr, "Road.FName", nullptr);
+    if (fname == nullptr || *fname == '\0')
+        return "the road of " + run;
+    std::string s = std::string("road file '") + fname + "'";
+    if (Env.Road->fileName != nullptr && strcmp(Env.Road->fileName, fname) != 0)
+        s += std::string(", found as '") + Env.Road->fileName + "',";
+    return s + " named by 'Road.FName' of " + run;
+}
+
 bool readRoad(tInfos *tr)
 {
     Env.Road = RoadNew();
@@ -185,24 +225,46 @@ bool readRoad(tInfos *tr)
         Log("Environment: the test run names no road; the vehicle starts at the origin\n");
         return true;
     }
-    if (Env_RoadReader(Env.Road, tr) == 0)
+    roadBeingRead = tr;
+    const int rc = Env_RoadReader(Env.Road, tr);
+    roadBeingRead = nullptr;
+    if (rc == 0)
         return true;
+    const std::string source = roadSource(tr);
     tRoadErrEntry *list = nullptr;
     int n = RoadGetErrorList(Env.Road, &list);
-    for (int i = n - 1; i >= 0; i--)
-        LogErrF(EC_Init, "%s", list[i].text);
+    bool notFound = false;
+    for (int i = n - 1; i >= 0; i--) {
+        std::string text = list[i].text != nullptr ? list[i].text : "";
+        while (!text.empty() && (text.back() == '\n' || text.back() == ' '))
+            text.pop_back();
+        LogErrF(EC_Init, "%s (%s)", text.c_str(), source.c_str());
+        notFound = notFound || list[i].code == -30;
+    }
     if (n <= 0)
-        LogErrF(EC_Init, "Environment: failed to read the road of the test run");
+        LogErrF(EC_Init, "Environment: failed to read the %s", source.c_str());
+    if (notFound) {
+        // Where a name without its directory was looked for.
+        std::string dirs = "the project directory";
+        for (int i = 0; RoadDataDirs != nullptr && RoadDataDirs[i] != nullptr; i++)
+            dirs += std::string(", ") + RoadDataDirs[i];
+        LogErrF(EC_Init, "Environment: 'Road.FName' was looked for in %s", dirs.c_str());
+    }
     RoadClearErrorList(Env.Road);
     return false;
 }
 
-// "Road.VhclStartPos": s, t and the angle in degrees, when given.
+// "Road.VhclStartPos": s, t and the angle in degrees, as far as given; a value that is no number
+// is refused by the getter.
 void readStartPos(tInfos *tr, double *s, double *t)
 {
     double v[3] = {0, 0, 0};
     int rows = 0;
-    if (iGetTableOpt(tr, "Road.VhclStartPos", v, 3, 3, &rows) == 0 && rows >= 1) {
+    const int rc = iGetTableOpt(tr, "Road.VhclStartPos", v, 3, 1, &rows);
+    if (rc == -1)
+        LogErrF(EC_Init, "Environment: 'Road.VhclStartPos' holds more than its three values s, t and angle, "
+                "file '%s'", iGetFilename(tr));
+    if (rc == 0) {
         *s = v[0];
         *t = v[1];
         Env.StartAngle = v[2] * degToRad;

@@ -16,16 +16,6 @@ struct tRoadRouteEvalResult;
 
 extern const tEnvironment DefAmb;   // the defaults Env returns to at start, end and clean-up
 
-// One id space for the scene: the road's objects keep their ids, the vehicle, trailers and
-// traffic objects are numbered above them.
-typedef struct tObjIdOffset {
-    int Road;                 // 0
-    int Vhcl;
-    int Trailer;              // first trailer
-    int Traffic;              // first traffic object
-} tObjIdOffset;
-
-extern tObjIdOffset ObjId_Offset;
 
 extern int GCSOn;                   // 1 when the road has a geographic reference
 extern double GCSPos_RefPoint[3];   // its longitude, latitude (degrees) and elevation

@@ -263,6 +263,14 @@ bool locateIn(const char *name, const std::string *dir, bool exact, std::string 
 
 }  // namespace info
 
+namespace info {
+// The keys asked of a handle while its reads are traced (InfoTraceReads), found or not.
+struct ReadTrace;
+struct ReadTraceFree {
+    void operator()(ReadTrace *t) const;
+};
+} // namespace info
+
 struct tInfos {
     int version = 1001;
     bool hasFileName = false;
@@ -287,4 +295,10 @@ struct tInfos {
     std::string fmtBuf;
     info::Arena arena;
     std::vector<info::TextBlock> blocks;     // raw texts of the reads
+    std::unique_ptr<info::ReadTrace, info::ReadTraceFree> readTrace;   // none unless traced
 };
+
+namespace info {
+// Notes a look-up of a traced handle and the node it found, if any.
+void noteRead(tInfos *h, const char *key, const Node *n);
+} // namespace info

@@ -643,6 +643,8 @@ Node *info::lookupNode(tInfos *h, const char *key)
     Node *n = findNode(h, key, std::strlen(key));
     if (keyTrace != nullptr) [[unlikely]]
         traceKey(h, key, n);
+    if (h->readTrace) [[unlikely]]
+        noteRead(h, key, n);
     if (!n)
         setErr(InfoErr_NoKey);
     return n;

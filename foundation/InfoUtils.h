@@ -98,6 +98,16 @@ int InfoWrite(tInfos *h, const char *name);
 int InfoWrite_v1(tInfos *h, const char *name);
 int InfoWriteKeyOrder(tInfos *h, FILE *fp);     // groups in key order, no first line
 
+// ---- keys nobody read ---------------------------------------------------------------------------
+// From InfoTraceReads on, every key asked of the handle is noted, found or not. InfoTraceReadsEnd
+// stops that and gives the keys of the handle's file that nobody asked for and that differ in a
+// letter or two from a key that was asked for but is not there (a misspelt key, whose reader took
+// its default): "<key in the file>\t<key asked for>" lines, ending in none, for InfoFreeTxt; none
+// when there are none. Keys the program set itself are left out; keys that differ only in their
+// numbers are other entries, not misspellings.
+void   InfoTraceReads(tInfos *h);
+char **InfoTraceReadsEnd(tInfos *h);
+
 // ---- typed values -----------------------------------------------------------------------------
 int InfoGetStr(const char **out, tInfos *h, const char *key);
 int InfoGetStrDef(const char **out, tInfos *h, const char *key, const char *def);

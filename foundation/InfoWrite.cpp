@@ -2,13 +2,11 @@
 // unchanged lines from their raw text, changed or created lines generated in 1.1 (or 1.0) syntax so
 // that a file read, changed and written again differs only in what was changed.
 #include "InfoPriv.h"
+#include "PathUtils.h"
 #include "VQMem.h"
 
 #include <cerrno>
 #include <cstdio>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 using namespace info;
 
@@ -132,33 +130,6 @@ void generate(std::string &o, const Line *l, bool v1)
     }
 }
 
-// Opens the output stream. Returns null with InfoErrno set on failure.
-FILE *openOut(const char *name, bool &isStd)
-{
-    isStd = true;
-    if (std::strcmp(name, "stdout") == 0)
-        return stdout;
-    if (std::strcmp(name, "stderr") == 0)
-        return stderr;
-    isStd = false;
-    struct stat st;
-    if (stat(name, &st) == 0 && !S_ISREG(st.st_mode)) {
-        setErr(InfoErr_BadFileName);
-        return nullptr;
-    }
-    // Opened without truncating; writeFile cuts the file to its new length after writing. Truncating
-    // a file to nothing waits, on ext4, for the writeback of its last contents, which a program
-    // rewriting its files at every start (the exported configuration) would wait for every time.
-    const int fd = open(name, O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
-    FILE *fp = fd >= 0 ? fdopen(fd, "wb") : nullptr;
-    if (!fp) {
-        setErr(InfoErr_Write, errno);
-        if (fd >= 0)
-            close(fd);
-    }
-    return fp;
-}
-
 int writeFile(tInfos *h, const char *name, bool v1)
 {
     setErr(0);
@@ -166,32 +137,28 @@ int writeFile(tInfos *h, const char *name, bool v1)
         return fail(InfoErr_BadFileName);
     h->fileName = name;
     h->hasFileName = true;
-    bool isStd = false;
-    FILE *fp = openOut(name, isStd);
-    if (!fp)
-        return -1;
     std::string out;
+    FILE *stream = std::strcmp(name, "stdout") == 0 ? stdout : std::strcmp(name, "stderr") == 0 ? stderr : nullptr;
+    if (stream) {
+        buildOutput(h, out, v1);
+        const bool ok = VQ_FWrite(out.data(), 1, out.size(), stream) == out.size() && std::fflush(stream) == 0;
+        return ok ? 0 : fail(InfoErr_Write, errno);
+    }
+    // Written beside and renamed over the old file: a program killed meanwhile leaves the old file
+    // or the new one whole, never the new text followed by the old one's tail.
+    tPathOut o;
+    const int rc = PathOutOpen(&o, name, nullptr);
+    if (rc == -2)
+        return fail(InfoErr_BadFileName);
+    if (rc != 0)
+        return fail(InfoErr_Write, errno);
     buildOutput(h, out, v1);
     // Unlike a silent short write, a full disk or a failing close is reported: the file is damaged.
-    bool ok = VQ_FWrite(out.data(), 1, out.size(), fp) == out.size();
-    int sysErr = ok ? 0 : errno;
-    if (!isStd && ok && (std::fflush(fp) != 0 || ftruncate(fileno(fp), off_t(out.size())) != 0)) {
-        ok = false;
-        sysErr = errno;
-    }
-    if (!isStd && !ok && ftruncate(fileno(fp), 0) != 0) {
-        // best effort: a failed write should not leave the old file's tail behind the new text
-    }
-    if (isStd) {
-        if (std::fflush(fp) != 0 && ok) {
-            ok = false;
-            sysErr = errno;
-        }
-    } else if (std::fclose(fp) != 0 && ok) {
-        ok = false;
-        sysErr = errno;
-    }
-    return ok ? 0 : fail(InfoErr_Write, sysErr);
+    const bool ok = VQ_FWrite(out.data(), 1, out.size(), o.fp) == out.size();
+    const int sysErr = ok ? 0 : errno;
+    if (PathOutClose(&o, ok ? 1 : 0, nullptr) != 0 || !ok)
+        return fail(InfoErr_Write, ok ? errno : sysErr);
+    return 0;
 }
 
 }  // namespace

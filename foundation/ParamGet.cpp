@@ -478,6 +478,12 @@ int iGetTableOpt(tInfos *inf, const char *key, double *dest, int capacity, int n
         *nrows = 0;
     int rows = 0;
     double *t = inf != nullptr ? InfoGetTable(inf, key, ncols, &rows) : nullptr;
+    if (t == nullptr && iEntryHasValue(inf, key)) {
+        // A value that is there but no table ("560, -1.75, 0") would silently give the default.
+        countError();
+        badOptionalTable(inf, key);
+        return -2;
+    }
     if (t == nullptr)
         return 1;
     return copyTable(t, rows, ncols, dest, capacity, nrows, false, inf, key);

@@ -51,6 +51,8 @@ double *iGetTableOpt2(tInfos *inf, const char *key, double *def, int ncols, int 
 float  *iGetTableFltOpt2(tInfos *inf, const char *key, float *def, int ncols, int *nrows);
 double *iGetFixedTableOpt2(tInfos *inf, const char *key, double *def, int ncols, int nrows);
 double *iGetTableOpt3(tInfos *inf, const char *key, double *def, int ncols, int *nrows);
+/* 0 copied; 1 no value; -1 empty or larger than the capacity (counted); -2 a value that is no
+   table, such as a word that is no number (counted and logged naming key and file). */
 int     iGetTableOpt(tInfos *inf, const char *key, double *dest, int capacity, int ncols,
                      int *nrows);
 

@@ -1,9 +1,10 @@
 // PathUtils.h — path and environment services: joining and normalising paths, directories, file
-// times and sizes, opening a named file only when it is a regular one, the installation root and
-// product directory, environment variables, and loading shared libraries at run time with a
-// readable error text.
+// times and sizes, opening a named file only when it is a regular one, writing an output file
+// whole (beside, then renamed), the installation root and product directory, environment
+// variables, and loading shared libraries at run time with a readable error text.
 #pragma once
 
+#include <stddef.h>
 #include <stdio.h>
 
 #ifdef __cplusplus
@@ -32,6 +33,22 @@ int   PathIsSameFile(const char *path1, const char *path2);
    file", the system's reason), a static text. */
 FILE *PathOpenRegular(const char *path, const char *mode, const char **why);
 int   PathOpenRegularFd(const char *path, const char **why);   /* the same as a descriptor, or -1 */
+/* Writing an output file whole: PathOutOpen opens out->fp on a new file beside path (created
+   exclusively, never through a link; an existing file's permissions kept); PathOutClose closes it
+   and, with commit nonzero and no write error, renames it over path (a link there is replaced,
+   never followed), else removes it. So a reader or a program killed meanwhile finds the old file
+   or the new one whole. A directory, FIFO or device at path is refused (-2); a file its owner may
+   not write stays as it is (-1). 0 on success, else negative with errno and *why (when given) set
+   to the reason in a few words, a static text. */
+typedef struct tPathOut {
+    FILE *fp;     /* write here */
+    char *path;   /* the target and the new file beside it, owned until PathOutClose */
+    char *side;
+} tPathOut;
+int   PathOutOpen(tPathOut *out, const char *path, const char **why);
+int   PathOutClose(tPathOut *out, int commit, const char **why);
+/* The whole text at once, as above. */
+int   PathWriteWhole(const char *path, const void *data, size_t size, const char **why);
 int   PathCreate(const char *dirPath);
 int   PathCreateWOFN(const char *filePath);
 int   PathOfExecutable(char *buf, int size);

@@ -4,6 +4,7 @@
 // The network must pass the integrity check after the adding and at the end.
 #include "RoadInternal.h"
 
+#include <bit>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -25,12 +26,12 @@ struct Bytes {
         uint8_t kind = byte();
         if (kind < 200)
             return (static_cast<int>(byte()) - 64) * 0.25 + byte() / 256.0;
-        double d = 0.0;
-        uint8_t raw[8] = {};
-        for (uint8_t &b : raw)
-            b = byte();
-        memcpy(&d, raw, sizeof(d));
-        return d;
+        // Built as an integer: a byte copy into the double made g++ 12 at -O3 warn wrongly
+        // (stringop-overflow) where the value is stored into a record.
+        uint64_t bits = 0;
+        for (int k = 0; k < 8; k++)
+            bits |= static_cast<uint64_t>(byte()) << (8 * k);
+        return std::bit_cast<double>(bits);
     }
     int refCode() { return small(-12, 12) == 12 ? 100 : small(-3, 3); }
 };

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Runs one test run of a project from the command line with its results stored, and ends with one
 # line that says what the run did: the test run, the simulated time, the wall time and the real-time
-# factor, the exit code and the result file (marked when the size limit DStore.MaxFileSize_MB cut
-# it). The program's own output is shown as it comes. The exit code is the program's.
+# factor, the exit code, the number of warnings with the session log's path, and the result file
+# (marked when the size limit DStore.MaxFileSize_MB cut it). The program's own output is shown as it
+# comes. The exit code is the program's.
 # Usage: scripts/run-testrun.sh <program> <project directory> <test run> [program options...]
 set -uo pipefail
 if [ $# -lt 3 ]; then
@@ -48,5 +49,21 @@ while IFS= read -r file; do
   results="${results:+$results, }$file"
 done < <(find "$outdir" -newer "$stamp" \( -name '*.erg' -o -name '*.dat' \) 2>/dev/null | sort)
 
-echo "run: $testrun, $timing, exit code $rc, results: ${results:-none}"
+# The warnings of the run, counted in its session log (in the program's output without one), and
+# where that log is.
+if [ -n "$logs" ]; then
+  warnings=$(cat $logs 2>/dev/null | grep -c '^WARNING' || true)
+  where=""
+  for log in $logs; do
+    [[ "$log" = /* ]] || log="$project/$log"
+    where="${where:+$where, }$log"
+  done
+  where="session log: $where"
+else
+  warnings=$(grep -c '^WARNING' "$output" || true)
+  where="no session log"
+fi
+[ "$warnings" = 1 ] && warned="1 warning" || warned="$warnings warnings"
+
+echo "run: $testrun, $timing, exit code $rc, $warned ($where), results: ${results:-none}"
 exit "$rc"

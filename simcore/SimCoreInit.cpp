@@ -15,9 +15,11 @@
 #include "Zaf.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -66,6 +68,28 @@ int findProjectDir()
     return -1;
 }
 
+// A session log of this program start alone: starts within one second would share the name, so
+// the name is claimed by creating the file, and a name taken already gets "_001", "_002", ...
+// behind the time, as result files do.
+std::string ownLogName(const std::string &logDir, const std::string &base)
+{
+    std::string name;
+    for (int k = 0; k < 1000; k++) {
+        char seq[16] = "";
+        if (k > 0)
+            snprintf(seq, sizeof seq, "_%03d", k);
+        name = PathJoin(2, logDir.c_str(), (base + seq + ".log").c_str());
+        const int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            close(fd);
+            return name;
+        }
+        if (errno != EEXIST)
+            break;   // the log's own opening reports why
+    }
+    return name;
+}
+
 int initLogModule(const std::string &logDir)
 {
     std::string sysLog = PathJoin(2, hostLogBase().c_str(), "log");
@@ -84,11 +108,11 @@ int initLogModule(const std::string &logDir)
             for (char &c : logName)
                 if (c == '/')
                     c = '_';
+            logName = PathJoin(2, logDir.c_str(), logName.c_str());
         } else {
-            logName = std::string(orEmpty(SimCore.HostDir)) + "_" + localTime("%Y%m%d", now) + "_" +
-                      localTime("%H%M%S", now) + ".log";
+            logName = ownLogName(logDir, std::string(orEmpty(SimCore.HostDir)) + "_" + localTime("%Y%m%d", now) +
+                                             "_" + localTime("%H%M%S", now));
         }
-        logName = PathJoin(2, logDir.c_str(), logName.c_str());
     }
     simCore_SetStr(&SimCore.LogFName, logName.c_str());
 

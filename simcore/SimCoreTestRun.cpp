@@ -70,6 +70,31 @@ void reportUnresolvedValues()
     InfoClearUnresolved();
 }
 
+// After the start, in one warning per file, the keys of the test run and the vehicle data set that
+// no module read while a module looked for a key a letter or two away: a misspelt key is otherwise
+// silently replaced by its default.
+void reportMisspeltKeys()
+{
+    for (tInfos *h : {SimCore.TestRun, SimCore.VehicleInf}) {
+        char **keys = InfoTraceReadsEnd(h);
+        if (keys == nullptr)
+            continue;
+        std::string list;
+        int n = 0;
+        for (char **k = keys; *k != nullptr; k++, n++) {
+            if (n == 20) {
+                list += ", ...";
+                break;
+            }
+            const std::string line = *k;
+            const size_t tab = line.find('\t');
+            list += (list.empty() ? "'" : ", '") + line.substr(0, tab) + "' (for '" + line.substr(tab + 1) + "'?)";
+        }
+        LogWarnF(EC_Init, "Keys of '%s' that no module read: %s", orEmpty(InfoGetFilename(h)), list.c_str());
+        InfoFreeTxt(keys);
+    }
+}
+
 // Waits for the previous run's end work and result writer; bounded so a stuck one cannot block.
 int waitForPreviousRun()
 {
@@ -260,6 +285,7 @@ int SimCore_TestRun_Start(void)
         if (simCore_GetTestRunInf(SimCore.TestRun, 1) != 0)
             return -1;
         simCore.TestRunRead = 1;
+        InfoTraceReads(SimCore.TestRun);
     }
     InfoParam_Bind(InfoParam_TestRun, SimCore.TestRun);
     if (SimCore_ParseFileIdent(SimCore.TestRun, "TestRun", 6, 6, nullptr) != 0)
@@ -336,6 +362,7 @@ int SimCore_Vehicle_Start(void)
         if (PathIsFile(ext.c_str()) &&
             iRead2Extensions(nullptr, SimCore.VehicleInf, ext.c_str(), "Vehicle Extensions") != 0)
             return -1;
+        InfoTraceReads(SimCore.VehicleInf);
     } else {
         if (simCore.TestRunRead)
             LogErrF(EC_Init, "No vehicle selected");
@@ -433,6 +460,7 @@ int simCore_TestRun_Start_End(int startFailed)
     DDictReady();
     DDictEnableSending();
     reportUnresolvedValues();
+    reportMisspeltKeys();
     if (startFailed)
         return 0;   // no result file for a run that will not run: its messages would hide the cause
     if (SimCore_PrepareStoring_2nd() < 0)

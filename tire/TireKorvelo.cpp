@@ -162,11 +162,35 @@ void *Tire_Korvelo_New(tInfos *inf, const char *, int tireNo, int side, int twin
         deleteInstance(t);
         return nullptr;
     }
+    // Values the tire cannot do without: refused here naming key and file, not found later by the
+    // library or the integrator.
+    const struct {
+        const char *key;
+        double value;
+    } required[] = {{"InfPress", t->press}, {"Radial.VertStiffness", t->cVert}, {"NomRadius", t->head.NomRadius}};
+    bool ok = true;
+    for (const auto &r : required)
+        if (!(r.value > 0 && std::isfinite(r.value))) {
+            LogErrF(EC_Init, "Tire %d '%s': '%s' must be finite and greater than 0 (%g), file '%s'", tireNo, kKind, r.key,
+                    r.value, iGetFilename(inf));
+            ok = false;
+        }
+    if (!ok) {
+        deleteInstance(t);
+        return nullptr;
+    }
     t->head.Radial_Stiffness = t->cPress * t->press + t->cVert;
 
     const int handle = korvelo_init(infoFileName(inf), tireNo % 2);
     if (handle < 0) {
-        LogErrF(EC_Init, "Korvelo %s returns error %d:\n%s", tireNoStr(tireNo), handle, korvelo_errstr());
+        // On one line with the file: a reader of the log sees the cause beside the error.
+        std::string why = korvelo_errstr();
+        while (!why.empty() && why.back() == '\n')
+            why.pop_back();
+        for (size_t at = why.find('\n'); at != std::string::npos; at = why.find('\n', at))
+            why.replace(at, 1, "; ");
+        LogErrF(EC_Init, "Korvelo %s returns error %d: %s (file '%s')", tireNoStr(tireNo), handle,
+                why.empty() ? "no reason given" : why.c_str(), infoFileName(inf));
         declQuants(&Korvelo_Dummy, tireNo, twin);
         deleteInstance(t);
         return nullptr;

@@ -4,6 +4,7 @@
 #include "Traffic.h"
 #include "TrafficPriv.h"
 
+#include "EnvRecord.h"
 #include "Log.h"
 #include "ParamGet.h"
 #include "RoadEval.h"
@@ -252,7 +253,7 @@ int Traffic_New(tInfos *testRun, tRoad *road)
     for (int i = 0; i < n; i++) {
         tTrafficObj &o = traffic.Objs[i];
         o.Id = i;
-        o.ObjId = i;
+        o.ObjId = i + ObjId_Offset.Traffic;
         o.RouteId = -1;
         o.LaneAct.LaneId = o.LaneOnLeft.LaneId = o.LaneOnRight.LaneId = -1;
         if (Traffic_ReadObjFirst(testRun, i) < 0) {
@@ -387,17 +388,9 @@ void Traffic_Cleanup(void)
 
 int Traffic_ObjId2TrfId(int objId)
 {
-    // The ids run on from the first object's in the usual case: try that place first.
-    const int n = std::min(Traffic.nObjs, traffic.Capacity);
-    if (n > 0) {
-        const long long guess = (long long)objId - traffic.Objs[0].ObjId;
-        if (guess >= 0 && guess < n && traffic.Objs[guess].ObjId == objId)
-            return (int)guess;
-    }
-    for (int i = 0; i < Traffic.nObjs && i < traffic.Capacity; i++)
-        if (traffic.Objs[i].ObjId == objId)
-            return i;
-    return -1;
+    // Traffic ids are the scene's ids from the first traffic object's on (the environment's offset).
+    const long long i = (long long)objId - ObjId_Offset.Traffic;
+    return i >= 0 && i < std::min(Traffic.nObjs, traffic.Capacity) ? (int)i : -1;
 }
 
 void Traffic_UnitGeometry(void)

@@ -111,7 +111,8 @@ int readFile(const std::string &path, FileCols &cols)
     for (size_t i = 1; i < lines.size(); i++)
         nRows += dataLine(lines[i]);
     if (nRows < 2) {
-        LogErrF(EC_Init, "Traffic IFF: to few values");
+        LogErrF(EC_Init, "Traffic IFF: to few values: file '%s' has %d data rows, a motion needs 2 or more",
+                path.c_str(), nRows);
         return -1;
     }
     cols.nRows = nRows;
@@ -198,9 +199,12 @@ int addChannel(tInfos *inf, const std::string &prefix, const FileCols &cols)
             ch.Values = nullptr;
             return -1;
         }
+        // Two rows of one time would give a motion that jumps within no time.
         for (int r = 1; r <= n; r++)
-            if (ch.Values[r] < ch.Values[r - 1]) {
-                LogErrF(EC_Init, "Traffic IFF: time channel must increase monotonous");
+            if (!(ch.Values[r] > ch.Values[r - 1])) {
+                LogErrF(EC_Init, "Traffic IFF: time channel must increase monotonous: column '%s' (%sName) of "
+                        "file '%s' goes from %g to %g in data row %d", name, prefix.c_str(), cols.path.c_str(),
+                        ch.Values[r - 1], ch.Values[r], r + 1);
                 free(ch.Values);
                 ch.Values = nullptr;
                 return -1;
@@ -302,8 +306,7 @@ int Traffic_IFF_ChEval(double t, int ch, double *out)
     if (i < 0)
         i = 0;
     if (i < f.nRows - 1) {
-        const double dt = time[i + 1] - time[i];
-        // Equal consecutive times are allowed: the later row's value holds from there on.
+        const double dt = time[i + 1] - time[i];   // above 0: the reader refuses equal times
         *out = dt > 0 ? v[i] + (t - time[i]) * (v[i + 1] - v[i]) / dt : v[i + 1];
     } else {
         *out = v[i];

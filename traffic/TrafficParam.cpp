@@ -4,6 +4,7 @@
 #include "Traffic.h"
 #include "TrafficPriv.h"
 
+#include "EnvRecord.h"
 #include "Log.h"
 #include "ParamGet.h"
 #include "RoadEval.h"
@@ -570,6 +571,18 @@ int Traffic_ReadObjFirst(tInfos *inf, int i)
     snprintf(o.Name, sizeof o.Name, "%s", nm);
     if (strlen(nm) >= sizeof o.Name)
         LogWarnF(EC_Init, "Traffic %d: name '%s' too long; was renamed to '%s'", i, nm, o.Name);
+    // The name makes the object's quantities ("Traffic.<name>.sRoad"): none, or one another object
+    // has, would give quantities that fail to register or that two objects write.
+    if (o.Name[0] == '\0') {
+        LogErrF(EC_Init, "Traffic %d: no name: 'Traffic.%d.Name' names the object and its quantities", i, i);
+        return -1;
+    }
+    for (int k = 0; k < i; k++)
+        if (strcmp(traffic.Objs[k].Name, o.Name) == 0) {
+            LogErrF(EC_Init, "Traffic %d: name '%s' of 'Traffic.%d.Name' is traffic object %d's already", i, o.Name, i,
+                    k);
+            return -1;
+        }
     auto motion = [&](int nMan) {
         p.Motion = static_cast<tTrafficMotion *>(calloc(1, sizeof(tTrafficMotion)));
         if (p.Motion == nullptr)
@@ -639,7 +652,7 @@ int TrafficObj_GetParamPost(tInfos *inf, tRoad *road, int i)
     char name[32];
     snprintf(name, sizeof name, "Traffic object %d", i);
     o.Id = i;
-    o.ObjId = i;    // the id offset lives in a module above this one
+    o.ObjId = i + ObjId_Offset.Traffic;
     snprintf(o.Info, sizeof o.Info, "%s", str(inf, key(i, "Info")));
     o.Length = 4.1, o.Width = 1.7, o.Height = 1.2, o.zOff = 0.2, o.lOff = 0;
     const char *dim = str(inf, key(i, "Basics.Dimension"));

@@ -40,6 +40,18 @@ typedef struct tEnvironment {
 
 extern tEnvironment Env;
 
+// One id space for the scene: the road's objects keep their ids, the vehicle, trailers and
+// traffic objects are numbered above them. The environment module sets it at the start of a run;
+// the traffic numbers its objects from it.
+typedef struct tObjIdOffset {
+    int Road;                 // 0
+    int Vhcl;
+    int Trailer;              // first trailer
+    int Traffic;              // first traffic object
+} tObjIdOffset;
+
+extern tObjIdOffset ObjId_Offset;
+
 #ifdef __cplusplus
 }
 #endif

@@ -12,3 +12,4 @@ tDrivMan DrivMan;
 tVehicleControl VehicleControl;
 tExtInp_IF ExtInp_IF;
 tEnvironment Env;
+tObjIdOffset ObjId_Offset;

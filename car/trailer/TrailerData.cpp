@@ -487,8 +487,9 @@ int createTrailer(tInfos *inf, tTrailer &pub, tTrailerModel &tr, int index)
     int version = 0;
     const int ident = Vhcl_CheckFileIdent(inf, index == 0 ? VhclClass_Trailer : VhclClass_Trailer2,
                                           index == 0 ? "Trailer" : "Trailer2", &version);
-    if (ident == 1)
-        LogErrF(EC_Init, "Old trailer data set, please convert with Dizezer-EVA");
+    if (ident == 1)   // also an empty file: which one, and the key that named it
+        LogErrF(EC_Init, "Old trailer data set, please convert with Dizezer-EVA: file '%s' of the test run's '%s' has "
+                "no 'FileIdent'", iGetFilename(inf), index == 0 ? "Trailer" : "Trailer2");
     if (ident != 0)
         return -1;
 
@@ -548,6 +549,12 @@ int createTrailer(tInfos *inf, tTrailer &pub, tTrailerModel &tr, int index)
     vec3Opt(inf, "RefPointInputSystem", zero, tr.RefPointInputSystem);
     if (iGetBdy(inf, "Body", &tr.Body) < 0)
         return -1;
+    // Only the integrator would notice a body without a finite positive mass, cycles later.
+    if (!(tr.Body.mass > 0 && std::isfinite(tr.Body.mass))) {
+        LogErrF(EC_Init, "Trailer: 'Body.mass' must be finite and greater than 0 (%g), file '%s'", tr.Body.mass,
+                iGetFilename(inf));
+        return -1;
+    }
     shift(tr.Body.pos, tr.RefPointInputSystem);
     Bdy_Clear(&tr.TrimLoad);
     Bdy_Clear(&tr.TrailerLoad);

@@ -57,10 +57,10 @@ int Params::tableOpt(const std::string &key, double *dest, int capacity, int nco
 {
     int rows = 0;
     int rv = iGetTableOpt(inf_, key.c_str(), dest, capacity, ncols, &rows);
-    if (rv < 0) {
+    if (rv == -1)
         error("Too many values in table '%s' (at most %d), file '%s'", key.c_str(), capacity, fileName(inf_));
+    if (rv < 0)
         rows = 0;
-    }
     if (nrows != nullptr)
         *nrows = rows;
     return rv;

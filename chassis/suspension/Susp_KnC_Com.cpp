@@ -237,9 +237,13 @@ void KnC_Com_AddLagged(const double *v, double *state, int nOut, const int *outI
 
 void KnC_Com_QuantitySigns(tSuspKnC_Prep *prep)
 {
-    for (int m = 0; m < 10; m++)
+    // Two loops, one per table: one loop over both made g++ -O3 see a row past SignMat's end.
+    for (int m = 0; m < 7; m++)
         for (int j = 0; j < 7; j++)
-            prepSign(*prep, m, j) = kQuantitySign[m];
+            prep->SignMat[m][j] = kQuantitySign[m];
+    for (int m = 7; m < 10; m++)
+        for (int j = 0; j < 7; j++)
+            prep->SignVec[m - 7][j] = kQuantitySign[m];
 }
 
 } // extern "C"

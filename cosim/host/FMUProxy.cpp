@@ -244,7 +244,7 @@ int FMU_WritePlugIFs(const char *path)
     PathCreateWOFN(orEmpty(path));
     int rc = InfoWrite(inf, orEmpty(path));
     if (rc != 0)
-        LogWarnF(EC_Init, "Failed to write file '%s': %s", orEmpty(path), strerror(errno));
+        LogWarnF(EC_Init, "Failed to write file '%s': %s", orEmpty(path), InfoStrError());
     InfoDelete(inf);
     return rc;
 }

@@ -600,5 +600,7 @@ int write_pluginfo_template(tFMU *fmu)
     InfoDelete(inf);
     if (rc == 0)
         LogErrF(EC_Init, "'%s' created successfully, aborting simulation\n", path.c_str());
+    else
+        LogErrF(EC_Init, "Failed to write file '%s': %s", path.c_str(), InfoStrError());
     return rc;
 }

@@ -358,7 +358,6 @@ struct DVA {
     int portIdx = 0;
     int nIn = 0, nOut = 0;
     double in[kDVAPorts] = {}, out[kDVAPorts] = {};
-    bool inDeclared[kDVAPorts] = {}, outDeclared[kDVAPorts] = {};   // for the program's life
 };
 DVA dva;
 
@@ -414,19 +413,22 @@ int dva_CalcPost(void *, tPowerTrain_IF *, double *in, double)
 void dva_Delete(void *) {}
 
 void declPorts(const char *module, const tCruisePort *ports, int n, int count, const char *dir, double *values,
-               bool *declared, int point)
+               int point)
 {
     for (int k = 0; ports != nullptr && k < n; k++) {
         const tCruisePort &p = ports[k];
-        if (!p.Active || p.Index < 0 || p.Index >= count || declared[p.Index])
+        if (!p.Active || p.Index < 0 || p.Index >= count)
             continue;
         char name[512];
         snprintf(name, sizeof name, "AVL_Cruise.%s.SI.%s%02d.%s", module, dir, p.Index, p.Name != nullptr ? p.Name : "");
         for (char *c = name; *c != '\0'; c++)
             if (*c == ' ')
                 *c = '_';
-        DDefDouble4(nullptr, name, "", &values[p.Index], point);
-        declared[p.Index] = true;
+        // Declared once while the dictionary holds it: a flag of our own outlived a dictionary
+        // made anew, and kept a port of another name from being declared.
+        const tDDictEntry *e = DDictGetEntry(name);
+        if (e == nullptr || e->Var != &values[p.Index])
+            DDefDouble4(nullptr, name, "", &values[p.Index], point);
     }
 }
 
@@ -436,8 +438,8 @@ void dva_DeclQuants(void *, const char *module, int portIdx)
     if (m == nullptr || module == nullptr)
         return;
     const char *short_ = strlen(module) > 3 ? module + 3 : "";
-    declPorts(short_, m->InPorts, m->nInPorts, dva.nIn, "in", dva.in, dva.inDeclared, DVA_IO_Out);
-    declPorts(short_, m->OutPorts, m->nOutPorts, dva.nOut, "out", dva.out, dva.outDeclared, DVA_VC);
+    declPorts(short_, m->InPorts, m->nInPorts, dva.nIn, "in", dva.in, DVA_IO_Out);
+    declPorts(short_, m->OutPorts, m->nOutPorts, dva.nOut, "out", dva.out, DVA_VC);
 }
 
 int registerIf(const char *name, tIfNewFunc newOp, tIfCalcFunc pre, tIfCalcFunc post, tIfDeleteFunc del,

@@ -114,6 +114,8 @@ inline void stepClutchInput(tPTClutch_IF &IF, double a, double dt)
 // entries). An absent optional table gives n = 0; a malformed, empty required or over-long one
 // gives n = 0 and false after a message naming the gearbox (who).
 bool gearTable(KindParams &p, const char *name, bool required, double *dst, int &n, const char *who);
+// The same for a table of gear ratios, each of which must be finite and other than 0.
+bool ratioTable(KindParams &p, const char *name, bool required, double *dst, int &n, const char *who);
 
 // Engine kinds: the inertia from "PowerTrain.Engine.I" and then the kind's own "I" (0.1 kgm^2 when
 // not positive), and the model-check summary of an engine kind (-1 without a design file).

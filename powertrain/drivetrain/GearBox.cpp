@@ -157,11 +157,11 @@ int GearBox_GetCfgOutIF(tInfos *inf, tPTGearBox_CfgIF *cfg, const char *kindName
     // Entry 0 of both tables stays as it is; a table that is too long leaves its count unchanged.
     double ratios[PT_MAX_GEARS + 1];
     int n = 0;
-    if (pt::gearTable(p, "iForwardGears", false, ratios, n, who.c_str())) {
+    if (pt::ratioTable(p, "iForwardGears", false, ratios, n, who.c_str())) {
         cfg->nFGears = n;
         std::copy(ratios + 1, ratios + 1 + n, cfg->iFGear + 1);
     }
-    if (pt::gearTable(p, "iBackwardGears", false, ratios, n, who.c_str())) {
+    if (pt::ratioTable(p, "iBackwardGears", false, ratios, n, who.c_str())) {
         cfg->nBGears = n;
         std::copy(ratios + 1, ratios + 1 + n, cfg->iBGear + 1);
     }

@@ -141,9 +141,9 @@ void *dct_New(tInfos *inf, tPTGearBox_CfgIF *cfg, const char *kindKey, const cha
     d->Shaft_I_in[0] = positive(p.dblOpt("Shaft1.I_in", 1e-4), "Gearbox input inertia", 1e-4);
     d->Shaft_I_in[1] = positive(p.dblOpt("Shaft2.I_in", 1e-4), "Gearbox input inertia", 1e-4);
     d->I_out = positive(p.dblOpt("I_out", 0.05), "Gearbox output inertia", 0.05);
-    if (!pt::gearTable(p, "iForwardGears", true, d->iF, d->nFGears, kName))
+    if (!pt::ratioTable(p, "iForwardGears", true, d->iF, d->nFGears, kName))
         return fail();
-    pt::gearTable(p, "iBackwardGears", false, d->iB, d->nBGears, kName);
+    pt::ratioTable(p, "iBackwardGears", false, d->iB, d->nBGears, kName);
     if (d->nBGears > 1) {
         LogErrF(EC_Init, "%s: Wrong number of backward gears, got %d but only one possible", kName, d->nBGears);
         return fail();

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <new>
 
 namespace {
@@ -63,6 +64,21 @@ bool gearTable(KindParams &p, const char *name, bool required, double *dst, int 
     return true;
 }
 
+bool ratioTable(KindParams &p, const char *name, bool required, double *dst, int &n, const char *who)
+{
+    if (!gearTable(p, name, required, dst, n, who))
+        return false;
+    // A gear of ratio 0 would turn nothing and divide by zero where speeds go back through it.
+    for (int k = 1; k <= n; k++)
+        if (!std::isfinite(dst[k]) || dst[k] == 0) {
+            p.error("%s: gear %d of table '%s' has the ratio %g: a gear needs a finite ratio other than 0", who, k,
+                    p.key(name).c_str(), dst[k]);
+            n = 0;
+            return false;
+        }
+    return true;
+}
+
 } // namespace pt
 
 extern "C" {
@@ -73,8 +89,8 @@ tGearShift *GearShift_New(tInfos *inf, const char *prefix, const char *name)
     if (gs == nullptr)
         return nullptr;
     pt::KindParams p(inf, prefix != nullptr ? prefix : "");
-    pt::gearTable(p, "iForwardGears", true, gs->iFGear, gs->nFGears, name);
-    pt::gearTable(p, "iBackwardGears", false, gs->iBGear, gs->nBGears, name);
+    pt::ratioTable(p, "iForwardGears", true, gs->iFGear, gs->nFGears, name);
+    pt::ratioTable(p, "iBackwardGears", false, gs->iBGear, gs->nBGears, name);
     long nFit = p.longOpt("nFit", 50);
     gs->nFit = nFit <= 0 ? 50 : (int)std::min(nFit, (long)INT_MAX);
     if (gs->nBGears == 0 && gs->nFGears == 1)

@@ -44,7 +44,21 @@ bool readLinear(tInfos *inf, tShiftCtrl &sc, const std::string &key, const char 
         LogErrF(EC_Init, "%s: Wrong parametrization of GearBox-Control shift limits for Linear", unitName);
         return false;
     }
-    const double *down = t.get() + rows, *up = t.get() + 2 * rows;
+    const double *gear = t.get(), *down = t.get() + rows, *up = t.get() + 2 * rows;
+    // Row k is gear k: a row of another gear, or a gear that shifts down above its up-shift
+    // speed, would be taken without a word and shift at speeds nobody asked for.
+    for (int r = 0; r < std::min(rows, PT_MAX_GEARS); r++) {
+        if (gear[r] != r + 1) {
+            LogErrF(EC_Init, "%s: '%s': row %d is for gear %g, but the rows must be the gears 1, 2, 3, ... in order",
+                    unitName, key.c_str(), r + 1, gear[r]);
+            return false;
+        }
+        if (down[r] > up[r]) {
+            LogErrF(EC_Init, "%s: '%s': gear %d shifts down at %g rpm, above its up-shift speed of %g rpm", unitName,
+                    key.c_str(), r + 1, down[r], up[r]);
+            return false;
+        }
+    }
     for (int g = 1; g <= PT_MAX_GEARS; g++) {
         const int r = std::min(g, std::min(rows, PT_MAX_GEARS)) - 1;
         sc.DownSpeed[g] = sc.DownSpeedB[g] = down[r] * kRpm2RadS;
@@ -144,6 +158,13 @@ bool readGearBlocks(tInfos *inf, const std::string &key, const char *unitName, c
             x[k] = (float)gas[row + k];
             a[k] = (float)(colA[row + k] * kRpm2RadS);
             b[k] = (float)(colB[row + k] * kRpm2RadS);
+            // The down-shift (unlock) speed above the up-shift (lock) speed would make the gear
+            // (the clutch) switch to and fro.
+            if (colB[row + k] > colA[row + k]) {
+                LogErrF(EC_Init, "%s: %s gear %d: the %s speed %g rpm is above the %s speed %g rpm at gas %g ('%s')",
+                        unitName, tag, g, nameB, colB[row + k], nameA, colA[row + k], gas[row + k], key.c_str());
+                return false;
+            }
         }
         A[g] = LMInit(x.data(), a.data(), n, 0);
         AB[g] = LMInit(x.data(), a.data(), n, 0);

@@ -1,8 +1,8 @@
 // RoadExtFile.cpp - external geometry files of reference lines: text point lists (x/y or
-// latitude/longitude columns) and KML line strings, and the loader that hands binary digitised
-// roads and OpenCRG files to their readers. Each file is read once per network into the road's
-// table, thinned to the digitised minimum distance, with its elevation, slope and width series
-// and arc lengths.
+// latitude/longitude columns), and the loader that hands KML (RoadKML.cpp), binary digitised roads
+// and OpenCRG files to their readers. Each file is read once per network into the road's table,
+// thinned to the digitised minimum distance, with its elevation, slope and width series and arc
+// lengths.
 #include "RoadBinDig.h"
 #include "RoadCRG.h"
 #include "RoadExtPoints.h"
@@ -15,11 +15,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <strings.h>
 
 namespace {
 
 using roadlib::PointSink;
+using roadlib::fullNumber;
+using roadlib::geoToRoad;
 
 // A line longer than this is refused: no real point list or KML file has one, and a hostile
 // file must not make the reader hold arbitrary amounts of memory.
@@ -41,38 +42,6 @@ int fetchLine(tRoad *road, FILE *fp, tRoadLineBuf *buf, const char *name, int *l
     return got < 0 ? -1 : 0;
 }
 
-bool fullNumber(const char *token, double *value)
-{
-    if (!token || !*token)
-        return false;
-    char *end = nullptr;
-    errno = 0;
-    double v = strtod(token, &end);
-    if (end == token || *end != '\0' || !std::isfinite(v))
-        return false;
-    *value = v;
-    return true;
-}
-
-bool startsWithNoCase(const char *text, const char *prefix)
-{
-    return strncasecmp(text, prefix, strlen(prefix)) == 0;
-}
-
-// Geographic point (latitude, longitude, elevation in degrees and m) to road coordinates; the
-// first such point becomes the flat-earth reference when the road has none.
-bool geoToRoad(tRoad *road, tRoadExtFile *rec, const double lle[3], double xyz[3])
-{
-    double tmp[3] = {lle[0], lle[1], lle[2]};
-    if (Roadlle2xyz(road, tmp, xyz) >= 0)
-        return true;
-    rec->origin[0] = rec->origin[1] = rec->origin[2] = 0.0;
-    const double zero[3] = {0.0, 0.0, 0.0};
-    if (RoadSetGCS(road, 0, zero, lle) < 0)
-        return false;
-    double again[3] = {lle[0], lle[1], lle[2]};
-    return Roadlle2xyz(road, again, xyz) >= 0;
-}
 
 // Width series keep a value only where it changes by more than 0.05, changes steeply, or after
 // 50 m of constant width, so long surveyed files stay small.
@@ -428,112 +397,6 @@ int readAsciiDigFile(tRoad *road, FILE *fp, tRoadExtFile *rec)
         }
     }
     sink.trim();
-    return 0;
-}
-
-// KML: the first placemark's line string, read token by token. Tags are split into words, no
-// entity is ever expanded and every line and the point count are bounded.
-int readKMLFile(tRoad *road, FILE *fp, tRoadExtFile *rec)
-{
-    const char *name = rec->fileName ? rec->fileName : "";
-    road->digOptions |= 1;
-    PointSink sink(road, rec, name);
-    if (!sink.start())
-        return -1;
-    tRoadLineBuf buf{};
-    bool inPlacemark = false, inGeometry = false, inCoords = false, done = false;
-    int lineNo = 0;
-    double altitude = 0.0;
-    auto fail = [&]() {
-        roadLineBufFree(&buf);
-        sink.release();
-        return -1;
-    };
-    while (!done) {
-        int got = fetchLine(road, fp, &buf, name, &lineNo);
-        if (got == 1)
-            break;
-        if (got < 0)
-            return fail();
-        if (buf.text[0] == '\0' || buf.text[0] == '\n' || buf.text[0] == '\r')
-            continue;
-        char *save = nullptr;
-        for (char *tok = strtok_r(buf.text, " \t<>\n\r", &save); tok && !done;
-             tok = strtok_r(nullptr, " \t<>\n\r", &save)) {
-            if (!strcasecmp(tok, "placemark")) {
-                inPlacemark = true;
-                continue;
-            }
-            if (!inPlacemark)
-                continue;
-            if (startsWithNoCase(tok, "/placemark")) {
-                if (rec->nPoints > 0)
-                    done = true;
-                inPlacemark = false;
-                continue;
-            }
-            if (!strcasecmp(tok, "multigeometry") || !strcasecmp(tok, "linestring")) {
-                inGeometry = true;
-                continue;
-            }
-            if (!inGeometry)
-                continue;
-            if (startsWithNoCase(tok, "/multigeometry") || startsWithNoCase(tok, "/linestring")) {
-                inGeometry = false;
-                continue;
-            }
-            if (!inCoords && startsWithNoCase(tok, "coordinates")) {
-                inCoords = true;
-                continue;
-            }
-            if (!inCoords)
-                continue;
-            if (startsWithNoCase(tok, "/coordinates")) {
-                inCoords = false;
-                continue;
-            }
-            char shown[48];
-            snprintf(shown, sizeof(shown), "%s", tok);
-            char *parts[3] = {};
-            int nParts = 0;
-            char *psave = nullptr;
-            for (char *part = strtok_r(tok, " \t,", &psave); part && nParts < 3;
-                 part = strtok_r(nullptr, " \t,", &psave))
-                parts[nParts++] = part;
-            if (nParts < 2)
-                continue;
-            double lon = 0.0, lat = 0.0;
-            if (!fullNumber(parts[0], &lon) || !fullNumber(parts[1], &lat)
-                || (nParts == 3 && !fullNumber(parts[2], &altitude))) {
-                roadErrMsg(road, -1, "reading external file '%s': line %d: invalid coordinates '%s'",
-                           name, lineNo, shown);
-                return fail();
-            }
-            const double lle[3] = {lat, lon, altitude};
-            double xyz[3];
-            if (!geoToRoad(road, rec, lle, xyz))
-                return fail();
-            int kept = sink.add(xyz[0], xyz[1], lineNo);
-            if (kept < 0)
-                return fail();
-            sink.droppedElev = xyz[2];
-            if (kept == 1 && roadExtFDataAdd(road, &rec->elev, rec->nPoints - 1, xyz[2]) < 0)
-                return fail();
-        }
-    }
-    roadLineBufFree(&buf);
-    if (sink.restoreLast(lineNo)
-        && roadExtFDataAdd(road, &rec->elev, rec->nPoints - 1, sink.droppedElev) < 0) {
-        sink.release();
-        return -1;
-    }
-    sink.note(false);
-    if (!sink.trim()) {
-        roadErrMsg(road, -1, "reading external file '%s': line %d: no coordinates found", name,
-                   lineNo);
-        sink.release();
-        return -1;
-    }
     return 0;
 }
 

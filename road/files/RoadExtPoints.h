@@ -4,6 +4,7 @@
 #pragma once
 
 #include "Road.h"
+#include "RoadEval.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -129,5 +130,33 @@ struct PointSink {
         rec->nPoints = 0;
     }
 };
+
+// A number that is the whole token and finite.
+inline bool fullNumber(const char *token, double *value)
+{
+    if (!token || !*token)
+        return false;
+    char *end = nullptr;
+    double v = strtod(token, &end);
+    if (end == token || *end != '\0' || !std::isfinite(v))
+        return false;
+    *value = v;
+    return true;
+}
+
+// Geographic point (latitude, longitude, elevation in degrees and m) to road coordinates; the
+// first such point becomes the flat-earth reference when the road has none.
+inline bool geoToRoad(tRoad *road, tRoadExtFile *rec, const double lle[3], double xyz[3])
+{
+    double tmp[3] = {lle[0], lle[1], lle[2]};
+    if (Roadlle2xyz(road, tmp, xyz) >= 0)
+        return true;
+    rec->origin[0] = rec->origin[1] = rec->origin[2] = 0.0;
+    const double zero[3] = {0.0, 0.0, 0.0};
+    if (RoadSetGCS(road, 0, zero, lle) < 0)
+        return false;
+    double again[3] = {lle[0], lle[1], lle[2]};
+    return Roadlle2xyz(road, again, xyz) >= 0;
+}
 
 } // namespace roadlib

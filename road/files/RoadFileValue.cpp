@@ -73,12 +73,14 @@ int readString(char **out, char **cursor)
     if (!cursor || !*cursor)
         return -1;
     char *p = *cursor;
-    if (p[0] == '-' && (p[1] == ' ' || p[1] == '\0')) {
+    while (isStrDelim(*p))
+        ++p;
+    // A lone "-" is none wherever it stands: the writer puts one in the middle of a line for a
+    // missing word, and what it writes must read back as written.
+    if (p[0] == '-' && (isStrDelim(p[1]) || p[1] == '\0' || p[1] == '\n' || p[1] == '\r')) {
         *cursor = p + 1;
         return 1;
     }
-    while (isStrDelim(*p))
-        ++p;
     std::string value;
     if (*p == '"') {
         ++p;

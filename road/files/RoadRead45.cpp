@@ -125,6 +125,16 @@ private:
         return true;
     }
     int update() { return RoadBuilderUpdate(road_); }
+    // A value of the line that is not finite ("nan", "inf") would be taken as missing and give the
+    // default in its place: the line is refused, naming it.
+    bool notFinite(const std::string &keyword)
+    {
+        if (P.badNumber.empty())
+            return false;
+        roadErrMsg(road_, -10, "reading road: line %d: '%.40s' of the '%s' line is no finite number", P.LineNo,
+                   P.badNumber.c_str(), keyword.c_str());
+        return true;
+    }
     int digitisedGeometry(const std::string &name);
     int segmentLine(const char *keyword);
     // What a segment line gives across the road: widths, margins and friction stripes.
@@ -235,6 +245,7 @@ int Reader::headerLines(char *line, bool *haveBody, std::string *digName)
             road_->digReverse = value != 0;
         } else if (sscanf(line, "Origin %250s", word) == 1) {
             P.Tok = line + strlen("Origin");
+            P.badNumber.clear();
             for (double &o : Origin) {
                 double v;
                 if (getVal(&v) == 0)
@@ -242,8 +253,11 @@ int Reader::headerLines(char *line, bool *haveBody, std::string *digName)
             }
             double ignored;
             getVal(&ignored);
+            if (notFinite("Origin"))
+                return -10;
         } else if (sscanf(line, "Default %250s", word) == 1) {
-            if (defaultLine(line + strlen("Default")) < 0)
+            P.badNumber.clear();
+            if (defaultLine(line + strlen("Default")) < 0 || notFinite("Default"))
                 return -10;
         } else {
             *haveBody = true;
@@ -629,6 +643,8 @@ int Reader::segmentLine(const char *keyword)
     getValOpt(&unused[1], 1.0);
     for (double &v : across.stripes)
         getValOpt(&v, 0.0);
+    if (notFinite(keyword))
+        return -1;
     if (digitised_) {
         // A digitised road's "Straight" lines only give what lies across the road.
         if (kind == ROAD_SEG_STRAIGHT) {
@@ -1035,6 +1051,7 @@ int Reader::run(const char *digFile)
             continue;
         std::string keyword(kw, n);
         P.Tok = kw + n;
+        P.badNumber.clear();
         if (keyword == "Straight" || keyword == "TurnLeft" || keyword == "TurnRight"
             || keyword == "KlothLeft" || keyword == "KlothRight") {
             if (segmentLine(keyword.c_str()) < 0)
@@ -1057,7 +1074,7 @@ int Reader::run(const char *digFile)
             getMarker(road_, base, lastLen_);
         else if (keyword != "Patch" && keyword != "Info")
             continue;   // "Cylinder" and unknown keywords: no update
-        if (update() < 0)
+        if (notFinite(keyword) || update() < 0)
             return -1;
     }
     return finish();

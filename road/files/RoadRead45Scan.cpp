@@ -71,9 +71,12 @@ int getVal(double *out)
         text += eq + 1;
     }
     double v = strtod(text, nullptr);
-    // Not-a-number and infinite values would poison the geometry: they count as missing.
-    if (!std::isfinite(v))
+    // Not-a-number and infinite values would poison the geometry: the line is refused.
+    if (!std::isfinite(v)) {
+        if (P.badNumber.empty())
+            P.badNumber = token;
         return 1;
+    }
     *out = small2Zero(v);
     return 0;
 }
@@ -100,8 +103,11 @@ int getRowVal(const char *token, double *out)
             text = eq + 1;
     }
     double v = strtod(text, nullptr);
-    if (!std::isfinite(v))
+    if (!std::isfinite(v)) {
+        if (P.badNumber.empty())
+            P.badNumber = token;
         return 1;
+    }
     *out = small2Zero(v);
     return 0;
 }

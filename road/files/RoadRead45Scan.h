@@ -7,6 +7,7 @@
 #include "RoadRead45.h"
 
 #include <cstdint>
+#include <string>
 
 namespace roadlib::old45 {
 
@@ -17,11 +18,13 @@ struct Parser {
     int TLC = 0;               // running number of unnamed traffic lights
     int linkId = -1;           // the single link being built
     int lineId = -1;           // its reference line
+    std::string badNumber;     // the first token of the current line that is no finite number
 };
 extern Parser P;
 
 // Next token as a number: 0, or 1 for a missing value ("-", no token, or a "$" token without
-// "=", which is pushed back).
+// "=", which is pushed back) and for one that is not finite (kept in P.badNumber for the line's
+// error).
 int getVal(double *out);
 // As getVal, but a missing value gives def (0); only a pushed-back "$" token gives 1.
 int getValOpt(double *out, double def);

@@ -10,7 +10,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <unistd.h>
 
 using namespace roadfile;
 
@@ -505,22 +504,6 @@ void writeRoutes(Writer &w)
     }
 }
 
-// Writes a handle to a file through a temporary file in the same directory, so that a failed
-// write leaves the old file as it was.
-int writeReplacing(tInfos *inf, const char *path)
-{
-    std::string tmp = std::string(path) + fmt(".%ld.tmp", static_cast<long>(getpid()));
-    if (InfoWrite(inf, tmp.c_str()) != 0) {
-        remove(tmp.c_str());
-        return -1;
-    }
-    if (rename(tmp.c_str(), path) != 0) {
-        remove(tmp.c_str());
-        return -1;
-    }
-    return 0;
-}
-
 } // namespace
 
 namespace roadfile {
@@ -703,8 +686,9 @@ int RoadWriteFile(tRoad *road, const char *path, const char *prefix)
     if (!inf)
         return -1;
     int rv = RoadWriteInf(road, inf, prefix);
-    if (writeReplacing(inf, path) != 0) {
-        roadErrMsg(road, -1, "writing road: failed to write file '%.300s'", path);
+    // The infofile writer puts the file in place only when complete: a failed write leaves the old.
+    if (InfoWrite(inf, path) != 0) {
+        roadErrMsg(road, -1, "writing road: failed to write file '%.300s': %s", path, InfoStrError());
         rv = -1;
     }
     InfoDelete(inf);
@@ -769,8 +753,8 @@ int RoadConvertInfoFile(const char *path)
     }
     free(keys);
     rv = RoadWriteInf(road, inf, "Road");
-    if (rv == 0 && writeReplacing(inf, name.c_str()) != 0) {
-        printf("failed to write file '%s'\n", name.c_str());
+    if (rv == 0 && InfoWrite(inf, name.c_str()) != 0) {
+        printf("failed to write file '%s': %s\n", name.c_str(), InfoStrError());
         rv = -1;
     } else if (rv != 0) {
         printf("failed to convert '%s': the road could not be written whole\n", path);

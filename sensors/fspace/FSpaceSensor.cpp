@@ -261,9 +261,7 @@ int readSensor(tInfos *inf, int slot, int i)
         LogErrF(EC_Init, "%s: failed to allocate memory", kWho);
         return -1;
     }
-    // No result yet: no object (0 would name one).
-    for (int j = 0; j < s.nSegm; j++)
-        s.Segm[j].ObjId = -1;
+    // Zero until the first update: 0 names no traffic object (their ids lie above the road's).
     return s.PlusActive ? fspace::plusRead(inf, prefix.c_str(), slot) : 0;
 }
 

@@ -542,7 +542,7 @@ int FSpaceSensor_FindNearestPoint(tSegmSens *g, const tObsArea *a)
             tSegmSensSegm &s = g->Segm[idx];
             if (s.Dist2 <= bound)
                 continue;
-            double best[3];
+            double best[3] = {0, 0, 0};
             bool have = false;
             if (idx == foot) {
                 copy3(best, a->NearPt);
@@ -576,7 +576,8 @@ int FSpaceSensor_FindNearestPoint(tSegmSens *g, const tObsArea *a)
                 } else if (n == 1) {
                     copy3(best, pts[0]);
                 }
-                have = n > 0;
+                // Distances that are all NaN choose no point: the cell keeps what it had.
+                have = n == 1 || bestD2 < INFINITY;
             }
             if (!have)
                 continue;

@@ -11,8 +11,9 @@ constexpr double kRad2Deg = 180 / 3.141592653589793;
 constexpr double kPi = 3.141592653589793;
 constexpr int kSecsOfWeek = 604800;
 
-// A standard normal number from the C library's generator (polar method).
+// A standard normal number from the receiver's generator (polar method), and its seed.
 double normal();
+void seedNoise(unsigned seed);
 // The broadcast (Klobuchar) ionosphere delay, s, at the receiver's latitude and longitude (rad)
 // for a satellite at elevation and azimuth (deg) at GPS time gpsTime (s of week).
 double klobucharDelay(const tgnavSensor &priv, double lat, double lon, double elevDeg, double azimDeg,

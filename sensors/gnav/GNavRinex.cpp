@@ -6,6 +6,7 @@
 #include "GNavSensor.h"
 
 #include "Log.h"
+#include "PathUtils.h"
 
 #include <cmath>
 #include <cstdio>
@@ -101,17 +102,25 @@ bool readEpoch(const std::string &line, Epoch &e)
     return e.day <= monthDays[e.month - 1];
 }
 
+// Opened only when it is a regular file: a FIFO or a device would block the start or never end.
+FILE *openRinex(const char *path)
+{
+    const char *why = "";
+    FILE *f = PathOpenRegular(path, "r", &why);
+    if (f == nullptr)
+        LogErrF(EC_Init, "GNavSensor: Can't open file \"%s\". %s", path, why);
+    return f;
+}
+
 } // namespace
 
 extern "C" {
 
 int getLeapSecsfromRinex(tGNavSensor *sensor)
 {
-    FILE *f = fopen(sensor->RinexPath, "r");
-    if (f == nullptr) {
-        LogErrF(EC_Init, "GNavSensor: Can't open file \"%s\". ", sensor->RinexPath);
+    FILE *f = openRinex(sensor->RinexPath);
+    if (f == nullptr)
         return -1;
-    }
     std::string line;
     int n = 0;
     while (n < 7 && nextLine(f, line))
@@ -133,11 +142,9 @@ int getLeapSecsfromRinex(tGNavSensor *sensor)
 
 int readEphemRinex(const char *path, int week, int secsOfWeek, tgnavSensor *priv)
 {
-    FILE *f = fopen(path, "r");
-    if (f == nullptr) {
-        LogErrF(EC_Init, "GNavSensor: Can't open file \"%s\". ", path);
+    FILE *f = openRinex(path);
+    if (f == nullptr)
         return -1;
-    }
     std::string line;
     int version = 0;
     const char *at = nextLine(f, line) ? from(line, 3) : nullptr;

@@ -20,9 +20,13 @@ bool leapYear(int y)
     return y % 400 == 0 || (y % 4 == 0 && y % 100 != 0);
 }
 
+// The receiver's own generator: the C library's one is drawn from by other modules too, so a run
+// would not repeat itself.
+unsigned noiseState = 1;
+
 double uniform()
 {
-    return 2.0 * rand() / 2147483647.0 - 1;
+    return 2.0 * rand_r(&noiseState) / 2147483647.0 - 1;
 }
 
 // One pass of the Hopfield delay: a layer of height h (km) and refractivity factor N.
@@ -53,6 +57,11 @@ double hopfieldPass(double s, double c2, double h, double N)
 }
 
 } // namespace
+
+void gnav::seedNoise(unsigned seed)
+{
+    noiseState = seed;
+}
 
 double gnav::normal()
 {

@@ -23,6 +23,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 
 tGNavSensor GNavSensor;
@@ -104,6 +105,11 @@ bool readParams(tInfos *inf)
     p.ReceiverNoise = iGetBoolOpt(inf, key(".ReceiverNoise.Active").c_str(), 0);
     p.Noise_stdPsr = iGetDblOpt(inf, key(".ReceiverNoise.stdPsr").c_str(), 0.1);
     p.Noise_stdRr = iGetDblOpt(inf, key(".ReceiverNoise.stdRr").c_str(), 0.05);
+    // Seeded at every start, so that a test run gives the same errors each time it runs.
+    long seed = iGetLongOpt(inf, key(".Seed").c_str(), 1);
+    if (seed < 0)
+        seed = (long)time(nullptr);
+    gnav::seedNoise((unsigned)seed);
     const double rate = iGetDblOpt(inf, key(".UpdRate").c_str(), 10);
     if (!(rate >= 1)) {
         s.UpdRate = 1;
@@ -562,6 +568,7 @@ int GNavSensor_New(tInfos *inf)
         return fail();
     if (getLeapSecsfromRinex(&s) < 0 || readEphemRinex(s.RinexPath, s.GPSWeek, s.secsOfWeek, &p) < 0)
         return fail();
+    std::string filesRead = std::string("\"") + s.RinexPath + "\"";
     if (s.secsOfWeek % 86400 < 7200) {
         // Early in the day the latest ephemerides may still be in the day before's file; the day
         // before the first of January is the last day of the year before.
@@ -569,10 +576,20 @@ int GNavSensor_New(tInfos *inf)
         const int yday = s.yday > 1 ? s.yday - 1 : yearLength(s.Year - 1);
         if (!rinexPath(year, yday, s.RinexPath) || readEphemRinex(s.RinexPath, s.GPSWeek, s.secsOfWeek, &p) < 0)
             return fail();
+        filesRead += std::string(" and \"") + s.RinexPath + "\"";
     }
-    for (int prn = 1; prn <= GNav_nSat; prn++)
+    int nWithData = 0;
+    for (int prn = 1; prn <= GNav_nSat; prn++) {
         if (p.Sat[prn].Eph.PRN == 0)
             Log("GNavSensor: Missing data for GPS satellit with pseudo random number %i\n", prn);
+        else
+            nWithData++;
+    }
+    // A file of only its header, or of records none of which reads, is no error of the start, but
+    // a receiver without any ephemeris sees no satellite: said once, with the file.
+    if (nWithData == 0)
+        LogWarnF(EC_Init, "GNavSensor: no ephemeris record for the start time in %s: the receiver sees no satellite",
+                 filesRead.c_str());
     s.Time_GPSWeek = s.GPSWeek;
     s.Time_secsOfWeek = s.secsOfWeek;
     s.Time_yday = s.yday;

@@ -316,10 +316,15 @@ int readSensor(tInfos *v, int i)
     {
         char *path = locate(gain);
         bool ok = path != nullptr;
+        if (!ok && gain[0] != '\0')
+            LogErrF(EC_Init, "Radarsensor: antenna gain map '%s' of '%s' is neither in Data/Sensor nor found as "
+                    "it is named", gain, key("GainFName").c_str());
+        else if (!ok)
+            LogErrF(EC_Init, "Radarsensor: '%s' names no antenna gain map", key("GainFName").c_str());
         if (ok) {
             tInfos *inf = InfoNew();
             if (iRead2(nullptr, inf, path, "Sensor") != 0) {
-                LogErrF(EC_Init, "Radarsensor: error reading antenna gain map\n");
+                LogErrF(EC_Init, "Radarsensor: error reading antenna gain map '%s'\n", path);
                 ok = false;
             } else {
                 ok = radar::loadGainMap(inf, &s) == 0;
@@ -466,12 +471,26 @@ int radar::loadRCSMap(tInfos *inf, const char *className, tRCSMap *out)
 
 int radar::loadGainMap(tInfos *inf, tRadarSensor *s)
 {
+    const char *file = iGetFilename(inf);
     if (strcmp(iGetStrOpt(inf, "FileIdent", ""), "Velmotra-AntennaGainMap") != 0) {
-        LogErrF(EC_Init, "Radarsensor: Wrong file type for antenna gain map\n");
+        LogErrF(EC_Init, "Radarsensor: Wrong file type for antenna gain map '%s'\n", file);
         return -1;
     }
-    s->AzimuthFoV = iGetDblOpt(inf, "AzimuthFoV", 20) * kDeg;
-    s->ElevationFoV = iGetDblOpt(inf, "ElevationFoV", 15) * kDeg;
+    // Full fields of view: a negative or endless one is no aperture (the animation draws them).
+    const struct {
+        const char *key;
+        double def, max;
+        double *out;
+    } fovs[] = {{"AzimuthFoV", 20, 360, &s->AzimuthFoV}, {"ElevationFoV", 15, 180, &s->ElevationFoV}};
+    for (const auto &f : fovs) {
+        const double deg = iGetDblOpt(inf, f.key, f.def);
+        if (!(deg > 0 && deg <= f.max)) {
+            LogErrF(EC_Init, "AntennaGainMap: '%s' must be above 0 and at most %g deg, not %g, file '%s'", f.key, f.max,
+                    deg, file);
+            return -1;
+        }
+        *f.out = deg * kDeg;
+    }
     std::vector<float> az = column(inf, "Azimuth");
     if (az.empty()) {
         LogErrF(EC_Init, "Radarsensor: couldn't read Azimuth\n");
@@ -503,11 +522,21 @@ int radar::loadGainMap(tInfos *inf, tRadarSensor *s)
     }
     const std::vector<float> values(gain, gain + (size_t)rows * el.size());
     free(gain);
-    s->GainMap = axisOk(az) && axisOk(el) && allFinite(values)
-                     ? LM2DInit(az.data(), (int)az.size(), el.data(), (int)el.size(), values.data(), 1, 1)
-                     : nullptr;
+    // The map takes its axes as equally spaced from the first value to the last.
+    const struct {
+        const char *key;
+        const std::vector<float> &axis;
+    } axes[] = {{"Azimuth", az}, {"Elevation", el}};
+    for (const auto &a : axes)
+        if (!axisOk(a.axis)) {
+            LogErrF(EC_Init, "AntennaGainMap: LM2DInit failed: '%s' must increase from its first value to its last, "
+                    "file '%s'", a.key, file);
+            return -1;
+        }
+    s->GainMap = allFinite(values) ? LM2DInit(az.data(), (int)az.size(), el.data(), (int)el.size(), values.data(), 1, 1)
+                                   : nullptr;
     if (s->GainMap == nullptr) {
-        LogErrF(EC_Init, "AntennaGainMap: LM2DInit failed");
+        LogErrF(EC_Init, "AntennaGainMap: LM2DInit failed: 'Gain' holds a value that is not finite, file '%s'", file);
         return -1;
     }
     return 0;

@@ -16,6 +16,7 @@
 #include "Vehicle.h"
 #include "VehicleControl.h"
 #include "common/LogCapture.h"
+#include "common/ModelLayer.h"
 
 #include <gtest/gtest.h>
 
@@ -47,7 +48,7 @@ protected:
     {
         capture = std::make_unique<vqtest::LogCapture>("ZafsDefXXX", true);
         DDictInit();
-        Model_Init();
+        vqtest::ModelLayerInit();
         Steering_Register_Dummy();
         Steering_Register_GenAngle();
         Steering_Register_GenTorque();
@@ -69,7 +70,7 @@ protected:
     {
         Steering_Delete();
         InfoParam_PurgeBindings();
-        Model_Cleanup();
+        vqtest::ModelLayerCleanup();
         DDictUninit();
         AppStartInfo.ModelCheckMode = 0;
         Car.SimPhase = 0;

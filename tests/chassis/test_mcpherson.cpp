@@ -155,6 +155,12 @@ TEST_F(McPhersonKindTest, RefusesWhatItCannotBuildAndFreesWhatItMade)
         {{"Cfg.nSteps_qComp=16"}, nullptr, "'Cfg.nSteps_qComp' = 16 must be odd and >= 3"},
         {{"Cfg.nSteps_Frc=1"}, nullptr, "'Cfg.nSteps_Frc' = 1 must be odd and >= 3"},
         {{"OSRate=0"}, nullptr, "'OSRate' = 0 must be at least 1"},
+        // Degenerate geometry is named with its keys and file, not found by a failing iteration.
+        {{"SpringFrcL_Low.pos=1.948 0.766 0.776"}, nullptr,
+         "'SpringFrcL_Upp.pos' and 'SpringFrcL_Low.pos' are one point, file '"},
+        {{"WishLowR.BushF2Sub.pntaxis=2.15 -0.45 0.15"}, nullptr,
+         "Bushing position and point for x-axle are in the same point ('WishLowR.BushF2Sub.pos' and "
+         "'WishLowR.BushF2Sub.pntaxis', file '"},
         {{}, "SuspF.Spring.l0", "Spring length l0 of suspension module 0 must be initialized for McPherson model"},
     };
     for (const auto &c : cases) {

@@ -233,6 +233,14 @@ TEST_F(OsiE2E, EgoTrafficAndEnvironment)
     EXPECT_EQ(run.at(G + ".vehicle[2].type"), "(none)");
     EXPECT_EQ(run.at(G + ".moving_object[0].type"), "2");
     EXPECT_EQ(run.at(G + ".stationary_object[0].type"), "3");
+    // The traffic objects' ids follow the road's objects and the vehicle's in the scene's one id
+    // space, in the order of the objects: none is another object's id.
+    const long car = std::stol(run.at(G + ".vehicle[1].id.value"));
+    EXPECT_GE(car, 10);
+    EXPECT_NE(car, std::stol(run.at(G + ".vehicle[0].id.value")));
+    EXPECT_EQ(std::stol(run.at(G + ".moving_object[0].id.value")), car + 1);
+    for (int k = 0; k < 4; k++)
+        EXPECT_LT(std::stol(run.at(G + ".lane[" + std::to_string(k) + "].id.value")), car) << k;
     EXPECT_EQ(run.at(G + ".environmental_conditions.precipitation"), "3");
     EXPECT_EQ(run.at(G + ".environmental_conditions.fog"), "8");
 }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <sys/stat.h>
 #include <string>
 #include <vector>
 
@@ -211,6 +212,27 @@ TEST(PlugInterfaces, DumpWritesTheFileAndEnds)
           "Modelclass.Steering.", "Modelclass.VehicleControl."})
         EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text.substr(0, 3000);
     EXPECT_EQ(text.find("Modelclass.Generic.FromVQ"), std::string::npos);   // no variables of its own
+}
+
+// The file is written beside its place and renamed: a link there is replaced (the file it pointed
+// to stays as it was), a FIFO is refused with a warning naming it instead of blocking the program.
+TEST(PlugInterfaces, ALinkIsReplacedAndAFifoRefused)
+{
+    fs::path p = project("Time");
+    const fs::path outside = p.parent_path() / "outside.txt";
+    apptest::writeFile(outside, "not the program's\n");
+    fs::create_symlink(outside, p / "PlugIFs");
+    apptest::AppProcess app(p, {"-dump-plugifs", (p / "PlugIFs").string()});
+    ASSERT_EQ(app.wait(60000), 0) << app.output();
+    EXPECT_EQ(apptest::slurpFile(outside), "not the program's\n");
+    EXPECT_FALSE(fs::is_symlink(p / "PlugIFs"));
+    EXPECT_NE(apptest::slurpFile(p / "PlugIFs").find("FileIdent = Velmotra-PlugInterfaces 1"), std::string::npos);
+
+    ASSERT_EQ(mkfifo((p / "Fifo").c_str(), 0666), 0);
+    apptest::AppProcess fifo(p, {"-dump-plugifs", (p / "Fifo").string()});
+    ASSERT_NE(fifo.wait(60000), -1) << "the program blocked on the FIFO";
+    const std::string output = fifo.output() + apptest::sessionLog(p);
+    EXPECT_NE(output.find("Failed to write file '" + (p / "Fifo").string() + "'"), std::string::npos) << output;
 }
 
 // An FMI 2.0 FMU finds its files in its "resources" folder: the number it counts from (40) comes

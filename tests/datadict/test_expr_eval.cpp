@@ -416,11 +416,12 @@ class ExprMessages : public ClientTest {};
 
 Bytes withTime(const char *name, double time, const std::string &rest)
 {
-    Bytes b(8, 0);
+    // Sized once and filled: g++ 12 at -O3 warns wrongly (array-bounds) on inserting into the vector.
+    Bytes b(16 + rest.size(), 0);
     std::memcpy(b.data(), name, std::strlen(name));
-    b.resize(16);
     std::memcpy(b.data() + 8, &time, 8);
-    b.insert(b.end(), rest.begin(), rest.end());
+    if (!rest.empty())
+        std::memcpy(b.data() + 16, rest.data(), rest.size());
     return b;
 }
 

@@ -39,13 +39,14 @@ namespace dmtest {
 struct TestPowertrain {
     bool running = false;
     bool moves = true;
+    bool starts = true;   // false: the engine never runs
 
     void step(double dt)
     {
         const tVehicleControl &vc = VehicleControl;
         if (running && vc.Key < 3)
             running = false;
-        if (!running && vc.Key == 4 && vc.Brake > 0.5)
+        if (!running && vc.Key == 4 && vc.Brake > 0.5 && starts)
             running = true;
         Vehicle.OperationState = running ? 4 : std::min(std::max(vc.Key, 0), 3);
         Vehicle.Ignition = running || vc.Key >= 3;
@@ -85,6 +86,10 @@ protected:
             return kind == LogKind_Err ? 0 : 1;
         };
         vqtest::DrivManSetUp();
+        // As a test run starts: the log's run state (an abort pending from an earlier run's errors)
+        // is reset and polled once.
+        LogReset();
+        LogPoll(0);
     }
     void TearDown() override
     {

@@ -15,6 +15,7 @@
 #include <cmath>
 #include <fstream>
 #include <sstream>
+#include <sys/stat.h>
 
 using apptest::AppProcess;
 namespace fs = std::filesystem;
@@ -115,6 +116,40 @@ TEST(DriverE2E, TheCourseFileOfARacingLineTouchesTheInsideOfTheArcs)
     EXPECT_GT(points, 300);
     EXPECT_GE(apexes, 2);
     EXPECT_LE(worst, 0.25);
+}
+
+// The course files are written whole beside their place and renamed: a link there is replaced (the
+// file it pointed to, outside the project, stays as it was) and a FIFO is refused naming the file
+// instead of holding up the run. A name too long for the driver's file field fails the
+// start naming the key instead of being dropped.
+TEST(DriverE2E, TheCourseFilesReplaceALinkAndRefuseAFifo)
+{
+    const fs::path dir = apptest::copyExample("course_files");
+    const std::string keys = "Vehicle = Compact\nRoad.FName = Circuit.rd6\nRoad.VhclRoute = Circuit\n"
+                             "Road.VhclStartPos = 0 -1.75 0\nDrivMan.Init.Velocity = 0\nDrivMan.nDMan = 1\n"
+                             "DrivMan.0.TimeLimit = 0.2\nDrivMan.0.LatDyn = Driver\nDrivMan.0.LongDyn = Driver\n"
+                             "Driver.ParamIdent = KVTDriver 5\nDriver.OutSdcv = 1\n";
+    apptest::addTestRun(dir, "Racing", keys + "Driver.DrvFName = Racing\n");
+    const fs::path outside = dir.parent_path() / "outside.txt";
+    apptest::writeFile(outside, "not the driver's\n");
+    fs::create_symlink(outside, dir / "SimOutput/Racing.sdc");
+    ASSERT_EQ(mkfifo((dir / "SimOutput/Racing.sdv").c_str(), 0666), 0);
+    {
+        AppProcess app(dir, {"Racing"});
+        const int rc = app.wait(300000);
+        ASSERT_NE(rc, -1) << "the run did not end";
+        const std::string output = app.output() + apptest::sessionLog(dir);
+        EXPECT_EQ(apptest::slurpFile(outside), "not the driver's\n");
+        EXPECT_FALSE(fs::is_symlink(dir / "SimOutput/Racing.sdc"));
+        EXPECT_GT(fs::file_size(dir / "SimOutput/Racing.sdc"), 1000u);
+        EXPECT_NE(output.find("Racing.sdv' (.sdv)"), std::string::npos) << output;   // refused, and named
+    }
+    apptest::addTestRun(dir, "Long", keys + "Driver.DrvFName = " + std::string(5000, 'n') + "\n");
+    AppProcess app(dir, {"Long"});
+    EXPECT_NE(app.wait(300000), 0);
+    const std::string output = app.output() + apptest::sessionLog(dir);
+    EXPECT_NE(output.find("Driver.DrvFName: the path '"), std::string::npos) << output;
+    EXPECT_NE(output.find("characters) is too long: at most 1014"), std::string::npos) << output;
 }
 
 // The reduced drivers of the maneuvers: "VelTarget" from 36 to 72 km/h in 4 s follows its

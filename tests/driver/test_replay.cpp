@@ -92,6 +92,7 @@ TEST_F(Replay, HostileFilesFailTheStartNamingFileAndLine)
         {"nogas", "#Name Time Brake\n0 0\n1 0\n", "", "ExtInput: No quantity 'Gas' in file"},
         {"twice", "#Name Time Gas\n0 0\n0.01 0\n0.01 0\n", "", "ExtInput: Time channel must increase monotonous (t=0.01)"},
         {"one", "#Name Time Gas\n0 0\n", "", "ExtInput: Too few values (found 1, needed 2)"},
+        {"nan", "#Name Time Gas\n0 0\nnan 0\n", "", "nan', line 3: 'nan' in column 'Time' is no number"},
         {"ref", "#Name Time Gas\n0 0\n1 0\n", "DrivMan.OW.RefCh = Speed", "ExtInput: Unknown reference channel"},
         {"filter", "#Name Time Gas\n0 0\n1 0\n", "DrivMan.OW.Gas.Filter = Median 3",
          "ExtInput: Wrong filter parameter for quantity 'Gas'"},

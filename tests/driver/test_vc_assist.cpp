@@ -42,6 +42,7 @@ protected:
     void TearDown() override
     {
         Traffic.nObjs = 0;
+        ObjId_Offset = tObjIdOffset{};   // the next test's traffic numbers from 0 again
         LineSensor_Cleanup();
         RoadSensor_Cleanup();
         ObjectSensor_Cleanup();

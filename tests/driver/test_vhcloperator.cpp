@@ -152,6 +152,29 @@ TEST_F(Operator, AUserStateDemandedAtTheStartEndsTheStartAtOnce)
     EXPECT_EQ(SimCore.FirstCalcDone, 0);
 }
 
+// A powertrain that never reports its engine running would hold the start until the core's time-out
+// of minutes: after 30 s of the start it ends, saying why.
+TEST_F(Operator, AnEngineThatNeverRunsEndsTheStartNamingTheCause)
+{
+    pt.starts = false;
+    Vehicle.OperationState = 0;
+    demand(4);
+    int rc = 0;
+    double waited = 0;
+    for (; rc >= 0 && waited < 60; waited += dt)
+        rc = cycle(SCState_StartSim);
+    EXPECT_LT(rc, 0);
+    EXPECT_NEAR(waited, 30, 0.01);
+    EXPECT_TRUE(log.has("DrivMan.VhclOperator: the vehicle is not in the demanded state 'drive' after 30 s of the "
+                        "start: the powertrain reports 'poweron' (its engine never runs); the start can't finish",
+                        LogKind_Err)) << errors();
+    // An engine that runs starts within the limit, as before.
+    pt.starts = true;
+    SimCore.Time = 0;
+    startSim(30);
+    EXPECT_EQ(Vehicle.OperationState, 4);
+}
+
 // The instance outlives the test run's end (the next start replaces it); the program's end frees it.
 TEST_F(Operator, OutlivesTheRunAndIsFreedAtTheProgramEnd)
 {

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <regex>
 #include <sstream>
 
@@ -124,7 +125,8 @@ TEST(Results, ConfigExtAsciiGivesATextTable)
 }
 
 // The last line of scripts/run-testrun.sh for a run that ends well, one whose results the size
-// limit cut, one whose results go to a directory of their own, and one that cannot start.
+// limit cut (its one warning counted), one whose results go to a directory of their own, and one
+// that cannot start.
 TEST(Results, TheRunScriptEndsWithALineSayingWhatTheRunDid)
 {
     const struct {
@@ -135,13 +137,15 @@ TEST(Results, TheRunScriptEndsWithALineSayingWhatTheRunDid)
     } cases[] = {
         {"ok", "Straight", nullptr, false, 0,
          R"(run: Straight, 10 s simulated in [0-9.]+ s wall time \([0-9.]+ x real time\), exit code 0, )"
-         R"(results: \S+/SimOutput/\S+/Straight_[0-9]{6}\.erg)"},
+         R"(0 warnings \(session log: \S+/SimOutput/\S+/Log/\S+\.log\), results: \S+/SimOutput/\S+/Straight_[0-9]{6}\.erg)"},
         {"cut", "Straight", "DStore.MaxFileSize_MB = 1\nDStore.dtFile = 0.001\nDStore.OutQuants = Time Car.*\n", false, 0,
-         R"(run: Straight, 10 s simulated in .*, exit code 0, results: \S+/Straight_[0-9]{6}\.erg )"
+         R"(run: Straight, 10 s simulated in .*, exit code 0, 1 warning \(session log: \S+\.log\), )"
+         R"(results: \S+/Straight_[0-9]{6}\.erg )"
          R"(\(CUT at 1 MB by DStore\.MaxFileSize_MB: later results missing\))"},
         {"outputDir", "Straight", nullptr, true, 0,
-         R"(run: Straight, 10 s simulated in .*, exit code 0, results: /\S+/batch/\S+/Straight_[0-9]{6}\.erg)"},
-        {"missing", "NoSuchRun", nullptr, false, 1, R"(run: NoSuchRun, 0 s simulated in .*, exit code 1, results: none)"},
+         R"(run: Straight, 10 s simulated in .*, exit code 0, 0 warnings \(session log: /\S+/batch/\S+\.log\), )"
+         R"(results: /\S+/batch/\S+/Straight_[0-9]{6}\.erg)"},
+        {"missing", "NoSuchRun", nullptr, false, 1, R"(run: NoSuchRun, 0 s simulated in .*, exit code 1, [0-9]+ warnings? \(session log: \S+\.log\), results: none)"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -161,5 +165,28 @@ TEST(Results, TheRunScriptEndsWithALineSayingWhatTheRunDid)
             EXPECT_NE(apptest::sessionLog(project).find("the limit DStore.MaxFileSize_MB"), std::string::npos)
                 << apptest::sessionLog(project);
         }
+    }
+}
+
+// Programs started within one second on one project each write a session log of their own (the
+// later ones "_001", "_002", ... behind the time), as they do result files.
+TEST(Results, RunsStartedTogetherEachHaveTheirOwnSessionLog)
+{
+    const fs::path project = apptest::copyExample("together");
+    std::vector<std::unique_ptr<apptest::AppProcess>> apps;
+    for (int k = 0; k < 4; k++)
+        apps.push_back(std::make_unique<apptest::AppProcess>(project, std::vector<std::string>{"-tstop", "0.2",
+                                                                                             "Straight"}));
+    for (auto &app : apps)
+        ASSERT_EQ(app->wait(180000), 0) << app->output();
+    std::vector<std::string> logs;
+    for (const auto &e : fs::directory_iterator(project / "SimOutput" / apptest::hostDir() / "Log"))
+        logs.push_back(apptest::slurpFile(e.path()));
+    ASSERT_EQ(logs.size(), 4u);
+    for (const std::string &log : logs) {
+        size_t starts = 0;
+        for (size_t at = log.find("SIM_START"); at != std::string::npos; at = log.find("SIM_START", at + 1))
+            starts++;
+        EXPECT_EQ(starts, 1u) << log;
     }
 }

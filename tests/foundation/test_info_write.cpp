@@ -1,10 +1,15 @@
 // The infofile writer: byte-exact rewrite of unchanged 1.1 lines, generated lines in key and value
 // form, conversion of 1.0 files, the version-1 writer and the output streams and their failures.
 #include "test_info_util.h"
+#include "VqTestScratch.h"
+#include "common/Fifo.h"
+#include "common/FileSizeLimit.h"
 
 #include <csignal>
 #include <filesystem>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 using namespace infotest;
@@ -162,18 +167,87 @@ TEST(InfoWrite, WriteErrorsAreReported)
     }
     Handle h;
     InfoSetStr(h, "k", std::string(100000, 'x').c_str());
-    rlimit old{};
-    getrlimit(RLIMIT_FSIZE, &old);
-    signal(SIGXFSZ, SIG_IGN);
-    rlimit small = old;
-    small.rlim_cur = 4096;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    int rc = InfoWrite(h, path.c_str());
-    int code = InfoErrno;
-    setrlimit(RLIMIT_FSIZE, &old);
+    int code = 0;
+    const int rc = vqtest::WithFileSizeLimit(4096, [&] {
+        const int r = InfoWrite(h, path.c_str());
+        code = InfoErrno;
+        return r;
+    });
     EXPECT_EQ(rc, -1);
     EXPECT_EQ(code, 7);
-    EXPECT_EQ(slurp(path).find("ooo"), std::string::npos);
+    // The old file stays whole; the unfinished new one is gone.
+    EXPECT_EQ(slurp(path), kHead11 + "old = " + std::string(8000, 'o') + "\n");
+    for (const auto &e : std::filesystem::directory_iterator(std::filesystem::path(path).parent_path()))
+        EXPECT_EQ(e.path().filename().string().rfind("too_big.info.tmp", 0), std::string::npos) << e.path();
+}
+
+// A program killed while it writes an infofile leaves the old file whole: the new text goes into a
+// file beside it, which replaces the old one only when complete. (The file-size limit kills the
+// writer with SIGXFSZ in the middle of its write.)
+TEST(InfoWrite, AWriterKilledMidwayLeavesTheOldFileWhole)
+{
+    const std::string path = (vqtest::ScratchDir() / "killed.info").string();
+    const std::string old = kHead11 + "old = " + std::string(8000, 'o') + "\n";
+    spit(path, old);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        signal(SIGXFSZ, SIG_DFL);
+        rlimit small{4096, 4096};
+        setrlimit(RLIMIT_FSIZE, &small);
+        tInfos *h = InfoNew();
+        InfoSetStr(h, "k", std::string(100000, 'x').c_str());
+        InfoWrite(h, path.c_str());
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << status;
+    EXPECT_EQ(slurp(path), old);
+}
+
+// What is in the file's place decides how it is written: a link is replaced by the new file (the
+// file it points to stays as it was), a FIFO or a directory is refused without blocking, and a file
+// its owner made read-only stays as it is.
+TEST(InfoWrite, WhatStandsInTheFilesPlace)
+{
+    const std::filesystem::path dir = vqtest::ScratchDir();
+    Handle h;
+    InfoSetStr(h, "k", "new");
+    const std::string outside = (dir / "outside.info").string();
+    spit(outside, "kept\n");
+    std::filesystem::create_symlink(outside, dir / "link.info");
+    ASSERT_EQ(InfoWrite(h, (dir / "link.info").c_str()), 0);
+    EXPECT_FALSE(std::filesystem::is_symlink(dir / "link.info"));
+    EXPECT_EQ(slurp((dir / "link.info").string()), kHead11 + "k = new\n");
+    EXPECT_EQ(slurp(outside), "kept\n");
+
+    vqtest::MakeFifo(dir / "fifo.info");
+    int rc = 0;
+    int code = 0;   // the library's error number is the writing thread's own
+    ASSERT_TRUE(vqtest::FinishesWithin(dir / "fifo.info", [&] {
+        rc = InfoWrite(h, (dir / "fifo.info").c_str());
+        code = InfoErrno;
+    }));
+    EXPECT_EQ(rc, -1);
+    EXPECT_EQ(code, InfoErr_BadFileName);
+
+    if (geteuid() != 0) {   // root may write any file
+        const std::string locked = (dir / "locked.info").string();
+        spit(locked, "kept\n");
+        std::filesystem::permissions(locked, std::filesystem::perms::owner_read);
+        EXPECT_EQ(InfoWrite(h, locked.c_str()), -1);
+        EXPECT_EQ(InfoErrno, InfoErr_Write);
+        EXPECT_EQ(slurp(locked), "kept\n");
+    }
+    // A file written again keeps its permissions.
+    const std::string shared = (dir / "shared.info").string();
+    spit(shared, "old\n");
+    std::filesystem::permissions(shared, std::filesystem::perms(0640));
+    ASSERT_EQ(InfoWrite(h, shared.c_str()), 0);
+    EXPECT_EQ(std::filesystem::status(shared).permissions(), std::filesystem::perms(0640));
+    // Nothing is left beside the files.
+    for (const auto &e : std::filesystem::directory_iterator(dir))
+        EXPECT_EQ(e.path().string().find(".tmp"), std::string::npos) << e.path();
 }
 
 TEST(InfoWrite, KeyOrderDump)

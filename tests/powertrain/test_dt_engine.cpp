@@ -272,6 +272,7 @@ TEST_F(Engine, TurboLagsBehindAFastPedalAboveIdle)
         SCOPED_TRACE(std::to_string(r.rotv) + (r.interrupted ? " interrupted" : ""));
         ASSERT_EQ(create(kLinear2D, turbo), 0) << problems();
         SimCore.CycleNo = 0;
+        SimCore.StartCycleNo = 0;   // the turbo samples every second cycle of the run: from here
         PowerTrain.PTControl_IF.GearBoxIn.Trq_DriveSrc_trg = PT_NOTSET;
         for (int k = 0; k < 11; k++) {
             if (r.interrupted && k == 8)

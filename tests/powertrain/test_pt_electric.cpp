@@ -391,6 +391,7 @@ TEST_F(Electric, WithoutBatteryUnitTheSupplyStillGetsIgnitionAndRequest)
 // power and the consumers' draw.
 TEST_F(Electric, LosslessChainClosesThePowerBalance)
 {
+    const int powerCalc = PowerCalcOn;
     PowerCalcOn = 1;
     set("PowerTrain.Motor.Fric", "0");
     set("PowerTrain.Motor.VoltageLevel", "HV1");
@@ -414,7 +415,7 @@ TEST_F(Electric, LosslessChainClosesThePowerBalance)
     EXPECT_NEAR(PowerDelta[PwrD_PT_Battery_LV], 0, 1e-4 * shaft);
     EXPECT_NEAR(PowerDelta[PwrD_PT_Battery_HV], -(shaft + 400), 1e-4 * shaft);
     Motor_Delete(0);
-    PowerCalcOn = 0;
+    PowerCalcOn = powerCalc;   // as the next test of the process expects it
 }
 
 } // namespace

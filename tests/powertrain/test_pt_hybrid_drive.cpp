@@ -51,8 +51,9 @@ fs::path project(const std::string &tag, const std::string &keysFile, bool keepE
     return p;
 }
 
-// One run per fixture and test process, with its result columns.
-template <size_t N>
+// One run per fixture and test process, with its result columns; the fixture is its own tag, since
+// two fixtures of as many quantities must not share a run.
+template <class Fixture, size_t N>
 class Drive : public testing::Test {
 protected:
     static void start(const std::string &tag, const char *keys, bool engine, const char *testRun,
@@ -105,7 +106,7 @@ const char *const kBEV[] = {"Time",          "DM.ManNo",      "VC.Gas",  "VC.Bra
                             "Vhcl.v",        "PT.Control.StrategyMode", "PT.Motor.Trq",
                             "PT.WFL.Trq_BrakeReg", "PT.BCU.SOC_HV", "Vhcl.OperationState"};
 
-class BEVDrive : public Drive<std::size(kBEV)> {
+class BEVDrive : public Drive<BEVDrive, std::size(kBEV)> {
 protected:
     void SetUp() override
     {
@@ -151,7 +152,7 @@ namespace {
 
 const char *const kBEV2[] = {"Time", "Vhcl.v", "PT.Motor.Trq", "PT.Motor1.Trq"};
 
-class TwoMotorBEV : public Drive<std::size(kBEV2)> {
+class TwoMotorBEV : public Drive<TwoMotorBEV, std::size(kBEV2)> {
 protected:
     void SetUp() override
     {
@@ -232,7 +233,7 @@ const char *const kSplit[] = {"Time",           "DM.ManNo",         "VC.Selector
                               "PT.Control.StrategyMode", "PT.Engine.rotv", "PT.MotorISG.rotv",
                               "PT.DL.DriveSrc.0.rotv_in"};
 
-class PowerSplitDrive : public Drive<std::size(kSplit)> {
+class PowerSplitDrive : public Drive<PowerSplitDrive, std::size(kSplit)> {
 protected:
     void SetUp() override
     {
@@ -280,7 +281,7 @@ namespace {
 const char *const kSerial[] = {"Time", "DM.ManNo", "Vhcl.v", "PT.Control.StrategyMode", "PT.Engine.rotv",
                                "PT.MotorISG.PwrElec", "PT.Control.ISG.rotv_trg", "PT.Motor.PwrElec"};
 
-class SerialDrive : public Drive<std::size(kSerial)> {
+class SerialDrive : public Drive<SerialDrive, std::size(kSerial)> {
 protected:
     void SetUp() override
     {
@@ -327,7 +328,7 @@ namespace {
 
 const char *const kAxle[] = {"Time", "Vhcl.v", "PT.Motor1.rotv", "PT.TCU.GB_M1.Clutch.Pos", "PT.GearBoxM1.Clutch.rotv_out"};
 
-class AxleSplitDrive : public Drive<std::size(kAxle)> {
+class AxleSplitDrive : public Drive<AxleSplitDrive, std::size(kAxle)> {
 protected:
     void SetUp() override
     {
@@ -364,7 +365,7 @@ namespace {
 const char *const kParallel[] = {"Time", "DM.ManNo", "Vhcl.v", "PT.Control.StrategyMode", "PT.Control.StrategyMode_trg",
                                  "PT.Engine.rotv", "PT.Motor.Trq", "PT.Control.Clutch.Pos"};
 
-class ParallelDrive : public Drive<std::size(kParallel)> {
+class ParallelDrive : public Drive<ParallelDrive, std::size(kParallel)> {
 protected:
     void SetUp() override
     {

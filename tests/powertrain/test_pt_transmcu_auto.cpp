@@ -100,10 +100,22 @@ TEST_F(ShiftCtrlTest, AutomaticDecisions)
     EXPECT_EQ(tcu.GearBoxOut.set_ParkBrake, 1);
 }
 
-TEST_F(ShiftCtrlTest, DownShiftWinsOverUpShift)
+// Rows that would shift at speeds nobody meant are refused naming the key: a gear that shifts down
+// above its up-shift speed, and a row of another gear than its place.
+TEST_F(ShiftCtrlTest, RowsThatShiftAtSpeedsNobodyMeantAreRefused)
 {
-    ASSERT_EQ(read({{"PowerTrain.TCU.ShiftCtrl.nShift", "1 0 3000\n2 2500 2000"}}), 0);
-    EXPECT_EQ(decide(2, 1, 2200, 1), 1);
+    const struct {
+        const char *rows, *message;
+    } cases[] = {
+        {"1 0 3000\n2 2500 2000", "'PowerTrain.TCU.ShiftCtrl.nShift': gear 2 shifts down at 2500 rpm, above its "
+                                  "up-shift speed of 2000 rpm"},
+        {"1 0 3000\n2000000000 1000 3000", "'PowerTrain.TCU.ShiftCtrl.nShift': row 2 is for gear 2e+09, but the rows "
+                                          "must be the gears 1, 2, 3, ... in order"},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(read({{"PowerTrain.TCU.ShiftCtrl.nShift", c.rows}}), -1) << c.rows;
+        EXPECT_TRUE(capture->has(c.message, LogKind_Err)) << testing::PrintToString(capture->problems());
+    }
 }
 
 TEST_F(ShiftCtrlTest, ManualRequests)

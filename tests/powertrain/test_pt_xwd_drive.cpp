@@ -52,8 +52,9 @@ fs::path project(const std::string &tag, const std::string &keysFile, bool keepC
     return p;
 }
 
-// One run of the test program per fixture and test process, with its result columns.
-template <size_t N>
+// One run of the test program per fixture and test process, with its result columns; the fixture
+// is its own tag, since two fixtures of as many quantities must not share a run.
+template <class Fixture, size_t N>
 class Drive : public testing::Test {
 protected:
     static void start(const std::string &tag, const char *keys, bool components, const char *testRun,
@@ -83,7 +84,7 @@ const char *const kEngine[] = {"Time",          "DM.ManNo",          "Vhcl.v",  
                                "PT.WRR.Trq_Drive", "PT.WFL.Inert_in", "XWDTest.DL.nCalc", "XWDTest.DL.h",
                                "XWDTest.Ctrl.nCalc"};
 
-class EngineDrive : public Drive<std::size(kEngine)> {
+class EngineDrive : public Drive<EngineDrive, std::size(kEngine)> {
 protected:
     void SetUp() override
     {
@@ -119,7 +120,7 @@ const char *const kDVA[] = {"Time",
                             "PT.BattLV.Pwr_max",
                             "PT.PowerDelta.Inert"};
 
-class DVADrive : public Drive<std::size(kDVA)> {
+class DVADrive : public Drive<DVADrive, std::size(kDVA)> {
 protected:
     void SetUp() override
     {

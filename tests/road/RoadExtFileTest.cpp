@@ -200,10 +200,13 @@ TEST(RoadExtFile, MalformedFilesNameFileAndLine)
     EXPECT_EQ(roadAddExtFile(road, bad.c_str(), 0), -32);
     EXPECT_TRUE(anyError(road, "bad_number.txt': line 3: invalid number 'abc'")) << lastError(road);
     EXPECT_EQ(roadAddExtFile(road, dataFile("bad_coords.kml").c_str(), 0), -32);
-    EXPECT_TRUE(anyError(road, "bad_coords.kml': line 3: invalid coordinates '8.0,49.0x,0'")) << lastError(road);
+    EXPECT_TRUE(anyError(road, "bad_coords.kml': invalid coordinates '8.0,49.0x,0'")) << lastError(road);
     std::string empty = scratchFile("empty.kml", "<kml><Placemark><name>x</name></Placemark></kml>\n");
     EXPECT_EQ(roadAddExtFile(road, empty.c_str(), 0), -32);
-    EXPECT_TRUE(anyError(road, "empty.kml': line 1: no coordinates found"));
+    EXPECT_TRUE(anyError(road, "empty.kml': no coordinates found"));
+    std::string broken = scratchFile("broken.kml", "<kml><Placemark><LineString></Placemark></kml>\n");
+    EXPECT_EQ(roadAddExtFile(road, broken.c_str(), 0), -32);
+    EXPECT_TRUE(anyError(road, "broken.kml': no well-formed XML: ")) << lastError(road);
     EXPECT_EQ(roadAddExtFile(road, "no/such/file.txt", 0), -30);
     EXPECT_EQ(roadAddExtFile(road, scratchFile("noheader.txt", "1 2\n3 4\n").c_str(), 0), -31);
     // A device is no geometry file: it could block or never end.
@@ -253,14 +256,45 @@ TEST(RoadExtFile, KmlEntitiesAreNeverExpanded)
               + ";&" + static_cast<char>(c - 1) + ";&" + static_cast<char>(c - 1) + ";\">\n";
     bomb += "]>\n<kml><Placemark><LineString><coordinates>\n&k;\n</coordinates></LineString></Placemark></kml>\n";
     EXPECT_EQ(roadAddExtFile(road, scratchFile("bomb.kml", bomb).c_str(), 0), -32);
-    EXPECT_TRUE(anyError(road, "bomb.kml': line 17: no coordinates found")) << lastError(road);
+    EXPECT_TRUE(anyError(road, "bomb.kml': ")) << lastError(road);
 
-    // Entities outside the coordinates are plain text that the reader passes over.
-    std::string named = "<kml><Placemark><name>A &amp; B &bogus;</name><LineString><coordinates>"
-                        "8,49 8,49.001</coordinates></LineString></Placemark></kml>";
+    // XML's own entities are what they stand for; an entity XML does not know is no XML.
+    std::string named = "<kml><Placemark><name>A &amp; B</name><LineString><coordinates>"
+                        "8,49&#10;8,49.001</coordinates></LineString></Placemark></kml>";
     int idx = roadAddExtFile(road, scratchFile("named.kml", named).c_str(), 0);
     ASSERT_GE(idx, 0) << lastError(road);
     EXPECT_EQ(road->extFiles[idx]->nPoints, 2);
+    std::string bogus = "<kml><Placemark><name>&bogus;</name><LineString><coordinates>"
+                        "8,49 8,49.001</coordinates></LineString></Placemark></kml>";
+    EXPECT_EQ(roadAddExtFile(road, scratchFile("bogus.kml", bogus).c_str(), 0), -32);
+    EXPECT_TRUE(anyError(road, "bogus.kml': no well-formed XML: ")) << lastError(road);
+}
+
+// KML is XML: a placemark in a comment is none, coordinates may come in CDATA sections and around
+// comments, and elements may carry the namespace prefix "kml:".
+TEST(RoadExtFile, KmlIsReadAsXml)
+{
+    RoadHolder h;
+    tRoad *road = h.get();
+    const std::string text =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<kml:kml xmlns:kml=\"http://www.opengis.net/kml/2.2\">\n"
+        "<!-- <Placemark><LineString><coordinates>1,1 2,2</coordinates></LineString></Placemark> -->\n"
+        "<kml:Document><kml:Placemark><kml:name>Track</kml:name><kml:LineString><kml:coordinates>"
+        "<![CDATA[8,49,1 8,49.0001]]>\n 8,49.0002,3 <!-- a note --> 8,49.0003\n"
+        "</kml:coordinates></kml:LineString></kml:Placemark></kml:Document></kml:kml>\n";
+    int idx = roadAddExtFile(road, scratchFile("xml.kml", text).c_str(), 0);
+    const tRoadExtFile *f = loaded(road, idx);
+    ASSERT_NE(f, nullptr) << lastError(road);
+    ASSERT_EQ(f->nPoints, 4);
+    int kind = -1;
+    double xyz[3], lle[3];
+    ASSERT_EQ(RoadGetGCS(road, &kind, xyz, lle), 0);
+    EXPECT_NEAR(lle[0], 49.0, 1e-12);
+    EXPECT_NEAR(lle[1], 8.0, 1e-12);
+    ASSERT_NE(f->elev, nullptr);
+    const double z[] = {0, 0, 2, 2};   // above the first point, the origin
+    for (int i = 0; i < 4; ++i)
+        EXPECT_NEAR(f->elev->items[i].value, z[i], 1e-9) << i;
 }
 
 TEST(RoadExtFile, GeographicPointListsUseTheFlatEarthReference)

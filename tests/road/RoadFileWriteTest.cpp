@@ -5,6 +5,8 @@
 #include "RoadFileInternal.h"
 #include "RoadFileTestUtil.h"
 
+#include "common/FileSizeLimit.h"
+
 #include <cmath>
 #include <ctime>
 #include <unistd.h>
@@ -243,12 +245,65 @@ TEST(RoadFileWrite, FailedWritesLeaveTheOldFile)
     EXPECT_EQ(RoadWriteFile(h.road, (dir / "no" / "such" / "dir.rd6").string().c_str(), nullptr), -1);
     EXPECT_TRUE(anyError(h.road, "failed to write file")) << lastError(h.road);
 
-    // The temporary file of the write cannot be made: the old file stays as it was.
+    // A write that fails half-way (here at a file-size limit, as on a full disk) leaves the old file
+    // as it was.
     std::string path = (dir / "keep.rd6").string();
     spit(path, "old contents\n");
-    std::filesystem::create_directory(path + "." + std::to_string(getpid()) + ".tmp");
-    EXPECT_EQ(RoadWriteFile(h.road, path.c_str(), nullptr), -1);
+    EXPECT_EQ(vqtest::WithFileSizeLimit(16, [&] { return RoadWriteFile(h.road, path.c_str(), nullptr); }), -1);
+    EXPECT_TRUE(anyError(h.road, "failed to write file '" + path + "': File write error")) << lastError(h.road);
     EXPECT_EQ(slurp(path), "old contents\n");
+}
+
+// Every optional word left out, as a lone "-" anywhere in a line: a sign without variant and
+// supplementary signs, a light without name and start condition. What the writer writes reads back
+// as written (none stays none), and a second write gives the same file.
+TEST(RoadFileWrite, WordsLeftOutReadBackAsNone)
+{
+    auto dir = vqtest::ScratchDir();
+    const std::string text = roadHead() + straightLink(0, 200.0) +
+                             "Link.0.Mount.0 = 60 0 -5 0 2 1 0 0 0\n"
+                             "Link.0.Mount.0.0 = 0 2.5 0 0 0 0 0 -1 1 1 SpeedLimit - - 60 0 0 - - - 0 0 0 - - - 0 0 0\n"
+                             "Link.0.Mount.0.0.Size = 0.6 0.6\n"
+                             "Link.0.Mount.0.1 = 1 3 0 0 0 0 0 - 1 1 0 - 0 0 20 3 20 2 0\n";
+    // The first write adds what an older file leaves out (margins); from then on a written file
+    // reads back and writes again as it was.
+    RoadHolder a, b, c;
+    tRoad *roads[3] = {a.road, b.road, c.road};
+    std::string written[3];
+    for (int k = 0; k < 3; k++) {
+        const std::string from = k == 0 ? (dir / "given.rd6").string() : written[k - 1];
+        if (k == 0)
+            spit(from, text);
+        written[k] = (dir / ("written" + std::to_string(k) + ".rd6")).string();
+        ASSERT_EQ(RoadReadInfoFile(roads[k], from.c_str()), 0) << lastError(roads[k]);
+        ASSERT_EQ(RoadWriteFile(roads[k], written[k].c_str(), nullptr), 0) << lastError(roads[k]);
+    }
+    EXPECT_EQ(slurp(written[1]), slurp(written[2]));
+    for (tRoad *road : roads) {
+        int signs = 0, lights = 0;
+        for (int id = 0; id <= road->maxUsedObjId; ++id) {
+            const int type = RoadGetObjectType(road, id);
+            if (type == ROAD_OBJ_TRFSIGN) {
+                tRoadTrafficSign s{};
+                ASSERT_EQ(RoadGetSensorObject(road, id, &s), 0);
+                EXPECT_STREQ(s.type, "SpeedLimit");
+                EXPECT_EQ(s.Attr, nullptr);
+                EXPECT_EQ(s.Suppl0.type, nullptr);
+                EXPECT_EQ(s.Suppl1.type, nullptr);
+                freeSign(s);
+                signs++;
+            } else if (type == ROAD_OBJ_TRFLIGHT) {
+                tRoadTrafficLight l{};
+                ASSERT_EQ(RoadGetSensorObject(road, id, &l), 0);
+                EXPECT_EQ(l.startCond, nullptr);
+                free(l.name);
+                free(l.startCond);
+                lights++;
+            }
+        }
+        EXPECT_EQ(signs, 1);
+        EXPECT_EQ(lights, 1);
+    }
 }
 
 TEST(RoadFileWrite, ConvertTestRunToInlineRoad)
@@ -278,8 +333,7 @@ TEST(RoadFileWrite, ConvertTestRunToInlineRoad)
     EXPECT_EQ(slurp(plain), "no infofile\n");
     EXPECT_EQ(RoadConvertInfoFile((dir / "missing").string().c_str()), 1);
     spit(run, text);
-    std::filesystem::create_directory(run + "." + std::to_string(getpid()) + ".tmp");
-    EXPECT_EQ(RoadConvertInfoFile(run.c_str()), 1);
+    EXPECT_EQ(vqtest::WithFileSizeLimit(16, [&] { return RoadConvertInfoFile(run.c_str()); }), 1);
     EXPECT_EQ(slurp(run), text);
 }
 

@@ -133,6 +133,15 @@ TEST(RoadReadDef, RefusedDefinitions)
     badVersion.definition({"FileIdent KVTRoad 4.4", "Straight"});
     EXPECT_EQ(badVersion.read(), -35);
     EXPECT_TRUE(anyError(badVersion.road, "'Road.Definition' of the test run: no line 'FileIdent KVTRoad 4.5'"));
+    // A value that is no finite number was taken as missing, the segment then the default 100 m long.
+    for (const char *line : {"Straight nan", "TurnLeft 50 inf", "Straight 10 nan"}) {
+        TestRun notFinite;
+        notFinite.definition({"FileIdent KVTRoad 4.5", "Straight 20", line});
+        EXPECT_LT(notFinite.read(), 0) << line;
+        EXPECT_TRUE(anyError(notFinite.road, "line 3: '")) << line << ": " << lastError(notFinite.road);
+        EXPECT_TRUE(anyError(notFinite.road, "' of the '" + std::string(line).substr(0, std::string(line).find(' ')) +
+                                                 "' line is no finite number")) << lastError(notFinite.road);
+    }
 }
 
 TEST(RoadReadDef, LoopWithoutJunctionIsFoundClosedAlongTheRoute)

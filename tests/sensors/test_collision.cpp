@@ -31,6 +31,7 @@ protected:
         DDictDisableSending();
         ASSERT_TRUE(road.ok());
         Env.Road = road.road();
+        ObjId_Offset.Traffic = 30;   // the objects' ids are not their indices
         ASSERT_EQ(Traffic_Init(), 0);
         CollisionSensor_Init();
         // The outer skin: 4 m from x = -1, 1.8 m wide, 1.5 m high from the ground plane of Fr1.
@@ -56,6 +57,7 @@ protected:
     {
         CollisionSensor_Delete();
         Traffic_Cleanup();
+        ObjId_Offset = tObjIdOffset{};
         InfoDelete(vehicle);
         InfoDelete(testRun);
         Vehicle = tVehicle{};
@@ -67,7 +69,8 @@ protected:
     {
         std::string keys = "Traffic.N = " + std::to_string(dims.size()) + "\n";
         for (size_t i = 0; i < dims.size(); i++)
-            keys += "Traffic." + std::to_string(i) + ".Basics.Dimension = " + dims[i] + "\n";
+            keys += "Traffic." + std::to_string(i) + ".Name = T" + std::to_string(i) + "\nTraffic." +
+                    std::to_string(i) + ".Basics.Dimension = " + dims[i] + "\n";
         testRun = trftest::keys(keys);
         ASSERT_EQ(Traffic_New(testRun, road.road()), 0);
     }

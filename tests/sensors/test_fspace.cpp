@@ -214,6 +214,7 @@ protected:
         SimCore.VhclLoad = 1;
         ASSERT_TRUE(road.ok());
         Env.Road = road.road();
+        ObjId_Offset.Traffic = 30;   // the objects' ids are not their indices
         ASSERT_EQ(Traffic_Init(), 0);
         ASSERT_EQ(FSpaceSensor_Init(), 0);
         vehicle = InfoNew();
@@ -223,6 +224,7 @@ protected:
     {
         FSpaceSensor_Cleanup();
         Traffic_Cleanup();
+        ObjId_Offset = tObjIdOffset{};
         BdyFrame_CleanUp();
         InfoDelete(vehicle);
         InfoDelete(testRun);
@@ -235,7 +237,8 @@ protected:
     {
         std::string keys = "Traffic.N = " + std::to_string(dims.size()) + "\n";
         for (size_t i = 0; i < dims.size(); i++)
-            keys += "Traffic." + std::to_string(i) + ".Basics.Dimension = " + dims[i] + "\n";
+            keys += "Traffic." + std::to_string(i) + ".Name = T" + std::to_string(i) + "\nTraffic." +
+                    std::to_string(i) + ".Basics.Dimension = " + dims[i] + "\n";
         testRun = trftest::keys(keys);
         ASSERT_EQ(Traffic_New(testRun, road.road()), 0);
     }
@@ -370,7 +373,8 @@ TEST_F(FSpaceRun, UpdateRateAndOffset)
     }
 }
 
-// Without traffic objects the sensor is never updated: its segments name no object.
+// Without traffic objects the sensor is never updated: its segments stay zero (object id 0 names
+// no traffic object: theirs lie above the road's and the vehicle's).
 TEST_F(FSpaceRun, WithoutTrafficNoObject)
 {
     sensor("");
@@ -378,7 +382,7 @@ TEST_F(FSpaceRun, WithoutTrafficNoObject)
     for (int k = 0; k < 5; k++)
         cycle();
     for (int j = 0; j < 5; j++) {
-        EXPECT_EQ(segm(j).ObjId, -1) << j;
+        EXPECT_EQ(segm(j).ObjId, 0) << j;
         EXPECT_EQ(segm(j).ds, 0) << j;
     }
     EXPECT_EQ(FSpaceSensor[0].TimeStamp, 0);
@@ -387,7 +391,7 @@ TEST_F(FSpaceRun, WithoutTrafficNoObject)
     tDDictSetFunc set = nullptr;
     void *id = DDictGetVar("Sensor.FSpace.FS00.Segm.2.ObjId", &type, &get, &set);
     ASSERT_NE(id, nullptr);
-    EXPECT_EQ(get(id), -1);
+    EXPECT_EQ(get(id), 0);
     // Deleted, the quantities move to a record that stays.
     FSpaceSensor_Delete();
     id = DDictGetVar("Sensor.FSpace.FS00.Segm.2.ObjId", &type, &get, &set);
@@ -642,7 +646,7 @@ TEST_F(PlusRun, JobsAndTheirResults)
     deliver(*raystel, longName);
     deliver(*raystel, result("FP01", 0.75, 0.004f, recs));
     EXPECT_EQ(inst->State, SCSensor_Processing);
-    EXPECT_EQ(segm(2).ObjId, -1);
+    EXPECT_EQ(segm(2).ObjId, 0);   // zero until the first result
     EXPECT_EQ(segm(2).ds, 0);
 
     deliver(*raystel, good);

@@ -13,12 +13,14 @@
 #include "SimCore.h"
 #include "TrafficPriv.h"
 #include "VqTestScratch.h"
+#include "common/Fifo.h"
 #include "common/LogCapture.h"
 #include "traffic_test_util.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -506,13 +508,74 @@ TEST_F(Receiver, ParametersThatFailTheStart)
     EXPECT_EQ(GNavSensor.Active, 0);
 }
 
+// A navigation file that is a FIFO or a link to a device is refused with its reason instead of
+// blocking the start or being read for ever.
+TEST_F(Receiver, ANavigationFileThatIsNoRegularFileIsRefused)
+{
+    const fs::path nav = project / "Data/Sensor/EphemRinex/rinex_2014/brdc0010.14n";
+    vqtest::MakeFifo(nav);
+    int rc = 0;
+    ASSERT_TRUE(vqtest::FinishesWithin(nav, [&] { rc = GNavSensor_New(vehicle); }));
+    EXPECT_EQ(rc, -1);
+    EXPECT_TRUE(log.has("GNavSensor: Can't open file \"" + nav.string() + "\". is no regular file", LogKind_Err));
+    fs::remove(nav);
+    fs::create_symlink("/dev/zero", nav);
+    ASSERT_TRUE(vqtest::FinishesWithin(nav, [&] { rc = GNavSensor_New(vehicle); }));
+    EXPECT_EQ(rc, -1);
+    EXPECT_EQ(log.count("is no regular file"), 2);
+}
+
+// A file that gives no ephemeris at all (only its header, or records none of which reads) starts
+// a receiver that sees nothing: one warning says so and names the file.
+TEST_F(Receiver, NoEphemerisInTheFileIsWarnedOfOnce)
+{
+    const fs::path nav = project / "Data/Sensor/EphemRinex/rinex_2014/brdc0010.14n";
+    std::string garbage = record(1, "14  1  1 12  0  0.0");
+    garbage.replace(0, 22, "xx yy zz garbage here ");
+    for (const std::string &text : {header(), header() + garbage}) {
+        write(nav, text);
+        log.lines().clear();
+        ASSERT_EQ(GNavSensor_New(vehicle), 0) << ::testing::PrintToString(log.problems());
+        const std::vector<std::string> problems = log.problems();
+        ASSERT_EQ(problems.size(), 1u) << ::testing::PrintToString(problems);
+        EXPECT_NE(problems[0].find("no ephemeris record for the start time in \"" + nav.string() + "\""),
+                  std::string::npos) << problems[0];
+    }
+    // The fixture itself gives no such warning.
+    fs::copy_file(kFixture, nav, fs::copy_options::overwrite_existing);
+    log.lines().clear();
+    ASSERT_EQ(GNavSensor_New(vehicle), 0);
+    EXPECT_TRUE(log.problems().empty()) << ::testing::PrintToString(log.problems());
+}
+
+// The receiver noise repeats from start to start, whatever else draws from the C library's
+// generator in between.
+TEST_F(Receiver, NoiseRepeatsFromStartToStart)
+{
+    keys("Sensor.GNav.ReceiverNoise.Active = 1\nSensor.GNav.ReceiverNoise.stdPsr = 5\n");
+    double first[2] = {}, again[2] = {};
+    for (double *range : {first, again}) {
+        SimCore.Time = 0;   // the same sky each time
+        SimCore.CycleNo = 1;
+        ASSERT_EQ(GNavSensor_New(vehicle), 0);
+        update();
+        range[0] = GNavSensor.Channel[0].PseudoRange;
+        range[1] = GNavSensor.Channel[3].PseudoRange;
+        for (int k = 0; k < 7; k++)
+            (void)rand();
+    }
+    EXPECT_NE(first[0], 0);
+    EXPECT_EQ(first[0], again[0]);
+    EXPECT_EQ(first[1], again[1]);
+}
+
 // A box above the receiver hides the satellites whose line of sight passes through its floor.
 TEST_F(Receiver, ABoxOverheadHidesTheHighSatellites)
 {
     trftest::DefRoad road{{"FileIdent KVTRoad 4.5", "Straight 1000"}};
     Env.Road = road.road();
     ASSERT_EQ(Traffic_Init(), 0);
-    testRun = trftest::keys("Traffic.N = 1\nTraffic.0.Basics.Dimension = 4 1 1\n");
+    testRun = trftest::keys("Traffic.N = 1\nTraffic.0.Name = Box\nTraffic.0.Basics.Dimension = 4 1 1\n");
     ASSERT_EQ(Traffic_New(testRun, road.road()), 0);
     tTrafficObj &o = traffic.Objs[0];
     const double M[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};

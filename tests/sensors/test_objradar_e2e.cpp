@@ -98,6 +98,7 @@ TEST(ObjectSensorE2E, CarAheadInLane)
         SCOPED_TRACE(time[i]);
         EXPECT_EQ(dtct[i], 1);
         EXPECT_EQ(id[i], id[100]);
+        EXPECT_GE(id[i], 10);   // a traffic id, above the road's objects and the vehicle's
         EXPECT_NEAR(ds[i], leadX[i] - (fr1x[i] + 3.5), 0.01);
         EXPECT_EQ(level[i], 2);
         EXPECT_EQ(levelLeft[i], 1);   // seen beside the lane
@@ -293,7 +294,8 @@ TEST(RadarE2E, MapFilesTheStartNeeds)
                  << "#INFOFILE1.1 - Do not remove this line!\nFileIdent = Velmotra-RCS Map\nAzim.data:\n\t0\n";
          }, {"Radarsensor: couldn't read AzimRCS.data of RCS map 'Motorcycle'", "RCS-Map \"Car\" missing!"}},
         {"nogain", radar("Sensor.Radar.0.GainFName = Missing\n"), copyMaps,
-         {"Radarsensor: couldn't read antenna gain map file!"}},
+         {"Radarsensor: antenna gain map 'Missing' of 'Sensor.Radar.0.GainFName' is neither in Data/Sensor",
+          "Radarsensor: couldn't read antenna gain map file!"}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.tag);

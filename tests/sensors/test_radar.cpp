@@ -110,6 +110,13 @@ TEST(RadarMaps, FilesAndTheirRefusals)
         {"columns short of the elevations", "FileIdent = Velmotra-AntennaGainMap\nAzimuth:\n\t0\n\t1\n"
                                             "Elevation:\n\t0\n\t1\n\t2\nGain:\n\t0 0\n\t1 1\n",
          "AntennaGainMap: Can't get mapping data, 3 columns, key 'Gain'"},
+        {"azimuths falling", "FileIdent = Velmotra-AntennaGainMap\nAzimuth:\n\t1\n\t0\n"
+                             "Elevation:\n\t0\n\t1\nGain:\n\t0 0\n\t1 1\n",
+         "AntennaGainMap: LM2DInit failed: 'Azimuth' must increase from its first value to its last, file '"},
+        {"negative field of view", "FileIdent = Velmotra-AntennaGainMap\nAzimuthFoV = -60\n",
+         "AntennaGainMap: 'AzimuthFoV' must be above 0 and at most 360 deg, not -60, file '"},
+        {"endless field of view", "FileIdent = Velmotra-AntennaGainMap\nElevationFoV = 1e308\n",
+         "AntennaGainMap: 'ElevationFoV' must be above 0 and at most 180 deg, not 1e+308, file '"},
     };
     for (const auto &c : gain) {
         SCOPED_TRACE(c.what);
@@ -204,8 +211,8 @@ protected:
     {
         std::string keys = "Traffic.N = " + std::to_string(n) + "\n";
         for (int i = 0; i < n; i++)
-            keys += "Traffic." + std::to_string(i) + ".Basics.Dimension = 4 2 1.5\nTraffic." + std::to_string(i) +
-                    ".RCSClass = " + rcsClass + "\n";
+            keys += "Traffic." + std::to_string(i) + ".Name = T" + std::to_string(i) + "\nTraffic." + std::to_string(i) +
+                    ".Basics.Dimension = 4 2 1.5\nTraffic." + std::to_string(i) + ".RCSClass = " + rcsClass + "\n";
         InfoDelete(testRun);
         testRun = trftest::keys(keys);
         ASSERT_EQ(Traffic_New(testRun, road.road()), 0);
@@ -278,12 +285,17 @@ TEST_F(RadarRun, MapsTheStartNeeds)
 
     const struct {
         const char *gain, *message;
-    } gains[] = {{"NoSuchMap", nullptr}, {"", "Radarsensor: missing file - antenna gain map!"}};
+        const char *error;   // naming the key and the file
+    } gains[] = {{"NoSuchMap", nullptr,
+                  "Radarsensor: antenna gain map 'NoSuchMap' of 'Sensor.Radar.0.GainFName' is neither in Data/Sensor"},
+                 {"", "Radarsensor: missing file - antenna gain map!",
+                  "Radarsensor: 'Sensor.Radar.0.GainFName' names no antenna gain map"}};
     for (const auto &g : gains) {
         SCOPED_TRACE(g.gain);
         log.lines().clear();
         EXPECT_EQ(start(radarKeys(std::string("Sensor.Radar.0.GainFName = ") + g.gain + "\n")), -1);
         EXPECT_TRUE(log.has("Radarsensor: couldn't read antenna gain map file!", LogKind_Err));
+        EXPECT_TRUE(log.has(g.error, LogKind_Err)) << testing::PrintToString(log.problems());
         if (g.message != nullptr) {
             EXPECT_TRUE(log.has(g.message, LogKind_Warn));
         }

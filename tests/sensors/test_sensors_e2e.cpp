@@ -278,8 +278,9 @@ TEST(SensorsE2E, FreeSpaceCollisionAndGnssAmongTraffic)
     }
     EXPECT_GT(truckRows, 100);
     EXPECT_GT(passRows, 5);
-    EXPECT_GE(truckId, 0);
-    EXPECT_GE(passId, 0);
+    // The ids of the scene's one id space: traffic ids follow the road's objects and the vehicle's.
+    EXPECT_GE(truckId, 10);
+    EXPECT_GE(passId, 10);
     EXPECT_NE(truckId, passId);
     // Looking back, updated every 10 ms, the overtaking car is seen while behind.
     const auto backIds = r.col("Sensor.FSpace.FS01.Segm.0.ObjId"), backIds1 = r.col("Sensor.FSpace.FS01.Segm.1.ObjId");

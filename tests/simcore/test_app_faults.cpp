@@ -277,4 +277,75 @@ TEST_F(AppFaults, ValuesThatAreNoNumbersAreRefusedNamingFileAndKey)
     }
 }
 
+// ---- keys nobody read -----------------------------------------------------------------------------
+
+// A key a module asked for under another spelling is named after the start, in one warning per
+// file, with the key it was most likely meant to be; the run itself goes on with the default.
+TEST_F(AppFaults, MisspeltKeysAreNamedInOneWarningPerFile)
+{
+    variant("TestRun", "DefaultCar", "Misspelt",
+            {{"DrivMan.Init.Velocty", "10"}, {"DrivMan.nDMan", "2"}, {"DrivMan.1.TimeLimit", "1"},
+             {"DrivMan.1.LatDyn", "Step 0"}, {"DrivMan.1.LongDin", "Manual"}});
+    ASSERT_EQ(run("Misspelt", kRunTimeoutMs), 0) << app->output() << log();
+    const std::string text = log(), warning = "WARNING\t\tKeys of '././Data/TestRun/Misspelt' that no module read: ";
+    const size_t at = text.find(warning);
+    ASSERT_NE(at, std::string::npos) << text;
+    const std::string line = text.substr(at, text.find('\n', at) - at);
+    EXPECT_NE(line.find("'DrivMan.Init.Velocty' (for 'DrivMan.Init.Velocity'?)"), std::string::npos) << line;
+    EXPECT_NE(line.find("'DrivMan.1.LongDin' (for 'DrivMan.1.LongDyn'?)"), std::string::npos) << line;
+    EXPECT_EQ(text.find("that no module read", at + line.size()), std::string::npos) << text;   // one warning
+
+    // The car without "Body.mass" (but with "Body.mas") is refused for its missing mass, and the
+    // misspelt key is named too.
+    std::string car = apptest::slurpFile(project / "Data/Vehicle/DefaultCar");
+    car.replace(car.find("Body.mass ="), 11, "Body.mas =");
+    apptest::writeFile(project / "Data/Vehicle/NoMass", car);
+    variant("TestRun", "DefaultCar", "NoMass", {{"Vehicle", "NoMass"}});
+    expectRefused("NoMass", "Vehicle: Body.mass: the car body has no mass (neither 'Body.mass' nor 'BodyA.mass' and "
+                            "'BodyB.mass' give one), file './Data/Vehicle/NoMass'");
+    EXPECT_NE(log().find("Keys of './Data/Vehicle/NoMass' that no module read: 'Body.mas' (for 'Body.mass'?)"),
+              std::string::npos) << log();
+
+    // The project's own runs name none.
+    apptest::fs::remove_all(project / "SimOutput");
+    ASSERT_EQ(run("RoadInside", kRunTimeoutMs), 0) << app->output() << log();
+    EXPECT_EQ(log().find("that no module read"), std::string::npos) << log();
+}
+
+// A vector whose elements are not all numbers ("560, -1.75, 0") is refused naming key and file
+// instead of giving 0 0 0; one of more values than the key has is refused too.
+TEST_F(AppFaults, VectorsWithElementsThatAreNoNumbersAreRefused)
+{
+    variant("TestRun", "RoadInside", "Commas", {{"Road.VhclStartPos", "20, 0, 0"}});
+    expectRefused("Commas", "Wrong number of elements or syntax error in 'Road.VhclStartPos', file "
+                            "'././Data/TestRun/Commas'");
+    variant("TestRun", "RoadInside", "FourValues", {{"Road.VhclStartPos", "20 0 0 1"}});
+    expectRefused("FourValues", "Environment: 'Road.VhclStartPos' holds more than its three values s, t and angle");
+    // s alone is a start position.
+    variant("TestRun", "RoadInside", "OnlyS", {{"Road.VhclStartPos", "20"}});
+    apptest::fs::remove_all(project / "SimOutput");
+    ASSERT_EQ(run("OnlyS", kRunTimeoutMs, true), 0) << app->output() << log();
+    std::vector<path> ergs = apptest::resultFiles(project, ".erg");
+    ASSERT_EQ(ergs.size(), 1u);
+    EXPECT_NEAR(apptest::ergColumn(ergs[0], "Car.Road.sRoad").front(), 20 + 1.9, 0.01);
+}
+
+// A road file the test run names but that is not there is named with the key, the test run and the
+// directories it was looked for in; an error in a road file's content names the file.
+TEST_F(AppFaults, RoadFileMessagesNameKeyFileAndTestRun)
+{
+    variant("TestRun", "DefaultCar", "NoRoadFile", {{"Road.FName", "Circuit.rd5"}});
+    expectRefused("NoRoadFile", "file 'Circuit.rd5' not found (road file 'Circuit.rd5' named by 'Road.FName' of test "
+                                "run 'NoRoadFile')");
+    EXPECT_NE(log().find("Environment: 'Road.FName' was looked for in the project directory, "), std::string::npos)
+        << log();
+    apptest::writeFile(project / "Data/Road/Bad.rd6", "#INFOFILE1.1 - Do not remove this line!\nFileIdent = KVTRoad 6.0\n"
+                                                      "Link.0.Node0 = 0 0 0 0\nLink.0.Seg.0.Type = Straight\n"
+                                                      "Link.0.Seg.0.Param = abc\n");
+    variant("TestRun", "DefaultCar", "BadRoadFile", {{"Road.FName", "Bad.rd6"}});
+    expectRefused("BadRoadFile", "Road: length (0.0) for straight segment must be positive (Link.0.Seg.0.Param) "
+                                 "(road file 'Bad.rd6', found as './Data/Road/Bad.rd6', named by 'Road.FName' of test "
+                                 "run 'BadRoadFile')");
+}
+
 } // namespace

@@ -289,7 +289,15 @@ TEST_F(KorveloKind, RefusesWhatItDoesNotSupport)
         {"CalcFrame = 1", "CalcFrame = 2", "Tire 0 'Korvelo': supports only the calculation frame 1"},
         {"Velmotra-Tire-Korvelo 1", "Velmotra-Tire-Korvelo 2", "Tire 0 'Korvelo': Wrong version (got 2, expected 1)"},
         {"Velmotra-Tire-Korvelo 1", "Velmotra-Tire-MF61 1", "Tire 0: Wrong Kind (got 'Velmotra-Tire-MF61 1', expected 'Korvelo 1')"},
-        {"\t3.1\n", "\t3.0\n", "Korvelo FL returns error -3:\nWrong version of the tire parameters\n"},
+        {"\t3.1\n", "\t3.0\n", "Korvelo FL returns error -3: Wrong version of the tire parameters (file '"},
+        // Values the tire cannot do without, and a side that is neither, named with key and file.
+        {"InfPress = 2.2", "InfPress = -1", "Tire 0 'Korvelo': 'InfPress' must be finite and greater than 0 (-1), file '"},
+        {"Radial.VertStiffness = 55000", "Radial.VertStiffness = 0",
+         "Tire 0 'Korvelo': 'Radial.VertStiffness' must be finite and greater than 0 (0), file '"},
+        {"NomRadius = 0.316", "NomRadius = 0",
+         "Tire 0 'Korvelo': 'NomRadius' must be finite and greater than 0 (0), file '"},
+        {"Side = left", "Side = up",
+         "Korvelo FL returns error -9: Side must be left or right, not 'up'; Reading tire infofile failed (file '"},
     };
     for (const Case &c : cases) {
         log.clear();

@@ -125,12 +125,22 @@ INSTANTIATE_TEST_SUITE_P(
                     BadFile{"#t v\n0 1\n1 2\n", "Traffic.IFF.Time.Name = \n",
                             "Traffic IFF: name for time channel not specified"}));
 
-TEST_F(IFF, EqualTimesAreAcceptedAndAFileThatIsNoneIsNamed)
+// Two rows of one time would make the motion jump within no time: refused, naming the file, the
+// key of the time column and the row, as is a file of too few rows.
+TEST_F(IFF, EqualTimesAndTooFewRowsAreRefusedNamingTheFile)
 {
-    EXPECT_EQ(read("#t v\n0 1\n1 2\n1 4\n2 4\n", "Traffic.0.IFF.Vel.Name = v\n"), 0);
-    double v = 0;
-    EXPECT_EQ(Traffic_IFF_ChEval(1.5, 1, &v), 0);
-    EXPECT_EQ(v, 4);
+    const std::string file = (dir / "motion.txt").string();
+    EXPECT_EQ(read("#t v\n0 1\n1 2\n1 4\n2 4\n", "Traffic.0.IFF.Vel.Name = v\n"), -1);
+    EXPECT_TRUE(log.has("Traffic IFF: time channel must increase monotonous: column 't' (Traffic.IFF.Time.Name) of "
+                        "file '" + file + "' goes from 1 to 1 in data row 3", LogKind_Err))
+        << testing::PrintToString(log.problems());
+    EXPECT_EQ(read("#t v\n0 1\n", ""), -1);
+    EXPECT_TRUE(log.has("Traffic IFF: to few values: file '" + file + "' has 1 data rows, a motion needs 2 or more",
+                        LogKind_Err));
+}
+
+TEST_F(IFF, AFileThatIsNoneIsNamed)
+{
     tInfos *inf = trftest::keys("Traffic.IFF.FName = " + dir.string() + "\nTraffic.IFF.Time.Name = t\n");
     EXPECT_EQ(Traffic_IFF_New(inf), -1);   // a directory
     EXPECT_TRUE(log.has("Traffic IFF: can't open file '" + dir.string() + "'"));

@@ -1,5 +1,6 @@
 // Route information, balls, placement on the road, steering and body motion of hand-built objects.
 #include "LinMap.h"
+#include "EnvRecord.h"
 #include "LogCapture.h"
 #include "RoadEval.h"
 #include "TrafficPriv.h"
@@ -356,16 +357,29 @@ TEST_F(RouteInfo, ObjectsOfATestRunAndTheirNames)
 {
     DefRoad straight({"FileIdent KVTRoad 4.5", "Straight 200"});
     ASSERT_EQ(Traffic_Init(), 0);
-    tInfos *inf = trftest::keys("Traffic.N = 12\nTraffic.0.Name = Lead\nTraffic.11.Name = Last\n");
+    tInfos *inf = trftest::keys("Traffic.N = 12\nTraffic.0.Name = Lead\nTraffic.11.Name = Last\n" + trftest::names(11, 1));
     ASSERT_EQ(Traffic_New(inf, straight.road()), 0);
     EXPECT_EQ(Traffic.nObjs, 12);
     EXPECT_GE(traffic.Capacity, 12);
     EXPECT_EQ(Traffic_GetByName("Last"), &traffic.Objs[11]);
     EXPECT_EQ(Traffic_Object_Lookup("Last"), 11);
-    EXPECT_EQ(Traffic_Object_Lookup(""), 1);   // the first of the unnamed ones
+    EXPECT_EQ(Traffic_Object_Lookup("T3"), 3);
     EXPECT_EQ(Traffic_Object_Lookup("None"), -1);
     EXPECT_EQ(Traffic_GetByObjId(11), &traffic.Objs[11]);
     EXPECT_EQ(Traffic_GetByTrfId(12), nullptr);
+    // The objects' ids are their indices from the environment's traffic offset on, and a look-up by
+    // id counts from there.
+    Traffic_Delete();
+    ObjId_Offset.Traffic = 57;
+    ASSERT_EQ(Traffic_New(inf, straight.road()), 0);
+    for (int i = 0; i < 12; i++)
+        EXPECT_EQ(traffic.Objs[i].ObjId, 57 + i) << i;
+    EXPECT_EQ(Traffic_ObjId2TrfId(57), 0);
+    EXPECT_EQ(Traffic_ObjId2TrfId(57 + 11), 11);
+    EXPECT_EQ(Traffic_ObjId2TrfId(57 + 12), -1);
+    EXPECT_EQ(Traffic_ObjId2TrfId(56), -1);
+    EXPECT_EQ(Traffic_GetByObjId(0), nullptr);   // a road object's id
+    ObjId_Offset = tObjIdOffset{};
     EXPECT_EQ(traffic.Objs[3].LaneAct.LaneId, -1);
     EXPECT_EQ(traffic.nRoutes, 2);
     InfoDelete(inf);

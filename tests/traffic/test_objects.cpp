@@ -108,9 +108,30 @@ TEST_F(Objects, BrokenKeysFailTheStartWithTheirMessage)
     };
     for (const auto &c : cases) {
         log.clear();
-        EXPECT_EQ(start("Traffic.N = 1\nRoad.VhclRoute = Route\n" + c.keys), -1) << c.keys;
+        EXPECT_EQ(start("Traffic.N = 1\nTraffic.0.Name = T0\nRoad.VhclRoute = Route\n" + c.keys), -1) << c.keys;
         EXPECT_TRUE(log.has(c.message)) << c.keys << "\n" << (log.problems().empty() ? "" : log.problems()[0]);
         EXPECT_TRUE(log.has("Can't get parameters of traffic object 0 (2)")) << c.keys;
+        EXPECT_EQ(Traffic.nObjs, 0);
+    }
+}
+
+// An object's name makes its quantities ("Traffic.<name>.sRoad"): an object without one, or with
+// one another object has (also once cut to its length), is refused naming the key.
+TEST_F(Objects, ObjectsNeedANameOfTheirOwn)
+{
+    const struct {
+        const char *keys, *message;
+    } cases[] = {
+        {"Traffic.0.Name = Lead\n", "Traffic 1: no name: 'Traffic.1.Name' names the object and its quantities"},
+        {"Traffic.0.Name = Lead\nTraffic.1.Name = Lead\n",
+         "Traffic 1: name 'Lead' of 'Traffic.1.Name' is traffic object 0's already"},
+        {"Traffic.0.Name = LongName1\nTraffic.1.Name = LongName12\n",
+         "Traffic 1: name 'LongName1' of 'Traffic.1.Name' is traffic object 0's already"},
+    };
+    for (const auto &c : cases) {
+        log.clear();
+        EXPECT_EQ(start(std::string("Traffic.N = 2\nRoad.VhclRoute = Route\n") + c.keys), -1) << c.keys;
+        EXPECT_TRUE(log.has(c.message)) << c.keys << "\n" << testing::PrintToString(log.problems());
         EXPECT_EQ(Traffic.nObjs, 0);
     }
 }
@@ -128,7 +149,7 @@ TEST_F(Objects, KeysGiveKindsSpeedsAndRates)
                     "Traffic.4.Man.0.LongDyn = vUser\nTraffic.4.Init.Orientation = 30 0 0\n"
                     "Traffic.5.Init.v = 1\nTraffic.5.Motion.Kind = Ball\nTraffic.5.Init.Orientation = 30 0 0\n"
                     "Traffic.5.Man.N = 1\nTraffic.5.Man.0.Limit = t 3\n"
-                    "Traffic.6.ObjectKind = Other\nTraffic.6.Basics.Dimension = 6 2 1.5\n"),
+                    "Traffic.6.ObjectKind = Other\nTraffic.6.Basics.Dimension = 6 2 1.5\n" + trftest::names(7, 2)),
               0)
         << (log.problems().empty() ? "" : log.problems()[0]);
     EXPECT_EQ(obj(0).Kind, 1);
@@ -551,13 +572,13 @@ TEST_F(Objects, ReconfigurationKeepsTheRunningObjects)
 // the arrays grow past their start room of 10.
 TEST_F(Objects, AnimationMessagesAndGrowth)
 {
-    std::string keys = "Traffic.N = 300\n";
+    std::string keys = "Traffic.N = 300\n" + trftest::names(300);
     SimCore_Anim_InvalidateMsgs();
     ASSERT_EQ(start(keys), 0);
     EXPECT_EQ(traffic.Capacity, 320);
     EXPECT_EQ(SimCore_Anim_GetMsgCount(0), 2);
     SimCore_Anim_InvalidateMsgs();
-    ASSERT_EQ(start("Traffic.N = 12\nTraffic.3.Basics.Contour:\n\t0 0\n\t0 0.9\n\t4 0.9\n\t4 0\n"), 0);
+    ASSERT_EQ(start("Traffic.N = 12\nTraffic.3.Basics.Contour:\n\t0 0\n\t0 0.9\n\t4 0.9\n\t4 0\n" + trftest::names(12)), 0);
     EXPECT_EQ(SimCore_Anim_GetMsgCount(0), 2);
     SimCore_Anim_InvalidateMsgs();
     EXPECT_EQ(start("Traffic.N = 0\n"), 1);

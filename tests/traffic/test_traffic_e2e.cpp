@@ -110,7 +110,7 @@ TEST_F(TrafficE2E, LightsSwitchAndTheirQuantitiesReachTheResults)
 TEST_F(TrafficE2E, ObjectsOnARoadWithoutRoutesFailTheStart)
 {
     apptest::addTestRun(project, "NoRoute", "Vehicle = DefaultCar\nTire.0 = Dummy\nTire.1 = Dummy\nTire.2 = Dummy\n"
-                                            "Tire.3 = Dummy\nTraffic.N = 1\nDrivMan.nDMan = 1\n"
+                                            "Tire.3 = Dummy\nTraffic.N = 1\nTraffic.0.Name = T00\nDrivMan.nDMan = 1\n"
                                             "DrivMan.0.TimeLimit = 1\nDrivMan.0.LongDyn = Manual\n");
     AppProcess app(project, {"NoRoute"});
     EXPECT_EQ(app.wait(kRunTimeoutMs), 1) << app.output();
@@ -125,7 +125,8 @@ TEST_F(TrafficE2E, BrokenMotionFileFailsTheStartNamingIt)
     AppProcess app(project, {"Lights"});
     EXPECT_EQ(app.wait(kRunTimeoutMs), 1) << app.output();
     const std::string log = apptest::sessionLog(project);
-    EXPECT_NE(log.find("Traffic IFF: to few values"), std::string::npos) << log;
+    EXPECT_NE(log.find("Traffic IFF: to few values: file '"), std::string::npos) << log;
+    EXPECT_NE(log.find("motion.txt' has 1 data rows"), std::string::npos) << log;
     EXPECT_NE(log.find("Traffic: failed to initialize input from file"), std::string::npos) << log;
 }
 

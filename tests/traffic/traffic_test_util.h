@@ -55,6 +55,15 @@ inline tInfos *keys(const std::string &text)
     return inf;
 }
 
+// Names for the objects first..last - 1 ("T<i>"): every traffic object needs one of its own.
+inline std::string names(int last, int first = 0)
+{
+    std::string out;
+    for (int i = first; i < last; i++)
+        out += "Traffic." + std::to_string(i) + ".Name = T" + std::to_string(i) + "\n";
+    return out;
+}
+
 inline void coreSetUp()
 {
     InfoParam_Init();

@@ -185,6 +185,8 @@ struct FailingStart {
     bool withFileIdent;
     std::string testRun;
     const char *message;
+    const char *trailerKeys = "";
+    std::vector<Project::TrailerFile> trailers = {};
 };
 
 class TrailerE2EFailingStart : public ::testing::TestWithParam<FailingStart> {};
@@ -192,8 +194,9 @@ class TrailerE2EFailingStart : public ::testing::TestWithParam<FailingStart> {};
 TEST_P(TrailerE2EFailingStart, EndsWithItsMessage)
 {
     const FailingStart &c = GetParam();
-    Project p{c.tag, c.testRun, "", "", "", {}};
+    Project p{c.tag, c.testRun, "", c.trailerKeys, "", {}};
     p.withFileIdent = c.withFileIdent;
+    p.trailers = c.trailers;
     const AppRun r = runApp(p);
     EXPECT_EQ(r.exitCode, 1) << r.log;
     EXPECT_NE(r.log.find(std::string("ERROR\t\t") + c.message), std::string::npos) << r.log;
@@ -205,7 +208,23 @@ INSTANTIATE_TEST_SUITE_P(
                       FailingStart{"noroute", true,
                                    "Vehicle = E2ECar\nTrailer = Semi2Axle\nDrivMan.Init.Velocity = 0\nDrivMan.nDMan = 1\n"
                                    "DrivMan.0.TimeLimit = 1\nDrivMan.0.LatDyn = Step 0\nDrivMan.0.LongDyn = Manual\n",
-                                   "Trailer StartCondition: failed to place trailer on the road (works only on route)"}),
+                                   "Trailer StartCondition: failed to place trailer on the road (works only on route)"},
+                      // Only the integrator noticed a body mass that is not finite and positive; an empty file
+                      // was refused without its name.
+                      FailingStart{"massZero", true, standing(1),
+                                   "Trailer: 'Body.mass' must be finite and greater than 0 (0), file '", "Body.mass = 0\n"},
+                      FailingStart{"massNegative", true, standing(1),
+                                   "Trailer: 'Body.mass' must be finite and greater than 0 (-5), file '",
+                                   "Body.mass = -5\n"},
+                      FailingStart{"massInf", true, standing(1),
+                                   "Trailer: 'Body.mass' must be finite and greater than 0 (inf), file '",
+                                   "Body.mass = inf\n"},
+                      FailingStart{"emptyFile", true,
+                                   "Vehicle = E2ECar\nTrailer = Empty\nRoad.FName = Straight.rd6\nRoad.VhclRoute = "
+                                   "Straight\nDrivMan.nDMan = 1\nDrivMan.0.TimeLimit = 1\nDrivMan.0.LongDyn = Manual\n",
+                                   "Old trailer data set, please convert with Dizezer-EVA: file './Data/Trailer/Empty' "
+                                   "of the test run's 'Trailer' has no 'FileIdent'",
+                                   "", {{"Empty", "Empty", ""}}}),
     [](const ::testing::TestParamInfo<FailingStart> &i) { return std::string(i.param.tag); });
 
 // A semitrailer whose body of 1000 t stands ahead of its hitch, on the car: no start position holds

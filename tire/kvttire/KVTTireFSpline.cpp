@@ -571,7 +571,7 @@ int GenTp2FSpline(tFSpline *s)
 
 double GetFSpline(const double *x, const tFSpline *s)
 {
-    float t[kMaxDim];
+    float t[kMaxDim] = {};   // locate fills the spline's dimensions only
     const int node = locate(s, x, t);
     return horner(s, s->Coef + (size_t)node * s->nCoef, t);
 }

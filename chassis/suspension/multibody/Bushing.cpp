@@ -124,8 +124,10 @@ int Bushing_New(tInfos *inf, const char *body, const char *name, tBushing *b)
     double ex[3], ez[3], ey[3], d[3];
     sub(b->pntaxis, b->pos, ex);
     const double lx = norm(ex);
+    const char *file = iGetFilename(inf);
     if (lx == 0) {
-        LogErrF(EC_Init, "Bushing position and point for x-axle are in the same point");
+        LogErrF(EC_Init, "Bushing position and point for x-axle are in the same point ('%spos' and '%spntaxis', "
+                "file '%s')", pre.c_str(), pre.c_str(), file);
         return -1;
     }
     for (double &c : ex)
@@ -134,7 +136,7 @@ int Bushing_New(tInfos *inf, const char *body, const char *name, tBushing *b)
     cross(ex, d, ez);
     const double lz = norm(ez);
     if (lz == 0) {
-        LogErrF(EC_Init, "Bushing point for xy-plane is on the x-axle");
+        LogErrF(EC_Init, "Bushing point for xy-plane is on the x-axle ('%spntplane', file '%s')", pre.c_str(), file);
         return -1;
     }
     for (double &c : ez)

@@ -160,6 +160,18 @@ bool readCarriersAndDampers(tInfos *inf, tSide S[2])
         ok = readPos(inf, "SpringFrc" + x + "_Low.pos", d.SpringLow) && ok;
         ok = readPos(inf, "DamperFrc" + x + "_Upp.pos", d.DamperUpp) && ok;
         ok = readPos(inf, "DamperFrc" + x + "_Low.pos", d.DamperLow) && ok;
+        // A spring or damper between one point has no direction: the start's iteration would only
+        // fail after its count.
+        for (const char *part : {"SpringFrc", "DamperFrc"}) {
+            const double *u = part[0] == 'S' ? d.SpringUpp : d.DamperUpp, *l = part[0] == 'S' ? d.SpringLow : d.DamperLow;
+            double diff[3];
+            sub(u, l, diff);
+            if (ok && !(norm(diff) > 1e-9)) {
+                LogErrF(EC_Init, "'%s%s_Upp.pos' and '%s%s_Low.pos' are one point, file '%s'", part, x.c_str(), part,
+                        x.c_str(), iGetFilename(inf));
+                ok = false;
+            }
+        }
     }
     return ok;
 }

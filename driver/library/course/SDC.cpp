@@ -372,7 +372,8 @@ void KVTDrv_SDCWrite(tKVTDrv *drv)
         return;
     }
     const std::string table = drvfiles::fileName(drv->DrvFName, ".sdc");
-    FILE *f = table.empty() ? nullptr : std::fopen(table.c_str(), "wb");
+    tPathOut out;
+    FILE *f = drvfiles::openOut(out, table);
     if (f == nullptr) {
         KVTDrv_ThrowEx(320, "Write static desired course '%s' (.sdc)\n", table.c_str());
         KVTDrv_ReportEnd(drv, 320, "KVTDrv_SDCWrite");
@@ -398,7 +399,10 @@ void KVTDrv_SDCWrite(tKVTDrv *drv)
                      (double)v[2], (double)v[3], (double)v[4], (double)v[5], (double)v[6], (double)v[7], (double)v[8],
                      (double)v[9], (double)v[10], (double)v[11], (double)v[12], (double)v[13]);
     }
-    std::fclose(f);
+    if (!drvfiles::closeOut(out)) {
+        KVTDrv_ThrowEx(320, "Write static desired course '%s' (.sdc)\n", table.c_str());
+        KVTDrv_ReportEnd(drv, 320, "KVTDrv_SDCWrite");
+    }
 }
 
 void KVTDrv_SDCGetInfo(tKVTDrvDr *driver, int i, double *s, double *x, double *y, double *z, double *dz,

@@ -436,7 +436,8 @@ void writeSpeedFiles(tKVTDrv *drv, const tDrvSpline *sp, int M)
         return;
     }
     const std::string table = drvfiles::fileName(drv->DrvFName, ".sdv");
-    FILE *f = table.empty() ? nullptr : std::fopen(table.c_str(), "wb");
+    tPathOut out;
+    FILE *f = drvfiles::openOut(out, table);
     if (f == nullptr) {
         KVTDrv_ThrowEx(321, "Write static desired velocity '%s' (.sdv)", table.c_str());
         KVTDrv_ReportEnd(drv, 321, "KVTDrv_SDVWrite");
@@ -456,11 +457,16 @@ void writeSpeedFiles(tKVTDrv *drv, const tDrvSpline *sp, int M)
         std::fprintf(f, " %f  %f  %f  %f  %f  %f\n", (double)row[0], (double)row[1], (double)row[2], (double)row[3],
                      (double)row[4], (double)row[5]);
     }
-    std::fclose(f);
+    if (!drvfiles::closeOut(out)) {
+        KVTDrv_ThrowEx(321, "Write static desired velocity '%s' (.sdv)", table.c_str());
+        KVTDrv_ReportEnd(drv, 321, "KVTDrv_SDVWrite");
+        return;
+    }
 
     if (drv->OperatingMode != 1006)
         return;
-    FILE *g = std::fopen(".driver.road", "wb");
+    tPathOut road;
+    FILE *g = drvfiles::openOut(road, ".driver.road");
     if (g == nullptr) {
         KVTDrv_ThrowEx(322, "Write static desired course '%s' (.sdcv)\n", ".driver.road");
         KVTDrv_ThrowEx(10, "Function: KVTDrv_SDVWrite");
@@ -479,7 +485,10 @@ void writeSpeedFiles(tKVTDrv *drv, const tDrvSpline *sp, int M)
         std::fprintf(g, "%12.4f  %12.4f  %12.4f   %12.4f  %12.4f  %12.4f\n", x, y, rw,
                      std::tan(KVTDrv_SDCGetLatIncAngle(drv, s)), v, z);
     }
-    std::fclose(g);
+    if (!drvfiles::closeOut(road)) {
+        KVTDrv_ThrowEx(322, "Write static desired course '%s' (.sdcv)\n", ".driver.road");
+        KVTDrv_ThrowEx(10, "Function: KVTDrv_SDVWrite");
+    }
 }
 
 } // namespace

@@ -1,0 +1,138 @@
+// PathOut.cpp — writing an output file whole or not at all: the text goes into a new file beside
+// the target, created exclusively and never through a link, and is renamed over the target once
+// it is complete. A reader, or a program killed meanwhile, finds the old file or the new one whole;
+// a link in the target's place is replaced, never followed; a FIFO or a device there is refused
+// instead of blocking the writer.
+#include "PathUtils.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+void setWhy(const char **why, const char *text)
+{
+    if (why != nullptr)
+        *why = text;
+}
+
+void release(tPathOut *o)
+{
+    free(o->path);
+    free(o->side);
+    o->path = o->side = nullptr;
+    o->fp = nullptr;
+}
+
+} // namespace
+
+extern "C" {
+
+int PathOutOpen(tPathOut *o, const char *path, const char **why)
+{
+    *o = tPathOut{};
+    setWhy(why, "");
+    if (path == nullptr || *path == '\0') {
+        setWhy(why, "no file name");
+        errno = EINVAL;
+        return -2;
+    }
+    struct stat st;
+    int mode = -1;
+    if (lstat(path, &st) == 0) {
+        if (S_ISDIR(st.st_mode)) {
+            setWhy(why, "is a directory");
+            errno = EISDIR;
+            return -2;
+        }
+        if (S_ISREG(st.st_mode)) {
+            // A file its owner made read-only stays as it is, as writing it in place would.
+            if (access(path, W_OK) != 0) {
+                setWhy(why, strerror(errno));
+                return -1;
+            }
+            mode = (int)(st.st_mode & 07777);
+        } else if (!S_ISLNK(st.st_mode)) {
+            setWhy(why, "is no regular file");
+            errno = EINVAL;
+            return -2;
+        }
+    }
+    // The process id keeps two programs apart, the count two writers of one program.
+    static int count = 0;
+    std::string side;
+    int fd = -1;
+    for (int k = 0; k < 100 && fd < 0; k++) {
+        side = std::string(path) + ".tmp" + std::to_string(getpid()) + "-" +
+               std::to_string(__atomic_fetch_add(&count, 1, __ATOMIC_RELAXED));
+        fd = open(side.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST)
+            break;
+    }
+    if (fd < 0) {
+        setWhy(why, strerror(errno));
+        return -1;
+    }
+    if (mode >= 0 && fchmod(fd, (mode_t)mode) != 0) {
+        // the new file keeps the default permissions: no reason to refuse the write
+    }
+    o->fp = fdopen(fd, "wb");
+    o->path = strdup(path);
+    o->side = strdup(side.c_str());
+    if (o->fp == nullptr || o->path == nullptr || o->side == nullptr) {
+        const int err = o->fp == nullptr ? errno : ENOMEM;
+        if (o->fp != nullptr)
+            fclose(o->fp);
+        else
+            close(fd);
+        unlink(side.c_str());
+        release(o);
+        setWhy(why, strerror(err));
+        errno = err;
+        return -1;
+    }
+    return 0;
+}
+
+int PathOutClose(tPathOut *o, int commit, const char **why)
+{
+    setWhy(why, "");
+    if (o == nullptr || o->fp == nullptr)
+        return 0;
+    int err = ferror(o->fp) ? (errno != 0 ? errno : EIO) : 0;
+    if (fflush(o->fp) != 0 && err == 0)
+        err = errno != 0 ? errno : EIO;
+    if (fclose(o->fp) != 0 && err == 0)
+        err = errno != 0 ? errno : EIO;
+    o->fp = nullptr;
+    if (commit && err == 0 && rename(o->side, o->path) != 0)
+        err = errno;
+    if (!commit || err != 0)
+        unlink(o->side);
+    release(o);
+    if (err != 0) {
+        setWhy(why, strerror(err));
+        errno = err;
+        return -1;
+    }
+    return commit ? 0 : -1;
+}
+
+int PathWriteWhole(const char *path, const void *data, size_t size, const char **why)
+{
+    tPathOut o;
+    const int rc = PathOutOpen(&o, path, why);
+    if (rc != 0)
+        return rc;
+    const bool ok = size == 0 || fwrite(data, 1, size, o.fp) == size;
+    return PathOutClose(&o, ok ? 1 : 0, why) == 0 && ok ? 0 : -1;
+}
+
+} // extern "C"
