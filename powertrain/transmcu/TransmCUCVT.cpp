@@ -48,12 +48,12 @@ struct TransmCU_CVT {
     double rotv_lim_ctrl;         // rad/s
     bool onEnvelope;              // the speed envelope sets the ratio
 };
-TransmCU_CVT TCU_CVT_Dummy;
+TransmCU_CVT TCU_CVT_Dummy;   // the quantities' home while no instance exists
 
 // Above 9 m/s with the clutch closed the speed envelope takes over from the launch ratio; it keeps
 // the ratio down to 7 m/s. A single threshold threw the ratio between the envelope's and the launch
 // ratio whenever a steady drive at 9 m/s wavered about it.
-constexpr double kEnvelopeFrom = 9, kEnvelopeDownTo = 7;   // m/s   // the quantities' home while no instance exists
+constexpr double kEnvelopeFrom = 9, kEnvelopeDownTo = 7;   // m/s
 
 void declare(TransmCU_CVT *t)
 {
