@@ -11,6 +11,8 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   python3
+  # The plot of a run in docs/results.md.
+  python3-matplotlib
 )
 # The cross-compiler for the Windows program's additions and the program that runs them.
 windowsPackages=(mingw-w64 wine64)

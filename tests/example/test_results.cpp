@@ -3,6 +3,7 @@
 // gives a text table, and scripts/run-testrun.sh ends with the line that names the test run, the
 // times, the exit code and the result file, marked when the size limit cut it.
 #include "app_process.h"
+#include "VqTestScratch.h"
 #include "shell_command.h"
 
 #include <gtest/gtest.h>
@@ -18,21 +19,31 @@ namespace {
 
 std::string quoted(const fs::path &p) { return "'" + p.string() + "'"; }
 
-// The first python block of the page, as a user would copy it.
-std::string pythonSnippet(const fs::path &page)
+// The first python block of the page that holds the text, as a user would copy it.
+std::string pythonSnippet(const fs::path &page, const std::string &holding = "")
 {
     std::istringstream in(apptest::slurpFile(page));
     std::string line, code;
     bool inBlock = false;
     while (std::getline(in, line)) {
-        if (!inBlock && line == "```python")
+        if (!inBlock && line == "```python") {
             inBlock = true;
-        else if (inBlock && line == "```")
-            return code;
-        else if (inBlock)
+            code.clear();
+        } else if (inBlock && line == "```") {
+            if (code.find(holding) != std::string::npos)
+                return code;
+            inBlock = false;
+        } else if (inBlock) {
             code += line + "\n";
+        }
     }
     return "";
+}
+
+// Whether the system's Python has the module (a Debian package scripts/setup.sh installs).
+bool pythonHas(const char *module)
+{
+    return exampletest::shell(std::string(VQ_PYTHON3) + " -c 'import " + module + "'").second == 0;
 }
 
 // The last line of a text.
@@ -189,4 +200,44 @@ TEST(Results, RunsStartedTogetherEachHaveTheirOwnSessionLog)
             starts++;
         EXPECT_EQ(starts, 1u) << log;
     }
+}
+
+// The plot script of docs/results.md, with the reader beside it, draws a fresh Lap into a PNG and
+// names the laps it drew with the times the result file holds.
+TEST(Results, ThePlotScriptOfTheDocsDrawsAFreshLap)
+{
+    if (!pythonHas("matplotlib"))
+        GTEST_SKIP() << "python3-matplotlib is not installed (scripts/setup.sh installs it)";
+    const fs::path project = apptest::copyExample("plot");
+    apptest::AppProcess app(project, {"-dstore", "Lap"});
+    ASSERT_EQ(app.wait(600000), 0) << app.output() << apptest::sessionLog(project);
+    const std::vector<fs::path> ergs = apptest::resultFiles(project, ".erg");
+    ASSERT_EQ(ergs.size(), 1u);
+
+    const fs::path page = fs::path(VQ_SOURCE_DIR) / "docs/results.md";
+    const fs::path dir = project.parent_path();
+    apptest::writeFile(dir / "read_erg.py", pythonSnippet(page, "def read_erg"));
+    const std::string plot = pythonSnippet(page, "# plot_lap.py");
+    ASSERT_FALSE(plot.empty()) << "docs/results.md has no plot script";
+    apptest::writeFile(dir / "plot_lap.py", plot);
+    const fs::path picture = dir / "lap.png";
+    const auto [out, rc] = exampletest::shell("cd " + quoted(dir) + " && " + VQ_PYTHON3 + " plot_lap.py " +
+                                              quoted(ergs[0]) + " " + quoted(project / "Data/Road/Circuit.rd6") +
+                                              " " + quoted(picture));
+    ASSERT_EQ(rc, 0) << out;
+
+    const std::string png = apptest::slurpFile(picture);
+    EXPECT_EQ(png.substr(0, 8), "\x89PNG\r\n\x1a\n");
+    EXPECT_GT(png.size(), 20000u);   // three panels of lines, not an empty canvas
+    // The times of the two full laps: DM.Lap.Time where DM.Lap.No steps.
+    const std::vector<double> no = apptest::ergColumn(ergs[0], "DM.Lap.No"), time = apptest::ergColumn(ergs[0], "DM.Lap.Time");
+    ASSERT_EQ(no.size(), time.size());
+    std::string laps;
+    for (size_t i = 1; i < no.size(); i++)
+        if (no[i] > no[i - 1]) {
+            char text[32];
+            std::snprintf(text, sizeof text, "%s%.2f s", laps.empty() ? "" : ", ", time[i]);
+            laps += text;
+        }
+    EXPECT_EQ(lastLine(out), picture.string() + ": 2 laps (" + laps + ")") << out;
 }
