@@ -11,8 +11,8 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   python3
-  # The plot of a run in docs/results.md.
-  python3-matplotlib
+  # The plot of a run and the reader of big result files in docs/results.md.
+  python3-matplotlib python3-numpy
 )
 # The cross-compiler for the Windows program's additions and the program that runs them.
 windowsPackages=(mingw-w64 wine64)

@@ -108,6 +108,53 @@ TEST(Results, ThePythonReaderOfTheDocsReadsWhatTheProgramWrote)
     EXPECT_GE(compared, 20u);   // the test run stores 24 quantities
 }
 
+// The NumPy reader of the docs gives the values of the stdlib reader for every column of a fresh
+// run, names the file and the column it lacks, and reads two columns of a 64 MB file (its last
+// row cut) in less than half the file's size of memory.
+TEST(Results, TheNumPyReaderOfTheDocsReadsTheAskedColumnsInLittleMemory)
+{
+    if (!pythonHas("numpy"))
+        GTEST_SKIP() << "python3-numpy is not installed (scripts/setup.sh installs it)";
+    const fs::path project = apptest::copyExample("numpy");
+    apptest::AppProcess app(project, {"-dstore", "HomeStraight"});
+    ASSERT_EQ(app.wait(180000), 0) << app.output() << apptest::sessionLog(project);
+    const std::vector<fs::path> ergs = apptest::resultFiles(project, ".erg");
+    ASSERT_EQ(ergs.size(), 1u);
+
+    const fs::path page = fs::path(VQ_SOURCE_DIR) / "docs/results.md", dir = project.parent_path();
+    const std::string reader = pythonSnippet(page, "def read_erg_columns");
+    ASSERT_FALSE(reader.empty()) << "docs/results.md has no NumPy reader";
+    apptest::writeFile(dir / "read_erg.py", pythonSnippet(page, "def read_erg"));
+    apptest::writeFile(dir / "read_erg_numpy.py", reader);
+    apptest::writeFile(dir / "compare.py",
+                       "import sys\n"
+                       "from read_erg import read_erg\n"
+                       "from read_erg_numpy import read_erg_columns\n"
+                       "small = read_erg(sys.argv[1])\n"
+                       "big = read_erg_columns(sys.argv[1], list(small))\n"
+                       "differ = [n for n in small if list(big[n]) != small[n]]\n"
+                       "print(len(small), 'columns', len(small['Time']), 'rows, differ:', differ)\n");
+    const std::string python = "cd " + quoted(dir) + " && " + VQ_PYTHON3;
+    const auto [same, rcSame] = exampletest::shell(python + " compare.py " + quoted(ergs[0]));
+    EXPECT_EQ(rcSame, 0) << same;
+    EXPECT_EQ(lastLine(same), "24 columns 1450 rows, differ: []");
+
+    const auto [missing, rcMissing] = exampletest::shell(python + " read_erg_numpy.py " + quoted(ergs[0]) +
+                                                         " Time No.Such.Quantity");
+    EXPECT_EQ(rcMissing, 1);
+    EXPECT_EQ(lastLine(missing), ergs[0].string() + " has no column No.Such.Quantity");
+
+    const std::string big = " " + quoted(fs::path(VQ_SOURCE_DIR) / "tests/data/results/big_erg.py") + " ";
+    ASSERT_EQ(exampletest::shell(python + big + "make big.erg").second, 0);
+    const auto [read, rcRead] = exampletest::shell(python + big + "read big.erg read_erg_numpy.py read_erg_columns");
+    fs::remove(dir / "big.erg");
+    ASSERT_EQ(rcRead, 0) << read;
+    std::smatch m;
+    ASSERT_TRUE(std::regex_match(read, m, std::regex("349525 rows, values right, memory grown by ([0-9]+) MB\n")))
+        << read;
+    EXPECT_LT(std::stoi(m[1]), 32) << read;
+}
+
 // The example's SimParameters.ascii, chosen on the command line, turns the results into a text table
 // and leaves SimParameters as it is.
 TEST(Results, ConfigExtAsciiGivesATextTable)
