@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Runs one test run of a project from the command line with its results stored, and ends with one
 # line that says what the run did: the test run, the simulated time, the wall time and the real-time
-# factor, the exit code, the number of warnings with the session log's path, and the result file
-# (marked when the size limit DStore.MaxFileSize_MB cut it). The program's own output is shown as it
-# comes. The exit code is the program's.
+# factor, the laps with their times (when the run drove laps), the exit code, the number of warnings
+# with the session log's path, and the result file (marked when the size limit DStore.MaxFileSize_MB
+# cut it). The program's own output is shown as it comes. The exit code is the program's.
 # Usage: scripts/run-testrun.sh <program> <project directory> <test run> [program options...]
 set -uo pipefail
 if [ $# -lt 3 ]; then
@@ -40,6 +40,15 @@ else
   timing="nothing simulated, $wall s"
 fi
 
+# The laps of the run, one session-log line each ("Lap 1: 49.14 s").
+lapTimes=$(cat "$output" $logs 2>/dev/null | sed -n 's/^[[:space:]]*Lap [0-9]*: \([0-9.]*\) s$/\1 s/p' | paste -sd, - |
+           sed 's/,/, /g')
+laps=""
+if [ -n "$lapTimes" ]; then
+  n=$(echo "$lapTimes" | tr ',' '\n' | wc -l)
+  [ "$n" = 1 ] && laps=", 1 lap ($lapTimes)" || laps=", $n laps ($lapTimes)"
+fi
+
 results=""
 while IFS= read -r file; do
   [ -n "$file" ] || continue
@@ -65,5 +74,5 @@ else
 fi
 [ "$warnings" = 1 ] && warned="1 warning" || warned="$warnings warnings"
 
-echo "run: $testrun, $timing, exit code $rc, $warned ($where), results: ${results:-none}"
+echo "run: $testrun, $timing$laps, exit code $rc, $warned ($where), results: ${results:-none}"
 exit "$rc"

@@ -249,6 +249,46 @@ TEST(Results, RunsStartedTogetherEachHaveTheirOwnSessionLog)
     }
 }
 
+// A stand-in for the program that writes a session log in steps: its start, a status line, the
+// laps it is given, its end; and a line of its own output with its arguments.
+fs::path standInProgram(const fs::path &dir, const std::string &laps)
+{
+    const fs::path program = dir / "app.sh";
+    apptest::writeFile(program, "#!/bin/bash\n"
+                                "mkdir -p SimOutput/h/Log; log=SimOutput/h/Log/h_1.log\n"
+                                "echo \"SIM_START\tLap\" > $log; sleep 0.5\n"
+                                "printf '\\t\\tt=2.000  v=12.00\\n' >> $log; sleep 0.5\n"
+                                "printf '" + laps + "SIM_END\\tLap\\t101.2s\\n' >> $log\n"
+                                "echo \"own output, args $*\"\n");
+    fs::permissions(program, fs::perms::owner_all);
+    return program;
+}
+
+std::string runScript(const fs::path &program, const fs::path &project, const std::string &options)
+{
+    return "bash " + quoted(fs::path(VQ_SOURCE_DIR) / "scripts/run-testrun.sh") + " " + quoted(program) + " " +
+           quoted(project) + " Lap" + (options.empty() ? "" : " " + options);
+}
+
+// The laps of the session log, with their times, are in the script's last line; none, no mention.
+TEST(Results, TheRunScriptsLastLineCountsTheLaps)
+{
+    const struct {
+        const char *laps, *said;
+    } cases[] = {{"\\t\\tLap 1: 49.14 s\\n\\t\\tLap 2: 48.90 s\\n", ", 2 laps (49.14 s, 48.90 s), exit code 0"},
+                 {"\\t\\tLap 1: 49.14 s\\n", ", 1 lap (49.14 s), exit code 0"},
+                 {"", "real time), exit code 0"}};
+    const fs::path dir = vqtest::ScratchDir("runscript_laps");
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.laps);
+        fs::remove_all(dir / "SimOutput");
+        const auto [out, rc] = exampletest::shell(runScript(standInProgram(dir, c.laps), dir, ""));
+        EXPECT_EQ(rc, 0) << out;
+        EXPECT_NE(lastLine(out).find(c.said), std::string::npos) << lastLine(out);
+        EXPECT_EQ(lastLine(out).rfind("run: Lap, 101.2 s simulated in ", 0), 0u) << lastLine(out);
+    }
+}
+
 // The plot script of docs/results.md, with the reader beside it, draws a fresh Lap into a PNG and
 // names the laps it drew with the times the result file holds.
 TEST(Results, ThePlotScriptOfTheDocsDrawsAFreshLap)
