@@ -289,6 +289,30 @@ TEST(Results, TheRunScriptsLastLineCountsTheLaps)
     }
 }
 
+// With -v the script shows the session log's lines as they come (the status lines of a long run);
+// without it only the program's own output. The options reach the program either way.
+TEST(Results, TheRunScriptShowsTheSessionLogWithVerbose)
+{
+    const struct {
+        const char *options;
+        bool showsLog;
+    } cases[] = {{"", false}, {"-v", true}, {"-v3 -tstop 200", true}, {"-version-like", false}};
+    const fs::path dir = vqtest::ScratchDir("runscript_verbose");
+    const fs::path program = standInProgram(dir, "\\t\\tLap 1: 49.14 s\\n");
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.options);
+        fs::remove_all(dir / "SimOutput");
+        const auto [out, rc] = exampletest::shell(runScript(program, dir, c.options));
+        EXPECT_EQ(rc, 0) << out;
+        EXPECT_NE(out.find("own output, args -dstore " + std::string(c.options) + (*c.options ? " " : "") + "Lap\n"),
+                  std::string::npos)
+            << out;
+        EXPECT_EQ(out.find("\t\tt=2.000  v=12.00\n") != std::string::npos, c.showsLog) << out;
+        EXPECT_EQ(out.find("\t\tLap 1: 49.14 s\n") != std::string::npos, c.showsLog) << out;
+        EXPECT_NE(lastLine(out).find(", 1 lap (49.14 s), exit code 0"), std::string::npos) << lastLine(out);
+    }
+}
+
 // The plot script of docs/results.md, with the reader beside it, draws a fresh Lap into a PNG and
 // names the laps it drew with the times the result file holds.
 TEST(Results, ThePlotScriptOfTheDocsDrawsAFreshLap)
