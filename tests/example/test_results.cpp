@@ -106,6 +106,16 @@ TEST(Results, ThePythonReaderOfTheDocsReadsWhatTheProgramWrote)
     }
     EXPECT_EQ(rows, 1450u);     // 14.5 s every 10 ms
     EXPECT_GE(compared, 20u);   // the test run stores 24 quantities
+
+    // Columns picked by name come in the order named; a name the file lacks is an error naming it.
+    const std::string reader = std::string(VQ_PYTHON3) + " " + quoted(script) + " " + quoted(ergs[0]);
+    const auto [picked, rcPicked] = exampletest::shell(reader + " Vhcl.v Time");
+    EXPECT_EQ(rcPicked, 0) << picked;
+    EXPECT_TRUE(std::regex_match(picked, std::regex("Vhcl\\.v +1450 rows  first 0 .*\nTime +1450 rows  first 0 +last 14\\.49\n")))
+        << picked;
+    const auto [missing, rcMissing] = exampletest::shell(reader + " Time No.Such.Quantity");
+    EXPECT_EQ(rcMissing, 1);
+    EXPECT_EQ(lastLine(missing), ergs[0].string() + " has no column No.Such.Quantity");
 }
 
 // The NumPy reader of the docs gives the values of the stdlib reader for every column of a fresh
