@@ -13,6 +13,8 @@ packages=(
   python3
   # The plot of a run and the reader of big result files in docs/results.md.
   python3-matplotlib python3-numpy
+  # Batches of test runs spread over cores or hosts (scripts/run-batch.sh).
+  parallel
 )
 # The cross-compiler for the Windows program's additions and the program that runs them.
 windowsPackages=(mingw-w64 wine64)
