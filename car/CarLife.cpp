@@ -56,11 +56,11 @@ struct VariantFcns {
 
 const VariantFcns variants[] = {
     {"Car", Vhcl_Car_MV_Kin_Calc, Vhcl_Car_MV_Dyn_Calc, Vhcl_Car_MV_Fr1_Tr2Fr0_Calc, Vhcl_Car_Log_AnB,
-     nullptr},
+     Vhcl_Car_MV_New},
     {"CarEng", Vhcl_CarEng_MV_Kin_Calc, Vhcl_CarEng_MV_Dyn_Calc, Vhcl_CarEng_MV_Fr1_Tr2Fr0_Calc, Vhcl_CarEng_Log_AnB,
-     nullptr},
+     Vhcl_CarEng_MV_New},
     {"CarCab", Vhcl_CarCab_MV_Kin_Calc, Vhcl_CarCab_MV_Dyn_Calc, Vhcl_CarCab_MV_Fr1_Tr2Fr0_Calc, Vhcl_CarCab_Log_AnB,
-     nullptr},
+     Vhcl_CarCab_MV_New},
     {"CarFlex", Vhcl_CarFlex_MV_Kin_Calc, Vhcl_CarFlex_MV_Dyn_Calc, Vhcl_CarFlex_MV_Fr1_Tr2Fr0_Calc,
      Vhcl_CarFlex_Log_AnB, Vhcl_CarFlex_MV_New},
     {"CarFlexEng", Vhcl_CarFlexEng_MV_Kin_Calc, Vhcl_CarFlexEng_MV_Dyn_Calc, Vhcl_CarFlexEng_MV_Fr1_Tr2Fr0_Calc,

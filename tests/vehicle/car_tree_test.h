@@ -48,6 +48,11 @@ inline const VariantCase variants[] = {
      nullptr, nullptr},
     {"Car4AxleFlex", 26, Vhcl_Car4AxleFlex_MV_New, Vhcl_Car4AxleFlex_MV_Kin_Calc, Vhcl_Car4AxleFlex_MV_Dyn_Calc,
      Vhcl_Car4AxleFlex_Log_AnB, Vhcl_Car4Axle_MV_Kin_Calc, Vhcl_Car4Axle_MV_Dyn_Calc},
+    {"Car", 10, Vhcl_Car_MV_New, Vhcl_Car_MV_Kin_Calc, Vhcl_Car_MV_Dyn_Calc, Vhcl_Car_Log_AnB, nullptr, nullptr},
+    {"CarEng", 15, Vhcl_CarEng_MV_New, Vhcl_CarEng_MV_Kin_Calc, Vhcl_CarEng_MV_Dyn_Calc, Vhcl_CarEng_Log_AnB, nullptr,
+     nullptr},
+    {"CarCab", 20, Vhcl_CarCab_MV_New, Vhcl_CarCab_MV_Kin_Calc, Vhcl_CarCab_MV_Dyn_Calc, Vhcl_CarCab_Log_AnB, nullptr,
+     nullptr},
 };
 
 inline tBdy body(double mass, double ixx, double iyy, double izz, double ixy = 0, double weight = -9.806)

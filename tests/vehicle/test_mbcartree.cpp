@@ -231,10 +231,15 @@ TEST_P(TreeCar, WritesTheLowerBlockAndNothingElse)
     }
     // Cells zero by the tree or by geometry are exact zeros: the wheels do not couple, the front
     // wheels do not move with part B, translations do not couple, yaw does not lift (rows 6 to 11
-    // are wheels of the rigid variants on more axles).
-    const int zeros[][2] = {{1, 0}, {2, 0}, {2, 1}, {5, 2}, {8, 6}, {9, 7}, {9, 8}, {11, 10}, {10, 8}};
+    // are wheels of the rigid variants on more axles, rows 6 to 9 of the rigid ones on two).
+    const bool twoAxleRigid = GetParam().rigidKin == nullptr && n <= 20;
+    const std::vector<std::pair<int, int>> zeros =
+        twoAxleRigid ? std::vector<std::pair<int, int>>{{1, 0}, {2, 0}, {2, 1}, {5, 2}, {7, 6}, {8, 6}, {8, 7}, {9, 6},
+                                                        {9, 7}, {9, 8}}
+                     : std::vector<std::pair<int, int>>{{1, 0}, {2, 0}, {2, 1}, {5, 2}, {8, 6},
+                                                        {9, 7}, {9, 8}, {11, 10}, {10, 8}};
     for (const auto &z : zeros)
-        EXPECT_EQ(car.MatA[z[0] * 26 + z[1]], 0.0) << z[0] << ", " << z[1];
+        EXPECT_EQ(car.MatA[z.first * 26 + z.second], 0.0) << z.first << ", " << z.second;
 }
 
 TEST_P(TreeCar, AccelerationsSolveTheStoredSystem)

@@ -161,6 +161,25 @@ void carPartsMassesAndLoads(Model &m, int frameB)
     addLoad(m, torqueOn(frameB, frameB, &car.SuppTrq[3]));
 }
 
+int carRidingB(Model &m)
+{
+    FrameDef f;
+    f.kind = JointKind::Fixed;
+    f.parent = 0;
+    f.out = frameOut(car.Fr1B);
+    return addFrame(m, f);
+}
+
+int carRigidTwoAxle(Model &m)
+{
+    carFree(m);
+    const int b = carRidingB(m);
+    const int wheels[4] = {0, 1, 2, 3};
+    carWheelsOn(m, wheels, 4, 6, 0);
+    carPartsMassesAndLoads(m, 0);
+    return b;
+}
+
 int carFlexTwoAxle(Model &m)
 {
     carFree(m);

@@ -37,6 +37,12 @@ void carRigidBDyn();
 void carWheelsOn(Model &m, const int *wheels, int nWheels, int row0, int parent);
 // The masses of part A on frame 0 and of part B on frameB, and the loads acting on the two parts.
 void carPartsMassesAndLoads(Model &m, int frameB);
+// The frame of part B of a rigid body: it rides on Fr1 at its origin and writes Fr1B's records.
+int carRidingB(Model &m);
+// The rigid two-axle car: Fr1 with part B riding on it, the four wheels in rows 6 to 9, the masses
+// of both parts and the loads on them on Fr1 (part B's axes are Fr1's). Returns the frame of part B,
+// which carries the reactions of the mounts on part B.
+int carRigidTwoAxle(Model &m);
 // The flexible two-axle car: Fr1, part B, front wheels on Fr1 and rear wheels on part B (rows 8-11),
 // the parts' masses and loads. Returns the frame of part B.
 int carFlexTwoAxle(Model &m);

@@ -9,8 +9,12 @@
 
 #include "Log.h"
 
+#include "FastMath.h"
+
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <type_traits>
 #include <vector>
 
 namespace vq::mbt {
@@ -79,6 +83,34 @@ template <class T> void turnAbout(T R[3][3], int axis, T c, T s)
     }
 }
 
+// Sine and cosine: the inline kernels per step, the library's on the derivative type.
+inline void sinCos(double a, double &c, double &s)
+{
+    const vq::num::SinCos sc = vq::num::fastSinCos(a);
+    c = sc.cos;
+    s = sc.sin;
+}
+
+inline void sinCos(Dual a, Dual &c, Dual &s)
+{
+    c = cos(a);
+    s = sin(a);
+}
+
+// The body's rotations yaw, pitch, roll (z, then the turned y, then the turned x). Its rates are
+// summed roll first, as the body's angular velocity is written: e_roll rv_roll + e_pitch rv_pitch
+// + e_yaw rv_yaw.
+inline bool yawPitchRoll(const FrameDef &d)
+{
+    return d.nRot == 3 && d.rotAxis[0] == 2 && d.rotAxis[1] == 1 && d.rotAxis[2] == 0;
+}
+
+// The j-th own coordinate in the order its partials are summed.
+inline int summed(const FrameDef &d, bool reversed, int j)
+{
+    return reversed ? d.nOwn - 1 - j : j;
+}
+
 template <class T> void identity(T R[3][3])
 {
     for (int i = 0; i < 3; i++)
@@ -86,9 +118,43 @@ template <class T> void identity(T R[3][3])
             R[i][j] = T(i == j ? 1.0 : 0.0);
 }
 
+// Three translations, then x and the turned y at the joint point (a mounted body): relGeneral
+// written out, the same sums.
+template <class T> void relMount(const FrameDef &d, const T *q, const T *qp, Relative<T> &rel)
+{
+    const T rx = q[d.coord[3]], ry = q[d.coord[4]], rvx = qp[d.coord[3]], rvy = qp[d.coord[4]];
+    T cx, sx, cy, sy;
+    sinCos(rx, cx, sx);
+    sinCos(ry, cy, sy);
+    const T R[3][3] = {{cy, T(0.0), sy}, {sx * sy, cx, -sx * cy}, {-cx * sy, sx, cx * cy}};   // Rx Ry
+    for (int k = 0; k < 3; k++) {
+        rel.s[k] = (d.jointPos != nullptr ? T(d.jointPos[k]) : T(0.0)) + q[d.coord[k]];
+        for (int j = 0; j < 3; j++) {
+            rel.R[k][j] = R[k][j];
+            rel.d[j][k] = T(j == k ? 1.0 : 0.0);
+            rel.e[j][k] = T(0.0);
+        }
+        rel.d[3][k] = rel.d[4][k] = T(0.0);
+        rel.vp[k] = rel.wp[k] = rel.bt[k] = T(0.0);
+    }
+    rel.e[3][0] = T(1.0);
+    rel.e[3][1] = rel.e[3][2] = T(0.0);
+    rel.e[4][0] = T(0.0);
+    rel.e[4][1] = cx;
+    rel.e[4][2] = sx;
+    rel.br[0] = T(0.0);                   // rvx rvy (ex x Rx ey)
+    rel.br[1] = -sx * rvx * rvy;
+    rel.br[2] = cx * rvx * rvy;
+    rel.nOwn = 5;
+}
+
 template <class T> void relGeneral(const FrameDef &d, const T *q, const T *qp, Relative<T> &rel)
 {
     const int nt = d.nTrans;
+    if (nt == 3 && d.nRot == 2 && d.rotAxis[0] == 0 && d.rotAxis[1] == 1 && d.childOffset == nullptr) {
+        relMount(d, q, qp, rel);
+        return;
+    }
     T t[3] = {T(0.0), T(0.0), T(0.0)};
     if (nt == 3) {
         for (int k = 0; k < 3; k++)
@@ -99,6 +165,8 @@ template <class T> void relGeneral(const FrameDef &d, const T *q, const T *qp, R
     }
     identity(rel.R);
     T wrel[3] = {T(0.0), T(0.0), T(0.0)}, br[3] = {T(0.0), T(0.0), T(0.0)};
+    const bool ypr = yawPitchRoll(d);
+    T cs[3], sn[3];
     for (int m = 0; m < d.nRot; m++) {
         const int ax = d.rotAxis[m];
         T *e = rel.e[nt + m];
@@ -111,8 +179,21 @@ template <class T> void relGeneral(const FrameDef &d, const T *q, const T *qp, R
             br[k] += de[k] * rate;
             wrel[k] += e[k] * rate;
         }
-        const T a = q[d.coord[nt + m]];
-        turnAbout(rel.R, ax, cos(a), sin(a));
+        sinCos(q[d.coord[nt + m]], cs[m], sn[m]);
+        if (!(ypr && m == 2))
+            turnAbout(rel.R, ax, cs[m], sn[m]);
+    }
+    if (ypr) {   // Rz(yaw) Ry(pitch) Rx(roll) written out
+        const T cp = cs[0], sp = sn[0], ct = cs[1], st = sn[1], cf = cs[2], sf = sn[2];
+        rel.R[0][0] = cp * ct;
+        rel.R[0][1] = cp * st * sf - sp * cf;
+        rel.R[0][2] = cp * st * cf + sp * sf;
+        rel.R[1][0] = sp * ct;
+        rel.R[1][1] = sp * st * sf + cp * cf;
+        rel.R[1][2] = sp * st * cf - cp * sf;
+        rel.R[2][0] = -st;
+        rel.R[2][1] = ct * sf;
+        rel.R[2][2] = ct * cf;
     }
     T rv[3] = {T(0.0), T(0.0), T(0.0)};   // -R c
     if (d.childOffset != nullptr) {
@@ -208,7 +289,9 @@ template <class T> void compose(const FrameDef &d, const T *qp, const Relative<T
             for (int j = 0; j < 3; j++)
                 f.R[k][j] = rel.R[k][j];
         }
-        for (int j = 0; j < rel.nOwn; j++) {
+        const bool rev = yawPitchRoll(d);
+        for (int jj = 0; jj < rel.nOwn; jj++) {
+            const int j = summed(d, rev, jj);
             const T rate = qp[d.coord[j]];
             for (int k = 0; k < 3; k++) {
                 f.Vo[j][k] = rel.d[j][k];
@@ -237,7 +320,9 @@ template <class T> void compose(const FrameDef &d, const T *qp, const Relative<T
         vrel[k] = v0[k];
         wrel[k] = w0[k];
     }
-    for (int j = 0; j < rel.nOwn; j++) {
+    const bool rev = yawPitchRoll(d);
+    for (int jj = 0; jj < rel.nOwn; jj++) {
+        const int j = summed(d, rev, jj);
         mulMV(p->R, rel.d[j], f.Vo[j]);
         mulMV(p->R, rel.e[j], f.W[j]);
         const T rate = qp[d.coord[j]];
@@ -291,8 +376,26 @@ struct Wrench {
     double F[3], T[3];
 };
 
+// A composite whose reference point is its centre of mass (a wheel carrier's).
+inline bool isCentred(const Composite &c)
+{
+    return c.S[0] == 0 && c.S[1] == 0 && c.S[2] == 0;
+}
+
 void shiftInto(Composite &dst, const Composite &src, const double d[3])
 {
+    if (isCentred(src)) {
+        // The terms of S drop out.
+        const double diag = src.M * dot(d, d);
+        for (int i = 0; i < 3; i++) {
+            for (int j = 0; j < 3; j++)
+                dst.J[i][j] += src.J[i][j] - src.M * d[i] * d[j];
+            dst.J[i][i] += diag;
+            dst.S[i] += src.M * d[i];
+        }
+        dst.M += src.M;
+        return;
+    }
     const double sd = dot(src.S, d), dd = dot(d, d);
     const double diag = 2 * sd + src.M * dd;
     for (int i = 0; i < 3; i++) {
@@ -317,25 +420,120 @@ inline void inertiaOfMotion(const Composite &c, const double w[3], const double 
     }
 }
 
-void ownBodies(const Model &m, const Work &wk, Composite comp[], Wrench net[])
+// Whether every one of n numbers is zero (of either sign), in one pass without a branch per number.
+inline bool allZero(const double *v, int n)
 {
-    struct Own {
-        double M, W, S[3], WS[3], J[3][3];
-        bool inertia;   // a body in A, even one without mass
+    uint64_t bits = 0;
+    for (int i = 0; i < n; i++) {
+        uint64_t u;
+        memcpy(&u, &v[i], sizeof u);
+        bits |= u << 1;   // all but the sign: zero only for +0 and -0
+    }
+    return bits == 0;
+}
+
+// Whether the six cells off the diagonal of J are zero (of either sign), without a branch per cell.
+inline bool offDiagonalZero(const double J[3][3])
+{
+#ifdef VQ_MBDENSE_SSE2
+    const double *c = &J[0][0];   // row by row: 1 2 | 3 | 5 6 | 7 off the diagonal
+    __m128i bits = _mm_or_si128(_mm_castpd_si128(_mm_loadu_pd(c + 1)), _mm_castpd_si128(_mm_loadu_pd(c + 5)));
+    bits = _mm_or_si128(bits, _mm_castpd_si128(_mm_unpacklo_pd(_mm_load_sd(c + 3), _mm_load_sd(c + 7))));
+    bits = _mm_slli_epi64(bits, 1);   // all but the sign: zero only for +0 and -0
+    return _mm_movemask_epi8(_mm_cmpeq_epi8(bits, _mm_setzero_si128())) == 0xFFFF;
+#else
+    return J[0][1] == 0 && J[0][2] == 0 && J[1][2] == 0 && J[1][0] == 0 && J[2][0] == 0 && J[2][1] == 0;
+#endif
+}
+
+// R J R^T for a symmetric J, each cell formed once and mirrored. J in its principal axes (a wheel
+// carrier's): R J without the products with its zero cells.
+inline void rotateInertia(const double R[3][3], const double J[3][3], bool principal, double out[3][3])
+{
+    double RJ[3][3];
+    if (principal) {
+        for (int i = 0; i < 3; i++)
+            for (int k = 0; k < 3; k++)
+                RJ[i][k] = R[i][k] * J[k][k];
+    } else {
+        mulMM(R, J, RJ);
+    }
+    for (int i = 0; i < 3; i++)
+        for (int j = 0; j <= i; j++) {
+            const double v = RJ[i][0] * R[j][0] + RJ[i][1] * R[j][1] + RJ[i][2] * R[j][2];
+            out[i][j] = v;
+            out[j][i] = v;
+        }
+}
+
+// A mass record's values as its key holds them (zeros for a point not given).
+inline void keyOf(const MassDef &md, double key[MassKeyLen])
+{
+    static constexpr double zero[3] = {0, 0, 0};
+    const double *c = md.pos != nullptr ? md.pos : zero, *wc = md.weightPos != nullptr ? md.weightPos : zero;
+    key[0] = md.body->mass;
+    key[1] = md.body->weight;
+    memcpy(&key[2], md.body->I, sizeof md.body->I);
+    for (int k = 0; k < 3; k++) {
+        key[11 + k] = c[k];
+        key[14 + k] = wc[k];
+    }
+}
+
+// Whether a mass record reads as its key, bit for bit (the sign of a zero too).
+inline bool sameAsKey(const MassDef &md, const double key[MassKeyLen])
+{
+    static constexpr double zero[3] = {0, 0, 0};
+    const double *c = md.pos != nullptr ? md.pos : zero, *wc = md.weightPos != nullptr ? md.weightPos : zero;
+    const double *I = &md.body->I[0][0];
+#ifdef VQ_MBDENSE_SSE2
+    const auto differ = [key](__m128d v, int i) {
+        return _mm_xor_si128(_mm_castpd_si128(v), _mm_loadu_si128(reinterpret_cast<const __m128i *>(key + i)));
     };
-    Own own[MaxFrames];
+    __m128i bits = differ(_mm_set_pd(md.body->weight, md.body->mass), 0);
+    for (int i = 0; i < 8; i += 2)
+        bits = _mm_or_si128(bits, differ(_mm_loadu_pd(I + i), 2 + i));
+    bits = _mm_or_si128(bits, differ(_mm_set_pd(c[0], I[8]), 10));
+    bits = _mm_or_si128(bits, differ(_mm_loadu_pd(c + 1), 12));
+    if (md.weightPos == md.pos)   // the weight at the mass: its key cells repeat the centre's
+        return _mm_movemask_epi8(_mm_cmpeq_epi8(bits, _mm_setzero_si128())) == 0xFFFF;
+    bits = _mm_or_si128(bits, differ(_mm_loadu_pd(wc), 14));
+    const bool same = _mm_movemask_epi8(_mm_cmpeq_epi8(bits, _mm_setzero_si128())) == 0xFFFF;
+    uint64_t last, keyLast;
+    memcpy(&last, &wc[2], sizeof last);
+    memcpy(&keyLast, &key[16], sizeof keyLast);
+    return same && last == keyLast;
+#else
+    (void)c;
+    (void)wc;
+    (void)I;
+    double now[MassKeyLen];
+    keyOf(md, now);
+    return memcmp(now, key, sizeof now) == 0;
+#endif
+}
+
+// Every frame's own mass records summed in its axes, and their keys.
+void sumOwnMasses(const Model &m, MassSums &sums)
+{
+    sums.model = &m;
+    sums.nMasses = m.nMasses;
+    sums.nFrames = m.nFrames;
+    OwnMass *own = sums.own;
     for (int f = 0; f < m.nFrames; f++)
-        own[f] = Own{};
+        own[f] = OwnMass{};
     for (int i = 0; i < m.nMasses; i++) {
         const MassDef &md = m.mass[i];
+        keyOf(md, sums.key[i]);
         const tBdy *b = md.body;
         // Most load and trim-load sums are empty most of the time (no inertia without a diagonal).
         if (b->mass == 0 && b->weight == 0 && b->I[0][0] == 0 && b->I[1][1] == 0 && b->I[2][2] == 0)
             continue;
-        Own &o = own[md.frame];
+        OwnMass &o = own[md.frame];
         if (md.flags & MassWeighted) {
             const double wt = (md.flags & MassWeightOfMass) ? -Gravity * b->mass : b->weight;
             o.W += wt;
+            o.any = true;
             if (md.weightPos != nullptr)
                 for (int a = 0; a < 3; a++)
                     o.WS[a] += wt * md.weightPos[a];
@@ -356,9 +554,14 @@ void ownBodies(const Model &m, const Work &wk, Composite comp[], Wrench net[])
             }
         const double mass = md.inertia == Inertia::IyyOnly ? 0.0 : b->mass;
         o.M += mass;
-        o.inertia = true;
-        const double zero[3] = {0, 0, 0};
-        const double *c = md.pos != nullptr ? md.pos : zero;
+        o.any = true;
+        if (md.pos == nullptr) {   // at the origin: the inertia alone
+            for (int a = 0; a < 3; a++)
+                for (int k = 0; k < 3; k++)
+                    o.J[a][k] += I[a][k];
+            continue;
+        }
+        const double *c = md.pos;
         const double cc = dot(c, c);
         for (int a = 0; a < 3; a++) {
             o.S[a] += mass * c[a];
@@ -367,26 +570,60 @@ void ownBodies(const Model &m, const Work &wk, Composite comp[], Wrench net[])
         }
     }
     for (int f = 0; f < m.nFrames; f++) {
+        OwnMass &o = own[f];
+        o.atOrigin = o.S[0] == 0 && o.S[1] == 0 && o.S[2] == 0 && o.WS[0] == 0 && o.WS[1] == 0 && o.WS[2] == 0;
+        o.principal = offDiagonalZero(o.J);
+    }
+}
+
+// Own mass records of every frame, their weights, and the inertia wrenches at zero coordinate
+// accelerations. The frames' own sums are formed again only when a record reads differently.
+void ownBodies(const Model &m, Work &wk, Composite comp[], Wrench net[])
+{
+    MassSums &sums = wk.masses;
+    bool same = sums.model == &m && sums.nMasses == m.nMasses && sums.nFrames == m.nFrames;
+    for (int i = 0; i < m.nMasses && same; i++)
+        same = sameAsKey(m.mass[i], sums.key[i]);
+    if (!same)
+        sumOwnMasses(m, sums);
+    const OwnMass *own = sums.own;
+    for (int f = 0; f < m.nFrames; f++) {
         const FrameState &fs = wk.f[f];
-        const Own &o = own[f];
+        const OwnMass &o = own[f];
         Composite &cp = comp[f];
         Wrench &w = net[f];
-        cp = Composite{};
-        w = Wrench{};
-        if (o.M == 0 && o.W == 0 && !o.inertia)
+        if (!o.any) {   // a frame without bodies (a carrier's wheel frame, a rigid body's part B)
+            cp = Composite{};
+            w = Wrench{};
             continue;
+        }
         cp.M = o.M;
+        rotateInertia(fs.R, o.J, o.principal, cp.J);
+        if (o.atOrigin) {
+            // Every mass at the frame's origin (a wheel carrier): no first moments and no terms of them.
+            cp.S[0] = cp.S[1] = cp.S[2] = 0;
+            w.F[0] = w.F[1] = 0;
+            w.F[2] = o.W;
+            w.T[0] = w.T[1] = w.T[2] = 0;
+            double Jal[3], Jw[3], wxJw[3];
+            for (int k = 0; k < 3; k++)
+                w.F[k] -= cp.M * fs.ao[k];
+            mulMV(cp.J, fs.alo, Jal);
+            mulMV(cp.J, fs.w, Jw);
+            cross(fs.w, Jw, wxJw);
+            for (int k = 0; k < 3; k++)
+                w.T[k] -= Jal[k] + wxJw[k];
+            continue;
+        }
         mulMV(fs.R, o.S, cp.S);
-        double RJ[3][3];
-        mulMM(fs.R, o.J, RJ);
-        for (int i = 0; i < 3; i++)
-            for (int j = 0; j < 3; j++)
-                cp.J[i][j] = RJ[i][0] * fs.R[j][0] + RJ[i][1] * fs.R[j][1] + RJ[i][2] * fs.R[j][2];
+        // Weights: the sum along Fr0 z at the origin and its moment.
         double ws0[3];
         mulMV(fs.R, o.WS, ws0);
+        w.F[0] = w.F[1] = 0;
         w.F[2] = o.W;
         w.T[0] = ws0[1];
         w.T[1] = -ws0[0];
+        w.T[2] = 0;
         double t1[3], t2[3], t3[3];
         cross(fs.alo, cp.S, t1);
         cross(fs.w, cp.S, t2);
@@ -403,16 +640,18 @@ void ownBodies(const Model &m, const Work &wk, Composite comp[], Wrench net[])
     }
 }
 
-void addForce(const Work &wk, Wrench &w, int frame, const double *point, const double F[3], double s)
+// A force F at a point of a frame (null: its origin) onto its wrench: added as the action, taken
+// off as the reaction.
+template <bool Reaction> inline void addForce(const Work &wk, Wrench &w, int frame, const double *point, const double F[3])
 {
     for (int k = 0; k < 3; k++)
-        w.F[k] += s * F[k];
+        w.F[k] = Reaction ? w.F[k] - F[k] : w.F[k] + F[k];
     if (point != nullptr) {
         double r[3], rxF[3];
         mulMV(wk.f[frame].R, point, r);
         cross(r, F, rxF);
         for (int k = 0; k < 3; k++)
-            w.T[k] += s * rxF[k];
+            w.T[k] = Reaction ? w.T[k] - rxF[k] : w.T[k] + rxF[k];
     }
 }
 
@@ -420,12 +659,18 @@ void applyLoads(const Model &m, const Work &wk, Wrench net[], double gen[])
 {
     for (int i = 0; i < m.nLoads; i++) {
         const LoadDef &l = m.load[i];
-        double v[3];
-        for (int k = 0; k < 3; k++)
-            v[k] = l.comp[k] != nullptr ? *l.comp[k] : 0.0;
         if (l.kind == LoadKind::GenForce) {
-            gen[l.coord] += l.sign * v[0];
+            gen[l.coord] += l.sign * (l.comp[0] != nullptr ? *l.comp[0] : 0.0);
             continue;
+        }
+        double v[3];
+        if (l.vec != nullptr) {
+            v[0] = l.vec[0];
+            v[1] = l.vec[1];
+            v[2] = l.vec[2];
+        } else {
+            for (int k = 0; k < 3; k++)
+                v[k] = l.comp[k] != nullptr ? *l.comp[k] : 0.0;
         }
         if (v[0] == 0 && v[1] == 0 && v[2] == 0)
             continue;   // most loads are idle most of the time
@@ -441,18 +686,21 @@ void applyLoads(const Model &m, const Work &wk, Wrench net[], double gen[])
             mulMV(wk.f[l.axes].R, v, v0);
         for (double &c : v0)
             c *= l.sign;
-        const bool pair = l.kind == LoadKind::ForcePair || l.kind == LoadKind::TorquePair;
-        if (l.kind == LoadKind::Torque || l.kind == LoadKind::TorquePair) {
+        switch (l.kind) {
+        case LoadKind::Torque:
+        case LoadKind::TorquePair:
             for (int k = 0; k < 3; k++)
                 net[l.frame].T[k] += v0[k];
-            if (pair && l.react != Ground)
+            if (l.kind == LoadKind::TorquePair && l.react != Ground)
                 for (int k = 0; k < 3; k++)
                     net[l.react].T[k] -= v0[k];
-            continue;
+            break;
+        default:
+            addForce<false>(wk, net[l.frame], l.frame, l.point, v0);
+            if (l.kind == LoadKind::ForcePair && l.react != Ground)
+                addForce<true>(wk, net[l.react], l.react, l.reactPoint, v0);
+            break;
         }
-        addForce(wk, net[l.frame], l.frame, l.point, v0, 1.0);
-        if (pair && l.react != Ground)
-            addForce(wk, net[l.react], l.react, l.reactPoint, v0, -1.0);
     }
 }
 
@@ -466,11 +714,96 @@ inline double cellOf(const double *a, int i, int j)
     return i >= j ? a[i * MaxCoords + j] : a[j * MaxCoords + i];
 }
 
-// A's rows and B of a frame's own coordinates, from its complete subtree.
+// A cell of a free root's own coordinate js (ShapeFreeRoot: x, y, z, yaw, pitch, roll) against a
+// motion's inertia force fr and torque tr: the translations take the force itself, the pitch axis
+// has no vertical part and the yaw axis is the vertical, so their products with zeros and the one
+// drop out.
+inline double freeRootCell(const FrameState &P, int js, const double fr[3], const double tr[3])
+{
+    switch (js) {
+    case 0:
+    case 1:
+    case 2: return fr[js];
+    case 3: return tr[2];
+    case 4: return P.W[4][0] * tr[0] + P.W[4][1] * tr[1];
+    default: return dot(P.W[5], tr);
+    }
+}
+
+// A lower cell of the present step's assembly target.
+inline double &cellIn(Work &wk, int i, int j)
+{
+    return i >= j ? wk.rows[i * wk.rowStride + j] : wk.rows[j * wk.rowStride + i];
+}
+
+// A's rows and B of a frame's own coordinates, from its complete subtree. The free root's motions
+// and its columns take the shorter way of freeRootCell.
 void rowsOf(const Model &m, Work &wk, int i, const Composite &c, const Wrench &w, const double gen[])
 {
     const FrameDef &d = m.frame[i];
     const FrameState &f = wk.f[i];
+    if (m.shape[i] == ShapeFreeRoot) {
+        for (int jr = 0; jr < 6; jr++) {
+            const int r = d.coord[jr];
+            wk.b[r] = freeRootCell(f, jr, w.F, w.T) + gen[r];
+            if (wk.rhsOnly)
+                continue;
+            double fr[3], tr[3];
+            if (jr < 3) {   // a unit translation: the mass along it, and the torque of S about it
+                fr[0] = fr[1] = fr[2] = 0;
+                fr[jr] = c.M;
+                const double unit[3] = {jr == 0 ? 1.0 : 0.0, jr == 1 ? 1.0 : 0.0, jr == 2 ? 1.0 : 0.0};
+                cross(c.S, unit, tr);
+            } else {        // a turn alone
+                double wxS[3];
+                cross(f.W[jr], c.S, wxS);
+                mulMV(c.J, f.W[jr], tr);
+                for (int k = 0; k < 3; k++)
+                    fr[k] = 0.0 + wxS[k];
+            }
+            double *row = &wk.rows[r * wk.rowStride];
+            const auto put = [&](int js, double v) {
+                if (d.coord[js] <= r)
+                    row[d.coord[js]] = v;
+            };
+            put(0, freeRootCell(f, 0, fr, tr));
+            put(1, freeRootCell(f, 1, fr, tr));
+            put(2, freeRootCell(f, 2, fr, tr));
+            put(3, freeRootCell(f, 3, fr, tr));
+            put(4, freeRootCell(f, 4, fr, tr));
+            put(5, freeRootCell(f, 5, fr, tr));
+        }
+        return;
+    }
+    if (m.shape[i] == ShapeOnFreeRoot) {   // one row, its own cell and the root's columns
+        const int r = d.coord[0];
+        wk.b[r] = dot(f.Vo[0], w.F) + dot(f.W[0], w.T) + gen[r];
+        if (wk.rhsOnly)
+            return;
+        double fr[3], tr[3];
+        if (isCentred(c)) {   // the terms of S drop out
+            mulMV(c.J, f.W[0], tr);
+            for (int k = 0; k < 3; k++)
+                fr[k] = c.M * f.Vo[0][k];
+        } else {
+            inertiaOfMotion(c, f.W[0], f.Vo[0], fr, tr);
+        }
+        double *row = &wk.rows[r * wk.rowStride];
+        row[r] = dot(f.Vo[0], fr) + dot(f.W[0], tr);
+        double rxf[3];
+        cross(f.r, fr, rxf);
+        for (int k = 0; k < 3; k++)
+            tr[k] += rxf[k];
+        const FrameDef &P = m.frame[d.parent];
+        const FrameState &Ps = wk.f[d.parent];
+        row[P.coord[0]] = freeRootCell(Ps, 0, fr, tr);
+        row[P.coord[1]] = freeRootCell(Ps, 1, fr, tr);
+        row[P.coord[2]] = freeRootCell(Ps, 2, fr, tr);
+        row[P.coord[3]] = freeRootCell(Ps, 3, fr, tr);
+        row[P.coord[4]] = freeRootCell(Ps, 4, fr, tr);
+        row[P.coord[5]] = freeRootCell(Ps, 5, fr, tr);
+        return;
+    }
     for (int jr = 0; jr < d.nOwn; jr++) {
         const int r = d.coord[jr];
         wk.b[r] = dot(f.Vo[jr], w.F) + dot(f.W[jr], w.T) + gen[r];
@@ -478,8 +811,10 @@ void rowsOf(const Model &m, Work &wk, int i, const Composite &c, const Wrench &w
             continue;
         double fr[3], tr[3];
         inertiaOfMotion(c, f.W[jr], f.Vo[jr], fr, tr);
-        for (int js = 0; js <= jr; js++)
-            cellOf(wk.a, r, d.coord[js]) = dot(f.Vo[js], fr) + dot(f.W[js], tr);
+        // Each cell of the own block is formed in the row of its later coordinate, as row by row.
+        for (int js = 0; js < d.nOwn; js++)
+            if (d.coord[js] <= r)
+                cellIn(wk, r, d.coord[js]) = dot(f.Vo[js], fr) + dot(f.W[js], tr);
         for (int cur = i; m.frame[cur].parent != Ground;) {
             double rxf[3];
             cross(wk.f[cur].r, fr, rxf);
@@ -488,8 +823,18 @@ void rowsOf(const Model &m, Work &wk, int i, const Composite &c, const Wrench &w
             const int p = m.frame[cur].parent;
             const FrameDef &P = m.frame[p];
             const FrameState &Ps = wk.f[p];
+            if (m.shape[p] == ShapeFreeRoot && m.lastRow[p] < r) {   // the free root left of the diagonal
+                double *row = &wk.rows[r * wk.rowStride];
+                row[P.coord[0]] = freeRootCell(Ps, 0, fr, tr);
+                row[P.coord[1]] = freeRootCell(Ps, 1, fr, tr);
+                row[P.coord[2]] = freeRootCell(Ps, 2, fr, tr);
+                row[P.coord[3]] = freeRootCell(Ps, 3, fr, tr);
+                row[P.coord[4]] = freeRootCell(Ps, 4, fr, tr);
+                row[P.coord[5]] = freeRootCell(Ps, 5, fr, tr);
+                break;
+            }
             for (int js = 0; js < P.nOwn; js++)
-                cellOf(wk.a, r, P.coord[js]) = dot(Ps.Vo[js], fr) + dot(Ps.W[js], tr);
+                cellIn(wk, r, P.coord[js]) = dot(Ps.Vo[js], fr) + dot(Ps.W[js], tr);
             cur = p;
         }
     }
@@ -542,10 +887,82 @@ void ldlt(const Model &m, Work &wk, const double *a, double *b)
         b[m.order[k]] = y[k];
 }
 
-// The dense kernel in natural order; the pivots are kept for the caller.
-void denseLDLt(const Model &m, Work &wk, const double *src, double *b)
+// The dense kernel with the folded rows (see Model::foldFirst): each folded row is eliminated into
+// the leading block first (a rank-one update of it, no fill among the folded rows), the leading
+// block is factorised dense, and the folded rows' accelerations follow from the block's. The lower
+// triangle of src (row stride MaxCoords) is read; the solution overwrites b. Body > 0: the leading
+// block has that size and every folded row holds all of it (the car's body: the loops unrolled).
+template <int Body> void foldedLDLt(const Model &m, Work &wk, const double *src, int srcStride, double *b)
 {
-    mbdense::ldlt<MaxCoords>(m.n, src, MaxCoords, wk.fac, b, wk.inv);
+    const int n = m.n, p = Body > 0 ? Body : m.foldFirst;
+    double *a = wk.fac;
+    for (int i = 0; i < p; i++) {
+        if (Body > 0) {   // whole rows of the fixed block: one straight copy (the cells above are not read)
+            memcpy(&a[i * MaxCoords], &src[i * srcStride], Body * sizeof(double));
+            continue;
+        }
+        for (int j = 0; j <= i; j++)
+            a[i * MaxCoords + j] = src[i * srcStride + j];
+    }
+    for (int k = p; k < n; k++) {
+        const double *__restrict rk = &src[k * srcStride];
+        const double inv = 1.0 / rk[k], bk = b[k] * inv;
+        wk.d[k] = rk[k];   // the pivots, kept for the caller: the folded rows' first
+#ifdef VQ_MBDENSE_SSE2
+        if constexpr (Body == 6) {
+            // Two cells at a time; the one past the diagonal in a row's last pair is never read.
+            const __m128d r01 = _mm_loadu_pd(rk), r23 = _mm_loadu_pd(rk + 2), r45 = _mm_loadu_pd(rk + 4);
+            for (int i = 0; i < 6; i++) {
+                const __m128d t = _mm_set1_pd(rk[i] * inv);
+                double *ri = &a[i * MaxCoords];
+                _mm_storeu_pd(ri, _mm_sub_pd(_mm_loadu_pd(ri), _mm_mul_pd(t, r01)));
+                if (i >= 2)
+                    _mm_storeu_pd(ri + 2, _mm_sub_pd(_mm_loadu_pd(ri + 2), _mm_mul_pd(t, r23)));
+                if (i >= 4)
+                    _mm_storeu_pd(ri + 4, _mm_sub_pd(_mm_loadu_pd(ri + 4), _mm_mul_pd(t, r45)));
+                b[i] -= rk[i] * bk;
+            }
+            continue;
+        }
+#endif
+        const int end = Body > 0 ? Body - 1 : m.foldEnd[k];
+        for (int i = 0; i <= end; i++) {
+            const double t = rk[i] * inv;
+            double *__restrict ri = &a[i * MaxCoords];
+            for (int j = 0; j <= i; j++)
+                ri[j] -= t * rk[j];
+            b[i] -= rk[i] * bk;
+        }
+    }
+    if (Body > 0)
+        mbdense::ldlt<MaxCoords, Body>(p, a, MaxCoords, a, b, wk.inv);
+    else
+        mbdense::ldlt<MaxCoords>(p, a, MaxCoords, a, b, wk.inv);
+    for (int k = 0; k < p; k++)
+        wk.d[k] = a[k * MaxCoords + k];
+    for (int k = p; k < n; k++) {
+        const double *rk = &src[k * srcStride];
+        const int end = Body > 0 ? Body - 1 : m.foldEnd[k];
+        double x = b[k];
+        for (int i = 0; i <= end; i++)
+            x -= rk[i] * b[i];
+        b[k] = x / rk[k];
+    }
+}
+
+// The dense kernel in natural order, folding the rows that allow it; the pivots are kept for the
+// caller.
+void denseLDLt(const Model &m, Work &wk, const double *src, double *b, int srcStride = MaxCoords)
+{
+    if (m.foldWhole) {
+        foldedLDLt<6>(m, wk, src, srcStride, b);
+        return;
+    }
+    if (m.foldFirst < m.n) {
+        foldedLDLt<0>(m, wk, src, srcStride, b);
+        return;
+    }
+    mbdense::ldlt<MaxCoords>(m.n, src, srcStride, wk.fac, b, wk.inv);
     for (int k = 0; k < m.n; k++)
         wk.d[k] = wk.fac[k * MaxCoords + k];
 }
@@ -721,6 +1138,7 @@ LoadDef forceOf(int frame, const double *point, int axes, const double *x, const
 LoadDef forceAt(int frame, const double *point, int axes, const double *vec, double sign)
 {
     LoadDef l = forceOf(frame, point, axes, vec, vec + 1, vec + 2);
+    l.vec = vec;
     l.sign = sign;
     return l;
 }
@@ -735,6 +1153,7 @@ LoadDef torqueOf(int frame, int axes, const double *x, const double *y, const do
 LoadDef torqueOn(int frame, int axes, const double *vec, double sign)
 {
     LoadDef l = torqueOf(frame, axes, vec, vec + 1, vec + 2);
+    l.vec = vec;
     l.sign = sign;
     return l;
 }
@@ -940,6 +1359,72 @@ void derive(Model &m)
     memcpy(m.upCols, m.colRows, sizeof m.upCols);
 }
 
+// The dense kernel's folded rows: from the last row back, each that is the only coordinate of a
+// frame carrying no coordinates below it and that no later row couples with; at least one row stays
+// in the leading block.
+void deriveFold(Model &m)
+{
+    const int n = m.n;
+    m.foldFirst = n;
+    m.foldWhole = false;
+    m.inPlace = false;
+    if (m.solver != Solver::DenseLDLt)
+        return;
+    bool carries[MaxFrames] = {};   // a frame with coordinates somewhere below it
+    for (int i = m.nFrames - 1; i >= 0; i--) {
+        const int p = m.frame[i].parent;
+        if (p != Ground && (m.frame[i].nOwn > 0 || carries[i]))
+            carries[p] = true;
+    }
+    int p = n;
+    while (p > 1) {
+        const int k = p - 1, f = m.coordFrame[k];
+        bool alone = m.frame[f].nOwn == 1 && !carries[f];
+        for (int i = k + 1; i < n && alone; i++)
+            alone = m.pattern[i][k] == 0;
+        if (!alone)
+            break;
+        int end = -1;
+        for (int j = 0; j < k; j++)
+            if (m.pattern[k][j] != 0)
+                end = j;
+        m.foldEnd[k] = end;
+        p = k;
+    }
+    m.inPlace = m.store == Store::LeadingLower;
+    m.nClear = 0;
+    for (int i = 0; i < n && m.inPlace; i++)
+        for (int j = 0; j <= i; j++)
+            if (m.pattern[i][j] == 0)
+                m.clearCell[m.nClear++] = (short)(i * m.stride + j);
+    m.foldFirst = p;
+    m.foldWhole = p == 6 && p < n;
+    for (int k = p; k < n && m.foldWhole; k++)
+        m.foldWhole = m.foldEnd[k] == 5;
+}
+
+// The frames the passes take a shorter way (FrameShape).
+void deriveShapes(Model &m)
+{
+    for (int i = 0; i < m.nFrames; i++) {
+        const FrameDef &d = m.frame[i];
+        m.lastRow[i] = -1;
+        for (int j = 0; j < d.nOwn; j++)
+            if (d.coord[j] > m.lastRow[i])
+                m.lastRow[i] = d.coord[j];
+        unsigned char shape = ShapeGeneral;
+        if (d.kind == JointKind::General && d.parent == Ground && d.nTrans == 3 && yawPitchRoll(d) &&
+            d.jointPos == nullptr && d.childOffset == nullptr)
+            shape = ShapeFreeRoot;
+        else if (d.kind == JointKind::Carrier && d.parent != Ground)
+            shape = m.shape[d.parent] == ShapeFreeRoot && m.lastRow[d.parent] < d.coord[0] ? ShapeOnFreeRoot
+                                                                                           : ShapeCarrier;
+        else if (d.kind == JointKind::Fixed && d.parent != Ground && d.jointPos == nullptr && d.fixedR == nullptr)
+            shape = ShapeRiding;
+        m.shape[i] = shape;
+    }
+}
+
 } // namespace
 
 int finalize(Model &m)
@@ -950,6 +1435,8 @@ int finalize(Model &m)
         return -1;
     }
     derive(m);
+    deriveFold(m);
+    deriveShapes(m);
     m.anyAcc = false;
     for (int i = 0; i < m.nFrames; i++)
         m.anyAcc = m.anyAcc || m.frame[i].out.a_0 != nullptr || m.frame[i].out.alpha_0 != nullptr;
@@ -961,11 +1448,207 @@ int finalize(Model &m)
 
 // ---- the passes ----------------------------------------------------------------------------------
 
+namespace {
+
+// The free root (ShapeFreeRoot) written out: own coordinates x, y, z, yaw, pitch, roll.
+void kinFreeRoot(const FrameDef &d, const double *q, const double *qp, FrameState &f)
+{
+    const int roll = d.coord[5], pitch = d.coord[4], yaw = d.coord[3];
+    const double r[3] = {q[roll], q[pitch], q[yaw]}, rv[3] = {qp[roll], qp[pitch], qp[yaw]};
+    double cs[3], sn[3];
+    for (int k = 0; k < 3; k++)
+        sinCos(r[k], cs[k], sn[k]);
+    const double cf = cs[0], sf = sn[0], ct = cs[1], st = sn[1], cp = cs[2], sp = sn[2];
+    f.R[0][0] = cp * ct;
+    f.R[0][1] = cp * st * sf - sp * cf;
+    f.R[0][2] = cp * st * cf + sp * sf;
+    f.R[1][0] = sp * ct;
+    f.R[1][1] = sp * st * sf + cp * cf;
+    f.R[1][2] = sp * st * cf - cp * sf;
+    f.R[2][0] = -st;
+    f.R[2][1] = ct * sf;
+    f.R[2][2] = ct * cf;
+    const double e0[3] = {cs[2] * cs[1], sn[2] * cs[1], -sn[1]};   // roll axis Rz Ry ex
+    const double e1[3] = {-sn[2], cs[2], 0};                        // pitch axis Rz ey
+    const double e2[3] = {0, 0, 1};                                 // yaw axis
+    for (int k = 0; k < 3; k++) {
+        f.o[k] = f.r[k] = q[d.coord[k]];
+        f.v[k] = qp[d.coord[k]];
+        f.w[k] = e0[k] * rv[0] + e1[k] * rv[1] + e2[k] * rv[2];
+        f.ao[k] = 0;
+    }
+    // Velocity term of the angular acceleration: the time derivative of the axes times the rates.
+    const double de1[3] = {-cs[2] * rv[2], -sn[2] * rv[2], 0};       // d(Rz ey)/dt
+    double outer[3];
+    for (int k = 0; k < 3; k++)
+        outer[k] = e2[k] * rv[2] + e1[k] * rv[1];
+    double de0[3];
+    cross(outer, e0, de0);                                          // d(Rz Ry ex)/dt
+    for (int k = 0; k < 3; k++)
+        f.alo[k] = de1[k] * rv[1] + de0[k] * rv[0];
+    for (int j = 0; j < 6; j++)
+        for (int k = 0; k < 3; k++) {
+            f.Vo[j][k] = j < 3 && j == k ? 1.0 : 0.0;
+            f.W[j][k] = j == 3 ? e2[k] : j == 4 ? e1[k] : j == 5 ? e0[k] : 0.0;
+        }
+}
+
+#ifdef VQ_MBDENSE_SSE2
+// A frame's axes with every cell in both lanes, to turn two vectors at once.
+struct AxesBoth {
+    __m128d c[3][3];
+};
+
+inline AxesBoth bothLanes(const double R[3][3])
+{
+    AxesBoth a;
+    for (int i = 0; i < 3; i++)
+        for (int k = 0; k < 3; k++)
+            a.c[i][k] = _mm_set1_pd(R[i][k]);
+    return a;
+}
+
+// R v of the vector in each lane, every sum formed as mulMV forms it.
+inline void turnBoth(const AxesBoth &R, const __m128d v[3], __m128d out[3])
+{
+    for (int i = 0; i < 3; i++)
+        out[i] = _mm_add_pd(_mm_add_pd(_mm_mul_pd(R.c[i][0], v[0]), _mm_mul_pd(R.c[i][1], v[1])),
+                            _mm_mul_pd(R.c[i][2], v[2]));
+}
+
+// Two vectors side by side: a in the low lane, b in the high one.
+inline void sideBySide(const double a[3], const double b[3], __m128d out[3])
+{
+    for (int k = 0; k < 3; k++)
+        out[k] = _mm_set_pd(b[k], a[k]);
+}
+
+inline void apart(const __m128d v[3], double a[3], double b[3])
+{
+    for (int k = 0; k < 3; k++) {
+        _mm_storel_pd(&a[k], v[k]);
+        _mm_storeh_pd(&b[k], v[k]);
+    }
+}
+#endif
+
+// A wheel carrier on its parent (ShapeCarrier, ShapeOnFreeRoot): compose() with the carrier's one
+// coordinate, its joint record read in place, every sum formed as compose() forms it.
+void kinCarrier(const FrameDef &d, const double *qpAll, const FrameState &p, FrameState &f)
+{
+    const CarrierIn &c = d.carrier;
+    const double s[3] = {c.design[0] + c.disp[0], c.design[1] + c.disp[1], c.design[2] + c.disp[2]};
+    static constexpr double zero[3] = {0, 0, 0};
+    const double *trnAcc = c.trnAcc != nullptr ? c.trnAcc : zero, *rotAcc = c.rotAcc != nullptr ? c.rotAcc : zero;
+    double *r = f.r;
+    const double qp = qpAll[d.coord[0]];
+#ifdef VQ_MBDENSE_SSE2
+    // The parent's axes turn eight vectors, two at a time (the first two columns of the carrier's
+    // axes straight from their rows); the translational and rotational parts then go on side by
+    // side, lane by lane the sums of the scalar form.
+    const AxesBoth R = bothLanes(p.R);
+    __m128d in[3], out[3];
+    for (int k = 0; k < 3; k++)
+        in[k] = _mm_loadu_pd(c.R[k]);
+    turnBoth(R, in, out);
+    for (int i = 0; i < 3; i++)
+        _mm_storeu_pd(f.R[i], out[i]);
+    for (int k = 0; k < 3; k++)
+        in[k] = _mm_set_pd(s[k], c.R[k][2]);
+    turnBoth(R, in, out);
+    for (int i = 0; i < 3; i++) {
+        _mm_storel_pd(&f.R[i][2], out[i]);
+        _mm_storeh_pd(&r[i], out[i]);
+    }
+    sideBySide(c.trnDir, c.rotDir, in);
+    turnBoth(R, in, out);
+    apart(out, f.Vo[0], f.W[0]);
+    __m128d rel[3], acc[3], wxrel[3];   // vrel | wrel,  Rbt | Rbr,  w x vrel | w x wrel
+    const __m128d q = _mm_set1_pd(qp);
+    for (int k = 0; k < 3; k++)
+        rel[k] = _mm_add_pd(_mm_setzero_pd(), _mm_mul_pd(out[k], q));
+    sideBySide(trnAcc, rotAcc, in);
+    turnBoth(R, in, acc);
+    const __m128d w0 = _mm_set1_pd(p.w[0]), w1 = _mm_set1_pd(p.w[1]), w2 = _mm_set1_pd(p.w[2]);
+    wxrel[0] = _mm_sub_pd(_mm_mul_pd(w1, rel[2]), _mm_mul_pd(w2, rel[1]));
+    wxrel[1] = _mm_sub_pd(_mm_mul_pd(w2, rel[0]), _mm_mul_pd(w0, rel[2]));
+    wxrel[2] = _mm_sub_pd(_mm_mul_pd(w0, rel[1]), _mm_mul_pd(w1, rel[0]));
+    double wxr[3], wxwxr[3], alxr[3];
+    cross(p.w, r, wxr);
+    cross(p.w, wxr, wxwxr);
+    cross(p.alo, r, alxr);
+    const __m128d twoOne = _mm_set_pd(1.0, 2.0);   // 2 w x vrel | w x wrel: both exact
+    for (int k = 0; k < 3; k++) {
+        f.o[k] = p.o[k] + r[k];
+        const __m128d vw = _mm_add_pd(_mm_set_pd(p.w[k], p.v[k] + wxr[k]), rel[k]);
+        _mm_storel_pd(&f.v[k], vw);
+        _mm_storeh_pd(&f.w[k], vw);
+        const __m128d aa = _mm_add_pd(
+            _mm_add_pd(_mm_set_pd(p.alo[k], p.ao[k] + alxr[k] + wxwxr[k]), _mm_mul_pd(twoOne, wxrel[k])), acc[k]);
+        _mm_storel_pd(&f.ao[k], aa);
+        _mm_storeh_pd(&f.alo[k], aa);
+    }
+#else
+    mulMV(p.R, s, r);
+    mulMM(p.R, c.R, f.R);
+    mulMV(p.R, c.trnDir, f.Vo[0]);
+    mulMV(p.R, c.rotDir, f.W[0]);
+    double vrel[3], wrel[3], Rbt[3], Rbr[3];
+    for (int k = 0; k < 3; k++) {
+        vrel[k] = 0.0 + f.Vo[0][k] * qp;
+        wrel[k] = 0.0 + f.W[0][k] * qp;
+    }
+    mulMV(p.R, trnAcc, Rbt);
+    mulMV(p.R, rotAcc, Rbr);
+    double wxr[3], wxwxr[3], wxvrel[3], wxwrel[3], alxr[3];
+    cross(p.w, r, wxr);
+    cross(p.w, wxr, wxwxr);
+    cross(p.w, vrel, wxvrel);
+    cross(p.w, wrel, wxwrel);
+    cross(p.alo, r, alxr);
+    for (int k = 0; k < 3; k++) {
+        f.o[k] = p.o[k] + r[k];
+        f.v[k] = p.v[k] + wxr[k] + vrel[k];
+        f.w[k] = p.w[k] + wrel[k];
+        f.ao[k] = p.ao[k] + alxr[k] + wxwxr[k] + 2 * wxvrel[k] + Rbt[k];
+        f.alo[k] = p.alo[k] + wxwrel[k] + Rbr[k];
+    }
+#endif
+}
+
+} // namespace
+
 template <class T> void framePass(const Model &m, const T *q, const T *qp, FrameStateT<T> *fs)
 {
     Relative<T> rel;
     for (int i = 0; i < m.nFrames; i++) {
         const FrameDef &d = m.frame[i];
+        if constexpr (std::is_same_v<T, double>) {
+            if (m.shape[i] == ShapeFreeRoot) {
+                kinFreeRoot(d, q, qp, fs[i]);
+                continue;
+            }
+            if (m.shape[i] == ShapeCarrier || m.shape[i] == ShapeOnFreeRoot) {
+                kinCarrier(d, qp, fs[d.parent], fs[i]);
+                continue;
+            }
+        }
+        if (m.shape[i] == ShapeRiding) {
+            // Riding on the parent at its origin: the parent's motion as it stands.
+            const FrameStateT<T> &p = fs[d.parent];
+            FrameStateT<T> &f = fs[i];
+            for (int k = 0; k < 3; k++) {
+                for (int j = 0; j < 3; j++)
+                    f.R[k][j] = p.R[k][j];
+                f.o[k] = p.o[k];
+                f.v[k] = p.v[k];
+                f.w[k] = p.w[k];
+                f.ao[k] = p.ao[k];
+                f.alo[k] = p.alo[k];
+                f.r[k] = T(0.0);
+            }
+            continue;
+        }
         relativeOf(d, q, qp, rel);
         compose(d, qp, rel, d.parent == Ground ? nullptr : &fs[d.parent], fs[i]);
     }
@@ -1100,6 +1783,18 @@ int dynamics(const Model &m, Work &wk)
         memset(wk.fac, 0, sizeof wk.fac);
         wk.clearedFor = &m;
     }
+    // The dense kernel with the leading lower store forms A in the record, where it is solved from:
+    // the rows write every cell of the tree, the others are zeros.
+    const bool inPlace = m.inPlace && wk.implicit == nullptr && !wk.rhsOnly;
+    if (inPlace) {
+        wk.rows = m.A;
+        wk.rowStride = m.stride;
+        for (int c = 0; c < m.nClear; c++)
+            m.A[m.clearCell[c]] = 0;
+    } else {
+        wk.rows = wk.a;
+        wk.rowStride = MaxCoords;
+    }
     Composite comp[MaxFrames];
     Wrench net[MaxFrames];
     double gen[MaxCoords];
@@ -1109,8 +1804,12 @@ int dynamics(const Model &m, Work &wk)
     applyLoads(m, wk, net, gen);
     // Children after parents: going backwards, a frame's subtree is complete when it is reached.
     for (int i = m.nFrames - 1; i >= 0; i--) {
-        rowsOf(m, wk, i, comp[i], net[i], gen);
         const int p = m.frame[i].parent;
+        if (m.shape[i] == ShapeRiding &&
+            allZero(reinterpret_cast<const double *>(&comp[i]), sizeof(Composite) / sizeof(double)) &&
+            allZero(reinterpret_cast<const double *>(&net[i]), sizeof(Wrench) / sizeof(double)))
+            continue;   // a frame riding on its parent without bodies and loads of its own
+        rowsOf(m, wk, i, comp[i], net[i], gen);
         if (p == Ground)
             continue;
         const double *dd = wk.f[i].r;
@@ -1124,7 +1823,7 @@ int dynamics(const Model &m, Work &wk)
         }
     }
     for (int z = 0; z < m.nZeros; z++)
-        wk.a[m.zero[z][0] * MaxCoords + m.zero[z][1]] = 0;
+        wk.rows[m.zero[z][0] * wk.rowStride + m.zero[z][1]] = 0;
     if (wk.implicit != nullptr)
         addImplicit(m, wk, *wk.implicit);
     if (wk.rhsOnly) {
@@ -1134,9 +1833,15 @@ int dynamics(const Model &m, Work &wk)
     }
     // The cells the store rule names; everything else in the record keeps what it held. The leading
     // lower block goes row by row: its cells outside the pattern are zeros of the scratch.
-    if (m.store == Store::LeadingLower) {
-        for (int i = 0; i < n; i++)
-            memcpy(&m.A[i * m.stride], &wk.a[i * MaxCoords], (size_t)(i + 1) * sizeof(double));
+    if (inPlace) {
+        // formed where it is stored
+    } else if (m.store == Store::LeadingLower) {
+        for (int i = 0; i < n; i++) {
+            double *__restrict dst = &m.A[i * m.stride];
+            const double *__restrict src = &wk.a[i * MaxCoords];
+            for (int j = 0; j <= i; j++)
+                dst[j] = src[j];
+        }
     } else {
         for (int c = 0; c < m.nCells; c++) {
             const int i = m.cell[c][0], j = m.cell[c][1];
@@ -1149,13 +1854,20 @@ int dynamics(const Model &m, Work &wk)
         for (int i = 0; i < n; i++)
             for (int j = 0; j < i; j++)
                 wk.a[j * MaxCoords + i] = wk.a[i * MaxCoords + j];
-    solve(m, wk, wk.a, wk.qpp);
-    int bad = -1;
+    if (inPlace)
+        denseLDLt(m, wk, m.A, wk.qpp, m.stride);
+    else
+        solve(m, wk, wk.a, wk.qpp);
+    // x - x is 0 for every finite x and NaN otherwise: one test for all rows, the row only then.
+    double finite = 0;
     for (int i = 0; i < n; i++) {
         *m.coord[i].qpp = wk.qpp[i];
-        if (bad < 0 && !std::isfinite(wk.qpp[i]))
-            bad = i;
+        finite += wk.qpp[i] - wk.qpp[i];
     }
+    int bad = -1;
+    for (int i = 0; finite != 0 && i < n && bad < 0; i++)
+        if (!std::isfinite(wk.qpp[i]))
+            bad = i;
     if (!m.anyAcc)
         return bad < 0 ? 0 : reportBad(m, wk, bad);
     double acc[MaxFrames][3], alpha[MaxFrames][3];
@@ -1175,7 +1887,20 @@ int dynamics(const Model &m, Work &wk)
                 alpha[i][k] += dal[k];
             }
         }
-        for (int j = 0; j < d.nOwn; j++) {
+        if (m.shape[i] == ShapeFreeRoot) {
+            // Unit translations: from the root's zero, the products with ones and zeros leave 0 + qpp.
+            for (int k = 0; k < 3; k++)
+                acc[i][k] += wk.qpp[d.coord[k]];
+            for (int j = 5; j >= 3; j--)
+                for (int k = 0; k < 3; k++)
+                    alpha[i][k] += f.W[j][k] * wk.qpp[d.coord[j]];
+            put3(d.out.a_0, acc[i]);
+            put3(d.out.alpha_0, alpha[i]);
+            continue;
+        }
+        const bool rev = yawPitchRoll(d);
+        for (int jj = 0; jj < d.nOwn; jj++) {
+            const int j = summed(d, rev, jj);
             const double qpp = wk.qpp[d.coord[j]];
             for (int k = 0; k < 3; k++) {
                 acc[i][k] += f.Vo[j][k] * qpp;

@@ -156,6 +156,7 @@ struct LoadDef {
     int axes = Ground;                    // frame whose axes the components are in, or Ground (Fr0)
     const double (*axesRot)[3] = nullptr; // the axes frame turned by this constant rotation
     const double *comp[3] = {nullptr, nullptr, nullptr};   // null reads 0
+    const double *vec = nullptr;          // the three components side by side: read from here
     double sign = 1;
     int coord = 0;
 };
@@ -214,6 +215,23 @@ struct Model {
     bool final = false;
     int coordFrame[MaxCoords] = {};       // the frame a row belongs to
     int coordParent[MaxCoords] = {};      // nearest coordinate above on the path, -1 none
+    // The dense kernel's folded rows: rows foldFirst..n-1 are each the only coordinate of a frame
+    // that carries no coordinates below it and couple with no later row, so each is eliminated into
+    // the leading block alone (a rank-one update, no fill) before that block is factorised;
+    // foldEnd[k] is row k's last column there. foldFirst == n: none. foldWhole: every folded row
+    // holds the whole leading block of six rows (the car's body), which is then solved at its size.
+    int foldFirst = 0;
+    int foldEnd[MaxCoords] = {};
+    bool foldWhole = false;
+    // Frames that the passes take a shorter way (FrameShape); the results are those of the general
+    // way, bit for bit.
+    unsigned char shape[MaxFrames] = {};
+    int lastRow[MaxFrames] = {};          // a frame's largest own row, -1 none
+    // The dense kernel with the leading lower store assembles A in the record itself; these cells
+    // of its lower triangle are zero by the tree and are written as zeros before the rows.
+    bool inPlace = false;
+    int nClear = 0;
+    short clearCell[MaxCoords * (MaxCoords + 1) / 2] = {};   // offsets into A
     // Lower cells of A: PatternTree from the tree, PatternSpring from the springs' coordinates.
     unsigned char pattern[MaxCoords][MaxCoords] = {};
     int nCells = 0;
@@ -228,6 +246,11 @@ struct Model {
 };
 
 enum { PatternTree = 1, PatternSpring = 2 };
+
+// FreeRoot: on Ground, three translations and yaw, pitch, roll at the origin (a car's body).
+// OnFreeRoot: a carrier hung on a free root with its row after every row of the root (a wheel).
+// Carrier: any other carrier on a frame. Riding: fixed to its parent at its origin, unturned.
+enum FrameShape { ShapeGeneral = 0, ShapeFreeRoot, ShapeOnFreeRoot, ShapeCarrier, ShapeRiding };
 
 // The implicit step's terms: h = c dt and the springs' Jacobians (lower cells, row stride).
 struct Implicit {
@@ -245,8 +268,30 @@ template <class T> struct FrameStateT {
 };
 using FrameState = FrameStateT<double>;
 
+// A frame's own mass records summed in its axes.
+struct OwnMass {
+    double M, W;                          // mass, weight
+    double S[3], WS[3];                   // first moments of mass and of weight
+    double J[3][3];                       // inertia about the frame origin
+    bool any;                             // a record in A or weighted: else the frame has no mass
+    bool atOrigin;                        // S and WS zero (of either sign)
+    bool principal;                       // J's cells off the diagonal zero (of either sign)
+};
+
+// Every frame's own sums and, per mass record, the values they were formed from: the sums stand
+// from step to step while the records read the same bits (which records sit on which frame is
+// the table's, fixed once built).
+constexpr int MassKeyLen = 17;            // mass, weight, inertia, centre, weight point (0: none)
+struct MassSums {
+    const Model *model = nullptr;
+    int nMasses = -1, nFrames = -1;
+    double key[MaxMasses][MassKeyLen];
+    OwnMass own[MaxFrames];
+};
+
 struct Work {
     FrameState f[MaxFrames];
+    MassSums masses;
     double q[MaxCoords], qp[MaxCoords], qpp[MaxCoords];
     double a[MaxCoords * MaxCoords];      // assembled A (lower, row stride MaxCoords)
     double b[MaxCoords];
@@ -257,6 +302,8 @@ struct Work {
     // the equations' balance at rest.
     bool rhsOnly = false;
     const Model *clearedFor = nullptr;    // the table the scratch was cleared for
+    double *rows = nullptr;               // where the present step assembles A (a, or the record's A)
+    int rowStride = MaxCoords;
     const Implicit *implicit = nullptr;   // set while dynamics() forms the implicit step
 };
 

@@ -2,15 +2,15 @@
 // then the wheel travels of FL, FR, RL, RR); body part B moves with Fr1.
 #include "VhclMV.h"
 
-#include "MBCarTable.h"
+#include "MBCarTree.h"
 
 namespace {
 
-void buildCar(vq::mb::Model &m)
+void buildCar(vq::mbt::Model &m)
 {
-    vq::mb::carRigidTwoAxle(m);
+    vq::mbt::carRigidTwoAxle(m);
 }
 
 } // namespace
 
-VQ_CAR_VARIANT(Car, buildCar)
+VQ_CAR_TREE_VARIANT(Car, buildCar)

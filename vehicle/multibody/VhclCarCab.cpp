@@ -4,19 +4,19 @@
 // mounted bodies are always in the equations; one not in use keeps its placeholder mass.
 #include "VhclMV.h"
 
-#include "MBCarTable.h"
+#include "MBCarTree.h"
 
 namespace {
 
-void buildCarCab(vq::mb::Model &m)
+void buildCarCab(vq::mbt::Model &m)
 {
-    using namespace vq::mb;
-    const int fr1B = carRigidTwoAxle(m);
-    carMounted(m, car.Cab, 10, fr1B, true);
-    carMounted(m, car.Plf, 15, fr1B, true);
-    carRigidMount(m, car.Eng);   // an engine beside a cab rides on the body at its joint
+    using namespace vq::mbt;
+    const int b = carRigidTwoAxle(m);
+    carMountedOn(m, car.Cab, 10, 0, b, true);
+    carMountedOn(m, car.Plf, 15, 0, b, true);
+    carRiding(m, car.Eng);   // an engine beside a cab rides on the body at its joint
 }
 
 } // namespace
 
-VQ_CAR_VARIANT(CarCab, buildCarCab)
+VQ_CAR_TREE_VARIANT(CarCab, buildCarCab)

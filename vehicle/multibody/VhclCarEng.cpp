@@ -4,19 +4,19 @@
 // alone, without a reaction.
 #include "VhclMV.h"
 
-#include "MBCarTable.h"
+#include "MBCarTree.h"
 
 namespace {
 
-void buildCarEng(vq::mb::Model &m)
+void buildCarEng(vq::mbt::Model &m)
 {
-    using namespace vq::mb;
-    const int fr1B = carRigidTwoAxle(m);
-    const int eng = carMounted(m, car.Eng, 10, fr1B, false);
+    using namespace vq::mbt;
+    const int b = carRigidTwoAxle(m);
+    const int eng = carMountedOn(m, car.Eng, 10, 0, b, false);
     addLoad(m, torqueOf(eng, eng, &car.SuppTrq[6], &car.SuppTrq[7], nullptr));
     addZero(m, 13, 10);   // engine roll against its translation along the body's x axis
 }
 
 } // namespace
 
-VQ_CAR_VARIANT(CarEng, buildCarEng)
+VQ_CAR_TREE_VARIANT(CarEng, buildCarEng)

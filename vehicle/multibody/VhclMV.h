@@ -1,30 +1,32 @@
 // VhclMV.h — the body variants of the car's equations of motion, each reached through four entry
 // points: kinematics, dynamics (A * qpp = B formed, solved and stored), the rotation of Fr1 from
 // its angles alone, and the print of the last linear system. Every variant is a table for the
-// multibody evaluator; the car model picks one per vehicle.
+// multibody evaluator; the car model picks one per vehicle. A variant's _MV_New builds and checks
+// its table once and gives 0, or -1 after logging what is wrong with it.
 #pragma once
 
 #ifdef __cplusplus
 extern "C" {
 #endif
 
+int  Vhcl_Car_MV_New(void);
 void Vhcl_Car_MV_Kin_Calc(void);
 void Vhcl_Car_MV_Dyn_Calc(void);
 void Vhcl_Car_MV_Fr1_Tr2Fr0_Calc(void);
 void Vhcl_Car_Log_AnB(const char *title);
 
+int  Vhcl_CarEng_MV_New(void);
 void Vhcl_CarEng_MV_Kin_Calc(void);
 void Vhcl_CarEng_MV_Dyn_Calc(void);
 void Vhcl_CarEng_MV_Fr1_Tr2Fr0_Calc(void);
 void Vhcl_CarEng_Log_AnB(const char *title);
 
+int  Vhcl_CarCab_MV_New(void);
 void Vhcl_CarCab_MV_Kin_Calc(void);
 void Vhcl_CarCab_MV_Dyn_Calc(void);
 void Vhcl_CarCab_MV_Fr1_Tr2Fr0_Calc(void);
 void Vhcl_CarCab_Log_AnB(const char *title);
 
-/* Variants on the general evaluator also have _MV_New: it builds and checks the table once and
-   gives 0, or -1 after logging what is wrong with it. */
 int  Vhcl_CarFlex_MV_New(void);
 void Vhcl_CarFlex_MV_Kin_Calc(void);
 void Vhcl_CarFlex_MV_Dyn_Calc(void);
