@@ -16,7 +16,7 @@
 #include "Env.h"
 #include "InfoUtils.h"
 #include "Log.h"
-#include "MBEval.h"
+#include "MBTree.h"
 #include "SimCore.h"
 #include "TireShell.h"
 #include "Vehicle.h"
@@ -271,71 +271,90 @@ struct Tree14 {
     double q[8] = {}, qp[8] = {}, qpp[8] = {};
     double design[8][3], disp[8][3] = {}, R[8][3][3] = {}, trn[8][3], rot[8][3], zero[3] = {};
     double frc[8][3], trq[8][3], gen[8];
-    double Fr1R[3][3], out[9][5][3], outR[9][3][3];
+    double out[9][5][3], outR[9][3][3];
     tBdy body{}, wheel[8]{};
     double bodyPos[3] = {1.5, 0, 0.6};
     double A[26 * 26], B[26];
-    vq::mb::Model m;
-    vq::mb::State s;
+    vq::mbt::Model m;
+    vq::mbt::Work w;
     Tree14()
     {
-        using namespace vq::mb;
+        using namespace vq::mbt;
         body.mass = 2000;
         body.I[0][0] = 600;
         body.I[1][1] = 3000;
         body.I[2][2] = 3200;
         body.weight = -9.806 * body.mass;
-        m.n = 14;
+        m.name = "Tree14";
         m.A = A;
         m.B = B;
+        m.stride = 26;
+        m.solver = Solver::DenseLDLt;
         for (int k = 0; k < 3; k++) {
-            m.coord[k] = {&t[k], &v[k], &a[k]};
-            m.coord[3 + k] = {&r[k], &rv[k], &ra[k]};
+            addCoord(m, k, {&t[k], &v[k], &a[k]});
+            addCoord(m, 3 + k, {&r[k], &rv[k], &ra[k]});
         }
-        m.frame[0].joint = Joint::Free;
-        m.frame[0].out = {out[0][0], out[0][1], out[0][2], out[0][3], out[0][4], outR[0]};
+        FrameDef root;   // translations, then yaw, pitch, roll
+        root.kind = JointKind::General;
+        root.nTrans = 3;
+        root.nRot = 3;
+        root.nOwn = 6;
+        const int rows[6] = {0, 1, 2, 5, 4, 3}, axes[3] = {2, 1, 0};
+        for (int j = 0; j < 6; j++)
+            root.coord[j] = rows[j];
+        for (int j = 0; j < 3; j++)
+            root.rotAxis[j] = axes[j];
+        root.out = {out[0][0], out[0][1], out[0][2], out[0][3], out[0][4], outR[0]};
+        addFrame(m, root);
         addMass(m, 0, &body, bodyPos);
-        for (int w = 0; w < 8; w++) {
-            const double x = 3.0 - 0.8 * (w / 2), y = w % 2 ? -0.8 : 0.8;
-            design[w][0] = x;
-            design[w][1] = y;
-            design[w][2] = 0.3;
+        for (int i = 0; i < 8; i++) {
+            const double x = 3.0 - 0.8 * (i / 2), y = i % 2 ? -0.8 : 0.8;
+            design[i][0] = x;
+            design[i][1] = y;
+            design[i][2] = 0.3;
             for (int k = 0; k < 3; k++) {
-                R[w][k][k] = 1;
-                trn[w][k] = k == 2 ? 1 : 0.02;
-                rot[w][k] = k == 0 ? 0.1 : 0.01;
-                frc[w][k] = k == 2 ? 4000 : 100;
-                trq[w][k] = 10;
+                R[i][k][k] = 1;
+                trn[i][k] = k == 2 ? 1 : 0.02;
+                rot[i][k] = k == 0 ? 0.1 : 0.01;
+                frc[i][k] = k == 2 ? 4000 : 100;
+                trq[i][k] = 10;
             }
-            gen[w] = -20000 * q[w];
-            qp[w] = 0.01 * w;
-            wheel[w].mass = 40;
-            wheel[w].I[0][0] = wheel[w].I[2][2] = 0.6;
-            wheel[w].I[1][1] = 1.2;
-            wheel[w].weight = -9.806 * 40;
-            m.coord[6 + w] = {&q[w], &qp[w], &qpp[w]};
-            FrameDef &f = m.frame[1 + w];
-            f.joint = Joint::Carrier;
+            gen[i] = -20000 * q[i];
+            qp[i] = 0.01 * i;
+            wheel[i].mass = 40;
+            wheel[i].I[0][0] = wheel[i].I[2][2] = 0.6;
+            wheel[i].I[1][1] = 1.2;
+            wheel[i].weight = -9.806 * 40;
+            addCoord(m, 6 + i, {&q[i], &qp[i], &qpp[i]});
+            FrameDef f;
+            f.kind = JointKind::Carrier;
             f.parent = 0;
-            f.coord0 = 6 + w;
-            f.carrier = {design[w], disp[w], R[w], trn[w], rot[w], zero, zero};
-            f.out = {out[1 + w][0], out[1 + w][1], out[1 + w][2], out[1 + w][3], out[1 + w][4], outR[1 + w]};
-            addMass(m, 1 + w, &wheel[w], nullptr);
-            addLoad(m, forceAt(1 + w, nullptr, 1 + w, frc[w]));
-            addLoad(m, torqueOn(1 + w, 1 + w, trq[w]));
-            addLoad(m, genForce(6 + w, &gen[w]));
+            f.nOwn = 1;
+            f.coord[0] = 6 + i;
+            f.carrier = {design[i], disp[i], R[i], trn[i], rot[i], zero, zero};
+            f.out = {out[1 + i][0], out[1 + i][1], out[1 + i][2], out[1 + i][3], out[1 + i][4], outR[1 + i]};
+            const int fr = addFrame(m, f);
+            addMass(m, fr, &wheel[i], nullptr);
+            addLoad(m, forceAt(fr, nullptr, fr, frc[i]));
+            addLoad(m, torqueOn(fr, fr, trq[i]));
+            addLoad(m, genForce(6 + i, &gen[i]));
         }
-        m.nFrames = 9;
+        ok = finalize(m) == 0;
     }
+    bool ok = false;
 };
 
 void BM_BodyEquations14(benchmark::State &state)
 {
     static Tree14 tree;
+    if (!tree.ok) {
+        state.SkipWithError("the 14-coordinate table does not hold");
+        return;
+    }
     long before = benchAllocations.load();
     for (auto _ : state) {
-        vq::mb::kinematics(tree.m, tree.s);
-        vq::mb::dynamics(tree.m, tree.s);
+        vq::mbt::kinematics(tree.m, tree.w);
+        vq::mbt::dynamics(tree.m, tree.w);
         benchmark::DoNotOptimize(tree.a[2]);
     }
     state.counters["allocs_per_step"] =

@@ -382,6 +382,74 @@ TEST_P(TreeCar, PrintsItsRows)
     EXPECT_EQ(first.size(), 3 + 14 * (size_t)n + 14 + 15) << first;
 }
 
+// The record's lower block is formed in place where the table allows: whatever the record held
+// before, in any cell, A, B and the accelerations come out bit for bit as from a cleared record, at
+// the first step and after it.
+TEST_P(TreeCar, SystemIndependentOfWhatTheRecordHeld)
+{
+    Fixture f(GetParam());
+    const int n = f.m->n;
+    for (int step = 0; step < 2; step++) {
+        f.randomState(30 + step);
+        for (double &a : car.MatA)
+            a = 0;
+        f.step();
+        const std::vector<double> A(car.MatA, car.MatA + 26 * 26), B(car.VecB, car.VecB + n),
+            qpp = f.get(&Coord::qpp);
+        f.randomState(30 + step);
+        for (int i = 0; i < 26; i++)
+            for (int j = 0; j <= i; j++)
+                car.MatA[i * 26 + j] = std::nan("");
+        f.step();
+        for (int i = 0; i < n; i++) {
+            for (int j = 0; j <= i; j++)
+                EXPECT_EQ(memcmp(&car.MatA[i * 26 + j], &A[i * 26 + j], sizeof(double)), 0)
+                    << "cell " << i << ", " << j << ": " << car.MatA[i * 26 + j];
+            EXPECT_EQ(memcmp(&car.VecB[i], &B[i], sizeof(double)), 0) << "row " << i;
+            EXPECT_EQ(memcmp(f.m->coord[i].qpp, &qpp[i], sizeof(double)), 0) << "row " << i;
+        }
+    }
+}
+
+// The frames' own mass sums stand from step to step only while their records read the same: after
+// a change of any one value of a record, the next step comes out bit for bit as with sums formed
+// afresh.
+TEST_P(TreeCar, MassRecordChangeReachesTheNextStep)
+{
+    const struct {
+        const char *name;
+        void (*change)();
+    } changes[] = {
+        {"mass", [] { car.A.TrimLoad.mass *= 1.5; }},
+        {"weight", [] { car.B.Bdy1.weight *= 0.5; }},
+        {"first inertia cell", [] { car.A.Bdy1.I[0][0] += 10; }},
+        {"last inertia cell", [] { car.B.Load.I[2][2] += 1; }},
+        {"centre x", [] { car.A.Bdy1_pos[0] += 0.1; }},
+        {"centre z", [] { car.B.Load.pos[2] -= 0.1; }},
+        {"wheel without centre", [] { wheel(2).WCBdy.I[1][1] = 1.5; }},
+        {"emptied", [] { car.A.TrimLoad = tBdy{}; }},
+    };
+    for (const auto &c : changes) {
+        SCOPED_TRACE(c.name);
+        Fixture f(GetParam());
+        const int n = f.m->n;
+        f.randomState(5);
+        f.step();
+        c.change();
+        f.step();
+        const std::vector<double> A(car.MatA, car.MatA + 26 * 26), B(car.VecB, car.VecB + n),
+            qpp = f.get(&Coord::qpp);
+        f.w->masses.model = nullptr;   // the sums formed afresh
+        f.step();
+        for (int i = 0; i < n; i++) {
+            for (int j = 0; j <= i; j++)
+                EXPECT_EQ(memcmp(&car.MatA[i * 26 + j], &A[i * 26 + j], sizeof(double)), 0) << "cell " << i << "," << j;
+            EXPECT_EQ(memcmp(&car.VecB[i], &B[i], sizeof(double)), 0) << "row " << i;
+            EXPECT_EQ(memcmp(f.m->coord[i].qpp, &qpp[i], sizeof(double)), 0) << "row " << i;
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Variants, TreeCar, ::testing::ValuesIn(variants),
                          [](const ::testing::TestParamInfo<VariantCase> &p) { return std::string(p.param.name); });
 
@@ -396,6 +464,29 @@ std::vector<VariantCase> flexibleVariants()
 
 INSTANTIATE_TEST_SUITE_P(Variants, FlexTreeCar, ::testing::ValuesIn(flexibleVariants()),
                          [](const ::testing::TestParamInfo<VariantCase> &p) { return std::string(p.param.name); });
+
+// A wheel carrier's inertia turned into Fr0 with each product of inertia alone (inertia in its
+// principal axes takes a shorter way): the mass matrix still is the kinetic energy's Hessian.
+TEST(TreeCarCarrier, ProductsOfInertiaEnterTheMassMatrix)
+{
+    const int cells[][2] = {{0, 1}, {0, 2}, {1, 2}};
+    for (const auto &c : cells) {
+        SCOPED_TRACE(testing::Message() << c[0] << "," << c[1]);
+        Fixture f(variants[7]);   // Car
+        ASSERT_STREQ(f.vc.name, "Car");
+        wheel(1).WCBdy.I[c[0]][c[1]] = wheel(1).WCBdy.I[c[1]][c[0]] = 0.2;
+        f.randomState(17);
+        f.step();
+        const std::vector<double> qp = f.get(&Coord::qp);
+        double quad = 0;
+        for (int i = 0; i < f.m->n; i++)
+            for (int j = 0; j < f.m->n; j++)
+                quad += qp[i] * f.A(i, j) * qp[j];
+        f.vc.kin();
+        const double ke = f.kinetic();
+        EXPECT_NEAR(0.5 * quad, ke, 1e-12 * ke);
+    }
+}
 
 // Part B turned about the joint point: hand values of its pose and velocity.
 TEST(FlexCarPartB, PoseAndVelocityAboutTheJoint)

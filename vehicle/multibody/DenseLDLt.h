@@ -1,4 +1,4 @@
-// DenseLDLt.h — the dense L D L^T kernel shared by the multibody evaluators.
+// DenseLDLt.h — the dense L D L^T kernel of the multibody evaluator (the cars' bodies).
 #pragma once
 
 #if defined(__SSE2__) || defined(_M_X64)

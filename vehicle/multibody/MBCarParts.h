@@ -1,11 +1,11 @@
-// MBCarParts.h — the pieces of the car record both car body tables point into.
+// MBCarParts.h — the pieces of the car record the car body tables point into.
 #pragma once
 
 #include "CarRecord.h"
 
 namespace vq::mbcar {
 
-// The output pointers of a frame in the car record, for either evaluator's FrameOut.
+// The output pointers of a frame in the car record, as a FrameOut of the evaluator.
 template <class Out> Out frameOut(tBdyFrame &f)
 {
     Out o;

@@ -70,6 +70,7 @@ template <class T> struct Relative {
     T d[MaxOwn][3], e[MaxOwn][3];   // own partial velocities and angular velocities
     T vp[3], wp[3];      // prescribed velocity and angular velocity (no coordinate)
     T bt[3], br[3];      // remaining accelerations
+    bool rev;            // own partials summed last first (yawPitchRoll)
 };
 
 // R := R * Rk(angle): only the two columns other than the axis change.
@@ -122,6 +123,7 @@ template <class T> void identity(T R[3][3])
 // written out, the same sums.
 template <class T> void relMount(const FrameDef &d, const T *q, const T *qp, Relative<T> &rel)
 {
+    rel.rev = false;
     const T rx = q[d.coord[3]], ry = q[d.coord[4]], rvx = qp[d.coord[3]], rvy = qp[d.coord[4]];
     T cx, sx, cy, sy;
     sinCos(rx, cx, sx);
@@ -166,6 +168,7 @@ template <class T> void relGeneral(const FrameDef &d, const T *q, const T *qp, R
     identity(rel.R);
     T wrel[3] = {T(0.0), T(0.0), T(0.0)}, br[3] = {T(0.0), T(0.0), T(0.0)};
     const bool ypr = yawPitchRoll(d);
+    rel.rev = ypr;
     T cs[3], sn[3];
     for (int m = 0; m < d.nRot; m++) {
         const int ax = d.rotAxis[m];
@@ -226,6 +229,7 @@ template <class T> void relGeneral(const FrameDef &d, const T *q, const T *qp, R
 
 template <class T> void relCarrier(const FrameDef &d, Relative<T> &rel)
 {
+    rel.rev = false;
     const CarrierIn &c = d.carrier;
     for (int k = 0; k < 3; k++) {
         rel.s[k] = T(c.design[k] + c.disp[k]);
@@ -242,6 +246,7 @@ template <class T> void relCarrier(const FrameDef &d, Relative<T> &rel)
 
 template <class T> void relFixed(const FrameDef &d, Relative<T> &rel)
 {
+    rel.rev = false;
     set3(rel.s, d.jointPos);
     for (int k = 0; k < 3; k++) {
         rel.bt[k] = rel.br[k] = rel.vp[k] = rel.wp[k] = T(0.0);
@@ -253,6 +258,7 @@ template <class T> void relFixed(const FrameDef &d, Relative<T> &rel)
 
 template <class T> void relPrescribed(const FrameDef &d, Relative<T> &rel)
 {
+    rel.rev = false;
     const PrescribedIn &p = d.pres;
     set3(rel.s, p.s);
     set3(rel.vp, p.v);
@@ -289,7 +295,7 @@ template <class T> void compose(const FrameDef &d, const T *qp, const Relative<T
             for (int j = 0; j < 3; j++)
                 f.R[k][j] = rel.R[k][j];
         }
-        const bool rev = yawPitchRoll(d);
+        const bool rev = rel.rev;
         for (int jj = 0; jj < rel.nOwn; jj++) {
             const int j = summed(d, rev, jj);
             const T rate = qp[d.coord[j]];
@@ -320,7 +326,7 @@ template <class T> void compose(const FrameDef &d, const T *qp, const Relative<T
         vrel[k] = v0[k];
         wrel[k] = w0[k];
     }
-    const bool rev = yawPitchRoll(d);
+    const bool rev = rel.rev;
     for (int jj = 0; jj < rel.nOwn; jj++) {
         const int j = summed(d, rev, jj);
         mulMV(p->R, rel.d[j], f.Vo[j]);
@@ -478,17 +484,18 @@ inline void keyOf(const MassDef &md, double key[MassKeyLen])
         key[11 + k] = c[k];
         key[14 + k] = wc[k];
     }
+    key[17] = 0;
 }
 
 // Whether a mass record reads as its key, bit for bit (the sign of a zero too).
 inline bool sameAsKey(const MassDef &md, const double key[MassKeyLen])
 {
     static constexpr double zero[3] = {0, 0, 0};
-    const double *c = md.pos != nullptr ? md.pos : zero, *wc = md.weightPos != nullptr ? md.weightPos : zero;
+    const double *c = md.pos != nullptr ? md.pos : zero;
     const double *I = &md.body->I[0][0];
 #ifdef VQ_MBDENSE_SSE2
-    const auto differ = [key](__m128d v, int i) {
-        return _mm_xor_si128(_mm_castpd_si128(v), _mm_loadu_si128(reinterpret_cast<const __m128i *>(key + i)));
+    const auto differ = [key](__m128d v, int i) {   // key rows are 16-byte aligned
+        return _mm_xor_si128(_mm_castpd_si128(v), _mm_load_si128(reinterpret_cast<const __m128i *>(key + i)));
     };
     __m128i bits = differ(_mm_set_pd(md.body->weight, md.body->mass), 0);
     for (int i = 0; i < 8; i += 2)
@@ -497,6 +504,7 @@ inline bool sameAsKey(const MassDef &md, const double key[MassKeyLen])
     bits = _mm_or_si128(bits, differ(_mm_loadu_pd(c + 1), 12));
     if (md.weightPos == md.pos)   // the weight at the mass: its key cells repeat the centre's
         return _mm_movemask_epi8(_mm_cmpeq_epi8(bits, _mm_setzero_si128())) == 0xFFFF;
+    const double *wc = md.weightPos != nullptr ? md.weightPos : zero;
     bits = _mm_or_si128(bits, differ(_mm_loadu_pd(wc), 14));
     const bool same = _mm_movemask_epi8(_mm_cmpeq_epi8(bits, _mm_setzero_si128())) == 0xFFFF;
     uint64_t last, keyLast;
@@ -505,7 +513,6 @@ inline bool sameAsKey(const MassDef &md, const double key[MassKeyLen])
     return same && last == keyLast;
 #else
     (void)c;
-    (void)wc;
     (void)I;
     double now[MassKeyLen];
     keyOf(md, now);
@@ -752,8 +759,12 @@ void rowsOf(const Model &m, Work &wk, int i, const Composite &c, const Wrench &w
             if (jr < 3) {   // a unit translation: the mass along it, and the torque of S about it
                 fr[0] = fr[1] = fr[2] = 0;
                 fr[jr] = c.M;
-                const double unit[3] = {jr == 0 ? 1.0 : 0.0, jr == 1 ? 1.0 : 0.0, jr == 2 ? 1.0 : 0.0};
-                cross(c.S, unit, tr);
+                if (d.coord[3] < r || d.coord[4] < r || d.coord[5] < r) {   // a turn's cell in this row
+                    const double unit[3] = {jr == 0 ? 1.0 : 0.0, jr == 1 ? 1.0 : 0.0, jr == 2 ? 1.0 : 0.0};
+                    cross(c.S, unit, tr);
+                } else {
+                    tr[0] = tr[1] = tr[2] = 0;   // not read
+                }
             } else {        // a turn alone
                 double wxS[3];
                 cross(f.W[jr], c.S, wxS);
@@ -811,10 +822,8 @@ void rowsOf(const Model &m, Work &wk, int i, const Composite &c, const Wrench &w
             continue;
         double fr[3], tr[3];
         inertiaOfMotion(c, f.W[jr], f.Vo[jr], fr, tr);
-        // Each cell of the own block is formed in the row of its later coordinate, as row by row.
-        for (int js = 0; js < d.nOwn; js++)
-            if (d.coord[js] <= r)
-                cellIn(wk, r, d.coord[js]) = dot(f.Vo[js], fr) + dot(f.W[js], tr);
+        for (int js = 0; js <= jr; js++)
+            cellIn(wk, r, d.coord[js]) = dot(f.Vo[js], fr) + dot(f.W[js], tr);
         for (int cur = i; m.frame[cur].parent != Ground;) {
             double rxf[3];
             cross(wk.f[cur].r, fr, rxf);
@@ -895,7 +904,9 @@ void ldlt(const Model &m, Work &wk, const double *a, double *b)
 template <int Body> void foldedLDLt(const Model &m, Work &wk, const double *src, int srcStride, double *b)
 {
     const int n = m.n, p = Body > 0 ? Body : m.foldFirst;
-    double *a = wk.fac;
+    // The factor and its inverse pivots on the stack: nothing else can reach them, so the kernel
+    // keeps them in registers where it can.
+    double a[MaxCoords * MaxCoords], inv[MaxCoords];
     for (int i = 0; i < p; i++) {
         if (Body > 0) {   // whole rows of the fixed block: one straight copy (the cells above are not read)
             memcpy(&a[i * MaxCoords], &src[i * srcStride], Body * sizeof(double));
@@ -906,14 +917,14 @@ template <int Body> void foldedLDLt(const Model &m, Work &wk, const double *src,
     }
     for (int k = p; k < n; k++) {
         const double *__restrict rk = &src[k * srcStride];
-        const double inv = 1.0 / rk[k], bk = b[k] * inv;
+        const double ik = 1.0 / rk[k], bk = b[k] * ik;
         wk.d[k] = rk[k];   // the pivots, kept for the caller: the folded rows' first
 #ifdef VQ_MBDENSE_SSE2
         if constexpr (Body == 6) {
             // Two cells at a time; the one past the diagonal in a row's last pair is never read.
             const __m128d r01 = _mm_loadu_pd(rk), r23 = _mm_loadu_pd(rk + 2), r45 = _mm_loadu_pd(rk + 4);
             for (int i = 0; i < 6; i++) {
-                const __m128d t = _mm_set1_pd(rk[i] * inv);
+                const __m128d t = _mm_set1_pd(rk[i] * ik);
                 double *ri = &a[i * MaxCoords];
                 _mm_storeu_pd(ri, _mm_sub_pd(_mm_loadu_pd(ri), _mm_mul_pd(t, r01)));
                 if (i >= 2)
@@ -927,7 +938,7 @@ template <int Body> void foldedLDLt(const Model &m, Work &wk, const double *src,
 #endif
         const int end = Body > 0 ? Body - 1 : m.foldEnd[k];
         for (int i = 0; i <= end; i++) {
-            const double t = rk[i] * inv;
+            const double t = rk[i] * ik;
             double *__restrict ri = &a[i * MaxCoords];
             for (int j = 0; j <= i; j++)
                 ri[j] -= t * rk[j];
@@ -935,9 +946,9 @@ template <int Body> void foldedLDLt(const Model &m, Work &wk, const double *src,
         }
     }
     if (Body > 0)
-        mbdense::ldlt<MaxCoords, Body>(p, a, MaxCoords, a, b, wk.inv);
+        mbdense::ldlt<MaxCoords, Body>(p, a, MaxCoords, a, b, inv);
     else
-        mbdense::ldlt<MaxCoords>(p, a, MaxCoords, a, b, wk.inv);
+        mbdense::ldlt<MaxCoords>(p, a, MaxCoords, a, b, inv);
     for (int k = 0; k < p; k++)
         wk.d[k] = a[k * MaxCoords + k];
     for (int k = p; k < n; k++) {
@@ -1422,6 +1433,7 @@ void deriveShapes(Model &m)
         else if (d.kind == JointKind::Fixed && d.parent != Ground && d.jointPos == nullptr && d.fixedR == nullptr)
             shape = ShapeRiding;
         m.shape[i] = shape;
+        m.reversed[i] = d.kind == JointKind::General && yawPitchRoll(d);
     }
 }
 
@@ -1898,7 +1910,7 @@ int dynamics(const Model &m, Work &wk)
             put3(d.out.alpha_0, alpha[i]);
             continue;
         }
-        const bool rev = yawPitchRoll(d);
+        const bool rev = m.reversed[i];
         for (int jj = 0; jj < d.nOwn; jj++) {
             const int j = summed(d, rev, jj);
             const double qpp = wk.qpp[d.coord[j]];

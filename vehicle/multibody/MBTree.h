@@ -227,6 +227,7 @@ struct Model {
     // way, bit for bit.
     unsigned char shape[MaxFrames] = {};
     int lastRow[MaxFrames] = {};          // a frame's largest own row, -1 none
+    bool reversed[MaxFrames] = {};        // the own partials summed last first (yaw, pitch, roll)
     // The dense kernel with the leading lower store assembles A in the record itself; these cells
     // of its lower triangle are zero by the tree and are written as zeros before the rows.
     bool inPlace = false;
@@ -281,11 +282,11 @@ struct OwnMass {
 // Every frame's own sums and, per mass record, the values they were formed from: the sums stand
 // from step to step while the records read the same bits (which records sit on which frame is
 // the table's, fixed once built).
-constexpr int MassKeyLen = 17;            // mass, weight, inertia, centre, weight point (0: none)
+constexpr int MassKeyLen = 18;            // mass, weight, inertia, centre, weight point (0: none), pad
 struct MassSums {
     const Model *model = nullptr;
     int nMasses = -1, nFrames = -1;
-    double key[MaxMasses][MassKeyLen];
+    alignas(16) double key[MaxMasses][MassKeyLen];
     OwnMass own[MaxFrames];
 };
 
