@@ -561,11 +561,21 @@ int GenTp2FSpline(tFSpline *s)
     const int rc = bikub(s->Size, s->d, s->Grid, s->NodeStride, s->CoefStride, s->Coef);
     if (rc != 0)
         return rc;
-    // Values and spacings that overflow single precision give no spline to evaluate.
+    // Values and spacings that overflow single precision give no spline to evaluate. The exponent
+    // bits are tested in blocks without a branch per coefficient (the loop vectorises): an all-ones
+    // exponent (infinity or NaN) carries into the sign bit.
     const size_t n = (size_t)s->nNodes * s->nCoef;
-    for (size_t i = 0; i < n; i++)
-        if (!std::isfinite(s->Coef[i]))
+    for (size_t i = 0; i < n; i += 1024) {
+        const size_t stop = n - i < 1024 ? n : i + 1024;
+        uint32_t carry = 0;
+        for (size_t j = i; j < stop; j++) {
+            uint32_t bits;
+            std::memcpy(&bits, &s->Coef[j], sizeof bits);
+            carry |= (bits & 0x7f800000u) + 0x00800000u;
+        }
+        if (carry & 0x80000000u)
             return 2;
+    }
     return 0;
 }
 
