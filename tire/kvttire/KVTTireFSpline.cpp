@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -202,13 +203,36 @@ template <int D, int K> inline void convert(float *buf, const Hermite &c)
         }
 }
 
+// Coefficient L of a cell of D inputs takes, per input k, the digit l_k = (L >> 2(D-1-k)) & 3:
+// its high bit picks the corner node along k, its low bit the derivative along k.
+template <int D> constexpr int cornerOf(int L)
+{
+    int hi = 0;
+    for (int k = 0; k < D; k++)
+        hi = (hi << 1) | (((L >> (2 * (D - 1 - k))) & 3) >> 1);
+    return hi;
+}
+template <int D> constexpr int derivativeOf(int L)
+{
+    int di = 0;
+    for (int k = 0; k < D; k++)
+        di += ((L >> (2 * (D - 1 - k))) & 1) << (2 * (D - 1 - k));
+    return di;
+}
+
+// The cell's Hermite data from its corners, every position known when compiled.
+template <int D, int... L>
+inline void gatherCell(float *buf, const float *node, const int *corner, std::integer_sequence<int, L...>)
+{
+    ((buf[L] = node[corner[cornerOf<D>(L)] + derivativeOf<D>(L)]), ...);
+}
+
 template <int D>
-void cellCoefficientsOf(float *node, const int *gather, const Hermite *const *cells, const int *index, double *)
+void cellCoefficientsOf(float *node, const int *corner, const Hermite *const *cells, const int *index, double *)
 {
     constexpr int n = 1 << (2 * D);
     float buf[n];
-    for (int L = 0; L < n; L++)
-        buf[L] = node[gather[L]];
+    gatherCell<D>(buf, node, corner, std::make_integer_sequence<int, n>());
     convert<D, 0>(buf, cells[0][index[0]]);
     if constexpr (D > 1)
         convert<D, 1>(buf, cells[1][index[1]]);
@@ -219,14 +243,16 @@ void cellCoefficientsOf(float *node, const int *gather, const Hermite *const *ce
 }
 
 // One cell: Hermite data gathered, converted along every input into polynomial coefficients.
-void cellCoefficients(float *node, int d, int nCoef, const int *gather, const Hermite *const *cells, const int *index,
-                      double *buf)
+void cellCoefficients(float *node, int d, int nCoef, const int *gather, const int *corner,
+                      const Hermite *const *cells, const int *index, double *buf)
 {
-    switch (d) {
-    case 1: cellCoefficientsOf<1>(node, gather, cells, index, buf); return;
-    case 2: cellCoefficientsOf<2>(node, gather, cells, index, buf); return;
-    case 3: cellCoefficientsOf<3>(node, gather, cells, index, buf); return;
-    default: break;
+    if (corner != nullptr) {
+        switch (d) {
+        case 1: cellCoefficientsOf<1>(node, corner, cells, index, buf); return;
+        case 2: cellCoefficientsOf<2>(node, corner, cells, index, buf); return;
+        case 3: cellCoefficientsOf<3>(node, corner, cells, index, buf); return;
+        default: break;
+        }
     }
     for (int L = 0; L < nCoef; L++)
         buf[L] = node[gather[L]];
@@ -498,6 +524,15 @@ int bikub(const int *sizes, int d, double *const *grids, const int *nodeStrides,
     for (int k = 0; k < d; k++)
         for (int i = 0; i + 1 < sizes[k]; i++)
             cells[k][i].set(grids[k][i + 1] - grids[k][i]);
+    // Up to three inputs in the usual layout (the last input's coefficients adjacent) the cells
+    // are converted with their data positions known when compiled, but for the corners' offsets.
+    bool usual = d <= 3;
+    for (int k = 0, cs = 1; k < d; k++, cs *= 4)
+        usual = usual && coefStrides[d - 1 - k] == cs;
+    int corner[8] = {};
+    for (int hi = 0; usual && hi < (1 << d); hi++)
+        for (int k = 0; k < d; k++)
+            corner[hi] += ((hi >> (d - 1 - k)) & 1) * nodeStrides[k] * nCoef;
     int index[kMaxDim] = {};
     bool anyCell = true;
     for (int k = 0; k < d; k++)
@@ -508,7 +543,7 @@ int bikub(const int *sizes, int d, double *const *grids, const int *nodeStrides,
         for (int k = 0; k < d; k++)
             starts = starts && index[k] < sizes[k] - 1;
         if (starts)
-            cellCoefficients(coef + (size_t)node * nCoef, d, nCoef, gather, cells, index, buf);
+            cellCoefficients(coef + (size_t)node * nCoef, d, nCoef, gather, usual ? corner : nullptr, cells, index, buf);
         for (int k = d - 1; k >= 0; k--) {
             if (++index[k] < sizes[k])
                 break;
