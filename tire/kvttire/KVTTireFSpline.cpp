@@ -6,6 +6,7 @@
 #include "KVTTireNum.h"
 #include "KVTTirePriv.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -54,15 +55,20 @@ struct Lines {
     }
 };
 
-constexpr int kBlock = 256;   // lines solved side by side
+constexpr int kBlock = 256;            // lines solved side by side, at most
+constexpr int kBlockEntries = 1 << 18; // right-hand side entries of a block, unless one line has more
 
 struct Work {
     double *lower = nullptr, *diag = nullptr, *upper = nullptr, *rhs = nullptr, *h = nullptr, *h2 = nullptr;
-    double *rhsBlock = nullptr;   // kBlock right-hand sides, row r of line b at r kBlock + b
+    double *rhsBlock = nullptr;   // lines right-hand sides, row r of line b at r lines + b
+    int lines = 1;
     bool ok(int n)
     {
         const size_t sz = (size_t)(n > 0 ? n : 1);
-        rhsBlock = static_cast<double *>(std::calloc(sz * kBlock, sizeof(double)));
+        // Long lines are solved in fewer at a time: the block never needs more memory than one
+        // line or a quarter million entries.
+        lines = (int)std::max<size_t>(1, std::min<size_t>(kBlock, kBlockEntries / sz));
+        rhsBlock = static_cast<double *>(std::calloc(sz * lines, sizeof(double)));
         lower = static_cast<double *>(std::calloc(sz, sizeof(double)));
         diag = static_cast<double *>(std::calloc(sz, sizeof(double)));
         upper = static_cast<double *>(std::calloc(sz, sizeof(double)));
@@ -196,14 +202,15 @@ int innerDerivatives(int Q, int f, int d, const int *sizes, double *const *grids
         // line at a time across the whole grid.
         float *block[kBlock];
         int nb = 0;
-        while (more && nb < kBlock) {
+        const int L = w.lines;
+        while (more && nb < L) {
             block[nb++] = coef + (size_t)lines.base(nodeStrides) * nCoef;
             more = lines.next();
         }
         double *R = w.rhsBlock;
         for (int r = 0; r < m; r++) {
             const int i = r + 1;
-            double *Rr = R + (size_t)r * kBlock;
+            double *Rr = R + (size_t)r * L;
             for (int b = 0; b < nb; b++) {
                 const double prev = block[b][(i - 1) * s + cl], here = block[b][i * s + cl];
                 const double next = block[b][(i + 1) * s + cl];
@@ -212,26 +219,26 @@ int innerDerivatives(int Q, int f, int d, const int *sizes, double *const *grids
         }
         for (int b = 0; b < nb; b++) {
             R[b] -= block[b][cq] / w.h[0];
-            R[(size_t)(m - 1) * kBlock + b] -= block[b][(n - 1) * s + cq] / w.h[n - 2];
+            R[(size_t)(m - 1) * L + b] -= block[b][(n - 1) * s + cq] / w.h[n - 2];
         }
         for (int i = 0; i < m - 1; i++) {
             const double l = w.lower[i + 1];
-            const double *Ri = R + (size_t)i * kBlock;
-            double *Rn = R + (size_t)(i + 1) * kBlock;
+            const double *Ri = R + (size_t)i * L;
+            double *Rn = R + (size_t)(i + 1) * L;
             for (int b = 0; b < nb; b++)
                 Rn[b] -= l * Ri[b];
         }
         for (int b = 0; b < nb; b++)
-            R[(size_t)(m - 1) * kBlock + b] /= w.diag[m - 1];
+            R[(size_t)(m - 1) * L + b] /= w.diag[m - 1];
         for (int i = m - 2; i >= 0; i--) {
             const double u = w.upper[i], dg = w.diag[i];
-            double *Ri = R + (size_t)i * kBlock;
-            const double *Rn = R + (size_t)(i + 1) * kBlock;
+            double *Ri = R + (size_t)i * L;
+            const double *Rn = R + (size_t)(i + 1) * L;
             for (int b = 0; b < nb; b++)
                 Ri[b] = (Ri[b] - u * Rn[b]) / dg;
         }
         for (int r = 0; r < m; r++) {
-            const double *Rr = R + (size_t)r * kBlock;
+            const double *Rr = R + (size_t)r * L;
             for (int b = 0; b < nb; b++)
                 block[b][(r + 1) * s + cq] = (float)Rr[b];
         }
