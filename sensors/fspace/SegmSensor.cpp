@@ -93,7 +93,7 @@ int columnOf(const tSegmSens &g, const double d[3], bool front)
             return -1;
         int neg = 0, pos = g.nHor + 1;   // the last plane known negative, the first not
         while (pos - neg > 1) {
-            const int mid = (neg + pos) / 2;
+            const int mid = (int)((unsigned)(neg + pos) >> 1);   // both are at least 0
             if (dot(g.PlaneV[mid].n_0, d) < 0)
                 neg = mid;
             else
@@ -563,12 +563,28 @@ int FSpaceSensor_FindNearestPoint(tSegmSens *g, const tObsArea *a)
                             bestD2 = dist2(q, o), copy3(best, q);
                     }
                 } else if (n > 1) {
-                    for (int i = 0; i < n; i++)
+                    // Every pair's nearest point as nearestOnSegment finds it, with what depends
+                    // on the first point alone taken out of the inner loop.
+                    const double oc[3] = {o[0], o[1], o[2]};
+                    for (int i = 0; i < n; i++) {
+                        const double A[3] = {pts[i][0], pts[i][1], pts[i][2]};
+                        const double Ao[3] = {oc[0] - A[0], oc[1] - A[1], oc[2] - A[2]};
                         for (int j = i + 1; j < n; j++) {
-                            nearestOnSegment(pts[i], pts[j], o, q);
-                            if (dist2(q, o) < bestD2)
-                                bestD2 = dist2(q, o), copy3(best, q);
+                            const double AB[3] = {pts[j][0] - A[0], pts[j][1] - A[1], pts[j][2] - A[2]};
+                            const double len2 = dot(AB, AB);
+                            double x[3];
+                            if (len2 == 0) {
+                                copy3(x, A);
+                            } else {
+                                double t = dot(AB, Ao) / len2;
+                                t = t < 0 ? 0 : t > 1 ? 1 : t;
+                                axpy(x, A, t, AB);
+                            }
+                            const double d2 = dist2(x, oc);
+                            if (d2 < bestD2)
+                                bestD2 = d2, copy3(best, x);
                         }
+                    }
                 } else if (n == 1) {
                     copy3(best, pts[0]);
                 }
