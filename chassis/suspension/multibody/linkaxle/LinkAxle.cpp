@@ -199,7 +199,7 @@ bool LinkAxle::readCommon(tInfos *inf, tSuspKnC_CfgIF *c)
     ax.UseLEIF = strcmp(iGetStrOpt(inf, "Integrator", "LEIF"), "LEIF") == 0;
     ax.dano = iGetDblOpt(inf, "dano", 0.6);
     if (ax.UseLEIF) {
-        ax.OSR.OSRate = iGetIntOpt(inf, "OSRate", 3);
+        ax.OSR.OSRate = iGetIntOpt(inf, "OSRate", defaultOSRate());
         // No substep would leave the axle where it is and its output the map's alone.
         if (ax.OSR.OSRate < 1) {
             LogErrF(EC_Init, "%s: 'OSRate' = %d must be at least 1", kind.name, ax.OSR.OSRate);

@@ -90,6 +90,10 @@ public:
     virtual void jacobian() = 0;
     // The kind's own force elements after the plungers (FourLink: the trailing arms' torsion).
     virtual void kindForces() {}
+    // The kind's own inputs of a substep from the records, before the kinematics (a steering rack).
+    virtual void kindInputs(const tSuspKnCIF *, const tSuspKnCIF *) {}
+    // The LEIF integrator's substeps per cycle when "OSRate" is not given.
+    virtual int defaultOSRate() const { return 3; }
     // The rest unknowns (plunger rest offsets first) into their places, and the residuals.
     virtual void setRest(const double *v) = 0;
     virtual void restResiduals(double *r) const = 0;

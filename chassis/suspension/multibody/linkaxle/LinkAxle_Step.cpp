@@ -140,6 +140,7 @@ void LinkAxle::step(tSuspKnCIF *L, tSuspKnCIF *R, int output, double h)
         d.Plung.zRef = d.Plung.tz0 + IF.qComp;
         d.Plung.vRef = IF.qpComp;
     }
+    kindInputs(L, R);
     kinematics();
     calcLength();
     if (simulating()) {
