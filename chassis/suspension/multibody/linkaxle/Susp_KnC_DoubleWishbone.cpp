@@ -120,8 +120,12 @@ bool DoubleWishboneAxle::readBodies(tInfos *inf, const char *lowF, const char *l
         ok = readBody(inf, l.c_str(), m.S[s].StabiLink) && ok;
     }
     // Any other value would weigh the link's two partners in the Jacobian while its force acts on
-    // one of them: it is taken as the partner it names.
-    ax.BushFrcOnWC = iGetIntOpt(inf, "StabiLink.BushFrcOnWC", 1) != 0 ? 1 : 0;
+    // one of them: it is taken as the carrier, and said so.
+    const int onWC = iGetIntOpt(inf, "StabiLink.BushFrcOnWC", 1);
+    if (onWC != 0 && onWC != 1)
+        LogWarnF(EC_Init, "%s: 'StabiLink.BushFrcOnWC' = %d taken as 1 (the links' bushings act on the carriers)",
+                 kind.name, onWC);
+    ax.BushFrcOnWC = onWC != 0 ? 1 : 0;
     for (int s = 0; s < 2; s++) {
         ok = readBody(inf, (std::string("Damper") + sfx(s)).c_str(), m.S[s].Damper) && ok;
         ok = readBody(inf, (std::string("Spring") + sfx(s)).c_str(), m.S[s].Spring) && ok;
