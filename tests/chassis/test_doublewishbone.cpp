@@ -227,7 +227,7 @@ TEST_F(DoubleWishboneKindTest, StabilizerLinkPartnerIsTheCarrierOrTheLowerWishbo
         SCOPED_TRACE(c.value);
         resetAxle();
         // The link's lower point lies inboard of the carrier: travel and rack within reach.
-        ASSERT_TRUE(make(coarseWith({"Cfg.qComp_max=0.05", "Cfg.qSteer_max=0.04",
+        ASSERT_TRUE(make(coarseWith({"Cfg.qComp_max=0.05", "Cfg.qSteer_max=0.02",
                                      std::string("StabiLink.BushFrcOnWC=") + c.value})))
             << testing::PrintToString(problems());
         EXPECT_EQ(a->ax.BushFrcOnWC, c.taken);

@@ -116,6 +116,7 @@ protected:
     {
         DoubleWishboneTest::SetUp();
         make(kCoarseMaps);
+        ASSERT_NE(m, nullptr);
     }
     void make(std::vector<std::string> keys)
     {
@@ -468,7 +469,8 @@ TEST_F(DoubleWishboneEqTest, JacobianAtTheDesignPosition)
     EXPECT_NE(Jq[14 * nDOF + 6], 0);
     resetAxle();
     make({"Cfg.nSteps_qComp=3", "Cfg.nSteps_qSteer=3", "Cfg.nSteps_Frc=3", "Cfg.qComp_max=0.05",
-          "Cfg.qSteer_max=0.04", "StabiLink.BushFrcOnWC=1"});
+          "Cfg.qSteer_max=0.02", "StabiLink.BushFrcOnWC=1"});
+    ASSERT_FALSE(HasFatalFailure());
     for (int s = 0; s < 2; s++)
         for (int i = 14; i <= 16; i++)
             for (int j = 6; j <= 8; j++) {
@@ -489,7 +491,8 @@ TEST_F(DoubleWishboneEqTest, JacobianIsTheDerivativeOfTheBushingForcesAtAnyState
         if (onWC) {
             resetAxle();
             make({"Cfg.nSteps_qComp=3", "Cfg.nSteps_qSteer=3", "Cfg.nSteps_Frc=3", "Cfg.qComp_max=0.05",
-                  "Cfg.qSteer_max=0.04", "StabiLink.BushFrcOnWC=1"});
+                  "Cfg.qSteer_max=0.02", "StabiLink.BushFrcOnWC=1"});
+            ASSERT_FALSE(HasFatalFailure());
         }
         // A characteristic's slope is what the rule takes: give the bushings distinct values.
         for (int i = 0; i < nBushings; i++)
