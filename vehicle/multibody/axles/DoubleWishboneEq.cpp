@@ -111,7 +111,7 @@ int addRack(Model &m, tSuspMBSModel &r, int parent, const double *joint)
     return addFrame(m, f);
 }
 
-int addSide(Eq &e, tSuspMBSModel &r, int s, const Rows &rw, const Mounts &mounts)
+int addSide(Eq &e, tSuspMBSModel &r, int s, const Rows &rw, const Mounts &mounts, SideFrames *out)
 {
     Model &m = e.m;
     const bool leif = e.leif;
@@ -134,16 +134,24 @@ int addSide(Eq &e, tSuspMBSModel &r, int s, const Rows &rw, const Mounts &mounts
     const int rodRows[2] = {rw.rodZ, rw.rodX};
     const int SR = frameGeneral(m, C, d.StrRod.Carrier2Rod, d.StrRod.Rod2Carrier, 2, zx, rodRows,
                                 rotOut(d.StrRod.TrBdy2Vhcl));
-    const int B = frameGeneral(m, Ground, d.Vhcl2StabiBar, nullptr, 1, yAxis, &rw.bar, rotOut(d.StbBar.TrBdy2Vhcl));
+    const bool barOnBody = mounts.barFrame != Ground;
+    const int B = frameGeneral(m, mounts.barFrame, barOnBody ? mounts.barJoint : d.Vhcl2StabiBar, nullptr, 1, yAxis,
+                               &rw.bar, rotOut(d.StbBar.TrBdy2Vhcl));
     const int rl[2] = {rw.ly, rw.lx};
     const int L = frameGeneral(m, B, d.StBar2StLink, d.StLink2StBar, 2, yx, rl, rotOut(d.StbLink.TrBdy2Vhcl));
+    if (out != nullptr)
+        *out = {C, W, Wk[0], Wk[1], SR, B, L};
 
     axleMass(m, C, &d.Carrier, Inertia::Diagonal, leif);
     axleMass(m, W, &c.Wheel, Inertia::DiagonalNoIyy, leif);
     axleMass(m, Wk[0], &d.WishLow, Inertia::Diagonal, leif);
     axleMass(m, Wk[1], &d.WishUpp, Inertia::Diagonal, leif);
     axleMass(m, SR, &d.SteerRod, Inertia::Diagonal, leif);
-    axleMass(m, B, &d.StabiBar, Inertia::IyyOnly, leif, false);
+    // On the vehicle only the half's turn about its own y moves it; on a body it moves with that body.
+    if (barOnBody)
+        axleMass(m, B, &d.StabiBar, Inertia::Diagonal, leif);
+    else
+        axleMass(m, B, &d.StabiBar, Inertia::IyyOnly, leif, false);
     axleMass(m, L, &d.StabiLink, Inertia::Diagonal, leif);
 
     point(m, sideName("Wheel2PlungL", "Wheel2PlungR", s), W, c.Wheel2Plung);
@@ -182,8 +190,13 @@ int addSide(Eq &e, tSuspMBSModel &r, int s, const Rows &rw, const Mounts &mounts
     const bool onWC = r.ax.BushFrcOnWC != 0;
     bushingLoads(m, leif, d.StbLink.Bush, L, onWC ? C : WL, onWC ? d.Carrier2StLink.xtof : d.WshLow2StLink.xtof, +1);
     bushingLoads(m, leif, d.StbLink.Bush, L, L, d.StLink.xtof, -1);
-    addLoad(m, torqueOf(B, Ground, nullptr, &r.ax.StabiBarTrq_y, nullptr));
-    m.load[m.nLoads - 1].sign = s == 0 ? 1 : -1;
+    if (barOnBody) {
+        const double *const trq[3] = {nullptr, &r.ax.StabiBarTrq_y, nullptr};
+        addLoad(m, torquePair(B, mounts.barFrame, mounts.barTorqueAxes, trq, s == 0 ? 1 : -1));
+    } else {
+        addLoad(m, torqueOf(B, Ground, nullptr, &r.ax.StabiBarTrq_y, nullptr));
+        m.load[m.nLoads - 1].sign = s == 0 ? 1 : -1;
+    }
 
     // The carrier's translations do not couple, and its first angle (about the vehicle's z) moves
     // nothing along z.
@@ -217,14 +230,19 @@ tBushing *bushingAt(tSuspMBSModel *m, int i)
     return i >= 0 && i < nBushings ? all[i] : nullptr;
 }
 
+void fillSidePtrs(tSide &d, const Rows &rw, double **qPtr, double **qpPtr, double **qppPtr)
+{
+    forEachCoord(d, rw, [&](int row, double *q, double *qp, double *qpp) {
+        qPtr[row] = q;
+        qpPtr[row] = qp;
+        qppPtr[row] = qpp;
+    });
+}
+
 void fillPtrTables(tSuspMBSModel *m, int useLEIF)
 {
     for (int s = 0; s < 2; s++)
-        forEachCoord(m->S[s], (useLEIF ? kRowsLEIF : kRowsMV)[s], [&](int row, double *q, double *qp, double *qpp) {
-            m->ax.qPtr[row] = q;
-            m->ax.qpPtr[row] = qp;
-            m->ax.qppPtr[row] = qpp;
-        });
+        fillSidePtrs(m->S[s], (useLEIF ? kRowsLEIF : kRowsMV)[s], m->ax.qPtr, m->ax.qpPtr, m->ax.qppPtr);
 }
 
 Model *tableOf(tSuspMBSModel *m, int useLEIF, Work **work)

@@ -113,11 +113,25 @@ struct Mounts {
     int lowFrame;                    // vehicle: the evaluator's Ground
     const tBdyPoint *lowF, *lowR;
     int rackFrame;
+    // The stabilizer half's bearing: on the vehicle at its design position, or at barJoint of a
+    // body (its axes, from its origin). A half borne on a body has its whole mass, inertia and
+    // weight there, and the bar torque's reaction goes to that body, about barTorqueAxes' axes.
+    int barFrame = -1;
+    const double *barJoint = nullptr;
+    int barTorqueAxes = -1;
+};
+
+// The frames of one side on a set's table.
+struct SideFrames {
+    int carrier, wheel, wishLow, wishUpp, rod, bar, link;
 };
 
 // One side's frames, masses, points, loads and (LEIF) springs on a set's table; the side's carrier
-// frame. The kind's own mounts come from outside.
-int addSide(vq::mbt::AxleEq &e, tSuspMBSModel &r, int s, const Rows &rw, const Mounts &mounts);
+// frame (all its frames into out when given). The kind's own mounts come from outside.
+int addSide(vq::mbt::AxleEq &e, tSuspMBSModel &r, int s, const Rows &rw, const Mounts &mounts,
+            SideFrames *out = nullptr);
+// A side's coordinate pointers into the tables at the side's rows.
+void fillSidePtrs(tSide &d, const Rows &rw, double **qPtr, double **qpPtr, double **qppPtr);
 // The rack's frames on the vehicle (parent Ground) or another frame; its moving frame.
 int addRack(vq::mbt::Model &m, tSuspMBSModel &r, int parent, const double *joint);
 

@@ -51,9 +51,12 @@ public:
 
 protected:
     explicit DoubleWishboneAxle(const linkaxle::KindInfo &info) : LinkAxle(m.ax, info) {}
+    // The steering's settings and the steer&comp maps' ("WithSteering" already read).
+    bool readSteering(struct tInfos *inf);
     // The keys of the bodies and bushings in their order; the lower wishbones' bushings under the
-    // name given ("F2Vhcl"/"R2Vhcl" here).
-    bool readBodies(struct tInfos *inf, const char *lowF, const char *lowR);
+    // name given ("F2Vhcl"/"R2Vhcl" here), the stabilizer's bearings under the prefix of the body
+    // that bears them ("Vehicle" here).
+    bool readBodies(struct tInfos *inf, const char *lowF, const char *lowR, const char *barBearer);
     // The design geometry of both sides on the vehicle.
     void sideGeometry();
     // The rest unknowns of this kind (34) from v, the residuals likewise.
@@ -62,6 +65,8 @@ protected:
     // The steer&comp maps over the compression of both wheels and the rack's travel; the message
     // word of a failed solution ("doublewishbone" for every kind of this family).
     int makeSteerMaps();
+    // The lower wishbones' bushings' names, front and rear, as read and published.
+    const char *lowBushNames[2] = {"F2Vhcl", "R2Vhcl"};
 };
 
 // The DoubleWishbone instance behind the framework's model pointer.

@@ -66,6 +66,11 @@ void vehiclePoint(tBdyPoint &p, const double at[3], const double (*R)[3])
 bool DoubleWishboneAxle::readKind(tInfos *inf)
 {
     m.WithSteering = iGetIntOpt(inf, "WithSteering", 1) != 0 ? 1 : 0;
+    return readSteering(inf) && readBodies(inf, "F2Vhcl", "R2Vhcl", "Vehicle");
+}
+
+bool DoubleWishboneAxle::readSteering(tInfos *inf)
+{
     cfg->Use_qSteer = m.WithSteering;
     cfg->Use_qCompOpp = !m.WithSteering;
     m.nSteps_qSteer = iGetIntOpt(inf, "Cfg.nSteps_qSteer", 17);
@@ -75,13 +80,14 @@ bool DoubleWishboneAxle::readKind(tInfos *inf)
         LogErrF(EC_Init, "%s: 'Cfg.nSteps_qSteer' = %d must be at least 3", kind.name, m.nSteps_qSteer);
         return false;
     }
-    return readBodies(inf, "F2Vhcl", "R2Vhcl");
+    return true;
 }
 
-bool DoubleWishboneAxle::readBodies(tInfos *inf, const char *lowF, const char *lowR)
+bool DoubleWishboneAxle::readBodies(tInfos *inf, const char *lowF, const char *lowR, const char *barBearer)
 {
-    bool ok = readPos(inf, "Vehicle.Joint2StBarL.pos", m.S[0].Joint2StBar);
-    ok = readPos(inf, "Vehicle.Joint2StBarR.pos", m.S[1].Joint2StBar) && ok;
+    const std::string bb(barBearer);
+    bool ok = readPos(inf, (bb + ".Joint2StBarL.pos").c_str(), m.S[0].Joint2StBar);
+    ok = readPos(inf, (bb + ".Joint2StBarR.pos").c_str(), m.S[1].Joint2StBar) && ok;
     ok = readForcePoints(inf) && ok;
     if (!ok || !copyWheels())
         return false;
@@ -487,8 +493,8 @@ void DoubleWishboneAxle::declGroups(tDDefPrefix *p, const char *base)
         for (int s = 0; s < 2; s++) {
             tWishbone &w = k == 0 ? m.S[s].WshLow : m.S[s].WshUpp;
             group(wishGroup[k][s]);
-            Bushing_DeclQuants(p, "F2Vhcl", &w.BushF);
-            Bushing_DeclQuants(p, "R2Vhcl", &w.BushR);
+            Bushing_DeclQuants(p, k == 0 ? lowBushNames[0] : "F2Vhcl", &w.BushF);
+            Bushing_DeclQuants(p, k == 0 ? lowBushNames[1] : "R2Vhcl", &w.BushR);
             DDefDouble4_3x1(p, "r_zyx", "rad", w.r_zyx, DVA_None);
             DDefDouble4_3x1(p, "rv_zyx", "rad/s", w.rv_zyx, DVA_None);
             DDefDouble4_3x1(p, "ra_zyx", "rad/s^2", w.ra_zyx, DVA_None);
