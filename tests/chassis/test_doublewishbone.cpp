@@ -159,7 +159,9 @@ TEST_F(DoubleWishboneKindTest, RestSolutionHoldsTheAxleAtItsDesignPosition)
 // the maps hold what the closure solves.
 TEST_F(DoubleWishboneKindTest, ToeFollowsTheRack)
 {
-    ASSERT_TRUE(make({"Cfg.nSteps_Frc=3", "Cfg.nSteps_qComp=5"})) << testing::PrintToString(problems());
+    // Maps wider than the car's, to the rack's and the travel's reach.
+    ASSERT_TRUE(make({"Cfg.nSteps_Frc=3", "Cfg.nSteps_qComp=5", "Cfg.qComp_max=0.1", "Cfg.qSteer_max=0.08"}))
+        << testing::PrintToString(problems());
     tSuspKnCIF L{}, R{};
     for (double q2 : {-0.06, -0.013, 0.0, 0.027, 0.07}) {
         SCOPED_TRACE(q2);

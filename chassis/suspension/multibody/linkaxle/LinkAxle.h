@@ -138,6 +138,9 @@ public:
     const KindInfo &kind;
     Solver solver;
     vq::mbaxle::GrowthWatch growth;   // the explicit run's watch on growing accelerations
+    // Where the present substep starts after the cycle's time: inputs the records give for the
+    // cycle's time, and that move within it (a rack), are carried on by their rates to here.
+    double subStepAt = 0;
     BushingEval bushings[MaxBushings] = {};   // in the order of their evaluation
     int nBushings = 0;
     tBushing *mapBushings[2][MaxMapBushings] = {};   // per side, in the maps' order

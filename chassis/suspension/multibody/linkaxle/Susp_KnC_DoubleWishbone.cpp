@@ -235,8 +235,11 @@ void DoubleWishboneAxle::kindInputs(const tSuspKnCIF *L, const tSuspKnCIF *)
     // Without steering the rack keeps its zero travel whatever the records hold.
     if (!m.WithSteering)
         return;
-    m.Rack.t[1] = L->qSteer;
-    m.Rack.v[1] = L->qpSteer;
+    // Held through a cycle's substeps, the rack would stand while its rate says it moves, and
+    // jump at the next cycle: the tie rods' stiff bushings ring at the substeps' pace.
+    const double t = subStepAt;
+    m.Rack.t[1] = L->qSteer + t * (L->qpSteer + 0.5 * t * L->qppSteer);
+    m.Rack.v[1] = L->qpSteer + t * L->qppSteer;
     m.Rack.a[1] = L->qppSteer;
 }
 
