@@ -204,7 +204,7 @@ INSTANTIATE_TEST_SUITE_P(Integrators, DoubleWishboneExtendCar, ::testing::Values
 // A steering step to 45 degrees at 60 km/h: the front wheels turn with the rack through the
 // steering box; the yaw rate is the DoubleWishbone car's within 10 % and the same with both
 // integrators; the rack's travel in the box follows the steering input.
-TEST(DoubleWishboneExtendCarTurn, DISABLED_SteersThroughItsBoxAndRackAsTheDoubleWishboneCar)
+TEST(DoubleWishboneExtendCarTurn, SteersThroughItsBoxAndRackAsTheDoubleWishboneCar)
 {
     const std::string steer = "DrivMan.Init.Velocity = 60\nDrivMan.0.TimeLimit = 4\n"
                               "DrivMan.0.LatDyn = Step 45 0.5 1 abs 1\n";
