@@ -1,7 +1,7 @@
 // The DoubleWishboneExtend axle kind on the car's front axle, made from the chassis test data: its
-// refusals (no steering, the bar's bearings on the vehicle, the lower wishbones' vehicle bushings),
-// the rest solution over its 43 unknowns, the steering through the box and rack, and the subframe's
-// balance.
+// refusals (no steering, the bar's bearings on the vehicle, the lower wishbones' vehicle bushings,
+// maps without nodes), the rest solution over its 43 unknowns, the stabilizer links' partner and the
+// watch on every acceleration.
 #include "doublewishbone_extend_test_util.h"
 
 #include "Log.h"
@@ -51,6 +51,88 @@ TEST_F(DoubleWishboneExtendKindTest, CreatesAtRestOnItsDesignPosition)
         for (int i = 0; i < nDOF; i++)
             EXPECT_NEAR(*a->ax.qppPtr[i], 0, 1e-3) << i;
     }
+}
+
+// What it cannot build it refuses, saying why, and leaves no axle behind.
+TEST_F(DoubleWishboneExtendKindTest, RefusesWhatItCannotBuild)
+{
+    const struct {
+        std::vector<std::string> axleKeys;
+        const char *message;
+    } cases[] = {
+        {{"WithSteering=0"}, "Double Wishbone Extended without Steering System not possible!"},
+        // The bar's bearings sit on the subframe: the vehicle's keys are not read.
+        {{"Subframe.Joint2StBarL.pos", "Vehicle.Joint2StBarL.pos=1.75 0.55 0.3"}, "Subframe.Joint2StBarL.pos"},
+        // The lower wishbones are borne on the subframe: their vehicle bushings are not read.
+        {{"WishLowR.BushR2Sub.c_x", "WishLowR.BushR2Vhcl.c_x=5e6"}, "WishLowR.BushR2Sub.c_x"},
+        {{"Subframe.BushRR2Vhcl.k"}, "Subframe.BushRR2Vhcl.k"},
+        {{"SteerBox.mass"}, "SteerBox.mass"},
+        // A map's node counts below 3 leave no step.
+        {{"Cfg.nSteps_qSteer=2"}, "'Cfg.nSteps_qSteer' = 2 must be at least 3"},
+        {{"Cfg.nSteps_qComp=1"}, "'Cfg.nSteps_qComp' = 1 must be at least 3"},
+        {{"Cfg.nSteps_Frc=0"}, "'Cfg.nSteps_Frc' = 0 must be at least 3"},
+        {{"OSRate=0"}, "'OSRate' = 0 must be at least 1"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.message);
+        resetAxle();
+        capture->clear();
+        EXPECT_FALSE(make(coarseWith(c.axleKeys)));
+        EXPECT_TRUE(logged(c.message)) << testing::PrintToString(problems());
+        EXPECT_EQ(axle(), nullptr);
+    }
+}
+
+// Any value but 0 or 1 would weigh both of the link's partners in the Jacobian while its force
+// acts on one: it is taken as 1, with a warning. The bar's halves weigh half the bar each.
+TEST_F(DoubleWishboneExtendKindTest, StabilizerLinkPartnerIsTheCarrierOrTheLowerWishbone)
+{
+    const struct {
+        const char *value;
+        int taken;
+        bool warned;
+    } cases[] = {{"0", 0, false}, {"1", 1, false}, {"3", 1, true}, {"-2", 1, true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.value);
+        resetAxle();
+        // The link's lower point lies inboard of the carrier: travel and rack within its reach.
+        ASSERT_TRUE(make(coarseWith({"Cfg.qComp_max=0.05", "Cfg.qSteer_max=0.02",
+                                     std::string("StabiLink.BushFrcOnWC=") + c.value})))
+            << testing::PrintToString(problems());
+        EXPECT_EQ(a->ax.BushFrcOnWC, c.taken);
+        EXPECT_EQ(logged("'StabiLink.BushFrcOnWC' = " + std::string(c.value) + " taken as 1"), c.warned);
+        for (int s = 0; s < 2; s++) {
+            const vq::doublewishbone::tSide &d = a->m.S[s];
+            int found = 0;
+            for (int k = 0; k < a->nBushings; k++)
+                if (a->bushings[k].b == &d.StbLink.Bush) {
+                    found++;
+                    EXPECT_EQ(a->bushings[k].p2, c.taken ? &d.Carrier2StLink : &d.WshLow2StLink);
+                }
+            EXPECT_EQ(found, 1);
+            EXPECT_DOUBLE_EQ(d.StabiBar.mass, 3);
+            EXPECT_DOUBLE_EQ(d.StabiBar.weight, -9.806 * 3) << "N";
+        }
+    }
+}
+
+// An acceleration that is not a number is told once, wherever it lies: here the right side's block
+// without mass while the subframe's row of B is still finite.
+TEST_F(DoubleWishboneExtendKindTest, AnyNonFiniteAccelerationIsToldOnce)
+{
+    ASSERT_TRUE(make(coarseWith({"Integrator=Explicit"}))) << testing::PrintToString(problems());
+    vq::doublewishbone::tSide &d = a->m.S[1];
+    for (tBdy *b : {&d.Carrier, &a->ax.S[1].Wheel, &d.WishLow, &d.WishUpp, &d.SteerRod, &d.StabiLink, &d.StabiBar})
+        Bdy_Clear(b);
+    capture->clear();
+    tSuspKnCIF L{}, R{};
+    a->step(&L, &R, 0, 0.0002);
+    EXPECT_TRUE(std::isfinite(a->ax.B[0]));
+    EXPECT_EQ(capture->count("Model instability detected at T="), 1) << testing::PrintToString(problems());
+    for (int k = 0; k < 2; k++)
+        a->step(&L, &R, 0, 0.0002);
+    EXPECT_EQ(capture->count("Model instability detected at T="), 1);
+    EXPECT_TRUE(capture->has("Model instability detected at T=", LogKind_Err));
 }
 
 } // namespace
