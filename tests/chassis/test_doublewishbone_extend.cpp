@@ -1,8 +1,9 @@
 // The DoubleWishboneExtend axle kind on the car's front axle, made from the chassis test data: its
 // refusals (no steering, the bar's bearings on the vehicle, the lower wishbones' vehicle bushings,
-// maps without nodes), the rest solution over its 43 unknowns, the stabilizer links' partner and the
-// watch on every acceleration.
+// maps without nodes), the rest solution over its 43 unknowns, the stabilizer links' partner, the
+// watch on every acceleration and each axle's own solver state.
 #include "doublewishbone_extend_test_util.h"
+#include "susp_cycle.h"
 
 #include "Log.h"
 
@@ -133,6 +134,41 @@ TEST_F(DoubleWishboneExtendKindTest, AnyNonFiniteAccelerationIsToldOnce)
         a->step(&L, &R, 0, 0.0002);
     EXPECT_EQ(capture->count("Model instability detected at T="), 1);
     EXPECT_TRUE(capture->has("Model instability detected at T=", LogKind_Err));
+}
+
+// Front and rear DoubleWishboneExtend axles solving their closure every cycle: each starts from its
+// own last solution, so an unchanged cycle needs one evaluation, whatever the other axle did.
+TEST_F(DoubleWishboneExtendKindTest, EachAxleKeepsItsOwnContinuationPoint)
+{
+    tInfos *inf = extendCar(coarseWith({"CalcMode=Stat"}));
+    InfoSetStr(inf, "SuspR.Kin.0.FName", fileWith(coarseWith({"CalcMode=Stat", "RefPointInputSystem=1.8 0 0"})).c_str());
+    for (const char *k : {"SuspF.Spring.l0", "SuspR.Spring.l0"})
+        InfoSetStr(inf, k, "0.48");
+    for (const char *s : {"SuspF", "SuspR"}) {
+        for (const char *d : {".Damp_Push", ".Damp_Pull"})
+            InfoSetTxtV(inf, (std::string(s) + d).c_str(), "0.0 0.0", "1.0 0.0", nullptr);
+        InfoSetStr(inf, (std::string(s) + ".Buf_Push.tz0").c_str(), "0.09");
+        InfoSetStr(inf, (std::string(s) + ".Buf_Pull.tz0").c_str(), "-0.09");
+    }
+    ASSERT_EQ(create(inf), 0) << testing::PrintToString(problems());
+    DoubleWishboneExtendAxle *front = axle(), *rear = vq::dwbext::doubleWishboneExtendOf(car.AxleR.KinModels.Entries[0].MdlLeft);
+    ASSERT_NE(front, nullptr);
+    ASSERT_NE(rear, nullptr);
+    ASSERT_EQ(cycle(0), 0);
+    SimCore.State = SCState_Simulate;
+    for (int k = 0; k < 50; k++) {
+        for (int i = 0; i < 4; i++)
+            car.pSuspMod[i]->q0 = (i < 2 ? 0.03 : -0.03) * std::min(1.0, (k + 1) / 40.0);
+        ASSERT_EQ(cycle(0.001), 0) << k << ": " << testing::PrintToString(problems());
+    }
+    SimCore.State = SCState_Idle;
+    for (DoubleWishboneExtendAxle *x : {front, rear}) {
+        for (int i = 0; i < nDOF; i++)
+            EXPECT_EQ(x->ax.refal_x0[i], *x->ax.qPtr[i]) << i;
+        EXPECT_LE(x->solver.nIteration, 2) << "converged at once";
+    }
+    EXPECT_GT(front->m.S[0].WC.t[2], 0.015);
+    EXPECT_LT(rear->m.S[0].WC.t[2], -0.015);
 }
 
 } // namespace
