@@ -288,7 +288,7 @@ TEST_F(DoubleWishboneExtendEqTest, LeifPatternOrderFillSetsAndLastPivot)
         mvInLeif.insert({std::max(i, j), std::min(i, j)});
     }
     EXPECT_EQ(mvInLeif, mass);
-    EXPECT_EQ(leif->solver, vq::mbt::Solver::CroutLU);
+    EXPECT_EQ(leif->solver, vq::mbt::Solver::LDLt);
     for (int k = 0; k < nDOF; k++)
         EXPECT_EQ(leif->order[k], kPositions[k]) << k;
     int sizes = 0, outside = 0;

@@ -75,7 +75,9 @@ void build(AxleEq &e, tSuspMBSModel &r)
     m.B = dw.ax.B;
     m.stride = nDOF;
     m.store = leif ? Store::PatternOnly : Store::LeadingLower;
-    m.solver = leif ? Solver::CroutLU : Solver::LDLt;
+    // Both sets are symmetric positive definite: LDL^T on the fill pattern is Crout's factor with
+    // U read as D^-1 L^T, at half the updates, which the 45 coordinates' dense tail makes count.
+    m.solver = Solver::LDLt;
     m.divideLastPivot = leif;
     setOrder(m, leif ? kOrderLEIF : kOrderMV, nDOF);
     forEachRootCoord(r, leif, [&](int row, double *q, double *qp, double *qpp) { addCoord(m, row, {q, qp, qpp}); });
