@@ -94,7 +94,8 @@ bool LinkAxle::readBody(tInfos *inf, const char *name, tBdy &b)
 
 bool LinkAxle::readBarHalves(tInfos *inf, const char *name, tBdy &left, tBdy &right)
 {
-    // One bar is read; each half turns about its own bearing with half its mass, inertia and weight.
+    // One bar is read; each half turns about its own bearing with half its mass, inertia and weight
+    // (a bar borne on a moving body carries its weight there).
     tBdy bar;
     if (!readBody(inf, name, bar))
         return false;
