@@ -79,6 +79,12 @@ TEST_F(DoubleWishboneKindTest, MakesWithEitherIntegrator)
         ASSERT_TRUE(make(coarseWith({std::string("Integrator=") + integ}))) << testing::PrintToString(problems());
         for (int i = 0; i < nDOF; i++)
             EXPECT_EQ(*a->ax.qPtr[i], 0) << i;
+        // Each bar half carries half the bar: its mass, inertia and weight.
+        for (const tSide &d : a->m.S) {
+            EXPECT_EQ(d.StabiBar.mass, 3);
+            EXPECT_EQ(d.StabiBar.I[0][0], 0.2);
+            EXPECT_NEAR(d.StabiBar.weight, -3 * 9.806, 0.01);
+        }
     }
 }
 
@@ -99,8 +105,9 @@ TEST_F(DoubleWishboneKindTest, KeysSetTheRackAsTheMapsSecondInput)
         ASSERT_TRUE(make(coarseWith(c.keys))) << testing::PrintToString(problems());
         EXPECT_EQ(a->m.WithSteering, c.steer);
         EXPECT_EQ(a->ax.UseLEIF, c.leif);
-        if (c.rate > 0)
+        if (c.rate > 0) {
             EXPECT_EQ(a->ax.OSR.OSRate, c.rate);
+        }
         EXPECT_EQ(car.AxleF.KinModels.Entries[0].DoubleSided, 1);
         EXPECT_EQ(car.AxleF.ModRight.FrcFrame, 2);
         // The steering's rack travel or the opposite wheel's travel is the maps' second input.
