@@ -201,6 +201,27 @@ TEST_F(DoubleWishboneKindTest, ToeFollowsTheRack)
     EXPECT_NEAR(IF(0).dqSteer[SuspKin_rz], IF(1).dqSteer[SuspKin_rz], 0.1 * IF(0).dqSteer[SuspKin_rz]);
 }
 
+// Within a cycle's substeps the rack moves on by the rate and acceleration the records give for
+// the cycle's start; held, it would jump at each cycle and ring the tie rods' bushings.
+TEST_F(DoubleWishboneKindTest, RackMovesOnThroughTheSubsteps)
+{
+    ASSERT_TRUE(make(coarseWith({"OSRate=4"}))) << testing::PrintToString(problems());
+    const double q = 0.01, qp = 0.2, qpp = 3, dt = 0.001;
+    for (int s = 0; s < 2; s++) {
+        IF(s).qSteer = q;
+        IF(s).qpSteer = qp;
+        IF(s).qppSteer = qpp;
+    }
+    SimCore.State = SCState_Simulate;
+    ASSERT_EQ(LinkAxle_Calc(a, &IF(0), &IF(1), dt), 0);
+    SimCore.State = SCState_Idle;
+    const double t = 0.75 * dt;   // the last substep's start
+    EXPECT_NEAR(a->m.Rack.t[1], q + qp * t + 0.5 * qpp * t * t, 1e-12);
+    EXPECT_NEAR(a->m.Rack.v[1], qp + qpp * t, 1e-12);
+    EXPECT_EQ(a->m.Rack.a[1], qpp);
+    EXPECT_EQ(a->subStepAt, 0) << "a call from outside the cycle takes the records as they are";
+}
+
 TEST_F(DoubleWishboneKindTest, CamberGainIsTheWishbonesGeometry)
 {
     ASSERT_TRUE(make({"Cfg.nSteps_Frc=3", "Cfg.nSteps_qComp=9"})) << testing::PrintToString(problems());
