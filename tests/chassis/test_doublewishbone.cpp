@@ -79,6 +79,12 @@ TEST_F(DoubleWishboneKindTest, MakesWithEitherIntegrator)
         ASSERT_TRUE(make(coarseWith({std::string("Integrator=") + integ}))) << testing::PrintToString(problems());
         for (int i = 0; i < nDOF; i++)
             EXPECT_EQ(*a->ax.qPtr[i], 0) << i;
+        // Each bar half carries half the bar: its mass, inertia and weight.
+        for (const tSide &d : a->m.S) {
+            EXPECT_EQ(d.StabiBar.mass, 3);
+            EXPECT_EQ(d.StabiBar.I[0][0], 0.2);
+            EXPECT_NEAR(d.StabiBar.weight, -3 * 9.806, 0.01);
+        }
     }
 }
 
@@ -99,8 +105,9 @@ TEST_F(DoubleWishboneKindTest, KeysSetTheRackAsTheMapsSecondInput)
         ASSERT_TRUE(make(coarseWith(c.keys))) << testing::PrintToString(problems());
         EXPECT_EQ(a->m.WithSteering, c.steer);
         EXPECT_EQ(a->ax.UseLEIF, c.leif);
-        if (c.rate > 0)
+        if (c.rate > 0) {
             EXPECT_EQ(a->ax.OSR.OSRate, c.rate);
+        }
         EXPECT_EQ(car.AxleF.KinModels.Entries[0].DoubleSided, 1);
         EXPECT_EQ(car.AxleF.ModRight.FrcFrame, 2);
         // The steering's rack travel or the opposite wheel's travel is the maps' second input.
@@ -192,6 +199,27 @@ TEST_F(DoubleWishboneKindTest, ToeFollowsTheRack)
         EXPECT_NEAR((rz[1][s] - rz[0][s]) / (2 * h), d, 0.02 * d) << s;
     }
     EXPECT_NEAR(IF(0).dqSteer[SuspKin_rz], IF(1).dqSteer[SuspKin_rz], 0.1 * IF(0).dqSteer[SuspKin_rz]);
+}
+
+// Within a cycle's substeps the rack moves on by the rate and acceleration the records give for
+// the cycle's start; held, it would jump at each cycle and ring the tie rods' bushings.
+TEST_F(DoubleWishboneKindTest, RackMovesOnThroughTheSubsteps)
+{
+    ASSERT_TRUE(make(coarseWith({"OSRate=4"}))) << testing::PrintToString(problems());
+    const double q = 0.01, qp = 0.2, qpp = 3, dt = 0.001;
+    for (int s = 0; s < 2; s++) {
+        IF(s).qSteer = q;
+        IF(s).qpSteer = qp;
+        IF(s).qppSteer = qpp;
+    }
+    SimCore.State = SCState_Simulate;
+    ASSERT_EQ(LinkAxle_Calc(a, &IF(0), &IF(1), dt), 0);
+    SimCore.State = SCState_Idle;
+    const double t = 0.75 * dt;   // the last substep's start
+    EXPECT_NEAR(a->m.Rack.t[1], q + qp * t + 0.5 * qpp * t * t, 1e-12);
+    EXPECT_NEAR(a->m.Rack.v[1], qp + qpp * t, 1e-12);
+    EXPECT_EQ(a->m.Rack.a[1], qpp);
+    EXPECT_EQ(a->subStepAt, 0) << "a call from outside the cycle takes the records as they are";
 }
 
 TEST_F(DoubleWishboneKindTest, CamberGainIsTheWishbonesGeometry)

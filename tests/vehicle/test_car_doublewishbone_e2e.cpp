@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstring>
 #include <sstream>
+#include <tuple>
 
 namespace fs = std::filesystem;
 
@@ -41,8 +42,15 @@ fs::path makeProject(const std::string &tag, const std::string &vehicle, const s
     fs::create_directories(project / "Data/Chassis");
     for (const char *axle : {"FourLink", "DoubleWishboneRear"})
         apptest::writeFile(project / "Data/Chassis" / axle, apptest::slurpFile(kData / "chassis/Data/Chassis" / axle));
-    apptest::writeFile(project / "Data/Chassis/DoubleWishbone",
-                       apptest::slurpFile(kData / "chassis/Data/Chassis/DoubleWishbone") + axleKeys);
+    // A key given here takes the place of the file's own (a key twice is an error).
+    std::istringstream file(apptest::slurpFile(kData / "chassis/Data/Chassis/DoubleWishbone"));
+    std::string kept;
+    for (std::string line; std::getline(file, line);) {
+        const size_t eq = line.find(" = ");
+        if (eq == std::string::npos || axleKeys.find(line.substr(0, eq + 3)) == std::string::npos)
+            kept += line + "\n";
+    }
+    apptest::writeFile(project / "Data/Chassis/DoubleWishbone", kept + axleKeys);
     apptest::writeFile(project / "Data/Config/SimParameters",
                        "#INFOFILE1.1 - Do not remove this line!\nFileIdent = Velmotra-SimParameters 3\n"
                        "SimParam.DeltaT = 0.001\nDStore.dtFile = 0.01\n"
@@ -94,12 +102,16 @@ std::vector<double> keyValues(const fs::path &file, const std::string &key)
 
 const char *const kWheel[4] = {"FL", "FR", "RL", "RR"};
 
-class DoubleWishboneCar : public ::testing::TestWithParam<const char *> {};
+// With either integrator, the stabilizer links on the lower wishbones (as the file has them) or on
+// the carriers.
+class DoubleWishboneCar : public ::testing::TestWithParam<std::tuple<const char *, int>> {};
 
 TEST_P(DoubleWishboneCar, StartsInEquilibriumOnItsWheels)
 {
-    const std::string integ = GetParam();
-    const AppRun r = runCar("rest" + integ, "DoubleWishboneCar", "Integrator = " + integ + "\n",
+    const std::string integ = std::get<0>(GetParam());
+    const std::string onWC = std::to_string(std::get<1>(GetParam()));
+    const AppRun r = runCar("rest" + integ + onWC, "DoubleWishboneCar",
+                            "Integrator = " + integ + "\nStabiLink.BushFrcOnWC = " + onWC + "\n",
                             "DrivMan.Init.Velocity = 0\nDrivMan.0.TimeLimit = 2\nDrivMan.0.LatDyn = Step 0\n", {"-c"});
     expectClean(r);
     EXPECT_NE(r.log.find("DoubleWishbone Axle Model Parameters"), std::string::npos);
@@ -122,8 +134,11 @@ TEST_P(DoubleWishboneCar, StartsInEquilibriumOnItsWheels)
     EXPECT_LT(*hi - *lo, 1e-3) << "m: it stays settled";
 }
 
-INSTANTIATE_TEST_SUITE_P(Integrators, DoubleWishboneCar, ::testing::Values("LEIF", "Explicit"),
-                         [](const ::testing::TestParamInfo<const char *> &p) { return std::string(p.param); });
+INSTANTIATE_TEST_SUITE_P(Integrators, DoubleWishboneCar,
+                         ::testing::Combine(::testing::Values("LEIF", "Explicit"), ::testing::Values(0, 1)),
+                         [](const ::testing::TestParamInfo<std::tuple<const char *, int>> &p) {
+                             return std::string(std::get<0>(p.param)) + (std::get<1>(p.param) ? "_LinkOnCarrier" : "");
+                         });
 
 // Straight at 60 km/h, then a steering step to 45 degrees, with either integrator and with the
 // map-based front axle: the rack follows the steering, the toe follows the rack as the maps'
