@@ -8,12 +8,14 @@
 # The optimised build is made as scripts/bench.sh makes it, unless VQ_BENCH_BUILD_DIR names a
 # build directory with velmotra-app built.
 # Usage: bench/doublewishbone_extend_car.sh [simulated seconds] [rear kind]   (default 60 and
-# FourLinkExtend, the other rear kind FourLink; VQ_BENCH_KEEP=1 keeps the project with the runs'
-# output in /tmp)
+# FourLinkExtend, FourLink where the chassis test data have no FourLinkExtend axle;
+# VQ_BENCH_KEEP=1 keeps the project with the runs' output in /tmp)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 duration=${1:-60}
-rear=${2:-FourLinkExtend}
+rear=FourLinkExtend
+[ -f tests/data/chassis/Data/Chassis/FourLinkExtend ] || rear=FourLink
+rear=${2:-$rear}
 case $rear in FourLink | FourLinkExtend) ;; *) echo "doublewishbone_extend_car: no rear axle kind '$rear'" >&2; exit 2 ;; esac
 . bench/common/drive.sh
 bench_app
