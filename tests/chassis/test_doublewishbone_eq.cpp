@@ -520,8 +520,9 @@ TEST_F(DoubleWishboneEqTest, RackReachesTheTieRodsCellsOnly)
     for (const Cell &c : leifCells()) {
         const bool differs = m->ax.JacQ[c.first * nDOF + c.second] != Jq[c.first * nDOF + c.second];
         changed += differs;
-        if (differs)
+        if (differs) {
             EXPECT_TRUE(rod.count(c.first) && rod.count(c.second)) << c.first << "," << c.second;
+        }
     }
     EXPECT_GT(changed, 0);
     m->Rack.t[1] = m->Rack.v[1] = 0;
