@@ -94,12 +94,14 @@ bool LinkAxle::readBody(tInfos *inf, const char *name, tBdy &b)
 
 bool LinkAxle::readBarHalves(tInfos *inf, const char *name, tBdy &left, tBdy &right)
 {
-    // One bar is read; each half turns about its own bearing with half its mass and inertia.
+    // One bar is read; each half turns about its own bearing with half its mass, inertia and weight
+    // (a bar borne on a moving body carries its weight there).
     tBdy bar;
     if (!readBody(inf, name, bar))
         return false;
     Bdy_Copy(&left, &bar);
     left.mass = 0.5 * bar.mass;
+    left.weight = 0.5 * bar.weight;
     for (int k = 0; k < 3; k++)
         left.I[k][k] = 0.5 * bar.I[k][k];
     Bdy_Copy(&right, &left);
