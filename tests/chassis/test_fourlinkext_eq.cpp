@@ -291,8 +291,9 @@ TEST_F(FourLinkExtendEqTest, JacobianWorkedCases)
                 for (int j = 0; j <= i; j++) {
                     const bool listed = std::any_of(want->begin(), want->end(),
                                                     [&](const auto &x) { return x.first == Cell{i, j}; });
-                    if (!listed)
+                    if (!listed) {
                         EXPECT_NEAR(J[i * nDOF + j], 0, 1e-12) << i << "," << j;
+                    }
                 }
         }
     }
