@@ -1,7 +1,8 @@
 // The FourLinkExtend axle kind on the car's rear axle, made from the chassis test data: the
 // subframe's keys and their refusals, its geometry and the coordinate orders, the rest solution
 // with its four shared mount offsets, the stabilizer-link switch read as 0 or 1, the frame's map
-// step counts refused, the printout and the subframe's quantities.
+// step counts refused, a failing carrier block told, the continuation point of each axle, the
+// printout and the subframe's quantities.
 #include "fourlink_test_util.h"
 
 #include "DataDict.h"
@@ -9,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -162,6 +164,61 @@ TEST_F(FourLinkExtendKindTest, StabilizerLinkSwitchIsZeroOrOne)
         const vq::linkaxle::BushingEval &e = a->bushings[a->nBushings - 2];
         EXPECT_EQ(e.p2, c.taken ? &r->S[0].Carrier2StLink : &r->S[0].WshLow2StLink);
     }
+}
+
+// The frame's faults on this kind's 44 coordinates: without the right side's masses its carrier's
+// block fails while the subframe's, the first rows, stays finite; the failure is told once.
+TEST_F(FourLinkExtendKindTest, ANonFiniteCarrierAccelerationIsToldOnce)
+{
+    ASSERT_TRUE(make(coarseWith({"Integrator=Explicit"}))) << testing::PrintToString(problems());
+    vq::fourlink::tSide &d = r->S[1];
+    for (tBdy *b : {&d.Carrier, &a->ax.S[1].Wheel, &d.WishLow, &d.WishUpp, &d.SteerRod, &d.TrailArm})
+        Bdy_Clear(b);
+    capture->clear();
+    tSuspKnCIF L{}, R{};
+    a->step(&L, &R, 0, 0.0002);
+    int failed = 0;
+    for (int i = 0; i < nDOF; i++)
+        failed += !std::isfinite(*a->ax.qppPtr[i]);
+    EXPECT_GT(failed, 0);
+    for (int i = 0; i < 6; i++)
+        EXPECT_TRUE(std::isfinite(*a->ax.qppPtr[i])) << i;
+    for (int k = 0; k < 2; k++)
+        a->step(&L, &R, 0, 0.0002);
+    EXPECT_EQ(capture->count("Model instability detected at T="), 1) << testing::PrintToString(problems());
+}
+
+// Front and rear FourLinkExtend axles solving their closure every cycle: each starts from its own
+// last solution, whatever the other axle did, so an unchanged cycle needs one evaluation.
+TEST_F(FourLinkExtendKindTest, EachAxleKeepsItsOwnContinuationPoint)
+{
+    tInfos *inf = fourLinkCar(coarseWith({"CalcMode=Stat"}));
+    InfoSetStr(inf, "SuspF.Kin.0.FName", fileWith(coarseWith({"CalcMode=Stat", "RefPointInputSystem=-1.8 0 0"})).c_str());
+    InfoSetStr(inf, "SuspF.Spring.l0", "0.3");
+    InfoSetStr(inf, "SuspF.Buf_Push.tz0", "0.09");
+    InfoSetStr(inf, "SuspF.Buf_Pull.tz0", "-0.09");
+    // The static solution takes the dampers' force of the last cycle's rate: none here.
+    for (const char *d : {"SuspF.Damp_Push", "SuspF.Damp_Pull", "SuspR.Damp_Push", "SuspR.Damp_Pull"})
+        InfoSetTxtV(inf, d, "0.0 0.0", "1.0 0.0", nullptr);
+    ASSERT_EQ(create(inf), 0) << testing::PrintToString(problems());
+    vq::linkaxle::LinkAxle *rear = linkAxle(), *front = vq::linkaxle::axleOf(car.AxleF.KinModels.Entries[0].MdlLeft);
+    ASSERT_NE(front, nullptr);
+    ASSERT_STREQ(front->kind.name, "FourLinkExtend");
+    ASSERT_EQ(cycle(0), 0);
+    SimCore.State = SCState_Simulate;
+    for (int k = 0; k < 50; k++) {
+        for (int i = 0; i < 4; i++)
+            car.pSuspMod[i]->q0 = (i < 2 ? 0.04 : -0.04) * std::min(1.0, (k + 1) / 40.0);
+        ASSERT_EQ(cycle(0.001), 0) << k << ": " << testing::PrintToString(problems());
+    }
+    SimCore.State = SCState_Idle;
+    for (vq::linkaxle::LinkAxle *x : {front, rear}) {
+        for (int i = 0; i < nDOF; i++)
+            EXPECT_EQ(x->ax.refal_x0[i], *x->ax.qPtr[i]) << i;
+        EXPECT_LE(x->solver.nIteration, 2) << "converged at once";
+    }
+    EXPECT_GT(vq::fourlinkext::recordOf(car.AxleF.KinModels.Entries[0].MdlLeft)->S[0].WC.t[2], 0.02);
+    EXPECT_LT(extRecord()->S[0].WC.t[2], -0.02);
 }
 
 // Fourteen bushings in the order of their evaluation: the links' and trailing arms' as in FourLink,

@@ -2,8 +2,8 @@
 // test data: the LEIF pattern's size and its elimination without fill, A as the kinetic energy's
 // Hessian and positive definite, the LEIF set at h = 0 equal to the explicit one reordered, the
 // Jacobian's worked cases (a single mount, a single lower-link bushing turned by 90 degrees, the
-// trailing arm's torsion), its sums at the design position, both sides mirrored, and the Jacobian
-// against finite differences of its rule at another state.
+// trailing arm's torsion), its sums at the design position, both sides mirrored, the Jacobian
+// against finite differences of its rule at another state, and the print of both systems.
 #include "axle_eq_test_util.h"
 #include "fourlink_test_util.h"
 
@@ -17,6 +17,7 @@
 #include <functional>
 #include <random>
 #include <set>
+#include <sstream>
 #include <vector>
 
 using namespace susptest;
@@ -359,21 +360,70 @@ TEST_F(FourLinkExtendEqTest, JacobianSumsAndMirrorSymmetryAtTheDesignPosition)
 }
 
 // Away from the design position the Jacobian is the derivative of the fourteen bushings' and the
-// torsion springs' generalised forces with the levers held at the state.
+// torsion springs' generalised forces with the levers held at the state, with the stabilizer links
+// on the lower links (the data's) and on the carriers.
 TEST_F(FourLinkExtendEqTest, JacobianIsTheDerivativeOfTheElementForcesAtAnyState)
 {
-    std::vector<axletest::BushingPair> pairs;
-    for (int i = 0; i < a->nBushings; i++)
-        pairs.push_back({a->bushings[i].b, a->bushings[i].p1, a->bushings[i].p2});
-    for (int i = 0; i < nBushings; i++)
-        for (int k = 0; k < 3; k++)
-            bushingAt(m, i)->k[k] = 300 + 100 * i + 40 * k;
-    randomState(12);
-    Susp_FourLinkExtend_LEIF_MS_Jacobi_Calc(m);
-    std::vector<double> Jq(m->ax.JacQ, m->ax.JacQ + nDOF * nDOF), Jp(m->ax.JacQp, m->ax.JacQp + nDOF * nDOF);
-    const std::vector<axletest::Torsion> torsions = {{15, m->S[0].TrlArm.cT, m->S[0].TrlArm.kT},
-                                                     {31, m->S[1].TrlArm.cT, m->S[1].TrlArm.kT}};
-    axletest::expectJacobianRule(*leif, pairs, torsions, Jq.data(), Jp.data(), [&] { kin(true); });
+    for (const char *onCarrier : {"0", "1"}) {
+        SCOPED_TRACE(std::string("StabiLink.BushFrcOnWC = ") + onCarrier);
+        resetAxle();
+        std::vector<std::string> keys = kCoarseMaps;
+        keys.push_back(std::string("StabiLink.BushFrcOnWC=") + onCarrier);
+        make(keys);
+        ASSERT_EQ(a->ax.BushFrcOnWC, onCarrier[0] - '0');
+        std::vector<axletest::BushingPair> pairs;
+        for (int i = 0; i < a->nBushings; i++)
+            pairs.push_back({a->bushings[i].b, a->bushings[i].p1, a->bushings[i].p2});
+        for (int i = 0; i < nBushings; i++)
+            for (int k = 0; k < 3; k++)
+                bushingAt(m, i)->k[k] = 300 + 100 * i + 40 * k;
+        randomState(12);
+        clearJacobian();
+        Susp_FourLinkExtend_LEIF_MS_Jacobi_Calc(m);
+        std::vector<double> Jq(m->ax.JacQ, m->ax.JacQ + nDOF * nDOF), Jp(m->ax.JacQp, m->ax.JacQp + nDOF * nDOF);
+        const std::vector<axletest::Torsion> torsions = {{15, m->S[0].TrlArm.cT, m->S[0].TrlArm.kT},
+                                                         {31, m->S[1].TrlArm.cT, m->S[1].TrlArm.kT}};
+        axletest::expectJacobianRule(*leif, pairs, torsions, Jq.data(), Jp.data(), [&] { kin(true); });
+    }
+}
+
+// Both sets' systems, 45 lines each: the lower triangle of A with zeros above it (whatever A holds
+// there), each row's acceleration in its set's order and B.
+TEST_F(FourLinkExtendEqTest, SystemPrint)
+{
+    randomState(13);
+    for (bool useLEIF : {false, true}) {
+        SCOPED_TRACE(useLEIF ? "LEIF" : "MV");
+        const Model *t = useLEIF ? leif : mv;
+        step(useLEIF);
+        m->ax.A[0 * nDOF + 5] = 123.0;   // above the diagonal: never printed
+        capture->clear();
+        if (useLEIF)
+            Susp_FourLinkExtend_LEIF_Log_AnB(nullptr, m);
+        else
+            Susp_FourLinkExtend_Log_AnB("lbl", m);
+        const std::vector<vqtest::LoggedLine> &lines = vqtest::LogCapture::lines();
+        ASSERT_EQ(lines.size(), 45u);
+        EXPECT_EQ(lines[0].text, useLEIF ? "\t\tsusp: A * qpp = B:  \n" : "\t\tsusp: A * qpp = B:  lbl\n");
+        for (int r = 0; r < nDOF; r++) {
+            std::istringstream words(lines[1 + r].text);
+            std::vector<std::string> w;
+            for (std::string x; words >> x;)
+                w.push_back(x);
+            ASSERT_EQ(w.size(), 48u) << lines[1 + r].text;
+            EXPECT_EQ(w[0], std::to_string(r) + ":");
+            for (int j = r + 1; j < nDOF; j++)
+                EXPECT_EQ(w[1 + j], "0") << r << "," << j;
+            char want[64];
+            snprintf(want, sizeof want, "%g", *t->coord[r].qpp);
+            EXPECT_EQ(w[45], want) << r;
+            EXPECT_EQ(w[46], "=");
+            snprintf(want, sizeof want, "%g", m->ax.B[r]);
+            EXPECT_EQ(w[47], want) << r;
+        }
+        EXPECT_EQ(lines[1].text.substr(0, 5), "\t\t 0:");
+        EXPECT_EQ(lines[44].text.substr(0, 5), "\t\t43:");
+    }
 }
 
 } // namespace

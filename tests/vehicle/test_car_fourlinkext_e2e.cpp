@@ -19,6 +19,35 @@ namespace {
 constexpr double kG = 9.806;
 constexpr double kMass = 1160;   // body, carriers and wheels of the Compact
 
+// A rotation matrix: the elementary ones, products, applied to a vector.
+struct Rot {
+    double m[3][3];
+    static Rot identity() { return {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}}; }
+    static Rot about(char axis, double a)
+    {
+        const double c = std::cos(a), s = std::sin(a);
+        switch (axis) {
+        case 'x': return {{{1, 0, 0}, {0, c, -s}, {0, s, c}}};
+        case 'y': return {{{c, 0, s}, {0, 1, 0}, {-s, 0, c}}};
+        default: return {{{c, -s, 0}, {s, c, 0}, {0, 0, 1}}};
+        }
+    }
+    Rot operator*(const Rot &o) const
+    {
+        Rot p{};
+        for (int i = 0; i < 3; i++)
+            for (int j = 0; j < 3; j++)
+                for (int k = 0; k < 3; k++)
+                    p.m[i][j] += m[i][k] * o.m[k][j];
+        return p;
+    }
+    void apply(const double v[3], double out[3]) const
+    {
+        for (int i = 0; i < 3; i++)
+            out[i] = m[i][0] * v[0] + m[i][1] * v[1] + m[i][2] * v[2];
+    }
+};
+
 struct AppRun {
     fs::path erg;
     std::string log;
@@ -117,24 +146,49 @@ TEST_P(FourLinkExtendCar, StartsInEquilibriumWithItsSubframeInBalance)
     }
     const auto [lo, hi] = std::minmax_element(z.begin(), z.end());
     EXPECT_LT(*hi - *lo, 1e-3) << "m: it stays settled";
-    // The subframe's balance along the vehicle's z at the end: the mounts hold the loads of the
-    // lower and upper links' and the steering rods' bushings, the stabilizer links' (through the bar
-    // bearings) and the weight of the subframe, the bar and the links. A bushing's force acts on its
-    // second body (the subframe for the links, the vehicle for the mounts, the lower link for the
-    // stabilizer links), in its axes: those of the right side's bushings point down.
+    // The subframe's balance at the end: the mounts hold the loads of the lower and upper links' and
+    // the steering rods' bushings, the stabilizer links' (through the bar bearings) and the weight of
+    // the subframe, the bar and the links. A bushing's force acts on its second body (the subframe
+    // for the links, the vehicle for the mounts, the lower link for the stabilizer links), in its
+    // axes, which turn with its first body; those of the right side's bushings have y and z the
+    // other way.
     const std::string pre = "FourLink.SuspR.";
-    auto fz = [&](const std::string &q, bool right) { return (right ? -1 : 1) * r.column(pre + q + ".Frc.z").back(); };
-    double mounts = 0, carried = -kG * (20 + 5 + 0.6);
-    for (const char *m : {"FL", "RL", "FR", "RR"})
-        mounts -= fz(std::string("Subfrm.Bush") + m + "2Vhcl", m[1] == 'R');
-    for (int s = 0; s < 2; s++) {
-        const std::string x = s == 0 ? "L" : "R";
-        for (const char *link : {"WishLow", "WishUpp", "StrRod"})
-            carried += fz(link + x + ".Bush2Vhcl", s == 1);
-        carried -= fz("StbLink" + x + ".Bush", s == 1);
+    auto last = [&](const std::string &q) { return r.column(pre + q).back(); };
+    auto angles = [&](const std::string &body, const char *order) {
+        Rot R = Rot::identity();
+        for (const char *a = order; *a != 0; a++)
+            R = R * Rot::about(*a, last(body + "_" + order + "." + *a));
+        return R;
+    };
+    auto force = [&](const std::string &bushing, const Rot &axes, bool right, double f[3]) {
+        double local[3];
+        for (int k = 0; k < 3; k++)
+            local[k] = (right && k > 0 ? -1 : 1) * last(bushing + ".Frc." + "xyz"[k]);
+        axes.apply(local, f);
+    };
+    const Rot sub = angles("Subfrm.r", "zyx");
+    double mounts[3] = {0, 0, 0}, carried[3] = {0, 0, -kG * (20 + 5 + 0.6)}, f[3];
+    for (const char *m : {"FL", "RL", "FR", "RR"}) {
+        force(std::string("Subfrm.Bush") + m + "2Vhcl", sub, m[1] == 'R', f);
+        for (int k = 0; k < 3; k++)
+            mounts[k] -= f[k];
     }
-    EXPECT_GT(std::fabs(mounts), 500) << "N: the links load the subframe";
-    EXPECT_NEAR(mounts, -carried, 0.02 * std::fabs(mounts));
+    for (const std::string x : {"L", "R"}) {
+        const Rot carrier = angles("WC" + x + ".r", "zxy");
+        for (const char *link : {"WishLow", "WishUpp", "StrRod"}) {
+            force(link + x + ".Bush2Vhcl", carrier * angles(link + x + ".r", "zxy"), x == "R", f);
+            for (int k = 0; k < 3; k++)
+                carried[k] += f[k];
+        }
+        const Rot stb = sub * Rot::about('y', last("StbBar" + x + ".r_y")) * angles("StbLink" + x + ".r", "yx");
+        force("StbLink" + x + ".Bush", stb, x == "R", f);
+        for (int k = 0; k < 3; k++)
+            carried[k] -= f[k];
+    }
+    EXPECT_GT(std::fabs(mounts[2]), 500) << "N: the links load the subframe";
+    // Each axis within 2 % of what the mounts hold along it (a newton at least: along y the sides cancel).
+    for (int k = 0; k < 3; k++)
+        EXPECT_NEAR(mounts[k], -carried[k], 0.02 * std::max(std::fabs(mounts[k]), 1.0)) << "xyz"[k];
 }
 
 INSTANTIATE_TEST_SUITE_P(Integrators, FourLinkExtendCar, ::testing::Values("LEIF", "Explicit"),
