@@ -79,6 +79,9 @@ TEST_F(FourLinkExtendKindTest, SubframeGeometryAndCoordinateOrders)
             EXPECT_EQ(a->ax.qpPtr[43], &r->Subfrm.rv_zyx[0]);
             EXPECT_EQ(a->ax.qppPtr[43], &r->Subfrm.ra_zyx[0]);
         } else {
+            // No Jacobian for the explicit integrator.
+            EXPECT_TRUE(std::all_of(a->ax.JacQ, a->ax.JacQ + nDOF * nDOF, [](double x) { return x == 0; }));
+            EXPECT_TRUE(std::all_of(a->ax.JacQp, a->ax.JacQp + nDOF * nDOF, [](double x) { return x == 0; }));
             EXPECT_EQ(a->ax.qPtr[0], &r->Subfrm.t[0]);
             EXPECT_EQ(a->ax.qPtr[3], &r->Subfrm.r_zyx[0]);
             EXPECT_EQ(a->ax.qPtr[6], &r->S[0].WC.t[0]);

@@ -135,12 +135,57 @@ protected:
     tSuspKnCIF L{}, R{};
 };
 
-// 503 cells below and on the diagonal; the elimination order leaves every one of them and adds
-// none, and the mass terms are the explicit set's tree cells in LEIF order.
+// The LEIF cells below and on the diagonal: per left row its columns (the carrier's translations
+// 0-2, the subframe's 6-8, then the side's own), the right rows the left ones moved to the right
+// side's coordinates, and the subframe's rotations against everything but the trailing arms.
+std::set<Cell> leifCells()
+{
+    std::set<Cell> cells;
+    auto span = [&](int row, int from, int to) {
+        for (int c = from; c <= std::min(to, row); c++)
+            cells.insert({row, c});
+    };
+    for (int r = 0; r < 9; r++)
+        span(r, r < 3 ? 0 : r < 6 ? 3 : 0, r);
+    // A left link's own columns (rows 9 to 21); the carrier's rotations (22 to 24) meet its whole side.
+    const int own[13][2] = {{9, 9},   {9, 10},  {9, 11},  {12, 12}, {12, 13}, {12, 14}, {15, 15},
+                            {16, 16}, {16, 17}, {16, 18}, {19, 19}, {19, 20}, {19, 21}};
+    for (int s = 0; s < 2; s++)
+        for (int k = 0; k < 16; k++) {
+            const int row = 9 + 16 * s + k, shift = 16 * s;
+            span(row, 3 * s, 3 * s + 2);
+            if (k != 6)   // the trailing arm hangs on the vehicle
+                span(row, 6, 8);
+            if (k >= 10 && k <= 12)   // the stabilizer link against the lower link
+                span(row, 9 + shift, 11 + shift);
+            if (k < 13)
+                span(row, own[k][0] + shift, own[k][1] + shift);
+            else
+                span(row, 9 + shift, row);
+        }
+    for (int r = 41; r < 44; r++) {
+        span(r, 0, 14);
+        span(r, 16, 30);
+        span(r, 32, r);
+    }
+    return cells;
+}
+
+// The cells above, 503, with the stabilizer links on either partner; the elimination order leaves
+// every one of them and adds none, and the mass terms are the explicit set's tree cells in LEIF
+// order.
 TEST_F(FourLinkExtendEqTest, LeifPatternAndItsEliminationWithoutFill)
 {
+    EXPECT_EQ(leifCells().size(), 503u);
+    for (const char *onCarrier : {"1", "0"}) {
+        SCOPED_TRACE(std::string("StabiLink.BushFrcOnWC = ") + onCarrier);
+        resetAxle();
+        std::vector<std::string> keys = kCoarseMaps;
+        keys.push_back(std::string("StabiLink.BushFrcOnWC=") + onCarrier);
+        make(keys);
+        EXPECT_EQ(axletest::cellsOf(*leif, false), leifCells());
+    }
     const std::set<Cell> all = axletest::cellsOf(*leif, false);
-    EXPECT_EQ(all.size(), 503u);
     std::set<Cell> mass;
     for (const Cell &c : axletest::cellsOf(*mv, true)) {
         const int i = kMV2LEIF[c.first], j = kMV2LEIF[c.second];
@@ -298,6 +343,30 @@ TEST_F(FourLinkExtendEqTest, JacobianWorkedCases)
                 }
         }
     }
+}
+
+// The Jacobian writes its 503 cells of each matrix and no other, the same values on a second run.
+TEST_F(FourLinkExtendEqTest, JacobianWritesItsPatternOnly)
+{
+    randomState(3);
+    const double mark = 7.25;
+    std::fill(m->ax.JacQ, m->ax.JacQ + nDOF * nDOF, mark);
+    std::fill(m->ax.JacQp, m->ax.JacQp + nDOF * nDOF, mark);
+    Susp_FourLinkExtend_LEIF_MS_Jacobi_Calc(m);
+    const std::vector<double> q1(m->ax.JacQ, m->ax.JacQ + nDOF * nDOF), p1(m->ax.JacQp, m->ax.JacQp + nDOF * nDOF);
+    Susp_FourLinkExtend_LEIF_MS_Jacobi_Calc(m);
+    int written = 0;
+    for (int i = 0; i < nDOF; i++)
+        for (int j = 0; j < nDOF; j++) {
+            const bool cell = j <= i && leif->pattern[i][j] != 0;
+            written += cell;
+            for (const auto &[J, first] : {std::make_pair(m->ax.JacQ, &q1), std::make_pair(m->ax.JacQp, &p1)}) {
+                EXPECT_EQ(J[i * nDOF + j], (*first)[i * nDOF + j]) << i << "," << j;
+                if (!cell)
+                    EXPECT_EQ(J[i * nDOF + j], mark) << i << "," << j;
+            }
+        }
+    EXPECT_EQ(written, 503);
 }
 
 // At the design position with every bushing's axes those of its body: each translation's diagonal
