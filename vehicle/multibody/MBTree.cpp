@@ -743,50 +743,55 @@ inline double &cellIn(Work &wk, int i, int j)
     return i >= j ? wk.rows[i * wk.rowStride + j] : wk.rows[j * wk.rowStride + i];
 }
 
-// A's rows and B of a frame's own coordinates, from its complete subtree. The free root's motions
-// and its columns take the shorter way of freeRootCell.
-void rowsOf(const Model &m, Work &wk, int i, const Composite &c, const Wrench &w, const double gen[])
+// A's rows and B of a free root (ShapeFreeRoot), from its complete subtree: its motions and its
+// columns take the shorter way of freeRootCell.
+void rowsOfFreeRoot(const Model &m, Work &wk, int i, const Composite &c, const Wrench &w, const double gen[])
 {
     const FrameDef &d = m.frame[i];
     const FrameState &f = wk.f[i];
-    if (m.shape[i] == ShapeFreeRoot) {
-        for (int jr = 0; jr < 6; jr++) {
-            const int r = d.coord[jr];
-            wk.b[r] = freeRootCell(f, jr, w.F, w.T) + gen[r];
-            if (wk.rhsOnly)
-                continue;
-            double fr[3], tr[3];
-            if (jr < 3) {   // a unit translation: the mass along it, and the torque of S about it
-                fr[0] = fr[1] = fr[2] = 0;
-                fr[jr] = c.M;
-                if (d.coord[3] < r || d.coord[4] < r || d.coord[5] < r) {   // a turn's cell in this row
-                    const double unit[3] = {jr == 0 ? 1.0 : 0.0, jr == 1 ? 1.0 : 0.0, jr == 2 ? 1.0 : 0.0};
-                    cross(c.S, unit, tr);
-                } else {
-                    tr[0] = tr[1] = tr[2] = 0;   // not read
-                }
-            } else {        // a turn alone
-                double wxS[3];
-                cross(f.W[jr], c.S, wxS);
-                mulMV(c.J, f.W[jr], tr);
-                for (int k = 0; k < 3; k++)
-                    fr[k] = 0.0 + wxS[k];
+    for (int jr = 0; jr < 6; jr++) {
+        const int r = d.coord[jr];
+        wk.b[r] = freeRootCell(f, jr, w.F, w.T) + gen[r];
+        if (wk.rhsOnly)
+            continue;
+        double fr[3], tr[3];
+        if (jr < 3) {   // a unit translation: the mass along it, and the torque of S about it
+            fr[0] = fr[1] = fr[2] = 0;
+            fr[jr] = c.M;
+            if (m.lowerOwn[i][jr] & 0x38u) {   // a turn's cell in this row
+                const double unit[3] = {jr == 0 ? 1.0 : 0.0, jr == 1 ? 1.0 : 0.0, jr == 2 ? 1.0 : 0.0};
+                cross(c.S, unit, tr);
+            } else {
+                tr[0] = tr[1] = tr[2] = 0;   // not read
             }
-            double *row = &wk.rows[r * wk.rowStride];
-            const auto put = [&](int js, double v) {
-                if (d.coord[js] <= r)
-                    row[d.coord[js]] = v;
-            };
-            put(0, freeRootCell(f, 0, fr, tr));
-            put(1, freeRootCell(f, 1, fr, tr));
-            put(2, freeRootCell(f, 2, fr, tr));
-            put(3, freeRootCell(f, 3, fr, tr));
-            put(4, freeRootCell(f, 4, fr, tr));
-            put(5, freeRootCell(f, 5, fr, tr));
+        } else {        // a turn alone
+            double wxS[3];
+            cross(f.W[jr], c.S, wxS);
+            mulMV(c.J, f.W[jr], tr);
+            for (int k = 0; k < 3; k++)
+                fr[k] = 0.0 + wxS[k];
         }
-        return;
+        double *row = &wk.rows[r * wk.rowStride];
+        const unsigned lower = m.lowerOwn[i][jr];   // own coordinates js at or left of row r
+        const auto put = [&](int js, double v) {
+            if (lower & (1u << js))
+                row[d.coord[js]] = v;
+        };
+        put(0, freeRootCell(f, 0, fr, tr));
+        put(1, freeRootCell(f, 1, fr, tr));
+        put(2, freeRootCell(f, 2, fr, tr));
+        put(3, freeRootCell(f, 3, fr, tr));
+        put(4, freeRootCell(f, 4, fr, tr));
+        put(5, freeRootCell(f, 5, fr, tr));
     }
-    if (m.shape[i] == ShapeOnFreeRoot) {   // one row, its own cell and the root's columns
+}
+
+// The same of a carrier on a free root (ShapeOnFreeRoot).
+void rowsOfOnFreeRoot(const Model &m, Work &wk, int i, const Composite &c, const Wrench &w, const double gen[])
+{
+    const FrameDef &d = m.frame[i];
+    const FrameState &f = wk.f[i];
+    {   // one row, its own cell and the root's columns (a wheel carrier)
         const int r = d.coord[0];
         wk.b[r] = dot(f.Vo[0], w.F) + dot(f.W[0], w.T) + gen[r];
         if (wk.rhsOnly)
@@ -813,6 +818,20 @@ void rowsOf(const Model &m, Work &wk, int i, const Composite &c, const Wrench &w
         row[P.coord[3]] = freeRootCell(Ps, 3, fr, tr);
         row[P.coord[4]] = freeRootCell(Ps, 4, fr, tr);
         row[P.coord[5]] = freeRootCell(Ps, 5, fr, tr);
+    }
+}
+
+// A's rows and B of a frame's own coordinates, from its complete subtree.
+void rowsOf(const Model &m, Work &wk, int i, const Composite &c, const Wrench &w, const double gen[])
+{
+    const FrameDef &d = m.frame[i];
+    const FrameState &f = wk.f[i];
+    if (m.shape[i] == ShapeFreeRoot) {
+        rowsOfFreeRoot(m, wk, i, c, w, gen);
+        return;
+    }
+    if (m.shape[i] == ShapeOnFreeRoot) {
+        rowsOfOnFreeRoot(m, wk, i, c, w, gen);
         return;
     }
     for (int jr = 0; jr < d.nOwn; jr++) {
@@ -1420,9 +1439,14 @@ void deriveShapes(Model &m)
     for (int i = 0; i < m.nFrames; i++) {
         const FrameDef &d = m.frame[i];
         m.lastRow[i] = -1;
-        for (int j = 0; j < d.nOwn; j++)
+        for (int j = 0; j < d.nOwn; j++) {
             if (d.coord[j] > m.lastRow[i])
                 m.lastRow[i] = d.coord[j];
+            m.lowerOwn[i][j] = 0;
+            for (int js = 0; js < d.nOwn; js++)
+                if (d.coord[js] <= d.coord[j])
+                    m.lowerOwn[i][j] |= (unsigned char)(1u << js);
+        }
         unsigned char shape = ShapeGeneral;
         if (d.kind == JointKind::General && d.parent == Ground && d.nTrans == 3 && yawPitchRoll(d) &&
             d.jointPos == nullptr && d.childOffset == nullptr)
@@ -1434,6 +1458,21 @@ void deriveShapes(Model &m)
             shape = ShapeRiding;
         m.shape[i] = shape;
         m.reversed[i] = d.kind == JointKind::General && yawPitchRoll(d);
+    }
+    for (int i = 0; i < m.nFrames; i++) {
+        if (m.shape[i] != ShapeRiding)
+            continue;
+        bool empty = true;
+        for (int k = 0; k < m.nMasses && empty; k++)
+            empty = m.mass[k].frame != i;
+        for (int k = 0; k < m.nLoads && empty; k++)
+            empty = m.load[k].kind == LoadKind::GenForce ||
+                    (m.load[k].frame != i && !((m.load[k].kind == LoadKind::ForcePair ||
+                                                m.load[k].kind == LoadKind::TorquePair) && m.load[k].react == i));
+        for (int k = i + 1; k < m.nFrames && empty; k++)
+            empty = m.frame[k].parent != i;
+        if (empty)
+            m.shape[i] = ShapeRidingEmpty;
     }
 }
 
@@ -1645,7 +1684,7 @@ template <class T> void framePass(const Model &m, const T *q, const T *qp, Frame
                 continue;
             }
         }
-        if (m.shape[i] == ShapeRiding) {
+        if (m.shape[i] == ShapeRiding || m.shape[i] == ShapeRidingEmpty) {
             // Riding on the parent at its origin: the parent's motion as it stands.
             const FrameStateT<T> &p = fs[d.parent];
             FrameStateT<T> &f = fs[i];
@@ -1817,6 +1856,8 @@ int dynamics(const Model &m, Work &wk)
     // Children after parents: going backwards, a frame's subtree is complete when it is reached.
     for (int i = m.nFrames - 1; i >= 0; i--) {
         const int p = m.frame[i].parent;
+        if (m.shape[i] == ShapeRidingEmpty)
+            continue;   // nothing of its own to carry into its parent
         if (m.shape[i] == ShapeRiding &&
             allZero(reinterpret_cast<const double *>(&comp[i]), sizeof(Composite) / sizeof(double)) &&
             allZero(reinterpret_cast<const double *>(&net[i]), sizeof(Wrench) / sizeof(double)))

@@ -228,6 +228,7 @@ struct Model {
     unsigned char shape[MaxFrames] = {};
     int lastRow[MaxFrames] = {};          // a frame's largest own row, -1 none
     bool reversed[MaxFrames] = {};        // the own partials summed last first (yaw, pitch, roll)
+    unsigned char lowerOwn[MaxFrames][MaxOwn] = {};   // per own row: its own columns at or left of it
     // The dense kernel with the leading lower store assembles A in the record itself; these cells
     // of its lower triangle are zero by the tree and are written as zeros before the rows.
     bool inPlace = false;
@@ -250,8 +251,9 @@ enum { PatternTree = 1, PatternSpring = 2 };
 
 // FreeRoot: on Ground, three translations and yaw, pitch, roll at the origin (a car's body).
 // OnFreeRoot: a carrier hung on a free root with its row after every row of the root (a wheel).
-// Carrier: any other carrier on a frame. Riding: fixed to its parent at its origin, unturned.
-enum FrameShape { ShapeGeneral = 0, ShapeFreeRoot, ShapeOnFreeRoot, ShapeCarrier, ShapeRiding };
+// Carrier: any other carrier on a frame. Riding: fixed to its parent at its origin, unturned;
+// RidingEmpty: such a frame without masses, loads and frames of its own (a rigid body's part B).
+enum FrameShape { ShapeGeneral = 0, ShapeFreeRoot, ShapeOnFreeRoot, ShapeCarrier, ShapeRiding, ShapeRidingEmpty };
 
 // The implicit step's terms: h = c dt and the springs' Jacobians (lower cells, row stride).
 struct Implicit {
