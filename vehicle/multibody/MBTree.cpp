@@ -520,8 +520,8 @@ inline bool sameAsKey(const MassDef &md, const double key[MassKeyLen])
 #endif
 }
 
-// Every frame's own mass records summed in its axes, and their keys.
-void sumOwnMasses(const Model &m, MassSums &sums)
+// Every frame's own mass records summed in its axes, and their keys (seldom: apart from the pass).
+[[gnu::noinline]] void sumOwnMasses(const Model &m, MassSums &sums)
 {
     sums.model = &m;
     sums.nMasses = m.nMasses;
@@ -821,19 +821,13 @@ void rowsOfOnFreeRoot(const Model &m, Work &wk, int i, const Composite &c, const
     }
 }
 
-// A's rows and B of a frame's own coordinates, from its complete subtree.
-void rowsOf(const Model &m, Work &wk, int i, const Composite &c, const Wrench &w, const double gen[])
+// A's rows and B of any other frame's own coordinates, from its complete subtree; apart from the
+// passes, so that they keep their registers for the frames of the shorter ways.
+[[gnu::noinline]] void rowsOfGeneral(const Model &m, Work &wk, int i, const Composite &c, const Wrench &w,
+                                     const double gen[])
 {
     const FrameDef &d = m.frame[i];
     const FrameState &f = wk.f[i];
-    if (m.shape[i] == ShapeFreeRoot) {
-        rowsOfFreeRoot(m, wk, i, c, w, gen);
-        return;
-    }
-    if (m.shape[i] == ShapeOnFreeRoot) {
-        rowsOfOnFreeRoot(m, wk, i, c, w, gen);
-        return;
-    }
     for (int jr = 0; jr < d.nOwn; jr++) {
         const int r = d.coord[jr];
         wk.b[r] = dot(f.Vo[jr], w.F) + dot(f.W[jr], w.T) + gen[r];
@@ -865,6 +859,16 @@ void rowsOf(const Model &m, Work &wk, int i, const Composite &c, const Wrench &w
                 cellIn(wk, r, P.coord[js]) = dot(Ps.Vo[js], fr) + dot(Ps.W[js], tr);
             cur = p;
         }
+    }
+}
+
+// A's rows and B of a frame's own coordinates, from its complete subtree.
+inline void rowsOf(const Model &m, Work &wk, int i, const Composite &c, const Wrench &w, const double gen[])
+{
+    switch (m.shape[i]) {
+    case ShapeFreeRoot: rowsOfFreeRoot(m, wk, i, c, w, gen); break;
+    case ShapeOnFreeRoot: rowsOfOnFreeRoot(m, wk, i, c, w, gen); break;
+    default: rowsOfGeneral(m, wk, i, c, w, gen); break;
     }
 }
 
@@ -980,21 +984,29 @@ template <int Body> void foldedLDLt(const Model &m, Work &wk, const double *src,
     }
 }
 
+// The dense kernel in natural order on the whole system, the pivots kept for the caller.
+[[gnu::noinline]] void denseWhole(const Model &m, Work &wk, const double *src, double *b, int srcStride)
+{
+    mbdense::ldlt<MaxCoords>(m.n, src, srcStride, wk.fac, b, wk.inv);
+    for (int k = 0; k < m.n; k++)
+        wk.d[k] = wk.fac[k * MaxCoords + k];
+}
+
+[[gnu::noinline]] void foldedAny(const Model &m, Work &wk, const double *src, double *b, int srcStride)
+{
+    foldedLDLt<0>(m, wk, src, srcStride, b);
+}
+
 // The dense kernel in natural order, folding the rows that allow it; the pivots are kept for the
 // caller.
 void denseLDLt(const Model &m, Work &wk, const double *src, double *b, int srcStride = MaxCoords)
 {
-    if (m.foldWhole) {
+    if (m.foldWhole)
         foldedLDLt<6>(m, wk, src, srcStride, b);
-        return;
-    }
-    if (m.foldFirst < m.n) {
-        foldedLDLt<0>(m, wk, src, srcStride, b);
-        return;
-    }
-    mbdense::ldlt<MaxCoords>(m.n, src, srcStride, wk.fac, b, wk.inv);
-    for (int k = 0; k < m.n; k++)
-        wk.d[k] = wk.fac[k * MaxCoords + k];
+    else if (m.foldFirst < m.n)
+        foldedAny(m, wk, src, b, srcStride);
+    else
+        denseWhole(m, wk, src, b, srcStride);
 }
 
 // Crout: L lower with its diagonal, U unit upper, both on the fill pattern; a is read mirrored.
