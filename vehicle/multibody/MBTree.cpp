@@ -510,8 +510,8 @@ void ldlt(const Model &m, Work &wk, const double *a, double *b)
             const int j = m.rowCols[p];
             double x = cellOf(a, rk, m.order[j]);
             const double *Lj = &L[j * MaxCoords];
-            for (int pp = m.rowStart[j]; pp < m.rowStart[j + 1]; pp++)
-                x -= Lj[m.rowCols[pp]] * v[m.rowCols[pp]];
+            for (int t = m.dotStart[p]; t < m.dotStart[p + 1]; t++)
+                x -= Lj[m.dotCols[t]] * v[m.dotCols[t]];
             v[j] = x;                    // L[k][j] d_j
             Lk[j] = x * wk.inv[j];
             dk -= Lk[j] * x;
@@ -567,21 +567,23 @@ void croutLU(const Model &m, Work &wk, const double *a, double *b)
         F[k * MaxCoords + k] = x;
         if (!(divideLast && k == n - 1))
             wk.inv[k] = 1.0 / x;
+        // Only the columns both rows share give products that are not structural zeros; U's
+        // cell (k, j) shares the list of L's cell (j, k).
         for (int p = m.colStart[k]; p < m.colStart[k + 1]; p++) {
-            const int i = m.colRows[p];
+            const int i = m.colRows[p], c = m.colCell[p];
             double y = A(i, k);
-            for (int pp = m.rowStart[i]; pp < m.rowStart[i + 1] && m.rowCols[pp] < k; pp++) {
-                const int l = m.rowCols[pp];
+            for (int t = m.dotStart[c]; t < m.dotStart[c + 1]; t++) {
+                const int l = m.dotCols[t];
                 y -= F[i * MaxCoords + l] * F[l * MaxCoords + k];
             }
             F[i * MaxCoords + k] = y;
         }
         // Row k of U.
         for (int p = m.upStart[k]; p < m.upStart[k + 1]; p++) {
-            const int j = m.upCols[p];
+            const int j = m.upCols[p], c = m.colCell[p];
             double y = A(k, j);
-            for (int pp = m.rowStart[k]; pp < m.rowStart[k + 1]; pp++) {
-                const int l = m.rowCols[pp];
+            for (int t = m.dotStart[c]; t < m.dotStart[c + 1]; t++) {
+                const int l = m.dotCols[t];
                 y -= F[k * MaxCoords + l] * F[l * MaxCoords + j];
             }
             F[k * MaxCoords + j] = y * wk.inv[k];
@@ -938,6 +940,24 @@ void derive(Model &m)
     // U of the LU has the transposed pattern of L.
     memcpy(m.upStart, m.colStart, sizeof m.upStart);
     memcpy(m.upCols, m.colRows, sizeof m.upCols);
+    // The shared columns of each factor cell's two rows, and where each column entry sits in its row.
+    int t = 0;
+    for (int k = 0; k < n; k++)
+        for (int c = m.rowStart[k]; c < m.rowStart[k + 1]; c++) {
+            const int j = m.rowCols[c];
+            m.dotStart[c] = t;
+            for (int pp = m.rowStart[j]; pp < m.rowStart[j + 1]; pp++)
+                if (m.fill[k][m.rowCols[pp]])
+                    m.dotCols[t++] = m.rowCols[pp];
+        }
+    m.dotStart[p] = t;
+    for (int k = 0; k < n; k++)
+        for (int c = m.colStart[k]; c < m.colStart[k + 1]; c++) {
+            const int i = m.colRows[c];
+            for (int pp = m.rowStart[i]; pp < m.rowStart[i + 1]; pp++)
+                if (m.rowCols[pp] == k)
+                    m.colCell[c] = pp;
+        }
 }
 
 } // namespace

@@ -60,6 +60,8 @@ constexpr int MaxLoads = 160;
 constexpr int MaxZeros = 32;
 constexpr int MaxPoints = 64;
 constexpr int MaxSprings = 24;
+// Factor cells' product lists: at most j entries for cell (k, j) of a full factor.
+constexpr int MaxDots = (MaxCoords + 1) * MaxCoords * (MaxCoords - 1) / 6;
 constexpr int Ground = -1;         // the fixed reference: a root's parent and the axes of Fr0
 constexpr double Gravity = 9.806;
 
@@ -224,6 +226,11 @@ struct Model {
     short rowCols[MaxCoords * MaxCoords] = {};       // per order position: its factor columns, ascending
     short colRows[MaxCoords * MaxCoords] = {};       // per position: the later rows with it in the factor
     short upCols[MaxCoords * MaxCoords] = {};        // LU: per position, the columns of U's row
+    // Per factor cell (k, j) (its index into rowCols): the columns l < j that rows k and j share,
+    // ascending, the only products of the cell's sum that are not structural zeros.
+    int dotStart[MaxCoords * MaxCoords + 1] = {};
+    short dotCols[MaxDots] = {};
+    int colCell[MaxCoords * MaxCoords] = {};         // per colRows entry (i, k): its index into rowCols
     bool anyAcc = false;                  // some frame or point gives its acceleration
 };
 
