@@ -317,22 +317,21 @@ inline void inertiaOfMotion(const Composite &c, const double w[3], const double 
     }
 }
 
-void ownBodies(const Model &m, const Work &wk, Composite comp[], Wrench net[])
+// A frame's own masses about its origin in its axes, summed in the table's order.
+struct Own {
+    double M, W, S[3], WS[3], J[3][3];
+    bool inertia;   // a body in A, even one without mass
+};
+
+void ownOf(const Model &m, int f, Own &o)
 {
-    struct Own {
-        double M, W, S[3], WS[3], J[3][3];
-        bool inertia;   // a body in A, even one without mass
-    };
-    Own own[MaxFrames];
-    for (int f = 0; f < m.nFrames; f++)
-        own[f] = Own{};
-    for (int i = 0; i < m.nMasses; i++) {
-        const MassDef &md = m.mass[i];
+    o = Own{};
+    for (int q = m.massStart[f]; q < m.massStart[f + 1]; q++) {
+        const MassDef &md = m.mass[m.massList[q]];
         const tBdy *b = md.body;
         // Most load and trim-load sums are empty most of the time (no inertia without a diagonal).
         if (b->mass == 0 && b->weight == 0 && b->I[0][0] == 0 && b->I[1][1] == 0 && b->I[2][2] == 0)
             continue;
-        Own &o = own[md.frame];
         if (md.flags & MassWeighted) {
             const double wt = (md.flags & MassWeightOfMass) ? -Gravity * b->mass : b->weight;
             o.W += wt;
@@ -342,18 +341,20 @@ void ownBodies(const Model &m, const Work &wk, Composite comp[], Wrench net[])
         }
         if (!(md.flags & MassInA))
             continue;
-        double I[3][3] = {};   // every inertia kind sets each cell; g++ -O3 cannot see that
-        for (int a = 0; a < 3; a++)
-            for (int k = 0; k < 3; k++) {
-                const bool diag = a == k;
-                switch (md.inertia) {
-                case Inertia::Full: I[a][k] = b->I[a][k]; break;
-                case Inertia::Diagonal: I[a][k] = diag ? b->I[a][k] : 0.0; break;
-                case Inertia::DiagonalNoIyy: I[a][k] = diag && a != 1 ? b->I[a][k] : 0.0; break;
-                case Inertia::HalfIyy: I[a][k] = diag && a == 1 ? 0.5 * b->I[a][k] : 0.0; break;
-                case Inertia::IyyOnly: I[a][k] = diag && a == 1 ? b->I[a][k] : 0.0; break;
-                }
-            }
+        double I[3][3] = {};
+        switch (md.inertia) {
+        case Inertia::Full: memcpy(I, b->I, sizeof I); break;
+        case Inertia::Diagonal:
+            for (int a = 0; a < 3; a++)
+                I[a][a] = b->I[a][a];
+            break;
+        case Inertia::DiagonalNoIyy:
+            I[0][0] = b->I[0][0];
+            I[2][2] = b->I[2][2];
+            break;
+        case Inertia::HalfIyy: I[1][1] = 0.5 * b->I[1][1]; break;
+        case Inertia::IyyOnly: I[1][1] = b->I[1][1]; break;
+        }
         const double mass = md.inertia == Inertia::IyyOnly ? 0.0 : b->mass;
         o.M += mass;
         o.inertia = true;
@@ -366,9 +367,14 @@ void ownBodies(const Model &m, const Work &wk, Composite comp[], Wrench net[])
                 o.J[a][k] += I[a][k] + mass * ((a == k ? cc : 0.0) - c[a] * c[k]);
         }
     }
+}
+
+void ownBodies(const Model &m, const Work &wk, Composite comp[], Wrench net[])
+{
     for (int f = 0; f < m.nFrames; f++) {
         const FrameState &fs = wk.f[f];
-        const Own &o = own[f];
+        Own o;
+        ownOf(m, f, o);
         Composite &cp = comp[f];
         Wrench &w = net[f];
         cp = Composite{};
@@ -551,42 +557,41 @@ void denseLDLt(const Model &m, Work &wk, const double *src, double *b)
 }
 
 // Crout: L lower with its diagonal, U unit upper, both on the fill pattern; a is read mirrored.
+// The steps follow the tape finalize() wrote: per pivot the diagonal, L's column, U's row, each
+// cell's products over the columns its two rows share, ascending.
 void croutLU(const Model &m, Work &wk, const double *a, double *b)
 {
     const int n = m.n;
     const bool divideLast = m.divideLastPivot;
     double *F = wk.fac;   // L in the lower triangle with the diagonal, U above it
-    auto A = [&](int i, int j) { return a[m.order[i] * MaxCoords + m.order[j]]; };
+    const Model::LuStep *step = m.luStep;
+    const short(*prod)[2] = m.luProd;
+    int t = 0;
     for (int k = 0; k < n; k++) {
-        // Column k of L: the diagonal and the rows below with k in their pattern.
-        double x = A(k, k);
-        for (int p = m.rowStart[k]; p < m.rowStart[k + 1]; p++) {
-            const int l = m.rowCols[p];
-            x -= F[k * MaxCoords + l] * F[l * MaxCoords + k];
+        int c = m.luStart[k];
+        {
+            const Model::LuStep &s = step[c++];
+            double x = a[s.src];
+            for (; t < s.prodEnd; t++)
+                x -= F[prod[t][0]] * F[prod[t][1]];
+            F[s.dst] = x;
+            if (!(divideLast && k == n - 1))
+                wk.inv[k] = 1.0 / x;
         }
-        F[k * MaxCoords + k] = x;
-        if (!(divideLast && k == n - 1))
-            wk.inv[k] = 1.0 / x;
-        // Only the columns both rows share give products that are not structural zeros; U's
-        // cell (k, j) shares the list of L's cell (j, k).
-        for (int p = m.colStart[k]; p < m.colStart[k + 1]; p++) {
-            const int i = m.colRows[p], c = m.colCell[p];
-            double y = A(i, k);
-            for (int t = m.dotStart[c]; t < m.dotStart[c + 1]; t++) {
-                const int l = m.dotCols[t];
-                y -= F[i * MaxCoords + l] * F[l * MaxCoords + k];
-            }
-            F[i * MaxCoords + k] = y;
+        for (const int up = m.luUp[k]; c < up; c++) {
+            const Model::LuStep &s = step[c];
+            double y = a[s.src];
+            for (; t < s.prodEnd; t++)
+                y -= F[prod[t][0]] * F[prod[t][1]];
+            F[s.dst] = y;
         }
-        // Row k of U.
-        for (int p = m.upStart[k]; p < m.upStart[k + 1]; p++) {
-            const int j = m.upCols[p], c = m.colCell[p];
-            double y = A(k, j);
-            for (int t = m.dotStart[c]; t < m.dotStart[c + 1]; t++) {
-                const int l = m.dotCols[t];
-                y -= F[k * MaxCoords + l] * F[l * MaxCoords + j];
-            }
-            F[k * MaxCoords + j] = y * wk.inv[k];
+        const double ik = wk.inv[k];
+        for (const int end = m.luStart[k + 1]; c < end; c++) {
+            const Model::LuStep &s = step[c];
+            double y = a[s.src];
+            for (; t < s.prodEnd; t++)
+                y -= F[prod[t][0]] * F[prod[t][1]];
+            F[s.dst] = y * ik;
         }
     }
     double y[MaxCoords];
@@ -900,14 +905,27 @@ void derive(Model &m)
                 if (moves[i] && moves[j])
                     m.pattern[i][j] |= PatternSpring;
     }
+    // Each frame's masses, in the table's order.
+    int nm = 0;
+    for (int f = 0; f < m.nFrames; f++) {
+        m.massStart[f] = nm;
+        for (int i = 0; i < m.nMasses; i++)
+            if (m.mass[i].frame == f)
+                m.massList[nm++] = i;
+    }
+    m.massStart[m.nFrames] = nm;
     m.nCells = 0;
-    for (int i = 0; i < n; i++)
+    for (int i = 0; i < n; i++) {
+        m.cellRow[i] = m.nCells;
         for (int j = 0; j <= i; j++)
             if (m.store == Store::LeadingLower || m.pattern[i][j]) {
                 m.cell[m.nCells][0] = (short)i;
                 m.cell[m.nCells][1] = (short)j;
+                m.cellPattern[m.nCells] = m.pattern[i][j];
                 m.nCells++;
             }
+    }
+    m.cellRow[n] = m.nCells;
     // Symbolic elimination in the order's positions.
     for (int k = 0; k < n; k++)
         m.pos[m.order[k]] = k;
@@ -958,6 +976,41 @@ void derive(Model &m)
                 if (m.rowCols[pp] == k)
                     m.colCell[c] = pp;
         }
+    // The LU's tape, in the order croutLU() takes the cells.
+    int st = 0, pr = 0;
+    auto product = [&](int x, int y) {
+        m.luProd[pr][0] = (short)x;
+        m.luProd[pr][1] = (short)y;
+        pr++;
+    };
+    auto step = [&](int i, int j) {
+        m.luStep[st].dst = (short)(i * MaxCoords + j);
+        m.luStep[st].src = (short)(m.order[i] * MaxCoords + m.order[j]);
+        m.luStep[st].prodEnd = pr;
+        st++;
+    };
+    for (int k = 0; k < n; k++) {
+        m.luStart[k] = st;
+        for (int pp = m.rowStart[k]; pp < m.rowStart[k + 1]; pp++) {
+            const int l = m.rowCols[pp];
+            product(k * MaxCoords + l, l * MaxCoords + k);
+        }
+        step(k, k);
+        for (int c = m.colStart[k]; c < m.colStart[k + 1]; c++) {
+            const int i = m.colRows[c], cc = m.colCell[c];
+            for (int tt = m.dotStart[cc]; tt < m.dotStart[cc + 1]; tt++)
+                product(i * MaxCoords + m.dotCols[tt], m.dotCols[tt] * MaxCoords + k);
+            step(i, k);
+        }
+        m.luUp[k] = st;
+        for (int c = m.upStart[k]; c < m.upStart[k + 1]; c++) {
+            const int j = m.upCols[c], cc = m.colCell[c];
+            for (int tt = m.dotStart[cc]; tt < m.dotStart[cc + 1]; tt++)
+                product(k * MaxCoords + m.dotCols[tt], m.dotCols[tt] * MaxCoords + j);
+            step(k, j);
+        }
+    }
+    m.luStart[n] = st;
 }
 
 } // namespace
@@ -1050,40 +1103,53 @@ void solve(const Model &m, Work &w, const double *a, double *b)
 namespace {
 
 // The linear-implicit terms on the assembled lower triangle a and b, over the stored cells; cells
-// that only the springs give are not assembled and start from 0 (at h = 0 that is all).
-void addImplicit(const Model &m, Work &wk, const Implicit &imp)
+// that only the springs give are not assembled and start from 0 (at h = 0 that is all). With store,
+// each cell also goes to the record (and, for the LU, above the diagonal) once it is final; true
+// when it did.
+bool addImplicit(const Model &m, Work &wk, const Implicit &imp, bool store)
 {
     const double h = imp.h;
     const bool formA = !wk.rhsOnly;
-    // The cells come row by row: a row's own term is summed apart, so that B's row is not written
-    // back once per cell.
-    int row = -1;
-    double own = 0;
-    for (int c = 0; c < m.nCells; c++) {
-        const int i = m.cell[c][0], j = m.cell[c][1];
-        if (i != row) {
-            if (row >= 0)
-                wk.b[row] += h * own;
-            row = i;
-            own = 0;
-        }
-        const unsigned char p = m.pattern[i][j];
-        if (p == 0)
-            continue;
-        double &a = wk.a[i * MaxCoords + j];
-        if (!(p & PatternTree) && formA)
-            a = 0;
-        if (h == 0)
-            continue;
-        const double jq = imp.Jq[i * imp.stride + j];
+    if (h == 0) {
         if (formA)
-            a -= h * (h * jq + imp.Jp[i * imp.stride + j]);
-        own += jq * wk.qp[j];
-        if (i != j)
-            wk.b[j] += h * jq * wk.qp[i];
+            for (int c = 0; c < m.nCells; c++)
+                if (m.cellPattern[c] == PatternSpring)
+                    wk.a[m.cell[c][0] * MaxCoords + m.cell[c][1]] = 0;
+        return false;
     }
-    if (row >= 0)
-        wk.b[row] += h * own;
+    store = store && formA;
+    const bool mirror = m.solver == Solver::CroutLU;
+    // A row's own term is summed apart, so that B's row is not written back once per cell.
+    for (int i = 0; i < m.n; i++) {
+        double own = 0;
+        double *ai = &wk.a[i * MaxCoords];
+        double *Ai = &m.A[i * m.stride];
+        const double *Jq = &imp.Jq[i * imp.stride], *Jp = &imp.Jp[i * imp.stride];
+        const double qpi = wk.qp[i];
+        for (int c = m.cellRow[i]; c < m.cellRow[i + 1]; c++) {
+            const unsigned char p = m.cellPattern[c];
+            const int j = m.cell[c][1];
+            if (p != 0) {
+                const double jq = Jq[j];
+                if (formA) {
+                    if (!(p & PatternTree))
+                        ai[j] = 0;
+                    ai[j] -= h * (h * jq + Jp[j]);
+                }
+                own += jq * wk.qp[j];
+                if (i != j)
+                    wk.b[j] += h * jq * qpi;
+            }
+            if (store) {
+                Ai[j] = ai[j];
+                if (mirror)
+                    wk.a[j * MaxCoords + i] = ai[j];
+            }
+        }
+        if (m.cellRow[i] < m.cellRow[i + 1])
+            wk.b[i] += h * own;
+    }
+    return store;
 }
 
 } // namespace
@@ -1145,8 +1211,9 @@ int dynamics(const Model &m, Work &wk)
     }
     for (int z = 0; z < m.nZeros; z++)
         wk.a[m.zero[z][0] * MaxCoords + m.zero[z][1]] = 0;
-    if (wk.implicit != nullptr)
-        addImplicit(m, wk, *wk.implicit);
+    const bool mirror = m.solver == Solver::CroutLU;
+    const bool byCell = m.store != Store::LeadingLower || mirror;
+    const bool stored = wk.implicit != nullptr && addImplicit(m, wk, *wk.implicit, byCell);
     if (wk.rhsOnly) {
         for (int i = 0; i < n; i++)
             m.B[i] = wk.b[i];
@@ -1154,21 +1221,21 @@ int dynamics(const Model &m, Work &wk)
     }
     // The cells the store rule names; everything else in the record keeps what it held. The leading
     // lower block goes row by row: its cells outside the pattern are zeros of the scratch.
-    if (m.store == Store::LeadingLower) {
+    // The LU reads both triangles; outside the stored cells both hold the scratch's zeros.
+    if (!byCell) {
         for (int i = 0; i < n; i++)
             memcpy(&m.A[i * m.stride], &wk.a[i * MaxCoords], (size_t)(i + 1) * sizeof(double));
-    } else {
+    } else if (!stored) {
         for (int c = 0; c < m.nCells; c++) {
             const int i = m.cell[c][0], j = m.cell[c][1];
-            m.A[i * m.stride + j] = wk.a[i * MaxCoords + j];
+            const double v = wk.a[i * MaxCoords + j];
+            m.A[i * m.stride + j] = v;
+            if (mirror)
+                wk.a[j * MaxCoords + i] = v;
         }
     }
     for (int i = 0; i < n; i++)
         m.B[i] = wk.qpp[i] = wk.b[i];
-    if (m.solver == Solver::CroutLU)   // the LU reads both triangles
-        for (int i = 0; i < n; i++)
-            for (int j = 0; j < i; j++)
-                wk.a[j * MaxCoords + i] = wk.a[i * MaxCoords + j];
     solve(m, wk, wk.a, wk.qpp);
     int bad = -1;
     for (int i = 0; i < n; i++) {

@@ -216,10 +216,13 @@ struct Model {
     bool final = false;
     int coordFrame[MaxCoords] = {};       // the frame a row belongs to
     int coordParent[MaxCoords] = {};      // nearest coordinate above on the path, -1 none
+    int massStart[MaxFrames + 1] = {}, massList[MaxMasses] = {};   // each frame's masses, in order
     // Lower cells of A: PatternTree from the tree, PatternSpring from the springs' coordinates.
     unsigned char pattern[MaxCoords][MaxCoords] = {};
     int nCells = 0;
-    short cell[MaxCoords * (MaxCoords + 1) / 2][2] = {};   // cells the store writes
+    short cell[MaxCoords * (MaxCoords + 1) / 2][2] = {};   // cells the store writes, row by row
+    int cellRow[MaxCoords + 1] = {};      // the first of each row's cells
+    unsigned char cellPattern[MaxCoords * (MaxCoords + 1) / 2] = {};   // each cell's pattern
     int pos[MaxCoords] = {};              // position of each row in the order
     unsigned char fill[MaxCoords][MaxCoords] = {};   // factor pattern, in order positions (lower)
     int rowStart[MaxCoords + 1] = {}, colStart[MaxCoords + 1] = {}, upStart[MaxCoords + 1] = {};
@@ -231,6 +234,16 @@ struct Model {
     int dotStart[MaxCoords * MaxCoords + 1] = {};
     short dotCols[MaxDots] = {};
     int colCell[MaxCoords * MaxCoords] = {};         // per colRows entry (i, k): its index into rowCols
+    // The Crout LU as a tape in the kernel's order: per pivot k its diagonal step, L's column, then
+    // U's row (luUp[k] the first of those). A step's cell and the cell of A it starts from are
+    // offsets (row stride MaxCoords); its products, pairs of factor offsets, run to prodEnd.
+    struct LuStep {
+        short dst, src;
+        int prodEnd;
+    };
+    int luStart[MaxCoords + 1] = {}, luUp[MaxCoords] = {};
+    LuStep luStep[MaxCoords * MaxCoords] = {};
+    short luProd[2 * MaxDots + MaxCoords * MaxCoords][2] = {};
     bool anyAcc = false;                  // some frame or point gives its acceleration
 };
 
