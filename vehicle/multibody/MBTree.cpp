@@ -1119,6 +1119,34 @@ bool addImplicit(const Model &m, Work &wk, const Implicit &imp, bool store)
     }
     store = store && formA;
     const bool mirror = m.solver == Solver::CroutLU;
+    if (store && mirror && m.store == Store::PatternOnly) {
+        // The LEIF axles' case (every stored cell in the pattern), with every pointer's value kept apart (they could alias).
+        double *A = m.A, *a = wk.a, *b = wk.b;
+        const double *qp = wk.qp;
+        const int stride = m.stride, jstride = imp.stride;
+        for (int i = 0; i < m.n; i++) {
+            const int c0 = m.cellRow[i], c1 = m.cellRow[i + 1];
+            if (c0 == c1)
+                continue;
+            double own = 0;
+            const double *Jq = &imp.Jq[i * jstride], *Jp = &imp.Jp[i * jstride];
+            const double qpi = qp[i];
+            for (int c = c0; c < c1; c++) {
+                const int j = m.cell[c][1];
+                const unsigned char p = m.cellPattern[c];
+                const double jq = Jq[j], jp = Jp[j], qpj = qp[j];
+                const double v = (p & PatternTree ? a[i * MaxCoords + j] : 0.0) - h * (h * jq + jp);
+                a[i * MaxCoords + j] = v;
+                A[i * stride + j] = v;
+                a[j * MaxCoords + i] = v;
+                own += jq * qpj;
+                if (i != j)
+                    b[j] += h * jq * qpi;
+            }
+            b[i] += h * own;
+        }
+        return true;
+    }
     // A row's own term is summed apart, so that B's row is not written back once per cell.
     for (int i = 0; i < m.n; i++) {
         double own = 0;
