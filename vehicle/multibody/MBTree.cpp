@@ -556,10 +556,11 @@ void denseLDLt(const Model &m, Work &wk, const double *src, double *b)
         wk.d[k] = wk.fac[k * MaxCoords + k];
 }
 
-// Crout: L lower with its diagonal, U unit upper, both on the fill pattern; a is read mirrored.
+// Crout: L lower with its diagonal, U unit upper, both on the fill pattern.
 // The steps follow the tape finalize() wrote: per pivot the diagonal, L's column, U's row, each
-// cell's products over the columns its two rows share, ascending.
-void croutLU(const Model &m, Work &wk, const double *a, double *b)
+// cell's products over the columns its two rows share, ascending. A symmetric a may hold its lower
+// triangle alone.
+void croutLU(const Model &m, Work &wk, const double *a, double *b, bool symmetric)
 {
     const int n = m.n;
     const bool divideLast = m.divideLastPivot;
@@ -571,7 +572,7 @@ void croutLU(const Model &m, Work &wk, const double *a, double *b)
         int c = m.luStart[k];
         {
             const Model::LuStep &s = step[c++];
-            double x = a[s.src];
+            double x = a[symmetric ? s.srcLower : s.src];
             for (; t < s.prodEnd; t++)
                 x -= F[prod[t][0]] * F[prod[t][1]];
             F[s.dst] = x;
@@ -580,7 +581,7 @@ void croutLU(const Model &m, Work &wk, const double *a, double *b)
         }
         for (const int up = m.luUp[k]; c < up; c++) {
             const Model::LuStep &s = step[c];
-            double y = a[s.src];
+            double y = a[symmetric ? s.srcLower : s.src];
             for (; t < s.prodEnd; t++)
                 y -= F[prod[t][0]] * F[prod[t][1]];
             F[s.dst] = y;
@@ -588,7 +589,7 @@ void croutLU(const Model &m, Work &wk, const double *a, double *b)
         const double ik = wk.inv[k];
         for (const int end = m.luStart[k + 1]; c < end; c++) {
             const Model::LuStep &s = step[c];
-            double y = a[s.src];
+            double y = a[symmetric ? s.srcLower : s.src];
             for (; t < s.prodEnd; t++)
                 y -= F[prod[t][0]] * F[prod[t][1]];
             F[s.dst] = y * ik;
@@ -985,7 +986,9 @@ void derive(Model &m)
     };
     auto step = [&](int i, int j) {
         m.luStep[st].dst = (short)(i * MaxCoords + j);
-        m.luStep[st].src = (short)(m.order[i] * MaxCoords + m.order[j]);
+        const int oi = m.order[i], oj = m.order[j];
+        m.luStep[st].src = (short)(oi * MaxCoords + oj);
+        m.luStep[st].srcLower = (short)(oi > oj ? oi * MaxCoords + oj : oj * MaxCoords + oi);
         m.luStep[st].prodEnd = pr;
         st++;
     };
@@ -1094,7 +1097,7 @@ void rootOrientation(const Model &m)
 void solve(const Model &m, Work &w, const double *a, double *b)
 {
     switch (m.solver) {
-    case Solver::CroutLU: croutLU(m, w, a, b); break;
+    case Solver::CroutLU: croutLU(m, w, a, b, false); break;
     case Solver::DenseLDLt: denseLDLt(m, w, a, b); break;
     case Solver::LDLt: ldlt(m, w, a, b); break;
     }
@@ -1104,8 +1107,7 @@ namespace {
 
 // The linear-implicit terms on the assembled lower triangle a and b, over the stored cells; cells
 // that only the springs give are not assembled and start from 0 (at h = 0 that is all). With store,
-// each cell also goes to the record (and, for the LU, above the diagonal) once it is final; true
-// when it did.
+// each cell also goes to the record once it is final; true when it did.
 bool addImplicit(const Model &m, Work &wk, const Implicit &imp, bool store)
 {
     const double h = imp.h;
@@ -1118,9 +1120,8 @@ bool addImplicit(const Model &m, Work &wk, const Implicit &imp, bool store)
         return false;
     }
     store = store && formA;
-    const bool mirror = m.solver == Solver::CroutLU;
-    if (store && mirror && m.store == Store::PatternOnly) {
-        // The LEIF axles' case (every stored cell in the pattern), with every pointer's value kept apart (they could alias).
+    if (store && m.store == Store::PatternOnly) {
+        // The LEIF axles' case (every stored cell in the pattern), each value kept in a register.
         double *A = m.A, *a = wk.a, *b = wk.b;
         const double *qp = wk.qp;
         const int stride = m.stride, jstride = imp.stride;
@@ -1138,7 +1139,6 @@ bool addImplicit(const Model &m, Work &wk, const Implicit &imp, bool store)
                 const double v = (p & PatternTree ? a[i * MaxCoords + j] : 0.0) - h * (h * jq + jp);
                 a[i * MaxCoords + j] = v;
                 A[i * stride + j] = v;
-                a[j * MaxCoords + i] = v;
                 own += jq * qpj;
                 if (i != j)
                     b[j] += h * jq * qpi;
@@ -1168,11 +1168,8 @@ bool addImplicit(const Model &m, Work &wk, const Implicit &imp, bool store)
                 if (i != j)
                     wk.b[j] += h * jq * qpi;
             }
-            if (store) {
+            if (store)
                 Ai[j] = ai[j];
-                if (mirror)
-                    wk.a[j * MaxCoords + i] = ai[j];
-            }
         }
         if (m.cellRow[i] < m.cellRow[i + 1])
             wk.b[i] += h * own;
@@ -1239,8 +1236,7 @@ int dynamics(const Model &m, Work &wk)
     }
     for (int z = 0; z < m.nZeros; z++)
         wk.a[m.zero[z][0] * MaxCoords + m.zero[z][1]] = 0;
-    const bool mirror = m.solver == Solver::CroutLU;
-    const bool byCell = m.store != Store::LeadingLower || mirror;
+    const bool byCell = m.store != Store::LeadingLower;
     const bool stored = wk.implicit != nullptr && addImplicit(m, wk, *wk.implicit, byCell);
     if (wk.rhsOnly) {
         for (int i = 0; i < n; i++)
@@ -1249,22 +1245,22 @@ int dynamics(const Model &m, Work &wk)
     }
     // The cells the store rule names; everything else in the record keeps what it held. The leading
     // lower block goes row by row: its cells outside the pattern are zeros of the scratch.
-    // The LU reads both triangles; outside the stored cells both hold the scratch's zeros.
     if (!byCell) {
         for (int i = 0; i < n; i++)
             memcpy(&m.A[i * m.stride], &wk.a[i * MaxCoords], (size_t)(i + 1) * sizeof(double));
     } else if (!stored) {
         for (int c = 0; c < m.nCells; c++) {
             const int i = m.cell[c][0], j = m.cell[c][1];
-            const double v = wk.a[i * MaxCoords + j];
-            m.A[i * m.stride + j] = v;
-            if (mirror)
-                wk.a[j * MaxCoords + i] = v;
+            m.A[i * m.stride + j] = wk.a[i * MaxCoords + j];
         }
     }
     for (int i = 0; i < n; i++)
         m.B[i] = wk.qpp[i] = wk.b[i];
-    solve(m, wk, wk.a, wk.qpp);
+    // A is symmetric: the LU reads its lower triangle for both.
+    if (m.solver == Solver::CroutLU)
+        croutLU(m, wk, wk.a, wk.qpp, true);
+    else
+        solve(m, wk, wk.a, wk.qpp);
     int bad = -1;
     for (int i = 0; i < n; i++) {
         *m.coord[i].qpp = wk.qpp[i];

@@ -236,9 +236,10 @@ struct Model {
     int colCell[MaxCoords * MaxCoords] = {};         // per colRows entry (i, k): its index into rowCols
     // The Crout LU as a tape in the kernel's order: per pivot k its diagonal step, L's column, then
     // U's row (luUp[k] the first of those). A step's cell and the cell of A it starts from are
-    // offsets (row stride MaxCoords); its products, pairs of factor offsets, run to prodEnd.
+    // offsets (row stride MaxCoords), the latter also as the cell of A's lower triangle (for a
+    // symmetric A stored there); its products, pairs of factor offsets, run to prodEnd.
     struct LuStep {
-        short dst, src;
+        short dst, src, srcLower;
         int prodEnd;
     };
     int luStart[MaxCoords + 1] = {}, luUp[MaxCoords] = {};
