@@ -596,16 +596,16 @@ void croutLU(const Model &m, Work &wk, const double *a, double *b, bool symmetri
         }
     }
     double y[MaxCoords];
-    for (int k = 0; k < n; k++) {
+    for (int k = 0, p = 0; k < n; k++) {
         double x = b[m.order[k]];
-        for (int p = m.rowStart[k]; p < m.rowStart[k + 1]; p++)
-            x -= F[k * MaxCoords + m.rowCols[p]] * y[m.rowCols[p]];
+        for (const int end = m.rowStart[k + 1]; p < end; p++)
+            x -= F[m.luRow[p][0]] * y[m.luRow[p][1]];
         y[k] = divideLast && k == n - 1 ? x / F[k * MaxCoords + k] : x * wk.inv[k];
     }
     for (int k = n - 1; k >= 0; k--) {
         double x = y[k];
         for (int p = m.upStart[k]; p < m.upStart[k + 1]; p++)
-            x -= F[k * MaxCoords + m.upCols[p]] * y[m.upCols[p]];
+            x -= F[m.luUpRow[p][0]] * y[m.luUpRow[p][1]];
         y[k] = x;
     }
     for (int k = 0; k < n; k++)
@@ -977,6 +977,17 @@ void derive(Model &m)
                 if (m.rowCols[pp] == k)
                     m.colCell[c] = pp;
         }
+    // The substitutions' factor cells with the columns they multiply.
+    for (int k = 0; k < n; k++) {
+        for (int pp = m.rowStart[k]; pp < m.rowStart[k + 1]; pp++) {
+            m.luRow[pp][0] = (short)(k * MaxCoords + m.rowCols[pp]);
+            m.luRow[pp][1] = m.rowCols[pp];
+        }
+        for (int pp = m.upStart[k]; pp < m.upStart[k + 1]; pp++) {
+            m.luUpRow[pp][0] = (short)(k * MaxCoords + m.upCols[pp]);
+            m.luUpRow[pp][1] = m.upCols[pp];
+        }
+    }
     // The LU's tape, in the order croutLU() takes the cells.
     int st = 0, pr = 0;
     auto product = [&](int x, int y) {

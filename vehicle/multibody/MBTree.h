@@ -245,6 +245,8 @@ struct Model {
     int luStart[MaxCoords + 1] = {}, luUp[MaxCoords] = {};
     LuStep luStep[MaxCoords * MaxCoords] = {};
     short luProd[2 * MaxDots + MaxCoords * MaxCoords][2] = {};
+    // The substitutions: per rowCols (upCols) entry its factor cell's offset and its column.
+    short luRow[MaxCoords * MaxCoords][2] = {}, luUpRow[MaxCoords * MaxCoords][2] = {};
     bool anyAcc = false;                  // some frame or point gives its acceleration
 };
 
