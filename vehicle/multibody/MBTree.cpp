@@ -184,7 +184,7 @@ template <class T> void relPrescribed(const FrameDef &d, Relative<T> &rel)
     rel.nOwn = 0;
 }
 
-template <class T> void relativeOf(const FrameDef &d, const T *q, const T *qp, Relative<T> &rel)
+template <class T> inline __attribute__((always_inline)) void relativeOf(const FrameDef &d, const T *q, const T *qp, Relative<T> &rel)
 {
     switch (d.kind) {
     case JointKind::General: relGeneral(d, q, qp, rel); break;
@@ -194,7 +194,7 @@ template <class T> void relativeOf(const FrameDef &d, const T *q, const T *qp, R
     }
 }
 
-template <class T> void compose(const FrameDef &d, const T *qp, const Relative<T> &rel, const FrameStateT<T> *p,
+template <class T> inline __attribute__((always_inline)) void compose(const FrameDef &d, const T *qp, const Relative<T> &rel, const FrameStateT<T> *p,
                                 FrameStateT<T> &f)
 {
     T vrel[3], wrel[3];
