@@ -12,7 +12,6 @@
 
 #include <cmath>
 #include <cstring>
-#include <vector>
 
 using namespace vq::mbt;
 
@@ -129,82 +128,6 @@ void kin(Eq &e, tSuspMBSModel &r)
         r.ax.VhclTrBdy2Vhcl[k][k] = 1;
 }
 
-// A point of a frame and its velocity from one frame pass.
-void pointOf(const FrameStateT<Dual> &f, const double *x, Dual P[3], Dual V[3])
-{
-    Dual r[3];
-    for (int i = 0; i < 3; i++)
-        r[i] = f.R[i][0] * Dual(x[0]) + f.R[i][1] * Dual(x[1]) + f.R[i][2] * Dual(x[2]);
-    const Dual wxr[3] = {f.w[1] * r[2] - f.w[2] * r[1], f.w[2] * r[0] - f.w[0] * r[2], f.w[0] * r[1] - f.w[1] * r[0]};
-    for (int i = 0; i < 3; i++) {
-        P[i] = f.o[i] + r[i];
-        V[i] = f.v[i] + wxr[i];
-    }
-}
-
-// The bushings' forces turn with their axes and levers: the terms sum F_a d(e_a . dP/dq_i)/dq_j
-// that a Jacobian with the levers held leaves out (zero at the unloaded design position).
-void addLeverTurning(const Eq &e, const tSuspMBSModel &r, double *Jq)
-{
-    const Model &m = e.m;
-    const int n = m.n;
-    std::vector<Dual> q(n), qp(n), unit(n);
-    std::vector<FrameStateT<Dual>> fs(MaxFrames);
-    for (int k = 0; k < n; k++) {
-        q[k] = Dual(*m.coord[k].q);
-        qp[k] = Dual(*m.coord[k].qp);
-    }
-    // The axis forces at the state.
-    double F[2][3];
-    framePass(m, q.data(), qp.data(), fs.data());
-    for (int s = 0; s < 2; s++) {
-        const tSide &d = r.S[s];
-        const tBushing &b = d.TrlArm.Bush2Vhcl;
-        const FrameStateT<Dual> &f = fs[e.arm[s]];
-        Dual P[3], V[3];
-        pointOf(f, d.TrlArm2Vhcl.xtof, P, V);
-        for (int a = 0; a < 3; a++) {
-            double u = 0, w = 0;
-            for (int i = 0; i < 3; i++) {
-                const double ea = f.R[i][0].v * b.TrFrBush2Bdy[0][a] + f.R[i][1].v * b.TrFrBush2Bdy[1][a] +
-                                  f.R[i][2].v * b.TrFrBush2Bdy[2][a];
-                u += ea * (P[i].v - d.Vhcl2TrlArm.xtof[i]);
-                w += ea * V[i].v;
-            }
-            F[s][a] = -b.Spring[a].c * u - b.k[a] * w;
-        }
-    }
-    for (int j = 0; j < n; j++) {
-        q[j].d = 1;
-        for (int i = j; i < n; i++) {
-            if (!m.pattern[i][j])
-                continue;
-            for (int k = 0; k < n; k++)
-                unit[k] = Dual(k == i ? 1.0 : 0.0);
-            framePass(m, q.data(), unit.data(), fs.data());
-            double sum = 0;
-            for (int s = 0; s < 2; s++) {
-                const tSide &d = r.S[s];
-                const tBushing &b = d.TrlArm.Bush2Vhcl;
-                const FrameStateT<Dual> &f = fs[e.arm[s]];
-                Dual P[3], L[3];   // L: the point's motion for a unit rate of coordinate i
-                pointOf(f, d.TrlArm2Vhcl.xtof, P, L);
-                for (int a = 0; a < 3; a++) {
-                    Dual lever;
-                    for (int k = 0; k < 3; k++) {
-                        const Dual ea = f.R[k][0] * Dual(b.TrFrBush2Bdy[0][a]) + f.R[k][1] * Dual(b.TrFrBush2Bdy[1][a]) +
-                                        f.R[k][2] * Dual(b.TrFrBush2Bdy[2][a]);
-                        lever += ea * L[k];
-                    }
-                    sum += F[s][a] * lever.d;
-                }
-            }
-            Jq[i * n + j] += sum;
-        }
-        q[j].d = 0;
-    }
-}
-
 } // namespace
 
 const Rows &rowsOf(int useLEIF)
@@ -293,8 +216,9 @@ void Susp_TwistBeam_LEIF_MS_Jacobi_Calc(tSuspMBSModel *model)
         return;
     constexpr int n = vq::twistbeam::nDOF;
     double *Jq = model->ax.JacQ, *Jp = model->ax.JacQp;
+    // The levers and axes held: in this order every column's coordinate moves its row's lever and
+    // the bushing's axes as one body, so the terms of their turning vanish on and below the diagonal.
     springJacobian(e->m, Jq, Jp, n);
-    vq::twistbeam::addLeverTurning(*e, *model, Jq);
     const vq::twistbeam::Rows &rw = vq::twistbeam::kRowsLEIF;
     for (int s = 0; s < 2; s++) {
         const vq::twistbeam::tSide &d = model->S[s];
