@@ -16,18 +16,10 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 duration=${1:-600}
 runs=${VQ_BENCH_RUNS:-3}
-build=${VQ_BENCH_BUILD_DIR:-build/bench}
-if [ -z "${VQ_BENCH_BUILD_DIR:-}" ]; then
-  scripts/setup.sh
-  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVQ_BUILD_TESTS=OFF -DVQ_BUILD_BENCH=ON >/dev/null
-  cmake --build "$build" --target velmotra-app -j "${VQ_JOBS:-$(nproc)}" >/dev/null
-fi
-case $build in /*) ;; *) build="$PWD/$build" ;; esac
-app=${VQ_BENCH_APP:-$build/linux64/bin/velmotra-app}   # another program to compare with
+. bench/common/drive.sh
+bench_app
 
-project=$(mktemp -d /tmp/vq_bench_drive.XXXXXX)
-trap '[ -n "${VQ_BENCH_KEEP:-}" ] || rm -rf "$project"' EXIT
-cp -r examples/QuickStart/Data "$project/"
+bench_project drive
 # Six maneuvers of a sixth of the drive each, at speeds the circuit's 40 m turns allow.
 {
   cat <<'RUN'

@@ -33,7 +33,10 @@ inline const std::string &appDir(const char *file)
     static std::string dir;
     if (dir.empty()) {
         char name[] = "/tmp/vq_bench_axle.XXXXXX";
-        dir = mkdtemp(name) != nullptr ? name : "/tmp";
+        if (mkdtemp(name) == nullptr)
+            return dir = "/tmp";
+        dir = name;
+        std::atexit([] { fs::remove_all(dir); });   // the project goes with the program
         fs::create_directories(fs::path(dir) / "Data/Chassis");
     }
     const fs::path axle = fs::path(VQ_CHASSIS_DATA) / "Data/Chassis" / file;

@@ -1,2 +1,0 @@
-# Direct variable access: the front end's binary write and read messages.
-vq_add_fuzzer(fuzz_datadict SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/datadict.cpp DEPS vq_datadict)

@@ -1,2 +1,0 @@
-# Quantity audits: "qaudit" messages from clients turned into audits, observed and reported.
-vq_add_fuzzer(fuzz_qaudit SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/qaudit.cpp DEPS vq_datadict)

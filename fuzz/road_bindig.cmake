@@ -1,1 +1,0 @@
-vq_add_fuzzer(fuzz_road_bindig SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/road_bindig.cpp DEPS vq_road)

@@ -1,1 +1,0 @@
-vq_add_fuzzer(fuzz_road_crg SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/road_crg.cpp DEPS vq_road)

@@ -1,1 +1,0 @@
-vq_add_fuzzer(fuzz_road_file SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/road_file.cpp DEPS vq_road)

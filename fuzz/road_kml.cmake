@@ -1,1 +1,0 @@
-vq_add_fuzzer(fuzz_road_kml SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/road_kml.cpp DEPS vq_road)

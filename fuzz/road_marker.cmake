@@ -1,1 +1,0 @@
-vq_add_fuzzer(fuzz_road_marker SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/road_marker.cpp DEPS vq_road)

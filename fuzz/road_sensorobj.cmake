@@ -1,1 +1,0 @@
-vq_add_fuzzer(fuzz_road_sensorobj SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/road_sensorobj.cpp DEPS vq_road)

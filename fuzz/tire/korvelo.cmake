@@ -1,0 +1,6 @@
+# The reader of the Korvelo tire parameter file, through the opening of a library tire and a few
+# steps of it.
+vq_add_fuzzer(fuzz_korvelo_file SOURCES ${CMAKE_CURRENT_LIST_DIR}/korvelo_file.cpp DEPS vq_korvelo)
+if(TARGET fuzz_korvelo_file)
+  target_include_directories(fuzz_korvelo_file PRIVATE ${PROJECT_SOURCE_DIR}/tire)
+endif()

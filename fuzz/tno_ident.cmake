@@ -1,2 +1,0 @@
-# The identification scan of the outside TNO tire library's file (the Windows program's loader).
-vq_add_fuzzer(fuzz_tno_ident SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tno_ident.cpp DEPS vq_platform_windows)

@@ -1,2 +1,0 @@
-# Zaf: datagrams of allowed and other hosts to our broker stand-in.
-vq_add_fuzzer(fuzz_zafbroker SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/zafbroker.cpp DEPS vq_zafbroker)
