@@ -6,7 +6,6 @@
 extern "C" {
 
 int KnC_Register_FourLinkExtend(void) { return 0; }
-int KnC_Register_TwistBeamExtend(void) { return 0; }
 int KnC_Register_DoubleWishbone(void) { return 0; }
 int KnC_Register_DoubleWishboneExtend(void) { return 0; }
 

@@ -21,3 +21,5 @@ if(TARGET fuzz_chassis_mcphext)
 endif()
 # The FourLink multibody axle's parameter file: the axle made from it and run for a few cycles.
 vq_add_fuzzer(fuzz_chassis_fourlink SOURCES ${CMAKE_CURRENT_LIST_DIR}/chassis_fourlink.cpp DEPS vq_chassis)
+# The TwistBeam multibody axle's parameter file: the axle made from it and run for a few cycles.
+vq_add_fuzzer(fuzz_chassis_twistbeam SOURCES ${CMAKE_CURRENT_LIST_DIR}/chassis_twistbeam.cpp DEPS vq_chassis)

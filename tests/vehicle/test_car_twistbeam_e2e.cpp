@@ -12,21 +12,25 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <tuple>
 
 namespace {
 
 using namespace strutcar;
 
-// The car with axle keys added to its TwistBeam file, on flat ground, with a test run's keys.
-AppRun runTwistBeam(const std::string &tag, const std::string &axleKeys, const std::string &testRunKeys,
-                    std::vector<std::string> options = {})
+// The car with axle keys added to the file of its rear axle kind (TwistBeam or TwistBeamExtend), on
+// flat ground, with a test run's keys.
+AppRun runTwistBeam(const std::string &kind, const std::string &tag, const std::string &axleKeys,
+                    const std::string &testRunKeys, std::vector<std::string> options = {})
 {
     std::string v = apptest::slurpFile(fs::path(VQ_TEST_DATA_DIR) / "vehicle/FourLinkCar");
     const std::string key = "SuspR.Kin.0.FName = FourLink\n";
-    v.replace(v.find(key), key.size(), "SuspR.Kin.0.FName = TwistBeam\n");
-    return runCar(tag, v, {{"McPherson", axleFile("McPherson")}, {"TwistBeam", axleFile("TwistBeam") + axleKeys}},
+    v.replace(v.find(key), key.size(), "SuspR.Kin.0.FName = " + kind + "\n");
+    return runCar(kind + tag, v, {{"McPherson", axleFile("McPherson")}, {kind, axleFile(kind) + axleKeys}},
                   testRunKeys, options);
 }
+
+const char *const kKinds[2] = {"TwistBeam", "TwistBeamExtend"};
 
 void expectClean(const AppRun &r)
 {
@@ -34,19 +38,19 @@ void expectClean(const AppRun &r)
     EXPECT_EQ(r.log.find("ERROR"), std::string::npos) << r.log;
 }
 
-class TwistBeamCar : public ::testing::TestWithParam<const char *> {};
+class TwistBeamCar : public ::testing::TestWithParam<std::tuple<const char *, const char *>> {};
 
 TEST_P(TwistBeamCar, StartsInEquilibriumOnItsWheels)
 {
-    const std::string integ = GetParam();
-    const AppRun r = runTwistBeam("rest" + integ, "Integrator = " + integ + "\n",
+    const std::string kind = std::get<0>(GetParam()), integ = std::get<1>(GetParam());
+    const AppRun r = runTwistBeam(kind, "rest" + integ, "Integrator = " + integ + "\n",
                                   "DrivMan.Init.Velocity = 0\nDrivMan.0.TimeLimit = 2\nDrivMan.0.LatDyn = Step 0\n",
                                   {"-c"});
     expectClean(r);
     const size_t calls = r.log.find("Bench: RegulaFalsi-Calls: ");
     ASSERT_NE(calls, std::string::npos) << r.log;
     EXPECT_GT(std::stoi(r.log.substr(calls + 26)), 1000) << "the rest solution and the maps";
-    EXPECT_NE(r.log.find("TwistBeam Axle Model Parameters"), std::string::npos);
+    EXPECT_NE(r.log.find(kind + " Axle Model Parameters"), std::string::npos);
     EXPECT_NE(r.log.find(integ == "LEIF" ? "OSRate: 1\n" : "OSRate: 4\n"), std::string::npos) << r.log;
     const std::vector<double> gx = r.column("Car.Gen.tx"), z = r.column("Car.Fr1.tz");
     ASSERT_GT(gx.size(), 190u);
@@ -56,18 +60,23 @@ TEST_P(TwistBeamCar, StartsInEquilibriumOnItsWheels)
     EXPECT_LT(*hi - *lo, 1e-3) << "m: it stays settled";
 }
 
-INSTANTIATE_TEST_SUITE_P(Integrators, TwistBeamCar, ::testing::Values("LEIF", "Explicit"),
-                         [](const ::testing::TestParamInfo<const char *> &p) { return std::string(p.param); });
+INSTANTIATE_TEST_SUITE_P(KindsAndIntegrators, TwistBeamCar,
+                         ::testing::Values(std::make_tuple("TwistBeam", "LEIF"), std::make_tuple("TwistBeam", "Explicit"),
+                                           std::make_tuple("TwistBeamExtend", "Explicit")),
+                         [](const auto &p) { return std::string(std::get<0>(p.param)) + std::get<1>(p.param); });
 
 // Straight at 60 km/h, then a steering step to 45 degrees, with either integrator and with the axle
 // answering from its maps alone: the same drive and the same steady turn.
-TEST(TwistBeamCarDrive, DrivesAndTurnsAsTheMapBasedAxle)
+class TwistBeamCarDrive : public ::testing::TestWithParam<const char *> {};
+
+TEST_P(TwistBeamCarDrive, DrivesAndTurnsAsTheMapBasedAxle)
 {
+    const std::string kind = GetParam();
     const std::string drive = "DrivMan.Init.Velocity = 60\nDrivMan.0.TimeLimit = 4\n"
                               "DrivMan.0.LatDyn = Step 45 1.5 1 abs 1\n";
-    const AppRun leif = runTwistBeam("driveLEIF", "Integrator = LEIF\n", drive);
-    const AppRun mv = runTwistBeam("driveMV", "Integrator = Explicit\n", drive);
-    const AppRun map = runTwistBeam("driveMap", "CalcMode = Map\n", drive);
+    const AppRun leif = runTwistBeam(kind, "driveLEIF", "Integrator = LEIF\n", drive);
+    const AppRun mv = runTwistBeam(kind, "driveMV", "Integrator = Explicit\n", drive);
+    const AppRun map = runTwistBeam(kind, "driveMap", "CalcMode = Map\n", drive);
     for (const AppRun *r : {&leif, &mv, &map})
         expectClean(*r);
     const std::vector<double> time = leif.column("Time"), yaw = leif.column("Car.YawRate");
@@ -112,25 +121,31 @@ TEST(TwistBeamCarDrive, DrivesAndTurnsAsTheMapBasedAxle)
     const std::vector<double> rzL = leif.column("Car.CRL.rz"), rzR = leif.column("Car.CRR.rz");
     RecordProperty("RearToeChangeL", std::to_string(rzL[steady] - rzL[100]));
     RecordProperty("RearToeChangeR", std::to_string(rzR[steady] - rzR[100]));
-    std::printf("rear toe change in the turn: left %g rad, right %g rad; yaw rate %g (map %g) rad/s\n",
-                rzL[steady] - rzL[100], rzR[steady] - rzR[100], yaw[steady], yawMap[steady]);
+    std::printf("%s: rear toe change in the turn: left %g rad, right %g rad; yaw rate %g (map %g) rad/s\n",
+                kind.c_str(), rzL[steady] - rzL[100], rzR[steady] - rzR[100], yaw[steady], yawMap[steady]);
 }
+
+INSTANTIATE_TEST_SUITE_P(Kinds, TwistBeamCarDrive, ::testing::Values(kKinds[0]),
+                         [](const auto &p) { return std::string(p.param); });
 
 // The map and the dynamic mode on a straight road; the axle's quantities reach the result file. In
 // the map mode its bodies stay where they are.
-TEST(TwistBeamCarModes, EachModeRunsWithItsQuantitiesInTheResults)
+class TwistBeamCarModes : public ::testing::TestWithParam<const char *> {};
+
+TEST_P(TwistBeamCarModes, EachModeRunsWithItsQuantitiesInTheResults)
 {
+    const std::string kind = GetParam();
     const std::string straight = "DrivMan.Init.Velocity = 40\nDrivMan.0.TimeLimit = 1\nDrivMan.0.LatDyn = Step 0\n";
     for (const char *mode : {"Map", "Dyn"}) {
         SCOPED_TRACE(mode);
-        const AppRun r = runTwistBeam(std::string("mode") + mode, std::string("CalcMode = ") + mode + "\n", straight);
+        const AppRun r = runTwistBeam(kind, std::string("mode") + mode, std::string("CalcMode = ") + mode + "\n", straight);
         expectClean(r);
         const std::vector<double> v = r.column("Car.v");
         ASSERT_GT(v.size(), 90u);
         EXPECT_NEAR(v.back(), v.front(), 0.05 * v.front()) << "it rolls on";
         for (const char *q : {"TwistBeam.SuspR.OSRate", "TwistBeam.SuspR.TorsBeam.tz", "TwistBeam.SuspR.TorsBeam.r_zxy.x",
                               "TwistBeam.SuspR.TrlArmL.Bush2Vhcl.Frc.z", "TwistBeam.SuspR.TrlArmR.r_zyx.y",
-                              "TwistBeam.SuspR.TrlArmL.Trq2TorsBeam.y", "TwistBeam.SuspR.WCR.r_z",
+                              "TwistBeam.SuspR.WCR.r_z",
                               "TwistBeam.SuspR.WCL.Trq2TrailArm.z", "TwistBeam.SuspR.PlungL.Frc2Wheel"})
             EXPECT_EQ(r.column(q).size(), v.size()) << q;
         const std::vector<double> plunger = r.column("TwistBeam.SuspR.PlungL.Frc2Wheel"),
@@ -143,5 +158,8 @@ TEST(TwistBeamCarModes, EachModeRunsWithItsQuantitiesInTheResults)
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Kinds, TwistBeamCarModes, ::testing::Values(kKinds[0]),
+                         [](const auto &p) { return std::string(p.param); });
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "TwistBeamEq.h"
 
 #include "AxleBuild.h"
+#include "TwistBeamBuild.h"
 #include "MBTree.h"
 
 #include <cmath>
@@ -64,7 +65,7 @@ void build(Eq &e, tSuspMBSModel &r)
     setOrder(m, leif ? kOrderLEIF : kOrderMV, nDOF);
     forEachCoord(r, rw, [&](int row, double *q, double *qp, double *qpp) { addCoord(m, row, {q, qp, qpp}); });
 
-    static const int zxy[3] = {2, 0, 1}, zyx[3] = {2, 1, 0}, zAxis[1] = {2};
+    static const int zxy[3] = {2, 0, 1}, zyx[3] = {2, 1, 0};
     const int bRows[3] = {rw.bz, rw.bx, rw.by};
     const int TB = frameFree(m, r.Vhcl2TorsBeam, rw.t, 3, zxy, bRows, rotOut(r.Beam.TrBdy2Vhcl));
     axleMass(m, TB, &r.TorsBeam, Inertia::Diagonal, leif);
@@ -74,33 +75,14 @@ void build(Eq &e, tSuspMBSModel &r)
         const int aRows[3] = {rw.arm[s][2], rw.arm[s][1], rw.arm[s][0]};
         const int A = e.arm[s] = frameGeneral(m, TB, d.TrsBeam2TrlArm, d.TrlArm2TrsBeam, 3, zyx, aRows,
                                               rotOut(d.TrlArm.TrBdy2Vhcl));
-        const int C = frameGeneral(m, A, d.TrlArm2Carrier, d.Carrier2TrlArm, 1, zAxis, &rw.wc[s], rotOut(d.WC.TrBdy2Vhcl));
-        FrameOut wo = rotOut(c.Whl.TrBdy2Vhcl);
-        wo.t_0 = c.Whl.t;
-        const int W = frameFixed(m, C, d.Carrier2Wheel, c.Whl.TrW2C, wo);
-
         axleMass(m, A, &d.TrailArm, Inertia::Diagonal, leif);
-        axleMass(m, C, &d.Carrier, Inertia::Diagonal, leif);
-        axleMass(m, W, &c.Wheel, Inertia::DiagonalNoIyy, leif);
-
-        point(m, sideName("Wheel2PlungL", "Wheel2PlungR", s), W, c.Wheel2Plung);
         point(m, sideName("TrlArmL2Vhcl", "TrlArmR2Vhcl", s), A, d.TrlArm2Vhcl);
-        point(m, sideName("Carrier2SpringL", "Carrier2SpringR", s), C, c.Carrier2Spring, leif);
-        point(m, sideName("Carrier2DamperL", "Carrier2DamperR", s), C, c.Carrier2Damper, leif);
-
-        // The tire's vertical force reaches the axle through the plunger alone.
-        addLoad(m, forceOf(W, nullptr, Ground, &c.Whl.Frc[0], &c.Whl.Frc[1], nullptr));
-        addLoad(m, torqueOn(W, Ground, c.Whl.Trq));
-        addLoad(m, forceOf(W, c.Wheel2Plung.xtof, Ground, nullptr, nullptr, &c.Plung.Frc2Wheel));
-        addLoad(m, forceAt(C, c.Carrier2Spring.xtof, Ground, c.SpringFrc2WC));
-        addLoad(m, forceAt(C, c.Carrier2Damper.xtof, Ground, c.DamperFrc2WC));
+        carrierChain(m, leif, A, d, c, s, rw.wc[s]);
         // The bushing acts on the vehicle and the opposite on the arm; the vehicle's share is dropped.
         bushingLoads(m, leif, d.TrlArm.Bush2Vhcl, A, A, d.TrlArm2Vhcl.xtof, -1);
-        // The joints' torques in the child's axes: the child takes -T, its parent +T.
+        // The beam joint's torque in the arm's axes: the arm takes -T, the beam +T.
         const double *armTrq[3] = {&d.TrlArm.Trq2TorsBeam[0], &d.TrlArm.Trq2TorsBeam[1], &d.TrlArm.Trq2TorsBeam[2]};
         addLoad(m, torquePair(A, TB, A, armTrq, -1));
-        const double *wcTrq[3] = {nullptr, nullptr, &d.WC.Trq2TrailArm[2]};
-        addLoad(m, torquePair(C, A, C, wcTrq, -1));
         if (leif)
             bushingSpring(m, d.TrlArm.Bush2Vhcl, A, d.TrlArm2Vhcl.xtof, Ground, d.Vhcl2TrlArm.xtof);
     }

@@ -18,16 +18,19 @@ namespace vq::twistbeam {
 
 constexpr int nDOF = 14;
 
+// The carrier's joint on its arm, about the arm's z axis (toe compliance); both twist-beam kinds.
+struct tCarrierJoint {
+    double r_z, rv_z, ra_z;
+    double TrBdy2Vhcl[3][3];
+    double Trq2TrailArm[3];          // Nm, carrier axes: x and y stay 0
+    double cT[3], kT[3];             // Nm/rad, Nm s/rad: only z acts
+    double r0_z;                     // rad: the preload angle of the rest solution
+};
+
 // One side's bodies, coordinates, joints and points (index 0 left, 1 right).
 struct tSide {
     tBdy Carrier, TrailArm, Damper, Spring;
-    struct {
-        double r_z, rv_z, ra_z;
-        double TrBdy2Vhcl[3][3];
-        double Trq2TrailArm[3];          // Nm, carrier axes: x and y stay 0
-        double cT[3], kT[3];             // Nm/rad, Nm s/rad: only z acts
-        double r0_z;                     // rad: the preload angle of the rest solution
-    } WC;
+    tCarrierJoint WC;
     struct {
         double r_zyx[3], rv_zyx[3], ra_zyx[3];   // x, y, z: against the beam, Rz Ry Rx
         double TrBdy2Vhcl[3][3];
