@@ -1,8 +1,9 @@
-// The TwistBeam multibody axle of the chassis test data on the default car's rear axle: one substep
-// of its equations with the force elements (explicit and LEIF, targets 3 and 4 us), a cycle as the
-// axle runs it at its oversampling rate, and its creation with the rest solution and the
-// kinematics and compliance maps at the default node counts (target 0.5 s).
+// The TwistBeam and TwistBeamExtend multibody axles of the chassis test data on the default car's
+// rear axle: one substep of their equations with the force elements (explicit and LEIF, targets 3
+// and 4 us, 5 and 7 us), a cycle as the axle runs it at its oversampling rate, and the creation with
+// the rest solution and the kinematics and compliance maps at the default node counts (target 0.5 s).
 #include "TwistBeamAxle.h"
+#include "TwistBeamExtendAxle.h"
 #include "axle_bench.h"
 
 #include <benchmark/benchmark.h>
@@ -35,7 +36,9 @@ void BM_TwistBeamSubstep(benchmark::State &state, const char *kind, const char *
     dropAxle(inf, tire);
 }
 BENCHMARK_CAPTURE(BM_TwistBeamSubstep, Explicit, "TwistBeam", "Explicit")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_TwistBeamSubstep, ExtendExplicit, "TwistBeamExtend", "Explicit")->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_TwistBeamSubstep, LEIF, "TwistBeam", "LEIF")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_TwistBeamSubstep, ExtendLEIF, "TwistBeamExtend", "LEIF")->Unit(benchmark::kMicrosecond);
 
 // One 1 ms cycle of the axle: its substeps and the split of the result by the maps.
 void BM_TwistBeamCycle(benchmark::State &state, const char *kind, const char *integrator)
@@ -53,7 +56,9 @@ void BM_TwistBeamCycle(benchmark::State &state, const char *kind, const char *in
     dropAxle(inf, tire);
 }
 BENCHMARK_CAPTURE(BM_TwistBeamCycle, Explicit, "TwistBeam", "Explicit")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_TwistBeamCycle, ExtendExplicit, "TwistBeamExtend", "Explicit")->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_TwistBeamCycle, LEIF, "TwistBeam", "LEIF")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_TwistBeamCycle, ExtendLEIF, "TwistBeamExtend", "LEIF")->Unit(benchmark::kMicrosecond);
 
 void BM_TwistBeamCreation(benchmark::State &state, const char *kind, const char *integrator)
 {
@@ -70,6 +75,12 @@ void BM_TwistBeamCreation(benchmark::State &state, const char *kind, const char 
     }
 }
 BENCHMARK_CAPTURE(BM_TwistBeamCreation, Explicit, "TwistBeam", "Explicit")->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(BM_TwistBeamCreation, ExtendExplicit, "TwistBeamExtend", "Explicit")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 BENCHMARK_CAPTURE(BM_TwistBeamCreation, LEIF, "TwistBeam", "LEIF")->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(BM_TwistBeamCreation, ExtendLEIF, "TwistBeamExtend", "LEIF")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 } // namespace

@@ -21,5 +21,10 @@ if(TARGET fuzz_chassis_mcphext)
 endif()
 # The FourLink multibody axle's parameter file: the axle made from it and run for a few cycles.
 vq_add_fuzzer(fuzz_chassis_fourlink SOURCES ${CMAKE_CURRENT_LIST_DIR}/chassis_fourlink.cpp DEPS vq_chassis)
-# The TwistBeam multibody axle's parameter file: the axle made from it and run for a few cycles.
+# The TwistBeam multibody axle's parameter file: the axle made from it and run for a few cycles;
+# the same for the TwistBeamExtend axle.
 vq_add_fuzzer(fuzz_chassis_twistbeam SOURCES ${CMAKE_CURRENT_LIST_DIR}/chassis_twistbeam.cpp DEPS vq_chassis)
+vq_add_fuzzer(fuzz_chassis_twistbext SOURCES ${CMAKE_CURRENT_LIST_DIR}/chassis_twistbeam.cpp DEPS vq_chassis)
+if(TARGET fuzz_chassis_twistbext)
+  target_compile_definitions(fuzz_chassis_twistbext PRIVATE VQ_FUZZ_KIND="TwistBeamExtend")
+endif()

@@ -1,4 +1,6 @@
-// The TwistBeam axle kind on the car's rear axle, made from the chassis test data.
+// The twist-beam axle kinds (TwistBeam, TwistBeamExtend) on the car's rear axle, made from the
+// chassis test data: the rest solution, the keys they refuse, a Jacobian per axle, the report of a
+// non-finite acceleration in any row, and the static mode's continuation point per axle.
 #include "twistbeam_test_util.h"
 
 #include "DataDict.h"
@@ -6,13 +8,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
 
 using namespace susptest;
-using namespace vq::twistbeam;
+using vq::linkaxle::LinkAxle;
 
 namespace {
 
@@ -24,23 +27,35 @@ std::vector<std::string> coarseWith(std::vector<std::string> more)
     return more;
 }
 
-class TwistBeamKindTest : public TwistBeamTest {
+bool extended(const std::string &kind)
+{
+    return kind == "TwistBeamExtend";
+}
+
+class TwistBeamKindTest : public TwistBeamTest, public ::testing::WithParamInterface<const char *> {
 protected:
+    TwistBeamKindTest() : TwistBeamTest(GetParam()) {}
     bool make(const std::vector<std::string> &keys)
     {
         const int rc = create(twistBeamCar(keys));
-        a = axle();
+        a = linkAxle();
         return rc == 0 && a != nullptr;
     }
     void TearDown() override
     {
+        SimCore.State = SCState_Idle;
         AppStartInfo.CarTrace = 0;
         TwistBeamTest::TearDown();
     }
-    TwistBeamAxle *a = nullptr;
+    std::vector<double> jacobian(const LinkAxle *x) const
+    {
+        return std::vector<double>(x->ax.JacQ, x->ax.JacQ + x->ax.n * x->ax.n);
+    }
+    LinkAxle *a = nullptr;
+    const std::string kind = GetParam();
 };
 
-TEST_F(TwistBeamKindTest, RestSolutionHoldsTheAxleAtItsDesignPosition)
+TEST_P(TwistBeamKindTest, RestSolutionHoldsTheAxleAtItsDesignPosition)
 {
     AppStartInfo.CarTrace = 1;
     for (const char *integ : {"LEIF", "Explicit"}) {
@@ -49,15 +64,100 @@ TEST_F(TwistBeamKindTest, RestSolutionHoldsTheAxleAtItsDesignPosition)
         capture->clear();
         ASSERT_TRUE(make(coarseWith({std::string("Integrator=") + integ}))) << testing::PrintToString(problems());
         EXPECT_TRUE(logged("Bench: RegulaFalsi-Calls: "));
-        EXPECT_TRUE(logged("TwistBeam Axle Model Parameters"));
+        EXPECT_TRUE(logged(kind + " Axle Model Parameters"));
         tSuspKnCIF L{}, R{};
         const double dt = 0.001 / a->ax.OSR.OSRate;
         for (int k = 0; k < 1000; k++)
             a->step(&L, &R, 1, dt);
-        for (int i = 0; i < nDOF; i++)
+        for (int i = 0; i < a->ax.n; i++)
             EXPECT_NEAR(*a->ax.qPtr[i], 0, 2e-5) << i;
         EXPECT_NEAR(L.Kin[SuspKin_tz], 0, 2e-5);
     }
 }
+
+TEST_P(TwistBeamKindTest, RefusesWhatItCannotBuild)
+{
+    const std::string arm = extended(kind) ? "TrailArmR.Bush2TorsBeam.k" : "TrailArmR.Joint2TorsBeam.pos";
+    const struct {
+        std::vector<std::string> keys;
+        std::string message;
+    } cases[] = {
+        {{"CarrierL.Joint2TrailArm.pos"}, "CarrierL.Joint2TrailArm.pos"},
+        {{"TorsBeam.mass"}, "TorsBeam.mass"},
+        {{arm}, arm},
+        {{"TrailArmL.Bush2Vhcl.c_y=-5"}, "Negative stiffness is set for 'TrailArmL.Bush2Vhcl.c_y'"},
+        // A map's node counts below 3 leave no step; an even count leaves the last node at 0.
+        {{"Cfg.nSteps_qComp=2"}, "'Cfg.nSteps_qComp' = 2 must be at least 3"},
+        {{"Cfg.nSteps_Frc=0"}, "'Cfg.nSteps_Frc' = 0 must be at least 3"},
+        {{"Cfg.nSteps_Frc=4"}, "Can't create mapping for left Fx compliance (2)"},
+        {{"OSRate=0"}, "'OSRate' = 0 must be at least 1"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.message);
+        resetAxle();
+        capture->clear();
+        EXPECT_FALSE(make(coarseWith(c.keys)));
+        EXPECT_TRUE(logged(c.message)) << testing::PrintToString(problems());
+        EXPECT_EQ(linkAxle(), nullptr);
+    }
+}
+
+// Front and rear axles of one kind with different vehicle bushings: each keeps the Jacobian of its
+// own bushings, and stepping one leaves the other's alone.
+TEST_P(TwistBeamKindTest, EachAxleKeepsItsOwnJacobian)
+{
+    ASSERT_TRUE(make(kCoarse)) << testing::PrintToString(problems());
+    const std::vector<double> alone = jacobian(a);
+    resetAxle();
+    tInfos *inf = twistBeamCar(kCoarse);
+    InfoSetStr(inf, "SuspF.Kin.0.FName",
+               fileWith(coarseWith({"RefPointInputSystem=-1.8 0 0", "TrailArmL.Bush2Vhcl.c_x=4e+06",
+                                    "TrailArmR.Bush2Vhcl.c_x=4e+06"}))
+                   .c_str());
+    InfoSetStr(inf, "SuspF.Spring.l0", "0.3");
+    InfoSetStr(inf, "SuspF.Buf_Push.tz0", "0.09");
+    InfoSetStr(inf, "SuspF.Buf_Pull.tz0", "-0.09");
+    ASSERT_EQ(create(inf), 0) << testing::PrintToString(problems());
+    LinkAxle *rear = linkAxle(), *front = vq::linkaxle::axleOf(car.AxleF.KinModels.Entries[0].MdlLeft);
+    ASSERT_NE(front, nullptr);
+    EXPECT_EQ(jacobian(rear), alone);
+    // Along x the beam (TwistBeam) feels both stiffer bushings, the left arm (TwistBeamExtend) its own.
+    const int r = extended(kind) ? 3 : 0, n = a->ax.n;
+    const double change = (extended(kind) ? 1 : 2) * (1e6 - 4e6);
+    EXPECT_NEAR(front->ax.JacQ[r * n + r] - rear->ax.JacQ[r * n + r], change, 1e-3 * 6e6);
+    tSuspKnCIF L{}, R{};
+    front->step(&L, &R, 1, 0.001);
+    EXPECT_EQ(jacobian(rear), alone);
+}
+
+// Without mass the right side's chain fails while B[0], the beam's row, stays finite in that step:
+// the report comes all the same, once.
+TEST_P(TwistBeamKindTest, AnyNonFiniteAccelerationIsToldOnce)
+{
+    ASSERT_TRUE(make(coarseWith({"Integrator=Explicit"})));
+    tBdy *right[2] = {};
+    if (extended(kind)) {
+        auto *x = static_cast<vq::twistbeamext::TwistBeamExtendAxle *>(a);
+        right[0] = &x->m.S[1].Carrier;
+        right[1] = &x->m.S[1].TrailArm;
+    } else {
+        auto *x = static_cast<vq::twistbeam::TwistBeamAxle *>(a);
+        right[0] = &x->m.S[1].Carrier;
+        right[1] = &x->m.S[1].TrailArm;
+    }
+    for (tBdy *b : {right[0], right[1], &a->ax.S[1].Wheel})
+        Bdy_Clear(b);
+    capture->clear();
+    tSuspKnCIF L{}, R{};
+    a->step(&L, &R, 0, 0.0002);
+    EXPECT_TRUE(std::isfinite(a->ax.B[0]));
+    EXPECT_EQ(capture->count("Model instability detected at T="), 1) << testing::PrintToString(problems());
+    for (int k = 0; k < 2; k++)
+        a->step(&L, &R, 0, 0.0002);
+    EXPECT_EQ(capture->count("Model instability detected at T="), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, TwistBeamKindTest, ::testing::Values("TwistBeam", "TwistBeamExtend"),
+                         [](const auto &p) { return std::string(p.param); });
 
 } // namespace

@@ -195,10 +195,11 @@ TEST_F(TwistBeamExtendEqTest, LeifAtZeroStepIsTheExplicitSetReordered)
     }
 }
 
-// Between an arm's coordinates and the beam's only the beam bushing acts, so there the Jacobian is
-// the derivative of the right-hand side itself: central differences of B, the bushings evaluated
+// On the beam only its bushings act, so in the beam's rows and columns the Jacobian is the
+// derivative of the right-hand side itself: central differences of B, the bushings evaluated
 // at each state, rates zero, the bushings deflected. The Jacobian takes the bushings' translational
-// springs; their rotational ones are left out here.
+// springs (their rotational ones are left out here) on levers held at the state: the levers'
+// turning under the deflected bushings' forces stays below a thousandth of the largest entry.
 TEST_F(TwistBeamExtendEqTest, ArmToBeamJacobianIsTheDerivativeOfTheBushingForces)
 {
     for (tSide &d : m->S)
@@ -225,14 +226,16 @@ TEST_F(TwistBeamExtendEqTest, ArmToBeamJacobianIsTheDerivativeOfTheBushingForces
         for (int j = 0; j <= i; j++)
             scale = std::max(scale, std::fabs(Jq[i * nDOF + j]));
     const double e = 1e-6;
-    const int beam[6] = {0, 1, 2, 9, 10, 11};
-    for (int j : beam) {
+    // The beam's rows against every coordinate, the arms' rows against the beam's coordinates.
+    for (int j = 0; j < nDOF; j++) {
         const std::vector<double> Ba = B(j, e), Bb = B(j, -e);
+        const bool beamColumn = !leftChain(j) && !rightChain(j);
         for (int i = 0; i < nDOF; i++) {
-            if (!(leftChain(i) || rightChain(i)) || carrier(i))
+            const bool beamRow = !leftChain(i) && !rightChain(i);
+            if (!beamRow && !(beamColumn && !carrier(i)))
                 continue;
             const double J = i >= j ? Jq[i * nDOF + j] : Jq[j * nDOF + i];
-            EXPECT_NEAR(J, (Ba[i] - Bb[i]) / (2 * e), 1e-5 * scale) << i << "," << j;
+            EXPECT_NEAR(J, (Ba[i] - Bb[i]) / (2 * e), 2e-3 * scale) << i << "," << j;
         }
     }
 }

@@ -1,9 +1,10 @@
-// twistbeam_test_util.h — the TwistBeam axle in a test: the default car with its rear axle the
-// TwistBeam axle of the chassis test data (its spring preloaded at the design position, gentle
+// twistbeam_test_util.h — a twist-beam axle in a test: the default car with its rear axle the
+// TwistBeam (or TwistBeamExtend) axle of the chassis test data (its spring preloaded at the design position, gentle
 // dampers, stops beyond the travel the tests use), and access to the axle and the interface records.
 #pragma once
 
 #include "TwistBeamAxle.h"
+#include "TwistBeamExtendAxle.h"
 #include "axle_test_util.h"
 
 #include <string>
@@ -15,7 +16,7 @@ using vq::twistbeam::TwistBeamAxle;
 
 class TwistBeamTest : public AxleFileTest {
 protected:
-    TwistBeamTest() : AxleFileTest("TwistBeam") {}
+    explicit TwistBeamTest(const char *file = "TwistBeam") : AxleFileTest(file) {}
     // The explicit integrator's rate search runs its trials at the car's step.
     void SetUp() override
     {
@@ -43,6 +44,10 @@ protected:
     {
         return car.AxleR.KinModels.n > 0 ? vq::twistbeam::twistBeamOf(car.AxleR.KinModels.Entries[0].MdlLeft)
                                          : nullptr;
+    }
+    vq::linkaxle::LinkAxle *linkAxle() const
+    {
+        return car.AxleR.KinModels.n > 0 ? vq::linkaxle::axleOf(car.AxleR.KinModels.Entries[0].MdlLeft) : nullptr;
     }
     tSuspKnCIF &IF(int side) const { return side == 0 ? car.AxleR.ModLeft.IF : car.AxleR.ModRight.IF; }
 

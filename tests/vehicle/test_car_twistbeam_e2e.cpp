@@ -61,8 +61,7 @@ TEST_P(TwistBeamCar, StartsInEquilibriumOnItsWheels)
 }
 
 INSTANTIATE_TEST_SUITE_P(KindsAndIntegrators, TwistBeamCar,
-                         ::testing::Values(std::make_tuple("TwistBeam", "LEIF"), std::make_tuple("TwistBeam", "Explicit"),
-                                           std::make_tuple("TwistBeamExtend", "Explicit")),
+                         ::testing::Combine(::testing::Values(kKinds[0]), ::testing::Values("LEIF", "Explicit")),
                          [](const auto &p) { return std::string(std::get<0>(p.param)) + std::get<1>(p.param); });
 
 // Straight at 60 km/h, then a steering step to 45 degrees, with either integrator and with the axle
@@ -159,7 +158,7 @@ TEST_P(TwistBeamCarModes, EachModeRunsWithItsQuantitiesInTheResults)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, TwistBeamCarModes, ::testing::Values(kKinds[0]),
+INSTANTIATE_TEST_SUITE_P(Kinds, TwistBeamCarModes, ::testing::ValuesIn(kKinds),
                          [](const auto &p) { return std::string(p.param); });
 
 } // namespace
