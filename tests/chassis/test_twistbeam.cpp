@@ -47,6 +47,26 @@ protected:
         AppStartInfo.CarTrace = 0;
         TwistBeamTest::TearDown();
     }
+    // Cycles of the whole suspension while the car simulates, the rear wheels going to q0L and q0R
+    // and the left one's lateral force to fy over the first 100 cycles.
+    void simulate(int cycles, double q0L, double q0R, double fy = 0)
+    {
+        EXPECT_EQ(cycle(0), 0);
+        SimCore.State = SCState_Simulate;
+        const double from[3] = {car.pSuspMod[2]->q0, car.pSuspMod[3]->q0, car.pSuspMod[2]->Frc2C_1[1]};
+        for (int k = 0; k < cycles; k++) {
+            const double r = std::min(1.0, (k + 1) / 100.0);
+            car.pSuspMod[2]->q0 = from[0] + r * (q0L - from[0]);
+            car.pSuspMod[3]->q0 = from[1] + r * (q0R - from[1]);
+            car.pSuspMod[2]->Frc2C_1[1] = from[2] + r * (fy - from[2]);
+            if (cycle(0.001) != 0) {
+                ADD_FAILURE() << "cycle " << k << ": " << testing::PrintToString(problems());
+                break;
+            }
+        }
+        SimCore.State = SCState_Idle;
+    }
+    double tot(int wheel, int k) const { return car.pSuspMod[wheel]->Tot[k]; }
     std::vector<double> jacobian(const LinkAxle *x) const
     {
         return std::vector<double>(x->ax.JacQ, x->ax.JacQ + x->ax.n * x->ax.n);
@@ -155,6 +175,47 @@ TEST_P(TwistBeamKindTest, AnyNonFiniteAccelerationIsToldOnce)
     for (int k = 0; k < 2; k++)
         a->step(&L, &R, 0, 0.0002);
     EXPECT_EQ(capture->count("Model instability detected at T="), 1);
+}
+
+// The map, the static and the dynamic mode give the same wheel positions where the maps have
+// nodes: one wheel up, the other down, then a lateral force on the left one. The compliance maps
+// are made with the opposite wheel at rest: under the force the TwistBeamExtend axle's softer beam
+// mounts let its map answer differ from the solved axle by up to 2.5 mm or mrad, while the static
+// and the dynamic mode agree with each other.
+TEST_P(TwistBeamKindTest, ModesAgreeWhereTheMapsHaveNodes)
+{
+    const std::vector<std::string> grid = {"Cfg.nSteps_qComp=5", "Cfg.nSteps_qCompC=5", "Cfg.nSteps_Frc=11"};
+    const double fy[2] = {0, -1400}, tol[2] = {2e-5, extended(kind) ? 2.5e-3 : 2e-4};
+    std::vector<std::vector<double>> results;
+    for (const char *mode : {"Map", "Stat", "Dyn"}) {
+        SCOPED_TRACE(mode);
+        resetAxle();
+        std::vector<std::string> keys = grid;
+        keys.push_back(std::string("CalcMode=") + mode);
+        tInfos *inf = twistBeamCar(keys);
+        // The static solution of each cycle takes the damper's force of the last cycle's travel rate.
+        if (mode[1] == 't')
+            for (const char *d : {"SuspR.Damp_Push", "SuspR.Damp_Pull"})
+                InfoSetTxtV(inf, d, "0.0 0.0", "1.0 0.0", nullptr);
+        ASSERT_EQ(create(inf), 0) << testing::PrintToString(problems());
+        a = linkAxle();
+        std::vector<double> r;
+        for (double f : fy) {
+            simulate(mode[0] == 'D' ? 4000 : 101, 0.05, -0.05, f);
+            for (int w = 2; w < 4; w++)
+                for (int k : {SuspKin_tx, SuspKin_ty, SuspKin_tz, SuspKin_rx, SuspKin_rz})
+                    r.push_back(tot(w, k));
+        }
+        results.push_back(r);
+    }
+    ASSERT_EQ(results.size(), 3u);
+    const std::vector<double> &map = results[0];
+    EXPECT_GT(map[2], 0.03) << "the carrier rises with the wheel";
+    for (size_t k = 1; k < results.size(); k++)
+        for (size_t i = 0; i < map.size(); i++)
+            EXPECT_NEAR(results[k][i], map[i], tol[i / 10]) << k << ": " << i;
+    for (size_t i = 0; i < map.size(); i++)
+        EXPECT_NEAR(results[2][i], results[1][i], 5e-5) << i << ": dynamic against static";
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, TwistBeamKindTest, ::testing::Values("TwistBeam", "TwistBeamExtend"),
