@@ -3,6 +3,7 @@
 #include "KVTDriverLog.h"
 
 #include "KVTDriver.h"
+#include "VqCompileStamp.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -10,8 +11,7 @@
 
 tKVTDrvLog KVTDrvLog = {0, {0}, nullptr, ThrowEx_Dummy, 1};
 
-#ifndef KVTDRV_COMPILE_TIME
-#define KVTDRV_COMPILE_TIME "00/00/00 00:00:00"
+#ifndef KVTDRV_COMPILE_BY
 #define KVTDRV_COMPILE_BY "unknown"
 #define KVTDRV_COMPILE_SYSTEM "unknown"
 #endif
