@@ -142,7 +142,7 @@ TEST_P(TwistBeamKindTest, EachAxleKeepsItsOwnJacobian)
     ASSERT_NE(front, nullptr);
     EXPECT_EQ(jacobian(rear), alone);
     // Along x the beam (TwistBeam) feels both stiffer bushings, the left arm (TwistBeamExtend) its own.
-    const int r = extended(kind) ? 3 : 0, n = a->ax.n;
+    const int r = extended(kind) ? 3 : 0, n = rear->ax.n;
     const double change = (extended(kind) ? 1 : 2) * (1e6 - 4e6);
     EXPECT_NEAR(front->ax.JacQ[r * n + r] - rear->ax.JacQ[r * n + r], change, 1e-3 * 6e6);
     tSuspKnCIF L{}, R{};
@@ -216,6 +216,86 @@ TEST_P(TwistBeamKindTest, ModesAgreeWhereTheMapsHaveNodes)
             EXPECT_NEAR(results[k][i], map[i], tol[i / 10]) << k << ": " << i;
     for (size_t i = 0; i < map.size(); i++)
         EXPECT_NEAR(results[2][i], results[1][i], 5e-5) << i << ": dynamic against static";
+}
+
+// One wheel's road up by dz, the other's level, the vehicle held. In wheel travel z the arms pitch
+// about their vehicle bushings on the lever L = 0.45 m; the beam, free between the two arms' twist
+// springs (5000 Nm/rad each about y), turns half as far as their difference, so the twist couples
+// the travels by kb = 2500 / L^2. Each wheel stands on its tire (kt) and its spring (24000 N/m on a
+// 0.528 m lever along its axis, ks = 24000 (0.528 / L)^2 at the wheel):
+//   kt (dz - zL) = ks zL + kb (zL - zR),   -kt zR = ks zR + kb (zR - zL),
+// and the right tire's force changes by -kt zR. That holds with the beam's joints on the arms' pitch
+// axis (the one arm's pitch moves no joint, the beam only turns) and, for TwistBeamExtend, the
+// bushings stiff enough that the wheel loads do not roll the arms. With the data's joints behind
+// the axis the beam, its one end lifted, rolls both arms with it and loads the right wheel back.
+// Stepped up at once the motion dies away to the static answer.
+TEST_P(TwistBeamKindTest, OneWheelUpTwistsTheBeamAndLoadsTheOtherWheel)
+{
+    const double dz = 0.03, L = 0.45, kt = 200000, kb = 2500 / (L * L);
+    const double ks = 24000 * std::pow(0.53 * 0.26 / std::hypot(0.02, 0.26) / L, 2);
+    const double d = kt + ks + kb, zL = kt * dz / (d - kb * kb / d), hand = -kt * kb * zL / d;
+    std::vector<std::string> onAxis;
+    for (const char *sd : {"L", "R"}) {
+        const bool left = sd[0] == 'L';
+        const std::string arm = std::string("TrailArm") + sd, y = left ? " 0.6 " : " -0.6 ";
+        if (extended(kind)) {
+            // A hair below the axis: on it exactly the arm's two bushings lie on one line.
+            const std::string j = arm + ".Bush2TorsBeam.";
+            onAxis.push_back(j + "pos=0.55" + y + "0.32");
+            onAxis.push_back(j + "pntaxis=0.65" + y + "0.32");
+            onAxis.push_back(j + "pntplane=0.55" + (left ? " 0.7 " : " -0.5 ") + "0.32");
+            onAxis.push_back(j + "cT=2e+05 5000 2e+05");
+            for (const char *b : {".Bush2Vhcl.c_", ".Bush2TorsBeam.c_"})
+                for (const char *ax : {"x", "y", "z"})
+                    onAxis.push_back(arm + b + ax + "=1e+07");
+        } else {
+            onAxis.push_back(arm + ".Joint2TorsBeam.pos=0.55" + y + "0.33");
+        }
+    }
+    double change[3] = {0, 0, 0};   // static on the axis, dynamic on the axis, static with the data
+    for (int run = 0; run < 3; run++) {
+        const bool stat = run != 1;
+        SCOPED_TRACE(run);
+        resetAxle();
+        std::vector<std::string> keys = {std::string("CalcMode=") + (stat ? "Stat" : "Dyn")};
+        if (run < 2)
+            keys.insert(keys.end(), onAxis.begin(), onAxis.end());
+        tInfos *inf = twistBeamCar(coarseWith(keys));
+        if (stat)
+            for (const char *dd : {"SuspR.Damp_Push", "SuspR.Damp_Pull"})
+                InfoSetTxtV(inf, dd, "0.0 0.0", "1.0 0.0", nullptr);
+        ASSERT_EQ(create(inf), 0) << testing::PrintToString(problems());
+        a = linkAxle();
+        simulate(stat ? 101 : 1500, 0, 0);
+        const double level = a->ax.S[1].Plung.Frc2Wheel;
+        if (stat) {
+            simulate(101, dz, 0);
+            change[run] = a->ax.S[1].Plung.Frc2Wheel - level;
+            continue;
+        }
+        // At once: the right tire's force swings, then settles where the static solution has it.
+        EXPECT_EQ(cycle(0), 0);
+        SimCore.State = SCState_Simulate;
+        car.pSuspMod[2]->q0 = dz;
+        double early = 0, late = 0;
+        for (int k = 0; k < 3000; k++) {
+            ASSERT_EQ(cycle(0.001), 0) << k;
+            const double f = a->ax.S[1].Plung.Frc2Wheel;
+            ASSERT_TRUE(std::isfinite(f)) << k << testing::PrintToString(problems());
+            if (k >= 100 && k < 200)
+                early = std::max(early, std::fabs(f - level - change[0]));
+            if (k >= 2900)
+                late = std::max(late, std::fabs(f - level - change[0]));
+        }
+        SimCore.State = SCState_Idle;
+        change[1] = a->ax.S[1].Plung.Frc2Wheel - level;
+        EXPECT_LT(late, 0.1 * early + 1) << "N: it decays";
+    }
+    EXPECT_NEAR(change[0], hand, 0.04 * std::fabs(hand)) << "N";
+    EXPECT_NEAR(change[1], change[0], 0.02 * std::fabs(change[0])) << "N";
+    EXPECT_LT(std::fabs(change[2]), std::fabs(change[0])) << "N: the arms' roll with the beam loads it back";
+    RecordProperty("RightTireForceChange", std::to_string(change[0]));
+    RecordProperty("RightTireForceChangeWithTheData", std::to_string(change[2]));
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, TwistBeamKindTest, ::testing::Values("TwistBeam", "TwistBeamExtend"),

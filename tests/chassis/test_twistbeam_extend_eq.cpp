@@ -140,8 +140,9 @@ TEST_F(TwistBeamExtendEqTest, SetsWriteTheirCellsAndTheLeifFactorFillsNothing)
             const int i = std::max(leif->order[p], leif->order[q]), j = std::min(leif->order[p], leif->order[q]);
             const bool lr = (leftChain(i) && rightChain(j)) || (rightChain(i) && leftChain(j));
             factorCells += p == q || leif->fill[p][q] != 0;
-            if (p != q)
+            if (p != q) {
                 EXPECT_EQ(leif->fill[p][q] != 0, !lr) << i << "," << j;
+            }
         }
     EXPECT_EQ(factorCells, 161);
 }
@@ -197,45 +198,49 @@ TEST_F(TwistBeamExtendEqTest, LeifAtZeroStepIsTheExplicitSetReordered)
 
 // On the beam only its bushings act, so in the beam's rows and columns the Jacobian is the
 // derivative of the right-hand side itself: central differences of B, the bushings evaluated
-// at each state, rates zero, the bushings deflected. The Jacobian takes the bushings' translational
-// springs (their rotational ones are left out here) on levers held at the state: the levers'
-// turning under the deflected bushings' forces stays below a thousandth of the largest entry.
+// at each state, rates zero, the bushings deflected. The Jacobian takes the bushings' springs,
+// translational and (the beam's twist) rotational, on levers and axes held at the state: their
+// turning under the deflected bushings' loads stays below a thousandth of the largest entry.
 TEST_F(TwistBeamExtendEqTest, ArmToBeamJacobianIsTheDerivativeOfTheBushingForces)
 {
-    for (tSide &d : m->S)
-        for (tBushing *b : {&d.TrlArm.Bush2Vhcl, &d.TrlArm.Bush2TorsBeam})
-            b->RotOn = 0;
-    randomState(12, false);
-    std::vector<double> q0(nDOF);
-    for (int i = 0; i < nDOF; i++)
-        q0[i] = *leif->coord[i].q;
-    step(true);
-    Susp_TwistBeamExtend_LEIF_MS_Jacobi_Calc(m);
-    const std::vector<double> Jq(m->ax.JacQ, m->ax.JacQ + nDOF * nDOF);
-    auto B = [&](int j, double d) {
+    for (int rot = 0; rot < 2; rot++) {
+        SCOPED_TRACE(rot ? "with the rotational springs" : "translational only");
+        for (tSide &d : m->S)
+            for (tBushing *b : {&d.TrlArm.Bush2Vhcl, &d.TrlArm.Bush2TorsBeam})
+                b->RotOn = rot;
+        randomState(12, false);
+        std::vector<double> q0(nDOF);
         for (int i = 0; i < nDOF; i++)
-            *leif->coord[i].q = q0[i] + (i == j ? d : 0.0);
+            q0[i] = *leif->coord[i].q;
         clearJacobian();
-        m->ax.RhsOnly = 1;
         step(true);
-        m->ax.RhsOnly = 0;
-        return std::vector<double>(m->ax.B, m->ax.B + nDOF);
-    };
-    double scale = 0;
-    for (int i = 0; i < nDOF; i++)
-        for (int j = 0; j <= i; j++)
-            scale = std::max(scale, std::fabs(Jq[i * nDOF + j]));
-    const double e = 1e-6;
-    // The beam's rows against every coordinate, the arms' rows against the beam's coordinates.
-    for (int j = 0; j < nDOF; j++) {
-        const std::vector<double> Ba = B(j, e), Bb = B(j, -e);
-        const bool beamColumn = !leftChain(j) && !rightChain(j);
-        for (int i = 0; i < nDOF; i++) {
-            const bool beamRow = !leftChain(i) && !rightChain(i);
-            if (!beamRow && !(beamColumn && !carrier(i)))
-                continue;
-            const double J = i >= j ? Jq[i * nDOF + j] : Jq[j * nDOF + i];
-            EXPECT_NEAR(J, (Ba[i] - Bb[i]) / (2 * e), 2e-3 * scale) << i << "," << j;
+        Susp_TwistBeamExtend_LEIF_MS_Jacobi_Calc(m);
+        const std::vector<double> Jq(m->ax.JacQ, m->ax.JacQ + nDOF * nDOF);
+        auto B = [&](int j, double d) {
+            for (int i = 0; i < nDOF; i++)
+                *leif->coord[i].q = q0[i] + (i == j ? d : 0.0);
+            clearJacobian();
+            m->ax.RhsOnly = 1;
+            step(true);
+            m->ax.RhsOnly = 0;
+            return std::vector<double>(m->ax.B, m->ax.B + nDOF);
+        };
+        double scale = 0;
+        for (int i = 0; i < nDOF; i++)
+            for (int j = 0; j <= i; j++)
+                scale = std::max(scale, std::fabs(Jq[i * nDOF + j]));
+        const double e = 1e-6;
+        // The beam's rows against every coordinate, the arms' rows against the beam's coordinates.
+        for (int j = 0; j < nDOF; j++) {
+            const std::vector<double> Ba = B(j, e), Bb = B(j, -e);
+            const bool beamColumn = !leftChain(j) && !rightChain(j);
+            for (int i = 0; i < nDOF; i++) {
+                const bool beamRow = !leftChain(i) && !rightChain(i);
+                if (!beamRow && !(beamColumn && !carrier(i)))
+                    continue;
+                const double J = i >= j ? Jq[i * nDOF + j] : Jq[j * nDOF + i];
+                EXPECT_NEAR(J, (Ba[i] - Bb[i]) / (2 * e), 2e-3 * scale) << i << "," << j;
+            }
         }
     }
 }
