@@ -181,7 +181,8 @@ TEST_P(TwistBeamKindTest, AnyNonFiniteAccelerationIsToldOnce)
 // nodes: one wheel up, the other down, then a lateral force on the left one. The compliance maps
 // are made with the opposite wheel at rest: under the force the TwistBeamExtend axle's softer beam
 // mounts let its map answer differ from the solved axle by up to 2.5 mm or mrad, while the static
-// and the dynamic mode agree with each other.
+// and the dynamic mode agree with each other. A step of no time in the dynamic mode answers from
+// the maps and moves no body.
 TEST_P(TwistBeamKindTest, ModesAgreeWhereTheMapsHaveNodes)
 {
     const std::vector<std::string> grid = {"Cfg.nSteps_qComp=5", "Cfg.nSteps_qCompC=5", "Cfg.nSteps_Frc=11"};
@@ -205,6 +206,21 @@ TEST_P(TwistBeamKindTest, ModesAgreeWhereTheMapsHaveNodes)
             for (int w = 2; w < 4; w++)
                 for (int k : {SuspKin_tx, SuspKin_ty, SuspKin_tz, SuspKin_rx, SuspKin_rz})
                     r.push_back(tot(w, k));
+        }
+        // A step of no time answers from the maps at once, whatever the mode, and moves no body:
+        // the left wheel's road back at level, its carrier is there.
+        if (mode[0] == 'D') {
+            std::vector<double> q;
+            for (int i = 0; i < a->ax.n; i++)
+                q.push_back(*a->ax.qPtr[i]);
+            SimCore.State = SCState_Simulate;
+            car.pSuspMod[2]->q0 = 0;
+            car.pSuspMod[2]->Frc2C_1[1] = 0;
+            EXPECT_EQ(cycle(0), 0);
+            SimCore.State = SCState_Idle;
+            EXPECT_NEAR(tot(2, SuspKin_tz), 0, 2e-3) << "m: a step of no time";
+            for (int i = 0; i < a->ax.n; i++)
+                EXPECT_EQ(*a->ax.qPtr[i], q[i]) << i << ": a step of no time moves no body";
         }
         results.push_back(r);
     }
