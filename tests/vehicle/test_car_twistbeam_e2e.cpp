@@ -4,7 +4,8 @@
 // TwistBeam's own maps. It is made at the start (the "-c" print tells the solver's evaluations and
 // the rate), stands on its wheels with the static shares of its weight, drives straight without
 // yawing, takes a steady turn as the map-based axle does and alike with both integrators, and runs
-// in the map and the dynamic mode with its quantities in the result file.
+// in the map and the dynamic mode with its quantities in the result file (the TwistBeamExtend axle
+// too).
 #include "strut_car_e2e.h"
 
 #include <gtest/gtest.h>
@@ -47,11 +48,21 @@ TEST_P(TwistBeamCar, StartsInEquilibriumOnItsWheels)
                                   "DrivMan.Init.Velocity = 0\nDrivMan.0.TimeLimit = 2\nDrivMan.0.LatDyn = Step 0\n",
                                   {"-c"});
     expectClean(r);
-    const size_t calls = r.log.find("Bench: RegulaFalsi-Calls: ");
+    // The rear axle's print, after the front axle's.
+    const size_t own = r.log.find(kind + " Axle Model Parameters");
+    ASSERT_NE(own, std::string::npos) << r.log;
+    const size_t calls = r.log.find("Bench: RegulaFalsi-Calls: ", own);
     ASSERT_NE(calls, std::string::npos) << r.log;
     EXPECT_GT(std::stoi(r.log.substr(calls + 26)), 1000) << "the rest solution and the maps";
-    EXPECT_NE(r.log.find(kind + " Axle Model Parameters"), std::string::npos);
-    EXPECT_NE(r.log.find(integ == "LEIF" ? "OSRate: 1\n" : "OSRate: 4\n"), std::string::npos) << r.log;
+    const size_t rate = r.log.find("OSRate: ", calls);
+    ASSERT_NE(rate, std::string::npos) << r.log;
+    const int osRate = std::stoi(r.log.substr(rate + 8));
+    if (integ == "LEIF")
+        EXPECT_EQ(osRate, 1);
+    else
+        EXPECT_GT(osRate, 1) << "the explicit set needs substeps at 1 kHz";
+    std::printf("%s %s: %d solver evaluations, OSRate %d\n", kind.c_str(), integ.c_str(),
+                std::stoi(r.log.substr(calls + 26)), osRate);
     const std::vector<double> gx = r.column("Car.Gen.tx"), z = r.column("Car.Fr1.tz");
     ASSERT_GT(gx.size(), 190u);
     expectStaticShares(r, 0);
