@@ -2,8 +2,9 @@
 # Optimised build of the benchmark programs, then runs each one (or those named as arguments);
 # without arguments also the start-up benchmark (scripts/bench_startup.sh), the closed-loop drive
 # (bench/closed_loop_drive.sh), the car on two McPherson and on two McPhersonExtend axles
-# (bench/mcpherson_car.sh) and the car on a McPherson front and a FourLink rear axle
-# (bench/fourlink_car.sh).
+# (bench/mcpherson_car.sh), the car on a McPherson front and a FourLink rear axle
+# (bench/fourlink_car.sh) and the one on a McPherson front and a TwistBeam rear axle
+# (bench/twistbeam_car.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
@@ -29,4 +30,6 @@ if [ $# -eq 0 ]; then
   VQ_BENCH_BUILD_DIR="$build" bench/mcpherson_car.sh 60 McPhersonExtend
   echo "== McPherson front, FourLink rear (bench/fourlink_car.sh)"
   VQ_BENCH_BUILD_DIR="$build" bench/fourlink_car.sh
+  echo "== McPherson front, TwistBeam rear (bench/twistbeam_car.sh)"
+  VQ_BENCH_BUILD_DIR="$build" bench/twistbeam_car.sh
 fi
