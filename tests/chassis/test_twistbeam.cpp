@@ -1,6 +1,7 @@
 // The twist-beam axle kinds (TwistBeam, TwistBeamExtend) on the car's rear axle, made from the
-// chassis test data: the rest solution, the keys they refuse, a Jacobian per axle, the report of a
-// non-finite acceleration in any row, and the static mode's continuation point per axle.
+// chassis test data: the rest solution, the keys they refuse, a Jacobian per axle, the static mode's
+// continuation point per axle, the report of a non-finite acceleration in any row, the modes against
+// each other and one wheel up against the beam's torsion.
 #include "twistbeam_test_util.h"
 
 #include "DataDict.h"
@@ -148,6 +149,31 @@ TEST_P(TwistBeamKindTest, EachAxleKeepsItsOwnJacobian)
     tSuspKnCIF L{}, R{};
     front->step(&L, &R, 1, 0.001);
     EXPECT_EQ(jacobian(rear), alone);
+}
+
+// Two static axles of one kind: each solves on from its own last solution. The front one's wheels
+// up, its continuation point moves; the rear one's stays where its rest left it.
+TEST_P(TwistBeamKindTest, EachStaticAxleKeepsItsOwnContinuationPoint)
+{
+    tInfos *inf = twistBeamCar(coarseWith({"CalcMode=Stat"}));
+    InfoSetStr(inf, "SuspF.Kin.0.FName", fileWith(coarseWith({"RefPointInputSystem=-1.8 0 0", "CalcMode=Stat"})).c_str());
+    InfoSetStr(inf, "SuspF.Spring.l0", "0.3");
+    ASSERT_EQ(create(inf), 0) << testing::PrintToString(problems());
+    LinkAxle *rear = linkAxle(), *front = vq::linkaxle::axleOf(car.AxleF.KinModels.Entries[0].MdlLeft);
+    ASSERT_NE(front, nullptr);
+    const int n = rear->ax.n;
+    const std::vector<double> rest(rear->ax.refal_x0, rear->ax.refal_x0 + n),
+        frontRest(front->ax.refal_x0, front->ax.refal_x0 + n);
+    tSuspKnCIF L{}, R{};
+    L.qComp = R.qComp = 0.02;
+    SimCore.State = SCState_Simulate;
+    ASSERT_EQ(LinkAxle_Calc(front, &L, &R, 0.001), 0) << testing::PrintToString(problems());
+    SimCore.State = SCState_Idle;
+    double moved = 0;
+    for (int i = 0; i < n; i++)
+        moved = std::max(moved, std::fabs(front->ax.refal_x0[i] - frontRest[i]));
+    EXPECT_GT(moved, 1e-3) << "the front axle's point follows its wheels";
+    EXPECT_EQ(std::vector<double>(rear->ax.refal_x0, rear->ax.refal_x0 + n), rest);
 }
 
 // Without mass the right side's chain fails while B[0], the beam's row, stays finite in that step:
