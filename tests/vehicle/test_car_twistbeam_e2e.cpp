@@ -4,8 +4,8 @@
 // TwistBeam's own maps. It is made at the start (the "-c" print tells the solver's evaluations and
 // the rate), stands on its wheels with the static shares of its weight, drives straight without
 // yawing, takes a steady turn as the map-based axle does and alike with both integrators, and runs
-// in the map and the dynamic mode with its quantities in the result file (the TwistBeamExtend axle
-// too).
+// in the map and the dynamic mode with its quantities in the result file. The TwistBeamExtend axle
+// is made and stands on its wheels alike, and runs in both modes.
 #include "strut_car_e2e.h"
 
 #include <gtest/gtest.h>
@@ -20,13 +20,17 @@ namespace {
 using namespace strutcar;
 
 // The car with axle keys added to the file of its rear axle kind (TwistBeam or TwistBeamExtend), on
-// flat ground, with a test run's keys.
+// flat ground, with a test run's keys. The rear spring (113 kN/m, 0.261 m long at the twist-beam
+// axles' design position) is made 0.277 m long unloaded, so that at the design position it carries
+// the rear wheels' static load less what the axle carries itself.
 AppRun runTwistBeam(const std::string &kind, const std::string &tag, const std::string &axleKeys,
                     const std::string &testRunKeys, std::vector<std::string> options = {})
 {
     std::string v = apptest::slurpFile(fs::path(VQ_TEST_DATA_DIR) / "vehicle/FourLinkCar");
     const std::string key = "SuspR.Kin.0.FName = FourLink\n";
     v.replace(v.find(key), key.size(), "SuspR.Kin.0.FName = " + kind + "\n");
+    const std::string l0 = "SuspR.Spring.l0 = 0.29\n";
+    v.replace(v.find(l0), l0.size(), "SuspR.Spring.l0 = 0.277\n");
     return runCar(kind + tag, v, {{"McPherson", axleFile("McPherson")}, {kind, axleFile(kind) + axleKeys}},
                   testRunKeys, options);
 }
@@ -72,7 +76,7 @@ TEST_P(TwistBeamCar, StartsInEquilibriumOnItsWheels)
 }
 
 INSTANTIATE_TEST_SUITE_P(KindsAndIntegrators, TwistBeamCar,
-                         ::testing::Combine(::testing::Values(kKinds[0]), ::testing::Values("LEIF", "Explicit")),
+                         ::testing::Combine(::testing::ValuesIn(kKinds), ::testing::Values("LEIF", "Explicit")),
                          [](const auto &p) { return std::string(std::get<0>(p.param)) + std::get<1>(p.param); });
 
 // Straight at 60 km/h, then a steering step to 45 degrees, with either integrator and with the axle
