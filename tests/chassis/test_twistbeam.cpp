@@ -130,10 +130,11 @@ TEST_P(TwistBeamKindTest, EachAxleKeepsItsOwnJacobian)
     ASSERT_TRUE(make(kCoarse)) << testing::PrintToString(problems());
     const std::vector<double> alone = jacobian(a);
     resetAxle();
+    const double cx = extended(kind) ? 1e7 : 1e6;   // the data's, four times as stiff in front
+    const std::string stiffer = "Bush2Vhcl.c_x=" + std::to_string(4 * cx);
     tInfos *inf = twistBeamCar(kCoarse);
     InfoSetStr(inf, "SuspF.Kin.0.FName",
-               fileWith(coarseWith({"RefPointInputSystem=-1.8 0 0", "TrailArmL.Bush2Vhcl.c_x=4e+06",
-                                    "TrailArmR.Bush2Vhcl.c_x=4e+06"}))
+               fileWith(coarseWith({"RefPointInputSystem=-1.8 0 0", "TrailArmL." + stiffer, "TrailArmR." + stiffer}))
                    .c_str());
     InfoSetStr(inf, "SuspF.Spring.l0", "0.3");
     InfoSetStr(inf, "SuspF.Buf_Push.tz0", "0.09");
@@ -144,8 +145,8 @@ TEST_P(TwistBeamKindTest, EachAxleKeepsItsOwnJacobian)
     EXPECT_EQ(jacobian(rear), alone);
     // Along x the beam (TwistBeam) feels both stiffer bushings, the left arm (TwistBeamExtend) its own.
     const int r = extended(kind) ? 3 : 0, n = rear->ax.n;
-    const double change = (extended(kind) ? 1 : 2) * (1e6 - 4e6);
-    EXPECT_NEAR(front->ax.JacQ[r * n + r] - rear->ax.JacQ[r * n + r], change, 1e-3 * 6e6);
+    const double change = (extended(kind) ? 1 : 2) * (cx - 4 * cx);
+    EXPECT_NEAR(front->ax.JacQ[r * n + r] - rear->ax.JacQ[r * n + r], change, 6e-3 * cx);
     tSuspKnCIF L{}, R{};
     front->step(&L, &R, 1, 0.001);
     EXPECT_EQ(jacobian(rear), alone);

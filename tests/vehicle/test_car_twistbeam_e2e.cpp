@@ -4,8 +4,8 @@
 // TwistBeam's own maps. It is made at the start (the "-c" print tells the solver's evaluations and
 // the rate), stands on its wheels with the static shares of its weight, drives straight without
 // yawing, takes a steady turn as the map-based axle does and alike with both integrators, and runs
-// in the map and the dynamic mode with its quantities in the result file. The TwistBeamExtend axle
-// is made and stands on its wheels alike, and runs in both modes.
+// in the map and the dynamic mode with its quantities in the result file; the same for the
+// TwistBeamExtend axle.
 #include "strut_car_e2e.h"
 
 #include <gtest/gtest.h>
@@ -139,7 +139,7 @@ TEST_P(TwistBeamCarDrive, DrivesAndTurnsAsTheMapBasedAxle)
                 kind.c_str(), rzL[steady] - rzL[100], rzR[steady] - rzR[100], yaw[steady], yawMap[steady]);
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, TwistBeamCarDrive, ::testing::Values(kKinds[0]),
+INSTANTIATE_TEST_SUITE_P(Kinds, TwistBeamCarDrive, ::testing::ValuesIn(kKinds),
                          [](const auto &p) { return std::string(p.param); });
 
 // The map and the dynamic mode on a straight road; the axle's quantities reach the result file. In
