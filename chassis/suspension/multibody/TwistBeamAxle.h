@@ -44,7 +44,7 @@ public:
     void declGroups(tDDefPrefix *p, const char *base) override;
     int animMessage(unsigned char *out, int *msgKind) const override;
     std::unique_ptr<linkaxle::LinkAxle> blank() const override { return std::make_unique<TwistBeamAxle>(); }
-    int leifRate() const override { return 1; }
+    int defaultOSRate() const override { return 1; }
     const char *heightName() const override { return "tz_RefWheel2WC"; }
 };
 

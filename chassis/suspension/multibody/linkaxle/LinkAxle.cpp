@@ -94,12 +94,14 @@ bool LinkAxle::readBody(tInfos *inf, const char *name, tBdy &b)
 
 bool LinkAxle::readBarHalves(tInfos *inf, const char *name, tBdy &left, tBdy &right)
 {
-    // One bar is read; each half turns about its own bearing with half its mass and inertia.
+    // One bar is read; each half turns about its own bearing with half its mass, inertia and weight
+    // (a bar borne on a moving body carries its weight there).
     tBdy bar;
     if (!readBody(inf, name, bar))
         return false;
     Bdy_Copy(&left, &bar);
     left.mass = 0.5 * bar.mass;
+    left.weight = 0.5 * bar.weight;
     for (int k = 0; k < 3; k++)
         left.I[k][k] = 0.5 * bar.I[k][k];
     Bdy_Copy(&right, &left);
@@ -199,7 +201,7 @@ bool LinkAxle::readCommon(tInfos *inf, tSuspKnC_CfgIF *c)
     ax.UseLEIF = strcmp(iGetStrOpt(inf, "Integrator", "LEIF"), "LEIF") == 0;
     ax.dano = iGetDblOpt(inf, "dano", 0.6);
     if (ax.UseLEIF) {
-        ax.OSR.OSRate = iGetIntOpt(inf, "OSRate", leifRate());
+        ax.OSR.OSRate = iGetIntOpt(inf, "OSRate", defaultOSRate());
         // No substep would leave the axle where it is and its output the map's alone.
         if (ax.OSR.OSRate < 1) {
             LogErrF(EC_Init, "%s: 'OSRate' = %d must be at least 1", kind.name, ax.OSR.OSRate);
