@@ -1376,6 +1376,8 @@ void springJacobian(const Model &m, double *Jq, double *Jp, int stride)
     const int n = m.n, ns = m.nSprings;
     // Per spring and coordinate: the lever dD/dq_j and the change of its force T df/dq_j.
     std::vector<double> lever((size_t)ns * n * 3, 0.0), dForce((size_t)ns * n * 3, 0.0);
+    // The rotational ones' angular levers: the partial relative angular velocity, dR R^T.
+    std::vector<double> turn((size_t)ns * n * 3, 0.0);
     std::vector<double> axes((size_t)ns * 9, 0.0);
     std::vector<Dual> q(n), qp(n);
     std::vector<FrameStateT<Dual>> fs(MaxFrames);
@@ -1415,6 +1417,21 @@ void springJacobian(const Model &m, double *Jq, double *Jp, int stride)
                 L[k] = D[k].d;
                 G[k] = Tv[k * 3 + 0] * f[0].d + Tv[k * 3 + 1] * f[1].d + Tv[k * 3 + 2] * f[2].d;
             }
+            if (sp.rotOn != nullptr) {
+                double *W = &turn[((size_t)s * n + j) * 3];
+                for (int side = 0; side < 2; side++) {
+                    const int fr = side == 0 ? sp.frame1 : sp.frame2;
+                    if (fr == Ground)
+                        continue;
+                    const auto &R = fs[fr].R;
+                    auto S = [&](int a, int b) {
+                        return R[a][0].d * R[b][0].v + R[a][1].d * R[b][1].v + R[a][2].d * R[b][2].v;
+                    };
+                    const double sign = side == 0 ? -1 : 1, w[3] = {S(2, 1), S(0, 2), S(1, 0)};
+                    for (int k = 0; k < 3; k++)
+                        W[k] += sign * w[k];
+                }
+            }
         }
         axesKept = true;
     }
@@ -1431,6 +1448,17 @@ void springJacobian(const Model &m, double *Jq, double *Jp, int stride)
                     const double ui = Tv[0 * 3 + a] * Li[0] + Tv[1 * 3 + a] * Li[1] + Tv[2 * 3 + a] * Li[2];
                     const double uj = Tv[0 * 3 + a] * Lj[0] + Tv[1 * 3 + a] * Lj[1] + Tv[2 * 3 + a] * Lj[2];
                     p_ij -= valueOf(m.spring[s].k[a]) * ui * uj;
+                }
+                const SpringDef &sp = m.spring[s];
+                if (sp.rotOn == nullptr || *sp.rotOn == 0)
+                    continue;
+                // The torque on the held axes: -(cT r + kT r'), r turning with the relative rotation.
+                const double *Wi = &turn[((size_t)s * n + i) * 3], *Wj = &turn[((size_t)s * n + j) * 3];
+                for (int a = 0; a < 3; a++) {
+                    const double ui = Tv[0 * 3 + a] * Wi[0] + Tv[1 * 3 + a] * Wi[1] + Tv[2 * 3 + a] * Wi[2];
+                    const double uj = Tv[0 * 3 + a] * Wj[0] + Tv[1 * 3 + a] * Wj[1] + Tv[2 * 3 + a] * Wj[2];
+                    q_ij -= valueOf(sp.cT[a]) * ui * uj;
+                    p_ij -= valueOf(sp.kT[a]) * ui * uj;
                 }
             }
             Jq[i * stride + j] = q_ij;

@@ -183,6 +183,11 @@ struct SpringDef {
     const double (*axesRot)[3] = nullptr;
     const double *c[3] = {nullptr, nullptr, nullptr};   // null reads 0
     const double *k[3] = {nullptr, nullptr, nullptr};
+    // A rotational spring-damper about the same axes between the two frames (null reads 0), on
+    // while *rotOn is nonzero.
+    const int *rotOn = nullptr;
+    const double *cT[3] = {nullptr, nullptr, nullptr};
+    const double *kT[3] = {nullptr, nullptr, nullptr};
 };
 
 enum class Store { LeadingLower, PatternOnly };
