@@ -753,7 +753,7 @@ void rowsOfFreeRoot(const Model &m, Work &wk, int i, const Composite &c, const W
     const FrameState &f = wk.f[i];
     for (int jr = 0; jr < 6; jr++) {
         const int r = d.coord[jr];
-        wk.b[r] = freeRootCell(f, jr, w.F, w.T) + gen[r];
+        wk.rhs[r] = freeRootCell(f, jr, w.F, w.T) + gen[r];
         if (wk.rhsOnly)
             continue;
         double fr[3], tr[3];
@@ -795,7 +795,7 @@ void rowsOfOnFreeRoot(const Model &m, Work &wk, int i, const Composite &c, const
     const FrameState &f = wk.f[i];
     {   // one row, its own cell and the root's columns (a wheel carrier)
         const int r = d.coord[0];
-        wk.b[r] = dot(f.Vo[0], w.F) + dot(f.W[0], w.T) + gen[r];
+        wk.rhs[r] = dot(f.Vo[0], w.F) + dot(f.W[0], w.T) + gen[r];
         if (wk.rhsOnly)
             return;
         double fr[3], tr[3];
@@ -832,7 +832,7 @@ void rowsOfOnFreeRoot(const Model &m, Work &wk, int i, const Composite &c, const
     const FrameState &f = wk.f[i];
     for (int jr = 0; jr < d.nOwn; jr++) {
         const int r = d.coord[jr];
-        wk.b[r] = dot(f.Vo[jr], w.F) + dot(f.W[jr], w.T) + gen[r];
+        wk.rhs[r] = dot(f.Vo[jr], w.F) + dot(f.W[jr], w.T) + gen[r];
         if (wk.rhsOnly)
             continue;
         double fr[3], tr[3];
@@ -1970,11 +1970,13 @@ int dynamics(const Model &m, Work &wk)
     if (inPlace) {
         wk.rows = m.A;
         wk.rowStride = m.stride;
+        wk.rhs = m.B;
         for (int c = 0; c < m.nClear; c++)
             m.A[m.clearCell[c]] = 0;
     } else {
         wk.rows = wk.a;
         wk.rowStride = MaxCoords;
+        wk.rhs = wk.b;
     }
     Composite comp[MaxFrames];
     Wrench net[MaxFrames];
@@ -2031,8 +2033,12 @@ int dynamics(const Model &m, Work &wk)
             m.A[i * m.stride + j] = wk.a[i * MaxCoords + j];
         }
     }
-    for (int i = 0; i < n; i++)
-        m.B[i] = wk.qpp[i] = wk.b[i];
+    if (inPlace)
+        for (int i = 0; i < n; i++)
+            wk.qpp[i] = m.B[i];
+    else
+        for (int i = 0; i < n; i++)
+            m.B[i] = wk.qpp[i] = wk.b[i];
     // A is symmetric: the LU reads its lower triangle for both.
     if (inPlace)
         denseLDLt(m, wk, m.A, wk.qpp, m.stride);

@@ -335,6 +335,7 @@ struct Work {
     const Model *clearedFor = nullptr;    // the table the scratch was cleared for
     double *rows = nullptr;               // where the present step assembles A (a, or the record's A)
     int rowStride = MaxCoords;
+    double *rhs = nullptr;                // and B (b, or the record's B)
     const Implicit *implicit = nullptr;   // set while dynamics() forms the implicit step
 };
 
