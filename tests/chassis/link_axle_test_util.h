@@ -1,0 +1,63 @@
+// link_axle_test_util.h — a link axle in a test: the default car with one axle the kind's axle of
+// the chassis test data (its spring preloaded at the design position, gentle dampers, stops beyond
+// the travel the tests use), the car's step for the explicit integrator's rate search, and the
+// framework's model pointer and the interface records of that axle.
+#pragma once
+
+#include "LinkAxle.h"
+#include "axle_test_util.h"
+
+#include <string>
+#include <vector>
+
+namespace susptest {
+
+class LinkAxleTest : public AxleFileTest {
+protected:
+    // The kind's file on the front (front true) or rear axle, its spring's length l0.
+    LinkAxleTest(const char *file, bool front, const char *springL0)
+        : AxleFileTest(file), front(front), springL0(springL0)
+    {
+    }
+    // The explicit integrator's rate search runs its trials at the car's step.
+    void SetUp() override
+    {
+        AxleFileTest::SetUp();
+        keptDeltaT = SimCore.DeltaT;
+        SimCore.DeltaT = 0.001;
+    }
+    void TearDown() override
+    {
+        SimCore.DeltaT = keptDeltaT;
+        AxleFileTest::TearDown();
+    }
+    // The default car with the axle's file (and keys set in it) on its axle.
+    tInfos *linkAxleCar(const std::vector<std::string> &axleKeys = {})
+    {
+        tInfos *inf = defaultCar();
+        const std::string s = front ? "SuspF." : "SuspR.";
+        InfoSetStr(inf, (s + "Kin.0.FName").c_str(), fileWith(axleKeys).c_str());
+        InfoSetStr(inf, (s + "Spring.l0").c_str(), springL0);
+        // The dampers' force comes from the last cycle's rate: a light carrier needs them gentle.
+        InfoSetTxtV(inf, (s + "Damp_Push").c_str(), "0.0 0.0", "1.0 2500.0", nullptr);
+        InfoSetTxtV(inf, (s + "Damp_Pull").c_str(), "0.0 0.0", "1.0 2500.0", nullptr);
+        InfoSetStr(inf, (s + "Buf_Push.tz0").c_str(), "0.09");
+        InfoSetStr(inf, (s + "Buf_Pull.tz0").c_str(), "-0.09");
+        return inf;
+    }
+    tSuspAxle &suspAxle() const { return front ? car.AxleF : car.AxleR; }
+    // The framework's model pointer of the axle; null before it is made.
+    void *model() const { return suspAxle().KinModels.n > 0 ? suspAxle().KinModels.Entries[0].MdlLeft : nullptr; }
+    // The axle as the frame sees it.
+    vq::linkaxle::LinkAxle *linkAxle() const
+    {
+        return model() != nullptr ? vq::linkaxle::axleOf(model()) : nullptr;
+    }
+    tSuspKnCIF &IF(int side) const { return side == 0 ? suspAxle().ModLeft.IF : suspAxle().ModRight.IF; }
+
+    const bool front;
+    const char *const springL0;
+    double keptDeltaT = 0;
+};
+
+} // namespace susptest
