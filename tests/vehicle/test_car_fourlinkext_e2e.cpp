@@ -4,7 +4,7 @@
 // a hand model of its weight gives while its subframe's mounts carry what the subframe bears, and
 // with stiff mounts drives straight and takes a steady turn as the FourLink car of the same links
 // does, alike with both integrators.
-#include "app_process.h"
+#include "link_car_e2e.h"
 
 #include <gtest/gtest.h>
 
@@ -12,12 +12,9 @@
 #include <cmath>
 #include <cstring>
 
-namespace fs = std::filesystem;
-
 namespace {
 
-constexpr double kG = 9.806;
-constexpr double kMass = 1160;   // body, carriers and wheels of the Compact
+using namespace linkcar;
 
 // A rotation matrix: the elementary ones, products, applied to a vector.
 struct Rot {
@@ -46,13 +43,6 @@ struct Rot {
         for (int i = 0; i < 3; i++)
             out[i] = m[i][0] * v[0] + m[i][1] * v[1] + m[i][2] * v[2];
     }
-};
-
-struct AppRun {
-    fs::path erg;
-    std::string log;
-    int exitCode = -1;
-    std::vector<double> column(const std::string &q) const { return apptest::ergColumn(erg, q); }
 };
 
 // The axle file with the keys given set anew (each line "key = value" in place of the key's own).
@@ -92,27 +82,8 @@ AppRun runCar(const std::string &tag, const std::string &kind, const std::string
                        "DStore.OutQuants = Time Car.* Vhcl.* FourLink.*\n");
     apptest::addTestRun(project, "Run",
                         "Vehicle = FourLinkCar\nDrivMan.nDMan = 1\nDrivMan.0.LongDyn = Manual\n" + testRunKeys);
-    AppRun r;
-    options.insert(options.begin(), "-dstore");
-    options.push_back("Run");
-    apptest::AppProcess app(project, options);
-    r.exitCode = app.wait(300000);
-    r.log = apptest::sessionLog(project) + app.output();
-    const std::vector<fs::path> ergs = apptest::resultFiles(project, ".erg");
-    if (ergs.size() == 1)
-        r.erg = ergs[0];
-    else
-        ADD_FAILURE() << ergs.size() << " result files";
-    return r;
+    return runProject(project, options);
 }
-
-void expectClean(const AppRun &r)
-{
-    ASSERT_EQ(r.exitCode, 0) << r.log;
-    EXPECT_EQ(r.log.find("ERROR"), std::string::npos) << r.log;
-}
-
-const char *const kWheel[4] = {"FL", "FR", "RL", "RR"};
 
 // Stiff mounts: the subframe then moves as little as the links' bushings let the carriers.
 std::vector<std::pair<std::string, std::string>> stiffMounts()
