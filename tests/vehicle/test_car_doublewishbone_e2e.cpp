@@ -145,19 +145,7 @@ TEST(DoubleWishboneCarDrive, SteersThroughItsRackAsTheMapBasedAxle)
         EXPECT_NEAR(toe[k], summed, 1e-4 + 0.01 * std::fabs(toe[k])) << "rad";
     }
     // Straight ahead for 1.5 s: no yaw, the same speed and front wheel loads.
-    const std::vector<double> v = leif.column("Car.v"), vMV = mv.column("Car.v"), vMap = map.column("Car.v");
-    for (const char *w : {"FL", "FR"}) {
-        const std::string q = std::string("Car.Fz") + w;
-        const std::vector<double> fz = leif.column(q), fzMV = mv.column(q), fzMap = map.column(q);
-        for (size_t k = 10; k < 150; k += 20) {
-            SCOPED_TRACE("t = " + std::to_string(time[k]) + " " + w);
-            EXPECT_LT(std::fabs(yaw[k]), 1e-3) << "rad/s";
-            EXPECT_NEAR(v[k], vMap[k], 0.1 * vMap[k]);
-            EXPECT_NEAR(vMV[k], v[k], 0.01 * v[k]);
-            EXPECT_NEAR(fz[k], fzMap[k], 0.1 * fzMap[k]);
-            EXPECT_NEAR(fzMV[k], fz[k], 0.01 * fz[k]);
-        }
-    }
+    expectStraightAlike(leif, mv, map, {"FL", "FR"});
     // The steady turn, two seconds after the step.
     EXPECT_GT(yaw[steady], 0.2) << "rad/s";
     EXPECT_NEAR(yaw[steady + 30], yaw[steady], 0.03 * yaw[steady]) << "steady";

@@ -112,28 +112,10 @@ TEST(FourLinkCarDrive, DrivesAndTurnsAsTheMapBasedAxle)
     ASSERT_EQ(yawMV.size(), time.size());
     ASSERT_EQ(yawMap.size(), time.size());
     // Straight ahead for 1.5 s: no yaw, the same speed and rear wheel loads.
-    const std::vector<double> v = leif.column("Car.v"), vMV = mv.column("Car.v"), vMap = map.column("Car.v");
-    for (const char *w : {"RL", "RR"}) {
-        const std::string q = std::string("Car.Fz") + w;
-        const std::vector<double> fz = leif.column(q), fzMV = mv.column(q), fzMap = map.column(q);
-        for (size_t k = 10; k < 150; k += 20) {
-            SCOPED_TRACE("t = " + std::to_string(time[k]) + " " + w);
-            EXPECT_LT(std::fabs(yaw[k]), 1e-3) << "rad/s";
-            EXPECT_NEAR(v[k], vMap[k], 0.1 * vMap[k]);
-            EXPECT_NEAR(vMV[k], v[k], 0.01 * v[k]);
-            EXPECT_NEAR(fz[k], fzMap[k], 0.1 * fzMap[k]);
-            EXPECT_NEAR(fzMV[k], fz[k], 0.01 * fz[k]);
-        }
-    }
+    expectStraightAlike(leif, mv, map, {"RL", "RR"});
     // The steady turn, two seconds after the step.
+    expectSteadyTurnAlike(leif, mv, map, "the map-based rear axle");
     const size_t steady = 350;
-    EXPECT_GT(yaw[steady], 0.2) << "rad/s";
-    EXPECT_NEAR(yaw[steady + 30], yaw[steady], 0.03 * yaw[steady]) << "steady";
-    for (size_t k = steady - 20; k < time.size(); k += 10) {
-        SCOPED_TRACE("t = " + std::to_string(time[k]));
-        EXPECT_NEAR(yaw[k], yawMap[k], 0.1 * yawMap[k]) << "the map-based rear axle";
-        EXPECT_NEAR(yawMV[k], yaw[k], 0.01 * yaw[k]) << "explicit and LEIF";
-    }
     // The rear carriers move with the turn's roll: the outer one rises.
     const std::vector<double> wcL = leif.column("FourLink.SuspR.WCL.tz"), wcR = leif.column("FourLink.SuspR.WCR.tz");
     ASSERT_FALSE(wcL.empty());

@@ -181,27 +181,9 @@ TEST(FourLinkExtendCarDrive, DrivesAndTurnsAsTheFourLinkCarOnStiffMounts)
     ASSERT_GT(time.size(), 390u);
     ASSERT_EQ(yawMV.size(), time.size());
     ASSERT_EQ(yawBase.size(), time.size());
-    const std::vector<double> v = leif.column("Car.v"), vMV = mv.column("Car.v"), vBase = base.column("Car.v");
-    for (const char *w : {"RL", "RR"}) {
-        const std::string q = std::string("Car.Fz") + w;
-        const std::vector<double> fz = leif.column(q), fzMV = mv.column(q), fzBase = base.column(q);
-        for (size_t k = 10; k < 150; k += 20) {
-            SCOPED_TRACE("t = " + std::to_string(time[k]) + " " + w);
-            EXPECT_LT(std::fabs(yaw[k]), 1e-3) << "rad/s";
-            EXPECT_NEAR(v[k], vBase[k], 0.1 * vBase[k]);
-            EXPECT_NEAR(vMV[k], v[k], 0.01 * v[k]);
-            EXPECT_NEAR(fz[k], fzBase[k], 0.1 * fzBase[k]);
-            EXPECT_NEAR(fzMV[k], fz[k], 0.01 * fz[k]);
-        }
-    }
+    expectStraightAlike(leif, mv, base, {"RL", "RR"});
+    expectSteadyTurnAlike(leif, mv, base, "the FourLink car");
     const size_t steady = 350;
-    EXPECT_GT(yaw[steady], 0.2) << "rad/s";
-    EXPECT_NEAR(yaw[steady + 30], yaw[steady], 0.03 * yaw[steady]) << "steady";
-    for (size_t k = steady - 20; k < time.size(); k += 10) {
-        SCOPED_TRACE("t = " + std::to_string(time[k]));
-        EXPECT_NEAR(yaw[k], yawBase[k], 0.1 * yawBase[k]) << "the FourLink car";
-        EXPECT_NEAR(yawMV[k], yaw[k], 0.01 * yaw[k]) << "explicit and LEIF";
-    }
     // The subframe takes the turn's side load: it moves sideways, a little.
     const std::vector<double> ty = leif.column("FourLink.SuspR.Subfrm.ty");
     ASSERT_EQ(ty.size(), time.size());
