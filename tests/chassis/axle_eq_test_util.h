@@ -292,15 +292,27 @@ inline void expectReorderedSystem(const vq::mbt::Model &leif, const System &mv, 
     }
 }
 
-// A LEIF step of dt with the scheme's c and the Jacobians Jq and Jp against the same step with both
-// Jacobians zero (A M, B Q): on the pattern's cells B = Q + h Jq qp and A = M - h (h Jq + Jp), h =
-// c dt, and the accelerations solve the system A (lower triangle, mirrored) and B hold.
-inline void expectLinearImplicitTerms(const vq::mbt::Model &leif, const std::set<Cell> &cells, double h,
-                                      const std::vector<double> &M, const std::vector<double> &Q,
-                                      const std::vector<double> &Jq, const std::vector<double> &Jp, const double *A,
-                                      const double *B)
+// A LEIF step of dt with the scheme's c and the Jacobians jacobi() writes into JacQ and JacQp
+// against the same step with both Jacobians cleared (A M, B Q), on the record's arrays (row stride
+// n): on the pattern's cells B = Q + h Jq qp and A = M - h (h Jq + Jp), h = c dt, and the
+// accelerations solve the system A (lower triangle, mirrored) and B hold. kinDyn(dt, c) runs the
+// set's kinematics and dynamics.
+inline void expectLinearImplicitTerms(const vq::mbt::Model &leif, const std::set<Cell> &cells, double dt, double c,
+                                      double *A, double *B, double *JacQ, double *JacQp,
+                                      const std::function<void()> &jacobi,
+                                      const std::function<void()> &clearJacobian,
+                                      const std::function<void(double, double)> &kinDyn)
 {
     const int n = leif.n;
+    const double h = c * dt;
+    jacobi();
+    const std::vector<double> Jq(JacQ, JacQ + n * n), Jp(JacQp, JacQp + n * n);
+    clearJacobian();
+    kinDyn(dt, c);
+    const std::vector<double> M(A, A + n * n), Q(B, B + n);
+    std::copy(Jq.begin(), Jq.end(), JacQ);
+    std::copy(Jp.begin(), Jp.end(), JacQp);
+    kinDyn(dt, c);
     auto sym = [&](const double *x, int i, int j) { return i >= j ? x[i * n + j] : x[j * n + i]; };
     for (int i = 0; i < n; i++) {
         double b = Q[i];
@@ -320,6 +332,25 @@ inline void expectLinearImplicitTerms(const vq::mbt::Model &leif, const std::set
             r += sym(A, i, j) * *leif.coord[j].qpp;
         EXPECT_NEAR(r, 0, 1e-8 * std::max(1.0, std::fabs(B[i]))) << i;
     }
+}
+
+// Cells above the diagonal and outside the pattern, in A and the Jacobians (row stride n), keep
+// what they held through run().
+inline void expectCellsOutsideKept(const std::set<Cell> &cells, int n, double *A, double *JacQ, double *JacQp,
+                                   const std::function<void()> &run)
+{
+    for (int i = 0; i < n; i++)
+        for (int j = 0; j < n; j++)
+            if (j > i || !cells.count({i, j}))
+                A[i * n + j] = JacQ[i * n + j] = JacQp[i * n + j] = 99;
+    run();
+    for (int i = 0; i < n; i++)
+        for (int j = 0; j < n; j++)
+            if (j > i || !cells.count({i, j})) {
+                EXPECT_EQ(A[i * n + j], 99);
+                EXPECT_EQ(JacQ[i * n + j], 99);
+                EXPECT_EQ(JacQp[i * n + j], 99);
+            }
 }
 
 // The table's elimination order holds every coordinate once.

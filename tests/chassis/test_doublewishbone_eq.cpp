@@ -246,20 +246,11 @@ TEST_F(DoubleWishboneEqTest, LeifSetWritesItsPatternOnlyAndFillsNothing)
         EXPECT_EQ(leif->order[k], order[k]) << k;
     axletest::expectFillIs(*leif, all);
     // Sentinels above the diagonal and outside the pattern survive, in A and in the Jacobians.
-    for (int i = 0; i < nDOF; i++)
-        for (int j = 0; j < nDOF; j++)
-            if (j > i || !all.count({i, j}))
-                m->ax.A[i * nDOF + j] = m->ax.JacQ[i * nDOF + j] = m->ax.JacQp[i * nDOF + j] = 99;
-    randomState(4);
-    step(true);
-    Susp_DoubleWishbone_LEIF_MS_Jacobi_Calc(m);
-    for (int i = 0; i < nDOF; i++)
-        for (int j = 0; j < nDOF; j++)
-            if (j > i || !all.count({i, j})) {
-                EXPECT_EQ(m->ax.A[i * nDOF + j], 99);
-                EXPECT_EQ(m->ax.JacQ[i * nDOF + j], 99);
-                EXPECT_EQ(m->ax.JacQp[i * nDOF + j], 99);
-            }
+    axletest::expectCellsOutsideKept(all, nDOF, m->ax.A, m->ax.JacQ, m->ax.JacQp, [&] {
+        randomState(4);
+        step(true);
+        Susp_DoubleWishbone_LEIF_MS_Jacobi_Calc(m);
+    });
 }
 
 TEST_F(DoubleWishboneEqTest, MassMatrixIsTheKineticEnergysHessian)
@@ -301,18 +292,13 @@ TEST_F(DoubleWishboneEqTest, LinearImplicitTermsEnterAsTheSchemeSays)
 {
     randomState(8);
     step(true);
-    const double dt = 0.0005, c = 0.6, h = c * dt;
-    Susp_DoubleWishbone_LEIF_MS_Jacobi_Calc(m);
-    std::vector<double> Jq(m->ax.JacQ, m->ax.JacQ + nDOF * nDOF), Jp(m->ax.JacQp, m->ax.JacQp + nDOF * nDOF);
-    clearJacobian();
-    Susp_DoubleWishbone_LEIF_MS_Kin_Calc(m);
-    Susp_DoubleWishbone_LEIF_MS_Dyn_Calc(m, dt, c);
-    std::vector<double> M(m->ax.A, m->ax.A + nDOF * nDOF), Q(m->ax.B, m->ax.B + nDOF);
-    memcpy(m->ax.JacQ, Jq.data(), nDOF * nDOF * sizeof(double));
-    memcpy(m->ax.JacQp, Jp.data(), nDOF * nDOF * sizeof(double));
-    Susp_DoubleWishbone_LEIF_MS_Kin_Calc(m);
-    Susp_DoubleWishbone_LEIF_MS_Dyn_Calc(m, dt, c);
-    axletest::expectLinearImplicitTerms(*leif, leifCells(), h, M, Q, Jq, Jp, m->ax.A, m->ax.B);
+    axletest::expectLinearImplicitTerms(
+        *leif, leifCells(), 0.0005, 0.6, m->ax.A, m->ax.B, m->ax.JacQ, m->ax.JacQp,
+        [&] { Susp_DoubleWishbone_LEIF_MS_Jacobi_Calc(m); }, [&] { clearJacobian(); },
+        [&](double dt, double c) {
+            Susp_DoubleWishbone_LEIF_MS_Kin_Calc(m);
+            Susp_DoubleWishbone_LEIF_MS_Dyn_Calc(m, dt, c);
+        });
 }
 
 // With the bar torque as the only load, rates and weights zero: +T on the left half's row, -T on
