@@ -435,8 +435,9 @@ TEST_F(DoubleWishboneExtendEqTest, JacobianIsTheDerivativeOfTheBushingForcesAtAn
         const std::set<Cell> all = leifCells(false);
         for (int i = 0; i < nDOF; i++)
             for (int j = 0; j <= i; j++)
-                if (!all.count({i, j}))
+                if (!all.count({i, j})) {
                     EXPECT_EQ(Jq[i * nDOF + j], 0.0) << i << "," << j;
+                }
     }
 }
 

@@ -332,8 +332,9 @@ TEST_F(FourLinkExtendEqTest, JacobianWritesItsPatternOnly)
             written += cell;
             for (const auto &[J, first] : {std::make_pair(m->ax.JacQ, &q1), std::make_pair(m->ax.JacQp, &p1)}) {
                 EXPECT_EQ(J[i * nDOF + j], (*first)[i * nDOF + j]) << i << "," << j;
-                if (!cell)
+                if (!cell) {
                     EXPECT_EQ(J[i * nDOF + j], mark) << i << "," << j;
+                }
             }
         }
     EXPECT_EQ(written, 503);

@@ -31,7 +31,7 @@ namespace {
 
 constexpr double kDeg = 0.017453292;
 constexpr int kMaxAxles = 13;   // module index / 2: the car's 0..3, the trailers' 5..7 and 10..12
-constexpr int kMaxKinds = 4;
+constexpr int kMaxKinds = 8;   // every kind on the frame
 
 // Homes of an axle's quantities while it has no instance, per kind.
 struct Placeholders {
@@ -444,8 +444,10 @@ void LinkAxle::declQuants()
     }
     if (SimCore_AddQuantsSelected(kind.name)) {
         DDefPrefix(p, "%s", base);
-        DDefDouble4(p, "tz_RefWheel2WishLowL", "m", &ax.S[0].tz_RefWheel2WishLow, DVA_None);
-        DDefDouble4(p, "tz_RefWheel2WishLowR", "m", &ax.S[1].tz_RefWheel2WishLow, DVA_None);
+        for (int s = 0; s < 2; s++) {
+            const std::string h = std::string(heightName()) + (s == 0 ? "L" : "R");
+            DDefDouble4(p, h.c_str(), "m", &ax.S[s].tz_RefWheel2WishLow, DVA_None);
+        }
     }
     DDefaultDelete(p);
     quantsDeclared = true;

@@ -111,6 +111,8 @@ public:
     // default, dqCompOpp. The frame's maps are over the own and the opposite wheel's travel.
     virtual int makeKinMaps();
     virtual void evalKinMaps(tSuspKnCIF *rec[2], double val[2][MaxMapValues], double dq0[2][MaxMapValues]);
+    // The name of the wheel-centre height quantity (L and R appended).
+    virtual const char *heightName() const { return "tz_RefWheel2WishLow"; }
 
     // ---- the frame ---------------------------------------------------------------------------------
     // Creation in the kind's order; null after the message (the instance is deleted).
