@@ -7,6 +7,7 @@
 #include "LinkAxle.h"
 #include "axle_test_util.h"
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -54,6 +55,22 @@ protected:
         return model() != nullptr ? vq::linkaxle::axleOf(model()) : nullptr;
     }
     tSuspKnCIF &IF(int side) const { return side == 0 ? suspAxle().ModLeft.IF : suspAxle().ModRight.IF; }
+    // One substep of the axle's explicit or LEIF set with dt 0 on the records L and R: kinematics,
+    // force elements, dynamics; nothing moves.
+    void stepSet(bool useLEIF, tSuspKnCIF &L, tSuspKnCIF &R) const
+    {
+        vq::linkaxle::LinkAxle *a = linkAxle();
+        const int keep = a->ax.UseLEIF;
+        a->ax.UseLEIF = useLEIF;
+        a->step(&L, &R, 0, 0);
+        a->ax.UseLEIF = keep;
+    }
+    void clearJacobians() const
+    {
+        vq::linkaxle::tAxle &ax = linkAxle()->ax;
+        memset(ax.JacQ, 0, sizeof ax.JacQ);
+        memset(ax.JacQp, 0, sizeof ax.JacQp);
+    }
 
     const bool front;
     const char *const springL0;

@@ -149,13 +149,7 @@ protected:
         L.qpSteer = R.qpSteer = m->Rack.v[1];
     }
     // One substep of the set with dt 0: kinematics, force elements, dynamics; nothing moves.
-    void step(bool useLEIF)
-    {
-        const int keep = m->ax.UseLEIF;
-        m->ax.UseLEIF = useLEIF;
-        a->step(&L, &R, 0, 0);
-        m->ax.UseLEIF = keep;
-    }
+    void step(bool useLEIF) { stepSet(useLEIF, L, R); }
     double A(int i, int j) const { return i >= j ? m->ax.A[i * nDOF + j] : m->ax.A[j * nDOF + i]; }
     void kin(bool useLEIF)
     {
@@ -164,11 +158,7 @@ protected:
         else
             Susp_DoubleWishbone_MV_Kin_Calc(m);
     }
-    void clearJacobian()
-    {
-        memset(m->ax.JacQ, 0, sizeof m->ax.JacQ);
-        memset(m->ax.JacQp, 0, sizeof m->ax.JacQp);
-    }
+    void clearJacobian() { clearJacobians(); }
     // The twelve bushings with their points, the link's on the partner its flag names.
     std::vector<axletest::BushingPair> pairs() const
     {

@@ -208,13 +208,7 @@ protected:
         L.qSteer = R.qSteer = x->dw->Rack.t[1];
         L.qpSteer = R.qpSteer = x->dw->Rack.v[1];
     }
-    void step(bool useLEIF)
-    {
-        const int keep = a->ax.UseLEIF;
-        a->ax.UseLEIF = useLEIF;
-        a->step(&L, &R, 0, 0);
-        a->ax.UseLEIF = keep;
-    }
+    void step(bool useLEIF) { stepSet(useLEIF, L, R); }
     double A(int i, int j) const { return i >= j ? a->ax.A[i * nDOF + j] : a->ax.A[j * nDOF + i]; }
     void kin(bool useLEIF)
     {
@@ -223,11 +217,7 @@ protected:
         else
             Susp_DoubleWishboneExtend_MV_Kin_Calc(x);
     }
-    void clearJacobian()
-    {
-        memset(a->ax.JacQ, 0, sizeof a->ax.JacQ);
-        memset(a->ax.JacQp, 0, sizeof a->ax.JacQp);
-    }
+    void clearJacobian() { clearJacobians(); }
     std::vector<axletest::BushingPair> pairs() const
     {
         std::vector<axletest::BushingPair> p;

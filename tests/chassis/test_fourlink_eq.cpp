@@ -122,13 +122,7 @@ protected:
         }
     }
     // One substep of the set with dt 0: kinematics, force elements, dynamics; nothing moves.
-    void step(bool useLEIF)
-    {
-        const int keep = m->ax.UseLEIF;
-        m->ax.UseLEIF = useLEIF;
-        a->step(&L, &R, 0, 0);
-        m->ax.UseLEIF = keep;
-    }
+    void step(bool useLEIF) { stepSet(useLEIF, L, R); }
     double A(int i, int j) const { return i >= j ? m->ax.A[i * nDOF + j] : m->ax.A[j * nDOF + i]; }
     void kin(bool useLEIF)
     {
@@ -137,11 +131,7 @@ protected:
         else
             Susp_FourLink_MV_Kin_Calc(m);
     }
-    void clearJacobian()
-    {
-        memset(m->ax.JacQ, 0, sizeof m->ax.JacQ);
-        memset(m->ax.JacQp, 0, sizeof m->ax.JacQp);
-    }
+    void clearJacobian() { clearJacobians(); }
 
     FourLinkAxle *a = nullptr;
     tSuspMBSModel *m = nullptr;

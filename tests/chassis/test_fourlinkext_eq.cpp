@@ -83,13 +83,7 @@ protected:
             *leif->coord[i].q = *leif->coord[i].qp = 0;
     }
     // One substep of the set with dt 0: kinematics, force elements, dynamics; nothing moves.
-    void step(bool useLEIF)
-    {
-        const int keep = m->ax.UseLEIF;
-        m->ax.UseLEIF = useLEIF;
-        a->step(&L, &R, 0, 0);
-        m->ax.UseLEIF = keep;
-    }
+    void step(bool useLEIF) { stepSet(useLEIF, L, R); }
     void kin(bool useLEIF)
     {
         if (useLEIF)
@@ -97,11 +91,7 @@ protected:
         else
             Susp_FourLinkExtend_MV_Kin_Calc(m);
     }
-    void clearJacobian()
-    {
-        memset(m->ax.JacQ, 0, sizeof m->ax.JacQ);
-        memset(m->ax.JacQp, 0, sizeof m->ax.JacQp);
-    }
+    void clearJacobian() { clearJacobians(); }
     // Every bushing and torsion without stiffness and damping, its axes those of its body.
     void quietElements()
     {
