@@ -1,11 +1,13 @@
 // link_axle_test_util.h — a link axle in a test: the default car with one axle the kind's axle of
 // the chassis test data (its spring preloaded at the design position, gentle dampers, stops beyond
-// the travel the tests use), the car's step for the explicit integrator's rate search, and the
-// framework's model pointer and the interface records of that axle.
+// the travel the tests use), the car's step for the explicit integrator's rate search, the
+// framework's model pointer and the interface records of that axle, its substep and its rest.
 #pragma once
 
 #include "LinkAxle.h"
 #include "axle_test_util.h"
+
+#include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
@@ -70,6 +72,18 @@ protected:
         vq::linkaxle::tAxle &ax = linkAxle()->ax;
         memset(ax.JacQ, 0, sizeof ax.JacQ);
         memset(ax.JacQp, 0, sizeof ax.JacQp);
+    }
+
+    // A second of substeps of the axle on the records L and R: without wheel loads and travel its n
+    // coordinates stay at the design position (within 2e-5).
+    void expectSecondAtRest(tSuspKnCIF &L, tSuspKnCIF &R, int n) const
+    {
+        vq::linkaxle::LinkAxle *a = linkAxle();
+        const double dt = 0.001 / a->ax.OSR.OSRate;
+        for (int k = 0; k < 1000; k++)
+            a->step(&L, &R, 1, dt);
+        for (int i = 0; i < n; i++)
+            EXPECT_NEAR(*a->ax.qPtr[i], 0, 2e-5) << i;
     }
 
     const bool front;
