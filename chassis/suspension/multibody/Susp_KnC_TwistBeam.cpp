@@ -33,23 +33,6 @@ namespace {
 
 const double kOrigin[3] = {0, 0, 0};
 
-const char *sfx(int s)
-{
-    return s == 0 ? "L" : "R";
-}
-
-void mid(const double a[3], const double b[3], double out[3])
-{
-    for (int k = 0; k < 3; k++)
-        out[k] = 0.5 * (a[k] + b[k]);
-}
-
-void setPoint(tBdyPoint &p, const double at[3], const double from[3], const double (*R)[3])
-{
-    sub(at, from, p.xtof);
-    p.TrBdy2Vhcl = R;
-}
-
 // "<label> x y z [unit]", the printout's vector line.
 void logLine(const char *label, const double v[3], const char *unit = "m")
 {
@@ -68,7 +51,7 @@ bool TwistBeamAxle::readKind(tInfos *inf)
         return false;
     for (int s = 0; s < 2; s++) {
         tSide &d = m.S[s];
-        const std::string c = std::string("Carrier") + sfx(s);
+        const std::string c = std::string("Carrier") + sideSuffix(s);
         ok = readBody(inf, c.c_str(), d.Carrier) && ok;
         ok = readPos(inf, (c + ".Joint2TrailArm.pos").c_str(), d.JointCarrier) && ok;
         ok = readPos(inf, (c + ".cT").c_str(), d.WC.cT) && ok;
@@ -77,7 +60,7 @@ bool TwistBeamAxle::readKind(tInfos *inf)
     }
     for (int s = 0; s < 2; s++) {
         tSide &d = m.S[s];
-        const std::string a = std::string("TrailArm") + sfx(s);
+        const std::string a = std::string("TrailArm") + sideSuffix(s);
         ok = Bushing_New(inf, a.c_str(), "2Vhcl", &d.TrlArm.Bush2Vhcl) == 0 && ok;
         ok = readBody(inf, a.c_str(), d.TrailArm) && ok;
         ok = readPos(inf, (a + ".Joint2TorsBeam.pos").c_str(), d.JointBeam) && ok;
@@ -86,8 +69,8 @@ bool TwistBeamAxle::readKind(tInfos *inf)
     }
     ok = readBody(inf, "TorsBeam", m.TorsBeam) && ok;
     for (int s = 0; s < 2; s++) {
-        ok = readBody(inf, (std::string("Damper") + sfx(s)).c_str(), m.S[s].Damper) && ok;
-        ok = readBody(inf, (std::string("Spring") + sfx(s)).c_str(), m.S[s].Spring) && ok;
+        ok = readBody(inf, (std::string("Damper") + sideSuffix(s)).c_str(), m.S[s].Damper) && ok;
+        ok = readBody(inf, (std::string("Spring") + sideSuffix(s)).c_str(), m.S[s].Spring) && ok;
     }
     return ok;
 }
@@ -96,7 +79,7 @@ bool TwistBeamAxle::readKind(tInfos *inf)
 // bushing point lies on the vehicle's and the two vectors of every joint meet.
 void TwistBeamAxle::geometry()
 {
-    mid(m.S[0].JointBeam, m.S[1].JointBeam, m.Vhcl2TorsBeam);
+    midPoint(m.S[0].JointBeam, m.S[1].JointBeam, m.Vhcl2TorsBeam);
     copy3(m.TorsBeam.pos, m.Vhcl2TorsBeam);
     setIdentity(m.Beam.TrBdy2Vhcl);
     m.NoStabi = 0;
@@ -105,7 +88,7 @@ void TwistBeamAxle::geometry()
         linkaxle::tSide &c = ax.S[s];
         const double *W = c.Wheel.pos, *B = d.TrlArm.Bush2Vhcl.pos, *JC = d.JointCarrier, *JA = d.JointBeam;
         double A0[3], C0[3] = {W[0], 0.5 * (B[1] + W[1]), W[2]};
-        mid(B, JC, A0);
+        midPoint(B, JC, A0);
         copy3(d.TrailArm.pos, A0);
         copy3(d.Carrier.pos, C0);
         copy3(d.Vhcl2Carrier, C0);
@@ -330,15 +313,7 @@ void TwistBeam_CreateAnimMsg(void *model, int a, int b)
 
 int KnC_Register_TwistBeam(void)
 {
-    tModelDescr d{};
-    d.VersionId = 1;
-    d.CompatVersionId = 0;
-    d.Std.New = reinterpret_cast<tModelOp>(TwistBeam_New);
-    d.Std.Calc = reinterpret_cast<tModelOp>(TwistBeam_Calc);
-    d.Std.Delete = reinterpret_cast<tModelOp>(TwistBeam_Delete);
-    d.Std.CreateAnimMsg = reinterpret_cast<tModelOp>(TwistBeam_CreateAnimMsg);
-    d.Std.ParamsChanged = reinterpret_cast<tModelOp>(ParamsChanged_IgnoreCheck);
-    return Model_RegisterKVT(ModelClass_SuspKnC, "TwistBeam", &d);
+    return registerKind("TwistBeam", TwistBeam_New, TwistBeam_Calc, TwistBeam_Delete, TwistBeam_CreateAnimMsg);
 }
 
 } // extern "C"

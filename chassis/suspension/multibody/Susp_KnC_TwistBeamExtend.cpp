@@ -33,23 +33,6 @@ namespace {
 
 const double kOrigin[3] = {0, 0, 0};
 
-const char *sfx(int s)
-{
-    return s == 0 ? "L" : "R";
-}
-
-void mid(const double a[3], const double b[3], double out[3])
-{
-    for (int k = 0; k < 3; k++)
-        out[k] = 0.5 * (a[k] + b[k]);
-}
-
-void setPoint(tBdyPoint &p, const double at[3], const double from[3], const double (*R)[3])
-{
-    sub(at, from, p.xtof);
-    p.TrBdy2Vhcl = R;
-}
-
 void logLine(const char *label, const double v[3], const char *unit = "m")
 {
     Log("%s %12g %12g %12g [%s]\n", label, v[0], v[1], v[2], unit);
@@ -67,7 +50,7 @@ bool TwistBeamExtendAxle::readKind(tInfos *inf)
         return false;
     for (int s = 0; s < 2; s++) {
         tSide &d = m.S[s];
-        const std::string c = std::string("Carrier") + sfx(s);
+        const std::string c = std::string("Carrier") + sideSuffix(s);
         ok = readBody(inf, c.c_str(), d.Carrier) && ok;
         ok = readPos(inf, (c + ".Joint2TrailArm.pos").c_str(), d.JointCarrier) && ok;
         ok = readPos(inf, (c + ".cT").c_str(), d.WC.cT) && ok;
@@ -76,15 +59,15 @@ bool TwistBeamExtendAxle::readKind(tInfos *inf)
     }
     for (int s = 0; s < 2; s++) {
         tSide &d = m.S[s];
-        const std::string a = std::string("TrailArm") + sfx(s);
+        const std::string a = std::string("TrailArm") + sideSuffix(s);
         ok = Bushing_New(inf, a.c_str(), "2Vhcl", &d.TrlArm.Bush2Vhcl) == 0 && ok;
         ok = Bushing_New(inf, a.c_str(), "2TorsBeam", &d.TrlArm.Bush2TorsBeam) == 0 && ok;
         ok = readBody(inf, a.c_str(), d.TrailArm) && ok;
     }
     ok = readBody(inf, "TorsBeam", m.TorsBeam) && ok;
     for (int s = 0; s < 2; s++) {
-        ok = readBody(inf, (std::string("Damper") + sfx(s)).c_str(), m.S[s].Damper) && ok;
-        ok = readBody(inf, (std::string("Spring") + sfx(s)).c_str(), m.S[s].Spring) && ok;
+        ok = readBody(inf, (std::string("Damper") + sideSuffix(s)).c_str(), m.S[s].Damper) && ok;
+        ok = readBody(inf, (std::string("Spring") + sideSuffix(s)).c_str(), m.S[s].Spring) && ok;
     }
     return ok;
 }
@@ -93,7 +76,7 @@ bool TwistBeamExtendAxle::readKind(tInfos *inf)
 // points coincide and the carrier's joint vectors meet.
 void TwistBeamExtendAxle::geometry()
 {
-    mid(m.S[0].TrlArm.Bush2TorsBeam.pos, m.S[1].TrlArm.Bush2TorsBeam.pos, m.Vhcl2TorsBeam);
+    midPoint(m.S[0].TrlArm.Bush2TorsBeam.pos, m.S[1].TrlArm.Bush2TorsBeam.pos, m.Vhcl2TorsBeam);
     copy3(m.TorsBeam.pos, m.Vhcl2TorsBeam);
     m.NoStabi = 0;
     for (int s = 0; s < 2; s++) {
@@ -102,7 +85,7 @@ void TwistBeamExtendAxle::geometry()
         const double *W = c.Wheel.pos, *B = d.TrlArm.Bush2Vhcl.pos, *T = d.TrlArm.Bush2TorsBeam.pos,
                      *JC = d.JointCarrier;
         double C0[3] = {W[0], 0.5 * (B[1] + W[1]), W[2]};
-        mid(B, JC, d.Vhcl2TrlArm0);
+        midPoint(B, JC, d.Vhcl2TrlArm0);
         const double *A0 = d.Vhcl2TrlArm0;
         copy3(d.TrailArm.pos, A0);
         copy3(d.Carrier.pos, C0);
@@ -344,15 +327,7 @@ void TwistBeamExtend_CreateAnimMsg(void *model, int a, int b)
 
 int KnC_Register_TwistBeamExtend(void)
 {
-    tModelDescr d{};
-    d.VersionId = 1;
-    d.CompatVersionId = 0;
-    d.Std.New = reinterpret_cast<tModelOp>(TwistBeamExtend_New);
-    d.Std.Calc = reinterpret_cast<tModelOp>(TwistBeamExtend_Calc);
-    d.Std.Delete = reinterpret_cast<tModelOp>(TwistBeamExtend_Delete);
-    d.Std.CreateAnimMsg = reinterpret_cast<tModelOp>(TwistBeamExtend_CreateAnimMsg);
-    d.Std.ParamsChanged = reinterpret_cast<tModelOp>(ParamsChanged_IgnoreCheck);
-    return Model_RegisterKVT(ModelClass_SuspKnC, "TwistBeamExtend", &d);
+    return registerKind("TwistBeamExtend", TwistBeamExtend_New, TwistBeamExtend_Calc, TwistBeamExtend_Delete, TwistBeamExtend_CreateAnimMsg);
 }
 
 } // extern "C"
