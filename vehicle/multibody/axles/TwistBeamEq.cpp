@@ -42,10 +42,7 @@ template <class F> void forEachCoord(tSuspMBSModel &r, const Rows &rw, F put)
     }
 }
 
-// The set's table with the frames its Jacobian reads.
-struct Eq : AxleEq {
-    int arm[2] = {0, 0};
-};
+using Eq = AxleEq;
 
 void build(Eq &e, tSuspMBSModel &r)
 {
@@ -73,8 +70,8 @@ void build(Eq &e, tSuspMBSModel &r)
         tSide &d = r.S[s];
         linkaxle::tSide &c = ax.S[s];
         const int aRows[3] = {rw.arm[s][2], rw.arm[s][1], rw.arm[s][0]};
-        const int A = e.arm[s] = frameGeneral(m, TB, d.TrsBeam2TrlArm, d.TrlArm2TrsBeam, 3, zyx, aRows,
-                                              rotOut(d.TrlArm.TrBdy2Vhcl));
+        const int A =
+            frameGeneral(m, TB, d.TrsBeam2TrlArm, d.TrlArm2TrsBeam, 3, zyx, aRows, rotOut(d.TrlArm.TrBdy2Vhcl));
         axleMass(m, A, &d.TrailArm, Inertia::Diagonal, leif);
         point(m, sideName("TrlArmL2Vhcl", "TrlArmR2Vhcl", s), A, d.TrlArm2Vhcl);
         carrierChain(m, leif, A, d, c, s, rw.wc[s]);
@@ -128,10 +125,7 @@ void fillPtrTables(tSuspMBSModel *m, int useLEIF)
 
 Model *tableOf(tSuspMBSModel *m, int useLEIF, Work **work)
 {
-    Eq *e = eqOf(useLEIF ? m->EqLEIF : m->EqMV);
-    if (work != nullptr)
-        *work = e != nullptr ? &e->w : nullptr;
-    return e != nullptr ? &e->m : nullptr;
+    return axleTableOf(useLEIF ? m->EqLEIF : m->EqMV, work);
 }
 
 const int kMV2LEIF[nDOF] = {0, 1, 2, 4, 5, 3, 8, 7, 6, 12, 11, 10, 9, 13};
@@ -150,9 +144,7 @@ int Susp_TwistBeam_Eq_New(tSuspMBSModel *model, int useLEIF)
 
 void Susp_TwistBeam_Eq_Delete(tSuspMBSModel *model)
 {
-    delete vq::twistbeam::eqOf(model->EqMV);
-    delete vq::twistbeam::eqOf(model->EqLEIF);
-    model->EqMV = model->EqLEIF = nullptr;
+    deleteAxleEqs(model->EqMV, model->EqLEIF);
 }
 
 void Susp_TwistBeam_MV_Kin_Calc(tSuspMBSModel *model)
@@ -163,18 +155,14 @@ void Susp_TwistBeam_MV_Kin_Calc(tSuspMBSModel *model)
 
 void Susp_TwistBeam_MV_Dyn_Calc(tSuspMBSModel *model)
 {
-    if (Eq *e = vq::twistbeam::eqOf(model->EqMV)) {
-        e->w.rhsOnly = model->ax.RhsOnly != 0;
-        dynamics(e->m, e->w);
-    }
+    axleDynamics(model->EqMV, model->ax.RhsOnly);
 }
 
 void Susp_TwistBeam_MV_Fr1_Tr2Fr0_Calc(void) {}
 
 int Susp_TwistBeam_Log_AnB(const char *label, tSuspMBSModel *model)
 {
-    Eq *e = vq::twistbeam::eqOf(model->EqMV);
-    return e != nullptr ? logAnB(e->m, label) : 0;
+    return axleLogAnB(model->EqMV, label);
 }
 
 void Susp_TwistBeam_LEIF_MS_Kin_Calc(tSuspMBSModel *model)
@@ -185,10 +173,7 @@ void Susp_TwistBeam_LEIF_MS_Kin_Calc(tSuspMBSModel *model)
 
 void Susp_TwistBeam_LEIF_MS_Dyn_Calc(tSuspMBSModel *model, double dt, double c)
 {
-    if (Eq *e = vq::twistbeam::eqOf(model->EqLEIF)) {
-        e->w.rhsOnly = model->ax.RhsOnly != 0;
-        leifDynamics(*e, dt, c, model->ax.JacQ, model->ax.JacQp, vq::twistbeam::nDOF);
-    }
+    axleLeifDynamics(model->EqLEIF, model->ax.RhsOnly, dt, c, model->ax.JacQ, model->ax.JacQp, vq::twistbeam::nDOF);
 }
 
 void Susp_TwistBeam_LEIF_MS_Jacobi_Calc(tSuspMBSModel *model)
@@ -228,8 +213,7 @@ void Susp_TwistBeam_LEIF_MS_Fr1_Tr2Fr0_Calc(void) {}
 
 int Susp_TwistBeam_LEIF_Log_AnB(const char *label, tSuspMBSModel *model)
 {
-    Eq *e = vq::twistbeam::eqOf(model->EqLEIF);
-    return e != nullptr ? logAnB(e->m, label) : 0;
+    return axleLogAnB(model->EqLEIF, label);
 }
 
 } // extern "C"

@@ -137,10 +137,7 @@ void fillPtrTables(tSuspMBSModel *m, int useLEIF)
 
 Model *tableOf(tSuspMBSModel *m, int useLEIF, Work **work)
 {
-    Eq *e = eqOf(useLEIF ? m->EqLEIF : m->EqMV);
-    if (work != nullptr)
-        *work = e != nullptr ? &e->w : nullptr;
-    return e != nullptr ? &e->m : nullptr;
+    return axleTableOf(useLEIF ? m->EqLEIF : m->EqMV, work);
 }
 
 const int kMV2LEIF[nDOF] = {0, 1, 2, 10, 11, 9, 3, 4, 5, 14, 13, 12, 6, 7, 8, 18, 17, 16, 15, 19};
@@ -159,9 +156,7 @@ int Susp_TwistBeamExtend_Eq_New(tSuspMBSModel *model, int useLEIF)
 
 void Susp_TwistBeamExtend_Eq_Delete(tSuspMBSModel *model)
 {
-    delete tbx::eqOf(model->EqMV);
-    delete tbx::eqOf(model->EqLEIF);
-    model->EqMV = model->EqLEIF = nullptr;
+    deleteAxleEqs(model->EqMV, model->EqLEIF);
 }
 
 void Susp_TwistBeamExtend_MV_Kin_Calc(tSuspMBSModel *model)
@@ -172,18 +167,14 @@ void Susp_TwistBeamExtend_MV_Kin_Calc(tSuspMBSModel *model)
 
 void Susp_TwistBeamExtend_MV_Dyn_Calc(tSuspMBSModel *model)
 {
-    if (tbx::Eq *e = tbx::eqOf(model->EqMV)) {
-        e->w.rhsOnly = model->ax.RhsOnly != 0;
-        dynamics(e->m, e->w);
-    }
+    axleDynamics(model->EqMV, model->ax.RhsOnly);
 }
 
 void Susp_TwistBeamExtend_MV_Fr1_Tr2Fr0_Calc(void) {}
 
 int Susp_TwistBeamExtend_Log_AnB(const char *label, tSuspMBSModel *model)
 {
-    tbx::Eq *e = tbx::eqOf(model->EqMV);
-    return e != nullptr ? logAnB(e->m, label) : 0;
+    return axleLogAnB(model->EqMV, label);
 }
 
 void Susp_TwistBeamExtend_LEIF_MS_Kin_Calc(tSuspMBSModel *model)
@@ -194,10 +185,7 @@ void Susp_TwistBeamExtend_LEIF_MS_Kin_Calc(tSuspMBSModel *model)
 
 void Susp_TwistBeamExtend_LEIF_MS_Dyn_Calc(tSuspMBSModel *model, double dt, double c)
 {
-    if (tbx::Eq *e = tbx::eqOf(model->EqLEIF)) {
-        e->w.rhsOnly = model->ax.RhsOnly != 0;
-        leifDynamics(*e, dt, c, model->ax.JacQ, model->ax.JacQp, tbx::nDOF);
-    }
+    axleLeifDynamics(model->EqLEIF, model->ax.RhsOnly, dt, c, model->ax.JacQ, model->ax.JacQp, tbx::nDOF);
 }
 
 void Susp_TwistBeamExtend_LEIF_MS_Jacobi_Calc(tSuspMBSModel *model)
@@ -220,8 +208,7 @@ void Susp_TwistBeamExtend_LEIF_MS_Fr1_Tr2Fr0_Calc(void) {}
 
 int Susp_TwistBeamExtend_LEIF_Log_AnB(const char *label, tSuspMBSModel *model)
 {
-    tbx::Eq *e = tbx::eqOf(model->EqLEIF);
-    return e != nullptr ? logAnB(e->m, label) : 0;
+    return axleLogAnB(model->EqLEIF, label);
 }
 
 } // extern "C"
