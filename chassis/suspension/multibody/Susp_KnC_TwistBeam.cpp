@@ -33,12 +33,6 @@ namespace {
 
 const double kOrigin[3] = {0, 0, 0};
 
-// "<label> x y z [unit]", the printout's vector line.
-void logLine(const char *label, const double v[3], const char *unit = "m")
-{
-    Log("%s %12g %12g %12g [%s]\n", label, v[0], v[1], v[2], unit);
-}
-
 } // namespace
 
 bool TwistBeamAxle::readKind(tInfos *inf)

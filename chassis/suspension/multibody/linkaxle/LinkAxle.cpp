@@ -213,6 +213,11 @@ void LinkAxle::logVec(const char *label, const double v[3])
     Log("%-17s %12g %12g %12g m\n", label, v[0], v[1], v[2]);
 }
 
+void LinkAxle::logLine(const char *label, const double v[3], const char *unit)
+{
+    Log("%s %12g %12g %12g [%s]\n", label, v[0], v[1], v[2], unit);
+}
+
 void LinkAxle::logTires() const
 {
     Log("\n---- Tire l0/tz0: ------------------------------\n");

@@ -171,6 +171,8 @@ protected:
                        const double (*wishR)[3]);
     void addBushing(tBushing *b, const tBdyPoint *p1, const tBdyPoint *p2);
     static void logVec(const char *label, const double v[3]);
+    // "<label> x y z [unit]", the twist-beam kinds' printout line.
+    static void logLine(const char *label, const double v[3], const char *unit = "m");
     void logTires() const;
 
 private:
