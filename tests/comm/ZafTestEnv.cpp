@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <future>
 #include <sstream>
 
 namespace zaftest {
@@ -41,14 +42,20 @@ ThreadBroker::ThreadBroker()
         sock_ = -1;
         return;
     }
-    thread_ = std::thread([this] {
+    // Back only once the broker has looked up its host: the look-up reads the environment, and a
+    // test that sets a variable meanwhile (setenv beside getenv on another thread) may crash it.
+    std::promise<void> ready;
+    std::future<void> looked = ready.get_future();
+    thread_ = std::thread([this, &ready] {
         ZafBrokerCore core;
+        ready.set_value();
         while (!stop_) {
             struct pollfd pfd {sock_, POLLIN, 0};
             if (::poll(&pfd, 1, 20) > 0 && !core.serveWaiting(sock_))
                 break;
         }
     });
+    looked.wait();
 }
 
 ThreadBroker::~ThreadBroker()
