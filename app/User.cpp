@@ -33,6 +33,8 @@ void User_PrintUsage(const char *program)
     LogUsage("\n");
     LogUsage("Usage: %s [options] [testrun]\n", program != nullptr ? program : "");
     LogUsage("Options:\n");
+    LogUsage(" -io <name>       select the I/O configuration <name>\n");
+    LogUsage(" -h, -help        print this text\n");
 }
 
 char **User_ScanCmdLine(int argc, char **argv)

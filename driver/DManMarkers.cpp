@@ -389,6 +389,7 @@ void routeStep()
     if (lap.Closed && VhclsRoadFront < lap.FrontLast - 0.1) {
         lap.Time = SimCore.Time - lap.tStart;
         lap.Dist = Vehicle.Distance - lap.sStart;
+        Log("Lap %d: %.2f s\n", lap.No + 1, lap.Time);
         if (RM_TriggerPoint.lap < 0)   // no trigger points of their own: the lap is one
             SimCore_ZafSend_TriggerPoint("0", VhclsRoadFront, lap.Time, lap.Dist);
         lap.No++;

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Runs one test run of a project from the command line with its results stored, and ends with one
 # line that says what the run did: the test run, the simulated time, the wall time and the real-time
-# factor, the exit code, the number of warnings with the session log's path, and the result file
-# (marked when the size limit DStore.MaxFileSize_MB cut it). The program's own output is shown as it
-# comes. The exit code is the program's.
+# factor, the laps with their times (when the run drove laps), the exit code, the number of warnings
+# with the session log's path, and the result file (marked when the size limit DStore.MaxFileSize_MB
+# cut it). The program's own output is shown as it comes; with -v also the session log's lines.
+# The exit code is the program's.
 # Usage: scripts/run-testrun.sh <program> <project directory> <test run> [program options...]
 set -uo pipefail
 if [ $# -lt 3 ]; then
@@ -21,12 +22,31 @@ for ((i = 0; i + 1 < ${#args[@]}; i++)); do
   [ "${args[i]}" = -simoutput ] && outdir=${args[i + 1]}
 done
 
+# With -v (or -v<level>) the program writes a status line into the session log every 2 s of
+# simulated time (time, speed, lateral acceleration, engine speed, gear, pedals); the log's lines
+# are then shown as they come, so that a long run shows its progress.
+follow=0
+for a in "$@"; do
+  [[ $a =~ ^-v[0-9]*$ ]] && follow=1
+done
+
 # What the run writes is newer than this stamp.
-stamp=$(mktemp) output=$(mktemp)
-trap 'rm -f "$stamp" "$output"' EXIT
+stamp=$(mktemp) output=$(mktemp) status=$(mktemp)
+trap 'rm -f "$stamp" "$output" "$status"' EXIT
 start=$(date +%s.%N)
-"$app" -dstore "$@" "$testrun" 2>&1 | tee "$output"
-rc=${PIPESTATUS[0]}
+{ "$app" -dstore "$@" "$testrun" 2>&1; echo $? >"$status"; } | tee "$output" &
+running=$!
+if [ "$follow" = 1 ]; then
+  log=""
+  while [ -z "$log" ] && kill -0 "$running" 2>/dev/null; do
+    sleep 0.2
+    log=$(find "$outdir" -path '*/Log/*.log' -newer "$stamp" 2>/dev/null | head -n 1)
+  done
+  [ -n "$log" ] && tail -n +1 --pid="$running" -F "$log" 2>/dev/null
+fi
+wait "$running"
+rc=$(cat "$status")
+rc=${rc:-1}   # no status: the program did not get to end on its own
 wall=$(awk -v s="$start" -v e="$(date +%s.%N)" 'BEGIN { printf "%.1f", e - s }')
 
 # The simulated time from the run's end line in the session log ("SIM_END" or "SIM_ABORT", test run,
@@ -38,6 +58,15 @@ if [ -n "$simulated" ]; then
     'BEGIN { printf "%s s simulated in %s s wall time (%.1f x real time)", t, w, (w > 0 ? t / w : 0) }')
 else
   timing="nothing simulated, $wall s"
+fi
+
+# The laps of the run, one session-log line each ("Lap 1: 49.14 s").
+lapTimes=$(cat "$output" $logs 2>/dev/null | sed -n 's/^[[:space:]]*Lap [0-9]*: \([0-9.]*\) s$/\1 s/p' | paste -sd, - |
+           sed 's/,/, /g')
+laps=""
+if [ -n "$lapTimes" ]; then
+  n=$(echo "$lapTimes" | tr ',' '\n' | wc -l)
+  [ "$n" = 1 ] && laps=", 1 lap ($lapTimes)" || laps=", $n laps ($lapTimes)"
 fi
 
 results=""
@@ -65,5 +94,5 @@ else
 fi
 [ "$warnings" = 1 ] && warned="1 warning" || warned="$warnings warnings"
 
-echo "run: $testrun, $timing, exit code $rc, $warned ($where), results: ${results:-none}"
+echo "run: $testrun, $timing$laps, exit code $rc, $warned ($where), results: ${results:-none}"
 exit "$rc"

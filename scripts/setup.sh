@@ -11,6 +11,10 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   python3
+  # The plot of a run and the reader of big result files in docs/results.md.
+  python3-matplotlib python3-numpy
+  # Batches of test runs spread over cores or hosts (scripts/run-batch.sh).
+  parallel
 )
 # The cross-compiler for the Windows program's additions and the program that runs them.
 windowsPackages=(mingw-w64 wine64)

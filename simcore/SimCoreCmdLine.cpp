@@ -86,50 +86,130 @@ void setPath(char **field, const char *value)
     *field = converted;
 }
 
+// Every option the core knows, in the order of the usage text: the scan finds an option here and
+// the usage prints this table, so no option goes without its line. Aliases are entries of their own
+// with the same id; "-v" followed by digits is matched as "-v".
+enum class Opt {
+    Verbose, Screen, LogFile, NoSignals, SingleThread, Store, ModelCheckBefore, ModelCheckAfter, Snapshot,
+    TimeStat, Bench, QBench, BenchFull, QBenchFull, CompileInfo, ShowDict, Arch, Version, AppDir, DataDir,
+    InputDir, OutputDir, LogDir, Project, LogPrio, DStorePrio, MainPrio, StartPrio, EndPrio, DriverPrio,
+    DStoreBufSize, TAccel, TStop, SimLoad, CarTrace, ConfigExt, DumpPlugIFs, DumpDict, TestRun, TestRunFName,
+    User, HostDir, LogSingle, LogMulti, DStoreSingle, Next70, Next80, Etas, NoEffect,
+};
+
+// What the usage line shows of the option's current value.
+enum class Shown { Nothing, Dir, Prio };
+
+struct OptionDef {
+    Opt id;
+    const char *name;
+    bool takesValue;
+    bool anyCase;
+    const char *usage;   // the line; with Shown::Dir one %s, with Shown::Prio one %ld
+    Shown shown = Shown::Nothing;
+    char **dir = nullptr;
+    int threadKind = 0;
+    bool groupEnd = false;   // an empty line follows
+};
+
+const std::vector<OptionDef> &optionTable()
+{
+    static const std::vector<OptionDef> table = {
+        {Opt::Verbose, "-v", false, false, " -v               verbose mode\n"},
+        {Opt::Screen, "-screen", false, false, " -screen          no logfile, write messages to screen\n"},
+        {Opt::LogFile, "-logfile", true, false, " -logfile <fn>    use log file <fn> (messages are appended)\n",
+         Shown::Nothing, nullptr, 0, true},
+        {Opt::NoSignals, "-nhs", false, false, " -nhs             do no special handling for signals\n"},
+        {Opt::SingleThread, "-sst", false, false, " -sst             run simulation in a single thread\n"},
+        {Opt::Store, "-dstore", false, false, " -dstore          store quantities\n"},
+        {Opt::ModelCheckBefore, "-mcbefore", false, false, " -mcbefore        model check (before static conditions)\n"},
+        {Opt::ModelCheckAfter, "-mcafter", false, false, " -mcafter         model check (after static conditions)\n"},
+        {Opt::Snapshot, "-snapshot", false, false, " -snapshot        take a snap shot\n"},
+        {Opt::TimeStat, "-timestat", false, false, " -timestat        time statistics\n"},
+        {Opt::Bench, "-bench", false, false, " -bench /-Bench  benchmark Velmotra with the given testrun\n"},
+        {Opt::BenchFull, "-Bench", false, false, ""},
+        {Opt::QBench, "-qbench", false, false, " -qbench/-qBench like -bench/-qbench, but simulation limited to 5s\n",
+         Shown::Nothing, nullptr, 0, true},
+        {Opt::QBenchFull, "-qBench", false, false, ""},
+        {Opt::CompileInfo, "-V", false, false, " -V               show compile information\n"},
+        {Opt::ShowDict, "-VD", false, false, " -VD              show data dictionary entries\n"},
+        {Opt::Arch, "-arch", false, false, " -arch            show SimCore architecture\n"},
+        {Opt::Version, "-version", false, false, " -version         show SimCore version\n", Shown::Nothing, nullptr, 0,
+         true},
+        {Opt::AppDir, "-appdir", true, false, " -appdir <s>      set application directory (%s)\n", Shown::Dir,
+         &SimCore.AppDir},
+        {Opt::DataDir, "-data", true, false, " -data <s>        set data directory (%s)\n", Shown::Dir, &SimCore.DataDir},
+        {Opt::InputDir, "-siminput", true, false, " -siminput <s>    set input dir (%s)\n", Shown::Dir,
+         &SimCore.InputDir},
+        {Opt::OutputDir, "-simoutput", true, false, " -simoutput <s>   set output dir (%s)\n", Shown::Dir,
+         &SimCore.OutputDir},
+        {Opt::LogDir, "-logdir", true, false, " -logdir <s>      set log dir (%s)\n", Shown::Dir, &SimCore.LogDir},
+        {Opt::Project, "-project", true, false, " -project <s>     set project dir (%s)\n", Shown::Dir,
+         &SimCore.ProjectName, 0, true},
+        {Opt::LogPrio, "-logprio", true, false, " -logprio <n>     set priority of LogWriteThread  to n (%ld)\n",
+         Shown::Prio, nullptr, VQThKind_Logging},
+        {Opt::DStorePrio, "-dstoreprio", true, false, " -dstoreprio <n>  set priority of DataStoreThread to n (%ld)\n",
+         Shown::Prio, nullptr, VQThKind_DStore},
+        {Opt::MainPrio, "-smainprio", true, false, " -smainprio <n>   set priority of MainThread to n (%ld)\n",
+         Shown::Prio, nullptr, VQThKind_Main},
+        {Opt::StartPrio, "-sstartprio", true, false, " -sstartprio <n>  set priority of TestRunStartThread to n (%ld)\n",
+         Shown::Prio, nullptr, VQThKind_SimStart},
+        {Opt::EndPrio, "-sendprio", true, false, " -sendprio <n>    set priority of TestRunEndThread to n (%ld)\n",
+         Shown::Prio, nullptr, VQThKind_SimStop},
+        {Opt::DriverPrio, "-driverprio", true, false, " -driverprio <n>  set priority of KVTDriver threads to n (%ld)\n",
+         Shown::Prio, nullptr, VQThKind_Driver},
+        {Opt::DStoreBufSize, "-dstorebufsize", true, false, " -dstorebufsize <n>   set data storage buffer size to n kBytes\n",
+         Shown::Nothing, nullptr, 0, true},
+        {Opt::TAccel, "-taccel", true, false, " -taccel <fac>    time acceleration factor\n"},
+        {Opt::TStop, "-tstop", true, false, " -tstop <seconds> always stop simulation after T=<seconds>\n",
+         Shown::Nothing, nullptr, 0, true},
+        {Opt::CarTrace, "-c", false, false, " -c               print the car's and trailers' parameters and start traces\n"},
+        {Opt::ModelCheckBefore, "-mc", false, false, " -mc              the same as -mcbefore\n"},
+        {Opt::ConfigExt, "-configext", true, false, " -configext <ext> read the simulation parameters from SimParameters.<ext>\n"},
+        {Opt::DumpPlugIFs, "-dump-plugifs", true, false, " -dump-plugifs <fn> write the plug-interfaces file to <fn> and exit\n"},
+        {Opt::DumpDict, "-dump-dict", true, false, " -dump-dict <fn>  write the quantities to <fn>, stop after 0.5 s\n"},
+        {Opt::TestRun, "-testrun", true, false, " -testrun <name>  the test run to run (the same as the plain name)\n"},
+        {Opt::TestRunFName, "-trfn", true, false, " -trfn <fn>       the test run's file name (single thread)\n"},
+        {Opt::User, "-user", true, false, " -user <name>     set user name\n"},
+        {Opt::HostDir, "-hostdir", true, false, " -hostdir <name>  set the host's directory name below the output dir\n"},
+        {Opt::Store, "-store", false, false, " -store           the same as -dstore\n"},
+        {Opt::SingleThread, "-st", false, false, " -st              the same as -sst\n"},
+        {Opt::NoSignals, "-nhfe", false, false, " -nhfe            the same as -nhs\n"},
+        {Opt::LogSingle, "-logst", false, false, " -logst           write the log in the main thread\n"},
+        {Opt::LogMulti, "-logmt", false, false, " -logmt           write the log in a thread of its own\n"},
+        {Opt::DStoreSingle, "-dstorest", false, false, " -dstorest        store results in the main thread\n"},
+        {Opt::Next70, "-VQ70", false, true, " -VQ70            newer behaviour (any case)\n"},
+        {Opt::Next80, "-VQ80", false, true, " -VQ80            newer behaviour, also for user code (any case)\n"},
+        {Opt::Etas, "-etas", false, false, " -etas            report the platform as labcar\n"},
+        {Opt::NoEffect, "-constdt", false, false, " -constdt, --     accepted, no effect\n"},
+        {Opt::NoEffect, "--", false, false, "", Shown::Nothing, nullptr, 0, true},
+        {Opt::SimLoad, "-simload", true, false,
+         "for debugging only:\n"
+         " -simload  <t>    force TCPU.Total to be t ms (busy waiting)\n"
+         " -simload +<t>    prolong TCPU.Total by t ms (busy waiting)\n",
+         Shown::Nothing, nullptr, 0, true},
+    };
+    return table;
+}
+
 void printUsageLines()
 {
-    auto prio = [](int kind) { return VQTh_AttribGet(kind, VQThAttr_Priority); };
-    LogUsage(" -v               verbose mode\n");
-    LogUsage(" -screen          no logfile, write messages to screen\n");
-    LogUsage(" -logfile <fn>    use log file <fn> (messages are appended)\n");
-    LogUsage("\n");
-    LogUsage(" -nhs             do no special handling for signals\n");
-    LogUsage(" -sst             run simulation in a single thread\n");
-    LogUsage(" -dstore          store quantities\n");
-    LogUsage(" -mcbefore        model check (before static conditions)\n");
-    LogUsage(" -mcafter         model check (after static conditions)\n");
-    LogUsage(" -snapshot        take a snap shot\n");
-    LogUsage(" -timestat        time statistics\n");
-    LogUsage(" -bench /-Bench  benchmark Velmotra with the given testrun\n");
-    LogUsage(" -qbench/-qBench like -bench/-qbench, but simulation limited to 5s\n");
-    LogUsage("\n");
-    LogUsage(" -V               show compile information\n");
-    LogUsage(" -VD              show data dictionary entries\n");
-    LogUsage(" -arch            show SimCore architecture\n");
-    LogUsage(" -version         show SimCore version\n");
-    LogUsage("\n");
-    LogUsage(" -appdir <s>      set application directory (%s)\n", orEmpty(SimCore.AppDir));
-    LogUsage(" -data <s>        set data directory (%s)\n", orEmpty(SimCore.DataDir));
-    LogUsage(" -siminput <s>    set input dir (%s)\n", orEmpty(SimCore.InputDir));
-    LogUsage(" -simoutput <s>   set output dir (%s)\n", orEmpty(SimCore.OutputDir));
-    LogUsage(" -logdir <s>      set log dir (%s)\n", orEmpty(SimCore.LogDir));
-    LogUsage(" -project <s>     set project dir (%s)\n", orEmpty(SimCore.ProjectName));
-    LogUsage("\n");
-    LogUsage(" -logprio <n>     set priority of LogWriteThread  to n (%ld)\n", prio(VQThKind_Logging));
-    LogUsage(" -dstoreprio <n>  set priority of DataStoreThread to n (%ld)\n", prio(VQThKind_DStore));
-    LogUsage(" -smainprio <n>   set priority of MainThread to n (%ld)\n", prio(VQThKind_Main));
-    LogUsage(" -sstartprio <n>  set priority of TestRunStartThread to n (%ld)\n", prio(VQThKind_SimStart));
-    LogUsage(" -sendprio <n>    set priority of TestRunEndThread to n (%ld)\n", prio(VQThKind_SimStop));
-    LogUsage(" -driverprio <n>  set priority of KVTDriver threads to n (%ld)\n", prio(VQThKind_Driver));
-    LogUsage(" -dstorebufsize <n>   set data storage buffer size to n kBytes\n");
-    LogUsage("\n");
-    LogUsage(" -taccel <fac>    time acceleration factor\n");
-    LogUsage(" -tstop <seconds> always stop simulation after T=<seconds>\n");
-    LogUsage("\n");
-    LogUsage("for debugging only:\n");
-    LogUsage(" -simload  <t>    force TCPU.Total to be t ms (busy waiting)\n");
-    LogUsage(" -simload +<t>    prolong TCPU.Total by t ms (busy waiting)\n");
-    LogUsage("\n");
+    for (const OptionDef &o : optionTable()) {
+        if (o.shown == Shown::Dir)
+            LogUsage(o.usage, orEmpty(*o.dir));
+        else if (o.shown == Shown::Prio)
+            LogUsage(o.usage, VQTh_AttribGet(o.threadKind, VQThAttr_Priority));
+        else
+            // One call a line: the usage writer takes a message a line.
+            for (const char *line = o.usage; *line != '\0';) {
+                const char *end = std::strchr(line, '\n');
+                const int n = end != nullptr ? int(end - line) : int(std::strlen(line));
+                LogUsage("%.*s\n", n, line);
+                line += end != nullptr ? n + 1 : n;
+            }
+        if (o.groupEnd)
+            LogUsage("\n");
+    }
 }
 
 // A number as a whole, NaN excluded; false for anything else.
@@ -160,6 +240,17 @@ bool isVerbose(const std::string &a, int &level)
     return true;
 }
 
+// The table's entry of an argument, or null; "-v" with digits glued to it gives their level.
+const OptionDef *findOption(const std::string &a, int &level)
+{
+    for (const OptionDef &o : optionTable()) {
+        if (o.id == Opt::Verbose ? isVerbose(a, level)
+                                 : (o.anyCase ? strcasecmp(a.c_str(), o.name) == 0 : a == o.name))
+            return &o;
+    }
+    return nullptr;
+}
+
 } // namespace
 
 extern "C" {
@@ -182,128 +273,114 @@ char **SimCore_ScanCmdLine(int *argc, char **argv)
         }
     }
 
-    // Options taking a value consume it; without one they fall through to "unknown".
-    static const char *const valueOptions[] = {
-        "-appdir", "-data", "-siminput", "-simoutput", "-logdir", "-project", "-user", "-trfn",
-        "-logprio", "-logfile", "-dstoreprio", "-dstorebufsize", "-smainprio", "-sstartprio",
-        "-sendprio", "-driverprio", "-hostdir", "-configext", "-taccel", "-tstop", "-simload",
-        "-dump-plugifs", "-dump-dict",
-    };
     std::vector<std::string> rest{args[0]};
     for (size_t i = 1; i < args.size(); i++) {
         const std::string &a = args[i];
-        bool hasValue = i + 1 < args.size();
-        bool needsValue = false;
-        for (const char *name : valueOptions)
-            needsValue = needsValue || a == name;
         int level = 0;
-
-        if (needsValue && !hasValue)
-            SimCore_CmdLineError(args[0].c_str(), "Option '%s' needs a value", a.c_str());
-        if (needsValue) {
-            const char *v = args[++i].c_str();
-            if (a == "-appdir") setPath(&SimCore.AppDir, v);
-            else if (a == "-data") setPath(&SimCore.DataDir, v);
-            else if (a == "-siminput") setPath(&SimCore.InputDir, v);
-            else if (a == "-simoutput") setPath(&SimCore.OutputDir, v);
-            else if (a == "-logdir") setPath(&SimCore.LogDir, v);
-            else if (a == "-project") setPath(&SimCore.ProjectName, v);
-            else if (a == "-user") setPath(&SimCore.UserName, v);
-            else if (a == "-trfn") {
-                setPath(&AppStartInfo.TestRunFName, v);
-                SimCore_SetMultiThreadMode(0);
-            } else if (a == "-logprio") VQTh_AttribSet(VQThKind_Logging, VQThAttr_Priority, strtol(v, nullptr, 10));
-            else if (a == "-logfile") setPath(&AppStartInfo.LogFName, v);
-            else if (a == "-dstoreprio") VQTh_AttribSet(VQThKind_DStore, VQThAttr_Priority, strtol(v, nullptr, 10));
-            else if (a == "-dstorebufsize") SimCore.DStoreBufSize = strtoll(v, nullptr, 10);
-            else if (a == "-smainprio") VQTh_AttribSet(VQThKind_Main, VQThAttr_Priority, strtol(v, nullptr, 10));
-            else if (a == "-sstartprio") VQTh_AttribSet(VQThKind_SimStart, VQThAttr_Priority, strtol(v, nullptr, 10));
-            else if (a == "-sendprio") VQTh_AttribSet(VQThKind_SimStop, VQThAttr_Priority, strtol(v, nullptr, 10));
-            else if (a == "-driverprio") VQTh_AttribSet(VQThKind_Driver, VQThAttr_Priority, strtol(v, nullptr, 10));
-            else if (a == "-hostdir") simCore_SetStr(&SimCore.HostDir, v);
-            else if (a == "-configext") simCore_SetStr(&SimCore.ConfigExt, v);
-            else if (a == "-taccel" || a == "-tstop") {
-                double x = 0.0;
-                if (!parseReal(v, &x))
-                    SimCore_CmdLineError(args[0].c_str(), "Option '%s': '%s' is not a number", a.c_str(), v);
-                if (a == "-tstop") {
-                    simCore.TStop = x;
-                } else if (x > 0.0) {
-                    SimCore.TAccel = x;
-                } else {
-                    // No time passes at 0: the least factor that is still one, which starts paused.
-                    LogWarnF(EC_General, "Option '-taccel %s': the time acceleration must be above 0, 0.01 used "
-                             "(the test run starts paused)", v);
-                    SimCore.TAccel = 0.01;
-                }
-            }
-            else if (a == "-simload") {
-                SimCore.SimLoadMode = v[0] == '+' ? 1 : 2;
-                SimCore.SimLoadTime = strtod(v, nullptr);
-            } else if (a == "-dump-plugifs") simCore_SetStr(&simCore.DumpPlugIFs, v);
-            else if (a == "-dump-dict") {
-                simCore_SetStr(&simCore.DumpDict, v);
-                simCore.TStop = 0.5;
-            }
-        } else if (a == "-V") {
-            printCompileInfo();
-            exitAfterInfo();
-        } else if (a == "-store" || a == "-dstore") {
-            AppStartInfo.StoreMode = DStoreMode_FromStart;
-        } else if (a == "-c") {
-            AppStartInfo.CarTrace = 1;
-        } else if (a == "-mc" || a == "-mcbefore") {
-            AppStartInfo.ModelCheckMode |= 1;
-        } else if (a == "-mcafter") {
-            AppStartInfo.ModelCheckMode |= 2;
-        } else if (a == "-snapshot") {
-            AppStartInfo.Snapshot = SCSnapshot_Take;
-        } else if (a == "-timestat") {
-            AppStartInfo.TimeStat = 1;
-            AppStartInfo.StoreMode = DStoreMode_FromStart;
-            simCore.TimeStatDeferred = 1;
-        } else if (a == "-bench" || a == "-qbench") {
-            simCore.BenchMode = 1;
-            if (a == "-qbench")
-                simCore.TStop = 5.0;
-        } else if (a == "-Bench" || a == "-qBench") {
-            simCore.BenchMode = 2;
-            if (a == "-qBench")
-                simCore.TStop = 5.0;
-        } else if (a == "-arch" || a == "-version") {
-            printf("%s\n", a == "-arch" ? SimCoreInfo.Arch : SimCoreInfo.Version);
-            exitAfterInfo();
-        } else if (isVerbose(a, level)) {
-            AppStartInfo.Verbose = (unsigned char)level;
-        } else if (a == "-screen") {
-            AppStartInfo.Screen = 1;
-        } else if (a == "-VD") {
-            AppStartInfo.ShowDict = 1;
-            VQTh_AttribSet(VQThKind_Logging, VQThAttr_MultiThread, 0);
-        } else if (strcasecmp(a.c_str(), "-VQ70") == 0) {
-            VQnext = 1;
-        } else if (strcasecmp(a.c_str(), "-VQ80") == 0) {
-            VQnext = VQnext2 = 1;
-        } else if (a == "-testrun") {
-            // the following argument is handled as if "-testrun" were not there
-            if (!hasValue)
-                SimCore_CmdLineError(args[0].c_str(), "Option '%s' needs a value", a.c_str());
-        } else if (a == "-nhs" || a == "-nhfe") {
-            AppStartInfo.NoSignalHandler = 1;
-        } else if (a == "-st" || a == "-sst") {
-            SimCore_SetMultiThreadMode(0);
-        } else if (a == "-logst" || a == "-logmt") {
-            VQTh_AttribSet(VQThKind_Logging, VQThAttr_MultiThread, a == "-logmt" ? 1 : 0);
-        } else if (a == "-dstorest") {
-            VQTh_AttribSet(VQThKind_DStore, VQThAttr_MultiThread, 0);
-        } else if (a == "-etas") {
-            SimCore.EtasMode = 1;
-        } else if (a == "-constdt" || a == "--") {
-            // accepted for compatibility, no effect
-        } else {
+        const OptionDef *o = findOption(a, level);
+        if (o == nullptr) {
             rest.push_back(a);
             while (i + 1 < args.size() && args[i + 1][0] != '-')
                 rest.push_back(args[++i]);
+            continue;
+        }
+        // An option taking a value consumes it; without one the command line is wrong.
+        if (o->takesValue && i + 1 >= args.size())
+            SimCore_CmdLineError(args[0].c_str(), "Option '%s' needs a value", a.c_str());
+        const char *v = o->takesValue && o->id != Opt::TestRun ? args[++i].c_str() : "";
+        switch (o->id) {
+        case Opt::AppDir: setPath(&SimCore.AppDir, v); break;
+        case Opt::DataDir: setPath(&SimCore.DataDir, v); break;
+        case Opt::InputDir: setPath(&SimCore.InputDir, v); break;
+        case Opt::OutputDir: setPath(&SimCore.OutputDir, v); break;
+        case Opt::LogDir: setPath(&SimCore.LogDir, v); break;
+        case Opt::Project: setPath(&SimCore.ProjectName, v); break;
+        case Opt::User: setPath(&SimCore.UserName, v); break;
+        case Opt::TestRunFName:
+            setPath(&AppStartInfo.TestRunFName, v);
+            SimCore_SetMultiThreadMode(0);
+            break;
+        case Opt::LogPrio: VQTh_AttribSet(VQThKind_Logging, VQThAttr_Priority, strtol(v, nullptr, 10)); break;
+        case Opt::LogFile: setPath(&AppStartInfo.LogFName, v); break;
+        case Opt::DStorePrio: VQTh_AttribSet(VQThKind_DStore, VQThAttr_Priority, strtol(v, nullptr, 10)); break;
+        case Opt::DStoreBufSize: SimCore.DStoreBufSize = strtoll(v, nullptr, 10); break;
+        case Opt::MainPrio: VQTh_AttribSet(VQThKind_Main, VQThAttr_Priority, strtol(v, nullptr, 10)); break;
+        case Opt::StartPrio: VQTh_AttribSet(VQThKind_SimStart, VQThAttr_Priority, strtol(v, nullptr, 10)); break;
+        case Opt::EndPrio: VQTh_AttribSet(VQThKind_SimStop, VQThAttr_Priority, strtol(v, nullptr, 10)); break;
+        case Opt::DriverPrio: VQTh_AttribSet(VQThKind_Driver, VQThAttr_Priority, strtol(v, nullptr, 10)); break;
+        case Opt::HostDir: simCore_SetStr(&SimCore.HostDir, v); break;
+        case Opt::ConfigExt: simCore_SetStr(&SimCore.ConfigExt, v); break;
+        case Opt::TAccel:
+        case Opt::TStop: {
+            double x = 0.0;
+            if (!parseReal(v, &x))
+                SimCore_CmdLineError(args[0].c_str(), "Option '%s': '%s' is not a number", a.c_str(), v);
+            if (o->id == Opt::TStop) {
+                simCore.TStop = x;
+            } else if (x > 0.0) {
+                SimCore.TAccel = x;
+            } else {
+                // No time passes at 0: the least factor that is still one, which starts paused.
+                LogWarnF(EC_General, "Option '-taccel %s': the time acceleration must be above 0, 0.01 used "
+                         "(the test run starts paused)", v);
+                SimCore.TAccel = 0.01;
+            }
+            break;
+        }
+        case Opt::SimLoad:
+            SimCore.SimLoadMode = v[0] == '+' ? 1 : 2;
+            SimCore.SimLoadTime = strtod(v, nullptr);
+            break;
+        case Opt::DumpPlugIFs: simCore_SetStr(&simCore.DumpPlugIFs, v); break;
+        case Opt::DumpDict:
+            simCore_SetStr(&simCore.DumpDict, v);
+            simCore.TStop = 0.5;
+            break;
+        case Opt::CompileInfo:
+            printCompileInfo();
+            exitAfterInfo();
+        case Opt::Store: AppStartInfo.StoreMode = DStoreMode_FromStart; break;
+        case Opt::CarTrace: AppStartInfo.CarTrace = 1; break;
+        case Opt::ModelCheckBefore: AppStartInfo.ModelCheckMode |= 1; break;
+        case Opt::ModelCheckAfter: AppStartInfo.ModelCheckMode |= 2; break;
+        case Opt::Snapshot: AppStartInfo.Snapshot = SCSnapshot_Take; break;
+        case Opt::TimeStat:
+            AppStartInfo.TimeStat = 1;
+            AppStartInfo.StoreMode = DStoreMode_FromStart;
+            simCore.TimeStatDeferred = 1;
+            break;
+        case Opt::Bench:
+        case Opt::QBench:
+            simCore.BenchMode = 1;
+            if (o->id == Opt::QBench)
+                simCore.TStop = 5.0;
+            break;
+        case Opt::BenchFull:
+        case Opt::QBenchFull:
+            simCore.BenchMode = 2;
+            if (o->id == Opt::QBenchFull)
+                simCore.TStop = 5.0;
+            break;
+        case Opt::Arch:
+        case Opt::Version:
+            printf("%s\n", o->id == Opt::Arch ? SimCoreInfo.Arch : SimCoreInfo.Version);
+            exitAfterInfo();
+        case Opt::Verbose: AppStartInfo.Verbose = (unsigned char)level; break;
+        case Opt::Screen: AppStartInfo.Screen = 1; break;
+        case Opt::ShowDict:
+            AppStartInfo.ShowDict = 1;
+            VQTh_AttribSet(VQThKind_Logging, VQThAttr_MultiThread, 0);
+            break;
+        case Opt::Next70: VQnext = 1; break;
+        case Opt::Next80: VQnext = VQnext2 = 1; break;
+        case Opt::TestRun: break;   // the following argument is handled as if "-testrun" were not there
+        case Opt::NoSignals: AppStartInfo.NoSignalHandler = 1; break;
+        case Opt::SingleThread: SimCore_SetMultiThreadMode(0); break;
+        case Opt::LogSingle: VQTh_AttribSet(VQThKind_Logging, VQThAttr_MultiThread, 0); break;
+        case Opt::LogMulti: VQTh_AttribSet(VQThKind_Logging, VQThAttr_MultiThread, 1); break;
+        case Opt::DStoreSingle: VQTh_AttribSet(VQThKind_DStore, VQThAttr_MultiThread, 0); break;
+        case Opt::Etas: SimCore.EtasMode = 1; break;
+        case Opt::NoEffect: break;   // accepted for compatibility
         }
     }
     if (simCore.BenchMode)

@@ -4,6 +4,7 @@
 
 #include "PathUtils.h"
 #include "VQMem.h"
+#include "VqCompileStamp.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -13,9 +14,6 @@
 #endif
 #ifndef VQ_COMPILE_SYSTEM
 #define VQ_COMPILE_SYSTEM "unknown"
-#endif
-#ifndef VQ_COMPILE_TIME
-#define VQ_COMPILE_TIME "unknown"
 #endif
 #ifndef VQ_COMPILE_FLAGS
 #define VQ_COMPILE_FLAGS ""

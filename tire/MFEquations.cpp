@@ -29,9 +29,11 @@
 // AVX2), and the loader picks the one the processor runs; every helper is inlined into it. Not
 // under ThreadSanitizer: the loader runs the choosing function before the sanitizer's runtime is
 // up, and its instrumented entry crashes the program at load. VQ_MF_BASELINE_ONLY builds the
-// baseline alone, for valgrind, whose decoder does not know every AVX2 encoding g++ emits.
+// baseline alone, for valgrind, whose decoder does not know every AVX2 encoding g++ emits. Not
+// unoptimised either: built at -O0, g++'s AVX2 clone of the four-lane evaluation gives forces
+// far from the one-tire evaluation's (a debug build's car had no lateral grip on an AVX2 machine).
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__) && \
-    !defined(VQ_MF_BASELINE_ONLY)
+    defined(__OPTIMIZE__) && !defined(VQ_MF_BASELINE_ONLY)
 #define VQ_MF_MULTIVERSION [[gnu::target_clones("arch=x86-64-v3", "default"), gnu::flatten]]
 #else
 #define VQ_MF_MULTIVERSION [[gnu::flatten]]

@@ -17,6 +17,7 @@
 #include "SimCore.h"
 #include "SuspFMU.h"
 #include "alloc_count.h"
+#include "bench_util.h"
 
 #include <benchmark/benchmark.h>
 
@@ -32,29 +33,9 @@
 
 namespace {
 
-int quiet(int, const char *, int) { return 1; }
-
-void writeFile(const std::string &path, const std::string &text)
-{
-    FILE *f = fopen(path.c_str(), "w");
-    if (f != nullptr) {
-        fwrite(text.data(), 1, text.size(), f);
-        fclose(f);
-    }
-}
-
-std::string slurp(const char *path)
-{
-    std::string s;
-    if (FILE *f = fopen(path, "rb")) {
-        char buf[4096];
-        size_t n;
-        while ((n = fread(buf, 1, sizeof buf, f)) > 0)
-            s.append(buf, n);
-        fclose(f);
-    }
-    return s;
-}
+using benchutil::quiet;
+using benchutil::slurp;
+using benchutil::writeFile;
 
 std::string projectDir;
 

@@ -9,6 +9,7 @@
 #include "Plugins.h"
 #include "SimCore.h"
 #include "alloc_count.h"
+#include "bench_util.h"
 
 #include <benchmark/benchmark.h>
 
@@ -21,31 +22,11 @@
 
 namespace {
 
-int quiet(int, const char *, int) { return 1; }
+using benchutil::quiet;
+using benchutil::slurp;
+using benchutil::writeFile;
 
 double benchU = 0, benchY = 0;
-
-void writeFile(const std::string &path, const std::string &text)
-{
-    FILE *f = fopen(path.c_str(), "w");
-    if (f != nullptr) {
-        fwrite(text.data(), 1, text.size(), f);
-        fclose(f);
-    }
-}
-
-std::string slurp(const char *path)
-{
-    std::string s;
-    if (FILE *f = fopen(path, "rb")) {
-        char buf[4096];
-        size_t n;
-        while ((n = fread(buf, 1, sizeof buf, f)) > 0)
-            s.append(buf, n);
-        fclose(f);
-    }
-    return s;
-}
 
 // A project in a scratch directory with the FMU "Gain" unpacked in its "Plugins" and declared as
 // a plug-in after the input point in its simulation parameters.

@@ -11,6 +11,7 @@
 #include "SimCore.h"
 #include "Vehicle.h"
 #include "alloc_count.h"
+#include "bench_util.h"
 
 #include <benchmark/benchmark.h>
 
@@ -65,19 +66,7 @@ tInfos *params(const Keys &keys)
     return inf;
 }
 
-template <class F>
-void measure(benchmark::State &state, bool ok, F step)
-{
-    if (!ok) {
-        state.SkipWithError("the component could not be created");
-        return;
-    }
-    long before = benchAllocations.load();
-    for (auto _ : state)
-        benchmark::DoNotOptimize(step());
-    state.counters["allocs_per_step"] =
-        benchmark::Counter((double)(benchAllocations.load() - before) / (double)state.iterations());
-}
+using benchutil::measure;
 
 const char *const kKE = "0 8e-5\n0.5 5e-5\n1 0";
 const char *const kMue = "0 2\n0.5 1.8\n0.85 1\n1 1";

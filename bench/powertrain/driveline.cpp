@@ -12,6 +12,7 @@
 #include "SimCore.h"
 #include "Vehicle.h"
 #include "alloc_count.h"
+#include "bench_util.h"
 #include "powertrain/pt_generic_car.h"
 #include "powertrain/pt_test_kind.h"
 #include "VehicleControlRecord.h"
@@ -84,18 +85,9 @@ bool createDriveLine(const char *kind, std::initializer_list<std::pair<const cha
     return ok;
 }
 
-template <class F>
-void measure(benchmark::State &state, bool ok, F step)
+template <class F> void measure(benchmark::State &state, bool ok, F step)
 {
-    if (!ok) {
-        state.SkipWithError("could not be created");
-        return;
-    }
-    long before = benchAllocations.load();
-    for (auto _ : state)
-        step();
-    state.counters["allocs_per_step"] =
-        benchmark::Counter((double)(benchAllocations.load() - before) / (double)state.iterations());
+    benchutil::measure(state, ok, step, "could not be created");
 }
 
 void subStep()

@@ -9,6 +9,7 @@
 #include "SimCore.h"
 #include "Vehicle.h"
 #include "alloc_count.h"
+#include "bench_util.h"
 #include "powertrain/dt_test_chain.h"
 #include "powertrain/pt_test_kind.h"
 
@@ -70,18 +71,9 @@ Setup &chainSetup()
     return s;
 }
 
-template <class F>
-void measure(benchmark::State &state, bool ok, F step)
+template <class F> void measure(benchmark::State &state, bool ok, F step)
 {
-    if (!ok) {
-        state.SkipWithError("the components could not be created");
-        return;
-    }
-    long before = benchAllocations.load();
-    for (auto _ : state)
-        benchmark::DoNotOptimize(step());
-    state.counters["allocs_per_step"] =
-        benchmark::Counter((double)(benchAllocations.load() - before) / (double)state.iterations());
+    benchutil::measure(state, ok, step, "the components could not be created");
 }
 
 void BM_MappingEngineStep(benchmark::State &state)

@@ -10,6 +10,7 @@
 #include "SimCore.h"
 #include "Vehicle.h"
 #include "alloc_count.h"
+#include "bench_util.h"
 
 #include <benchmark/benchmark.h>
 
@@ -43,19 +44,7 @@ tInfos *params(const std::string &text)
     return inf;
 }
 
-template <class F>
-void measure(benchmark::State &state, bool ok, F step)
-{
-    if (!ok) {
-        state.SkipWithError("the component could not be created");
-        return;
-    }
-    long before = benchAllocations.load();
-    for (auto _ : state)
-        benchmark::DoNotOptimize(step());
-    state.counters["allocs_per_step"] =
-        benchmark::Counter((double)(benchAllocations.load() - before) / (double)state.iterations());
-}
+using benchutil::measure;
 
 const char *const kSupply = "PowerTrain.PowerSupply.Kind = LV_HV1_HV2 1\n"
                             "PowerTrain.PowerSupply.BattLV.Kind = Chen 1\n"

@@ -14,6 +14,7 @@
 #include "Vehicle.h"
 #include "VehicleControlRecord.h"
 #include "alloc_count.h"
+#include "bench_util.h"
 
 #include <benchmark/benchmark.h>
 
@@ -25,13 +26,7 @@ namespace {
 
 int quiet(int, const char *, int) { return 1; }   // no Zaf server here: its refusals are expected
 
-std::string slurp(const std::string &path)
-{
-    std::ifstream in(path);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
+using benchutil::slurp;
 
 // The example Compact's engine keys and the keys of one car of the tests, the first `from` of them
 // replaced by `to`.

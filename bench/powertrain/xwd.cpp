@@ -15,6 +15,7 @@
 #include "Vehicle.h"
 #include "VehicleControlRecord.h"
 #include "alloc_count.h"
+#include "bench_util.h"
 #include "xwd_test_kinds.h"
 
 #include <benchmark/benchmark.h>
@@ -58,13 +59,7 @@ void setUp()
     SimCore.DeltaT = 0.001;
 }
 
-std::string slurp(const std::string &path)
-{
-    std::ifstream in(path);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
+using benchutil::slurp;
 
 // A powertrain created from the keys, taken to driving with a third of the pedal.
 struct Powertrain {

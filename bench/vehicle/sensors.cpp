@@ -168,13 +168,17 @@ void BM_FSpaceTenSensors100Objects(benchmark::State &state)
     std::string traffic = "#INFOFILE1.1 - Do not remove this line!\nTraffic.N = 100\n";
     for (int k = 0; k < 100; k++) {
         const std::string p = "Traffic." + std::to_string(k) + ".";
-        traffic += p + "Init.Road = " + std::to_string(60 + 10 * k) + " " + std::to_string(-3.5 * (k % 3 - 1) - 1.75) +
+        traffic += p + "Name = T" + std::to_string(k) + "\n" + p + "Init.Road = " + std::to_string(60 + 10 * k) + " " + std::to_string(-3.5 * (k % 3 - 1) - 1.75) +
                    "\n" + p + "Route = Straight 0\n" + p + "Basics.Dimension = 4.5 1.8 1.5\n";
     }
     tInfos *testRun = InfoNew();
     InfoReadMem(nullptr, testRun, traffic.c_str(), traffic.size());
     Traffic_Init();
-    Traffic_New(testRun, Env.Road);
+    if (Traffic_New(testRun, Env.Road) != 0) {
+        state.SkipWithError("traffic not read");
+        InfoDelete(testRun);
+        return;
+    }
     std::string keys = "Sensor.FSpace.N = 10\n";
     const int yaw[10] = {0, 15, -15, 45, -45, 90, -90, 135, -135, 180};
     for (int k = 0; k < 10; k++) {
@@ -235,13 +239,16 @@ tInfos *fiftyCars(World &w)
     std::string traffic = "#INFOFILE1.1 - Do not remove this line!\nTraffic.N = 50\n";
     for (int k = 0; k < 50; k++) {
         const std::string p = "Traffic." + std::to_string(k) + ".";
-        traffic += p + "Init.Road = " + std::to_string(110 + 2.8 * k) + " " + std::to_string(-3.5 * (k % 3 - 1) - 1.75) +
+        traffic += p + "Name = T" + std::to_string(k) + "\n" + p + "Init.Road = " + std::to_string(110 + 2.8 * k) + " " + std::to_string(-3.5 * (k % 3 - 1) - 1.75) +
                    "\n" + p + "Route = Straight 0\n" + p + "Basics.Dimension = 4.5 1.8 1.5\n" + p + "RCSClass = RCS_Car\n";
     }
     tInfos *testRun = InfoNew();
     InfoReadMem(nullptr, testRun, traffic.c_str(), traffic.size());
     Traffic_Init();
-    Traffic_New(testRun, Env.Road);
+    if (Traffic_New(testRun, Env.Road) != 0) {
+        InfoDelete(testRun);
+        return nullptr;
+    }
     SimCore.VehicleInf = w.vehicle;
     w.frame.v_0[0] = 30;
     return testRun;
@@ -263,6 +270,10 @@ void BM_ObjectSensor50Objects(benchmark::State &state)
 {
     World w(false);
     tInfos *testRun = fiftyCars(w);
+    if (testRun == nullptr) {
+        state.SkipWithError("traffic not read");
+        return;
+    }
     w.keys("Sensor.Object.N = 1\nSensor.Object.0.name = OS00\nSensor.Object.0.pos = 3.5 0 0.5\n"
            "Sensor.Object.0.rot = 0 0 0\nSensor.Object.0.range = 200\nSensor.Object.0.alpha = 60\n"
            "Sensor.Object.0.theta = 20\nSensor.Object.0.tracking = LaneTracking\nSensor.Object.0.UpdRate = 1000\n");
@@ -293,6 +304,11 @@ void BM_Radar50Objects(benchmark::State &state)
     Env.Temperature = 293.15;
     Env.VisRangeInFog = 1000;
     tInfos *testRun = fiftyCars(w);
+    if (testRun == nullptr) {
+        state.SkipWithError("traffic not read");
+        SimCore.DataDir = nullptr;
+        return;
+    }
     w.keys("Sensor.Radar.N = 1\nSensor.Radar.Seed = 1\nSensor.Radar.0.name = RD00\nSensor.Radar.0.pos = 3.5 0 0.5\n"
            "Sensor.Radar.0.rot = 0 0 0\nSensor.Radar.0.GainFName = RadarGain\nSensor.Radar.0.CycleTime = 1\n"
            "Sensor.Radar.0.TransmitPower = 60\n");

@@ -1,8 +1,8 @@
 // test_lane_change.cpp — the example's obstacle-avoidance double lane change through the real
-// program: the Compact enters the cones at its entry speed, coasts through them while the driver
-// steers and hits none (the pylon detection logs no hit and its deepest intrusion stays 0), and
-// leaves the exit lane straight and settled. Faster, with the driver's own defaults, it may touch
-// cones but keeps the car under control.
+// program: the Compact enters the cones at its entry speed and at the highest one its test driver
+// passes, coasts through them while the driver steers and hits none (the pylon detection logs no
+// hit and its deepest intrusion stays 0), and leaves the exit lane straight and settled. Faster,
+// with the driver's own defaults, it may touch cones but keeps the car under control.
 #include "app_process.h"
 
 #include <gtest/gtest.h>
@@ -17,15 +17,18 @@ namespace {
 const char *const kQuantities[] = {"Time",   "DM.ManNo",         "Car.Road.sRoad",        "Vhcl.v",
                                    "Car.ay", "Car.SideSlipAngle", "PylonDetect.MaxJutOut", "Driver.Lat.dy"};
 
-// The example's run at another entry speed, its driver without the test driver's knowledge.
-std::string atSpeedWithTheDefaultDriver(const std::string &exampleRun, int kmh)
+// The example's run at another entry speed, its test driver or the driver without the test
+// driver's knowledge.
+std::string atSpeed(const std::string &exampleRun, int kmh, bool defaultDriver)
 {
     std::istringstream in(exampleRun);
     std::string out, line;
     const std::string speed = std::to_string(kmh);
     while (std::getline(in, line)) {
-        if (line.rfind("Driver.Knowl.", 0) == 0 || line.rfind("Driver.Long.ayMax", 0) == 0 ||
-            line.rfind("Driver.Learn.", 0) == 0 || line.rfind("#INFOFILE", 0) == 0 || line.rfind("FileIdent", 0) == 0)
+        if (line.rfind("#INFOFILE", 0) == 0 || line.rfind("FileIdent", 0) == 0)
+            continue;
+        if (defaultDriver && (line.rfind("Driver.Knowl.", 0) == 0 || line.rfind("Driver.Long.ayMax", 0) == 0 ||
+                              line.rfind("Driver.Learn.", 0) == 0))
             continue;
         for (const std::string key : {"VelControl ", "Init.Velocity = ", "CruisingSpeed = "}) {
             const size_t at = line.find(key + "40");
@@ -37,34 +40,41 @@ std::string atSpeedWithTheDefaultDriver(const std::string &exampleRun, int kmh)
     return out;
 }
 
+// The example's run, and the fastest entry the test driver passes: its course needs 4.1 m/s^2
+// there, half the car's grip; beyond it the driver's tracking, not the grip, touches cones.
 TEST(LaneChange, TheCompactPassesWithoutACone)
 {
-    const auto project = apptest::copyExample("lane_change");
-    apptest::ProgramRun run;
-    run.run(project, "LaneChange", 600000, kQuantities);
-    ASSERT_TRUE(run.ok(kQuantities, 1000));
-    EXPECT_EQ(run.output.find(" hit, t="), std::string::npos) << run.output;
+    for (const int kmh : {40, 42}) {
+        SCOPED_TRACE(kmh);
+        const auto project = apptest::copyExample("lane_change_clean_" + std::to_string(kmh));
+        apptest::addTestRun(project, "AtSpeed",
+                            atSpeed(apptest::slurpFile(project / "Data/TestRun/LaneChange"), kmh, false));
+        apptest::ProgramRun run;
+        run.run(project, "AtSpeed", 600000, kQuantities);
+        ASSERT_TRUE(run.ok(kQuantities, 1000));
+        EXPECT_EQ(run.output.find(" hit, t="), std::string::npos) << run.output;
 
-    const auto &s = run.columns.at("Car.Road.sRoad"), &v = run.columns.at("Vhcl.v"),
-               &jut = run.columns.at("PylonDetect.MaxJutOut"), &beta = run.columns.at("Car.SideSlipAngle"),
-               &dy = run.columns.at("Driver.Lat.dy"), &ay = run.columns.at("Car.ay");
-    EXPECT_EQ(*std::max_element(jut.begin(), jut.end()), 0.0);
-    double entry = 0, ayMax = 0, after = 0, slipAfter = 0;
-    for (size_t i = 0; i < s.size(); i++) {
-        if (entry == 0 && s[i] >= 298.8)   // the front at the first pair of cones
-            entry = v[i];
-        if (s[i] > 300 && s[i] < 362)
-            ayMax = std::max(ayMax, std::fabs(ay[i]));
-        if (s[i] > 368) {   // beyond the exit lane
-            after = std::max(after, std::fabs(dy[i]));
-            slipAfter = std::max(slipAfter, std::fabs(beta[i]));
+        const auto &s = run.columns.at("Car.Road.sRoad"), &v = run.columns.at("Vhcl.v"),
+                   &jut = run.columns.at("PylonDetect.MaxJutOut"), &beta = run.columns.at("Car.SideSlipAngle"),
+                   &dy = run.columns.at("Driver.Lat.dy"), &ay = run.columns.at("Car.ay");
+        EXPECT_EQ(*std::max_element(jut.begin(), jut.end()), 0.0);
+        double entry = 0, ayMax = 0, after = 0, slipAfter = 0;
+        for (size_t i = 0; i < s.size(); i++) {
+            if (entry == 0 && s[i] >= 298.8)   // the front at the first pair of cones
+                entry = v[i];
+            if (s[i] > 300 && s[i] < 362)
+                ayMax = std::max(ayMax, std::fabs(ay[i]));
+            if (s[i] > 368) {   // beyond the exit lane
+                after = std::max(after, std::fabs(dy[i]));
+                slipAfter = std::max(slipAfter, std::fabs(beta[i]));
+            }
         }
-    }
-    EXPECT_NEAR(entry * 3.6, 40.0, 0.5);
-    EXPECT_GT(ayMax, 3.0);   // the lane change was driven
-    EXPECT_LT(after, 0.05);
-    EXPECT_LT(slipAfter, 0.01);
-    EXPECT_GT(s.back(), 400.0);
+        EXPECT_NEAR(entry * 3.6, kmh, 0.5);
+        EXPECT_GT(ayMax, 3.0);   // the lane change was driven
+        EXPECT_LT(after, 0.05);
+        EXPECT_LT(slipAfter, 0.01);
+        EXPECT_GT(s.back(), 400.0);
+        }
 }
 
 // At 50 and 60 km/h the car stays in control: no spin in the lanes, back on its course and
@@ -75,7 +85,7 @@ TEST(LaneChange, FasterTheDriverKeepsTheCarUnderControl)
         SCOPED_TRACE(kmh);
         const auto project = apptest::copyExample("lane_change_" + std::to_string(kmh));
         apptest::addTestRun(project, "Faster",
-                            atSpeedWithTheDefaultDriver(apptest::slurpFile(project / "Data/TestRun/LaneChange"), kmh));
+                            atSpeed(apptest::slurpFile(project / "Data/TestRun/LaneChange"), kmh, true));
         apptest::ProgramRun run;
         run.run(project, "Faster", 600000, kQuantities);
         ASSERT_TRUE(run.ok(kQuantities, 1000));

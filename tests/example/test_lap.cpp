@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <fstream>
@@ -20,7 +21,7 @@ constexpr double kStation = 1600;   // m along the driver's course, as the test 
 
 const char *const kQuantities[] = {"Time",         "DM.ManNo",          "DM.Lap.No",      "Vhcl.v",
                                    "Vhcl.PoI.x",   "Vhcl.PoI.y",        "DM.Brake",       "PT.GearBox.GearNo",
-                                   "Driver.Lat.dy", "Driver.ReCon.Task", "Car.Road.sRoad"};
+                                   "Driver.Lat.dy", "Driver.ReCon.Task", "Car.Road.sRoad", "DM.Lap.Time"};
 
 class Lap : public testing::Test {
 protected:
@@ -99,6 +100,27 @@ TEST_F(Lap, StopsAtTheStationOfItsCourse)
     EXPECT_EQ(task.back(), 31.0);   // stopped at the station
     EXPECT_LT(v.back(), 0.05);
     EXPECT_LT(std::fabs(along), 0.1);
+}
+
+// The session log has a line per lap ended, with the lap's time as DM.Lap.Time holds it from then.
+TEST_F(Lap, TheSessionLogHasALinePerLapWithItsTime)
+{
+    const auto &no = col("DM.Lap.No"), &time = col("DM.Lap.Time");
+    std::string expected;
+    for (size_t i = 1; i < no.size(); i++) {
+        if (no[i] > no[i - 1]) {
+            char line[48];
+            std::snprintf(line, sizeof line, "\t\tLap %d: %.2f s\n", int(no[i]), time[i]);
+            expected += line;
+        }
+    }
+    std::string logged;
+    std::istringstream log(apptest::sessionLog(project_));
+    for (std::string line; std::getline(log, line);)
+        if (line.find("Lap ") != std::string::npos && line.find(" s") != std::string::npos && line.find(':') != std::string::npos)
+            logged += line + "\n";
+    EXPECT_EQ(std::count(expected.begin(), expected.end(), '\n'), 2);
+    EXPECT_EQ(logged, expected);
 }
 
 } // namespace

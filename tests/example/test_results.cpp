@@ -3,6 +3,7 @@
 // gives a text table, and scripts/run-testrun.sh ends with the line that names the test run, the
 // times, the exit code and the result file, marked when the size limit cut it.
 #include "app_process.h"
+#include "VqTestScratch.h"
 #include "shell_command.h"
 
 #include <gtest/gtest.h>
@@ -18,21 +19,31 @@ namespace {
 
 std::string quoted(const fs::path &p) { return "'" + p.string() + "'"; }
 
-// The first python block of the page, as a user would copy it.
-std::string pythonSnippet(const fs::path &page)
+// The first python block of the page that holds the text, as a user would copy it.
+std::string pythonSnippet(const fs::path &page, const std::string &holding = "")
 {
     std::istringstream in(apptest::slurpFile(page));
     std::string line, code;
     bool inBlock = false;
     while (std::getline(in, line)) {
-        if (!inBlock && line == "```python")
+        if (!inBlock && line == "```python") {
             inBlock = true;
-        else if (inBlock && line == "```")
-            return code;
-        else if (inBlock)
+            code.clear();
+        } else if (inBlock && line == "```") {
+            if (code.find(holding) != std::string::npos)
+                return code;
+            inBlock = false;
+        } else if (inBlock) {
             code += line + "\n";
+        }
     }
     return "";
+}
+
+// Whether the system's Python has the module (a Debian package scripts/setup.sh installs).
+bool pythonHas(const char *module)
+{
+    return exampletest::shell(std::string(VQ_PYTHON3) + " -c 'import " + module + "'").second == 0;
 }
 
 // The last line of a text.
@@ -95,6 +106,63 @@ TEST(Results, ThePythonReaderOfTheDocsReadsWhatTheProgramWrote)
     }
     EXPECT_EQ(rows, 1450u);     // 14.5 s every 10 ms
     EXPECT_GE(compared, 20u);   // the test run stores 24 quantities
+
+    // Columns picked by name come in the order named; a name the file lacks is an error naming it.
+    const std::string reader = std::string(VQ_PYTHON3) + " " + quoted(script) + " " + quoted(ergs[0]);
+    const auto [picked, rcPicked] = exampletest::shell(reader + " Vhcl.v Time");
+    EXPECT_EQ(rcPicked, 0) << picked;
+    EXPECT_TRUE(std::regex_match(picked, std::regex("Vhcl\\.v +1450 rows  first 0 .*\nTime +1450 rows  first 0 +last 14\\.49\n")))
+        << picked;
+    const auto [missing, rcMissing] = exampletest::shell(reader + " Time No.Such.Quantity");
+    EXPECT_EQ(rcMissing, 1);
+    EXPECT_EQ(lastLine(missing), ergs[0].string() + " has no column No.Such.Quantity");
+}
+
+// The NumPy reader of the docs gives the values of the stdlib reader for every column of a fresh
+// run, names the file and the column it lacks, and reads two columns of a 64 MB file (its last
+// row cut) in less than half the file's size of memory.
+TEST(Results, TheNumPyReaderOfTheDocsReadsTheAskedColumnsInLittleMemory)
+{
+    if (!pythonHas("numpy"))
+        GTEST_SKIP() << "python3-numpy is not installed (scripts/setup.sh installs it)";
+    const fs::path project = apptest::copyExample("numpy");
+    apptest::AppProcess app(project, {"-dstore", "HomeStraight"});
+    ASSERT_EQ(app.wait(180000), 0) << app.output() << apptest::sessionLog(project);
+    const std::vector<fs::path> ergs = apptest::resultFiles(project, ".erg");
+    ASSERT_EQ(ergs.size(), 1u);
+
+    const fs::path page = fs::path(VQ_SOURCE_DIR) / "docs/results.md", dir = project.parent_path();
+    const std::string reader = pythonSnippet(page, "def read_erg_columns");
+    ASSERT_FALSE(reader.empty()) << "docs/results.md has no NumPy reader";
+    apptest::writeFile(dir / "read_erg.py", pythonSnippet(page, "def read_erg"));
+    apptest::writeFile(dir / "read_erg_numpy.py", reader);
+    apptest::writeFile(dir / "compare.py",
+                       "import sys\n"
+                       "from read_erg import read_erg\n"
+                       "from read_erg_numpy import read_erg_columns\n"
+                       "small = read_erg(sys.argv[1])\n"
+                       "big = read_erg_columns(sys.argv[1], list(small))\n"
+                       "differ = [n for n in small if list(big[n]) != small[n]]\n"
+                       "print(len(small), 'columns', len(small['Time']), 'rows, differ:', differ)\n");
+    const std::string python = "cd " + quoted(dir) + " && " + VQ_PYTHON3;
+    const auto [same, rcSame] = exampletest::shell(python + " compare.py " + quoted(ergs[0]));
+    EXPECT_EQ(rcSame, 0) << same;
+    EXPECT_EQ(lastLine(same), "24 columns 1450 rows, differ: []");
+
+    const auto [missing, rcMissing] = exampletest::shell(python + " read_erg_numpy.py " + quoted(ergs[0]) +
+                                                         " Time No.Such.Quantity");
+    EXPECT_EQ(rcMissing, 1);
+    EXPECT_EQ(lastLine(missing), ergs[0].string() + " has no column No.Such.Quantity");
+
+    const std::string big = " " + quoted(fs::path(VQ_SOURCE_DIR) / "tests/data/results/big_erg.py") + " ";
+    ASSERT_EQ(exampletest::shell(python + big + "make big.erg").second, 0);
+    const auto [read, rcRead] = exampletest::shell(python + big + "read big.erg read_erg_numpy.py read_erg_columns");
+    fs::remove(dir / "big.erg");
+    ASSERT_EQ(rcRead, 0) << read;
+    std::smatch m;
+    ASSERT_TRUE(std::regex_match(read, m, std::regex("349525 rows, values right, memory grown by ([0-9]+) MB\n")))
+        << read;
+    EXPECT_LT(std::stoi(m[1]), 32) << read;
 }
 
 // The example's SimParameters.ascii, chosen on the command line, turns the results into a text table
@@ -189,4 +257,108 @@ TEST(Results, RunsStartedTogetherEachHaveTheirOwnSessionLog)
             starts++;
         EXPECT_EQ(starts, 1u) << log;
     }
+}
+
+// A stand-in for the program that writes a session log in steps: its start, a status line, the
+// laps it is given, its end; and a line of its own output with its arguments.
+fs::path standInProgram(const fs::path &dir, const std::string &laps)
+{
+    const fs::path program = dir / "app.sh";
+    apptest::writeFile(program, "#!/bin/bash\n"
+                                "mkdir -p SimOutput/h/Log; log=SimOutput/h/Log/h_1.log\n"
+                                "echo \"SIM_START\tLap\" > $log; sleep 0.5\n"
+                                "printf '\\t\\tt=2.000  v=12.00\\n' >> $log; sleep 0.5\n"
+                                "printf '" + laps + "SIM_END\\tLap\\t101.2s\\n' >> $log\n"
+                                "echo \"own output, args $*\"\n");
+    fs::permissions(program, fs::perms::owner_all);
+    return program;
+}
+
+std::string runScript(const fs::path &program, const fs::path &project, const std::string &options)
+{
+    return "bash " + quoted(fs::path(VQ_SOURCE_DIR) / "scripts/run-testrun.sh") + " " + quoted(program) + " " +
+           quoted(project) + " Lap" + (options.empty() ? "" : " " + options);
+}
+
+// The laps of the session log, with their times, are in the script's last line; none, no mention.
+TEST(Results, TheRunScriptsLastLineCountsTheLaps)
+{
+    const struct {
+        const char *laps, *said;
+    } cases[] = {{"\\t\\tLap 1: 49.14 s\\n\\t\\tLap 2: 48.90 s\\n", ", 2 laps (49.14 s, 48.90 s), exit code 0"},
+                 {"\\t\\tLap 1: 49.14 s\\n", ", 1 lap (49.14 s), exit code 0"},
+                 {"", "real time), exit code 0"}};
+    const fs::path dir = vqtest::ScratchDir("runscript_laps");
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.laps);
+        fs::remove_all(dir / "SimOutput");
+        const auto [out, rc] = exampletest::shell(runScript(standInProgram(dir, c.laps), dir, ""));
+        EXPECT_EQ(rc, 0) << out;
+        EXPECT_NE(lastLine(out).find(c.said), std::string::npos) << lastLine(out);
+        EXPECT_EQ(lastLine(out).rfind("run: Lap, 101.2 s simulated in ", 0), 0u) << lastLine(out);
+    }
+}
+
+// With -v the script shows the session log's lines as they come (the status lines of a long run);
+// without it only the program's own output. The options reach the program either way.
+TEST(Results, TheRunScriptShowsTheSessionLogWithVerbose)
+{
+    const struct {
+        const char *options;
+        bool showsLog;
+    } cases[] = {{"", false}, {"-v", true}, {"-v3 -tstop 200", true}, {"-version-like", false}};
+    const fs::path dir = vqtest::ScratchDir("runscript_verbose");
+    const fs::path program = standInProgram(dir, "\\t\\tLap 1: 49.14 s\\n");
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.options);
+        fs::remove_all(dir / "SimOutput");
+        const auto [out, rc] = exampletest::shell(runScript(program, dir, c.options));
+        EXPECT_EQ(rc, 0) << out;
+        EXPECT_NE(out.find("own output, args -dstore " + std::string(c.options) + (*c.options ? " " : "") + "Lap\n"),
+                  std::string::npos)
+            << out;
+        EXPECT_EQ(out.find("\t\tt=2.000  v=12.00\n") != std::string::npos, c.showsLog) << out;
+        EXPECT_EQ(out.find("\t\tLap 1: 49.14 s\n") != std::string::npos, c.showsLog) << out;
+        EXPECT_NE(lastLine(out).find(", 1 lap (49.14 s), exit code 0"), std::string::npos) << lastLine(out);
+    }
+}
+
+// The plot script of docs/results.md, with the reader beside it, draws a fresh Lap into a PNG and
+// names the laps it drew with the times the result file holds.
+TEST(Results, ThePlotScriptOfTheDocsDrawsAFreshLap)
+{
+    if (!pythonHas("matplotlib"))
+        GTEST_SKIP() << "python3-matplotlib is not installed (scripts/setup.sh installs it)";
+    const fs::path project = apptest::copyExample("plot");
+    apptest::AppProcess app(project, {"-dstore", "Lap"});
+    ASSERT_EQ(app.wait(600000), 0) << app.output() << apptest::sessionLog(project);
+    const std::vector<fs::path> ergs = apptest::resultFiles(project, ".erg");
+    ASSERT_EQ(ergs.size(), 1u);
+
+    const fs::path page = fs::path(VQ_SOURCE_DIR) / "docs/results.md";
+    const fs::path dir = project.parent_path();
+    apptest::writeFile(dir / "read_erg.py", pythonSnippet(page, "def read_erg"));
+    const std::string plot = pythonSnippet(page, "# plot_lap.py");
+    ASSERT_FALSE(plot.empty()) << "docs/results.md has no plot script";
+    apptest::writeFile(dir / "plot_lap.py", plot);
+    const fs::path picture = dir / "lap.png";
+    const auto [out, rc] = exampletest::shell("cd " + quoted(dir) + " && " + VQ_PYTHON3 + " plot_lap.py " +
+                                              quoted(ergs[0]) + " " + quoted(project / "Data/Road/Circuit.rd6") +
+                                              " " + quoted(picture));
+    ASSERT_EQ(rc, 0) << out;
+
+    const std::string png = apptest::slurpFile(picture);
+    EXPECT_EQ(png.substr(0, 8), "\x89PNG\r\n\x1a\n");
+    EXPECT_GT(png.size(), 20000u);   // three panels of lines, not an empty canvas
+    // The times of the two full laps: DM.Lap.Time where DM.Lap.No steps.
+    const std::vector<double> no = apptest::ergColumn(ergs[0], "DM.Lap.No"), time = apptest::ergColumn(ergs[0], "DM.Lap.Time");
+    ASSERT_EQ(no.size(), time.size());
+    std::string laps;
+    for (size_t i = 1; i < no.size(); i++)
+        if (no[i] > no[i - 1]) {
+            char text[32];
+            std::snprintf(text, sizeof text, "%s%.2f s", laps.empty() ? "" : ", ", time[i]);
+            laps += text;
+        }
+    EXPECT_EQ(lastLine(out), picture.string() + ": 2 laps (" + laps + ")") << out;
 }

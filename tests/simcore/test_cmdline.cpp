@@ -5,8 +5,14 @@
 
 #include "KVTDriver.h"
 #include "VQThread.h"
+#include "VqTestScratch.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <sstream>
 #include <functional>
 #include <string>
 #include <unistd.h>
@@ -306,12 +312,69 @@ TEST_F(InfoOptions, PrintAndExitWithZero)
                 "Velmotra\\.Version\\.Plendor  =   6\\.0\\.1\n(.|\n)*"
                 "Velmotra\\.Version\\.ZUB =        unknown\n");
     EXPECT_EXIT(scanAndShowStdout({"-appdir", "MyProj", "-help"}), testing::ExitedWithCode(0),
-                "(^|\n)\nUsage: velmotra-app \\[options\\] \\[testrun\\]\nOptions:\n -v               verbose mode\n"
+                "(^|\n)\nUsage: velmotra-app \\[options\\] \\[testrun\\]\nOptions:\n -io <name> (.|\n)*\n -v               verbose mode\n"
                 "(.|\n)* -appdir <s>      set application directory \\(MyProj\\)\n"
                 "(.|\n)*for debugging only:\n -simload  <t>    force TCPU\\.Total to be t ms \\(busy waiting\\)\n"
                 " -simload \\+<t>    prolong TCPU\\.Total by t ms \\(busy waiting\\)\n\n$");
     EXPECT_EXIT(scanAndShowStdout({"-h"}), testing::ExitedWithCode(0), "Usage: velmotra-app");
     EXPECT_EXIT(scanAndShowStdout({"--help"}), testing::ExitedWithCode(0), "Usage: velmotra-app");
+}
+
+// The usage has a line for every option the scan takes, and every option it names is one the scan
+// takes: each line's first word, with a value where it shows one, is consumed by the core or the
+// user hook. The options without a line of their own once included -c, -mc, -configext and
+// -dump-plugifs.
+TEST_F(InfoOptions, TheUsageNamesEveryOptionAndOnlyOptionsThatExist)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const std::string file = (vqtest::ScratchDir("usage") / "usage.txt").string();
+    EXPECT_EXIT(
+        {
+            FILE *f = fopen(file.c_str(), "w");
+            dup2(fileno(f), 1);
+            dup2(fileno(f), 2);
+            scanAndShowStdout({"-help"});
+        },
+        testing::ExitedWithCode(0), "");
+    std::ifstream in(file);
+    std::string line, usage;
+    std::vector<std::pair<std::string, bool>> named;   // option, shown with a value
+    while (std::getline(in, line)) {
+        usage += line + "\n";
+        if (line.rfind(" -", 0) != 0)
+            continue;
+        std::istringstream in(line);
+        std::vector<std::string> words{std::istream_iterator<std::string>(in), {}};
+        // The names of a line: " -bench /-Bench", " -qbench/-qBench", " -constdt, --", " -h, -help".
+        std::vector<std::string> names;
+        size_t k = 0;
+        do {
+            std::istringstream pieces(words[k]);
+            for (std::string p; std::getline(pieces, p, '/');)
+                if (!p.empty() && p != ",")
+                    names.push_back(p.back() == ',' ? p.substr(0, p.size() - 1) : p);
+        } while (++k < words.size() && (words[k - 1].back() == ',' || words[k][0] == '/'));
+        const bool value = k < words.size() && (words[k][0] == '<' || words[k].rfind("+<", 0) == 0);
+        for (const std::string &n : names)
+            named.emplace_back(n, value);
+    }
+    for (const char *option : {"-c", "-mc", "-configext", "-dump-plugifs", "-v", "-io", "-help", "-store", "-trfn",
+                               "-hostdir", "-user", "-testrun", "-dump-dict", "-etas", "-VQ70", "-logst", "-dstorest",
+                               "-qBench", "--"})
+        EXPECT_TRUE(std::any_of(named.begin(), named.end(), [&](const auto &n) { return n.first == option; }))
+            << option << "\n" << usage;
+    const std::set<std::string> notHere{"-h", "-help", "-io",            // the user hook's own
+                                        "-V", "-arch", "-version"};     // they end the program
+    for (const auto &[name, value] : named) {
+        if (notHere.count(name) != 0)
+            continue;
+        SCOPED_TRACE(name);
+        TearDown();
+        SetUp();
+        const Args args = value && name != "-testrun" ? Args{name, "1", "Run"} : Args{name, "Run"};
+        EXPECT_EQ(scan(args), (Args{"velmotra-app", "Run"}));
+    }
+    EXPECT_GE(named.size(), 50u) << usage;
 }
 
 // An option without its value, or a time that is not a number, is a command-line error: the

@@ -4,6 +4,7 @@
 
 #include "KVTDriver.h"
 #include "PathUtils.h"
+#include "VqCompileStamp.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -11,8 +12,7 @@
 
 tKVTDrvLog KVTDrvLog = {0, {0}, nullptr, ThrowEx_Dummy, 1};
 
-#ifndef KVTDRV_COMPILE_TIME
-#define KVTDRV_COMPILE_TIME "00/00/00 00:00:00"
+#ifndef KVTDRV_COMPILE_BY
 #define KVTDRV_COMPILE_BY "unknown"
 #define KVTDRV_COMPILE_SYSTEM "unknown"
 #endif
