@@ -2,8 +2,11 @@
 # Optimised build of the benchmark programs, then runs each one (or those named as arguments);
 # without arguments also the start-up benchmark (scripts/bench_startup.sh), the closed-loop drive
 # (bench/closed_loop_drive.sh), the car on two McPherson and on two McPhersonExtend axles
-# (bench/mcpherson_car.sh) and the car on a McPherson front and a FourLink rear axle
-# (bench/fourlink_car.sh).
+# (bench/mcpherson_car.sh), the car on a McPherson front and a FourLink or a FourLinkExtend rear
+# axle (bench/fourlink_car.sh), the car on a DoubleWishbone front and a FourLink rear axle
+# (bench/doublewishbone_car.sh), the car on a DoubleWishboneExtend front and a FourLinkExtend
+# rear axle (bench/doublewishbone_extend_car.sh) and the car on a McPherson front and a TwistBeam
+# rear axle (bench/twistbeam_car.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
@@ -29,4 +32,12 @@ if [ $# -eq 0 ]; then
   VQ_BENCH_BUILD_DIR="$build" bench/mcpherson_car.sh 60 McPhersonExtend
   echo "== McPherson front, FourLink rear (bench/fourlink_car.sh)"
   VQ_BENCH_BUILD_DIR="$build" bench/fourlink_car.sh
+  echo "== McPherson front, FourLinkExtend rear (bench/fourlink_car.sh 60 FourLinkExtend)"
+  VQ_BENCH_BUILD_DIR="$build" bench/fourlink_car.sh 60 FourLinkExtend
+  echo "== DoubleWishbone front, FourLink rear (bench/doublewishbone_car.sh)"
+  VQ_BENCH_BUILD_DIR="$build" bench/doublewishbone_car.sh
+  echo "== DoubleWishboneExtend front, FourLinkExtend rear (bench/doublewishbone_extend_car.sh)"
+  VQ_BENCH_BUILD_DIR="$build" bench/doublewishbone_extend_car.sh
+  echo "== McPherson front, TwistBeam rear (bench/twistbeam_car.sh)"
+  VQ_BENCH_BUILD_DIR="$build" bench/twistbeam_car.sh
 fi

@@ -19,5 +19,17 @@ vq_add_fuzzer(fuzz_chassis_mcphext SOURCES ${CMAKE_CURRENT_LIST_DIR}/chassis_mcp
 if(TARGET fuzz_chassis_mcphext)
   target_compile_definitions(fuzz_chassis_mcphext PRIVATE VQ_FUZZ_KIND="McPhersonExtend")
 endif()
-# The FourLink multibody axle's parameter file: the axle made from it and run for a few cycles.
+# The FourLink multibody axle's parameter file: the axle made from it and run for a few cycles; the
+# same for the FourLinkExtend axle.
 vq_add_fuzzer(fuzz_chassis_fourlink SOURCES ${CMAKE_CURRENT_LIST_DIR}/chassis_fourlink.cpp DEPS vq_chassis)
+vq_add_fuzzer(fuzz_chassis_fourlinkext SOURCES ${CMAKE_CURRENT_LIST_DIR}/chassis_fourlink.cpp DEPS vq_chassis)
+if(TARGET fuzz_chassis_fourlinkext)
+  target_compile_definitions(fuzz_chassis_fourlinkext PRIVATE VQ_FUZZ_KIND="FourLinkExtend")
+endif()
+# The TwistBeam multibody axle's parameter file: the axle made from it and run for a few cycles;
+# the same for the TwistBeamExtend axle.
+vq_add_fuzzer(fuzz_chassis_twistbeam SOURCES ${CMAKE_CURRENT_LIST_DIR}/chassis_twistbeam.cpp DEPS vq_chassis)
+vq_add_fuzzer(fuzz_chassis_twistbext SOURCES ${CMAKE_CURRENT_LIST_DIR}/chassis_twistbeam.cpp DEPS vq_chassis)
+if(TARGET fuzz_chassis_twistbext)
+  target_compile_definitions(fuzz_chassis_twistbext PRIVATE VQ_FUZZ_KIND="TwistBeamExtend")
+endif()

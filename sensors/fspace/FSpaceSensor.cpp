@@ -38,7 +38,6 @@ int OAListSize = 0;
 // The traffic objects the sensors may see, gathered once a cycle for all of them.
 const tTrafficObj **Visible = nullptr;
 int nVisible = 0, VisibleCap = 0;
-unsigned VisibleCycle = 0;
 bool declared = false;
 bool nObsAreasDeclared = false;
 // Where each sensor was read from: the file's kind (0 vehicle, 1 trailer, 2 second trailer) and
@@ -328,15 +327,21 @@ bool allBehind(const tObsArea &front, const tObsArea &back, const double o[3])
     return true;
 }
 
-void gatherVisible()
+// The traffic objects the sensors updated in this cycle may see: those within reach of at least
+// one of them. Reach is judged once for all against a sphere round the sensors' origins (centre c,
+// the farthest origin plus the longest range from it) with a generous margin, so that no object
+// any sensor's own range test would keep is left out; the list keeps the traffic's order.
+void gatherVisible(const double c[3], double reach)
 {
-    if (VisibleCycle == SimCore.CycleNo && nVisible >= 0)
-        return;
-    VisibleCycle = SimCore.CycleNo;
     nVisible = 0;
     for (int k = 0; k < Traffic.nObjs && nVisible < VisibleCap; k++) {
         const tTrafficObj *obj = Traffic_GetByTrfId(k);
-        if (obj != nullptr && obj->State != 0 && (obj->DetectMask & 1) && obj->EnvelopeGlobal != nullptr)
+        if (obj == nullptr || obj->State == 0 || !(obj->DetectMask & 1) || obj->EnvelopeGlobal == nullptr)
+            continue;
+        const double d[3] = {obj->t[0] - c[0], obj->t[1] - c[1], obj->t[2] - c[2]};
+        const double r = reach + obj->Envelope.Radius;
+        // Not a number (a sensor or an object nowhere) keeps the object: its own test decides.
+        if (!(dot(d, d) > r * r * (1 + 1e-6) + 1e-6))
             Visible[nVisible++] = obj;
     }
 }
@@ -346,7 +351,6 @@ int collectAreas(int slot, const tFSpaceSensor &s, tSegmSens &g)
 {
     const double *o = g.t_0;
     int n = 0;
-    gatherVisible();
     for (int k = 0; k < nVisible; k++) {
         const tTrafficObj *obj = Visible[k];
         const double R = obj->Envelope.Radius;
@@ -552,14 +556,43 @@ int FSpaceSensor_Calc(double)
 {
     if (SimCore.State != SCState_Simulate)
         return 0;
+    // First every due sensor's pose, then the objects within reach of the standard ones, then
+    // their updates.
+    double lo[3] = {INFINITY, INFINITY, INFINITY}, hi[3] = {-INFINITY, -INFINITY, -INFINITY};
+    double range = 0;
+    bool any = false, finite = true;
     for (int i = 0; i < FSpaceSensorCount; i++) {
         tFSpaceSensor &s = FSpaceSensor[i];
         tFSpaceSensorPriv &p = fspaceSensor[i];
+        p.Due = 0;
         if (!s.PlusActive && Traffic.nObjs == 0)
             continue;
         if (!tick(p))
             continue;
+        p.Due = 1;
         pose(s, p.SegmSens, p);
+        if (s.PlusActive && p.GpuInst != nullptr)
+            continue;
+        any = true;
+        range = std::max(range, s.range);
+        for (int k = 0; k < 3; k++) {
+            const double x = p.SegmSens.t_0[k];
+            finite = finite && std::isfinite(x);
+            lo[k] = std::min(lo[k], x);
+            hi[k] = std::max(hi[k], x);
+        }
+    }
+    if (any) {
+        // A sensor nowhere keeps every object, as its own test would.
+        const double c[3] = {0.5 * (lo[0] + hi[0]), 0.5 * (lo[1] + hi[1]), 0.5 * (lo[2] + hi[2])};
+        const double half[3] = {0.5 * (hi[0] - lo[0]), 0.5 * (hi[1] - lo[1]), 0.5 * (hi[2] - lo[2])};
+        gatherVisible(c, finite ? std::sqrt(dot(half, half)) + range : INFINITY);
+    }
+    for (int i = 0; i < FSpaceSensorCount; i++) {
+        tFSpaceSensor &s = FSpaceSensor[i];
+        tFSpaceSensorPriv &p = fspaceSensor[i];
+        if (!p.Due)
+            continue;
         if (s.PlusActive && p.GpuInst != nullptr)
             fspace::plusUpdate(i);
         else

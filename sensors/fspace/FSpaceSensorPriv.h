@@ -18,6 +18,7 @@ typedef struct tFSpaceSensorPriv {
     int CycleCount;         // cycles since the last update
     int OffsetCount;        // offset cycles waited so far
     int nCycUpd;            // cycles between updates
+    int Due;                // 1: updated in this cycle (set by the cycle's first pass)
     tSegmSens SegmSens;
     tSimCoreSensorInst *GpuInst;    // the assigned GPU program instance, null none
     int AddNormalVec, AddRadialVel, AddMaterialId, AddObjectId;   // result fields asked for

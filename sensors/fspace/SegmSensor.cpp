@@ -42,12 +42,6 @@ inline double dist2(const double a[3], const double b[3])
     return dot(d, d);
 }
 
-inline void rotate(const double M[3][3], const double v[3], double out[3])
-{
-    for (int k = 0; k < 3; k++)
-        out[k] = M[k][0] * v[0] + M[k][1] * v[1] + M[k][2] * v[2];
-}
-
 // The sensor-axes component i of an offset given in Fr0.
 inline double sensorAxis(const tSegmSens &g, int i, const double d[3])
 {
@@ -99,7 +93,7 @@ int columnOf(const tSegmSens &g, const double d[3], bool front)
             return -1;
         int neg = 0, pos = g.nHor + 1;   // the last plane known negative, the first not
         while (pos - neg > 1) {
-            const int mid = (neg + pos) / 2;
+            const int mid = (int)((unsigned)(neg + pos) >> 1);   // both are at least 0
             if (dot(g.PlaneV[mid].n_0, d) < 0)
                 neg = mid;
             else
@@ -365,22 +359,24 @@ void FSpaceSensor_CalcSegmInFr0(tSegmSens *g)
     const double(*R)[3] = g->Tr2Fr0;
     const double x[3] = {R[0][0], R[1][0], R[2][0]}, y[3] = {R[0][1], R[1][1], R[2][1]};
     const double z[3] = {R[0][2], R[1][2], R[2][2]};
-    // The vertical planes' normals and the corner rays' horizontal parts lie in the sensor's x-y
-    // plane: two of the three columns make them.
-    for (int c = 0; c < g->nPlaneV; c++) {
-        const double *n = g->PlaneV[c].n;
-        double *n0 = g->PlaneV[c].n_0;
+    const int nPlaneV = g->nPlaneV, nCorner = g->nCorner, nPlaneH = g->nPlaneH;
+    tSegmSensPlane *planeV = g->PlaneV, *planeH = g->PlaneH;
+    tSegmSensCorner *corner = g->Corner;
+    auto turn = [&](const double *v, double *v0) {
+        for (int k = 0; k < 3; k++)
+            v0[k] = v[0] * x[k] + v[1] * y[k] + v[2] * z[k];
+    };
+    // The vertical planes' normals lie in the sensor's x-y plane: two of the three columns make them.
+    for (int c = 0; c < nPlaneV; c++) {
+        const double *n = planeV[c].n;
+        double *n0 = planeV[c].n_0;
         for (int k = 0; k < 3; k++)
             n0[k] = n[0] * x[k] + n[1] * y[k];
     }
-    for (int i = 0; i < g->nCorner; i++) {
-        const double *d = g->Corner[i].dir;
-        double *d0 = g->Corner[i].dir_0;
-        for (int k = 0; k < 3; k++)
-            d0[k] = d[0] * x[k] + d[1] * y[k] + d[2] * z[k];
-    }
-    for (int i = 0; i < g->nPlaneH; i++)
-        rotate(R, g->PlaneH[i].n, g->PlaneH[i].n_0);
+    for (int i = 0; i < nCorner; i++)
+        turn(corner[i].dir, corner[i].dir_0);
+    for (int i = 0; i < nPlaneH; i++)
+        turn(planeH[i].n, planeH[i].n_0);
 }
 
 int FSpaceSensor_CheckIfOutsideSensor(const tSegmSens *g, const double d[3], double margin)
@@ -567,12 +563,28 @@ int FSpaceSensor_FindNearestPoint(tSegmSens *g, const tObsArea *a)
                             bestD2 = dist2(q, o), copy3(best, q);
                     }
                 } else if (n > 1) {
-                    for (int i = 0; i < n; i++)
+                    // Every pair's nearest point as nearestOnSegment finds it, with what depends
+                    // on the first point alone taken out of the inner loop.
+                    const double oc[3] = {o[0], o[1], o[2]};
+                    for (int i = 0; i < n; i++) {
+                        const double A[3] = {pts[i][0], pts[i][1], pts[i][2]};
+                        const double Ao[3] = {oc[0] - A[0], oc[1] - A[1], oc[2] - A[2]};
                         for (int j = i + 1; j < n; j++) {
-                            nearestOnSegment(pts[i], pts[j], o, q);
-                            if (dist2(q, o) < bestD2)
-                                bestD2 = dist2(q, o), copy3(best, q);
+                            const double AB[3] = {pts[j][0] - A[0], pts[j][1] - A[1], pts[j][2] - A[2]};
+                            const double len2 = dot(AB, AB);
+                            double x[3];
+                            if (len2 == 0) {
+                                copy3(x, A);
+                            } else {
+                                double t = dot(AB, Ao) / len2;
+                                t = t < 0 ? 0 : t > 1 ? 1 : t;
+                                axpy(x, A, t, AB);
+                            }
+                            const double d2 = dist2(x, oc);
+                            if (d2 < bestD2)
+                                bestD2 = d2, copy3(best, x);
                         }
+                    }
                 } else if (n == 1) {
                     copy3(best, pts[0]);
                 }

@@ -1,9 +1,11 @@
-// fourlink_test_util.h — the FourLink axle in a test: the default car with its rear axle the
-// FourLink axle of the chassis test data (its spring preloaded at the design position, gentle
-// dampers, stops beyond the travel the tests use), and access to the axle and the interface records.
+// fourlink_test_util.h — the FourLink axles in a test: the default car with its rear axle the
+// FourLink (or FourLinkExtend) axle of the chassis test data (its spring preloaded at the design
+// position, gentle dampers, stops beyond the travel the tests use), and access to the axle and the
+// interface records.
 #pragma once
 
 #include "FourLinkAxle.h"
+#include "FourLinkExtendAxle.h"
 #include "axle_test_util.h"
 
 #include <string>
@@ -15,7 +17,7 @@ using vq::fourlink::FourLinkAxle;
 
 class FourLinkTest : public AxleFileTest {
 protected:
-    FourLinkTest() : AxleFileTest("FourLink") {}
+    explicit FourLinkTest(const char *file = "FourLink") : AxleFileTest(file) {}
     // The explicit integrator's rate search runs its trials at the car's step.
     void SetUp() override
     {
@@ -28,7 +30,7 @@ protected:
         SimCore.DeltaT = keptDeltaT;
         AxleFileTest::TearDown();
     }
-    // The default car with the FourLink file (and keys set in it) on its rear.
+    // The default car with the axle's file (and keys set in it) on its rear.
     tInfos *fourLinkCar(const std::vector<std::string> &axleKeys = {})
     {
         tInfos *inf = defaultCar();
@@ -44,6 +46,16 @@ protected:
     FourLinkAxle *axle() const
     {
         return car.AxleR.KinModels.n > 0 ? vq::fourlink::fourLinkOf(car.AxleR.KinModels.Entries[0].MdlLeft) : nullptr;
+    }
+    // The rear axle as the frame sees it, and a FourLinkExtend axle's record.
+    vq::linkaxle::LinkAxle *linkAxle() const
+    {
+        return car.AxleR.KinModels.n > 0 ? vq::linkaxle::axleOf(car.AxleR.KinModels.Entries[0].MdlLeft) : nullptr;
+    }
+    vq::fourlinkext::tSuspMBSModel *extRecord() const
+    {
+        return car.AxleR.KinModels.n > 0 ? vq::fourlinkext::recordOf(car.AxleR.KinModels.Entries[0].MdlLeft)
+                                         : nullptr;
     }
     tSuspKnCIF &IF(int side) const { return side == 0 ? car.AxleR.ModLeft.IF : car.AxleR.ModRight.IF; }
 

@@ -216,6 +216,7 @@ TEST_F(FourLinkKindTest, StaticAnglesAndBarHalves)
     EXPECT_EQ(a->ax.S[1].Whl.StaticCamber, 0);
     for (const tSide &d : a->m.S) {
         EXPECT_EQ(d.StabiBar.mass, 3);
+        EXPECT_NEAR(d.StabiBar.weight, -3 * 9.806, 1e-12);   // halved with the mass
         EXPECT_EQ(d.StabiBar.I[0][0], 0.5);
         EXPECT_EQ(d.StabiBar.I[1][1], 1);
         EXPECT_EQ(d.StabiBar.I[2][2], 1.5);

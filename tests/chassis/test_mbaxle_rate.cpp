@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -160,6 +161,13 @@ TEST_F(MBAxleRate, RunWatchRaisesTheRateOnGrowthAndEndsTheRunBeforeNonsense)
         {"knock", [](int k) { return 400 * std::exp(-k / 60.0) * std::cos(k * 0.9); }},
         {"vibration", [](int k) { return 50 * std::sin(k * 0.3); }},
         {"build-up to 320 m/s^2 in a second", [](int k) { return 2e-5 * k * k; }},
+        // The inputs a cycle holds through its substeps: the load steps at each cycle's start, here
+        // as a turn sets in, to 260 m/s^2 in 0.2 s.
+        {"load stepping cycle by cycle",
+         [](int k) {
+             const int c = std::min(k / 4, 200);
+             return 3.3e-5 * c * c * c;
+         }},
     };
     for (const auto &c : calm) {
         SCOPED_TRACE(c.label);

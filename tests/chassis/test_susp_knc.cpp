@@ -143,8 +143,6 @@ const MessageCase kMessages[] = {
     {"no compliance key", {{"SuspF.Com.N", nullptr}, {"SuspF.Com.0.Kind", nullptr}},
      "Suspension KnC SuspF: No compliance selected, model number 0"},
     {"unknown kind", {{"SuspF.Kin.0.Kind", "Foo 3"}}, "Suspension KnC SuspF: Unknown kinematics kind 'Foo', model number 0"},
-    {"multibody axle not built", {{"SuspR.Kin.0.Kind", "TwistBeam"}},
-     "Suspension KnC SuspR: Unknown kinematics kind 'TwistBeam', model number 0"},
     {"whole-axle kind as compliance", {{"SuspF.Com.N", "1"}, {"SuspF.Com.0.Kind", "TestAxle"}},
      "Suspension KnC SuspF: Unknown compliance kind 'TestAxle', model number 0"},
     {"wrong file identification", {{"SuspF.Kin.0.Kind", nullptr}, {"SuspF.Kin.FName", "KnC_WrongIdent"}},

@@ -63,7 +63,7 @@ inline AppRun runCar(const std::string &tag, const std::string &vehicle,
     apptest::writeFile(project / "Data/Config/SimParameters",
                        "#INFOFILE1.1 - Do not remove this line!\nFileIdent = Velmotra-SimParameters 3\n"
                        "SimParam.DeltaT = 0.001\nDStore.dtFile = 0.01\n"
-                       "DStore.OutQuants = Time Car.* Vhcl.* McPherson.*\n");
+                       "DStore.OutQuants = Time Car.* Vhcl.* McPherson.* TwistBeam.*\n");
     apptest::addTestRun(project, "Run",
                         "Vehicle = StrutCar\nDrivMan.nDMan = 1\nDrivMan.0.LongDyn = Manual\n" + testRunKeys);
     options.insert(options.begin(), "-dstore");

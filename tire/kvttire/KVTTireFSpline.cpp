@@ -6,11 +6,18 @@
 #include "KVTTireNum.h"
 #include "KVTTirePriv.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
+#include <utility>
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#define VQ_KVT_SSE 1
+#endif
 
 namespace {
 
@@ -48,21 +55,31 @@ struct Lines {
     }
 };
 
+constexpr int kBlock = 256;            // lines solved side by side, at most
+constexpr int kBlockEntries = 1 << 18; // right-hand side entries of a block, unless one line has more
+
 struct Work {
     double *lower = nullptr, *diag = nullptr, *upper = nullptr, *rhs = nullptr, *h = nullptr, *h2 = nullptr;
+    double *rhsBlock = nullptr;   // lines right-hand sides, row r of line b at r lines + b
+    int lines = 1;
     bool ok(int n)
     {
         const size_t sz = (size_t)(n > 0 ? n : 1);
+        // Long lines are solved in fewer at a time: the block never needs more memory than one
+        // line or a quarter million entries.
+        lines = (int)std::max<size_t>(1, std::min<size_t>(kBlock, kBlockEntries / sz));
+        rhsBlock = static_cast<double *>(std::calloc(sz * lines, sizeof(double)));
         lower = static_cast<double *>(std::calloc(sz, sizeof(double)));
         diag = static_cast<double *>(std::calloc(sz, sizeof(double)));
         upper = static_cast<double *>(std::calloc(sz, sizeof(double)));
         rhs = static_cast<double *>(std::calloc(sz, sizeof(double)));
         h = static_cast<double *>(std::calloc(sz, sizeof(double)));
         h2 = static_cast<double *>(std::calloc(sz, sizeof(double)));
-        return lower && diag && upper && rhs && h && h2;
+        return lower && diag && upper && rhs && h && h2 && rhsBlock;
     }
     ~Work()
     {
+        std::free(rhsBlock);
         std::free(lower);
         std::free(diag);
         std::free(upper);
@@ -145,34 +162,87 @@ int innerDerivatives(int Q, int f, int d, const int *sizes, double *const *grids
         lines.endsOnly[k] = k > f && ((Q >> (d - 1 - k)) & 1);
     }
     const size_t s = (size_t)nodeStrides[f] * nCoef;
-    bool factored = false;
-    do {
-        float *line = coef + (size_t)lines.base(nodeStrides) * nCoef;
+    // The right-hand side of one line, entry r at rhs[r * step].
+    auto rhsOf = [&](const float *line, double *rhs, int step) {
         double prev = line[cl], here = line[s + cl];
         for (int r = 0; r < m; r++) {
             const int i = r + 1;
             const double next = line[(i + 1) * s + cl];
-            if (!factored) {
+            rhs[r * step] = (here - prev) * w.h2[i - 1] + (next - here) * w.h2[i];
+            prev = here;
+            here = next;
+        }
+        rhs[0] -= line[cq] / w.h[0];
+        rhs[(m - 1) * step] -= line[(n - 1) * s + cq] / w.h[n - 2];
+    };
+    bool factored = false, more = true;
+    while (more) {
+        if (!factored) {
+            float *line = coef + (size_t)lines.base(nodeStrides) * nCoef;
+            more = lines.next();
+            for (int r = 0; r < m; r++) {
+                const int i = r + 1;
                 w.lower[r] = 1 / w.h[i - 1];
                 w.diag[r] = 2 * (1 / w.h[i - 1] + 1 / w.h[i]);
                 w.upper[r] = 1 / w.h[i];
             }
-            w.rhs[r] = (here - prev) * w.h2[i - 1] + (next - here) * w.h2[i];
-            prev = here;
-            here = next;
-        }
-        w.rhs[0] -= line[cq] / w.h[0];
-        w.rhs[m - 1] -= line[(n - 1) * s + cq] / w.h[n - 2];
-        const int rc = trdiag(m, w.lower, w.diag, w.upper, w.rhs, factored ? 1 : 0);
-        if (rc != 0) {
-            std::printf("\n*** Fehler in biku_rb_gen_dSdx beim Aufruf von trdiag! \n");
-            factored = false;
+            rhsOf(line, w.rhs, 1);
+            if (trdiag(m, w.lower, w.diag, w.upper, w.rhs, 0) != 0) {
+                std::printf("\n*** Fehler in biku_rb_gen_dSdx beim Aufruf von trdiag! \n");
+                continue;
+            }
+            factored = true;
+            for (int r = 0; r < m; r++)
+                line[(r + 1) * s + cq] = (float)w.rhs[r];
             continue;
         }
-        factored = true;
-        for (int r = 0; r < m; r++)
-            line[(r + 1) * s + cq] = (float)w.rhs[r];
-    } while (lines.next());
+        // Once factored the system is the same for every line: a block of lines is solved side by
+        // side, each with the very operations of the solve for one, node row by node row, so that
+        // the block's data is read and written in the order it lies in memory rather than one
+        // line at a time across the whole grid.
+        float *block[kBlock];
+        int nb = 0;
+        const int L = w.lines;
+        while (more && nb < L) {
+            block[nb++] = coef + (size_t)lines.base(nodeStrides) * nCoef;
+            more = lines.next();
+        }
+        double *R = w.rhsBlock;
+        for (int r = 0; r < m; r++) {
+            const int i = r + 1;
+            double *Rr = R + (size_t)r * L;
+            for (int b = 0; b < nb; b++) {
+                const double prev = block[b][(i - 1) * s + cl], here = block[b][i * s + cl];
+                const double next = block[b][(i + 1) * s + cl];
+                Rr[b] = (here - prev) * w.h2[i - 1] + (next - here) * w.h2[i];
+            }
+        }
+        for (int b = 0; b < nb; b++) {
+            R[b] -= block[b][cq] / w.h[0];
+            R[(size_t)(m - 1) * L + b] -= block[b][(n - 1) * s + cq] / w.h[n - 2];
+        }
+        for (int i = 0; i < m - 1; i++) {
+            const double l = w.lower[i + 1];
+            const double *Ri = R + (size_t)i * L;
+            double *Rn = R + (size_t)(i + 1) * L;
+            for (int b = 0; b < nb; b++)
+                Rn[b] -= l * Ri[b];
+        }
+        for (int b = 0; b < nb; b++)
+            R[(size_t)(m - 1) * L + b] /= w.diag[m - 1];
+        for (int i = m - 2; i >= 0; i--) {
+            const double u = w.upper[i], dg = w.diag[i];
+            double *Ri = R + (size_t)i * L;
+            const double *Rn = R + (size_t)(i + 1) * L;
+            for (int b = 0; b < nb; b++)
+                Ri[b] = (Ri[b] - u * Rn[b]) / dg;
+        }
+        for (int r = 0; r < m; r++) {
+            const double *Rr = R + (size_t)r * L;
+            for (int b = 0; b < nb; b++)
+                block[b][(r + 1) * s + cq] = (float)Rr[b];
+        }
+    }
     return 0;
 }
 
@@ -202,13 +272,36 @@ template <int D, int K> inline void convert(float *buf, const Hermite &c)
         }
 }
 
+// Coefficient L of a cell of D inputs takes, per input k, the digit l_k = (L >> 2(D-1-k)) & 3:
+// its high bit picks the corner node along k, its low bit the derivative along k.
+template <int D> constexpr int cornerOf(int L)
+{
+    int hi = 0;
+    for (int k = 0; k < D; k++)
+        hi = (hi << 1) | (((L >> (2 * (D - 1 - k))) & 3) >> 1);
+    return hi;
+}
+template <int D> constexpr int derivativeOf(int L)
+{
+    int di = 0;
+    for (int k = 0; k < D; k++)
+        di += ((L >> (2 * (D - 1 - k))) & 1) << (2 * (D - 1 - k));
+    return di;
+}
+
+// The cell's Hermite data from its corners, every position known when compiled.
+template <int D, int... L>
+inline void gatherCell(float *buf, const float *node, const int *corner, std::integer_sequence<int, L...>)
+{
+    ((buf[L] = node[corner[cornerOf<D>(L)] + derivativeOf<D>(L)]), ...);
+}
+
 template <int D>
-void cellCoefficientsOf(float *node, const int *gather, const Hermite *const *cells, const int *index, double *)
+void cellCoefficientsOf(float *node, const int *corner, const Hermite *const *cells, const int *index, double *)
 {
     constexpr int n = 1 << (2 * D);
     float buf[n];
-    for (int L = 0; L < n; L++)
-        buf[L] = node[gather[L]];
+    gatherCell<D>(buf, node, corner, std::make_integer_sequence<int, n>());
     convert<D, 0>(buf, cells[0][index[0]]);
     if constexpr (D > 1)
         convert<D, 1>(buf, cells[1][index[1]]);
@@ -218,15 +311,114 @@ void cellCoefficientsOf(float *node, const int *gather, const Hermite *const *ce
         node[L] = buf[L];
 }
 
-// One cell: Hermite data gathered, converted along every input into polynomial coefficients.
-void cellCoefficients(float *node, int d, int nCoef, const int *gather, const Hermite *const *cells, const int *index,
-                      double *buf)
+#ifdef VQ_KVT_SSE
+// Four lanes at a time: the same single-precision products and sums in the same order as the
+// scalar conversion, so the coefficients are bit for bit those of convert().
+struct HermiteLanes {
+    __m128 c20, c21, c22, c23, c30, c31, c32, c33;
+    void set(const Hermite &c)
+    {
+        c20 = _mm_set1_ps(c.c20), c21 = _mm_set1_ps(c.c21), c22 = _mm_set1_ps(c.c22), c23 = _mm_set1_ps(c.c23);
+        c30 = _mm_set1_ps(c.c30), c31 = _mm_set1_ps(c.c31), c32 = _mm_set1_ps(c.c32), c33 = _mm_set1_ps(c.c33);
+    }
+    // The line's Hermite data (v0, v1, v2, v3): v2 and v3 become its coefficients 2 and 3.
+    void apply(const __m128 &v0, const __m128 &v1, __m128 &v2, __m128 &v3) const
+    {
+        const __m128 a = _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(c20, v0), _mm_mul_ps(c21, v1)), _mm_mul_ps(c22, v2)),
+                                    _mm_mul_ps(c23, v3));
+        const __m128 b = _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(c30, v0), _mm_mul_ps(c31, v1)), _mm_mul_ps(c32, v2)),
+                                    _mm_mul_ps(c33, v3));
+        v2 = a;
+        v3 = b;
+    }
+};
+
+// Along the last input the lines lie inside the lanes: four of them are turned into lanes and back.
+inline void convertInLanes(__m128 *v, const HermiteLanes &c)
 {
-    switch (d) {
-    case 1: cellCoefficientsOf<1>(node, gather, cells, index, buf); return;
-    case 2: cellCoefficientsOf<2>(node, gather, cells, index, buf); return;
-    case 3: cellCoefficientsOf<3>(node, gather, cells, index, buf); return;
-    default: break;
+    __m128 a = v[0], b = v[1], e = v[2], f = v[3];
+    _MM_TRANSPOSE4_PS(a, b, e, f);
+    c.apply(a, b, e, f);
+    _MM_TRANSPOSE4_PS(a, b, e, f);
+    v[0] = a, v[1] = b, v[2] = e, v[3] = f;
+}
+
+// Two adjacent floats (a node's value and derivative along the last input) into the low or high
+// half of a vector.
+inline __m128 pairs(const float *lo, const float *hi)
+{
+    const __m128 v = _mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64 *>(lo));
+    return _mm_loadh_pi(v, reinterpret_cast<const __m64 *>(hi));
+}
+
+// Two or three inputs in the usual layout: vector j holds the four coefficients that differ only
+// in the last input's digit, whose lanes take the two corners along it (value, derivative each).
+// pairAt[2 j] and pairAt[2 j + 1]: where the low and the high half of vector j start, from the
+// cell's lowest node.
+template <int D> void pairOffsets(const int *corner, int *pairAt)
+{
+    constexpr int nVec = 1 << (2 * D - 2);
+    for (int j = 0; j < nVec; j++) {
+        // Digits of the inputs before the last: the high bit picks the corner, the low the derivative.
+        int hi = 0, di = 0;
+        for (int k = 0; k < D - 1; k++) {
+            const int l = (j >> (2 * (D - 2 - k))) & 3;
+            hi = (hi << 1) | (l >> 1);
+            di += (l & 1) << (2 * (D - 1 - k));
+        }
+        pairAt[2 * j] = corner[hi << 1] + di;
+        pairAt[2 * j + 1] = corner[(hi << 1) | 1] + di;
+    }
+}
+
+template <int D>
+void cellCoefficientsSse(float *node, const int *pairAt, const HermiteLanes *const *cells, const int *index)
+{
+    static_assert(D == 2 || D == 3, "two or three inputs");
+    constexpr int nVec = 1 << (2 * D - 2);
+    __m128 v[nVec];
+    for (int j = 0; j < nVec; j++)
+        v[j] = pairs(node + pairAt[2 * j], node + pairAt[2 * j + 1]);
+    if constexpr (D == 3) {
+        const HermiteLanes &c0 = cells[0][index[0]], &c1 = cells[1][index[1]], &c2 = cells[2][index[2]];
+        for (int o = 0; o < 4; o++)
+            c0.apply(v[o], v[o + 4], v[o + 8], v[o + 12]);
+        for (int b = 0; b < 16; b += 4)
+            c1.apply(v[b], v[b + 1], v[b + 2], v[b + 3]);
+        for (int b = 0; b < 16; b += 4)
+            convertInLanes(v + b, c2);
+    } else {
+        const HermiteLanes &c0 = cells[0][index[0]], &c1 = cells[1][index[1]];
+        c0.apply(v[0], v[1], v[2], v[3]);
+        convertInLanes(v, c1);
+    }
+    for (int j = 0; j < nVec; j++)
+        _mm_storeu_ps(node + 4 * j, v[j]);
+}
+#endif
+
+// One cell: Hermite data gathered, converted along every input into polynomial coefficients.
+#ifndef VQ_KVT_SSE
+struct HermiteLanes {};
+#endif
+
+void cellCoefficients(float *node, int d, int nCoef, const int *gather, const int *corner, const int *pairAt,
+                      const Hermite *const *cells, const HermiteLanes *const *lanes, const int *index, double *buf)
+{
+    (void)pairAt;
+    (void)lanes;
+    if (corner != nullptr) {
+        switch (d) {
+        case 1: cellCoefficientsOf<1>(node, corner, cells, index, buf); return;
+#ifdef VQ_KVT_SSE
+        case 2: cellCoefficientsSse<2>(node, pairAt, lanes, index); return;
+        case 3: cellCoefficientsSse<3>(node, pairAt, lanes, index); return;
+#else
+        case 2: cellCoefficientsOf<2>(node, corner, cells, index, buf); return;
+        case 3: cellCoefficientsOf<3>(node, corner, cells, index, buf); return;
+#endif
+        default: break;
+        }
     }
     for (int L = 0; L < nCoef; L++)
         buf[L] = node[gather[L]];
@@ -460,14 +652,21 @@ int bikub(const int *sizes, int d, double *const *grids, const int *nodeStrides,
     double *buf = static_cast<double *>(std::calloc((size_t)nCoef, sizeof(double)));
     int *gather = static_cast<int *>(std::calloc((size_t)nCoef, sizeof(int)));
     Hermite *cells[kMaxDim] = {};
+    HermiteLanes *lanes[kMaxDim] = {};
     bool ok = w.ok(maxSize) && buf != nullptr && gather != nullptr;
     for (int k = 0; ok && k < d; k++)
         ok = (cells[k] = static_cast<Hermite *>(std::calloc((size_t)sizes[k], sizeof(Hermite)))) != nullptr;
+#ifdef VQ_KVT_SSE
+    for (int k = 0; ok && d <= 3 && k < d; k++)
+        ok = (lanes[k] = new (std::nothrow) HermiteLanes[(size_t)sizes[k]]) != nullptr;
+#endif
     auto release = [&] {
         std::free(buf);
         std::free(gather);
         for (Hermite *c : cells)
             std::free(c);
+        for (HermiteLanes *c : lanes)
+            delete[] c;
     };
     if (!ok) {
         std::printf("\n*** Fehler in biku_gen_r beim Speicher allokieren! \n");
@@ -498,6 +697,27 @@ int bikub(const int *sizes, int d, double *const *grids, const int *nodeStrides,
     for (int k = 0; k < d; k++)
         for (int i = 0; i + 1 < sizes[k]; i++)
             cells[k][i].set(grids[k][i + 1] - grids[k][i]);
+#ifdef VQ_KVT_SSE
+    for (int k = 0; d <= 3 && k < d; k++)
+        for (int i = 0; i + 1 < sizes[k]; i++)
+            lanes[k][i].set(cells[k][i]);
+#endif
+    // Up to three inputs in the usual layout (the last input's coefficients adjacent) the cells
+    // are converted with their data positions known when compiled, but for the corners' offsets.
+    bool usual = d <= 3;
+    for (int k = 0, cs = 1; k < d; k++, cs *= 4)
+        usual = usual && coefStrides[d - 1 - k] == cs;
+    int corner[8] = {};
+    for (int hi = 0; usual && hi < (1 << d); hi++)
+        for (int k = 0; k < d; k++)
+            corner[hi] += ((hi >> (d - 1 - k)) & 1) * nodeStrides[k] * nCoef;
+    int pairAt[32] = {};
+#ifdef VQ_KVT_SSE
+    if (usual && d == 2)
+        pairOffsets<2>(corner, pairAt);
+    else if (usual && d == 3)
+        pairOffsets<3>(corner, pairAt);
+#endif
     int index[kMaxDim] = {};
     bool anyCell = true;
     for (int k = 0; k < d; k++)
@@ -508,7 +728,8 @@ int bikub(const int *sizes, int d, double *const *grids, const int *nodeStrides,
         for (int k = 0; k < d; k++)
             starts = starts && index[k] < sizes[k] - 1;
         if (starts)
-            cellCoefficients(coef + (size_t)node * nCoef, d, nCoef, gather, cells, index, buf);
+            cellCoefficients(coef + (size_t)node * nCoef, d, nCoef, gather, usual ? corner : nullptr, pairAt, cells, lanes,
+                             index, buf);
         for (int k = d - 1; k >= 0; k--) {
             if (++index[k] < sizes[k])
                 break;
@@ -561,11 +782,21 @@ int GenTp2FSpline(tFSpline *s)
     const int rc = bikub(s->Size, s->d, s->Grid, s->NodeStride, s->CoefStride, s->Coef);
     if (rc != 0)
         return rc;
-    // Values and spacings that overflow single precision give no spline to evaluate.
+    // Values and spacings that overflow single precision give no spline to evaluate. The exponent
+    // bits are tested in blocks without a branch per coefficient (the loop vectorises): an all-ones
+    // exponent (infinity or NaN) carries into the sign bit.
     const size_t n = (size_t)s->nNodes * s->nCoef;
-    for (size_t i = 0; i < n; i++)
-        if (!std::isfinite(s->Coef[i]))
+    for (size_t i = 0; i < n; i += 1024) {
+        const size_t stop = n - i < 1024 ? n : i + 1024;
+        uint32_t carry = 0;
+        for (size_t j = i; j < stop; j++) {
+            uint32_t bits;
+            std::memcpy(&bits, &s->Coef[j], sizeof bits);
+            carry |= (bits & 0x7f800000u) + 0x00800000u;
+        }
+        if (carry & 0x80000000u)
             return 2;
+    }
     return 0;
 }
 

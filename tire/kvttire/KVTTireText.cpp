@@ -118,27 +118,30 @@ bool fastNumber(const char *p, double *value, const char **end)
     const bool negative = *p == '-';
     if (*p == '-' || *p == '+')
         p++;
+    // Leading zeros are skipped first, so that the digit loops only accumulate; a mantissa
+    // longer than 15 digits (which may wrap) is refused after them.
     uint64_t mantissa = 0;
-    int digits = 0, exponent = 0;
-    bool any = false;
-    for (; *p >= '0' && *p <= '9'; p++, any = true) {
-        if (mantissa != 0 || *p != '0')
-            digits++;
+    const char *start = p;
+    while (*p == '0')
+        p++;
+    const char *first = p;
+    for (; *p >= '0' && *p <= '9'; p++)
         mantissa = mantissa * 10 + (uint64_t)(*p - '0');
-        if (digits > 15)
-            return false;
-    }
+    int digits = int(p - first), exponent = 0;
+    bool any = p != start;
     if (*p == '.') {
-        for (p++; *p >= '0' && *p <= '9'; p++, any = true) {
-            if (mantissa != 0 || *p != '0')
-                digits++;
+        const char *fraction = ++p;
+        if (digits == 0)
+            while (*p == '0')
+                p++;
+        first = p;
+        for (; *p >= '0' && *p <= '9'; p++)
             mantissa = mantissa * 10 + (uint64_t)(*p - '0');
-            exponent--;
-            if (digits > 15)
-                return false;
-        }
+        digits += int(p - first);
+        exponent = -int(p - fraction);
+        any = any || p != fraction;
     }
-    if (!any)
+    if (!any || digits > 15)
         return false;
     if (*p == 'e' || *p == 'E') {
         const char *q = p + 1;

@@ -184,7 +184,7 @@ template <class T> void relPrescribed(const FrameDef &d, Relative<T> &rel)
     rel.nOwn = 0;
 }
 
-template <class T> void relativeOf(const FrameDef &d, const T *q, const T *qp, Relative<T> &rel)
+template <class T> inline __attribute__((always_inline)) void relativeOf(const FrameDef &d, const T *q, const T *qp, Relative<T> &rel)
 {
     switch (d.kind) {
     case JointKind::General: relGeneral(d, q, qp, rel); break;
@@ -194,7 +194,7 @@ template <class T> void relativeOf(const FrameDef &d, const T *q, const T *qp, R
     }
 }
 
-template <class T> void compose(const FrameDef &d, const T *qp, const Relative<T> &rel, const FrameStateT<T> *p,
+template <class T> inline __attribute__((always_inline)) void compose(const FrameDef &d, const T *qp, const Relative<T> &rel, const FrameStateT<T> *p,
                                 FrameStateT<T> &f)
 {
     T vrel[3], wrel[3];
@@ -317,22 +317,21 @@ inline void inertiaOfMotion(const Composite &c, const double w[3], const double 
     }
 }
 
-void ownBodies(const Model &m, const Work &wk, Composite comp[], Wrench net[])
+// A frame's own masses about its origin in its axes, summed in the table's order.
+struct Own {
+    double M, W, S[3], WS[3], J[3][3];
+    bool inertia;   // a body in A, even one without mass
+};
+
+void ownOf(const Model &m, int f, Own &o)
 {
-    struct Own {
-        double M, W, S[3], WS[3], J[3][3];
-        bool inertia;   // a body in A, even one without mass
-    };
-    Own own[MaxFrames];
-    for (int f = 0; f < m.nFrames; f++)
-        own[f] = Own{};
-    for (int i = 0; i < m.nMasses; i++) {
-        const MassDef &md = m.mass[i];
+    o = Own{};
+    for (int q = m.massStart[f]; q < m.massStart[f + 1]; q++) {
+        const MassDef &md = m.mass[m.massList[q]];
         const tBdy *b = md.body;
         // Most load and trim-load sums are empty most of the time (no inertia without a diagonal).
         if (b->mass == 0 && b->weight == 0 && b->I[0][0] == 0 && b->I[1][1] == 0 && b->I[2][2] == 0)
             continue;
-        Own &o = own[md.frame];
         if (md.flags & MassWeighted) {
             const double wt = (md.flags & MassWeightOfMass) ? -Gravity * b->mass : b->weight;
             o.W += wt;
@@ -342,18 +341,20 @@ void ownBodies(const Model &m, const Work &wk, Composite comp[], Wrench net[])
         }
         if (!(md.flags & MassInA))
             continue;
-        double I[3][3] = {};   // every inertia kind sets each cell; g++ -O3 cannot see that
-        for (int a = 0; a < 3; a++)
-            for (int k = 0; k < 3; k++) {
-                const bool diag = a == k;
-                switch (md.inertia) {
-                case Inertia::Full: I[a][k] = b->I[a][k]; break;
-                case Inertia::Diagonal: I[a][k] = diag ? b->I[a][k] : 0.0; break;
-                case Inertia::DiagonalNoIyy: I[a][k] = diag && a != 1 ? b->I[a][k] : 0.0; break;
-                case Inertia::HalfIyy: I[a][k] = diag && a == 1 ? 0.5 * b->I[a][k] : 0.0; break;
-                case Inertia::IyyOnly: I[a][k] = diag && a == 1 ? b->I[a][k] : 0.0; break;
-                }
-            }
+        double I[3][3] = {};
+        switch (md.inertia) {
+        case Inertia::Full: memcpy(I, b->I, sizeof I); break;
+        case Inertia::Diagonal:
+            for (int a = 0; a < 3; a++)
+                I[a][a] = b->I[a][a];
+            break;
+        case Inertia::DiagonalNoIyy:
+            I[0][0] = b->I[0][0];
+            I[2][2] = b->I[2][2];
+            break;
+        case Inertia::HalfIyy: I[1][1] = 0.5 * b->I[1][1]; break;
+        case Inertia::IyyOnly: I[1][1] = b->I[1][1]; break;
+        }
         const double mass = md.inertia == Inertia::IyyOnly ? 0.0 : b->mass;
         o.M += mass;
         o.inertia = true;
@@ -366,9 +367,14 @@ void ownBodies(const Model &m, const Work &wk, Composite comp[], Wrench net[])
                 o.J[a][k] += I[a][k] + mass * ((a == k ? cc : 0.0) - c[a] * c[k]);
         }
     }
+}
+
+void ownBodies(const Model &m, const Work &wk, Composite comp[], Wrench net[])
+{
     for (int f = 0; f < m.nFrames; f++) {
         const FrameState &fs = wk.f[f];
-        const Own &o = own[f];
+        Own o;
+        ownOf(m, f, o);
         Composite &cp = comp[f];
         Wrench &w = net[f];
         cp = Composite{};
@@ -510,8 +516,8 @@ void ldlt(const Model &m, Work &wk, const double *a, double *b)
             const int j = m.rowCols[p];
             double x = cellOf(a, rk, m.order[j]);
             const double *Lj = &L[j * MaxCoords];
-            for (int pp = m.rowStart[j]; pp < m.rowStart[j + 1]; pp++)
-                x -= Lj[m.rowCols[pp]] * v[m.rowCols[pp]];
+            for (int t = m.dotStart[p]; t < m.dotStart[p + 1]; t++)
+                x -= Lj[m.dotCols[t]] * v[m.dotCols[t]];
             v[j] = x;                    // L[k][j] d_j
             Lk[j] = x * wk.inv[j];
             dk -= Lk[j] * x;
@@ -550,54 +556,56 @@ void denseLDLt(const Model &m, Work &wk, const double *src, double *b)
         wk.d[k] = wk.fac[k * MaxCoords + k];
 }
 
-// Crout: L lower with its diagonal, U unit upper, both on the fill pattern; a is read mirrored.
-void croutLU(const Model &m, Work &wk, const double *a, double *b)
+// Crout: L lower with its diagonal, U unit upper, both on the fill pattern.
+// The steps follow the tape finalize() wrote: per pivot the diagonal, L's column, U's row, each
+// cell's products over the columns its two rows share, ascending. A symmetric a may hold its lower
+// triangle alone.
+void croutLU(const Model &m, Work &wk, const double *a, double *b, bool symmetric)
 {
     const int n = m.n;
     const bool divideLast = m.divideLastPivot;
     double *F = wk.fac;   // L in the lower triangle with the diagonal, U above it
-    auto A = [&](int i, int j) { return a[m.order[i] * MaxCoords + m.order[j]]; };
+    const Model::LuStep *step = m.luStep;
+    const short(*prod)[2] = m.luProd;
+    int t = 0;
     for (int k = 0; k < n; k++) {
-        // Column k of L: the diagonal and the rows below with k in their pattern.
-        double x = A(k, k);
-        for (int p = m.rowStart[k]; p < m.rowStart[k + 1]; p++) {
-            const int l = m.rowCols[p];
-            x -= F[k * MaxCoords + l] * F[l * MaxCoords + k];
+        int c = m.luStart[k];
+        {
+            const Model::LuStep &s = step[c++];
+            double x = a[symmetric ? s.srcLower : s.src];
+            for (; t < s.prodEnd; t++)
+                x -= F[prod[t][0]] * F[prod[t][1]];
+            F[s.dst] = x;
+            if (!(divideLast && k == n - 1))
+                wk.inv[k] = 1.0 / x;
         }
-        F[k * MaxCoords + k] = x;
-        if (!(divideLast && k == n - 1))
-            wk.inv[k] = 1.0 / x;
-        for (int p = m.colStart[k]; p < m.colStart[k + 1]; p++) {
-            const int i = m.colRows[p];
-            double y = A(i, k);
-            for (int pp = m.rowStart[i]; pp < m.rowStart[i + 1] && m.rowCols[pp] < k; pp++) {
-                const int l = m.rowCols[pp];
-                y -= F[i * MaxCoords + l] * F[l * MaxCoords + k];
-            }
-            F[i * MaxCoords + k] = y;
+        for (const int up = m.luUp[k]; c < up; c++) {
+            const Model::LuStep &s = step[c];
+            double y = a[symmetric ? s.srcLower : s.src];
+            for (; t < s.prodEnd; t++)
+                y -= F[prod[t][0]] * F[prod[t][1]];
+            F[s.dst] = y;
         }
-        // Row k of U.
-        for (int p = m.upStart[k]; p < m.upStart[k + 1]; p++) {
-            const int j = m.upCols[p];
-            double y = A(k, j);
-            for (int pp = m.rowStart[k]; pp < m.rowStart[k + 1]; pp++) {
-                const int l = m.rowCols[pp];
-                y -= F[k * MaxCoords + l] * F[l * MaxCoords + j];
-            }
-            F[k * MaxCoords + j] = y * wk.inv[k];
+        const double ik = wk.inv[k];
+        for (const int end = m.luStart[k + 1]; c < end; c++) {
+            const Model::LuStep &s = step[c];
+            double y = a[symmetric ? s.srcLower : s.src];
+            for (; t < s.prodEnd; t++)
+                y -= F[prod[t][0]] * F[prod[t][1]];
+            F[s.dst] = y * ik;
         }
     }
     double y[MaxCoords];
-    for (int k = 0; k < n; k++) {
+    for (int k = 0, p = 0; k < n; k++) {
         double x = b[m.order[k]];
-        for (int p = m.rowStart[k]; p < m.rowStart[k + 1]; p++)
-            x -= F[k * MaxCoords + m.rowCols[p]] * y[m.rowCols[p]];
+        for (const int end = m.rowStart[k + 1]; p < end; p++)
+            x -= F[m.luRow[p][0]] * y[m.luRow[p][1]];
         y[k] = divideLast && k == n - 1 ? x / F[k * MaxCoords + k] : x * wk.inv[k];
     }
     for (int k = n - 1; k >= 0; k--) {
         double x = y[k];
         for (int p = m.upStart[k]; p < m.upStart[k + 1]; p++)
-            x -= F[k * MaxCoords + m.upCols[p]] * y[m.upCols[p]];
+            x -= F[m.luUpRow[p][0]] * y[m.luUpRow[p][1]];
         y[k] = x;
     }
     for (int k = 0; k < n; k++)
@@ -898,14 +906,27 @@ void derive(Model &m)
                 if (moves[i] && moves[j])
                     m.pattern[i][j] |= PatternSpring;
     }
+    // Each frame's masses, in the table's order.
+    int nm = 0;
+    for (int f = 0; f < m.nFrames; f++) {
+        m.massStart[f] = nm;
+        for (int i = 0; i < m.nMasses; i++)
+            if (m.mass[i].frame == f)
+                m.massList[nm++] = i;
+    }
+    m.massStart[m.nFrames] = nm;
     m.nCells = 0;
-    for (int i = 0; i < n; i++)
+    for (int i = 0; i < n; i++) {
+        m.cellRow[i] = m.nCells;
         for (int j = 0; j <= i; j++)
             if (m.store == Store::LeadingLower || m.pattern[i][j]) {
                 m.cell[m.nCells][0] = (short)i;
                 m.cell[m.nCells][1] = (short)j;
+                m.cellPattern[m.nCells] = m.pattern[i][j];
                 m.nCells++;
             }
+    }
+    m.cellRow[n] = m.nCells;
     // Symbolic elimination in the order's positions.
     for (int k = 0; k < n; k++)
         m.pos[m.order[k]] = k;
@@ -938,6 +959,72 @@ void derive(Model &m)
     // U of the LU has the transposed pattern of L.
     memcpy(m.upStart, m.colStart, sizeof m.upStart);
     memcpy(m.upCols, m.colRows, sizeof m.upCols);
+    // The shared columns of each factor cell's two rows, and where each column entry sits in its row.
+    int t = 0;
+    for (int k = 0; k < n; k++)
+        for (int c = m.rowStart[k]; c < m.rowStart[k + 1]; c++) {
+            const int j = m.rowCols[c];
+            m.dotStart[c] = t;
+            for (int pp = m.rowStart[j]; pp < m.rowStart[j + 1]; pp++)
+                if (m.fill[k][m.rowCols[pp]])
+                    m.dotCols[t++] = m.rowCols[pp];
+        }
+    m.dotStart[p] = t;
+    for (int k = 0; k < n; k++)
+        for (int c = m.colStart[k]; c < m.colStart[k + 1]; c++) {
+            const int i = m.colRows[c];
+            for (int pp = m.rowStart[i]; pp < m.rowStart[i + 1]; pp++)
+                if (m.rowCols[pp] == k)
+                    m.colCell[c] = pp;
+        }
+    // The substitutions' factor cells with the columns they multiply.
+    for (int k = 0; k < n; k++) {
+        for (int pp = m.rowStart[k]; pp < m.rowStart[k + 1]; pp++) {
+            m.luRow[pp][0] = (short)(k * MaxCoords + m.rowCols[pp]);
+            m.luRow[pp][1] = m.rowCols[pp];
+        }
+        for (int pp = m.upStart[k]; pp < m.upStart[k + 1]; pp++) {
+            m.luUpRow[pp][0] = (short)(k * MaxCoords + m.upCols[pp]);
+            m.luUpRow[pp][1] = m.upCols[pp];
+        }
+    }
+    // The LU's tape, in the order croutLU() takes the cells.
+    int st = 0, pr = 0;
+    auto product = [&](int x, int y) {
+        m.luProd[pr][0] = (short)x;
+        m.luProd[pr][1] = (short)y;
+        pr++;
+    };
+    auto step = [&](int i, int j) {
+        m.luStep[st].dst = (short)(i * MaxCoords + j);
+        const int oi = m.order[i], oj = m.order[j];
+        m.luStep[st].src = (short)(oi * MaxCoords + oj);
+        m.luStep[st].srcLower = (short)(oi > oj ? oi * MaxCoords + oj : oj * MaxCoords + oi);
+        m.luStep[st].prodEnd = pr;
+        st++;
+    };
+    for (int k = 0; k < n; k++) {
+        m.luStart[k] = st;
+        for (int pp = m.rowStart[k]; pp < m.rowStart[k + 1]; pp++) {
+            const int l = m.rowCols[pp];
+            product(k * MaxCoords + l, l * MaxCoords + k);
+        }
+        step(k, k);
+        for (int c = m.colStart[k]; c < m.colStart[k + 1]; c++) {
+            const int i = m.colRows[c], cc = m.colCell[c];
+            for (int tt = m.dotStart[cc]; tt < m.dotStart[cc + 1]; tt++)
+                product(i * MaxCoords + m.dotCols[tt], m.dotCols[tt] * MaxCoords + k);
+            step(i, k);
+        }
+        m.luUp[k] = st;
+        for (int c = m.upStart[k]; c < m.upStart[k + 1]; c++) {
+            const int j = m.upCols[c], cc = m.colCell[c];
+            for (int tt = m.dotStart[cc]; tt < m.dotStart[cc + 1]; tt++)
+                product(k * MaxCoords + m.dotCols[tt], m.dotCols[tt] * MaxCoords + j);
+            step(k, j);
+        }
+    }
+    m.luStart[n] = st;
 }
 
 } // namespace
@@ -1021,7 +1108,7 @@ void rootOrientation(const Model &m)
 void solve(const Model &m, Work &w, const double *a, double *b)
 {
     switch (m.solver) {
-    case Solver::CroutLU: croutLU(m, w, a, b); break;
+    case Solver::CroutLU: croutLU(m, w, a, b, false); break;
     case Solver::DenseLDLt: denseLDLt(m, w, a, b); break;
     case Solver::LDLt: ldlt(m, w, a, b); break;
     }
@@ -1030,40 +1117,75 @@ void solve(const Model &m, Work &w, const double *a, double *b)
 namespace {
 
 // The linear-implicit terms on the assembled lower triangle a and b, over the stored cells; cells
-// that only the springs give are not assembled and start from 0 (at h = 0 that is all).
-void addImplicit(const Model &m, Work &wk, const Implicit &imp)
+// that only the springs give are not assembled and start from 0 (at h = 0 that is all). With store,
+// each cell also goes to the record once it is final; true when it did.
+bool addImplicit(const Model &m, Work &wk, const Implicit &imp, bool store)
 {
     const double h = imp.h;
     const bool formA = !wk.rhsOnly;
-    // The cells come row by row: a row's own term is summed apart, so that B's row is not written
-    // back once per cell.
-    int row = -1;
-    double own = 0;
-    for (int c = 0; c < m.nCells; c++) {
-        const int i = m.cell[c][0], j = m.cell[c][1];
-        if (i != row) {
-            if (row >= 0)
-                wk.b[row] += h * own;
-            row = i;
-            own = 0;
-        }
-        const unsigned char p = m.pattern[i][j];
-        if (p == 0)
-            continue;
-        double &a = wk.a[i * MaxCoords + j];
-        if (!(p & PatternTree) && formA)
-            a = 0;
-        if (h == 0)
-            continue;
-        const double jq = imp.Jq[i * imp.stride + j];
+    if (h == 0) {
         if (formA)
-            a -= h * (h * jq + imp.Jp[i * imp.stride + j]);
-        own += jq * wk.qp[j];
-        if (i != j)
-            wk.b[j] += h * jq * wk.qp[i];
+            for (int c = 0; c < m.nCells; c++)
+                if (m.cellPattern[c] == PatternSpring)
+                    wk.a[m.cell[c][0] * MaxCoords + m.cell[c][1]] = 0;
+        return false;
     }
-    if (row >= 0)
-        wk.b[row] += h * own;
+    store = store && formA;
+    if (store && m.store == Store::PatternOnly) {
+        // The LEIF axles' case (every stored cell in the pattern), each value kept in a register.
+        double *A = m.A, *a = wk.a, *b = wk.b;
+        const double *qp = wk.qp;
+        const int stride = m.stride, jstride = imp.stride;
+        for (int i = 0; i < m.n; i++) {
+            const int c0 = m.cellRow[i], c1 = m.cellRow[i + 1];
+            if (c0 == c1)
+                continue;
+            double own = 0;
+            const double *Jq = &imp.Jq[i * jstride], *Jp = &imp.Jp[i * jstride];
+            const double qpi = qp[i];
+            for (int c = c0; c < c1; c++) {
+                const int j = m.cell[c][1];
+                const unsigned char p = m.cellPattern[c];
+                const double jq = Jq[j], jp = Jp[j], qpj = qp[j];
+                const double v = (p & PatternTree ? a[i * MaxCoords + j] : 0.0) - h * (h * jq + jp);
+                a[i * MaxCoords + j] = v;
+                A[i * stride + j] = v;
+                own += jq * qpj;
+                if (i != j)
+                    b[j] += h * jq * qpi;
+            }
+            b[i] += h * own;
+        }
+        return true;
+    }
+    // A row's own term is summed apart, so that B's row is not written back once per cell.
+    for (int i = 0; i < m.n; i++) {
+        double own = 0;
+        double *ai = &wk.a[i * MaxCoords];
+        double *Ai = &m.A[i * m.stride];
+        const double *Jq = &imp.Jq[i * imp.stride], *Jp = &imp.Jp[i * imp.stride];
+        const double qpi = wk.qp[i];
+        for (int c = m.cellRow[i]; c < m.cellRow[i + 1]; c++) {
+            const unsigned char p = m.cellPattern[c];
+            const int j = m.cell[c][1];
+            if (p != 0) {
+                const double jq = Jq[j];
+                if (formA) {
+                    if (!(p & PatternTree))
+                        ai[j] = 0;
+                    ai[j] -= h * (h * jq + Jp[j]);
+                }
+                own += jq * wk.qp[j];
+                if (i != j)
+                    wk.b[j] += h * jq * qpi;
+            }
+            if (store)
+                Ai[j] = ai[j];
+        }
+        if (m.cellRow[i] < m.cellRow[i + 1])
+            wk.b[i] += h * own;
+    }
+    return store;
 }
 
 } // namespace
@@ -1125,8 +1247,8 @@ int dynamics(const Model &m, Work &wk)
     }
     for (int z = 0; z < m.nZeros; z++)
         wk.a[m.zero[z][0] * MaxCoords + m.zero[z][1]] = 0;
-    if (wk.implicit != nullptr)
-        addImplicit(m, wk, *wk.implicit);
+    const bool byCell = m.store != Store::LeadingLower;
+    const bool stored = wk.implicit != nullptr && addImplicit(m, wk, *wk.implicit, byCell);
     if (wk.rhsOnly) {
         for (int i = 0; i < n; i++)
             m.B[i] = wk.b[i];
@@ -1134,10 +1256,10 @@ int dynamics(const Model &m, Work &wk)
     }
     // The cells the store rule names; everything else in the record keeps what it held. The leading
     // lower block goes row by row: its cells outside the pattern are zeros of the scratch.
-    if (m.store == Store::LeadingLower) {
+    if (!byCell) {
         for (int i = 0; i < n; i++)
             memcpy(&m.A[i * m.stride], &wk.a[i * MaxCoords], (size_t)(i + 1) * sizeof(double));
-    } else {
+    } else if (!stored) {
         for (int c = 0; c < m.nCells; c++) {
             const int i = m.cell[c][0], j = m.cell[c][1];
             m.A[i * m.stride + j] = wk.a[i * MaxCoords + j];
@@ -1145,11 +1267,11 @@ int dynamics(const Model &m, Work &wk)
     }
     for (int i = 0; i < n; i++)
         m.B[i] = wk.qpp[i] = wk.b[i];
-    if (m.solver == Solver::CroutLU)   // the LU reads both triangles
-        for (int i = 0; i < n; i++)
-            for (int j = 0; j < i; j++)
-                wk.a[j * MaxCoords + i] = wk.a[i * MaxCoords + j];
-    solve(m, wk, wk.a, wk.qpp);
+    // A is symmetric: the LU reads its lower triangle for both.
+    if (m.solver == Solver::CroutLU)
+        croutLU(m, wk, wk.a, wk.qpp, true);
+    else
+        solve(m, wk, wk.a, wk.qpp);
     int bad = -1;
     for (int i = 0; i < n; i++) {
         *m.coord[i].qpp = wk.qpp[i];
@@ -1254,6 +1376,8 @@ void springJacobian(const Model &m, double *Jq, double *Jp, int stride)
     const int n = m.n, ns = m.nSprings;
     // Per spring and coordinate: the lever dD/dq_j and the change of its force T df/dq_j.
     std::vector<double> lever((size_t)ns * n * 3, 0.0), dForce((size_t)ns * n * 3, 0.0);
+    // The rotational ones' angular levers: the partial relative angular velocity, dR R^T.
+    std::vector<double> turn((size_t)ns * n * 3, 0.0);
     std::vector<double> axes((size_t)ns * 9, 0.0);
     std::vector<Dual> q(n), qp(n);
     std::vector<FrameStateT<Dual>> fs(MaxFrames);
@@ -1293,6 +1417,21 @@ void springJacobian(const Model &m, double *Jq, double *Jp, int stride)
                 L[k] = D[k].d;
                 G[k] = Tv[k * 3 + 0] * f[0].d + Tv[k * 3 + 1] * f[1].d + Tv[k * 3 + 2] * f[2].d;
             }
+            if (sp.rotOn != nullptr) {
+                double *W = &turn[((size_t)s * n + j) * 3];
+                for (int side = 0; side < 2; side++) {
+                    const int fr = side == 0 ? sp.frame1 : sp.frame2;
+                    if (fr == Ground)
+                        continue;
+                    const auto &R = fs[fr].R;
+                    auto S = [&](int a, int b) {
+                        return R[a][0].d * R[b][0].v + R[a][1].d * R[b][1].v + R[a][2].d * R[b][2].v;
+                    };
+                    const double sign = side == 0 ? -1 : 1, w[3] = {S(2, 1), S(0, 2), S(1, 0)};
+                    for (int k = 0; k < 3; k++)
+                        W[k] += sign * w[k];
+                }
+            }
         }
         axesKept = true;
     }
@@ -1309,6 +1448,17 @@ void springJacobian(const Model &m, double *Jq, double *Jp, int stride)
                     const double ui = Tv[0 * 3 + a] * Li[0] + Tv[1 * 3 + a] * Li[1] + Tv[2 * 3 + a] * Li[2];
                     const double uj = Tv[0 * 3 + a] * Lj[0] + Tv[1 * 3 + a] * Lj[1] + Tv[2 * 3 + a] * Lj[2];
                     p_ij -= valueOf(m.spring[s].k[a]) * ui * uj;
+                }
+                const SpringDef &sp = m.spring[s];
+                if (sp.rotOn == nullptr || *sp.rotOn == 0)
+                    continue;
+                // The torque on the held axes: -(cT r + kT r'), r turning with the relative rotation.
+                const double *Wi = &turn[((size_t)s * n + i) * 3], *Wj = &turn[((size_t)s * n + j) * 3];
+                for (int a = 0; a < 3; a++) {
+                    const double ui = Tv[0 * 3 + a] * Wi[0] + Tv[1 * 3 + a] * Wi[1] + Tv[2 * 3 + a] * Wi[2];
+                    const double uj = Tv[0 * 3 + a] * Wj[0] + Tv[1 * 3 + a] * Wj[1] + Tv[2 * 3 + a] * Wj[2];
+                    q_ij -= valueOf(sp.cT[a]) * ui * uj;
+                    p_ij -= valueOf(sp.kT[a]) * ui * uj;
                 }
             }
             Jq[i * stride + j] = q_ij;

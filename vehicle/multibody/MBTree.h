@@ -60,6 +60,8 @@ constexpr int MaxLoads = 160;
 constexpr int MaxZeros = 32;
 constexpr int MaxPoints = 64;
 constexpr int MaxSprings = 24;
+// Factor cells' product lists: at most j entries for cell (k, j) of a full factor.
+constexpr int MaxDots = (MaxCoords + 1) * MaxCoords * (MaxCoords - 1) / 6;
 constexpr int Ground = -1;         // the fixed reference: a root's parent and the axes of Fr0
 constexpr double Gravity = 9.806;
 
@@ -181,6 +183,11 @@ struct SpringDef {
     const double (*axesRot)[3] = nullptr;
     const double *c[3] = {nullptr, nullptr, nullptr};   // null reads 0
     const double *k[3] = {nullptr, nullptr, nullptr};
+    // A rotational spring-damper about the same axes between the two frames (null reads 0), on
+    // while *rotOn is nonzero.
+    const int *rotOn = nullptr;
+    const double *cT[3] = {nullptr, nullptr, nullptr};
+    const double *kT[3] = {nullptr, nullptr, nullptr};
 };
 
 enum class Store { LeadingLower, PatternOnly };
@@ -214,16 +221,37 @@ struct Model {
     bool final = false;
     int coordFrame[MaxCoords] = {};       // the frame a row belongs to
     int coordParent[MaxCoords] = {};      // nearest coordinate above on the path, -1 none
+    int massStart[MaxFrames + 1] = {}, massList[MaxMasses] = {};   // each frame's masses, in order
     // Lower cells of A: PatternTree from the tree, PatternSpring from the springs' coordinates.
     unsigned char pattern[MaxCoords][MaxCoords] = {};
     int nCells = 0;
-    short cell[MaxCoords * (MaxCoords + 1) / 2][2] = {};   // cells the store writes
+    short cell[MaxCoords * (MaxCoords + 1) / 2][2] = {};   // cells the store writes, row by row
+    int cellRow[MaxCoords + 1] = {};      // the first of each row's cells
+    unsigned char cellPattern[MaxCoords * (MaxCoords + 1) / 2] = {};   // each cell's pattern
     int pos[MaxCoords] = {};              // position of each row in the order
     unsigned char fill[MaxCoords][MaxCoords] = {};   // factor pattern, in order positions (lower)
     int rowStart[MaxCoords + 1] = {}, colStart[MaxCoords + 1] = {}, upStart[MaxCoords + 1] = {};
     short rowCols[MaxCoords * MaxCoords] = {};       // per order position: its factor columns, ascending
     short colRows[MaxCoords * MaxCoords] = {};       // per position: the later rows with it in the factor
     short upCols[MaxCoords * MaxCoords] = {};        // LU: per position, the columns of U's row
+    // Per factor cell (k, j) (its index into rowCols): the columns l < j that rows k and j share,
+    // ascending, the only products of the cell's sum that are not structural zeros.
+    int dotStart[MaxCoords * MaxCoords + 1] = {};
+    short dotCols[MaxDots] = {};
+    int colCell[MaxCoords * MaxCoords] = {};         // per colRows entry (i, k): its index into rowCols
+    // The Crout LU as a tape in the kernel's order: per pivot k its diagonal step, L's column, then
+    // U's row (luUp[k] the first of those). A step's cell and the cell of A it starts from are
+    // offsets (row stride MaxCoords), the latter also as the cell of A's lower triangle (for a
+    // symmetric A stored there); its products, pairs of factor offsets, run to prodEnd.
+    struct LuStep {
+        short dst, src, srcLower;
+        int prodEnd;
+    };
+    int luStart[MaxCoords + 1] = {}, luUp[MaxCoords] = {};
+    LuStep luStep[MaxCoords * MaxCoords] = {};
+    short luProd[2 * MaxDots + MaxCoords * MaxCoords][2] = {};
+    // The substitutions: per rowCols (upCols) entry its factor cell's offset and its column.
+    short luRow[MaxCoords * MaxCoords][2] = {}, luUpRow[MaxCoords * MaxCoords][2] = {};
     bool anyAcc = false;                  // some frame or point gives its acceleration
 };
 

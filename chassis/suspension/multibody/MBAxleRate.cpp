@@ -87,6 +87,8 @@ int growthCycleEnd(GrowthWatch &w)
 {
     w.window = std::max(w.window, w.peak);
     w.peak = 0;
+    // A load that ramps steps at each cycle's start: that change is the vehicle's, not a mode's.
+    w.primed = false;
     if (++w.cycles < kWindow)
         return 0;
     const double now = w.window, before = w.lastWindow;

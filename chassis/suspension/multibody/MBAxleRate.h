@@ -40,11 +40,12 @@ int searchStableRate(tDynOSRate &osr, const RateProbe &p);
 constexpr int kMaxWatched = 64;
 
 // The run's watch: per cycle the largest change of an acceleration from one substep to the next
-// (what a mode at the substeps' own pace shows and a smooth motion hardly does), compared window by
-// window of ten cycles. Zero-initialised; cleared by reset.
+// within the cycle (what a mode at the substeps' own pace shows and a smooth motion hardly does;
+// from a cycle's last substep to the next one's first the inputs the cycle holds step as well),
+// compared window by window of ten cycles. Zero-initialised; cleared by reset.
 struct GrowthWatch {
     double prev[kMaxWatched] = {};   // the last substep's accelerations
-    bool primed = false;             // prev holds a substep
+    bool primed = false;             // prev holds a substep of this cycle
     bool finite = true;              // every acceleration of this cycle finite
     double peak = 0;                 // of this cycle so far
     double window = 0;               // largest of the cycles of the present window

@@ -93,7 +93,7 @@ void bushingLoads(Model &m, bool leif, const tBushing &b, int first, int frame, 
 }
 
 void bushingSpring(Model &m, const tBushing &b, int frame1, const double *p1, int frame2, const double *p2,
-                   const double *c, const double *k)
+                   const double *c, const double *k, bool rotational)
 {
     SpringDef s;
     s.frame1 = frame1;
@@ -104,7 +104,11 @@ void bushingSpring(Model &m, const tBushing &b, int frame1, const double *p1, in
     for (int a = 0; a < 3; a++) {
         s.c[a] = c != nullptr ? &c[a] : &b.Spring[a].c;
         s.k[a] = k != nullptr ? &k[a] : &b.k[a];
+        s.cT[a] = &b.cT[a];
+        s.kT[a] = &b.kT[a];
     }
+    if (rotational)
+        s.rotOn = &b.RotOn;
     addSpring(m, s);
 }
 

@@ -30,9 +30,10 @@ void axleMass(Model &m, int frame, const tBdy *b, Inertia inertia, bool leif, bo
 // in the axle's frame for the explicit set, in the bushing's axes on the first body for the LEIF set.
 void bushingLoads(Model &m, bool leif, const tBushing &b, int first, int frame, const double *at, double sign);
 // A bushing as a spring of the Jacobian, its axes on frame1; the stiffness and damping read from the
-// bushing, or from c and k when given (a bushing that may act on another partner).
+// bushing, or from c and k when given (a bushing that may act on another partner); rotational: its
+// torque part too, while the bushing computes one.
 void bushingSpring(Model &m, const tBushing &b, int frame1, const double *p1, int frame2, const double *p2,
-                   const double *c = nullptr, const double *k = nullptr);
+                   const double *c = nullptr, const double *k = nullptr, bool rotational = false);
 
 // One set's table and workspace of an axle; a kind's set may keep its inputs beside them.
 struct AxleEq {

@@ -9,24 +9,16 @@
 // solves both sides by LDL^T, the links before their carrier, so that nothing fills.
 #include "FourLinkEq.h"
 
-#include "AxleBuild.h"
+#include "FourLinkBuild.h"
 #include "MBTree.h"
 
 using namespace vq::mbt;
+using vq::fourlink::build::forEachCoord;
+using vq::fourlink::build::Rows;
 
 namespace vq::fourlink {
 
 namespace {
-
-// A side's coordinate rows in one set's order.
-struct Rows {
-    int t[3];
-    int rz, rx, ry;          // carrier angles in their order of application z, x, y
-    int link[3][3];          // lower link, upper link, steering rod: z, x, y each
-    int arm;                 // trailing arm about z
-    int bar;
-    int ly, lx;              // stabilizer link y, x
-};
 
 constexpr Rows kRowsMV[2] = {
     {{0, 1, 2}, 5, 3, 4, {{14, 12, 13}, {20, 18, 19}, {28, 26, 27}}, 24, 32, 35, 34},
@@ -44,32 +36,125 @@ constexpr int kOrderMV[nDOF] = {24, 18, 19, 20, 26, 27, 28, 12, 13, 14, 0,  1,  
 constexpr int kOrderLEIF[nDOF] = {12, 28, 9,  10, 11, 13, 14, 15, 25, 26, 27, 29, 30, 31, 6,  7,  8,  16, 17,
                                   18, 22, 23, 24, 32, 33, 34, 0,  1,  2,  19, 20, 21, 3,  4,  5,  35, 36, 37};
 
-// Every coordinate of a side with its row, rate and acceleration.
-template <class F> void forEachCoord(tSide &d, const Rows &rw, F put)
-{
-    const int cr[3] = {rw.rx, rw.ry, rw.rz};
-    tLink3 *links[3] = {&d.WshLow, &d.WshUpp, &d.StrRod};
-    for (int k = 0; k < 3; k++) {
-        put(rw.t[k], &d.WC.t[k], &d.WC.v[k], &d.WC.a[k]);
-        put(cr[k], &d.WC.r_zxy[k], &d.WC.rv_zxy[k], &d.WC.ra_zxy[k]);
-    }
-    for (int l = 0; l < 3; l++) {
-        // r_zxy holds x, y, z; the rows are listed z, x, y.
-        const int row[3] = {rw.link[l][1], rw.link[l][2], rw.link[l][0]};
-        for (int k = 0; k < 3; k++)
-            put(row[k], &links[l]->r_zxy[k], &links[l]->rv_zxy[k], &links[l]->ra_zxy[k]);
-    }
-    put(rw.arm, &d.TrlArm.r_z, &d.TrlArm.rv_z, &d.TrlArm.ra_z);
-    put(rw.bar, &d.StbBar.r_y, &d.StbBar.rv_y, &d.StbBar.ra_y);
-    put(rw.lx, &d.StbLink.r_yx.x, &d.StbLink.rv_yx.x, &d.StbLink.ra_yx.x);
-    put(rw.ly, &d.StbLink.r_yx.y, &d.StbLink.rv_yx.y, &d.StbLink.ra_yx.y);
-}
-
 using Eq = AxleEq;
 
-const double kNone[3] = {0, 0, 0};   // the stiffness of a stabilizer link's partner it does not act on
+} // namespace
 
-void build(Eq &e, tSuspMBSModel &r)
+namespace build {
+
+namespace {
+const double kNone[3] = {0, 0, 0};   // the stiffness of a stabilizer link's partner it does not act on
+} // namespace
+
+void buildSide(AxleEq &e, linkaxle::tAxle &ax, tSide &d, int s, const Rows &rw, const SideEnv &env)
+{
+    Model &m = e.m;
+    const bool leif = e.leif;
+    static const int zxy[3] = {2, 0, 1}, zAxis[1] = {2}, yAxis[1] = {1}, yx[2] = {1, 0};
+    linkaxle::tSide &c = ax.S[s];
+    forEachCoord(d, rw, [&](int row, double *q, double *qp, double *qpp) { addCoord(m, row, {q, qp, qpp}); });
+
+    const int cRows[3] = {rw.rz, rw.rx, rw.ry};
+    const int C = frameFree(m, d.Vhcl2Carrier, rw.t, 3, zxy, cRows, rotOut(d.WC.TrBdy2Vhcl));
+    FrameOut wo = rotOut(c.Whl.TrBdy2Vhcl);
+    wo.t_0 = c.Whl.t;
+    const int W = frameFixed(m, C, d.Carrier2Wheel, c.Whl.TrW2C, wo);
+    tLink3 *links[3] = {&d.WshLow, &d.WshUpp, &d.StrRod};
+    int Lk[3];
+    for (int l = 0; l < 3; l++) {
+        tLinkEnds &le = links[l]->e;
+        Lk[l] = frameGeneral(m, C, le.Carrier2Link, le.Link2Carrier, 3, zxy, rw.link[l], rotOut(le.TrBdy2Vhcl));
+    }
+    const int WL = Lk[0];
+    const int TA = frameGeneral(m, C, d.TrlArm.e.Carrier2Link, d.TrlArm.e.Link2Carrier, 1, zAxis, &rw.arm,
+                                rotOut(d.TrlArm.e.TrBdy2Vhcl));
+    const int B =
+        frameGeneral(m, env.bearer, d.Vhcl2StabiBar, nullptr, 1, yAxis, &rw.bar, rotOut(d.StbBar.TrBdy2Vhcl));
+    const int rl[2] = {rw.ly, rw.lx};
+    const int L = frameGeneral(m, B, d.StBar2StLink, d.StLink2StBar, 2, yx, rl, rotOut(d.StbLink.TrBdy2Vhcl));
+
+    axleMass(m, C, &d.Carrier, Inertia::Diagonal, leif);
+    axleMass(m, W, &c.Wheel, Inertia::DiagonalNoIyy, leif);
+    axleMass(m, Lk[0], &d.WishLow, Inertia::Diagonal, leif);
+    axleMass(m, Lk[1], &d.WishUpp, Inertia::Diagonal, leif);
+    axleMass(m, Lk[2], &d.SteerRod, Inertia::Diagonal, leif);
+    axleMass(m, TA, &d.TrailArm, Inertia::Diagonal, leif);
+    const bool borne = env.bearer != Ground;
+    axleMass(m, B, &d.StabiBar, borne ? Inertia::Diagonal : Inertia::IyyOnly, leif, borne);
+    axleMass(m, L, &d.StabiLink, Inertia::Diagonal, leif);
+
+    point(m, sideName("Wheel2PlungL", "Wheel2PlungR", s), W, c.Wheel2Plung);
+    static const char *const linkPt[3][2] = {
+        {"WshLowL2Vhcl", "WshLowR2Vhcl"}, {"WshUppL2Vhcl", "WshUppR2Vhcl"}, {"StrRodL2Vhcl", "StrRodR2Vhcl"}};
+    static const char *const bearerPt[3][2] = {
+        {"Vhcl2WshLowL", "Vhcl2WshLowR"}, {"Vhcl2WshUppL", "Vhcl2WshUppR"}, {"Vhcl2StrRodL", "Vhcl2StrRodR"}};
+    for (int l = 0; l < 3; l++) {
+        point(m, linkPt[l][s], Lk[l], links[l]->e.Link2Vhcl);
+        if (env.bearer != Ground)
+            point(m, bearerPt[l][s], env.bearer, links[l]->e.Vhcl2Link);
+    }
+    point(m, sideName("TrlArmL2Vhcl", "TrlArmR2Vhcl", s), TA, d.TrlArm.e.Link2Vhcl);
+    point(m, sideName("StLinkL", "StLinkR", s), L, d.StLink);
+    point(m, sideName("Carrier2StLinkL", "Carrier2StLinkR", s), C, d.Carrier2StLink);
+    point(m, sideName("WshLow2StLinkL", "WshLow2StLinkR", s), WL, d.WshLow2StLink);
+    point(m, sideName("Carrier2SpringL", "Carrier2SpringR", s), C, c.Carrier2Spring, leif);
+    point(m, sideName("Carrier2DamperL", "Carrier2DamperR", s), C, c.Carrier2Damper, leif);
+    point(m, sideName("WshLow2SpringL", "WshLow2SpringR", s), WL, c.WshLow2Spring, leif);
+    point(m, sideName("WshLow2DamperL", "WshLow2DamperR", s), WL, c.WshLow2Damper, leif);
+
+    // The wheel's vertical force is not taken by the explicit set (it stays 0 anyway).
+    addLoad(m, forceOf(W, nullptr, Ground, &c.Whl.Frc[0], &c.Whl.Frc[1], leif ? &c.Whl.Frc[2] : nullptr));
+    addLoad(m, torqueOn(C, Ground, c.Whl.Trq));
+    addLoad(m, forceOf(W, c.Wheel2Plung.xtof, Ground, nullptr, nullptr, &c.Plung.Frc2Wheel));
+    addLoad(m, forceAt(C, c.Carrier2Spring.xtof, Ground, c.SpringFrc2WC));
+    addLoad(m, forceAt(C, c.Carrier2Damper.xtof, Ground, c.DamperFrc2WC));
+    addLoad(m, forceAt(WL, c.WshLow2Spring.xtof, Ground, c.SpringFrc2WshLow));
+    addLoad(m, forceAt(WL, c.WshLow2Damper.xtof, Ground, c.DamperFrc2WshLow));
+    // A link bushing acts on its bearer and the opposite on the link; the vehicle's share is
+    // dropped. The stabilizer link's bushing acts on its partner and the opposite on the link.
+    for (int l = 0; l < 3; l++) {
+        bushingLoads(m, leif, links[l]->e.Bush2Vhcl, Lk[l], Lk[l], links[l]->e.Link2Vhcl.xtof, -1);
+        if (env.bearer != Ground)
+            bushingLoads(m, leif, links[l]->e.Bush2Vhcl, Lk[l], env.bearer, links[l]->e.Vhcl2Link.xtof, +1);
+    }
+    bushingLoads(m, leif, d.TrlArm.e.Bush2Vhcl, TA, TA, d.TrlArm.e.Link2Vhcl.xtof, -1);
+    const bool onWC = ax.BushFrcOnWC != 0;
+    bushingLoads(m, leif, d.StbLink.Bush, L, onWC ? C : WL, onWC ? d.Carrier2StLink.xtof : d.WshLow2StLink.xtof, +1);
+    bushingLoads(m, leif, d.StbLink.Bush, L, L, d.StLink.xtof, -1);
+    // The torsion spring turns the arm back and the carrier the other way: only the arm's row.
+    const double *arm[3] = {nullptr, nullptr, &d.TrlArm.Trq2WC_z};
+    addLoad(m, torquePair(TA, C, TA, arm, -1));
+    // About the vehicle's y on each half, the opposite on the other: on a bearer it cancels.
+    addLoad(m, torqueOf(B, Ground, nullptr, &ax.StabiBarTrq_y, nullptr));
+    m.load[m.nLoads - 1].sign = s == 0 ? 1 : -1;
+
+    // The carrier's translations do not couple, and its first angle (about the vehicle's z)
+    // moves nothing along z.
+    addZero(m, rw.t[1], rw.t[0]);
+    addZero(m, rw.t[2], rw.t[0]);
+    addZero(m, rw.t[2], rw.t[1]);
+    addZero(m, rw.rz, rw.t[2]);
+
+    if (leif) {
+        for (int l = 0; l < 3; l++)
+            bushingSpring(m, links[l]->e.Bush2Vhcl, Lk[l], links[l]->e.Link2Vhcl.xtof, env.bearer,
+                          links[l]->e.Vhcl2Link.xtof);
+        bushingSpring(m, d.TrlArm.e.Bush2Vhcl, TA, d.TrlArm.e.Link2Vhcl.xtof, Ground, d.TrlArm.e.Vhcl2Link.xtof);
+        // Both partners of the stabilizer link belong to the pattern; the one it does not act
+        // on has no stiffness.
+        const tBushing &sb = d.StbLink.Bush;
+        bushingSpring(m, sb, L, d.StLink.xtof, C, d.Carrier2StLink.xtof, onWC ? nullptr : kNone,
+                      onWC ? nullptr : kNone);
+        bushingSpring(m, sb, L, d.StLink.xtof, WL, d.WshLow2StLink.xtof, onWC ? kNone : nullptr,
+                      onWC ? kNone : nullptr);
+    }
+}
+
+} // namespace build
+
+namespace {
+
+void makeTables(Eq &e, tSuspMBSModel &r)
 {
     Model &m = e.m;
     linkaxle::tAxle &ax = r.ax;
@@ -84,97 +169,8 @@ void build(Eq &e, tSuspMBSModel &r)
     // follows the same pattern as a Crout LU at half the work.
     m.solver = Solver::LDLt;
     setOrder(m, leif ? kOrderLEIF : kOrderMV, nDOF);
-    static const int zxy[3] = {2, 0, 1}, zAxis[1] = {2}, yAxis[1] = {1}, yx[2] = {1, 0};
-    for (int s = 0; s < 2; s++) {
-        tSide &d = r.S[s];
-        linkaxle::tSide &c = ax.S[s];
-        const Rows &rw = (leif ? kRowsLEIF : kRowsMV)[s];
-        forEachCoord(d, rw, [&](int row, double *q, double *qp, double *qpp) { addCoord(m, row, {q, qp, qpp}); });
-
-        const int cRows[3] = {rw.rz, rw.rx, rw.ry};
-        const int C = frameFree(m, d.Vhcl2Carrier, rw.t, 3, zxy, cRows, rotOut(d.WC.TrBdy2Vhcl));
-        FrameOut wo = rotOut(c.Whl.TrBdy2Vhcl);
-        wo.t_0 = c.Whl.t;
-        const int W = frameFixed(m, C, d.Carrier2Wheel, c.Whl.TrW2C, wo);
-        tLink3 *links[3] = {&d.WshLow, &d.WshUpp, &d.StrRod};
-        int Lk[3];
-        for (int l = 0; l < 3; l++) {
-            tLinkEnds &le = links[l]->e;
-            Lk[l] = frameGeneral(m, C, le.Carrier2Link, le.Link2Carrier, 3, zxy, rw.link[l], rotOut(le.TrBdy2Vhcl));
-        }
-        const int WL = Lk[0];
-        const int TA = frameGeneral(m, C, d.TrlArm.e.Carrier2Link, d.TrlArm.e.Link2Carrier, 1, zAxis, &rw.arm,
-                                    rotOut(d.TrlArm.e.TrBdy2Vhcl));
-        const int B = frameGeneral(m, Ground, d.Vhcl2StabiBar, nullptr, 1, yAxis, &rw.bar, rotOut(d.StbBar.TrBdy2Vhcl));
-        const int rl[2] = {rw.ly, rw.lx};
-        const int L = frameGeneral(m, B, d.StBar2StLink, d.StLink2StBar, 2, yx, rl, rotOut(d.StbLink.TrBdy2Vhcl));
-
-        axleMass(m, C, &d.Carrier, Inertia::Diagonal, leif);
-        axleMass(m, W, &c.Wheel, Inertia::DiagonalNoIyy, leif);
-        axleMass(m, Lk[0], &d.WishLow, Inertia::Diagonal, leif);
-        axleMass(m, Lk[1], &d.WishUpp, Inertia::Diagonal, leif);
-        axleMass(m, Lk[2], &d.SteerRod, Inertia::Diagonal, leif);
-        axleMass(m, TA, &d.TrailArm, Inertia::Diagonal, leif);
-        axleMass(m, B, &d.StabiBar, Inertia::IyyOnly, leif, false);
-        axleMass(m, L, &d.StabiLink, Inertia::Diagonal, leif);
-
-        point(m, sideName("Wheel2PlungL", "Wheel2PlungR", s), W, c.Wheel2Plung);
-        static const char *const linkPt[3][2] = {
-            {"WshLowL2Vhcl", "WshLowR2Vhcl"}, {"WshUppL2Vhcl", "WshUppR2Vhcl"}, {"StrRodL2Vhcl", "StrRodR2Vhcl"}};
-        for (int l = 0; l < 3; l++)
-            point(m, linkPt[l][s], Lk[l], links[l]->e.Link2Vhcl);
-        point(m, sideName("TrlArmL2Vhcl", "TrlArmR2Vhcl", s), TA, d.TrlArm.e.Link2Vhcl);
-        point(m, sideName("StLinkL", "StLinkR", s), L, d.StLink);
-        point(m, sideName("Carrier2StLinkL", "Carrier2StLinkR", s), C, d.Carrier2StLink);
-        point(m, sideName("WshLow2StLinkL", "WshLow2StLinkR", s), WL, d.WshLow2StLink);
-        point(m, sideName("Carrier2SpringL", "Carrier2SpringR", s), C, c.Carrier2Spring, leif);
-        point(m, sideName("Carrier2DamperL", "Carrier2DamperR", s), C, c.Carrier2Damper, leif);
-        point(m, sideName("WshLow2SpringL", "WshLow2SpringR", s), WL, c.WshLow2Spring, leif);
-        point(m, sideName("WshLow2DamperL", "WshLow2DamperR", s), WL, c.WshLow2Damper, leif);
-
-        // The wheel's vertical force is not taken by the explicit set (it stays 0 anyway).
-        addLoad(m, forceOf(W, nullptr, Ground, &c.Whl.Frc[0], &c.Whl.Frc[1], leif ? &c.Whl.Frc[2] : nullptr));
-        addLoad(m, torqueOn(C, Ground, c.Whl.Trq));
-        addLoad(m, forceOf(W, c.Wheel2Plung.xtof, Ground, nullptr, nullptr, &c.Plung.Frc2Wheel));
-        addLoad(m, forceAt(C, c.Carrier2Spring.xtof, Ground, c.SpringFrc2WC));
-        addLoad(m, forceAt(C, c.Carrier2Damper.xtof, Ground, c.DamperFrc2WC));
-        addLoad(m, forceAt(WL, c.WshLow2Spring.xtof, Ground, c.SpringFrc2WshLow));
-        addLoad(m, forceAt(WL, c.WshLow2Damper.xtof, Ground, c.DamperFrc2WshLow));
-        // A link bushing acts on the vehicle and the opposite on the link; the vehicle's share is
-        // dropped. The stabilizer link's bushing acts on its partner and the opposite on the link.
-        for (int l = 0; l < 3; l++)
-            bushingLoads(m, leif, links[l]->e.Bush2Vhcl, Lk[l], Lk[l], links[l]->e.Link2Vhcl.xtof, -1);
-        bushingLoads(m, leif, d.TrlArm.e.Bush2Vhcl, TA, TA, d.TrlArm.e.Link2Vhcl.xtof, -1);
-        const bool onWC = ax.BushFrcOnWC != 0;
-        bushingLoads(m, leif, d.StbLink.Bush, L, onWC ? C : WL, onWC ? d.Carrier2StLink.xtof : d.WshLow2StLink.xtof, +1);
-        bushingLoads(m, leif, d.StbLink.Bush, L, L, d.StLink.xtof, -1);
-        // The torsion spring turns the arm back and the carrier the other way: only the arm's row.
-        const double *arm[3] = {nullptr, nullptr, &d.TrlArm.Trq2WC_z};
-        addLoad(m, torquePair(TA, C, TA, arm, -1));
-        addLoad(m, torqueOf(B, Ground, nullptr, &ax.StabiBarTrq_y, nullptr));
-        m.load[m.nLoads - 1].sign = s == 0 ? 1 : -1;
-
-        // The carrier's translations do not couple, and its first angle (about the vehicle's z)
-        // moves nothing along z.
-        addZero(m, rw.t[1], rw.t[0]);
-        addZero(m, rw.t[2], rw.t[0]);
-        addZero(m, rw.t[2], rw.t[1]);
-        addZero(m, rw.rz, rw.t[2]);
-
-        if (leif) {
-            for (int l = 0; l < 3; l++)
-                bushingSpring(m, links[l]->e.Bush2Vhcl, Lk[l], links[l]->e.Link2Vhcl.xtof, Ground,
-                              links[l]->e.Vhcl2Link.xtof);
-            bushingSpring(m, d.TrlArm.e.Bush2Vhcl, TA, d.TrlArm.e.Link2Vhcl.xtof, Ground, d.TrlArm.e.Vhcl2Link.xtof);
-            // Both partners of the stabilizer link belong to the pattern; the one it does not act
-            // on has no stiffness.
-            const tBushing &sb = d.StbLink.Bush;
-            bushingSpring(m, sb, L, d.StLink.xtof, C, d.Carrier2StLink.xtof, onWC ? nullptr : kNone,
-                          onWC ? nullptr : kNone);
-            bushingSpring(m, sb, L, d.StLink.xtof, WL, d.WshLow2StLink.xtof, onWC ? kNone : nullptr,
-                          onWC ? kNone : nullptr);
-        }
-    }
+    for (int s = 0; s < 2; s++)
+        build::buildSide(e, ax, r.S[s], s, (leif ? kRowsLEIF : kRowsMV)[s], {});
 }
 
 Eq *eqOf(void *handle)
@@ -232,7 +228,7 @@ extern "C" {
 
 int Susp_FourLink_Eq_New(tSuspMBSModel *model, int useLEIF)
 {
-    return makeAxleEq<Eq>(useLEIF ? model->EqLEIF : model->EqMV, useLEIF, *model, vq::fourlink::build);
+    return makeAxleEq<Eq>(useLEIF ? model->EqLEIF : model->EqMV, useLEIF, *model, vq::fourlink::makeTables);
 }
 
 void Susp_FourLink_Eq_Delete(tSuspMBSModel *model)

@@ -9,12 +9,11 @@ namespace vq::fourlink {
 
 extern const linkaxle::KindInfo kFourLink;
 
-class FourLinkAxle final : public linkaxle::LinkAxle {
+// What both FourLink kinds supply, on a record that begins with FourLink's; a kind with more bodies
+// adds its keys, geometry, rest unknowns and printout through the hooks.
+class FourLinkKind : public linkaxle::LinkAxle {
 public:
-    FourLinkAxle() : LinkAxle(m.ax, kFourLink) {}
-    ~FourLinkAxle() override { Susp_FourLink_Eq_Delete(&m); }
-
-    tSuspMBSModel m{};
+    tSuspMBSModel &m;
 
     bool readKind(struct tInfos *inf) override;
     void geometry() override;
@@ -45,10 +44,34 @@ public:
     void printParams() const override;
     void declGroups(tDDefPrefix *p, const char *base) override;
     int animMessage(unsigned char *out, int *msgKind) const override;
-    std::unique_ptr<linkaxle::LinkAxle> blank() const override { return std::make_unique<FourLinkAxle>(); }
+
+protected:
+    FourLinkKind(tSuspMBSModel &record, const linkaxle::KindInfo &info) : LinkAxle(record.ax, info), m(record) {}
+    // The stabilizer bar's bearings, read first (FourLink: on the vehicle).
+    virtual bool readBearings(struct tInfos *inf);
+    // The kind's own geometry after the links' bushings are listed and before the stabilizer
+    // links' (the bushings' order is the order of their evaluation).
+    virtual void moreGeometry() {}
+    // The rest offsets of the links' and the stabilizer links' bushings from v (the plungers'
+    // first); the next unknown. Nothing is turned into the bushings' axes yet.
+    const double *linkRest(const double *v);
+    // Where the printout differs: the heads of the bodies, the joints and the bushings, and the
+    // vectors after the trailing arms' among the forces.
+    enum class PrintAt { Bodies, Joints, Forces, Bushings };
+    virtual void printMore(PrintAt) const {}
 
 private:
     bool spinHeld(const tLinkEnds &e, const char *link) const;
+};
+
+class FourLinkAxle final : public FourLinkKind {
+public:
+    FourLinkAxle() : FourLinkKind(record, kFourLink) {}
+    ~FourLinkAxle() override { Susp_FourLink_Eq_Delete(&m); }
+    std::unique_ptr<linkaxle::LinkAxle> blank() const override { return std::make_unique<FourLinkAxle>(); }
+
+private:
+    tSuspMBSModel record{};
 };
 
 // The FourLink instance behind the framework's model pointer.

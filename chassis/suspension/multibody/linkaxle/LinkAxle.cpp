@@ -30,7 +30,7 @@ namespace {
 
 constexpr double kDeg = 0.017453292;
 constexpr int kMaxAxles = 13;   // module index / 2: the car's 0..3, the trailers' 5..7 and 10..12
-constexpr int kMaxKinds = 4;
+constexpr int kMaxKinds = 8;   // every kind on the frame
 
 // Homes of an axle's quantities while it has no instance, per kind.
 struct Placeholders {
@@ -94,12 +94,14 @@ bool LinkAxle::readBody(tInfos *inf, const char *name, tBdy &b)
 
 bool LinkAxle::readBarHalves(tInfos *inf, const char *name, tBdy &left, tBdy &right)
 {
-    // One bar is read; each half turns about its own bearing with half its mass and inertia.
+    // One bar is read; each half turns about its own bearing with half its mass, inertia and weight
+    // (a bar borne on a moving body carries its weight there).
     tBdy bar;
     if (!readBody(inf, name, bar))
         return false;
     Bdy_Copy(&left, &bar);
     left.mass = 0.5 * bar.mass;
+    left.weight = 0.5 * bar.weight;
     for (int k = 0; k < 3; k++)
         left.I[k][k] = 0.5 * bar.I[k][k];
     Bdy_Copy(&right, &left);
@@ -199,7 +201,7 @@ bool LinkAxle::readCommon(tInfos *inf, tSuspKnC_CfgIF *c)
     ax.UseLEIF = strcmp(iGetStrOpt(inf, "Integrator", "LEIF"), "LEIF") == 0;
     ax.dano = iGetDblOpt(inf, "dano", 0.6);
     if (ax.UseLEIF) {
-        ax.OSR.OSRate = iGetIntOpt(inf, "OSRate", 3);
+        ax.OSR.OSRate = iGetIntOpt(inf, "OSRate", defaultOSRate());
         // No substep would leave the axle where it is and its output the map's alone.
         if (ax.OSR.OSRate < 1) {
             LogErrF(EC_Init, "%s: 'OSRate' = %d must be at least 1", kind.name, ax.OSR.OSRate);
@@ -413,8 +415,10 @@ void LinkAxle::declQuants()
     }
     if (SimCore_AddQuantsSelected(kind.name)) {
         DDefPrefix(p, "%s", base);
-        DDefDouble4(p, "tz_RefWheel2WishLowL", "m", &ax.S[0].tz_RefWheel2WishLow, DVA_None);
-        DDefDouble4(p, "tz_RefWheel2WishLowR", "m", &ax.S[1].tz_RefWheel2WishLow, DVA_None);
+        for (int s = 0; s < 2; s++) {
+            const std::string h = std::string(heightName()) + (s == 0 ? "L" : "R");
+            DDefDouble4(p, h.c_str(), "m", &ax.S[s].tz_RefWheel2WishLow, DVA_None);
+        }
     }
     DDefaultDelete(p);
     quantsDeclared = true;

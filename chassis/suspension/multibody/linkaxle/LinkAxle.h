@@ -90,6 +90,10 @@ public:
     virtual void jacobian() = 0;
     // The kind's own force elements after the plungers (FourLink: the trailing arms' torsion).
     virtual void kindForces() {}
+    // The kind's own inputs of a substep from the records, before the kinematics (a steering rack).
+    virtual void kindInputs(const tSuspKnCIF *, const tSuspKnCIF *) {}
+    // The LEIF integrator's substeps per cycle when "OSRate" is not given.
+    virtual int defaultOSRate() const { return 3; }
     // The rest unknowns (plunger rest offsets first) into their places, and the residuals.
     virtual void setRest(const double *v) = 0;
     virtual void restResiduals(double *r) const = 0;
@@ -106,6 +110,8 @@ public:
     // default, dqCompOpp. The frame's maps are over the own and the opposite wheel's travel.
     virtual int makeKinMaps();
     virtual void evalKinMaps(tSuspKnCIF *rec[2], double val[2][MaxMapValues], double dq0[2][MaxMapValues]);
+    // The name of the wheel-centre height quantity (L and R appended).
+    virtual const char *heightName() const { return "tz_RefWheel2WishLow"; }
 
     // ---- the frame ---------------------------------------------------------------------------------
     // Creation in the kind's order; null after the message (the instance is deleted).
@@ -134,6 +140,9 @@ public:
     const KindInfo &kind;
     Solver solver;
     vq::mbaxle::GrowthWatch growth;   // the explicit run's watch on growing accelerations
+    // Where the present substep starts after the cycle's time: inputs the records give for the
+    // cycle's time, and that move within it (a rack), are carried on by their rates to here.
+    double subStepAt = 0;
     BushingEval bushings[MaxBushings] = {};   // in the order of their evaluation
     int nBushings = 0;
     tBushing *mapBushings[2][MaxMapBushings] = {};   // per side, in the maps' order

@@ -140,6 +140,7 @@ void LinkAxle::step(tSuspKnCIF *L, tSuspKnCIF *R, int output, double h)
         d.Plung.zRef = d.Plung.tz0 + IF.qComp;
         d.Plung.vRef = IF.qpComp;
     }
+    kindInputs(L, R);
     kinematics();
     calcLength();
     if (simulating()) {
@@ -417,6 +418,7 @@ int LinkAxle::calc(tSuspKnCIF *L, tSuspKnCIF *R, double dt)
             double qpp[MaxDOF];
             for (int i = 0; i < ax.OSR.OSRate; i++) {
                 const int rate = ax.OSR.OSRate;
+                subStepAt = i * dt / rate;
                 step(L, R, i == rate - 1, dt / rate);
                 if (ax.UseLEIF)
                     continue;
@@ -425,6 +427,7 @@ int LinkAxle::calc(tSuspKnCIF *L, tSuspKnCIF *R, double dt)
                 DynOSRate_DetectOsc(&ax.OSR, qpp);
                 vq::mbaxle::growthSubstep(growth, qpp, ax.n);
             }
+            subStepAt = 0;
             // A run never integrates on into nonsense: where a higher rate did not stop the growth,
             // it ends.
             if (!ax.UseLEIF && vq::mbaxle::adaptRate(ax.OSR, growth) < 0) {

@@ -67,7 +67,7 @@ tBdy &linkBody(tSide &d, int k)
 
 // A link on two ball joints turns about the line between them; only its bushing's rotational
 // stiffness about that line holds it, else the rest and closure solutions get a zero row.
-bool FourLinkAxle::spinHeld(const tLinkEnds &e, const char *link) const
+bool FourLinkKind::spinHeld(const tLinkEnds &e, const char *link) const
 {
     double u[3], ub[3];
     sub(e.Bush2Vhcl.pos, e.Joint, u);
@@ -91,11 +91,16 @@ bool FourLinkAxle::spinHeld(const tLinkEnds &e, const char *link) const
     return false;
 }
 
-bool FourLinkAxle::readKind(tInfos *inf)
+bool FourLinkKind::readBearings(tInfos *inf)
+{
+    bool ok = readPos(inf, "Vehicle.Joint2StBarL.pos", m.S[0].Joint2StBar);
+    return readPos(inf, "Vehicle.Joint2StBarR.pos", m.S[1].Joint2StBar) && ok;
+}
+
+bool FourLinkKind::readKind(tInfos *inf)
 {
     cfg->Use_qCompOpp = 1;
-    bool ok = readPos(inf, "Vehicle.Joint2StBarL.pos", m.S[0].Joint2StBar);
-    ok = readPos(inf, "Vehicle.Joint2StBarR.pos", m.S[1].Joint2StBar) && ok;
+    bool ok = readBearings(inf);
     ok = readForcePoints(inf) && ok;
     if (!ok || !copyWheels())
         return false;
@@ -131,6 +136,12 @@ bool FourLinkAxle::readKind(tInfos *inf)
         ok = readBody(inf, l.c_str(), m.S[s].StabiLink) && ok;
     }
     ax.BushFrcOnWC = iGetIntOpt(inf, "StabiLink.BushFrcOnWC", 1);
+    // The force takes any value but 0 as the carrier; the Jacobian would weigh both partners by it.
+    if (ax.BushFrcOnWC != 0 && ax.BushFrcOnWC != 1) {
+        LogWarnF(EC_Init, "%s: 'StabiLink.BushFrcOnWC' = %d taken as 1 (the stabilizer links act on the carriers)",
+                 kind.name, ax.BushFrcOnWC);
+        ax.BushFrcOnWC = 1;
+    }
     if (!ok)
         return false;
     if (!(ax.BushFrcOnWC && ax.SpringFrcOnWC && ax.DamperFrcOnWC) &&
@@ -157,7 +168,7 @@ bool FourLinkAxle::readKind(tInfos *inf)
 
 // Centres of mass, joint vectors and points from the design positions, so that at zero coordinates
 // both points of every bushing lie on its position.
-void FourLinkAxle::geometry()
+void FourLinkKind::geometry()
 {
     auto setPoint = [](tBdyPoint &p, const double at[3], const double from[3], const double (*R)[3]) {
         sub(at, from, p.xtof);
@@ -213,11 +224,12 @@ void FourLinkAxle::geometry()
             tLinkEnds &e = linkEnds(d, k);
             addBushing(&e.Bush2Vhcl, &e.Link2Vhcl, &e.Vhcl2Link);
         }
+    moreGeometry();
     for (tSide &d : m.S)
         addBushing(&d.StbLink.Bush, &d.StLink, ax.BushFrcOnWC ? &d.Carrier2StLink : &d.WshLow2StLink);
 }
 
-int FourLinkAxle::makeEquations()
+int FourLinkKind::makeEquations()
 {
     if (Susp_FourLink_Eq_New(&m, ax.UseLEIF) < 0)
         return -1;
@@ -227,7 +239,7 @@ int FourLinkAxle::makeEquations()
 
 // Unknowns 2..37: per bushing its rest offset x, y, z in the input system's axes; the links on ball
 // joints also the torque about their bushing's y at zero rotation.
-void FourLinkAxle::setRest(const double *v)
+const double *FourLinkKind::linkRest(const double *v)
 {
     const double *u = v + 2;
     for (int k = 0; k < 4; k++)
@@ -241,11 +253,17 @@ void FourLinkAxle::setRest(const double *v)
     for (tSide &d : m.S)
         for (int a = 0; a < 3; a++)
             d.StbLink.Bush.Length0[a] = *u++;
+    return u;
+}
+
+void FourLinkKind::setRest(const double *v)
+{
+    linkRest(v);
     for (int i = 0; i < nBushings; i++)
         Bushing_Trl02FrBush(bushings[i].b);
 }
 
-void FourLinkAxle::restResiduals(double *r) const
+void FourLinkKind::restResiduals(double *r) const
 {
     for (const tSide &d : m.S) {
         for (int k = 0; k < 3; k++)
@@ -270,7 +288,7 @@ void FourLinkAxle::restResiduals(double *r) const
     }
 }
 
-CarrierMass FourLinkAxle::carrierMass(int side) const
+CarrierMass FourLinkKind::carrierMass(int side) const
 {
     const tSide &d = m.S[side];
     CarrierMass cm{};
@@ -290,12 +308,13 @@ CarrierMass FourLinkAxle::carrierMass(int side) const
     return cm;
 }
 
-void FourLinkAxle::printParams() const
+void FourLinkKind::printParams() const
 {
     const tSide &L = m.S[0], &R = m.S[1];
     const linkaxle::tSide &cL = ax.S[0], &cR = ax.S[1];
-    Log("FourLink Axle Model Parameters\n");
+    Log("%s Axle Model Parameters\n", kind.name);
     Log("\n---- Bodies: --------------------------------------\n");
+    printMore(PrintAt::Bodies);
     const struct {
         const tBdy *l, *r;
         const char *nl, *nr;
@@ -319,6 +338,7 @@ void FourLinkAxle::printParams() const
         logVec(right.c_str(), r);
     };
     Log("\n---- CoG to Joints: -------------------------------\n");
+    printMore(PrintAt::Joints);
     pair("Vhcl2CarrierL:", L.Vhcl2Carrier, R.Vhcl2Carrier);
     pair("Vhcl2StabiBarL:", L.Vhcl2StabiBar, R.Vhcl2StabiBar);
     pair("Carrier2WheelL:", L.Carrier2Wheel, R.Carrier2Wheel);
@@ -334,6 +354,7 @@ void FourLinkAxle::printParams() const
     pair("StLink2StBarL:", L.StLink2StBar, R.StLink2StBar);
     Log("\n---- CoG to Forces (xtof): ------------------------\n");
     pair("Vhcl2TrlArmL:", L.TrlArm.e.Vhcl2Link.xtof, R.TrlArm.e.Vhcl2Link.xtof);
+    printMore(PrintAt::Forces);
     pair("Vhcl2StrRodL:", L.StrRod.e.Vhcl2Link.xtof, R.StrRod.e.Vhcl2Link.xtof);
     pair("Vhcl2WshLowL:", L.WshLow.e.Vhcl2Link.xtof, R.WshLow.e.Vhcl2Link.xtof);
     pair("Vhcl2WshUppL:", L.WshUpp.e.Vhcl2Link.xtof, R.WshUpp.e.Vhcl2Link.xtof);
@@ -351,6 +372,7 @@ void FourLinkAxle::printParams() const
     pair("TrlArmL2Vhcl:", L.TrlArm.e.Link2Vhcl.xtof, R.TrlArm.e.Link2Vhcl.xtof);
     pair("StLinkL:", L.StLink.xtof, R.StLink.xtof);
     Log("\n---- Bushing: -------------------------------------\n");
+    printMore(PrintAt::Bushings);
     const char *const bushName[4][2] = {{"WshLowL2Vhcl", "WshLowR2Vhcl"},
                                         {"WshUppL2Vhcl", "WshUppR2Vhcl"},
                                         {"TrlArmL2Vhcl", "TrlArmR2Vhcl"},
@@ -364,7 +386,7 @@ void FourLinkAxle::printParams() const
     logTires();
 }
 
-void FourLinkAxle::declGroups(tDDefPrefix *p, const char *base)
+void FourLinkKind::declGroups(tDDefPrefix *p, const char *base)
 {
     auto group = [&](const char *g) { DDefPrefix(p, "%s%s.", base, g); };
     auto angles3 = [&](const char *set, double *r, double *rv, double *ra) {
@@ -423,7 +445,7 @@ void FourLinkAxle::declGroups(tDDefPrefix *p, const char *base)
 
 constexpr int kAnimKind = 41;   // 468 bytes
 
-int FourLinkAxle::animMessage(unsigned char *out, int *msgKind) const
+int FourLinkKind::animMessage(unsigned char *out, int *msgKind) const
 {
     unsigned char *p = out;
     putShort(p, kAnimKind);
@@ -443,7 +465,7 @@ int FourLinkAxle::animMessage(unsigned char *out, int *msgKind) const
             putRel(p, e->Bush2Vhcl.pos, W);
         putRel(p, c.Vhcl2Damper.xtof, W);
         putRel(p, c.Vhcl2Spring.xtof, W);
-        putRel(p, d.Vhcl2StabiBar, W);
+        putRel(p, d.StabiBar.pos, W);   // the bearing, wherever the bar is borne
         double at[3];
         for (const tLinkEnds *e : order) {
             addScaled(d.Vhcl2Carrier, 1, e->Carrier2Link, at);

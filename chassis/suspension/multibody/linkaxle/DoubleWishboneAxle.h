@@ -1,0 +1,86 @@
+// DoubleWishboneAxle.h — the DoubleWishbone kind on the link-axle frame: its record and what it
+// supplies to the frame (keys, geometry, equations, the steering rack's input, rest unknowns, the
+// steer&comp maps, printout, quantities, animation message). A kind that adds a subframe and a
+// steering box derives from it and keeps its readers and builders.
+#pragma once
+
+#include "DoubleWishboneEq.h"
+#include "LinkAxle.h"
+
+namespace vq::doublewishbone {
+
+extern const linkaxle::KindInfo kDoubleWishbone;
+
+class DoubleWishboneAxle : public linkaxle::LinkAxle {
+public:
+    DoubleWishboneAxle() : DoubleWishboneAxle(kDoubleWishbone) {}
+    ~DoubleWishboneAxle() override { Susp_DoubleWishbone_Eq_Delete(&m); }
+
+    tSuspMBSModel m{};
+
+    bool readKind(struct tInfos *inf) override;
+    void geometry() override;
+    int makeEquations() override;
+    void kinematics() override
+    {
+        if (ax.UseLEIF)
+            Susp_DoubleWishbone_LEIF_MS_Kin_Calc(&m);
+        else
+            Susp_DoubleWishbone_MV_Kin_Calc(&m);
+    }
+    void dynamics(double h) override
+    {
+        if (ax.UseLEIF)
+            Susp_DoubleWishbone_LEIF_MS_Dyn_Calc(&m, h, ax.dano);
+        else
+            Susp_DoubleWishbone_MV_Dyn_Calc(&m);
+    }
+    void jacobian() override { Susp_DoubleWishbone_LEIF_MS_Jacobi_Calc(&m); }
+    void kindInputs(const tSuspKnCIF *L, const tSuspKnCIF *R) override;
+    int defaultOSRate() const override { return 1; }
+    void setRest(const double *v) override;
+    void restResiduals(double *r) const override;
+    linkaxle::CarrierMass carrierMass(int side) const override;
+    void printParams() const override;
+    void declGroups(tDDefPrefix *p, const char *base) override;
+    int animMessage(unsigned char *out, int *msgKind) const override;
+    std::unique_ptr<linkaxle::LinkAxle> blank() const override { return std::make_unique<DoubleWishboneAxle>(); }
+    int makeKinMaps() override;
+    void evalKinMaps(tSuspKnCIF *rec[2], double val[2][linkaxle::MaxMapValues],
+                     double dq0[2][linkaxle::MaxMapValues]) override;
+
+protected:
+    explicit DoubleWishboneAxle(const linkaxle::KindInfo &info) : LinkAxle(m.ax, info) {}
+    // The steering's settings and the steer&comp maps' ("WithSteering" already read).
+    bool readSteering(struct tInfos *inf);
+    // The keys of the bodies and bushings in their order; the lower wishbones' bushings under the
+    // name given ("F2Vhcl"/"R2Vhcl" here), the stabilizer's bearings under the prefix of the body
+    // that bears them ("Vehicle" here).
+    bool readBodies(struct tInfos *inf, const char *lowF, const char *lowR, const char *barBearer);
+    // The design geometry of both sides on the vehicle.
+    void sideGeometry();
+    // The rest unknowns of this kind (34) from v, the residuals likewise.
+    void setOwnRest(const double *v);
+    void ownResiduals(double *&r) const;
+    // The steer&comp maps over the compression of both wheels and the rack's travel; the message
+    // word of a failed solution ("doublewishbone" for every kind of this family).
+    int makeSteerMaps();
+    // The lower wishbones' bushings' names, front and rear, as read and published.
+    const char *lowBushNames[2] = {"F2Vhcl", "R2Vhcl"};
+};
+
+// The DoubleWishbone instance behind the framework's model pointer.
+inline DoubleWishboneAxle *doubleWishboneOf(void *model)
+{
+    return static_cast<DoubleWishboneAxle *>(linkaxle::axleOf(model));
+}
+
+} // namespace vq::doublewishbone
+
+extern "C" {
+// The kind's operations (the framework reaches them through its registration).
+void *DoubleWishbone_New(struct tInfos *inf, tSuspKnC_CfgIF *cfg, const char *kindKey, const char *prefix);
+int DoubleWishbone_Calc(void *model, tSuspKnCIF *own, tSuspKnCIF *opp, double dt);
+void DoubleWishbone_Delete(void *model);
+void DoubleWishbone_CreateAnimMsg(void *model, int, int);
+}

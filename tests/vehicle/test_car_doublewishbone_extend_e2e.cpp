@@ -1,0 +1,249 @@
+// The DoubleWishboneExtend axle in the real program: the Compact of tests/data (vehicle McPhersonCar)
+// with the DoubleWishboneExtend front axle of the chassis test data (the DoubleWishbone axle's
+// geometry, its lower wishbones and stabilizer bearings on a subframe, its rack in a steering box),
+// with either integrator. It is made at the start, stands on its wheels with the loads a hand model
+// of its weight gives and its subframe in balance, and steers through its steering box and rack as
+// the DoubleWishbone car does, alike with both integrators.
+#include "strut_car_e2e.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+
+namespace {
+
+using namespace strutcar;
+
+// The car with the front axle file named (and its contents) and a test run's keys; the result file
+// holds the double-wishbone axles' quantities.
+AppRun runFront(const std::string &tag, const std::string &axle, const std::string &contents,
+                const std::string &testRunKeys, std::vector<std::string> options = {})
+{
+    AppRun r;
+    const fs::path project = apptest::copyExample(tag);
+    // The spring sits on the lower wishbone, two thirds of the way out: preloaded for the
+    // double-wishbone axles.
+    std::string vehicle = vehicleWith(axle);
+    const std::string l0 = "SuspF.Spring.l0 = 0.3734\n";
+    vehicle.replace(vehicle.find(l0), l0.size(), "SuspF.Spring.l0 = 0.525\n");
+    apptest::writeFile(project / "Data/Vehicle/StrutCar", vehicle);
+    fs::create_directories(project / "Data/Chassis");
+    apptest::writeFile(project / "Data/Chassis" / axle, contents);
+    apptest::writeFile(project / "Data/Config/SimParameters",
+                       "#INFOFILE1.1 - Do not remove this line!\nFileIdent = Velmotra-SimParameters 3\n"
+                       "SimParam.DeltaT = 0.001\nDStore.dtFile = 0.01\n"
+                       "DStore.OutQuants = Time Car.* Vhcl.* DoubleWishbone.*\n");
+    apptest::addTestRun(project, "Run",
+                        "Vehicle = StrutCar\nDrivMan.nDMan = 1\nDrivMan.0.LongDyn = Manual\n" + testRunKeys);
+    options.insert(options.begin(), "-dstore");
+    options.push_back("Run");
+    apptest::AppProcess app(project, options);
+    r.exitCode = app.wait(300000);
+    r.log = apptest::sessionLog(project) + app.output();
+    const std::vector<fs::path> ergs = apptest::resultFiles(project, ".erg");
+    if (ergs.size() == 1)
+        r.erg = ergs[0];
+    return r;
+}
+
+AppRun runExtend(const std::string &tag, const std::string &axleKeys, const std::string &testRunKeys,
+                 std::vector<std::string> options = {})
+{
+    return runFront(tag, "DoubleWishboneExtend", axleFile("DoubleWishboneExtend") + axleKeys, testRunKeys, options);
+}
+
+// A bushing's axes in the axes of the body that names it, from its three points in the axle file.
+using Mat = std::array<std::array<double, 3>, 3>;
+
+Mat axesOf(const std::string &file, const std::string &pre)
+{
+    auto vec = [&](const std::string &key, double v[3]) {
+        const std::string k = "\n" + pre + key + " = ";
+        const size_t at = file.find(k);
+        EXPECT_NE(at, std::string::npos) << pre << key;
+        if (at != std::string::npos)
+            sscanf(file.c_str() + at + k.size(), "%lf %lf %lf", &v[0], &v[1], &v[2]);
+    };
+    double p[3] = {}, a[3] = {}, b[3] = {}, x[3], d[3], z[3], y[3];
+    vec("pos", p);
+    vec("pntaxis", a);
+    vec("pntplane", b);
+    for (int k = 0; k < 3; k++) {
+        x[k] = a[k] - p[k];
+        d[k] = b[k] - p[k];
+    }
+    auto cross = [](const double u[3], const double v[3], double o[3]) {
+        o[0] = u[1] * v[2] - u[2] * v[1];
+        o[1] = u[2] * v[0] - u[0] * v[2];
+        o[2] = u[0] * v[1] - u[1] * v[0];
+    };
+    auto unit = [](double v[3]) {
+        const double l = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+        for (int k = 0; k < 3; k++)
+            v[k] /= l;
+    };
+    unit(x);
+    cross(x, d, z);
+    unit(z);
+    cross(z, x, y);
+    Mat t{};
+    for (int i = 0; i < 3; i++) {
+        t[i][0] = x[i];
+        t[i][1] = y[i];
+        t[i][2] = z[i];
+    }
+    return t;
+}
+
+Mat elementary(int axis, double a)
+{
+    const double c = std::cos(a), s = std::sin(a);
+    Mat R{};
+    const int i = (axis + 1) % 3, j = (axis + 2) % 3;
+    R[axis][axis] = 1;
+    R[i][i] = c;
+    R[j][j] = c;
+    R[i][j] = -s;
+    R[j][i] = s;
+    return R;
+}
+
+Mat mul(const Mat &A, const Mat &B)
+{
+    Mat C{};
+    for (int i = 0; i < 3; i++)
+        for (int j = 0; j < 3; j++)
+            for (int k = 0; k < 3; k++)
+                C[i][j] += A[i][k] * B[k][j];
+    return C;
+}
+
+class DoubleWishboneExtendCar : public ::testing::TestWithParam<const char *> {};
+
+// Made with its rest solution, it stands on its wheels with the static shares, and its subframe is
+// in balance: the forces of its four vehicle mounts hold the loads of the lower wishbones',
+// steering-box and stabilizer-link bushings its tree carries and the tree's weight (the springs'
+// upper ends sit on the vehicle).
+TEST_P(DoubleWishboneExtendCar, StartsInEquilibriumWithItsSubframeInBalance)
+{
+    const std::string integ = GetParam();
+    const AppRun r = runExtend("rest" + integ, "Integrator = " + integ + "\n",
+                               "DrivMan.Init.Velocity = 0\nDrivMan.0.TimeLimit = 2\nDrivMan.0.LatDyn = Step 0\n",
+                               {"-c"});
+    ASSERT_EQ(r.exitCode, 0) << r.log;
+    EXPECT_EQ(r.log.find("ERROR"), std::string::npos) << r.log;
+    EXPECT_NE(r.log.find("DoubleWishboneExtend Axle Model Parameters"), std::string::npos);
+    const std::vector<double> gx = r.column("Car.Gen.tx"), z = r.column("Car.Fr1.tz");
+    ASSERT_GT(gx.size(), 190u);
+    expectStaticShares(r, 0);
+    expectStaticShares(r, gx.size() - 1);
+    const auto [lo, hi] = std::minmax_element(z.begin(), z.end());
+    EXPECT_LT(*hi - *lo, 1e-3) << "m: it stays settled";
+
+    // The balance at the end, every force in the vehicle's axes: each bushing's force in its axes
+    // turned by its first body's orientation acts on its second body, the first takes the opposite.
+    const std::string file = axleFile("DoubleWishboneExtend"), Q = "DoubleWishbone.SuspF.";
+    const size_t row = gx.size() - 1;
+    auto at = [&](const std::string &q) { return r.column(Q + q)[row]; };
+    auto angles = [&](const std::string &q) {
+        return std::array<double, 3>{at(q + ".x"), at(q + ".y"), at(q + ".z")};
+    };
+    const auto sub = angles("Subfrm.r_zyx");
+    const Mat Rsub = mul(mul(elementary(2, sub[2]), elementary(1, sub[1])), elementary(0, sub[0]));
+    auto force = [&](const Mat &R, const std::string &body, const std::string &quant, const std::string &name) {
+        const Mat T = axesOf(file, body + ".Bush" + name + ".");
+        const double f[3] = {at(quant + ".Frc.x"), at(quant + ".Frc.y"), at(quant + ".Frc.z")};
+        std::array<double, 3> out{};
+        for (int i = 0; i < 3; i++)
+            for (int k = 0; k < 3; k++)
+                for (int j = 0; j < 3; j++)
+                    out[i] += R[i][k] * T[k][j] * f[j];
+        return out;
+    };
+    std::array<double, 3> mounts{}, carried{};
+    for (const char *mnt : {"FL2Vhcl", "RL2Vhcl", "FR2Vhcl", "RR2Vhcl"}) {
+        const auto f = force(Rsub, "Subframe", std::string("Subfrm.Bush") + mnt, mnt);
+        for (int k = 0; k < 3; k++)
+            mounts[k] -= f[k];
+    }
+    for (const char *box : {"L2StrBox", "R2StrBox"}) {
+        const auto f = force(Rsub, "Subframe", std::string("Subfrm.Bush") + box, box);
+        for (int k = 0; k < 3; k++)
+            carried[k] -= f[k];
+    }
+    for (const std::string s : {"L", "R"}) {
+        const auto c = angles("WC" + s + ".r_zxy"), w = angles("WishLow" + s + ".r_zyx");
+        const Mat Rc = mul(mul(elementary(2, c[2]), elementary(0, c[0])), elementary(1, c[1]));
+        const Mat Rw = mul(Rc, mul(mul(elementary(2, w[2]), elementary(1, w[1])), elementary(0, w[0])));
+        for (const char *b : {"F2Sub", "R2Sub"}) {
+            const auto f = force(Rw, "WishLow" + s, "WishLow" + s + ".Bush" + b, b);
+            for (int k = 0; k < 3; k++)
+                carried[k] += f[k];
+        }
+        const Mat Rl = mul(mul(Rsub, elementary(1, at("StbBar" + s + ".r_y"))),
+                           mul(elementary(1, at("StbLink" + s + ".r_yx.y")), elementary(0, at("StbLink" + s + ".r_yx.x"))));
+        const auto f = force(Rl, "StabiLink" + s, "StbLink" + s + ".Bush", "2WC");
+        for (int k = 0; k < 3; k++)
+            carried[k] -= f[k];
+    }
+    carried[2] -= (20 + 6 + 2 * 0.4) * kG;   // the subframe, the bar and both links
+    double size = 0;
+    for (int k = 0; k < 3; k++)
+        size = std::max(size, std::fabs(mounts[k]));
+    EXPECT_GT(size, 300) << "N";
+    for (int k = 0; k < 3; k++)
+        EXPECT_NEAR(mounts[k], -carried[k], 0.02 * size) << "axis " << k;
+}
+
+INSTANTIATE_TEST_SUITE_P(Integrators, DoubleWishboneExtendCar, ::testing::Values("LEIF", "Explicit"),
+                         [](const ::testing::TestParamInfo<const char *> &p) { return std::string(p.param); });
+
+// A steering step to 45 degrees at 60 km/h: the front wheels turn with the rack through the
+// steering box; the yaw rate is the DoubleWishbone car's within 10 % and the same with both
+// integrators; the rack's travel in the box follows the steering input.
+TEST(DoubleWishboneExtendCarTurn, SteersThroughItsBoxAndRackAsTheDoubleWishboneCar)
+{
+    const std::string steer = "DrivMan.Init.Velocity = 60\nDrivMan.0.TimeLimit = 4\n"
+                              "DrivMan.0.LatDyn = Step 45 0.5 1 abs 1\n";
+    const AppRun leif = runExtend("turnLEIF", "Integrator = LEIF\n", steer);
+    const AppRun mv = runExtend("turnMV", "Integrator = Explicit\n", steer);
+    const AppRun base = runFront("turnBase", "DoubleWishbone", axleFile("DoubleWishbone"), steer);
+    for (const AppRun *r : {&leif, &mv, &base}) {
+        ASSERT_EQ(r->exitCode, 0) << r->log;
+        EXPECT_EQ(r->log.find("ERROR"), std::string::npos) << r->log;
+    }
+    const std::vector<double> time = leif.column("Time"), yaw = leif.column("Car.YawRate");
+    const std::vector<double> yawMV = mv.column("Car.YawRate"), yawBase = base.column("Car.YawRate");
+    ASSERT_GT(time.size(), 390u);
+    ASSERT_EQ(yawMV.size(), time.size());
+    ASSERT_EQ(yawBase.size(), time.size());
+    const size_t steady = 300;   // 3 s, two seconds after the step
+    EXPECT_GT(yaw[steady], 0.3) << "rad/s";
+    for (size_t k = 100; k < time.size(); k += 25) {
+        SCOPED_TRACE("t = " + std::to_string(time[k]));
+        EXPECT_NEAR(yawMV[k], yaw[k], 0.01 * std::max(std::fabs(yaw[k]), 0.05)) << "explicit and LEIF";
+        EXPECT_NEAR(yaw[k], yawBase[k], 0.1 * std::max(std::fabs(yawBase[k]), 0.05)) << "the DoubleWishbone car";
+    }
+    expectToeFollowsRack(leif, steady, 0.8);
+    const std::vector<double> rack = leif.column("DoubleWishbone.SuspF.StrRack.t_y"), q2 = leif.column("Car.CFL.q2");
+    ASSERT_EQ(rack.size(), time.size());
+    for (size_t k : {size_t(0), size_t(60), steady})
+        EXPECT_NEAR(rack[k], q2[k], 1e-9 + 1e-6 * std::fabs(q2[k])) << "m: the rack follows the steering";
+    const std::vector<double> boxY = leif.column("DoubleWishbone.SuspF.StrBox.ty");
+    EXPECT_GT(std::fabs(boxY[steady] - boxY[0]), 1e-7) << "m: the box gives way to the rack's load";
+}
+
+// Without steering the kind is not made, and the start fails saying why.
+TEST(DoubleWishboneExtendCarRefusal, WithoutSteeringTheStartFails)
+{
+    const AppRun r = runExtend("refuse", "WithSteering = 0\n",
+                               "DrivMan.Init.Velocity = 0\nDrivMan.0.TimeLimit = 1\nDrivMan.0.LatDyn = Step 0\n");
+    EXPECT_NE(r.exitCode, 0) << r.log;
+    EXPECT_NE(r.log.find("Double Wishbone Extended without Steering System not possible!"), std::string::npos)
+        << r.log;
+}
+
+} // namespace

@@ -1,0 +1,38 @@
+// TwistBeamBuild.h — what the twist-beam kinds' tables share: a side's carrier turning about its
+// arm's z axis with the wheel fixed to it, their masses, the plunger's and the force elements'
+// points and loads, and the carrier joint's torque between carrier and arm.
+#pragma once
+
+#include "AxleBuild.h"
+#include "LinkAxleRecord.h"
+#include "MBTree.h"
+
+namespace vq::twistbeam {
+
+// The carrier of side s on the arm frame, its row wcRow; the carrier's frame.
+template <class Side> int carrierChain(mbt::Model &m, bool leif, int arm, Side &d, linkaxle::tSide &c, int s, int wcRow)
+{
+    using namespace vq::mbt;
+    static const int zAxis[1] = {2};
+    const int C = frameGeneral(m, arm, d.TrlArm2Carrier, d.Carrier2TrlArm, 1, zAxis, &wcRow, rotOut(d.WC.TrBdy2Vhcl));
+    FrameOut wo = rotOut(c.Whl.TrBdy2Vhcl);
+    wo.t_0 = c.Whl.t;
+    const int W = frameFixed(m, C, d.Carrier2Wheel, c.Whl.TrW2C, wo);
+    axleMass(m, C, &d.Carrier, Inertia::Diagonal, leif);
+    axleMass(m, W, &c.Wheel, Inertia::DiagonalNoIyy, leif);
+    point(m, sideName("Wheel2PlungL", "Wheel2PlungR", s), W, c.Wheel2Plung);
+    point(m, sideName("Carrier2SpringL", "Carrier2SpringR", s), C, c.Carrier2Spring, leif);
+    point(m, sideName("Carrier2DamperL", "Carrier2DamperR", s), C, c.Carrier2Damper, leif);
+    // The tire's vertical force reaches the axle through the plunger alone.
+    addLoad(m, forceOf(W, nullptr, Ground, &c.Whl.Frc[0], &c.Whl.Frc[1], nullptr));
+    addLoad(m, torqueOn(W, Ground, c.Whl.Trq));
+    addLoad(m, forceOf(W, c.Wheel2Plung.xtof, Ground, nullptr, nullptr, &c.Plung.Frc2Wheel));
+    addLoad(m, forceAt(C, c.Carrier2Spring.xtof, Ground, c.SpringFrc2WC));
+    addLoad(m, forceAt(C, c.Carrier2Damper.xtof, Ground, c.DamperFrc2WC));
+    // The joint's torque in the carrier's axes: the carrier takes -T, the arm +T.
+    const double *wcTrq[3] = {nullptr, nullptr, &d.WC.Trq2TrailArm[2]};
+    addLoad(m, torquePair(C, arm, C, wcTrq, -1));
+    return C;
+}
+
+} // namespace vq::twistbeam

@@ -1,0 +1,235 @@
+// TwistBeamEq.cpp — the TwistBeam axle's two equation sets as tables on the multibody evaluator: the
+// torsion beam free on the vehicle (three translations, then Rz Rx Ry), per side the trailing arm on
+// a spherical joint of the beam (Rz Ry Rx), the carrier turning about the arm's z axis and the wheel
+// fixed to it (toe, camber). Loads are the wheel wrench, the plunger, the spring and damper on the
+// carrier, the arm's bushing and the two joints' torques, each in its body's axes. The explicit set
+// writes the whole lower triangle and solves in natural order; the LEIF set writes the pattern's
+// cells, adds the Jacobian and eliminates both chains before the beam, so that nothing fills.
+#include "TwistBeamEq.h"
+
+#include "AxleBuild.h"
+#include "TwistBeamBuild.h"
+#include "MBTree.h"
+
+#include <cmath>
+#include <cstring>
+
+using namespace vq::mbt;
+
+namespace vq::twistbeam {
+
+namespace {
+
+constexpr Rows kRowsMV = {{0, 1, 2}, 3, 4, 5, {{6, 7, 8}, {9, 10, 11}}, {12, 13}};
+constexpr Rows kRowsLEIF = {{0, 1, 2}, 4, 5, 3, {{8, 7, 6}, {12, 11, 10}}, {9, 13}};
+constexpr int kOrderMV[nDOF] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13};
+// Each chain, arm before carrier, then the beam: the chains never meet and the beam's block is full.
+constexpr int kOrderLEIF[nDOF] = {6, 7, 8, 9, 10, 11, 12, 13, 0, 1, 2, 3, 4, 5};
+
+// Every coordinate with its row, rate and acceleration.
+template <class F> void forEachCoord(tSuspMBSModel &r, const Rows &rw, F put)
+{
+    const int br[3] = {rw.bx, rw.by, rw.bz};
+    for (int k = 0; k < 3; k++) {
+        put(rw.t[k], &r.Beam.t[k], &r.Beam.v[k], &r.Beam.a[k]);
+        put(br[k], &r.Beam.r_zxy[k], &r.Beam.rv_zxy[k], &r.Beam.ra_zxy[k]);
+    }
+    for (int s = 0; s < 2; s++) {
+        auto &a = r.S[s].TrlArm;
+        for (int k = 0; k < 3; k++)
+            put(rw.arm[s][k], &a.r_zyx[k], &a.rv_zyx[k], &a.ra_zyx[k]);
+        put(rw.wc[s], &r.S[s].WC.r_z, &r.S[s].WC.rv_z, &r.S[s].WC.ra_z);
+    }
+}
+
+// The set's table with the frames its Jacobian reads.
+struct Eq : AxleEq {
+    int arm[2] = {0, 0};
+};
+
+void build(Eq &e, tSuspMBSModel &r)
+{
+    Model &m = e.m;
+    linkaxle::tAxle &ax = r.ax;
+    const bool leif = e.leif;
+    const Rows &rw = leif ? kRowsLEIF : kRowsMV;
+    m.name = leif ? "TwistBeam LEIF" : "TwistBeam MV";
+    m.heading = "susp:";
+    m.A = ax.A;
+    m.B = ax.B;
+    m.stride = nDOF;
+    m.store = leif ? Store::PatternOnly : Store::LeadingLower;
+    m.solver = Solver::LDLt;
+    // The last pivot is divided by, not inverted.
+    m.divideLastPivot = leif;
+    setOrder(m, leif ? kOrderLEIF : kOrderMV, nDOF);
+    forEachCoord(r, rw, [&](int row, double *q, double *qp, double *qpp) { addCoord(m, row, {q, qp, qpp}); });
+
+    static const int zxy[3] = {2, 0, 1}, zyx[3] = {2, 1, 0};
+    const int bRows[3] = {rw.bz, rw.bx, rw.by};
+    const int TB = frameFree(m, r.Vhcl2TorsBeam, rw.t, 3, zxy, bRows, rotOut(r.Beam.TrBdy2Vhcl));
+    axleMass(m, TB, &r.TorsBeam, Inertia::Diagonal, leif);
+    for (int s = 0; s < 2; s++) {
+        tSide &d = r.S[s];
+        linkaxle::tSide &c = ax.S[s];
+        const int aRows[3] = {rw.arm[s][2], rw.arm[s][1], rw.arm[s][0]};
+        const int A = e.arm[s] = frameGeneral(m, TB, d.TrsBeam2TrlArm, d.TrlArm2TrsBeam, 3, zyx, aRows,
+                                              rotOut(d.TrlArm.TrBdy2Vhcl));
+        axleMass(m, A, &d.TrailArm, Inertia::Diagonal, leif);
+        point(m, sideName("TrlArmL2Vhcl", "TrlArmR2Vhcl", s), A, d.TrlArm2Vhcl);
+        carrierChain(m, leif, A, d, c, s, rw.wc[s]);
+        // The bushing acts on the vehicle and the opposite on the arm; the vehicle's share is dropped.
+        bushingLoads(m, leif, d.TrlArm.Bush2Vhcl, A, A, d.TrlArm2Vhcl.xtof, -1);
+        // The beam joint's torque in the arm's axes: the arm takes -T, the beam +T.
+        const double *armTrq[3] = {&d.TrlArm.Trq2TorsBeam[0], &d.TrlArm.Trq2TorsBeam[1], &d.TrlArm.Trq2TorsBeam[2]};
+        addLoad(m, torquePair(A, TB, A, armTrq, -1));
+        if (leif)
+            bushingSpring(m, d.TrlArm.Bush2Vhcl, A, d.TrlArm2Vhcl.xtof, Ground, d.Vhcl2TrlArm.xtof);
+    }
+    // The beam's translations do not couple, and its first angle (about the vehicle's z) moves no
+    // mass along z.
+    addZero(m, rw.t[1], rw.t[0]);
+    addZero(m, rw.t[2], rw.t[0]);
+    addZero(m, rw.t[2], rw.t[1]);
+    addZero(m, rw.bz, rw.t[2]);
+}
+
+Eq *eqOf(void *handle)
+{
+    return static_cast<Eq *>(handle);
+}
+
+void kin(Eq &e, tSuspMBSModel &r)
+{
+    kinematics(e.m, e.w);
+    for (tSide &d : r.S) {
+        memcpy(d.Vhcl2TrlArm.t, d.Vhcl2TrlArm.xtof, sizeof d.Vhcl2TrlArm.t);
+        memset(d.Vhcl2TrlArm.v, 0, sizeof d.Vhcl2TrlArm.v);
+    }
+    for (int k = 0; k < 3; k++)
+        r.ax.VhclTrBdy2Vhcl[k][k] = 1;
+}
+
+} // namespace
+
+const Rows &rowsOf(int useLEIF)
+{
+    return useLEIF ? kRowsLEIF : kRowsMV;
+}
+
+void fillPtrTables(tSuspMBSModel *m, int useLEIF)
+{
+    forEachCoord(*m, rowsOf(useLEIF), [&](int row, double *q, double *qp, double *qpp) {
+        m->ax.qPtr[row] = q;
+        m->ax.qpPtr[row] = qp;
+        m->ax.qppPtr[row] = qpp;
+    });
+}
+
+Model *tableOf(tSuspMBSModel *m, int useLEIF, Work **work)
+{
+    Eq *e = eqOf(useLEIF ? m->EqLEIF : m->EqMV);
+    if (work != nullptr)
+        *work = e != nullptr ? &e->w : nullptr;
+    return e != nullptr ? &e->m : nullptr;
+}
+
+const int kMV2LEIF[nDOF] = {0, 1, 2, 4, 5, 3, 8, 7, 6, 12, 11, 10, 9, 13};
+
+} // namespace vq::twistbeam
+
+using vq::twistbeam::Eq;
+using vq::twistbeam::tSuspMBSModel;
+
+extern "C" {
+
+int Susp_TwistBeam_Eq_New(tSuspMBSModel *model, int useLEIF)
+{
+    return makeAxleEq<Eq>(useLEIF ? model->EqLEIF : model->EqMV, useLEIF, *model, vq::twistbeam::build);
+}
+
+void Susp_TwistBeam_Eq_Delete(tSuspMBSModel *model)
+{
+    delete vq::twistbeam::eqOf(model->EqMV);
+    delete vq::twistbeam::eqOf(model->EqLEIF);
+    model->EqMV = model->EqLEIF = nullptr;
+}
+
+void Susp_TwistBeam_MV_Kin_Calc(tSuspMBSModel *model)
+{
+    if (Eq *e = vq::twistbeam::eqOf(model->EqMV))
+        vq::twistbeam::kin(*e, *model);
+}
+
+void Susp_TwistBeam_MV_Dyn_Calc(tSuspMBSModel *model)
+{
+    if (Eq *e = vq::twistbeam::eqOf(model->EqMV)) {
+        e->w.rhsOnly = model->ax.RhsOnly != 0;
+        dynamics(e->m, e->w);
+    }
+}
+
+void Susp_TwistBeam_MV_Fr1_Tr2Fr0_Calc(void) {}
+
+int Susp_TwistBeam_Log_AnB(const char *label, tSuspMBSModel *model)
+{
+    Eq *e = vq::twistbeam::eqOf(model->EqMV);
+    return e != nullptr ? logAnB(e->m, label) : 0;
+}
+
+void Susp_TwistBeam_LEIF_MS_Kin_Calc(tSuspMBSModel *model)
+{
+    if (Eq *e = vq::twistbeam::eqOf(model->EqLEIF))
+        vq::twistbeam::kin(*e, *model);
+}
+
+void Susp_TwistBeam_LEIF_MS_Dyn_Calc(tSuspMBSModel *model, double dt, double c)
+{
+    if (Eq *e = vq::twistbeam::eqOf(model->EqLEIF)) {
+        e->w.rhsOnly = model->ax.RhsOnly != 0;
+        leifDynamics(*e, dt, c, model->ax.JacQ, model->ax.JacQp, vq::twistbeam::nDOF);
+    }
+}
+
+void Susp_TwistBeam_LEIF_MS_Jacobi_Calc(tSuspMBSModel *model)
+{
+    Eq *e = vq::twistbeam::eqOf(model->EqLEIF);
+    if (e == nullptr)
+        return;
+    constexpr int n = vq::twistbeam::nDOF;
+    double *Jq = model->ax.JacQ, *Jp = model->ax.JacQp;
+    // The levers and axes held: in this order every column's coordinate moves its row's lever and
+    // the bushing's axes as one body, so the terms of their turning vanish on and below the diagonal.
+    springJacobian(e->m, Jq, Jp, n);
+    const vq::twistbeam::Rows &rw = vq::twistbeam::kRowsLEIF;
+    for (int s = 0; s < 2; s++) {
+        const vq::twistbeam::tSide &d = model->S[s];
+        // The joint torque along the arm's axes on the arm's rates: only its direct spring and
+        // damper terms, the turning of the axes held.
+        const double x = d.TrlArm.r_zyx[0], y = d.TrlArm.r_zyx[1];
+        const int rx = rw.arm[s][0], ry = rw.arm[s][1], rz = rw.arm[s][2];
+        const double *cT = d.TrlArm.cT, *kT = d.TrlArm.kT;
+        const double zz = std::cos(x) * std::cos(y), yz = -std::sin(x), yy = std::cos(x);
+        Jq[rz * n + rz] -= cT[2] * zz;
+        Jp[rz * n + rz] -= kT[2] * zz;
+        Jq[ry * n + rz] -= cT[2] * yz;
+        Jp[ry * n + rz] -= kT[2] * yz;
+        Jq[ry * n + ry] -= cT[1] * yy;
+        Jp[ry * n + ry] -= kT[1] * yy;
+        Jq[rx * n + rx] -= cT[0];
+        Jp[rx * n + rx] -= kT[0];
+        const int wc = rw.wc[s];
+        Jq[wc * n + wc] -= d.WC.cT[2];
+        Jp[wc * n + wc] -= d.WC.kT[2];
+    }
+}
+
+void Susp_TwistBeam_LEIF_MS_Fr1_Tr2Fr0_Calc(void) {}
+
+int Susp_TwistBeam_LEIF_Log_AnB(const char *label, tSuspMBSModel *model)
+{
+    Eq *e = vq::twistbeam::eqOf(model->EqLEIF);
+    return e != nullptr ? logAnB(e->m, label) : 0;
+}
+
+} // extern "C"

@@ -1,0 +1,227 @@
+// TwistBeamExtendEq.cpp — the TwistBeamExtend axle's two equation sets as tables on the multibody
+// evaluator: the torsion beam free on the vehicle (three translations, then Rz Rx Ry), per side the
+// trailing arm free on the vehicle as well (three translations, then Rz Ry Rx), held by its bushing
+// on the vehicle and its bushing on the beam, with the carrier and wheel of the twist-beam kinds on
+// it. The explicit set writes the whole lower triangle and solves in natural order; the LEIF set
+// writes the pattern's cells, adds the Jacobian and eliminates the left arm's chain, the right arm's
+// and last the beam, so that nothing fills.
+#include "TwistBeamExtendEq.h"
+
+#include "AxleBuild.h"
+#include "MBTree.h"
+#include "TwistBeamBuild.h"
+
+#include <algorithm>
+#include <cstring>
+
+using namespace vq::mbt;
+
+namespace vq::twistbeamext {
+
+namespace {
+
+constexpr Rows kRowsMV = {{0, 1, 2}, 3, 4, 5, {{6, 7, 8}, {12, 13, 14}}, {{9, 10, 11}, {15, 16, 17}}, {18, 19}};
+constexpr Rows kRowsLEIF = {{0, 1, 2}, 10, 11, 9, {{3, 4, 5}, {6, 7, 8}}, {{14, 13, 12}, {18, 17, 16}}, {15, 19}};
+constexpr int kOrderMV[nDOF] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19};
+// The left arm's chain, the right arm's, the beam: the chains meet only in the beam's block.
+constexpr int kOrderLEIF[nDOF] = {3, 4, 5, 12, 13, 14, 15, 6, 7, 8, 16, 17, 18, 19, 0, 1, 2, 9, 10, 11};
+
+template <class F> void forEachCoord(tSuspMBSModel &r, const Rows &rw, F put)
+{
+    const int br[3] = {rw.bx, rw.by, rw.bz};
+    for (int k = 0; k < 3; k++) {
+        put(rw.t[k], &r.Beam.t[k], &r.Beam.v[k], &r.Beam.a[k]);
+        put(br[k], &r.Beam.r_zxy[k], &r.Beam.rv_zxy[k], &r.Beam.ra_zxy[k]);
+    }
+    for (int s = 0; s < 2; s++) {
+        auto &a = r.S[s].TrlArm;
+        for (int k = 0; k < 3; k++) {
+            put(rw.armT[s][k], &a.t[k], &a.v[k], &a.a[k]);
+            put(rw.arm[s][k], &a.r_zyx[k], &a.rv_zyx[k], &a.ra_zyx[k]);
+        }
+        put(rw.wc[s], &r.S[s].WC.r_z, &r.S[s].WC.rv_z, &r.S[s].WC.ra_z);
+    }
+}
+
+using Eq = AxleEq;
+
+void build(Eq &e, tSuspMBSModel &r)
+{
+    Model &m = e.m;
+    linkaxle::tAxle &ax = r.ax;
+    const bool leif = e.leif;
+    const Rows &rw = leif ? kRowsLEIF : kRowsMV;
+    m.name = leif ? "TwistBeamExtend LEIF" : "TwistBeamExtend MV";
+    m.heading = "susp:";
+    m.A = ax.A;
+    m.B = ax.B;
+    m.stride = nDOF;
+    m.store = leif ? Store::PatternOnly : Store::LeadingLower;
+    m.solver = Solver::LDLt;
+    // The last pivot is divided by, not inverted.
+    m.divideLastPivot = leif;
+    setOrder(m, leif ? kOrderLEIF : kOrderMV, nDOF);
+    forEachCoord(r, rw, [&](int row, double *q, double *qp, double *qpp) { addCoord(m, row, {q, qp, qpp}); });
+
+    static const int zxy[3] = {2, 0, 1}, zyx[3] = {2, 1, 0};
+    const int bRows[3] = {rw.bz, rw.bx, rw.by};
+    const int TB = frameFree(m, r.Vhcl2TorsBeam, rw.t, 3, zxy, bRows, rotOut(r.Beam.TrBdy2Vhcl));
+    axleMass(m, TB, &r.TorsBeam, Inertia::Diagonal, leif);
+    for (int s = 0; s < 2; s++) {
+        tSide &d = r.S[s];
+        linkaxle::tSide &c = ax.S[s];
+        const int aRows[3] = {rw.arm[s][2], rw.arm[s][1], rw.arm[s][0]};
+        const int A = frameFree(m, d.Vhcl2TrlArm0, rw.armT[s], 3, zyx, aRows, rotOut(d.TrlArm.TrBdy2Vhcl));
+        axleMass(m, A, &d.TrailArm, Inertia::Diagonal, leif);
+        point(m, sideName("TrlArmL2Vhcl", "TrlArmR2Vhcl", s), A, d.TrlArm2Vhcl);
+        point(m, sideName("TrlArmLBush2TorsBeam", "TrlArmRBush2TorsBeam", s), A, d.TrlArmBush2TorsBeam);
+        point(m, sideName("TorsBeam2TrlArmL", "TorsBeam2TrlArmR", s), TB, d.TorsBeam2TrlArm);
+        twistbeam::carrierChain(m, leif, A, d, c, s, rw.wc[s]);
+        // Each bushing acts on its second body (vehicle or beam) and the opposite on the arm; the
+        // vehicle's share is dropped.
+        bushingLoads(m, leif, d.TrlArm.Bush2Vhcl, A, A, d.TrlArm2Vhcl.xtof, -1);
+        bushingLoads(m, leif, d.TrlArm.Bush2TorsBeam, A, A, d.TrlArmBush2TorsBeam.xtof, -1);
+        bushingLoads(m, leif, d.TrlArm.Bush2TorsBeam, A, TB, d.TorsBeam2TrlArm.xtof, 1);
+        if (leif) {
+            // The beam's twist is its bushings' rotational spring: stiff, so in the Jacobian.
+            bushingSpring(m, d.TrlArm.Bush2Vhcl, A, d.TrlArm2Vhcl.xtof, Ground, d.Vhcl2TrlArm.xtof, nullptr,
+                          nullptr, true);
+            bushingSpring(m, d.TrlArm.Bush2TorsBeam, A, d.TrlArmBush2TorsBeam.xtof, TB, d.TorsBeam2TrlArm.xtof,
+                          nullptr, nullptr, true);
+        }
+    }
+    // A free body's translations do not couple, and its first angle (about the vehicle's z) moves
+    // no mass along z.
+    auto freeZeros = [&](const int *t, int rz) {
+        addZero(m, std::max(t[0], t[1]), std::min(t[0], t[1]));
+        addZero(m, std::max(t[0], t[2]), std::min(t[0], t[2]));
+        addZero(m, std::max(t[1], t[2]), std::min(t[1], t[2]));
+        addZero(m, std::max(rz, t[2]), std::min(rz, t[2]));
+    };
+    freeZeros(rw.t, rw.bz);
+    for (int s = 0; s < 2; s++)
+        freeZeros(rw.armT[s], rw.arm[s][2]);
+}
+
+Eq *eqOf(void *handle)
+{
+    return static_cast<Eq *>(handle);
+}
+
+void kin(Eq &e, tSuspMBSModel &r)
+{
+    kinematics(e.m, e.w);
+    for (tSide &d : r.S) {
+        memcpy(d.Vhcl2TrlArm.t, d.Vhcl2TrlArm.xtof, sizeof d.Vhcl2TrlArm.t);
+        memset(d.Vhcl2TrlArm.v, 0, sizeof d.Vhcl2TrlArm.v);
+    }
+    for (int k = 0; k < 3; k++)
+        r.ax.VhclTrBdy2Vhcl[k][k] = 1;
+}
+
+} // namespace
+
+const Rows &rowsOf(int useLEIF)
+{
+    return useLEIF ? kRowsLEIF : kRowsMV;
+}
+
+void fillPtrTables(tSuspMBSModel *m, int useLEIF)
+{
+    forEachCoord(*m, rowsOf(useLEIF), [&](int row, double *q, double *qp, double *qpp) {
+        m->ax.qPtr[row] = q;
+        m->ax.qpPtr[row] = qp;
+        m->ax.qppPtr[row] = qpp;
+    });
+}
+
+Model *tableOf(tSuspMBSModel *m, int useLEIF, Work **work)
+{
+    Eq *e = eqOf(useLEIF ? m->EqLEIF : m->EqMV);
+    if (work != nullptr)
+        *work = e != nullptr ? &e->w : nullptr;
+    return e != nullptr ? &e->m : nullptr;
+}
+
+const int kMV2LEIF[nDOF] = {0, 1, 2, 10, 11, 9, 3, 4, 5, 14, 13, 12, 6, 7, 8, 18, 17, 16, 15, 19};
+
+} // namespace vq::twistbeamext
+
+using vq::twistbeamext::tSuspMBSModel;
+namespace tbx = vq::twistbeamext;
+
+extern "C" {
+
+int Susp_TwistBeamExtend_Eq_New(tSuspMBSModel *model, int useLEIF)
+{
+    return makeAxleEq<tbx::Eq>(useLEIF ? model->EqLEIF : model->EqMV, useLEIF, *model, tbx::build);
+}
+
+void Susp_TwistBeamExtend_Eq_Delete(tSuspMBSModel *model)
+{
+    delete tbx::eqOf(model->EqMV);
+    delete tbx::eqOf(model->EqLEIF);
+    model->EqMV = model->EqLEIF = nullptr;
+}
+
+void Susp_TwistBeamExtend_MV_Kin_Calc(tSuspMBSModel *model)
+{
+    if (tbx::Eq *e = tbx::eqOf(model->EqMV))
+        tbx::kin(*e, *model);
+}
+
+void Susp_TwistBeamExtend_MV_Dyn_Calc(tSuspMBSModel *model)
+{
+    if (tbx::Eq *e = tbx::eqOf(model->EqMV)) {
+        e->w.rhsOnly = model->ax.RhsOnly != 0;
+        dynamics(e->m, e->w);
+    }
+}
+
+void Susp_TwistBeamExtend_MV_Fr1_Tr2Fr0_Calc(void) {}
+
+int Susp_TwistBeamExtend_Log_AnB(const char *label, tSuspMBSModel *model)
+{
+    tbx::Eq *e = tbx::eqOf(model->EqMV);
+    return e != nullptr ? logAnB(e->m, label) : 0;
+}
+
+void Susp_TwistBeamExtend_LEIF_MS_Kin_Calc(tSuspMBSModel *model)
+{
+    if (tbx::Eq *e = tbx::eqOf(model->EqLEIF))
+        tbx::kin(*e, *model);
+}
+
+void Susp_TwistBeamExtend_LEIF_MS_Dyn_Calc(tSuspMBSModel *model, double dt, double c)
+{
+    if (tbx::Eq *e = tbx::eqOf(model->EqLEIF)) {
+        e->w.rhsOnly = model->ax.RhsOnly != 0;
+        leifDynamics(*e, dt, c, model->ax.JacQ, model->ax.JacQp, tbx::nDOF);
+    }
+}
+
+void Susp_TwistBeamExtend_LEIF_MS_Jacobi_Calc(tSuspMBSModel *model)
+{
+    tbx::Eq *e = tbx::eqOf(model->EqLEIF);
+    if (e == nullptr)
+        return;
+    constexpr int n = tbx::nDOF;
+    double *Jq = model->ax.JacQ, *Jp = model->ax.JacQp;
+    springJacobian(e->m, Jq, Jp, n);
+    const tbx::Rows &rw = tbx::rowsOf(1);
+    for (int s = 0; s < 2; s++) {
+        const int wc = rw.wc[s];
+        Jq[wc * n + wc] -= model->S[s].WC.cT[2];
+        Jp[wc * n + wc] -= model->S[s].WC.kT[2];
+    }
+}
+
+void Susp_TwistBeamExtend_LEIF_MS_Fr1_Tr2Fr0_Calc(void) {}
+
+int Susp_TwistBeamExtend_LEIF_Log_AnB(const char *label, tSuspMBSModel *model)
+{
+    tbx::Eq *e = tbx::eqOf(model->EqLEIF);
+    return e != nullptr ? logAnB(e->m, label) : 0;
+}
+
+} // extern "C"
