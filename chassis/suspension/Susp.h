@@ -126,6 +126,8 @@ int  SuspMod_FrcEl_GetMap(struct tInfos *inf, tSuspFrcEl *elem, const char *key)
 int  SuspMod_FrcEl_GetBufPos(struct tInfos *inf, double *result, const char *key, tSuspMod *mod);
 int  SuspMod_FrcEl_Calc(tSuspMod *mod, double dt);
 int  SuspMod_FrcSpring_Calc(int index, double *frc, double l);
+/* The spring's force at length l as the cycle's evaluation gives it, nothing stored; 0 for no module. */
+double SuspMod_FrcSpring_Eval(int index, double l);
 int  Susp_FrcStabi_Calc(int index, double *frcL, double *frcR, double lStabiL, double lStabiR);
 int  Susp_Bogie_New(struct tInfos *inf);
 void SuspMod_FrcEl_Delete(tSuspMod *mod);

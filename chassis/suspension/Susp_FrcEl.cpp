@@ -25,6 +25,19 @@ double charact(const tSuspFrcEl &e, double x)
     return e.Coeff * x;
 }
 
+// The spring's force at length l: its characteristic, or the substitute spring while the start
+// conditions settle the wheels.
+double springForceAt(const tSuspMod *mod, double l)
+{
+    const tSuspFrcEl &spring = mod->Spring;
+    const int no = mod->SuspNo;
+    if (no >= 0 && no < 8 && Car.SimPhase <= SP_PrepWhlRoad && car.StartCond.Whl[no].SubstSpringOn) {
+        const tCarStartCondWhl &w = car.StartCond.Whl[no];
+        return (w.SubstSpring_l0 - l) * w.SubstSpring_c;
+    }
+    return charact(spring, spring.Pos - l) * spring.Amplify;
+}
+
 } // namespace
 
 extern "C" {
@@ -171,12 +184,7 @@ int SuspMod_FrcEl_NewPost(tInfos *inf, tSuspMod *mod, const char *prefix)
 int SuspMod_FrcEl_Calc(tSuspMod *mod, double)
 {
     tSuspFrcEl &spring = mod->Spring;
-    spring.Frc = charact(spring, spring.Pos - mod->Tot[SuspKin_lSpring]) * spring.Amplify;
-    const int no = mod->SuspNo;
-    if (no >= 0 && no < 8 && Car.SimPhase <= SP_PrepWhlRoad && car.StartCond.Whl[no].SubstSpringOn) {
-        const tCarStartCondWhl &w = car.StartCond.Whl[no];
-        spring.Frc = (w.SubstSpring_l0 - mod->Tot[SuspKin_lSpring]) * w.SubstSpring_c;
-    }
+    spring.Frc = springForceAt(mod, mod->Tot[SuspKin_lSpring]);
     spring.Frc_tot = spring.Frc + spring.Frc_ext;
 
     if (mod->SecSpringOn) {
@@ -221,6 +229,12 @@ int SuspMod_FrcSpring_Calc(int index, double *frc, double l)
     if (frc != nullptr)
         *frc = spring.Frc;
     return missing;
+}
+
+double SuspMod_FrcSpring_Eval(int index, double l)
+{
+    const tSuspMod *mod = SuspMod_Get(index);
+    return mod == nullptr ? 0.0 : springForceAt(mod, l);
 }
 
 int Susp_FrcStabi_Calc(int index, double *frcL, double *frcR, double lStabiL, double lStabiR)

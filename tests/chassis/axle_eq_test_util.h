@@ -15,6 +15,8 @@
 #include <cmath>
 #include <functional>
 #include <set>
+#include <sstream>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -226,6 +228,174 @@ inline void expectJacobianRule(const vq::mbt::Model &t, const std::vector<Bushin
         }
     }
     at(q0, qp0);
+}
+
+// A over the seeds' states without rates, in either set, is the Hessian of the kinetic energy: per
+// set, state(seed) sets the state, prepare(useLEIF) clears the Jacobians and runs one step, kin(useLEIF)
+// runs its kinematics.
+inline void expectMassMatricesAreHessians(const vq::mbt::Model &mv, const vq::mbt::Work &mvWork,
+                                          const vq::mbt::Model &leif, const vq::mbt::Work &leifWork, const double *A,
+                                          const std::function<void(unsigned)> &state,
+                                          const std::function<void(bool)> &prepare,
+                                          const std::function<void(bool)> &kin)
+{
+    for (unsigned seed : {1u, 2u}) {
+        state(seed);
+        for (bool useLEIF : {false, true}) {
+            SCOPED_TRACE(useLEIF ? "LEIF" : "MV");
+            prepare(useLEIF);
+            expectKineticHessian(useLEIF ? leif : mv, useLEIF ? leifWork : mvWork, A, useLEIF, [&] { kin(useLEIF); });
+        }
+    }
+}
+
+// One set's system after a step: A (row stride n), B and the accelerations, with A's and B's
+// largest entries.
+struct System {
+    std::vector<double> A, B, qpp;
+    double scaleA = 0, scaleB = 0;
+};
+
+inline System systemOf(const vq::mbt::Model &t, const double *A, const double *B)
+{
+    const int n = t.n;
+    System s{std::vector<double>(A, A + n * n), std::vector<double>(B, B + n), std::vector<double>(n)};
+    for (int i = 0; i < n; i++)
+        s.qpp[i] = *t.coord[i].qpp;
+    for (double x : s.A)
+        s.scaleA = std::max(s.scaleA, std::fabs(x));
+    for (double x : s.B)
+        s.scaleB = std::max(s.scaleB, std::fabs(x));
+    return s;
+}
+
+// The LEIF set's system (A, B and leif's accelerations) is the explicit one mv reordered, explicit
+// row i being LEIF row toLeif[i]: A and B relatively to tol of their largest entries, the
+// accelerations relatively to tolQpp (absolutely below 1), and mv's cells outside the LEIF pattern
+// zero.
+inline void expectReorderedSystem(const vq::mbt::Model &leif, const System &mv, const int *toLeif, const double *A,
+                                  const double *B, double tol, double tolQpp)
+{
+    const int n = leif.n;
+    for (int i = 0; i < n; i++) {
+        const int li = toLeif[i];
+        EXPECT_NEAR(B[li], mv.B[i], tol * mv.scaleB) << i;
+        EXPECT_NEAR(*leif.coord[li].qpp, mv.qpp[i], tolQpp * std::max(1.0, std::fabs(mv.qpp[i]))) << i;
+        for (int j = 0; j <= i; j++) {
+            const int lj = toLeif[j];
+            const int r = std::max(li, lj), c = std::min(li, lj);
+            if (leif.pattern[r][c])
+                EXPECT_NEAR(A[r * n + c], mv.A[i * n + j], tol * mv.scaleA) << i << "," << j;
+            else
+                EXPECT_EQ(mv.A[i * n + j], 0.0) << i << "," << j;
+        }
+    }
+}
+
+// A LEIF step of dt with the scheme's c and the Jacobians jacobi() writes into JacQ and JacQp
+// against the same step with both Jacobians cleared (A M, B Q), on the record's arrays (row stride
+// n): on the pattern's cells B = Q + h Jq qp and A = M - h (h Jq + Jp), h = c dt, and the
+// accelerations solve the system A (lower triangle, mirrored) and B hold. kinDyn(dt, c) runs the
+// set's kinematics and dynamics.
+inline void expectLinearImplicitTerms(const vq::mbt::Model &leif, const std::set<Cell> &cells, double dt, double c,
+                                      double *A, double *B, double *JacQ, double *JacQp,
+                                      const std::function<void()> &jacobi,
+                                      const std::function<void()> &clearJacobian,
+                                      const std::function<void(double, double)> &kinDyn)
+{
+    const int n = leif.n;
+    const double h = c * dt;
+    jacobi();
+    const std::vector<double> Jq(JacQ, JacQ + n * n), Jp(JacQp, JacQp + n * n);
+    clearJacobian();
+    kinDyn(dt, c);
+    const std::vector<double> M(A, A + n * n), Q(B, B + n);
+    std::copy(Jq.begin(), Jq.end(), JacQ);
+    std::copy(Jp.begin(), Jp.end(), JacQp);
+    kinDyn(dt, c);
+    auto sym = [&](const double *x, int i, int j) { return i >= j ? x[i * n + j] : x[j * n + i]; };
+    for (int i = 0; i < n; i++) {
+        double b = Q[i];
+        for (int j = 0; j < n; j++)
+            if (cells.count({std::max(i, j), std::min(i, j)}))
+                b += h * sym(Jq.data(), i, j) * *leif.coord[j].qp;
+        EXPECT_NEAR(B[i], b, 1e-9 * std::max(1.0, std::fabs(b))) << i;
+        for (int j = 0; j <= i; j++)
+            if (cells.count({i, j})) {
+                const double x = M[i * n + j] - h * (h * Jq[i * n + j] + Jp[i * n + j]);
+                EXPECT_NEAR(A[i * n + j], x, 1e-9 * std::max(1.0, std::fabs(x))) << i << "," << j;
+            }
+    }
+    for (int i = 0; i < n; i++) {
+        double r = -B[i];
+        for (int j = 0; j < n; j++)
+            r += sym(A, i, j) * *leif.coord[j].qpp;
+        EXPECT_NEAR(r, 0, 1e-8 * std::max(1.0, std::fabs(B[i]))) << i;
+    }
+}
+
+// Cells above the diagonal and outside the pattern, in A and the Jacobians (row stride n), keep
+// what they held through run().
+inline void expectCellsOutsideKept(const std::set<Cell> &cells, int n, double *A, double *JacQ, double *JacQp,
+                                   const std::function<void()> &run)
+{
+    for (int i = 0; i < n; i++)
+        for (int j = 0; j < n; j++)
+            if (j > i || !cells.count({i, j}))
+                A[i * n + j] = JacQ[i * n + j] = JacQp[i * n + j] = 99;
+    run();
+    for (int i = 0; i < n; i++)
+        for (int j = 0; j < n; j++)
+            if (j > i || !cells.count({i, j})) {
+                EXPECT_EQ(A[i * n + j], 99);
+                EXPECT_EQ(JacQ[i * n + j], 99);
+                EXPECT_EQ(JacQp[i * n + j], 99);
+            }
+}
+
+// The table's elimination order holds every coordinate once.
+inline void expectOrderIsPermutation(const vq::mbt::Model &t)
+{
+    std::vector<int> order(t.order, t.order + t.n);
+    std::sort(order.begin(), order.end());
+    for (int k = 0; k < t.n; k++)
+        EXPECT_EQ(order[k], k);
+}
+
+// The elimination in the table's order fills exactly the given cells.
+inline void expectFillIs(const vq::mbt::Model &t, const std::set<Cell> &cells)
+{
+    for (int p = 0; p < t.n; p++)
+        for (int q = 0; q < p; q++) {
+            const int i = t.order[p], j = t.order[q];
+            EXPECT_EQ(t.fill[p][q] != 0, cells.count({std::max(i, j), std::min(i, j)}) != 0)
+                << t.name << " " << i << "," << j;
+        }
+}
+
+// The words of a printed line.
+inline std::vector<std::string> wordsOf(const std::string &line)
+{
+    std::istringstream words(line);
+    std::vector<std::string> w;
+    for (std::string x; words >> x;)
+        w.push_back(x);
+    return w;
+}
+
+// A printed system's row r of n: "r:", the lower triangle with zeros above the diagonal, the
+// acceleration, "=" and B; its words.
+inline std::vector<std::string> expectSystemRow(const std::string &line, int r, int n)
+{
+    const std::vector<std::string> w = wordsOf(line);
+    EXPECT_EQ(w.size(), size_t(n + 4)) << line;
+    if (w.size() != size_t(n + 4))
+        return w;
+    EXPECT_EQ(w[0], std::to_string(r) + ":");
+    for (int j = r + 1; j < n; j++)
+        EXPECT_EQ(w[1 + j], "0") << r << "," << j;
+    EXPECT_EQ(w[n + 2], "=");
+    return w;
 }
 
 } // namespace axletest

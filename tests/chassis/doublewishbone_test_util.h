@@ -1,11 +1,9 @@
 // doublewishbone_test_util.h — the DoubleWishbone axle in a test: the default car with its front axle
-// the DoubleWishbone axle of the chassis test data (its spring preloaded at the design position,
-// gentle dampers, stops beyond the travel the tests use), and access to the axle and the interface
-// records.
+// the DoubleWishbone axle of the chassis test data, and access to the axle and the interface records.
 #pragma once
 
 #include "DoubleWishboneAxle.h"
-#include "axle_test_util.h"
+#include "link_axle_test_util.h"
 
 #include <string>
 #include <vector>
@@ -14,42 +12,15 @@ namespace susptest {
 
 using vq::doublewishbone::DoubleWishboneAxle;
 
-class DoubleWishboneTest : public AxleFileTest {
+class DoubleWishboneTest : public LinkAxleTest {
 protected:
-    DoubleWishboneTest() : AxleFileTest("DoubleWishbone") {}
-    // The explicit integrator's rate search runs its trials at the car's step.
-    void SetUp() override
-    {
-        AxleFileTest::SetUp();
-        keptDeltaT = SimCore.DeltaT;
-        SimCore.DeltaT = 0.001;
-    }
-    void TearDown() override
-    {
-        SimCore.DeltaT = keptDeltaT;
-        AxleFileTest::TearDown();
-    }
+    DoubleWishboneTest() : LinkAxleTest("DoubleWishbone", true, "0.48") {}
     // The default car with the DoubleWishbone file (and keys set in it) on its front.
-    tInfos *doubleWishboneCar(const std::vector<std::string> &axleKeys = {})
-    {
-        tInfos *inf = defaultCar();
-        InfoSetStr(inf, "SuspF.Kin.0.FName", fileWith(axleKeys).c_str());
-        InfoSetStr(inf, "SuspF.Spring.l0", "0.48");
-        // The dampers' force comes from the last cycle's rate: a light carrier needs them gentle.
-        InfoSetTxtV(inf, "SuspF.Damp_Push", "0.0 0.0", "1.0 2500.0", nullptr);
-        InfoSetTxtV(inf, "SuspF.Damp_Pull", "0.0 0.0", "1.0 2500.0", nullptr);
-        InfoSetStr(inf, "SuspF.Buf_Push.tz0", "0.09");
-        InfoSetStr(inf, "SuspF.Buf_Pull.tz0", "-0.09");
-        return inf;
-    }
+    tInfos *doubleWishboneCar(const std::vector<std::string> &axleKeys = {}) { return linkAxleCar(axleKeys); }
     DoubleWishboneAxle *axle() const
     {
-        return car.AxleF.KinModels.n > 0 ? vq::doublewishbone::doubleWishboneOf(car.AxleF.KinModels.Entries[0].MdlLeft)
-                                         : nullptr;
+        return model() != nullptr ? vq::doublewishbone::doubleWishboneOf(model()) : nullptr;
     }
-    tSuspKnCIF &IF(int side) const { return side == 0 ? car.AxleF.ModLeft.IF : car.AxleF.ModRight.IF; }
-
-    double keptDeltaT = 0;
 };
 
 } // namespace susptest

@@ -208,13 +208,7 @@ protected:
         L.qSteer = R.qSteer = x->dw->Rack.t[1];
         L.qpSteer = R.qpSteer = x->dw->Rack.v[1];
     }
-    void step(bool useLEIF)
-    {
-        const int keep = a->ax.UseLEIF;
-        a->ax.UseLEIF = useLEIF;
-        a->step(&L, &R, 0, 0);
-        a->ax.UseLEIF = keep;
-    }
+    void step(bool useLEIF) { stepSet(useLEIF, L, R); }
     double A(int i, int j) const { return i >= j ? a->ax.A[i * nDOF + j] : a->ax.A[j * nDOF + i]; }
     void kin(bool useLEIF)
     {
@@ -223,11 +217,7 @@ protected:
         else
             Susp_DoubleWishboneExtend_MV_Kin_Calc(x);
     }
-    void clearJacobian()
-    {
-        memset(a->ax.JacQ, 0, sizeof a->ax.JacQ);
-        memset(a->ax.JacQp, 0, sizeof a->ax.JacQp);
-    }
+    void clearJacobian() { clearJacobians(); }
     std::vector<axletest::BushingPair> pairs() const
     {
         std::vector<axletest::BushingPair> p;
@@ -326,16 +316,13 @@ TEST_F(DoubleWishboneExtendEqTest, LeifPatternOrderFillSetsAndLastPivot)
 
 TEST_F(DoubleWishboneExtendEqTest, MassMatrixIsTheKineticEnergysHessian)
 {
-    for (unsigned seed : {1u, 2u}) {
-        randomState(seed, false);
-        for (bool useLEIF : {false, true}) {
-            SCOPED_TRACE(useLEIF ? "LEIF" : "MV");
+    axletest::expectMassMatricesAreHessians(
+        *mv, *mvWork, *leif, *leifWork, a->ax.A, [&](unsigned seed) { randomState(seed, false); },
+        [&](bool useLEIF) {
             clearJacobian();
             step(useLEIF);
-            axletest::expectKineticHessian(useLEIF ? *leif : *mv, useLEIF ? *leifWork : *mvWork, a->ax.A, useLEIF,
-                                           [&] { kin(useLEIF); });
-        }
-    }
+        },
+        [&](bool useLEIF) { kin(useLEIF); });
 }
 
 TEST_F(DoubleWishboneExtendEqTest, LeifAtZeroStepIsTheExplicitSetReordered)
@@ -352,14 +339,7 @@ TEST_F(DoubleWishboneExtendEqTest, LeifAtZeroStepIsTheExplicitSetReordered)
     }
     x->dw->Rack.a[1] = L.qppSteer = 2;
     step(false);
-    std::vector<double> A0(a->ax.A, a->ax.A + nDOF * nDOF), B0(a->ax.B, a->ax.B + nDOF), qpp0(nDOF);
-    for (int i = 0; i < nDOF; i++)
-        qpp0[i] = *mv->coord[i].qpp;
-    double scaleA = 0, scaleB = 0;
-    for (double v : A0)
-        scaleA = std::max(scaleA, std::fabs(v));
-    for (double v : B0)
-        scaleB = std::max(scaleB, std::fabs(v));
+    const axletest::System explicitSet = axletest::systemOf(*mv, a->ax.A, a->ax.B);
     // dt 0 whatever the Jacobian holds, then a real step with both Jacobians zero: the same system.
     Susp_DoubleWishboneExtend_LEIF_MS_Jacobi_Calc(x);
     step(true);
@@ -369,18 +349,7 @@ TEST_F(DoubleWishboneExtendEqTest, LeifAtZeroStepIsTheExplicitSetReordered)
             clearJacobian();
         Susp_DoubleWishboneExtend_LEIF_MS_Kin_Calc(x);
         Susp_DoubleWishboneExtend_LEIF_MS_Dyn_Calc(x, dt, 0.6);
-        for (int i = 0; i < nDOF; i++) {
-            const int li = toLeif[i];
-            EXPECT_NEAR(a->ax.B[li], B0[i], 1e-13 * scaleB) << i;
-            EXPECT_NEAR(*leif->coord[li].qpp, qpp0[i], 1e-9 * std::max(1.0, std::fabs(qpp0[i]))) << i;
-            for (int j = 0; j <= i; j++) {
-                const int lj = toLeif[j];
-                if (leif->pattern[std::max(li, lj)][std::min(li, lj)])
-                    EXPECT_NEAR(A(li, lj), A0[i * nDOF + j], 1e-13 * scaleA) << i << "," << j;
-                else
-                    EXPECT_EQ(A0[i * nDOF + j], 0.0) << i << "," << j;
-            }
-        }
+        axletest::expectReorderedSystem(*leif, explicitSet, toLeif, a->ax.A, a->ax.B, 1e-13, 1e-9);
     }
 }
 
@@ -473,13 +442,8 @@ TEST_F(DoubleWishboneExtendEqTest, SystemPrint)
     ASSERT_EQ(lines.size(), 92u);
     EXPECT_EQ(lines[0].text, "\t\tsusp: A * qpp = B:  \n");
     EXPECT_EQ(lines[46].text, "\t\tsusp: A * qpp = B:  lbl\n");
-    std::istringstream words(lines[45].text);
-    std::vector<std::string> w;
-    for (std::string s; words >> s;)
-        w.push_back(s);
-    ASSERT_EQ(w.size(), 49u) << lines[45].text;
-    EXPECT_EQ(w[0], "44:");
-    EXPECT_EQ(w[47], "=");
+    // The last row of 45.
+    axletest::expectSystemRow(lines[45].text, 44, nDOF);
 }
 
 } // namespace

@@ -245,11 +245,7 @@ TEST_F(FourLinkKindTest, RestSolutionHoldsTheAxleAtItsDesignPosition)
         EXPECT_TRUE(logged("TireR tz0: "));
         // Without wheel loads and travel a second of substeps moves nothing measurably.
         tSuspKnCIF L{}, R{};
-        const double dt = 0.001 / a->ax.OSR.OSRate;
-        for (int k = 0; k < 1000; k++)
-            a->step(&L, &R, 1, dt);
-        for (int i = 0; i < nDOF; i++)
-            EXPECT_NEAR(*a->ax.qPtr[i], 0, 2e-5) << i;
+        expectSecondAtRest(L, R, nDOF);
         EXPECT_NEAR(L.Kin[SuspKin_tz], 0, 2e-5);
         EXPECT_GT(a->ax.S[0].Plung.Frc2Wheel, 300) << "the tire carries the spring's preload";
         // The links' vehicle bushings hold the carrier: the rest offsets solved are not zero.

@@ -122,13 +122,7 @@ protected:
         }
     }
     // One substep of the set with dt 0: kinematics, force elements, dynamics; nothing moves.
-    void step(bool useLEIF)
-    {
-        const int keep = m->ax.UseLEIF;
-        m->ax.UseLEIF = useLEIF;
-        a->step(&L, &R, 0, 0);
-        m->ax.UseLEIF = keep;
-    }
+    void step(bool useLEIF) { stepSet(useLEIF, L, R); }
     double A(int i, int j) const { return i >= j ? m->ax.A[i * nDOF + j] : m->ax.A[j * nDOF + i]; }
     void kin(bool useLEIF)
     {
@@ -137,11 +131,7 @@ protected:
         else
             Susp_FourLink_MV_Kin_Calc(m);
     }
-    void clearJacobian()
-    {
-        memset(m->ax.JacQ, 0, sizeof m->ax.JacQ);
-        memset(m->ax.JacQp, 0, sizeof m->ax.JacQp);
-    }
+    void clearJacobian() { clearJacobians(); }
 
     FourLinkAxle *a = nullptr;
     tSuspMBSModel *m = nullptr;
@@ -189,44 +179,25 @@ TEST_F(FourLinkEqTest, LeifSetWritesItsPatternOnlyAndFillsNothing)
         mass.insert({std::max(i, j), std::min(i, j)});
     }
     EXPECT_EQ(axletest::cellsOf(*leif, true), mass);
-    std::vector<int> order(leif->order, leif->order + nDOF);
-    std::sort(order.begin(), order.end());
-    for (int k = 0; k < nDOF; k++)
-        EXPECT_EQ(order[k], k);
-    for (int p = 0; p < nDOF; p++)
-        for (int q = 0; q < p; q++) {
-            const int i = leif->order[p], j = leif->order[q];
-            EXPECT_EQ(leif->fill[p][q] != 0, all.count({std::max(i, j), std::min(i, j)}) != 0) << i << "," << j;
-        }
+    axletest::expectOrderIsPermutation(*leif);
+    axletest::expectFillIs(*leif, all);
     // Sentinels above the diagonal and outside the pattern survive, in A and in the Jacobians.
-    for (int i = 0; i < nDOF; i++)
-        for (int j = 0; j < nDOF; j++)
-            if (j > i || !all.count({i, j}))
-                m->ax.A[i * nDOF + j] = m->ax.JacQ[i * nDOF + j] = m->ax.JacQp[i * nDOF + j] = 99;
-    randomState(4);
-    step(true);
-    Susp_FourLink_LEIF_MS_Jacobi_Calc(m);
-    for (int i = 0; i < nDOF; i++)
-        for (int j = 0; j < nDOF; j++)
-            if (j > i || !all.count({i, j})) {
-                EXPECT_EQ(m->ax.A[i * nDOF + j], 99);
-                EXPECT_EQ(m->ax.JacQ[i * nDOF + j], 99);
-                EXPECT_EQ(m->ax.JacQp[i * nDOF + j], 99);
-            }
+    axletest::expectCellsOutsideKept(all, nDOF, m->ax.A, m->ax.JacQ, m->ax.JacQp, [&] {
+        randomState(4);
+        step(true);
+        Susp_FourLink_LEIF_MS_Jacobi_Calc(m);
+    });
 }
 
 TEST_F(FourLinkEqTest, MassMatrixIsTheKineticEnergysHessian)
 {
-    for (unsigned seed : {1u, 2u}) {
-        randomState(seed, false);
-        for (bool useLEIF : {false, true}) {
-            SCOPED_TRACE(useLEIF ? "LEIF" : "MV");
+    axletest::expectMassMatricesAreHessians(
+        *mv, *mvWork, *leif, *leifWork, m->ax.A, [&](unsigned seed) { randomState(seed, false); },
+        [&](bool useLEIF) {
             clearJacobian();
             step(useLEIF);
-            axletest::expectKineticHessian(useLEIF ? *leif : *mv, useLEIF ? *leifWork : *mvWork, m->ax.A, useLEIF,
-                                           [&] { kin(useLEIF); });
-        }
-    }
+        },
+        [&](bool useLEIF) { kin(useLEIF); });
 }
 
 TEST_F(FourLinkEqTest, LeifAtZeroStepIsTheExplicitSetReordered)
@@ -239,14 +210,7 @@ TEST_F(FourLinkEqTest, LeifAtZeroStepIsTheExplicitSetReordered)
         r->Trq2WC[2] = 40;
     }
     step(false);
-    std::vector<double> A0(m->ax.A, m->ax.A + nDOF * nDOF), B0(m->ax.B, m->ax.B + nDOF), qpp0(nDOF);
-    for (int i = 0; i < nDOF; i++)
-        qpp0[i] = *mv->coord[i].qpp;
-    double scaleA = 0, scaleB = 0;
-    for (double x : A0)
-        scaleA = std::max(scaleA, std::fabs(x));
-    for (double x : B0)
-        scaleB = std::max(scaleB, std::fabs(x));
+    const axletest::System explicitSet = axletest::systemOf(*mv, m->ax.A, m->ax.B);
     // dt 0 whatever the Jacobian holds, then a real step with both Jacobians zero: the same system.
     Susp_FourLink_LEIF_MS_Jacobi_Calc(m);
     step(true);
@@ -256,18 +220,7 @@ TEST_F(FourLinkEqTest, LeifAtZeroStepIsTheExplicitSetReordered)
             clearJacobian();
         Susp_FourLink_LEIF_MS_Kin_Calc(m);
         Susp_FourLink_LEIF_MS_Dyn_Calc(m, dt, 0.6);
-        for (int i = 0; i < nDOF; i++) {
-            const int li = kMV2LEIF[i];
-            EXPECT_NEAR(m->ax.B[li], B0[i], 1e-13 * scaleB) << i;
-            EXPECT_NEAR(*leif->coord[li].qpp, qpp0[i], 1e-9 * std::max(1.0, std::fabs(qpp0[i]))) << i;
-            for (int j = 0; j <= i; j++) {
-                const int lj = kMV2LEIF[j];
-                if (leif->pattern[std::max(li, lj)][std::min(li, lj)])
-                    EXPECT_NEAR(A(li, lj), A0[i * nDOF + j], 1e-13 * scaleA) << i << "," << j;
-                else
-                    EXPECT_EQ(A0[i * nDOF + j], 0.0) << i << "," << j;
-            }
-        }
+        axletest::expectReorderedSystem(*leif, explicitSet, kMV2LEIF, m->ax.A, m->ax.B, 1e-13, 1e-9);
     }
 }
 
@@ -275,38 +228,13 @@ TEST_F(FourLinkEqTest, LinearImplicitTermsEnterAsTheSchemeSays)
 {
     randomState(8);
     step(true);
-    const double dt = 0.0005, c = 0.6, h = c * dt;
-    Susp_FourLink_LEIF_MS_Jacobi_Calc(m);
-    std::vector<double> Jq(m->ax.JacQ, m->ax.JacQ + nDOF * nDOF), Jp(m->ax.JacQp, m->ax.JacQp + nDOF * nDOF);
-    clearJacobian();
-    Susp_FourLink_LEIF_MS_Kin_Calc(m);
-    Susp_FourLink_LEIF_MS_Dyn_Calc(m, dt, c);
-    std::vector<double> M(m->ax.A, m->ax.A + nDOF * nDOF), Q(m->ax.B, m->ax.B + nDOF);
-    memcpy(m->ax.JacQ, Jq.data(), nDOF * nDOF * sizeof(double));
-    memcpy(m->ax.JacQp, Jp.data(), nDOF * nDOF * sizeof(double));
-    Susp_FourLink_LEIF_MS_Kin_Calc(m);
-    Susp_FourLink_LEIF_MS_Dyn_Calc(m, dt, c);
-    auto J = [&](const std::vector<double> &x, int i, int j) { return i >= j ? x[i * nDOF + j] : x[j * nDOF + i]; };
-    const std::set<Cell> all = leifCells();
-    for (int i = 0; i < nDOF; i++) {
-        double b = Q[i];
-        for (int j = 0; j < nDOF; j++)
-            if (all.count({std::max(i, j), std::min(i, j)}))
-                b += h * J(Jq, i, j) * *leif->coord[j].qp;
-        EXPECT_NEAR(m->ax.B[i], b, 1e-9 * std::max(1.0, std::fabs(b))) << i;
-        for (int j = 0; j <= i; j++)
-            if (all.count({i, j})) {
-                const double x = M[i * nDOF + j] - h * (h * Jq[i * nDOF + j] + Jp[i * nDOF + j]);
-                EXPECT_NEAR(m->ax.A[i * nDOF + j], x, 1e-9 * std::max(1.0, std::fabs(x))) << i << "," << j;
-            }
-    }
-    // The accelerations solve the system the record holds.
-    for (int i = 0; i < nDOF; i++) {
-        double r = -m->ax.B[i];
-        for (int j = 0; j < nDOF; j++)
-            r += A(i, j) * *leif->coord[j].qpp;
-        EXPECT_NEAR(r, 0, 1e-8 * std::max(1.0, std::fabs(m->ax.B[i]))) << i;
-    }
+    axletest::expectLinearImplicitTerms(
+        *leif, leifCells(), 0.0005, 0.6, m->ax.A, m->ax.B, m->ax.JacQ, m->ax.JacQp,
+        [&] { Susp_FourLink_LEIF_MS_Jacobi_Calc(m); }, [&] { clearJacobian(); },
+        [&](double dt, double c) {
+            Susp_FourLink_LEIF_MS_Kin_Calc(m);
+            Susp_FourLink_LEIF_MS_Dyn_Calc(m, dt, c);
+        });
 }
 
 // The loads that act on one coordinate alone, with rates, weights and every other load zero: the
@@ -562,17 +490,8 @@ TEST_F(FourLinkEqTest, SystemPrint)
     ASSERT_EQ(lines.size(), 78u);
     EXPECT_EQ(lines[0].text, "\t\tsusp: A * qpp = B:  \n");
     EXPECT_EQ(lines[39].text, "\t\tsusp: A * qpp = B:  lbl\n");
-    for (int r = 0; r < nDOF; r++) {
-        std::istringstream words(lines[1 + r].text);
-        std::vector<std::string> w;
-        for (std::string x; words >> x;)
-            w.push_back(x);
-        ASSERT_EQ(w.size(), 42u) << lines[1 + r].text;
-        EXPECT_EQ(w[0], std::to_string(r) + ":");
-        for (int j = r + 1; j < nDOF; j++)
-            EXPECT_EQ(w[1 + j], "0") << r << "," << j;
-        EXPECT_EQ(w[40], "=");
-    }
+    for (int r = 0; r < nDOF; r++)
+        axletest::expectSystemRow(lines[1 + r].text, r, nDOF);
 }
 
 } // namespace

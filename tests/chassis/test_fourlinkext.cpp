@@ -104,11 +104,7 @@ TEST_F(FourLinkExtendKindTest, RestSolutionHoldsTheAxleAndItsSubframe)
                                  "Vhcl2Sub:", "Vhcl2SubRL:", "Bushing StLinkR:"})
             EXPECT_TRUE(logged(line)) << line;
         tSuspKnCIF L{}, R{};
-        const double dt = 0.001 / a->ax.OSR.OSRate;
-        for (int k = 0; k < 1000; k++)
-            a->step(&L, &R, 1, dt);
-        for (int i = 0; i < nDOF; i++)
-            EXPECT_NEAR(*a->ax.qPtr[i], 0, 2e-5) << i;
+        expectSecondAtRest(L, R, nDOF);
         // The mounts share their offsets: one along x, one along y, one z for each pair, before each
         // was turned into its bushing's axes (the right ones' y and z axes point the other way).
         const tBushing *b = r->Subfrm.Bush;

@@ -83,13 +83,7 @@ protected:
             *leif->coord[i].q = *leif->coord[i].qp = 0;
     }
     // One substep of the set with dt 0: kinematics, force elements, dynamics; nothing moves.
-    void step(bool useLEIF)
-    {
-        const int keep = m->ax.UseLEIF;
-        m->ax.UseLEIF = useLEIF;
-        a->step(&L, &R, 0, 0);
-        m->ax.UseLEIF = keep;
-    }
+    void step(bool useLEIF) { stepSet(useLEIF, L, R); }
     void kin(bool useLEIF)
     {
         if (useLEIF)
@@ -97,11 +91,7 @@ protected:
         else
             Susp_FourLinkExtend_MV_Kin_Calc(m);
     }
-    void clearJacobian()
-    {
-        memset(m->ax.JacQ, 0, sizeof m->ax.JacQ);
-        memset(m->ax.JacQp, 0, sizeof m->ax.JacQp);
-    }
+    void clearJacobian() { clearJacobians(); }
     // Every bushing and torsion without stiffness and damping, its axes those of its body.
     void quietElements()
     {
@@ -193,17 +183,8 @@ TEST_F(FourLinkExtendEqTest, LeifPatternAndItsEliminationWithoutFill)
     }
     EXPECT_EQ(axletest::cellsOf(*leif, true), mass);
     for (const Model *t : {mv, leif}) {
-        std::vector<int> order(t->order, t->order + nDOF);
-        std::sort(order.begin(), order.end());
-        for (int k = 0; k < nDOF; k++)
-            EXPECT_EQ(order[k], k);
-        const std::set<Cell> cells = axletest::cellsOf(*t, false);
-        for (int p = 0; p < nDOF; p++)
-            for (int q = 0; q < p; q++) {
-                const int i = t->order[p], j = t->order[q];
-                EXPECT_EQ(t->fill[p][q] != 0, cells.count({std::max(i, j), std::min(i, j)}) != 0)
-                    << t->name << " " << i << "," << j;
-            }
+        axletest::expectOrderIsPermutation(*t);
+        axletest::expectFillIs(*t, axletest::cellsOf(*t, false));
     }
     // The explicit set's three trees: the subframe's with the stabilizer halves, and each carrier's.
     for (int i = 6; i < nDOF; i++)
@@ -213,16 +194,13 @@ TEST_F(FourLinkExtendEqTest, LeifPatternAndItsEliminationWithoutFill)
 
 TEST_F(FourLinkExtendEqTest, MassMatrixIsTheKineticEnergysHessian)
 {
-    for (unsigned seed : {1u, 2u}) {
-        randomState(seed, false);
-        for (bool useLEIF : {false, true}) {
-            SCOPED_TRACE(useLEIF ? "LEIF" : "MV");
+    axletest::expectMassMatricesAreHessians(
+        *mv, *mvWork, *leif, *leifWork, m->ax.A, [&](unsigned seed) { randomState(seed, false); },
+        [&](bool useLEIF) {
             clearJacobian();
             step(useLEIF);
-            axletest::expectKineticHessian(useLEIF ? *leif : *mv, useLEIF ? *leifWork : *mvWork, m->ax.A, useLEIF,
-                                           [&] { kin(useLEIF); });
-        }
-    }
+        },
+        [&](bool useLEIF) { kin(useLEIF); });
 }
 
 TEST_F(FourLinkExtendEqTest, LeifAtZeroStepIsTheExplicitSetReordered)
@@ -235,29 +213,11 @@ TEST_F(FourLinkExtendEqTest, LeifAtZeroStepIsTheExplicitSetReordered)
         r->Trq2WC[2] = 40;
     }
     step(false);
-    std::vector<double> A0(m->ax.A, m->ax.A + nDOF * nDOF), B0(m->ax.B, m->ax.B + nDOF), qpp0(nDOF);
-    for (int i = 0; i < nDOF; i++)
-        qpp0[i] = *mv->coord[i].qpp;
-    double scaleA = 0, scaleB = 0;
-    for (double x : A0)
-        scaleA = std::max(scaleA, std::fabs(x));
-    for (double x : B0)
-        scaleB = std::max(scaleB, std::fabs(x));
+    const axletest::System explicitSet = axletest::systemOf(*mv, m->ax.A, m->ax.B);
     // dt 0 whatever the Jacobian holds: the same system.
     Susp_FourLinkExtend_LEIF_MS_Jacobi_Calc(m);
     step(true);
-    for (int i = 0; i < nDOF; i++) {
-        const int li = kMV2LEIF[i];
-        EXPECT_NEAR(m->ax.B[li], B0[i], 1e-12 * scaleB) << i;
-        EXPECT_NEAR(*leif->coord[li].qpp, qpp0[i], 1e-8 * std::max(1.0, std::fabs(qpp0[i]))) << i;
-        for (int j = 0; j <= i; j++) {
-            const int lj = kMV2LEIF[j];
-            if (leif->pattern[std::max(li, lj)][std::min(li, lj)])
-                EXPECT_NEAR(A(li, lj), A0[i * nDOF + j], 1e-12 * scaleA) << i << "," << j;
-            else
-                EXPECT_EQ(A0[i * nDOF + j], 0.0) << i << "," << j;
-        }
-    }
+    axletest::expectReorderedSystem(*leif, explicitSet, kMV2LEIF, m->ax.A, m->ax.B, 1e-12, 1e-8);
 }
 
 // The worked cases, each with every other element quiet (LEIF rows): one mount with c_y = 2 whose
@@ -476,18 +436,11 @@ TEST_F(FourLinkExtendEqTest, SystemPrint)
         ASSERT_EQ(lines.size(), 45u);
         EXPECT_EQ(lines[0].text, useLEIF ? "\t\tsusp: A * qpp = B:  \n" : "\t\tsusp: A * qpp = B:  lbl\n");
         for (int r = 0; r < nDOF; r++) {
-            std::istringstream words(lines[1 + r].text);
-            std::vector<std::string> w;
-            for (std::string x; words >> x;)
-                w.push_back(x);
+            const std::vector<std::string> w = axletest::expectSystemRow(lines[1 + r].text, r, nDOF);
             ASSERT_EQ(w.size(), 48u) << lines[1 + r].text;
-            EXPECT_EQ(w[0], std::to_string(r) + ":");
-            for (int j = r + 1; j < nDOF; j++)
-                EXPECT_EQ(w[1 + j], "0") << r << "," << j;
             char want[64];
             snprintf(want, sizeof want, "%g", *t->coord[r].qpp);
             EXPECT_EQ(w[45], want) << r;
-            EXPECT_EQ(w[46], "=");
             snprintf(want, sizeof want, "%g", m->ax.B[r]);
             EXPECT_EQ(w[47], want) << r;
         }

@@ -4,7 +4,7 @@
 // with either integrator. It is made at the start, stands on its wheels with the loads a hand model
 // of its weight gives and its subframe in balance, and steers through its steering box and rack as
 // the DoubleWishbone car does, alike with both integrators.
-#include "strut_car_e2e.h"
+#include "link_car_e2e.h"
 
 #include <gtest/gtest.h>
 
@@ -15,14 +15,13 @@
 
 namespace {
 
-using namespace strutcar;
+using namespace linkcar;
 
 // The car with the front axle file named (and its contents) and a test run's keys; the result file
 // holds the double-wishbone axles' quantities.
 AppRun runFront(const std::string &tag, const std::string &axle, const std::string &contents,
                 const std::string &testRunKeys, std::vector<std::string> options = {})
 {
-    AppRun r;
     const fs::path project = apptest::copyExample(tag);
     // The spring sits on the lower wishbone, two thirds of the way out: preloaded for the
     // double-wishbone axles.
@@ -38,15 +37,8 @@ AppRun runFront(const std::string &tag, const std::string &axle, const std::stri
                        "DStore.OutQuants = Time Car.* Vhcl.* DoubleWishbone.*\n");
     apptest::addTestRun(project, "Run",
                         "Vehicle = StrutCar\nDrivMan.nDMan = 1\nDrivMan.0.LongDyn = Manual\n" + testRunKeys);
-    options.insert(options.begin(), "-dstore");
-    options.push_back("Run");
-    apptest::AppProcess app(project, options);
-    r.exitCode = app.wait(300000);
-    r.log = apptest::sessionLog(project) + app.output();
-    const std::vector<fs::path> ergs = apptest::resultFiles(project, ".erg");
-    if (ergs.size() == 1)
-        r.erg = ergs[0];
-    return r;
+    // A refused axle leaves no result file.
+    return runProject(project, options, false);
 }
 
 AppRun runExtend(const std::string &tag, const std::string &axleKeys, const std::string &testRunKeys,

@@ -7,7 +7,7 @@
 // takes a steady turn as the map-based car does and alike with both integrators, runs in each
 // calculation mode with its quantities in the result file, and sends its animation message to a
 // front end.
-#include "app_process.h"
+#include "link_car_e2e.h"
 
 #include <gtest/gtest.h>
 
@@ -16,19 +16,9 @@
 #include <csignal>
 #include <cstring>
 
-namespace fs = std::filesystem;
-
 namespace {
 
-constexpr double kG = 9.806;
-constexpr double kMass = 1160;   // body, carriers and wheels of the Compact
-
-struct AppRun {
-    fs::path erg;
-    std::string log;
-    int exitCode = -1;
-    std::vector<double> column(const std::string &q) const { return apptest::ergColumn(erg, q); }
-};
+using namespace linkcar;
 
 // The project: the car (FourLinkCar or FourLinkMapCar) with keys added to the FourLink file, on flat
 // ground, with a test run's keys.
@@ -62,19 +52,7 @@ fs::path makeProject(const std::string &tag, const std::string &vehicle, const s
 AppRun runCar(const std::string &tag, const std::string &vehicle, const std::string &axleKeys,
               const std::string &testRunKeys, std::vector<std::string> options = {}, bool rearDampers = true)
 {
-    AppRun r;
-    const fs::path project = makeProject(tag, vehicle, axleKeys, testRunKeys, rearDampers);
-    options.insert(options.begin(), "-dstore");
-    options.push_back("Run");
-    apptest::AppProcess app(project, options);
-    r.exitCode = app.wait(300000);
-    r.log = apptest::sessionLog(project) + app.output();
-    const std::vector<fs::path> ergs = apptest::resultFiles(project, ".erg");
-    if (ergs.size() == 1)
-        r.erg = ergs[0];
-    else
-        ADD_FAILURE() << ergs.size() << " result files";
-    return r;
+    return runProject(makeProject(tag, vehicle, axleKeys, testRunKeys, rearDampers), options);
 }
 
 AppRun runFourLink(const std::string &tag, const std::string &axleKeys, const std::string &testRunKeys,
@@ -82,14 +60,6 @@ AppRun runFourLink(const std::string &tag, const std::string &axleKeys, const st
 {
     return runCar(tag, "FourLinkCar", axleKeys, testRunKeys, options, rearDampers);
 }
-
-void expectClean(const AppRun &r)
-{
-    ASSERT_EQ(r.exitCode, 0) << r.log;
-    EXPECT_EQ(r.log.find("ERROR"), std::string::npos) << r.log;
-}
-
-const char *const kWheel[4] = {"FL", "FR", "RL", "RR"};
 
 class FourLinkCar : public ::testing::TestWithParam<const char *> {};
 
@@ -116,16 +86,8 @@ TEST_P(FourLinkCar, StartsInEquilibriumOnItsWheels)
     // the axles' contact points, half to each side.
     const std::vector<double> gx = r.column("Car.Gen.tx"), z = r.column("Car.Fr1.tz");
     ASSERT_GT(gx.size(), 190u);
-    for (size_t row : {(size_t)0, gx.size() - 1}) {
-        SCOPED_TRACE(row);
-        const double xF = r.column("Car.CFL.P.t_0.x")[row], xR = r.column("Car.CRL.P.t_0.x")[row];
-        const double front = 0.5 * kMass * kG * (gx[row] - xR) / (xF - xR);
-        const double rear = 0.5 * kMass * kG - front;
-        for (int w = 0; w < 4; w++) {
-            const double share = w < 2 ? front : rear;
-            EXPECT_NEAR(r.column(std::string("Car.Fz") + kWheel[w])[row], share, 0.01 * share) << kWheel[w];
-        }
-    }
+    for (size_t row : {(size_t)0, gx.size() - 1})
+        expectStaticShares(r, row);
     const auto [lo, hi] = std::minmax_element(z.begin(), z.end());
     EXPECT_LT(*hi - *lo, 1e-3) << "m: it stays settled";
 }
@@ -150,28 +112,10 @@ TEST(FourLinkCarDrive, DrivesAndTurnsAsTheMapBasedAxle)
     ASSERT_EQ(yawMV.size(), time.size());
     ASSERT_EQ(yawMap.size(), time.size());
     // Straight ahead for 1.5 s: no yaw, the same speed and rear wheel loads.
-    const std::vector<double> v = leif.column("Car.v"), vMV = mv.column("Car.v"), vMap = map.column("Car.v");
-    for (const char *w : {"RL", "RR"}) {
-        const std::string q = std::string("Car.Fz") + w;
-        const std::vector<double> fz = leif.column(q), fzMV = mv.column(q), fzMap = map.column(q);
-        for (size_t k = 10; k < 150; k += 20) {
-            SCOPED_TRACE("t = " + std::to_string(time[k]) + " " + w);
-            EXPECT_LT(std::fabs(yaw[k]), 1e-3) << "rad/s";
-            EXPECT_NEAR(v[k], vMap[k], 0.1 * vMap[k]);
-            EXPECT_NEAR(vMV[k], v[k], 0.01 * v[k]);
-            EXPECT_NEAR(fz[k], fzMap[k], 0.1 * fzMap[k]);
-            EXPECT_NEAR(fzMV[k], fz[k], 0.01 * fz[k]);
-        }
-    }
+    expectStraightAlike(leif, mv, map, {"RL", "RR"});
     // The steady turn, two seconds after the step.
+    expectSteadyTurnAlike(leif, mv, map, "the map-based rear axle");
     const size_t steady = 350;
-    EXPECT_GT(yaw[steady], 0.2) << "rad/s";
-    EXPECT_NEAR(yaw[steady + 30], yaw[steady], 0.03 * yaw[steady]) << "steady";
-    for (size_t k = steady - 20; k < time.size(); k += 10) {
-        SCOPED_TRACE("t = " + std::to_string(time[k]));
-        EXPECT_NEAR(yaw[k], yawMap[k], 0.1 * yawMap[k]) << "the map-based rear axle";
-        EXPECT_NEAR(yawMV[k], yaw[k], 0.01 * yaw[k]) << "explicit and LEIF";
-    }
     // The rear carriers move with the turn's roll: the outer one rises.
     const std::vector<double> wcL = leif.column("FourLink.SuspR.WCL.tz"), wcR = leif.column("FourLink.SuspR.WCR.tz");
     ASSERT_FALSE(wcL.empty());

@@ -4,7 +4,7 @@
 // a hand model of its weight gives while its subframe's mounts carry what the subframe bears, and
 // with stiff mounts drives straight and takes a steady turn as the FourLink car of the same links
 // does, alike with both integrators.
-#include "app_process.h"
+#include "link_car_e2e.h"
 
 #include <gtest/gtest.h>
 
@@ -12,12 +12,9 @@
 #include <cmath>
 #include <cstring>
 
-namespace fs = std::filesystem;
-
 namespace {
 
-constexpr double kG = 9.806;
-constexpr double kMass = 1160;   // body, carriers and wheels of the Compact
+using namespace linkcar;
 
 // A rotation matrix: the elementary ones, products, applied to a vector.
 struct Rot {
@@ -46,13 +43,6 @@ struct Rot {
         for (int i = 0; i < 3; i++)
             out[i] = m[i][0] * v[0] + m[i][1] * v[1] + m[i][2] * v[2];
     }
-};
-
-struct AppRun {
-    fs::path erg;
-    std::string log;
-    int exitCode = -1;
-    std::vector<double> column(const std::string &q) const { return apptest::ergColumn(erg, q); }
 };
 
 // The axle file with the keys given set anew (each line "key = value" in place of the key's own).
@@ -92,27 +82,8 @@ AppRun runCar(const std::string &tag, const std::string &kind, const std::string
                        "DStore.OutQuants = Time Car.* Vhcl.* FourLink.*\n");
     apptest::addTestRun(project, "Run",
                         "Vehicle = FourLinkCar\nDrivMan.nDMan = 1\nDrivMan.0.LongDyn = Manual\n" + testRunKeys);
-    AppRun r;
-    options.insert(options.begin(), "-dstore");
-    options.push_back("Run");
-    apptest::AppProcess app(project, options);
-    r.exitCode = app.wait(300000);
-    r.log = apptest::sessionLog(project) + app.output();
-    const std::vector<fs::path> ergs = apptest::resultFiles(project, ".erg");
-    if (ergs.size() == 1)
-        r.erg = ergs[0];
-    else
-        ADD_FAILURE() << ergs.size() << " result files";
-    return r;
+    return runProject(project, options);
 }
-
-void expectClean(const AppRun &r)
-{
-    ASSERT_EQ(r.exitCode, 0) << r.log;
-    EXPECT_EQ(r.log.find("ERROR"), std::string::npos) << r.log;
-}
-
-const char *const kWheel[4] = {"FL", "FR", "RL", "RR"};
 
 // Stiff mounts: the subframe then moves as little as the links' bushings let the carriers.
 std::vector<std::pair<std::string, std::string>> stiffMounts()
@@ -210,27 +181,9 @@ TEST(FourLinkExtendCarDrive, DrivesAndTurnsAsTheFourLinkCarOnStiffMounts)
     ASSERT_GT(time.size(), 390u);
     ASSERT_EQ(yawMV.size(), time.size());
     ASSERT_EQ(yawBase.size(), time.size());
-    const std::vector<double> v = leif.column("Car.v"), vMV = mv.column("Car.v"), vBase = base.column("Car.v");
-    for (const char *w : {"RL", "RR"}) {
-        const std::string q = std::string("Car.Fz") + w;
-        const std::vector<double> fz = leif.column(q), fzMV = mv.column(q), fzBase = base.column(q);
-        for (size_t k = 10; k < 150; k += 20) {
-            SCOPED_TRACE("t = " + std::to_string(time[k]) + " " + w);
-            EXPECT_LT(std::fabs(yaw[k]), 1e-3) << "rad/s";
-            EXPECT_NEAR(v[k], vBase[k], 0.1 * vBase[k]);
-            EXPECT_NEAR(vMV[k], v[k], 0.01 * v[k]);
-            EXPECT_NEAR(fz[k], fzBase[k], 0.1 * fzBase[k]);
-            EXPECT_NEAR(fzMV[k], fz[k], 0.01 * fz[k]);
-        }
-    }
+    expectStraightAlike(leif, mv, base, {"RL", "RR"});
+    expectSteadyTurnAlike(leif, mv, base, "the FourLink car");
     const size_t steady = 350;
-    EXPECT_GT(yaw[steady], 0.2) << "rad/s";
-    EXPECT_NEAR(yaw[steady + 30], yaw[steady], 0.03 * yaw[steady]) << "steady";
-    for (size_t k = steady - 20; k < time.size(); k += 10) {
-        SCOPED_TRACE("t = " + std::to_string(time[k]));
-        EXPECT_NEAR(yaw[k], yawBase[k], 0.1 * yawBase[k]) << "the FourLink car";
-        EXPECT_NEAR(yawMV[k], yaw[k], 0.01 * yaw[k]) << "explicit and LEIF";
-    }
     // The subframe takes the turn's side load: it moves sideways, a little.
     const std::vector<double> ty = leif.column("FourLink.SuspR.Subfrm.ty");
     ASSERT_EQ(ty.size(), time.size());

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <tuple>
 
 namespace {
@@ -23,10 +24,18 @@ using namespace strutcar;
 // flat ground, with a test run's keys. The rear spring (113 kN/m, 0.261 m long at the twist-beam
 // axles' design position) is made 0.277 m long unloaded, so that at the design position it carries
 // the rear wheels' static load less what the axle carries itself.
+// Without rear dampers their 2500 N s/m become zero.
 AppRun runTwistBeam(const std::string &kind, const std::string &tag, const std::string &axleKeys,
-                    const std::string &testRunKeys, std::vector<std::string> options = {})
+                    const std::string &testRunKeys, std::vector<std::string> options = {}, bool rearDampers = true)
 {
     std::string v = apptest::slurpFile(fs::path(VQ_TEST_DATA_DIR) / "vehicle/FourLinkCar");
+    if (!rearDampers)
+        for (const char *d : {"SuspR.Damp_Pull:\n\t0.0\t0.0\n\t1.0\t2500.0", "SuspR.Damp_Push:\n\t0.0\t0.0\n\t1.0\t2500.0"}) {
+            const size_t at = v.find(d);
+            EXPECT_NE(at, std::string::npos) << d;
+            if (at != std::string::npos)
+                v.replace(at + strlen(d) - 6, 6, "0.0");
+        }
     const std::string key = "SuspR.Kin.0.FName = FourLink\n";
     v.replace(v.find(key), key.size(), "SuspR.Kin.0.FName = " + kind + "\n");
     const std::string l0 = "SuspR.Spring.l0 = 0.29\n";
@@ -175,5 +184,30 @@ TEST_P(TwistBeamCarModes, EachModeRunsWithItsQuantitiesInTheResults)
 
 INSTANTIATE_TEST_SUITE_P(Kinds, TwistBeamCarModes, ::testing::ValuesIn(kKinds),
                          [](const auto &p) { return std::string(p.param); });
+
+// The static mode in the car with the stiff rear spring: the axle's static solution takes the
+// spring's force along its own travel, so the car settles where the dynamic axle rests. The rear
+// dampers go: their force follows the last cycle's rate, which a static solution feeds back many
+// times over.
+TEST_P(TwistBeamCarModes, TheStaticAxleRestsWhereTheDynamicOneDoes)
+{
+    const std::string kind = GetParam();
+    const std::string rest = "DrivMan.Init.Velocity = 0\nDrivMan.0.TimeLimit = 1\nDrivMan.0.LatDyn = Step 0\n";
+    const AppRun dyn = runTwistBeam(kind, "restDyn", "CalcMode = Dyn\n", rest);
+    const AppRun stat = runTwistBeam(kind, "restStat", "CalcMode = Stat\n", rest, {}, false);
+    expectClean(dyn);
+    expectClean(stat);
+    const std::vector<double> z = stat.column("Car.Fr1.tz");
+    ASSERT_GT(z.size(), 90u);
+    ASSERT_EQ(dyn.column("Time").size(), z.size());
+    for (const char *w : kWheel) {
+        const std::string q = std::string("Car.Fz") + w;
+        const std::vector<double> fz = stat.column(q), fzDyn = dyn.column(q);
+        for (size_t k : {z.size() / 2, z.size() - 1})
+            EXPECT_NEAR(fz[k], fzDyn[k], 0.01 * fzDyn[k]) << w << " at row " << k;
+    }
+    const auto [lo, hi] = std::minmax_element(z.begin(), z.end());
+    EXPECT_LT(*hi - *lo, 1e-3) << "m: it stays settled";
+}
 
 } // namespace

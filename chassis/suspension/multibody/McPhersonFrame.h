@@ -8,6 +8,7 @@
 
 #include "Bushing.h"
 #include "MBAxleRate.h"
+#include "StaticSpring.h"
 #include "McPhersonEq.h"
 #include "Susp.h"
 
@@ -132,6 +133,7 @@ template <class M> struct Instance {
     M m;
     AxleSolver<M> s;
     vq::mbaxle::GrowthWatch growth;   // the explicit run's watch on growing accelerations
+    vq::mbaxle::StaticSpring statSpring;
     bool quantsDeclared = false;
 };
 
@@ -200,7 +202,7 @@ template <class M> void calcStep(M *m, tSuspKnCIF *L, tSuspKnCIF *R, int output,
     if (simulating()) {
         for (int s = 0; s < 2; s++) {
             tSide &d = m->S[s];
-            d.FrcSpring = -rec[s]->FrcSpring;
+            d.FrcSpring = -instanceOf(m).statSpring.force(m->SuspNo, s, rec[s]->FrcSpring, d.lSpring);
             d.FrcDamp = -rec[s]->FrcDamp;
             d.FrcBuf = -rec[s]->FrcBuf;
         }
@@ -527,7 +529,11 @@ template <class M> int calcCycle(M *m, tSuspKnCIF *L, tSuspKnCIF *R, double dt)
             memset(rec[s]->Kin, 0, sizeof rec[s]->Kin);
         }
         if (m->CalcMode == CalcMode_Stat) {
-            if (solveKin(m, L, R) != 0) {
+            vq::mbaxle::StaticSpring &spring = instanceOf(m).statSpring;
+            spring.solving = true;
+            const int rv = solveKin(m, L, R);
+            spring.solving = false;
+            if (rv != 0) {
                 LogErrF(EC_Sim, "Calculating mcpherson simulation step failed(nIter=%d)", solverOf(m).nIteration);
                 return -1;
             }
@@ -564,6 +570,10 @@ template <class M> int calcCycle(M *m, tSuspKnCIF *L, tSuspKnCIF *R, double dt)
                 rec[s]->Kin[k] = kin0[s][k] + val[s][k];
             }
     }
+    if (mapMode)
+        instanceOf(m).statSpring.keep(val[0][SuspKin_lSpring], val[1][SuspKin_lSpring]);
+    else
+        instanceOf(m).statSpring.keep(m->S[0].lSpring, m->S[1].lSpring);
     // The secondary spring: both wishbone bushings projected on the wheel travel.
     for (int s = 0; s < 2; s++) {
         tSide &d = m->S[s];

@@ -68,6 +68,59 @@ inline void leifDynamics(AxleEq &e, double dt, double c, const double *Jq, const
     dynamics(e.m, e.w, imp);
 }
 
+// The pieces of a kind's C interface on one set's slot (its AxleEq, or null before it is made):
+// each does nothing, or returns 0 or null, for a set not made.
+inline AxleEq *axleEqOf(void *slot)
+{
+    return static_cast<AxleEq *>(slot);
+}
+
+inline void deleteAxleEqs(void *&mv, void *&leif)
+{
+    delete axleEqOf(mv);
+    delete axleEqOf(leif);
+    mv = leif = nullptr;
+}
+
+inline Model *axleTableOf(void *slot, Work **work)
+{
+    AxleEq *e = axleEqOf(slot);
+    if (work != nullptr)
+        *work = e != nullptr ? &e->w : nullptr;
+    return e != nullptr ? &e->m : nullptr;
+}
+
+// The explicit set's dynamics.
+inline void axleDynamics(void *slot, int rhsOnly)
+{
+    if (AxleEq *e = axleEqOf(slot)) {
+        e->w.rhsOnly = rhsOnly != 0;
+        dynamics(e->m, e->w);
+    }
+}
+
+// The LEIF set's dynamics with the Jacobians the record keeps (row stride n).
+inline void axleLeifDynamics(void *slot, int rhsOnly, double dt, double c, const double *Jq, const double *Jp, int n)
+{
+    if (AxleEq *e = axleEqOf(slot)) {
+        e->w.rhsOnly = rhsOnly != 0;
+        leifDynamics(*e, dt, c, Jq, Jp, n);
+    }
+}
+
+// The LEIF set's Jacobians of its bushings as springs (row stride n).
+inline void axleSpringJacobian(void *slot, double *Jq, double *Jp, int n)
+{
+    if (AxleEq *e = axleEqOf(slot))
+        springJacobian(e->m, Jq, Jp, n);
+}
+
+inline int axleLogAnB(void *slot, const char *label)
+{
+    AxleEq *e = axleEqOf(slot);
+    return e != nullptr ? logAnB(e->m, label) : 0;
+}
+
 inline const char *sideName(const char *left, const char *right, int s)
 {
     return s == 0 ? left : right;

@@ -82,11 +82,6 @@ void build(Eq &e, tSuspMBSModel &r)
     }
 }
 
-Eq *eqOf(void *handle)
-{
-    return static_cast<Eq *>(handle);
-}
-
 void kin(Eq &e, tSuspMBSModel &r)
 {
     kinematics(e.m, e.w);
@@ -247,10 +242,7 @@ void fillPtrTables(tSuspMBSModel *m, int useLEIF)
 
 Model *tableOf(tSuspMBSModel *m, int useLEIF, Work **work)
 {
-    Eq *e = eqOf(useLEIF ? m->EqLEIF : m->EqMV);
-    if (work != nullptr)
-        *work = e != nullptr ? &e->w : nullptr;
-    return e != nullptr ? &e->m : nullptr;
+    return axleTableOf(useLEIF ? m->EqLEIF : m->EqMV, work);
 }
 
 } // namespace vq::doublewishbone
@@ -267,60 +259,49 @@ int Susp_DoubleWishbone_Eq_New(tSuspMBSModel *model, int useLEIF)
 
 void Susp_DoubleWishbone_Eq_Delete(tSuspMBSModel *model)
 {
-    delete vq::doublewishbone::eqOf(model->EqMV);
-    delete vq::doublewishbone::eqOf(model->EqLEIF);
-    model->EqMV = model->EqLEIF = nullptr;
+    deleteAxleEqs(model->EqMV, model->EqLEIF);
 }
 
 void Susp_DoubleWishbone_MV_Kin_Calc(tSuspMBSModel *model)
 {
-    if (Eq *e = vq::doublewishbone::eqOf(model->EqMV))
+    if (AxleEq *e = axleEqOf(model->EqMV))
         vq::doublewishbone::kin(*e, *model);
 }
 
 void Susp_DoubleWishbone_MV_Dyn_Calc(tSuspMBSModel *model)
 {
-    if (Eq *e = vq::doublewishbone::eqOf(model->EqMV)) {
-        e->w.rhsOnly = model->ax.RhsOnly != 0;
-        dynamics(e->m, e->w);
-    }
+    axleDynamics(model->EqMV, model->ax.RhsOnly);
 }
 
 void Susp_DoubleWishbone_MV_Fr1_Tr2Fr0_Calc(void) {}
 
 int Susp_DoubleWishbone_Log_AnB(const char *label, tSuspMBSModel *model)
 {
-    Eq *e = vq::doublewishbone::eqOf(model->EqMV);
-    return e != nullptr ? logAnB(e->m, label) : 0;
+    return axleLogAnB(model->EqMV, label);
 }
 
 void Susp_DoubleWishbone_LEIF_MS_Kin_Calc(tSuspMBSModel *model)
 {
-    if (Eq *e = vq::doublewishbone::eqOf(model->EqLEIF))
+    if (AxleEq *e = axleEqOf(model->EqLEIF))
         vq::doublewishbone::kin(*e, *model);
 }
 
 void Susp_DoubleWishbone_LEIF_MS_Dyn_Calc(tSuspMBSModel *model, double dt, double c)
 {
-    if (Eq *e = vq::doublewishbone::eqOf(model->EqLEIF)) {
-        e->w.rhsOnly = model->ax.RhsOnly != 0;
-        leifDynamics(*e, dt, c, model->ax.JacQ, model->ax.JacQp, vq::doublewishbone::nDOF);
-    }
+    axleLeifDynamics(model->EqLEIF, model->ax.RhsOnly, dt, c, model->ax.JacQ, model->ax.JacQp, vq::doublewishbone::nDOF);
 }
 
 // The stiffness K and damping D of the twelve bushings at the present state, the levers held.
 void Susp_DoubleWishbone_LEIF_MS_Jacobi_Calc(tSuspMBSModel *model)
 {
-    if (Eq *e = vq::doublewishbone::eqOf(model->EqLEIF))
-        springJacobian(e->m, model->ax.JacQ, model->ax.JacQp, vq::doublewishbone::nDOF);
+    axleSpringJacobian(model->EqLEIF, model->ax.JacQ, model->ax.JacQp, vq::doublewishbone::nDOF);
 }
 
 void Susp_DoubleWishbone_LEIF_MS_Fr1_Tr2Fr0_Calc(void) {}
 
 int Susp_DoubleWishbone_LEIF_Log_AnB(const char *label, tSuspMBSModel *model)
 {
-    Eq *e = vq::doublewishbone::eqOf(model->EqLEIF);
-    return e != nullptr ? logAnB(e->m, label) : 0;
+    return axleLogAnB(model->EqLEIF, label);
 }
 
 } // extern "C"

@@ -139,11 +139,6 @@ void build(AxleEq &e, tSuspMBSModel &r)
     zerosOfRoot(m, bx);
 }
 
-AxleEq *eqOf(void *handle)
-{
-    return static_cast<AxleEq *>(handle);
-}
-
 void kin(AxleEq &e, tSuspMBSModel &r)
 {
     kinematics(e.m, e.w);
@@ -180,10 +175,7 @@ void fillPtrTables(tSuspMBSModel *m, int useLEIF)
 
 Model *tableOf(tSuspMBSModel *m, int useLEIF, Work **work)
 {
-    AxleEq *e = eqOf(useLEIF ? m->EqLEIF : m->EqMV);
-    if (work != nullptr)
-        *work = e != nullptr ? &e->w : nullptr;
-    return e != nullptr ? &e->m : nullptr;
+    return axleTableOf(useLEIF ? m->EqLEIF : m->EqMV, work);
 }
 
 } // namespace vq::dwbext
@@ -196,65 +188,54 @@ extern "C" {
 
 int Susp_DoubleWishboneExtend_Eq_New(tSuspMBSModel *model, int useLEIF)
 {
-    return vq::mbt::makeAxleEq<AxleEq>(useLEIF ? model->EqLEIF : model->EqMV, useLEIF, *model, vq::dwbext::build);
+    return makeAxleEq<AxleEq>(useLEIF ? model->EqLEIF : model->EqMV, useLEIF, *model, vq::dwbext::build);
 }
 
 void Susp_DoubleWishboneExtend_Eq_Delete(tSuspMBSModel *model)
 {
-    delete vq::dwbext::eqOf(model->EqMV);
-    delete vq::dwbext::eqOf(model->EqLEIF);
-    model->EqMV = model->EqLEIF = nullptr;
+    deleteAxleEqs(model->EqMV, model->EqLEIF);
 }
 
 void Susp_DoubleWishboneExtend_MV_Kin_Calc(tSuspMBSModel *model)
 {
-    if (AxleEq *e = vq::dwbext::eqOf(model->EqMV))
+    if (AxleEq *e = axleEqOf(model->EqMV))
         vq::dwbext::kin(*e, *model);
 }
 
 void Susp_DoubleWishboneExtend_MV_Dyn_Calc(tSuspMBSModel *model)
 {
-    if (AxleEq *e = vq::dwbext::eqOf(model->EqMV)) {
-        e->w.rhsOnly = model->dw->ax.RhsOnly != 0;
-        dynamics(e->m, e->w);
-    }
+    axleDynamics(model->EqMV, model->dw->ax.RhsOnly);
 }
 
 void Susp_DoubleWishboneExtend_MV_Fr1_Tr2Fr0_Calc(void) {}
 
 int Susp_DoubleWishboneExtend_Log_AnB(const char *label, tSuspMBSModel *model)
 {
-    AxleEq *e = vq::dwbext::eqOf(model->EqMV);
-    return e != nullptr ? logAnB(e->m, label) : 0;
+    return axleLogAnB(model->EqMV, label);
 }
 
 void Susp_DoubleWishboneExtend_LEIF_MS_Kin_Calc(tSuspMBSModel *model)
 {
-    if (AxleEq *e = vq::dwbext::eqOf(model->EqLEIF))
+    if (AxleEq *e = axleEqOf(model->EqLEIF))
         vq::dwbext::kin(*e, *model);
 }
 
 void Susp_DoubleWishboneExtend_LEIF_MS_Dyn_Calc(tSuspMBSModel *model, double dt, double c)
 {
-    if (AxleEq *e = vq::dwbext::eqOf(model->EqLEIF)) {
-        e->w.rhsOnly = model->dw->ax.RhsOnly != 0;
-        leifDynamics(*e, dt, c, model->dw->ax.JacQ, model->dw->ax.JacQp, kN);
-    }
+    axleLeifDynamics(model->EqLEIF, model->dw->ax.RhsOnly, dt, c, model->dw->ax.JacQ, model->dw->ax.JacQp, vq::dwbext::nDOF);
 }
 
 // The stiffness and damping of the 18 bushings at the present state, the levers held.
 void Susp_DoubleWishboneExtend_LEIF_MS_Jacobi_Calc(tSuspMBSModel *model)
 {
-    if (AxleEq *e = vq::dwbext::eqOf(model->EqLEIF))
-        springJacobian(e->m, model->dw->ax.JacQ, model->dw->ax.JacQp, kN);
+    axleSpringJacobian(model->EqLEIF, model->dw->ax.JacQ, model->dw->ax.JacQp, kN);
 }
 
 void Susp_DoubleWishboneExtend_LEIF_MS_Fr1_Tr2Fr0_Calc(void) {}
 
 int Susp_DoubleWishboneExtend_LEIF_Log_AnB(const char *label, tSuspMBSModel *model)
 {
-    AxleEq *e = vq::dwbext::eqOf(model->EqLEIF);
-    return e != nullptr ? logAnB(e->m, label) : 0;
+    return axleLogAnB(model->EqLEIF, label);
 }
 
 } // extern "C"

@@ -50,4 +50,16 @@ template <class F> void forEachCoord(tSide &d, const Rows &rw, F put)
 // One side s of a FourLink kind's set e on the shared record part ax and the side's bodies d.
 void buildSide(mbt::AxleEq &e, linkaxle::tAxle &ax, tSide &d, int s, const Rows &rw, const SideEnv &env);
 
+// The LEIF set's Jacobians (row stride n): the bushings as springs, and the trailing arms' torsion
+// spring and damper on their own angle alone.
+inline void leifJacobian(mbt::AxleEq &e, linkaxle::tAxle &ax, const tSide S[2], const Rows rows[2], int n)
+{
+    springJacobian(e.m, ax.JacQ, ax.JacQp, n);
+    for (int s = 0; s < 2; s++) {
+        const int row = rows[s].arm;
+        ax.JacQ[row * n + row] -= S[s].TrlArm.cT;
+        ax.JacQp[row * n + row] -= S[s].TrlArm.kT;
+    }
+}
+
 } // namespace vq::fourlink::build

@@ -173,11 +173,6 @@ void makeTables(Eq &e, tSuspMBSModel &r)
         build::buildSide(e, ax, r.S[s], s, (leif ? kRowsLEIF : kRowsMV)[s], {});
 }
 
-Eq *eqOf(void *handle)
-{
-    return static_cast<Eq *>(handle);
-}
-
 void kin(Eq &e, tSuspMBSModel &r)
 {
     kinematics(e.m, e.w);
@@ -210,10 +205,7 @@ void fillPtrTables(tSuspMBSModel *m, int useLEIF)
 
 Model *tableOf(tSuspMBSModel *m, int useLEIF, Work **work)
 {
-    Eq *e = eqOf(useLEIF ? m->EqLEIF : m->EqMV);
-    if (work != nullptr)
-        *work = e != nullptr ? &e->w : nullptr;
-    return e != nullptr ? &e->m : nullptr;
+    return axleTableOf(useLEIF ? m->EqLEIF : m->EqMV, work);
 }
 
 const int kMV2LEIF[nDOF] = {0,  1,  2,  20, 21, 19, 3,  4,  5,  36, 37, 35, 7,  8,  6,  23, 24, 22, 10,
@@ -233,68 +225,49 @@ int Susp_FourLink_Eq_New(tSuspMBSModel *model, int useLEIF)
 
 void Susp_FourLink_Eq_Delete(tSuspMBSModel *model)
 {
-    delete vq::fourlink::eqOf(model->EqMV);
-    delete vq::fourlink::eqOf(model->EqLEIF);
-    model->EqMV = model->EqLEIF = nullptr;
+    deleteAxleEqs(model->EqMV, model->EqLEIF);
 }
 
 void Susp_FourLink_MV_Kin_Calc(tSuspMBSModel *model)
 {
-    if (Eq *e = vq::fourlink::eqOf(model->EqMV))
+    if (AxleEq *e = axleEqOf(model->EqMV))
         vq::fourlink::kin(*e, *model);
 }
 
 void Susp_FourLink_MV_Dyn_Calc(tSuspMBSModel *model)
 {
-    if (Eq *e = vq::fourlink::eqOf(model->EqMV)) {
-        e->w.rhsOnly = model->ax.RhsOnly != 0;
-        dynamics(e->m, e->w);
-    }
+    axleDynamics(model->EqMV, model->ax.RhsOnly);
 }
 
 void Susp_FourLink_MV_Fr1_Tr2Fr0_Calc(void) {}
 
 int Susp_FourLink_Log_AnB(const char *label, tSuspMBSModel *model)
 {
-    Eq *e = vq::fourlink::eqOf(model->EqMV);
-    return e != nullptr ? logAnB(e->m, label) : 0;
+    return axleLogAnB(model->EqMV, label);
 }
 
 void Susp_FourLink_LEIF_MS_Kin_Calc(tSuspMBSModel *model)
 {
-    if (Eq *e = vq::fourlink::eqOf(model->EqLEIF))
+    if (AxleEq *e = axleEqOf(model->EqLEIF))
         vq::fourlink::kin(*e, *model);
 }
 
 void Susp_FourLink_LEIF_MS_Dyn_Calc(tSuspMBSModel *model, double dt, double c)
 {
-    if (Eq *e = vq::fourlink::eqOf(model->EqLEIF)) {
-        e->w.rhsOnly = model->ax.RhsOnly != 0;
-        leifDynamics(*e, dt, c, model->ax.JacQ, model->ax.JacQp, vq::fourlink::nDOF);
-    }
+    axleLeifDynamics(model->EqLEIF, model->ax.RhsOnly, dt, c, model->ax.JacQ, model->ax.JacQp, vq::fourlink::nDOF);
 }
 
 void Susp_FourLink_LEIF_MS_Jacobi_Calc(tSuspMBSModel *model)
 {
-    Eq *e = vq::fourlink::eqOf(model->EqLEIF);
-    if (e == nullptr)
-        return;
-    constexpr int n = vq::fourlink::nDOF;
-    springJacobian(e->m, model->ax.JacQ, model->ax.JacQp, n);
-    // The trailing arms' torsion spring and damper act on their own angle alone.
-    for (int s = 0; s < 2; s++) {
-        const int row = vq::fourlink::kRowsLEIF[s].arm;
-        model->ax.JacQ[row * n + row] -= model->S[s].TrlArm.cT;
-        model->ax.JacQp[row * n + row] -= model->S[s].TrlArm.kT;
-    }
+    if (AxleEq *e = axleEqOf(model->EqLEIF))
+        vq::fourlink::build::leifJacobian(*e, model->ax, model->S, vq::fourlink::kRowsLEIF, vq::fourlink::nDOF);
 }
 
 void Susp_FourLink_LEIF_MS_Fr1_Tr2Fr0_Calc(void) {}
 
 int Susp_FourLink_LEIF_Log_AnB(const char *label, tSuspMBSModel *model)
 {
-    Eq *e = vq::fourlink::eqOf(model->EqLEIF);
-    return e != nullptr ? logAnB(e->m, label) : 0;
+    return axleLogAnB(model->EqLEIF, label);
 }
 
 } // extern "C"

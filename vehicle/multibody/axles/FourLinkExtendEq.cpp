@@ -109,11 +109,6 @@ void makeTables(Eq &e, tSuspMBSModel &r)
     addZero(m, sf.r[0], sf.t[2]);
 }
 
-Eq *eqOf(void *handle)
-{
-    return static_cast<Eq *>(handle);
-}
-
 void kin(Eq &e, tSuspMBSModel &r)
 {
     kinematics(e.m, e.w);
@@ -144,10 +139,7 @@ void fillPtrTables(tSuspMBSModel *m, int useLEIF)
 
 Model *tableOf(tSuspMBSModel *m, int useLEIF, Work **work)
 {
-    Eq *e = eqOf(useLEIF ? m->EqLEIF : m->EqMV);
-    if (work != nullptr)
-        *work = e != nullptr ? &e->w : nullptr;
-    return e != nullptr ? &e->m : nullptr;
+    return axleTableOf(useLEIF ? m->EqLEIF : m->EqMV, work);
 }
 
 const int kMV2LEIF[nDOF] = {6,  7,  8,  43, 42, 41, 0,  1,  2,  23, 24, 22, 3,  4,  5,  39, 40, 38, 10, 11, 9,  26,
@@ -167,68 +159,49 @@ int Susp_FourLinkExtend_Eq_New(tSuspMBSModel *model, int useLEIF)
 
 void Susp_FourLinkExtend_Eq_Delete(tSuspMBSModel *model)
 {
-    delete vq::fourlinkext::eqOf(model->EqMV);
-    delete vq::fourlinkext::eqOf(model->EqLEIF);
-    model->EqMV = model->EqLEIF = nullptr;
+    deleteAxleEqs(model->EqMV, model->EqLEIF);
 }
 
 void Susp_FourLinkExtend_MV_Kin_Calc(tSuspMBSModel *model)
 {
-    if (Eq *e = vq::fourlinkext::eqOf(model->EqMV))
+    if (AxleEq *e = axleEqOf(model->EqMV))
         vq::fourlinkext::kin(*e, *model);
 }
 
 void Susp_FourLinkExtend_MV_Dyn_Calc(tSuspMBSModel *model)
 {
-    if (Eq *e = vq::fourlinkext::eqOf(model->EqMV)) {
-        e->w.rhsOnly = model->ax.RhsOnly != 0;
-        dynamics(e->m, e->w);
-    }
+    axleDynamics(model->EqMV, model->ax.RhsOnly);
 }
 
 void Susp_FourLinkExtend_MV_Fr1_Tr2Fr0_Calc(void) {}
 
 int Susp_FourLinkExtend_Log_AnB(const char *label, tSuspMBSModel *model)
 {
-    Eq *e = vq::fourlinkext::eqOf(model->EqMV);
-    return e != nullptr ? logAnB(e->m, label) : 0;
+    return axleLogAnB(model->EqMV, label);
 }
 
 void Susp_FourLinkExtend_LEIF_MS_Kin_Calc(tSuspMBSModel *model)
 {
-    if (Eq *e = vq::fourlinkext::eqOf(model->EqLEIF))
+    if (AxleEq *e = axleEqOf(model->EqLEIF))
         vq::fourlinkext::kin(*e, *model);
 }
 
 void Susp_FourLinkExtend_LEIF_MS_Dyn_Calc(tSuspMBSModel *model, double dt, double c)
 {
-    if (Eq *e = vq::fourlinkext::eqOf(model->EqLEIF)) {
-        e->w.rhsOnly = model->ax.RhsOnly != 0;
-        leifDynamics(*e, dt, c, model->ax.JacQ, model->ax.JacQp, vq::fourlinkext::nDOF);
-    }
+    axleLeifDynamics(model->EqLEIF, model->ax.RhsOnly, dt, c, model->ax.JacQ, model->ax.JacQp, vq::fourlinkext::nDOF);
 }
 
 void Susp_FourLinkExtend_LEIF_MS_Jacobi_Calc(tSuspMBSModel *model)
 {
-    Eq *e = vq::fourlinkext::eqOf(model->EqLEIF);
-    if (e == nullptr)
-        return;
-    constexpr int n = vq::fourlinkext::nDOF;
-    springJacobian(e->m, model->ax.JacQ, model->ax.JacQp, n);
-    // The trailing arms' torsion spring and damper act on their own angle alone.
-    for (int s = 0; s < 2; s++) {
-        const int row = vq::fourlinkext::kRowsLEIF[s].arm;
-        model->ax.JacQ[row * n + row] -= model->S[s].TrlArm.cT;
-        model->ax.JacQp[row * n + row] -= model->S[s].TrlArm.kT;
-    }
+    if (AxleEq *e = axleEqOf(model->EqLEIF))
+        vq::fourlink::build::leifJacobian(*e, model->ax, model->S, vq::fourlinkext::kRowsLEIF, vq::fourlinkext::nDOF);
 }
 
 void Susp_FourLinkExtend_LEIF_MS_Fr1_Tr2Fr0_Calc(void) {}
 
 int Susp_FourLinkExtend_LEIF_Log_AnB(const char *label, tSuspMBSModel *model)
 {
-    Eq *e = vq::fourlinkext::eqOf(model->EqLEIF);
-    return e != nullptr ? logAnB(e->m, label) : 0;
+    return axleLogAnB(model->EqLEIF, label);
 }
 
 } // extern "C"

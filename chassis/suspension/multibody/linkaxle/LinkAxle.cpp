@@ -10,6 +10,7 @@
 #include "InfoUtils.h"
 #include "LinMap2D.h"
 #include "Log.h"
+#include "ModelManager.h"
 #include "ParamGet.h"
 #include "SimCore.h"
 #include "Spline2D.h"
@@ -69,13 +70,41 @@ bool enoughNodes(const char *kind, const char *key, int n)
     return false;
 }
 
+} // namespace
+
+void midPoint(const double a[3], const double b[3], double out[3])
+{
+    for (int k = 0; k < 3; k++)
+        out[k] = 0.5 * (a[k] + b[k]);
+}
+
 void setPoint(tBdyPoint &p, const double at[3], const double from[3], const double (*R)[3])
 {
     sub(at, from, p.xtof);
     p.TrBdy2Vhcl = R;
 }
 
-} // namespace
+void vehiclePoint(tBdyPoint &p, const double at[3], const double (*R)[3])
+{
+    copy3(p.xtof, at);
+    copy3(p.t, at);
+    p.TrBdy2Vhcl = R;
+}
+
+int registerKind(const char *name, void *(*create)(tInfos *, tSuspKnC_CfgIF *, const char *, const char *),
+                 int (*calc)(void *, tSuspKnCIF *, tSuspKnCIF *, double), void (*del)(void *),
+                 void (*anim)(void *, int, int))
+{
+    tModelDescr d{};
+    d.VersionId = 1;
+    d.CompatVersionId = 0;
+    d.Std.New = reinterpret_cast<tModelOp>(create);
+    d.Std.Calc = reinterpret_cast<tModelOp>(calc);
+    d.Std.Delete = reinterpret_cast<tModelOp>(del);
+    d.Std.CreateAnimMsg = reinterpret_cast<tModelOp>(anim);
+    d.Std.ParamsChanged = reinterpret_cast<tModelOp>(ParamsChanged_IgnoreCheck);
+    return Model_RegisterKVT(ModelClass_SuspKnC, name, &d);
+}
 
 bool LinkAxle::readPos(tInfos *inf, const char *key, double out[3])
 {

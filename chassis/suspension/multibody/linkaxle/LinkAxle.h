@@ -11,7 +11,9 @@
 
 #include "LinkAxleRecord.h"
 #include "MBAxleRate.h"
+#include "StaticSpring.h"
 #include "Susp.h"
+#include "Vec3.h"
 
 #include <memory>
 
@@ -140,6 +142,7 @@ public:
     const KindInfo &kind;
     Solver solver;
     vq::mbaxle::GrowthWatch growth;   // the explicit run's watch on growing accelerations
+    vq::mbaxle::StaticSpring statSpring;
     // Where the present substep starts after the cycle's time: inputs the records give for the
     // cycle's time, and that move within it (a rack), are carried on by their rates to here.
     double subStepAt = 0;
@@ -219,6 +222,42 @@ template <class Set, class Store, class Fail> int LinkAxle::traverse(int h1, int
 
 // The Z-Y-X angles rx, ry, rz of a bushing's orientation matrix (its columns the bushing's axes).
 void putOrientation(unsigned char *&p, const double M[3][3]);
+
+// The points the kinds' geometry is made of: the middle of a and b; a point at "at" on a body whose
+// centre is "from", turned by R; a point on the vehicle (it never moves).
+void midPoint(const double a[3], const double b[3], double out[3]);
+void setPoint(tBdyPoint &p, const double at[3], const double from[3], const double (*R)[3]);
+void vehiclePoint(tBdyPoint &p, const double at[3], const double (*R)[3]);
+// The keys' side suffix: "L" for side 0, "R" for side 1.
+inline const char *sideSuffix(int s)
+{
+    return s == 0 ? "L" : "R";
+}
+
+// A side's stabilizer from its design positions: the bar half turns about its bearing, its link
+// hangs between the bar's joint and its bushing; the link's bushing point on the carrier (design
+// centre C0) and on the lower link (its axes wishLowR).
+template <class Side> void stabilizerGeometry(Side &d, const double C0[3], const double (*wishLowR)[3])
+{
+    const double *Lb = d.StbLink.Bush.pos;
+    double Lc[3];
+    midPoint(Lb, d.Joint2StLink, Lc);
+    vec3::copy3(d.StabiBar.pos, d.Joint2StBar);
+    vec3::copy3(d.StabiLink.pos, Lc);
+    vec3::setIdentity(d.StbBar.TrBdy2Vhcl);
+    vec3::setIdentity(d.StbLink.TrBdy2Vhcl);
+    vec3::copy3(d.Vhcl2StabiBar, d.Joint2StBar);
+    vec3::sub(d.Joint2StLink, d.Joint2StBar, d.StBar2StLink);
+    vec3::sub(d.Joint2StLink, Lc, d.StLink2StBar);
+    setPoint(d.StLink, Lb, Lc, d.StbLink.TrBdy2Vhcl);
+    setPoint(d.Carrier2StLink, Lb, C0, d.WC.TrBdy2Vhcl);
+    setPoint(d.WshLow2StLink, Lb, d.WishLow.pos, wishLowR);
+}
+
+// The framework's registration of a link-axle kind under its name with its operations.
+int registerKind(const char *name, void *(*create)(struct tInfos *, tSuspKnC_CfgIF *, const char *, const char *),
+                 int (*calc)(void *, tSuspKnCIF *, tSuspKnCIF *, double), void (*del)(void *),
+                 void (*anim)(void *, int, int));
 
 // The instance behind the framework's model pointer.
 inline LinkAxle *axleOf(void *model)

@@ -146,7 +146,7 @@ void LinkAxle::step(tSuspKnCIF *L, tSuspKnCIF *R, int output, double h)
     if (simulating()) {
         for (int s = 0; s < 2; s++) {
             tSide &d = ax.S[s];
-            d.FrcSpring = -rec[s]->FrcSpring;
+            d.FrcSpring = -statSpring.force(ax.SuspNo, s, rec[s]->FrcSpring, d.lSpring);
             d.FrcDamp = -rec[s]->FrcDamp;
             d.FrcBuf = -rec[s]->FrcBuf;
         }
@@ -408,7 +408,10 @@ int LinkAxle::calc(tSuspKnCIF *L, tSuspKnCIF *R, double dt)
         double kin0[2][10];
         keepKin(rec, kin0);
         if (ax.CalcMode == CalcMode_Stat) {
-            if (solveKin(L, R) != 0) {
+            statSpring.solving = true;
+            const int rv = solveKin(L, R);
+            statSpring.solving = false;
+            if (rv != 0) {
                 LogErrF(EC_Sim, "Calculating %s simulation step failed(nIter=%d)", kind.name, solver.nIteration);
                 return -1;
             }
@@ -442,6 +445,10 @@ int LinkAxle::calc(tSuspKnCIF *L, tSuspKnCIF *R, double dt)
         }
         splitKin(rec, kin0, vals);
     }
+    if (mapMode)
+        statSpring.keep(val[0][SuspKin_lSpring], val[1][SuspKin_lSpring]);
+    else
+        statSpring.keep(ax.S[0].lSpring, ax.S[1].lSpring);
     // The secondary springs: the map bushings projected on the wheel travel, with the map's
     // deflections in the map mode and their own since the last substep otherwise.
     const int N = nMapBushings, flag = mapMode ? 1 : 0;

@@ -34,35 +34,6 @@ namespace vq::doublewishbone {
 
 const KindInfo kDoubleWishbone = {"DoubleWishbone", "DoubleWishbone", nDOF, nDOF};
 
-namespace {
-
-void mid(const double a[3], const double b[3], double out[3])
-{
-    for (int k = 0; k < 3; k++)
-        out[k] = 0.5 * (a[k] + b[k]);
-}
-
-const char *sfx(int s)
-{
-    return s == 0 ? "L" : "R";
-}
-
-void setPoint(tBdyPoint &p, const double at[3], const double from[3], const double (*R)[3])
-{
-    sub(at, from, p.xtof);
-    p.TrBdy2Vhcl = R;
-}
-
-// A point on the vehicle: it never moves.
-void vehiclePoint(tBdyPoint &p, const double at[3], const double (*R)[3])
-{
-    copy3(p.xtof, at);
-    copy3(p.t, at);
-    p.TrBdy2Vhcl = R;
-}
-
-} // namespace
-
 bool DoubleWishboneAxle::readKind(tInfos *inf)
 {
     m.WithSteering = iGetIntOpt(inf, "WithSteering", 1) != 0 ? 1 : 0;
@@ -93,7 +64,7 @@ bool DoubleWishboneAxle::readBodies(tInfos *inf, const char *lowF, const char *l
         return false;
     for (int s = 0; s < 2; s++) {
         tSide &d = m.S[s];
-        const std::string c = std::string("Carrier") + sfx(s);
+        const std::string c = std::string("Carrier") + sideSuffix(s);
         ok = readBody(inf, c.c_str(), d.Carrier) && ok;
         ok = readPos(inf, (c + ".Joint2StrRod.pos").c_str(), d.StrRod.Joint) && ok;
         ok = readPos(inf, (c + ".Joint2WishLow.pos").c_str(), d.WshLow.Joint) && ok;
@@ -106,14 +77,14 @@ bool DoubleWishboneAxle::readBodies(tInfos *inf, const char *lowF, const char *l
         for (int s = 0; s < 2; s++) {
             tSide &d = m.S[s];
             tWishbone &w = k == 0 ? d.WshLow : d.WshUpp;
-            const std::string name = std::string(k == 0 ? "WishLow" : "WishUpp") + sfx(s);
+            const std::string name = std::string(k == 0 ? "WishLow" : "WishUpp") + sideSuffix(s);
             ok = Bushing_New(inf, name.c_str(), k == 0 ? lowF : "F2Vhcl", &w.BushF) == 0 && ok;
             ok = Bushing_New(inf, name.c_str(), k == 0 ? lowR : "R2Vhcl", &w.BushR) == 0 && ok;
             ok = readBody(inf, name.c_str(), k == 0 ? d.WishLow : d.WishUpp) && ok;
         }
     ok = readBody(inf, "SteerRack", m.Rack.Body) && ok;
     for (int s = 0; s < 2; s++) {
-        const std::string r = std::string("SteerRod") + sfx(s);
+        const std::string r = std::string("SteerRod") + sideSuffix(s);
         ok = Bushing_New(inf, r.c_str(), "2StrRack", &m.S[s].StrRod.Bush) == 0 && ok;
         ok = readBody(inf, r.c_str(), m.S[s].SteerRod) && ok;
     }
@@ -121,7 +92,7 @@ bool DoubleWishboneAxle::readBodies(tInfos *inf, const char *lowF, const char *l
     ok = readPos(inf, "StabiBarL.Joint2StLink.pos", m.S[0].Joint2StLink) && ok;
     ok = readPos(inf, "StabiBarR.Joint2StLink.pos", m.S[1].Joint2StLink) && ok;
     for (int s = 0; s < 2; s++) {
-        const std::string l = std::string("StabiLink") + sfx(s);
+        const std::string l = std::string("StabiLink") + sideSuffix(s);
         ok = Bushing_New(inf, l.c_str(), "2WC", &m.S[s].StbLink.Bush) == 0 && ok;
         ok = readBody(inf, l.c_str(), m.S[s].StabiLink) && ok;
     }
@@ -133,8 +104,8 @@ bool DoubleWishboneAxle::readBodies(tInfos *inf, const char *lowF, const char *l
                  kind.name, onWC);
     ax.BushFrcOnWC = onWC != 0 ? 1 : 0;
     for (int s = 0; s < 2; s++) {
-        ok = readBody(inf, (std::string("Damper") + sfx(s)).c_str(), m.S[s].Damper) && ok;
-        ok = readBody(inf, (std::string("Spring") + sfx(s)).c_str(), m.S[s].Spring) && ok;
+        ok = readBody(inf, (std::string("Damper") + sideSuffix(s)).c_str(), m.S[s].Damper) && ok;
+        ok = readBody(inf, (std::string("Spring") + sideSuffix(s)).c_str(), m.S[s].Spring) && ok;
     }
     return ok;
 }
@@ -149,7 +120,7 @@ void DoubleWishboneAxle::geometry()
 void DoubleWishboneAxle::sideGeometry()
 {
     tRack &rack = m.Rack;
-    mid(m.S[0].StrRod.Bush.pos, m.S[1].StrRod.Bush.pos, rack.Vhcl2StrRack);
+    midPoint(m.S[0].StrRod.Bush.pos, m.S[1].StrRod.Bush.pos, rack.Vhcl2StrRack);
     copy3(rack.Body.pos, rack.Vhcl2StrRack);
     setIdentity(rack.TrBdy2Vhcl);
     setIdentity(ax.VhclTrBdy2Vhcl);
@@ -165,9 +136,9 @@ void DoubleWishboneAxle::sideGeometry()
         for (int k = 0; k < 2; k++) {
             tWishbone &w = k == 0 ? d.WshLow : d.WshUpp;
             tBdy &b = k == 0 ? d.WishLow : d.WishUpp;
-            mid(w.BushF.pos, w.BushR.pos, w.BushMid);
+            midPoint(w.BushF.pos, w.BushR.pos, w.BushMid);
             double G[3];
-            mid(w.BushMid, w.Joint, G);
+            midPoint(w.BushMid, w.Joint, G);
             copy3(b.pos, G);
             setIdentity(w.TrBdy2Vhcl);
             sub(w.Joint, C0, w.Carrier2Wish);
@@ -179,27 +150,14 @@ void DoubleWishboneAxle::sideGeometry()
         }
         auto &rod = d.StrRod;
         double G[3];
-        mid(rod.Bush.pos, rod.Joint, G);
+        midPoint(rod.Bush.pos, rod.Joint, G);
         copy3(d.SteerRod.pos, G);
         setIdentity(rod.TrBdy2Vhcl);
         sub(rod.Joint, C0, rod.Carrier2Rod);
         sub(rod.Joint, G, rod.Rod2Carrier);
         setPoint(rod.Rod2Rack, rod.Bush.pos, G, rod.TrBdy2Vhcl);
         setPoint(rod.Rack2Rod, rod.Bush.pos, rack.Vhcl2StrRack, rack.TrBdy2Vhcl);
-        // The bar half turns about its bearing; its link hangs between the bar's joint and its bushing.
-        const double *Lb = d.StbLink.Bush.pos;
-        double Lc[3];
-        mid(Lb, d.Joint2StLink, Lc);
-        copy3(d.StabiBar.pos, d.Joint2StBar);
-        copy3(d.StabiLink.pos, Lc);
-        setIdentity(d.StbBar.TrBdy2Vhcl);
-        setIdentity(d.StbLink.TrBdy2Vhcl);
-        copy3(d.Vhcl2StabiBar, d.Joint2StBar);
-        sub(d.Joint2StLink, d.Joint2StBar, d.StBar2StLink);
-        sub(d.Joint2StLink, Lc, d.StLink2StBar);
-        setPoint(d.StLink, Lb, Lc, d.StbLink.TrBdy2Vhcl);
-        setPoint(d.Carrier2StLink, Lb, C0, d.WC.TrBdy2Vhcl);
-        setPoint(d.WshLow2StLink, Lb, d.WishLow.pos, d.WshLow.TrBdy2Vhcl);
+        stabilizerGeometry(d, C0, d.WshLow.TrBdy2Vhcl);
         c.StabiAngle = &d.StbBar.r_y;
         c.StabiLever = d.Joint2StBar[0] - d.Joint2StLink[0];
         c.WishLowBushPos = d.WshLow.BushF.pos;
@@ -347,7 +305,7 @@ int DoubleWishboneAxle::makeSteerMaps()
     for (int s = 0; s < 2; s++) {
         own.md[s] = MDataNew_f(nC, nS, nValues());
         if (own.md[s] == nullptr) {
-            LogErrF(EC_Init, "Can't create mapping for steer&comp %s kinematics (1)", sfx(s));
+            LogErrF(EC_Init, "Can't create mapping for steer&comp %s kinematics (1)", sideSuffix(s));
             return -1;
         }
     }
@@ -388,7 +346,7 @@ int DoubleWishboneAxle::makeSteerMaps()
     for (int s = 0; s < 2; s++) {
         ax.S[s].KinMap = Sp2DInitMD_f(own.md[s], 1, 1);
         if (ax.S[s].KinMap == nullptr) {
-            LogErrF(EC_Init, "Can't create mapping for steer&comp %s kinematics (2)", sfx(s));
+            LogErrF(EC_Init, "Can't create mapping for steer&comp %s kinematics (2)", sideSuffix(s));
             return -1;
         }
     }
@@ -619,15 +577,7 @@ void DoubleWishbone_CreateAnimMsg(void *model, int a, int b)
 
 int KnC_Register_DoubleWishbone(void)
 {
-    tModelDescr d{};
-    d.VersionId = 1;
-    d.CompatVersionId = 0;
-    d.Std.New = reinterpret_cast<tModelOp>(DoubleWishbone_New);
-    d.Std.Calc = reinterpret_cast<tModelOp>(DoubleWishbone_Calc);
-    d.Std.Delete = reinterpret_cast<tModelOp>(DoubleWishbone_Delete);
-    d.Std.CreateAnimMsg = reinterpret_cast<tModelOp>(DoubleWishbone_CreateAnimMsg);
-    d.Std.ParamsChanged = reinterpret_cast<tModelOp>(ParamsChanged_IgnoreCheck);
-    return Model_RegisterKVT(ModelClass_SuspKnC, "DoubleWishbone", &d);
+    return registerKind("DoubleWishbone", DoubleWishbone_New, DoubleWishbone_Calc, DoubleWishbone_Delete, DoubleWishbone_CreateAnimMsg);
 }
 
 } // extern "C"

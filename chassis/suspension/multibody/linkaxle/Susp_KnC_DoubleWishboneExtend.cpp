@@ -23,29 +23,6 @@ namespace vq::dwbext {
 
 const KindInfo kDoubleWishboneExtend = {"DoubleWishboneExtend", "DoubleWishbone", nDOF, 43};
 
-namespace {
-
-void mid(const double a[3], const double b[3], double out[3])
-{
-    for (int k = 0; k < 3; k++)
-        out[k] = 0.5 * (a[k] + b[k]);
-}
-
-void setPoint(tBdyPoint &p, const double at[3], const double from[3], const double (*R)[3])
-{
-    sub(at, from, p.xtof);
-    p.TrBdy2Vhcl = R;
-}
-
-void vehiclePoint(tBdyPoint &p, const double at[3], const double (*R)[3])
-{
-    copy3(p.xtof, at);
-    copy3(p.t, at);
-    p.TrBdy2Vhcl = R;
-}
-
-} // namespace
-
 bool DoubleWishboneExtendAxle::readKind(tInfos *inf)
 {
     m.WithSteering = iGetIntOpt(inf, "WithSteering", 1) != 0 ? 1 : 0;
@@ -82,7 +59,7 @@ void DoubleWishboneExtendAxle::geometry()
         x.Vhcl2Sub[k] = 0.25 * (FL[k] + RL[k] + FR[k] + RR[k]);
     copy3(S.Body.pos, x.Vhcl2Sub);
     setIdentity(S.TrBdy2Vhcl);
-    mid(S.BushL2StrBox.pos, S.BushR2StrBox.pos, x.Vhcl2StrBox);
+    midPoint(S.BushL2StrBox.pos, S.BushR2StrBox.pos, x.Vhcl2StrBox);
     copy3(B.Body.pos, x.Vhcl2StrBox);
     setIdentity(B.TrBdy2Vhcl);
     sub(m.Rack.Vhcl2StrRack, x.Vhcl2StrBox, B.StrBox2StrRack);
@@ -326,15 +303,7 @@ void DoubleWishboneExtend_CreateAnimMsg(void *model, int a, int b)
 
 int KnC_Register_DoubleWishboneExtend(void)
 {
-    tModelDescr d{};
-    d.VersionId = 1;
-    d.CompatVersionId = 0;
-    d.Std.New = reinterpret_cast<tModelOp>(DoubleWishboneExtend_New);
-    d.Std.Calc = reinterpret_cast<tModelOp>(DoubleWishboneExtend_Calc);
-    d.Std.Delete = reinterpret_cast<tModelOp>(DoubleWishboneExtend_Delete);
-    d.Std.CreateAnimMsg = reinterpret_cast<tModelOp>(DoubleWishboneExtend_CreateAnimMsg);
-    d.Std.ParamsChanged = reinterpret_cast<tModelOp>(ParamsChanged_IgnoreCheck);
-    return Model_RegisterKVT(ModelClass_SuspKnC, "DoubleWishboneExtend", &d);
+    return registerKind("DoubleWishboneExtend", DoubleWishboneExtend_New, DoubleWishboneExtend_Calc, DoubleWishboneExtend_Delete, DoubleWishboneExtend_CreateAnimMsg);
 }
 
 } // extern "C"

@@ -33,18 +33,6 @@ const KindInfo kFourLink = {"FourLink", "FourLink", nDOF, nDOF};
 
 namespace {
 
-
-void mid(const double a[3], const double b[3], double out[3])
-{
-    for (int k = 0; k < 3; k++)
-        out[k] = 0.5 * (a[k] + b[k]);
-}
-
-const char *sfx(int s)
-{
-    return s == 0 ? "L" : "R";
-}
-
 // The links in the order of the keys: lower link, upper link, steering rod, trailing arm.
 const char *const kLinkName[4] = {"WishLow", "WishUpp", "SteerRod", "TrailArm"};
 
@@ -106,7 +94,7 @@ bool FourLinkKind::readKind(tInfos *inf)
         return false;
     for (int s = 0; s < 2; s++) {
         tSide &d = m.S[s];
-        const std::string c = std::string("Carrier") + sfx(s);
+        const std::string c = std::string("Carrier") + sideSuffix(s);
         ok = readBody(inf, c.c_str(), d.Carrier) && ok;
         ok = readPos(inf, (c + ".Joint2StrRod.pos").c_str(), d.StrRod.e.Joint) && ok;
         ok = readPos(inf, (c + ".Joint2WishLow.pos").c_str(), d.WshLow.e.Joint) && ok;
@@ -119,7 +107,7 @@ bool FourLinkKind::readKind(tInfos *inf)
     for (int k = 0; k < 4; k++)
         for (int side = 0; side < 2; side++) {
             tSide &d = m.S[side];
-            const std::string name = std::string(kLinkName[k]) + sfx(side);
+            const std::string name = std::string(kLinkName[k]) + sideSuffix(side);
             ok = Bushing_New(inf, name.c_str(), "2Vhcl", &linkEnds(d, k).Bush2Vhcl) == 0 && ok;
             ok = readBody(inf, name.c_str(), linkBody(d, k)) && ok;
             if (k == 3) {
@@ -131,7 +119,7 @@ bool FourLinkKind::readKind(tInfos *inf)
     ok = readPos(inf, "StabiBarL.Joint2StLink.pos", m.S[0].Joint2StLink) && ok;
     ok = readPos(inf, "StabiBarR.Joint2StLink.pos", m.S[1].Joint2StLink) && ok;
     for (int s = 0; s < 2; s++) {
-        const std::string l = std::string("StabiLink") + sfx(s);
+        const std::string l = std::string("StabiLink") + sideSuffix(s);
         ok = Bushing_New(inf, l.c_str(), "", &m.S[s].StbLink.Bush) == 0 && ok;
         ok = readBody(inf, l.c_str(), m.S[s].StabiLink) && ok;
     }
@@ -154,14 +142,14 @@ bool FourLinkKind::readKind(tInfos *inf)
     }
     for (int s = 0; s < 2; s++) {
         const tSide &d = m.S[s];
-        const std::string x = sfx(s);
+        const std::string x = sideSuffix(s);
         if (!spinHeld(d.WshLow.e, ("WishLow" + x).c_str()) || !spinHeld(d.WshUpp.e, ("WishUpp" + x).c_str()) ||
             !spinHeld(d.StrRod.e, ("SteerRod" + x).c_str()))
             return false;
     }
     for (int s = 0; s < 2; s++) {
-        ok = readBody(inf, (std::string("Damper") + sfx(s)).c_str(), m.S[s].Damper) && ok;
-        ok = readBody(inf, (std::string("Spring") + sfx(s)).c_str(), m.S[s].Spring) && ok;
+        ok = readBody(inf, (std::string("Damper") + sideSuffix(s)).c_str(), m.S[s].Damper) && ok;
+        ok = readBody(inf, (std::string("Spring") + sideSuffix(s)).c_str(), m.S[s].Spring) && ok;
     }
     return ok;
 }
@@ -170,10 +158,6 @@ bool FourLinkKind::readKind(tInfos *inf)
 // both points of every bushing lie on its position.
 void FourLinkKind::geometry()
 {
-    auto setPoint = [](tBdyPoint &p, const double at[3], const double from[3], const double (*R)[3]) {
-        sub(at, from, p.xtof);
-        p.TrBdy2Vhcl = R;
-    };
     for (int s = 0; s < 2; s++) {
         tSide &d = m.S[s];
         linkaxle::tSide &c = ax.S[s];
@@ -187,7 +171,7 @@ void FourLinkKind::geometry()
             tLinkEnds &e = linkEnds(d, k);
             tBdy &b = linkBody(d, k);
             double G[3];
-            mid(e.Bush2Vhcl.pos, e.Joint, G);
+            midPoint(e.Bush2Vhcl.pos, e.Joint, G);
             copy3(b.pos, G);
             setIdentity(e.TrBdy2Vhcl);
             sub(e.Joint, C0, e.Carrier2Link);
@@ -198,20 +182,7 @@ void FourLinkKind::geometry()
             e.Vhcl2Link.TrBdy2Vhcl = ax.VhclTrBdy2Vhcl;
             mapBushings[s][k] = &e.Bush2Vhcl;
         }
-        // The bar half turns about its bearing; its link hangs between the bar's joint and its bushing.
-        const double *Lb = d.StbLink.Bush.pos;
-        double Lc[3];
-        mid(Lb, d.Joint2StLink, Lc);
-        copy3(d.StabiBar.pos, d.Joint2StBar);
-        copy3(d.StabiLink.pos, Lc);
-        setIdentity(d.StbBar.TrBdy2Vhcl);
-        setIdentity(d.StbLink.TrBdy2Vhcl);
-        copy3(d.Vhcl2StabiBar, d.Joint2StBar);
-        sub(d.Joint2StLink, d.Joint2StBar, d.StBar2StLink);
-        sub(d.Joint2StLink, Lc, d.StLink2StBar);
-        setPoint(d.StLink, Lb, Lc, d.StbLink.TrBdy2Vhcl);
-        setPoint(d.Carrier2StLink, Lb, C0, d.WC.TrBdy2Vhcl);
-        setPoint(d.WshLow2StLink, Lb, d.WishLow.pos, d.WshLow.e.TrBdy2Vhcl);
+        stabilizerGeometry(d, C0, d.WshLow.e.TrBdy2Vhcl);
         c.StabiAngle = &d.StbBar.r_y;
         c.StabiLever = d.Joint2StBar[0] - d.Joint2StLink[0];
         c.WishLowBushPos = d.WshLow.e.Bush2Vhcl.pos;
@@ -520,15 +491,7 @@ void FourLink_CreateAnimMsg(void *model, int a, int b)
 
 int KnC_Register_FourLink(void)
 {
-    tModelDescr d{};
-    d.VersionId = 1;
-    d.CompatVersionId = 0;
-    d.Std.New = reinterpret_cast<tModelOp>(FourLink_New);
-    d.Std.Calc = reinterpret_cast<tModelOp>(FourLink_Calc);
-    d.Std.Delete = reinterpret_cast<tModelOp>(FourLink_Delete);
-    d.Std.CreateAnimMsg = reinterpret_cast<tModelOp>(FourLink_CreateAnimMsg);
-    d.Std.ParamsChanged = reinterpret_cast<tModelOp>(ParamsChanged_IgnoreCheck);
-    return Model_RegisterKVT(ModelClass_SuspKnC, "FourLink", &d);
+    return registerKind("FourLink", FourLink_New, FourLink_Calc, FourLink_Delete, FourLink_CreateAnimMsg);
 }
 
 } // extern "C"

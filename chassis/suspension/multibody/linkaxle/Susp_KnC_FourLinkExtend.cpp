@@ -214,15 +214,7 @@ void FourLinkExtend_CreateAnimMsg(void *model, int a, int b)
 
 int KnC_Register_FourLinkExtend(void)
 {
-    tModelDescr d{};
-    d.VersionId = 1;
-    d.CompatVersionId = 0;
-    d.Std.New = reinterpret_cast<tModelOp>(FourLinkExtend_New);
-    d.Std.Calc = reinterpret_cast<tModelOp>(FourLinkExtend_Calc);
-    d.Std.Delete = reinterpret_cast<tModelOp>(FourLinkExtend_Delete);
-    d.Std.CreateAnimMsg = reinterpret_cast<tModelOp>(FourLinkExtend_CreateAnimMsg);
-    d.Std.ParamsChanged = reinterpret_cast<tModelOp>(ParamsChanged_IgnoreCheck);
-    return Model_RegisterKVT(ModelClass_SuspKnC, "FourLinkExtend", &d);
+    return registerKind("FourLinkExtend", FourLinkExtend_New, FourLinkExtend_Calc, FourLinkExtend_Delete, FourLinkExtend_CreateAnimMsg);
 }
 
 } // extern "C"
