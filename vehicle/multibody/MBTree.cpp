@@ -881,7 +881,10 @@ inline void rowsOf(const Model &m, Work &wk, int i, const Composite &c, const Wr
     switch (m.shape[i]) {
     case ShapeFreeRoot: rowsOfFreeRoot(m, wk, i, c, w, gen); break;
     case ShapeOnFreeRoot: rowsOfOnFreeRoot(m, wk, i, c, w, gen); break;
-    default: rowsOfGeneral(m, wk, i, c, w, gen); break;
+    default:   // a frame without own coordinates (a rigid body's part B) has no rows
+        if (m.frame[i].nOwn > 0)
+            rowsOfGeneral(m, wk, i, c, w, gen);
+        break;
     }
 }
 
