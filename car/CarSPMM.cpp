@@ -202,7 +202,9 @@ void relax(int wheel, Slip slip, Drive drive)
 void cleanUp()
 {
     if (frame.ResFile != nullptr) {
-        fclose(frame.ResFile);
+        const char *why = "";
+        if (PathOutClose(&frame.ResOut, 1, &why) != 0)
+            LogErrF(EC_Init, "Can't write file '%s' for SPMM modelcheck: %s", frame.ResPath.c_str(), why);
         frame.ResFile = nullptr;
     }
     for (int w = 0; w < wheelCount(); w++) {
@@ -259,11 +261,13 @@ int runRig(tInfos *inf)
     rig.StabiOff = rig.WrapTires = 0;
 
     const std::string path = std::string(SimCore.ModelCheckDir != nullptr ? SimCore.ModelCheckDir : ".") + "/" + ResFName;
-    frame.ResFile = fopen(path.c_str(), "w");
-    if (frame.ResFile == nullptr) {
-        LogErrF(EC_Init, "Can't open file '%s' for SPMM modelcheck", path.c_str());
+    const char *why = "";
+    if (PathOutOpen(&frame.ResOut, path.c_str(), &why) != 0) {
+        LogErrF(EC_Init, "Can't open file '%s' for SPMM modelcheck: %s", path.c_str(), why);
         return -1;
     }
+    frame.ResFile = frame.ResOut.fp;
+    frame.ResPath = path;
 
     for (int w = 0; w < wheelCount(); w++) {
         tSuspMod *m = car.pSuspMod[w];

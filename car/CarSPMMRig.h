@@ -5,8 +5,10 @@
 #include "CarSPMM.h"
 #include "CarSPMMPriv.h"
 #include "CarSPMMRecords.h"
+#include "PathUtils.h"
 
 #include <cstdio>
+#include <string>
 
 struct tInfos;
 
@@ -23,7 +25,9 @@ struct Frame {
     double iSteer2q = 0;          // m/rad, left rack travel per wheel angle
     double TireDamping[4] = {};   // N s/m
     double rz_mean = 0;           // rad
-    FILE *ResFile = nullptr;
+    tPathOut ResOut{};            // the results file, written beside its place and renamed at the end
+    FILE *ResFile = nullptr;      // ResOut.fp while open
+    std::string ResPath;
     int nError = 0;               // the log's error count at entry
 };
 extern Frame frame;

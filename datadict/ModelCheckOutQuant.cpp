@@ -39,7 +39,8 @@ struct Recording {
     bool initialized = false;
     int mode = OutQuant_Erg;
     std::string path;
-    FILE *file = nullptr;
+    tPathOut out{};        // written beside the file and renamed over it at the end
+    FILE *file = nullptr;  // out.fp while a file is open
     bool writeFailed = false;
     int nQuants = 0;
     std::array<std::vector<OutQuant>, kGroups> groups;
@@ -127,7 +128,7 @@ int add3x1(tDDefPrefix *p, const char *name, const char *unit, double *var, int 
 void freeRecording()
 {
     if (R.file)
-        std::fclose(R.file);
+        PathOutClose(&R.out, 1, nullptr);   // a recording never ended keeps what it holds
     R = Recording{};
 }
 
@@ -194,10 +195,16 @@ int OutQuant_CreateFiles(const char *path, const char *format)
                 path, size, resultfile::kErgMaxVecSize);
         return -1;
     }
-    if (PathCreateWOFN(path) != 0 || !(R.file = std::fopen(path, "wb"))) {
-        LogErrF(EC_Init, "Can't open file '%s' for writing", path);
+    if (R.file) {
+        PathOutClose(&R.out, 1, nullptr);
+        R.file = nullptr;
+    }
+    const char *why = "can't create its directory";
+    if (PathCreateWOFN(path) != 0 || PathOutOpen(&R.out, path, &why) != 0) {
+        LogErrF(EC_Init, "Can't open file '%s' for writing: %s", path, why);
         return -1;
     }
+    R.file = R.out.fp;
     R.writeFailed = false;
     if (R.mode == OutQuant_Erg) {
         const auto head = resultfile::ergHead(size);
@@ -309,36 +316,39 @@ void OutQuant_AppendLine(const char *format, ...)
 int OutQuant_WriteInfo(const char *path)
 {
     const std::string info = resultfile::infoPath(path ? path : "");
-    FILE *fp = nullptr;
-    if (!path || PathCreateWOFN(info.c_str()) != 0 || !(fp = std::fopen(info.c_str(), "w"))) {
-        LogErrF(EC_Init, "Can't open file '%s' for writing", path ? path : "");
-        return -1;
-    }
+    std::string text;
+    auto add = [&text](const char *format, ...) {
+        va_list ap;
+        va_start(ap, format);
+        text += resultfile::formatLine(format, ap);
+        va_end(ap);
+    };
     static const char *const formats[] = {"", "erg", "FORTRAN_Binary_Data", "ASCII_Table"};
-    std::fprintf(fp, "#INFOFILE1\n# Description file\n\n");
-    std::fprintf(fp, "File.Format = %s\n", formats[R.mode]);
-    std::fprintf(fp, "File.ByteOrder = %sEndian\n\n", resultfile::hostIsBigEndian() ? "Big" : "Little");
+    add("#INFOFILE1\n# Description file\n\n");
+    add("File.Format = %s\n", formats[R.mode]);
+    add("File.ByteOrder = %sEndian\n\n", resultfile::hostIsBigEndian() ? "Big" : "Little");
     int i = 0;
     for (int g = 0; g < kGroups; ++g) {
         const std::vector<OutQuant> &group = R.groups[size_t(g)];
         if (group.empty())
             continue;
-        std::fprintf(fp, "# %d quantities of type '%s'\n\n", int(group.size()), groupTypeName(g));
+        add("# %d quantities of type '%s'\n\n", int(group.size()), groupTypeName(g));
         for (const OutQuant &q : group) {
             ++i;
-            std::fprintf(fp, "File.At.%d.Name =\t%s\n", i, q.name.c_str());
-            std::fprintf(fp, "File.At.%d.Type =\t%s\n", i, R.mode == OutQuant_Fortran ? "Float" : groupTypeName(g));
+            text += "File.At." + std::to_string(i) + ".Name =\t" + q.name + "\n";
+            text += "File.At." + std::to_string(i) + ".Type =\t" +
+                    (R.mode == OutQuant_Fortran ? "Float" : groupTypeName(g)) + "\n";
             if (!q.unit.empty())
-                std::fprintf(fp, "Quantity.%s.Unit =\t%s\n", q.name.c_str(), q.unit.c_str());
-            std::fprintf(fp, "\n");
+                text += "Quantity." + q.name + ".Unit =\t" + q.unit + "\n";
+            text += "\n";
         }
-        std::fprintf(fp, "\n");
+        text += "\n";
     }
     for (const std::string &l : R.extraLines)
-        std::fprintf(fp, "%s\n", l.c_str());
-    const bool ok = !std::ferror(fp);
-    if (std::fclose(fp) != 0 || !ok) {
-        LogErrF(EC_Init, "Can't open file '%s' for writing", path);
+        text += l + "\n";
+    const char *why = "no file name";
+    if (!path || PathCreateWOFN(info.c_str()) != 0 || PathWriteWhole(info.c_str(), text.data(), text.size(), &why) != 0) {
+        LogErrF(EC_Init, "Can't write file '%s': %s", info.c_str(), why);
         return -1;
     }
     return 0;
@@ -350,11 +360,15 @@ int OutQuant_End(void)
         return 0;
     int rv = 0;
     if (R.file) {
+        // A file that could not be written whole leaves the old one as it was.
         const bool failed = R.writeFailed || std::ferror(R.file);
-        const int closed = std::fclose(R.file);
+        const int err = failed ? (errno ? errno : EIO) : 0;
+        const char *why = "";
+        const int closed = PathOutClose(&R.out, failed ? 0 : 1, &why);
         R.file = nullptr;
         if (failed || closed != 0) {
-            LogErrF(EC_Init, "Writing '%s' failed: %s", R.path.c_str(), resultfile::sysErrText(errno).c_str());
+            LogErrF(EC_Init, "Writing '%s' failed: %s", R.path.c_str(),
+                    failed ? resultfile::sysErrText(err).c_str() : why);
             rv = -3;
         }
         if (OutQuant_WriteInfo(R.path.c_str()) != 0)

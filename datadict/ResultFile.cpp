@@ -4,15 +4,13 @@
 
 #include "InfoUtils.h"
 #include "Log.h"
-#include "VQMem.h"
-
-#include <fcntl.h>
-#include <unistd.h>
+#include "PathUtils.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cinttypes>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 
@@ -267,53 +265,25 @@ std::string formatLine(const char *format, va_list ap)
 
 std::string sysErrText(int err) { return err ? std::strerror(err) : "unknown error"; }
 
-namespace {
-
-// The infofile text of an info handle and the extra lines into the file at path; 0 or the system
-// error number.
-int writeInfoText(tInfos *inf, const std::string &path, const std::vector<std::string> &extraLines)
-{
-    if (InfoWrite(inf, path.c_str()) != 0)
-        return InfoSysErrno ? InfoSysErrno : EIO;
-    if (extraLines.empty())
-        return 0;
-    std::string text;
-    for (const std::string &l : extraLines)
-        text += l + "\n";
-    FILE *fp = std::fopen(path.c_str(), "a");
-    const bool ok = fp != nullptr && VQ_FWrite(text.data(), 1, text.size(), fp) == text.size();
-    int err = ok ? 0 : (errno ? errno : EIO);
-    if (fp && std::fclose(fp) != 0 && ok)
-        err = errno ? errno : EIO;
-    return err;
-}
-
-} // namespace
-
 bool writeInfo(tInfos *inf, const std::string &resultPath, const std::vector<std::string> &extraLines)
 {
     const std::string path = infoPath(resultPath);
-    // Written beside and renamed over the old one: a reader, or a program killed meanwhile, finds
-    // either the old infofile or the new one whole, never one cut short. When a file of the side
-    // file's name exists (not one this program made), the infofile is written in place.
-    const std::string side = path + ".tmp";
-    int err = 0;
-    // The directory is not made again here: one removed while the store opens its file is a loss
-    // reported like any later removal.
-    int fd = ::open(side.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0 && errno != EEXIST) {
-        err = errno;
-    } else {
-        if (fd >= 0)
-            ::close(fd);
-        err = writeInfoText(inf, fd >= 0 ? side : path, extraLines);
-        if (!err && fd >= 0 && std::rename(side.c_str(), path.c_str()) != 0)
-            err = errno;
-        if (err && fd >= 0)
-            std::remove(side.c_str());
+    // Written whole beside and renamed over the old one: a reader, or a program killed meanwhile,
+    // finds either the old infofile or the new one whole, never one cut short; a link in its place
+    // is replaced, a FIFO refused. The directory is not made again here: one removed while the
+    // store opens its file is a loss reported like any later removal.
+    char *head = InfoWriteString(inf);
+    if (head == nullptr) {
+        LogErrF(EC_General, "Failed to create %s: %s", path.c_str(), sysErrText(ENOMEM).c_str());
+        return false;
     }
-    if (err) {
-        LogErrF(EC_General, "Failed to create %s: %s", path.c_str(), sysErrText(err).c_str());
+    std::string text = head;
+    free(head);
+    for (const std::string &l : extraLines)
+        text += l + "\n";
+    const char *why = "";
+    if (PathWriteWhole(path.c_str(), text.data(), text.size(), &why) != 0) {
+        LogErrF(EC_General, "Failed to create %s: %s", path.c_str(), why);
         return false;
     }
     return true;

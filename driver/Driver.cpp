@@ -18,9 +18,6 @@
 #include "Vehicle.h"
 #include "Zaf.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -192,27 +189,20 @@ void drvhost::sendSdr(int kind, int count)
 
 namespace {
 
-// Writes the collected knowledge through a temporary file, so that a failed write never leaves a
-// half-written results file in place of the previous one.
+// Writes the collected knowledge whole beside the old file and renames it over that one, so that a
+// failed write never leaves a half-written results file in place of the previous one; a link there
+// is replaced, never followed, and a FIFO refused.
 void writeResults()
 {
     const std::string name = driver.ResultFName;
     if (PathCreateWOFN(name.c_str()) != 0)
         LogErrF(EC_Init, "Can't create driver results directory '%s'", name.c_str());
-    const std::string tmp = name + ".tmp";
-    if (iWrite(driver.KnowlInf, tmp.c_str()) != 0) {
-        LogErrF(EC_Init, "Can't write driver results '%s'", tmp.c_str());
-        remove(tmp.c_str());
-        return;
-    }
-    if (int fd = open(tmp.c_str(), O_RDONLY); fd >= 0) {
-        fsync(fd);
-        close(fd);
-    }
-    // rename() replaces the old file in one step: there is no moment without a results file.
-    if (rename(tmp.c_str(), name.c_str()) != 0) {
-        const int err = errno;
-        LogErrF(EC_Init, "Renaming driver results file '%s', errno=%d, %s", name.c_str(), err, strerror(err));
+    char *text = InfoWriteString(driver.KnowlInf);
+    const char *why = "out of memory";
+    const bool ok = text != nullptr && PathWriteWhole(name.c_str(), text, strlen(text), &why) == 0;
+    free(text);
+    if (!ok) {
+        LogErrF(EC_Init, "Can't write driver results '%s': %s", name.c_str(), why);
         return;
     }
     sendSdr(2, driver.ResultCount);

@@ -3,6 +3,7 @@
 // the structural operations on keys (look-up, creation, deletion, moving, listing, merging), and
 // file location.
 #include "InfoPriv.h"
+#include "PathUtils.h"
 #include "VQMem.h"
 
 #include <algorithm>
@@ -10,7 +11,6 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
 #include <mutex>
 #include <string>
 #include <sys/stat.h>
@@ -611,7 +611,12 @@ KeyTrace *openKeyTrace()
     if (path == nullptr || *path == '\0')
         return nullptr;
     auto *t = new KeyTrace;   // lives to the end of the process: handles are read until then
-    t->fd = ::open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    // Appended to by every program of a test at its place; a link or FIFO there is refused, so that
+    // the start never waits for a reader.
+    const char *why = "";
+    t->fd = PathOpenLogFd(path, 0, &why);
+    if (t->fd < 0)
+        std::fprintf(stderr, "VQ_KEYTRACE: can't open '%s': %s\n", path, why);
     return t;
 }
 

@@ -96,6 +96,9 @@ int InfoReadPart(tInfos *h, const char *name, int n);
 const char *InfoStrError(void);
 int InfoWrite(tInfos *h, const char *name);
 int InfoWrite_v1(tInfos *h, const char *name);
+/* The text InfoWrite would write, for a caller who adds to it before writing it whole: malloc()ed,
+   the caller's to free(); none without a handle or memory. */
+char *InfoWriteString(tInfos *h);
 int InfoWriteKeyOrder(tInfos *h, FILE *fp);     // groups in key order, no first line
 
 // ---- keys nobody read ---------------------------------------------------------------------------

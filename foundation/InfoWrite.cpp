@@ -7,6 +7,8 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 using namespace info;
 
@@ -188,6 +190,21 @@ void info::buildOutput(tInfos *h, std::string &o, bool v1)
 extern "C" int InfoWrite(tInfos *h, const char *name) { return writeFile(h, name, false); }
 
 extern "C" int InfoWrite_v1(tInfos *h, const char *name) { return writeFile(h, name, true); }
+
+extern "C" char *InfoWriteString(tInfos *h)
+{
+    setErr(0);
+    if (!h) {
+        setErr(InfoErr_Internal);
+        return nullptr;
+    }
+    std::string out;
+    buildOutput(h, out, false);
+    char *copy = static_cast<char *>(std::malloc(out.size() + 1));
+    if (copy)
+        std::memcpy(copy, out.c_str(), out.size() + 1);
+    return copy;
+}
 
 namespace {
 void dumpNode(tInfos *h, Node *n, std::string &o)

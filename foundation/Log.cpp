@@ -6,6 +6,7 @@
 // writer thread takes it only to read and advance the ring positions, never while writing.
 #include "Log.h"
 #include "LogPriv.h"
+#include "PathUtils.h"
 
 #include "SysUtils.h"
 #include "VQMem.h"
@@ -544,6 +545,7 @@ int openLog(const char *path, bool withThread)
     int result = 0;
     int size = staticBufSize;
     bool bufferOk = true;
+    const char *why = "";
     {
         Guard lk(logLock);
         readSizeEnv("LOG_SIZE_LIMIT", S.LogSizeLimit);
@@ -584,7 +586,8 @@ int openLog(const char *path, bool withThread)
             S.LogKeepBuffer = 1;
         } else {
             S.LogKeepBuffer = 0;
-            FILE *fp = fopen(path, "a");
+            // Appended to at its place, never through a link, and a FIFO there refused at once.
+            FILE *fp = PathOpenLog(path, 0, &why);
             if (fp == nullptr) {
                 result = -1;
             } else {
@@ -601,8 +604,10 @@ int openLog(const char *path, bool withThread)
     if (!bufferOk)
         LogWarnF(EC_General, "Log: no memory for a buffer of %d bytes (LOG_BUF_SIZE), %d bytes serve", size,
                  staticBufSize);
-    if (result < 0)
+    if (result < 0) {
+        LogErrF(EC_General, "Log: can't open the log file '%s': %s", path, why);
         return -1;
+    }
 
     if (withThread) {
         int rc = VQTh_Create(VQThKind_Logging, writerThread);

@@ -2,8 +2,10 @@
 // the target, created exclusively and never through a link, and is renamed over the target once
 // it is complete. A reader, or a program killed meanwhile, finds the old file or the new one whole;
 // a link in the target's place is replaced, never followed; a FIFO or a device there is refused
-// instead of blocking the writer.
+// instead of blocking the writer. A log that stays open is opened at its place with the same
+// refusals.
 #include "PathUtils.h"
+#include "VQMem.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -125,14 +127,105 @@ int PathOutClose(tPathOut *o, int commit, const char **why)
     return commit ? 0 : -1;
 }
 
+int PathOutOpenAppend(tPathOut *o, const char *path, const char **why)
+{
+    const int rc = PathOutOpen(o, path, why);
+    if (rc != 0)
+        return rc;
+    // The old text read without following a link and without waiting on a FIFO put there meanwhile.
+    const int in = open(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    struct stat st;
+    if (in < 0 || fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
+        if (in >= 0)
+            close(in);
+        return 0;
+    }
+    char buf[8192];
+    ssize_t n;
+    while ((n = read(in, buf, sizeof buf)) > 0 || (n < 0 && errno == EINTR))
+        if (n > 0 && fwrite(buf, 1, (size_t)n, o->fp) != (size_t)n)
+            break;
+    const int err = n < 0 ? errno : ferror(o->fp) ? (errno != 0 ? errno : EIO) : 0;
+    close(in);
+    if (err != 0) {
+        PathOutClose(o, 0, nullptr);
+        setWhy(why, strerror(err));
+        errno = err;
+        return -1;
+    }
+    return 0;
+}
+
+int PathOpenLogFd(const char *path, int truncate, const char **why)
+{
+    setWhy(why, "");
+    auto refuse = [why](const char *text, int err) {
+        setWhy(why, text);
+        errno = err;
+        return -1;
+    };
+    if (path == nullptr || *path == '\0')
+        return refuse("no file name", EINVAL);
+    struct stat st;
+    if (lstat(path, &st) == 0) {
+        if (S_ISLNK(st.st_mode))
+            return refuse("is a symbolic link", ELOOP);
+        if (S_ISDIR(st.st_mode))
+            return refuse("is a directory", EISDIR);
+        if (!S_ISREG(st.st_mode))
+            return refuse("is no regular file", EINVAL);
+    }
+    // Checked again on the file opened: something put in its place meanwhile is refused as well,
+    // and without waiting for a FIFO's reader.
+    const int fd = open(path, O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        const int err = errno;
+        return refuse(err == ELOOP ? "is a symbolic link" : err == ENXIO ? "is no regular file" : strerror(err), err);
+    }
+    int err = 0;
+    const char *text = nullptr;
+    if (fstat(fd, &st) != 0)
+        err = errno;
+    else if (!S_ISREG(st.st_mode))
+        text = "is no regular file", err = EINVAL;
+    else if (fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0 || (truncate && ftruncate(fd, 0) != 0))
+        err = errno;
+    if (err != 0) {
+        close(fd);
+        return refuse(text != nullptr ? text : strerror(err), err);
+    }
+    return fd;
+}
+
+FILE *PathOpenLog(const char *path, int truncate, const char **why)
+{
+    const int fd = PathOpenLogFd(path, truncate, why);
+    if (fd < 0)
+        return nullptr;
+    FILE *fp = fdopen(fd, "a");
+    if (fp == nullptr) {
+        const int err = errno;
+        close(fd);
+        setWhy(why, strerror(err));
+        errno = err;
+    }
+    return fp;
+}
+
 int PathWriteWhole(const char *path, const void *data, size_t size, const char **why)
 {
     tPathOut o;
     const int rc = PathOutOpen(&o, path, why);
     if (rc != 0)
         return rc;
-    const bool ok = size == 0 || fwrite(data, 1, size, o.fp) == size;
-    return PathOutClose(&o, ok ? 1 : 0, why) == 0 && ok ? 0 : -1;
+    if (size != 0 && VQ_FWrite(data, 1, size, o.fp) != size) {
+        const int err = errno != 0 ? errno : EIO;
+        PathOutClose(&o, 0, nullptr);
+        setWhy(why, strerror(err));
+        errno = err;
+        return -1;
+    }
+    return PathOutClose(&o, 1, why);
 }
 
 } // extern "C"

@@ -47,8 +47,18 @@ typedef struct tPathOut {
 } tPathOut;
 int   PathOutOpen(tPathOut *out, const char *path, const char **why);
 int   PathOutClose(tPathOut *out, int commit, const char **why);
+/* As PathOutOpen, the new file starting with the old one's text, so that what follows is added to
+   it; only a regular file's text is taken, never a link's target. */
+int   PathOutOpenAppend(tPathOut *out, const char *path, const char **why);
 /* The whole text at once, as above. */
 int   PathWriteWhole(const char *path, const void *data, size_t size, const char **why);
+/* A log that stays open while it grows: path opened for writing at its end (emptied first when
+   truncate is nonzero), created when missing; never through a link, and a link, directory, FIFO or
+   device in its place is refused without blocking ("is a symbolic link", "is a directory", "is no
+   regular file"). The stream or descriptor, else none (-1) with errno and *why (when given) set to
+   the reason, a static text. */
+FILE *PathOpenLog(const char *path, int truncate, const char **why);
+int   PathOpenLogFd(const char *path, int truncate, const char **why);
 int   PathCreate(const char *dirPath);
 int   PathCreateWOFN(const char *filePath);
 int   PathOfExecutable(char *buf, int size);

@@ -1,6 +1,7 @@
 // SimCoreOptions.cpp — small services of the core: recording a start request, the system log,
 // the core's part of the configuration export, thread mode, vehicle classes, the option list, the
 // wait requests of animation clients and a few text helpers.
+#include "PathUtils.h"
 #include "SimCorePriv.h"
 
 #include "Log.h"
@@ -113,9 +114,10 @@ void SimCore_SystemLog(const char *fmt, ...)
 {
     if (sysLogFd < 0) {
         const char *path = SimCore.SysLogFName != nullptr ? SimCore.SysLogFName : "";
-        sysLogFd = *path != '\0' ? open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0664) : -1;
+        const char *why = "no file name";
+        sysLogFd = *path != '\0' ? PathOpenLogFd(path, 0, &why) : -1;
         if (sysLogFd < 0) {
-            LogErrF(EC_Init, "Can't open system logfile '%s'", path);
+            LogErrF(EC_Init, "Can't open system logfile '%s': %s", path, why);
             return;
         }
         startSysLogSync();

@@ -260,7 +260,7 @@ void simCore_SetSignalLogFile(const char *path)
 {
     if (signalLogFd >= 0)
         close(signalLogFd);
-    signalLogFd = path != nullptr && *path != '\0' ? open(path, O_WRONLY | O_APPEND | O_CLOEXEC) : -1;
+    signalLogFd = path != nullptr && *path != '\0' ? PathOpenLogFd(path, 0, nullptr) : -1;
 }
 
 void simCore_PollSignals(void)

@@ -18,13 +18,19 @@
 namespace {
 
 constexpr const char *DesignFName = "ModelCheck.txt";
-FILE *DesignFile = nullptr;
-std::string DesignFPath;   // empty: none held
+// Written beside its place and renamed over it when a check phase ends, so that a link there is
+// replaced, never followed, and a FIFO refused.
+tPathOut DesignOut{};
+FILE *DesignFile = nullptr;   // DesignOut.fp while open
+std::string DesignFPath;      // empty: none held
 
 void closeDesignFile()
 {
-    if (DesignFile != nullptr)
-        fclose(DesignFile);
+    if (DesignFile == nullptr)
+        return;
+    const char *why = "";
+    if (PathOutClose(&DesignOut, 1, &why) != 0)
+        LogErrF(EC_Init, "Can't write file '%s': %s", DesignFPath.c_str(), why);
     DesignFile = nullptr;
 }
 
@@ -33,13 +39,19 @@ void setDesignPath()
     DesignFPath = std::string(SimCore.ModelCheckDir != nullptr ? SimCore.ModelCheckDir : "") + "/" + DesignFName;
 }
 
-FILE *openDesignFile(const char *mode, const char *what)
+// Anew, or with the text the file holds already first.
+FILE *openDesignFile(bool append)
 {
     if (DesignFPath.empty())
         setDesignPath();
-    DesignFile = fopen(DesignFPath.c_str(), mode);
-    if (DesignFile == nullptr)
-        LogErrF(EC_Init, "Can't open file '%s' for %s", DesignFPath.c_str(), what);
+    const char *why = "";
+    const char *path = DesignFPath.c_str();
+    if ((append ? PathOutOpenAppend(&DesignOut, path, &why) : PathOutOpen(&DesignOut, path, &why)) != 0) {
+        LogErrF(EC_Init, "Can't open file '%s' for %s: %s", path, append ? "appending" : "writing", why);
+        DesignFile = nullptr;
+    } else {
+        DesignFile = DesignOut.fp;
+    }
     return DesignFile;
 }
 
@@ -111,17 +123,16 @@ void ModelCheck_BeforePre_Begin(void)
         ModelCheck_WeightSum();
     closeDesignFile();
     setDesignPath();
-    remove(DesignFPath.c_str());
     if (PathCreateWOFN(DesignFPath.c_str()) < 0)
         LogErrF(EC_Init, "ModelCheck: Can't create directory, file '%s'", DesignFPath.c_str());
-    openDesignFile("w", "writing");
+    openDesignFile(false);
 }
 
 void ModelCheck_AfterPre_Begin(void)
 {
     if (DesignFile != nullptr)
         return;
-    openDesignFile("a", "appending");
+    openDesignFile(true);
     if (Vehicle.ModelCheckWeightSum == 0)
         ModelCheck_WeightSum();
 }
@@ -146,7 +157,7 @@ FILE *ModelCheck_OpenAppendDesignFile(void)
 {
     if (DesignFile != nullptr)
         return DesignFile;
-    return openDesignFile("a", "appending");
+    return openDesignFile(true);
 }
 
 int ModelCheck_CreateFile(const char *name)

@@ -5,15 +5,15 @@
 #include "FMUPriv.h"
 
 #include "Log.h"
+#include "PathUtils.h"
 
 #include <zip.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -92,11 +92,10 @@ bool extractFile(zip_t *z, zip_uint64_t index, const std::string &target, zip_ui
         *why = zip_strerror(z);
         return false;
     }
-    std::string tmp = target + ".unpack";
-    unlink(tmp.c_str());
-    int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        *why = strerror(errno);
+    tPathOut out;
+    const char *reason = "";
+    if (PathOutOpen(&out, target.c_str(), &reason) != 0) {
+        *why = reason;
         zip_fclose(zf);
         return false;
     }
@@ -118,29 +117,17 @@ bool extractFile(zip_t *z, zip_uint64_t index, const std::string &target, zip_ui
             ok = false;
             break;
         }
-        for (zip_int64_t off = 0; off < n;) {
-            ssize_t w = write(fd, buf + off, (size_t)(n - off));
-            if (w <= 0) {
-                *why = strerror(errno);
-                ok = false;
-                break;
-            }
-            off += w;
-        }
-        if (!ok)
+        if (fwrite(buf, 1, (size_t)n, out.fp) != (size_t)n) {
+            *why = strerror(errno);
+            ok = false;
             break;
+        }
     }
     zip_fclose(zf);
-    if (close(fd) != 0 && ok) {
-        *why = strerror(errno);
+    if (PathOutClose(&out, ok ? 1 : 0, &reason) != 0 && ok) {
+        *why = reason;
         ok = false;
     }
-    if (ok && rename(tmp.c_str(), target.c_str()) != 0) {
-        *why = strerror(errno);
-        ok = false;
-    }
-    if (!ok)
-        unlink(tmp.c_str());
     *written += total;
     return ok;
 }

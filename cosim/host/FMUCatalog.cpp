@@ -351,7 +351,7 @@ void FMU_TestRun_Start(void)
         std::string path = PathJoin(2, orEmpty(SimCore.AppDir), "FMU.log");
         if (FMU_LogFp == nullptr) {
             const char *why = nullptr;
-            FMU_LogFp = PathOpenRegular(path.c_str(), "w", &why);
+            FMU_LogFp = PathOpenLog(path.c_str(), 1, &why);   // emptied at the first test run of a session
             if (FMU_LogFp == nullptr)
                 LogWarnF(EC_Init, "FMU: Unable to create logfile '%s': %s\n", path.c_str(),
                          why != nullptr ? why : strerror(errno));

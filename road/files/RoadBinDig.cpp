@@ -15,7 +15,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
@@ -264,7 +263,6 @@ int createBinDigFile(FILE *src, FILE *dst, float widthLeft, float widthRight, co
     int role[nColumnRoles], nColumns = 0;
     if (!haveColumnLine || !columnLine(line, role, &nColumns)) {
         fclose(src);
-        fclose(dst);
         return -1;
     }
     bool hasZ = role[colZ] >= 0, hasQ = role[colQ] >= 0;
@@ -314,9 +312,9 @@ int createBinDigFile(FILE *src, FILE *dst, float widthLeft, float widthRight, co
     ok = ok && fseek(dst, 0, SEEK_SET) == 0 && fwrite(header, 1, headerSize, dst) == headerSize
       && fseek(dst, headerSize + 4, SEEK_SET) == 0 && fwrite(word, 1, 4, dst) == 4;
     fclose(src);
-    if (fclose(dst) != 0)
+    if (fflush(dst) != 0)
         ok = false;
-    return ok ? 0 : -32;
+    return ok ? 0 : -32;   // dst is the caller's to close
 }
 
 } // namespace
@@ -333,27 +331,20 @@ int roadCreateBinDigFile(const char *srcPath, const char *dstPath, float widthLe
         return -32;
     }
     // Written beside the target and renamed over it when complete, so that a failed conversion
-    // leaves an existing target as it was.
-    std::string temp = std::string(dstPath ? dstPath : "") + ".XXXXXX";
-    int fd = dstPath ? mkstemp(temp.data()) : -1;
-    FILE *dst = fd >= 0 ? fdopen(fd, "wb") : nullptr;
-    if (!dst) {
-        if (fd >= 0) {
-            close(fd);
-            unlink(temp.c_str());
-        }
-        fputs("ERROR: Opening File for binary writing\n", stderr);
+    // leaves an existing target as it was; a link there is replaced, a FIFO refused.
+    tPathOut out;
+    const char *why = "";
+    if (PathOutOpen(&out, dstPath, &why) != 0) {
+        fprintf(stderr, "ERROR: Opening File '%s' for binary writing: %s\n", dstPath ? dstPath : "", why);
         fclose(src);
         return -32;
     }
-    int rv = createBinDigFile(src, dst, widthLeft, widthRight, version ? version : "",
+    int rv = createBinDigFile(src, out.fp, widthLeft, widthRight, version ? version : "",
                               name ? name : "", txt ? txt : "", startDir, lic ? lic : "");
-    if (rv == 0 && rename(temp.c_str(), dstPath) != 0) {
-        fputs("ERROR: Opening File for binary writing\n", stderr);
+    if (PathOutClose(&out, rv == 0, &why) != 0 && rv == 0) {
+        fprintf(stderr, "ERROR: Writing File '%s': %s\n", dstPath, why);
         rv = -32;
     }
-    if (rv != 0)
-        unlink(temp.c_str());
     return rv;
 }
 

@@ -44,6 +44,10 @@ protected:
         BrakeHydSys_Register_HydESP();
         VehicleStruct_Init();
         Vehicle.Cfg.nWheels = 4;
+        // The program's step, vehicle class and temperature, given back as found.
+        keptDeltaT = SimCore.DeltaT;
+        keptClass = SimCore.VhclClass;
+        keptTemperature = Env.Temperature;
         SimCore.VhclClass = VhclClass_Car;
         SimCore.State = SCState_Simulate;
         SimCore.DeltaT = 0.001;
@@ -63,9 +67,14 @@ protected:
         DVA_QuantDelete("*");
         DDictUninit();
         SimCore.State = 0;
+        SimCore.DeltaT = keptDeltaT;
+        SimCore.VhclClass = keptClass;
+        Env.Temperature = keptTemperature;
         SimCore.AppDir = SimCore.DataDir = nullptr;
         capture.reset();
     }
+    double keptDeltaT = 0, keptTemperature = 0;
+    decltype(SimCore.VhclClass) keptClass{};
 
     // A key; a value with line ends becomes a text (table) value.
     void set(const std::string &key, const std::string &value)

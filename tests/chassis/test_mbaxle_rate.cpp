@@ -57,6 +57,7 @@ class MBAxleRate : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        savedDeltaT = SimCore.DeltaT;   // the step is the whole program's: given back as found
         SimCore.DeltaT = 0.001;
         inf = InfoNew();
         DynOSRate_New(inf, "", &osr, 1, 2, 3);
@@ -65,7 +66,9 @@ protected:
     {
         DynOSRate_Delete(&osr);
         InfoDelete(inf);
+        SimCore.DeltaT = savedDeltaT;
     }
+    double savedDeltaT = 0;
     tInfos *inf = nullptr;
     tDynOSRate osr{};
     vqtest::LogCapture capture;

@@ -10,23 +10,67 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <future>
 #include <sstream>
 
 namespace zaftest {
 
 uint32_t loopback() { return htonl(INADDR_LOOPBACK); }
 
+namespace {
+
+// The port this process chose for itself (0 when ZAFBROKERPORT gave one): a broker on it was started
+// by a program this process ran, never by anyone else.
+uint16_t ownPort = 0;
+pid_t ownPortPid = 0;
+
+// Asks the broker on the loopback port to end and waits up to 2 s for the port to be free.
+bool stopBrokerOn(uint16_t port)
+{
+    const int sock = zafCreateUdpSocket(nullptr, nullptr, nullptr, 0);
+    if (sock < 0)
+        return false;
+    sockaddr_in a {};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(port);
+    zafStopBroker(sock, &a);
+    close(sock);
+    for (int i = 0; i < 200 && zafLocalBrokerRunning(port); ++i)
+        usleep(10000);
+    return !zafLocalBrokerRunning(port);
+}
+
+// A program run by a test without a broker thread starts a broker daemon on the process's port,
+// and the daemon stays until told to end: it goes with the test program that made it.
+void stopLeftBroker()
+{
+    if (ownPort != 0 && getpid() == ownPortPid && zafLocalBrokerRunning(ownPort))
+        stopBrokerOn(ownPort);
+}
+
+} // namespace
+
 uint16_t brokerPort()
 {
     static const uint16_t port = [] {
         if (const char *env = std::getenv("ZAFBROKERPORT"))
             return uint16_t(std::atoi(env));
-        return useOwnBrokerPort();
+        ownPort = useOwnBrokerPort();
+        ownPortPid = getpid();
+        std::atexit(stopLeftBroker);
+        return ownPort;
     }();
     return port;
+}
+
+bool ownBrokerPort()
+{
+    return brokerPort() == ownPort && ownPort != 0;
 }
 
 ThreadBroker::ThreadBroker()
@@ -36,19 +80,30 @@ ThreadBroker::ThreadBroker()
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     a.sin_port = htons(brokerPort());
     sock_ = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    if (bind(sock_, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0) {
+    bool bound = bind(sock_, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0;
+    // A daemon an earlier test's program started on the process's own port gives way: this test's
+    // broker is the one its servers must reach.
+    if (!bound && errno == EADDRINUSE && ownBrokerPort() && stopBrokerOn(ownPort))
+        bound = bind(sock_, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0;
+    if (!bound) {
         close(sock_);
         sock_ = -1;
         return;
     }
-    thread_ = std::thread([this] {
+    // Back only once the broker has looked up its host: the look-up reads the environment, and a
+    // test that sets a variable meanwhile (setenv beside getenv on another thread) may crash it.
+    std::promise<void> ready;
+    std::future<void> looked = ready.get_future();
+    thread_ = std::thread([this, &ready] {
         ZafBrokerCore core;
+        ready.set_value();
         while (!stop_) {
             struct pollfd pfd {sock_, POLLIN, 0};
             if (::poll(&pfd, 1, 20) > 0 && !core.serveWaiting(sock_))
                 break;
         }
     });
+    looked.wait();
 }
 
 ThreadBroker::~ThreadBroker()

@@ -15,6 +15,8 @@ namespace zaftest {
 
 // The broker port of this test process (ZAFBROKERPORT), chosen free once.
 uint16_t brokerPort();
+// Whether brokerPort() is a port this process chose (not one ZAFBROKERPORT gave it).
+bool ownBrokerPort();
 
 // Our broker stand-in on a thread of the test, bound to brokerPort().
 class ThreadBroker {

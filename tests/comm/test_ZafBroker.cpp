@@ -472,6 +472,34 @@ TEST(ZafBroker, DaemonServesAllowedHostsWithinBoundedRoom)
     close(sock);
 }
 
+// A daemon that a program run by an earlier test left on the process's own broker port gives way
+// to a later test's broker thread, which could not bind there when the tests ran in one process.
+TEST(ZafBroker, ADaemonLeftOnTheProcesssPortGivesWayToATestsBroker)
+{
+    const uint16_t port = brokerPort();
+    if (!ownBrokerPort())
+        GTEST_SKIP() << "ZAFBROKERPORT names the broker port: its broker is not this process's";
+    ASSERT_FALSE(zafLocalBrokerRunning(port));
+    Daemon left(port, nullptr);
+    bool bound = false;
+    for (int i = 0; i < 200 && !(bound = zafLocalBrokerRunning(port)); ++i)
+        usleep(10000);
+    ASSERT_TRUE(bound);
+    {
+        ThreadBroker broker;
+        EXPECT_TRUE(broker.running());
+        int status = -1;
+        pid_t ended = 0;
+        for (int i = 0; i < 200 && (ended = waitpid(left.pid, &status, WNOHANG)) == 0; ++i)
+            usleep(10000);
+        ASSERT_EQ(left.pid, ended) << "the daemon still runs";
+        left.pid = -1;
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the daemon ended when asked";
+        EXPECT_TRUE(zafLocalBrokerRunning(port)) << "the thread's broker holds the port";
+    }
+    EXPECT_FALSE(zafLocalBrokerRunning(port));
+}
+
 // The daemon listens on the loopback interface unless other hosts are allowed, and
 // "zafbrokerd -quit" ends it.
 TEST(ZafBroker, DaemonBindsLoopbackUnlessOtherHostsAreAllowedAndQuitsOnRequest)

@@ -37,4 +37,22 @@ bool FinishesWithin(const std::filesystem::path &fifo, Read read, int timeoutMs 
     return false;
 }
 
+// The same for a writer: one blocked on the FIFO after all is released by a reader that holds the
+// pipe open and drains it until the writer returns.
+template <class Write>
+bool WriterFinishesWithin(const std::filesystem::path &fifo, Write write, int timeoutMs = 5000)
+{
+    std::future<void> done = std::async(std::launch::async, write);
+    if (done.wait_for(std::chrono::milliseconds(timeoutMs)) == std::future_status::ready)
+        return true;
+    int fd = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    char buf[4096];
+    while (done.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready)
+        while (fd >= 0 && read(fd, buf, sizeof buf) > 0) {
+        }
+    if (fd >= 0)
+        close(fd);
+    return false;
+}
+
 } // namespace vqtest

@@ -6,11 +6,14 @@
 
 #include "FMUPriv.h"
 #include "Plugins.h"
+#include "common/Fifo.h"
+#include "common/LogCapture.h"
 
 #include <zip.h>
 
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 namespace {
@@ -69,6 +72,48 @@ protected:
         return lines;
     }
 };
+
+// The FMU log at the project's top: emptied at the first test run of a session and kept open; a
+// link in its place is refused with its target untouched, a FIFO there without waiting for a
+// reader, each named with the reason.
+TEST_F(FmuHost, TheFmuLogRefusesALinkOrAFifoInItsPlace)
+{
+    const fs::path log = fs::path(SimCore.AppDir) / "FMU.log", outside = project.parent_path() / "outside.txt";
+    tInfos *saved = SimCore.SimParam, *sp = InfoNew();
+    SimCore.SimParam = sp;
+    auto startWith = [&](const char *toFile) {
+        InfoSetStr(sp, "FMU.Logging.ToFile", toFile);
+        FMU_TestRun_Start();
+    };
+    apptest::writeFile(log, "last session's\n");
+    startWith("1");
+    ASSERT_NE(FMU_LogFp, nullptr);
+    startWith("0");
+    EXPECT_EQ(FMU_LogFp, nullptr);
+    EXPECT_EQ(apptest::slurpFile(log).find("last session's"), std::string::npos);
+    EXPECT_NE(apptest::slurpFile(log).find("NEW TESTRUN"), std::string::npos);
+
+    apptest::writeFile(outside, "outside\n");
+    const struct {
+        std::function<void()> make;
+        const char *why;
+    } cases[] = {
+        {[&] { fs::remove(log); fs::create_symlink(outside, log); }, "is a symbolic link"},
+        {[&] { vqtest::MakeFifo(log); }, "is no regular file"},
+    };
+    for (const auto &c : cases) {
+        c.make();
+        vqtest::LogCapture capture{"", true};
+        EXPECT_TRUE(vqtest::WriterFinishesWithin(log, [&] { startWith("1"); }));
+        EXPECT_EQ(FMU_LogFp, nullptr);
+        EXPECT_TRUE(capture.has("Unable to create logfile '" + log.string() + "': " + c.why)) << c.why;
+        startWith("0");
+    }
+    EXPECT_EQ(apptest::slurpFile(outside), "outside\n");
+    fs::remove(log);
+    SimCore.SimParam = saved;
+    InfoDelete(sp);
+}
 
 /* ---- model descriptions ------------------------------------------------------------------------ */
 

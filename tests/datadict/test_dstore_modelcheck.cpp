@@ -4,8 +4,11 @@
 #include "test_dstore_util.h"
 
 #include "ModelCheckOutQuant.h"
+#include "common/Fifo.h"
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 
 using ddtest::DictTest;
 
@@ -236,4 +239,44 @@ TEST_F(OutQuantTest, FilesThatCannotBeWrittenAreReported)
     }
     EXPECT_EQ(rv, -3);
     EXPECT_TRUE(log->has("Writing '" + big + "' failed", LogKind_Err));
+}
+
+// The recording and its info file are written beside their place and renamed: a link there is
+// replaced with its target untouched, a FIFO there is refused at once, naming the file.
+TEST_F(OutQuantTest, ALinkInTheFilesPlaceIsReplacedAndAFifoRefused)
+{
+    namespace fs = std::filesystem;
+    double v = 1;
+    const std::string outside = path("mc/outside.txt"), link = path("mc/link.dat"), fifo = path("mc/fifo.dat");
+    fs::create_directories(fs::path(outside).parent_path());
+    std::ofstream(outside) << "outside\n";
+    for (const std::string &p : {link, link + ".info"}) {
+        fs::remove(p);
+        fs::create_symlink(outside, p);
+    }
+    OutQuant_Init(0);
+    OutQuant_AddDbl(nullptr, "V", "", &v);
+    ASSERT_EQ(OutQuant_CreateFiles(link.c_str(), "ascii"), 0);
+    OutQuant_PutVec();
+    EXPECT_EQ(OutQuant_End(), 0);
+    EXPECT_EQ(ddtest::readFile(outside), "outside\n");
+    EXPECT_FALSE(fs::is_symlink(link));
+    EXPECT_EQ(ddtest::readFile(link), "#Name\tV\n#Unit\t-\n#\n\t1\n");
+    EXPECT_FALSE(fs::is_symlink(link + ".info"));
+    EXPECT_NE(ddtest::readFile(link + ".info").find("File.At.1.Name =\tV\n"), std::string::npos);
+
+    vqtest::MakeFifo(fifo);
+    OutQuant_Init(0);
+    OutQuant_AddDbl(nullptr, "V", "", &v);
+    int rc = 0;
+    EXPECT_TRUE(vqtest::WriterFinishesWithin(fifo, [&] { rc = OutQuant_CreateFiles(fifo.c_str(), "erg"); }));
+    EXPECT_EQ(rc, -1);
+    EXPECT_TRUE(log->has("Can't open file '" + fifo + "' for writing: is no regular file", LogKind_Err));
+    fs::remove(fifo);
+    vqtest::MakeFifo(fifo + ".info");
+    ASSERT_EQ(OutQuant_CreateFiles(fifo.c_str(), "erg"), 0);
+    EXPECT_TRUE(vqtest::WriterFinishesWithin(fifo + ".info", [&] { rc = OutQuant_End(); }));
+    EXPECT_EQ(rc, -3);
+    EXPECT_TRUE(log->has("Can't write file '" + fifo + ".info': is no regular file", LogKind_Err));
+    fs::remove(fifo + ".info");
 }

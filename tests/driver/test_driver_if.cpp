@@ -1,6 +1,7 @@
 // The driver interface: its parameter file, knowledge results, message handler, per-cycle
 // commands, lite profile, vision and road callbacks, through the maneuver list as the core drives it.
 #include "dm_fixture.h"
+#include "common/Fifo.h"
 
 #include "Driver.h"
 #include "DriverPriv.h"
@@ -244,8 +245,44 @@ TEST_F(DriverIF, AResultsFileThatCannotBeWrittenIsReportedAndNothingElseChanges)
     Driver_Prm_Write_Knowl_Wrap(driver.Drv, &p);
     DrivMan_Delete();
     EXPECT_TRUE(logged("Can't create driver results directory"));
-    EXPECT_TRUE(logged("Can't write driver results '" + outDir_ + "/host/Driver/DLR.info.tmp'"));
+    EXPECT_TRUE(logged("Can't write driver results '" + outDir_ + "/host/Driver/DLR.info': Not a directory"));
     EXPECT_TRUE(std::filesystem::is_regular_file(outDir_ + "/host/Driver"));
+}
+
+// A link in the results file's place is replaced, its target left as it was; a FIFO there is
+// refused without waiting for a reader, naming the file.
+TEST_F(DriverIF, AResultsFileReplacesALinkAndRefusesAFifo)
+{
+    namespace fs = std::filesystem;
+    const std::string outside = outDir_ + "/outside.info";
+    std::ofstream(outside) << "outside\n";
+    for (const bool fifo : {false, true}) {
+        SCOPED_TRACE(fifo ? "FIFO" : "link");
+        vqtest::LogCapture::lines().clear();
+        ASSERT_EQ(startOnStraight("DrivMan.0.LatDyn = Driver\nDrivMan.0.LongDyn = Driver\n"), 0) << errors();
+        const std::string path = driver.ResultFName;
+        fs::create_directories(fs::path(path).parent_path());
+        fs::remove(path);
+        if (fifo)
+            vqtest::MakeFifo(path);
+        else
+            fs::create_symlink(outside, path);
+        tKVTDrvParam p = driver_Prm.Prm;
+        ASSERT_EQ(Driver_Prm_Write_Knowl_Wrap(driver.Drv, &p), 0);
+        EXPECT_TRUE(vqtest::WriterFinishesWithin(path, [] { DrivMan_Delete(); }));
+        if (fifo) {
+            EXPECT_TRUE(logged("Can't write driver results '" + path + "': is no regular file"));
+        } else {
+            EXPECT_FALSE(fs::is_symlink(path));
+            tInfos *inf = InfoNew();
+            EXPECT_EQ(iRead2(nullptr, inf, path.c_str(), "test"), 0);
+            EXPECT_EQ(iGetIntOpt(inf, "DriverResult.nResult", 0), 1);
+            InfoDelete(inf);
+        }
+        fs::remove(path);
+    }
+    std::ifstream in(outside);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "outside\n");
 }
 
 TEST_F(DriverIF, NoCollectedBlockWritesNoFile)

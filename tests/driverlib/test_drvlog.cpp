@@ -3,6 +3,7 @@
 #include "DrvRecord.h"
 #include "MsgCapture.h"
 #include "VqTestScratch.h"
+#include "common/Fifo.h"
 
 #include "KVTDriver.h"
 #include "KVTDriverLog.h"
@@ -10,9 +11,11 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -74,7 +77,7 @@ TEST_F(DrvLog, BeforeAnyInitialisationAndAfterAFailedOpenMessagesGoToStandardOut
     EXPECT_EQ(KVTDrv_LogInit(missing.c_str()), 1);
     KVTDrv_ThrowEx(300, "after");
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
-              "Can't open the KVTDriver logfile '" + missing + "'\nERROR\tafter\n");
+              "Can't open the KVTDriver logfile '" + missing + "': No such file or directory\nERROR\tafter\n");
     EXPECT_EQ(KVTDrvLog.Active, 0);
 
     // A name too long for the record is not opened under another name.
@@ -82,6 +85,29 @@ TEST_F(DrvLog, BeforeAnyInitialisationAndAfterAFailedOpenMessagesGoToStandardOut
     testing::internal::CaptureStdout();
     EXPECT_EQ(KVTDrv_LogInit(tooLong.c_str()), 1);
     EXPECT_NE(testing::internal::GetCapturedStdout().find("Can't open the KVTDriver logfile"), std::string::npos);
+}
+
+// The protocol is written at its place, never through a link (whose target stays as it was), and a
+// FIFO there is refused without waiting for a reader; either is named with the reason.
+TEST_F(DrvLog, ALinkOrAFifoInTheProtocolsPlaceIsRefusedNamingIt)
+{
+    const std::filesystem::path dir = vqtest::ScratchDir(), outside = dir / "outside.txt";
+    const std::string link = (dir / "link.driver.prot").string(), fifo = (dir / "fifo.driver.prot").string();
+    std::ofstream(outside) << "outside\n";
+    std::filesystem::remove(link);
+    std::filesystem::create_symlink(outside, link);
+    vqtest::MakeFifo(fifo);
+    for (const auto &[path, why] : {std::pair<std::string, std::string>{link, "is a symbolic link"},
+                                    {fifo, "is no regular file"}}) {
+        testing::internal::CaptureStdout();
+        int rc = 0;
+        EXPECT_TRUE(vqtest::WriterFinishesWithin(fifo, [&] { rc = KVTDrv_LogInit(path.c_str()); })) << path;
+        EXPECT_EQ(rc, 1);
+        KVTDrv_ThrowEx(300, "after");
+        EXPECT_EQ(testing::internal::GetCapturedStdout(),
+                  "Can't open the KVTDriver logfile '" + path + "': " + why + "\nERROR\tafter\n");
+    }
+    EXPECT_EQ(readFile(outside.string()), "outside\n");
 }
 
 TEST_F(DrvLog, TextsAreCutAt1023Characters)

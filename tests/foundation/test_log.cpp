@@ -2,6 +2,7 @@
 // running test run, size limits, the output hook and logging from several threads.
 #include "Log.h"
 #include "VQThread.h"
+#include "common/Fifo.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -110,12 +112,38 @@ TEST_F(LogTest, FirstProblemShowsTheKeptLogOnScreen)
     EXPECT_EQ(closeAndRead(), "\t\tkept\nERROR\t\tbad thing\n\t\tlater\n");
 }
 
+// A log that cannot be opened at its place (a missing directory, a link or a FIFO there) is named
+// with the reason, at once, and the messages go to the screen; a link's target stays as it was.
 TEST_F(LogTest, UnopenableFileFallsBackToStandardOutput)
 {
-    EXPECT_EQ(LogInitSingleThread("/nonexistent-dir/x/session.log"), -1);
-    testing::internal::CaptureStdout();
-    Log("to screen\n");
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "\t\tto screen\n");
+    const std::string outside = path + ".outside", link = path + ".link", fifo = path + ".fifo";
+    unlink(link.c_str());
+    unlink(fifo.c_str());
+    { std::ofstream(outside) << "outside\n"; }
+    ASSERT_EQ(symlink(outside.c_str(), link.c_str()), 0);
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0666), 0);
+    const struct {
+        std::string path;
+        const char *why;
+    } cases[] = {
+        {"/nonexistent-dir/x/session.log", "No such file or directory"},
+        {link, "is a symbolic link"},
+        {fifo, "is no regular file"},
+    };
+    for (const auto &c : cases) {
+        testing::internal::CaptureStdout();
+        int rc = 0;
+        EXPECT_TRUE(vqtest::WriterFinishesWithin(fifo, [&] { rc = LogInitSingleThread(c.path.c_str()); })) << c.path;
+        EXPECT_EQ(rc, -1) << c.path;
+        Log("to screen\n");
+        const std::string screen = testing::internal::GetCapturedStdout();
+        EXPECT_NE(screen.find("can't open the log file '" + c.path + "': " + c.why), std::string::npos) << screen;
+        EXPECT_NE(screen.find("\t\tto screen\n"), std::string::npos) << screen;
+    }
+    EXPECT_EQ(slurp(outside), "outside\n");
+    unlink(link.c_str());
+    unlink(fifo.c_str());
+    unlink(outside.c_str());
 }
 
 TEST_F(LogTest, WarningStormIsLimitedPerClass)

@@ -5,10 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utime.h>
@@ -151,6 +153,137 @@ TEST(Path, OnlyRegularFilesAreOpenedForReading)
             fclose(got);
     }
     EXPECT_EQ(PathOpenRegular(nullptr, "r", nullptr), nullptr);
+}
+
+std::string slurp(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Nothing but the named entries left in the scratch directory: no new file beside stays behind.
+std::vector<std::string> entries()
+{
+    std::vector<std::string> names;
+    for (const auto &e : std::filesystem::directory_iterator(std::filesystem::path(scratch("x")).parent_path()))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST(Path, OutputFilesAreWrittenWholeBesideAndRenamedNeverThroughALink)
+{
+    std::filesystem::remove_all(scratch(""));
+    std::filesystem::create_directories(scratch("dir"));
+    const std::string outside = std::string(VQ_TEST_BINARY_DIR) + "/paths_outside.txt";
+    std::ofstream(outside) << "outside";
+    std::filesystem::create_symlink(outside, scratch("link"));
+    std::ofstream(scratch("old")) << "old text";
+    vqtest::MakeFifo(scratch("pipe"));
+
+    const char *why = "unset";
+    EXPECT_EQ(PathWriteWhole(scratch("link").c_str(), "new", 3, &why), 0) << why;
+    EXPECT_FALSE(std::filesystem::is_symlink(scratch("link")));
+    EXPECT_EQ(slurp(scratch("link")), "new");
+    EXPECT_EQ(slurp(outside), "outside");
+
+    // Until the commit the old text stays; a write given up leaves it as it was.
+    tPathOut o;
+    ASSERT_EQ(PathOutOpen(&o, scratch("old").c_str(), &why), 0) << why;
+    fputs("half", o.fp);
+    fflush(o.fp);
+    EXPECT_EQ(slurp(scratch("old")), "old text");
+    EXPECT_EQ(PathOutClose(&o, 0, nullptr), -1);
+    EXPECT_EQ(slurp(scratch("old")), "old text");
+
+    // Appending: the old text first, then the new; a link's target is not read.
+    ASSERT_EQ(PathOutOpenAppend(&o, scratch("old").c_str(), &why), 0) << why;
+    fputs(", more", o.fp);
+    EXPECT_EQ(PathOutClose(&o, 1, &why), 0) << why;
+    EXPECT_EQ(slurp(scratch("old")), "old text, more");
+    std::filesystem::create_symlink(outside, scratch("link2"));
+    ASSERT_EQ(PathOutOpenAppend(&o, scratch("link2").c_str(), &why), 0) << why;
+    fputs("own", o.fp);
+    EXPECT_EQ(PathOutClose(&o, 1, &why), 0) << why;
+    EXPECT_EQ(slurp(scratch("link2")), "own");
+    EXPECT_EQ(slurp(outside), "outside");
+
+    const struct {
+        std::string path;
+        int rc;
+        const char *why;
+    } refused[] = {
+        {scratch("pipe"), -2, "is no regular file"},
+        {"/dev/null", -2, "is no regular file"},
+        {scratch("dir"), -2, "is a directory"},
+        {scratch("none/file"), -1, "No such file or directory"},
+        {"", -2, "no file name"},
+    };
+    for (const auto &r : refused) {
+        int rc = 0, rcAppend = 0;
+        EXPECT_TRUE(vqtest::WriterFinishesWithin(scratch("pipe"), [&] {
+            rc = PathWriteWhole(r.path.c_str(), "x", 1, &why);
+            rcAppend = PathOutOpenAppend(&o, r.path.c_str(), nullptr);
+        })) << r.path;
+        EXPECT_EQ(rc, r.rc) << r.path;
+        EXPECT_EQ(rcAppend, r.rc) << r.path;
+        EXPECT_STREQ(why, r.why) << r.path;
+    }
+    EXPECT_EQ(entries(), (std::vector<std::string>{"dir", "link", "link2", "old", "pipe"}));
+}
+
+TEST(Path, ALogStaysOpenAtItsPlaceAndRefusesALinkOrAFifoThere)
+{
+    std::filesystem::remove_all(scratch(""));
+    std::filesystem::create_directories(scratch("dir"));
+    const std::string outside = std::string(VQ_TEST_BINARY_DIR) + "/paths_log_outside.txt";
+    std::ofstream(outside) << "outside";
+    std::filesystem::create_symlink(outside, scratch("link.log"));
+    vqtest::MakeFifo(scratch("pipe.log"));
+
+    const char *why = "unset";
+    FILE *fp = PathOpenLog(scratch("new.log").c_str(), 0, &why);
+    ASSERT_NE(fp, nullptr) << why;
+    fputs("one\n", fp);
+    fclose(fp);
+    fp = PathOpenLog(scratch("new.log").c_str(), 0, &why);
+    ASSERT_NE(fp, nullptr) << why;
+    fputs("two\n", fp);
+    fclose(fp);
+    EXPECT_EQ(slurp(scratch("new.log")), "one\ntwo\n");
+    const int fd = PathOpenLogFd(scratch("new.log").c_str(), 1, &why);
+    ASSERT_GE(fd, 0) << why;
+    EXPECT_EQ(write(fd, "three\n", 6), 6);
+    close(fd);
+    EXPECT_EQ(slurp(scratch("new.log")), "three\n");
+
+    const struct {
+        std::string path;
+        const char *why;
+    } refused[] = {
+        {scratch("link.log"), "is a symbolic link"},
+        {scratch("pipe.log"), "is no regular file"},
+        {"/dev/null", "is no regular file"},
+        {scratch("dir"), "is a directory"},
+        {scratch("none/x.log"), "No such file or directory"},
+        {"", "no file name"},
+    };
+    for (const auto &r : refused)
+        for (int truncate : {0, 1}) {
+            FILE *got = nullptr;
+            int gotFd = 0;
+            EXPECT_TRUE(vqtest::WriterFinishesWithin(scratch("pipe.log"), [&] {
+                got = PathOpenLog(r.path.c_str(), truncate, &why);
+                gotFd = PathOpenLogFd(r.path.c_str(), truncate, nullptr);
+            })) << r.path;
+            EXPECT_EQ(got, nullptr) << r.path;
+            EXPECT_EQ(gotFd, -1) << r.path;
+            EXPECT_STREQ(why, r.why) << r.path;
+            if (got != nullptr)
+                fclose(got);
+        }
+    EXPECT_EQ(slurp(outside), "outside");
+    EXPECT_TRUE(std::filesystem::is_symlink(scratch("link.log")));
 }
 
 TEST(Path, ExecutableAndInstallationDirectories)

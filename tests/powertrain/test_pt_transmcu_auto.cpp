@@ -319,6 +319,30 @@ TEST_F(AutoUnit, LockUpClosesAfterTheDelayWithinNFitAndOpensOnAShift)
     EXPECT_EQ(t.LockUp, 0);
 }
 
+// A lock-up that closes in no time or in ages, or that would open above its closing speed, is refused
+// naming the key.
+TEST_F(AutoUnit, LockUpKeysThatCannotWorkAreRefusedNamingTheKey)
+{
+    const struct {
+        const char *nFit, *lock, *message;
+    } cases[] = {
+        {"0", "1 0 1200 1600\n1 1 1200 1600", "'PowerTrain.TCU.LockUp.nFit' must be from 1 to 1000000"},
+        {"2000000000", "1 0 1200 1600\n1 1 1200 1600", "'PowerTrain.TCU.LockUp.nFit' must be from 1 to 1000000"},
+        {"200", "1 0 1700 1600\n1 1 1200 1600",
+         "Clutch-LockUp gear 1: the unlock speed 1700 rpm is above the lock speed 1600 rpm at gas 0 "
+         "('PowerTrain.TCU.LockUp.nLock')"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.message);
+        EXPECT_EQ(create("Automatic 1", PTClKind_Converter, PTClKind_Closed,
+                         {{"PowerTrain.TCU.LockUp.Kind", "Linear2D"},
+                          {"PowerTrain.TCU.LockUp.nLock", c.lock},
+                          {"PowerTrain.TCU.LockUp.nFit", c.nFit}}),
+                  -1);
+        EXPECT_TRUE(capture->has(c.message, LogKind_Err)) << problems();
+    }
+}
+
 TEST_F(AutoUnit, WithoutLockUpControlTheConverterStaysOpenAndTheTorqueIsCutWhileShifting)
 {
     ASSERT_EQ(create("Auto_Conv 1", PTClKind_Closed, PTClKind_Converter, {{"PowerTrain.TCU.Trq_in_off_active", "1"}}),

@@ -4,6 +4,7 @@
 // conversion that leaves the target as it was, and File segments from such a file.
 #include "RoadTestFiles.h"
 #include "RoadTestNet.h"
+#include "common/Fifo.h"
 
 #include <cmath>
 #include <cstdint>
@@ -242,6 +243,32 @@ TEST(RoadBinDig, FailedConversionLeavesTheTargetAlone)
     for ([[maybe_unused]] auto &e : std::filesystem::directory_iterator(std::filesystem::path(bin).parent_path()))
         ++files;
     EXPECT_EQ(files, 3u);
+}
+
+// A link in the target's place is replaced with its target untouched; a FIFO there is refused
+// without waiting for a reader.
+TEST(RoadBinDig, ALinkInTheTargetsPlaceIsReplacedAndAFifoRefused)
+{
+    namespace fs = std::filesystem;
+    const std::string good = scratchFile("good.txt", ":x y\n0 0\n5 0\n");
+    const std::string outside = scratchFile("outside.txt", "outside\n");
+    const fs::path link = fs::path(good).parent_path() / "link.dig", fifo = fs::path(good).parent_path() / "fifo.dig";
+    fs::remove(link);
+    fs::remove(fifo);
+    fs::create_symlink(outside, link);
+    ASSERT_EQ(roadCreateBinDigFile(good.c_str(), link.c_str(), -1, -1, "", "", "", -1, ""), 0);
+    EXPECT_FALSE(fs::is_symlink(link));
+    EXPECT_EQ(readAll(outside), "outside\n");
+    EXPECT_EQ(readAll(link).substr(0, 8), std::string("DIGROAD\0", 8));
+    vqtest::MakeFifo(fifo);
+    int rc = 0;
+    EXPECT_TRUE(vqtest::WriterFinishesWithin(fifo, [&] {
+        rc = roadCreateBinDigFile(good.c_str(), fifo.c_str(), -1, -1, "", "", "", -1, "");
+    }));
+    EXPECT_EQ(rc, -32);
+    EXPECT_TRUE(fs::is_fifo(fifo));
+    fs::remove(fifo);
+    fs::remove(link);
 }
 
 TEST(RoadBinDig, ReaderThinsNearPointsAndKeepsTheLast)

@@ -27,6 +27,11 @@ class Collision : public testing::Test {
 protected:
     void SetUp() override
     {
+        // Wheel travel, frame positions and the vehicle class as no earlier test left them: the
+        // sensor reads them all.
+        Vehicle = tVehicle{};
+        Env = tEnvironment{};
+        SimCore = tSimCore{};
         trftest::coreSetUp();
         DDictDisableSending();
         ASSERT_TRUE(road.ok());

@@ -5,6 +5,7 @@
 // ends within seconds with an error naming the file and key, and leaves nothing leaking behind.
 #include "app_process.h"
 
+#include <algorithm>
 #include <map>
 #include <sys/stat.h>
 
@@ -215,6 +216,34 @@ TEST_F(AppFaults, FifosAndDirectoriesNamedAsFilesAreRefusedAtOnce)
     expectRefused("TirDir", "Tire MagicFormula: File ./Data/Tire/Dir.tir: is a directory");
     expectRefused("RTFifo", "Can't open RTTire BinFile ('./Data/Tire/Fifo.bin'): is no regular file");
     expectRefused("KnCFifo", "KnC: Can't read file 'Data/Chassis/Fifo': is no regular file");
+}
+
+// A session log named on the command line is opened at its place, never through a link (whose
+// target stays as it was); a link or a FIFO there ends the start at once, naming the file.
+TEST_F(AppFaults, ASessionLogThatIsALinkOrAFifoIsRefusedAtOnce)
+{
+    const path logDir = project / "SimOutput" / apptest::hostDir() / "Log", outside = project / "outside.log";
+    apptest::writeFile(outside, "outside\n");
+    for (const bool fifo : {false, true}) {
+        SCOPED_TRACE(fifo ? "FIFO" : "link");
+        apptest::fs::remove_all(project / "SimOutput");
+        apptest::fs::create_directories(logDir);
+        // The name given is made absolute and flattened into one file name in the log directory.
+        std::string flat = (apptest::fs::canonical(project) / "named.log").string();
+        std::replace(flat.begin(), flat.end(), '/', '_');
+        const path log = logDir / flat;
+        if (fifo)
+            ASSERT_EQ(mkfifo(log.c_str(), 0666), 0);
+        else
+            apptest::fs::create_symlink(outside, log);
+        app = std::make_unique<AppProcess>(project, std::vector<std::string>{"-logfile", "named.log", "DefaultCar"});
+        EXPECT_EQ(app->wait(kRefusedTimeoutMs), 1) << app->output();
+        EXPECT_NE(app->output().find("can't open the log file '" + log.lexically_relative(project).string() + "': " +
+                                     (fifo ? "is no regular file" : "is a symbolic link")),
+                  std::string::npos)
+            << app->output();
+    }
+    EXPECT_EQ(apptest::slurpFile(outside), "outside\n");
 }
 
 // Broken tire property files are named in the messages: the one cut short with the keys it lacks,

@@ -14,6 +14,9 @@ using zaftest::Client;
 
 TEST_F(CoreTest, AnimationStoresKeepVehicleMessagesApart)
 {
+    // Counted from empty stores, whatever an earlier run of the process published.
+    SimCore_Anim_Cleanup();
+    SimCore_Instr_Cleanup();
     const char data[] = {0, 12, 'x'};
     SimCore_Anim_PublishMsg(12, data, 3);   // a vehicle message: in both stores
     SimCore_Anim_PublishMsg(44, data, 3);   // not one

@@ -4,6 +4,9 @@
 #include "simcore_test_util.h"
 
 #include "VQThread.h"
+#include "common/Fifo.h"
+
+#include <fstream>
 
 #include <cstring>
 #include <string>
@@ -268,12 +271,33 @@ TEST_F(CoreTest, SystemLogAppendsWholeLines)
     EXPECT_TRUE(capture->problems().empty());
 }
 
-TEST_F(CoreTest, SystemLogWithoutFileReportsAndLosesTheLine)
+// A system log that cannot be opened at its place (a missing directory, a link or a FIFO there) is
+// named with the reason at once, without waiting for a reader, and the line is lost; a link's
+// target stays as it was.
+TEST_F(CoreTest, SystemLogThatCannotBeOpenedIsNamedAndTheLineLost)
 {
-    std::string path = coretest::scratchDir() + "/missing/dir/host.log";
-    simCore_SetStr(&SimCore.SysLogFName, path.c_str());
-    SimCore_SystemLog("line");
-    EXPECT_EQ(capture->problems(), std::vector<std::string>{"E1 Can't open system logfile '" + path + "'"});
+    const std::string dir = coretest::scratchDir(), outside = dir + "/outside.log";
+    const std::string link = dir + "/link.log", fifo = dir + "/fifo.log";
+    { std::ofstream(outside) << "outside\n"; }
+    ASSERT_EQ(symlink(outside.c_str(), link.c_str()), 0);
+    vqtest::MakeFifo(fifo);
+    const struct {
+        std::string path;
+        const char *why;
+    } cases[] = {
+        {dir + "/missing/dir/host.log", "No such file or directory"},
+        {link, "is a symbolic link"},
+        {fifo, "is no regular file"},
+    };
+    for (const auto &c : cases) {
+        capture->lines().clear();
+        simCore_SetStr(&SimCore.SysLogFName, c.path.c_str());
+        EXPECT_TRUE(vqtest::WriterFinishesWithin(fifo, [] { SimCore_SystemLog("line"); })) << c.path;
+        EXPECT_EQ(capture->problems(),
+                  std::vector<std::string>{"E1 Can't open system logfile '" + c.path + "': " + c.why});
+        simCore_SystemLog_Close();
+    }
+    EXPECT_EQ(coretest::slurp(outside), "outside\n");
 }
 
 TEST_F(CoreTest, ExportConfigWritesTheCoreIdentification)

@@ -304,6 +304,12 @@ TEST_F(KorveloKind, RefusesWhatItDoesNotSupport)
         EXPECT_EQ(create(file(c.from, c.to)), nullptr) << c.to;
         EXPECT_NE(logText().find(c.message), std::string::npos) << logText();
     }
+    // A file cut short within its coefficients: the library's reason beside the file.
+    const std::string whole = file();
+    log.clear();
+    EXPECT_EQ(create(whole.substr(0, whole.find("ModelCoeff:\n") + 40)), nullptr);
+    EXPECT_NE(logText().find("Korvelo FL returns error -2: Wrong tire parameters. Maybe"), std::string::npos)
+        << logText();
 }
 
 TEST_F(KorveloKind, WarnsOncePerTireAndFollowsThePressure)

@@ -8,6 +8,7 @@
 #include "ModelCheck.h"
 #include "ModelCheckOutQuant.h"
 #include "VqTestScratch.h"
+#include "common/Fifo.h"
 
 #include <cstring>
 #include <filesystem>
@@ -280,6 +281,34 @@ TEST_F(SPMMRig, KeysVehiclesAndSteeringThatEndTheRigEarly)
             EXPECT_EQ(r.find("\nRoll:"), std::string::npos) << r;
         }
     }
+}
+
+// The results file is written beside its place and renamed: a link there is replaced with its
+// target untouched; a FIFO there ends the rig at once, naming the file.
+TEST_F(SPMMRig, TheResultsFileReplacesALinkAndRefusesAFifo)
+{
+    const fs::path res = dir / "SPMM_Results.txt", outside = dir.parent_path() / "outside.txt";
+    std::ofstream(outside) << "outside\n";
+    fs::remove(res);
+    fs::create_symlink(outside, res);
+    ASSERT_EQ(create("Steering.Kind = Classic\n"), 0) << testing::PrintToString(log.problems());
+    car_SimPhase_Set(SP_Init);
+    Params mc(setUpOnly());
+    EXPECT_EQ(Calc_ModelCheck_SPMM(mc), 0) << testing::PrintToString(log.problems());
+    EXPECT_FALSE(fs::is_symlink(res));
+    EXPECT_NE(results().find("Setup information:"), std::string::npos);
+    std::ifstream in(outside);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "outside\n");
+
+    vqtest::MakeFifo(res);
+    log.lines().clear();
+    int rc = 0;
+    EXPECT_TRUE(vqtest::WriterFinishesWithin(res, [&] { rc = Calc_ModelCheck_SPMM(mc); }));
+    EXPECT_EQ(rc, -1);
+    EXPECT_TRUE(log.has("Can't open file '" + res.string() + "' for SPMM modelcheck: is no regular file"))
+        << testing::PrintToString(log.problems());
+    EXPECT_EQ(Vehicle.SPMMActive, 0);
+    fs::remove(res);
 }
 
 TEST_F(SPMMRig, SetUpStandsTheCarOnItsWheelsAndRecordsTheRigReference)

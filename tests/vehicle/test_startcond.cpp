@@ -6,6 +6,7 @@
 #include "ModelCheck.h"
 #include "StartCond.h"
 #include "VqTestScratch.h"
+#include "common/Fifo.h"
 
 #include <gtest/gtest.h>
 
@@ -469,6 +470,41 @@ TEST_F(StartCondTest, DesignCharacteristicsWithTheCentreOfMassOverAnAxle)
         << text;
     EXPECT_EQ(text.find("inf"), std::string::npos);
     EXPECT_EQ(text.find("nan"), std::string::npos);
+}
+
+
+// The design file is written beside its place and renamed: a link there is replaced with its target
+// untouched, a FIFO there is refused without waiting for a reader, naming the file.
+TEST_F(StartCondTest, TheDesignFileReplacesALinkAndRefusesAFifo)
+{
+    namespace fs = std::filesystem;
+    ASSERT_EQ(create(""), 0);
+    Vehicle.RigMode = 1;
+    const fs::path dir = vqtest::ScratchDir("design") / "ModelCheck", outside = dir.parent_path() / "outside.txt";
+    fs::create_directories(dir);
+    std::ofstream(outside) << "outside\n";
+    fs::create_symlink(outside, dir / "ModelCheck.txt");
+    char *mcDir = SimCore.ModelCheckDir;
+    std::string d = dir.string();
+    SimCore.ModelCheckDir = d.data();
+    Params mc("VehicleChar_BeforePre.DoIt = 1\n");
+    ModelCheck_BeforePre_Begin();
+    EXPECT_EQ(Car_ModelCheck_BeforePre(mc), 0);
+    ModelCheck_End();
+    EXPECT_FALSE(fs::is_symlink(dir / "ModelCheck.txt"));
+    EXPECT_NE(apptestRead(dir / "ModelCheck.txt").find("Red.Masses"), std::string::npos);
+    EXPECT_EQ(apptestRead(outside), "outside\n");
+
+    fs::remove(dir / "ModelCheck.txt");
+    vqtest::MakeFifo(dir / "ModelCheck.txt");
+    log.lines().clear();
+    EXPECT_TRUE(vqtest::WriterFinishesWithin(dir / "ModelCheck.txt", [] {
+        ModelCheck_BeforePre_Begin();
+        ModelCheck_End();
+    }));
+    EXPECT_TRUE(log.has("Can't open file '" + (dir / "ModelCheck.txt").string() + "' for writing: is no regular file"))
+        << testing::PrintToString(log.problems());
+    SimCore.ModelCheckDir = mcDir;
 }
 
 

@@ -3,6 +3,7 @@
 #include "KVTDriverLog.h"
 
 #include "KVTDriver.h"
+#include "PathUtils.h"
 #include "VqCompileStamp.h"
 
 #include <cstdarg>
@@ -96,9 +97,11 @@ int KVTDrv_LogInit2(const char *name, tKVTDrvLogHandler handler)
     if (name != nullptr && name[0] != '\0') {
         // A name that does not fit would open a file of another name.
         const size_t len = strlen(name);
-        FILE *fp = len < sizeof KVTDrvLog.LogFName ? fopen(name, "w") : nullptr;
+        // Emptied and written at its place, never through a link; a FIFO there is refused at once.
+        const char *why = "the name is too long";
+        FILE *fp = len < sizeof KVTDrvLog.LogFName ? PathOpenLog(name, 1, &why) : nullptr;
         if (fp == nullptr) {
-            KVTDrv_ThrowEx(0, "Can't open the KVTDriver logfile '%s'", name);
+            KVTDrv_ThrowEx(0, "Can't open the KVTDriver logfile '%s': %s", name, why);
             return 1;
         }
         memcpy(KVTDrvLog.LogFName, name, len + 1);
