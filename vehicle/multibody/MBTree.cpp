@@ -745,47 +745,58 @@ inline double &cellIn(Work &wk, int i, int j)
     return i >= j ? wk.rows[i * wk.rowStride + j] : wk.rows[j * wk.rowStride + i];
 }
 
+// One own row jr of a free root; jr is a constant, so that freeRootCell's choices fall away.
+template <int jr>
+inline __attribute__((always_inline)) void rowOfFreeRoot(const Model &m, Work &wk, int i, const Composite &c,
+                                                         const Wrench &w, const double gen[])
+{
+    const FrameDef &d = m.frame[i];
+    const FrameState &f = wk.f[i];
+    const int r = d.coord[jr];
+    wk.rhs[r] = freeRootCell(f, jr, w.F, w.T) + gen[r];
+    if (wk.rhsOnly)
+        return;
+    double fr[3], tr[3];
+    if (jr < 3) {   // a unit translation: the mass along it, and the torque of S about it
+        fr[0] = fr[1] = fr[2] = 0;
+        fr[jr] = c.M;
+        if (m.lowerOwn[i][jr] & 0x38u) {   // a turn's cell in this row
+            const double unit[3] = {jr == 0 ? 1.0 : 0.0, jr == 1 ? 1.0 : 0.0, jr == 2 ? 1.0 : 0.0};
+            cross(c.S, unit, tr);
+        } else {
+            tr[0] = tr[1] = tr[2] = 0;   // not read
+        }
+    } else {        // a turn alone
+        double wxS[3];
+        cross(f.W[jr], c.S, wxS);
+        mulMV(c.J, f.W[jr], tr);
+        for (int k = 0; k < 3; k++)
+            fr[k] = 0.0 + wxS[k];
+    }
+    double *row = &wk.rows[r * wk.rowStride];
+    const unsigned lower = m.lowerOwn[i][jr];   // own coordinates js at or left of row r
+    const auto put = [&](int js, double v) {
+        if (lower & (1u << js))
+            row[d.coord[js]] = v;
+    };
+    put(0, freeRootCell(f, 0, fr, tr));
+    put(1, freeRootCell(f, 1, fr, tr));
+    put(2, freeRootCell(f, 2, fr, tr));
+    put(3, freeRootCell(f, 3, fr, tr));
+    put(4, freeRootCell(f, 4, fr, tr));
+    put(5, freeRootCell(f, 5, fr, tr));
+}
+
 // A's rows and B of a free root (ShapeFreeRoot), from its complete subtree: its motions and its
 // columns take the shorter way of freeRootCell.
 void rowsOfFreeRoot(const Model &m, Work &wk, int i, const Composite &c, const Wrench &w, const double gen[])
 {
-    const FrameDef &d = m.frame[i];
-    const FrameState &f = wk.f[i];
-    for (int jr = 0; jr < 6; jr++) {
-        const int r = d.coord[jr];
-        wk.rhs[r] = freeRootCell(f, jr, w.F, w.T) + gen[r];
-        if (wk.rhsOnly)
-            continue;
-        double fr[3], tr[3];
-        if (jr < 3) {   // a unit translation: the mass along it, and the torque of S about it
-            fr[0] = fr[1] = fr[2] = 0;
-            fr[jr] = c.M;
-            if (m.lowerOwn[i][jr] & 0x38u) {   // a turn's cell in this row
-                const double unit[3] = {jr == 0 ? 1.0 : 0.0, jr == 1 ? 1.0 : 0.0, jr == 2 ? 1.0 : 0.0};
-                cross(c.S, unit, tr);
-            } else {
-                tr[0] = tr[1] = tr[2] = 0;   // not read
-            }
-        } else {        // a turn alone
-            double wxS[3];
-            cross(f.W[jr], c.S, wxS);
-            mulMV(c.J, f.W[jr], tr);
-            for (int k = 0; k < 3; k++)
-                fr[k] = 0.0 + wxS[k];
-        }
-        double *row = &wk.rows[r * wk.rowStride];
-        const unsigned lower = m.lowerOwn[i][jr];   // own coordinates js at or left of row r
-        const auto put = [&](int js, double v) {
-            if (lower & (1u << js))
-                row[d.coord[js]] = v;
-        };
-        put(0, freeRootCell(f, 0, fr, tr));
-        put(1, freeRootCell(f, 1, fr, tr));
-        put(2, freeRootCell(f, 2, fr, tr));
-        put(3, freeRootCell(f, 3, fr, tr));
-        put(4, freeRootCell(f, 4, fr, tr));
-        put(5, freeRootCell(f, 5, fr, tr));
-    }
+    rowOfFreeRoot<0>(m, wk, i, c, w, gen);
+    rowOfFreeRoot<1>(m, wk, i, c, w, gen);
+    rowOfFreeRoot<2>(m, wk, i, c, w, gen);
+    rowOfFreeRoot<3>(m, wk, i, c, w, gen);
+    rowOfFreeRoot<4>(m, wk, i, c, w, gen);
+    rowOfFreeRoot<5>(m, wk, i, c, w, gen);
 }
 
 // The same of a carrier on a free root (ShapeOnFreeRoot).
@@ -870,7 +881,10 @@ inline void rowsOf(const Model &m, Work &wk, int i, const Composite &c, const Wr
     switch (m.shape[i]) {
     case ShapeFreeRoot: rowsOfFreeRoot(m, wk, i, c, w, gen); break;
     case ShapeOnFreeRoot: rowsOfOnFreeRoot(m, wk, i, c, w, gen); break;
-    default: rowsOfGeneral(m, wk, i, c, w, gen); break;
+    default:   // a frame without own coordinates (a rigid body's part B) has no rows
+        if (m.frame[i].nOwn > 0)
+            rowsOfGeneral(m, wk, i, c, w, gen);
+        break;
     }
 }
 
