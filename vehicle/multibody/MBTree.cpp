@@ -745,22 +745,38 @@ inline double &cellIn(Work &wk, int i, int j)
     return i >= j ? wk.rows[i * wk.rowStride + j] : wk.rows[j * wk.rowStride + i];
 }
 
-// One own row jr of a free root; jr is a constant, so that freeRootCell's choices fall away.
-template <int jr>
+// The free root's own coordinates on consecutive rows in a known order (Model::freeRootLayout): the
+// rank of each among them, so that the cells left of the diagonal are constants.
+constexpr int freeRootRank[2][MaxOwn] = {{0, 0, 0, 0, 0, 0}, {0, 1, 2, 5, 4, 3}};
+
+// One own row jr of a free root; jr is a constant, so that freeRootCell's choices fall away, and
+// with a known layout (Layout != 0) so do the choices of the cells to write.
+template <int jr, int Layout>
 inline __attribute__((always_inline)) void rowOfFreeRoot(const Model &m, Work &wk, int i, const Composite &c,
                                                          const Wrench &w, const double gen[])
 {
     const FrameDef &d = m.frame[i];
     const FrameState &f = wk.f[i];
-    const int r = d.coord[jr];
+    const int base = d.coord[0];
+    const auto col = [&](int js) { return Layout != 0 ? base + freeRootRank[Layout][js] : d.coord[js]; };
+    const int r = col(jr);
     wk.rhs[r] = freeRootCell(f, jr, w.F, w.T) + gen[r];
     if (wk.rhsOnly)
         return;
+    // own coordinates js at or left of row r
+    unsigned lower = 0;
+    if constexpr (Layout != 0) {
+        for (int js = 0; js < MaxOwn; js++)
+            if (freeRootRank[Layout][js] <= freeRootRank[Layout][jr])
+                lower |= 1u << js;
+    } else {
+        lower = m.lowerOwn[i][jr];
+    }
     double fr[3], tr[3];
     if (jr < 3) {   // a unit translation: the mass along it, and the torque of S about it
         fr[0] = fr[1] = fr[2] = 0;
         fr[jr] = c.M;
-        if (m.lowerOwn[i][jr] & 0x38u) {   // a turn's cell in this row
+        if (lower & 0x38u) {   // a turn's cell in this row
             const double unit[3] = {jr == 0 ? 1.0 : 0.0, jr == 1 ? 1.0 : 0.0, jr == 2 ? 1.0 : 0.0};
             cross(c.S, unit, tr);
         } else {
@@ -774,10 +790,9 @@ inline __attribute__((always_inline)) void rowOfFreeRoot(const Model &m, Work &w
             fr[k] = 0.0 + wxS[k];
     }
     double *row = &wk.rows[r * wk.rowStride];
-    const unsigned lower = m.lowerOwn[i][jr];   // own coordinates js at or left of row r
     const auto put = [&](int js, double v) {
         if (lower & (1u << js))
-            row[d.coord[js]] = v;
+            row[col(js)] = v;
     };
     put(0, freeRootCell(f, 0, fr, tr));
     put(1, freeRootCell(f, 1, fr, tr));
@@ -787,16 +802,25 @@ inline __attribute__((always_inline)) void rowOfFreeRoot(const Model &m, Work &w
     put(5, freeRootCell(f, 5, fr, tr));
 }
 
+template <int Layout>
+void rowsOfFreeRootIn(const Model &m, Work &wk, int i, const Composite &c, const Wrench &w, const double gen[])
+{
+    rowOfFreeRoot<0, Layout>(m, wk, i, c, w, gen);
+    rowOfFreeRoot<1, Layout>(m, wk, i, c, w, gen);
+    rowOfFreeRoot<2, Layout>(m, wk, i, c, w, gen);
+    rowOfFreeRoot<3, Layout>(m, wk, i, c, w, gen);
+    rowOfFreeRoot<4, Layout>(m, wk, i, c, w, gen);
+    rowOfFreeRoot<5, Layout>(m, wk, i, c, w, gen);
+}
+
 // A's rows and B of a free root (ShapeFreeRoot), from its complete subtree: its motions and its
 // columns take the shorter way of freeRootCell.
 void rowsOfFreeRoot(const Model &m, Work &wk, int i, const Composite &c, const Wrench &w, const double gen[])
 {
-    rowOfFreeRoot<0>(m, wk, i, c, w, gen);
-    rowOfFreeRoot<1>(m, wk, i, c, w, gen);
-    rowOfFreeRoot<2>(m, wk, i, c, w, gen);
-    rowOfFreeRoot<3>(m, wk, i, c, w, gen);
-    rowOfFreeRoot<4>(m, wk, i, c, w, gen);
-    rowOfFreeRoot<5>(m, wk, i, c, w, gen);
+    switch (m.freeRootLayout[i]) {
+    case 1: rowsOfFreeRootIn<1>(m, wk, i, c, w, gen); break;
+    default: rowsOfFreeRootIn<0>(m, wk, i, c, w, gen); break;
+    }
 }
 
 // The same of a carrier on a free root (ShapeOnFreeRoot).
@@ -1557,10 +1581,15 @@ void deriveShapes(Model &m)
                     m.lowerOwn[i][j] |= (unsigned char)(1u << js);
         }
         unsigned char shape = ShapeGeneral;
+        m.freeRootLayout[i] = 0;
         if (d.kind == JointKind::General && d.parent == Ground && d.nTrans == 3 && yawPitchRoll(d) &&
-            d.jointPos == nullptr && d.childOffset == nullptr)
+            d.jointPos == nullptr && d.childOffset == nullptr) {
             shape = ShapeFreeRoot;
-        else if (d.kind == JointKind::Carrier && d.parent != Ground)
+            bool same = true;
+            for (int j = 0; j < MaxOwn; j++)
+                same = same && d.coord[j] == d.coord[0] + freeRootRank[1][j];
+            m.freeRootLayout[i] = same ? 1 : 0;
+        } else if (d.kind == JointKind::Carrier && d.parent != Ground)
             shape = m.shape[d.parent] == ShapeFreeRoot && m.lastRow[d.parent] < d.coord[0] ? ShapeOnFreeRoot
                                                                                            : ShapeCarrier;
         else if (d.kind == JointKind::Fixed && d.parent != Ground && d.jointPos == nullptr && d.fixedR == nullptr)

@@ -236,6 +236,9 @@ struct Model {
     int lastRow[MaxFrames] = {};          // a frame's largest own row, -1 none
     bool reversed[MaxFrames] = {};        // the own partials summed last first (yaw, pitch, roll)
     unsigned char lowerOwn[MaxFrames][MaxOwn] = {};   // per own row: its own columns at or left of it
+    // A free root's own rows: 1 consecutive as x, y, z, roll, pitch, yaw from its first (the car's
+    // and the trailers' bodies), 0 any other.
+    unsigned char freeRootLayout[MaxFrames] = {};
     // The dense kernel with the leading lower store assembles A in the record itself; these cells
     // of its lower triangle are zero by the tree and are written as zeros before the rows.
     bool inPlace = false;
