@@ -200,7 +200,7 @@ double pression_const(const TyreState &s, double)
 
 double pression_poly(const TyreState &s, double x)
 {
-    return s.W[98] * (1 - std::pow(4 * x * x / (s.lContact * s.lContact), s.W[86]));
+    return s.W[98] * (1 - powData(4 * x * x / (s.lContact * s.lContact), s.W[86]));
 }
 
 double demi_degre_pression(const TyreParams &p, double l)

@@ -82,8 +82,8 @@ void rollingAndOverturning(const TyreParams &p, const Slot &slot, TyreState &s)
     s.W[91] = Fy(s) / s.W[80];
     const double r = 0.5 * p[3] * 2.54 / 100 + p[2] / 100 * p[1] / 1000;
     const double q = std::sqrt(1 / (r + 1));
-    const double m = p[156] * s.Fz * (1 - (s.TAmb - 298.16) * p[159]) * std::pow(s.pInfl / p[157], p[160])
-                   * std::pow(s.Fz / p[158], p[161]);
+    const double m = p[156] * s.Fz * (1 - (s.TAmb - 298.16) * p[159]) * powData(s.pInfl / p[157], p[160])
+                   * powData(s.Fz / p[158], p[161]);
     const double t = m * q / -1000 * p[164 + ScaleRR];
     My(s) = t <= 0 ? t : 0;
     const double c = std::atan(p[114] * (-s.alpha) * s.Fz) * s.Fz * p[115] * (p[116] * s.vWheel + 1)

@@ -33,8 +33,8 @@ void calc_TeqWLF(const TyreParams &p, TyreState &s, double v)
 void calc_module_cisaillement(const TyreParams &p, double &G, double T, double strain)
 {
     const double theta = std::fmin(p[70] + kT0, std::fmax(p[69] + kT0, T)) / kT0;
-    G = 2e6 * (p[63] * std::pow(theta, p[64]) + p[61] * std::pow(theta, p[62]) * std::exp(-p[60] * strain)
-               + p[66] * std::pow(theta, p[67]) * std::exp(-p[65] * std::pow(strain, 0.4)) + 2 * p[68] * strain * strain);
+    G = 2e6 * (p[63] * powData(theta, p[64]) + p[61] * powData(theta, p[62]) * std::exp(-p[60] * strain)
+               + p[66] * powData(theta, p[67]) * std::exp(-p[65] * std::pow(strain, 0.4)) + 2 * p[68] * strain * strain);
 }
 
 double calc_Ky(const TyreParams &p, const TyreState &s, double h)
@@ -55,7 +55,7 @@ void calc_rigidites_KM(const TyreParams &p, TyreState &s)
 double calc_rigidite_torsion(const TyreParams &p, const TyreState &s, double Fz, double pInfl)
 {
     const double o = Fz * p[164 + ScaleVertStiff] / s.W[82];
-    const double k = p[34] * (1 - std::exp(-std::pow(o / p[35], p[36]))) * std::sqrt(pInfl);
+    const double k = p[34] * (1 - std::exp(-powData(o / p[35], p[36]))) * std::sqrt(pInfl);
     return (k > 0.001 ? k : 0.001) * p[164 + ScaleTorsStiff];
 }
 
@@ -75,7 +75,7 @@ double calc_Ly(const TyreParams &p, double x)
 void calc_geometrie_pneu(const TyreParams &p, TyreState &s, double Fz, double pInfl, double prevFy, double gamma,
                          double v, double alphaGeo)
 {
-    const double load = Fz / std::pow(pInfl, p[8]);
+    const double load = Fz / powData(pInfl, p[8]);
     s.lContact = p[6] * std::sqrt(load) + p[7] * load;
     s.wContact = calc_Ly(p, Fz / std::pow(pInfl, 0.6));
     s.W[96] = 2 * p[12] * std::atan(1.7976931348623157e308 * p[13]) + p[15];
@@ -92,16 +92,16 @@ double calc_Rroul(const TyreParams &p, const TyreState &s, double Fz, double pIn
     const double sa = -a >= 0 ? 1 : -1;
     const double sag = -a * gamma >= 0 ? 1 : -1;
     return p[122] - (p[124] * v + p[123] + (p[126] * v + p[125]) * d / pInfl) * (1 - std::exp(-d / pInfl / p[127]))
-         + (p[129] * sa * v + p[128]) * (1 - std::cos(a)) / std::pow(Fz, p[130])
-         - p[131] / kPi * (1 - std::exp(-Fz / p[132])) / std::pow(v, p[133])
-               * (std::atan(std::fabs(a) * p[134] - p[135] * std::exp(-Fz / p[136]) / std::pow(v, p[137])) + kPi / 2)
+         + (p[129] * sa * v + p[128]) * (1 - std::cos(a)) / powData(Fz, p[130])
+         - p[131] / kPi * (1 - std::exp(-Fz / p[132])) / powData(v, p[133])
+               * (std::atan(std::fabs(a) * p[134] - p[135] * std::exp(-Fz / p[136]) / powData(v, p[137])) + kPi / 2)
          + ((1 - std::exp(-Fz / p[140])) * p[139] + p[138] + (p[142] * Fz + p[141]) * sag) * (1 - std::cos(gamma));
 }
 
 double beta1(const TyreParams &p, const TyreState &s, double pInfl)
 {
     return -p[50] / kPi * (s.W[95] - p[49]) * (std::atan((s.W[95] - p[47]) / (kEps + p[48])) + kPi / 2)
-         / std::pow(pInfl, p[51]);
+         / powData(pInfl, p[51]);
 }
 
 void calc_coefficients_modele_Nx(const TyreParams &p, TyreState &s, double Fz, double pInfl, double gamma, double alpha)
@@ -139,21 +139,21 @@ void calc_mu_krypton(const TyreParams &p, const TyreState &s, double &mu, double
         const double A = std::exp((Tr - p[96]) * c90 / p[96]);
         if (Tr < T)
             c93 = c97 * std::exp((Tr - p[96]) * c98 / p[96]);
-        mu = (std::exp(-c93 * sq(std::log(T / Tr))) * A * c89 + c84) * (p[85] * std::pow(P, p[86]) + p[87]) * p[168];
+        mu = (std::exp(-c93 * sq(std::log(T / Tr))) * A * c89 + c84) * (p[85] * powData(P, p[86]) + p[87]) * p[168];
         return;
     }
     const double beta = 3 + std::log10(1000 * V);
-    const double o = std::pow(beta, c98);
+    const double o = powData(beta, c98);
     if (law == 1) {
-        const double t = tau - (p[94] * std::pow(beta, p[95]) + p[96] - p[88] * std::log(P));
+        const double t = tau - (p[94] * powData(beta, p[95]) + p[96] - p[88] * std::log(P));
         const double E1 = std::exp(-c93 * t), E2 = std::exp(c97 * o * t);
-        mu = ((c89 * std::pow(beta, c90) + p[91]) / (E2 + E1) + c84) * (p[85] * std::pow(P, p[86]) + p[87]) * p[168];
+        mu = ((c89 * powData(beta, c90) + p[91]) / (E2 + E1) + c84) * (p[85] * powData(P, p[86]) + p[87]) * p[168];
         return;
     }
     const double A = std::log10(V / 100);
-    const double t = tau - (p[94] * std::pow(beta, p[95]) + p[96]);
+    const double t = tau - (p[94] * powData(beta, p[95]) + p[96]);
     const double E1 = std::exp(-c93 * t), E2 = std::exp(c97 * o * t);
-    mu = ((c89 * std::pow(beta, c90) + (kPi / 2 - std::atan(p[91] * (p[88] * A + P))) * p[92]) / (E2 + E1)
+    mu = ((c89 * powData(beta, c90) + (kPi / 2 - std::atan(p[91] * (p[88] * A + P))) * p[92]) / (E2 + E1)
           + std::fmax(0.0, c84 * std::sin(p[85] * std::atan((p[87] + p[88] * A + P) * p[86]))))
        * p[168];
 }

@@ -5,6 +5,7 @@
 
 #include "Korvelo.h"
 
+#include <cmath>
 #include <cstddef>
 
 namespace vq::korvelo {
@@ -16,6 +17,20 @@ constexpr int kNCoeffs = 164;               // coefficients the model reads
 constexpr int kNParams = kNCoeffs + KORVELO_N_SCALES;
 constexpr int kNHistory = 20;               // kept thermal profiles
 constexpr int kNBristles = 31;
+
+// pow for an exponent from the data: pow(x, 0) is exactly 1 and pow(x, 1) exactly x for every
+// number x, so those (common in data sets) skip the call with the same bits; a NaN still goes to
+// pow, which quiets a signalling one.
+inline double powData(double x, double y)
+{
+    if (x == x) {
+        if (y == 0)
+            return 1;
+        if (y == 1)
+            return x;
+    }
+    return std::pow(x, y);
+}
 
 // Scale factors, entries 164.. of the parameter vector.
 enum Scale {
