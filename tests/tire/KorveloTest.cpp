@@ -306,6 +306,7 @@ TEST(KorveloLibrary, OutputsOfVariedStepsKeepEveryBit)
         {"kv_h_law3", law3, {{"CalcFrame = 1", "CalcFrame = 3"}}, 1, false, 0xbdc720335a8ca252},
         {"kv_h_relax", law3, {{"SolverMode = 2", "SolverMode = 13"}, {"CalcOpt = 2", "CalcOpt = 1"}}, 0, true, 0xf0e316d6a1bc3ce8},
         {"kv_h_given", exponents, {{"SolverMode = 2", "SolverMode = 14"}, {"CalcOpt = 2", "CalcOpt = 1"}}, 0, true, 0xf5a632358a73bff2},
+        {"kv_h_log", {{88, 0.02}, {86, 0}, {17, 1}}, {{"CalcOpt = 2", "CalcOpt = 1"}}, 0, false, 0xa2e32ee06d77e5d2},
         {"kv_h_slips", law2, {{"SolverMode = 2", "SolverMode = 11"}}, 1, true, 0x3a3c53ce2ff97328},
     };
     for (const Case &c : cases) {

@@ -205,7 +205,7 @@ double pression_poly(const TyreState &s, double x)
 
 double demi_degre_pression(const TyreParams &p, double l)
 {
-    return std::fmax(1.0, l * p[16] + p[17]);
+    return maxOf(1.0, l * p[16] + p[17]);
 }
 
 double residuGlissement(const TyreParams &p, TyreState &s, double x)
@@ -222,7 +222,7 @@ double residuGlissement(const TyreParams &p, TyreState &s, double x)
     const double o = 180 * s.gamma / kPi * f;
     const double S = s.alpha >= 0 ? 1 : -1;
     const double r = (S * o + 1) * m + h;
-    s.W[103] = std::fmax(h, r) * p[164 + ScaleBeltCompl] / loadFactor(p, s);
+    s.W[103] = maxOf(h, r) * p[164 + ScaleBeltCompl] / loadFactor(p, s);
 
     const double fy = Fy(s);
     s.W[100] = pressureLaw(s, x);
@@ -242,7 +242,7 @@ int nle(NleFunction fn, const NleOptions &opt, void *context, double u[2], int &
     const double tol = opt.tol;
     double f[2];
     fn(u, f, context, opt, status, 0);
-    if (std::fmax(std::fabs(f[0]), std::fabs(f[1])) <= tol) {
+    if (maxOf(std::fabs(f[0]), std::fabs(f[1])) <= tol) {
         status = 0;
         return 0;
     }
@@ -255,7 +255,7 @@ int nle(NleFunction fn, const NleOptions &opt, void *context, double u[2], int &
         // Forward-difference Jacobian, column k for unknown k.
         double J[2][2];
         for (int k = 0; k < 2; k++) {
-            const double step = 1.4901161193847656e-8 * std::fmax(std::fabs(u[k]), 1.0);
+            const double step = 1.4901161193847656e-8 * maxOf(std::fabs(u[k]), 1.0);
             double up[2] = {u[0], u[1]}, fp[2];
             up[k] += step;
             fn(up, fp, context, opt, status, 1);
@@ -273,7 +273,7 @@ int nle(NleFunction fn, const NleOptions &opt, void *context, double u[2], int &
             const double n[2] = {-(J[1][1] * f[0] - J[0][1] * f[1]) / det, -(-J[1][0] * f[0] + J[0][0] * f[1]) / det};
             const double cLen = norm2(c), nLen = norm2(n), ff = f[0] * f[0] + f[1] * f[1];
             if (first) {
-                radius = std::fmin(1.0, cLen * opt.radiusFactor);
+                radius = minOf(1.0, cLen * opt.radiusFactor);
                 first = false;
             }
             // Trial steps inside the trust region until one is accepted or the region collapses.
@@ -296,7 +296,7 @@ int nle(NleFunction fn, const NleOptions &opt, void *context, double u[2], int &
                     const double d[2] = {n[0] - c[0], n[1] - c[1]};
                     const double A = d[0] * d[0] + d[1] * d[1], B = 2 * (c[0] * d[0] + c[1] * d[1]);
                     const double C = cLen * cLen - radius * radius;
-                    const double tau = (-B + std::sqrt(std::fmax(0.0, B * B - 4 * A * C))) / (2 * A);
+                    const double tau = (-B + std::sqrt(maxOf(0.0, B * B - 4 * A * C))) / (2 * A);
                     s[0] = c[0] + tau * d[0];
                     s[1] = c[1] + tau * d[1];
                     stepLen = radius;
@@ -318,11 +318,11 @@ int nle(NleFunction fn, const NleOptions &opt, void *context, double u[2], int &
                     u[1] = uNew[1];
                     f[0] = fNew[0];
                     f[1] = fNew[1];
-                    if (std::fmax(std::fabs(f[0]), std::fabs(f[1])) <= tol) {
+                    if (maxOf(std::fabs(f[0]), std::fabs(f[1])) <= tol) {
                         status = 0;
                         return iter;
                     }
-                    if (std::fmax(std::fabs(g[0]), std::fabs(g[1])) <= tol) {
+                    if (maxOf(std::fabs(g[0]), std::fabs(g[1])) <= tol) {
                         status = -2;
                         return iter;
                     }
@@ -335,7 +335,7 @@ int nle(NleFunction fn, const NleOptions &opt, void *context, double u[2], int &
                         return iter;
                     }
                 } else if (rho > 0.75 && std::fabs(stepLen - radius) <= 1.5e-8 * radius) {
-                    radius = std::fmin(1.0, 2 * radius);
+                    radius = minOf(1.0, 2 * radius);
                 }
                 if (!accepted)
                     continue;

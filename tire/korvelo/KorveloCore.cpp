@@ -261,7 +261,7 @@ void calcStandStill(Slot &slot, TyreState &s, const TyreParams &p, double slipSp
     const double m = relaxationStiffness(p, s);
     s.W[77] = m;
     const double kNew = slot.prevKappa + (k - slot.prevKappa) * s.dt / (s.lContact * h + s.dt);
-    s.kappa = std::fmax(-0.99, kNew);
+    s.kappa = maxOf(-0.99, kNew);
     const double B = slot.calcFrame == 1 || slot.calcFrame == 2 ? -slot.prevAlpha : slot.prevAlpha;
     s.alpha = B + (a - B) * s.dt / (m / s.W[80] * h + s.dt);
 }
@@ -320,8 +320,8 @@ void RAZUZ_use(int handle, int solverMode, const double *scales, int scaleCount,
 
     if (givenSlips) {
         s.alpha = s.vx;
-        s.vWheel = std::fmax(1e-5, s.dt);
-        s.kappa = std::fmax(-0.99, s.omega);
+        s.vWheel = maxOf(1e-5, s.dt);
+        s.kappa = maxOf(-0.99, s.omega);
         if (solverMode == 13) {
             calc_TeqWLF(p, s, s.vWheel);
             calc_module_cisaillement(p, s.W[78], s.TEq, s.W[93]);
@@ -335,7 +335,7 @@ void RAZUZ_use(int handle, int solverMode, const double *scales, int scaleCount,
         const double givenFz = s.Fz;
         if (s.Fz <= 0)
             s.Fz = 0.001;
-        s.vWheel = std::fmax(1e-5, std::sqrt(s.vx * s.vx + s.vy * s.vy));
+        s.vWheel = maxOf(1e-5, std::sqrt(s.vx * s.vx + s.vy * s.vy));
         calc_TeqWLF(p, s, s.vWheel);
         calc_module_cisaillement(p, s.W[78], s.TEq, s.W[93]);
         calc_rigidites_carcasse(p, s, s.Fz, s.pInfl, s.W[78]);

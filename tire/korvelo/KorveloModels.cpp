@@ -32,7 +32,7 @@ void calc_TeqWLF(const TyreParams &p, TyreState &s, double v)
 
 void calc_module_cisaillement(const TyreParams &p, double &G, double T, double strain)
 {
-    const double theta = std::fmin(p[70] + kT0, std::fmax(p[69] + kT0, T)) / kT0;
+    const double theta = minOf(p[70] + kT0, maxOf(p[69] + kT0, T)) / kT0;
     G = 2e6 * (p[63] * powData(theta, p[64]) + p[61] * powData(theta, p[62]) * std::exp(-p[60] * strain)
                + p[66] * powData(theta, p[67]) * std::exp(-p[65] * std::pow(strain, 0.4)) + 2 * p[68] * strain * strain);
 }
@@ -79,10 +79,10 @@ void calc_geometrie_pneu(const TyreParams &p, TyreState &s, double Fz, double pI
     s.lContact = p[6] * std::sqrt(load) + p[7] * load;
     s.wContact = calc_Ly(p, Fz / std::pow(pInfl, 0.6));
     s.W[96] = 2 * p[12] * std::atan(1.7976931348623157e308 * p[13]) + p[15];
-    s.W[94] = std::fmax(0.001, Fz / s.W[82] + (p[26] / pInfl + p[27]) * std::fabs(prevFy) - std::fabs(gamma) * p[28]);
+    s.W[94] = maxOf(0.001, Fz / s.W[82] + (p[26] / pInfl + p[27]) * std::fabs(prevFy) - std::fabs(gamma) * p[28]);
     s.areaContact = p[18] * s.lContact * s.wContact;
     s.rLoaded = v * v * p[25] + p[5] - s.W[94];
-    s.rRoll = std::fmax(calc_Rroul(p, s, Fz, pInfl, gamma, v, alphaGeo), s.rLoaded);
+    s.rRoll = maxOf(calc_Rroul(p, s, Fz, pInfl, gamma, v, alphaGeo), s.rLoaded);
 }
 
 double calc_Rroul(const TyreParams &p, const TyreState &s, double Fz, double pInfl, double gamma, double v,
@@ -115,6 +115,23 @@ void calc_coefficients_modele_Nx(const TyreParams &p, TyreState &s, double Fz, d
         s.W[90] *= std::exp(-(std::fabs(alpha) - p[56]) * 180 / kPi * p[57]);
 }
 
+namespace {
+
+// pow(P, c86) of the friction law; P is at least 0.5, and exactly that at every contact point of
+// low pressure.
+double pressurePow(const TyreParams &p, const TyreState &s, double P)
+{
+    if (P != 0.5)
+        return powData(P, p[86]);
+    if (!s.lowPressureSet) {
+        s.lowPressurePow = powData(0.5, p[86]);
+        s.lowPressureSet = true;
+    }
+    return s.lowPressurePow;
+}
+
+} // namespace
+
 void calc_mu_krypton(const TyreParams &p, const TyreState &s, double &mu, double alpha, double pressure, double T,
                      double vSlide)
 {
@@ -130,8 +147,8 @@ void calc_mu_krypton(const TyreParams &p, const TyreState &s, double &mu, double
         c93 += t * s.asym[7];
         c89 += t * s.asym[5];
     }
-    const double V = std::fmax(vSlide, 0.1);
-    const double P = std::fmax(pressure, 0.5);
+    const double V = maxOf(vSlide, 0.1);
+    const double P = maxOf(pressure, 0.5);
     const double tau = T / kT0;
     if (law == 3) {
         const double L = std::log10(V / 0.1);
@@ -139,22 +156,26 @@ void calc_mu_krypton(const TyreParams &p, const TyreState &s, double &mu, double
         const double A = std::exp((Tr - p[96]) * c90 / p[96]);
         if (Tr < T)
             c93 = c97 * std::exp((Tr - p[96]) * c98 / p[96]);
-        mu = (std::exp(-c93 * sq(std::log(T / Tr))) * A * c89 + c84) * (p[85] * powData(P, p[86]) + p[87]) * p[168];
+        mu = (std::exp(-c93 * sq(std::log(T / Tr))) * A * c89 + c84) * (p[85] * pressurePow(p, s, P) + p[87]) * p[168];
         return;
     }
     const double beta = 3 + std::log10(1000 * V);
     const double o = powData(beta, c98);
     if (law == 1) {
-        const double t = tau - (p[94] * powData(beta, p[95]) + p[96] - p[88] * std::log(P));
+        // A zero coefficient times the logarithm of P (finite, at least 0.5) is a zero of the
+        // logarithm's sign: the same bits without the call.
+        const double logTerm = p[88] == 0 && P <= 1.7976931348623157e308 ? p[88] * (P < 1 ? -1.0 : P > 1 ? 1.0 : 0.0)
+                                                                          : p[88] * std::log(P);
+        const double t = tau - (p[94] * powData(beta, p[95]) + p[96] - logTerm);
         const double E1 = std::exp(-c93 * t), E2 = std::exp(c97 * o * t);
-        mu = ((c89 * powData(beta, c90) + p[91]) / (E2 + E1) + c84) * (p[85] * powData(P, p[86]) + p[87]) * p[168];
+        mu = ((c89 * powData(beta, c90) + p[91]) / (E2 + E1) + c84) * (p[85] * pressurePow(p, s, P) + p[87]) * p[168];
         return;
     }
     const double A = std::log10(V / 100);
     const double t = tau - (p[94] * powData(beta, p[95]) + p[96]);
     const double E1 = std::exp(-c93 * t), E2 = std::exp(c97 * o * t);
     mu = ((c89 * powData(beta, c90) + (kPi / 2 - std::atan(p[91] * (p[88] * A + P))) * p[92]) / (E2 + E1)
-          + std::fmax(0.0, c84 * std::sin(p[85] * std::atan((p[87] + p[88] * A + P) * p[86]))))
+          + maxOf(0.0, c84 * std::sin(p[85] * std::atan((p[87] + p[88] * A + P) * p[86]))))
        * p[168];
 }
 

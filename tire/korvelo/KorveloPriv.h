@@ -32,6 +32,17 @@ inline double powData(double x, double y)
     return std::pow(x, y);
 }
 
+// fmax and fmin inline, with the library's results: the larger (smaller) of two numbers, the
+// second of two equal ones (zeros of either sign); with a NaN the library's call decides.
+inline double maxOf(double x, double y)
+{
+    return x == x && y == y ? (x > y ? x : y) : std::fmax(x, y);
+}
+inline double minOf(double x, double y)
+{
+    return x == x && y == y ? (x < y ? x : y) : std::fmin(x, y);
+}
+
 // Scale factors, entries 164.. of the parameter vector.
 enum Scale {
     ScaleLongSlipStiff = 0, ScaleLatSlipStiff, ScaleBeltCompl, ScaleTorsStiff, ScaleGlobalFric, ScaleTreadDepth,
@@ -65,6 +76,10 @@ struct TyreState {
     double vMaxStand, cLongStand, cSideStand;
     int mirror;
     double filtLat, filtLong, trqPark, mzContact;
+    // The friction law's pressure factor at its lower bound of pressure, where a good part of
+    // the contact points lie: worked out once per step (the record starts zeroed).
+    mutable bool lowPressureSet;
+    mutable double lowPressurePow;
 };
 
 // Named entries of the work array.

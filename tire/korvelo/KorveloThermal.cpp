@@ -46,7 +46,7 @@ void calc_pertes(const TyreParams &p, TyreState &s, double E, double T)
     const double z = powData(T, p[81]) * 1e-18;
     const double e = std::log(E / (p[76] / z + p[75]));
     const double S = e >= 0 ? 1 : -1;
-    s.lossFactor = std::fmax(0.0, p[79] * e / z + (p[73] - p[74] * T) / ((p[77] - S * p[78]) * e * e + 1) + p[80]);
+    s.lossFactor = maxOf(0.0, p[79] * e / z + (p[73] - p[74] * T) / ((p[77] - S * p[78]) * e * e + 1) + p[80]);
 }
 
 void THM_Solver(const TyreParams &p, int n, const double *H, TyreState &s, double *x, double **P, double thickness,
@@ -121,7 +121,7 @@ void calc_energie_glissement(TyreState &s, double dt)
 void calc_usure(const TyreParams &p, TyreState &s, double &thickness)
 {
     const double worn = std::exp((s.TSurf - 273) * -0.0188) * p[110] * 0.001 * 1e-5 * s.slideEnergy * 1e-4;
-    thickness = std::fmax(p[19], thickness - worn);
+    thickness = maxOf(p[19], thickness - worn);
     s.W[88] = (s.treadDepth + p[19] - thickness) / s.treadDepth * 100;
 }
 
