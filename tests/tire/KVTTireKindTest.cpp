@@ -10,6 +10,9 @@
 #include "RoadEval.h"
 
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -229,6 +232,70 @@ TEST_F(KVTTireKind, LeavingTheRoadInTheSimulationEndsTheStep)
     IF.CalcMode = TireCalcSim;
     EXPECT_EQ(Tire_KVT_Calc(t.p, &IF, 0.001), -1);
     EXPECT_TRUE(log.has("Vehicle leaves road at x=12, y=-5.5 (SP Sim/7)")) << testing::PrintToString(log.problems());
+}
+
+// Every output bit of many steps over wandering heights (now and then off the ground), speeds,
+// slips, spin, camber and steering, on the grid tire, the measured one and the linear one: hashed
+// and compared with the hash recorded when the speed work began, so that shortening or caching a
+// calculation cannot change a result unnoticed.
+TEST_F(KVTTireKind, OutputsOfVariedStepsKeepEveryBit)
+{
+    struct Case {
+        const char *itf;
+        uint64_t hash;
+    };
+    const Case cases[] = {{"compact_205_60R15.itf", 0xdbe848ce764049a1},
+                          {"synthetic.itf", 0x1b316f26885c87ae},
+                          {"linear.itf", 0xf4b7939da49f87ec}};
+    for (const Case &c : cases) {
+        Params p(file("", c.itf));
+        Instance t(Tire_KVT_New(p, kvtDir().c_str(), 0, 1, 0), Tire_KVT_Delete);
+        ASSERT_TRUE(t) << c.itf << testing::PrintToString(log.problems());
+        uint64_t hash = 1469598103934665603ull;
+        auto mix = [&hash](const void *data, size_t n) {
+            for (size_t i = 0; i < n; i++)
+                hash = (hash ^ static_cast<const unsigned char *>(data)[i]) * 1099511628211ull;
+        };
+        tTireIF IF;
+        std::memset(&IF, 0, sizeof IF);
+        int failed = 0;
+        for (int i = 0; i < 3000; i++) {
+            const double g = 0.04 * std::sin(0.003 * i), d = 0.1 * std::sin(0.0021 * i);
+            const double cg = std::cos(g), sg = std::sin(g), cd = std::cos(d), sd = std::sin(d);
+            // Steering about z, then camber about x.
+            const double R[3][3] = {{cd, -sd * cg, sd * sg}, {sd, cd * cg, -cd * sg}, {0, sg, cg}};
+            std::memcpy(IF.C_Tr, R, sizeof R);
+            IF.WC_t_0[0] = 0.01 * i;
+            IF.WC_t_0[2] = 0.29 + 0.012 * std::sin(0.011 * i) + (i % 500 > 490 ? 0.05 : 0);
+            const double v = 16 + 14 * std::sin(0.0017 * i);
+            IF.WC_v_C[0] = v;
+            IF.WC_v_C[1] = 2.5 * std::sin(0.007 * i);
+            IF.WC_v_C[2] = 0.2 * std::cos(0.013 * i);
+            IF.WC_omega_C[2] = 0.4 * std::sin(0.005 * i);
+            IF.Rim_rotv = v * (1 + 0.12 * std::sin(0.009 * i + 1)) / 0.3;
+            IF.CalcMode = i == 0 ? TireCalcInit : TireCalcSim;
+            const int rc = Tire_KVT_Calc(t.p, &IF, 0.001);
+            failed += rc != 0;
+            mix(&rc, sizeof rc);
+            mix(IF.Frc_W, sizeof IF.Frc_W);
+            mix(IF.Trq_W, sizeof IF.Trq_W);
+            for (double x : {IF.Slp, IF.Alpha, IF.TurnSlp, IF.rBelt_eff, IF.vBelt, IF.rLoaded, IF.InclinAngle,
+                             IF.muRoad, IF.dFx_drotv})
+                mix(&x, sizeof x);
+            mix(&IF.onRoad, sizeof IF.onRoad);
+            mix(IF.FrcC, sizeof IF.FrcC);
+            mix(IF.TrqC, sizeof IF.TrqC);
+            mix(IF.CP_t_0, sizeof IF.CP_t_0);
+            mix(IF.CP_0, sizeof IF.CP_0);
+            mix(IF.Z_W_0, sizeof IF.Z_W_0);
+            mix(IF.W_Tr, sizeof IF.W_Tr);
+            mix(IF.P_v0_W, sizeof IF.P_v0_W);
+        }
+        EXPECT_LT(failed, 300) << c.itf;
+        char text[32];
+        std::snprintf(text, sizeof text, "0x%016llx", static_cast<unsigned long long>(hash));
+        EXPECT_EQ(hash, c.hash) << c.itf << " " << text << ", failed steps " << failed;
+    }
 }
 
 } // namespace
