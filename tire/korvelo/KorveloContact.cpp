@@ -361,7 +361,7 @@ void calc_monorib(const TyreParams &p, TyreState &s, double prevFy, double prevM
                   double prevKappa)
 {
     calc_TeqWLF(p, s, s.vWheel);
-    calc_module_cisaillement(p, s.W[78], s.TEq, s.W[93]);
+    s.W[78] = shearModulus(p, s);
     calc_coefficients_modele_Nx(p, s, s.Fz, s.pInfl, s.gamma, s.alpha);
     calc_rigidites_carcasse(p, s, s.Fz, s.pInfl, s.W[78]);
     calc_geometrie_pneu(p, s, s.Fz, s.pInfl, prevFy, s.gamma, s.vWheel, std::atan2(s.vy, std::fabs(s.vx)));

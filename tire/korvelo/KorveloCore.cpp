@@ -324,7 +324,7 @@ void RAZUZ_use(int handle, int solverMode, const double *scales, int scaleCount,
         s.kappa = maxOf(-0.99, s.omega);
         if (solverMode == 13) {
             calc_TeqWLF(p, s, s.vWheel);
-            calc_module_cisaillement(p, s.W[78], s.TEq, s.W[93]);
+            s.W[78] = shearModulus(p, s);
             calc_rigidites_carcasse(p, s, s.Fz, s.pInfl, s.W[78]);
             calc_rigidites_KM(p, s);
             calc_geometrie_pneu(p, s, s.Fz, s.pInfl, slot.prevFy, s.gamma, s.vWheel, s.alpha);
@@ -337,7 +337,7 @@ void RAZUZ_use(int handle, int solverMode, const double *scales, int scaleCount,
             s.Fz = 0.001;
         s.vWheel = maxOf(1e-5, std::sqrt(s.vx * s.vx + s.vy * s.vy));
         calc_TeqWLF(p, s, s.vWheel);
-        calc_module_cisaillement(p, s.W[78], s.TEq, s.W[93]);
+        s.W[78] = shearModulus(p, s);
         calc_rigidites_carcasse(p, s, s.Fz, s.pInfl, s.W[78]);
         calc_rigidites_KM(p, s);
         calc_geometrie_pneu(p, s, s.Fz, s.pInfl, slot.prevFy, s.gamma, s.vWheel, std::atan2(s.vy, std::fabs(s.vx)));

@@ -4,7 +4,9 @@
 // to the ISO-W output frame.
 #include "KorveloPriv.h"
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 namespace vq::korvelo {
 
@@ -37,10 +39,22 @@ void calc_module_cisaillement(const TyreParams &p, double &G, double T, double s
                + p[66] * powData(theta, p[67]) * std::exp(-p[65] * std::pow(strain, 0.4)) + 2 * p[68] * strain * strain);
 }
 
+double shearModulus(const TyreParams &p, const TyreState &s)
+{
+    const double T = s.TEq, strain = s.W[93];
+    const auto same = [](double a, double b) { return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b); };
+    if (!s.shearSet || !same(T, s.shearT) || !same(strain, s.shearStrain)) {
+        calc_module_cisaillement(p, s.shearG, T, strain);
+        s.shearT = T;
+        s.shearStrain = strain;
+        s.shearSet = true;
+    }
+    return s.shearG;
+}
+
 double calc_Ky(const TyreParams &p, const TyreState &s, double h)
 {
-    double G;
-    calc_module_cisaillement(p, G, s.TEq, s.W[93]);
+    const double G = shearModulus(p, s);
     return G * p[18] * s.cSlipLat / (s.cSlipLat * p[19] * p[18] + h);
 }
 

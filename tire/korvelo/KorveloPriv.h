@@ -80,6 +80,10 @@ struct TyreState {
     // the contact points lie: worked out once per step (the record starts zeroed).
     mutable bool lowPressureSet;
     mutable double lowPressurePow;
+    // The shear modulus of the last (equivalent temperature, strain), bit for bit: the step
+    // works it out four times, mostly for the same pair.
+    mutable bool shearSet;
+    mutable double shearT, shearStrain, shearG;
 };
 
 // Named entries of the work array.
@@ -185,6 +189,8 @@ int nle(NleFunction fn, const NleOptions &opt, void *context, double u[2], int &
 double loadFactor(const TyreParams &p, const TyreState &s);
 void calc_TeqWLF(const TyreParams &p, TyreState &s, double v);
 void calc_module_cisaillement(const TyreParams &p, double &G, double T, double strain);
+// calc_module_cisaillement at the step's equivalent temperature and strain (s.TEq, s.W[93]).
+double shearModulus(const TyreParams &p, const TyreState &s);
 double calc_Ky(const TyreParams &p, const TyreState &s, double h);
 void calc_rigidites_KM(const TyreParams &p, TyreState &s);
 double calc_rigidite_torsion(const TyreParams &p, const TyreState &s, double Fz, double pInfl);
