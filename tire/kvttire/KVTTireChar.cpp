@@ -31,7 +31,8 @@ void messageAndTimer(int k, const tITTireData *data, int tireNo, int update, int
 {
     if (update != 1)
         return;
-    if (TireErrorHandler != nullptr)
+    // The message's own first test here: inside the range nothing is sent, without the call.
+    if (TireErrorHandler != nullptr && codes[k] != 0 && timers[k] > 10)
         ITSendOoRErrorMessage(k, data, tireNo, codes, timers, triple, text);
     timers[k] += dt;
 }
@@ -134,7 +135,7 @@ void ITCalcTpSTire(const tITTireData *data, int tireNo, int update, int codes[4]
         ITCheckInputTire(ITChar_Fy, data, codes, x, slipAngle, third, load);
         *fy = GetTpSpline(x, s[ITChar_Fy]);
     } else if (s[ITChar_Fx] != nullptr) {
-        const double b = -std::fmin(std::fabs(slipAngle) / 2, 1.0);
+        const double b = -minOf(std::fabs(slipAngle) / 2, 1.0);
         ITCheckInputTire(ITChar_Fx, data, codes, x, b, 0, load);
         *fy = -std::fabs(GetTpSpline(x, s[ITChar_Fx])) * ratio(m->ITFYVMY, m->ITFXAVMY) * (slipAngle < 0 ? -1 : 1);
     } else {

@@ -151,8 +151,8 @@ void tihdyn(tITTire *t, double v)
     const tITModel *m = st->Data->Model;
     const double fz = t->Frc[2];
     const double loadFactor = st->FzMax > 0 ? 1 - std::exp(-3 * fz / st->FzMax) : 1;
-    const double tau0 = 1.35 * st->L0 * loadFactor / std::fmax(v, 10.0);
-    const double fzLim = std::fmax(fz, 1.0);
+    const double tau0 = 1.35 * st->L0 * loadFactor / maxOf(v, 10.0);
+    const double fzLim = maxOf(fz, 1.0);
     const double tauX = tau0 * std::exp(-30 * std::fabs(t->LongSlip) * std::fabs(t->Frc[0]) / fzLim) * m->ITRLLO;
     const double tauY = tau0 * std::exp(-10 * std::fabs(t->SlipAngle) * std::fabs(t->Frc[1]) / fzLim) * m->ITRLLA;
     double *value[4] = {&t->Frc[0], &t->Frc[1], &t->Trq[0], &t->Trq[2]};
@@ -187,7 +187,7 @@ int tira(tITTire *t, double vBelt)
     // Combined slip: the forces share the friction like the direction of the slip vector.
     const double s = std::sin(t->SlipAngle), x = std::cos(t->SlipAngle) * t->LongSlip;
     const double r = std::sqrt(s * s + x * x);
-    const double w = std::fmin(1.0, r);
+    const double w = minOf(1.0, r);
     const double cosPhi = r > 0 ? std::fabs(x) / r : 1, sinPhi = r > 0 ? std::fabs(s) / r : 0;
     t->Frc[0] *= 1 - w * (1 - cosPhi);
     const double g = 1 - w * (1 - sinPhi);
@@ -248,7 +248,7 @@ int TireEval(tITTire *t)
         t->Frc[0] = t->Frc[1] = 0;
         t->Trq[0] = t->Trq[1] = t->Trq[2] = 0;
     } else {
-        t->Frc[2] = std::fmax(t->Frc[2], 0.0);
+        t->Frc[2] = maxOf(t->Frc[2], 0.0);
         rc = TIRAEval(t, vBelt);
     }
 

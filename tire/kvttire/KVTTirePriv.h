@@ -86,6 +86,17 @@ void calcFSTireSlope(const tITTireData *data, int tireNo, int update, int codes[
 // The lateral friction table of the tire's data, from the characteristics at ten loads.
 void buildFrictionTable(tITTire *tire);
 
+// fmax and fmin inline, with the library's results: the larger (smaller) of two numbers, the
+// second of two equal ones (zeros of either sign); with a NaN the library's call decides.
+inline double maxOf(double x, double y)
+{
+    return x == x && y == y ? (x > y ? x : y) : std::fmax(x, y);
+}
+inline double minOf(double x, double y)
+{
+    return x == x && y == y ? (x < y ? x : y) : std::fmin(x, y);
+}
+
 // 3-vectors and matrices of nine doubles row by row, inlined for the per-step code.
 inline double dot3(const double *a, const double *b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 inline void cross3(const double *a, const double *b, double *o)
