@@ -41,8 +41,11 @@ struct GaussTable {
 };
 const GaussTable kGauss;
 
-using PressureLaw = double (*)(const TyreState &, double);
-PressureLaw pressureLaw = pression_poly;
+// The contact pressure at x: even over the contact for a very high degree of the law.
+double pressureAt(const TyreState &s, double x)
+{
+    return s.W[86] > 100 ? pression_const(s, x) : pression_poly(s, x);
+}
 
 struct Context {
     const TyreParams *p;
@@ -140,37 +143,40 @@ void eq_equilibre(const double u[2], double f[2], void *context, const NleOption
         const double T = slide * (std::fabs(2 / kPi * d) + 1) / s.vWheel;
         const int n = fastOption(s) ? 7 : 10;
         s.nPoints = n;
-        s.W[65] = s.W[68] = s.W[74] = 0;
+        // The terms that stay the same over the points, each formed as in the full expressions.
+        const double w87 = s.W[87], belt = s.W[103] * fy, beltHalf = -0.5 * s.W[103] * fy;
+        const double onePlusKappa = 1 + s.kappa, slipLong2 = sq(s.vWheel * s.kappa);
+        const double slipLat = onePlusKappa * s.vWheel, camber = 1 + s.W[97];
+        const double K = s.W[85] * s.kappa, K2 = K * K;
+        double fxSum = 0, fySum = 0, mzSum = 0;
         double temp = s.W[99], elapsed = 0, muPrev = 0, xPrev = xs;
         for (int i = 0; i < n; i++) {
             const double xi = kGauss.node[n][i], wi = kGauss.weight[n][i];
             const double x = (slide * xi + xs - a) / 2;
             s.W[i] = x;
-            const double pr = pressureLaw(s, x);
+            const double pr = pressureAt(s, x);
             s.W[24 + i] = pr;
-            const double vs = std::sqrt(sq(s.vWheel * s.kappa)
-                                        + sq((1 + s.kappa) * s.vWheel * (s.W[87] - s.W[103] * fy * x)));
+            const double vs = std::sqrt(slipLong2 + sq(slipLat * (w87 - belt * x)));
             s.W[48 + i] = vs;
             const double dt = (xPrev - x) / slide * T;
-            calc_thermique_contact(p, temp, temp, vs * pr * muPrev * (1 + s.W[97]), elapsed, dt);
+            calc_thermique_contact(p, temp, temp, vs * pr * muPrev * camber, elapsed, dt);
             elapsed += dt;
             s.W[36 + i] = temp;
             double mu;
-            calc_mu_krypton(p, s, mu, s.alpha, (1 + s.W[97]) * pr * 1e-5, temp, vs);
+            calc_mu_krypton(p, s, mu, s.alpha, camber * pr * 1e-5, temp, vs);
             s.W[12 + i] = mu;
             muPrev = mu;
             xPrev = x;
-            const double J = (1 + s.kappa) * (-0.5 * s.W[103] * fy * (a + x) + s.W[87]);
-            const double K = s.W[85] * s.kappa;
-            const double m = mu * wi * pr / std::sqrt(K * K + J * J + kEps);
-            s.W[68] += m * J;
-            s.W[65] += m * K;
-            s.W[74] += m * J * x;
+            const double J = onePlusKappa * (beltHalf * (a + x) + w87);
+            const double m = mu * wi * pr / std::sqrt(K2 + J * J + kEps);
+            fySum += m * J;
+            fxSum += m * K;
+            mzSum += m * J * x;
         }
         const double scale = p[18] * 0.5 * slide * s.wContact;
-        s.W[65] *= scale;
-        s.W[68] *= scale;
-        s.W[74] *= scale;
+        s.W[65] = fxSum * scale;
+        s.W[68] = fySum * scale;
+        s.W[74] = mzSum * scale;
     } else {
         s.W[100] = s.W[12] = s.W[24] = s.W[48] = 0;
         s.W[36] = kT0;
@@ -225,7 +231,7 @@ double residuGlissement(const TyreParams &p, TyreState &s, double x)
     s.W[103] = maxOf(h, r) * p[164 + ScaleBeltCompl] / loadFactor(p, s);
 
     const double fy = Fy(s);
-    s.W[100] = pressureLaw(s, x);
+    s.W[100] = pressureAt(s, x);
     s.W[101] = std::sqrt(sq(s.kappa) + sq((1 + s.kappa) * (s.W[87] - s.W[103] * fy * x))) * s.vWheel;
     calc_mu_krypton(p, s, s.W[102], s.alpha, (1 + s.W[97]) * s.W[100] * 1e-5, s.W[99], s.W[101]);
 
@@ -370,7 +376,6 @@ void calc_monorib(const TyreParams &p, TyreState &s, double prevFy, double prevM
     s.W[99] = (s.TSurf * p[99] + s.TTrack * p[100]) / (p[100] + p[99]);
     s.W[86] = demi_degre_pression(p, s.lContact);
     s.W[98] = (2 * s.W[86] + 1) / (2 * s.W[86] * s.areaContact) * s.Fz;
-    pressureLaw = s.W[86] > 100 ? pression_const : pression_poly;
 
     const double g = loadFactor(p, s), b = beta1(p, s, s.pInfl);
     const double w3 = s.W[84] * (1 + b) * s.wContact * s.wContact * s.wContact;

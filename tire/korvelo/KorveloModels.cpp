@@ -146,50 +146,60 @@ double pressurePow(const TyreParams &p, const TyreState &s, double P)
 
 } // namespace
 
+namespace {
+
+// The friction law 3, with the asymmetry of the slip angle's side.
+void muLawThree(const TyreParams &p, const TyreState &s, double &mu, double alpha, double P, double T, double V)
+{
+    const double t = std::tanh(200 * alpha);
+    const double c98 = p[98] + t * s.asym[9];
+    const double c97 = p[97] + t * s.asym[8];
+    const double c90 = p[90] + t * s.asym[6];
+    double c93 = p[93] + t * s.asym[7];
+    const double c89 = p[89] + t * s.asym[5];
+    const double L = std::log10(V / 0.1);
+    const double Tr = p[95] * L * p[94] / (p[94] - L) + p[96];
+    const double A = std::exp((Tr - p[96]) * c90 / p[96]);
+    if (Tr < T)
+        c93 = c97 * std::exp((Tr - p[96]) * c98 / p[96]);
+    mu = (std::exp(-c93 * sq(std::log(T / Tr))) * A * c89 + p[84]) * (p[85] * pressurePow(p, s, P) + p[87]) * p[168];
+}
+
+} // namespace
+
+// Laws 1 and 2 read their coefficients straight from the parameters (only law 3 shifts them by
+// side), which keeps the many calls of the contact solve light.
 void calc_mu_krypton(const TyreParams &p, const TyreState &s, double &mu, double alpha, double pressure, double T,
                      double vSlide)
 {
     const int law = static_cast<int>(p[83]);
     if (!(p[83] == law && law >= 1 && law <= 3))
         exception_throw(ErrMuLaw);
-    double c84 = p[84], c89 = p[89], c93 = p[93], c90 = p[90], c98 = p[98], c97 = p[97];
-    if (law == 3) {
-        const double t = std::tanh(200 * alpha);
-        c98 += t * s.asym[9];
-        c97 += t * s.asym[8];
-        c90 += t * s.asym[6];
-        c93 += t * s.asym[7];
-        c89 += t * s.asym[5];
-    }
     const double V = maxOf(vSlide, 0.1);
     const double P = maxOf(pressure, 0.5);
-    const double tau = T / kT0;
     if (law == 3) {
-        const double L = std::log10(V / 0.1);
-        const double Tr = p[95] * L * p[94] / (p[94] - L) + p[96];
-        const double A = std::exp((Tr - p[96]) * c90 / p[96]);
-        if (Tr < T)
-            c93 = c97 * std::exp((Tr - p[96]) * c98 / p[96]);
-        mu = (std::exp(-c93 * sq(std::log(T / Tr))) * A * c89 + c84) * (p[85] * pressurePow(p, s, P) + p[87]) * p[168];
+        muLawThree(p, s, mu, alpha, P, T, V);
         return;
     }
+    const double tau = T / kT0;
     const double beta = 3 + std::log10(1000 * V);
-    const double o = powData(beta, c98);
+    const double o = powData(beta, p[98]);
     if (law == 1) {
         // A zero coefficient times the logarithm of P (finite, at least 0.5) is a zero of the
         // logarithm's sign: the same bits without the call.
         const double logTerm = p[88] == 0 && P <= 1.7976931348623157e308 ? p[88] * (P < 1 ? -1.0 : P > 1 ? 1.0 : 0.0)
                                                                           : p[88] * std::log(P);
         const double t = tau - (p[94] * powData(beta, p[95]) + p[96] - logTerm);
-        const double E1 = std::exp(-c93 * t), E2 = std::exp(c97 * o * t);
-        mu = ((c89 * powData(beta, c90) + p[91]) / (E2 + E1) + c84) * (p[85] * pressurePow(p, s, P) + p[87]) * p[168];
+        const double E1 = std::exp(-p[93] * t), E2 = std::exp(p[97] * o * t);
+        mu = ((p[89] * powData(beta, p[90]) + p[91]) / (E2 + E1) + p[84]) * (p[85] * pressurePow(p, s, P) + p[87])
+           * p[168];
         return;
     }
     const double A = std::log10(V / 100);
     const double t = tau - (p[94] * powData(beta, p[95]) + p[96]);
-    const double E1 = std::exp(-c93 * t), E2 = std::exp(c97 * o * t);
-    mu = ((c89 * powData(beta, c90) + (kPi / 2 - std::atan(p[91] * (p[88] * A + P))) * p[92]) / (E2 + E1)
-          + maxOf(0.0, c84 * std::sin(p[85] * std::atan((p[87] + p[88] * A + P) * p[86]))))
+    const double E1 = std::exp(-p[93] * t), E2 = std::exp(p[97] * o * t);
+    mu = ((p[89] * powData(beta, p[90]) + (kPi / 2 - std::atan(p[91] * (p[88] * A + P))) * p[92]) / (E2 + E1)
+          + maxOf(0.0, p[84] * std::sin(p[85] * std::atan((p[87] + p[88] * A + P) * p[86]))))
        * p[168];
 }
 
