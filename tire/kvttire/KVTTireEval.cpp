@@ -235,10 +235,10 @@ int TireEval(tITTire *t)
     st->dSlip_dRotV = avx > 0.5 ? t->RRoll / avx : t->RRoll * (g * t->dt * m->ITSSCLO + (1 - g) / 0.5);
     t->dFx_dRotV = 0;
 
-    double vC[3];
-    matVec(W2C, vW, vC);
+    // The radial speed: the third row of W2C times vW.
+    const double vCz = W2C[6] * vW[0] + W2C[7] * vW[1] + W2C[8] * vW[2];
     const double deflection = t->R0 - t->RLoaded + t->DeflOffset;
-    t->Frc[2] = m->ITVS * deflection - m->ITVD * vC[2];
+    t->Frc[2] = m->ITVS * deflection - m->ITVD * vCz;
     if (TireTIRAInMani != nullptr)
         TireTIRAInMani(&t->SlipAngle, &t->LongSlip, &t->Frc[2], t->Time, vW[0]);
 
@@ -276,9 +276,10 @@ int TireEval(tITTire *t)
         }
     }
 
-    const double radial[3] = {0, 0, t->Frc[2]};
-    matVec(C2W, radial, t->Frc_W);
-    t->Trq[2] += t->Frc_W[1] * m->ITLFYTZ;
+    // The lateral share in W of the radial force (the second row of C2W times (0, 0, Fz)); Frc_W
+    // itself is written below.
+    const double radialY = C2W[3] * 0.0 + C2W[4] * 0.0 + C2W[5] * t->Frc[2];
+    t->Trq[2] += radialY * m->ITLFYTZ;
     if (m->nCrs > 0 && t->Time > 0) {
         t->Trq[0] += t->Frc[2] * t->CP_Vec[1];
         t->Trq[2] -= t->CP_Vec[1] * t->Frc[0];
