@@ -7,6 +7,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 namespace vq::korvelo {
 
@@ -89,6 +90,13 @@ double calc_Ly(const TyreParams &p, double x)
 void calc_geometrie_pneu(const TyreParams &p, TyreState &s, double Fz, double pInfl, double prevFy, double gamma,
                          double v, double alphaGeo)
 {
+    const double in[7] = {Fz, pInfl, prevFy, gamma, v, alphaGeo, s.W[82]};
+    double *out[7] = {&s.lContact, &s.wContact, &s.W[96], &s.W[94], &s.areaContact, &s.rLoaded, &s.rRoll};
+    if (s.geometrySet && std::memcmp(in, s.geometryIn, sizeof in) == 0) {
+        for (int i = 0; i < 7; i++)
+            *out[i] = s.geometryOut[i];
+        return;
+    }
     const double load = Fz / powData(pInfl, p[8]);
     s.lContact = p[6] * std::sqrt(load) + p[7] * load;
     s.wContact = calc_Ly(p, Fz / std::pow(pInfl, 0.6));
@@ -97,6 +105,10 @@ void calc_geometrie_pneu(const TyreParams &p, TyreState &s, double Fz, double pI
     s.areaContact = p[18] * s.lContact * s.wContact;
     s.rLoaded = v * v * p[25] + p[5] - s.W[94];
     s.rRoll = maxOf(calc_Rroul(p, s, Fz, pInfl, gamma, v, alphaGeo), s.rLoaded);
+    std::memcpy(s.geometryIn, in, sizeof in);
+    for (int i = 0; i < 7; i++)
+        s.geometryOut[i] = *out[i];
+    s.geometrySet = true;
 }
 
 double calc_Rroul(const TyreParams &p, const TyreState &s, double Fz, double pInfl, double gamma, double v,

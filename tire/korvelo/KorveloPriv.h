@@ -84,6 +84,10 @@ struct TyreState {
     // works it out four times, mostly for the same pair.
     mutable bool shearSet;
     mutable double shearT, shearStrain, shearG;
+    // The contact geometry and radii of the last inputs, bit for bit: the step works them out
+    // twice, mostly for the same inputs.
+    bool geometrySet;
+    double geometryIn[7], geometryOut[7];
 };
 
 // Named entries of the work array.
