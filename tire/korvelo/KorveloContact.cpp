@@ -59,18 +59,34 @@ bool fastOption(const TyreState &s)
     return s.calcOpt == 2;
 }
 
-// Deflection angle of the belt over the contact, and the camber share.
-double deflectionAngle(const TyreParams &p, TyreState &s)
+// The terms of the contact solve that its evaluations share (all inputs of the step are set).
+void prepareSolve(const TyreParams &p, TyreState &s, double loadFactorValue)
 {
-    double c9 = p[9], c10 = p[10], c11 = p[11];
+    ComputePlysteer(p, s.solvePly, s.W[94]);
+    s.solveLoad = loadFactorValue;
+    double c9 = p[9], c10 = p[10], c11 = p[11], e = p[38], f = p[39];
     if (p[83] == 3) {
         const double t = std::tanh(200 * s.alpha);
         c9 += t * s.asym[2];
         c10 += t * s.asym[3];
         c11 += t * s.asym[4];
+        e += t * s.asym[0];
+        f += t * s.asym[1];
     }
-    const double d = std::atan((c9 / s.W[80] * Fy(s) + 180 * s.gamma / kPi * c10) * (kPi / 2) / s.lContact);
-    s.W[97] = std::fabs(2 / kPi * c11 * d);
+    s.solveDeflFy = c9 / s.W[80];
+    s.solveDeflCamber = 180 * s.gamma / kPi * c10;
+    s.solveDeflShare = 2 / kPi * c11;
+    s.solveBeltSlope = e;
+    const double o = 180 * s.gamma / kPi * f;
+    const double S = s.alpha >= 0 ? 1 : -1;
+    s.solveBeltCamber = S * o + 1;
+}
+
+// Deflection angle of the belt over the contact, and the camber share.
+double deflectionAngle(TyreState &s)
+{
+    const double d = std::atan((s.solveDeflFy * Fy(s) + s.solveDeflCamber) * (kPi / 2) / s.lContact);
+    s.W[97] = std::fabs(s.solveDeflShare * d);
     return d;
 }
 
@@ -129,10 +145,8 @@ void eq_equilibre(const double u[2], double f[2], void *context, const NleOption
     const double l = s.lContact, a = l / 2;
     Fy(s) = u[0] * s.Fz;
     Mz(s) = u[1] * s.Fz * l;
-    const double d = deflectionAngle(p, s);
-    double ply;
-    ComputePlysteer(p, ply, s.W[94]);
-    s.W[87] = s.alpha + ply + Mz(s) / s.W[81];
+    const double d = deflectionAngle(s);
+    s.W[87] = s.alpha + s.solvePly + Mz(s) / s.W[81];
 
     const double xs = slidingStart(p, s, status, jacobianCall);
     s.W[60] = xs;
@@ -217,18 +231,10 @@ double demi_degre_pression(const TyreParams &p, double l)
 double residuGlissement(const TyreParams &p, TyreState &s, double x)
 {
     const double a = s.lContact / 2;
-    double e = p[38], f = p[39];
     const double h = p[37];
-    if (p[83] == 3) {
-        const double t = std::tanh(200 * s.alpha);
-        e += t * s.asym[0];
-        f += t * s.asym[1];
-    }
-    const double m = (1 - (a - x) / s.lContact) * e;
-    const double o = 180 * s.gamma / kPi * f;
-    const double S = s.alpha >= 0 ? 1 : -1;
-    const double r = (S * o + 1) * m + h;
-    s.W[103] = maxOf(h, r) * p[164 + ScaleBeltCompl] / loadFactor(p, s);
+    const double m = (1 - (a - x) / s.lContact) * s.solveBeltSlope;
+    const double r = s.solveBeltCamber * m + h;
+    s.W[103] = maxOf(h, r) * p[164 + ScaleBeltCompl] / s.solveLoad;
 
     const double fy = Fy(s);
     s.W[100] = pressureAt(s, x);
@@ -378,6 +384,7 @@ void calc_monorib(const TyreParams &p, TyreState &s, double prevFy, double prevM
     s.W[98] = (2 * s.W[86] + 1) / (2 * s.W[86] * s.areaContact) * s.Fz;
 
     const double g = loadFactor(p, s), b = beta1(p, s, s.pInfl);
+    prepareSolve(p, s, g);
     const double w3 = s.W[84] * (1 + b) * s.wContact * s.wContact * s.wContact;
     const double share = w3 / (w3 + 12 * s.W[81] * (1 - 1 / g));
     s.W[81] *= share;

@@ -84,6 +84,11 @@ struct TyreState {
     // works it out four times, mostly for the same pair.
     mutable bool shearSet;
     mutable double shearT, shearStrain, shearG;
+    // Terms of the contact solve that stay the same over all its evaluations, set before it
+    // starts: the ply steer angle, the load factor, the belt compliance's slope along the contact
+    // and its camber share, and the deflection angle's coefficients.
+    double solvePly, solveLoad, solveBeltSlope, solveBeltCamber;
+    double solveDeflFy, solveDeflCamber, solveDeflShare;
     // The contact geometry and radii of the last inputs, bit for bit: the step works them out
     // twice, mostly for the same inputs.
     bool geometrySet;
