@@ -80,6 +80,12 @@ void prepareSolve(const TyreParams &p, TyreState &s, double loadFactorValue)
     const double o = 180 * s.gamma / kPi * f;
     const double S = s.alpha >= 0 ? 1 : -1;
     s.solveBeltCamber = S * o + 1;
+    s.mu98 = powerOf(p[98]);
+    s.mu95 = powerOf(p[95]);
+    s.mu90 = powerOf(p[90]);
+    s.mu86 = powerOf(p[86]);
+    s.pressureDegree = powerOf(s.W[86]);
+    s.muLogFree = p[88] == 0;
 }
 
 // Deflection angle of the belt over the contact, and the camber share.
@@ -220,7 +226,7 @@ double pression_const(const TyreState &s, double)
 
 double pression_poly(const TyreState &s, double x)
 {
-    return s.W[98] * (1 - powData(4 * x * x / (s.lContact * s.lContact), s.W[86]));
+    return s.W[98] * (1 - powBy(s.pressureDegree, 4 * x * x / (s.lContact * s.lContact), s.W[86]));
 }
 
 double demi_degre_pression(const TyreParams &p, double l)

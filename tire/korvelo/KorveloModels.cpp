@@ -148,9 +148,9 @@ namespace {
 double pressurePow(const TyreParams &p, const TyreState &s, double P)
 {
     if (P != 0.5)
-        return powData(P, p[86]);
+        return powBy(s.mu86, P, p[86]);
     if (!s.lowPressureSet) {
-        s.lowPressurePow = powData(0.5, p[86]);
+        s.lowPressurePow = powBy(s.mu86, 0.5, p[86]);
         s.lowPressureSet = true;
     }
     return s.lowPressurePow;
@@ -195,22 +195,22 @@ void calc_mu_krypton(const TyreParams &p, const TyreState &s, double &mu, double
     }
     const double tau = T / kT0;
     const double beta = 3 + std::log10(1000 * V);
-    const double o = powData(beta, p[98]);
+    const double o = powBy(s.mu98, beta, p[98]);
     if (law == 1) {
         // A zero coefficient times the logarithm of P (finite, at least 0.5) is a zero of the
         // logarithm's sign: the same bits without the call.
-        const double logTerm = p[88] == 0 && P <= 1.7976931348623157e308 ? p[88] * (P < 1 ? -1.0 : P > 1 ? 1.0 : 0.0)
-                                                                          : p[88] * std::log(P);
-        const double t = tau - (p[94] * powData(beta, p[95]) + p[96] - logTerm);
+        const double logTerm = s.muLogFree && P <= 1.7976931348623157e308 ? p[88] * (P < 1 ? -1.0 : P > 1 ? 1.0 : 0.0)
+                                                                           : p[88] * std::log(P);
+        const double t = tau - (p[94] * powBy(s.mu95, beta, p[95]) + p[96] - logTerm);
         const double E1 = std::exp(-p[93] * t), E2 = std::exp(p[97] * o * t);
-        mu = ((p[89] * powData(beta, p[90]) + p[91]) / (E2 + E1) + p[84]) * (p[85] * pressurePow(p, s, P) + p[87])
-           * p[168];
+        mu = ((p[89] * powBy(s.mu90, beta, p[90]) + p[91]) / (E2 + E1) + p[84])
+           * (p[85] * pressurePow(p, s, P) + p[87]) * p[168];
         return;
     }
     const double A = std::log10(V / 100);
-    const double t = tau - (p[94] * powData(beta, p[95]) + p[96]);
+    const double t = tau - (p[94] * powBy(s.mu95, beta, p[95]) + p[96]);
     const double E1 = std::exp(-p[93] * t), E2 = std::exp(p[97] * o * t);
-    mu = ((p[89] * powData(beta, p[90]) + (kPi / 2 - std::atan(p[91] * (p[88] * A + P))) * p[92]) / (E2 + E1)
+    mu = ((p[89] * powBy(s.mu90, beta, p[90]) + (kPi / 2 - std::atan(p[91] * (p[88] * A + P))) * p[92]) / (E2 + E1)
           + maxOf(0.0, p[84] * std::sin(p[85] * std::atan((p[87] + p[88] * A + P) * p[86]))))
        * p[168];
 }

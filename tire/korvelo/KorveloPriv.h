@@ -32,6 +32,19 @@ inline double powData(double x, double y)
     return std::pow(x, y);
 }
 
+// How pow(x, y) for an exponent y from the data is worked out, chosen once for many x: pow gives
+// exactly 1 for y = 0 and x for y = 1 for every x that is not a signalling NaN, which arithmetic
+// never makes (the friction law's x all come from arithmetic).
+enum class Power : unsigned char { Zero, One, Call };
+inline Power powerOf(double y)
+{
+    return y == 0 ? Power::Zero : y == 1 ? Power::One : Power::Call;
+}
+inline double powBy(Power k, double x, double y)
+{
+    return k == Power::Zero ? 1 : k == Power::One ? x : std::pow(x, y);
+}
+
 // fmax and fmin inline, with the library's results: the larger (smaller) of two numbers, the
 // second of two equal ones (zeros of either sign); with a NaN the library's call decides.
 inline double maxOf(double x, double y)
@@ -89,6 +102,9 @@ struct TyreState {
     // and its camber share, and the deflection angle's coefficients.
     double solvePly, solveLoad, solveBeltSlope, solveBeltCamber;
     double solveDeflFy, solveDeflCamber, solveDeflShare;
+    // The friction law's exponents 98, 95, 90 and 86, and whether coefficient 88 is zero.
+    Power mu98, mu95, mu90, mu86, pressureDegree;
+    bool muLogFree;
     // The contact geometry and radii of the last inputs, bit for bit: the step works them out
     // twice, mostly for the same inputs.
     bool geometrySet;
