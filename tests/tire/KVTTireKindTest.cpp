@@ -234,22 +234,63 @@ TEST_F(KVTTireKind, LeavingTheRoadInTheSimulationEndsTheStep)
     EXPECT_TRUE(log.has("Vehicle leaves road at x=12, y=-5.5 (SP Sim/7)")) << testing::PrintToString(log.problems());
 }
 
+// A grid tire file of Fx and of Fy, Mz and Mx over two or three inputs, in dir; its name.
+std::string writeGridTire(const std::string &dir, int ndim)
+{
+    const std::string name = "kvt_grid" + std::to_string(ndim) + ".itf";
+    FILE *fp = std::fopen((dir + "/" + name).c_str(), "w");
+    std::fprintf(fp, "**MODELPARAMETERS\nOVALLDIA                                          0.627\n"
+                     "KROLRAD                                           0.3\nITVS                                              200000\n");
+    const int n[3] = {ndim == 3 ? 6 : 11, ndim == 3 ? 21 : 41, ndim == 3 ? 5 : 1};
+    for (int b = 0; b < 2; b++) {
+        std::fprintf(fp, "\n**MODELDEFINITION\n\nMODELREF  KVT-TIRE                                4.3       KVT\n%s",
+                     b == 0 ? "FXC       Longitudinal Force            N\n"
+                            : "FYC       Lateral Force                 N\nMZC       Aligning Torque               N\n"
+                              "MXC       Camber Torque                 N\n");
+        const double slip = b == 0 ? 1.0 : 0.5;
+        std::fprintf(fp, "\n**MODELCOEFFICIENTS\n\niaddparam  = 0\nrho   =  0.000e+00\nndim  = %d\nn_val =", ndim);
+        for (int k = 0; k < ndim; k++)
+            std::fprintf(fp, "   %d", n[k]);
+        std::fprintf(fp, "\n\nx_val_min    [1 ... ndim] = 0 %e%s\nx_val_max    [1 ... ndim] = 10000 %e%s\n\n", -slip,
+                     ndim == 3 ? " -0.2" : "", slip, ndim == 3 ? " 0.2" : "");
+        for (int grid = 0; grid < (b == 0 ? 1 : 3); grid++) {
+            std::fprintf(fp, "f_values\n\n");
+            for (int i = 0; i < n[0]; i++)
+                for (int j = 0; j < n[1]; j++)
+                    for (int k = 0; k < n[2]; k++) {
+                        const double fz = 10000.0 * i / (n[0] - 1), s = -slip + 2 * slip * j / (n[1] - 1);
+                        const double c = ndim == 3 ? -0.2 + 0.1 * k : 0;
+                        const double scale = grid == 0 ? -fz : grid == 1 ? 0.03 * fz : 0.01 * fz;
+                        std::fprintf(fp, "%e\n", scale * std::sin(1.5 * std::atan(10 * s)) * (1 + (grid + 1) * c));
+                    }
+            std::fprintf(fp, "\n");
+        }
+    }
+    std::fprintf(fp, "**END\n");
+    std::fclose(fp);
+    return name;
+}
+
 // Every output bit of many steps over wandering heights (now and then off the ground), speeds,
-// slips, spin, camber and steering, on the grid tire, the measured one and the linear one: hashed
+// slips, spin, camber and steering, on the grid tires (one without, two with a camber torque),
+// the measured one and the linear one: hashed
 // and compared with the hash recorded when the speed work began, so that shortening or caching a
 // calculation cannot change a result unnoticed.
 TEST_F(KVTTireKind, OutputsOfVariedStepsKeepEveryBit)
 {
     struct Case {
-        const char *itf;
+        std::string dir, itf;
         uint64_t hash;
     };
-    const Case cases[] = {{"compact_205_60R15.itf", 0xdbe848ce764049a1},
-                          {"synthetic.itf", 0x1b316f26885c87ae},
-                          {"linear.itf", 0xf4b7939da49f87ec}};
+    const std::string scratch = VQ_TEST_BINARY_DIR;
+    const Case cases[] = {{kvtDir(), "compact_205_60R15.itf", 0xdbe848ce764049a1},
+                          {kvtDir(), "synthetic.itf", 0x1b316f26885c87ae},
+                          {kvtDir(), "linear.itf", 0xf4b7939da49f87ec},
+                          {scratch, writeGridTire(scratch, 2), 0x9df0ac8865910d96},
+                          {scratch, writeGridTire(scratch, 3), 0x4e9458434e78433f}};
     for (const Case &c : cases) {
-        Params p(file("", c.itf));
-        Instance t(Tire_KVT_New(p, kvtDir().c_str(), 0, 1, 0), Tire_KVT_Delete);
+        Params p(file("", c.itf.c_str()));
+        Instance t(Tire_KVT_New(p, c.dir.c_str(), 0, 1, 0), Tire_KVT_Delete);
         ASSERT_TRUE(t) << c.itf << testing::PrintToString(log.problems());
         uint64_t hash = 1469598103934665603ull;
         auto mix = [&hash](const void *data, size_t n) {

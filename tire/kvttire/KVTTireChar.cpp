@@ -97,16 +97,24 @@ void vq::kvttire::calcFSTireSlope(const tITTireData *data, int tireNo, int updat
     messageAndTimer(ITChar_Fx, data, tireNo, update, codes, timers, x, dt, kLongText);
     ITCheckInputTire(ITChar_Fy, data, codes, x, slipAngle, third, load);
     // Without a selection the torques take the inputs as held for the lateral force.
+    bool mxDone = false;
     if (GetMeasKind == 3) {
         *fy = GetFSpline(x, data->Grid[ITChar_Fy]);
         ITCheckInputTire(ITChar_Mz, data, codes, x, slipAngle, third, load);
         *mz = GetFSpline(x, data->Grid[ITChar_Mz]);
+    } else if (data->LatShareKnown) {
+        // The camber torque at the same inputs, from the same cell where its grid allows.
+        const tFSpline *mxGrid = GetMeasKind == 4 ? nullptr : data->Grid[ITChar_Mx];
+        fsplineLateral(data->Grid[ITChar_Fy], data->Grid[ITChar_Mz], mxGrid, data->LatPairShared != 0,
+                       data->LatMxShared != 0, x, fy, mz, mx);
+        mxDone = mxGrid != nullptr;
     } else {
         fsplinePair(data->Grid[ITChar_Fy], data->Grid[ITChar_Mz], x, fy, mz);
     }
     if (GetMeasKind == 4)
         ITCheckInputTire(ITChar_Mx, data, codes, x, slipAngle, third, load);
-    *mx = data->Grid[ITChar_Mx] != nullptr ? GetFSpline(x, data->Grid[ITChar_Mx]) : 0;
+    if (!mxDone)
+        *mx = data->Grid[ITChar_Mx] != nullptr ? GetFSpline(x, data->Grid[ITChar_Mx]) : 0;
     messageAndTimer(ITChar_Fy, data, tireNo, update, codes, timers, x, dt, "lateral force and aligning torque");
 }
 

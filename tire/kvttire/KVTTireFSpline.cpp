@@ -614,13 +614,50 @@ double fsplineSlope1(const tFSpline *s, const double *x, double *value)
     return (GetFSpline(xh, s) - *value) / h;
 }
 
-void fsplinePair(const tFSpline *a, const tFSpline *b, const double *x, double *va, double *vb)
+bool fsplineShareCells(const tFSpline *a, const tFSpline *b)
 {
     bool same = a->d == b->d;
     for (int k = 0; same && k < a->d; k++)
         same = a->Size[k] == b->Size[k] && a->InvStep[k] > 0 && a->InvStep[k] == b->InvStep[k] &&
                a->Grid[k][0] == b->Grid[k][0];
-    if (!same) {
+    return same;
+}
+
+bool fsplineSameNodes(const tFSpline *a, const tFSpline *b)
+{
+    if (a->d != b->d || a->nCoef != b->nCoef)
+        return false;
+    for (int k = 0; k < a->d; k++) {
+        const int n = a->Size[k];
+        if (b->Size[k] != n || a->NodeStride[k] != b->NodeStride[k]
+            || std::memcmp(&a->InvStep[k], &b->InvStep[k], sizeof(double)) != 0
+            || std::memcmp(a->Grid[k], b->Grid[k], (size_t)n * sizeof(double)) != 0)
+            return false;
+    }
+    return true;
+}
+
+void fsplineLateral(const tFSpline *a, const tFSpline *b, const tFSpline *c, bool shareAB, bool sameAC,
+                    const double *x, double *va, double *vb, double *vc)
+{
+    if (!shareAB) {
+        *va = GetFSpline(x, a);
+        *vb = GetFSpline(x, b);
+        if (c != nullptr)
+            *vc = GetFSpline(x, c);
+        return;
+    }
+    float t[kMaxDim];
+    const int node = locate(a, x, t);
+    *va = horner(a, a->Coef + (size_t)node * a->nCoef, t);
+    *vb = horner(b, b->Coef + (size_t)node * b->nCoef, t);
+    if (c != nullptr)
+        *vc = sameAC ? horner(c, c->Coef + (size_t)node * c->nCoef, t) : GetFSpline(x, c);
+}
+
+void fsplinePair(const tFSpline *a, const tFSpline *b, const double *x, double *va, double *vb)
+{
+    if (!fsplineShareCells(a, b)) {
         *va = GetFSpline(x, a);
         *vb = GetFSpline(x, b);
         return;

@@ -73,6 +73,14 @@ bool reserveTireData(tTireData *s, int n);
 // Two grid splines at x: on the same equally spaced grid (the lateral force and its torques) the
 // cell is found once.
 void fsplinePair(const tFSpline *a, const tFSpline *b, const double *x, double *va, double *vb);
+// Whether fsplinePair finds a's and b's cell once; whether two grid splines have exactly the same
+// nodes (and so the same cell and offsets at every x).
+bool fsplineShareCells(const tFSpline *a, const tFSpline *b);
+bool fsplineSameNodes(const tFSpline *a, const tFSpline *b);
+// fsplinePair with fsplineShareCells(a, b) given as shareAB, and a third spline c (or none)
+// evaluated from a's cell when it has a's nodes (sameAC) and the cell is searched once.
+void fsplineLateral(const tFSpline *a, const tFSpline *b, const tFSpline *c, bool shareAB, bool sameAC,
+                    const double *x, double *va, double *vb, double *vc);
 
 // A grid spline's value at x and, returned, its slope along the second input (the slip).
 double fsplineSlope1(const tFSpline *s, const double *x, double *value);
