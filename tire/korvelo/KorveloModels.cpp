@@ -12,7 +12,6 @@
 namespace vq::korvelo {
 
 namespace {
-constexpr double kSqrtPi = 1.77245385090552;
 inline double sq(double x) { return x * x; }
 } // namespace
 
@@ -213,11 +212,6 @@ void calc_mu_krypton(const TyreParams &p, const TyreState &s, double &mu, double
     mu = ((p[89] * powBy(s.mu90, beta, p[90]) + (kPi / 2 - std::atan(p[91] * (p[88] * A + P))) * p[92]) / (E2 + E1)
           + maxOf(0.0, p[84] * std::sin(p[85] * std::atan((p[87] + p[88] * A + P) * p[86]))))
        * p[168];
-}
-
-void calc_thermique_contact(const TyreParams &p, double &T, double T0, double flux, double t0, double dt)
-{
-    T = T0 + 2 * flux * p[102] / (kSqrtPi * p[99]) * (std::sqrt(t0 + dt) - std::sqrt(t0));
 }
 
 void ComputePlysteer(const TyreParams &p, double &angle, double d)

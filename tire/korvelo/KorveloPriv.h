@@ -230,7 +230,12 @@ void calc_coefficients_modele_Nx(const TyreParams &p, TyreState &s, double Fz, d
                                  double alpha);
 void calc_mu_krypton(const TyreParams &p, const TyreState &s, double &mu, double alpha, double pressure, double T,
                      double vSlide);
-void calc_thermique_contact(const TyreParams &p, double &T, double T0, double flux, double t0, double dt);
+// Flash temperature along the contact; inline, as the contact solve's every point needs it.
+inline void calc_thermique_contact(const TyreParams &p, double &T, double T0, double flux, double t0, double dt)
+{
+    constexpr double kSqrtPi = 1.77245385090552;
+    T = T0 + 2 * flux * p[102] / (kSqrtPi * p[99]) * (std::sqrt(t0 + dt) - std::sqrt(t0));
+}
 void ComputePlysteer(const TyreParams &p, double &angle, double deflection);
 void BIB2IsoW(TyreState &s);
 
