@@ -152,7 +152,7 @@ void BM_TrailerStep(benchmark::State &state)
         benchmark::DoNotOptimize(Trailer_Calc(0.001));
     perStep(state, before);
     const bool drawbar3 = strcmp(VQ_BENCH_TRAILER, "Drawbar3Axle") == 0;
-    state.SetLabel(drawbar3 ? "target <= 4 us" : "target <= 3 us");
+    state.SetLabel(drawbar3 ? "target <= 4 us" : "target <= 0.4 x the car alone");
 }
 BENCHMARK(BM_TrailerStep);
 
@@ -177,7 +177,7 @@ void BM_CarAndTrailerStep(benchmark::State &state)
         benchmark::DoNotOptimize(Trailer_Calc(0.001));
     }
     perStep(state, before);
-    state.SetLabel("target <= 1.6 x the car alone");
+    state.SetLabel("target <= 1.4 x the car alone");
 }
 BENCHMARK(BM_CarAndTrailerStep);
 

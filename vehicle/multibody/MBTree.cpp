@@ -964,9 +964,12 @@ void ldlt(const Model &m, Work &wk, const double *a, double *b)
 // block is factorised dense, and the folded rows' accelerations follow from the block's. The lower
 // triangle of src (row stride MaxCoords) is read; the solution overwrites b. Body > 0: the leading
 // block has that size and every folded row holds all of it (the car's body: the loops unrolled).
-template <int Body> void foldedLDLt(const Model &m, Work &wk, const double *src, int srcStride, double *b)
+// Lead > 0 (Body 0): the leading block has that size, the folded rows their own last columns (the
+// drawbar trailers' body and turntable): the block's factor unrolled.
+template <int Body, int Lead = Body>
+void foldedLDLt(const Model &m, Work &wk, const double *src, int srcStride, double *b)
 {
-    const int n = m.n, p = Body > 0 ? Body : m.foldFirst;
+    const int n = m.n, p = Body > 0 ? Body : Lead > 0 ? Lead : m.foldFirst;
     // The factor and its inverse pivots on the stack: nothing else can reach them, so the kernel
     // keeps them in registers where it can.
     double a[MaxCoords * MaxCoords], inv[MaxCoords];
@@ -975,6 +978,12 @@ template <int Body> void foldedLDLt(const Model &m, Work &wk, const double *src,
             memcpy(&a[i * MaxCoords], &src[i * srcStride], Body * sizeof(double));
             continue;
         }
+#ifdef VQ_MBDENSE_SSE2
+        if constexpr (Lead > 0) {   // with the cell past the diagonal, which the pairs below update
+            memcpy(&a[i * MaxCoords], &src[i * srcStride], (i + 2) * sizeof(double));
+            continue;
+        }
+#endif
         for (int j = 0; j <= i; j++)
             a[i * MaxCoords + j] = src[i * srcStride + j];
     }
@@ -998,6 +1007,20 @@ template <int Body> void foldedLDLt(const Model &m, Work &wk, const double *src,
             }
             continue;
         }
+        if constexpr (Lead > 0 && Body == 0) {
+            // Two cells at a time, as above; a row's last pair may update the cell past the
+            // diagonal (copied in, never read). Row k's cell past its last column lies left of
+            // its diagonal: a cell of A.
+            const int end = m.foldEnd[k];
+            for (int i = 0; i <= end; i++) {
+                const __m128d t = _mm_set1_pd(rk[i] * ik);
+                double *ri = &a[i * MaxCoords];
+                for (int j = 0; j <= i; j += 2)
+                    _mm_storeu_pd(ri + j, _mm_sub_pd(_mm_loadu_pd(ri + j), _mm_mul_pd(t, _mm_loadu_pd(rk + j))));
+                b[i] -= rk[i] * bk;
+            }
+            continue;
+        }
 #endif
         const int end = Body > 0 ? Body - 1 : m.foldEnd[k];
         for (int i = 0; i <= end; i++) {
@@ -1008,8 +1031,8 @@ template <int Body> void foldedLDLt(const Model &m, Work &wk, const double *src,
             b[i] -= rk[i] * bk;
         }
     }
-    if (Body > 0)
-        mbdense::ldlt<MaxCoords, Body>(p, a, MaxCoords, a, b, inv);
+    if (Body > 0 || Lead > 0)
+        mbdense::ldlt<MaxCoords, (Body > 0 ? Body : Lead)>(p, a, MaxCoords, a, b, inv);
     else
         mbdense::ldlt<MaxCoords>(p, a, MaxCoords, a, b, inv);
     for (int k = 0; k < p; k++)
@@ -1037,12 +1060,20 @@ template <int Body> void foldedLDLt(const Model &m, Work &wk, const double *src,
     foldedLDLt<0>(m, wk, src, srcStride, b);
 }
 
+// A leading block of seven rows: the drawbar trailers' body and turntable (the drawbar folds).
+[[gnu::noinline]] void foldedLead7(const Model &m, Work &wk, const double *src, double *b, int srcStride)
+{
+    foldedLDLt<0, 7>(m, wk, src, srcStride, b);
+}
+
 // The dense kernel in natural order, folding the rows that allow it; the pivots are kept for the
 // caller.
 void denseLDLt(const Model &m, Work &wk, const double *src, double *b, int srcStride = MaxCoords)
 {
     if (m.foldWhole)
         foldedLDLt<6>(m, wk, src, srcStride, b);
+    else if (m.foldFirst == 7 && m.n > 7)
+        foldedLead7(m, wk, src, b, srcStride);
     else if (m.foldFirst < m.n)
         foldedAny(m, wk, src, b, srcStride);
     else
