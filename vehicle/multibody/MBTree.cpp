@@ -959,6 +959,36 @@ void ldlt(const Model &m, Work &wk, const double *a, double *b)
         b[m.order[k]] = y[k];
 }
 
+#ifdef VQ_MBDENSE_SSE2
+// Folded row k's share taken from rows 0..end of the leading block (row stride MaxCoords) and from
+// b, two cells at a time: a row's last pair may update the cell past its diagonal (never read), and
+// row k's cell past its last column lies left of its diagonal, a cell of A. End >= 0 fixes end, so
+// that the loops unroll.
+template <int End>
+inline __attribute__((always_inline)) void foldInto(double *a, const double *rk, double ik, double bk, double *b,
+                                                    int endIn = End)
+{
+    const int end = End >= 0 ? End : endIn;
+    for (int i = 0; i <= end; i++) {
+        const __m128d t = _mm_set1_pd(rk[i] * ik);
+        double *ri = &a[i * MaxCoords];
+        for (int j = 0; j <= i; j += 2)
+            _mm_storeu_pd(ri + j, _mm_sub_pd(_mm_loadu_pd(ri + j), _mm_mul_pd(t, _mm_loadu_pd(rk + j))));
+        b[i] -= rk[i] * bk;
+    }
+}
+#endif
+
+// x less row k's cells 0..end times b's, in column order; End >= 0 fixes end.
+template <int End> inline __attribute__((always_inline)) double foldBack(const double *rk, const double *b, double x,
+                                                                        int endIn = End)
+{
+    const int end = End >= 0 ? End : endIn;
+    for (int i = 0; i <= end; i++)
+        x -= rk[i] * b[i];
+    return x;
+}
+
 // The dense kernel with the folded rows (see Model::foldFirst): each folded row is eliminated into
 // the leading block first (a rank-one update of it, no fill among the folded rows), the leading
 // block is factorised dense, and the folded rows' accelerations follow from the block's. The lower
@@ -1007,18 +1037,14 @@ void foldedLDLt(const Model &m, Work &wk, const double *src, int srcStride, doub
             }
             continue;
         }
-        if constexpr (Lead > 0 && Body == 0) {
-            // Two cells at a time, as above; a row's last pair may update the cell past the
-            // diagonal (copied in, never read). Row k's cell past its last column lies left of
-            // its diagonal: a cell of A.
+        if constexpr (Lead > 0 && Body == 0) {   // the rows holding the whole block or all but its last row
             const int end = m.foldEnd[k];
-            for (int i = 0; i <= end; i++) {
-                const __m128d t = _mm_set1_pd(rk[i] * ik);
-                double *ri = &a[i * MaxCoords];
-                for (int j = 0; j <= i; j += 2)
-                    _mm_storeu_pd(ri + j, _mm_sub_pd(_mm_loadu_pd(ri + j), _mm_mul_pd(t, _mm_loadu_pd(rk + j))));
-                b[i] -= rk[i] * bk;
-            }
+            if (end == Lead - 1)
+                foldInto<Lead - 1>(a, rk, ik, bk, b);
+            else if (end == Lead - 2)
+                foldInto<Lead - 2>(a, rk, ik, bk, b);
+            else
+                foldInto<-1>(a, rk, ik, bk, b, end);
             continue;
         }
 #endif
@@ -1040,9 +1066,13 @@ void foldedLDLt(const Model &m, Work &wk, const double *src, int srcStride, doub
     for (int k = p; k < n; k++) {
         const double *rk = &src[k * srcStride];
         const int end = Body > 0 ? Body - 1 : m.foldEnd[k];
-        double x = b[k];
-        for (int i = 0; i <= end; i++)
-            x -= rk[i] * b[i];
+        double x;
+        if (Lead > 0 && Body == 0 && end == Lead - 1)
+            x = foldBack<(Lead > 0 ? Lead - 1 : 0)>(rk, b, b[k]);
+        else if (Lead > 0 && Body == 0 && end == Lead - 2)
+            x = foldBack<(Lead > 1 ? Lead - 2 : 0)>(rk, b, b[k]);
+        else
+            x = foldBack<-1>(rk, b, b[k], end);
         b[k] = x / rk[k];
     }
 }
