@@ -483,8 +483,9 @@ TEST_P(SmallStore, AWriteErrorRemovesThePartialFileAndReportsTheAbort)
     EXPECT_EQ(ddtest::readErg(ddtest::scratchPath("small/full_001.erg")).count(), 5u);
 }
 
-// A result directory removed while the results are written: an error, the save counts as failed,
-// and the directory is not made again for an infofile without its results.
+// A result directory removed while the results are written: an error, the save counts as failed
+// and stops within about a second, not at its end, and the directory is not made again for an
+// infofile without its results.
 TEST_P(SmallStore, AResultDirectoryRemovedDuringTheSaveFailsIt)
 {
     const std::string path = scratch("gone/run.erg");
@@ -497,6 +498,13 @@ TEST_P(SmallStore, AResultDirectoryRemovedDuringTheSaveFailsIt)
         SysUSleep(1000);
     ASSERT_EQ(system(("rm -rf '" + path.substr(0, path.rfind('/')) + "'").c_str()), 0);
     putMany(5, 5);
+    SysUSleep(1100000);
+    // The next writes find the file gone and end the save by themselves.
+    for (int k = 10; k < 3000 && DStoreActive(store); ++k) {
+        putMany(1, k);
+        SysUSleep(1000);
+    }
+    EXPECT_FALSE(DStoreActive(store));
     DStoreSaveEnd(store, 0);
     ASSERT_TRUE(waitIdle());
     EXPECT_TRUE(log->has("DStore: Result file '" + path + "' was removed while it was written", LogKind_Err));
