@@ -151,7 +151,7 @@ uint8_t *putFloats(const void *const *a, size_t n, uint8_t *p)
 {
     size_t i = 0;
 #if defined(__SSE2__)
-#pragma GCC unroll 2
+#pragma GCC unroll 4
     for (; i + 4 <= n; i += 4, p += 16) {
         const __m128d x = _mm_loadh_pd(_mm_load_sd(static_cast<const double *>(a[i])), static_cast<const double *>(a[i + 1]));
         const __m128d y =
