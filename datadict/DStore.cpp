@@ -123,8 +123,8 @@ constexpr int64_t kGatherDefault = 65536;   // bytes gathered before a write whe
 constexpr double kFlushInterval_s = 1.0;
 constexpr double kClockMin_s = 0.05, kClockMax_s = 0.2;
 constexpr int kClockEveryMax = 64;
-// How often writing looks whether the open file still has a name (wall time), and the file is
-// looked at when it is closed: one look per write would cost a system call per block.
+// Writing looks at most this often (wall time) whether the open file still has a name, and its
+// close looks once more: a look after every block would cost a system call per block.
 constexpr double kNameCheck_s = 1.0;
 
 void debug(const char *format, ...) __attribute__((format(printf, 1, 2)));
