@@ -104,4 +104,18 @@ TEST_F(ResultHash, ParallelHybridP2)
     EXPECT_EQ(drive(carText("ParallelKeys") + "PowerTrain.Control.StartEngineWithSST = 0\n"), 0x7d886f0eb61a9330ull);
 }
 
+// The other kinds sharing their sub-steps: two motors, serial, power split and axle split.
+TEST_F(ResultHash, TwoMotorsSerialPowerSplitAndAxleSplit)
+{
+    const struct {
+        const char *keys;
+        uint64_t hash;
+    } cases[] = {{"BEV2Keys", 0xdb41b18c64c3c3e2ull},
+                 {"SerialKeys", 0x5a28bed8cb6dd5bfull},
+                 {"PowerSplitKeys", 0xcb74c01ea9895928ull},
+                 {"AxleSplitKeys", 0xd1f55b72b68fd7adull}};
+    for (const auto &c : cases)
+        EXPECT_EQ(drive(carText(c.keys) + "PowerTrain.Control.StartEngineWithSST = 0\n"), c.hash) << c.keys;
+}
+
 } // namespace
