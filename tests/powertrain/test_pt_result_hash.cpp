@@ -5,6 +5,8 @@
 // reason in the commit.
 #include "hybrid_test_util.h"
 
+#include "PowerFlowRecord.h"
+
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -38,7 +40,7 @@ protected:
         }
     }
     // One cycle: each wheel loaded by a rolling and air resistance of its own speed, the car's
-    // speed from the wheels, then every quantity and the wheel outputs into the hash.
+    // speed from the wheels, then every quantity, the power terms and the wheel outputs into the hash.
     void cycle()
     {
         double rotv = 0;
@@ -52,6 +54,8 @@ protected:
         tick(0.001);
         for (const tDDictEntry *e : quants)
             mix(e->GetFunc(e->Var));
+        for (double v : PowerDelta)
+            mix(v);
         for (int i = 0; i < 4; i++) {
             const auto &o = PowerTrain.PowerTrain_IF.WheelOut[i];
             for (double v : {o.rot, o.rotv, o.Trq_B2W, o.Trq_Drive, o.Trq_Supp2WC, o.Trq_BrakeReg, o.Trq_BrakeReg_max})
@@ -68,6 +72,7 @@ protected:
         collect();
         EXPECT_GT(quants.size(), 100u);
         hash = 0xcbf29ce484222325ull;
+        PowerCalcOn = 1;
         VehicleControl = tVehicleControl{};
         VehicleControl.Brake = 1;
         for (int key : {1, 3, 4})
@@ -95,13 +100,13 @@ TEST_F(ResultHash, BatteryElectricOnTheFrontAndAllWheels)
 {
     const std::string bevKeys = carText("BEVKeys") + "PowerTrain.Control.StartEngineWithSST = 0\n";
     EXPECT_EQ(drive(replaced(bevKeys, "PowerTrain.DL.Kind = Gen4WD", "PowerTrain.DL.Kind = GenFront")),
-              0xd63344e0ec84f738ull);
-    EXPECT_EQ(drive(bevKeys), 0x223a6e7f12d53a8eull);
+              0x53574494d4e0eb7cull);
+    EXPECT_EQ(drive(bevKeys), 0xa5207558eb064990ull);
 }
 
 TEST_F(ResultHash, ParallelHybridP2)
 {
-    EXPECT_EQ(drive(carText("ParallelKeys") + "PowerTrain.Control.StartEngineWithSST = 0\n"), 0x7d886f0eb61a9330ull);
+    EXPECT_EQ(drive(carText("ParallelKeys") + "PowerTrain.Control.StartEngineWithSST = 0\n"), 0xf3b041350995dc86ull);
 }
 
 // The other kinds sharing their sub-steps: two motors, serial, power split and axle split.
@@ -110,10 +115,10 @@ TEST_F(ResultHash, TwoMotorsSerialPowerSplitAndAxleSplit)
     const struct {
         const char *keys;
         uint64_t hash;
-    } cases[] = {{"BEV2Keys", 0xdb41b18c64c3c3e2ull},
-                 {"SerialKeys", 0x5a28bed8cb6dd5bfull},
-                 {"PowerSplitKeys", 0xcb74c01ea9895928ull},
-                 {"AxleSplitKeys", 0xd1f55b72b68fd7adull}};
+    } cases[] = {{"BEV2Keys", 0xe34141c1ddbc3495ull},
+                 {"SerialKeys", 0x36cd8bd2b830c9d6ull},
+                 {"PowerSplitKeys", 0x467789225f70d558ull},
+                 {"AxleSplitKeys", 0x6fdf26e88346b49eull}};
     for (const auto &c : cases)
         EXPECT_EQ(drive(carText(c.keys) + "PowerTrain.Control.StartEngineWithSST = 0\n"), c.hash) << c.keys;
 }
