@@ -7,6 +7,7 @@
 
 #include "PowerFlowRecord.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -73,6 +74,7 @@ protected:
         EXPECT_GT(quants.size(), 100u);
         hash = 0xcbf29ce484222325ull;
         PowerCalcOn = 1;
+        std::fill(std::begin(PowerDelta), std::end(PowerDelta), 0.0);   // no terms of an earlier drive
         VehicleControl = tVehicleControl{};
         VehicleControl.Brake = 1;
         for (int key : {1, 3, 4})
@@ -106,7 +108,7 @@ TEST_F(ResultHash, BatteryElectricOnTheFrontAndAllWheels)
 
 TEST_F(ResultHash, ParallelHybridP2)
 {
-    EXPECT_EQ(drive(carText("ParallelKeys") + "PowerTrain.Control.StartEngineWithSST = 0\n"), 0xf3b041350995dc86ull);
+    EXPECT_EQ(drive(carText("ParallelKeys") + "PowerTrain.Control.StartEngineWithSST = 0\n"), 0x2daa961cc640232eull);
 }
 
 // The other kinds sharing their sub-steps: two motors, serial, power split and axle split.
@@ -115,10 +117,10 @@ TEST_F(ResultHash, TwoMotorsSerialPowerSplitAndAxleSplit)
     const struct {
         const char *keys;
         uint64_t hash;
-    } cases[] = {{"BEV2Keys", 0xe34141c1ddbc3495ull},
-                 {"SerialKeys", 0x36cd8bd2b830c9d6ull},
-                 {"PowerSplitKeys", 0x467789225f70d558ull},
-                 {"AxleSplitKeys", 0x6fdf26e88346b49eull}};
+    } cases[] = {{"BEV2Keys", 0xf4aa925c569bf8bdull},
+                 {"SerialKeys", 0xc4782e342e80f838ull},
+                 {"PowerSplitKeys", 0xc57546aff8682375ull},
+                 {"AxleSplitKeys", 0xa53519be68bf07a3ull}};
     for (const auto &c : cases)
         EXPECT_EQ(drive(carText(c.keys) + "PowerTrain.Control.StartEngineWithSST = 0\n"), c.hash) << c.keys;
 }
