@@ -96,7 +96,10 @@ int PT_Parallel_Calc(tPTGeneric *g, tPowerTrain_IF *, double dt)
     const int n = g->OSR.OSRate;
     const double h = n > 0 ? dt / n : 0;
     const bool sim = pt::arch::simulating();
+    if (n > 0)
+        DriveLine_TakeWheelLoads();
     for (int k = 0; k < n; k++) {
+        DriveLine_Gen_PowerStep(k == n - 1);   // the power terms of the last sub-step stand for the cycle
         Supp2BdyEng_Reset();
         DriveTrq_Reset();
         EngineCU_Calc(h);
@@ -110,11 +113,14 @@ int PT_Parallel_Calc(tPTGeneric *g, tPowerTrain_IF *, double dt)
         Supp2BdyEng_AddTrq(g->EngineTransverse, PowerTrain.Clutch_IF.Trq_SuppInert);
         gearBoxStep(*g, h);
         Supp2BdyEng_AddTrq(g->EngineTransverse, PowerTrain.GearBox_IF.Trq_SuppInert);
-        DriveLine_Calc(h);
+        DriveLine_Step(h);
         BatteryCU_Calc(h);
         PowerSupply_Calc(h);
         pt::arch::watchOscillation(*g, sim);
     }
+    DriveLine_Gen_PowerStep(1);
+    if (n > 0)
+        DriveLine_GiveWheelStates();
     pt::arch::adaptOSRate(*g, sim);
     return 0;
 }
