@@ -79,6 +79,8 @@ int PT_Electric_Calc(tPTGeneric *g, tPowerTrain_IF *, double dt)
     const double h = n > 0 ? dt / n : 0;
     const bool sim = pt::arch::simulating();
     const bool tcu = pt::arch::tcuPresent();
+    const bool isgSteady = MotorCU_ISGSteadyInCycle() != 0;
+    const bool bcuPassive = BatteryCU_PassiveInCycle() != 0;
     if (n > 0)
         DriveLine_TakeWheelLoads();
     for (int k = 0; k < n; k++) {
@@ -87,15 +89,20 @@ int PT_Electric_Calc(tPTGeneric *g, tPowerTrain_IF *, double dt)
         DriveTrq_Reset();
         if (PowerCalcOn)
             PowerDelta[PwrD_PT_Inert] = 0;
-        MotorCU_Calc(h);
+        const bool edge = k == 0 || last;
+        if (isgSteady && !edge)
+            MotorCU_CalcMotors(h);
+        else
+            MotorCU_Calc(h);
         for (int m = 0; m < nMotor; m++)
             Motor_Calc(m, h);
-        if (tcu || k == 0 || last)
+        if (tcu || edge)
             TransmCU_Calc(h);
         for (int m = 0; m < nMotor; m++)
             GearBoxM_Calc(m, m, h);
         pt::arch::driveLineDirect(h, false);
-        BatteryCU_Calc(h);
+        if (!bcuPassive || edge)
+            BatteryCU_Calc(h);
         PowerSupply_Calc(h);
         pt::arch::watchOscillation(*g, sim);
     }
