@@ -121,12 +121,13 @@ void driveLineDirect(double h, bool engineMount)
 
 void watchOscillation(tPTGeneric &g, bool sim)
 {
+    if (!sim || !g.OSR.Active)
+        return;   // a fixed rate, or not simulating: nothing to watch
     const int nDof = std::clamp(g.nDof, 0, PT_MAX_DOF);
     double watched[PT_MAX_DOF];
     for (int d = 0; d < nDof; d++)
         watched[d] = *g.Dof_rota[d];
-    if (sim)
-        DynOSRate_DetectOsc(&g.OSR, watched);
+    DynOSRate_DetectOsc(&g.OSR, watched);
 }
 
 void adaptOSRate(tPTGeneric &g, bool sim)
