@@ -160,13 +160,6 @@ int BatteryCU_Calc(double dt)
     return pt::calcSlot(slot.Kind, slot.Inst, &IF, dt);
 }
 
-int BatteryCU_PassiveInCycle(void)
-{
-    const tModelOp calc = powerTrain.PTBatteryCU.Kind.Op[PTOp_Calc];
-    return calc == nullptr || calc == reinterpret_cast<tModelOp>(pt::onInstance<lvhv1_Calc>) ||
-           calc == reinterpret_cast<tModelOp>(pt::onInstance<lv_Calc>);
-}
-
 void BatteryCU_Delete(void)
 {
     pt::deleteSlot(powerTrain.PTBatteryCU.Kind, powerTrain.PTBatteryCU.Inst);

@@ -38,10 +38,6 @@ struct tInfos;
 // The battery control unit slot; kind "null" (the default) creates none.
 int  BatteryCU_New(struct tInfos *vehicleInf);     // 0, -1
 int  BatteryCU_Calc(double dt);                    // the kind's result, 0 without one
-// True when the unit's kind is a built-in one: within a cycle it then passes the control's
-// ignition and converter target on unchanged and forms the states of charge, which are read
-// after the cycle, so its step is needed in the first and the last sub-step only.
-int  BatteryCU_PassiveInCycle(void);
 void BatteryCU_Delete(void);
 int  BatteryCU_Register_LV(void);
 int  BatteryCU_Register_LV_HV1(void);       // also as "LV_HV1_HV2"

@@ -80,7 +80,6 @@ int PT_Electric_Calc(tPTGeneric *g, tPowerTrain_IF *, double dt)
     const bool sim = pt::arch::simulating();
     const bool tcu = pt::arch::tcuPresent();
     const bool isgSteady = MotorCU_ISGSteadyInCycle() != 0;
-    const bool bcuPassive = BatteryCU_PassiveInCycle() != 0;
     if (n > 0)
         DriveLine_TakeWheelLoads();
     for (int k = 0; k < n; k++) {
@@ -101,8 +100,7 @@ int PT_Electric_Calc(tPTGeneric *g, tPowerTrain_IF *, double dt)
         for (int m = 0; m < nMotor; m++)
             GearBoxM_Calc(m, m, h);
         pt::arch::driveLineDirect(h, false);
-        if (!bcuPassive || edge)
-            BatteryCU_Calc(h);
+        BatteryCU_Calc(h);
         PowerSupply_Calc(h);
         pt::arch::watchOscillation(*g, sim);
     }

@@ -101,7 +101,6 @@ int PT_Parallel_Calc(tPTGeneric *g, tPowerTrain_IF *, double dt)
     // load adds a zero to its level's power).
     const bool isgSteady = MotorCU_ISGSteadyInCycle() != 0;
     const bool starterIdle = isgSteady && Motor_IsStarter(-1) != 0;
-    const bool bcuPassive = BatteryCU_PassiveInCycle() != 0;
     if (n > 0)
         DriveLine_TakeWheelLoads();
     for (int k = 0; k < n; k++) {
@@ -125,8 +124,7 @@ int PT_Parallel_Calc(tPTGeneric *g, tPowerTrain_IF *, double dt)
         gearBoxStep(*g, h);
         Supp2BdyEng_AddTrq(g->EngineTransverse, PowerTrain.GearBox_IF.Trq_SuppInert);
         DriveLine_Step(h);
-        if (!bcuPassive || edge)
-            BatteryCU_Calc(h);
+        BatteryCU_Calc(h);
         PowerSupply_Calc(h);
         pt::arch::watchOscillation(*g, sim);
     }
