@@ -35,6 +35,8 @@ tFSpaceSegm SegmDummy;
 
 tObsArea *OAList = nullptr;
 int OAListSize = 0;
+struct Cone;
+Cone *Cones = nullptr;   // parallel to OAList
 // The traffic objects the sensors may see, gathered once a cycle for all of them.
 const tTrafficObj **Visible = nullptr;
 int nVisible = 0, VisibleCap = 0;
@@ -327,6 +329,61 @@ bool allBehind(const tObsArea &front, const tObsArea &back, const double o[3])
     return true;
 }
 
+// The slopes y/x and z/x (sensor axes) of the lines from the origin through an area's corners.
+// When every corner lies ahead, the slopes of every point of the area lie between their least and
+// greatest (a central projection keeps a rectangle convex), so a corner whose slopes lie clearly
+// outside cannot lie behind the area: most pairs of areas need no test of their corners.
+struct Cone {
+    bool bounded;               // every corner at least kConeMinX ahead: the bounds hold for the area
+    double yLo, yHi, zLo, zHi;  // the corners' least and greatest slopes
+    double yLoT, yHiT, zLoT, zHiT;  // the same widened by the tolerance, for the area in front
+};
+
+constexpr double kConeMinX = 0.1;   // m
+
+// The slopes of the area's corners; its greatest coordinate into dMax.
+void cone(const tObsArea &a, Cone &c, double &dMax)
+{
+    c.bounded = true;
+    c.yLo = c.zLo = INFINITY, c.yHi = c.zHi = -INFINITY;
+    for (const tObsAreaCorner &k : a.CornerBlk) {
+        const double x = k.d_B[0];
+        // Not a number fails here too.
+        if (!(x >= kConeMinX)) {
+            c.bounded = false;
+            return;
+        }
+        const double y = k.d_B[1] / x, z = k.d_B[2] / x;
+        dMax = std::max({dMax, x, std::fabs(k.d_B[1]), std::fabs(k.d_B[2])});
+        c.yLo = std::min(c.yLo, y), c.yHi = std::max(c.yHi, y);
+        c.zLo = std::min(c.zLo, z), c.zHi = std::max(c.zHi, z);
+    }
+    if (!(c.yLo <= c.yHi && c.zLo <= c.zHi))
+        c.bounded = false;
+}
+
+// The bounds widened by more than the rounding of the slopes and the insideness tolerance of
+// behind() could move them (err: m, what both may move a point; xMin: the corners' least x).
+void widen(const tObsArea &a, Cone &c, double err)
+{
+    if (!c.bounded)
+        return;
+    double xMin = INFINITY;
+    for (const tObsAreaCorner &k : a.CornerBlk)
+        xMin = std::min(xMin, k.d_B[0]);
+    const double s = 1 + std::max({std::fabs(c.yLo), std::fabs(c.yHi), std::fabs(c.zLo), std::fabs(c.zHi)});
+    const double tol = 100 * err * s * s / xMin;
+    c.yLoT = c.yLo - tol, c.yHiT = c.yHi + tol, c.zLoT = c.zLo - tol, c.zHiT = c.zHi + tol;
+}
+
+// false when allBehind(front, back) certainly fails: a corner of back lies outside front's widened
+// slopes.
+inline bool mayLieBehind(const Cone &front, const Cone &back)
+{
+    return !front.bounded || !back.bounded ||
+           (back.yLo >= front.yLoT && back.yHi <= front.yHiT && back.zLo >= front.zLoT && back.zHi <= front.zHiT);
+}
+
 // The traffic objects the sensors updated in this cycle may see: those within reach of at least
 // one of them. Reach is judged once for all against a sphere round the sensors' origins (centre c,
 // the farthest origin plus the longest range from it) with a generous margin, so that no object
@@ -404,15 +461,21 @@ void update(int slot)
     const int n = collectAreas(slot, s, g);
     p.nObsAreas = n;
     const double *o = g.t_0;
+    double dMax = 0;
+    for (int i = 0; i < n; i++)
+        cone(OAList[i], Cones[i], dMax);
+    const double err = 2e-10 + 2e-15 * (std::max({std::fabs(o[0]), std::fabs(o[1]), std::fabs(o[2])}) + 2 * dMax + 1e3);
+    for (int i = 0; i < n; i++)
+        widen(OAList[i], Cones[i], err);
     for (int i = 0; i < n; i++) {
         if (OAList[i].Hidden)
             continue;
         for (int j = i + 1; j < n; j++) {
             if (OAList[j].Hidden)
                 continue;
-            if (allBehind(OAList[i], OAList[j], o))
+            if (mayLieBehind(Cones[i], Cones[j]) && allBehind(OAList[i], OAList[j], o))
                 OAList[j].Hidden = 1;
-            else if (allBehind(OAList[j], OAList[i], o))
+            else if (mayLieBehind(Cones[j], Cones[i]) && allBehind(OAList[j], OAList[i], o))
                 OAList[i].Hidden = 1;
         }
     }
@@ -420,9 +483,16 @@ void update(int slot)
         if (!OAList[i].Hidden)
             FSpaceSensor_FindNearestPoint(&g, &OAList[i]);
 
+    // Neighbouring segments mostly name the same object: it is looked up once for them.
+    int lastId = -1;
+    const tTrafficObj *lastObj = nullptr;
     for (int j = 0; j < s.nSegm && j < g.nSegm; j++) {
         const tSegmSensSegm &gs = g.Segm[j];
-        const tTrafficObj *obj = gs.ObjId >= 0 ? Traffic_GetByObjId(gs.ObjId) : nullptr;
+        if (gs.ObjId < 0)
+            continue;
+        if (gs.ObjId != lastId)
+            lastId = gs.ObjId, lastObj = Traffic_GetByObjId(gs.ObjId);
+        const tTrafficObj *obj = lastObj;
         if (obj == nullptr)
             continue;
         tFSpaceSegm &r = s.Segm[j];
@@ -530,7 +600,8 @@ int FSpaceSensor_New(void)
     OAListSize = std::min(faces, kMaxAreas);
     if (OAListSize > 0) {
         OAList = static_cast<tObsArea *>(calloc((size_t)OAListSize, sizeof(tObsArea)));
-        if (OAList == nullptr) {
+        Cones = static_cast<Cone *>(calloc((size_t)OAListSize, sizeof(Cone)));
+        if (OAList == nullptr || Cones == nullptr) {
             OAListSize = 0;
             LogErrF(EC_Init, "%s: Failed to allocate memory for traffic object areas", fspace::msgName(slot - 1));
             return fail();
@@ -617,6 +688,8 @@ void FSpaceSensor_Delete(void)
     FSpaceSensorCount = 0;
     free(OAList);
     OAList = nullptr;
+    free(Cones);
+    Cones = nullptr;
     OAListSize = 0;
     free(Visible);
     Visible = nullptr;

@@ -339,6 +339,7 @@ int FSpaceSensor_AllocAndPrepSegmSens(tSegmSens *g, const double rot[3], int *nH
             g->ExtMat[i][j] = g->FrameMat[i][j] = i == j ? 1 : 0;
     memcpy(g->MountExtMat, g->MountMat, sizeof g->MountMat);
     memcpy(g->Tr2Fr0, g->MountMat, sizeof g->MountMat);
+    g->Turned = 0;
     FSpaceSensor_CalcSegmInFr0(g);
     return 0;
 }
@@ -356,6 +357,11 @@ void FSpaceSensor_DeleteSegmSens(tSegmSens *g)
 
 void FSpaceSensor_CalcSegmInFr0(tSegmSens *g)
 {
+    // A sensor that has not turned since (bit for bit) gets the very same rays and planes.
+    if (g->Turned && memcmp(g->TurnedWith, g->Tr2Fr0, sizeof g->Tr2Fr0) == 0)
+        return;
+    memcpy(g->TurnedWith, g->Tr2Fr0, sizeof g->Tr2Fr0);
+    g->Turned = 1;
     const double(*R)[3] = g->Tr2Fr0;
     const double x[3] = {R[0][0], R[1][0], R[2][0]}, y[3] = {R[0][1], R[1][1], R[2][1]};
     const double z[3] = {R[0][2], R[1][2], R[2][2]};

@@ -58,6 +58,8 @@ typedef struct tSegmSens {
     double MountMat[3][3];      // sensor axes to the mount frame, Rz Ry Rx of the mounting angles
     double ExtMat[3][3], MountExtMat[3][3], FrameMat[3][3];   // the owner's working matrices
     double Tr2Fr0[3][3];        // sensor axes to Fr0 (written by the owner before each use)
+    double TurnedWith[3][3];    // the Tr2Fr0 the rays and planes in Fr0 were turned with
+    int Turned;                 // 1 when TurnedWith holds it
 } tSegmSens;
 
 // One corner of an obstacle area.
@@ -84,7 +86,8 @@ typedef struct tObsArea {
 int  FSpaceSensor_AllocAndPrepSegmSens(tSegmSens *grid, const double rot[3], int *nHor, int nVer, int verbose,
                                        const char *name, double halfHor, double maxSegAngle, double halfVer);
 void FSpaceSensor_DeleteSegmSens(tSegmSens *grid);
-// The corner rays and planes in Fr0 from Tr2Fr0; before any test or search of the cycle.
+// The corner rays and planes in Fr0 from Tr2Fr0; before any test or search of the cycle. Kept as
+// they are when Tr2Fr0 holds the very values they were last turned with.
 void FSpaceSensor_CalcSegmInFr0(tSegmSens *grid);
 // 1 when the point at offset d (Fr0) from the origin lies more than margin outside the view.
 int  FSpaceSensor_CheckIfOutsideSensor(const tSegmSens *grid, const double d[3], double margin);
