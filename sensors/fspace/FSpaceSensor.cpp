@@ -329,59 +329,19 @@ bool allBehind(const tObsArea &front, const tObsArea &back, const double o[3])
     return true;
 }
 
-// The slopes y/x and z/x (sensor axes) of the lines from the origin through an area's corners.
-// When every corner lies ahead, the slopes of every point of the area lie between their least and
-// greatest (a central projection keeps a rectangle convex), so a corner whose slopes lie clearly
-// outside cannot lie behind the area: most pairs of areas need no test of their corners.
+// Widened slope bounds of a kept area, for it in front of another.
 struct Cone {
-    bool bounded;               // every corner at least kConeMinX ahead: the bounds hold for the area
-    double yLo, yHi, zLo, zHi;  // the corners' least and greatest slopes
-    double yLoT, yHiT, zLoT, zHiT;  // the same widened by the tolerance, for the area in front
+    bool bounded;               // the area's slopes bound it
+    double yLo, yHi, zLo, zHi;  // its slopes widened by the tolerance
 };
 
-constexpr double kConeMinX = 0.1;   // m
-
-// The slopes of the area's corners; its greatest coordinate into dMax.
-void cone(const tObsArea &a, Cone &c, double &dMax)
-{
-    c.bounded = true;
-    c.yLo = c.zLo = INFINITY, c.yHi = c.zHi = -INFINITY;
-    for (const tObsAreaCorner &k : a.CornerBlk) {
-        const double x = k.d_B[0];
-        // Not a number fails here too.
-        if (!(x >= kConeMinX)) {
-            c.bounded = false;
-            return;
-        }
-        const double y = k.d_B[1] / x, z = k.d_B[2] / x;
-        dMax = std::max({dMax, x, std::fabs(k.d_B[1]), std::fabs(k.d_B[2])});
-        c.yLo = std::min(c.yLo, y), c.yHi = std::max(c.yHi, y);
-        c.zLo = std::min(c.zLo, z), c.zHi = std::max(c.zHi, z);
-    }
-    if (!(c.yLo <= c.yHi && c.zLo <= c.zHi))
-        c.bounded = false;
-}
-
-// The bounds widened by more than the rounding of the slopes and the insideness tolerance of
-// behind() could move them (err: m, what both may move a point; xMin: the corners' least x).
-void widen(const tObsArea &a, Cone &c, double err)
-{
-    if (!c.bounded)
-        return;
-    double xMin = INFINITY;
-    for (const tObsAreaCorner &k : a.CornerBlk)
-        xMin = std::min(xMin, k.d_B[0]);
-    const double s = 1 + std::max({std::fabs(c.yLo), std::fabs(c.yHi), std::fabs(c.zLo), std::fabs(c.zHi)});
-    const double tol = 100 * err * s * s / xMin;
-    c.yLoT = c.yLo - tol, c.yHiT = c.yHi + tol, c.zLoT = c.zLo - tol, c.zHiT = c.zHi + tol;
-}
-
 // false when allBehind(front, back) certainly fails: a corner of back lies outside front's widened
-// slopes.
-inline bool mayLieBehind(const Cone &front, const Cone &back)
+// slopes, and no point behind front can have them.
+inline bool mayLieBehind(const Cone &front, const tObsArea &back)
 {
-    return !front.bounded || !back.bounded ||
-           (back.yLo >= front.yLoT && back.yHi <= front.yHiT && back.zLo >= front.zLoT && back.zHi <= front.zHiT);
+    return !front.bounded || !back.Ahead ||
+           (back.SlopeY[0] >= front.yLo && back.SlopeY[1] <= front.yHi && back.SlopeZ[0] >= front.zLo &&
+            back.SlopeZ[1] <= front.zHi);
 }
 
 // The traffic objects the sensors updated in this cycle may see: those within reach of at least
@@ -461,21 +421,34 @@ void update(int slot)
     const int n = collectAreas(slot, s, g);
     p.nObsAreas = n;
     const double *o = g.t_0;
-    double dMax = 0;
+    double coordMax = 0;
     for (int i = 0; i < n; i++)
-        cone(OAList[i], Cones[i], dMax);
-    const double err = 2e-10 + 2e-15 * (std::max({std::fabs(o[0]), std::fabs(o[1]), std::fabs(o[2])}) + 2 * dMax + 1e3);
-    for (int i = 0; i < n; i++)
-        widen(OAList[i], Cones[i], err);
+        if (OAList[i].Ahead) {
+            // The greatest slope bounds y and z by x.
+            const tObsArea &a = OAList[i];
+            const double s = std::max(std::max(std::fabs(a.SlopeY[0]), std::fabs(a.SlopeY[1])),
+                                      std::max(std::fabs(a.SlopeZ[0]), std::fabs(a.SlopeZ[1])));
+            coordMax = std::max(coordMax, a.AheadMost * (1 + s));
+        }
+    const double oMax = std::max({std::fabs(o[0]), std::fabs(o[1]), std::fabs(o[2])});
+    for (int i = 0; i < n; i++) {
+        const tObsArea &a = OAList[i];
+        Cone &c = Cones[i];
+        c.bounded = a.Ahead != 0;
+        if (!c.bounded)
+            continue;
+        const double tol = FSpaceSensor_SlopeTol(&a, oMax, coordMax);
+        c.yLo = a.SlopeY[0] - tol, c.yHi = a.SlopeY[1] + tol, c.zLo = a.SlopeZ[0] - tol, c.zHi = a.SlopeZ[1] + tol;
+    }
     for (int i = 0; i < n; i++) {
         if (OAList[i].Hidden)
             continue;
         for (int j = i + 1; j < n; j++) {
             if (OAList[j].Hidden)
                 continue;
-            if (mayLieBehind(Cones[i], Cones[j]) && allBehind(OAList[i], OAList[j], o))
+            if (mayLieBehind(Cones[i], OAList[j]) && allBehind(OAList[i], OAList[j], o))
                 OAList[j].Hidden = 1;
-            else if (mayLieBehind(Cones[j], Cones[i]) && allBehind(OAList[j], OAList[i], o))
+            else if (mayLieBehind(Cones[j], OAList[i]) && allBehind(OAList[j], OAList[i], o))
                 OAList[i].Hidden = 1;
         }
     }

@@ -203,10 +203,14 @@ void edgeCrossings(tSegmSens &g, const tObsArea &area, const Cells &cells, int a
         if (!insideRect(f, X) || sensorAxis(g, 0, x) < kFrontTol)
             continue;
         const int jc = j == nHor ? nHor - 1 : j;
-        if (dot(g.PlaneH[jc].n_0, x) > 0 || dot(g.PlaneH[nVer * nHor + jc].n_0, x) < 0)
+        // The outer rows' products serve the row search as well.
+        const double top = dot(g.PlaneH[jc].n_0, x), bottom = dot(g.PlaneH[nVer * nHor + jc].n_0, x);
+        if (top > 0 || bottom < 0)
             continue;
         for (int k = std::max(rowLo, 0); k <= std::min(rowHi, nVer - 1); k++) {
-            if (!inRow(g, jc, k, x))
+            const double above = k == 0 ? top : dot(g.PlaneH[k * nHor + jc].n_0, x);
+            const double below = k == nVer - 1 ? bottom : dot(g.PlaneH[(k + 1) * nHor + jc].n_0, x);
+            if (!(above < 0 && below > 0))
                 continue;
             if (j > 0)
                 addPoint(g.Segm[k * nHor + j - 1], X);
@@ -304,6 +308,9 @@ int FSpaceSensor_AllocAndPrepSegmSens(tSegmSens *g, const double rot[3], int *nH
             dir[0] = std::cos(e) * std::cos(a);
             dir[1] = std::cos(e) * std::sin(a);
             dir[2] = std::sin(e);
+            tSegmSensCorner &k = g->Corner[r * g->nCornerHor + c];
+            k.SlopeY = dir[0] > 1e-3 ? dir[1] / dir[0] : NAN;
+            k.SlopeZ = dir[0] > 1e-3 ? dir[2] / dir[0] : NAN;
         }
     }
     for (int r = 0; r < nVer; r++) {
@@ -448,7 +455,39 @@ int FSpaceSensor_CheckIfEdgesOutsideSensor(const tSegmSens *g, tObsArea *a, doub
             below = below && dot(bottom[c].n_0, d) <= 0;
         }
     }
-    return left || right || above || below ? 1 : 0;
+    if (left || right || above || below)
+        return 1;
+    // The slopes need no exact rounding: their users allow for far more.
+    double xLo = INFINITY, xHi = 0, yLo = INFINITY, yHi = -INFINITY, zLo = INFINITY, zHi = -INFINITY;
+    bool ahead = true;
+    for (const tObsAreaCorner &k : a->CornerBlk) {
+        const double x = k.d_B[0];
+        // Not a number fails here too.
+        if (!(x >= SegmSens_AheadMin)) {
+            ahead = false;
+            break;
+        }
+        const double inv = 1 / x, y = k.d_B[1] * inv, z = k.d_B[2] * inv;
+        xLo = x < xLo ? x : xLo, xHi = x > xHi ? x : xHi;
+        yLo = y < yLo ? y : yLo, yHi = y > yHi ? y : yHi;
+        zLo = z < zLo ? z : zLo, zHi = z > zHi ? z : zHi;
+    }
+    a->Ahead = ahead && yLo <= yHi && zLo <= zHi && xHi < INFINITY ? 1 : 0;
+    a->SlopeY[0] = yLo, a->SlopeY[1] = yHi, a->SlopeZ[0] = zLo, a->SlopeZ[1] = zHi;
+    a->AheadLeast = xLo, a->AheadMost = xHi;
+    return 0;
+}
+
+double FSpaceSensor_SlopeTol(const tObsArea *a, double oMax, double coordMax)
+{
+    if (!a->Ahead)
+        return INFINITY;
+    // A point the insideness test accepts lies within err of the rectangle; it moves a slope by at
+    // most about 2 err (1 + s) / AheadLeast, and the slopes' own rounding is far smaller.
+    const double s = 1 + std::max(std::max(std::fabs(a->SlopeY[0]), std::fabs(a->SlopeY[1])),
+                                  std::max(std::fabs(a->SlopeZ[0]), std::fabs(a->SlopeZ[1])));
+    const double err = 2e-10 + 2e-15 * (oMax + a->AheadMost * s + coordMax + 1e3);
+    return 100 * err * s * s / a->AheadLeast;
 }
 
 int FSpaceSensor_FindSegment(const tSegmSens *g, const double d[3])
@@ -512,11 +551,20 @@ int FSpaceSensor_FindNearestPoint(tSegmSens *g, const tObsArea *a)
     for (int r = rowMin; r <= rowMax; r++)
         for (int c = colMin; c <= colMax; c++)
             g->Segm[r * nHor + c].nPts = 0;
+    // A ray whose slopes lie outside the face's cannot meet it.
+    double yLo = NAN, yHi = NAN, zLo = NAN, zHi = NAN;
+    if (a->Ahead) {
+        const double tol = FSpaceSensor_SlopeTol(a, std::max({std::fabs(o[0]), std::fabs(o[1]), std::fabs(o[2])}), 0);
+        yLo = a->SlopeY[0] - tol, yHi = a->SlopeY[1] + tol, zLo = a->SlopeZ[0] - tol, zHi = a->SlopeZ[1] + tol;
+    }
     for (int r = rowMin; r <= rowMax + 1; r++) {
         for (int c = colMin; c <= colMax + 1; c++) {
             tSegmSensCorner &k = g->Corner[r * g->nCornerHor + c];
             double l = 0;
-            k.Hit = rayHit(*g, *a, k.dir_0, &l) ? 1 : 0;
+            k.Hit = !(k.SlopeY < yLo || k.SlopeY > yHi || k.SlopeZ < zLo || k.SlopeZ > zHi) &&
+                            rayHit(*g, *a, k.dir_0, &l)
+                        ? 1
+                        : 0;
             k.Dist = k.Hit ? l : 0;
             k.Done = 1;
         }

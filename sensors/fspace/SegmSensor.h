@@ -26,6 +26,7 @@ typedef struct tSegmSensPlane {
 typedef struct tSegmSensCorner {
     double dir[3];          // unit direction, sensor axes
     double dir_0[3];        // the same in Fr0
+    double SlopeY, SlopeZ;  // dir[1] / dir[0] and dir[2] / dir[0]; not a number unless dir[0] > 1e-3
     double Dist;            // ray parameter of the hit with the current area
     int Hit;                // 1 when the ray meets the current area inside its rectangle
     int Done;               // 1 once tested against the current area
@@ -78,7 +79,20 @@ typedef struct tObsArea {
     double NearPt[3];       // the rectangle's point nearest to the origin, Fr0
     tObsAreaCorner CornerBlk[4];
     double nDist;           // N (P - t_0): negative when the face is turned towards the sensor
+    // The lines from the origin through the corners, in sensor axes: when every corner lies at
+    // least SegmSens_AheadMin ahead (Ahead 1), their least and greatest slopes y/x and z/x bound
+    // those of every point of the face (a central projection keeps the rectangle convex).
+    int Ahead;
+    double SlopeY[2], SlopeZ[2];
+    double AheadLeast, AheadMost;   // m, the corners' least and greatest x
 } tObsArea;
+
+#define SegmSens_AheadMin 0.1   /* m */
+
+// What rounding and the insideness tolerance may move a point of an area and its slopes, for slope
+// bounds to stay safe: the slope tolerance for an area seen from an origin whose greatest
+// coordinate is oMax, when the other coordinates involved are at most coordMax (infinite unless Ahead).
+double FSpaceSensor_SlopeTol(const tObsArea *area, double oMax, double coordMax);
 
 // Builds the grid (arrays made anew and zeroed): halfHor and halfVer are half the field of view
 // and aperture, nHor is raised so that no segment is wider than maxSegAngle (rad). 0; -1 for a
@@ -91,7 +105,7 @@ void FSpaceSensor_DeleteSegmSens(tSegmSens *grid);
 void FSpaceSensor_CalcSegmInFr0(tSegmSens *grid);
 // 1 when the point at offset d (Fr0) from the origin lies more than margin outside the view.
 int  FSpaceSensor_CheckIfOutsideSensor(const tSegmSens *grid, const double d[3], double margin);
-// Completes the area (NearPt, Clamped, CornerBlk); 1 when it certainly cannot be seen, else 0.
+// Completes the area (NearPt, Clamped, CornerBlk, slopes); 1 when it certainly cannot be seen, else 0.
 int  FSpaceSensor_CheckIfEdgesOutsideSensor(const tSegmSens *grid, tObsArea *area, double range);
 // A segment that holds the direction d (Fr0) from the origin, its boundary included; -1 when none.
 int  FSpaceSensor_FindSegment(const tSegmSens *grid, const double d[3]);
