@@ -101,9 +101,14 @@ int columnOf(const tSegmSens &g, const double d[3], bool front)
         }
         return neg < g.nHor && dot(g.PlaneV[neg + 1].n_0, d) > 0 ? neg : -1;
     }
-    for (int c = 0; c < g.nHor; c++)
-        if (inColumn(g, c, d))
+    // inColumn for every column from the left, each plane's product formed once.
+    double left = dot(g.PlaneV[0].n_0, d);
+    for (int c = 0; c < g.nHor; c++) {
+        const double right = dot(g.PlaneV[c + 1].n_0, d);
+        if (left < 0 && right > 0)
             return c;
+        left = right;
+    }
     return -1;
 }
 
@@ -450,7 +455,11 @@ int FSpaceSensor_CheckIfEdgesOutsideSensor(const tSegmSens *g, tObsArea *a, doub
         const double *d = a->CornerBlk[i].d_0;
         left = left && dot(g->PlaneV[0].n_0, d) >= 0;
         right = right && dot(g->PlaneV[nHor].n_0, d) <= 0;
-        for (int c = 0; c < nHor && (above || below); c++) {
+    }
+    // Column by column for all corners: a face in view fails both at once.
+    for (int c = 0; c < nHor && (above || below); c++) {
+        for (int i = 0; i < 4; i++) {
+            const double *d = a->CornerBlk[i].d_0;
             above = above && dot(g->PlaneH[c].n_0, d) >= 0;
             below = below && dot(bottom[c].n_0, d) <= 0;
         }
