@@ -402,13 +402,6 @@ void update(int slot)
     tFSpaceSensor &s = FSpaceSensor[slot];
     tFSpaceSensorPriv &p = fspaceSensor[slot];
     tSegmSens &g = p.SegmSens;
-    // A segment that names no object is clear already: only those of the last update are cleared.
-    for (int j = 0; j < s.nSegm; j++) {
-        if (s.Segm[j].ObjId == -1)
-            continue;
-        memset(static_cast<void *>(&s.Segm[j]), 0, sizeof s.Segm[j]);
-        s.Segm[j].ObjId = -1;
-    }
     const double range2 = s.range * s.range;
     for (int j = 0; j < g.nSegm; j++) {
         g.Segm[j].ObjId = -1;
@@ -456,22 +449,28 @@ void update(int slot)
         if (!OAList[i].Hidden)
             FSpaceSensor_FindNearestPoint(&g, &OAList[i]);
 
-    // Neighbouring segments mostly name the same object: it is looked up once for them.
+    // Neighbouring segments mostly name the same object: it is looked up once for them. A segment
+    // that sees nothing is cleared, unless it is clear already.
     int lastId = -1;
     const tTrafficObj *lastObj = nullptr;
-    for (int j = 0; j < s.nSegm && j < g.nSegm; j++) {
-        const tSegmSensSegm &gs = g.Segm[j];
-        if (gs.ObjId < 0)
-            continue;
-        if (gs.ObjId != lastId)
-            lastId = gs.ObjId, lastObj = Traffic_GetByObjId(gs.ObjId);
-        const tTrafficObj *obj = lastObj;
-        if (obj == nullptr)
-            continue;
+    for (int j = 0; j < s.nSegm; j++) {
+        const tSegmSensSegm *gs = j < g.nSegm ? &g.Segm[j] : nullptr;
+        if (gs != nullptr && gs->ObjId >= 0 && gs->ObjId != lastId)
+            lastId = gs->ObjId, lastObj = Traffic_GetByObjId(gs->ObjId);
+        const tTrafficObj *obj = gs != nullptr && gs->ObjId >= 0 ? lastObj : nullptr;
         tFSpaceSegm &r = s.Segm[j];
-        r.ObjId = gs.ObjId;
-        r.ds = std::sqrt(gs.Dist2);
-        memcpy(r.P_0, gs.P_0, sizeof r.P_0);
+        if (obj == nullptr) {
+            if (r.ObjId != -1) {
+                r = tFSpaceSegm{};
+                r.ObjId = -1;
+            }
+            continue;
+        }
+        r.ObjId = gs->ObjId;
+        r.MatId = 0;
+        r.nuv[0] = r.nuv[1] = r.nuv[2] = 0;
+        r.ds = std::sqrt(gs->Dist2);
+        memcpy(r.P_0, gs->P_0, sizeof r.P_0);
         const double d[3] = {r.P_0[0] - o[0], r.P_0[1] - o[1], r.P_0[2] - o[2]};
         toAxes(g.Tr2Fr0, d, r.dsVec);
         r.alpha = std::atan2(r.dsVec[1], r.dsVec[0]);
