@@ -83,6 +83,18 @@ inline bool inRow(const tSegmSens &g, int c, int r, const double d[3])
     return dot(g.PlaneH[r * g.nHor + c].n_0, d) < 0 && dot(g.PlaneH[(r + 1) * g.nHor + c].n_0, d) > 0;
 }
 
+// The corner ray in Fr0, turned as the planes were if it was not yet since their last turn.
+const double *rayInFr0(const tSegmSens &g, tSegmSensCorner &k)
+{
+    if (k.TurnNo != g.TurnNo) {
+        const double(*R)[3] = g.TurnedWith;
+        for (int i = 0; i < 3; i++)
+            k.dir_0[i] = k.dir[0] * R[i][0] + k.dir[1] * R[i][1] + k.dir[2] * R[i][2];
+        k.TurnNo = g.TurnNo;
+    }
+    return k.dir_0;
+}
+
 // front: the sensor-axes x of d is positive.
 int columnOf(const tSegmSens &g, const double d[3], bool front)
 {
@@ -374,12 +386,12 @@ void FSpaceSensor_CalcSegmInFr0(tSegmSens *g)
         return;
     memcpy(g->TurnedWith, g->Tr2Fr0, sizeof g->Tr2Fr0);
     g->Turned = 1;
+    g->TurnNo++;
     const double(*R)[3] = g->Tr2Fr0;
     const double x[3] = {R[0][0], R[1][0], R[2][0]}, y[3] = {R[0][1], R[1][1], R[2][1]};
     const double z[3] = {R[0][2], R[1][2], R[2][2]};
-    const int nPlaneV = g->nPlaneV, nCorner = g->nCorner, nPlaneH = g->nPlaneH;
+    const int nPlaneV = g->nPlaneV, nPlaneH = g->nPlaneH;
     tSegmSensPlane *planeV = g->PlaneV, *planeH = g->PlaneH;
-    tSegmSensCorner *corner = g->Corner;
     auto turn = [&](const double *v, double *v0) {
         for (int k = 0; k < 3; k++)
             v0[k] = v[0] * x[k] + v[1] * y[k] + v[2] * z[k];
@@ -391,8 +403,6 @@ void FSpaceSensor_CalcSegmInFr0(tSegmSens *g)
         for (int k = 0; k < 3; k++)
             n0[k] = n[0] * x[k] + n[1] * y[k];
     }
-    for (int i = 0; i < nCorner; i++)
-        turn(corner[i].dir, corner[i].dir_0);
     for (int i = 0; i < nPlaneH; i++)
         turn(planeH[i].n, planeH[i].n_0);
 }
@@ -571,7 +581,7 @@ int FSpaceSensor_FindNearestPoint(tSegmSens *g, const tObsArea *a)
             tSegmSensCorner &k = g->Corner[r * g->nCornerHor + c];
             double l = 0;
             k.Hit = !(k.SlopeY < yLo || k.SlopeY > yHi || k.SlopeZ < zLo || k.SlopeZ > zHi) &&
-                            rayHit(*g, *a, k.dir_0, &l)
+                            rayHit(*g, *a, rayInFr0(*g, k), &l)
                         ? 1
                         : 0;
             k.Dist = k.Hit ? l : 0;

@@ -25,7 +25,8 @@ typedef struct tSegmSensPlane {
 // A corner ray from the origin.
 typedef struct tSegmSensCorner {
     double dir[3];          // unit direction, sensor axes
-    double dir_0[3];        // the same in Fr0
+    double dir_0[3];        // the same in Fr0, when TurnNo is the grid's (turned on first use)
+    unsigned long long TurnNo;
     double SlopeY, SlopeZ;  // dir[1] / dir[0] and dir[2] / dir[0]; not a number unless dir[0] > 1e-3
     double Dist;            // ray parameter of the hit with the current area
     int Hit;                // 1 when the ray meets the current area inside its rectangle
@@ -61,6 +62,7 @@ typedef struct tSegmSens {
     double Tr2Fr0[3][3];        // sensor axes to Fr0 (written by the owner before each use)
     double TurnedWith[3][3];    // the Tr2Fr0 the rays and planes in Fr0 were turned with
     int Turned;                 // 1 when TurnedWith holds it
+    unsigned long long TurnNo;  // counts the turns: a corner ray of another number is turned anew
 } tSegmSens;
 
 // One corner of an obstacle area.
@@ -101,7 +103,8 @@ int  FSpaceSensor_AllocAndPrepSegmSens(tSegmSens *grid, const double rot[3], int
                                        const char *name, double halfHor, double maxSegAngle, double halfVer);
 void FSpaceSensor_DeleteSegmSens(tSegmSens *grid);
 // The corner rays and planes in Fr0 from Tr2Fr0; before any test or search of the cycle. Kept as
-// they are when Tr2Fr0 holds the very values they were last turned with.
+// they are when Tr2Fr0 holds the very values they were last turned with. A corner ray is turned
+// when the search first needs it.
 void FSpaceSensor_CalcSegmInFr0(tSegmSens *grid);
 // 1 when the point at offset d (Fr0) from the origin lies more than margin outside the view.
 int  FSpaceSensor_CheckIfOutsideSensor(const tSegmSens *grid, const double d[3], double margin);
