@@ -119,18 +119,32 @@ template <class T> void identity(T R[3][3])
             R[i][j] = T(i == j ? 1.0 : 0.0);
 }
 
+// Where the passes read the coordinates and their rates: arrays (derivatives, tests), or the
+// owner's records in place (the kinematics, which so copies nothing).
+template <class T> struct FromArrays {
+    const T *q_, *qp_;
+    T q(int r) const { return q_[r]; }
+    T qp(int r) const { return qp_[r]; }
+};
+
+struct FromRecords {
+    const Coord *c;
+    double q(int r) const { return *c[r].q; }
+    double qp(int r) const { return *c[r].qp; }
+};
+
 // Three translations, then x and the turned y at the joint point (a mounted body): relGeneral
 // written out, the same sums.
-template <class T> void relMount(const FrameDef &d, const T *q, const T *qp, Relative<T> &rel)
+template <class T, class S> void relMount(const FrameDef &d, const S &src, Relative<T> &rel)
 {
     rel.rev = false;
-    const T rx = q[d.coord[3]], ry = q[d.coord[4]], rvx = qp[d.coord[3]], rvy = qp[d.coord[4]];
+    const T rx = src.q(d.coord[3]), ry = src.q(d.coord[4]), rvx = src.qp(d.coord[3]), rvy = src.qp(d.coord[4]);
     T cx, sx, cy, sy;
     sinCos(rx, cx, sx);
     sinCos(ry, cy, sy);
     const T R[3][3] = {{cy, T(0.0), sy}, {sx * sy, cx, -sx * cy}, {-cx * sy, sx, cx * cy}};   // Rx Ry
     for (int k = 0; k < 3; k++) {
-        rel.s[k] = (d.jointPos != nullptr ? T(d.jointPos[k]) : T(0.0)) + q[d.coord[k]];
+        rel.s[k] = (d.jointPos != nullptr ? T(d.jointPos[k]) : T(0.0)) + src.q(d.coord[k]);
         for (int j = 0; j < 3; j++) {
             rel.R[k][j] = R[k][j];
             rel.d[j][k] = T(j == k ? 1.0 : 0.0);
@@ -150,20 +164,20 @@ template <class T> void relMount(const FrameDef &d, const T *q, const T *qp, Rel
     rel.nOwn = 5;
 }
 
-template <class T> void relGeneral(const FrameDef &d, const T *q, const T *qp, Relative<T> &rel)
+template <class T, class S> void relGeneral(const FrameDef &d, const S &src, Relative<T> &rel)
 {
     const int nt = d.nTrans;
     if (nt == 3 && d.nRot == 2 && d.rotAxis[0] == 0 && d.rotAxis[1] == 1 && d.childOffset == nullptr) {
-        relMount(d, q, qp, rel);
+        relMount(d, src, rel);
         return;
     }
     T t[3] = {T(0.0), T(0.0), T(0.0)};
     if (nt == 3) {
         for (int k = 0; k < 3; k++)
-            t[k] = q[d.coord[k]];
+            t[k] = src.q(d.coord[k]);
     } else if (nt == 1) {
         for (int k = 0; k < 3; k++)
-            t[k] = T(d.transAxis[k]) * q[d.coord[0]];
+            t[k] = T(d.transAxis[k]) * src.q(d.coord[0]);
     }
     identity(rel.R);
     T wrel[3] = {T(0.0), T(0.0), T(0.0)}, br[3] = {T(0.0), T(0.0), T(0.0)};
@@ -175,14 +189,14 @@ template <class T> void relGeneral(const FrameDef &d, const T *q, const T *qp, R
         T *e = rel.e[nt + m];
         for (int k = 0; k < 3; k++)
             e[k] = rel.R[k][ax];   // the axis turned by the rotations before it
-        const T rate = qp[d.coord[nt + m]];
+        const T rate = src.qp(d.coord[nt + m]);
         T de[3];
         cross(wrel, e, de);        // its rate of change, times this rate
         for (int k = 0; k < 3; k++) {
             br[k] += de[k] * rate;
             wrel[k] += e[k] * rate;
         }
-        sinCos(q[d.coord[nt + m]], cs[m], sn[m]);
+        sinCos(src.q(d.coord[nt + m]), cs[m], sn[m]);
         if (!(ypr && m == 2))
             turnAbout(rel.R, ax, cs[m], sn[m]);
     }
@@ -271,17 +285,17 @@ template <class T> void relPrescribed(const FrameDef &d, Relative<T> &rel)
     rel.nOwn = 0;
 }
 
-template <class T> inline __attribute__((always_inline)) void relativeOf(const FrameDef &d, const T *q, const T *qp, Relative<T> &rel)
+template <class T, class S> inline __attribute__((always_inline)) void relativeOf(const FrameDef &d, const S &src, Relative<T> &rel)
 {
     switch (d.kind) {
-    case JointKind::General: relGeneral(d, q, qp, rel); break;
+    case JointKind::General: relGeneral(d, src, rel); break;
     case JointKind::Carrier: relCarrier(d, rel); break;
     case JointKind::Prescribed: relPrescribed(d, rel); break;
     case JointKind::Fixed: relFixed(d, rel); break;
     }
 }
 
-template <class T> inline __attribute__((always_inline)) void compose(const FrameDef &d, const T *qp, const Relative<T> &rel, const FrameStateT<T> *p,
+template <class T, class S> inline __attribute__((always_inline)) void compose(const FrameDef &d, const S &src, const Relative<T> &rel, const FrameStateT<T> *p,
                                 FrameStateT<T> &f)
 {
     T vrel[3], wrel[3];
@@ -298,7 +312,7 @@ template <class T> inline __attribute__((always_inline)) void compose(const Fram
         const bool rev = rel.rev;
         for (int jj = 0; jj < rel.nOwn; jj++) {
             const int j = summed(d, rev, jj);
-            const T rate = qp[d.coord[j]];
+            const T rate = src.qp(d.coord[j]);
             for (int k = 0; k < 3; k++) {
                 f.Vo[j][k] = rel.d[j][k];
                 f.W[j][k] = rel.e[j][k];
@@ -331,7 +345,7 @@ template <class T> inline __attribute__((always_inline)) void compose(const Fram
         const int j = summed(d, rev, jj);
         mulMV(p->R, rel.d[j], f.Vo[j]);
         mulMV(p->R, rel.e[j], f.W[j]);
-        const T rate = qp[d.coord[j]];
+        const T rate = src.qp(d.coord[j]);
         for (int k = 0; k < 3; k++) {
             vrel[k] += f.Vo[j][k] * rate;
             wrel[k] += f.W[j][k] * rate;
@@ -1640,10 +1654,10 @@ int finalize(Model &m)
 namespace {
 
 // The free root (ShapeFreeRoot) written out: own coordinates x, y, z, yaw, pitch, roll.
-void kinFreeRoot(const FrameDef &d, const double *q, const double *qp, FrameState &f)
+template <class S> void kinFreeRoot(const FrameDef &d, const S &src, FrameState &f)
 {
     const int roll = d.coord[5], pitch = d.coord[4], yaw = d.coord[3];
-    const double r[3] = {q[roll], q[pitch], q[yaw]}, rv[3] = {qp[roll], qp[pitch], qp[yaw]};
+    const double r[3] = {src.q(roll), src.q(pitch), src.q(yaw)}, rv[3] = {src.qp(roll), src.qp(pitch), src.qp(yaw)};
     double cs[3], sn[3];
     for (int k = 0; k < 3; k++)
         sinCos(r[k], cs[k], sn[k]);
@@ -1661,8 +1675,8 @@ void kinFreeRoot(const FrameDef &d, const double *q, const double *qp, FrameStat
     const double e1[3] = {-sn[2], cs[2], 0};                        // pitch axis Rz ey
     const double e2[3] = {0, 0, 1};                                 // yaw axis
     for (int k = 0; k < 3; k++) {
-        f.o[k] = f.r[k] = q[d.coord[k]];
-        f.v[k] = qp[d.coord[k]];
+        f.o[k] = f.r[k] = src.q(d.coord[k]);
+        f.v[k] = src.qp(d.coord[k]);
         f.w[k] = e0[k] * rv[0] + e1[k] * rv[1] + e2[k] * rv[2];
         f.ao[k] = 0;
     }
@@ -1723,14 +1737,14 @@ inline void apart(const __m128d v[3], double a[3], double b[3])
 
 // A wheel carrier on its parent (ShapeCarrier, ShapeOnFreeRoot): compose() with the carrier's one
 // coordinate, its joint record read in place, every sum formed as compose() forms it.
-void kinCarrier(const FrameDef &d, const double *qpAll, const FrameState &p, FrameState &f)
+template <class S> void kinCarrier(const FrameDef &d, const S &src, const FrameState &p, FrameState &f)
 {
     const CarrierIn &c = d.carrier;
     const double s[3] = {c.design[0] + c.disp[0], c.design[1] + c.disp[1], c.design[2] + c.disp[2]};
     static constexpr double zero[3] = {0, 0, 0};
     const double *trnAcc = c.trnAcc != nullptr ? c.trnAcc : zero, *rotAcc = c.rotAcc != nullptr ? c.rotAcc : zero;
     double *r = f.r;
-    const double qp = qpAll[d.coord[0]];
+    const double qp = src.qp(d.coord[0]);
 #ifdef VQ_MBDENSE_SSE2
     // The parent's axes turn eight vectors, two at a time (the first two columns of the carrier's
     // axes straight from their rows); the translational and rotational parts then go on side by
@@ -1805,20 +1819,19 @@ void kinCarrier(const FrameDef &d, const double *qpAll, const FrameState &p, Fra
 #endif
 }
 
-} // namespace
-
-template <class T> void framePass(const Model &m, const T *q, const T *qp, FrameStateT<T> *fs)
+// The frame pass on coordinates and rates read from src.
+template <class T, class S> void passOn(const Model &m, const S &src, FrameStateT<T> *fs)
 {
     Relative<T> rel;
     for (int i = 0; i < m.nFrames; i++) {
         const FrameDef &d = m.frame[i];
         if constexpr (std::is_same_v<T, double>) {
             if (m.shape[i] == ShapeFreeRoot) {
-                kinFreeRoot(d, q, qp, fs[i]);
+                kinFreeRoot(d, src, fs[i]);
                 continue;
             }
             if (m.shape[i] == ShapeCarrier || m.shape[i] == ShapeOnFreeRoot) {
-                kinCarrier(d, qp, fs[d.parent], fs[i]);
+                kinCarrier(d, src, fs[d.parent], fs[i]);
                 continue;
             }
         }
@@ -1838,9 +1851,16 @@ template <class T> void framePass(const Model &m, const T *q, const T *qp, Frame
             }
             continue;
         }
-        relativeOf(d, q, qp, rel);
-        compose(d, qp, rel, d.parent == Ground ? nullptr : &fs[d.parent], fs[i]);
+        relativeOf(d, src, rel);
+        compose(d, src, rel, d.parent == Ground ? nullptr : &fs[d.parent], fs[i]);
     }
+}
+
+} // namespace
+
+template <class T> void framePass(const Model &m, const T *q, const T *qp, FrameStateT<T> *fs)
+{
+    passOn(m, FromArrays<T>{q, qp}, fs);
 }
 
 template void framePass<double>(const Model &, const double *, const double *, FrameStateT<double> *);
@@ -1848,11 +1868,11 @@ template void framePass<Dual>(const Model &, const Dual *, const Dual *, FrameSt
 
 void kinematics(const Model &m, Work &w)
 {
-    for (int r = 0; r < m.n; r++) {
-        w.q[r] = *m.coord[r].q;
-        w.qp[r] = *m.coord[r].qp;
-    }
-    framePass(m, w.q, w.qp, w.f);
+    // The implicit step reads the rates the kinematics saw; only tables with springs take it.
+    if (m.nSprings > 0)
+        for (int r = 0; r < m.n; r++)
+            w.qp[r] = *m.coord[r].qp;
+    passOn(m, FromRecords{m.coord}, w.f);
     for (int i = 0; i < m.nFrames; i++) {
         const FrameOut &out = m.frame[i].out;
         const FrameState &f = w.f[i];
@@ -1886,7 +1906,7 @@ void rootOrientation(const Model &m)
     for (int j = 0; j < d.nOwn; j++)
         q[d.coord[j]] = *m.coord[d.coord[j]].q;
     Relative<double> rel;
-    relativeOf(d, q, qp, rel);
+    relativeOf(d, FromArrays<double>{q, qp}, rel);
     memcpy(d.out.Tr2Fr0, rel.R, sizeof rel.R);
 }
 
@@ -1916,6 +1936,9 @@ bool addImplicit(const Model &m, Work &wk, const Implicit &imp, bool store)
         return false;
     }
     store = store && formA;
+    if (m.nSprings == 0)   // the kinematics kept the rates only for a table with springs
+        for (int r = 0; r < m.n; r++)
+            wk.qp[r] = *m.coord[r].qp;
     if (store && m.store == Store::PatternOnly) {
         // The LEIF axles' case (every stored cell in the pattern), each value kept in a register.
         double *A = m.A, *a = wk.a, *b = wk.b;

@@ -326,7 +326,8 @@ struct MassSums {
 struct Work {
     FrameState f[MaxFrames];
     MassSums masses;
-    double q[MaxCoords], qp[MaxCoords], qpp[MaxCoords];
+    double qp[MaxCoords];                 // the rates the implicit step reads
+    double qpp[MaxCoords];
     double a[MaxCoords * MaxCoords];      // assembled A (lower, row stride MaxCoords)
     double b[MaxCoords];
     double fac[MaxCoords * MaxCoords];    // factor in order positions
