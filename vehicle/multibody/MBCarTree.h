@@ -62,7 +62,10 @@ void carRiding(Model &m, tEMB &e);
 #define VQ_CAR_TREE_VARIANT_WITH(Name, build, afterKin, afterDyn)                                   \
     namespace {                                                                                     \
     vq::mbt::CarVariant Name##Variant;                                                              \
-    vq::mbt::CarVariant &Name##Table() { return vq::mbt::carVariantBuilt(Name##Variant, #Name, build); } \
+    vq::mbt::CarVariant &Name##Table()                                                              \
+    {                                                                                               \
+        return Name##Variant.built ? Name##Variant : vq::mbt::carVariantBuilt(Name##Variant, #Name, build); \
+    }                                                                                               \
     void (*const Name##AfterKin)(void) = afterKin;                                                  \
     void (*const Name##AfterDyn)(void) = afterDyn;                                                  \
     }                                                                                               \

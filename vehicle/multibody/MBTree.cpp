@@ -11,6 +11,7 @@
 
 #include "FastMath.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -1839,15 +1840,22 @@ template <class T, class S> void passOn(const Model &m, const S &src, FrameState
             // Riding on the parent at its origin: the parent's motion as it stands.
             const FrameStateT<T> &p = fs[d.parent];
             FrameStateT<T> &f = fs[i];
-            for (int k = 0; k < 3; k++) {
-                for (int j = 0; j < 3; j++)
-                    f.R[k][j] = p.R[k][j];
-                f.o[k] = p.o[k];
-                f.v[k] = p.v[k];
-                f.w[k] = p.w[k];
-                f.ao[k] = p.ao[k];
-                f.alo[k] = p.alo[k];
-                f.r[k] = T(0.0);
+            if constexpr (std::is_same_v<T, double>) {
+                // R, o, v, w, ao and alo lie side by side: one block.
+                static_assert(offsetof(FrameState, alo) + sizeof f.alo == offsetof(FrameState, r));
+                memcpy(&f, &p, offsetof(FrameState, r));
+                f.r[0] = f.r[1] = f.r[2] = 0.0;
+            } else {
+                for (int k = 0; k < 3; k++) {
+                    for (int j = 0; j < 3; j++)
+                        f.R[k][j] = p.R[k][j];
+                    f.o[k] = p.o[k];
+                    f.v[k] = p.v[k];
+                    f.w[k] = p.w[k];
+                    f.ao[k] = p.ao[k];
+                    f.alo[k] = p.alo[k];
+                    f.r[k] = T(0.0);
+                }
             }
             continue;
         }
@@ -2148,6 +2156,16 @@ int dynamics(const Model &m, Work &wk)
             for (int j = 5; j >= 3; j--)
                 for (int k = 0; k < 3; k++)
                     alpha[i][k] += f.W[j][k] * wk.qpp[d.coord[j]];
+            put3(d.out.a_0, acc[i]);
+            put3(d.out.alpha_0, alpha[i]);
+            continue;
+        }
+        if (m.shape[i] == ShapeOnFreeRoot || m.shape[i] == ShapeCarrier) {   // one own coordinate
+            const double qpp = wk.qpp[d.coord[0]];
+            for (int k = 0; k < 3; k++) {
+                acc[i][k] += f.Vo[0][k] * qpp;
+                alpha[i][k] += f.W[0][k] * qpp;
+            }
             put3(d.out.a_0, acc[i]);
             put3(d.out.alpha_0, alpha[i]);
             continue;
