@@ -38,6 +38,16 @@ template <class T> inline T dot(const T a[3], const T b[3])
     return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
 }
 
+// All three +0 or -0 (a NaN is not): one test on the bits but the sign's.
+inline bool zero3(const double v[3])
+{
+    uint64_t a, b, c;
+    memcpy(&a, &v[0], sizeof a);
+    memcpy(&b, &v[1], sizeof b);
+    memcpy(&c, &v[2], sizeof c);
+    return ((a | b | c) << 1) == 0;
+}
+
 template <class T> inline void mulMV(const T M[3][3], const T v[3], T out[3])
 {
     for (int i = 0; i < 3; i++)
@@ -400,7 +410,7 @@ struct Wrench {
 // A composite whose reference point is its centre of mass (a wheel carrier's).
 inline bool isCentred(const Composite &c)
 {
-    return c.S[0] == 0 && c.S[1] == 0 && c.S[2] == 0;
+    return zero3(c.S);
 }
 
 void shiftInto(Composite &dst, const Composite &src, const double d[3])
@@ -1584,6 +1594,7 @@ void deriveFold(Model &m)
 // The frames the passes take a shorter way (FrameShape).
 void deriveShapes(Model &m)
 {
+
     for (int i = 0; i < m.nFrames; i++) {
         const FrameDef &d = m.frame[i];
         m.lastRow[i] = -1;
@@ -1821,22 +1832,31 @@ template <class S> void kinCarrier(const FrameDef &d, const S &src, const FrameS
 }
 
 // The frame pass on coordinates and rates read from src.
-template <class T, class S> void passOn(const Model &m, const S &src, FrameStateT<T> *fs)
+// A frame's outputs of the kinematics.
+inline void putFrame(const FrameOut &out, const FrameState &f)
+{
+    put3(out.t_0, f.o);
+    put3(out.v_0, f.v);
+    put3(out.omega_0, f.w);
+    if (out.Tr2Fr0 != nullptr)
+        memcpy(out.Tr2Fr0, f.R, sizeof f.R);
+}
+
+// The frame pass on coordinates and rates read from src; with Out each frame's outputs are written
+// once it is done.
+template <bool Out, class T, class S> void passOn(const Model &m, const S &src, FrameStateT<T> *fs)
 {
     Relative<T> rel;
     for (int i = 0; i < m.nFrames; i++) {
         const FrameDef &d = m.frame[i];
-        if constexpr (std::is_same_v<T, double>) {
-            if (m.shape[i] == ShapeFreeRoot) {
+        const unsigned char shape = m.shape[i];
+        if (std::is_same_v<T, double> && shape == ShapeFreeRoot) {
+            if constexpr (std::is_same_v<T, double>)
                 kinFreeRoot(d, src, fs[i]);
-                continue;
-            }
-            if (m.shape[i] == ShapeCarrier || m.shape[i] == ShapeOnFreeRoot) {
+        } else if (std::is_same_v<T, double> && (shape == ShapeCarrier || shape == ShapeOnFreeRoot)) {
+            if constexpr (std::is_same_v<T, double>)
                 kinCarrier(d, src, fs[d.parent], fs[i]);
-                continue;
-            }
-        }
-        if (m.shape[i] == ShapeRiding || m.shape[i] == ShapeRidingEmpty) {
+        } else if (shape == ShapeRiding || shape == ShapeRidingEmpty) {
             // Riding on the parent at its origin: the parent's motion as it stands.
             const FrameStateT<T> &p = fs[d.parent];
             FrameStateT<T> &f = fs[i];
@@ -1857,10 +1877,12 @@ template <class T, class S> void passOn(const Model &m, const S &src, FrameState
                     f.r[k] = T(0.0);
                 }
             }
-            continue;
+        } else {
+            relativeOf(d, src, rel);
+            compose(d, src, rel, d.parent == Ground ? nullptr : &fs[d.parent], fs[i]);
         }
-        relativeOf(d, src, rel);
-        compose(d, src, rel, d.parent == Ground ? nullptr : &fs[d.parent], fs[i]);
+        if constexpr (Out)
+            putFrame(d.out, fs[i]);
     }
 }
 
@@ -1868,7 +1890,7 @@ template <class T, class S> void passOn(const Model &m, const S &src, FrameState
 
 template <class T> void framePass(const Model &m, const T *q, const T *qp, FrameStateT<T> *fs)
 {
-    passOn(m, FromArrays<T>{q, qp}, fs);
+    passOn<false>(m, FromArrays<T>{q, qp}, fs);
 }
 
 template void framePass<double>(const Model &, const double *, const double *, FrameStateT<double> *);
@@ -1880,16 +1902,7 @@ void kinematics(const Model &m, Work &w)
     if (m.nSprings > 0)
         for (int r = 0; r < m.n; r++)
             w.qp[r] = *m.coord[r].qp;
-    passOn(m, FromRecords{m.coord}, w.f);
-    for (int i = 0; i < m.nFrames; i++) {
-        const FrameOut &out = m.frame[i].out;
-        const FrameState &f = w.f[i];
-        put3(out.t_0, f.o);
-        put3(out.v_0, f.v);
-        put3(out.omega_0, f.w);
-        if (out.Tr2Fr0 != nullptr)
-            memcpy(out.Tr2Fr0, f.R, sizeof f.R);
-    }
+    passOn<true>(m, FromRecords{m.coord}, w.f);
     for (int i = 0; i < m.nPoints; i++) {
         const PointDef &p = m.point[i];
         const FrameState &f = w.f[p.frame];
