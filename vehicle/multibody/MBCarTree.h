@@ -15,6 +15,7 @@ struct CarVariant {
     Work work;
     bool built = false;
     int status = 0;    // finalize()'s result
+    void (*build)(Model &) = nullptr;   // the variant's builder (a further table of it: tests)
 };
 
 // The variant, built by build (then finalized) at the first call; status tells whether it holds.
