@@ -128,6 +128,11 @@ int  SuspMod_FrcEl_Calc(tSuspMod *mod, double dt);
 int  SuspMod_FrcSpring_Calc(int index, double *frc, double l);
 /* The spring's force at length l as the cycle's evaluation gives it, nothing stored; 0 for no module. */
 double SuspMod_FrcSpring_Eval(int index, double l);
+/* The damper's force at length rate v and the buffers' force at buffer length l, likewise. */
+double SuspMod_FrcDamp_Eval(int index, double v);
+double SuspMod_FrcBuf_Eval(int index, double l);
+/* The damper's length rate the cycle's damper force was taken at; 0 for no module. */
+double SuspMod_DampRate(int index);
 int  Susp_FrcStabi_Calc(int index, double *frcL, double *frcR, double lStabiL, double lStabiR);
 int  Susp_Bogie_New(struct tInfos *inf);
 void SuspMod_FrcEl_Delete(tSuspMod *mod);

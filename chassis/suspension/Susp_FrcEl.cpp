@@ -38,6 +38,40 @@ double springForceAt(const tSuspMod *mod, double l)
     return charact(spring, spring.Pos - l) * spring.Amplify;
 }
 
+// The damper's force at length rate v (push positive); writes the push or the pull part it used.
+double damperForceAt(const tSuspMod *mod, double v, double *push, double *pull)
+{
+    if (v <= 0) {
+        const double f = charact(mod->Damp_Push, -v) * mod->Damp_Push.Amplify;
+        if (push != nullptr)
+            *push = f;
+        return f;
+    }
+    const double f = charact(mod->Damp_Pull, v) * mod->Damp_Pull.Amplify;
+    if (pull != nullptr)
+        *pull = f;
+    return -f;
+}
+
+// The buffers' force at buffer length l; writes the part of each buffer in contact.
+double bufferForceAt(const tSuspMod *mod, double l, double *push, double *pull)
+{
+    double f = 0;
+    if (l < mod->Buf_Push.Pos) {
+        const double p = charact(mod->Buf_Push, mod->Buf_Push.Pos - l) * mod->Buf_Push.Amplify;
+        if (push != nullptr)
+            *push = p;
+        f += p;
+    }
+    if (l > mod->Buf_Pull.Pos) {
+        const double p = charact(mod->Buf_Pull, l - mod->Buf_Pull.Pos) * mod->Buf_Pull.Amplify;
+        if (pull != nullptr)
+            *pull = p;
+        f -= p;
+    }
+    return f;
+}
+
 } // namespace
 
 extern "C" {
@@ -193,26 +227,10 @@ int SuspMod_FrcEl_Calc(tSuspMod *mod, double)
         sec.Frc_tot = sec.Frc;
     }
 
-    const double v = mod->TotV[SuspKin_lDamp];
-    if (v <= 0) {
-        mod->Damp_Push.Frc = charact(mod->Damp_Push, -v) * mod->Damp_Push.Amplify;
-        mod->Damp.Frc = mod->Damp_Push.Frc;
-    } else {
-        mod->Damp_Pull.Frc = charact(mod->Damp_Pull, v) * mod->Damp_Pull.Amplify;
-        mod->Damp.Frc = -mod->Damp_Pull.Frc;
-    }
+    mod->Damp.Frc = damperForceAt(mod, mod->TotV[SuspKin_lDamp], &mod->Damp_Push.Frc, &mod->Damp_Pull.Frc);
     mod->Damp.Frc_tot = mod->Damp.Frc + mod->Damp.Frc_ext;
 
-    const double l = mod->Tot[SuspKin_lBuf];
-    mod->Buffer.Frc = 0;
-    if (l < mod->Buf_Push.Pos) {
-        mod->Buf_Push.Frc = charact(mod->Buf_Push, mod->Buf_Push.Pos - l) * mod->Buf_Push.Amplify;
-        mod->Buffer.Frc += mod->Buf_Push.Frc;
-    }
-    if (l > mod->Buf_Pull.Pos) {
-        mod->Buf_Pull.Frc = charact(mod->Buf_Pull, l - mod->Buf_Pull.Pos) * mod->Buf_Pull.Amplify;
-        mod->Buffer.Frc -= mod->Buf_Pull.Frc;
-    }
+    mod->Buffer.Frc = bufferForceAt(mod, mod->Tot[SuspKin_lBuf], &mod->Buf_Push.Frc, &mod->Buf_Pull.Frc);
     mod->Buffer.Frc_tot = mod->Buffer.Frc + mod->Buffer.Frc_ext;
     return 0;
 }
@@ -235,6 +253,24 @@ double SuspMod_FrcSpring_Eval(int index, double l)
 {
     const tSuspMod *mod = SuspMod_Get(index);
     return mod == nullptr ? 0.0 : springForceAt(mod, l);
+}
+
+double SuspMod_FrcDamp_Eval(int index, double v)
+{
+    const tSuspMod *mod = SuspMod_Get(index);
+    return mod == nullptr ? 0.0 : damperForceAt(mod, v, nullptr, nullptr);
+}
+
+double SuspMod_FrcBuf_Eval(int index, double l)
+{
+    const tSuspMod *mod = SuspMod_Get(index);
+    return mod == nullptr ? 0.0 : bufferForceAt(mod, l, nullptr, nullptr);
+}
+
+double SuspMod_DampRate(int index)
+{
+    const tSuspMod *mod = SuspMod_Get(index);
+    return mod == nullptr ? 0.0 : mod->TotV[SuspKin_lDamp];
 }
 
 int Susp_FrcStabi_Calc(int index, double *frcL, double *frcR, double lStabiL, double lStabiR)

@@ -176,7 +176,10 @@ void *armNew(tInfos *inf, tSuspKnC_CfgIF *cfg, const char *, const char *prefix)
         return nullptr;
     const std::string p = prep.Prefix;
     double p1[3], p2[3];
-    const bool points = point(inf, p + "AxlePos1", p1) & point(inf, p + "AxlePos2", p2);
+    // Both points are read so that each missing one is told.
+    const bool p1ok = point(inf, p + "AxlePos1", p1);
+    const bool p2ok = point(inf, p + "AxlePos2", p2);
+    const bool points = p1ok && p2ok;
     tBdy carrier;
     const bool body = iGetBdy(inf, (std::string("WheelCarrier.") + SuspMod_StrId_lc(cfg->SuspNo)).c_str(), &carrier) >= 0;
     if (!points || !body)

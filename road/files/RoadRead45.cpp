@@ -790,7 +790,7 @@ void Reader::crgLine(double base)
     double imgX = 0.0, imgY = 0.0, angle = 0.0;
     int tType = 1;
     if (ok && getString(&material) >= 0) {
-        double r0, r1;
+        double r0 = 0, r1 = 0;
         ok = getVal(&r0) == 0 && getVal(&r1) == 0;
         ramp[0] = ramp[2] = r0;
         ramp[1] = ramp[3] = r1;

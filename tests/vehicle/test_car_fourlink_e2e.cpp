@@ -23,19 +23,11 @@ using namespace linkcar;
 // The project: the car (FourLinkCar or FourLinkMapCar) with keys added to the FourLink file, on flat
 // ground, with a test run's keys.
 fs::path makeProject(const std::string &tag, const std::string &vehicle, const std::string &axleKeys,
-                     const std::string &testRunKeys, bool rearDampers = true)
+                     const std::string &testRunKeys)
 {
     const fs::path project = apptest::copyExample(tag);
     const fs::path data = fs::path(VQ_TEST_DATA_DIR);
-    std::string car = apptest::slurpFile(data / "vehicle" / vehicle);
-    if (!rearDampers)
-        for (const char *d : {"SuspR.Damp_Pull:\n\t0.0\t0.0\n\t1.0\t2500.0", "SuspR.Damp_Push:\n\t0.0\t0.0\n\t1.0\t2500.0"}) {
-            const size_t at = car.find(d);
-            EXPECT_NE(at, std::string::npos) << d;
-            if (at != std::string::npos)
-                car.replace(at + strlen(d) - 6, 6, "0.0");
-        }
-    apptest::writeFile(project / "Data/Vehicle" / vehicle, car);
+    apptest::writeFile(project / "Data/Vehicle" / vehicle, apptest::slurpFile(data / "vehicle" / vehicle));
     fs::create_directories(project / "Data/Chassis");
     apptest::writeFile(project / "Data/Chassis/McPherson", apptest::slurpFile(data / "chassis/Data/Chassis/McPherson"));
     apptest::writeFile(project / "Data/Chassis/FourLink",
@@ -50,15 +42,15 @@ fs::path makeProject(const std::string &tag, const std::string &vehicle, const s
 }
 
 AppRun runCar(const std::string &tag, const std::string &vehicle, const std::string &axleKeys,
-              const std::string &testRunKeys, std::vector<std::string> options = {}, bool rearDampers = true)
+              const std::string &testRunKeys, std::vector<std::string> options = {})
 {
-    return runProject(makeProject(tag, vehicle, axleKeys, testRunKeys, rearDampers), options);
+    return runProject(makeProject(tag, vehicle, axleKeys, testRunKeys), options);
 }
 
 AppRun runFourLink(const std::string &tag, const std::string &axleKeys, const std::string &testRunKeys,
-                   std::vector<std::string> options = {}, bool rearDampers = true)
+                   std::vector<std::string> options = {})
 {
-    return runCar(tag, "FourLinkCar", axleKeys, testRunKeys, options, rearDampers);
+    return runCar(tag, "FourLinkCar", axleKeys, testRunKeys, options);
 }
 
 class FourLinkCar : public ::testing::TestWithParam<const char *> {};
@@ -123,15 +115,15 @@ TEST(FourLinkCarDrive, DrivesAndTurnsAsTheMapBasedAxle)
 }
 
 // Each calculation mode on a straight road; the axle's quantities reach the result file. In the
-// map mode its bodies stay where they are. The static axle goes without rear dampers: their force
-// follows the last cycle's rate, which a static solution feeds back many times over.
+// map mode its bodies stay where they are. The static axle keeps its stiff rear dampers: its
+// solution takes their force at the rate its own travel makes over the cycle.
 TEST(FourLinkCarModes, EachModeRunsWithItsQuantitiesInTheResults)
 {
     const std::string straight = "DrivMan.Init.Velocity = 40\nDrivMan.0.TimeLimit = 1\nDrivMan.0.LatDyn = Step 0\n";
     for (const char *mode : {"Map", "Stat", "Dyn"}) {
         SCOPED_TRACE(mode);
         const AppRun r =
-            runFourLink(std::string("mode") + mode, std::string("CalcMode = ") + mode + "\n", straight, {}, mode[1] != 't');
+            runFourLink(std::string("mode") + mode, std::string("CalcMode = ") + mode + "\n", straight);
         expectClean(r);
         const std::vector<double> v = r.column("Car.v");
         ASSERT_GT(v.size(), 90u);

@@ -26,7 +26,8 @@ using namespace strutcar;
 // the rear wheels' static load less what the axle carries itself.
 // Without rear dampers their 2500 N s/m become zero.
 AppRun runTwistBeam(const std::string &kind, const std::string &tag, const std::string &axleKeys,
-                    const std::string &testRunKeys, std::vector<std::string> options = {}, bool rearDampers = true)
+                    const std::string &testRunKeys, std::vector<std::string> options = {}, bool rearDampers = true,
+                    const std::string &frontKeys = "")
 {
     std::string v = apptest::slurpFile(fs::path(VQ_TEST_DATA_DIR) / "vehicle/FourLinkCar");
     if (!rearDampers)
@@ -40,7 +41,7 @@ AppRun runTwistBeam(const std::string &kind, const std::string &tag, const std::
     v.replace(v.find(key), key.size(), "SuspR.Kin.0.FName = " + kind + "\n");
     const std::string l0 = "SuspR.Spring.l0 = 0.29\n";
     v.replace(v.find(l0), l0.size(), "SuspR.Spring.l0 = 0.277\n");
-    return runCar(kind + tag, v, {{"McPherson", axleFile("McPherson")}, {kind, axleFile(kind) + axleKeys}},
+    return runCar(kind + tag, v, {{"McPherson", axleFile("McPherson") + frontKeys}, {kind, axleFile(kind) + axleKeys}},
                   testRunKeys, options);
 }
 
@@ -185,29 +186,34 @@ TEST_P(TwistBeamCarModes, EachModeRunsWithItsQuantitiesInTheResults)
 INSTANTIATE_TEST_SUITE_P(Kinds, TwistBeamCarModes, ::testing::ValuesIn(kKinds),
                          [](const auto &p) { return std::string(p.param); });
 
-// The static mode in the car with the stiff rear spring: the axle's static solution takes the
-// spring's force along its own travel, so the car settles where the dynamic axle rests. The rear
-// dampers go: their force follows the last cycle's rate, which a static solution feeds back many
-// times over.
+// The static mode in the car with the stiff rear spring and the stiff dampers (2500 N s/m, against
+// the tire's some 200 kN/m times the cycle's 1 ms): the axle's static solution takes the spring's
+// force along its own travel and the dampers' at the rate that travel makes over the cycle, so the
+// car settles where the dynamic axle rests; the same without the rear dampers. With the dampers the
+// McPherson front axle is static as well.
 TEST_P(TwistBeamCarModes, TheStaticAxleRestsWhereTheDynamicOneDoes)
 {
     const std::string kind = GetParam();
     const std::string rest = "DrivMan.Init.Velocity = 0\nDrivMan.0.TimeLimit = 1\nDrivMan.0.LatDyn = Step 0\n";
     const AppRun dyn = runTwistBeam(kind, "restDyn", "CalcMode = Dyn\n", rest);
-    const AppRun stat = runTwistBeam(kind, "restStat", "CalcMode = Stat\n", rest, {}, false);
     expectClean(dyn);
-    expectClean(stat);
-    const std::vector<double> z = stat.column("Car.Fr1.tz");
-    ASSERT_GT(z.size(), 90u);
-    ASSERT_EQ(dyn.column("Time").size(), z.size());
-    for (const char *w : kWheel) {
-        const std::string q = std::string("Car.Fz") + w;
-        const std::vector<double> fz = stat.column(q), fzDyn = dyn.column(q);
-        for (size_t k : {z.size() / 2, z.size() - 1})
-            EXPECT_NEAR(fz[k], fzDyn[k], 0.01 * fzDyn[k]) << w << " at row " << k;
+    for (const bool dampers : {true, false}) {
+        SCOPED_TRACE(dampers ? "with dampers" : "without the rear dampers");
+        const AppRun stat = runTwistBeam(kind, dampers ? "restStatDamp" : "restStat", "CalcMode = Stat\n", rest, {},
+                                         dampers, dampers ? "CalcMode = Stat\n" : "");
+        expectClean(stat);
+        const std::vector<double> z = stat.column("Car.Fr1.tz");
+        ASSERT_GT(z.size(), 90u);
+        ASSERT_EQ(dyn.column("Time").size(), z.size());
+        for (const char *w : kWheel) {
+            const std::string q = std::string("Car.Fz") + w;
+            const std::vector<double> fz = stat.column(q), fzDyn = dyn.column(q);
+            for (size_t k : {z.size() / 2, z.size() - 1})
+                EXPECT_NEAR(fz[k], fzDyn[k], 0.01 * fzDyn[k]) << w << " at row " << k;
+        }
+        const auto [lo, hi] = std::minmax_element(z.begin(), z.end());
+        EXPECT_LT(*hi - *lo, 1e-3) << "m: it stays settled";
     }
-    const auto [lo, hi] = std::minmax_element(z.begin(), z.end());
-    EXPECT_LT(*hi - *lo, 1e-3) << "m: it stays settled";
 }
 
 } // namespace

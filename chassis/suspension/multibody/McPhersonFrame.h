@@ -8,7 +8,7 @@
 
 #include "Bushing.h"
 #include "MBAxleRate.h"
-#include "StaticSpring.h"
+#include "StaticForces.h"
 #include "McPhersonEq.h"
 #include "Susp.h"
 
@@ -133,7 +133,7 @@ template <class M> struct Instance {
     M m;
     AxleSolver<M> s;
     vq::mbaxle::GrowthWatch growth;   // the explicit run's watch on growing accelerations
-    vq::mbaxle::StaticSpring statSpring;
+    vq::mbaxle::StaticForces statForces;
     bool quantsDeclared = false;
 };
 
@@ -202,9 +202,10 @@ template <class M> void calcStep(M *m, tSuspKnCIF *L, tSuspKnCIF *R, int output,
     if (simulating()) {
         for (int s = 0; s < 2; s++) {
             tSide &d = m->S[s];
-            d.FrcSpring = -instanceOf(m).statSpring.force(m->SuspNo, s, rec[s]->FrcSpring, d.lSpring);
-            d.FrcDamp = -rec[s]->FrcDamp;
-            d.FrcBuf = -rec[s]->FrcBuf;
+            const vq::mbaxle::StaticForces &st = instanceOf(m).statForces;
+            d.FrcSpring = -st.spring(m->SuspNo, s, rec[s]->FrcSpring, d.lSpring);
+            d.FrcDamp = -st.damper(m->SuspNo, s, rec[s]->FrcDamp, d.lDamp);
+            d.FrcBuf = -st.buffer(m->SuspNo, s, rec[s]->FrcBuf, d.lBuf);
         }
         m->StabiBarTrq_y = L->FrcStabi * m->S[0].StabiLeverCos;
     } else {
@@ -529,10 +530,11 @@ template <class M> int calcCycle(M *m, tSuspKnCIF *L, tSuspKnCIF *R, double dt)
             memset(rec[s]->Kin, 0, sizeof rec[s]->Kin);
         }
         if (m->CalcMode == CalcMode_Stat) {
-            vq::mbaxle::StaticSpring &spring = instanceOf(m).statSpring;
-            spring.solving = true;
+            vq::mbaxle::StaticForces &st = instanceOf(m).statForces;
+            st.solving = true;
+            st.dt = dt;
             const int rv = solveKin(m, L, R);
-            spring.solving = false;
+            st.solving = false;
             if (rv != 0) {
                 LogErrF(EC_Sim, "Calculating mcpherson simulation step failed(nIter=%d)", solverOf(m).nIteration);
                 return -1;
@@ -571,9 +573,10 @@ template <class M> int calcCycle(M *m, tSuspKnCIF *L, tSuspKnCIF *R, double dt)
             }
     }
     if (mapMode)
-        instanceOf(m).statSpring.keep(val[0][SuspKin_lSpring], val[1][SuspKin_lSpring]);
+        instanceOf(m).statForces.keep(vq::mbaxle::mapLengths(val[0]), vq::mbaxle::mapLengths(val[1]));
     else
-        instanceOf(m).statSpring.keep(m->S[0].lSpring, m->S[1].lSpring);
+        instanceOf(m).statForces.keep({m->S[0].lSpring, m->S[0].lDamp, m->S[0].lBuf},
+                                      {m->S[1].lSpring, m->S[1].lDamp, m->S[1].lBuf});
     // The secondary spring: both wishbone bushings projected on the wheel travel.
     for (int s = 0; s < 2; s++) {
         tSide &d = m->S[s];

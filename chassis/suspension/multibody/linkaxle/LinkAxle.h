@@ -11,7 +11,7 @@
 
 #include "LinkAxleRecord.h"
 #include "MBAxleRate.h"
-#include "StaticSpring.h"
+#include "StaticForces.h"
 #include "Susp.h"
 #include "Vec3.h"
 
@@ -142,7 +142,7 @@ public:
     const KindInfo &kind;
     Solver solver;
     vq::mbaxle::GrowthWatch growth;   // the explicit run's watch on growing accelerations
-    vq::mbaxle::StaticSpring statSpring;
+    vq::mbaxle::StaticForces statForces;
     // Where the present substep starts after the cycle's time: inputs the records give for the
     // cycle's time, and that move within it (a rack), are carried on by their rates to here.
     double subStepAt = 0;

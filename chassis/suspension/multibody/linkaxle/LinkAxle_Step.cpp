@@ -146,9 +146,9 @@ void LinkAxle::step(tSuspKnCIF *L, tSuspKnCIF *R, int output, double h)
     if (simulating()) {
         for (int s = 0; s < 2; s++) {
             tSide &d = ax.S[s];
-            d.FrcSpring = -statSpring.force(ax.SuspNo, s, rec[s]->FrcSpring, d.lSpring);
-            d.FrcDamp = -rec[s]->FrcDamp;
-            d.FrcBuf = -rec[s]->FrcBuf;
+            d.FrcSpring = -statForces.spring(ax.SuspNo, s, rec[s]->FrcSpring, d.lSpring);
+            d.FrcDamp = -statForces.damper(ax.SuspNo, s, rec[s]->FrcDamp, d.lDamp);
+            d.FrcBuf = -statForces.buffer(ax.SuspNo, s, rec[s]->FrcBuf, d.lBuf);
         }
         ax.StabiBarTrq_y = L->FrcStabi * ax.S[0].StabiLeverCos;
     } else {
@@ -408,9 +408,10 @@ int LinkAxle::calc(tSuspKnCIF *L, tSuspKnCIF *R, double dt)
         double kin0[2][10];
         keepKin(rec, kin0);
         if (ax.CalcMode == CalcMode_Stat) {
-            statSpring.solving = true;
+            statForces.solving = true;
+            statForces.dt = dt;
             const int rv = solveKin(L, R);
-            statSpring.solving = false;
+            statForces.solving = false;
             if (rv != 0) {
                 LogErrF(EC_Sim, "Calculating %s simulation step failed(nIter=%d)", kind.name, solver.nIteration);
                 return -1;
@@ -446,9 +447,9 @@ int LinkAxle::calc(tSuspKnCIF *L, tSuspKnCIF *R, double dt)
         splitKin(rec, kin0, vals);
     }
     if (mapMode)
-        statSpring.keep(val[0][SuspKin_lSpring], val[1][SuspKin_lSpring]);
+        statForces.keep(vq::mbaxle::mapLengths(val[0]), vq::mbaxle::mapLengths(val[1]));
     else
-        statSpring.keep(ax.S[0].lSpring, ax.S[1].lSpring);
+        statForces.keep({ax.S[0].lSpring, ax.S[0].lDamp, ax.S[0].lBuf}, {ax.S[1].lSpring, ax.S[1].lDamp, ax.S[1].lBuf});
     // The secondary springs: the map bushings projected on the wheel travel, with the map's
     // deflections in the map mode and their own since the last substep otherwise.
     const int N = nMapBushings, flag = mapMode ? 1 : 0;

@@ -1,0 +1,62 @@
+// StaticForces.h — the spring, damper and buffer forces a multibody axle's static solution works
+// with while the car simulates.
+#pragma once
+
+#include "Susp.h"
+
+namespace vq::mbaxle {
+
+// The car hands each side the forces of the last cycle, which it took at the lengths and the rates
+// the axle reported then. A static solution that held those forces fixed would report new lengths,
+// get their forces back the next cycle, and so on: where spring or damper is stiff against the tire
+// on the lever of the arms, that exchange grows from cycle to cycle (a damper's rate holds each
+// solution's jump divided by the cycle time). Inside the solution the forces follow the axle's own
+// travel by the characteristics — the damper's at the rate the travel since the last cycle makes —
+// so the solution stands where the car's next forces put it; once the car rests they are the same.
+struct StaticForces {
+    struct Side {
+        double lSpring = 0, lDamp = 0, lBuf = 0;
+    };
+    Side ref[2];
+    bool haveRef = false;
+    bool solving = false;
+    double dt = 0;   // the cycle the solution stands for
+
+    bool follows() const { return solving && haveRef; }
+    // The force on side s at spring length l, given the car's force of the last cycle.
+    double spring(int suspNo, int s, double fromCar, double l) const
+    {
+        if (!follows())
+            return fromCar;
+        return fromCar + SuspMod_FrcSpring_Eval(suspNo + s, l) - SuspMod_FrcSpring_Eval(suspNo + s, ref[s].lSpring);
+    }
+    // The damper's force at damper length l: the car took its force at its own rate of the damper.
+    double damper(int suspNo, int s, double fromCar, double l) const
+    {
+        if (!follows() || !(dt > 0))
+            return fromCar;
+        return fromCar + SuspMod_FrcDamp_Eval(suspNo + s, (l - ref[s].lDamp) / dt) -
+               SuspMod_FrcDamp_Eval(suspNo + s, SuspMod_DampRate(suspNo + s));
+    }
+    double buffer(int suspNo, int s, double fromCar, double l) const
+    {
+        if (!follows())
+            return fromCar;
+        return fromCar + SuspMod_FrcBuf_Eval(suspNo + s, l) - SuspMod_FrcBuf_Eval(suspNo + s, ref[s].lBuf);
+    }
+    // The lengths the car takes this cycle's forces at.
+    void keep(Side left, Side right)
+    {
+        ref[0] = left;
+        ref[1] = right;
+        haveRef = true;
+    }
+};
+
+// The lengths of a side as its kinematics map gives them.
+inline StaticForces::Side mapLengths(const double *val)
+{
+    return {val[SuspKin_lSpring], val[SuspKin_lDamp], val[SuspKin_lBuf]};
+}
+
+} // namespace vq::mbaxle
