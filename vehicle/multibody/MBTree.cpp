@@ -1623,6 +1623,20 @@ void deriveShapes(Model &m)
         m.shape[i] = shape;
         m.reversed[i] = d.kind == JointKind::General && yawPitchRoll(d);
     }
+    // In place where the pass reads a row's coordinate and rate about twice or less (the free root
+    // reads each once, a carrier its rate alone), else from a copy, which also keeps the rates for
+    // the implicit step of a table with springs.
+    int reads = 0;
+    for (int i = 0; i < m.nFrames; i++) {
+        const FrameDef &d = m.frame[i];
+        if (m.shape[i] == ShapeFreeRoot)
+            reads += 2 * d.nOwn;
+        else if (d.kind == JointKind::Carrier)
+            reads += 1;
+        else if (d.kind == JointKind::General)
+            reads += d.nTrans + 2 * d.nRot + d.nOwn;   // compose() reads the rates again
+    }
+    m.coordsInPlace = m.nSprings == 0 && 2 * reads < 5 * m.n;
     for (int i = 0; i < m.nFrames; i++) {
         if (m.shape[i] != ShapeRiding)
             continue;
@@ -1898,11 +1912,16 @@ template void framePass<Dual>(const Model &, const Dual *, const Dual *, FrameSt
 
 void kinematics(const Model &m, Work &w)
 {
-    // The implicit step reads the rates the kinematics saw; only tables with springs take it.
-    if (m.nSprings > 0)
-        for (int r = 0; r < m.n; r++)
+    if (m.coordsInPlace) {
+        passOn<true>(m, FromRecords{m.coord}, w.f);
+    } else {
+        // Copied once where the pass reads them often; the implicit step reads the rates kept here.
+        for (int r = 0; r < m.n; r++) {
+            w.q[r] = *m.coord[r].q;
             w.qp[r] = *m.coord[r].qp;
-    passOn<true>(m, FromRecords{m.coord}, w.f);
+        }
+        passOn<true>(m, FromArrays<double>{w.q, w.qp}, w.f);
+    }
     for (int i = 0; i < m.nPoints; i++) {
         const PointDef &p = m.point[i];
         const FrameState &f = w.f[p.frame];
@@ -1957,7 +1976,7 @@ bool addImplicit(const Model &m, Work &wk, const Implicit &imp, bool store)
         return false;
     }
     store = store && formA;
-    if (m.nSprings == 0)   // the kinematics kept the rates only for a table with springs
+    if (m.coordsInPlace)   // the kinematics kept no rates
         for (int r = 0; r < m.n; r++)
             wk.qp[r] = *m.coord[r].qp;
     if (store && m.store == Store::PatternOnly) {

@@ -239,6 +239,9 @@ struct Model {
     // A free root's own rows: 1 consecutive as x, y, z, roll, pitch, yaw from its first (the car's
     // and the trailers' bodies), 0 any other.
     unsigned char freeRootLayout[MaxFrames] = {};
+    // The kinematics read the coordinates and rates in the owner's records, else from a copy (a
+    // table with springs, or whose joints read them often).
+    bool coordsInPlace = false;
     // The dense kernel with the leading lower store assembles A in the record itself; these cells
     // of its lower triangle are zero by the tree and are written as zeros before the rows.
     bool inPlace = false;
@@ -326,7 +329,7 @@ struct MassSums {
 struct Work {
     FrameState f[MaxFrames];
     MassSums masses;
-    double qp[MaxCoords];                 // the rates the implicit step reads
+    double q[MaxCoords], qp[MaxCoords];   // copied by the kinematics unless read in place
     double qpp[MaxCoords];
     double a[MaxCoords * MaxCoords];      // assembled A (lower, row stride MaxCoords)
     double b[MaxCoords];
