@@ -1637,6 +1637,20 @@ void deriveShapes(Model &m)
             reads += d.nTrans + 2 * d.nRot + d.nOwn;   // compose() reads the rates again
     }
     m.coordsInPlace = m.nSprings == 0 && 2 * reads < 5 * m.n;
+    // The forced zeros as offsets into the record's A where A is formed there, but for the cells
+    // between a free root's translations in the car's order, which its rows write as zeros.
+    m.nZeroCells = 0;
+    for (int z = 0; z < m.nZeros && m.inPlace; z++) {
+        const int row = m.zero[z][0], col = m.zero[z][1];
+        bool written = false;
+        for (int i = 0; i < m.nFrames && !written; i++) {
+            const int base = m.frame[i].coord[0];
+            written = m.shape[i] == ShapeFreeRoot && m.freeRootLayout[i] == 1 && row != col && row >= base &&
+                      row < base + 3 && col >= base && col < base + 3;
+        }
+        if (!written)
+            m.zeroCell[m.nZeroCells++] = (short)(row * m.stride + col);
+    }
     for (int i = 0; i < m.nFrames; i++) {
         if (m.shape[i] != ShapeRiding)
             continue;
@@ -2113,8 +2127,12 @@ int dynamics(const Model &m, Work &wk)
             net[p].T[k] += net[i].T[k] + dxF[k];
         }
     }
-    for (int z = 0; z < m.nZeros; z++)
-        wk.rows[m.zero[z][0] * wk.rowStride + m.zero[z][1]] = 0;
+    if (inPlace)
+        for (int c = 0; c < m.nZeroCells; c++)
+            m.A[m.zeroCell[c]] = 0;
+    else
+        for (int z = 0; z < m.nZeros; z++)
+            wk.rows[m.zero[z][0] * wk.rowStride + m.zero[z][1]] = 0;
     const bool byCell = m.store != Store::LeadingLower;
     const bool stored = wk.implicit != nullptr && addImplicit(m, wk, *wk.implicit, byCell);
     if (wk.rhsOnly) {
@@ -2140,8 +2158,7 @@ int dynamics(const Model &m, Work &wk)
         }
     }
     if (inPlace)
-        for (int i = 0; i < n; i++)
-            wk.qpp[i] = m.B[i];
+        memcpy(wk.qpp, m.B, n * sizeof(double));
     else
         for (int i = 0; i < n; i++)
             m.B[i] = wk.qpp[i] = wk.b[i];

@@ -247,6 +247,8 @@ struct Model {
     bool inPlace = false;
     int nClear = 0;
     short clearCell[MaxCoords * (MaxCoords + 1) / 2] = {};   // offsets into A
+    int nZeroCells = 0;                   // the forced zeros that such a step writes, offsets into A
+    short zeroCell[MaxZeros] = {};
     int massStart[MaxFrames + 1] = {}, massList[MaxMasses] = {};   // each frame's masses, in order
     // Lower cells of A: PatternTree from the tree, PatternSpring from the springs' coordinates.
     unsigned char pattern[MaxCoords][MaxCoords] = {};
