@@ -1652,7 +1652,8 @@ void deriveShapes(Model &m)
             m.zeroCell[m.nZeroCells++] = (short)(row * m.stride + col);
     }
     for (int i = 0; i < m.nFrames; i++) {
-        if (m.shape[i] != ShapeRiding)
+        m.bare[i] = false;
+        if (m.shape[i] != ShapeRiding && !(m.shape[i] == ShapeGeneral && m.frame[i].nOwn == 0))
             continue;
         bool empty = true;
         for (int k = 0; k < m.nMasses && empty; k++)
@@ -1663,7 +1664,8 @@ void deriveShapes(Model &m)
                                                 m.load[k].kind == LoadKind::TorquePair) && m.load[k].react == i));
         for (int k = i + 1; k < m.nFrames && empty; k++)
             empty = m.frame[k].parent != i;
-        if (empty)
+        m.bare[i] = empty;
+        if (empty && m.shape[i] == ShapeRiding)
             m.shape[i] = ShapeRidingEmpty;
     }
 }
@@ -2108,7 +2110,7 @@ int dynamics(const Model &m, Work &wk)
     // Children after parents: going backwards, a frame's subtree is complete when it is reached.
     for (int i = m.nFrames - 1; i >= 0; i--) {
         const int p = m.frame[i].parent;
-        if (m.shape[i] == ShapeRidingEmpty)
+        if (m.bare[i])
             continue;   // nothing of its own to carry into its parent
         if (m.shape[i] == ShapeRiding &&
             allZero(reinterpret_cast<const double *>(&comp[i]), sizeof(Composite) / sizeof(double)) &&

@@ -233,6 +233,9 @@ struct Model {
     // Frames that the passes take a shorter way (FrameShape); the results are those of the general
     // way, bit for bit.
     unsigned char shape[MaxFrames] = {};
+    // Frames without coordinates, masses, loads and frames of their own (a rigid body's part B, a
+    // body riding at its joint): nothing to carry into their parents.
+    bool bare[MaxFrames] = {};
     int lastRow[MaxFrames] = {};          // a frame's largest own row, -1 none
     bool reversed[MaxFrames] = {};        // the own partials summed last first (yaw, pitch, roll)
     unsigned char lowerOwn[MaxFrames][MaxOwn] = {};   // per own row: its own columns at or left of it
