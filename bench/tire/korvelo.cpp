@@ -43,6 +43,9 @@ void BM_KorveloStep(benchmark::State &state)
     korvelo_end(h);
 }
 BENCHMARK(BM_KorveloStep);
+// The same over exactly two rounds of the wandering slips (629 steps each), so that instruction
+// counts of two builds cover the same steps.
+BENCHMARK(BM_KorveloStep)->Name("BM_KorveloStep/TwoRounds")->Iterations(1258);
 
 #ifdef VQ_FAKE_MFTYRE
 void BM_TassMFStep(benchmark::State &state)

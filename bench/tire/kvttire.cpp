@@ -65,6 +65,9 @@ void BM_KVTTireStep(benchmark::State &state)
     InfoDelete(inf);
 }
 BENCHMARK(BM_KVTTireStep);
+// The same over exactly two rounds of the wandering slips (629 steps each), so that instruction
+// counts of two builds cover the same steps.
+BENCHMARK(BM_KVTTireStep)->Name("BM_KVTTireStep/TwoRounds")->Iterations(1258);
 
 // A grid tire file of Fx and of Fy, Mz and Mx: 21 loads, 101 slips and 11 inclinations, or with
 // two inputs 41 loads and 401 slips.

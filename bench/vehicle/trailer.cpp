@@ -7,6 +7,7 @@
 // step (car, brakes, powertrain, power flow) with and without the trailer, the trailer's body
 // equations alone, the trailer's whole static equilibrium, and the joint start of car and trailer
 // from their separate equilibria. Each step reports its heap allocations per step, which must be 0.
+// The steps start from the settled state and go back to it every 2000 steps.
 #include "Car.h"
 #include "CarRecord.h"
 #include "DataDict.h"
@@ -63,6 +64,9 @@ struct Snapshot {
     }
 };
 Snapshot separate;
+// Where the steps start again: the rolling Compact would otherwise leave the 1000 m road within a
+// benchmark's run, and its steps would measure the errors of a car off the road.
+Snapshot settled;
 
 struct Setup {
     bool ok = false;
@@ -126,6 +130,7 @@ struct Setup {
         SimCore.State = SCState_Simulate;
         for (int i = 0; ok && i < 2000; i++)   // settled on their springs
             ok = Vhcl_Calc(0.001) == 0;
+        settled.take();
     }
 };
 
@@ -135,6 +140,17 @@ bool ready(benchmark::State &state)
     if (!s.ok)
         state.SkipWithError("car and trailer did not start on the road");
     return s.ok;
+}
+
+// Back to the settled state every 2000 steps (2 s, 40 m of the Compact's), outside the timing.
+void every2000(benchmark::State &state, int &n)
+{
+    if (++n < 2000)
+        return;
+    state.PauseTiming();
+    settled.restore();
+    state.ResumeTiming();
+    n = 0;
 }
 
 void perStep(benchmark::State &state, long before)
@@ -147,12 +163,16 @@ void BM_TrailerStep(benchmark::State &state)
 {
     if (!ready(state))
         return;
+    settled.restore();
     const long before = benchAllocations.load();
-    for (auto _ : state)
+    int n = 0;
+    for (auto _ : state) {
         benchmark::DoNotOptimize(Trailer_Calc(0.001));
+        every2000(state, n);
+    }
     perStep(state, before);
     const bool drawbar3 = strcmp(VQ_BENCH_TRAILER, "Drawbar3Axle") == 0;
-    state.SetLabel(drawbar3 ? "target <= 4 us" : "target <= 3 us");
+    state.SetLabel(drawbar3 ? "target <= 4 us" : "target <= 0.4 x the car alone");
 }
 BENCHMARK(BM_TrailerStep);
 
@@ -160,9 +180,13 @@ void BM_CarStepAlone(benchmark::State &state)
 {
     if (!ready(state))
         return;
+    settled.restore();
     const long before = benchAllocations.load();
-    for (auto _ : state)
+    int n = 0;
+    for (auto _ : state) {
         benchmark::DoNotOptimize(Car_Calc(0.001));
+        every2000(state, n);
+    }
     perStep(state, before);
 }
 BENCHMARK(BM_CarStepAlone);
@@ -171,13 +195,16 @@ void BM_CarAndTrailerStep(benchmark::State &state)
 {
     if (!ready(state))
         return;
+    settled.restore();
     const long before = benchAllocations.load();
+    int n = 0;
     for (auto _ : state) {
         benchmark::DoNotOptimize(Car_Calc(0.001));
         benchmark::DoNotOptimize(Trailer_Calc(0.001));
+        every2000(state, n);
     }
     perStep(state, before);
-    state.SetLabel("target <= 1.6 x the car alone");
+    state.SetLabel("target <= 1.4 x the car alone");
 }
 BENCHMARK(BM_CarAndTrailerStep);
 
@@ -185,9 +212,13 @@ void BM_VehicleStep(benchmark::State &state)
 {
     if (!ready(state))
         return;
+    settled.restore();
     const long before = benchAllocations.load();
-    for (auto _ : state)
+    int n = 0;
+    for (auto _ : state) {
         benchmark::DoNotOptimize(Vhcl_Calc(0.001));
+        every2000(state, n);
+    }
     perStep(state, before);
 }
 BENCHMARK(BM_VehicleStep);
@@ -197,10 +228,14 @@ void BM_VehicleStepWithoutTrailer(benchmark::State &state)
 {
     if (!ready(state))
         return;
+    settled.restore();
     const long before = benchAllocations.load();
     Vehicle_nTrailer = 0;
-    for (auto _ : state)
+    int n = 0;
+    for (auto _ : state) {
         benchmark::DoNotOptimize(Vhcl_Calc(0.001));
+        every2000(state, n);
+    }
     Vehicle_nTrailer = 1;
     perStep(state, before);
 }

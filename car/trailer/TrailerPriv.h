@@ -61,6 +61,11 @@ inline int tireNo(const tTrailerModel &tr, int wheel)
 {
     return wheel + (tr.Index == 0 ? 10 : 20);
 }
+// Whether a wheel has twin tires (as trailer_HasTwinTires), for the per-cycle loops.
+inline bool hasTwin(const tTrailerModel &tr, int wheel)
+{
+    return (wheel < 2 ? tr.AxleF_TwinTiresOn : wheel < 4 ? tr.AxleR_TwinTiresOn : tr.AxleM_TwinTiresOn) != 0;
+}
 // Total spin inertia of a wheel (main and twin), kg m^2.
 double wheelInertia(tTrailerModel &tr, int wheel);
 

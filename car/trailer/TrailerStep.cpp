@@ -25,6 +25,13 @@ void zero3(double v[3])
     v[0] = v[1] = v[2] = 0;
 }
 
+// Clamped as fmax(-1, fmin(1, x)) clamps (a NaN gives 1), without the two library calls.
+inline double clampUnit(double x)
+{
+    const double hi = x < 1.0 ? x : 1.0;
+    return hi > -1.0 ? hi : -1.0;
+}
+
 // Loads written into the public record since the last step.
 void takeLoads(tTrailer &pub, tTrailerModel &tr)
 {
@@ -147,7 +154,7 @@ void hitch(tTrailer &pub, tTrailerModel &tr, double dt)
     for (int i = 0; i < 3; i++)
         for (int j = 0; j < 3; j++)
             N[i][j] = M[0][i] * V[0][j] + M[1][i] * V[1][j] + M[2][i] * V[2][j];
-    const double r[3] = {std::asin(std::fmax(-1.0, std::fmin(1.0, N[2][1]))), std::atan2(-N[2][0], N[2][2]),
+    const double r[3] = {std::asin(clampUnit(N[2][1])), std::atan2(-N[2][0], N[2][2]),
                          std::atan2(-N[0][1], N[1][1])};
     for (int k = 0; k < 3; k++) {
         h.drv_0[k] = dt > 0 ? (r[k] - h.dr_0[k]) / dt : 0;
@@ -214,7 +221,7 @@ void tires(tTrailer &pub, tTrailerModel &tr, double dt)
 {
     for (int i = 0; i < wheelCount(tr); i++) {
         tSuspMod *m = tr.pSuspMod[i];
-        const bool twin = trailer_HasTwinTires(&tr, i) != 0;
+        const bool twin = hasTwin(tr, i);
         if (pub.SimPhase == SP_Sim) {
             tr.Tire[i].IF.Rim_rotv = tr.WhlRot[i].rotv;
             if (twin)
@@ -271,7 +278,7 @@ void frameSignals(tTrailerModel &tr)
 void zyxAngles(const double R[3][3], double r[3])
 {
     r[0] = std::atan2(R[2][1], R[2][2]);
-    r[1] = std::asin(std::fmax(-1.0, std::fmin(1.0, -R[2][0])));
+    r[1] = std::asin(clampUnit(-R[2][0]));
     r[2] = std::atan2(R[1][0], R[0][0]);
 }
 
@@ -461,7 +468,7 @@ void trailer_Dyn_CalcPre(tTrailerModel *tr)
     mulMtV(F.Tr2Fr0, F.v_0, F.v_1);
     mulMtV(F.Tr2Fr0, F.omega_0, F.omega_1);
     for (int i = 0; i < wheelCount(*tr); i++)
-        SuspMod_Frc2WC_Calc(tr->pSuspMod[i], trailer_HasTwinTires(tr, i), tr->WhlRot[i].rotv);
+        SuspMod_Frc2WC_Calc(tr->pSuspMod[i], hasTwin(*tr, i), tr->WhlRot[i].rotv);
 }
 
 void trailer_Out_Limit(tTrailer *pub, tTrailerModel *tr)
@@ -547,7 +554,7 @@ void trailer_trailer2Trailer(tTrailer *pub, tTrailerModel *tr)
         copy3(co.t, m->t_0);
         zyxAngles(m->Tr2Fr0, co.r);
         o.Camber = (i & 1) ? co.r[0] : -co.r[0];
-        if (trailer_HasTwinTires(tr, i)) {
+        if (hasTwin(*tr, i)) {
             tTrailerTwinOut &t = pub->TwinWhl[i];
             t.rotv = r.rotv;
             t.rot = r.rot;

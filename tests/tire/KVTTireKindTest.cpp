@@ -10,6 +10,9 @@
 #include "RoadEval.h"
 
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -229,6 +232,111 @@ TEST_F(KVTTireKind, LeavingTheRoadInTheSimulationEndsTheStep)
     IF.CalcMode = TireCalcSim;
     EXPECT_EQ(Tire_KVT_Calc(t.p, &IF, 0.001), -1);
     EXPECT_TRUE(log.has("Vehicle leaves road at x=12, y=-5.5 (SP Sim/7)")) << testing::PrintToString(log.problems());
+}
+
+// A grid tire file of Fx and of Fy, Mz and Mx over two or three inputs, in dir; its name.
+std::string writeGridTire(const std::string &dir, int ndim)
+{
+    const std::string name = "kvt_grid" + std::to_string(ndim) + ".itf";
+    FILE *fp = std::fopen((dir + "/" + name).c_str(), "w");
+    std::fprintf(fp, "**MODELPARAMETERS\nOVALLDIA                                          0.627\n"
+                     "KROLRAD                                           0.3\nITVS                                              200000\n");
+    const int n[3] = {ndim == 3 ? 6 : 11, ndim == 3 ? 21 : 41, ndim == 3 ? 5 : 1};
+    for (int b = 0; b < 2; b++) {
+        std::fprintf(fp, "\n**MODELDEFINITION\n\nMODELREF  KVT-TIRE                                4.3       KVT\n%s",
+                     b == 0 ? "FXC       Longitudinal Force            N\n"
+                            : "FYC       Lateral Force                 N\nMZC       Aligning Torque               N\n"
+                              "MXC       Camber Torque                 N\n");
+        const double slip = b == 0 ? 1.0 : 0.5;
+        std::fprintf(fp, "\n**MODELCOEFFICIENTS\n\niaddparam  = 0\nrho   =  0.000e+00\nndim  = %d\nn_val =", ndim);
+        for (int k = 0; k < ndim; k++)
+            std::fprintf(fp, "   %d", n[k]);
+        std::fprintf(fp, "\n\nx_val_min    [1 ... ndim] = 0 %e%s\nx_val_max    [1 ... ndim] = 10000 %e%s\n\n", -slip,
+                     ndim == 3 ? " -0.2" : "", slip, ndim == 3 ? " 0.2" : "");
+        for (int grid = 0; grid < (b == 0 ? 1 : 3); grid++) {
+            std::fprintf(fp, "f_values\n\n");
+            for (int i = 0; i < n[0]; i++)
+                for (int j = 0; j < n[1]; j++)
+                    for (int k = 0; k < n[2]; k++) {
+                        const double fz = 10000.0 * i / (n[0] - 1), s = -slip + 2 * slip * j / (n[1] - 1);
+                        const double c = ndim == 3 ? -0.2 + 0.1 * k : 0;
+                        const double scale = grid == 0 ? -fz : grid == 1 ? 0.03 * fz : 0.01 * fz;
+                        std::fprintf(fp, "%e\n", scale * std::sin(1.5 * std::atan(10 * s)) * (1 + (grid + 1) * c));
+                    }
+            std::fprintf(fp, "\n");
+        }
+    }
+    std::fprintf(fp, "**END\n");
+    std::fclose(fp);
+    return name;
+}
+
+// Every output bit of many steps over wandering heights (now and then off the ground), speeds,
+// slips, spin, camber and steering, on the grid tires (one without, two with a camber torque),
+// the measured one and the linear one: hashed
+// and compared with the hash recorded when the speed work began, so that shortening or caching a
+// calculation cannot change a result unnoticed.
+TEST_F(KVTTireKind, OutputsOfVariedStepsKeepEveryBit)
+{
+    struct Case {
+        std::string dir, itf;
+        uint64_t hash;
+    };
+    const std::string scratch = VQ_TEST_BINARY_DIR;
+    const Case cases[] = {{kvtDir(), "compact_205_60R15.itf", 0xdbe848ce764049a1},
+                          {kvtDir(), "synthetic.itf", 0x1b316f26885c87ae},
+                          {kvtDir(), "linear.itf", 0xf4b7939da49f87ec},
+                          {scratch, writeGridTire(scratch, 2), 0x9df0ac8865910d96},
+                          {scratch, writeGridTire(scratch, 3), 0x4e9458434e78433f}};
+    for (const Case &c : cases) {
+        Params p(file("", c.itf.c_str()));
+        Instance t(Tire_KVT_New(p, c.dir.c_str(), 0, 1, 0), Tire_KVT_Delete);
+        ASSERT_TRUE(t) << c.itf << testing::PrintToString(log.problems());
+        uint64_t hash = 1469598103934665603ull;
+        auto mix = [&hash](const void *data, size_t n) {
+            for (size_t i = 0; i < n; i++)
+                hash = (hash ^ static_cast<const unsigned char *>(data)[i]) * 1099511628211ull;
+        };
+        tTireIF IF;
+        std::memset(&IF, 0, sizeof IF);
+        int failed = 0;
+        for (int i = 0; i < 3000; i++) {
+            const double g = 0.04 * std::sin(0.003 * i), d = 0.1 * std::sin(0.0021 * i);
+            const double cg = std::cos(g), sg = std::sin(g), cd = std::cos(d), sd = std::sin(d);
+            // Steering about z, then camber about x.
+            const double R[3][3] = {{cd, -sd * cg, sd * sg}, {sd, cd * cg, -cd * sg}, {0, sg, cg}};
+            std::memcpy(IF.C_Tr, R, sizeof R);
+            IF.WC_t_0[0] = 0.01 * i;
+            IF.WC_t_0[2] = 0.29 + 0.012 * std::sin(0.011 * i) + (i % 500 > 490 ? 0.05 : 0);
+            const double v = 16 + 14 * std::sin(0.0017 * i);
+            IF.WC_v_C[0] = v;
+            IF.WC_v_C[1] = 2.5 * std::sin(0.007 * i);
+            IF.WC_v_C[2] = 0.2 * std::cos(0.013 * i);
+            IF.WC_omega_C[2] = 0.4 * std::sin(0.005 * i);
+            IF.Rim_rotv = v * (1 + 0.12 * std::sin(0.009 * i + 1)) / 0.3;
+            IF.CalcMode = i == 0 ? TireCalcInit : TireCalcSim;
+            const int rc = Tire_KVT_Calc(t.p, &IF, 0.001);
+            failed += rc != 0;
+            mix(&rc, sizeof rc);
+            mix(IF.Frc_W, sizeof IF.Frc_W);
+            mix(IF.Trq_W, sizeof IF.Trq_W);
+            for (double x : {IF.Slp, IF.Alpha, IF.TurnSlp, IF.rBelt_eff, IF.vBelt, IF.rLoaded, IF.InclinAngle,
+                             IF.muRoad, IF.dFx_drotv})
+                mix(&x, sizeof x);
+            mix(&IF.onRoad, sizeof IF.onRoad);
+            mix(IF.FrcC, sizeof IF.FrcC);
+            mix(IF.TrqC, sizeof IF.TrqC);
+            mix(IF.CP_t_0, sizeof IF.CP_t_0);
+            mix(IF.CP_0, sizeof IF.CP_0);
+            mix(IF.Z_W_0, sizeof IF.Z_W_0);
+            mix(IF.W_Tr, sizeof IF.W_Tr);
+            mix(IF.P_v0_W, sizeof IF.P_v0_W);
+        }
+        EXPECT_LT(failed, 300) << c.itf;
+        char text[32];
+        std::snprintf(text, sizeof text, "0x%016llx", static_cast<unsigned long long>(hash));
+        EXPECT_EQ(hash, c.hash) << c.itf << " " << text << ", failed steps " << failed;
+    }
 }
 
 } // namespace

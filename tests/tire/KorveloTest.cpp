@@ -10,6 +10,8 @@
 #include "SimCore.h"
 
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <vector>
@@ -246,6 +248,103 @@ TEST(KorveloLibrary, AnUnknownFrictionLawFailsTheStep)
     ASSERT_GE(t.handle, 0) << korvelo_errstr();
     EXPECT_EQ(t.step(0.001, 20, 0.02, 0, 4000), -4);
     EXPECT_STREQ(korvelo_errstr(), "Unknown mu law\n");
+}
+
+// The data set with coefficients set and key texts replaced, written to a scratch file; its path.
+std::string variant(const std::string &name, const std::vector<std::pair<int, double>> &coeffs,
+                    const std::vector<std::pair<std::string, std::string>> &keys = {})
+{
+    std::string text = slurp(dataSet());
+    for (const auto &[from, to] : keys) {
+        const size_t at = text.find(from);
+        EXPECT_NE(at, std::string::npos) << from;
+        text.replace(at, from.size(), to);
+    }
+    const size_t table = text.find("ModelCoeff:\n") + 12;
+    for (const auto &[k, v] : coeffs) {
+        size_t at = table;
+        for (int i = 0; i < k; i++)
+            at = text.find('\n', at) + 1;
+        char line[64];
+        std::snprintf(line, sizeof line, "\t%.17g", v);
+        text.replace(at, text.find('\n', at) - at, line);
+    }
+    const std::string path = casePath(name);
+    std::ofstream(path) << text;
+    return path;
+}
+
+// Every output bit of many steps over wandering loads (down to none), speeds (down to
+// standstill), slips, cambers, pressures, road friction and times (repeated and going back), for
+// the data set and variants through every friction law, both contact solves, the solver modes with
+// and without the heat balance, the given-slip modes, both pressure laws, both sides and the
+// frames: hashed and compared with the hash recorded when the speed work began, so that caching
+// or shortening a calculation cannot change a result unnoticed.
+TEST(KorveloLibrary, OutputsOfVariedStepsKeepEveryBit)
+{
+    struct Case {
+        const char *name;
+        std::vector<std::pair<int, double>> coeffs;
+        std::vector<std::pair<std::string, std::string>> keys;
+        int side;
+        bool givenSlips;   // the solver modes from 11 on take the slips, not the motion
+        uint64_t hash;
+    };
+    const std::vector<std::pair<int, double>> exponents = {{36, 1.3}, {130, 0.1}, {133, 0.2}, {137, 0.3},
+                                                           {62, -1.7}, {8, 0.9}};
+    const std::vector<std::pair<int, double>> law2 = {{83, 2}, {98, 0.3}, {90, 0.5}, {95, 1.5}, {94, 0.01},
+                                                      {91, 0.5}, {92, 0.2}, {88, 0.01}, {87, 0.1}, {86, 0.5},
+                                                      {16, 0.02}};
+    std::vector<std::pair<int, double>> law3 = {{83, 3}, {94, 10}, {95, 10}, {96, 280}, {90, 0.02}, {98, 0.01},
+                                                {97, 0.02}, {93, 0.5}, {89, 1.1}, {17, 150}};
+    for (int k = 143; k < 153; k++)
+        law3.push_back({k, 0.001 * (k - 140)});
+    const Case cases[] = {
+        {"kv_h_base", {}, {}, 0, false, 0x6a83559e6d867ebd},
+        {"kv_h_mirror", exponents, {{"CalcOpt = 2", "CalcOpt = 1"}, {"SolverMode = 2", "SolverMode = 4"}}, 1, false, 0xd6444bfae3bd89f1},
+        {"kv_h_law2", law2, {{"SolverMode = 2", "SolverMode = 1"}, {"CalcFrame = 1", "CalcFrame = 2"}}, 0, false, 0x9b1a37871d201da8},
+        {"kv_h_law3", law3, {{"CalcFrame = 1", "CalcFrame = 3"}}, 1, false, 0xbdc720335a8ca252},
+        {"kv_h_relax", law3, {{"SolverMode = 2", "SolverMode = 13"}, {"CalcOpt = 2", "CalcOpt = 1"}}, 0, true, 0xf0e316d6a1bc3ce8},
+        {"kv_h_given", exponents, {{"SolverMode = 2", "SolverMode = 14"}, {"CalcOpt = 2", "CalcOpt = 1"}}, 0, true, 0xf5a632358a73bff2},
+        {"kv_h_log", {{88, 0.02}, {86, 0}, {17, 1}}, {{"CalcOpt = 2", "CalcOpt = 1"}}, 0, false, 0xa2e32ee06d77e5d2},
+        {"kv_h_slips", law2, {{"SolverMode = 2", "SolverMode = 11"}}, 1, true, 0x3a3c53ce2ff97328},
+    };
+    for (const Case &c : cases) {
+        Tire t(variant(c.name, c.coeffs, c.keys), c.side);
+        ASSERT_GE(t.handle, 0) << c.name << ": " << korvelo_errstr();
+        uint64_t hash = 1469598103934665603ull;
+        auto mix = [&hash](const void *data, size_t n) {
+            for (size_t i = 0; i < n; i++)
+                hash = (hash ^ static_cast<const unsigned char *>(data)[i]) * 1099511628211ull;
+        };
+        int failed = 0;
+        double time = 0;
+        for (int i = 1; i <= 900; i++) {
+            time += i % 97 == 0 ? 0 : i % 331 == 0 ? -0.05 : 0.001;
+            const double v = i > 840 ? 0.3 - 0.005 * (i - 840) : 15 + 14 * std::sin(0.004 * i);
+            const double alpha = 0.12 * std::sin(0.011 * i), kappa = 0.15 * std::sin(0.007 * i + 1);
+            const double fz = 3000 + 3500 * std::sin(0.005 * i + 0.3);
+            const double r = t.out[9] > 0 ? t.out[9] : 0.31;
+            double vx = v, dt = 0.001, omega = (1 + kappa) * v / r;
+            if (c.givenSlips) {
+                vx = alpha;
+                dt = v;
+                omega = kappa;
+            }
+            t.IF.P_v0_W[0] = vx;
+            t.IF.P_v0_W[1] = c.givenSlips ? 0 : v * std::tan(alpha);
+            const int rc = korvelo_use(t.handle, &t.IF, t.out, 0, 0, 0, dt, omega, 2.2 + 0.3 * std::sin(0.002 * i),
+                                       fz, 0.03 * std::sin(0.013 * i), 0.8 + 0.2 * std::cos(0.003 * i),
+                                       20 + 10 * std::sin(0.001 * i), 15, time, 0.2 * std::sin(0.02 * i));
+            failed += rc != 0;
+            mix(&rc, sizeof rc);
+            mix(t.out, sizeof t.out);
+        }
+        EXPECT_LT(failed, 90) << c.name;
+        char text[32];
+        std::snprintf(text, sizeof text, "0x%016llx", static_cast<unsigned long long>(hash));
+        EXPECT_EQ(hash, c.hash) << c.name << " " << text << ", failed steps " << failed;
+    }
 }
 
 class KorveloKind : public TireTest {

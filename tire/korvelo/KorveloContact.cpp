@@ -41,8 +41,11 @@ struct GaussTable {
 };
 const GaussTable kGauss;
 
-using PressureLaw = double (*)(const TyreState &, double);
-PressureLaw pressureLaw = pression_poly;
+// The contact pressure at x: even over the contact for a very high degree of the law.
+double pressureAt(const TyreState &s, double x)
+{
+    return s.W[86] > 100 ? pression_const(s, x) : pression_poly(s, x);
+}
 
 struct Context {
     const TyreParams *p;
@@ -56,18 +59,40 @@ bool fastOption(const TyreState &s)
     return s.calcOpt == 2;
 }
 
-// Deflection angle of the belt over the contact, and the camber share.
-double deflectionAngle(const TyreParams &p, TyreState &s)
+// The terms of the contact solve that its evaluations share (all inputs of the step are set).
+void prepareSolve(const TyreParams &p, TyreState &s, double loadFactorValue)
 {
-    double c9 = p[9], c10 = p[10], c11 = p[11];
+    ComputePlysteer(p, s.solvePly, s.W[94]);
+    s.solveLoad = loadFactorValue;
+    double c9 = p[9], c10 = p[10], c11 = p[11], e = p[38], f = p[39];
     if (p[83] == 3) {
         const double t = std::tanh(200 * s.alpha);
         c9 += t * s.asym[2];
         c10 += t * s.asym[3];
         c11 += t * s.asym[4];
+        e += t * s.asym[0];
+        f += t * s.asym[1];
     }
-    const double d = std::atan((c9 / s.W[80] * Fy(s) + 180 * s.gamma / kPi * c10) * (kPi / 2) / s.lContact);
-    s.W[97] = std::fabs(2 / kPi * c11 * d);
+    s.solveDeflFy = c9 / s.W[80];
+    s.solveDeflCamber = 180 * s.gamma / kPi * c10;
+    s.solveDeflShare = 2 / kPi * c11;
+    s.solveBeltSlope = e;
+    const double o = 180 * s.gamma / kPi * f;
+    const double S = s.alpha >= 0 ? 1 : -1;
+    s.solveBeltCamber = S * o + 1;
+    s.mu98 = powerOf(p[98]);
+    s.mu95 = powerOf(p[95]);
+    s.mu90 = powerOf(p[90]);
+    s.mu86 = powerOf(p[86]);
+    s.pressureDegree = powerOf(s.W[86]);
+    s.muLogFree = p[88] == 0;
+}
+
+// Deflection angle of the belt over the contact, and the camber share.
+double deflectionAngle(TyreState &s)
+{
+    const double d = std::atan((s.solveDeflFy * Fy(s) + s.solveDeflCamber) * (kPi / 2) / s.lContact);
+    s.W[97] = std::fabs(s.solveDeflShare * d);
     return d;
 }
 
@@ -126,10 +151,8 @@ void eq_equilibre(const double u[2], double f[2], void *context, const NleOption
     const double l = s.lContact, a = l / 2;
     Fy(s) = u[0] * s.Fz;
     Mz(s) = u[1] * s.Fz * l;
-    const double d = deflectionAngle(p, s);
-    double ply;
-    ComputePlysteer(p, ply, s.W[94]);
-    s.W[87] = s.alpha + ply + Mz(s) / s.W[81];
+    const double d = deflectionAngle(s);
+    s.W[87] = s.alpha + s.solvePly + Mz(s) / s.W[81];
 
     const double xs = slidingStart(p, s, status, jacobianCall);
     s.W[60] = xs;
@@ -140,37 +163,40 @@ void eq_equilibre(const double u[2], double f[2], void *context, const NleOption
         const double T = slide * (std::fabs(2 / kPi * d) + 1) / s.vWheel;
         const int n = fastOption(s) ? 7 : 10;
         s.nPoints = n;
-        s.W[65] = s.W[68] = s.W[74] = 0;
+        // The terms that stay the same over the points, each formed as in the full expressions.
+        const double w87 = s.W[87], belt = s.W[103] * fy, beltHalf = -0.5 * s.W[103] * fy;
+        const double onePlusKappa = 1 + s.kappa, slipLong2 = sq(s.vWheel * s.kappa);
+        const double slipLat = onePlusKappa * s.vWheel, camber = 1 + s.W[97];
+        const double K = s.W[85] * s.kappa, K2 = K * K;
+        double fxSum = 0, fySum = 0, mzSum = 0;
         double temp = s.W[99], elapsed = 0, muPrev = 0, xPrev = xs;
         for (int i = 0; i < n; i++) {
             const double xi = kGauss.node[n][i], wi = kGauss.weight[n][i];
             const double x = (slide * xi + xs - a) / 2;
             s.W[i] = x;
-            const double pr = pressureLaw(s, x);
+            const double pr = pressureAt(s, x);
             s.W[24 + i] = pr;
-            const double vs = std::sqrt(sq(s.vWheel * s.kappa)
-                                        + sq((1 + s.kappa) * s.vWheel * (s.W[87] - s.W[103] * fy * x)));
+            const double vs = std::sqrt(slipLong2 + sq(slipLat * (w87 - belt * x)));
             s.W[48 + i] = vs;
             const double dt = (xPrev - x) / slide * T;
-            calc_thermique_contact(p, temp, temp, vs * pr * muPrev * (1 + s.W[97]), elapsed, dt);
+            calc_thermique_contact(p, temp, temp, vs * pr * muPrev * camber, elapsed, dt);
             elapsed += dt;
             s.W[36 + i] = temp;
             double mu;
-            calc_mu_krypton(p, s, mu, s.alpha, (1 + s.W[97]) * pr * 1e-5, temp, vs);
+            calc_mu_krypton(p, s, mu, s.alpha, camber * pr * 1e-5, temp, vs);
             s.W[12 + i] = mu;
             muPrev = mu;
             xPrev = x;
-            const double J = (1 + s.kappa) * (-0.5 * s.W[103] * fy * (a + x) + s.W[87]);
-            const double K = s.W[85] * s.kappa;
-            const double m = mu * wi * pr / std::sqrt(K * K + J * J + kEps);
-            s.W[68] += m * J;
-            s.W[65] += m * K;
-            s.W[74] += m * J * x;
+            const double J = onePlusKappa * (beltHalf * (a + x) + w87);
+            const double m = mu * wi * pr / std::sqrt(K2 + J * J + kEps);
+            fySum += m * J;
+            fxSum += m * K;
+            mzSum += m * J * x;
         }
         const double scale = p[18] * 0.5 * slide * s.wContact;
-        s.W[65] *= scale;
-        s.W[68] *= scale;
-        s.W[74] *= scale;
+        s.W[65] = fxSum * scale;
+        s.W[68] = fySum * scale;
+        s.W[74] = mzSum * scale;
     } else {
         s.W[100] = s.W[12] = s.W[24] = s.W[48] = 0;
         s.W[36] = kT0;
@@ -200,32 +226,24 @@ double pression_const(const TyreState &s, double)
 
 double pression_poly(const TyreState &s, double x)
 {
-    return s.W[98] * (1 - std::pow(4 * x * x / (s.lContact * s.lContact), s.W[86]));
+    return s.W[98] * (1 - powBy(s.pressureDegree, 4 * x * x / (s.lContact * s.lContact), s.W[86]));
 }
 
 double demi_degre_pression(const TyreParams &p, double l)
 {
-    return std::fmax(1.0, l * p[16] + p[17]);
+    return maxOf(1.0, l * p[16] + p[17]);
 }
 
 double residuGlissement(const TyreParams &p, TyreState &s, double x)
 {
     const double a = s.lContact / 2;
-    double e = p[38], f = p[39];
     const double h = p[37];
-    if (p[83] == 3) {
-        const double t = std::tanh(200 * s.alpha);
-        e += t * s.asym[0];
-        f += t * s.asym[1];
-    }
-    const double m = (1 - (a - x) / s.lContact) * e;
-    const double o = 180 * s.gamma / kPi * f;
-    const double S = s.alpha >= 0 ? 1 : -1;
-    const double r = (S * o + 1) * m + h;
-    s.W[103] = std::fmax(h, r) * p[164 + ScaleBeltCompl] / loadFactor(p, s);
+    const double m = (1 - (a - x) / s.lContact) * s.solveBeltSlope;
+    const double r = s.solveBeltCamber * m + h;
+    s.W[103] = maxOf(h, r) * p[164 + ScaleBeltCompl] / s.solveLoad;
 
     const double fy = Fy(s);
-    s.W[100] = pressureLaw(s, x);
+    s.W[100] = pressureAt(s, x);
     s.W[101] = std::sqrt(sq(s.kappa) + sq((1 + s.kappa) * (s.W[87] - s.W[103] * fy * x))) * s.vWheel;
     calc_mu_krypton(p, s, s.W[102], s.alpha, (1 + s.W[97]) * s.W[100] * 1e-5, s.W[99], s.W[101]);
 
@@ -242,7 +260,7 @@ int nle(NleFunction fn, const NleOptions &opt, void *context, double u[2], int &
     const double tol = opt.tol;
     double f[2];
     fn(u, f, context, opt, status, 0);
-    if (std::fmax(std::fabs(f[0]), std::fabs(f[1])) <= tol) {
+    if (maxOf(std::fabs(f[0]), std::fabs(f[1])) <= tol) {
         status = 0;
         return 0;
     }
@@ -255,7 +273,7 @@ int nle(NleFunction fn, const NleOptions &opt, void *context, double u[2], int &
         // Forward-difference Jacobian, column k for unknown k.
         double J[2][2];
         for (int k = 0; k < 2; k++) {
-            const double step = 1.4901161193847656e-8 * std::fmax(std::fabs(u[k]), 1.0);
+            const double step = 1.4901161193847656e-8 * maxOf(std::fabs(u[k]), 1.0);
             double up[2] = {u[0], u[1]}, fp[2];
             up[k] += step;
             fn(up, fp, context, opt, status, 1);
@@ -273,7 +291,7 @@ int nle(NleFunction fn, const NleOptions &opt, void *context, double u[2], int &
             const double n[2] = {-(J[1][1] * f[0] - J[0][1] * f[1]) / det, -(-J[1][0] * f[0] + J[0][0] * f[1]) / det};
             const double cLen = norm2(c), nLen = norm2(n), ff = f[0] * f[0] + f[1] * f[1];
             if (first) {
-                radius = std::fmin(1.0, cLen * opt.radiusFactor);
+                radius = minOf(1.0, cLen * opt.radiusFactor);
                 first = false;
             }
             // Trial steps inside the trust region until one is accepted or the region collapses.
@@ -296,7 +314,7 @@ int nle(NleFunction fn, const NleOptions &opt, void *context, double u[2], int &
                     const double d[2] = {n[0] - c[0], n[1] - c[1]};
                     const double A = d[0] * d[0] + d[1] * d[1], B = 2 * (c[0] * d[0] + c[1] * d[1]);
                     const double C = cLen * cLen - radius * radius;
-                    const double tau = (-B + std::sqrt(std::fmax(0.0, B * B - 4 * A * C))) / (2 * A);
+                    const double tau = (-B + std::sqrt(maxOf(0.0, B * B - 4 * A * C))) / (2 * A);
                     s[0] = c[0] + tau * d[0];
                     s[1] = c[1] + tau * d[1];
                     stepLen = radius;
@@ -318,11 +336,11 @@ int nle(NleFunction fn, const NleOptions &opt, void *context, double u[2], int &
                     u[1] = uNew[1];
                     f[0] = fNew[0];
                     f[1] = fNew[1];
-                    if (std::fmax(std::fabs(f[0]), std::fabs(f[1])) <= tol) {
+                    if (maxOf(std::fabs(f[0]), std::fabs(f[1])) <= tol) {
                         status = 0;
                         return iter;
                     }
-                    if (std::fmax(std::fabs(g[0]), std::fabs(g[1])) <= tol) {
+                    if (maxOf(std::fabs(g[0]), std::fabs(g[1])) <= tol) {
                         status = -2;
                         return iter;
                     }
@@ -335,7 +353,7 @@ int nle(NleFunction fn, const NleOptions &opt, void *context, double u[2], int &
                         return iter;
                     }
                 } else if (rho > 0.75 && std::fabs(stepLen - radius) <= 1.5e-8 * radius) {
-                    radius = std::fmin(1.0, 2 * radius);
+                    radius = minOf(1.0, 2 * radius);
                 }
                 if (!accepted)
                     continue;
@@ -361,7 +379,7 @@ void calc_monorib(const TyreParams &p, TyreState &s, double prevFy, double prevM
                   double prevKappa)
 {
     calc_TeqWLF(p, s, s.vWheel);
-    calc_module_cisaillement(p, s.W[78], s.TEq, s.W[93]);
+    s.W[78] = shearModulus(p, s);
     calc_coefficients_modele_Nx(p, s, s.Fz, s.pInfl, s.gamma, s.alpha);
     calc_rigidites_carcasse(p, s, s.Fz, s.pInfl, s.W[78]);
     calc_geometrie_pneu(p, s, s.Fz, s.pInfl, prevFy, s.gamma, s.vWheel, std::atan2(s.vy, std::fabs(s.vx)));
@@ -370,9 +388,9 @@ void calc_monorib(const TyreParams &p, TyreState &s, double prevFy, double prevM
     s.W[99] = (s.TSurf * p[99] + s.TTrack * p[100]) / (p[100] + p[99]);
     s.W[86] = demi_degre_pression(p, s.lContact);
     s.W[98] = (2 * s.W[86] + 1) / (2 * s.W[86] * s.areaContact) * s.Fz;
-    pressureLaw = s.W[86] > 100 ? pression_const : pression_poly;
 
     const double g = loadFactor(p, s), b = beta1(p, s, s.pInfl);
+    prepareSolve(p, s, g);
     const double w3 = s.W[84] * (1 + b) * s.wContact * s.wContact * s.wContact;
     const double share = w3 / (w3 + 12 * s.W[81] * (1 - 1 / g));
     s.W[81] *= share;

@@ -82,8 +82,8 @@ void rollingAndOverturning(const TyreParams &p, const Slot &slot, TyreState &s)
     s.W[91] = Fy(s) / s.W[80];
     const double r = 0.5 * p[3] * 2.54 / 100 + p[2] / 100 * p[1] / 1000;
     const double q = std::sqrt(1 / (r + 1));
-    const double m = p[156] * s.Fz * (1 - (s.TAmb - 298.16) * p[159]) * std::pow(s.pInfl / p[157], p[160])
-                   * std::pow(s.Fz / p[158], p[161]);
+    const double m = p[156] * s.Fz * (1 - (s.TAmb - 298.16) * p[159]) * powData(s.pInfl / p[157], p[160])
+                   * powData(s.Fz / p[158], p[161]);
     const double t = m * q / -1000 * p[164 + ScaleRR];
     My(s) = t <= 0 ? t : 0;
     const double c = std::atan(p[114] * (-s.alpha) * s.Fz) * s.Fz * p[115] * (p[116] * s.vWheel + 1)
@@ -261,7 +261,7 @@ void calcStandStill(Slot &slot, TyreState &s, const TyreParams &p, double slipSp
     const double m = relaxationStiffness(p, s);
     s.W[77] = m;
     const double kNew = slot.prevKappa + (k - slot.prevKappa) * s.dt / (s.lContact * h + s.dt);
-    s.kappa = std::fmax(-0.99, kNew);
+    s.kappa = maxOf(-0.99, kNew);
     const double B = slot.calcFrame == 1 || slot.calcFrame == 2 ? -slot.prevAlpha : slot.prevAlpha;
     s.alpha = B + (a - B) * s.dt / (m / s.W[80] * h + s.dt);
 }
@@ -320,11 +320,11 @@ void RAZUZ_use(int handle, int solverMode, const double *scales, int scaleCount,
 
     if (givenSlips) {
         s.alpha = s.vx;
-        s.vWheel = std::fmax(1e-5, s.dt);
-        s.kappa = std::fmax(-0.99, s.omega);
+        s.vWheel = maxOf(1e-5, s.dt);
+        s.kappa = maxOf(-0.99, s.omega);
         if (solverMode == 13) {
             calc_TeqWLF(p, s, s.vWheel);
-            calc_module_cisaillement(p, s.W[78], s.TEq, s.W[93]);
+            s.W[78] = shearModulus(p, s);
             calc_rigidites_carcasse(p, s, s.Fz, s.pInfl, s.W[78]);
             calc_rigidites_KM(p, s);
             calc_geometrie_pneu(p, s, s.Fz, s.pInfl, slot.prevFy, s.gamma, s.vWheel, s.alpha);
@@ -335,9 +335,9 @@ void RAZUZ_use(int handle, int solverMode, const double *scales, int scaleCount,
         const double givenFz = s.Fz;
         if (s.Fz <= 0)
             s.Fz = 0.001;
-        s.vWheel = std::fmax(1e-5, std::sqrt(s.vx * s.vx + s.vy * s.vy));
+        s.vWheel = maxOf(1e-5, std::sqrt(s.vx * s.vx + s.vy * s.vy));
         calc_TeqWLF(p, s, s.vWheel);
-        calc_module_cisaillement(p, s.W[78], s.TEq, s.W[93]);
+        s.W[78] = shearModulus(p, s);
         calc_rigidites_carcasse(p, s, s.Fz, s.pInfl, s.W[78]);
         calc_rigidites_KM(p, s);
         calc_geometrie_pneu(p, s, s.Fz, s.pInfl, slot.prevFy, s.gamma, s.vWheel, std::atan2(s.vy, std::fabs(s.vx)));

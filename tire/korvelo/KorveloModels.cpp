@@ -4,12 +4,14 @@
 // to the ISO-W output frame.
 #include "KorveloPriv.h"
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 namespace vq::korvelo {
 
 namespace {
-constexpr double kSqrtPi = 1.77245385090552;
 inline double sq(double x) { return x * x; }
 } // namespace
 
@@ -32,15 +34,27 @@ void calc_TeqWLF(const TyreParams &p, TyreState &s, double v)
 
 void calc_module_cisaillement(const TyreParams &p, double &G, double T, double strain)
 {
-    const double theta = std::fmin(p[70] + kT0, std::fmax(p[69] + kT0, T)) / kT0;
-    G = 2e6 * (p[63] * std::pow(theta, p[64]) + p[61] * std::pow(theta, p[62]) * std::exp(-p[60] * strain)
-               + p[66] * std::pow(theta, p[67]) * std::exp(-p[65] * std::pow(strain, 0.4)) + 2 * p[68] * strain * strain);
+    const double theta = minOf(p[70] + kT0, maxOf(p[69] + kT0, T)) / kT0;
+    G = 2e6 * (p[63] * powData(theta, p[64]) + p[61] * powData(theta, p[62]) * std::exp(-p[60] * strain)
+               + p[66] * powData(theta, p[67]) * std::exp(-p[65] * std::pow(strain, 0.4)) + 2 * p[68] * strain * strain);
+}
+
+double shearModulus(const TyreParams &p, const TyreState &s)
+{
+    const double T = s.TEq, strain = s.W[93];
+    const auto same = [](double a, double b) { return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b); };
+    if (!s.shearSet || !same(T, s.shearT) || !same(strain, s.shearStrain)) {
+        calc_module_cisaillement(p, s.shearG, T, strain);
+        s.shearT = T;
+        s.shearStrain = strain;
+        s.shearSet = true;
+    }
+    return s.shearG;
 }
 
 double calc_Ky(const TyreParams &p, const TyreState &s, double h)
 {
-    double G;
-    calc_module_cisaillement(p, G, s.TEq, s.W[93]);
+    const double G = shearModulus(p, s);
     return G * p[18] * s.cSlipLat / (s.cSlipLat * p[19] * p[18] + h);
 }
 
@@ -55,7 +69,7 @@ void calc_rigidites_KM(const TyreParams &p, TyreState &s)
 double calc_rigidite_torsion(const TyreParams &p, const TyreState &s, double Fz, double pInfl)
 {
     const double o = Fz * p[164 + ScaleVertStiff] / s.W[82];
-    const double k = p[34] * (1 - std::exp(-std::pow(o / p[35], p[36]))) * std::sqrt(pInfl);
+    const double k = p[34] * (1 - std::exp(-powData(o / p[35], p[36]))) * std::sqrt(pInfl);
     return (k > 0.001 ? k : 0.001) * p[164 + ScaleTorsStiff];
 }
 
@@ -75,14 +89,25 @@ double calc_Ly(const TyreParams &p, double x)
 void calc_geometrie_pneu(const TyreParams &p, TyreState &s, double Fz, double pInfl, double prevFy, double gamma,
                          double v, double alphaGeo)
 {
-    const double load = Fz / std::pow(pInfl, p[8]);
+    const double in[7] = {Fz, pInfl, prevFy, gamma, v, alphaGeo, s.W[82]};
+    double *out[7] = {&s.lContact, &s.wContact, &s.W[96], &s.W[94], &s.areaContact, &s.rLoaded, &s.rRoll};
+    if (s.geometrySet && std::memcmp(in, s.geometryIn, sizeof in) == 0) {
+        for (int i = 0; i < 7; i++)
+            *out[i] = s.geometryOut[i];
+        return;
+    }
+    const double load = Fz / powData(pInfl, p[8]);
     s.lContact = p[6] * std::sqrt(load) + p[7] * load;
     s.wContact = calc_Ly(p, Fz / std::pow(pInfl, 0.6));
     s.W[96] = 2 * p[12] * std::atan(1.7976931348623157e308 * p[13]) + p[15];
-    s.W[94] = std::fmax(0.001, Fz / s.W[82] + (p[26] / pInfl + p[27]) * std::fabs(prevFy) - std::fabs(gamma) * p[28]);
+    s.W[94] = maxOf(0.001, Fz / s.W[82] + (p[26] / pInfl + p[27]) * std::fabs(prevFy) - std::fabs(gamma) * p[28]);
     s.areaContact = p[18] * s.lContact * s.wContact;
     s.rLoaded = v * v * p[25] + p[5] - s.W[94];
-    s.rRoll = std::fmax(calc_Rroul(p, s, Fz, pInfl, gamma, v, alphaGeo), s.rLoaded);
+    s.rRoll = maxOf(calc_Rroul(p, s, Fz, pInfl, gamma, v, alphaGeo), s.rLoaded);
+    std::memcpy(s.geometryIn, in, sizeof in);
+    for (int i = 0; i < 7; i++)
+        s.geometryOut[i] = *out[i];
+    s.geometrySet = true;
 }
 
 double calc_Rroul(const TyreParams &p, const TyreState &s, double Fz, double pInfl, double gamma, double v,
@@ -92,16 +117,16 @@ double calc_Rroul(const TyreParams &p, const TyreState &s, double Fz, double pIn
     const double sa = -a >= 0 ? 1 : -1;
     const double sag = -a * gamma >= 0 ? 1 : -1;
     return p[122] - (p[124] * v + p[123] + (p[126] * v + p[125]) * d / pInfl) * (1 - std::exp(-d / pInfl / p[127]))
-         + (p[129] * sa * v + p[128]) * (1 - std::cos(a)) / std::pow(Fz, p[130])
-         - p[131] / kPi * (1 - std::exp(-Fz / p[132])) / std::pow(v, p[133])
-               * (std::atan(std::fabs(a) * p[134] - p[135] * std::exp(-Fz / p[136]) / std::pow(v, p[137])) + kPi / 2)
+         + (p[129] * sa * v + p[128]) * (1 - std::cos(a)) / powData(Fz, p[130])
+         - p[131] / kPi * (1 - std::exp(-Fz / p[132])) / powData(v, p[133])
+               * (std::atan(std::fabs(a) * p[134] - p[135] * std::exp(-Fz / p[136]) / powData(v, p[137])) + kPi / 2)
          + ((1 - std::exp(-Fz / p[140])) * p[139] + p[138] + (p[142] * Fz + p[141]) * sag) * (1 - std::cos(gamma));
 }
 
 double beta1(const TyreParams &p, const TyreState &s, double pInfl)
 {
     return -p[50] / kPi * (s.W[95] - p[49]) * (std::atan((s.W[95] - p[47]) / (kEps + p[48])) + kPi / 2)
-         / std::pow(pInfl, p[51]);
+         / powData(pInfl, p[51]);
 }
 
 void calc_coefficients_modele_Nx(const TyreParams &p, TyreState &s, double Fz, double pInfl, double gamma, double alpha)
@@ -115,52 +140,78 @@ void calc_coefficients_modele_Nx(const TyreParams &p, TyreState &s, double Fz, d
         s.W[90] *= std::exp(-(std::fabs(alpha) - p[56]) * 180 / kPi * p[57]);
 }
 
+namespace {
+
+// pow(P, c86) of the friction law; P is at least 0.5, and exactly that at every contact point of
+// low pressure.
+double pressurePow(const TyreParams &p, const TyreState &s, double P)
+{
+    if (P != 0.5)
+        return powBy(s.mu86, P, p[86]);
+    if (!s.lowPressureSet) {
+        s.lowPressurePow = powBy(s.mu86, 0.5, p[86]);
+        s.lowPressureSet = true;
+    }
+    return s.lowPressurePow;
+}
+
+} // namespace
+
+namespace {
+
+// The friction law 3, with the asymmetry of the slip angle's side.
+void muLawThree(const TyreParams &p, const TyreState &s, double &mu, double alpha, double P, double T, double V)
+{
+    const double t = std::tanh(200 * alpha);
+    const double c98 = p[98] + t * s.asym[9];
+    const double c97 = p[97] + t * s.asym[8];
+    const double c90 = p[90] + t * s.asym[6];
+    double c93 = p[93] + t * s.asym[7];
+    const double c89 = p[89] + t * s.asym[5];
+    const double L = std::log10(V / 0.1);
+    const double Tr = p[95] * L * p[94] / (p[94] - L) + p[96];
+    const double A = std::exp((Tr - p[96]) * c90 / p[96]);
+    if (Tr < T)
+        c93 = c97 * std::exp((Tr - p[96]) * c98 / p[96]);
+    mu = (std::exp(-c93 * sq(std::log(T / Tr))) * A * c89 + p[84]) * (p[85] * pressurePow(p, s, P) + p[87]) * p[168];
+}
+
+} // namespace
+
+// Laws 1 and 2 read their coefficients straight from the parameters (only law 3 shifts them by
+// side), which keeps the many calls of the contact solve light.
 void calc_mu_krypton(const TyreParams &p, const TyreState &s, double &mu, double alpha, double pressure, double T,
                      double vSlide)
 {
     const int law = static_cast<int>(p[83]);
     if (!(p[83] == law && law >= 1 && law <= 3))
         exception_throw(ErrMuLaw);
-    double c84 = p[84], c89 = p[89], c93 = p[93], c90 = p[90], c98 = p[98], c97 = p[97];
+    const double V = maxOf(vSlide, 0.1);
+    const double P = maxOf(pressure, 0.5);
     if (law == 3) {
-        const double t = std::tanh(200 * alpha);
-        c98 += t * s.asym[9];
-        c97 += t * s.asym[8];
-        c90 += t * s.asym[6];
-        c93 += t * s.asym[7];
-        c89 += t * s.asym[5];
-    }
-    const double V = std::fmax(vSlide, 0.1);
-    const double P = std::fmax(pressure, 0.5);
-    const double tau = T / kT0;
-    if (law == 3) {
-        const double L = std::log10(V / 0.1);
-        const double Tr = p[95] * L * p[94] / (p[94] - L) + p[96];
-        const double A = std::exp((Tr - p[96]) * c90 / p[96]);
-        if (Tr < T)
-            c93 = c97 * std::exp((Tr - p[96]) * c98 / p[96]);
-        mu = (std::exp(-c93 * sq(std::log(T / Tr))) * A * c89 + c84) * (p[85] * std::pow(P, p[86]) + p[87]) * p[168];
+        muLawThree(p, s, mu, alpha, P, T, V);
         return;
     }
+    const double tau = T / kT0;
     const double beta = 3 + std::log10(1000 * V);
-    const double o = std::pow(beta, c98);
+    const double o = powBy(s.mu98, beta, p[98]);
     if (law == 1) {
-        const double t = tau - (p[94] * std::pow(beta, p[95]) + p[96] - p[88] * std::log(P));
-        const double E1 = std::exp(-c93 * t), E2 = std::exp(c97 * o * t);
-        mu = ((c89 * std::pow(beta, c90) + p[91]) / (E2 + E1) + c84) * (p[85] * std::pow(P, p[86]) + p[87]) * p[168];
+        // A zero coefficient times the logarithm of P (finite, at least 0.5) is a zero of the
+        // logarithm's sign: the same bits without the call.
+        const double logTerm = s.muLogFree && P <= 1.7976931348623157e308 ? p[88] * (P < 1 ? -1.0 : P > 1 ? 1.0 : 0.0)
+                                                                           : p[88] * std::log(P);
+        const double t = tau - (p[94] * powBy(s.mu95, beta, p[95]) + p[96] - logTerm);
+        const double E1 = std::exp(-p[93] * t), E2 = std::exp(p[97] * o * t);
+        mu = ((p[89] * powBy(s.mu90, beta, p[90]) + p[91]) / (E2 + E1) + p[84])
+           * (p[85] * pressurePow(p, s, P) + p[87]) * p[168];
         return;
     }
     const double A = std::log10(V / 100);
-    const double t = tau - (p[94] * std::pow(beta, p[95]) + p[96]);
-    const double E1 = std::exp(-c93 * t), E2 = std::exp(c97 * o * t);
-    mu = ((c89 * std::pow(beta, c90) + (kPi / 2 - std::atan(p[91] * (p[88] * A + P))) * p[92]) / (E2 + E1)
-          + std::fmax(0.0, c84 * std::sin(p[85] * std::atan((p[87] + p[88] * A + P) * p[86]))))
+    const double t = tau - (p[94] * powBy(s.mu95, beta, p[95]) + p[96]);
+    const double E1 = std::exp(-p[93] * t), E2 = std::exp(p[97] * o * t);
+    mu = ((p[89] * powBy(s.mu90, beta, p[90]) + (kPi / 2 - std::atan(p[91] * (p[88] * A + P))) * p[92]) / (E2 + E1)
+          + maxOf(0.0, p[84] * std::sin(p[85] * std::atan((p[87] + p[88] * A + P) * p[86]))))
        * p[168];
-}
-
-void calc_thermique_contact(const TyreParams &p, double &T, double T0, double flux, double t0, double dt)
-{
-    T = T0 + 2 * flux * p[102] / (kSqrtPi * p[99]) * (std::sqrt(t0 + dt) - std::sqrt(t0));
 }
 
 void ComputePlysteer(const TyreParams &p, double &angle, double d)

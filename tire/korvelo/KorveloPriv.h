@@ -5,6 +5,7 @@
 
 #include "Korvelo.h"
 
+#include <cmath>
 #include <cstddef>
 
 namespace vq::korvelo {
@@ -16,6 +17,44 @@ constexpr int kNCoeffs = 164;               // coefficients the model reads
 constexpr int kNParams = kNCoeffs + KORVELO_N_SCALES;
 constexpr int kNHistory = 20;               // kept thermal profiles
 constexpr int kNBristles = 31;
+
+// pow for an exponent from the data: pow(x, 0) is exactly 1 and pow(x, 1) exactly x for every
+// number x, so those (common in data sets) skip the call with the same bits; a NaN still goes to
+// pow, which quiets a signalling one.
+inline double powData(double x, double y)
+{
+    if (x == x) {
+        if (y == 0)
+            return 1;
+        if (y == 1)
+            return x;
+    }
+    return std::pow(x, y);
+}
+
+// How pow(x, y) for an exponent y from the data is worked out, chosen once for many x: pow gives
+// exactly 1 for y = 0 and x for y = 1 for every x that is not a signalling NaN, which arithmetic
+// never makes (the friction law's x all come from arithmetic).
+enum class Power : unsigned char { Zero, One, Call };
+inline Power powerOf(double y)
+{
+    return y == 0 ? Power::Zero : y == 1 ? Power::One : Power::Call;
+}
+inline double powBy(Power k, double x, double y)
+{
+    return k == Power::Zero ? 1 : k == Power::One ? x : std::pow(x, y);
+}
+
+// fmax and fmin inline, with the library's results: the larger (smaller) of two numbers, the
+// second of two equal ones (zeros of either sign); with a NaN the library's call decides.
+inline double maxOf(double x, double y)
+{
+    return x == x && y == y ? (x > y ? x : y) : std::fmax(x, y);
+}
+inline double minOf(double x, double y)
+{
+    return x == x && y == y ? (x < y ? x : y) : std::fmin(x, y);
+}
 
 // Scale factors, entries 164.. of the parameter vector.
 enum Scale {
@@ -50,6 +89,26 @@ struct TyreState {
     double vMaxStand, cLongStand, cSideStand;
     int mirror;
     double filtLat, filtLong, trqPark, mzContact;
+    // The friction law's pressure factor at its lower bound of pressure, where a good part of
+    // the contact points lie: worked out once per step (the record starts zeroed).
+    mutable bool lowPressureSet;
+    mutable double lowPressurePow;
+    // The shear modulus of the last (equivalent temperature, strain), bit for bit: the step
+    // works it out four times, mostly for the same pair.
+    mutable bool shearSet;
+    mutable double shearT, shearStrain, shearG;
+    // Terms of the contact solve that stay the same over all its evaluations, set before it
+    // starts: the ply steer angle, the load factor, the belt compliance's slope along the contact
+    // and its camber share, and the deflection angle's coefficients.
+    double solvePly, solveLoad, solveBeltSlope, solveBeltCamber;
+    double solveDeflFy, solveDeflCamber, solveDeflShare;
+    // The friction law's exponents 98, 95, 90 and 86, and whether coefficient 88 is zero.
+    Power mu98, mu95, mu90, mu86, pressureDegree;
+    bool muLogFree;
+    // The contact geometry and radii of the last inputs, bit for bit: the step works them out
+    // twice, mostly for the same inputs.
+    bool geometrySet;
+    double geometryIn[7], geometryOut[7];
 };
 
 // Named entries of the work array.
@@ -155,6 +214,8 @@ int nle(NleFunction fn, const NleOptions &opt, void *context, double u[2], int &
 double loadFactor(const TyreParams &p, const TyreState &s);
 void calc_TeqWLF(const TyreParams &p, TyreState &s, double v);
 void calc_module_cisaillement(const TyreParams &p, double &G, double T, double strain);
+// calc_module_cisaillement at the step's equivalent temperature and strain (s.TEq, s.W[93]).
+double shearModulus(const TyreParams &p, const TyreState &s);
 double calc_Ky(const TyreParams &p, const TyreState &s, double h);
 void calc_rigidites_KM(const TyreParams &p, TyreState &s);
 double calc_rigidite_torsion(const TyreParams &p, const TyreState &s, double Fz, double pInfl);
@@ -169,7 +230,12 @@ void calc_coefficients_modele_Nx(const TyreParams &p, TyreState &s, double Fz, d
                                  double alpha);
 void calc_mu_krypton(const TyreParams &p, const TyreState &s, double &mu, double alpha, double pressure, double T,
                      double vSlide);
-void calc_thermique_contact(const TyreParams &p, double &T, double T0, double flux, double t0, double dt);
+// Flash temperature along the contact; inline, as the contact solve's every point needs it.
+inline void calc_thermique_contact(const TyreParams &p, double &T, double T0, double flux, double t0, double dt)
+{
+    constexpr double kSqrtPi = 1.77245385090552;
+    T = T0 + 2 * flux * p[102] / (kSqrtPi * p[99]) * (std::sqrt(t0 + dt) - std::sqrt(t0));
+}
 void ComputePlysteer(const TyreParams &p, double &angle, double deflection);
 void BIB2IsoW(TyreState &s);
 

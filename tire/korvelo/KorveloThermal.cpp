@@ -43,10 +43,10 @@ void calc_pertes(const TyreParams &p, TyreState &s, double E, double T)
         s.lossFactor = 0;
         return;
     }
-    const double z = std::pow(T, p[81]) * 1e-18;
+    const double z = powData(T, p[81]) * 1e-18;
     const double e = std::log(E / (p[76] / z + p[75]));
     const double S = e >= 0 ? 1 : -1;
-    s.lossFactor = std::fmax(0.0, p[79] * e / z + (p[73] - p[74] * T) / ((p[77] - S * p[78]) * e * e + 1) + p[80]);
+    s.lossFactor = maxOf(0.0, p[79] * e / z + (p[73] - p[74] * T) / ((p[77] - S * p[78]) * e * e + 1) + p[80]);
 }
 
 void THM_Solver(const TyreParams &p, int n, const double *H, TyreState &s, double *x, double **P, double thickness,
@@ -84,7 +84,7 @@ void THM_Solver(const TyreParams &p, int n, const double *H, TyreState &s, doubl
                                     : 0;
     const double fxy = (s.W[64] + s.W[65]) * (s.W[64] + s.W[65]) + (s.W[67] + s.W[68]) * (s.W[67] + s.W[68]);
     const double E = 0.5 / s.W[78]
-                   * (fxy + 2 * p[105] * std::pow(0.1 * s.Fz, p[106]) * std::pow(s.pInfl, p[107]) * s.Fz * s.Fz / 3)
+                   * (fxy + 2 * p[105] * powData(0.1 * s.Fz, p[106]) * powData(s.pInfl, p[107]) * s.Fz * s.Fz / 3)
                    / (s.areaContact * s.areaContact);
     s.strainEnergy = E;
     calc_pertes(p, s, E, s.TCoreAvg);
@@ -121,7 +121,7 @@ void calc_energie_glissement(TyreState &s, double dt)
 void calc_usure(const TyreParams &p, TyreState &s, double &thickness)
 {
     const double worn = std::exp((s.TSurf - 273) * -0.0188) * p[110] * 0.001 * 1e-5 * s.slideEnergy * 1e-4;
-    thickness = std::fmax(p[19], thickness - worn);
+    thickness = maxOf(p[19], thickness - worn);
     s.W[88] = (s.treadDepth + p[19] - thickness) / s.treadDepth * 100;
 }
 

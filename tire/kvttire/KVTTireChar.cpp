@@ -31,7 +31,8 @@ void messageAndTimer(int k, const tITTireData *data, int tireNo, int update, int
 {
     if (update != 1)
         return;
-    if (TireErrorHandler != nullptr)
+    // The message's own first test here: inside the range nothing is sent, without the call.
+    if (TireErrorHandler != nullptr && codes[k] != 0 && timers[k] > 10)
         ITSendOoRErrorMessage(k, data, tireNo, codes, timers, triple, text);
     timers[k] += dt;
 }
@@ -96,16 +97,24 @@ void vq::kvttire::calcFSTireSlope(const tITTireData *data, int tireNo, int updat
     messageAndTimer(ITChar_Fx, data, tireNo, update, codes, timers, x, dt, kLongText);
     ITCheckInputTire(ITChar_Fy, data, codes, x, slipAngle, third, load);
     // Without a selection the torques take the inputs as held for the lateral force.
+    bool mxDone = false;
     if (GetMeasKind == 3) {
         *fy = GetFSpline(x, data->Grid[ITChar_Fy]);
         ITCheckInputTire(ITChar_Mz, data, codes, x, slipAngle, third, load);
         *mz = GetFSpline(x, data->Grid[ITChar_Mz]);
+    } else if (data->LatShareKnown) {
+        // The camber torque at the same inputs, from the same cell where its grid allows.
+        const tFSpline *mxGrid = GetMeasKind == 4 ? nullptr : data->Grid[ITChar_Mx];
+        fsplineLateral(data->Grid[ITChar_Fy], data->Grid[ITChar_Mz], mxGrid, data->LatPairShared != 0,
+                       data->LatMxShared != 0, x, fy, mz, mx);
+        mxDone = mxGrid != nullptr;
     } else {
         fsplinePair(data->Grid[ITChar_Fy], data->Grid[ITChar_Mz], x, fy, mz);
     }
     if (GetMeasKind == 4)
         ITCheckInputTire(ITChar_Mx, data, codes, x, slipAngle, third, load);
-    *mx = data->Grid[ITChar_Mx] != nullptr ? GetFSpline(x, data->Grid[ITChar_Mx]) : 0;
+    if (!mxDone)
+        *mx = data->Grid[ITChar_Mx] != nullptr ? GetFSpline(x, data->Grid[ITChar_Mx]) : 0;
     messageAndTimer(ITChar_Fy, data, tireNo, update, codes, timers, x, dt, "lateral force and aligning torque");
 }
 
@@ -134,7 +143,7 @@ void ITCalcTpSTire(const tITTireData *data, int tireNo, int update, int codes[4]
         ITCheckInputTire(ITChar_Fy, data, codes, x, slipAngle, third, load);
         *fy = GetTpSpline(x, s[ITChar_Fy]);
     } else if (s[ITChar_Fx] != nullptr) {
-        const double b = -std::fmin(std::fabs(slipAngle) / 2, 1.0);
+        const double b = -minOf(std::fabs(slipAngle) / 2, 1.0);
         ITCheckInputTire(ITChar_Fx, data, codes, x, b, 0, load);
         *fy = -std::fabs(GetTpSpline(x, s[ITChar_Fx])) * ratio(m->ITFYVMY, m->ITFXAVMY) * (slipAngle < 0 ? -1 : 1);
     } else {

@@ -91,6 +91,10 @@ typedef struct tITTireData {
     tFSpline *Grid[ITChar_N];
     // Lateral friction table, built by the first TireCreate of the file.
     int FricValid;
+    // Set by TireCreate for grid coefficients: whether the lateral force's and the aligning
+    // torque's grids share one cell search, and whether the camber torque's grid has exactly the
+    // lateral force's nodes (0 in LatShareKnown: decided at each lookup).
+    int LatShareKnown, LatPairShared, LatMxShared;
     double FricFz[10], FricMuPos[10], FricMuNeg[10], FricSlopePos[10], FricSlopeNeg[10];
     tITComList *Com[4];                 // header, constants, model parameters, 2D parameters
 } tITTireData;

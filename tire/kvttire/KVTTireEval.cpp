@@ -151,8 +151,8 @@ void tihdyn(tITTire *t, double v)
     const tITModel *m = st->Data->Model;
     const double fz = t->Frc[2];
     const double loadFactor = st->FzMax > 0 ? 1 - std::exp(-3 * fz / st->FzMax) : 1;
-    const double tau0 = 1.35 * st->L0 * loadFactor / std::fmax(v, 10.0);
-    const double fzLim = std::fmax(fz, 1.0);
+    const double tau0 = 1.35 * st->L0 * loadFactor / maxOf(v, 10.0);
+    const double fzLim = maxOf(fz, 1.0);
     const double tauX = tau0 * std::exp(-30 * std::fabs(t->LongSlip) * std::fabs(t->Frc[0]) / fzLim) * m->ITRLLO;
     const double tauY = tau0 * std::exp(-10 * std::fabs(t->SlipAngle) * std::fabs(t->Frc[1]) / fzLim) * m->ITRLLA;
     double *value[4] = {&t->Frc[0], &t->Frc[1], &t->Trq[0], &t->Trq[2]};
@@ -187,7 +187,7 @@ int tira(tITTire *t, double vBelt)
     // Combined slip: the forces share the friction like the direction of the slip vector.
     const double s = std::sin(t->SlipAngle), x = std::cos(t->SlipAngle) * t->LongSlip;
     const double r = std::sqrt(s * s + x * x);
-    const double w = std::fmin(1.0, r);
+    const double w = minOf(1.0, r);
     const double cosPhi = r > 0 ? std::fabs(x) / r : 1, sinPhi = r > 0 ? std::fabs(s) / r : 0;
     t->Frc[0] *= 1 - w * (1 - cosPhi);
     const double g = 1 - w * (1 - sinPhi);
@@ -235,10 +235,10 @@ int TireEval(tITTire *t)
     st->dSlip_dRotV = avx > 0.5 ? t->RRoll / avx : t->RRoll * (g * t->dt * m->ITSSCLO + (1 - g) / 0.5);
     t->dFx_dRotV = 0;
 
-    double vC[3];
-    matVec(W2C, vW, vC);
+    // The radial speed: the third row of W2C times vW.
+    const double vCz = W2C[6] * vW[0] + W2C[7] * vW[1] + W2C[8] * vW[2];
     const double deflection = t->R0 - t->RLoaded + t->DeflOffset;
-    t->Frc[2] = m->ITVS * deflection - m->ITVD * vC[2];
+    t->Frc[2] = m->ITVS * deflection - m->ITVD * vCz;
     if (TireTIRAInMani != nullptr)
         TireTIRAInMani(&t->SlipAngle, &t->LongSlip, &t->Frc[2], t->Time, vW[0]);
 
@@ -248,7 +248,7 @@ int TireEval(tITTire *t)
         t->Frc[0] = t->Frc[1] = 0;
         t->Trq[0] = t->Trq[1] = t->Trq[2] = 0;
     } else {
-        t->Frc[2] = std::fmax(t->Frc[2], 0.0);
+        t->Frc[2] = maxOf(t->Frc[2], 0.0);
         rc = TIRAEval(t, vBelt);
     }
 
@@ -276,9 +276,10 @@ int TireEval(tITTire *t)
         }
     }
 
-    const double radial[3] = {0, 0, t->Frc[2]};
-    matVec(C2W, radial, t->Frc_W);
-    t->Trq[2] += t->Frc_W[1] * m->ITLFYTZ;
+    // The lateral share in W of the radial force (the second row of C2W times (0, 0, Fz)); Frc_W
+    // itself is written below.
+    const double radialY = C2W[3] * 0.0 + C2W[4] * 0.0 + C2W[5] * t->Frc[2];
+    t->Trq[2] += radialY * m->ITLFYTZ;
     if (m->nCrs > 0 && t->Time > 0) {
         t->Trq[0] += t->Frc[2] * t->CP_Vec[1];
         t->Trq[2] -= t->CP_Vec[1] * t->Frc[0];

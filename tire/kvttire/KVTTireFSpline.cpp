@@ -475,6 +475,33 @@ inline int locate(const tFSpline *s, const double *x, float *t)
     return node;
 }
 
+#ifdef VQ_KVT_SSE
+// The four inner polynomials of a two-input cell at the offset t1 of the second input, one lane
+// for each power of the first: the values in single precision, and when dv is given the slopes
+// along the second input in double, each lane with the scalar scheme's operations in its order.
+inline void innerTwo(const float *a, float t1, float *v, double *dv)
+{
+    __m128 c0 = _mm_loadu_ps(a), c1 = _mm_loadu_ps(a + 4), c2 = _mm_loadu_ps(a + 8), c3 = _mm_loadu_ps(a + 12);
+    _MM_TRANSPOSE4_PS(c0, c1, c2, c3);   // c_j holds coefficient j of the four rows
+    const __m128 t = _mm_set1_ps(t1);
+    __m128 p = _mm_add_ps(_mm_mul_ps(c3, t), c2);
+    p = _mm_add_ps(_mm_mul_ps(p, t), c1);
+    p = _mm_add_ps(_mm_mul_ps(p, t), c0);
+    _mm_storeu_ps(v, p);
+    if (dv == nullptr)
+        return;
+    const __m128d td = _mm_set1_pd(t1), three = _mm_set1_pd(3.0), two = _mm_set1_pd(2.0);
+    for (int h = 0; h < 2; h++) {
+        const __m128d b1 = _mm_cvtps_pd(h ? _mm_movehl_ps(c1, c1) : c1);
+        const __m128d b2 = _mm_cvtps_pd(h ? _mm_movehl_ps(c2, c2) : c2);
+        const __m128d b3 = _mm_cvtps_pd(h ? _mm_movehl_ps(c3, c3) : c3);
+        __m128d d = _mm_add_pd(_mm_mul_pd(_mm_mul_pd(three, b3), td), _mm_mul_pd(two, b2));
+        d = _mm_add_pd(_mm_mul_pd(d, td), b1);
+        _mm_storeu_pd(dv + 2 * h, d);
+    }
+}
+#endif
+
 // The nested Horner scheme of a node's coefficients at the offsets t.
 inline double horner(const tFSpline *s, const float *a, const float *t)
 {
@@ -484,11 +511,18 @@ inline double horner(const tFSpline *s, const float *a, const float *t)
         return (double)(((a[3] * t[0] + a[2]) * t[0] + a[1]) * t[0] + a[0]);
     case 2: {
         double r = 0;
+#ifdef VQ_KVT_SSE
+        float inner[4];
+        innerTwo(a, t[1], inner, nullptr);
+        for (int e0 = 3; e0 >= 0; e0--)
+            r = r * t[0] + inner[e0];
+#else
         for (int e0 = 3; e0 >= 0; e0--) {
             const float *b = a + 4 * e0;
             const float inner = ((b[3] * t[1] + b[2]) * t[1] + b[1]) * t[1] + b[0];
             r = r * t[0] + inner;
         }
+#endif
         return r;
     }
     case 3: {
@@ -531,6 +565,17 @@ double fsplineSlope1(const tFSpline *s, const double *x, double *value)
     const float *a = s->Coef + (size_t)node * s->nCoef;
     if (s->d == 2) {
         double r = 0, dr = 0;
+#ifdef VQ_KVT_SSE
+        float inner[4];
+        double slope[4];
+        innerTwo(a, t[1], inner, slope);
+        for (int e0 = 3; e0 >= 0; e0--) {
+            r = r * t[0] + inner[e0];
+            dr = dr * t[0] + slope[e0];
+        }
+        *value = r;
+        return dr;
+#endif
         for (int e0 = 3; e0 >= 0; e0--) {
             const float *b = a + 4 * e0;
             const float inner = ((b[3] * t[1] + b[2]) * t[1] + b[1]) * t[1] + b[0];
@@ -569,13 +614,50 @@ double fsplineSlope1(const tFSpline *s, const double *x, double *value)
     return (GetFSpline(xh, s) - *value) / h;
 }
 
-void fsplinePair(const tFSpline *a, const tFSpline *b, const double *x, double *va, double *vb)
+bool fsplineShareCells(const tFSpline *a, const tFSpline *b)
 {
     bool same = a->d == b->d;
     for (int k = 0; same && k < a->d; k++)
         same = a->Size[k] == b->Size[k] && a->InvStep[k] > 0 && a->InvStep[k] == b->InvStep[k] &&
                a->Grid[k][0] == b->Grid[k][0];
-    if (!same) {
+    return same;
+}
+
+bool fsplineSameNodes(const tFSpline *a, const tFSpline *b)
+{
+    if (a->d != b->d || a->nCoef != b->nCoef)
+        return false;
+    for (int k = 0; k < a->d; k++) {
+        const int n = a->Size[k];
+        if (b->Size[k] != n || a->NodeStride[k] != b->NodeStride[k]
+            || std::memcmp(&a->InvStep[k], &b->InvStep[k], sizeof(double)) != 0
+            || std::memcmp(a->Grid[k], b->Grid[k], (size_t)n * sizeof(double)) != 0)
+            return false;
+    }
+    return true;
+}
+
+void fsplineLateral(const tFSpline *a, const tFSpline *b, const tFSpline *c, bool shareAB, bool sameAC,
+                    const double *x, double *va, double *vb, double *vc)
+{
+    if (!shareAB) {
+        *va = GetFSpline(x, a);
+        *vb = GetFSpline(x, b);
+        if (c != nullptr)
+            *vc = GetFSpline(x, c);
+        return;
+    }
+    float t[kMaxDim];
+    const int node = locate(a, x, t);
+    *va = horner(a, a->Coef + (size_t)node * a->nCoef, t);
+    *vb = horner(b, b->Coef + (size_t)node * b->nCoef, t);
+    if (c != nullptr)
+        *vc = sameAC ? horner(c, c->Coef + (size_t)node * c->nCoef, t) : GetFSpline(x, c);
+}
+
+void fsplinePair(const tFSpline *a, const tFSpline *b, const double *x, double *va, double *vb)
+{
+    if (!fsplineShareCells(a, b)) {
         *va = GetFSpline(x, a);
         *vb = GetFSpline(x, b);
         return;

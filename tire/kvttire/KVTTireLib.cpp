@@ -127,6 +127,12 @@ tITTire *TireCreate(const char *path, struct tRoadEval *roadHandle, tKVTTireRoad
             KVT_MSG(KVTMsg_Message, "No road or road eval function defined.");
     }
     tire->ThirdInput = data->AddParam > 0 ? &tire->AddParam : &tire->InclAngle;
+    const tFSpline *fy = data->Grid[ITChar_Fy], *mz = data->Grid[ITChar_Mz], *mx = data->Grid[ITChar_Mx];
+    if (data->Kind == 2 && fy != nullptr && mz != nullptr) {
+        data->LatPairShared = fsplineShareCells(fy, mz);
+        data->LatMxShared = mx != nullptr && fsplineSameNodes(fy, mx);
+        data->LatShareKnown = 1;
+    }
     if (GetMeasKind != 0)
         return tire;
 

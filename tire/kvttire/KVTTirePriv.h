@@ -73,6 +73,14 @@ bool reserveTireData(tTireData *s, int n);
 // Two grid splines at x: on the same equally spaced grid (the lateral force and its torques) the
 // cell is found once.
 void fsplinePair(const tFSpline *a, const tFSpline *b, const double *x, double *va, double *vb);
+// Whether fsplinePair finds a's and b's cell once; whether two grid splines have exactly the same
+// nodes (and so the same cell and offsets at every x).
+bool fsplineShareCells(const tFSpline *a, const tFSpline *b);
+bool fsplineSameNodes(const tFSpline *a, const tFSpline *b);
+// fsplinePair with fsplineShareCells(a, b) given as shareAB, and a third spline c (or none)
+// evaluated from a's cell when it has a's nodes (sameAC) and the cell is searched once.
+void fsplineLateral(const tFSpline *a, const tFSpline *b, const tFSpline *c, bool shareAB, bool sameAC,
+                    const double *x, double *va, double *vb, double *vc);
 
 // A grid spline's value at x and, returned, its slope along the second input (the slip).
 double fsplineSlope1(const tFSpline *s, const double *x, double *value);
@@ -85,6 +93,17 @@ void calcFSTireSlope(const tITTireData *data, int tireNo, int update, int codes[
 
 // The lateral friction table of the tire's data, from the characteristics at ten loads.
 void buildFrictionTable(tITTire *tire);
+
+// fmax and fmin inline, with the library's results: the larger (smaller) of two numbers, the
+// second of two equal ones (zeros of either sign); with a NaN the library's call decides.
+inline double maxOf(double x, double y)
+{
+    return x == x && y == y ? (x > y ? x : y) : std::fmax(x, y);
+}
+inline double minOf(double x, double y)
+{
+    return x == x && y == y ? (x < y ? x : y) : std::fmin(x, y);
+}
 
 // 3-vectors and matrices of nine doubles row by row, inlined for the per-step code.
 inline double dot3(const double *a, const double *b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }

@@ -32,7 +32,7 @@ void tigetWframe(double sx, double sy, const double WC_Mat[9], double MatG2W[9],
     setRow(MatG2W, 1, yW);
     setRow(MatG2W, 2, zr);
     transpose(MatG2W, MatW2G);
-    *inclAngle = std::asin(std::fmax(-1.0, std::fmin(1.0, yz)));
+    *inclAngle = std::asin(maxOf(-1.0, minOf(1.0, yz)));
 }
 
 int tigetroad(tITTire *t, const double WC_Mat[9], double MatG2W[9], double MatW2G[9], double MatC2G[9],

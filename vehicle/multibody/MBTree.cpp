@@ -984,14 +984,47 @@ void ldlt(const Model &m, Work &wk, const double *a, double *b)
         b[m.order[k]] = y[k];
 }
 
+#ifdef VQ_MBDENSE_SSE2
+// Folded row k's share taken from rows 0..end of the leading block (row stride MaxCoords) and from
+// b, two cells at a time: a row's last pair may update the cell past its diagonal (never read), and
+// row k's cell past its last column lies left of its diagonal, a cell of A. End >= 0 fixes end, so
+// that the loops unroll.
+template <int End>
+inline __attribute__((always_inline)) void foldInto(double *a, const double *rk, double ik, double bk, double *b,
+                                                    int endIn = End)
+{
+    const int end = End >= 0 ? End : endIn;
+    for (int i = 0; i <= end; i++) {
+        const __m128d t = _mm_set1_pd(rk[i] * ik);
+        double *ri = &a[i * MaxCoords];
+        for (int j = 0; j <= i; j += 2)
+            _mm_storeu_pd(ri + j, _mm_sub_pd(_mm_loadu_pd(ri + j), _mm_mul_pd(t, _mm_loadu_pd(rk + j))));
+        b[i] -= rk[i] * bk;
+    }
+}
+#endif
+
+// x less row k's cells 0..end times b's, in column order; End >= 0 fixes end.
+template <int End> inline __attribute__((always_inline)) double foldBack(const double *rk, const double *b, double x,
+                                                                        int endIn = End)
+{
+    const int end = End >= 0 ? End : endIn;
+    for (int i = 0; i <= end; i++)
+        x -= rk[i] * b[i];
+    return x;
+}
+
 // The dense kernel with the folded rows (see Model::foldFirst): each folded row is eliminated into
 // the leading block first (a rank-one update of it, no fill among the folded rows), the leading
 // block is factorised dense, and the folded rows' accelerations follow from the block's. The lower
 // triangle of src (row stride MaxCoords) is read; the solution overwrites b. Body > 0: the leading
 // block has that size and every folded row holds all of it (the car's body: the loops unrolled).
-template <int Body> void foldedLDLt(const Model &m, Work &wk, const double *src, int srcStride, double *b)
+// Lead > 0 (Body 0): the leading block has that size, the folded rows their own last columns (the
+// drawbar trailers' body and turntable): the block's factor unrolled.
+template <int Body, int Lead = Body>
+void foldedLDLt(const Model &m, Work &wk, const double *src, int srcStride, double *b)
 {
-    const int n = m.n, p = Body > 0 ? Body : m.foldFirst;
+    const int n = m.n, p = Body > 0 ? Body : Lead > 0 ? Lead : m.foldFirst;
     // The factor and its inverse pivots on the stack: nothing else can reach them, so the kernel
     // keeps them in registers where it can.
     double a[MaxCoords * MaxCoords], inv[MaxCoords];
@@ -1000,6 +1033,12 @@ template <int Body> void foldedLDLt(const Model &m, Work &wk, const double *src,
             memcpy(&a[i * MaxCoords], &src[i * srcStride], Body * sizeof(double));
             continue;
         }
+#ifdef VQ_MBDENSE_SSE2
+        if constexpr (Lead > 0) {   // with the cell past the diagonal, which the pairs below update
+            memcpy(&a[i * MaxCoords], &src[i * srcStride], (i + 2) * sizeof(double));
+            continue;
+        }
+#endif
         for (int j = 0; j <= i; j++)
             a[i * MaxCoords + j] = src[i * srcStride + j];
     }
@@ -1023,6 +1062,16 @@ template <int Body> void foldedLDLt(const Model &m, Work &wk, const double *src,
             }
             continue;
         }
+        if constexpr (Lead > 0 && Body == 0) {   // the rows holding the whole block or all but its last row
+            const int end = m.foldEnd[k];
+            if (end == Lead - 1)
+                foldInto<Lead - 1>(a, rk, ik, bk, b);
+            else if (end == Lead - 2)
+                foldInto<Lead - 2>(a, rk, ik, bk, b);
+            else
+                foldInto<-1>(a, rk, ik, bk, b, end);
+            continue;
+        }
 #endif
         const int end = Body > 0 ? Body - 1 : m.foldEnd[k];
         for (int i = 0; i <= end; i++) {
@@ -1033,8 +1082,8 @@ template <int Body> void foldedLDLt(const Model &m, Work &wk, const double *src,
             b[i] -= rk[i] * bk;
         }
     }
-    if (Body > 0)
-        mbdense::ldlt<MaxCoords, Body>(p, a, MaxCoords, a, b, inv);
+    if (Body > 0 || Lead > 0)
+        mbdense::ldlt<MaxCoords, (Body > 0 ? Body : Lead)>(p, a, MaxCoords, a, b, inv);
     else
         mbdense::ldlt<MaxCoords>(p, a, MaxCoords, a, b, inv);
     for (int k = 0; k < p; k++)
@@ -1042,9 +1091,13 @@ template <int Body> void foldedLDLt(const Model &m, Work &wk, const double *src,
     for (int k = p; k < n; k++) {
         const double *rk = &src[k * srcStride];
         const int end = Body > 0 ? Body - 1 : m.foldEnd[k];
-        double x = b[k];
-        for (int i = 0; i <= end; i++)
-            x -= rk[i] * b[i];
+        double x;
+        if (Lead > 0 && Body == 0 && end == Lead - 1)
+            x = foldBack<(Lead > 0 ? Lead - 1 : 0)>(rk, b, b[k]);
+        else if (Lead > 0 && Body == 0 && end == Lead - 2)
+            x = foldBack<(Lead > 1 ? Lead - 2 : 0)>(rk, b, b[k]);
+        else
+            x = foldBack<-1>(rk, b, b[k], end);
         b[k] = x / rk[k];
     }
 }
@@ -1062,12 +1115,20 @@ template <int Body> void foldedLDLt(const Model &m, Work &wk, const double *src,
     foldedLDLt<0>(m, wk, src, srcStride, b);
 }
 
+// A leading block of seven rows: the drawbar trailers' body and turntable (the drawbar folds).
+[[gnu::noinline]] void foldedLead7(const Model &m, Work &wk, const double *src, double *b, int srcStride)
+{
+    foldedLDLt<0, 7>(m, wk, src, srcStride, b);
+}
+
 // The dense kernel in natural order, folding the rows that allow it; the pivots are kept for the
 // caller.
 void denseLDLt(const Model &m, Work &wk, const double *src, double *b, int srcStride = MaxCoords)
 {
     if (m.foldWhole)
         foldedLDLt<6>(m, wk, src, srcStride, b);
+    else if (m.foldFirst == 7 && m.n > 7)
+        foldedLead7(m, wk, src, b, srcStride);
     else if (m.foldFirst < m.n)
         foldedAny(m, wk, src, b, srcStride);
     else
