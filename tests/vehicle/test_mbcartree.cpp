@@ -13,6 +13,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -448,6 +449,98 @@ TEST_P(TreeCar, MassRecordChangeReachesTheNextStep)
             EXPECT_EQ(memcmp(f.m->coord[i].qpp, &qpp[i], sizeof(double)), 0) << "row " << i;
         }
     }
+}
+
+// A further table of a variant with its own workspace, on the same car record.
+struct Instance {
+    std::unique_ptr<Model> m = std::make_unique<Model>();
+    std::unique_ptr<Work> w = std::make_unique<Work>();
+};
+
+Instance instanceOf(const CarVariant &v)
+{
+    Instance in;
+    in.m->name = v.model.name;
+    v.build(*in.m);
+    EXPECT_EQ(finalize(*in.m), 0);
+    return in;
+}
+
+// What the kinematics leave in the record: every frame's pose and velocities.
+void kinematicsOf(const Instance &in, std::vector<double> &out)
+{
+    kinematics(*in.m, *in.w);
+    const Model &m = *in.m;
+    for (int i = 0; i < m.nFrames; i++) {
+        const FrameOut &o = m.frame[i].out;
+        for (const double *v : {o.t_0, o.v_0, o.omega_0})
+            if (v != nullptr)
+                out.insert(out.end(), v, v + 3);
+        if (o.Tr2Fr0 != nullptr)
+            out.insert(out.end(), &o.Tr2Fr0[0][0], &o.Tr2Fr0[0][0] + 9);
+    }
+}
+
+// What the dynamics leave: A's lower block, B, the accelerations and every frame's.
+void dynamicsOf(const Instance &in, std::vector<double> &out)
+{
+    dynamics(*in.m, *in.w);
+    const Model &m = *in.m;
+    for (int i = 0; i < m.n; i++) {
+        out.insert(out.end(), &car.MatA[i * 26], &car.MatA[i * 26] + i + 1);
+        out.push_back(car.VecB[i]);
+        out.push_back(*m.coord[i].qpp);
+    }
+    for (int i = 0; i < m.nFrames; i++)
+        for (const double *v : {m.frame[i].out.a_0, m.frame[i].out.alpha_0})
+            if (v != nullptr)
+                out.insert(out.end(), v, v + 3);
+}
+
+// Two tables of one variant on the one record, each with states of its own (coordinates, rates, a
+// mass record and a load that differ from the other's and from step to step), stepped in turn as an
+// owner of several steps them (every kinematics, then every dynamics, the record set to each one's
+// state before its part) give bit for bit what each gives stepped alone: nothing of an instance is
+// kept per variant or in statics.
+TEST_P(TreeCar, InstancesSteppedInTurnMatchEachSteppedAlone)
+{
+    Fixture f(GetParam());
+    const CarVariant &v = *carVariantNamed(GetParam().name);
+    ASSERT_NE(v.build, nullptr);
+    const auto setState = [&](int instance, int step) {
+        f.randomState(40 + 10 * instance + step);
+        car.A.TrimLoad.mass = 60 + 30 * instance + step;
+        car.Aero.IF.Frc_1[1] = 50.0 * (instance + 1) - 20.0 * step;
+    };
+    constexpr int steps = 3;
+    std::vector<double> alone[2][steps], inTurn[2][steps];
+    for (int k = 0; k < 2; k++) {
+        const Instance in = instanceOf(v);
+        for (int s = 0; s < steps; s++) {
+            setState(k, s);
+            kinematicsOf(in, alone[k][s]);
+            dynamicsOf(in, alone[k][s]);
+        }
+    }
+    const Instance both[2] = {instanceOf(v), instanceOf(v)};
+    for (int s = 0; s < steps; s++) {
+        for (int k = 0; k < 2; k++) {
+            setState(k, s);
+            kinematicsOf(both[k], inTurn[k][s]);
+        }
+        for (int k = 0; k < 2; k++) {
+            setState(k, s);
+            dynamicsOf(both[k], inTurn[k][s]);
+        }
+    }
+    for (int k = 0; k < 2; k++)
+        for (int s = 0; s < steps; s++) {
+            ASSERT_EQ(inTurn[k][s].size(), alone[k][s].size());
+            EXPECT_EQ(memcmp(inTurn[k][s].data(), alone[k][s].data(), alone[k][s].size() * sizeof(double)), 0)
+                << GetParam().name << " instance " << k << " step " << s;
+        }
+    EXPECT_NE(memcmp(alone[0][0].data(), alone[1][0].data(), alone[0][0].size() * sizeof(double)), 0)
+        << "the instances' states differ";
 }
 
 INSTANTIATE_TEST_SUITE_P(Variants, TreeCar, ::testing::ValuesIn(variants),

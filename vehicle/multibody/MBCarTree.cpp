@@ -24,6 +24,7 @@ CarVariant &carVariantBuilt(CarVariant &v, const char *name, void (*build)(Model
 {
     if (!v.built) {
         v.model.name = name;
+        v.build = build;
         build(v.model);
         v.status = finalize(v.model);
         // The car model checks every acceleration it integrates and reports a failing step itself,

@@ -15,6 +15,7 @@ struct CarVariant {
     Work work;
     bool built = false;
     int status = 0;    // finalize()'s result
+    void (*build)(Model &) = nullptr;   // the variant's builder (a further table of it: tests)
 };
 
 // The variant, built by build (then finalized) at the first call; status tells whether it holds.
@@ -62,7 +63,10 @@ void carRiding(Model &m, tEMB &e);
 #define VQ_CAR_TREE_VARIANT_WITH(Name, build, afterKin, afterDyn)                                   \
     namespace {                                                                                     \
     vq::mbt::CarVariant Name##Variant;                                                              \
-    vq::mbt::CarVariant &Name##Table() { return vq::mbt::carVariantBuilt(Name##Variant, #Name, build); } \
+    vq::mbt::CarVariant &Name##Table()                                                              \
+    {                                                                                               \
+        return Name##Variant.built ? Name##Variant : vq::mbt::carVariantBuilt(Name##Variant, #Name, build); \
+    }                                                                                               \
     void (*const Name##AfterKin)(void) = afterKin;                                                  \
     void (*const Name##AfterDyn)(void) = afterDyn;                                                  \
     }                                                                                               \

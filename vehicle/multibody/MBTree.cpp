@@ -11,6 +11,7 @@
 
 #include "FastMath.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -35,6 +36,16 @@ template <class T> inline void cross(const T a[3], const T b[3], T out[3])
 template <class T> inline T dot(const T a[3], const T b[3])
 {
     return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+}
+
+// All three +0 or -0 (a NaN is not): one test on the bits but the sign's.
+inline bool zero3(const double v[3])
+{
+    uint64_t a, b, c;
+    memcpy(&a, &v[0], sizeof a);
+    memcpy(&b, &v[1], sizeof b);
+    memcpy(&c, &v[2], sizeof c);
+    return ((a | b | c) << 1) == 0;
 }
 
 template <class T> inline void mulMV(const T M[3][3], const T v[3], T out[3])
@@ -120,18 +131,32 @@ template <class T> void identity(T R[3][3])
             R[i][j] = T(i == j ? 1.0 : 0.0);
 }
 
+// Where the passes read the coordinates and their rates: arrays (derivatives, tests), or the
+// owner's records in place (the kinematics, which so copies nothing).
+template <class T> struct FromArrays {
+    const T *q_, *qp_;
+    T q(int r) const { return q_[r]; }
+    T qp(int r) const { return qp_[r]; }
+};
+
+struct FromRecords {
+    const Coord *c;
+    double q(int r) const { return *c[r].q; }
+    double qp(int r) const { return *c[r].qp; }
+};
+
 // Three translations, then x and the turned y at the joint point (a mounted body): relGeneral
 // written out, the same sums.
-template <class T> void relMount(const FrameDef &d, const T *q, const T *qp, Relative<T> &rel)
+template <class T, class S> void relMount(const FrameDef &d, const S &src, Relative<T> &rel)
 {
     rel.rev = false;
-    const T rx = q[d.coord[3]], ry = q[d.coord[4]], rvx = qp[d.coord[3]], rvy = qp[d.coord[4]];
+    const T rx = src.q(d.coord[3]), ry = src.q(d.coord[4]), rvx = src.qp(d.coord[3]), rvy = src.qp(d.coord[4]);
     T cx, sx, cy, sy;
     sinCos(rx, cx, sx);
     sinCos(ry, cy, sy);
     const T R[3][3] = {{cy, T(0.0), sy}, {sx * sy, cx, -sx * cy}, {-cx * sy, sx, cx * cy}};   // Rx Ry
     for (int k = 0; k < 3; k++) {
-        rel.s[k] = (d.jointPos != nullptr ? T(d.jointPos[k]) : T(0.0)) + q[d.coord[k]];
+        rel.s[k] = (d.jointPos != nullptr ? T(d.jointPos[k]) : T(0.0)) + src.q(d.coord[k]);
         for (int j = 0; j < 3; j++) {
             rel.R[k][j] = R[k][j];
             rel.d[j][k] = T(j == k ? 1.0 : 0.0);
@@ -151,20 +176,20 @@ template <class T> void relMount(const FrameDef &d, const T *q, const T *qp, Rel
     rel.nOwn = 5;
 }
 
-template <class T> void relGeneral(const FrameDef &d, const T *q, const T *qp, Relative<T> &rel)
+template <class T, class S> void relGeneral(const FrameDef &d, const S &src, Relative<T> &rel)
 {
     const int nt = d.nTrans;
     if (nt == 3 && d.nRot == 2 && d.rotAxis[0] == 0 && d.rotAxis[1] == 1 && d.childOffset == nullptr) {
-        relMount(d, q, qp, rel);
+        relMount(d, src, rel);
         return;
     }
     T t[3] = {T(0.0), T(0.0), T(0.0)};
     if (nt == 3) {
         for (int k = 0; k < 3; k++)
-            t[k] = q[d.coord[k]];
+            t[k] = src.q(d.coord[k]);
     } else if (nt == 1) {
         for (int k = 0; k < 3; k++)
-            t[k] = T(d.transAxis[k]) * q[d.coord[0]];
+            t[k] = T(d.transAxis[k]) * src.q(d.coord[0]);
     }
     identity(rel.R);
     T wrel[3] = {T(0.0), T(0.0), T(0.0)}, br[3] = {T(0.0), T(0.0), T(0.0)};
@@ -176,14 +201,14 @@ template <class T> void relGeneral(const FrameDef &d, const T *q, const T *qp, R
         T *e = rel.e[nt + m];
         for (int k = 0; k < 3; k++)
             e[k] = rel.R[k][ax];   // the axis turned by the rotations before it
-        const T rate = qp[d.coord[nt + m]];
+        const T rate = src.qp(d.coord[nt + m]);
         T de[3];
         cross(wrel, e, de);        // its rate of change, times this rate
         for (int k = 0; k < 3; k++) {
             br[k] += de[k] * rate;
             wrel[k] += e[k] * rate;
         }
-        sinCos(q[d.coord[nt + m]], cs[m], sn[m]);
+        sinCos(src.q(d.coord[nt + m]), cs[m], sn[m]);
         if (!(ypr && m == 2))
             turnAbout(rel.R, ax, cs[m], sn[m]);
     }
@@ -272,17 +297,17 @@ template <class T> void relPrescribed(const FrameDef &d, Relative<T> &rel)
     rel.nOwn = 0;
 }
 
-template <class T> inline __attribute__((always_inline)) void relativeOf(const FrameDef &d, const T *q, const T *qp, Relative<T> &rel)
+template <class T, class S> inline __attribute__((always_inline)) void relativeOf(const FrameDef &d, const S &src, Relative<T> &rel)
 {
     switch (d.kind) {
-    case JointKind::General: relGeneral(d, q, qp, rel); break;
+    case JointKind::General: relGeneral(d, src, rel); break;
     case JointKind::Carrier: relCarrier(d, rel); break;
     case JointKind::Prescribed: relPrescribed(d, rel); break;
     case JointKind::Fixed: relFixed(d, rel); break;
     }
 }
 
-template <class T> inline __attribute__((always_inline)) void compose(const FrameDef &d, const T *qp, const Relative<T> &rel, const FrameStateT<T> *p,
+template <class T, class S> inline __attribute__((always_inline)) void compose(const FrameDef &d, const S &src, const Relative<T> &rel, const FrameStateT<T> *p,
                                 FrameStateT<T> &f)
 {
     T vrel[3], wrel[3];
@@ -299,7 +324,7 @@ template <class T> inline __attribute__((always_inline)) void compose(const Fram
         const bool rev = rel.rev;
         for (int jj = 0; jj < rel.nOwn; jj++) {
             const int j = summed(d, rev, jj);
-            const T rate = qp[d.coord[j]];
+            const T rate = src.qp(d.coord[j]);
             for (int k = 0; k < 3; k++) {
                 f.Vo[j][k] = rel.d[j][k];
                 f.W[j][k] = rel.e[j][k];
@@ -332,7 +357,7 @@ template <class T> inline __attribute__((always_inline)) void compose(const Fram
         const int j = summed(d, rev, jj);
         mulMV(p->R, rel.d[j], f.Vo[j]);
         mulMV(p->R, rel.e[j], f.W[j]);
-        const T rate = qp[d.coord[j]];
+        const T rate = src.qp(d.coord[j]);
         for (int k = 0; k < 3; k++) {
             vrel[k] += f.Vo[j][k] * rate;
             wrel[k] += f.W[j][k] * rate;
@@ -386,7 +411,7 @@ struct Wrench {
 // A composite whose reference point is its centre of mass (a wheel carrier's).
 inline bool isCentred(const Composite &c)
 {
-    return c.S[0] == 0 && c.S[1] == 0 && c.S[2] == 0;
+    return zero3(c.S);
 }
 
 void shiftInto(Composite &dst, const Composite &src, const double d[3])
@@ -1649,6 +1674,7 @@ void deriveFold(Model &m)
 // The frames the passes take a shorter way (FrameShape).
 void deriveShapes(Model &m)
 {
+
     for (int i = 0; i < m.nFrames; i++) {
         const FrameDef &d = m.frame[i];
         m.lastRow[i] = -1;
@@ -1677,8 +1703,37 @@ void deriveShapes(Model &m)
         m.shape[i] = shape;
         m.reversed[i] = d.kind == JointKind::General && yawPitchRoll(d);
     }
+    // In place where the pass reads a row's coordinate and rate about twice or less (the free root
+    // reads each once, a carrier its rate alone), else from a copy, which also keeps the rates for
+    // the implicit step of a table with springs.
+    int reads = 0;
     for (int i = 0; i < m.nFrames; i++) {
-        if (m.shape[i] != ShapeRiding)
+        const FrameDef &d = m.frame[i];
+        if (m.shape[i] == ShapeFreeRoot)
+            reads += 2 * d.nOwn;
+        else if (d.kind == JointKind::Carrier)
+            reads += 1;
+        else if (d.kind == JointKind::General)
+            reads += d.nTrans + 2 * d.nRot + d.nOwn;   // compose() reads the rates again
+    }
+    m.coordsInPlace = m.nSprings == 0 && 2 * reads < 5 * m.n;
+    // The forced zeros as offsets into the record's A where A is formed there, but for the cells
+    // between a free root's translations in the car's order, which its rows write as zeros.
+    m.nZeroCells = 0;
+    for (int z = 0; z < m.nZeros && m.inPlace; z++) {
+        const int row = m.zero[z][0], col = m.zero[z][1];
+        bool written = false;
+        for (int i = 0; i < m.nFrames && !written; i++) {
+            const int base = m.frame[i].coord[0];
+            written = m.shape[i] == ShapeFreeRoot && m.freeRootLayout[i] == 1 && row != col && row >= base &&
+                      row < base + 3 && col >= base && col < base + 3;
+        }
+        if (!written)
+            m.zeroCell[m.nZeroCells++] = (short)(row * m.stride + col);
+    }
+    for (int i = 0; i < m.nFrames; i++) {
+        m.bare[i] = false;
+        if (m.shape[i] != ShapeRiding && !(m.shape[i] == ShapeGeneral && m.frame[i].nOwn == 0))
             continue;
         bool empty = true;
         for (int k = 0; k < m.nMasses && empty; k++)
@@ -1689,7 +1744,8 @@ void deriveShapes(Model &m)
                                                 m.load[k].kind == LoadKind::TorquePair) && m.load[k].react == i));
         for (int k = i + 1; k < m.nFrames && empty; k++)
             empty = m.frame[k].parent != i;
-        if (empty)
+        m.bare[i] = empty;
+        if (empty && m.shape[i] == ShapeRiding)
             m.shape[i] = ShapeRidingEmpty;
     }
 }
@@ -1720,10 +1776,10 @@ int finalize(Model &m)
 namespace {
 
 // The free root (ShapeFreeRoot) written out: own coordinates x, y, z, yaw, pitch, roll.
-void kinFreeRoot(const FrameDef &d, const double *q, const double *qp, FrameState &f)
+template <class S> void kinFreeRoot(const FrameDef &d, const S &src, FrameState &f)
 {
     const int roll = d.coord[5], pitch = d.coord[4], yaw = d.coord[3];
-    const double r[3] = {q[roll], q[pitch], q[yaw]}, rv[3] = {qp[roll], qp[pitch], qp[yaw]};
+    const double r[3] = {src.q(roll), src.q(pitch), src.q(yaw)}, rv[3] = {src.qp(roll), src.qp(pitch), src.qp(yaw)};
     double cs[3], sn[3];
     for (int k = 0; k < 3; k++)
         sinCos(r[k], cs[k], sn[k]);
@@ -1741,8 +1797,8 @@ void kinFreeRoot(const FrameDef &d, const double *q, const double *qp, FrameStat
     const double e1[3] = {-sn[2], cs[2], 0};                        // pitch axis Rz ey
     const double e2[3] = {0, 0, 1};                                 // yaw axis
     for (int k = 0; k < 3; k++) {
-        f.o[k] = f.r[k] = q[d.coord[k]];
-        f.v[k] = qp[d.coord[k]];
+        f.o[k] = f.r[k] = src.q(d.coord[k]);
+        f.v[k] = src.qp(d.coord[k]);
         f.w[k] = e0[k] * rv[0] + e1[k] * rv[1] + e2[k] * rv[2];
         f.ao[k] = 0;
     }
@@ -1803,14 +1859,14 @@ inline void apart(const __m128d v[3], double a[3], double b[3])
 
 // A wheel carrier on its parent (ShapeCarrier, ShapeOnFreeRoot): compose() with the carrier's one
 // coordinate, its joint record read in place, every sum formed as compose() forms it.
-void kinCarrier(const FrameDef &d, const double *qpAll, const FrameState &p, FrameState &f)
+template <class S> void kinCarrier(const FrameDef &d, const S &src, const FrameState &p, FrameState &f)
 {
     const CarrierIn &c = d.carrier;
     const double s[3] = {c.design[0] + c.disp[0], c.design[1] + c.disp[1], c.design[2] + c.disp[2]};
     static constexpr double zero[3] = {0, 0, 0};
     const double *trnAcc = c.trnAcc != nullptr ? c.trnAcc : zero, *rotAcc = c.rotAcc != nullptr ? c.rotAcc : zero;
     double *r = f.r;
-    const double qp = qpAll[d.coord[0]];
+    const double qp = src.qp(d.coord[0]);
 #ifdef VQ_MBDENSE_SSE2
     // The parent's axes turn eight vectors, two at a time (the first two columns of the carrier's
     // axes straight from their rows); the translational and rotational parts then go on side by
@@ -1885,42 +1941,66 @@ void kinCarrier(const FrameDef &d, const double *qpAll, const FrameState &p, Fra
 #endif
 }
 
-} // namespace
+// The frame pass on coordinates and rates read from src.
+// A frame's outputs of the kinematics.
+inline void putFrame(const FrameOut &out, const FrameState &f)
+{
+    put3(out.t_0, f.o);
+    put3(out.v_0, f.v);
+    put3(out.omega_0, f.w);
+    if (out.Tr2Fr0 != nullptr)
+        memcpy(out.Tr2Fr0, f.R, sizeof f.R);
+}
 
-template <class T> void framePass(const Model &m, const T *q, const T *qp, FrameStateT<T> *fs)
+// The frame pass on coordinates and rates read from src; with Out each frame's outputs are written
+// once it is done.
+template <bool Out, class T, class S> void passOn(const Model &m, const S &src, FrameStateT<T> *fs)
 {
     Relative<T> rel;
     for (int i = 0; i < m.nFrames; i++) {
         const FrameDef &d = m.frame[i];
-        if constexpr (std::is_same_v<T, double>) {
-            if (m.shape[i] == ShapeFreeRoot) {
-                kinFreeRoot(d, q, qp, fs[i]);
-                continue;
-            }
-            if (m.shape[i] == ShapeCarrier || m.shape[i] == ShapeOnFreeRoot) {
-                kinCarrier(d, qp, fs[d.parent], fs[i]);
-                continue;
-            }
-        }
-        if (m.shape[i] == ShapeRiding || m.shape[i] == ShapeRidingEmpty) {
+        const unsigned char shape = m.shape[i];
+        if (std::is_same_v<T, double> && shape == ShapeFreeRoot) {
+            if constexpr (std::is_same_v<T, double>)
+                kinFreeRoot(d, src, fs[i]);
+        } else if (std::is_same_v<T, double> && (shape == ShapeCarrier || shape == ShapeOnFreeRoot)) {
+            if constexpr (std::is_same_v<T, double>)
+                kinCarrier(d, src, fs[d.parent], fs[i]);
+        } else if (shape == ShapeRiding || shape == ShapeRidingEmpty) {
             // Riding on the parent at its origin: the parent's motion as it stands.
             const FrameStateT<T> &p = fs[d.parent];
             FrameStateT<T> &f = fs[i];
-            for (int k = 0; k < 3; k++) {
-                for (int j = 0; j < 3; j++)
-                    f.R[k][j] = p.R[k][j];
-                f.o[k] = p.o[k];
-                f.v[k] = p.v[k];
-                f.w[k] = p.w[k];
-                f.ao[k] = p.ao[k];
-                f.alo[k] = p.alo[k];
-                f.r[k] = T(0.0);
+            if constexpr (std::is_same_v<T, double>) {
+                // R, o, v, w, ao and alo lie side by side: one block.
+                static_assert(offsetof(FrameState, alo) + sizeof f.alo == offsetof(FrameState, r));
+                memcpy(&f, &p, offsetof(FrameState, r));
+                f.r[0] = f.r[1] = f.r[2] = 0.0;
+            } else {
+                for (int k = 0; k < 3; k++) {
+                    for (int j = 0; j < 3; j++)
+                        f.R[k][j] = p.R[k][j];
+                    f.o[k] = p.o[k];
+                    f.v[k] = p.v[k];
+                    f.w[k] = p.w[k];
+                    f.ao[k] = p.ao[k];
+                    f.alo[k] = p.alo[k];
+                    f.r[k] = T(0.0);
+                }
             }
-            continue;
+        } else {
+            relativeOf(d, src, rel);
+            compose(d, src, rel, d.parent == Ground ? nullptr : &fs[d.parent], fs[i]);
         }
-        relativeOf(d, q, qp, rel);
-        compose(d, qp, rel, d.parent == Ground ? nullptr : &fs[d.parent], fs[i]);
+        if constexpr (Out)
+            putFrame(d.out, fs[i]);
     }
+}
+
+} // namespace
+
+template <class T> void framePass(const Model &m, const T *q, const T *qp, FrameStateT<T> *fs)
+{
+    passOn<false>(m, FromArrays<T>{q, qp}, fs);
 }
 
 template void framePass<double>(const Model &, const double *, const double *, FrameStateT<double> *);
@@ -1928,19 +2008,15 @@ template void framePass<Dual>(const Model &, const Dual *, const Dual *, FrameSt
 
 void kinematics(const Model &m, Work &w)
 {
-    for (int r = 0; r < m.n; r++) {
-        w.q[r] = *m.coord[r].q;
-        w.qp[r] = *m.coord[r].qp;
-    }
-    framePass(m, w.q, w.qp, w.f);
-    for (int i = 0; i < m.nFrames; i++) {
-        const FrameOut &out = m.frame[i].out;
-        const FrameState &f = w.f[i];
-        put3(out.t_0, f.o);
-        put3(out.v_0, f.v);
-        put3(out.omega_0, f.w);
-        if (out.Tr2Fr0 != nullptr)
-            memcpy(out.Tr2Fr0, f.R, sizeof f.R);
+    if (m.coordsInPlace) {
+        passOn<true>(m, FromRecords{m.coord}, w.f);
+    } else {
+        // Copied once where the pass reads them often; the implicit step reads the rates kept here.
+        for (int r = 0; r < m.n; r++) {
+            w.q[r] = *m.coord[r].q;
+            w.qp[r] = *m.coord[r].qp;
+        }
+        passOn<true>(m, FromArrays<double>{w.q, w.qp}, w.f);
     }
     for (int i = 0; i < m.nPoints; i++) {
         const PointDef &p = m.point[i];
@@ -1966,7 +2042,7 @@ void rootOrientation(const Model &m)
     for (int j = 0; j < d.nOwn; j++)
         q[d.coord[j]] = *m.coord[d.coord[j]].q;
     Relative<double> rel;
-    relativeOf(d, q, qp, rel);
+    relativeOf(d, FromArrays<double>{q, qp}, rel);
     memcpy(d.out.Tr2Fr0, rel.R, sizeof rel.R);
 }
 
@@ -1996,6 +2072,9 @@ bool addImplicit(const Model &m, Work &wk, const Implicit &imp, bool store)
         return false;
     }
     store = store && formA;
+    if (m.coordsInPlace)   // the kinematics kept no rates
+        for (int r = 0; r < m.n; r++)
+            wk.qp[r] = *m.coord[r].qp;
     if (store && m.store == Store::PatternOnly) {
         // The LEIF axles' case (every stored cell in the pattern), each value kept in a register.
         // A row's cells end with its diagonal, which the tree always gives.
@@ -2114,7 +2193,7 @@ int dynamics(const Model &m, Work &wk)
     // Children after parents: going backwards, a frame's subtree is complete when it is reached.
     for (int i = m.nFrames - 1; i >= 0; i--) {
         const int p = m.frame[i].parent;
-        if (m.shape[i] == ShapeRidingEmpty)
+        if (m.bare[i])
             continue;   // nothing of its own to carry into its parent
         if (m.shape[i] == ShapeRiding &&
             allZero(reinterpret_cast<const double *>(&comp[i]), sizeof(Composite) / sizeof(double)) &&
@@ -2133,8 +2212,12 @@ int dynamics(const Model &m, Work &wk)
             net[p].T[k] += net[i].T[k] + dxF[k];
         }
     }
-    for (int z = 0; z < m.nZeros; z++)
-        wk.rows[m.zero[z][0] * wk.rowStride + m.zero[z][1]] = 0;
+    if (inPlace)
+        for (int c = 0; c < m.nZeroCells; c++)
+            m.A[m.zeroCell[c]] = 0;
+    else
+        for (int z = 0; z < m.nZeros; z++)
+            wk.rows[m.zero[z][0] * wk.rowStride + m.zero[z][1]] = 0;
     const bool byCell = m.store != Store::LeadingLower;
     const bool stored = wk.implicit != nullptr && addImplicit(m, wk, *wk.implicit, byCell);
     if (wk.rhsOnly) {
@@ -2160,8 +2243,7 @@ int dynamics(const Model &m, Work &wk)
         }
     }
     if (inPlace)
-        for (int i = 0; i < n; i++)
-            wk.qpp[i] = m.B[i];
+        memcpy(wk.qpp, m.B, n * sizeof(double));
     else
         for (int i = 0; i < n; i++)
             m.B[i] = wk.qpp[i] = wk.b[i];
@@ -2208,6 +2290,16 @@ int dynamics(const Model &m, Work &wk)
             for (int j = 5; j >= 3; j--)
                 for (int k = 0; k < 3; k++)
                     alpha[i][k] += f.W[j][k] * wk.qpp[d.coord[j]];
+            put3(d.out.a_0, acc[i]);
+            put3(d.out.alpha_0, alpha[i]);
+            continue;
+        }
+        if (m.shape[i] == ShapeOnFreeRoot || m.shape[i] == ShapeCarrier) {   // one own coordinate
+            const double qpp = wk.qpp[d.coord[0]];
+            for (int k = 0; k < 3; k++) {
+                acc[i][k] += f.Vo[0][k] * qpp;
+                alpha[i][k] += f.W[0][k] * qpp;
+            }
             put3(d.out.a_0, acc[i]);
             put3(d.out.alpha_0, alpha[i]);
             continue;

@@ -233,17 +233,25 @@ struct Model {
     // Frames that the passes take a shorter way (FrameShape); the results are those of the general
     // way, bit for bit.
     unsigned char shape[MaxFrames] = {};
+    // Frames without coordinates, masses, loads and frames of their own (a rigid body's part B, a
+    // body riding at its joint): nothing to carry into their parents.
+    bool bare[MaxFrames] = {};
     int lastRow[MaxFrames] = {};          // a frame's largest own row, -1 none
     bool reversed[MaxFrames] = {};        // the own partials summed last first (yaw, pitch, roll)
     unsigned char lowerOwn[MaxFrames][MaxOwn] = {};   // per own row: its own columns at or left of it
     // A free root's own rows: 1 consecutive as x, y, z, roll, pitch, yaw from its first (the car's
     // and the trailers' bodies), 0 any other.
     unsigned char freeRootLayout[MaxFrames] = {};
+    // The kinematics read the coordinates and rates in the owner's records, else from a copy (a
+    // table with springs, or whose joints read them often).
+    bool coordsInPlace = false;
     // The dense kernel with the leading lower store assembles A in the record itself; these cells
     // of its lower triangle are zero by the tree and are written as zeros before the rows.
     bool inPlace = false;
     int nClear = 0;
     short clearCell[MaxCoords * (MaxCoords + 1) / 2] = {};   // offsets into A
+    int nZeroCells = 0;                   // the forced zeros that such a step writes, offsets into A
+    short zeroCell[MaxZeros] = {};
     int massStart[MaxFrames + 1] = {}, massList[MaxMasses] = {};   // each frame's masses, in order
     // Lower cells of A: PatternTree from the tree, PatternSpring from the springs' coordinates.
     unsigned char pattern[MaxCoords][MaxCoords] = {};
@@ -329,7 +337,8 @@ struct MassSums {
 struct Work {
     FrameState f[MaxFrames];
     MassSums masses;
-    double q[MaxCoords], qp[MaxCoords], qpp[MaxCoords];
+    double q[MaxCoords], qp[MaxCoords];   // copied by the kinematics unless read in place
+    double qpp[MaxCoords];
     double a[MaxCoords * MaxCoords];      // assembled A (lower, row stride MaxCoords)
     double b[MaxCoords];
     double fac[MaxCoords * MaxCoords];    // factor in order positions
