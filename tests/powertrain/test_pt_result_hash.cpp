@@ -92,6 +92,7 @@ protected:
             VehicleControl.Gas = t < 6 ? 0.3 + 0.2 * std::sin(t) : t < 9 ? 0 : t < 14 ? 0.15 : 1;
             cycle();
         }
+        PowerTrain_Delete();
         return hash;
     }
     std::vector<tDDictEntry *> quants;
@@ -103,7 +104,7 @@ TEST_F(ResultHash, BatteryElectricOnTheFrontAndAllWheels)
     const std::string bevKeys = carText("BEVKeys") + "PowerTrain.Control.StartEngineWithSST = 0\n";
     EXPECT_EQ(drive(replaced(bevKeys, "PowerTrain.DL.Kind = Gen4WD", "PowerTrain.DL.Kind = GenFront")),
               0x53574494d4e0eb7cull);
-    EXPECT_EQ(drive(bevKeys), 0xa5207558eb064990ull);
+    EXPECT_EQ(drive(bevKeys), 0x3e01144bbc8bfc40ull);
 }
 
 TEST_F(ResultHash, ParallelHybridP2)
@@ -118,9 +119,9 @@ TEST_F(ResultHash, TwoMotorsSerialPowerSplitAndAxleSplit)
         const char *keys;
         uint64_t hash;
     } cases[] = {{"BEV2Keys", 0xf4aa925c569bf8bdull},
-                 {"SerialKeys", 0xc4782e342e80f838ull},
-                 {"PowerSplitKeys", 0xc57546aff8682375ull},
-                 {"AxleSplitKeys", 0xa53519be68bf07a3ull}};
+                 {"SerialKeys", 0xc35e76bab10fb0c4ull},
+                 {"PowerSplitKeys", 0x3f76ef339cc59569ull},
+                 {"AxleSplitKeys", 0x71847f430c4340fbull}};
     for (const auto &c : cases)
         EXPECT_EQ(drive(carText(c.keys) + "PowerTrain.Control.StartEngineWithSST = 0\n"), c.hash) << c.keys;
 }
