@@ -199,7 +199,7 @@ int Vhcl_Frames_FrR_Calc(void)
     in.y = r.Q[1];
     in.z = r.Q[2];
     tRoadRouteEvalExtResult e;
-    tRoadRouteEvalResult p;
+    tRoadRoutePointResult p;
     int pathRc = 0;
     // The driving path's evaluation takes over the place the route's found.
     int rc = car.RoadSensor.Path == nullptr

@@ -78,6 +78,11 @@ struct tDStore {
     double lastClock_s = 0;
     int clockEvery = 1;
     int sinceClock = 0;
+    // Inline writing: the bytes gathered before a write, laid out for the write size gatherFor.
+    int64_t gather = 0;
+    int64_t gatherFor = -2;
+    // When the file's name was last seen (monotonic clock), see nameCheckDue.
+    double lastNameCheck_s = 0;
     std::vector<std::string> extraLines;
     tInfos *info = nullptr;
     tDStoreEndHook endHook = nullptr;
@@ -118,6 +123,9 @@ constexpr int64_t kGatherDefault = 65536;   // bytes gathered before a write whe
 constexpr double kFlushInterval_s = 1.0;
 constexpr double kClockMin_s = 0.05, kClockMax_s = 0.2;
 constexpr int kClockEveryMax = 64;
+// Writing looks at most this often (wall time) whether the open file still has a name, and its
+// close looks once more: a look after every block would cost a system call per block.
+constexpr double kNameCheck_s = 1.0;
 
 void debug(const char *format, ...) __attribute__((format(printf, 1, 2)));
 void debug(const char *format, ...)
@@ -202,11 +210,20 @@ bool nameLost(const tDStore *s)
 // nameLost, logged. Writing on would only fill an invisible file.
 bool fileRemoved(tDStore *s)
 {
+    s->lastNameCheck_s = SysGetMonotonicTime();
     if (!nameLost(s))
         return false;
     LogErrF(EC_General, "DStore: Result file '%s' was removed while it was written", s->fileName.c_str());
     s->failed = 1;
     return true;
+}
+
+// Whether a write is to look for the file's name again. A file removed meanwhile is lost whether
+// that is seen at once or a second later: looking less often only ends the writes into it later,
+// and its close still finds the loss and reports the save as failed.
+bool nameCheckDue(const tDStore *s)
+{
+    return SysGetMonotonicTime() - s->lastNameCheck_s >= kNameCheck_s;
 }
 
 // The right to write a store's file: the main thread (or the writer) and DStoreWriteOut, called
@@ -251,7 +268,7 @@ int writeChunk(tDStore *s, bool limited)
         s->failed = 1;
         return -2;
     }
-    if (fileRemoved(s))
+    if (nameCheckDue(s) && fileRemoved(s))
         return -2;
     s->savedSize.fetch_add(len);
     VQThLock lk(s->mutex);
@@ -270,7 +287,7 @@ int64_t unwritten(const tDStore *s)
 {
     const int64_t start = s->ringStart.load(std::memory_order_acquire);
     const int64_t end = s->ringEnd.load(std::memory_order_acquire);
-    const int64_t buffered = s->ringSize > 0 ? (s->ringSize + end - start) % s->ringSize : 0;
+    const int64_t buffered = end >= start ? end - start : s->ringSize + end - start;
     return std::min(buffered, s->bytesToSave.load() - s->savedSize.load());
 }
 
@@ -314,12 +331,15 @@ void rewindEmptyRing(tDStore *s)
 // written by DStoreSaveEnd, and on the way out of a signal handler by DStoreWriteOut.
 int writeGathered(tDStore *s)
 {
-    const int64_t ws = WriteSize_B.load();
-    const int64_t want = std::min(ws >= 0 ? ws : kGatherDefault, s->ringSize / 2);
-    const int64_t gather = std::max<int64_t>(want / s->vecSize, 1) * s->vecSize;
+    const int64_t ws = WriteSize_B.load(std::memory_order_relaxed);
+    if (ws != s->gatherFor) {   // laid out again only when the write size changes
+        const int64_t want = std::min(ws >= 0 ? ws : kGatherDefault, s->ringSize / 2);
+        s->gather = std::max<int64_t>(want / s->vecSize, 1) * s->vecSize;
+        s->gatherFor = ws;
+    }
     const int64_t left = s->bytesToSave.load() - s->savedSize.load();
     int64_t pending = unwritten(s);
-    if (pending < gather && pending < left && !flushDue(s))
+    if (pending < s->gather && pending < left && !flushDue(s))
         return 0;
     s->lastWrite_s = s->lastClock_s;
     while (pending > 0) {
@@ -424,6 +444,7 @@ void registerInline(tDStore *s, bool on)
 bool openFile(tDStore *s)
 {
     s->created = false;
+    s->gatherFor = -2;   // the vector and ring sizes may have changed since the last file
     s->fd = createExclusive(s);
     const char *name = s->fileName.c_str();
     if (s->fd < 0) {
@@ -460,6 +481,7 @@ bool openFile(tDStore *s)
         removeFiles(s);
         return false;
     }
+    s->lastNameCheck_s = SysGetMonotonicTime();
     if (!MultiThreaded)
         registerInline(s, true);
     return true;
@@ -664,7 +686,9 @@ int putVector(tDStore *s)
     }
     encodeVector(s, s->buf.get() + end);
     s->ringEnd.store(next, std::memory_order_release);
-    s->bufEndVec.fetch_add(1);
+    // Only the producer moves the vector count (DStoreFlush runs between runs, not beside it):
+    // no locked instruction needed.
+    s->bufEndVec.store(s->bufEndVec.load(std::memory_order_relaxed) + 1, std::memory_order_release);
     if (!MultiThreaded && s->state.load() >= DStore_Open) {
         if (s->savedSize.load() < s->bytesToSave.load()) {
             if (writeGathered(s) == -2)

@@ -14,6 +14,10 @@
 #include <cstring>
 #include <ctime>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace resultfile {
 
 namespace {
@@ -110,44 +114,83 @@ ErgPlan planErg(std::vector<tDDictEntry *> &items)
         return ca != cb ? ca < cb : std::strcmp(a->Name, b->Name) < 0;
     });
     ErgPlan plan;
+    plan.addr.reserve(items.size());
+    size_t *const counts[6] = {&plan.n8, &plan.n8, &plan.nFloat, &plan.n4, &plan.n2, &plan.n1};
     for (const tDDictEntry *e : items) {
-        plan.classAddr[size_t(sizeClass(e))].push_back(e->Var);
+        plan.addr.push_back(e->Var);
+        ++*counts[sizeClass(e)];
         plan.netSize += ergItemSize(e);
     }
     plan.vecSize = (plan.netSize + 7) / 8 * 8;
     return plan;
 }
 
+namespace {
+
+// n 8-byte values copied from their variables, two to a 16-byte store; returns the end.
+uint8_t *copy8(const void *const *a, size_t n, uint8_t *p)
+{
+    size_t i = 0;
+#if defined(__SSE2__)
+#pragma GCC unroll 2
+    for (; i + 2 <= n; i += 2, p += 16) {
+        double lo, hi;   // bits only: memcpy keeps integer values and every NaN as they are
+        std::memcpy(&lo, a[i], 8);
+        std::memcpy(&hi, a[i + 1], 8);
+        _mm_storeu_pd(reinterpret_cast<double *>(p), _mm_set_pd(hi, lo));
+    }
+#endif
+    for (; i < n; ++i, p += 8)
+        std::memcpy(p, a[i], 8);
+    return p;
+}
+
+// n doubles stored as float, four conversions to a 16-byte store. The paired conversion rounds
+// each value as the single one does (both by the current rounding mode), so the bytes are the same.
+uint8_t *putFloats(const void *const *a, size_t n, uint8_t *p)
+{
+    size_t i = 0;
+#if defined(__SSE2__)
+#pragma GCC unroll 4
+    for (; i + 4 <= n; i += 4, p += 16) {
+        const __m128d x = _mm_loadh_pd(_mm_load_sd(static_cast<const double *>(a[i])), static_cast<const double *>(a[i + 1]));
+        const __m128d y =
+            _mm_loadh_pd(_mm_load_sd(static_cast<const double *>(a[i + 2])), static_cast<const double *>(a[i + 3]));
+        _mm_storeu_ps(reinterpret_cast<float *>(p), _mm_movelh_ps(_mm_cvtpd_ps(x), _mm_cvtpd_ps(y)));
+    }
+#endif
+    for (; i < n; ++i, p += 4) {
+        const float f = float(*static_cast<const double *>(a[i]));
+        std::memcpy(p, &f, 4);
+    }
+    return p;
+}
+
+template <size_t N> uint8_t *copyN(const void *const *a, size_t n, uint8_t *p)
+{
+    for (size_t i = 0; i < n; ++i, p += N)
+        std::memcpy(p, a[i], N);
+    return p;
+}
+
+} // namespace
+
 void putErg(const ErgPlan &plan, uint8_t *dst)
 {
-    uint8_t *p = dst;
-    for (const void *a : plan.classAddr[0]) {
-        std::memcpy(p, a, 8);
-        p += 8;
-    }
-    for (const void *a : plan.classAddr[1]) {
-        std::memcpy(p, a, 8);
-        p += 8;
-    }
-    // The bulk of a selection; unrolled, the loop's own steps no longer outnumber the copies.
-#pragma GCC unroll 4
-    for (const void *a : plan.classAddr[2]) {
-        const float f = float(*static_cast<const double *>(a));
-        std::memcpy(p, &f, 4);
-        p += 4;
-    }
-#pragma GCC unroll 4
-    for (const void *a : plan.classAddr[3]) {
-        std::memcpy(p, a, 4);
-        p += 4;
-    }
-    for (const void *a : plan.classAddr[4]) {
-        std::memcpy(p, a, 2);
-        p += 2;
-    }
-    for (const void *a : plan.classAddr[5])
-        *p++ = *static_cast<const uint8_t *>(a);
-    std::memset(p, 0, size_t(plan.vecSize - plan.netSize));
+    if (plan.vecSize < 8)
+        return;
+    // The padding (less than 8 bytes) zeroed first; the values then overwrite what of it they fill.
+    std::memset(dst + plan.vecSize - 8, 0, 8);
+    const void *const *a = plan.addr.data();
+    uint8_t *p = copy8(a, plan.n8, dst);
+    a += plan.n8;
+    p = putFloats(a, plan.nFloat, p);
+    a += plan.nFloat;
+    p = copyN<4>(a, plan.n4, p);
+    a += plan.n4;
+    p = copyN<2>(a, plan.n2, p);
+    a += plan.n2;
+    copyN<1>(a, plan.n1, p);
 }
 
 int fortranVecSize(int nItems) { return 4 * nItems + 8; }

@@ -27,10 +27,13 @@ int ergItemSize(const tDDictEntry *e);
 // The 16-byte erg head for a vector size that fits in 16 bits.
 std::array<uint8_t, kErgHeadSize> ergHead(int vecSize);
 
-// Values of one vector in erg form: the entries grouped by size class, each class copied from its
-// variables; Plan is laid out once per selection so that per-cycle copying only moves bytes.
+// Values of one vector in erg form: the entries' variables in vector order (size class, then name)
+// in one list, with the number of entries that each way of copying takes; laid out once per
+// selection, so that per-cycle encoding only walks the list once: 8-byte values (classes 0 and 1)
+// copied, doubles stored as float converted, then 4-, 2- and 1-byte values copied.
 struct ErgPlan {
-    std::array<std::vector<const void *>, 6> classAddr;
+    std::vector<const void *> addr;
+    size_t n8 = 0, nFloat = 0, n4 = 0, n2 = 0, n1 = 0;
     int netSize = 0;
     int vecSize = 0;
 };

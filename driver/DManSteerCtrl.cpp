@@ -28,8 +28,8 @@ double clamp(double v, double lo, double hi)
 // horizontal unit tangent. False when the evaluation fails.
 bool routeAt(tRoadEval *h, int mode, const tRoadRouteEvalIn &in, double &s, double &t, double tan[2])
 {
-    tRoadRouteEvalResult res;
-    if (RoadRouteEval(h, mode == 1 ? "DrivMan, LatDyn SteerControl: " : nullptr, mode, &in, &res) < 0)
+    tRoadRoutePointResult res;
+    if (RoadRouteEvalPoint(h, mode == 1 ? "DrivMan, LatDyn SteerControl: " : nullptr, mode, &in, &res) < 0)
         return false;
     s = res.st[0];
     t = res.st[1];

@@ -552,7 +552,9 @@ int Env_Calc(double dt)
     double t = SimCore.Time;
     double tod = Env.StartTimeOfDay + t;
     Env.YearDay = static_cast<int>(tod / 86400.0 + Env.StartYearDay);
-    Env.Time = std::fmod(tod / 3600.0, 24.0);
+    const double hours = tod / 3600.0;
+    // fmod returns a value within the period as it is: the library call only for the others.
+    Env.Time = std::fabs(hours) < 24.0 ? hours : std::fmod(hours, 24.0);
     int rv = 0;
     for (int k = 0; k < 3; k++) {
         if (k > 0 && k > Vehicle_nTrailer)

@@ -20,7 +20,8 @@ constexpr double kArc[6] = {6367449.145859728,    -16038.508647801098,  16.83261
 
 double normaliseLong(double lon)
 {
-    double l = std::fmod(lon, kTwoPi);
+    // fmod returns a value within the period as it is: the library call only for the others.
+    double l = std::fabs(lon) < kTwoPi ? lon : std::fmod(lon, kTwoPi);
     return l > kPi ? l - kTwoPi : l;
 }
 
@@ -52,6 +53,7 @@ void GCS_Init(const double refFr0[3], const double refGCS[3], int projection)
         const double w = 1 - g.Ecc2 * s * s;
         g.N0 = g.SemiMajor / std::sqrt(w);
         g.M0 = g.SemiMajor * (1 - g.Ecc2) / (w * std::sqrt(w));
+        g.CosRefLat = std::cos(g.RefLat);
     } else if (g.Mode == GCS_GaussKrueger) {
         for (int k = 0; k < 6; ++k)
             g.Arc[k] = kArc[k];
@@ -91,7 +93,7 @@ unsigned GCS_ConvFr0toGCS(const double p[3], double gcs[3])
     gcs[2] = h;
     if (g.Mode == GCS_FlatEarth) {
         gcs[1] = g.RefLat + (p[1] - g.RefFr0[1]) / (h + g.M0);
-        gcs[0] = g.RefLong + (p[0] - g.RefFr0[0]) / ((h + g.N0) * std::cos(g.RefLat));
+        gcs[0] = g.RefLong + (p[0] - g.RefFr0[0]) / ((h + g.N0) * g.CosRefLat);
     } else if (g.Mode == GCS_GaussKrueger) {
         const double n = g.ThirdFlat;
         const double mu = (p[1] - g.RefFr0[1] + g.RefX) / g.Rm;

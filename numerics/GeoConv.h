@@ -29,6 +29,7 @@ typedef struct tGCSParam {
     double   RefY;        // Gauss-Krueger: easting of the reference
     double   Arc[6];      // Gauss-Krueger: meridian-arc coefficients
     int      Zone;        // Gauss-Krueger: 3 degree strip, central meridian 3 * Zone degrees
+    double   CosRefLat;   // flat earth: cos(RefLat), taken once by GCS_Init
 } tGCSParam;
 
 extern tGCSParam GCSParam;

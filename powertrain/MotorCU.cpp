@@ -129,6 +129,12 @@ void machineStep(Machine &m, const tPTMotorCU_MachineIn &in, tPTMotorCU_MachineO
     }
 }
 
+void motorSteps(tMotorCU_Basic *b, tPTMotorCU_IF *IF)
+{
+    for (int i = 0; i < b->nMotor; i++)
+        machineStep(b->Motor[i], IF->MotorIn[i], IF->MotorOut[i], i);
+}
+
 int basic_Calc(tMotorCU_Basic *b, tPTMotorCU_IF *IF, double)
 {
     if (!IF->Ignition) {
@@ -139,8 +145,7 @@ int basic_Calc(tMotorCU_Basic *b, tPTMotorCU_IF *IF, double)
         return 0;   // the controllers keep their states
     }
     machineStep(b->ISG, IF->ISGIn, IF->ISGOut, -1);
-    for (int i = 0; i < b->nMotor; i++)
-        machineStep(b->Motor[i], IF->MotorIn[i], IF->MotorOut[i], i);
+    motorSteps(b, IF);
     return 0;
 }
 
@@ -218,6 +223,32 @@ int MotorCU_SteadyInCycle(void)
     const tPTControl_IF &c = PowerTrain.PTControl_IF;
     const tPTControl_MachineOut &d = c.ISGOut;
     return !c.Ignition || (d.rotv_trg == PT_NOTSET && d.Trq_trg == PT_NOTSET && d.Load == 0);
+}
+
+int MotorCU_ISGSteadyInCycle(void)
+{
+    const auto &slot = powerTrain.PTMotorCU;
+    if (slot.Kind.Op[PTOp_Calc] != reinterpret_cast<tModelOp>(pt::onInstance<basic_Calc>) || slot.Inst == nullptr)
+        return 0;
+    // At zero load without a target the starter-generator's load stays zero and its controllers
+    // stay reset, whatever the machine does.
+    const tPTControl_IF &c = PowerTrain.PTControl_IF;
+    const tPTControl_MachineOut &d = c.ISGOut;
+    return c.Ignition && d.rotv_trg == PT_NOTSET && d.Trq_trg == PT_NOTSET && d.Load == 0;
+}
+
+int MotorCU_CalcMotors(double dt)
+{
+    const auto &slot = powerTrain.PTMotorCU;
+    if (MotorCU_ISGSteadyInCycle() == 0)
+        return MotorCU_Calc(dt);
+    tPTMotorCU_IF &IF = PowerTrain.MotorCU_IF;
+    const tPTControl_IF &c = PowerTrain.PTControl_IF;
+    IF.Ignition = c.Ignition;
+    for (int i = 0; i < motorCount(slot.CfgIF.nMotor); i++)
+        copyDemand(IF.MotorIn[i], IF.MotorOut[i], c.MotorOut[i], PowerTrain.Motor_IF[i]);
+    motorSteps(static_cast<tMotorCU_Basic *>(slot.Inst), &IF);
+    return 0;
 }
 
 void MotorCU_Delete(void)

@@ -109,7 +109,8 @@ void GetLanesActOnLeftRight2(tRoadLaneEvalResult lanes, tLaneInfo *act, tLaneInf
 
 double WrapHeading(double yaw)
 {
-    return wrap(std::fmod(yaw, TwoPi));
+    // fmod returns a value within the period as it is: the library call only for the others.
+    return wrap(std::fabs(yaw) < TwoPi ? yaw : std::fmod(yaw, TwoPi));
 }
 
 double CalcDeviationAngleWrapped(const double direction[2], double heading)

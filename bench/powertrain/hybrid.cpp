@@ -112,6 +112,13 @@ struct Car {
     }
 };
 
+// The measured step on its own, so that a profiler can tell it from the steps of the car's start
+// (bench/icount.sh bench_hybrid BM_BEVStep PowerTrain_Calc measuredStep).
+[[gnu::noinline]] int measuredStep()
+{
+    return PowerTrain_Calc(0.001);
+}
+
 void measure(benchmark::State &state, const std::string &text, int mode)
 {
     Car car(text, mode);
@@ -121,7 +128,7 @@ void measure(benchmark::State &state, const std::string &text, int mode)
     }
     long before = benchAllocations.load();
     for (auto _ : state)
-        benchmark::DoNotOptimize(PowerTrain_Calc(0.001));
+        benchmark::DoNotOptimize(measuredStep());
     state.counters["allocs_per_step"] =
         benchmark::Counter((double)(benchAllocations.load() - before) / (double)state.iterations());
 }

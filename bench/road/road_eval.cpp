@@ -246,7 +246,7 @@ void BM_CarRoadPointsPerCycle(benchmark::State &state)
         }
         tRoadRouteEvalIn in{sRoad, 0, c.p[0][0], c.p[0][1], c.p[0][2]};
         tRoadRouteEvalExtResult e;
-        tRoadRouteEvalResult p;
+        tRoadRoutePointResult p;
         int pathRc = 0;
         int rc;
         if (shared) {
@@ -254,7 +254,7 @@ void BM_CarRoadPointsPerCycle(benchmark::State &state)
         } else {
             rc = RoadRouteEvalExt(onRoute, nullptr, 2, &in, &e);
             in.s = e.st[0];
-            pathRc = rc == 0 ? RoadRouteEval(onPath, nullptr, 2, &in, &p) : rc;
+            pathRc = rc == 0 ? RoadRouteEvalPoint(onPath, nullptr, 2, &in, &p) : rc;
         }
         if (rc == 0)
             sRoad = e.st[0];

@@ -36,11 +36,6 @@ void callModelCheck(const Ops &ops, void *inst, tInfos *inf, int &result)
         result = pt::op<F>(ops, PTOp_ModelCheck)(inst, inf);
 }
 
-int vehicleWheels()
-{
-    return std::clamp(Vehicle.Cfg.nWheels, 0, 8);
-}
-
 } // namespace
 
 void beginInstance(tPTGeneric &g, tInfos *inf, tPowerTrain_CfgIF *cfg, int ptKind, bool engine)
@@ -111,12 +106,6 @@ void driveLineDirect(double h, bool engineMount)
 {
     tPTDriveLine_IF &IF = PowerTrain.DriveLine_IF;
     tPowerTrain_IF &ptIF = PowerTrain.PowerTrain_IF;
-    const int n = vehicleWheels();
-    for (int w = 0; w < n; w++) {
-        IF.WheelIn[w].Trq_Brake = ptIF.WheelIn[w].Trq_Brake;
-        IF.WheelIn[w].Trq_T2W = ptIF.WheelIn[w].Trq_T2W;
-        IF.WheelIn[w].Trq_WhlBearing = ptIF.WheelIn[w].Trq_WhlBearing;
-    }
     for (int d = 0; d < 8; d++)
         IF.DriveIn[d].Trq_in += PowerTrain.Trq_ext[d];
     const auto &slot = powerTrain.PTDriveLine;
@@ -128,25 +117,17 @@ void driveLineDirect(double h, bool engineMount)
         ptIF.Trq_Supp2BdyEng.rx += IF.Trq_Supp2BdyEng.rx;
         ptIF.Trq_Supp2BdyEng.ry += IF.Trq_Supp2BdyEng.ry;
     }
-    for (int w = 0; w < n; w++) {
-        auto &o = ptIF.WheelOut[w];
-        const auto &i = IF.WheelOut[w];
-        o.rot = i.rot;
-        o.rotv = i.rotv;
-        o.Trq_B2W = i.Trq_B2W;
-        o.Trq_Drive = i.Trq_Drive;
-        o.Trq_Supp2WC = i.Trq_Supp2WC;
-    }
 }
 
 void watchOscillation(tPTGeneric &g, bool sim)
 {
+    if (!sim || !g.OSR.Active)
+        return;   // a fixed rate, or not simulating: nothing to watch
     const int nDof = std::clamp(g.nDof, 0, PT_MAX_DOF);
     double watched[PT_MAX_DOF];
     for (int d = 0; d < nDof; d++)
         watched[d] = *g.Dof_rota[d];
-    if (sim)
-        DynOSRate_DetectOsc(&g.OSR, watched);
+    DynOSRate_DetectOsc(&g.OSR, watched);
 }
 
 void adaptOSRate(tPTGeneric &g, bool sim)

@@ -46,10 +46,20 @@ void motorRatios(const tPTGeneric &g, int m, int d);
 // The starter-generator's ratios through clutch and main gearbox onto drive source 0.
 void isgRatios(const tPTGeneric &g);
 
-// One driveline step without main gearbox: the wheel loads in, the outside torques added to the
-// drive sources, the driveline kind's Calc, wheels and support torques out (the engine mount's
-// share only when engineMount).
+// One driveline step without main gearbox: the outside torques added to the drive sources, the
+// driveline kind's Calc, the support torques out (the engine mount's share only when engineMount).
+// The wheel loads go in before the cycle's sub-steps and the wheel states out after them
+// (DriveLine_TakeWheelLoads, DriveLine_GiveWheelStates): they stay for the cycle, and nothing in
+// the sub-steps reads the powertrain's wheel states.
 void driveLineDirect(double h, bool engineMount);
+
+// Whether the car has a transmission control unit. Without one the unit only hands records on: the
+// control's requests, fixed within the cycle, to the gearboxes, and their states to the control's
+// next cycle, so its step is needed in the first sub-step and the last only.
+inline bool tcuPresent()
+{
+    return powerTrain.PTTransmCU.Kind.Op[PTOp_Calc] != nullptr;
+}
 
 // After a sub-step: the watched values and, while simulating, the oscillation count.
 void watchOscillation(tPTGeneric &g, bool sim);

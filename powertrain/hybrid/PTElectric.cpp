@@ -5,6 +5,7 @@
 // and steps them several sub-steps per cycle.
 #include "PTArchPriv.h"
 
+#include "DriveLineGen.h"
 #include "Log.h"
 #include "PowerFlowRecord.h"
 #include "SimCore.h"
@@ -77,14 +78,25 @@ int PT_Electric_Calc(tPTGeneric *g, tPowerTrain_IF *, double dt)
     const int n = g->OSR.OSRate;
     const double h = n > 0 ? dt / n : 0;
     const bool sim = pt::arch::simulating();
+    const bool tcu = pt::arch::tcuPresent();
+    const bool isgSteady = MotorCU_ISGSteadyInCycle() != 0;
+    if (n > 0)
+        DriveLine_TakeWheelLoads();
     for (int k = 0; k < n; k++) {
+        const bool last = k == n - 1;
+        DriveLine_Gen_PowerStep(last);   // the power terms of the last sub-step stand for the cycle
         DriveTrq_Reset();
         if (PowerCalcOn)
             PowerDelta[PwrD_PT_Inert] = 0;
-        MotorCU_Calc(h);
+        const bool edge = k == 0 || last;
+        if (isgSteady && !edge)
+            MotorCU_CalcMotors(h);
+        else
+            MotorCU_Calc(h);
         for (int m = 0; m < nMotor; m++)
             Motor_Calc(m, h);
-        TransmCU_Calc(h);
+        if (tcu || edge)
+            TransmCU_Calc(h);
         for (int m = 0; m < nMotor; m++)
             GearBoxM_Calc(m, m, h);
         pt::arch::driveLineDirect(h, false);
@@ -92,6 +104,9 @@ int PT_Electric_Calc(tPTGeneric *g, tPowerTrain_IF *, double dt)
         PowerSupply_Calc(h);
         pt::arch::watchOscillation(*g, sim);
     }
+    DriveLine_Gen_PowerStep(1);
+    if (n > 0)
+        DriveLine_GiveWheelStates();
     pt::arch::adaptOSRate(*g, sim);
     return 0;
 }

@@ -96,13 +96,26 @@ int PT_Parallel_Calc(tPTGeneric *g, tPowerTrain_IF *, double dt)
     const int n = g->OSR.OSRate;
     const double h = n > 0 ? dt / n : 0;
     const bool sim = pt::arch::simulating();
+    // The starter-generator at zero load for the cycle (and a starter as machine) changes nothing
+    // the sub-steps read; its limits, speed and power are read after the cycle (a starter at zero
+    // load adds a zero to its level's power).
+    const bool isgSteady = MotorCU_ISGSteadyInCycle() != 0;
+    const bool starterIdle = isgSteady && Motor_IsStarter(-1) != 0;
+    if (n > 0)
+        DriveLine_TakeWheelLoads();
     for (int k = 0; k < n; k++) {
+        const bool edge = k == 0 || k == n - 1;
+        DriveLine_Gen_PowerStep(k == n - 1);   // the power terms of the last sub-step stand for the cycle
         Supp2BdyEng_Reset();
         DriveTrq_Reset();
         EngineCU_Calc(h);
         Engine_Calc(h);
-        MotorCU_Calc(h);
-        Motor_Calc(-1, h);
+        if (isgSteady && !edge)
+            MotorCU_CalcMotors(h);
+        else
+            MotorCU_Calc(h);
+        if (!starterIdle || edge)
+            Motor_Calc(-1, h);
         if (g->P2)
             Motor_Calc(0, h);
         TransmCU_Calc(h);
@@ -110,11 +123,14 @@ int PT_Parallel_Calc(tPTGeneric *g, tPowerTrain_IF *, double dt)
         Supp2BdyEng_AddTrq(g->EngineTransverse, PowerTrain.Clutch_IF.Trq_SuppInert);
         gearBoxStep(*g, h);
         Supp2BdyEng_AddTrq(g->EngineTransverse, PowerTrain.GearBox_IF.Trq_SuppInert);
-        DriveLine_Calc(h);
+        DriveLine_Step(h);
         BatteryCU_Calc(h);
         PowerSupply_Calc(h);
         pt::arch::watchOscillation(*g, sim);
     }
+    DriveLine_Gen_PowerStep(1);
+    if (n > 0)
+        DriveLine_GiveWheelStates();
     pt::arch::adaptOSRate(*g, sim);
     return 0;
 }

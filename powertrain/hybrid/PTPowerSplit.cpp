@@ -126,6 +126,8 @@ int PT_PowerSplit_Calc(tPTGeneric *g, tPowerTrain_IF *, double dt)
     const int n = g->OSR.OSRate;
     const double h = n > 0 ? dt / n : 0;
     const bool sim = pt::arch::simulating();
+    if (n > 0)
+        DriveLine_TakeWheelLoads();
     for (int k = 0; k < n; k++) {
         EngineCU_Calc(h);
         Engine_Calc(h);
@@ -141,6 +143,8 @@ int PT_PowerSplit_Calc(tPTGeneric *g, tPowerTrain_IF *, double dt)
         PowerSupply_Calc(h);
         pt::arch::watchOscillation(*g, sim);
     }
+    if (n > 0)
+        DriveLine_GiveWheelStates();
     const double span = n * h;
     g->PlanetGear[PG_B] = span > 0 ? (PowerTrain.Clutch_IF.rotv_in - wc0) / span *
                                          (PowerTrain.Engine_IF.Inert + g->PlanetGear[PG_I_cage])

@@ -86,6 +86,8 @@ int PT_Serial_Calc(tPTGeneric *g, tPowerTrain_IF *, double dt)
     const int n = g->OSR.OSRate;
     const double h = n > 0 ? dt / n : 0;
     const bool sim = pt::arch::simulating();
+    if (n > 0)
+        DriveLine_TakeWheelLoads();
     for (int k = 0; k < n; k++) {
         Supp2BdyEng_Reset();
         DriveTrq_Reset();
@@ -105,6 +107,8 @@ int PT_Serial_Calc(tPTGeneric *g, tPowerTrain_IF *, double dt)
         PowerSupply_Calc(h);
         pt::arch::watchOscillation(*g, sim);
     }
+    if (n > 0)
+        DriveLine_GiveWheelStates();
     pt::arch::adaptOSRate(*g, sim);
     return 0;
 }

@@ -357,6 +357,22 @@ typedef struct tRoadRouteEvalExtResult {
     int nextJuncId;
 } tRoadRouteEvalExtResult;
 
+/* The fields of tRoadRouteEvalResult before its lane lists, in the same order. */
+typedef struct tRoadRoutePointResult {
+    double xyz[3];
+    double normal[3];
+    double tangent[3];
+    double lateral[3];
+    double st[2];
+    double curveXY;
+    double widthLeft, widthRight;
+    int onRoad;
+    double slope;
+    double camber;
+    double curveZ;
+    double friction;
+} tRoadRoutePointResult;
+
 /* Binds a route (route id) to a handle; pathFlag: t measured from the route's path. 0, or 1 when
  * the path flag is set but the route has no sections (bound without path). */
 int RoadEvalSetRoute(tRoadEval *h, int routeId, int pathFlag);
@@ -364,15 +380,19 @@ int RoadEvalGetRoute(const tRoadEval *h);
 /* mode 1 or 2: the route point at x, y, z near the estimate s; else the point at (s, t). */
 int RoadRouteEval(tRoadEval *h, const char *prefix, int mode, const tRoadRouteEvalIn *in,
                   tRoadRouteEvalResult *res);
+/* RoadRouteEval for a caller that takes no lane lists: the same values as its result's first
+   fields, without filling (and clearing) the lists. */
+int RoadRouteEvalPoint(tRoadEval *h, const char *prefix, int mode, const tRoadRouteEvalIn *in,
+                       tRoadRoutePointResult *res);
 int RoadRouteEvalExt(tRoadEval *h, const char *prefix, int mode, const tRoadRouteEvalIn *in,
                      tRoadRouteEvalExtResult *res);
-/* RoadRouteEvalExt on h, then RoadRouteEval on the second handle (with its own masks and driving
-   path) at the same input, for a position (modes 1 and 2) with h's route s as the estimate. On the
-   same route the second handle takes over the place h found instead of searching again. Returns h's
-   result; *pathRc gets the second evaluation's, or h's failure when that one did not run. */
+/* RoadRouteEvalExt on h, then RoadRouteEvalPoint on the second handle (with its own masks and
+   driving path) at the same input, for a position (modes 1 and 2) with h's route s as the estimate.
+   On the same route the second handle takes over the place h found instead of searching again.
+   Returns h's result; *pathRc gets the second evaluation's, or h's failure when that one did not run. */
 int RoadRouteEvalExtAndPath(tRoadEval *h, tRoadEval *path, const char *prefix, const char *pathPrefix, int mode,
                             const tRoadRouteEvalIn *in, tRoadRouteEvalExtResult *res,
-                            tRoadRouteEvalResult *pathRes, int *pathRc);
+                            tRoadRoutePointResult *pathRes, int *pathRc);
 int RoadRouteGetWidth(tRoadEval *h, double out[2], double s);
 int RoadRouteGetBorderT(tRoadEval *h, double out[2], double s);
 double RoadRouteGetDistToNextJunction(const tRoadEval *h);

@@ -7,6 +7,7 @@
 #include "FastMath.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cmath>
 #include <cstring>
 
@@ -685,6 +686,30 @@ int routeEvalPlain(tRoadEval *h, const char *prefix, int mode, const tRoadRouteE
     return 0;
 }
 
+// routeEvalPlain into the lane-free result: the lists are needed only for the lanes and for a
+// path's widths (the lane the point is in), and then come from a whole result.
+int routeEvalPoint(tRoadEval *h, const char *prefix, int mode, const tRoadRouteEvalIn *in,
+                   tRoadRoutePointResult *res, bool placed)
+{
+    static_assert(offsetof(tRoadRoutePointResult, friction) == offsetof(tRoadRouteEvalResult, friction) &&
+                  sizeof(tRoadRoutePointResult) == offsetof(tRoadRouteEvalResult, laneCountLeft));
+    const int m = h ? h->outMask : 0;
+    const bool path = h && h->pathMode == 1;
+    if ((m & ROAD_EVAL_LANES) || ((m & ROAD_EVAL_WIDTH) && path)) {
+        tRoadRouteEvalResult whole;
+        int rv = routeEvalPlain(h, prefix, mode, in, &whole, placed);
+        if (rv == 0)
+            memcpy(res, &whole, sizeof(*res));
+        return rv;
+    }
+    int rv = routeEval(h, prefix, mode, in, res, false, nullptr, placed);
+    if (rv <= 0)
+        return rv;
+    if (m & ROAD_EVAL_WIDTH)
+        calcRouteWidth(h, &res->widthLeft, &res->widthRight);
+    return 0;
+}
+
 int routeEvalExt(tRoadEval *h, const char *prefix, int mode, const tRoadRouteEvalIn *in,
                  tRoadRouteEvalExtResult *res, tRoadEval *share)
 {
@@ -734,6 +759,12 @@ int RoadRouteEval(tRoadEval *h, const char *prefix, int mode, const tRoadRouteEv
     return routeEvalPlain(h, prefix, mode, in, res, false);
 }
 
+int RoadRouteEvalPoint(tRoadEval *h, const char *prefix, int mode, const tRoadRouteEvalIn *in,
+                       tRoadRoutePointResult *res)
+{
+    return routeEvalPoint(h, prefix, mode, in, res, false);
+}
+
 int RoadRouteEvalExt(tRoadEval *h, const char *prefix, int mode, const tRoadRouteEvalIn *in,
                      tRoadRouteEvalExtResult *res)
 {
@@ -742,7 +773,7 @@ int RoadRouteEvalExt(tRoadEval *h, const char *prefix, int mode, const tRoadRout
 
 int RoadRouteEvalExtAndPath(tRoadEval *h, tRoadEval *path, const char *prefix, const char *pathPrefix, int mode,
                             const tRoadRouteEvalIn *in, tRoadRouteEvalExtResult *res,
-                            tRoadRouteEvalResult *pathRes, int *pathRc)
+                            tRoadRoutePointResult *pathRes, int *pathRc)
 {
     // One search serves both when both handles measure positions on the same route.
     const bool shared = (mode == 1 || mode == 2) && h && path && h != path && h->route &&
@@ -755,7 +786,7 @@ int RoadRouteEvalExtAndPath(tRoadEval *h, tRoadEval *path, const char *prefix, c
     tRoadRouteEvalIn at = *in;
     if (mode == 1 || mode == 2)
         at.s = res->st[0];   // the estimate for a search of its own: where h found the point
-    *pathRc = routeEvalPlain(path, pathPrefix, mode, &at, pathRes, shared);
+    *pathRc = routeEvalPoint(path, pathPrefix, mode, &at, pathRes, shared);
     return 0;
 }
 

@@ -5,8 +5,10 @@
 
 #include "InfoUtils.h"
 
+#include <cmath>
 #include <cstring>
 #include <limits>
+#include <memory>
 
 using ddtest::StoreTest;
 using ddtest::fileExists;
@@ -481,8 +483,9 @@ TEST_P(SmallStore, AWriteErrorRemovesThePartialFileAndReportsTheAbort)
     EXPECT_EQ(ddtest::readErg(ddtest::scratchPath("small/full_001.erg")).count(), 5u);
 }
 
-// A result directory removed while the results are written: an error, the save counts as failed,
-// and the directory is not made again for an infofile without its results.
+// A result directory removed while the results are written: an error, the save counts as failed
+// and stops within about a second, not at its end, and the directory is not made again for an
+// infofile without its results.
 TEST_P(SmallStore, AResultDirectoryRemovedDuringTheSaveFailsIt)
 {
     const std::string path = scratch("gone/run.erg");
@@ -495,6 +498,13 @@ TEST_P(SmallStore, AResultDirectoryRemovedDuringTheSaveFailsIt)
         SysUSleep(1000);
     ASSERT_EQ(system(("rm -rf '" + path.substr(0, path.rfind('/')) + "'").c_str()), 0);
     putMany(5, 5);
+    SysUSleep(1100000);
+    // The next writes find the file gone and end the save by themselves.
+    for (int k = 10; k < 3000 && DStoreActive(store); ++k) {
+        putMany(1, k);
+        SysUSleep(1000);
+    }
+    EXPECT_FALSE(DStoreActive(store));
     DStoreSaveEnd(store, 0);
     ASSERT_TRUE(waitIdle());
     EXPECT_TRUE(log->has("DStore: Result file '" + path + "' was removed while it was written", LogKind_Err));
@@ -578,6 +588,86 @@ TEST_F(StoreTest, InlineWritesGatherUpToTheWriteSizeOrASecondAndNothingIsLost)
         int v;
         std::memcpy(&v, f.vec(n), 4);
         ASSERT_EQ(v, int(n));
+    }
+}
+
+// Rows of every length the encoder takes apart differently (pairs of 8-byte values, groups of
+// four floats, the ones left over): each value lands at its place, 8-byte values bit for bit
+// (NaN payloads too), doubles stored as float rounded as a single conversion rounds them.
+TEST_F(StoreTest, ErgRowsOfEveryLengthKeepEachValue)
+{
+    startStorage(false);
+    auto bits = [](uint64_t x) {   // a well-mixed 64-bit pattern
+        x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
+        x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
+        return x ^ (x >> 31);
+    };
+    struct Vars {
+        long long wide = 0;
+        std::vector<double> d, f;
+    };
+    std::vector<std::unique_ptr<Vars>> vars;   // every selection's variables, alive to the end
+    for (int n : {1, 2, 3, 4, 5, 7, 8, 9, 12, 13, 17}) {
+        SCOPED_TRACE("n = " + std::to_string(n));
+        const std::string prefix = "Len" + std::to_string(n) + ".";
+        vars.push_back(std::make_unique<Vars>());
+        long long &wide = vars.back()->wide;
+        std::vector<double> &d = vars.back()->d, &f = vars.back()->f;
+        d.assign(size_t(n), 0);
+        f.assign(size_t(n), 0);
+        DDefLLong(nullptr, (prefix + "l").c_str(), "", &wide, 0);
+        for (int i = 0; i < n; ++i) {
+            DDefDouble(nullptr, (prefix + "d." + std::to_string(i)).c_str(), "", &d[size_t(i)], 0);
+            DDefDouble4(nullptr, (prefix + "f." + std::to_string(i)).c_str(), "", &f[size_t(i)], 0);
+        }
+        DDictSelectionReset();
+        ASSERT_EQ(DDictSelect((prefix + "*").c_str()), 2 * n + 1);
+        const std::string path = scratch("len/" + std::to_string(n) + ".erg");
+        DStoreSetFile(store, path.c_str());
+        ASSERT_EQ(DStoreSelectionComplete(store), 0);
+        ASSERT_EQ(DStoreSaveBegin(store, 0, 3), 0);
+        // The value of item k (0 the integer, then the doubles, then the floats) in cycle c.
+        auto value = [&](int k, int c) { return bits(uint64_t(n) << 40 ^ uint64_t(k) << 8 ^ uint64_t(c)); };
+        auto asFloat = [](uint64_t b) { return std::ldexp(double(int64_t(b) >> 11), -40); };
+        for (int c = 0; c < 3; ++c) {
+            uint64_t b = value(0, c);
+            std::memcpy(&wide, &b, 8);
+            for (int i = 0; i < n; ++i) {
+                b = value(1 + i, c);
+                std::memcpy(&d[size_t(i)], &b, 8);
+                f[size_t(i)] = asFloat(value(1 + n + i, c));
+            }
+            ASSERT_EQ(DStorePutVec(store), 0);
+        }
+        DStoreSaveEnd(store, 0);
+        const ddtest::ErgFile file = ddtest::readErg(path);
+        ASSERT_EQ(file.error, "");
+        ASSERT_EQ(file.count(), 3u);
+        // Byte offset of an item in the row; -1 when the file does not name it.
+        auto offset = [&](const std::string &name) {
+            const int i = file.index(prefix + name);
+            return i < 0 ? -1 : file.items[size_t(i)].offset;
+        };
+        const int net = 8 * (n + 1) + 4 * n;
+        ASSERT_EQ(file.vecSize, (net + 7) / 8 * 8);
+        for (int c = 0; c < 3; ++c) {
+            const uint8_t *row = file.vec(size_t(c));
+            uint64_t got = 0;
+            ASSERT_GE(offset("l"), 0);
+            std::memcpy(&got, row + offset("l"), 8);
+            EXPECT_EQ(got, value(0, c));
+            for (int i = 0; i < n; ++i) {
+                const std::string di = "d." + std::to_string(i), fi = "f." + std::to_string(i);
+                ASSERT_GE(offset(di), 0);
+                ASSERT_GE(offset(fi), 0);
+                std::memcpy(&got, row + offset(di), 8);
+                EXPECT_EQ(got, value(1 + i, c)) << di;
+                const float wanted = float(asFloat(value(1 + n + i, c)));
+                EXPECT_EQ(std::memcmp(row + offset(fi), &wanted, 4), 0) << fi;
+            }
+            for (int k = net; k < file.vecSize; ++k)
+                EXPECT_EQ(row[k], 0) << "padding byte " << k;
+        }
     }
 }
 

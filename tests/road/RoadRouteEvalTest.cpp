@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -259,7 +260,8 @@ TEST(RoadRouteEval, RouteAndPathFromOneSearchMatchTwoSearches)
         ASSERT_EQ(RoadRouteEval(placer.h, nullptr, 0, &at, &place), 0) << s;
         tRoadRouteEvalIn in{sA, 0, place.xyz[0], place.xyz[1], place.xyz[2]};
         tRoadRouteEvalExtResult eA, eB;
-        tRoadRouteEvalResult pA, pB;
+        tRoadRouteEvalResult pA;
+        tRoadRoutePointResult pB;
         ASSERT_EQ(RoadRouteEvalExt(routeA.h, nullptr, 2, &in, &eA), 0) << s;
         tRoadRouteEvalIn inPath = in;
         inPath.s = eA.st[0];
@@ -297,11 +299,49 @@ TEST(RoadRouteEval, RouteAndPathFromOneSearchMatchTwoSearches)
     // A point the route does not reach: its failure, and no path evaluation.
     tRoadRouteEvalIn off{sA, 0, 500, 500, 0};
     tRoadRouteEvalExtResult e;
-    tRoadRouteEvalResult p;
+    tRoadRoutePointResult p;
     int pathRc = 0;
     EXPECT_EQ(RoadRouteEvalExtAndPath(routeB.h, pathB.h, nullptr, nullptr, 2, &off, &e, &p, &pathRc),
               ROAD_EVAL_ERR_NOTFOUND);
     EXPECT_EQ(pathRc, ROAD_EVAL_ERR_NOTFOUND);
+}
+
+// The lane-free evaluation gives the whole one's first fields for every kind of output, with and
+// without the driving path, by position and by route coordinate, in the transit as well.
+TEST(RoadRouteEval, PointResultIsTheWholeResultWithoutTheLanes)
+{
+    Crossing x;
+    ASSERT_EQ(RoadRouteAddPathNode(x.road, x.route, 0, 0, 0.0, 1.5), 0);
+    ASSERT_EQ(RoadRouteAddPathNode(x.road, x.route, 0, 0, 30.0, 0.5), 0);
+    ASSERT_EQ(RoadRouteFinish(x.road, x.route), 0);
+    const int routeId = x.rec()->routeId;
+    const double length = x.rec()->length;
+    const int masks[] = {ROAD_EVAL_TANGENT, 0x3f, 0x7f | ROAD_EVAL_WIDTH, 0x3f | ROAD_EVAL_LANES,
+                         0x7f | ROAD_EVAL_WIDTH | ROAD_EVAL_LANES};
+    for (int pathFlag : {0, 1})
+        for (int mask : masks)
+            for (int mode : {0, 2}) {
+                Handle whole(x.road, 0, mask), point(x.road, 0, mask);
+                ASSERT_EQ(RoadEvalSetRoute(whole.h, routeId, pathFlag), 0);
+                ASSERT_EQ(RoadEvalSetRoute(point.h, routeId, pathFlag), 0);
+                int checked = 0;
+                for (double s = 0.5; s < length - 0.5; s += 0.83) {
+                    const double t = 0.6 * std::sin(s / 7.0);
+                    double xy[2];
+                    ASSERT_TRUE(routePoint(x.road, x.rec(), s, xy));
+                    tRoadRouteEvalIn in{s, t, xy[0], xy[1] + t, 0};
+                    tRoadRouteEvalResult w;
+                    tRoadRoutePointResult p;
+                    const int rw = RoadRouteEval(whole.h, nullptr, mode, &in, &w);
+                    ASSERT_EQ(RoadRouteEvalPoint(point.h, nullptr, mode, &in, &p), rw) << s;
+                    if (rw != 0)
+                        continue;
+                    ++checked;
+                    EXPECT_EQ(memcmp(&p, &w, sizeof p), 0) << "mask " << mask << " path " << pathFlag << " mode "
+                                                           << mode << " s " << s;
+                }
+                EXPECT_GT(checked, 30) << "mask " << mask << " path " << pathFlag << " mode " << mode;
+            }
 }
 
 TEST(RoadRouteEval, WidthsBorderAndDistanceQueries)
