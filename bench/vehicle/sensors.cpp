@@ -4,6 +4,7 @@
 // driving at 30 m/s (1 kHz cycle), one fix of the GNSS receiver from seven satellites, and the
 // object sensor and the radar among 50 cars ahead.
 #include "FSpaceSensor.h"
+#include "FSpaceSensorPriv.h"
 #include "ObjectSensor.h"
 #include "RadarSensor.h"
 #include "GNavSensor.h"
@@ -15,6 +16,7 @@
 #include "DataDict.h"
 #include "Env.h"
 #include "EnvRecord.h"
+#include "Envelope.h"
 #include "GeoConv.h"
 #include "InfoUtils.h"
 #include "Road.h"
@@ -26,6 +28,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -202,6 +205,123 @@ void BM_FSpaceTenSensors100Objects(benchmark::State &state)
     SimCore.VehicleInf = nullptr;
 }
 BENCHMARK(BM_FSpaceTenSensors100Objects);
+
+// FNV-1a over the bytes of a value.
+template <class T> void hashIn(unsigned long long &h, const T &v)
+{
+    unsigned char b[sizeof v];
+    memcpy(b, &v, sizeof v);
+    for (unsigned char c : b)
+        h = (h ^ c) * 1099511628211ull;
+}
+
+// Fourteen free-space sensors (the ten above, a wide one of three rows pitched down, a rolled one
+// looking back, one at half the rate starting a cycle late, a high one of fine columns) on a car
+// that weaves, bobs, rolls and turns once round over 20,000 cycles among 100 objects of several
+// sizes, a third of them turning and sliding on the spot. Prints a hash of every segment's outputs
+// and of the areas each sensor kept, over all cycles: a change meant to keep results must keep it.
+// Its time is that of the 20,000 cycles.
+void BM_FSpaceOutputsHash20000Cycles(benchmark::State &state)
+{
+    World w(false);
+    std::string traffic = "#INFOFILE1.1 - Do not remove this line!\nTraffic.N = 100\n";
+    const char *dims[4] = {"4.5 1.8 1.5", "12 2.5 3.6", "0.6 0.6 1.8", "2 1.2 0.8"};
+    for (int k = 0; k < 100; k++) {
+        const std::string p = "Traffic." + std::to_string(k) + ".";
+        traffic += p + "Name = T" + std::to_string(k) + "\n" + p + "Init.Road = " + std::to_string(60 + 9.5 * k) +
+                   " " + std::to_string(-3.5 * (k % 3 - 1) - 1.75 + 0.4 * (k % 5 - 2)) + "\n" + p +
+                   "Route = Straight 0\n" + p + "Basics.Dimension = " + dims[k % 4] + "\n";
+    }
+    tInfos *testRun = InfoNew();
+    InfoReadMem(nullptr, testRun, traffic.c_str(), traffic.size());
+    Traffic_Init();
+    if (Traffic_New(testRun, Env.Road) != 0) {
+        state.SkipWithError("traffic not read");
+        InfoDelete(testRun);
+        return;
+    }
+    std::string keys = "Sensor.FSpace.N = 14\n";
+    const int yaw[10] = {0, 15, -15, 45, -45, 90, -90, 135, -135, 180};
+    const std::string p = "Sensor.FSpace.";
+    for (int k = 0; k < 10; k++) {
+        const std::string q = p + std::to_string(k) + ".";
+        keys += q + "name = FS0" + std::to_string(k) + "\n" + q + "pos = 1 0 0.5\n" + q + "rot = 0 0 " +
+                std::to_string(yaw[k]) + "\n" + q + "range = 50\n" + q + "alpha = 60\n" + q + "theta = 20\n";
+    }
+    keys += p + "10.name = FS10\n" + p + "10.pos = 3.5 0 0.6\n" + p + "10.rot = 0 8 0\n" + p + "10.range = 80\n" + p +
+            "10.alpha = 180\n" + p + "10.theta = 40\n" + p + "10.nHorSegm = 24\n" + p + "10.nVerSegm = 3\n";
+    keys += p + "11.name = FS11\n" + p + "11.pos = -1 0.3 0.8\n" + p + "11.rot = 6 -3 170\n" + p + "11.range = 40\n" +
+            p + "11.alpha = 120\n" + p + "11.theta = 30\n" + p + "11.nVerSegm = 2\n";
+    keys += p + "12.name = FS12\n" + p + "12.pos = 2 -0.9 1\n" + p + "12.rot = 0 0 -100\n" + p + "12.range = 30\n" +
+            p + "12.alpha = 90\n" + p + "12.theta = 60\n" + p + "12.nVerSegm = 4\n" + p + "12.UpdRate = 500\n" + p +
+            "12.nCycleOffset = 1\n";
+    keys += p + "13.name = FS13\n" + p + "13.pos = 1.5 0 2.5\n" + p + "13.rot = 0 15 30\n" + p + "13.range = 60\n" +
+          p + "13.alpha = 100\n" + p + "13.theta = 50\n" + p + "13.alpha_sgm = 2\n" + p + "13.nVerSegm = 2\n";
+    w.keys(keys.c_str());
+    SimCore.VehicleInf = w.vehicle;
+    FSpaceSensor_Init();
+    FSpaceSensor_New();
+    unsigned long long h = 1469598103934665603ull;
+    constexpr int kCycles = 20000;
+    long hits = 0;
+    for (auto _ : state) {
+        h = 1469598103934665603ull;
+        hits = 0;
+        Vehicle.sRoad = 100;
+        for (int n = 0; n < kCycles; n++) {
+            w.step();
+            const double t = n * 0.001;
+            const double psi = 2 * M_PI * n / kCycles + 0.3 * std::sin(2.1 * t);
+            const double phi = 0.05 * std::sin(3.3 * t), theta = 0.04 * std::sin(1.7 * t);
+            const double cz = std::cos(psi), sz = std::sin(psi), cy = std::cos(theta), sy = std::sin(theta);
+            const double cx = std::cos(phi), sx = std::sin(phi);
+            const double R[3][3] = {{cz * cy, cz * sy * sx - sz * cx, cz * sy * cx + sz * sx},
+                                    {sz * cy, sz * sy * sx + cz * cx, sz * sy * cx - cz * sx},
+                                    {-sy, cy * sx, cy * cx}};
+            memcpy(w.frame.Tr2Fr0, R, sizeof R);
+            w.frame.t_0[1] = -1.75 + 3 * std::sin(0.9 * t);
+            w.frame.t_0[2] = 0.3 * std::sin(5.1 * t);
+            w.frame.v_0[0] = 30, w.frame.v_0[1] = 2.7 * std::cos(0.9 * t), w.frame.v_0[2] = 1.53 * std::cos(5.1 * t);
+            w.frame.omega_0[0] = 0.165 * std::cos(3.3 * t), w.frame.omega_0[1] = 0.068 * std::cos(1.7 * t);
+            w.frame.omega_0[2] = 2 * M_PI / (kCycles * 0.001) + 0.63 * std::cos(2.1 * t);
+            for (int k = 0; k < Traffic.nObjs; k += 3) {
+                tTrafficObj *o = Traffic_GetByTrfId(k);
+                const double a = 0.5 * k + (0.2 + 0.01 * k) * t, c = std::cos(a), s = std::sin(a);
+                const double M[9] = {c, -s, 0, s, c, 0, 0, 0, 1};
+                memcpy(o->Mat, M, sizeof M);
+                o->t[0] = 60 + 9.5 * k + 0.5 * std::sin(t + k);
+                o->v_0[0] = 0.5 * std::cos(t + k), o->omega_0[2] = 0.2 + 0.01 * k;
+                Envelope_Calc(&o->Envelope, o->EnvelopeGlobal, o->Mat, o->t);
+            }
+            FSpaceSensor_Calc(0.001);
+            for (int i = 0; i < FSpaceSensorCount; i++) {
+                hashIn(h, fspaceSensor[i].nObsAreas);
+                for (int j = 0; j < FSpaceSensor[i].nSegm; j++) {
+                    const tFSpaceSegm &g = FSpaceSensor[i].Segm[j];
+                    hits += g.ObjId >= 0;
+                    hashIn(h, g.ObjId);
+                    for (const double *v : {g.P_0, g.dsVec, g.dvVec})
+                        for (int k = 0; k < 3; k++)
+                            hashIn(h, v[k]);
+                    for (double v : {g.ds, g.dv, g.alpha, g.theta})
+                        hashIn(h, v);
+                }
+            }
+        }
+    }
+    int seen = 0;
+    for (int i = 0; i < FSpaceSensorCount; i++)
+        for (int j = 0; j < FSpaceSensor[i].nSegm; j++)
+            seen += FSpaceSensor[i].Segm[j].ObjId >= 0;
+    state.counters["segments_seeing_at_end"] = seen;
+    state.counters["segment_hits"] = double(hits);
+    printf("free-space outputs over %d cycles: hash %016llx\n", kCycles, h);
+    FSpaceSensor_Cleanup();
+    Traffic_Cleanup();
+    InfoDelete(testRun);
+    SimCore.VehicleInf = nullptr;
+}
+BENCHMARK(BM_FSpaceOutputsHash20000Cycles)->Iterations(1);
 
 // One update of the GNSS receiver (every cycle at 1 kHz): seven satellites in view of the
 // fixture's sky, their signal travel iterated, the fix and its dilutions.

@@ -35,6 +35,8 @@ tFSpaceSegm SegmDummy;
 
 tObsArea *OAList = nullptr;
 int OAListSize = 0;
+struct Cone;
+Cone *Cones = nullptr;   // parallel to OAList
 // The traffic objects the sensors may see, gathered once a cycle for all of them.
 const tTrafficObj **Visible = nullptr;
 int nVisible = 0, VisibleCap = 0;
@@ -327,6 +329,21 @@ bool allBehind(const tObsArea &front, const tObsArea &back, const double o[3])
     return true;
 }
 
+// Widened slope bounds of a kept area, for it in front of another.
+struct Cone {
+    bool bounded;               // the area's slopes bound it
+    double yLo, yHi, zLo, zHi;  // its slopes widened by the tolerance
+};
+
+// false when allBehind(front, back) certainly fails: a corner of back lies outside front's widened
+// slopes, and no point behind front can have them.
+inline bool mayLieBehind(const Cone &front, const tObsArea &back)
+{
+    return !front.bounded || !back.Ahead ||
+           (back.SlopeY[0] >= front.yLo && back.SlopeY[1] <= front.yHi && back.SlopeZ[0] >= front.zLo &&
+            back.SlopeZ[1] <= front.zHi);
+}
+
 // The traffic objects the sensors updated in this cycle may see: those within reach of at least
 // one of them. Reach is judged once for all against a sphere round the sensors' origins (centre c,
 // the farthest origin plus the longest range from it) with a generous margin, so that no object
@@ -385,13 +402,6 @@ void update(int slot)
     tFSpaceSensor &s = FSpaceSensor[slot];
     tFSpaceSensorPriv &p = fspaceSensor[slot];
     tSegmSens &g = p.SegmSens;
-    // A segment that names no object is clear already: only those of the last update are cleared.
-    for (int j = 0; j < s.nSegm; j++) {
-        if (s.Segm[j].ObjId == -1)
-            continue;
-        memset(static_cast<void *>(&s.Segm[j]), 0, sizeof s.Segm[j]);
-        s.Segm[j].ObjId = -1;
-    }
     const double range2 = s.range * s.range;
     for (int j = 0; j < g.nSegm; j++) {
         g.Segm[j].ObjId = -1;
@@ -404,15 +414,34 @@ void update(int slot)
     const int n = collectAreas(slot, s, g);
     p.nObsAreas = n;
     const double *o = g.t_0;
+    double coordMax = 0;
+    for (int i = 0; i < n; i++)
+        if (OAList[i].Ahead) {
+            // The greatest slope bounds y and z by x.
+            const tObsArea &a = OAList[i];
+            const double s = std::max(std::max(std::fabs(a.SlopeY[0]), std::fabs(a.SlopeY[1])),
+                                      std::max(std::fabs(a.SlopeZ[0]), std::fabs(a.SlopeZ[1])));
+            coordMax = std::max(coordMax, a.AheadMost * (1 + s));
+        }
+    const double oMax = std::max({std::fabs(o[0]), std::fabs(o[1]), std::fabs(o[2])});
+    for (int i = 0; i < n; i++) {
+        const tObsArea &a = OAList[i];
+        Cone &c = Cones[i];
+        c.bounded = a.Ahead != 0;
+        if (!c.bounded)
+            continue;
+        const double tol = FSpaceSensor_SlopeTol(&a, oMax, coordMax);
+        c.yLo = a.SlopeY[0] - tol, c.yHi = a.SlopeY[1] + tol, c.zLo = a.SlopeZ[0] - tol, c.zHi = a.SlopeZ[1] + tol;
+    }
     for (int i = 0; i < n; i++) {
         if (OAList[i].Hidden)
             continue;
         for (int j = i + 1; j < n; j++) {
             if (OAList[j].Hidden)
                 continue;
-            if (allBehind(OAList[i], OAList[j], o))
+            if (mayLieBehind(Cones[i], OAList[j]) && allBehind(OAList[i], OAList[j], o))
                 OAList[j].Hidden = 1;
-            else if (allBehind(OAList[j], OAList[i], o))
+            else if (mayLieBehind(Cones[j], OAList[i]) && allBehind(OAList[j], OAList[i], o))
                 OAList[i].Hidden = 1;
         }
     }
@@ -420,15 +449,28 @@ void update(int slot)
         if (!OAList[i].Hidden)
             FSpaceSensor_FindNearestPoint(&g, &OAList[i]);
 
-    for (int j = 0; j < s.nSegm && j < g.nSegm; j++) {
-        const tSegmSensSegm &gs = g.Segm[j];
-        const tTrafficObj *obj = gs.ObjId >= 0 ? Traffic_GetByObjId(gs.ObjId) : nullptr;
-        if (obj == nullptr)
-            continue;
+    // Neighbouring segments mostly name the same object: it is looked up once for them. A segment
+    // that sees nothing is cleared, unless it is clear already.
+    int lastId = -1;
+    const tTrafficObj *lastObj = nullptr;
+    for (int j = 0; j < s.nSegm; j++) {
+        const tSegmSensSegm *gs = j < g.nSegm ? &g.Segm[j] : nullptr;
+        if (gs != nullptr && gs->ObjId >= 0 && gs->ObjId != lastId)
+            lastId = gs->ObjId, lastObj = Traffic_GetByObjId(gs->ObjId);
+        const tTrafficObj *obj = gs != nullptr && gs->ObjId >= 0 ? lastObj : nullptr;
         tFSpaceSegm &r = s.Segm[j];
-        r.ObjId = gs.ObjId;
-        r.ds = std::sqrt(gs.Dist2);
-        memcpy(r.P_0, gs.P_0, sizeof r.P_0);
+        if (obj == nullptr) {
+            if (r.ObjId != -1) {
+                r = tFSpaceSegm{};
+                r.ObjId = -1;
+            }
+            continue;
+        }
+        r.ObjId = gs->ObjId;
+        r.MatId = 0;
+        r.nuv[0] = r.nuv[1] = r.nuv[2] = 0;
+        r.ds = std::sqrt(gs->Dist2);
+        memcpy(r.P_0, gs->P_0, sizeof r.P_0);
         const double d[3] = {r.P_0[0] - o[0], r.P_0[1] - o[1], r.P_0[2] - o[2]};
         toAxes(g.Tr2Fr0, d, r.dsVec);
         r.alpha = std::atan2(r.dsVec[1], r.dsVec[0]);
@@ -530,7 +572,8 @@ int FSpaceSensor_New(void)
     OAListSize = std::min(faces, kMaxAreas);
     if (OAListSize > 0) {
         OAList = static_cast<tObsArea *>(calloc((size_t)OAListSize, sizeof(tObsArea)));
-        if (OAList == nullptr) {
+        Cones = static_cast<Cone *>(calloc((size_t)OAListSize, sizeof(Cone)));
+        if (OAList == nullptr || Cones == nullptr) {
             OAListSize = 0;
             LogErrF(EC_Init, "%s: Failed to allocate memory for traffic object areas", fspace::msgName(slot - 1));
             return fail();
@@ -617,6 +660,8 @@ void FSpaceSensor_Delete(void)
     FSpaceSensorCount = 0;
     free(OAList);
     OAList = nullptr;
+    free(Cones);
+    Cones = nullptr;
     OAListSize = 0;
     free(Visible);
     Visible = nullptr;

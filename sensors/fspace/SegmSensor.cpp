@@ -83,6 +83,18 @@ inline bool inRow(const tSegmSens &g, int c, int r, const double d[3])
     return dot(g.PlaneH[r * g.nHor + c].n_0, d) < 0 && dot(g.PlaneH[(r + 1) * g.nHor + c].n_0, d) > 0;
 }
 
+// The corner ray in Fr0, turned as the planes were if it was not yet since their last turn.
+const double *rayInFr0(const tSegmSens &g, tSegmSensCorner &k)
+{
+    if (k.TurnNo != g.TurnNo) {
+        const double(*R)[3] = g.TurnedWith;
+        for (int i = 0; i < 3; i++)
+            k.dir_0[i] = k.dir[0] * R[i][0] + k.dir[1] * R[i][1] + k.dir[2] * R[i][2];
+        k.TurnNo = g.TurnNo;
+    }
+    return k.dir_0;
+}
+
 // front: the sensor-axes x of d is positive.
 int columnOf(const tSegmSens &g, const double d[3], bool front)
 {
@@ -101,9 +113,14 @@ int columnOf(const tSegmSens &g, const double d[3], bool front)
         }
         return neg < g.nHor && dot(g.PlaneV[neg + 1].n_0, d) > 0 ? neg : -1;
     }
-    for (int c = 0; c < g.nHor; c++)
-        if (inColumn(g, c, d))
+    // inColumn for every column from the left, each plane's product formed once.
+    double left = dot(g.PlaneV[0].n_0, d);
+    for (int c = 0; c < g.nHor; c++) {
+        const double right = dot(g.PlaneV[c + 1].n_0, d);
+        if (left < 0 && right > 0)
             return c;
+        left = right;
+    }
     return -1;
 }
 
@@ -203,10 +220,14 @@ void edgeCrossings(tSegmSens &g, const tObsArea &area, const Cells &cells, int a
         if (!insideRect(f, X) || sensorAxis(g, 0, x) < kFrontTol)
             continue;
         const int jc = j == nHor ? nHor - 1 : j;
-        if (dot(g.PlaneH[jc].n_0, x) > 0 || dot(g.PlaneH[nVer * nHor + jc].n_0, x) < 0)
+        // The outer rows' products serve the row search as well.
+        const double top = dot(g.PlaneH[jc].n_0, x), bottom = dot(g.PlaneH[nVer * nHor + jc].n_0, x);
+        if (top > 0 || bottom < 0)
             continue;
         for (int k = std::max(rowLo, 0); k <= std::min(rowHi, nVer - 1); k++) {
-            if (!inRow(g, jc, k, x))
+            const double above = k == 0 ? top : dot(g.PlaneH[k * nHor + jc].n_0, x);
+            const double below = k == nVer - 1 ? bottom : dot(g.PlaneH[(k + 1) * nHor + jc].n_0, x);
+            if (!(above < 0 && below > 0))
                 continue;
             if (j > 0)
                 addPoint(g.Segm[k * nHor + j - 1], X);
@@ -304,6 +325,9 @@ int FSpaceSensor_AllocAndPrepSegmSens(tSegmSens *g, const double rot[3], int *nH
             dir[0] = std::cos(e) * std::cos(a);
             dir[1] = std::cos(e) * std::sin(a);
             dir[2] = std::sin(e);
+            tSegmSensCorner &k = g->Corner[r * g->nCornerHor + c];
+            k.SlopeY = dir[0] > 1e-3 ? dir[1] / dir[0] : NAN;
+            k.SlopeZ = dir[0] > 1e-3 ? dir[2] / dir[0] : NAN;
         }
     }
     for (int r = 0; r < nVer; r++) {
@@ -339,6 +363,7 @@ int FSpaceSensor_AllocAndPrepSegmSens(tSegmSens *g, const double rot[3], int *nH
             g->ExtMat[i][j] = g->FrameMat[i][j] = i == j ? 1 : 0;
     memcpy(g->MountExtMat, g->MountMat, sizeof g->MountMat);
     memcpy(g->Tr2Fr0, g->MountMat, sizeof g->MountMat);
+    g->Turned = 0;
     FSpaceSensor_CalcSegmInFr0(g);
     return 0;
 }
@@ -356,12 +381,17 @@ void FSpaceSensor_DeleteSegmSens(tSegmSens *g)
 
 void FSpaceSensor_CalcSegmInFr0(tSegmSens *g)
 {
+    // A sensor that has not turned since (bit for bit) gets the very same rays and planes.
+    if (g->Turned && memcmp(g->TurnedWith, g->Tr2Fr0, sizeof g->Tr2Fr0) == 0)
+        return;
+    memcpy(g->TurnedWith, g->Tr2Fr0, sizeof g->Tr2Fr0);
+    g->Turned = 1;
+    g->TurnNo++;
     const double(*R)[3] = g->Tr2Fr0;
     const double x[3] = {R[0][0], R[1][0], R[2][0]}, y[3] = {R[0][1], R[1][1], R[2][1]};
     const double z[3] = {R[0][2], R[1][2], R[2][2]};
-    const int nPlaneV = g->nPlaneV, nCorner = g->nCorner, nPlaneH = g->nPlaneH;
+    const int nPlaneV = g->nPlaneV, nPlaneH = g->nPlaneH;
     tSegmSensPlane *planeV = g->PlaneV, *planeH = g->PlaneH;
-    tSegmSensCorner *corner = g->Corner;
     auto turn = [&](const double *v, double *v0) {
         for (int k = 0; k < 3; k++)
             v0[k] = v[0] * x[k] + v[1] * y[k] + v[2] * z[k];
@@ -373,8 +403,6 @@ void FSpaceSensor_CalcSegmInFr0(tSegmSens *g)
         for (int k = 0; k < 3; k++)
             n0[k] = n[0] * x[k] + n[1] * y[k];
     }
-    for (int i = 0; i < nCorner; i++)
-        turn(corner[i].dir, corner[i].dir_0);
     for (int i = 0; i < nPlaneH; i++)
         turn(planeH[i].n, planeH[i].n_0);
 }
@@ -437,12 +465,48 @@ int FSpaceSensor_CheckIfEdgesOutsideSensor(const tSegmSens *g, tObsArea *a, doub
         const double *d = a->CornerBlk[i].d_0;
         left = left && dot(g->PlaneV[0].n_0, d) >= 0;
         right = right && dot(g->PlaneV[nHor].n_0, d) <= 0;
-        for (int c = 0; c < nHor && (above || below); c++) {
+    }
+    // Column by column for all corners: a face in view fails both at once.
+    for (int c = 0; c < nHor && (above || below); c++) {
+        for (int i = 0; i < 4; i++) {
+            const double *d = a->CornerBlk[i].d_0;
             above = above && dot(g->PlaneH[c].n_0, d) >= 0;
             below = below && dot(bottom[c].n_0, d) <= 0;
         }
     }
-    return left || right || above || below ? 1 : 0;
+    if (left || right || above || below)
+        return 1;
+    // The slopes need no exact rounding: their users allow for far more.
+    double xLo = INFINITY, xHi = 0, yLo = INFINITY, yHi = -INFINITY, zLo = INFINITY, zHi = -INFINITY;
+    bool ahead = true;
+    for (const tObsAreaCorner &k : a->CornerBlk) {
+        const double x = k.d_B[0];
+        // Not a number fails here too.
+        if (!(x >= SegmSens_AheadMin)) {
+            ahead = false;
+            break;
+        }
+        const double inv = 1 / x, y = k.d_B[1] * inv, z = k.d_B[2] * inv;
+        xLo = x < xLo ? x : xLo, xHi = x > xHi ? x : xHi;
+        yLo = y < yLo ? y : yLo, yHi = y > yHi ? y : yHi;
+        zLo = z < zLo ? z : zLo, zHi = z > zHi ? z : zHi;
+    }
+    a->Ahead = ahead && yLo <= yHi && zLo <= zHi && xHi < INFINITY ? 1 : 0;
+    a->SlopeY[0] = yLo, a->SlopeY[1] = yHi, a->SlopeZ[0] = zLo, a->SlopeZ[1] = zHi;
+    a->AheadLeast = xLo, a->AheadMost = xHi;
+    return 0;
+}
+
+double FSpaceSensor_SlopeTol(const tObsArea *a, double oMax, double coordMax)
+{
+    if (!a->Ahead)
+        return INFINITY;
+    // A point the insideness test accepts lies within err of the rectangle; it moves a slope by at
+    // most about 2 err (1 + s) / AheadLeast, and the slopes' own rounding is far smaller.
+    const double s = 1 + std::max(std::max(std::fabs(a->SlopeY[0]), std::fabs(a->SlopeY[1])),
+                                  std::max(std::fabs(a->SlopeZ[0]), std::fabs(a->SlopeZ[1])));
+    const double err = 2e-10 + 2e-15 * (oMax + a->AheadMost * s + coordMax + 1e3);
+    return 100 * err * s * s / a->AheadLeast;
 }
 
 int FSpaceSensor_FindSegment(const tSegmSens *g, const double d[3])
@@ -506,11 +570,20 @@ int FSpaceSensor_FindNearestPoint(tSegmSens *g, const tObsArea *a)
     for (int r = rowMin; r <= rowMax; r++)
         for (int c = colMin; c <= colMax; c++)
             g->Segm[r * nHor + c].nPts = 0;
+    // A ray whose slopes lie outside the face's cannot meet it.
+    double yLo = NAN, yHi = NAN, zLo = NAN, zHi = NAN;
+    if (a->Ahead) {
+        const double tol = FSpaceSensor_SlopeTol(a, std::max({std::fabs(o[0]), std::fabs(o[1]), std::fabs(o[2])}), 0);
+        yLo = a->SlopeY[0] - tol, yHi = a->SlopeY[1] + tol, zLo = a->SlopeZ[0] - tol, zHi = a->SlopeZ[1] + tol;
+    }
     for (int r = rowMin; r <= rowMax + 1; r++) {
         for (int c = colMin; c <= colMax + 1; c++) {
             tSegmSensCorner &k = g->Corner[r * g->nCornerHor + c];
             double l = 0;
-            k.Hit = rayHit(*g, *a, k.dir_0, &l) ? 1 : 0;
+            k.Hit = !(k.SlopeY < yLo || k.SlopeY > yHi || k.SlopeZ < zLo || k.SlopeZ > zHi) &&
+                            rayHit(*g, *a, rayInFr0(*g, k), &l)
+                        ? 1
+                        : 0;
             k.Dist = k.Hit ? l : 0;
             k.Done = 1;
         }

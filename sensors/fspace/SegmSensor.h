@@ -25,7 +25,9 @@ typedef struct tSegmSensPlane {
 // A corner ray from the origin.
 typedef struct tSegmSensCorner {
     double dir[3];          // unit direction, sensor axes
-    double dir_0[3];        // the same in Fr0
+    double dir_0[3];        // the same in Fr0, when TurnNo is the grid's (turned on first use)
+    unsigned long long TurnNo;
+    double SlopeY, SlopeZ;  // dir[1] / dir[0] and dir[2] / dir[0]; not a number unless dir[0] > 1e-3
     double Dist;            // ray parameter of the hit with the current area
     int Hit;                // 1 when the ray meets the current area inside its rectangle
     int Done;               // 1 once tested against the current area
@@ -58,6 +60,9 @@ typedef struct tSegmSens {
     double MountMat[3][3];      // sensor axes to the mount frame, Rz Ry Rx of the mounting angles
     double ExtMat[3][3], MountExtMat[3][3], FrameMat[3][3];   // the owner's working matrices
     double Tr2Fr0[3][3];        // sensor axes to Fr0 (written by the owner before each use)
+    double TurnedWith[3][3];    // the Tr2Fr0 the rays and planes in Fr0 were turned with
+    int Turned;                 // 1 when TurnedWith holds it
+    unsigned long long TurnNo;  // counts the turns: a corner ray of another number is turned anew
 } tSegmSens;
 
 // One corner of an obstacle area.
@@ -76,7 +81,20 @@ typedef struct tObsArea {
     double NearPt[3];       // the rectangle's point nearest to the origin, Fr0
     tObsAreaCorner CornerBlk[4];
     double nDist;           // N (P - t_0): negative when the face is turned towards the sensor
+    // The lines from the origin through the corners, in sensor axes: when every corner lies at
+    // least SegmSens_AheadMin ahead (Ahead 1), their least and greatest slopes y/x and z/x bound
+    // those of every point of the face (a central projection keeps the rectangle convex).
+    int Ahead;
+    double SlopeY[2], SlopeZ[2];
+    double AheadLeast, AheadMost;   // m, the corners' least and greatest x
 } tObsArea;
+
+#define SegmSens_AheadMin 0.1   /* m */
+
+// What rounding and the insideness tolerance may move a point of an area and its slopes, for slope
+// bounds to stay safe: the slope tolerance for an area seen from an origin whose greatest
+// coordinate is oMax, when the other coordinates involved are at most coordMax (infinite unless Ahead).
+double FSpaceSensor_SlopeTol(const tObsArea *area, double oMax, double coordMax);
 
 // Builds the grid (arrays made anew and zeroed): halfHor and halfVer are half the field of view
 // and aperture, nHor is raised so that no segment is wider than maxSegAngle (rad). 0; -1 for a
@@ -84,11 +102,13 @@ typedef struct tObsArea {
 int  FSpaceSensor_AllocAndPrepSegmSens(tSegmSens *grid, const double rot[3], int *nHor, int nVer, int verbose,
                                        const char *name, double halfHor, double maxSegAngle, double halfVer);
 void FSpaceSensor_DeleteSegmSens(tSegmSens *grid);
-// The corner rays and planes in Fr0 from Tr2Fr0; before any test or search of the cycle.
+// The corner rays and planes in Fr0 from Tr2Fr0; before any test or search of the cycle. Kept as
+// they are when Tr2Fr0 holds the very values they were last turned with. A corner ray is turned
+// when the search first needs it.
 void FSpaceSensor_CalcSegmInFr0(tSegmSens *grid);
 // 1 when the point at offset d (Fr0) from the origin lies more than margin outside the view.
 int  FSpaceSensor_CheckIfOutsideSensor(const tSegmSens *grid, const double d[3], double margin);
-// Completes the area (NearPt, Clamped, CornerBlk); 1 when it certainly cannot be seen, else 0.
+// Completes the area (NearPt, Clamped, CornerBlk, slopes); 1 when it certainly cannot be seen, else 0.
 int  FSpaceSensor_CheckIfEdgesOutsideSensor(const tSegmSens *grid, tObsArea *area, double range);
 // A segment that holds the direction d (Fr0) from the origin, its boundary included; -1 when none.
 int  FSpaceSensor_FindSegment(const tSegmSens *grid, const double d[3]);

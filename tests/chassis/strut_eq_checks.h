@@ -179,7 +179,8 @@ inline void expectKineticHessianAndSPD(const vq::mbt::Model &t, const vq::mbt::W
 }
 
 // The LEIF system on the pattern's cells: A = M - h (h Jq + Jp) and B = Q + h Jq qp (Jq read
-// mirrored), and its accelerations (through the table) solve the A and B the record holds.
+// mirrored), and its accelerations (through the table) solve the A and B the record holds, equal to
+// a dense solve's to rounding.
 inline void expectImplicitTerms(const vq::mbt::Model &t, int n, double h, const std::set<Cell> &cells,
                                 const std::vector<double> &M, const std::vector<double> &Q,
                                 const std::vector<double> &Jq, const std::vector<double> &Jp, const double *A,
@@ -204,6 +205,39 @@ inline void expectImplicitTerms(const vq::mbt::Model &t, int n, double h, const 
             r += (i >= j ? A[i * n + j] : A[j * n + i]) * *t.coord[j].qpp;
         EXPECT_NEAR(r, 0, 1e-8 * std::max(1.0, std::fabs(B[i]))) << i;
     }
+    // The pattern solver's accelerations are a dense solve's but for rounding: Gaussian
+    // elimination with row pivoting on the mirrored A, in long double.
+    std::vector<long double> D(n * n), x(n);
+    for (int i = 0; i < n; i++) {
+        x[i] = B[i];
+        for (int j = 0; j < n; j++)
+            D[i * n + j] = i >= j ? A[i * n + j] : A[j * n + i];
+    }
+    for (int k = 0; k < n; k++) {
+        int p = k;
+        for (int i = k + 1; i < n; i++)
+            if (std::fabs(D[i * n + k]) > std::fabs(D[p * n + k]))
+                p = i;
+        for (int j = 0; j < n; j++)
+            std::swap(D[k * n + j], D[p * n + j]);
+        std::swap(x[k], x[p]);
+        for (int i = k + 1; i < n; i++) {
+            const long double f = D[i * n + k] / D[k * n + k];
+            for (int j = k; j < n; j++)
+                D[i * n + j] -= f * D[k * n + j];
+            x[i] -= f * x[k];
+        }
+    }
+    for (int k = n - 1; k >= 0; k--) {
+        for (int j = k + 1; j < n; j++)
+            x[k] -= D[k * n + j] * x[j];
+        x[k] /= D[k * n + k];
+    }
+    double scale = 0;
+    for (int i = 0; i < n; i++)
+        scale = std::max(scale, (double)std::fabs(x[i]));
+    for (int i = 0; i < n; i++)
+        EXPECT_NEAR(*t.coord[i].qpp, (double)x[i], 1e-12 * scale) << i;
 }
 
 // A bushing with its two points as the kind evaluates them.

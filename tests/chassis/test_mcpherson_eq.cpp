@@ -181,7 +181,7 @@ TEST_F(McPhersonEqTest, ExplicitSetWritesTheWholeLowerTriangleWithItsZeros)
         EXPECT_NEAR(A(k, k), chain, 1e-12 * chain);
 }
 
-TEST_F(McPhersonEqTest, LeifSetWritesItsPatternOnly)
+TEST_F(McPhersonEqTest, LeifSetWritesItsPatternOnlyAndSolvesWithoutFill)
 {
     std::set<Cell> all, mass;
     leifCells(all, mass);
@@ -189,8 +189,10 @@ TEST_F(McPhersonEqTest, LeifSetWritesItsPatternOnly)
     ASSERT_EQ(mass.size(), 138u);
     EXPECT_EQ(strutcheck::patternOf(*leif, nDOF, 0xff, false), all);
     EXPECT_EQ(strutcheck::patternOf(*leif, nDOF, vq::mbt::PatternTree, true), mass);
-    // The elimination order is a permutation that leaves no fill.
-    strutcheck::expectEliminationWithoutFill(*leif, nDOF, all);
+    // The elimination order is a permutation that leaves no fill: LDL^T there, one division last.
+    EXPECT_EQ(strutcheck::expectEliminationWithoutFill(*leif, nDOF, all), 152);
+    EXPECT_EQ(leif->solver, vq::mbt::Solver::LDLt);
+    EXPECT_TRUE(leif->divideLastPivot);
     // Sentinels above the diagonal and outside the pattern survive, in A and in the Jacobians.
     strutcheck::expectUntouchedOutside(nDOF, all, {m->A, m->JacQ, m->JacQp}, [&] {
         randomState(4);

@@ -178,6 +178,56 @@ TEST(SegmSens, NearestPointPerSegmentOfAWall)
         EXPECT_EQ(grid.g.Segm[c].ObjId, 3) << c;
 }
 
+// The rays and planes in Fr0 follow the sensor's axes: turned away, the grid no longer sees a wall
+// ahead but one at its side; turned back, it sees the first again. A grid set up anew with the
+// same mounting is turned anew, though its axes did not change.
+TEST(SegmSens, RaysAndPlanesFollowTheAxes)
+{
+    Grid grid(5, 1, 25, 10);
+    auto clear = [&] {
+        for (int j = 0; j < grid.g.nSegm; j++)
+            grid.g.Segm[j].ObjId = -1, grid.g.Segm[j].Dist2 = grid.range * grid.range;
+    };
+    auto turnAndClear = [&](double yawDeg) {
+        const double c = std::cos(yawDeg * kDeg), s = std::sin(yawDeg * kDeg);
+        const double R[3][3] = {{c, -s, 0}, {s, c, 0}, {0, 0, 1}};
+        memcpy(grid.g.Tr2Fr0, R, sizeof R);
+        FSpaceSensor_CalcSegmInFr0(&grid.g);
+        clear();
+    };
+    const tEnvelopeFace ahead = wall(10, -1, 1, -1, 1);
+    tEnvelopeFace side = ahead;   // the same wall at y = 10, facing -y
+    for (int k = 0; k < 3; k++) {
+        const double P[3] = {-ahead.P[1], ahead.P[0], ahead.P[2]}, E1[3] = {-ahead.E1[1], ahead.E1[0], 0},
+                     N[3] = {-ahead.N[1], ahead.N[0], 0};
+        side.P[k] = P[k], side.E1[k] = E1[k], side.N[k] = N[k];
+        for (int i = 0; i < 4; i++)
+            side.Corner[i][k] = k == 0 ? -ahead.Corner[i][1] : k == 1 ? ahead.Corner[i][0] : ahead.Corner[i][2];
+    }
+    tObsArea a;
+    ASSERT_EQ(grid.search(ahead, 1, a), 0);
+    EXPECT_NEAR(grid.ds(2), 10, 1e-9);
+    turnAndClear(90);
+    EXPECT_EQ(grid.search(ahead, 1, a), 1);
+    ASSERT_EQ(grid.search(side, 2, a), 0);
+    EXPECT_EQ(grid.g.Segm[2].ObjId, 2);
+    EXPECT_NEAR(grid.ds(2), 10, 1e-9);
+    turnAndClear(0);
+    EXPECT_EQ(grid.search(side, 2, a), 1);
+    ASSERT_EQ(grid.search(ahead, 1, a), 0);
+    EXPECT_NEAR(grid.ds(2), 10, 1e-9);
+
+    memcpy(grid.g.Tr2Fr0, grid.g.MountMat, sizeof grid.g.MountMat);
+    FSpaceSensor_CalcSegmInFr0(&grid.g);
+    int nHor = 3;
+    const double rot[3] = {0, 0, 0};
+    ASSERT_EQ(FSpaceSensor_AllocAndPrepSegmSens(&grid.g, rot, &nHor, 1, 0, "G", 15 * kDeg, 1.0, 10 * kDeg), 0);
+    clear();
+    ASSERT_EQ(grid.search(ahead, 1, a), 0);
+    EXPECT_EQ(grid.g.Segm[1].ObjId, 1);
+    EXPECT_NEAR(grid.ds(1), 10, 1e-9);
+}
+
 // A small face off the axis, inside one segment: its nearest edge, its corners the candidates.
 TEST(SegmSens, NearestPointOfASmallFaceInOneSegment)
 {

@@ -596,7 +596,8 @@ TEST(MBTree, SolversInAGivenOrder)
     const struct {
         Solver kind;
         bool divideLast;
-    } solvers[] = {{Solver::LDLt, false}, {Solver::CroutLU, false}, {Solver::CroutLU, true}, {Solver::DenseLDLt, false}};
+    } solvers[] = {{Solver::LDLt, false}, {Solver::LDLt, true}, {Solver::CroutLU, false}, {Solver::CroutLU, true},
+                   {Solver::DenseLDLt, false}};
     for (const auto &[kind, divideLast] : solvers) {
         Tables t;
         t.m.solver = kind;

@@ -76,7 +76,8 @@ template <class T> struct Relative {
 // R := R * Rk(angle): only the two columns other than the axis change.
 template <class T> void turnAbout(T R[3][3], int axis, T c, T s)
 {
-    const int i = (axis + 1) % 3, j = (axis + 2) % 3;
+    static constexpr int next[3][2] = {{1, 2}, {2, 0}, {0, 1}};
+    const int i = next[axis][0], j = next[axis][1];
     for (int r = 0; r < 3; r++) {
         const T a = R[r][i], b = R[r][j];
         R[r][i] = c * a + s * b;
@@ -912,47 +913,45 @@ inline void rowsOf(const Model &m, Work &wk, int i, const Composite &c, const Wr
     }
 }
 
+// LDL^T on the fill pattern, following the tape finalize() wrote: per pivot k the diagonal's cell of
+// a, then each factor cell (k, j), j ascending, with its products over the columns rows k and j
+// share, and the forward substitution with it. v holds row k's cells before their scaling,
+// L(k, j) d_j; each cell read there was written in the same row, so v needs no clearing. a holds
+// the lower triangle (row stride MaxCoords).
 void ldlt(const Model &m, Work &wk, const double *a, double *b)
 {
     const int n = m.n;
+    const bool divideLast = m.divideLastPivot;
     double *L = wk.fac;
-    double v[MaxCoords];
-    for (int k = 0; k < n; k++)
-        v[k] = 0;
+    const Model::LuStep *step = m.luStep;
+    const short(*prod)[2] = m.luProd;
+    double v[MaxCoords], y[MaxCoords];
+    int t = 0;
     for (int k = 0; k < n; k++) {
-        const int rk = m.order[k];
-        double *Lk = &L[k * MaxCoords];
-        double dk = cellOf(a, rk, rk);
-        for (int p = m.rowStart[k]; p < m.rowStart[k + 1]; p++) {
-            const int j = m.rowCols[p];
-            double x = cellOf(a, rk, m.order[j]);
-            const double *Lj = &L[j * MaxCoords];
-            for (int t = m.dotStart[p]; t < m.dotStart[p + 1]; t++)
-                x -= Lj[m.dotCols[t]] * v[m.dotCols[t]];
-            v[j] = x;                    // L[k][j] d_j
-            Lk[j] = x * wk.inv[j];
-            dk -= Lk[j] * x;
+        int c = m.luStart[k];
+        double dk = a[step[c++].srcLower];
+        double yk = b[m.order[k]];   // the forward substitution, cell by cell as L's row forms
+        for (const int end = m.luStart[k + 1]; c < end; c++) {
+            const Model::LuStep &s = step[c];
+            double x = a[s.srcLower];
+            for (; t < s.prodEnd; t++)
+                x -= L[prod[t][0]] * v[prod[t][1]];
+            const int j = s.src;
+            v[j] = x;
+            const double l = x * wk.inv[j];
+            L[s.dst] = l;
+            dk -= l * x;
+            yk -= l * y[j];
         }
-        for (int p = m.rowStart[k]; p < m.rowStart[k + 1]; p++)
-            v[m.rowCols[p]] = 0;
+        y[k] = yk;
         wk.d[k] = dk;
-        if (!(m.divideLastPivot && k == n - 1))
+        if (!(divideLast && k == n - 1))
             wk.inv[k] = 1.0 / dk;
     }
-    double y[MaxCoords];
-    for (int k = 0; k < n; k++) {
-        double x = b[m.order[k]];
-        const double *Lk = &L[k * MaxCoords];
-        for (int p = m.rowStart[k]; p < m.rowStart[k + 1]; p++)
-            x -= Lk[m.rowCols[p]] * y[m.rowCols[p]];
-        y[k] = x;
-    }
     for (int k = n - 1; k >= 0; k--) {
-        double x = m.divideLastPivot && k == n - 1 ? y[k] / wk.d[k] : y[k] * wk.inv[k];
-        for (int p = m.colStart[k]; p < m.colStart[k + 1]; p++) {
-            const int i = m.colRows[p];
-            x -= L[i * MaxCoords + k] * y[i];
-        }
+        double x = divideLast && k == n - 1 ? y[k] / wk.d[k] : y[k] * wk.inv[k];
+        for (int p = m.colStart[k]; p < m.colStart[k + 1]; p++)
+            x -= L[m.luUpRow[p][0]] * y[m.luUpRow[p][1]];
         y[k] = x;
     }
     for (int k = 0; k < n; k++)
@@ -1533,18 +1532,20 @@ void derive(Model &m)
                 if (m.rowCols[pp] == k)
                     m.colCell[c] = pp;
         }
-    // The substitutions' factor cells with the columns they multiply.
+    // The substitutions' factor cells with the columns they multiply: L's rows forward; backward
+    // U's rows (LU) or L's columns, L^T's rows (LDL^T).
+    const bool lu = m.solver == Solver::CroutLU;
     for (int k = 0; k < n; k++) {
         for (int pp = m.rowStart[k]; pp < m.rowStart[k + 1]; pp++) {
             m.luRow[pp][0] = (short)(k * MaxCoords + m.rowCols[pp]);
             m.luRow[pp][1] = m.rowCols[pp];
         }
         for (int pp = m.upStart[k]; pp < m.upStart[k + 1]; pp++) {
-            m.luUpRow[pp][0] = (short)(k * MaxCoords + m.upCols[pp]);
+            m.luUpRow[pp][0] = (short)(lu ? k * MaxCoords + m.upCols[pp] : m.upCols[pp] * MaxCoords + k);
             m.luUpRow[pp][1] = m.upCols[pp];
         }
     }
-    // The LU's tape, in the order croutLU() takes the cells.
+    // The factorisation's tape, in the order croutLU() or ldlt() takes the cells.
     int st = 0, pr = 0;
     auto product = [&](int x, int y) {
         m.luProd[pr][0] = (short)x;
@@ -1559,6 +1560,24 @@ void derive(Model &m)
         m.luStep[st].prodEnd = pr;
         st++;
     };
+    if (!lu) {
+        // Per pivot its diagonal (no products), then L's row: cell (k, j) with its products
+        // L(j, l) v(l) over the shared columns l; src holds the column j.
+        for (int k = 0; k < n; k++) {
+            m.luStart[k] = st;
+            step(k, k);
+            for (int pp = m.rowStart[k]; pp < m.rowStart[k + 1]; pp++) {
+                const int j = m.rowCols[pp];
+                for (int tt = m.dotStart[pp]; tt < m.dotStart[pp + 1]; tt++)
+                    product(j * MaxCoords + m.dotCols[tt], m.dotCols[tt]);
+                step(k, j);
+                m.luStep[st - 1].src = (short)j;
+            }
+            m.luUp[k] = st;
+        }
+        m.luStart[n] = st;
+        return;
+    }
     for (int k = 0; k < n; k++) {
         m.luStart[k] = st;
         for (int pp = m.rowStart[k]; pp < m.rowStart[k + 1]; pp++) {
@@ -1979,27 +1998,30 @@ bool addImplicit(const Model &m, Work &wk, const Implicit &imp, bool store)
     store = store && formA;
     if (store && m.store == Store::PatternOnly) {
         // The LEIF axles' case (every stored cell in the pattern), each value kept in a register.
-        double *A = m.A, *a = wk.a, *b = wk.b;
-        const double *qp = wk.qp;
+        // A row's cells end with its diagonal, which the tree always gives.
+        double *__restrict b = wk.b;
+        const double *__restrict qp = wk.qp;
         const int stride = m.stride, jstride = imp.stride;
         for (int i = 0; i < m.n; i++) {
-            const int c0 = m.cellRow[i], c1 = m.cellRow[i + 1];
-            if (c0 == c1)
-                continue;
-            double own = 0;
-            const double *Jq = &imp.Jq[i * jstride], *Jp = &imp.Jp[i * jstride];
+            const int c0 = m.cellRow[i], c1 = m.cellRow[i + 1] - 1;
+            double *__restrict ai = &wk.a[i * MaxCoords];
+            double *__restrict Ai = &m.A[i * stride];
+            const double *__restrict Jq = &imp.Jq[i * jstride], *__restrict Jp = &imp.Jp[i * jstride];
             const double qpi = qp[i];
+            double own = 0;
             for (int c = c0; c < c1; c++) {
                 const int j = m.cell[c][1];
-                const unsigned char p = m.cellPattern[c];
-                const double jq = Jq[j], jp = Jp[j], qpj = qp[j];
-                const double v = (p & PatternTree ? a[i * MaxCoords + j] : 0.0) - h * (h * jq + jp);
-                a[i * MaxCoords + j] = v;
-                A[i * stride + j] = v;
-                own += jq * qpj;
-                if (i != j)
-                    b[j] += h * jq * qpi;
+                const double jq = Jq[j], jp = Jp[j];
+                const double v = (m.cellPattern[c] & PatternTree ? ai[j] : 0.0) - h * (h * jq + jp);
+                ai[j] = v;
+                Ai[j] = v;
+                own += jq * qp[j];
+                b[j] += h * jq * qpi;
             }
+            const double jq = Jq[i], v = ai[i] - h * (h * jq + Jp[i]);
+            ai[i] = v;
+            Ai[i] = v;
+            own += jq * qpi;
             b[i] += h * own;
         }
         return true;

@@ -262,10 +262,13 @@ struct Model {
     int dotStart[MaxCoords * MaxCoords + 1] = {};
     short dotCols[MaxDots] = {};
     int colCell[MaxCoords * MaxCoords] = {};         // per colRows entry (i, k): its index into rowCols
-    // The Crout LU as a tape in the kernel's order: per pivot k its diagonal step, L's column, then
-    // U's row (luUp[k] the first of those). A step's cell and the cell of A it starts from are
-    // offsets (row stride MaxCoords), the latter also as the cell of A's lower triangle (for a
-    // symmetric A stored there); its products, pairs of factor offsets, run to prodEnd.
+    // The factorisation as a tape in the kernel's order. Crout LU: per pivot k its diagonal step,
+    // L's column, then U's row (luUp[k] the first of those); a step's cell and the cell of A it
+    // starts from are offsets (row stride MaxCoords), the latter also as the cell of A's lower
+    // triangle (for a symmetric A stored there); its products, pairs of factor offsets, run to
+    // prodEnd. LDL^T: per pivot its diagonal step, then L's row, each step's src its column j and
+    // its products pairs of L(j, l)'s offset and l, for L(j, l) v(l), v the row's cells before
+    // their scaling.
     struct LuStep {
         short dst, src, srcLower;
         int prodEnd;
@@ -273,7 +276,7 @@ struct Model {
     int luStart[MaxCoords + 1] = {}, luUp[MaxCoords] = {};
     LuStep luStep[MaxCoords * MaxCoords] = {};
     short luProd[2 * MaxDots + MaxCoords * MaxCoords][2] = {};
-    // The substitutions: per rowCols (upCols) entry its factor cell's offset and its column.
+    // The substitutions: per rowCols (upCols, the LU's) entry its factor cell's offset and its column.
     short luRow[MaxCoords * MaxCoords][2] = {}, luUpRow[MaxCoords * MaxCoords][2] = {};
     bool anyAcc = false;                  // some frame or point gives its acceleration
 };

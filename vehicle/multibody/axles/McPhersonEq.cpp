@@ -5,7 +5,7 @@
 // moves as its input says. Loads are the wheel wrench, the plunger, spring and damper, the ten
 // bushings and the bar torque. The explicit set writes the whole lower triangle in MV order and
 // solves four independent blocks by LDL^T; the LEIF set writes the pattern's cells in its own
-// order, adds the bushings' Jacobian and solves by Crout LU in its elimination order.
+// order, adds the bushings' Jacobian and solves by LDL^T in its elimination order, without fill.
 #include "McPhersonEq.h"
 
 #include "McPhersonBuild.h"
@@ -26,7 +26,11 @@ void setup(Model &m, const char *name, bool leif, double *A, double *B, int n, c
     m.B = B;
     m.stride = n;
     m.store = leif ? Store::PatternOnly : Store::LeadingLower;
-    m.solver = leif ? Solver::CroutLU : Solver::LDLt;
+    // Both sets are symmetric: LDL^T. In the LEIF set's elimination order it keeps the pattern
+    // without fill, as a Crout LU there would, at half the products (U = D^-1 L^T); its last step
+    // divides by the pivot.
+    m.solver = Solver::LDLt;
+    m.divideLastPivot = leif;
     setOrder(m, order, n);
 }
 

@@ -77,10 +77,6 @@ void makeTables(Eq &e, tSuspMBSModel &r)
     const bool leif = e.leif;
     b::setup(m, leif ? "McPhersonExtend LEIF" : "McPhersonExtend MV", leif, r.A, r.B, nDOF,
              leif ? kOrderLEIF : kOrderMV);
-    // A is symmetric: its LDL^T in the elimination order is the LU there with U = D^-1 L^T, at half
-    // the work; the last step of the solution divides by its pivot.
-    m.solver = Solver::LDLt;
-    m.divideLastPivot = leif;
     forEachRootCoord(r, leif, [&](int row, double *q, double *qp, double *qpp) { addCoord(m, row, {q, qp, qpp}); });
     const RootRows &sf = leif ? kSubLEIF : kSubMV, &bx = leif ? kBoxLEIF : kBoxMV;
     const int sAxes[3] = {2, 1, 0}, bAxes[2] = {2, 0};
