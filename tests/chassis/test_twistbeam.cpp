@@ -341,6 +341,55 @@ TEST_P(TwistBeamKindTest, OneWheelUpTwistsTheBeamAndLoadsTheOtherWheel)
     RecordProperty("RightTireForceChangeWithTheData", std::to_string(change[2]));
 }
 
+// TwistBeamExtend's rest: the two arms could squeeze the beam between their vehicle and beam bushings
+// with any lateral force that the beam bushings' torque offsets hold on the bushings' lever, and
+// with the beam bushings on the arms' pitch axis (on the line through the vehicle bushings, the
+// lever zero) with any force at all. The rest is one: the beam carries no lateral force, both
+// integrators find the same offsets, and on the pitch axis the axle rests and stays at rest.
+class TwistBeamExtendRestTest : public TwistBeamTest {
+protected:
+    TwistBeamExtendRestTest() : TwistBeamTest("TwistBeamExtend") {}
+};
+
+TEST_F(TwistBeamExtendRestTest, RestIsOneWithTheBeamBushingsOnOrOffThePitchAxis)
+{
+    for (const char *z : {"", "0.32", "0.33"}) {
+        SCOPED_TRACE(*z ? std::string("beam bushings at x 0.55, z ") + z : std::string("the data"));
+        double bt[2][3][2] = {};   // per integrator: the left beam bushing's offsets and torque offsets
+        for (int useLEIF = 0; useLEIF < 2; useLEIF++) {
+            std::vector<std::string> keys = coarseWith({std::string("Integrator=") + (useLEIF ? "LEIF" : "Explicit")});
+            for (const char *sd : {"L", "R"}) {
+                if (!*z)
+                    break;
+                const bool left = sd[0] == 'L';
+                const std::string j = std::string("TrailArm") + sd + ".Bush2TorsBeam.", y = left ? " 0.6 " : " -0.6 ";
+                keys.push_back(j + "pos=0.55" + y + z);
+                keys.push_back(j + "pntaxis=0.65" + y + z);
+                keys.push_back(j + "pntplane=0.55" + (left ? " 0.7 " : " -0.5 ") + z);
+            }
+            resetAxle();
+            ASSERT_EQ(create(twistBeamCar(keys)), 0) << testing::PrintToString(problems());
+            auto *x = vq::twistbeamext::twistBeamExtendOf(model());
+            for (int s = 0; s < 2; s++) {
+                const tBushing &b = x->m.S[s].TrlArm.Bush2TorsBeam;
+                EXPECT_LT(std::fabs(b.Frc[1]), 1.0) << "N: side " << s << " squeezes the beam";
+                EXPECT_LT(std::fabs(x->m.S[s].TrlArm.Bush2Vhcl.Frc[1]), 500.0) << "N: side " << s;
+            }
+            const tBushing &b = x->m.S[0].TrlArm.Bush2TorsBeam;
+            for (int k = 0; k < 3; k++) {
+                bt[useLEIF][k][0] = b.Length0[k];
+                bt[useLEIF][k][1] = b.Trq_KO[k];
+            }
+            tSuspKnCIF L{}, R{};
+            expectSecondAtRest(L, R, x->ax.n);
+        }
+        for (int k = 0; k < 3; k++) {
+            EXPECT_NEAR(bt[1][k][0], bt[0][k][0], 1e-7) << k << ": m";
+            EXPECT_NEAR(bt[1][k][1], bt[0][k][1], 0.5) << k << ": Nm";
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Kinds, TwistBeamKindTest, ::testing::Values("TwistBeam", "TwistBeamExtend"),
                          [](const auto &p) { return std::string(p.param); });
 

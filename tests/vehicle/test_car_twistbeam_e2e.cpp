@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstring>
 #include <tuple>
+#include <utility>
 
 namespace {
 
@@ -88,6 +89,43 @@ TEST_P(TwistBeamCar, StartsInEquilibriumOnItsWheels)
 INSTANTIATE_TEST_SUITE_P(KindsAndIntegrators, TwistBeamCar,
                          ::testing::Combine(::testing::ValuesIn(kKinds), ::testing::Values("LEIF", "Explicit")),
                          [](const auto &p) { return std::string(std::get<0>(p.param)) + std::get<1>(p.param); });
+
+// TwistBeamExtend with the beam bushings on the arms' pitch axis (in line with the vehicle bushings,
+// the data's bushings moved there): the rest search once drifted along the arms' free squeeze of
+// the beam to 1.7e8 N of bushing preload and the car failed at its start. It stands on its wheels.
+TEST(TwistBeamExtendCar, StartsAtRestWithTheBeamBushingsOnThePitchAxis)
+{
+    std::string axle = axleFile("TwistBeamExtend");
+    for (const char *sd : {"L", "R"}) {
+        const bool left = sd[0] == 'L';
+        const std::string j = std::string("TrailArm") + sd + ".Bush2TorsBeam.", y = left ? " 0.6 " : " -0.6 ";
+        for (const auto &[key, value] : {std::pair<std::string, std::string>{"pos", "0.55" + y + "0.33"},
+                                         {"pntaxis", "0.65" + y + "0.33"},
+                                         {"pntplane", std::string("0.55") + (left ? " 0.7 " : " -0.5 ") + "0.33"}}) {
+            const size_t at = axle.find("\n" + j + key + " = ");
+            ASSERT_NE(at, std::string::npos) << j << key;
+            axle.replace(at + 1, axle.find('\n', at + 1) - at - 1, j + key + " = " + value);
+        }
+    }
+    for (const char *integ : {"LEIF", "Explicit"}) {
+        SCOPED_TRACE(integ);
+        std::string v = apptest::slurpFile(fs::path(VQ_TEST_DATA_DIR) / "vehicle/FourLinkCar");
+        const std::string key = "SuspR.Kin.0.FName = FourLink\n", l0 = "SuspR.Spring.l0 = 0.29\n";
+        v.replace(v.find(key), key.size(), "SuspR.Kin.0.FName = TwistBeamExtend\n");
+        v.replace(v.find(l0), l0.size(), "SuspR.Spring.l0 = 0.277\n");
+        const AppRun r = runCar(std::string("onAxis") + integ, v,
+                                {{"McPherson", axleFile("McPherson")},
+                                 {"TwistBeamExtend", axle + "Integrator = " + integ + "\n"}},
+                                "DrivMan.Init.Velocity = 0\nDrivMan.0.TimeLimit = 1\nDrivMan.0.LatDyn = Step 0\n");
+        expectClean(r);
+        const std::vector<double> z = r.column("Car.Fr1.tz");
+        ASSERT_GT(z.size(), 90u);
+        expectStaticShares(r, 0);
+        expectStaticShares(r, z.size() - 1);
+        const auto [lo, hi] = std::minmax_element(z.begin(), z.end());
+        EXPECT_LT(*hi - *lo, 1e-3) << "m: it stays settled";
+    }
+}
 
 // Straight at 60 km/h, then a steering step to 45 degrees, with either integrator and with the axle
 // answering from its maps alone: the same drive and the same steady turn.

@@ -126,9 +126,12 @@ void TwistBeamExtendAxle::kindForces()
     }
 }
 
-// Unknowns 2..19: the vehicle bushings' rest offsets (x and y per side, z shared), the beam
-// bushings' (the same), the beam bushings' torque offsets and the carriers' pre-rotations. The
-// beam's twist preload sits in the beam bushings' torque offsets.
+// Unknowns 2..19: the vehicle bushings' rest offsets (x, y, z per side), the beam bushings' (x per
+// side, y and z shared), the beam bushings' torque offsets and the carriers' pre-rotations. The
+// beam's twist preload sits in the beam bushings' torque offsets. The beam bushings' y offset is one
+// for both: apart, the two arms could squeeze the beam between their bushings on the vehicle and on
+// the beam with any force the torque offsets hold on the bushings' lever, and with the bushings on
+// the arms' pitch axis with any force at all, so the rest would not be one.
 void TwistBeamExtendAxle::setRest(const double *v)
 {
     for (int s = 0; s < 2; s++) {
@@ -136,9 +139,9 @@ void TwistBeamExtendAxle::setRest(const double *v)
         tBushing &bv = d.TrlArm.Bush2Vhcl, &bt = d.TrlArm.Bush2TorsBeam;
         bv.Length0[0] = v[2 + s];
         bv.Length0[1] = v[4 + s];
-        bv.Length0[2] = v[6];
-        bt.Length0[0] = v[7 + s];
-        bt.Length0[1] = v[9 + s];
+        bv.Length0[2] = v[6 + s];
+        bt.Length0[0] = v[8 + s];
+        bt.Length0[1] = v[10];
         bt.Length0[2] = v[11];
         for (int k = 0; k < 3; k++)
             bt.Trq_KO[k] = v[12 + 3 * s + k];
