@@ -44,6 +44,12 @@ struct Crossing {
         route = buildRoute(road, {{star.links[0], 1}, {star.links[1], 0}});
     }
     const tRoadRoute *rec() { return routeRec(road, route); }
+    // A driving path 1.5 m left of the reference at the start, 0.5 m at 30 m on the first section.
+    bool addNarrowingPath()
+    {
+        return RoadRouteAddPathNode(road, route, 0, 0, 0.0, 1.5) == 0 &&
+               RoadRouteAddPathNode(road, route, 0, 0, 30.0, 0.5) == 0 && RoadRouteFinish(road, route) == 0;
+    }
 };
 
 } // namespace
@@ -240,9 +246,7 @@ TEST(RoadRouteEval, TRelativeToTheRoutePath)
 TEST(RoadRouteEval, RouteAndPathFromOneSearchMatchTwoSearches)
 {
     Crossing x;
-    ASSERT_EQ(RoadRouteAddPathNode(x.road, x.route, 0, 0, 0.0, 1.5), 0);
-    ASSERT_EQ(RoadRouteAddPathNode(x.road, x.route, 0, 0, 30.0, 0.5), 0);
-    ASSERT_EQ(RoadRouteFinish(x.road, x.route), 0);
+    ASSERT_TRUE(x.addNarrowingPath());
     const int routeId = x.rec()->routeId;
     const double length = x.rec()->length;
     Handle routeA(x.road, 0, 0x23f), pathA(x.road, 0, 0x3f), routeB(x.road, 0, 0x23f), pathB(x.road, 0, 0x3f);
@@ -311,9 +315,7 @@ TEST(RoadRouteEval, RouteAndPathFromOneSearchMatchTwoSearches)
 TEST(RoadRouteEval, PointResultIsTheWholeResultWithoutTheLanes)
 {
     Crossing x;
-    ASSERT_EQ(RoadRouteAddPathNode(x.road, x.route, 0, 0, 0.0, 1.5), 0);
-    ASSERT_EQ(RoadRouteAddPathNode(x.road, x.route, 0, 0, 30.0, 0.5), 0);
-    ASSERT_EQ(RoadRouteFinish(x.road, x.route), 0);
+    ASSERT_TRUE(x.addNarrowingPath());
     const int routeId = x.rec()->routeId;
     const double length = x.rec()->length;
     const int masks[] = {ROAD_EVAL_TANGENT, 0x3f, 0x7f | ROAD_EVAL_WIDTH, 0x3f | ROAD_EVAL_LANES,
