@@ -176,13 +176,38 @@ template <class T, class S> void relMount(const FrameDef &d, const S &src, Relat
     rel.nOwn = 5;
 }
 
+// A joint's counts, axes and offset as the frame gives them.
+struct AnyJoint {
+    const FrameDef &d;
+    int nt() const { return d.nTrans; }
+    int nRot() const { return d.nRot; }
+    int axis(int m) const { return d.rotAxis[m]; }
+    bool offset() const { return d.childOffset != nullptr; }
+};
+
+// The same as constants (JointShape): the loops unrolled, the axes' columns known.
+template <int NT, int NR, int A0, int A1, int A2, bool Off> struct FixedJoint {
+    static constexpr int nt() { return NT; }
+    static constexpr int nRot() { return NR; }
+    static constexpr int axis(int m) { return m == 0 ? A0 : m == 1 ? A1 : A2; }
+    static constexpr bool offset() { return Off; }
+};
+
+template <class T, class S, class J> void relJoint(const FrameDef &d, const J &jt, const S &src, Relative<T> &rel);
+
 template <class T, class S> void relGeneral(const FrameDef &d, const S &src, Relative<T> &rel)
 {
-    const int nt = d.nTrans;
-    if (nt == 3 && d.nRot == 2 && d.rotAxis[0] == 0 && d.rotAxis[1] == 1 && d.childOffset == nullptr) {
+    if (d.nTrans == 3 && d.nRot == 2 && d.rotAxis[0] == 0 && d.rotAxis[1] == 1 && d.childOffset == nullptr) {
         relMount(d, src, rel);
         return;
     }
+    relJoint(d, AnyJoint{d}, src, rel);
+}
+
+template <class T, class S, class J>
+inline __attribute__((always_inline)) void relJoint(const FrameDef &d, const J &jt, const S &src, Relative<T> &rel)
+{
+    const int nt = jt.nt(), nRot = jt.nRot();
     T t[3] = {T(0.0), T(0.0), T(0.0)};
     if (nt == 3) {
         for (int k = 0; k < 3; k++)
@@ -193,11 +218,11 @@ template <class T, class S> void relGeneral(const FrameDef &d, const S &src, Rel
     }
     identity(rel.R);
     T wrel[3] = {T(0.0), T(0.0), T(0.0)}, br[3] = {T(0.0), T(0.0), T(0.0)};
-    const bool ypr = yawPitchRoll(d);
+    const bool ypr = nRot == 3 && jt.axis(0) == 2 && jt.axis(1) == 1 && jt.axis(2) == 0;
     rel.rev = ypr;
     T cs[3], sn[3];
-    for (int m = 0; m < d.nRot; m++) {
-        const int ax = d.rotAxis[m];
+    for (int m = 0; m < nRot; m++) {
+        const int ax = jt.axis(m);
         T *e = rel.e[nt + m];
         for (int k = 0; k < 3; k++)
             e[k] = rel.R[k][ax];   // the axis turned by the rotations before it
@@ -225,7 +250,7 @@ template <class T, class S> void relGeneral(const FrameDef &d, const S &src, Rel
         rel.R[2][2] = ct * cf;
     }
     T rv[3] = {T(0.0), T(0.0), T(0.0)};   // -R c
-    if (d.childOffset != nullptr) {
+    if (jt.offset()) {
         T c[3];
         set3(c, d.childOffset);
         mulMV(rel.R, c, rv);
@@ -242,7 +267,7 @@ template <class T, class S> void relGeneral(const FrameDef &d, const S &src, Rel
             rel.d[j][k] = nt == 3 ? T(j == k ? 1.0 : 0.0) : T(d.transAxis[k]);
             rel.e[j][k] = T(0.0);
         }
-    for (int m = 0; m < d.nRot; m++)
+    for (int m = 0; m < nRot; m++)
         cross(rel.e[nt + m], rv, rel.d[nt + m]);
     T bxr[3], wxr[3], wxwxr[3];
     cross(br, rv, bxr);
@@ -250,7 +275,42 @@ template <class T, class S> void relGeneral(const FrameDef &d, const S &src, Rel
     cross(wrel, wxr, wxwxr);
     for (int k = 0; k < 3; k++)
         rel.bt[k] = bxr[k] + wxwxr[k];
-    rel.nOwn = nt + d.nRot;
+    rel.nOwn = nt + nRot;
+}
+
+// The axles' joint shapes (Model::jointShape): the carrier free on its parent (x, y, z, then turns
+// about z, x, y), links turning about z, y, x / z, x / y, x at a joint off their origin, a bar
+// turning about y at its origin, a damper sliding along an axis.
+enum JointShape : unsigned char { JointAny = 0, JointFree201, JointTurn210, JointTurn20, JointTurn10, JointTurn1, JointSlide };
+
+template <class J> bool isJoint(const FrameDef &d)
+{
+    if (d.kind != JointKind::General || d.nTrans != J::nt() || d.nRot != J::nRot() ||
+        (d.childOffset != nullptr) != J::offset() || d.nOwn != J::nt() + J::nRot())
+        return false;
+    for (int k = 0; k < d.nRot; k++)
+        if (d.rotAxis[k] != J::axis(k))
+            return false;
+    return true;
+}
+
+unsigned char jointShapeOf(const FrameDef &d)
+{
+    if (d.nTrans == 3 && d.nRot == 2 && d.rotAxis[0] == 0 && d.rotAxis[1] == 1 && d.childOffset == nullptr)
+        return JointAny;   // relMount's
+    if (isJoint<FixedJoint<3, 3, 2, 0, 1, false>>(d))
+        return JointFree201;
+    if (isJoint<FixedJoint<0, 3, 2, 1, 0, true>>(d))
+        return JointTurn210;
+    if (isJoint<FixedJoint<0, 2, 2, 0, 0, true>>(d))
+        return JointTurn20;
+    if (isJoint<FixedJoint<0, 2, 1, 0, 0, true>>(d))
+        return JointTurn10;
+    if (isJoint<FixedJoint<0, 1, 1, 0, 0, false>>(d))
+        return JointTurn1;
+    if (isJoint<FixedJoint<1, 0, 0, 0, 0, false>>(d))
+        return JointSlide;
+    return JointAny;
 }
 
 template <class T> void relCarrier(const FrameDef &d, Relative<T> &rel)
@@ -1701,6 +1761,7 @@ void deriveShapes(Model &m)
         else if (d.kind == JointKind::Fixed && d.parent != Ground && d.jointPos == nullptr && d.fixedR == nullptr)
             shape = ShapeRiding;
         m.shape[i] = shape;
+        m.jointShape[i] = shape == ShapeGeneral ? jointShapeOf(d) : (unsigned char)JointAny;
         m.reversed[i] = d.kind == JointKind::General && yawPitchRoll(d);
     }
     // In place where the pass reads a row's coordinate and rate about twice or less (the free root
@@ -1954,6 +2015,14 @@ inline void putFrame(const FrameOut &out, const FrameState &f)
 
 // The frame pass on coordinates and rates read from src; with Out each frame's outputs are written
 // once it is done.
+template <class J, class T, class S>
+inline __attribute__((always_inline)) void passJoint(const FrameDef &d, const S &src, Relative<T> &rel,
+                                                     const FrameStateT<T> *p, FrameStateT<T> &f)
+{
+    relJoint(d, J{}, src, rel);
+    compose(d, src, rel, p, f);
+}
+
 template <bool Out, class T, class S> void passOn(const Model &m, const S &src, FrameStateT<T> *fs)
 {
     Relative<T> rel;
@@ -1986,6 +2055,16 @@ template <bool Out, class T, class S> void passOn(const Model &m, const S &src, 
                     f.alo[k] = p.alo[k];
                     f.r[k] = T(0.0);
                 }
+            }
+        } else if (m.jointShape[i] != 0) {
+            const FrameStateT<T> *p = d.parent == Ground ? nullptr : &fs[d.parent];
+            switch (m.jointShape[i]) {
+            case JointFree201: passJoint<FixedJoint<3, 3, 2, 0, 1, false>>(d, src, rel, p, fs[i]); break;
+            case JointTurn210: passJoint<FixedJoint<0, 3, 2, 1, 0, true>>(d, src, rel, p, fs[i]); break;
+            case JointTurn20: passJoint<FixedJoint<0, 2, 2, 0, 0, true>>(d, src, rel, p, fs[i]); break;
+            case JointTurn10: passJoint<FixedJoint<0, 2, 1, 0, 0, true>>(d, src, rel, p, fs[i]); break;
+            case JointTurn1: passJoint<FixedJoint<0, 1, 1, 0, 0, false>>(d, src, rel, p, fs[i]); break;
+            case JointSlide: passJoint<FixedJoint<1, 0, 0, 0, 0, false>>(d, src, rel, p, fs[i]); break;
             }
         } else {
             relativeOf(d, src, rel);

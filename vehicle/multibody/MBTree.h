@@ -233,6 +233,9 @@ struct Model {
     // Frames that the passes take a shorter way (FrameShape); the results are those of the general
     // way, bit for bit.
     unsigned char shape[MaxFrames] = {};
+    // A general joint's fixed shape (its counts, axes and offset; JointShape), whose relative
+    // motion is written with those as constants: the general way's sums, bit for bit. 0 none.
+    unsigned char jointShape[MaxFrames] = {};
     // Frames without coordinates, masses, loads and frames of their own (a rigid body's part B, a
     // body riding at its joint): nothing to carry into their parents.
     bool bare[MaxFrames] = {};
