@@ -2100,14 +2100,17 @@ void kinematics(const Model &m, Work &w)
     for (int i = 0; i < m.nPoints; i++) {
         const PointDef &p = m.point[i];
         const FrameState &f = w.f[p.frame];
-        double r[3], wxr[3], x[3], v[3];
+        double r[3], x[3];
         pointArm(f, p.offset, r);
-        cross(f.w, r, wxr);
-        for (int k = 0; k < 3; k++) {
+        for (int k = 0; k < 3; k++)
             x[k] = f.o[k] + r[k];
-            v[k] = f.v[k] + wxr[k];
-        }
         put3(p.pos, x);
+        if (p.vel == nullptr)   // the points of forces along a fixed line give their place alone
+            continue;
+        double wxr[3], v[3];
+        cross(f.w, r, wxr);
+        for (int k = 0; k < 3; k++)
+            v[k] = f.v[k] + wxr[k];
         put3(p.vel, v);
     }
 }
