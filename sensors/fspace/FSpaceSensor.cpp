@@ -40,23 +40,6 @@ Cone *Cones = nullptr;   // parallel to OAList
 // The traffic objects the sensors may see, gathered once a cycle for all of them.
 const tTrafficObj **Visible = nullptr;
 int nVisible = 0, VisibleCap = 0;
-// What a visible object's face offers every sensor at one origin, shared by the sensors of a cycle
-// that sit at the very same point (the usual case for sensors on one mount). A part holds when its
-// stamp is the current one; the stamp moves on with every cycle and every other origin.
-struct FaceAtOrigin {
-    unsigned long long Stamp;       // nDist holds
-    unsigned long long NearStamp;   // Clamped, NearPt, Near2 and the corners hold
-    double nDist;
-    int Clamped;
-    double NearPt[3], Near2;
-    double K_0[4][3], d_0[4][3];
-};
-FaceAtOrigin *FaceCache = nullptr;
-int FaceCacheCap = 0;
-int *VisibleFace0 = nullptr;        // the first FaceCache slot of each visible object, -1 none
-unsigned long long FaceStamp = 0;
-double FaceOrigin[3];
-bool FaceOriginSet = false;         // FaceOrigin is the origin of FaceStamp in this cycle
 bool declared = false;
 bool nObsAreasDeclared = false;
 // Where each sensor was read from: the file's kind (0 vehicle, 1 trailer, 2 second trailer) and
@@ -368,7 +351,6 @@ inline bool mayLieBehind(const Cone &front, const tObsArea &back)
 void gatherVisible(const double c[3], double reach)
 {
     nVisible = 0;
-    int faces = 0;
     for (int k = 0; k < Traffic.nObjs && nVisible < VisibleCap; k++) {
         const tTrafficObj *obj = Traffic_GetByTrfId(k);
         if (obj == nullptr || obj->State == 0 || !(obj->DetectMask & 1) || obj->EnvelopeGlobal == nullptr)
@@ -376,47 +358,26 @@ void gatherVisible(const double c[3], double reach)
         const double d[3] = {obj->t[0] - c[0], obj->t[1] - c[1], obj->t[2] - c[2]};
         const double r = reach + obj->Envelope.Radius;
         // Not a number (a sensor or an object nowhere) keeps the object: its own test decides.
-        if (!(dot(d, d) > r * r * (1 + 1e-6) + 1e-6)) {
-            const int nf = obj->Envelope.nFaces;
-            const bool room = nf >= 0 && nf <= FaceCacheCap - faces;
-            VisibleFace0[nVisible] = room ? faces : -1;
-            faces += room ? nf : 0;
+        if (!(dot(d, d) > r * r * (1 + 1e-6) + 1e-6))
             Visible[nVisible++] = obj;
-        }
     }
-    FaceOriginSet = false;
 }
 
 // The faces of the traffic objects turned towards the sensor that it may see; their count.
 int collectAreas(int slot, const tFSpaceSensor &s, tSegmSens &g)
 {
     const double *o = g.t_0;
-    if (!FaceOriginSet || memcmp(FaceOrigin, o, sizeof FaceOrigin) != 0) {
-        FaceStamp++;
-        memcpy(FaceOrigin, o, sizeof FaceOrigin);
-        FaceOriginSet = true;
-    }
-    const double range2 = s.range * s.range;
     int n = 0;
     for (int k = 0; k < nVisible; k++) {
         const tTrafficObj *obj = Visible[k];
-        FaceAtOrigin *cache = VisibleFace0[k] >= 0 ? FaceCache + VisibleFace0[k] : nullptr;
         const double R = obj->Envelope.Radius;
         const double d[3] = {obj->t[0] - o[0], obj->t[1] - o[1], obj->t[2] - o[2]};
         if (dot(d, d) > (s.range + R) * (s.range + R) || FSpaceSensor_CheckIfOutsideSensor(&g, d, R) != 0)
             continue;
         for (int f = 0; f < obj->Envelope.nFaces; f++) {
             const tEnvelopeFace &face = obj->EnvelopeGlobal[f];
-            FaceAtOrigin *c = cache != nullptr ? cache + f : nullptr;
-            double nDist;
-            if (c != nullptr && c->Stamp == FaceStamp) {
-                nDist = c->nDist;
-            } else {
-                const double P[3] = {face.P[0] - o[0], face.P[1] - o[1], face.P[2] - o[2]};
-                nDist = dot(face.N, P);
-                if (c != nullptr)
-                    c->Stamp = FaceStamp, c->nDist = nDist;
-            }
+            const double P[3] = {face.P[0] - o[0], face.P[1] - o[1], face.P[2] - o[2]};
+            const double nDist = dot(face.N, P);
             if (nDist > -0.001)
                 continue;
             if (n == OAListSize) {
@@ -429,29 +390,7 @@ int collectAreas(int slot, const tFSpaceSensor &s, tSegmSens &g)
             a.Area = &face;
             a.Hidden = a.Clamped = 0;
             a.nDist = nDist;
-            if (c == nullptr) {
-                n += FSpaceSensor_CheckIfEdgesOutsideSensor(&g, &a, s.range) == 0;
-                continue;
-            }
-            if (c->NearStamp != FaceStamp) {
-                c->Near2 = FSpaceSensor_AreaNearPoint(o, &a);
-                FSpaceSensor_AreaCorners(o, &a);
-                c->Clamped = a.Clamped;
-                memcpy(c->NearPt, a.NearPt, sizeof c->NearPt);
-                for (int i = 0; i < 4; i++) {
-                    memcpy(c->K_0[i], a.CornerBlk[i].K_0, sizeof c->K_0[i]);
-                    memcpy(c->d_0[i], a.CornerBlk[i].d_0, sizeof c->d_0[i]);
-                }
-                c->NearStamp = FaceStamp;
-            } else {
-                a.Clamped = c->Clamped;
-                memcpy(a.NearPt, c->NearPt, sizeof a.NearPt);
-                for (int i = 0; i < 4; i++) {
-                    memcpy(a.CornerBlk[i].K_0, c->K_0[i], sizeof c->K_0[i]);
-                    memcpy(a.CornerBlk[i].d_0, c->d_0[i], sizeof c->d_0[i]);
-                }
-            }
-            if (!(c->Near2 > range2) && FSpaceSensor_CheckIfCornersOutsideSensor(&g, &a, s.range) == 0)
+            if (FSpaceSensor_CheckIfEdgesOutsideSensor(&g, &a, s.range) == 0)
                 n++;
         }
     }
@@ -641,12 +580,7 @@ int FSpaceSensor_New(void)
         }
     }
     Visible = static_cast<const tTrafficObj **>(calloc((size_t)std::max(Traffic.nObjs, 1), sizeof *Visible));
-    VisibleFace0 = static_cast<int *>(calloc((size_t)std::max(Traffic.nObjs, 1), sizeof *VisibleFace0));
-    FaceCacheCap = std::max(faces, 1);
-    FaceCache = static_cast<FaceAtOrigin *>(calloc((size_t)FaceCacheCap, sizeof *FaceCache));
-    FaceStamp = 0;
-    FaceOriginSet = false;
-    if (Visible == nullptr || VisibleFace0 == nullptr || FaceCache == nullptr) {
+    if (Visible == nullptr) {
         LogErrF(EC_Init, "%s: Failed to allocate memory for traffic object areas", fspace::msgName(slot - 1));
         return fail();
     }
@@ -731,11 +665,6 @@ void FSpaceSensor_Delete(void)
     OAListSize = 0;
     free(Visible);
     Visible = nullptr;
-    free(VisibleFace0);
-    VisibleFace0 = nullptr;
-    free(FaceCache);
-    FaceCache = nullptr;
-    FaceCacheCap = 0;
     nVisible = -1;
     VisibleCap = 0;
 }

@@ -422,9 +422,10 @@ int FSpaceSensor_CheckIfOutsideSensor(const tSegmSens *g, const double d[3], dou
     return above || below ? 1 : 0;
 }
 
-double FSpaceSensor_AreaNearPoint(const double o[3], tObsArea *a)
+int FSpaceSensor_CheckIfEdgesOutsideSensor(const tSegmSens *g, tObsArea *a, double range)
 {
     const tEnvelopeFace &f = *a->Area;
+    const double *o = g->t_0;
     const double oP[3] = {o[0] - f.P[0], o[1] - f.P[1], o[2] - f.P[2]};
     double u = dot(f.E1, oP);
     if (u < 0 || u > f.Len) {
@@ -440,33 +441,15 @@ double FSpaceSensor_AreaNearPoint(const double o[3], tObsArea *a)
         a->Clamped = 1;
     }
     axpy(a->NearPt, foot, v, f.E2);
-    return dist2(a->NearPt, o);
-}
+    if (dist2(a->NearPt, o) > range * range)
+        return 1;
 
-void FSpaceSensor_AreaCorners(const double o[3], tObsArea *a)
-{
-    const tEnvelopeFace &f = *a->Area;
+    bool behind = true, beyond = true;
     for (int i = 0; i < 4; i++) {
         tObsAreaCorner &k = a->CornerBlk[i];
         copy3(k.K_0, f.Corner[i]);
         for (int j = 0; j < 3; j++)
             k.d_0[j] = k.K_0[j] - o[j];
-    }
-}
-
-int FSpaceSensor_CheckIfEdgesOutsideSensor(const tSegmSens *g, tObsArea *a, double range)
-{
-    if (FSpaceSensor_AreaNearPoint(g->t_0, a) > range * range)
-        return 1;
-    FSpaceSensor_AreaCorners(g->t_0, a);
-    return FSpaceSensor_CheckIfCornersOutsideSensor(g, a, range);
-}
-
-int FSpaceSensor_CheckIfCornersOutsideSensor(const tSegmSens *g, tObsArea *a, double range)
-{
-    bool behind = true, beyond = true;
-    for (int i = 0; i < 4; i++) {
-        tObsAreaCorner &k = a->CornerBlk[i];
         for (int j = 0; j < 3; j++)
             k.d_B[j] = sensorAxis(*g, j, k.d_0);
         behind = behind && k.d_B[0] < 0;

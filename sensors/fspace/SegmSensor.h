@@ -110,13 +110,6 @@ void FSpaceSensor_CalcSegmInFr0(tSegmSens *grid);
 int  FSpaceSensor_CheckIfOutsideSensor(const tSegmSens *grid, const double d[3], double margin);
 // Completes the area (NearPt, Clamped, CornerBlk, slopes); 1 when it certainly cannot be seen, else 0.
 int  FSpaceSensor_CheckIfEdgesOutsideSensor(const tSegmSens *grid, tObsArea *area, double range);
-// Its steps, for owners that share what depends on the origin o alone among grids at the same
-// origin: the area's NearPt and Clamped (Clamped 1 when clamped, else left as it was), returning
-// the square of NearPt's distance from o; the corners' K_0 and d_0; then, with those in place, the
-// rest of the test (the caller rejects the area when the returned square exceeds range^2).
-double FSpaceSensor_AreaNearPoint(const double o[3], tObsArea *area);
-void FSpaceSensor_AreaCorners(const double o[3], tObsArea *area);
-int  FSpaceSensor_CheckIfCornersOutsideSensor(const tSegmSens *grid, tObsArea *area, double range);
 // A segment that holds the direction d (Fr0) from the origin, its boundary included; -1 when none.
 int  FSpaceSensor_FindSegment(const tSegmSens *grid, const double d[3]);
 // Merges the area into the segments' best points; 1 when a segment got a nearer point.

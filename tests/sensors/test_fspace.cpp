@@ -423,9 +423,9 @@ TEST_F(FSpaceRun, UpdateRateAndOffset)
     }
 }
 
-// Sensors at one origin share what a face offers there: each sees what it sees alone, when the
-// one with the shorter range must drop a face the other keeps, beside a sensor elsewhere, and as
-// the objects move from cycle to cycle.
+// The sensors of a cycle share the gathered objects and the list of faces: each, two of them at
+// one origin, sees what it sees alone, when the one with the shorter range must drop a face the
+// other keeps, beside a sensor elsewhere, and as the objects move from cycle to cycle.
 TEST_F(FSpaceRun, SensorsAtOneOriginSeeWhatEachSeesAlone)
 {
     objects({"4 2 1.5", "10 2.5 3"});
