@@ -175,4 +175,10 @@ inline bool unit3(double *v)
     return true;
 }
 
+// The road contact of a step (what tigetroad does) writing only the frames the step reads: G to W
+// (rows the W axes), C to G (columns the C axes) and W to C; the others are their transposes.
+int roadFrames(tITTire *t, const double WC_Mat[9], double MatG2W[9], double MatC2G[9], double MatW2C[9]);
+// The W axes as the rows of MatG2W and the inclination (what tigetWframe does).
+void wFrame(double sx, double sy, const double WC_Mat[9], double MatG2W[9], double *inclAngle);
+
 } // namespace vq::kvttire
