@@ -439,10 +439,12 @@ void cellCoefficients(float *node, int d, int nCoef, const int *gather, const in
 
 // The node whose cell holds x (below the grid the first cell, above it the last node) and the
 // offsets of x from it, in single precision.
-inline int locate(const tFSpline *s, const double *x, float *t)
+// D > 0 fixes the number of inputs at compile time (the loop unrolled); 0 takes the spline's.
+template <int D> inline int locateIn(const tFSpline *s, const double *x, float *t)
 {
     int node = 0;
-    for (int k = 0; k < s->d; k++) {
+    const int d = D > 0 ? D : s->d;
+    for (int k = 0; k < d; k++) {
         const double *g = s->Grid[k];
         const int n = s->Size[k];
         const double v = x[k];
@@ -475,6 +477,11 @@ inline int locate(const tFSpline *s, const double *x, float *t)
     return node;
 }
 
+inline int locate(const tFSpline *s, const double *x, float *t)
+{
+    return s->d == 2 ? locateIn<2>(s, x, t) : locateIn<0>(s, x, t);
+}
+
 #ifdef VQ_KVT_SSE
 // The four inner polynomials of a two-input cell at the offset t1 of the second input, one lane
 // for each power of the first: the values in single precision, and when dv is given the slopes
@@ -502,6 +509,25 @@ inline void innerTwo(const float *a, float t1, float *v, double *dv)
 }
 #endif
 
+// The Horner scheme of a two-input cell's coefficients at the offsets t.
+inline double horner2(const float *a, const float *t)
+{
+    double r = 0;
+#ifdef VQ_KVT_SSE
+    float inner[4];
+    innerTwo(a, t[1], inner, nullptr);
+    for (int e0 = 3; e0 >= 0; e0--)
+        r = r * t[0] + inner[e0];
+#else
+    for (int e0 = 3; e0 >= 0; e0--) {
+        const float *b = a + 4 * e0;
+        const float inner = ((b[3] * t[1] + b[2]) * t[1] + b[1]) * t[1] + b[0];
+        r = r * t[0] + inner;
+    }
+#endif
+    return r;
+}
+
 // The nested Horner scheme of a node's coefficients at the offsets t.
 inline double horner(const tFSpline *s, const float *a, const float *t)
 {
@@ -509,22 +535,8 @@ inline double horner(const tFSpline *s, const float *a, const float *t)
     switch (d) {
     case 1:
         return (double)(((a[3] * t[0] + a[2]) * t[0] + a[1]) * t[0] + a[0]);
-    case 2: {
-        double r = 0;
-#ifdef VQ_KVT_SSE
-        float inner[4];
-        innerTwo(a, t[1], inner, nullptr);
-        for (int e0 = 3; e0 >= 0; e0--)
-            r = r * t[0] + inner[e0];
-#else
-        for (int e0 = 3; e0 >= 0; e0--) {
-            const float *b = a + 4 * e0;
-            const float inner = ((b[3] * t[1] + b[2]) * t[1] + b[1]) * t[1] + b[0];
-            r = r * t[0] + inner;
-        }
-#endif
-        return r;
-    }
+    case 2:
+        return horner2(a, t);
     case 3: {
         double r = 0;
         for (int e0 = 3; e0 >= 0; e0--) {
@@ -648,6 +660,15 @@ void fsplineLateral(const tFSpline *a, const tFSpline *b, const tFSpline *c, boo
         return;
     }
     float t[kMaxDim];
+    if (a->d == 2) {
+        // Shared cells have the same inputs: two-input cells of 16 coefficients each.
+        const int node = locateIn<2>(a, x, t);
+        *va = horner2(a->Coef + (size_t)node * 16, t);
+        *vb = horner2(b->Coef + (size_t)node * 16, t);
+        if (c != nullptr)
+            *vc = sameAC ? horner2(c->Coef + (size_t)node * 16, t) : GetFSpline(x, c);
+        return;
+    }
     const int node = locate(a, x, t);
     *va = horner(a, a->Coef + (size_t)node * a->nCoef, t);
     *vb = horner(b, b->Coef + (size_t)node * b->nCoef, t);
