@@ -215,9 +215,9 @@ int TireEval(tITTire *t)
         t->Time = 0;
         t->LongSlipState = t->SlipAngleState = 0;
     }
-    // C to W is the transpose of W to C: its products are read transposed.
-    double G2W[9], C2G[9], W2C[9];
-    const int road = roadFrames(t, t->WC_Mat, G2W, C2G, W2C);
+    // G to W, C to G and C to W are the transposes of these: their products read transposed.
+    double W2G[9], G2C[9], W2C[9];
+    const int road = roadFrames(t, t->WC_Mat, W2G, G2C, W2C);
     if (road < 0)
         return road;
 
@@ -227,7 +227,7 @@ int TireEval(tITTire *t)
     for (int i = 0; i < 3; i++)
         v[i] += t->WC_Vel[i];
     matVec(t->WC_Mat, v, v0);
-    matVec(G2W, v0, vW);
+    matTVec(W2G, v0, vW);
     double vBelt = 0;
     tislip(t, &vBelt, vW[0], vW[1]);
     const double avx = std::fabs(vW[0]), g = 1 - 2 * avx;
@@ -286,11 +286,11 @@ int TireEval(tITTire *t)
 
     matTVec(W2C, t->Frc, t->Frc_Wa);
     matTVec(W2C, t->Trq, t->Trq_Wa);
-    matVec(C2G, t->Frc, t->Frc_0);
-    matVec(C2G, t->Trq, t->Trq_0);
+    matTVec(G2C, t->Frc, t->Frc_0);
+    matTVec(G2C, t->Trq, t->Trq_0);
     matTVec(t->WC_Mat, t->Frc_0, t->Frc_WC);
     matTVec(t->WC_Mat, t->Trq_0, t->Trq_WC);
-    matVec(G2W, t->Frc_0, t->Frc_W);
+    matTVec(W2G, t->Frc_0, t->Frc_W);
     double rxF[3], trqCP[3];
     cross3(t->CP_Vec, t->Frc, rxF);
     for (int i = 0; i < 3; i++)

@@ -14,8 +14,8 @@ using namespace vq::kvttire;
 
 namespace vq::kvttire {
 
-// The W frame's rows into MatG2W (its transpose is W to G) and the inclination.
-void wFrame(double sx, double sy, const double WC_Mat[9], double MatG2W[9], double *inclAngle)
+// The W frame's axes into the columns of MatW2G and the inclination.
+void wFrame(double sx, double sy, const double WC_Mat[9], double MatW2G[9], double *inclAngle)
 {
     double xr[3] = {1, 0, sx}, yv[3] = {0, 1, sy}, zr[3];
     unit3(xr);
@@ -29,13 +29,13 @@ void wFrame(double sx, double sy, const double WC_Mat[9], double MatG2W[9], doub
         yW[i] = y[i] - yz * zr[i];
     unit3(yW);
     cross3(yW, zr, xW);
-    setRow(MatG2W, 0, xW);
-    setRow(MatG2W, 1, yW);
-    setRow(MatG2W, 2, zr);
+    setColumn(MatW2G, 0, xW);
+    setColumn(MatW2G, 1, yW);
+    setColumn(MatW2G, 2, zr);
     *inclAngle = std::asin(maxOf(-1.0, minOf(1.0, yz)));
 }
 
-int roadFrames(tITTire *t, const double WC_Mat[9], double MatG2W[9], double MatC2G[9], double MatW2C[9])
+int roadFrames(tITTire *t, const double WC_Mat[9], double MatW2G[9], double MatG2C[9], double MatW2C[9])
 {
     tITTireState *st = t->State;
     const tITModel *m = st->Data->Model;
@@ -85,27 +85,20 @@ int roadFrames(tITTire *t, const double WC_Mat[9], double MatG2W[9], double MatC
     }
     std::memcpy(t->RoadNormal, n, sizeof n);
     const double sx = -n[0] / n[2], sy = -n[1] / n[2];
-    wFrame(sx, sy, WC_Mat, MatG2W, &t->InclAngle);
+    wFrame(sx, sy, WC_Mat, MatW2G, &t->InclAngle);
 
-    // W to G is the transpose of G to W, C to G's of G to C: their products read transposed.
     double xC[3], yC[3], zC[3];
-    xC[0] = MatG2W[0];
-    xC[1] = MatG2W[1];
-    xC[2] = MatG2W[2];
+    column(MatW2G, 0, xC);
     column(WC_Mat, 1, yC);
     cross3(xC, yC, zC);
-    setColumn(MatC2G, 0, xC);
-    setColumn(MatC2G, 1, yC);
-    setColumn(MatC2G, 2, zC);
-    for (int i = 0; i < 3; i++)
-        for (int j = 0; j < 3; j++)
-            MatW2C[3 * i + j] = MatC2G[i] * MatG2W[3 * j] + MatC2G[3 + i] * MatG2W[3 * j + 1] + MatC2G[6 + i] * MatG2W[3 * j + 2];
+    setRow(MatG2C, 0, xC);
+    setRow(MatG2C, 1, yC);
+    setRow(MatG2C, 2, zC);
+    matMul(MatG2C, MatW2G, MatW2C);
 
     // The contact point: in the road plane, in the wheel centre plane, below the centre along z_C.
     double zW[3], u[3], w[3], d[3], q[3];
-    zW[0] = MatG2W[6];
-    zW[1] = MatG2W[7];
-    zW[2] = MatG2W[8];
+    column(MatW2G, 2, zW);
     cross3(yC, zW, u);
     unit3(u);
     cross3(zW, u, w);
@@ -135,7 +128,7 @@ int roadFrames(tITTire *t, const double WC_Mat[9], double MatG2W[9], double MatC
             yc = -yc;
         const double o[3] = {0, yc - m->CrsY[0], zc - m->CrsZ[0]};
         double o0[3], p[3];
-        matVec(MatC2G, o, o0);
+        matTVec(MatG2C, o, o0);
         for (int k = 0; k < 3; k++)
             p[k] = t->WC_Pos[k] + q[k] + o0[k];
         const double nz = dot3(zW, zC);
@@ -154,7 +147,7 @@ int roadFrames(tITTire *t, const double WC_Mat[9], double MatG2W[9], double MatC
     }
     for (int i = 0; i < 3; i++)
         t->CP_Pos[i] = t->WC_Pos[i] + q[i];
-    matTVec(MatC2G, q, t->CP_Vec);
+    matVec(MatG2C, q, t->CP_Vec);
     t->RLoaded = -t->CP_Vec[2];
     return 0;
 }
@@ -165,18 +158,18 @@ extern "C" {
 
 void tigetWframe(double sx, double sy, const double WC_Mat[9], double MatG2W[9], double MatW2G[9], double *inclAngle)
 {
-    wFrame(sx, sy, WC_Mat, MatG2W, inclAngle);
-    transpose(MatG2W, MatW2G);
+    wFrame(sx, sy, WC_Mat, MatW2G, inclAngle);
+    transpose(MatW2G, MatG2W);
 }
 
 int tigetroad(tITTire *t, const double WC_Mat[9], double MatG2W[9], double MatW2G[9], double MatC2G[9],
               double MatG2C[9], double MatW2C[9], double MatC2W[9])
 {
-    const int rc = roadFrames(t, WC_Mat, MatG2W, MatC2G, MatW2C);
+    const int rc = roadFrames(t, WC_Mat, MatW2G, MatG2C, MatW2C);
     if (rc < 0)
         return rc;
-    transpose(MatG2W, MatW2G);
-    transpose(MatC2G, MatG2C);
+    transpose(MatW2G, MatG2W);
+    transpose(MatG2C, MatC2G);
     transpose(MatW2C, MatC2W);
     return 0;
 }
