@@ -663,8 +663,25 @@ void fsplineLateral(const tFSpline *a, const tFSpline *b, const tFSpline *c, boo
     if (a->d == 2) {
         // Shared cells have the same inputs: two-input cells of 16 coefficients each.
         const int node = locateIn<2>(a, x, t);
+#ifdef VQ_KVT_SSE
+        // The pair's outer Horner schemes side by side, one lane each, as horner2 does them.
+        float ia[4], ib[4];
+        innerTwo(a->Coef + (size_t)node * 16, t[1], ia, nullptr);
+        innerTwo(b->Coef + (size_t)node * 16, t[1], ib, nullptr);
+        const __m128 lo = _mm_unpacklo_ps(_mm_loadu_ps(ia), _mm_loadu_ps(ib));
+        const __m128 hi = _mm_unpackhi_ps(_mm_loadu_ps(ia), _mm_loadu_ps(ib));
+        const __m128d cf[4] = {_mm_cvtps_pd(lo), _mm_cvtps_pd(_mm_movehl_ps(lo, lo)), _mm_cvtps_pd(hi),
+                              _mm_cvtps_pd(_mm_movehl_ps(hi, hi))};
+        const __m128d t0 = _mm_set1_pd(t[0]);
+        __m128d r = _mm_setzero_pd();
+        for (int e0 = 3; e0 >= 0; e0--)
+            r = _mm_add_pd(_mm_mul_pd(r, t0), cf[e0]);
+        _mm_storel_pd(va, r);
+        _mm_storeh_pd(vb, r);
+#else
         *va = horner2(a->Coef + (size_t)node * 16, t);
         *vb = horner2(b->Coef + (size_t)node * 16, t);
+#endif
         if (c != nullptr)
             *vc = sameAC ? horner2(c->Coef + (size_t)node * 16, t) : GetFSpline(x, c);
         return;
