@@ -99,11 +99,14 @@ struct World {
         DDictUninit();
     }
     void keys(const char *text) { InfoReadMem(nullptr, vehicle, text, strlen(text)); }
+    // Where the vehicle starts again at 100 m: a bench whose objects lie on the first kilometre
+    // keeps it among them however long it runs.
+    double wrapAt = 10000;
     // The vehicle 30 mm further, one cycle on.
     void step()
     {
         Vehicle.sRoad += 0.03;
-        if (Vehicle.sRoad > 10000)
+        if (Vehicle.sRoad > wrapAt)
             Vehicle.sRoad = 100;
         Vehicle.Fr1.t_0[0] = frame.t_0[0] = Vehicle.sRoad;
         Vehicle.Fr1.t_0[1] = -1.75;
@@ -163,6 +166,20 @@ void BM_TSignSensorAmong10000(benchmark::State &state)
 }
 BENCHMARK(BM_TSignSensorAmong10000);
 
+// The traffic of a test run's text on the world's road; null (the bench skipped) where it is not read.
+tInfos *newTraffic(benchmark::State &state, const std::string &text)
+{
+    tInfos *testRun = InfoNew();
+    InfoReadMem(nullptr, testRun, text.c_str(), text.size());
+    Traffic_Init();
+    if (Traffic_New(testRun, Env.Road) != 0) {
+        state.SkipWithError("traffic not read");
+        InfoDelete(testRun);
+        return nullptr;
+    }
+    return testRun;
+}
+
 // Ten free-space sensors of 20 segments each looking all round, updated every cycle, among 100
 // parked cars in three lanes over the first kilometre.
 void BM_FSpaceTenSensors100Objects(benchmark::State &state)
@@ -174,14 +191,9 @@ void BM_FSpaceTenSensors100Objects(benchmark::State &state)
         traffic += p + "Name = T" + std::to_string(k) + "\n" + p + "Init.Road = " + std::to_string(60 + 10 * k) + " " + std::to_string(-3.5 * (k % 3 - 1) - 1.75) +
                    "\n" + p + "Route = Straight 0\n" + p + "Basics.Dimension = 4.5 1.8 1.5\n";
     }
-    tInfos *testRun = InfoNew();
-    InfoReadMem(nullptr, testRun, traffic.c_str(), traffic.size());
-    Traffic_Init();
-    if (Traffic_New(testRun, Env.Road) != 0) {
-        state.SkipWithError("traffic not read");
-        InfoDelete(testRun);
+    tInfos *testRun = newTraffic(state, traffic);
+    if (testRun == nullptr)
         return;
-    }
     std::string keys = "Sensor.FSpace.N = 10\n";
     const int yaw[10] = {0, 15, -15, 45, -45, 90, -90, 135, -135, 180};
     for (int k = 0; k < 10; k++) {
@@ -190,6 +202,7 @@ void BM_FSpaceTenSensors100Objects(benchmark::State &state)
                 std::to_string(yaw[k]) + "\n" + p + "range = 50\n" + p + "alpha = 60\n" + p + "theta = 20\n";
     }
     w.keys(keys.c_str());
+    w.wrapAt = 1000;   // the parked cars end at 1050 m
     SimCore.VehicleInf = w.vehicle;
     FSpaceSensor_Init();
     FSpaceSensor_New();
@@ -232,14 +245,9 @@ void BM_FSpaceOutputsHash20000Cycles(benchmark::State &state)
                    " " + std::to_string(-3.5 * (k % 3 - 1) - 1.75 + 0.4 * (k % 5 - 2)) + "\n" + p +
                    "Route = Straight 0\n" + p + "Basics.Dimension = " + dims[k % 4] + "\n";
     }
-    tInfos *testRun = InfoNew();
-    InfoReadMem(nullptr, testRun, traffic.c_str(), traffic.size());
-    Traffic_Init();
-    if (Traffic_New(testRun, Env.Road) != 0) {
-        state.SkipWithError("traffic not read");
-        InfoDelete(testRun);
+    tInfos *testRun = newTraffic(state, traffic);
+    if (testRun == nullptr)
         return;
-    }
     std::string keys = "Sensor.FSpace.N = 14\n";
     const int yaw[10] = {0, 15, -15, 45, -45, 90, -90, 135, -135, 180};
     const std::string p = "Sensor.FSpace.";

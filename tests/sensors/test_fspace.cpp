@@ -423,6 +423,58 @@ TEST_F(FSpaceRun, UpdateRateAndOffset)
     }
 }
 
+// The sensors of a cycle share the gathered objects and the list of faces: each, two of them at
+// one origin, sees what it sees alone, when the one with the shorter range must drop a face the
+// other keeps, beside a sensor elsewhere, and as the objects move from cycle to cycle.
+TEST_F(FSpaceRun, SensorsAtOneOriginSeeWhatEachSeesAlone)
+{
+    objects({"4 2 1.5", "10 2.5 3"});
+    const char *const kSensors[3] = {"pos = 0 0 0.5\n{}rot = 0 0 0\n{}range = 50\n",
+                                     "pos = 0 0 0.5\n{}rot = 0 0 20\n{}range = 22\n",
+                                     "pos = 0.5 -0.3 0.5\n{}rot = 0 0 -10\n{}range = 50\n"};
+    // The outputs of each chosen sensor over five cycles, in the order chosen.
+    auto run = [&](const std::vector<int> &which) {
+        std::string text = "Sensor.FSpace.N = " + std::to_string(which.size()) + "\n";
+        for (size_t i = 0; i < which.size(); i++) {
+            const std::string p = "Sensor.FSpace." + std::to_string(i) + ".";
+            std::string keys = p + kSensors[which[i]];
+            for (size_t at; (at = keys.find("{}")) != std::string::npos;)
+                keys.replace(at, 2, p);
+            text += p + "name = FS0" + std::to_string(i) + "\n" + keys + p + "alpha = 60\n" + p +
+                    "nHorSegm = 6\n" + p + "theta = 20\n";
+        }
+        InfoDelete(vehicle);
+        vehicle = InfoNew();
+        SimCore.VehicleInf = vehicle;
+        EXPECT_EQ(InfoReadMem(nullptr, vehicle, text.c_str(), text.size()), 0);
+        EXPECT_EQ(FSpaceSensor_New(), 0);
+        std::vector<std::vector<double>> out(which.size());
+        for (int k = 0; k < 5; k++) {
+            place(0, 20 - 1.5 * k, 1 + 0.5 * k, 0.5, 0.1 * k);
+            place(1, 26 + k, 5 - k, 0.5, -0.2);
+            cycle();
+            for (size_t i = 0; i < which.size(); i++)
+                for (int j = 0; j < FSpaceSensor[i].nSegm; j++) {
+                    const tFSpaceSegm &g = FSpaceSensor[i].Segm[j];
+                    out[i].insert(out[i].end(), {(double)g.ObjId, g.ds, g.alpha, g.theta, g.dv, g.P_0[0], g.P_0[1]});
+                }
+        }
+        return out;
+    };
+    const auto together = run({0, 1, 2});
+    ASSERT_EQ(together.size(), 3u);
+    for (int i = 0; i < 3; i++)
+        EXPECT_EQ(together[i], run({i})[0]) << "sensor " << i;
+    // The test means something: the short sensor drops the truck the long one at its origin sees.
+    int truckLong = 0, truckShort = 0;
+    for (size_t k = 0; k < together[0].size(); k += 7) {
+        truckLong += together[0][k] == traffic.Objs[1].ObjId;
+        truckShort += together[1][k] == traffic.Objs[1].ObjId;
+    }
+    EXPECT_GT(truckLong, 0);
+    EXPECT_EQ(truckShort, 0);
+}
+
 // Without traffic objects the sensor is never updated: its segments stay zero (object id 0 names
 // no traffic object: theirs lie above the road's and the vehicle's).
 TEST_F(FSpaceRun, WithoutTrafficNoObject)

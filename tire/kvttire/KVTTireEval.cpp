@@ -215,10 +215,9 @@ int TireEval(tITTire *t)
         t->Time = 0;
         t->LongSlipState = t->SlipAngleState = 0;
     }
-    double G2W[9], W2G[9], C2G[9], G2C[9], W2C[9], C2W[9], wcMat[9];
-    for (int i = 0; i < 9; i++)
-        wcMat[i] = t->WC_Mat[i];
-    const int road = tigetroad(t, wcMat, G2W, W2G, C2G, G2C, W2C, C2W);
+    // G to W, C to G and C to W are the transposes of these: their products read transposed.
+    double W2G[9], G2C[9], W2C[9];
+    const int road = roadFrames(t, t->WC_Mat, W2G, G2C, W2C);
     if (road < 0)
         return road;
 
@@ -228,7 +227,7 @@ int TireEval(tITTire *t)
     for (int i = 0; i < 3; i++)
         v[i] += t->WC_Vel[i];
     matVec(t->WC_Mat, v, v0);
-    matVec(G2W, v0, vW);
+    matTVec(W2G, v0, vW);
     double vBelt = 0;
     tislip(t, &vBelt, vW[0], vW[1]);
     const double avx = std::fabs(vW[0]), g = 1 - 2 * avx;
@@ -266,7 +265,7 @@ int TireEval(tITTire *t)
 
     // Lateral force within the load-dependent friction of the side of the slip angle.
     double fw[3];
-    matVec(C2W, t->Frc, fw);
+    matTVec(W2C, t->Frc, fw);
     const double fn = fw[2];
     if (data->FricValid && fn >= 0 && t->Mode != 12) {
         const double limit = frictionFactor(data, fn, t->SlipAngle) * st->MuScale * fn;
@@ -276,27 +275,27 @@ int TireEval(tITTire *t)
         }
     }
 
-    // The lateral share in W of the radial force (the second row of C2W times (0, 0, Fz)); Frc_W
+    // The lateral share in W of the radial force (the second column of W2C times (0, 0, Fz)); Frc_W
     // itself is written below.
-    const double radialY = C2W[3] * 0.0 + C2W[4] * 0.0 + C2W[5] * t->Frc[2];
+    const double radialY = W2C[1] * 0.0 + W2C[4] * 0.0 + W2C[7] * t->Frc[2];
     t->Trq[2] += radialY * m->ITLFYTZ;
     if (m->nCrs > 0 && t->Time > 0) {
         t->Trq[0] += t->Frc[2] * t->CP_Vec[1];
         t->Trq[2] -= t->CP_Vec[1] * t->Frc[0];
     }
 
-    matVec(C2W, t->Frc, t->Frc_Wa);
-    matVec(C2W, t->Trq, t->Trq_Wa);
-    matVec(C2G, t->Frc, t->Frc_0);
-    matVec(C2G, t->Trq, t->Trq_0);
+    matTVec(W2C, t->Frc, t->Frc_Wa);
+    matTVec(W2C, t->Trq, t->Trq_Wa);
+    matTVec(G2C, t->Frc, t->Frc_0);
+    matTVec(G2C, t->Trq, t->Trq_0);
     matTVec(t->WC_Mat, t->Frc_0, t->Frc_WC);
     matTVec(t->WC_Mat, t->Trq_0, t->Trq_WC);
-    matVec(G2W, t->Frc_0, t->Frc_W);
+    matTVec(W2G, t->Frc_0, t->Frc_W);
     double rxF[3], trqCP[3];
     cross3(t->CP_Vec, t->Frc, rxF);
     for (int i = 0; i < 3; i++)
         trqCP[i] = t->Trq[i] - rxF[i];
-    matVec(C2W, trqCP, t->Trq_W);
+    matTVec(W2C, trqCP, t->Trq_W);
     return rc != 0 ? rc : KVTTIRE_ErrInd;
 }
 

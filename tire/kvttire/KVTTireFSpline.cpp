@@ -439,10 +439,12 @@ void cellCoefficients(float *node, int d, int nCoef, const int *gather, const in
 
 // The node whose cell holds x (below the grid the first cell, above it the last node) and the
 // offsets of x from it, in single precision.
-inline int locate(const tFSpline *s, const double *x, float *t)
+// D > 0 fixes the number of inputs at compile time (the loop unrolled); 0 takes the spline's.
+template <int D> inline int locateIn(const tFSpline *s, const double *x, float *t)
 {
     int node = 0;
-    for (int k = 0; k < s->d; k++) {
+    const int d = D > 0 ? D : s->d;
+    for (int k = 0; k < d; k++) {
         const double *g = s->Grid[k];
         const int n = s->Size[k];
         const double v = x[k];
@@ -475,11 +477,17 @@ inline int locate(const tFSpline *s, const double *x, float *t)
     return node;
 }
 
+inline int locate(const tFSpline *s, const double *x, float *t)
+{
+    return s->d == 2 ? locateIn<2>(s, x, t) : locateIn<0>(s, x, t);
+}
+
 #ifdef VQ_KVT_SSE
 // The four inner polynomials of a two-input cell at the offset t1 of the second input, one lane
-// for each power of the first: the values in single precision, and when dv is given the slopes
-// along the second input in double, each lane with the scalar scheme's operations in its order.
-inline void innerTwo(const float *a, float t1, float *v, double *dv)
+// for each power of the first: the values in single precision returned, and when dv is given the
+// slopes along the second input in double (powers 0 and 1 in dv[0], 2 and 3 in dv[1]), each lane
+// with the scalar scheme's operations in its order.
+inline __m128 innerTwoLanes(const float *a, float t1, __m128d *dv)
 {
     __m128 c0 = _mm_loadu_ps(a), c1 = _mm_loadu_ps(a + 4), c2 = _mm_loadu_ps(a + 8), c3 = _mm_loadu_ps(a + 12);
     _MM_TRANSPOSE4_PS(c0, c1, c2, c3);   // c_j holds coefficient j of the four rows
@@ -487,20 +495,47 @@ inline void innerTwo(const float *a, float t1, float *v, double *dv)
     __m128 p = _mm_add_ps(_mm_mul_ps(c3, t), c2);
     p = _mm_add_ps(_mm_mul_ps(p, t), c1);
     p = _mm_add_ps(_mm_mul_ps(p, t), c0);
-    _mm_storeu_ps(v, p);
     if (dv == nullptr)
-        return;
+        return p;
     const __m128d td = _mm_set1_pd(t1), three = _mm_set1_pd(3.0), two = _mm_set1_pd(2.0);
     for (int h = 0; h < 2; h++) {
         const __m128d b1 = _mm_cvtps_pd(h ? _mm_movehl_ps(c1, c1) : c1);
         const __m128d b2 = _mm_cvtps_pd(h ? _mm_movehl_ps(c2, c2) : c2);
         const __m128d b3 = _mm_cvtps_pd(h ? _mm_movehl_ps(c3, c3) : c3);
         __m128d d = _mm_add_pd(_mm_mul_pd(_mm_mul_pd(three, b3), td), _mm_mul_pd(two, b2));
-        d = _mm_add_pd(_mm_mul_pd(d, td), b1);
-        _mm_storeu_pd(dv + 2 * h, d);
+        dv[h] = _mm_add_pd(_mm_mul_pd(d, td), b1);
     }
+    return p;
+}
+inline void innerTwo(const float *a, float t1, float *v, double *dv)
+{
+    __m128d d[2];
+    _mm_storeu_ps(v, innerTwoLanes(a, t1, dv != nullptr ? d : nullptr));
+    if (dv == nullptr)
+        return;
+    _mm_storeu_pd(dv, d[0]);
+    _mm_storeu_pd(dv + 2, d[1]);
 }
 #endif
+
+// The Horner scheme of a two-input cell's coefficients at the offsets t.
+inline double horner2(const float *a, const float *t)
+{
+    double r = 0;
+#ifdef VQ_KVT_SSE
+    float inner[4];
+    innerTwo(a, t[1], inner, nullptr);
+    for (int e0 = 3; e0 >= 0; e0--)
+        r = r * t[0] + inner[e0];
+#else
+    for (int e0 = 3; e0 >= 0; e0--) {
+        const float *b = a + 4 * e0;
+        const float inner = ((b[3] * t[1] + b[2]) * t[1] + b[1]) * t[1] + b[0];
+        r = r * t[0] + inner;
+    }
+#endif
+    return r;
+}
 
 // The nested Horner scheme of a node's coefficients at the offsets t.
 inline double horner(const tFSpline *s, const float *a, const float *t)
@@ -509,22 +544,8 @@ inline double horner(const tFSpline *s, const float *a, const float *t)
     switch (d) {
     case 1:
         return (double)(((a[3] * t[0] + a[2]) * t[0] + a[1]) * t[0] + a[0]);
-    case 2: {
-        double r = 0;
-#ifdef VQ_KVT_SSE
-        float inner[4];
-        innerTwo(a, t[1], inner, nullptr);
-        for (int e0 = 3; e0 >= 0; e0--)
-            r = r * t[0] + inner[e0];
-#else
-        for (int e0 = 3; e0 >= 0; e0--) {
-            const float *b = a + 4 * e0;
-            const float inner = ((b[3] * t[1] + b[2]) * t[1] + b[1]) * t[1] + b[0];
-            r = r * t[0] + inner;
-        }
-#endif
-        return r;
-    }
+    case 2:
+        return horner2(a, t);
     case 3: {
         double r = 0;
         for (int e0 = 3; e0 >= 0; e0--) {
@@ -566,15 +587,18 @@ double fsplineSlope1(const tFSpline *s, const double *x, double *value)
     if (s->d == 2) {
         double r = 0, dr = 0;
 #ifdef VQ_KVT_SSE
-        float inner[4];
-        double slope[4];
-        innerTwo(a, t[1], inner, slope);
-        for (int e0 = 3; e0 >= 0; e0--) {
-            r = r * t[0] + inner[e0];
-            dr = dr * t[0] + slope[e0];
-        }
-        *value = r;
-        return dr;
+        // The value and the slope side by side, one lane each.
+        __m128d slope[2];
+        const __m128 inner = innerTwoLanes(a, t[1], slope);
+        const __m128d in01 = _mm_cvtps_pd(inner), in23 = _mm_cvtps_pd(_mm_movehl_ps(inner, inner));
+        const __m128d cf[4] = {_mm_unpacklo_pd(in01, slope[0]), _mm_unpackhi_pd(in01, slope[0]),
+                               _mm_unpacklo_pd(in23, slope[1]), _mm_unpackhi_pd(in23, slope[1])};
+        const __m128d t0 = _mm_set1_pd(t[0]);
+        __m128d rr = _mm_setzero_pd();
+        for (int e0 = 3; e0 >= 0; e0--)
+            rr = _mm_add_pd(_mm_mul_pd(rr, t0), cf[e0]);
+        _mm_storel_pd(value, rr);
+        return _mm_cvtsd_f64(_mm_unpackhi_pd(rr, rr));
 #endif
         for (int e0 = 3; e0 >= 0; e0--) {
             const float *b = a + 4 * e0;
@@ -648,6 +672,30 @@ void fsplineLateral(const tFSpline *a, const tFSpline *b, const tFSpline *c, boo
         return;
     }
     float t[kMaxDim];
+    if (a->d == 2) {
+        // Shared cells have the same inputs: two-input cells of 16 coefficients each.
+        const int node = locateIn<2>(a, x, t);
+#ifdef VQ_KVT_SSE
+        // The pair's outer Horner schemes side by side, one lane each, as horner2 does them.
+        const __m128 ia = innerTwoLanes(a->Coef + (size_t)node * 16, t[1], nullptr);
+        const __m128 ib = innerTwoLanes(b->Coef + (size_t)node * 16, t[1], nullptr);
+        const __m128 lo = _mm_unpacklo_ps(ia, ib), hi = _mm_unpackhi_ps(ia, ib);
+        const __m128d cf[4] = {_mm_cvtps_pd(lo), _mm_cvtps_pd(_mm_movehl_ps(lo, lo)), _mm_cvtps_pd(hi),
+                              _mm_cvtps_pd(_mm_movehl_ps(hi, hi))};
+        const __m128d t0 = _mm_set1_pd(t[0]);
+        __m128d r = _mm_setzero_pd();
+        for (int e0 = 3; e0 >= 0; e0--)
+            r = _mm_add_pd(_mm_mul_pd(r, t0), cf[e0]);
+        _mm_storel_pd(va, r);
+        _mm_storeh_pd(vb, r);
+#else
+        *va = horner2(a->Coef + (size_t)node * 16, t);
+        *vb = horner2(b->Coef + (size_t)node * 16, t);
+#endif
+        if (c != nullptr)
+            *vc = sameAC ? horner2(c->Coef + (size_t)node * 16, t) : GetFSpline(x, c);
+        return;
+    }
     const int node = locate(a, x, t);
     *va = horner(a, a->Coef + (size_t)node * a->nCoef, t);
     *vb = horner(b, b->Coef + (size_t)node * b->nCoef, t);

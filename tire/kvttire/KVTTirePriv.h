@@ -8,6 +8,9 @@
 
 #include <cmath>
 #include <cstdio>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 // A message through the library's handler; nothing when none is installed.
 #define KVT_MSG(level, ...)                                                                                  \
@@ -123,20 +126,42 @@ inline void matVec(const double *M, const double *v, double *o)
     o[1] = y;
     o[2] = z;
 }
+// The transposed product and the matrix product take two outputs in one lane pair each where
+// the machine has them: every output with its own products and sums in the same order, so the
+// results keep every bit of the plain form.
 inline void matTVec(const double *M, const double *v, double *o)
 {
+#if defined(__SSE2__)
+    const __m128d a = _mm_set1_pd(v[0]), b = _mm_set1_pd(v[1]), c = _mm_set1_pd(v[2]);
+    const __m128d xy = _mm_add_pd(_mm_add_pd(_mm_mul_pd(_mm_loadu_pd(M), a), _mm_mul_pd(_mm_loadu_pd(M + 3), b)),
+                                  _mm_mul_pd(_mm_loadu_pd(M + 6), c));
+    const double z = M[2] * _mm_cvtsd_f64(a) + M[5] * _mm_cvtsd_f64(b) + M[8] * _mm_cvtsd_f64(c);
+    _mm_storeu_pd(o, xy);
+    o[2] = z;
+#else
     const double x = M[0] * v[0] + M[3] * v[1] + M[6] * v[2];
     const double y = M[1] * v[0] + M[4] * v[1] + M[7] * v[2];
     const double z = M[2] * v[0] + M[5] * v[1] + M[8] * v[2];
     o[0] = x;
     o[1] = y;
     o[2] = z;
+#endif
 }
+// C := A B; C apart from A and B.
 inline void matMul(const double *A, const double *B, double *C)
 {
+#if defined(__SSE2__)
+    const __m128d b0 = _mm_loadu_pd(B), b1 = _mm_loadu_pd(B + 3), b2 = _mm_loadu_pd(B + 6);
+    for (int i = 0; i < 3; i++) {
+        const __m128d a0 = _mm_set1_pd(A[3 * i]), a1 = _mm_set1_pd(A[3 * i + 1]), a2 = _mm_set1_pd(A[3 * i + 2]);
+        _mm_storeu_pd(C + 3 * i, _mm_add_pd(_mm_add_pd(_mm_mul_pd(a0, b0), _mm_mul_pd(a1, b1)), _mm_mul_pd(a2, b2)));
+        C[3 * i + 2] = _mm_cvtsd_f64(a0) * B[2] + _mm_cvtsd_f64(a1) * B[5] + _mm_cvtsd_f64(a2) * B[8];
+    }
+#else
     for (int i = 0; i < 3; i++)
         for (int j = 0; j < 3; j++)
             C[3 * i + j] = A[3 * i] * B[j] + A[3 * i + 1] * B[3 + j] + A[3 * i + 2] * B[6 + j];
+#endif
 }
 inline void transpose(const double *A, double *B)
 {
@@ -174,5 +199,11 @@ inline bool unit3(double *v)
     v[2] /= n;
     return true;
 }
+
+// The road contact of a step (what tigetroad does) writing only the frames the step reads: W to G
+// (columns the W axes), G to C (rows the C axes) and W to C; the others are their transposes.
+int roadFrames(tITTire *t, const double WC_Mat[9], double MatW2G[9], double MatG2C[9], double MatW2C[9]);
+// The W axes as the columns of MatW2G and the inclination (what tigetWframe does).
+void wFrame(double sx, double sy, const double WC_Mat[9], double MatW2G[9], double *inclAngle);
 
 } // namespace vq::kvttire

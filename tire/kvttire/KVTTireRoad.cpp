@@ -12,9 +12,10 @@
 
 using namespace vq::kvttire;
 
-extern "C" {
+namespace vq::kvttire {
 
-void tigetWframe(double sx, double sy, const double WC_Mat[9], double MatG2W[9], double MatW2G[9], double *inclAngle)
+// The W frame's axes into the columns of MatW2G and the inclination.
+void wFrame(double sx, double sy, const double WC_Mat[9], double MatW2G[9], double *inclAngle)
 {
     double xr[3] = {1, 0, sx}, yv[3] = {0, 1, sy}, zr[3];
     unit3(xr);
@@ -28,15 +29,13 @@ void tigetWframe(double sx, double sy, const double WC_Mat[9], double MatG2W[9],
         yW[i] = y[i] - yz * zr[i];
     unit3(yW);
     cross3(yW, zr, xW);
-    setRow(MatG2W, 0, xW);
-    setRow(MatG2W, 1, yW);
-    setRow(MatG2W, 2, zr);
-    transpose(MatG2W, MatW2G);
+    setColumn(MatW2G, 0, xW);
+    setColumn(MatW2G, 1, yW);
+    setColumn(MatW2G, 2, zr);
     *inclAngle = std::asin(maxOf(-1.0, minOf(1.0, yz)));
 }
 
-int tigetroad(tITTire *t, const double WC_Mat[9], double MatG2W[9], double MatW2G[9], double MatC2G[9],
-              double MatG2C[9], double MatW2C[9], double MatC2W[9])
+int roadFrames(tITTire *t, const double WC_Mat[9], double MatW2G[9], double MatG2C[9], double MatW2C[9])
 {
     tITTireState *st = t->State;
     const tITModel *m = st->Data->Model;
@@ -86,18 +85,16 @@ int tigetroad(tITTire *t, const double WC_Mat[9], double MatG2W[9], double MatW2
     }
     std::memcpy(t->RoadNormal, n, sizeof n);
     const double sx = -n[0] / n[2], sy = -n[1] / n[2];
-    tigetWframe(sx, sy, WC_Mat, MatG2W, MatW2G, &t->InclAngle);
+    wFrame(sx, sy, WC_Mat, MatW2G, &t->InclAngle);
 
     double xC[3], yC[3], zC[3];
     column(MatW2G, 0, xC);
     column(WC_Mat, 1, yC);
     cross3(xC, yC, zC);
-    setColumn(MatC2G, 0, xC);
-    setColumn(MatC2G, 1, yC);
-    setColumn(MatC2G, 2, zC);
-    transpose(MatC2G, MatG2C);
+    setRow(MatG2C, 0, xC);
+    setRow(MatG2C, 1, yC);
+    setRow(MatG2C, 2, zC);
     matMul(MatG2C, MatW2G, MatW2C);
-    transpose(MatW2C, MatC2W);
 
     // The contact point: in the road plane, in the wheel centre plane, below the centre along z_C.
     double zW[3], u[3], w[3], d[3], q[3];
@@ -131,7 +128,7 @@ int tigetroad(tITTire *t, const double WC_Mat[9], double MatG2W[9], double MatW2
             yc = -yc;
         const double o[3] = {0, yc - m->CrsY[0], zc - m->CrsZ[0]};
         double o0[3], p[3];
-        matVec(MatC2G, o, o0);
+        matTVec(MatG2C, o, o0);
         for (int k = 0; k < 3; k++)
             p[k] = t->WC_Pos[k] + q[k] + o0[k];
         const double nz = dot3(zW, zC);
@@ -155,4 +152,27 @@ int tigetroad(tITTire *t, const double WC_Mat[9], double MatG2W[9], double MatW2
     return 0;
 }
 
+} // namespace vq::kvttire
+
+extern "C" {
+
+void tigetWframe(double sx, double sy, const double WC_Mat[9], double MatG2W[9], double MatW2G[9], double *inclAngle)
+{
+    wFrame(sx, sy, WC_Mat, MatW2G, inclAngle);
+    transpose(MatW2G, MatG2W);
+}
+
+int tigetroad(tITTire *t, const double WC_Mat[9], double MatG2W[9], double MatW2G[9], double MatC2G[9],
+              double MatG2C[9], double MatW2C[9], double MatC2W[9])
+{
+    const int rc = roadFrames(t, WC_Mat, MatW2G, MatG2C, MatW2C);
+    if (rc < 0)
+        return rc;
+    transpose(MatW2G, MatG2W);
+    transpose(MatG2C, MatC2G);
+    transpose(MatW2C, MatC2W);
+    return 0;
+}
+
 } // extern "C"
+
