@@ -2013,8 +2013,7 @@ inline void putFrame(const FrameOut &out, const FrameState &f)
         memcpy(out.Tr2Fr0, f.R, sizeof f.R);
 }
 
-// The frame pass on coordinates and rates read from src; with Out each frame's outputs are written
-// once it is done.
+// A joint of a fixed shape: its relative motion and its composition with the parent's.
 template <class J, class T, class S>
 inline __attribute__((always_inline)) void passJoint(const FrameDef &d, const S &src, Relative<T> &rel,
                                                      const FrameStateT<T> *p, FrameStateT<T> &f)
@@ -2023,6 +2022,8 @@ inline __attribute__((always_inline)) void passJoint(const FrameDef &d, const S 
     compose(d, src, rel, p, f);
 }
 
+// The frame pass on coordinates and rates read from src; with Out each frame's outputs are written
+// once it is done.
 template <bool Out, class T, class S> void passOn(const Model &m, const S &src, FrameStateT<T> *fs)
 {
     Relative<T> rel;
