@@ -705,15 +705,7 @@ void fsplineLateral(const tFSpline *a, const tFSpline *b, const tFSpline *c, boo
 
 void fsplinePair(const tFSpline *a, const tFSpline *b, const double *x, double *va, double *vb)
 {
-    if (!fsplineShareCells(a, b)) {
-        *va = GetFSpline(x, a);
-        *vb = GetFSpline(x, b);
-        return;
-    }
-    float t[kMaxDim];
-    const int node = locate(a, x, t);
-    *va = horner(a, a->Coef + (size_t)node * a->nCoef, t);
-    *vb = horner(b, b->Coef + (size_t)node * b->nCoef, t);
+    fsplineLateral(a, b, nullptr, fsplineShareCells(a, b), false, x, va, vb, nullptr);
 }
 
 } // namespace vq::kvttire
