@@ -83,12 +83,7 @@ void build(Eq &e, tSuspMBSModel &r)
         if (leif)
             bushingSpring(m, d.TrlArm.Bush2Vhcl, A, d.TrlArm2Vhcl.xtof, Ground, d.Vhcl2TrlArm.xtof);
     }
-    // The beam's translations do not couple, and its first angle (about the vehicle's z) moves no
-    // mass along z.
-    addZero(m, rw.t[1], rw.t[0]);
-    addZero(m, rw.t[2], rw.t[0]);
-    addZero(m, rw.t[2], rw.t[1]);
-    addZero(m, rw.bz, rw.t[2]);
+    freeBodyZeros(m, rw.t, rw.bz);
 }
 
 Eq *eqOf(void *handle)
