@@ -86,11 +86,6 @@ void build(Eq &e, tSuspMBSModel &r)
     freeBodyZeros(m, rw.t, rw.bz);
 }
 
-Eq *eqOf(void *handle)
-{
-    return static_cast<Eq *>(handle);
-}
-
 void kin(Eq &e, tSuspMBSModel &r)
 {
     kinematics(e.m, e.w);
@@ -144,7 +139,7 @@ void Susp_TwistBeam_Eq_Delete(tSuspMBSModel *model)
 
 void Susp_TwistBeam_MV_Kin_Calc(tSuspMBSModel *model)
 {
-    if (Eq *e = vq::twistbeam::eqOf(model->EqMV))
+    if (AxleEq *e = axleEqOf(model->EqMV))
         vq::twistbeam::kin(*e, *model);
 }
 
@@ -162,7 +157,7 @@ int Susp_TwistBeam_Log_AnB(const char *label, tSuspMBSModel *model)
 
 void Susp_TwistBeam_LEIF_MS_Kin_Calc(tSuspMBSModel *model)
 {
-    if (Eq *e = vq::twistbeam::eqOf(model->EqLEIF))
+    if (AxleEq *e = axleEqOf(model->EqLEIF))
         vq::twistbeam::kin(*e, *model);
 }
 
@@ -173,7 +168,7 @@ void Susp_TwistBeam_LEIF_MS_Dyn_Calc(tSuspMBSModel *model, double dt, double c)
 
 void Susp_TwistBeam_LEIF_MS_Jacobi_Calc(tSuspMBSModel *model)
 {
-    Eq *e = vq::twistbeam::eqOf(model->EqLEIF);
+    AxleEq *e = axleEqOf(model->EqLEIF);
     if (e == nullptr)
         return;
     constexpr int n = vq::twistbeam::nDOF;
