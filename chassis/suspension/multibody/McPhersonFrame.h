@@ -200,13 +200,8 @@ template <class M> void calcStep(M *m, tSuspKnCIF *L, tSuspKnCIF *R, int output,
     sideLengths(m->S);
 
     if (simulating()) {
-        for (int s = 0; s < 2; s++) {
-            tSide &d = m->S[s];
-            const vq::mbaxle::StaticForces &st = instanceOf(m).statForces;
-            d.FrcSpring = -st.spring(s, rec[s]->FrcSpring, d.lSpring);
-            d.FrcDamp = -st.damper(s, rec[s]->FrcDamp, d.lDamp);
-            d.FrcBuf = -st.buffer(s, rec[s]->FrcBuf, d.lBuf);
-        }
+        for (int s = 0; s < 2; s++)
+            instanceOf(m).statForces.take(s, *rec[s], m->S[s]);
         m->StabiBarTrq_y = L->FrcStabi * m->S[0].StabiLeverCos;
     } else {
         // Before the run the framework's characteristics give the forces at the present lengths;
@@ -574,8 +569,7 @@ template <class M> int calcCycle(M *m, tSuspKnCIF *L, tSuspKnCIF *R, double dt)
     if (mapMode)
         instanceOf(m).statForces.keep(vq::mbaxle::mapLengths(val[0]), vq::mbaxle::mapLengths(val[1]));
     else
-        instanceOf(m).statForces.keep({m->S[0].lSpring, m->S[0].lDamp, m->S[0].lBuf},
-                                      {m->S[1].lSpring, m->S[1].lDamp, m->S[1].lBuf});
+        instanceOf(m).statForces.keep(vq::mbaxle::sideLengths(m->S[0]), vq::mbaxle::sideLengths(m->S[1]));
     // The secondary spring: both wishbone bushings projected on the wheel travel.
     for (int s = 0; s < 2; s++) {
         tSide &d = m->S[s];

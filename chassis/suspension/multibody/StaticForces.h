@@ -49,6 +49,13 @@ struct StaticForces {
     {
         return solving ? fromCar + SuspMod_FrcBuf_Eval(no + s, l) - atRef[s].lBuf : fromCar;
     }
+    // Side s's spring, damper and buffer forces on the axle from the car's record.
+    template <class S> void take(int s, const tSuspKnCIF &rec, S &d) const
+    {
+        d.FrcSpring = -spring(s, rec.FrcSpring, d.lSpring);
+        d.FrcDamp = -damper(s, rec.FrcDamp, d.lDamp);
+        d.FrcBuf = -buffer(s, rec.FrcBuf, d.lBuf);
+    }
     // The lengths the car takes this cycle's forces at.
     void keep(Side left, Side right)
     {
@@ -63,6 +70,12 @@ private:
     double step = 0;
     Side atRef[2];   // the forces at the reference lengths and the car's damper rate
 };
+
+// The lengths of a side of the axle's record.
+template <class S> StaticForces::Side sideLengths(const S &d)
+{
+    return {d.lSpring, d.lDamp, d.lBuf};
+}
 
 // The lengths of a side as its kinematics map gives them.
 inline StaticForces::Side mapLengths(const double *val)

@@ -121,6 +121,16 @@ inline int axleLogAnB(void *slot, const char *label)
     return e != nullptr ? logAnB(e->m, label) : 0;
 }
 
+// A free body's zeros of the mass matrix: its translations t do not couple, and its first angle
+// (about the vehicle's z) moves nothing along z.
+inline void freeBodyZeros(Model &m, const int t[3], int firstAngle)
+{
+    addZero(m, t[1], t[0]);
+    addZero(m, t[2], t[0]);
+    addZero(m, t[2], t[1]);
+    addZero(m, firstAngle, t[2]);
+}
+
 inline const char *sideName(const char *left, const char *right, int s)
 {
     return s == 0 ? left : right;

@@ -193,12 +193,7 @@ int addSide(Eq &e, tSuspMBSModel &r, int s, const Rows &rw, const Mounts &mounts
         m.load[m.nLoads - 1].sign = s == 0 ? 1 : -1;
     }
 
-    // The carrier's translations do not couple, and its first angle (about the vehicle's z) moves
-    // nothing along z.
-    addZero(m, rw.t[1], rw.t[0]);
-    addZero(m, rw.t[2], rw.t[0]);
-    addZero(m, rw.t[2], rw.t[1]);
-    addZero(m, rw.rz, rw.t[2]);
+    freeBodyZeros(m, rw.t, rw.rz);
 
     if (leif) {
         const tBdyPoint *low[2] = {mounts.lowF, mounts.lowR};

@@ -58,10 +58,7 @@ template <class F> void forEachRootCoord(tSuspMBSModel &r, bool leif, F put)
 // along z.
 void zerosOfRoot(Model &m, const RootRows &rw)
 {
-    addZero(m, rw.t[1], rw.t[0]);
-    addZero(m, rw.t[2], rw.t[0]);
-    addZero(m, rw.t[2], rw.t[1]);
-    addZero(m, rw.r[0], rw.t[2]);
+    freeBodyZeros(m, rw.t, rw.r[0]);
 }
 
 void build(AxleEq &e, tSuspMBSModel &r)

@@ -128,12 +128,7 @@ void buildSide(AxleEq &e, linkaxle::tAxle &ax, tSide &d, int s, const Rows &rw, 
     addLoad(m, torqueOf(B, Ground, nullptr, &ax.StabiBarTrq_y, nullptr));
     m.load[m.nLoads - 1].sign = s == 0 ? 1 : -1;
 
-    // The carrier's translations do not couple, and its first angle (about the vehicle's z)
-    // moves nothing along z.
-    addZero(m, rw.t[1], rw.t[0]);
-    addZero(m, rw.t[2], rw.t[0]);
-    addZero(m, rw.t[2], rw.t[1]);
-    addZero(m, rw.rz, rw.t[2]);
+    freeBodyZeros(m, rw.t, rw.rz);
 
     if (leif) {
         for (int l = 0; l < 3; l++)

@@ -147,12 +147,7 @@ SideFrames buildSide(Eq &e, tSide &d, const double *barTrq, const Rows &rw, cons
     addLoad(m, torqueOf(B, env.barTorqueAxes, nullptr, barTrq, nullptr));
     m.load[m.nLoads - 1].sign = s == 0 ? 1 : -1;
 
-    // The carrier's translations do not couple, and its first angle (about the vehicle's z)
-    // moves nothing along z.
-    addZero(m, rw.t[1], rw.t[0]);
-    addZero(m, rw.t[2], rw.t[0]);
-    addZero(m, rw.t[2], rw.t[1]);
-    addZero(m, rw.rz, rw.t[2]);
+    freeBodyZeros(m, rw.t, rw.rz);
 
     if (leif) {
         spring(m, d.Bush2Damp, Ground, d.Vhcl2Damp.xtof, D, d.Damp2Vhcl.xtof);

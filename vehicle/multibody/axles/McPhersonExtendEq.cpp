@@ -62,12 +62,7 @@ template <class F> void forEachRootCoord(tSuspMBSModel &r, bool leif, F put)
 
 void zerosOfRoot(Model &m, const RootRows &rw)
 {
-    // A root's translations do not couple, and its first angle (about the vehicle's z) moves
-    // nothing along z.
-    addZero(m, rw.t[1], rw.t[0]);
-    addZero(m, rw.t[2], rw.t[0]);
-    addZero(m, rw.t[2], rw.t[1]);
-    addZero(m, rw.r[0], rw.t[2]);
+    freeBodyZeros(m, rw.t, rw.r[0]);
 }
 
 void makeTables(Eq &e, tSuspMBSModel &r)

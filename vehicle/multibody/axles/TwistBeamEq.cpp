@@ -83,17 +83,7 @@ void build(Eq &e, tSuspMBSModel &r)
         if (leif)
             bushingSpring(m, d.TrlArm.Bush2Vhcl, A, d.TrlArm2Vhcl.xtof, Ground, d.Vhcl2TrlArm.xtof);
     }
-    // The beam's translations do not couple, and its first angle (about the vehicle's z) moves no
-    // mass along z.
-    addZero(m, rw.t[1], rw.t[0]);
-    addZero(m, rw.t[2], rw.t[0]);
-    addZero(m, rw.t[2], rw.t[1]);
-    addZero(m, rw.bz, rw.t[2]);
-}
-
-Eq *eqOf(void *handle)
-{
-    return static_cast<Eq *>(handle);
+    freeBodyZeros(m, rw.t, rw.bz);
 }
 
 void kin(Eq &e, tSuspMBSModel &r)
@@ -149,7 +139,7 @@ void Susp_TwistBeam_Eq_Delete(tSuspMBSModel *model)
 
 void Susp_TwistBeam_MV_Kin_Calc(tSuspMBSModel *model)
 {
-    if (Eq *e = vq::twistbeam::eqOf(model->EqMV))
+    if (AxleEq *e = axleEqOf(model->EqMV))
         vq::twistbeam::kin(*e, *model);
 }
 
@@ -167,7 +157,7 @@ int Susp_TwistBeam_Log_AnB(const char *label, tSuspMBSModel *model)
 
 void Susp_TwistBeam_LEIF_MS_Kin_Calc(tSuspMBSModel *model)
 {
-    if (Eq *e = vq::twistbeam::eqOf(model->EqLEIF))
+    if (AxleEq *e = axleEqOf(model->EqLEIF))
         vq::twistbeam::kin(*e, *model);
 }
 
@@ -178,7 +168,7 @@ void Susp_TwistBeam_LEIF_MS_Dyn_Calc(tSuspMBSModel *model, double dt, double c)
 
 void Susp_TwistBeam_LEIF_MS_Jacobi_Calc(tSuspMBSModel *model)
 {
-    Eq *e = vq::twistbeam::eqOf(model->EqLEIF);
+    AxleEq *e = axleEqOf(model->EqLEIF);
     if (e == nullptr)
         return;
     constexpr int n = vq::twistbeam::nDOF;

@@ -103,11 +103,6 @@ void build(Eq &e, tSuspMBSModel &r)
         freeZeros(rw.armT[s], rw.arm[s][2]);
 }
 
-Eq *eqOf(void *handle)
-{
-    return static_cast<Eq *>(handle);
-}
-
 void kin(Eq &e, tSuspMBSModel &r)
 {
     kinematics(e.m, e.w);
@@ -161,7 +156,7 @@ void Susp_TwistBeamExtend_Eq_Delete(tSuspMBSModel *model)
 
 void Susp_TwistBeamExtend_MV_Kin_Calc(tSuspMBSModel *model)
 {
-    if (tbx::Eq *e = tbx::eqOf(model->EqMV))
+    if (AxleEq *e = axleEqOf(model->EqMV))
         tbx::kin(*e, *model);
 }
 
@@ -179,7 +174,7 @@ int Susp_TwistBeamExtend_Log_AnB(const char *label, tSuspMBSModel *model)
 
 void Susp_TwistBeamExtend_LEIF_MS_Kin_Calc(tSuspMBSModel *model)
 {
-    if (tbx::Eq *e = tbx::eqOf(model->EqLEIF))
+    if (AxleEq *e = axleEqOf(model->EqLEIF))
         tbx::kin(*e, *model);
 }
 
@@ -190,7 +185,7 @@ void Susp_TwistBeamExtend_LEIF_MS_Dyn_Calc(tSuspMBSModel *model, double dt, doub
 
 void Susp_TwistBeamExtend_LEIF_MS_Jacobi_Calc(tSuspMBSModel *model)
 {
-    tbx::Eq *e = tbx::eqOf(model->EqLEIF);
+    AxleEq *e = axleEqOf(model->EqLEIF);
     if (e == nullptr)
         return;
     constexpr int n = tbx::nDOF;

@@ -144,12 +144,8 @@ void LinkAxle::step(tSuspKnCIF *L, tSuspKnCIF *R, int output, double h)
     kinematics();
     calcLength();
     if (simulating()) {
-        for (int s = 0; s < 2; s++) {
-            tSide &d = ax.S[s];
-            d.FrcSpring = -statForces.spring(s, rec[s]->FrcSpring, d.lSpring);
-            d.FrcDamp = -statForces.damper(s, rec[s]->FrcDamp, d.lDamp);
-            d.FrcBuf = -statForces.buffer(s, rec[s]->FrcBuf, d.lBuf);
-        }
+        for (int s = 0; s < 2; s++)
+            statForces.take(s, *rec[s], ax.S[s]);
         ax.StabiBarTrq_y = L->FrcStabi * ax.S[0].StabiLeverCos;
     } else {
         // Before the run the framework's characteristics give the forces at the present lengths;
@@ -448,7 +444,7 @@ int LinkAxle::calc(tSuspKnCIF *L, tSuspKnCIF *R, double dt)
     if (mapMode)
         statForces.keep(vq::mbaxle::mapLengths(val[0]), vq::mbaxle::mapLengths(val[1]));
     else
-        statForces.keep({ax.S[0].lSpring, ax.S[0].lDamp, ax.S[0].lBuf}, {ax.S[1].lSpring, ax.S[1].lDamp, ax.S[1].lBuf});
+        statForces.keep(vq::mbaxle::sideLengths(ax.S[0]), vq::mbaxle::sideLengths(ax.S[1]));
     // The secondary springs: the map bushings projected on the wheel travel, with the map's
     // deflections in the map mode and their own since the last substep otherwise.
     const int N = nMapBushings, flag = mapMode ? 1 : 0;
