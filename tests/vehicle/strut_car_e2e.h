@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cmath>
+#include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
@@ -110,6 +113,73 @@ inline void expectToeFollowsRack(const AppRun &r, size_t row, double keep)
         EXPECT_LT(rz[row] - rz[0], rzKin[row] - rzKin[0]);
         EXPECT_GT(rz[row] - rz[0], keep * (rzKin[row] - rzKin[0]));
     }
+}
+
+// A bushing's axes in the axes of the body that names it, from its three points in the axle file.
+using Mat = std::array<std::array<double, 3>, 3>;
+
+inline Mat axesOf(const std::string &file, const std::string &pre)
+{
+    auto vec = [&](const std::string &key, double v[3]) {
+        const std::string k = "\n" + pre + key + " = ";
+        const size_t at = file.find(k);
+        EXPECT_NE(at, std::string::npos) << pre << key;
+        if (at != std::string::npos)
+            sscanf(file.c_str() + at + k.size(), "%lf %lf %lf", &v[0], &v[1], &v[2]);
+    };
+    double p[3] = {}, a[3] = {}, b[3] = {}, x[3], d[3], z[3], y[3];
+    vec("pos", p);
+    vec("pntaxis", a);
+    vec("pntplane", b);
+    for (int k = 0; k < 3; k++) {
+        x[k] = a[k] - p[k];
+        d[k] = b[k] - p[k];
+    }
+    auto cross = [](const double u[3], const double v[3], double o[3]) {
+        o[0] = u[1] * v[2] - u[2] * v[1];
+        o[1] = u[2] * v[0] - u[0] * v[2];
+        o[2] = u[0] * v[1] - u[1] * v[0];
+    };
+    auto unit = [](double v[3]) {
+        const double l = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+        for (int k = 0; k < 3; k++)
+            v[k] /= l;
+    };
+    unit(x);
+    cross(x, d, z);
+    unit(z);
+    cross(z, x, y);
+    Mat t{};
+    for (int i = 0; i < 3; i++) {
+        t[i][0] = x[i];
+        t[i][1] = y[i];
+        t[i][2] = z[i];
+    }
+    return t;
+}
+
+// The turn by angle a about axis 0, 1 or 2.
+inline Mat elementary(int axis, double a)
+{
+    const double c = std::cos(a), s = std::sin(a);
+    Mat R{};
+    const int i = (axis + 1) % 3, j = (axis + 2) % 3;
+    R[axis][axis] = 1;
+    R[i][i] = c;
+    R[j][j] = c;
+    R[i][j] = -s;
+    R[j][i] = s;
+    return R;
+}
+
+inline Mat mul(const Mat &A, const Mat &B)
+{
+    Mat C{};
+    for (int i = 0; i < 3; i++)
+        for (int j = 0; j < 3; j++)
+            for (int k = 0; k < 3; k++)
+                C[i][j] += A[i][k] * B[k][j];
+    return C;
 }
 
 } // namespace strutcar
