@@ -52,6 +52,20 @@ inline std::string vehicleWith(const std::string &front, const std::string &rear
     return v.substr(0, r0) + block + v.substr(r1);
 }
 
+// The project's step and result file (Time, Car.*, Vhcl.* and the quantities given) and its test
+// run "Run" of the vehicle named, driven by hand, with a test run's keys.
+inline void addRun(const fs::path &project, const std::string &vehicle, const std::string &quantities,
+                   const std::string &testRunKeys)
+{
+    apptest::writeFile(project / "Data/Config/SimParameters",
+                       "#INFOFILE1.1 - Do not remove this line!\nFileIdent = Velmotra-SimParameters 3\n"
+                       "SimParam.DeltaT = 0.001\nDStore.dtFile = 0.01\n"
+                       "DStore.OutQuants = Time Car.* Vhcl.* " +
+                           quantities + "\n");
+    apptest::addTestRun(project, "Run",
+                        "Vehicle = " + vehicle + "\nDrivMan.nDMan = 1\nDrivMan.0.LongDyn = Manual\n" + testRunKeys);
+}
+
 // The car with the axle files given (name, contents) and a test run's keys.
 inline AppRun runCar(const std::string &tag, const std::string &vehicle,
                      const std::map<std::string, std::string> &axles, const std::string &testRunKeys,
@@ -63,12 +77,7 @@ inline AppRun runCar(const std::string &tag, const std::string &vehicle,
     fs::create_directories(project / "Data/Chassis");
     for (const auto &[name, text] : axles)
         apptest::writeFile(project / "Data/Chassis" / name, text);
-    apptest::writeFile(project / "Data/Config/SimParameters",
-                       "#INFOFILE1.1 - Do not remove this line!\nFileIdent = Velmotra-SimParameters 3\n"
-                       "SimParam.DeltaT = 0.001\nDStore.dtFile = 0.01\n"
-                       "DStore.OutQuants = Time Car.* Vhcl.* McPherson.* TwistBeam.*\n");
-    apptest::addTestRun(project, "Run",
-                        "Vehicle = StrutCar\nDrivMan.nDMan = 1\nDrivMan.0.LongDyn = Manual\n" + testRunKeys);
+    addRun(project, "StrutCar", "McPherson.* TwistBeam.*", testRunKeys);
     options.insert(options.begin(), "-dstore");
     options.push_back("Run");
     apptest::AppProcess app(project, options);

@@ -30,12 +30,7 @@ AppRun runFront(const std::string &tag, const std::string &axle, const std::stri
     apptest::writeFile(project / "Data/Vehicle/StrutCar", vehicle);
     fs::create_directories(project / "Data/Chassis");
     apptest::writeFile(project / "Data/Chassis" / axle, contents);
-    apptest::writeFile(project / "Data/Config/SimParameters",
-                       "#INFOFILE1.1 - Do not remove this line!\nFileIdent = Velmotra-SimParameters 3\n"
-                       "SimParam.DeltaT = 0.001\nDStore.dtFile = 0.01\n"
-                       "DStore.OutQuants = Time Car.* Vhcl.* DoubleWishbone.*\n");
-    apptest::addTestRun(project, "Run",
-                        "Vehicle = StrutCar\nDrivMan.nDMan = 1\nDrivMan.0.LongDyn = Manual\n" + testRunKeys);
+    addRun(project, "StrutCar", "DoubleWishbone.*", testRunKeys);
     // A refused axle leaves no result file.
     return runProject(project, options, false);
 }
