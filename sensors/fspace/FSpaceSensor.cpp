@@ -416,13 +416,8 @@ void update(int slot)
     const double *o = g.t_0;
     double coordMax = 0;
     for (int i = 0; i < n; i++)
-        if (OAList[i].Ahead) {
-            // The greatest slope bounds y and z by x.
-            const tObsArea &a = OAList[i];
-            const double s = std::max(std::max(std::fabs(a.SlopeY[0]), std::fabs(a.SlopeY[1])),
-                                      std::max(std::fabs(a.SlopeZ[0]), std::fabs(a.SlopeZ[1])));
-            coordMax = std::max(coordMax, a.AheadMost * (1 + s));
-        }
+        if (OAList[i].Ahead)
+            coordMax = std::max(coordMax, OAList[i].AheadMost * (1 + FSpaceSensor_GreatestSlope(&OAList[i])));
     const double oMax = std::max({std::fabs(o[0]), std::fabs(o[1]), std::fabs(o[2])});
     for (int i = 0; i < n; i++) {
         const tObsArea &a = OAList[i];

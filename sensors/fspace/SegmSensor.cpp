@@ -497,14 +497,19 @@ int FSpaceSensor_CheckIfEdgesOutsideSensor(const tSegmSens *g, tObsArea *a, doub
     return 0;
 }
 
+double FSpaceSensor_GreatestSlope(const tObsArea *a)
+{
+    return std::max(std::max(std::fabs(a->SlopeY[0]), std::fabs(a->SlopeY[1])),
+                    std::max(std::fabs(a->SlopeZ[0]), std::fabs(a->SlopeZ[1])));
+}
+
 double FSpaceSensor_SlopeTol(const tObsArea *a, double oMax, double coordMax)
 {
     if (!a->Ahead)
         return INFINITY;
     // A point the insideness test accepts lies within err of the rectangle; it moves a slope by at
     // most about 2 err (1 + s) / AheadLeast, and the slopes' own rounding is far smaller.
-    const double s = 1 + std::max(std::max(std::fabs(a->SlopeY[0]), std::fabs(a->SlopeY[1])),
-                                  std::max(std::fabs(a->SlopeZ[0]), std::fabs(a->SlopeZ[1])));
+    const double s = 1 + FSpaceSensor_GreatestSlope(a);
     const double err = 2e-10 + 2e-15 * (oMax + a->AheadMost * s + coordMax + 1e3);
     return 100 * err * s * s / a->AheadLeast;
 }

@@ -95,6 +95,8 @@ typedef struct tObsArea {
 // bounds to stay safe: the slope tolerance for an area seen from an origin whose greatest
 // coordinate is oMax, when the other coordinates involved are at most coordMax (infinite unless Ahead).
 double FSpaceSensor_SlopeTol(const tObsArea *area, double oMax, double coordMax);
+// The greatest magnitude of an area's slopes: it bounds y and z by x over the face.
+double FSpaceSensor_GreatestSlope(const tObsArea *area);
 
 // Builds the grid (arrays made anew and zeroed): halfHor and halfVer are half the field of view
 // and aperture, nHor is raised so that no segment is wider than maxSegAngle (rad). 0; -1 for a

@@ -585,7 +585,6 @@ double fsplineSlope1(const tFSpline *s, const double *x, double *value)
     const int node = locate(s, x, t);
     const float *a = s->Coef + (size_t)node * s->nCoef;
     if (s->d == 2) {
-        double r = 0, dr = 0;
 #ifdef VQ_KVT_SSE
         // The value and the slope side by side, one lane each.
         __m128d slope[2];
@@ -599,7 +598,8 @@ double fsplineSlope1(const tFSpline *s, const double *x, double *value)
             rr = _mm_add_pd(_mm_mul_pd(rr, t0), cf[e0]);
         _mm_storel_pd(value, rr);
         return _mm_cvtsd_f64(_mm_unpackhi_pd(rr, rr));
-#endif
+#else
+        double r = 0, dr = 0;
         for (int e0 = 3; e0 >= 0; e0--) {
             const float *b = a + 4 * e0;
             const float inner = ((b[3] * t[1] + b[2]) * t[1] + b[1]) * t[1] + b[0];
@@ -609,6 +609,7 @@ double fsplineSlope1(const tFSpline *s, const double *x, double *value)
         }
         *value = r;
         return dr;
+#endif
     }
     if (s->d == 3) {
         double r = 0, dr = 0;
@@ -705,15 +706,7 @@ void fsplineLateral(const tFSpline *a, const tFSpline *b, const tFSpline *c, boo
 
 void fsplinePair(const tFSpline *a, const tFSpline *b, const double *x, double *va, double *vb)
 {
-    if (!fsplineShareCells(a, b)) {
-        *va = GetFSpline(x, a);
-        *vb = GetFSpline(x, b);
-        return;
-    }
-    float t[kMaxDim];
-    const int node = locate(a, x, t);
-    *va = horner(a, a->Coef + (size_t)node * a->nCoef, t);
-    *vb = horner(b, b->Coef + (size_t)node * b->nCoef, t);
+    fsplineLateral(a, b, nullptr, fsplineShareCells(a, b), false, x, va, vb, nullptr);
 }
 
 } // namespace vq::kvttire

@@ -203,9 +203,9 @@ template <class M> void calcStep(M *m, tSuspKnCIF *L, tSuspKnCIF *R, int output,
         for (int s = 0; s < 2; s++) {
             tSide &d = m->S[s];
             const vq::mbaxle::StaticForces &st = instanceOf(m).statForces;
-            d.FrcSpring = -st.spring(m->SuspNo, s, rec[s]->FrcSpring, d.lSpring);
-            d.FrcDamp = -st.damper(m->SuspNo, s, rec[s]->FrcDamp, d.lDamp);
-            d.FrcBuf = -st.buffer(m->SuspNo, s, rec[s]->FrcBuf, d.lBuf);
+            d.FrcSpring = -st.spring(s, rec[s]->FrcSpring, d.lSpring);
+            d.FrcDamp = -st.damper(s, rec[s]->FrcDamp, d.lDamp);
+            d.FrcBuf = -st.buffer(s, rec[s]->FrcBuf, d.lBuf);
         }
         m->StabiBarTrq_y = L->FrcStabi * m->S[0].StabiLeverCos;
     } else {
@@ -531,10 +531,9 @@ template <class M> int calcCycle(M *m, tSuspKnCIF *L, tSuspKnCIF *R, double dt)
         }
         if (m->CalcMode == CalcMode_Stat) {
             vq::mbaxle::StaticForces &st = instanceOf(m).statForces;
-            st.solving = true;
-            st.dt = dt;
+            st.begin(m->SuspNo, dt);
             const int rv = solveKin(m, L, R);
-            st.solving = false;
+            st.end();
             if (rv != 0) {
                 LogErrF(EC_Sim, "Calculating mcpherson simulation step failed(nIter=%d)", solverOf(m).nIteration);
                 return -1;

@@ -19,30 +19,35 @@ struct StaticForces {
     };
     Side ref[2];
     bool haveRef = false;
-    bool solving = false;
-    double dt = 0;   // the cycle the solution stands for
 
-    bool follows() const { return solving && haveRef; }
-    // The force on side s at spring length l, given the car's force of the last cycle.
-    double spring(int suspNo, int s, double fromCar, double l) const
+    // Starts a static solution of the axle whose left side is suspNo, standing for a cycle dt.
+    void begin(int suspNo, double dt)
     {
-        if (!follows())
-            return fromCar;
-        return fromCar + SuspMod_FrcSpring_Eval(suspNo + s, l) - SuspMod_FrcSpring_Eval(suspNo + s, ref[s].lSpring);
+        no = suspNo;
+        step = dt;
+        solving = haveRef;
+        for (int s = 0; solving && s < 2; s++) {
+            atRef[s].lSpring = SuspMod_FrcSpring_Eval(no + s, ref[s].lSpring);
+            atRef[s].lDamp = SuspMod_FrcDamp_Eval(no + s, SuspMod_DampRate(no + s));
+            atRef[s].lBuf = SuspMod_FrcBuf_Eval(no + s, ref[s].lBuf);
+        }
+    }
+    void end() { solving = false; }
+    // The force on side s at spring length l, given the car's force of the last cycle.
+    double spring(int s, double fromCar, double l) const
+    {
+        return solving ? fromCar + SuspMod_FrcSpring_Eval(no + s, l) - atRef[s].lSpring : fromCar;
     }
     // The damper's force at damper length l: the car took its force at its own rate of the damper.
-    double damper(int suspNo, int s, double fromCar, double l) const
+    double damper(int s, double fromCar, double l) const
     {
-        if (!follows() || !(dt > 0))
+        if (!solving || !(step > 0))
             return fromCar;
-        return fromCar + SuspMod_FrcDamp_Eval(suspNo + s, (l - ref[s].lDamp) / dt) -
-               SuspMod_FrcDamp_Eval(suspNo + s, SuspMod_DampRate(suspNo + s));
+        return fromCar + SuspMod_FrcDamp_Eval(no + s, (l - ref[s].lDamp) / step) - atRef[s].lDamp;
     }
-    double buffer(int suspNo, int s, double fromCar, double l) const
+    double buffer(int s, double fromCar, double l) const
     {
-        if (!follows())
-            return fromCar;
-        return fromCar + SuspMod_FrcBuf_Eval(suspNo + s, l) - SuspMod_FrcBuf_Eval(suspNo + s, ref[s].lBuf);
+        return solving ? fromCar + SuspMod_FrcBuf_Eval(no + s, l) - atRef[s].lBuf : fromCar;
     }
     // The lengths the car takes this cycle's forces at.
     void keep(Side left, Side right)
@@ -51,6 +56,12 @@ struct StaticForces {
         ref[1] = right;
         haveRef = true;
     }
+
+private:
+    bool solving = false;
+    int no = 0;
+    double step = 0;
+    Side atRef[2];   // the forces at the reference lengths and the car's damper rate
 };
 
 // The lengths of a side as its kinematics map gives them.

@@ -146,9 +146,9 @@ void LinkAxle::step(tSuspKnCIF *L, tSuspKnCIF *R, int output, double h)
     if (simulating()) {
         for (int s = 0; s < 2; s++) {
             tSide &d = ax.S[s];
-            d.FrcSpring = -statForces.spring(ax.SuspNo, s, rec[s]->FrcSpring, d.lSpring);
-            d.FrcDamp = -statForces.damper(ax.SuspNo, s, rec[s]->FrcDamp, d.lDamp);
-            d.FrcBuf = -statForces.buffer(ax.SuspNo, s, rec[s]->FrcBuf, d.lBuf);
+            d.FrcSpring = -statForces.spring(s, rec[s]->FrcSpring, d.lSpring);
+            d.FrcDamp = -statForces.damper(s, rec[s]->FrcDamp, d.lDamp);
+            d.FrcBuf = -statForces.buffer(s, rec[s]->FrcBuf, d.lBuf);
         }
         ax.StabiBarTrq_y = L->FrcStabi * ax.S[0].StabiLeverCos;
     } else {
@@ -408,10 +408,9 @@ int LinkAxle::calc(tSuspKnCIF *L, tSuspKnCIF *R, double dt)
         double kin0[2][10];
         keepKin(rec, kin0);
         if (ax.CalcMode == CalcMode_Stat) {
-            statForces.solving = true;
-            statForces.dt = dt;
+            statForces.begin(ax.SuspNo, dt);
             const int rv = solveKin(L, R);
-            statForces.solving = false;
+            statForces.end();
             if (rv != 0) {
                 LogErrF(EC_Sim, "Calculating %s simulation step failed(nIter=%d)", kind.name, solver.nIteration);
                 return -1;
