@@ -78,13 +78,7 @@ protected:
             *c.qp = rates ? 0.5 * u(rng) : 0.0;
         }
     }
-    void step(bool useLEIF)
-    {
-        const int keep = m->ax.UseLEIF;
-        m->ax.UseLEIF = useLEIF;
-        a->step(&L, &R, 0, 0);
-        m->ax.UseLEIF = keep;
-    }
+    void step(bool useLEIF) { stepSet(useLEIF, L, R); }
     double A(int i, int j) const { return i >= j ? m->ax.A[i * nDOF + j] : m->ax.A[j * nDOF + i]; }
     void kin(bool useLEIF)
     {
@@ -93,11 +87,7 @@ protected:
         else
             Susp_TwistBeam_MV_Kin_Calc(m);
     }
-    void clearJacobian()
-    {
-        memset(m->ax.JacQ, 0, sizeof m->ax.JacQ);
-        memset(m->ax.JacQp, 0, sizeof m->ax.JacQp);
-    }
+    void clearJacobian() { clearJacobians(); }
 
     TwistBeamAxle *a = nullptr;
     tSuspMBSModel *m = nullptr;

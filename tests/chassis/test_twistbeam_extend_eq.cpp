@@ -4,7 +4,7 @@
 // between the arms and the beam, which only the beam bushings couple, against central differences
 // of the right-hand side at a state away from the design position.
 #include "axle_eq_test_util.h"
-#include "axle_test_util.h"
+#include "twistbeam_test_util.h"
 
 #include "MBTree.h"
 #include "TwistBeamExtendAxle.h"
@@ -40,14 +40,12 @@ bool carrier(int i)
     return i == 15 || i == 19;
 }
 
-class TwistBeamExtendEqTest : public AxleFileTest {
+class TwistBeamExtendEqTest : public TwistBeamTest {
 protected:
-    TwistBeamExtendEqTest() : AxleFileTest("TwistBeamExtend") {}
+    TwistBeamExtendEqTest() : TwistBeamTest("TwistBeamExtend") {}
     void SetUp() override
     {
-        AxleFileTest::SetUp();
-        keptDeltaT = SimCore.DeltaT;
-        SimCore.DeltaT = 0.001;
+        TwistBeamTest::SetUp();
         tInfos *inf = defaultCar();
         InfoSetStr(inf, "SuspR.Kin.0.FName", fileWith({"Cfg.nSteps_qComp=3", "Cfg.nSteps_Frc=3"}).c_str());
         InfoSetStr(inf, "SuspR.Spring.l0", "0.3");
@@ -62,11 +60,6 @@ protected:
         memset(&L, 0, sizeof L);
         memset(&R, 0, sizeof R);
     }
-    void TearDown() override
-    {
-        SimCore.DeltaT = keptDeltaT;
-        AxleFileTest::TearDown();
-    }
     void randomState(unsigned seed, bool rates = true)
     {
         std::mt19937 rng(seed);
@@ -79,21 +72,10 @@ protected:
             *mv->coord[i].qp = rates ? 0.5 * u(rng) : 0.0;
         }
     }
-    void step(bool useLEIF)
-    {
-        const int keep = m->ax.UseLEIF;
-        m->ax.UseLEIF = useLEIF;
-        a->step(&L, &R, 0, 0);
-        m->ax.UseLEIF = keep;
-    }
+    void step(bool useLEIF) { stepSet(useLEIF, L, R); }
     double A(int i, int j) const { return i >= j ? m->ax.A[i * nDOF + j] : m->ax.A[j * nDOF + i]; }
-    void clearJacobian()
-    {
-        memset(m->ax.JacQ, 0, sizeof m->ax.JacQ);
-        memset(m->ax.JacQp, 0, sizeof m->ax.JacQp);
-    }
+    void clearJacobian() { clearJacobians(); }
 
-    double keptDeltaT = 0;
     TwistBeamExtendAxle *a = nullptr;
     tSuspMBSModel *m = nullptr;
     Model *mv = nullptr, *leif = nullptr;

@@ -11,7 +11,6 @@
 #include <sstream>
 #include <string>
 #include <thread>
-#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -118,10 +117,9 @@ TEST_F(LogTest, UnopenableFileFallsBackToStandardOutput)
 {
     const std::string outside = path + ".outside", link = path + ".link", fifo = path + ".fifo";
     unlink(link.c_str());
-    unlink(fifo.c_str());
     { std::ofstream(outside) << "outside\n"; }
     ASSERT_EQ(symlink(outside.c_str(), link.c_str()), 0);
-    ASSERT_EQ(mkfifo(fifo.c_str(), 0666), 0);
+    ASSERT_NO_FATAL_FAILURE(vqtest::MakeFifo(fifo));
     const struct {
         std::string path;
         const char *why;

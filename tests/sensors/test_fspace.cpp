@@ -58,12 +58,17 @@ struct Grid {
                                                     halfVerDeg * kDeg),
                   0);
         FSpaceSensor_CalcSegmInFr0(&g);
+        clear();
+    }
+    ~Grid() { FSpaceSensor_DeleteSegmSens(&g); }
+    // Every segment empty up to the range.
+    void clear()
+    {
         for (int j = 0; j < g.nSegm; j++) {
             g.Segm[j].ObjId = -1;
             g.Segm[j].Dist2 = range * range;
         }
     }
-    ~Grid() { FSpaceSensor_DeleteSegmSens(&g); }
     // Prepares the face as the free-space sensor does; the rejection's result.
     int search(const tEnvelopeFace &f, int objId, tObsArea &a)
     {
@@ -184,16 +189,12 @@ TEST(SegmSens, NearestPointPerSegmentOfAWall)
 TEST(SegmSens, RaysAndPlanesFollowTheAxes)
 {
     Grid grid(5, 1, 25, 10);
-    auto clear = [&] {
-        for (int j = 0; j < grid.g.nSegm; j++)
-            grid.g.Segm[j].ObjId = -1, grid.g.Segm[j].Dist2 = grid.range * grid.range;
-    };
     auto turnAndClear = [&](double yawDeg) {
         const double c = std::cos(yawDeg * kDeg), s = std::sin(yawDeg * kDeg);
         const double R[3][3] = {{c, -s, 0}, {s, c, 0}, {0, 0, 1}};
         memcpy(grid.g.Tr2Fr0, R, sizeof R);
         FSpaceSensor_CalcSegmInFr0(&grid.g);
-        clear();
+        grid.clear();
     };
     const tEnvelopeFace ahead = wall(10, -1, 1, -1, 1);
     tEnvelopeFace side = ahead;   // the same wall at y = 10, facing -y
@@ -222,7 +223,7 @@ TEST(SegmSens, RaysAndPlanesFollowTheAxes)
     int nHor = 3;
     const double rot[3] = {0, 0, 0};
     ASSERT_EQ(FSpaceSensor_AllocAndPrepSegmSens(&grid.g, rot, &nHor, 1, 0, "G", 15 * kDeg, 1.0, 10 * kDeg), 0);
-    clear();
+    grid.clear();
     ASSERT_EQ(grid.search(ahead, 1, a), 0);
     EXPECT_EQ(grid.g.Segm[1].ObjId, 1);
     EXPECT_NEAR(grid.ds(1), 10, 1e-9);

@@ -292,11 +292,7 @@ TEST_F(KVTTireKind, OutputsOfVariedStepsKeepEveryBit)
         Params p(file("", c.itf.c_str()));
         Instance t(Tire_KVT_New(p, c.dir.c_str(), 0, 1, 0), Tire_KVT_Delete);
         ASSERT_TRUE(t) << c.itf << testing::PrintToString(log.problems());
-        uint64_t hash = 1469598103934665603ull;
-        auto mix = [&hash](const void *data, size_t n) {
-            for (size_t i = 0; i < n; i++)
-                hash = (hash ^ static_cast<const unsigned char *>(data)[i]) * 1099511628211ull;
-        };
+        BitHash mix;
         tTireIF IF;
         std::memset(&IF, 0, sizeof IF);
         int failed = 0;
@@ -334,8 +330,8 @@ TEST_F(KVTTireKind, OutputsOfVariedStepsKeepEveryBit)
         }
         EXPECT_LT(failed, 300) << c.itf;
         char text[32];
-        std::snprintf(text, sizeof text, "0x%016llx", static_cast<unsigned long long>(hash));
-        EXPECT_EQ(hash, c.hash) << c.itf << " " << text << ", failed steps " << failed;
+        std::snprintf(text, sizeof text, "0x%016llx", static_cast<unsigned long long>(mix.value));
+        EXPECT_EQ(mix.value, c.hash) << c.itf << " " << text << ", failed steps " << failed;
     }
 }
 

@@ -312,11 +312,7 @@ TEST(KorveloLibrary, OutputsOfVariedStepsKeepEveryBit)
     for (const Case &c : cases) {
         Tire t(variant(c.name, c.coeffs, c.keys), c.side);
         ASSERT_GE(t.handle, 0) << c.name << ": " << korvelo_errstr();
-        uint64_t hash = 1469598103934665603ull;
-        auto mix = [&hash](const void *data, size_t n) {
-            for (size_t i = 0; i < n; i++)
-                hash = (hash ^ static_cast<const unsigned char *>(data)[i]) * 1099511628211ull;
-        };
+        BitHash mix;
         int failed = 0;
         double time = 0;
         for (int i = 1; i <= 900; i++) {
@@ -342,8 +338,8 @@ TEST(KorveloLibrary, OutputsOfVariedStepsKeepEveryBit)
         }
         EXPECT_LT(failed, 90) << c.name;
         char text[32];
-        std::snprintf(text, sizeof text, "0x%016llx", static_cast<unsigned long long>(hash));
-        EXPECT_EQ(hash, c.hash) << c.name << " " << text << ", failed steps " << failed;
+        std::snprintf(text, sizeof text, "0x%016llx", static_cast<unsigned long long>(mix.value));
+        EXPECT_EQ(mix.value, c.hash) << c.name << " " << text << ", failed steps " << failed;
     }
 }
 

@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -69,6 +71,16 @@ protected:
     void SetUp() override { DDictInit(); }
     void TearDown() override { DDictUninit(); }
     vqtest::LogCapture log;
+};
+
+// A record of every output bit: FNV-1a over the bytes mixed in.
+struct BitHash {
+    uint64_t value = 1469598103934665603ull;
+    void operator()(const void *data, size_t n)
+    {
+        for (size_t i = 0; i < n; i++)
+            value = (value ^ static_cast<const unsigned char *>(data)[i]) * 1099511628211ull;
+    }
 };
 
 } // namespace tiretest

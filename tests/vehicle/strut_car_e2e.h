@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cmath>
+#include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
@@ -49,6 +52,20 @@ inline std::string vehicleWith(const std::string &front, const std::string &rear
     return v.substr(0, r0) + block + v.substr(r1);
 }
 
+// The project's step and result file (Time, Car.*, Vhcl.* and the quantities given) and its test
+// run "Run" of the vehicle named, driven by hand, with a test run's keys.
+inline void addRun(const fs::path &project, const std::string &vehicle, const std::string &quantities,
+                   const std::string &testRunKeys)
+{
+    apptest::writeFile(project / "Data/Config/SimParameters",
+                       "#INFOFILE1.1 - Do not remove this line!\nFileIdent = Velmotra-SimParameters 3\n"
+                       "SimParam.DeltaT = 0.001\nDStore.dtFile = 0.01\n"
+                       "DStore.OutQuants = Time Car.* Vhcl.* " +
+                           quantities + "\n");
+    apptest::addTestRun(project, "Run",
+                        "Vehicle = " + vehicle + "\nDrivMan.nDMan = 1\nDrivMan.0.LongDyn = Manual\n" + testRunKeys);
+}
+
 // The car with the axle files given (name, contents) and a test run's keys.
 inline AppRun runCar(const std::string &tag, const std::string &vehicle,
                      const std::map<std::string, std::string> &axles, const std::string &testRunKeys,
@@ -60,12 +77,7 @@ inline AppRun runCar(const std::string &tag, const std::string &vehicle,
     fs::create_directories(project / "Data/Chassis");
     for (const auto &[name, text] : axles)
         apptest::writeFile(project / "Data/Chassis" / name, text);
-    apptest::writeFile(project / "Data/Config/SimParameters",
-                       "#INFOFILE1.1 - Do not remove this line!\nFileIdent = Velmotra-SimParameters 3\n"
-                       "SimParam.DeltaT = 0.001\nDStore.dtFile = 0.01\n"
-                       "DStore.OutQuants = Time Car.* Vhcl.* McPherson.* TwistBeam.*\n");
-    apptest::addTestRun(project, "Run",
-                        "Vehicle = StrutCar\nDrivMan.nDMan = 1\nDrivMan.0.LongDyn = Manual\n" + testRunKeys);
+    addRun(project, "StrutCar", "McPherson.* TwistBeam.*", testRunKeys);
     options.insert(options.begin(), "-dstore");
     options.push_back("Run");
     apptest::AppProcess app(project, options);
@@ -110,6 +122,73 @@ inline void expectToeFollowsRack(const AppRun &r, size_t row, double keep)
         EXPECT_LT(rz[row] - rz[0], rzKin[row] - rzKin[0]);
         EXPECT_GT(rz[row] - rz[0], keep * (rzKin[row] - rzKin[0]));
     }
+}
+
+// A bushing's axes in the axes of the body that names it, from its three points in the axle file.
+using Mat = std::array<std::array<double, 3>, 3>;
+
+inline Mat axesOf(const std::string &file, const std::string &pre)
+{
+    auto vec = [&](const std::string &key, double v[3]) {
+        const std::string k = "\n" + pre + key + " = ";
+        const size_t at = file.find(k);
+        EXPECT_NE(at, std::string::npos) << pre << key;
+        if (at != std::string::npos)
+            sscanf(file.c_str() + at + k.size(), "%lf %lf %lf", &v[0], &v[1], &v[2]);
+    };
+    double p[3] = {}, a[3] = {}, b[3] = {}, x[3], d[3], z[3], y[3];
+    vec("pos", p);
+    vec("pntaxis", a);
+    vec("pntplane", b);
+    for (int k = 0; k < 3; k++) {
+        x[k] = a[k] - p[k];
+        d[k] = b[k] - p[k];
+    }
+    auto cross = [](const double u[3], const double v[3], double o[3]) {
+        o[0] = u[1] * v[2] - u[2] * v[1];
+        o[1] = u[2] * v[0] - u[0] * v[2];
+        o[2] = u[0] * v[1] - u[1] * v[0];
+    };
+    auto unit = [](double v[3]) {
+        const double l = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+        for (int k = 0; k < 3; k++)
+            v[k] /= l;
+    };
+    unit(x);
+    cross(x, d, z);
+    unit(z);
+    cross(z, x, y);
+    Mat t{};
+    for (int i = 0; i < 3; i++) {
+        t[i][0] = x[i];
+        t[i][1] = y[i];
+        t[i][2] = z[i];
+    }
+    return t;
+}
+
+// The turn by angle a about axis 0, 1 or 2.
+inline Mat elementary(int axis, double a)
+{
+    const double c = std::cos(a), s = std::sin(a);
+    Mat R{};
+    const int i = (axis + 1) % 3, j = (axis + 2) % 3;
+    R[axis][axis] = 1;
+    R[i][i] = c;
+    R[j][j] = c;
+    R[i][j] = -s;
+    R[j][i] = s;
+    return R;
+}
+
+inline Mat mul(const Mat &A, const Mat &B)
+{
+    Mat C{};
+    for (int i = 0; i < 3; i++)
+        for (int j = 0; j < 3; j++)
+            for (int k = 0; k < 3; k++)
+                C[i][j] += A[i][k] * B[k][j];
+    return C;
 }
 
 } // namespace strutcar

@@ -41,12 +41,7 @@ fs::path makeProject(const std::string &tag, const std::string &vehicle, const s
             kept += line + "\n";
     }
     apptest::writeFile(project / "Data/Chassis/DoubleWishbone", kept + axleKeys);
-    apptest::writeFile(project / "Data/Config/SimParameters",
-                       "#INFOFILE1.1 - Do not remove this line!\nFileIdent = Velmotra-SimParameters 3\n"
-                       "SimParam.DeltaT = 0.001\nDStore.dtFile = 0.01\n"
-                       "DStore.OutQuants = Time Car.* Vhcl.* Steer.* DoubleWishbone.*\n");
-    apptest::addTestRun(project, "Run", "Vehicle = " + vehicle + "\nDrivMan.nDMan = 1\nDrivMan.0.LongDyn = Manual\n" +
-                                            testRunKeys);
+    addRun(project, vehicle, "Steer.* DoubleWishbone.*", testRunKeys);
     return project;
 }
 

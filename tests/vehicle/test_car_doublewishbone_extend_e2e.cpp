@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstdio>
 
 namespace {
 
@@ -31,12 +30,7 @@ AppRun runFront(const std::string &tag, const std::string &axle, const std::stri
     apptest::writeFile(project / "Data/Vehicle/StrutCar", vehicle);
     fs::create_directories(project / "Data/Chassis");
     apptest::writeFile(project / "Data/Chassis" / axle, contents);
-    apptest::writeFile(project / "Data/Config/SimParameters",
-                       "#INFOFILE1.1 - Do not remove this line!\nFileIdent = Velmotra-SimParameters 3\n"
-                       "SimParam.DeltaT = 0.001\nDStore.dtFile = 0.01\n"
-                       "DStore.OutQuants = Time Car.* Vhcl.* DoubleWishbone.*\n");
-    apptest::addTestRun(project, "Run",
-                        "Vehicle = StrutCar\nDrivMan.nDMan = 1\nDrivMan.0.LongDyn = Manual\n" + testRunKeys);
+    addRun(project, "StrutCar", "DoubleWishbone.*", testRunKeys);
     // A refused axle leaves no result file.
     return runProject(project, options, false);
 }
@@ -45,72 +39,6 @@ AppRun runExtend(const std::string &tag, const std::string &axleKeys, const std:
                  std::vector<std::string> options = {})
 {
     return runFront(tag, "DoubleWishboneExtend", axleFile("DoubleWishboneExtend") + axleKeys, testRunKeys, options);
-}
-
-// A bushing's axes in the axes of the body that names it, from its three points in the axle file.
-using Mat = std::array<std::array<double, 3>, 3>;
-
-Mat axesOf(const std::string &file, const std::string &pre)
-{
-    auto vec = [&](const std::string &key, double v[3]) {
-        const std::string k = "\n" + pre + key + " = ";
-        const size_t at = file.find(k);
-        EXPECT_NE(at, std::string::npos) << pre << key;
-        if (at != std::string::npos)
-            sscanf(file.c_str() + at + k.size(), "%lf %lf %lf", &v[0], &v[1], &v[2]);
-    };
-    double p[3] = {}, a[3] = {}, b[3] = {}, x[3], d[3], z[3], y[3];
-    vec("pos", p);
-    vec("pntaxis", a);
-    vec("pntplane", b);
-    for (int k = 0; k < 3; k++) {
-        x[k] = a[k] - p[k];
-        d[k] = b[k] - p[k];
-    }
-    auto cross = [](const double u[3], const double v[3], double o[3]) {
-        o[0] = u[1] * v[2] - u[2] * v[1];
-        o[1] = u[2] * v[0] - u[0] * v[2];
-        o[2] = u[0] * v[1] - u[1] * v[0];
-    };
-    auto unit = [](double v[3]) {
-        const double l = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
-        for (int k = 0; k < 3; k++)
-            v[k] /= l;
-    };
-    unit(x);
-    cross(x, d, z);
-    unit(z);
-    cross(z, x, y);
-    Mat t{};
-    for (int i = 0; i < 3; i++) {
-        t[i][0] = x[i];
-        t[i][1] = y[i];
-        t[i][2] = z[i];
-    }
-    return t;
-}
-
-Mat elementary(int axis, double a)
-{
-    const double c = std::cos(a), s = std::sin(a);
-    Mat R{};
-    const int i = (axis + 1) % 3, j = (axis + 2) % 3;
-    R[axis][axis] = 1;
-    R[i][i] = c;
-    R[j][j] = c;
-    R[i][j] = -s;
-    R[j][i] = s;
-    return R;
-}
-
-Mat mul(const Mat &A, const Mat &B)
-{
-    Mat C{};
-    for (int i = 0; i < 3; i++)
-        for (int j = 0; j < 3; j++)
-            for (int k = 0; k < 3; k++)
-                C[i][j] += A[i][k] * B[k][j];
-    return C;
 }
 
 class DoubleWishboneExtendCar : public ::testing::TestWithParam<const char *> {};

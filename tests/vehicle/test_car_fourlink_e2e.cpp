@@ -32,12 +32,7 @@ fs::path makeProject(const std::string &tag, const std::string &vehicle, const s
     apptest::writeFile(project / "Data/Chassis/McPherson", apptest::slurpFile(data / "chassis/Data/Chassis/McPherson"));
     apptest::writeFile(project / "Data/Chassis/FourLink",
                        apptest::slurpFile(data / "chassis/Data/Chassis/FourLink") + axleKeys);
-    apptest::writeFile(project / "Data/Config/SimParameters",
-                       "#INFOFILE1.1 - Do not remove this line!\nFileIdent = Velmotra-SimParameters 3\n"
-                       "SimParam.DeltaT = 0.001\nDStore.dtFile = 0.01\n"
-                       "DStore.OutQuants = Time Car.* Vhcl.* FourLink.*\n");
-    apptest::addTestRun(project, "Run", "Vehicle = " + vehicle + "\nDrivMan.nDMan = 1\nDrivMan.0.LongDyn = Manual\n" +
-                                            testRunKeys);
+    addRun(project, vehicle, "FourLink.*", testRunKeys);
     return project;
 }
 

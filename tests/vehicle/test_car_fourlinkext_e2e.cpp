@@ -76,12 +76,7 @@ AppRun runCar(const std::string &tag, const std::string &kind, const std::string
     apptest::writeFile(project / "Data/Chassis/McPherson", apptest::slurpFile(data / "chassis/Data/Chassis/McPherson"));
     apptest::writeFile(project / "Data/Chassis" / kind,
                        setKeys(apptest::slurpFile(data / "chassis/Data/Chassis" / kind), setAnew) + axleKeys);
-    apptest::writeFile(project / "Data/Config/SimParameters",
-                       "#INFOFILE1.1 - Do not remove this line!\nFileIdent = Velmotra-SimParameters 3\n"
-                       "SimParam.DeltaT = 0.001\nDStore.dtFile = 0.01\n"
-                       "DStore.OutQuants = Time Car.* Vhcl.* FourLink.*\n");
-    apptest::addTestRun(project, "Run",
-                        "Vehicle = FourLinkCar\nDrivMan.nDMan = 1\nDrivMan.0.LongDyn = Manual\n" + testRunKeys);
+    addRun(project, "FourLinkCar", "FourLink.*", testRunKeys);
     return runProject(project, options);
 }
 

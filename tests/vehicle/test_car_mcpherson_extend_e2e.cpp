@@ -13,7 +13,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstdio>
 
 namespace {
 
@@ -33,76 +32,6 @@ AppRun runExtend(const std::string &tag, const std::string &axleKeys, const std:
 {
     return runCar(tag, vehicleWith("McPhersonExtend"), {{"McPhersonExtend", axleFile("McPhersonExtend") + axleKeys}},
                   testRunKeys, options);
-}
-
-// A bushing's axes in the axes of the body that names it, from its three points in the axle file.
-struct Axes {
-    double T[3][3];
-};
-
-Axes axesOf(const std::string &file, const std::string &pre)
-{
-    auto vec = [&](const std::string &key, double v[3]) {
-        const std::string k = "\n" + pre + key + " = ";
-        const size_t at = file.find(k);
-        EXPECT_NE(at, std::string::npos) << pre << key;
-        if (at != std::string::npos)
-            sscanf(file.c_str() + at + k.size(), "%lf %lf %lf", &v[0], &v[1], &v[2]);
-    };
-    double p[3] = {}, a[3] = {}, b[3] = {}, x[3], d[3], z[3], y[3];
-    vec("pos", p);
-    vec("pntaxis", a);
-    vec("pntplane", b);
-    for (int k = 0; k < 3; k++) {
-        x[k] = a[k] - p[k];
-        d[k] = b[k] - p[k];
-    }
-    auto cross = [](const double u[3], const double v[3], double o[3]) {
-        o[0] = u[1] * v[2] - u[2] * v[1];
-        o[1] = u[2] * v[0] - u[0] * v[2];
-        o[2] = u[0] * v[1] - u[1] * v[0];
-    };
-    auto unit = [](double v[3]) {
-        const double l = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
-        for (int k = 0; k < 3; k++)
-            v[k] /= l;
-    };
-    unit(x);
-    cross(x, d, z);
-    unit(z);
-    cross(z, x, y);
-    Axes t;
-    for (int i = 0; i < 3; i++) {
-        t.T[i][0] = x[i];
-        t.T[i][1] = y[i];
-        t.T[i][2] = z[i];
-    }
-    return t;
-}
-
-using Mat = std::array<std::array<double, 3>, 3>;
-
-Mat elementary(int axis, double a)
-{
-    const double c = std::cos(a), s = std::sin(a);
-    Mat R{};
-    const int i = (axis + 1) % 3, j = (axis + 2) % 3;
-    R[axis][axis] = 1;
-    R[i][i] = c;
-    R[j][j] = c;
-    R[i][j] = -s;
-    R[j][i] = s;
-    return R;
-}
-
-Mat mul(const Mat &A, const Mat &B)
-{
-    Mat C{};
-    for (int i = 0; i < 3; i++)
-        for (int j = 0; j < 3; j++)
-            for (int k = 0; k < 3; k++)
-                C[i][j] += A[i][k] * B[k][j];
-    return C;
 }
 
 class McPhersonExtendCar : public ::testing::TestWithParam<const char *> {};
@@ -142,14 +71,14 @@ TEST_P(McPhersonExtendCar, StartsInEquilibriumWithItsSubframeInBalance)
     const auto sub = angles("Subfrm.r_zyx");
     const Mat Rsub = mul(mul(elementary(2, sub[2]), elementary(1, sub[1])), elementary(0, sub[0]));
     auto force = [&](const Mat &R, const std::string &body, const std::string &group, const std::string &name) {
-        const Axes t = axesOf(file, body + ".Bush" + name + ".");
+        const Mat T = axesOf(file, body + ".Bush" + name + ".");
         const double f[3] = {at(group + ".Bush" + name + ".Frc.x"), at(group + ".Bush" + name + ".Frc.y"),
                              at(group + ".Bush" + name + ".Frc.z")};
         std::array<double, 3> out{};
         for (int i = 0; i < 3; i++)
             for (int k = 0; k < 3; k++)
                 for (int j = 0; j < 3; j++)
-                    out[i] += R[i][k] * t.T[k][j] * f[j];
+                    out[i] += R[i][k] * T[k][j] * f[j];
         return out;
     };
     std::array<double, 3> mounts{}, carried{};

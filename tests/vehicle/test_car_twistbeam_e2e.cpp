@@ -6,7 +6,7 @@
 // yawing, takes a steady turn as the map-based axle does and alike with both integrators, and runs
 // in the map and the dynamic mode with its quantities in the result file; the same for the
 // TwistBeamExtend axle.
-#include "strut_car_e2e.h"
+#include "link_car_e2e.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +19,7 @@
 
 namespace {
 
-using namespace strutcar;
+using namespace linkcar;
 
 // The car with axle keys added to the file of its rear axle kind (TwistBeam or TwistBeamExtend), on
 // flat ground, with a test run's keys. The rear spring (113 kN/m, 0.261 m long at the twist-beam
@@ -47,12 +47,6 @@ AppRun runTwistBeam(const std::string &kind, const std::string &tag, const std::
 }
 
 const char *const kKinds[2] = {"TwistBeam", "TwistBeamExtend"};
-
-void expectClean(const AppRun &r)
-{
-    ASSERT_EQ(r.exitCode, 0) << r.log;
-    EXPECT_EQ(r.log.find("ERROR"), std::string::npos) << r.log;
-}
 
 class TwistBeamCar : public ::testing::TestWithParam<std::tuple<const char *, const char *>> {};
 
