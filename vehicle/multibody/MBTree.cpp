@@ -38,14 +38,17 @@ template <class T> inline T dot(const T a[3], const T b[3])
     return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
 }
 
-// All three +0 or -0 (a NaN is not): one test on the bits but the sign's.
-inline bool zero3(const double v[3])
+// Whether every one of n numbers is +0 or -0 (a NaN is not): one test on the bits but the sign's,
+// without a branch per number.
+inline bool allZero(const double *v, int n)
 {
-    uint64_t a, b, c;
-    memcpy(&a, &v[0], sizeof a);
-    memcpy(&b, &v[1], sizeof b);
-    memcpy(&c, &v[2], sizeof c);
-    return ((a | b | c) << 1) == 0;
+    uint64_t bits = 0;
+    for (int i = 0; i < n; i++) {
+        uint64_t u;
+        memcpy(&u, &v[i], sizeof u);
+        bits |= u;
+    }
+    return (bits << 1) == 0;
 }
 
 template <class T> inline void mulMV(const T M[3][3], const T v[3], T out[3])
@@ -471,7 +474,7 @@ struct Wrench {
 // A composite whose reference point is its centre of mass (a wheel carrier's).
 inline bool isCentred(const Composite &c)
 {
-    return zero3(c.S);
+    return allZero(c.S, 3);
 }
 
 void shiftInto(Composite &dst, const Composite &src, const double d[3])
@@ -510,18 +513,6 @@ inline void inertiaOfMotion(const Composite &c, const double w[3], const double 
         f[k] = c.M * v[k] + wxS[k];
         t[k] = Jw[k] + Sxv[k];
     }
-}
-
-// Whether every one of n numbers is zero (of either sign), in one pass without a branch per number.
-inline bool allZero(const double *v, int n)
-{
-    uint64_t bits = 0;
-    for (int i = 0; i < n; i++) {
-        uint64_t u;
-        memcpy(&u, &v[i], sizeof u);
-        bits |= u << 1;   // all but the sign: zero only for +0 and -0
-    }
-    return bits == 0;
 }
 
 // Whether the six cells off the diagonal of J are zero (of either sign), without a branch per cell.
