@@ -113,6 +113,20 @@ inline void sinCos(Dual a, Dual &c, Dual &s)
     s = sin(a);
 }
 
+// Rz(yaw) Ry(pitch) Rx(roll) written out, from the cosines and sines of yaw, pitch and roll.
+template <class T> inline void yawPitchRollAxes(T cp, T sp, T ct, T st, T cf, T sf, T R[3][3])
+{
+    R[0][0] = cp * ct;
+    R[0][1] = cp * st * sf - sp * cf;
+    R[0][2] = cp * st * cf + sp * sf;
+    R[1][0] = sp * ct;
+    R[1][1] = sp * st * sf + cp * cf;
+    R[1][2] = sp * st * cf - cp * sf;
+    R[2][0] = -st;
+    R[2][1] = ct * sf;
+    R[2][2] = ct * cf;
+}
+
 // The body's rotations yaw, pitch, roll (z, then the turned y, then the turned x). Its rates are
 // summed roll first, as the body's angular velocity is written: e_roll rv_roll + e_pitch rv_pitch
 // + e_yaw rv_yaw.
@@ -241,16 +255,7 @@ inline __attribute__((always_inline)) void relJoint(const FrameDef &d, const J &
             turnAbout(rel.R, ax, cs[m], sn[m]);
     }
     if (ypr) {   // Rz(yaw) Ry(pitch) Rx(roll) written out
-        const T cp = cs[0], sp = sn[0], ct = cs[1], st = sn[1], cf = cs[2], sf = sn[2];
-        rel.R[0][0] = cp * ct;
-        rel.R[0][1] = cp * st * sf - sp * cf;
-        rel.R[0][2] = cp * st * cf + sp * sf;
-        rel.R[1][0] = sp * ct;
-        rel.R[1][1] = sp * st * sf + cp * cf;
-        rel.R[1][2] = sp * st * cf - cp * sf;
-        rel.R[2][0] = -st;
-        rel.R[2][1] = ct * sf;
-        rel.R[2][2] = ct * cf;
+        yawPitchRollAxes(cs[0], sn[0], cs[1], sn[1], cs[2], sn[2], rel.R);
     }
     T rv[3] = {T(0.0), T(0.0), T(0.0)};   // -R c
     if (jt.offset()) {
@@ -1835,16 +1840,7 @@ template <class S> void kinFreeRoot(const FrameDef &d, const S &src, FrameState 
     double cs[3], sn[3];
     for (int k = 0; k < 3; k++)
         sinCos(r[k], cs[k], sn[k]);
-    const double cf = cs[0], sf = sn[0], ct = cs[1], st = sn[1], cp = cs[2], sp = sn[2];
-    f.R[0][0] = cp * ct;
-    f.R[0][1] = cp * st * sf - sp * cf;
-    f.R[0][2] = cp * st * cf + sp * sf;
-    f.R[1][0] = sp * ct;
-    f.R[1][1] = sp * st * sf + cp * cf;
-    f.R[1][2] = sp * st * cf - cp * sf;
-    f.R[2][0] = -st;
-    f.R[2][1] = ct * sf;
-    f.R[2][2] = ct * cf;
+    yawPitchRollAxes(cs[2], sn[2], cs[1], sn[1], cs[0], sn[0], f.R);
     const double e0[3] = {cs[2] * cs[1], sn[2] * cs[1], -sn[1]};   // roll axis Rz Ry ex
     const double e1[3] = {-sn[2], cs[2], 0};                        // pitch axis Rz ey
     const double e2[3] = {0, 0, 1};                                 // yaw axis
