@@ -38,14 +38,17 @@ template <class T> inline T dot(const T a[3], const T b[3])
     return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
 }
 
-// All three +0 or -0 (a NaN is not): one test on the bits but the sign's.
-inline bool zero3(const double v[3])
+// Whether every one of n numbers is +0 or -0 (a NaN is not): one test on the bits but the sign's,
+// without a branch per number.
+inline bool allZero(const double *v, int n)
 {
-    uint64_t a, b, c;
-    memcpy(&a, &v[0], sizeof a);
-    memcpy(&b, &v[1], sizeof b);
-    memcpy(&c, &v[2], sizeof c);
-    return ((a | b | c) << 1) == 0;
+    uint64_t bits = 0;
+    for (int i = 0; i < n; i++) {
+        uint64_t u;
+        memcpy(&u, &v[i], sizeof u);
+        bits |= u;
+    }
+    return (bits << 1) == 0;
 }
 
 template <class T> inline void mulMV(const T M[3][3], const T v[3], T out[3])
@@ -108,6 +111,20 @@ inline void sinCos(Dual a, Dual &c, Dual &s)
 {
     c = cos(a);
     s = sin(a);
+}
+
+// Rz(yaw) Ry(pitch) Rx(roll) written out, from the cosines and sines of yaw, pitch and roll.
+template <class T> inline void yawPitchRollAxes(T cp, T sp, T ct, T st, T cf, T sf, T R[3][3])
+{
+    R[0][0] = cp * ct;
+    R[0][1] = cp * st * sf - sp * cf;
+    R[0][2] = cp * st * cf + sp * sf;
+    R[1][0] = sp * ct;
+    R[1][1] = sp * st * sf + cp * cf;
+    R[1][2] = sp * st * cf - cp * sf;
+    R[2][0] = -st;
+    R[2][1] = ct * sf;
+    R[2][2] = ct * cf;
 }
 
 // The body's rotations yaw, pitch, roll (z, then the turned y, then the turned x). Its rates are
@@ -238,16 +255,7 @@ inline __attribute__((always_inline)) void relJoint(const FrameDef &d, const J &
             turnAbout(rel.R, ax, cs[m], sn[m]);
     }
     if (ypr) {   // Rz(yaw) Ry(pitch) Rx(roll) written out
-        const T cp = cs[0], sp = sn[0], ct = cs[1], st = sn[1], cf = cs[2], sf = sn[2];
-        rel.R[0][0] = cp * ct;
-        rel.R[0][1] = cp * st * sf - sp * cf;
-        rel.R[0][2] = cp * st * cf + sp * sf;
-        rel.R[1][0] = sp * ct;
-        rel.R[1][1] = sp * st * sf + cp * cf;
-        rel.R[1][2] = sp * st * cf - cp * sf;
-        rel.R[2][0] = -st;
-        rel.R[2][1] = ct * sf;
-        rel.R[2][2] = ct * cf;
+        yawPitchRollAxes(cs[0], sn[0], cs[1], sn[1], cs[2], sn[2], rel.R);
     }
     T rv[3] = {T(0.0), T(0.0), T(0.0)};   // -R c
     if (jt.offset()) {
@@ -471,7 +479,7 @@ struct Wrench {
 // A composite whose reference point is its centre of mass (a wheel carrier's).
 inline bool isCentred(const Composite &c)
 {
-    return zero3(c.S);
+    return allZero(c.S, 3);
 }
 
 void shiftInto(Composite &dst, const Composite &src, const double d[3])
@@ -510,18 +518,6 @@ inline void inertiaOfMotion(const Composite &c, const double w[3], const double 
         f[k] = c.M * v[k] + wxS[k];
         t[k] = Jw[k] + Sxv[k];
     }
-}
-
-// Whether every one of n numbers is zero (of either sign), in one pass without a branch per number.
-inline bool allZero(const double *v, int n)
-{
-    uint64_t bits = 0;
-    for (int i = 0; i < n; i++) {
-        uint64_t u;
-        memcpy(&u, &v[i], sizeof u);
-        bits |= u << 1;   // all but the sign: zero only for +0 and -0
-    }
-    return bits == 0;
 }
 
 // Whether the six cells off the diagonal of J are zero (of either sign), without a branch per cell.
@@ -1844,16 +1840,7 @@ template <class S> void kinFreeRoot(const FrameDef &d, const S &src, FrameState 
     double cs[3], sn[3];
     for (int k = 0; k < 3; k++)
         sinCos(r[k], cs[k], sn[k]);
-    const double cf = cs[0], sf = sn[0], ct = cs[1], st = sn[1], cp = cs[2], sp = sn[2];
-    f.R[0][0] = cp * ct;
-    f.R[0][1] = cp * st * sf - sp * cf;
-    f.R[0][2] = cp * st * cf + sp * sf;
-    f.R[1][0] = sp * ct;
-    f.R[1][1] = sp * st * sf + cp * cf;
-    f.R[1][2] = sp * st * cf - cp * sf;
-    f.R[2][0] = -st;
-    f.R[2][1] = ct * sf;
-    f.R[2][2] = ct * cf;
+    yawPitchRollAxes(cs[2], sn[2], cs[1], sn[1], cs[0], sn[0], f.R);
     const double e0[3] = {cs[2] * cs[1], sn[2] * cs[1], -sn[1]};   // roll axis Rz Ry ex
     const double e1[3] = {-sn[2], cs[2], 0};                        // pitch axis Rz ey
     const double e2[3] = {0, 0, 1};                                 // yaw axis
