@@ -941,12 +941,22 @@ void rowsOfOnFreeRoot(const Model &m, Work &wk, int i, const Composite &c, const
 }
 
 // A's rows and B of any other frame's own coordinates, from its complete subtree; apart from the
-// passes, so that they keep their registers for the frames of the shorter ways.
+// passes, so that they keep their registers for the frames of the shorter ways. Taped: the step
+// assembles at row stride MaxCoords, where finalize() listed the offset of every cell these rows
+// write, in the order they write them (Model::rowTape).
+template <bool Taped>
 [[gnu::noinline]] void rowsOfGeneral(const Model &m, Work &wk, int i, const Composite &c, const Wrench &w,
                                      const double gen[])
 {
     const FrameDef &d = m.frame[i];
     const FrameState &f = wk.f[i];
+    const short *tape = &m.rowTape[m.rowTapeStart[i]];
+    const auto cell = [&](int r, int col) -> double & {
+        if constexpr (Taped)
+            return wk.rows[*tape++];
+        else
+            return cellIn(wk, r, col);
+    };
     for (int jr = 0; jr < d.nOwn; jr++) {
         const int r = d.coord[jr];
         wk.rhs[r] = dot(f.Vo[jr], w.F) + dot(f.W[jr], w.T) + gen[r];
@@ -955,7 +965,7 @@ void rowsOfOnFreeRoot(const Model &m, Work &wk, int i, const Composite &c, const
         double fr[3], tr[3];
         inertiaOfMotion(c, f.W[jr], f.Vo[jr], fr, tr);
         for (int js = 0; js <= jr; js++)
-            cellIn(wk, r, d.coord[js]) = dot(f.Vo[js], fr) + dot(f.W[js], tr);
+            cell(r, d.coord[js]) = dot(f.Vo[js], fr) + dot(f.W[js], tr);
         for (int cur = i; m.frame[cur].parent != Ground;) {
             double rxf[3];
             cross(wk.f[cur].r, fr, rxf);
@@ -975,7 +985,7 @@ void rowsOfOnFreeRoot(const Model &m, Work &wk, int i, const Composite &c, const
                 break;
             }
             for (int js = 0; js < P.nOwn; js++)
-                cellIn(wk, r, P.coord[js]) = dot(Ps.Vo[js], fr) + dot(Ps.W[js], tr);
+                cell(r, P.coord[js]) = dot(Ps.Vo[js], fr) + dot(Ps.W[js], tr);
             cur = p;
         }
     }
@@ -988,8 +998,12 @@ inline void rowsOf(const Model &m, Work &wk, int i, const Composite &c, const Wr
     case ShapeFreeRoot: rowsOfFreeRoot(m, wk, i, c, w, gen); break;
     case ShapeOnFreeRoot: rowsOfOnFreeRoot(m, wk, i, c, w, gen); break;
     default:   // a frame without own coordinates (a rigid body's part B) has no rows
-        if (m.frame[i].nOwn > 0)
-            rowsOfGeneral(m, wk, i, c, w, gen);
+        if (m.frame[i].nOwn == 0)
+            break;
+        if (wk.rowStride == MaxCoords)
+            rowsOfGeneral<true>(m, wk, i, c, w, gen);
+        else
+            rowsOfGeneral<false>(m, wk, i, c, w, gen);
         break;
     }
 }
@@ -1683,6 +1697,37 @@ void derive(Model &m)
     m.luStart[n] = st;
 }
 
+// The offsets (row stride MaxCoords) of the cells rowsOfGeneral() writes through its tape, frame by
+// frame in its order: per own row its own columns at or left of it, then each ancestor's columns
+// up to a free root left of the diagonal, which it writes apart.
+void deriveRowTape(Model &m)
+{
+    int t = 0;
+    const auto put = [&](int r, int col) {
+        m.rowTape[t++] = (short)(r >= col ? r * MaxCoords + col : col * MaxCoords + r);
+    };
+    for (int i = 0; i < m.nFrames; i++) {
+        m.rowTapeStart[i] = t;
+        const FrameDef &d = m.frame[i];
+        if (m.shape[i] == ShapeFreeRoot || m.shape[i] == ShapeOnFreeRoot)
+            continue;
+        for (int jr = 0; jr < d.nOwn; jr++) {
+            const int r = d.coord[jr];
+            for (int js = 0; js <= jr; js++)
+                put(r, d.coord[js]);
+            for (int cur = i; m.frame[cur].parent != Ground;) {
+                const int p = m.frame[cur].parent;
+                if (m.shape[p] == ShapeFreeRoot && m.lastRow[p] < r)
+                    break;
+                for (int js = 0; js < m.frame[p].nOwn; js++)
+                    put(r, m.frame[p].coord[js]);
+                cur = p;
+            }
+        }
+    }
+    m.rowTapeStart[m.nFrames] = t;
+}
+
 // The dense kernel's folded rows: from the last row back, each that is the only coordinate of a
 // frame carrying no coordinates below it and that no later row couples with; at least one row stays
 // in the leading block.
@@ -1819,6 +1864,7 @@ int finalize(Model &m)
     derive(m);
     deriveFold(m);
     deriveShapes(m);
+    deriveRowTape(m);
     m.anyAcc = false;
     for (int i = 0; i < m.nFrames; i++)
         m.anyAcc = m.anyAcc || m.frame[i].out.a_0 != nullptr || m.frame[i].out.alpha_0 != nullptr;
@@ -1989,6 +2035,77 @@ template <class S> void kinCarrier(const FrameDef &d, const S &src, const FrameS
 #endif
 }
 
+#ifdef VQ_MBDENSE_SSE2
+// compose() on a parent frame, on double: the parent's axes turn the relative motion's vectors two
+// at a time (the first two columns of its axes; the third with the origin; each own coordinate's
+// partial velocity with its angular one; the remaining accelerations), and the translational and
+// rotational parts go on side by side, lane by lane the sums of the scalar form.
+template <class S>
+inline __attribute__((always_inline)) void composeOn(const FrameDef &d, const S &src, const Relative<double> &rel,
+                                                     const FrameState &p, FrameState &f)
+{
+    const AxesBoth R = bothLanes(p.R);
+    __m128d in[3], out[3];
+    for (int k = 0; k < 3; k++)
+        in[k] = _mm_loadu_pd(rel.R[k]);
+    turnBoth(R, in, out);
+    for (int i = 0; i < 3; i++)
+        _mm_storeu_pd(f.R[i], out[i]);
+    for (int k = 0; k < 3; k++)
+        in[k] = _mm_set_pd(rel.s[k], rel.R[k][2]);
+    turnBoth(R, in, out);
+    double *r = f.r;
+    for (int i = 0; i < 3; i++) {
+        _mm_storel_pd(&f.R[i][2], out[i]);
+        _mm_storeh_pd(&r[i], out[i]);
+    }
+    __m128d vw[3];   // vrel | wrel
+    if (d.kind == JointKind::Prescribed) {   // only a prescribed joint moves without coordinates
+        sideBySide(rel.vp, rel.wp, in);
+        turnBoth(R, in, vw);
+    } else {
+        vw[0] = vw[1] = vw[2] = _mm_setzero_pd();
+    }
+    const bool rev = rel.rev;
+    for (int jj = 0; jj < rel.nOwn; jj++) {
+        const int j = summed(d, rev, jj);
+        sideBySide(rel.d[j], rel.e[j], in);
+        turnBoth(R, in, out);
+        apart(out, f.Vo[j], f.W[j]);
+        const __m128d rate = _mm_set1_pd(src.qp(d.coord[j]));
+        for (int k = 0; k < 3; k++)
+            vw[k] = _mm_add_pd(vw[k], _mm_mul_pd(out[k], rate));
+    }
+    __m128d acc[3];   // Rbt | Rbr
+    sideBySide(rel.bt, rel.br, in);
+    turnBoth(R, in, acc);
+    // w x r | alo x r, and w x vrel | w x wrel
+    const __m128d a0 = _mm_set_pd(p.alo[0], p.w[0]), a1 = _mm_set_pd(p.alo[1], p.w[1]), a2 = _mm_set_pd(p.alo[2], p.w[2]);
+    const __m128d r0 = _mm_set1_pd(r[0]), r1 = _mm_set1_pd(r[1]), r2 = _mm_set1_pd(r[2]);
+    const __m128d xr[3] = {_mm_sub_pd(_mm_mul_pd(a1, r2), _mm_mul_pd(a2, r1)),
+                           _mm_sub_pd(_mm_mul_pd(a2, r0), _mm_mul_pd(a0, r2)),
+                           _mm_sub_pd(_mm_mul_pd(a0, r1), _mm_mul_pd(a1, r0))};
+    const __m128d w0 = _mm_set1_pd(p.w[0]), w1 = _mm_set1_pd(p.w[1]), w2 = _mm_set1_pd(p.w[2]);
+    const __m128d wxvw[3] = {_mm_sub_pd(_mm_mul_pd(w1, vw[2]), _mm_mul_pd(w2, vw[1])),
+                             _mm_sub_pd(_mm_mul_pd(w2, vw[0]), _mm_mul_pd(w0, vw[2])),
+                             _mm_sub_pd(_mm_mul_pd(w0, vw[1]), _mm_mul_pd(w1, vw[0]))};
+    double wxr[3], alxr[3], wxwxr[3];
+    apart(xr, wxr, alxr);
+    cross(p.w, wxr, wxwxr);
+    const __m128d twoOne = _mm_set_pd(1.0, 2.0);   // 2 w x vrel | w x wrel: both exact
+    for (int k = 0; k < 3; k++) {
+        f.o[k] = p.o[k] + r[k];
+        const __m128d v = _mm_add_pd(_mm_set_pd(p.w[k], p.v[k] + wxr[k]), vw[k]);
+        _mm_storel_pd(&f.v[k], v);
+        _mm_storeh_pd(&f.w[k], v);
+        const __m128d aa = _mm_add_pd(
+            _mm_add_pd(_mm_set_pd(p.alo[k], p.ao[k] + alxr[k] + wxwxr[k]), _mm_mul_pd(twoOne, wxvw[k])), acc[k]);
+        _mm_storel_pd(&f.ao[k], aa);
+        _mm_storeh_pd(&f.alo[k], aa);
+    }
+}
+#endif
+
 // The frame pass on coordinates and rates read from src.
 // A frame's outputs of the kinematics.
 inline void putFrame(const FrameOut &out, const FrameState &f)
@@ -2000,20 +2117,49 @@ inline void putFrame(const FrameOut &out, const FrameState &f)
         memcpy(out.Tr2Fr0, f.R, sizeof f.R);
 }
 
-// A joint of a fixed shape: its relative motion and its composition with the parent's.
+// A joint of a fixed shape: its relative motion.
 template <class J, class T, class S>
-inline __attribute__((always_inline)) void passJoint(const FrameDef &d, const S &src, Relative<T> &rel,
-                                                     const FrameStateT<T> *p, FrameStateT<T> &f)
+inline __attribute__((always_inline)) void relOfShape(const FrameDef &d, const S &src, Relative<T> &rel)
 {
     relJoint(d, J{}, src, rel);
-    compose(d, src, rel, p, f);
+}
+
+// Whether a frame's pass goes through its relative motion (the shorter ways do not).
+template <class T> inline bool byRelative(const Model &m, int i)
+{
+    const unsigned char shape = m.shape[i];
+    if (std::is_same_v<T, double> && (shape == ShapeFreeRoot || shape == ShapeCarrier || shape == ShapeOnFreeRoot))
+        return false;
+    return shape != ShapeRiding && shape != ShapeRidingEmpty;
+}
+
+// A frame's motion relative to its parent, from the coordinates alone.
+template <class T, class S> inline __attribute__((always_inline)) void relativeIn(const Model &m, int i, const S &src, Relative<T> &rel)
+{
+    const FrameDef &d = m.frame[i];
+    switch (m.jointShape[i]) {
+    case JointFree201: relOfShape<FixedJoint<3, 3, 2, 0, 1, false>>(d, src, rel); break;
+    case JointTurn210: relOfShape<FixedJoint<0, 3, 2, 1, 0, true>>(d, src, rel); break;
+    case JointTurn20: relOfShape<FixedJoint<0, 2, 2, 0, 0, true>>(d, src, rel); break;
+    case JointTurn10: relOfShape<FixedJoint<0, 2, 1, 0, 0, true>>(d, src, rel); break;
+    case JointTurn1: relOfShape<FixedJoint<0, 1, 1, 0, 0, false>>(d, src, rel); break;
+    case JointSlide: relOfShape<FixedJoint<1, 0, 0, 0, 0, false>>(d, src, rel); break;
+    default: relativeOf(d, src, rel); break;
+    }
 }
 
 // The frame pass on coordinates and rates read from src; with Out each frame's outputs are written
-// once it is done.
+// once it is done. The relative motions depend on the coordinates alone: on double they are all
+// formed first, so that the compositions down the tree, which wait on their parents, find them ready
+// and the independent work of many frames overlaps (the same sums either way).
 template <bool Out, class T, class S> void passOn(const Model &m, const S &src, FrameStateT<T> *fs)
 {
-    Relative<T> rel;
+    constexpr bool ahead = std::is_same_v<T, double>;
+    Relative<T> rels[ahead ? MaxFrames : 1];
+    if constexpr (ahead)
+        for (int i = 0; i < m.nFrames; i++)
+            if (byRelative<T>(m, i))
+                relativeIn(m, i, src, rels[i]);
     for (int i = 0; i < m.nFrames; i++) {
         const FrameDef &d = m.frame[i];
         const unsigned char shape = m.shape[i];
@@ -2044,18 +2190,19 @@ template <bool Out, class T, class S> void passOn(const Model &m, const S &src, 
                     f.r[k] = T(0.0);
                 }
             }
-        } else if (m.jointShape[i] != 0) {
-            const FrameStateT<T> *p = d.parent == Ground ? nullptr : &fs[d.parent];
-            switch (m.jointShape[i]) {
-            case JointFree201: passJoint<FixedJoint<3, 3, 2, 0, 1, false>>(d, src, rel, p, fs[i]); break;
-            case JointTurn210: passJoint<FixedJoint<0, 3, 2, 1, 0, true>>(d, src, rel, p, fs[i]); break;
-            case JointTurn20: passJoint<FixedJoint<0, 2, 2, 0, 0, true>>(d, src, rel, p, fs[i]); break;
-            case JointTurn10: passJoint<FixedJoint<0, 2, 1, 0, 0, true>>(d, src, rel, p, fs[i]); break;
-            case JointTurn1: passJoint<FixedJoint<0, 1, 1, 0, 0, false>>(d, src, rel, p, fs[i]); break;
-            case JointSlide: passJoint<FixedJoint<1, 0, 0, 0, 0, false>>(d, src, rel, p, fs[i]); break;
-            }
         } else {
-            relativeOf(d, src, rel);
+            Relative<T> &rel = rels[ahead ? i : 0];
+            if constexpr (!ahead)
+                relativeIn(m, i, src, rel);
+#ifdef VQ_MBDENSE_SSE2
+            if constexpr (ahead)
+                if (d.parent != Ground) {
+                    composeOn(d, src, rel, fs[d.parent], fs[i]);
+                    if constexpr (Out)
+                        putFrame(d.out, fs[i]);
+                    continue;
+                }
+#endif
             compose(d, src, rel, d.parent == Ground ? nullptr : &fs[d.parent], fs[i]);
         }
         if constexpr (Out)

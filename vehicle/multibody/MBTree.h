@@ -290,6 +290,10 @@ struct Model {
     // The substitutions: per rowCols (upCols, the LU's) entry its factor cell's offset and its column.
     short luRow[MaxCoords * MaxCoords][2] = {}, luUpRow[MaxCoords * MaxCoords][2] = {};
     bool anyAcc = false;                  // some frame or point gives its acceleration
+    // The cells a general frame's rows write, in the order they write them, as offsets at row stride
+    // MaxCoords (the frame's from rowTapeStart[frame]).
+    int rowTapeStart[MaxFrames + 1] = {};
+    short rowTape[MaxCoords * (MaxCoords + 1) / 2] = {};
 };
 
 enum { PatternTree = 1, PatternSpring = 2 };
