@@ -199,11 +199,15 @@ int Trailer_SuspExtFrcs_CalcPost(tTrailerModel *tr, double dt)
     return rc;
 }
 
-void trailer_Tire_Calc(tSuspMod *mod, tTire *tire, tRoad *, int phase, double dt)
+} // extern "C"
+
+namespace vq::trailermodel {
+
+bool tireBeforeCalc(tSuspMod *mod, tTire *tire, int phase, double dt)
 {
     // A slot without a tire (a creation that failed part-way) has nothing to compute.
     if (mod == nullptr || tire == nullptr || tire->Inst == nullptr)
-        return;
+        return false;
     tTireHead *head = static_cast<tTireHead *>(tire->Inst);
     tTireIF &IF = tire->IF;
     memcpy(IF.WC_t_0, mod->t_0, sizeof IF.WC_t_0);
@@ -221,8 +225,13 @@ void trailer_Tire_Calc(tSuspMod *mod, tTire *tire, tRoad *, int phase, double dt
     IF.dFx_drotv = 0;
     if (!tire->OwnRoadContact)
         Tire_Calc_CP(head, &IF, dt);
-    if (tire->Calc != nullptr)
-        tire->Calc(tire->Inst, &IF, dt);
+    return true;
+}
+
+void tireAfterCalc(tSuspMod *mod, tTire *tire, int phase, double dt)
+{
+    tTireHead *head = static_cast<tTireHead *>(tire->Inst);
+    tTireIF &IF = tire->IF;
     if (!tire->OwnRoadContact)
         Tire_Calc_Frc2WC(head, &IF, dt);
     tSuspTireCP &cp = head->Twin ? mod->TwinTireCP : mod->TireCP;
@@ -249,6 +258,19 @@ void trailer_Tire_Calc(tSuspMod *mod, tTire *tire, tRoad *, int phase, double dt
     const tTrailerModel *owner = ownerOf(mod);
     if (owner != nullptr && owner->TrqT2W_withEffRollRadius)
         cp.Trq_T2W -= (IF.rBelt_eff - IF.rLoaded) * IF.Frc_W[0];
+}
+
+} // namespace vq::trailermodel
+
+extern "C" {
+
+void trailer_Tire_Calc(tSuspMod *mod, tTire *tire, tRoad *, int phase, double dt)
+{
+    if (!tireBeforeCalc(mod, tire, phase, dt))
+        return;
+    if (tire->Calc != nullptr)
+        tire->Calc(tire->Inst, &tire->IF, dt);
+    tireAfterCalc(mod, tire, phase, dt);
 }
 
 void WheelEquations(tSuspMod *mod, tTrailerWheelRot *rot, double dt)
