@@ -78,11 +78,9 @@ void bodiesInvalidate(tTrailerModel &tr);
 // The load sum from the three loads (a sum below 0.01 kg counts as none).
 void loadSumUpdate(tTrailerModel &tr);
 
-// One tire's step in two halves around its kind's Calc (trailer_Tire_Calc is both with the Calc
-// between): the interface from the wheel's module and the road contact, false for a slot without a
-// tire; then the forces onto the carrier and into the module's contact record.
-bool tireBeforeCalc(tSuspMod *mod, tTire *tire, int phase, double dt);
-void tireAfterCalc(tSuspMod *mod, tTire *tire, int phase, double dt);
+// The step of every tire of an instance (as trailer_Tire_Calc of each, the wheels' spin taken
+// over in the simulation phase).
+void stepTires(tTrailerModel &tr, int phase, double dt);
 
 // The start work steps a trailer off the loop's cycles: its frames are derived then by the owner.
 extern bool offCycle[2];

@@ -11,7 +11,6 @@
 #include "PowerFlowRecord.h"
 #include "SimCore.h"
 #include "Susp.h"
-#include "Tire.h"
 
 #include <cmath>
 #include <cstring>
@@ -216,58 +215,6 @@ void hitch(tTrailer &pub, tTrailerModel &tr, double dt)
         }
         p[6] = sum;
     }
-}
-
-void tires(tTrailer &pub, tTrailerModel &tr, double dt)
-{
-    // Every tire's road contact first, then each kind's tires in one call where the kind steps
-    // several at once to the bits of their single steps, then the forces onto the carriers: the
-    // tires are independent, so this is the order of the single steps regrouped.
-    constexpr int kMax = 2 * Trailer_nWheelMax;
-    tSuspMod *mods[kMax];
-    tTire *shells[kMax];
-    int n = 0;
-    const int phase = pub.SimPhase;
-    for (int i = 0; i < wheelCount(tr); i++) {
-        tSuspMod *m = tr.pSuspMod[i];
-        const bool twin = hasTwin(tr, i);
-        if (phase == SP_Sim) {
-            tr.Tire[i].IF.Rim_rotv = tr.WhlRot[i].rotv;
-            if (twin)
-                tr.Tire[i + Trailer_nWheelMax].IF.Rim_rotv = tr.WhlRot[i].rotv;
-        }
-        for (tTire *t : {&tr.Tire[i], twin ? &tr.Tire[i + Trailer_nWheelMax] : nullptr})
-            if (t != nullptr && tireBeforeCalc(m, t, phase, dt)) {
-                mods[n] = m;
-                shells[n++] = t;
-            }
-    }
-    bool stepped[kMax];
-    for (int k = 0; k < n; k++)
-        stepped[k] = shells[k]->Calc == nullptr;
-    for (int k = 0; k < n; k++) {
-        if (stepped[k])
-            continue;
-        const tTireCalcFunc calc = shells[k]->Calc;
-        const tTireCalcNFunc calcN = Tire_CalcNAloneOf(calc);
-        if (calcN == nullptr) {
-            calc(shells[k]->Inst, &shells[k]->IF, dt);
-            stepped[k] = true;
-            continue;
-        }
-        void *inst[kMax];
-        tTireIF *IF[kMax];
-        int same = 0;
-        for (int j = k; j < n; j++)
-            if (!stepped[j] && shells[j]->Calc == calc) {
-                inst[same] = shells[j]->Inst;
-                IF[same++] = &shells[j]->IF;
-                stepped[j] = true;
-            }
-        calcN(inst, IF, same, dt);
-    }
-    for (int k = 0; k < n; k++)
-        tireAfterCalc(mods[k], shells[k], phase, dt);
 }
 
 void integrate(tTrailer &pub, tTrailerModel &tr, double dt)
@@ -662,7 +609,7 @@ int trailer_Calc(tTrailer *pub, tTrailerModel *tr, double dt)
     aero(*pub, *tr, dt);
     SuspensionForces(tr, dt);
     hitch(*pub, *tr, dt);
-    tires(*pub, *tr, dt);
+    stepTires(*tr, pub->SimPhase, dt);
     trailer_Dyn_CalcPre(tr);
     tr->MV_Dyn_Calc(tr);
     bodiesUpdate(*tr);

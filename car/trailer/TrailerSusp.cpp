@@ -9,6 +9,7 @@
 #include "Log.h"
 #include "SimCore.h"
 #include "Susp.h"
+#include "Tire.h"
 
 #include <cmath>
 #include <cstring>
@@ -201,9 +202,11 @@ int Trailer_SuspExtFrcs_CalcPost(tTrailerModel *tr, double dt)
 
 } // extern "C"
 
-namespace vq::trailermodel {
+namespace {
 
-bool tireBeforeCalc(tSuspMod *mod, tTire *tire, int phase, double dt)
+// One tire's step in two halves around its kind's Calc. Before: the interface from the wheel's
+// module and the road contact, false for a slot without a tire.
+[[gnu::always_inline]] inline bool tireBeforeCalc(tSuspMod *mod, tTire *tire, int phase, double dt)
 {
     // A slot without a tire (a creation that failed part-way) has nothing to compute.
     if (mod == nullptr || tire == nullptr || tire->Inst == nullptr)
@@ -228,7 +231,8 @@ bool tireBeforeCalc(tSuspMod *mod, tTire *tire, int phase, double dt)
     return true;
 }
 
-void tireAfterCalc(tSuspMod *mod, tTire *tire, int phase, double dt)
+// After: the forces onto the carrier and into the module's contact record.
+[[gnu::always_inline]] inline void tireAfterCalc(tSuspMod *mod, tTire *tire, int phase, double dt)
 {
     tTireHead *head = static_cast<tTireHead *>(tire->Inst);
     tTireIF &IF = tire->IF;
@@ -258,6 +262,67 @@ void tireAfterCalc(tSuspMod *mod, tTire *tire, int phase, double dt)
     const tTrailerModel *owner = ownerOf(mod);
     if (owner != nullptr && owner->TrqT2W_withEffRollRadius)
         cp.Trq_T2W -= (IF.rBelt_eff - IF.rLoaded) * IF.Frc_W[0];
+}
+
+} // namespace
+
+namespace vq::trailermodel {
+
+void stepTires(tTrailerModel &tr, int phase, double dt)
+{
+    // Every tire's road contact first, then each kind's tires in one call where the kind steps
+    // several at once to the bits of their single steps, then the forces onto the carriers: the
+    // tires are independent, so this is the order of the single steps regrouped.
+    constexpr int kMax = 2 * Trailer_nWheelMax;
+    tSuspMod *mods[kMax];
+    tTire *shells[kMax];
+    int n = 0;
+    for (int i = 0; i < wheelCount(tr); i++) {
+        tSuspMod *m = tr.pSuspMod[i];
+        tTire *t = &tr.Tire[i], *twin = hasTwin(tr, i) ? &tr.Tire[i + Trailer_nWheelMax] : nullptr;
+        if (phase == SP_Sim) {
+            t->IF.Rim_rotv = tr.WhlRot[i].rotv;
+            if (twin != nullptr)
+                twin->IF.Rim_rotv = tr.WhlRot[i].rotv;
+        }
+        if (tireBeforeCalc(m, t, phase, dt)) {
+            mods[n] = m;
+            shells[n++] = t;
+        }
+        if (twin != nullptr && tireBeforeCalc(m, twin, phase, dt)) {
+            mods[n] = m;
+            shells[n++] = twin;
+        }
+    }
+    // The kinds' several-at-once forms, asked once for each run of tires of one kind.
+    tTireCalcFunc lastCalc = nullptr;
+    tTireCalcNFunc lastN = nullptr;
+    bool stepped[kMax] = {};
+    for (int k = 0; k < n; k++) {
+        const tTireCalcFunc calc = shells[k]->Calc;
+        if (stepped[k] || calc == nullptr)
+            continue;
+        if (calc != lastCalc) {
+            lastCalc = calc;
+            lastN = Tire_CalcNAloneOf(calc);
+        }
+        if (lastN == nullptr) {
+            calc(shells[k]->Inst, &shells[k]->IF, dt);
+            continue;
+        }
+        void *inst[kMax];
+        tTireIF *IF[kMax];
+        int same = 0;
+        for (int j = k; j < n; j++)
+            if (!stepped[j] && shells[j]->Calc == calc) {
+                inst[same] = shells[j]->Inst;
+                IF[same++] = &shells[j]->IF;
+                stepped[j] = true;
+            }
+        lastN(inst, IF, same, dt);
+    }
+    for (int k = 0; k < n; k++)
+        tireAfterCalc(mods[k], shells[k], phase, dt);
 }
 
 } // namespace vq::trailermodel
