@@ -270,13 +270,33 @@ namespace vq::trailermodel {
 
 void stepTires(tTrailerModel &tr, int phase, double dt)
 {
-    // Every tire's road contact first, then each kind's tires in one call where the kind steps
-    // several at once to the bits of their single steps, then the forces onto the carriers: the
-    // tires are independent, so this is the order of the single steps regrouped.
+    // A tire whose kind steps several at once (to the bits of their single steps) waits for the
+    // others of its kind, which go in one call at the end, each then onto its carrier; the rest
+    // are stepped one by one. The tires are independent, so this is the order of the single steps
+    // regrouped.
     constexpr int kMax = 2 * Trailer_nWheelMax;
     tSuspMod *mods[kMax];
     tTire *shells[kMax];
     int n = 0;
+    tTireCalcFunc lastCalc = nullptr;
+    tTireCalcNFunc lastN = nullptr;
+    auto step = [&](tSuspMod *m, tTire *t) {
+        if (!tireBeforeCalc(m, t, phase, dt))
+            return;
+        const tTireCalcFunc calc = t->Calc;
+        if (calc != nullptr && calc != lastCalc) {
+            lastCalc = calc;
+            lastN = Tire_CalcNAloneOf(calc);
+        }
+        if (calc != nullptr && lastN != nullptr) {
+            mods[n] = m;
+            shells[n++] = t;
+            return;
+        }
+        if (calc != nullptr)
+            calc(t->Inst, &t->IF, dt);
+        tireAfterCalc(m, t, phase, dt);
+    };
     for (int i = 0; i < wheelCount(tr); i++) {
         tSuspMod *m = tr.pSuspMod[i];
         tTire *t = &tr.Tire[i], *twin = hasTwin(tr, i) ? &tr.Tire[i + Trailer_nWheelMax] : nullptr;
@@ -285,31 +305,18 @@ void stepTires(tTrailerModel &tr, int phase, double dt)
             if (twin != nullptr)
                 twin->IF.Rim_rotv = tr.WhlRot[i].rotv;
         }
-        if (tireBeforeCalc(m, t, phase, dt)) {
-            mods[n] = m;
-            shells[n++] = t;
-        }
-        if (twin != nullptr && tireBeforeCalc(m, twin, phase, dt)) {
-            mods[n] = m;
-            shells[n++] = twin;
-        }
+        step(m, t);
+        if (twin != nullptr)
+            step(m, twin);
     }
-    // The kinds' several-at-once forms, asked once for each run of tires of one kind.
-    tTireCalcFunc lastCalc = nullptr;
-    tTireCalcNFunc lastN = nullptr;
+    if (n == 0)
+        return;
+    // The waiting tires by kind, each kind in one call.
     bool stepped[kMax] = {};
     for (int k = 0; k < n; k++) {
+        if (stepped[k])
+            continue;
         const tTireCalcFunc calc = shells[k]->Calc;
-        if (stepped[k] || calc == nullptr)
-            continue;
-        if (calc != lastCalc) {
-            lastCalc = calc;
-            lastN = Tire_CalcNAloneOf(calc);
-        }
-        if (lastN == nullptr) {
-            calc(shells[k]->Inst, &shells[k]->IF, dt);
-            continue;
-        }
         void *inst[kMax];
         tTireIF *IF[kMax];
         int same = 0;
@@ -319,7 +326,7 @@ void stepTires(tTrailerModel &tr, int phase, double dt)
                 IF[same++] = &shells[j]->IF;
                 stepped[j] = true;
             }
-        lastN(inst, IF, same, dt);
+        Tire_CalcNAloneOf(calc)(inst, IF, same, dt);
     }
     for (int k = 0; k < n; k++)
         tireAfterCalc(mods[k], shells[k], phase, dt);
