@@ -113,10 +113,9 @@ inline double vpow(double x, double y) { return vq::num::fastPow(x, y); }
 inline V4 vpow(V4 x, V4 y) { return lanes::pow4(x, y); }
 
 
-// A product rounded on its own: the compiler, which fuses a product into the sum that takes it
-// where the processor has a fused multiply-add, cannot fuse one held in memory. The four-tire form
-// that gives each tire the one-tire form's bits keeps the products apart where the one-tire form's
-// code keeps them apart.
+// A product rounded on its own: where the processor has a fused multiply-add, the compiler fuses a
+// product into the sum that takes it, but not one held in memory. The four-lane form that gives
+// each tire the one-tire form's bits keeps a product apart where the one-tire code keeps it apart.
 template <class T> [[gnu::always_inline]] inline T rounded(T x)
 {
     asm("" : "+m"(x));
@@ -373,7 +372,7 @@ void evaluate(const MFCoefT<T> &c, const MFInputT<T> &in, const MFLoadTermsT<T> 
     CommonT<T> k;
     k.Fz = in.Fz;
     if constexpr (alone) {
-        // the one-tire form keeps no LFZO Fz0 beside this difference, which takes the product fused
+        // the one-tire code keeps no LFZO Fz0 of its own: the difference takes the product fused
         k.Fz0p = c.Fz0p;
         k.dfz = (in.Fz - c.LFZO * Fz0) * c.invFz0p;
     } else {
