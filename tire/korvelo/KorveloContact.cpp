@@ -86,6 +86,7 @@ void prepareSolve(const TyreParams &p, TyreState &s, double loadFactorValue)
     s.mu86 = powerOf(p[86]);
     s.pressureDegree = powerOf(s.W[86]);
     s.muLogFree = p[88] == 0;
+    s.muSpeedFree = p[94] == 0 && s.mu98 == Power::Zero && s.mu90 == Power::Zero && s.mu95 != Power::Call;
 }
 
 // Deflection angle of the belt over the contact, and the camber share.

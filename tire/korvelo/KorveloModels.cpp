@@ -193,19 +193,37 @@ void calc_mu_krypton(const TyreParams &p, const TyreState &s, double &mu, double
         return;
     }
     const double tau = T / kT0;
-    const double beta = 3 + std::log10(1000 * V);
-    const double o = powBy(s.mu98, beta, p[98]);
     if (law == 1) {
+        // Where the speed's logarithm beta only meets a zero coefficient (p[94] times 1 or beta,
+        // beta finite and at least 5), any finite beta of at least 5 gives the same bits.
+        const bool speedFree = s.muSpeedFree && V <= 1.7976931348623157e308;
+        const double beta = speedFree ? 5 : 3 + std::log10(1000 * V);
+        const double o = powBy(s.mu98, beta, p[98]);
         // A zero coefficient times the logarithm of P (finite, at least 0.5) is a zero of the
         // logarithm's sign: the same bits without the call.
-        const double logTerm = s.muLogFree && P <= 1.7976931348623157e308 ? p[88] * (P < 1 ? -1.0 : P > 1 ? 1.0 : 0.0)
-                                                                           : p[88] * std::log(P);
+        const bool logFree = s.muLogFree && P <= 1.7976931348623157e308;
+        const double pressureTerm = p[85] * pressurePow(p, s, P) + p[87];
+        // Then the temperature term depends on T alone (the zero's sign can only reach t as the
+        // sign of a zero t, and exp(-0) = exp(+0)); many points share the start temperature.
+        const bool tempOnly = speedFree && logFree;
+        if (tempOnly && s.muTempSet && std::memcmp(&T, &s.muTemp, sizeof T) == 0) {
+            mu = s.muTempTerm * pressureTerm * p[168];
+            return;
+        }
+        const double logTerm = logFree ? p[88] * (P < 1 ? -1.0 : P > 1 ? 1.0 : 0.0) : p[88] * std::log(P);
         const double t = tau - (p[94] * powBy(s.mu95, beta, p[95]) + p[96] - logTerm);
         const double E1 = std::exp(-p[93] * t), E2 = std::exp(p[97] * o * t);
-        mu = ((p[89] * powBy(s.mu90, beta, p[90]) + p[91]) / (E2 + E1) + p[84])
-           * (p[85] * pressurePow(p, s, P) + p[87]) * p[168];
+        const double tempTerm = (p[89] * powBy(s.mu90, beta, p[90]) + p[91]) / (E2 + E1) + p[84];
+        if (tempOnly) {
+            s.muTempSet = true;
+            s.muTemp = T;
+            s.muTempTerm = tempTerm;
+        }
+        mu = tempTerm * pressureTerm * p[168];
         return;
     }
+    const double beta = 3 + std::log10(1000 * V);
+    const double o = powBy(s.mu98, beta, p[98]);
     const double A = std::log10(V / 100);
     const double t = tau - (p[94] * powBy(s.mu95, beta, p[95]) + p[96]);
     const double E1 = std::exp(-p[93] * t), E2 = std::exp(p[97] * o * t);

@@ -105,6 +105,12 @@ struct TyreState {
     // The friction law's exponents 98, 95, 90 and 86, and whether coefficient 88 is zero.
     Power mu98, mu95, mu90, mu86, pressureDegree;
     bool muLogFree;
+    // Whether law 1 reads the sliding speed's logarithm only through a zero coefficient 94 (its
+    // exponents 98 and 90 zero, 95 zero or one), and, where its temperature term then depends on
+    // the temperature alone, that term for the last temperature, bit for bit.
+    bool muSpeedFree;
+    mutable bool muTempSet;
+    mutable double muTemp, muTempTerm;
     // The contact geometry and radii of the last inputs, bit for bit: the step works them out
     // twice, mostly for the same inputs.
     bool geometrySet;
