@@ -144,10 +144,14 @@ namespace {
 
 // pow(P, c86) of the friction law; P is at least 0.5, and exactly that at every contact point of
 // low pressure.
-double pressurePow(const TyreParams &p, const TyreState &s, double P)
+inline double pressurePow(const TyreParams &p, const TyreState &s, double P, Recall2 *recall)
 {
-    if (P != 0.5)
-        return powBy(s.mu86, P, p[86]);
+    if (P != 0.5) {
+        if (recall == nullptr || s.mu86 != Power::Call)
+            return powBy(s.mu86, P, p[86]);
+        double v;
+        return recall->find(P, v) ? v : recall->keep(P, std::pow(P, p[86]));
+    }
     if (!s.lowPressureSet) {
         s.lowPressurePow = powBy(s.mu86, 0.5, p[86]);
         s.lowPressureSet = true;
@@ -160,7 +164,8 @@ double pressurePow(const TyreParams &p, const TyreState &s, double P)
 namespace {
 
 // The friction law 3, with the asymmetry of the slip angle's side.
-void muLawThree(const TyreParams &p, const TyreState &s, double &mu, double alpha, double P, double T, double V)
+void muLawThree(const TyreParams &p, const TyreState &s, double &mu, double alpha, double P, double T, double V,
+                Recall2 *power)
 {
     const double t = std::tanh(200 * alpha);
     const double c98 = p[98] + t * s.asym[9];
@@ -173,7 +178,7 @@ void muLawThree(const TyreParams &p, const TyreState &s, double &mu, double alph
     const double A = std::exp((Tr - p[96]) * c90 / p[96]);
     if (Tr < T)
         c93 = c97 * std::exp((Tr - p[96]) * c98 / p[96]);
-    mu = (std::exp(-c93 * sq(std::log(T / Tr))) * A * c89 + p[84]) * (p[85] * pressurePow(p, s, P) + p[87]) * p[168];
+    mu = (std::exp(-c93 * sq(std::log(T / Tr))) * A * c89 + p[84]) * (p[85] * pressurePow(p, s, P, power) + p[87]) * p[168];
 }
 
 } // namespace
@@ -181,7 +186,7 @@ void muLawThree(const TyreParams &p, const TyreState &s, double &mu, double alph
 // Laws 1 and 2 read their coefficients straight from the parameters (only law 3 shifts them by
 // side), which keeps the many calls of the contact solve light.
 void calc_mu_krypton(const TyreParams &p, const TyreState &s, double &mu, double alpha, double pressure, double T,
-                     double vSlide)
+                     double vSlide, Recall2 *power)
 {
     const int law = static_cast<int>(p[83]);
     if (!(p[83] == law && law >= 1 && law <= 3))
@@ -189,7 +194,7 @@ void calc_mu_krypton(const TyreParams &p, const TyreState &s, double &mu, double
     const double V = maxOf(vSlide, 0.1);
     const double P = maxOf(pressure, 0.5);
     if (law == 3) {
-        muLawThree(p, s, mu, alpha, P, T, V);
+        muLawThree(p, s, mu, alpha, P, T, V, power);
         return;
     }
     const double tau = T / kT0;
@@ -202,7 +207,7 @@ void calc_mu_krypton(const TyreParams &p, const TyreState &s, double &mu, double
         // A zero coefficient times the logarithm of P (finite, at least 0.5) is a zero of the
         // logarithm's sign: the same bits without the call.
         const bool logFree = s.muLogFree && P <= 1.7976931348623157e308;
-        const double pressureTerm = p[85] * pressurePow(p, s, P) + p[87];
+        const double pressureTerm = p[85] * pressurePow(p, s, P, power) + p[87];
         // Then the temperature term depends on T alone (the zero's sign can only reach t as the
         // sign of a zero t, and exp(-0) = exp(+0)); many points share the start temperature.
         const bool tempOnly = speedFree && logFree;

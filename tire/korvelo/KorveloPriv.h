@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 
 namespace vq::korvelo {
 
@@ -44,6 +45,41 @@ inline double powBy(Power k, double x, double y)
 {
     return k == Power::Zero ? 1 : k == Power::One ? x : std::pow(x, y);
 }
+
+// A value of a function of one number kept for the last argument, matched bit for bit.
+struct Recall {
+    bool set;
+    double key, value;
+    bool holds(double x) const { return set && std::memcmp(&x, &key, sizeof x) == 0; }
+    double keep(double x, double v)
+    {
+        set = true;
+        key = x;
+        value = v;
+        return v;
+    }
+};
+
+// The same for the last two arguments, the older one given up for a new one.
+struct Recall2 {
+    Recall entry[2];
+    unsigned char older;
+    bool find(double x, double &v) const
+    {
+        for (const Recall &r : entry)
+            if (r.holds(x)) {
+                v = r.value;
+                return true;
+            }
+        return false;
+    }
+    double keep(double x, double v)
+    {
+        entry[older].keep(x, v);
+        older ^= 1;
+        return v;
+    }
+};
 
 // fmax and fmin inline, with the library's results: the larger (smaller) of two numbers, the
 // second of two equal ones (zeros of either sign); with a NaN the library's call decides.
@@ -111,6 +147,14 @@ struct TyreState {
     bool muSpeedFree;
     mutable bool muTempSet;
     mutable double muTemp, muTempTerm;
+    // The contact solve's pressures and friction pressure powers of the last evaluation, by
+    // contact point, and of the sliding-start search at the trailing edge (where every search of
+    // a new trial starts) and at its last point (where the Jacobian's searches start): most
+    // evaluations of a solve keep the sliding start, and so the same points.
+    // The powers keep two: the Jacobian's second column has the pressures of the evaluation
+    // before the first column's.
+    Recall pointPressure[12], edgePressure, searchPressure;
+    Recall2 pointPower[12], searchPower;
     // The contact geometry and radii of the last inputs, bit for bit: the step works them out
     // twice, mostly for the same inputs.
     bool geometrySet;
@@ -234,8 +278,9 @@ double calc_Rroul(const TyreParams &p, const TyreState &s, double Fz, double pIn
 double beta1(const TyreParams &p, const TyreState &s, double pInfl);
 void calc_coefficients_modele_Nx(const TyreParams &p, TyreState &s, double Fz, double pInfl, double gamma,
                                  double alpha);
+// power, where given, keeps the pressure powers of the last pressures at the caller's point.
 void calc_mu_krypton(const TyreParams &p, const TyreState &s, double &mu, double alpha, double pressure, double T,
-                     double vSlide);
+                     double vSlide, Recall2 *power = nullptr);
 // Flash temperature along the contact; inline, as the contact solve's every point needs it.
 inline void calc_thermique_contact(const TyreParams &p, double &T, double T0, double flux, double t0, double dt)
 {
