@@ -86,11 +86,14 @@ void prepareSolve(const TyreParams &p, TyreState &s, double loadFactorValue)
     s.mu86 = powerOf(p[86]);
     s.pressureDegree = powerOf(s.W[86]);
     s.muLogFree = p[88] == 0;
+    s.muSpeedFree = p[94] == 0 && s.mu98 == Power::Zero && s.mu90 == Power::Zero && s.mu95 != Power::Call;
+    s.muTempOnly = p[83] == 1 && s.muSpeedFree && s.muLogFree;
+    s.muTempTerm.clear();
     // The pressures depend on the contact's length and load, set anew for each solve.
     for (Recall &r : s.pointPressure)
-        r.set = false;
-    s.edgePressure.set = s.searchPressure.set = false;
-    s.muSpeedFree = p[94] == 0 && s.mu98 == Power::Zero && s.mu90 == Power::Zero && s.mu95 != Power::Call;
+        r.clear();
+    s.edgePressure.clear();
+    s.searchPressure.clear();
 }
 
 // Deflection angle of the belt over the contact, and the camber share.
@@ -189,7 +192,7 @@ void eq_equilibre(const double u[2], double f[2], void *context, const NleOption
             elapsed += dt;
             s.W[36 + i] = temp;
             double mu;
-            calc_mu_krypton(p, s, mu, s.alpha, camber * pr * 1e-5, temp, vs, &s.pointPower[i]);
+            frictionAt(p, s, mu, s.alpha, camber * pr * 1e-5, temp, vs, &s.pointPower[i]);
             s.W[12 + i] = mu;
             muPrev = mu;
             xPrev = x;
@@ -252,7 +255,7 @@ double residuGlissement(const TyreParams &p, TyreState &s, double x)
     Recall &pressure = x == -a ? s.edgePressure : s.searchPressure;
     s.W[100] = pressure.holds(x) ? pressure.value : pressure.keep(x, pressureAt(s, x));
     s.W[101] = std::sqrt(sq(s.kappa) + sq((1 + s.kappa) * (s.W[87] - s.W[103] * fy * x))) * s.vWheel;
-    calc_mu_krypton(p, s, s.W[102], s.alpha, (1 + s.W[97]) * s.W[100] * 1e-5, s.W[99], s.W[101], &s.searchPower);
+    frictionAt(p, s, s.W[102], s.alpha, (1 + s.W[97]) * s.W[100] * 1e-5, s.W[99], s.W[101], &s.searchPower);
 
     const double qx = (a - x) * s.kappa / (1 + s.kappa) * s.W[83];
     double qy = (s.W[87] - 0.5 * s.W[103] * fy * (a + x)) * (a - x);

@@ -142,27 +142,6 @@ void calc_coefficients_modele_Nx(const TyreParams &p, TyreState &s, double Fz, d
 
 namespace {
 
-// pow(P, c86) of the friction law; P is at least 0.5, and exactly that at every contact point of
-// low pressure.
-inline double pressurePow(const TyreParams &p, const TyreState &s, double P, Recall2 *recall)
-{
-    if (P != 0.5) {
-        if (recall == nullptr || s.mu86 != Power::Call)
-            return powBy(s.mu86, P, p[86]);
-        double v;
-        return recall->find(P, v) ? v : recall->keep(P, std::pow(P, p[86]));
-    }
-    if (!s.lowPressureSet) {
-        s.lowPressurePow = powBy(s.mu86, 0.5, p[86]);
-        s.lowPressureSet = true;
-    }
-    return s.lowPressurePow;
-}
-
-} // namespace
-
-namespace {
-
 // The friction law 3, with the asymmetry of the slip angle's side.
 void muLawThree(const TyreParams &p, const TyreState &s, double &mu, double alpha, double P, double T, double V,
                 Recall2 *power)
@@ -211,19 +190,16 @@ void calc_mu_krypton(const TyreParams &p, const TyreState &s, double &mu, double
         // Then the temperature term depends on T alone (the zero's sign can only reach t as the
         // sign of a zero t, and exp(-0) = exp(+0)); many points share the start temperature.
         const bool tempOnly = speedFree && logFree;
-        if (tempOnly && s.muTempSet && std::memcmp(&T, &s.muTemp, sizeof T) == 0) {
-            mu = s.muTempTerm * pressureTerm * p[168];
+        if (tempOnly && s.muTempTerm.holds(T)) {
+            mu = s.muTempTerm.value * pressureTerm * p[168];
             return;
         }
         const double logTerm = logFree ? p[88] * (P < 1 ? -1.0 : P > 1 ? 1.0 : 0.0) : p[88] * std::log(P);
         const double t = tau - (p[94] * powBy(s.mu95, beta, p[95]) + p[96] - logTerm);
         const double E1 = std::exp(-p[93] * t), E2 = std::exp(p[97] * o * t);
         const double tempTerm = (p[89] * powBy(s.mu90, beta, p[90]) + p[91]) / (E2 + E1) + p[84];
-        if (tempOnly) {
-            s.muTempSet = true;
-            s.muTemp = T;
-            s.muTempTerm = tempTerm;
-        }
+        if (tempOnly)
+            s.muTempTerm.keep(T, tempTerm);
         mu = tempTerm * pressureTerm * p[168];
         return;
     }

@@ -6,7 +6,9 @@
 #include "Korvelo.h"
 
 #include <cmath>
+#include <bit>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 
 namespace vq::korvelo {
@@ -46,15 +48,16 @@ inline double powBy(Power k, double x, double y)
     return k == Power::Zero ? 1 : k == Power::One ? x : std::pow(x, y);
 }
 
-// A value of a function of one number kept for the last argument, matched bit for bit.
+// A value of a function of one number kept for the last argument, matched bit for bit. A zeroed
+// record holds +0; clear() makes it hold a signalling NaN, which arithmetic never makes.
 struct Recall {
-    bool set;
-    double key, value;
-    bool holds(double x) const { return set && std::memcmp(&x, &key, sizeof x) == 0; }
+    uint64_t key;
+    double value;
+    bool holds(double x) const { return std::bit_cast<uint64_t>(x) == key; }
+    void clear() { key = 0x7ff0000000000001; }
     double keep(double x, double v)
     {
-        set = true;
-        key = x;
+        key = std::bit_cast<uint64_t>(x);
         value = v;
         return v;
     }
@@ -66,11 +69,15 @@ struct Recall2 {
     unsigned char older;
     bool find(double x, double &v) const
     {
-        for (const Recall &r : entry)
-            if (r.holds(x)) {
-                v = r.value;
-                return true;
-            }
+        const uint64_t b = std::bit_cast<uint64_t>(x);
+        if (b == entry[0].key) {
+            v = entry[0].value;
+            return true;
+        }
+        if (b == entry[1].key) {
+            v = entry[1].value;
+            return true;
+        }
         return false;
     }
     double keep(double x, double v)
@@ -143,16 +150,16 @@ struct TyreState {
     bool muLogFree;
     // Whether law 1 reads the sliding speed's logarithm only through a zero coefficient 94 (its
     // exponents 98 and 90 zero, 95 zero or one), and, where its temperature term then depends on
-    // the temperature alone, that term for the last temperature, bit for bit.
-    bool muSpeedFree;
-    mutable bool muTempSet;
-    mutable double muTemp, muTempTerm;
+    // the temperature alone (law 1 as well with a zero coefficient 88), that term for the last
+    // temperature.
+    bool muSpeedFree, muTempOnly;
+    mutable Recall muTempTerm;
     // The contact solve's pressures and friction pressure powers of the last evaluation, by
     // contact point, and of the sliding-start search at the trailing edge (where every search of
     // a new trial starts) and at its last point (where the Jacobian's searches start): most
-    // evaluations of a solve keep the sliding start, and so the same points.
-    // The powers keep two: the Jacobian's second column has the pressures of the evaluation
-    // before the first column's.
+    // evaluations of a solve keep the sliding start, and so the same points. The powers keep
+    // two: the Jacobian's second column has the pressures of the evaluation before the first
+    // column's. Their pressures are at least 0.5, never the +0 of a zeroed record.
     Recall pointPressure[12], edgePressure, searchPressure;
     Recall2 pointPower[12], searchPower;
     // The contact geometry and radii of the last inputs, bit for bit: the step works them out
@@ -281,6 +288,37 @@ void calc_coefficients_modele_Nx(const TyreParams &p, TyreState &s, double Fz, d
 // power, where given, keeps the pressure powers of the last pressures at the caller's point.
 void calc_mu_krypton(const TyreParams &p, const TyreState &s, double &mu, double alpha, double pressure, double T,
                      double vSlide, Recall2 *power = nullptr);
+
+// pow(P, c86) of the friction law; P is at least 0.5, and exactly that at every contact point of
+// low pressure.
+inline double pressurePow(const TyreParams &p, const TyreState &s, double P, Recall2 *recall)
+{
+    if (P != 0.5) {
+        if (recall == nullptr || s.mu86 != Power::Call)
+            return powBy(s.mu86, P, p[86]);
+        double v;
+        return recall->find(P, v) ? v : recall->keep(P, std::pow(P, p[86]));
+    }
+    if (!s.lowPressureSet) {
+        s.lowPressurePow = powBy(s.mu86, 0.5, p[86]);
+        s.lowPressureSet = true;
+    }
+    return s.lowPressurePow;
+}
+
+// calc_mu_krypton for the contact solve's many calls: law 1 at a temperature whose term it
+// already has is finished inline, as calc_mu_krypton would.
+inline void frictionAt(const TyreParams &p, const TyreState &s, double &mu, double alpha, double pressure, double T,
+                       double vSlide, Recall2 *power)
+{
+    constexpr double kMax = 1.7976931348623157e308;
+    if (s.muTempOnly && s.muTempTerm.holds(T) && !(vSlide > kMax) && !(pressure > kMax)) {
+        const double P = maxOf(pressure, 0.5);
+        mu = s.muTempTerm.value * (p[85] * pressurePow(p, s, P, power) + p[87]) * p[168];
+        return;
+    }
+    calc_mu_krypton(p, s, mu, alpha, pressure, T, vSlide, power);
+}
 // Flash temperature along the contact; inline, as the contact solve's every point needs it.
 inline void calc_thermique_contact(const TyreParams &p, double &T, double T0, double flux, double t0, double dt)
 {
