@@ -86,7 +86,8 @@ void prepareSolve(const TyreParams &p, TyreState &s, double loadFactorValue)
     s.mu86 = powerOf(p[86]);
     s.pressureDegree = powerOf(s.W[86]);
     s.muLogFree = p[88] == 0;
-    s.muSpeedFree = p[94] == 0 && s.mu98 == Power::Zero && s.mu90 == Power::Zero && s.mu95 != Power::Call;
+    s.muSpeedFree = p[94] == 0 && s.mu98 == Power::Zero && s.mu90 == Power::Zero
+                    && (s.mu95 == Power::Zero || s.mu95 == Power::One);
     s.muTempOnly = p[83] == 1 && s.muSpeedFree && s.muLogFree;
     s.muTempTerm.clear();
     // The pressures depend on the contact's length and load, set anew for each solve.

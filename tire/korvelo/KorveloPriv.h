@@ -35,17 +35,37 @@ inline double powData(double x, double y)
     return std::pow(x, y);
 }
 
+// pow(x, 2) without the call where the library's result is sure to be x * x: pow is within 0.52
+// ULP of the exact power, so where the exact square lies within 0.45 ULP of its rounded value
+// x * x (the mantissa's square, 106 bits, tells), every other double is more than 0.52 ULP away
+// and pow gives x * x too. Near a midpoint, or for a result outside the normal range, pow decides.
+inline double powTwo(double x)
+{
+    const uint64_t b = std::bit_cast<uint64_t>(x);
+    const uint64_t e = b >> 52 & 0x7ff;
+    if (e >= 1023 - 480 && e <= 1023 + 480) {
+        const uint64_t m = (b & 0x000fffffffffffff) | 0x0010000000000000;
+        const unsigned __int128 square = static_cast<unsigned __int128>(m) * m;   // in [2^104, 2^106)
+        const int cut = square >> 105 ? 53 : 52;
+        const uint64_t unit = uint64_t{1} << cut, rest = static_cast<uint64_t>(square) & (unit - 1);
+        if (rest < unit / 20 * 9 || rest > unit / 20 * 11)
+            return x * x;
+    }
+    volatile double two = 2;   // the library's call, which the compiler would make x * x
+    return std::pow(x, two);
+}
+
 // How pow(x, y) for an exponent y from the data is worked out, chosen once for many x: pow gives
 // exactly 1 for y = 0 and x for y = 1 for every x that is not a signalling NaN, which arithmetic
-// never makes (the friction law's x all come from arithmetic).
-enum class Power : unsigned char { Zero, One, Call };
+// never makes (the friction law's x all come from arithmetic); y = 2 goes to powTwo.
+enum class Power : unsigned char { Zero, One, Two, Call };
 inline Power powerOf(double y)
 {
-    return y == 0 ? Power::Zero : y == 1 ? Power::One : Power::Call;
+    return y == 0 ? Power::Zero : y == 1 ? Power::One : y == 2 ? Power::Two : Power::Call;
 }
 inline double powBy(Power k, double x, double y)
 {
-    return k == Power::Zero ? 1 : k == Power::One ? x : std::pow(x, y);
+    return k == Power::Zero ? 1 : k == Power::One ? x : k == Power::Two ? powTwo(x) : std::pow(x, y);
 }
 
 // A value of a function of one number kept for the last argument, matched bit for bit. A zeroed
