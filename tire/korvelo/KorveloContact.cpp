@@ -41,10 +41,15 @@ struct GaussTable {
 };
 const GaussTable kGauss;
 
+inline double polyPressure(const TyreState &s, double x)
+{
+    return s.W[98] * (1 - powBy(s.pressureDegree, 4 * x * x / (s.lContact * s.lContact), s.W[86]));
+}
+
 // The contact pressure at x: even over the contact for a very high degree of the law.
 double pressureAt(const TyreState &s, double x)
 {
-    return s.W[86] > 100 ? pression_const(s, x) : pression_poly(s, x);
+    return s.W[86] > 100 ? pression_const(s, x) : polyPressure(s, x);
 }
 
 struct Context {
@@ -236,7 +241,7 @@ double pression_const(const TyreState &s, double)
 
 double pression_poly(const TyreState &s, double x)
 {
-    return s.W[98] * (1 - powBy(s.pressureDegree, 4 * x * x / (s.lContact * s.lContact), s.W[86]));
+    return polyPressure(s, x);
 }
 
 double demi_degre_pression(const TyreParams &p, double l)

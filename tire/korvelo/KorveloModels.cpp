@@ -162,6 +162,15 @@ void muLawThree(const TyreParams &p, const TyreState &s, double &mu, double alph
 
 } // namespace
 
+double muLawOneTemp(const TyreParams &p, const TyreState &s, double T, double beta, double logTerm)
+{
+    const double tau = T / kT0;
+    const double o = powBy(s.mu98, beta, p[98]);
+    const double t = tau - (p[94] * powBy(s.mu95, beta, p[95]) + p[96] - logTerm);
+    const double E1 = std::exp(-p[93] * t), E2 = std::exp(p[97] * o * t);
+    return (p[89] * powBy(s.mu90, beta, p[90]) + p[91]) / (E2 + E1) + p[84];
+}
+
 // Laws 1 and 2 read their coefficients straight from the parameters (only law 3 shifts them by
 // side), which keeps the many calls of the contact solve light.
 void calc_mu_krypton(const TyreParams &p, const TyreState &s, double &mu, double alpha, double pressure, double T,
@@ -176,13 +185,11 @@ void calc_mu_krypton(const TyreParams &p, const TyreState &s, double &mu, double
         muLawThree(p, s, mu, alpha, P, T, V, power);
         return;
     }
-    const double tau = T / kT0;
     if (law == 1) {
         // Where the speed's logarithm beta only meets a zero coefficient (p[94] times 1 or beta,
         // beta finite and at least 5), any finite beta of at least 5 gives the same bits.
         const bool speedFree = s.muSpeedFree && V <= 1.7976931348623157e308;
         const double beta = speedFree ? 5 : 3 + std::log10(1000 * V);
-        const double o = powBy(s.mu98, beta, p[98]);
         // A zero coefficient times the logarithm of P (finite, at least 0.5) is a zero of the
         // logarithm's sign: the same bits without the call.
         const bool logFree = s.muLogFree && P <= 1.7976931348623157e308;
@@ -195,14 +202,13 @@ void calc_mu_krypton(const TyreParams &p, const TyreState &s, double &mu, double
             return;
         }
         const double logTerm = logFree ? p[88] * (P < 1 ? -1.0 : P > 1 ? 1.0 : 0.0) : p[88] * std::log(P);
-        const double t = tau - (p[94] * powBy(s.mu95, beta, p[95]) + p[96] - logTerm);
-        const double E1 = std::exp(-p[93] * t), E2 = std::exp(p[97] * o * t);
-        const double tempTerm = (p[89] * powBy(s.mu90, beta, p[90]) + p[91]) / (E2 + E1) + p[84];
+        const double tempTerm = muLawOneTemp(p, s, T, beta, logTerm);
         if (tempOnly)
             s.muTempTerm.keep(T, tempTerm);
         mu = tempTerm * pressureTerm * p[168];
         return;
     }
+    const double tau = T / kT0;
     const double beta = 3 + std::log10(1000 * V);
     const double o = powBy(s.mu98, beta, p[98]);
     const double A = std::log10(V / 100);

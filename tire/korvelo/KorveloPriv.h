@@ -326,15 +326,24 @@ inline double pressurePow(const TyreParams &p, const TyreState &s, double P, Rec
     return s.lowPressurePow;
 }
 
-// calc_mu_krypton for the contact solve's many calls: law 1 at a temperature whose term it
-// already has is finished inline, as calc_mu_krypton would.
+// Friction law 1's temperature term (the factor before the pressure's), beta the sliding speed's
+// logarithm term, logTerm the pressure's.
+double muLawOneTemp(const TyreParams &p, const TyreState &s, double T, double beta, double logTerm);
+
+// calc_mu_krypton for the contact solve's many calls: law 1 where its temperature term depends on
+// the temperature alone is worked out here, as calc_mu_krypton would.
 inline void frictionAt(const TyreParams &p, const TyreState &s, double &mu, double alpha, double pressure, double T,
                        double vSlide, Recall2 *power)
 {
     constexpr double kMax = 1.7976931348623157e308;
-    if (s.muTempOnly && s.muTempTerm.holds(T) && !(vSlide > kMax) && !(pressure > kMax)) {
+    if (s.muTempOnly && !(vSlide > kMax) && !(pressure > kMax)) {
         const double P = maxOf(pressure, 0.5);
-        mu = s.muTempTerm.value * (p[85] * pressurePow(p, s, P, power) + p[87]) * p[168];
+        const double pressureTerm = p[85] * pressurePow(p, s, P, power) + p[87];
+        const double tempTerm =
+            s.muTempTerm.holds(T)
+                ? s.muTempTerm.value
+                : s.muTempTerm.keep(T, muLawOneTemp(p, s, T, 5, p[88] * (P < 1 ? -1.0 : P > 1 ? 1.0 : 0.0)));
+        mu = tempTerm * pressureTerm * p[168];
         return;
     }
     calc_mu_krypton(p, s, mu, alpha, pressure, T, vSlide, power);
