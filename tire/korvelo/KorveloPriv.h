@@ -5,11 +5,10 @@
 
 #include "Korvelo.h"
 
-#include <cmath>
 #include <bit>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 
 namespace vq::korvelo {
 
