@@ -80,6 +80,31 @@ int columnOf(const tSegmSens &g, const double d[3], bool front)
     return -1;
 }
 
+// columnOf for a direction ahead of a view of at most 180 degrees, from its slope y / x in sensor
+// axes: there the products with the vertical planes have the signs of the slope less the planes'
+// (tan of their azimuth, the top corner rays' slopes; not a number at +-90 degrees, where the slope
+// bound is infinite).
+int columnOfSlope(const tSegmSens &g, double y)
+{
+    const tSegmSensCorner *k = g.Corner;
+    const int nHor = g.nHor;
+    const double first = k[0].SlopeY;
+    if (!(y < first) && !(first != first && y == y))
+        return -1;
+    int neg = 0, pos = nHor + 1;   // the last boundary known above the slope, the first not
+    while (pos - neg > 1) {
+        const int mid = (int)((unsigned)(neg + pos) >> 1);
+        if (k[mid].SlopeY > y)
+            neg = mid;
+        else
+            pos = mid;
+    }
+    if (neg >= nHor)
+        return -1;
+    const double right = k[neg + 1].SlopeY;
+    return right < y || (right != right && neg + 1 == nHor) ? neg : -1;
+}
+
 int rowOf(const tSegmSens &g, int c, const double d[3])
 {
     for (int r = 0; r < g.nVer; r++)
@@ -106,7 +131,7 @@ void cornerCells(const tSegmSens &g, const tObsArea &a, Cells &cells)
         copy3(d, k.d_0);
         const bool front = k.d_B[0] > 0;
         double z = k.d_B[2];
-        int ec = columnOf(g, d, front), cc = ec;
+        int ec = front && g.PlaneV[0].n[1] >= 0 ? columnOfSlope(g, k.d_B[1] / k.d_B[0]) : columnOf(g, d, front), cc = ec;
         if (ec < 0) {
             if (front) {
                 // Where the face's edge through the corner meets the boundary on its side.
@@ -142,6 +167,95 @@ struct Poly {
 
 const Poly kNoPoly = {0, {}};
 
+// Drops the corners of p that repeat the one before them but for rounding. Where a face reaches
+// round the pole of the vertical planes (straight above or below the sensor), every plane passes
+// through the same corner, and each cut would otherwise add another copy of it.
+void dropRepeats(Poly &p)
+{
+    int m = 0;
+    for (int i = 0; i < p.n; i++) {
+        const double *v = p.v[i];
+        if (m > 0) {
+            const double *u = p.v[m - 1];
+            const double tol = 1e-12 * (std::fabs(u[0]) + std::fabs(u[1]) + std::fabs(u[2])) + 1e-15;
+            if (std::fabs(v[0] - u[0]) <= tol && std::fabs(v[1] - u[1]) <= tol && std::fabs(v[2] - u[2]) <= tol)
+                continue;
+        }
+        copy3(p.v[m++], v);
+    }
+    p.n = m;
+}
+
+// The two sides of the cut of in whose corners' products with the plane's normal are s, into P and
+// N (null: not wanted). Every corner adds itself and at most one crossing to a side, so eight
+// corners fit.
+void cutInto(const Poly &in, const double *s, Poly *P, Poly *N)
+{
+    static_assert(2 * 8 <= kMaxPoly, "a cut of an eight-cornered part fits");
+    const int n = in.n;
+    int nP = 0, nN = 0;
+    double(*pv)[3] = P != nullptr ? P->v : nullptr;
+    double(*nv)[3] = N != nullptr ? N->v : nullptr;
+    for (int i = 0; i < n; i++) {
+        const int j = i + 1 < n ? i + 1 : 0;
+        const double si = s[i], sj = s[j];
+        const double *vi = in.v[i];
+        if (pv != nullptr && si >= 0)
+            copy3(pv[nP++], vi);
+        if (nv != nullptr && si <= 0)
+            copy3(nv[nN++], vi);
+        if ((si > 0 && sj < 0) || (si < 0 && sj > 0)) {
+            const double t = si / (si - sj);
+            const double *vj = in.v[j];
+            const double x[3] = {vi[0] + t * (vj[0] - vi[0]), vi[1] + t * (vj[1] - vi[1]), vi[2] + t * (vj[2] - vi[2])};
+            if (pv != nullptr)
+                copy3(pv[nP++], x);
+            if (nv != nullptr)
+                copy3(nv[nN++], x);
+        }
+    }
+    if (P != nullptr) {
+        P->n = nP;
+        if (nP > 8)
+            dropRepeats(*P);
+    }
+    if (N != nullptr) {
+        N->n = nN;
+        if (nN > 8)
+            dropRepeats(*N);
+    }
+}
+
+// cutInto for more than eight corners, which only rounding makes: corners beyond the room are
+// dropped.
+void cutIntoChecked(const Poly &in, const double *s, Poly *P, Poly *N)
+{
+    const int n = in.n;
+    int nP = 0, nN = 0;
+    for (int i = 0; i < n; i++) {
+        const int j = i + 1 < n ? i + 1 : 0;
+        const double si = s[i], sj = s[j];
+        const double *vi = in.v[i];
+        if (P != nullptr && si >= 0 && nP < kMaxPoly)
+            copy3(P->v[nP++], vi);
+        if (N != nullptr && si <= 0 && nN < kMaxPoly)
+            copy3(N->v[nN++], vi);
+        if ((si > 0 && sj < 0) || (si < 0 && sj > 0)) {
+            const double t = si / (si - sj);
+            const double *vj = in.v[j];
+            const double x[3] = {vi[0] + t * (vj[0] - vi[0]), vi[1] + t * (vj[1] - vi[1]), vi[2] + t * (vj[2] - vi[2])};
+            if (P != nullptr && nP < kMaxPoly)
+                copy3(P->v[nP++], x);
+            if (N != nullptr && nN < kMaxPoly)
+                copy3(N->v[nN++], x);
+        }
+    }
+    if (P != nullptr)
+        P->n = nP, dropRepeats(*P);
+    if (N != nullptr)
+        N->n = nN, dropRepeats(*N);
+}
+
 // Cuts *in by the plane through the origin of normal nrm into its part where nrm d >= 0 and its part
 // where nrm d <= 0 (corners on the plane belong to both): *pos and *neg point at them, at *in itself
 // when the plane leaves it whole on that side, else at the part built in bufPos or bufNeg. A null
@@ -170,34 +284,12 @@ void split(const Poly *in, const double nrm[3], Poly *bufPos, Poly *bufNeg, cons
         return;
     }
     Poly *P = bufPos, *N = bufNeg;
-    int nP = 0, nN = 0;
-    for (int i = 0; i < n; i++) {
-        const int j = i + 1 < n ? i + 1 : 0;
-        const double si = s[i], sj = s[j];
-        const double *vi = in->v[i];
-        if (P != nullptr && si >= 0 && nP < kMaxPoly)
-            copy3(P->v[nP++], vi);
-        if (N != nullptr && si <= 0 && nN < kMaxPoly)
-            copy3(N->v[nN++], vi);
-        if ((si > 0 && sj < 0) || (si < 0 && sj > 0)) {
-            const double t = si / (si - sj);
-            const double *vj = in->v[j];
-            const double x[3] = {vi[0] + t * (vj[0] - vi[0]), vi[1] + t * (vj[1] - vi[1]), vi[2] + t * (vj[2] - vi[2])};
-            // Cutting a convex polygon by a plane adds one corner at most; only rounding could add more.
-            if (P != nullptr && nP < kMaxPoly)
-                copy3(P->v[nP++], x);
-            if (N != nullptr && nN < kMaxPoly)
-                copy3(N->v[nN++], x);
-        }
-    }
-    if (P != nullptr)
-        P->n = nP, *pos = P;
+    if (n <= 8)
+        cutInto(*in, s, P, N);
     else
-        *pos = &kNoPoly;
-    if (N != nullptr)
-        N->n = nN, *neg = N;
-    else
-        *neg = &kNoPoly;
+        cutIntoChecked(*in, s, P, N);
+    *pos = P != nullptr ? P : &kNoPoly;
+    *neg = N != nullptr ? N : &kNoPoly;
 }
 
 // The point of the polygon's outline nearest to the origin o (its corners offsets from o), into
