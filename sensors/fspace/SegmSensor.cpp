@@ -497,7 +497,7 @@ int FSpaceSensor_CheckIfEdgesOutsideSensor(const tSegmSens *g, tObsArea *a, doub
     const double oP[3] = {o[0] - f.P[0], o[1] - f.P[1], o[2] - f.P[2]};
     double u = dot(f.E1, oP);
     if (u < 0 || u > f.Len) {
-        u = std::fmin(std::fmax(u, 0.0), f.Len);
+        u = u < 0 ? 0 : f.Len;   // u is a number here
         a->Clamped = 1;
     }
     double foot[3];
@@ -505,7 +505,7 @@ int FSpaceSensor_CheckIfEdgesOutsideSensor(const tSegmSens *g, tObsArea *a, doub
     const double oF[3] = {o[0] - foot[0], o[1] - foot[1], o[2] - foot[2]};
     double v = dot(f.E2, oF);
     if (v < -f.HalfExt || v > f.HalfExt) {
-        v = std::fmin(std::fmax(v, -f.HalfExt), f.HalfExt);
+        v = v < -f.HalfExt ? -f.HalfExt : f.HalfExt;
         a->Clamped = 1;
     }
     axpy(a->NearPt, foot, v, f.E2);
