@@ -651,9 +651,9 @@ int FSpaceSensor_FindNearestPoint(tSegmSens *g, const tObsArea *a)
     }
 
     // The face cut into the cells' polygons column by column, each column row by row, in offsets
-    // from the origin. A part is the polygon it was cut from when the plane leaves that whole; so
-    // is it when the face's slopes show the plane cannot cut it (every corner ray's slopes are
-    // those of its column boundary and row boundary).
+    // from the origin. A part is the polygon it was cut from when the plane leaves that whole, or
+    // when the face's slopes show that the plane cannot cut it: a column boundary has the slope y/x
+    // of its corner rays, and over its column a row boundary's z/x lies between its two rays'.
     double yLo = NAN, yHi = NAN, zLo = NAN, zHi = NAN;
     if (a->Ahead) {
         const double tol = FSpaceSensor_SlopeTol(a, std::max({std::fabs(o[0]), std::fabs(o[1]), std::fabs(o[2])}), 0);
