@@ -131,7 +131,8 @@ void cornerCells(const tSegmSens &g, const tObsArea &a, Cells &cells)
         copy3(d, k.d_0);
         const bool front = k.d_B[0] > 0;
         double z = k.d_B[2];
-        int ec = front && g.PlaneV[0].n[1] >= 0 ? columnOfSlope(g, k.d_B[1] / k.d_B[0]) : columnOf(g, d, front), cc = ec;
+        const bool slopes = front && g.PlaneV[0].n[1] >= 0;
+        int ec = slopes ? columnOfSlope(g, k.d_B[1] / k.d_B[0]) : columnOf(g, d, front), cc = ec;
         if (ec < 0) {
             if (front) {
                 // Where the face's edge through the corner meets the boundary on its side.
