@@ -189,8 +189,9 @@ void dropRepeats(Poly &p)
 
 // The two sides of the cut of in whose corners' products with the plane's normal are s, into P and
 // N (null: not wanted). Every corner adds itself and at most one crossing to a side, so eight
-// corners fit.
-void cutInto(const Poly &in, const double *s, Poly *P, Poly *N)
+// corners always fit; more, which only rounding makes, are cut with checks (corners beyond the room
+// dropped).
+template <bool kChecked> void cutInto(const Poly &in, const double *s, Poly *P, Poly *N)
 {
     static_assert(2 * 8 <= kMaxPoly, "a cut of an eight-cornered part fits");
     const int n = in.n;
@@ -201,17 +202,17 @@ void cutInto(const Poly &in, const double *s, Poly *P, Poly *N)
         const int j = i + 1 < n ? i + 1 : 0;
         const double si = s[i], sj = s[j];
         const double *vi = in.v[i];
-        if (pv != nullptr && si >= 0)
+        if (pv != nullptr && si >= 0 && (!kChecked || nP < kMaxPoly))
             copy3(pv[nP++], vi);
-        if (nv != nullptr && si <= 0)
+        if (nv != nullptr && si <= 0 && (!kChecked || nN < kMaxPoly))
             copy3(nv[nN++], vi);
         if ((si > 0 && sj < 0) || (si < 0 && sj > 0)) {
             const double t = si / (si - sj);
             const double *vj = in.v[j];
             const double x[3] = {vi[0] + t * (vj[0] - vi[0]), vi[1] + t * (vj[1] - vi[1]), vi[2] + t * (vj[2] - vi[2])};
-            if (pv != nullptr)
+            if (pv != nullptr && (!kChecked || nP < kMaxPoly))
                 copy3(pv[nP++], x);
-            if (nv != nullptr)
+            if (nv != nullptr && (!kChecked || nN < kMaxPoly))
                 copy3(nv[nN++], x);
         }
     }
@@ -225,36 +226,6 @@ void cutInto(const Poly &in, const double *s, Poly *P, Poly *N)
         if (nN > 8)
             dropRepeats(*N);
     }
-}
-
-// cutInto for more than eight corners, which only rounding makes: corners beyond the room are
-// dropped.
-void cutIntoChecked(const Poly &in, const double *s, Poly *P, Poly *N)
-{
-    const int n = in.n;
-    int nP = 0, nN = 0;
-    for (int i = 0; i < n; i++) {
-        const int j = i + 1 < n ? i + 1 : 0;
-        const double si = s[i], sj = s[j];
-        const double *vi = in.v[i];
-        if (P != nullptr && si >= 0 && nP < kMaxPoly)
-            copy3(P->v[nP++], vi);
-        if (N != nullptr && si <= 0 && nN < kMaxPoly)
-            copy3(N->v[nN++], vi);
-        if ((si > 0 && sj < 0) || (si < 0 && sj > 0)) {
-            const double t = si / (si - sj);
-            const double *vj = in.v[j];
-            const double x[3] = {vi[0] + t * (vj[0] - vi[0]), vi[1] + t * (vj[1] - vi[1]), vi[2] + t * (vj[2] - vi[2])};
-            if (P != nullptr && nP < kMaxPoly)
-                copy3(P->v[nP++], x);
-            if (N != nullptr && nN < kMaxPoly)
-                copy3(N->v[nN++], x);
-        }
-    }
-    if (P != nullptr)
-        P->n = nP, dropRepeats(*P);
-    if (N != nullptr)
-        N->n = nN, dropRepeats(*N);
 }
 
 // Cuts *in by the plane through the origin of normal nrm into its part where nrm d >= 0 and its part
@@ -286,9 +257,9 @@ void split(const Poly *in, const double nrm[3], Poly *bufPos, Poly *bufNeg, cons
     }
     Poly *P = bufPos, *N = bufNeg;
     if (n <= 8)
-        cutInto(*in, s, P, N);
+        cutInto<false>(*in, s, P, N);
     else
-        cutIntoChecked(*in, s, P, N);
+        cutInto<true>(*in, s, P, N);
     *pos = P != nullptr ? P : &kNoPoly;
     *neg = N != nullptr ? N : &kNoPoly;
 }
