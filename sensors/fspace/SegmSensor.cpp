@@ -191,41 +191,53 @@ void dropRepeats(Poly &p)
 // N (null: not wanted). Every corner adds itself and at most one crossing to a side, so eight
 // corners always fit; more, which only rounding makes, are cut with checks (corners beyond the room
 // dropped).
-template <bool kChecked> void cutInto(const Poly &in, const double *s, Poly *P, Poly *N)
+template <bool kChecked, bool kPos, bool kNeg> void cutInto(const Poly &in, const double *s, Poly *P, Poly *N)
 {
     static_assert(2 * 8 <= kMaxPoly, "a cut of an eight-cornered part fits");
     const int n = in.n;
     int nP = 0, nN = 0;
-    double(*pv)[3] = P != nullptr ? P->v : nullptr;
-    double(*nv)[3] = N != nullptr ? N->v : nullptr;
+    double(*pv)[3] = kPos ? P->v : nullptr;
+    double(*nv)[3] = kNeg ? N->v : nullptr;
+    double si = s[0];
     for (int i = 0; i < n; i++) {
         const int j = i + 1 < n ? i + 1 : 0;
-        const double si = s[i], sj = s[j];
+        const double sj = s[j];
         const double *vi = in.v[i];
-        if (pv != nullptr && si >= 0 && (!kChecked || nP < kMaxPoly))
+        if (kPos && si >= 0 && (!kChecked || nP < kMaxPoly))
             copy3(pv[nP++], vi);
-        if (nv != nullptr && si <= 0 && (!kChecked || nN < kMaxPoly))
+        if (kNeg && si <= 0 && (!kChecked || nN < kMaxPoly))
             copy3(nv[nN++], vi);
         if ((si > 0 && sj < 0) || (si < 0 && sj > 0)) {
             const double t = si / (si - sj);
             const double *vj = in.v[j];
             const double x[3] = {vi[0] + t * (vj[0] - vi[0]), vi[1] + t * (vj[1] - vi[1]), vi[2] + t * (vj[2] - vi[2])};
-            if (pv != nullptr && (!kChecked || nP < kMaxPoly))
+            if (kPos && (!kChecked || nP < kMaxPoly))
                 copy3(pv[nP++], x);
-            if (nv != nullptr && (!kChecked || nN < kMaxPoly))
+            if (kNeg && (!kChecked || nN < kMaxPoly))
                 copy3(nv[nN++], x);
         }
+        si = sj;
     }
-    if (P != nullptr) {
+    if (kPos) {
         P->n = nP;
         if (nP > 8)
             dropRepeats(*P);
     }
-    if (N != nullptr) {
+    if (kNeg) {
         N->n = nN;
         if (nN > 8)
             dropRepeats(*N);
     }
+}
+
+template <bool kChecked> void cutInto(const Poly &in, const double *s, Poly *P, Poly *N)
+{
+    if (P != nullptr && N != nullptr)
+        cutInto<kChecked, true, true>(in, s, P, N);
+    else if (P != nullptr)
+        cutInto<kChecked, true, false>(in, s, P, N);
+    else if (N != nullptr)
+        cutInto<kChecked, false, true>(in, s, P, N);
 }
 
 // Cuts *in by the plane through the origin of normal nrm into its part where nrm d >= 0 and its part
