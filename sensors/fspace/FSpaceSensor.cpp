@@ -469,7 +469,8 @@ void update(int slot)
         const double d[3] = {r.P_0[0] - o[0], r.P_0[1] - o[1], r.P_0[2] - o[2]};
         toAxes(g.Tr2Fr0, d, r.dsVec);
         r.alpha = std::atan2(r.dsVec[1], r.dsVec[0]);
-        r.theta = std::atan2(r.dsVec[2], std::hypot(r.dsVec[0], r.dsVec[1]));
+        // No overflow or underflow to guard against at a sensor's range: a plain root serves.
+        r.theta = std::atan2(r.dsVec[2], std::sqrt(r.dsVec[0] * r.dsVec[0] + r.dsVec[1] * r.dsVec[1]));
         const double arm[3] = {r.P_0[0] - obj->t[0], r.P_0[1] - obj->t[1], r.P_0[2] - obj->t[2]};
         double wObj[3], wSens[3];
         cross(obj->omega_0, arm, wObj);

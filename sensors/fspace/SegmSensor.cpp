@@ -1,6 +1,6 @@
-// SegmSensor.cpp — the segmented field of view: grid set-up, its rays and planes in Fr0, the
-// rejection of faces that cannot be seen and the nearest face point per segment. The search works
-// only on the segments and rays between the cells of the face's corners, so a small face far off
+// SegmSensor.cpp — the segmented field of view: grid set-up, its planes in Fr0, the rejection of
+// faces that cannot be seen and the nearest face point per segment. The search cuts the face into
+// the polygons it shows the segments between the cells of its corners, so a small face far off
 // costs a few dot products whatever the size of the grid.
 #include "SegmSensor.h"
 
@@ -15,8 +15,6 @@
 
 namespace {
 
-constexpr double kInsideTol = 1e-10;   // m, on the rectangle's border counts as inside
-constexpr double kFrontTol = 1e-16;    // ahead of the origin
 constexpr double kRad2Deg = 57.29577951;
 
 inline double dot(const double a[3], const double b[3])
@@ -48,51 +46,9 @@ inline double sensorAxis(const tSegmSens &g, int i, const double d[3])
     return g.Tr2Fr0[0][i] * d[0] + g.Tr2Fr0[1][i] * d[1] + g.Tr2Fr0[2][i] * d[2];
 }
 
-bool insideRect(const tEnvelopeFace &f, const double X[3])
-{
-    const double d[3] = {X[0] - f.P[0], X[1] - f.P[1], X[2] - f.P[2]};
-    const double u = dot(f.E1, d), v = dot(f.E2, d);
-    return std::fabs(v) <= f.HalfExt + kInsideTol && u >= -kInsideTol && u <= f.Len + kInsideTol;
-}
-
-// The ray parameter of the ray from the origin along dir where it meets the area inside its
-// rectangle; false when it does not.
-bool rayHit(const tSegmSens &g, const tObsArea &a, const double dir[3], double *lambda)
-{
-    const double den = dot(a.Area->N, dir);
-    if (den == 0)
-        return false;
-    const double l = a.nDist / den;
-    if (l < 0)
-        return false;
-    double X[3];
-    axpy(X, g.t_0, l, dir);
-    if (!insideRect(*a.Area, X))
-        return false;
-    *lambda = l;
-    return true;
-}
-
-inline bool inColumn(const tSegmSens &g, int c, const double d[3])
-{
-    return dot(g.PlaneV[c].n_0, d) < 0 && dot(g.PlaneV[c + 1].n_0, d) > 0;
-}
-
 inline bool inRow(const tSegmSens &g, int c, int r, const double d[3])
 {
     return dot(g.PlaneH[r * g.nHor + c].n_0, d) < 0 && dot(g.PlaneH[(r + 1) * g.nHor + c].n_0, d) > 0;
-}
-
-// The corner ray in Fr0, turned as the planes were if it was not yet since their last turn.
-const double *rayInFr0(const tSegmSens &g, tSegmSensCorner &k)
-{
-    if (k.TurnNo != g.TurnNo) {
-        const double(*R)[3] = g.TurnedWith;
-        for (int i = 0; i < 3; i++)
-            k.dir_0[i] = k.dir[0] * R[i][0] + k.dir[1] * R[i][1] + k.dir[2] * R[i][2];
-        k.TurnNo = g.TurnNo;
-    }
-    return k.dir_0;
 }
 
 // front: the sensor-axes x of d is positive.
@@ -124,34 +80,37 @@ int columnOf(const tSegmSens &g, const double d[3], bool front)
     return -1;
 }
 
+// columnOf for a direction ahead of a view of at most 180 degrees, from its slope y / x in sensor
+// axes: there the products with the vertical planes have the signs of the slope less the planes'
+// (tan of their azimuth, the top corner rays' slopes; not a number at +-90 degrees, where the slope
+// bound is infinite).
+int columnOfSlope(const tSegmSens &g, double y)
+{
+    const tSegmSensCorner *k = g.Corner;
+    const int nHor = g.nHor;
+    const double first = k[0].SlopeY;
+    if (!(y < first) && !(first != first && y == y))
+        return -1;
+    int neg = 0, pos = nHor + 1;   // the last boundary known above the slope, the first not
+    while (pos - neg > 1) {
+        const int mid = (int)((unsigned)(neg + pos) >> 1);
+        if (k[mid].SlopeY > y)
+            neg = mid;
+        else
+            pos = mid;
+    }
+    if (neg >= nHor)
+        return -1;
+    const double right = k[neg + 1].SlopeY;
+    return right < y || (right != right && neg + 1 == nHor) ? neg : -1;
+}
+
 int rowOf(const tSegmSens &g, int c, const double d[3])
 {
     for (int r = 0; r < g.nVer; r++)
         if (inRow(g, c, r, d))
             return r;
     return -1;
-}
-
-void addPoint(tSegmSensSegm &s, const double X[3])
-{
-    // Exact arithmetic never gives more; rounding at a corner might.
-    if (s.nPts < SegmSens_MaxPts)
-        copy3(s.Pts[s.nPts++], X);
-}
-
-// The point of the segment from A to B nearest to o (A itself when A and B coincide).
-void nearestOnSegment(const double A[3], const double B[3], const double o[3], double out[3])
-{
-    const double AB[3] = {B[0] - A[0], B[1] - A[1], B[2] - A[2]};
-    const double len2 = dot(AB, AB);
-    if (len2 == 0) {
-        copy3(out, A);
-        return;
-    }
-    const double Ao[3] = {o[0] - A[0], o[1] - A[1], o[2] - A[2]};
-    double s = dot(AB, Ao) / len2;
-    s = s < 0 ? 0 : s > 1 ? 1 : s;
-    axpy(out, A, s, AB);
 }
 
 // Corner cells of an area: exact column -1 / nHor and row -1 / nVer beyond the view, clamped
@@ -172,7 +131,8 @@ void cornerCells(const tSegmSens &g, const tObsArea &a, Cells &cells)
         copy3(d, k.d_0);
         const bool front = k.d_B[0] > 0;
         double z = k.d_B[2];
-        int ec = columnOf(g, d, front), cc = ec;
+        const bool slopes = front && g.PlaneV[0].n[1] >= 0;
+        int ec = slopes ? columnOfSlope(g, k.d_B[1] / k.d_B[0]) : columnOf(g, d, front), cc = ec;
         if (ec < 0) {
             if (front) {
                 // Where the face's edge through the corner meets the boundary on its side.
@@ -199,63 +159,156 @@ void cornerCells(const tSegmSens &g, const tObsArea &a, Cells &cells)
     }
 }
 
-// Crossings of the edge from corner a along dir (the edge's line) with the vertical boundary
-// planes between the corners' columns and with the horizontal ones between their rows.
-void edgeCrossings(tSegmSens &g, const tObsArea &area, const Cells &cells, int a, int b, const double dir[3])
+// A convex polygon, its corners in order: a face or a part of it cut by boundary planes.
+constexpr int kMaxPoly = 16;
+struct Poly {
+    int n;
+    double v[kMaxPoly][3];
+};
+
+const Poly kNoPoly = {0, {}};
+
+// Drops the corners of p that repeat the one before them but for rounding. Where a face reaches
+// round the pole of the vertical planes (straight above or below the sensor), every plane passes
+// through the same corner, and each cut would otherwise add another copy of it.
+void dropRepeats(Poly &p)
 {
-    const tEnvelopeFace &f = *area.Area;
-    const double *d = area.CornerBlk[a].d_0, *K = area.CornerBlk[a].K_0;
-    const int nHor = g.nHor, nVer = g.nVer;
-    const int colLo = std::min(cells.exCol[a], cells.exCol[b]), colHi = std::max(cells.exCol[a], cells.exCol[b]);
-    const int rowLo = std::min(cells.exRow[a], cells.exRow[b]), rowHi = std::max(cells.exRow[a], cells.exRow[b]);
-    for (int j = colLo + 1; j <= colHi; j++) {
-        const double *n = g.PlaneV[j].n_0;
-        const double den = dot(n, dir);
-        if (den == 0)
-            continue;
-        const double l = -dot(n, d) / den;
-        double X[3], x[3];
-        axpy(X, K, l, dir);
-        axpy(x, d, l, dir);
-        if (!insideRect(f, X) || sensorAxis(g, 0, x) < kFrontTol)
-            continue;
-        const int jc = j == nHor ? nHor - 1 : j;
-        // The outer rows' products serve the row search as well.
-        const double top = dot(g.PlaneH[jc].n_0, x), bottom = dot(g.PlaneH[nVer * nHor + jc].n_0, x);
-        if (top > 0 || bottom < 0)
-            continue;
-        for (int k = std::max(rowLo, 0); k <= std::min(rowHi, nVer - 1); k++) {
-            const double above = k == 0 ? top : dot(g.PlaneH[k * nHor + jc].n_0, x);
-            const double below = k == nVer - 1 ? bottom : dot(g.PlaneH[(k + 1) * nHor + jc].n_0, x);
-            if (!(above < 0 && below > 0))
+    int m = 0;
+    for (int i = 0; i < p.n; i++) {
+        const double *v = p.v[i];
+        if (m > 0) {
+            const double *u = p.v[m - 1];
+            const double tol = 1e-12 * (std::fabs(u[0]) + std::fabs(u[1]) + std::fabs(u[2])) + 1e-15;
+            if (std::fabs(v[0] - u[0]) <= tol && std::fabs(v[1] - u[1]) <= tol && std::fabs(v[2] - u[2]) <= tol)
                 continue;
-            if (j > 0)
-                addPoint(g.Segm[k * nHor + j - 1], X);
-            if (j < nHor)
-                addPoint(g.Segm[k * nHor + j], X);
-            break;
         }
+        copy3(p.v[m++], v);
     }
-    const int clLo = std::min(cells.clCol[a], cells.clCol[b]), clHi = std::max(cells.clCol[a], cells.clCol[b]);
-    for (int r = rowLo + 1; r <= rowHi; r++) {
-        for (int c = clLo; c <= clHi; c++) {
-            const double *n = g.PlaneH[r * nHor + c].n_0;
-            const double den = dot(n, dir);
-            if (den == 0)
-                continue;
-            const double l = -dot(n, d) / den;
-            double X[3], x[3];
-            axpy(X, K, l, dir);
-            axpy(x, d, l, dir);
-            if (!insideRect(f, X) || sensorAxis(g, 0, x) < kFrontTol || !inColumn(g, c, x))
-                continue;
-            if (r < nVer)
-                addPoint(g.Segm[r * nHor + c], X);
-            if (r > 0)
-                addPoint(g.Segm[(r - 1) * nHor + c], X);
-            break;
+    p.n = m;
+}
+
+// The two sides of the cut of in whose corners' products with the plane's normal are s, into P and
+// N (null: not wanted). Every corner adds itself and at most one crossing to a side, so eight
+// corners always fit; more, which only rounding makes, are cut with checks (corners beyond the room
+// dropped).
+template <bool kChecked, bool kPos, bool kNeg> void cutInto(const Poly &in, const double *s, Poly *P, Poly *N)
+{
+    static_assert(2 * 8 <= kMaxPoly, "a cut of an eight-cornered part fits");
+    const int n = in.n;
+    int nP = 0, nN = 0;
+    double(*pv)[3] = kPos ? P->v : nullptr;
+    double(*nv)[3] = kNeg ? N->v : nullptr;
+    double si = s[0];
+    for (int i = 0; i < n; i++) {
+        const int j = i + 1 < n ? i + 1 : 0;
+        const double sj = s[j];
+        const double *vi = in.v[i];
+        if (kPos && si >= 0 && (!kChecked || nP < kMaxPoly))
+            copy3(pv[nP++], vi);
+        if (kNeg && si <= 0 && (!kChecked || nN < kMaxPoly))
+            copy3(nv[nN++], vi);
+        if ((si > 0 && sj < 0) || (si < 0 && sj > 0)) {
+            const double t = si / (si - sj);
+            const double *vj = in.v[j];
+            const double x[3] = {vi[0] + t * (vj[0] - vi[0]), vi[1] + t * (vj[1] - vi[1]), vi[2] + t * (vj[2] - vi[2])};
+            if (kPos && (!kChecked || nP < kMaxPoly))
+                copy3(pv[nP++], x);
+            if (kNeg && (!kChecked || nN < kMaxPoly))
+                copy3(nv[nN++], x);
         }
+        si = sj;
     }
+    if (kPos) {
+        P->n = nP;
+        if (nP > 8)
+            dropRepeats(*P);
+    }
+    if (kNeg) {
+        N->n = nN;
+        if (nN > 8)
+            dropRepeats(*N);
+    }
+}
+
+template <bool kChecked> void cutInto(const Poly &in, const double *s, Poly *P, Poly *N)
+{
+    if (P != nullptr && N != nullptr)
+        cutInto<kChecked, true, true>(in, s, P, N);
+    else if (P != nullptr)
+        cutInto<kChecked, true, false>(in, s, P, N);
+    else if (N != nullptr)
+        cutInto<kChecked, false, true>(in, s, P, N);
+}
+
+// Cuts *in by the plane through the origin of normal nrm into its part where nrm d >= 0 and its part
+// where nrm d <= 0 (corners on the plane belong to both): *pos and *neg point at them, at *in itself
+// when the plane leaves it whole on that side, else at the part built in bufPos or bufNeg. A null
+// buffer: that side is not wanted (its pointer is then kNoPoly).
+void split(const Poly *in, const double nrm[3], Poly *bufPos, Poly *bufNeg, const Poly **pos, const Poly **neg)
+{
+    const int n = in->n;
+    double s[kMaxPoly];
+    // Not a number counts as neither side: the least and greatest product leave it out.
+    double lo = INFINITY, hi = -INFINITY;
+    const double n0 = nrm[0], n1 = nrm[1], n2 = nrm[2];
+    for (int i = 0; i < n; i++) {
+        const double x = n0 * in->v[i][0] + n1 * in->v[i][1] + n2 * in->v[i][2];
+        s[i] = x;
+        lo = x < lo ? x : lo;
+        hi = x > hi ? x : hi;
+    }
+    if (lo > 0) {   // wholly on the positive side (or no corner)
+        *pos = bufPos != nullptr ? in : &kNoPoly;
+        *neg = &kNoPoly;
+        return;
+    }
+    if (hi < 0) {
+        *pos = &kNoPoly;
+        *neg = bufNeg != nullptr ? in : &kNoPoly;
+        return;
+    }
+    Poly *P = bufPos, *N = bufNeg;
+    if (n <= 8)
+        cutInto<false>(*in, s, P, N);
+    else
+        cutInto<true>(*in, s, P, N);
+    *pos = P != nullptr ? P : &kNoPoly;
+    *neg = N != nullptr ? N : &kNoPoly;
+}
+
+// The point of the polygon's outline nearest to the origin o (its corners offsets from o), into
+// out (Fr0); false when it has no corner or only distances that are not a number.
+bool nearestOfPolygon(const Poly &p, const double o[3], double out[3])
+{
+    const int n = p.n;
+    if (n == 1) {
+        axpy(out, o, 1, p.v[0]);
+        return true;
+    }
+    double bestD2 = INFINITY, best[3] = {0, 0, 0};
+    for (int i = 0; i < n; i++) {
+        const double *A = p.v[i], *B = p.v[i + 1 < n ? i + 1 : 0];
+        const double AB[3] = {B[0] - A[0], B[1] - A[1], B[2] - A[2]};
+        const double len2 = dot(AB, AB);
+        double x[3];
+        if (len2 == 0) {
+            copy3(x, A);
+        } else {
+            double t = -dot(AB, A) / len2;
+            t = t < 0 ? 0 : t > 1 ? 1 : t;
+            axpy(x, A, t, AB);
+        }
+        const double d2 = dot(x, x);
+        if (d2 < bestD2)
+            bestD2 = d2, copy3(best, x);
+        if (n == 2)
+            break;
+    }
+    if (!(bestD2 < INFINITY))
+        return false;
+    for (int k = 0; k < 3; k++)
+        out[k] = o[k] + best[k];
+    return true;
 }
 
 template <class T> bool allocArray(T *&p, int n)
@@ -381,12 +434,11 @@ void FSpaceSensor_DeleteSegmSens(tSegmSens *g)
 
 void FSpaceSensor_CalcSegmInFr0(tSegmSens *g)
 {
-    // A sensor that has not turned since (bit for bit) gets the very same rays and planes.
+    // A sensor that has not turned since (bit for bit) keeps the very same planes.
     if (g->Turned && memcmp(g->TurnedWith, g->Tr2Fr0, sizeof g->Tr2Fr0) == 0)
         return;
     memcpy(g->TurnedWith, g->Tr2Fr0, sizeof g->Tr2Fr0);
     g->Turned = 1;
-    g->TurnNo++;
     const double(*R)[3] = g->Tr2Fr0;
     const double x[3] = {R[0][0], R[1][0], R[2][0]}, y[3] = {R[0][1], R[1][1], R[2][1]};
     const double z[3] = {R[0][2], R[1][2], R[2][2]};
@@ -429,7 +481,7 @@ int FSpaceSensor_CheckIfEdgesOutsideSensor(const tSegmSens *g, tObsArea *a, doub
     const double oP[3] = {o[0] - f.P[0], o[1] - f.P[1], o[2] - f.P[2]};
     double u = dot(f.E1, oP);
     if (u < 0 || u > f.Len) {
-        u = std::fmin(std::fmax(u, 0.0), f.Len);
+        u = u < 0 ? 0 : f.Len;   // u is a number here
         a->Clamped = 1;
     }
     double foot[3];
@@ -437,7 +489,7 @@ int FSpaceSensor_CheckIfEdgesOutsideSensor(const tSegmSens *g, tObsArea *a, doub
     const double oF[3] = {o[0] - foot[0], o[1] - foot[1], o[2] - foot[2]};
     double v = dot(f.E2, oF);
     if (v < -f.HalfExt || v > f.HalfExt) {
-        v = std::fmin(std::fmax(v, -f.HalfExt), f.HalfExt);
+        v = v < -f.HalfExt ? -f.HalfExt : f.HalfExt;
         a->Clamped = 1;
     }
     axpy(a->NearPt, foot, v, f.E2);
@@ -572,32 +624,6 @@ int FSpaceSensor_FindNearestPoint(tSegmSens *g, const tObsArea *a)
             gain = g->Segm[r * nHor + c].Dist2 > bound;
     if (!gain)
         return 0;
-    for (int r = rowMin; r <= rowMax; r++)
-        for (int c = colMin; c <= colMax; c++)
-            g->Segm[r * nHor + c].nPts = 0;
-    // A ray whose slopes lie outside the face's cannot meet it.
-    double yLo = NAN, yHi = NAN, zLo = NAN, zHi = NAN;
-    if (a->Ahead) {
-        const double tol = FSpaceSensor_SlopeTol(a, std::max({std::fabs(o[0]), std::fabs(o[1]), std::fabs(o[2])}), 0);
-        yLo = a->SlopeY[0] - tol, yHi = a->SlopeY[1] + tol, zLo = a->SlopeZ[0] - tol, zHi = a->SlopeZ[1] + tol;
-    }
-    for (int r = rowMin; r <= rowMax + 1; r++) {
-        for (int c = colMin; c <= colMax + 1; c++) {
-            tSegmSensCorner &k = g->Corner[r * g->nCornerHor + c];
-            double l = 0;
-            k.Hit = !(k.SlopeY < yLo || k.SlopeY > yHi || k.SlopeZ < zLo || k.SlopeZ > zHi) &&
-                            rayHit(*g, *a, rayInFr0(*g, k), &l)
-                        ? 1
-                        : 0;
-            k.Dist = k.Hit ? l : 0;
-            k.Done = 1;
-        }
-    }
-    edgeCrossings(*g, *a, cells, 0, 1, f.E1);
-    edgeCrossings(*g, *a, cells, 1, 2, f.E2);
-    edgeCrossings(*g, *a, cells, 2, 3, f.E1);
-    edgeCrossings(*g, *a, cells, 3, 0, f.E2);
-
     int foot = -1;
     if (!a->Clamped) {
         const double x[3] = {a->NearPt[0] - o[0], a->NearPt[1] - o[1], a->NearPt[2] - o[2]};
@@ -608,68 +634,61 @@ int FSpaceSensor_FindNearestPoint(tSegmSens *g, const tObsArea *a)
         }
     }
 
+    // The face cut into the cells' polygons column by column, each column row by row, in offsets
+    // from the origin. A part is the polygon it was cut from when the plane leaves that whole, or
+    // when the face's slopes show that the plane cannot cut it: a column boundary has the slope y/x
+    // of its corner rays, and over its column a row boundary's z/x lies between its two rays'.
+    double yLo = NAN, yHi = NAN, zLo = NAN, zHi = NAN;
+    if (a->Ahead) {
+        const double tol = FSpaceSensor_SlopeTol(a, std::max({std::fabs(o[0]), std::fabs(o[1]), std::fabs(o[2])}), 0);
+        yLo = a->SlopeY[0] - tol, yHi = a->SlopeY[1] + tol, zLo = a->SlopeZ[0] - tol, zHi = a->SlopeZ[1] + tol;
+    }
+    const tSegmSensCorner *corner = g->Corner;
+    const int nCornerHor = g->nCornerHor;
+    Poly face, colBuf[2], strip, rowBuf[2], cellBuf;
+    face.n = 4;
+    for (int i = 0; i < 4; i++)
+        copy3(face.v[i], a->CornerBlk[i].d_0);
+    const Poly *rest = &face, *dummy = nullptr;
+    if (!(yHi < corner[colMin].SlopeY))
+        split(&face, g->PlaneV[colMin].n_0, nullptr, &colBuf[0], &dummy, &rest);
     int updated = 0;
-    double pts[4 + 4 + SegmSens_MaxPts][3];
-    for (int r = rowMin; r <= rowMax; r++) {
-        for (int c = colMin; c <= colMax; c++) {
+    for (int c = colMin; c <= colMax && rest->n > 0; c++) {
+        bool colGain = false;
+        for (int r = rowMin; r <= rowMax && !colGain; r++)
+            colGain = g->Segm[r * nHor + c].Dist2 > bound;
+        // This column's part lies on the positive side of its right boundary, the rest beyond.
+        const Poly *part = nullptr, *beyond = nullptr;
+        if (yLo > corner[c + 1].SlopeY)
+            part = colGain ? rest : &kNoPoly, beyond = &kNoPoly;
+        else
+            split(rest, g->PlaneV[c + 1].n_0, colGain ? &strip : nullptr,
+                  c < colMax ? &colBuf[rest == &colBuf[0] ? 1 : 0] : nullptr, &part, &beyond);
+        rest = beyond;
+        if (!colGain || part->n == 0)
+            continue;
+        const Poly *rowRest = part;
+        const tSegmSensCorner *top = corner + rowMin * nCornerHor + c;
+        if (!(zHi < top[0].SlopeZ && zHi < top[1].SlopeZ))
+            split(part, g->PlaneH[rowMin * nHor + c].n_0, nullptr, &rowBuf[0], &dummy, &rowRest);
+        for (int r = rowMin; r <= rowMax && rowRest->n > 0; r++) {
             const int idx = r * nHor + c;
             tSegmSensSegm &s = g->Segm[idx];
-            if (s.Dist2 <= bound)
+            const bool cellGain = s.Dist2 > bound;
+            const Poly *cell = nullptr, *below = nullptr;
+            const tSegmSensCorner *bottom = corner + (r + 1) * nCornerHor + c;
+            if (zLo > bottom[0].SlopeZ && zLo > bottom[1].SlopeZ)
+                cell = cellGain ? rowRest : &kNoPoly, below = &kNoPoly;
+            else
+                split(rowRest, g->PlaneH[(r + 1) * nHor + c].n_0, cellGain ? &cellBuf : nullptr,
+                      r < rowMax ? &rowBuf[rowRest == &rowBuf[0] ? 1 : 0] : nullptr, &cell, &below);
+            rowRest = below;
+            if (!cellGain || cell->n == 0)
                 continue;
-            double best[3] = {0, 0, 0};
-            bool have = false;
-            if (idx == foot) {
+            double best[3];
+            if (idx == foot)
                 copy3(best, a->NearPt);
-                have = true;
-            } else {
-                int n = 0, nRay = 0;
-                for (const tSegmSensCorner *k : s.CornerRef)
-                    if (k->Hit) {
-                        axpy(pts[n++], o, k->Dist, k->dir_0);
-                        nRay++;
-                    }
-                for (int i = 0; i < 4; i++)
-                    if (cells.exCol[i] == c && cells.exRow[i] == r)
-                        copy3(pts[n++], a->CornerBlk[i].K_0);
-                for (int p = 0; p < s.nPts; p++)
-                    copy3(pts[n++], s.Pts[p]);
-                double bestD2 = INFINITY, q[3];
-                if (n == 4 && nRay == 4) {
-                    for (int i = 0; i < 4; i++) {
-                        nearestOnSegment(pts[i], pts[(i + 1) % 4], o, q);
-                        if (dist2(q, o) < bestD2)
-                            bestD2 = dist2(q, o), copy3(best, q);
-                    }
-                } else if (n > 1) {
-                    // Every pair's nearest point as nearestOnSegment finds it, with what depends
-                    // on the first point alone taken out of the inner loop.
-                    const double oc[3] = {o[0], o[1], o[2]};
-                    for (int i = 0; i < n; i++) {
-                        const double A[3] = {pts[i][0], pts[i][1], pts[i][2]};
-                        const double Ao[3] = {oc[0] - A[0], oc[1] - A[1], oc[2] - A[2]};
-                        for (int j = i + 1; j < n; j++) {
-                            const double AB[3] = {pts[j][0] - A[0], pts[j][1] - A[1], pts[j][2] - A[2]};
-                            const double len2 = dot(AB, AB);
-                            double x[3];
-                            if (len2 == 0) {
-                                copy3(x, A);
-                            } else {
-                                double t = dot(AB, Ao) / len2;
-                                t = t < 0 ? 0 : t > 1 ? 1 : t;
-                                axpy(x, A, t, AB);
-                            }
-                            const double d2 = dist2(x, oc);
-                            if (d2 < bestD2)
-                                bestD2 = d2, copy3(best, x);
-                        }
-                    }
-                } else if (n == 1) {
-                    copy3(best, pts[0]);
-                }
-                // Distances that are all NaN choose no point: the cell keeps what it had.
-                have = n == 1 || bestD2 < INFINITY;
-            }
-            if (!have)
+            else if (!nearestOfPolygon(*cell, o, best))
                 continue;
             const double d2 = dist2(best, o);
             if (d2 < s.Dist2) {

@@ -1,5 +1,5 @@
 // SegmSensor.h — a field of view cut into a grid of segments seen from one origin: its corner rays
-// and boundary planes in sensor axes and in Fr0, the tests whether a point or a traffic object's
+// in sensor axes and its boundary planes in sensor axes and in Fr0, the tests whether a point or a traffic object's
 // face lies outside it, and the search of the face point nearest to the origin in every segment.
 // The free-space, object and traffic-sign sensors look through it.
 #pragma once
@@ -10,9 +10,6 @@
 extern "C" {
 #endif
 
-// Crossing points of one face's edges with one segment's boundary: four edges on a four-sided
-// cell cross at most eight times.
-enum { SegmSens_MaxPts = 8 };
 // A grid larger than this is refused (memory, quantities and result messages grow with it).
 enum { SegmSens_MaxSegm = 65536 };
 
@@ -25,19 +22,12 @@ typedef struct tSegmSensPlane {
 // A corner ray from the origin.
 typedef struct tSegmSensCorner {
     double dir[3];          // unit direction, sensor axes
-    double dir_0[3];        // the same in Fr0, when TurnNo is the grid's (turned on first use)
-    unsigned long long TurnNo;
     double SlopeY, SlopeZ;  // dir[1] / dir[0] and dir[2] / dir[0]; not a number unless dir[0] > 1e-3
-    double Dist;            // ray parameter of the hit with the current area
-    int Hit;                // 1 when the ray meets the current area inside its rectangle
-    int Done;               // 1 once tested against the current area
 } tSegmSensCorner;
 
 // One segment's working record.
 typedef struct tSegmSensSegm {
     int ObjId;              // nearest obstacle found, -1 none (set by the owner before a search)
-    int nPts;
-    double Pts[SegmSens_MaxPts][3];  // the current area's edge crossings with this segment, Fr0
     tSegmSensCorner *CornerRef[4];   // bottom-left, bottom-right, top-right, top-left
     double Dist2;           // m^2, best so far (the owner starts it at range^2)
     double P_0[3];          // the best point so far, Fr0
@@ -60,9 +50,8 @@ typedef struct tSegmSens {
     double MountMat[3][3];      // sensor axes to the mount frame, Rz Ry Rx of the mounting angles
     double ExtMat[3][3], MountExtMat[3][3], FrameMat[3][3];   // the owner's working matrices
     double Tr2Fr0[3][3];        // sensor axes to Fr0 (written by the owner before each use)
-    double TurnedWith[3][3];    // the Tr2Fr0 the rays and planes in Fr0 were turned with
+    double TurnedWith[3][3];    // the Tr2Fr0 the planes in Fr0 were turned with
     int Turned;                 // 1 when TurnedWith holds it
-    unsigned long long TurnNo;  // counts the turns: a corner ray of another number is turned anew
 } tSegmSens;
 
 // One corner of an obstacle area.
@@ -104,9 +93,8 @@ double FSpaceSensor_GreatestSlope(const tObsArea *area);
 int  FSpaceSensor_AllocAndPrepSegmSens(tSegmSens *grid, const double rot[3], int *nHor, int nVer, int verbose,
                                        const char *name, double halfHor, double maxSegAngle, double halfVer);
 void FSpaceSensor_DeleteSegmSens(tSegmSens *grid);
-// The corner rays and planes in Fr0 from Tr2Fr0; before any test or search of the cycle. Kept as
-// they are when Tr2Fr0 holds the very values they were last turned with. A corner ray is turned
-// when the search first needs it.
+// The boundary planes in Fr0 from Tr2Fr0; before any test or search of the cycle. Kept as they are
+// when Tr2Fr0 holds the very values they were last turned with.
 void FSpaceSensor_CalcSegmInFr0(tSegmSens *grid);
 // 1 when the point at offset d (Fr0) from the origin lies more than margin outside the view.
 int  FSpaceSensor_CheckIfOutsideSensor(const tSegmSens *grid, const double d[3], double margin);
@@ -114,7 +102,8 @@ int  FSpaceSensor_CheckIfOutsideSensor(const tSegmSens *grid, const double d[3],
 int  FSpaceSensor_CheckIfEdgesOutsideSensor(const tSegmSens *grid, tObsArea *area, double range);
 // A segment that holds the direction d (Fr0) from the origin, its boundary included; -1 when none.
 int  FSpaceSensor_FindSegment(const tSegmSens *grid, const double d[3]);
-// Merges the area into the segments' best points; 1 when a segment got a nearer point.
+// Merges the area into the segments' best points, a segment's point being the nearest of the part
+// of the face it sees (the face cut by its boundary planes); 1 when a segment got a nearer point.
 int  FSpaceSensor_FindNearestPoint(tSegmSens *grid, const tObsArea *area);
 
 #ifdef __cplusplus

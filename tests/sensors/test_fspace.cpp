@@ -229,6 +229,27 @@ TEST(SegmSens, RaysAndPlanesFollowTheAxes)
     EXPECT_NEAR(grid.ds(1), 10, 1e-9);
 }
 
+// A wall close ahead, its top edge just below the view straight ahead: running to the sides the
+// edge rises into the outer columns, so each of them sees the wall first where that edge crosses
+// its bottom boundary, not where the edge leaves the view at the side; the middle sees nothing.
+TEST(SegmSens, NearestPointWhereAnEdgeRisesIntoTheView)
+{
+    Grid grid(3, 1, 25, 10);
+    const double x = 0.85, zTop = -0.15;
+    tEnvelopeFace f = wall(x, -2, 2, -1.15, zTop);
+    tObsArea a;
+    ASSERT_EQ(grid.search(f, 6, a), 0);
+    EXPECT_EQ(grid.g.Segm[1].ObjId, -1);
+    for (int c : {0, 2}) {
+        const double *n = grid.g.PlaneH[grid.g.nHor + c].n;   // the column's bottom boundary
+        const double y = -(n[0] * x + n[2] * zTop) / n[1];
+        EXPECT_EQ(grid.g.Segm[c].ObjId, 6) << c;
+        EXPECT_NEAR(grid.ds(c), std::sqrt(x * x + y * y + zTop * zTop), 1e-9) << c;
+        EXPECT_NEAR(grid.g.Segm[c].P_0[1], y, 1e-9) << c;
+        EXPECT_NEAR(grid.g.Segm[c].P_0[2], zTop, 1e-9) << c;
+    }
+}
+
 // A small face off the axis, inside one segment: its nearest edge, its corners the candidates.
 TEST(SegmSens, NearestPointOfASmallFaceInOneSegment)
 {
