@@ -2113,8 +2113,18 @@ inline void putFrame(const FrameOut &out, const FrameState &f)
     put3(out.t_0, f.o);
     put3(out.v_0, f.v);
     put3(out.omega_0, f.w);
-    if (out.Tr2Fr0 != nullptr)
-        memcpy(out.Tr2Fr0, f.R, sizeof f.R);
+    if (out.Tr2Fr0 == nullptr)
+        return;
+#ifdef VQ_MBDENSE_SSE2
+    // Read as the compositions wrote the axes, each row's first two cells as one pair, so that the
+    // loads are served from those stores instead of waiting for them to reach the cache.
+    for (int i = 0; i < 3; i++) {
+        _mm_storeu_pd(out.Tr2Fr0[i], _mm_loadu_pd(f.R[i]));
+        out.Tr2Fr0[i][2] = f.R[i][2];
+    }
+#else
+    memcpy(out.Tr2Fr0, f.R, sizeof f.R);
+#endif
 }
 
 // A joint of a fixed shape: its relative motion.
