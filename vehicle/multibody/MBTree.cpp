@@ -964,8 +964,23 @@ template <bool Taped>
             continue;
         double fr[3], tr[3];
         inertiaOfMotion(c, f.W[jr], f.Vo[jr], fr, tr);
+#ifdef VQ_MBDENSE_SSE2
+        // Vo . fr | W . tr in two lanes, each summed as dot() sums it.
+        __m128d ft[3];
+        const auto cellOf2 = [&](const FrameState &F, int js) {
+            __m128d x = _mm_mul_pd(_mm_set_pd(F.W[js][0], F.Vo[js][0]), ft[0]);
+            x = _mm_add_pd(x, _mm_mul_pd(_mm_set_pd(F.W[js][1], F.Vo[js][1]), ft[1]));
+            x = _mm_add_pd(x, _mm_mul_pd(_mm_set_pd(F.W[js][2], F.Vo[js][2]), ft[2]));
+            return _mm_cvtsd_f64(_mm_add_sd(x, _mm_unpackhi_pd(x, x)));
+        };
+        for (int k = 0; k < 3; k++)
+            ft[k] = _mm_set_pd(tr[k], fr[k]);
+        for (int js = 0; js <= jr; js++)
+            cell(r, d.coord[js]) = cellOf2(f, js);
+#else
         for (int js = 0; js <= jr; js++)
             cell(r, d.coord[js]) = dot(f.Vo[js], fr) + dot(f.W[js], tr);
+#endif
         for (int cur = i; m.frame[cur].parent != Ground;) {
             double rxf[3];
             cross(wk.f[cur].r, fr, rxf);
@@ -984,8 +999,15 @@ template <bool Taped>
                 row[P.coord[5]] = freeRootCell(Ps, 5, fr, tr);
                 break;
             }
+#ifdef VQ_MBDENSE_SSE2
+            for (int k = 0; k < 3; k++)
+                ft[k] = _mm_set_pd(tr[k], fr[k]);
+            for (int js = 0; js < P.nOwn; js++)
+                cell(r, P.coord[js]) = cellOf2(Ps, js);
+#else
             for (int js = 0; js < P.nOwn; js++)
                 cell(r, P.coord[js]) = dot(Ps.Vo[js], fr) + dot(Ps.W[js], tr);
+#endif
             cur = p;
         }
     }
