@@ -4,6 +4,7 @@
 #pragma once
 
 #include "InfoParam.h"
+#include "PowerFlowRecord.h"
 #include "PowerTrain.h"
 
 #include <algorithm>
@@ -261,5 +262,14 @@ int registerKind(int modelClass, const char *name, int version, int compat, tSlo
 
 // The powertrain's own power terms, computed in PowerTrain_CalcPost.
 void calcPowerTerms();
+
+// Off in the sub-steps of a cycle whose power terms nobody reads: the architectures that step
+// their components several times a cycle keep only the last sub-step's terms
+// (DriveLine_Gen_PowerStep).
+extern int powerStep;
+inline bool powerTerms()
+{
+    return PowerCalcOn && powerStep;
+}
 
 } // namespace pt
