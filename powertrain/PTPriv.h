@@ -263,9 +263,9 @@ int registerKind(int modelClass, const char *name, int version, int compat, tSlo
 // The powertrain's own power terms, computed in PowerTrain_CalcPost.
 void calcPowerTerms();
 
-// Off in the sub-steps of a cycle whose power terms nobody reads: the architectures that step
-// their components several times a cycle keep only the last sub-step's terms
-// (DriveLine_Gen_PowerStep).
+// Off in the sub-steps of a cycle that do not stand for it: the architectures that step their
+// components several times a cycle keep only the last sub-step's power terms and leave to it what
+// only the next cycle reads (DriveLine_Gen_PowerStep).
 extern int powerStep;
 inline bool powerTerms()
 {
