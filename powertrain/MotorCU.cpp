@@ -246,17 +246,26 @@ int MotorCU_ISGSteadyInCycle(void)
 
 int MotorCU_CalcMotors(double dt)
 {
-    const auto &slot = powerTrain.PTMotorCU;
     if (MotorCU_ISGSteadyInCycle() == 0)
         return MotorCU_Calc(dt);
+    pt::motorCUMotors(dt);
+    return 0;
+}
+
+} // extern "C"
+
+void pt::motorCUMotors(double)
+{
+    const auto &slot = powerTrain.PTMotorCU;
     tPTMotorCU_IF &IF = PowerTrain.MotorCU_IF;
     const tPTControl_IF &c = PowerTrain.PTControl_IF;
     IF.Ignition = c.Ignition;
     for (int i = 0; i < motorCount(slot.CfgIF.nMotor); i++)
         copyDemand(IF.MotorIn[i], IF.MotorOut[i], c.MotorOut[i], PowerTrain.Motor_IF[i]);
     motorSteps(static_cast<tMotorCU_Basic *>(slot.Inst), &IF);
-    return 0;
 }
+
+extern "C" {
 
 void MotorCU_Delete(void)
 {

@@ -267,6 +267,10 @@ void calcPowerTerms();
 // components several times a cycle keep only the last sub-step's power terms and leave to it what
 // only the next cycle reads (DriveLine_Gen_PowerStep).
 extern int powerStep;
+
+// The motor control unit's step of the traction motors alone, in a cycle in which
+// MotorCU_ISGSteadyInCycle holds (it does for the whole cycle once it does at its start).
+void motorCUMotors(double dt);
 inline bool powerTerms()
 {
     return PowerCalcOn && powerStep;

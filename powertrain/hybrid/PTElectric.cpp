@@ -90,7 +90,7 @@ int PT_Electric_Calc(tPTGeneric *g, tPowerTrain_IF *, double dt)
             PowerDelta[PwrD_PT_Inert] = 0;
         const bool edge = k == 0 || last;
         if (isgSteady && !edge)
-            MotorCU_CalcMotors(h);
+            pt::motorCUMotors(h);
         else
             MotorCU_Calc(h);
         for (int m = 0; m < nMotor; m++)
