@@ -60,43 +60,6 @@ double frictionFactor(const tITTireData *d, double fn, double slipAngle)
     return mu[9] + (fn - fz[9]) * s[9];
 }
 
-// The lags' time constant at the radial force before the characteristics' slip terms: the part
-// that depends on the load and the belt speed v only.
-inline double lagTime(const tITTire *t, double v)
-{
-    const tITTireState *st = t->State;
-    const double fz = t->Frc[2];
-    const double loadFactor = st->FzMax > 0 ? 1 - std::exp(-3 * fz / st->FzMax) : 1;
-    return 1.35 * st->L0 * loadFactor / maxOf(v, 10.0);
-}
-
-// The speed- and slip-dependent first-order lags of the forces and torques, from tau0 of lagTime.
-void lags(tITTire *t, double tau0)
-{
-    tITTireState *st = t->State;
-    const tITModel *m = st->Data->Model;
-    const double fz = t->Frc[2];
-    const double fzLim = maxOf(fz, 1.0);
-    const double tauX = tau0 * std::exp(-30 * std::fabs(t->LongSlip) * std::fabs(t->Frc[0]) / fzLim) * m->ITRLLO;
-    const double tauY = tau0 * std::exp(-10 * std::fabs(t->SlipAngle) * std::fabs(t->Frc[1]) / fzLim) * m->ITRLLA;
-    double *value[4] = {&t->Frc[0], &t->Frc[1], &t->Trq[0], &t->Trq[2]};
-    const double tau[4] = {tauX, tauY, tauY, tauY};
-    // The lags start at the present forces; a steady state has no transient at all.
-    if (t->Mode == 2 || t->Mode == 0)
-        for (int i = 0; i < 4; i++)
-            st->LagCommitted[i] = st->LagLast[i] = *value[i];
-    if (t->UpdateStates == 1)
-        for (int i = 0; i < 4; i++)
-            st->LagCommitted[i] = st->LagLast[i];
-    for (int i = 0; i < 4; i++) {
-        const double s = st->LagCommitted[i];
-        const double den = tau[i] + t->dt;
-        if (den > 0)
-            *value[i] = s + (*value[i] - s) * t->dt / den;
-        st->LagLast[i] = *value[i];
-    }
-}
-
 } // namespace
 
 namespace vq::kvttire {
@@ -184,7 +147,30 @@ void ITCalcTire(tITTire *t)
 
 void tihdyn(tITTire *t, double v)
 {
-    lags(t, lagTime(t, v));
+    tITTireState *st = t->State;
+    const tITModel *m = st->Data->Model;
+    const double fz = t->Frc[2];
+    const double loadFactor = st->FzMax > 0 ? 1 - std::exp(-3 * fz / st->FzMax) : 1;
+    const double tau0 = 1.35 * st->L0 * loadFactor / maxOf(v, 10.0);
+    const double fzLim = maxOf(fz, 1.0);
+    const double tauX = tau0 * std::exp(-30 * std::fabs(t->LongSlip) * std::fabs(t->Frc[0]) / fzLim) * m->ITRLLO;
+    const double tauY = tau0 * std::exp(-10 * std::fabs(t->SlipAngle) * std::fabs(t->Frc[1]) / fzLim) * m->ITRLLA;
+    double *value[4] = {&t->Frc[0], &t->Frc[1], &t->Trq[0], &t->Trq[2]};
+    const double tau[4] = {tauX, tauY, tauY, tauY};
+    // The lags start at the present forces; a steady state has no transient at all.
+    if (t->Mode == 2 || t->Mode == 0)
+        for (int i = 0; i < 4; i++)
+            st->LagCommitted[i] = st->LagLast[i] = *value[i];
+    if (t->UpdateStates == 1)
+        for (int i = 0; i < 4; i++)
+            st->LagCommitted[i] = st->LagLast[i];
+    for (int i = 0; i < 4; i++) {
+        const double s = st->LagCommitted[i];
+        const double den = tau[i] + t->dt;
+        if (den > 0)
+            *value[i] = s + (*value[i] - s) * t->dt / den;
+        st->LagLast[i] = *value[i];
+    }
 }
 
 int tira(tITTire *t, double vBelt)
@@ -194,17 +180,12 @@ int tira(tITTire *t, double vBelt)
         t->Trq[0] = t->Trq[1] = t->Trq[2] = 0;
         return 0;
     }
-    // What does not wait for the characteristics first (the slip angle's sine and cosine, the
-    // lags' load and speed term), so that it runs beside their look-up.
-    const double s = std::sin(t->SlipAngle), c = std::cos(t->SlipAngle);
-    const double v = std::fabs(vBelt);
-    const double tau0 = v > 0 ? lagTime(t, v) : 0;
     ITCalcTire(t);
     tITTireState *st = t->State;
     // d(mu_s Fx(kappa / mu_s)) / d kappa: the characteristic's own slope, nothing without friction.
     const double dFx = st->MuScale > 0 ? st->FxSlope : 0;
     // Combined slip: the forces share the friction like the direction of the slip vector.
-    const double x = c * t->LongSlip;
+    const double s = std::sin(t->SlipAngle), x = std::cos(t->SlipAngle) * t->LongSlip;
     const double r = std::sqrt(s * s + x * x);
     const double w = minOf(1.0, r);
     const double cosPhi = r > 0 ? std::fabs(x) / r : 1, sinPhi = r > 0 ? std::fabs(s) / r : 0;
@@ -213,8 +194,8 @@ int tira(tITTire *t, double vBelt)
     t->Frc[1] *= g;
     t->Trq[0] *= g;
     t->Trq[2] *= g;
-    if (v > 0)
-        lags(t, tau0);
+    if (std::fabs(vBelt) > 0)
+        tihdyn(t, std::fabs(vBelt));
     // The torque about the spin axis takes the force before the lags and the combined slip.
     t->dFx_dRotV = dFx * st->dSlip_dRotV;
     return 0;
