@@ -113,6 +113,15 @@ inline double vpow(double x, double y) { return vq::num::fastPow(x, y); }
 inline V4 vpow(V4 x, V4 y) { return lanes::pow4(x, y); }
 
 
+// A product rounded on its own: where the processor has a fused multiply-add, the compiler fuses a
+// product into the sum that takes it, but not one held in memory. The four-lane form that gives
+// each tire the one-tire form's bits keeps a product apart where the one-tire code keeps it apart.
+template <class T> [[gnu::always_inline]] inline T rounded(T x)
+{
+    asm("" : "+m"(x));
+    return x;
+}
+
 constexpr double kEps = 1e-6;
 constexpr double kMinWeight = 1e-10;
 constexpr double k2Pi = 2 / M_PI;
@@ -180,6 +189,7 @@ inline Unit unitIf(bool yes) { return yes ? Unit::Yes : Unit::No; }
 // Four curves that need nothing of one another. For one tire they run side by side in four lanes
 // (lanes the mode leaves out on zeros); for four tires one after another, each four tires wide,
 // those the mode leaves out skipped.
+template <bool>
 [[gnu::always_inline]] inline void curves4(const CurveIn<double> &a, const CurveIn<double> &b, const CurveIn<double> &c,
                                            const CurveIn<double> &d, CurveT<double> (&out)[4])
 {
@@ -195,7 +205,9 @@ inline Unit unitIf(bool yes) { return yes ? Unit::Yes : Unit::No; }
 // Beyond this the inner term's arc tangent is pi/2 to double precision; it keeps 1 + u^2 finite.
 constexpr double kInnerMax = 1e100;
 
-[[gnu::always_inline]] inline CurveT<V4> curveIf(const CurveIn<V4> &in)
+// roots false: every curve formed as the one-tire evaluation forms it, with its arc tangent, sine
+// and cosine.
+template <bool roots> [[gnu::always_inline]] inline CurveT<V4> curveIf(const CurveIn<V4> &in)
 {
     if (!in.use)
         return CurveT<V4>{};
@@ -203,7 +215,7 @@ constexpr double kInnerMax = 1e100;
         const V4 inner = mfInner(in.B, in.E, in.x);
         return {inner, vatan(inner), V4{}, V4{}};
     }
-    if (in.unit == Unit::Test ? allOf((in.C == 1) & (in.D == 0)) : in.unit == Unit::Yes) {
+    if (roots && (in.unit == Unit::Test ? allOf((in.C == 1) & (in.D == 0)) : in.unit == Unit::Yes)) {
         // sin and cos of atan u are u / sqrt(1 + u^2) and 1 / sqrt(1 + u^2): one root and one
         // division where the arc tangent and the sine and cosine would be formed (arg is not read
         // of such a curve)
@@ -215,13 +227,14 @@ constexpr double kInnerMax = 1e100;
     return curve(in.B, in.E, in.x, in.C, in.D);
 }
 
+template <bool roots>
 [[gnu::always_inline]] inline void curves4(const CurveIn<V4> &a, const CurveIn<V4> &b, const CurveIn<V4> &c,
                                            const CurveIn<V4> &d, CurveT<V4> (&out)[4])
 {
-    out[0] = curveIf(a);
-    out[1] = curveIf(b);
-    out[2] = curveIf(c);
-    out[3] = curveIf(d);
+    out[0] = curveIf<roots>(a);
+    out[1] = curveIf<roots>(b);
+    out[2] = curveIf<roots>(c);
+    out[3] = curveIf<roots>(d);
 }
 
 // A combined-slip weight from its curve's cosine at the slip and at the shift.
@@ -339,7 +352,10 @@ template <class T> void formLoadTerms(const MFCoefT<T> &c, T Fz, T gamma, T dpi,
 }
 
 // The forces and torques of formed load terms.
-template <class T> void evaluate(const MFCoefT<T> &c, const MFInputT<T> &in, const MFLoadTermsT<T> &lt, MFOutputT<T> &out)
+// alone (four lanes only): each lane's bits those of the one-tire form, which fuses other
+// products into their sums than the four-lane code does (where the processor can fuse at all).
+template <class T, bool alone = false>
+void evaluate(const MFCoefT<T> &c, const MFInputT<T> &in, const MFLoadTermsT<T> &lt, MFOutputT<T> &out)
 {
     const bool turn = c.mode == 5, combined = c.mode >= 4;
     const bool doLong = c.mode != 2, doLat = c.mode != 1;
@@ -355,8 +371,14 @@ template <class T> void evaluate(const MFCoefT<T> &c, const MFInputT<T> &in, con
 
     CommonT<T> k;
     k.Fz = in.Fz;
-    k.Fz0p = c.LFZO * Fz0;
-    k.dfz = (in.Fz - k.Fz0p) * c.invFz0p;
+    if constexpr (alone) {
+        // the one-tire code keeps no LFZO Fz0 of its own: the difference takes the product fused
+        k.Fz0p = c.Fz0p;
+        k.dfz = (in.Fz - c.LFZO * Fz0) * c.invFz0p;
+    } else {
+        k.Fz0p = c.LFZO * Fz0;
+        k.dfz = (in.Fz - k.Fz0p) * c.invFz0p;
+    }
     k.dpi = c.v61 ? in.dpi : T{};
     k.kappa = in.kappa;
     const SinCosT<T> alphaSC = vsincos(in.alpha);
@@ -420,7 +442,7 @@ template <class T> void evaluate(const MFCoefT<T> &c, const MFInputT<T> &in, con
     // stage 1: the longitudinal force, the turn-slip shift, the combined-slip lateral shift's curve
     // and the arc tangent of the residual spin moment at 90 degrees
     CurveT<T> s1[4];
-    curves4(CurveIn<T>{Bx, Ex, kx, Cx, T{}, doLong, true, unitIf(c.unitCx)},
+    curves4<!alone>(CurveIn<T>{Bx, Ex, kx, Cx, T{}, doLong, true, unitIf(c.unitCx)},
             CurveIn<T>{base.BHyp, base.EHyp, R0 * k.phiF, base.CHyp, T{}, turn && doLat, true, unitIf(c.unitPHYP1)},
             CurveIn<T>{c.RVY6, T{}, kappa, c.RVY5, T{}, combined, true, unitIf(c.unitRVY5)},
             CurveIn<T>{bc<T>(1), T{}, phi90, T{}, T{}, turn && doLat, false},
@@ -463,7 +485,7 @@ template <class T> void evaluate(const MFCoefT<T> &c, const MFInputT<T> &in, con
     }
     // stage 2: the lateral force at the camber and at zero camber, the trail's curvature arc tangent
     CurveT<T> s2[4];
-    curves4(CurveIn<T>{lat.By, lat.Ey, lat.ay, lat.Cy, T{}, doLat, true, unitIf(c.unitCy)},
+    curves4<!alone>(CurveIn<T>{lat.By, lat.Ey, lat.ay, lat.Cy, T{}, doLat, true, unitIf(c.unitCy)},
             CurveIn<T>{lat0.By, lat0.Ey, lat0.ay, lat0.Cy, T{}, doLat && !flat, true, unitIf(c.unitCy)},
             CurveIn<T>{bc<T>(1), T{}, Bt * Ct * at, T{}, T{}, doLat, false},
             CurveIn<T>{T{}, T{}, T{}, T{}, T{}, false},
@@ -486,7 +508,7 @@ template <class T> void evaluate(const MFCoefT<T> &c, const MFInputT<T> &in, con
         const T Eyk = vmin(c.REY1 + c.REY2 * dfz, 1.0);
         CurveT<T> s3[4];
         const Unit ux = unitIf(c.unitRCX1), uy = unitIf(c.unitRCY1);
-        curves4(CurveIn<T>{Bxa, Exa, k.ta + SHxa, c.RCX1, T{}, true, true, ux},
+        curves4<!alone>(CurveIn<T>{Bxa, Exa, k.ta + SHxa, c.RCX1, T{}, true, true, ux},
                 CurveIn<T>{Bxa, Exa, SHxa, c.RCX1, T{}, true, true, ux},
                 CurveIn<T>{Byk, Eyk, kappa + SHyk, c.RCY1, T{}, true, true, uy},
                 CurveIn<T>{Byk, Eyk, SHyk, c.RCY1, T{}, true, true, uy},
@@ -496,7 +518,9 @@ template <class T> void evaluate(const MFCoefT<T> &c, const MFInputT<T> &in, con
         out.dFx_dkappa *= Gxa;
 
         const T DVyk = lat.muy * Fz * (c.RVY1 + c.RVY2 * dfz + c.RVY3 * gy) * cosAtan(c.RVY4 * k.ta) * k.z2;
-        const T SVyk = DVyk * s1[2].sin * c.LVYKA;
+        T SVyk = DVyk * s1[2].sin * c.LVYKA;
+        if constexpr (alone)
+            SVyk = rounded(SVyk);   // the one-tire form fuses Gyk Fy0 into the sum instead
         Gyk = weight(s3[2], s3[3]);
         out.Fy = Gyk * lat.Fy0 + SVyk;
     }
@@ -530,14 +554,16 @@ template <class T> void evaluate(const MFCoefT<T> &c, const MFInputT<T> &in, con
         T xt = at, xr = ar;
         if (combined) {
             const T kr = out.Kxk / nz(lat.Kya);
-            const T kk = kr * kr * kappa * kappa;
+            T kk = kr * kr * kappa * kappa;
+            if constexpr (alone)
+                kk = rounded(kk);   // the one-tire form fuses the squares of at and ar instead
             xt = vsqrt(at * at + kk) * sgn(at);
             xr = vsqrt(ar * ar + kk) * sgn(ar);
         }
         const T g = in.gamma, fy = out.Fy * c.invFz0;
         CurveT<T> s4[4];
         // without turn slip the residual torque's C is 1
-        curves4(CurveIn<T>{Bt, Et, xt, Ct, T{}, true, true, unitIf(c.unitQCZ1)},
+        curves4<!alone>(CurveIn<T>{Bt, Et, xt, Ct, T{}, true, true, unitIf(c.unitQCZ1)},
                 CurveIn<T>{Br, T{}, xr, Cr, T{}, true, true, turn ? Unit::Test : Unit::Yes},
                 CurveIn<T>{Brp, Erp, R0 * in.phiT, Crp, T{}, turn, true, unitIf(c.unitQDRP1)},
                 CurveIn<T>{c.QSX9, T{}, fy, c.QSX8, c.QSX7 * g, c.v61},
@@ -744,6 +770,22 @@ VQ_MF_MULTIVERSION void mfEvaluate4(const MFCoef4 &c4, const MFInput *const in[4
     }
     MFOutputT<V4> out4;
     evaluate<V4>(c4, in4, t, out4);
+    fromLanes(out4, out);
+}
+
+VQ_MF_MULTIVERSION void mfEvaluate4Alone(const MFCoef4 &c4, const MFInput *const in[4], MFLoadTerms4 &lt,
+                                         MFOutput *const out[4])
+{
+    MFInputT<V4> in4;
+    toLanes(in, in4);
+    const V4 dpi = c4.v61 ? in4.dpi : V4{};
+    MFLoadTermsT<V4> &t = lt.terms;
+    if (!lt.valid || !allOf((t.Fz == in4.Fz) & (t.gamma == in4.gamma) & (t.dpi == dpi))) {
+        formLoadTerms<V4>(c4, in4.Fz, in4.gamma, dpi, t);
+        lt.valid = true;
+    }
+    MFOutputT<V4> out4;
+    evaluate<V4, true>(c4, in4, t, out4);
     fromLanes(out4, out);
 }
 

@@ -150,6 +150,11 @@ void mfEvaluate(const MFCoef &c, const MFInput &in, MFLoadTerms &lt, MFOutput &o
 // lt holds the load terms of the same four tires. A tire may stand in more than one lane.
 void mfEvaluate4(const MFCoef4 &c4, const MFInput *const in[4], MFLoadTerms4 &lt, MFOutput *const out[4]);
 
+// The same, each tire's outputs to the bits mfEvaluate gives it: every curve with its arc tangent,
+// sine and cosine (none from a root), and the products the one-tire code fuses into a sum fused
+// there alone. A little dearer.
+void mfEvaluate4Alone(const MFCoef4 &c4, const MFInput *const in[4], MFLoadTerms4 &lt, MFOutput *const out[4]);
+
 // The coefficients of four tires lane by lane.
 void mfCoefLanes(const MFCoef *const c[4], MFCoef4 &c4);
 

@@ -372,15 +372,16 @@ void outputStage(MFTire *t, tTireIF *IF, double dt, const Step &st)
     TireTool_Forces_Calc(t->head.Tool, IF, dt);
 }
 
-// Coefficients of four tires lane by lane, for the sets of tires met last (a car's four wheels,
-// a trailer's): formed again only for another set. Instances are told apart by their serials, not
-// their addresses, which a later test run's instances may take over.
+// Coefficients of four tires lane by lane, for the sets of tires met last (a car's wheels, two
+// trailers' with twin tires, four at a time): formed again only for another set. Instances are
+// told apart by their serials, not their addresses, which a later test run's instances may take
+// over.
 struct LaneSet {
     unsigned serial[4];
     MFCoef4 c;
     MFLoadTerms4 loadTerms;
 };
-constexpr int kLaneSets = 4;
+constexpr int kLaneSets = 8;
 LaneSet laneSets[kLaneSets];
 int nextLaneSet;
 
@@ -402,22 +403,7 @@ LaneSet &laneSetOf(MFTire *const t[4])
     return set;
 }
 
-} // namespace
-
-extern "C" {
-
-int MagicFormula_Calc(void *inst, tTireIF *IF, double dt)
-{
-    auto *t = static_cast<MFTire *>(inst);
-    Step st;
-    if (!inputStage(t, IF, dt, st))
-        return 0;
-    mfEvaluate(t->c, st.in, t->loadTerms, t->out);
-    outputStage(t, IF, dt, st);
-    return 0;
-}
-
-int MagicFormula_CalcN(void *const *inst, tTireIF *const *IF, int n, double dt)
+int calcN(void *const *inst, tTireIF *const *IF, int n, double dt, bool alone)
 {
     // In groups of up to four: the tires that need forces and whose coefficients match the first
     // one's are evaluated side by side (a group of two or three fills its lanes with repeats).
@@ -445,7 +431,10 @@ int MagicFormula_CalcN(void *const *inst, tTireIF *const *IF, int n, double dt)
                 lanesOut[l] = &t[i]->out;
             }
             LaneSet &set = laneSetOf(lt);
-            mfEvaluate4(set.c, in, set.loadTerms, lanesOut);
+            if (alone)
+                mfEvaluate4Alone(set.c, in, set.loadTerms, lanesOut);
+            else
+                mfEvaluate4(set.c, in, set.loadTerms, lanesOut);
         } else {
             for (int l = 0; l < lanes; ++l) {
                 const int i = lane[l];
@@ -458,6 +447,31 @@ int MagicFormula_CalcN(void *const *inst, tTireIF *const *IF, int n, double dt)
         }
     }
     return 0;
+}
+
+} // namespace
+
+extern "C" {
+
+int MagicFormula_Calc(void *inst, tTireIF *IF, double dt)
+{
+    auto *t = static_cast<MFTire *>(inst);
+    Step st;
+    if (!inputStage(t, IF, dt, st))
+        return 0;
+    mfEvaluate(t->c, st.in, t->loadTerms, t->out);
+    outputStage(t, IF, dt, st);
+    return 0;
+}
+
+int MagicFormula_CalcN(void *const *inst, tTireIF *const *IF, int n, double dt)
+{
+    return calcN(inst, IF, n, dt, false);
+}
+
+int MagicFormula_CalcNAlone(void *const *inst, tTireIF *const *IF, int n, double dt)
+{
+    return calcN(inst, IF, n, dt, true);
 }
 
 void MagicFormula_Delete(void *inst)

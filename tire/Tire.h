@@ -24,6 +24,8 @@ int Tire_Register_TASS_MF(void);
 
 // The form of a kind's Calc that steps several instances in one call, or null for a kind without one.
 tTireCalcNFunc Tire_CalcNOf(tTireCalcFunc calc);
+// The same with the outputs each instance's own Calc gives, to the bit, or null.
+tTireCalcNFunc Tire_CalcNAloneOf(tTireCalcFunc calc);
 
 // ---- Dummy: no grip, header values fixed ------------------------------------------------------
 void *Dummy_New(tInfos *inf, const char *dir, int tireNo, int side, int twin);
@@ -46,6 +48,8 @@ void *MagicFormula_New(tInfos *inf, const char *dir, int tireNo, int side, int t
 int   MagicFormula_Calc(void *inst, tTireIF *IF, double dt);
 // Four tires at a time side by side (tires whose coefficients differ in kind or USE_MODE one by one).
 int   MagicFormula_CalcN(void *const *inst, tTireIF *const *IF, int n, double dt);
+// The same, each tire's outputs to the bits MagicFormula_Calc gives it (a little dearer).
+int   MagicFormula_CalcNAlone(void *const *inst, tTireIF *const *IF, int n, double dt);
 void  MagicFormula_Delete(void *inst);
 void  MagicFormula_DeclQuants(void *inst);
 int   MagicFormula_ParamsChanged(void *inst);

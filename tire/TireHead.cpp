@@ -237,4 +237,9 @@ tTireCalcNFunc Tire_CalcNOf(tTireCalcFunc calc)
     return calc == MagicFormula_Calc ? MagicFormula_CalcN : nullptr;
 }
 
+tTireCalcNFunc Tire_CalcNAloneOf(tTireCalcFunc calc)
+{
+    return calc == MagicFormula_Calc ? MagicFormula_CalcNAlone : nullptr;
+}
+
 } // extern "C"

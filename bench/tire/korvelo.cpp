@@ -47,6 +47,45 @@ BENCHMARK(BM_KorveloStep);
 // counts of two builds cover the same steps.
 BENCHMARK(BM_KorveloStep)->Name("BM_KorveloStep/TwoRounds")->Iterations(1258);
 
+// A car's four tires in one step: left and right sides, front tires steered, loads shifting
+// between the axles and sides with the wandering slips as in a weave.
+void BM_KorveloFourTires(benchmark::State &state)
+{
+    int h[4];
+    for (int i = 0; i < 4; i++) {
+        h[i] = korvelo_init(VQ_KORVELO_DATA, i % 2);
+        if (h[i] < 0) {
+            state.SkipWithError(korvelo_errstr());
+            return;
+        }
+    }
+    tTireIF IF[4];
+    std::memset(IF, 0, sizeof IF);
+    double out[4][12], phase = 0, time = 0;
+    const long before = benchAllocations.load();
+    for (auto _ : state) {
+        phase += 0.01;
+        if (phase > 6.283)
+            phase = 0;
+        const double s = std::sin(phase);
+        time += 0.001;
+        for (int i = 0; i < 4; i++) {
+            const double side = i % 2 ? -1 : 1, front = i < 2 ? 1 : 0;
+            IF[i].P_v0_W[0] = 20;
+            IF[i].P_v0_W[1] = (0.4 + 0.3 * front) * s;
+            korvelo_use(h[i], &IF[i], out[i], 0, 0, 0, 0.001, (20 + 0.4 * s * side) / 0.31, 2.2,
+                        (front ? 4300 : 3700) + 400 * s * side, 0.01 * side, 1, 20, 20, time, 0);
+        }
+        benchmark::DoNotOptimize(out[0][1]);
+        benchmark::DoNotOptimize(out[3][1]);
+    }
+    state.counters["allocs/step"] =
+        benchmark::Counter(double(benchAllocations.load() - before) / double(state.iterations()));
+    for (int i = 0; i < 4; i++)
+        korvelo_end(h[i]);
+}
+BENCHMARK(BM_KorveloFourTires);
+
 #ifdef VQ_FAKE_MFTYRE
 void BM_TassMFStep(benchmark::State &state)
 {

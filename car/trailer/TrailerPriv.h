@@ -78,6 +78,10 @@ void bodiesInvalidate(tTrailerModel &tr);
 // The load sum from the three loads (a sum below 0.01 kg counts as none).
 void loadSumUpdate(tTrailerModel &tr);
 
+// The step of every tire of an instance (as trailer_Tire_Calc of each, the wheels' spin taken
+// over in the simulation phase).
+void stepTires(tTrailerModel &tr, int phase, double dt);
+
 // The start work steps a trailer off the loop's cycles: its frames are derived then by the owner.
 extern bool offCycle[2];
 

@@ -217,22 +217,6 @@ void hitch(tTrailer &pub, tTrailerModel &tr, double dt)
     }
 }
 
-void tires(tTrailer &pub, tTrailerModel &tr, double dt)
-{
-    for (int i = 0; i < wheelCount(tr); i++) {
-        tSuspMod *m = tr.pSuspMod[i];
-        const bool twin = hasTwin(tr, i);
-        if (pub.SimPhase == SP_Sim) {
-            tr.Tire[i].IF.Rim_rotv = tr.WhlRot[i].rotv;
-            if (twin)
-                tr.Tire[i + Trailer_nWheelMax].IF.Rim_rotv = tr.WhlRot[i].rotv;
-        }
-        trailer_Tire_Calc(m, &tr.Tire[i], Env.Road, pub.SimPhase, dt);
-        if (twin)
-            trailer_Tire_Calc(m, &tr.Tire[i + Trailer_nWheelMax], Env.Road, pub.SimPhase, dt);
-    }
-}
-
 void integrate(tTrailer &pub, tTrailerModel &tr, double dt)
 {
     tBdyFrame &F = tr.Fr1;
@@ -625,7 +609,7 @@ int trailer_Calc(tTrailer *pub, tTrailerModel *tr, double dt)
     aero(*pub, *tr, dt);
     SuspensionForces(tr, dt);
     hitch(*pub, *tr, dt);
-    tires(*pub, *tr, dt);
+    stepTires(*tr, pub->SimPhase, dt);
     trailer_Dyn_CalcPre(tr);
     tr->MV_Dyn_Calc(tr);
     bodiesUpdate(*tr);

@@ -9,6 +9,7 @@
 #include "Log.h"
 #include "SimCore.h"
 #include "Susp.h"
+#include "Tire.h"
 
 #include <cmath>
 #include <cstring>
@@ -199,11 +200,17 @@ int Trailer_SuspExtFrcs_CalcPost(tTrailerModel *tr, double dt)
     return rc;
 }
 
-void trailer_Tire_Calc(tSuspMod *mod, tTire *tire, tRoad *, int phase, double dt)
+} // extern "C"
+
+namespace {
+
+// One tire's step in two halves around its kind's Calc. Before: the interface from the wheel's
+// module and the road contact, false for a slot without a tire.
+[[gnu::always_inline]] inline bool tireBeforeCalc(tSuspMod *mod, tTire *tire, int phase, double dt)
 {
     // A slot without a tire (a creation that failed part-way) has nothing to compute.
     if (mod == nullptr || tire == nullptr || tire->Inst == nullptr)
-        return;
+        return false;
     tTireHead *head = static_cast<tTireHead *>(tire->Inst);
     tTireIF &IF = tire->IF;
     memcpy(IF.WC_t_0, mod->t_0, sizeof IF.WC_t_0);
@@ -221,8 +228,14 @@ void trailer_Tire_Calc(tSuspMod *mod, tTire *tire, tRoad *, int phase, double dt
     IF.dFx_drotv = 0;
     if (!tire->OwnRoadContact)
         Tire_Calc_CP(head, &IF, dt);
-    if (tire->Calc != nullptr)
-        tire->Calc(tire->Inst, &IF, dt);
+    return true;
+}
+
+// After: the forces onto the carrier and into the module's contact record.
+[[gnu::always_inline]] inline void tireAfterCalc(tSuspMod *mod, tTire *tire, int phase, double dt)
+{
+    tTireHead *head = static_cast<tTireHead *>(tire->Inst);
+    tTireIF &IF = tire->IF;
     if (!tire->OwnRoadContact)
         Tire_Calc_Frc2WC(head, &IF, dt);
     tSuspTireCP &cp = head->Twin ? mod->TwinTireCP : mod->TireCP;
@@ -249,6 +262,87 @@ void trailer_Tire_Calc(tSuspMod *mod, tTire *tire, tRoad *, int phase, double dt
     const tTrailerModel *owner = ownerOf(mod);
     if (owner != nullptr && owner->TrqT2W_withEffRollRadius)
         cp.Trq_T2W -= (IF.rBelt_eff - IF.rLoaded) * IF.Frc_W[0];
+}
+
+} // namespace
+
+namespace vq::trailermodel {
+
+void stepTires(tTrailerModel &tr, int phase, double dt)
+{
+    // A tire whose kind steps several at once (to the bits of their single steps) waits for the
+    // others of its kind, which go in one call at the end, each then onto its carrier; the rest
+    // are stepped one by one. The tires are independent, so this is the order of the single steps
+    // regrouped.
+    constexpr int kMax = 2 * Trailer_nWheelMax;
+    tSuspMod *mods[kMax];
+    tTire *shells[kMax];
+    int n = 0;
+    tTireCalcFunc lastCalc = nullptr;
+    tTireCalcNFunc lastN = nullptr;
+    auto step = [&](tSuspMod *m, tTire *t) {
+        if (!tireBeforeCalc(m, t, phase, dt))
+            return;
+        const tTireCalcFunc calc = t->Calc;
+        if (calc != nullptr && calc != lastCalc) {
+            lastCalc = calc;
+            lastN = Tire_CalcNAloneOf(calc);
+        }
+        if (calc != nullptr && lastN != nullptr) {
+            mods[n] = m;
+            shells[n++] = t;
+            return;
+        }
+        if (calc != nullptr)
+            calc(t->Inst, &t->IF, dt);
+        tireAfterCalc(m, t, phase, dt);
+    };
+    for (int i = 0; i < wheelCount(tr); i++) {
+        tSuspMod *m = tr.pSuspMod[i];
+        tTire *t = &tr.Tire[i], *twin = hasTwin(tr, i) ? &tr.Tire[i + Trailer_nWheelMax] : nullptr;
+        if (phase == SP_Sim) {
+            t->IF.Rim_rotv = tr.WhlRot[i].rotv;
+            if (twin != nullptr)
+                twin->IF.Rim_rotv = tr.WhlRot[i].rotv;
+        }
+        step(m, t);
+        if (twin != nullptr)
+            step(m, twin);
+    }
+    if (n == 0)
+        return;
+    // The waiting tires by kind, each kind in one call.
+    bool stepped[kMax] = {};
+    for (int k = 0; k < n; k++) {
+        if (stepped[k])
+            continue;
+        const tTireCalcFunc calc = shells[k]->Calc;
+        void *inst[kMax];
+        tTireIF *IF[kMax];
+        int same = 0;
+        for (int j = k; j < n; j++)
+            if (!stepped[j] && shells[j]->Calc == calc) {
+                inst[same] = shells[j]->Inst;
+                IF[same++] = &shells[j]->IF;
+                stepped[j] = true;
+            }
+        Tire_CalcNAloneOf(calc)(inst, IF, same, dt);
+    }
+    for (int k = 0; k < n; k++)
+        tireAfterCalc(mods[k], shells[k], phase, dt);
+}
+
+} // namespace vq::trailermodel
+
+extern "C" {
+
+void trailer_Tire_Calc(tSuspMod *mod, tTire *tire, tRoad *, int phase, double dt)
+{
+    if (!tireBeforeCalc(mod, tire, phase, dt))
+        return;
+    if (tire->Calc != nullptr)
+        tire->Calc(tire->Inst, &tire->IF, dt);
+    tireAfterCalc(mod, tire, phase, dt);
 }
 
 void WheelEquations(tSuspMod *mod, tTrailerWheelRot *rot, double dt)

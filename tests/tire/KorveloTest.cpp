@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <vector>
@@ -231,6 +232,52 @@ TEST(KorveloLibrary, ThermalNodesAreRefinedTowardsBothFaces)
     const double mm[7] = {0, 1, 2, 4, 6, 7, 8};
     for (int i = 0; i < 7; i++)
         EXPECT_NEAR(x[i], mm[i] * 1e-3, 1e-15) << i;
+}
+
+// The square without the call must give pow's bits everywhere, also where pow's result is not the
+// rounded product (a naive x * x would differ there), at the edges of the band near a midpoint
+// left to pow, and for zeros, tiny, huge and non-finite numbers.
+TEST(KorveloLibrary, SquaresWithoutTheCallKeepPowsBits)
+{
+    volatile double two = 2;   // keeps the compiler from turning pow(x, 2) into x * x
+    const auto same = [&](double x) {
+        const double a = vq::korvelo::powTwo(x), b = std::pow(x, two);
+        return std::memcmp(&a, &b, sizeof a) == 0;
+    };
+    uint64_t state = 88172645463325252u;
+    int differ = 0, checked = 0, nearBand = 0;
+    for (int i = 0; i < 400000; i++) {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        double x;
+        if (i % 3 == 0) {
+            x = static_cast<double>(state >> 11) * 0x1p-53;   // the pressure law's [0, 1)
+        } else {
+            const uint64_t e = i % 3 == 1 ? 1023 - 500 + (state >> 52) % 1000 : (state >> 53) % 2047;
+            const uint64_t bits = (state & 0x800fffffffffffff) | e << 52;
+            std::memcpy(&x, &bits, sizeof x);
+        }
+        // Where the exact square lies from its rounded value, in units of the last place.
+        uint64_t b;
+        std::memcpy(&b, &x, sizeof b);
+        const uint64_t m = (b & 0x000fffffffffffff) | 0x0010000000000000;
+        const unsigned __int128 square = static_cast<unsigned __int128>(m) * m;
+        const int cut = square >> 105 ? 53 : 52;
+        const double rest = static_cast<double>(static_cast<uint64_t>(square) & ((uint64_t{1} << cut) - 1))
+                          / static_cast<double>(uint64_t{1} << cut);
+        nearBand += std::fabs(rest - 0.45) < 0.01 || std::fabs(rest - 0.55) < 0.01;
+        const double product = x * x, library = std::pow(x, two);
+        differ += std::memcmp(&product, &library, sizeof product) != 0;
+        checked++;
+        ASSERT_TRUE(same(x)) << std::hexfloat << x;
+    }
+    for (double x : {0.0, -0.0, 0x1p-1074, -0x1p-600, 0x1p-481, 0x1p-480, 0x1p480, 0x1.fffffffffffffp480, 1e300,
+                     -3.0, 1.0, HUGE_VAL, -HUGE_VAL, std::nan("")})
+        EXPECT_TRUE(same(x)) << std::hexfloat << x;
+    EXPECT_EQ(checked, 400000);
+    EXPECT_GT(differ, 20);      // inputs where pow is not x * x were met
+    EXPECT_GT(nearBand, 1000);  // and inputs at both edges of the band left to pow
 }
 
 TEST(KorveloLibrary, AnUnknownFrictionLawFailsTheStep)

@@ -8,6 +8,7 @@
 #include "PathUtils.h"
 #include "VqTestScratch.h"
 
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <fstream>
@@ -391,13 +392,14 @@ TEST_F(MagicFormula, PreparationModesGiveNoHorizontalForces)
 // Tires stepped together give what each gives stepped alone: groups of four side by side and
 // the rest (one left over, a kind or USE_MODE of its own, a preparation step) one by one, lanes
 // that differ in data set, side, camber (zero in some), turn slip and relaxation state, in both
-// versions.
+// versions; the form that keeps each tire's own bits gives them to the bit.
 TEST_F(MagicFormula, TiresSteppedTogetherMatchEachAlone)
 {
     struct Tire {
         const char *set;
         int useMode, side;
         double alpha, kappa, fz, gamma, psiDot;
+        const char *keys = "";
     };
     const Tire combined[] = {{"mf61_b", 4, 1, 0.03, 0.02, 4200, 0.02, 0},  {"mf61_a", 4, -1, -0.05, -0.1, 3100, 0, 0},
                              {"mf61_b", 4, 1, 0.2, 0.4, 5200, -0.03, 0},   {"mf61_a", 4, -1, 0.001, 0, 800, 0, 0},
@@ -408,6 +410,12 @@ TEST_F(MagicFormula, TiresSteppedTogetherMatchEachAlone)
                           {"mf61_b", 3, 1, 0.03, 0.02, 4200, 0.02, 0}, {"mf61_b", 4, 1, -0.03, 0.01, 3000, 0, 0}};
     const Tire mf52[] = {{"mf52_b", 4, 1, 0.03, 0.02, 4200, 0.04, 0}, {"mf52_b", 4, -1, -0.05, -0.1, 3100, -0.02, 0},
                          {"mf52_b", 4, 1, 0.2, 0.4, 5200, 0, 0}, {"mf52_b", 4, -1, 0.001, 0, 800, 0.06, 0}};
+    const char *loadVel = "Roll.Kind = TrqLoadVel\n";
+    const Tire rollLoadVel[] = {{"mf61_b", 4, 1, 0.03, 0.02, 4200, 0.02, 0, loadVel},
+                                {"mf61_a", 4, -1, -0.05, -0.1, 3100, 0, 0, loadVel},
+                                {"mf52_b", 4, 1, 0.02, 0.3, 5200, -0.03, 0, loadVel}};
+    const Tire lateral[] = {{"mf61_b", 2, 1, 0.03, 0.02, 4200, 0.02, 0}, {"mf61_b", 2, -1, -0.15, 0, 3100, 0, 0},
+                            {"mf61_a", 2, 1, 0.2, 0, 5200, -0.03, 0}, {"mf61_b", 2, -1, 0.001, 0, 800, 0.06, 0}};
     struct Group {
         const char *name;
         const Tire *tires;
@@ -415,21 +423,23 @@ TEST_F(MagicFormula, TiresSteppedTogetherMatchEachAlone)
         int prepTire;   // a tire in a preparation step, -1 none
     } groups[] = {{"five combined", combined, 5, -1}, {"turn slip and relaxation", turnSlip, 3, -1},
                   {"kinds and modes apart", mixed, 4, -1}, {"one preparing", combined, 4, 2},
-                  {"5.2 with camber", mf52, 4, -1}};
+                  {"5.2 with camber", mf52, 4, -1}, {"rolling resistance from load and speed", rollLoadVel, 3, -1},
+                  {"lateral slip only", lateral, 4, -1}};
     for (const Group &g : groups) {
         SCOPED_TRACE(g.name);
         std::vector<std::unique_ptr<Params>> params;
-        std::vector<std::unique_ptr<Instance>> alone, together;
+        std::vector<std::unique_ptr<Instance>> alone, together, exact;
         for (int i = 0; i < g.n; ++i)
-            for (auto *set : {&alone, &together}) {
-                params.push_back(std::make_unique<Params>(propertyFileTire(g.tires[i].set, g.tires[i].useMode)));
+            for (auto *set : {&alone, &together, &exact}) {
+                params.push_back(
+                    std::make_unique<Params>(propertyFileTire(g.tires[i].set, g.tires[i].useMode, g.tires[i].keys)));
                 set->push_back(std::make_unique<Instance>(newMF(*params.back(), i, g.tires[i].side), MagicFormula_Delete));
                 ASSERT_TRUE(*set->back());
             }
-        std::vector<tTireIF> ifAlone(g.n), ifTogether(g.n);
+        std::vector<tTireIF> ifAlone(g.n), ifTogether(g.n), ifExact(g.n);
         for (int step = 0; step < 4; ++step) {
-            std::vector<void *> inst(g.n);
-            std::vector<tTireIF *> ifs(g.n);
+            std::vector<void *> inst(g.n), instExact(g.n);
+            std::vector<tTireIF *> ifs(g.n), ifsExact(g.n);
             for (int i = 0; i < g.n; ++i) {
                 const Tire &t = g.tires[i];
                 const double re = alone[i]->head()->KinRollRadius;
@@ -437,21 +447,30 @@ TEST_F(MagicFormula, TiresSteppedTogetherMatchEachAlone)
                 tTireIF IF = driving(20 + step, t.alpha * (1 + 0.1 * step), (20 + step) * (1 + t.kappa) / re, t.fz, mode);
                 IF.InclinAngle = t.gamma;
                 IF.Rim_turnv = t.psiDot;
-                ifAlone[i] = ifTogether[i] = IF;
+                ifAlone[i] = ifTogether[i] = ifExact[i] = IF;
                 ASSERT_EQ(MagicFormula_Calc(alone[i]->p, &ifAlone[i], 0.001), 0);
                 inst[i] = together[i]->p;
                 ifs[i] = &ifTogether[i];
+                instExact[i] = exact[i]->p;
+                ifsExact[i] = &ifExact[i];
             }
             ASSERT_EQ(MagicFormula_CalcN(inst.data(), ifs.data(), g.n, 0.001), 0);
+            ASSERT_EQ(MagicFormula_CalcNAlone(instExact.data(), ifsExact.data(), g.n, 0.001), 0);
             for (int i = 0; i < g.n; ++i) {
                 SCOPED_TRACE(testing::Message() << "step " << step << " tire " << i);
-                const tTireIF &a = ifAlone[i], &b = ifTogether[i];
-                const double got[] = {b.Frc_W[0], b.Frc_W[1], b.Frc_W[2], b.Trq_W[0], b.Trq_W[1],
-                                      b.Trq_W[2], b.Slp,      b.Alpha,    b.rBelt_eff, b.dFx_drotv};
-                const double want[] = {a.Frc_W[0], a.Frc_W[1], a.Frc_W[2], a.Trq_W[0], a.Trq_W[1],
-                                       a.Trq_W[2], a.Slp,      a.Alpha,    a.rBelt_eff, a.dFx_drotv};
-                for (int k = 0; k < 10; ++k)   // the lanes may fuse a multiply and an add the single form keeps apart
+                const tTireIF &a = ifAlone[i], &b = ifTogether[i], &e = ifExact[i];
+                auto outputs = [](const tTireIF &f) {
+                    return std::vector<double>{f.Frc_W[0], f.Frc_W[1], f.Frc_W[2], f.Trq_W[0], f.Trq_W[1],
+                                               f.Trq_W[2], f.Slp,      f.Alpha,    f.rBelt_eff, f.dFx_drotv};
+                };
+                const std::vector<double> want = outputs(a), got = outputs(b), bits = outputs(e);
+                for (int k = 0; k < 10; ++k) {
+                    // the lanes take the sine and cosine of a curve with C = 1 from a root, and
+                    // may fuse a multiply and an add the single form keeps apart
                     EXPECT_NEAR(got[k], want[k], 1e-12 * std::max(1.0, std::fabs(want[k]))) << "output " << k;
+                    EXPECT_EQ(std::memcmp(&bits[k], &want[k], sizeof(double)), 0)
+                        << "output " << k << ": " << bits[k] << " alone " << want[k];
+                }
                 if (step > 0 && i != g.prepTire) {
                     EXPECT_GT(std::fabs(want[1]), 1);
                 }

@@ -41,10 +41,15 @@ struct GaussTable {
 };
 const GaussTable kGauss;
 
+inline double polyPressure(const TyreState &s, double x)
+{
+    return s.W[98] * (1 - powBy(s.pressureDegree, 4 * x * x / (s.lContact * s.lContact), s.W[86]));
+}
+
 // The contact pressure at x: even over the contact for a very high degree of the law.
 double pressureAt(const TyreState &s, double x)
 {
-    return s.W[86] > 100 ? pression_const(s, x) : pression_poly(s, x);
+    return s.W[86] > 100 ? pression_const(s, x) : polyPressure(s, x);
 }
 
 struct Context {
@@ -86,6 +91,15 @@ void prepareSolve(const TyreParams &p, TyreState &s, double loadFactorValue)
     s.mu86 = powerOf(p[86]);
     s.pressureDegree = powerOf(s.W[86]);
     s.muLogFree = p[88] == 0;
+    s.muSpeedFree = p[94] == 0 && s.mu98 == Power::Zero && s.mu90 == Power::Zero
+                    && (s.mu95 == Power::Zero || s.mu95 == Power::One);
+    s.muTempOnly = p[83] == 1 && s.muSpeedFree && s.muLogFree;
+    s.muTempTerm.clear();
+    // The pressures depend on the contact's length and load, set anew for each solve.
+    for (Recall &r : s.pointPressure)
+        r.clear();
+    s.edgePressure.clear();
+    s.searchPressure.clear();
 }
 
 // Deflection angle of the belt over the contact, and the camber share.
@@ -174,7 +188,8 @@ void eq_equilibre(const double u[2], double f[2], void *context, const NleOption
             const double xi = kGauss.node[n][i], wi = kGauss.weight[n][i];
             const double x = (slide * xi + xs - a) / 2;
             s.W[i] = x;
-            const double pr = pressureAt(s, x);
+            Recall &pressure = s.pointPressure[i];
+            const double pr = pressure.holds(x) ? pressure.value : pressure.keep(x, pressureAt(s, x));
             s.W[24 + i] = pr;
             const double vs = std::sqrt(slipLong2 + sq(slipLat * (w87 - belt * x)));
             s.W[48 + i] = vs;
@@ -183,7 +198,7 @@ void eq_equilibre(const double u[2], double f[2], void *context, const NleOption
             elapsed += dt;
             s.W[36 + i] = temp;
             double mu;
-            calc_mu_krypton(p, s, mu, s.alpha, camber * pr * 1e-5, temp, vs);
+            frictionAt(p, s, mu, s.alpha, camber * pr * 1e-5, temp, vs, &s.pointPower[i]);
             s.W[12 + i] = mu;
             muPrev = mu;
             xPrev = x;
@@ -226,7 +241,7 @@ double pression_const(const TyreState &s, double)
 
 double pression_poly(const TyreState &s, double x)
 {
-    return s.W[98] * (1 - powBy(s.pressureDegree, 4 * x * x / (s.lContact * s.lContact), s.W[86]));
+    return polyPressure(s, x);
 }
 
 double demi_degre_pression(const TyreParams &p, double l)
@@ -243,9 +258,10 @@ double residuGlissement(const TyreParams &p, TyreState &s, double x)
     s.W[103] = maxOf(h, r) * p[164 + ScaleBeltCompl] / s.solveLoad;
 
     const double fy = Fy(s);
-    s.W[100] = pressureAt(s, x);
+    Recall &pressure = x == -a ? s.edgePressure : s.searchPressure;
+    s.W[100] = pressure.holds(x) ? pressure.value : pressure.keep(x, pressureAt(s, x));
     s.W[101] = std::sqrt(sq(s.kappa) + sq((1 + s.kappa) * (s.W[87] - s.W[103] * fy * x))) * s.vWheel;
-    calc_mu_krypton(p, s, s.W[102], s.alpha, (1 + s.W[97]) * s.W[100] * 1e-5, s.W[99], s.W[101]);
+    frictionAt(p, s, s.W[102], s.alpha, (1 + s.W[97]) * s.W[100] * 1e-5, s.W[99], s.W[101], &s.searchPower);
 
     const double qx = (a - x) * s.kappa / (1 + s.kappa) * s.W[83];
     double qy = (s.W[87] - 0.5 * s.W[103] * fy * (a + x)) * (a - x);

@@ -142,25 +142,9 @@ void calc_coefficients_modele_Nx(const TyreParams &p, TyreState &s, double Fz, d
 
 namespace {
 
-// pow(P, c86) of the friction law; P is at least 0.5, and exactly that at every contact point of
-// low pressure.
-double pressurePow(const TyreParams &p, const TyreState &s, double P)
-{
-    if (P != 0.5)
-        return powBy(s.mu86, P, p[86]);
-    if (!s.lowPressureSet) {
-        s.lowPressurePow = powBy(s.mu86, 0.5, p[86]);
-        s.lowPressureSet = true;
-    }
-    return s.lowPressurePow;
-}
-
-} // namespace
-
-namespace {
-
 // The friction law 3, with the asymmetry of the slip angle's side.
-void muLawThree(const TyreParams &p, const TyreState &s, double &mu, double alpha, double P, double T, double V)
+void muLawThree(const TyreParams &p, const TyreState &s, double &mu, double alpha, double P, double T, double V,
+                Recall2 *power)
 {
     const double t = std::tanh(200 * alpha);
     const double c98 = p[98] + t * s.asym[9];
@@ -173,15 +157,24 @@ void muLawThree(const TyreParams &p, const TyreState &s, double &mu, double alph
     const double A = std::exp((Tr - p[96]) * c90 / p[96]);
     if (Tr < T)
         c93 = c97 * std::exp((Tr - p[96]) * c98 / p[96]);
-    mu = (std::exp(-c93 * sq(std::log(T / Tr))) * A * c89 + p[84]) * (p[85] * pressurePow(p, s, P) + p[87]) * p[168];
+    mu = (std::exp(-c93 * sq(std::log(T / Tr))) * A * c89 + p[84]) * (p[85] * pressurePow(p, s, P, power) + p[87]) * p[168];
 }
 
 } // namespace
 
+double muLawOneTemp(const TyreParams &p, const TyreState &s, double T, double beta, double logTerm)
+{
+    const double tau = T / kT0;
+    const double o = powBy(s.mu98, beta, p[98]);
+    const double t = tau - (p[94] * powBy(s.mu95, beta, p[95]) + p[96] - logTerm);
+    const double E1 = std::exp(-p[93] * t), E2 = std::exp(p[97] * o * t);
+    return (p[89] * powBy(s.mu90, beta, p[90]) + p[91]) / (E2 + E1) + p[84];
+}
+
 // Laws 1 and 2 read their coefficients straight from the parameters (only law 3 shifts them by
 // side), which keeps the many calls of the contact solve light.
 void calc_mu_krypton(const TyreParams &p, const TyreState &s, double &mu, double alpha, double pressure, double T,
-                     double vSlide)
+                     double vSlide, Recall2 *power)
 {
     const int law = static_cast<int>(p[83]);
     if (!(p[83] == law && law >= 1 && law <= 3))
@@ -189,23 +182,35 @@ void calc_mu_krypton(const TyreParams &p, const TyreState &s, double &mu, double
     const double V = maxOf(vSlide, 0.1);
     const double P = maxOf(pressure, 0.5);
     if (law == 3) {
-        muLawThree(p, s, mu, alpha, P, T, V);
+        muLawThree(p, s, mu, alpha, P, T, V, power);
+        return;
+    }
+    if (law == 1) {
+        // Where the speed's logarithm beta only meets a zero coefficient (p[94] times 1 or beta,
+        // beta finite and at least 5), any finite beta of at least 5 gives the same bits.
+        const bool speedFree = s.muSpeedFree && V <= 1.7976931348623157e308;
+        const double beta = speedFree ? 5 : 3 + std::log10(1000 * V);
+        // A zero coefficient times the logarithm of P (finite, at least 0.5) is a zero of the
+        // logarithm's sign: the same bits without the call.
+        const bool logFree = s.muLogFree && P <= 1.7976931348623157e308;
+        const double pressureTerm = p[85] * pressurePow(p, s, P, power) + p[87];
+        // Then the temperature term depends on T alone (the zero's sign can only reach t as the
+        // sign of a zero t, and exp(-0) = exp(+0)); many points share the start temperature.
+        const bool tempOnly = speedFree && logFree;
+        if (tempOnly && s.muTempTerm.holds(T)) {
+            mu = s.muTempTerm.value * pressureTerm * p[168];
+            return;
+        }
+        const double logTerm = logFree ? p[88] * (P < 1 ? -1.0 : P > 1 ? 1.0 : 0.0) : p[88] * std::log(P);
+        const double tempTerm = muLawOneTemp(p, s, T, beta, logTerm);
+        if (tempOnly)
+            s.muTempTerm.keep(T, tempTerm);
+        mu = tempTerm * pressureTerm * p[168];
         return;
     }
     const double tau = T / kT0;
     const double beta = 3 + std::log10(1000 * V);
     const double o = powBy(s.mu98, beta, p[98]);
-    if (law == 1) {
-        // A zero coefficient times the logarithm of P (finite, at least 0.5) is a zero of the
-        // logarithm's sign: the same bits without the call.
-        const double logTerm = s.muLogFree && P <= 1.7976931348623157e308 ? p[88] * (P < 1 ? -1.0 : P > 1 ? 1.0 : 0.0)
-                                                                           : p[88] * std::log(P);
-        const double t = tau - (p[94] * powBy(s.mu95, beta, p[95]) + p[96] - logTerm);
-        const double E1 = std::exp(-p[93] * t), E2 = std::exp(p[97] * o * t);
-        mu = ((p[89] * powBy(s.mu90, beta, p[90]) + p[91]) / (E2 + E1) + p[84])
-           * (p[85] * pressurePow(p, s, P) + p[87]) * p[168];
-        return;
-    }
     const double A = std::log10(V / 100);
     const double t = tau - (p[94] * powBy(s.mu95, beta, p[95]) + p[96]);
     const double E1 = std::exp(-p[93] * t), E2 = std::exp(p[97] * o * t);

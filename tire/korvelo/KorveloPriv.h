@@ -5,8 +5,10 @@
 
 #include "Korvelo.h"
 
+#include <bit>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 
 namespace vq::korvelo {
 
@@ -32,18 +34,78 @@ inline double powData(double x, double y)
     return std::pow(x, y);
 }
 
+// pow(x, 2) without the call where the library's result is sure to be x * x: pow is within 0.52
+// ULP of the exact power, so where the exact square lies within 0.45 ULP of its rounded value
+// x * x (the mantissa's square, 106 bits, tells), every other double is more than 0.52 ULP away
+// and pow gives x * x too. Near a midpoint, or for a result outside the normal range, pow decides.
+inline double powTwo(double x)
+{
+    const uint64_t b = std::bit_cast<uint64_t>(x);
+    const uint64_t e = b >> 52 & 0x7ff;
+    if (e >= 1023 - 480 && e <= 1023 + 480) {
+        const uint64_t m = (b & 0x000fffffffffffff) | 0x0010000000000000;
+        const unsigned __int128 square = static_cast<unsigned __int128>(m) * m;   // in [2^104, 2^106)
+        const int cut = square >> 105 ? 53 : 52;
+        const uint64_t unit = uint64_t{1} << cut, rest = static_cast<uint64_t>(square) & (unit - 1);
+        if (rest < unit / 20 * 9 || rest > unit / 20 * 11)
+            return x * x;
+    }
+    volatile double two = 2;   // the library's call, which the compiler would make x * x
+    return std::pow(x, two);
+}
+
 // How pow(x, y) for an exponent y from the data is worked out, chosen once for many x: pow gives
 // exactly 1 for y = 0 and x for y = 1 for every x that is not a signalling NaN, which arithmetic
-// never makes (the friction law's x all come from arithmetic).
-enum class Power : unsigned char { Zero, One, Call };
+// never makes (the friction law's x all come from arithmetic); y = 2 goes to powTwo.
+enum class Power : unsigned char { Zero, One, Two, Call };
 inline Power powerOf(double y)
 {
-    return y == 0 ? Power::Zero : y == 1 ? Power::One : Power::Call;
+    return y == 0 ? Power::Zero : y == 1 ? Power::One : y == 2 ? Power::Two : Power::Call;
 }
 inline double powBy(Power k, double x, double y)
 {
-    return k == Power::Zero ? 1 : k == Power::One ? x : std::pow(x, y);
+    return k == Power::Zero ? 1 : k == Power::One ? x : k == Power::Two ? powTwo(x) : std::pow(x, y);
 }
+
+// A value of a function of one number kept for the last argument, matched bit for bit. A zeroed
+// record holds +0; clear() makes it hold a signalling NaN, which arithmetic never makes.
+struct Recall {
+    uint64_t key;
+    double value;
+    bool holds(double x) const { return std::bit_cast<uint64_t>(x) == key; }
+    void clear() { key = 0x7ff0000000000001; }
+    double keep(double x, double v)
+    {
+        key = std::bit_cast<uint64_t>(x);
+        value = v;
+        return v;
+    }
+};
+
+// The same for the last two arguments, the older one given up for a new one.
+struct Recall2 {
+    Recall entry[2];
+    unsigned char older;
+    bool find(double x, double &v) const
+    {
+        const uint64_t b = std::bit_cast<uint64_t>(x);
+        if (b == entry[0].key) {
+            v = entry[0].value;
+            return true;
+        }
+        if (b == entry[1].key) {
+            v = entry[1].value;
+            return true;
+        }
+        return false;
+    }
+    double keep(double x, double v)
+    {
+        entry[older].keep(x, v);
+        older ^= 1;
+        return v;
+    }
+};
 
 // fmax and fmin inline, with the library's results: the larger (smaller) of two numbers, the
 // second of two equal ones (zeros of either sign); with a NaN the library's call decides.
@@ -105,6 +167,20 @@ struct TyreState {
     // The friction law's exponents 98, 95, 90 and 86, and whether coefficient 88 is zero.
     Power mu98, mu95, mu90, mu86, pressureDegree;
     bool muLogFree;
+    // Whether law 1 reads the sliding speed's logarithm only through a zero coefficient 94 (its
+    // exponents 98 and 90 zero, 95 zero or one), and, where its temperature term then depends on
+    // the temperature alone (law 1 as well with a zero coefficient 88), that term for the last
+    // temperature.
+    bool muSpeedFree, muTempOnly;
+    mutable Recall muTempTerm;
+    // The contact solve's pressures and friction pressure powers of the last evaluation, by
+    // contact point, and of the sliding-start search at the trailing edge (where every search of
+    // a new trial starts) and at its last point (where the Jacobian's searches start): most
+    // evaluations of a solve keep the sliding start, and so the same points. The powers keep
+    // two: the Jacobian's second column has the pressures of the evaluation before the first
+    // column's. Their pressures are at least 0.5, never the +0 of a zeroed record.
+    Recall pointPressure[12], edgePressure, searchPressure;
+    Recall2 pointPower[12], searchPower;
     // The contact geometry and radii of the last inputs, bit for bit: the step works them out
     // twice, mostly for the same inputs.
     bool geometrySet;
@@ -228,8 +304,49 @@ double calc_Rroul(const TyreParams &p, const TyreState &s, double Fz, double pIn
 double beta1(const TyreParams &p, const TyreState &s, double pInfl);
 void calc_coefficients_modele_Nx(const TyreParams &p, TyreState &s, double Fz, double pInfl, double gamma,
                                  double alpha);
+// power, where given, keeps the pressure powers of the last pressures at the caller's point.
 void calc_mu_krypton(const TyreParams &p, const TyreState &s, double &mu, double alpha, double pressure, double T,
-                     double vSlide);
+                     double vSlide, Recall2 *power = nullptr);
+
+// pow(P, c86) of the friction law; P is at least 0.5, and exactly that at every contact point of
+// low pressure.
+inline double pressurePow(const TyreParams &p, const TyreState &s, double P, Recall2 *recall)
+{
+    if (P != 0.5) {
+        if (recall == nullptr || s.mu86 != Power::Call)
+            return powBy(s.mu86, P, p[86]);
+        double v;
+        return recall->find(P, v) ? v : recall->keep(P, std::pow(P, p[86]));
+    }
+    if (!s.lowPressureSet) {
+        s.lowPressurePow = powBy(s.mu86, 0.5, p[86]);
+        s.lowPressureSet = true;
+    }
+    return s.lowPressurePow;
+}
+
+// Friction law 1's temperature term (the factor before the pressure's), beta the sliding speed's
+// logarithm term, logTerm the pressure's.
+double muLawOneTemp(const TyreParams &p, const TyreState &s, double T, double beta, double logTerm);
+
+// calc_mu_krypton for the contact solve's many calls: law 1 where its temperature term depends on
+// the temperature alone is worked out here, as calc_mu_krypton would.
+inline void frictionAt(const TyreParams &p, const TyreState &s, double &mu, double alpha, double pressure, double T,
+                       double vSlide, Recall2 *power)
+{
+    constexpr double kMax = 1.7976931348623157e308;
+    if (s.muTempOnly && !(vSlide > kMax) && !(pressure > kMax)) {
+        const double P = maxOf(pressure, 0.5);
+        const double pressureTerm = p[85] * pressurePow(p, s, P, power) + p[87];
+        const double tempTerm =
+            s.muTempTerm.holds(T)
+                ? s.muTempTerm.value
+                : s.muTempTerm.keep(T, muLawOneTemp(p, s, T, 5, p[88] * (P < 1 ? -1.0 : P > 1 ? 1.0 : 0.0)));
+        mu = tempTerm * pressureTerm * p[168];
+        return;
+    }
+    calc_mu_krypton(p, s, mu, alpha, pressure, T, vSlide, power);
+}
 // Flash temperature along the contact; inline, as the contact solve's every point needs it.
 inline void calc_thermique_contact(const TyreParams &p, double &T, double T0, double flux, double t0, double dt)
 {
