@@ -210,7 +210,7 @@ int Motor_Calc(int index, double dt)
     pt::calcSlot(slot.Kind, slot.Inst, &IF, dt);
     if (slot.PwrElm != nullptr)
         slot.PwrElm->Pwr = IF.PwrElec;
-    if (PowerCalcOn)
+    if (pt::powerTerms())
         PowerDelta[index < 0 ? PwrD_PT_ISG : PwrD_PT_Motor + index] = IF.PwrElec - IF.Trq * IF.rotv;
     return 0;
 }

@@ -26,6 +26,7 @@ struct Machine {
     struct { double P, Load; } MaxSpeed;
     double Ratio, rotv_Mot_max, rotv_Gen_max;
     tLinMap *MotTrqMap, *GenTrqMap;   // the machine's, not owned
+    bool SharedCurve;                 // a starter's one curve serves both
 };
 
 struct tMotorCU_Basic {
@@ -69,6 +70,7 @@ void readMachine(tInfos *inf, Machine &m, const tPTMotorCU_MachineCfg &cfg, cons
     m.rotv_Gen_max = cfg.rotv_Gen_max;
     m.MotTrqMap = cfg.MotTrqMap;
     m.GenTrqMap = cfg.GenTrqMap;
+    m.SharedCurve = m.GenTrqMap == m.MotTrqMap;
 }
 
 void *basic_New(tInfos *inf, tPTMotorCU_CfgIF *cfg, const char *kindKey)
@@ -90,11 +92,16 @@ void machineStep(Machine &m, const tPTMotorCU_MachineIn &in, tPTMotorCU_MachineO
 {
     const bool motorMode = (in.Trq_trg >= 0 && in.rotv >= -0.5) || (in.Trq_trg < 0 && in.rotv < 0.5);
     const double w = std::fabs(in.rotv) * m.Ratio;
-    const double mot = m.MotTrqMap != nullptr ? LMEval(m.MotTrqMap, w) : 0;
-    if (m.MotTrqMap != nullptr)
+    // The step reads the limit of its mode; the other one only the next cycle reads, so it is
+    // looked up in the sub-step that stands for the cycle.
+    const bool cycleEnd = pt::powerStep != 0;
+    double mot = 0;
+    if (m.MotTrqMap != nullptr && (cycleEnd || motorMode || m.SharedCurve)) {
+        mot = LMEval(m.MotTrqMap, w);
         out.TrqMot_max = mot * m.Ratio;
-    if (m.GenTrqMap != nullptr)   // a starter's one curve serves both
-        out.TrqGen_max = -(m.GenTrqMap == m.MotTrqMap ? mot : LMEval(m.GenTrqMap, w)) * m.Ratio;
+    }
+    if (m.GenTrqMap != nullptr && (cycleEnd || !motorMode))
+        out.TrqGen_max = -(m.SharedCurve ? mot : LMEval(m.GenTrqMap, w)) * m.Ratio;
     const double rl = (motorMode ? std::fabs(m.rotv_Mot_max) : std::fabs(m.rotv_Gen_max)) - 1;
     const double tl = motorMode ? std::fabs(out.TrqMot_max) : std::fabs(out.TrqGen_max);
 
@@ -239,17 +246,26 @@ int MotorCU_ISGSteadyInCycle(void)
 
 int MotorCU_CalcMotors(double dt)
 {
-    const auto &slot = powerTrain.PTMotorCU;
     if (MotorCU_ISGSteadyInCycle() == 0)
         return MotorCU_Calc(dt);
+    pt::motorCUMotors(dt);
+    return 0;
+}
+
+} // extern "C"
+
+void pt::motorCUMotors(double)
+{
+    const auto &slot = powerTrain.PTMotorCU;
     tPTMotorCU_IF &IF = PowerTrain.MotorCU_IF;
     const tPTControl_IF &c = PowerTrain.PTControl_IF;
     IF.Ignition = c.Ignition;
     for (int i = 0; i < motorCount(slot.CfgIF.nMotor); i++)
         copyDemand(IF.MotorIn[i], IF.MotorOut[i], c.MotorOut[i], PowerTrain.Motor_IF[i]);
     motorSteps(static_cast<tMotorCU_Basic *>(slot.Inst), &IF);
-    return 0;
 }
+
+extern "C" {
 
 void MotorCU_Delete(void)
 {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "InfoParam.h"
+#include "PowerFlowRecord.h"
 #include "PowerTrain.h"
 
 #include <algorithm>
@@ -261,5 +262,18 @@ int registerKind(int modelClass, const char *name, int version, int compat, tSlo
 
 // The powertrain's own power terms, computed in PowerTrain_CalcPost.
 void calcPowerTerms();
+
+// Off in the sub-steps of a cycle that do not stand for it: the architectures that step their
+// components several times a cycle keep only the last sub-step's power terms and leave to it what
+// only the next cycle reads (DriveLine_Gen_PowerStep).
+extern int powerStep;
+
+// The motor control unit's step of the traction motors alone, in a cycle in which
+// MotorCU_ISGSteadyInCycle holds (it does for the whole cycle once it does at its start).
+void motorCUMotors(double dt);
+inline bool powerTerms()
+{
+    return PowerCalcOn && powerStep;
+}
 
 } // namespace pt

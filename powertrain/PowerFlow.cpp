@@ -11,6 +11,8 @@
 
 namespace pt {
 
+int powerStep = 1;
+
 void calcPowerTerms()
 {
     const tPTEngine_IF &e = PowerTrain.Engine_IF;

@@ -103,7 +103,7 @@ int PowerSupply_Calc(double dt)
     setLevelVoltage(slot.Levels[PTLevel_LV], IF.Voltage_LV);
     setLevelVoltage(slot.Levels[PTLevel_HV1], IF.Voltage_HV1);
     setLevelVoltage(slot.Levels[PTLevel_HV2], IF.Voltage_HV2);
-    if (PowerCalcOn) {
+    if (pt::powerTerms()) {
         PowerDelta[PwrD_PT_Battery_LV] = -IF.BattLV.Current * IF.Voltage_LV;
         PowerDelta[PwrD_PT_Battery_HV] = -IF.BattHV.Current * IF.Voltage_HV1;
         PowerDelta[PwrD_PT_PowerSupply] =

@@ -757,8 +757,11 @@ VQ_MF_MULTIVERSION void mfEvaluate(const MFCoef &c, const MFInput &in, MFLoadTer
     evaluate<double>(c, in, t, out);
 }
 
-VQ_MF_MULTIVERSION void mfEvaluate4(const MFCoef4 &c4, const MFInput *const in[4], MFLoadTerms4 &lt,
-                                    MFOutput *const out[4])
+// alone: each lane with the one-tire form's bits (see evaluate); its own entry point, since where
+// the compiler fuses products depends on the function the evaluation is inlined into.
+template <bool alone>
+[[gnu::always_inline]] inline void evaluate4(const MFCoef4 &c4, const MFInput *const in[4], MFLoadTerms4 &lt,
+                                             MFOutput *const out[4])
 {
     MFInputT<V4> in4;
     toLanes(in, in4);
@@ -769,24 +772,20 @@ VQ_MF_MULTIVERSION void mfEvaluate4(const MFCoef4 &c4, const MFInput *const in[4
         lt.valid = true;
     }
     MFOutputT<V4> out4;
-    evaluate<V4>(c4, in4, t, out4);
+    evaluate<V4, alone>(c4, in4, t, out4);
     fromLanes(out4, out);
+}
+
+VQ_MF_MULTIVERSION void mfEvaluate4(const MFCoef4 &c4, const MFInput *const in[4], MFLoadTerms4 &lt,
+                                    MFOutput *const out[4])
+{
+    evaluate4<false>(c4, in, lt, out);
 }
 
 VQ_MF_MULTIVERSION void mfEvaluate4Alone(const MFCoef4 &c4, const MFInput *const in[4], MFLoadTerms4 &lt,
                                          MFOutput *const out[4])
 {
-    MFInputT<V4> in4;
-    toLanes(in, in4);
-    const V4 dpi = c4.v61 ? in4.dpi : V4{};
-    MFLoadTermsT<V4> &t = lt.terms;
-    if (!lt.valid || !allOf((t.Fz == in4.Fz) & (t.gamma == in4.gamma) & (t.dpi == dpi))) {
-        formLoadTerms<V4>(c4, in4.Fz, in4.gamma, dpi, t);
-        lt.valid = true;
-    }
-    MFOutputT<V4> out4;
-    evaluate<V4, true>(c4, in4, t, out4);
-    fromLanes(out4, out);
+    evaluate4<true>(c4, in, lt, out);
 }
 
 } // namespace vq::tire

@@ -233,10 +233,15 @@ int Tire_KVT_Calc(void *inst, tTireIF *IF, double dt)
             z += cg * (-d / c);
         }
     } else {
-        std::memcpy(T->WC_Pos, IF->WC_t_0, sizeof T->WC_Pos);
-        std::memcpy(T->WC_Mat, IF->C_Tr, sizeof T->WC_Mat);
-        std::memcpy(T->WC_Vel, IF->WC_v_C, sizeof T->WC_Vel);
-        std::memcpy(T->WC_Omega, IF->WC_omega_C, sizeof T->WC_Omega);
+        // Number by number: the caller has just written them so, and a copy of two at once would
+        // wait for its stores to leave the store buffer.
+        for (int k = 0; k < 3; k++) {
+            T->WC_Pos[k] = IF->WC_t_0[k];
+            T->WC_Vel[k] = IF->WC_v_C[k];
+            T->WC_Omega[k] = IF->WC_omega_C[k];
+            for (int j = 0; j < 3; j++)
+                T->WC_Mat[3 * k + j] = IF->C_Tr[k][j];
+        }
         T->RotV = IF->Rim_rotv;
         switch (mode) {
         case TireCalc_Unknown:

@@ -19,7 +19,6 @@ tDLGeneric MyDLGeneric;
 namespace dl {
 
 int force = 0;
-int powerStep = 1;
 
 namespace {
 
@@ -244,7 +243,7 @@ void TrqLoss_Calc(tDLTrqLoss *loss, double w)
 
 void DriveLine_Gen_PowerStep(int on)
 {
-    dl::powerStep = on;
+    pt::powerStep = on;
 }
 
 void Supp2BdyEng_Reset(void)

@@ -27,8 +27,7 @@ const char *couplingInfix(int pos);
 // states and the kind leaves the wheels alone.
 extern int force;
 
-// Off in the steps of a cycle whose power terms nobody reads (DriveLine_Gen_PowerStep).
-extern int powerStep;
+using pt::powerStep;   // off in the steps of a cycle whose power terms nobody reads
 
 // Accelerations apply only while simulating, under the powertrain model check, or when forced.
 inline bool moves(int forceFlag)
@@ -113,10 +112,7 @@ inline double wheelRatio(const tDLDiff &d)
 // Power-flow terms of the wheels: sum of Ieff * rota * rotv of wheels 0..3.
 double wheelInertPower(const tDLGeneric &dl, const tPTDriveLine_IF &IF);
 
-inline bool powerTerms()
-{
-    return PowerCalcOn && powerStep;
-}
+using pt::powerTerms;
 inline void setPower(int term, double value)
 {
     if (powerTerms())

@@ -179,6 +179,8 @@ int chen_Calc(tBattery_Chen *c, tPTBattery_IF *IF, double dt)
     if (simulate && U < 0)
         LogErrStr(EC_Sim, "Zero battery voltage");
     IF->Voltage = std::max(U, 0.0);
+    if (!pt::powerStep)
+        return 0;   // the energy and the power limit only the next cycle reads
     IF->Energy = IF->AOC * IF->Voltage * 0.001;
     switch (c->PwrMax.Kind) {
     case PwrMax_ByCurrent:

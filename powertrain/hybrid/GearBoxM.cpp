@@ -116,7 +116,7 @@ int GearBoxM_Calc(int m, int d, double h)
     out.rotv = IF.rotv_in;
     dl.DriveIn[d].Trq_in = IF.Trq_out;
     dl.DriveIn[d].Inert_in = IF.Inert_out;
-    if (PowerCalcOn) {
+    if (pt::powerTerms()) {
         PowerDelta[PwrD_PT_GearBoxM + m] = IF.Trq_in * IF.rotv_in - IF.Trq_out * IF.rotv_out;
         PowerDelta[PwrD_PT_Inert] += IF.rotv_in * IF.Trq_SuppInert;
     }

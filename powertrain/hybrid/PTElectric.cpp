@@ -86,11 +86,11 @@ int PT_Electric_Calc(tPTGeneric *g, tPowerTrain_IF *, double dt)
         const bool last = k == n - 1;
         DriveLine_Gen_PowerStep(last);   // the power terms of the last sub-step stand for the cycle
         DriveTrq_Reset();
-        if (PowerCalcOn)
+        if (pt::powerTerms())
             PowerDelta[PwrD_PT_Inert] = 0;
         const bool edge = k == 0 || last;
         if (isgSteady && !edge)
-            MotorCU_CalcMotors(h);
+            pt::motorCUMotors(h);
         else
             MotorCU_Calc(h);
         for (int m = 0; m < nMotor; m++)

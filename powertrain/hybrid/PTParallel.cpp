@@ -111,7 +111,7 @@ int PT_Parallel_Calc(tPTGeneric *g, tPowerTrain_IF *, double dt)
         EngineCU_Calc(h);
         Engine_Calc(h);
         if (isgSteady && !edge)
-            MotorCU_CalcMotors(h);
+            pt::motorCUMotors(h);
         else
             MotorCU_Calc(h);
         if (!starterIdle || edge)

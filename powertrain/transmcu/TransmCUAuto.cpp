@@ -24,6 +24,26 @@ namespace {
 
 const char *const kPrefix = "PowerTrain.TCU.";
 
+// The lock and unlock speeds last read from the characteristics, with the gear's maps and the
+// accelerator they were read at: the accelerator stays the same through a cycle's sub-steps.
+struct LockSpeeds {
+    const tLinMap *lockMap = nullptr, *unlockMap = nullptr;
+    double load = 0;
+    double lock = 0, unlock = 0;
+    bool valid = false;
+};
+
+// The unit's record with what only this file keeps for it.
+struct AutoUnit : tTransmCU_Automatic {
+    LockSpeeds speeds;
+};
+
+void freeUnit(tTransmCU_Automatic *t)
+{
+    pt::tcuFreeMaps(t);
+    delete static_cast<AutoUnit *>(t);
+}
+
 void declare(tTransmCU_Automatic *t)
 {
     DDefDouble4(nullptr, "PT.TCU.LockUp", "", &t->LockUp, DVA_VC);
@@ -69,7 +89,7 @@ void *newUnit(tInfos *inf, tPTTransmCU_CfgIF *cfg, const char *kindKey, const ch
                 unit.c_str());
         return nullptr;
     }
-    auto *t = new (std::nothrow) tTransmCU_Automatic{};
+    auto *t = new (std::nothrow) AutoUnit{};
     if (t == nullptr)
         return nullptr;
     auto key = [](const char *name) { return std::string(kPrefix) + name; };
@@ -98,12 +118,12 @@ void *newUnit(tInfos *inf, tPTTransmCU_CfgIF *cfg, const char *kindKey, const ch
         ok = ShiftCtrl_GetParam(inf, &t->ShiftCtrl, kPrefix, unit.c_str(), -1, cfg) == 0;
     if (!ok) {
         declare(&TCU_Dummy);
-        pt::tcuFreeAutomatic(t);
+        freeUnit(t);
         return nullptr;
     }
     if (cfg->GearBox.GBKind == PTGBKind_AutoWithManual)
         cfg->AutoWithMan = t->AutoWithMan;
-    return t;
+    return static_cast<tTransmCU_Automatic *>(t);
 }
 
 double lockUpSpeed(const tTransmCU_Automatic &t, const tPTTransmCU_IF &tcu, bool conv)
@@ -115,7 +135,21 @@ double lockUpSpeed(const tTransmCU_Automatic &t, const tPTTransmCU_IF &tcu, bool
     }
 }
 
-void lockUpStep(tTransmCU_Automatic &t, const tPTTransmCU_IF &tcu, bool conv, double dt)
+// The characteristics at the accelerator, read again only when it or the maps changed (compared
+// bit for bit, so the values are the look-ups' own).
+void lockSpeeds(LockSpeeds &s, const tLinMap *lockMap, const tLinMap *unlockMap, double load)
+{
+    if (s.valid && s.lockMap == lockMap && s.unlockMap == unlockMap && std::memcmp(&s.load, &load, sizeof load) == 0)
+        return;
+    s.lock = lockMap != nullptr ? LMEval(lockMap, load) : 0;
+    s.unlock = unlockMap != nullptr ? LMEval(unlockMap, load) : 0;
+    s.lockMap = lockMap;
+    s.unlockMap = unlockMap;
+    s.load = load;
+    s.valid = true;
+}
+
+void lockUpStep(AutoUnit &t, const tPTTransmCU_IF &tcu, bool conv, double dt)
 {
     const int g = tcu.GearBoxIn.GearNo;
     const int T = t.ShiftCtrl.GearNoTrg;
@@ -128,8 +162,8 @@ void lockUpStep(tTransmCU_Automatic &t, const tPTTransmCU_IF &tcu, bool conv, do
     const double v = std::fabs(lockUpSpeed(t, tcu, conv));
     const tLinMap *lockMap = g > 0 ? t.LockMap[g] : t.LockMapB[-g];
     const tLinMap *unlockMap = g > 0 ? t.UnlockMap[g] : t.UnlockMapB[-g];
-    const double lock = lockMap != nullptr ? LMEval(lockMap, tcu.Load) : 0;
-    const double unlock = unlockMap != nullptr ? LMEval(unlockMap, tcu.Load) : 0;
+    lockSpeeds(t.speeds, lockMap, unlockMap, tcu.Load);
+    const double lock = t.speeds.lock, unlock = t.speeds.unlock;
     if (t.LockUp > 0 && (v < unlock || T != t.LockUpGear)) {
         t.LockUp = 0;
         t.LockUpClosing = 0;
@@ -154,7 +188,7 @@ void lockUpStep(tTransmCU_Automatic &t, const tPTTransmCU_IF &tcu, bool conv, do
     t.LockUpGear = T;
 }
 
-int calcUnit(tTransmCU_Automatic *t, tPTTransmCU_IF *tcu, double dt, bool conv)
+int calcUnit(AutoUnit *t, tPTTransmCU_IF *tcu, double dt, bool conv)
 {
     double &converterPos = conv ? tcu->GearBoxOut.Clutch.Pos : tcu->ClutchOut.Pos;
     tPTTransmCU_GBOut &out = tcu->GearBoxOut;
@@ -198,7 +232,7 @@ int registerTCUKind(const char *name, tTCUNewFunc newOp, tTCUCalcFunc calcOp, tS
     return Model_RegisterKVT(ModelClass_PTTransmCU, name, &d);
 }
 
-void tcuFreeAutomatic(tTransmCU_Automatic *t)
+void tcuFreeMaps(tTransmCU_Automatic *t)
 {
     for (tLinMap **maps : {t->LockMap, t->LockMapB, t->UnlockMap, t->UnlockMapB})
         for (int g = 0; g <= PT_MAX_GEARS; g++)
@@ -206,6 +240,11 @@ void tcuFreeAutomatic(tTransmCU_Automatic *t)
     ShiftCtrl_Free(&t->ShiftCtrl);
     for (auto &m : t->GB_M)
         ShiftCtrl_Free(&m.ShiftCtrl);
+}
+
+void tcuFreeAutomatic(tTransmCU_Automatic *t)
+{
+    tcuFreeMaps(t);
     delete t;
 }
 
@@ -225,12 +264,12 @@ void *TransmCU_Auto_Conv_New(tInfos *inf, tPTTransmCU_CfgIF *cfg, const char *ki
 
 int TransmCU_Automatic_Calc(void *inst, tPTTransmCU_IF *tcu, double dt)
 {
-    return calcUnit(static_cast<tTransmCU_Automatic *>(inst), tcu, dt, false);
+    return calcUnit(static_cast<AutoUnit *>(static_cast<tTransmCU_Automatic *>(inst)), tcu, dt, false);
 }
 
 int TransmCU_Auto_Conv_Calc(void *inst, tPTTransmCU_IF *tcu, double dt)
 {
-    return calcUnit(static_cast<tTransmCU_Automatic *>(inst), tcu, dt, true);
+    return calcUnit(static_cast<AutoUnit *>(static_cast<tTransmCU_Automatic *>(inst)), tcu, dt, true);
 }
 
 void TransmCU_Automatic_Delete(void *inst)
@@ -238,7 +277,7 @@ void TransmCU_Automatic_Delete(void *inst)
     if (inst == nullptr)
         return;
     declare(&TCU_Dummy);
-    pt::tcuFreeAutomatic(static_cast<tTransmCU_Automatic *>(inst));
+    freeUnit(static_cast<tTransmCU_Automatic *>(inst));
 }
 
 void TransmCU_Automatic_DeclQuants(void *inst)

@@ -15,7 +15,9 @@ typedef int (*tTCUCalcFunc)(void *inst, tPTTransmCU_IF *tcu, double dt);
 int registerTCUKind(const char *name, tTCUNewFunc newOp, tTCUCalcFunc calcOp, tSlotInstFunc deleteOp,
                     tSlotInstFunc declOp, tPTTransmCU_PreSimSetupFunc preSimOp);
 
-// Frees the maps of the lock-up and of every shift control, and the record.
+// Frees the maps of the lock-up and of every shift control (tcuFreeMaps), and the record made by
+// new tTransmCU_Automatic (tcuFreeAutomatic).
+void tcuFreeMaps(tTransmCU_Automatic *t);
 void tcuFreeAutomatic(tTransmCU_Automatic *t);
 
 } // namespace pt

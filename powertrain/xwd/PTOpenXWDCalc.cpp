@@ -44,7 +44,7 @@ void driveLineStep(OpenXWD &x, tPowerTrain_IF &IF, tPTGearBox_IF &gb, double h)
             x.Inert_in[w] = dl.WheelOut[w].Inert_in;
         }
     }
-    if (PowerCalcOn) {
+    if (pt::powerTerms()) {
         d[PwrD_PT_CDiff] = dl.PowerDelta.Diffs;
         d[PwrD_PT_Shafts] = dl.PowerDelta.Shafts;
         d[PwrD_PT_Spring_DL] = dl.PowerDelta.Spring_DL;
@@ -89,7 +89,7 @@ void motorStep(OpenXWD &x, tPowerTrain_IF &IF, double h)
     pt::calcSlot(slot.Kind, slot.Inst, &gb, h);
     motor.rot = gb.rot_in;
     motor.rotv = gb.rotv_in;
-    if (PowerCalcOn) {
+    if (pt::powerTerms()) {
         d[PwrD_PT_GearBoxM] = gb.Trq_in * gb.rotv_in - gb.Trq_out * gb.rotv_out;
         d[PwrD_PT_Inert] += gb.rotv_in * gb.Trq_SuppInert;
     }
@@ -387,7 +387,7 @@ void fullStep(OpenXWD &x, tPowerTrain_IF &IF, double h)
         modelOutputs(x, IF);
     }
     fullOutputs(x, IF);
-    if (PowerCalcOn)
+    if (pt::powerTerms())
         fullPowerTerms(x);
     if (x.DVA) {
         const unsigned state = SimCore.State;
@@ -423,7 +423,7 @@ void wheelStep(OpenXWD &x, tPowerTrain_IF &IF, double h)
                 out.rot += out.rotv * h;
         }
         x.Wheel[w].rota = rota;
-        if (PowerCalcOn)
+        if (pt::powerTerms())
             d[PwrD_PT_Inert_DL] += rota * J * out.rotv;
     }
 }
@@ -440,7 +440,8 @@ int PT_OpenXWD_Calc(void *inst, tPowerTrain_IF *IF, double dt)
     const int n = PowerTrain.OSRate;
     const double h = n > 0 ? dt * (1.0 / n) : 0;
     for (int k = 0; k < n; k++) {
-        if (PowerCalcOn)
+        pt::powerStep = k == n - 1;   // the power terms of the last sub-step stand for the cycle
+        if (pt::powerTerms())
             d[PwrD_PT_Inert] = d[PwrD_PT_Inert_DL] = 0;
         switch (x.IFKind) {
         case pt::xwd::IF_WithEngine:
@@ -455,6 +456,7 @@ int PT_OpenXWD_Calc(void *inst, tPowerTrain_IF *IF, double dt)
         }
         wheelStep(x, ptIF, h);
     }
+    pt::powerStep = 1;
     return 0;
 }
 

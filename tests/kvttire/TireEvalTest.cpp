@@ -2,13 +2,15 @@
 // creation failures that leave the pool as it was, and the evaluation step on the hand-written
 // linear tire against values worked out by hand (radial force, slips, friction similarity, combined
 // slip, lags settled, rolling resistance, the lateral friction limit), the low-speed slip states,
-// the throttled out-of-range messages and the road contact with its frames and cross-section.
+// the throttled out-of-range messages and the road contact with its frames and cross-section, and
+// every output bit over a hilly road.
 #include "KVTTireTestUtil.h"
 
 #include "KVTTireChar.h"
 #include "RoadEval.h"
 
 #include <cmath>
+#include <cstdint>
 #include <initializer_list>
 #include <utility>
 
@@ -441,6 +443,80 @@ TEST_F(RoadContact, TheCrossSectionMovesTheContactPointTowardsTheLeaningSide)
     // Right after a reset the contour is not used.
     t.run(1, 0.001, 3);
     EXPECT_NEAR(t->CP_Vec[1], 0, 1e-12);
+}
+
+// A hilly road with level stretches (normals of every sign, and exactly upright), the wheel
+// steered, cambered, bouncing and slipping: every output bit of many steps hashed and compared
+// with the hash recorded before the step was sped up, so that no shortcut of the road contact and
+// its frames changes a result unnoticed off the level road.
+TEST_F(RoadContact, OnAHillyRoadEveryOutputKeepsItsBits)
+{
+    // Height and slopes of the road at x, y: level from 3 to 4 m in every 4 m.
+    static auto hill = [](double x, double y, double g[2]) {
+        const bool level = std::fmod(x, 4.0) > 3.0;
+        g[0] = level ? 0 : 0.08 * std::cos(0.9 * x);
+        g[1] = level ? 0 : 0.05 * std::sin(1.3 * x);
+        return level ? 0.02 : 0.02 + 0.1 * std::sin(0.9 * x) - 0.05 * std::cos(1.3 * x) * y;
+    };
+    auto road = [](tRoadEval *, const char *, const double xyz[3], tRoadGeoEvalResult *r) {
+        *r = tRoadGeoEvalResult{};
+        double g[2];
+        r->xyz[0] = xyz[0];
+        r->xyz[1] = xyz[1];
+        r->xyz[2] = hill(xyz[0], xyz[1], g);
+        r->onRoad = 1;
+        r->friction = 0.9;
+        const double n = std::sqrt(1 + g[0] * g[0] + g[1] * g[1]);
+        r->normal[0] = -g[0] / n;
+        r->normal[1] = -g[1] / n;
+        r->normal[2] = 1 / n;
+        return 0;
+    };
+    static int handle;
+    const std::pair<std::string, uint64_t> cases[] = {{kLinear, 0x24302d27c34efa9b},
+                                                      {dataDir() + "/compact_205_60R15.itf", 0xa8c176ae0a88cfa1}};
+    for (const auto &[path, hash] : cases) {
+        Tire t(path, road, reinterpret_cast<tRoadEval *>(&handle));
+        ASSERT_NE(t.t, nullptr) << all();
+        uint64_t h = 1469598103934665603ull;
+        auto mix = [&h](const void *p, size_t n) {
+            for (size_t i = 0; i < n; i++)
+                h = (h ^ static_cast<const unsigned char *>(p)[i]) * 1099511628211ull;
+        };
+        for (int i = 0; i < 3000; i++) {
+            const double g = 0.05 * std::sin(0.004 * i), d = 0.1 * std::sin(0.0023 * i);
+            const double cg = std::cos(g), sg = std::sin(g), cd = std::cos(d), sd = std::sin(d);
+            const double M[9] = {cd, -sd * cg, sd * sg, sd, cd * cg, -cd * sg, 0, sg, cg};
+            std::memcpy(t->WC_Mat, M, sizeof M);
+            const double v = 15 + 10 * std::sin(0.0019 * i);
+            t->WC_Pos[0] = 0.015 * i;
+            t->WC_Pos[1] = 0.2 * std::sin(0.003 * i);
+            double slopes[2];
+            t->WC_Pos[2] = hill(t->WC_Pos[0], t->WC_Pos[1], slopes) + 0.285 + 0.012 * std::sin(0.013 * i);
+            t->WC_Vel[0] = v;
+            t->WC_Vel[1] = 2 * std::sin(0.006 * i);
+            t->WC_Vel[2] = 0.3 * std::cos(0.011 * i);
+            t->WC_Omega[0] = 0.1 * std::sin(0.008 * i);
+            t->WC_Omega[2] = 0.3 * std::sin(0.005 * i);
+            t->RotV = v * (1 + 0.1 * std::sin(0.007 * i + 1)) / 0.3;
+            t->Mode = i == 0 ? 3 : 4;
+            t->UpdateStates = i % 7 != 3;
+            t->dt = 0.001;
+            t->Time += 0.001;
+            const int rc = TireEval(t.t);
+            mix(&rc, sizeof rc);
+            for (const double *o : {t->Frc_0, t->Frc_Wa, t->Frc_W, t->Frc, t->Frc_WC, t->Trq_0, t->Trq_Wa, t->Trq_W,
+                                    t->Trq, t->Trq_WC, t->CP_Pos, t->RoadNormal, t->CP_Vec})
+                mix(o, 3 * sizeof(double));
+            for (double x : {t->LongSlip, t->LongSlipState, t->SlipAngle, t->SlipAngleState, t->InclAngle, t->Mu,
+                             t->R0, t->RRoll, t->RLoaded, t->dFx_dRotV})
+                mix(&x, sizeof x);
+            mix(&t->OnRoad, sizeof t->OnRoad);
+        }
+        char text[32];
+        std::snprintf(text, sizeof text, "0x%016llx", static_cast<unsigned long long>(h));
+        EXPECT_EQ(h, hash) << path << " " << text;
+    }
 }
 
 } // namespace

@@ -189,7 +189,12 @@ inline void setRow(double *M, int i, const double *v)
 }
 inline bool unit3(double *v)
 {
-    const double n = std::sqrt(dot3(v, v));
+    const double n2 = dot3(v, v);
+    // Of length exactly 1 (the level road's axes) the divisions by 1 would change nothing: the
+    // root and the divisions left out of the step's longest chain.
+    if (n2 == 1)
+        return true;
+    const double n = std::sqrt(n2);
     if (!(n > 0)) {
         v[0] = v[1] = v[2] = 0;
         return false;

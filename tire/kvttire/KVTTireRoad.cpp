@@ -84,7 +84,12 @@ int roadFrames(tITTire *t, const double WC_Mat[9], double MatW2G[9], double MatG
         break;
     }
     std::memcpy(t->RoadNormal, n, sizeof n);
-    const double sx = -n[0] / n[2], sy = -n[1] / n[2];
+    // Over a normal of height exactly 1 (the level road's) the divisions would change nothing.
+    double sx = -n[0], sy = -n[1];
+    if (n[2] != 1) {
+        sx /= n[2];
+        sy /= n[2];
+    }
     wFrame(sx, sy, WC_Mat, MatW2G, &t->InclAngle);
 
     double xC[3], yC[3], zC[3];
