@@ -1971,6 +1971,26 @@ inline void apart(const __m128d v[3], double a[3], double b[3])
         _mm_storeh_pd(&b[k], v[k]);
     }
 }
+
+// A frame's motion from its parent's and the relative motion's parts, translational | rotational side
+// by side: o = p.o + r, v | w = (p.v + w x r | p.w) + vw, ao | alo = (p.ao + alo x r + w x w x r | p.alo)
+// + (2 | 1) w x vw + acc, lane by lane the sums of the scalar form.
+inline __attribute__((always_inline)) void putMotion(const FrameState &p, const double r[3], const double wxr[3],
+                                                     const double alxr[3], const double wxwxr[3], const __m128d vw[3],
+                                                     const __m128d wxvw[3], const __m128d acc[3], FrameState &f)
+{
+    const __m128d twoOne = _mm_set_pd(1.0, 2.0);   // 2 w x vrel | w x wrel: both exact
+    for (int k = 0; k < 3; k++) {
+        f.o[k] = p.o[k] + r[k];
+        const __m128d v = _mm_add_pd(_mm_set_pd(p.w[k], p.v[k] + wxr[k]), vw[k]);
+        _mm_storel_pd(&f.v[k], v);
+        _mm_storeh_pd(&f.w[k], v);
+        const __m128d aa = _mm_add_pd(
+            _mm_add_pd(_mm_set_pd(p.alo[k], p.ao[k] + alxr[k] + wxwxr[k]), _mm_mul_pd(twoOne, wxvw[k])), acc[k]);
+        _mm_storel_pd(&f.ao[k], aa);
+        _mm_storeh_pd(&f.alo[k], aa);
+    }
+}
 #endif
 
 // A wheel carrier on its parent (ShapeCarrier, ShapeOnFreeRoot): compose() with the carrier's one
@@ -2018,17 +2038,7 @@ template <class S> void kinCarrier(const FrameDef &d, const S &src, const FrameS
     cross(p.w, r, wxr);
     cross(p.w, wxr, wxwxr);
     cross(p.alo, r, alxr);
-    const __m128d twoOne = _mm_set_pd(1.0, 2.0);   // 2 w x vrel | w x wrel: both exact
-    for (int k = 0; k < 3; k++) {
-        f.o[k] = p.o[k] + r[k];
-        const __m128d vw = _mm_add_pd(_mm_set_pd(p.w[k], p.v[k] + wxr[k]), rel[k]);
-        _mm_storel_pd(&f.v[k], vw);
-        _mm_storeh_pd(&f.w[k], vw);
-        const __m128d aa = _mm_add_pd(
-            _mm_add_pd(_mm_set_pd(p.alo[k], p.ao[k] + alxr[k] + wxwxr[k]), _mm_mul_pd(twoOne, wxrel[k])), acc[k]);
-        _mm_storel_pd(&f.ao[k], aa);
-        _mm_storeh_pd(&f.alo[k], aa);
-    }
+    putMotion(p, r, wxr, alxr, wxwxr, rel, wxrel, acc, f);
 #else
     mulMV(p.R, s, r);
     mulMM(p.R, c.R, f.R);
@@ -2114,17 +2124,7 @@ inline __attribute__((always_inline)) void composeOn(const FrameDef &d, const S 
     double wxr[3], alxr[3], wxwxr[3];
     apart(xr, wxr, alxr);
     cross(p.w, wxr, wxwxr);
-    const __m128d twoOne = _mm_set_pd(1.0, 2.0);   // 2 w x vrel | w x wrel: both exact
-    for (int k = 0; k < 3; k++) {
-        f.o[k] = p.o[k] + r[k];
-        const __m128d v = _mm_add_pd(_mm_set_pd(p.w[k], p.v[k] + wxr[k]), vw[k]);
-        _mm_storel_pd(&f.v[k], v);
-        _mm_storeh_pd(&f.w[k], v);
-        const __m128d aa = _mm_add_pd(
-            _mm_add_pd(_mm_set_pd(p.alo[k], p.ao[k] + alxr[k] + wxwxr[k]), _mm_mul_pd(twoOne, wxvw[k])), acc[k]);
-        _mm_storel_pd(&f.ao[k], aa);
-        _mm_storeh_pd(&f.alo[k], aa);
-    }
+    putMotion(p, r, wxr, alxr, wxwxr, vw, wxvw, acc, f);
 }
 #endif
 
