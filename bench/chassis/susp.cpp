@@ -8,7 +8,7 @@
 #include "InfoParam.h"
 #include "ModelManager.h"
 #include "ParamGet.h"
-#include "alloc_count.h"
+#include "bench_util.h"
 
 #include <benchmark/benchmark.h>
 
@@ -44,9 +44,7 @@ void BM_CarSuspensionCycle(benchmark::State &state)
     double phase = 0;
     const long before = benchAllocations.load();
     for (auto _ : state) {
-        phase += 0.01;
-        if (phase > 6.283)
-            phase = 0;
+        benchutil::nextPhase(phase);
         for (int i = 0; i < 4; i++) {
             tSuspMod *m = car.pSuspMod[i];
             m->q0 = 0.05 + 0.04 * std::sin(phase + i);
@@ -104,9 +102,7 @@ void BM_MapNL2DWheel(benchmark::State &state)
     double phase = 0;
     const long before = benchAllocations.load();
     for (auto _ : state) {
-        phase += 0.01;
-        if (phase > 6.283)
-            phase = 0;
+        benchutil::nextPhase(phase);
         own.qComp = 0.07 * std::sin(phase);
         opp.qComp = 0.07 * std::cos(phase);
         calc(mdl, &own, &opp, 0.001);

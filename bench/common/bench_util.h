@@ -12,6 +12,14 @@
 
 namespace benchutil {
 
+// The phase of inputs that wander from step to step: one round in 629 steps.
+inline void nextPhase(double &phase)
+{
+    phase += 0.01;
+    if (phase > 6.283)
+        phase = 0;
+}
+
 // No Zaf server here: its refusals are expected.
 inline int quiet(int, const char *, int) { return 1; }
 

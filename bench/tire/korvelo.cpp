@@ -6,7 +6,7 @@
 #include "SimCore.h"
 #include "Tire.h"
 
-#include "alloc_count.h"
+#include "bench_util.h"
 
 #include <benchmark/benchmark.h>
 
@@ -28,9 +28,7 @@ void BM_KorveloStep(benchmark::State &state)
     double out[12], phase = 0, time = 0;
     const long before = benchAllocations.load();
     for (auto _ : state) {
-        phase += 0.01;
-        if (phase > 6.283)
-            phase = 0;
+        benchutil::nextPhase(phase);
         const double s = std::sin(phase);
         time += 0.001;
         IF.P_v0_W[0] = 20;
@@ -64,9 +62,7 @@ void BM_KorveloFourTires(benchmark::State &state)
     double out[4][12], phase = 0, time = 0;
     const long before = benchAllocations.load();
     for (auto _ : state) {
-        phase += 0.01;
-        if (phase > 6.283)
-            phase = 0;
+        benchutil::nextPhase(phase);
         const double s = std::sin(phase);
         time += 0.001;
         for (int i = 0; i < 4; i++) {

@@ -5,7 +5,7 @@
 #include "KVTTire.h"
 #include "Tire.h"
 
-#include "alloc_count.h"
+#include "bench_util.h"
 
 #include <benchmark/benchmark.h>
 
@@ -50,9 +50,7 @@ void BM_KVTTireStep(benchmark::State &state)
     double phase = 0;
     const long before = benchAllocations.load();
     for (auto _ : state) {
-        phase += 0.01;
-        if (phase > 6.283)
-            phase = 0;
+        benchutil::nextPhase(phase);
         const double s = std::sin(phase);
         IF.WC_v_C[1] = 2 * s;
         IF.Rim_rotv = (20 + 1.5 * s) / 0.304;

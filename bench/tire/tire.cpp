@@ -5,7 +5,7 @@
 #include "Tire.h"
 
 #include "LinMap2D.h"
-#include "alloc_count.h"
+#include "bench_util.h"
 
 #include <benchmark/benchmark.h>
 
@@ -51,9 +51,7 @@ void runTire(benchmark::State &state, void *inst, Calc calc)
     double phase = 0;
     const long before = benchAllocations.load();
     for (auto _ : state) {
-        phase += 0.01;
-        if (phase > 6.283)
-            phase = 0;
+        benchutil::nextPhase(phase);
         const double s = std::sin(phase);
         IF.P_v0_W[1] = 2 * s;
         IF.Rim_rotv = (20 + 1.5 * s) / r;
@@ -110,9 +108,7 @@ void BM_MF61CombinedTurnSlip4(benchmark::State &state)
     double phase = 0;
     const long before = benchAllocations.load();
     for (auto _ : state) {
-        phase += 0.01;
-        if (phase > 6.283)
-            phase = 0;
+        benchutil::nextPhase(phase);
         for (int i = 0; i < 4; ++i) {
             const double s = std::sin(phase + 0.4 * i);
             IF[i].P_v0_W[1] = (i < 2 ? 2 : 1.5) * s;
