@@ -203,16 +203,7 @@ void trailerFr1Rotation(tTrailerModel &tr)
     const double *r = tr.Fr1.r_zyx;
     const double sx = std::sin(r[0]), cx = std::cos(r[0]), sy = std::sin(r[1]), cy = std::cos(r[1]);
     const double sz = std::sin(r[2]), cz = std::cos(r[2]);
-    double (*T)[3] = tr.Fr1.Tr2Fr0;
-    T[0][0] = cy * cz;
-    T[0][1] = cz * sy * sx - sz * cx;
-    T[0][2] = cz * sy * cx + sz * sx;
-    T[1][0] = cy * sz;
-    T[1][1] = sz * sy * sx + cz * cx;
-    T[1][2] = sz * sy * cx - cz * sx;
-    T[2][0] = -sy;
-    T[2][1] = cy * sx;
-    T[2][2] = cy * cx;
+    yawPitchRollAxes(cz, sz, cy, sy, cx, sx, tr.Fr1.Tr2Fr0);
 }
 
 void trailerKinematics(tTrailerModel *tr)

@@ -113,20 +113,6 @@ inline void sinCos(Dual a, Dual &c, Dual &s)
     s = sin(a);
 }
 
-// Rz(yaw) Ry(pitch) Rx(roll) written out, from the cosines and sines of yaw, pitch and roll.
-template <class T> inline void yawPitchRollAxes(T cp, T sp, T ct, T st, T cf, T sf, T R[3][3])
-{
-    R[0][0] = cp * ct;
-    R[0][1] = cp * st * sf - sp * cf;
-    R[0][2] = cp * st * cf + sp * sf;
-    R[1][0] = sp * ct;
-    R[1][1] = sp * st * sf + cp * cf;
-    R[1][2] = sp * st * cf - cp * sf;
-    R[2][0] = -st;
-    R[2][1] = ct * sf;
-    R[2][2] = ct * cf;
-}
-
 // The body's rotations yaw, pitch, roll (z, then the turned y, then the turned x). Its rates are
 // summed roll first, as the body's angular velocity is written: e_roll rv_roll + e_pitch rv_pitch
 // + e_yaw rv_yaw.
@@ -1972,6 +1958,26 @@ inline void apart(const __m128d v[3], double a[3], double b[3])
     }
 }
 
+// A frame's axes and its offset from the parent's origin: the relative axes and offset turned by
+// the parent's axes, the first two columns together, then the third with the offset.
+inline __attribute__((always_inline)) void turnAxesAndOffset(const AxesBoth &R, const double Rrel[3][3],
+                                                             const double s[3], FrameState &f)
+{
+    __m128d in[3], out[3];
+    for (int k = 0; k < 3; k++)
+        in[k] = _mm_loadu_pd(Rrel[k]);
+    turnBoth(R, in, out);
+    for (int i = 0; i < 3; i++)
+        _mm_storeu_pd(f.R[i], out[i]);
+    for (int k = 0; k < 3; k++)
+        in[k] = _mm_set_pd(s[k], Rrel[k][2]);
+    turnBoth(R, in, out);
+    for (int i = 0; i < 3; i++) {
+        _mm_storel_pd(&f.R[i][2], out[i]);
+        _mm_storeh_pd(&f.r[i], out[i]);
+    }
+}
+
 // A frame's motion from its parent's and the relative motion's parts, translational | rotational side
 // by side: o = p.o + r, v | w = (p.v + w x r | p.w) + vw, ao | alo = (p.ao + alo x r + w x w x r | p.alo)
 // + (2 | 1) w x vw + acc, lane by lane the sums of the scalar form.
@@ -2009,18 +2015,7 @@ template <class S> void kinCarrier(const FrameDef &d, const S &src, const FrameS
     // side, lane by lane the sums of the scalar form.
     const AxesBoth R = bothLanes(p.R);
     __m128d in[3], out[3];
-    for (int k = 0; k < 3; k++)
-        in[k] = _mm_loadu_pd(c.R[k]);
-    turnBoth(R, in, out);
-    for (int i = 0; i < 3; i++)
-        _mm_storeu_pd(f.R[i], out[i]);
-    for (int k = 0; k < 3; k++)
-        in[k] = _mm_set_pd(s[k], c.R[k][2]);
-    turnBoth(R, in, out);
-    for (int i = 0; i < 3; i++) {
-        _mm_storel_pd(&f.R[i][2], out[i]);
-        _mm_storeh_pd(&r[i], out[i]);
-    }
+    turnAxesAndOffset(R, c.R, s, f);
     sideBySide(c.trnDir, c.rotDir, in);
     turnBoth(R, in, out);
     apart(out, f.Vo[0], f.W[0]);
@@ -2078,19 +2073,8 @@ inline __attribute__((always_inline)) void composeOn(const FrameDef &d, const S 
 {
     const AxesBoth R = bothLanes(p.R);
     __m128d in[3], out[3];
-    for (int k = 0; k < 3; k++)
-        in[k] = _mm_loadu_pd(rel.R[k]);
-    turnBoth(R, in, out);
-    for (int i = 0; i < 3; i++)
-        _mm_storeu_pd(f.R[i], out[i]);
-    for (int k = 0; k < 3; k++)
-        in[k] = _mm_set_pd(rel.s[k], rel.R[k][2]);
-    turnBoth(R, in, out);
+    turnAxesAndOffset(R, rel.R, rel.s, f);
     double *r = f.r;
-    for (int i = 0; i < 3; i++) {
-        _mm_storel_pd(&f.R[i][2], out[i]);
-        _mm_storeh_pd(&r[i], out[i]);
-    }
     __m128d vw[3];   // vrel | wrel
     if (d.kind == JointKind::Prescribed) {   // only a prescribed joint moves without coordinates
         sideBySide(rel.vp, rel.wp, in);

@@ -65,6 +65,20 @@ constexpr int MaxDots = (MaxCoords + 1) * MaxCoords * (MaxCoords - 1) / 6;
 constexpr int Ground = -1;         // the fixed reference: a root's parent and the axes of Fr0
 constexpr double Gravity = 9.806;
 
+// Rz(yaw) Ry(pitch) Rx(roll) written out, from the cosines and sines of yaw, pitch and roll.
+template <class T> inline void yawPitchRollAxes(T cp, T sp, T ct, T st, T cf, T sf, T R[3][3])
+{
+    R[0][0] = cp * ct;
+    R[0][1] = cp * st * sf - sp * cf;
+    R[0][2] = cp * st * cf + sp * sf;
+    R[1][0] = sp * ct;
+    R[1][1] = sp * st * sf + cp * cf;
+    R[1][2] = sp * st * cf - cp * sf;
+    R[2][0] = -st;
+    R[2][1] = ct * sf;
+    R[2][2] = ct * cf;
+}
+
 // A value and one derivative (forward mode), for exact derivatives of the kinematics.
 struct Dual {
     double v = 0, d = 0;
