@@ -1,5 +1,7 @@
 // MathUtils.cpp — matrix inverse, the damped Newton solver with finite-difference Jacobian used by
-// the static-equilibrium and kinematics searches, and small numerical helpers. Nothing allocates.
+// the static-equilibrium and kinematics searches (and its variant whose difference step and
+// stopping rule follow the problem's scales, for stiff systems), and small numerical helpers.
+// Nothing allocates.
 #include "MathUtils.h"
 
 #include <algorithm>
@@ -111,6 +113,99 @@ struct Refal {
                 step /= 10;
         }
         return r;
+    }
+};
+
+// The scaled variant: the difference step follows each unknown's size, the Jacobian is formed anew
+// whenever a step gained less than half (a chord that no longer pays), and a step that no longer
+// moves any unknown by more than a part in 1e10 of its size ends the solve: with stiff equations
+// (forces of 1e8 N/m springs) the residual's own rounding lies far above a fixed threshold, while
+// a fixed difference step of 1e-3 reaches across their nonlinearity.
+constexpr double kScaledStep = 1e-7;     // of an unknown's size: the difference step
+constexpr double kScaledDone = 1e-10;    // of an unknown's size: a step this small has converged
+constexpr double kChordGain = 0.5;       // a step that kept more of the residual renews the Jacobian
+constexpr int kScaledHalvings = 12;
+
+int refalCode(double r, double s1);
+
+struct ScaledRefal {
+    Refal &s;
+    double typical;
+
+    double sizeOf(int k) const { return std::max(std::fabs(s.x[k]), typical); }
+
+    // The difference Jacobian at x (residual in f0) with each unknown's own step, and its inverse;
+    // false when no step up to a thousand times as large gives an invertible one.
+    bool jacobian()
+    {
+        for (double grow = 1; grow <= 1e3; grow *= 10) {
+            for (int k = 0; k < s.n; ++k) {
+                std::copy(s.x, s.x + s.n, s.xp);
+                const double h = grow * kScaledStep * sizeOf(k);
+                s.xp[k] = s.x[k] + h;
+                s.f(s.xp, s.f1, s.data);
+                for (int r = 0; r < s.n; ++r)
+                    s.J[r * s.n + k] = (s.f1[r] - s.f0[r]) / h;
+            }
+            if (m_gaujor_inv2(s.n, s.J, s.Jinv, s.perm) != s.n)
+                return true;
+        }
+        return false;
+    }
+
+    int solve(double fTol)
+    {
+        const int n = s.n;
+        double r = s.residualAt(s.x);
+        if (r <= fTol)
+            return 0;
+        bool fresh = false, renew = true;
+        for (int iter = 0; iter < kMaxIterations; ++iter) {
+            if (renew) {
+                s.residualAt(s.x);
+                if (!jacobian())
+                    return 1;
+                fresh = true;
+                renew = false;
+            }
+            for (int row = 0; row < n; ++row) {
+                double v = 0;
+                for (int k = 0; k < n; ++k)
+                    v += s.Jinv[row * n + k] * s.f0[k];
+                s.dx[row] = v;
+            }
+            std::copy(s.x, s.x + n, s.x0);
+            bool improved = false;
+            double lambda = 1;
+            for (int q = 0; q < kScaledHalvings && !improved; ++q, lambda /= 2) {
+                for (int k = 0; k < n; ++k)
+                    s.x[k] = s.x0[k] - lambda * s.dx[k];
+                const double rt = s.residualAt(s.x);
+                if (!(rt < r))
+                    continue;
+                improved = true;
+                if (rt <= fTol)
+                    return 0;
+                bool moved = q > 0;   // a shortened step says nothing of the distance left
+                for (int k = 0; k < n && !moved; ++k)
+                    moved = std::fabs(s.dx[k]) > kScaledDone * sizeOf(k);
+                if (!moved)
+                    return 0;
+                renew = rt > kChordGain * r;
+                fresh = false;
+                r = rt;
+            }
+            if (improved)
+                continue;
+            // No gain along the step: back to the last point; with a Jacobian just formed there the
+            // residual has no descent left that this solver can follow.
+            std::copy(s.x0, s.x0 + n, s.x);
+            s.residualAt(s.x);
+            if (fresh)
+                break;
+            renew = true;
+        }
+        return refalCode(s.last, fTol);
     }
 };
 
@@ -274,6 +369,21 @@ int m_refal(int n, tMRefalFunc f, double *x, double *work, int *perm, void *data
         age = kJacobianMaxAge + 1;
     }
     return refalCode(s.last, s1);
+}
+
+int m_refal_scaled(int n, tMRefalFunc f, double *x, double *work, int *perm, void *data, double tol, double typical)
+{
+    const double fTol = std::sqrt(std::max(tol, 1e-14));
+    if (n < 1) {
+        double none = 0;
+        f(x, &none, data);
+        return 0;
+    }
+    const size_t nn = size_t(n) * size_t(n);
+    Refal s{n, f, data, x, work, work + nn, work + 2 * nn, work + 2 * nn + n, work + 2 * nn + 2 * n,
+            work + 2 * nn + 3 * n, work + 2 * nn + 4 * n, perm};
+    ScaledRefal sc{s, typical > 0 ? typical : 1.0};
+    return sc.solve(fTol);
 }
 
 void M_SINCOS_SIMP(double *s, double *c, double x)
