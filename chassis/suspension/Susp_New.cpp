@@ -283,6 +283,7 @@ private:
                 applyAnswers(opp, cfg, isKin);
                 opp->CfgIF.JointType = cfg.JointType;
                 opp->CfgIF.FrcFrame = cfg.FrcFrame;
+                opp->CfgIF.qComp_max = cfg.qComp_max;
                 break;
             }
         }
