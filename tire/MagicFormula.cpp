@@ -85,10 +85,8 @@ double relaxTime(const MFCoef &c, double s, double avx)
 }
 
 // First-order lag of x with the relaxation length s; without a positive length x passes. gain
-// (when given) is how the result moves with x in this step. standstill is the weight of the
-// stand-still slip in x (1 at rest): that slip is the tread's deflection itself, which the lag
-// stands for; lagging it again turned the tire's stiffness at rest into one that feeds energy into
-// the car, and a braked car shook itself off the road.
+// (when given) is how the result moves with x in this step. The lag fades out with the weight of
+// the stand-still slip in x (standStillWeight).
 double relax(const MFCoef &c, double x, double &lag, double s, double avx, double dt, bool reset, double standstill,
              double *gain = nullptr)
 {
@@ -315,8 +313,7 @@ bool inputStage(MFTire *t, tTireIF *IF, double dt, Step &st)
             sKappa = (c.PTX1 + c.PTX2 * dfz) * std::exp(-c.PTX3 * dfz) * R0 * Fz / Fz0 * c.LSGKP;
             sAlpha = c.PTY1 * (2 * x / (1 + x * x)) * (1 - c.PKY3 * std::fabs(gamma)) * R0 * c.LFZO * c.LSGAL;
         }
-        const tTireTool *tool = t->head.Tool;
-        const double standstill = tool->State == 2 ? (tool->vMax - avx) * tool->vMaxInv : 0;
+        const double standstill = standStillWeight(t->head.Tool, avx);
         double lagGain;
         kappa = relax(c, kappa, t->kappaLag, sKappa, avx, dt, reset, standstill, &lagGain);
         kappaGain *= lagGain;
