@@ -3,6 +3,7 @@
 // pedal or its parking brake with the steering wheel at 90 degrees, and braked to rest from 30 km/h
 // with the wheels straight. Neither sways nor creeps: under 1 mm/s and 5 mm over a minute.
 #include "app_process.h"
+#include "straight_road.h"
 
 #include "LinMap2D.h"
 
@@ -20,12 +21,6 @@ using apptest::AppProcess;
 namespace fs = std::filesystem;
 
 namespace {
-
-constexpr const char *kRoad = "#INFOFILE1.1 - Do not remove this line!\nFileIdent = KVTRoad 6.0\n"
-                              "Link.0.Node0 = 0 0 0 0\nLink.0.Seg.0.Type = Straight\nLink.0.Seg.0.Param = 500\n"
-                              "Link.0.LaneSection.0.Start = 0\nLink.0.LaneSection.0.LaneL.0 = 0 3.5 3.5 0 0 0 0\n"
-                              "Link.0.LaneSection.0.LaneR.0 = 0 3.5 3.5 0 0 0 0\n"
-                              "Route.0.Name = Straight\nRoute.0.LinkList:\n\t0 0\n";
 
 // An RTTire characteristic file of a tire like the Compact's: linear maps over load and slip of a
 // saturating force (about 15 N per N and unit slip, a friction near 1.2) and aligning torque.
@@ -79,7 +74,7 @@ const TireKind kTires[] = {
 fs::path standingProject()
 {
     const fs::path project = apptest::copyExample("standstill");
-    apptest::writeFile(project / "Data/Road/Straight.rd6", kRoad);
+    apptest::writeFile(project / "Data/Road/Straight.rd6", vhcltest::kStraightRoad);
     fs::copy_file(fs::path(VQ_TEST_DATA_DIR) / "kvttire/compact_205_60R15.itf", project / "Data/Tire/compact_205_60R15.itf");
     apptest::writeFile(project / "Data/Tire/Compact_KVT", "#INFOFILE1.1 - Do not remove this line!\n"
                                                           "FileIdent = Velmotra-Tire-KVTTIRE 2\n"
