@@ -315,7 +315,9 @@ bool inputStage(MFTire *t, tTireIF *IF, double dt, Step &st)
         }
         const double standstill = standStillWeight(t->head.Tool, avx);
         double lagGain;
-        kappa = relax(c, kappa, t->kappaLag, sKappa, avx, dt, reset, standstill, &lagGain);
+        // The longitudinal creep at rest carries its slip speed as damping, which holds it stable
+        // under the lag; only the lateral one, without it, needs the lag faded out.
+        kappa = relax(c, kappa, t->kappaLag, sKappa, avx, dt, reset, 0, &lagGain);
         kappaGain *= lagGain;
         alpha = relax(c, alpha, t->alphaLag, sAlpha, avx, dt, reset, standstill);
         if (turn) {
