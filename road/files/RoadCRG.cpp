@@ -30,6 +30,8 @@ constexpr int maxChannels = 1 << 20;
 constexpr double maxLineLength = 1e6;
 // How far a record may lie from the line through the picked points (m).
 constexpr double lineTolerance = 2e-5;
+// How far the centre spline may bend away from the straight line between two records (m).
+constexpr double bendTolerance = 1e-4;
 
 enum Section { secNone, secMods, secOpts, secFile, secHeader, secComment, secKD };
 
@@ -984,11 +986,49 @@ private:
         auto *last = reinterpret_cast<tNode1D *>(centreList_.elems[centreList_.count - 1]);
         first->slope = e->slope0;
         last->slope = e->slope1;
+        // The end slopes stay those chords: the slopes of the first and last pieces.
         roadUpdateNode1DList(road_, &centreList_, ROAD_NODE1D_CUBIC, 0.0, first->h.s, first->value,
                              last->h.s, last->value);
-        roadCalcNode1DList(&centreList_, nullptr, &e->slope0, first->h.s);
-        roadCalcNode1DList(&centreList_, nullptr, &e->slope1, last->h.s);
+        // The format interpolates the centre linearly between its records and the grid is
+        // relative to the centre, so the surface between two records is the spline's bend away
+        // from its chord there. Where that bend shows (a centre that steps), the centre runs
+        // straight between the resampled records instead, and the grid makes up the rest.
+        if (splineBends()) {
+            for (int k = 0; k < centreList_.count; ++k)
+                reinterpret_cast<tNode1D *>(centreList_.elems[k])->kind = ROAD_NODE1D_LINEAR;
+            roadUpdateNode1DList(road_, &centreList_, ROAD_NODE1D_LINEAR, 0.0, first->h.s, first->value,
+                                 last->h.s, last->value);
+            e->linear = 1;
+        }
         return 0;
+    }
+
+    // The s of record i along the link: its row of the grid.
+    double rowS(int i) const
+    {
+        const double u = crg_->u.present ? crg_->u.values[i] - crg_->u.values[0] : i * du_;
+        return u * rec_->s[rec_->nPoints - 1] / L_;
+    }
+
+    // Whether the centre spline leaves its chord between two records by more than bendTolerance.
+    bool splineBends() const
+    {
+        int hint = -1;
+        auto at = [&](double s) {
+            double z = 0.0;
+            roadCalcNode1DListHint(&centreList_, &hint, &z, nullptr, s);
+            return z;
+        };
+        double s0 = rowS(0), z0 = at(s0);
+        for (int i = 1; i < N_; ++i) {
+            const double s1 = rowS(i), z1 = at(s1);
+            for (double f : {0.25, 0.5, 0.75})
+                if (std::fabs(at(s0 + f * (s1 - s0)) - (z0 + f * (z1 - z0))) > bendTolerance)
+                    return true;
+            s0 = s1;
+            z0 = z1;
+        }
+        return false;
     }
 
     int grid()
