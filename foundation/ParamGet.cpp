@@ -12,7 +12,9 @@
 #include <climits>
 #include <cmath>
 #include <cstdio>
+#include <algorithm>
 #include <string>
+#include <vector>
 #include <cctype>
 #include <cstdarg>
 #include <cstdlib>
@@ -497,6 +499,31 @@ int iGetTableOpt(tInfos *inf, const char *key, double *dest, int capacity, int n
     if (t == nullptr)
         return 1;
     return copyTable(t, rows, ncols, dest, capacity, nrows, false, inf, key);
+}
+
+void iReportUnreadKeys(tInfos *inf)
+{
+    char *text = inf != nullptr ? InfoTraceReadsText(inf) : nullptr;
+    if (text != nullptr)
+        LogWarnF(EC_Init, "%s", text);
+    free(text);
+}
+
+void iReportUnreadKeysAll(void)
+{
+    std::vector<tInfos *> handles(64);
+    int n;
+    while ((n = InfoTracedHandles(handles.data(), (int)handles.size())) == (int)handles.size())
+        handles.resize(2 * handles.size());
+    std::vector<std::string> told;
+    for (int i = 0; i < n; i++) {
+        char *text = InfoTraceReadsText(handles[i]);
+        if (text != nullptr && std::find(told.begin(), told.end(), text) == told.end()) {
+            LogWarnF(EC_Init, "%s", text);
+            told.emplace_back(text);
+        }
+        free(text);
+    }
 }
 
 int iEntryExists(tInfos *inf, const char *key)

@@ -343,6 +343,14 @@ TEST_F(AppFaults, MisspeltKeysAreNamedInOneWarningPerFile)
     EXPECT_NE(log().find("Keys of './Data/Vehicle/NoMass' that no module read: 'Body.mas' (for 'Body.mass'?)"),
               std::string::npos) << log();
 
+    // The test run's output quantities are read when the storing is prepared, after the rest.
+    variant("TestRun", "DefaultCar", "MisspeltOutQuants", {{"DStore.OutQuant", "Time Car.v"}});
+    apptest::fs::remove_all(project / "SimOutput");
+    ASSERT_EQ(run("MisspeltOutQuants", kRunTimeoutMs), 0) << app->output() << log();
+    EXPECT_NE(log().find("Keys of '././Data/TestRun/MisspeltOutQuants' that no module read: 'DStore.OutQuant' (for "
+                         "'DStore.OutQuants'?)"),
+              std::string::npos) << log();
+
     // The project's own runs name none.
     apptest::fs::remove_all(project / "SimOutput");
     ASSERT_EQ(run("RoadInside", kRunTimeoutMs), 0) << app->output() << log();
