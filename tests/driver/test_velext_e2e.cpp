@@ -50,13 +50,16 @@ double profileKmh(double t)
     return 40;
 }
 
-// The recording of 40 km/h, started at that speed by the start maneuver: after 3 s the car is
+// The recording of 40 km/h, started at that speed by the start maneuver (with no warning about its
+// own keys): after 3 s the car is
 // within 1 km/h of it, and in the maneuver's 8 s it covers what 40 km/h cover.
 TEST(VelExtInputRun, HoldsARecordingOfFortyKilometresAnHour)
 {
     const apptest::ProgramRun r = replay("Hold40");
     ASSERT_TRUE(r.ok(kQuants, 500));
     EXPECT_GT(rowsOf(r, -1).size(), 100u) << "the start maneuver";
+    // The start maneuver's keys are the program's own: reading them warns of nothing.
+    EXPECT_EQ(r.output.find("not entirely a number"), std::string::npos) << r.output;
     const std::vector<size_t> rows = rowsOf(r, 0);
     ASSERT_GT(rows.size(), 700u);
     const auto &v = r.columns.at("Vhcl.v"), &tMan = r.columns.at("DM.ManTime"), &s = r.columns.at("Vhcl.Distance");
