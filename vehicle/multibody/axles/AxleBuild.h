@@ -121,6 +121,41 @@ inline int axleLogAnB(void *slot, const char *label)
     return e != nullptr ? logAnB(e->m, label) : 0;
 }
 
+// A kind's equation sets behind its C entry points (VQ_AXLE_EQ_DEFINE of AxleEqEntry.h). K gives
+// its Record (with EqMV and EqLEIF), its Eq (AxleEq or derived from it), n (its coordinates),
+// tables(Eq &, Record &) (the set built), kin(Eq &, Record &), jacobian(Eq &, Record &) (the LEIF set's) and head(Record &),
+// the record's shared part (RhsOnly, JacQ, JacQp).
+template <class K> struct AxleEqOps {
+    using Record = typename K::Record;
+    using Eq = typename K::Eq;
+    static void *&slot(Record &r, bool leif) { return leif ? r.EqLEIF : r.EqMV; }
+    static Eq *eq(Record &r, bool leif) { return static_cast<Eq *>(slot(r, leif)); }
+    static int make(Record &r, int useLEIF) { return makeAxleEq<Eq>(slot(r, useLEIF != 0), useLEIF, r, K::tables); }
+    static void remove(Record &r)
+    {
+        delete eq(r, false);
+        delete eq(r, true);
+        r.EqMV = r.EqLEIF = nullptr;
+    }
+    static void kin(Record &r, bool leif)
+    {
+        if (Eq *e = eq(r, leif))
+            K::kin(*e, r);
+    }
+    static void dyn(Record &r) { axleDynamics(r.EqMV, K::head(r).RhsOnly); }
+    static void leifDyn(Record &r, double dt, double c)
+    {
+        auto &h = K::head(r);
+        axleLeifDynamics(r.EqLEIF, h.RhsOnly, dt, c, h.JacQ, h.JacQp, K::n);
+    }
+    static void jacobian(Record &r)
+    {
+        if (Eq *e = eq(r, true))
+            K::jacobian(*e, r);
+    }
+    static int log(Record &r, bool leif, const char *label) { return axleLogAnB(slot(r, leif), label); }
+};
+
 // A free body's zeros of the mass matrix: its translations t do not couple, and its first angle
 // (about the vehicle's z) moves nothing along z.
 inline void freeBodyZeros(Model &m, const int t[3], int firstAngle)

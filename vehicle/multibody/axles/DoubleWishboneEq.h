@@ -91,8 +91,6 @@ struct tSuspMBSModel {
     tSide S[2];
     tRack Rack;
     int WithSteering;                // 1: the rack follows the left record's steering coordinate
-    int nSteps_qSteer;
-    double qSteer_max;
     void *EqMV, *EqLEIF;             // the evaluator's tables of the two sets (owned)
 };
 

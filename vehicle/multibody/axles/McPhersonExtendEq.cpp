@@ -70,7 +70,7 @@ void makeTables(Eq &e, tSuspMBSModel &r)
     namespace b = mcpherson::build;
     Model &m = e.m;
     const bool leif = e.leif;
-    b::setup(m, leif ? "McPhersonExtend LEIF" : "McPhersonExtend MV", leif, r.A, r.B, nDOF,
+    b::setup(m, leif ? "McPhersonExtend LEIF" : "McPhersonExtend MV", leif, r.mp->ax.A, r.mp->ax.B, nDOF,
              leif ? kOrderLEIF : kOrderMV);
     forEachRootCoord(r, leif, [&](int row, double *q, double *qp, double *qpp) { addCoord(m, row, {q, qp, qpp}); });
     const RootRows &sf = leif ? kSubLEIF : kSubMV, &bx = leif ? kBoxLEIF : kBoxMV;
@@ -84,11 +84,11 @@ void makeTables(Eq &e, tSuspMBSModel &r)
     rack.pres.s = e.rackPos;
     rack.pres.v = e.rackVel;
     rack.pres.a = e.rackAcc;
-    rack.out = b::rotOut(r.StrRack.TrBdy2Vhcl);
+    rack.out = b::rotOut(r.mp->StrRack.TrBdy2Vhcl);
     const int Rack = addFrame(m, rack);
     b::mass(m, Sf, &r.Subframe, Inertia::Diagonal, leif);
     b::mass(m, Box, &r.SteerBox, Inertia::Diagonal, leif);
-    b::mass(m, Rack, &r.SteerRack, Inertia::Diagonal, leif);
+    b::mass(m, Rack, &r.mp->SteerRack, Inertia::Diagonal, leif);
     b::point(m, "SubFL2Vhcl", Sf, r.SubFL2Vhcl);
     b::point(m, "SubRL2Vhcl", Sf, r.SubRL2Vhcl);
     b::point(m, "SubFR2Vhcl", Sf, r.SubFR2Vhcl);
@@ -107,8 +107,8 @@ void makeTables(Eq &e, tSuspMBSModel &r)
     env.rack = Rack;
     int rod[2];
     for (int s = 0; s < 2; s++)
-        rod[s] = b::buildSide(e, r.S[s], &r.StabiBarTrq_y, (leif ? kRowsLEIF : kRowsMV)[s], env, s).S;
-    b::rackPoints(e, r.S, rod, Rack);
+        rod[s] = b::buildSide(e, r.mp->S[s], r.mp->ax.S[s], &r.mp->ax.StabiBarTrq_y, (leif ? kRowsLEIF : kRowsMV)[s], env, s).S;
+    b::rackPoints(e, r.mp->S, rod, Rack);
 
     const struct {
         tBushing *b;
@@ -133,21 +133,39 @@ void makeTables(Eq &e, tSuspMBSModel &r)
 
 void kin(Eq &e, tSuspMBSModel &r)
 {
-    mcpherson::build::inputs(e, r.StrBox2StrRack, r.StrRack.t_y, r.StrRack.v_y, r.StrRack.a_y, r.S);
+    const mcpherson::tSuspMBSModel &mp = *r.mp;
+    mcpherson::build::inputs(e, r.StrBox2StrRack, mp.StrRack.t_y, mp.StrRack.v_y, mp.StrRack.a_y, mp.S);
     kinematics(e.m, e.w);
-    for (tBdyPoint *p : {&r.S[0].Vhcl2Damp, &r.S[1].Vhcl2Damp, &r.Vhcl2SubFL, &r.Vhcl2SubRL, &r.Vhcl2SubFR,
+    for (tBdyPoint *p : {&r.mp->S[0].Vhcl2Damp, &r.mp->S[1].Vhcl2Damp, &r.Vhcl2SubFL, &r.Vhcl2SubRL, &r.Vhcl2SubFR,
                          &r.Vhcl2SubRR})
         memcpy(p->t, p->xtof, sizeof p->t);
     if (!e.leif)
         for (int k = 0; k < 3; k++)
-            r.VhclTrBdy2Vhcl[k][k] = 1;
+            r.mp->ax.VhclTrBdy2Vhcl[k][k] = 1;
 }
+
+// The kind's equation sets behind its C entry points.
+struct Ops {
+    using Record = tSuspMBSModel;
+    using Eq = mcpherson::build::Eq;
+    static constexpr int n = nDOF;
+    static void tables(Eq &e, Record &r) { makeTables(e, r); }
+    static void kin(Eq &e, Record &r) { mcphext::kin(e, r); }
+    static void jacobian(Eq &e, Record &r)
+    {
+        const mcpherson::tSuspMBSModel &mp = *r.mp;
+        mcpherson::build::jacobian(e, r.mp->ax, r.StrBox2StrRack, mp.StrRack.t_y, mp.StrRack.v_y, mp.StrRack.a_y,
+                                   mp.S, nDOF);
+    }
+    static linkaxle::tAxle &head(Record &r) { return r.mp->ax; }
+};
+using EqOps = AxleEqOps<Ops>;
 
 } // namespace
 
 tBushing *bushingAt(tSuspMBSModel *m, int i)
 {
-    tSide &L = m->S[0], &R = m->S[1];
+    tSide &L = m->mp->S[0], &R = m->mp->S[1];
     tBushing *const all[nBushings] = {
         &L.Bush2Damp,          &R.Bush2Damp,           &L.Wshb.BushF2Vhcl,     &L.Wshb.BushR2Vhcl,
         &R.Wshb.BushF2Vhcl,    &R.Wshb.BushR2Vhcl,     &m->Subfrm.BushFL2Vhcl, &m->Subfrm.BushFR2Vhcl,
@@ -159,20 +177,18 @@ tBushing *bushingAt(tSuspMBSModel *m, int i)
 void fillPtrTables(tSuspMBSModel *m, int useLEIF)
 {
     auto put = [&](int row, double *q, double *qp, double *qpp) {
-        m->qPtr[row] = q;
-        m->qpPtr[row] = qp;
-        m->qppPtr[row] = qpp;
+        m->mp->ax.qPtr[row] = q;
+        m->mp->ax.qpPtr[row] = qp;
+        m->mp->ax.qppPtr[row] = qpp;
     };
     forEachRootCoord(*m, useLEIF != 0, put);
     for (int s = 0; s < 2; s++)
-        mcpherson::build::forEachCoord(m->S[s], (useLEIF ? kRowsLEIF : kRowsMV)[s], put);
+        mcpherson::build::forEachCoord(m->mp->S[s], (useLEIF ? kRowsLEIF : kRowsMV)[s], put);
 }
 
 Model *tableOf(tSuspMBSModel *m, int useLEIF, Work **work)
 {
-    Model *t = nullptr;
-    mcpherson::build::eqTable(m, useLEIF, t, work);
-    return t;
+    return axleTableOf(useLEIF ? m->EqLEIF : m->EqMV, work);
 }
 
 const int kMV2LEIF[nDOF] = {11, 12, 13, 40, 39, 38, 1,  2,  3,  23, 24, 22, 5,  6,  7,  34, 35, 33, 16, 15, 14,
@@ -180,61 +196,4 @@ const int kMV2LEIF[nDOF] = {11, 12, 13, 40, 39, 38, 1,  2,  3,  23, 24, 22, 5,  
 
 } // namespace vq::mcphext
 
-using vq::mcphext::tSuspMBSModel;
-using vq::mcpherson::build::Eq;
-namespace build = vq::mcpherson::build;
-
-extern "C" {
-
-int Susp_McPhersonExtend_Eq_New(tSuspMBSModel *model, int useLEIF)
-{
-    return build::eqNew(model, useLEIF, vq::mcphext::makeTables);
-}
-
-void Susp_McPhersonExtend_Eq_Delete(tSuspMBSModel *model)
-{
-    build::eqDelete(model);
-}
-
-void Susp_McPhersonExtend_MV_Kin_Calc(tSuspMBSModel *model)
-{
-    if (Eq *e = build::eqOf(model, false))
-        vq::mcphext::kin(*e, *model);
-}
-
-void Susp_McPhersonExtend_MV_Dyn_Calc(tSuspMBSModel *model)
-{
-    build::eqDyn(model, false, 0, vq::mcphext::nDOF);
-}
-
-void Susp_McPhersonExtend_MV_Fr1_Tr2Fr0_Calc(void) {}
-
-int Susp_McPhersonExtend_Log_AnB(const char *label, tSuspMBSModel *model)
-{
-    return build::eqLog(model, false, label);
-}
-
-void Susp_McPhersonExtend_LEIF_MS_Kin_Calc(tSuspMBSModel *model)
-{
-    if (Eq *e = build::eqOf(model, true))
-        vq::mcphext::kin(*e, *model);
-}
-
-void Susp_McPhersonExtend_LEIF_MS_Dyn_Calc(tSuspMBSModel *model, double dt, double c)
-{
-    build::eqDyn(model, true, c * dt, vq::mcphext::nDOF);
-}
-
-void Susp_McPhersonExtend_LEIF_MS_Jacobi_Calc(tSuspMBSModel *model)
-{
-    build::eqJacobian(model, model->StrBox2StrRack, vq::mcphext::nDOF);
-}
-
-void Susp_McPhersonExtend_LEIF_MS_Fr1_Tr2Fr0_Calc(void) {}
-
-int Susp_McPhersonExtend_LEIF_Log_AnB(const char *label, tSuspMBSModel *model)
-{
-    return build::eqLog(model, true, label);
-}
-
-} // extern "C"
+VQ_AXLE_EQ_DEFINE(McPhersonExtend, vq::mcphext::EqOps)

@@ -45,9 +45,6 @@ public:
     void declGroups(tDDefPrefix *p, const char *base) override;
     int animMessage(unsigned char *out, int *msgKind) const override;
     std::unique_ptr<linkaxle::LinkAxle> blank() const override { return std::make_unique<DoubleWishboneAxle>(); }
-    int makeKinMaps() override;
-    void evalKinMaps(tSuspKnCIF *rec[2], double val[2][linkaxle::MaxMapValues],
-                     double dq0[2][linkaxle::MaxMapValues]) override;
 
 protected:
     explicit DoubleWishboneAxle(const linkaxle::KindInfo &info) : LinkAxle(m.ax, info) {}
@@ -62,9 +59,6 @@ protected:
     // The rest unknowns of this kind (34) from v, the residuals likewise.
     void setOwnRest(const double *v);
     void ownResiduals(double *&r) const;
-    // The steer&comp maps over the compression of both wheels and the rack's travel; the message
-    // word of a failed solution ("doublewishbone" for every kind of this family).
-    int makeSteerMaps();
     // The lower wishbones' bushings' names, front and rear, as read and published.
     const char *lowBushNames[2] = {"F2Vhcl", "R2Vhcl"};
 };

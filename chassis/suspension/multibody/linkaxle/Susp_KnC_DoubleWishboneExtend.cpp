@@ -21,7 +21,7 @@ using namespace vq::linkaxle;
 
 namespace vq::dwbext {
 
-const KindInfo kDoubleWishboneExtend = {"DoubleWishboneExtend", "DoubleWishbone", nDOF, 43};
+const KindInfo kDoubleWishboneExtend = {"DoubleWishboneExtend", "DoubleWishbone", nDOF, 43, "doublewishbone"};
 
 bool DoubleWishboneExtendAxle::readKind(tInfos *inf)
 {
