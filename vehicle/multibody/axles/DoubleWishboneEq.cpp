@@ -240,63 +240,21 @@ Model *tableOf(tSuspMBSModel *m, int useLEIF, Work **work)
     return axleTableOf(useLEIF ? m->EqLEIF : m->EqMV, work);
 }
 
+// The kind's equation sets behind its C entry points.
+struct Ops {
+    using Record = tSuspMBSModel;
+    using Eq = AxleEq;
+    static constexpr int n = nDOF;
+    static void tables(Eq &e, Record &r) { build(e, r); }
+    static void kin(Eq &e, Record &r) { doublewishbone::kin(e, r); }
+    static void jacobian(Eq &e, Record &r)
+    {
+        springJacobian(e.m, r.ax.JacQ, r.ax.JacQp, nDOF);
+    }
+    static linkaxle::tAxle &head(Record &r) { return r.ax; }
+};
+using EqOps = mbt::AxleEqOps<Ops>;
+
 } // namespace vq::doublewishbone
 
-using vq::doublewishbone::Eq;
-using vq::doublewishbone::tSuspMBSModel;
-
-extern "C" {
-
-int Susp_DoubleWishbone_Eq_New(tSuspMBSModel *model, int useLEIF)
-{
-    return makeAxleEq<Eq>(useLEIF ? model->EqLEIF : model->EqMV, useLEIF, *model, vq::doublewishbone::build);
-}
-
-void Susp_DoubleWishbone_Eq_Delete(tSuspMBSModel *model)
-{
-    deleteAxleEqs(model->EqMV, model->EqLEIF);
-}
-
-void Susp_DoubleWishbone_MV_Kin_Calc(tSuspMBSModel *model)
-{
-    if (AxleEq *e = axleEqOf(model->EqMV))
-        vq::doublewishbone::kin(*e, *model);
-}
-
-void Susp_DoubleWishbone_MV_Dyn_Calc(tSuspMBSModel *model)
-{
-    axleDynamics(model->EqMV, model->ax.RhsOnly);
-}
-
-void Susp_DoubleWishbone_MV_Fr1_Tr2Fr0_Calc(void) {}
-
-int Susp_DoubleWishbone_Log_AnB(const char *label, tSuspMBSModel *model)
-{
-    return axleLogAnB(model->EqMV, label);
-}
-
-void Susp_DoubleWishbone_LEIF_MS_Kin_Calc(tSuspMBSModel *model)
-{
-    if (AxleEq *e = axleEqOf(model->EqLEIF))
-        vq::doublewishbone::kin(*e, *model);
-}
-
-void Susp_DoubleWishbone_LEIF_MS_Dyn_Calc(tSuspMBSModel *model, double dt, double c)
-{
-    axleLeifDynamics(model->EqLEIF, model->ax.RhsOnly, dt, c, model->ax.JacQ, model->ax.JacQp, vq::doublewishbone::nDOF);
-}
-
-// The stiffness K and damping D of the twelve bushings at the present state, the levers held.
-void Susp_DoubleWishbone_LEIF_MS_Jacobi_Calc(tSuspMBSModel *model)
-{
-    axleSpringJacobian(model->EqLEIF, model->ax.JacQ, model->ax.JacQp, vq::doublewishbone::nDOF);
-}
-
-void Susp_DoubleWishbone_LEIF_MS_Fr1_Tr2Fr0_Calc(void) {}
-
-int Susp_DoubleWishbone_LEIF_Log_AnB(const char *label, tSuspMBSModel *model)
-{
-    return axleLogAnB(model->EqLEIF, label);
-}
-
-} // extern "C"
+VQ_AXLE_EQ_DEFINE(DoubleWishbone, vq::doublewishbone::EqOps)

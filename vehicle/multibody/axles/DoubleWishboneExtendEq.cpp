@@ -175,64 +175,21 @@ Model *tableOf(tSuspMBSModel *m, int useLEIF, Work **work)
     return axleTableOf(useLEIF ? m->EqLEIF : m->EqMV, work);
 }
 
+// The kind's equation sets behind its C entry points.
+struct Ops {
+    using Record = tSuspMBSModel;
+    using Eq = AxleEq;
+    static constexpr int n = nDOF;
+    static void tables(Eq &e, Record &r) { build(e, r); }
+    static void kin(Eq &e, Record &r) { dwbext::kin(e, r); }
+    static void jacobian(Eq &e, Record &r)
+    {
+        springJacobian(e.m, r.dw->ax.JacQ, r.dw->ax.JacQp, nDOF);
+    }
+    static linkaxle::tAxle &head(Record &r) { return r.dw->ax; }
+};
+using EqOps = mbt::AxleEqOps<Ops>;
+
 } // namespace vq::dwbext
 
-using vq::dwbext::tSuspMBSModel;
-using vq::mbt::AxleEq;
-constexpr int kN = vq::dwbext::nDOF;
-
-extern "C" {
-
-int Susp_DoubleWishboneExtend_Eq_New(tSuspMBSModel *model, int useLEIF)
-{
-    return makeAxleEq<AxleEq>(useLEIF ? model->EqLEIF : model->EqMV, useLEIF, *model, vq::dwbext::build);
-}
-
-void Susp_DoubleWishboneExtend_Eq_Delete(tSuspMBSModel *model)
-{
-    deleteAxleEqs(model->EqMV, model->EqLEIF);
-}
-
-void Susp_DoubleWishboneExtend_MV_Kin_Calc(tSuspMBSModel *model)
-{
-    if (AxleEq *e = axleEqOf(model->EqMV))
-        vq::dwbext::kin(*e, *model);
-}
-
-void Susp_DoubleWishboneExtend_MV_Dyn_Calc(tSuspMBSModel *model)
-{
-    axleDynamics(model->EqMV, model->dw->ax.RhsOnly);
-}
-
-void Susp_DoubleWishboneExtend_MV_Fr1_Tr2Fr0_Calc(void) {}
-
-int Susp_DoubleWishboneExtend_Log_AnB(const char *label, tSuspMBSModel *model)
-{
-    return axleLogAnB(model->EqMV, label);
-}
-
-void Susp_DoubleWishboneExtend_LEIF_MS_Kin_Calc(tSuspMBSModel *model)
-{
-    if (AxleEq *e = axleEqOf(model->EqLEIF))
-        vq::dwbext::kin(*e, *model);
-}
-
-void Susp_DoubleWishboneExtend_LEIF_MS_Dyn_Calc(tSuspMBSModel *model, double dt, double c)
-{
-    axleLeifDynamics(model->EqLEIF, model->dw->ax.RhsOnly, dt, c, model->dw->ax.JacQ, model->dw->ax.JacQp, vq::dwbext::nDOF);
-}
-
-// The stiffness and damping of the 18 bushings at the present state, the levers held.
-void Susp_DoubleWishboneExtend_LEIF_MS_Jacobi_Calc(tSuspMBSModel *model)
-{
-    axleSpringJacobian(model->EqLEIF, model->dw->ax.JacQ, model->dw->ax.JacQp, kN);
-}
-
-void Susp_DoubleWishboneExtend_LEIF_MS_Fr1_Tr2Fr0_Calc(void) {}
-
-int Susp_DoubleWishboneExtend_LEIF_Log_AnB(const char *label, tSuspMBSModel *model)
-{
-    return axleLogAnB(model->EqLEIF, label);
-}
-
-} // extern "C"
+VQ_AXLE_EQ_DEFINE(DoubleWishboneExtend, vq::dwbext::EqOps)

@@ -9,6 +9,7 @@
 // holds it); this record adds the subframe and the steering box and points at it.
 #pragma once
 
+#include "AxleEqEntry.h"
 #include "DoubleWishboneEq.h"
 
 namespace vq::dwbext {
@@ -64,20 +65,4 @@ vq::mbt::Model *tableOf(tSuspMBSModel *m, int useLEIF, vq::mbt::Work **work = nu
 
 } // namespace vq::dwbext
 
-extern "C" {
-
-int Susp_DoubleWishboneExtend_Eq_New(vq::dwbext::tSuspMBSModel *model, int useLEIF);
-void Susp_DoubleWishboneExtend_Eq_Delete(vq::dwbext::tSuspMBSModel *model);
-
-void Susp_DoubleWishboneExtend_MV_Kin_Calc(vq::dwbext::tSuspMBSModel *model);
-void Susp_DoubleWishboneExtend_MV_Dyn_Calc(vq::dwbext::tSuspMBSModel *model);
-void Susp_DoubleWishboneExtend_MV_Fr1_Tr2Fr0_Calc(void);
-int  Susp_DoubleWishboneExtend_Log_AnB(const char *label, vq::dwbext::tSuspMBSModel *model);
-
-void Susp_DoubleWishboneExtend_LEIF_MS_Kin_Calc(vq::dwbext::tSuspMBSModel *model);
-void Susp_DoubleWishboneExtend_LEIF_MS_Dyn_Calc(vq::dwbext::tSuspMBSModel *model, double dt, double c);
-void Susp_DoubleWishboneExtend_LEIF_MS_Jacobi_Calc(vq::dwbext::tSuspMBSModel *model);
-void Susp_DoubleWishboneExtend_LEIF_MS_Fr1_Tr2Fr0_Calc(void);
-int  Susp_DoubleWishboneExtend_LEIF_Log_AnB(const char *label, vq::dwbext::tSuspMBSModel *model);
-
-}
+VQ_AXLE_EQ_DECLARE(DoubleWishboneExtend, vq::dwbext::tSuspMBSModel)

@@ -206,63 +206,21 @@ Model *tableOf(tSuspMBSModel *m, int useLEIF, Work **work)
 const int kMV2LEIF[nDOF] = {0,  1,  2,  20, 21, 19, 3,  4,  5,  36, 37, 35, 7,  8,  6,  23, 24, 22, 10,
                             11, 9,  26, 27, 25, 12, 28, 14, 15, 13, 30, 31, 29, 18, 34, 17, 16, 33, 32};
 
+// The kind's equation sets behind its C entry points.
+struct Ops {
+    using Record = tSuspMBSModel;
+    using Eq = AxleEq;
+    static constexpr int n = nDOF;
+    static void tables(Eq &e, Record &r) { makeTables(e, r); }
+    static void kin(Eq &e, Record &r) { fourlink::kin(e, r); }
+    static void jacobian(Eq &e, Record &r)
+    {
+        fourlink::build::leifJacobian(e, r.ax, r.S, kRowsLEIF, nDOF);
+    }
+    static linkaxle::tAxle &head(Record &r) { return r.ax; }
+};
+using EqOps = mbt::AxleEqOps<Ops>;
+
 } // namespace vq::fourlink
 
-using vq::fourlink::Eq;
-using vq::fourlink::tSuspMBSModel;
-
-extern "C" {
-
-int Susp_FourLink_Eq_New(tSuspMBSModel *model, int useLEIF)
-{
-    return makeAxleEq<Eq>(useLEIF ? model->EqLEIF : model->EqMV, useLEIF, *model, vq::fourlink::makeTables);
-}
-
-void Susp_FourLink_Eq_Delete(tSuspMBSModel *model)
-{
-    deleteAxleEqs(model->EqMV, model->EqLEIF);
-}
-
-void Susp_FourLink_MV_Kin_Calc(tSuspMBSModel *model)
-{
-    if (AxleEq *e = axleEqOf(model->EqMV))
-        vq::fourlink::kin(*e, *model);
-}
-
-void Susp_FourLink_MV_Dyn_Calc(tSuspMBSModel *model)
-{
-    axleDynamics(model->EqMV, model->ax.RhsOnly);
-}
-
-void Susp_FourLink_MV_Fr1_Tr2Fr0_Calc(void) {}
-
-int Susp_FourLink_Log_AnB(const char *label, tSuspMBSModel *model)
-{
-    return axleLogAnB(model->EqMV, label);
-}
-
-void Susp_FourLink_LEIF_MS_Kin_Calc(tSuspMBSModel *model)
-{
-    if (AxleEq *e = axleEqOf(model->EqLEIF))
-        vq::fourlink::kin(*e, *model);
-}
-
-void Susp_FourLink_LEIF_MS_Dyn_Calc(tSuspMBSModel *model, double dt, double c)
-{
-    axleLeifDynamics(model->EqLEIF, model->ax.RhsOnly, dt, c, model->ax.JacQ, model->ax.JacQp, vq::fourlink::nDOF);
-}
-
-void Susp_FourLink_LEIF_MS_Jacobi_Calc(tSuspMBSModel *model)
-{
-    if (AxleEq *e = axleEqOf(model->EqLEIF))
-        vq::fourlink::build::leifJacobian(*e, model->ax, model->S, vq::fourlink::kRowsLEIF, vq::fourlink::nDOF);
-}
-
-void Susp_FourLink_LEIF_MS_Fr1_Tr2Fr0_Calc(void) {}
-
-int Susp_FourLink_LEIF_Log_AnB(const char *label, tSuspMBSModel *model)
-{
-    return axleLogAnB(model->EqLEIF, label);
-}
-
-} // extern "C"
+VQ_AXLE_EQ_DEFINE(FourLink, vq::fourlink::EqOps)

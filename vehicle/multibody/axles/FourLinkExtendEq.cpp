@@ -145,63 +145,21 @@ Model *tableOf(tSuspMBSModel *m, int useLEIF, Work **work)
 const int kMV2LEIF[nDOF] = {6,  7,  8,  43, 42, 41, 0,  1,  2,  23, 24, 22, 3,  4,  5,  39, 40, 38, 10, 11, 9,  26,
                             27, 25, 13, 14, 12, 29, 30, 28, 15, 31, 17, 18, 16, 33, 34, 32, 21, 37, 20, 19, 36, 35};
 
+// The kind's equation sets behind its C entry points.
+struct Ops {
+    using Record = tSuspMBSModel;
+    using Eq = AxleEq;
+    static constexpr int n = nDOF;
+    static void tables(Eq &e, Record &r) { makeTables(e, r); }
+    static void kin(Eq &e, Record &r) { fourlinkext::kin(e, r); }
+    static void jacobian(Eq &e, Record &r)
+    {
+        fourlink::build::leifJacobian(e, r.ax, r.S, kRowsLEIF, nDOF);
+    }
+    static linkaxle::tAxle &head(Record &r) { return r.ax; }
+};
+using EqOps = mbt::AxleEqOps<Ops>;
+
 } // namespace vq::fourlinkext
 
-using vq::fourlinkext::Eq;
-using vq::fourlinkext::tSuspMBSModel;
-
-extern "C" {
-
-int Susp_FourLinkExtend_Eq_New(tSuspMBSModel *model, int useLEIF)
-{
-    return makeAxleEq<Eq>(useLEIF ? model->EqLEIF : model->EqMV, useLEIF, *model, vq::fourlinkext::makeTables);
-}
-
-void Susp_FourLinkExtend_Eq_Delete(tSuspMBSModel *model)
-{
-    deleteAxleEqs(model->EqMV, model->EqLEIF);
-}
-
-void Susp_FourLinkExtend_MV_Kin_Calc(tSuspMBSModel *model)
-{
-    if (AxleEq *e = axleEqOf(model->EqMV))
-        vq::fourlinkext::kin(*e, *model);
-}
-
-void Susp_FourLinkExtend_MV_Dyn_Calc(tSuspMBSModel *model)
-{
-    axleDynamics(model->EqMV, model->ax.RhsOnly);
-}
-
-void Susp_FourLinkExtend_MV_Fr1_Tr2Fr0_Calc(void) {}
-
-int Susp_FourLinkExtend_Log_AnB(const char *label, tSuspMBSModel *model)
-{
-    return axleLogAnB(model->EqMV, label);
-}
-
-void Susp_FourLinkExtend_LEIF_MS_Kin_Calc(tSuspMBSModel *model)
-{
-    if (AxleEq *e = axleEqOf(model->EqLEIF))
-        vq::fourlinkext::kin(*e, *model);
-}
-
-void Susp_FourLinkExtend_LEIF_MS_Dyn_Calc(tSuspMBSModel *model, double dt, double c)
-{
-    axleLeifDynamics(model->EqLEIF, model->ax.RhsOnly, dt, c, model->ax.JacQ, model->ax.JacQp, vq::fourlinkext::nDOF);
-}
-
-void Susp_FourLinkExtend_LEIF_MS_Jacobi_Calc(tSuspMBSModel *model)
-{
-    if (AxleEq *e = axleEqOf(model->EqLEIF))
-        vq::fourlink::build::leifJacobian(*e, model->ax, model->S, vq::fourlinkext::kRowsLEIF, vq::fourlinkext::nDOF);
-}
-
-void Susp_FourLinkExtend_LEIF_MS_Fr1_Tr2Fr0_Calc(void) {}
-
-int Susp_FourLinkExtend_LEIF_Log_AnB(const char *label, tSuspMBSModel *model)
-{
-    return axleLogAnB(model->EqLEIF, label);
-}
-
-} // extern "C"
+VQ_AXLE_EQ_DEFINE(FourLinkExtend, vq::fourlinkext::EqOps)

@@ -1,11 +1,12 @@
 // TwistBeamBuild.h — what the twist-beam kinds' tables share: a side's carrier turning about its
 // arm's z axis with the wheel fixed to it, their masses, the plunger's and the force elements'
-// points and loads, and the carrier joint's torque between carrier and arm.
+// points and loads, the carrier joint's torque between carrier and arm and its Jacobian terms.
 #pragma once
 
 #include "AxleBuild.h"
 #include "LinkAxleRecord.h"
 #include "MBTree.h"
+#include "TwistBeamEq.h"
 
 namespace vq::twistbeam {
 
@@ -33,6 +34,14 @@ template <class Side> int carrierChain(mbt::Model &m, bool leif, int arm, Side &
     const double *wcTrq[3] = {nullptr, nullptr, &d.WC.Trq2TrailArm[2]};
     addLoad(m, torquePair(C, arm, C, wcTrq, -1));
     return C;
+}
+
+// The carrier joint's spring and damper about z on the carrier's row wc of the Jacobians (row
+// stride n).
+inline void carrierJointJacobian(double *Jq, double *Jp, int n, int wc, const tSide &d)
+{
+    Jq[wc * n + wc] -= d.WC.cT[2];
+    Jp[wc * n + wc] -= d.WC.kT[2];
 }
 
 } // namespace vq::twistbeam

@@ -120,90 +120,43 @@ Model *tableOf(tSuspMBSModel *m, int useLEIF, Work **work)
 
 const int kMV2LEIF[nDOF] = {0, 1, 2, 4, 5, 3, 8, 7, 6, 12, 11, 10, 9, 13};
 
-} // namespace vq::twistbeam
-
-using vq::twistbeam::Eq;
-using vq::twistbeam::tSuspMBSModel;
-
-extern "C" {
-
-int Susp_TwistBeam_Eq_New(tSuspMBSModel *model, int useLEIF)
-{
-    return makeAxleEq<Eq>(useLEIF ? model->EqLEIF : model->EqMV, useLEIF, *model, vq::twistbeam::build);
-}
-
-void Susp_TwistBeam_Eq_Delete(tSuspMBSModel *model)
-{
-    deleteAxleEqs(model->EqMV, model->EqLEIF);
-}
-
-void Susp_TwistBeam_MV_Kin_Calc(tSuspMBSModel *model)
-{
-    if (AxleEq *e = axleEqOf(model->EqMV))
-        vq::twistbeam::kin(*e, *model);
-}
-
-void Susp_TwistBeam_MV_Dyn_Calc(tSuspMBSModel *model)
-{
-    axleDynamics(model->EqMV, model->ax.RhsOnly);
-}
-
-void Susp_TwistBeam_MV_Fr1_Tr2Fr0_Calc(void) {}
-
-int Susp_TwistBeam_Log_AnB(const char *label, tSuspMBSModel *model)
-{
-    return axleLogAnB(model->EqMV, label);
-}
-
-void Susp_TwistBeam_LEIF_MS_Kin_Calc(tSuspMBSModel *model)
-{
-    if (AxleEq *e = axleEqOf(model->EqLEIF))
-        vq::twistbeam::kin(*e, *model);
-}
-
-void Susp_TwistBeam_LEIF_MS_Dyn_Calc(tSuspMBSModel *model, double dt, double c)
-{
-    axleLeifDynamics(model->EqLEIF, model->ax.RhsOnly, dt, c, model->ax.JacQ, model->ax.JacQp, vq::twistbeam::nDOF);
-}
-
-void Susp_TwistBeam_LEIF_MS_Jacobi_Calc(tSuspMBSModel *model)
-{
-    AxleEq *e = axleEqOf(model->EqLEIF);
-    if (e == nullptr)
-        return;
-    constexpr int n = vq::twistbeam::nDOF;
-    double *Jq = model->ax.JacQ, *Jp = model->ax.JacQp;
+// The kind's equation sets behind its C entry points.
+struct Ops {
+    using Record = tSuspMBSModel;
+    using Eq = AxleEq;
+    static constexpr int n = nDOF;
+    static void tables(Eq &e, Record &r) { build(e, r); }
+    static void kin(Eq &e, Record &r) { twistbeam::kin(e, r); }
     // The levers and axes held: in this order every column's coordinate moves its row's lever and
     // the bushing's axes as one body, so the terms of their turning vanish on and below the diagonal.
-    springJacobian(e->m, Jq, Jp, n);
-    const vq::twistbeam::Rows &rw = vq::twistbeam::kRowsLEIF;
-    for (int s = 0; s < 2; s++) {
-        const vq::twistbeam::tSide &d = model->S[s];
-        // The joint torque along the arm's axes on the arm's rates: only its direct spring and
-        // damper terms, the turning of the axes held.
-        const double x = d.TrlArm.r_zyx[0], y = d.TrlArm.r_zyx[1];
-        const int rx = rw.arm[s][0], ry = rw.arm[s][1], rz = rw.arm[s][2];
-        const double *cT = d.TrlArm.cT, *kT = d.TrlArm.kT;
-        const double zz = std::cos(x) * std::cos(y), yz = -std::sin(x), yy = std::cos(x);
-        Jq[rz * n + rz] -= cT[2] * zz;
-        Jp[rz * n + rz] -= kT[2] * zz;
-        Jq[ry * n + rz] -= cT[2] * yz;
-        Jp[ry * n + rz] -= kT[2] * yz;
-        Jq[ry * n + ry] -= cT[1] * yy;
-        Jp[ry * n + ry] -= kT[1] * yy;
-        Jq[rx * n + rx] -= cT[0];
-        Jp[rx * n + rx] -= kT[0];
-        const int wc = rw.wc[s];
-        Jq[wc * n + wc] -= d.WC.cT[2];
-        Jp[wc * n + wc] -= d.WC.kT[2];
+    static void jacobian(Eq &e, Record &r)
+    {
+        double *Jq = r.ax.JacQ, *Jp = r.ax.JacQp;
+        springJacobian(e.m, Jq, Jp, n);
+        const Rows &rw = kRowsLEIF;
+        for (int s = 0; s < 2; s++) {
+            const tSide &d = r.S[s];
+            // The joint torque along the arm's axes on the arm's rates: only its direct spring and
+            // damper terms, the turning of the axes held.
+            const double x = d.TrlArm.r_zyx[0], y = d.TrlArm.r_zyx[1];
+            const int rx = rw.arm[s][0], ry = rw.arm[s][1], rz = rw.arm[s][2];
+            const double *cT = d.TrlArm.cT, *kT = d.TrlArm.kT;
+            const double zz = std::cos(x) * std::cos(y), yz = -std::sin(x), yy = std::cos(x);
+            Jq[rz * n + rz] -= cT[2] * zz;
+            Jp[rz * n + rz] -= kT[2] * zz;
+            Jq[ry * n + rz] -= cT[2] * yz;
+            Jp[ry * n + rz] -= kT[2] * yz;
+            Jq[ry * n + ry] -= cT[1] * yy;
+            Jp[ry * n + ry] -= kT[1] * yy;
+            Jq[rx * n + rx] -= cT[0];
+            Jp[rx * n + rx] -= kT[0];
+            carrierJointJacobian(Jq, Jp, n, rw.wc[s], d);
+        }
     }
-}
+    static linkaxle::tAxle &head(Record &r) { return r.ax; }
+};
+using EqOps = mbt::AxleEqOps<Ops>;
 
-void Susp_TwistBeam_LEIF_MS_Fr1_Tr2Fr0_Calc(void) {}
+} // namespace vq::twistbeam
 
-int Susp_TwistBeam_LEIF_Log_AnB(const char *label, tSuspMBSModel *model)
-{
-    return axleLogAnB(model->EqLEIF, label);
-}
-
-} // extern "C"
+VQ_AXLE_EQ_DEFINE(TwistBeam, vq::twistbeam::EqOps)

@@ -137,73 +137,27 @@ Model *tableOf(tSuspMBSModel *m, int useLEIF, Work **work)
 
 const int kMV2LEIF[nDOF] = {0, 1, 2, 10, 11, 9, 3, 4, 5, 14, 13, 12, 6, 7, 8, 18, 17, 16, 15, 19};
 
+// The kind's equation sets behind its C entry points.
+struct Ops {
+    using Record = tSuspMBSModel;
+    using Eq = AxleEq;
+    static constexpr int n = nDOF;
+    static void tables(Eq &e, Record &r) { build(e, r); }
+    static void kin(Eq &e, Record &r) { twistbeamext::kin(e, r); }
+    // The levers and axes held: in this order every column's coordinate moves its row's lever and
+    // the bushing's axes as one body, so the terms of their turning vanish on and below the diagonal.
+    static void jacobian(Eq &e, Record &r)
+    {
+        double *Jq = r.ax.JacQ, *Jp = r.ax.JacQp;
+        springJacobian(e.m, Jq, Jp, n);
+        const Rows &rw = rowsOf(1);
+        for (int s = 0; s < 2; s++)
+            twistbeam::carrierJointJacobian(Jq, Jp, n, rw.wc[s], r.S[s]);
+    }
+    static linkaxle::tAxle &head(Record &r) { return r.ax; }
+};
+using EqOps = mbt::AxleEqOps<Ops>;
+
 } // namespace vq::twistbeamext
 
-using vq::twistbeamext::tSuspMBSModel;
-namespace tbx = vq::twistbeamext;
-
-extern "C" {
-
-int Susp_TwistBeamExtend_Eq_New(tSuspMBSModel *model, int useLEIF)
-{
-    return makeAxleEq<tbx::Eq>(useLEIF ? model->EqLEIF : model->EqMV, useLEIF, *model, tbx::build);
-}
-
-void Susp_TwistBeamExtend_Eq_Delete(tSuspMBSModel *model)
-{
-    deleteAxleEqs(model->EqMV, model->EqLEIF);
-}
-
-void Susp_TwistBeamExtend_MV_Kin_Calc(tSuspMBSModel *model)
-{
-    if (AxleEq *e = axleEqOf(model->EqMV))
-        tbx::kin(*e, *model);
-}
-
-void Susp_TwistBeamExtend_MV_Dyn_Calc(tSuspMBSModel *model)
-{
-    axleDynamics(model->EqMV, model->ax.RhsOnly);
-}
-
-void Susp_TwistBeamExtend_MV_Fr1_Tr2Fr0_Calc(void) {}
-
-int Susp_TwistBeamExtend_Log_AnB(const char *label, tSuspMBSModel *model)
-{
-    return axleLogAnB(model->EqMV, label);
-}
-
-void Susp_TwistBeamExtend_LEIF_MS_Kin_Calc(tSuspMBSModel *model)
-{
-    if (AxleEq *e = axleEqOf(model->EqLEIF))
-        tbx::kin(*e, *model);
-}
-
-void Susp_TwistBeamExtend_LEIF_MS_Dyn_Calc(tSuspMBSModel *model, double dt, double c)
-{
-    axleLeifDynamics(model->EqLEIF, model->ax.RhsOnly, dt, c, model->ax.JacQ, model->ax.JacQp, tbx::nDOF);
-}
-
-void Susp_TwistBeamExtend_LEIF_MS_Jacobi_Calc(tSuspMBSModel *model)
-{
-    AxleEq *e = axleEqOf(model->EqLEIF);
-    if (e == nullptr)
-        return;
-    constexpr int n = tbx::nDOF;
-    double *Jq = model->ax.JacQ, *Jp = model->ax.JacQp;
-    springJacobian(e->m, Jq, Jp, n);
-    const tbx::Rows &rw = tbx::rowsOf(1);
-    for (int s = 0; s < 2; s++) {
-        const int wc = rw.wc[s];
-        Jq[wc * n + wc] -= model->S[s].WC.cT[2];
-        Jp[wc * n + wc] -= model->S[s].WC.kT[2];
-    }
-}
-
-void Susp_TwistBeamExtend_LEIF_MS_Fr1_Tr2Fr0_Calc(void) {}
-
-int Susp_TwistBeamExtend_LEIF_Log_AnB(const char *label, tSuspMBSModel *model)
-{
-    return axleLogAnB(model->EqLEIF, label);
-}
-
-} // extern "C"
+VQ_AXLE_EQ_DEFINE(TwistBeamExtend, vq::twistbeamext::EqOps)

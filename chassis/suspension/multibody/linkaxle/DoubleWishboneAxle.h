@@ -71,10 +71,4 @@ inline DoubleWishboneAxle *doubleWishboneOf(void *model)
 
 } // namespace vq::doublewishbone
 
-extern "C" {
-// The kind's operations (the framework reaches them through its registration).
-void *DoubleWishbone_New(struct tInfos *inf, tSuspKnC_CfgIF *cfg, const char *kindKey, const char *prefix);
-int DoubleWishbone_Calc(void *model, tSuspKnCIF *own, tSuspKnCIF *opp, double dt);
-void DoubleWishbone_Delete(void *model);
-void DoubleWishbone_CreateAnimMsg(void *model, int, int);
-}
+VQ_LINKAXLE_DECLARE(DoubleWishbone)

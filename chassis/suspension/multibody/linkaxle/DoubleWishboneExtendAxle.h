@@ -58,9 +58,4 @@ inline DoubleWishboneExtendAxle *doubleWishboneExtendOf(void *model)
 
 } // namespace vq::dwbext
 
-extern "C" {
-void *DoubleWishboneExtend_New(struct tInfos *inf, tSuspKnC_CfgIF *cfg, const char *kindKey, const char *prefix);
-int DoubleWishboneExtend_Calc(void *model, tSuspKnCIF *own, tSuspKnCIF *opp, double dt);
-void DoubleWishboneExtend_Delete(void *model);
-void DoubleWishboneExtend_CreateAnimMsg(void *model, int, int);
-}
+VQ_LINKAXLE_DECLARE(DoubleWishboneExtend)

@@ -82,10 +82,4 @@ inline FourLinkAxle *fourLinkOf(void *model)
 
 } // namespace vq::fourlink
 
-extern "C" {
-// The kind's operations (the framework reaches them through its registration).
-void *FourLink_New(struct tInfos *inf, tSuspKnC_CfgIF *cfg, const char *kindKey, const char *prefix);
-int FourLink_Calc(void *model, tSuspKnCIF *own, tSuspKnCIF *opp, double dt);
-void FourLink_Delete(void *model);
-void FourLink_CreateAnimMsg(void *model, int, int);
-}
+VQ_LINKAXLE_DECLARE(FourLink)

@@ -463,33 +463,4 @@ int DoubleWishboneAxle::animMessage(unsigned char *out, int *msgKind) const
 
 } // namespace vq::doublewishbone
 
-using vq::doublewishbone::DoubleWishboneAxle;
-
-extern "C" {
-
-void *DoubleWishbone_New(tInfos *inf, tSuspKnC_CfgIF *cfg, const char *, const char *)
-{
-    return LinkAxle::create(std::make_unique<DoubleWishboneAxle>(), inf, cfg);
-}
-
-int DoubleWishbone_Calc(void *model, tSuspKnCIF *own, tSuspKnCIF *opp, double dt)
-{
-    return LinkAxle_Calc(model, own, opp, dt);
-}
-
-void DoubleWishbone_Delete(void *model)
-{
-    LinkAxle_Delete(model);
-}
-
-void DoubleWishbone_CreateAnimMsg(void *model, int a, int b)
-{
-    LinkAxle_CreateAnimMsg(model, a, b);
-}
-
-int KnC_Register_DoubleWishbone(void)
-{
-    return registerKind("DoubleWishbone", DoubleWishbone_New, DoubleWishbone_Calc, DoubleWishbone_Delete, DoubleWishbone_CreateAnimMsg);
-}
-
-} // extern "C"
+VQ_LINKAXLE_DEFINE(DoubleWishbone, vq::doublewishbone::DoubleWishboneAxle)

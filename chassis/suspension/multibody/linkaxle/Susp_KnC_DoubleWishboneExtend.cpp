@@ -277,33 +277,4 @@ void DoubleWishboneExtendAxle::declGroups(tDDefPrefix *p, const char *base)
 
 } // namespace vq::dwbext
 
-using vq::dwbext::DoubleWishboneExtendAxle;
-
-extern "C" {
-
-void *DoubleWishboneExtend_New(tInfos *inf, tSuspKnC_CfgIF *cfg, const char *, const char *)
-{
-    return LinkAxle::create(std::make_unique<DoubleWishboneExtendAxle>(), inf, cfg);
-}
-
-int DoubleWishboneExtend_Calc(void *model, tSuspKnCIF *own, tSuspKnCIF *opp, double dt)
-{
-    return LinkAxle_Calc(model, own, opp, dt);
-}
-
-void DoubleWishboneExtend_Delete(void *model)
-{
-    LinkAxle_Delete(model);
-}
-
-void DoubleWishboneExtend_CreateAnimMsg(void *model, int a, int b)
-{
-    LinkAxle_CreateAnimMsg(model, a, b);
-}
-
-int KnC_Register_DoubleWishboneExtend(void)
-{
-    return registerKind("DoubleWishboneExtend", DoubleWishboneExtend_New, DoubleWishboneExtend_Calc, DoubleWishboneExtend_Delete, DoubleWishboneExtend_CreateAnimMsg);
-}
-
-} // extern "C"
+VQ_LINKAXLE_DEFINE(DoubleWishboneExtend, vq::dwbext::DoubleWishboneExtendAxle)

@@ -465,33 +465,4 @@ int FourLinkKind::animMessage(unsigned char *out, int *msgKind) const
 
 } // namespace vq::fourlink
 
-using vq::fourlink::FourLinkAxle;
-
-extern "C" {
-
-void *FourLink_New(tInfos *inf, tSuspKnC_CfgIF *cfg, const char *, const char *)
-{
-    return LinkAxle::create(std::make_unique<FourLinkAxle>(), inf, cfg);
-}
-
-int FourLink_Calc(void *model, tSuspKnCIF *own, tSuspKnCIF *opp, double dt)
-{
-    return LinkAxle_Calc(model, own, opp, dt);
-}
-
-void FourLink_Delete(void *model)
-{
-    LinkAxle_Delete(model);
-}
-
-void FourLink_CreateAnimMsg(void *model, int a, int b)
-{
-    LinkAxle_CreateAnimMsg(model, a, b);
-}
-
-int KnC_Register_FourLink(void)
-{
-    return registerKind("FourLink", FourLink_New, FourLink_Calc, FourLink_Delete, FourLink_CreateAnimMsg);
-}
-
-} // extern "C"
+VQ_LINKAXLE_DEFINE(FourLink, vq::fourlink::FourLinkAxle)

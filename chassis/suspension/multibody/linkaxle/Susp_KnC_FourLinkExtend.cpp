@@ -190,31 +190,4 @@ tSuspMBSModel *recordOf(void *model)
 
 } // namespace vq::fourlinkext
 
-extern "C" {
-
-void *FourLinkExtend_New(tInfos *inf, tSuspKnC_CfgIF *cfg, const char *, const char *)
-{
-    return LinkAxle::create(std::make_unique<vq::fourlinkext::FourLinkExtendAxle>(), inf, cfg);
-}
-
-int FourLinkExtend_Calc(void *model, tSuspKnCIF *own, tSuspKnCIF *opp, double dt)
-{
-    return LinkAxle_Calc(model, own, opp, dt);
-}
-
-void FourLinkExtend_Delete(void *model)
-{
-    LinkAxle_Delete(model);
-}
-
-void FourLinkExtend_CreateAnimMsg(void *model, int a, int b)
-{
-    LinkAxle_CreateAnimMsg(model, a, b);
-}
-
-int KnC_Register_FourLinkExtend(void)
-{
-    return registerKind("FourLinkExtend", FourLinkExtend_New, FourLinkExtend_Calc, FourLinkExtend_Delete, FourLinkExtend_CreateAnimMsg);
-}
-
-} // extern "C"
+VQ_LINKAXLE_DEFINE(FourLinkExtend, vq::fourlinkext::FourLinkExtendAxle)
