@@ -64,16 +64,9 @@ void build(Eq &e, tSuspMBSModel &r)
 {
     Model &m = e.m;
     const bool leif = e.leif;
-    m.name = leif ? "DoubleWishbone LEIF" : "DoubleWishbone MV";
-    m.heading = "susp:";
-    m.A = r.ax.A;
-    m.B = r.ax.B;
-    m.stride = nDOF;
-    m.store = leif ? Store::PatternOnly : Store::LeadingLower;
     // The explicit set's A is symmetric and its blocks small: LDL^T. The LEIF set takes the Crout
     // LU in its elimination order, whose factors follow the pattern.
-    m.solver = leif ? Solver::CroutLU : Solver::LDLt;
-    setOrder(m, leif ? kOrderLEIF : kOrderMV, nDOF);
+    setupTable(m, leif ? "DoubleWishbone LEIF" : "DoubleWishbone MV", leif, r.ax.A, r.ax.B, nDOF, leif ? kOrderLEIF : kOrderMV, leif ? Solver::CroutLU : Solver::LDLt);
     const int rack = addRack(m, r, Ground, nullptr);
     for (int s = 0; s < 2; s++) {
         tSide &d = r.S[s];
@@ -161,19 +154,8 @@ int addSide(Eq &e, tSuspMBSModel &r, int s, const Rows &rw, const Mounts &mounts
     point(m, sideName("StLink2CarrierL", "StLink2CarrierR", s), L, d.StLink);
     point(m, sideName("Carrier2StLinkL", "Carrier2StLinkR", s), C, d.Carrier2StLink);
     point(m, sideName("WishLow2StLinkL", "WishLow2StLinkR", s), WL, d.WshLow2StLink);
-    point(m, sideName("Carrier2SpringL", "Carrier2SpringR", s), C, c.Carrier2Spring, leif);
-    point(m, sideName("Carrier2DamperL", "Carrier2DamperR", s), C, c.Carrier2Damper, leif);
-    point(m, sideName("WishLow2SpringL", "WishLow2SpringR", s), WL, c.WshLow2Spring, leif);
-    point(m, sideName("WishLow2DamperL", "WishLow2DamperR", s), WL, c.WshLow2Damper, leif);
-
-    // The wheel's vertical force is not taken by the explicit set (it stays 0 anyway).
-    addLoad(m, forceOf(W, nullptr, Ground, &c.Whl.Frc[0], &c.Whl.Frc[1], leif ? &c.Whl.Frc[2] : nullptr));
-    addLoad(m, torqueOn(C, Ground, c.Whl.Trq));
-    addLoad(m, forceOf(W, c.Wheel2Plung.xtof, Ground, nullptr, nullptr, &c.Plung.Frc2Wheel));
-    addLoad(m, forceAt(C, c.Carrier2Spring.xtof, Ground, c.SpringFrc2WC));
-    addLoad(m, forceAt(C, c.Carrier2Damper.xtof, Ground, c.DamperFrc2WC));
-    addLoad(m, forceAt(WL, c.WshLow2Spring.xtof, Ground, c.SpringFrc2WshLow));
-    addLoad(m, forceAt(WL, c.WshLow2Damper.xtof, Ground, c.DamperFrc2WshLow));
+    static const char *const lowNames[4] = {"WishLow2SpringL", "WishLow2SpringR", "WishLow2DamperL", "WishLow2DamperR"};
+    carrierLinkLoads(m, leif, c, s, W, C, WL, lowNames);
     // A wishbone's or rod's bushing acts on the vehicle or the rack and the opposite on the link;
     // the partner's share is dropped (it has no coordinate here). The stabilizer link's bushing acts
     // on its partner and the opposite on the link.
@@ -241,19 +223,7 @@ Model *tableOf(tSuspMBSModel *m, int useLEIF, Work **work)
 }
 
 // The kind's equation sets behind its C entry points.
-struct Ops {
-    using Record = tSuspMBSModel;
-    using Eq = AxleEq;
-    static constexpr int n = nDOF;
-    static void tables(Eq &e, Record &r) { build(e, r); }
-    static void kin(Eq &e, Record &r) { doublewishbone::kin(e, r); }
-    static void jacobian(Eq &e, Record &r)
-    {
-        springJacobian(e.m, r.ax.JacQ, r.ax.JacQp, nDOF);
-    }
-    static linkaxle::tAxle &head(Record &r) { return r.ax; }
-};
-using EqOps = mbt::AxleEqOps<Ops>;
+using EqOps = mbt::AxleEqOps<tSuspMBSModel, AxleEq, nDOF, build, kin, mbt::springsOnly<tSuspMBSModel, nDOF>>;
 
 } // namespace vq::doublewishbone
 

@@ -43,15 +43,7 @@ constexpr int kOrderLEIF[nDOF] = {15, 16, 17, 29, 30, 31, 18, 19, 32, 33, 12, 13
 
 template <class F> void forEachRootCoord(tSuspMBSModel &r, bool leif, F put)
 {
-    const RootRows &sf = leif ? kSubLEIF : kSubMV, &bx = leif ? kBoxLEIF : kBoxMV;
-    const int sr[3] = {sf.r[2], sf.r[1], sf.r[0]};   // x, y, z
-    for (int k = 0; k < 3; k++) {
-        put(sf.t[k], &r.Sub.t[k], &r.Sub.v[k], &r.Sub.a[k]);
-        put(sr[k], &r.Sub.r_zyx[k], &r.Sub.rv_zyx[k], &r.Sub.ra_zyx[k]);
-        put(bx.t[k], &r.Box.t[k], &r.Box.v[k], &r.Box.a[k]);
-    }
-    put(bx.r[1], &r.Box.r_zx.x, &r.Box.rv_zx.x, &r.Box.ra_zx.x);
-    put(bx.r[0], &r.Box.r_zx.z, &r.Box.rv_zx.z, &r.Box.ra_zx.z);
+    subframeBoxCoords(r.Sub, r.Box, leif ? kSubLEIF : kSubMV, leif ? kBoxLEIF : kBoxMV, put);
 }
 
 // A root's translations do not couple, and its first angle (about the vehicle's z) moves nothing
@@ -66,17 +58,9 @@ void build(AxleEq &e, tSuspMBSModel &r)
     Model &m = e.m;
     const bool leif = e.leif;
     doublewishbone::tSuspMBSModel &dw = *r.dw;
-    m.name = leif ? "DoubleWishboneExtend LEIF" : "DoubleWishboneExtend MV";
-    m.heading = "susp:";
-    m.A = dw.ax.A;
-    m.B = dw.ax.B;
-    m.stride = nDOF;
-    m.store = leif ? Store::PatternOnly : Store::LeadingLower;
     // Both sets are symmetric positive definite: LDL^T on the fill pattern is Crout's factor with
     // U read as D^-1 L^T, at half the updates, which the 45 coordinates' dense tail makes count.
-    m.solver = Solver::LDLt;
-    m.divideLastPivot = leif;
-    setOrder(m, leif ? kOrderLEIF : kOrderMV, nDOF);
+    setupTable(m, leif ? "DoubleWishboneExtend LEIF" : "DoubleWishboneExtend MV", leif, dw.ax.A, dw.ax.B, nDOF, leif ? kOrderLEIF : kOrderMV, Solver::LDLt, leif);
     forEachRootCoord(r, leif, [&](int row, double *q, double *qp, double *qpp) { addCoord(m, row, {q, qp, qpp}); });
     const RootRows &sf = leif ? kSubLEIF : kSubMV, &bx = leif ? kBoxLEIF : kBoxMV;
     const int sAxes[3] = {2, 1, 0}, bAxes[2] = {2, 0};
@@ -176,19 +160,11 @@ Model *tableOf(tSuspMBSModel *m, int useLEIF, Work **work)
 }
 
 // The kind's equation sets behind its C entry points.
-struct Ops {
-    using Record = tSuspMBSModel;
-    using Eq = AxleEq;
-    static constexpr int n = nDOF;
-    static void tables(Eq &e, Record &r) { build(e, r); }
-    static void kin(Eq &e, Record &r) { dwbext::kin(e, r); }
-    static void jacobian(Eq &e, Record &r)
-    {
-        springJacobian(e.m, r.dw->ax.JacQ, r.dw->ax.JacQp, nDOF);
-    }
-    static linkaxle::tAxle &head(Record &r) { return r.dw->ax; }
-};
-using EqOps = mbt::AxleEqOps<Ops>;
+linkaxle::tAxle &headOf(tSuspMBSModel &r)
+{
+    return r.dw->ax;
+}
+using EqOps = mbt::AxleEqOps<tSuspMBSModel, AxleEq, nDOF, build, kin, mbt::springsOnly<tSuspMBSModel, nDOF>>;
 
 } // namespace vq::dwbext
 

@@ -49,10 +49,7 @@ struct tSuspMBSModel {
 };
 
 // The subframe's and the box's rows in one set's order.
-struct RootRows {
-    int t[3];
-    int r[3];                        // angles in their order of application (box: z, x, -1)
-};
+using linkaxle::RootRows;
 extern const doublewishbone::Rows kRowsMV[2], kRowsLEIF[2];
 extern const RootRows kSubMV, kSubLEIF, kBoxMV, kBoxLEIF;
 

@@ -97,19 +97,8 @@ void buildSide(AxleEq &e, linkaxle::tAxle &ax, tSide &d, int s, const Rows &rw, 
     point(m, sideName("StLinkL", "StLinkR", s), L, d.StLink);
     point(m, sideName("Carrier2StLinkL", "Carrier2StLinkR", s), C, d.Carrier2StLink);
     point(m, sideName("WshLow2StLinkL", "WshLow2StLinkR", s), WL, d.WshLow2StLink);
-    point(m, sideName("Carrier2SpringL", "Carrier2SpringR", s), C, c.Carrier2Spring, leif);
-    point(m, sideName("Carrier2DamperL", "Carrier2DamperR", s), C, c.Carrier2Damper, leif);
-    point(m, sideName("WshLow2SpringL", "WshLow2SpringR", s), WL, c.WshLow2Spring, leif);
-    point(m, sideName("WshLow2DamperL", "WshLow2DamperR", s), WL, c.WshLow2Damper, leif);
-
-    // The wheel's vertical force is not taken by the explicit set (it stays 0 anyway).
-    addLoad(m, forceOf(W, nullptr, Ground, &c.Whl.Frc[0], &c.Whl.Frc[1], leif ? &c.Whl.Frc[2] : nullptr));
-    addLoad(m, torqueOn(C, Ground, c.Whl.Trq));
-    addLoad(m, forceOf(W, c.Wheel2Plung.xtof, Ground, nullptr, nullptr, &c.Plung.Frc2Wheel));
-    addLoad(m, forceAt(C, c.Carrier2Spring.xtof, Ground, c.SpringFrc2WC));
-    addLoad(m, forceAt(C, c.Carrier2Damper.xtof, Ground, c.DamperFrc2WC));
-    addLoad(m, forceAt(WL, c.WshLow2Spring.xtof, Ground, c.SpringFrc2WshLow));
-    addLoad(m, forceAt(WL, c.WshLow2Damper.xtof, Ground, c.DamperFrc2WshLow));
+    static const char *const lowNames[4] = {"WshLow2SpringL", "WshLow2SpringR", "WshLow2DamperL", "WshLow2DamperR"};
+    carrierLinkLoads(m, leif, c, s, W, C, WL, lowNames);
     // A link bushing acts on its bearer and the opposite on the link; the vehicle's share is
     // dropped. The stabilizer link's bushing acts on its partner and the opposite on the link.
     for (int l = 0; l < 3; l++) {
@@ -154,16 +143,9 @@ void makeTables(Eq &e, tSuspMBSModel &r)
     Model &m = e.m;
     linkaxle::tAxle &ax = r.ax;
     const bool leif = e.leif;
-    m.name = leif ? "FourLink LEIF" : "FourLink MV";
-    m.heading = "susp:";
-    m.A = ax.A;
-    m.B = ax.B;
-    m.stride = nDOF;
-    m.store = leif ? Store::PatternOnly : Store::LeadingLower;
     // A is symmetric in both sets: the LEIF set takes LDL^T in its elimination order as well, which
     // follows the same pattern as a Crout LU at half the work.
-    m.solver = Solver::LDLt;
-    setOrder(m, leif ? kOrderLEIF : kOrderMV, nDOF);
+    setupTable(m, leif ? "FourLink LEIF" : "FourLink MV", leif, ax.A, ax.B, nDOF, leif ? kOrderLEIF : kOrderMV, Solver::LDLt);
     for (int s = 0; s < 2; s++)
         build::buildSide(e, ax, r.S[s], s, (leif ? kRowsLEIF : kRowsMV)[s], {});
 }
@@ -207,19 +189,11 @@ const int kMV2LEIF[nDOF] = {0,  1,  2,  20, 21, 19, 3,  4,  5,  36, 37, 35, 7,  
                             11, 9,  26, 27, 25, 12, 28, 14, 15, 13, 30, 31, 29, 18, 34, 17, 16, 33, 32};
 
 // The kind's equation sets behind its C entry points.
-struct Ops {
-    using Record = tSuspMBSModel;
-    using Eq = AxleEq;
-    static constexpr int n = nDOF;
-    static void tables(Eq &e, Record &r) { makeTables(e, r); }
-    static void kin(Eq &e, Record &r) { fourlink::kin(e, r); }
-    static void jacobian(Eq &e, Record &r)
-    {
-        fourlink::build::leifJacobian(e, r.ax, r.S, kRowsLEIF, nDOF);
-    }
-    static linkaxle::tAxle &head(Record &r) { return r.ax; }
-};
-using EqOps = mbt::AxleEqOps<Ops>;
+void jacobian(AxleEq &e, tSuspMBSModel &r)
+{
+    build::leifJacobian(e, r.ax, r.S, kRowsLEIF, nDOF);
+}
+using EqOps = mbt::AxleEqOps<tSuspMBSModel, AxleEq, nDOF, makeTables, kin, jacobian>;
 
 } // namespace vq::fourlink
 

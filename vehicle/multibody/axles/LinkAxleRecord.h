@@ -21,6 +21,13 @@ constexpr int MaxBushings = 18;
 constexpr int MaxMapBushings = 5;  // bushings a kinematics map keeps per side
 constexpr int nComMaps = 10;       // per side: five loads of its own side, five of the other
 
+// The rows of a free root (a subframe, a steering box) in one set's order: its translations and its
+// angles in their order of application (a box's z, x, -1).
+struct RootRows {
+    int t[3];
+    int r[3];
+};
+
 // What each side of every link axle has (index 0 left, 1 right).
 struct tSide {
     // The wheel: the vehicle's wheel body (position in the axle's system), its maps, its pose.

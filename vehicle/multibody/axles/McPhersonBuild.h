@@ -76,8 +76,6 @@ inline void spring(mbt::Model &m, const tBushing &b, int frame1, const double *p
 {
     mbt::bushingSpring(m, b, frame1, p1, frame2, p2);
 }
-// The table's common settings: its name, the record's A and B, the store, solver and order.
-void setup(mbt::Model &m, const char *name, bool leif, double *A, double *B, int n, const int *order);
 // One side: its coordinates, frames, masses, points, loads, zero cells and (LEIF) springs.
 SideFrames buildSide(Eq &e, tSide &d, linkaxle::tSide &c, const double *barTrq, const Rows &rw, const SideEnv &env,
                      int s);

@@ -18,22 +18,6 @@ namespace vq::mcpherson {
 
 namespace build {
 
-void setup(Model &m, const char *name, bool leif, double *A, double *B, int n, const int *order)
-{
-    m.name = name;
-    m.heading = "susp:";
-    m.A = A;
-    m.B = B;
-    m.stride = n;
-    m.store = leif ? Store::PatternOnly : Store::LeadingLower;
-    // Both sets are symmetric: LDL^T. In the LEIF set's elimination order it keeps the pattern
-    // without fill, as a Crout LU there would, at half the products (U = D^-1 L^T); its last step
-    // divides by the pivot.
-    m.solver = Solver::LDLt;
-    m.divideLastPivot = leif;
-    setOrder(m, order, n);
-}
-
 SideFrames buildSide(Eq &e, tSide &d, linkaxle::tSide &c, const double *barTrq, const Rows &rw, const SideEnv &env,
                      int s)
 {
@@ -206,8 +190,11 @@ void makeTables(Eq &e, tSuspMBSModel &r)
 {
     Model &m = e.m;
     const bool leif = e.leif;
-    build::setup(m, leif ? "McPherson LEIF" : "McPherson MV", leif, r.ax.A, r.ax.B, nDOF,
-                 leif ? kOrderLEIF : kOrderMV);
+    // Both sets are symmetric: LDL^T. In the LEIF set's elimination order it keeps the pattern
+    // without fill, as a Crout LU there would, at half the products (U = D^-1 L^T); its last step
+    // divides by the pivot.
+    setupTable(m, leif ? "McPherson LEIF" : "McPherson MV", leif, r.ax.A, r.ax.B, nDOF, leif ? kOrderLEIF : kOrderMV,
+               Solver::LDLt, leif);
     int rod[2] = {0, 0};
     for (int s = 0; s < 2; s++)
         rod[s] = build::buildSide(e, r.S[s], r.ax.S[s], &r.ax.StabiBarTrq_y, (leif ? kRowsLEIF : kRowsMV)[s], {}, s).S;
@@ -237,20 +224,14 @@ void kin(Eq &e, tSuspMBSModel &r)
             r.ax.VhclTrBdy2Vhcl[k][k] = 1;
 }
 
+// The LEIF set's springs with the rack at its present travel.
+void jacobian(build::Eq &e, tSuspMBSModel &r)
+{
+    build::jacobian(e, r.ax, r.Vhcl2StrRack, r.StrRack.t_y, r.StrRack.v_y, r.StrRack.a_y, r.S, nDOF);
+}
+
 // The kind's equation sets behind its C entry points.
-struct Ops {
-    using Record = tSuspMBSModel;
-    using Eq = mcpherson::build::Eq;
-    static constexpr int n = nDOF;
-    static void tables(Eq &e, Record &r) { makeTables(e, r); }
-    static void kin(Eq &e, Record &r) { mcpherson::kin(e, r); }
-    static void jacobian(Eq &e, Record &r)
-    {
-        mcpherson::build::jacobian(e, r.ax, r.Vhcl2StrRack, r.StrRack.t_y, r.StrRack.v_y, r.StrRack.a_y, r.S, nDOF);
-    }
-    static linkaxle::tAxle &head(Record &r) { return r.ax; }
-};
-using EqOps = AxleEqOps<Ops>;
+using EqOps = AxleEqOps<tSuspMBSModel, build::Eq, nDOF, makeTables, kin, jacobian>;
 
 } // namespace
 

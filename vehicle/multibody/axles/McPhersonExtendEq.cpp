@@ -22,11 +22,7 @@ namespace {
 using mcpherson::build::Eq;
 using mcpherson::build::Rows;
 
-// The rows of a root: three translations and its angles in their order of application.
-struct RootRows {
-    int t[3];
-    int r[3];
-};
+using linkaxle::RootRows;
 
 constexpr Rows kRowsMV[2] = {{{6, 7, 8}, 11, 9, 10, 20, 19, 18, 24, 27, 26, 35, 38, 37},
                              {{12, 13, 14}, 17, 15, 16, 23, 22, 21, 25, 29, 28, 36, 40, 39}};
@@ -49,15 +45,7 @@ constexpr int kOrderLEIF[nDOF] = {0,  4,  17, 18, 28, 29, 14, 15, 16, 19, 20, 21
 // The subframe's and the box's coordinates with their rows.
 template <class F> void forEachRootCoord(tSuspMBSModel &r, bool leif, F put)
 {
-    const RootRows &sf = leif ? kSubLEIF : kSubMV, &bx = leif ? kBoxLEIF : kBoxMV;
-    const int sr[3] = {sf.r[2], sf.r[1], sf.r[0]};   // x, y, z
-    for (int k = 0; k < 3; k++) {
-        put(sf.t[k], &r.Subfrm.t[k], &r.Subfrm.v[k], &r.Subfrm.a[k]);
-        put(sr[k], &r.Subfrm.r_zyx[k], &r.Subfrm.rv_zyx[k], &r.Subfrm.ra_zyx[k]);
-        put(bx.t[k], &r.StrBox.t[k], &r.StrBox.v[k], &r.StrBox.a[k]);
-    }
-    put(bx.r[1], &r.StrBox.r_zx.x, &r.StrBox.rv_zx.x, &r.StrBox.ra_zx.x);
-    put(bx.r[0], &r.StrBox.r_zx.z, &r.StrBox.rv_zx.z, &r.StrBox.ra_zx.z);
+    subframeBoxCoords(r.Subfrm, r.StrBox, leif ? kSubLEIF : kSubMV, leif ? kBoxLEIF : kBoxMV, put);
 }
 
 void zerosOfRoot(Model &m, const RootRows &rw)
@@ -70,8 +58,8 @@ void makeTables(Eq &e, tSuspMBSModel &r)
     namespace b = mcpherson::build;
     Model &m = e.m;
     const bool leif = e.leif;
-    b::setup(m, leif ? "McPhersonExtend LEIF" : "McPhersonExtend MV", leif, r.mp->ax.A, r.mp->ax.B, nDOF,
-             leif ? kOrderLEIF : kOrderMV);
+    setupTable(m, leif ? "McPhersonExtend LEIF" : "McPhersonExtend MV", leif, r.mp->ax.A, r.mp->ax.B, nDOF,
+               leif ? kOrderLEIF : kOrderMV, Solver::LDLt, leif);
     forEachRootCoord(r, leif, [&](int row, double *q, double *qp, double *qpp) { addCoord(m, row, {q, qp, qpp}); });
     const RootRows &sf = leif ? kSubLEIF : kSubMV, &bx = leif ? kBoxLEIF : kBoxMV;
     const int sAxes[3] = {2, 1, 0}, bAxes[2] = {2, 0};
@@ -131,6 +119,16 @@ void makeTables(Eq &e, tSuspMBSModel &r)
     zerosOfRoot(m, bx);
 }
 
+} // namespace
+
+// The shared part is McPherson's record's.
+linkaxle::tAxle &headOf(tSuspMBSModel &r)
+{
+    return r.mp->ax;
+}
+
+namespace {
+
 void kin(Eq &e, tSuspMBSModel &r)
 {
     const mcpherson::tSuspMBSModel &mp = *r.mp;
@@ -144,22 +142,16 @@ void kin(Eq &e, tSuspMBSModel &r)
             r.mp->ax.VhclTrBdy2Vhcl[k][k] = 1;
 }
 
+// The LEIF set's springs with the rack at its present travel in the box.
+void jacobian(Eq &e, tSuspMBSModel &r)
+{
+    const mcpherson::tSuspMBSModel &mp = *r.mp;
+    mcpherson::build::jacobian(e, r.mp->ax, r.StrBox2StrRack, mp.StrRack.t_y, mp.StrRack.v_y, mp.StrRack.a_y, mp.S,
+                               nDOF);
+}
+
 // The kind's equation sets behind its C entry points.
-struct Ops {
-    using Record = tSuspMBSModel;
-    using Eq = mcpherson::build::Eq;
-    static constexpr int n = nDOF;
-    static void tables(Eq &e, Record &r) { makeTables(e, r); }
-    static void kin(Eq &e, Record &r) { mcphext::kin(e, r); }
-    static void jacobian(Eq &e, Record &r)
-    {
-        const mcpherson::tSuspMBSModel &mp = *r.mp;
-        mcpherson::build::jacobian(e, r.mp->ax, r.StrBox2StrRack, mp.StrRack.t_y, mp.StrRack.v_y, mp.StrRack.a_y,
-                                   mp.S, nDOF);
-    }
-    static linkaxle::tAxle &head(Record &r) { return r.mp->ax; }
-};
-using EqOps = AxleEqOps<Ops>;
+using EqOps = AxleEqOps<tSuspMBSModel, Eq, nDOF, makeTables, kin, jacobian>;
 
 } // namespace
 

@@ -8,6 +8,8 @@
 #include "MBTree.h"
 #include "TwistBeamEq.h"
 
+#include <cstring>
+
 namespace vq::twistbeam {
 
 // The carrier of side s on the arm frame, its row wcRow; the carrier's frame.
@@ -34,6 +36,18 @@ template <class Side> int carrierChain(mbt::Model &m, bool leif, int arm, Side &
     const double *wcTrq[3] = {nullptr, nullptr, &d.WC.Trq2TrailArm[2]};
     addLoad(m, torquePair(C, arm, C, wcTrq, -1));
     return C;
+}
+
+// The kinematics of either kind's set: the vehicle's points and orientation stand still.
+inline void kin(mbt::AxleEq &e, tSuspMBSModel &r)
+{
+    mbt::kinematics(e.m, e.w);
+    for (tSide &d : r.S) {
+        memcpy(d.Vhcl2TrlArm.t, d.Vhcl2TrlArm.xtof, sizeof d.Vhcl2TrlArm.t);
+        memset(d.Vhcl2TrlArm.v, 0, sizeof d.Vhcl2TrlArm.v);
+    }
+    for (int k = 0; k < 3; k++)
+        r.ax.VhclTrBdy2Vhcl[k][k] = 1;
 }
 
 // The carrier joint's spring and damper about z on the carrier's row wc of the Jacobians (row

@@ -50,16 +50,8 @@ void build(Eq &e, tSuspMBSModel &r)
     linkaxle::tAxle &ax = r.ax;
     const bool leif = e.leif;
     const Rows &rw = leif ? kRowsLEIF : kRowsMV;
-    m.name = leif ? "TwistBeam LEIF" : "TwistBeam MV";
-    m.heading = "susp:";
-    m.A = ax.A;
-    m.B = ax.B;
-    m.stride = nDOF;
-    m.store = leif ? Store::PatternOnly : Store::LeadingLower;
-    m.solver = Solver::LDLt;
     // The last pivot is divided by, not inverted.
-    m.divideLastPivot = leif;
-    setOrder(m, leif ? kOrderLEIF : kOrderMV, nDOF);
+    setupTable(m, leif ? "TwistBeam LEIF" : "TwistBeam MV", leif, ax.A, ax.B, nDOF, leif ? kOrderLEIF : kOrderMV, Solver::LDLt, leif);
     forEachCoord(r, rw, [&](int row, double *q, double *qp, double *qpp) { addCoord(m, row, {q, qp, qpp}); });
 
     static const int zxy[3] = {2, 0, 1}, zyx[3] = {2, 1, 0};
@@ -86,17 +78,6 @@ void build(Eq &e, tSuspMBSModel &r)
     freeBodyZeros(m, rw.t, rw.bz);
 }
 
-void kin(Eq &e, tSuspMBSModel &r)
-{
-    kinematics(e.m, e.w);
-    for (tSide &d : r.S) {
-        memcpy(d.Vhcl2TrlArm.t, d.Vhcl2TrlArm.xtof, sizeof d.Vhcl2TrlArm.t);
-        memset(d.Vhcl2TrlArm.v, 0, sizeof d.Vhcl2TrlArm.v);
-    }
-    for (int k = 0; k < 3; k++)
-        r.ax.VhclTrBdy2Vhcl[k][k] = 1;
-}
-
 } // namespace
 
 const Rows &rowsOf(int useLEIF)
@@ -120,42 +101,36 @@ Model *tableOf(tSuspMBSModel *m, int useLEIF, Work **work)
 
 const int kMV2LEIF[nDOF] = {0, 1, 2, 4, 5, 3, 8, 7, 6, 12, 11, 10, 9, 13};
 
-// The kind's equation sets behind its C entry points.
-struct Ops {
-    using Record = tSuspMBSModel;
-    using Eq = AxleEq;
-    static constexpr int n = nDOF;
-    static void tables(Eq &e, Record &r) { build(e, r); }
-    static void kin(Eq &e, Record &r) { twistbeam::kin(e, r); }
-    // The levers and axes held: in this order every column's coordinate moves its row's lever and
-    // the bushing's axes as one body, so the terms of their turning vanish on and below the diagonal.
-    static void jacobian(Eq &e, Record &r)
-    {
-        double *Jq = r.ax.JacQ, *Jp = r.ax.JacQp;
-        springJacobian(e.m, Jq, Jp, n);
-        const Rows &rw = kRowsLEIF;
-        for (int s = 0; s < 2; s++) {
-            const tSide &d = r.S[s];
-            // The joint torque along the arm's axes on the arm's rates: only its direct spring and
-            // damper terms, the turning of the axes held.
-            const double x = d.TrlArm.r_zyx[0], y = d.TrlArm.r_zyx[1];
-            const int rx = rw.arm[s][0], ry = rw.arm[s][1], rz = rw.arm[s][2];
-            const double *cT = d.TrlArm.cT, *kT = d.TrlArm.kT;
-            const double zz = std::cos(x) * std::cos(y), yz = -std::sin(x), yy = std::cos(x);
-            Jq[rz * n + rz] -= cT[2] * zz;
-            Jp[rz * n + rz] -= kT[2] * zz;
-            Jq[ry * n + rz] -= cT[2] * yz;
-            Jp[ry * n + rz] -= kT[2] * yz;
-            Jq[ry * n + ry] -= cT[1] * yy;
-            Jp[ry * n + ry] -= kT[1] * yy;
-            Jq[rx * n + rx] -= cT[0];
-            Jp[rx * n + rx] -= kT[0];
-            carrierJointJacobian(Jq, Jp, n, rw.wc[s], d);
-        }
+// The levers and axes held: in this order every column's coordinate moves its row's lever and the
+// bushing's axes as one body, so the terms of their turning vanish on and below the diagonal.
+void jacobian(AxleEq &e, tSuspMBSModel &r)
+{
+    constexpr int n = nDOF;
+    double *Jq = r.ax.JacQ, *Jp = r.ax.JacQp;
+    springJacobian(e.m, Jq, Jp, n);
+    const Rows &rw = kRowsLEIF;
+    for (int s = 0; s < 2; s++) {
+        const tSide &d = r.S[s];
+        // The joint torque along the arm's axes on the arm's rates: only its direct spring and
+        // damper terms, the turning of the axes held.
+        const double x = d.TrlArm.r_zyx[0], y = d.TrlArm.r_zyx[1];
+        const int rx = rw.arm[s][0], ry = rw.arm[s][1], rz = rw.arm[s][2];
+        const double *cT = d.TrlArm.cT, *kT = d.TrlArm.kT;
+        const double zz = std::cos(x) * std::cos(y), yz = -std::sin(x), yy = std::cos(x);
+        Jq[rz * n + rz] -= cT[2] * zz;
+        Jp[rz * n + rz] -= kT[2] * zz;
+        Jq[ry * n + rz] -= cT[2] * yz;
+        Jp[ry * n + rz] -= kT[2] * yz;
+        Jq[ry * n + ry] -= cT[1] * yy;
+        Jp[ry * n + ry] -= kT[1] * yy;
+        Jq[rx * n + rx] -= cT[0];
+        Jp[rx * n + rx] -= kT[0];
+        carrierJointJacobian(Jq, Jp, n, rw.wc[s], d);
     }
-    static linkaxle::tAxle &head(Record &r) { return r.ax; }
-};
-using EqOps = mbt::AxleEqOps<Ops>;
+}
+
+// The kind's equation sets behind its C entry points.
+using EqOps = mbt::AxleEqOps<tSuspMBSModel, AxleEq, nDOF, build, twistbeam::kin, jacobian>;
 
 } // namespace vq::twistbeam
 

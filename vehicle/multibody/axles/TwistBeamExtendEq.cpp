@@ -51,16 +51,8 @@ void build(Eq &e, tSuspMBSModel &r)
     linkaxle::tAxle &ax = r.ax;
     const bool leif = e.leif;
     const Rows &rw = leif ? kRowsLEIF : kRowsMV;
-    m.name = leif ? "TwistBeamExtend LEIF" : "TwistBeamExtend MV";
-    m.heading = "susp:";
-    m.A = ax.A;
-    m.B = ax.B;
-    m.stride = nDOF;
-    m.store = leif ? Store::PatternOnly : Store::LeadingLower;
-    m.solver = Solver::LDLt;
     // The last pivot is divided by, not inverted.
-    m.divideLastPivot = leif;
-    setOrder(m, leif ? kOrderLEIF : kOrderMV, nDOF);
+    setupTable(m, leif ? "TwistBeamExtend LEIF" : "TwistBeamExtend MV", leif, ax.A, ax.B, nDOF, leif ? kOrderLEIF : kOrderMV, Solver::LDLt, leif);
     forEachCoord(r, rw, [&](int row, double *q, double *qp, double *qpp) { addCoord(m, row, {q, qp, qpp}); });
 
     static const int zxy[3] = {2, 0, 1}, zyx[3] = {2, 1, 0};
@@ -103,17 +95,6 @@ void build(Eq &e, tSuspMBSModel &r)
         freeZeros(rw.armT[s], rw.arm[s][2]);
 }
 
-void kin(Eq &e, tSuspMBSModel &r)
-{
-    kinematics(e.m, e.w);
-    for (tSide &d : r.S) {
-        memcpy(d.Vhcl2TrlArm.t, d.Vhcl2TrlArm.xtof, sizeof d.Vhcl2TrlArm.t);
-        memset(d.Vhcl2TrlArm.v, 0, sizeof d.Vhcl2TrlArm.v);
-    }
-    for (int k = 0; k < 3; k++)
-        r.ax.VhclTrBdy2Vhcl[k][k] = 1;
-}
-
 } // namespace
 
 const Rows &rowsOf(int useLEIF)
@@ -137,26 +118,20 @@ Model *tableOf(tSuspMBSModel *m, int useLEIF, Work **work)
 
 const int kMV2LEIF[nDOF] = {0, 1, 2, 10, 11, 9, 3, 4, 5, 14, 13, 12, 6, 7, 8, 18, 17, 16, 15, 19};
 
+// The levers and axes held: in this order every column's coordinate moves its row's lever and the
+// bushing's axes as one body, so the terms of their turning vanish on and below the diagonal.
+void jacobian(AxleEq &e, tSuspMBSModel &r)
+{
+    constexpr int n = nDOF;
+    double *Jq = r.ax.JacQ, *Jp = r.ax.JacQp;
+    springJacobian(e.m, Jq, Jp, n);
+    const Rows &rw = rowsOf(1);
+    for (int s = 0; s < 2; s++)
+        twistbeam::carrierJointJacobian(Jq, Jp, n, rw.wc[s], r.S[s]);
+}
+
 // The kind's equation sets behind its C entry points.
-struct Ops {
-    using Record = tSuspMBSModel;
-    using Eq = AxleEq;
-    static constexpr int n = nDOF;
-    static void tables(Eq &e, Record &r) { build(e, r); }
-    static void kin(Eq &e, Record &r) { twistbeamext::kin(e, r); }
-    // The levers and axes held: in this order every column's coordinate moves its row's lever and
-    // the bushing's axes as one body, so the terms of their turning vanish on and below the diagonal.
-    static void jacobian(Eq &e, Record &r)
-    {
-        double *Jq = r.ax.JacQ, *Jp = r.ax.JacQp;
-        springJacobian(e.m, Jq, Jp, n);
-        const Rows &rw = rowsOf(1);
-        for (int s = 0; s < 2; s++)
-            twistbeam::carrierJointJacobian(Jq, Jp, n, rw.wc[s], r.S[s]);
-    }
-    static linkaxle::tAxle &head(Record &r) { return r.ax; }
-};
-using EqOps = mbt::AxleEqOps<Ops>;
+using EqOps = mbt::AxleEqOps<tSuspMBSModel, AxleEq, nDOF, build, twistbeam::kin, jacobian>;
 
 } // namespace vq::twistbeamext
 

@@ -20,22 +20,7 @@ public:
 
     bool readKind(struct tInfos *inf) override;
     void geometry() override;
-    int makeEquations() override;
-    void kinematics() override
-    {
-        if (ax.UseLEIF)
-            Susp_DoubleWishbone_LEIF_MS_Kin_Calc(&m);
-        else
-            Susp_DoubleWishbone_MV_Kin_Calc(&m);
-    }
-    void dynamics(double h) override
-    {
-        if (ax.UseLEIF)
-            Susp_DoubleWishbone_LEIF_MS_Dyn_Calc(&m, h, ax.dano);
-        else
-            Susp_DoubleWishbone_MV_Dyn_Calc(&m);
-    }
-    void jacobian() override { Susp_DoubleWishbone_LEIF_MS_Jacobi_Calc(&m); }
+    VQ_LINKAXLE_EQUATIONS(DoubleWishbone, m, doublewishbone::fillPtrTables)
     void kindInputs(const tSuspKnCIF *L, const tSuspKnCIF *R) override;
     int defaultOSRate() const override { return 1; }
     void setRest(const double *v) override;

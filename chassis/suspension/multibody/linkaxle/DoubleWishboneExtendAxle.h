@@ -25,22 +25,7 @@ public:
 
     bool readKind(struct tInfos *inf) override;
     void geometry() override;
-    int makeEquations() override;
-    void kinematics() override
-    {
-        if (ax.UseLEIF)
-            Susp_DoubleWishboneExtend_LEIF_MS_Kin_Calc(&x);
-        else
-            Susp_DoubleWishboneExtend_MV_Kin_Calc(&x);
-    }
-    void dynamics(double h) override
-    {
-        if (ax.UseLEIF)
-            Susp_DoubleWishboneExtend_LEIF_MS_Dyn_Calc(&x, h, ax.dano);
-        else
-            Susp_DoubleWishboneExtend_MV_Dyn_Calc(&x);
-    }
-    void jacobian() override { Susp_DoubleWishboneExtend_LEIF_MS_Jacobi_Calc(&x); }
+    VQ_LINKAXLE_EQUATIONS(DoubleWishboneExtend, x, dwbext::fillPtrTables)
     void setRest(const double *v) override;
     void restResiduals(double *r) const override;
     void printParams() const override;

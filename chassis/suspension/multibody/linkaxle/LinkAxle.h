@@ -302,6 +302,33 @@ void LinkAxle_Delete(void *model);
 void LinkAxle_CreateAnimMsg(void *model, int, int);
 }
 
+// A kind's equations in its class, through the kind's C entry points (Susp_<Kind>_...) on its record
+// rec: the sets made with the pointer tables (fill: the kind's fillPtrTables), the chosen set's
+// kinematics and dynamics (LEIF with the frame's weight dano) and the LEIF set's Jacobian.
+#define VQ_LINKAXLE_EQUATIONS(Kind, rec, fill)                                                              \
+    int makeEquations() override                                                                           \
+    {                                                                                                      \
+        if (Susp_##Kind##_Eq_New(&rec, ax.UseLEIF) < 0)                                                    \
+            return -1;                                                                                     \
+        fill(&rec, ax.UseLEIF);                                                                            \
+        return 0;                                                                                          \
+    }                                                                                                      \
+    void kinematics() override                                                                             \
+    {                                                                                                      \
+        if (ax.UseLEIF)                                                                                    \
+            Susp_##Kind##_LEIF_MS_Kin_Calc(&rec);                                                          \
+        else                                                                                               \
+            Susp_##Kind##_MV_Kin_Calc(&rec);                                                               \
+    }                                                                                                      \
+    void dynamics(double h) override                                                                       \
+    {                                                                                                      \
+        if (ax.UseLEIF)                                                                                    \
+            Susp_##Kind##_LEIF_MS_Dyn_Calc(&rec, h, ax.dano);                                              \
+        else                                                                                               \
+            Susp_##Kind##_MV_Dyn_Calc(&rec);                                                               \
+    }                                                                                                      \
+    void jacobian() override { Susp_##Kind##_LEIF_MS_Jacobi_Calc(&rec); }
+
 // A kind's operations under its names, as the framework reaches them through its registration:
 // <Kind>_New, <Kind>_Calc, <Kind>_Delete, <Kind>_CreateAnimMsg and KnC_Register_<Kind>; declared
 // by VQ_LINKAXLE_DECLARE, defined on the kind's class by VQ_LINKAXLE_DEFINE.

@@ -20,22 +20,7 @@ public:
 
     bool readKind(struct tInfos *inf) override;
     void geometry() override;
-    int makeEquations() override;
-    void kinematics() override
-    {
-        if (ax.UseLEIF)
-            Susp_McPherson_LEIF_MS_Kin_Calc(&m);
-        else
-            Susp_McPherson_MV_Kin_Calc(&m);
-    }
-    void dynamics(double h) override
-    {
-        if (ax.UseLEIF)
-            Susp_McPherson_LEIF_MS_Dyn_Calc(&m, h, ax.dano);
-        else
-            Susp_McPherson_MV_Dyn_Calc(&m);
-    }
-    void jacobian() override { Susp_McPherson_LEIF_MS_Jacobi_Calc(&m); }
+    VQ_LINKAXLE_EQUATIONS(McPherson, m, mcpherson::fillPtrTables)
     // The rack follows the left record's steering coordinate as the cycle gives it.
     void kindInputs(const tSuspKnCIF *L, const tSuspKnCIF *) override
     {

@@ -20,22 +20,7 @@ public:
 
     bool readKind(struct tInfos *inf) override;
     void geometry() override;
-    int makeEquations() override;
-    void kinematics() override
-    {
-        if (ax.UseLEIF)
-            Susp_McPhersonExtend_LEIF_MS_Kin_Calc(&x);
-        else
-            Susp_McPhersonExtend_MV_Kin_Calc(&x);
-    }
-    void dynamics(double h) override
-    {
-        if (ax.UseLEIF)
-            Susp_McPhersonExtend_LEIF_MS_Dyn_Calc(&x, h, ax.dano);
-        else
-            Susp_McPhersonExtend_MV_Dyn_Calc(&x);
-    }
-    void jacobian() override { Susp_McPhersonExtend_LEIF_MS_Jacobi_Calc(&x); }
+    VQ_LINKAXLE_EQUATIONS(McPhersonExtend, x, mcphext::fillPtrTables)
     void setRest(const double *v) override;
     void restResiduals(double *r) const override;
     void printParams() const override;

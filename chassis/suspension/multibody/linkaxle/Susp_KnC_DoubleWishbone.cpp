@@ -170,14 +170,6 @@ void DoubleWishboneAxle::sideGeometry()
         addBushing(&d.StbLink.Bush, &d.StLink, ax.BushFrcOnWC ? &d.Carrier2StLink : &d.WshLow2StLink);
 }
 
-int DoubleWishboneAxle::makeEquations()
-{
-    if (Susp_DoubleWishbone_Eq_New(&m, ax.UseLEIF) < 0)
-        return -1;
-    fillPtrTables(&m, ax.UseLEIF);
-    return 0;
-}
-
 void DoubleWishboneAxle::kindInputs(const tSuspKnCIF *L, const tSuspKnCIF *)
 {
     // Without steering the rack keeps its zero travel whatever the records hold.

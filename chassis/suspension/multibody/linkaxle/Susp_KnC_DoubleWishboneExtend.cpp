@@ -107,14 +107,6 @@ void DoubleWishboneExtendAxle::geometry()
         addBushing(&d.StbLink.Bush, &d.StLink, ax.BushFrcOnWC ? &d.Carrier2StLink : &d.WshLow2StLink);
 }
 
-int DoubleWishboneExtendAxle::makeEquations()
-{
-    if (Susp_DoubleWishboneExtend_Eq_New(&x, ax.UseLEIF) < 0)
-        return -1;
-    fillPtrTables(&x, ax.UseLEIF);
-    return 0;
-}
-
 // Unknowns 34..42: the box mounts' rest offsets (their y shared), then the subframe mounts' x and y
 // shared by all four, their z by the front and by the rear pair.
 void DoubleWishboneExtendAxle::setRest(const double *v)

@@ -200,14 +200,6 @@ void FourLinkKind::geometry()
         addBushing(&d.StbLink.Bush, &d.StLink, ax.BushFrcOnWC ? &d.Carrier2StLink : &d.WshLow2StLink);
 }
 
-int FourLinkKind::makeEquations()
-{
-    if (Susp_FourLink_Eq_New(&m, ax.UseLEIF) < 0)
-        return -1;
-    fillPtrTables(&m, ax.UseLEIF);
-    return 0;
-}
-
 // Unknowns 2..37: per bushing its rest offset x, y, z in the input system's axes; the links on ball
 // joints also the torque about their bushing's y at zero rotation.
 const double *FourLinkKind::linkRest(const double *v)

@@ -34,28 +34,7 @@ public:
     FourLinkExtendAxle() : FourLinkKind(record, kFourLinkExtend) {}
     ~FourLinkExtendAxle() override { Susp_FourLinkExtend_Eq_Delete(&record); }
 
-    int makeEquations() override
-    {
-        if (Susp_FourLinkExtend_Eq_New(&record, ax.UseLEIF) < 0)
-            return -1;
-        fillPtrTables(&record, ax.UseLEIF);
-        return 0;
-    }
-    void kinematics() override
-    {
-        if (ax.UseLEIF)
-            Susp_FourLinkExtend_LEIF_MS_Kin_Calc(&record);
-        else
-            Susp_FourLinkExtend_MV_Kin_Calc(&record);
-    }
-    void dynamics(double h) override
-    {
-        if (ax.UseLEIF)
-            Susp_FourLinkExtend_LEIF_MS_Dyn_Calc(&record, h, ax.dano);
-        else
-            Susp_FourLinkExtend_MV_Dyn_Calc(&record);
-    }
-    void jacobian() override { Susp_FourLinkExtend_LEIF_MS_Jacobi_Calc(&record); }
+    VQ_LINKAXLE_EQUATIONS(FourLinkExtend, record, fourlinkext::fillPtrTables)
     void setRest(const double *v) override;
     void restResiduals(double *r) const override;
     void declGroups(tDDefPrefix *p, const char *base) override;

@@ -284,14 +284,6 @@ void McPhersonAxle::geometry()
     strutGeometry(nullptr, ax.VhclTrBdy2Vhcl);
 }
 
-int McPhersonAxle::makeEquations()
-{
-    if (Susp_McPherson_Eq_New(&m, ax.UseLEIF) < 0)
-        return -1;
-    fillPtrTables(&m, ax.UseLEIF);
-    return 0;
-}
-
 // Unknowns 2..6 (left wishbone) and 7..11 (right); then top mounts, tie rods and links, xyz each.
 void McPhersonAxle::setSideRest(const double *v)
 {

@@ -105,14 +105,6 @@ void McPhersonExtendAxle::moreBushings()
     addBushing(&x.Subfrm.BushR2StrBox, &x.Sub2StrBoxR, &x.StrBox2SubR);
 }
 
-int McPhersonExtendAxle::makeEquations()
-{
-    if (Susp_McPhersonExtend_Eq_New(&x, ax.UseLEIF) < 0)
-        return -1;
-    fillPtrTables(&x, ax.UseLEIF);
-    return 0;
-}
-
 // McPherson's 30, then the steering box's: left x, the y of both, left z, right x, right z; then the
 // subframe's: the x of all four, the y of all four, the z of the front pair, the z of the rear pair.
 void McPhersonExtendAxle::setRest(const double *v)

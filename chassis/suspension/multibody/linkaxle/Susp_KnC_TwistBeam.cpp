@@ -117,14 +117,6 @@ void TwistBeamAxle::geometry()
     armJointBushings();
 }
 
-int TwistBeamAxle::makeEquations()
-{
-    if (Susp_TwistBeam_Eq_New(&m, ax.UseLEIF) < 0)
-        return -1;
-    twistbeam::fillPtrTables(&m, ax.UseLEIF);
-    return 0;
-}
-
 void TwistBeamAxle::carrierTorques()
 {
     for (tSide &d : m.S) {

@@ -50,14 +50,6 @@ void TwistBeamExtendAxle::armJointBushings()
         addBushing(&d.TrlArm.Bush2TorsBeam, &d.TrlArmBush2TorsBeam, &d.TorsBeam2TrlArm);
 }
 
-int TwistBeamExtendAxle::makeEquations()
-{
-    if (Susp_TwistBeamExtend_Eq_New(&m, ax.UseLEIF) < 0)
-        return -1;
-    twistbeamext::fillPtrTables(&m, ax.UseLEIF);
-    return 0;
-}
-
 // Unknowns 2..19: the vehicle bushings' rest offsets (x, y, z per side), the beam bushings' (x per
 // side, y and z shared), the beam bushings' torque offsets and the carriers' pre-rotations. The
 // beam's twist preload sits in the beam bushings' torque offsets. The beam bushings' y offset is one

@@ -22,22 +22,7 @@ public:
 
     bool readKind(struct tInfos *inf) override;
     void geometry() override;
-    int makeEquations() override;
-    void kinematics() override
-    {
-        if (ax.UseLEIF)
-            Susp_TwistBeam_LEIF_MS_Kin_Calc(&m);
-        else
-            Susp_TwistBeam_MV_Kin_Calc(&m);
-    }
-    void dynamics(double h) override
-    {
-        if (ax.UseLEIF)
-            Susp_TwistBeam_LEIF_MS_Dyn_Calc(&m, h, ax.dano);
-        else
-            Susp_TwistBeam_MV_Dyn_Calc(&m);
-    }
-    void jacobian() override { Susp_TwistBeam_LEIF_MS_Jacobi_Calc(&m); }
+    VQ_LINKAXLE_EQUATIONS(TwistBeam, m, twistbeam::fillPtrTables)
     // The joints' springs and dampers: the arms' against the beam per angle, the carriers' about z.
     void kindForces() override;
     void setRest(const double *v) override;

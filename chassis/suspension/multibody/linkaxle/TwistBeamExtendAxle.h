@@ -16,22 +16,7 @@ public:
     TwistBeamExtendAxle() : TwistBeamAxle(kTwistBeamExtend) {}
     ~TwistBeamExtendAxle() override { Susp_TwistBeamExtend_Eq_Delete(&m); }
 
-    int makeEquations() override;
-    void kinematics() override
-    {
-        if (ax.UseLEIF)
-            Susp_TwistBeamExtend_LEIF_MS_Kin_Calc(&m);
-        else
-            Susp_TwistBeamExtend_MV_Kin_Calc(&m);
-    }
-    void dynamics(double h) override
-    {
-        if (ax.UseLEIF)
-            Susp_TwistBeamExtend_LEIF_MS_Dyn_Calc(&m, h, ax.dano);
-        else
-            Susp_TwistBeamExtend_MV_Dyn_Calc(&m);
-    }
-    void jacobian() override { Susp_TwistBeamExtend_LEIF_MS_Jacobi_Calc(&m); }
+    VQ_LINKAXLE_EQUATIONS(TwistBeamExtend, m, twistbeamext::fillPtrTables)
     // The carriers' joints alone: the beam's twist is its bushings'.
     void kindForces() override { carrierTorques(); }
     void setRest(const double *v) override;
