@@ -68,9 +68,9 @@ protected:
         McPhersonTest::SetUp();
         file = "McPhersonExtend";
     }
-    vq::mcphext::tSuspMBSModel *extAxle() const
+    vq::mcphersonext::tSuspMBSModel *extAxle() const
     {
-        return car.AxleF.KinModels.n > 0 ? &vq::mcphext::mcphersonExtendOf(car.AxleF.KinModels.Entries[0].MdlLeft)->x
+        return car.AxleF.KinModels.n > 0 ? &vq::mcphersonext::mcphersonExtendOf(car.AxleF.KinModels.Entries[0].MdlLeft)->x
                                          : nullptr;
     }
 };

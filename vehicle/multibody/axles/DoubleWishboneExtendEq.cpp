@@ -17,7 +17,7 @@
 
 using namespace vq::mbt;
 
-namespace vq::dwbext {
+namespace vq::doublewishboneext {
 
 using doublewishbone::Rows;
 
@@ -166,6 +166,6 @@ linkaxle::tAxle &headOf(tSuspMBSModel &r)
 }
 using EqOps = mbt::AxleEqOps<tSuspMBSModel, AxleEq, nDOF, build, kin, mbt::springsOnly<tSuspMBSModel, nDOF>>;
 
-} // namespace vq::dwbext
+} // namespace vq::doublewishboneext
 
-VQ_AXLE_EQ_DEFINE(DoubleWishboneExtend, vq::dwbext::EqOps)
+VQ_AXLE_EQ_DEFINE(DoubleWishboneExtend, vq::doublewishboneext::EqOps)

@@ -12,7 +12,7 @@
 #include "AxleEqEntry.h"
 #include "DoubleWishboneEq.h"
 
-namespace vq::dwbext {
+namespace vq::doublewishboneext {
 
 constexpr int nDOF = 45;
 constexpr int nBushings = 18;
@@ -60,6 +60,6 @@ tBushing *bushingAt(tSuspMBSModel *m, int i);
 void fillPtrTables(tSuspMBSModel *m, int useLEIF);
 vq::mbt::Model *tableOf(tSuspMBSModel *m, int useLEIF, vq::mbt::Work **work = nullptr);
 
-} // namespace vq::dwbext
+} // namespace vq::doublewishboneext
 
-VQ_AXLE_EQ_DECLARE(DoubleWishboneExtend, vq::dwbext::tSuspMBSModel)
+VQ_AXLE_EQ_DECLARE(DoubleWishboneExtend, vq::doublewishboneext::tSuspMBSModel)

@@ -15,7 +15,7 @@
 
 using namespace vq::mbt;
 
-namespace vq::mcphext {
+namespace vq::mcphersonext {
 
 namespace {
 
@@ -186,6 +186,6 @@ Model *tableOf(tSuspMBSModel *m, int useLEIF, Work **work)
 const int kMV2LEIF[nDOF] = {11, 12, 13, 40, 39, 38, 1,  2,  3,  23, 24, 22, 5,  6,  7,  34, 35, 33, 16, 15, 14,
                             27, 26, 25, 0,  4,  18, 17, 29, 28, 8,  9,  10, 37, 36, 21, 32, 20, 19, 31, 30};
 
-} // namespace vq::mcphext
+} // namespace vq::mcphersonext
 
-VQ_AXLE_EQ_DEFINE(McPhersonExtend, vq::mcphext::EqOps)
+VQ_AXLE_EQ_DEFINE(McPhersonExtend, vq::mcphersonext::EqOps)

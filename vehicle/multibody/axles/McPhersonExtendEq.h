@@ -15,7 +15,7 @@ struct Model;
 struct Work;
 } // namespace vq::mbt
 
-namespace vq::mcphext {
+namespace vq::mcphersonext {
 
 constexpr int nDOF = 41;
 constexpr int nBushings = 16;
@@ -66,6 +66,6 @@ void fillPtrTables(tSuspMBSModel *m, int useLEIF);
 // benchmarks look at them); null when that set has none.
 vq::mbt::Model *tableOf(tSuspMBSModel *m, int useLEIF, vq::mbt::Work **work = nullptr);
 
-} // namespace vq::mcphext
+} // namespace vq::mcphersonext
 
-VQ_AXLE_EQ_DECLARE(McPhersonExtend, vq::mcphext::tSuspMBSModel)
+VQ_AXLE_EQ_DECLARE(McPhersonExtend, vq::mcphersonext::tSuspMBSModel)

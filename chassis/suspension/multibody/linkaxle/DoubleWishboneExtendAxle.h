@@ -7,7 +7,7 @@
 #include "DoubleWishboneAxle.h"
 #include "DoubleWishboneExtendEq.h"
 
-namespace vq::dwbext {
+namespace vq::doublewishboneext {
 
 extern const linkaxle::KindInfo kDoubleWishboneExtend;
 
@@ -25,7 +25,7 @@ public:
 
     bool readKind(struct tInfos *inf) override;
     void geometry() override;
-    VQ_LINKAXLE_EQUATIONS(DoubleWishboneExtend, x, dwbext::fillPtrTables)
+    VQ_LINKAXLE_EQUATIONS(DoubleWishboneExtend, x, doublewishboneext::fillPtrTables)
     void setRest(const double *v) override;
     void restResiduals(double *r) const override;
     void printParams() const override;
@@ -41,6 +41,6 @@ inline DoubleWishboneExtendAxle *doubleWishboneExtendOf(void *model)
     return static_cast<DoubleWishboneExtendAxle *>(linkaxle::axleOf(model));
 }
 
-} // namespace vq::dwbext
+} // namespace vq::doublewishboneext
 
 VQ_LINKAXLE_DECLARE(DoubleWishboneExtend)

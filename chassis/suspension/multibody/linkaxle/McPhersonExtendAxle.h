@@ -7,7 +7,7 @@
 #include "McPhersonAxle.h"
 #include "McPhersonExtendEq.h"
 
-namespace vq::mcphext {
+namespace vq::mcphersonext {
 
 extern const linkaxle::KindInfo kMcPhersonExtend;
 
@@ -20,7 +20,7 @@ public:
 
     bool readKind(struct tInfos *inf) override;
     void geometry() override;
-    VQ_LINKAXLE_EQUATIONS(McPhersonExtend, x, mcphext::fillPtrTables)
+    VQ_LINKAXLE_EQUATIONS(McPhersonExtend, x, mcphersonext::fillPtrTables)
     void setRest(const double *v) override;
     void restResiduals(double *r) const override;
     void printParams() const override;
@@ -37,6 +37,6 @@ inline McPhersonExtendAxle *mcphersonExtendOf(void *model)
     return static_cast<McPhersonExtendAxle *>(linkaxle::axleOf(model));
 }
 
-} // namespace vq::mcphext
+} // namespace vq::mcphersonext
 
 VQ_LINKAXLE_DECLARE(McPhersonExtend)

@@ -19,7 +19,7 @@
 using namespace vq::vec3;
 using namespace vq::linkaxle;
 
-namespace vq::dwbext {
+namespace vq::doublewishboneext {
 
 const KindInfo kDoubleWishboneExtend = {"DoubleWishboneExtend", "DoubleWishbone", nDOF, 43, "doublewishbone"};
 
@@ -267,6 +267,6 @@ void DoubleWishboneExtendAxle::declGroups(tDDefPrefix *p, const char *base)
     one("ra_zx.z", "rad/s^2", &B.ra_zx.z);
 }
 
-} // namespace vq::dwbext
+} // namespace vq::doublewishboneext
 
-VQ_LINKAXLE_DEFINE(DoubleWishboneExtend, vq::dwbext::DoubleWishboneExtendAxle)
+VQ_LINKAXLE_DEFINE(DoubleWishboneExtend, vq::doublewishboneext::DoubleWishboneExtendAxle)

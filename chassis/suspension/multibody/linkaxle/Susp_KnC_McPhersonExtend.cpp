@@ -17,9 +17,9 @@
 
 using namespace vq::vec3;
 using namespace vq::linkaxle;
-using MX = vq::mcphext::tSuspMBSModel;
+using MX = vq::mcphersonext::tSuspMBSModel;
 
-namespace vq::mcphext {
+namespace vq::mcphersonext {
 
 // McPherson's 30 and the steering box's 5 and the subframe's 4 shared offsets.
 const KindInfo kMcPhersonExtend = {"McPhersonExtend", "McPherson", nDOF, 39, "mcpherson", "mcpherson", 1.0,
@@ -225,6 +225,6 @@ void McPhersonExtendAxle::declGroups(tDDefPrefix *p, const char *base)
         Bushing_DeclQuants(p, b.name, b.b);
 }
 
-} // namespace vq::mcphext
+} // namespace vq::mcphersonext
 
-VQ_LINKAXLE_DEFINE(McPhersonExtend, vq::mcphext::McPhersonExtendAxle)
+VQ_LINKAXLE_DEFINE(McPhersonExtend, vq::mcphersonext::McPhersonExtendAxle)

@@ -24,12 +24,12 @@
 #include <vector>
 
 using namespace susptest;
-using ExtAxle = vq::mcphext::tSuspMBSModel;
+using ExtAxle = vq::mcphersonext::tSuspMBSModel;
 using vq::mbt::Model;
 using vq::mbt::Work;
-using vq::mcphext::kMV2LEIF;
-using vq::mcphext::nBushings;
-using vq::mcphext::nDOF;
+using vq::mcphersonext::kMV2LEIF;
+using vq::mcphersonext::nBushings;
+using vq::mcphersonext::nDOF;
 
 namespace {
 
@@ -175,8 +175,8 @@ protected:
         m = extAxle();
         ASSERT_NE(m, nullptr);
         ASSERT_EQ(Susp_McPhersonExtend_Eq_New(m, 0), 0);
-        mv = vq::mcphext::tableOf(m, 0, &mvWork);
-        leif = vq::mcphext::tableOf(m, 1, &leifWork);
+        mv = vq::mcphersonext::tableOf(m, 0, &mvWork);
+        leif = vq::mcphersonext::tableOf(m, 1, &leifWork);
         ASSERT_NE(mv, nullptr);
         ASSERT_NE(leif, nullptr);
         memset(&L, 0, sizeof L);
@@ -221,7 +221,7 @@ protected:
     void quietBushings()
     {
         for (int i = 0; i < nBushings; i++) {
-            tBushing *b = vq::mcphext::bushingAt(m, i);
+            tBushing *b = vq::mcphersonext::bushingAt(m, i);
             for (int a = 0; a < 3; a++)
                 b->Spring[a].c = b->k[a] = 0;
         }
@@ -369,7 +369,7 @@ TEST_F(McPhersonExtendEqTest, ExplicitLoadsReachTheirRowsOnly)
         for (tBdy *b : {&m->Subframe, &m->SteerBox, &m->mp->SteerRack})
             b->weight = 0;
         for (int i = 0; i < nBushings; i++) {
-            tBushing *b = vq::mcphext::bushingAt(m, i);
+            tBushing *b = vq::mcphersonext::bushingAt(m, i);
             memset(b->FrcVhcl, 0, sizeof b->FrcVhcl);
             memset(b->TrqVhcl, 0, sizeof b->TrqVhcl);
         }
@@ -468,7 +468,7 @@ TEST_F(McPhersonExtendEqTest, SubframeMountsJacobianAtTheDesignPosition)
     m = extAxle();
     for (int i = 0; i < nBushings; i++)
         for (int a = 0; a < 3; a++)
-            vq::mcphext::bushingAt(m, i)->k[a] = vq::mcphext::bushingAt(m, i)->Spring[a].c;
+            vq::mcphersonext::bushingAt(m, i)->k[a] = vq::mcphersonext::bushingAt(m, i)->Spring[a].c;
     Susp_McPhersonExtend_LEIF_MS_Jacobi_Calc(m);
     double scale = 0;
     for (const Cell &cl : leifCells())
@@ -507,7 +507,7 @@ TEST_F(McPhersonExtendEqTest, JacobianIsTheDerivativeOfTheBushingForcesAtAnyStat
     ASSERT_EQ(pairs.size(), (size_t)nBushings);
     for (int i = 0; i < nBushings; i++)
         for (int a = 0; a < 3; a++)
-            vq::mcphext::bushingAt(m, i)->k[a] = 300 + 100 * i + 40 * a;
+            vq::mcphersonext::bushingAt(m, i)->k[a] = 300 + 100 * i + 40 * a;
     randomState(12);
     auto kin = [&] { Susp_McPhersonExtend_LEIF_MS_Kin_Calc(m); };
     auto jacobian = [&] { Susp_McPhersonExtend_LEIF_MS_Jacobi_Calc(m); };
@@ -518,7 +518,7 @@ TEST_F(McPhersonExtendEqTest, JacobianIsTheDerivativeOfTheBushingForcesAtAnyStat
     }
     // The mounts alone (the other bushings' force would reach their rows through the levers).
     for (int i = 0; i < 12; i++) {
-        tBushing *b = vq::mcphext::bushingAt(m, i < 6 ? i : i + 4);
+        tBushing *b = vq::mcphersonext::bushingAt(m, i < 6 ? i : i + 4);
         for (int a = 0; a < 3; a++)
             b->Spring[a].c = b->k[a] = 0;
     }
