@@ -66,7 +66,8 @@ void build(Eq &e, tSuspMBSModel &r)
     const bool leif = e.leif;
     // The explicit set's A is symmetric and its blocks small: LDL^T. The LEIF set takes the Crout
     // LU in its elimination order, whose factors follow the pattern.
-    setupTable(m, leif ? "DoubleWishbone LEIF" : "DoubleWishbone MV", leif, r.ax.A, r.ax.B, nDOF, leif ? kOrderLEIF : kOrderMV, leif ? Solver::CroutLU : Solver::LDLt);
+    setupTable(m, leif ? "DoubleWishbone LEIF" : "DoubleWishbone MV", leif, r.ax.A, r.ax.B, nDOF,
+               leif ? kOrderLEIF : kOrderMV, leif ? Solver::CroutLU : Solver::LDLt);
     const int rack = addRack(m, r, Ground, nullptr);
     for (int s = 0; s < 2; s++) {
         tSide &d = r.S[s];

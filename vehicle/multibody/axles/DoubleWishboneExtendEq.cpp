@@ -60,7 +60,8 @@ void build(AxleEq &e, tSuspMBSModel &r)
     doublewishbone::tSuspMBSModel &dw = *r.dw;
     // Both sets are symmetric positive definite: LDL^T on the fill pattern is Crout's factor with
     // U read as D^-1 L^T, at half the updates, which the 45 coordinates' dense tail makes count.
-    setupTable(m, leif ? "DoubleWishboneExtend LEIF" : "DoubleWishboneExtend MV", leif, dw.ax.A, dw.ax.B, nDOF, leif ? kOrderLEIF : kOrderMV, Solver::LDLt, leif);
+    setupTable(m, leif ? "DoubleWishboneExtend LEIF" : "DoubleWishboneExtend MV", leif, dw.ax.A, dw.ax.B, nDOF,
+               leif ? kOrderLEIF : kOrderMV, Solver::LDLt, leif);
     forEachRootCoord(r, leif, [&](int row, double *q, double *qp, double *qpp) { addCoord(m, row, {q, qp, qpp}); });
     const RootRows &sf = leif ? kSubLEIF : kSubMV, &bx = leif ? kBoxLEIF : kBoxMV;
     const int sAxes[3] = {2, 1, 0}, bAxes[2] = {2, 0};

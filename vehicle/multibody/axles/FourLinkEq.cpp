@@ -145,7 +145,8 @@ void makeTables(Eq &e, tSuspMBSModel &r)
     const bool leif = e.leif;
     // A is symmetric in both sets: the LEIF set takes LDL^T in its elimination order as well, which
     // follows the same pattern as a Crout LU at half the work.
-    setupTable(m, leif ? "FourLink LEIF" : "FourLink MV", leif, ax.A, ax.B, nDOF, leif ? kOrderLEIF : kOrderMV, Solver::LDLt);
+    setupTable(m, leif ? "FourLink LEIF" : "FourLink MV", leif, ax.A, ax.B, nDOF,
+               leif ? kOrderLEIF : kOrderMV, Solver::LDLt);
     for (int s = 0; s < 2; s++)
         build::buildSide(e, ax, r.S[s], s, (leif ? kRowsLEIF : kRowsMV)[s], {});
 }

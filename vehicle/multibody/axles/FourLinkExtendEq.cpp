@@ -70,7 +70,8 @@ void makeTables(Eq &e, tSuspMBSModel &r)
     const bool leif = e.leif;
     // A is symmetric in both sets: LDL^T in the elimination order follows the pattern of a Crout LU
     // there at half the work.
-    setupTable(m, leif ? "FourLinkExtend LEIF" : "FourLinkExtend MV", leif, ax.A, ax.B, nDOF, leif ? kOrderLEIF : kOrderMV, Solver::LDLt);
+    setupTable(m, leif ? "FourLinkExtend LEIF" : "FourLinkExtend MV", leif, ax.A, ax.B, nDOF,
+               leif ? kOrderLEIF : kOrderMV, Solver::LDLt);
     const RootRows &sf = leif ? kSubLEIF : kSubMV;
     forEachSubCoord(r, sf, [&](int row, double *q, double *qp, double *qpp) { addCoord(m, row, {q, qp, qpp}); });
     static const int zyx[3] = {2, 1, 0};

@@ -95,7 +95,9 @@ void makeTables(Eq &e, tSuspMBSModel &r)
     env.rack = Rack;
     int rod[2];
     for (int s = 0; s < 2; s++)
-        rod[s] = b::buildSide(e, r.mp->S[s], r.mp->ax.S[s], &r.mp->ax.StabiBarTrq_y, (leif ? kRowsLEIF : kRowsMV)[s], env, s).S;
+        rod[s] = b::buildSide(e, r.mp->S[s], r.mp->ax.S[s], &r.mp->ax.StabiBarTrq_y, (leif ? kRowsLEIF : kRowsMV)[s],
+                              env, s)
+                     .S;
     b::rackPoints(e, r.mp->S, rod, Rack);
 
     const struct {

@@ -4,8 +4,8 @@
 // multibody evaluator: the explicit set (A qpp = B in MV order, the whole lower triangle written,
 // four trees solved by LDL^T) and the linear-implicit set (LEIF order, the pattern's cells, the
 // sixteen bushings' Jacobian kept per axle from its creation, LDL^T in its elimination order). The
-// axle kind owns the record (chassis/suspension/multibody); the equations read and write it by
-// field.
+// axle kind owns the record (chassis/suspension/multibody/linkaxle); the equations read and write it
+// by field.
 #pragma once
 
 #include "McPhersonEq.h"

@@ -38,6 +38,27 @@ template <class Side> int carrierChain(mbt::Model &m, bool leif, int arm, Side &
     return C;
 }
 
+// The torsion beam free on the vehicle (translations at rows t, then Rz Rx Ry at rows zxyRows) with
+// its mass; its frame.
+inline int beamFrame(mbt::Model &m, bool leif, tSuspMBSModel &r, const int t[3], const int zxyRows[3])
+{
+    static const int zxy[3] = {2, 0, 1};
+    const int TB = mbt::frameFree(m, r.Vhcl2TorsBeam, t, 3, zxy, zxyRows, mbt::rotOut(r.Beam.TrBdy2Vhcl));
+    mbt::axleMass(m, TB, &r.TorsBeam, mbt::Inertia::Diagonal, leif);
+    return TB;
+}
+
+// Side s's arm on its frame A: its mass, its vehicle bushing's point and loads (the bushing acts on
+// the vehicle and the opposite on the arm; the vehicle's share is dropped), and the carrier with
+// its wheel at row wcRow.
+inline void armOnFrame(mbt::Model &m, bool leif, int A, tSide &d, linkaxle::tSide &c, int s, int wcRow)
+{
+    mbt::axleMass(m, A, &d.TrailArm, mbt::Inertia::Diagonal, leif);
+    mbt::point(m, mbt::sideName("TrlArmL2Vhcl", "TrlArmR2Vhcl", s), A, d.TrlArm2Vhcl);
+    carrierChain(m, leif, A, d, c, s, wcRow);
+    mbt::bushingLoads(m, leif, d.TrlArm.Bush2Vhcl, A, A, d.TrlArm2Vhcl.xtof, -1);
+}
+
 // The kinematics of either kind's set: the vehicle's points and orientation stand still.
 inline void kin(mbt::AxleEq &e, tSuspMBSModel &r)
 {

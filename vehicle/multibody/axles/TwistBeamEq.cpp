@@ -51,24 +51,19 @@ void build(Eq &e, tSuspMBSModel &r)
     const bool leif = e.leif;
     const Rows &rw = leif ? kRowsLEIF : kRowsMV;
     // The last pivot is divided by, not inverted.
-    setupTable(m, leif ? "TwistBeam LEIF" : "TwistBeam MV", leif, ax.A, ax.B, nDOF, leif ? kOrderLEIF : kOrderMV, Solver::LDLt, leif);
+    setupTable(m, leif ? "TwistBeam LEIF" : "TwistBeam MV", leif, ax.A, ax.B, nDOF,
+               leif ? kOrderLEIF : kOrderMV, Solver::LDLt, leif);
     forEachCoord(r, rw, [&](int row, double *q, double *qp, double *qpp) { addCoord(m, row, {q, qp, qpp}); });
 
-    static const int zxy[3] = {2, 0, 1}, zyx[3] = {2, 1, 0};
+    static const int zyx[3] = {2, 1, 0};
     const int bRows[3] = {rw.bz, rw.bx, rw.by};
-    const int TB = frameFree(m, r.Vhcl2TorsBeam, rw.t, 3, zxy, bRows, rotOut(r.Beam.TrBdy2Vhcl));
-    axleMass(m, TB, &r.TorsBeam, Inertia::Diagonal, leif);
+    const int TB = beamFrame(m, leif, r, rw.t, bRows);
     for (int s = 0; s < 2; s++) {
         tSide &d = r.S[s];
-        linkaxle::tSide &c = ax.S[s];
         const int aRows[3] = {rw.arm[s][2], rw.arm[s][1], rw.arm[s][0]};
         const int A =
             frameGeneral(m, TB, d.TrsBeam2TrlArm, d.TrlArm2TrsBeam, 3, zyx, aRows, rotOut(d.TrlArm.TrBdy2Vhcl));
-        axleMass(m, A, &d.TrailArm, Inertia::Diagonal, leif);
-        point(m, sideName("TrlArmL2Vhcl", "TrlArmR2Vhcl", s), A, d.TrlArm2Vhcl);
-        carrierChain(m, leif, A, d, c, s, rw.wc[s]);
-        // The bushing acts on the vehicle and the opposite on the arm; the vehicle's share is dropped.
-        bushingLoads(m, leif, d.TrlArm.Bush2Vhcl, A, A, d.TrlArm2Vhcl.xtof, -1);
+        armOnFrame(m, leif, A, d, ax.S[s], s, rw.wc[s]);
         // The beam joint's torque in the arm's axes: the arm takes -T, the beam +T.
         const double *armTrq[3] = {&d.TrlArm.Trq2TorsBeam[0], &d.TrlArm.Trq2TorsBeam[1], &d.TrlArm.Trq2TorsBeam[2]};
         addLoad(m, torquePair(A, TB, A, armTrq, -1));

@@ -52,26 +52,21 @@ void build(Eq &e, tSuspMBSModel &r)
     const bool leif = e.leif;
     const Rows &rw = leif ? kRowsLEIF : kRowsMV;
     // The last pivot is divided by, not inverted.
-    setupTable(m, leif ? "TwistBeamExtend LEIF" : "TwistBeamExtend MV", leif, ax.A, ax.B, nDOF, leif ? kOrderLEIF : kOrderMV, Solver::LDLt, leif);
+    setupTable(m, leif ? "TwistBeamExtend LEIF" : "TwistBeamExtend MV", leif, ax.A, ax.B, nDOF,
+               leif ? kOrderLEIF : kOrderMV, Solver::LDLt, leif);
     forEachCoord(r, rw, [&](int row, double *q, double *qp, double *qpp) { addCoord(m, row, {q, qp, qpp}); });
 
-    static const int zxy[3] = {2, 0, 1}, zyx[3] = {2, 1, 0};
+    static const int zyx[3] = {2, 1, 0};
     const int bRows[3] = {rw.bz, rw.bx, rw.by};
-    const int TB = frameFree(m, r.Vhcl2TorsBeam, rw.t, 3, zxy, bRows, rotOut(r.Beam.TrBdy2Vhcl));
-    axleMass(m, TB, &r.TorsBeam, Inertia::Diagonal, leif);
+    const int TB = twistbeam::beamFrame(m, leif, r, rw.t, bRows);
     for (int s = 0; s < 2; s++) {
         tSide &d = r.S[s];
-        linkaxle::tSide &c = ax.S[s];
         const int aRows[3] = {rw.arm[s][2], rw.arm[s][1], rw.arm[s][0]};
         const int A = frameFree(m, d.Vhcl2TrlArm0, rw.armT[s], 3, zyx, aRows, rotOut(d.TrlArm.TrBdy2Vhcl));
-        axleMass(m, A, &d.TrailArm, Inertia::Diagonal, leif);
-        point(m, sideName("TrlArmL2Vhcl", "TrlArmR2Vhcl", s), A, d.TrlArm2Vhcl);
+        twistbeam::armOnFrame(m, leif, A, d, ax.S[s], s, rw.wc[s]);
         point(m, sideName("TrlArmLBush2TorsBeam", "TrlArmRBush2TorsBeam", s), A, d.TrlArmBush2TorsBeam);
         point(m, sideName("TorsBeam2TrlArmL", "TorsBeam2TrlArmR", s), TB, d.TorsBeam2TrlArm);
-        twistbeam::carrierChain(m, leif, A, d, c, s, rw.wc[s]);
-        // Each bushing acts on its second body (vehicle or beam) and the opposite on the arm; the
-        // vehicle's share is dropped.
-        bushingLoads(m, leif, d.TrlArm.Bush2Vhcl, A, A, d.TrlArm2Vhcl.xtof, -1);
+        // The beam bushing acts on the beam and the opposite on the arm.
         bushingLoads(m, leif, d.TrlArm.Bush2TorsBeam, A, A, d.TrlArmBush2TorsBeam.xtof, -1);
         bushingLoads(m, leif, d.TrlArm.Bush2TorsBeam, A, TB, d.TorsBeam2TrlArm.xtof, 1);
         if (leif) {
