@@ -262,8 +262,8 @@ TEST_F(McPhersonEqTest, LinearImplicitTermsEnterAsTheSchemeSays)
     Susp_McPherson_LEIF_MS_Kin_Calc(m);
     Susp_McPherson_LEIF_MS_Dyn_Calc(m, dt, 1.0);
     std::vector<double> M(m->ax.A, m->ax.A + nDOF * nDOF), Q(m->ax.B, m->ax.B + nDOF);
-    memcpy(m->ax.JacQ, Jq.data(), sizeof m->ax.JacQ);
-    memcpy(m->ax.JacQp, Jp.data(), sizeof m->ax.JacQp);
+    memcpy(m->ax.JacQ, Jq.data(), Jq.size() * sizeof(double));
+    memcpy(m->ax.JacQp, Jp.data(), Jp.size() * sizeof(double));
     Susp_McPherson_LEIF_MS_Kin_Calc(m);
     Susp_McPherson_LEIF_MS_Dyn_Calc(m, dt, 1.0);
     std::set<Cell> all, mass;

@@ -340,8 +340,8 @@ TEST_F(McPhersonExtendEqTest, LinearImplicitTermsEnterAsTheSchemeSays)
     Susp_McPhersonExtend_LEIF_MS_Kin_Calc(m);
     Susp_McPhersonExtend_LEIF_MS_Dyn_Calc(m, dt, 1.0);
     std::vector<double> M(m->mp->ax.A, m->mp->ax.A + nDOF * nDOF), Q(m->mp->ax.B, m->mp->ax.B + nDOF);
-    memcpy(m->mp->ax.JacQ, Jq.data(), sizeof m->mp->ax.JacQ);
-    memcpy(m->mp->ax.JacQp, Jp.data(), sizeof m->mp->ax.JacQp);
+    memcpy(m->mp->ax.JacQ, Jq.data(), Jq.size() * sizeof(double));
+    memcpy(m->mp->ax.JacQp, Jp.data(), Jp.size() * sizeof(double));
     Susp_McPhersonExtend_LEIF_MS_Kin_Calc(m);
     Susp_McPhersonExtend_LEIF_MS_Dyn_Calc(m, dt, 1.0);
     strutcheck::expectImplicitTerms(*leif, nDOF, h, leifCells(), M, Q, Jq, Jp, m->mp->ax.A, m->mp->ax.B);
