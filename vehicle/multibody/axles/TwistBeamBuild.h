@@ -38,6 +38,28 @@ template <class Side> int carrierChain(mbt::Model &m, bool leif, int arm, Side &
     return C;
 }
 
+// Every coordinate of either kind with its row, rate and acceleration: the beam's translations at
+// rows t and its angles x, y, z at rows b, per side the arm's translations at armT (null: the arm
+// turns on the beam) and angles x, y, z at arm, and the carrier's angle at wc.
+template <class F>
+void eachCoord(tSuspMBSModel &r, const int t[3], const int b[3], const int (*armT)[3], const int (*arm)[3],
+               const int wc[2], F put)
+{
+    for (int k = 0; k < 3; k++) {
+        put(t[k], &r.Beam.t[k], &r.Beam.v[k], &r.Beam.a[k]);
+        put(b[k], &r.Beam.r_zxy[k], &r.Beam.rv_zxy[k], &r.Beam.ra_zxy[k]);
+    }
+    for (int s = 0; s < 2; s++) {
+        auto &a = r.S[s].TrlArm;
+        for (int k = 0; k < 3; k++) {
+            if (armT != nullptr)
+                put(armT[s][k], &a.t[k], &a.v[k], &a.a[k]);
+            put(arm[s][k], &a.r_zyx[k], &a.rv_zyx[k], &a.ra_zyx[k]);
+        }
+        put(wc[s], &r.S[s].WC.r_z, &r.S[s].WC.rv_z, &r.S[s].WC.ra_z);
+    }
+}
+
 // The torsion beam free on the vehicle (translations at rows t, then Rz Rx Ry at rows zxyRows) with
 // its mass; its frame.
 inline int beamFrame(mbt::Model &m, bool leif, tSuspMBSModel &r, const int t[3], const int zxyRows[3])

@@ -28,19 +28,8 @@ constexpr int kOrderLEIF[nDOF] = {3, 4, 5, 12, 13, 14, 15, 6, 7, 8, 16, 17, 18, 
 
 template <class F> void forEachCoord(tSuspMBSModel &r, const Rows &rw, F put)
 {
-    const int br[3] = {rw.bx, rw.by, rw.bz};
-    for (int k = 0; k < 3; k++) {
-        put(rw.t[k], &r.Beam.t[k], &r.Beam.v[k], &r.Beam.a[k]);
-        put(br[k], &r.Beam.r_zxy[k], &r.Beam.rv_zxy[k], &r.Beam.ra_zxy[k]);
-    }
-    for (int s = 0; s < 2; s++) {
-        auto &a = r.S[s].TrlArm;
-        for (int k = 0; k < 3; k++) {
-            put(rw.armT[s][k], &a.t[k], &a.v[k], &a.a[k]);
-            put(rw.arm[s][k], &a.r_zyx[k], &a.rv_zyx[k], &a.ra_zyx[k]);
-        }
-        put(rw.wc[s], &r.S[s].WC.r_z, &r.S[s].WC.rv_z, &r.S[s].WC.ra_z);
-    }
+    const int b[3] = {rw.bx, rw.by, rw.bz};
+    twistbeam::eachCoord(r, rw.t, b, rw.armT, rw.arm, rw.wc, put);
 }
 
 using Eq = AxleEq;
