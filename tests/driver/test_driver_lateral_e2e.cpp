@@ -86,25 +86,33 @@ Span span(const apptest::ProgramRun &run, double late)
     return s;
 }
 
-// At walking pace the driver's gain is ten and more: the car keeps its lane and the steering wheel
-// stays near the middle for a minute, from 10 cm beside the lane's centre, at every speed up to
-// the one from which the gain's rule changes (5 m/s).
-TEST(DriverLateralE2E, AtWalkingPaceAndTownSpeedsTheCarKeepsItsLane)
+// A minute on the straight at each speed, all at once, from `offset` beside the lane's centre:
+// the steering wheel within steerLimit and the car within 20 cm of the lane's centre, within 2 cm
+// over the last half minute, driven at its speed.
+void straightRuns(const std::string &tag, const std::vector<double> &speeds, bool ownSpeed, double offset,
+                  double steerLimit)
 {
-    const double speeds[] = {3, 5, 8, 11, 14};
     std::vector<fs::path> projects;
     for (const double kmh : speeds)
-        projects.push_back(project("slow_" + std::to_string((int)kmh), straight(kmh, true, 0.1)));
+        projects.push_back(project(tag + std::to_string((int)kmh), straight(kmh, ownSpeed, offset)));
     const std::vector<apptest::ProgramRun> runs = runAll(projects);
     for (size_t i = 0; i < runs.size(); i++) {
         SCOPED_TRACE(speeds[i]);
         ASSERT_TRUE(runs[i].ok(kQuantities, 2000));
         const Span s = span(runs[i], 30.0);
-        EXPECT_LT(s.steer, 30 * kDeg);
+        EXPECT_LT(s.steer, steerLimit);
         EXPECT_LT(s.offset, 0.2);
         EXPECT_LT(s.settled, 0.02);
         EXPECT_NEAR(s.speed, speeds[i], 1.0);   // driven at that speed, not standing
     }
+}
+
+// At walking pace the driver's gain is ten and more: the car keeps its lane and the steering wheel
+// stays near the middle, from 10 cm beside the lane's centre, at every speed up to the one from
+// which the gain's rule changes (5 m/s), at the driver's own speed.
+TEST(DriverLateralE2E, AtWalkingPaceAndTownSpeedsTheCarKeepsItsLane)
+{
+    straightRuns("slow_", {3, 5, 8, 11, 14}, true, 0.1, 30 * kDeg);
 }
 
 // Braking hard from 30 km/h, the car stops in its lane with the steering wheel near the middle:
@@ -136,25 +144,11 @@ TEST(DriverLateralE2E, AStopFromTownSpeedEndsStraightInItsLane)
     }
 }
 
-// At motorway speeds, from 15 cm beside the lane's centre: the steering wheel stays within 5
-// degrees and the car settles on its lane within half a minute, for the minute, up to the
-// Compact's top speed.
+// At motorway speeds, from 15 cm beside the lane's centre, with the speed controller: the steering
+// wheel stays within 5 degrees up to the Compact's top speed.
 TEST(DriverLateralE2E, AtMotorwaySpeedsTheSteeringStaysCalm)
 {
-    const double speeds[] = {100, 120, 150};
-    std::vector<fs::path> projects;
-    for (const double kmh : speeds)
-        projects.push_back(project("fast_" + std::to_string((int)kmh), straight(kmh, false, 0.15)));
-    const std::vector<apptest::ProgramRun> runs = runAll(projects);
-    for (size_t i = 0; i < runs.size(); i++) {
-        SCOPED_TRACE(speeds[i]);
-        ASSERT_TRUE(runs[i].ok(kQuantities, 2000));
-        const Span s = span(runs[i], 30.0);
-        EXPECT_LT(s.steer, 5 * kDeg);
-        EXPECT_LT(s.offset, 0.2);
-        EXPECT_LT(s.settled, 0.02);
-        EXPECT_NEAR(s.speed, speeds[i], 1.0);
-    }
+    straightRuns("fast_", {100, 120, 150}, false, 0.15, 5 * kDeg);
 }
 
 // The example's Lap on the circuit twice its size with a cruising speed of 120 km/h and nothing
