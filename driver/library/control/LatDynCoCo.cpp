@@ -615,8 +615,10 @@ double KVTDrv_LatDynCoCo(tKVTDrv *drv)
     // course) is taken out of its curvature, and the course's curvature at the station joins the
     // demand, so that a bend is followed as it comes, not as the preview's average of it (which
     // cut every bend and lagged every change of curvature). The steering step feeds the course's
-    // curvature one yaw response time ahead forward.
-    L.FeedForward = sit.DrivDir > 0 && !drv->Lite && !drv->Lat.TolDriveContraCourse && !mc && dx > 0.0;
+    // curvature one yaw response time ahead forward. Not while the controller's dynamics are
+    // learned: what is learned is the preview rule's own response.
+    L.FeedForward = sit.DrivDir > 0 && !drv->Lite && !drv->Lat.TolDriveContraCourse && !mc && dx > 0.0 &&
+                    !(drv->Learn.ControllerDyn && !drv->Learn.NoLaDy);
     if (L.FeedForward) {
         const double ca = L.CourseAng, ex = L.Pre.xc - L.Veh.xc, ey = L.Pre.yc - L.Veh.yc;
         const double along = ex * std::cos(ca) + ey * std::sin(ca), across = ey * std::cos(ca) - ex * std::sin(ca);
