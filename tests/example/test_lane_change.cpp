@@ -64,7 +64,7 @@ TEST(LaneChange, TheCompactPassesWithoutACone)
                 entry = v[i];
             if (s[i] > 300 && s[i] < 362)
                 ayMax = std::max(ayMax, std::fabs(ay[i]));
-            if (s[i] > 368) {   // beyond the exit lane
+            if (s[i] > 380) {   // beyond the exit lane and the course's way back to the lane's centre
                 after = std::max(after, std::fabs(dy[i]));
                 slipAfter = std::max(slipAfter, std::fabs(beta[i]));
             }
