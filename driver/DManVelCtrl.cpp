@@ -21,6 +21,14 @@ double clamp(double v, double lo, double hi)
     return std::min(std::max(v, lo), hi);
 }
 
+// The target gear: one integer, or the first word of a pedal profile's form ("gear t0 dt"), in
+// which the replay's start maneuvers write it.
+int targetGear(tInfos *inf, const std::string &key)
+{
+    const std::vector<std::string> w = splitWords(iGetStrOpt(inf, key.c_str(), ""));
+    return w.size() > 1 ? wordInt(w, 0, 0) : iGetIntOpt(inf, key.c_str(), 0);
+}
+
 double tProg()
 {
     return drivMan.CtrlLong[6];
@@ -156,6 +164,15 @@ void autoWithManualShift()
     DrivMan.SelectorCtrl = 2;
 }
 
+// A target of 0 below the start-off speed: the car is to stop and stand. A start-off towards it
+// drove off at full gas, and the clutch let in at idle crept on against the controller's light
+// brake; so the clutch of a manual gearbox stays pressed and the brake holds at the controller's
+// full braking.
+bool holdsAtRest(const tDManVelCtrl &v, double vx)
+{
+    return v.Target == 0 && std::fabs(vx) < v.StartOffVel;
+}
+
 } // namespace
 
 namespace dman {
@@ -175,7 +192,7 @@ void velCtrlRead(tInfos *inf, tDManeuver *m, const std::string &prefix, const st
     bool manualFlag = num(5, 1) != 0, autoFlag = num(6, 0) != 0;
     v.AutoShift = gb == 1 ? manualFlag : gb == 2 ? autoFlag : 0;
     v.StartOffVel = std::fabs(iGetDblOpt(inf, (prefix + "StartOffVel").c_str(), 4.166666666666667));
-    v.GearTrg = (gb == 1 && v.AutoShift) || gb == 2 ? iGetIntOpt(inf, (prefix + "Gear").c_str(), 0) : 0;
+    v.GearTrg = (gb == 1 && v.AutoShift) || gb == 2 ? targetGear(inf, prefix + "Gear") : 0;
     v.tKeep = drivMan.CtrlLong[7];
     const double *c = drivMan.CtrlLong;
     double pid[7] = {v.Sensitivity, c[1], c[2], c[3], v.Tolerance,
@@ -209,6 +226,11 @@ void velCtrlStep(tDManeuver *m, double dt)
         DrivMan.Brake = DrivMan.BrakeLever = std::min(1.0, -u);
     }
     DrivMan.BrakePark = 0;
+    const bool hold = holdsAtRest(v, vx);
+    if (hold) {
+        DrivMan.Gas = 0;
+        DrivMan.Brake = DrivMan.BrakeLever = std::max(DrivMan.Brake, std::min(1.0, -v.Pid.LimitLow));
+    }
 
     int gb = gearBoxKind();
     bool shiftEnded = false;
@@ -232,6 +254,8 @@ void velCtrlStep(tDManeuver *m, double dt)
         } else if (v.StartOff) {
             v.StartOff = 0;
             DrivMan.Shifting = 0;
+        } else if (hold && gb == 1) {
+            DrivMan.Clutch = 1;
         } else {
             if (DrivMan.Clutch > 0)
                 DrivMan.Clutch -= dt / drivMan.tClutchRelease;
@@ -283,7 +307,7 @@ extern "C" int DMan_Long_VelCtrl_CalcStart(tDManeuver *m)
     v.StartOff = 0;
     if (w <= v.Target || std::fabs(w - v.Target) < std::max(0.1388888888888889, std::fabs(0.02 * v.Target))) {
         v.Approach = 1;
-        if (w < v.StartOffVel && !rollsAboveIdle(v, w)) {
+        if (w < v.StartOffVel && !rollsAboveIdle(v, w) && !holdsAtRest(v, vx)) {
             v.StartOff = 1;
             Ctrl_Reset(&v.PidStart);
             Ctrl_SetTarget(&v.PidStart, 0.020943951);
