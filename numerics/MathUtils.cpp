@@ -125,6 +125,8 @@ constexpr double kScaledStep = 1e-7;     // of an unknown's size: the difference
 constexpr double kScaledDone = 1e-10;    // of an unknown's size: a step this small has converged
 constexpr double kChordGain = 0.5;       // a step that kept more of the residual renews the Jacobian
 constexpr int kScaledHalvings = 12;
+constexpr int kScaledKeep = 128;
+constexpr double kScaledMaxStep = 2;     // of the unknowns' typical size: the longest step         // unknowns whose start the fallback can go back to
 
 int refalCode(double r, double s1);
 
@@ -174,9 +176,15 @@ struct ScaledRefal {
                     v += s.Jinv[row * n + k] * s.f0[k];
                 s.dx[row] = v;
             }
+            // A step that would turn a nearly free coordinate by radians is no Newton step any more:
+            // it is cut to a few times the unknowns' size, its direction kept.
+            double longest = 0;
+            for (int k = 0; k < n; ++k)
+                longest = std::max(longest, std::fabs(s.dx[k]));
+            const double cut = longest > kScaledMaxStep * typical ? kScaledMaxStep * typical / longest : 1.0;
             std::copy(s.x, s.x + n, s.x0);
             bool improved = false;
-            double lambda = 1;
+            double lambda = cut;
             for (int q = 0; q < kScaledHalvings && !improved; ++q, lambda /= 2) {
                 for (int k = 0; k < n; ++k)
                     s.x[k] = s.x0[k] - lambda * s.dx[k];
@@ -186,7 +194,7 @@ struct ScaledRefal {
                 improved = true;
                 if (rt <= fTol)
                     return 0;
-                bool moved = q > 0;   // a shortened step says nothing of the distance left
+                bool moved = q > 0 || cut < 1;   // a shortened step says nothing of the distance left
                 for (int k = 0; k < n && !moved; ++k)
                     moved = std::fabs(s.dx[k]) > kScaledDone * sizeOf(k);
                 if (!moved)
@@ -382,8 +390,20 @@ int m_refal_scaled(int n, tMRefalFunc f, double *x, double *work, int *perm, voi
     const size_t nn = size_t(n) * size_t(n);
     Refal s{n, f, data, x, work, work + nn, work + 2 * nn, work + 2 * nn + n, work + 2 * nn + 2 * n,
             work + 2 * nn + 3 * n, work + 2 * nn + 4 * n, perm};
+    // The start kept (on the stack: a static solution may run every cycle) for the fallback below.
+    double start[kScaledKeep];
+    const bool kept = n <= kScaledKeep;
+    if (kept)
+        std::copy(x, x + n, start);
     ScaledRefal sc{s, typical > 0 ? typical : 1.0};
-    return sc.solve(fTol);
+    const int rc = sc.solve(fTol);
+    if (rc <= 0)
+        return rc;
+    // Where even a fresh Jacobian gives no descent (a mechanism all but free, far from its
+    // solution), the coarse differences of m_refal may still find a way from the start.
+    if (kept)
+        std::copy(start, start + n, x);
+    return m_refal(n, f, x, work, perm, data, tol);
 }
 
 void M_SINCOS_SIMP(double *s, double *c, double x)

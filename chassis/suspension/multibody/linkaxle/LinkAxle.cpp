@@ -100,15 +100,11 @@ int registerKind(const char *name, void *(*create)(tInfos *, tSuspKnC_CfgIF *, c
 // A map's node count: the middle node and one on each side at least, else the step is undefined.
 bool LinkAxle::nodeCount(const char *key, int n) const
 {
-    if (kind.oddNodes) {
-        if (n >= 3 && n % 2 == 1)
-            return true;
-        LogErrF(EC_Init, "%s: '%s' = %d must be odd and >= 3", kind.name, key, n);
-        return false;
-    }
-    if (n >= 3)
+    // An even count leaves a map's last node unfilled; a huge one holds the start for good.
+    if (n >= 3 && n % 2 == 1 && n <= kMaxNodes)
         return true;
-    LogErrF(EC_Init, "%s: '%s' = %d must be at least 3", kind.name, key, n);
+    LogErrF(EC_Init, "%s: '%s' = %d must be odd and >= 3, at most %d (file '%s')", kind.name, key, n, kMaxNodes,
+            file.c_str());
     return false;
 }
 
@@ -250,12 +246,10 @@ bool LinkAxle::readCommon(tInfos *inf, tSuspKnC_CfgIF *c)
     ax.UseLEIF = strcmp(iGetStrOpt(inf, "Integrator", "LEIF"), "LEIF") == 0;
     ax.dano = kind.leifWeight > 0 ? kind.leifWeight : iGetDblOpt(inf, "dano", 0.6);
     if (ax.UseLEIF) {
-        ax.OSR.OSRate = iGetIntOpt(inf, "OSRate", defaultOSRate());
-        // No substep would leave the axle where it is and its output the map's alone.
-        if (ax.OSR.OSRate < 1) {
-            LogErrF(EC_Init, "%s: 'OSRate' = %d must be at least 1", kind.name, ax.OSR.OSRate);
+        // No substep would leave the axle where it is and its output the map's alone; a thousand
+        // million would hold the start.
+        if (!vq::mbaxle::readFixedRate(inf, kind.name, defaultOSRate(), ax.OSR.OSRate))
             return false;
-        }
     } else {
         DynOSRate_New(inf, "", &ax.OSR, 1, ax.n, 3);
     }
@@ -266,7 +260,10 @@ bool LinkAxle::readCommon(tInfos *inf, tSuspKnC_CfgIF *c)
     ax.nSteps_qCompC = iGetIntOpt(inf, "Cfg.nSteps_qCompC", 7);
     ax.nSteps_Frc = iGetIntOpt(inf, "Cfg.nSteps_Frc", 11);
     ax.qComp_max = iGetDblOpt(inf, "Cfg.qComp_max", 0.1);
-    ax.qCompC_max = iGetDblOpt(inf, "Cfg.qCompC_max", 0.1);
+    c->qComp_max = ax.qComp_max;   // the car refuses a rest beyond
+    // The compliance maps' travel spans no more than the kinematics maps': beyond, an axle's links
+    // may have no closure at all.
+    ax.qCompC_max = iGetDblOpt(inf, "Cfg.qCompC_max", ax.qComp_max);
     ax.Frc_max = iGetDblOpt(inf, "Cfg.Frc_max", 7000);
     ax.Trq_max = iGetDblOpt(inf, "Cfg.Trq_max", 2000);
     ax.Steered = kind.steered;
@@ -359,6 +356,8 @@ LinkAxle *LinkAxle::create(std::unique_ptr<LinkAxle> owned, tInfos *inf, tSuspKn
     };
     ax.SuspNo = c->SuspNo;
     ax.n = a->kind.nDOF;
+    const char *file = InfoGetFilename(inf);
+    a->file = file != nullptr ? file : "";
     c->DoubleSided = 1;
     c->FrcFrame = 2;
     a->cfg = c;
@@ -404,6 +403,12 @@ LinkAxle *LinkAxle::create(std::unique_ptr<LinkAxle> owned, tInfos *inf, tSuspKn
         for (int side = 0; side < 2; side++)
             if (a->getComX(i, side) < 0)
                 return fail();
+    if (a->clips.count > 0)
+        LogWarnF(EC_Init,
+                 "%s: %d of its compliance maps find no equilibrium beyond a load at some wheel travel (the axle "
+                 "folds there), the first the %s; they keep the last one's values to their edge ('Cfg.Frc_max' = "
+                 "%g N, 'Cfg.Trq_max' = %g Nm, 'Cfg.qCompC_max' = %g m, file '%s')",
+                 name, a->clips.count, a->clips.first, ax.Frc_max, ax.Trq_max, ax.qCompC_max, a->file.c_str());
     a->setCoords(nullptr, true);
     memset(ax.refal_x0, 0, sizeof ax.refal_x0);
     if (ax.UseLEIF)

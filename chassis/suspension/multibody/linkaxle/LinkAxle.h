@@ -17,12 +17,15 @@
 #include "Vec3.h"
 
 #include <memory>
+#include <string>
 
 struct tDDefPrefix;
 
 namespace vq::linkaxle {
 
 enum { CalcMode_Dyn = 0, CalcMode_Stat = 1, CalcMode_Map = 2 };
+// The most nodes along a map's axis: 99 by 99 closure solutions build in a few seconds.
+constexpr int kMaxNodes = 99;
 constexpr int MaxMapValues = 10 + 6 * MaxMapBushings;
 
 // What the frame needs to know of a kind before it is made.
@@ -39,8 +42,6 @@ struct KindInfo {
     double leifWeight = 0;
     // Always steered: the steer map's keys are read and checked with the common ones.
     bool steered = false;
-    // The maps' node counts must be odd (an even count leaves the last node unfilled).
-    bool oddNodes = false;
     // A map node's input: i (max / h), or (i max) / h.
     bool nodeByProduct = false;
 };
@@ -208,12 +209,19 @@ private:
 
 protected:
     tSuspKnC_CfgIF *cfg = nullptr;   // while the axle is made
+    std::string file;                // the axle's parameter file, for the messages
+    // The compliance maps' loads without an equilibrium: how many maps, and the first of them.
+    struct {
+        int count = 0;
+        char first[160] = "";
+    } clips;
     int nValues() const { return 10 + 6 * nMapBushings; }
     // Solves a map's grid in its order: rows i = 0 .. h1, then again 0 .. -h1, each from rest; in a
     // row the columns j = 0 .. h2, then -1 .. -h2 from the row's first solution, each from its
     // neighbour's. set(i, j) writes the inputs into the solver's records, store(i, j) keeps the
-    // point; a failed solution calls fail(i, j) for its message. 0, or -1.
-    template <class Set, class Store, class Fail> int traverse(int h1, int h2, Set set, Store store, Fail fail);
+    // point; a failed solution calls fail(i, j) for its message: true when it has filled in the
+    // rest of the row's side (j not 0), and the traversal goes on; else the map fails. 0, or -1.
+template <class Set, class Store, class Fail> int traverse(int h1, int h2, Set set, Store store, Fail fail);
 };
 
 template <class Set, class Store, class Fail> int LinkAxle::traverse(int h1, int h2, Set set, Store store, Fail fail)
@@ -230,8 +238,10 @@ template <class Set, class Store, class Fail> int LinkAxle::traverse(int h1, int
                     const int j = sgn * c;
                     set(i, j);
                     if (solveKin(solver.L, solver.R) != 0) {
-                        fail(i, j);
-                        return -1;
+                        const bool filled = fail(i, j);
+                        if (j == 0 || !filled)
+                            return -1;
+                        break;   // the rest of the row's side is the one fail filled in
                     }
                     for (int k = 0; k < n; k++)
                         ax.refal_x0[k] = *ax.qPtr[k];

@@ -91,7 +91,9 @@ int solveWith(Solver &s, tMRefalFunc f, int n, tSuspKnCIF *L, tSuspKnCIF *R)
     s.n = n;
     s.nIteration = 0;
     std::fill(std::begin(s.x), std::end(s.x), 0.0);
-    const int rv = m_refal(n, f, s.x, s.work, s.iwork, &s, 1e-6);
+    // The unknowns are coordinates and rest offsets of some 0.1 m or rad; with bushings up to 1e8 N/m
+    // the fixed difference step and threshold of m_refal reach across their nonlinearity.
+    const int rv = m_refal_scaled(n, f, s.x, s.work, s.iwork, &s, 1e-6, 0.1);
     if (rv <= 0)   // leave the model at the solution
         f(s.x, s.res, &s);
     return rv > 0 ? rv : 0;
@@ -281,9 +283,12 @@ int LinkAxle::makeSteerMaps()
                 saveMapPoint(own.md[s], hC + i, hS + j, rec[s], s);
         },
         [&](int i, int j) {
-            LogErrF(EC_Init, "Calculating %s steer&comp %skinematics (nIter=%d) for qComp=%g qSteer=%g",
+            LogErrF(EC_Init,
+                    "Calculating %s steer&comp %skinematics (nIter=%d) for qComp=%g qSteer=%g: no closure of the "
+                    "axle there; 'Cfg.qComp_max' = %g m and 'Cfg.qSteer_max' = %g m set the maps' range (file '%s')",
                     kind.mapWord != nullptr ? kind.mapWord : kind.name, (i >= 0) == (j >= 0) ? "L " : "",
-                    solver.nIteration, rec[0].qComp, rec[0].qSteer);
+                    solver.nIteration, rec[0].qComp, rec[0].qSteer, ax.qComp_max, ax.qSteer_max, file.c_str());
+            return false;
         });
     if (rc < 0)
         return -1;
@@ -327,8 +332,11 @@ int LinkAxle::makeKinMaps()
             },
             [&](int i, int j) { saveMapPoint(md, hC + i, hC + j, self, side); },
             [&](int, int) {
-                LogErrF(EC_Init, "Calculating %s comp&compOpp %s kinematics (nIter=%d) for qComp=%g qCompOpp=%g",
-                        kind.name, word, solver.nIteration, self.qComp, other.qComp);
+                LogErrF(EC_Init,
+                        "Calculating %s comp&compOpp %s kinematics (nIter=%d) for qComp=%g qCompOpp=%g: no closure of "
+                        "the axle there; 'Cfg.qComp_max' = %g m sets the maps' range (file '%s')",
+                        kind.name, word, solver.nIteration, self.qComp, other.qComp, ax.qComp_max, file.c_str());
+                return false;
             });
         if (rc < 0)
             return -1;
@@ -364,6 +372,7 @@ int LinkAxle::getComX(int dir, int loadedSide)
     clearRecord(rec[1]);
     solver.L = &rec[0];
     solver.R = &rec[1];
+    bool clipped = false;
     const int rc = traverse(
         hQ, hF,
         [&](int i, int j) {
@@ -382,8 +391,26 @@ int LinkAxle::getComX(int dir, int loadedSide)
             Save_ComVec2MData(md.md[0], hQ + i, hF + j, &rec[loadedSide], &ref[loadedSide]);
             Save_ComVec2MData(md.md[1], hQ + i, hF + j, &rec[opp], &ref[opp]);
         },
-        [&](int, int) {
-            LogErrF(EC_Init, "Calculating %s %s compliance (nIter=%d)", kind.name, kDir[dir], solver.nIteration);
+        [&](int i, int j) {
+            if (j == 0) {
+                LogErrF(EC_Init,
+                        "Calculating %s %s compliance (nIter=%d) for qComp=%g: no closure of the axle at that "
+                        "travel; 'Cfg.qCompC_max' = %g m sets the maps' range (file '%s')",
+                        kind.name, kDir[dir], solver.nIteration, i * qStep, ax.qCompC_max, file.c_str());
+                return false;
+            }
+            // Beyond a load the axle cannot carry at this travel (a fold of its links) there is no
+            // equilibrium to store: the map keeps the last one's compliance to its edge.
+            const int sgn = j > 0 ? 1 : -1;
+            for (tMData *d : md.md)
+                for (int c = j; c * sgn <= hF; c += sgn)
+                    for (int k = 0; k < 6; k++)
+                        MDataSetVal_f(d, hQ + i, hF + c, k, MDataGetVal_f(d, hQ + i, hF + j - sgn, k));
+            if (!clipped && clips.count++ == 0)
+                snprintf(clips.first, sizeof clips.first, "%s %s beyond %g %s at a wheel travel of %g m", ownName,
+                         kDir[dir], (j - sgn) * fStep, dir < 2 ? "N" : "Nm", i * qStep);
+            clipped = true;
+            return true;
         });
     if (rc < 0)
         return -1;

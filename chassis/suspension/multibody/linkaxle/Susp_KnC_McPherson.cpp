@@ -28,7 +28,7 @@ using namespace vq::linkaxle;
 
 namespace vq::mcpherson {
 
-const KindInfo kMcPherson = {"McPherson", "McPherson", nDOF, nDOF, "mcpherson", "mcpherson", 1.0, true, true, true};
+const KindInfo kMcPherson = {"McPherson", "McPherson", nDOF, nDOF, "mcpherson", "mcpherson", 1.0, true, true};
 
 namespace {
 
