@@ -151,6 +151,18 @@ public:
     // The stable rate of the explicit integrator, from the loaded rest (vq::mbaxle); 0, or -1 after
     // the message.
     int searchOSRate();
+    // A steered kind's rack travel t with its rate and acceleration, held at the maps' range
+    // (plus and minus "Cfg.qSteer_max"): beyond, the maps know nothing and the road wheels would
+    // turn on to any angle. True when held.
+    bool holdRack(double &t, double &v, double &a) const;
+    // Once per run: whether the steering can ask for more rack than the maps span (its ratio at the
+    // driver's largest steering-wheel angle), and the first time it does.
+    void watchRack(const tSuspKnCIF *L);
+    // The implicit integrator's Jacobian of the generalised forces by the rates takes in the
+    // dampers' (their characteristics' slope about rest, on the present pose).
+    void damperJacobian();
+    // The message of a run that cannot go on (an end of vq::mbaxle's adaptRate or watchFixedRate).
+    void tellInstability(int end) const;
     void declQuants();
     int publishAnimMessage() const;
 
@@ -167,6 +179,8 @@ public:
     tBushing *mapBushings[2][MaxMapBushings] = {};   // per side, in the maps' order
     int nMapBushings = 0;
     bool quantsDeclared = false;
+    bool rackRangeTold = false, rackHeldTold = false;
+    bool damperInJacobian = false;
 
 protected:
     // Helpers for the kinds' readers and printouts.

@@ -13,7 +13,9 @@
 #include "MapData.h"
 #include "MathUtils.h"
 #include "SimCore.h"
+#include "ParamGet.h"
 #include "Spline2D.h"
+#include "Steering.h"
 #include "Vec3.h"
 
 #include <algorithm>
@@ -121,7 +123,11 @@ void LinkAxle::calcLength()
 {
     for (tSide &d : ax.S) {
         lengthOf(d.SpringTop->t, ax.SpringFrcOnWC ? d.Carrier2Spring.t : d.WshLow2Spring.t, d.lSpring, d.eSpring);
-        lengthOf(d.DamperTop->t, ax.DamperFrcOnWC ? d.Carrier2Damper.t : d.WshLow2Damper.t, d.lDamp, d.eDamp);
+        const tBdyPoint &low = ax.DamperFrcOnWC ? d.Carrier2Damper : d.WshLow2Damper;
+        lengthOf(d.DamperTop->t, low.t, d.lDamp, d.eDamp);
+        double rel[3];
+        sub(d.DamperTop->v, low.v, rel);
+        d.vDamp = dot(d.eDamp, rel) * (d.lDamp < 0 ? -1 : 1);
         d.lBuf = d.lDamp;
         const double r = *d.StabiAngle;
         d.lStabi = d.StabiLever * std::sin(r);
@@ -474,8 +480,98 @@ int LinkAxle::searchOSRate()
     return rv;
 }
 
+void LinkAxle::damperJacobian()
+{
+    // The damper's force on the coordinates is its force times its length's derivative g; by its
+    // rate, slope * g g^T (in the integrator's order, as the Jacobian is).
+    const int n = ax.n;
+    double g[2][MaxDOF], keep[MaxDOF];
+    for (int i = 0; i < n; i++)
+        keep[i] = *ax.qpPtr[i];
+    for (int i = 0; i < n; i++) {
+        for (int k = 0; k < n; k++)
+            *ax.qpPtr[k] = k == i ? 1.0 : 0.0;
+        kinematics();
+        calcLength();
+        for (int s = 0; s < 2; s++)
+            g[s][i] = ax.S[s].vDamp;
+    }
+    for (int i = 0; i < n; i++)
+        *ax.qpPtr[i] = keep[i];
+    kinematics();
+    calcLength();
+    for (int s = 0; s < 2; s++) {
+        const double v = 0.05;   // m/s: a damper's slope about rest, both ways alike
+        const double slope = (SuspMod_FrcDamp_Eval(ax.SuspNo + s, v) - SuspMod_FrcDamp_Eval(ax.SuspNo + s, -v)) / (2 * v);
+        for (int i = 0; i < n; i++)
+            for (int j = 0; j < n; j++)
+                ax.JacQp[i * n + j] += slope * g[s][i] * g[s][j];
+    }
+}
+
+void LinkAxle::tellInstability(int end) const
+{
+    const char *pre = SuspMod_SuspPre(ax.SuspNo);
+    switch (end) {
+    case vq::mbaxle::RateAtMost:
+        LogErrF(EC_Sim,
+                "Model instability detected at T=%g: the %s axle of %s (file '%s'): its accelerations grew a "
+                "hundredfold at its substeps' pace while its rate rose to OSRate=%d, the most it may take "
+                "('DynOSRate.OSRateMax'; 'Integrator' = LEIF takes no rate)\n",
+                SimCore.Time, kind.name, pre, file.c_str(), ax.OSR.OSRate);
+        break;
+    case vq::mbaxle::RateSlowGrowth:
+        LogErrF(EC_Sim,
+                "Model instability detected at T=%g: the %s axle of %s (file '%s'): its accelerations grew a "
+                "hundredfold at OSRate=%d, slower than its substeps (no rate helps): a mode fed by the car's forces, "
+                "its damper ('%s.Damp_Push', '%s.Damp_Pull') or a bushing too stiff or too soft for it\n",
+                SimCore.Time, kind.name, pre, file.c_str(), ax.OSR.OSRate, pre, pre);
+        break;
+    default:
+        LogErrF(EC_Sim, "Model instability detected at T=%g: the %s axle of %s (file '%s'): its accelerations are "
+                "no numbers at OSRate=%d\n", SimCore.Time, kind.name, pre, file.c_str(), ax.OSR.OSRate);
+        break;
+    }
+}
+
+bool LinkAxle::holdRack(double &t, double &v, double &a) const
+{
+    const double lim = ax.qSteer_max;
+    if (!(std::fabs(t) > lim))
+        return false;
+    t = t > 0 ? lim : -lim;
+    v = a = 0;
+    return true;
+}
+
+void LinkAxle::watchRack(const tSuspKnCIF *L)
+{
+    const char *pre = SuspMod_SuspPre(ax.SuspNo);
+    if (!rackRangeTold) {
+        rackRangeTold = true;
+        // The driver model turns the wheel up to this angle (its own key and default).
+        const double deg = iGetDblOpt(SimCore.TestRun, "Driver.Knowl.Lat.StWhlAngleMax", 630);
+        const double rack = std::fabs(Steering.L.iSteer2q) * deg * M_PI / 180;
+        if (rack > ax.qSteer_max)
+            LogWarnF(EC_Sim,
+                     "%s axle of %s (file '%s'): the steering can ask for more rack than its maps span: %g deg at "
+                     "the steering wheel ('Driver.Knowl.Lat.StWhlAngleMax') are %.3g m of rack, the maps end at "
+                     "%.3g m ('Cfg.qSteer_max'); beyond, the rack is held there",
+                     kind.name, pre, file.c_str(), deg, rack, ax.qSteer_max);
+    }
+    if (!rackHeldTold && std::fabs(L->qSteer) > ax.qSteer_max) {
+        rackHeldTold = true;
+        LogWarnF(EC_Sim,
+                 "%s axle of %s (file '%s'): rack held at %.3g m, the end of its maps ('Cfg.qSteer_max'), from "
+                 "T=%g on: the steering asks for %.4g m",
+                 kind.name, pre, file.c_str(), ax.qSteer_max, SimCore.Time, L->qSteer);
+    }
+}
+
 int LinkAxle::calc(tSuspKnCIF *L, tSuspKnCIF *R, double dt)
 {
+    if (ax.Steered && simulating())
+        watchRack(L);
     tSuspKnCIF *rec[2] = {L, R};
     double val[2][MaxMapValues], dq0[2][MaxMapValues];
     evalKinMaps(rec, val, dq0);
@@ -500,26 +596,31 @@ int LinkAxle::calc(tSuspKnCIF *L, tSuspKnCIF *R, double dt)
                 ax.refal_x0[i] = *ax.qPtr[i];
         } else {
             double qpp[MaxDOF];
+            // The damper's characteristic is the car's to read after the axle is made: the implicit
+            // integrator takes its rate into its Jacobian at the first step that needs it.
+            if (ax.UseLEIF && !damperInJacobian) {
+                damperJacobian();
+                damperInJacobian = true;
+            }
+            statForces.begin(ax.SuspNo, dt, true);
             for (int i = 0; i < ax.OSR.OSRate; i++) {
                 const int rate = ax.OSR.OSRate;
                 subStepAt = i * dt / rate;
                 step(L, R, i == rate - 1, dt / rate);
-                if (ax.UseLEIF)
-                    continue;
                 for (int k = 0; k < ax.n; k++)
                     qpp[k] = *ax.qppPtr[k];
-                DynOSRate_DetectOsc(&ax.OSR, qpp);
+                if (!ax.UseLEIF)
+                    DynOSRate_DetectOsc(&ax.OSR, qpp);
                 vq::mbaxle::growthSubstep(growth, qpp, ax.n);
             }
+            statForces.end();
             subStepAt = 0;
             // A run never integrates on into nonsense: where a higher rate did not stop the growth,
-            // it ends.
-            if (!ax.UseLEIF && vq::mbaxle::adaptRate(ax.OSR, growth) < 0) {
+            // or the rate is fixed, it ends.
+            const int end = ax.UseLEIF ? vq::mbaxle::watchFixedRate(growth) : vq::mbaxle::adaptRate(ax.OSR, growth);
+            if (end < 0) {
                 if (ax.InstabilityReported == 0)
-                    LogErrF(EC_Sim,
-                            "Model instability detected at T=%g: the %s axle's accelerations grew a hundredfold "
-                            "while its rate rose to OSRate=%d ('Integrator', 'DynOSRate.OSRateMax')\n",
-                            SimCore.Time, kind.name, ax.OSR.OSRate);
+                    tellInstability(end);
                 ax.InstabilityReported = 1;
                 return -1;
             }

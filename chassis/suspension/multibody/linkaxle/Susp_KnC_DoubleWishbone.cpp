@@ -181,6 +181,7 @@ void DoubleWishboneAxle::kindInputs(const tSuspKnCIF *L, const tSuspKnCIF *)
     m.Rack.t[1] = L->qSteer + t * (L->qpSteer + 0.5 * t * L->qppSteer);
     m.Rack.v[1] = L->qpSteer + t * L->qppSteer;
     m.Rack.a[1] = L->qppSteer;
+    holdRack(m.Rack.t[1], m.Rack.v[1], m.Rack.a[1]);
 }
 
 // Unknowns 2..33: the wishbones' bushings' rest offsets in the input system's axes, the front and
