@@ -79,7 +79,11 @@ int searchStableRate(tDynOSRate &o, const RateProbe &p)
 {
     for (;;) {
         if (o.OSRate >= o.OSRateMax) {
-            LogErrF(EC_Init, "No numerical stability found with OSRate=%d", o.OSRateMax);
+            if (p.who != nullptr)
+                LogErrF(EC_Init, "No numerical stability found with OSRate=%d (%s; 'DynOSRate.OSRateMax')",
+                        o.OSRateMax, p.who);
+            else
+                LogErrF(EC_Init, "No numerical stability found with OSRate=%d", o.OSRateMax);
             return -1;
         }
         o.OSRate = std::min(o.OSRateMax, o.OSRate + std::max(1, o.OSRate / 3));

@@ -34,6 +34,8 @@ struct RateProbe {
     // rest alone), and the wheel load it probes with in them (N, in x and in y, both ways).
     tSuspKnCIF *L = nullptr, *R = nullptr;
     double load = 0;
+    // Who is searched, for the message ("the DoubleWishbone axle of SuspF, file '...'"); may be null.
+    const char *who = nullptr;
 };
 
 // The trial rates raise osr.OSRate by a third (integer division, at least 1) up to OSRateMax. At

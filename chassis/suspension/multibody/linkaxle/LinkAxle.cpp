@@ -125,9 +125,29 @@ bool LinkAxle::readPos(tInfos *inf, const char *key, double out[3])
     return true;
 }
 
-bool LinkAxle::readBody(tInfos *inf, const char *name, tBdy &b)
+bool LinkAxle::readBody(tInfos *inf, const char *name, tBdy &b, bool moving)
 {
-    return iGetBdyWoP(inf, name, &b) == 0;
+    if (iGetBdyWoP(inf, name, &b) != 0)
+        return false;
+    // A moving body without mass or inertia leaves the axle's equations without an acceleration to
+    // give; a negative one accelerates against its load. A body only counted for the carrier's mass
+    // may be massless.
+    const char *file = InfoGetFilename(inf);
+    const bool massOk = moving ? b.mass > 0 : b.mass >= 0;
+    if (!massOk) {
+        LogErrF(EC_Init, "'%s.mass' = %g must be %s, file '%s'", name, b.mass, moving ? "positive" : "0 or more",
+                file != nullptr ? file : "");
+        return false;
+    }
+    bool inertiaOk = true;
+    for (int k = 0; k < 3; k++)
+        inertiaOk = inertiaOk && (moving ? b.I[k][k] > 0 : b.I[k][k] >= 0);
+    if (!inertiaOk) {
+        LogErrF(EC_Init, "'%s.I' = %g %g %g must be %s, file '%s'", name, b.I[0][0], b.I[1][1], b.I[2][2],
+                moving ? "positive" : "0 or more", file != nullptr ? file : "");
+        return false;
+    }
+    return true;
 }
 
 bool LinkAxle::readBarHalves(tInfos *inf, const char *name, tBdy &left, tBdy &right)
@@ -158,8 +178,23 @@ bool LinkAxle::readForcePoints(tInfos *inf)
         ok = readPos(inf, ("SpringFrc" + x + "_Low.pos").c_str(), d.SpringLow) && ok;
         ok = readPos(inf, ("DamperFrc" + x + "_Upp.pos").c_str(), d.DamperUpp) && ok;
         ok = readPos(inf, ("DamperFrc" + x + "_Low.pos").c_str(), d.DamperLow) && ok;
+        ok = ok && elementApart(inf, "SpringFrc", x.c_str(), d.SpringUpp, d.SpringLow) &&
+             elementApart(inf, "DamperFrc", x.c_str(), d.DamperUpp, d.DamperLow);
     }
     return ok;
+}
+
+bool LinkAxle::elementApart(tInfos *inf, const char *part, const char *side, const double upp[3], const double low[3])
+{
+    // A spring or damper between one point has no direction: the start's iteration would only fail
+    // after its count.
+    double diff[3];
+    sub(upp, low, diff);
+    if (norm(diff) > 1e-9)
+        return true;
+    LogErrF(EC_Init, "'%s%s_Upp.pos' and '%s%s_Low.pos' are one point, file '%s'", part, side, part, side,
+            iGetFilename(inf));
+    return false;
 }
 
 bool LinkAxle::copyWheels()
@@ -372,9 +407,13 @@ LinkAxle *LinkAxle::create(std::unique_ptr<LinkAxle> owned, tInfos *inf, tSuspKn
     double f = 0;
     const int spring = SuspMod_FrcSpring_Calc(ax.SuspNo, &f, 0);
     if (spring != 0) {
-        if (spring > 0)
-            LogErrF(EC_Init, "Spring length l0 of suspension module %d must be initialized for %s model", ax.SuspNo,
-                    name);
+        if (spring > 0) {
+            const char *vehicle = SimCore.VehicleInf != nullptr ? InfoGetFilename(SimCore.VehicleInf) : nullptr;
+            LogErrF(EC_Init,
+                    "Spring length l0 of suspension module %d must be initialized for %s model: '%s.Spring.l0', "
+                    "the spring's unloaded length, in the vehicle data set '%s'",
+                    ax.SuspNo, name, SuspMod_SuspPre(ax.SuspNo), vehicle != nullptr ? vehicle : "");
+        }
         else
             LogErrF(EC_Init, "%s: No suspension module %d", name, ax.SuspNo);
         return fail();
@@ -387,7 +426,11 @@ LinkAxle *LinkAxle::create(std::unique_ptr<LinkAxle> owned, tInfos *inf, tSuspKn
     ax.refal_x0[0] = ax.S[0].Plung.tz0;
     ax.refal_x0[1] = ax.S[1].Plung.tz0;
     if (a->solveRest(&L, &R) != 0) {
-        LogErrF(EC_Init, "Calculating %s axle start condition failed (nIter=%d)", name, a->solver.nIteration);
+        LogErrF(EC_Init,
+                "Calculating %s axle start condition failed (nIter=%d): no rest offsets of its bushings and tire "
+                "plungers hold its design position; see its bodies' masses and inertias ('*.mass', '*.I'), its "
+                "points ('*.pos') and its bushings' stiffnesses ('*.Bush*.c_x', 'c_y', 'c_z'), file '%s'",
+                name, a->solver.nIteration, a->file.c_str());
         return fail();
     }
     memset(ax.refal_x0, 0, sizeof ax.refal_x0);

@@ -185,11 +185,17 @@ public:
 protected:
     // Helpers for the kinds' readers and printouts.
     static bool readPos(struct tInfos *inf, const char *key, double out[3]);
-    static bool readBody(struct tInfos *inf, const char *name, tBdy &b);
+    // A body's mass and inertia; a moving one's must be positive, one only counted for the carrier's
+    // mass (a spring, a damper beside the equations) 0 or more; false after the message.
+    static bool readBody(struct tInfos *inf, const char *name, tBdy &b, bool moving = true);
     // The stabilizer bar read once and halved into both sides' halves.
     static bool readBarHalves(struct tInfos *inf, const char *name, tBdy &left, tBdy &right);
     // "Vehicle.SpringFrcOnWC", "Vehicle.DamperFrcOnWC" and the eight spring and damper points.
     bool readForcePoints(struct tInfos *inf);
+    // A force element's two points apart (part "SpringFrc" or "DamperFrc", side "L" or "R"); false
+    // after the message.
+    static bool elementApart(struct tInfos *inf, const char *part, const char *side, const double upp[3],
+                             const double low[3]);
     // "<carrier>.StaticCamber" and ".StaticToe" of one side, the left side's negated.
     void readStaticAngles(struct tInfos *inf, int side, const char *carrier);
     // The wheel bodies from the vehicle, moved into the axle's system.

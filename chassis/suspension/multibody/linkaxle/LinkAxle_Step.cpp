@@ -266,7 +266,8 @@ int LinkAxle::makeSteerMaps()
     for (int s = 0; s < 2; s++) {
         own.md[s] = MDataNew_f(nC, nS, nValues());
         if (own.md[s] == nullptr) {
-            LogErrF(EC_Init, "Can't create mapping for steer&comp %s kinematics (1)", sideSuffix(s));
+            LogErrF(EC_Init, "Can't create mapping for steer&comp %s kinematics (1) ('Cfg.nSteps_qComp' = %d, "
+                    "'Cfg.nSteps_qSteer' = %d, file '%s')", sideSuffix(s), nC, nS, file.c_str());
             return -1;
         }
     }
@@ -301,7 +302,8 @@ int LinkAxle::makeSteerMaps()
     for (int s = 0; s < 2; s++) {
         ax.S[s].KinMap = Sp2DInitMD_f(own.md[s], 1, 1);
         if (ax.S[s].KinMap == nullptr) {
-            LogErrF(EC_Init, "Can't create mapping for steer&comp %s kinematics (2)", sideSuffix(s));
+            LogErrF(EC_Init, "Can't create mapping for steer&comp %s kinematics (2) ('Cfg.qComp_max' = %g, "
+                    "'Cfg.qSteer_max' = %g, file '%s')", sideSuffix(s), ax.qComp_max, ax.qSteer_max, file.c_str());
             return -1;
         }
     }
@@ -320,7 +322,8 @@ int LinkAxle::makeKinMaps()
         MDataOwner own;
         tMData *md = own.md[0] = MDataNew_f(nC, nC, nValues());
         if (md == nullptr) {
-            LogErrF(EC_Init, "Can't create mapping for comp&compOpp %s kinematics (1)", word);
+            LogErrF(EC_Init, "Can't create mapping for comp&compOpp %s kinematics (1) ('Cfg.nSteps_qComp' = %d, file "
+                    "'%s')", word, nC, file.c_str());
             return -1;
         }
         clearRecord(rec[0]);
@@ -348,7 +351,8 @@ int LinkAxle::makeKinMaps()
             return -1;
         ax.S[side].KinMap = Sp2DInitMD_f(md, 1, 1);
         if (ax.S[side].KinMap == nullptr) {
-            LogErrF(EC_Init, "Can't create mapping for comp&compOpp %s kinematics (2)", word);
+            LogErrF(EC_Init, "Can't create mapping for comp&compOpp %s kinematics (2) ('Cfg.qComp_max' = %g, file '%s')",
+                    word, ax.qComp_max, file.c_str());
             return -1;
         }
     }
@@ -368,8 +372,8 @@ int LinkAxle::getComX(int dir, int loadedSide)
     for (int k = 0; k < 2; k++) {
         md.md[k] = MDataNew_f(nQ, nF, 6);
         if (md.md[k] == nullptr) {
-            LogErrF(EC_Init, "Can't create mapping for %s %s%s compliance (1)", k == 0 ? ownName : oppName, kDir[dir],
-                    k == 0 ? "" : "Opp");
+            LogErrF(EC_Init, "Can't create mapping for %s %s%s compliance (1) ('Cfg.nSteps_qCompC', 'Cfg.nSteps_Frc', "
+                    "file '%s')", k == 0 ? ownName : oppName, kDir[dir], k == 0 ? "" : "Opp", file.c_str());
             return -1;
         }
     }
@@ -423,12 +427,14 @@ int LinkAxle::getComX(int dir, int loadedSide)
     tLinMap2D *&own = ax.S[loadedSide].ComMap[dir], *&other = ax.S[opp].ComMap[5 + dir];
     own = LM2DInitMD(md.md[0], 1, 1);
     if (own == nullptr) {
-        LogErrF(EC_Init, "Can't create mapping for %s %s compliance (2)", ownName, kDir[dir]);
+        LogErrF(EC_Init, "Can't create mapping for %s %s compliance (2) ('Cfg.qCompC_max', 'Cfg.Frc_max', "
+                "'Cfg.Trq_max', file '%s')", ownName, kDir[dir], file.c_str());
         return -1;
     }
     other = LM2DInitMD(md.md[1], 1, 1);
     if (other == nullptr) {
-        LogErrF(EC_Init, "Can't create mapping for %s %sOpp compliance (2)", oppName, kDir[dir]);
+        LogErrF(EC_Init, "Can't create mapping for %s %sOpp compliance (2) ('Cfg.qCompC_max', 'Cfg.Frc_max', "
+                "'Cfg.Trq_max', file '%s')", oppName, kDir[dir], file.c_str());
         return -1;
     }
     return 0;
@@ -473,6 +479,14 @@ int LinkAxle::searchOSRate()
     p.kind = &c;
     p.toLoadedRest = toLoadedRest;
     p.substep = rateSubstep;
+    // Probed under half the compliance maps' load as well: a wheel that pulls or brakes or turns
+    // loads the bushings the rest does not.
+    p.L = &c.L;
+    p.R = &c.R;
+    p.load = 0.5 * ax.Frc_max;
+    char who[300];
+    snprintf(who, sizeof who, "the %s axle of %s, file '%s'", kind.name, SuspMod_SuspPre(ax.SuspNo), file.c_str());
+    p.who = who;
     // The trials at rates that do not hold may run into non-finite values: nothing to tell.
     ax.InstabilityReported = 1;
     const int rv = vq::mbaxle::searchStableRate(ax.OSR, p);
@@ -588,8 +602,9 @@ int LinkAxle::calc(tSuspKnCIF *L, tSuspKnCIF *R, double dt)
             const int rv = solveKin(L, R);
             statForces.end();
             if (rv != 0) {
-                LogErrF(EC_Sim, "Calculating %s simulation step failed(nIter=%d)",
-                        kind.stepWord != nullptr ? kind.stepWord : kind.name, solver.nIteration);
+                LogErrF(EC_Sim, "Calculating %s simulation step failed(nIter=%d) (the static mode, 'CalcMode' = Stat, "
+                        "file '%s')", kind.stepWord != nullptr ? kind.stepWord : kind.name, solver.nIteration,
+                        file.c_str());
                 return -1;
             }
             for (int i = 0; i < ax.n; i++)

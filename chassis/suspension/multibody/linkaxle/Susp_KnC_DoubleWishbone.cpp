@@ -90,12 +90,13 @@ bool DoubleWishboneAxle::readBodies(tInfos *inf, const char *lowF, const char *l
     // one of them: it is taken as the carrier, and said so.
     const int onWC = iGetIntOpt(inf, "StabiLink.BushFrcOnWC", 1);
     if (onWC != 0 && onWC != 1)
-        LogWarnF(EC_Init, "%s: 'StabiLink.BushFrcOnWC' = %d taken as 1 (the links' bushings act on the carriers)",
-                 kind.name, onWC);
+        LogWarnF(EC_Init,
+                 "%s: 'StabiLink.BushFrcOnWC' = %d taken as 1 (the links' bushings act on the carriers), file '%s'",
+                 kind.name, onWC, file.c_str());
     ax.BushFrcOnWC = onWC != 0 ? 1 : 0;
     for (int s = 0; s < 2; s++) {
-        ok = readBody(inf, (std::string("Damper") + sideSuffix(s)).c_str(), m.S[s].Damper) && ok;
-        ok = readBody(inf, (std::string("Spring") + sideSuffix(s)).c_str(), m.S[s].Spring) && ok;
+        ok = readBody(inf, (std::string("Damper") + sideSuffix(s)).c_str(), m.S[s].Damper, false) && ok;
+        ok = readBody(inf, (std::string("Spring") + sideSuffix(s)).c_str(), m.S[s].Spring, false) && ok;
     }
     return ok;
 }
@@ -359,8 +360,10 @@ void DoubleWishboneAxle::declGroups(tDDefPrefix *p, const char *base)
         for (int s = 0; s < 2; s++) {
             tWishbone &w = k == 0 ? m.S[s].WshLow : m.S[s].WshUpp;
             group(wishGroup[k][s]);
-            Bushing_DeclQuants(p, k == 0 ? lowBushNames[0] : "F2Vhcl", &w.BushF);
-            Bushing_DeclQuants(p, k == 0 ? lowBushNames[1] : "R2Vhcl", &w.BushR);
+            // Named as the DoubleWishbone kind's also where the lower wishbones join a subframe
+            // (their keys "F2Sub", "R2Sub"): results and their readers keep one set of names.
+            Bushing_DeclQuants(p, "F2Vhcl", &w.BushF);
+            Bushing_DeclQuants(p, "R2Vhcl", &w.BushR);
             DDefDouble4_3x1(p, "r_zyx", "rad", w.r_zyx, DVA_None);
             DDefDouble4_3x1(p, "rv_zyx", "rad/s", w.rv_zyx, DVA_None);
             DDefDouble4_3x1(p, "ra_zyx", "rad/s^2", w.ra_zyx, DVA_None);
