@@ -272,6 +272,8 @@ TEST_P(KindCars, RefusesBadDataNamingKeyAndFile)
         {{stiffness + ":\n\t0.001 1000"}, stiffness},
         {{"Cfg.nSteps_qComp = 16"}, "Cfg.nSteps_qComp"},
         {{"Cfg.nSteps_Frc = 100001"}, "Cfg.nSteps_Frc"},
+        {{"Cfg.qComp_max = 1e300"}, "Cfg.qComp_max"},
+        {{"Cfg.Frc_max = 0"}, "Cfg.Frc_max"},
     };
     if (kind.rfind("TwistBeam", 0) == 0) {
         cases.push_back({{"TrailArmL.Bush2Vhcl.pos = " + valueOf(text, "CarrierL.Joint2TrailArm.pos")},

@@ -112,7 +112,17 @@ bool LinkAxle::readSteerKeys(tInfos *inf)
 {
     ax.nSteps_qSteer = iGetIntOpt(inf, "Cfg.nSteps_qSteer", 17);
     ax.qSteer_max = iGetDblOpt(inf, "Cfg.qSteer_max", 0.08);
-    return !ax.Steered || nodeCount("Cfg.nSteps_qSteer", ax.nSteps_qSteer);
+    return !ax.Steered || (nodeCount("Cfg.nSteps_qSteer", ax.nSteps_qSteer) && mapRange("Cfg.qSteer_max", ax.qSteer_max, 1));
+}
+
+bool LinkAxle::mapRange(const char *key, double v, double most) const
+{
+    // A range of a kilometre of wheel travel or a meganewton of load is no axle's: its map nodes
+    // would leave every closure behind (or run into numbers no longer finite).
+    if (v > 0 && v <= most)
+        return true;
+    LogErrF(EC_Init, "%s: '%s' = %g must be positive, at most %g (file '%s')", kind.name, key, v, most, file.c_str());
+    return false;
 }
 
 bool LinkAxle::readPos(tInfos *inf, const char *key, double out[3])
@@ -302,7 +312,9 @@ bool LinkAxle::readCommon(tInfos *inf, tSuspKnC_CfgIF *c)
     ax.Frc_max = iGetDblOpt(inf, "Cfg.Frc_max", 7000);
     ax.Trq_max = iGetDblOpt(inf, "Cfg.Trq_max", 2000);
     ax.Steered = kind.steered;
-    bool nodes = !kind.steered || readSteerKeys(inf);
+    bool nodes = mapRange("Cfg.qComp_max", ax.qComp_max, 1) && mapRange("Cfg.qCompC_max", ax.qCompC_max, 1) &&
+                 mapRange("Cfg.Frc_max", ax.Frc_max, 1e6) && mapRange("Cfg.Trq_max", ax.Trq_max, 1e6);
+    nodes = (!kind.steered || readSteerKeys(inf)) && nodes;
     nodes = nodeCount("Cfg.nSteps_qComp", ax.nSteps_qComp) && nodes;
     nodes = nodeCount("Cfg.nSteps_qCompC", ax.nSteps_qCompC) && nodes;
     nodes = nodeCount("Cfg.nSteps_Frc", ax.nSteps_Frc) && nodes;

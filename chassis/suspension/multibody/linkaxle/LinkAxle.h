@@ -214,6 +214,8 @@ protected:
     // Node i of a map whose half count h spans max.
     double node(int i, double max, int h) const { return kind.nodeByProduct ? i * max / h : i * (max / h); }
     bool nodeCount(const char *key, int n) const;
+    // A map's range: positive and at most most; false after the message naming key and file.
+    bool mapRange(const char *key, double v, double most) const;
     // A kinematics map's point (i, j) of a side: the record's ten values, then the side's map
     // bushings' angles and translations.
     void saveMapPoint(struct tMData *md, int i, int j, const tSuspKnCIF &rec, int side) const;

@@ -200,7 +200,8 @@ void LinkAxle::step(tSuspKnCIF *L, tSuspKnCIF *R, int output, double h)
     // Told once per axle: a 1 kHz run would flood the log.
     if (!finite && !ax.InstabilityReported) {
         ax.InstabilityReported = 1;
-        LogErrF(EC_Sim, "Model instability detected at T=%g\n", SimCore.Time);
+        LogErrF(EC_Sim, "Model instability detected at T=%g: the %s axle of %s (file '%s'): its accelerations are no "
+                "numbers\n", SimCore.Time, kind.name, SuspMod_SuspPre(ax.SuspNo), file.c_str());
     }
     if (!output)
         return;
