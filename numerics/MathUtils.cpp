@@ -217,6 +217,22 @@ struct ScaledRefal {
     }
 };
 
+// The solver's state on the caller's arrays: the work area split as the header documents it.
+Refal refalOn(int n, tMRefalFunc f, double *x, double *work, int *perm, void *data)
+{
+    const size_t nn = size_t(n) * size_t(n);
+    return Refal{n, f, data, x, work, work + nn, work + 2 * nn, work + 2 * nn + n, work + 2 * nn + 2 * n,
+                 work + 2 * nn + 3 * n, work + 2 * nn + 4 * n, perm};
+}
+
+// No unknowns: the residual function still runs once, at x, as it would at a solution.
+int noUnknowns(tMRefalFunc f, double *x, void *data)
+{
+    double none = 0;
+    f(x, &none, data);
+    return 0;
+}
+
 int refalCode(double r, double s1)
 {
     if (r < s1)
@@ -302,14 +318,9 @@ int m_refal(int n, tMRefalFunc f, double *x, double *work, int *perm, void *data
 {
     const double tolp = std::max(tol, 1e-14);
     const double s1 = std::sqrt(tolp), s2 = std::sqrt(s1), s3 = std::sqrt(s2);
-    if (n < 1) {
-        double none = 0;
-        f(x, &none, data);
-        return 0;
-    }
-    const size_t nn = size_t(n) * size_t(n);
-    Refal s{n, f, data, x, work, work + nn, work + 2 * nn, work + 2 * nn + n, work + 2 * nn + 2 * n,
-            work + 2 * nn + 3 * n, work + 2 * nn + 4 * n, perm};
+    if (n < 1)
+        return noUnknowns(f, x, data);
+    Refal s = refalOn(n, f, x, work, perm, data);
     std::fill(s.dx, s.dx + n, 0.0);
     double r = s.residualAt(x);
     if (r <= s1)
@@ -382,14 +393,9 @@ int m_refal(int n, tMRefalFunc f, double *x, double *work, int *perm, void *data
 int m_refal_scaled(int n, tMRefalFunc f, double *x, double *work, int *perm, void *data, double tol, double typical)
 {
     const double fTol = std::sqrt(std::max(tol, 1e-14));
-    if (n < 1) {
-        double none = 0;
-        f(x, &none, data);
-        return 0;
-    }
-    const size_t nn = size_t(n) * size_t(n);
-    Refal s{n, f, data, x, work, work + nn, work + 2 * nn, work + 2 * nn + n, work + 2 * nn + 2 * n,
-            work + 2 * nn + 3 * n, work + 2 * nn + 4 * n, perm};
+    if (n < 1)
+        return noUnknowns(f, x, data);
+    Refal s = refalOn(n, f, x, work, perm, data);
     // The start kept (on the stack: a static solution may run every cycle) for the fallback below.
     double start[kScaledKeep];
     const bool kept = n <= kScaledKeep;
