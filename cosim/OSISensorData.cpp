@@ -315,11 +315,19 @@ vqosi::EnvironmentalConditions::Fog fog(double v)
                         : E::FOG_DENSE;
 }
 
+// The cycle's time in whole nanoseconds. The core's time is a sum of steps and lies a hair beside
+// the cycle's own (49.99999999997 s at 50 s after 1 ms steps): rounded, not cut, it is the cycle's.
+int64_t cycleNanos(double time)
+{
+    const double ns = std::round(time * 1e9);
+    return std::isfinite(ns) && std::fabs(ns) < 9e18 ? (int64_t)ns : 0;
+}
+
 void addEnvironment(vqosi::EnvironmentalConditions *e)
 {
     e->set_atmospheric_pressure(Env.AirPressure * 100000);
     e->set_temperature(Env.Temperature);
-    const double t = std::trunc(Env.StartTimeOfDay + SimCore.Time);
+    const double t = std::floor(Env.StartTimeOfDay + (double)cycleNanos(SimCore.Time) / 1e9);
     e->mutable_time_of_day()->set_seconds_from_midnight(t > 0 && t < 4294967295.0 ? (uint32_t)t : 0);
     e->set_precipitation(precipitation(Env.RainRate));
     e->set_fog(fog(Env.VisRangeInFog));
@@ -327,10 +335,13 @@ void addEnvironment(vqosi::EnvironmentalConditions *e)
 
 void setTimestamp(vqosi::Timestamp *ts, double time)
 {
-    const double sec = std::trunc(time);
-    double nanos = std::trunc((time - sec) * 1e9);
-    nanos = nanos < 0 ? 0 : nanos > 999999999 ? 999999999 : nanos;
-    ts->set_seconds((int64_t)sec);
+    const int64_t n = cycleNanos(time);
+    int64_t sec = n / 1000000000, nanos = n % 1000000000;
+    if (nanos < 0) {   // before 0: the seconds below, the nanoseconds after them
+        sec--;
+        nanos += 1000000000;
+    }
+    ts->set_seconds(sec);
     ts->set_nanos((int32_t)nanos);
 }
 

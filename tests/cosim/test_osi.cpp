@@ -292,6 +292,32 @@ TEST_F(OsiRun, TimestampsEgoLightsAndEnvironment)
     }
 }
 
+// Both stamps and the time of day carry the cycle's time, although the core's time, a sum of 1 ms
+// steps, lies a hair beside it (49.99999999997 s at 50 s).
+TEST_F(OsiRun, StampsOnTheCyclesTime)
+{
+    road(roadText());
+    ASSERT_EQ(Init_OSI(), 0);
+    Env.StartTimeOfDay = 23 * 3600 + 59 * 60 + 50;
+    egoAt(100);
+    const struct { long cycles; int64_t seconds; int32_t nanos; } cases[] = {{12250, 12, 250000000}, {50000, 50, 0}};
+    double t = 0;
+    long cycles = 0;
+    for (const auto &c : cases) {
+        for (; cycles < c.cycles; cycles++)
+            t += 0.001;
+        SCOPED_TRACE(c.cycles);
+        ASSERT_NE(t, (double)c.seconds + c.nanos * 1e-9);   // the sum is off the cycle's time
+        SimCore.Time = t;
+        const vqosi::SensorData sd = sensorData();
+        for (const vqosi::Timestamp &ts : {sd.timestamp(), truth(sd).timestamp()}) {
+            EXPECT_EQ(ts.seconds(), c.seconds);
+            EXPECT_EQ(ts.nanos(), c.nanos);
+        }
+        EXPECT_EQ(truth(sd).environmental_conditions().time_of_day().seconds_from_midnight(), 86390 + c.seconds);
+    }
+}
+
 // Lanes along the window of the route around the ego: [0, 400] for the ego at 100 with the range
 // 300; the 16 m section sampled in 4 points; the broken double centre line seen from both lanes.
 TEST_F(OsiRun, LanesAlongTheRouteWindow)
