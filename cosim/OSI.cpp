@@ -387,8 +387,9 @@ int Init_OSI(void)
         return failInit(step);
 
     initData.PathMode = RoadGetPathMode(road) == 1 ? 1 : -1;
-    if (SimCore.State > SCState_Start)
-        egoBlock();
+    // Also in a start made inline in the state Start (a command-line run): its sensors exist by
+    // now, and the ego is to be where a front end's run has it, at the sensor.
+    egoBlock();
     buildTraffic(SimCore.TestRun);
     osiout::buildTrafficSigns(road);
     osiout::buildTrafficLights(road);
