@@ -618,7 +618,8 @@ TEST_F(OsiRun, FailedSetUpGivesTheEgoAlone)
     Env.RouteId = -1;
     EXPECT_EQ(Init_OSI(), -1);
     EXPECT_EQ(log.count("OSI: set-up failed in RoadRouteGetLength"), 1);
-    EXPECT_TRUE(log.has("OSI_Param.SampleDist = 0 must be positive", LogKind_Warn));
+    EXPECT_TRUE(log.has("OSI_Param.SampleDist = 0 in file 'memory block' must be a positive number; 7.5 m is used",
+                        LogKind_Warn));
     EXPECT_DOUBLE_EQ(s_dist, 7.5);
     egoAt(100);
     const vqosi::GroundTruth gt = truth(sensorData());
@@ -630,6 +631,59 @@ TEST_F(OsiRun, FailedSetUpGivesTheEgoAlone)
     Env.RouteId = RoadRouteGetIdByName(Env.Road, "Straight");
     ASSERT_EQ(Init_OSI(), 0);
     EXPECT_GT(truth(sensorData()).lane_size(), 0);
+}
+
+// OSI parameters out of bounds, named with their file: a range that is not a positive number is an
+// error and its default serves; lane points closer than half a metre are spread to it with a
+// warning (not a message of megabytes); an outer skin that is not finite is an error.
+TEST_F(OsiRun, ParametersOutOfBoundsNameKeyAndFile)
+{
+    road(roadText());
+    const auto file = vqtest::ScratchDir() / "OsiCar";
+    const struct { const char *keys, *message; int kind; double radius, height, sDist; } cases[] = {
+        {"OSI_Param.Radius = -100\n", "OSI_Param.Radius = -100 in file '%s' must be a positive number of metres", LogKind_Err,
+         300, 20, 7.5},
+        {"OSI_Param.Height = -5\n", "OSI_Param.Height = -5 in file '%s' must be a positive number of metres", LogKind_Err,
+         300, 20, 7.5},
+        {"OSI_Param.Radius = 0\n", "OSI_Param.Radius = 0 in file '%s' must be", LogKind_Err, 300, 20, 7.5},
+        {"OSI_Param.SampleDist = 0.01\n",
+         "OSI_Param.SampleDist = 0.01 in file '%s' is below the least distance of the lane points, 0.5 m, which is used",
+         LogKind_Warn, 300, 20, 0.5},
+        {"OSI_Param.SampleDist = 1e-09\n", "OSI_Param.SampleDist = 1e-09 in file '%s' is below", LogKind_Warn, 300, 20, 0.5},
+        {"OSI_Param.SampleDist = -2\n", "OSI_Param.SampleDist = -2 in file '%s' must be a positive number", LogKind_Warn,
+         300, 20, 7.5},
+        {"OSI_Param.Radius = 100\nOSI_Param.Height = 5\nOSI_Param.SampleDist = 0.5\n", nullptr, 0, 100, 5, 0.5},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.keys);
+        std::ofstream(file) << "#INFOFILE1.1 - Do not remove this line!\n" << c.keys;
+        InfoDelete(vehicle);
+        vehicle = InfoNew();
+        SimCore.VehicleInf = vehicle;
+        ASSERT_EQ(InfoRead(nullptr, vehicle, file.c_str()), 0);
+        log.clear();
+        ASSERT_EQ(Init_OSI(), 0);
+        if (c.message != nullptr) {
+            char text[512];
+            snprintf(text, sizeof text, c.message, file.c_str());
+            EXPECT_TRUE(log.has(text, c.kind)) << text;
+        } else {
+            EXPECT_FALSE(log.has("OSI_Param", -1));
+        }
+        EXPECT_EQ(radius, c.radius);
+        EXPECT_EQ(height, c.height);
+        EXPECT_EQ(s_dist, c.sDist);
+    }
+    // Half a metre apart: the window of 200 m, [0, 200], in 401 points.
+    egoAt(100);
+    EXPECT_EQ(truth(sensorData()).lane(0).center_line_size(), 401);
+
+    log.clear();
+    Vehicle.Cfg.OuterSkin[3] = INFINITY;
+    ASSERT_EQ(Init_OSI(), 0);
+    EXPECT_TRUE(log.has("Vehicle.OuterSkin in file '" + file.string() + "' holds a value that is not a finite number",
+                        LogKind_Err));
+    EXPECT_TRUE(std::isfinite(truth(sensorData()).vehicle(0).base().dimension().length()));
 }
 
 // Sign files are looked up by names from the road: one that could leave the sign directory is
