@@ -21,6 +21,8 @@
 
 extern "C" int roadSharedText(const tRoad *road);
 
+using osiout::WireBytes;
+
 // ---- mapping of road codes onto OSI codes ------------------------------------------------------
 
 namespace {
@@ -343,17 +345,37 @@ size_t boundaryPointSize(const Boundary &b, int j)
 
 size_t boundarySize(const Boundary &b, int m)
 {
-    size_t n = 0;
-    for (int j = 0; j < m; j++)
-        n += entrySize(boundaryPointSize(b, j));
+    // Every point's entry is of one size but the first's, which may carry width and height.
+    size_t n = m > 0 ? (size_t)(m - 1) * entrySize(entrySize(kVector3d)) + entrySize(boundaryPointSize(b, b.first)) : 0;
     n += enumSize(b.location) + enumSize(b.type);
     if (b.color >= 0)
         n += enumSize(b.color);
     return n;
 }
 
-// The lane as one entry of the ground truth's lane field (9); the samples in output order.
-void writeLane(std::string &bytes, int32_t id, int type, const Sample *const *pts, int m, const Boundary *bounds, int nb,
+// A point of a lane: its sample, and when it was kept, its centre-line entry and boundary point
+// entries (without width) as written before, one after the other.
+struct PointRef {
+    const Sample *sample;
+    const uint8_t *slot;   // null: written from the sample
+};
+
+constexpr size_t kCentreEntry = 29, kPointEntry = 31;   // entrySize(kVector3d); a point entry holding one
+
+size_t slotSize(int nb)
+{
+    return kCentreEntry + (size_t)nb * kPointEntry;
+}
+
+void writeSlot(uint8_t *slot, const Sample &smp, const Boundary *bounds, int nb)
+{
+    uint8_t *p = putVector3d(slot, 3, smp.centre);
+    for (int k = 0; k < nb; k++)
+        p = putVector3d(putEntry(p, 1, kCentreEntry), 1, smp.*bounds[k].point);
+}
+
+// The lane as one entry of the ground truth's lane field (9); the points in output order.
+void writeLane(WireBytes &bytes, int32_t id, int type, const PointRef *pts, int m, const Boundary *bounds, int nb,
                const int32_t *toLeft, int nLeft, const int32_t *toRight, int nRight, int framing)
 {
     size_t body = identifierSize(id) + enumSize(type) + (size_t)m * entrySize(kVector3d);
@@ -368,20 +390,28 @@ void writeLane(std::string &bytes, int32_t id, int type, const Sample *const *pt
         body += identifierSize(toRight[k]);
     body += enumSize(framing);
 
-    const size_t at = bytes.size();
-    bytes.resize(at + entrySize(body));
-    uint8_t *const start = reinterpret_cast<uint8_t *>(&bytes[at]);
-    uint8_t *p = putEntry(start, 9, body);
+    uint8_t *p = putEntry(bytes.grow(entrySize(body)), 9, body);
     p = putIdentifier(p, 1, id);
     p = putEnum(p, 2, type);
-    for (int j = 0; j < m; j++)
-        p = putVector3d(p, 3, pts[j]->centre);
+    for (int j = 0; j < m; j++) {
+        if (pts[j].slot != nullptr) {
+            memcpy(p, pts[j].slot, kCentreEntry);
+            p += kCentreEntry;
+        } else {
+            p = putVector3d(p, 3, pts[j].sample->centre);
+        }
+    }
     for (int k = 0; k < nb; k++) {
         const Boundary &b = bounds[k];
         p = putEntry(p, 4, boundSize[k]);
         for (int j = 0; j < m; j++) {
+            if (pts[j].slot != nullptr && j != b.first) {
+                memcpy(p, pts[j].slot + kCentreEntry + (size_t)k * kPointEntry, kPointEntry);
+                p += kPointEntry;
+                continue;
+            }
             p = putEntry(p, 1, boundaryPointSize(b, j));
-            p = putVector3d(p, 1, (*pts[j]).*b.point);
+            p = putVector3d(p, 1, (*pts[j].sample).*b.point);
             if (j == b.first && b.width >= 0)
                 p = putDouble(p, 2, b.width);
             if (j == b.first && b.height >= 0)
@@ -428,10 +458,12 @@ struct LaneOut {
     int nb = 0;
     int32_t toLeft = 0, toRight = 0;
     int nLeft = 0, nRight = 0;
-    // The samples on the section's grid from index gridLo on, those of `have` evaluated.
+    // The samples on the section's grid from index gridLo on, those of `have` evaluated, and each
+    // one's entries as written (slotSize(nb) bytes a sample).
     long gridLo = 0;
     std::vector<Sample> grid;
     std::vector<char> have;
+    std::vector<uint8_t> slots;
     // The window's edges within the section, evaluated at their route s.
     struct Edge {
         double s = -1;
@@ -447,7 +479,7 @@ struct SectionCache {
     double sDist = 0;
     long nGrid = 0;         // samples over [S, E]: every s_dist from S, the last at E
     std::vector<LaneOut> lanes;   // the left lanes outwards, then the right lanes
-    std::string bytes;      // its lanes as entries of the ground truth's lane field, for `built`
+    WireBytes bytes;        // its lanes as entries of the ground truth's lane field, for `built`
     Piece built[3] = {};
     int nBuilt = -1;
     unsigned long lastUse = 0;
@@ -474,9 +506,10 @@ struct Group {
 };
 std::vector<Use> uses;
 std::vector<Group> groups;
-std::vector<const Sample *> points;
+std::vector<PointRef> points;
 std::vector<Sample> gridSpare;
 std::vector<char> haveSpare;
+std::vector<uint8_t> slotSpare;
 
 double gridS(const SectionCache &sec, long k)
 {
@@ -510,25 +543,32 @@ void coverGrid(const SectionCache &sec, LaneOut &l, long k0, long k1)
         return;
     constexpr long kMargin = 8;
     const long lo = std::max(0L, k0 - kMargin), top = std::min(sec.nGrid - 1, k1 + kMargin);
+    const size_t stride = slotSize(l.nb);
     gridSpare.assign((size_t)(top - lo + 1), Sample{});
     haveSpare.assign(gridSpare.size(), 0);
+    slotSpare.resize(gridSpare.size() * stride);
     for (long k = std::max(lo, l.gridLo); k <= std::min(top, hi - 1); k++) {
-        gridSpare[(size_t)(k - lo)] = l.grid[(size_t)(k - l.gridLo)];
-        haveSpare[(size_t)(k - lo)] = l.have[(size_t)(k - l.gridLo)];
+        const size_t to = (size_t)(k - lo), from = (size_t)(k - l.gridLo);
+        gridSpare[to] = l.grid[from];
+        haveSpare[to] = l.have[from];
+        memcpy(&slotSpare[to * stride], &l.slots[from * stride], stride);
     }
     l.grid.swap(gridSpare);
     l.have.swap(haveSpare);
+    l.slots.swap(slotSpare);
     l.gridLo = lo;
 }
 
-const Sample *gridPoint(const SectionCache &sec, LaneOut &l, long k)
+// Grid point k of the lane, evaluated and written when first needed.
+PointRef gridPoint(const SectionCache &sec, LaneOut &l, long k)
 {
-    const size_t i = (size_t)(k - l.gridLo);
+    const size_t i = (size_t)(k - l.gridLo), stride = slotSize(l.nb);
     if (!l.have[i]) {
         evalSample(l, gridS(sec, k), l.grid[i]);
+        writeSlot(&l.slots[i * stride], l.grid[i], l.bounds, l.nb);
         l.have[i] = 1;
     }
-    return &l.grid[i];
+    return {&l.grid[i], &l.slots[i * stride]};
 }
 
 // The sample at a window edge inside the section; the edges of this call keep their slots.
@@ -576,13 +616,15 @@ void buildSection(SectionCache &sec, const Piece *pieces, int np)
         }
         if (need1 >= 0)
             coverGrid(sec, l, need0, need1);
+        // The pieces' edges are written from their samples (the first carries the line widths),
+        // the points between them copied as they were written.
         points.clear();
         for (int j = 0; j < np; j++) {
             const Piece &p = pieces[j];
-            points.push_back(p.a == sec.S ? gridPoint(sec, l, 0) : edgePoint(l, p.a));
+            points.push_back({p.a == sec.S ? gridPoint(sec, l, 0).sample : edgePoint(l, p.a), nullptr});
             for (long k = first[j]; k <= last[j]; k++)
                 points.push_back(gridPoint(sec, l, k));
-            points.push_back(p.b == sec.E ? gridPoint(sec, l, sec.nGrid - 1) : edgePoint(l, p.b));
+            points.push_back({p.b == sec.E ? gridPoint(sec, l, sec.nGrid - 1).sample : edgePoint(l, p.b), nullptr});
         }
         if (!l.forward)
             std::reverse(points.begin(), points.end());
@@ -798,7 +840,7 @@ void clearLaneCache(void)
     shape = RouteShape{};
 }
 
-void addLanes(std::vector<const std::string *> &out)
+void addLanes(std::vector<const WireBytes *> &out)
 {
     out.clear();
     tRoad *road = Env.Road;

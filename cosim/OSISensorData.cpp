@@ -30,7 +30,7 @@ namespace {
 vqosi::SensorData sensorData;
 vqosi::GroundTruth truth;
 vqosi::EnvironmentalConditions environment;
-std::vector<const std::string *> laneParts;   // the serialised lanes of this call, kept by addLanes
+std::vector<const osiout::WireBytes *> laneParts;   // the serialised lanes of this call, kept by addLanes
 
 void serialise(void **buffer, int *size);
 
@@ -65,7 +65,9 @@ template <class Polygon> void setPolygon(Polygon *list, const tIF_Point2d *p, in
 }
 
 // The lane found at a point, kept per vehicle and point between calls: the lanes under a vehicle
-// that stands still are not looked up again (the road does not change during a run).
+// that stands still are not looked up again (the road does not change during a run). Each vehicle
+// looks its lanes up with a road handle of its own, which stays where the vehicle is: one handle
+// for all would jump between them and search the road afresh at each jump.
 struct LanePoint {
     double p[3];
     int rc = -1, id = 0;
@@ -73,6 +75,7 @@ struct LanePoint {
 };
 struct VehicleLanes {
     LanePoint points[5];   // the position, then four wheels or polygon points
+    tRoadEval *road = nullptr;
 };
 std::vector<VehicleLanes> vehicleLanes;   // the ego, then the traffic records in their order
 
@@ -112,16 +115,22 @@ private:
             id = m->id;
             return m->rc;
         }
+        if (memo_.road == nullptr && RE != nullptr && Env.Road != nullptr) {
+            memo_.road = RoadNewRoadEval(Env.Road, 0, 514, "ModuleName");
+            if (memo_.road != nullptr)
+                RoadEvalSetRoute(memo_.road, Env.RouteId, 0);
+        }
+        tRoadEval *h = memo_.road != nullptr ? memo_.road : RE;
         tRoadLaneEvalPos pos{};
         memcpy(pos.xyz, p, sizeof pos.xyz);
         tRoadLaneEvalResult res{};
-        const int rc = RE != nullptr ? RoadLaneEval(RE, nullptr, &pos, &res) : -1;
+        const int rc = h != nullptr ? RoadLaneEval(h, nullptr, &pos, &res) : -1;
         id = rc == 0 ? res.laneObjId : 0;
         if (m != nullptr) {
             memcpy(m->p, p, sizeof m->p);
             m->rc = rc;
             m->id = id;
-            m->known = RE != nullptr;
+            m->known = h != nullptr;
         }
         return rc;
     }
@@ -429,6 +438,9 @@ void addSignsLightsMarkings(vqosi::GroundTruth *gt, const double egoPos[3])
 
 void clearVehicleLanes(void)
 {
+    for (VehicleLanes &v : vehicleLanes)
+        if (v.road != nullptr)
+            RoadDeleteRoadEval(v.road);
     vehicleLanes.clear();
 }
 
@@ -460,7 +472,7 @@ void serialise(void **buffer, int *size)
     const size_t base = truth.ByteSizeLong();
     const size_t env = environment.ByteSizeLong();
     size_t global = base + headSize(env) + env;
-    for (const std::string *part : laneParts)
+    for (const osiout::WireBytes *part : laneParts)
         global += part->size();
     const size_t groundTruth = headSize(global) + global;
     const size_t n = own + headSize(groundTruth) + groundTruth;
@@ -473,7 +485,7 @@ void serialise(void **buffer, int *size)
     p = writeHead(p, 3, groundTruth);
     p = writeHead(p, 1, global);
     p = truth.SerializeWithCachedSizesToArray(p);
-    for (const std::string *part : laneParts) {
+    for (const osiout::WireBytes *part : laneParts) {
         memcpy(p, part->data(), part->size());
         p += part->size();
     }

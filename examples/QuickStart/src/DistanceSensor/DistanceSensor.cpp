@@ -10,6 +10,8 @@
 
 #include "osi_subset.pb.h"
 
+#include <google/protobuf/arena.h>
+
 #include <cmath>
 #include <cstdint>
 #include <new>
@@ -24,7 +26,17 @@ enum { InLo, InHi, InSize, Range, Distance, Time, TargetId, Lanes, Vehicles, Rec
 struct Model {
     double real[NVars] = {};   // Range, Distance, Time
     int integer[NVars] = {};   // the buffer's variables and the counts
-    osi::SensorData data;      // parsed anew each step; kept to reuse its memory
+    // A message is parsed into an arena, emptied at the next step: its thousands of points cost one
+    // block of memory, not an allocation each.
+    google::protobuf::Arena arena{arenaOptions()};
+
+    static google::protobuf::ArenaOptions arenaOptions()
+    {
+        google::protobuf::ArenaOptions o;
+        o.start_block_size = 256 * 1024;
+        o.max_block_size = 1024 * 1024;
+        return o;
+    }
 };
 
 bool isReal(fmi2ValueReference vr)
@@ -42,12 +54,14 @@ void read(Model &m)
 {
     const uint64_t address = (uint64_t)(uint32_t)m.integer[InHi] << 32 | (uint32_t)m.integer[InLo];
     const int size = m.integer[InSize];
-    if (address == 0 || size <= 0 || !m.data.ParseFromArray(reinterpret_cast<const void *>((uintptr_t)address), size)) {
+    m.arena.Reset();
+    osi::SensorData *data = google::protobuf::Arena::CreateMessage<osi::SensorData>(&m.arena);
+    if (address == 0 || size <= 0 || !data->ParseFromArray(reinterpret_cast<const void *>((uintptr_t)address), size)) {
         m.integer[Broken]++;
         return;
     }
     m.integer[Received]++;
-    const osi::GroundTruth &gt = m.data.ground_truth().global_ground_truth();
+    const osi::GroundTruth &gt = data->ground_truth().global_ground_truth();
     m.real[Time] = (double)gt.timestamp().seconds() + gt.timestamp().nanos() * 1e-9;
     m.integer[Lanes] = gt.lane_size();
     m.integer[Vehicles] = gt.vehicle_size() > 0 ? gt.vehicle_size() - 1 : 0;
