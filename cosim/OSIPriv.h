@@ -81,8 +81,8 @@ private:
 // The three parts the per-cycle assembly adds after the traffic. The lanes come serialised, as
 // entries of the ground truth's lane field, in pieces kept until the next call.
 void addLanes(std::vector<const WireBytes *> &out);
-void clearLaneCache(void);   // the markings and barriers read during the run
+void clearLaneCache(void);   // the lane sections, markings and barriers kept during the run
 void addSignsLightsMarkings(vqosi::GroundTruth *gt, const double egoPos[3]);
-void clearVehicleLanes(void);   // the lanes under the vehicles, kept during the run
+void clearVehicleLanes(void);   // the lanes under the vehicles and their road handles
 
 } // namespace osiout
