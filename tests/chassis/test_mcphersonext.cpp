@@ -5,7 +5,7 @@
 #include "mcpherson_test_util.h"
 
 #include "DataDict.h"
-#include "McPhersonExtendPriv.h"
+#include "McPhersonExtendAxle.h"
 
 #include <gtest/gtest.h>
 
@@ -15,8 +15,8 @@
 #include <vector>
 
 using namespace susptest;
-using ExtAxle = vq::mcphext::tSuspMBSModel;
-using vq::mcphext::nDOF;
+using ExtAxle = vq::mcphersonext::tSuspMBSModel;
+using vq::mcphersonext::nDOF;
 
 namespace {
 
@@ -51,8 +51,8 @@ TEST_F(McPhersonExtendKindTest, RestSolutionHoldsTheAxleAtItsDesignPosition)
         EXPECT_TRUE(logged("McPhersonExtend Axle Model Parameters"));
         EXPECT_TRUE(logged("Bench: RegulaFalsi-Calls: "));
         EXPECT_TRUE(logged("SubRR2Vhcl"));
-        EXPECT_EQ(m->UseLEIF, integ[0] == 'L');
-        EXPECT_EQ(m->OSR.OSRate, integ[0] == 'L' ? 2 : 4);
+        EXPECT_EQ(m->mp->ax.UseLEIF, integ[0] == 'L');
+        EXPECT_EQ(m->mp->ax.OSR.OSRate, integ[0] == 'L' ? 2 : 4);
         // The subframe's four mounts share their offsets in x and y, the front and the rear pair
         // theirs in z: the solution made them carry the axle's weight on the subframe.
         const tBushing &fl = m->Subfrm.BushFL2Vhcl, &rr = m->Subfrm.BushRR2Vhcl;
@@ -60,13 +60,13 @@ TEST_F(McPhersonExtendKindTest, RestSolutionHoldsTheAxleAtItsDesignPosition)
         EXPECT_NE(fl.Length0[2], 0);
         // Without wheel loads and travel a second of substeps moves nothing measurably.
         tSuspKnCIF L{}, R{};
-        const double dt = 0.001 / m->OSR.OSRate;
+        const double dt = 0.001 / m->mp->ax.OSR.OSRate;
         for (int k = 0; k < 1000; k++)
-            vq::mcphext::McPhersonExtend_Calc_Step(m, &L, &R, 1, dt);
+            instance()->step(&L, &R, 1, dt);
         for (int i = 0; i < nDOF; i++)
-            EXPECT_NEAR(*m->qPtr[i], 0, 2e-5) << i;
+            EXPECT_NEAR(*m->mp->ax.qPtr[i], 0, 2e-5) << i;
         EXPECT_NEAR(L.Kin[SuspKin_tz], 0, 2e-5);
-        EXPECT_GT(m->S[0].Plung.Frc2Wheel, 1000) << "the tire carries the spring's preload";
+        EXPECT_GT(m->mp->ax.S[0].Plung.Frc2Wheel, 1000) << "the tire carries the spring's preload";
     }
     AppStartInfo.CarTrace = 0;
 }
@@ -119,7 +119,7 @@ TEST_F(McPhersonExtendKindTest, RefusesWhatItCannotBuild)
 TEST_F(McPhersonExtendKindTest, EachAxleKeepsItsOwnJacobian)
 {
     ASSERT_TRUE(make(kCoarse)) << testing::PrintToString(problems());
-    const std::vector<double> alone(m->JacQ, m->JacQ + nDOF * nDOF);
+    const std::vector<double> alone(m->mp->ax.JacQ, m->mp->ax.JacQ + nDOF * nDOF);
     resetAxle();
     tInfos *inf = mcphersonCar(kCoarse);
     std::vector<std::string> rearKeys = coarseWith({"RefPointInputSystem=1.8 0 0"});
@@ -131,20 +131,20 @@ TEST_F(McPhersonExtendKindTest, EachAxleKeepsItsOwnJacobian)
     InfoSetStr(inf, "SuspR.Buf_Push.tz0", "0.09");
     InfoSetStr(inf, "SuspR.Buf_Pull.tz0", "-0.09");
     ASSERT_EQ(create(inf), 0) << testing::PrintToString(problems());
-    ExtAxle *front = extAxle(), *rear = static_cast<ExtAxle *>(car.AxleR.KinModels.Entries[0].MdlLeft);
+    ExtAxle *front = extAxle(), *rear = &vq::mcphersonext::mcphersonExtendOf(car.AxleR.KinModels.Entries[0].MdlLeft)->x;
     ASSERT_NE(rear, nullptr);
-    EXPECT_EQ(std::vector<double>(front->JacQ, front->JacQ + nDOF * nDOF), alone);
+    EXPECT_EQ(std::vector<double>(front->mp->ax.JacQ, front->mp->ax.JacQ + nDOF * nDOF), alone);
     // The subframe's translations (LEIF rows 11..13) feel the four stiffer mounts, along the vehicle's
     // axes as theirs are.
     const double before[3] = {4e6, 4e6, 3e6};
     for (int k = 0; k < 3; k++) {
         const int r = 11 + k;
-        EXPECT_NEAR(rear->JacQ[r * nDOF + r] - front->JacQ[r * nDOF + r], -4 * (8e6 - before[k]), 1e-3) << r;
+        EXPECT_NEAR(rear->mp->ax.JacQ[r * nDOF + r] - front->mp->ax.JacQ[r * nDOF + r], -4 * (8e6 - before[k]), 1e-3) << r;
     }
     // Each axle's steps use its own: a rear step leaves the front's untouched.
     tSuspKnCIF L{}, R{};
-    vq::mcphext::McPhersonExtend_Calc_Step(rear, &L, &R, 1, 0.0005);
-    EXPECT_EQ(std::vector<double>(front->JacQ, front->JacQ + nDOF * nDOF), alone);
+    rearInstance()->step(&L, &R, 1, 0.0005);
+    EXPECT_EQ(std::vector<double>(front->mp->ax.JacQ, front->mp->ax.JacQ + nDOF * nDOF), alone);
 }
 
 TEST_F(McPhersonExtendKindTest, AnyNonFiniteAccelerationIsToldOnce)
@@ -152,15 +152,15 @@ TEST_F(McPhersonExtendKindTest, AnyNonFiniteAccelerationIsToldOnce)
     // Without mass the steering box's tree fails while B[0], the subframe's row, stays finite.
     ASSERT_TRUE(make(coarseWith({"Integrator=Explicit"})));
     Bdy_Clear(&m->SteerBox);
-    Bdy_Clear(&m->SteerRack);
+    Bdy_Clear(&m->mp->SteerRack);
     capture->clear();
     tSuspKnCIF L{}, R{};
-    vq::mcphext::McPhersonExtend_Calc_Step(m, &L, &R, 0, 0.0002);
-    EXPECT_TRUE(std::isfinite(m->B[0]));
+    instance()->step(&L, &R, 0, 0.0002);
+    EXPECT_TRUE(std::isfinite(m->mp->ax.B[0]));
     EXPECT_EQ(capture->count("Model instability detected at T="), 1) << testing::PrintToString(problems());
     // The next steps spread it through the bushings; it is not told again.
     for (int k = 0; k < 2; k++)
-        vq::mcphext::McPhersonExtend_Calc_Step(m, &L, &R, 0, 0.0002);
+        instance()->step(&L, &R, 0, 0.0002);
     EXPECT_EQ(capture->count("Model instability detected at T="), 1);
 }
 
@@ -186,9 +186,10 @@ TEST_F(McPhersonExtendKindTest, QuantitiesUnderTheBaseKindsPrefix)
 TEST_F(McPhersonExtendKindTest, AnimationMessage)
 {
     ASSERT_TRUE(make(kCoarse));
-    unsigned char msg[vq::mcphext::kAnimMsgSize];
-    ASSERT_EQ(sizeof msg, 316u);
-    vq::mcpherson::animMessage(m, msg);
+    unsigned char msg[1024];
+    int kind = 0;
+    ASSERT_EQ(instance()->animMessage(msg, &kind), 316);
+    EXPECT_EQ(kind, 40);
     EXPECT_EQ(msg[0], 0x00);
     EXPECT_EQ(msg[1], 0x28);
     auto at = [&](int offset) {

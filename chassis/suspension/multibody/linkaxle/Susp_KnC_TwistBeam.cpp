@@ -1,10 +1,12 @@
-// Susp_KnC_TwistBeamExtend.cpp — the multibody axle kind "TwistBeamExtend": the twist-beam axle of
-// the kind "TwistBeam" whose trailing arms are free bodies, each held by a bushing on the vehicle and
-// a bushing on the torsion beam (the beam's twist stiffness is the beam bushings'), with the same
-// carriers on their toe joints, springs, dampers and plungers. What the link-axle frame asks of a
-// kind: its keys, geometry, equations, the carrier joints' torques, the rest unknowns, the
-// printout, the quantities and the animation message.
-#include "TwistBeamExtendAxle.h"
+// Susp_KnC_TwistBeam.cpp — the multibody axle kind "TwistBeam": a torsion beam, free on the vehicle,
+// carries a trailing arm per side on a joint whose rotational spring and damper take the beam's
+// twist; each arm is held to the vehicle by a bushing and carries a wheel carrier that turns about
+// its z axis against a rotational spring and damper (toe compliance); spring and damper act on the
+// carrier. No steering and no stabilizer: the kinematics maps run over both wheels' travel. What the
+// link-axle frame asks of a kind: its keys, geometry, equations, the joints' torques, the rest
+// unknowns, the printout, the quantities and the animation message; what holds an arm to the beam
+// is a hook the kind with free arms replaces.
+#include "TwistBeamAxle.h"
 
 #include "AxleAnim.h"
 #include "Bushing.h"
@@ -22,12 +24,11 @@
 using namespace vq::vec3;
 using namespace vq::axleanim;
 using namespace vq::linkaxle;
-using vq::twistbeamext::tSuspMBSModel;
+using vq::twistbeam::tSuspMBSModel;
 
-namespace vq::twistbeamext {
+namespace vq::twistbeam {
 
-// The quantities under the twist-beam kinds' one word.
-const KindInfo kTwistBeamExtend = {"TwistBeamExtend", "TwistBeam", nDOF, nDOF};
+const KindInfo kTwistBeam = {"TwistBeam", "TwistBeam", nDOF, nDOF};
 
 namespace {
 
@@ -35,11 +36,11 @@ const double kOrigin[3] = {0, 0, 0};
 
 } // namespace
 
-bool TwistBeamExtendAxle::readKind(tInfos *inf)
+bool TwistBeamAxle::readKind(tInfos *inf)
 {
     cfg->Use_qCompOpp = 1;
     bool ok = readForcePoints(inf);
-    // Spring and damper stand on the carrier.
+    // Spring and damper stand on the carrier: there is no lower link.
     ax.SpringFrcOnWC = ax.DamperFrcOnWC = 1;
     if (!ok || !copyWheels())
         return false;
@@ -56,8 +57,8 @@ bool TwistBeamExtendAxle::readKind(tInfos *inf)
         tSide &d = m.S[s];
         const std::string a = std::string("TrailArm") + sideSuffix(s);
         ok = Bushing_New(inf, a.c_str(), "2Vhcl", &d.TrlArm.Bush2Vhcl) == 0 && ok;
-        ok = Bushing_New(inf, a.c_str(), "2TorsBeam", &d.TrlArm.Bush2TorsBeam) == 0 && ok;
         ok = readBody(inf, a.c_str(), d.TrailArm) && ok;
+        ok = readArmJoint(inf, d, a) && ok;
     }
     ok = readBody(inf, "TorsBeam", m.TorsBeam) && ok;
     for (int s = 0; s < 2; s++) {
@@ -67,58 +68,56 @@ bool TwistBeamExtendAxle::readKind(tInfos *inf)
     return ok;
 }
 
-// Centres of mass and body vectors from the hard points: at zero coordinates every bushing's two
-// points coincide and the carrier's joint vectors meet.
-void TwistBeamExtendAxle::geometry()
+bool TwistBeamAxle::readArmJoint(tInfos *inf, tSide &d, const std::string &a)
 {
-    midPoint(m.S[0].TrlArm.Bush2TorsBeam.pos, m.S[1].TrlArm.Bush2TorsBeam.pos, m.Vhcl2TorsBeam);
+    bool ok = readPos(inf, (a + ".Joint2TorsBeam.pos").c_str(), d.JointBeam);
+    ok = readPos(inf, (a + ".cT").c_str(), d.TrlArm.cT) && ok;
+    return readPos(inf, (a + ".kT").c_str(), d.TrlArm.kT) && ok;
+}
+
+// Centres of mass and body vectors from the hard points, so that at zero coordinates the arm's
+// bushing points lie on their partners' and the two vectors of every joint meet.
+void TwistBeamAxle::geometry()
+{
+    midPoint(beamJoint(m.S[0]), beamJoint(m.S[1]), m.Vhcl2TorsBeam);
     copy3(m.TorsBeam.pos, m.Vhcl2TorsBeam);
+    setIdentity(m.Beam.TrBdy2Vhcl);
     m.NoStabi = 0;
     for (int s = 0; s < 2; s++) {
         tSide &d = m.S[s];
         linkaxle::tSide &c = ax.S[s];
-        const double *W = c.Wheel.pos, *B = d.TrlArm.Bush2Vhcl.pos, *T = d.TrlArm.Bush2TorsBeam.pos,
-                     *JC = d.JointCarrier;
+        const double *W = c.Wheel.pos, *B = d.TrlArm.Bush2Vhcl.pos, *JC = d.JointCarrier, *JA = beamJoint(d);
         double C0[3] = {W[0], 0.5 * (B[1] + W[1]), W[2]};
         midPoint(B, JC, d.Vhcl2TrlArm0);
         const double *A0 = d.Vhcl2TrlArm0;
         copy3(d.TrailArm.pos, A0);
         copy3(d.Carrier.pos, C0);
         copy3(d.Vhcl2Carrier, C0);
+        setIdentity(d.TrlArm.TrBdy2Vhcl);
+        setIdentity(d.WC.TrBdy2Vhcl);
         sub(W, C0, d.Carrier2Wheel);
         sub(JC, C0, d.Carrier2TrlArm);
         sub(JC, A0, d.TrlArm2Carrier);
-        sub(T, A0, d.TrlArm2TrsBeam);
-        sub(T, m.Vhcl2TorsBeam, d.TrsBeam2TrlArm);
+        sub(JA, A0, d.TrlArm2TrsBeam);
+        sub(JA, m.Vhcl2TorsBeam, d.TrsBeam2TrlArm);
         setPoint(d.TrlArm2Vhcl, B, A0, d.TrlArm.TrBdy2Vhcl);
         setPoint(d.Vhcl2TrlArm, B, kOrigin, ax.VhclTrBdy2Vhcl);
         copy3(d.Vhcl2TrlArm.t, B);   // the vehicle's point never moves
-        setPoint(d.TrlArmBush2TorsBeam, T, A0, d.TrlArm.TrBdy2Vhcl);
-        setPoint(d.TorsBeam2TrlArm, T, m.Vhcl2TorsBeam, m.Beam.TrBdy2Vhcl);
         c.StabiAngle = &m.NoStabi;
         c.StabiLever = 0;
         c.WishLowBushPos = kOrigin;   // the height quantity is the wheel centre's
         frameGeometry(s, C0, d.WC.TrBdy2Vhcl, C0, d.WC.TrBdy2Vhcl);
         mapBushings[s][0] = &d.TrlArm.Bush2Vhcl;
-        mapBushings[s][1] = &d.TrlArm.Bush2TorsBeam;
+        armJointGeometry(s);
     }
-    nMapBushings = 2;
+    nMapBushings = 1;
     nBushings = 0;
     for (tSide &d : m.S)
         addBushing(&d.TrlArm.Bush2Vhcl, &d.TrlArm2Vhcl, &d.Vhcl2TrlArm);
-    for (tSide &d : m.S)
-        addBushing(&d.TrlArm.Bush2TorsBeam, &d.TrlArmBush2TorsBeam, &d.TorsBeam2TrlArm);
+    armJointBushings();
 }
 
-int TwistBeamExtendAxle::makeEquations()
-{
-    if (Susp_TwistBeamExtend_Eq_New(&m, ax.UseLEIF) < 0)
-        return -1;
-    fillPtrTables(&m, ax.UseLEIF);
-    return 0;
-}
-
-void TwistBeamExtendAxle::kindForces()
+void TwistBeamAxle::carrierTorques()
 {
     for (tSide &d : m.S) {
         d.WC.Trq2TrailArm[0] = d.WC.Trq2TrailArm[1] = 0;
@@ -126,49 +125,47 @@ void TwistBeamExtendAxle::kindForces()
     }
 }
 
-// Unknowns 2..19: the vehicle bushings' rest offsets (x, y, z per side), the beam bushings' (x per
-// side, y and z shared), the beam bushings' torque offsets and the carriers' pre-rotations. The
-// beam's twist preload sits in the beam bushings' torque offsets. The beam bushings' y offset is one
-// for both: apart, the two arms could squeeze the beam between their bushings on the vehicle and on
-// the beam with any force the torque offsets hold on the bushings' lever, and with the bushings on
-// the arms' pitch axis with any force at all, so the rest would not be one.
-void TwistBeamExtendAxle::setRest(const double *v)
+void TwistBeamAxle::kindForces()
+{
+    for (tSide &d : m.S) {
+        auto &a = d.TrlArm;
+        for (int k = 0; k < 3; k++)
+            a.Trq2TorsBeam[k] = a.kT[k] * a.rv_zyx[k] + a.cT[k] * (a.r_zyx[k] + a.r0_zyx[k]);
+    }
+    carrierTorques();
+}
+
+// Unknowns 2..13: the bushings' rest offsets (x and z shared by both sides, y per side), the arms'
+// pre-twists about x, y, z and the carriers' pre-rotations.
+void TwistBeamAxle::setRest(const double *v)
 {
     for (int s = 0; s < 2; s++) {
         tSide &d = m.S[s];
-        tBushing &bv = d.TrlArm.Bush2Vhcl, &bt = d.TrlArm.Bush2TorsBeam;
-        bv.Length0[0] = v[2 + s];
-        bv.Length0[1] = v[4 + s];
-        bv.Length0[2] = v[6 + s];
-        bt.Length0[0] = v[8 + s];
-        bt.Length0[1] = v[10];
-        bt.Length0[2] = v[11];
+        tBushing &b = d.TrlArm.Bush2Vhcl;
+        b.Length0[0] = v[2];
+        b.Length0[1] = v[3 + s];
+        b.Length0[2] = v[5];
         for (int k = 0; k < 3; k++)
-            bt.Trq_KO[k] = v[12 + 3 * s + k];
-        d.WC.r0_z = v[18 + s];
-        Bushing_Trl02FrBush(&bv);
-        Bushing_Trl02FrBush(&bt);
+            d.TrlArm.r0_zyx[k] = v[6 + 3 * s + k];
+        d.WC.r0_z = v[12 + s];
+        Bushing_Trl02FrBush(&b);
     }
 }
 
-// The 20 accelerations in the explicit set's order.
-void TwistBeamExtendAxle::restResiduals(double *r) const
+void TwistBeamAxle::restResiduals(double *r) const
 {
     for (int k = 0; k < 3; k++)
         *r++ = m.Beam.a[k];
     for (int k = 0; k < 3; k++)
         *r++ = m.Beam.ra_zxy[k];
-    for (const tSide &d : m.S) {
-        for (int k = 0; k < 3; k++)
-            *r++ = d.TrlArm.a[k];
+    for (const tSide &d : m.S)
         for (int k = 0; k < 3; k++)
             *r++ = d.TrlArm.ra_zyx[k];
-    }
     for (const tSide &d : m.S)
         *r++ = d.WC.ra_z;
 }
 
-CarrierMass TwistBeamExtendAxle::carrierMass(int side) const
+CarrierMass TwistBeamAxle::carrierMass(int side) const
 {
     const tSide &d = m.S[side];
     CarrierMass cm{};
@@ -182,11 +179,11 @@ CarrierMass TwistBeamExtendAxle::carrierMass(int side) const
     return cm;
 }
 
-void TwistBeamExtendAxle::printParams() const
+void TwistBeamAxle::printParams() const
 {
     const tSide &L = m.S[0], &R = m.S[1];
     const linkaxle::tSide &cL = ax.S[0], &cR = ax.S[1];
-    Log("TwistBeamExtend Axle Model Parameters\n");
+    Log("%s Axle Model Parameters\n", kind.name);
     Log("\n---- Bodies: --------------------------------------\n");
     Bdy_Log(&m.TorsBeam, "TorsBeam");
     Bdy_Log(&L.TrailArm, "TrailArm L");
@@ -212,10 +209,7 @@ void TwistBeamExtendAxle::printParams() const
     logLine("Vhcl2TrlArmR:    ", R.Vhcl2TrlArm.xtof);
     logLine("TrlArmL2Vhcl:    ", L.TrlArm2Vhcl.xtof);
     logLine("TrlArmR2Vhcl:    ", R.TrlArm2Vhcl.xtof);
-    logLine("TorsBeam2TrlArmL: ", L.TorsBeam2TrlArm.xtof);
-    logLine("TorsBeam2TrlArmR: ", R.TorsBeam2TrlArm.xtof);
-    logLine("TrlArmLBush2TorsBeam: ", L.TrlArmBush2TorsBeam.xtof);
-    logLine("TrlArmRBush2TorsBeam: ", R.TrlArmBush2TorsBeam.xtof);
+    printArmPoints();
     logLine("Vhcl2SpringL:    ", cL.Vhcl2Spring.xtof);
     logLine("Vhcl2SpringR:    ", cR.Vhcl2Spring.xtof);
     logLine("Vhcl2DamperL:    ", cL.Vhcl2Damper.xtof);
@@ -230,9 +224,9 @@ void TwistBeamExtendAxle::printParams() const
     Log("\n---- Bushing: -------------------------------------\n");
     Bushing_Log("TrlArmL2Vhcl", &L.TrlArm.Bush2Vhcl);
     Bushing_Log("TrlArmR2Vhcl", &R.TrlArm.Bush2Vhcl);
-    Bushing_Log("TrlArmL2TorsBeam", &L.TrlArm.Bush2TorsBeam);
-    Bushing_Log("TrlArmR2TorsBeam", &R.TrlArm.Bush2TorsBeam);
+    printArmBushings();
     Log("\n---- Torques: -------------------------------------\n");
+    printArmTorques();
     logLine("CarrierL2TrlArm:  ", L.WC.Trq2TrailArm, "Nm");
     logLine("CarrierR2TrlArm:  ", R.WC.Trq2TrailArm, "Nm");
     Log("\n---- Tire l0/tz0: ---------------------------------\n");
@@ -243,7 +237,18 @@ void TwistBeamExtendAxle::printParams() const
     Log("\n");
 }
 
-void TwistBeamExtendAxle::declGroups(tDDefPrefix *p, const char *base)
+void TwistBeamAxle::printArmTorques() const
+{
+    logLine("TrlArmL2TorsBeam: ", m.S[0].TrlArm.Trq2TorsBeam, "Nm");
+    logLine("TrlArmR2TorsBeam: ", m.S[1].TrlArm.Trq2TorsBeam, "Nm");
+}
+
+void TwistBeamAxle::declArmJoint(tDDefPrefix *p, tSide &d)
+{
+    DDefDouble4_3x1(p, "Trq2TorsBeam", "Nm", d.TrlArm.Trq2TorsBeam, DVA_None);
+}
+
+void TwistBeamAxle::declGroups(tDDefPrefix *p, const char *base)
 {
     auto group = [&](const char *g) { DDefPrefix(p, "%s%s.", base, g); };
     auto angles3 = [&](const char *set, double *r, double *rv, double *ra) {
@@ -261,11 +266,8 @@ void TwistBeamExtendAxle::declGroups(tDDefPrefix *p, const char *base)
         tSide &d = m.S[s];
         group(s == 0 ? "TrlArmL" : "TrlArmR");
         Bushing_DeclQuants(p, "2Vhcl", &d.TrlArm.Bush2Vhcl);
-        Bushing_DeclQuants(p, "2TorsBeam", &d.TrlArm.Bush2TorsBeam);
-        DDefDouble4_3x1c(p, "t", "m", d.TrlArm.t, DVA_None);
-        DDefDouble4_3x1c(p, "v", "m/s", d.TrlArm.v, DVA_None);
-        DDefDouble4_3x1c(p, "a", "m/s^2", d.TrlArm.a, DVA_None);
         angles3("zyx", d.TrlArm.r_zyx, d.TrlArm.rv_zyx, d.TrlArm.ra_zyx);
+        declArmJoint(p, d);
     }
     for (int s = 0; s < 2; s++) {
         tSide &d = m.S[s];
@@ -277,9 +279,9 @@ void TwistBeamExtendAxle::declGroups(tDDefPrefix *p, const char *base)
     }
 }
 
-constexpr int kAnimKind = 42;   // 196 bytes, the layout of the TwistBeam kind
+constexpr int kAnimKind = 42;   // 196 bytes, for both twist-beam kinds
 
-int TwistBeamExtendAxle::animMessage(unsigned char *out, int *msgKind) const
+int TwistBeamAxle::animMessage(unsigned char *out, int *msgKind) const
 {
     unsigned char *p = out;
     putShort(p, kAnimKind);
@@ -289,7 +291,7 @@ int TwistBeamExtendAxle::animMessage(unsigned char *out, int *msgKind) const
         const linkaxle::tSide &c = ax.S[s];
         const double *W = c.Wheel.pos;
         for (const double *pt : {d.TrlArm.Bush2Vhcl.pos, c.DamperUpp, c.SpringUpp, d.JointCarrier, c.DamperLow,
-                                 c.SpringLow, d.TrlArm.Bush2TorsBeam.pos})
+                                 c.SpringLow, beamJoint(d)})
             putRel(p, pt, W);
         putOrientation(p, d.TrlArm.Bush2Vhcl.TrFrBush2Bdy);
     }
@@ -297,35 +299,6 @@ int TwistBeamExtendAxle::animMessage(unsigned char *out, int *msgKind) const
     return (int)(p - out);
 }
 
-} // namespace vq::twistbeamext
+} // namespace vq::twistbeam
 
-using vq::twistbeamext::TwistBeamExtendAxle;
-
-extern "C" {
-
-void *TwistBeamExtend_New(tInfos *inf, tSuspKnC_CfgIF *cfg, const char *, const char *)
-{
-    return LinkAxle::create(std::make_unique<TwistBeamExtendAxle>(), inf, cfg);
-}
-
-int TwistBeamExtend_Calc(void *model, tSuspKnCIF *own, tSuspKnCIF *opp, double dt)
-{
-    return LinkAxle_Calc(model, own, opp, dt);
-}
-
-void TwistBeamExtend_Delete(void *model)
-{
-    LinkAxle_Delete(model);
-}
-
-void TwistBeamExtend_CreateAnimMsg(void *model, int a, int b)
-{
-    LinkAxle_CreateAnimMsg(model, a, b);
-}
-
-int KnC_Register_TwistBeamExtend(void)
-{
-    return registerKind("TwistBeamExtend", TwistBeamExtend_New, TwistBeamExtend_Calc, TwistBeamExtend_Delete, TwistBeamExtend_CreateAnimMsg);
-}
-
-} // extern "C"
+VQ_LINKAXLE_DEFINE(TwistBeam, vq::twistbeam::TwistBeamAxle)

@@ -8,7 +8,7 @@
 #include "mcpherson_test_util.h"
 
 #include "MBTree.h"
-#include "McPhersonExtendPriv.h"
+#include "McPhersonExtendAxle.h"
 #include "strut_eq_checks.h"
 
 #include <gtest/gtest.h>
@@ -24,12 +24,12 @@
 #include <vector>
 
 using namespace susptest;
-using ExtAxle = vq::mcphext::tSuspMBSModel;
+using ExtAxle = vq::mcphersonext::tSuspMBSModel;
 using vq::mbt::Model;
 using vq::mbt::Work;
-using vq::mcphext::kMV2LEIF;
-using vq::mcphext::nBushings;
-using vq::mcphext::nDOF;
+using vq::mcphersonext::kMV2LEIF;
+using vq::mcphersonext::nBushings;
+using vq::mcphersonext::nDOF;
 
 namespace {
 
@@ -175,8 +175,8 @@ protected:
         m = extAxle();
         ASSERT_NE(m, nullptr);
         ASSERT_EQ(Susp_McPhersonExtend_Eq_New(m, 0), 0);
-        mv = vq::mcphext::tableOf(m, 0, &mvWork);
-        leif = vq::mcphext::tableOf(m, 1, &leifWork);
+        mv = vq::mcphersonext::tableOf(m, 0, &mvWork);
+        leif = vq::mcphersonext::tableOf(m, 1, &leifWork);
         ASSERT_NE(mv, nullptr);
         ASSERT_NE(leif, nullptr);
         memset(&L, 0, sizeof L);
@@ -194,34 +194,34 @@ protected:
             *c.q = (translations.count(i) ? 0.005 : 0.04) * u(rng);
             *c.qp = rates ? 0.5 * u(rng) : 0.0;
         }
-        m->StrRack.t_y = 0.01 * u(rng);
-        m->StrRack.v_y = rates ? 0.1 * u(rng) : 0.0;
+        m->mp->StrRack.t_y = 0.01 * u(rng);
+        m->mp->StrRack.v_y = rates ? 0.1 * u(rng) : 0.0;
     }
 
     // One substep of the set with dt 0: kinematics, force elements, dynamics; nothing moves.
     void step(bool useLEIF)
     {
-        const int keep = m->UseLEIF;
-        m->UseLEIF = useLEIF;
-        L.qSteer = m->StrRack.t_y;
-        L.qpSteer = m->StrRack.v_y;
-        vq::mcphext::McPhersonExtend_Calc_Step(m, &L, &R, 0, 0);
-        m->UseLEIF = keep;
+        const int keep = m->mp->ax.UseLEIF;
+        m->mp->ax.UseLEIF = useLEIF;
+        L.qSteer = m->mp->StrRack.t_y;
+        L.qpSteer = m->mp->StrRack.v_y;
+        instance()->step(&L, &R, 0, 0);
+        m->mp->ax.UseLEIF = keep;
     }
 
-    double A(int i, int j) const { return i >= j ? m->A[i * nDOF + j] : m->A[j * nDOF + i]; }
+    double A(int i, int j) const { return i >= j ? m->mp->ax.A[i * nDOF + j] : m->mp->ax.A[j * nDOF + i]; }
 
     void zeroJacobian()
     {
-        memset(m->JacQ, 0, sizeof m->JacQ);
-        memset(m->JacQp, 0, sizeof m->JacQp);
+        memset(m->mp->ax.JacQ, 0, sizeof m->mp->ax.JacQ);
+        memset(m->mp->ax.JacQp, 0, sizeof m->mp->ax.JacQp);
     }
 
     // Every bushing's stiffness and damping zero.
     void quietBushings()
     {
         for (int i = 0; i < nBushings; i++) {
-            tBushing *b = vq::mcphext::bushingAt(m, i);
+            tBushing *b = vq::mcphersonext::bushingAt(m, i);
             for (int a = 0; a < 3; a++)
                 b->Spring[a].c = b->k[a] = 0;
         }
@@ -239,20 +239,20 @@ TEST_F(McPhersonExtendEqTest, ExplicitSetWritesTheWholeLowerTriangleWithItsZeros
     ASSERT_EQ(nonzero.size(), 202u);
     EXPECT_EQ(strutcheck::patternOf(*mv, nDOF, vq::mbt::PatternTree, true), nonzero);
     randomState(3);
-    m->A[0 * nDOF + 1] = 7;           // above the diagonal
-    m->A[30 * nDOF + 6] = 5;          // a structural zero between two trees
+    m->mp->ax.A[0 * nDOF + 1] = 7;           // above the diagonal
+    m->mp->ax.A[30 * nDOF + 6] = 5;          // a structural zero between two trees
     step(false);
-    EXPECT_EQ(m->A[1], 7);
-    strutcheck::expectCellsNonzeroOnly(m->A, nDOF, nonzero);
+    EXPECT_EQ(m->mp->ax.A[1], 7);
+    strutcheck::expectCellsNonzeroOnly(m->mp->ax.A, nDOF, nonzero);
     // Each root's translations carry its tree's mass: the subframe with the bar halves and links,
     // a carrier with its wheel, damper, wishbone and tie rod, the box with the rack.
-    const vq::mcpherson::tSide &l = m->S[0], &r = m->S[1];
+    const vq::mcpherson::tSide &l = m->mp->S[0], &r = m->mp->S[1];
     const double subTree = m->Subframe.mass + l.StabiBar.mass + r.StabiBar.mass + l.StabiLink.mass + r.StabiLink.mass;
-    const double carrier = l.Carrier.mass + l.Wheel.mass + l.Damper.mass + l.WishLow.mass + l.SteerRod.mass;
+    const double carrier = l.Carrier.mass + m->mp->ax.S[0].Wheel.mass + l.Damper.mass + l.WishLow.mass + l.SteerRod.mass;
     for (int k = 0; k < 3; k++) {
         EXPECT_NEAR(A(k, k), subTree, 1e-12 * subTree);
         EXPECT_NEAR(A(6 + k, 6 + k), carrier, 1e-12 * carrier);
-        EXPECT_NEAR(A(30 + k, 30 + k), m->SteerBox.mass + m->SteerRack.mass, 1e-12);
+        EXPECT_NEAR(A(30 + k, 30 + k), m->SteerBox.mass + m->mp->SteerRack.mass, 1e-12);
     }
 }
 
@@ -265,7 +265,7 @@ TEST_F(McPhersonExtendEqTest, LeifSetWritesItsPatternOnlyAndSolvesWithoutFill)
     EXPECT_EQ(strutcheck::patternOf(*leif, nDOF, vq::mbt::PatternTree, true), mass);
     EXPECT_EQ(strutcheck::expectEliminationWithoutFill(*leif, nDOF, all), 431);
     EXPECT_TRUE(leif->divideLastPivot);
-    strutcheck::expectUntouchedOutside(nDOF, all, {m->A, m->JacQ, m->JacQp}, [&] {
+    strutcheck::expectUntouchedOutside(nDOF, all, {m->mp->ax.A, m->mp->ax.JacQ, m->mp->ax.JacQp}, [&] {
         randomState(4);
         step(true);
         Susp_McPhersonExtend_LEIF_MS_Jacobi_Calc(m);
@@ -281,7 +281,7 @@ TEST_F(McPhersonExtendEqTest, MassMatrixIsTheKineticEnergysHessian)
             zeroJacobian();
             step(useLEIF);
             strutcheck::expectKineticHessianAndSPD(useLEIF ? *leif : *mv, useLEIF ? *leifWork : *mvWork,
-                                                   std::vector<double>(m->A, m->A + nDOF * nDOF), nDOF, useLEIF,
+                                                   std::vector<double>(m->mp->ax.A, m->mp->ax.A + nDOF * nDOF), nDOF, useLEIF,
                                                    [&] {
                                                        if (useLEIF)
                                                            Susp_McPhersonExtend_LEIF_MS_Kin_Calc(m);
@@ -302,10 +302,10 @@ TEST_F(McPhersonExtendEqTest, LeifAtZeroStepIsTheExplicitSetReordered)
     L.Frc2WC[1] = R.Frc2WC[1] = -800;
     L.Trq2WC[2] = R.Trq2WC[2] = 40;
     step(false);
-    std::vector<double> A0(m->A, m->A + nDOF * nDOF), B0(m->B, m->B + nDOF), qpp0(nDOF);
+    std::vector<double> A0(m->mp->ax.A, m->mp->ax.A + nDOF * nDOF), B0(m->mp->ax.B, m->mp->ax.B + nDOF), qpp0(nDOF);
     for (int i = 0; i < nDOF; i++)
         qpp0[i] = *mv->coord[i].qpp;
-    const double trq = m->StabiBarTrq_y, R22 = m->Subfrm.TrBdy2Vhcl[1][1];
+    const double trq = m->mp->ax.StabiBarTrq_y, R22 = m->Subfrm.TrBdy2Vhcl[1][1];
     ASSERT_GT(std::fabs(trq), 1.0) << "Nm: the bar twisted by the state";
     ASSERT_LT(R22, 1 - 1e-6) << "the subframe turned";
     zeroJacobian();
@@ -313,12 +313,12 @@ TEST_F(McPhersonExtendEqTest, LeifAtZeroStepIsTheExplicitSetReordered)
     for (double dt : {0.0, 0.0005}) {
         SCOPED_TRACE(dt);
         Susp_McPhersonExtend_LEIF_MS_Dyn_Calc(m, dt, 1.0);
-        strutcheck::expectReordered(*leif, nDOF, kMV2LEIF, A0, B0, m->A, m->B, [&](int i) {
+        strutcheck::expectReordered(*leif, nDOF, kMV2LEIF, A0, B0, m->mp->ax.A, m->mp->ax.B, [&](int i) {
             return i == 35 ? -trq * (1 - R22) : i == 36 ? trq * (1 - R22) : 0.0;
         });
     }
     // Without the bar torque the accelerations agree too.
-    m->StabiBarTrq_y = 0;
+    m->mp->ax.StabiBarTrq_y = 0;
     Susp_McPhersonExtend_MV_Kin_Calc(m);
     Susp_McPhersonExtend_MV_Dyn_Calc(m);
     for (int i = 0; i < nDOF; i++)
@@ -333,18 +333,18 @@ TEST_F(McPhersonExtendEqTest, LinearImplicitTermsEnterAsTheSchemeSays)
 {
     randomState(8);
     step(true);
-    const double dt = 0.0005, h = m->LEIFFac * dt;
+    const double dt = 0.0005, h = m->mp->ax.dano * dt;
     Susp_McPhersonExtend_LEIF_MS_Jacobi_Calc(m);
-    std::vector<double> Jq(m->JacQ, m->JacQ + nDOF * nDOF), Jp(m->JacQp, m->JacQp + nDOF * nDOF);
+    std::vector<double> Jq(m->mp->ax.JacQ, m->mp->ax.JacQ + nDOF * nDOF), Jp(m->mp->ax.JacQp, m->mp->ax.JacQp + nDOF * nDOF);
     zeroJacobian();
     Susp_McPhersonExtend_LEIF_MS_Kin_Calc(m);
     Susp_McPhersonExtend_LEIF_MS_Dyn_Calc(m, dt, 1.0);
-    std::vector<double> M(m->A, m->A + nDOF * nDOF), Q(m->B, m->B + nDOF);
-    memcpy(m->JacQ, Jq.data(), sizeof m->JacQ);
-    memcpy(m->JacQp, Jp.data(), sizeof m->JacQp);
+    std::vector<double> M(m->mp->ax.A, m->mp->ax.A + nDOF * nDOF), Q(m->mp->ax.B, m->mp->ax.B + nDOF);
+    memcpy(m->mp->ax.JacQ, Jq.data(), Jq.size() * sizeof(double));
+    memcpy(m->mp->ax.JacQp, Jp.data(), Jp.size() * sizeof(double));
     Susp_McPhersonExtend_LEIF_MS_Kin_Calc(m);
     Susp_McPhersonExtend_LEIF_MS_Dyn_Calc(m, dt, 1.0);
-    strutcheck::expectImplicitTerms(*leif, nDOF, h, leifCells(), M, Q, Jq, Jp, m->A, m->B);
+    strutcheck::expectImplicitTerms(*leif, nDOF, h, leifCells(), M, Q, Jq, Jp, m->mp->ax.A, m->mp->ax.B);
 }
 
 // With rates, weights and every other load zero: the bar torque reaches its two rows only (about
@@ -352,34 +352,36 @@ TEST_F(McPhersonExtendEqTest, LinearImplicitTermsEnterAsTheSchemeSays)
 TEST_F(McPhersonExtendEqTest, ExplicitLoadsReachTheirRowsOnly)
 {
     randomState(9, false);
-    m->StrRack.v_y = 0;
+    m->mp->StrRack.v_y = 0;
     step(false);
     auto silence = [&] {
-        for (vq::mcpherson::tSide &d : m->S) {
-            for (tBdy *b : {&d.Carrier, &d.Wheel, &d.Damper, &d.WishLow, &d.SteerRod, &d.StabiLink, &d.StabiBar})
+        for (int s = 0; s < 2; s++) {
+            vq::mcpherson::tSide &d = m->mp->S[s];
+            vq::linkaxle::tSide &c = m->mp->ax.S[s];
+            for (tBdy *b : {&d.Carrier, &c.Wheel, &d.Damper, &d.WishLow, &d.SteerRod, &d.StabiLink, &d.StabiBar})
                 b->weight = 0;
-            memset(d.SpringFrc, 0, sizeof d.SpringFrc);
-            memset(d.DamperFrc, 0, sizeof d.DamperFrc);
-            d.Plung.Frc2Wheel = 0;
-            memset(d.Whl.Frc, 0, sizeof d.Whl.Frc);
-            memset(d.Whl.Trq, 0, sizeof d.Whl.Trq);
+            memset(c.SpringFrc2WC, 0, sizeof c.SpringFrc2WC);
+            memset(c.DamperFrc2WC, 0, sizeof c.DamperFrc2WC);
+            c.Plung.Frc2Wheel = 0;
+            memset(c.Whl.Frc, 0, sizeof c.Whl.Frc);
+            memset(c.Whl.Trq, 0, sizeof c.Whl.Trq);
         }
-        for (tBdy *b : {&m->Subframe, &m->SteerBox, &m->SteerRack})
+        for (tBdy *b : {&m->Subframe, &m->SteerBox, &m->mp->SteerRack})
             b->weight = 0;
         for (int i = 0; i < nBushings; i++) {
-            tBushing *b = vq::mcphext::bushingAt(m, i);
+            tBushing *b = vq::mcphersonext::bushingAt(m, i);
             memset(b->FrcVhcl, 0, sizeof b->FrcVhcl);
             memset(b->TrqVhcl, 0, sizeof b->TrqVhcl);
         }
-        m->StabiBarTrq_y = 0;
-        m->StrRack.a_y = 0;
+        m->mp->ax.StabiBarTrq_y = 0;
+        m->mp->StrRack.a_y = 0;
     };
     silence();
-    m->StabiBarTrq_y = 25;
+    m->mp->ax.StabiBarTrq_y = 25;
     Susp_McPhersonExtend_MV_Kin_Calc(m);
     Susp_McPhersonExtend_MV_Dyn_Calc(m);
     for (int i = 0; i < nDOF; i++)
-        EXPECT_NEAR(m->B[i], i == 35 ? 25 : i == 36 ? -25 : 0, 1e-12) << i;
+        EXPECT_NEAR(m->mp->ax.B[i], i == 35 ? 25 : i == 36 ? -25 : 0, 1e-12) << i;
     // A bushing's force acts on both its bodies: its rows are those of the two trees it joins.
     const std::set<int> leftCarrier = {6, 7, 8, 9, 10, 11}, sub = {0, 1, 2, 3, 4, 5};
     auto with = [](std::set<int> a, std::initializer_list<int> more) {
@@ -393,10 +395,10 @@ TEST_F(McPhersonExtendEqTest, ExplicitLoadsReachTheirRowsOnly)
     } cases[] = {
         {"subframe mount", &m->Subfrm.BushFL2Vhcl, sub},
         {"steering box", &m->Subfrm.BushL2StrBox, with(sub, {30, 31, 32, 33, 34})},
-        {"tie rod", &m->S[0].StrRod.Bush2StrRack, with(with(leftCarrier, {26, 27}), {30, 31, 32, 33, 34})},
-        {"wishbone", &m->S[0].Wshb.BushF2Vhcl, with(with(leftCarrier, {18, 19, 20}), {0, 1, 2, 3, 4, 5})},
-        {"stabilizer link", &m->S[0].StbLink.Bush2WC, with(with(leftCarrier, {0, 1, 2, 3, 4, 5}), {35, 37, 38})},
-        {"top mount", &m->S[0].Bush2Damp, with(leftCarrier, {24})},
+        {"tie rod", &m->mp->S[0].StrRod.Bush2StrRack, with(with(leftCarrier, {26, 27}), {30, 31, 32, 33, 34})},
+        {"wishbone", &m->mp->S[0].Wshb.BushF2Vhcl, with(with(leftCarrier, {18, 19, 20}), {0, 1, 2, 3, 4, 5})},
+        {"stabilizer link", &m->mp->S[0].StbLink.Bush2WC, with(with(leftCarrier, {0, 1, 2, 3, 4, 5}), {35, 37, 38})},
+        {"top mount", &m->mp->S[0].Bush2Damp, with(leftCarrier, {24})},
     };
     const double f[3] = {400, -300, 900};
     for (const auto &c : cases) {
@@ -406,21 +408,21 @@ TEST_F(McPhersonExtendEqTest, ExplicitLoadsReachTheirRowsOnly)
         Susp_McPhersonExtend_MV_Dyn_Calc(m);
         for (int i = 0; i < nDOF; i++)
             if (c.rows.count(i))
-                EXPECT_NE(m->B[i], 0) << i;
+                EXPECT_NE(m->mp->ax.B[i], 0) << i;
             else
-                EXPECT_EQ(m->B[i], 0) << i;
+                EXPECT_EQ(m->mp->ax.B[i], 0) << i;
     }
     silence();
     memcpy(m->Subfrm.BushFL2Vhcl.FrcVhcl, f, sizeof f);
     Susp_McPhersonExtend_MV_Dyn_Calc(m);
-    EXPECT_NEAR(m->B[0], -400, 1e-9);   // the force on the vehicle, its opposite on the subframe
+    EXPECT_NEAR(m->mp->ax.B[0], -400, 1e-9);   // the force on the vehicle, its opposite on the subframe
 }
 
 TEST_F(McPhersonExtendEqTest, AZeroPivotSpoilsItsTreeOnly)
 {
     // The subframe tree without mass: its rows fail, the carriers' and the box's do not.
     randomState(10);
-    for (tBdy *b : {&m->Subframe, &m->S[0].StabiBar, &m->S[1].StabiBar, &m->S[0].StabiLink, &m->S[1].StabiLink})
+    for (tBdy *b : {&m->Subframe, &m->mp->S[0].StabiBar, &m->mp->S[1].StabiBar, &m->mp->S[0].StabiLink, &m->mp->S[1].StabiLink})
         Bdy_Clear(b);
     step(false);
     const std::set<int> subTree = {0, 1, 2, 3, 4, 5, 35, 36, 37, 38, 39, 40};
@@ -443,14 +445,14 @@ TEST_F(McPhersonExtendEqTest, SubframeMountsJacobianAtTheDesignPosition)
             EXPECT_EQ(b.TrFrBush2Bdy[a][k], a == k ? 1.0 : 0.0);
     }
     Susp_McPhersonExtend_LEIF_MS_Jacobi_Calc(m);
-    const double *s = m->SubRL2Vhcl.xtof, *J = m->JacQ;
+    const double *s = m->SubRL2Vhcl.xtof, *J = m->mp->ax.JacQ;
     auto Jq = [&](int i, int j) { return J[(i - 1) * nDOF + (j - 1)]; };
     const std::set<int> sub = {12, 13, 14, 39, 40, 41};
     for (int i = 1; i <= nDOF; i++)
         for (int j = 1; j <= i; j++)
             if (!sub.count(i) || !sub.count(j)) {
                 EXPECT_EQ(Jq(i, j), 0) << i << "," << j;
-                EXPECT_EQ(m->JacQp[(i - 1) * nDOF + j - 1], 0) << i << "," << j;
+                EXPECT_EQ(m->mp->ax.JacQp[(i - 1) * nDOF + j - 1], 0) << i << "," << j;
             }
     for (int k = 12; k <= 14; k++) {
         EXPECT_NEAR(Jq(k, k), -c, 1e-6);
@@ -466,13 +468,13 @@ TEST_F(McPhersonExtendEqTest, SubframeMountsJacobianAtTheDesignPosition)
     m = extAxle();
     for (int i = 0; i < nBushings; i++)
         for (int a = 0; a < 3; a++)
-            vq::mcphext::bushingAt(m, i)->k[a] = vq::mcphext::bushingAt(m, i)->Spring[a].c;
+            vq::mcphersonext::bushingAt(m, i)->k[a] = vq::mcphersonext::bushingAt(m, i)->Spring[a].c;
     Susp_McPhersonExtend_LEIF_MS_Jacobi_Calc(m);
     double scale = 0;
     for (const Cell &cl : leifCells())
-        scale = std::max(scale, std::fabs(m->JacQ[cl.first * nDOF + cl.second]));
+        scale = std::max(scale, std::fabs(m->mp->ax.JacQ[cl.first * nDOF + cl.second]));
     for (const Cell &cl : leifCells())
-        EXPECT_NEAR(m->JacQp[cl.first * nDOF + cl.second], m->JacQ[cl.first * nDOF + cl.second], 1e-9 * scale)
+        EXPECT_NEAR(m->mp->ax.JacQp[cl.first * nDOF + cl.second], m->mp->ax.JacQ[cl.first * nDOF + cl.second], 1e-9 * scale)
             << cl.first << "," << cl.second;
 }
 
@@ -480,7 +482,7 @@ TEST_F(McPhersonExtendEqTest, SubframeMountsJacobianAtTheDesignPosition)
 std::vector<strutcheck::BushPair> pairsOf(ExtAxle *m)
 {
     std::vector<strutcheck::BushPair> pairs;
-    for (vq::mcpherson::tSide &d : m->S) {
+    for (vq::mcpherson::tSide &d : m->mp->S) {
         pairs.push_back({&d.Bush2Damp, &d.Vhcl2Damp, &d.Damp2Vhcl});
         pairs.push_back({&d.Wshb.BushF2Vhcl, &d.Wishbn2VhclF, &d.Vhcl2WishF});
         pairs.push_back({&d.Wshb.BushR2Vhcl, &d.Wishbn2VhclR, &d.Vhcl2WishR});
@@ -505,25 +507,25 @@ TEST_F(McPhersonExtendEqTest, JacobianIsTheDerivativeOfTheBushingForcesAtAnyStat
     ASSERT_EQ(pairs.size(), (size_t)nBushings);
     for (int i = 0; i < nBushings; i++)
         for (int a = 0; a < 3; a++)
-            vq::mcphext::bushingAt(m, i)->k[a] = 300 + 100 * i + 40 * a;
+            vq::mcphersonext::bushingAt(m, i)->k[a] = 300 + 100 * i + 40 * a;
     randomState(12);
     auto kin = [&] { Susp_McPhersonExtend_LEIF_MS_Kin_Calc(m); };
     auto jacobian = [&] { Susp_McPhersonExtend_LEIF_MS_Jacobi_Calc(m); };
     {
         SCOPED_TRACE("all bushings, levers held");
         strutcheck::expectJacobianByDifferences(*leif, nDOF, pairs, 0, pairs.size(), false, leifCells(), kin,
-                                                jacobian, m->JacQ, m->JacQp, 2e-6);
+                                                jacobian, m->mp->ax.JacQ, m->mp->ax.JacQp, 2e-6);
     }
     // The mounts alone (the other bushings' force would reach their rows through the levers).
     for (int i = 0; i < 12; i++) {
-        tBushing *b = vq::mcphext::bushingAt(m, i < 6 ? i : i + 4);
+        tBushing *b = vq::mcphersonext::bushingAt(m, i < 6 ? i : i + 4);
         for (int a = 0; a < 3; a++)
             b->Spring[a].c = b->k[a] = 0;
     }
     {
         SCOPED_TRACE("the subframe mounts, exact");
         strutcheck::expectJacobianByDifferences(*leif, nDOF, pairs, 10, 14, true, leifCells(), kin, jacobian,
-                                                m->JacQ, m->JacQp, 1e-5);
+                                                m->mp->ax.JacQ, m->mp->ax.JacQp, 1e-5);
     }
 }
 
@@ -545,7 +547,7 @@ TEST_F(McPhersonExtendEqTest, SystemPrint)
     strutcheck::expectPrintedSystem(lines, 43, nDOF);
     // Row 0 of the LEIF print ends with the left damper's acceleration and B(0).
     char buf[64];
-    snprintf(buf, sizeof buf, "  %12g = %12g\n", m->S[0].Damp.a, m->B[0]);
+    snprintf(buf, sizeof buf, "  %12g = %12g\n", m->mp->S[0].Damp.a, m->mp->ax.B[0]);
     EXPECT_NE(lines[43].text.find(buf), std::string::npos) << lines[43].text;
 }
 

@@ -2,7 +2,7 @@
 // refusals (no steering, the bar's bearings on the vehicle, the lower wishbones' vehicle bushings,
 // maps without nodes), the rest solution over its 43 unknowns, the stabilizer links' partner, the
 // watch on every acceleration and each axle's own solver state.
-#include "doublewishbone_extend_test_util.h"
+#include "doublewishboneext_test_util.h"
 #include "susp_cycle.h"
 
 #include "Log.h"
@@ -15,7 +15,7 @@
 #include <vector>
 
 using namespace susptest;
-using namespace vq::dwbext;
+using namespace vq::doublewishboneext;
 
 namespace {
 
@@ -151,7 +151,7 @@ TEST_F(DoubleWishboneExtendKindTest, EachAxleKeepsItsOwnContinuationPoint)
         InfoSetStr(inf, (std::string(s) + ".Buf_Pull.tz0").c_str(), "-0.09");
     }
     ASSERT_EQ(create(inf), 0) << testing::PrintToString(problems());
-    DoubleWishboneExtendAxle *front = axle(), *rear = vq::dwbext::doubleWishboneExtendOf(car.AxleR.KinModels.Entries[0].MdlLeft);
+    DoubleWishboneExtendAxle *front = axle(), *rear = vq::doublewishboneext::doubleWishboneExtendOf(car.AxleR.KinModels.Entries[0].MdlLeft);
     ASSERT_NE(front, nullptr);
     ASSERT_NE(rear, nullptr);
     ASSERT_EQ(cycle(0), 0);

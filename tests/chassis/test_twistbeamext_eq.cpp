@@ -55,8 +55,8 @@ protected:
         m = &a->m;
         ASSERT_EQ(Susp_TwistBeamExtend_Eq_New(m, 0), 0);
         ASSERT_EQ(Susp_TwistBeamExtend_Eq_New(m, 1), 0);
-        mv = tableOf(m, 0, &mvWork);
-        leif = tableOf(m, 1, &leifWork);
+        mv = vq::twistbeamext::tableOf(m, 0, &mvWork);
+        leif = vq::twistbeamext::tableOf(m, 1, &leifWork);
         memset(&L, 0, sizeof L);
         memset(&R, 0, sizeof R);
     }

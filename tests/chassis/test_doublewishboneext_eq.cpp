@@ -4,7 +4,7 @@
 // Hessian, the LEIF set at h = 0 equal to the explicit one reordered, where the bar torque arrives,
 // and the Jacobian against finite differences of its rule away from the design position.
 #include "axle_eq_test_util.h"
-#include "doublewishbone_extend_test_util.h"
+#include "doublewishboneext_test_util.h"
 
 #include "MBTree.h"
 
@@ -19,7 +19,7 @@
 #include <vector>
 
 using namespace susptest;
-using namespace vq::dwbext;
+using namespace vq::doublewishboneext;
 using axletest::Cell;
 using vq::mbt::Model;
 using vq::mbt::Work;

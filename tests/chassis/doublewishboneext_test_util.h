@@ -1,4 +1,4 @@
-// doublewishbone_extend_test_util.h — the DoubleWishboneExtend axle in a test: the default car with
+// doublewishboneext_test_util.h — the DoubleWishboneExtend axle in a test: the default car with
 // its front axle the DoubleWishboneExtend axle of the chassis test data, and access to the axle and
 // the interface records.
 #pragma once
@@ -11,7 +11,7 @@
 
 namespace susptest {
 
-using vq::dwbext::DoubleWishboneExtendAxle;
+using vq::doublewishboneext::DoubleWishboneExtendAxle;
 
 class DoubleWishboneExtendTest : public LinkAxleTest {
 protected:
@@ -19,7 +19,7 @@ protected:
     tInfos *extendCar(const std::vector<std::string> &axleKeys = {}) { return linkAxleCar(axleKeys); }
     DoubleWishboneExtendAxle *axle() const
     {
-        return model() != nullptr ? vq::dwbext::doubleWishboneExtendOf(model()) : nullptr;
+        return model() != nullptr ? vq::doublewishboneext::doubleWishboneExtendOf(model()) : nullptr;
     }
 };
 
