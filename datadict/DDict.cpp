@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 tDDict DDict;
 int DDictInitialized = 0;
@@ -30,7 +31,18 @@ namespace {
 struct EntryStore {
     tDDictEntry e;
     unsigned long long fakeVar;
+    char *meaning;           // owned, null until a declaration brings one
+    const char *declarer;    // the declaring source file (static text), null until then
 };
+
+// The meaning that the next declaration call takes (DDefMeaningAt); only the dictionary's owner
+// declares, so one slot serves.
+struct PendingMeaning {
+    std::string text;
+    const char *file = nullptr;
+    bool set = false;
+};
+PendingMeaning pendingMeaning;
 
 struct State {
     tDDictEntry **table = nullptr;   // sorted by name, owns the entries; DDict.Entries points here
@@ -65,6 +77,7 @@ bool findIndex(const char *name, int *index)
 
 void freeEntry(tDDictEntry *e)
 {
+    std::free(reinterpret_cast<EntryStore *>(e)->meaning);
     std::free(e->Name);
     std::free(e->Unit);
     std::free(e);   // the first member of its EntryStore
@@ -113,6 +126,41 @@ EntryStore *storeOf(tDDictEntry *e)
 {
     // e is the first member of a standard-layout EntryStore.
     return reinterpret_cast<EntryStore *>(e);
+}
+
+const EntryStore *storeOf(const tDDictEntry *e)
+{
+    return reinterpret_cast<const EntryStore *>(e);
+}
+
+// The source file below the source tree: this file lies in <tree>/datadict/.
+const char *belowSourceTree(const char *file)
+{
+    static const std::string tree = [] {
+        std::string own = __FILE__;
+        for (int up = 0; up < 2; ++up) {
+            const size_t slash = own.find_last_of("/\\");
+            own = slash == std::string::npos ? std::string() : own.substr(0, slash);
+        }
+        return own.empty() ? own : own + "/";
+    }();
+    if (!tree.empty() && std::strncmp(file, tree.c_str(), tree.size()) == 0)
+        return file + tree.size();
+    return file;
+}
+
+// Gives the entry the pending meaning, if any; an entry declared again without one keeps its own.
+void applyPendingMeaning(tDDictEntry *e)
+{
+    if (!pendingMeaning.set)
+        return;
+    EntryStore *store = storeOf(e);
+    char *copy = VQ_TryStrDup(pendingMeaning.text.c_str());
+    if (!copy)
+        return;   // the quantity works without its meaning; the reference test lists it
+    std::free(store->meaning);
+    store->meaning = copy;
+    store->declarer = pendingMeaning.file;
 }
 
 // Truncation toward zero into 64 bits; NaN gives 0, values out of range saturate.
@@ -203,8 +251,10 @@ int declare3x1(tDDefPrefix *p, const char *name, const char *unit, void *var, in
     static const char *const suffix[2][3] = {{"x", "y", "z"}, {".x", ".y", ".z"}};
     int rv = 0;
     char comp[kComponentNameSize];
+    const PendingMeaning meaning = pendingMeaning;   // each component takes it
     for (int i = 0; i < 3; ++i) {
         tDDictEntry *e = nullptr;
+        pendingMeaning = meaning;
         const int n = std::snprintf(comp, sizeof comp, "%s%s", name ? name : "", suffix[dotted][i]);
         if (n > 0 && size_t(n) < sizeof comp)
             e = DDictAddEntry(p, comp, unit, type, static_cast<char *>(var) + i * stride, writePoint, flags, 0, 0);
@@ -213,6 +263,7 @@ int declare3x1(tDDefPrefix *p, const char *name, const char *unit, void *var, in
         if (!e)
             rv = -(i + 1);
     }
+    pendingMeaning = PendingMeaning();
     return rv;
 }
 
@@ -499,8 +550,40 @@ int DDictZafsDef(tDDictEntry *e)
 
 // ---- declaring ------------------------------------------------------------------------------------
 
+static tDDictEntry *addEntry(tDDefPrefix *prefix, const char *name, const char *unit, int type, void *address,
+                             int writePoint, unsigned flags, int nStates, int firstState);
+
 tDDictEntry *DDictAddEntry(tDDefPrefix *prefix, const char *name, const char *unit, int type, void *address,
                            int writePoint, unsigned flags, int nStates, int firstState)
+{
+    tDDictEntry *e = addEntry(prefix, name, unit, type, address, writePoint, flags, nStates, firstState);
+    if (e)
+        applyPendingMeaning(e);
+    pendingMeaning = PendingMeaning();   // one declaration call takes it, also a failing one
+    return e;
+}
+
+void DDefMeaningAt(const char *meaning, const char *sourceFile)
+{
+    pendingMeaning.text = meaning ? meaning : "";
+    pendingMeaning.file = sourceFile ? belowSourceTree(sourceFile) : nullptr;
+    pendingMeaning.set = meaning != nullptr && *meaning != '\0';
+}
+
+const char *DDictGetMeaning(const tDDictEntry *entry)
+{
+    const char *m = entry ? storeOf(entry)->meaning : nullptr;
+    return m ? m : "";
+}
+
+const char *DDictGetDeclarer(const tDDictEntry *entry)
+{
+    const char *f = entry ? storeOf(entry)->declarer : nullptr;
+    return f ? f : "";
+}
+
+static tDDictEntry *addEntry(tDDefPrefix *prefix, const char *name, const char *unit, int type, void *address,
+                             int writePoint, unsigned flags, int nStates, int firstState)
 {
     VQTh_OwnerCheck(&DDictOwner, "DDictAddEntry()");
     if (DDictDefHook) {
