@@ -1,0 +1,89 @@
+// test_quantity_reference.cpp — docs/quantities.md against the program's own dictionary: the page
+// is what scripts/quantity-reference.py makes from the example's test runs, and every quantity in
+// it has a meaning, but for those still listed in tests/data/quantities/without-meaning.txt.
+#include "app_process.h"
+#include "shell_command.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::set<std::string> linesOf(const std::string &text)
+{
+    std::set<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.insert(line);
+    return lines;
+}
+
+// The quantities of a page's table rows whose meaning is missing.
+std::set<std::string> withoutMeaning(const std::set<std::string> &rows)
+{
+    std::set<std::string> names;
+    for (const std::string &row : rows)
+        if (row.rfind("| `", 0) == 0 && row.find("| (no meaning yet) |") != std::string::npos)
+            names.insert(row.substr(3, row.find('`', 3) - 3));
+    return names;
+}
+
+std::string listed(const std::set<std::string> &lines, size_t max = 40)
+{
+    std::string text;
+    size_t n = 0;
+    for (const std::string &l : lines) {
+        if (n++ == max) {
+            text += "  ... " + std::to_string(lines.size() - max) + " more\n";
+            break;
+        }
+        text += "  " + l + "\n";
+    }
+    return text;
+}
+
+} // namespace
+
+TEST(QuantityReference, ThePageIsCurrentAndEveryQuantityHasAMeaning)
+{
+    const fs::path project = apptest::copyExample("quantities");
+    const fs::path source(VQ_SOURCE_DIR);
+    const auto [made, rc] = exampletest::shell(std::string(VQ_PYTHON3) + " '" +
+                                               (source / "scripts/quantity-reference.py").string() + "' '" +
+                                               VELMOTRA_APP + "' '" + project.string() + "'");
+    ASSERT_EQ(rc, 0) << made;
+    const std::set<std::string> generated = linesOf(made);
+    const std::set<std::string> page = linesOf(apptest::slurpFile(source / "docs/quantities.md"));
+    std::set<std::string> missing, stale;
+    for (const std::string &l : generated)
+        if (!page.count(l))
+            missing.insert(l);
+    for (const std::string &l : page)
+        if (!generated.count(l))
+            stale.insert(l);
+    EXPECT_TRUE(missing.empty() && stale.empty())
+        << "docs/quantities.md is not current (scripts/quantity-reference.py makes it); lines it lacks:\n"
+        << listed(missing) << "lines no run shows:\n" << listed(stale);
+    EXPECT_GT(generated.size(), 1600u);   // the example's runs declare about 1,700 quantities
+
+    std::set<std::string> lacking;
+    for (const std::string &name : linesOf(apptest::slurpFile(source / "tests/data/quantities/without-meaning.txt")))
+        if (!name.empty() && name[0] != '#')
+            lacking.insert(name);
+    const std::set<std::string> found = withoutMeaning(generated);
+    std::set<std::string> unlisted, meantNow;
+    for (const std::string &n : found)
+        if (!lacking.count(n))
+            unlisted.insert(n);
+    for (const std::string &n : lacking)
+        if (!found.count(n))
+            meantNow.insert(n);
+    EXPECT_TRUE(unlisted.empty()) << "quantities without a meaning (DDefMeaning before the declaration):\n"
+                                  << listed(unlisted);
+    EXPECT_TRUE(meantNow.empty()) << "have a meaning now or are gone; take them off without-meaning.txt:\n"
+                                  << listed(meantNow);
+}
