@@ -15,6 +15,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
+#include <set>
 #include <string>
 
 tDDict DDict;
@@ -31,7 +33,7 @@ namespace {
 struct EntryStore {
     tDDictEntry e;
     unsigned long long fakeVar;
-    char *meaning;           // owned, null until a declaration brings one
+    const char *meaning;     // in the meaning pool, null until a declaration brings one
     const char *declarer;    // the declaring source file (static text), null until then
 };
 
@@ -41,8 +43,12 @@ struct PendingMeaning {
     std::string text;
     const char *file = nullptr;
     bool set = false;
+    bool held = false;   // a vector's declaration keeps it for all three components
 };
 PendingMeaning pendingMeaning;
+
+// Every meaning once (the wheels of a car share theirs); entries point into it until DDictUninit.
+std::set<std::string, std::less<>> meaningPool;
 
 struct State {
     tDDictEntry **table = nullptr;   // sorted by name, owns the entries; DDict.Entries points here
@@ -77,7 +83,6 @@ bool findIndex(const char *name, int *index)
 
 void freeEntry(tDDictEntry *e)
 {
-    std::free(reinterpret_cast<EntryStore *>(e)->meaning);
     std::free(e->Name);
     std::free(e->Unit);
     std::free(e);   // the first member of its EntryStore
@@ -155,12 +160,12 @@ void applyPendingMeaning(tDDictEntry *e)
     if (!pendingMeaning.set)
         return;
     EntryStore *store = storeOf(e);
-    char *copy = VQ_TryStrDup(pendingMeaning.text.c_str());
-    if (!copy)
-        return;   // the quantity works without its meaning; the reference test lists it
-    std::free(store->meaning);
-    store->meaning = copy;
-    store->declarer = pendingMeaning.file;
+    try {
+        store->meaning = meaningPool.insert(pendingMeaning.text).first->c_str();
+        store->declarer = pendingMeaning.file;
+    } catch (const std::bad_alloc &) {
+        // the quantity works without its meaning; the reference test lists it
+    }
 }
 
 // Truncation toward zero into 64 bits; NaN gives 0, values out of range saturate.
@@ -251,10 +256,9 @@ int declare3x1(tDDefPrefix *p, const char *name, const char *unit, void *var, in
     static const char *const suffix[2][3] = {{"x", "y", "z"}, {".x", ".y", ".z"}};
     int rv = 0;
     char comp[kComponentNameSize];
-    const PendingMeaning meaning = pendingMeaning;   // each component takes it
+    pendingMeaning.held = true;   // each component takes it
     for (int i = 0; i < 3; ++i) {
         tDDictEntry *e = nullptr;
-        pendingMeaning = meaning;
         const int n = std::snprintf(comp, sizeof comp, "%s%s", name ? name : "", suffix[dotted][i]);
         if (n > 0 && size_t(n) < sizeof comp)
             e = DDictAddEntry(p, comp, unit, type, static_cast<char *>(var) + i * stride, writePoint, flags, 0, 0);
@@ -263,7 +267,8 @@ int declare3x1(tDDefPrefix *p, const char *name, const char *unit, void *var, in
         if (!e)
             rv = -(i + 1);
     }
-    pendingMeaning = PendingMeaning();
+    pendingMeaning.held = false;
+    pendingMeaning.set = false;
     return rv;
 }
 
@@ -378,8 +383,11 @@ int DDictInit(void)
     DDictInitialized = 1;
     S.zafNQuantities = 0;
     S.zafDictMsgSize = 0;
+    DDefMeaning("number of quantities the Zaf server publishes");
     DDefInt(nullptr, "ZAF.nQuantities", "", &S.zafNQuantities, DVA_None);
+    DDefMeaning("size of the Zaf server's dictionary message");
     DDefInt(nullptr, "ZAF.DictMsgSize", "", &S.zafDictMsgSize, DVA_None);
+    DDefMeaning("debug output flags of the Zaf server");
     DDefUInt(nullptr, "ZAF.Debug", "", ZafGetDebugPtr(), DVA_IO_In);
     return 0;
 }
@@ -393,6 +401,7 @@ void DDictUninit(void)
     S.table = nullptr;
     S.count = S.capacity = 0;
     ddict::clearOverrides();
+    meaningPool.clear();
     publishTable();
     DDict.ExplicitMode = 0;
     DDictInitialized = 0;
@@ -559,15 +568,23 @@ tDDictEntry *DDictAddEntry(tDDefPrefix *prefix, const char *name, const char *un
     tDDictEntry *e = addEntry(prefix, name, unit, type, address, writePoint, flags, nStates, firstState);
     if (e)
         applyPendingMeaning(e);
-    pendingMeaning = PendingMeaning();   // one declaration call takes it, also a failing one
+    if (!pendingMeaning.held)
+        pendingMeaning.set = false;   // one declaration call takes it, also a failing one
     return e;
 }
 
 void DDefMeaningAt(const char *meaning, const char *sourceFile)
 {
-    pendingMeaning.text = meaning ? meaning : "";
+    pendingMeaning.set = false;
+    if (meaning == nullptr || *meaning == '\0')
+        return;
+    try {
+        pendingMeaning.text = meaning;
+    } catch (const std::bad_alloc &) {
+        return;   // the quantity goes without its meaning; the reference test lists it
+    }
     pendingMeaning.file = sourceFile ? belowSourceTree(sourceFile) : nullptr;
-    pendingMeaning.set = meaning != nullptr && *meaning != '\0';
+    pendingMeaning.set = true;
 }
 
 const char *DDictGetMeaning(const tDDictEntry *entry)

@@ -271,6 +271,7 @@ void PT_Gen_DeclQuants(tPTGeneric *g)
 {
     if (g == nullptr)
         return;
+    DDefMeaning("steps of the powertrain per simulation cycle (oversampling)");
     DDefInt(nullptr, "PT.OSRate", "", &g->OSR.OSRate, DVA_None);
     EngineCU_DeclQuants();
     Engine_DeclQuants();

@@ -527,7 +527,7 @@ TEST_F(DictTest, AMeaningGoesToTheNextDeclarationCallOnly)
         meant.emplace_back(*l);
     free(lines);
     InfoDelete(inf);
-    EXPECT_EQ(meant.size(), 5u);   // v, tx, ty, tz, rotv
+    EXPECT_EQ(meant.size(), 8u);   // v, tx, ty, tz, rotv and the dictionary's own three
     EXPECT_EQ(meant.front(), "Car.tx\ttests/datadict/test_ddict.cpp\tposition of the car");
 
     char *text = nullptr;

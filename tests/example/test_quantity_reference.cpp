@@ -1,6 +1,6 @@
 // test_quantity_reference.cpp — docs/quantities.md against the program's own dictionary: the page
 // is what scripts/quantity-reference.py makes from the example's test runs, and every quantity in
-// it has a meaning, but for those still listed in tests/data/quantities/without-meaning.txt.
+// it has a meaning.
 #include "app_process.h"
 #include "shell_command.h"
 
@@ -70,20 +70,7 @@ TEST(QuantityReference, ThePageIsCurrentAndEveryQuantityHasAMeaning)
         << listed(missing) << "lines no run shows:\n" << listed(stale);
     EXPECT_GT(generated.size(), 1600u);   // the example's runs declare about 1,700 quantities
 
-    std::set<std::string> lacking;
-    for (const std::string &name : linesOf(apptest::slurpFile(source / "tests/data/quantities/without-meaning.txt")))
-        if (!name.empty() && name[0] != '#')
-            lacking.insert(name);
-    const std::set<std::string> found = withoutMeaning(generated);
-    std::set<std::string> unlisted, meantNow;
-    for (const std::string &n : found)
-        if (!lacking.count(n))
-            unlisted.insert(n);
-    for (const std::string &n : lacking)
-        if (!found.count(n))
-            meantNow.insert(n);
-    EXPECT_TRUE(unlisted.empty()) << "quantities without a meaning (DDefMeaning before the declaration):\n"
-                                  << listed(unlisted);
-    EXPECT_TRUE(meantNow.empty()) << "have a meaning now or are gone; take them off without-meaning.txt:\n"
-                                  << listed(meantNow);
+    const std::set<std::string> lacking = withoutMeaning(generated);
+    EXPECT_TRUE(lacking.empty()) << "quantities without a meaning (DDefMeaning before the declaration):\n"
+                                 << listed(lacking);
 }
