@@ -246,7 +246,7 @@ void DDictInfoPrint(void)
 
 void DDictPrint(FILE *out)
 {
-    std::fprintf(out, "%d quantities\n", DDict.nEntries);
+    std::fprintf(out, "%d quantities (name, unit, type, meaning)\n", DDict.nEntries);
     for (int i = 0; i < DDict.nEntries; ++i) {
         const tDDictEntry *e = DDict.Entries[i];
         const char *typeName = e->Type == DDType_Double && (e->Flags & DDICT_FLAG_DOUBLE4)

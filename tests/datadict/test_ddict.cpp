@@ -537,7 +537,7 @@ TEST_F(DictTest, AMeaningGoesToTheNextDeclarationCallOnly)
     std::fclose(out);
     const std::string printed(text, size);
     free(text);
-    EXPECT_EQ(printed.rfind(std::to_string(DDictGetCount()) + " quantities\n", 0), 0u) << printed;
+    EXPECT_EQ(printed.rfind(std::to_string(DDictGetCount()) + " quantities (name, unit, type, meaning)\n", 0), 0u) << printed;
     EXPECT_NE(printed.find("Car.v                            m/s        double   speed of the car's reference point\n"),
               std::string::npos) << printed;
     EXPECT_NE(printed.find("Car.w                            m/s        double   (no meaning given)\n"), std::string::npos);

@@ -74,3 +74,26 @@ TEST(QuantityReference, ThePageIsCurrentAndEveryQuantityHasAMeaning)
     EXPECT_TRUE(lacking.empty()) << "quantities without a meaning (DDefMeaning before the declaration):\n"
                                  << listed(lacking);
 }
+
+// "-VD" lists the quantities of the program's start on the terminal, each with its meaning, and
+// ends at once with exit code 0.
+TEST(QuantityReference, DashVDPrintsTheQuantitiesOnTheTerminal)
+{
+    const fs::path project = apptest::copyExample("vd");
+    apptest::AppProcess app(project, {"-VD"});
+    ASSERT_EQ(app.wait(60000), 0) << app.output();
+    const std::string out = app.output();
+    std::istringstream in(out);
+    std::string first;
+    std::getline(in, first);
+    EXPECT_TRUE(first.find(" quantities (name, unit, type, meaning)") != std::string::npos) << first;
+    const size_t count = std::stoul(first);
+    size_t lines = 0;
+    for (std::string line; std::getline(in, line);)
+        if (line.find("(no meaning given)") == std::string::npos)
+            lines++;
+    EXPECT_GT(count, 500u);
+    EXPECT_EQ(lines, count) << out;   // every one of them with its meaning
+    EXPECT_NE(out.find("\nTime                             s          double   simulation time since the test run started\n"),
+              std::string::npos) << out;
+}
