@@ -32,7 +32,7 @@ def read_text_key(path, key):
 def dump(program, project, run, where):
     """Name -> (unit, declarer, meaning) of every quantity the test run declares."""
     path = os.path.join(where, run.replace("/", "_") + ".dict")
-    out = subprocess.run([program, "-simoutput", where, "-dump-dict", path, "--", run], cwd=project,
+    out = subprocess.run([program, "-simoutput", where, "-dump-dict", path, run], cwd=project,
                          stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, errors="replace")
     if not os.path.isfile(path):
         sys.exit("%s: test run %s wrote no dictionary (exit code %d):\n%s" % (program, run, out.returncode,

@@ -207,15 +207,21 @@ TEST(Results, ConfigExtAsciiGivesATextTable)
 }
 
 // The last line of scripts/run-testrun.sh for a run that ends well, one whose results the size
-// limit cut (its one warning counted), one whose results go to a directory of their own, and one
-// that cannot start.
+// limit cut (its one warning counted), one whose results go to a directory of their own, one that
+// cannot start, one whose test run has a duplicate key (the cause with its file and line), one that
+// hits cones (each a warning), one whose first lap began part-way round (no lap), and a name the
+// program would take for an option.
 TEST(Results, TheRunScriptEndsWithALineSayingWhatTheRunDid)
 {
+    // A test run of the example made anew: its text with the words replaced.
+    using Edit = std::vector<std::pair<std::string, std::string>>;
     const struct {
         const char *name, *testRun, *simParameters;
         bool ownOutputDir;   // -simoutput <a directory beside the project>
         int exitCode;
         const char *line;   // regular expression of the last line
+        const char *from = nullptr;   // the example's test run that testRun is made of
+        Edit edit = {};
     } cases[] = {
         {"ok", "Straight", nullptr, false, 0,
          R"(run: Straight, 10 s simulated in [0-9.]+ s wall time \([0-9.]+ x real time\), exit code 0, )"
@@ -227,11 +233,32 @@ TEST(Results, TheRunScriptEndsWithALineSayingWhatTheRunDid)
         {"outputDir", "Straight", nullptr, true, 0,
          R"(run: Straight, 10 s simulated in .*, exit code 0, 0 warnings \(session log: /\S+/batch/\S+\.log\), )"
          R"(results: /\S+/batch/\S+/Straight_[0-9]{6}\.erg)"},
-        {"missing", "NoSuchRun", nullptr, false, 1, R"(run: NoSuchRun, 0 s simulated in .*, exit code 1, [0-9]+ warnings? \(session log: \S+\.log\), results: none)"},
+        {"missing", "NoSuchRun", nullptr, false, 1, R"(run: NoSuchRun, 0 s simulated in .*, exit code 1, [0-9]+ warnings? \(session log: \S+\.log\), results: none; )"
+         R"(first error: Testrun file doesn't exist, file 'Data/TestRun/NoSuchRun')"},
+        {"duplicate", "Twice", nullptr, false, 1,
+         R"(run: Twice, 0 s simulated in .*, exit code 1, 0 warnings \(session log: \S+\.log\), results: none; )"
+         R"(first error: TestRun: Syntax error, file '\./Data/TestRun/Twice': line 25: Duplicate key\. "DrivMan\.nDMan = 3")",
+         "Straight", {{"\nFileIdent", "\nDrivMan.nDMan = 1\nFileIdent"}}},
+        {"cones", "Fast", nullptr, false, 1,
+         R"(run: Fast, [0-9.]+ s simulated in .*, exit code 1, ([1-9][0-9]*) warnings \(\1 cones hit, session log: \S+\.log\), )"
+         R"(results: \S+\.erg; first error: Vehicle leaves road at about .*)",
+         "LaneChange", {{"VelControl 40", "VelControl 60"}, {"Init.Velocity = 40", "Init.Velocity = 60"},
+                        {"CruisingSpeed = 40", "CruisingSpeed = 60"}}},
+        {"partial", "HomeStraight", nullptr, false, 0,
+         R"(run: HomeStraight, 14\.5 s simulated in [0-9.]+ s wall time \([0-9.]+ x real time\), exit code 0, 0 warnings .*)"},
+        {"dashed", "-V", nullptr, false, 2, R"(.*run-testrun\.sh: '-V' is not a test run name \(it must not be empty or start with '-'\))"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         const fs::path project = apptest::copyExample(c.name);
+        if (c.from != nullptr) {
+            std::string text = apptest::slurpFile(project / "Data/TestRun" / c.from);
+            for (const auto &[word, by] : c.edit) {
+                ASSERT_NE(text.find(word), std::string::npos) << word;
+                text.replace(text.find(word), word.size(), by);
+            }
+            apptest::writeFile(project / "Data/TestRun" / c.testRun, text);
+        }
         if (c.simParameters != nullptr)
             apptest::writeFile(project / "Data/Config/SimParameters",
                                "#INFOFILE1.1 - Do not remove this line!\nFileIdent = Velmotra-SimParameters 3\n" +
@@ -239,7 +266,7 @@ TEST(Results, TheRunScriptEndsWithALineSayingWhatTheRunDid)
         const std::string options = c.ownOutputDir ? " -simoutput " + quoted(project.parent_path() / "batch") : "";
         const auto [out, rc] = exampletest::shell("bash " + quoted(fs::path(VQ_SOURCE_DIR) / "scripts/run-testrun.sh") +
                                                   " " + quoted(VELMOTRA_APP) + " " + quoted(project) + " " +
-                                                  c.testRun + options);
+                                                  quoted(c.testRun) + options);
         EXPECT_EQ(rc, c.exitCode) << out;
         const std::string last = lastLine(out);
         EXPECT_TRUE(std::regex_match(last, std::regex(c.line))) << last << "\n" << out;
