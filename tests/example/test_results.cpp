@@ -479,3 +479,26 @@ TEST(Results, TheResultToolsSayInOneLineWhatIsWrongWithAFile)
     EXPECT_EQ(rcNoParam, 1);
     EXPECT_EQ(noParam, "plot_lap.py: " + (dir / "plot/road.rd6").string() + ": no key Link.0.Seg.0.Param\n");
 }
+
+// The driver's course and speed files lie beside each run's result file under its name: two runs of
+// the same test run, and a "-dump-dict" call between them, keep their own.
+TEST(Results, TheDriversCourseFilesLieBesideEachRunsResults)
+{
+    const fs::path project = apptest::copyExample("course_files");
+    for (const std::vector<std::string> &args : {std::vector<std::string>{"-dstore", "LaneChange"},
+                                                 std::vector<std::string>{"-dump-dict", "dict.info", "LaneChange"},
+                                                 std::vector<std::string>{"-dstore", "LaneChange"}}) {
+        apptest::AppProcess app(project, args);
+        ASSERT_EQ(app.wait(180000), 0) << app.output() << apptest::sessionLog(project);
+    }
+    const std::vector<fs::path> ergs = apptest::resultFiles(project, ".erg");
+    ASSERT_EQ(ergs.size(), 2u);
+    for (const fs::path &erg : ergs)
+        for (const char *ext : {".sdc", ".sdc.info", ".sdv", ".sdv.info"}) {
+            const fs::path beside = erg.parent_path() / (erg.stem().string() + ext);
+            EXPECT_TRUE(fs::is_regular_file(beside)) << beside;
+        }
+    EXPECT_EQ(apptest::resultFiles(project, ".sdc").size(), 3u);   // the dump's run has its own too
+    for (const auto &e : fs::directory_iterator(project / "SimOutput"))
+        EXPECT_NE(e.path().extension(), ".sdc") << e.path();
+}
