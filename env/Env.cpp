@@ -600,6 +600,11 @@ void Env_Delete(void)
     envpriv::deleteModelKind();
 }
 
+int Env_NoRoad(void)
+{
+    return priv.noRoad ? 1 : 0;
+}
+
 void Env_Cleanup(void)
 {
     Env_Delete();
