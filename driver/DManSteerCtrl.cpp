@@ -1,7 +1,8 @@
 // DManSteerCtrl.cpp — the lateral kind "SteerControl": a course controller that keeps the vehicle
 // on the route's reference line without the driver model. A PID makes the yaw rate follow the
 // heading change of the route over a preview length; the lateral deviation (outside a dead band),
-// its integral and its rate are added, and the angle is rate-limited like a driver's hands.
+// its integral and its rate are added, with gains that fall with speed above city speeds, and the
+// angle is rate-limited like a driver's hands.
 #include "DrivManPriv.h"
 
 #include "Env.h"
@@ -18,6 +19,19 @@ using namespace dman;
 namespace {
 
 constexpr const char *kName = "SteerControl";
+
+// Up to this speed the deviation gains hold as set; above it they fall with the square of the
+// speed. The lateral acceleration a steering angle gives grows with the square of the speed, so
+// fixed gains made the deviation loop ever faster and, from about 90 km/h on, faster than the car's
+// yaw response can follow: it swung itself off a straight road. Scaled so, the loop settles at
+// every speed in the time it takes at this one.
+constexpr double kDevGainSpeed = 60 / 3.6;
+
+double devGainFactor(double vx)
+{
+    const double ratio = kDevGainSpeed / std::max(kDevGainSpeed, std::fabs(vx));
+    return ratio * ratio;
+}
 
 double clamp(double v, double lo, double hi)
 {
@@ -97,7 +111,10 @@ int cctrlRead(tDManeuver *m, const std::vector<std::string> &w)
     tInfos *sp = SimCore.SimParam;
     c.Py = gain * iGetDblOpt(sp, "DrivMan.Ctrl.ydiff.P", 0.7);
     c.Dy = gain * iGetDblOpt(sp, "DrivMan.Ctrl.ydiff.D", 0.1);
-    c.Iy = gain * iGetDblOpt(sp, "DrivMan.Ctrl.ydiff.I", 0.3);
+    // Below a gain of 1 the integral falls with the square of the gain: at the gain alone it
+    // outgrew the deviation and heading terms that damp it, and a gain of 0.1 swung the car off a
+    // straight road at 60 km/h.
+    c.Iy = gain * clamp(gain, 0, 1) * iGetDblOpt(sp, "DrivMan.Ctrl.ydiff.I", 0.3);
     c.RoadEval = RoadNewRoadEval(Env.Road, 0, ROAD_EVAL_TANGENT, kName);
     c.AheadEval = c.RoadEval != nullptr ? RoadNewRoadEval(Env.Road, 0, ROAD_EVAL_TANGENT, "SteerControl Preview") : nullptr;
     if (c.RoadEval == nullptr || c.AheadEval == nullptr) {
@@ -144,9 +161,11 @@ extern "C" int DMan_Lat_CCtrl_Calc(tDManeuver *m, double dt)
     if (!routeAt(c.RoadEval, 1, in, s, y, t1))
         return -1;
     double dev = std::fabs(y) < c.Band ? 0.0 : y - std::copysign(c.Band, y);
-    c.Integral += dev * dt;
-
     const double vx = Vehicle.PoI_v_1[0], tProg = drivMan.CtrlLat[6];
+    // The integral gathers at the gain of the moment, so that its share does not jump with speed.
+    const double devGain = devGainFactor(vx);
+    c.Integral += devGain * dev * dt;
+
     const auto &lap = drivMan.Lap;
     double sp = s;
     if (std::fabs(vx) > 0.1) {
@@ -177,7 +196,7 @@ extern "C" int DMan_Lat_CCtrl_Calc(tDManeuver *m, double dt)
     double yawRateDemand = tProg != 0 ? dPsi / tProg : 0.0;
     const double uPid = Ctrl_Calc(&c.Pid, dt, (Vehicle.YawRate - yawRateDemand) * (vx < 0 ? -1 : 1));
     holdPidAtItsLimits(c.Pid);
-    const double uDev = c.Iy * c.Integral + c.Py * dev + (dt > 0 ? c.Dy * (dev - c.DevPrev) / dt : 0.0);
+    const double uDev = c.Iy * c.Integral + devGain * (c.Py * dev + (dt > 0 ? c.Dy * (dev - c.DevPrev) / dt : 0.0));
     const double u = uPid - uDev;
     if (m->SteerBy == 2) {
         DrivMan.Steer.Trq = u;
@@ -199,7 +218,7 @@ extern "C" int DMan_Lat_CCtrl_Calc(tDManeuver *m, double dt)
             holdIntegralAtTheSteeringLimit(c.Pid, excess);
         const bool atAngleLimit = (u < drivMan.CtrlLat[4] && excess > 0) || (u > drivMan.CtrlLat[5] && excess < 0);
         if (atAngleLimit && c.Iy * dev * excess > 0)
-            c.Integral -= dev * dt;
+            c.Integral -= devGain * dev * dt;
     }
     c.DevPrev = dev;
     return 0;

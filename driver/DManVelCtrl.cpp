@@ -156,6 +156,15 @@ void autoWithManualShift()
     DrivMan.SelectorCtrl = 2;
 }
 
+// A target of 0 below the start-off speed: the car is to stop and stand. A start-off towards it
+// drove off at full gas, and the clutch let in at idle crept on against the controller's light
+// brake; so the clutch of a manual gearbox stays pressed and the brake holds at the controller's
+// full braking.
+bool holdsAtRest(const tDManVelCtrl &v, double vx)
+{
+    return v.Target == 0 && std::fabs(vx) < v.StartOffVel;
+}
+
 } // namespace
 
 namespace dman {
@@ -209,6 +218,11 @@ void velCtrlStep(tDManeuver *m, double dt)
         DrivMan.Brake = DrivMan.BrakeLever = std::min(1.0, -u);
     }
     DrivMan.BrakePark = 0;
+    const bool hold = holdsAtRest(v, vx);
+    if (hold) {
+        DrivMan.Gas = 0;
+        DrivMan.Brake = DrivMan.BrakeLever = std::max(DrivMan.Brake, std::min(1.0, -v.Pid.LimitLow));
+    }
 
     int gb = gearBoxKind();
     bool shiftEnded = false;
@@ -232,6 +246,8 @@ void velCtrlStep(tDManeuver *m, double dt)
         } else if (v.StartOff) {
             v.StartOff = 0;
             DrivMan.Shifting = 0;
+        } else if (hold && gb == 1) {
+            DrivMan.Clutch = 1;
         } else {
             if (DrivMan.Clutch > 0)
                 DrivMan.Clutch -= dt / drivMan.tClutchRelease;
@@ -283,7 +299,7 @@ extern "C" int DMan_Long_VelCtrl_CalcStart(tDManeuver *m)
     v.StartOff = 0;
     if (w <= v.Target || std::fabs(w - v.Target) < std::max(0.1388888888888889, std::fabs(0.02 * v.Target))) {
         v.Approach = 1;
-        if (w < v.StartOffVel && !rollsAboveIdle(v, w)) {
+        if (w < v.StartOffVel && !rollsAboveIdle(v, w) && !holdsAtRest(v, vx)) {
             v.StartOff = 1;
             Ctrl_Reset(&v.PidStart);
             Ctrl_SetTarget(&v.PidStart, 0.020943951);

@@ -58,7 +58,7 @@ typedef struct tDManSweep {
 // The course controller "SteerControl" on the route's reference line.
 typedef struct tDManCCtrl {
     double Band;                  // m, dead band of the lateral deviation
-    double Py, Iy, Dy;            // gains of the deviation, its integral and its rate
+    double Py, Iy, Dy;            // gains of the deviation, its integral and its rate (up to 60 km/h)
     double RateMax;               // rad/s, steering-wheel rate
     tCtrl Pid;                    // heading-rate controller
     struct tRoadEval *RoadEval;   // owned: the vehicle's position

@@ -85,8 +85,9 @@ double relaxTime(const MFCoef &c, double s, double avx)
 }
 
 // First-order lag of x with the relaxation length s; without a positive length x passes. gain
-// (when given) is how the result moves with x in this step.
-double relax(const MFCoef &c, double x, double &lag, double s, double avx, double dt, bool reset,
+// (when given) is how the result moves with x in this step. The lag fades out with the weight of
+// the stand-still slip in x (standStillWeight).
+double relax(const MFCoef &c, double x, double &lag, double s, double avx, double dt, bool reset, double standstill,
              double *gain = nullptr)
 {
     if (reset || !(s > 0)) {
@@ -96,7 +97,8 @@ double relax(const MFCoef &c, double x, double &lag, double s, double avx, doubl
         return x;
     }
     const double tau = relaxTime(c, s, avx);
-    const double g = tau + dt > 0 ? dt / (tau + dt) : 0;
+    double g = tau + dt > 0 ? dt / (tau + dt) : 0;
+    g += standstill * (1 - g);
     lag = m_FlushTiny(lag + g * (x - lag));
     if (gain != nullptr)
         *gain = g;
@@ -311,13 +313,16 @@ bool inputStage(MFTire *t, tTireIF *IF, double dt, Step &st)
             sKappa = (c.PTX1 + c.PTX2 * dfz) * std::exp(-c.PTX3 * dfz) * R0 * Fz / Fz0 * c.LSGKP;
             sAlpha = c.PTY1 * (2 * x / (1 + x * x)) * (1 - c.PKY3 * std::fabs(gamma)) * R0 * c.LFZO * c.LSGAL;
         }
+        const double standstill = standStillWeight(t->head.Tool, avx);
         double lagGain;
-        kappa = relax(c, kappa, t->kappaLag, sKappa, avx, dt, reset, &lagGain);
+        // The longitudinal creep at rest carries its slip speed as damping, which holds it stable
+        // under the lag; only the lateral one, without it, needs the lag faded out.
+        kappa = relax(c, kappa, t->kappaLag, sKappa, avx, dt, reset, 0, &lagGain);
         kappaGain *= lagGain;
-        alpha = relax(c, alpha, t->alphaLag, sAlpha, avx, dt, reset);
+        alpha = relax(c, alpha, t->alphaLag, sAlpha, avx, dt, reset, standstill);
         if (turn) {
-            phi = relax(c, phi, t->phiLag, halfLength, avx, dt, reset);
-            phiF = relax(c, phiF, t->phiFLag, halfLength, avx, dt, reset);
+            phi = relax(c, phi, t->phiLag, halfLength, avx, dt, reset, 0);
+            phiF = relax(c, phiF, t->phiFLag, halfLength, avx, dt, reset, 0);
         }
     }
     IF->Slp = kappa;

@@ -465,7 +465,7 @@ int Tire_RT_Calc(void *inst, tTireIF *IF, double dt)
         t->stFy = fy;
         t->stMz = mz;
     } else {
-        const double T = std::fabs(vx) > 10 ? 1 / std::fabs(vx) : 0.1;
+        const double T = (std::fabs(vx) > 10 ? 1 / std::fabs(vx) : 0.1) * (1 - standStillWeight(t->head.Tool, std::fabs(vx)));
         t->stFx = m_FlushTiny(t->stFx + (fx - t->stFx) * dt / (t->lenFx * T + dt));
         t->stFy = m_FlushTiny(t->stFy + (fy - t->stFy) * dt / (t->lenFy * T + dt));
         t->stMz = m_FlushTiny(t->stMz + (mz - t->stMz) * dt / (t->lenMz * T + dt));

@@ -3,6 +3,7 @@
 // quantity prefix of a tire.
 #pragma once
 
+#include <algorithm>
 #include <string>
 
 #include "InfoUtils.h"
@@ -62,5 +63,14 @@ char *locateTireDataFile(const char *dir, const char *name);
 
 // The file name of a parameter handle for messages, "(unknown)" without one.
 const char *infoFileName(tInfos *inf);
+
+// The weight of the stand-still model's integrated creep in the slips of its last step: 1 at rest,
+// 0 from its vMax on. That creep is the tread's deflection itself, which a relaxation lag stands for;
+// a lag fades out with this weight, for lagged again the creep's stiffness fed energy into a car at
+// rest.
+inline double standStillWeight(const tTireTool *tool, double avx)
+{
+    return tool != nullptr && tool->State == 2 ? std::max(0.0, (tool->vMax - avx) * tool->vMaxInv) : 0.0;
+}
 
 } // namespace vq::tire

@@ -108,12 +108,13 @@ TEST_F(Lateral, SteerControlSteersBackToTheRoute)
     road(kStraight, "Straight", 50);
     struct Case {
         const char *latDyn;
-        double vx, y, settled;   // settled: the angle the deviation asks for, rad
+        double vx, y, band, settled;   // settled: the angle the deviation asks for, rad
+        double integralGain;           // rad per m s: 0.3 at gain 1 and above, with the square of a lower gain
     } cases[] = {
-        {"SteerControl", 10, 1, -0.7},
-        {"SteerControl 0.5 0.5", 10, 1, -0.5 * 0.7 * 0.5},
-        {"SteerControl 2", 10, 1, 0},
-        {"SteerControl", 0, 1, 0},
+        {"SteerControl", 10, 1, 0, -0.7, 0.3},
+        {"SteerControl 0.5 0.5", 10, 1, 0.5, -0.5 * 0.7 * 0.5, 0.5 * 0.5 * 0.3},
+        {"SteerControl 2", 10, 1, 2, 0, 0},
+        {"SteerControl", 0, 1, 0, 0, 0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.latDyn);
@@ -134,8 +135,8 @@ TEST_F(Lateral, SteerControlSteersBackToTheRoute)
         }
         for (int i = 0; i < 300; i++)
             cycle();
-        // After 0.3 s the integral of the deviation adds Iy * 0.3 m s.
-        const double integral = c.settled == 0 ? 0 : 0.3 * (c.settled / -0.7) * 0.3;
+        // After 0.3 s the integral of the deviation outside the band adds its gain * 0.3 m s.
+        const double integral = c.integralGain * std::max(0.0, c.y - c.band) * 0.3;
         EXPECT_NEAR(DrivMan.Steer.Ang, c.settled - integral, 0.01);
     }
 }

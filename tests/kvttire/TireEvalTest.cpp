@@ -210,20 +210,21 @@ TEST_F(Eval, RoadFrictionStretchesAndScalesTheCharacteristics)
 }
 
 // Near standstill the slips come from integrated creep: the longitudinal state grows by
-// dt (vBelt - vx) ITSSCLO per committed step and stays in trial steps; at |vx| = 0.5 m/s the creep
+// dt (vBelt - vx) ITSSCLO per committed step and stays in trial steps, and the slip speed
+// (vBelt - vx) / 0.5 adds to it down to rest as the tire's damping; at |vx| = 0.5 m/s the creep
 // has weight 0 and the slip is (vBelt - vx) / 0.5.
 TEST_F(Eval, SlipStatesNearStandstill)
 {
     Tire t(kLinear);
     uprightWheel(t.t, 0.29, 0, 0, 1 / 0.29);
     t.run(1);
-    EXPECT_NEAR(t->LongSlip, 0.001 * 1 * 0.01, 1e-12);
+    EXPECT_NEAR(t->LongSlip, 0.001 * 1 * 0.01 + 1 / 0.5, 1e-12);
     t.run(9);
-    EXPECT_NEAR(t->LongSlip, 10 * 0.001 * 0.01, 1e-12);
+    EXPECT_NEAR(t->LongSlip, 10 * 0.001 * 0.01 + 1 / 0.5, 1e-12);
     t->UpdateStates = 0;
     TireEval(t.t);
     TireEval(t.t);
-    EXPECT_NEAR(t->LongSlip, 11 * 0.001 * 0.01, 1e-12);
+    EXPECT_NEAR(t->LongSlip, 11 * 0.001 * 0.01 + 1 / 0.5, 1e-12);
     EXPECT_NEAR(t->LongSlipState, 10 * 0.001 * 0.01, 1e-12);
 
     uprightWheel(t.t, 0.29, 0.5, 0, 0.7 / 0.29);
@@ -237,13 +238,13 @@ TEST_F(Eval, SlipStatesNearStandstill)
 
 // The wheel torque's force Trq y / CP_Vec z changes with the spin as dFx_dRotV tells: on the
 // linear tire 10 Fz times d kappa / d RotV, which is RRoll / |vx| while rolling and near standstill
-// RRoll (g dt ITSSCLO + (1 - g) / 0.5), g = 1 - 2 |vx|; 0 where the slip is beyond the data.
+// RRoll (g dt ITSSCLO + 1 / 0.5), g = 1 - 2 |vx|; 0 where the slip is beyond the data.
 TEST_F(Eval, TheWheelTorquesForceFollowsTheSpinAsTold)
 {
     struct Case {
         double vx, kappa, expected;
     } cases[] = {{10, 0.05, 10 * 2000 * 0.29 / 10},
-                 {0.2, 0.05, 10 * 2000 * 0.29 * (0.6 * 0.001 * 0.01 + 0.4 / 0.5)},
+                 {0.2, 0.05, 10 * 2000 * 0.29 * (0.6 * 0.001 * 0.01 + 1 / 0.5)},
                  {10, 0.3, 0}};
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << "vx " << c.vx << ", kappa " << c.kappa);

@@ -283,11 +283,11 @@ TEST_F(KVTTireKind, OutputsOfVariedStepsKeepEveryBit)
         uint64_t hash;
     };
     const std::string scratch = VQ_TEST_BINARY_DIR;
-    const Case cases[] = {{kvtDir(), "compact_205_60R15.itf", 0xdbe848ce764049a1},
-                          {kvtDir(), "synthetic.itf", 0x1b316f26885c87ae},
-                          {kvtDir(), "linear.itf", 0xf4b7939da49f87ec},
-                          {scratch, writeGridTire(scratch, 2), 0x9df0ac8865910d96},
-                          {scratch, writeGridTire(scratch, 3), 0x4e9458434e78433f}};
+    const Case cases[] = {{kvtDir(), "compact_205_60R15.itf", 0x537e92d648632cae},
+                          {kvtDir(), "synthetic.itf", 0xfaa1cbea798e0de5},
+                          {kvtDir(), "linear.itf", 0x837058fff2a23ea9},
+                          {scratch, writeGridTire(scratch, 2), 0xc94d778757ab93b4},
+                          {scratch, writeGridTire(scratch, 3), 0x08ca4dbcb07e2e40}};
     for (const Case &c : cases) {
         Params p(file("", c.itf.c_str()));
         Instance t(Tire_KVT_New(p, c.dir.c_str(), 0, 1, 0), Tire_KVT_Delete);

@@ -115,11 +115,13 @@ void tislip(tITTire *t, double *vBelt, double vx, double vy)
         t->SlipAngle = std::atan2(vy, avx);
     } else {
         // Near standstill the ratios blow up: slips from integrated creep, blended in below 0.5 m/s.
+        // The slip speeds keep the weight they have at 0.5 m/s down to rest: they are the tire's
+        // damping, without which the creep's stiffness let a braked car sway on without end.
         const double g = 1 - 2 * avx;
         e = t->LongSlipState + t->dt * d * m->ITSSCLO;
-        t->LongSlip = g * e + (1 - g) * d / 0.5;
+        t->LongSlip = g * e + d / 0.5;
         c = t->SlipAngleState + t->dt * vy * m->ITSSCLA;
-        t->SlipAngle = g * c + (1 - g) * std::atan2(vy, 0.5);
+        t->SlipAngle = g * c + std::atan2(vy, 0.5);
     }
     if (t->UpdateStates == 1) {
         t->LongSlipState = e;
@@ -151,7 +153,9 @@ void tihdyn(tITTire *t, double v)
     const tITModel *m = st->Data->Model;
     const double fz = t->Frc[2];
     const double loadFactor = st->FzMax > 0 ? 1 - std::exp(-3 * fz / st->FzMax) : 1;
-    const double tau0 = 1.35 * st->L0 * loadFactor / maxOf(v, 10.0);
+    // The lags stand for the tread's deflection, which the integrated creep at rest is already:
+    // they fade out with its weight, lagged again the creep's stiffness fed energy into the car.
+    const double tau0 = 1.35 * st->L0 * loadFactor / maxOf(v, 10.0) * (1 - st->StandStill);
     const double fzLim = maxOf(fz, 1.0);
     const double tauX = tau0 * std::exp(-30 * std::fabs(t->LongSlip) * std::fabs(t->Frc[0]) / fzLim) * m->ITRLLO;
     const double tauY = tau0 * std::exp(-10 * std::fabs(t->SlipAngle) * std::fabs(t->Frc[1]) / fzLim) * m->ITRLLA;
@@ -231,7 +235,8 @@ int TireEval(tITTire *t)
     double vBelt = 0;
     tislip(t, &vBelt, vW[0], vW[1]);
     const double avx = std::fabs(vW[0]), g = 1 - 2 * avx;
-    st->dSlip_dRotV = avx > 0.5 ? t->RRoll / avx : t->RRoll * (g * t->dt * m->ITSSCLO + (1 - g) / 0.5);
+    st->StandStill = avx > 0.5 ? 0 : g;
+    st->dSlip_dRotV = avx > 0.5 ? t->RRoll / avx : t->RRoll * (g * t->dt * m->ITSSCLO + 1 / 0.5);
     t->dFx_dRotV = 0;
 
     // The radial speed: the third row of W2C times vW.

@@ -37,6 +37,7 @@ struct tITTireState {
     double OoRTimer[4];
     double dSlip_dRotV;         // s: how the longitudinal slip of the step changes with RotV
     double FxSlope;             // N: slope of the longitudinal characteristic over the slip, of the step
+    double StandStill;          // weight of the integrated creep in the slips of the step, 1 at rest
 };
 
 namespace vq::kvttire {
