@@ -722,7 +722,7 @@ void declare(Instance &e)
         DDefDouble(p, name, "", &e.valve[k].alpha, DVA_None);
     }
     for (int k = 0; k < nSolenoid; k++) {
-        DDefMeaning("state of the solenoid valve: 0 closed, 1 open, 2 moving");
+        DDefMeaning("orifice stage of the solenoid valve: 0 single orifice, 1 large orifice, 2 small orifice");
         snprintf(name, sizeof name, "%s.state", alphaNames[k]);
         DDefStates(DDefInt(p, name, "", &e.valve[k].state, DVA_None), 3, 0);
     }
