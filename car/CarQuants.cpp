@@ -273,11 +273,11 @@ int Car_DeclQuants(void)
         DDefMeaning("lift height of the jack at the corner");
         p.d(with("Jack.tz", jack[j]).c_str(), "m", &Car.Jack.tz[j], DVA_IO_Out);
     }
-    DDefMeaning("0 driving, 1 the car held in place, 2 the car held and its states frozen");
+    DDefMeaning("0 free, 1 the body held in place, 2 the body moving only along the road frame's x axis");
     DDefStates(p.i("StandbyMode", &Car.StandbyMode, DVA_VC), 3, 0);
-    DDefMeaning("lateral distance of the slot car from its slot");
+    DDefMeaning("half width of the lateral band a slot car is held in, -1 off");
     p.d("SlotCar.Deviation", "m", &Car.SlotCar.Deviation, DVA_IO_Out);
-    DDefMeaning("1 while the car runs as a slot car on the road's guide line");
+    DDefMeaning("1 while the slot-car guidance puts the car back into its lateral band");
     DDefStates(p.i("SlotCar.State", &car.SlotCar.State, DVA_IO_Out), 2, 0);
     DDefMeaning("distance the car has travelled since the test run started");
     DDefAttrib(DDefDouble(p.p, "Distance", "m", &Car.Distance, DVA_None), 1);

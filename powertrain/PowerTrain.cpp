@@ -247,7 +247,7 @@ int PowerTrain_DeclQuants(void)
     DDefStates(DDefInt(p, "Control.Ignition", "", &IF.Ignition, DVA_PTC), 2, 0);
     DDefMeaning("operation state of the powertrain: 0 absent, 1 power off, 2 accessories, 3 power on, 4 drive");
     DDefStates(DDefInt(p, "Control.OperationState", "", &IF.OperationState, DVA_PTC), 5, 0);
-    DDefMeaning("error of the powertrain's operation state: -1 failed, 0 none, 1 pending");
+    DDefMeaning("error of the powertrain's operation state change, -1..1 (0 none)");
     DDefStates(DDefInt(p, "Control.OperationError", "", &IF.OperationError, DVA_PTC), 3, -1);
     DDefMeaning("engine speed");
     DDefDouble4(p, "Engine.rotv", "rad/s", &IF.Engine_rotv, DVA_VC);

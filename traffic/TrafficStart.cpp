@@ -508,7 +508,7 @@ void Traffic_DeclQuants(void)
     DDefInt(nullptr, "Traffic.nObjs", "", &Traffic.nObjs, DVA_None);
     DDefMeaning("1 while all traffic objects stand frozen");
     DDefStates(DDefInt(nullptr, "Traffic.Freeze", "", &Traffic.Freeze, DVA_DM), 2, 0);
-    DDefMeaning("time by which the traffic's motion is shifted");
+    DDefMeaning("time offset the traffic motion adds to the simulation time");
     DDefDouble4(nullptr, "Traffic.TimeOffset", "s", &Traffic.TimeOffset, DVA_DM);
     if (traffic.CalcGlobalSearchCalls)
         Traffic_DeclUnitQuants(0);
