@@ -192,7 +192,7 @@ int VehicleStruct_DeclQuants(void)
     DDefStates(DDefInt(p, "Ignition", "", &V.Ignition, DVA_None), 2, 0);
     DDefMeaning("operation state: 0 absent, 1 power off, 2 accessories on, 3 power on, 4 ready to drive");
     DDefStates(DDefInt(p, "OperationState", "", &V.OperationState, DVA_None), 5, 0);
-    DDefMeaning("error of the vehicle's operation state: -1 failed, 0 none, 1 pending");
+    DDefMeaning("error of the vehicle's operation state change, -1..1 (0 none)");
     DDefStates(DDefInt(p, "OperationError", "", &V.OperationError, DVA_None), 3, -1);
     DDefMeaning("engine speed");
     DDefDouble4(p, "Engine.rotv", "rad/s", &V.Engine_rotv, DVA_None);
