@@ -207,6 +207,9 @@ bool Reader::variable(mxml_node_t *sv)
     }
     tFMUVar v;
     v.name = name;
+    // Shown as its quantity's meaning: a line of text, not a page.
+    if (const char *d = mxmlElementGetAttr(sv, "description"))
+        v.description.assign(d, strnlen(d, 200));
     if (!parseValueRef(vr, &v.valueRef)) {
         LogErrF(EC_Init, "%s: Invalid valueReference '%s'", where.c_str(), vr);
         failed = true;

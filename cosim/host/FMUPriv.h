@@ -38,6 +38,7 @@ enum {
 
 struct tFMUVar {
     std::string name;
+    std::string description;   // the "description" attribute, empty when none (at most 200 characters)
     unsigned role = 0, causality = 0, variability = 0, initial = 0;
     int type = 0;
     std::string unit;
