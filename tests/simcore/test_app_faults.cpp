@@ -385,9 +385,12 @@ TEST_F(AppFaults, MisspeltKeysAreNamedInOneWarningPerFile)
          "#INFOFILE1.1 - Do not remove this line!\nFileIdent = Velmotra-Tire-KVTTIRE 2\nITFName = compact_205_60R15.itf\n",
          "Radial.Damping", "9000", "Radial.Dampng", "DefaultCar", {{"Tire.1", "KVT"}},
          [&] { copy(data / "kvttire/compact_205_60R15.itf", "Data/Tire/compact_205_60R15.itf"); }},
-        // The library reads most of the file itself: those keys are no keys nobody read.
+        // The library reads most of the file itself: those keys are no keys nobody read, but their
+        // misspellings are named as well.
         {"Data/Tire/Korvelo", apptest::slurpFile(data / "korvelo/Korvelo_205_55R16"), "KinRollRadius", "0.305",
          "KinRollRadus", "DefaultCar", {{"Tire.2", "Korvelo"}}},
+        {"Data/Tire/Korvelo", apptest::slurpFile(data / "korvelo/Korvelo_205_55R16"), "Init.TempSurf", "20",
+         "Init.TempSrf", "DefaultCar", {{"Tire.2", "Korvelo"}}},
         {"Data/Chassis/McPherson", apptest::slurpFile(data / "chassis/Data/Chassis/McPherson"), "CalcMode", "Dyn",
          "CalcMod", "DefaultCar",
          {{"Vehicle", "McPhersonCar"}, {"Tire.0", "Compact_MF61"}, {"Tire.1", "Compact_MF61"}, {"Tire.2", "Compact_MF61"},
