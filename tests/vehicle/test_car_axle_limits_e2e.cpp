@@ -274,6 +274,9 @@ TEST_P(KindCars, RefusesBadDataNamingKeyAndFile)
         {{"Cfg.nSteps_Frc = 100001"}, "Cfg.nSteps_Frc"},
         {{"Cfg.qComp_max = 1e300"}, "Cfg.qComp_max"},
         {{"Cfg.Frc_max = 0"}, "Cfg.Frc_max"},
+        // A stiffness far past any bushing's: the maps or the rest find no closure and point at
+        // the data that shape the axle.
+        {{stiffness + " = 1e15"}, "*.Bush*.c_x"},
     };
     if (kind.rfind("TwistBeam", 0) == 0) {
         cases.push_back({{"TrailArmL.Bush2Vhcl.pos = " + valueOf(text, "CarrierL.Joint2TrailArm.pos")},

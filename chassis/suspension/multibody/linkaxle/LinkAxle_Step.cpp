@@ -30,6 +30,11 @@ namespace vq::linkaxle {
 
 namespace {
 
+// Where a map finds no closure near the design position its range is not to blame: the data that
+// shape the axle are.
+const char *const kShapeKeys = "its points ('*.pos') and bushings' stiffnesses ('*.Bush*.c_x', 'c_y', 'c_z') may "
+                               "leave it none";
+
 // gls_HandleLogging: one line per evaluation with the core's diagnostic level above 3, in two
 // fixed texts.
 void gls_HandleLogging(const Solver &s, const double *x, const double *res)
@@ -293,9 +298,11 @@ int LinkAxle::makeSteerMaps()
         [&](int i, int j) {
             LogErrF(EC_Init,
                     "Calculating %s steer&comp %skinematics (nIter=%d) for qComp=%g qSteer=%g: no closure of the "
-                    "axle there; 'Cfg.qComp_max' = %g m and 'Cfg.qSteer_max' = %g m set the maps' range (file '%s')",
+                    "axle there; 'Cfg.qComp_max' = %g m and 'Cfg.qSteer_max' = %g m set the maps' range, %s "
+                    "(file '%s')",
                     kind.mapWord != nullptr ? kind.mapWord : kind.name, (i >= 0) == (j >= 0) ? "L " : "",
-                    solver.nIteration, rec[0].qComp, rec[0].qSteer, ax.qComp_max, ax.qSteer_max, file.c_str());
+                    solver.nIteration, rec[0].qComp, rec[0].qSteer, ax.qComp_max, ax.qSteer_max, kShapeKeys,
+                    file.c_str());
             return false;
         });
     if (rc < 0)
@@ -344,8 +351,9 @@ int LinkAxle::makeKinMaps()
             [&](int, int) {
                 LogErrF(EC_Init,
                         "Calculating %s comp&compOpp %s kinematics (nIter=%d) for qComp=%g qCompOpp=%g: no closure of "
-                        "the axle there; 'Cfg.qComp_max' = %g m sets the maps' range (file '%s')",
-                        kind.name, word, solver.nIteration, self.qComp, other.qComp, ax.qComp_max, file.c_str());
+                        "the axle there; 'Cfg.qComp_max' = %g m sets the maps' range, %s (file '%s')",
+                        kind.name, word, solver.nIteration, self.qComp, other.qComp, ax.qComp_max, kShapeKeys,
+                        file.c_str());
                 return false;
             });
         if (rc < 0)
@@ -406,8 +414,9 @@ int LinkAxle::getComX(int dir, int loadedSide)
             if (j == 0) {
                 LogErrF(EC_Init,
                         "Calculating %s %s compliance (nIter=%d) for qComp=%g: no closure of the axle at that "
-                        "travel; 'Cfg.qCompC_max' = %g m sets the maps' range (file '%s')",
-                        kind.name, kDir[dir], solver.nIteration, i * qStep, ax.qCompC_max, file.c_str());
+                        "travel; 'Cfg.qCompC_max' = %g m sets the maps' range, %s (file '%s')",
+                        kind.name, kDir[dir], solver.nIteration, i * qStep, ax.qCompC_max, kShapeKeys,
+                        file.c_str());
                 return false;
             }
             // Beyond a load the axle cannot carry at this travel (a fold of its links) there is no
