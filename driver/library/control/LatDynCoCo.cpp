@@ -28,6 +28,17 @@ constexpr double kGainFloorSpeed = 15.0;
 // corners.
 constexpr double kPreviewGrowSpeed = 12.0, kLongPreviewSpeed = 30.0;
 constexpr double kLongPreview = 3.0;   // s, the target preview time's upper bound
+// The car's path follows its steering with a lag that grows with the speed (about 0.2 s at
+// 45 km/h and 0.3 s at 60 km/h, a car's side slip building up over its yaw response): the course
+// is fed forward that far ahead, s per m/s, between the yaw response time and kLeadMax.
+constexpr double kLeadPerSpeed = 0.022, kLeadMax = 0.4;
+// rad/s: with the course fed forward the lateral-acceleration loop only trims what the
+// feed-forward misses. Its bandwidth, K v^2 / steering per curvature, is held below this: faster,
+// against the car's lag it overshoots at every reversal of the curvature and, at the rate limit
+// of the steering, swings up.
+constexpr double kTrimBandwidth = 1.0;
+// s: the preview rule's correction reaches the car's path after about this lag.
+constexpr double kCorrectionLag = 0.15;
 
 double sign(double v) { return v < 0.0 ? -1.0 : 1.0; }
 
@@ -399,6 +410,8 @@ void steeringGain(tKVTDrv *drv, bool prescribed)
     const double smooth = DrvTP_Eval(&L.fActOut, 1, out, dt, 0.0025, 0.00125);
     const double activity = DrvTP_Eval(&L.fActDamp, 1, 200.0 * std::fabs(out - smooth), dt, 0.5, 0.25);
     K *= std::max(0.1, 1.0 - 0.05 * activity);
+    if (L.FeedForward && v > 5.0)
+        K = std::min(K, kTrimBandwidth * L.SteerPerCurv / (v * v));
     L.K = K;
 }
 
@@ -625,7 +638,8 @@ double KVTDrv_LatDynCoCo(tKVTDrv *drv)
         if (along > 0.0)
             kappa -= 2.0 * across / (along * along + across * across);
         L.KappaHere = KVTDrv_SDCGetCurv(drv, &L.iCurvHere, 1, s);
-        L.KappaAhead = KVTDrv_SDCGetCurv(drv, &L.iCurvAhead, 1, s + std::fabs(v) * 5.0 * std::max(0.0, L.tYawPro));
+        const double lead = std::max(5.0 * std::max(0.0, L.tYawPro), std::min(kLeadMax, kLeadPerSpeed * std::fabs(v)));
+        L.KappaAhead = KVTDrv_SDCGetCurv(drv, &L.iCurvAhead, 1, s + std::fabs(v) * lead);
     } else {
         L.KappaHere = L.KappaAhead = 0.0;
     }
@@ -642,6 +656,17 @@ double KVTDrv_LatDynCoCo(tKVTDrv *drv)
         term *= std::max(1.0, 7.6e-4 * vx * vx);
     L.CurvDDCDer = term;
     L.CurvDDC = L.KappaF + term + L.KappaHere;
+    // Along the course the correction is fed forward with the course's curvature, so that it does not
+    // wait for the lateral-acceleration loop; that loop's demand takes it as the car's path will
+    // have it.
+    if (L.FeedForward) {
+        L.KappaCorr = L.KappaF + term;
+        L.KappaCorrLag = DrvTP_Eval(&L.fKappaCorrLag, acc, L.KappaCorr, dt, kCorrectionLag, 0.5 * kCorrectionLag);
+        L.CurvDDC = L.KappaCorrLag + L.KappaHere;
+    } else {
+        L.KappaCorr = 0.0;
+        L.KappaCorrLag = DrvTP_Eval(&L.fKappaCorrLag, acc, 0.0, dt, kCorrectionLag, 0.5 * kCorrectionLag);
+    }
     if (heldToKnown)
         L.CurvDDC = std::clamp(L.CurvDDC, -L.KappaMax, L.KappaMax);
 

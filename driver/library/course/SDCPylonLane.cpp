@@ -20,7 +20,9 @@ constexpr double kMaxLaneGap = 30.0;   // m: gates farther apart belong to lanes
 constexpr double kMaxSkew = 0.035;     // rad: the gates of a lane run along its chord within this
 constexpr double kCurvatureMax = 0.25; // 1/m: no path at all beyond this
 constexpr double kSlack = 1.01;        // the smooth path may bend this much more than the least
-constexpr double kTrackingRoom = 0.03; // m of a gate's room left to the driver's steering
+// m of a gate's room left to the driver's tracking: the car's 4 m outline swings with every
+// degree of heading error by 3.5 cm at its ends.
+constexpr double kTrackingRoom = 0.06;
 // m over which the path's curvature may turn from its peak on one side to the other: the steering
 // wheel needs about half a second to swing through at 60 km/h.
 constexpr double kTurnLength = 8.0;
