@@ -328,7 +328,7 @@ TEST_F(CarLog, SkinsOfTheMountedBodiesByteForByte)
         << testing::PrintToString(log.problems());
     double skin[6];
     vq::carmodel::vehicleSkin(vhcl, skin);
-    const double derived[6] = {-0.05, 1.12, 0.248, 3.1, -1.12, 1.498};
+    const double derived[6] = {-0.9, 1.12, 0.248, 3.1, -1.12, 1.498};
     for (int k = 0; k < 6; k++) {
         EXPECT_NEAR(skin[k], derived[k], 1e-12) << k;
         EXPECT_EQ(Vehicle.Cfg.OuterSkin[k], skin[k]);

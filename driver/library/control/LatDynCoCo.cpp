@@ -39,6 +39,35 @@ constexpr double kLeadPerSpeed = 0.022, kLeadMax = 0.4;
 constexpr double kTrimBandwidth = 1.0;
 // s: the preview rule's correction reaches the car's path after about this lag.
 constexpr double kCorrectionLag = 0.15;
+// s: the correction fed forward is smoothed so; its anticipation term, taken raw, would jerk the
+// steering wheel into its acceleration limit at every few centimetres of the course's fit.
+constexpr double kCorrectionSmooth = 0.02;
+// m/s: from the first to the second speed the correction comes fed forward in full and the trim's
+// bandwidth is held; slower, the car's lag is short and the loops of walking pace hold as they are.
+constexpr double kTrimFrom = 6.0, kTrimFull = 9.0;
+// The trim is held so only in a lane of pylon gates (m before its first and after its last
+// gate), where the course's curvature reverses within a second: in a long bend the trim takes
+// out the car's understeer, which the feed-forward does not know, at the loop's own pace.
+constexpr double kGateBefore = 40.0, kGateAfter = 20.0;
+
+// Whether the course position s lies in or near a lane of pylon gates; the hint walks along the
+// road's points with the car.
+bool nearGates(tKVTDrv *drv, double s)
+{
+    const tKVTDrvRoad &r = drv->Road;
+    if (r.PointFlags == nullptr || r.nCourse <= 0)
+        return false;
+    int &i = drv->LatDyn.iGateHint;
+    i = std::clamp(i, 0, r.nCourse - 1);
+    while (i > 0 && r.s[i] > s - kGateAfter)
+        i--;
+    while (i < r.nCourse - 1 && r.s[i] < s - kGateAfter)
+        i++;
+    for (int k = i; k < r.nCourse && r.s[k] <= s + kGateBefore; k++)
+        if (r.PointFlags[k] & KVTDRV_PT_GATE)
+            return true;
+    return false;
+}
 
 double sign(double v) { return v < 0.0 ? -1.0 : 1.0; }
 
@@ -410,8 +439,10 @@ void steeringGain(tKVTDrv *drv, bool prescribed)
     const double smooth = DrvTP_Eval(&L.fActOut, 1, out, dt, 0.0025, 0.00125);
     const double activity = DrvTP_Eval(&L.fActDamp, 1, 200.0 * std::fabs(out - smooth), dt, 0.5, 0.25);
     K *= std::max(0.1, 1.0 - 0.05 * activity);
-    if (L.FeedForward && v > 5.0)
-        K = std::min(K, kTrimBandwidth * L.SteerPerCurv / (v * v));
+    if (L.FeedForward && v > kTrimFrom && L.InGateLane) {
+        const double w = std::min(1.0, (v - kTrimFrom) / (kTrimFull - kTrimFrom));
+        K = std::min(K, kTrimBandwidth * L.SteerPerCurv / (v * v) / w);
+    }
     L.K = K;
 }
 
@@ -579,6 +610,9 @@ double KVTDrv_LatDynCoCo(tKVTDrv *drv)
     L.LatDevPRate = DrvTP_Eval(&L.fLatDevPRate, acc, (L.LatDevP - L.LatDevPC) * rdt, dt, 0.05, 0.025);
     L.LatDevPLevel = DrvTP_Eval(&L.fLatDevPLevel, acc, L.LatDevPAbs, dt, 0.5, 0.25);
 
+    if (acc)
+        L.InGateLane = nearGates(drv, s);
+
     // Tolerance, reaction and gain.
     if (!mc) {
         toleranceAndReaction(drv);
@@ -638,7 +672,8 @@ double KVTDrv_LatDynCoCo(tKVTDrv *drv)
         if (along > 0.0)
             kappa -= 2.0 * across / (along * along + across * across);
         L.KappaHere = KVTDrv_SDCGetCurv(drv, &L.iCurvHere, 1, s);
-        const double lead = std::max(5.0 * std::max(0.0, L.tYawPro), std::min(kLeadMax, kLeadPerSpeed * std::fabs(v)));
+        const double yawLead = 5.0 * std::max(0.0, L.tYawPro);
+        const double lead = L.InGateLane ? std::max(yawLead, std::min(kLeadMax, kLeadPerSpeed * std::fabs(v))) : yawLead;
         L.KappaAhead = KVTDrv_SDCGetCurv(drv, &L.iCurvAhead, 1, s + std::fabs(v) * lead);
     } else {
         L.KappaHere = L.KappaAhead = 0.0;
@@ -659,13 +694,15 @@ double KVTDrv_LatDynCoCo(tKVTDrv *drv)
     // Along the course the correction is fed forward with the course's curvature, so that it does not
     // wait for the lateral-acceleration loop; that loop's demand takes it as the car's path will
     // have it.
-    if (L.FeedForward) {
-        L.KappaCorr = L.KappaF + term;
+    if (L.FeedForward && L.InGateLane) {
+        const double w = std::clamp((std::fabs(v) - kTrimFrom) / (kTrimFull - kTrimFrom), 0.0, 1.0);
+        L.KappaCorr = DrvTP_Eval(&L.fKappaCorr, acc, w * (L.KappaF + term), dt, kCorrectionSmooth, 0.5 * kCorrectionSmooth);
         L.KappaCorrLag = DrvTP_Eval(&L.fKappaCorrLag, acc, L.KappaCorr, dt, kCorrectionLag, 0.5 * kCorrectionLag);
-        L.CurvDDC = L.KappaCorrLag + L.KappaHere;
+        L.CurvDDC += L.KappaCorrLag - L.KappaCorr;
     } else {
         L.KappaCorr = 0.0;
         L.KappaCorrLag = DrvTP_Eval(&L.fKappaCorrLag, acc, 0.0, dt, kCorrectionLag, 0.5 * kCorrectionLag);
+        DrvTP_Eval(&L.fKappaCorr, acc, 0.0, dt, kCorrectionSmooth, 0.5 * kCorrectionSmooth);
     }
     if (heldToKnown)
         L.CurvDDC = std::clamp(L.CurvDDC, -L.KappaMax, L.KappaMax);
