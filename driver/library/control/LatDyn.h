@@ -112,7 +112,6 @@ typedef struct tDrvLatDyn {
     double KappaCorr;              /* the preview rule's correction, fed forward with the course */
     double KappaCorrLag;           /* the same as the car's path follows it, for the demand */
     tDrvTP fKappaCorr, fKappaCorrLag;
-    int    iGateHint;              /* road point near the car, for the look for pylon gates */
     int    InGateLane;             /* the car is in or near a lane of pylon gates */
     double SteerPerCurv;           /* steering-wheel angle per path curvature, rad m */
     double SteerFF, SteerFFC;      /* the steering angle fed forward */

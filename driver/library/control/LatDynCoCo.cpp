@@ -45,26 +45,17 @@ constexpr double kCorrectionSmooth = 0.02;
 // m/s: from the first to the second speed the correction comes fed forward in full and the trim's
 // bandwidth is held; slower, the car's lag is short and the loops of walking pace hold as they are.
 constexpr double kTrimFrom = 6.0, kTrimFull = 9.0;
-// The trim is held so only in a lane of pylon gates (m before its first and after its last
-// gate), where the course's curvature reverses within a second: in a long bend the trim takes
-// out the car's understeer, which the feed-forward does not know, at the loop's own pace.
+// The trim is held so only in a lane of pylon gates (m before its first gate and after its last),
+// where the course's curvature reverses within a second: in a long bend the trim takes out the
+// car's understeer, which the feed-forward does not know, at the loop's own pace.
 constexpr double kGateBefore = 40.0, kGateAfter = 20.0;
 
-// Whether the course position s lies in or near a lane of pylon gates; the hint walks along the
-// road's points with the car.
-bool nearGates(tKVTDrv *drv, double s)
+// Whether the course position s lies in or near a lane of pylon gates.
+bool nearGates(const tKVTDrv *drv, double s)
 {
     const tKVTDrvRoad &r = drv->Road;
-    if (r.PointFlags == nullptr || r.nCourse <= 0)
-        return false;
-    int &i = drv->LatDyn.iGateHint;
-    i = std::clamp(i, 0, r.nCourse - 1);
-    while (i > 0 && r.s[i] > s - kGateAfter)
-        i--;
-    while (i < r.nCourse - 1 && r.s[i] < s - kGateAfter)
-        i++;
-    for (int k = i; k < r.nCourse && r.s[k] <= s + kGateBefore; k++)
-        if (r.PointFlags[k] & KVTDRV_PT_GATE)
+    for (int k = 0; k < r.nGateLane; k++)
+        if (s >= r.GateLane[k][0] - kGateBefore && s <= r.GateLane[k][1] + kGateAfter)
             return true;
     return false;
 }

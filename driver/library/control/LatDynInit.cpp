@@ -259,7 +259,7 @@ void KVTDrv_LatDynInitCont(tKVTDrv *drv)
     L.KappaHere = L.KappaAhead = L.KappaCorr = L.KappaCorrLag = 0.0;
     KVTDrv_TPInit(&L.fKappaCorrLag, 0.0);
     KVTDrv_TPInit(&L.fKappaCorr, 0.0);
-    L.iGateHint = L.InGateLane = 0;
+    L.InGateLane = 0;
     L.iCurvHere = L.iCurvAhead = 0;
     L.GainSpeedFactor = std::min(5.0, 0.4 * L.Wheelbase);
     L.e = L.eC = L.eFilt = L.eFiltC = 0.0;   // no error rate out of an earlier course

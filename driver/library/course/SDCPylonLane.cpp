@@ -254,8 +254,9 @@ namespace drvsdc {
 
 int pylonLanePaths(tKVTDrv *drv, float *xNew, float *yNew, std::vector<char> &onPath)
 {
-    const tKVTDrvRoad &r = drv->Road;
+    tKVTDrvRoad &r = drv->Road;
     onPath.assign((size_t)r.nCourse, 0);
+    r.nGateLane = 0;
     if (r.PointFlags == nullptr)
         return 0;
     const tKVTDrvParamVehicle &v = drv->Vehicle;
@@ -282,6 +283,11 @@ int pylonLanePaths(tKVTDrv *drv, float *xNew, float *yNew, std::vector<char> &on
             xNew[i] = (float)(l.ox + x * l.ux - off * l.uy);
             yNew[i] = (float)(l.oy + x * l.uy + off * l.ux);
             onPath[(size_t)i] = 1;
+        }
+        if (r.nGateLane < KVTDRV_MAX_GATE_LANES) {
+            r.GateLane[r.nGateLane][0] = r.s[l.gates.front()];
+            r.GateLane[r.nGateLane][1] = r.s[l.gates.back()];
+            r.nGateLane++;
         }
         solved++;
     }
