@@ -77,11 +77,11 @@ TEST(LaneChange, TheCompactPassesWithoutACone)
     }
 }
 
-// At 50 and 60 km/h the car stays in control: no spin in the lanes, back on its course and
+// From 50 to 60 km/h the car stays in control: no spin in the lanes, back on its course and
 // straight within 60 m of the exit lane, driving on.
 TEST(LaneChange, FasterTheDriverKeepsTheCarUnderControl)
 {
-    for (const int kmh : {50, 60}) {
+    for (const int kmh : {50, 55, 60}) {
         SCOPED_TRACE(kmh);
         const auto project = apptest::copyExample("lane_change_" + std::to_string(kmh));
         apptest::addTestRun(project, "Faster",
