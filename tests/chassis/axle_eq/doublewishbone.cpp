@@ -1,0 +1,220 @@
+// The DoubleWishbone axle's equations: its transcribed cells, order, mirror rows, loads and
+// bushings for the suite, and its own cases: the stabilizer link's partner in the Jacobian and the
+// rack's share in it.
+#include "kinds.h"
+
+#include "DoubleWishboneAxle.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <vector>
+
+namespace axleeq {
+namespace {
+
+using namespace vq::doublewishbone;
+
+// Explicit set, index order: per side the carrier (translations on the diagonal only, rotations
+// full and with every translation but z against the rotation about z) and each wishbone and the
+// tie rod with the six carrier coordinates and itself; per stabilizer half the bar with its link.
+Cells mvCells()
+{
+    Cells cells;
+    auto add = [&](int row, const std::vector<int> &cols) {
+        for (int c : cols)
+            cells.insert({row, c});
+    };
+    for (int s = 0; s < 2; s++) {
+        const int o = 6 * s;
+        add(o + 0, {o});
+        add(o + 1, {o + 1});
+        add(o + 2, {o + 2});
+        add(o + 3, {o, o + 1, o + 2, o + 3});
+        add(o + 4, {o, o + 1, o + 2, o + 3, o + 4});
+        add(o + 5, {o, o + 1, o + 3, o + 4, o + 5});
+        const std::vector<std::vector<int>> links = {
+            {12 + 3 * s, 13 + 3 * s, 14 + 3 * s}, {18 + 3 * s, 19 + 3 * s, 20 + 3 * s}, {24 + 2 * s, 25 + 2 * s}};
+        for (const std::vector<int> &rows : links)
+            for (size_t k = 0; k < rows.size(); k++) {
+                std::vector<int> c = {o, o + 1, o + 2, o + 3, o + 4, o + 5};
+                for (size_t j = 0; j <= k; j++)
+                    c.push_back(rows[j]);
+                add(rows[k], c);
+            }
+        const int bar = 28 + s, lx = 30 + 2 * s, ly = 31 + 2 * s;
+        add(bar, {bar});
+        add(lx, {bar, lx});
+        add(ly, {bar, lx, ly});
+    }
+    return cells;
+}
+
+// LEIF rows: the left side 0-2 and 6-19, its mirror image the right side 3-5 and 20-33.
+int twin(int i)
+{
+    return i <= 2 ? i + 3 : i <= 5 ? i - 3 : i <= 19 ? i + 14 : i - 14;
+}
+bool isLeft(int i)
+{
+    return i <= 2 || (i >= 6 && i <= 19);
+}
+int mirrorSign(int i)
+{
+    static const int left[20] = {1, -1, 1, 0, 0, 0, -1, 1, -1, -1, 1, -1, -1, -1, 1, -1, 1, -1, -1, 1};
+    return left[isLeft(i) ? i : twin(i)];
+}
+
+// LEIF set, LEIF order, as the pattern's table lists it: the left side's rows with their column
+// ranges, the right side's by the mirror rule.
+Cells leifPattern()
+{
+    const std::vector<std::pair<int, Ranges>> left = {
+        {0, {{0, 0}}},           {1, {{0, 1}}},           {2, {{0, 2}}},
+        {6, {{0, 2}, {6, 6}}},   {7, {{0, 2}, {6, 7}}},   {8, {{0, 2}, {6, 8}}},
+        {9, {{0, 2}, {9, 9}}},   {10, {{0, 2}, {9, 10}}}, {11, {{0, 2}, {9, 11}}},
+        {12, {{0, 2}, {12, 12}}}, {13, {{0, 2}, {12, 13}}}, {14, {{0, 2}, {6, 8}, {14, 14}}},
+        {15, {{0, 2}, {6, 8}, {14, 15}}}, {16, {{0, 2}, {6, 8}, {14, 16}}}, {17, {{0, 2}, {6, 17}}},
+        {18, {{0, 2}, {6, 18}}}, {19, {{0, 2}, {6, 19}}}};
+    Cells cells;
+    for (const auto &[row, cols] : left)
+        for (const auto &[from, to] : cols)
+            for (int c = from; c <= to; c++) {
+                cells.insert({row, c});
+                cells.insert({twin(row), twin(c)});
+            }
+    return cells;
+}
+
+const std::vector<std::string> kOnCarrier = {"Cfg.qComp_max=0.05", "Cfg.qSteer_max=0.02", "StabiLink.BushFrcOnWC=1"};
+
+tSuspMBSModel &rec(AxleEq &f)
+{
+    return f.record<tSuspMBSModel>();
+}
+
+} // namespace
+
+const EqKind &doubleWishboneEq()
+{
+    static const EqKind kind{
+        .name = "DoubleWishbone",
+        .file = "DoubleWishbone",
+        .front = true,
+        .springL0 = "0.48",
+        .coarseMaps = {"Cfg.nSteps_qComp=3", "Cfg.nSteps_qSteer=3", "Cfg.nSteps_Frc=3"},
+        .n = nDOF,
+        .eq = AXLE_EQ_ENTRIES(DoubleWishbone, vq::doublewishbone),
+        .record = [](void *model) -> void * { return &doubleWishboneOf(model)->m; },
+        .nBushings = nBushings,
+        .bushingAt = [](void *r, int i) { return bushingAt(static_cast<tSuspMBSModel *>(r), i); },
+        .mvToLeif = kMV2LEIF,
+        .amplitude = [](int i) { return i < 12 && i % 6 < 3 ? 0.01 : 0.05; },
+        .rackTravel = [](AxleEq &f) { return &rec(f).Rack.t[1]; },
+        .rackSpeed = [](AxleEq &f) { return &rec(f).Rack.v[1]; },
+        .rackSpeedAmplitude = 0.2,
+        .mvCells = mvCells(),
+        .rootMasses =
+            [](AxleEq &f) {
+                std::vector<EqKind::RootMass> roots;
+                for (int s = 0; s < 2; s++) {
+                    tSide &d = rec(f).S[s];
+                    double sum = 0;
+                    for (const tBdy *b : {&d.Carrier, &f.ax().S[s].Wheel, &d.WishLow, &d.WishUpp, &d.SteerRod})
+                        sum += b->mass;
+                    roots.push_back({6 * s, sum, 1e-12 * sum});
+                }
+                return roots;
+            },
+        // Tie rods, upper wishbones, lower wishbones with their links and bar halves, then carriers.
+        .leifCells = leifPattern(),
+        .order = {12, 13, 26, 27, 9, 10, 11, 23, 24, 25, 6, 7, 8, 14, 15, 16, 20,
+                  21, 22, 28, 29, 30, 0, 1, 2, 17, 18, 19, 3, 4, 5, 31, 32, 33},
+        .solver = (int)vq::mbt::Solver::CroutLU,
+        .mvFillIsPattern = true,
+        .twin = twin,
+        .sign = mirrorSign,
+        .left = isLeft,
+        .sidesApart = true,
+        .translationBushings =
+            [](AxleEq &f) {
+                const tSide &d = rec(f).S[0];
+                return std::vector<const tBushing *>{&d.WshLow.BushF, &d.WshLow.BushR, &d.WshUpp.BushF,
+                                                     &d.WshUpp.BushR, &d.StrRod.Bush,  &d.StbLink.Bush};
+            },
+        .jacobianByRule = true,
+        // The twelve bushings with their points, the link's on the partner its flag names.
+        .pairs =
+            [](AxleEq &f) {
+                std::vector<BushingPair> p;
+                for (tSide &d : rec(f).S) {
+                    for (tWishbone *w : {&d.WshLow, &d.WshUpp}) {
+                        p.push_back({&w->BushF, &w->Wish2VhclF, &w->Vhcl2WishF});
+                        p.push_back({&w->BushR, &w->Wish2VhclR, &w->Vhcl2WishR});
+                    }
+                    p.push_back({&d.StrRod.Bush, &d.StrRod.Rod2Rack, &d.StrRod.Rack2Rod});
+                    p.push_back(
+                        {&d.StbLink.Bush, &d.StLink, f.ax().BushFrcOnWC ? &d.Carrier2StLink : &d.WshLow2StLink});
+                }
+                return p;
+            },
+        .onCarrierKeys = kOnCarrier,
+        // The bar torque: +T on the left half's row, -T on the right's; the carrier's own weight
+        // reaches its z translation only.
+        .loads = {{"bar torque", [](AxleEq &f) { f.ax().StabiBarTrq_y = 25; },
+                   [](AxleEq &) { return Rows{{28, 25}, {29, -25}}; }},
+                  {"carrier weight", [](AxleEq &f) { rec(f).S[1].Carrier.weight = -120; },
+                   [](AxleEq &) { return Rows{{8, -120}}; }}},
+    };
+    return kind;
+}
+
+namespace {
+
+using DoubleWishboneEq = KindEq<doubleWishboneEq>;
+
+// The stabilizer link acts on the lower wishbone in the data: its rows meet the wishbone's columns;
+// with the link on the carrier those cells are exact zeros and the link meets the carrier's angles.
+TEST_F(DoubleWishboneEq, StabilizerLinksPartnerInTheJacobian)
+{
+    zeroState();
+    jacobian();
+    EXPECT_NE(ax().JacQ[14 * n + 6], 0);
+    remake(kOnCarrier);
+    ASSERT_FALSE(HasFatalFailure());
+    zeroState();
+    jacobian();
+    for (int s = 0; s < 2; s++)
+        for (int i = 14; i <= 16; i++)
+            for (int j = 6; j <= 8; j++) {
+                const int r = s == 0 ? i : twin(i), c = s == 0 ? j : twin(j);
+                EXPECT_EQ(ax().JacQ[r * n + c], 0) << r << "," << c;
+                EXPECT_EQ(ax().JacQp[r * n + c], 0) << r << "," << c;
+            }
+    EXPECT_NE(ax().JacQ[17 * n + 14], 0) << "the link on the carrier's angles";
+}
+
+// Rack travel or speed changes only the cells among the tie rod's and the carrier's angles.
+TEST_F(DoubleWishboneEq, RackReachesTheTieRodsCellsOnly)
+{
+    tSuspMBSModel &m = rec(*this);
+    zeroState();
+    jacobian();
+    const std::vector<double> before = Jq();
+    m.Rack.t[1] = 0.02;
+    m.Rack.v[1] = 0.3;
+    jacobian();
+    const std::set<int> rod = {12, 13, 17, 18, 19, 26, 27, 31, 32, 33};
+    int changed = 0;
+    for (const Cell &c : leifCells()) {
+        const bool differs = ax().JacQ[c.first * n + c.second] != before[c.first * n + c.second];
+        changed += differs;
+        if (differs) {
+            EXPECT_TRUE(rod.count(c.first) && rod.count(c.second)) << c.first << "," << c.second;
+        }
+    }
+    EXPECT_GT(changed, 0);
+}
+
+} // namespace
+} // namespace axleeq

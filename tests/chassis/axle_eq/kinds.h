@@ -1,0 +1,315 @@
+// kinds.h — a multibody axle kind as the equation suite sees it: its data file on the default car,
+// its record and C entry points, and what is known of its equations apart from the code (the cells
+// its sets write, the elimination order, the mirror image of each row, the loads and where they
+// arrive, the blocks a zero pivot spoils); and the fixture that makes the kind's axle. Each kind's
+// file (axle_eq/<kind>.cpp) gives its EqKind and the cases only that kind has.
+#pragma once
+
+#include "../link_axle_test_util.h"
+#include "checks.h"
+
+#include "MBTree.h"
+
+#include <functional>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace axleeq {
+
+class AxleEq;
+
+// The kind's C entry points on its record, untyped.
+struct Entries {
+    int (*make)(void *rec, int useLEIF);
+    void (*mvKin)(void *rec);
+    void (*mvDyn)(void *rec);
+    void (*leifKin)(void *rec);
+    void (*leifDyn)(void *rec, double dt, double c);
+    void (*jacobian)(void *rec);
+    int (*log)(const char *label, void *rec);
+    int (*leifLog)(const char *label, void *rec);
+    void (*frames)();
+    void (*leifFrames)();
+    vq::mbt::Model *(*table)(void *rec, int useLEIF, vq::mbt::Work **work);
+};
+
+// The entry points Susp_<Kind>_... on the record type ns::tSuspMBSModel, and ns::tableOf.
+#define AXLE_EQ_ENTRIES(Kind, ns)                                                                          \
+    axleeq::Entries                                                                                        \
+    {                                                                                                      \
+        [](void *r, int s) { return Susp_##Kind##_Eq_New(static_cast<ns::tSuspMBSModel *>(r), s); },      \
+            [](void *r) { Susp_##Kind##_MV_Kin_Calc(static_cast<ns::tSuspMBSModel *>(r)); },               \
+            [](void *r) { Susp_##Kind##_MV_Dyn_Calc(static_cast<ns::tSuspMBSModel *>(r)); },               \
+            [](void *r) { Susp_##Kind##_LEIF_MS_Kin_Calc(static_cast<ns::tSuspMBSModel *>(r)); },          \
+            [](void *r, double dt, double c) {                                                             \
+                Susp_##Kind##_LEIF_MS_Dyn_Calc(static_cast<ns::tSuspMBSModel *>(r), dt, c);                \
+            },                                                                                             \
+            [](void *r) { Susp_##Kind##_LEIF_MS_Jacobi_Calc(static_cast<ns::tSuspMBSModel *>(r)); },       \
+            [](const char *l, void *r) { return Susp_##Kind##_Log_AnB(l, static_cast<ns::tSuspMBSModel *>(r)); }, \
+            [](const char *l, void *r) {                                                                   \
+                return Susp_##Kind##_LEIF_Log_AnB(l, static_cast<ns::tSuspMBSModel *>(r));                 \
+            },                                                                                             \
+            Susp_##Kind##_MV_Fr1_Tr2Fr0_Calc, Susp_##Kind##_LEIF_MS_Fr1_Tr2Fr0_Calc,                       \
+            [](void *r, int s, vq::mbt::Work **w) { return ns::tableOf(static_cast<ns::tSuspMBSModel *>(r), s, w); } \
+    }
+
+using Rows = std::vector<std::pair<int, double>>;   // rows of B with their values
+
+// A load on the quiet axle (rates, weights and every force zero) and the rows of B it reaches, in
+// the explicit set or the LEIF set (dt 0): rows with their values, rows that are merely not zero,
+// rows not looked at; every other row exactly 0. With moving, the accelerations are nonzero in
+// exactly those rows.
+struct LoadCase {
+    const char *what;
+    std::function<void(AxleEq &)> set;
+    std::function<Rows(AxleEq &)> rows;
+    std::set<int> nonzero = {}, unchecked = {}, moving = {};
+    bool leif = false;
+};
+
+// Bodies made massless at a state (seed): the rows whose accelerations then fail (the others stay
+// finite, and B everywhere); zeroPivot >= 0 names a diagonal cell of A that is then zero.
+struct PivotCase {
+    const char *what;
+    bool leif;
+    unsigned seed;
+    std::function<void(AxleEq &)> spoil;
+    std::set<int> failing;
+    int zeroPivot = -1;
+};
+
+// One kind: how the suite makes and reaches it, and what is known of its equations.
+struct EqKind {
+    const char *name;
+    // The kind's file of the chassis test data, on the front or the rear axle, its spring's length.
+    const char *file;
+    bool front;
+    const char *springL0;
+    // The equations do not need fine maps: the axle is made faster with few nodes.
+    std::vector<std::string> coarseMaps;
+    int n;
+    Entries eq;
+    void *(*record)(void *model);
+    int nBushings = 0;
+    tBushing *(*bushingAt)(void *rec, int i) = nullptr;   // in the kind's order (null: the frame's)
+    const int *mvToLeif = nullptr;                        // the kind's own map (null: from the tables)
+    // The amplitude of a random state's coordinate at explicit row i.
+    double (*amplitude)(int i);
+    // The steering rack's travel and speed in the record (null: none; the records carry them in),
+    // and the amplitude of its speed in a random state (its travel's is 0.01 m).
+    double *(*rackTravel)(AxleEq &) = nullptr;
+    double *(*rackSpeed)(AxleEq &) = nullptr;
+    double rackSpeedAmplitude = 0;
+
+    // The explicit set: its cells by hand (empty: the whole lower triangle), cells zero by the
+    // tree, and per root the first of its three translations' rows with the mass on them.
+    Cells mvCells = {};
+    Cells mvZeros = {};
+    struct RootMass {
+        int row;
+        double mass, tol;
+    };
+    std::function<std::vector<RootMass>(AxleEq &)> rootMasses = {};
+    int mvDivideLastPivot = -1;   // -1: not looked at
+    // The LEIF set: its pattern by hand, the cells with a mass term by hand (empty: the explicit
+    // set's moved), the elimination order (empty: any), the solver, the last pivot; the cells the
+    // factor fills (empty: with fillIsPattern the pattern's, and with mvFillIsPattern the explicit
+    // set's factor keeps its pattern too), the factor's cells below the diagonal (-1: not counted),
+    // whether the pattern is the same with the stabilizer links on the carriers.
+    Cells leifCells;
+    Cells leifMass = {};
+    std::vector<int> order = {};
+    int solver = -1;   // vq::mbt::Solver, -1: not looked at
+    int divideLastPivot = -1;
+    bool fillIsPattern = true;
+    bool mvFillIsPattern = false;
+    Cells fill = {};
+    int factorCells = -1;
+    bool samePatternOnCarrier = false;
+
+    // Mirror images of the LEIF rows and their signs (a translation along y and the rotations about
+    // x and z change sign; 0: not compared), the left side's rows; sides apart: no LEIF cell joins
+    // the two sides.
+    int (*twin)(int) = nullptr;
+    int (*sign)(int) = nullptr;
+    bool (*left)(int) = nullptr;
+    bool sidesApart = false;
+    // The bushings on the translations of LEIF rows 0 to 2 at the design position (their axes those
+    // of the vehicle there): the diagonal is minus their sums.
+    std::function<std::vector<const tBushing *>(AxleEq &)> translationBushings = {};
+    // The kind's torsion springs' damping set to their stiffness.
+    std::function<void(AxleEq &)> torsionDampingLikeStiffness = {};
+
+    // The Jacobian is its rule on the bushings' points (pairs: null the frame's list) and torsions;
+    // the keys that put the stabilizer links on the carriers (empty: no such variant).
+    bool jacobianByRule = false;
+    std::function<std::vector<BushingPair>(AxleEq &)> pairs = {};
+    std::function<std::vector<Torsion>(AxleEq &)> torsions = {};
+    std::vector<std::string> onCarrierKeys = {};
+
+    // Before the explicit and the LEIF set are compared (the state and loads set): the kind's own
+    // inputs; after the explicit step, what the LEIF set's B adds in an explicit row (a bar torque
+    // taken about another axis: the accelerations are then compared without it).
+    std::function<void(AxleEq &)> prepareReordered = {};
+    std::function<std::function<double(int)>(AxleEq &)> extraB = {};
+
+    // What makes the axle quiet beyond the frame's forces; the load cases; the zero pivots.
+    std::function<void(AxleEq &)> quiet = {};
+    std::vector<LoadCase> loads = {};
+    std::vector<PivotCase> pivots = {};
+};
+
+// The axle of a kind made from its file with coarse maps, both equation sets made.
+class AxleEq : public susptest::LinkAxleTest {
+public:
+    explicit AxleEq(const EqKind &kind) : LinkAxleTest(kind.file, kind.front, kind.springL0), kind(kind), n(kind.n) {}
+
+    void SetUp() override
+    {
+        LinkAxleTest::SetUp();
+        make(kind.coarseMaps);
+    }
+    void make(const std::vector<std::string> &keys)
+    {
+        ASSERT_EQ(create(linkAxleCar(keys)), 0) << testing::PrintToString(problems());
+        a = linkAxle();
+        ASSERT_NE(a, nullptr);
+        eqRecord = kind.record(model());
+        ASSERT_EQ(kind.eq.make(eqRecord, 0), 0);
+        ASSERT_EQ(kind.eq.make(eqRecord, 1), 0);
+        mv = kind.eq.table(eqRecord, 0, &mvWork);
+        leif = kind.eq.table(eqRecord, 1, &leifWork);
+        ASSERT_NE(mv, nullptr);
+        ASSERT_NE(leif, nullptr);
+        ASSERT_EQ(mv->n, n);
+        ASSERT_EQ(leif->n, n);
+        for (int i = 0; i < n; i++)
+            for (int j = 0; j < n; j++)
+                if (mv->coord[i].q == leif->coord[j].q)
+                    ownMap[i] = j;
+        toLeif = kind.mvToLeif != nullptr ? kind.mvToLeif : ownMap;
+        memset(&L, 0, sizeof L);
+        memset(&R, 0, sizeof R);
+    }
+    // The axle made again with the coarse maps and the keys.
+    void remake(const std::vector<std::string> &keys = {})
+    {
+        resetAxle();
+        std::vector<std::string> all = kind.coarseMaps;
+        all.insert(all.end(), keys.begin(), keys.end());
+        make(all);
+    }
+    template <class R> R &record() const { return *static_cast<R *>(eqRecord); }
+    vq::linkaxle::tAxle &ax() const { return a->ax; }
+    double A(int i, int j) const { return sym(a->ax.A, n, i, j); }
+    tBushing *bushing(int i) const { return kind.bushingAt != nullptr ? kind.bushingAt(eqRecord, i) : a->bushings[i].b; }
+    int bushings() const { return kind.bushingAt != nullptr ? kind.nBushings : a->nBushings; }
+
+    // A state away from the design position (explicit rows), rates too unless told otherwise; the
+    // rack off its middle and moving.
+    void randomState(unsigned seed, bool rates = true)
+    {
+        std::mt19937 rng(seed);
+        std::uniform_real_distribution<double> u(-1, 1);
+        for (int i = 0; i < n; i++) {
+            const vq::mbt::Coord &c = mv->coord[i];
+            *c.q = kind.amplitude(i) * u(rng);
+            *c.qp = rates ? 0.5 * u(rng) : 0.0;
+        }
+        if (kind.rackTravel != nullptr) {
+            *kind.rackTravel(*this) = 0.01 * u(rng);
+            *kind.rackSpeed(*this) = rates ? kind.rackSpeedAmplitude * u(rng) : 0.0;
+        }
+    }
+    void zeroState()
+    {
+        for (int i = 0; i < n; i++)
+            *leif->coord[i].q = *leif->coord[i].qp = 0;
+    }
+    // One substep of the set with dt 0: kinematics, force elements, dynamics; nothing moves. The
+    // records carry the rack's travel and rate in.
+    void step(bool useLEIF)
+    {
+        if (kind.rackTravel != nullptr) {
+            L.qSteer = R.qSteer = *kind.rackTravel(*this);
+            L.qpSteer = R.qpSteer = *kind.rackSpeed(*this);
+        }
+        stepSet(useLEIF, L, R);
+    }
+    void kin(bool useLEIF) const { (useLEIF ? kind.eq.leifKin : kind.eq.mvKin)(eqRecord); }
+    void dyn(bool useLEIF, double dt = 0) const
+    {
+        if (useLEIF)
+            kind.eq.leifDyn(eqRecord, dt, a->ax.dano);
+        else
+            kind.eq.mvDyn(eqRecord);
+    }
+    void jacobian() const { kind.eq.jacobian(eqRecord); }
+    std::vector<double> Jq() const { return std::vector<double>(a->ax.JacQ, a->ax.JacQ + n * n); }
+    std::vector<double> Jp() const { return std::vector<double>(a->ax.JacQp, a->ax.JacQp + n * n); }
+    // The LEIF cells, as the table lists them.
+    Cells leifCells() const { return cellsOf(*leif, false); }
+    // A characteristic's slope is what the rule takes: bushings with distinct damping.
+    void distinctDamping() const
+    {
+        for (int i = 0; i < bushings(); i++)
+            for (int k = 0; k < 3; k++)
+                bushing(i)->k[k] = 300 + 100 * i + 40 * k;
+    }
+    // Rates, weights and every force zero (and in the LEIF set, which weighs the masses themselves,
+    // the masses too).
+    void quiet(bool useLEIF)
+    {
+        for (const vq::mbt::Model *t : {mv, leif})
+            for (int k = 0; k < t->nMasses; k++) {
+                tBdy *b = const_cast<tBdy *>(t->mass[k].body);
+                b->weight = 0;
+                if (useLEIF)
+                    b->mass = 0;
+            }
+        for (vq::linkaxle::tSide &c : a->ax.S) {
+            for (double *v : {c.SpringFrc2WC, c.DamperFrc2WC, c.SpringFrc2WshLow, c.DamperFrc2WshLow, c.Whl.Frc,
+                              c.Whl.Trq})
+                memset(v, 0, 3 * sizeof(double));
+            c.Plung.Frc2Wheel = 0;
+        }
+        for (int i = 0; i < a->nBushings; i++) {
+            tBushing *b = a->bushings[i].b;
+            for (double *v : {b->FrcVhcl, b->TrqVhcl, b->Frc, b->Trq})
+                memset(v, 0, 3 * sizeof(double));
+        }
+        a->ax.StabiBarTrq_y = 0;
+        if (kind.quiet)
+            kind.quiet(*this);
+    }
+
+    const EqKind &kind;
+    const int n;
+    vq::linkaxle::LinkAxle *a = nullptr;
+    void *eqRecord = nullptr;   // the kind's record
+    vq::mbt::Model *mv = nullptr, *leif = nullptr;
+    vq::mbt::Work *mvWork = nullptr, *leifWork = nullptr;
+    int ownMap[vq::mbt::MaxCoords] = {};
+    const int *toLeif = nullptr;
+    tSuspKnCIF L, R;
+};
+
+// The eight kinds.
+const EqKind &doubleWishboneEq();
+const EqKind &doubleWishboneExtendEq();
+const EqKind &fourLinkEq();
+const EqKind &fourLinkExtendEq();
+const EqKind &mcPhersonEq();
+const EqKind &mcPhersonExtendEq();
+const EqKind &twistBeamEq();
+const EqKind &twistBeamExtendEq();
+
+// A kind's own cases: the fixture on that kind.
+template <const EqKind &(*Kind)()> class KindEq : public AxleEq {
+public:
+    KindEq() : AxleEq(Kind()) {}
+};
+
+} // namespace axleeq
