@@ -14,40 +14,18 @@ namespace axleeq {
 namespace {
 
 using namespace vq::doublewishbone;
+constexpr auto rec = recordIn<tSuspMBSModel>;
 
-// Explicit set, index order: per side the carrier (translations on the diagonal only, rotations
-// full and with every translation but z against the rotation about z) and each wishbone and the
-// tie rod with the six carrier coordinates and itself; per stabilizer half the bar with its link.
+// Explicit set, index order: per side the carrier, each wishbone and the tie rod with it; per
+// stabilizer half the bar with its link.
 Cells mvCells()
 {
-    Cells cells;
-    auto add = [&](int row, const std::vector<int> &cols) {
-        for (int c : cols)
-            cells.insert({row, c});
-    };
-    for (int s = 0; s < 2; s++) {
-        const int o = 6 * s;
-        add(o + 0, {o});
-        add(o + 1, {o + 1});
-        add(o + 2, {o + 2});
-        add(o + 3, {o, o + 1, o + 2, o + 3});
-        add(o + 4, {o, o + 1, o + 2, o + 3, o + 4});
-        add(o + 5, {o, o + 1, o + 3, o + 4, o + 5});
-        const std::vector<std::vector<int>> links = {
-            {12 + 3 * s, 13 + 3 * s, 14 + 3 * s}, {18 + 3 * s, 19 + 3 * s, 20 + 3 * s}, {24 + 2 * s, 25 + 2 * s}};
-        for (const std::vector<int> &rows : links)
-            for (size_t k = 0; k < rows.size(); k++) {
-                std::vector<int> c = {o, o + 1, o + 2, o + 3, o + 4, o + 5};
-                for (size_t j = 0; j <= k; j++)
-                    c.push_back(rows[j]);
-                add(rows[k], c);
-            }
-        const int bar = 28 + s, lx = 30 + 2 * s, ly = 31 + 2 * s;
-        add(bar, {bar});
-        add(lx, {bar, lx});
-        add(ly, {bar, lx, ly});
-    }
-    return cells;
+    return linkAxleCells(
+        [](int s) {
+            return std::vector<std::vector<int>>{
+                {12 + 3 * s, 13 + 3 * s, 14 + 3 * s}, {18 + 3 * s, 19 + 3 * s, 20 + 3 * s}, {24 + 2 * s, 25 + 2 * s}};
+        },
+        [](int s) { return std::array<int, 3>{28 + s, 30 + 2 * s, 31 + 2 * s}; });
 }
 
 // LEIF rows: the left side 0-2 and 6-19, its mirror image the right side 3-5 and 20-33.
@@ -86,45 +64,28 @@ Cells leifPattern()
     return cells;
 }
 
-const std::vector<std::string> kOnCarrier = {"Cfg.qComp_max=0.05", "Cfg.qSteer_max=0.02", "StabiLink.BushFrcOnWC=1"};
-
-tSuspMBSModel &rec(AxleEq &f)
-{
-    return f.record<tSuspMBSModel>();
-}
-
 } // namespace
 
 const EqKind &doubleWishboneEq()
 {
     static const EqKind kind{
-        .name = "DoubleWishbone",
-        .file = "DoubleWishbone",
+        AXLE_EQ_KIND(DoubleWishbone, vq::doublewishbone, &doubleWishboneOf(model)->m),
         .front = true,
         .springL0 = "0.48",
-        .coarseMaps = {"Cfg.nSteps_qComp=3", "Cfg.nSteps_qSteer=3", "Cfg.nSteps_Frc=3"},
-        .n = nDOF,
-        .eq = AXLE_EQ_ENTRIES(DoubleWishbone, vq::doublewishbone),
-        .record = [](void *model) -> void * { return &doubleWishboneOf(model)->m; },
-        .nBushings = nBushings,
-        .bushingAt = [](void *r, int i) { return bushingAt(static_cast<tSuspMBSModel *>(r), i); },
+        .coarseMaps = kCoarseSteerMaps,
+        .bushingAt = bushingIn<tSuspMBSModel, bushingAt>,
         .mvToLeif = kMV2LEIF,
         .amplitude = [](int i) { return i < 12 && i % 6 < 3 ? 0.01 : 0.05; },
-        .rackTravel = [](AxleEq &f) { return &rec(f).Rack.t[1]; },
-        .rackSpeed = [](AxleEq &f) { return &rec(f).Rack.v[1]; },
+        .rack = [](AxleEq &f) { return std::pair{&rec(f).Rack.t[1], &rec(f).Rack.v[1]}; },
         .rackSpeedAmplitude = 0.2,
         .mvCells = mvCells(),
         .rootMasses =
             [](AxleEq &f) {
-                std::vector<EqKind::RootMass> roots;
-                for (int s = 0; s < 2; s++) {
-                    tSide &d = rec(f).S[s];
-                    double sum = 0;
-                    for (const tBdy *b : {&d.Carrier, &f.ax().S[s].Wheel, &d.WishLow, &d.WishUpp, &d.SteerRod})
-                        sum += b->mass;
-                    roots.push_back({6 * s, sum, 1e-12 * sum});
-                }
-                return roots;
+                return sideRoots([&](int s) {
+                    const tSide &d = rec(f).S[s];
+                    return std::vector<const tBdy *>{&d.Carrier, &f.ax().S[s].Wheel,
+                                                     &d.WishLow, &d.WishUpp, &d.SteerRod};
+                });
             },
         // Tie rods, upper wishbones, lower wishbones with their links and bar halves, then carriers.
         .leifCells = leifPattern(),
@@ -158,7 +119,7 @@ const EqKind &doubleWishboneEq()
                 }
                 return p;
             },
-        .onCarrierKeys = kOnCarrier,
+        .onCarrierKeys = kWishboneLinksOnCarrier,
         // The bar torque: +T on the left half's row, -T on the right's; the carrier's own weight
         // reaches its z translation only.
         .loads = {{"bar torque", [](AxleEq &f) { f.ax().StabiBarTrq_y = 25; },
@@ -180,7 +141,7 @@ TEST_F(DoubleWishboneEq, StabilizerLinksPartnerInTheJacobian)
     zeroState();
     jacobian();
     EXPECT_NE(ax().JacQ[14 * n + 6], 0);
-    remake(kOnCarrier);
+    remake(kWishboneLinksOnCarrier);
     ASSERT_FALSE(HasFatalFailure());
     zeroState();
     jacobian();

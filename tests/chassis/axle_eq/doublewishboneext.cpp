@@ -13,6 +13,7 @@ namespace axleeq {
 namespace {
 
 using namespace vq::doublewishboneext;
+constexpr auto rec = recordIn<tSuspMBSModel>;
 
 // Explicit set, index order: four blocks, each full in its lower triangle but for a root's uncoupled
 // translations, its first angle against z, and the pairs of distinct bodies hanging on the root.
@@ -143,35 +144,22 @@ std::set<int> fillSet(int k)
     return s;
 }
 
-const std::vector<std::string> kOnCarrier = {"Cfg.qComp_max=0.05", "Cfg.qSteer_max=0.02", "StabiLink.BushFrcOnWC=1"};
-
-tSuspMBSModel &rec(AxleEq &f)
-{
-    return f.record<tSuspMBSModel>();
-}
-
 } // namespace
 
 const EqKind &doubleWishboneExtendEq()
 {
     static const EqKind kind{
-        .name = "DoubleWishboneExtend",
-        .file = "DoubleWishboneExtend",
+        AXLE_EQ_KIND(DoubleWishboneExtend, vq::doublewishboneext, &doubleWishboneExtendOf(model)->x),
         .front = true,
         .springL0 = "0.48",
-        .coarseMaps = {"Cfg.nSteps_qComp=3", "Cfg.nSteps_qSteer=3", "Cfg.nSteps_Frc=3"},
-        .n = nDOF,
-        .eq = AXLE_EQ_ENTRIES(DoubleWishboneExtend, vq::doublewishboneext),
-        .record = [](void *model) -> void * { return &doubleWishboneExtendOf(model)->x; },
-        .nBushings = nBushings,
-        .bushingAt = [](void *r, int i) { return bushingAt(static_cast<tSuspMBSModel *>(r), i); },
+        .coarseMaps = kCoarseSteerMaps,
+        .bushingAt = bushingIn<tSuspMBSModel, bushingAt>,
         .amplitude =
             [](int i) {
                 static const std::set<int> translations = {0, 1, 2, 6, 7, 8, 12, 13, 14, 34, 35, 36};
                 return translations.count(i) ? 0.005 : 0.04;
             },
-        .rackTravel = [](AxleEq &f) { return &rec(f).dw->Rack.t[1]; },
-        .rackSpeed = [](AxleEq &f) { return &rec(f).dw->Rack.v[1]; },
+        .rack = [](AxleEq &f) { return std::pair{&rec(f).dw->Rack.t[1], &rec(f).dw->Rack.v[1]}; },
         .rackSpeedAmplitude = 0.2,
         .mvCells = mvCells(),
         // Each root's translations carry its block's mass.
@@ -184,7 +172,10 @@ const EqKind &doubleWishboneExtendEq()
                     dl.Carrier.mass + f.ax().S[0].Wheel.mass + dl.WishLow.mass + dl.WishUpp.mass + dl.SteerRod.mass;
                 const double box = x.Box.Body.mass + x.dw->Rack.Body.mass;
                 return std::vector<EqKind::RootMass>{
-                    {0, sub, 1e-12 * sub}, {6, carrier, 1e-12 * carrier}, {12, carrier, 1e-12 * carrier}, {34, box, 1e-12 * box}};
+                    {0, sub, 1e-12 * sub},
+                    {6, carrier, 1e-12 * carrier},
+                    {12, carrier, 1e-12 * carrier},
+                    {34, box, 1e-12 * box}};
             },
         .mvDivideLastPivot = 0,
         .leifCells = leifPattern(false),
@@ -194,7 +185,7 @@ const EqKind &doubleWishboneExtendEq()
         .divideLastPivot = 1,
         .fillIsPattern = false,
         .jacobianByRule = true,
-        .onCarrierKeys = kOnCarrier,
+        .onCarrierKeys = kWishboneLinksOnCarrier,
         // The sets take the bar torque about the subframe's and the vehicle's y: level, they agree.
         .prepareReordered =
             [](AxleEq &f) {

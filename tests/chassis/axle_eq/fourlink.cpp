@@ -15,42 +15,20 @@ namespace axleeq {
 namespace {
 
 using namespace vq::fourlink;
+constexpr auto rec = recordIn<tSuspMBSModel>;
 
-// Explicit set, index order: per side the carrier (translations on the diagonal only, rotations
-// full and with every translation but z against the rotation about z) and each link with the six
-// carrier coordinates and itself; per stabilizer half the bar with its link.
+// Explicit set, index order: per side the carrier and each link with it; per stabilizer half the bar
+// with its link.
 Cells mvCells()
 {
-    Cells cells;
-    auto add = [&](int row, const std::vector<int> &cols) {
-        for (int c : cols)
-            cells.insert({row, c});
-    };
-    for (int s = 0; s < 2; s++) {
-        const int o = 6 * s;
-        add(o + 0, {o});
-        add(o + 1, {o + 1});
-        add(o + 2, {o + 2});
-        add(o + 3, {o, o + 1, o + 2, o + 3});
-        add(o + 4, {o, o + 1, o + 2, o + 3, o + 4});
-        add(o + 5, {o, o + 1, o + 3, o + 4, o + 5});
-        const std::vector<std::vector<int>> links = {{12 + 3 * s, 13 + 3 * s, 14 + 3 * s},
-                                                     {18 + 3 * s, 19 + 3 * s, 20 + 3 * s},
-                                                     {24 + s},
-                                                     {26 + 3 * s, 27 + 3 * s, 28 + 3 * s}};
-        for (const std::vector<int> &rows : links)
-            for (size_t k = 0; k < rows.size(); k++) {
-                std::vector<int> c = {o, o + 1, o + 2, o + 3, o + 4, o + 5};
-                for (size_t j = 0; j <= k; j++)
-                    c.push_back(rows[j]);
-                add(rows[k], c);
-            }
-        const int bar = 32 + s, lx = 34 + 2 * s, ly = 35 + 2 * s;
-        add(bar, {bar});
-        add(lx, {bar, lx});
-        add(ly, {bar, lx, ly});
-    }
-    return cells;
+    return linkAxleCells(
+        [](int s) {
+            return std::vector<std::vector<int>>{{12 + 3 * s, 13 + 3 * s, 14 + 3 * s},
+                                                 {18 + 3 * s, 19 + 3 * s, 20 + 3 * s},
+                                                 {24 + s},
+                                                 {26 + 3 * s, 27 + 3 * s, 28 + 3 * s}};
+        },
+        [](int s) { return std::array<int, 3>{32 + s, 34 + 2 * s, 35 + 2 * s}; });
 }
 
 // LEIF rows: the left side 0-2 and 6-21, its mirror image the right side 3-5 and 22-37.
@@ -90,11 +68,6 @@ Cells leifPattern()
     return cells;
 }
 
-tSuspMBSModel &rec(AxleEq &f)
-{
-    return f.record<tSuspMBSModel>();
-}
-
 const std::vector<std::string> kOnCarrier = {"StabiLink.BushFrcOnWC=1"};
 
 } // namespace
@@ -102,31 +75,21 @@ const std::vector<std::string> kOnCarrier = {"StabiLink.BushFrcOnWC=1"};
 const EqKind &fourLinkEq()
 {
     static const EqKind kind{
-        .name = "FourLink",
-        .file = "FourLink",
+        AXLE_EQ_KIND(FourLink, vq::fourlink, &fourLinkOf(model)->m),
         .front = false,
         .springL0 = "0.3",
-        .coarseMaps = {"Cfg.nSteps_qComp=3", "Cfg.nSteps_Frc=3"},
-        .n = nDOF,
-        .eq = AXLE_EQ_ENTRIES(FourLink, vq::fourlink),
-        .record = [](void *model) -> void * { return &fourLinkOf(model)->m; },
-        .nBushings = nBushings,
-        .bushingAt = [](void *r, int i) { return bushingAt(static_cast<tSuspMBSModel *>(r), i); },
+        .coarseMaps = kCoarseMaps,
+        .bushingAt = bushingIn<tSuspMBSModel, bushingAt>,
         .mvToLeif = kMV2LEIF,
         .amplitude = [](int i) { return i < 12 && i % 6 < 3 ? 0.01 : 0.05; },
         .mvCells = mvCells(),
         .rootMasses =
             [](AxleEq &f) {
-                std::vector<EqKind::RootMass> roots;
-                for (int s = 0; s < 2; s++) {
-                    tSide &d = rec(f).S[s];
-                    double sum = 0;
-                    for (const tBdy *b :
-                         {&d.Carrier, &f.ax().S[s].Wheel, &d.WishLow, &d.WishUpp, &d.SteerRod, &d.TrailArm})
-                        sum += b->mass;
-                    roots.push_back({6 * s, sum, 1e-12 * sum});
-                }
-                return roots;
+                return sideRoots([&](int s) {
+                    const tSide &d = rec(f).S[s];
+                    return std::vector<const tBdy *>{&d.Carrier, &f.ax().S[s].Wheel,
+                                                     &d.WishLow, &d.WishUpp, &d.SteerRod, &d.TrailArm};
+                });
             },
         .leifCells = leifPattern(),
         .mvFillIsPattern = true,

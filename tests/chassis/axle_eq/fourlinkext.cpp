@@ -18,6 +18,7 @@ namespace axleeq {
 namespace {
 
 using namespace vq::fourlinkext;
+constexpr auto rec = recordIn<tSuspMBSModel>;
 
 // The LEIF rows' mirror images and the signs a mirror gives them (a translation along y and the
 // rotations about x and z change sign); the subframe is its own image.
@@ -27,7 +28,8 @@ int twin(int i)
 }
 int mirrorSign(int i)
 {
-    static const int left[25] = {1, -1, 1, 1, -1, 1, 1, -1, 1, -1, -1, 1, -1, -1, 1, -1, -1, -1, 1, 1, -1, 1, -1, -1, 1};
+    static const int left[25] = {1, -1, 1, 1,  -1, 1,  1,  -1, 1, -1, -1, 1, -1,
+                                 -1, 1, -1, -1, -1, 1, 1, -1, 1, -1, -1, 1};
     if (i >= 41)
         return i == 42 ? 1 : -1;   // rz, ry, rx
     return left[i <= 5 ? i % 3 : i <= 8 ? i : i <= 24 ? i : i - 16];
@@ -69,26 +71,16 @@ Cells leifPattern()
     return cells;
 }
 
-tSuspMBSModel &rec(AxleEq &f)
-{
-    return f.record<tSuspMBSModel>();
-}
-
 } // namespace
 
 const EqKind &fourLinkExtendEq()
 {
     static const EqKind kind{
-        .name = "FourLinkExtend",
-        .file = "FourLinkExtend",
+        AXLE_EQ_KIND(FourLinkExtend, vq::fourlinkext, recordOf(model)),
         .front = false,
         .springL0 = "0.3",
-        .coarseMaps = {"Cfg.nSteps_qComp=3", "Cfg.nSteps_Frc=3"},
-        .n = nDOF,
-        .eq = AXLE_EQ_ENTRIES(FourLinkExtend, vq::fourlinkext),
-        .record = [](void *model) -> void * { return recordOf(model); },
-        .nBushings = nBushings,
-        .bushingAt = [](void *r, int i) { return bushingAt(static_cast<tSuspMBSModel *>(r), i); },
+        .coarseMaps = kCoarseMaps,
+        .bushingAt = bushingIn<tSuspMBSModel, bushingAt>,
         .mvToLeif = kMV2LEIF,
         .amplitude = [](int i) { return i < 18 && i % 6 < 3 ? 0.01 : 0.05; },
         .leifCells = leifPattern(),
@@ -260,7 +252,8 @@ TEST_F(FourLinkExtendEq, JacobianSumsAndMirrorSymmetryAtTheDesignPosition)
         carrier += d.StbLink.Bush.Spring[a].c;
         between += d.StbLink.Bush.Spring[a].c;
         for (const tSide &e : m.S)
-            for (const tBushing *b : {&e.WshLow.e.Bush2Vhcl, &e.WshUpp.e.Bush2Vhcl, &e.StrRod.e.Bush2Vhcl, &e.StbLink.Bush})
+            for (const tBushing *b :
+                 {&e.WshLow.e.Bush2Vhcl, &e.WshUpp.e.Bush2Vhcl, &e.StrRod.e.Bush2Vhcl, &e.StbLink.Bush})
                 sub += b->Spring[a].c;
         for (const tBushing &b : m.Subfrm.Bush)
             sub += b.Spring[a].c;

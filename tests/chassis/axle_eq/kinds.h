@@ -10,6 +10,7 @@
 
 #include "MBTree.h"
 
+#include <array>
 #include <functional>
 #include <set>
 #include <string>
@@ -55,6 +56,11 @@ struct Entries {
             [](void *r, int s, vq::mbt::Work **w) { return ns::tableOf(static_cast<ns::tSuspMBSModel *>(r), s, w); } \
     }
 
+// The name, entry points and record of kind Kind (namespace ns), the record of model pointer model
+// being the expression of.
+#define AXLE_EQ_KIND(Kind, ns, of)                                                                         \
+    .name = #Kind, .eq = AXLE_EQ_ENTRIES(Kind, ns), .record = [](void *model) -> void * { return of; }
+
 using Rows = std::vector<std::pair<int, double>>;   // rows of B with their values
 
 // A load on the quiet axle (rates, weights and every force zero) and the rows of B it reaches, in
@@ -82,25 +88,22 @@ struct PivotCase {
 
 // One kind: how the suite makes and reaches it, and what is known of its equations.
 struct EqKind {
+    // The kind (its C name, its file of the chassis test data), its entry points and its record
+    // behind the framework's model pointer; on the front or the rear axle, its spring's length, the
+    // maps it is made with.
     const char *name;
-    // The kind's file of the chassis test data, on the front or the rear axle, its spring's length.
-    const char *file;
-    bool front;
-    const char *springL0;
-    // The equations do not need fine maps: the axle is made faster with few nodes.
-    std::vector<std::string> coarseMaps;
-    int n;
     Entries eq;
     void *(*record)(void *model);
-    int nBushings = 0;
+    bool front;
+    const char *springL0;
+    std::vector<std::string> coarseMaps;
     tBushing *(*bushingAt)(void *rec, int i) = nullptr;   // in the kind's order (null: the frame's)
     const int *mvToLeif = nullptr;                        // the kind's own map (null: from the tables)
     // The amplitude of a random state's coordinate at explicit row i.
     double (*amplitude)(int i);
     // The steering rack's travel and speed in the record (null: none; the records carry them in),
     // and the amplitude of its speed in a random state (its travel's is 0.01 m).
-    double *(*rackTravel)(AxleEq &) = nullptr;
-    double *(*rackSpeed)(AxleEq &) = nullptr;
+    std::pair<double *, double *> (*rack)(AxleEq &) = nullptr;
     double rackSpeedAmplitude = 0;
 
     // The explicit set: its cells by hand (empty: the whole lower triangle), cells zero by the
@@ -161,10 +164,75 @@ struct EqKind {
     std::vector<PivotCase> pivots = {};
 };
 
+// The roots of the two sides' trees at rows 0 and 6 with the mass of each side's bodies.
+inline std::vector<EqKind::RootMass> sideRoots(const std::function<std::vector<const tBdy *>(int side)> &bodies)
+{
+    std::vector<EqKind::RootMass> roots;
+    for (int s = 0; s < 2; s++) {
+        double sum = 0;
+        for (const tBdy *b : bodies(s))
+            sum += b->mass;
+        roots.push_back({6 * s, sum, 1e-12 * sum});
+    }
+    return roots;
+}
+
+// The keys that put the wishbone kinds' stabilizer links on the carriers (their maps over less
+// travel).
+inline const std::vector<std::string> kWishboneLinksOnCarrier = {"Cfg.qComp_max=0.05", "Cfg.qSteer_max=0.02",
+                                                                 "StabiLink.BushFrcOnWC=1"};
+
+// The equations do not need fine maps: the axles are made faster with few nodes.
+inline const std::vector<std::string> kCoarseMaps = {"Cfg.nSteps_qComp=3", "Cfg.nSteps_Frc=3"};
+inline const std::vector<std::string> kCoarseSteerMaps = {"Cfg.nSteps_qComp=3", "Cfg.nSteps_qSteer=3",
+                                                          "Cfg.nSteps_Frc=3"};
+
+// A kind's record in a case, and its bushing i by the kind's own order.
+template <class R> R &recordIn(AxleEq &f);
+template <class R, tBushing *(*At)(R *, int)> tBushing *bushingIn(void *rec, int i)
+{
+    return At(static_cast<R *>(rec), i);
+}
+
+// The explicit cells of a link axle's sides in index order: side s's carrier at rows 6 s to 6 s + 5
+// (translations on the diagonal only, rotations full and with every translation but z against the
+// rotation about z), each of its links (rows) with the carrier's six coordinates and itself, its
+// stabilizer half (bar, link x, link y) the bar with its link.
+inline Cells linkAxleCells(const std::function<std::vector<std::vector<int>>(int)> &links,
+                           const std::function<std::array<int, 3>(int)> &stabilizer)
+{
+    Cells cells;
+    auto add = [&](int row, const std::vector<int> &cols) {
+        for (int c : cols)
+            cells.insert({row, c});
+    };
+    for (int s = 0; s < 2; s++) {
+        const int o = 6 * s;
+        add(o + 0, {o});
+        add(o + 1, {o + 1});
+        add(o + 2, {o + 2});
+        add(o + 3, {o, o + 1, o + 2, o + 3});
+        add(o + 4, {o, o + 1, o + 2, o + 3, o + 4});
+        add(o + 5, {o, o + 1, o + 3, o + 4, o + 5});
+        for (const std::vector<int> &rows : links(s))
+            for (size_t k = 0; k < rows.size(); k++) {
+                std::vector<int> c = {o, o + 1, o + 2, o + 3, o + 4, o + 5};
+                for (size_t j = 0; j <= k; j++)
+                    c.push_back(rows[j]);
+                add(rows[k], c);
+            }
+        const auto [bar, lx, ly] = stabilizer(s);
+        add(bar, {bar});
+        add(lx, {bar, lx});
+        add(ly, {bar, lx, ly});
+    }
+    return cells;
+}
+
 // The axle of a kind made from its file with coarse maps, both equation sets made.
 class AxleEq : public susptest::LinkAxleTest {
 public:
-    explicit AxleEq(const EqKind &kind) : LinkAxleTest(kind.file, kind.front, kind.springL0), kind(kind), n(kind.n) {}
+    explicit AxleEq(const EqKind &kind) : LinkAxleTest(kind.name, kind.front, kind.springL0), kind(kind) {}
 
     void SetUp() override
     {
@@ -183,7 +251,7 @@ public:
         leif = kind.eq.table(eqRecord, 1, &leifWork);
         ASSERT_NE(mv, nullptr);
         ASSERT_NE(leif, nullptr);
-        ASSERT_EQ(mv->n, n);
+        n = mv->n;
         ASSERT_EQ(leif->n, n);
         for (int i = 0; i < n; i++)
             for (int j = 0; j < n; j++)
@@ -204,8 +272,10 @@ public:
     template <class R> R &record() const { return *static_cast<R *>(eqRecord); }
     vq::linkaxle::tAxle &ax() const { return a->ax; }
     double A(int i, int j) const { return sym(a->ax.A, n, i, j); }
-    tBushing *bushing(int i) const { return kind.bushingAt != nullptr ? kind.bushingAt(eqRecord, i) : a->bushings[i].b; }
-    int bushings() const { return kind.bushingAt != nullptr ? kind.nBushings : a->nBushings; }
+    tBushing *bushing(int i) const
+    {
+        return kind.bushingAt != nullptr ? kind.bushingAt(eqRecord, i) : a->bushings[i].b;
+    }
 
     // A state away from the design position (explicit rows), rates too unless told otherwise; the
     // rack off its middle and moving.
@@ -218,9 +288,9 @@ public:
             *c.q = kind.amplitude(i) * u(rng);
             *c.qp = rates ? 0.5 * u(rng) : 0.0;
         }
-        if (kind.rackTravel != nullptr) {
-            *kind.rackTravel(*this) = 0.01 * u(rng);
-            *kind.rackSpeed(*this) = rates ? kind.rackSpeedAmplitude * u(rng) : 0.0;
+        if (kind.rack != nullptr) {
+            *kind.rack(*this).first = 0.01 * u(rng);
+            *kind.rack(*this).second = rates ? kind.rackSpeedAmplitude * u(rng) : 0.0;
         }
     }
     void zeroState()
@@ -232,9 +302,9 @@ public:
     // records carry the rack's travel and rate in.
     void step(bool useLEIF)
     {
-        if (kind.rackTravel != nullptr) {
-            L.qSteer = R.qSteer = *kind.rackTravel(*this);
-            L.qpSteer = R.qpSteer = *kind.rackSpeed(*this);
+        if (kind.rack != nullptr) {
+            L.qSteer = R.qSteer = *kind.rack(*this).first;
+            L.qpSteer = R.qpSteer = *kind.rack(*this).second;
         }
         stepSet(useLEIF, L, R);
     }
@@ -254,7 +324,7 @@ public:
     // A characteristic's slope is what the rule takes: bushings with distinct damping.
     void distinctDamping() const
     {
-        for (int i = 0; i < bushings(); i++)
+        for (int i = 0; i < a->nBushings; i++)
             for (int k = 0; k < 3; k++)
                 bushing(i)->k[k] = 300 + 100 * i + 40 * k;
     }
@@ -286,7 +356,7 @@ public:
     }
 
     const EqKind &kind;
-    const int n;
+    int n = 0;   // the coordinates
     vq::linkaxle::LinkAxle *a = nullptr;
     void *eqRecord = nullptr;   // the kind's record
     vq::mbt::Model *mv = nullptr, *leif = nullptr;
@@ -295,6 +365,11 @@ public:
     const int *toLeif = nullptr;
     tSuspKnCIF L, R;
 };
+
+template <class R> R &recordIn(AxleEq &f)
+{
+    return f.record<R>();
+}
 
 // The eight kinds.
 const EqKind &doubleWishboneEq();

@@ -13,41 +13,18 @@ namespace axleeq {
 namespace {
 
 using namespace vq::mcpherson;
+constexpr auto rec = recordIn<tSuspMBSModel>;
 
-// Rows of the explicit set's structurally nonzero cells of one side, as listed by row (MV order).
+// Explicit set, MV order: per side the carrier with its damper, wishbone and tie rod; per stabilizer
+// half the bar with its link.
 Cells mvCells()
 {
-    const std::vector<std::vector<int>> left = {{0}, {1}, {2}, {0, 1, 2, 3}, {0, 1, 2, 3, 4}, {0, 1, 3, 4, 5}};
-    Cells cells;
-    auto add = [&](int row, std::vector<int> cols) {
-        for (int c : cols)
-            cells.insert({row, c});
-    };
-    for (int s = 0; s < 2; s++) {
-        const int o = 6 * s;
-        for (int r = 0; r < 6; r++) {
-            std::vector<int> c = left[r];
-            for (int &x : c)
-                x += o;
-            add(r + o, c);
-        }
-        auto leaf = [&](std::vector<int> rows) {
-            for (size_t k = 0; k < rows.size(); k++) {
-                std::vector<int> c = {o, o + 1, o + 2, o + 3, o + 4, o + 5};
-                for (size_t j = 0; j <= k; j++)
-                    c.push_back(rows[j]);
-                add(rows[k], c);
-            }
-        };
-        leaf(s == 0 ? std::vector<int>{12, 13, 14} : std::vector<int>{15, 16, 17});
-        leaf({18 + s});
-        leaf(s == 0 ? std::vector<int>{20, 21} : std::vector<int>{22, 23});
-        const int bar = 24 + s, l1 = 26 + 2 * s, l2 = 27 + 2 * s;
-        add(bar, {bar});
-        add(l1, {bar, l1});
-        add(l2, {bar, l1, l2});
-    }
-    return cells;
+    return linkAxleCells(
+        [](int s) {
+            return s == 0 ? std::vector<std::vector<int>>{{12, 13, 14}, {18}, {20, 21}}
+                          : std::vector<std::vector<int>>{{15, 16, 17}, {19}, {22, 23}};
+        },
+        [](int s) { return std::array<int, 3>{24 + s, 26 + 2 * s, 27 + 2 * s}; });
 }
 
 // LEIF rows: the left side 0-3 and 8-18, its mirror image the right side 4-7 and 19-29.
@@ -101,44 +78,29 @@ Cells leifPattern(bool massOnly)
     return cells;
 }
 
-tSuspMBSModel &rec(AxleEq &f)
-{
-    return f.record<tSuspMBSModel>();
-}
-
 } // namespace
 
 const EqKind &mcPhersonEq()
 {
     static const EqKind kind{
-        .name = "McPherson",
-        .file = "McPherson",
+        AXLE_EQ_KIND(McPherson, vq::mcpherson, &mcphersonOf(model)->m),
         .front = true,
         .springL0 = "0.3734",
-        .coarseMaps = {"Cfg.nSteps_qComp=3", "Cfg.nSteps_qSteer=3", "Cfg.nSteps_Frc=3"},
-        .n = nDOF,
-        .eq = AXLE_EQ_ENTRIES(McPherson, vq::mcpherson),
-        .record = [](void *model) -> void * { return &mcphersonOf(model)->m; },
-        .nBushings = nBushings,
-        .bushingAt = [](void *r, int i) { return bushingAt(static_cast<tSuspMBSModel *>(r), i); },
+        .coarseMaps = kCoarseSteerMaps,
+        .bushingAt = bushingIn<tSuspMBSModel, bushingAt>,
         .mvToLeif = kMV2LEIF,
         .amplitude = [](int i) { return i < 12 && i % 6 < 3 ? 0.01 : i == 18 || i == 19 ? 0.02 : 0.05; },
-        .rackTravel = [](AxleEq &f) { return &rec(f).StrRack.t_y; },
-        .rackSpeed = [](AxleEq &f) { return &rec(f).StrRack.v_y; },
+        .rack = [](AxleEq &f) { return std::pair{&rec(f).StrRack.t_y, &rec(f).StrRack.v_y}; },
         .rackSpeedAmplitude = 0.1,
         .mvCells = mvCells(),
         // The chain mass on the translations' diagonal.
         .rootMasses =
             [](AxleEq &f) {
-                std::vector<EqKind::RootMass> roots;
-                for (int s = 0; s < 2; s++) {
-                    tSide &d = rec(f).S[s];
-                    double chain = 0;
-                    for (const tBdy *b : {&d.Carrier, &f.ax().S[s].Wheel, &d.Damper, &d.WishLow, &d.SteerRod})
-                        chain += b->mass;
-                    roots.push_back({6 * s, chain, 1e-12 * chain});
-                }
-                return roots;
+                return sideRoots([&](int s) {
+                    const tSide &d = rec(f).S[s];
+                    return std::vector<const tBdy *>{&d.Carrier, &f.ax().S[s].Wheel,
+                                                     &d.Damper, &d.WishLow, &d.SteerRod};
+                });
             },
         // The elimination order leaves no fill: LDL^T there, one division last.
         .leifCells = leifPattern(false),

@@ -18,6 +18,7 @@ namespace {
 
 using namespace vq::mcphersonext;
 using vq::mcpherson::tSide;
+constexpr auto rec = recordIn<tSuspMBSModel>;
 
 // The explicit set's structurally nonzero cells, row by row (MV order).
 Cells mvCells()
@@ -138,11 +139,6 @@ Cells leifMassCells()
     return cells;
 }
 
-tSuspMBSModel &rec(AxleEq &f)
-{
-    return f.record<tSuspMBSModel>();
-}
-
 // The sixteen bushings: each with its two points as the kind evaluates them.
 std::vector<BushingPair> pairsOf(tSuspMBSModel &m)
 {
@@ -187,24 +183,18 @@ std::set<int> leftCarrierAnd(std::set<int> more)
 const EqKind &mcPhersonExtendEq()
 {
     static const EqKind kind{
-        .name = "McPhersonExtend",
-        .file = "McPhersonExtend",
+        AXLE_EQ_KIND(McPhersonExtend, vq::mcphersonext, &mcphersonExtendOf(model)->x),
         .front = true,
         .springL0 = "0.3734",
-        .coarseMaps = {"Cfg.nSteps_qComp=3", "Cfg.nSteps_qSteer=3", "Cfg.nSteps_Frc=3"},
-        .n = nDOF,
-        .eq = AXLE_EQ_ENTRIES(McPhersonExtend, vq::mcphersonext),
-        .record = [](void *model) -> void * { return &mcphersonExtendOf(model)->x; },
-        .nBushings = nBushings,
-        .bushingAt = [](void *r, int i) { return bushingAt(static_cast<tSuspMBSModel *>(r), i); },
+        .coarseMaps = kCoarseSteerMaps,
+        .bushingAt = bushingIn<tSuspMBSModel, bushingAt>,
         .mvToLeif = kMV2LEIF,
         .amplitude =
             [](int i) {
                 static const std::set<int> translations = {0, 1, 2, 6, 7, 8, 12, 13, 14, 24, 25, 30, 31, 32};
                 return translations.count(i) ? 0.005 : 0.04;
             },
-        .rackTravel = [](AxleEq &f) { return &rec(f).mp->StrRack.t_y; },
-        .rackSpeed = [](AxleEq &f) { return &rec(f).mp->StrRack.v_y; },
+        .rack = [](AxleEq &f) { return std::pair{&rec(f).mp->StrRack.t_y, &rec(f).mp->StrRack.v_y}; },
         .rackSpeedAmplitude = 0.1,
         .mvCells = mvCells(),
         // Each root's translations carry its tree's mass: the subframe with the bar halves and
@@ -213,7 +203,8 @@ const EqKind &mcPhersonExtendEq()
             [](AxleEq &f) {
                 const tSuspMBSModel &m = rec(f);
                 const tSide &l = m.mp->S[0], &r = m.mp->S[1];
-                const double sub = m.Subframe.mass + l.StabiBar.mass + r.StabiBar.mass + l.StabiLink.mass + r.StabiLink.mass;
+                const double sub =
+                    m.Subframe.mass + l.StabiBar.mass + r.StabiBar.mass + l.StabiLink.mass + r.StabiLink.mass;
                 std::vector<EqKind::RootMass> roots = {{0, sub, 1e-12 * sub}};
                 for (int s = 0; s < 2; s++) {
                     const tSide &d = m.mp->S[s];

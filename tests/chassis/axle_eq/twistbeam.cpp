@@ -16,6 +16,7 @@ namespace axleeq {
 namespace {
 
 using namespace vq::twistbeam;
+constexpr auto rec = recordIn<tSuspMBSModel>;
 
 // LEIF order: beam 0..5, left chain 6..9 (arm z, y, x, carrier), right chain 10..13.
 bool leftChain(int i)
@@ -61,24 +62,15 @@ Cells jacobianCells()
     return cells;
 }
 
-tSuspMBSModel &rec(AxleEq &f)
-{
-    return f.record<tSuspMBSModel>();
-}
-
 } // namespace
 
 const EqKind &twistBeamEq()
 {
     static const EqKind kind{
-        .name = "TwistBeam",
-        .file = "TwistBeam",
+        AXLE_EQ_KIND(TwistBeam, vq::twistbeam, &twistBeamOf(model)->m),
         .front = false,
         .springL0 = "0.3",
-        .coarseMaps = {"Cfg.nSteps_qComp=3", "Cfg.nSteps_Frc=3"},
-        .n = nDOF,
-        .eq = AXLE_EQ_ENTRIES(TwistBeam, vq::twistbeam),
-        .record = [](void *model) -> void * { return &twistBeamOf(model)->m; },
+        .coarseMaps = kCoarseMaps,
         .mvToLeif = kMV2LEIF,
         .amplitude = [](int i) { return i < 3 ? 0.01 : 0.05; },
         // The beam's translations: nothing between them.

@@ -14,6 +14,7 @@ namespace axleeq {
 namespace {
 
 using namespace vq::twistbeamext;
+constexpr auto rec = recordIn<tSuspMBSModel>;
 
 // LEIF order: beam 0..2 and 9..11, left chain 3..5 and 12..15, right chain 6..8 and 16..19.
 bool leftChain(int i)
@@ -59,24 +60,15 @@ Cells factorFill()
     return cells;
 }
 
-tSuspMBSModel &rec(AxleEq &f)
-{
-    return f.record<tSuspMBSModel>();
-}
-
 } // namespace
 
 const EqKind &twistBeamExtendEq()
 {
     static const EqKind kind{
-        .name = "TwistBeamExtend",
-        .file = "TwistBeamExtend",
+        AXLE_EQ_KIND(TwistBeamExtend, vq::twistbeamext, &twistBeamExtendOf(model)->m),
         .front = false,
         .springL0 = "0.3",
-        .coarseMaps = {"Cfg.nSteps_qComp=3", "Cfg.nSteps_Frc=3"},
-        .n = nDOF,
-        .eq = AXLE_EQ_ENTRIES(TwistBeamExtend, vq::twistbeamext),
-        .record = [](void *model) -> void * { return &twistBeamExtendOf(model)->m; },
+        .coarseMaps = kCoarseMaps,
         .mvToLeif = kMV2LEIF,
         .amplitude =
             [](int i) {
