@@ -78,6 +78,7 @@ const EqKind &doubleWishboneEq()
         .amplitude = [](int i) { return i < 12 && i % 6 < 3 ? 0.01 : 0.05; },
         .rack = [](AxleEq &f) { return std::pair{&rec(f).Rack.t[1], &rec(f).Rack.v[1]}; },
         .rackSpeedAmplitude = 0.2,
+        .counts = {172, 234, 0},
         .mvCells = mvCells(),
         .rootMasses =
             [](AxleEq &f) {

@@ -161,6 +161,7 @@ const EqKind &doubleWishboneExtendEq()
             },
         .rack = [](AxleEq &f) { return std::pair{&rec(f).dw->Rack.t[1], &rec(f).dw->Rack.v[1]}; },
         .rackSpeedAmplitude = 0.2,
+        .counts = {236, 524, 236},
         .mvCells = mvCells(),
         // Each root's translations carry its block's mass.
         .rootMasses =

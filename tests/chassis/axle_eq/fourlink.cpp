@@ -82,6 +82,7 @@ const EqKind &fourLinkEq()
         .bushingAt = bushingIn<tSuspMBSModel, bushingAt>,
         .mvToLeif = kMV2LEIF,
         .amplitude = [](int i) { return i < 12 && i % 6 < 3 ? 0.01 : 0.05; },
+        .counts = {204, 266, 0},
         .mvCells = mvCells(),
         .rootMasses =
             [](AxleEq &f) {

@@ -83,6 +83,7 @@ const EqKind &fourLinkExtendEq()
         .bushingAt = bushingIn<tSuspMBSModel, bushingAt>,
         .mvToLeif = kMV2LEIF,
         .amplitude = [](int i) { return i < 18 && i % 6 < 3 ? 0.01 : 0.05; },
+        .counts = {0, 503, 0},
         .leifCells = leifPattern(),
         .mvFillIsPattern = true,
         .samePatternOnCarrier = true,

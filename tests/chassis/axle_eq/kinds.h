@@ -105,6 +105,11 @@ struct EqKind {
     // and the amplitude of its speed in a random state (its travel's is 0.01 m).
     std::pair<double *, double *> (*rack)(AxleEq &) = nullptr;
     double rackSpeedAmplitude = 0;
+    // The numbers of cells transcribed below: the explicit set's, the LEIF set's and those of its
+    // with a mass term (0: not counted).
+    struct {
+        size_t mv, leif, leifMass;
+    } counts = {};
 
     // The explicit set: its cells by hand (empty: the whole lower triangle), cells zero by the
     // tree, and per root the first of its three translations' rows with the mass on them.

@@ -92,6 +92,7 @@ const EqKind &mcPhersonEq()
         .amplitude = [](int i) { return i < 12 && i % 6 < 3 ? 0.01 : i == 18 || i == 19 ? 0.02 : 0.05; },
         .rack = [](AxleEq &f) { return std::pair{&rec(f).StrRack.t_y, &rec(f).StrRack.v_y}; },
         .rackSpeedAmplitude = 0.1,
+        .counts = {138, 182, 138},
         .mvCells = mvCells(),
         // The chain mass on the translations' diagonal.
         .rootMasses =

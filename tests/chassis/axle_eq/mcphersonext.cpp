@@ -196,6 +196,7 @@ const EqKind &mcPhersonExtendEq()
             },
         .rack = [](AxleEq &f) { return std::pair{&rec(f).mp->StrRack.t_y, &rec(f).mp->StrRack.v_y}; },
         .rackSpeedAmplitude = 0.1,
+        .counts = {202, 472, 202},
         .mvCells = mvCells(),
         // Each root's translations carry its tree's mass: the subframe with the bar halves and
         // links, a carrier with its wheel, damper, wishbone and tie rod, the box with the rack.

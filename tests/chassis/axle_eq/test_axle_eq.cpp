@@ -47,6 +47,9 @@ std::string kindName(const testing::TestParamInfo<const EqKind *> &info)
 // diagonal, the same to the bit on all three.
 TEST_P(AxleEqTest, ExplicitSetWritesItsCells)
 {
+    if (kind.counts.mv != 0) {
+        ASSERT_EQ(kind.mvCells.size(), kind.counts.mv);
+    }
     if (!kind.mvCells.empty()) {
         EXPECT_EQ(cellsOf(*mv, true), kind.mvCells);
         // No Jacobian in the explicit set: all its cells are the tree's.
@@ -85,6 +88,12 @@ TEST_P(AxleEqTest, ExplicitSetWritesItsCells)
 TEST_P(AxleEqTest, LeifSetWritesItsPatternOnly)
 {
     const Cells all = kind.leifCells;
+    if (kind.counts.leif != 0) {
+        ASSERT_EQ(all.size(), kind.counts.leif);
+    }
+    if (kind.counts.leifMass != 0) {
+        ASSERT_EQ(kind.leifMass.size(), kind.counts.leifMass);
+    }
     EXPECT_EQ(leifCells(), all);
     EXPECT_EQ(cellsOf(*leif, true), moved(cellsOf(*mv, true), toLeif));
     if (!kind.leifMass.empty()) {

@@ -73,6 +73,7 @@ const EqKind &twistBeamEq()
         .coarseMaps = kCoarseMaps,
         .mvToLeif = kMV2LEIF,
         .amplitude = [](int i) { return i < 3 ? 0.01 : 0.05; },
+        .counts = {0, 89, 0},
         // The beam's translations: nothing between them.
         .mvZeros = {{1, 0}, {2, 0}, {2, 1}},
         // The beam's translations carry the axle's whole mass.

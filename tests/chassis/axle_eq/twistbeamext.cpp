@@ -77,6 +77,7 @@ const EqKind &twistBeamExtendEq()
                                          (i >= rw.armT[1][0] && i <= rw.armT[1][2]);
                 return translation ? 0.002 : 0.03;
             },
+        .counts = {0, 149, 0},
         // Beam and arm share no mass, nor do the arms.
         .mvZeros = {{6, 0}, {12, 6}},
         // Left chain, right chain, beam: 12 cells of the 141 the factor holds below the diagonal
