@@ -111,8 +111,8 @@ struct EqKind {
         size_t mv, leif, leifMass;
     } counts = {};
 
-    // The explicit set: its cells by hand (empty: the whole lower triangle), cells zero by the
-    // tree, and per root the first of its three translations' rows with the mass on them.
+    // The explicit set: its nonzero cells by hand (empty: not transcribed), cells it writes as
+    // zeros, and per root the first of its three translations' rows with the mass on them.
     Cells mvCells = {};
     Cells mvZeros = {};
     struct RootMass {
