@@ -270,6 +270,7 @@ public:
     void remake(const std::vector<std::string> &keys = {})
     {
         resetAxle();
+        otherKeys = !keys.empty();
         std::vector<std::string> all = kind.coarseMaps;
         all.insert(all.end(), keys.begin(), keys.end());
         make(all);
@@ -324,8 +325,10 @@ public:
     void jacobian() const { kind.eq.jacobian(eqRecord); }
     std::vector<double> Jq() const { return std::vector<double>(a->ax.JacQ, a->ax.JacQ + n * n); }
     std::vector<double> Jp() const { return std::vector<double>(a->ax.JacQp, a->ax.JacQp + n * n); }
-    // The LEIF cells, as the table lists them.
-    Cells leifCells() const { return cellsOf(*leif, false); }
+    // The LEIF cells as the table lists them; those the checks take: on the data's axle the
+    // transcribed ones, on an axle made with other keys the table's.
+    Cells tableCells() const { return cellsOf(*leif, false); }
+    Cells leifCells() const { return otherKeys ? tableCells() : kind.leifCells; }
     // A characteristic's slope is what the rule takes: bushings with distinct damping.
     void distinctDamping() const
     {
@@ -361,7 +364,8 @@ public:
     }
 
     const EqKind &kind;
-    int n = 0;   // the coordinates
+    bool otherKeys = false;   // made with keys beyond the coarse maps
+    int n = 0;                // the coordinates
     vq::linkaxle::LinkAxle *a = nullptr;
     void *eqRecord = nullptr;   // the kind's record
     vq::mbt::Model *mv = nullptr, *leif = nullptr;

@@ -94,7 +94,7 @@ TEST_P(AxleEqTest, LeifSetWritesItsPatternOnly)
     if (kind.counts.leifMass != 0) {
         ASSERT_EQ(kind.leifMass.size(), kind.counts.leifMass);
     }
-    EXPECT_EQ(leifCells(), all);
+    EXPECT_EQ(tableCells(), all);
     EXPECT_EQ(cellsOf(*leif, true), moved(cellsOf(*mv, true), toLeif));
     if (!kind.leifMass.empty()) {
         EXPECT_EQ(cellsOf(*leif, true), kind.leifMass);
@@ -142,7 +142,7 @@ TEST_P(AxleEqTest, LeifSetWritesItsPatternOnly)
     EXPECT_EQ(Jp(), p1);
     if (kind.samePatternOnCarrier) {
         remake(kind.onCarrierKeys);
-        EXPECT_EQ(leifCells(), all);
+        EXPECT_EQ(tableCells(), all);
     }
 }
 
@@ -220,7 +220,8 @@ TEST_P(AxleEqTest, LinearImplicitTermsEnterAsTheSchemeSays)
 
 // At the design position, rates zero: both Jacobians are negative semidefinite; the translations'
 // diagonal is minus the sums of the stiffnesses and dampings of the bushings they move, the cells
-// between them zero; with each element's damping equal to its stiffness both matrices agree.
+// between them zero; with each element's damping equal to its stiffness both matrices agree,
+// with the stabilizer links on either partner where the kind has both.
 TEST_P(AxleEqTest, JacobianAtTheDesignPosition)
 {
     zeroState();
@@ -247,20 +248,30 @@ TEST_P(AxleEqTest, JacobianAtTheDesignPosition)
             EXPECT_EQ(Jp[c.first * n + c.second], 0) << c.first << "," << c.second;
         }
     }
-    for (int i = 0; i < a->nBushings; i++)
-        for (int k = 0; k < 3; k++) {
-            tBushing *b = a->bushings[i].b;
-            b->k[k] = b->Spring[k].c;
-            b->kT[k] = b->cT[k];
+    // Damping like stiffness, with the stabilizer links on either partner where the kind has both.
+    const int variants = kind.onCarrierKeys.empty() ? 1 : 2;
+    for (int onCarrier = 0; onCarrier < variants; onCarrier++) {
+        SCOPED_TRACE(onCarrier ? "links on the carriers" : "the data's links");
+        if (onCarrier) {
+            remake(kind.onCarrierKeys);
+            ASSERT_FALSE(HasFatalFailure());
+            zeroState();
         }
-    if (kind.torsionDampingLikeStiffness)
-        kind.torsionDampingLikeStiffness(*this);
-    jacobian();
-    const Cells all = leifCells();
-    const double scale = maxOver(all, Jq, n);
-    for (const Cell &c : all)
-        EXPECT_NEAR(Jp[c.first * n + c.second], Jq[c.first * n + c.second], 1e-12 * scale)
-            << c.first << "," << c.second;
+        for (int i = 0; i < a->nBushings; i++)
+            for (int k = 0; k < 3; k++) {
+                tBushing *b = a->bushings[i].b;
+                b->k[k] = b->Spring[k].c;
+                b->kT[k] = b->cT[k];
+            }
+        if (kind.torsionDampingLikeStiffness)
+            kind.torsionDampingLikeStiffness(*this);
+        jacobian();
+        const Cells all = leifCells();
+        const double scale = maxOver(all, ax().JacQ, n);
+        for (const Cell &c : all)
+            EXPECT_NEAR(ax().JacQp[c.first * n + c.second], ax().JacQ[c.first * n + c.second], 1e-12 * scale)
+                << c.first << "," << c.second;
+    }
 }
 
 // Both systems printed, n + 1 lines each: the heading with the label, then per row the lower
@@ -318,7 +329,7 @@ TEST_P(AxleLoadsTest, LoadsReachTheirRowsOnly)
             if (c.nonzero.count(i)) {
                 EXPECT_NE(B, 0) << i;
             } else if (listed.count(i)) {
-                EXPECT_NEAR(B, want[i], 1e-12 * std::max(1.0, std::fabs(want[i]))) << i;
+                EXPECT_NEAR(B, want[i], 1e-12) << i;
             } else if (!c.unchecked.count(i)) {
                 EXPECT_EQ(B, 0) << i;
             }
