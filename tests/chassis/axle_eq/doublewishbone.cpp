@@ -29,19 +29,8 @@ Cells mvCells()
 }
 
 // LEIF rows: the left side 0-2 and 6-19, its mirror image the right side 3-5 and 20-33.
-int twin(int i)
-{
-    return i <= 2 ? i + 3 : i <= 5 ? i - 3 : i <= 19 ? i + 14 : i - 14;
-}
-bool isLeft(int i)
-{
-    return i <= 2 || (i >= 6 && i <= 19);
-}
-int mirrorSign(int i)
-{
-    static const int left[20] = {1, -1, 1, 0, 0, 0, -1, 1, -1, -1, 1, -1, -1, -1, 1, -1, 1, -1, -1, 1};
-    return left[isLeft(i) ? i : twin(i)];
-}
+constexpr int kLeftSigns[20] = {1, -1, 1, 0, 0, 0, -1, 1, -1, -1, 1, -1, -1, -1, 1, -1, 1, -1, -1, 1};
+using Sides = MirroredSides<3, 19, kLeftSigns>;
 
 // LEIF set, LEIF order, as the pattern's table lists it: the left side's rows with their column
 // ranges, the right side's by the mirror rule.
@@ -54,14 +43,7 @@ Cells leifPattern()
         {12, {{0, 2}, {12, 12}}}, {13, {{0, 2}, {12, 13}}}, {14, {{0, 2}, {6, 8}, {14, 14}}},
         {15, {{0, 2}, {6, 8}, {14, 15}}}, {16, {{0, 2}, {6, 8}, {14, 16}}}, {17, {{0, 2}, {6, 17}}},
         {18, {{0, 2}, {6, 18}}}, {19, {{0, 2}, {6, 19}}}};
-    Cells cells;
-    for (const auto &[row, cols] : left)
-        for (const auto &[from, to] : cols)
-            for (int c = from; c <= to; c++) {
-                cells.insert({row, c});
-                cells.insert({twin(row), twin(c)});
-            }
-    return cells;
+    return mirroredCells(left, Sides::twin);
 }
 
 } // namespace
@@ -94,9 +76,9 @@ const EqKind &doubleWishboneEq()
                   21, 22, 28, 29, 30, 0, 1, 2, 17, 18, 19, 3, 4, 5, 31, 32, 33},
         .solver = (int)vq::mbt::Solver::CroutLU,
         .mvFillIsPattern = true,
-        .twin = twin,
-        .sign = mirrorSign,
-        .left = isLeft,
+        .twin = Sides::twin,
+        .sign = Sides::sign,
+        .left = Sides::left,
         .sidesApart = true,
         .translationBushings =
             [](AxleEq &f) {
@@ -149,7 +131,7 @@ TEST_F(DoubleWishboneEq, StabilizerLinksPartnerInTheJacobian)
     for (int s = 0; s < 2; s++)
         for (int i = 14; i <= 16; i++)
             for (int j = 6; j <= 8; j++) {
-                const int r = s == 0 ? i : twin(i), c = s == 0 ? j : twin(j);
+                const int r = s == 0 ? i : Sides::twin(i), c = s == 0 ? j : Sides::twin(j);
                 EXPECT_EQ(ax().JacQ[r * n + c], 0) << r << "," << c;
                 EXPECT_EQ(ax().JacQp[r * n + c], 0) << r << "," << c;
             }

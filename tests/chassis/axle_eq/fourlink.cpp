@@ -32,19 +32,8 @@ Cells mvCells()
 }
 
 // LEIF rows: the left side 0-2 and 6-21, its mirror image the right side 3-5 and 22-37.
-int twin(int i)
-{
-    return i <= 2 ? i + 3 : i <= 5 ? i - 3 : i <= 21 ? i + 16 : i - 16;
-}
-bool isLeft(int i)
-{
-    return i <= 2 || (i >= 6 && i <= 21);
-}
-int mirrorSign(int i)
-{
-    static const int left[22] = {1, -1, 1, 0, 0, 0, -1, -1, 1, -1, -1, 1, -1, -1, -1, 1, 1, -1, 1, -1, -1, 1};
-    return left[isLeft(i) ? i : twin(i)];
-}
+constexpr int kLeftSigns[22] = {1, -1, 1, 0, 0, 0, -1, -1, 1, -1, -1, 1, -1, -1, -1, 1, 1, -1, 1, -1, -1, 1};
+using Sides = MirroredSides<3, 21, kLeftSigns>;
 
 // LEIF set, LEIF order: the left side's rows with their columns as listed, the right side the
 // mirror image.
@@ -58,14 +47,7 @@ Cells leifPattern()
         {15, {{0, 2}, {13, 15}}}, {16, {{0, 2}, {6, 8}, {16, 16}}}, {17, {{0, 2}, {6, 8}, {16, 17}}},
         {18, {{0, 2}, {6, 8}, {16, 18}}}, {19, {{0, 2}, {6, 19}}}, {20, {{0, 2}, {6, 20}}},
         {21, {{0, 2}, {6, 21}}}};
-    Cells cells;
-    for (const auto &[row, cols] : left)
-        for (const auto &[from, to] : cols)
-            for (int c = from; c <= to; c++) {
-                cells.insert({row, c});
-                cells.insert({twin(row), twin(c)});
-            }
-    return cells;
+    return mirroredCells(left, Sides::twin);
 }
 
 const std::vector<std::string> kOnCarrier = {"StabiLink.BushFrcOnWC=1"};
@@ -94,9 +76,9 @@ const EqKind &fourLinkEq()
             },
         .leifCells = leifPattern(),
         .mvFillIsPattern = true,
-        .twin = twin,
-        .sign = mirrorSign,
-        .left = isLeft,
+        .twin = Sides::twin,
+        .sign = Sides::sign,
+        .left = Sides::left,
         .sidesApart = true,
         .translationBushings =
             [](AxleEq &f) {
@@ -258,7 +240,7 @@ TEST_F(FourLinkEq, TrailingArmAndStabilizerLinkInTheJacobian)
     for (int s = 0; s < 2; s++)
         for (int i = 16; i <= 18; i++)
             for (int j = 6; j <= 8; j++) {
-                const int r = s == 0 ? i : twin(i), c = s == 0 ? j : twin(j);
+                const int r = s == 0 ? i : Sides::twin(i), c = s == 0 ? j : Sides::twin(j);
                 EXPECT_EQ(ax().JacQ[r * n + c], 0) << r << "," << c;
                 EXPECT_EQ(ax().JacQp[r * n + c], 0) << r << "," << c;
             }

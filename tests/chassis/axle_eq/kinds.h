@@ -182,6 +182,29 @@ inline std::vector<EqKind::RootMass> sideRoots(const std::function<std::vector<c
     return roots;
 }
 
+// Two sides mirrored in the LEIF rows: the left side's roots 0 to R - 1 and its other rows 2 R to
+// Last, the right side's roots R to 2 R - 1 and its other rows after Last in the same order; the
+// left rows' mirror signs.
+template <int R, int Last, const int *LeftSigns> struct MirroredSides {
+    static constexpr int others = Last - 2 * R + 1;
+    static int twin(int i) { return i < R ? i + R : i < 2 * R ? i - R : i <= Last ? i + others : i - others; }
+    static bool left(int i) { return i < R || (i >= 2 * R && i <= Last); }
+    static int sign(int i) { return LeftSigns[left(i) ? i : twin(i)]; }
+};
+
+// The cells of the left side's rows (row, column ranges) and their mirror images.
+inline Cells mirroredCells(const std::vector<std::pair<int, Ranges>> &left, int (*twin)(int))
+{
+    Cells cells;
+    for (const auto &[row, cols] : left)
+        for (const auto &[from, to] : cols)
+            for (int c = from; c <= to; c++) {
+                cells.insert({row, c});
+                cells.insert({twin(row), twin(c)});
+            }
+    return cells;
+}
+
 // The keys that put the wishbone kinds' stabilizer links on the carriers (their maps over less
 // travel).
 inline const std::vector<std::string> kWishboneLinksOnCarrier = {"Cfg.qComp_max=0.05", "Cfg.qSteer_max=0.02",

@@ -28,19 +28,8 @@ Cells mvCells()
 }
 
 // LEIF rows: the left side 0-3 and 8-18, its mirror image the right side 4-7 and 19-29.
-int twin(int i)
-{
-    return i <= 3 ? i + 4 : i <= 7 ? i - 4 : i <= 18 ? i + 11 : i - 11;
-}
-bool isLeft(int i)
-{
-    return i <= 3 || (i >= 8 && i <= 18);
-}
-int mirrorSign(int i)
-{
-    static const int left[19] = {1, 1, -1, 1, 0, 0, 0, 0, -1, 1, -1, -1, -1, 1, -1, 1, -1, -1, 1};
-    return left[isLeft(i) ? i : twin(i)];
-}
+constexpr int kLeftSigns[19] = {1, 1, -1, 1, 0, 0, 0, 0, -1, 1, -1, -1, -1, 1, -1, 1, -1, -1, 1};
+using Sides = MirroredSides<4, 18, kLeftSigns>;
 
 // The LEIF set's pattern, 0-based LEIF rows, and the cells that carry a mass term.
 Cells leifPattern(bool massOnly)
@@ -73,7 +62,7 @@ Cells leifPattern(bool massOnly)
             for (int c : isMass ? r.m : r.j)
                 if (isMass || !massOnly) {
                     cells.insert({r.row - 1, c - 1});
-                    cells.insert({twin(r.row - 1), twin(c - 1)});
+                    cells.insert({Sides::twin(r.row - 1), Sides::twin(c - 1)});
                 }
     return cells;
 }
@@ -109,9 +98,9 @@ const EqKind &mcPhersonEq()
         .solver = (int)vq::mbt::Solver::LDLt,
         .divideLastPivot = 1,
         .factorCells = 152,
-        .twin = twin,
-        .sign = mirrorSign,
-        .left = isLeft,
+        .twin = Sides::twin,
+        .sign = Sides::sign,
+        .left = Sides::left,
         .jacobianByRule = true,
         .pairs =
             [](AxleEq &f) {
