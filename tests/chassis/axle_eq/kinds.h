@@ -298,6 +298,21 @@ public:
         all.insert(all.end(), keys.begin(), keys.end());
         make(all);
     }
+    // body(onCarrier) on the data's axle, then where the kind has that variant again with the
+    // stabilizer links on the carriers.
+    void onEachLinkPartner(const std::function<void(int onCarrier)> &body)
+    {
+        const int variants = kind.onCarrierKeys.empty() ? 1 : 2;
+        for (int onCarrier = 0; onCarrier < variants; onCarrier++) {
+            SCOPED_TRACE(onCarrier ? "links on the carriers" : "the data's links");
+            if (onCarrier) {
+                remake(kind.onCarrierKeys);
+                if (HasFatalFailure())
+                    return;
+            }
+            body(onCarrier);
+        }
+    }
     template <class R> R &record() const { return *static_cast<R *>(eqRecord); }
     vq::linkaxle::tAxle &ax() const { return a->ax; }
     double A(int i, int j) const { return sym(a->ax.A, n, i, j); }

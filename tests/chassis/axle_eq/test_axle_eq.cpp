@@ -249,14 +249,8 @@ TEST_P(AxleEqTest, JacobianAtTheDesignPosition)
         }
     }
     // Damping like stiffness, with the stabilizer links on either partner where the kind has both.
-    const int variants = kind.onCarrierKeys.empty() ? 1 : 2;
-    for (int onCarrier = 0; onCarrier < variants; onCarrier++) {
-        SCOPED_TRACE(onCarrier ? "links on the carriers" : "the data's links");
-        if (onCarrier) {
-            remake(kind.onCarrierKeys);
-            ASSERT_FALSE(HasFatalFailure());
-            zeroState();
-        }
+    onEachLinkPartner([&](int) {
+        zeroState();
         for (int i = 0; i < a->nBushings; i++)
             for (int k = 0; k < 3; k++) {
                 tBushing *b = a->bushings[i].b;
@@ -271,7 +265,7 @@ TEST_P(AxleEqTest, JacobianAtTheDesignPosition)
         for (const Cell &c : all)
             EXPECT_NEAR(ax().JacQp[c.first * n + c.second], ax().JacQ[c.first * n + c.second], 1e-12 * scale)
                 << c.first << "," << c.second;
-    }
+    });
 }
 
 // Both systems printed, n + 1 lines each: the heading with the label, then per row the lower
@@ -381,14 +375,8 @@ class AxleRuleTest : public AxleEqTest {};
 
 TEST_P(AxleRuleTest, JacobianIsItsRuleAtAnyState)
 {
-    const int variants = kind.onCarrierKeys.empty() ? 1 : 2;
-    for (int onCarrier = 0; onCarrier < variants; onCarrier++) {
-        SCOPED_TRACE(onCarrier ? "links on the carriers" : "the data's links");
-        if (onCarrier) {
-            remake(kind.onCarrierKeys);
-            ASSERT_FALSE(HasFatalFailure());
-        }
-        if (variants == 2) {
+    onEachLinkPartner([&](int onCarrier) {
+        if (!kind.onCarrierKeys.empty()) {
             ASSERT_EQ(a->ax.BushFrcOnWC, onCarrier);
         }
         distinctDamping();
@@ -411,7 +399,7 @@ TEST_P(AxleRuleTest, JacobianIsItsRuleAtAnyState)
                     EXPECT_EQ(q[i * n + j], 0.0) << i << "," << j;
                     EXPECT_EQ(p[i * n + j], 0.0) << i << "," << j;
                 }
-    }
+    });
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, AxleRuleTest,
