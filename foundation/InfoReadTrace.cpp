@@ -17,6 +17,8 @@ using namespace info;
 struct info::ReadTrace {
     tInfos *owner = nullptr;
     uint64_t seq = 0;                          // traces are told in the order they began
+    std::string file;                          // the file read, though the handle be written elsewhere since
+    bool named = false;
     std::mutex lock;                           // the start thread and the main thread may both read
     std::unordered_set<std::string> missed;    // asked for and not found
 };
@@ -163,10 +165,13 @@ std::vector<FileFindings> endTrace(tInfos *h)
         return out;
     std::unordered_set<std::string> missed;
     uint64_t seq;
+    std::string file = h->hasFileName ? h->fileName : "";
     {
         std::lock_guard<std::mutex> lk(h->readTrace->lock);
         missed.swap(h->readTrace->missed);
         seq = h->readTrace->seq;
+        if (h->readTrace->named)
+            file = h->readTrace->file;
     }
     h->readTrace.reset();
     std::map<std::string, size_t> byFile;
@@ -179,7 +184,7 @@ std::vector<FileFindings> endTrace(tInfos *h)
         }
         return out[it->second];
     };
-    findings(h->hasFileName ? h->fileName : "");
+    findings(file);
     // A key a module took from a merged file was asked of the handle's own file first and not
     // found there: a key of the own file near it was meant to set it.
     std::unordered_set<std::string> missedOwn = missed;
@@ -279,6 +284,10 @@ extern "C" void InfoTraceReads(tInfos *h)
         return;
     h->readTrace.reset(new ReadTrace);
     h->readTrace->owner = h;
+    if (h->hasFileName) {
+        h->readTrace->file = h->fileName;
+        h->readTrace->named = true;
+    }
     std::lock_guard<std::mutex> lk(tracedLock);
     h->readTrace->seq = ++lastSeq;
     traced.push_back(h);

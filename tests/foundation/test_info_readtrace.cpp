@@ -126,3 +126,21 @@ TEST(InfoTraceReads, KeysFromAnotherFileAreNamedWithThatFile)
                        "Keys of 'Tire.tir' that no module read: 'USE_MOD' in [MODEL] (for 'USE_MODE'?)");
     free(text);
 }
+
+// A traced handle the program writes to another file (a copy beside the results) is still told by
+// the file it was read from.
+TEST(InfoTraceReads, AHandleWrittenElsewhereIsToldByTheFileItWasReadFrom)
+{
+    Handle h;
+    readText(h, kHead11 + "Brake.DoIt = 0\nEngineTrq.Doit = 0\n");
+    InfoTraceReads(h);
+    iGetIntOpt(h, "Brake.DoIt", 1);
+    iGetIntOpt(h, "EngineTrq.DoIt", 1);
+    const std::string copy = testing::TempDir() + "readtrace_copy";
+    ASSERT_EQ(InfoWrite(h, copy.c_str()), 0);
+    char *text = InfoTraceReadsText(h);
+    ASSERT_NE(text, nullptr);
+    EXPECT_STREQ(text, "Keys of 'memory block' that no module read: 'EngineTrq.Doit' (for 'EngineTrq.DoIt'?)");
+    free(text);
+    std::remove(copy.c_str());
+}
