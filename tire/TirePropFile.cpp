@@ -2,7 +2,7 @@
 // sections, parenthesised subsections, key = value lines and tables headed by a name in braces
 // become keys of a parameter handle ("Vertical.FNOMIN"), so the Magic Formula kinds read the same
 // keys whether the coefficients stand in the tire parameter file or in a property file. Keys the
-// handle already holds keep their values.
+// handle already holds keep their values; the others remember the file and section they came from.
 #include "Tire.h"
 
 #include "Log.h"
@@ -215,11 +215,20 @@ int read_ndf_file(tInfos *inf, FILE *fp, const char *path)
     char section[kSectionCap] = "", subsection[kSectionCap] = "", name[kNameCap] = "";
     bool tableOpen = false, headerlessWarned = false;
     LineArray table;
+    // A key set from the file is named with the file, as it stands there, when nobody reads it.
+    auto fromFile = [&](const char *key) {
+        const std::string where = std::string("[") + section + "]" + (subsection[0] != '\0' ? std::string(" (") + subsection + ")" : "");
+        InfoSetKeyOrigin(inf, key, path, where.c_str(), name);
+    };
     auto closeTable = [&]() {
         if (!tableOpen)
             return;
         std::vector<char *> p = table.ptrs();
+        std::unique_ptr<char, FreeDeleter> key(make_key(section, subsection, name));
+        const bool held = key && iEntryExists(inf, key.get());
         store_txt(inf, section, subsection, name, p.data());
+        if (key && !held)
+            fromFile(key.get());
         table.lines.clear();
         tableOpen = false;
     };
@@ -270,9 +279,10 @@ int read_ndf_file(tInfos *inf, FILE *fp, const char *path)
         } else if (const size_t eq = text.find('='); eq != std::string::npos && eq > 0) {
             extract_name(name, kNameCap, text.c_str(), '=');
             std::unique_ptr<char, FreeDeleter> key(make_key(section, subsection, name));
-            if (name[0] != '\0' && key)
-                iSetStrOpt(inf, key.get(), parseValue(std::string_view(text).substr(eq + 1)).c_str());
-            else
+            if (name[0] != '\0' && key) {
+                if (iSetStrOpt(inf, key.get(), parseValue(std::string_view(text).substr(eq + 1)).c_str()) == 0)
+                    fromFile(key.get());
+            } else
                 LogWarnF(EC_General, "Tire %s: File %s: Syntax error in line %d\n", kLabel, path, lineNo);
         } else {
             LogWarnF(EC_General, "Tire %s: File %s: Syntax error in line %d\n", kLabel, path, lineNo);
