@@ -190,15 +190,18 @@ char *make_key(const char *section, const char *subsection, const char *name)
     return strdup(key.c_str());
 }
 
-void store_txt(tInfos *inf, const char *section, const char *subsection, const char *name, char **lines)
+} // extern "C"
+
+namespace {
+
+// The key set, or none when the handle held it already.
+std::string storeText(tInfos *inf, const char *section, const char *subsection, const char *name, char **lines)
 {
     std::unique_ptr<char, FreeDeleter> key(make_key(section, subsection, name));
     if (!key || lines == nullptr)
-        return;
-    if (std::strcmp(key.get(), "MDI_Header.COMMENTS.comment_string") != 0) {
-        iSetTxtOpt(inf, key.get(), lines);
-        return;
-    }
+        return {};
+    if (std::strcmp(key.get(), "MDI_Header.COMMENTS.comment_string") != 0)
+        return iSetTxtOpt(inf, key.get(), lines) == 0 ? key.get() : std::string();
     LineArray unquoted;
     for (char **l = lines; *l != nullptr; ++l) {
         std::string_view s = *l;
@@ -207,7 +210,16 @@ void store_txt(tInfos *inf, const char *section, const char *subsection, const c
         unquoted.lines.emplace_back(s);
     }
     std::vector<char *> p = unquoted.ptrs();
-    iSetTxtOpt(inf, "Description", p.data());
+    return iSetTxtOpt(inf, "Description", p.data()) == 0 ? "Description" : std::string();
+}
+
+} // namespace
+
+extern "C" {
+
+void store_txt(tInfos *inf, const char *section, const char *subsection, const char *name, char **lines)
+{
+    storeText(inf, section, subsection, name, lines);
 }
 
 int read_ndf_file(tInfos *inf, FILE *fp, const char *path)
@@ -224,11 +236,9 @@ int read_ndf_file(tInfos *inf, FILE *fp, const char *path)
         if (!tableOpen)
             return;
         std::vector<char *> p = table.ptrs();
-        std::unique_ptr<char, FreeDeleter> key(make_key(section, subsection, name));
-        const bool held = key && iEntryExists(inf, key.get());
-        store_txt(inf, section, subsection, name, p.data());
-        if (key && !held)
-            fromFile(key.get());
+        const std::string key = storeText(inf, section, subsection, name, p.data());
+        if (!key.empty())
+            fromFile(key.c_str());
         table.lines.clear();
         tableOpen = false;
     };
