@@ -25,7 +25,7 @@ void fail(Model &m, const char *fmt, const char *what, int value)
 unsigned char jointShapeOf(const FrameDef &d)
 {
     if (d.nTrans == 3 && d.nRot == 2 && d.rotAxis[0] == 0 && d.rotAxis[1] == 1 && d.childOffset == nullptr)
-        return JointAny;   // relMount's
+        return JointMount;
     if (isJoint<FixedJoint<3, 3, 2, 0, 1, false>>(d))
         return JointFree201;
     if (isJoint<FixedJoint<0, 3, 2, 1, 0, true>>(d))
@@ -646,6 +646,7 @@ void deriveShapes(Model &m)
         else if (d.kind == JointKind::Fixed && d.parent != Ground && d.jointPos == nullptr && d.fixedR == nullptr)
             shape = ShapeRiding;
         m.shape[i] = shape;
+        m.ownCellsByRow[i] = shape == ShapeFreeRoot;
         m.jointShape[i] = shape == ShapeGeneral ? jointShapeOf(d) : (unsigned char)JointAny;
         m.reversed[i] = d.kind == JointKind::General && yawPitchRoll(d);
     }
@@ -696,7 +697,26 @@ void deriveShapes(Model &m)
     }
 }
 
+// The general way everywhere (Model::generalOnly): no frame shapes, no fixed joint shapes, nothing
+// assembled in the record, no fixed sizes of the dense kernel.
+void generalWaysOnly(Model &m)
+{
+    for (int i = 0; i < m.nFrames; i++) {
+        m.shape[i] = ShapeGeneral;
+        m.jointShape[i] = JointAny;
+        m.freeRootLayout[i] = 0;
+        m.bare[i] = false;
+    }
+    m.coordsInPlace = false;
+    m.inPlace = false;
+    m.nClear = 0;
+    m.nZeroCells = 0;
+    m.foldWhole = false;
+}
+
 } // namespace
+
+void (*tableFinalized)(Model &m) = nullptr;
 
 int finalize(Model &m)
 {
@@ -708,6 +728,8 @@ int finalize(Model &m)
     derive(m);
     deriveFold(m);
     deriveShapes(m);
+    if (m.generalOnly)
+        generalWaysOnly(m);
     deriveRowTape(m);
     m.anyAcc = false;
     for (int i = 0; i < m.nFrames; i++)
@@ -715,6 +737,8 @@ int finalize(Model &m)
     for (int i = 0; i < m.nPoints; i++)
         m.anyAcc = m.anyAcc || m.point[i].acc != nullptr;
     m.final = true;
+    if (tableFinalized != nullptr)
+        tableFinalized(m);
     return 0;
 }
 

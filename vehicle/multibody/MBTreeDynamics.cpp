@@ -35,9 +35,9 @@ inline bool isCentred(const Composite &c)
     return allZero(c.S, 3);
 }
 
-void shiftInto(Composite &dst, const Composite &src, const double d[3])
+void shiftInto(Composite &dst, const Composite &src, const double d[3], bool generalOnly)
 {
-    if (isCentred(src)) {
+    if (!generalOnly && isCentred(src)) {
         // The terms of S drop out.
         const double diag = src.M * dot(d, d);
         for (int i = 0; i < 3; i++) {
@@ -122,7 +122,8 @@ inline void keyOf(const MassDef &md, double key[MassKeyLen])
         keyOf(md, sums.key[i]);
         const tBdy *b = md.body;
         // Most load and trim-load sums are empty most of the time (no inertia without a diagonal).
-        if (b->mass == 0 && b->weight == 0 && b->I[0][0] == 0 && b->I[1][1] == 0 && b->I[2][2] == 0)
+        if (!m.generalOnly && b->mass == 0 && b->weight == 0 && b->I[0][0] == 0 && b->I[1][1] == 0 &&
+            b->I[2][2] == 0)
             continue;
         OwnMass &o = own[md.frame];
         if (md.flags & MassWeighted) {
@@ -170,6 +171,10 @@ inline void keyOf(const MassDef &md, double key[MassKeyLen])
         OwnMass &o = own[f];
         o.atOrigin = o.S[0] == 0 && o.S[1] == 0 && o.S[2] == 0 && o.WS[0] == 0 && o.WS[1] == 0 && o.WS[2] == 0;
         o.principal = sse2::offDiagonalZero(o.J);
+        if (m.generalOnly) {   // every frame's bodies by the full sums
+            o.any = true;
+            o.atOrigin = o.principal = false;
+        }
     }
 }
 
@@ -178,7 +183,7 @@ inline void keyOf(const MassDef &md, double key[MassKeyLen])
 void ownBodies(const Model &m, Work &wk, Composite comp[], Wrench net[])
 {
     MassSums &sums = wk.masses;
-    bool same = sums.model == &m && sums.nMasses == m.nMasses && sums.nFrames == m.nFrames;
+    bool same = sums.model == &m && sums.nMasses == m.nMasses && sums.nFrames == m.nFrames && !m.generalOnly;
     for (int i = 0; i < m.nMasses && same; i++)
         same = sse2::sameAsKey(m.mass[i], sums.key[i]);
     if (!same)
@@ -269,7 +274,7 @@ void applyLoads(const Model &m, const Work &wk, Wrench net[], double gen[])
             for (int k = 0; k < 3; k++)
                 v[k] = l.comp[k] != nullptr ? *l.comp[k] : 0.0;
         }
-        if (v[0] == 0 && v[1] == 0 && v[2] == 0)
+        if (v[0] == 0 && v[1] == 0 && v[2] == 0 && !m.generalOnly)
             continue;   // most loads are idle most of the time
         if (l.axesRot != nullptr) {
             double u[3];
@@ -443,6 +448,7 @@ template <bool Taped>
     const FrameDef &d = m.frame[i];
     const FrameState &f = wk.f[i];
     const short *tape = &m.rowTape[m.rowTapeStart[i]];
+    const bool byRow = m.ownCellsByRow[i];
     const auto cell = [&](int r, int col) -> double & {
         if constexpr (Taped)
             return wk.rows[*tape++];
@@ -458,8 +464,9 @@ template <bool Taped>
         inertiaOfMotion(c, f.W[jr], f.Vo[jr], fr, tr);
         // Vo . fr + W . tr: the two dot products side by side.
         const sse2::ForceTorque ownFt = sse2::forceTorque(fr, tr);
-        for (int js = 0; js <= jr; js++)
-            cell(r, d.coord[js]) = sse2::cellOf(f, js, ownFt);
+        for (int js = 0; js < (byRow ? d.nOwn : jr + 1); js++)
+            if (!byRow || (m.lowerOwn[i][jr] & (1u << js)))
+                cell(r, d.coord[js]) = sse2::cellOf(f, js, ownFt);
         for (int cur = i; m.frame[cur].parent != Ground;) {
             double rxf[3];
             cross(wk.f[cur].r, fr, rxf);
@@ -495,7 +502,7 @@ inline void rowsOf(const Model &m, Work &wk, int i, const Composite &c, const Wr
     default:   // a frame without own coordinates (a rigid body's part B) has no rows
         if (m.frame[i].nOwn == 0)
             break;
-        if (wk.rowStride == MaxCoords)
+        if (wk.rowStride == MaxCoords && !m.generalOnly)
             rowsOfGeneral<true>(m, wk, i, c, w, gen);
         else
             rowsOfGeneral<false>(m, wk, i, c, w, gen);
@@ -525,7 +532,7 @@ bool addImplicit(const Model &m, Work &wk, const Implicit &imp, bool store)
     if (m.coordsInPlace)   // the kinematics kept no rates
         for (int r = 0; r < m.n; r++)
             wk.qp[r] = *m.coord[r].qp;
-    if (store && m.store == Store::PatternOnly) {
+    if (store && m.store == Store::PatternOnly && !m.generalOnly) {
         // The LEIF axles' case (every stored cell in the pattern), each value kept in a register.
         // A row's cells end with its diagonal, which the tree always gives.
         double *__restrict b = wk.b;
@@ -648,7 +655,7 @@ void gatherSubtrees(const Model &m, Work &wk, Composite comp[], Wrench net[], do
             continue;
         const double *dd = wk.f[i].r;
         if (!wk.rhsOnly)   // the composite bodies serve A alone
-            shiftInto(comp[p], comp[i], dd);
+            shiftInto(comp[p], comp[i], dd, m.generalOnly);
         double dxF[3];
         cross(dd, net[i].F, dxF);
         for (int k = 0; k < 3; k++) {

@@ -103,10 +103,6 @@ template <class T, class S, class J> void relJoint(const FrameDef &d, const J &j
 
 template <class T, class S> void relGeneral(const FrameDef &d, const S &src, Relative<T> &rel)
 {
-    if (d.nTrans == 3 && d.nRot == 2 && d.rotAxis[0] == 0 && d.rotAxis[1] == 1 && d.childOffset == nullptr) {
-        relMount(d, src, rel);
-        return;
-    }
     relJoint(d, AnyJoint{d}, src, rel);
 }
 
@@ -375,6 +371,7 @@ template <class T, class S> inline __attribute__((always_inline)) void relativeI
 {
     const FrameDef &d = m.frame[i];
     switch (m.jointShape[i]) {
+    case JointMount: relMount(d, src, rel); break;
     case JointFree201: relOfShape<FixedJoint<3, 3, 2, 0, 1, false>>(d, src, rel); break;
     case JointTurn210: relOfShape<FixedJoint<0, 3, 2, 1, 0, true>>(d, src, rel); break;
     case JointTurn20: relOfShape<FixedJoint<0, 2, 2, 0, 0, true>>(d, src, rel); break;

@@ -97,10 +97,13 @@ inline void put3(double *dst, const double src[3])
     }
 }
 
-// The axles' joint shapes (Model::jointShape): the carrier free on its parent (x, y, z, then turns
-// about z, x, y), links turning about z, y, x / z, x / y, x at a joint off their origin, a bar
-// turning about y at its origin, a damper sliding along an axis.
-enum JointShape : unsigned char { JointAny = 0, JointFree201, JointTurn210, JointTurn20, JointTurn10, JointTurn1, JointSlide };
+// The joints' fixed shapes (Model::jointShape): a mounted body (three translations, then x and the
+// turned y at its joint point); the axles' carrier free on its parent (x, y, z, then turns about z,
+// x, y), links turning about z, y, x / z, x / y, x at a joint off their origin, a bar turning about
+// y at its origin, a damper sliding along an axis.
+enum JointShape : unsigned char {
+    JointAny = 0, JointMount, JointFree201, JointTurn210, JointTurn20, JointTurn10, JointTurn1, JointSlide
+};
 
 // A joint's counts, axes and offset as the frame gives them.
 struct AnyJoint {

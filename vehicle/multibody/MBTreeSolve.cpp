@@ -175,7 +175,7 @@ void denseLDLt(const Model &m, Work &wk, const double *src, double *b, int srcSt
 {
     if (m.foldWhole)
         foldedLDLt<6>(m, wk, src, srcStride, b);
-    else if (m.foldFirst == 7 && m.n > 7)
+    else if (m.foldFirst == 7 && m.n > 7 && !m.generalOnly)
         foldedLead7(m, wk, src, b, srcStride);
     else if (m.foldFirst < m.n)
         foldedAny(m, wk, src, b, srcStride);
