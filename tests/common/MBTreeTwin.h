@@ -209,7 +209,7 @@ inline void expectGeneralTwinAgrees(Model &m, const std::string &name)
             heavy->mass = 1.25 * heavy0.mass + 1;   // the mass sums formed again
         return name + ", " + s;
     };
-    for (const char *state : {"as found", "at rest", "random", "random", "heavier", "zero", "random"}) {
+    for (const char *state : {"as found", "at rest", "random", "random", "random", "random", "heavier", "zero", "random", "random", "random", "random"}) {
         const std::string at = set(state);
         EXPECT_EQ(firstDifference(fast.step(), gen.step()), "") << at;
         EXPECT_EQ(firstDifference(fast.step(nullptr, true), gen.step(nullptr, true)), "") << at << ", B alone";
