@@ -44,6 +44,15 @@
 //   pattern (optionally without the last reciprocal: that step divides by its pivot), and a dense
 //   LDL^T in natural order where the pattern fills anyway (the cars). None pivots or clamps; a
 //   non-finite acceleration is reported once per instance and the step reports failure.
+// - Shorter ways: frames of known shapes (a free root, carriers, bodies riding on their parent,
+//   joints of fixed counts and axes), the mass sums kept while the records read the same, idle
+//   loads skipped, A formed in the record, kernels of fixed sizes; each gives the general way's
+//   results bit for bit (an exact zero may take the other sign), and Model::generalOnly turns them
+//   all off, for the tests that hold each table against its general twin.
+// The stages live apart: MBTreeBuild.cpp (builders, finalize), MBTreeKinematics.cpp (the forward
+// pass), MBTreeDynamics.cpp (the backward pass, the store, the accelerations), MBTreeSolve.cpp
+// (the solvers, the print), MBTreeJacobian.cpp (the springs' Jacobian); MBTreePriv.h holds what
+// they share, MBTreeSSE2.h every SSE2 block.
 #pragma once
 
 #include "Bdy.h"
