@@ -322,6 +322,19 @@ inline double freeRootCell(const FrameState &P, int js, const double fr[3], cons
     }
 }
 
+// A row's cells in a free root's columns (its rows all left of the row's diagonal) against a
+// motion's inertia force fr and torque tr.
+inline void freeRootColumns(double *row, const FrameDef &P, const FrameState &Ps, const double fr[3],
+                            const double tr[3])
+{
+    row[P.coord[0]] = freeRootCell(Ps, 0, fr, tr);
+    row[P.coord[1]] = freeRootCell(Ps, 1, fr, tr);
+    row[P.coord[2]] = freeRootCell(Ps, 2, fr, tr);
+    row[P.coord[3]] = freeRootCell(Ps, 3, fr, tr);
+    row[P.coord[4]] = freeRootCell(Ps, 4, fr, tr);
+    row[P.coord[5]] = freeRootCell(Ps, 5, fr, tr);
+}
+
 // A lower cell of the present step's assembly target.
 inline double &cellIn(Work &wk, int i, int j)
 {
@@ -428,12 +441,7 @@ void rowsOfOnFreeRoot(const Model &m, Work &wk, int i, const Composite &c, const
             tr[k] += rxf[k];
         const FrameDef &P = m.frame[d.parent];
         const FrameState &Ps = wk.f[d.parent];
-        row[P.coord[0]] = freeRootCell(Ps, 0, fr, tr);
-        row[P.coord[1]] = freeRootCell(Ps, 1, fr, tr);
-        row[P.coord[2]] = freeRootCell(Ps, 2, fr, tr);
-        row[P.coord[3]] = freeRootCell(Ps, 3, fr, tr);
-        row[P.coord[4]] = freeRootCell(Ps, 4, fr, tr);
-        row[P.coord[5]] = freeRootCell(Ps, 5, fr, tr);
+        freeRootColumns(row, P, Ps, fr, tr);
     }
 }
 
@@ -477,12 +485,7 @@ template <bool Taped>
             const FrameState &Ps = wk.f[p];
             if (m.shape[p] == ShapeFreeRoot && m.lastRow[p] < r) {   // the free root left of the diagonal
                 double *row = &wk.rows[r * wk.rowStride];
-                row[P.coord[0]] = freeRootCell(Ps, 0, fr, tr);
-                row[P.coord[1]] = freeRootCell(Ps, 1, fr, tr);
-                row[P.coord[2]] = freeRootCell(Ps, 2, fr, tr);
-                row[P.coord[3]] = freeRootCell(Ps, 3, fr, tr);
-                row[P.coord[4]] = freeRootCell(Ps, 4, fr, tr);
-                row[P.coord[5]] = freeRootCell(Ps, 5, fr, tr);
+                freeRootColumns(row, P, Ps, fr, tr);
                 break;
             }
             const sse2::ForceTorque ft = sse2::forceTorque(fr, tr);
