@@ -35,9 +35,10 @@ inline bool isCentred(const Composite &c)
     return allZero(c.S, 3);
 }
 
-void shiftInto(Composite &dst, const Composite &src, const double d[3], bool generalOnly)
+// General: the full sums always (Model::generalOnly).
+template <bool General> void shiftInto(Composite &dst, const Composite &src, const double d[3])
 {
-    if (!generalOnly && isCentred(src)) {
+    if (!General && isCentred(src)) {
         // The terms of S drop out.
         const double diag = src.M * dot(d, d);
         for (int i = 0; i < 3; i++) {
@@ -257,7 +258,7 @@ template <bool Reaction> inline void addForce(const Work &wk, Wrench &w, int fra
     }
 }
 
-void applyLoads(const Model &m, const Work &wk, Wrench net[], double gen[])
+template <bool General> void applyLoads(const Model &m, const Work &wk, Wrench net[], double gen[])
 {
     for (int i = 0; i < m.nLoads; i++) {
         const LoadDef &l = m.load[i];
@@ -274,7 +275,7 @@ void applyLoads(const Model &m, const Work &wk, Wrench net[], double gen[])
             for (int k = 0; k < 3; k++)
                 v[k] = l.comp[k] != nullptr ? *l.comp[k] : 0.0;
         }
-        if (v[0] == 0 && v[1] == 0 && v[2] == 0 && !m.generalOnly)
+        if (!General && v[0] == 0 && v[1] == 0 && v[2] == 0)
             continue;   // most loads are idle most of the time
         if (l.axesRot != nullptr) {
             double u[3];
@@ -449,14 +450,13 @@ void rowsOfOnFreeRoot(const Model &m, Work &wk, int i, const Composite &c, const
 // passes, so that they keep their registers for the frames of the shorter ways. Taped: the step
 // assembles at row stride MaxCoords, where finalize() listed the offset of every cell these rows
 // write, in the order they write them (Model::rowTape).
-template <bool Taped>
+template <bool Taped, bool ByRow = false>
 [[gnu::noinline]] void rowsOfGeneral(const Model &m, Work &wk, int i, const Composite &c, const Wrench &w,
                                      const double gen[])
 {
     const FrameDef &d = m.frame[i];
     const FrameState &f = wk.f[i];
     const short *tape = &m.rowTape[m.rowTapeStart[i]];
-    const bool byRow = m.ownCellsByRow[i];
     const auto cell = [&](int r, int col) -> double & {
         if constexpr (Taped)
             return wk.rows[*tape++];
@@ -472,9 +472,14 @@ template <bool Taped>
         inertiaOfMotion(c, f.W[jr], f.Vo[jr], fr, tr);
         // Vo . fr + W . tr: the two dot products side by side.
         const sse2::ForceTorque ownFt = sse2::forceTorque(fr, tr);
-        for (int js = 0; js < (byRow ? d.nOwn : jr + 1); js++)
-            if (!byRow || (m.lowerOwn[i][jr] & (1u << js)))
+        if constexpr (ByRow) {
+            for (int js = 0; js < d.nOwn; js++)
+                if (m.lowerOwn[i][jr] & (1u << js))
+                    cell(r, d.coord[js]) = sse2::cellOf(f, js, ownFt);
+        } else {
+            for (int js = 0; js <= jr; js++)
                 cell(r, d.coord[js]) = sse2::cellOf(f, js, ownFt);
+        }
         for (int cur = i; m.frame[cur].parent != Ground;) {
             double rxf[3];
             cross(wk.f[cur].r, fr, rxf);
@@ -497,6 +502,7 @@ template <bool Taped>
 }
 
 // A's rows and B of a frame's own coordinates, from its complete subtree.
+template <bool General>
 inline void rowsOf(const Model &m, Work &wk, int i, const Composite &c, const Wrench &w, const double gen[])
 {
     switch (m.shape[i]) {
@@ -505,7 +511,9 @@ inline void rowsOf(const Model &m, Work &wk, int i, const Composite &c, const Wr
     default:   // a frame without own coordinates (a rigid body's part B) has no rows
         if (m.frame[i].nOwn == 0)
             break;
-        if (wk.rowStride == MaxCoords && !m.generalOnly)
+        if (General && m.ownCellsByRow[i])   // only a free root's rows, taken the general way
+            rowsOfGeneral<false, true>(m, wk, i, c, w, gen);
+        else if (wk.rowStride == MaxCoords && !General)
             rowsOfGeneral<true>(m, wk, i, c, w, gen);
         else
             rowsOfGeneral<false>(m, wk, i, c, w, gen);
@@ -639,12 +647,12 @@ bool assemblyTarget(const Model &m, Work &wk)
 // The backward pass: children after parents, so that going backwards a frame's subtree is complete
 // when it is reached; its rows of A and B, then its composite body and net wrench carried into its
 // parent's.
-void gatherSubtrees(const Model &m, Work &wk, Composite comp[], Wrench net[], double gen[])
+template <bool General> void gatherSubtrees(const Model &m, Work &wk, Composite comp[], Wrench net[], double gen[])
 {
     for (int i = 0; i < m.n; i++)
         gen[i] = 0;
     ownBodies(m, wk, comp, net);
-    applyLoads(m, wk, net, gen);
+    applyLoads<General>(m, wk, net, gen);
     for (int i = m.nFrames - 1; i >= 0; i--) {
         const int p = m.frame[i].parent;
         if (m.bare[i])
@@ -653,12 +661,12 @@ void gatherSubtrees(const Model &m, Work &wk, Composite comp[], Wrench net[], do
             allZero(reinterpret_cast<const double *>(&comp[i]), sizeof(Composite) / sizeof(double)) &&
             allZero(reinterpret_cast<const double *>(&net[i]), sizeof(Wrench) / sizeof(double)))
             continue;   // a frame riding on its parent without bodies and loads of its own
-        rowsOf(m, wk, i, comp[i], net[i], gen);
+        rowsOf<General>(m, wk, i, comp[i], net[i], gen);
         if (p == Ground)
             continue;
         const double *dd = wk.f[i].r;
         if (!wk.rhsOnly)   // the composite bodies serve A alone
-            shiftInto(comp[p], comp[i], dd, m.generalOnly);
+            shiftInto<General>(comp[p], comp[i], dd);
         double dxF[3];
         cross(dd, net[i].F, dxF);
         for (int k = 0; k < 3; k++) {
@@ -824,7 +832,10 @@ int dynamics(const Model &m, Work &wk)
     Composite comp[MaxFrames];
     Wrench net[MaxFrames];
     double gen[MaxCoords];
-    gatherSubtrees(m, wk, comp, net, gen);
+    if (m.generalOnly)
+        gatherSubtrees<true>(m, wk, comp, net, gen);
+    else
+        gatherSubtrees<false>(m, wk, comp, net, gen);
     forceZeros(m, wk, inPlace);
     const bool byCell = m.store != Store::LeadingLower;
     const bool stored = wk.implicit != nullptr && addImplicit(m, wk, *wk.implicit, byCell);
