@@ -12,12 +12,25 @@
 using namespace info;
 
 struct info::ReadTrace {
+    tInfos *owner = nullptr;
     std::mutex lock;                           // the start thread and the main thread may both read
     std::unordered_set<std::string> missed;    // asked for and not found
 };
 
+namespace {
+
+// The handles whose reads are traced, in the order their traces began.
+std::mutex tracedLock;
+std::vector<tInfos *> traced;
+
+} // namespace
+
 void info::ReadTraceFree::operator()(ReadTrace *t) const
 {
+    {
+        std::lock_guard<std::mutex> lk(tracedLock);
+        traced.erase(std::remove(traced.begin(), traced.end(), t->owner), traced.end());
+    }
     delete t;
 }
 
@@ -101,8 +114,42 @@ const std::string *misspelt(const std::string &key, const std::unordered_set<std
 
 extern "C" void InfoTraceReads(tInfos *h)
 {
-    if (h != nullptr && !h->readTrace)
-        h->readTrace.reset(new ReadTrace);
+    if (h == nullptr || h->readTrace)
+        return;
+    h->readTrace.reset(new ReadTrace);
+    h->readTrace->owner = h;
+    std::lock_guard<std::mutex> lk(tracedLock);
+    traced.push_back(h);
+}
+
+extern "C" int InfoTracedHandles(tInfos **out, int max)
+{
+    std::lock_guard<std::mutex> lk(tracedLock);
+    const int n = std::min(static_cast<int>(traced.size()), max);
+    for (int i = 0; i < n; i++)
+        out[i] = traced[i];
+    return n;
+}
+
+extern "C" char *InfoTraceReadsText(tInfos *h)
+{
+    char **keys = InfoTraceReadsEnd(h);
+    if (keys == nullptr)
+        return nullptr;
+    const char *file = InfoGetFilename(h);
+    std::string text = std::string("Keys of '") + (file != nullptr ? file : "") + "' that no module read: ";
+    int n = 0;
+    for (char **k = keys; *k != nullptr; k++, n++) {
+        if (n == 20) {
+            text += ", ...";
+            break;
+        }
+        const std::string line = *k;
+        const size_t tab = line.find('\t');
+        text += (n == 0 ? "'" : ", '") + line.substr(0, tab) + "' (for '" + line.substr(tab + 1) + "'?)";
+    }
+    InfoFreeTxt(keys);
+    return heapDup(text.c_str());
 }
 
 extern "C" char **InfoTraceReadsEnd(tInfos *h)

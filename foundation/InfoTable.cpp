@@ -123,9 +123,9 @@ double *table(tInfos *h, const char *key, int ncols, int fixedRows, int *nrows, 
     int code = valueLines(h, key, lines);
     if (!code)
         code = readAll(lines, nums);
-    // NaN is no number of a table: no parameter table means it, and a map or a spring built on it
-    // would poison every result. (Matrices may carry it.)
-    if (!code && std::any_of(nums.begin(), nums.end(), [](double v) { return std::isnan(v); }))
+    // NaN and infinity are no numbers of a table: no parameter table means them, and a mass, a
+    // map or a spring built on one would poison every result. (Matrices may carry them.)
+    if (!code && std::any_of(nums.begin(), nums.end(), [](double v) { return !std::isfinite(v); }))
         code = InfoErr_TableSyntax;
     if (useDef && (code == InfoErr_NoKey || (!code && nums.empty()))) {
         if (nrows)

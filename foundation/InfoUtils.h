@@ -110,6 +110,11 @@ int InfoWriteKeyOrder(tInfos *h, FILE *fp);     // groups in key order, no first
 // numbers are other entries, not misspellings.
 void   InfoTraceReads(tInfos *h);
 char **InfoTraceReadsEnd(tInfos *h);
+// The same answer as one message, "Keys of '<file>' that no module read: '<key>' (for '<asked>'?),
+// ..." (at most 20 keys), malloc()ed for the caller to free(); none when there are none.
+char  *InfoTraceReadsText(tInfos *h);
+// The handles whose reads are traced now (at most max of them, in the order their traces began).
+int    InfoTracedHandles(tInfos **out, int max);
 
 // ---- typed values -----------------------------------------------------------------------------
 int InfoGetStr(const char **out, tInfos *h, const char *key);

@@ -12,7 +12,9 @@
 #include <climits>
 #include <cmath>
 #include <cstdio>
+#include <algorithm>
 #include <string>
+#include <vector>
 #include <cctype>
 #include <cstdarg>
 #include <cstdlib>
@@ -67,7 +69,7 @@ bool onlyWhiteSpace(const char *v)
     return true;
 }
 
-// Numbers with a report. A value that is no number at all (or NaN) is refused: an error naming key
+// Numbers with a report. A value that is no number at all (or NaN, or infinite) is refused: an error naming key
 // and file, counted like a missing required key, and the caller's default (0 for the required
 // getters) in its place; a run on a silently made-up value helps nobody. A value the conversion
 // had to clamp, or with something behind the number, is still taken as the conversion gives it,
@@ -84,10 +86,10 @@ void warnValue(tInfos *inf, const char *key, const char *v, const char *what, co
     LogWarnF(EC_Init, "Value of '%s' %s: '%.64s', taken as %s, file '%s'", key ? key : "", what, v, taken, fileOf(inf));
 }
 
-void notANumber(tInfos *inf, const char *key, const char *v)
+void notANumber(tInfos *inf, const char *key, const char *v, const char *what = "a number")
 {
     countError();
-    LogErrF(EC_Init, "Value of '%s' is not a number: '%.64s', file '%s'", key ? key : "", v, fileOf(inf));
+    LogErrF(EC_Init, "Value of '%s' is not %s: '%.64s', file '%s'", key ? key : "", what, v, fileOf(inf));
 }
 
 long longOf(tInfos *inf, const char *key, const char *v, long def)
@@ -122,6 +124,12 @@ double doubleOf(tInfos *inf, const char *key, const char *v, double def)
     double x = strtod(v, &end);
     if (end == v || std::isnan(x)) {
         notANumber(inf, key, v);
+        return def;
+    }
+    // Infinity (also a number too large to hold) is no parameter value either: no key means
+    // "no limit" by it, and in a mass, an inertia or a stiffness it ends as a model instability.
+    if (std::isinf(x)) {
+        notANumber(inf, key, v, "a finite number");
         return def;
     }
     const char *what = errno == ERANGE ? "is out of range" : !onlyCommentLeft(end) ? "is not entirely a number" : nullptr;
@@ -295,6 +303,10 @@ double iGetDblPercOpt(tInfos *inf, const char *key, double ref, double def)
     double x = strtod(v, &end);
     if (end == v)
         return 0.0;
+    if (!std::isfinite(x)) {
+        notANumber(inf, key, v, std::isnan(x) ? "a number" : "a finite number");
+        return def;
+    }
     while (*end == ' ' || *end == '\t')
         end++;
     return *end == '%' ? ref * x / 100.0 : x;
@@ -487,6 +499,31 @@ int iGetTableOpt(tInfos *inf, const char *key, double *dest, int capacity, int n
     if (t == nullptr)
         return 1;
     return copyTable(t, rows, ncols, dest, capacity, nrows, false, inf, key);
+}
+
+void iReportUnreadKeys(tInfos *inf)
+{
+    char *text = inf != nullptr ? InfoTraceReadsText(inf) : nullptr;
+    if (text != nullptr)
+        LogWarnF(EC_Init, "%s", text);
+    free(text);
+}
+
+void iReportUnreadKeysAll(void)
+{
+    std::vector<tInfos *> handles(64);
+    int n;
+    while ((n = InfoTracedHandles(handles.data(), (int)handles.size())) == (int)handles.size())
+        handles.resize(2 * handles.size());
+    std::vector<std::string> told;
+    for (int i = 0; i < n; i++) {
+        char *text = InfoTraceReadsText(handles[i]);
+        if (text != nullptr && std::find(told.begin(), told.end(), text) == told.end()) {
+            LogWarnF(EC_Init, "%s", text);
+            told.emplace_back(text);
+        }
+        free(text);
+    }
 }
 
 int iEntryExists(tInfos *inf, const char *key)

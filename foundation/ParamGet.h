@@ -56,6 +56,14 @@ double *iGetTableOpt3(tInfos *inf, const char *key, double *def, int ncols, int 
 int     iGetTableOpt(tInfos *inf, const char *key, double *dest, int capacity, int ncols,
                      int *nrows);
 
+/* Keys nobody read: every parameter file a start reads has its reads traced (InfoTraceReads); at
+   the end, one warning per file names its keys that no module read while a module asked for a key
+   a letter or two away (a misspelt key silently gives its default). iReportUnreadKeys ends the
+   trace of one handle (before a reader deletes it), iReportUnreadKeysAll that of every handle still
+   traced (the end of a start), telling a file's keys once however many handles read it. */
+void        iReportUnreadKeys(tInfos *inf);
+void        iReportUnreadKeysAll(void);
+
 /* Key tests and setters */
 int         iEntryExists(tInfos *inf, const char *key);
 int         iEntryHasValue(tInfos *inf, const char *key);

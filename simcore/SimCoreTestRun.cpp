@@ -70,31 +70,6 @@ void reportUnresolvedValues()
     InfoClearUnresolved();
 }
 
-// After the start, in one warning per file, the keys of the test run and the vehicle data set that
-// no module read while a module looked for a key a letter or two away: a misspelt key is otherwise
-// silently replaced by its default.
-void reportMisspeltKeys()
-{
-    for (tInfos *h : {SimCore.TestRun, SimCore.VehicleInf}) {
-        char **keys = InfoTraceReadsEnd(h);
-        if (keys == nullptr)
-            continue;
-        std::string list;
-        int n = 0;
-        for (char **k = keys; *k != nullptr; k++, n++) {
-            if (n == 20) {
-                list += ", ...";
-                break;
-            }
-            const std::string line = *k;
-            const size_t tab = line.find('\t');
-            list += (list.empty() ? "'" : ", '") + line.substr(0, tab) + "' (for '" + line.substr(tab + 1) + "'?)";
-        }
-        LogWarnF(EC_Init, "Keys of '%s' that no module read: %s", orEmpty(InfoGetFilename(h)), list.c_str());
-        InfoFreeTxt(keys);
-    }
-}
-
 // Waits for the previous run's end work and result writer; bounded so a stuck one cannot block.
 int waitForPreviousRun()
 {
@@ -299,6 +274,7 @@ int SimCore_TestRun_Start(void)
 
     if (SimCore_Param_Update_Get() < 0)
         failed = true;
+    InfoTraceReads(SimCore.SimParam);
     simCore_DataModules_FollowSimParam();
     if (SimCore_PrepareStoring_1st() < 0)
         failed = true;
@@ -386,10 +362,13 @@ int SimCore_Vehicle_Start(void)
         const char *t1 = iGetStrOpt(SimCore.TestRun, "Trailer", nullptr);
         if (!emptyText(t1) && iRead2(nullptr, SimCore.TrailerInf, simCore_DataPath("Trailer", t1).c_str(), "Trailer") == 0) {
             nTrailer = 1;
+            InfoTraceReads(SimCore.TrailerInf);
             const char *t2 = iGetStrOpt(SimCore.TestRun, "Trailer2", nullptr);
             if (!emptyText(t2) &&
-                iRead2(nullptr, SimCore.Trailer2Inf, simCore_DataPath("Trailer", t2).c_str(), "Trailer2") == 0)
+                iRead2(nullptr, SimCore.Trailer2Inf, simCore_DataPath("Trailer", t2).c_str(), "Trailer2") == 0) {
                 nTrailer = 2;
+                InfoTraceReads(SimCore.Trailer2Inf);
+            }
         }
     }
     SimCore.nTrailer = nTrailer;
@@ -460,10 +439,14 @@ int simCore_TestRun_Start_End(int startFailed)
     DDictReady();
     DDictEnableSending();
     reportUnresolvedValues();
-    reportMisspeltKeys();
-    if (startFailed)
+    if (startFailed) {
+        iReportUnreadKeysAll();
         return 0;   // no result file for a run that will not run: its messages would hide the cause
-    if (SimCore_PrepareStoring_2nd() < 0)
+    }
+    // After the storing's reads (the output quantities of the test run): the last of the start.
+    const int storing = SimCore_PrepareStoring_2nd();
+    iReportUnreadKeysAll();
+    if (storing < 0)
         return -1;
     if (SimCore.StoreMode == DStoreMode_FromStart && !simCore.TimeStatDeferred && simCore_DStore_BeginRun() < 0)
         return -1;

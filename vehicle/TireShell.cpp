@@ -108,6 +108,8 @@ int createTire(tTire *t, const char *fname, int tireNo, int side, int twin)
     if (t->Param == nullptr)
         return -3;
     bool dummy = *fname == '\0' || iRead2(nullptr, t->Param, fname, "Tire") != 0;
+    if (!dummy)
+        InfoTraceReads(t->Param);
     if (dummy) {
         InfoDelete(t->Param);
         t->Param = InfoNew();

@@ -222,7 +222,10 @@ private:
             return -1;
         axle_->KnCFile = InfoNew();
         axle_->KnCFileBound = 0;
-        return iRead2(nullptr, axle_->KnCFile, path.c_str(), msg_.c_str()) == 0 ? 0 : -1;
+        if (iRead2(nullptr, axle_->KnCFile, path.c_str(), msg_.c_str()) != 0)
+            return -1;
+        InfoTraceReads(axle_->KnCFile);
+        return 0;
     }
 
     // Creates the instances of one model for both wheels and appends the entry (also when a side

@@ -134,6 +134,7 @@ bool readRecord(tFMU *fmu, const std::string &path)
     if (iRead2(nullptr, fmu->wiring, fmu->wiringPath.c_str(), nullptr) < 0)
         return false;
     tInfos *w = fmu->wiring;
+    InfoTraceReads(w);
     if (InfoKeyKind(w, "FileIdent") != 0 && SimCore_ParseFileIdent(w, "PlugInfo", 1, 1, nullptr) != 0)
         return false;
     const char *pluginfoName = iGetStr(w, "FMU.Name");

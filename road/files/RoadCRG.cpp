@@ -30,6 +30,15 @@ constexpr int maxChannels = 1 << 20;
 constexpr double maxLineLength = 1e6;
 // How far a record may lie from the line through the picked points (m).
 constexpr double lineTolerance = 2e-5;
+// A turn of the line at a record this much sharper than the turns beside it is a kink (rad), held
+// by points this far along both steps next to it (of a step), none nearer than kinkHoldMin (m):
+// the swing grows with the step, and pieces much shorter than the road is wide are hard to find
+// points on.
+constexpr double kinkAngle = 0.05;
+constexpr double kinkHold[] = {0.1, 0.25, 0.5};
+constexpr double kinkHoldMin = 0.05;
+// How far the centre spline may bend away from the straight line between two records (m).
+constexpr double bendTolerance = 1e-4;
 
 enum Section { secNone, secMods, secOpts, secFile, secHeader, secComment, secKD };
 
@@ -871,15 +880,59 @@ private:
         if (last != N_ - 1)
             picked_.push_back(N_ - 1);
         followLine();
-        int count = static_cast<int>(picked_.size());
+        holdKinks();
+        int count = static_cast<int>(at_.size());
         rec_->points = static_cast<double(*)[2]>(roadMemAlloc(count, sizeof(double[2])));
         if (!rec_->points)
             return;
         for (int k = 0; k < count; ++k) {
-            rec_->points[k][0] = x_[picked_[k]] - crg_->x.start;
-            rec_->points[k][1] = y_[picked_[k]] - crg_->y.start;
+            rec_->points[k][0] = between(x_, at_[k]) - crg_->x.start;
+            rec_->points[k][1] = between(y_, at_[k]) - crg_->y.start;
         }
         rec_->nPoints = count;
+    }
+
+    // The value of a per-record array at a position counted in records, linear between them.
+    double between(const std::vector<double> &a, double at) const
+    {
+        const int i = std::min(static_cast<int>(at), N_ - 2);
+        return a[i] + (at - i) * (a[i + 1] - a[i]);
+    }
+
+    // A record where the file's line turns sharply against the turns beside it (a kink of its
+    // heading): a spline through the records swings wide of both steps at it and rings on beyond,
+    // and the grid beside the kink with it. Points on both steps, closer and closer to the record,
+    // keep the line on the file's.
+    void holdKinks()
+    {
+        at_.assign(picked_.begin(), picked_.end());
+        if (!crg_->phi.present && !crg_->x.present)
+            return;
+        auto turn = [&](int k) {
+            const double before = std::atan2(y_[k] - y_[k - 1], x_[k] - x_[k - 1]);
+            const double after = std::atan2(y_[k + 1] - y_[k], x_[k + 1] - x_[k]);
+            return std::remainder(after - before, 2.0 * M_PI);
+        };
+        std::vector<double> kinks;
+        for (int k = 1; k + 1 < N_; ++k) {
+            bool kink = N_ > 3;
+            for (int j : {k - 1, k + 1})
+                if (j >= 1 && j + 1 < N_)
+                    kink = kink && std::fabs(turn(k)) > std::fabs(turn(j)) && std::fabs(turn(k) - turn(j)) > kinkAngle;
+            if (!kink)
+                continue;
+            kinks.push_back(k);
+            for (double f : kinkHold)
+                if (f * std::fabs(du_) >= kinkHoldMin)
+                    kinks.insert(kinks.end(), {k - f, k + f});
+        }
+        std::sort(kinks.begin(), kinks.end());
+        if (kinks.empty())
+            return;
+        std::vector<double> merged(at_.size() + kinks.size());
+        std::merge(at_.begin(), at_.end(), kinks.begin(), kinks.end(), merged.begin());
+        merged.erase(std::unique(merged.begin(), merged.end()), merged.end());
+        at_.swap(merged);
     }
 
     // The line a File segment lays through the picked points leaves the first and ends in the last
@@ -954,7 +1007,12 @@ private:
         }
     }
 
-    double centreValue(int record) const { return crg_->longSections[centre_].values[record]; }
+    double centreValueAt(double at) const
+    {
+        const double *c = crg_->longSections[centre_].values;
+        const int i = std::min(static_cast<int>(at), N_ - 2);
+        return c[i] + (at - i) * (c[i + 1] - c[i]);
+    }
 
     int elevation()
     {
@@ -965,7 +1023,7 @@ private:
             memset(&node, 0, sizeof(node));
             node.h.id = -1;
             node.sIn = rec_->s[k];
-            node.value = centreValue(picked_[k]);
+            node.value = centreValueAt(at_[k]);
             node.slope = ROAD_NOVALUE;
             node.kind = ROAD_NODE1D_CUBIC;
             if (roadListAddElement(road_, &centreList_, &node, -1, rec_->s[k]) < 0
@@ -984,11 +1042,49 @@ private:
         auto *last = reinterpret_cast<tNode1D *>(centreList_.elems[centreList_.count - 1]);
         first->slope = e->slope0;
         last->slope = e->slope1;
+        // The end slopes stay those chords: the slopes of the first and last pieces.
         roadUpdateNode1DList(road_, &centreList_, ROAD_NODE1D_CUBIC, 0.0, first->h.s, first->value,
                              last->h.s, last->value);
-        roadCalcNode1DList(&centreList_, nullptr, &e->slope0, first->h.s);
-        roadCalcNode1DList(&centreList_, nullptr, &e->slope1, last->h.s);
+        // The format interpolates the centre linearly between its records and the grid is
+        // relative to the centre, so the surface between two records is the spline's bend away
+        // from its chord there. Where that bend shows (a centre that steps), the centre runs
+        // straight between the resampled records instead, and the grid makes up the rest.
+        if (splineBends()) {
+            for (int k = 0; k < centreList_.count; ++k)
+                reinterpret_cast<tNode1D *>(centreList_.elems[k])->kind = ROAD_NODE1D_LINEAR;
+            roadUpdateNode1DList(road_, &centreList_, ROAD_NODE1D_LINEAR, 0.0, first->h.s, first->value,
+                                 last->h.s, last->value);
+            e->linear = 1;
+        }
         return 0;
+    }
+
+    // The s of record i along the link: its row of the grid.
+    double rowS(int i) const
+    {
+        const double u = crg_->u.present ? crg_->u.values[i] - crg_->u.values[0] : i * du_;
+        return u * rec_->s[rec_->nPoints - 1] / L_;
+    }
+
+    // Whether the centre spline leaves its chord between two records by more than bendTolerance.
+    bool splineBends() const
+    {
+        int hint = -1;
+        auto at = [&](double s) {
+            double z = 0.0;
+            roadCalcNode1DListHint(&centreList_, &hint, &z, nullptr, s);
+            return z;
+        };
+        double s0 = rowS(0), z0 = at(s0);
+        for (int i = 1; i < N_; ++i) {
+            const double s1 = rowS(i), z1 = at(s1);
+            for (double f : {0.25, 0.5, 0.75})
+                if (std::fabs(at(s0 + f * (s1 - s0)) - (z0 + f * (z1 - z0))) > bendTolerance)
+                    return true;
+            s0 = s1;
+            z0 = z1;
+        }
+        return false;
     }
 
     int grid()
@@ -1055,6 +1151,7 @@ private:
     double du_ = 0.0, b_ = 1.0, gridFac_ = 1.0, bankFac_ = 1.0, L_ = 0.0;
     std::vector<double> x_, y_, z_;
     std::vector<int> picked_;
+    std::vector<double> at_;   // the points' positions in records, ascending
     tRoadList centreList_{};
 };
 

@@ -373,8 +373,15 @@ int RoadReadInfoFile(tRoad *road, const char *path)
     }
     replaceFileName(road, name.c_str());
     filesInProgress.push_back(canonical);
+    InfoTraceReads(inf);
     int rv = RoadReadInf(road, inf);
     filesInProgress.pop_back();
+    // A misspelt key of the road file is told like those of the other parameter files.
+    if (char *unread = InfoTraceReadsText(inf)) {
+        if (RoadLogWarn)
+            RoadLogWarn(1, "%s", unread);
+        free(unread);
+    }
     InfoDelete(inf);
     return rv > 0 ? 0 : rv;
 }

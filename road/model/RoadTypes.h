@@ -213,6 +213,7 @@ typedef struct tRoadExtFData {
     int count, capacity;
     tRoadExtFDataItem *items;
     double slope0, slope1;   /* -999.0: not given */
+    int linear;              /* straight between the items (an OpenCRG centre a spline would bend) */
 } tRoadExtFData;
 
 /* One loaded external geometry file, owned by the road's table. */

@@ -398,7 +398,7 @@ int mergeExtFile(tRoad *road, int kind, const tRoadExtFile *file, tRoadList *tar
         node.sIn = fileS * P->sFacA * P->sFacB;
         node.value = f * item.value;
         node.slope = ROAD_NOVALUE;
-        node.kind = ROAD_NODE1D_CUBIC;
+        node.kind = table->linear ? ROAD_NODE1D_LINEAR : ROAD_NODE1D_CUBIC;
         if (entry == 0 || entry == m - 1) {
             double given = entry == 0 ? table->slope0 : table->slope1;
             if (!P->useEndSlopes)

@@ -181,7 +181,9 @@ void loadRCSMaps()
             InfoDelete(inf);
             continue;
         }
+        InfoTraceReads(inf);
         const int ok = radar::loadRCSMap(inf, RCSNames[c], &RCSMaps[c]);
+        iReportUnreadKeys(inf);
         InfoDelete(inf);
         if (ok != 0)
             return;
@@ -327,7 +329,9 @@ int readSensor(tInfos *v, int i)
                 LogErrF(EC_Init, "Radarsensor: error reading antenna gain map '%s'\n", path);
                 ok = false;
             } else {
+                InfoTraceReads(inf);
                 ok = radar::loadGainMap(inf, &s) == 0;
+                iReportUnreadKeys(inf);
             }
             InfoDelete(inf);
         }

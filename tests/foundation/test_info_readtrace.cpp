@@ -1,6 +1,8 @@
 // Keys of a file nobody read that look like a misspelling of a key a reader asked for: which count
 // as one, and which are other entries or keys a reader only reads in other modes.
 #include "test_info_util.h"
+#include "ParamGet.h"
+#include "common/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -65,3 +67,29 @@ TEST(InfoTraceReads, OnlyWhileTracedAndOnlyOnce)
 }
 
 } // namespace
+
+// The traces still open are told at the end of a start in one warning per file, also for a file two
+// handles read; a handle deleted before drops out, and every trace ends with the warning.
+TEST(InfoTraceReads, OpenTracesAreToldOncePerFile)
+{
+    vqtest::LogCapture capture;
+    Handle a, b;
+    for (tInfos *h : {a.h, b.h}) {
+        readText(h, kHead11 + "Radial.Dampng = 5\n");
+        InfoTraceReads(h);
+        const char *v = nullptr;
+        InfoGetStrDef(&v, h, "Radial.Damping", "");
+    }
+    tInfos *other = InfoNew();
+    readText(other, kHead11 + "Kin.Radus = 1\n");
+    InfoTraceReads(other);
+    iGetDblOpt(other, "Kin.Radius", 0.3);
+    InfoDelete(other);
+    iReportUnreadKeysAll();
+    EXPECT_EQ(capture.count("that no module read: 'Radial.Dampng' (for 'Radial.Damping'?)"), 1) << testing::PrintToString(capture.problems());
+    EXPECT_EQ(capture.count("Kin.Radus"), 0) << testing::PrintToString(capture.problems());
+    iReportUnreadKeysAll();
+    EXPECT_EQ(capture.count("that no module read"), 1) << testing::PrintToString(capture.problems());
+    tInfos *none[1];
+    EXPECT_EQ(InfoTracedHandles(none, 1), 0);
+}

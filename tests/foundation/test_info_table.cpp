@@ -46,15 +46,12 @@ TEST(InfoTable, CommentsTagsAndErrors)
     free(t);
     EXPECT_EQ(InfoGetTable(h, "Bad", 1, &rows), nullptr);
     EXPECT_EQ(InfoErrno, 16);
-    // NaN is no number of a table, whatever its spelling; infinity is one.
-    readText(h, kHead11 + "NaN = 1 nan 3\nNeg = -NAN 2\nInf = 1 inf\n");
-    for (const char *key : {"NaN", "Neg"}) {
+    // NaN and infinity are no numbers of a table, whatever their spelling (or an overflow).
+    readText(h, kHead11 + "NaN = 1 nan 3\nNeg = -NAN 2\nInf = 1 inf\nNegInf = -Infinity 2\nHuge = 1e999\n");
+    for (const char *key : {"NaN", "Neg", "Inf", "NegInf", "Huge"}) {
         EXPECT_EQ(InfoGetTable(h, key, 1, &rows), nullptr) << key;
         EXPECT_EQ(InfoErrno, 16) << key;
     }
-    t = InfoGetTable(h, "Inf", 1, &rows);
-    EXPECT_EQ(vec(t, rows), (std::vector<double>{1, HUGE_VAL}));
-    free(t);
     EXPECT_EQ(InfoGetTable(h, "Empty", 1, &rows), nullptr);
     EXPECT_EQ(InfoErrno, 17);
     EXPECT_EQ(InfoGetTable(h, "Missing", 1, &rows), nullptr);

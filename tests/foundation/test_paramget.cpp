@@ -145,7 +145,7 @@ TEST_F(ParamGetTest, OptionalReadsFallBackSilently)
 
 // Values that are not (entirely) numbers, or that the conversion clamps, are taken as before but
 // with a warning naming key and file; an int is clamped, never wrapped.
-// A value that is no number (NaN included) is refused: an error naming key and file, counted, and
+// A value that is no number (NaN and infinity included) is refused: an error naming key and file, counted, and
 // the caller's default in its place (0 for a required read). A number the conversion had to clamp,
 // or one with something behind it, is taken with a warning.
 TEST_F(ParamGetTest, NoNumbersAreRefusedAndDoubtfulNumbersWarned)
@@ -171,8 +171,17 @@ TEST_F(ParamGetTest, NoNumbersAreRefusedAndDoubtfulNumbersWarned)
         {"two", [&] { return iGetIntOpt(inf, "V", 5); }, 5, "Value of 'V' is not a number: 'two', " + file, ""},
         {"two", [&] { return (double)iGetLong(inf, "V"); }, 0, "Value of 'V' is not a number: 'two', " + file, ""},
         {"1,5", [&] { return iGetDbl(inf, "V"); }, 1, "", "Value of 'V' is not entirely a number: '1,5', taken as 1, " + file},
-        {"1e999", [&] { return iGetDblOpt(inf, "V", 1); }, HUGE_VAL, "",
-         "Value of 'V' is out of range: '1e999', taken as inf, " + file},
+        {"inf", [&] { return iGetDblOpt(inf, "V", 1); }, 1, "Value of 'V' is not a finite number: 'inf', " + file, ""},
+        {"-Infinity", [&] { return iGetDbl(inf, "V"); }, 0,
+         "Value of 'V' is not a finite number: '-Infinity', " + file, ""},
+        {"1e999", [&] { return iGetDblOpt(inf, "V", 1); }, 1, "Value of 'V' is not a finite number: '1e999', " + file, ""},
+        {"inf", [&] {
+             tInfos *list[] = {inf, nullptr};
+             return iGetDblOptV(list, "V", 3);
+         }, 3, "Value of 'V' is not a finite number: 'inf', " + file, ""},
+        {"inf %", [&] { return iGetDblPercOpt(inf, "V", 10, 4); }, 4,
+         "Value of 'V' is not a finite number: 'inf %', " + file, ""},
+        {"1e-999", [&] { return iGetDblOpt(inf, "V", 1); }, 0, "", "Value of 'V' is out of range: '1e-999', taken as 0, " + file},
         {"4294967298", [&] { return iGetIntOpt(inf, "V", 5); }, 2147483647, "",
          "Value of 'V' is out of range: '4294967298', taken as 2147483647, " + file},
         {"-4294967298", [&] { return iGetInt(inf, "V"); }, -2147483648.0, "",

@@ -562,10 +562,10 @@ struct CrgRoad {
     ~CrgRoad() { RoadDeleteRoadEval(eval); }
 
     // The point on the road (rv 0 and on this link) or a failed result.
-    tRoadGeoEvalExtResult at(double x, double y) const
+    tRoadGeoEvalExtResult at(double x, double y, double z = 0.0) const
     {
         tRoadGeoEvalExtResult r{};
-        const double xyz[3] = {x, y, 0.0};
+        const double xyz[3] = {x, y, z};
         if (RoadGeoEvalExt(eval, nullptr, xyz, &r) != 0)
             r.linkId = -1;
         return r;
@@ -754,9 +754,9 @@ TEST(RoadCRG, MessagesNameTheFileAndTheRecord)
     }
 }
 
-// A centre height that steps between two records: the surface is the file's at every node; the
-// link's elevation profile is the cubic spline through the resampled centre, so between records
-// its bend remains (the format interpolates linearly), with the bilinear mesh below 1 cm here.
+// A centre height that steps between two records: the surface is the file's at every node, and
+// with the bilinear mesh between them too (the centre runs straight between its records); the
+// bicubic mesh rounds the step.
 TEST(RoadCRG, SteppedCentreIsExactAtTheNodes)
 {
     auto z = [](double u, double v) { return (u >= 10.0 - 1e-9 ? 0.2 : 0.0) + 0.01 * v; };
@@ -778,7 +778,133 @@ TEST(RoadCRG, SteppedCentreIsExactAtTheNodes)
             }
         }
         if (interpolation == 1) {
-            EXPECT_LT(between, 0.01);
+            EXPECT_LT(between, 1e-6);
         }
+    }
+}
+
+namespace {
+
+double platformZ(double u, double v)
+{
+    const double centre = static_cast<int>(u + 1e-9) % 2 == 0 ? 1.0 : 1.5;
+    return centre + 0.02 * v + (std::fabs(v) <= 1.0 + 1e-9 ? 0.1 : 0.0);
+}
+
+double kinkedPhi(int i)
+{
+    return static_cast<float>(0.1 + 2.0 * i / 25.0 + (i >= 20 ? 64.0 * M_PI / 180.0 : 0.0));
+}
+
+double kinkedZ(double u, double v)
+{
+    return 0.3 + 0.01 * u + 0.03 * std::sin(0.7 * u) + 0.02 * v + 0.01 * v * v;
+}
+
+// A file's grid as the format evaluates it: the reference line is the polyline of its records
+// (record i + 1 one step along heading i + 1 from record i), a point (u, v) lies v to the left of
+// the line at u, and its height is linear in u and in v between the grid's nodes. Points are drawn
+// at random inside the borders, and at 1e-6 inside them; a point nearer to another step of the
+// line than to its own (inside a kink) has no unique (u, v) and is passed over.
+struct GridSurface {
+    std::function<double(double, double)> z;
+    double du;
+    int records;
+    std::vector<double> vs;
+    std::function<double(int)> phi;   // heading of record i; null for a straight line along x
+
+    double length() const { return du * (records - 1); }
+
+    // The point (x, y) of (u, v), or false when it is not uniquely that point's.
+    bool place(double u, double v, double xy[2]) const
+    {
+        std::vector<double> px(records, 0.0), py(records, 0.0);
+        for (int i = 1; i < records; ++i) {
+            const double h = phi ? phi(i) : 0.0;
+            px[i] = px[i - 1] + du * std::cos(h);
+            py[i] = py[i - 1] + du * std::sin(h);
+        }
+        const int k = std::min(static_cast<int>(u / du), records - 2);
+        const double h = phi ? phi(k + 1) : 0.0, c = std::cos(h), s = std::sin(h);
+        xy[0] = px[k] + (u - k * du) * c - v * s;
+        xy[1] = py[k] + (u - k * du) * s + v * c;
+        for (int m = 0; m + 1 < records; ++m) {
+            const double ex = px[m + 1] - px[m], ey = py[m + 1] - py[m];
+            const double f = std::clamp(((xy[0] - px[m]) * ex + (xy[1] - py[m]) * ey) / (du * du), 0.0, 1.0);
+            const double d = std::hypot(xy[0] - px[m] - f * ex, xy[1] - py[m] - f * ey);
+            if (m != k && d < std::fabs(v) - 1e-3)
+                return false;
+        }
+        return true;
+    }
+
+    // The largest difference between the road and the grid at n random points and at the points
+    // 1e-6 inside the four borders.
+    double worst(const CrgRoad &r, int n, double *atU, double *atV) const
+    {
+        uint32_t seed = 4711;
+        auto next = [&seed]() {
+            seed = seed * 1664525u + 1013904223u;
+            return (seed >> 8) / 16777216.0;
+        };
+        const double in = 1e-6, v0 = vs.front() + in, v1 = vs.back() - in, L = length();
+        std::vector<std::pair<double, double>> points;
+        for (int k = 0; k < n; ++k)
+            points.emplace_back(L * next(), v0 + (v1 - v0) * next());
+        for (int k = 0; k <= 40; ++k) {
+            const double a = k / 40.0;
+            points.emplace_back(in + a * (L - 2 * in), v0);
+            points.emplace_back(in + a * (L - 2 * in), v1);
+            points.emplace_back(in, v0 + a * (v1 - v0));
+            points.emplace_back(L - in, v0 + a * (v1 - v0));
+        }
+        double worst = 0.0;
+        for (const auto &[u, v] : points) {
+            double xy[2];
+            if (!place(u, v, xy))
+                continue;
+            const double expected = bilinear(z, du, vs, u, v);
+            RoadResetRoadEval(r.eval, r.h.get());   // each point found afresh, at its height
+            const tRoadGeoEvalExtResult p = r.at(xy[0], xy[1], expected);
+            EXPECT_TRUE(r.found(p)) << u << " " << v;
+            const double d = std::fabs(p.xyz[2] - expected);
+            if (d > worst) {
+                worst = d;
+                *atU = u;
+                *atV = v;
+            }
+        }
+        return worst;
+    }
+};
+
+} // namespace
+
+// Between its records the road is the format's surface: linear in u and in v between the grid's
+// nodes, also where the centre height steps (the platform: a spline through the centre would
+// overshoot every step) and beside a kink of the reference line (the line through the records
+// would swing wide of it). A centre that is smooth between its records keeps a smooth profile.
+TEST(RoadCRG, SurfaceBetweenRecordsIsTheFormatsGrid)
+{
+    std::vector<double> kinkedSections;
+    for (int j = 0; j < 11; ++j)
+        kinkedSections.push_back(-1.25 + 0.25 * j);
+    struct Case {
+        const char *file;
+        GridSurface grid;
+        double tolerance;
+        int straightCentre;
+    };
+    const Case cases[] = {
+        {"platform.crg", {platformZ, 0.25, 61, {-1.5, -1.0, -0.5, 0.0, 0.5, 1.0, 1.5}, nullptr}, 1e-3, 1},
+        {"kinked_arc.crg", {kinkedZ, 2.0, 41, kinkedSections, kinkedPhi}, 5e-3, 1},
+        {"straight.crg", {straightZ, 0.25, 41, {-1.0, -0.5, 0.0, 0.5, 1.0}, [](int) { return 0.3; }}, 1e-4, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.file);
+        CrgRoad r(fixture(c.file), 1);
+        double u = 0.0, v = 0.0;
+        EXPECT_LT(c.grid.worst(r, 2000, &u, &v), c.tolerance) << "at u " << u << ", v " << v;
+        EXPECT_EQ(r.h.get()->extFiles[0]->elev->linear, c.straightCentre);
     }
 }

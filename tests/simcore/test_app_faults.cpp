@@ -272,12 +272,15 @@ TEST_F(AppFaults, StepSizesOutOfRangeAreRefused)
     }
 }
 
-// Values that are no numbers, or too few of them, are refused naming file and key, where they ran
-// on NaN, on a made-up default or on wheels without brake torque.
+// Values that are no numbers (NaN, infinity), or too few of them, are refused naming file and key,
+// where they ran on NaN, into a model instability, on a made-up default or on wheels without brake
+// torque.
 TEST_F(AppFaults, ValuesThatAreNoNumbersAreRefusedNamingFileAndKey)
 {
     variant("Vehicle", "DefaultCar", "MassAbc", {{"Body.mass", "abc"}});
     variant("Vehicle", "DefaultCar", "SpringNaN", {{"SuspF.Spring", ":\n\t0.0\t0.0\n\t1.0\tnan"}});
+    variant("Vehicle", "DefaultCar", "MassInf", {{"Body.mass", "inf"}});
+    variant("Vehicle", "DefaultCar", "SpringInf", {{"SuspF.Spring", ":\n\t0.0\t0.0\n\t1.0\t-inf"}});
     variant("Vehicle", "DefaultCar", "BrakeOneValue",
             {{"Brake.Kind", "Hyd 1"}, {"Brake.System.Kind", "PresDistrib 1"}, {"Brake.System.PedalAct2pMC", "100"},
              {"Brake.System.pWB2Trq", "10"}});
@@ -288,6 +291,11 @@ TEST_F(AppFaults, ValuesThatAreNoNumbersAreRefusedNamingFileAndKey)
     } cases[] = {
         {"MassAbc", {{"Vehicle", "MassAbc"}}, "Value of 'Body.mass' is not a number: 'abc', file './Data/Vehicle/MassAbc'"},
         {"SpringNaN", {{"Vehicle", "SpringNaN"}}, "Syntax error 'SuspF.Spring', file './Data/Vehicle/SpringNaN'"},
+        {"MassInf", {{"Vehicle", "MassInf"}},
+         "Value of 'Body.mass' is not a finite number: 'inf', file './Data/Vehicle/MassInf'"},
+        {"SpringInf", {{"Vehicle", "SpringInf"}}, "Syntax error 'SuspF.Spring', file './Data/Vehicle/SpringInf'"},
+        {"StartSpeedHuge", {{"DrivMan.Init.Velocity", "1e999"}},
+         "Value of 'DrivMan.Init.Velocity' is not a finite number: '1e999', file '././Data/TestRun/StartSpeedHuge'"},
         {"BrakeOneValue", {{"Vehicle", "BrakeOneValue"}},
          "HydBrakeSystem 'PresDistrib': 'Brake.System.pWB2Trq' holds 1 values, one per wheel (4) expected, file "
          "'./Data/Vehicle/BrakeOneValue'"},
@@ -333,6 +341,14 @@ TEST_F(AppFaults, MisspeltKeysAreNamedInOneWarningPerFile)
     expectRefused("NoMass", "Vehicle: Body.mass: the car body has no mass (neither 'Body.mass' nor 'BodyA.mass' and "
                             "'BodyB.mass' give one), file './Data/Vehicle/NoMass'");
     EXPECT_NE(log().find("Keys of './Data/Vehicle/NoMass' that no module read: 'Body.mas' (for 'Body.mass'?)"),
+              std::string::npos) << log();
+
+    // The test run's output quantities are read when the storing is prepared, after the rest.
+    variant("TestRun", "DefaultCar", "MisspeltOutQuants", {{"DStore.OutQuant", "Time Car.v"}});
+    apptest::fs::remove_all(project / "SimOutput");
+    ASSERT_EQ(run("MisspeltOutQuants", kRunTimeoutMs), 0) << app->output() << log();
+    EXPECT_NE(log().find("Keys of '././Data/TestRun/MisspeltOutQuants' that no module read: 'DStore.OutQuant' (for "
+                         "'DStore.OutQuants'?)"),
               std::string::npos) << log();
 
     // The project's own runs name none.

@@ -217,7 +217,7 @@ INSTANTIATE_TEST_SUITE_P(
                                    "Trailer: 'Body.mass' must be finite and greater than 0 (-5), file '",
                                    "Body.mass = -5\n"},
                       FailingStart{"massInf", true, standing(1),
-                                   "Trailer: 'Body.mass' must be finite and greater than 0 (inf), file '",
+                                   "Value of 'Body.mass' is not a finite number: 'inf', file '",
                                    "Body.mass = inf\n"},
                       FailingStart{"emptyFile", true,
                                    "Vehicle = E2ECar\nTrailer = Empty\nRoad.FName = Straight.rd6\nRoad.VhclRoute = "

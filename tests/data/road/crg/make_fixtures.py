@@ -14,6 +14,11 @@ tests state the same functions. Run it again after a change: it rewrites every f
                       records at u = 9.5 and 10 (plus 0.01 v)
   first_phi_nan.crg   binary, double: an arc of radius 30 m whose heading channel starts with NaN,
                       the header's start heading 0.2; heights 0.05 v
+  platform.crg        text, double: a straight line, 0.25 m records, whose centre height steps
+                      between 1.0 and 1.5 m every metre; a raised platform across (see platform_z)
+  kinked_arc.crg      binary, single: an arc (heading 0.1 + u / 25) that turns by 64 degrees
+                      between the records at u = 38 and 40, 2 m records, a gently rolling
+                      surface (see kinked_z)
 """
 import math
 import os
@@ -87,6 +92,34 @@ def main():
           'reference_line_start_x = 1.0\nreference_line_start_y = 2.0\nreference_line_start_phi = 0.2\n'
           'reference_line_increment = 0.1\n',
           ['reference line phi,rad'] + sections(vs), rows, 'KDBI')
+
+    # platform: heading 0, 61 records every 0.25 m
+    vs = [-1.5, -1.0, -0.5, 0.0, 0.5, 1.0, 1.5]
+    write('platform.crg',
+          'reference_line_start_x = 0.0\nreference_line_start_y = 0.0\nreference_line_start_phi = 0.0\n'
+          'reference_line_increment = 0.25\n',
+          sections(vs), [[platform_z(0.25 * i, v) for v in vs] for i in range(61)], 'LDFI')
+
+    # kinked arc: heading channel on 41 records every 2 m
+    vs = [-1.25 + 0.25 * j for j in range(11)]
+    write('kinked_arc.crg',
+          'reference_line_start_x = 0.0\nreference_line_start_y = 0.0\nreference_line_start_phi = 0.1\n'
+          'reference_line_increment = 2.0\n',
+          ['reference line phi,rad'] + sections(vs),
+          [[kinked_phi(i)] + [kinked_z(2.0 * i, v) for v in vs] for i in range(41)], 'KRBI')
+
+
+def platform_z(u, v):
+    centre = 1.0 if int(u + 1e-9) % 2 == 0 else 1.5
+    return centre + 0.02 * v + (0.1 if abs(v) <= 1.0 + 1e-9 else 0.0)
+
+
+def kinked_phi(i):
+    return 0.1 + 2.0 * i / 25.0 + (math.radians(64.0) if i >= 20 else 0.0)
+
+
+def kinked_z(u, v):
+    return 0.3 + 0.01 * u + 0.03 * math.sin(0.7 * u) + 0.02 * v + 0.01 * v * v
 
 
 if __name__ == '__main__':
