@@ -49,12 +49,19 @@ else
 fi
 echo "$name: tests ran in $((SECONDS - start)) s (all of their output: $testLog)"
 
-# The failed tests run once more, alone. Each is then a known flaky test that passed (named, with
-# why), or a failure: failed again, or passed alone but not known to be flaky.
+# The failed tests run once more, alone, chosen by name: CTest numbers the tests of a run that
+# selects some (-L, -E) apart from the whole list that --rerun-failed goes by, so that it could run
+# others. Each is then a known flaky test that passed (named, with why), or a failure: failed
+# again, or passed alone but not known to be flaky.
 if [ "$rc" -ne 0 ] && grep -q 'tests passed, ' "$testLog"; then
   rerunLog=$build/ctest-rerun.log
-  ctest --test-dir "$build" --rerun-failed --output-on-failure --timeout 600 >"$rerunLog" 2>&1 || true
   mapfile -t failed < <(sed -n '/^The following tests FAILED:/,$s/^[[:space:]]*[0-9]* - \([^ ]*\) (.*/\1/p' "$testLog")
+  names=$(printf '%s\n' "${failed[@]}" | sed 's/[][\.*^$+?(){}|]/\\&/g' | paste -sd'|')
+  if [ ${#failed[@]} -gt 0 ]; then
+    ctest --test-dir "$build" -R "^($names)\$" --output-on-failure --timeout 600 >"$rerunLog" 2>&1 || true
+  else
+    : >"$rerunLog"
+  fi
   mapfile -t passedAlone < <(sed -n 's/^ *[0-9]*\/[0-9]* Test *#[0-9]*: \([^ ]*\) .*Passed.*/\1/p' "$rerunLog")
   declare -A alone=()
   for t in "${passedAlone[@]}"; do alone[$t]=1; done
