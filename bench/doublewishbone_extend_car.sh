@@ -21,7 +21,7 @@ case $rear in FourLink | FourLinkExtend) ;; *) echo "doublewishbone_extend_car: 
 bench_app
 src=$PWD
 
-bench_project dwbext
+bench_project doublewishboneext
 mkdir -p "$project/Data/Chassis"
 for integ in LEIF Explicit; do
   sed "s/FName = DoubleWishbone\$/FName = DoubleWishboneExtend_$integ/; s/FName = FourLink\$/FName = ${rear}_$integ/" \

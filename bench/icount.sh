@@ -6,7 +6,7 @@
 #   PROGRAM   a benchmark program (build/rel/bench/bench_kvttire)
 #   FILTER    the benchmark's name (--benchmark_filter)
 #   FUNCTION  the function the benchmark's loop calls once per step, as callgrind names it
-#             (Tire_KVT_Calc, 'void vq::mcpherson::calcStep<...>(...)')
+#             (Tire_KVT_Calc, 'vq::linkaxle::LinkAxle::step(...)')
 #   CALLER    counts only the calls from callers whose name holds this text (default: every
 #             caller); 'driveLoop' leaves out the calls an axle's creation makes
 #   MIN_TIME  the benchmark's --benchmark_min_time under valgrind (default 0.2)

@@ -184,8 +184,11 @@ void gls_HandleLogging(int n, const double *x, const double *f, const char *name
         lf += snprintf(fs + lf, sizeof fs - lf, " %8g", f[i]);
     }
     Log("%3d: %s   %s   %s\n", nIteration, xs, fs, phaseName());
-    if (SimCore.LogVerbose > 5)
+    if (SimCore.LogVerbose > 5) {
         Car_Print(name);
+        if (Vhcl_Log_AnB != nullptr)
+            Vhcl_Log_AnB(name != nullptr ? name : "");
+    }
 }
 
 void printCar(const char *title)

@@ -6,8 +6,12 @@
 #include "DrivManPriv.h"
 
 #include "Driver.h"
+#include "ExtInp.h"
+#include "KVTDriver.h"
 #include "SimCore.h"
 #include "Vehicle.h"
+
+#include <cmath>
 
 
 using namespace dman;
@@ -84,7 +88,77 @@ void copyLongitudinal(const tDManeuver *m)
     }
 }
 
+// "VelExtInput" at its start: the profile from its beginning (the list's maneuver 0, or a restart),
+// or on from where the previous maneuver replaying it stopped.
+void velExtStart(tDManeuver *m)
+{
+    tDManeuver *prev = drivMan.iManPrev >= 0 && drivMan.iManPrev < drivMan.nMan ? &drivMan.Man[drivMan.iManPrev]
+                                                                                : nullptr;
+    m->VelExt.End = 0;
+    m->VelExt.tEnd = 0;
+    m->VelExt.StartDist = Vehicle.Distance;
+    m->VelExt.Offset = 0;
+    if (m->Number == 0 || m->VelExt.Restart || prev == nullptr || prev == m || prev->LongKind != 4)
+        return;
+    m->VelExt.StartDist = prev->VelExt.StartDist;
+    m->VelExt.Offset = prev->VelExt.Offset - prev->ManTime;
+}
+
+// The replayed targets at the maneuver's reference time: DM.v.Trgt, its limits, its slope and the
+// vehicle's deviation from it; all 0 without a replayed speed.
+void replayedTargets(const tDManeuver *m)
+{
+    const double t = m->ManTime - (m->LongKind == 4 ? m->VelExt.Offset : m->LongPreEnd.KeepTime);
+    double v = 0, a = 0, lo = 0, hi = 0, unused = 0;
+    const int rc = ExtInp_File_CalcQuant(ExtInpCh_Velocity, &v, &a, t);
+    ExtInp_File_CalcQuant(ExtInpCh_Velocity_LimitLo, &lo, &unused, t);
+    ExtInp_File_CalcQuant(ExtInpCh_Velocity_LimitHi, &hi, &unused, t);
+    drivMan.vTrgt = v;
+    drivMan.axTrgt = a;
+    drivMan.vdeltaTrgt = rc == 0 || rc == 2 ? Vehicle.PoI_v_1[0] - v : 0;
+    drivMan.vTrgt_LimitLo = lo;
+    drivMan.vTrgt_LimitHi = hi;
+}
+
 } // namespace
+
+extern "C" int DMan_Driver_VelCalc(tDManeuver *m, tKVTDrvLiteSpeedReq *req)
+{
+    const double t = m->ManTime - m->VelExt.Offset;
+    double v = 0, a = 0;
+    const int rc = ExtInp_File_CalcQuant(ExtInpCh_Velocity, &v, &a, t);
+    if (rc < 0) {
+        req->v = req->ax = 0;
+        return -1;
+    }
+    if (rc == 2 && !m->VelExt.End) {
+        m->VelExt.End = 1;
+        m->VelExt.tEnd = m->ManTime;
+    }
+    // A time ahead that is no number asks for the present.
+    const double ahead = std::isfinite(req->t) ? req->t : 0.0;
+    ExtInp_File_CalcQuant(ExtInpCh_Velocity, &v, &a, t + ahead);
+    req->v = v;
+    req->ax = a;
+    return 0;
+}
+
+extern "C" int Call_Driver_LiteLong_Calc(tDManeuver *m, double dt)
+{
+    replayedTargets(m);
+    const int rc = Driver_LiteLong_Calc(m, dt);
+    if (rc < 0)
+        return rc;
+    if (!suppressLong.on)
+        copyLongitudinal(m);
+    if (m->LongKind == 2 || m->LongKind == 3) {
+        // A speed target against the speed, an acceleration target against the acceleration.
+        preEndStep(m, m->LongPreEnd, m->LongKind == 3 ? Vehicle.PoI_a_1[0] : Vehicle.PoI_v_1[0], m->LongValue, dt);
+    } else if (m->LongKind == 4 && m->VelExt.End) {
+        m->TimeLimit = m->ManTime - dt;   // the replayed speed has run out
+    }
+    return rc;
+}
 
 namespace dman {
 
@@ -103,9 +177,12 @@ void driverStart(tDManeuver *m, double dt)
     case 6:
         Driver_Long_CalcStart(m, dt);
         break;
+    case 4:
+        velExtStart(m);
+        Driver_LiteLong_CalcStart(m, dt);
+        break;
     case 2:
     case 3:
-    case 4:
         Driver_LiteLong_CalcStart(m, dt);
         break;
     default:
@@ -137,10 +214,7 @@ void driverLongStep(tDManeuver *m, double dt)
     case 2:
     case 3:
     case 4:
-        if (Driver_LiteLong_Calc(m, dt) < 0)
-            return;
-        if (!suppressLong.on)
-            copyLongitudinal(m);
+        Call_Driver_LiteLong_Calc(m, dt);
         break;
     default:
         break;

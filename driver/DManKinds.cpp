@@ -319,6 +319,7 @@ void velExtRead(tInfos *inf, tDManeuver *m, const std::string &text, int gb)
     m->ShiftByDriver = gb == 1 ? (n >= 2 ? b : 0) : gb == 2 && n == 3 ? c : 0;
     m->VelExt.tSwitchGear = iGetDblOpt(inf, "Driver.DecShift.tSwitchGear", 0.01);
     shiftLimits(inf, 418.87902, m->VelExt.nShift);
+    m->VelExt.VelFunc = DMan_Driver_VelCalc;
 }
 
 int longRead(tInfos *inf, tDManeuver *m, const std::string &prefix, const std::string &text, bool &known)
@@ -647,10 +648,6 @@ void longStep(tDManeuver *m, double dt, bool operatorClear, bool inDrive)
             gearStep(m->Gear, t);
     } else if (m->LongKind == 8 && operatorClear && inDrive) {
         velCtrlStep(m, dt);
-    } else if ((m->LongKind == 2 || m->LongKind == 3) && DrivMan.DriverModelOn) {
-        // After the reduced driver's step: a speed target against the speed, an acceleration
-        // target against the acceleration.
-        preEndStep(m, m->LongPreEnd, m->LongKind == 3 ? Vehicle.PoI_a_1[0] : Vehicle.PoI_v_1[0], m->LongValue, dt);
     }
 }
 

@@ -21,6 +21,14 @@ double clamp(double v, double lo, double hi)
     return std::min(std::max(v, lo), hi);
 }
 
+// The target gear: one integer, or the first word of a pedal profile's form ("gear t0 dt"), in
+// which the replay's start maneuvers write it.
+int targetGear(tInfos *inf, const std::string &key)
+{
+    const std::vector<std::string> w = splitWords(iGetStrOpt(inf, key.c_str(), ""));
+    return w.size() > 1 ? wordInt(w, 0, 0) : iGetIntOpt(inf, key.c_str(), 0);
+}
+
 double tProg()
 {
     return drivMan.CtrlLong[6];
@@ -184,7 +192,7 @@ void velCtrlRead(tInfos *inf, tDManeuver *m, const std::string &prefix, const st
     bool manualFlag = num(5, 1) != 0, autoFlag = num(6, 0) != 0;
     v.AutoShift = gb == 1 ? manualFlag : gb == 2 ? autoFlag : 0;
     v.StartOffVel = std::fabs(iGetDblOpt(inf, (prefix + "StartOffVel").c_str(), 4.166666666666667));
-    v.GearTrg = (gb == 1 && v.AutoShift) || gb == 2 ? iGetIntOpt(inf, (prefix + "Gear").c_str(), 0) : 0;
+    v.GearTrg = (gb == 1 && v.AutoShift) || gb == 2 ? targetGear(inf, prefix + "Gear") : 0;
     v.tKeep = drivMan.CtrlLong[7];
     const double *c = drivMan.CtrlLong;
     double pid[7] = {v.Sensitivity, c[1], c[2], c[3], v.Tolerance,

@@ -15,6 +15,7 @@ extern "C" {
 struct tInfos;
 struct tUDF;
 struct tRoadEval;
+struct tKVTDrvLiteSpeedReq;
 
 // One command line of a maneuver.
 typedef struct tDManCmd {
@@ -114,10 +115,13 @@ typedef struct tDManeuver {
     double LongValue, LongTime;   // VelTarget, AccTarget
     tDManPreEnd LongPreEnd;
     struct {                      // VelExtInput
-        int Restart, End;
+        int Restart, End;         // End: the replayed data have run out
+        double tEnd;              // s of maneuver time when they ran out
         double tSwitchGear;       // s
         double nShift[43][2];     // per gear {upshift, downshift} engine speed, rad/s
         double Offset, StartDist; // s, m: where the profile continues
+        // The speed function the reduced longitudinal driver asks (DMan_Driver_VelCalc).
+        int (*VelFunc)(struct tDManeuver *man, struct tKVTDrvLiteSpeedReq *request);
     } VelExt;
     double StopDecel, StopDist;   // Stop
     double BackAcc, BackSpeed;    // Backward
@@ -226,6 +230,12 @@ void DrivMan_Lap_Reset(void);
 int DMan_New(struct tInfos *inf, tDManeuver *man, int number, const char *prefix);   // 0, <0
 int DMan_LabelDefine(const char *name, int number);   // 0; -1 bad name, -2 exists, -3 too long
 int DMan_Long_VelCtrl_CalcStart(tDManeuver *man);
+// The replayed speed of "VelExtInput" at the maneuver's time plus the request's time ahead: its
+// target speed and acceleration. 0, or -1 (speed and acceleration 0) when the file has none.
+int DMan_Driver_VelCalc(tDManeuver *man, struct tKVTDrvLiteSpeedReq *request);
+// One step of the reduced longitudinal driver of "VelTarget", "AccTarget" and "VelExtInput": the
+// replayed targets, the driver's step, its outputs and the early ends. Its result (<0 failure).
+int Call_Driver_LiteLong_Calc(tDManeuver *man, double dt);
 int DMan_Lat_Sinus_Calc(tDManeuver *man, double dt);
 int DMan_Lat_SinusSweep_Calc(tDManeuver *man, double dt);
 int DMan_Lat_CCtrl_Calc(tDManeuver *man, double dt);   // 0; -1 when the road evaluation fails

@@ -30,6 +30,17 @@ int restartFlag(const tDManeuver *m, bool lateral)
     return lateral ? prev->LatKind != m->LatKind : prev->LongKind != m->LongKind;
 }
 
+// The speed function of the maneuver handed to the library.
+int maneuverSpeed(void *maneuver, tKVTDrvLiteSpeedReq *request)
+{
+    auto *m = static_cast<tDManeuver *>(maneuver);
+    if (m->VelExt.VelFunc == nullptr) {
+        request->v = request->ax = 0;
+        return -1;
+    }
+    return m->VelExt.VelFunc(m, request);
+}
+
 void velTargetProfile(const tDManeuver *m, tKVTDrvLite &lite)
 {
     const double vS = driver.pVal6 != nullptr ? *driver.pVal6 : Vehicle.PoI_v_1[0];
@@ -201,6 +212,7 @@ int Driver_LiteLong_CalcStart(tDManeuver *m, double)
     case 4: {
         lg.ControlMode = 3;
         lg.LongUserData = m;
+        lg.LongUserFunc = maneuverSpeed;
         lg.StartStation = m->VelExt.StartDist;
         lg.tSwitchGear = m->VelExt.tSwitchGear;
         lg.Long_dtAccBrake = 0;

@@ -294,7 +294,11 @@ int PathCreate(const char *dirPath)
     }
     if (makeDir(p) != 0)
         return -1;
-    return PathIsDir(dirPath) ? 0 : -1;
+    if (!PathIsDir(dirPath)) {
+        errno = ENOTDIR;   // a file of that name: mkdir's "exists" would hide why
+        return -1;
+    }
+    return 0;
 }
 
 int PathCreateWOFN(const char *filePath)

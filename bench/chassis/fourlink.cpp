@@ -12,44 +12,7 @@ namespace {
 const linkaxlebench::Kind kFourLink = {"FourLink", false, "0.3", false, true};
 const linkaxlebench::Kind kFourLinkExtend = {"FourLinkExtend", false, "0.3", false, true};
 
-void BM_FourLinkSubstep(benchmark::State &state, const char *integrator)
-{
-    linkaxlebench::substep(state, kFourLink, integrator);
-}
-void BM_FourLinkExtendSubstep(benchmark::State &state, const char *integrator)
-{
-    linkaxlebench::substep(state, kFourLinkExtend, integrator);
-}
-BENCHMARK_CAPTURE(BM_FourLinkSubstep, Explicit, "Explicit")->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_FourLinkSubstep, LEIF, "LEIF")->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_FourLinkExtendSubstep, Explicit, "Explicit")->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_FourLinkExtendSubstep, LEIF, "LEIF")->Unit(benchmark::kMicrosecond);
-
-// One 1 ms cycle of the axle: its substeps and the split of the result by the maps.
-void BM_FourLinkCycle(benchmark::State &state, const char *integrator)
-{
-    linkaxlebench::cycle(state, kFourLink, integrator);
-}
-void BM_FourLinkExtendCycle(benchmark::State &state, const char *integrator)
-{
-    linkaxlebench::cycle(state, kFourLinkExtend, integrator);
-}
-BENCHMARK_CAPTURE(BM_FourLinkCycle, Explicit, "Explicit")->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_FourLinkCycle, LEIF, "LEIF")->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_FourLinkExtendCycle, Explicit, "Explicit")->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_FourLinkExtendCycle, LEIF, "LEIF")->Unit(benchmark::kMicrosecond);
-
-void BM_FourLinkCreation(benchmark::State &state, const char *integrator)
-{
-    linkaxlebench::creation(state, kFourLink, integrator);
-}
-void BM_FourLinkExtendCreation(benchmark::State &state, const char *integrator)
-{
-    linkaxlebench::creation(state, kFourLinkExtend, integrator);
-}
-BENCHMARK_CAPTURE(BM_FourLinkCreation, Explicit, "Explicit")->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK_CAPTURE(BM_FourLinkCreation, LEIF, "LEIF")->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK_CAPTURE(BM_FourLinkExtendCreation, Explicit, "Explicit")->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK_CAPTURE(BM_FourLinkExtendCreation, LEIF, "LEIF")->Unit(benchmark::kMillisecond)->Iterations(3);
+VQ_LINKAXLE_BENCHMARKS(FourLink, kFourLink)
+VQ_LINKAXLE_BENCHMARKS(FourLinkExtend, kFourLinkExtend)
 
 } // namespace

@@ -15,9 +15,9 @@ vq_add_fuzzer(fuzz_chassis_knc_keys SOURCES ${CMAKE_CURRENT_LIST_DIR}/chassis_kn
 # The McPherson multibody axle's parameter file: the axle made from it and run for a few cycles;
 # the same for the McPhersonExtend axle.
 vq_add_fuzzer(fuzz_chassis_mcpherson SOURCES ${CMAKE_CURRENT_LIST_DIR}/chassis_mcpherson.cpp DEPS vq_chassis)
-vq_add_fuzzer(fuzz_chassis_mcphext SOURCES ${CMAKE_CURRENT_LIST_DIR}/chassis_mcpherson.cpp DEPS vq_chassis)
-if(TARGET fuzz_chassis_mcphext)
-  target_compile_definitions(fuzz_chassis_mcphext PRIVATE VQ_FUZZ_KIND="McPhersonExtend")
+vq_add_fuzzer(fuzz_chassis_mcphersonext SOURCES ${CMAKE_CURRENT_LIST_DIR}/chassis_mcpherson.cpp DEPS vq_chassis)
+if(TARGET fuzz_chassis_mcphersonext)
+  target_compile_definitions(fuzz_chassis_mcphersonext PRIVATE VQ_FUZZ_KIND="McPhersonExtend")
 endif()
 # The FourLink multibody axle's parameter file: the axle made from it and run for a few cycles; the
 # same for the FourLinkExtend axle.
@@ -29,7 +29,14 @@ endif()
 # The TwistBeam multibody axle's parameter file: the axle made from it and run for a few cycles;
 # the same for the TwistBeamExtend axle.
 vq_add_fuzzer(fuzz_chassis_twistbeam SOURCES ${CMAKE_CURRENT_LIST_DIR}/chassis_twistbeam.cpp DEPS vq_chassis)
-vq_add_fuzzer(fuzz_chassis_twistbext SOURCES ${CMAKE_CURRENT_LIST_DIR}/chassis_twistbeam.cpp DEPS vq_chassis)
-if(TARGET fuzz_chassis_twistbext)
-  target_compile_definitions(fuzz_chassis_twistbext PRIVATE VQ_FUZZ_KIND="TwistBeamExtend")
+vq_add_fuzzer(fuzz_chassis_twistbeamext SOURCES ${CMAKE_CURRENT_LIST_DIR}/chassis_twistbeam.cpp DEPS vq_chassis)
+if(TARGET fuzz_chassis_twistbeamext)
+  target_compile_definitions(fuzz_chassis_twistbeamext PRIVATE VQ_FUZZ_KIND="TwistBeamExtend")
+endif()
+# The DoubleWishbone multibody axle's parameter file: the axle made from it and run for a few cycles;
+# the same for the DoubleWishboneExtend axle.
+vq_add_fuzzer(fuzz_chassis_doublewishbone SOURCES ${CMAKE_CURRENT_LIST_DIR}/chassis_doublewishbone.cpp DEPS vq_chassis)
+vq_add_fuzzer(fuzz_chassis_doublewishboneext SOURCES ${CMAKE_CURRENT_LIST_DIR}/chassis_doublewishbone.cpp DEPS vq_chassis)
+if(TARGET fuzz_chassis_doublewishboneext)
+  target_compile_definitions(fuzz_chassis_doublewishboneext PRIVATE VQ_FUZZ_KIND="DoubleWishboneExtend")
 endif()

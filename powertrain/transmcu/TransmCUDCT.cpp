@@ -260,14 +260,17 @@ void changeOver(tTransmCU_DCT &t, tPTTransmCU_IF &tcu, bool oddEngaged, double d
                PowerTrain.GearBox_IF.Inert_in, pt.Brake, pt.Gas, up};
     if (t.ShiftingType == 0)
         t.ShiftingType = (h.Tin <= 0 && h.up) || (h.Tin > 0 && !h.up && h.brake == 0) ? 2 : 1;
+    const double startA = XA, startB = XB;
     if (t.ShiftingType == 2)
         h.speedFirst();
     else
         h.torqueFirst();
     const bool stalling = std::fabs(h.e) <= t.rotv_min;
     if (stalling) {
-        XA += t.Grad_open_minrotv * dt;
-        XB += t.Grad_open_minrotv * dt;
+        // Both clutches let go of an engine at or below its least speed: the handover may open
+        // them faster, but no clutch closes on it (closing at Grad_close would outrun the opening).
+        XA = std::max(XA, startA) + t.Grad_open_minrotv * dt;
+        XB = std::max(XB, startB) + t.Grad_open_minrotv * dt;
     }
     auto done = [&]() {
         t.GearNoTrg = t.PredetGear;
@@ -559,7 +562,10 @@ int TransmCU_DCT_Calc(void *inst, tPTTransmCU_IF *tcu, double dt)
         t.PassedTime = 0;
     }
     out.GearNoTrg_dis = in.GearNo_dis;
-    if (in.GearNo_dis != t.PredetGear) {
+    // The gear engaged is no preselection: after a change-over out of first gear, whose gear
+    // number is handed on late, the old gear would take the new one off its shaft while that
+    // shaft's clutch already carries the engine.
+    if (in.GearNo_dis != t.PredetGear && t.PredetGear != cur) {
         if (t.PassedTime_dis < t.ShiftDelay) {
             t.PassedTime_dis += dt;
         } else {

@@ -4,8 +4,7 @@
 // interface records.
 #pragma once
 
-#include "McPhersonEq.h"
-#include "McPhersonExtendEq.h"
+#include "McPhersonExtendAxle.h"
 #include "axle_test_util.h"
 
 #include <filesystem>
@@ -14,8 +13,15 @@
 
 namespace susptest {
 
+using vq::mcpherson::McPhersonAxle;
 using vq::mcpherson::tSide;
 using vq::mcpherson::tSuspMBSModel;
+
+// The strut axle instance behind a framework model pointer, and the one a record belongs to.
+inline McPhersonAxle *instanceOf(void *model)
+{
+    return vq::mcpherson::mcphersonOf(model);
+}
 
 class McPhersonTest : public AxleFileTest {
 protected:
@@ -39,10 +45,17 @@ protected:
         InfoSetStr(inf, "SuspF.Buf_Pull.tz0", "-0.09");
         return inf;
     }
-    tSuspMBSModel *axle() const
+    // The front axle's instance and its record (null without one).
+    McPhersonAxle *instance() const
     {
-        return car.AxleF.KinModels.n > 0 ? static_cast<tSuspMBSModel *>(car.AxleF.KinModels.Entries[0].MdlLeft)
+        return car.AxleF.KinModels.n > 0 ? vq::mcpherson::mcphersonOf(car.AxleF.KinModels.Entries[0].MdlLeft)
                                          : nullptr;
+    }
+    tSuspMBSModel *axle() const { return instance() != nullptr ? &instance()->m : nullptr; }
+    // The rear axle's instance (null without one).
+    McPhersonAxle *rearInstance() const
+    {
+        return car.AxleR.KinModels.n > 0 ? instanceOf(car.AxleR.KinModels.Entries[0].MdlLeft) : nullptr;
     }
     tSuspKnCIF &IF(int side) const { return side == 0 ? car.AxleF.ModLeft.IF : car.AxleF.ModRight.IF; }
 };
@@ -55,11 +68,10 @@ protected:
         McPhersonTest::SetUp();
         file = "McPhersonExtend";
     }
-    vq::mcphext::tSuspMBSModel *extAxle() const
+    vq::mcphersonext::tSuspMBSModel *extAxle() const
     {
-        return car.AxleF.KinModels.n > 0
-                   ? static_cast<vq::mcphext::tSuspMBSModel *>(car.AxleF.KinModels.Entries[0].MdlLeft)
-                   : nullptr;
+        return car.AxleF.KinModels.n > 0 ? &vq::mcphersonext::mcphersonExtendOf(car.AxleF.KinModels.Entries[0].MdlLeft)->x
+                                         : nullptr;
     }
 };
 

@@ -6,7 +6,7 @@
 
 #include "DataDict.h"
 #include "Log.h"
-#include "McPhersonPriv.h"
+#include "McPhersonAxle.h"
 
 #include <gtest/gtest.h>
 
@@ -22,6 +22,10 @@ using namespace susptest;
 using namespace vq::mcpherson;
 
 namespace {
+
+using vq::linkaxle::CalcMode_Dyn;
+using vq::linkaxle::CalcMode_Map;
+using vq::linkaxle::CalcMode_Stat;
 
 std::string slurp(const std::filesystem::path &p)
 {
@@ -59,13 +63,13 @@ protected:
             f.qComp = s == 0 ? q0L : q0R;
             f.qSteer = q2;
         }
-        return McPherson_Calc(m, &IF(0), &IF(1), dt);
+        return McPherson_Calc(instance(), &IF(0), &IF(1), dt);
     }
     std::vector<double> coords() const
     {
         std::vector<double> q(nDOF);
         for (int i = 0; i < nDOF; i++)
-            q[i] = *m->qPtr[i];
+            q[i] = *m->ax.qPtr[i];
         return q;
     }
     // Cycles of the whole suspension while the car simulates, the wheels going to q0, the rack to
@@ -125,18 +129,18 @@ TEST_F(McPhersonKindTest, KeysSelectModesIntegratorAndRate)
         SCOPED_TRACE(testing::PrintToString(c.keys));
         resetAxle();
         ASSERT_TRUE(make(coarseWith(c.keys))) << testing::PrintToString(problems());
-        EXPECT_EQ(m->CalcMode, c.mode);
-        EXPECT_EQ(m->UseLEIF, c.leif);
-        EXPECT_EQ(m->OSR.OSRate, c.rate);
-        EXPECT_EQ(m->LEIFFac, 1.0);
+        EXPECT_EQ(m->ax.CalcMode, c.mode);
+        EXPECT_EQ(m->ax.UseLEIF, c.leif);
+        EXPECT_EQ(m->ax.OSR.OSRate, c.rate);
+        EXPECT_EQ(m->ax.dano, 1.0);
         // One model serves both wheels, its forces in Fr1, steered.
         EXPECT_EQ(car.AxleF.KinModels.Entries[0].DoubleSided, 1);
         EXPECT_EQ(car.AxleF.ModRight.FrcFrame, 2);
         EXPECT_NE(car.AxleF.ModLeft.Flags & SuspFlag_q2, 0);
         // The design position is the rest position: every coordinate and rate back at zero.
         for (int i = 0; i < nDOF; i++) {
-            EXPECT_EQ(*m->qPtr[i], 0) << i;
-            EXPECT_EQ(*m->qpPtr[i], 0) << i;
+            EXPECT_EQ(*m->ax.qPtr[i], 0) << i;
+            EXPECT_EQ(*m->ax.qpPtr[i], 0) << i;
         }
     }
 }
@@ -195,10 +199,10 @@ TEST_F(McPhersonKindTest, StaticAnglesAndBarHalves)
     ASSERT_TRUE(make(coarseWith({"CarrierR.StaticToe=60", "CarrierL.StaticCamber=-1", "StabiBar.mass=10",
                                  "StabiBar.I=1 2 3"})))
         << testing::PrintToString(problems());
-    EXPECT_NEAR(m->S[1].Whl.StaticToe, 0.017453292, 1e-12);
-    EXPECT_NEAR(m->S[0].Whl.StaticCamber, 0.017453292, 1e-12);   // the left angle negated
-    EXPECT_EQ(m->S[0].Whl.StaticToe, 0);
-    EXPECT_EQ(m->S[1].Whl.StaticCamber, 0);
+    EXPECT_NEAR(m->ax.S[1].Whl.StaticToe, 0.017453292, 1e-12);
+    EXPECT_NEAR(m->ax.S[0].Whl.StaticCamber, 0.017453292, 1e-12);   // the left angle negated
+    EXPECT_EQ(m->ax.S[0].Whl.StaticToe, 0);
+    EXPECT_EQ(m->ax.S[1].Whl.StaticCamber, 0);
     for (const tSide &d : m->S) {
         EXPECT_EQ(d.StabiBar.mass, 5);
         EXPECT_EQ(d.StabiBar.I[0][0], 0.5);
@@ -227,13 +231,13 @@ TEST_F(McPhersonKindTest, RestSolutionHoldsTheAxleAtItsDesignPosition)
         EXPECT_TRUE(logged("Carrier R GenMass:"));
         // Without wheel loads and travel a second of substeps moves nothing measurably.
         tSuspKnCIF L{}, R{};
-        const double dt = 0.001 / m->OSR.OSRate;
+        const double dt = 0.001 / m->ax.OSR.OSRate;
         for (int k = 0; k < 1000; k++)
-            McPherson_Calc_Step(m, &L, &R, 1, dt);
+            instance()->step(&L, &R, 1, dt);
         for (int i = 0; i < nDOF; i++)
-            EXPECT_NEAR(*m->qPtr[i], 0, 2e-5) << i;
+            EXPECT_NEAR(*m->ax.qPtr[i], 0, 2e-5) << i;
         EXPECT_NEAR(L.Kin[SuspKin_tz], 0, 2e-5);
-        EXPECT_GT(m->S[0].Plung.Frc2Wheel, 1000) << "the tire carries the spring's preload";
+        EXPECT_GT(m->ax.S[0].Plung.Frc2Wheel, 1000) << "the tire carries the spring's preload";
     }
     AppStartInfo.CarTrace = 0;
 }
@@ -275,7 +279,7 @@ TEST_F(McPhersonKindTest, ModesAgreeWhereTheMapsHaveNodes)
             results.push_back(r);
             if (mode[0] == 'M') {
                 for (int i = 0; i < nDOF; i++)
-                    EXPECT_EQ(*m->qPtr[i], 0) << "the bodies stay put";
+                    EXPECT_EQ(*m->ax.qPtr[i], 0) << "the bodies stay put";
             }
         }
     }
@@ -305,7 +309,7 @@ TEST_F(McPhersonKindTest, StepsWithoutTimeAnswerFromTheMaps)
     EXPECT_GT(IF(0).dqComp[SuspKin_tz], 0.5);
     // dt 0 and a model check leave every body where it is, whatever the mode.
     for (int i = 0; i < nDOF; i++)
-        *m->qPtr[i] = 0.001 * (i + 1);
+        *m->ax.qPtr[i] = 0.001 * (i + 1);
     const std::vector<double> before = coords();
     ASSERT_EQ(calc(0, 0.05, -0.05, 0.04), 0);
     EXPECT_EQ(coords(), before);
@@ -329,20 +333,20 @@ TEST_F(McPhersonKindTest, SearchesAStableRateOnlyWhereItCan)
     EXPECT_TRUE(logged("No numerical stability found with OSRate=8")) << testing::PrintToString(problems());
     resetAxle();
     ASSERT_TRUE(make(coarseWith(stiff))) << testing::PrintToString(problems());
-    EXPECT_EQ(m->OSR.OSRate, 2);
+    EXPECT_EQ(m->ax.OSR.OSRate, 2);
     simulate(200, 0.02, 0.01);
     EXPECT_TRUE(std::isfinite(tot(0, SuspKin_tz)));
     // A rate that held stays the floor: calm cycles do not take the run below it.
     resetAxle();
     ASSERT_TRUE(make(coarseWith({"Integrator=Explicit"}))) << testing::PrintToString(problems());
-    EXPECT_EQ(m->OSR.OSRate, 4);
+    EXPECT_EQ(m->ax.OSR.OSRate, 4);
     simulate(200, 0, 0);
-    EXPECT_EQ(m->OSR.OSRate, 4);
+    EXPECT_EQ(m->ax.OSR.OSRate, 4);
     resetAxle();
     ASSERT_TRUE(make(coarseWith({"Integrator=Explicit", "DynOSRate.Active=0"}))) << testing::PrintToString(problems());
-    EXPECT_EQ(m->OSR.OSRate, 3);
+    EXPECT_EQ(m->ax.OSR.OSRate, 3);
     simulate(200, 0.02, 0.01);
-    EXPECT_EQ(m->OSR.OSRate, 3);
+    EXPECT_EQ(m->ax.OSR.OSRate, 3);
     EXPECT_TRUE(std::isfinite(tot(0, SuspKin_tz)));
 }
 
@@ -358,8 +362,7 @@ TEST_F(McPhersonKindTest, EachAxleKeepsItsOwnContinuationPoint)
     noDampers(inf, "SuspF");
     noDampers(inf, "SuspR");
     ASSERT_EQ(create(inf), 0) << testing::PrintToString(problems());
-    tSuspMBSModel *front = axle();
-    auto *rear = static_cast<tSuspMBSModel *>(car.AxleR.KinModels.Entries[0].MdlLeft);
+    McPhersonAxle *front = instance(), *rear = rearInstance();
     ASSERT_NE(rear, nullptr);
     ASSERT_EQ(cycle(0), 0);
     SimCore.State = SCState_Simulate;
@@ -368,13 +371,13 @@ TEST_F(McPhersonKindTest, EachAxleKeepsItsOwnContinuationPoint)
             car.pSuspMod[i]->q0 = (i < 2 ? 0.04 : -0.04) * std::min(1.0, (k + 1) / 40.0);
         ASSERT_EQ(cycle(0.001), 0) << k << ": " << testing::PrintToString(problems());
     }
-    for (tSuspMBSModel *a : {front, rear}) {
+    for (McPhersonAxle *a : {front, rear}) {
         for (int i = 0; i < nDOF; i++)
-            EXPECT_EQ(a->refal_x0[i], *a->qPtr[i]) << i;
-        EXPECT_LE(solverOf(a).nIteration, 2) << "converged at once";
+            EXPECT_EQ(a->ax.refal_x0[i], *a->ax.qPtr[i]) << i;
+        EXPECT_LE(a->solver.nIteration, 2) << "converged at once";
     }
-    EXPECT_GT(front->S[0].WC.t[2], 0.02);
-    EXPECT_LT(rear->S[0].WC.t[2], -0.02);
+    EXPECT_GT(front->m.S[0].WC.t[2], 0.02);
+    EXPECT_LT(rear->m.S[0].WC.t[2], -0.02);
     SimCore.State = SCState_Idle;
 }
 
@@ -382,13 +385,13 @@ TEST_F(McPhersonKindTest, AnyNonFiniteAccelerationIsToldOnce)
 {
     // Without mass the right chain's block fails while B[0], the left carrier's row, stays finite.
     ASSERT_TRUE(make(coarseWith({"Integrator=Explicit"})));
-    for (tBdy *b : {&m->S[1].Carrier, &m->S[1].Wheel, &m->S[1].Damper, &m->S[1].WishLow, &m->S[1].SteerRod})
+    for (tBdy *b : {&m->S[1].Carrier, &m->ax.S[1].Wheel, &m->S[1].Damper, &m->S[1].WishLow, &m->S[1].SteerRod})
         Bdy_Clear(b);
     capture->clear();
     tSuspKnCIF L{}, R{};
     for (int k = 0; k < 3; k++)
-        McPherson_Calc_Step(m, &L, &R, 0, 0.0002);
-    EXPECT_TRUE(std::isfinite(m->B[0]));
+        instance()->step(&L, &R, 0, 0.0002);
+    EXPECT_TRUE(std::isfinite(m->ax.B[0]));
     EXPECT_EQ(capture->count("Model instability detected at T="), 1) << testing::PrintToString(problems());
     EXPECT_TRUE(capture->has("Model instability detected at T=", LogKind_Err));
 }
@@ -434,8 +437,10 @@ TEST_F(McPhersonKindTest, InputFrameMovesWithItsReferencePoint)
 TEST_F(McPhersonKindTest, AnimationMessage)
 {
     ASSERT_TRUE(make(kCoarse));
-    unsigned char msg[kAnimMsgSize];
-    animMessage(m, msg);
+    unsigned char msg[1024];
+    int kind = 0;
+    ASSERT_EQ(instance()->animMessage(msg, &kind), 316);
+    EXPECT_EQ(kind, 40);
     EXPECT_EQ(msg[0], 0x00);
     EXPECT_EQ(msg[1], 0x28);
     EXPECT_EQ(msg[3], 0);   // the left module

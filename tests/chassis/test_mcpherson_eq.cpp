@@ -7,7 +7,7 @@
 #include "mcpherson_test_util.h"
 
 #include "MBTree.h"
-#include "McPhersonPriv.h"
+#include "McPhersonAxle.h"
 #include "strut_eq_checks.h"
 
 #include <gtest/gtest.h>
@@ -145,15 +145,15 @@ protected:
     // One substep of the set with dt 0: kinematics, force elements, dynamics; nothing moves.
     void step(bool useLEIF)
     {
-        const int keep = m->UseLEIF;
-        m->UseLEIF = useLEIF;
+        const int keep = m->ax.UseLEIF;
+        m->ax.UseLEIF = useLEIF;
         L.qSteer = m->StrRack.t_y;
         L.qpSteer = m->StrRack.v_y;
-        McPherson_Calc_Step(m, &L, &R, 0, 0);
-        m->UseLEIF = keep;
+        instance()->step(&L, &R, 0, 0);
+        m->ax.UseLEIF = keep;
     }
 
-    double A(int i, int j) const { return i >= j ? m->A[i * nDOF + j] : m->A[j * nDOF + i]; }
+    double A(int i, int j) const { return i >= j ? m->ax.A[i * nDOF + j] : m->ax.A[j * nDOF + i]; }
 
     tSuspMBSModel *m = nullptr;
     Model *mv = nullptr, *leif = nullptr;
@@ -168,14 +168,14 @@ TEST_F(McPhersonEqTest, ExplicitSetWritesTheWholeLowerTriangleWithItsZeros)
     // The evaluator's pattern less the zeros of the geometry is the transcribed one.
     EXPECT_EQ(strutcheck::patternOf(*mv, nDOF, 0xff, true), nonzero);
     randomState(3);
-    m->A[0 * nDOF + 1] = 7;          // above the diagonal
-    m->A[12 * nDOF + 6] = 5;         // a structural zero
+    m->ax.A[0 * nDOF + 1] = 7;          // above the diagonal
+    m->ax.A[12 * nDOF + 6] = 5;         // a structural zero
     step(false);
-    EXPECT_EQ(m->A[1], 7);
-    strutcheck::expectCellsNonzeroOnly(m->A, nDOF, nonzero);
+    EXPECT_EQ(m->ax.A[1], 7);
+    strutcheck::expectCellsNonzeroOnly(m->ax.A, nDOF, nonzero);
     // The chain mass on the translations' diagonal.
     double chain = 0;
-    for (const tBdy *b : {&m->S[0].Carrier, &m->S[0].Wheel, &m->S[0].Damper, &m->S[0].WishLow, &m->S[0].SteerRod})
+    for (const tBdy *b : {&m->S[0].Carrier, &m->ax.S[0].Wheel, &m->S[0].Damper, &m->S[0].WishLow, &m->S[0].SteerRod})
         chain += b->mass;
     for (int k = 0; k < 3; k++)
         EXPECT_NEAR(A(k, k), chain, 1e-12 * chain);
@@ -194,7 +194,7 @@ TEST_F(McPhersonEqTest, LeifSetWritesItsPatternOnlyAndSolvesWithoutFill)
     EXPECT_EQ(leif->solver, vq::mbt::Solver::LDLt);
     EXPECT_TRUE(leif->divideLastPivot);
     // Sentinels above the diagonal and outside the pattern survive, in A and in the Jacobians.
-    strutcheck::expectUntouchedOutside(nDOF, all, {m->A, m->JacQ, m->JacQp}, [&] {
+    strutcheck::expectUntouchedOutside(nDOF, all, {m->ax.A, m->ax.JacQ, m->ax.JacQp}, [&] {
         randomState(4);
         step(true);
         Susp_McPherson_LEIF_MS_Jacobi_Calc(m);
@@ -207,11 +207,11 @@ TEST_F(McPhersonEqTest, MassMatrixIsTheKineticEnergysHessian)
         randomState(seed, false);
         for (bool useLEIF : {false, true}) {
             SCOPED_TRACE(useLEIF ? "LEIF" : "MV");
-            memset(m->JacQ, 0, sizeof m->JacQ);
-            memset(m->JacQp, 0, sizeof m->JacQp);
+            memset(m->ax.JacQ, 0, sizeof m->ax.JacQ);
+            memset(m->ax.JacQp, 0, sizeof m->ax.JacQp);
             step(useLEIF);
             strutcheck::expectKineticHessianAndSPD(useLEIF ? *leif : *mv, useLEIF ? *leifWork : *mvWork,
-                                                   std::vector<double>(m->A, m->A + nDOF * nDOF), nDOF, useLEIF,
+                                                   std::vector<double>(m->ax.A, m->ax.A + nDOF * nDOF), nDOF, useLEIF,
                                                    [&] {
                                                        if (useLEIF)
                                                            Susp_McPherson_LEIF_MS_Kin_Calc(m);
@@ -225,7 +225,7 @@ TEST_F(McPhersonEqTest, MassMatrixIsTheKineticEnergysHessian)
 TEST_F(McPhersonEqTest, LeifAtZeroStepIsTheExplicitSetReordered)
 {
     randomState(7);
-    for (tSide &d : m->S) {
+    for (vq::linkaxle::tSide &d : m->ax.S) {
         d.Whl.Frc[0] = 300;
         d.Whl.Frc[1] = -800;
         d.Whl.Trq[2] = 40;
@@ -234,17 +234,17 @@ TEST_F(McPhersonEqTest, LeifAtZeroStepIsTheExplicitSetReordered)
     L.Frc2WC[1] = R.Frc2WC[1] = -800;
     L.Trq2WC[2] = R.Trq2WC[2] = 40;
     step(false);
-    std::vector<double> A0(m->A, m->A + nDOF * nDOF), B0(m->B, m->B + nDOF), qpp0(nDOF);
+    std::vector<double> A0(m->ax.A, m->ax.A + nDOF * nDOF), B0(m->ax.B, m->ax.B + nDOF), qpp0(nDOF);
     for (int i = 0; i < nDOF; i++)
         qpp0[i] = *mv->coord[i].qpp;
-    memset(m->JacQ, 0, sizeof m->JacQ);
-    memset(m->JacQp, 0, sizeof m->JacQp);
+    memset(m->ax.JacQ, 0, sizeof m->ax.JacQ);
+    memset(m->ax.JacQp, 0, sizeof m->ax.JacQp);
     // dt 0, then a real step with both Jacobians zero: the same system and accelerations.
     step(true);
     for (double dt : {0.0, 0.0005}) {
         SCOPED_TRACE(dt);
         Susp_McPherson_LEIF_MS_Dyn_Calc(m, dt, 1.0);
-        strutcheck::expectReordered(*leif, nDOF, kMV2LEIF, A0, B0, m->A, m->B, [](int) { return 0.0; });
+        strutcheck::expectReordered(*leif, nDOF, kMV2LEIF, A0, B0, m->ax.A, m->ax.B, [](int) { return 0.0; });
         for (int i = 0; i < nDOF; i++)
             EXPECT_NEAR(*leif->coord[kMV2LEIF[i]].qpp, qpp0[i], 1e-9 * std::max(1.0, std::fabs(qpp0[i]))) << i;
     }
@@ -254,21 +254,21 @@ TEST_F(McPhersonEqTest, LinearImplicitTermsEnterAsTheSchemeSays)
 {
     randomState(8);
     step(true);
-    const double dt = 0.0005, h = m->LEIFFac * dt;
+    const double dt = 0.0005, h = m->ax.dano * dt;
     Susp_McPherson_LEIF_MS_Jacobi_Calc(m);
-    std::vector<double> Jq(m->JacQ, m->JacQ + nDOF * nDOF), Jp(m->JacQp, m->JacQp + nDOF * nDOF);
-    memset(m->JacQ, 0, sizeof m->JacQ);
-    memset(m->JacQp, 0, sizeof m->JacQp);
+    std::vector<double> Jq(m->ax.JacQ, m->ax.JacQ + nDOF * nDOF), Jp(m->ax.JacQp, m->ax.JacQp + nDOF * nDOF);
+    memset(m->ax.JacQ, 0, sizeof m->ax.JacQ);
+    memset(m->ax.JacQp, 0, sizeof m->ax.JacQp);
     Susp_McPherson_LEIF_MS_Kin_Calc(m);
     Susp_McPherson_LEIF_MS_Dyn_Calc(m, dt, 1.0);
-    std::vector<double> M(m->A, m->A + nDOF * nDOF), Q(m->B, m->B + nDOF);
-    memcpy(m->JacQ, Jq.data(), sizeof m->JacQ);
-    memcpy(m->JacQp, Jp.data(), sizeof m->JacQp);
+    std::vector<double> M(m->ax.A, m->ax.A + nDOF * nDOF), Q(m->ax.B, m->ax.B + nDOF);
+    memcpy(m->ax.JacQ, Jq.data(), Jq.size() * sizeof(double));
+    memcpy(m->ax.JacQp, Jp.data(), Jp.size() * sizeof(double));
     Susp_McPherson_LEIF_MS_Kin_Calc(m);
     Susp_McPherson_LEIF_MS_Dyn_Calc(m, dt, 1.0);
     std::set<Cell> all, mass;
     leifCells(all, mass);
-    strutcheck::expectImplicitTerms(*leif, nDOF, h, all, M, Q, Jq, Jp, m->A, m->B);
+    strutcheck::expectImplicitTerms(*leif, nDOF, h, all, M, Q, Jq, Jp, m->ax.A, m->ax.B);
 }
 
 TEST_F(McPhersonEqTest, ExplicitLoadsReachTheirRowsOnly)
@@ -278,22 +278,23 @@ TEST_F(McPhersonEqTest, ExplicitLoadsReachTheirRowsOnly)
     step(false);
     for (int s = 0; s < 2; s++) {
         tSide &d = m->S[s];
-        for (tBdy *b : {&d.Carrier, &d.Wheel, &d.Damper, &d.WishLow, &d.SteerRod, &d.StabiLink})
+        vq::linkaxle::tSide &c = m->ax.S[s];
+        for (tBdy *b : {&d.Carrier, &c.Wheel, &d.Damper, &d.WishLow, &d.SteerRod, &d.StabiLink})
             b->weight = 0;
-        memset(d.SpringFrc, 0, sizeof d.SpringFrc);
-        memset(d.DamperFrc, 0, sizeof d.DamperFrc);
-        d.Plung.Frc2Wheel = 0;
+        memset(c.SpringFrc2WC, 0, sizeof c.SpringFrc2WC);
+        memset(c.DamperFrc2WC, 0, sizeof c.DamperFrc2WC);
+        c.Plung.Frc2Wheel = 0;
         for (tBushing *b : {&d.Bush2Damp, &d.Wshb.BushF2Vhcl, &d.Wshb.BushR2Vhcl, &d.StrRod.Bush2StrRack,
                             &d.StbLink.Bush2WC}) {
             memset(b->FrcVhcl, 0, sizeof b->FrcVhcl);
             memset(b->TrqVhcl, 0, sizeof b->TrqVhcl);
         }
     }
-    m->StabiBarTrq_y = 25;
+    m->ax.StabiBarTrq_y = 25;
     Susp_McPherson_MV_Kin_Calc(m);
     Susp_McPherson_MV_Dyn_Calc(m);
     for (int i = 0; i < nDOF; i++) {
-        EXPECT_NEAR(m->B[i], i == 24 ? 25 : i == 25 ? -25 : 0, 1e-12) << i;
+        EXPECT_NEAR(m->ax.B[i], i == 24 ? 25 : i == 25 ? -25 : 0, 1e-12) << i;
         if (i < 24)
             EXPECT_EQ(*mv->coord[i].qpp, 0) << i;
         else
@@ -305,11 +306,11 @@ TEST_F(McPhersonEqTest, AZeroPivotSpoilsItsBlockOnly)
 {
     // Explicit: the right chain without mass makes the right axle block fail, and only it.
     randomState(10);
-    for (tBdy *b : {&m->S[1].Carrier, &m->S[1].Wheel, &m->S[1].Damper, &m->S[1].WishLow, &m->S[1].SteerRod})
+    for (tBdy *b : {&m->S[1].Carrier, &m->ax.S[1].Wheel, &m->S[1].Damper, &m->S[1].WishLow, &m->S[1].SteerRod})
         Bdy_Clear(b);
     step(false);
     const std::set<int> rightAxle = {6, 7, 8, 9, 10, 11, 15, 16, 17, 19, 22, 23};
-    EXPECT_TRUE(std::isfinite(m->B[0]));
+    EXPECT_TRUE(std::isfinite(m->ax.B[0]));
     for (int i = 0; i < nDOF; i++)
         EXPECT_EQ(std::isfinite(*mv->coord[i].qpp), rightAxle.count(i) == 0) << i;
     // LEIF: a massless left damper leaves A(1, 1) zero; the left side fails, the right does not.
@@ -320,10 +321,10 @@ TEST_F(McPhersonEqTest, AZeroPivotSpoilsItsBlockOnly)
     leif = tableOf(m, 1, &leifWork);
     randomState(11);
     m->S[0].Damper.mass = 0;
-    memset(m->JacQ, 0, sizeof m->JacQ);
-    memset(m->JacQp, 0, sizeof m->JacQp);
+    memset(m->ax.JacQ, 0, sizeof m->ax.JacQ);
+    memset(m->ax.JacQp, 0, sizeof m->ax.JacQp);
     step(true);
-    EXPECT_EQ(m->A[0], 0);
+    EXPECT_EQ(m->ax.A[0], 0);
     for (int i = 0; i < nDOF; i++)
         EXPECT_EQ(std::isfinite(*leif->coord[i].qpp), (i >= 4 && i <= 7) || i >= 19) << i;
 }
@@ -380,7 +381,7 @@ TEST_F(McPhersonEqTest, JacobianAtTheDesignPositionByHand)
         axis(d.StbLink.Bush2WC, a, ma);
         c1613 += d.StbLink.Bush2WC.Spring[a].c * dot(ma, zp) * dot(ma, yr);
     }
-    const double *J = m->JacQ;
+    const double *J = m->ax.JacQ;
     EXPECT_NEAR(J[0], c00, 1e-9 * std::fabs(c00));
     EXPECT_NEAR(J[1 * nDOF + 1], c11, 1e-9 * std::fabs(c11));
     EXPECT_NEAR(J[8 * nDOF + 1], c81, 1e-9 * std::fabs(c81));
@@ -403,7 +404,7 @@ TEST_F(McPhersonEqTest, JacobianAtTheDesignPositionByHand)
     std::set<Cell> all, mass;
     leifCells(all, mass);
     for (const Cell &c : all)
-        EXPECT_NEAR(m->JacQp[c.first * nDOF + c.second], m->JacQ[c.first * nDOF + c.second],
+        EXPECT_NEAR(m->ax.JacQp[c.first * nDOF + c.second], m->ax.JacQ[c.first * nDOF + c.second],
                     1e-9 * std::fabs(c11))
             << c.first << "," << c.second;
 }
@@ -430,7 +431,7 @@ TEST_F(McPhersonEqTest, JacobianIsTheDerivativeOfTheBushingForcesAtAnyState)
     leifCells(all, mass);
     strutcheck::expectJacobianByDifferences(
         *leif, nDOF, pairs, 0, pairs.size(), false, all, [&] { Susp_McPherson_LEIF_MS_Kin_Calc(m); },
-        [&] { Susp_McPherson_LEIF_MS_Jacobi_Calc(m); }, m->JacQ, m->JacQp, 2e-6);
+        [&] { Susp_McPherson_LEIF_MS_Jacobi_Calc(m); }, m->ax.JacQ, m->ax.JacQp, 2e-6);
 }
 
 TEST_F(McPhersonEqTest, SystemPrint)

@@ -434,6 +434,71 @@ TEST_F(FmuHost, LinksAndTunableParametersReachTheFmu)
     FMUSlave_Delete(s);
 }
 
+// "FMU.ParameterMappings" names the key each listed parameter is read from, in place of the
+// instance's own key, for FMI 2.0 and FMI 1.0 alike; its lines may come in any order. A line
+// without a blank is skipped with a warning, a name the FMU has no variable of is warned about.
+TEST_F(FmuHost, ParameterMappingsNameTheKeyAParameterIsReadFrom)
+{
+    struct Case {
+        const char *fmu, *parameter, *out;
+        std::string links;
+        double expected;   // the output after the first step with the mapped value 5
+    } cases[] = {
+        {"gain2", "k", "y", kGainLinks, 5},          // y = k u with u = 1
+        {"counter1", "offset", "steps", "FMUIn.u.Link = Value\nFMUIn.u.Rel = 3\n", 6},   // offset plus a step
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.fmu);
+        const std::string name = std::string("Map_") + c.fmu;
+        installFmu(project, name, c.fmu,
+                   pluginfo(name, c.links + "FMU.Outputs.ShowInDDict = yes\nFMU.ParameterMappings:\n"
+                                            "\tzeta Vehicle.Zeta\n\t" + c.parameter + " Vehicle.MyGain\n"
+                                            "\tGain\n\talpha Vehicle.Alpha\n"));
+        tInfos *inf = InfoNew();
+        InfoSetStr(inf, "Vehicle.MyGain", "5");
+        InfoSetStr(inf, ("GenericPlugin." + name + "." + c.parameter).c_str(), "9");   // not read: mapped
+        tFMUSlave *s = slave(name, 0.001, inf);
+        ASSERT_NE(s, nullptr) << sessionLog();
+        ASSERT_EQ(FMUSlave_Calc(s, nullptr, 0.001), 0) << sessionLog();
+        EXPECT_EQ(quantity("FMU." + name + ".Out." + c.out), c.expected);
+        const std::string log = sessionLog();
+        EXPECT_NE(log.find("FMU ParameterMappings: Invalid line: Gain"), std::string::npos) << log;
+        for (const char *unknown : {"zeta", "alpha"})
+            EXPECT_NE(log.find("FMU '" + name + "': Parameter mappings: Unknown parameter '" + unknown + "'"),
+                      std::string::npos)
+                << unknown << "\n" << log;
+        FMUSlave_Delete(s);
+        InfoDelete(inf);
+    }
+}
+
+// Expressions read FMU outputs of type Integer as signed integers (a counter that starts at -3),
+// by their plain name or with "FMU::"; an expression that assigns an FMU output, which only the
+// FMU writes, is refused when the slave is made.
+TEST_F(FmuHost, ExpressionsReadIntegerOutputsAndMayNotAssignThem)
+{
+    installFmu(project, "Count", "counter1",
+               pluginfo("Count", "FMUIn.u.Link = Value\nFMUIn.u.Rel = 3\nDDict.Links:\n\tUserOut_00\n\tUserOut_01\n"
+                                 "DDict.UserOut_00.Link = RTExpr\nDDict.UserOut_00.Rel = FMU::steps\n"
+                                 "DDict.UserOut_01.Link = RTExpr\nDDict.UserOut_01.Rel = steps * 2 + uSets\n"));
+    tInfos *inf = InfoNew();
+    InfoSetStr(inf, "GenericPlugin.Count.offset", "-3");
+    tFMUSlave *s = slave("Count", 0.001, inf);
+    ASSERT_NE(s, nullptr) << sessionLog();
+    ASSERT_EQ(FMUSlave_Calc(s, nullptr, 0.001), 0) << sessionLog();
+    EXPECT_EQ(quantity("UserOut_00"), -2);
+    EXPECT_EQ(quantity("UserOut_01"), -4 + 1);
+    FMUSlave_Delete(s);
+    InfoDelete(inf);
+
+    installFmu(project, "Gain", "gain2",
+               pluginfo("Gain", kGainLinks + "DDict.Links:\n\tUserOut_02\n"
+                                             "DDict.UserOut_02.Link = RTExpr\nDDict.UserOut_02.Rel = FMU::y = 3\n"));
+    EXPECT_EQ(slave("Gain"), nullptr);
+    EXPECT_NE(sessionLog().find("FMU 'Gain', DDict.UserOut_02.Rel: read-only var \"FMU::y\""), std::string::npos)
+        << sessionLog();
+}
+
 TEST_F(FmuHost, WiringErrorsAreAllReportedAndFailTheCreation)
 {
     installFmu(project, "Gain", "gain2",

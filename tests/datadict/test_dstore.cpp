@@ -483,6 +483,43 @@ TEST_P(SmallStore, AWriteErrorRemovesThePartialFileAndReportsTheAbort)
     EXPECT_EQ(ddtest::readErg(ddtest::scratchPath("small/full_001.erg")).count(), 5u);
 }
 
+// A result file that cannot be made (a file where a directory of its path should be, a name too
+// long for the file system) is reported with the path and the system's reason; the save does not
+// start inline, the writer thread drops it, nothing is left behind, and the store takes the next
+// save.
+TEST_P(SmallStore, AResultFileThatCannotBeCreatedIsReportedAndTheStoreStaysReady)
+{
+    ASSERT_EQ(system(("echo plain > '" + scratch("plain") + "'").c_str()), 0);
+    const struct {
+        std::string path, reason;
+    } cases[] = {
+        {scratch("plain/run.erg"), "Not a directory"},
+        {scratch(std::string(300, 'n') + ".erg"), "File name too long"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.reason);
+        log->clear();
+        storeEnds().clear();
+        DStoreSetFile(store, c.path.c_str());
+        ASSERT_EQ(DStoreSelectionComplete(store), 0);
+        const int rc = DStoreSaveBegin(store, 0, 3);
+        putMany(4);
+        ASSERT_TRUE(waitIdle());
+        EXPECT_EQ(rc, GetParam() ? 0 : -1);
+        EXPECT_TRUE(log->has("Failed to create " + c.path + ": " + c.reason, LogKind_Err))
+            << testing::PrintToString(log->problems());
+        EXPECT_FALSE(fileExists(c.path));
+        EXPECT_FALSE(fileExists(c.path + ".info"));
+        EXPECT_TRUE(storeEnds().empty());
+        EXPECT_FALSE(DStoreActive(store));
+    }
+    DStoreSetFile(store, scratch("after/run.erg").c_str());
+    ASSERT_EQ(DStoreSaveBegin(store, 0, 2), 0);
+    putMany(3);
+    ASSERT_TRUE(waitIdle());
+    EXPECT_EQ(ddtest::readErg(ddtest::scratchPath("after/run_001.erg")).count(), 2u);   // the failed save took the first
+}
+
 // A result directory removed while the results are written: an error, the save counts as failed
 // and stops within about a second, not at its end, and the directory is not made again for an
 // infofile without its results.

@@ -119,6 +119,40 @@ TEST_F(Replay, HostileFilesFailTheStartNamingFileAndLine)
     EXPECT_TRUE(log.has("ExtInput: No quantity selected", LogKind_Err)) << errors();
 }
 
+// "VelExtInput" needs the replayed speed over time: without the channel, or over distance, the
+// maneuver is refused naming why. With it the words give the restart and the driver's shifting
+// (manual gearbox: the second), and the replay is enabled.
+TEST_F(Replay, VelExtInputNeedsATimeReferencedSpeed)
+{
+    road(kStraight, "Straight", 10);
+    const std::string file0 = file("v.dat", "#Name Time Dist Velocity Gas\n0 0 10 0\n1 10 10 0\n");
+    struct Case {
+        const char *keys, *message;
+    } cases[] = {
+        {"DrivMan.OW.Quantities = Gas\n", "Man 0: Velocity profile not configured"},
+        {"DrivMan.OW.Quantities = Velocity\nDrivMan.OW.RefCh = Dist\n",
+         "Man 0: Velocity profile only supported with time as reference channel"},
+    };
+    const std::string maneuver = "DrivMan.nDMan = 1\nDrivMan.0.LatDyn = Step 0\nDrivMan.0.LongDyn = VelExtInput 1 1\n";
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.message);
+        log.clear();
+        EXPECT_NE(startWith(file0, c.keys, maneuver), 0);
+        EXPECT_TRUE(log.has(c.message, LogKind_Err)) << errors();
+        EXPECT_FALSE(log.has("Unknown LongDyn")) << errors();
+        DrivMan_Delete();
+        ExtInp_File_Delete();
+    }
+    log.clear();
+    ASSERT_EQ(startWith(file0, "DrivMan.OW.Quantities = Velocity\n", maneuver), 0) << errors();
+    const tDManeuver &m = drivMan.Man[drivMan.JumpOffset];
+    EXPECT_EQ(m.LongKind, 4);
+    EXPECT_EQ(m.ExtInpMode, 3);
+    EXPECT_EQ(m.VelExt.Restart, 1);
+    EXPECT_EQ(m.ShiftByDriver, Vehicle.Cfg.GBKind == 1 ? 1 : 0);
+    EXPECT_TRUE(m.VelExt.VelFunc == DMan_Driver_VelCalc);
+}
+
 // In Simulate the channels drive the outputs, interpolated in time from the replay's start; past
 // the end they hold the last sample; a command that disables the replay gives the outputs back.
 TEST_F(Replay, ChannelsReplaceTheDriverOutputsUntilDisabled)

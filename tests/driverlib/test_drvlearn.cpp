@@ -642,7 +642,8 @@ TEST(LearnCourse, TheStraightTurnsOneDegreeTowardsTheWorseSide)
 }
 
 // The prognosis of the position: a standing vehicle predicts the point 2.5 m ahead, a moving one
-// at t = 0 its position.
+// at t = 0 its position; a braking one no farther than where it stops (beyond, the parabola came
+// back to the car).
 TEST(LearnCourse, ThePositionPrognosis)
 {
     DrvPtr drv = newRecord();
@@ -658,6 +659,11 @@ TEST(LearnCourse, ThePositionPrognosis)
     EXPECT_NEAR(y, 20.0, 1e-12);
     KVTDrv_PosProgno(drv.get(), &x, &y, 2.0);
     EXPECT_NEAR(y, 30.0, 1e-12);
+    s.a = s.ax = -5.0;   // stops after 1 s, 2.5 m on
+    KVTDrv_PosProgno(drv.get(), &x, &y, 2.0);
+    EXPECT_NEAR(y, 22.5, 1e-12);
+    KVTDrv_PosProgno(drv.get(), &x, &y, 0.5);
+    EXPECT_NEAR(y, 20.0 + 2.5 - 0.625, 1e-12);
 }
 
 // The steer-back: skipped without its switch; otherwise in 4 s to the amplitude, held until the

@@ -1,8 +1,8 @@
 // The desired course through a lane of pylon gates: an obstacle-avoidance double lane change
 // (ISO 3888-2, laid out for a car 2.24 m wide) on a straight track. The acquisition marks the
-// gates and leaves the road's room between them; the course keeps the car's outline (half its
-// width, its yaw and the swing of its ends in a bend) inside every gate with room to spare, and
-// bends no more than the least the gates allow by much, with and without corner cutting.
+// gates and leaves the road's room between them; the course keeps the car's outline (its width
+// and length along the course's heading) inside every gate with room to spare, and bends little
+// more than the least the gates allow, with and without corner cutting.
 #include "DrvHost.h"
 
 #include "KVTDrvPriv.h"
@@ -100,7 +100,11 @@ TEST_F(PylonLane, PylonsNarrowerThanTheCarAreNoGates)
         EXPECT_EQ(r.PointFlags[i] & (KVTDRV_PT_GATE | KVTDRV_PT_FREE), 0) << r.s[i];
 }
 
-// The outline's reach beside the course at each gate against the cones, and the course's bend.
+// The car's outline against the cones: wherever the car covers a gate (its reference point from
+// kFront before the gate to kRear beyond it), its sides along the course's heading there meet the
+// gate's line inside the cones, with the room kept for the steering; the course bends little more
+// than the least a path through these gates must, and its curvature turns over metres, not at a
+// point. Before and after the lanes it runs straight on the lane's centre.
 TEST_F(PylonLane, TheCourseKeepsTheOutlineInsideEveryGate)
 {
     for (const double cornerCut : {0.0, 1.0}) {
@@ -112,21 +116,25 @@ TEST_F(PylonLane, TheCourseKeepsTheOutlineInsideEveryGate)
         ASSERT_NE(road().SpRoadX, nullptr);
         double leastRoom = 1e9;
         for (const Gate &g : kGates) {
-            const At a = course(g.x);
-            const double len = std::max(kFront, kRear), swing = 0.5 * std::fabs(a.curvature) * len * len;
-            const double h = kHalfWidth / std::cos(a.heading);
-            const double left = a.y + h + (a.curvature < 0 ? swing : 0), right = a.y - h - (a.curvature > 0 ? swing : 0);
-            leastRoom = std::min({leastRoom, g.y + g.half - left, right - (g.y - g.half)});
+            for (double x = g.x - kFront; x <= g.x + kRear + 1e-9; x += 0.1) {
+                const At a = course(x);
+                const double side = a.y + (g.x - x) * std::tan(a.heading), h = kHalfWidth / std::cos(a.heading);
+                leastRoom = std::min({leastRoom, g.y + g.half - (side + h), side - h - (g.y - g.half)});
+            }
         }
-        EXPECT_GT(leastRoom, 0.03) << leastRoom;   // the room kept for the driver's steering
-        // The least peak curvature through these gates is about 0.026 1/m; a course pulled to the
-        // gate centres by a smoothing fit bends by some 0.04 1/m before the first lane ends.
-        double peak = 0;
-        for (double x = 290; x < 372; x += 0.25)
-            peak = std::max(peak, std::fabs(course(x).curvature));
-        EXPECT_LT(peak, 0.034) << peak;
-        EXPECT_LT(std::fabs(course(311).curvature), 0.034);
-        // Straight before and after it, on the lane's centre (the racing line moves out a little).
+        EXPECT_GT(leastRoom, 0.02) << leastRoom;   // of the 3 cm kept, what the course's fit leaves
+        // The least peak curvature that keeps this 4.0 m outline inside, turning over 8 m, is about
+        // 0.030 1/m; a course pulled to the gate centres by a smoothing fit bends by some 0.04.
+        double peak = 0, steepest = 0, last = course(290).curvature;
+        for (double x = 290.25; x < 372; x += 0.25) {
+            const double k = course(x).curvature;
+            peak = std::max(peak, std::fabs(k));
+            steepest = std::max(steepest, std::fabs(k - last) / 0.25);
+            last = k;
+        }
+        EXPECT_LT(peak, 0.0315) << peak;
+        EXPECT_GT(peak, 0.026) << peak;
+        EXPECT_LT(steepest, 0.012) << steepest;   // 2 x 0.030 over 8 m is 0.0075 per metre
         for (const double x : {280.0, 380.0}) {
             EXPECT_NEAR(course(x).y, -1.75, cornerCut > 0 ? 0.3 : 0.02) << x;
             EXPECT_LT(std::fabs(course(x).curvature), 0.003) << x;

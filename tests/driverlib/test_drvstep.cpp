@@ -19,6 +19,29 @@ void plainDriver(tKVTDrvParam *p)
     p->GearBoxKind = 0;
 }
 
+// The situation analysis's anticipation (the steering-dynamics compensation) at speed: the
+// knowledge's tPreDyn, lowered only by the steering behaviour factor's distance from 1 (half of it
+// without course points), never by the steering gain: with the gain of ten and more that walking
+// pace needs it turned negative and damped the error rate the wrong way.
+TEST(DrvStep, TheAnticipationFollowsTheSteeringBehaviourNotTheGain)
+{
+    const struct {
+        double K, Fb, share;
+    } cases[] = {{1.0, 1.0, 1.0}, {16.0, 1.0, 1.0}, {0.2, 1.0, 1.0}, {16.0, 0.5, 0.75}, {1.0, 2.0, 0.5}};
+    for (const auto &c : cases) {
+        drvtest::DrvPtr drv = drvtest::newRecord();
+        drv->In.vx = 30.0;
+        drv->In.FzC[0] = drv->In.FzC[1] = drv->In.FzC[2] = drv->In.FzC[3] = 3500.0;
+        drv->LatDyn.tPreDyn = 0.09;
+        drv->LatDyn.K = c.K;
+        drv->LatDyn.Fb = c.Fb;
+        drv->Accepted = 1;
+        drv->dt = 0.001;
+        DriverActSit(drv.get());
+        EXPECT_NEAR(drv->Sit.AnticipationGain, 0.09 * c.share, 1e-12) << c.K << " " << c.Fb;
+    }
+}
+
 TEST(DrvStep, BeforeItsStartTheDriverKeepsItsOutputsAndItsReferenceTime)
 {
     StepDriver d("driverlib/Straights.rd6", "Straight");

@@ -223,6 +223,66 @@ TEST(LatDynCourse, PreviewTimeOnAnArcAndAtLowSpeed)
     }
 }
 
+// Over the speed range the gain's lower bound is 1 up to 15 m/s and falls with the square of the
+// speed beyond (its formula asks for less there on a straight with a small error); along the
+// course the preview grows from 12 m/s on to 3 s at 30 m/s.
+TEST(LatDynCourse, GainBoundAndPreviewOverTheSpeedRange)
+{
+    const struct {
+        double v, gain, previewAtLeast;
+    } cases[] = {{10, 1.0, 0.0}, {15, 1.0, 0.5}, {20, 0.5625, 4.0 / 3.0}, {30, 0.25, 3.0}, {40, 0.140625, 3.0}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.v);
+        OpenLoop o(makeCourse(3000, 100, 0));
+        o.motion(10, 0.05, 0, c.v);   // 5 cm beside the course: a small error, the gain computed
+        o.init();
+        o.run(30000);
+        EXPECT_NEAR(o.lat().KRaw, c.gain, 1e-3 * c.gain);
+        EXPECT_NEAR(o.lat().K, c.gain, 0.02 * c.gain);
+        EXPECT_GE(o.lat().tPreviewTarget, std::min(3.0, c.previewAtLeast) - 1e-9);
+        EXPECT_LE(o.lat().tPreviewTarget, 3.0 + 1e-9);
+    }
+}
+
+// Braking to a stop the prognosis ends where the car stops and the preview point stays 2.5 m
+// ahead: nearer, the curvature to it swung with every centimetre of deviation.
+TEST(LatDynCourse, BrakingToAStopThePreviewPointStaysAhead)
+{
+    for (const double v : {4.0, 2.0, 0.5}) {
+        OpenLoop o(makeCourse(400, 100, 0));
+        o.motion(10, 0.02, 0, v);
+        o.drv()->Sit.a = o.drv()->Sit.ax = -6.0;
+        o.init();
+        o.run(1);
+        EXPECT_NEAR(o.lat().dxProg, std::max(2.5, v * v / 12.0), 1e-6) << v;
+        EXPECT_LT(std::fabs(o.lat().CurvDDC), 0.02) << v;   // 2 cm off at 2.5 m: 2 dy / dx^2
+    }
+}
+
+// On an arc, with the car on it: the course's curvature is the demand and, as a steering angle of
+// a car of the driver's wheelbase, fed forward; the preview rule's correction is nil.
+TEST(LatDynCourse, TheCourseCurvatureIsFedForward)
+{
+    OpenLoop arc(makeCourse(0, 100, M_PI));
+    arc.motion(100 * std::sin(0.5), 100 * (1 - std::cos(0.5)), 0.5, 20, 4);   // halfway round
+    arc.init();
+    arc.run(200);
+    const tDrvLatDyn &L = arc.lat();
+    EXPECT_EQ(L.FeedForward, 1);
+    EXPECT_NEAR(L.KappaHere, 0.01, 5e-4);
+    EXPECT_NEAR(L.CurvDDC, 0.01, 5e-4);
+    EXPECT_LT(std::fabs(L.KappaF), 5e-4);
+    EXPECT_NEAR(L.SteerFF, 16.0 * L.Wheelbase * 0.01, 0.01);
+    // Against the course (allowed) nothing is fed forward.
+    OpenLoop contra(makeCourse(0, 100, M_PI));
+    contra.drv()->Lat.TolDriveContraCourse = 1;
+    contra.motion(100 * std::sin(0.5), 100 * (1 - std::cos(0.5)), 0.5, 20, 4);
+    contra.init();
+    contra.run(200);
+    EXPECT_EQ(contra.lat().FeedForward, 0);
+    EXPECT_EQ(contra.lat().KappaHere, 0.0);
+}
+
 TEST(LatDynCourse, HeadingAcrossTheCourseIsOffCourse)
 {
     MsgCapture msgs;

@@ -9,11 +9,13 @@
 #include "ModelManager.h"
 #include "SimCore.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <vector>
 
@@ -103,8 +105,10 @@ TEST(KorveloLibrary, OpensTheDataSetAndRefusesBrokenOnes)
         const char *text;
     };
     const Case cases[] = {
-        {edited("kv_nocoeff", "ModelCoeff:", "Nothing:"), -2, "Wrong tire parameters. Maybe you are using"},
-        {withCoefficients("kv_163", 163), -2, "Wrong tire parameters"},
+        {edited("kv_nocoeff", "ModelCoeff:", "Nothing:"), -2,
+         "Wrong tire parameters. Maybe you are using a tire parameters array of a previous release of Korvelo: "
+         "0 model coefficients found, the model needs 164\n"},
+        {withCoefficients("kv_163", 163), -2, "163 model coefficients found, the model needs 164\n"},
         {edited("kv_v30", "\t3.1\n", "\t3.0\n"), -3, "Wrong version of the tire parameters\n"},
         {withCoefficients("kv_1001", 1001), -9, "Number of coefficients exceeds the limit\nReading tire infofile failed\n"},
         {edited("kv_mode0", "SolverMode = 2", "SolverMode = 0"), -6, "Solver mode not allowed"},
@@ -179,6 +183,124 @@ TEST(KorveloLibrary, StepsAtOneTimeRestartFromTheKeptProfile)
     ASSERT_EQ(twice.step(0.1, 20, 0.08, 0, 4000), 0) << korvelo_errstr();
     EXPECT_LT(twice.out[7], once.out[7]);
     EXPECT_GT(twice.out[7], 21);
+}
+
+// ---- saved state ---------------------------------------------------------------------------------
+
+struct Saved {
+    double *state = nullptr, *thermal = nullptr;
+    int nState = 0, nThermal = 0;
+    explicit Saved(int handle) { EXPECT_EQ(korvelo_save(handle, &state, &nState, &thermal, &nThermal), 0) << korvelo_errstr(); }
+    ~Saved() { korvelo_save_free(state, thermal); }
+    Saved(const Saved &) = delete;
+    Saved &operator=(const Saved &) = delete;
+    std::vector<double> a() const { return std::vector<double>(state, state + nState); }
+    std::vector<double> b() const { return std::vector<double>(thermal, thermal + nThermal); }
+};
+
+bool sameBits(const std::vector<double> &x, const std::vector<double> &y)
+{
+    return x.size() == y.size() && std::memcmp(x.data(), y.data(), x.size() * sizeof(double)) == 0;
+}
+
+// A drive that touches every state: rolling with slip and heat, slowing to a stop, then turning
+// the wheel at standstill (the parking torque's bristles); step k of it.
+int drive(Tire &t, int k)
+{
+    const double time = k * 0.001;
+    const double vx = k < 150 ? 20 : k < 200 ? 20 - (k - 150) * 0.4 : 0.01;
+    t.IF.P_v0_W[0] = vx;
+    t.IF.P_v0_W[1] = vx * std::tan(0.04);
+    const double r = t.out[9] > 0 ? t.out[9] : 0.31;
+    const double turn = k < 200 ? 0 : (k - 200) * 0.002;
+    return korvelo_use(t.handle, &t.IF, t.out, 0, 0, 0, 0.001, 1.02 * vx / r, 2.2, 4000, 0, 1, 20, 20, time, turn);
+}
+
+// Saved after 230 steps, a tire steps on bit for bit as the saved one did: the same tire loaded
+// back and a fresh tire of the same data set loaded with it give the same 100 steps and the same
+// state after them.
+TEST(KorveloLibrary, ALoadedTireStepsOnBitForBitAsTheSavedOne)
+{
+    Tire a(dataSet()), fresh(dataSet());
+    ASSERT_GE(fresh.handle, 0) << korvelo_errstr();
+    for (int k = 1; k <= 230; k++)
+        ASSERT_EQ(drive(a, k), 0) << korvelo_errstr();
+    const Saved at230(a.handle);
+    EXPECT_EQ(at230.nState, 7 + 54);
+    EXPECT_EQ(at230.nThermal, 7 + 20 + 20 * 7);
+    const double out230[12] = {a.out[0], a.out[1], a.out[2], a.out[3], a.out[4], a.out[5],
+                               a.out[6], a.out[7], a.out[8], a.out[9], a.out[10], a.out[11]};
+    std::vector<double> first;
+    for (int k = 231; k <= 330; k++) {
+        ASSERT_EQ(drive(a, k), 0);
+        first.insert(first.end(), a.out, a.out + 12);
+    }
+    EXPECT_NE(a.out[4], 0);
+    const Saved at330(a.handle);
+    for (Tire *t : {&a, &fresh}) {
+        SCOPED_TRACE(t == &a ? "the same tire" : "a fresh tire");
+        ASSERT_EQ(korvelo_load(t->handle, at230.state, at230.nState, at230.thermal, at230.nThermal), 0)
+            << korvelo_errstr();
+        std::memcpy(t->out, out230, sizeof out230);   // the radius the next step starts from
+        std::vector<double> again;
+        for (int k = 231; k <= 330; k++) {
+            ASSERT_EQ(drive(*t, k), 0);
+            again.insert(again.end(), t->out, t->out + 12);
+        }
+        EXPECT_TRUE(sameBits(first, again));
+        const Saved after(t->handle);
+        EXPECT_TRUE(sameBits(at330.a(), after.a()));
+        EXPECT_TRUE(sameBits(at330.b(), after.b()));
+    }
+    double *x = nullptr, *y = nullptr;
+    int nx = 0, ny = 0;
+    EXPECT_EQ(korvelo_save(29, &x, &nx, &y, &ny), -1);
+    EXPECT_STREQ(korvelo_errstr(), "Uninitialized tire\n");
+}
+
+// A cut, padded, swapped, foreign or damaged state, or one of a tire of another make-up, is
+// refused naming why, and the tire keeps its own state.
+TEST(KorveloLibrary, AForeignOrCutSavedStateIsRefusedNamingWhy)
+{
+    Tire t(dataSet()), otherData(edited("kv_other", "\t205\n", "\t195\n")), noThermal(edited("kv_mode1", "SolverMode = 2", "SolverMode = 1"));
+    ASSERT_GE(otherData.handle, 0) << korvelo_errstr();
+    ASSERT_GE(noThermal.handle, 0) << korvelo_errstr();
+    for (int k = 1; k <= 50; k++)
+        ASSERT_EQ(drive(t, k), 0);
+    const Saved own(t.handle), other(otherData.handle), mode1(noThermal.handle);
+    EXPECT_EQ(mode1.nThermal, 7);
+    using Edit = std::function<void(std::vector<double> &, std::vector<double> &)>;
+    struct Case {
+        const char *name;
+        Edit edit;
+        const char *cause;
+    };
+    const Case cases[] = {
+        {"cut", [](auto &a, auto &) { a.pop_back(); }, "Saved tire state cut or padded: 60 values, the state has 61"},
+        {"padded", [](auto &, auto &b) { b.push_back(0); }, "Saved thermal profiles cut or padded: 168 values"},
+        {"header only", [](auto &a, auto &) { a.resize(3); }, "Saved tire state cut: 3 values, the header alone has 7"},
+        {"empty", [](auto &, auto &b) { b.clear(); }, "Saved thermal profiles cut: 0 values"},
+        {"swapped", [](auto &a, auto &b) { std::swap(a, b); }, "Saved tire state: the array holds the thermal profiles"},
+        {"foreign", [](auto &a, auto &) { std::fill(a.begin(), a.end(), 1.0); }, "Saved tire state: not a state saved by this tire library"},
+        {"version", [](auto &, auto &b) { b[1] = 2; }, "Saved thermal profiles: form version 2, this library reads 1"},
+        {"not finite", [](auto &a, auto &) { a[7 + 4] = NAN; }, "Saved tire state: value 11 is not a finite number"},
+        {"other data", [&](auto &a, auto &b) { a = other.a(), b = other.b(); }, "from a tire of another data set"},
+        {"other mode", [&](auto &a, auto &b) { a = mode1.a(), b = mode1.b(); },
+         "from a tire of 7 thermal layers in solver mode 1, this one has 7 in mode 2"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<double> a = own.a(), b = own.b();
+        c.edit(a, b);
+        EXPECT_EQ(korvelo_load(t.handle, a.data(), (int)a.size(), b.data(), (int)b.size()), -10);
+        const std::string text = korvelo_errstr();
+        EXPECT_NE(text.find(c.cause), std::string::npos) << text;
+        EXPECT_NE(text.find("Loading the saved tire state failed\n"), std::string::npos) << text;
+        const Saved now(t.handle);
+        EXPECT_TRUE(sameBits(own.a(), now.a()) && sameBits(own.b(), now.b()));
+    }
+    EXPECT_EQ(korvelo_load(t.handle, nullptr, 0, own.thermal, own.nThermal), -10);
+    EXPECT_EQ(korvelo_load(t.handle, own.state, own.nState, own.thermal, own.nThermal), 0) << korvelo_errstr();
 }
 
 TEST(KorveloLibrary, BelowHalfAKilonewtonForcesScaleWithTheLoad)

@@ -2,7 +2,8 @@
 // (Truck3Axle, Truck4Axle), rigid and flexible, with and without a cab and a platform, start in
 // equilibrium on their wheels and stay there; the rigid ones take a steady turn whose forces balance
 // as a hand model of the turn says; the flexible ones twist over a bump under one rear wheel and come
-// back to rest; a load that makes the body equations non-finite ends the run with one error.
+// back to rest; a load that makes the body equations non-finite ends the run with one error; the
+// start log at its highest detail prints the four-axle bodies' equations at every residual call.
 #include "app_process.h"
 #include "straight_road.h"
 
@@ -89,12 +90,11 @@ AppRun runTruck(const std::string &tag, const Truck &t, const std::string &vehic
     return r;
 }
 
-// The rows of the last system the equation log printed: per row its n matrix values, the
-// acceleration and B, as the log wrote them.
-std::vector<std::vector<std::string>> lastPrintedSystem(const std::string &log, int n)
+// The rows of a system the equation log printed (the last, or the one whose heading begins at
+// head): per row its n matrix values, the acceleration and B, as the log wrote them.
+std::vector<std::vector<std::string>> printedSystem(const std::string &log, int n, size_t head)
 {
     std::vector<std::vector<std::string>> rows;
-    const size_t head = log.rfind("car: A * qpp = B:");
     if (head == std::string::npos)
         return rows;
     std::istringstream in(log.substr(log.find('\n', head) + 1));
@@ -110,6 +110,11 @@ std::vector<std::vector<std::string>> lastPrintedSystem(const std::string &log, 
         rows.push_back(row);
     }
     return rows;
+}
+
+std::vector<std::vector<std::string>> lastPrintedSystem(const std::string &log, int n)
+{
+    return printedSystem(log, n, log.rfind("car: A * qpp = B:"));
 }
 
 double sumFz(const AppRun &r, int wheels, size_t row)
@@ -166,6 +171,37 @@ INSTANTIATE_TEST_SUITE_P(Trucks, TruckAtRest,
                                            RestCase{"flex4", &kTruck4, true, false, 26},
                                            RestCase{"cab3", &kTruck3, false, true, 22},
                                            RestCase{"cabflex4", &kTruck4, true, true, 26}),
+                         [](const ::testing::TestParamInfo<RestCase> &p) { return std::string(p.param.tag); });
+
+// At the highest detail of the start log (Log.Verbose 6) every residual call of the equilibrium
+// search prints the car titled with the residual's name and then the equations A qpp = B under
+// the same name, with the variant's rows.
+class TruckStartLog : public ::testing::TestWithParam<RestCase> {};
+
+TEST_P(TruckStartLog, TheHighestDetailPrintsTheEquationsAfterEachCarPrint)
+{
+    const RestCase &c = GetParam();
+    const AppRun r = runTruck(c.tag, *c.truck, c.flex ? kFlex : "",
+                              "Log.Verbose = 6\nDrivMan.Init.Velocity = 0\nDrivMan.0.TimeLimit = 0.1\n"
+                              "DrivMan.0.LatDyn = Step 0\n",
+                              nullptr);
+    ASSERT_EQ(r.exitCode, 0) << r.log;
+    const std::string &log = r.sessionLog;
+    int prints = 0;
+    for (size_t at = log.find("*** gls"); at != std::string::npos; at = log.find("*** gls", at + 1)) {
+        const std::string name = log.substr(at + 4, log.find('\n', at) - at - 4);
+        const size_t next = log.find("*** gls", at + 1);
+        const size_t system = log.find("car: A * qpp = B:  " + name + "\n", at);
+        ASSERT_LT(system, next) << "the car print of " << name << " at " << at << " has no equations";
+        ASSERT_EQ((int)printedSystem(log, c.rows, system).size(), c.rows) << name;
+        prints++;
+    }
+    EXPECT_GT(prints, 3);
+}
+
+INSTANTIATE_TEST_SUITE_P(Trucks, TruckStartLog,
+                         ::testing::Values(RestCase{"log_rigid4", &kTruck4, false, false, 24},
+                                           RestCase{"log_flex4", &kTruck4, true, false, 26}),
                          [](const ::testing::TestParamInfo<RestCase> &p) { return std::string(p.param.tag); });
 
 // A steering step to 90 degrees at 30 km/h on flat ground, then coasting. In a steady turn the

@@ -46,6 +46,22 @@ const char *korvelo_errstr(void);
 int  korvelo_reinit(int handle, int mode, double tempCore, double tempSurf);
 void korvelo_version(char *buffer);   // "3.1.1"; buffer of at least 16 bytes
 
+// A snapshot of a tire: two arrays of doubles the library allocates and korvelo_save_free
+// releases, with their lengths. Each begins with a header of 7 values: 1263946831 (the letters
+// "KVLO"), the form version 1, the part (1 the tire's state, 2 its thermal profiles), the array's
+// length, the tire's thermal layer count n and solver mode, and a 32-bit fingerprint of its model
+// coefficients. The state part then holds 54 values (tread temperatures [K], rubber thickness,
+// the last slips, forces and load, carcass and relaxation stiffnesses, standstill filters, time and
+// turn angle of the last step, and the parking torque's twist, 31 bristle deflections and
+// standstill states); the thermal part the 20 kept times and 20 profiles of n temperatures [K],
+// newest first (nothing for a tire without the thermal model). 0, or a negative code.
+int  korvelo_save(int handle, double **state, int *nState, double **thermal, int *nThermal);
+void korvelo_save_free(double *state, double *thermal);
+// Restores a tire from a snapshot of a tire of the same data set, solver mode and layer count; the
+// next step goes on from it bit for bit as from the saved tire. A cut, foreign or non-finite
+// snapshot is refused (-10, the cause in korvelo_errstr) and leaves the tire as it was.
+int  korvelo_load(int handle, const double *state, int nState, const double *thermal, int nThermal);
+
 TireParam *ReadTireParam(const char *path);
 void DeleteTireParam(TireParam *param);
 void PrintTireParams(const TireParam *param, const char *title);

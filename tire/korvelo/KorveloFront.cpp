@@ -105,6 +105,7 @@ const char *useMessage(int code)
     case ErrParams: return "NaN or +Inf/-Inf result";
     case ErrBackwardTime: return "Backward time evolution in the thermal solver";
     case ErrMuLaw: return "Unknown mu law";
+    case ErrSavedState: return "Loading the saved tire state failed";
     default: return "Calculation failed";
     }
 }
@@ -420,7 +421,10 @@ int korvelo_init(const char *path, int side)
     const int handle = kvlo_init(t->SolverMode, t->CalcFrame, t->CalcOpt, t->Coeffs, t->nCoeffs, t->Scale,
                                  t->Init_Time, t->Init_TempCore, t->Init_TempSurf, KORVELO_N_SCALES, standStill,
                                  mirror);
-    if (handle < 0)
+    if (handle == ErrParams && t->nCoeffs < kNCoeffs)
+        WriteErrStr("%s: %d model coefficients found, the model needs %d", initMessage(handle), t->nCoeffs,
+                    kNCoeffs);
+    else if (handle < 0)
         WriteErrStr("%s", initMessage(handle));
     else
         TyreIdList_Record(handle, t->SolverMode, t->Scale);
@@ -472,6 +476,35 @@ int korvelo_reinit(int handle, int mode, double tempCore, double tempSurf)
             exception_throw(ErrHandle);
         RAZUZ_reinit(handle, mode, tempCore + kT0, tempSurf + kT0);
     });
+    setErrno(handle, rc);
+    if (rc < 0)
+        WriteErrStr("%s", useMessage(rc));
+    return rc;
+}
+
+int korvelo_save(int handle, double **state, int *nState, double **thermal, int *nThermal)
+{
+    ClearErrStr();
+    if (state == nullptr || nState == nullptr || thermal == nullptr || nThermal == nullptr) {
+        WriteErrStr("No place given for the saved tire state");
+        return ErrSavedState;
+    }
+    const int rc = kvlo_save(handle, state, nState, thermal, nThermal);
+    setErrno(handle, rc);
+    if (rc < 0)
+        WriteErrStr("%s", rc == ErrAlloc ? initMessage(rc) : useMessage(rc));
+    return rc;
+}
+
+void korvelo_save_free(double *state, double *thermal)
+{
+    kvlo_save_free(state, thermal);
+}
+
+int korvelo_load(int handle, const double *state, int nState, const double *thermal, int nThermal)
+{
+    ClearErrStr();
+    const int rc = kvlo_load(handle, state, nState, thermal, nThermal);
     setErrno(handle, rc);
     if (rc < 0)
         WriteErrStr("%s", useMessage(rc));

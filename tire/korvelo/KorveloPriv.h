@@ -127,7 +127,7 @@ enum Scale {
 // Error codes, thrown inside and returned by the front.
 enum Code {
     ErrHandle = -1, ErrParams = -2, ErrVersion = -3, ErrAlloc = -4, ErrAllocCount = -5, ErrSolverMode = -6,
-    ErrFrame = -7, ErrNoSlot = -8, ErrReadFile = -9
+    ErrFrame = -7, ErrNoSlot = -8, ErrReadFile = -9, ErrSavedState = -10
 };
 // Same values, other causes at a step.
 constexpr int ErrBackwardTime = -3;
@@ -261,11 +261,22 @@ void RAZUZ_use(int handle, int solverMode, const double *scales, int scaleCount,
 void RAZUZ_end(int handle);
 void RAZUZ_reinit(int handle, int mode, double tempCore, double tempSurf);
 void RAZUZ_version(char *buffer);
+// The slot of a handle to read or to write (-1 thrown for a free one), and the number of doubles
+// its saved state takes (both arrays, headers included).
+const Slot &RAZUZ_getMem(int handle);
+Slot &RAZUZ_setMem(int handle);
+int RAZUZ_getMemSize(int handle);
 void initTyreParams(const double *coeffs, int count, const double *scales, int scaleCount, TyreParams &out);
 void timeEvolution(Slot &slot, double t);
 void calcStandStill(Slot &slot, TyreState &s, const TyreParams &p, double slipSpeed);
 void appel_monorib(const TyreParams &p, TyreState &s, double prevFy, double prevMz, double prevFz, double prevAlpha,
                    double prevKappa);
+
+// ---- saved state (middle layer of korvelo_save, korvelo_save_free, korvelo_load) ---------------
+int kvlo_save(int handle, double **state, int *nState, double **thermal, int *nThermal);
+void kvlo_save_free(double *state, double *thermal);
+// A cause line in the error text and ErrSavedState for a state this slot cannot take.
+int kvlo_load(int handle, const double *state, int nState, const double *thermal, int nThermal);
 
 // ---- contact -----------------------------------------------------------------------------------
 void calc_monorib(const TyreParams &p, TyreState &s, double prevFy, double prevMz, double prevFz, double prevAlpha,

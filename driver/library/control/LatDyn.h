@@ -105,6 +105,13 @@ typedef struct tDrvLatDyn {
     tDrvTP fKappa, fKappaDer;
     double KappaF;
     double CurvDDC, CurvDDCDer;
+    int    FeedForward;            /* the course's curvature is fed forward (forward, along the course) */
+    int    iCurvHere, iCurvAhead;
+    double KappaHere;              /* course curvature at the vehicle's station */
+    double KappaAhead;             /* course curvature one steering response time ahead */
+    double SteerPerCurv;           /* steering-wheel angle per path curvature, rad m */
+    double SteerFF, SteerFFC;      /* the steering angle fed forward */
+    int    SteerFFPrimed;          /* 0 until the first step after a set-up */
 
     /* Preview-time learning */
     tDrvTP fKappa3;

@@ -17,6 +17,17 @@ namespace {
 
 constexpr int kMotorcycle = 2;
 constexpr double kSin75 = 0.96592583;   // sin(75 deg)
+constexpr double kPreviewAhead = 2.5;   // m: the predicted point lies at least this far ahead
+// m/s: above this speed the gain's lower bound of 1 falls with the square of the speed, so the
+// lateral-acceleration loop keeps the bandwidth it has here instead of growing with the car's
+// v-squared response until it outruns the car's yaw response (from some 90 km/h on).
+constexpr double kGainFloorSpeed = 15.0;
+// m/s: along the course the preview time grows from this speed to the longest preview at
+// kLongPreviewSpeed, so that the slower loop above kGainFloorSpeed still has a preview several
+// of its time constants long; the course's own bends come fed forward, so a long preview cuts no
+// corners.
+constexpr double kPreviewGrowSpeed = 12.0, kLongPreviewSpeed = 30.0;
+constexpr double kLongPreview = 3.0;   // s, the target preview time's upper bound
 
 double sign(double v) { return v < 0.0 ? -1.0 : 1.0; }
 
@@ -129,6 +140,9 @@ void previewGain(tKVTDrv *drv)
     const double r = std::fabs(vx);
     if (r < 10.0)
         target = std::max(target, r < 0.25 ? 10.0 : 2.5 / r);
+    if (L.FeedForward)
+        target = std::max(target, std::min(kLongPreview, kLongPreview * (r - kPreviewGrowSpeed) /
+                                                             (kLongPreviewSpeed - kPreviewGrowSpeed)));
     if (drv->Sit.DrivDir < 0)
         target += 3.0 * L.Wheelbase / std::max(0.5, r);
     L.tPreviewTarget = target;
@@ -356,7 +370,8 @@ void steeringGain(tKVTDrv *drv, bool prescribed)
         L.TrqStartPhase = 0;
         const double filtered = DrvTP_Eval(&L.fErrMag, 1, 0.0, dt, 2.5, 1.25);
         const double e = absErr - filtered;
-        Kraw = e <= 5.0 ? std::max(1.0, drv->LatGainBase * Sv * L.GainSpeedFactor * Sc * std::max(0.5, e / 2.0))
+        const double floorK = v > kGainFloorSpeed ? (kGainFloorSpeed / v) * (kGainFloorSpeed / v) : 1.0;
+        Kraw = e <= 5.0 ? std::max(floorK, drv->LatGainBase * Sv * L.GainSpeedFactor * Sc * std::max(0.5, e / 2.0))
                         : std::max(0.25, L.KC);
         if (Kraw > L.KC)   // a rising gain follows the error afresh
             DrvTP_Eval(&L.fErrMag, 1, absErr, dt, 2.5, 1.25);
@@ -527,6 +542,14 @@ double KVTDrv_LatDynCoCo(tKVTDrv *drv)
 
     // Where the vehicle will be after the preview time.
     KVTDrv_PosProgno(drv, &L.xP, &L.yP, L.tPreviewCur);
+    // The point stays a standing car's 2.5 m ahead at least: braking to a stop the prognosis comes
+    // back to the car, and the curvature to a point that near swings with every centimetre of
+    // deviation.
+    const double ahead = (L.xP - sit.x) * sit.cosphi + (L.yP - sit.y) * sit.sinphi;
+    if (ahead < kPreviewAhead) {
+        L.xP += (kPreviewAhead - ahead) * sit.cosphi;
+        L.yP += (kPreviewAhead - ahead) * sit.sinphi;
+    }
     L.dxProg = (L.xP - sit.x) * sit.cosphi + (L.yP - sit.y) * sit.sinphi;
     L.dyProg = (L.yP - sit.y) * sit.cosphi - (L.xP - sit.x) * sit.sinphi;
 
@@ -585,8 +608,28 @@ double KVTDrv_LatDynCoCo(tKVTDrv *drv)
         kappa = 0.0;   // straight ahead: no radius, no curvature
     } else {
         const double R = std::fabs((dx * dx / dy + dy) / 2.0);
-        kappa = std::clamp((R < 2.0 ? 0.5 : 1.0 / R) * sign(dy), -L.KappaMax, L.KappaMax);
+        kappa = (R < 2.0 ? 0.5 : 1.0 / R) * sign(dy);
     }
+    // Along the course the preview rule corrects the deviation only: the course's own bend between
+    // the vehicle's station and the preview point (the arc the rule would fly were the car on the
+    // course) is taken out of its curvature, and the course's curvature at the station joins the
+    // demand, so that a bend is followed as it comes, not as the preview's average of it (which
+    // cut every bend and lagged every change of curvature). The steering step feeds the course's
+    // curvature one yaw response time ahead forward. Not while the controller's dynamics are
+    // learned: what is learned is the preview rule's own response.
+    L.FeedForward = sit.DrivDir > 0 && !drv->Lite && !drv->Lat.TolDriveContraCourse && !mc && dx > 0.0 &&
+                    !(drv->Learn.ControllerDyn && !drv->Learn.NoLaDy);
+    if (L.FeedForward) {
+        const double ca = L.CourseAng, ex = L.Pre.xc - L.Veh.xc, ey = L.Pre.yc - L.Veh.yc;
+        const double along = ex * std::cos(ca) + ey * std::sin(ca), across = ey * std::cos(ca) - ex * std::sin(ca);
+        if (along > 0.0)
+            kappa -= 2.0 * across / (along * along + across * across);
+        L.KappaHere = KVTDrv_SDCGetCurv(drv, &L.iCurvHere, 1, s);
+        L.KappaAhead = KVTDrv_SDCGetCurv(drv, &L.iCurvAhead, 1, s + std::fabs(v) * 5.0 * std::max(0.0, L.tYawPro));
+    } else {
+        L.KappaHere = L.KappaAhead = 0.0;
+    }
+    kappa = std::clamp(kappa, -L.KappaMax, L.KappaMax);
     const double kappaPrev = prevOut(L.fKappa, acc);
     L.KappaF = DrvTP_Eval(&L.fKappa, acc, kappa, dt, 0.05, 0.025);
 
@@ -598,7 +641,7 @@ double KVTDrv_LatDynCoCo(tKVTDrv *drv)
     if (mc)
         term *= std::max(1.0, 7.6e-4 * vx * vx);
     L.CurvDDCDer = term;
-    L.CurvDDC = L.KappaF + term;
+    L.CurvDDC = L.KappaF + term + L.KappaHere;
     if (heldToKnown)
         L.CurvDDC = std::clamp(L.CurvDDC, -L.KappaMax, L.KappaMax);
 

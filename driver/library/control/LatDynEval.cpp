@@ -41,6 +41,7 @@ void commit(tKVTDrv *drv)
     L.TrqReqMoveC = L.TrqReqMove;
     L.TrqReqLastC = L.TrqReqLast;
     L.McIntegC = L.McInteg;
+    L.SteerFFC = L.SteerFF;
     // A limit that ended last step: steering filter, angle history and integrator move so that
     // the output continues without a jump.
     if (L.PendingShift != 0.0) {
@@ -148,6 +149,22 @@ bool motorcycle(tKVTDrv *drv)
     }
     L.RiderRoll = DrvTP_Eval(&L.fRoll, acc, aim, dt, T, T / 2.0);
     return true;
+}
+
+// The steering angle the course's curvature one yaw response time ahead needs, by the steering
+// per curvature of a car of the driver's wheelbase: its change goes into the integrator, so the
+// feedback only corrects what that misses. The change of this step.
+double feedForward(tKVTDrv *drv)
+{
+    tDrvLatDyn &L = drv->LatDyn;
+    const tDrvSit &sit = drv->Sit;
+    const bool along = L.FeedForward && !sit.PassiveLat && (drv->Course.State == 0 || drv->Course.State == 2);
+    L.SteerFF = along ? L.SteerPerCurv * L.KappaAhead : L.SteerFFC;
+    if (!L.SteerFFPrimed) {
+        L.SteerFFC = L.SteerFF;
+        L.SteerFFPrimed = drv->Accepted;
+    }
+    return L.SteerFF - L.SteerFFC;
 }
 
 // Reaction, dwell and regripping, as a factor on the steering velocity.
@@ -403,7 +420,7 @@ void KVTDrv_LatDynEval(tKVTDrv *drv)
         }
     }
     const double w = -L.K * L.e * L.Fb * P;
-    L.Integ = L.IntegC + w * dt;
+    L.Integ = L.IntegC + w * dt + feedForward(drv) * P;
     double ang = KVTDrv_RBufGet(&L.RBAng, DrvRBuf_Cubic, t - P) +
                  (L.Integ - KVTDrv_RBufGet(&L.RBInteg, DrvRBuf_Cubic, t - P)) / P;
     ang = KVTDrv_TPOPVEval(&L.TPSteer, acc, ang, dt, 0.1);

@@ -14,6 +14,7 @@ namespace {
 constexpr double kDegToRad = 0.017453292;
 constexpr double kRadToDeg = 57.29577951;
 constexpr int kMotorcycle = 2;
+constexpr double kSteerRatio = 16.0;   // steering-wheel to wheel angle of a common car
 
 bool notGiven(double v) { return v <= KVTDRV_NOVALUE; }
 
@@ -249,6 +250,14 @@ void KVTDrv_LatDynInitCont(tKVTDrv *drv)
     L.BehState = 0;
     L.Activity = L.ActivityC = 0.0;
     L.tBeh = L.tCorr = t;
+    // The steering per curvature of a car of this wheelbase with a common steering ratio; what the
+    // car needs beyond it the feedback adds.
+    L.SteerPerCurv = kSteerRatio * L.Wheelbase;
+    L.SteerFF = L.SteerFFC = 0.0;
+    L.SteerFFPrimed = 0;   // the first step takes the feed-forward over without a jump
+    L.FeedForward = 0;
+    L.KappaHere = L.KappaAhead = 0.0;
+    L.iCurvHere = L.iCurvAhead = 0;
     L.GainSpeedFactor = std::min(5.0, 0.4 * L.Wheelbase);
     L.e = L.eC = L.eFilt = L.eFiltC = 0.0;   // no error rate out of an earlier course
     L.LatDevPRate = L.LatDevPLevel = 0.0;

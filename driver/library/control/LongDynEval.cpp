@@ -243,7 +243,7 @@ void previewTime(tKVTDrv *drv)
         const double v = drv->Sit.v, Pm = (S.P + S.DcOff) / 2.0;
         int st = 0;
         double vM, aM, dvM;
-        KVTDrv_LongDynZuord(drv, &st, 1, drv->Course.s + Pm * v, t, v + drv->Sit.ax * Pm, &vM, &aM, &dvM);
+        KVTDrv_LongDynZuord(drv, &st, 1, drv->Course.s + Pm * v, t + Pm, v + drv->Sit.ax * Pm, &vM, &aM, &dvM);
         const double band = std::fabs(S.DcBand);
         double r = (std::fabs(S.dv) + std::fabs(dvM) + std::fabs(S.dvP)) * 0.333;
         for (double x : {std::fabs(S.dv), std::fabs(dvM), std::fabs(S.dvP)})
@@ -641,7 +641,7 @@ void KVTDrv_LongDynZuord(tKVTDrv *drv, int *state, int flag, double s, double t,
     case 3:
         L.UserReq.s = s;
         L.UserReq.sRel = s - drv->Course.s;
-        L.UserReq.t = t;
+        L.UserReq.t = L.ControlMode == 3 ? t - drv->tDrv : t;   // a function of time gets the time ahead
         if (L.UserFunc != nullptr)
             L.UserFunc(L.UserData, &L.UserReq);
         *vDes = L.UserReq.v;
@@ -690,7 +690,7 @@ void KVTDrv_LongDynSpeedCorr(tKVTDrv *drv)
     S.sPrevPos = std::max(S.sPrevPos, s + dist);
     const bool shifting = S.ShiftReq != 0;
     S.vP = LongDyn_Lag(&S.fvP, std::max(0.0, v + ax * P), dt, shifting ? 1.0 : 0.05, shifting ? 0.5 : 0.025);
-    KVTDrv_LongDynZuord(drv, &st, 1, S.sPrevPos, t, S.vP, &S.vT0, &S.aT0, &S.dvP);
+    KVTDrv_LongDynZuord(drv, &st, 1, S.sPrevPos, t + P, S.vP, &S.vT0, &S.aT0, &S.dvP);
     if (drv->Long.DriveCycle_Coef > 0.0)
         driveCycle(drv);
     S.dvPRate = LongDyn_Lag(&S.fDvPRate, (S.dvP - S.dvPL) / dt, dt, 1.0, 0.5);
@@ -704,7 +704,7 @@ void KVTDrv_LongDynSpeedCorr(tKVTDrv *drv)
     const double H = std::max(S.H, dt);
     if (L.ControlMode < 4) {
         double vTs, aTs, dvs;
-        KVTDrv_LongDynZuord(drv, &st, 1, std::max(6.0, v * H) + s, t, v, &vTs, &aTs, &dvs);
+        KVTDrv_LongDynZuord(drv, &st, 1, std::max(6.0, v * H) + s, t + H, v, &vTs, &aTs, &dvs);
         if (L.ControlMode == 0) {
             if (vTs > v)
                 vTs = std::min(vTs, std::max(0.7222222222222223, v + S.aLimA * H));

@@ -284,7 +284,7 @@ void neutralAtStandstill(tKVTDrv *drv)
         if (L.ControlMode == 3) {
             // Will the speed source move on before the wait is over?
             auto moving = [&](double at) {
-                L.UserReq.s = drv->Course.s, L.UserReq.sRel = 0.0, L.UserReq.t = at;
+                L.UserReq.s = drv->Course.s, L.UserReq.sRel = 0.0, L.UserReq.t = at - t;
                 if (L.UserFunc != nullptr)
                     L.UserFunc(L.UserData, &L.UserReq);
                 return L.UserReq.v >= 1.0;

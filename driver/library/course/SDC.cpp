@@ -212,6 +212,10 @@ double KVTDrv_SDCGetCurv(tKVTDrv *drv, int *index, int mode, double s)
 void KVTDrv_PosProgno(tKVTDrv *drv, double *x, double *y, double T)
 {
     const tDrvSit &sit = drv->Sit;
+    // A braking vehicle is predicted no farther than where it stops: beyond that the parabola
+    // turns back and the preview point came to lie beside or behind the car.
+    if (sit.ax < 0.0 && sit.vx > 0.0)
+        T = std::min(T, sit.vx / -sit.ax);
     double b = sit.vx * T + sit.ax * T * T / 2.0;
     double c = sit.vy * T + sit.ay * T * T / 2.0;
     const double v = std::fabs(sit.v);

@@ -1,88 +1,30 @@
-// SDCPylonLane.cpp — the line through a lane of pylon gates (a lane change, a slalom): the path
-// of least peak curvature that keeps the car's outline inside every gate. Across a straight lane
-// the path's lateral offset y(x) obeys |y''| <= K; the states (y, y') the path can reach are
-// carried from station to station as convex polygons and cut by each gate's room, K is the least
-// for which the lane's end is still reached straight, and a backward pass picks the path itself,
-// straight wherever it may be. Its mean over a turn length lets the curvature turn at a pace the
-// steering can follow; the rooms it costs are taken back in further rounds. The course is then
-// fitted to that path.
+// SDCPylonLane.cpp — the line through a lane of pylon gates (a lane change, a slalom): across the
+// lane's chord the path's lateral offset y(x) is the least-curvature line that keeps the car's
+// outline inside every gate, with its curvature turning continuously at a pace the steering can
+// follow. The path is solved as a convex programme over stations along the chord: first the least
+// peak curvature, then, within a little more than that, the smoothest path. The car's outline at a
+// gate is the rectangle along the path's tangent wherever the car covers the gate, so its yaw and
+// the swing of its ends are the path's own. The course is then fitted to that path.
+#include "DrvLinProg.h"
 #include "KVTDrvPriv.h"
 #include "SDC.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <vector>
 
 namespace {
 
-using State = std::array<double, 2>;   // lateral offset y and its slope y' across the lane
-using Polygon = std::vector<State>;
-
 constexpr double kStep = 0.5;          // m between the stations of the path
 constexpr double kMaxLaneGap = 30.0;   // m: gates farther apart belong to lanes of their own
 constexpr double kMaxSkew = 0.035;     // rad: the gates of a lane run along its chord within this
 constexpr double kCurvatureMax = 0.25; // 1/m: no path at all beyond this
-constexpr double kSlack = 1.05;        // the path keeps this share above the least peak curvature
-constexpr double kTrackingRoom = 0.04; // m of a gate's room left to the driver's steering
-// m over which the path's curvature turns from one side to the other: the steering wheel needs
-// about half a second to swing through at 60 km/h.
+constexpr double kSlack = 1.01;        // the smooth path may bend this much more than the least
+constexpr double kTrackingRoom = 0.03; // m of a gate's room left to the driver's steering
+// m over which the path's curvature may turn from its peak on one side to the other: the steering
+// wheel needs about half a second to swing through at 60 km/h.
 constexpr double kTurnLength = 8.0;
-constexpr int kRounds = 8;             // rounds of the path through a lane at most
-
-double cross(const State &o, const State &a, const State &b)
-{
-    return (a[0] - o[0]) * (b[1] - o[1]) - (a[1] - o[1]) * (b[0] - o[0]);
-}
-
-// The convex hull of the points, counter-clockwise.
-Polygon hull(Polygon pts)
-{
-    std::sort(pts.begin(), pts.end());
-    pts.erase(std::unique(pts.begin(), pts.end()), pts.end());
-    if (pts.size() < 3)
-        return pts;
-    Polygon h(2 * pts.size());
-    size_t k = 0;
-    for (size_t i = 0; i < pts.size(); i++) {
-        while (k >= 2 && cross(h[k - 2], h[k - 1], pts[i]) <= 0.0)
-            k--;
-        h[k++] = pts[i];
-    }
-    for (size_t i = pts.size() - 1, t = k + 1; i-- > 0;) {
-        while (k >= t && cross(h[k - 2], h[k - 1], pts[i]) <= 0.0)
-            k--;
-        h[k++] = pts[i];
-    }
-    h.resize(k - 1);
-    return h;
-}
-
-// The part of the polygon where a*y + b*y' <= c.
-Polygon clip(const Polygon &poly, double a, double b, double c)
-{
-    Polygon out;
-    const size_t n = poly.size();
-    for (size_t i = 0; i < n; i++) {
-        const State &P = poly[i], &Q = poly[(i + 1) % n];
-        const double fp = a * P[0] + b * P[1] - c, fq = a * Q[0] + b * Q[1] - c;
-        if (fp <= 0.0)
-            out.push_back(P);
-        if ((fp < 0.0 && fq > 0.0) || (fp > 0.0 && fq < 0.0)) {
-            const double t = fp / (fp - fq);
-            out.push_back({P[0] + t * (Q[0] - P[0]), P[1] + t * (Q[1] - P[1])});
-        }
-    }
-    return out;
-}
-
-// One station of the lane: its distance along the chord and the room of a gate there (none:
-// lo > hi is never used, `gate` false).
-struct Station {
-    double x;
-    bool gate;
-    double lo, hi;
-};
+constexpr int kRounds = 3;             // rounds that take the path's own slope into its curvature
 
 // The lane as a chord from a road point before its first gate to one after its last, with the
 // gates' rooms across it.
@@ -94,81 +36,6 @@ struct Lane {
 
 double along(const Lane &l, double x, double y) { return (x - l.ox) * l.ux + (y - l.oy) * l.uy; }
 double across(const Lane &l, double x, double y) { return -(x - l.ox) * l.uy + (y - l.oy) * l.ux; }
-
-// The forward pass: the reachable states after each station, or an empty list when the lane's
-// end (straight on the chord) cannot be reached with curvature K.
-bool reach(const std::vector<Station> &st, double K, std::vector<Polygon> &sets)
-{
-    sets.assign(st.size(), Polygon{});
-    const double e = 1e-9;
-    sets[0] = {{-e, -e}, {e, -e}, {e, e}, {-e, e}};
-    Polygon next;
-    for (size_t k = 1; k < st.size(); k++) {
-        const double h = st[k].x - st[k - 1].x;
-        next.clear();
-        for (const State &p : sets[k - 1])
-            for (const double u : {-K, K})
-                next.push_back({p[0] + p[1] * h + 0.5 * u * h * h, p[1] + u * h});
-        Polygon cur = hull(next);
-        if (st[k].gate) {
-            cur = clip(cur, 1.0, 0.0, st[k].hi);
-            cur = clip(cur, -1.0, 0.0, -st[k].lo);
-        }
-        if (cur.size() < 3)
-            return false;
-        sets[k] = std::move(cur);
-    }
-    // The end: back on the chord, straight.
-    const Polygon &end = sets.back();
-    Polygon p = clip(clip(end, 1.0, 0.0, 1e-3), -1.0, 0.0, 1e-3);
-    p = clip(clip(p, 0.0, 1.0, 1e-3), 0.0, -1.0, 1e-3);
-    return p.size() >= 3;
-}
-
-// The u of [lo, hi] for which the state x(u) = base + u * dir lies in the convex polygon.
-bool inside(const Polygon &poly, const State &base, const State &dir, double &lo, double &hi)
-{
-    const size_t n = poly.size();
-    for (size_t i = 0; i < n; i++) {
-        const State &P = poly[i], &Q = poly[(i + 1) % n];
-        // Inside is to the left of each edge P->Q: cross(P, Q, x) >= 0.
-        const double ex = Q[0] - P[0], ey = Q[1] - P[1];
-        const double c0 = ex * (base[1] - P[1]) - ey * (base[0] - P[0]);
-        const double c1 = ex * dir[1] - ey * dir[0];
-        if (std::fabs(c1) < 1e-15) {
-            if (c0 < -1e-12)
-                return false;
-            continue;
-        }
-        const double u = -c0 / c1;
-        if (c1 > 0.0)
-            lo = std::max(lo, u);
-        else
-            hi = std::min(hi, u);
-    }
-    return lo <= hi;
-}
-
-// The backward pass: from the lane's end, each station's state from the next one's, straight
-// wherever the states reachable from the lane's start allow it, else bending the least they
-// allow. The offsets y per station.
-std::vector<double> pathBack(const std::vector<Station> &st, const std::vector<Polygon> &sets, double K)
-{
-    std::vector<double> y(st.size(), 0.0);
-    State x{0.0, 0.0};
-    for (size_t k = st.size() - 1; k > 0; k--) {
-        const double h = st[k].x - st[k - 1].x;
-        // x_{k-1}(u) = (y - y' h + u h^2 / 2, y' - u h)
-        const State base{x[0] - x[1] * h, x[1]}, dir{0.5 * h * h, -h};
-        double lo = -K, hi = K;
-        if (!inside(sets[k - 1], base, dir, lo, hi))
-            lo = hi = std::clamp(0.5 * (lo + hi), -K, K);
-        const double u = std::clamp(0.0, lo, hi);
-        x = {base[0] + u * dir[0], base[1] + u * dir[1]};
-        y[k - 1] = x[0];
-    }
-    return y;
-}
 
 // The lanes of the course: runs of gates no farther than kMaxLaneGap apart, between the road
 // points next to them, whose gates run along the chord.
@@ -217,110 +84,166 @@ std::vector<Lane> lanes(const tKVTDrvRoad &r)
     return out;
 }
 
-// The stations of a lane, about kStep apart and one at each gate, with the gates' rooms for the
-// car's outline: half its width, wider by the yaw the path had at the gate (none at first) and by
-// the swing of its ends out of the path's bend there, and the room left to the driver's steering.
-std::vector<Station> stations(const tKVTDrv *drv, const Lane &l, const std::vector<double> &slope,
-                              const std::vector<double> &bend, const std::vector<std::array<double, 2>> &shrink)
+// The stations of a lane's path and what the programme needs of the car and the gates.
+struct Path {
+    double h = kStep;                  // m between stations
+    int n = 0;                         // stations 0 .. n; 0, 1, n-1 and n lie on the chord
+    std::vector<double> y;             // offsets per station
+};
+
+struct GateRoom {
+    double x, lo, hi;                  // along the chord; the cones' offsets across it
+};
+
+// Unknown of station k (2 .. n-2), or -1 for a station held on the chord.
+int var(const Path &p, int k) { return k >= 2 && k <= p.n - 2 ? k - 2 : -1; }
+
+// Adds c * y_k to a row.
+void addTerm(drvlp::Row &r, const Path &p, int k, double c)
 {
-    const tKVTDrvRoad &r = drv->Road;
-    const tKVTDrvParamVehicle &v = drv->Vehicle;
-    const double h = 0.5 * v.Width, len = std::max(v.Drv2CarEndFront, v.Drv2CarEndRear);
-    const double end = along(l, r.x[l.last], r.y[l.last]);
-    std::vector<Station> st;
-    for (int k = 0; k * kStep < end - 0.25 * kStep; k++)
-        st.push_back({k * kStep, false, 0.0, 0.0});
-    st.push_back({end, false, 0.0, 0.0});
-    for (size_t g = 0; g < l.gates.size(); g++) {
-        const int i = l.gates[g];
-        const double x = along(l, r.x[i], r.y[i]), c = across(l, r.x[i], r.y[i]);
-        const double yaw = g < slope.size() ? std::atan(slope[g]) : 0.0, k = g < bend.size() ? bend[g] : 0.0;
-        const double reach = h / std::max(std::cos(yaw), 0.5) + kTrackingRoom;
-        const double swing = 0.5 * std::fabs(k) * len * len;
-        Station gate{x, true, c - (double)r.WidthRight[i] + reach + (k > 0.0 ? swing : 0.0) + shrink[g][0],
-                     c + (double)r.WidthLeft[i] - reach - (k < 0.0 ? swing : 0.0) - shrink[g][1]};
-        // The grid station nearest to the gate becomes the gate (the first and the last stay).
-        auto near = std::min_element(st.begin() + 1, st.end() - 1, [x](const Station &a, const Station &b) {
-            return std::fabs(a.x - x) < std::fabs(b.x - x);
-        });
-        if (near != st.end() - 1 && std::fabs(near->x - x) < 0.5 * kStep && !near->gate)
-            *near = gate;
-        else
-            st.insert(std::upper_bound(st.begin(), st.end(), x, [](double a, const Station &b) { return a < b.x; }), gate);
-    }
-    return st;
+    const int v = var(p, k);
+    if (v >= 0)
+        r.terms.emplace_back(v, c);
 }
 
-// Before the first gate and after the last the path only has to leave the chord and come back to
-// it: a cubic from the chord to the path's place and slope at the gate, and back.
-void blendEnds(const std::vector<Station> &st, std::vector<double> &y)
+// The curvature of station k as a row (second difference), scaled by f.
+drvlp::Row curvatureRow(const Path &p, int k, double f)
 {
-    size_t a = 0, b = 0;
-    for (size_t k = 0; k < st.size(); k++)
-        if (st[k].gate) {
-            if (a == 0)
-                a = k;
-            b = k;
-        }
-    if (a == 0 || a + 1 >= st.size() || b + 1 >= st.size())
-        return;
-    auto slopeAt = [&](size_t k) { return (y[k + 1] - y[k - 1]) / (st[k + 1].x - st[k - 1].x); };
-    // Hermite from (0, 0) at x0 to (y1, m1) at x1 over the stations in between.
-    auto hermite = [&](size_t from, size_t to, double y0, double m0, double y1, double m1) {
-        const double x0 = st[from].x, L = st[to].x - x0;
-        for (size_t k = from + 1; k < to; k++) {
-            const double t = (st[k].x - x0) / L, t2 = t * t, t3 = t2 * t;
-            y[k] = (2 * t3 - 3 * t2 + 1) * y0 + (t3 - 2 * t2 + t) * L * m0 + (-2 * t3 + 3 * t2) * y1 + (t3 - t2) * L * m1;
-        }
-    };
-    hermite(0, a, 0.0, 0.0, y[a], slopeAt(a));
-    hermite(b, st.size() - 1, y[b], slopeAt(b), 0.0, 0.0);
+    drvlp::Row r{{}, 0.0};
+    const double q = f / (p.h * p.h);
+    addTerm(r, p, k - 1, q);
+    addTerm(r, p, k, -2.0 * q);
+    addTerm(r, p, k + 1, q);
+    return r;
 }
 
-// The path's mean over kTurnLength around each station (beyond the lane's ends it runs straight on
-// the chord): its curvature stays within the bang-bang path's, now turning over kTurnLength.
-std::vector<double> smoothPath(const std::vector<Station> &st, const std::vector<double> &y)
+double slopeAt(const Path &p, int k) { return (p.y[(size_t)k + 1] - p.y[(size_t)k - 1]) / (2.0 * p.h); }
+
+// The rows of the programme. peak >= 0: the curvature is held within peak (the smooth phase);
+// peak < 0: the peak is an unknown of its own, the last one, to be minimised.
+std::vector<drvlp::Row> rows(const Path &p, const std::vector<GateRoom> &gates, double halfWidth, double front,
+                             double rear, double peak)
 {
-    const double end = st.back().x, step = 0.125;
-    const int m = (int)(end / step) + 1;
-    std::vector<double> u((size_t)m + 1, 0.0);   // running integral of y on the fine grid
-    size_t k = 1;
-    double prev = y[0];
-    for (int j = 1; j <= m; j++) {
-        const double x = std::min(j * step, end);
-        while (k + 1 < st.size() && st[k].x < x)
-            k++;
-        const double f = std::clamp((x - st[k - 1].x) / std::max(1e-9, st[k].x - st[k - 1].x), 0.0, 1.0);
-        const double v = y[k - 1] + f * (y[k] - y[k - 1]);
-        u[(size_t)j] = u[(size_t)j - 1] + 0.5 * (prev + v) * step;
-        prev = v;
+    std::vector<drvlp::Row> out;
+    const int peakVar = p.n - 3;   // after the stations' unknowns
+    // The path's true curvature is y'' / (1 + y'^2)^1.5, with the slope of the last round.
+    auto bend = [&](int k) { return std::pow(1.0 + slopeAt(p, k) * slopeAt(p, k), 1.5); };
+    for (int k = 1; k <= p.n - 1; k++) {
+        for (const double sgn : {1.0, -1.0}) {
+            drvlp::Row r = curvatureRow(p, k, sgn);
+            if (peak < 0.0)
+                r.terms.emplace_back(peakVar, -bend(k));
+            else
+                r.bound = peak * bend(k);
+            if (!r.terms.empty())
+                out.push_back(std::move(r));
+        }
     }
-    auto integral = [&](double x) {
-        if (x <= 0.0)
-            return 0.0;
-        if (x >= m * step)
-            return u[(size_t)m];
-        const int j = (int)(x / step);
-        const double f = x / step - j;
-        return u[(size_t)j] + f * (u[(size_t)j + 1] - u[(size_t)j]);
-    };
-    std::vector<double> out(st.size());
-    for (size_t i = 0; i < st.size(); i++)
-        out[i] = (integral(st[i].x + 0.5 * kTurnLength) - integral(st[i].x - 0.5 * kTurnLength)) / kTurnLength;
+    // The curvature turns from +peak to -peak over kTurnLength at the fastest.
+    const double rate = 2.0 * p.h / kTurnLength;
+    for (int k = 1; k <= p.n - 2; k++) {
+        for (const double sgn : {1.0, -1.0}) {
+            drvlp::Row r = curvatureRow(p, k + 1, sgn);
+            const drvlp::Row back = curvatureRow(p, k, -sgn);
+            r.terms.insert(r.terms.end(), back.terms.begin(), back.terms.end());
+            const double f = rate * std::max(bend(k), bend(k + 1));
+            if (peak < 0.0)
+                r.terms.emplace_back(peakVar, -f);
+            else
+                r.bound = peak * f;
+            if (!r.terms.empty())
+                out.push_back(std::move(r));
+        }
+    }
+    // At each gate, wherever the car covers it (its reference point from `front` before the gate to
+    // `rear` beyond it): the sides of the car, along the path's tangent there, meet the gate's line
+    // within the cones. Between the stations the path is taken as linear.
+    for (const GateRoom &g : gates) {
+        std::vector<double> at;
+        const double from = std::max(p.h, g.x - front), to = std::min((p.n - 1) * p.h, g.x + rear);
+        at.push_back(from);
+        for (int k = (int)std::ceil(from / p.h); k * p.h < to; k++)
+            if (k * p.h > from)
+                at.push_back(k * p.h);
+        at.push_back(to);
+        for (const double X : at) {
+            const int k = std::clamp((int)std::floor(X / p.h + 1e-9), 1, p.n - 2);
+            const double f = std::clamp(X / p.h - k, 0.0, 1.0);
+            const double m = (1.0 - f) * slopeAt(p, k) + f * slopeAt(p, k + 1);
+            const double half = halfWidth * std::sqrt(1.0 + m * m) + kTrackingRoom;
+            const double lever = (g.x - X) / (2.0 * p.h);
+            // y(X) + (g.x - X) y'(X), with y and y' interpolated between stations k and k + 1.
+            drvlp::Row upper{{}, g.hi - half};
+            addTerm(upper, p, k, 1.0 - f);
+            addTerm(upper, p, k + 1, f);
+            addTerm(upper, p, k + 1, (1.0 - f) * lever);
+            addTerm(upper, p, k - 1, -(1.0 - f) * lever);
+            addTerm(upper, p, k + 2, f * lever);
+            addTerm(upper, p, k, -f * lever);
+            drvlp::Row lower{{}, -(g.lo + half)};
+            for (const auto &t : upper.terms)
+                lower.terms.emplace_back(t.first, -t.second);
+            // A row without unknowns (the car still on the held part of the chord) must hold by itself.
+            if (upper.terms.empty()) {
+                if (upper.bound < 0.0 || lower.bound < 0.0)
+                    return {};
+                continue;
+            }
+            out.push_back(std::move(upper));
+            out.push_back(std::move(lower));
+        }
+    }
     return out;
 }
 
-// The least K that passes, by bisection; 0 when none up to kCurvatureMax does.
-double leastCurvature(const std::vector<Station> &st, std::vector<Polygon> &sets)
+// The programme's stations into the path; false when it has no solution.
+bool take(Path &p, const drvlp::Result &r)
 {
-    if (!reach(st, kCurvatureMax, sets))
+    if (r.status != drvlp::Status::Solved)
+        return false;
+    for (int k = 2; k <= p.n - 2; k++)
+        p.y[(size_t)k] = r.x[(size_t)var(p, k)];
+    return true;
+}
+
+// The lane's path: the least peak curvature K, then the smoothest path (least sum of squared
+// curvatures) that bends no more than kSlack * K; its peak curvature, or 0 when there is none.
+double solvePath(Path &p, const std::vector<GateRoom> &gates, double halfWidth, double front, double rear)
+{
+    if (p.n < 6)
         return 0.0;
-    double lo = 0.0, hi = kCurvatureMax;
-    while (hi - lo > 1e-4) {
-        const double K = 0.5 * (lo + hi);
-        (reach(st, K, sets) ? hi : lo) = K;
+    p.y.assign((size_t)p.n + 1, 0.0);
+    const int unknowns = p.n - 3;
+    double K = 0.0;
+    for (int round = 0; round < kRounds; round++) {
+        drvlp::Problem least;
+        least.n = unknowns + 1;
+        least.c.assign((size_t)least.n, 0.0);
+        least.c.back() = 1.0;
+        least.rows = rows(p, gates, halfWidth, front, rear, -1.0);
+        if (least.rows.empty())
+            return 0.0;
+        drvlp::Row cap{{{unknowns, 1.0}}, kCurvatureMax};
+        least.rows.push_back(cap);
+        const drvlp::Result r = drvlp::solve(least);
+        if (r.status != drvlp::Status::Solved)
+            return 0.0;
+        K = r.x.back();
+        drvlp::Problem smooth;
+        smooth.n = unknowns;
+        smooth.c.assign((size_t)unknowns, 0.0);
+        smooth.rows = rows(p, gates, halfWidth, front, rear, kSlack * K);
+        // Sum of squared second differences: Q = D'D, D the curvature rows.
+        for (int k = 1; k <= p.n - 1; k++) {
+            const drvlp::Row d = curvatureRow(p, k, 1.0);
+            for (const auto &a : d.terms)
+                for (const auto &b : d.terms)
+                    smooth.q.push_back({a.first, {b.first, a.second * b.second}});
+        }
+        if (!take(p, drvlp::solve(smooth)))
+            return 0.0;
     }
-    return hi;
+    return kSlack * K;
 }
 
 } // namespace
@@ -333,54 +256,27 @@ int pylonLanePaths(tKVTDrv *drv, float *xNew, float *yNew, std::vector<char> &on
     onPath.assign((size_t)r.nCourse, 0);
     if (r.PointFlags == nullptr)
         return 0;
+    const tKVTDrvParamVehicle &v = drv->Vehicle;
+    const double halfWidth = 0.5 * v.Width;
     int solved = 0;
-    std::vector<Polygon> sets;
     for (const Lane &l : lanes(r)) {
-        std::vector<double> slope, bend, y;
-        std::vector<Station> st;
-        // The yaw and bend at the gates come from the path; where its smoothing moved it out of a
-        // gate's room, the next round narrows that room by as much. Each round uses the last's.
-        std::vector<std::array<double, 2>> shrink(l.gates.size(), {0.0, 0.0});
-        double K = 0.0;
-        bool within = false;
-        for (int round = 0; round < kRounds && !within; round++) {
-            st = stations(drv, l, slope, bend, shrink);
-            K = leastCurvature(st, sets);
-            if (K <= 0.0)
-                break;
-            K *= kSlack;
-            reach(st, K, sets);
-            y = pathBack(st, sets, K);
-            blendEnds(st, y);
-            y = smoothPath(st, y);
-            slope.clear();
-            bend.clear();
-            within = round > 0;
-            size_t g = 0;
-            for (size_t k = 1; k + 1 < st.size(); k++) {
-                if (!st[k].gate)
-                    continue;
-                const double h0 = st[k].x - st[k - 1].x, h1 = st[k + 1].x - st[k].x;
-                slope.push_back((y[k + 1] - y[k - 1]) / (h0 + h1));
-                bend.push_back(2.0 * ((y[k + 1] - y[k]) / h1 - (y[k] - y[k - 1]) / h0) / (h0 + h1));
-                const double lo = st[k].lo - shrink[g][0], hi = st[k].hi + shrink[g][1];
-                if (y[k] < lo + 1e-3)
-                    shrink[g][0] += lo + 2e-3 - y[k], within = false;
-                if (y[k] > hi - 1e-3)
-                    shrink[g][1] += y[k] - hi + 2e-3, within = false;
-                g++;
-            }
+        const double end = along(l, r.x[l.last], r.y[l.last]);
+        Path p;
+        p.n = std::max(1, (int)std::lround(end / kStep));
+        p.h = end / p.n;
+        std::vector<GateRoom> gates;
+        for (const int i : l.gates) {
+            const double c = across(l, r.x[i], r.y[i]);
+            gates.push_back({along(l, r.x[i], r.y[i]), c - (double)r.WidthRight[i], c + (double)r.WidthLeft[i]});
         }
-        if (K <= 0.0)
+        if (solvePath(p, gates, halfWidth, v.Drv2CarEndFront, v.Drv2CarEndRear) <= 0.0)
             continue;
         // The lane's points onto the path, at their distance along the chord.
         for (int i = l.first + 1; i < l.last; i++) {
             const double x = along(l, r.x[i], r.y[i]);
-            size_t k = 1;
-            while (k + 1 < st.size() && st[k].x < x)
-                k++;
-            const double f = std::clamp((x - st[k - 1].x) / std::max(1e-9, st[k].x - st[k - 1].x), 0.0, 1.0);
-            const double off = y[k - 1] + f * (y[k] - y[k - 1]);
+            const int k = std::clamp((int)(x / p.h), 0, p.n - 1);
+            const double f = std::clamp(x / p.h - k, 0.0, 1.0);
+            const double off = p.y[(size_t)k] + f * (p.y[(size_t)k + 1] - p.y[(size_t)k]);
             xNew[i] = (float)(l.ox + x * l.ux - off * l.uy);
             yNew[i] = (float)(l.oy + x * l.uy + off * l.ux);
             onPath[(size_t)i] = 1;

@@ -491,6 +491,10 @@ void KVTDrv_ParamSet(tKVTDrvDr *driver, tKVTDrvParam *p)
     drv->Vehicle.Mass = std::fabs(p->Vehicle.Mass);
     drv->Vehicle.Izz = std::fabs(p->Vehicle.Izz);
     drv->Vehicle.Width = std::fabs(p->Vehicle.Drv2CarEndLeft) + std::fabs(p->Vehicle.Drv2CarEndRight);
+    // The car's ends ahead of and behind the driver: the course through pylon gates keeps the
+    // whole outline inside them, not only its width.
+    drv->Vehicle.Drv2CarEndFront = std::fabs(p->Vehicle.Drv2CarEndFront);
+    drv->Vehicle.Drv2CarEndRear = std::fabs(p->Vehicle.Drv2CarEndRear);
 
     // Learning switches
     tKVTDrvParamLearn &le = drv->Learn;

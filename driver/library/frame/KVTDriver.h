@@ -181,7 +181,9 @@ void KVTDrv_SDVGetInfo(tKVTDrvDr *driver, double *v, double *ax, double s);
 #define KVTDRV_LITE_NGEARS 33
 
 /* The question of a longitudinal user function: station, station since the start and time in;
-   speed and acceleration out. 0, or not 0 when it has no answer. */
+   speed and acceleration out. The time is the driver's time for a function of position (control
+   mode 2) and the time ahead of the present, s, for a function of time (mode 3): 0 at the
+   vehicle, the preview time at the preview point. 0, or not 0 when it has no answer. */
 typedef struct tKVTDrvLiteSpeedReq {
     double s, sRel, t;
     double v, ax;

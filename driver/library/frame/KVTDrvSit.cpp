@@ -189,7 +189,10 @@ void DriverActSit(tKVTDrv *drv)
 
     // 12. Effective steering-dynamics compensation time.
     const double b = std::clamp((vAlong - 5.0) / 10.0, 0.0, 1.0);
-    const double g = drv->LatDyn.K;
+    // g is the steering behaviour factor (1 while the driver steers normally), not the gain K: with
+    // the gain of ten and more that walking pace needs, 1 - |1 - K| turned the anticipation into
+    // a negative damping of the error rate and the steering swung up.
+    const double g = drv->LatDyn.Fb;
     S.tPreDynEff = (std::min(1.0, S.PreviewMult) * (1.0 - b) + b) * tPreDyn * (1.0 - std::fabs(1.0 - g) * S.FilterFactor);
     S.AnticipationGain = S.tPreDynEff;
 

@@ -10,6 +10,20 @@ FrameOut rotOut(double (*R)[3])
     return o;
 }
 
+void setupTable(Model &m, const char *name, bool leif, double *A, double *B, int n, const int *order, Solver solver,
+                bool divideLastPivot)
+{
+    m.name = name;
+    m.heading = "susp:";
+    m.A = A;
+    m.B = B;
+    m.stride = n;
+    m.store = leif ? Store::PatternOnly : Store::LeadingLower;
+    m.solver = solver;
+    m.divideLastPivot = divideLastPivot;
+    setOrder(m, order, n);
+}
+
 int frameFree(Model &m, const double *centre, const int *rowsT, int nRot, const int *axes, const int *rowsR,
               FrameOut out)
 {
@@ -110,6 +124,23 @@ void bushingSpring(Model &m, const tBushing &b, int frame1, const double *p1, in
     if (rotational)
         s.rotOn = &b.RotOn;
     addSpring(m, s);
+}
+
+void carrierLinkLoads(Model &m, bool leif, linkaxle::tSide &c, int s, int W, int C, int WL,
+                      const char *const linkNames[4])
+{
+    point(m, sideName("Carrier2SpringL", "Carrier2SpringR", s), C, c.Carrier2Spring, leif);
+    point(m, sideName("Carrier2DamperL", "Carrier2DamperR", s), C, c.Carrier2Damper, leif);
+    point(m, linkNames[s], WL, c.WshLow2Spring, leif);
+    point(m, linkNames[2 + s], WL, c.WshLow2Damper, leif);
+    // The wheel's vertical force is not taken by the explicit set (it stays 0 anyway).
+    addLoad(m, forceOf(W, nullptr, Ground, &c.Whl.Frc[0], &c.Whl.Frc[1], leif ? &c.Whl.Frc[2] : nullptr));
+    addLoad(m, torqueOn(C, Ground, c.Whl.Trq));
+    addLoad(m, forceOf(W, c.Wheel2Plung.xtof, Ground, nullptr, nullptr, &c.Plung.Frc2Wheel));
+    addLoad(m, forceAt(C, c.Carrier2Spring.xtof, Ground, c.SpringFrc2WC));
+    addLoad(m, forceAt(C, c.Carrier2Damper.xtof, Ground, c.DamperFrc2WC));
+    addLoad(m, forceAt(WL, c.WshLow2Spring.xtof, Ground, c.SpringFrc2WshLow));
+    addLoad(m, forceAt(WL, c.WshLow2Damper.xtof, Ground, c.DamperFrc2WshLow));
 }
 
 } // namespace vq::mbt

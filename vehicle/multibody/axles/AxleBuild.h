@@ -5,6 +5,7 @@
 #pragma once
 
 #include "AxleRecord.h"
+#include "LinkAxleRecord.h"
 #include "MBTree.h"
 
 #include <memory>
@@ -12,6 +13,10 @@
 namespace vq::mbt {
 
 FrameOut rotOut(double (*R)[3]);
+// A set's table settings: its name, the record's A and B (row stride n), the store (the explicit set
+// the leading lower triangle, the LEIF set its pattern's cells), the solver and its elimination order.
+void setupTable(Model &m, const char *name, bool leif, double *A, double *B, int n, const int *order, Solver solver,
+                bool divideLastPivot = false);
 // A root free on the vehicle: three translations (rows rowsT) at its design centre, then nRot
 // rotations (axes 0 x, 1 y, 2 z, applied in this order; rows rowsR).
 int frameFree(Model &m, const double *centre, const int *rowsT, int nRot, const int *axes, const int *rowsR,
@@ -34,6 +39,13 @@ void bushingLoads(Model &m, bool leif, const tBushing &b, int first, int frame, 
 // torque part too, while the bushing computes one.
 void bushingSpring(Model &m, const tBushing &b, int frame1, const double *p1, int frame2, const double *p2,
                    const double *c = nullptr, const double *k = nullptr, bool rotational = false);
+
+// A side's spring and damper points on the carrier C and the lower link WL (the link's named by
+// linkNames: spring L, R, damper L, R; their velocity only in the LEIF set), then the wheel's wrench
+// (its vertical force in the LEIF set alone), the plunger on the wheel W and the spring's and
+// damper's force vectors at those points.
+void carrierLinkLoads(Model &m, bool leif, linkaxle::tSide &c, int s, int W, int C, int WL,
+                      const char *const linkNames[4]);
 
 // One set's table and workspace of an axle; a kind's set may keep its inputs beside them.
 struct AxleEq {
@@ -75,13 +87,6 @@ inline AxleEq *axleEqOf(void *slot)
     return static_cast<AxleEq *>(slot);
 }
 
-inline void deleteAxleEqs(void *&mv, void *&leif)
-{
-    delete axleEqOf(mv);
-    delete axleEqOf(leif);
-    mv = leif = nullptr;
-}
-
 inline Model *axleTableOf(void *slot, Work **work)
 {
     AxleEq *e = axleEqOf(slot);
@@ -119,6 +124,69 @@ inline int axleLogAnB(void *slot, const char *label)
 {
     AxleEq *e = axleEqOf(slot);
     return e != nullptr ? logAnB(e->m, label) : 0;
+}
+
+// The shared part of an axle's record (RhsOnly, JacQ, JacQp): its member ax; a record that reaches
+// it otherwise has its own headOf beside it.
+template <class R> auto headOf(R &r) -> decltype((r.ax))
+{
+    return r.ax;
+}
+
+// The Jacobian of a set's springs alone (row stride N).
+template <class R, int N> void springsOnly(AxleEq &e, R &r)
+{
+    auto &h = headOf(r);
+    springJacobian(e.m, h.JacQ, h.JacQp, N);
+}
+
+// A kind's equation sets behind its C entry points (VQ_AXLE_EQ_DEFINE of AxleEqEntry.h): record R
+// (with EqMV and EqLEIF), its sets' type E (AxleEq or derived from it), N coordinates, the set's
+// tables, its kinematics and the LEIF set's Jacobian.
+template <class R, class E, int N, void (*Tables)(E &, R &), void (*Kin)(E &, R &), void (*Jac)(E &, R &)>
+struct AxleEqOps {
+    using Record = R;
+    static void *&slot(R &r, bool leif) { return leif ? r.EqLEIF : r.EqMV; }
+    static E *eq(R &r, bool leif) { return static_cast<E *>(slot(r, leif)); }
+    static int make(R &r, int useLEIF) { return makeAxleEq<E>(slot(r, useLEIF != 0), useLEIF, r, Tables); }
+    static void remove(R &r)
+    {
+        delete eq(r, false);
+        delete eq(r, true);
+        r.EqMV = r.EqLEIF = nullptr;
+    }
+    static void kin(R &r, bool leif)
+    {
+        if (E *e = eq(r, leif))
+            Kin(*e, r);
+    }
+    static void dyn(R &r) { axleDynamics(r.EqMV, headOf(r).RhsOnly); }
+    static void leifDyn(R &r, double dt, double c)
+    {
+        auto &h = headOf(r);
+        axleLeifDynamics(r.EqLEIF, h.RhsOnly, dt, c, h.JacQ, h.JacQp, N);
+    }
+    static void jacobian(R &r)
+    {
+        if (E *e = eq(r, true))
+            Jac(*e, r);
+    }
+    static int log(R &r, bool leif, const char *label) { return axleLogAnB(slot(r, leif), label); }
+};
+
+// A subframe's coordinates (translations, Rz Ry Rx) and a steering box's (translations, Rz Rx) with
+// their rows in one set's order.
+template <class Sub, class Box, class F>
+void subframeBoxCoords(Sub &sub, Box &box, const linkaxle::RootRows &sf, const linkaxle::RootRows &bx, F put)
+{
+    const int sr[3] = {sf.r[2], sf.r[1], sf.r[0]};   // x, y, z
+    for (int k = 0; k < 3; k++) {
+        put(sf.t[k], &sub.t[k], &sub.v[k], &sub.a[k]);
+        put(sr[k], &sub.r_zyx[k], &sub.rv_zyx[k], &sub.ra_zyx[k]);
+        put(bx.t[k], &box.t[k], &box.v[k], &box.a[k]);
+    }
+    put(bx.r[1], &box.r_zx.x, &box.rv_zx.x, &box.ra_zx.x);
+    put(bx.r[0], &box.r_zx.z, &box.rv_zx.z, &box.ra_zx.z);
 }
 
 // A free body's zeros of the mass matrix: its translations t do not couple, and its first angle

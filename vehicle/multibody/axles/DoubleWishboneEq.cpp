@@ -64,16 +64,10 @@ void build(Eq &e, tSuspMBSModel &r)
 {
     Model &m = e.m;
     const bool leif = e.leif;
-    m.name = leif ? "DoubleWishbone LEIF" : "DoubleWishbone MV";
-    m.heading = "susp:";
-    m.A = r.ax.A;
-    m.B = r.ax.B;
-    m.stride = nDOF;
-    m.store = leif ? Store::PatternOnly : Store::LeadingLower;
     // The explicit set's A is symmetric and its blocks small: LDL^T. The LEIF set takes the Crout
     // LU in its elimination order, whose factors follow the pattern.
-    m.solver = leif ? Solver::CroutLU : Solver::LDLt;
-    setOrder(m, leif ? kOrderLEIF : kOrderMV, nDOF);
+    setupTable(m, leif ? "DoubleWishbone LEIF" : "DoubleWishbone MV", leif, r.ax.A, r.ax.B, nDOF,
+               leif ? kOrderLEIF : kOrderMV, leif ? Solver::CroutLU : Solver::LDLt);
     const int rack = addRack(m, r, Ground, nullptr);
     for (int s = 0; s < 2; s++) {
         tSide &d = r.S[s];
@@ -161,19 +155,8 @@ int addSide(Eq &e, tSuspMBSModel &r, int s, const Rows &rw, const Mounts &mounts
     point(m, sideName("StLink2CarrierL", "StLink2CarrierR", s), L, d.StLink);
     point(m, sideName("Carrier2StLinkL", "Carrier2StLinkR", s), C, d.Carrier2StLink);
     point(m, sideName("WishLow2StLinkL", "WishLow2StLinkR", s), WL, d.WshLow2StLink);
-    point(m, sideName("Carrier2SpringL", "Carrier2SpringR", s), C, c.Carrier2Spring, leif);
-    point(m, sideName("Carrier2DamperL", "Carrier2DamperR", s), C, c.Carrier2Damper, leif);
-    point(m, sideName("WishLow2SpringL", "WishLow2SpringR", s), WL, c.WshLow2Spring, leif);
-    point(m, sideName("WishLow2DamperL", "WishLow2DamperR", s), WL, c.WshLow2Damper, leif);
-
-    // The wheel's vertical force is not taken by the explicit set (it stays 0 anyway).
-    addLoad(m, forceOf(W, nullptr, Ground, &c.Whl.Frc[0], &c.Whl.Frc[1], leif ? &c.Whl.Frc[2] : nullptr));
-    addLoad(m, torqueOn(C, Ground, c.Whl.Trq));
-    addLoad(m, forceOf(W, c.Wheel2Plung.xtof, Ground, nullptr, nullptr, &c.Plung.Frc2Wheel));
-    addLoad(m, forceAt(C, c.Carrier2Spring.xtof, Ground, c.SpringFrc2WC));
-    addLoad(m, forceAt(C, c.Carrier2Damper.xtof, Ground, c.DamperFrc2WC));
-    addLoad(m, forceAt(WL, c.WshLow2Spring.xtof, Ground, c.SpringFrc2WshLow));
-    addLoad(m, forceAt(WL, c.WshLow2Damper.xtof, Ground, c.DamperFrc2WshLow));
+    static const char *const lowNames[4] = {"WishLow2SpringL", "WishLow2SpringR", "WishLow2DamperL", "WishLow2DamperR"};
+    carrierLinkLoads(m, leif, c, s, W, C, WL, lowNames);
     // A wishbone's or rod's bushing acts on the vehicle or the rack and the opposite on the link;
     // the partner's share is dropped (it has no coordinate here). The stabilizer link's bushing acts
     // on its partner and the opposite on the link.
@@ -240,63 +223,9 @@ Model *tableOf(tSuspMBSModel *m, int useLEIF, Work **work)
     return axleTableOf(useLEIF ? m->EqLEIF : m->EqMV, work);
 }
 
+// The kind's equation sets behind its C entry points.
+using EqOps = mbt::AxleEqOps<tSuspMBSModel, AxleEq, nDOF, build, kin, mbt::springsOnly<tSuspMBSModel, nDOF>>;
+
 } // namespace vq::doublewishbone
 
-using vq::doublewishbone::Eq;
-using vq::doublewishbone::tSuspMBSModel;
-
-extern "C" {
-
-int Susp_DoubleWishbone_Eq_New(tSuspMBSModel *model, int useLEIF)
-{
-    return makeAxleEq<Eq>(useLEIF ? model->EqLEIF : model->EqMV, useLEIF, *model, vq::doublewishbone::build);
-}
-
-void Susp_DoubleWishbone_Eq_Delete(tSuspMBSModel *model)
-{
-    deleteAxleEqs(model->EqMV, model->EqLEIF);
-}
-
-void Susp_DoubleWishbone_MV_Kin_Calc(tSuspMBSModel *model)
-{
-    if (AxleEq *e = axleEqOf(model->EqMV))
-        vq::doublewishbone::kin(*e, *model);
-}
-
-void Susp_DoubleWishbone_MV_Dyn_Calc(tSuspMBSModel *model)
-{
-    axleDynamics(model->EqMV, model->ax.RhsOnly);
-}
-
-void Susp_DoubleWishbone_MV_Fr1_Tr2Fr0_Calc(void) {}
-
-int Susp_DoubleWishbone_Log_AnB(const char *label, tSuspMBSModel *model)
-{
-    return axleLogAnB(model->EqMV, label);
-}
-
-void Susp_DoubleWishbone_LEIF_MS_Kin_Calc(tSuspMBSModel *model)
-{
-    if (AxleEq *e = axleEqOf(model->EqLEIF))
-        vq::doublewishbone::kin(*e, *model);
-}
-
-void Susp_DoubleWishbone_LEIF_MS_Dyn_Calc(tSuspMBSModel *model, double dt, double c)
-{
-    axleLeifDynamics(model->EqLEIF, model->ax.RhsOnly, dt, c, model->ax.JacQ, model->ax.JacQp, vq::doublewishbone::nDOF);
-}
-
-// The stiffness K and damping D of the twelve bushings at the present state, the levers held.
-void Susp_DoubleWishbone_LEIF_MS_Jacobi_Calc(tSuspMBSModel *model)
-{
-    axleSpringJacobian(model->EqLEIF, model->ax.JacQ, model->ax.JacQp, vq::doublewishbone::nDOF);
-}
-
-void Susp_DoubleWishbone_LEIF_MS_Fr1_Tr2Fr0_Calc(void) {}
-
-int Susp_DoubleWishbone_LEIF_Log_AnB(const char *label, tSuspMBSModel *model)
-{
-    return axleLogAnB(model->EqLEIF, label);
-}
-
-} // extern "C"
+VQ_AXLE_EQ_DEFINE(DoubleWishbone, vq::doublewishbone::EqOps)

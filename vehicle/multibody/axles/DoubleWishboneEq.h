@@ -8,6 +8,7 @@
 // below with its own mounts.
 #pragma once
 
+#include "AxleEqEntry.h"
 #include "LinkAxleRecord.h"
 
 namespace vq::mbt {
@@ -91,8 +92,6 @@ struct tSuspMBSModel {
     tSide S[2];
     tRack Rack;
     int WithSteering;                // 1: the rack follows the left record's steering coordinate
-    int nSteps_qSteer;
-    double qSteer_max;
     void *EqMV, *EqLEIF;             // the evaluator's tables of the two sets (owned)
 };
 
@@ -148,22 +147,4 @@ vq::mbt::Model *tableOf(tSuspMBSModel *m, int useLEIF, vq::mbt::Work **work = nu
 
 } // namespace vq::doublewishbone
 
-extern "C" {
-
-// The tables of the explicit (useLEIF 0) or the linear-implicit set on the record's fields, made
-// once its geometry and "StabiLink.BushFrcOnWC" are known; 0, or -1 after a message naming the table.
-int Susp_DoubleWishbone_Eq_New(vq::doublewishbone::tSuspMBSModel *model, int useLEIF);
-void Susp_DoubleWishbone_Eq_Delete(vq::doublewishbone::tSuspMBSModel *model);
-
-void Susp_DoubleWishbone_MV_Kin_Calc(vq::doublewishbone::tSuspMBSModel *model);
-void Susp_DoubleWishbone_MV_Dyn_Calc(vq::doublewishbone::tSuspMBSModel *model);
-void Susp_DoubleWishbone_MV_Fr1_Tr2Fr0_Calc(void);
-int  Susp_DoubleWishbone_Log_AnB(const char *label, vq::doublewishbone::tSuspMBSModel *model);
-
-void Susp_DoubleWishbone_LEIF_MS_Kin_Calc(vq::doublewishbone::tSuspMBSModel *model);
-void Susp_DoubleWishbone_LEIF_MS_Dyn_Calc(vq::doublewishbone::tSuspMBSModel *model, double dt, double c);
-void Susp_DoubleWishbone_LEIF_MS_Jacobi_Calc(vq::doublewishbone::tSuspMBSModel *model);
-void Susp_DoubleWishbone_LEIF_MS_Fr1_Tr2Fr0_Calc(void);
-int  Susp_DoubleWishbone_LEIF_Log_AnB(const char *label, vq::doublewishbone::tSuspMBSModel *model);
-
-}
+VQ_AXLE_EQ_DECLARE(DoubleWishbone, vq::doublewishbone::tSuspMBSModel)

@@ -17,7 +17,7 @@
 
 using namespace vq::mbt;
 
-namespace vq::dwbext {
+namespace vq::doublewishboneext {
 
 using doublewishbone::Rows;
 
@@ -43,15 +43,7 @@ constexpr int kOrderLEIF[nDOF] = {15, 16, 17, 29, 30, 31, 18, 19, 32, 33, 12, 13
 
 template <class F> void forEachRootCoord(tSuspMBSModel &r, bool leif, F put)
 {
-    const RootRows &sf = leif ? kSubLEIF : kSubMV, &bx = leif ? kBoxLEIF : kBoxMV;
-    const int sr[3] = {sf.r[2], sf.r[1], sf.r[0]};   // x, y, z
-    for (int k = 0; k < 3; k++) {
-        put(sf.t[k], &r.Sub.t[k], &r.Sub.v[k], &r.Sub.a[k]);
-        put(sr[k], &r.Sub.r_zyx[k], &r.Sub.rv_zyx[k], &r.Sub.ra_zyx[k]);
-        put(bx.t[k], &r.Box.t[k], &r.Box.v[k], &r.Box.a[k]);
-    }
-    put(bx.r[1], &r.Box.r_zx.x, &r.Box.rv_zx.x, &r.Box.ra_zx.x);
-    put(bx.r[0], &r.Box.r_zx.z, &r.Box.rv_zx.z, &r.Box.ra_zx.z);
+    subframeBoxCoords(r.Sub, r.Box, leif ? kSubLEIF : kSubMV, leif ? kBoxLEIF : kBoxMV, put);
 }
 
 // A root's translations do not couple, and its first angle (about the vehicle's z) moves nothing
@@ -66,17 +58,10 @@ void build(AxleEq &e, tSuspMBSModel &r)
     Model &m = e.m;
     const bool leif = e.leif;
     doublewishbone::tSuspMBSModel &dw = *r.dw;
-    m.name = leif ? "DoubleWishboneExtend LEIF" : "DoubleWishboneExtend MV";
-    m.heading = "susp:";
-    m.A = dw.ax.A;
-    m.B = dw.ax.B;
-    m.stride = nDOF;
-    m.store = leif ? Store::PatternOnly : Store::LeadingLower;
     // Both sets are symmetric positive definite: LDL^T on the fill pattern is Crout's factor with
     // U read as D^-1 L^T, at half the updates, which the 45 coordinates' dense tail makes count.
-    m.solver = Solver::LDLt;
-    m.divideLastPivot = leif;
-    setOrder(m, leif ? kOrderLEIF : kOrderMV, nDOF);
+    setupTable(m, leif ? "DoubleWishboneExtend LEIF" : "DoubleWishboneExtend MV", leif, dw.ax.A, dw.ax.B, nDOF,
+               leif ? kOrderLEIF : kOrderMV, Solver::LDLt, leif);
     forEachRootCoord(r, leif, [&](int row, double *q, double *qp, double *qpp) { addCoord(m, row, {q, qp, qpp}); });
     const RootRows &sf = leif ? kSubLEIF : kSubMV, &bx = leif ? kBoxLEIF : kBoxMV;
     const int sAxes[3] = {2, 1, 0}, bAxes[2] = {2, 0};
@@ -175,64 +160,13 @@ Model *tableOf(tSuspMBSModel *m, int useLEIF, Work **work)
     return axleTableOf(useLEIF ? m->EqLEIF : m->EqMV, work);
 }
 
-} // namespace vq::dwbext
-
-using vq::dwbext::tSuspMBSModel;
-using vq::mbt::AxleEq;
-constexpr int kN = vq::dwbext::nDOF;
-
-extern "C" {
-
-int Susp_DoubleWishboneExtend_Eq_New(tSuspMBSModel *model, int useLEIF)
+// The kind's equation sets behind its C entry points.
+linkaxle::tAxle &headOf(tSuspMBSModel &r)
 {
-    return makeAxleEq<AxleEq>(useLEIF ? model->EqLEIF : model->EqMV, useLEIF, *model, vq::dwbext::build);
+    return r.dw->ax;
 }
+using EqOps = mbt::AxleEqOps<tSuspMBSModel, AxleEq, nDOF, build, kin, mbt::springsOnly<tSuspMBSModel, nDOF>>;
 
-void Susp_DoubleWishboneExtend_Eq_Delete(tSuspMBSModel *model)
-{
-    deleteAxleEqs(model->EqMV, model->EqLEIF);
-}
+} // namespace vq::doublewishboneext
 
-void Susp_DoubleWishboneExtend_MV_Kin_Calc(tSuspMBSModel *model)
-{
-    if (AxleEq *e = axleEqOf(model->EqMV))
-        vq::dwbext::kin(*e, *model);
-}
-
-void Susp_DoubleWishboneExtend_MV_Dyn_Calc(tSuspMBSModel *model)
-{
-    axleDynamics(model->EqMV, model->dw->ax.RhsOnly);
-}
-
-void Susp_DoubleWishboneExtend_MV_Fr1_Tr2Fr0_Calc(void) {}
-
-int Susp_DoubleWishboneExtend_Log_AnB(const char *label, tSuspMBSModel *model)
-{
-    return axleLogAnB(model->EqMV, label);
-}
-
-void Susp_DoubleWishboneExtend_LEIF_MS_Kin_Calc(tSuspMBSModel *model)
-{
-    if (AxleEq *e = axleEqOf(model->EqLEIF))
-        vq::dwbext::kin(*e, *model);
-}
-
-void Susp_DoubleWishboneExtend_LEIF_MS_Dyn_Calc(tSuspMBSModel *model, double dt, double c)
-{
-    axleLeifDynamics(model->EqLEIF, model->dw->ax.RhsOnly, dt, c, model->dw->ax.JacQ, model->dw->ax.JacQp, vq::dwbext::nDOF);
-}
-
-// The stiffness and damping of the 18 bushings at the present state, the levers held.
-void Susp_DoubleWishboneExtend_LEIF_MS_Jacobi_Calc(tSuspMBSModel *model)
-{
-    axleSpringJacobian(model->EqLEIF, model->dw->ax.JacQ, model->dw->ax.JacQp, kN);
-}
-
-void Susp_DoubleWishboneExtend_LEIF_MS_Fr1_Tr2Fr0_Calc(void) {}
-
-int Susp_DoubleWishboneExtend_LEIF_Log_AnB(const char *label, tSuspMBSModel *model)
-{
-    return axleLogAnB(model->EqLEIF, label);
-}
-
-} // extern "C"
+VQ_AXLE_EQ_DEFINE(DoubleWishboneExtend, vq::doublewishboneext::EqOps)

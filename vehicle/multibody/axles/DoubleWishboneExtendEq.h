@@ -9,9 +9,10 @@
 // holds it); this record adds the subframe and the steering box and points at it.
 #pragma once
 
+#include "AxleEqEntry.h"
 #include "DoubleWishboneEq.h"
 
-namespace vq::dwbext {
+namespace vq::doublewishboneext {
 
 constexpr int nDOF = 45;
 constexpr int nBushings = 18;
@@ -48,10 +49,7 @@ struct tSuspMBSModel {
 };
 
 // The subframe's and the box's rows in one set's order.
-struct RootRows {
-    int t[3];
-    int r[3];                        // angles in their order of application (box: z, x, -1)
-};
+using linkaxle::RootRows;
 extern const doublewishbone::Rows kRowsMV[2], kRowsLEIF[2];
 extern const RootRows kSubMV, kSubLEIF, kBoxMV, kBoxLEIF;
 
@@ -62,22 +60,6 @@ tBushing *bushingAt(tSuspMBSModel *m, int i);
 void fillPtrTables(tSuspMBSModel *m, int useLEIF);
 vq::mbt::Model *tableOf(tSuspMBSModel *m, int useLEIF, vq::mbt::Work **work = nullptr);
 
-} // namespace vq::dwbext
+} // namespace vq::doublewishboneext
 
-extern "C" {
-
-int Susp_DoubleWishboneExtend_Eq_New(vq::dwbext::tSuspMBSModel *model, int useLEIF);
-void Susp_DoubleWishboneExtend_Eq_Delete(vq::dwbext::tSuspMBSModel *model);
-
-void Susp_DoubleWishboneExtend_MV_Kin_Calc(vq::dwbext::tSuspMBSModel *model);
-void Susp_DoubleWishboneExtend_MV_Dyn_Calc(vq::dwbext::tSuspMBSModel *model);
-void Susp_DoubleWishboneExtend_MV_Fr1_Tr2Fr0_Calc(void);
-int  Susp_DoubleWishboneExtend_Log_AnB(const char *label, vq::dwbext::tSuspMBSModel *model);
-
-void Susp_DoubleWishboneExtend_LEIF_MS_Kin_Calc(vq::dwbext::tSuspMBSModel *model);
-void Susp_DoubleWishboneExtend_LEIF_MS_Dyn_Calc(vq::dwbext::tSuspMBSModel *model, double dt, double c);
-void Susp_DoubleWishboneExtend_LEIF_MS_Jacobi_Calc(vq::dwbext::tSuspMBSModel *model);
-void Susp_DoubleWishboneExtend_LEIF_MS_Fr1_Tr2Fr0_Calc(void);
-int  Susp_DoubleWishboneExtend_LEIF_Log_AnB(const char *label, vq::dwbext::tSuspMBSModel *model);
-
-}
+VQ_AXLE_EQ_DECLARE(DoubleWishboneExtend, vq::doublewishboneext::tSuspMBSModel)

@@ -97,19 +97,8 @@ void buildSide(AxleEq &e, linkaxle::tAxle &ax, tSide &d, int s, const Rows &rw, 
     point(m, sideName("StLinkL", "StLinkR", s), L, d.StLink);
     point(m, sideName("Carrier2StLinkL", "Carrier2StLinkR", s), C, d.Carrier2StLink);
     point(m, sideName("WshLow2StLinkL", "WshLow2StLinkR", s), WL, d.WshLow2StLink);
-    point(m, sideName("Carrier2SpringL", "Carrier2SpringR", s), C, c.Carrier2Spring, leif);
-    point(m, sideName("Carrier2DamperL", "Carrier2DamperR", s), C, c.Carrier2Damper, leif);
-    point(m, sideName("WshLow2SpringL", "WshLow2SpringR", s), WL, c.WshLow2Spring, leif);
-    point(m, sideName("WshLow2DamperL", "WshLow2DamperR", s), WL, c.WshLow2Damper, leif);
-
-    // The wheel's vertical force is not taken by the explicit set (it stays 0 anyway).
-    addLoad(m, forceOf(W, nullptr, Ground, &c.Whl.Frc[0], &c.Whl.Frc[1], leif ? &c.Whl.Frc[2] : nullptr));
-    addLoad(m, torqueOn(C, Ground, c.Whl.Trq));
-    addLoad(m, forceOf(W, c.Wheel2Plung.xtof, Ground, nullptr, nullptr, &c.Plung.Frc2Wheel));
-    addLoad(m, forceAt(C, c.Carrier2Spring.xtof, Ground, c.SpringFrc2WC));
-    addLoad(m, forceAt(C, c.Carrier2Damper.xtof, Ground, c.DamperFrc2WC));
-    addLoad(m, forceAt(WL, c.WshLow2Spring.xtof, Ground, c.SpringFrc2WshLow));
-    addLoad(m, forceAt(WL, c.WshLow2Damper.xtof, Ground, c.DamperFrc2WshLow));
+    static const char *const lowNames[4] = {"WshLow2SpringL", "WshLow2SpringR", "WshLow2DamperL", "WshLow2DamperR"};
+    carrierLinkLoads(m, leif, c, s, W, C, WL, lowNames);
     // A link bushing acts on its bearer and the opposite on the link; the vehicle's share is
     // dropped. The stabilizer link's bushing acts on its partner and the opposite on the link.
     for (int l = 0; l < 3; l++) {
@@ -154,16 +143,10 @@ void makeTables(Eq &e, tSuspMBSModel &r)
     Model &m = e.m;
     linkaxle::tAxle &ax = r.ax;
     const bool leif = e.leif;
-    m.name = leif ? "FourLink LEIF" : "FourLink MV";
-    m.heading = "susp:";
-    m.A = ax.A;
-    m.B = ax.B;
-    m.stride = nDOF;
-    m.store = leif ? Store::PatternOnly : Store::LeadingLower;
     // A is symmetric in both sets: the LEIF set takes LDL^T in its elimination order as well, which
     // follows the same pattern as a Crout LU at half the work.
-    m.solver = Solver::LDLt;
-    setOrder(m, leif ? kOrderLEIF : kOrderMV, nDOF);
+    setupTable(m, leif ? "FourLink LEIF" : "FourLink MV", leif, ax.A, ax.B, nDOF,
+               leif ? kOrderLEIF : kOrderMV, Solver::LDLt);
     for (int s = 0; s < 2; s++)
         build::buildSide(e, ax, r.S[s], s, (leif ? kRowsLEIF : kRowsMV)[s], {});
 }
@@ -206,63 +189,13 @@ Model *tableOf(tSuspMBSModel *m, int useLEIF, Work **work)
 const int kMV2LEIF[nDOF] = {0,  1,  2,  20, 21, 19, 3,  4,  5,  36, 37, 35, 7,  8,  6,  23, 24, 22, 10,
                             11, 9,  26, 27, 25, 12, 28, 14, 15, 13, 30, 31, 29, 18, 34, 17, 16, 33, 32};
 
+// The kind's equation sets behind its C entry points.
+void jacobian(AxleEq &e, tSuspMBSModel &r)
+{
+    build::leifJacobian(e, r.ax, r.S, kRowsLEIF, nDOF);
+}
+using EqOps = mbt::AxleEqOps<tSuspMBSModel, AxleEq, nDOF, makeTables, kin, jacobian>;
+
 } // namespace vq::fourlink
 
-using vq::fourlink::Eq;
-using vq::fourlink::tSuspMBSModel;
-
-extern "C" {
-
-int Susp_FourLink_Eq_New(tSuspMBSModel *model, int useLEIF)
-{
-    return makeAxleEq<Eq>(useLEIF ? model->EqLEIF : model->EqMV, useLEIF, *model, vq::fourlink::makeTables);
-}
-
-void Susp_FourLink_Eq_Delete(tSuspMBSModel *model)
-{
-    deleteAxleEqs(model->EqMV, model->EqLEIF);
-}
-
-void Susp_FourLink_MV_Kin_Calc(tSuspMBSModel *model)
-{
-    if (AxleEq *e = axleEqOf(model->EqMV))
-        vq::fourlink::kin(*e, *model);
-}
-
-void Susp_FourLink_MV_Dyn_Calc(tSuspMBSModel *model)
-{
-    axleDynamics(model->EqMV, model->ax.RhsOnly);
-}
-
-void Susp_FourLink_MV_Fr1_Tr2Fr0_Calc(void) {}
-
-int Susp_FourLink_Log_AnB(const char *label, tSuspMBSModel *model)
-{
-    return axleLogAnB(model->EqMV, label);
-}
-
-void Susp_FourLink_LEIF_MS_Kin_Calc(tSuspMBSModel *model)
-{
-    if (AxleEq *e = axleEqOf(model->EqLEIF))
-        vq::fourlink::kin(*e, *model);
-}
-
-void Susp_FourLink_LEIF_MS_Dyn_Calc(tSuspMBSModel *model, double dt, double c)
-{
-    axleLeifDynamics(model->EqLEIF, model->ax.RhsOnly, dt, c, model->ax.JacQ, model->ax.JacQp, vq::fourlink::nDOF);
-}
-
-void Susp_FourLink_LEIF_MS_Jacobi_Calc(tSuspMBSModel *model)
-{
-    if (AxleEq *e = axleEqOf(model->EqLEIF))
-        vq::fourlink::build::leifJacobian(*e, model->ax, model->S, vq::fourlink::kRowsLEIF, vq::fourlink::nDOF);
-}
-
-void Susp_FourLink_LEIF_MS_Fr1_Tr2Fr0_Calc(void) {}
-
-int Susp_FourLink_LEIF_Log_AnB(const char *label, tSuspMBSModel *model)
-{
-    return axleLogAnB(model->EqLEIF, label);
-}
-
-} // extern "C"
+VQ_AXLE_EQ_DEFINE(FourLink, vq::fourlink::EqOps)

@@ -6,6 +6,7 @@
 // LU without fill). The axle kind owns the record (chassis/suspension/multibody/linkaxle).
 #pragma once
 
+#include "AxleEqEntry.h"
 #include "LinkAxleRecord.h"
 
 namespace vq::mbt {
@@ -92,22 +93,4 @@ vq::mbt::Model *tableOf(tSuspMBSModel *m, int useLEIF, vq::mbt::Work **work = nu
 
 } // namespace vq::fourlink
 
-extern "C" {
-
-// The tables of the explicit (useLEIF 0) or the linear-implicit set on the record's fields, made
-// once its geometry and "StabiLink.BushFrcOnWC" are known; 0, or -1 after a message naming the table.
-int Susp_FourLink_Eq_New(vq::fourlink::tSuspMBSModel *model, int useLEIF);
-void Susp_FourLink_Eq_Delete(vq::fourlink::tSuspMBSModel *model);
-
-void Susp_FourLink_MV_Kin_Calc(vq::fourlink::tSuspMBSModel *model);
-void Susp_FourLink_MV_Dyn_Calc(vq::fourlink::tSuspMBSModel *model);
-void Susp_FourLink_MV_Fr1_Tr2Fr0_Calc(void);
-int  Susp_FourLink_Log_AnB(const char *label, vq::fourlink::tSuspMBSModel *model);
-
-void Susp_FourLink_LEIF_MS_Kin_Calc(vq::fourlink::tSuspMBSModel *model);
-void Susp_FourLink_LEIF_MS_Dyn_Calc(vq::fourlink::tSuspMBSModel *model, double dt, double c);
-void Susp_FourLink_LEIF_MS_Jacobi_Calc(vq::fourlink::tSuspMBSModel *model);
-void Susp_FourLink_LEIF_MS_Fr1_Tr2Fr0_Calc(void);
-int  Susp_FourLink_LEIF_Log_AnB(const char *label, vq::fourlink::tSuspMBSModel *model);
-
-}
+VQ_AXLE_EQ_DECLARE(FourLink, vq::fourlink::tSuspMBSModel)

@@ -28,10 +28,7 @@ constexpr Rows kRowsLEIF[2] = {
     {{3, 4, 5}, 38, 39, 40, {{25, 26, 27}, {28, 29, 30}, {32, 33, 34}}, 31, 37, 35, 36}};
 
 // The subframe's rows: its translations and its angles in their order of application z, y, x.
-struct RootRows {
-    int t[3];
-    int r[3];
-};
+using linkaxle::RootRows;
 constexpr RootRows kSubMV = {{0, 1, 2}, {5, 4, 3}}, kSubLEIF = {{6, 7, 8}, {41, 42, 43}};
 
 // The explicit set's three trees: each side's links before its carrier, then each stabilizer half
@@ -71,16 +68,10 @@ void makeTables(Eq &e, tSuspMBSModel &r)
     Model &m = e.m;
     linkaxle::tAxle &ax = r.ax;
     const bool leif = e.leif;
-    m.name = leif ? "FourLinkExtend LEIF" : "FourLinkExtend MV";
-    m.heading = "susp:";
-    m.A = ax.A;
-    m.B = ax.B;
-    m.stride = nDOF;
-    m.store = leif ? Store::PatternOnly : Store::LeadingLower;
     // A is symmetric in both sets: LDL^T in the elimination order follows the pattern of a Crout LU
     // there at half the work.
-    m.solver = Solver::LDLt;
-    setOrder(m, leif ? kOrderLEIF : kOrderMV, nDOF);
+    setupTable(m, leif ? "FourLinkExtend LEIF" : "FourLinkExtend MV", leif, ax.A, ax.B, nDOF,
+               leif ? kOrderLEIF : kOrderMV, Solver::LDLt);
     const RootRows &sf = leif ? kSubLEIF : kSubMV;
     forEachSubCoord(r, sf, [&](int row, double *q, double *qp, double *qpp) { addCoord(m, row, {q, qp, qpp}); });
     static const int zyx[3] = {2, 1, 0};
@@ -145,63 +136,13 @@ Model *tableOf(tSuspMBSModel *m, int useLEIF, Work **work)
 const int kMV2LEIF[nDOF] = {6,  7,  8,  43, 42, 41, 0,  1,  2,  23, 24, 22, 3,  4,  5,  39, 40, 38, 10, 11, 9,  26,
                             27, 25, 13, 14, 12, 29, 30, 28, 15, 31, 17, 18, 16, 33, 34, 32, 21, 37, 20, 19, 36, 35};
 
+// The kind's equation sets behind its C entry points.
+void jacobian(AxleEq &e, tSuspMBSModel &r)
+{
+    fourlink::build::leifJacobian(e, r.ax, r.S, kRowsLEIF, nDOF);
+}
+using EqOps = mbt::AxleEqOps<tSuspMBSModel, AxleEq, nDOF, makeTables, kin, jacobian>;
+
 } // namespace vq::fourlinkext
 
-using vq::fourlinkext::Eq;
-using vq::fourlinkext::tSuspMBSModel;
-
-extern "C" {
-
-int Susp_FourLinkExtend_Eq_New(tSuspMBSModel *model, int useLEIF)
-{
-    return makeAxleEq<Eq>(useLEIF ? model->EqLEIF : model->EqMV, useLEIF, *model, vq::fourlinkext::makeTables);
-}
-
-void Susp_FourLinkExtend_Eq_Delete(tSuspMBSModel *model)
-{
-    deleteAxleEqs(model->EqMV, model->EqLEIF);
-}
-
-void Susp_FourLinkExtend_MV_Kin_Calc(tSuspMBSModel *model)
-{
-    if (AxleEq *e = axleEqOf(model->EqMV))
-        vq::fourlinkext::kin(*e, *model);
-}
-
-void Susp_FourLinkExtend_MV_Dyn_Calc(tSuspMBSModel *model)
-{
-    axleDynamics(model->EqMV, model->ax.RhsOnly);
-}
-
-void Susp_FourLinkExtend_MV_Fr1_Tr2Fr0_Calc(void) {}
-
-int Susp_FourLinkExtend_Log_AnB(const char *label, tSuspMBSModel *model)
-{
-    return axleLogAnB(model->EqMV, label);
-}
-
-void Susp_FourLinkExtend_LEIF_MS_Kin_Calc(tSuspMBSModel *model)
-{
-    if (AxleEq *e = axleEqOf(model->EqLEIF))
-        vq::fourlinkext::kin(*e, *model);
-}
-
-void Susp_FourLinkExtend_LEIF_MS_Dyn_Calc(tSuspMBSModel *model, double dt, double c)
-{
-    axleLeifDynamics(model->EqLEIF, model->ax.RhsOnly, dt, c, model->ax.JacQ, model->ax.JacQp, vq::fourlinkext::nDOF);
-}
-
-void Susp_FourLinkExtend_LEIF_MS_Jacobi_Calc(tSuspMBSModel *model)
-{
-    if (AxleEq *e = axleEqOf(model->EqLEIF))
-        vq::fourlink::build::leifJacobian(*e, model->ax, model->S, vq::fourlinkext::kRowsLEIF, vq::fourlinkext::nDOF);
-}
-
-void Susp_FourLinkExtend_LEIF_MS_Fr1_Tr2Fr0_Calc(void) {}
-
-int Susp_FourLinkExtend_LEIF_Log_AnB(const char *label, tSuspMBSModel *model)
-{
-    return axleLogAnB(model->EqLEIF, label);
-}
-
-} // extern "C"
+VQ_AXLE_EQ_DEFINE(FourLinkExtend, vq::fourlinkext::EqOps)

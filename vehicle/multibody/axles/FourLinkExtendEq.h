@@ -8,6 +8,7 @@
 // (chassis/suspension/multibody/linkaxle).
 #pragma once
 
+#include "AxleEqEntry.h"
 #include "FourLinkEq.h"
 
 namespace vq::mbt {
@@ -54,22 +55,4 @@ vq::mbt::Model *tableOf(tSuspMBSModel *m, int useLEIF, vq::mbt::Work **work = nu
 
 } // namespace vq::fourlinkext
 
-extern "C" {
-
-// The tables of the explicit (useLEIF 0) or the linear-implicit set on the record's fields, made
-// once its geometry and "StabiLink.BushFrcOnWC" are known; 0, or -1 after a message naming the table.
-int Susp_FourLinkExtend_Eq_New(vq::fourlinkext::tSuspMBSModel *model, int useLEIF);
-void Susp_FourLinkExtend_Eq_Delete(vq::fourlinkext::tSuspMBSModel *model);
-
-void Susp_FourLinkExtend_MV_Kin_Calc(vq::fourlinkext::tSuspMBSModel *model);
-void Susp_FourLinkExtend_MV_Dyn_Calc(vq::fourlinkext::tSuspMBSModel *model);
-void Susp_FourLinkExtend_MV_Fr1_Tr2Fr0_Calc(void);
-int  Susp_FourLinkExtend_Log_AnB(const char *label, vq::fourlinkext::tSuspMBSModel *model);
-
-void Susp_FourLinkExtend_LEIF_MS_Kin_Calc(vq::fourlinkext::tSuspMBSModel *model);
-void Susp_FourLinkExtend_LEIF_MS_Dyn_Calc(vq::fourlinkext::tSuspMBSModel *model, double dt, double c);
-void Susp_FourLinkExtend_LEIF_MS_Jacobi_Calc(vq::fourlinkext::tSuspMBSModel *model);
-void Susp_FourLinkExtend_LEIF_MS_Fr1_Tr2Fr0_Calc(void);
-int  Susp_FourLinkExtend_LEIF_Log_AnB(const char *label, vq::fourlinkext::tSuspMBSModel *model);
-
-}
+VQ_AXLE_EQ_DECLARE(FourLinkExtend, vq::fourlinkext::tSuspMBSModel)

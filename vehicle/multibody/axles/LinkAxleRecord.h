@@ -1,9 +1,10 @@
-// LinkAxleRecord.h — the part of a link axle's model record that every link-axle kind shares
-// (FourLink, FourLinkExtend, DoubleWishbone, DoubleWishboneExtend): the head, both wheels with
-// their maps, plungers and force elements, the linear system with its pointer tables and
-// Jacobians, the map settings and the continuation point of the static solutions. A kind's record
-// holds it first and its own bodies after it; the axle frame (chassis/suspension/multibody/linkaxle)
-// works on this part alone, the kind's equations on the whole record.
+// LinkAxleRecord.h — the part of a multibody axle's model record that every axle kind on the
+// link-axle frame shares (the four-link, double-wishbone, McPherson and twist-beam kinds and their
+// Extend kinds): the head, both wheels with their maps, plungers and force elements, the linear
+// system with its pointer tables and Jacobians, the map settings and the continuation point of the
+// static solutions. A kind's record holds it first and its own bodies after it; the axle frame
+// (chassis/suspension/multibody/linkaxle) works on this part alone, the kind's equations on the
+// whole record.
 #pragma once
 
 #include "AxleRecord.h"
@@ -19,6 +20,13 @@ constexpr int MaxDOF = 45;         // the largest kind
 constexpr int MaxBushings = 18;
 constexpr int MaxMapBushings = 5;  // bushings a kinematics map keeps per side
 constexpr int nComMaps = 10;       // per side: five loads of its own side, five of the other
+
+// The rows of a free root (a subframe, a steering box) in one set's order: its translations and its
+// angles in their order of application (a box's z, x, -1).
+struct RootRows {
+    int t[3];
+    int r[3];
+};
 
 // What each side of every link axle has (index 0 left, 1 right).
 struct tSide {
@@ -43,6 +51,9 @@ struct tSide {
     double SpringUpp[3], SpringLow[3], DamperUpp[3], DamperLow[3];
     tBdyPoint Vhcl2Spring, Vhcl2Damper;
     tBdyPoint Carrier2Spring, Carrier2Damper, WshLow2Spring, WshLow2Damper;
+    // The upper points the spring's and damper's lengths run to: Vhcl2Spring and Vhcl2Damper, or
+    // the kind's points on a strut that carries them.
+    const tBdyPoint *SpringTop, *DamperTop;
     double lSpring, lDamp, lBuf, lStabi;
     double eSpring[3], eDamp[3];     // unit, lower to upper point
     double FrcSpring, FrcDamp, FrcBuf;   // N, negated: pulling the lower point up is positive
@@ -75,6 +86,10 @@ struct tAxle {
 
     int nSteps_qComp, nSteps_qCompC, nSteps_Frc;
     double qComp_max, qCompC_max, Frc_max, Trq_max;
+    // A steered kind's maps run over the wheels' compression and the rack's travel.
+    int Steered;
+    int nSteps_qSteer;
+    double qSteer_max;
     double RefPointInputSystem[3];
 
     // The continuation point of the static solutions: per axle, not per kind.

@@ -9,7 +9,6 @@
 #include "MBTree.h"
 #include "McPhersonEq.h"
 
-#include <memory>
 
 namespace vq::mcpherson::build {
 
@@ -26,10 +25,7 @@ struct Rows {
 
 // One set's table and workspace, with the rack's prescribed motion and the damper frames' inverse
 // that the kinematics refresh before each pass.
-struct Eq {
-    mbt::Model m;
-    mbt::Work w;
-    bool leif = false;
+struct Eq : mbt::AxleEq {
     double rackPos[3] = {}, rackVel[3] = {}, rackAcc[3] = {};
     double TrBdy2Damp[2][3][3] = {};
 };
@@ -80,84 +76,20 @@ inline void spring(mbt::Model &m, const tBushing &b, int frame1, const double *p
 {
     mbt::bushingSpring(m, b, frame1, p1, frame2, p2);
 }
-// The table's common settings: its name, the record's A and B, the store, solver and order.
-void setup(mbt::Model &m, const char *name, bool leif, double *A, double *B, int n, const int *order);
 // One side: its coordinates, frames, masses, points, loads, zero cells and (LEIF) springs.
-SideFrames buildSide(Eq &e, tSide &d, const double *barTrq, const Rows &rw, const SideEnv &env, int s);
+SideFrames buildSide(Eq &e, tSide &d, linkaxle::tSide &c, const double *barTrq, const Rows &rw, const SideEnv &env,
+                     int s);
 // The rack's points and the tie rods' springs to them.
 void rackPoints(Eq &e, tSide S[2], const int rod[2], int rack);
 // The rack's motion from its base in its parent and the damper frames' inverse, before any pass.
 void inputs(Eq &e, const double *rackBase, double t_y, double v_y, double a_y, const tSide S[2]);
 
-// The equation sets on a strut axle's record (its EqMV and EqLEIF, A, B, JacQ and JacQp); n its
-// coordinates.
-template <class R> Eq *eqOf(R *r, bool leif)
+// The LEIF set's spring Jacobian into the record's head at its present state; the rack from its base.
+inline void jacobian(Eq &e, linkaxle::tAxle &ax, const double *rackBase, double t_y, double v_y, double a_y,
+                     const tSide S[2], int n)
 {
-    return static_cast<Eq *>(leif ? r->EqLEIF : r->EqMV);
-}
-
-// The set's table made by make(eq, record) and checked, once; 0, or -1 after finalize's message.
-template <class R, class Make> int eqNew(R *r, int useLEIF, Make make)
-{
-    void *&slot = useLEIF ? r->EqLEIF : r->EqMV;
-    if (slot != nullptr)
-        return 0;
-    auto e = std::make_unique<Eq>();
-    e->leif = useLEIF != 0;
-    make(*e, *r);
-    if (mbt::finalize(e->m) < 0)
-        return -1;
-    e->w.reported = true;   // the axle tells of a non-finite step itself
-    slot = e.release();
-    return 0;
-}
-
-template <class R> void eqDelete(R *r)
-{
-    delete eqOf(r, false);
-    delete eqOf(r, true);
-    r->EqMV = r->EqLEIF = nullptr;
-}
-
-template <class R> void eqTable(R *r, int useLEIF, mbt::Model *&model, mbt::Work **work)
-{
-    Eq *e = eqOf(r, useLEIF != 0);
-    if (work != nullptr)
-        *work = e != nullptr ? &e->w : nullptr;
-    model = e != nullptr ? &e->m : nullptr;
-}
-
-// The explicit set's dynamics, or the LEIF set's with h = c dt and the record's Jacobians.
-template <class R> void eqDyn(R *r, bool leif, double h, int n)
-{
-    Eq *e = eqOf(r, leif);
-    if (e == nullptr)
-        return;
-    if (!leif) {
-        mbt::dynamics(e->m, e->w);
-        return;
-    }
-    mbt::Implicit imp;
-    imp.h = h;
-    imp.Jq = r->JacQ;
-    imp.Jp = r->JacQp;
-    imp.stride = n;
-    mbt::dynamics(e->m, e->w, imp);
-}
-
-// The LEIF set's spring Jacobian into the record at its present state; the rack from its base.
-template <class R> void eqJacobian(R *r, const double *rackBase, int n)
-{
-    if (Eq *e = eqOf(r, true)) {
-        inputs(*e, rackBase, r->StrRack.t_y, r->StrRack.v_y, r->StrRack.a_y, r->S);
-        mbt::springJacobian(e->m, r->JacQ, r->JacQp, n);
-    }
-}
-
-template <class R> int eqLog(R *r, bool leif, const char *label)
-{
-    Eq *e = eqOf(r, leif);
-    return e != nullptr ? mbt::logAnB(e->m, label) : 0;
+    inputs(e, rackBase, t_y, v_y, a_y, S);
+    mbt::springJacobian(e.m, ax.JacQ, ax.JacQp, n);
 }
 
 } // namespace vq::mcpherson::build

@@ -18,23 +18,8 @@ namespace vq::mcpherson {
 
 namespace build {
 
-void setup(Model &m, const char *name, bool leif, double *A, double *B, int n, const int *order)
-{
-    m.name = name;
-    m.heading = "susp:";
-    m.A = A;
-    m.B = B;
-    m.stride = n;
-    m.store = leif ? Store::PatternOnly : Store::LeadingLower;
-    // Both sets are symmetric: LDL^T. In the LEIF set's elimination order it keeps the pattern
-    // without fill, as a Crout LU there would, at half the products (U = D^-1 L^T); its last step
-    // divides by the pivot.
-    m.solver = Solver::LDLt;
-    m.divideLastPivot = leif;
-    setOrder(m, order, n);
-}
-
-SideFrames buildSide(Eq &e, tSide &d, const double *barTrq, const Rows &rw, const SideEnv &env, int s)
+SideFrames buildSide(Eq &e, tSide &d, linkaxle::tSide &c, const double *barTrq, const Rows &rw, const SideEnv &env,
+                     int s)
 {
     Model &m = e.m;
     const bool leif = e.leif;
@@ -45,9 +30,9 @@ SideFrames buildSide(Eq &e, tSide &d, const double *barTrq, const Rows &rw, cons
     // The carrier: three translations along the vehicle's axes, then Rz Rx Ry.
     const int cAxes[3] = {2, 0, 1}, cRows[3] = {rw.rz, rw.rx, rw.ry};
     const int C = fr.C = frameFree(m, d.Vhcl2Carrier, rw.t, 3, cAxes, cRows, rotOut(d.WC.TrBdy2Vhcl));
-    FrameOut wo = rotOut(d.Whl.TrBdy2Vhcl);
-    wo.t_0 = d.Whl.t;
-    const int W = fr.W = frameFixed(m, C, d.Carrier2Wheel, d.Whl.TrW2C, wo);
+    FrameOut wo = rotOut(c.Whl.TrBdy2Vhcl);
+    wo.t_0 = c.Whl.t;
+    const int W = fr.W = frameFixed(m, C, d.Carrier2Wheel, c.Whl.TrW2C, wo);
     // The damper slides along its axis with the carrier's orientation. The LEIF set takes the
     // axis as the second column of the damper frame T and the damper's axes as C T T^T.
     int D;
@@ -89,7 +74,7 @@ SideFrames buildSide(Eq &e, tSide &d, const double *barTrq, const Rows &rw, cons
                                       rotOut(d.StbLink.TrBdy2Vhcl));
 
     mass(m, C, &d.Carrier, Inertia::Diagonal, leif);
-    mass(m, W, &d.Wheel, Inertia::DiagonalNoIyy, leif);
+    mass(m, W, &c.Wheel, Inertia::DiagonalNoIyy, leif);
     mass(m, D, &d.Damper, Inertia::Diagonal, leif);
     mass(m, Wb, &d.WishLow, Inertia::Diagonal, leif);
     mass(m, S, &d.SteerRod, Inertia::Diagonal, leif);
@@ -106,10 +91,10 @@ SideFrames buildSide(Eq &e, tSide &d, const double *barTrq, const Rows &rw, cons
     ball.offset = d.Carrier2Wishbn;
     ball.pos = d.WC.tWishbn;
     addPoint(m, ball);
-    point(m, sideName("Wheel2PlungL", "Wheel2PlungR", s), W, d.Wheel2Plung);
+    point(m, sideName("Wheel2PlungL", "Wheel2PlungR", s), W, c.Wheel2Plung);
     point(m, sideName("Carrier2StLinkL", "Carrier2StLinkR", s), C, d.Carrier2StLink);
-    point(m, sideName("SpringFrc2WCL", "SpringFrc2WCR", s), C, d.SpringFrc2WC, false);
-    point(m, sideName("DampFrc2WCL", "DampFrc2WCR", s), C, d.DampFrc2WC, false);
+    point(m, sideName("SpringFrc2WCL", "SpringFrc2WCR", s), C, c.Carrier2Spring, false);
+    point(m, sideName("DampFrc2WCL", "DampFrc2WCR", s), C, c.Carrier2Damper, false);
     point(m, sideName("SpringFrc2DampL", "SpringFrc2DampR", s), D, d.SpringFrc2Damp, false);
     point(m, sideName("DampFrc2DampL", "DampFrc2DampR", s), D, d.DampFrc2Damp, false);
     point(m, sideName("DampL2Vhcl", "DampR2Vhcl", s), D, d.Damp2Vhcl);
@@ -123,13 +108,13 @@ SideFrames buildSide(Eq &e, tSide &d, const double *barTrq, const Rows &rw, cons
     }
 
     // Loads. The wheel's vertical force is not taken by the explicit set (it stays 0 anyway).
-    addLoad(m, forceOf(W, nullptr, Ground, &d.Whl.Frc[0], &d.Whl.Frc[1], leif ? &d.Whl.Frc[2] : nullptr));
-    addLoad(m, torqueOn(C, Ground, d.Whl.Trq));
-    addLoad(m, forceOf(W, d.Wheel2Plung.xtof, Ground, nullptr, nullptr, &d.Plung.Frc2Wheel));
-    const double *sv[3] = {&d.SpringFrc[0], &d.SpringFrc[1], &d.SpringFrc[2]};
-    const double *dv[3] = {&d.DamperFrc[0], &d.DamperFrc[1], &d.DamperFrc[2]};
-    addLoad(m, forcePair(C, d.SpringFrc2WC.xtof, D, d.SpringFrc2Damp.xtof, Ground, sv));
-    addLoad(m, forcePair(C, d.DampFrc2WC.xtof, D, d.DampFrc2Damp.xtof, Ground, dv));
+    addLoad(m, forceOf(W, nullptr, Ground, &c.Whl.Frc[0], &c.Whl.Frc[1], leif ? &c.Whl.Frc[2] : nullptr));
+    addLoad(m, torqueOn(C, Ground, c.Whl.Trq));
+    addLoad(m, forceOf(W, c.Wheel2Plung.xtof, Ground, nullptr, nullptr, &c.Plung.Frc2Wheel));
+    const double *sv[3] = {&c.SpringFrc2WC[0], &c.SpringFrc2WC[1], &c.SpringFrc2WC[2]};
+    const double *dv[3] = {&c.DamperFrc2WC[0], &c.DamperFrc2WC[1], &c.DamperFrc2WC[2]};
+    addLoad(m, forcePair(C, c.Carrier2Spring.xtof, D, d.SpringFrc2Damp.xtof, Ground, sv));
+    addLoad(m, forcePair(C, c.Carrier2Damper.xtof, D, d.DampFrc2Damp.xtof, Ground, dv));
     // A bushing acts on its second body and the opposite on its first; the share on the vehicle
     // and on a rack without coordinates is dropped.
     bushingLoads(m, leif, d.Bush2Damp, Ground, D, d.Damp2Vhcl.xtof, +1);
@@ -205,10 +190,14 @@ void makeTables(Eq &e, tSuspMBSModel &r)
 {
     Model &m = e.m;
     const bool leif = e.leif;
-    build::setup(m, leif ? "McPherson LEIF" : "McPherson MV", leif, r.A, r.B, nDOF, leif ? kOrderLEIF : kOrderMV);
+    // Both sets are symmetric: LDL^T. In the LEIF set's elimination order it keeps the pattern
+    // without fill, as a Crout LU there would, at half the products (U = D^-1 L^T); its last step
+    // divides by the pivot.
+    setupTable(m, leif ? "McPherson LEIF" : "McPherson MV", leif, r.ax.A, r.ax.B, nDOF, leif ? kOrderLEIF : kOrderMV,
+               Solver::LDLt, leif);
     int rod[2] = {0, 0};
     for (int s = 0; s < 2; s++)
-        rod[s] = build::buildSide(e, r.S[s], &r.StabiBarTrq_y, (leif ? kRowsLEIF : kRowsMV)[s], {}, s).S;
+        rod[s] = build::buildSide(e, r.S[s], r.ax.S[s], &r.ax.StabiBarTrq_y, (leif ? kRowsLEIF : kRowsMV)[s], {}, s).S;
     // The rack, shared by both tie rods: its travel along y is the steering's input.
     FrameDef rack;
     rack.kind = JointKind::Prescribed;
@@ -232,8 +221,17 @@ void kin(Eq &e, tSuspMBSModel &r)
         }
     if (!e.leif)
         for (int k = 0; k < 3; k++)
-            r.VhclTrBdy2Vhcl[k][k] = 1;
+            r.ax.VhclTrBdy2Vhcl[k][k] = 1;
 }
+
+// The LEIF set's springs with the rack at its present travel.
+void jacobian(build::Eq &e, tSuspMBSModel &r)
+{
+    build::jacobian(e, r.ax, r.Vhcl2StrRack, r.StrRack.t_y, r.StrRack.v_y, r.StrRack.a_y, r.S, nDOF);
+}
+
+// The kind's equation sets behind its C entry points.
+using EqOps = AxleEqOps<tSuspMBSModel, build::Eq, nDOF, makeTables, kin, jacobian>;
 
 } // namespace
 
@@ -251,17 +249,15 @@ void fillPtrTables(tSuspMBSModel *m, int useLEIF)
 {
     for (int s = 0; s < 2; s++)
         build::forEachCoord(m->S[s], (useLEIF ? kRowsLEIF : kRowsMV)[s], [&](int row, double *q, double *qp, double *qpp) {
-            m->qPtr[row] = q;
-            m->qpPtr[row] = qp;
-            m->qppPtr[row] = qpp;
+            m->ax.qPtr[row] = q;
+            m->ax.qpPtr[row] = qp;
+            m->ax.qppPtr[row] = qpp;
         });
 }
 
 Model *tableOf(tSuspMBSModel *m, int useLEIF, Work **work)
 {
-    Model *t = nullptr;
-    build::eqTable(m, useLEIF, t, work);
-    return t;
+    return axleTableOf(useLEIF ? m->EqLEIF : m->EqMV, work);
 }
 
 const int kMV2LEIF[nDOF] = {1, 2, 3, 17, 18, 16, 5, 6, 7, 28, 29, 27, 10, 9, 8,
@@ -269,61 +265,4 @@ const int kMV2LEIF[nDOF] = {1, 2, 3, 17, 18, 16, 5, 6, 7, 28, 29, 27, 10, 9, 8,
 
 } // namespace vq::mcpherson
 
-using vq::mcpherson::tSuspMBSModel;
-using vq::mcpherson::build::Eq;
-namespace build = vq::mcpherson::build;
-
-extern "C" {
-
-int Susp_McPherson_Eq_New(tSuspMBSModel *model, int useLEIF)
-{
-    return build::eqNew(model, useLEIF, vq::mcpherson::makeTables);
-}
-
-void Susp_McPherson_Eq_Delete(tSuspMBSModel *model)
-{
-    build::eqDelete(model);
-}
-
-void Susp_McPherson_MV_Kin_Calc(tSuspMBSModel *model)
-{
-    if (Eq *e = build::eqOf(model, false))
-        vq::mcpherson::kin(*e, *model);
-}
-
-void Susp_McPherson_MV_Dyn_Calc(tSuspMBSModel *model)
-{
-    build::eqDyn(model, false, 0, vq::mcpherson::nDOF);
-}
-
-void Susp_McPherson_MV_Fr1_Tr2Fr0_Calc(void) {}
-
-int Susp_McPherson_Log_AnB(const char *label, tSuspMBSModel *model)
-{
-    return build::eqLog(model, false, label);
-}
-
-void Susp_McPherson_LEIF_MS_Kin_Calc(tSuspMBSModel *model)
-{
-    if (Eq *e = build::eqOf(model, true))
-        vq::mcpherson::kin(*e, *model);
-}
-
-void Susp_McPherson_LEIF_MS_Dyn_Calc(tSuspMBSModel *model, double dt, double c)
-{
-    build::eqDyn(model, true, c * dt, vq::mcpherson::nDOF);
-}
-
-void Susp_McPherson_LEIF_MS_Jacobi_Calc(tSuspMBSModel *model)
-{
-    build::eqJacobian(model, model->Vhcl2StrRack, vq::mcpherson::nDOF);
-}
-
-void Susp_McPherson_LEIF_MS_Fr1_Tr2Fr0_Calc(void) {}
-
-int Susp_McPherson_LEIF_Log_AnB(const char *label, tSuspMBSModel *model)
-{
-    return build::eqLog(model, true, label);
-}
-
-} // extern "C"
+VQ_AXLE_EQ_DEFINE(McPherson, vq::mcpherson::EqOps)

@@ -15,18 +15,14 @@
 
 using namespace vq::mbt;
 
-namespace vq::mcphext {
+namespace vq::mcphersonext {
 
 namespace {
 
 using mcpherson::build::Eq;
 using mcpherson::build::Rows;
 
-// The rows of a root: three translations and its angles in their order of application.
-struct RootRows {
-    int t[3];
-    int r[3];
-};
+using linkaxle::RootRows;
 
 constexpr Rows kRowsMV[2] = {{{6, 7, 8}, 11, 9, 10, 20, 19, 18, 24, 27, 26, 35, 38, 37},
                              {{12, 13, 14}, 17, 15, 16, 23, 22, 21, 25, 29, 28, 36, 40, 39}};
@@ -49,15 +45,7 @@ constexpr int kOrderLEIF[nDOF] = {0,  4,  17, 18, 28, 29, 14, 15, 16, 19, 20, 21
 // The subframe's and the box's coordinates with their rows.
 template <class F> void forEachRootCoord(tSuspMBSModel &r, bool leif, F put)
 {
-    const RootRows &sf = leif ? kSubLEIF : kSubMV, &bx = leif ? kBoxLEIF : kBoxMV;
-    const int sr[3] = {sf.r[2], sf.r[1], sf.r[0]};   // x, y, z
-    for (int k = 0; k < 3; k++) {
-        put(sf.t[k], &r.Subfrm.t[k], &r.Subfrm.v[k], &r.Subfrm.a[k]);
-        put(sr[k], &r.Subfrm.r_zyx[k], &r.Subfrm.rv_zyx[k], &r.Subfrm.ra_zyx[k]);
-        put(bx.t[k], &r.StrBox.t[k], &r.StrBox.v[k], &r.StrBox.a[k]);
-    }
-    put(bx.r[1], &r.StrBox.r_zx.x, &r.StrBox.rv_zx.x, &r.StrBox.ra_zx.x);
-    put(bx.r[0], &r.StrBox.r_zx.z, &r.StrBox.rv_zx.z, &r.StrBox.ra_zx.z);
+    subframeBoxCoords(r.Subfrm, r.StrBox, leif ? kSubLEIF : kSubMV, leif ? kBoxLEIF : kBoxMV, put);
 }
 
 void zerosOfRoot(Model &m, const RootRows &rw)
@@ -70,8 +58,8 @@ void makeTables(Eq &e, tSuspMBSModel &r)
     namespace b = mcpherson::build;
     Model &m = e.m;
     const bool leif = e.leif;
-    b::setup(m, leif ? "McPhersonExtend LEIF" : "McPhersonExtend MV", leif, r.A, r.B, nDOF,
-             leif ? kOrderLEIF : kOrderMV);
+    setupTable(m, leif ? "McPhersonExtend LEIF" : "McPhersonExtend MV", leif, r.mp->ax.A, r.mp->ax.B, nDOF,
+               leif ? kOrderLEIF : kOrderMV, Solver::LDLt, leif);
     forEachRootCoord(r, leif, [&](int row, double *q, double *qp, double *qpp) { addCoord(m, row, {q, qp, qpp}); });
     const RootRows &sf = leif ? kSubLEIF : kSubMV, &bx = leif ? kBoxLEIF : kBoxMV;
     const int sAxes[3] = {2, 1, 0}, bAxes[2] = {2, 0};
@@ -84,11 +72,11 @@ void makeTables(Eq &e, tSuspMBSModel &r)
     rack.pres.s = e.rackPos;
     rack.pres.v = e.rackVel;
     rack.pres.a = e.rackAcc;
-    rack.out = b::rotOut(r.StrRack.TrBdy2Vhcl);
+    rack.out = b::rotOut(r.mp->StrRack.TrBdy2Vhcl);
     const int Rack = addFrame(m, rack);
     b::mass(m, Sf, &r.Subframe, Inertia::Diagonal, leif);
     b::mass(m, Box, &r.SteerBox, Inertia::Diagonal, leif);
-    b::mass(m, Rack, &r.SteerRack, Inertia::Diagonal, leif);
+    b::mass(m, Rack, &r.mp->SteerRack, Inertia::Diagonal, leif);
     b::point(m, "SubFL2Vhcl", Sf, r.SubFL2Vhcl);
     b::point(m, "SubRL2Vhcl", Sf, r.SubRL2Vhcl);
     b::point(m, "SubFR2Vhcl", Sf, r.SubFR2Vhcl);
@@ -107,8 +95,10 @@ void makeTables(Eq &e, tSuspMBSModel &r)
     env.rack = Rack;
     int rod[2];
     for (int s = 0; s < 2; s++)
-        rod[s] = b::buildSide(e, r.S[s], &r.StabiBarTrq_y, (leif ? kRowsLEIF : kRowsMV)[s], env, s).S;
-    b::rackPoints(e, r.S, rod, Rack);
+        rod[s] = b::buildSide(e, r.mp->S[s], r.mp->ax.S[s], &r.mp->ax.StabiBarTrq_y, (leif ? kRowsLEIF : kRowsMV)[s],
+                              env, s)
+                     .S;
+    b::rackPoints(e, r.mp->S, rod, Rack);
 
     const struct {
         tBushing *b;
@@ -131,23 +121,45 @@ void makeTables(Eq &e, tSuspMBSModel &r)
     zerosOfRoot(m, bx);
 }
 
+} // namespace
+
+// The shared part is McPherson's record's.
+linkaxle::tAxle &headOf(tSuspMBSModel &r)
+{
+    return r.mp->ax;
+}
+
+namespace {
+
 void kin(Eq &e, tSuspMBSModel &r)
 {
-    mcpherson::build::inputs(e, r.StrBox2StrRack, r.StrRack.t_y, r.StrRack.v_y, r.StrRack.a_y, r.S);
+    const mcpherson::tSuspMBSModel &mp = *r.mp;
+    mcpherson::build::inputs(e, r.StrBox2StrRack, mp.StrRack.t_y, mp.StrRack.v_y, mp.StrRack.a_y, mp.S);
     kinematics(e.m, e.w);
-    for (tBdyPoint *p : {&r.S[0].Vhcl2Damp, &r.S[1].Vhcl2Damp, &r.Vhcl2SubFL, &r.Vhcl2SubRL, &r.Vhcl2SubFR,
+    for (tBdyPoint *p : {&r.mp->S[0].Vhcl2Damp, &r.mp->S[1].Vhcl2Damp, &r.Vhcl2SubFL, &r.Vhcl2SubRL, &r.Vhcl2SubFR,
                          &r.Vhcl2SubRR})
         memcpy(p->t, p->xtof, sizeof p->t);
     if (!e.leif)
         for (int k = 0; k < 3; k++)
-            r.VhclTrBdy2Vhcl[k][k] = 1;
+            r.mp->ax.VhclTrBdy2Vhcl[k][k] = 1;
 }
+
+// The LEIF set's springs with the rack at its present travel in the box.
+void jacobian(Eq &e, tSuspMBSModel &r)
+{
+    const mcpherson::tSuspMBSModel &mp = *r.mp;
+    mcpherson::build::jacobian(e, r.mp->ax, r.StrBox2StrRack, mp.StrRack.t_y, mp.StrRack.v_y, mp.StrRack.a_y, mp.S,
+                               nDOF);
+}
+
+// The kind's equation sets behind its C entry points.
+using EqOps = AxleEqOps<tSuspMBSModel, Eq, nDOF, makeTables, kin, jacobian>;
 
 } // namespace
 
 tBushing *bushingAt(tSuspMBSModel *m, int i)
 {
-    tSide &L = m->S[0], &R = m->S[1];
+    tSide &L = m->mp->S[0], &R = m->mp->S[1];
     tBushing *const all[nBushings] = {
         &L.Bush2Damp,          &R.Bush2Damp,           &L.Wshb.BushF2Vhcl,     &L.Wshb.BushR2Vhcl,
         &R.Wshb.BushF2Vhcl,    &R.Wshb.BushR2Vhcl,     &m->Subfrm.BushFL2Vhcl, &m->Subfrm.BushFR2Vhcl,
@@ -159,82 +171,23 @@ tBushing *bushingAt(tSuspMBSModel *m, int i)
 void fillPtrTables(tSuspMBSModel *m, int useLEIF)
 {
     auto put = [&](int row, double *q, double *qp, double *qpp) {
-        m->qPtr[row] = q;
-        m->qpPtr[row] = qp;
-        m->qppPtr[row] = qpp;
+        m->mp->ax.qPtr[row] = q;
+        m->mp->ax.qpPtr[row] = qp;
+        m->mp->ax.qppPtr[row] = qpp;
     };
     forEachRootCoord(*m, useLEIF != 0, put);
     for (int s = 0; s < 2; s++)
-        mcpherson::build::forEachCoord(m->S[s], (useLEIF ? kRowsLEIF : kRowsMV)[s], put);
+        mcpherson::build::forEachCoord(m->mp->S[s], (useLEIF ? kRowsLEIF : kRowsMV)[s], put);
 }
 
 Model *tableOf(tSuspMBSModel *m, int useLEIF, Work **work)
 {
-    Model *t = nullptr;
-    mcpherson::build::eqTable(m, useLEIF, t, work);
-    return t;
+    return axleTableOf(useLEIF ? m->EqLEIF : m->EqMV, work);
 }
 
 const int kMV2LEIF[nDOF] = {11, 12, 13, 40, 39, 38, 1,  2,  3,  23, 24, 22, 5,  6,  7,  34, 35, 33, 16, 15, 14,
                             27, 26, 25, 0,  4,  18, 17, 29, 28, 8,  9,  10, 37, 36, 21, 32, 20, 19, 31, 30};
 
-} // namespace vq::mcphext
+} // namespace vq::mcphersonext
 
-using vq::mcphext::tSuspMBSModel;
-using vq::mcpherson::build::Eq;
-namespace build = vq::mcpherson::build;
-
-extern "C" {
-
-int Susp_McPhersonExtend_Eq_New(tSuspMBSModel *model, int useLEIF)
-{
-    return build::eqNew(model, useLEIF, vq::mcphext::makeTables);
-}
-
-void Susp_McPhersonExtend_Eq_Delete(tSuspMBSModel *model)
-{
-    build::eqDelete(model);
-}
-
-void Susp_McPhersonExtend_MV_Kin_Calc(tSuspMBSModel *model)
-{
-    if (Eq *e = build::eqOf(model, false))
-        vq::mcphext::kin(*e, *model);
-}
-
-void Susp_McPhersonExtend_MV_Dyn_Calc(tSuspMBSModel *model)
-{
-    build::eqDyn(model, false, 0, vq::mcphext::nDOF);
-}
-
-void Susp_McPhersonExtend_MV_Fr1_Tr2Fr0_Calc(void) {}
-
-int Susp_McPhersonExtend_Log_AnB(const char *label, tSuspMBSModel *model)
-{
-    return build::eqLog(model, false, label);
-}
-
-void Susp_McPhersonExtend_LEIF_MS_Kin_Calc(tSuspMBSModel *model)
-{
-    if (Eq *e = build::eqOf(model, true))
-        vq::mcphext::kin(*e, *model);
-}
-
-void Susp_McPhersonExtend_LEIF_MS_Dyn_Calc(tSuspMBSModel *model, double dt, double c)
-{
-    build::eqDyn(model, true, c * dt, vq::mcphext::nDOF);
-}
-
-void Susp_McPhersonExtend_LEIF_MS_Jacobi_Calc(tSuspMBSModel *model)
-{
-    build::eqJacobian(model, model->StrBox2StrRack, vq::mcphext::nDOF);
-}
-
-void Susp_McPhersonExtend_LEIF_MS_Fr1_Tr2Fr0_Calc(void) {}
-
-int Susp_McPhersonExtend_LEIF_Log_AnB(const char *label, tSuspMBSModel *model)
-{
-    return build::eqLog(model, true, label);
-}
-
-} // extern "C"
+VQ_AXLE_EQ_DEFINE(McPhersonExtend, vq::mcphersonext::EqOps)

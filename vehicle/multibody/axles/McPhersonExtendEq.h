@@ -4,8 +4,8 @@
 // multibody evaluator: the explicit set (A qpp = B in MV order, the whole lower triangle written,
 // four trees solved by LDL^T) and the linear-implicit set (LEIF order, the pattern's cells, the
 // sixteen bushings' Jacobian kept per axle from its creation, LDL^T in its elimination order). The
-// axle kind owns the record (chassis/suspension/multibody); the equations read and write it by
-// field.
+// axle kind owns the record (chassis/suspension/multibody/linkaxle); the equations read and write it
+// by field.
 #pragma once
 
 #include "McPhersonEq.h"
@@ -15,7 +15,7 @@ struct Model;
 struct Work;
 } // namespace vq::mbt
 
-namespace vq::mcphext {
+namespace vq::mcphersonext {
 
 constexpr int nDOF = 41;
 constexpr int nBushings = 16;
@@ -23,24 +23,12 @@ constexpr int nBushings = 16;
 using mcpherson::tSide;
 using mcpherson::tXZ;
 
-// The record of one axle, zero when made. The sides are McPherson's; the wishbones' bushings, the bar
-// halves and the wishbone bushings' second points lie on the subframe.
+// The record of one axle, zero when made: McPherson's record (the head, the sides, the rack, the
+// shared A and B with row stride nDOF), and the subframe and the steering box. The wishbones'
+// bushings, the bar halves and the wishbone bushings' second points lie on the subframe; the rack's
+// orientation is the box's.
 struct tSuspMBSModel {
-    int SuspNo;                      // the left module
-    int CalcMode;                    // 0 Dyn, 1 Stat, 2 Map
-    int UseLEIF;                     // 1 LEIF, 0 explicit
-    tDynOSRate OSR;                  // its rate: substeps per cycle
-    double LEIFFac;                  // c, always 1
-
-    tSide S[2];
-    tBdy SteerRack;
-    struct {
-        double t_y, v_y, a_y;
-        double TrBdy2Vhcl[3][3];     // the box's
-    } StrRack;
-    double Vhcl2StrRack[3];          // the rack's design centre
-    double VhclTrBdy2Vhcl[3][3];     // Vhcl.TrBdy2Vhcl: identity
-    double StabiBarTrq_y;            // Nm, positive on the left bar half
+    mcpherson::tSuspMBSModel *mp;
 
     tBdy Subframe;
     struct {
@@ -64,17 +52,6 @@ struct tSuspMBSModel {
     double StrBox2StrRack[3];        // the rack's design centre from the box's
     tBdyPoint StrBox2SubL, StrBox2SubR;
 
-    double A[nDOF * nDOF], B[nDOF];
-    double *qPtr[nDOF], *qpPtr[nDOF], *qppPtr[nDOF];
-    double JacQ[nDOF * nDOF], JacQp[nDOF * nDOF];   // this axle's, from its creation
-
-    int nSteps_qSteer, nSteps_qComp, nSteps_qCompC, nSteps_Frc;
-    double qSteer_max, qComp_max, qCompC_max, Frc_max, Trq_max;
-    double RefPointInputSystem[3];
-
-    double refal_x0[nDOF];           // the continuation point of the static solutions
-    int InstabilityReported;         // a non-finite step was told
-
     void *EqMV, *EqLEIF;             // the evaluator's tables of the two sets (owned)
 };
 
@@ -89,25 +66,6 @@ void fillPtrTables(tSuspMBSModel *m, int useLEIF);
 // benchmarks look at them); null when that set has none.
 vq::mbt::Model *tableOf(tSuspMBSModel *m, int useLEIF, vq::mbt::Work **work = nullptr);
 
-} // namespace vq::mcphext
+} // namespace vq::mcphersonext
 
-extern "C" {
-
-// The tables of the explicit (useLEIF 0) or the linear-implicit set on the record's fields, made
-// once its geometry is known; 0, or -1 after a message naming the table.
-int Susp_McPhersonExtend_Eq_New(vq::mcphext::tSuspMBSModel *model, int useLEIF);
-void Susp_McPhersonExtend_Eq_Delete(vq::mcphext::tSuspMBSModel *model);
-
-void Susp_McPhersonExtend_MV_Kin_Calc(vq::mcphext::tSuspMBSModel *model);
-void Susp_McPhersonExtend_MV_Dyn_Calc(vq::mcphext::tSuspMBSModel *model);
-void Susp_McPhersonExtend_MV_Fr1_Tr2Fr0_Calc(void);
-int  Susp_McPhersonExtend_Log_AnB(const char *label, vq::mcphext::tSuspMBSModel *model);
-
-void Susp_McPhersonExtend_LEIF_MS_Kin_Calc(vq::mcphext::tSuspMBSModel *model);
-void Susp_McPhersonExtend_LEIF_MS_Dyn_Calc(vq::mcphext::tSuspMBSModel *model, double dt, double c);
-// This axle's Jacobian into its JacQ and JacQp (the lower cells of the LEIF pattern).
-void Susp_McPhersonExtend_LEIF_MS_Jacobi_Calc(vq::mcphext::tSuspMBSModel *model);
-void Susp_McPhersonExtend_LEIF_MS_Fr1_Tr2Fr0_Calc(void);
-int  Susp_McPhersonExtend_LEIF_Log_AnB(const char *label, vq::mcphext::tSuspMBSModel *model);
-
-}
+VQ_AXLE_EQ_DECLARE(McPhersonExtend, vq::mcphersonext::tSuspMBSModel)

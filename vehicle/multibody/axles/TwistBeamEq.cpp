@@ -29,17 +29,8 @@ constexpr int kOrderLEIF[nDOF] = {6, 7, 8, 9, 10, 11, 12, 13, 0, 1, 2, 3, 4, 5};
 // Every coordinate with its row, rate and acceleration.
 template <class F> void forEachCoord(tSuspMBSModel &r, const Rows &rw, F put)
 {
-    const int br[3] = {rw.bx, rw.by, rw.bz};
-    for (int k = 0; k < 3; k++) {
-        put(rw.t[k], &r.Beam.t[k], &r.Beam.v[k], &r.Beam.a[k]);
-        put(br[k], &r.Beam.r_zxy[k], &r.Beam.rv_zxy[k], &r.Beam.ra_zxy[k]);
-    }
-    for (int s = 0; s < 2; s++) {
-        auto &a = r.S[s].TrlArm;
-        for (int k = 0; k < 3; k++)
-            put(rw.arm[s][k], &a.r_zyx[k], &a.rv_zyx[k], &a.ra_zyx[k]);
-        put(rw.wc[s], &r.S[s].WC.r_z, &r.S[s].WC.rv_z, &r.S[s].WC.ra_z);
-    }
+    const int b[3] = {rw.bx, rw.by, rw.bz};
+    eachCoord(r, rw.t, b, nullptr, rw.arm, rw.wc, put);
 }
 
 using Eq = AxleEq;
@@ -50,33 +41,20 @@ void build(Eq &e, tSuspMBSModel &r)
     linkaxle::tAxle &ax = r.ax;
     const bool leif = e.leif;
     const Rows &rw = leif ? kRowsLEIF : kRowsMV;
-    m.name = leif ? "TwistBeam LEIF" : "TwistBeam MV";
-    m.heading = "susp:";
-    m.A = ax.A;
-    m.B = ax.B;
-    m.stride = nDOF;
-    m.store = leif ? Store::PatternOnly : Store::LeadingLower;
-    m.solver = Solver::LDLt;
     // The last pivot is divided by, not inverted.
-    m.divideLastPivot = leif;
-    setOrder(m, leif ? kOrderLEIF : kOrderMV, nDOF);
+    setupTable(m, leif ? "TwistBeam LEIF" : "TwistBeam MV", leif, ax.A, ax.B, nDOF,
+               leif ? kOrderLEIF : kOrderMV, Solver::LDLt, leif);
     forEachCoord(r, rw, [&](int row, double *q, double *qp, double *qpp) { addCoord(m, row, {q, qp, qpp}); });
 
-    static const int zxy[3] = {2, 0, 1}, zyx[3] = {2, 1, 0};
+    static const int zyx[3] = {2, 1, 0};
     const int bRows[3] = {rw.bz, rw.bx, rw.by};
-    const int TB = frameFree(m, r.Vhcl2TorsBeam, rw.t, 3, zxy, bRows, rotOut(r.Beam.TrBdy2Vhcl));
-    axleMass(m, TB, &r.TorsBeam, Inertia::Diagonal, leif);
+    const int TB = beamFrame(m, leif, r, rw.t, bRows);
     for (int s = 0; s < 2; s++) {
         tSide &d = r.S[s];
-        linkaxle::tSide &c = ax.S[s];
         const int aRows[3] = {rw.arm[s][2], rw.arm[s][1], rw.arm[s][0]};
         const int A =
             frameGeneral(m, TB, d.TrsBeam2TrlArm, d.TrlArm2TrsBeam, 3, zyx, aRows, rotOut(d.TrlArm.TrBdy2Vhcl));
-        axleMass(m, A, &d.TrailArm, Inertia::Diagonal, leif);
-        point(m, sideName("TrlArmL2Vhcl", "TrlArmR2Vhcl", s), A, d.TrlArm2Vhcl);
-        carrierChain(m, leif, A, d, c, s, rw.wc[s]);
-        // The bushing acts on the vehicle and the opposite on the arm; the vehicle's share is dropped.
-        bushingLoads(m, leif, d.TrlArm.Bush2Vhcl, A, A, d.TrlArm2Vhcl.xtof, -1);
+        armOnFrame(m, leif, A, d, ax.S[s], s, rw.wc[s]);
         // The beam joint's torque in the arm's axes: the arm takes -T, the beam +T.
         const double *armTrq[3] = {&d.TrlArm.Trq2TorsBeam[0], &d.TrlArm.Trq2TorsBeam[1], &d.TrlArm.Trq2TorsBeam[2]};
         addLoad(m, torquePair(A, TB, A, armTrq, -1));
@@ -84,17 +62,6 @@ void build(Eq &e, tSuspMBSModel &r)
             bushingSpring(m, d.TrlArm.Bush2Vhcl, A, d.TrlArm2Vhcl.xtof, Ground, d.Vhcl2TrlArm.xtof);
     }
     freeBodyZeros(m, rw.t, rw.bz);
-}
-
-void kin(Eq &e, tSuspMBSModel &r)
-{
-    kinematics(e.m, e.w);
-    for (tSide &d : r.S) {
-        memcpy(d.Vhcl2TrlArm.t, d.Vhcl2TrlArm.xtof, sizeof d.Vhcl2TrlArm.t);
-        memset(d.Vhcl2TrlArm.v, 0, sizeof d.Vhcl2TrlArm.v);
-    }
-    for (int k = 0; k < 3; k++)
-        r.ax.VhclTrBdy2Vhcl[k][k] = 1;
 }
 
 } // namespace
@@ -120,65 +87,16 @@ Model *tableOf(tSuspMBSModel *m, int useLEIF, Work **work)
 
 const int kMV2LEIF[nDOF] = {0, 1, 2, 4, 5, 3, 8, 7, 6, 12, 11, 10, 9, 13};
 
-} // namespace vq::twistbeam
-
-using vq::twistbeam::Eq;
-using vq::twistbeam::tSuspMBSModel;
-
-extern "C" {
-
-int Susp_TwistBeam_Eq_New(tSuspMBSModel *model, int useLEIF)
+// The levers and axes held: in this order every column's coordinate moves its row's lever and the
+// bushing's axes as one body, so the terms of their turning vanish on and below the diagonal.
+void jacobian(AxleEq &e, tSuspMBSModel &r)
 {
-    return makeAxleEq<Eq>(useLEIF ? model->EqLEIF : model->EqMV, useLEIF, *model, vq::twistbeam::build);
-}
-
-void Susp_TwistBeam_Eq_Delete(tSuspMBSModel *model)
-{
-    deleteAxleEqs(model->EqMV, model->EqLEIF);
-}
-
-void Susp_TwistBeam_MV_Kin_Calc(tSuspMBSModel *model)
-{
-    if (AxleEq *e = axleEqOf(model->EqMV))
-        vq::twistbeam::kin(*e, *model);
-}
-
-void Susp_TwistBeam_MV_Dyn_Calc(tSuspMBSModel *model)
-{
-    axleDynamics(model->EqMV, model->ax.RhsOnly);
-}
-
-void Susp_TwistBeam_MV_Fr1_Tr2Fr0_Calc(void) {}
-
-int Susp_TwistBeam_Log_AnB(const char *label, tSuspMBSModel *model)
-{
-    return axleLogAnB(model->EqMV, label);
-}
-
-void Susp_TwistBeam_LEIF_MS_Kin_Calc(tSuspMBSModel *model)
-{
-    if (AxleEq *e = axleEqOf(model->EqLEIF))
-        vq::twistbeam::kin(*e, *model);
-}
-
-void Susp_TwistBeam_LEIF_MS_Dyn_Calc(tSuspMBSModel *model, double dt, double c)
-{
-    axleLeifDynamics(model->EqLEIF, model->ax.RhsOnly, dt, c, model->ax.JacQ, model->ax.JacQp, vq::twistbeam::nDOF);
-}
-
-void Susp_TwistBeam_LEIF_MS_Jacobi_Calc(tSuspMBSModel *model)
-{
-    AxleEq *e = axleEqOf(model->EqLEIF);
-    if (e == nullptr)
-        return;
-    constexpr int n = vq::twistbeam::nDOF;
-    double *Jq = model->ax.JacQ, *Jp = model->ax.JacQp;
-    // The levers and axes held: in this order every column's coordinate moves its row's lever and
-    // the bushing's axes as one body, so the terms of their turning vanish on and below the diagonal.
-    springJacobian(e->m, Jq, Jp, n);
-    const vq::twistbeam::Rows &rw = vq::twistbeam::kRowsLEIF;
+    constexpr int n = nDOF;
+    double *Jq = r.ax.JacQ, *Jp = r.ax.JacQp;
+    springJacobian(e.m, Jq, Jp, n);
+    const Rows &rw = kRowsLEIF;
     for (int s = 0; s < 2; s++) {
-        const vq::twistbeam::tSide &d = model->S[s];
+        const tSide &d = r.S[s];
         // The joint torque along the arm's axes on the arm's rates: only its direct spring and
         // damper terms, the turning of the axes held.
         const double x = d.TrlArm.r_zyx[0], y = d.TrlArm.r_zyx[1];
@@ -193,17 +111,13 @@ void Susp_TwistBeam_LEIF_MS_Jacobi_Calc(tSuspMBSModel *model)
         Jp[ry * n + ry] -= kT[1] * yy;
         Jq[rx * n + rx] -= cT[0];
         Jp[rx * n + rx] -= kT[0];
-        const int wc = rw.wc[s];
-        Jq[wc * n + wc] -= d.WC.cT[2];
-        Jp[wc * n + wc] -= d.WC.kT[2];
+        carrierJointJacobian(Jq, Jp, n, rw.wc[s], d);
     }
 }
 
-void Susp_TwistBeam_LEIF_MS_Fr1_Tr2Fr0_Calc(void) {}
+// The kind's equation sets behind its C entry points.
+using EqOps = mbt::AxleEqOps<tSuspMBSModel, AxleEq, nDOF, build, twistbeam::kin, jacobian>;
 
-int Susp_TwistBeam_LEIF_Log_AnB(const char *label, tSuspMBSModel *model)
-{
-    return axleLogAnB(model->EqLEIF, label);
-}
+} // namespace vq::twistbeam
 
-} // extern "C"
+VQ_AXLE_EQ_DEFINE(TwistBeam, vq::twistbeam::EqOps)

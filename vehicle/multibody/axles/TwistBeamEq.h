@@ -1,12 +1,14 @@
-// TwistBeamEq.h — the model record of the TwistBeam multibody axle (a torsion beam free on the
-// vehicle, two trailing arms on spherical joints of the beam, a wheel carrier turning about each
-// arm's z axis; 14 coordinates) and its equations of motion on the multibody evaluator: the explicit
-// set (A qpp = B in its order, the whole lower triangle written, LDL^T in natural order) and the
-// linear-implicit set (LEIF order, the pattern's cells, the Jacobian of the arm bushings and the
-// joint springs kept per axle, LDL^T with the chains before the beam so that nothing fills). The
-// axle kind owns the record (chassis/suspension/multibody).
+// TwistBeamEq.h — the model record of the twist-beam multibody axles (a torsion beam free on the
+// vehicle, two trailing arms, a wheel carrier turning about each arm's z axis), and the equations of
+// motion of the TwistBeam kind (its arms on spherical joints of the beam; 14 coordinates) on the
+// multibody evaluator: the explicit set (A qpp = B in its order, the whole lower triangle written,
+// LDL^T in natural order) and the linear-implicit set (LEIF order, the pattern's cells, the Jacobian
+// of the arm bushings and the joint springs kept per axle, LDL^T with the chains before the beam so
+// that nothing fills). The TwistBeamExtend kind's arms are free bodies on the same record
+// (TwistBeamExtendEq.h). The axle kinds own the record (chassis/suspension/multibody/linkaxle).
 #pragma once
 
+#include "AxleEqEntry.h"
 #include "LinkAxleRecord.h"
 
 namespace vq::mbt {
@@ -27,24 +29,30 @@ struct tCarrierJoint {
     double r0_z;                     // rad: the preload angle of the rest solution
 };
 
-// One side's bodies, coordinates, joints and points (index 0 left, 1 right).
+// One side's bodies, coordinates, joints and points (index 0 left, 1 right). TwistBeam's arm turns on
+// a joint of the beam (its angles against the beam, the joint's spring and damper); TwistBeamExtend's
+// arm is free (its translations and angles against the vehicle) and held by a second bushing on the
+// beam.
 struct tSide {
     tBdy Carrier, TrailArm, Damper, Spring;
     tCarrierJoint WC;
     struct {
-        double r_zyx[3], rv_zyx[3], ra_zyx[3];   // x, y, z: against the beam, Rz Ry Rx
+        double t[3], v[3], a[3];                 // TwistBeamExtend: against the design centre of mass
+        double r_zyx[3], rv_zyx[3], ra_zyx[3];   // x, y, z: Rz Ry Rx
         double TrBdy2Vhcl[3][3];
         tBushing Bush2Vhcl;
-        double Trq2TorsBeam[3];          // Nm, arm axes: what the arm exerts on the beam
-        double cT[3], kT[3];             // per angle x, y, z
-        double r0_zyx[3];                // rad: the pre-twist of the rest solution
+        tBushing Bush2TorsBeam;          // TwistBeamExtend: the arm first, the beam second
+        double Trq2TorsBeam[3];          // TwistBeam: Nm, arm axes: what the arm exerts on the beam
+        double cT[3], kT[3];             // TwistBeam: per angle x, y, z
+        double r0_zyx[3];                // TwistBeam: rad: the pre-twist of the rest solution
     } TrlArm;
-    double JointCarrier[3], JointBeam[3];   // design positions of the carrier and beam joints
-    double Vhcl2Carrier[3];              // the carrier's design centre of mass
+    double JointCarrier[3], JointBeam[3];   // design positions of the carrier and (TwistBeam) beam joints
+    double Vhcl2TrlArm0[3], Vhcl2Carrier[3];   // design centres of mass of arm and carrier
     // Body vectors from each body's centre of mass, its axes.
     double TrsBeam2TrlArm[3], TrlArm2TrsBeam[3], TrlArm2Carrier[3], Carrier2TrlArm[3], Carrier2Wheel[3];
-    tBdyPoint TrlArm2Vhcl;               // the bushing's point on the arm
+    tBdyPoint TrlArm2Vhcl;               // the vehicle bushing's point on the arm
     tBdyPoint Vhcl2TrlArm;               // and on the vehicle
+    tBdyPoint TrlArmBush2TorsBeam, TorsBeam2TrlArm;   // TwistBeamExtend: the beam bushing's on arm and beam
 };
 
 // The record of one axle, zero when made.
@@ -81,24 +89,4 @@ vq::mbt::Model *tableOf(tSuspMBSModel *m, int useLEIF, vq::mbt::Work **work = nu
 
 } // namespace vq::twistbeam
 
-extern "C" {
-
-// The tables of the explicit (useLEIF 0) or the linear-implicit set on the record's fields, made
-// once its geometry is known; 0, or -1 after a message naming the table.
-int Susp_TwistBeam_Eq_New(vq::twistbeam::tSuspMBSModel *model, int useLEIF);
-void Susp_TwistBeam_Eq_Delete(vq::twistbeam::tSuspMBSModel *model);
-
-void Susp_TwistBeam_MV_Kin_Calc(vq::twistbeam::tSuspMBSModel *model);
-void Susp_TwistBeam_MV_Dyn_Calc(vq::twistbeam::tSuspMBSModel *model);
-void Susp_TwistBeam_MV_Fr1_Tr2Fr0_Calc(void);
-int  Susp_TwistBeam_Log_AnB(const char *label, vq::twistbeam::tSuspMBSModel *model);
-
-void Susp_TwistBeam_LEIF_MS_Kin_Calc(vq::twistbeam::tSuspMBSModel *model);
-void Susp_TwistBeam_LEIF_MS_Dyn_Calc(vq::twistbeam::tSuspMBSModel *model, double dt, double c);
-// The Jacobian of the arm bushings' and the joints' generalised forces at the present state into
-// the record's JacQ and JacQp (LEIF order, lower cells of the pattern).
-void Susp_TwistBeam_LEIF_MS_Jacobi_Calc(vq::twistbeam::tSuspMBSModel *model);
-void Susp_TwistBeam_LEIF_MS_Fr1_Tr2Fr0_Calc(void);
-int  Susp_TwistBeam_LEIF_Log_AnB(const char *label, vq::twistbeam::tSuspMBSModel *model);
-
-}
+VQ_AXLE_EQ_DECLARE(TwistBeam, vq::twistbeam::tSuspMBSModel)

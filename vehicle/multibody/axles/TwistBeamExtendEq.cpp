@@ -28,19 +28,8 @@ constexpr int kOrderLEIF[nDOF] = {3, 4, 5, 12, 13, 14, 15, 6, 7, 8, 16, 17, 18, 
 
 template <class F> void forEachCoord(tSuspMBSModel &r, const Rows &rw, F put)
 {
-    const int br[3] = {rw.bx, rw.by, rw.bz};
-    for (int k = 0; k < 3; k++) {
-        put(rw.t[k], &r.Beam.t[k], &r.Beam.v[k], &r.Beam.a[k]);
-        put(br[k], &r.Beam.r_zxy[k], &r.Beam.rv_zxy[k], &r.Beam.ra_zxy[k]);
-    }
-    for (int s = 0; s < 2; s++) {
-        auto &a = r.S[s].TrlArm;
-        for (int k = 0; k < 3; k++) {
-            put(rw.armT[s][k], &a.t[k], &a.v[k], &a.a[k]);
-            put(rw.arm[s][k], &a.r_zyx[k], &a.rv_zyx[k], &a.ra_zyx[k]);
-        }
-        put(rw.wc[s], &r.S[s].WC.r_z, &r.S[s].WC.rv_z, &r.S[s].WC.ra_z);
-    }
+    const int b[3] = {rw.bx, rw.by, rw.bz};
+    twistbeam::eachCoord(r, rw.t, b, rw.armT, rw.arm, rw.wc, put);
 }
 
 using Eq = AxleEq;
@@ -51,35 +40,22 @@ void build(Eq &e, tSuspMBSModel &r)
     linkaxle::tAxle &ax = r.ax;
     const bool leif = e.leif;
     const Rows &rw = leif ? kRowsLEIF : kRowsMV;
-    m.name = leif ? "TwistBeamExtend LEIF" : "TwistBeamExtend MV";
-    m.heading = "susp:";
-    m.A = ax.A;
-    m.B = ax.B;
-    m.stride = nDOF;
-    m.store = leif ? Store::PatternOnly : Store::LeadingLower;
-    m.solver = Solver::LDLt;
     // The last pivot is divided by, not inverted.
-    m.divideLastPivot = leif;
-    setOrder(m, leif ? kOrderLEIF : kOrderMV, nDOF);
+    setupTable(m, leif ? "TwistBeamExtend LEIF" : "TwistBeamExtend MV", leif, ax.A, ax.B, nDOF,
+               leif ? kOrderLEIF : kOrderMV, Solver::LDLt, leif);
     forEachCoord(r, rw, [&](int row, double *q, double *qp, double *qpp) { addCoord(m, row, {q, qp, qpp}); });
 
-    static const int zxy[3] = {2, 0, 1}, zyx[3] = {2, 1, 0};
+    static const int zyx[3] = {2, 1, 0};
     const int bRows[3] = {rw.bz, rw.bx, rw.by};
-    const int TB = frameFree(m, r.Vhcl2TorsBeam, rw.t, 3, zxy, bRows, rotOut(r.Beam.TrBdy2Vhcl));
-    axleMass(m, TB, &r.TorsBeam, Inertia::Diagonal, leif);
+    const int TB = twistbeam::beamFrame(m, leif, r, rw.t, bRows);
     for (int s = 0; s < 2; s++) {
         tSide &d = r.S[s];
-        linkaxle::tSide &c = ax.S[s];
         const int aRows[3] = {rw.arm[s][2], rw.arm[s][1], rw.arm[s][0]};
         const int A = frameFree(m, d.Vhcl2TrlArm0, rw.armT[s], 3, zyx, aRows, rotOut(d.TrlArm.TrBdy2Vhcl));
-        axleMass(m, A, &d.TrailArm, Inertia::Diagonal, leif);
-        point(m, sideName("TrlArmL2Vhcl", "TrlArmR2Vhcl", s), A, d.TrlArm2Vhcl);
+        twistbeam::armOnFrame(m, leif, A, d, ax.S[s], s, rw.wc[s]);
         point(m, sideName("TrlArmLBush2TorsBeam", "TrlArmRBush2TorsBeam", s), A, d.TrlArmBush2TorsBeam);
         point(m, sideName("TorsBeam2TrlArmL", "TorsBeam2TrlArmR", s), TB, d.TorsBeam2TrlArm);
-        twistbeam::carrierChain(m, leif, A, d, c, s, rw.wc[s]);
-        // Each bushing acts on its second body (vehicle or beam) and the opposite on the arm; the
-        // vehicle's share is dropped.
-        bushingLoads(m, leif, d.TrlArm.Bush2Vhcl, A, A, d.TrlArm2Vhcl.xtof, -1);
+        // The beam bushing acts on the beam and the opposite on the arm.
         bushingLoads(m, leif, d.TrlArm.Bush2TorsBeam, A, A, d.TrlArmBush2TorsBeam.xtof, -1);
         bushingLoads(m, leif, d.TrlArm.Bush2TorsBeam, A, TB, d.TorsBeam2TrlArm.xtof, 1);
         if (leif) {
@@ -101,17 +77,6 @@ void build(Eq &e, tSuspMBSModel &r)
     freeZeros(rw.t, rw.bz);
     for (int s = 0; s < 2; s++)
         freeZeros(rw.armT[s], rw.arm[s][2]);
-}
-
-void kin(Eq &e, tSuspMBSModel &r)
-{
-    kinematics(e.m, e.w);
-    for (tSide &d : r.S) {
-        memcpy(d.Vhcl2TrlArm.t, d.Vhcl2TrlArm.xtof, sizeof d.Vhcl2TrlArm.t);
-        memset(d.Vhcl2TrlArm.v, 0, sizeof d.Vhcl2TrlArm.v);
-    }
-    for (int k = 0; k < 3; k++)
-        r.ax.VhclTrBdy2Vhcl[k][k] = 1;
 }
 
 } // namespace
@@ -137,73 +102,21 @@ Model *tableOf(tSuspMBSModel *m, int useLEIF, Work **work)
 
 const int kMV2LEIF[nDOF] = {0, 1, 2, 10, 11, 9, 3, 4, 5, 14, 13, 12, 6, 7, 8, 18, 17, 16, 15, 19};
 
+// The levers and axes held: in this order every column's coordinate moves its row's lever and the
+// bushing's axes as one body, so the terms of their turning vanish on and below the diagonal.
+void jacobian(AxleEq &e, tSuspMBSModel &r)
+{
+    constexpr int n = nDOF;
+    double *Jq = r.ax.JacQ, *Jp = r.ax.JacQp;
+    springJacobian(e.m, Jq, Jp, n);
+    const Rows &rw = rowsOf(1);
+    for (int s = 0; s < 2; s++)
+        twistbeam::carrierJointJacobian(Jq, Jp, n, rw.wc[s], r.S[s]);
+}
+
+// The kind's equation sets behind its C entry points.
+using EqOps = mbt::AxleEqOps<tSuspMBSModel, AxleEq, nDOF, build, twistbeam::kin, jacobian>;
+
 } // namespace vq::twistbeamext
 
-using vq::twistbeamext::tSuspMBSModel;
-namespace tbx = vq::twistbeamext;
-
-extern "C" {
-
-int Susp_TwistBeamExtend_Eq_New(tSuspMBSModel *model, int useLEIF)
-{
-    return makeAxleEq<tbx::Eq>(useLEIF ? model->EqLEIF : model->EqMV, useLEIF, *model, tbx::build);
-}
-
-void Susp_TwistBeamExtend_Eq_Delete(tSuspMBSModel *model)
-{
-    deleteAxleEqs(model->EqMV, model->EqLEIF);
-}
-
-void Susp_TwistBeamExtend_MV_Kin_Calc(tSuspMBSModel *model)
-{
-    if (AxleEq *e = axleEqOf(model->EqMV))
-        tbx::kin(*e, *model);
-}
-
-void Susp_TwistBeamExtend_MV_Dyn_Calc(tSuspMBSModel *model)
-{
-    axleDynamics(model->EqMV, model->ax.RhsOnly);
-}
-
-void Susp_TwistBeamExtend_MV_Fr1_Tr2Fr0_Calc(void) {}
-
-int Susp_TwistBeamExtend_Log_AnB(const char *label, tSuspMBSModel *model)
-{
-    return axleLogAnB(model->EqMV, label);
-}
-
-void Susp_TwistBeamExtend_LEIF_MS_Kin_Calc(tSuspMBSModel *model)
-{
-    if (AxleEq *e = axleEqOf(model->EqLEIF))
-        tbx::kin(*e, *model);
-}
-
-void Susp_TwistBeamExtend_LEIF_MS_Dyn_Calc(tSuspMBSModel *model, double dt, double c)
-{
-    axleLeifDynamics(model->EqLEIF, model->ax.RhsOnly, dt, c, model->ax.JacQ, model->ax.JacQp, tbx::nDOF);
-}
-
-void Susp_TwistBeamExtend_LEIF_MS_Jacobi_Calc(tSuspMBSModel *model)
-{
-    AxleEq *e = axleEqOf(model->EqLEIF);
-    if (e == nullptr)
-        return;
-    constexpr int n = tbx::nDOF;
-    double *Jq = model->ax.JacQ, *Jp = model->ax.JacQp;
-    springJacobian(e->m, Jq, Jp, n);
-    const tbx::Rows &rw = tbx::rowsOf(1);
-    for (int s = 0; s < 2; s++) {
-        const int wc = rw.wc[s];
-        Jq[wc * n + wc] -= model->S[s].WC.cT[2];
-        Jp[wc * n + wc] -= model->S[s].WC.kT[2];
-    }
-}
-
-void Susp_TwistBeamExtend_LEIF_MS_Fr1_Tr2Fr0_Calc(void) {}
-
-int Susp_TwistBeamExtend_LEIF_Log_AnB(const char *label, tSuspMBSModel *model)
-{
-    return axleLogAnB(model->EqLEIF, label);
-}
-
-} // extern "C"
+VQ_AXLE_EQ_DEFINE(TwistBeamExtend, vq::twistbeamext::EqOps)

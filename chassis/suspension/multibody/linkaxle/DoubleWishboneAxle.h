@@ -20,22 +20,7 @@ public:
 
     bool readKind(struct tInfos *inf) override;
     void geometry() override;
-    int makeEquations() override;
-    void kinematics() override
-    {
-        if (ax.UseLEIF)
-            Susp_DoubleWishbone_LEIF_MS_Kin_Calc(&m);
-        else
-            Susp_DoubleWishbone_MV_Kin_Calc(&m);
-    }
-    void dynamics(double h) override
-    {
-        if (ax.UseLEIF)
-            Susp_DoubleWishbone_LEIF_MS_Dyn_Calc(&m, h, ax.dano);
-        else
-            Susp_DoubleWishbone_MV_Dyn_Calc(&m);
-    }
-    void jacobian() override { Susp_DoubleWishbone_LEIF_MS_Jacobi_Calc(&m); }
+    VQ_LINKAXLE_EQUATIONS(DoubleWishbone, m, doublewishbone::fillPtrTables)
     void kindInputs(const tSuspKnCIF *L, const tSuspKnCIF *R) override;
     int defaultOSRate() const override { return 1; }
     void setRest(const double *v) override;
@@ -45,9 +30,6 @@ public:
     void declGroups(tDDefPrefix *p, const char *base) override;
     int animMessage(unsigned char *out, int *msgKind) const override;
     std::unique_ptr<linkaxle::LinkAxle> blank() const override { return std::make_unique<DoubleWishboneAxle>(); }
-    int makeKinMaps() override;
-    void evalKinMaps(tSuspKnCIF *rec[2], double val[2][linkaxle::MaxMapValues],
-                     double dq0[2][linkaxle::MaxMapValues]) override;
 
 protected:
     explicit DoubleWishboneAxle(const linkaxle::KindInfo &info) : LinkAxle(m.ax, info) {}
@@ -62,9 +44,6 @@ protected:
     // The rest unknowns of this kind (34) from v, the residuals likewise.
     void setOwnRest(const double *v);
     void ownResiduals(double *&r) const;
-    // The steer&comp maps over the compression of both wheels and the rack's travel; the message
-    // word of a failed solution ("doublewishbone" for every kind of this family).
-    int makeSteerMaps();
     // The lower wishbones' bushings' names, front and rear, as read and published.
     const char *lowBushNames[2] = {"F2Vhcl", "R2Vhcl"};
 };
@@ -77,10 +56,4 @@ inline DoubleWishboneAxle *doubleWishboneOf(void *model)
 
 } // namespace vq::doublewishbone
 
-extern "C" {
-// The kind's operations (the framework reaches them through its registration).
-void *DoubleWishbone_New(struct tInfos *inf, tSuspKnC_CfgIF *cfg, const char *kindKey, const char *prefix);
-int DoubleWishbone_Calc(void *model, tSuspKnCIF *own, tSuspKnCIF *opp, double dt);
-void DoubleWishbone_Delete(void *model);
-void DoubleWishbone_CreateAnimMsg(void *model, int, int);
-}
+VQ_LINKAXLE_DECLARE(DoubleWishbone)

@@ -7,7 +7,7 @@
 #include "DoubleWishboneAxle.h"
 #include "DoubleWishboneExtendEq.h"
 
-namespace vq::dwbext {
+namespace vq::doublewishboneext {
 
 extern const linkaxle::KindInfo kDoubleWishboneExtend;
 
@@ -25,22 +25,7 @@ public:
 
     bool readKind(struct tInfos *inf) override;
     void geometry() override;
-    int makeEquations() override;
-    void kinematics() override
-    {
-        if (ax.UseLEIF)
-            Susp_DoubleWishboneExtend_LEIF_MS_Kin_Calc(&x);
-        else
-            Susp_DoubleWishboneExtend_MV_Kin_Calc(&x);
-    }
-    void dynamics(double h) override
-    {
-        if (ax.UseLEIF)
-            Susp_DoubleWishboneExtend_LEIF_MS_Dyn_Calc(&x, h, ax.dano);
-        else
-            Susp_DoubleWishboneExtend_MV_Dyn_Calc(&x);
-    }
-    void jacobian() override { Susp_DoubleWishboneExtend_LEIF_MS_Jacobi_Calc(&x); }
+    VQ_LINKAXLE_EQUATIONS(DoubleWishboneExtend, x, doublewishboneext::fillPtrTables)
     void setRest(const double *v) override;
     void restResiduals(double *r) const override;
     void printParams() const override;
@@ -56,11 +41,6 @@ inline DoubleWishboneExtendAxle *doubleWishboneExtendOf(void *model)
     return static_cast<DoubleWishboneExtendAxle *>(linkaxle::axleOf(model));
 }
 
-} // namespace vq::dwbext
+} // namespace vq::doublewishboneext
 
-extern "C" {
-void *DoubleWishboneExtend_New(struct tInfos *inf, tSuspKnC_CfgIF *cfg, const char *kindKey, const char *prefix);
-int DoubleWishboneExtend_Calc(void *model, tSuspKnCIF *own, tSuspKnCIF *opp, double dt);
-void DoubleWishboneExtend_Delete(void *model);
-void DoubleWishboneExtend_CreateAnimMsg(void *model, int, int);
-}
+VQ_LINKAXLE_DECLARE(DoubleWishboneExtend)

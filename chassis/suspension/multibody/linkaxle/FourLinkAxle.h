@@ -17,22 +17,7 @@ public:
 
     bool readKind(struct tInfos *inf) override;
     void geometry() override;
-    int makeEquations() override;
-    void kinematics() override
-    {
-        if (ax.UseLEIF)
-            Susp_FourLink_LEIF_MS_Kin_Calc(&m);
-        else
-            Susp_FourLink_MV_Kin_Calc(&m);
-    }
-    void dynamics(double h) override
-    {
-        if (ax.UseLEIF)
-            Susp_FourLink_LEIF_MS_Dyn_Calc(&m, h, ax.dano);
-        else
-            Susp_FourLink_MV_Dyn_Calc(&m);
-    }
-    void jacobian() override { Susp_FourLink_LEIF_MS_Jacobi_Calc(&m); }
+    VQ_LINKAXLE_EQUATIONS(FourLink, m, fourlink::fillPtrTables)
     void kindForces() override
     {
         for (tSide &d : m.S)
@@ -82,10 +67,4 @@ inline FourLinkAxle *fourLinkOf(void *model)
 
 } // namespace vq::fourlink
 
-extern "C" {
-// The kind's operations (the framework reaches them through its registration).
-void *FourLink_New(struct tInfos *inf, tSuspKnC_CfgIF *cfg, const char *kindKey, const char *prefix);
-int FourLink_Calc(void *model, tSuspKnCIF *own, tSuspKnCIF *opp, double dt);
-void FourLink_Delete(void *model);
-void FourLink_CreateAnimMsg(void *model, int, int);
-}
+VQ_LINKAXLE_DECLARE(FourLink)

@@ -14,10 +14,4 @@ tSuspMBSModel *recordOf(void *model);
 
 } // namespace vq::fourlinkext
 
-extern "C" {
-// The kind's operations (the framework reaches them through its registration).
-void *FourLinkExtend_New(struct tInfos *inf, tSuspKnC_CfgIF *cfg, const char *kindKey, const char *prefix);
-int FourLinkExtend_Calc(void *model, tSuspKnCIF *own, tSuspKnCIF *opp, double dt);
-void FourLinkExtend_Delete(void *model);
-void FourLinkExtend_CreateAnimMsg(void *model, int, int);
-}
+VQ_LINKAXLE_DECLARE(FourLinkExtend)

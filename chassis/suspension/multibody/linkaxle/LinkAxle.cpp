@@ -61,15 +61,6 @@ void wheelInCarrier(double toe, double camber, double R[3][3])
     memcpy(R, M, sizeof M);
 }
 
-// A map's node count: the middle node and one on each side at least, else the step is undefined.
-bool enoughNodes(const char *kind, const char *key, int n)
-{
-    if (n >= 3)
-        return true;
-    LogErrF(EC_Init, "%s: '%s' = %d must be at least 3", kind, key, n);
-    return false;
-}
-
 } // namespace
 
 void midPoint(const double a[3], const double b[3], double out[3])
@@ -104,6 +95,28 @@ int registerKind(const char *name, void *(*create)(tInfos *, tSuspKnC_CfgIF *, c
     d.Std.CreateAnimMsg = reinterpret_cast<tModelOp>(anim);
     d.Std.ParamsChanged = reinterpret_cast<tModelOp>(ParamsChanged_IgnoreCheck);
     return Model_RegisterKVT(ModelClass_SuspKnC, name, &d);
+}
+
+// A map's node count: the middle node and one on each side at least, else the step is undefined.
+bool LinkAxle::nodeCount(const char *key, int n) const
+{
+    if (kind.oddNodes) {
+        if (n >= 3 && n % 2 == 1)
+            return true;
+        LogErrF(EC_Init, "%s: '%s' = %d must be odd and >= 3", kind.name, key, n);
+        return false;
+    }
+    if (n >= 3)
+        return true;
+    LogErrF(EC_Init, "%s: '%s' = %d must be at least 3", kind.name, key, n);
+    return false;
+}
+
+bool LinkAxle::readSteerKeys(tInfos *inf)
+{
+    ax.nSteps_qSteer = iGetIntOpt(inf, "Cfg.nSteps_qSteer", 17);
+    ax.qSteer_max = iGetDblOpt(inf, "Cfg.qSteer_max", 0.08);
+    return !ax.Steered || nodeCount("Cfg.nSteps_qSteer", ax.nSteps_qSteer);
 }
 
 bool LinkAxle::readPos(tInfos *inf, const char *key, double out[3])
@@ -192,6 +205,8 @@ void LinkAxle::frameGeometry(int side, const double carrierPos[3], const double 
     const double rim[3] = {0, 0, -d.Plung.RimRadius}, origin[3] = {0, 0, 0};
     copy3(d.Wheel2Plung.xtof, rim);
     d.Wheel2Plung.TrBdy2Vhcl = d.Whl.TrBdy2Vhcl;
+    d.SpringTop = &d.Vhcl2Spring;
+    d.DamperTop = &d.Vhcl2Damper;
     for (tBdyPoint *p : {&d.Vhcl2Spring, &d.Vhcl2Damper}) {
         setPoint(*p, p == &d.Vhcl2Spring ? d.SpringUpp : d.DamperUpp, origin, ax.VhclTrBdy2Vhcl);
         copy3(p->t, p->xtof);   // the vehicle's points never move
@@ -233,7 +248,7 @@ bool LinkAxle::readCommon(tInfos *inf, tSuspKnC_CfgIF *c)
     const char *mode = iGetStrOpt(inf, "CalcMode", "Dyn");
     ax.CalcMode = strcmp(mode, "Map") == 0 ? CalcMode_Map : strcmp(mode, "Stat") == 0 ? CalcMode_Stat : CalcMode_Dyn;
     ax.UseLEIF = strcmp(iGetStrOpt(inf, "Integrator", "LEIF"), "LEIF") == 0;
-    ax.dano = iGetDblOpt(inf, "dano", 0.6);
+    ax.dano = kind.leifWeight > 0 ? kind.leifWeight : iGetDblOpt(inf, "dano", 0.6);
     if (ax.UseLEIF) {
         ax.OSR.OSRate = iGetIntOpt(inf, "OSRate", defaultOSRate());
         // No substep would leave the axle where it is and its output the map's alone.
@@ -254,9 +269,11 @@ bool LinkAxle::readCommon(tInfos *inf, tSuspKnC_CfgIF *c)
     ax.qCompC_max = iGetDblOpt(inf, "Cfg.qCompC_max", 0.1);
     ax.Frc_max = iGetDblOpt(inf, "Cfg.Frc_max", 7000);
     ax.Trq_max = iGetDblOpt(inf, "Cfg.Trq_max", 2000);
-    bool nodes = enoughNodes(kind.name, "Cfg.nSteps_qComp", ax.nSteps_qComp);
-    nodes = enoughNodes(kind.name, "Cfg.nSteps_qCompC", ax.nSteps_qCompC) && nodes;
-    nodes = enoughNodes(kind.name, "Cfg.nSteps_Frc", ax.nSteps_Frc) && nodes;
+    ax.Steered = kind.steered;
+    bool nodes = !kind.steered || readSteerKeys(inf);
+    nodes = nodeCount("Cfg.nSteps_qComp", ax.nSteps_qComp) && nodes;
+    nodes = nodeCount("Cfg.nSteps_qCompC", ax.nSteps_qCompC) && nodes;
+    nodes = nodeCount("Cfg.nSteps_Frc", ax.nSteps_Frc) && nodes;
     if (!nodes)
         return false;
     tInfos *tire[2] = {c->TirePrm, c->TirePrmOpp};
@@ -297,6 +314,8 @@ void LinkAxle::massCheck(const tSuspKnC_CfgIF *c, bool print) const
             const double *upp, *low;
         } lines[2] = {{cm.damper, d.DamperUpp, d.DamperLow}, {cm.spring, d.SpringUpp, d.SpringLow}};
         for (const auto &e : lines) {
+            if (e.b == nullptr)
+                continue;   // a kind whose damper is one of its shares
             tBdy b;
             Bdy_Copy(&b, e.b);
             for (int k = 0; k < 3; k++)

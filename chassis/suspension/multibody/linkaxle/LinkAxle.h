@@ -1,8 +1,9 @@
-// LinkAxle.h — the frame every link-axle kind of class SuspKnC is built on (FourLink,
-// FourLinkExtend, DoubleWishbone, DoubleWishboneExtend): one instance serves both wheels of an
-// axle; its creation reads the common keys, lets the kind read and lay out its bodies, builds the
-// kind's equations, finds the rest offsets that make the design position an equilibrium, makes
-// the kinematics and compliance maps, keeps the Jacobian for the linear-implicit integrator and
+// LinkAxle.h — the frame every multibody axle kind of class SuspKnC is built on (FourLink,
+// DoubleWishbone, McPherson, TwistBeam and their Extend kinds): one instance serves both wheels of
+// an axle; its creation reads the common keys, lets the kind read and lay out its bodies, builds the
+// kind's equations, finds the rest offsets that make the design position an equilibrium, makes the
+// kinematics maps (over both wheels' travel, or for a steered kind over the compression and the
+// rack's travel) and the compliance maps, keeps the Jacobian for the linear-implicit integrator and
 // finds a stable oversampling rate for the explicit one; its cycle answers from the maps or steps
 // the equations in substeps or solves them statically. A kind supplies what differs: the bodies,
 // the equations, the rest unknowns, the bushings, the printout, the quantity groups and the
@@ -30,6 +31,18 @@ struct KindInfo {
     const char *word;        // the quantities' first word ("FourLink" for both four-link kinds)
     int nDOF;                // coordinates
     int nRest;               // rest-position unknowns and residuals
+    // The word that names the kind in the message of a failed steer map, and of a failed static
+    // step (null: the name).
+    const char *mapWord = nullptr;
+    const char *stepWord = nullptr;
+    // The LEIF weight c: 0 reads it from "dano" (default 0.6); another value is the kind's own.
+    double leifWeight = 0;
+    // Always steered: the steer map's keys are read and checked with the common ones.
+    bool steered = false;
+    // The maps' node counts must be odd (an even count leaves the last node unfilled).
+    bool oddNodes = false;
+    // A map node's input: i (max / h), or (i max) / h.
+    bool nodeByProduct = false;
 };
 
 // A bushing with the two points it is evaluated between, the first body's first.
@@ -114,6 +127,8 @@ public:
     virtual void evalKinMaps(tSuspKnCIF *rec[2], double val[2][MaxMapValues], double dq0[2][MaxMapValues]);
     // The name of the wheel-centre height quantity (L and R appended).
     virtual const char *heightName() const { return "tz_RefWheel2WishLow"; }
+    // A steered kind: the rack's travel side s's map is evaluated at (the other record's).
+    virtual double mapRack(tSuspKnCIF *rec[2], int s) const { return rec[1 - s]->qSteer; }
 
     // ---- the frame ---------------------------------------------------------------------------------
     // Creation in the kind's order; null after the message (the instance is deleted).
@@ -170,6 +185,17 @@ protected:
     void frameGeometry(int side, const double carrierPos[3], const double (*carrierR)[3], const double wishPos[3],
                        const double (*wishR)[3]);
     void addBushing(tBushing *b, const tBdyPoint *p1, const tBdyPoint *p2);
+    // The steer map's keys and their check (a steered kind that reads them itself).
+    bool readSteerKeys(struct tInfos *inf);
+    // The steer&comp maps: both wheels compressed alike over the rows, the rack's travel (the left
+    // record's steering coordinate) over the columns; each solution stored into both sides' grids.
+    int makeSteerMaps();
+    // Node i of a map whose half count h spans max.
+    double node(int i, double max, int h) const { return kind.nodeByProduct ? i * max / h : i * (max / h); }
+    bool nodeCount(const char *key, int n) const;
+    // A kinematics map's point (i, j) of a side: the record's ten values, then the side's map
+    // bushings' angles and translations.
+    void saveMapPoint(struct tMData *md, int i, int j, const tSuspKnCIF &rec, int side) const;
     static void logVec(const char *label, const double v[3]);
     // "<label> x y z [unit]", the twist-beam kinds' printout line.
     static void logLine(const char *label, const double v[3], const char *unit = "m");
@@ -275,3 +301,60 @@ int LinkAxle_Calc(void *model, tSuspKnCIF *own, tSuspKnCIF *opp, double dt);
 void LinkAxle_Delete(void *model);
 void LinkAxle_CreateAnimMsg(void *model, int, int);
 }
+
+// A kind's equations in its class, through the kind's C entry points (Susp_<Kind>_...) on its record
+// rec: the sets made with the pointer tables (fill: the kind's fillPtrTables), the chosen set's
+// kinematics and dynamics (LEIF with the frame's weight dano) and the LEIF set's Jacobian.
+#define VQ_LINKAXLE_EQUATIONS(Kind, rec, fill)                                                              \
+    int makeEquations() override                                                                           \
+    {                                                                                                      \
+        if (Susp_##Kind##_Eq_New(&rec, ax.UseLEIF) < 0)                                                    \
+            return -1;                                                                                     \
+        fill(&rec, ax.UseLEIF);                                                                            \
+        return 0;                                                                                          \
+    }                                                                                                      \
+    void kinematics() override                                                                             \
+    {                                                                                                      \
+        if (ax.UseLEIF)                                                                                    \
+            Susp_##Kind##_LEIF_MS_Kin_Calc(&rec);                                                          \
+        else                                                                                               \
+            Susp_##Kind##_MV_Kin_Calc(&rec);                                                               \
+    }                                                                                                      \
+    void dynamics(double h) override                                                                       \
+    {                                                                                                      \
+        if (ax.UseLEIF)                                                                                    \
+            Susp_##Kind##_LEIF_MS_Dyn_Calc(&rec, h, ax.dano);                                              \
+        else                                                                                               \
+            Susp_##Kind##_MV_Dyn_Calc(&rec);                                                               \
+    }                                                                                                      \
+    void jacobian() override { Susp_##Kind##_LEIF_MS_Jacobi_Calc(&rec); }
+
+// A kind's operations under its names, as the framework reaches them through its registration:
+// <Kind>_New, <Kind>_Calc, <Kind>_Delete, <Kind>_CreateAnimMsg and KnC_Register_<Kind>; declared
+// by VQ_LINKAXLE_DECLARE, defined on the kind's class by VQ_LINKAXLE_DEFINE.
+#define VQ_LINKAXLE_DECLARE(Kind)                                                                           \
+    extern "C" {                                                                                           \
+    void *Kind##_New(struct tInfos *inf, tSuspKnC_CfgIF *cfg, const char *kindKey, const char *prefix);     \
+    int Kind##_Calc(void *model, tSuspKnCIF *own, tSuspKnCIF *opp, double dt);                              \
+    void Kind##_Delete(void *model);                                                                       \
+    void Kind##_CreateAnimMsg(void *model, int, int);                                                      \
+    int KnC_Register_##Kind(void);                                                                         \
+    }
+
+#define VQ_LINKAXLE_DEFINE(Kind, Class)                                                                     \
+    extern "C" {                                                                                           \
+    void *Kind##_New(struct tInfos *inf, tSuspKnC_CfgIF *cfg, const char *, const char *)                  \
+    {                                                                                                      \
+        return vq::linkaxle::LinkAxle::create(std::make_unique<Class>(), inf, cfg);                        \
+    }                                                                                                      \
+    int Kind##_Calc(void *model, tSuspKnCIF *own, tSuspKnCIF *opp, double dt)                               \
+    {                                                                                                      \
+        return LinkAxle_Calc(model, own, opp, dt);                                                         \
+    }                                                                                                      \
+    void Kind##_Delete(void *model) { LinkAxle_Delete(model); }                                            \
+    void Kind##_CreateAnimMsg(void *model, int a, int b) { LinkAxle_CreateAnimMsg(model, a, b); }          \
+    int KnC_Register_##Kind(void)                                                                          \
+    {                                                                                                      \
+        return vq::linkaxle::registerKind(#Kind, Kind##_New, Kind##_Calc, Kind##_Delete, Kind##_CreateAnimMsg); \
+    }                                                                                                      \
+    }

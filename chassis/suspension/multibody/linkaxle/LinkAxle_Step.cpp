@@ -118,8 +118,8 @@ void LinkAxle::setCoords(const double *q, bool rates)
 void LinkAxle::calcLength()
 {
     for (tSide &d : ax.S) {
-        lengthOf(d.Vhcl2Spring.t, ax.SpringFrcOnWC ? d.Carrier2Spring.t : d.WshLow2Spring.t, d.lSpring, d.eSpring);
-        lengthOf(d.Vhcl2Damper.t, ax.DamperFrcOnWC ? d.Carrier2Damper.t : d.WshLow2Damper.t, d.lDamp, d.eDamp);
+        lengthOf(d.SpringTop->t, ax.SpringFrcOnWC ? d.Carrier2Spring.t : d.WshLow2Spring.t, d.lSpring, d.eSpring);
+        lengthOf(d.DamperTop->t, ax.DamperFrcOnWC ? d.Carrier2Damper.t : d.WshLow2Damper.t, d.lDamp, d.eDamp);
         d.lBuf = d.lDamp;
         const double r = *d.StabiAngle;
         d.lStabi = d.StabiLever * std::sin(r);
@@ -224,6 +224,12 @@ void LinkAxle::evalKinMaps(tSuspKnCIF *rec[2], double val[2][MaxMapValues], doub
 {
     double dq1[MaxMapValues];
     for (int s = 0; s < 2; s++) {
+        if (ax.Steered) {
+            Car_SpV2DEvalKin(ax.S[s].KinMap, val[s], dq0[s], dq1, rec[s]->qComp, mapRack(rec, s));
+            memcpy(rec[s]->dqComp, dq0[s], sizeof rec[s]->dqComp);
+            memcpy(rec[s]->dqSteer, dq1, sizeof rec[s]->dqSteer);
+            continue;
+        }
         Car_SpV2DEvalKin(ax.S[s].KinMap, val[s], dq0[s], dq1, rec[s]->qComp, rec[1 - s]->qComp);
         memcpy(rec[s]->dqComp, dq0[s], sizeof rec[s]->dqComp);
         memcpy(rec[s]->dqCompOpp, dq1, sizeof rec[s]->dqCompOpp);
@@ -232,8 +238,69 @@ void LinkAxle::evalKinMaps(tSuspKnCIF *rec[2], double val[2][MaxMapValues], doub
 
 // Save_Vec2MData: the ten kinematic values of the side, then its map bushings' angles and
 // translations.
+void LinkAxle::saveMapPoint(tMData *md, int i, int j, const tSuspKnCIF &rec, int side) const
+{
+    Save_KinVec2MData(md, i, j, &rec);
+    const int N = nMapBushings;
+    for (int b = 0; b < N; b++) {
+        const tBushing &bu = *mapBushings[side][b];
+        for (int k = 0; k < 3; k++) {
+            MDataSetVal_f(md, i, j, 10 + 3 * b + k, (float)bu.r[k]);
+            MDataSetVal_f(md, i, j, 10 + 3 * N + 3 * b + k, (float)bu.t[k]);
+        }
+    }
+}
+
+int LinkAxle::makeSteerMaps()
+{
+    const int nC = ax.nSteps_qComp, hC = (nC - 1) / 2, nS = ax.nSteps_qSteer, hS = (nS - 1) / 2;
+    vq::axlestep::MDataOwner own;
+    for (int s = 0; s < 2; s++) {
+        own.md[s] = MDataNew_f(nC, nS, nValues());
+        if (own.md[s] == nullptr) {
+            LogErrF(EC_Init, "Can't create mapping for steer&comp %s kinematics (1)", sideSuffix(s));
+            return -1;
+        }
+    }
+    tSuspKnCIF rec[2];
+    memset(rec, 0, sizeof rec);
+    solver.L = &rec[0];
+    solver.R = &rec[1];
+    const int rc = traverse(
+        hC, hS,
+        [&](int i, int j) {
+            rec[0].qComp = rec[1].qComp = node(i, ax.qComp_max, hC);
+            rec[0].qSteer = node(j, ax.qSteer_max, hS);
+            for (tMData *md : own.md) {
+                MDataX1SetVal_f(md, hC + i, (float)rec[0].qComp);
+                MDataX2SetVal_f(md, hS + j, (float)rec[0].qSteer);
+            }
+        },
+        [&](int i, int j) {
+            for (int s = 0; s < 2; s++)
+                saveMapPoint(own.md[s], hC + i, hS + j, rec[s], s);
+        },
+        [&](int i, int j) {
+            LogErrF(EC_Init, "Calculating %s steer&comp %skinematics (nIter=%d) for qComp=%g qSteer=%g",
+                    kind.mapWord != nullptr ? kind.mapWord : kind.name, (i >= 0) == (j >= 0) ? "L " : "",
+                    solver.nIteration, rec[0].qComp, rec[0].qSteer);
+        });
+    if (rc < 0)
+        return -1;
+    for (int s = 0; s < 2; s++) {
+        ax.S[s].KinMap = Sp2DInitMD_f(own.md[s], 1, 1);
+        if (ax.S[s].KinMap == nullptr) {
+            LogErrF(EC_Init, "Can't create mapping for steer&comp %s kinematics (2)", sideSuffix(s));
+            return -1;
+        }
+    }
+    return 0;
+}
+
 int LinkAxle::makeKinMaps()
 {
+    if (ax.Steered)
+        return makeSteerMaps();
     const int nC = ax.nSteps_qComp, hC = (nC - 1) / 2;
     const double step = ax.qComp_max / hC;
     tSuspKnCIF rec[2];
@@ -250,7 +317,6 @@ int LinkAxle::makeKinMaps()
         solver.L = &rec[0];
         solver.R = &rec[1];
         tSuspKnCIF &self = rec[side], &other = rec[1 - side];
-        const int N = nMapBushings;
         const int rc = traverse(
             hC, hC,
             [&](int i, int j) {
@@ -259,16 +325,7 @@ int LinkAxle::makeKinMaps()
                 MDataX1SetVal_f(md, hC + i, (float)self.qComp);
                 MDataX2SetVal_f(md, hC + j, (float)other.qComp);
             },
-            [&](int i, int j) {
-                Save_KinVec2MData(md, hC + i, hC + j, &self);
-                for (int b = 0; b < N; b++) {
-                    const tBushing &bu = *mapBushings[side][b];
-                    for (int k = 0; k < 3; k++) {
-                        MDataSetVal_f(md, hC + i, hC + j, 10 + 3 * b + k, (float)bu.r[k]);
-                        MDataSetVal_f(md, hC + i, hC + j, 10 + 3 * N + 3 * b + k, (float)bu.t[k]);
-                    }
-                }
-            },
+            [&](int i, int j) { saveMapPoint(md, hC + i, hC + j, self, side); },
             [&](int, int) {
                 LogErrF(EC_Init, "Calculating %s comp&compOpp %s kinematics (nIter=%d) for qComp=%g qCompOpp=%g",
                         kind.name, word, solver.nIteration, self.qComp, other.qComp);
@@ -408,7 +465,8 @@ int LinkAxle::calc(tSuspKnCIF *L, tSuspKnCIF *R, double dt)
             const int rv = solveKin(L, R);
             statForces.end();
             if (rv != 0) {
-                LogErrF(EC_Sim, "Calculating %s simulation step failed(nIter=%d)", kind.name, solver.nIteration);
+                LogErrF(EC_Sim, "Calculating %s simulation step failed(nIter=%d)",
+                        kind.stepWord != nullptr ? kind.stepWord : kind.name, solver.nIteration);
                 return -1;
             }
             for (int i = 0; i < ax.n; i++)

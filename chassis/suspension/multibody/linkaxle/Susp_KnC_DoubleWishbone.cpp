@@ -10,16 +10,12 @@
 #include "DoubleWishboneAxle.h"
 
 #include "AxleAnim.h"
-#include "AxleStep.h"
 #include "Bushing.h"
 
-#include "Car_MapSpecial.h"
 #include "DataDict.h"
 #include "Log.h"
-#include "MapData.h"
 #include "ModelManager.h"
 #include "ParamGet.h"
-#include "Spline2D.h"
 #include "Vec3.h"
 
 #include <cmath>
@@ -32,7 +28,7 @@ using namespace vq::linkaxle;
 
 namespace vq::doublewishbone {
 
-const KindInfo kDoubleWishbone = {"DoubleWishbone", "DoubleWishbone", nDOF, nDOF};
+const KindInfo kDoubleWishbone = {"DoubleWishbone", "DoubleWishbone", nDOF, nDOF, "doublewishbone"};
 
 bool DoubleWishboneAxle::readKind(tInfos *inf)
 {
@@ -44,14 +40,8 @@ bool DoubleWishboneAxle::readSteering(tInfos *inf)
 {
     cfg->Use_qSteer = m.WithSteering;
     cfg->Use_qCompOpp = !m.WithSteering;
-    m.nSteps_qSteer = iGetIntOpt(inf, "Cfg.nSteps_qSteer", 17);
-    m.qSteer_max = iGetDblOpt(inf, "Cfg.qSteer_max", 0.08);
-    // The map's middle node and one on each side at least, else its step is undefined.
-    if (m.WithSteering && m.nSteps_qSteer < 3) {
-        LogErrF(EC_Init, "%s: 'Cfg.nSteps_qSteer' = %d must be at least 3", kind.name, m.nSteps_qSteer);
-        return false;
-    }
-    return true;
+    ax.Steered = m.WithSteering;
+    return readSteerKeys(inf);
 }
 
 bool DoubleWishboneAxle::readBodies(tInfos *inf, const char *lowF, const char *lowR, const char *barBearer)
@@ -180,14 +170,6 @@ void DoubleWishboneAxle::sideGeometry()
         addBushing(&d.StbLink.Bush, &d.StLink, ax.BushFrcOnWC ? &d.Carrier2StLink : &d.WshLow2StLink);
 }
 
-int DoubleWishboneAxle::makeEquations()
-{
-    if (Susp_DoubleWishbone_Eq_New(&m, ax.UseLEIF) < 0)
-        return -1;
-    fillPtrTables(&m, ax.UseLEIF);
-    return 0;
-}
-
 void DoubleWishboneAxle::kindInputs(const tSuspKnCIF *L, const tSuspKnCIF *)
 {
     // Without steering the rack keeps its zero travel whatever the records hold.
@@ -273,84 +255,6 @@ CarrierMass DoubleWishboneAxle::carrierMass(int side) const
     cm.wishJoint = d.WshLow.Joint;
     cm.wishVehicle = d.WshLow.BushF.pos;
     return cm;
-}
-
-void DoubleWishboneAxle::evalKinMaps(tSuspKnCIF *rec[2], double val[2][MaxMapValues], double dq0[2][MaxMapValues])
-{
-    if (!m.WithSteering) {
-        LinkAxle::evalKinMaps(rec, val, dq0);
-        return;
-    }
-    // Each side's map over its own compression and the rack travel of the other record.
-    double dq1[MaxMapValues];
-    for (int s = 0; s < 2; s++) {
-        Car_SpV2DEvalKin(ax.S[s].KinMap, val[s], dq0[s], dq1, rec[s]->qComp, rec[1 - s]->qSteer);
-        memcpy(rec[s]->dqComp, dq0[s], sizeof rec[s]->dqComp);
-        memcpy(rec[s]->dqSteer, dq1, sizeof rec[s]->dqSteer);
-    }
-}
-
-int DoubleWishboneAxle::makeKinMaps()
-{
-    return m.WithSteering ? makeSteerMaps() : LinkAxle::makeKinMaps();
-}
-
-// Both wheels compressed alike over the rows, the rack's travel (the left record's steering
-// coordinate) over the columns; each solution stored into both sides' grids.
-int DoubleWishboneAxle::makeSteerMaps()
-{
-    const int nC = ax.nSteps_qComp, hC = (nC - 1) / 2, nS = m.nSteps_qSteer, hS = (nS - 1) / 2;
-    const double cStep = ax.qComp_max / hC, sStep = m.qSteer_max / hS;
-    vq::axlestep::MDataOwner own;
-    for (int s = 0; s < 2; s++) {
-        own.md[s] = MDataNew_f(nC, nS, nValues());
-        if (own.md[s] == nullptr) {
-            LogErrF(EC_Init, "Can't create mapping for steer&comp %s kinematics (1)", sideSuffix(s));
-            return -1;
-        }
-    }
-    tSuspKnCIF rec[2];
-    memset(rec, 0, sizeof rec);
-    solver.L = &rec[0];
-    solver.R = &rec[1];
-    const int N = nMapBushings;
-    const int rc = traverse(
-        hC, hS,
-        [&](int i, int j) {
-            rec[0].qComp = rec[1].qComp = i * cStep;
-            rec[0].qSteer = j * sStep;
-            for (tMData *md : own.md) {
-                MDataX1SetVal_f(md, hC + i, (float)rec[0].qComp);
-                MDataX2SetVal_f(md, hS + j, (float)rec[0].qSteer);
-            }
-        },
-        [&](int i, int j) {
-            for (int s = 0; s < 2; s++) {
-                tMData *md = own.md[s];
-                Save_KinVec2MData(md, hC + i, hS + j, &rec[s]);
-                for (int b = 0; b < N; b++) {
-                    const tBushing &bu = *mapBushings[s][b];
-                    for (int k = 0; k < 3; k++) {
-                        MDataSetVal_f(md, hC + i, hS + j, 10 + 3 * b + k, (float)bu.r[k]);
-                        MDataSetVal_f(md, hC + i, hS + j, 10 + 3 * N + 3 * b + k, (float)bu.t[k]);
-                    }
-                }
-            }
-        },
-        [&](int i, int j) {
-            LogErrF(EC_Init, "Calculating doublewishbone steer&comp %skinematics (nIter=%d) for qComp=%g qSteer=%g",
-                    (i >= 0) == (j >= 0) ? "L " : "", solver.nIteration, rec[0].qComp, rec[0].qSteer);
-        });
-    if (rc < 0)
-        return -1;
-    for (int s = 0; s < 2; s++) {
-        ax.S[s].KinMap = Sp2DInitMD_f(own.md[s], 1, 1);
-        if (ax.S[s].KinMap == nullptr) {
-            LogErrF(EC_Init, "Can't create mapping for steer&comp %s kinematics (2)", sideSuffix(s));
-            return -1;
-        }
-    }
-    return 0;
 }
 
 void DoubleWishboneAxle::printParams() const
@@ -551,33 +455,4 @@ int DoubleWishboneAxle::animMessage(unsigned char *out, int *msgKind) const
 
 } // namespace vq::doublewishbone
 
-using vq::doublewishbone::DoubleWishboneAxle;
-
-extern "C" {
-
-void *DoubleWishbone_New(tInfos *inf, tSuspKnC_CfgIF *cfg, const char *, const char *)
-{
-    return LinkAxle::create(std::make_unique<DoubleWishboneAxle>(), inf, cfg);
-}
-
-int DoubleWishbone_Calc(void *model, tSuspKnCIF *own, tSuspKnCIF *opp, double dt)
-{
-    return LinkAxle_Calc(model, own, opp, dt);
-}
-
-void DoubleWishbone_Delete(void *model)
-{
-    LinkAxle_Delete(model);
-}
-
-void DoubleWishbone_CreateAnimMsg(void *model, int a, int b)
-{
-    LinkAxle_CreateAnimMsg(model, a, b);
-}
-
-int KnC_Register_DoubleWishbone(void)
-{
-    return registerKind("DoubleWishbone", DoubleWishbone_New, DoubleWishbone_Calc, DoubleWishbone_Delete, DoubleWishbone_CreateAnimMsg);
-}
-
-} // extern "C"
+VQ_LINKAXLE_DEFINE(DoubleWishbone, vq::doublewishbone::DoubleWishboneAxle)

@@ -19,9 +19,9 @@
 using namespace vq::vec3;
 using namespace vq::linkaxle;
 
-namespace vq::dwbext {
+namespace vq::doublewishboneext {
 
-const KindInfo kDoubleWishboneExtend = {"DoubleWishboneExtend", "DoubleWishbone", nDOF, 43};
+const KindInfo kDoubleWishboneExtend = {"DoubleWishboneExtend", "DoubleWishbone", nDOF, 43, "doublewishbone"};
 
 bool DoubleWishboneExtendAxle::readKind(tInfos *inf)
 {
@@ -105,14 +105,6 @@ void DoubleWishboneExtendAxle::geometry()
         addBushing(&d.StrRod.Bush, &d.StrRod.Rod2Rack, &d.StrRod.Rack2Rod);
     for (doublewishbone::tSide &d : m.S)
         addBushing(&d.StbLink.Bush, &d.StLink, ax.BushFrcOnWC ? &d.Carrier2StLink : &d.WshLow2StLink);
-}
-
-int DoubleWishboneExtendAxle::makeEquations()
-{
-    if (Susp_DoubleWishboneExtend_Eq_New(&x, ax.UseLEIF) < 0)
-        return -1;
-    fillPtrTables(&x, ax.UseLEIF);
-    return 0;
 }
 
 // Unknowns 34..42: the box mounts' rest offsets (their y shared), then the subframe mounts' x and y
@@ -275,35 +267,6 @@ void DoubleWishboneExtendAxle::declGroups(tDDefPrefix *p, const char *base)
     one("ra_zx.z", "rad/s^2", &B.ra_zx.z);
 }
 
-} // namespace vq::dwbext
+} // namespace vq::doublewishboneext
 
-using vq::dwbext::DoubleWishboneExtendAxle;
-
-extern "C" {
-
-void *DoubleWishboneExtend_New(tInfos *inf, tSuspKnC_CfgIF *cfg, const char *, const char *)
-{
-    return LinkAxle::create(std::make_unique<DoubleWishboneExtendAxle>(), inf, cfg);
-}
-
-int DoubleWishboneExtend_Calc(void *model, tSuspKnCIF *own, tSuspKnCIF *opp, double dt)
-{
-    return LinkAxle_Calc(model, own, opp, dt);
-}
-
-void DoubleWishboneExtend_Delete(void *model)
-{
-    LinkAxle_Delete(model);
-}
-
-void DoubleWishboneExtend_CreateAnimMsg(void *model, int a, int b)
-{
-    LinkAxle_CreateAnimMsg(model, a, b);
-}
-
-int KnC_Register_DoubleWishboneExtend(void)
-{
-    return registerKind("DoubleWishboneExtend", DoubleWishboneExtend_New, DoubleWishboneExtend_Calc, DoubleWishboneExtend_Delete, DoubleWishboneExtend_CreateAnimMsg);
-}
-
-} // extern "C"
+VQ_LINKAXLE_DEFINE(DoubleWishboneExtend, vq::doublewishboneext::DoubleWishboneExtendAxle)

@@ -200,14 +200,6 @@ void FourLinkKind::geometry()
         addBushing(&d.StbLink.Bush, &d.StLink, ax.BushFrcOnWC ? &d.Carrier2StLink : &d.WshLow2StLink);
 }
 
-int FourLinkKind::makeEquations()
-{
-    if (Susp_FourLink_Eq_New(&m, ax.UseLEIF) < 0)
-        return -1;
-    fillPtrTables(&m, ax.UseLEIF);
-    return 0;
-}
-
 // Unknowns 2..37: per bushing its rest offset x, y, z in the input system's axes; the links on ball
 // joints also the torque about their bushing's y at zero rotation.
 const double *FourLinkKind::linkRest(const double *v)
@@ -465,33 +457,4 @@ int FourLinkKind::animMessage(unsigned char *out, int *msgKind) const
 
 } // namespace vq::fourlink
 
-using vq::fourlink::FourLinkAxle;
-
-extern "C" {
-
-void *FourLink_New(tInfos *inf, tSuspKnC_CfgIF *cfg, const char *, const char *)
-{
-    return LinkAxle::create(std::make_unique<FourLinkAxle>(), inf, cfg);
-}
-
-int FourLink_Calc(void *model, tSuspKnCIF *own, tSuspKnCIF *opp, double dt)
-{
-    return LinkAxle_Calc(model, own, opp, dt);
-}
-
-void FourLink_Delete(void *model)
-{
-    LinkAxle_Delete(model);
-}
-
-void FourLink_CreateAnimMsg(void *model, int a, int b)
-{
-    LinkAxle_CreateAnimMsg(model, a, b);
-}
-
-int KnC_Register_FourLink(void)
-{
-    return registerKind("FourLink", FourLink_New, FourLink_Calc, FourLink_Delete, FourLink_CreateAnimMsg);
-}
-
-} // extern "C"
+VQ_LINKAXLE_DEFINE(FourLink, vq::fourlink::FourLinkAxle)

@@ -34,28 +34,7 @@ public:
     FourLinkExtendAxle() : FourLinkKind(record, kFourLinkExtend) {}
     ~FourLinkExtendAxle() override { Susp_FourLinkExtend_Eq_Delete(&record); }
 
-    int makeEquations() override
-    {
-        if (Susp_FourLinkExtend_Eq_New(&record, ax.UseLEIF) < 0)
-            return -1;
-        fillPtrTables(&record, ax.UseLEIF);
-        return 0;
-    }
-    void kinematics() override
-    {
-        if (ax.UseLEIF)
-            Susp_FourLinkExtend_LEIF_MS_Kin_Calc(&record);
-        else
-            Susp_FourLinkExtend_MV_Kin_Calc(&record);
-    }
-    void dynamics(double h) override
-    {
-        if (ax.UseLEIF)
-            Susp_FourLinkExtend_LEIF_MS_Dyn_Calc(&record, h, ax.dano);
-        else
-            Susp_FourLinkExtend_MV_Dyn_Calc(&record);
-    }
-    void jacobian() override { Susp_FourLinkExtend_LEIF_MS_Jacobi_Calc(&record); }
+    VQ_LINKAXLE_EQUATIONS(FourLinkExtend, record, fourlinkext::fillPtrTables)
     void setRest(const double *v) override;
     void restResiduals(double *r) const override;
     void declGroups(tDDefPrefix *p, const char *base) override;
@@ -190,31 +169,4 @@ tSuspMBSModel *recordOf(void *model)
 
 } // namespace vq::fourlinkext
 
-extern "C" {
-
-void *FourLinkExtend_New(tInfos *inf, tSuspKnC_CfgIF *cfg, const char *, const char *)
-{
-    return LinkAxle::create(std::make_unique<vq::fourlinkext::FourLinkExtendAxle>(), inf, cfg);
-}
-
-int FourLinkExtend_Calc(void *model, tSuspKnCIF *own, tSuspKnCIF *opp, double dt)
-{
-    return LinkAxle_Calc(model, own, opp, dt);
-}
-
-void FourLinkExtend_Delete(void *model)
-{
-    LinkAxle_Delete(model);
-}
-
-void FourLinkExtend_CreateAnimMsg(void *model, int a, int b)
-{
-    LinkAxle_CreateAnimMsg(model, a, b);
-}
-
-int KnC_Register_FourLinkExtend(void)
-{
-    return registerKind("FourLinkExtend", FourLinkExtend_New, FourLinkExtend_Calc, FourLinkExtend_Delete, FourLinkExtend_CreateAnimMsg);
-}
-
-} // extern "C"
+VQ_LINKAXLE_DEFINE(FourLinkExtend, vq::fourlinkext::FourLinkExtendAxle)

@@ -1,0 +1,136 @@
+// test_velext_e2e.cpp — "VelExtInput" in the real program: the example's Compact on the straight
+// road of tests/data/velext follows a recorded speed with the reduced driver. A recording of
+// 40 km/h is held; a recording of 30, 60 and 40 km/h is followed with the replayed target in
+// DM.v.Trgt, and the maneuver ends where the recording does; one recording replayed by several
+// maneuvers goes on where the last stopped unless a maneuver restarts it.
+#include "app_process.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr double kKmh = 1 / 3.6;
+const char *const kQuants[] = {"Time", "DM.ManNo", "DM.ManTime", "DM.v.Trgt", "Vhcl.v", "Vhcl.Distance"};
+
+// The example project with the road, the recordings and the test runs of tests/data/velext.
+apptest::ProgramRun replay(const char *testRun)
+{
+    const fs::path project = apptest::copyExample(std::string("velext_") + testRun);
+    fs::copy(fs::path(VQ_TEST_DATA_DIR) / "velext", project,
+             fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    apptest::ProgramRun run;
+    run.run(project, testRun, 300000, kQuants);
+    return run;
+}
+
+// The rows of maneuver man.
+std::vector<size_t> rowsOf(const apptest::ProgramRun &r, int man)
+{
+    std::vector<size_t> rows;
+    const std::vector<double> &no = r.columns.at("DM.ManNo");
+    for (size_t i = 0; i < no.size(); i++)
+        if (no[i] == man)
+            rows.push_back(i);
+    return rows;
+}
+
+// The recording of Profile.dat: km/h over s, linear between the points.
+double profileKmh(double t)
+{
+    static const double p[][2] = {{0, 30}, {5, 30}, {13, 60}, {18, 60}, {23, 40}, {28, 40}};
+    for (size_t k = 1; k < std::size(p); k++)
+        if (t <= p[k][0])
+            return p[k - 1][1] + (p[k][1] - p[k - 1][1]) * (std::max(t, 0.0) - p[k - 1][0]) / (p[k][0] - p[k - 1][0]);
+    return 40;
+}
+
+// The recording of 40 km/h, started at that speed by the start maneuver (with no warning about its
+// own keys): after 3 s the car is
+// within 1 km/h of it, and in the maneuver's 8 s it covers what 40 km/h cover.
+TEST(VelExtInputRun, HoldsARecordingOfFortyKilometresAnHour)
+{
+    const apptest::ProgramRun r = replay("Hold40");
+    ASSERT_TRUE(r.ok(kQuants, 500));
+    EXPECT_GT(rowsOf(r, -1).size(), 100u) << "the start maneuver";
+    // The start maneuver's keys are the program's own: reading them warns of nothing.
+    EXPECT_EQ(r.output.find("not entirely a number"), std::string::npos) << r.output;
+    const std::vector<size_t> rows = rowsOf(r, 0);
+    ASSERT_GT(rows.size(), 700u);
+    const auto &v = r.columns.at("Vhcl.v"), &tMan = r.columns.at("DM.ManTime"), &s = r.columns.at("Vhcl.Distance");
+    for (size_t i : rows)
+        if (tMan[i] >= 3) {
+            ASSERT_NEAR(v[i] / kKmh, 40, 1) << "at " << tMan[i] << " s";
+        }
+    EXPECT_NEAR(s[rows.back()] - s[rows.front()], 8 * 40 * kKmh, 2);
+}
+
+// 30, 60 and 40 km/h: the target is the recording at the maneuver's time; the car stays within
+// 2 km/h of where the recording was at most 1 s ago, and it drives with the recording, not behind
+// it (the driver looks ahead in it): its speed fits the recording best at a lag of less than
+// 0.3 s; the maneuver ends, and with it the run, when the recording does (28 s), not at its time
+// limit of 60 s.
+TEST(VelExtInputRun, FollowsARecordedSpeedUntilTheRecordingEnds)
+{
+    const apptest::ProgramRun r = replay("Profile");
+    ASSERT_TRUE(r.ok(kQuants, 500));
+    const std::vector<size_t> rows = rowsOf(r, 0);
+    ASSERT_GT(rows.size(), 2000u);
+    const auto &v = r.columns.at("Vhcl.v"), &tMan = r.columns.at("DM.ManTime"), &target = r.columns.at("DM.v.Trgt");
+    for (size_t i : rows) {
+        const double t = tMan[i];
+        ASSERT_NEAR(target[i] / kKmh, profileKmh(t), 1e-3) << "at " << t << " s";
+        if (t < 1)
+            continue;
+        double lo = 1e9, hi = -1e9;
+        for (double lag = 0; lag <= 1.0; lag += 0.01)
+            lo = std::min(lo, profileKmh(t - lag)), hi = std::max(hi, profileKmh(t - lag));
+        ASSERT_GT(v[i] / kKmh, lo - 2) << "at " << t << " s";
+        ASSERT_LT(v[i] / kKmh, hi + 2) << "at " << t << " s";
+    }
+    double bestLag = -1, bestSum = 1e300;
+    for (double lag = 0; lag <= 1.5; lag += 0.01) {
+        double sum = 0;
+        for (size_t i : rows)
+            if (tMan[i] >= 1)
+                sum += std::pow(v[i] / kKmh - profileKmh(tMan[i] - lag), 2);
+        if (sum < bestSum)
+            bestSum = sum, bestLag = lag;
+    }
+    EXPECT_LT(bestLag, 0.3);
+    EXPECT_NEAR(tMan[rows.back()], 28, 0.05);
+    EXPECT_EQ(rows.back(), v.size() - 1) << "the run ends with the maneuver";
+}
+
+// Ramp.dat rises from 30 km/h by 1 km/h per second for 20 s. Maneuvers 0 (4 s) and 1 (4 s)
+// replay it as one; maneuver 2 (3 s) restarts it; maneuver 3 goes on from 3 s until the recording
+// ends, 17 s later; then maneuver 4 brakes.
+TEST(VelExtInputRun, ManeuversReplayOneRecordingOnOrFromItsStart)
+{
+    const apptest::ProgramRun r = replay("Chain");
+    ASSERT_TRUE(r.ok(kQuants, 500));
+    const auto &tMan = r.columns.at("DM.ManTime"), &target = r.columns.at("DM.v.Trgt");
+    struct Part {
+        int man;
+        double from;   // s of the recording at the maneuver's start
+        double length; // s the maneuver runs
+    };
+    for (const Part p : {Part{0, 0, 4}, Part{1, 4, 4}, Part{2, 0, 3}, Part{3, 3, 17}}) {
+        SCOPED_TRACE(p.man);
+        const std::vector<size_t> rows = rowsOf(r, p.man);
+        ASSERT_GT(rows.size(), 100u);
+        for (size_t i : rows)
+            ASSERT_NEAR(target[i] / kKmh, 30 + p.from + tMan[i], 0.01) << "at " << tMan[i] << " s";
+        EXPECT_NEAR(tMan[rows.back()], p.length, 0.02);
+    }
+    const std::vector<size_t> braking = rowsOf(r, 4);
+    ASSERT_GT(braking.size(), 200u);
+    EXPECT_LT(r.columns.at("Vhcl.v")[braking.back()], 20 * kKmh);
+}
+
+} // namespace
