@@ -76,6 +76,7 @@ int User_DeclQuants(void)
     char name[24];
     for (int i = 0; i < 10; i++) {
         snprintf(name, sizeof name, "UserOut_%02d", i);
+        DDefMeaning("free output for user code and direct variable access");
         DDefDouble(nullptr, name, "", &UserOut[i], DVA_IO_In);
     }
     return 0;

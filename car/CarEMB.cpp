@@ -345,23 +345,37 @@ void car_EMB_DeclQuants(void)
         const char *const coords[15] = {"tx", "ty", "tz", "vx", "vy", "vz", "ax", "ay", "az",
                                         "rx", "ry", "rvx", "rvy", "rax", "ray"};
         const char *const units[5] = {"m", "m/s", "m/s^2", "rad", "rad/s"};
-        for (int k = 0; k < 9; k++)
+        static const char *const motion[5] = {"position", "velocity", "acceleration", "rotation", "rotation rate"};
+        for (int k = 0; k < 9; k++) {
+            DDefMeaning(("elastically mounted body (cab, platform, engine): " + std::string(motion[k / 3]) +
+                         " relative to the car body")
+                            .c_str());
             DDefDouble(p, coords[k], units[k / 3], &b[16 + k], DVA_None);
+        }
         const char *const rotUnits[6] = {"rad", "rad", "rad/s", "rad/s", "rad/s^2", "rad/s^2"};
-        for (int k = 0; k < 6; k++)
+        static const char *const rotMotion[3] = {"rotation", "rotation rate", "rotational acceleration"};
+        for (int k = 0; k < 6; k++) {
+            DDefMeaning(("elastically mounted body: " + std::string(rotMotion[k / 2]) + " relative to the car body")
+                            .c_str());
             DDefDouble(p, coords[9 + k], rotUnits[k], &b[28 + k], DVA_None);
+        }
         if (e.Kind == 2) {
             const char *const gen[5] = {"GenFrc.x", "GenFrc.y", "GenFrc.z", "GenTrq.x", "GenTrq.y"};
-            for (int k = 0; k < EMB_nGenEl; k++)
+            for (int k = 0; k < EMB_nGenEl; k++) {
+                DDefMeaning("generalised force or moment of the mounted body's suspension");
                 DDefDouble(p, gen[k], k < 3 ? "N" : "Nm", &e.GenEl[k].F, DVA_IO_In);
+            }
         } else {
             for (int k = 0; k < e.Kind; k++) {
                 const std::string m = "Frc." + std::to_string(k) + ".";
                 for (int j = 0; j < 3; j++) {
                     tEMBFrcEl &el = e.Mount[k].El[j];
                     const std::string axis(1, "xyz"[j]);
+                    DDefMeaning("deflection of the mount's force element");
                     DDefDouble(p, (m + "l" + axis).c_str(), "m", &el.l, DVA_None);
+                    DDefMeaning("deflection speed of the mount's force element");
                     DDefDouble(p, (m + "v" + axis).c_str(), "m/s", &el.v, DVA_None);
+                    DDefMeaning("force of the mount's force element");
                     DDefDouble(p, (m + "Frc." + axis).c_str(), "N", &el.F, DVA_IO_In);
                 }
             }

@@ -12,6 +12,7 @@
 #include "VhclModel.h"
 
 #include <cstring>
+#include <string>
 
 using namespace vq::carmodel;
 
@@ -244,36 +245,63 @@ int Vhcl_Frames_DeclQuants(void)
 {
     tCarRoad &r = Car.Road;
     tDDefPrefix *p = DDefaultCreate("Car.Road.");
+    DDefMeaning("road point under the car's road sensor in Fr0");
     DDefDouble4_3x1c(p, "t", "m", r.t, DVA_None);
+    DDefMeaning("longitude of the road point (with a geographic reference)");
     DDefDouble4(p, "GCS.Long", "rad", &r.GCS[0], DVA_None);
+    DDefMeaning("latitude of the road point (with a geographic reference)");
     DDefDouble4(p, "GCS.Lat", "rad", &r.GCS[1], DVA_None);
+    DDefMeaning("elevation of the road point");
     DDefDouble4(p, "GCS.Elev", "m", &r.GCS[2], DVA_None);
+    DDefMeaning("distance of the car along its route");
     DDefDouble4(p, "sRoad", "m", &r.sRoad, DVA_None);
+    DDefMeaning("distance along the route to the next junction");
     DDefDouble4(p, "s2nextJunc", "m", &r.s2nextJunc, DVA_None);
+    DDefMeaning("distance along the route since the last junction");
     DDefDouble4(p, "s2lastJunc", "m", &r.s2lastJunc, DVA_None);
+    DDefMeaning("id of the road link the car is on");
     DDefInt(p, "LinkId", "", &r.LinkId, DVA_None);
+    DDefMeaning("id of the junction the car is on, -1 for none");
     DDefInt(p, "JuncId", "", &r.JuncId, DVA_None);
+    DDefMeaning("id of the next junction on the route");
     DDefInt(p, "nextJuncId", "", &r.nextJuncId, DVA_None);
+    DDefMeaning("1 while the car is on a junction");
     DDefStates(DDefInt(p, "onJunction", "", &r.onJunction, DVA_None), 2, 0);
     for (auto [pre, f] : {std::pair{"Car.Road.Path.", &r.Path}, std::pair{"Car.Road.Route.", &r.Route}}) {
         DDefPrefix(p, "%s", pre);
+        const std::string line = f == &r.Path ? "the route's path (the lane line it follows)" : "the route's centre line";
+        DDefMeaning(("angle of the car's heading against " + line + ", positive to the left").c_str());
         DDefDouble4(p, "DevAng", "rad", &f->DevAng, DVA_None);
+        DDefMeaning(("lateral distance of the car from " + line + ", positive to the left").c_str());
         DDefDouble4(p, "DevDist", "m", &f->DevDist, DVA_None);
+        DDefMeaning(("longitudinal slope of the road on " + line + ", positive uphill").c_str());
         DDefDouble4(p, "LongSlope", "rad", &f->LongSlope, DVA_None);
+        DDefMeaning(("lateral slope (camber) of the road on " + line).c_str());
         DDefDouble4(p, "LatSlope", "rad", &f->LatSlope, DVA_None);
-        if (car.RoadSensor.WithCurveXY)
+        if (car.RoadSensor.WithCurveXY) {
+            DDefMeaning(("horizontal curvature of " + line + ", positive to the left").c_str());
             DDefDouble4(p, "CurveXY", "1/m", &f->CurveXY, DVA_None);
+        }
     }
     DDefPrefix(p, "Car.Road.Lane.");
+    DDefMeaning("number of lanes left of the road's reference line");
     DDefInt(p, "nLeft", "", &r.Lanes.nLeft, DVA_None);
+    DDefMeaning("number of lanes right of the road's reference line");
     DDefInt(p, "nRight", "", &r.Lanes.nRight, DVA_None);
     for (auto [pre, l] : {std::pair{"Car.Road.Lane.Act.", &r.Act}, std::pair{"Car.Road.Lane.OnLeft.", &r.OnLeft},
                           std::pair{"Car.Road.Lane.OnRight.", &r.OnRight}}) {
         DDefPrefix(p, "%s", pre);
+        const std::string lane = l == &r.Act ? "the lane the car is on" : l == &r.OnLeft ? "the lane left of the car's lane"
+                                                                                          : "the lane right of the car's lane";
+        DDefMeaning(("id of " + lane + ", -1 for none").c_str());
         DDefInt(p, "LaneId", "", &l->LaneId, DVA_None);
+        DDefMeaning(("1 when " + lane + " lies right of the road's reference line").c_str());
         DDefInt(p, "isRight", "", &l->isRight, DVA_None);
+        DDefMeaning(("type of " + lane + " (0 a driving lane)").c_str());
         DDefInt(p, "Type", "", &l->Type, DVA_None);
+        DDefMeaning(("width of " + lane).c_str());
         DDefDouble4(p, "Width", "m", &l->Width, DVA_None);
+        DDefMeaning(("lateral position of the middle of " + lane + " on the road").c_str());
         DDefDouble4(p, "tMidLane", "m", &l->tMidLane, DVA_None);
     }
     DDefaultDelete(p);

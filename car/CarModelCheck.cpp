@@ -142,6 +142,8 @@ int Car_ModelCheck_BeforePre(tInfos *mc)
     tBdyFrame &F = car.Fr1;
     Frame2FreiZYX(ex, ey, &F.r_zyx[0], &F.r_zyx[1], &F.r_zyx[2]);
     const unsigned phase = Car.SimPhase;
+    if (Env_NoRoad())
+        Vehicle.RigMode = 1;   // a check needs no road: without one the car stands on flat ground
     car_SimPhase_Set(SP_Sim);
     Car_Calc(0.001);
     car_SimPhase_Set((int)phase);

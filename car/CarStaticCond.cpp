@@ -760,7 +760,7 @@ int Car_StaticCond_Calc(void)
         return 0;
     resetSolverState();
     stateAtEntry = coreState();
-    Vehicle.RigMode = Env.Road == nullptr ? 1 : 0;
+    Vehicle.RigMode = Env.Road == nullptr || Env_NoRoad() ? 1 : 0;   // no road: flat ground from the start
     car.OffCycle = 1;
     takeLoadsOut();
     const int rc = calculate();

@@ -15,6 +15,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
+#include <set>
+#include <string>
 
 tDDict DDict;
 int DDictInitialized = 0;
@@ -30,7 +33,22 @@ namespace {
 struct EntryStore {
     tDDictEntry e;
     unsigned long long fakeVar;
+    const char *meaning;     // in the meaning pool, null until a declaration brings one
+    const char *declarer;    // the declaring source file (static text), null until then
 };
+
+// The meaning that the next declaration call takes (DDefMeaningAt); only the dictionary's owner
+// declares, so one slot serves.
+struct PendingMeaning {
+    std::string text;
+    const char *file = nullptr;
+    bool set = false;
+    bool held = false;   // a vector's declaration keeps it for all three components
+};
+PendingMeaning pendingMeaning;
+
+// Every meaning once (the wheels of a car share theirs); entries point into it until DDictUninit.
+std::set<std::string, std::less<>> meaningPool;
 
 struct State {
     tDDictEntry **table = nullptr;   // sorted by name, owns the entries; DDict.Entries points here
@@ -113,6 +131,41 @@ EntryStore *storeOf(tDDictEntry *e)
 {
     // e is the first member of a standard-layout EntryStore.
     return reinterpret_cast<EntryStore *>(e);
+}
+
+const EntryStore *storeOf(const tDDictEntry *e)
+{
+    return reinterpret_cast<const EntryStore *>(e);
+}
+
+// The source file below the source tree: this file lies in <tree>/datadict/.
+const char *belowSourceTree(const char *file)
+{
+    static const std::string tree = [] {
+        std::string own = __FILE__;
+        for (int up = 0; up < 2; ++up) {
+            const size_t slash = own.find_last_of("/\\");
+            own = slash == std::string::npos ? std::string() : own.substr(0, slash);
+        }
+        return own.empty() ? own : own + "/";
+    }();
+    if (!tree.empty() && std::strncmp(file, tree.c_str(), tree.size()) == 0)
+        return file + tree.size();
+    return file;
+}
+
+// Gives the entry the pending meaning, if any; an entry declared again without one keeps its own.
+void applyPendingMeaning(tDDictEntry *e)
+{
+    if (!pendingMeaning.set)
+        return;
+    EntryStore *store = storeOf(e);
+    try {
+        store->meaning = meaningPool.insert(pendingMeaning.text).first->c_str();
+        store->declarer = pendingMeaning.file;
+    } catch (const std::bad_alloc &) {
+        // the quantity works without its meaning; the reference test lists it
+    }
 }
 
 // Truncation toward zero into 64 bits; NaN gives 0, values out of range saturate.
@@ -203,6 +256,7 @@ int declare3x1(tDDefPrefix *p, const char *name, const char *unit, void *var, in
     static const char *const suffix[2][3] = {{"x", "y", "z"}, {".x", ".y", ".z"}};
     int rv = 0;
     char comp[kComponentNameSize];
+    pendingMeaning.held = true;   // each component takes it
     for (int i = 0; i < 3; ++i) {
         tDDictEntry *e = nullptr;
         const int n = std::snprintf(comp, sizeof comp, "%s%s", name ? name : "", suffix[dotted][i]);
@@ -213,6 +267,8 @@ int declare3x1(tDDefPrefix *p, const char *name, const char *unit, void *var, in
         if (!e)
             rv = -(i + 1);
     }
+    pendingMeaning.held = false;
+    pendingMeaning.set = false;
     return rv;
 }
 
@@ -327,8 +383,11 @@ int DDictInit(void)
     DDictInitialized = 1;
     S.zafNQuantities = 0;
     S.zafDictMsgSize = 0;
+    DDefMeaning("number of quantities the Zaf server publishes");
     DDefInt(nullptr, "ZAF.nQuantities", "", &S.zafNQuantities, DVA_None);
+    DDefMeaning("size of the Zaf server's dictionary message");
     DDefInt(nullptr, "ZAF.DictMsgSize", "", &S.zafDictMsgSize, DVA_None);
+    DDefMeaning("debug output flags of the Zaf server");
     DDefUInt(nullptr, "ZAF.Debug", "", ZafGetDebugPtr(), DVA_IO_In);
     return 0;
 }
@@ -342,6 +401,7 @@ void DDictUninit(void)
     S.table = nullptr;
     S.count = S.capacity = 0;
     ddict::clearOverrides();
+    meaningPool.clear();
     publishTable();
     DDict.ExplicitMode = 0;
     DDictInitialized = 0;
@@ -499,8 +559,48 @@ int DDictZafsDef(tDDictEntry *e)
 
 // ---- declaring ------------------------------------------------------------------------------------
 
+static tDDictEntry *addEntry(tDDefPrefix *prefix, const char *name, const char *unit, int type, void *address,
+                             int writePoint, unsigned flags, int nStates, int firstState);
+
 tDDictEntry *DDictAddEntry(tDDefPrefix *prefix, const char *name, const char *unit, int type, void *address,
                            int writePoint, unsigned flags, int nStates, int firstState)
+{
+    tDDictEntry *e = addEntry(prefix, name, unit, type, address, writePoint, flags, nStates, firstState);
+    if (e)
+        applyPendingMeaning(e);
+    if (!pendingMeaning.held)
+        pendingMeaning.set = false;   // one declaration call takes it, also a failing one
+    return e;
+}
+
+void DDefMeaningAt(const char *meaning, const char *sourceFile)
+{
+    pendingMeaning.set = false;
+    if (meaning == nullptr || *meaning == '\0')
+        return;
+    try {
+        pendingMeaning.text = meaning;
+    } catch (const std::bad_alloc &) {
+        return;   // the quantity goes without its meaning; the reference test lists it
+    }
+    pendingMeaning.file = sourceFile ? belowSourceTree(sourceFile) : nullptr;
+    pendingMeaning.set = true;
+}
+
+const char *DDictGetMeaning(const tDDictEntry *entry)
+{
+    const char *m = entry ? storeOf(entry)->meaning : nullptr;
+    return m ? m : "";
+}
+
+const char *DDictGetDeclarer(const tDDictEntry *entry)
+{
+    const char *f = entry ? storeOf(entry)->declarer : nullptr;
+    return f ? f : "";
+}
+
+static tDDictEntry *addEntry(tDDefPrefix *prefix, const char *name, const char *unit, int type, void *address,
+                             int writePoint, unsigned flags, int nStates, int firstState)
 {
     VQTh_OwnerCheck(&DDictOwner, "DDictAddEntry()");
     if (DDictDefHook) {

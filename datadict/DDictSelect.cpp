@@ -213,6 +213,17 @@ int DDictDumpDict(const char *path, const char *testRun)
         ptrs.push_back(l.c_str());
     ptrs.push_back(nullptr);
     InfoSetTxt(inf, "DDict", ptrs.data());
+    // What each quantity means and which source file declared it, for the quantity reference.
+    lines.clear();
+    for (int i = 0; i < DDict.nEntries; ++i)
+        if (*DDictGetMeaning(DDict.Entries[i]))
+            lines.push_back(std::string(DDict.Entries[i]->Name) + "\t" + DDictGetDeclarer(DDict.Entries[i]) + "\t" +
+                            DDictGetMeaning(DDict.Entries[i]));
+    ptrs.clear();
+    for (const std::string &l : lines)
+        ptrs.push_back(l.c_str());
+    ptrs.push_back(nullptr);
+    InfoSetTxt(inf, "DDict.Meaning", ptrs.data());
     InfoAddLineBehind(inf, nullptr, "");
     const int rc = path ? iWrite(inf, path) : -1;
     InfoDelete(inf);
@@ -231,6 +242,20 @@ void DDictInfoPrint(void)
             placeLabel(e->DVAPlace), (e->Flags & DDICT_FLAG_FAKED) ? "faked" : "", typeName, e->FirstState,
             e->nStates, e->Selected, e->Var);
     }
+}
+
+void DDictPrint(FILE *out)
+{
+    std::fprintf(out, "%d quantities (name, unit, type, meaning)\n", DDict.nEntries);
+    for (int i = 0; i < DDict.nEntries; ++i) {
+        const tDDictEntry *e = DDict.Entries[i];
+        const char *typeName = e->Type == DDType_Double && (e->Flags & DDICT_FLAG_DOUBLE4)
+                                   ? "double4"
+                                   : (e->Type >= 0 && e->Type < DDType_Count ? DDTypeInfo[e->Type].Name : "?");
+        std::fprintf(out, "%-32s %-10s %-8s %s\n", e->Name, *e->Unit ? e->Unit : "-", typeName,
+                     *DDictGetMeaning(e) ? DDictGetMeaning(e) : "(no meaning given)");
+    }
+    std::fflush(out);
 }
 
 int DDictValidate(int all, double time)

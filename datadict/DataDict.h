@@ -4,6 +4,7 @@
 #pragma once
 
 #include <stddef.h>
+#include <stdio.h>
 
 #ifdef __cplusplus
 extern "C" {
@@ -168,6 +169,15 @@ int DDefFloat_3x1c  (tDDefPrefix *p, const char *name, const char *unit, float *
 tDDictEntry *DDefStates(tDDictEntry *entry, int nStates, int firstState);
 tDDictEntry *DDefAttrib(tDDictEntry *entry, unsigned attributes);
 
+/* What the quantities of the next declaration call mean, in a few plain words, written on the line
+   before that call: the quantity reference (docs/quantities.md, "-VD") is made from them, with the
+   source file that declared them. The next declaration call takes it, whether it declares one
+   quantity or the three components of a vector, and whether it succeeds or not. */
+void        DDefMeaningAt(const char *meaning, const char *sourceFile);
+#define     DDefMeaning(meaning) DDefMeaningAt((meaning), __FILE__)
+const char *DDictGetMeaning(const tDDictEntry *entry);    /* "" when it has none */
+const char *DDictGetDeclarer(const tDDictEntry *entry);   /* source file below the source tree, "" */
+
 /* ---- looking up ------------------------------------------------------------------------------- */
 tDDictEntry *DDictGetEntry(const char *name);
 void        *DDictGetVar(const char *name, int *type, tDDictGetFunc *readFn, tDDictSetFunc *writeFn);
@@ -197,6 +207,8 @@ void          DDictSelectionReset(void);
 int           StrMatch(const char *name, const char *pattern);
 int           DDictDumpDict(const char *path, const char *testRun);   /* 0 written, 1 not */
 void          DDictInfoPrint(void);
+/* The dictionary for a reader on a terminal: the count, then per entry name, unit, type, meaning. */
+void          DDictPrint(FILE *out);
 int           DDictValidate(int all, double time);
 void          DDictValidate_Restart(void);
 

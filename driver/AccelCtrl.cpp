@@ -114,12 +114,19 @@ void AccelCtrl_DeclQuants(void *)
 {
     tAccelCtrl &a = AccelCtrl;
     tDDefPrefix *p = DDefaultCreate("AccelCtrl.");
+    DDefMeaning("1 while the adaptive cruise control is on");
     DDefStates(DDefChar(p, "ACC.IsActive", "", reinterpret_cast<signed char *>(&a.ACC_IsActive), DVA_DM), 2, 0);
+    DDefMeaning("speed the adaptive cruise control holds on a free road");
     DDefDouble4(p, "ACC.DesiredSpd", "m/s", &a.DesiredSpd, DVA_DM);
+    DDefMeaning("distance the adaptive cruise control keeps to the vehicle ahead");
     DDefDouble4(p, "ACC.DesiredDist", "m", &a.DesiredDist, DVA_None);
+    DDefMeaning("time gap the adaptive cruise control keeps to the vehicle ahead");
     DDefDouble4(p, "ACC.DesiredTGap", "s", &a.DesiredTGap, DVA_DM);
+    DDefMeaning("longitudinal acceleration the adaptive cruise control asks for");
     DDefDouble4(p, "ACC.DesiredAx", "m/s^2", &a.ACC_DesiredAx, DVA_DM);
+    DDefMeaning("time to collision with the vehicle ahead at the present speeds");
     DDefDouble4(p, "ACC.Time2Collision", "s", &a.Time2Collision, DVA_None);
+    DDefMeaning("longitudinal acceleration the acceleration controller follows");
     DDefDouble4(p, "DesiredAx", "m/s^2", &a.DesiredAx, DVA_DM);
     DDefaultDelete(p);
 }

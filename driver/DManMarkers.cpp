@@ -389,7 +389,12 @@ void routeStep()
     if (lap.Closed && VhclsRoadFront < lap.FrontLast - 0.1) {
         lap.Time = SimCore.Time - lap.tStart;
         lap.Dist = Vehicle.Distance - lap.sStart;
-        Log("Lap %d: %.2f s\n", lap.No + 1, lap.Time);
+        // A test run that starts part-way round has a first lap that is not one; it is logged so.
+        if (lap.Dist >= 0.9 * lap.Length)
+            Log("Lap %d: %.2f s\n", lap.No + 1, lap.Time);
+        else
+            Log("Lap %d not whole: %.2f s over %.0f m of the lap's %.0f m\n", lap.No + 1, lap.Time, lap.Dist,
+                lap.Length);
         if (RM_TriggerPoint.lap < 0)   // no trigger points of their own: the lap is one
             SimCore_ZafSend_TriggerPoint("0", VhclsRoadFront, lap.Time, lap.Dist);
         lap.No++;

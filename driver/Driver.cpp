@@ -44,9 +44,12 @@ int dqDummyInt = 0;
 
 struct AddQuant {
     int group;
-    const char *name, *unit;
+    const char *name, *unit, *meaning;
 };
-constexpr AddQuant kAddQuants[] = {{1, "Lat.dy", "m"}, {2, "Long.dv", "m/s"}, {-1, nullptr, nullptr}};
+constexpr AddQuant kAddQuants[] = {
+    {1, "Lat.dy", "m", "lateral distance of the driver's preview point from its desired course"},
+    {2, "Long.dv", "m/s", "speed of the car minus the driver's desired speed"},
+    {-1, nullptr, nullptr, nullptr}};
 
 // Declares the library-dependent quantities on the library driver's values, or on the dummies.
 void driver_DQ_AddQuant(tKVTDrvDr *drv)
@@ -54,16 +57,22 @@ void driver_DQ_AddQuant(tKVTDrvDr *drv)
     tDDefPrefix *p = DDefaultCreate("Driver.");
     for (const AddQuant *q = kAddQuants; q->group >= 0; q++) {
         double *addr = drv != nullptr ? KVTDrv_GetValsAdr(drv, q->group) : nullptr;
+        DDefMeaning(q->meaning);
         DDefDouble4(p, q->name, q->unit, addr != nullptr ? addr : &dqDummyDbl, DVA_DM);
     }
     const struct {
         const char *name;
         int *addr;
-    } flags[] = {{"WaitFlag", drv != nullptr ? &drv->Wait : &dqDummyInt},
-                 {"Long.passive", drv != nullptr ? &drv->PassiveLong : &dqDummyInt},
-                 {"Lat.passive", drv != nullptr ? &drv->PassiveLat : &dqDummyInt}};
-    for (const auto &f : flags)
+        const char *meaning;
+    } flags[] = {{"WaitFlag", drv != nullptr ? &drv->Wait : &dqDummyInt, "1 while the driver waits (at a stop)"},
+                 {"Long.passive", drv != nullptr ? &drv->PassiveLong : &dqDummyInt,
+                  "1 while the driver leaves the pedals to others"},
+                 {"Lat.passive", drv != nullptr ? &drv->PassiveLat : &dqDummyInt,
+                  "1 while the driver leaves the steering to others"}};
+    for (const auto &f : flags) {
+        DDefMeaning(f.meaning);
         DDefStates(DDefInt(p, f.name, "", f.addr, DVA_DM), 2, 0);
+    }
     DDefaultDelete(p);
     driver.AddQuantsBound = 1;
 }
@@ -433,41 +442,74 @@ void Driver_DeclQuants(void)
 {
     tDriver &d = driver;
     tDDefPrefix *p = DDefaultCreate("Driver.");
+    DDefMeaning("steering wheel angle of the driver model, positive to the left");
     DDefDouble4(p, "Steer.Ang", "rad", &d.Steer.Ang, DVA_DM);
+    DDefMeaning("steering wheel speed of the driver model");
     DDefDouble4(p, "Steer.AngVel", "rad/s", &d.Steer.AngVel, DVA_DM);
+    DDefMeaning("steering wheel acceleration of the driver model");
     DDefDouble4(p, "Steer.AngAcc", "rad/s^2", &d.Steer.AngAcc, DVA_DM);
+    DDefMeaning("steering wheel torque of the driver model");
     DDefDouble4(p, "Steer.Trq", "Nm", &d.Steer.Trq, DVA_DM);
     const struct {
         const char *name;
         double *addr;
-    } pedals[] = {{"Gas", &d.Gas}, {"Clutch", &d.Clutch}, {"Brake", &d.Brake}, {"BrakeLever", &d.BrakeLever},
-                  {"BrakePark", &d.BrakePark}};
-    for (const auto &q : pedals)
+        const char *meaning;
+    } pedals[] = {{"Gas", &d.Gas, "accelerator pedal of the driver model, 0..1"},
+                  {"Clutch", &d.Clutch, "clutch pedal of the driver model, 0 released .. 1 pressed"},
+                  {"Brake", &d.Brake, "brake pedal of the driver model, 0..1"},
+                  {"BrakeLever", &d.BrakeLever, "brake lever of the driver model (motorcycle), 0..1"},
+                  {"BrakePark", &d.BrakePark, "park brake of the driver model, 0..1"}};
+    for (const auto &q : pedals) {
+        DDefMeaning(q.meaning);
         DDefDouble4(p, q.name, "", q.addr, DVA_DM);
+    }
+    DDefMeaning("gear selector of the driver model: -9 park, -1 reverse, 0 neutral, 1 drive, 2 manual");
     DDefInt(p, "SelectorCtrl", "", &d.SelectorCtrl, DVA_DM);
+    DDefMeaning("gear of the driver model, 0 neutral, negative reverse");
     DDefInt(p, "GearNo", "", &d.GearNo, DVA_DM);
+    DDefMeaning("gear the driver model is shifting to");
     DDefInt(p, "GearNoTrgt", "", &d.GearNoTrgt, DVA_DM);
+    DDefMeaning("1 while the driver model shifts gear (clutch pressed)");
     DDefStates(DDefInt(p, "Shifting", "", &d.Shifting, DVA_DM), 2, 0);
+    DDefMeaning("gear given to the driver model from outside, -99 none");
     DDefInt(p, "SetGearNo", "", &d.SetGearNo, DVA_DM);
+    DDefMeaning("phase of the driver model's learning of the vehicle, 0 when none runs");
     DDefInt(p, "Adapt.Phase", "", &d.AdaptPhase, DVA_None);
     tDriverReCon &r = d.ReCon;
+    DDefMeaning("drive mode asked of the driver model (the codes are in docs/testrun.md)");
     DDefUInt(p, "ReCon.DriveMode", "", &r.DriveMode, DVA_DM);
+    DDefMeaning("target speed asked of the driver model");
     DDefDouble4(p, "ReCon.Speed", "km/h", &r.Speed, DVA_DM);
+    DDefMeaning("acceleration asked of the driver model");
     DDefDouble4(p, "ReCon.Accel", "m/s^2", &r.Accel, DVA_DM);
+    DDefMeaning("deceleration asked of the driver model");
     DDefDouble4(p, "ReCon.Decel", "m/s^2", &r.Decel, DVA_DM);
+    DDefMeaning("distance (in drive mode 6 the station) to stop at, -1 none");
     DDefDouble4(p, "ReCon.StopDist", "m", &r.StopDist, DVA_DM);
+    DDefMeaning("time to stand at a stop, -1 none");
     DDefDouble4(p, "ReCon.StopTime", "s", &r.StopTime, DVA_DM);
+    DDefMeaning("stop task of the driver model: 0 none, 1 braking, 2 at the stop point, 3 waiting, 4 done, 5 moving on");
     DDefInt(p, "ReCon.StopTask", "", &r.StopTask, DVA_DM);
+    DDefMeaning("longitudinal task of the driver model: 4, 5 given acceleration, 11 to 25 following, 27 to 31 stopping at a station");
     DDefInt(p, "ReCon.Task", "", &r.Task, DVA_None);
+    DDefMeaning("overtaking state of the driver model: 0 none, 1 to 13 overtaking, negative refused");
     DDefInt(p, "ReCon.Task_lat", "", &r.Task_lat, DVA_None);
+    DDefMeaning("direction the driver model takes at the next junction");
     DDefInt(p, "ReCon.JunDir", "", &r.JunDir, DVA_DM);
+    DDefMeaning("weight of a lane departure assistant's demand on the driver model");
     DDefDouble4(p, "ReCon.ADAS_LD_Coef", "", &r.ADAS_LD_Coef, DVA_DM);
+    DDefMeaning("time constant of the driver model's answer to a lane departure assistant");
     DDefDouble4(p, "ReCon.ADAS_LD_T", "", &r.ADAS_LD_T, DVA_DM);
+    DDefMeaning("request to change the driving character (set to 1; the driver resets it when taken)");
     DDefInt(p, "ReCon.DriveChar.iChange", "", &r.DriveChar.iChange, DVA_DM);
+    DDefMeaning("new exponent of the combined (g-g) acceleration limit of the driving character");
     DDefDouble4(p, "ReCon.DriveChar.CF_GGExp", "", &r.DriveChar.CF_GGExp, DVA_DM);
+    DDefMeaning("new factor on the accelerations of the driving character");
     DDefDouble4(p, "ReCon.DriveChar.CF_axy", "", &r.DriveChar.CF_axy, DVA_DM);
     if (isMCycle()) {
+        DDefMeaning("roll angle of the motorcycle rider model");
         DDefDouble4(p, "Rider.q", "rad", &d.Rider.q, DVA_DM);
+        DDefMeaning("roll speed of the motorcycle rider model");
         DDefDouble4(p, "Rider.qp", "rad/s", &d.Rider.qp, DVA_DM);
     }
     DDefaultDelete(p);

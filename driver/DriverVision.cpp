@@ -12,6 +12,7 @@
 #include "Vehicle.h"
 
 #include <cmath>
+#include <string>
 
 namespace {
 
@@ -104,18 +105,29 @@ void Driver_Vision_DeclQuants(void)
 {
     tDriverReCon &r = driver.ReCon;
     tDDefPrefix *p = DDefaultCreate("Driver.ReCon.");
+    DDefMeaning("1 while the driver model considers traffic (follows, may stop behind)");
     DDefStates(DDefInt(p, "Trf_Consider", "", &r.Trf_Consider, DVA_DM), 2, 0);
+    DDefMeaning("1 while the driver model may overtake");
     DDefStates(DDefInt(p, "Trf_Overtake", "", &r.Trf_Overtake, DVA_DM), 2, 0);
+    DDefMeaning("lateral offset of the overtaking lane from the driver's course");
     DDefDouble4(p, "Trf_Overtake_LaneOffset", "m", &r.Trf_Overtake_LaneOffset, DVA_DM);
     const struct {
         const char *name;
         tDriverTrfTarget &t;
-    } targets[] = {{"Trf_OTR.", r.Trf_OTR}, {"Trf_ONC.", r.Trf_ONC}, {"Trf_FOL.", r.Trf_FOL}};
+        const char *what;
+    } targets[] = {{"Trf_OTR.", r.Trf_OTR, "the vehicle to overtake"},
+                   {"Trf_ONC.", r.Trf_ONC, "the oncoming vehicle"},
+                   {"Trf_FOL.", r.Trf_FOL, "the vehicle ahead to follow"}};
     for (const auto &t : targets) {
         DDefPrefix(p, "Driver.ReCon.%s", t.name);
+        const std::string what = t.what;
+        DDefMeaning(("1 while the driver sees " + what).c_str());
         DDefStates(DDefInt(p, "Targ_Dtct", "", &t.t.Targ_Dtct, DVA_None), 2, 0);
+        DDefMeaning(("traffic object id of " + what + ", -1 none").c_str());
         DDefInt(p, "ObjId", "", &t.t.ObjId, DVA_None);
+        DDefMeaning(("distance from the driver's front to " + what).c_str());
         DDefDouble4(p, "dDist", "m", &t.t.dDist, DVA_None);
+        DDefMeaning(("speed of " + what + " minus the driver's").c_str());
         DDefDouble4(p, "dSpeed", "m/s", &t.t.dSpeed, DVA_None);
     }
     DDefaultDelete(p);

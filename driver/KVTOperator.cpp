@@ -309,8 +309,10 @@ int KVTOperator_Calc(void *instance, tVhclOperator_IF *IF, double dt)
 void KVTOperator_Delete(void *instance)
 {
     auto *o = static_cast<KVTOperator *>(instance);
-    if (o != nullptr && DDictGetEntry("DM.VhclOperator.KVTOperator.Phase") != nullptr)
+    if (o != nullptr && DDictGetEntry("DM.VhclOperator.KVTOperator.Phase") != nullptr) {
+        DDefMeaning("phase of the vehicle operator's start-up or shut-down sequence");
         DDefInt(nullptr, "DM.VhclOperator.KVTOperator.Phase", "", &phaseDummy, DVA_None);
+    }
     delete o;
 }
 
@@ -319,6 +321,7 @@ void KVTOperator_DeclQuants(void *instance)
     if (instance == nullptr || !SimCore_AddQuantsSelected("VhclOperator-KVTOperator"))
         return;
     auto *o = static_cast<KVTOperator *>(instance);
+    DDefMeaning("phase of the vehicle operator's start-up or shut-down sequence");
     DDefStates(DDefInt(nullptr, "DM.VhclOperator.KVTOperator.Phase", "", &o->Phase, DVA_None), 5, 0);
 }
 

@@ -326,29 +326,46 @@ int VehicleControl_DeclQuants(void)
     tVehicleControl &v = VehicleControl;
     bool mcycle = SimCore.VhclClass == VhclClass_MCycle;
     tDDefPrefix *p = DDefaultCreate("VC.");
+    DDefMeaning("start-stop button the vehicle gets, 1 pressed");
     DDefStates(DDefInt(p, "SST", "", &v.SST, DVA_VC), 2, 0);
+    DDefMeaning("ignition key position the vehicle gets: 0 out, 1 off, 2 accessories, 3 on, 4 starter");
     DDefStates(DDefInt(p, "Key", "", &v.Key, DVA_VC), 5, 0);
     for (int i = 0; i < 5; i++) {
         char name[32];
         snprintf(name, sizeof name, "UserSignal_%d", i);
+        DDefMeaning("user switch signal the vehicle gets");
         DDefStates(DDefInt(p, name, "", &v.UserSignal[i], DVA_VC), 2, 0);
     }
+    DDefMeaning("gear the vehicle gets (after the vehicle control), 0 neutral, negative reverse");
     DDefInt(p, "GearNo", "", &v.GearNo, DVA_VC);
+    DDefMeaning("gear selector the vehicle gets: -9 park, -1 reverse, 0 neutral, 1 drive, 2 manual");
     DDefInt(p, "SelectorCtrl", "", &v.SelectorCtrl, DVA_VC);
+    DDefMeaning("brake pedal the vehicle gets (after the vehicle control, assistance models), 0..1");
     DDefDouble4(p, "Brake", "", &v.Brake, DVA_VC);
+    DDefMeaning("park brake the vehicle gets, 0..1");
     DDefDouble4(p, "BrakePark", "", &v.BrakePark, DVA_VC);
-    if (mcycle)
+    if (mcycle) {
+        DDefMeaning("brake lever the motorcycle gets, 0..1");
         DDefDouble4(p, "BrakeLever", "", &v.BrakeLever, DVA_VC);
+    }
+    DDefMeaning("clutch pedal the vehicle gets, 0 released .. 1 pressed");
     DDefDouble4(p, "Clutch", "", &v.Clutch, DVA_VC);
+    DDefMeaning("accelerator pedal the vehicle gets (after the vehicle control, assistance models), 0..1");
     DDefDouble4(p, "Gas", "", &v.Gas, DVA_VC);
     if (mcycle) {
+        DDefMeaning("rider roll angle the motorcycle gets");
         DDefDouble4(p, "Rider.RollAng", "rad", &v.Rider.RollAng, DVA_VC);
+        DDefMeaning("rider roll speed the motorcycle gets");
         DDefDouble4(p, "Rider.RollVel", "rad/s", &v.Rider.RollAngVel, DVA_VC);
     }
     DDefPrefix(p, "VC.Steer.");
+    DDefMeaning("steering wheel angle the vehicle gets, positive to the left");
     DDefDouble4(p, "Ang", "rad", &v.Steering.Ang, DVA_VC);
+    DDefMeaning("steering wheel speed the vehicle gets");
     DDefDouble4(p, "AngVel", "rad/s", &v.Steering.AngVel, DVA_VC);
+    DDefMeaning("steering wheel acceleration the vehicle gets");
     DDefDouble4(p, "AngAcc", "rad/s^2", &v.Steering.AngAcc, DVA_VC);
+    DDefMeaning("steering wheel torque the vehicle gets");
     DDefDouble4(p, "Trq", "Nm", &v.Steering.Trq, DVA_VC);
     DDefPrefix(p, "VC.Lights.");
     auto &L = v.Lights;
@@ -356,12 +373,24 @@ int VehicleControl_DeclQuants(void)
         const char *name;
         int *var;
         int states;
-    } lights[] = {{"LowBeam", &L.LowBeam, 2},     {"HighBeam", &L.HighBeam, 2},   {"Daytime", &L.Daytime, 2},
-                  {"ParkL", &L.ParkL, 2},         {"ParkR", &L.ParkR, 2},         {"IndL", &L.IndL, 3},
-                  {"IndR", &L.IndR, 3},           {"FogFrontL", &L.FogFrontL, 2}, {"FogFrontR", &L.FogFrontR, 2},
-                  {"FogRear", &L.FogRear, 2},     {"Brake", &L.Brake, 2},         {"Reverse", &L.Reverse, 2}};
-    for (const auto &l : lights)
+        const char *meaning;
+    } lights[] = {{"LowBeam", &L.LowBeam, 2, "1 while the low beam is on"},
+                  {"HighBeam", &L.HighBeam, 2, "1 while the high beam is on"},
+                  {"Daytime", &L.Daytime, 2, "1 while the daytime running lights are on"},
+                  {"ParkL", &L.ParkL, 2, "1 while the left parking light is on"},
+                  {"ParkR", &L.ParkR, 2, "1 while the right parking light is on"},
+                  {"IndL", &L.IndL, 3, "left turn indicator: 0 off, 1 on in its dark phase, 2 on and lit"},
+                  {"IndR", &L.IndR, 3, "right turn indicator: 0 off, 1 on in its dark phase, 2 on and lit"},
+                  {"FogFrontL", &L.FogFrontL, 2, "1 while the left front fog light is on"},
+                  {"FogFrontR", &L.FogFrontR, 2, "1 while the right front fog light is on"},
+                  {"FogRear", &L.FogRear, 2, "1 while the rear fog light is on"},
+                  {"Brake", &L.Brake, 2, "1 while the brake lights are on"},
+                  {"Reverse", &L.Reverse, 2, "1 while the reversing lights are on"}};
+    for (const auto &l : lights) {
+        DDefMeaning(l.meaning);
         DDefStates(DDefInt(p, l.name, "", l.var, DVA_VC), l.states, 0);
+    }
+    DDefMeaning("the lights that are lit as bits: low beam (bit 0), high beam, daytime, park left, park right, indicators, fog front, fog rear, brake, reverse (bit 11)");
     DDefUShort(p, "bm", "", &L.bm, DVA_None);
     DDefaultDelete(p);
     return 0;

@@ -488,16 +488,27 @@ int Env_Init(void)
 int Env_DeclQuants(void)
 {
     tDDefPrefix *p = DDefaultCreate("Env.");
+    DDefMeaning("time of day");
     DDefDouble4(p, "Time", "hours", &Env.Time, DVA_DM);
+    DDefMeaning("day of the year");
     DDefInt(p, "YearDay", "days", &Env.YearDay, DVA_DM);
+    DDefMeaning("air temperature");
     DDefDouble4(p, "Temperature", "K", &Env.Temperature, DVA_DM);
+    DDefMeaning("air density");
     DDefDouble4(p, "AirDensity", "kg/m^3", &Env.AirDensity, DVA_DM);
+    DDefMeaning("air pressure");
     DDefDouble4(p, "AirPressure", "bar", &Env.AirPressure, DVA_DM);
+    DDefMeaning("relative humidity of the air, 0..1");
     DDefDouble4(p, "AirHumidity", "", &Env.AirHumidity, DVA_DM);
+    DDefMeaning("solar radiation");
     DDefDouble4(p, "SolarRadiation", "W/m^2", &Env.SolarRadiation, DVA_DM);
+    DDefMeaning("rain rate");
     DDefDouble4(p, "RainRate", "mm/h", &Env.RainRate, DVA_DM);
+    DDefMeaning("range of sight in fog");
     DDefDouble4(p, "VisRangeInFog", "m", &Env.VisRangeInFog, DVA_DM);
+    DDefMeaning("wind velocity added from outside, in Fr0");
     DDefDouble4_3x1(p, "WindVel_ext", "m/s", Env.WindVel_ext, DVA_DM);
+    DDefMeaning("wind velocity in all, in Fr0");
     DDefDouble4_3x1(p, "WindVel_tot", "m/s", Env.WindVel_tot, DVA_None);
     DDefaultDelete(p);
     return 0;
@@ -587,6 +598,11 @@ void Env_Delete(void)
         RoadDelete(Env.Road);
     Env.Road = nullptr;
     envpriv::deleteModelKind();
+}
+
+int Env_NoRoad(void)
+{
+    return priv.noRoad ? 1 : 0;
 }
 
 void Env_Cleanup(void)

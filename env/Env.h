@@ -44,6 +44,7 @@ void Env_Cleanup(void);
 void Env_Observers_Add(tEnvObserver fn, void *data);
 void Env_Observers_Delete(tEnvObserver fn, void *data);
 int  Env_CreateAnimMsg(void); // 0, -1 when a route point could not be evaluated
+int  Env_NoRoad(void);         // 1 while the test run names no road: the vehicle stands on flat ground
 
 // The vehicle's start point, shifted by sOffset along the route and tOffset across it (route
 // start only), with the forward (ex), lateral (ey) and normal (ez) unit axes turned by the start

@@ -103,10 +103,15 @@ void lvhv1_Delete(tBatteryCU_LV_HV1 *u)
 void declQuants(tPTBatteryCU_IF &IF)
 {
     tDDefPrefix *p = DDefaultCreate("PT.BCU.");
+    DDefMeaning("status of the battery control unit, 0 ready");
     DDefInt(p, "Status", "", &IF.Status, DVA_None);
+    DDefMeaning("state of charge of the low-voltage battery");
     DDefDouble4(p, "SOC_LV", "%", &IF.SOC_LV, DVA_None);
+    DDefMeaning("state of charge of the high-voltage battery");
     DDefDouble4(p, "SOC_HV", "%", &IF.SOC_HV, DVA_None);
+    DDefMeaning("state of health of the low-voltage battery");
     DDefDouble4(p, "SOH_LV", "%", &IF.SOH_LV, DVA_None);
+    DDefMeaning("state of health of the high-voltage battery");
     DDefDouble4(p, "SOH_HV", "%", &IF.SOH_HV, DVA_None);
     DDefaultDelete(p);
 }

@@ -60,15 +60,24 @@ void basic_DeclQuants(tEngineCU_Basic *b)
     if (b == nullptr)
         return;
     tDDefPrefix *p = DDefaultCreate("PT.ECU.");
+    DDefMeaning("engine torque the engine control limits to");
     DDefDouble(p, "Trq_lim", "Nm", &b->Trq_lim, DVA_PTC);
+    DDefMeaning("engine load the engine control limits to, 0..1");
     DDefDouble(p, "Load_lim", "", &b->Load_lim, DVA_PTC);
     if (SimCore_AddQuantsSelected("ECU-Basic")) {
+        DDefMeaning("load of the idle speed controller");
         DDefDouble(p, "ISCtrl.Load", "", &b->ISCtrl.Load, DVA_None);
+        DDefMeaning("proportional share of the idle speed controller's load");
         DDefDouble(p, "ISCtrl.Load_P", "", &b->ISCtrl.Load_P, DVA_None);
+        DDefMeaning("integral share of the idle speed controller's load");
         DDefDouble(p, "ISCtrl.Load_I", "", &b->ISCtrl.Load_I, DVA_None);
+        DDefMeaning("proportional share of the torque controller's load");
         DDefDouble(p, "TrqCtrl.Load_P", "", &b->TrqCtrl.Load_P, DVA_None);
+        DDefMeaning("integral share of the torque controller's load");
         DDefDouble(p, "TrqCtrl.Load_I", "", &b->TrqCtrl.Load_I, DVA_None);
+        DDefMeaning("proportional share of the speed controller's load");
         DDefDouble(p, "RotvCtrl.Load_P", "", &b->RotvCtrl.Load_P, DVA_None);
+        DDefMeaning("integral share of the speed controller's load");
         DDefDouble(p, "RotvCtrl.Load_I", "", &b->RotvCtrl.Load_I, DVA_None);
     }
     DDefaultDelete(p);
@@ -268,12 +277,19 @@ void EngineCU_DeclQuants(void)
 {
     tPTEngineCU_IF &IF = PowerTrain.EngineCU_IF;
     tDDefPrefix *p = DDefaultCreate("PT.ECU.");
+    DDefMeaning("status of the engine control unit, 0 ready");
     DDefInt(p, "Status", "", &IF.Status, DVA_None);
+    DDefMeaning("1 while the engine control cuts the fuel");
     DDefInt(p, "FuelCutOff", "", &IF.FuelCutOff, DVA_None);
+    DDefMeaning("1 while the engine runs");
     DDefStates(DDefChar(p, "Engine_on", "", reinterpret_cast<signed char *>(&IF.Engine_on), DVA_None), 2, 0);
+    DDefMeaning("engine load the engine control gives, 0..1");
     DDefDouble(p, "Load", "", &IF.Load, DVA_None);
+    DDefMeaning("drag torque of the engine at its present speed");
     DDefDouble(p, "TrqDrag", "Nm", &IF.TrqDrag, DVA_None);
+    DDefMeaning("full-load torque of the engine at its present speed");
     DDefDouble(p, "TrqFull", "Nm", &IF.TrqFull, DVA_None);
+    DDefMeaning("torque of least consumption at the engine's present speed");
     DDefDouble(p, "TrqOpt", "Nm", &IF.TrqOpt, DVA_None);
     DDefaultDelete(p);
 }

@@ -59,10 +59,15 @@ void declQuants(int index)
 {
     tPTMotor_IF &IF = interfaceOf(index);
     tDDefPrefix *p = DDefaultCreate("PT.Motor%s.", kMachines[index + 1].name);
+    DDefMeaning("rotation angle of the electric machine");
     DDefDouble4(p, "rot", "rad", &IF.rot, DVA_None);
+    DDefMeaning("speed of the electric machine");
     DDefDouble4(p, "rotv", "rad/s", &IF.rotv, DVA_None);
+    DDefMeaning("voltage at the electric machine");
     DDefDouble4(p, "Voltage", "V", &IF.Voltage, DVA_None);
+    DDefMeaning("torque of the electric machine");
     DDefDouble4(p, "Trq", "Nm", &IF.Trq, DVA_None);
+    DDefMeaning("electric power the machine takes (negative while generating)");
     DDefDouble4(p, "PwrElec", "W", &IF.PwrElec, DVA_None);
     DDefaultDelete(p);
 }

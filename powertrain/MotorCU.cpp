@@ -174,8 +174,11 @@ void copyDemand(tPTMotorCU_MachineIn &in, tPTMotorCU_MachineOut &out, const tPTC
 
 void declMachine(tDDefPrefix *p, tPTMotorCU_MachineOut &o)
 {
+    DDefMeaning("load the motor control gives the electric machine, -1..1 (negative generating)");
     DDefDouble4(p, "Load", "", &o.Load, DVA_None);
+    DDefMeaning("largest motor torque of the electric machine at its present speed");
     DDefDouble4(p, "TrqMot_max", "Nm", &o.TrqMot_max, DVA_None);
+    DDefMeaning("largest generator torque of the electric machine at its present speed (negative)");
     DDefDouble4(p, "TrqGen_max", "Nm", &o.TrqGen_max, DVA_None);
 }
 
@@ -192,6 +195,7 @@ int MotorCU_New(tInfos *vehicleInf)
         return -1;
     const int n = motorCount(slot.CfgIF.nMotor);
     tDDefPrefix *p = DDefaultCreate("PT.MCU.");
+    DDefMeaning("status of the motor control unit, 0 ready");
     DDefInt(p, "Status", "", &IF.Status, DVA_None);
     DDefPrefix(p, "PT.MCU.ISG.");
     declMachine(p, IF.ISGOut);

@@ -21,8 +21,13 @@ constexpr double kJ2kWh = 2.7778e-07;
 void declValues(tDDefPrefix *p, const char *group, const char *perDist, const char *abs, tPTConsumpValues &v)
 {
     std::string g = group;
+    const std::string what = g == "Fuel" ? "fuel consumption" : g == "Elec" ? "electric energy consumption"
+                           : g == "Comb_F" ? "combined consumption as fuel" : "combined consumption as electric energy";
+    DDefMeaning(("present " + what + " per distance").c_str());
     DDefDouble4(p, (g + ".Act").c_str(), perDist, &v.Act, DVA_None);
+    DDefMeaning(("mean " + what + " per distance since the last reset").c_str());
     DDefDouble4(p, (g + ".Avg").c_str(), perDist, &v.Avg, DVA_None);
+    DDefMeaning(("whole " + what + " since the last reset").c_str());
     DDefDouble4(p, (g + ".Abs").c_str(), abs, &v.Abs, DVA_None);
 }
 
@@ -124,6 +129,7 @@ int Consump_New(tPTConsump *c, tInfos *, const char *, const char *, const tPTCo
     c->ElecOn = elecOn != 0;
     c->CombFOn = c->CombEOn = c->FuelOn && c->ElecOn;
     tDDefPrefix *p = DDefaultCreate("PT.Control.Consump.");
+    DDefMeaning("set to 1 to restart the consumption figures");
     DDefInt(p, "Reset", "", &c->Reset, DVA_VC);
     if (c->FuelOn)
         declValues(p, "Fuel", "l/100km", "l", c->Fuel);
@@ -171,8 +177,11 @@ void Consump_Calc(tPTConsump *c, const tPTControl_IF *IF, double dt)
 void ptControl_DeclQuants(void)
 {
     tDDefPrefix *p = DDefaultCreate("PT.Control.");
+    DDefMeaning("operating strategy asked of a hybrid powertrain's control");
     DDefStates(DDefInt(p, "StrategyMode_trg", "", &ptControl.StrategyMode_trg, DVA_VC), 12, 0);
+    DDefMeaning("1 while the strategy asked for is set by hand (StrategyMode_trg)");
     DDefStates(DDefInt(p, "StrategyMode_trg.SetManual", "", &ptControl.SetManual, DVA_VC), 2, 0);
+    DDefMeaning("share of the powertrain's available power in use");
     DDefDouble4(p, "PwrExploited", "%", &ptControl.PwrExploited, DVA_None);
     DDefaultDelete(p);
 }

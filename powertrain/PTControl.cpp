@@ -78,8 +78,11 @@ void fillCfg(tPTControl_CfgIF &cfg)
 void declMachineOut(const char *prefix, tPTControl_MachineOut &m)
 {
     tDDefPrefix *p = DDefaultCreate("%s", prefix);
+    DDefMeaning("load the powertrain control asks of the electric machine, -1..1");
     DDefDouble(p, "Load", "", &m.Load, DVA_PTC);
+    DDefMeaning("torque the powertrain control asks of the electric machine");
     DDefDouble(p, "Trq_trg", "Nm", &m.Trq_trg, DVA_PTC);
+    DDefMeaning("speed the powertrain control asks of the electric machine");
     DDefDouble(p, "rotv_trg", "rad/s", &m.rotv_trg, DVA_PTC);
     DDefaultDelete(p);
 }
@@ -87,19 +90,30 @@ void declMachineOut(const char *prefix, tPTControl_MachineOut &m)
 void declGearBoxOut(const char *prefix, tPTControl_GBOut &g, bool main)
 {
     tDDefPrefix *p = DDefaultCreate("%s", prefix);
+    DDefMeaning("gear the transmission control asks of the gearbox");
     DDefInt(p, "GearNoTrg", "", &g.GearNoTrg, DVA_PTC);
     if (main) {
+        DDefMeaning("gear the transmission control asks of a dual-clutch gearbox's other shaft");
         DDefInt(p, "GearNoTrg_dis", "", &g.GearNoTrg_dis, DVA_PTC);
+        DDefMeaning("ratio the transmission control asks of a continuously variable gearbox");
         DDefDouble(p, "i_trg", "", &g.i_trg, DVA_PTC);
     }
+    DDefMeaning("output torque the transmission control asks of the gearbox");
     DDefDouble(p, "Trq_out_trg", "Nm", &g.Trq_out_trg, DVA_PTC);
+    DDefMeaning("input speed the transmission control asks of the gearbox");
     DDefDouble(p, "rotv_in_trg", "rad/s", &g.rotv_in_trg, DVA_PTC);
+    DDefMeaning("position the transmission control asks of the gearbox's clutch, 0..1");
     DDefDouble(p, "Clutch.Pos", "", &g.Clutch.Pos, DVA_PTC);
+    DDefMeaning("output torque the transmission control asks of the gearbox's clutch");
     DDefDouble(p, "Clutch.Trq_out_trg", "Nm", &g.Clutch.Trq_out_trg, DVA_PTC);
+    DDefMeaning("output speed the transmission control asks of the gearbox's clutch");
     DDefDouble(p, "Clutch.rotv_out_trg", "rad/s", &g.Clutch.rotv_out_trg, DVA_PTC);
     if (main) {
+        DDefMeaning("position the transmission control asks of a dual-clutch gearbox's other clutch");
         DDefDouble(p, "Clutch_dis.Pos", "", &g.Clutch_dis.Pos, DVA_PTC);
+        DDefMeaning("output torque the transmission control asks of the other clutch");
         DDefDouble(p, "Clutch_dis.Trq_out_trg", "Nm", &g.Clutch_dis.Trq_out_trg, DVA_PTC);
+        DDefMeaning("output speed the transmission control asks of the other clutch");
         DDefDouble(p, "Clutch_dis.rotv_out_trg", "rad/s", &g.Clutch_dis.rotv_out_trg, DVA_PTC);
     }
     DDefaultDelete(p);
@@ -107,12 +121,18 @@ void declGearBoxOut(const char *prefix, tPTControl_GBOut &g, bool main)
 
 void declQuants(tPTControl_IF &IF, const tPTControl_CfgIF &cfg)
 {
+    DDefMeaning("operating strategy of a hybrid powertrain's control, -1 none");
     DDefStates(DDefInt(nullptr, "PT.Control.StrategyMode", "", &IF.StrategyMode, DVA_None), 13, -1);
     tDDefPrefix *p = DDefaultCreate("PT.Control.Engine.");
+    DDefMeaning("1 while the powertrain control lets the engine's idle speed control act");
     DDefInt(p, "set_ISC", "", &IF.EngineOut.set_ISC, DVA_PTC);
+    DDefMeaning("1 while the powertrain control cuts the engine's fuel");
     DDefInt(p, "FuelCutOff", "", &IF.EngineOut.FuelCutOff, DVA_PTC);
+    DDefMeaning("load the powertrain control asks of the engine, 0..1");
     DDefDouble(p, "Load", "", &IF.EngineOut.Load, DVA_PTC);
+    DDefMeaning("torque the powertrain control asks of the engine");
     DDefDouble(p, "Trq_trg", "Nm", &IF.EngineOut.Trq_trg, DVA_PTC);
+    DDefMeaning("speed the powertrain control asks of the engine");
     DDefDouble(p, "rotv_trg", "rad/s", &IF.EngineOut.rotv_trg, DVA_PTC);
     DDefaultDelete(p);
     declMachineOut("PT.Control.ISG.", IF.ISGOut);
@@ -125,8 +145,11 @@ void declQuants(tPTControl_IF &IF, const tPTControl_CfgIF &cfg)
         declMachineOut(name, IF.MotorOut[i]);
     }
     p = DDefaultCreate("PT.Control.Clutch.");
+    DDefMeaning("position the powertrain control asks of the clutch, 0..1");
     DDefDouble(p, "Pos", "", &IF.ClutchOut.Pos, DVA_PTC);
+    DDefMeaning("output torque the powertrain control asks of the clutch");
     DDefDouble(p, "Trq_out_trg", "Nm", &IF.ClutchOut.Trq_out_trg, DVA_PTC);
+    DDefMeaning("output speed the powertrain control asks of the clutch");
     DDefDouble(p, "rotv_out_trg", "rad/s", &IF.ClutchOut.rotv_out_trg, DVA_PTC);
     DDefaultDelete(p);
     declGearBoxOut("PT.Control.GB.", IF.GearBoxOut, true);
@@ -137,6 +160,7 @@ void declQuants(tPTControl_IF &IF, const tPTControl_CfgIF &cfg)
             snprintf(name, sizeof name, "PT.Control.GB_M%d.", j);
         declGearBoxOut(name, IF.GearBoxM_Out[j], false);
     }
+    DDefMeaning("power the powertrain control asks of the converter from high to low voltage");
     DDefDouble(nullptr, "PT.Control.PwrSupply.Pwr_HV1toLV_trg", "W", &IF.PwrSupplyOut.Pwr_HV1toLV_trg, DVA_PTC);
 }
 

@@ -271,6 +271,7 @@ void PT_Gen_DeclQuants(tPTGeneric *g)
 {
     if (g == nullptr)
         return;
+    DDefMeaning("steps of the powertrain per simulation cycle (oversampling)");
     DDefInt(nullptr, "PT.OSRate", "", &g->OSR.OSRate, DVA_None);
     EngineCU_DeclQuants();
     Engine_DeclQuants();
@@ -280,8 +281,11 @@ void PT_Gen_DeclQuants(tPTGeneric *g)
     if (g->Retarder_Active) {
         tPTRetarder &r = PowerTrain.Retarder;
         tDDefPrefix *p = DDefaultCreate("PT.Retarder.");
+        DDefMeaning("stage of the range-change gearbox");
         DDefInt(p, "Stage", "", &r.Stage, DVA_VC);
+        DDefMeaning("torque of the range stage on the gearbox input");
         DDefDouble(p, "Trq_R2GB_In", "Nm", &r.Trq_R2GB_In, DVA_None);
+        DDefMeaning("torque of the range stage on the gearbox output");
         DDefDouble(p, "Trq_R2GB_Out", "Nm", &r.Trq_R2GB_Out, DVA_None);
         DDefaultDelete(p);
     }

@@ -41,20 +41,35 @@ void setLevelVoltage(tPwrElmList &l, double voltage)
 void declQuants(tPTPowerSupply_IF &IF)
 {
     tDDefPrefix *p = DDefaultCreate("PT.PwrSupply.");
+    DDefMeaning("electric power drawn from the low-voltage network");
     DDefDouble4(p, "LV.Pwr", "W", &IF.Pwr_LV, DVA_None);
+    DDefMeaning("electric power drawn from the first high-voltage network");
     DDefDouble4(p, "HV1.Pwr", "W", &IF.Pwr_HV1, DVA_None);
+    DDefMeaning("electric power drawn from the second high-voltage network");
     DDefDouble4(p, "HV2.Pwr", "W", &IF.Pwr_HV2, DVA_None);
+    DDefMeaning("power of the auxiliary consumers on the low-voltage network");
     DDefDouble4(p, "LV.Pwr_aux", "W", &IF.Pwr_LV_aux, DVA_VC);
+    DDefMeaning("power of the auxiliary consumers on the first high-voltage network");
     DDefDouble4(p, "HV1.Pwr_aux", "W", &IF.Pwr_HV1_aux, DVA_VC);
+    DDefMeaning("power of the auxiliary consumers on the second high-voltage network");
     DDefDouble4(p, "HV2.Pwr_aux", "W", &IF.Pwr_HV2_aux, DVA_VC);
+    DDefMeaning("voltage of the low-voltage network");
     DDefDouble4(p, "LV.Voltage", "V", &IF.Voltage_LV, DVA_None);
+    DDefMeaning("voltage of the first high-voltage network");
     DDefDouble4(p, "HV1.Voltage", "V", &IF.Voltage_HV1, DVA_None);
+    DDefMeaning("voltage of the second high-voltage network");
     DDefDouble4(p, "HV2.Voltage", "V", &IF.Voltage_HV2, DVA_None);
+    DDefMeaning("power the converter moves from the first high-voltage to the low-voltage network");
     DDefDouble4(p, "Pwr_HV1toLV", "W", &IF.Pwr_HV1toLV, DVA_None);
+    DDefMeaning("power the converter moves between the two high-voltage networks");
     DDefDouble4(p, "Pwr_HV1toHV2", "W", &IF.Pwr_HV1toHV2, DVA_None);
+    DDefMeaning("largest power of the high- to low-voltage converter");
     DDefDouble4(p, "Pwr_HV1toLV_max", "W", &IF.Pwr_HV1toLV_max, DVA_None);
+    DDefMeaning("largest power of the converter between the high-voltage networks");
     DDefDouble4(p, "Pwr_HV1toHV2_max", "W", &IF.Pwr_HV1toHV2_max, DVA_None);
+    DDefMeaning("efficiency of the high- to low-voltage converter");
     DDefDouble4(p, "Eta_HV1toLV", "", &IF.Eta_HV1toLV, DVA_None);
+    DDefMeaning("efficiency of the converter between the high-voltage networks");
     DDefDouble4(p, "Eta_HV1toHV2", "", &IF.Eta_HV1toHV2, DVA_None);
     DDefaultDelete(p);
 }

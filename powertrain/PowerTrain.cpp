@@ -140,12 +140,19 @@ void declWheelQuants(int i)
 {
     tDDefPrefix *p = DDefaultCreate("PT.W%s.", Vehicle_TireNo_Str(i));
     auto &w = PowerTrain.PowerTrain_IF.WheelOut[i];
+    DDefMeaning("rotation angle of the wheel as the powertrain sees it");
     DDefDouble4(p, "rot", "rad", &w.rot, DVA_None);
+    DDefMeaning("spin speed of the wheel as the powertrain sees it");
     DDefDouble4(p, "rotv", "rad/s", &w.rotv, DVA_None);
+    DDefMeaning("drive torque of the powertrain on the wheel");
     DDefDouble4(p, "Trq_Drive", "Nm", &w.Trq_Drive, DVA_VC);
+    DDefMeaning("reaction torque of the powertrain's wheel drive on the wheel carrier");
     DDefDouble4(p, "Trq_Supp2WC", "Nm", &w.Trq_Supp2WC, DVA_VC);
+    DDefMeaning("brake torque on the wheel the powertrain gets");
     DDefDouble4(p, "Trq_B2W", "Nm", &w.Trq_B2W, DVA_None);
+    DDefMeaning("regenerative brake torque the powertrain gives the wheel");
     DDefDouble4(p, "Trq_BrakeReg", "Nm", &w.Trq_BrakeReg, DVA_None);
+    DDefMeaning("largest regenerative brake torque the powertrain can give the wheel now");
     DDefDouble4(p, "Trq_BrakeReg_max", "Nm", &w.Trq_BrakeReg_max, DVA_None);
     DDefaultDelete(p);
 }
@@ -153,7 +160,14 @@ void declWheelQuants(int i)
 void declPowerQuants()
 {
     tDDefPrefix *p = DDefaultCreate("PwrD.PT.");
-    auto term = [p](const char *name, int idx) { DDefDouble4(p, name, "W", &PowerDelta[idx], DVA_None); };
+    auto term = [p](const char *name, int idx) {
+        const std::string part = name;
+        DDefMeaning(part == "Total" ? "power flowing out of the powertrain in all (0 when its balance holds)"
+                    : part.rfind("Inert", 0) == 0 || part == "Spring_DL"
+                        ? ("power the powertrain stores: " + part).c_str()
+                        : ("power the powertrain's part loses: " + part).c_str());
+        DDefDouble4(p, name, "W", &PowerDelta[idx], DVA_None);
+    };
     term("Engine", PwrD_PT_Engine);
     term("ISG", PwrD_PT_ISG);
     int nMotor = std::clamp(powerTrain.PTMotorCU.CfgIF.nMotor, 0, 8);
@@ -229,15 +243,25 @@ int PowerTrain_DeclQuants(void)
 {
     tPowerTrain_IF &IF = PowerTrain.PowerTrain_IF;
     tDDefPrefix *p = DDefaultCreate("PT.");
+    DDefMeaning("1 while the powertrain's ignition is on");
     DDefStates(DDefInt(p, "Control.Ignition", "", &IF.Ignition, DVA_PTC), 2, 0);
+    DDefMeaning("operation state of the powertrain: 0 absent, 1 power off, 2 accessories, 3 power on, 4 drive");
     DDefStates(DDefInt(p, "Control.OperationState", "", &IF.OperationState, DVA_PTC), 5, 0);
+    DDefMeaning("error of the powertrain's operation state change, -1..1 (0 none)");
     DDefStates(DDefInt(p, "Control.OperationError", "", &IF.OperationError, DVA_PTC), 3, -1);
+    DDefMeaning("engine speed");
     DDefDouble4(p, "Engine.rotv", "rad/s", &IF.Engine_rotv, DVA_VC);
+    DDefMeaning("mean ratio of the driveline's differentials");
     DDefDouble4(p, "DL.iDiff_mean", "", &IF.DL_iDiff_mean, DVA_VC);
+    DDefMeaning("gear engaged in the gearbox, 0 neutral, negative reverse");
     DDefInt(p, "GearBox.GearNo", "", &IF.GearNo, DVA_VC);
+    DDefMeaning("reaction torque of the powertrain on the body about its y axis");
     DDefDouble4(p, "Trq_Supp2Bdy1.y", "Nm", &IF.Trq_Supp2Bdy1.ry, DVA_VC);
+    DDefMeaning("reaction torque of the powertrain on the rear body part about its y axis");
     DDefDouble4(p, "Trq_Supp2Bdy1B.y", "Nm", &IF.Trq_Supp2Bdy1B.ry, DVA_VC);
+    DDefMeaning("reaction torque of the engine's mounts on the body about x");
     DDefDouble4(p, "Trq_Supp2BdyEng.x", "Nm", &IF.Trq_Supp2BdyEng.rx, DVA_VC);
+    DDefMeaning("reaction torque of the engine's mounts on the body about y");
     DDefDouble4(p, "Trq_Supp2BdyEng.y", "Nm", &IF.Trq_Supp2BdyEng.ry, DVA_VC);
     DDefaultDelete(p);
     for (int i = 0; i < wheelCount(); i++)

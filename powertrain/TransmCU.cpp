@@ -38,14 +38,23 @@ void fillCfg(tPTTransmCU_CfgIF &cfg)
 void declQuants(tPTTransmCU_IF &IF, int nGearBoxM)
 {
     tDDefPrefix *p = DDefaultCreate("PT.TCU.");
+    DDefMeaning("status of the transmission control unit, 0 ready");
     DDefInt(p, "Status", "", &IF.Status, DVA_None);
+    DDefMeaning("clutch position the transmission control asks for, 0..1");
     DDefDouble4(p, "Clutch.Pos", "", &IF.ClutchOut.Pos, DVA_None);
+    DDefMeaning("position of the gearbox's clutch the transmission control asks for");
     DDefDouble4(p, "GB.Clutch.Pos", "", &IF.GearBoxOut.Clutch.Pos, DVA_None);
+    DDefMeaning("position of a dual-clutch gearbox's other clutch the transmission control asks for");
     DDefDouble4(p, "GB.Clutch_dis.Pos", "", &IF.GearBoxOut.Clutch_dis.Pos, DVA_None);
+    DDefMeaning("gear the transmission control asks for");
     DDefInt(p, "GB.GearNoTrg", "", &IF.GearBoxOut.GearNoTrg, DVA_None);
+    DDefMeaning("gear the transmission control asks for on a dual-clutch gearbox's other shaft");
     DDefInt(p, "GB.GearNoTrg_dis", "", &IF.GearBoxOut.GearNoTrg_dis, DVA_None);
+    DDefMeaning("ratio the transmission control asks of a continuously variable gearbox");
     DDefDouble4(p, "GB.i_trg", "", &IF.GearBoxOut.i_trg, DVA_None);
+    DDefMeaning("1 while the transmission control engages the gearbox's park lock");
     DDefStates(DDefInt(p, "GB.set_ParkBrake", "", &IF.GearBoxOut.set_ParkBrake, DVA_None), 2, 0);
+    DDefMeaning("drive-source torque the transmission control asks for while it shifts");
     DDefDouble4(p, "GB.Trq_DriveSrc_trg", "Nm", &IF.GearBoxOut.Trq_DriveSrc_trg, DVA_IO_Out);
     for (int i = 0; i < nGearBoxM; i++) {
         if (i == 0)
@@ -53,9 +62,13 @@ void declQuants(tPTTransmCU_IF &IF, int nGearBoxM)
         else
             DDefPrefix(p, "PT.TCU.GB_M%d.", i);
         tPTTransmCU_GBOut &g = IF.GearBoxM_Out[i];
+        DDefMeaning("position of the motor gearbox's clutch the transmission control asks for");
         DDefDouble4(p, "Clutch.Pos", "", &g.Clutch.Pos, DVA_None);
+        DDefMeaning("gear the transmission control asks of the motor gearbox");
         DDefInt(p, "GearNoTrg", "", &g.GearNoTrg, DVA_None);
+        DDefMeaning("1 while the motor gearbox's park lock is asked for");
         DDefStates(DDefInt(p, "set_ParkBrake", "", &g.set_ParkBrake, DVA_None), 2, 0);
+        DDefMeaning("drive-source torque the transmission control asks of the motor while it shifts");
         DDefDouble4(p, "Trq_DriveSrc_trg", "Nm", &g.Trq_DriveSrc_trg, DVA_IO_Out);
     }
     DDefaultDelete(p);

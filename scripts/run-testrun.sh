@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Runs one test run of a project from the command line with its results stored, and ends with one
 # line that says what the run did: the test run, the simulated time, the wall time and the real-time
-# factor, the laps with their times (when the run drove laps), the exit code, the number of warnings
-# with the session log's path, and the result file (marked when the size limit DStore.MaxFileSize_MB
-# cut it). The program's own output is shown as it comes; with -v also the session log's lines.
-# The exit code is the program's.
+# factor, the laps with their times (when the run drove whole laps), the exit code, the number of
+# warnings (cones hit among them) with the session log's path, the result file (marked when the size
+# limit DStore.MaxFileSize_MB cut it) and, when the run had errors, the first error's own text with
+# its file and line. The program's own output is shown as it comes; with -v also the session log's
+# lines. The exit code is the program's; 2 for a wrong call.
 # Usage: scripts/run-testrun.sh <program> <project directory> <test run> [program options...]
 set -uo pipefail
 if [ $# -lt 3 ]; then
@@ -13,6 +14,10 @@ if [ $# -lt 3 ]; then
 fi
 app=$1 project=$2 testrun=$3
 shift 3
+# The program would take a name like "-V" for an option and run nothing.
+case $testrun in
+  "" | -*) echo "$0: '$testrun' is not a test run name (it must not be empty or start with '-')" >&2; exit 2 ;;
+esac
 cd "$project" || exit 2
 
 # Results and logs go below SimOutput, or below the directory that -simoutput names.
@@ -51,8 +56,16 @@ wall=$(awk -v s="$start" -v e="$(date +%s.%N)" 'BEGIN { printf "%.1f", e - s }')
 
 # The simulated time from the run's end line in the session log ("SIM_END" or "SIM_ABORT", test run,
 # time), or in the program's output when it writes no log file (-screen, -bench).
-logs=$(find "$outdir" -path '*/Log/*.log' -newer "$stamp" 2>/dev/null)
-simulated=$(cat "$output" $logs 2>/dev/null | awk -F'\t' '/^SIM_(END|ABORT)\t/ { t = $3 } END { sub(/s$/, "", t); print t }')
+logs=()
+while IFS= read -r -d '' log; do
+  logs+=("$log")
+done < <(find "$outdir" -path '*/Log/*.log' -newer "$stamp" -print0 2>/dev/null | sort -z)
+# What the run wrote: its session logs, or its output when it writes none (-screen, -bench).
+runText() {
+  if [ ${#logs[@]} -gt 0 ]; then cat "${logs[@]}" 2>/dev/null; else cat "$output"; fi
+}
+simulated=$(runText | awk -F'\t' '/^SIM_(END|ABORT)\t/ { t = $3 } END { sub(/s$/, "", t); print t }')
+[ -n "$simulated" ] || simulated=$(awk -F'\t' '/^SIM_(END|ABORT)\t/ { t = $3 } END { sub(/s$/, "", t); print t }' "$output")
 if [ -n "$simulated" ]; then
   timing=$(awk -v t="$simulated" -v w="$wall" \
     'BEGIN { printf "%s s simulated in %s s wall time (%.1f x real time)", t, w, (w > 0 ? t / w : 0) }')
@@ -61,8 +74,7 @@ else
 fi
 
 # The laps of the run, one session-log line each ("Lap 1: 49.14 s").
-lapTimes=$(cat "$output" $logs 2>/dev/null | sed -n 's/^[[:space:]]*Lap [0-9]*: \([0-9.]*\) s$/\1 s/p' | paste -sd, - |
-           sed 's/,/, /g')
+lapTimes=$(runText | sed -n 's/^[[:space:]]*Lap [0-9]*: \([0-9.]*\) s$/\1 s/p' | paste -sd, - | sed 's/,/, /g')
 laps=""
 if [ -n "$lapTimes" ]; then
   n=$(echo "$lapTimes" | tr ',' '\n' | wc -l)
@@ -70,29 +82,40 @@ if [ -n "$lapTimes" ]; then
 fi
 
 results=""
-while IFS= read -r file; do
-  [ -n "$file" ] || continue
+while IFS= read -r -d '' file; do
   cut=$(sed -n 's/^File\.Cut\.MaxFileSize_MB *= *//p' "$file.info" 2>/dev/null)
-  [ -n "$cut" ] && file="$file (CUT at $cut MB by DStore.MaxFileSize_MB: later results missing)"
   [[ "$file" = /* ]] || file="$project/$file"
+  [ -n "$cut" ] && file="$file (CUT at $cut MB by DStore.MaxFileSize_MB: later results missing)"
   results="${results:+$results, }$file"
-done < <(find "$outdir" -newer "$stamp" \( -name '*.erg' -o -name '*.dat' \) 2>/dev/null | sort)
+done < <(find "$outdir" -newer "$stamp" \( -name '*.erg' -o -name '*.dat' \) -print0 2>/dev/null | sort -z)
 
-# The warnings of the run, counted in its session log (in the program's output without one), and
-# where that log is.
-if [ -n "$logs" ]; then
-  warnings=$(cat $logs 2>/dev/null | grep -c '^WARNING' || true)
+# The warnings of the run, counted in its session log (in the program's output without one), the
+# cones it hit ("Pylon 3 left hit, ...") among them, and where that log is.
+warnings=$(runText | grep -c '^WARNING' || true)
+cones=$(runText | grep -c '^[[:space:]]*Pylon [0-9]* .* hit, ' || true)
+warnings=$((warnings + cones))
+if [ ${#logs[@]} -gt 0 ]; then
   where=""
-  for log in $logs; do
+  for log in "${logs[@]}"; do
     [[ "$log" = /* ]] || log="$project/$log"
     where="${where:+$where, }$log"
   done
   where="session log: $where"
 else
-  warnings=$(grep -c '^WARNING' "$output" || true)
   where="no session log"
 fi
 [ "$warnings" = 1 ] && warned="1 warning" || warned="$warnings warnings"
+if [ "$cones" -gt 0 ]; then
+  [ "$cones" = 1 ] && where="1 cone hit, $where" || where="$cones cones hit, $where"
+fi
 
-echo "run: $testrun, $timing$laps, exit code $rc, $warned ($where), results: ${results:-none}"
+# The first error as the log has it: its line, and the lines of detail under it (one tab deep:
+# the file's line number and cause of a syntax error), joined into one.
+firstError=$(runText | awk '
+  found && /^\t[^\t]/ { sub(/^\t[ ]*/, ""); text = text (more++ ? " " : ": ") $0; next }
+  found { exit }
+  /^ERROR\t/ { sub(/^ERROR\t+/, ""); text = $0; found = 1 }
+  END { print text }')
+
+echo "run: $testrun, $timing$laps, exit code $rc, $warned ($where), results: ${results:-none}${firstError:+; first error: $firstError}"
 exit "$rc"

@@ -11,7 +11,7 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   python3
-  # The plot of a run and the reader of big result files in docs/results.md.
+  # The result tools scripts/erg.py and scripts/plot_lap.py (docs/results.md).
   python3-matplotlib python3-numpy
   # Batches of test runs spread over cores or hosts (scripts/run-batch.sh).
   parallel

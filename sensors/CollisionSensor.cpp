@@ -390,11 +390,15 @@ void declQuants()
 {
     tDDefPrefix *d = DDefaultCreate(nullptr);
     DDefPrefix(d, "Sensor.Collision.Vhcl.");
+    DDefMeaning("number of collisions of the vehicle's body so far");
     DDefInt(d, "Fr1.Count", "", &CollisionSensor.Fr1.Count, DVA_None);
+    DDefMeaning("object id the body last collided with, -1 none");
     DDefInt(d, "Fr1.ObjId", "", &CollisionSensor.Fr1.ObjId, DVA_None);
     for (int i = 0; i < wheelCount(); i++) {
         DDefPrefix(d, "Sensor.Collision.Vhcl.W%s.", Vehicle_TireNo_Str(i));
+        DDefMeaning("number of collisions of the wheel so far");
         DDefInt(d, "Count", "", &CollisionSensor.Wheel[i].Count, DVA_None);
+        DDefMeaning("object id the wheel last collided with, -1 none");
         DDefInt(d, "ObjId", "", &CollisionSensor.Wheel[i].ObjId, DVA_None);
     }
     DDefaultDelete(d);

@@ -53,15 +53,24 @@ void declInertial(const tBdySensor &live, tBdySensor &s)
 {
     const uint64_t sig = live.Signals;
     tDDefPrefix *d = DDefaultCreate("Sensor.Inertial.%s.", live.Name);
+    DDefMeaning("position of the inertial sensor in Fr0");
     DDefDouble_3x1(d, "Pos_0", "m", s.Pos_0, DVA_None);
+    DDefMeaning("velocity of the inertial sensor in Fr0");
     DDefDouble4_3x1(d, "Vel_0", "m/s", s.Vel_0, DVA_None);
+    DDefMeaning("acceleration of the inertial sensor in Fr0");
     DDefDouble4_3x1(d, "Acc_0", "m/s^2", s.Acc_0, DVA_None);
+    DDefMeaning("angular velocity of the inertial sensor in Fr0");
     DDefDouble4_3x1(d, "Omega_0", "rad/s", s.Omega_0, DVA_None);
+    DDefMeaning("angular acceleration of the inertial sensor in Fr0");
     DDefDouble4_3x1(d, "Alpha_0", "rad/s^2", s.Alpha_0, DVA_None);
     if (sig & BdySensor_Local) {
+        DDefMeaning("velocity of the inertial sensor in its own frame");
         DDefDouble4_3x1(d, "Vel_B", "m/s", s.Vel_B, DVA_None);
+        DDefMeaning("acceleration the inertial sensor measures, in its own frame");
         DDefDouble4_3x1(d, "Acc_B", "m/s^2", s.Acc_B, DVA_None);
+        DDefMeaning("angular velocity of the inertial sensor in its own frame");
         DDefDouble4_3x1(d, "Omega_B", "rad/s", s.Omega_B, DVA_None);
+        DDefMeaning("angular acceleration of the inertial sensor in its own frame");
         DDefDouble4_3x1(d, "Alpha_B", "rad/s^2", s.Alpha_B, DVA_None);
     }
     DDefaultDelete(d);
@@ -70,6 +79,7 @@ void declInertial(const tBdySensor &live, tBdySensor &s)
 void declSAngle(const tSAngleSensor &live, tSAngleSensor &s)
 {
     tDDefPrefix *d = DDefaultCreate("Sensor.SAngle.%s.", live.bs.Name);
+    DDefMeaning("steering wheel angle the sensor measures");
     DDefDouble4(d, "Ang", "rad", &s.Ang, DVA_None);
     DDefaultDelete(d);
 }

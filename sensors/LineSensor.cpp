@@ -204,11 +204,16 @@ void publishConfig(int n)
 void declSelection()
 {
     tDDefPrefix *d = DDefaultCreate("LDSwitches.");
+    DDefMeaning("line sensor whose lines the lane detection tracks");
     DDefInt(d, "LDSensorId", "", &TrackSensor, DVA_VC);
+    DDefMeaning("index of the left line the lane detection tracks");
     DDefInt(d, "LineIdxL", "", &TrackIdxL, DVA_VC);
+    DDefMeaning("index of the right line the lane detection tracks");
     DDefInt(d, "LineIdxR", "", &TrackIdxR, DVA_VC);
     DDefPrefix(d, "LineDetect.");
+    DDefMeaning("number of points of the tracked left line");
     DDefInt(d, "nPtsL", "", &TrackNPtsL, DVA_None);
+    DDefMeaning("number of points of the tracked right line");
     DDefInt(d, "nPtsR", "", &TrackNPtsR, DVA_None);
     for (int i = 0; i < LineSensor_nSelPoints; i++) {
         for (auto [side, pts] : {std::pair{"pL", TrackPtsL}, std::pair{"pR", TrackPtsR}}) {
@@ -216,6 +221,7 @@ void declSelection()
             for (int k = 0; k < 3; k++) {
                 char name[32];
                 snprintf(name, sizeof name, "%s.%d.%s", side, i, axes[k]);
+                DDefMeaning(side[1] == 'L' ? "point of the tracked left line, in Fr0" : "point of the tracked right line, in Fr0");
                 DDefAttrib(DDefDouble(d, name, "", &pts[i][k], DVA_None), 2);
             }
         }
@@ -517,24 +523,38 @@ void LineSensor_DeclQuants(int flag)
         tLineSensor &s = flag == 1 ? LineSensorDummy : records[(size_t)i];
         tDDefPrefix *d = DDefaultCreate("Sensor.Line.%s.", live.bs.Name);
         if (privs[(size_t)i].ExtMotion) {
+            DDefMeaning("x of the sensor's position given from outside");
             DDefDouble4(d, "tx_ext", "m", &s.tx_ext, DVA_IO_Out);
+            DDefMeaning("y of the sensor's position given from outside");
             DDefDouble4(d, "ty_ext", "m", &s.ty_ext, DVA_IO_Out);
+            DDefMeaning("z of the sensor's position given from outside");
             DDefDouble4(d, "tz_ext", "m", &s.tz_ext, DVA_IO_Out);
+            DDefMeaning("roll of the sensor given from outside");
             DDefDouble4(d, "rx_ext", "rad", &s.rx_ext, DVA_IO_Out);
+            DDefMeaning("pitch of the sensor given from outside");
             DDefDouble4(d, "ry_ext", "rad", &s.ry_ext, DVA_IO_Out);
+            DDefMeaning("yaw of the sensor given from outside");
             DDefDouble4(d, "rz_ext", "rad", &s.rz_ext, DVA_IO_Out);
         }
+        DDefMeaning("number of lines the sensor sees on the left");
         DDefInt(d, "nLine_Left", "", &s.nLine_Left, DVA_None);
+        DDefMeaning("number of lines the sensor sees on the right");
         DDefInt(d, "nLine_Right", "", &s.nLine_Right, DVA_None);
+        DDefMeaning("simulation time of the sensor's last measurement");
         DDefDouble4(d, "TimeStamp", "s", &s.TimeStamp, DVA_None);
         for (int k = 1; k <= 10; k++) {
             for (auto [side, lines] : {std::pair{"LLines", s.LLines}, std::pair{"RLines", s.RLines}}) {
                 tLineSensorLine &l = lines[k - 1];
                 DDefPrefix(d, "Sensor.Line.%s.%s.%d.", live.bs.Name, side, k);
+                DDefMeaning("id of the line");
                 DDefInt(d, "Id", "", &l.Id, DVA_None);
+                DDefMeaning("type of the line (solid, broken, ...)");
                 DDefStates(DDefInt(d, "Type", "", &l.Type, DVA_None), 13, 0);
+                DDefMeaning("width of the line");
                 DDefDouble4(d, "Width", "m", &l.Width, DVA_None);
+                DDefMeaning("height of the line above the road");
                 DDefDouble4(d, "Height", "m", &l.Height, DVA_None);
+                DDefMeaning("colour code of the line");
                 DDefInt(d, "ColorCode", "", &l.ColorCode, DVA_None);
             }
         }

@@ -77,24 +77,38 @@ bool allocate(int n)
 void declPoint(tDDefPrefix *d, const char *point, tObjectSensorPnt &p, bool orientation, int wp)
 {
     const std::string pt = point;
+    const std::string of = pt == "NearPnt" ? " of the object's nearest point" : " of the object's reference point";
+    DDefMeaning(("distance from the sensor" + of).c_str());
     DDefDouble4(d, (pt + ".ds").c_str(), "m", &p.ds_p, wp);
+    DDefMeaning(("speed along the line of sight" + of + " relative to the sensor").c_str());
     DDefDouble4(d, (pt + ".dv").c_str(), "m/s", &p.dv_p, wp);
+    DDefMeaning(("horizontal angle (azimuth)" + of + " in the sensor's frame").c_str());
     DDefDouble4(d, (pt + ".alpha").c_str(), "rad", &p.alpha_p, wp);
+    DDefMeaning(("vertical angle (elevation)" + of + " in the sensor's frame").c_str());
     DDefDouble4(d, (pt + ".theta").c_str(), "rad", &p.theta_p, wp);
+    DDefMeaning(("position" + of + " relative to the sensor, in the sensor's frame").c_str());
     DDefDouble4_3x1(d, (pt + ".ds").c_str(), "m", p.ds, wp);
+    DDefMeaning(("velocity" + of + " relative to the sensor, in the sensor's frame").c_str());
     DDefDouble4_3x1(d, (pt + ".dv").c_str(), "m/s", p.dv, wp);
-    if (orientation)
+    if (orientation) {
+        DDefMeaning("rotation angles of the object relative to the sensor (z-y-x order)");
         DDefDouble4_3x1(d, (pt + ".r_zyx").c_str(), "rad", p.r_zyx, wp);
+    }
 }
 
 // The values of one object record that its calculation class fills.
 void declObj(tDDefPrefix *d, tObjectSensorObj &o, int calcClass, int wp)
 {
     if (calcClass == ObjSens_ImageArea) {
+        DDefMeaning("horizontal angle at which the sensor's beam meets the object's face");
         DDefDouble4(d, "IncAngle_alpha", "rad", &o.IncAngle_alpha, wp);
+        DDefMeaning("vertical angle at which the sensor's beam meets the object's face");
         DDefDouble4(d, "IncAngle_beta", "rad", &o.IncAngle_beta, wp);
+        DDefMeaning("position of the object's nearest point in the sensor's image area, -1..1");
         DDefDouble4(d, "ImgArea_NearP", "", &o.ImgArea_NearP, wp);
+        DDefMeaning("position of the object's leftmost point in the sensor's image area, -1..1");
         DDefDouble4(d, "ImgArea_LeftP", "", &o.ImgArea_LeftP, wp);
+        DDefMeaning("position of the object's rightmost point in the sensor's image area, -1..1");
         DDefDouble4(d, "ImgArea_RightP", "", &o.ImgArea_RightP, wp);
     }
     if (calcClass == ObjSens_NearPoint || calcClass == ObjSens_ImageArea)
@@ -111,17 +125,27 @@ void declQuants(int i, bool dummy)
     const char *name = live.bs.Name;
     tDDefPrefix *d = DDefaultCreate("Sensor.Object.%s.relvTgt.", name);
     declObj(d, s.relvTgt, p.CalcClass, DVA_IO_Out);
+    DDefMeaning("traffic object id of the relevant target, -1 none");
     DDefInt(d, "ObjId", "", &s.relvTgt.ObjId, DVA_IO_Out);
+    DDefMeaning("1 while the sensor detects a relevant target");
     DDefStates(DDefInt(d, "dtct", "", &s.dtct, DVA_IO_Out), 2, 0);
     DDefPrefix(d, "Sensor.Object.%s.", name);
+    DDefMeaning("curvature of the driving lane the sensor assumes for its relevant target");
     DDefDouble4(d, "DrvLaneCurv", "1/m", &s.DrvLaneCurv, DVA_IO_Out);
+    DDefMeaning("simulation time of the sensor's last measurement");
     DDefDouble4(d, "TimeStamp", "s", &s.TimeStamp, DVA_None);
     if (p.ExtMotion) {
+        DDefMeaning("x of the sensor's position given from outside");
         DDefDouble4(d, "tx_ext", "m", &s.tx_ext, DVA_IO_Out);
+        DDefMeaning("y of the sensor's position given from outside");
         DDefDouble4(d, "ty_ext", "m", &s.ty_ext, DVA_IO_Out);
+        DDefMeaning("z of the sensor's position given from outside");
         DDefDouble4(d, "tz_ext", "m", &s.tz_ext, DVA_IO_Out);
+        DDefMeaning("roll of the sensor given from outside");
         DDefDouble4(d, "rx_ext", "rad", &s.rx_ext, DVA_IO_Out);
+        DDefMeaning("pitch of the sensor given from outside");
         DDefDouble4(d, "ry_ext", "rad", &s.ry_ext, DVA_IO_Out);
+        DDefMeaning("yaw of the sensor given from outside");
         DDefDouble4(d, "rz_ext", "rad", &s.rz_ext, DVA_IO_Out);
     }
     for (int k = 0; p.ShowDDict && p.Objs != nullptr && k < Traffic_nObjs; k++) {
@@ -130,8 +154,11 @@ void declQuants(int i, bool dummy)
             continue;
         DDefPrefix(d, "Sensor.Object.%s.Obj.%s.", name, p.Objs[k].name);
         declObj(d, o, p.CalcClass, DVA_None);
+        DDefMeaning("1 while the sensor detects the traffic object");
         DDefStates(DDefInt(d, "dtct", "", &o.dtct, DVA_None), 2, 0);
+        DDefMeaning("1 while the traffic object lies in the sensor's range");
         DDefStates(DDefInt(d, "obsv", "", &o.obsv, DVA_None), 2, 0);
+        DDefMeaning("1 while the traffic object is in the vehicle's lane");
         DDefStates(DDefInt(d, "InLane", "", &o.InLane, DVA_None), 2, 0);
     }
     DDefaultDelete(d);
@@ -139,8 +166,10 @@ void declQuants(int i, bool dummy)
 
 void declAll(bool dummy)
 {
-    if (ObjectSensorCount > 0)
+    if (ObjectSensorCount > 0) {
+        DDefMeaning("number of object sensors of the vehicle");
         DDefInt(nullptr, "Sensor.Object.nSensors", "", &ObjectSensorCount, DVA_None);
+    }
     for (int i = 0; i < ObjectSensorCount; i++)
         declQuants(i, dummy);
 }

@@ -237,7 +237,9 @@ int PylonDetect_New(tInfos *)
     if (d.LogPre)
         logSetUp();
     tDDefPrefix *p = DDefaultCreate("PylonDetect.");
+    DDefMeaning("deepest a pylon has reached into the car's outline since the test run started (0: no pylon touched)");
     DDefDouble4(p, "MaxJutOut", "m", &d.MaxJutOut, DVA_None);
+    DDefMeaning("how deep a pylon reaches into the car's outline now");
     DDefDouble4(p, "CurJutOut", "m", &d.CurJutOut, DVA_None);
     DDefaultDelete(p);
     return 0;

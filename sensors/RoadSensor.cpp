@@ -78,36 +78,58 @@ void declQuants(int i, bool dummy)
     const tRoadSensorPriv &p = privs[(size_t)i];
     tDDefPrefix *d = DDefaultCreate("Sensor.Road.%s.", live.bs.Name);
     if (live.PreviewMode == 1) {
+        DDefMeaning("1 while the sensor's preview point lies on the road");
         DDefStates(DDefInt(d, "onRoad", "", &s.onRoad, DVA_None), 2, 0);
+        DDefMeaning("road point under the sensor's preview point, in Fr0");
         DDefDouble4_3x1c(d, "t", "m", s.t, DVA_None);
+        DDefMeaning("road normal at that point, in Fr0");
         DDefDouble4_3x1(d, "Z_0", "", s.Z_0, DVA_None);
     } else if (live.PreviewMode == 0) {
+        DDefMeaning("1 while the sensor's preview point lies on the road");
         DDefStates(DDefInt(d, "onRoad", "", &s.onRoad, DVA_None), 2, 0);
         for (auto [name, c] : {std::pair{"Route", &s.Route}, std::pair{"Path", &s.Path}}) {
             DDefPrefix(d, "Sensor.Road.%s.%s.", live.bs.Name, name);
+            const std::string line = std::string(name) == "Route" ? "the route's centre line" : "the route's path";
+            DDefMeaning(("angle of the vehicle's heading against " + line + " at the preview point").c_str());
             DDefDouble4(d, "DevAng", "rad", &c->DevAng, DVA_None);
+            DDefMeaning(("lateral distance of the vehicle from " + line + ", positive to the left").c_str());
             DDefDouble4(d, "DevDist", "m", &c->DevDist, DVA_None);
+            DDefMeaning(("longitudinal slope of the road on " + line + " at the preview point").c_str());
             DDefDouble4(d, "LongSlope", "rad", &c->LongSlope, DVA_None);
+            DDefMeaning(("lateral slope of the road on " + line + " at the preview point").c_str());
             DDefDouble4(d, "LatSlope", "rad", &c->LatSlope, DVA_None);
+            DDefMeaning(("horizontal curvature of " + line + " at the preview point").c_str());
             DDefDouble4(d, "CurveXY", "1/m", &c->CurveXY, DVA_None);
+            DDefMeaning(("point of " + line + " at the preview point, in Fr0").c_str());
             DDefDouble4_3x1c(d, "t", "m", c->t, DVA_None);
         }
         DDefPrefix(d, "Sensor.Road.%s.Lane.", live.bs.Name);
+        DDefMeaning("number of lanes left of the road's reference line at the preview point");
         DDefInt(d, "nLeft", "", &s.Lanes.nLeft, DVA_None);
+        DDefMeaning("number of lanes right of the road's reference line at the preview point");
         DDefInt(d, "nRight", "", &s.Lanes.nRight, DVA_None);
         for (auto [name, l] : {std::pair{"Act", &s.LaneAct}, std::pair{"OnLeft", &s.LaneOnLeft},
                                std::pair{"OnRight", &s.LaneOnRight}}) {
             DDefPrefix(d, "Sensor.Road.%s.Lane.%s.", live.bs.Name, name);
+            const std::string lane = std::string(name) == "Act"      ? "the lane at the preview point"
+                                     : std::string(name) == "OnLeft" ? "the lane left of it"
+                                                                     : "the lane right of it";
+            DDefMeaning(("id of " + lane + ", -1 none").c_str());
             DDefInt(d, "LaneId", "", &l->LaneId, DVA_None);
+            DDefMeaning(("1 when " + lane + " lies right of the reference line").c_str());
             DDefInt(d, "isRight", "", &l->isRight, DVA_None);
+            DDefMeaning(("type of " + lane + " (0 a driving lane)").c_str());
             DDefInt(d, "Type", "", &l->Type, DVA_None);
+            DDefMeaning(("width of " + lane).c_str());
             DDefDouble4(d, "Width", "m", &l->Width, DVA_None);
+            DDefMeaning(("lateral position of the middle of " + lane).c_str());
             DDefDouble4(d, "tMidLane", "m", &l->tMidLane, DVA_None);
         }
     } else {
         for (int k = 0; k < p.nAttrib; k++) {
             char name[32];
             snprintf(name, sizeof name, "RMarker.Attrib.%d", k);
+            DDefMeaning("attribute of the road marker the sensor sees");
             DDefDouble4(d, name, "", &s.RMarkerAttrib[k], DVA_None);
         }
     }

@@ -100,10 +100,15 @@ std::string key(int i, const char *suffix)
 
 void declObs(tDDefPrefix *d, tTSignObs &o)
 {
+    DDefMeaning("id of the traffic sign seen");
     DDefInt(d, "Main.Id", "", &o.Main.Id, DVA_None);
+    DDefMeaning("first value of the traffic sign (a speed limit, say)");
     DDefFloat(d, "Main.val0", "", &o.Main.val0, DVA_None);
+    DDefMeaning("second value of the traffic sign");
     DDefFloat(d, "Main.val1", "", &o.Main.val1, DVA_None);
+    DDefMeaning("distance from the sensor to the traffic sign");
     DDefDouble4(d, "ds", "m", &o.ds_p, DVA_None);
+    DDefMeaning("position of the traffic sign relative to the sensor, in the sensor's frame");
     DDefDouble4_3x1(d, "ds", "m", o.ds, DVA_None);
 }
 
@@ -116,14 +121,22 @@ void declQuants(int i, bool dummy)
     const char *name = live.bs.Name;
     tDDefPrefix *d = DDefaultCreate("Sensor.TSign.%s.", name);
     if (lp.ExtMotion) {
+        DDefMeaning("x of the sensor's position given from outside");
         DDefDouble4(d, "tx_ext", "m", &s.tx_ext, DVA_IO_Out);
+        DDefMeaning("y of the sensor's position given from outside");
         DDefDouble4(d, "ty_ext", "m", &s.ty_ext, DVA_IO_Out);
+        DDefMeaning("z of the sensor's position given from outside");
         DDefDouble4(d, "tz_ext", "m", &s.tz_ext, DVA_IO_Out);
+        DDefMeaning("roll of the sensor given from outside");
         DDefDouble4(d, "rx_ext", "rad", &s.rx_ext, DVA_IO_Out);
+        DDefMeaning("pitch of the sensor given from outside");
         DDefDouble4(d, "ry_ext", "rad", &s.ry_ext, DVA_IO_Out);
+        DDefMeaning("yaw of the sensor given from outside");
         DDefDouble4(d, "rz_ext", "rad", &s.rz_ext, DVA_IO_Out);
     }
+    DDefMeaning("simulation time of the sensor's last measurement");
     DDefDouble4(d, "TimeStamp", "s", &s.TimeStamp, DVA_None);
+    DDefMeaning("number of traffic signs the sensor sees");
     DDefInt(d, "nSign", "", &s.nSign, DVA_None);
     if (lp.Selection == 0) {
         for (int j = 0; j < nSignMax; j++) {
@@ -134,6 +147,7 @@ void declQuants(int i, bool dummy)
         for (int b = 0; b < lp.nSelType; b++) {
             SelBlock &blk = p.Sel[b];
             DDefPrefix(d, "Sensor.TSign.%s.%s.", name, lp.Sel[b].Type);
+            DDefMeaning("number of traffic signs of this type the sensor sees");
             DDefInt(d, "nSign", "", &blk.count, DVA_None);
             for (int k = 0; k < TSignSensor_SignsPerType; k++) {
                 DDefPrefix(d, "Sensor.TSign.%s.%s.%d.", name, lp.Sel[b].Type, k);

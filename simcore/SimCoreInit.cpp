@@ -323,6 +323,7 @@ int SimCore_Init_Finalize(void)
         LogSpecial(0, "SYSTEM_START", "%s\t%s\t%s\t%s", orEmpty(SimCore.HostDir), orEmpty(SimCore.HostName),
                    localTime("%Y-%m-%d", start).c_str(), localTime("%H:%M:%S", start).c_str());
         DDictInfoPrint();
+        DDictPrint(stdout);   // the user who asked looks at the terminal, not at the session log
         LogInit(nullptr);
         ZafsExit();
         exit(0);

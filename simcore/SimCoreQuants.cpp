@@ -6,6 +6,8 @@
 #include "DataDict.h"
 #include "Log.h"
 
+#include <string>
+
 double TimeGlobal = 0.0;
 double DeltaT = 0.0;
 
@@ -22,15 +24,25 @@ extern "C" {
 
 int SimCore_DeclQuants(void)
 {
+    DDefMeaning("simulation time since the test run started");
     timeAttribute(DDefDouble(nullptr, "Time", "s", &SimCore.Time, DVA_None));
+    DDefMeaning("wall-clock time since the test run started");
     timeAttribute(DDefDouble(nullptr, "Time.WC", "s", &SimCore.TimeWC, DVA_None));
+    DDefMeaning("simulation time since the program started");
     timeAttribute(DDefDouble(nullptr, "Time.Global", "s", &TimeGlobal, DVA_None));
+    DDefMeaning("largest lag of a cycle behind real time in the test run");
     DDefDouble4(nullptr, "DeltaTPeak", "s", &simCore.DeltaTPeak, DVA_None);
+    DDefMeaning("lag of the cycle behind real time");
     DDefDouble4(nullptr, "DeltaT", "s", &DeltaT, DVA_None);
+    DDefMeaning("state of the simulation loop: 2 idle, 3 to 7 starting, 8 simulating, 9 to 14 ending, 16 paused");
     DDefStates(DDefUInt(nullptr, "SC.State", "", &SimCore.State, DVA_None), SCState_NumStates, 0);
+    DDefMeaning("number of test runs started since the program started");
     timeAttribute(DDefUInt(nullptr, "SC.Start.No", "", &SimCore.StartNo, DVA_None));
+    DDefMeaning("time acceleration: simulated time per real time (0 as fast as possible)");
     DDefDouble4(nullptr, "SC.TAccel", "", &SimCore.TAccel, DVA_IO_In);
+    DDefMeaning("added computing load for tests of real-time behaviour: 0 off");
     DDefUInt(nullptr, "SC.SimLoad.Mode", "", &SimCore.SimLoadMode, DVA_IO_In);
+    DDefMeaning("added computing time per cycle for tests of real-time behaviour");
     DDefDouble(nullptr, "SC.SimLoad.Time", "ms", &SimCore.SimLoadTime, DVA_IO_In);
 
     static const char *const tcpuNames[] = {
@@ -40,16 +52,27 @@ int SimCore_DeclQuants(void)
     static_assert(sizeof(tSimCoreTCPU) == sizeof tcpuNames / sizeof tcpuNames[0] * sizeof(double));
     tDDefPrefix *tcpu = DDefaultCreate("TCPU.");
     double *value = &SimCore.TCPU.Cycle;
-    for (const char *name : tcpuNames)
+    for (const char *name : tcpuNames) {
+        const std::string part = name;
+        DDefMeaning(part == "Cycle"   ? "computing time of the last cycle"
+                    : part == "Total" ? "computing time of the last cycle's models and communication"
+                                      : ("computing time of the last cycle's step: " + part).c_str());
         DDefDouble4(tcpu, name, "s", value++, DVA_None);
+    }
     DDefaultDelete(tcpu);
 
     DVA_DeclQuants();
+    DDefMeaning("free memory of the machine");
     DDefUInt(nullptr, "SC.MemFree", "Byte", &simCore.MemFree, DVA_None);
+    DDefMeaning("memory the program uses");
     DDefUInt(nullptr, "SC.MemUsed", "Byte", &simCore.MemUsed, DVA_None);
+    DDefMeaning("test run number at which the memory use was last measured");
     DDefUInt(nullptr, "SC.MemUsed.TRNo", "", &simCore.MemUsedTRNo, DVA_None);
+    DDefMeaning("number of session-log messages so far");
     timeAttribute(DDefInt(nullptr, "Log.nLog", "", &Log_nLog, DVA_None));
+    DDefMeaning("number of warnings so far");
     timeAttribute(DDefInt(nullptr, "Log.nWarn", "", &Log_nWarn, DVA_None));
+    DDefMeaning("number of errors so far");
     timeAttribute(DDefInt(nullptr, "Log.nError", "", &Log_nError, DVA_None));
     SimCore_ExportConfig();
     return 0;

@@ -492,10 +492,14 @@ void MagicFormula_DeclQuants(void *inst)
     const std::string prefix = quantPrefix("MFTire", t->head.TireNo, t->head.Twin);
     std::snprintf(t->quantPrefix, sizeof t->quantPrefix, "%s", prefix.c_str());
     tDDefPrefix *p = DDefaultCreate("%s", t->quantPrefix);
+    DDefMeaning("peak longitudinal force of the tire at its load (Magic Formula Dx)");
     DDefDouble4(p, "Dx", "N", &t->out.Dx, DVA_None);
+    DDefMeaning("peak lateral force of the tire at its load (Magic Formula Dy)");
     DDefDouble4(p, "Dy", "N", &t->out.Dy, DVA_None);
-    if (t->c.v61)
+    if (t->c.v61) {
+        DDefMeaning("inflation pressure of the tire");
         DDefDouble4(p, "Press", "bar", &t->Press, DVA_IO_In);
+    }
     DDefaultDelete(p);
 }
 

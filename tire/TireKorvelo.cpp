@@ -44,10 +44,15 @@ void declQuants(KorveloTire *q, int tireNo, int twin)
 {
     const std::string prefix = quantPrefix("Korvelo", tireNo, twin);
     tDDefPrefix *p = DDefaultCreate("%s", prefix.c_str());
+    DDefMeaning("core temperature of the tire's tread");
     DDefDouble4(p, "TempCore", "degC", &q->tempCore, DVA_None);
+    DDefMeaning("mean core temperature of the tire's tread");
     DDefDouble4(p, "TempCoreAvg", "degC", &q->tempCoreAvg, DVA_None);
+    DDefMeaning("surface temperature of the tire's tread");
     DDefDouble4(p, "TempSurf", "degC", &q->tempSurf, DVA_None);
+    DDefMeaning("inflation pressure of the tire");
     DDefDouble4(p, "Press", "bar", &q->press, DVA_IO_Out);
+    DDefMeaning("temperature of the track under the tire");
     DDefDouble4(p, "TempTrack", "degC", &q->tempTrack, DVA_None);
     DDefaultDelete(p);
 }

@@ -864,22 +864,37 @@ void AutoDrv_DeclQuants(tAutoDrv *drv, const char *prefix, int dummy)
     tDDefPrefix *df = DDefaultCreate("%sAutoDrv.", prefix);
     if (df == nullptr)
         return;
+    DDefMeaning("longitudinal acceleration the autonomous traffic driver asks for");
     DDefDouble4(df, "AxTgt", "m/s^2", &d->AxTgt, DVA_None);
+    DDefMeaning("desired speed of the autonomous traffic driver");
     DDefDouble4(df, "DesrSpd", "m/s", &d->DesrSpd, DVA_IO_In);
     if (SimCore_AddQuantsSelected("Traffic-AutoDrv")) {
+        DDefMeaning("distance to the next traffic light");
         DDefDouble4(df, "dDist2TL", "m", &d->dDist2TL, DVA_None);
+        DDefMeaning("distance to the object ahead it reacts to");
         DDefDouble4(df, "dDist", "m", &d->dDist, DVA_None);
+        DDefMeaning("speed of the object ahead minus its own");
         DDefDouble4(df, "dVel", "m/s", &d->dVel, DVA_None);
+        DDefMeaning("target speed from the speed signs");
         DDefDouble4(df, "VelSign.vTrg", "m/s", &d->VelSign_vTrg, DVA_None);
+        DDefMeaning("target speed from the course's curvature");
         DDefDouble4(df, "CPV.vTrg", "m/s", &d->CPV_vTrg, DVA_None);
+        DDefMeaning("object id of the object ahead it reacts to, -1 none");
         DDefInt(df, "TrgId", "", &d->TrgId, DVA_None);
+        DDefMeaning("object id it collided with, -1 none");
         DDefInt(df, "CollisionWithId", "", &d->CollisionWithId, DVA_None);
+        DDefMeaning("state of its look at overlapping paths (junctions)");
         DDefInt(df, "PathOL.State", "", &d->PathOL_State, DVA_None);
+        DDefMeaning("object id on an overlapping path it gives way to, -1 none");
         DDefInt(df, "PathOL.TrgId", "", &d->PathOL_TrgId, DVA_None);
+        DDefMeaning("distance to where the paths overlap");
         DDefDouble4(df, "PathOL.s2Ref", "m", &d->PathOL_s2Ref, DVA_None);
+        DDefMeaning("target speed before the overlapping paths");
         DDefDouble4(df, "PathOL.vTrgRef", "m/s", &d->PathOL_vTrgRef, DVA_None);
         DDefPrefix(df, "%sLVD.", prefix);
+        DDefMeaning("smallest longitudinal acceleration of its longitudinal driver (largest deceleration)");
         DDefDouble4(df, "AxMin", "m/s^2", &d->LVD_AxMin, DVA_None);
+        DDefMeaning("largest longitudinal acceleration of its longitudinal driver");
         DDefDouble4(df, "AxMax", "m/s^2", &d->LVD_AxMax, DVA_None);
     }
     DDefaultDelete(df);

@@ -203,77 +203,144 @@ void declObj(int i, tTrafficObj *o, tTrafficObjPriv *pv, tTrafficMotion *m, bool
         return;
     const bool full = real.Kind == 0 || traffic.StatObjOldQuants;
     tTrafficObj *st = statics ? &traffic.Objs[i] : o;
+    DDefMeaning("how the object sensors see the traffic object: 0 not, 1 detected, 2 a relevant target");
     DDefStates(DDefInt(df, "DetectLevel", "", &o->DetectLevel, DVA_IO_Out), 3, 0);
+    DDefMeaning("distance of the traffic object along its route");
     DDefDouble4(df, "sRoad", "m", &st->sRoad, DVA_IO_In);
     if (full) {
+        DDefMeaning("state of the traffic object: 0 hidden, else shown (1 to 3 by the traffic motion)");
         DDefStates(DDefInt(df, "State", "", &st->State, DVA_IO_In), 4, 0);
+        DDefMeaning("position of the traffic object's reference point in Fr0");
         DDefDouble4_3x1c(df, "t", "m", st->t, DVA_IO_In);
+        DDefMeaning("rotation angles of the traffic object in Fr0 (roll, pitch, yaw)");
         DDefDouble4_3x1c(df, "r", "rad", st->r, DVA_IO_In);
+        DDefMeaning("lateral distance of the traffic object from its route's centre line, positive to the left");
         DDefDouble4(df, "tRoad", "m", &st->tRoad, DVA_IO_In);
     }
     if (real.Kind == 0) {
+        DDefMeaning("distance the traffic object has travelled");
         DDefDouble4(df, "Distance", "m", &o->Distance, DVA_None);
+        DDefMeaning("longitudinal speed of the traffic object");
         DDefDouble4(df, "LongVel", "m/s", &o->LongVel, DVA_IO_In);
+        DDefMeaning("longitudinal acceleration of the traffic object");
         DDefDouble4(df, "LongAcc", "m/s^2", &o->LongAcc, DVA_IO_In);
+        DDefMeaning("lateral speed of the traffic object");
         DDefDouble4(df, "LatVel", "m/s", &o->LatVel, DVA_None);
+        DDefMeaning("acceleration of the traffic object in its own frame");
         DDefDouble4_3x1(df, "a_1", "m/s^2", o->a_1, DVA_None);
+        DDefMeaning("acceleration of the traffic object in Fr0");
         DDefDouble4_3x1(df, "a_0", "m/s^2", o->a_0, DVA_None);
+        DDefMeaning("velocity of the traffic object in its own frame");
         DDefDouble4_3x1(df, "v_1", "m/s", o->v_1, DVA_None);
+        DDefMeaning("velocity of the traffic object in Fr0");
         DDefDouble4_3x1(df, "v_0", "m/s", o->v_0, DVA_None);
+        DDefMeaning("roll rate of the traffic object");
         DDefDouble4(df, "rxv", "rad/s", &o->rxv, DVA_None);
+        DDefMeaning("pitch rate of the traffic object");
         DDefDouble4(df, "ryv", "rad/s", &o->ryv, DVA_None);
+        DDefMeaning("yaw rate of the traffic object");
         DDefDouble4(df, "rzv", "rad/s", &o->rzv, DVA_None);
+        DDefMeaning("steer angle of the traffic object's front wheels");
         DDefDouble4(df, "SteerAng", "rad", &m->SteerAng, DVA_None);
+        DDefMeaning("roll angle of the traffic object against the road");
         DDefDouble4(df, "Roll_X", "rad", &m->Roll_X, DVA_None);
+        DDefMeaning("pitch angle of the traffic object against the road");
         DDefDouble4(df, "Pitch_X", "rad", &m->Pitch_X, DVA_None);
+        DDefMeaning("number of the maneuver the traffic object drives");
         DDefInt(df, "ManNo", "", &m->ManNo, DVA_IO_In);
         if (SimCore_AddQuantsSelected("Traffic-Motion")) {   // onto the dummies too, before the records go
+            DDefMeaning("angular velocity of the traffic object in Fr0");
             DDefDouble4_3x1(df, "omega_0", "rad/s", o->omega_0, DVA_None);
+            DDefMeaning("radius of the path the traffic object drives");
             DDefDouble4(df, "Radius", "m", &m->Radius, DVA_None);
+            DDefMeaning("curvature of the path the traffic object drives");
             DDefDouble4(df, "Curvature", "1/m", &m->Curvature, DVA_None);
+            DDefMeaning("lateral acceleration of the traffic object");
             DDefDouble4(df, "ay", "m/s^2", &m->ay, DVA_None);
+            DDefMeaning("integral share of the traffic object's steer angle");
             DDefDouble4(df, "SteerAng_I", "rad", &m->SteerAng_I, DVA_None);
+            DDefMeaning("path-controller share of the traffic object's steer angle");
             DDefDouble4(df, "SteerAng_PC", "rad", &m->SteerAng_PC, DVA_None);
+            DDefMeaning("course-angle share of the traffic object's steer angle");
             DDefDouble4(df, "SteerAng_CAng", "rad", &m->SteerAng_CAng, DVA_None);
+            DDefMeaning("side slip angle of the traffic object");
             DDefDouble4(df, "BetaAng", "rad", &m->BetaAng, DVA_None);
+            DDefMeaning("course angle of the traffic object");
             DDefDouble4(df, "CourseAng", "rad", &m->CourseAng, DVA_None);
+            DDefMeaning("steering speed of the traffic object");
             DDefDouble4(df, "SteerVel", "rad/s", &m->SteerVel, DVA_None);
+            DDefMeaning("speed of the traffic object's centre of mass");
             DDefDouble4(df, "CoM.v", "m/s", &m->CoM_v, DVA_None);
+            DDefMeaning("route position of the traffic object's centre of mass");
             DDefDouble4(df, "CoM.sRoad", "m", &m->CoM_sRoad, DVA_None);
+            DDefMeaning("lateral position of the traffic object's centre of mass on the road");
             DDefDouble4(df, "CoM.tRoad", "m", &m->CoM_tRoad, DVA_None);
+            DDefMeaning("lateral distance of the traffic object's centre of mass from its route");
             DDefDouble4(df, "CoM.t2Route", "m", &pv->t2Route, DVA_None);
+            DDefMeaning("position of the traffic object's centre of mass in Fr0");
             DDefDouble4_3x1c(df, "CoM.t_0.", "m", m->CoM_t_0, DVA_None);
+            DDefMeaning("velocity of the traffic object's centre of mass in Fr0");
             DDefDouble4_3x1c(df, "CoM.v_0.", "m/s", m->CoM_v_0, DVA_None);
+            DDefMeaning("longitudinal speed along the traffic object's course");
             DDefDouble4(df, "Course.vLong", "m/s", &m->Course_vLong, DVA_None);
+            DDefMeaning("lateral speed across the traffic object's course");
             DDefDouble4(df, "Course.vLat", "m/s", &m->Course_vLat, DVA_None);
+            DDefMeaning("lateral correction of the traffic object's course");
             DDefDouble4(df, "Course.tRoad_corr", "m", &m->Course_tRoad_corr, DVA_None);
+            DDefMeaning("heading correction of the traffic object's course");
             DDefDouble4(df, "Course.rz_corr", "rad", &m->Course_rz_corr, DVA_None);
+            DDefMeaning("integral share of the heading correction");
             DDefDouble4(df, "Course.rz_corr_I", "rad", &m->Course_rz_corr_I, DVA_None);
+            DDefMeaning("path-controller share of the heading correction");
             DDefDouble4(df, "Course.rz_corr_PC", "rad", &m->Course_rz_corr_PC, DVA_None);
+            DDefMeaning("route position of the traffic object's next path marker");
             DDefDouble4(df, "Marker.sRoad", "m", &m->Marker_sRoad, DVA_None);
+            DDefMeaning("lateral position of the next path marker");
             DDefDouble4(df, "Marker.tRoad", "m", &m->Marker_tRoad, DVA_None);
+            DDefMeaning("lateral distance of the traffic object from the marker's line");
             DDefDouble4(df, "Marker.yDiff", "m", &m->Marker_yDiff, DVA_None);
+            DDefMeaning("offset of that lateral distance");
             DDefDouble4(df, "Marker.yDiff_off", "m", &m->Marker_yDiff_off, DVA_None);
+            DDefMeaning("course angle toward the next path marker");
             DDefDouble4(df, "Marker.CourseAng", "rad", &m->Marker_CourseAng, DVA_None);
+            DDefMeaning("target route position of the centre of mass on the path");
             DDefDouble4(df, "PathST.sRoad_trg_CoM", "m", &m->PathST_sRoad_trg_CoM, DVA_None);
+            DDefMeaning("target route position of the rear axle on the path");
             DDefDouble4(df, "PathST.sRoad_trg_RA", "m", &m->PathST_sRoad_trg_RA, DVA_None);
+            DDefMeaning("target lateral position of the rear axle on the path");
             DDefDouble4(df, "PathST.tRoad_trg_RA", "m", &m->PathST_tRoad_trg_RA, DVA_None);
+            DDefMeaning("target yaw angle on the path");
             DDefDouble4(df, "PathST.YawAng_trg", "rad", &m->PathST_YawAng_trg, DVA_None);
+            DDefMeaning("longitudinal speed of the rear axle on the path");
             DDefDouble4(df, "PathST.LongVel_RA", "m/s", &m->PathST_LongVel_RA, DVA_None);
+            DDefMeaning("roll rate of the traffic object's body");
             DDefDouble4(df, "RollVel", "rad/s", &m->RollVel, DVA_None);
+            DDefMeaning("pitch rate of the traffic object's body");
             DDefDouble4(df, "PitchVel", "rad/s", &m->PitchVel, DVA_None);
+            DDefMeaning("factor of the traffic object's position control");
             DDefDouble4(df, "sCtrl.fac", "", &m->sCtrl_fac, DVA_None);
+            DDefMeaning("speed share of that factor");
             DDefDouble4(df, "sCtrl.fac_vst", "", &m->sCtrl_fac_vst, DVA_None);
+            DDefMeaning("integral share of that factor");
             DDefDouble4(df, "sCtrl.fac_I", "", &m->sCtrl_fac_I, DVA_None);
+            DDefMeaning("position error of the traffic object's position control");
             DDefDouble4(df, "sCtrl.x_diff", "", &m->sCtrl_x_diff, DVA_None);
+            DDefMeaning("target speed of the position control");
             DDefDouble4(df, "sCtrl.v_trg", "m/s", &m->sCtrl_v_trg, DVA_None);
+            DDefMeaning("target position of the position control");
             DDefDouble4(df, "sCtrl.s_trg", "m", &m->sCtrl_s_trg, DVA_None);
         }
+        DDefMeaning("distance of the traffic object to the next junction of its route");
         DDefDouble4(df, "s2nextJunc", "m", &o->s2nextJunc, DVA_None);
+        DDefMeaning("distance of the traffic object since the last junction of its route");
         DDefDouble4(df, "s2lastJunc", "m", &o->s2lastJunc, DVA_None);
+        DDefMeaning("id of the road link the traffic object is on");
         DDefInt(df, "LinkId", "", &o->LinkId, DVA_None);
+        DDefMeaning("id of the junction the traffic object is on, -1 none");
         DDefInt(df, "JuncId", "", &o->JuncId, DVA_None);
+        DDefMeaning("id of the next junction of the traffic object's route");
         DDefInt(df, "nextJuncId", "", &o->nextJuncId, DVA_None);
+        DDefMeaning("1 while the traffic object is on a junction");
         DDefStates(DDefInt(df, "onJunction", "", &o->onJunction, DVA_None), 2, 0);
         const bool lanes = SimCore_AddQuantsSelected("Traffic-Lane") != 0;
         const struct {
@@ -284,25 +351,35 @@ void declObj(int i, tTrafficObj *o, tTrafficObjPriv *pv, tTrafficMotion *m, bool
             if (side.lane != &o->LaneAct && !lanes)
                 continue;
             DDefPrefix(df, "%sLane.%s.", base, side.name);
+            DDefMeaning("id of the traffic object's lane (Act), or of the lane left or right of it");
             DDefInt(df, "LaneId", "", &side.lane->LaneId, DVA_None);
+            DDefMeaning("1 when that lane lies right of the road's reference line");
             DDefInt(df, "isRight", "", &side.lane->isRight, DVA_None);
             if (lanes) {
+                DDefMeaning("type of that lane (0 a driving lane)");
                 DDefInt(df, "Type", "", &side.lane->Type, DVA_None);
+                DDefMeaning("width of that lane");
                 DDefDouble4(df, "Width", "m", &side.lane->Width, DVA_None);
+                DDefMeaning("lateral position of the middle of that lane on the road");
                 DDefDouble4(df, "tMidLane", "m", &side.lane->tMidLane, DVA_None);
             }
         }
         DDefPrefix(df, "%s", base);
         if (traffic.GCSActive) {
+            DDefMeaning("longitude of the traffic object (with a geographic reference)");
             DDefDouble(df, "GCS.Long", "rad", &o->GCS_Long, DVA_None);
+            DDefMeaning("latitude of the traffic object (with a geographic reference)");
             DDefDouble(df, "GCS.Lat", "rad", &o->GCS_Lat, DVA_None);
+            DDefMeaning("elevation of the traffic object");
             DDefDouble4(df, "GCS.Elev", "m", &o->GCS_Elev, DVA_None);
         }
         if (traffic.CalcGlobalSearchCalls) {
+            DDefMeaning("global road searches the traffic object needed in the last cycle");
             DDefInt(df, "nGSCalls", "", &pv->nGSCalls, DVA_None);
             const tTrafficOPR *opr = traffic.ObjsPriv[i].OPR;
             for (int r = 0; opr != nullptr && r < traffic.nRoutes; r++) {
                 DDefPrefix(df, "%sOPR.%d.", base, r);
+                DDefMeaning("global road searches of the traffic object on this route in the last cycle");
                 DDefInt(df, "nGSCalls", "", moving ? &traffic.ObjsPriv[i].OPR[r].nGSCalls : &GSCallsDummy, DVA_None);
             }
         }
@@ -419,6 +496,7 @@ void Traffic_DeclUnitQuants(int toDummy)
         for (int r = 0; opr != nullptr && r < traffic.nRoutes; r++) {
             char name[64];
             snprintf(name, sizeof name, "Traffic.%s.OPR.%d.nGSCalls", names[u], r);
+            DDefMeaning("global road searches of the vehicle or trailer on this route in the last cycle");
             DDefInt(nullptr, name, "", toDummy ? &GSCallsDummy : &opr[r].nGSCalls, DVA_None);
         }
     }
@@ -426,8 +504,11 @@ void Traffic_DeclUnitQuants(int toDummy)
 
 void Traffic_DeclQuants(void)
 {
+    DDefMeaning("number of traffic objects of the test run");
     DDefInt(nullptr, "Traffic.nObjs", "", &Traffic.nObjs, DVA_None);
+    DDefMeaning("1 while all traffic objects stand frozen");
     DDefStates(DDefInt(nullptr, "Traffic.Freeze", "", &Traffic.Freeze, DVA_DM), 2, 0);
+    DDefMeaning("time offset the traffic motion adds to the simulation time");
     DDefDouble4(nullptr, "Traffic.TimeOffset", "s", &Traffic.TimeOffset, DVA_DM);
     if (traffic.CalcGlobalSearchCalls)
         Traffic_DeclUnitQuants(0);

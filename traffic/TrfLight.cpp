@@ -112,8 +112,11 @@ void declLight(const char *name, tTrfLightObj *obj)
     tDDefPrefix *df = DDefaultCreate("TrfLight.%s.", name);
     if (df == nullptr)
         return;
+    DDefMeaning("mode of the traffic light: 0 its own cycle, 1 set from outside");
     DDefStates(DDefUInt(df, "Mode", "", &obj->Mode, DVA_IO_In), 2, 0);
+    DDefMeaning("phase the traffic light shows");
     DDefStates(DDefUInt(df, "State", "", &obj->State, DVA_IO_In), kStates, 0);
+    DDefMeaning("time left of the traffic light's phase");
     DDefDouble4(df, "tRemain", "s", &obj->tRemain, DVA_None);
     DDefaultDelete(df);
 }

@@ -13,6 +13,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
 
 tVehicle Vehicle;
 int Vehicle_nTrailer = 0;
@@ -36,26 +37,45 @@ void setWheelPointers()
 void declWheel(tDDefPrefix *p, const char *name, int number, tVhclWheel *w)
 {
     DDefPrefix(p, "Vhcl.%s.", name);
+    DDefMeaning("position of the wheel centre in Fr0");
     DDefDouble4_3x1c(p, "t", "m", w->t, DVA_None);
+    DDefMeaning("rotation angles of the wheel against Fr0");
     DDefDouble4_3x1c(p, "r", "rad", w->r, DVA_None);
+    DDefMeaning("longitudinal slip of the tire");
     DDefDouble4(p, "LongSlip", "", &w->LongSlip, DVA_None);
+    DDefMeaning("side slip angle of the tire");
     DDefDouble4(p, "SideSlip", "rad", &w->SideSlip, DVA_None);
+    DDefMeaning("longitudinal tire force");
     DDefDouble4(p, "Fx", "N", &w->Fx, DVA_None);
+    DDefMeaning("lateral tire force");
     DDefDouble4(p, "Fy", "N", &w->Fy, DVA_None);
+    DDefMeaning("vertical tire force (wheel load)");
     DDefDouble4(p, "Fz", "N", &w->Fz, DVA_None);
     if (number >= 2 && number <= 5) {
+        DDefMeaning("longitudinal force of the twin tire");
         DDefDouble4(p, "FxTwin", "N", &w->FxTwin, DVA_None);
+        DDefMeaning("lateral force of the twin tire");
         DDefDouble4(p, "FyTwin", "N", &w->FyTwin, DVA_None);
+        DDefMeaning("vertical force of the twin tire");
         DDefDouble4(p, "FzTwin", "N", &w->FzTwin, DVA_None);
     }
+    DDefMeaning("rotation angle of the wheel about its axle");
     DDefDouble(p, "rot", "rad", &w->rot, DVA_None);
+    DDefMeaning("spin speed of the wheel");
     DDefDouble4(p, "rotv", "rad/s", &w->rotv, DVA_None);
+    DDefMeaning("speed of a flat-track belt under the wheel");
     DDefDouble4(p, "vBelt", "m/s", &w->vBelt, DVA_None);
+    DDefMeaning("torque of the tire on the wheel about its axle");
     DDefDouble4(p, "Trq_T2W", "Nm", &w->Trq_T2W, DVA_None);
+    DDefMeaning("brake torque on the wheel");
     DDefDouble4(p, "Trq_Brake", "Nm", &w->Trq_Brake, DVA_None);
+    DDefMeaning("brake torque of the wheel on its carrier");
     DDefDouble4(p, "Trq_B2WC", "Nm", &w->Trq_B2WC, DVA_None);
+    DDefMeaning("friction torque of the wheel bearing");
     DDefDouble4(p, "Trq_WhlBearing", "Nm", &w->Trq_WhlBearing, DVA_None);
+    DDefMeaning("reaction torque of the driveline on the wheel carrier");
     DDefDouble4(p, "Trq_DL2WC", "Nm", &w->Trq_DL2WC, DVA_None);
+    DDefMeaning("drive torque of the driveline on the wheel");
     DDefDouble4(p, "Trq_Drive", "Nm", &w->Trq_Drive, DVA_None);
 }
 
@@ -105,42 +125,78 @@ int VehicleStruct_DeclQuants(void)
     tVehicle &V = Vehicle;
     const bool mcycle = SimCore.VhclClass == VhclClass_MCycle;
     tDDefPrefix *p = DDefaultCreate("Vhcl.");
+    DDefMeaning("distance along the route the vehicle drives");
     DDefDouble(p, "sRoad", "m", &V.sRoad, DVA_None);
+    DDefMeaning("lateral distance of the vehicle from the route's centre line, positive to the left");
     DDefDouble4(p, "tRoad", "m", &V.tRoad, DVA_None);
+    DDefMeaning("distance the vehicle has travelled since the test run started");
     DDefDouble(p, "Distance", "m", &V.Distance, DVA_None);
+    DDefMeaning("origin of the body frame Fr1 in Fr0");
     DDefDouble_3x1c(p, "Fr1.", "m", V.Fr1.t_0, DVA_None);
+    DDefMeaning("torsion angle of a flexible body's rear part");
     DDefDouble4(p, "Fr1B.rx", "rad", &V.Fr1B_rx, DVA_None);
+    DDefMeaning("bending angle of a flexible body's rear part");
     DDefDouble4(p, "Fr1B.ry", "rad", &V.Fr1B_ry, DVA_None);
+    DDefMeaning("position of the vehicle's point of interest in Fr0");
     DDefDouble_3x1c(p, "PoI.", "m", V.PoI, DVA_None);
+    DDefMeaning("velocity of the point of interest in Fr0");
     DDefDouble4_3x1c(p, "PoI.v", "m/s", V.PoI_v, DVA_None);
+    DDefMeaning("acceleration of the point of interest in Fr0");
     DDefDouble4_3x1c(p, "PoI.a", "m/s^2", V.PoI_a, DVA_None);
+    DDefMeaning("longitude of the point of interest (with a geographic reference)");
     DDefDouble(p, "PoI.GCS.Long", "rad", &V.PoI_GCS.Long, DVA_None);
+    DDefMeaning("latitude of the point of interest (with a geographic reference)");
     DDefDouble(p, "PoI.GCS.Lat", "rad", &V.PoI_GCS.Lat, DVA_None);
+    DDefMeaning("elevation of the point of interest");
     DDefDouble(p, "PoI.GCS.Elev", "m", &V.PoI_GCS.Elev, DVA_None);
     static const char *const v1[] = {"PoI.vx_1", "PoI.vy_1", "PoI.vz_1"};
     static const char *const a1[] = {"PoI.ax_1", "PoI.ay_1", "PoI.az_1"};
-    for (int i = 0; i < 3; i++)
+    static const char *const axis[] = {"longitudinal", "lateral", "vertical"};
+    for (int i = 0; i < 3; i++) {
+        DDefMeaning((std::string(axis[i]) + " speed of the point of interest in Fr1").c_str());
         DDefDouble4(p, v1[i], "m/s", &V.PoI_v_1[i], DVA_None);
-    for (int i = 0; i < 3; i++)
+    }
+    for (int i = 0; i < 3; i++) {
+        DDefMeaning((std::string(axis[i]) + " acceleration of the point of interest in Fr1").c_str());
         DDefDouble4(p, a1[i], "m/s^2", &V.PoI_a_1[i], DVA_None);
+    }
+    DDefMeaning("speed of the vehicle");
     DDefDouble4(p, "v", "m/s", &V.v, DVA_None);
-    if (!mcycle)
+    if (!mcycle) {
+        DDefMeaning("position of the trailer hitch in Fr0");
         DDefDouble4_3x1c(p, "Hitch.", "m", V.Hitch, DVA_None);
+    }
 
-    const struct { const char *name, *unit; double *var; } angles[] = {
-        {"Yaw", "rad", &V.Yaw}, {"YawRate", "rad/s", &V.YawRate}, {"YawAcc", "rad/s^2", &V.YawAcc},
-        {"Pitch", "rad", &V.Pitch}, {"PitchVel", "rad/s", &V.PitchVel}, {"PitchAcc", "rad/s^2", &V.PitchAcc},
-        {"Roll", "rad", &V.Roll}, {"RollVel", "rad/s", &V.RollVel}, {"RollAcc", "rad/s^2", &V.RollAcc},
-        {"Steer.Ang", "rad", &V.Steer.Ang}, {"Steer.Vel", "rad/s", &V.Steer.Vel},
-        {"Steer.Acc", "rad/s^2", &V.Steer.Acc}, {"Steer.Trq", "Nm", &V.Steer.Trq}};
-    for (const auto &a : angles)
+    const struct { const char *name, *unit; double *var; const char *meaning; } angles[] = {
+        {"Yaw", "rad", &V.Yaw, "yaw angle of the vehicle in Fr0, counter-clockwise from the x axis"},
+        {"YawRate", "rad/s", &V.YawRate, "yaw rate of the vehicle, positive turning left"},
+        {"YawAcc", "rad/s^2", &V.YawAcc, "yaw acceleration of the vehicle"},
+        {"Pitch", "rad", &V.Pitch, "pitch angle of the vehicle against the road, positive nose down"},
+        {"PitchVel", "rad/s", &V.PitchVel, "pitch rate of the vehicle"},
+        {"PitchAcc", "rad/s^2", &V.PitchAcc, "pitch acceleration of the vehicle"},
+        {"Roll", "rad", &V.Roll, "roll angle of the vehicle against the road, positive to the right"},
+        {"RollVel", "rad/s", &V.RollVel, "roll rate of the vehicle"},
+        {"RollAcc", "rad/s^2", &V.RollAcc, "roll acceleration of the vehicle"},
+        {"Steer.Ang", "rad", &V.Steer.Ang, "steering wheel angle, positive to the left"},
+        {"Steer.Vel", "rad/s", &V.Steer.Vel, "steering wheel speed"},
+        {"Steer.Acc", "rad/s^2", &V.Steer.Acc, "steering wheel acceleration"},
+        {"Steer.Trq", "Nm", &V.Steer.Trq, "torque at the steering wheel"}};
+    for (const auto &a : angles) {
+        DDefMeaning(a.meaning);
         DDefDouble4(p, a.name, a.unit, a.var, DVA_None);
+    }
+    DDefMeaning("wind velocity at the vehicle in Fr0");
     DDefDouble4_3x1c(p, "Wind.v", "m/s", V.Wind_v, DVA_None);
 
+    DDefMeaning("1 while the ignition is on");
     DDefStates(DDefInt(p, "Ignition", "", &V.Ignition, DVA_None), 2, 0);
+    DDefMeaning("operation state: 0 absent, 1 power off, 2 accessories on, 3 power on, 4 ready to drive");
     DDefStates(DDefInt(p, "OperationState", "", &V.OperationState, DVA_None), 5, 0);
+    DDefMeaning("error of the vehicle's operation state change, -1..1 (0 none)");
     DDefStates(DDefInt(p, "OperationError", "", &V.OperationError, DVA_None), 3, -1);
+    DDefMeaning("engine speed");
     DDefDouble4(p, "Engine.rotv", "rad/s", &V.Engine_rotv, DVA_None);
+    DDefMeaning("gear engaged, 0 neutral, negative reverse");
     DDefInt(p, "GearNo", "", &V.GearNo, DVA_None);
 
     if (mcycle) {

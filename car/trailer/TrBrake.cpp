@@ -57,10 +57,15 @@ void declQuants(const Slot &s)
     std::string name;
     for (int i = 0; i < wheels(s.shell); i++) {
         const std::string pos = Trailer_TireNo_Str(i);
+        DDefMeaning("torque of the trailer wheel's service brake");
         DDefDouble4(p, ("Trq_WB_" + pos).c_str(), "Nm", &s.rec.Trq_WB[i], DVA_None);
+        DDefMeaning("torque of the trailer wheel's park brake");
         DDefDouble4(p, ("Trq_PB_" + pos).c_str(), "Nm", &s.rec.Trq_PB[i], DVA_None);
+        DDefMeaning("regenerative brake torque asked of the trailer wheel's drive");
         DDefDouble4(p, ("Trq_Reg_trg_" + pos).c_str(), "Nm", &s.rec.Trq_Reg_trg[i], DVA_None);
+        DDefMeaning("brake torque added to the trailer wheel from outside");
         DDefDouble4(p, ("Trq_" + pos + "_ext").c_str(), "Nm", &s.rec.Trq_ext[i], DVA_VC);
+        DDefMeaning("brake torque on the trailer wheel in all");
         DDefDouble4(p, ("Trq_" + pos + "_tot").c_str(), "Nm", &s.rec.Trq_tot[i], DVA_None);
     }
     DDefaultDelete(p);

@@ -103,7 +103,9 @@ int Brake_Init(void)
 
 int Brake_DeclQuants(void)
 {
+    DDefMeaning("brake pedal the brake gets, 0..1");
     DDefDouble(nullptr, "Brake.Pedal", "", &Brake.Pedal, DVA_None);
+    DDefMeaning("park brake the brake gets, 0..1");
     DDefDouble(nullptr, "Brake.Park", "", &Brake.Park, DVA_None);
     int n = vehicleWheels();
     tDDefPrefix *p = DDefaultCreate("Brake.");
@@ -111,15 +113,21 @@ int Brake_DeclQuants(void)
     for (int i = 0; i < n; i++) {
         const char *pos = Vehicle_TireNo_Str(i);
         snprintf(name, sizeof name, "Trq_WB_%s", pos);
+        DDefMeaning("torque of the wheel's service brake");
         DDefDouble(p, name, "Nm", &Brake.Trq_WB[i], DVA_None);
         snprintf(name, sizeof name, "Trq_PB_%s", pos);
+        DDefMeaning("torque of the wheel's park brake");
         DDefDouble(p, name, "Nm", &Brake.Trq_PB[i], DVA_None);
         snprintf(name, sizeof name, "Trq_Reg_trg_%s", pos);
+        DDefMeaning("regenerative brake torque the brake asks of the wheel's drive");
         DDefDouble(p, name, "Nm", &Brake.Trq_Reg_trg[i], DVA_None);
         snprintf(name, sizeof name, "Trq_%s_ext", pos);
+        DDefMeaning("brake torque added to the wheel from outside");
         DDefDouble(p, name, "Nm", &Brake.Trq_ext[i], DVA_VC);
         snprintf(name, sizeof name, "Trq_%s_tot", pos);
+        DDefMeaning("brake torque on the wheel in all");
         DDefDouble(p, name, "Nm", &Brake.Trq_tot[i], DVA_None);
+        DDefMeaning("regenerative brake torque the brake asks of the drive source with this number");
         snprintf(name, sizeof name, "Trq_DriveSrc_trg_%d", i);
         brake.DriveSrc_trg_Entry[i] =
             vqbrake::declaredEntry(DDefDouble(p, name, "Nm", &Brake.Trq_DriveSrc_trg[i], DVA_Private), p, name);

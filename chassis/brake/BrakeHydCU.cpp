@@ -57,10 +57,13 @@ void declBasic(HydBasic *b, double *regCover, double *desired, double *dTrq)
     char name[40];
     for (int i = 0; i < b->nWheels; i++) {
         const char *pos = vqbrake::wheelName(b->VehicleClassId, i);
+        DDefMeaning("share of the wheel's brake demand the regenerative braking covers, 0..1");
         snprintf(name, sizeof name, "regCover_%s", pos);
         DDefDouble(p, name, "", &regCover[i], DVA_None);
+        DDefMeaning("brake torque the driver's demand asks of the wheel");
         snprintf(name, sizeof name, "desiredTrq_%s", pos);
         DDefDouble(p, name, "Nm", &desired[i], DVA_None);
+        DDefMeaning("friction brake torque left to the wheel's brake after the regenerative share");
         snprintf(name, sizeof name, "dTrq_%s", pos);
         DDefDouble(p, name, "Nm", &dTrq[i], DVA_None);
     }

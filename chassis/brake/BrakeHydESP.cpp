@@ -689,7 +689,9 @@ void declare(Instance &e)
 {
     tDDefPrefix *p = DDefaultCreate("Brake.Hyd.Sys.ESP.");
     char name[40];
+    DDefMeaning("speed of the ESP's return pump, relative");
     DDefDouble(p, "nPump", "", &e.pump.nPump, DVA_None);
+    DDefMeaning("output force of the brake booster on the master cylinder");
     DDefDouble(p, "Booster.F", "N", &e.mc.Fout, DVA_None);
     struct Vol {
         const char *name;
@@ -702,10 +704,12 @@ void declare(Instance &e)
                         {"Cyl_FL", &e.whl[FL].p, &e.whl[FL].V},         {"Cyl_FR", &e.whl[FR].p, &e.whl[FR].V},
                         {"Cyl_RL", &e.whl[RL].p, &e.whl[RL].V},         {"Cyl_RR", &e.whl[RR].p, &e.whl[RR].V}};
     for (const Vol &v : vols) {
+        DDefMeaning("pressure in the volume (low-pressure accumulator, attenuator, supply line, wheel cylinder)");
         snprintf(name, sizeof name, "%s.p", v.name);
         DDefDouble(p, name, "bar", v.p, DVA_None);
     }
     for (const Vol &v : vols) {
+        DDefMeaning("fluid volume in it");
         snprintf(name, sizeof name, "%s.v", v.name);
         DDefDouble(p, name, "m^3", v.V, DVA_None);
     }
@@ -713,10 +717,12 @@ void declare(Instance &e)
     const char *const alphaNames[nSolenoid] = {"In_FL",  "In_FR",  "In_RL", "In_RR", "Out_FL", "Out_FR",
                                                "Out_RL", "Out_RR", "PV_0",  "PV_1",  "SV_0",   "SV_1"};
     for (int k = 0; k < nSolenoid; k++) {
+        DDefMeaning("opening of the solenoid valve, 0..1");
         snprintf(name, sizeof name, "%s.alpha", alphaNames[k]);
         DDefDouble(p, name, "", &e.valve[k].alpha, DVA_None);
     }
     for (int k = 0; k < nSolenoid; k++) {
+        DDefMeaning("orifice stage of the solenoid valve: 0 single orifice, 1 large orifice, 2 small orifice");
         snprintf(name, sizeof name, "%s.state", alphaNames[k]);
         DDefStates(DDefInt(p, name, "", &e.valve[k].state, DVA_None), 3, 0);
     }
@@ -724,16 +730,23 @@ void declare(Instance &e)
     const int order[] = {V_PV, V_PV + 1, V_SV, V_SV + 1, 0, 1, 2, 3, 4, 5, 6, 7};
     const char *const flowNames[nSolenoid] = {"IN_FL",  "IN_FR",  "IN_RL", "IN_RR", "OUT_FL", "OUT_FR",
                                               "OUT_RL", "OUT_RR", "PV_0",  "PV_1",  "SV_0",   "SV_1"};
+    DDefMeaning("flow of the return pump of brake circuit 0");
     DDefDouble(p, "Pu_0.q", "m^3/s", &e.circ[0].pumpQ, DVA_None);
+    DDefMeaning("flow of the return pump of brake circuit 1");
     DDefDouble(p, "Pu_1.q", "m^3/s", &e.circ[1].pumpQ, DVA_None);
     for (int k : order) {
+        DDefMeaning("flow through the valve");
         snprintf(name, sizeof name, "%s.q", flowNames[k]);
         DDefDouble(p, name, "m^3/s", &e.valve[k].q, DVA_None);
     }
+    DDefMeaning("pressure rise of the return pump of brake circuit 0");
     DDefDouble(p, "Pu_0.dp", "bar", &e.circ[0].pumpDp, DVA_None);
+    DDefMeaning("pressure rise of the return pump of brake circuit 1");
     DDefDouble(p, "Pu_1.dp", "bar", &e.circ[1].pumpDp, DVA_None);
+    DDefMeaning("mean pressure rise of the return pumps");
     DDefDouble(p, "Pump.dp", "bar", &e.pump.dpMean, DVA_None);
     for (int k : order) {
+        DDefMeaning("pressure difference across the valve");
         snprintf(name, sizeof name, "%s.dp", flowNames[k]);
         DDefDouble(p, name, "bar", &e.valve[k].dp, DVA_None);
     }

@@ -301,31 +301,52 @@ void hydDeclQuants(void *instance)
     tHydBrakeControl_IF &cu = h->rec->HydBrakeCU_IF;
     tHydBrakeSystem_IF &sys = h->rec->HydBrakeSys_IF;
     tDDefPrefix *p = DDefaultCreate("%sBrake.Hyd.", vqbrake::vehiclePrefix(h->sys->CfgIF.VehicleClassId));
+    DDefMeaning("brake pedal the brake's control unit gets, 0..1");
     DDefDouble(p, "CU.Pedal", "", &cu.Pedal, DVA_None);
+    DDefMeaning("park brake the brake's control unit gets, 0..1");
     DDefDouble(p, "CU.Park", "", &cu.Park, DVA_None);
     static const char *const valveNames[] = {
         "CU.Valve_In_FL",  "CU.Valve_In_FR",  "CU.Valve_In_RL",  "CU.Valve_In_RR",
         "CU.Valve_Out_FL", "CU.Valve_Out_FR", "CU.Valve_Out_RL", "CU.Valve_Out_RR",
         "CU.Valve_PV_0",   "CU.Valve_PV_1",   "CU.Valve_SV_0",   "CU.Valve_SV_1"};
     // Commands are writable, so that they can come from outside when the control unit leaves them.
-    for (int k = 0; k < 12; k++)
+    static const char *const valveMeanings[] = {
+        "inlet valve of the wheel's brake circuit (control unit command, 0 open .. 1 closed)",
+        "outlet valve of the wheel's brake circuit (control unit command, 0 closed .. 1 open)",
+        "pilot valve of the brake circuit (control unit command)",
+        "switch-over valve of the brake circuit (control unit command)"};
+    for (int k = 0; k < 12; k++) {
+        DDefMeaning(valveMeanings[k < 4 ? 0 : k < 8 ? 1 : k < 10 ? 2 : 3]);
         DDefDouble(p, valveNames[k], "", &cu.Valve[k], DVA_VC);
+    }
+    DDefMeaning("pump command of the brake's control unit, 0..1");
     DDefDouble(p, "CU.PumpCtrl", "", &cu.PumpCtrl, DVA_VC);
+    DDefMeaning("booster command of the brake's control unit, 0..1");
     DDefDouble(p, "CU.BooSignal", "", &cu.BooSignal, DVA_VC);
+    DDefMeaning("1 while the booster's release switch is closed (pedal released)");
     DDefStates(DDefInt(p, "Sys.Rel_SW", "", &sys.Rel_SW, DVA_None), 2, 0);
+    DDefMeaning("voltage of the return pump's motor");
     DDefDouble(p, "Sys.PuRetVolt", "V", &sys.PuRetVolt, DVA_None);
+    DDefMeaning("force on the brake pedal");
     DDefDouble(p, "Sys.PedFrc", "N", &sys.PedFrc, DVA_None);
+    DDefMeaning("travel of the brake pedal");
     DDefDouble(p, "Sys.PedTravel", "m", &sys.PedTravel, DVA_None);
+    DDefMeaning("travel of the master cylinder's piston");
     DDefDouble(p, "Sys.PistTravel", "m", &sys.PistTravel, DVA_None);
+    DDefMeaning("travel of the booster's diaphragm");
     DDefDouble(p, "Sys.DiaphTravel", "m", &sys.DiaphTravel, DVA_None);
+    DDefMeaning("1 while the master cylinder pressure comes from Sys.pMC_in instead of the pedal");
     h->usePMCInputEntry = vqbrake::declaredEntry(
         DDefStates(DDefInt(p, "Sys.Use_pMCInput", "", &sys.Use_pMCInput, DVA_Private), 2, 0), p, "Sys.Use_pMCInput");
+    DDefMeaning("master cylinder pressure given from outside");
     h->pMCInEntry = vqbrake::declaredEntry(DDefDouble(p, "Sys.pMC_in", "bar", &sys.pMC_in, DVA_Private), p, "Sys.pMC_in");
+    DDefMeaning("master cylinder pressure");
     DDefDouble(p, "Sys.pMC", "bar", &sys.pMC, DVA_None);
     const int n = vqbrake::wheelCount(h->sys->CfgIF.nWheels);
     char name[32];
     for (int i = 0; i < n; i++) {
         snprintf(name, sizeof name, "Sys.pWB_%s", vqbrake::wheelName(h->sys->CfgIF.VehicleClassId, i));
+        DDefMeaning("brake pressure at the wheel's brake");
         DDefDouble(p, name, "bar", &sys.pWB[i], DVA_None);
     }
     DDefaultDelete(p);

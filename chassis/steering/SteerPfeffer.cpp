@@ -257,26 +257,45 @@ namespace steer::pf {
 void declQuants(Pfeffer &m)
 {
     tDDefPrefix *p = DDefaultCreate("Steer.Pfeffer.Mech.");
+    DDefMeaning("twist of the steering between the wheel and the pinion");
     DDefDouble4(p, "DeltaAng", "rad", &m.DeltaAng, DVA_None);
+    DDefMeaning("rate of that twist");
     DDefDouble4(p, "DeltaAngVel", "rad/s", &m.DeltaAngVel, DVA_None);
+    DDefMeaning("twist angle of the torsion bar");
     DDefDouble4(p, "Torsbar.TwistAng", "rad", &m.TwistAng, DVA_None);
+    DDefMeaning("torque of the twisted torsion bar");
     DDefDouble4(p, "Torsbar.Trq_Twist", "Nm", &m.Trq_Twist, DVA_None);
+    DDefMeaning("torque of the lower column's spring and damper");
     DDefDouble4(p, "Trq_LowSprDamp", "Nm", &m.Trq_LowSprDamp, DVA_None);
+    DDefMeaning("torque of the upper column's spring and damper");
     DDefDouble4(p, "Trq_UppSprDamp", "Nm", &m.Trq_UppSprDamp, DVA_None);
+    DDefMeaning("torque at the pinion");
     DDefDouble4(p, "Trq_Pinion", "Nm", &m.Trq_Pinion, DVA_None);
     if (m.TS_Active) {
+        DDefMeaning("torque the steering's torque sensor measures");
         DDefDouble4(p, "TorqSens.Trq_Meas", "Nm", &m.Trq_Meas, DVA_None);
+        DDefMeaning("gain of the torque sensor");
         DDefDouble4(p, "TorqSens.Gain", "", &m.TS_Gain, DVA_VC);
+        DDefMeaning("first offset of the torque sensor");
         DDefDouble4(p, "TorqSens.Offset1", "Nm", &m.TS_Offset1, DVA_VC);
+        DDefMeaning("second offset of the torque sensor");
         DDefDouble4(p, "TorqSens.Offset2", "Nm", &m.TS_Offset2, DVA_VC);
     }
+    DDefMeaning("friction torque at the torsion bar");
     DDefDouble4(p, "Torsbar.Trq_Fric", "Nm", &m.TB_Trq_Fric, DVA_None);
+    DDefMeaning("friction force on the rack");
     DDefDouble4(p, "Rack.Frc_Fric", "N", &m.Rack_Frc_Fric, DVA_None);
+    DDefMeaning("friction torque in the steering column");
     DDefDouble4(p, "Column.Trq_Fric", "Nm", &m.Col_Trq_Fric, DVA_None);
+    DDefMeaning("damping torque in the steering column");
     DDefDouble4(p, "Column.Trq_Damp", "Nm", &m.Col_Trq_Damp, DVA_None);
+    DDefMeaning("angle of the upper steering column");
     DDefDouble4(p, "Column.UppAng", "rad", &m.UppAng, DVA_None);
+    DDefMeaning("angle of the lower steering column");
     DDefDouble4(p, "Column.LowAng", "rad", &m.Col.LowAng, DVA_None);
+    DDefMeaning("ratio of the column's universal joints, upper to lower");
     DDefDouble4(p, "Column.iUpp2Low", "", &m.Col.iUpp2Low, DVA_None);
+    DDefMeaning("damping force on the rack");
     DDefDouble4(p, "Rack.Frc_Damp", "N", &m.Rack_Frc_Damp, DVA_None);
     DDefaultDelete(p);
     declAssistQuants(m);

@@ -377,14 +377,23 @@ void declAssistQuants(Pfeffer &m)
     if (k == PAM_HPS) {
         HydState &y = m.Hyd;
         tDDefPrefix *p = DDefaultCreate("Steer.Pfeffer.HPS.");
+        DDefMeaning("static pressure difference of the hydraulic assist");
         DDefDouble4(p, "pDelta_stat", "Pa", &y.pDelta_stat, DVA_IO_Out);
+        DDefMeaning("pressure difference of the hydraulic assist across its cylinder");
         DDefDouble4(p, "pDelta", "Pa", &y.pDelta, DVA_None);
+        DDefMeaning("static pressure in the cylinder's left chamber");
         DDefDouble4(p, "pL_stat", "Pa", &y.pL_stat, DVA_None);
+        DDefMeaning("static pressure in the cylinder's right chamber");
         DDefDouble4(p, "pR_stat", "Pa", &y.pR_stat, DVA_None);
+        DDefMeaning("pressure in the cylinder's left chamber");
         DDefDouble4(p, "pL", "Pa", &y.pL, DVA_None);
+        DDefMeaning("pressure in the cylinder's right chamber");
         DDefDouble4(p, "pR", "Pa", &y.pR, DVA_None);
+        DDefMeaning("volume of the cylinder's left chamber");
         DDefDouble4(p, "VolL", "m^3", &y.VolL, DVA_None);
+        DDefMeaning("volume of the cylinder's right chamber");
         DDefDouble4(p, "VolR", "m^3", &y.VolR, DVA_None);
+        DDefMeaning("torque the assist's pump takes");
         DDefDouble4(p, "Trq_Pump", "Nm", &y.Trq_Pump, DVA_None);
         DDefaultDelete(p);
         return;
@@ -394,25 +403,42 @@ void declAssistQuants(Pfeffer &m)
     ElecState &e = m.Elec;
     tDDefPrefix *p = DDefaultCreate("Steer.Pfeffer.EPS.");
     if (k == PAM_EPSapa_e) {
+        DDefMeaning("travel of the ball nut of the electric assist");
         DDefDouble4(p, "RCBN.qBN", "m", &e.qBN, DVA_None);
+        DDefMeaning("speed of the ball nut");
         DDefDouble4(p, "RCBN.qpBN", "m/s", &e.qpBN, DVA_None);
+        DDefMeaning("acceleration of the ball nut");
         DDefDouble4(p, "RCBN.qppBN", "m/s^2", &e.qppBN, DVA_None);
+        DDefMeaning("angle of the ball screw");
         DDefDouble4(p, "RCBN.qKGT", "rad", &e.qKGT, DVA_None);
+        DDefMeaning("speed of the ball screw");
         DDefDouble4(p, "RCBN.qpKGT", "rad/s", &e.qpKGT, DVA_None);
+        DDefMeaning("acceleration of the ball screw");
         DDefDouble4(p, "RCBN.qppKGT", "rad/s^2", &e.qppKGT, DVA_None);
+        DDefMeaning("friction torque of the ball screw drive");
         DDefDouble4(p, "RCBN.Trq_Fric", "Nm", &e.Trq_Fric, DVA_None);
+        DDefMeaning("friction force of the ball nut");
         DDefDouble4(p, "RCBN.Frc_Fric", "N", &e.Frc_Fric, DVA_None);
     }
     if (k == PAM_EPSapa_e || k == PAM_EPSc_e) {
+        DDefMeaning("current of the assist motor");
         DDefDouble4(p, "iA", "A", &e.iA, DVA_None);
+        DDefMeaning("load torque on the assist motor");
         DDefDouble4(p, "Trq_L", "Nm", &e.Trq_L, DVA_None);
+        DDefMeaning("angle of the assist motor");
         DDefDouble4(p, "Motor.q", "rad", &e.Motor_q, DVA_None);
+        DDefMeaning("speed of the assist motor");
         DDefDouble4(p, "Motor.qp", "rad/s", &e.Motor_qp, DVA_None);
+        DDefMeaning("acceleration of the assist motor");
         DDefDouble4(p, "Motor.qpp", "rad/s^2", &e.Motor_qpp, DVA_None);
     }
+    DDefMeaning("static current of the assist motor");
     DDefDouble4(p, "iA_stat", "A", &e.iA_stat, DVA_IO_Out);
+    DDefMeaning("assist torque the steering's control asks for");
     DDefDouble4(p, "Trq_Demand", "Nm", &e.Trq_Demand, DVA_None);
+    DDefMeaning("torque of the assist motor");
     DDefDouble4(p, "Trq_E", "Nm", &e.Trq_E, DVA_None);
+    DDefMeaning("assist torque added from outside");
     DDefDouble4(p, "Trq_Eext", "Nm", &SteerPfeffer, DVA_IO_Out);
     DDefaultDelete(p);
 }

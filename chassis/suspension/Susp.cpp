@@ -224,10 +224,15 @@ void Susp_DeclQuants(tSuspAxle *axle, const char *prefix)
     const char *pre = SuspMod_SuspPre(axle->ModLeft.SuspNo);
     const char *letters = strlen(pre) >= 5 ? pre + 4 : pre;
     tDDefPrefix *p = DDefaultCreate("%sKinRollCenter_%s", prefix, letters);
+    DDefMeaning("lateral position of the axle's kinematic roll centre, from the track middle");
     DDefDouble4(p, ".y", "m", &axle->KinRollCenter_y, DVA_None);
+    DDefMeaning("height of the axle's kinematic roll centre above the road");
     DDefDouble4(p, ".z", "m", &axle->KinRollCenter_z, DVA_None);
+    DDefMeaning("x of the axle's kinematic roll centre in Fr1");
     DDefDouble4(p, ".x_1", "m", &axle->KinRollCenter_1[0], DVA_None);
+    DDefMeaning("y of the axle's kinematic roll centre in Fr1");
     DDefDouble4(p, ".y_1", "m", &axle->KinRollCenter_1[1], DVA_None);
+    DDefMeaning("z of the axle's kinematic roll centre in Fr1");
     DDefDouble4(p, ".z_1", "m", &axle->KinRollCenter_1[2], DVA_None);
     DDefaultDelete(p);
 }

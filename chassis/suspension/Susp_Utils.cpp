@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include <cstdio>
 #include <cstring>
 
 // The interface record is exchanged slot by slot with co-simulation peers, and the carrier frame is
@@ -293,69 +294,116 @@ void SuspMod_DeclQuants_qi(tSuspMod *mod, const char *vhclPrefix, const char *wh
         return;
     double *D = i == 0 ? mod->dqComp : i == 1 ? mod->dqCompOpp : mod->dqSteer;
     auto name = [i](const char *stem) { return std::string(stem) + std::to_string(i); };
+    static const char *const coordinate[3] = {"the wheel's compression (q0)", "the opposite wheel's compression (q1)",
+                                              "the steering rack's travel (q2)"};
+    const std::string per = std::string(" per unit of ") + coordinate[i];
     tDDefPrefix *p = DDefaultCreate("%sC%s.", vhclPrefix, wheelId);
+    DDefMeaning((std::string("generalised suspension force on ") + coordinate[i]).c_str());
     DDefDouble4(p, name("GenFrc").c_str(), "N", &mod->GenFrc[i], DVA_None);
+    DDefMeaning((std::string("generalised inertia of ") + coordinate[i]).c_str());
     DDefDouble4(p, name("GenInert").c_str(), "kg", &mod->GenInert[i], DVA_None);
     static const char *const stems[10] = {"tx_dq", "ty_dq", "tz_dq", "rx_dq", "ry_dq",
                                           "rz_dq", "lSpring_dq", "lDamp_dq", "lBuf_dq", "lStabi_dq"};
-    for (int k = 0; k < 10; k++)
+    static const char *const moved[10] = {"wheel carrier's x travel", "wheel carrier's y travel",
+                                          "wheel carrier's z travel", "wheel carrier's rotation about x",
+                                          "wheel carrier's rotation about y", "wheel carrier's rotation about z",
+                                          "spring's length", "damper's length", "buffer's length", "stabilizer's length"};
+    for (int k = 0; k < 10; k++) {
+        DDefMeaning((std::string("change of the ") + moved[k] + per).c_str());
         DDefDouble4(p, name(stems[k]).c_str(), k >= 3 && k < 6 ? "rad/m" : "", &D[k], DVA_None);
+    }
+    DDefMeaning(("rotation of the wheel carrier (Maggi vector)" + per).c_str());
     DDefDouble4_3x1(p, name("Maggi").c_str(), "rad/m", mod->Maggi[i], DVA_None);
     DDefPrefix(p, "%s", vhclPrefix);
     const struct { const char *el; tSuspFrcEl *e; } els[4] = {
         {"Spring", &mod->Spring}, {"Damp", &mod->Damp}, {"Buffer", &mod->Buffer}, {"Stabi", &mod->Stabi}};
-    for (const auto &e : els)
+    for (const auto &e : els) {
+        DDefMeaning((std::string("share of the ") + e.el + " force on " + coordinate[i]).c_str());
         DDefDouble4(p, (std::string(e.el) + wheelId + ".Frc_tot.q" + std::to_string(i)).c_str(), "N",
                     &e.e->Frc_tot_q[i], DVA_None);
+    }
     DDefaultDelete(p);
 }
 
 void SuspMod_DeclQuants(tSuspMod *mod, const char *vhclPrefix, const char *wheelId)
 {
     tDDefPrefix *p = DDefaultCreate("%sC%s.", vhclPrefix, wheelId);
+    DDefMeaning("position of the wheel carrier in Fr0");
     DDefDouble4_3x1(p, "C.t_0", "m", mod->t_0, DVA_None);
+    DDefMeaning("velocity of the wheel carrier in Fr0");
     DDefDouble4_3x1(p, "C.v_0", "m/s", mod->v_0, DVA_None);
     if (mod->Flags & SuspFlag_q0) {
         SuspMod_DeclQuants_qi(mod, vhclPrefix, wheelId, 0);
+        DDefMeaning("compression of the wheel's suspension (generalised coordinate q0)");
         DDefDouble4(p, "q0", "m", &mod->q0, DVA_None);
+        DDefMeaning("compression speed of the wheel's suspension");
         DDefDouble4(p, "q0p", "m/s", &mod->q0p, DVA_None);
+        DDefMeaning("compression acceleration of the wheel's suspension");
         DDefDouble4(p, "q0pp", "m/s^2", &mod->q0pp, DVA_None);
     }
     if (mod->Flags & SuspFlag_q1) {
         SuspMod_DeclQuants_qi(mod, vhclPrefix, wheelId, 1);
+        DDefMeaning("compression of the opposite wheel's suspension as this wheel sees it (q1)");
         DDefDouble4(p, "q1", "m", &mod->q1, DVA_None);
+        DDefMeaning("rate of q1");
         DDefDouble4(p, "q1p", "m/s", &mod->q1p, DVA_None);
+        DDefMeaning("second derivative of q1");
         DDefDouble4(p, "q1pp", "m/s^2", &mod->q1pp, DVA_None);
     }
     if (mod->Flags & SuspFlag_q2) {
         SuspMod_DeclQuants_qi(mod, vhclPrefix, wheelId, 2);
+        DDefMeaning("steering rack travel as the wheel sees it (q2)");
         DDefDouble4(p, "q2", "m", &mod->q2, DVA_None);
+        DDefMeaning("rate of q2");
         DDefDouble4(p, "q2p", "m/s", &mod->q2p, DVA_None);
+        DDefMeaning("second derivative of q2");
         DDefDouble4(p, "q2pp", "m/s^2", &mod->q2pp, DVA_None);
+        DDefMeaning("castor angle of the steering axis");
         DDefDouble4(p, "CastorAng", "rad", &mod->CastorAng, DVA_None);
+        DDefMeaning("kingpin inclination of the steering axis");
         DDefDouble4(p, "KingpinAng", "rad", &mod->KingpinAng, DVA_None);
+        DDefMeaning("castor trail on the ground");
         DDefDouble4(p, "CastorOffset", "m", &mod->CastorOffset, DVA_None);
+        DDefMeaning("kingpin offset (scrub radius) on the ground");
         DDefDouble4(p, "KingpinOffset", "m", &mod->KingpinOffset, DVA_None);
     }
+    DDefMeaning("outside force on the wheel carrier, in Fr0 (user code, direct access)");
     DDefDouble4_3x1(p, "Frc2CExt_0", "N", mod->Frc2CExt_0, DVA_VC);
+    DDefMeaning("outside force on the wheel carrier, in Fr1");
     DDefDouble4_3x1(p, "Frc2CExt_1", "N", mod->Frc2CExt_1, DVA_VC);
+    DDefMeaning("outside moment on the wheel carrier, in Fr1");
     DDefDouble4_3x1(p, "Trq2CExt_1", "Nm", mod->Trq2CExt_1, DVA_VC);
+    DDefMeaning("outside force on the wheel carrier, in the carrier's frame");
     DDefDouble4_3x1(p, "Frc2CExt_2", "N", mod->Frc2CExt_2, DVA_VC);
+    DDefMeaning("outside moment on the wheel carrier, in the carrier's frame");
     DDefDouble4_3x1(p, "Trq2CExt_2", "Nm", mod->Trq2CExt_2, DVA_VC);
+    DDefMeaning("gyroscopic moment of the spinning wheel about the carrier's x axis");
     DDefDouble4(p, "TrqGyro_2.x", "Nm", &mod->TrqGyro_2[0], DVA_None);
+    DDefMeaning("gyroscopic moment of the spinning wheel about the carrier's z axis");
     DDefDouble4(p, "TrqGyro_2.z", "Nm", &mod->TrqGyro_2[2], DVA_None);
+    DDefMeaning("force of the tire on the wheel carrier, in Fr1");
     DDefDouble4_3x1(p, "Frc2C_1", "N", mod->Frc2C_1, DVA_None);
+    DDefMeaning("force of the tire on the wheel carrier, in the carrier's frame");
     DDefDouble4_3x1(p, "Frc2C_2", "N", mod->Frc2C_2, DVA_None);
+    DDefMeaning("moment of the tire on the wheel carrier, in Fr1");
     DDefDouble4_3x1(p, "Trq2C_1", "Nm", mod->Trq2C_1, DVA_None);
+    DDefMeaning("moment of the tire on the wheel carrier, in the carrier's frame");
     DDefDouble4_3x1(p, "Trq2C_2", "Nm", mod->Trq2C_2, DVA_None);
     static const char *const motion[6] = {"tx", "ty", "tz", "rx", "ry", "rz"};
-    const struct { const char *suffix; double *group; int wp; bool rate; } groups[5] = {
-        {"_kin", mod->Kin, DVA_None, false}, {"_com", mod->Com, DVA_None, false},
-        {"_ext", mod->Ext, DVA_VC, false},   {"v_ext", mod->ExtV, DVA_VC, true},
-        {"v", mod->KinV, DVA_None, true}};
+    static const char *const motionMeaning[6] = {"x travel", "y travel", "z travel", "rotation about x",
+                                                 "rotation about y", "rotation about z"};
+    const struct { const char *suffix; double *group; int wp; bool rate; const char *what; } groups[5] = {
+        {"_kin", mod->Kin, DVA_None, false, "wheel carrier's %s from the suspension kinematics"},
+        {"_com", mod->Com, DVA_None, false, "wheel carrier's %s from the suspension compliance"},
+        {"_ext", mod->Ext, DVA_VC, false, "wheel carrier's %s added from outside (user code, direct access)"},
+        {"v_ext", mod->ExtV, DVA_VC, true, "rate of the wheel carrier's %s added from outside"},
+        {"v", mod->KinV, DVA_None, true, "rate of the wheel carrier's %s from the kinematics"}};
     for (const auto &g : groups)
         for (int k = 0; k < 6; k++) {
             const char *unit = g.rate ? (k < 3 ? "m/s" : "rad/s") : (k < 3 ? "m" : "rad");
+            char meaning[128];
+            std::snprintf(meaning, sizeof meaning, g.what, motionMeaning[k]);
+            DDefMeaning(meaning);
             DDefDouble4(p, (std::string(motion[k]) + g.suffix).c_str(), unit, &g.group[k], g.wp);
         }
     const struct { const char *fmt; int slot; tSuspFrcEl *e; } els[4] = {
@@ -365,21 +413,32 @@ void SuspMod_DeclQuants(tSuspMod *mod, const char *vhclPrefix, const char *wheel
         {"%sStabi%s.", SuspKin_lStabi, &mod->Stabi}};
     for (const auto &e : els) {
         DDefPrefix(p, e.fmt, vhclPrefix, wheelId);
+        DDefMeaning("deflection of the force element, compression positive (kinematics + compliance + outside)");
         DDefDouble4(p, "l", "m", &mod->Tot[e.slot], DVA_None);
+        DDefMeaning("deflection of the force element from the suspension kinematics");
         DDefDouble4(p, "l_kin", "m", &mod->Kin[e.slot], DVA_None);
+        DDefMeaning("deflection of the force element from the suspension compliance");
         DDefDouble4(p, "l_com", "m", &mod->Com[e.slot], DVA_None);
+        DDefMeaning("deflection of the force element added from outside");
         DDefDouble4(p, "l_ext", "m", &mod->Ext[e.slot], DVA_VC);
+        DDefMeaning("deflection speed of the force element");
         DDefDouble4(p, "v", "m/s", &mod->TotV[e.slot], DVA_None);
+        DDefMeaning("force of the element in all (its own and the outside force)");
         DDefDouble4(p, "Frc_tot", "N", &e.e->Frc_tot, DVA_None);
+        DDefMeaning("force of the element from its characteristic");
         DDefDouble4(p, "Frc", "N", &e.e->Frc, DVA_None);
+        DDefMeaning("force added to the element from outside (user code, direct access)");
         DDefDouble4(p, "Frc_ext", "N", &e.e->Frc_ext, DVA_VC);
         if (e.e == &mod->Spring) {   // the secondary spring follows the spring
             DDefPrefix(p, "%sSecSpring%s.", vhclPrefix, wheelId);
+            DDefMeaning("force of the secondary spring");
             DDefDouble4(p, "Frc_tot", "N", &mod->SecSpring.Frc_tot, DVA_None);
+            DDefMeaning("share of the secondary spring's force on the wheel's compression (q0)");
             DDefDouble4(p, "Frc_tot.q0", "N", &mod->SecSpring.Frc_tot_q[0], DVA_None);
         }
     }
     DDefPrefix(p, "%sC%s.", vhclPrefix, wheelId);
+    DDefMeaning("force of the rigid axle's beam on the wheel carrier");
     DDefDouble4(p, "AxleFrc", "N", &mod->AxleFrc, DVA_None);
     DDefaultDelete(p);
 }

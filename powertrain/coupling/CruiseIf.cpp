@@ -345,10 +345,15 @@ void car_Delete(void *) {}
 void car_DeclQuants(void *, const char *, int)
 {
     ptControl_DeclQuants();
+    DDefMeaning("engine torque");
     DDefDouble4(nullptr, "PT.Engine.Trq", "Nm", &PowerTrain.Engine_IF.Trq, DVA_None);
+    DDefMeaning("operating strategy of a hybrid powertrain's control, -1 none");
     DDefInt(nullptr, "PT.Control.StrategyMode", "", &PowerTrain.PTControl_IF.StrategyMode, DVA_None);
+    DDefMeaning("fuel left in the tank");
     DDefDouble4(nullptr, "PT.Engine.FuelLevel", "%", &PowerTrain.FuelLevel, DVA_None);
+    DDefMeaning("state of charge of the low-voltage battery");
     DDefDouble4(nullptr, "PT.BCU.SOC_LV", "%", &PowerTrain.BatteryCU_IF.SOC_LV, DVA_None);
+    DDefMeaning("state of charge of the high-voltage battery");
     DDefDouble4(nullptr, "PT.BCU.SOC_HV", "%", &PowerTrain.BatteryCU_IF.SOC_HV, DVA_None);
 }
 

@@ -225,17 +225,28 @@ int iGetHangOn(tInfos *inf, tDLHangOn *hangOn, int pos, const char *prefix)
 void Diff_DeclQuants(const char *prefix, tDLDiff *d)
 {
     tDDefPrefix *p = DDefaultCreate("%s", prefix);
+    DDefMeaning("input speed of the differential");
     DDefDouble4(p, "rotv_in", "rad/s", &d->rotv_in, DVA_None);
+    DDefMeaning("torque of the differential's lock or coupling on its output B");
     DDefDouble4(p, "Trq_Cpl2B", "Nm", &d->Trq_Cpl2B, DVA_None);
+    DDefMeaning("input torque of the differential");
     DDefDouble4(p, "Trq_Input", "Nm", &d->Trq_Input, DVA_None);
+    DDefMeaning("power into the differential");
     DDefDouble4(p, "PwrI", "W", &d->PwrI, DVA_None);
+    DDefMeaning("power out of the differential");
     DDefDouble4(p, "PwrO", "W", &d->PwrO, DVA_None);
-    if (d->Cpl.CfgIF.CplPos == CplPos_CDiff && d->nGears > 1)
+    if (d->Cpl.CfgIF.CplPos == CplPos_CDiff && d->nGears > 1) {
+        DDefMeaning("gear of the differential's transfer box");
         DDefInt(p, "GearNo", "", &d->GearNo, DVA_VC);
+    }
     if (SimCore_AddQuantsSelected("DriveLine-Gen")) {
+        DDefMeaning("rotation angle of the differential's input");
         DDefDouble(p, "rot_in", "rad", &d->rot_in, DVA_None);
+        DDefMeaning("speed difference of the differential's outputs A and B");
         DDefDouble(p, "drotvAB", "rad/s", &d->drotvAB, DVA_None);
+        DDefMeaning("speed difference of the outputs in the previous step");
         DDefDouble(p, "drotvAB_last", "rad/s", &d->drotvAB_last, DVA_None);
+        DDefMeaning("1 while the differential's lock sticks");
         DDefStates(DDefChar(p, "Stick", "", reinterpret_cast<signed char *>(&d->Stick), DVA_None), 2, 0);
     }
     DDefaultDelete(p);
@@ -244,13 +255,20 @@ void Diff_DeclQuants(const char *prefix, tDLDiff *d)
 void HangOn_DeclQuants(const char *prefix, tDLHangOn *h)
 {
     tDDefPrefix *p = DDefaultCreate("%s", prefix);
+    DDefMeaning("torque of the hang-on coupling on its output");
     DDefDouble4(p, "Trq_Cpl2B", "Nm", &h->Trq_Cpl2B, DVA_None);
+    DDefMeaning("speed difference across the hang-on coupling");
     DDefDouble4(p, "drotv_Diff2o", "rad/s", &h->drotv, DVA_None);
+    DDefMeaning("power into the hang-on coupling");
     DDefDouble4(p, "PwrI", "W", &h->PwrI, DVA_None);
+    DDefMeaning("power out of the hang-on coupling");
     DDefDouble4(p, "PwrO", "W", &h->PwrO, DVA_None);
     if (SimCore_AddQuantsSelected("DriveLine-Gen")) {
+        DDefMeaning("speed of the hang-on coupling's input");
         DDefDouble(p, "rotv", "rad/s", &h->rotv, DVA_None);
+        DDefMeaning("1 while the hang-on coupling sticks");
         DDefStates(DDefChar(p, "Stick", "", reinterpret_cast<signed char *>(&h->Stick), DVA_None), 2, 0);
+        DDefMeaning("1 while the hang-on coupling is open");
         DDefStates(DDefChar(p, "open", "", reinterpret_cast<signed char *>(&h->open), DVA_None), 2, 0);
     }
     DDefaultDelete(p);

@@ -89,14 +89,23 @@ void Clutch_DeclQuants(void)
 {
     tPTClutch_IF &IF = PowerTrain.Clutch_IF;
     tDDefPrefix *p = DDefaultCreate("PT.Clutch.");
+    DDefMeaning("input (engine side) torque of the clutch");
     DDefDouble4(p, "Trq_in", "Nm", &IF.Trq_in, DVA_None);
+    DDefMeaning("output (gearbox side) torque of the clutch");
     DDefDouble4(p, "Trq_out", "Nm", &IF.Trq_out, DVA_None);
+    DDefMeaning("rotation angle of the clutch's input side");
     DDefDouble4(p, "rot_in", "rad", &IF.rot_in, DVA_None);
+    DDefMeaning("speed of the clutch's input side");
     DDefDouble4(p, "rotv_in", "rad/s", &IF.rotv_in, DVA_None);
+    DDefMeaning("rotation angle of the clutch's output side");
     DDefDouble4(p, "rot_out", "rad", &IF.rot_out, DVA_None);
+    DDefMeaning("speed of the clutch's output side");
     DDefDouble4(p, "rotv_out", "rad/s", &IF.rotv_out, DVA_None);
+    DDefMeaning("torque ratio output to input of the clutch");
     DDefDouble4(p, "i_TrqIn2Out", "", &IF.i_TrqIn2Out, DVA_None);
+    DDefMeaning("power into the clutch");
     DDefDouble4(p, "PwrI", "W", &powerTrain.PTClutch.PwrI, DVA_None);
+    DDefMeaning("power out of the clutch");
     DDefDouble4(p, "PwrO", "W", &powerTrain.PTClutch.PwrO, DVA_None);
     DDefaultDelete(p);
 }

@@ -154,11 +154,17 @@ void declare(ConverterClutch *k)
     if (!SimCore_AddQuantsSelected("Clutch-Converter"))
         return;
     tDDefPrefix *p = DDefaultCreate("PT.C.Conv.");
+    DDefMeaning("capacity factor of the torque converter");
     DDefDouble4(p, "k_E", "Nms^2", &k->cv.k_E, DVA_None);
+    DDefMeaning("torque ratio of the torque converter (output per input)");
     DDefDouble4(p, "mue", "", &k->cv.mue, DVA_None);
+    DDefMeaning("speed ratio of the torque converter (output per input)");
     DDefDouble4(p, "w_ratio", "", &k->cv.w_ratio, DVA_None);
+    DDefMeaning("input torque of the torque converter");
     DDefDouble4(p, "Trq_in", "Nm", &k->cv.Trq_in, DVA_None);
+    DDefMeaning("output torque of the torque converter");
     DDefDouble4(p, "Trq_out", "Nm", &k->cv.Trq_out, DVA_None);
+    DDefMeaning("torque of the torque converter's lock-up damper spring");
     DDefDouble4(p, "Trq_Spring", "Nm", &k->cv.Trq_Spring, DVA_None);
     DDefaultDelete(p);
 }

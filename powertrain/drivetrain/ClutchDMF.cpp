@@ -41,27 +41,40 @@ void declare(DMF *d)
     if (!SimCore_AddQuantsSelected("Clutch-DMF"))
         return;
     tDDefPrefix *p = DDefaultCreate("PT.C.DMF.");
+    DDefMeaning("speed of the dual-mass flywheel's primary side");
     DDefDouble4(p, "rotv_A1", "rad/s", &d->rotv_A1, DVA_None);
+    DDefMeaning("speed of the dual-mass flywheel's secondary side");
     DDefDouble4(p, "rotv_A2", "rad/s", &d->rotv_A2, DVA_None);
     char name[32];
     for (int i = 0; i <= d->n; i++) {
+        DDefMeaning("torque of spring stage i of the dual-mass flywheel");
         snprintf(name, sizeof name, "Trq_Spring_%d", i);
         DDefDouble4(p, name, "Nm", &d->Trq_Spring[i], DVA_None);
     }
     for (int j = 0; j < d->n; j++) {
+        DDefMeaning("speed of mass j of the dual-mass flywheel");
         snprintf(name, sizeof name, "m%d.rotv", j);
         DDefDouble4(p, name, "rad/s", &d->rotv[j], DVA_None);
+        DDefMeaning("speed difference across mass j of the dual-mass flywheel");
         snprintf(name, sizeof name, "m%d.drotv", j);
         DDefDouble4(p, name, "rad/s", &d->drotv[j], DVA_None);
+        DDefMeaning("friction torque at mass j of the dual-mass flywheel");
         snprintf(name, sizeof name, "m%d.Trq_Fric", j);
         DDefDouble4(p, name, "Nm", &d->Trq_Fric[j], DVA_None);
     }
+    DDefMeaning("torque the clutch passes from input to output");
     DDefDouble4(p, "Trq_In2Out", "Nm", &d->fr.Trq_In2Out, DVA_None);
+    DDefMeaning("clutch pedal position, 0 released .. 1 pressed");
     DDefDouble4(p, "Pedal.Pos", "", &d->fr.PedalPos, DVA_None);
+    DDefMeaning("friction torque of the clutch");
     DDefDouble4(p, "Trq_fric", "Nm", &d->fr.fric.Out, DVA_None);
+    DDefMeaning("largest friction torque the clutch can pass now");
     DDefDouble4(p, "Trq_max_fric", "Nm", &d->fr.fric.Limit, DVA_None);
+    DDefMeaning("slip speed of the clutch");
     DDefDouble4(p, "drotv_In2Out", "rad/s", &d->fr.drotv_In2Out, DVA_None);
+    DDefMeaning("engagement of the clutch, 0 open .. 1 closed");
     DDefDouble4(p, "lambda", "", &d->fr.lambda, DVA_None);
+    DDefMeaning("twist of the clutch while it sticks");
     DDefDouble4(p, "drot_Stick", "rad", &d->fr.drot_Stick, DVA_None);
     DDefaultDelete(p);
 }

@@ -26,12 +26,19 @@ void declare(Manual *m)
     if (!SimCore_AddQuantsSelected("Clutch-Manual"))
         return;
     tDDefPrefix *p = DDefaultCreate("PT.C.Man.");
+    DDefMeaning("torque the clutch passes from input to output");
     DDefDouble4(p, "Trq_In2Out", "Nm", &m->Trq_In2Out, DVA_None);
+    DDefMeaning("clutch pedal position, 0 released .. 1 pressed");
     DDefDouble4(p, "Pedal.Pos", "", &m->PedalPos, DVA_None);
+    DDefMeaning("friction torque of the clutch");
     DDefDouble4(p, "Trq_fric", "Nm", &m->fric.Out, DVA_None);
+    DDefMeaning("largest friction torque the clutch can pass now");
     DDefDouble4(p, "Trq_max_fric", "Nm", &m->fric.Limit, DVA_None);
+    DDefMeaning("slip speed of the clutch");
     DDefDouble4(p, "drotv_In2Out", "rad/s", &m->drotv_In2Out, DVA_None);
+    DDefMeaning("engagement of the clutch, 0 open .. 1 closed");
     DDefDouble4(p, "lambda", "", &m->lambda, DVA_None);
+    DDefMeaning("twist of the clutch while it sticks");
     DDefDouble4(p, "drot_Stick", "rad", &m->drot_Stick, DVA_None);
     DDefaultDelete(p);
 }

@@ -130,12 +130,18 @@ void DriveLine_DeclQuants(void)
         char sub[32];
         snprintf(sub, sizeof sub, "DriveSrc.%d.", d);
         std::string pre = sub;
+        DDefMeaning("torque the drive source gives the driveline");
         DDefDouble4(p, (pre + "Trq_in").c_str(), "Nm", &IF.DriveIn[d].Trq_in, DVA_None);
+        DDefMeaning("rotation angle of the driveline's input from the drive source");
         DDefDouble4(p, (pre + "rot_in").c_str(), "rad", &IF.DriveOut[d].rot_in, DVA_None);
+        DDefMeaning("speed of the driveline's input from the drive source");
         DDefDouble4(p, (pre + "rotv_in").c_str(), "rad/s", &IF.DriveOut[d].rotv_in, DVA_None);
+        DDefMeaning("torque added at the driveline's input from outside");
         DDefDouble4(p, (pre + "Trq_ext").c_str(), "Nm", &PowerTrain.Trq_ext[d], DVA_VC);
-        for (int w = 0; w < wheelCount(); w++)
+        for (int w = 0; w < wheelCount(); w++) {
+            DDefMeaning("ratio from the drive source's input to the wheel");
             DDefDouble4(p, (pre + "i_D2W" + Vehicle_TireNo_Str(w)).c_str(), "", &IF.DriveOut[d].i_D2W[w], DVA_None);
+        }
     }
     DDefaultDelete(p);
 }

@@ -169,12 +169,19 @@ void Engine_DeclQuants(void)
 {
     tPTEngine_IF &IF = PowerTrain.Engine_IF;
     tDDefPrefix *p = DDefaultCreate("PT.Engine.");
+    DDefMeaning("engine torque");
     DDefDouble4(p, "Trq", "Nm", &IF.Trq, DVA_None);
+    DDefMeaning("rotation angle of the engine's crankshaft");
     DDefDouble4(p, "rot", "rad", &IF.rot, DVA_None);
+    DDefMeaning("fuel flow of the engine");
     DDefDouble4(p, "FuelFlow", "l/s", &IF.FuelFlow, DVA_None);
+    DDefMeaning("fuel left in the tank");
     DDefDouble4(p, "FuelLevel", "%", &PowerTrain.FuelLevel, DVA_None);
+    DDefMeaning("fuel flow added from outside (other consumers)");
     DDefDouble4(p, "FuelFlow_ext", "l/s", &PowerTrain.FuelFlow_ext, DVA_VC);
+    DDefMeaning("torque added at the engine's crankshaft from outside");
     DDefDouble4(p, "Trq_Ext2E", "Nm", &PowerTrain.Trq_Ext2E, DVA_VC);
+    DDefMeaning("power out of the engine");
     DDefDouble4(p, "PwrO", "W", &powerTrain.PTEngine.PwrO, DVA_None);
     DDefaultDelete(p);
 }

@@ -625,30 +625,45 @@ void readPwrCorr(pt::KindParams &p, PwrCorr &c)
 void declare(Mapping &m, const Mapping &shape)
 {
     tDDefPrefix *p = DDefaultCreate("PT.Engine.");
+    DDefMeaning("specific fuel consumption of the engine");
     DDefDouble4(p, "be", "g/kWh", &m.be, DVA_None);
-    if (shape.pwrCorr.Active)
+    if (shape.pwrCorr.Active) {
+        DDefMeaning("correction factor of the engine's power for the air's state");
         DDefDouble4(p, "Mapping.PwrCorr.Fac", "", &m.pwrCorr.Fac, DVA_None);
+    }
     if (shape.imp.Active) {
         DDefPrefix(p, "PT.Engine.Mapping.IMP.");
         IMP &i = m.imp;
+        DDefMeaning("intake manifold pressure");
         DDefDouble4(p, "pres_im", "Pa", &i.pres_im, DVA_None);
         if (shape.imp.Dynamic) {
+            DDefMeaning("rate of the intake manifold pressure");
             DDefDouble4(p, "dpres_im", "Pa/s", &i.dpres_im, DVA_None);
+            DDefMeaning("throttle opening");
             DDefDouble4(p, "alpha", "", &i.alpha, DVA_None);
+            DDefMeaning("volumetric efficiency of the cylinders");
             DDefDouble4(p, "lambda", "", &i.lambda, DVA_None);
+            DDefMeaning("flow function of the throttle");
             DDefDouble4(p, "psi", "", &i.psi, DVA_None);
+            DDefMeaning("air mass flow through the throttle");
             DDefDouble4(p, "dm_thr", "kg/s", &i.dm_thr, DVA_None);
+            DDefMeaning("air mass flow into the cylinders");
             DDefDouble4(p, "dm_cyl", "kg/s", &i.dm_cyl, DVA_None);
         } else {
+            DDefMeaning("air density in the intake manifold relative to the surroundings");
             DDefDouble4(p, "relrho_im", "", &i.relrho_im, DVA_None);
         }
     }
     if (SimCore_AddQuantsSelected("Engine-Mapping")) {
         DDefPrefix(p, "PT.Engine.Mapping.");
+        DDefMeaning("time constant of the engine's torque build-up");
         DDefDouble4(p, "tBuildUp", "s", &m.tBuildUp, DVA_VC);
         if (shape.turbo.Active) {
+            DDefMeaning("phase of the turbocharger's boost build-up");
             DDefStates(DDefInt(p, "Turbo.Phase", "", &m.turbo.Phase, DVA_None), 4, 0);
+            DDefMeaning("rate at which the turbocharger lets the load rise");
             DDefDouble4(p, "Turbo.Load_slope", "1/s", &m.turbo.Load_slope, DVA_None);
+            DDefMeaning("time the turbocharger's torque cut has been active");
             DDefDouble4(p, "Turbo.Trq_in_off.Time_active", "s", &m.turbo.Time_active, DVA_None);
         }
     }

@@ -18,10 +18,15 @@ const pt::SlotSpec kSpec = {"PowerTrain.GearBox", nullptr, ModelClass_PTGearBox,
 void declClutchOut(tDDefPrefix *p, const char *prefix, tPTGearBox_ClutchOut &c)
 {
     std::string pre = prefix;
+    DDefMeaning("input torque of the gearbox's clutch (Clutch_dis: a dual-clutch gearbox's other clutch)");
     DDefDouble4(p, (pre + "Trq_in").c_str(), "Nm", &c.Trq_in, DVA_None);
+    DDefMeaning("output torque of the gearbox's clutch");
     DDefDouble4(p, (pre + "Trq_out").c_str(), "Nm", &c.Trq_out, DVA_None);
+    DDefMeaning("input speed of the gearbox's clutch");
     DDefDouble4(p, (pre + "rotv_in").c_str(), "rad/s", &c.rotv_in, DVA_None);
+    DDefMeaning("output speed of the gearbox's clutch");
     DDefDouble4(p, (pre + "rotv_out").c_str(), "rad/s", &c.rotv_out, DVA_None);
+    DDefMeaning("torque ratio output to input of the gearbox's clutch");
     DDefDouble4(p, (pre + "i_TrqIn2Out").c_str(), "", &c.i_TrqIn2Out, DVA_None);
 }
 
@@ -100,24 +105,41 @@ void GearBox_DeclQuants(void)
 {
     tPTGearBox_IF &IF = PowerTrain.GearBox_IF;
     tDDefPrefix *p = DDefaultCreate("PT.GearBox.");
+    DDefMeaning("gear engaged on a dual-clutch gearbox's other shaft");
     DDefInt(p, "GearNo_dis", "", &IF.GearNo_dis, DVA_None);
+    DDefMeaning("ratio of the gear engaged (input speed per output speed)");
     DDefDouble4(p, "i", "", &IF.i, DVA_None);
+    DDefMeaning("input torque of the gearbox");
     DDefDouble4(p, "Trq_in", "Nm", &IF.Trq_in, DVA_None);
+    DDefMeaning("output torque of the gearbox");
     DDefDouble4(p, "Trq_out", "Nm", &IF.Trq_out, DVA_None);
+    DDefMeaning("rotation angle of the gearbox's input shaft");
     DDefDouble4(p, "rot_in", "rad", &IF.rot_in, DVA_None);
+    DDefMeaning("rotation angle of the gearbox's output shaft");
     DDefDouble4(p, "rot_out", "rad", &IF.rot_out, DVA_VC);
+    DDefMeaning("speed of the gearbox's input shaft");
     DDefDouble4(p, "rotv_in", "rad/s", &IF.rotv_in, DVA_None);
+    DDefMeaning("speed of the gearbox's output shaft");
     DDefDouble4(p, "rotv_out", "rad/s", &IF.rotv_out, DVA_VC);
+    DDefMeaning("inertia of the gearbox at its output");
     DDefDouble4(p, "Inert_out", "kgm^2", &IF.Inert_out, DVA_None);
+    DDefMeaning("torque ratio output to input of the gearbox");
     DDefDouble4(p, "i_TrqIn2Out", "", &IF.i_TrqIn2Out, DVA_None);
     declClutchOut(p, "Clutch.", IF.ClutchOut);
     declClutchOut(p, "Clutch_dis.", IF.Clutch_dis_Out);
+    DDefMeaning("gearbox ratio given from outside (0: the gearbox's own)");
     DDefDouble4(p, "i_Ext", "", &PowerTrain.i_Ext, DVA_VC);
+    DDefMeaning("inertia added at the gearbox's input from outside");
     DDefDouble4(p, "Inert_ExtIn", "kgm^2", &PowerTrain.Inert_ExtIn, DVA_VC);
+    DDefMeaning("inertia added at the gearbox's output from outside");
     DDefDouble4(p, "Inert_ExtOut", "kgm^2", &PowerTrain.Inert_ExtOut, DVA_VC);
+    DDefMeaning("torque added at the gearbox's input from outside");
     DDefDouble4(p, "Trq_Ext2GB_In", "Nm", &PowerTrain.Trq_Ext2GB_In, DVA_VC);
+    DDefMeaning("torque added at the gearbox's output from outside");
     DDefDouble4(p, "Trq_Ext2GB_Out", "Nm", &PowerTrain.Trq_Ext2GB_Out, DVA_VC);
+    DDefMeaning("power into the gearbox");
     DDefDouble4(p, "PwrI", "W", &powerTrain.PTGearBox.PwrI, DVA_None);
+    DDefMeaning("power out of the gearbox");
     DDefDouble4(p, "PwrO", "W", &powerTrain.PTGearBox.PwrO, DVA_None);
     DDefaultDelete(p);
 }

@@ -43,11 +43,17 @@ void declClutch(AMT *a)
     if (!SimCore_AddQuantsSelected(kGroup))
         return;
     tDDefPrefix *p = DDefaultCreate("PT.C.Man.");
+    DDefMeaning("torque the automated clutch passes from input to output");
     DDefDouble(p, "Trq_In2Out", "Nm", &a->Trq_In2Out, DVA_None);
+    DDefMeaning("position of the automated clutch, 0..1");
     DDefDouble(p, "Pos", "", &a->Pos, DVA_None);
+    DDefMeaning("friction torque of the automated clutch");
     DDefDouble(p, "Trq_fric", "Nm", &a->fric.Out, DVA_None);
+    DDefMeaning("largest friction torque the automated clutch can pass now");
     DDefDouble(p, "Trq_max_fric", "Nm", &a->fric.Limit, DVA_None);
+    DDefMeaning("slip speed of the automated clutch");
     DDefDouble(p, "drotv_In2Out", "rad/s", &a->drotv_In2Out, DVA_None);
+    DDefMeaning("twist of the automated clutch while it sticks");
     DDefDouble(p, "drot_Stick", "rad", &a->drot_Stick, DVA_None);
     DDefaultDelete(p);
 }

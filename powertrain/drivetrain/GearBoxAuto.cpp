@@ -135,11 +135,17 @@ void declConv(pt::Converter &cv)
     if (!SimCore_AddQuantsSelected(kConvGroup))
         return;
     tDDefPrefix *p = DDefaultCreate("%sConv.", kConvPrefix);
+    DDefMeaning("capacity factor of the torque converter");
     DDefDouble4(p, "k_E", "Nms^2", &cv.k_E, DVA_None);
+    DDefMeaning("torque ratio of the torque converter (output per input)");
     DDefDouble4(p, "mue", "", &cv.mue, DVA_None);
+    DDefMeaning("speed ratio of the torque converter (output per input)");
     DDefDouble4(p, "w_ratio", "", &cv.w_ratio, DVA_None);
+    DDefMeaning("input torque of the torque converter");
     DDefDouble4(p, "Trq_in", "Nm", &cv.Trq_in, DVA_None);
+    DDefMeaning("output torque of the torque converter");
     DDefDouble4(p, "Trq_out", "Nm", &cv.Trq_out, DVA_None);
+    DDefMeaning("torque of the torque converter's lock-up damper spring");
     DDefDouble4(p, "Trq_Spring", "Nm", &cv.Trq_Spring, DVA_None);
     DDefaultDelete(p);
 }

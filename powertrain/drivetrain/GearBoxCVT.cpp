@@ -47,7 +47,9 @@ CVT placeholder;   // the quantities' home while no instance exists
 void declare(CVT *c)
 {
     tDDefPrefix *p = DDefaultCreate("PT.GearBox.CVT.");
+    DDefMeaning("rate of change of the continuously variable gearbox's ratio");
     DDefDouble(p, "didt", "1/s", &c->didt, DVA_None);
+    DDefMeaning("efficiency of the continuously variable gearbox");
     DDefDouble(p, "efficiency", "", &c->efficiency, DVA_None);
     DDefaultDelete(p);
 }

@@ -82,21 +82,29 @@ void declare(DCT *d, bool withDrag)
     char name[40];
     for (int k = 0; k < 2; k++) {
         DClutch &c = d->cl[k];
+        DDefMeaning("input speed of the dual-clutch gearbox's clutch");
         snprintf(name, sizeof name, "Clutch.%d.rotv_in", k + 1);
         DDefDouble(p, name, "rad/s", &c.rotv_in, DVA_None);
+        DDefMeaning("output speed of the dual-clutch gearbox's clutch");
         snprintf(name, sizeof name, "Clutch.%d.rotv_out", k + 1);
         DDefDouble(p, name, "rad/s", &c.rotv_out, DVA_None);
+        DDefMeaning("input torque of the dual-clutch gearbox's clutch");
         snprintf(name, sizeof name, "Clutch.%d.Trq_in", k + 1);
         DDefDouble(p, name, "Nm", &c.Trq_in, DVA_None);
+        DDefMeaning("output torque of the dual-clutch gearbox's clutch");
         snprintf(name, sizeof name, "Clutch.%d.Trq_out", k + 1);
         DDefDouble(p, name, "Nm", &c.Trq_out, DVA_None);
+        DDefMeaning("speed of the dual-clutch gearbox's input shaft");
         snprintf(name, sizeof name, "Shaft.%d.rotv_in", k + 1);
         DDefDouble(p, name, "rad/s", &d->Shaft_rotv[k], DVA_None);
+        DDefMeaning("torque on the dual-clutch gearbox's input shaft");
         snprintf(name, sizeof name, "Shaft.%d.Trq_in", k + 1);
         DDefDouble(p, name, "Nm", &d->Shaft_Trq[k], DVA_None);
+        DDefMeaning("ratio of the gear engaged on the shaft");
         snprintf(name, sizeof name, "Shaft.%d.i", k + 1);
         DDefDouble(p, name, "", &d->Shaft_i[k], DVA_None);
         if (withDrag) {
+            DDefMeaning("drag loss of the shaft's gear");
             snprintf(name, sizeof name, "Shaft.%d.Eta", k + 1);
             DDefDouble(p, name, "Nm", &d->Shaft_Eta[k], DVA_None);
         }

@@ -159,9 +159,13 @@ int GearShift_Calc(tGearShift *gs, tPTGearBox_IF *IF, double dt)
 void GearShift_DeclQuants(tGearShift *gs, const char *prefix)
 {
     tDDefPrefix *p = DDefaultCreate("%s", prefix != nullptr ? prefix : "");
+    DDefMeaning("ratio of the gearbox while it shifts");
     DDefDouble4(p, "i", "", &gs->i, DVA_None);
+    DDefMeaning("ratio of the gear being engaged");
     DDefDouble4(p, "iGear", "", &gs->iGear, DVA_None);
+    DDefMeaning("rate at which the ratio changes while shifting");
     DDefDouble4(p, "didt", "", &gs->didt, DVA_None);
+    DDefMeaning("number of gears the present shift passes");
     DDefInt(p, "SwitchNGears", "", &gs->SwitchNGears, DVA_None);
     DDefaultDelete(p);
 }

@@ -35,10 +35,15 @@ std::string battPrefix(const char *name)
 void declBatteryQuants(const char *name, tPTBattery_IF &IF)
 {
     tDDefPrefix *p = DDefaultCreate("PT.Batt%s.", name);
+    DDefMeaning("current of the battery, positive discharging");
     DDefDouble4(p, "Current", "A", &IF.Current, DVA_None);
+    DDefMeaning("charge left in the battery");
     DDefDouble4(p, "AOC", "Ah", &IF.AOC, DVA_IO_In);
+    DDefMeaning("energy left in the battery");
     DDefDouble4(p, "Energy", "kWh", &IF.Energy, DVA_None);
+    DDefMeaning("temperature of the battery");
     DDefDouble4(p, "Temp", "K", &IF.Temp, DVA_None);
+    DDefMeaning("largest power the battery gives now");
     DDefDouble4(p, "Pwr_max", "W", &IF.Pwr_max, DVA_IO_In);
     DDefaultDelete(p);
 }
@@ -65,6 +70,7 @@ void chen_DeclQuants(tBattery_Chen *c)
 {
     if (c == nullptr)
         return;
+    DDefMeaning("open-circuit voltage of the battery");
     DDefDouble4(nullptr, ("PT.Batt" + std::string(c->Name) + ".Volt_oc").c_str(), "V", &c->Volt_oc, DVA_None);
 }
 
@@ -72,6 +78,7 @@ void chen_Delete(tBattery_Chen *c)
 {
     if (c == nullptr)
         return;
+    DDefMeaning("open-circuit voltage of the battery");
     DDefDouble4(nullptr, ("PT.Batt" + std::string(c->Name) + ".Volt_oc").c_str(), "V", &placeholderVolt_oc,
                 DVA_None);
     LMDelete(c->VoltCorr);

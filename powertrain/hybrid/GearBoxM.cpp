@@ -30,21 +30,35 @@ void declQuants(int m)
 {
     tPTGearBox_IF &IF = PowerTrain.GearBoxM_IF[m];
     tDDefPrefix *p = DDefaultCreate("PT.GearBox%s.", suffix(m).c_str());
+    DDefMeaning("gear engaged in the motor's gearbox");
     DDefInt(p, "GearNo", "", &IF.GearNo, DVA_None);
+    DDefMeaning("ratio of the motor gearbox's gear");
     DDefDouble4(p, "i", "", &IF.i, DVA_None);
+    DDefMeaning("torque ratio output to input of the motor gearbox");
     DDefDouble4(p, "i_TrqIn2Out", "", &IF.i_TrqIn2Out, DVA_None);
+    DDefMeaning("input torque of the motor gearbox");
     DDefDouble4(p, "Trq_in", "Nm", &IF.Trq_in, DVA_None);
+    DDefMeaning("output torque of the motor gearbox");
     DDefDouble4(p, "Trq_out", "Nm", &IF.Trq_out, DVA_None);
+    DDefMeaning("rotation angle of the motor gearbox's input");
     DDefDouble4(p, "rot_in", "rad", &IF.rot_in, DVA_None);
+    DDefMeaning("speed of the motor gearbox's input");
     DDefDouble4(p, "rotv_in", "rad/s", &IF.rotv_in, DVA_None);
+    DDefMeaning("input torque of the motor gearbox's clutch");
     DDefDouble4(p, "Clutch.Trq_in", "Nm", &IF.ClutchOut.Trq_in, DVA_None);
+    DDefMeaning("output torque of the motor gearbox's clutch");
     DDefDouble4(p, "Clutch.Trq_out", "Nm", &IF.ClutchOut.Trq_out, DVA_None);
+    DDefMeaning("input speed of the motor gearbox's clutch");
     DDefDouble4(p, "Clutch.rotv_in", "rad/s", &IF.ClutchOut.rotv_in, DVA_None);
+    DDefMeaning("output speed of the motor gearbox's clutch");
     DDefDouble4(p, "Clutch.rotv_out", "rad/s", &IF.ClutchOut.rotv_out, DVA_None);
+    DDefMeaning("torque ratio of the motor gearbox's clutch");
     DDefDouble4(p, "Clutch.i_TrqIn2Out", "", &IF.ClutchOut.i_TrqIn2Out, DVA_None);
     // Only the first motor's gearbox output is offered to outside writers.
     const int point = m == 0 ? DVA_VC : DVA_None;
+    DDefMeaning("rotation angle of the motor gearbox's output");
     DDefDouble4(p, "rot_out", "rad", &IF.rot_out, point);
+    DDefMeaning("speed of the motor gearbox's output");
     DDefDouble4(p, "rotv_out", "rad/s", &IF.rotv_out, point);
     DDefaultDelete(p);
 }

@@ -224,6 +224,7 @@ void warnGeneratorSpeed(const char *who)
 
 void declOSRate(tPTGeneric &g)
 {
+    DDefMeaning("steps of the powertrain per simulation cycle (oversampling)");
     DDefInt(nullptr, "PT.OSRate", "", &g.OSR.OSRate, DVA_None);
 }
 

@@ -506,8 +506,10 @@ void PTControl_AxleSplit_Delete(tPTControl_AxleSplit *c)
 {
     if (c == nullptr)
         return;
-    if (DDictGetEntry("PT.Control.i_Eng2M_theo") != nullptr)
+    if (DDictGetEntry("PT.Control.i_Eng2M_theo") != nullptr) {
+        DDefMeaning("theoretical ratio from the engine to the electric machine");
         DDefDouble(nullptr, "PT.Control.i_Eng2M_theo", "", &ratioPlaceholder, DVA_None);
+    }
     SM_Boost_Delete(c->Boost);
     SM_Assist_Delete(c->Assist);
     SM_LoadShift_Delete(c->LoadShift);
@@ -528,8 +530,10 @@ void PTControl_AxleSplit_DeclQuants(tPTControl_AxleSplit *c)
     if (c == nullptr)
         return;
     ptControl_DeclQuants();
-    if (SimCore_AddQuantsSelected("PTControl-AxleSplit"))
+    if (SimCore_AddQuantsSelected("PTControl-AxleSplit")) {
+        DDefMeaning("theoretical ratio from the engine to the electric machine");
         DDefDouble(nullptr, "PT.Control.i_Eng2M_theo", "", &c->i_Eng2M_theo, DVA_None);
+    }
 }
 
 int PTControl_Register_AxleSplit(void)

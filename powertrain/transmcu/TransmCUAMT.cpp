@@ -33,7 +33,9 @@ void declare(tTransmCU_Automatic *t, const tTransmCU_Automatic *active)
     if (!groupSelected())
         return;
     if (active->GBActive) {
+        DDefMeaning("phase of the automated clutch's control");
         DDefStates(DDefInt(nullptr, "PT.TCU.ClCtrl.Phase", "", &t->ClCtrl.Phase, DVA_None), 4, 0);
+        DDefMeaning("time since the present shift began");
         DDefDouble4(nullptr, "PT.TCU.ShiftCtrl.PassedTime", "s", &t->ShiftCtrl.PassedTime, DVA_None);
     }
     char name[64];
@@ -41,8 +43,10 @@ void declare(tTransmCU_Automatic *t, const tTransmCU_Automatic *active)
         if (!active->GB_M[i].Active)
             continue;
         const std::string n = i == 0 ? "" : std::to_string(i);
+        DDefMeaning("phase of the motor gearbox clutch's control");
         snprintf(name, sizeof name, "PT.TCU.ClCtrlM%s.Phase", n.c_str());
         DDefStates(DDefInt(nullptr, name, "", &t->GB_M[i].ClCtrl.Phase, DVA_None), 4, 0);
+        DDefMeaning("time since the motor gearbox's present shift began");
         snprintf(name, sizeof name, "PT.TCU.ShiftCtrlM%s.PassedTime", n.c_str());
         DDefDouble4(nullptr, name, "s", &t->GB_M[i].ShiftCtrl.PassedTime, DVA_None);
     }

@@ -46,10 +46,13 @@ void freeUnit(tTransmCU_Automatic *t)
 
 void declare(tTransmCU_Automatic *t)
 {
+    DDefMeaning("lock-up clutch of the torque converter, 0 open .. 1 closed");
     DDefDouble4(nullptr, "PT.TCU.LockUp", "", &t->LockUp, DVA_VC);
     if (SimCore_AddQuantsSelected("TCU-Automatic") || SimCore_AddQuantsSelected("TCU-Auto_Conv") ||
         SimCore_AddQuantsSelected("TCU-Auto_Conv_AMT")) {
+        DDefMeaning("time since the lock-up clutch began to change");
         DDefDouble4(nullptr, "PT.TCU.LockUp.PassedTime", "s", &t->LockUpPassedTime, DVA_None);
+        DDefMeaning("time since the present shift began");
         DDefDouble4(nullptr, "PT.TCU.ShiftCtrl.PassedTime", "s", &t->ShiftCtrl.PassedTime, DVA_None);
     }
 }

@@ -60,10 +60,15 @@ void declare(TransmCU_CVT *t)
     if (!SimCore_AddQuantsSelected("TCU-CVT"))
         return;
     tDDefPrefix *p = DDefaultCreate("PT.TCU.CVT.");
+    DDefMeaning("engine speed the continuously variable transmission's control aims at");
     DDefDouble(p, "Eng_rotv_trg", "rpm", &t->Eng_rotv_trg, DVA_None);
+    DDefMeaning("engine torque the control aims at");
     DDefDouble(p, "Eng_Trq_trg", "Nm", &t->Eng_Trq_trg, DVA_None);
+    DDefMeaning("power the driver demands");
     DDefDouble(p, "PowerDemand", "W", &t->PowerDemand, DVA_None);
+    DDefMeaning("input speed the control asks of the gearbox");
     DDefDouble(p, "omega_trg", "rad/s", &t->omega_trg, DVA_None);
+    DDefMeaning("integral share of the control's clutch controller");
     DDefDouble(p, "Clutch_I", "", &t->Clutch_I, DVA_None);
     DDefaultDelete(p);
 }

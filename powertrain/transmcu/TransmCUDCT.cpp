@@ -32,18 +32,30 @@ struct Freed {
 void declare(tTransmCU_DCT *t)
 {
     tDDefPrefix *p = DDefaultCreate("PT.TCU.DCT.");
+    DDefMeaning("position of the dual-clutch gearbox's first clutch the control asks for");
     DDefDouble(p, "Clutch.1.Pos", "", &t->Clutch1.Pos, DVA_None);
+    DDefMeaning("position of the dual-clutch gearbox's second clutch the control asks for");
     DDefDouble(p, "Clutch.2.Pos", "", &t->Clutch2.Pos, DVA_None);
     if (SimCore_AddQuantsSelected("TCU-DCT")) {
+        DDefMeaning("time since the present shift began");
         DDefDouble(p, "PassedTime", "s", &t->PassedTime, DVA_None);
+        DDefMeaning("time since the other shaft's present shift began");
         DDefDouble(p, "PassedTime_dis", "s", &t->PassedTime_dis, DVA_None);
+        DDefMeaning("1 while a shift runs");
         DDefInt(p, "ShiftFlag", "", &t->ShiftFlag, DVA_None);
+        DDefMeaning("phase of the present shift");
         DDefInt(p, "ShiftingPhase", "", &t->ShiftingPhase, DVA_None);
+        DDefMeaning("phase of the clutch hand-over");
         DDefInt(p, "DClPhase", "", &t->DClPhase, DVA_None);
+        DDefMeaning("reference speed of the shift");
         DDefDouble(p, "RotvRef", "rad/s", &t->RotvRefSpeed, DVA_None);
+        DDefMeaning("kind of the present shift (up, down, with or without load)");
         DDefInt(p, "ShiftingType", "", &t->ShiftingType, DVA_None);
+        DDefMeaning("drive-source torque the control asks for during the shift");
         DDefDouble(p, "DrvSrc_Trq_trg", "Nm", &t->DrvSrc_Trq_trg, DVA_None);
+        DDefMeaning("gear the shift goes to");
         DDefInt(p, "GearNoTrg", "", &t->GearNoTrg, DVA_None);
+        DDefMeaning("gear preselected on the other shaft");
         DDefInt(p, "PredetGear", "", &t->PredetGear, DVA_None);
     }
     DDefaultDelete(p);

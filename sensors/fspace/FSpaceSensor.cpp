@@ -98,45 +98,71 @@ void declQuants(int i, bool dummy)
     tFSpaceSensorPriv &p = dummy ? fspaceSensorDummy : lp;
     const char *name = live.bs.Name;
     tDDefPrefix *d = DDefaultCreate("Sensor.FSpace.%s.", name);
+    DDefMeaning("simulation time of the sensor's last measurement");
     DDefDouble4(d, "TimeStamp", "s", &s.TimeStamp, DVA_None);
     if (live.PlusActive) {
         char q[64];
         snprintf(q, sizeof q, "TGPU.Sensor.%s.Calc", name);
+        DDefMeaning("time the outside sensor program took to compute the last result");
         DDefDouble4(nullptr, q, "s", &p.TGPU_Calc, DVA_None);
         snprintf(q, sizeof q, "TGPU.Sensor.%s.Total", name);
+        DDefMeaning("time from the job to the outside sensor program's last result");
         DDefDouble4(nullptr, q, "s", &p.TGPU_Total, DVA_None);
     }
     if (lp.ExtMotion) {
+        DDefMeaning("x of the sensor's position given from outside");
         DDefDouble4(d, "tx_ext", "m", &s.tx_ext, DVA_IO_Out);
+        DDefMeaning("y of the sensor's position given from outside");
         DDefDouble4(d, "ty_ext", "m", &s.ty_ext, DVA_IO_Out);
+        DDefMeaning("z of the sensor's position given from outside");
         DDefDouble4(d, "tz_ext", "m", &s.tz_ext, DVA_IO_Out);
+        DDefMeaning("roll of the sensor given from outside");
         DDefDouble4(d, "rx_ext", "rad", &s.rx_ext, DVA_IO_Out);
+        DDefMeaning("pitch of the sensor given from outside");
         DDefDouble4(d, "ry_ext", "rad", &s.ry_ext, DVA_IO_Out);
+        DDefMeaning("yaw of the sensor given from outside");
         DDefDouble4(d, "rz_ext", "rad", &s.rz_ext, DVA_IO_Out);
     }
-    if (nObsAreasDeclared)
+    if (nObsAreasDeclared) {
+        DDefMeaning("number of observation areas of the free-space sensor");
         DDefInt(d, "nObsAreas", "", &p.nObsAreas, DVA_None);
+    }
     for (int j = 0; j < live.nSegm; j++) {
         tFSpaceSegm &g = dummy ? SegmDummy : live.Segm[j];
         DDefPrefix(d, "Sensor.FSpace.%s.Segm.%d.", name, j);
+        DDefMeaning("free distance in the segment's direction");
         DDefAttrib(DDefDouble4(d, "ds", "m", &g.ds, DVA_None), 2);
+        DDefMeaning("horizontal angle of the segment's direction in the sensor's frame");
         DDefDouble4(d, "alpha", "rad", &g.alpha, DVA_None);
+        DDefMeaning("vertical angle of the segment's direction in the sensor's frame");
         DDefDouble4(d, "theta", "rad", &g.theta, DVA_None);
         if (!live.PlusActive) {
+            DDefMeaning("object id of what ends the free space in the segment, -1 nothing");
             DDefInt(d, "ObjId", "", &g.ObjId, DVA_None);
+            DDefMeaning("radial speed of what ends the free space in the segment");
             DDefDouble4(d, "dv", "m/s", &g.dv, DVA_None);
+            DDefMeaning("point where the free space in the segment ends, relative to the sensor");
             DDefDouble4_3x1(d, "ds", "m", g.dsVec, DVA_None);
+            DDefMeaning("velocity of that point relative to the sensor");
             DDefDouble4_3x1(d, "dv", "m/s", g.dvVec, DVA_None);
             continue;
         }
-        if (lp.AddRadialVel)
+        if (lp.AddRadialVel) {
+            DDefMeaning("radial speed of what ends the free space in the segment");
             DDefDouble4(d, "dv", "m/s", &g.dv, DVA_None);
-        if (lp.AddMaterialId)
+        }
+        if (lp.AddMaterialId) {
+            DDefMeaning("material id of what ends the free space in the segment");
             DDefInt(d, "MatId", "", &g.MatId, DVA_None);
-        if (lp.AddObjectId)
+        }
+        if (lp.AddObjectId) {
+            DDefMeaning("object id of what ends the free space in the segment, -1 nothing");
             DDefInt(d, "ObjId", "", &g.ObjId, DVA_None);
-        if (lp.AddNormalVec)
+        }
+        if (lp.AddNormalVec) {
+            DDefMeaning("normal of the surface that ends the free space in the segment");
             DDefDouble4_3x1(d, "nuv", "", g.nuv, DVA_None);
+        }
     }
     DDefaultDelete(d);
 }

@@ -191,9 +191,13 @@ void declQuants()
     tGNavSensor &s = GNavSensor;
     tgnavSensor &p = gnavSensor;
     tDDefPrefix *d = DDefaultCreate("Sensor.GNav.Receiver.Position.");
+    DDefMeaning("true position of the receiver, earth-centred earth-fixed");
     DDefDouble_3x1(d, "ECEF", "m", s.ECEF, DVA_None);
+    DDefMeaning("position the receiver computes from its pseudo-ranges, earth-centred earth-fixed");
     DDefDouble_3x1(d, "ECEF_fromPsr", "m", s.ECEF_fromPsr, DVA_None);
+    DDefMeaning("computed position minus the true one, earth-centred earth-fixed");
     DDefDouble4_3x1(d, "ECEF_Delta", "m", s.ECEF_Delta, DVA_None);
+    DDefMeaning("velocity of the receiver, earth-centred earth-fixed");
     DDefDouble4_3x1(d, "ECEFVel", "m/s", s.ECEFVel, DVA_None);
     const struct {
         const char *name;
@@ -201,55 +205,90 @@ void declQuants()
     } llhs[] = {{"LLH", &s.LLH}, {"LLH_fromPsr", &s.LLH_fromPsr}, {"LLH_Delta", &s.LLH_Delta}};
     for (const auto &l : llhs) {
         DDefPrefix(d, "Sensor.GNav.Receiver.Position.%s.", l.name);
+        const std::string which = l.llh == &s.LLH ? "the receiver's true position"
+                                  : l.llh == &s.LLH_fromPsr ? "the position the receiver computes from its pseudo-ranges"
+                                                            : "the computed position minus the true one";
+        DDefMeaning(("latitude of " + which).c_str());
         DDefDouble4(d, "Lat", "rad", &l.llh->Lat, DVA_None);
+        DDefMeaning(("longitude of " + which).c_str());
         DDefDouble4(d, "Long", "rad", &l.llh->Long, DVA_None);
+        DDefMeaning(("height of " + which).c_str());
         if (l.llh == &s.LLH_Delta)
             DDefDouble4(d, "H", "m", &l.llh->H, DVA_None);
         else
             DDefDouble(d, "H", "m", &l.llh->H, DVA_None);
     }
     DDefPrefix(d, "Sensor.GNav.Receiver.Time.");
+    DDefMeaning("GPS week of the receiver's time");
     DDefDouble4(d, "GPSWeek", "", &s.Time_GPSWeek, DVA_None);
+    DDefMeaning("seconds of the GPS week");
     DDefDouble(d, "secsOfWeek", "sec", &s.Time_secsOfWeek, DVA_None);
+    DDefMeaning("day of the year of the receiver's time");
     DDefDouble4(d, "yday", "", &s.Time_yday, DVA_None);
+    DDefMeaning("clock error of the receiver, as a distance");
     DDefDouble4(d, "ClockError", "m", &s.ClockError, DVA_None);
+    DDefMeaning("clock error the receiver computes from its pseudo-ranges");
     DDefDouble4(d, "ClockError_fromPsr", "m", &s.ClockError_fromPsr, DVA_None);
+    DDefMeaning("computed clock error minus the true one");
     DDefDouble4(d, "ClockError_Delta", "m", &s.ClockError_Delta, DVA_None);
     DDefPrefix(d, "Sensor.GNav.Receiver.");
+    DDefMeaning("number of satellites above the elevation mask");
     DDefInt(d, "SatNoOverElevMask", "", &s.SatNoOverElevMask, DVA_None);
+    DDefMeaning("number of satellites in direct view");
     DDefInt(d, "SatNoDirectView", "", &s.SatNoDirectView, DVA_None);
+    DDefMeaning("geometric dilution of precision");
     DDefDouble4(d, "GDOP", "", &s.GDOP, DVA_None);
+    DDefMeaning("time dilution of precision");
     DDefDouble4(d, "TDOP", "", &s.TDOP, DVA_None);
+    DDefMeaning("position dilution of precision");
     DDefDouble4(d, "PDOP", "", &s.PDOP, DVA_None);
     for (int k = 0; k < GNav_nChannel; k++) {
         tGNavChannel &c = s.Channel[k];
         DDefPrefix(d, "Sensor.GNav.Receiver.channel%i.", k + 1);
+        DDefMeaning("satellite (PRN number) the receiver channel tracks, 0 none");
         DDefInt(d, "PRN", "", &c.PRN, DVA_None);
+        DDefMeaning("pseudo-range to the channel's satellite");
         DDefDouble(d, "PseudoRange", "m", &c.PseudoRange, DVA_None);
+        DDefMeaning("rate of the range to the channel's satellite");
         DDefDouble(d, "RangeRate", "m/s", &c.RangeRate, DVA_None);
+        DDefMeaning("elevation of the channel's satellite");
         DDefDouble4(d, "elev", "deg", &c.elev, DVA_None);
+        DDefMeaning("azimuth of the channel's satellite");
         DDefDouble4(d, "azim", "deg", &c.azim, DVA_None);
+        DDefMeaning("geometric range to the channel's satellite");
         DDefDouble(d, "geometricRange", "m", &c.geometricRange, DVA_None);
+        DDefMeaning("range error from the satellite's ephemeris");
         DDefDouble4(d, "ephError", "m", &c.ephError, DVA_None);
+        DDefMeaning("range error from the ionosphere");
         DDefDouble4(d, "ionoError", "m", &c.ionoError, DVA_None);
+        DDefMeaning("range error from the troposphere");
         DDefDouble4(d, "tropoError", "m", &c.tropoError, DVA_None);
+        DDefMeaning("clock offset of the channel's satellite");
         DDefDouble4(d, "SatelliteClockOffset", "s", &c.SatelliteClockOffset, DVA_None);
     }
     for (int k = 0; k < GNav_nSat; k++) {
         tGNavSat &sat = s.Sat[k];
         DDefPrefix(d, "Sensor.GNav.Sat.sat%i.", k + 1);
+        DDefMeaning("position of the satellite, earth-centred earth-fixed");
         DDefDouble_3x1(d, "PosECEF", "m", sat.PosECEF, DVA_None);
+        DDefMeaning("velocity of the satellite, earth-centred earth-fixed");
         DDefDouble_3x1(d, "VelECEF", "m/s", sat.VelECEF, DVA_None);
+        DDefMeaning("elevation of the satellite seen from the receiver");
         DDefDouble4(d, "elev", "deg", &sat.elev, DVA_None);
+        DDefMeaning("azimuth of the satellite seen from the receiver");
         DDefDouble4(d, "azim", "deg", &sat.azim, DVA_None);
+        DDefMeaning("1 while the satellite is above the elevation mask");
         DDefInt(d, "isVisible", "", &sat.isVisible, DVA_None);
+        DDefMeaning("1 while the receiver sees the satellite directly");
         DDefInt(d, "DirectView", "", &sat.DirectView, DVA_None);
     }
     if (p.ShowDDict) {
         for (int k = 1; k <= GNav_nSat; k++) {
             tGNavEphemeris &e = p.Sat[k].Eph;
             DDefPrefix(d, "Sensor.GNav.RinexData.Sat_Ephemeris.sat%i.", k);
+            DDefMeaning("GPS week of the satellite's clock data");
             DDefInt(d, "toc_GPSWeek", "", &e.toc_GPSWeek, DVA_None);
+            DDefMeaning("seconds of the week of the satellite's clock data");
             DDefInt(d, "toc_secsOfWeek", "", &e.toc_secsOfWeek, DVA_None);
             const struct {
                 const char *name, *unit;
@@ -264,14 +303,18 @@ void declQuants()
                           {"C_uc", "rad", &e.C_uc},             {"C_us", "rad", &e.C_us},
                           {"C_rc", "m", &e.C_rc},               {"C_rs", "m", &e.C_rs},
                           {"C_ic", "rad", &e.C_ic},             {"C_is", "rad", &e.C_is}};
-            for (const auto &f : fields)
+            for (const auto &f : fields) {
+                DDefMeaning("ephemeris of the satellite from the navigation data (RINEX field of this name)");
                 DDefDouble(d, f.name, f.unit, f.v, DVA_None);
+            }
         }
         DDefPrefix(d, "Sensor.GNav.RinexData.Klobuchar.");
         double *const coef[8] = {&p.Alpha1, &p.Alpha2, &p.Alpha3, &p.Alpha4, &p.Beta1, &p.Beta2, &p.Beta3, &p.Beta4};
         static const char *const names[8] = {"Alpha1", "Alpha2", "Alpha3", "Alpha4", "Beta1", "Beta2", "Beta3", "Beta4"};
-        for (int k = 0; k < 8; k++)
+        for (int k = 0; k < 8; k++) {
+            DDefMeaning("coefficient of the Klobuchar ionosphere model of the navigation data");
             DDefDouble(d, names[k], "", coef[k], DVA_None);
+        }
     }
     DDefaultDelete(d);
 }

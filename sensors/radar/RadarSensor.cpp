@@ -74,6 +74,7 @@ bool allocate(int n)
 
 void declQuants(bool dummy)
 {
+    DDefMeaning("number of radar sensors of the vehicle");
     DDefInt(nullptr, "Sensor.Radar.nSensors", "", &RadarCount, DVA_None);
     for (int i = 0; i < RadarCount; i++) {
         tRadarSensor &live = RadarSensor[i];
@@ -82,39 +83,70 @@ void declQuants(bool dummy)
         tRadOLGlob &g = dummy ? RadOLGlob_Dummy : *live.OLGlob;
         tRadarSensor &s = dummy ? RadarSensorDummy : live;
         tDDefPrefix *d = DDefaultCreate("Sensor.Radar.%s.", live.bs.Name);
+        DDefMeaning("rolling counter of the radar's output, one up per measurement");
         DDefUInt(d, "RolCount", "-", &g.RolCount, DVA_None);
+        DDefMeaning("number of objects the radar reports");
         DDefInt(d, "nObj", "-", &g.nObj, DVA_None);
+        DDefMeaning("index of the relevant target among the reported objects, -1 none");
         DDefInt(d, "RelvTgt", "-", &g.RelvTgt, DVA_None);
+        DDefMeaning("number of lanes the radar finds left of the vehicle");
         DDefInt(d, "nLanesL", "-", &g.nLanesL, DVA_None);
+        DDefMeaning("number of lanes the radar finds right of the vehicle");
         DDefInt(d, "nLanesR", "-", &g.nLanesR, DVA_None);
+        DDefMeaning("distance from the vehicle to the road's left border");
         DDefDouble4(d, "DistToLeftBorder", "m", &g.DistToLeftBorder, DVA_None);
+        DDefMeaning("distance from the vehicle to the road's right border");
         DDefDouble4(d, "DistToRightBorder", "m", &g.DistToRightBorder, DVA_None);
+        DDefMeaning("transmit power of the radar");
         DDefDouble4(d, "TransmitPower", "dBm", &s.TransmitPower, DVA_IO_In);
         for (int j = 0; j < live.MaxNumObj; j++) {
             tRadOL &o = dummy ? RadOL_Dummy : live.OL[j];
             DDefPrefix(d, "Sensor.Radar.%s.Obj%d.", live.bs.Name, j);
+            DDefMeaning("traffic object id of the reported object");
             DDefInt(d, "ObjId", "-", &o.ObjId, DVA_None);
+            DDefMeaning("objects left in the report's group after this one");
             DDefInt(d, "LeftInGroup", "-", &o.LeftInGroup, DVA_None);
+            DDefMeaning("measurement state of the object (new, measured, predicted)");
             DDefInt(d, "MeasStat", "-", &o.MeasStat, DVA_None);
+            DDefMeaning("distance to the object");
             DDefDouble4(d, "Dist", "m", &o.Dist, DVA_None);
+            DDefMeaning("longitudinal distance to the object in the sensor's frame");
             DDefDouble4(d, "DistX", "m", &o.DistX, DVA_None);
+            DDefMeaning("lateral distance to the object in the sensor's frame");
             DDefDouble4(d, "DistY", "m", &o.DistY, DVA_None);
+            DDefMeaning("vertical distance to the object in the sensor's frame");
             DDefDouble4(d, "DistZ", "m", &o.DistZ, DVA_None);
+            DDefMeaning("relative speed of the object along the line of sight");
             DDefDouble4(d, "Vrel", "m/s", &o.Vrel, DVA_None);
+            DDefMeaning("longitudinal relative speed of the object");
             DDefDouble4(d, "VrelX", "m/s", &o.VrelX, DVA_None);
+            DDefMeaning("lateral relative speed of the object");
             DDefDouble4(d, "VrelY", "m/s", &o.VrelY, DVA_None);
+            DDefMeaning("longitudinal relative acceleration of the object");
             DDefDouble4(d, "ArelX", "m/s^2", &o.ArelX, DVA_None);
+            DDefMeaning("class of the object's length");
             DDefInt(d, "LengthClass", "-", &o.LengthClass, DVA_None);
+            DDefMeaning("class of the object's width");
             DDefInt(d, "WidthClass", "-", &o.WidthClass, DVA_None);
+            DDefMeaning("length of the object");
             DDefDouble4(d, "Length", "m", &o.Length, DVA_None);
+            DDefMeaning("width of the object");
             DDefDouble4(d, "Width", "m", &o.Width, DVA_None);
+            DDefMeaning("radar cross section of the object");
             DDefDouble4(d, "RCS", "dBm^2", &o.RCS, DVA_None);
+            DDefMeaning("strength of the object's echo");
             DDefDouble4(d, "SignalStrength", "dBW", &o.SignalStrength, DVA_None);
+            DDefMeaning("signal-to-noise ratio of the object's echo");
             DDefDouble4(d, "SNR", "dB", &o.SNR, DVA_None);
+            DDefMeaning("dynamic property of the object (moving, standing, oncoming, ...)");
             DDefInt(d, "DynProp", "-", &o.DynProp, DVA_None);
+            DDefMeaning("probability that the object is detected");
             DDefDouble4(d, "ProbDetect", "-", &o.ProbDetect, DVA_None);
+            DDefMeaning("class of the probability that the object exists");
             DDefInt(d, "ProbExist", "-", &o.ProbExist, DVA_None);
+            DDefMeaning("probability that the object is an obstacle");
             DDefDouble4(d, "ProbObst", "-", &o.ProbObst, DVA_None);
+            DDefMeaning("course angle of the object relative to the vehicle's");
             DDefDouble4(d, "RelCourseAngle", "rad", &o.RelCourseAngle, DVA_None);
         }
         DDefaultDelete(d);

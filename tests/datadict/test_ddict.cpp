@@ -4,10 +4,12 @@
 #include "test_ddict_util.h"
 
 #include "DDictPriv.h"
+#include "InfoUtils.h"
 #include "UDF.h"
 #include "ZafServer.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstdint>
 #include <cstring>
 #include <random>
@@ -476,4 +478,67 @@ TEST_F(DictTest, OnlyTheOwningThreadDeclaresAndCompiles)
     });
     EXPECT_FALSE(VQTh_OwnerIsCaller(&DDictOwner));
     DDictReleaseOwnership();
+}
+
+// A meaning goes to the quantities of the next declaration call only (all three components of a
+// vector), also when that call fails; a quantity declared again keeps its meaning unless a new one
+// comes; a faked entry gets its owner's. The dump and the terminal print carry them.
+TEST_F(DictTest, AMeaningGoesToTheNextDeclarationCallOnly)
+{
+    double v = 0, w = 0, t[3] = {}, u = 0;
+    int i = 0;
+    DDefMeaning("speed of the car");
+    tDDictEntry *ev = DDefDouble(nullptr, "Car.v", "m/s", &v, DVA_None);
+    tDDictEntry *ew = DDefDouble(nullptr, "Car.w", "m/s", &w, DVA_None);
+    EXPECT_STREQ(DDictGetMeaning(ev), "speed of the car");
+    EXPECT_STREQ(DDictGetDeclarer(ev), "tests/datadict/test_ddict.cpp");
+    EXPECT_STREQ(DDictGetMeaning(ew), "");
+    EXPECT_STREQ(DDictGetDeclarer(ew), "");
+
+    DDefMeaning("position of the car");
+    ASSERT_EQ(DDefDouble4_3x1c(nullptr, "Car.t", "m", t, DVA_None), 0);
+    for (const char *c : {"Car.tx", "Car.ty", "Car.tz"})
+        EXPECT_STREQ(DDictGetMeaning(DDictGetEntry(c)), "position of the car") << c;
+    EXPECT_STREQ(DDictGetMeaning(DDefDouble(nullptr, "Car.u", "", &u, DVA_None)), "");
+
+    DDefMeaning("not taken: the type change fails");
+    EXPECT_EQ(DDefInt(nullptr, "Car.v", "", &i, DVA_None), nullptr);
+    EXPECT_STREQ(DDictGetMeaning(ev), "speed of the car");
+    EXPECT_EQ(DDefDouble(nullptr, "Car.v", "m/s", &v, DVA_None), ev);
+    EXPECT_STREQ(DDictGetMeaning(ev), "speed of the car");
+    DDefMeaning("speed of the car's reference point");
+    DDefDouble(nullptr, "Car.v", "m/s", &v, DVA_None);
+    EXPECT_STREQ(DDictGetMeaning(ev), "speed of the car's reference point");
+
+    tDDictEntry *fake = DDictGetEntryOrFake("PT.Engine.rotv");
+    EXPECT_STREQ(DDictGetMeaning(fake), "");
+    DDefMeaning("engine speed");
+    EXPECT_EQ(DDefDouble(nullptr, "PT.Engine.rotv", "rad/s", &u, DVA_None), fake);
+    EXPECT_STREQ(DDictGetMeaning(fake), "engine speed");
+
+    const std::string path = ddtest::scratchPath("meaning/datadict.info");
+    ASSERT_EQ(DDictDumpDict(path.c_str(), "Meanings"), 0);
+    tInfos *inf = InfoNew();
+    ASSERT_EQ(InfoRead(nullptr, inf, path.c_str()), 0);
+    char **lines = nullptr;
+    ASSERT_EQ(InfoGetTxt(&lines, inf, "DDict.Meaning"), 0);
+    std::vector<std::string> meant;
+    for (char **l = lines; *l; ++l)
+        meant.emplace_back(*l);
+    free(lines);
+    InfoDelete(inf);
+    EXPECT_EQ(meant.size(), 8u);   // v, tx, ty, tz, rotv and the dictionary's own three
+    EXPECT_EQ(meant.front(), "Car.tx\ttests/datadict/test_ddict.cpp\tposition of the car");
+
+    char *text = nullptr;
+    size_t size = 0;
+    FILE *out = open_memstream(&text, &size);
+    DDictPrint(out);
+    std::fclose(out);
+    const std::string printed(text, size);
+    free(text);
+    EXPECT_EQ(printed.rfind(std::to_string(DDictGetCount()) + " quantities (name, unit, type, meaning)\n", 0), 0u) << printed;
+    EXPECT_NE(printed.find("Car.v                            m/s        double   speed of the car's reference point\n"),
+              std::string::npos) << printed;
+    EXPECT_NE(printed.find("Car.w                            m/s        double   (no meaning given)\n"), std::string::npos);
 }

@@ -82,13 +82,18 @@ TEST(DriverE2E, TheCourseFileOfARacingLineTouchesTheInsideOfTheArcs)
                         "DrivMan.0.TimeLimit = 0.5\nDrivMan.0.LatDyn = Driver\nDrivMan.0.LongDyn = Driver\n"
                         "Driver.ParamIdent = KVTDriver 5\nDriver.LapDriving = 1\nDriver.Long.CruisingSpeed = 90\n"
                         "Driver.CornerCutCoef = 0.8\nDriver.OutSdcv = 1\nDriver.DrvFName = Racing\n");
-    AppProcess app(dir, {"Racing"});
+    AppProcess app(dir, {"-dstore", "Racing"});
     const int rc = app.wait(300000);
     const std::string output = app.output() + apptest::sessionLog(dir);
     ASSERT_EQ(rc, 0) << output;
     EXPECT_EQ(output.find("ERROR"), std::string::npos) << output;
 
-    std::ifstream in(dir / "SimOutput/Racing.sdc");
+    // Beside the result file, with its name: the test run's and its start time.
+    const std::vector<fs::path> ergs = apptest::resultFiles(dir, ".erg");
+    ASSERT_EQ(ergs.size(), 1u);
+    const fs::path course = fs::path(ergs[0]).replace_extension(".sdc");
+    EXPECT_EQ(apptest::resultFiles(dir, ".sdc"), std::vector<fs::path>{course});
+    std::ifstream in(course);
     ASSERT_TRUE(in.good());
     int apexes = 0, points = 0;
     double worst = -1e9;
@@ -129,19 +134,21 @@ TEST(DriverE2E, TheCourseFilesReplaceALinkAndRefuseAFifo)
                              "Road.VhclStartPos = 0 -1.75 0\nDrivMan.Init.Velocity = 0\nDrivMan.nDMan = 1\n"
                              "DrivMan.0.TimeLimit = 0.2\nDrivMan.0.LatDyn = Driver\nDrivMan.0.LongDyn = Driver\n"
                              "Driver.ParamIdent = KVTDriver 5\nDriver.OutSdcv = 1\n";
-    apptest::addTestRun(dir, "Racing", keys + "Driver.DrvFName = Racing\n");
-    const fs::path outside = dir.parent_path() / "outside.txt";
+    // Results named without time in a directory of their own: the course files' names are known.
+    apptest::addTestRun(dir, "Racing", keys + "Driver.DrvFName = Racing\nDStore.OutSubDir = out\nDStore.OutFNameWithTime = 0\n");
+    const fs::path out = dir / "SimOutput" / apptest::hostDir() / "out", outside = dir.parent_path() / "outside.txt";
+    fs::create_directories(out);
     apptest::writeFile(outside, "not the driver's\n");
-    fs::create_symlink(outside, dir / "SimOutput/Racing.sdc");
-    ASSERT_EQ(mkfifo((dir / "SimOutput/Racing.sdv").c_str(), 0666), 0);
+    fs::create_symlink(outside, out / "Racing.sdc");
+    ASSERT_EQ(mkfifo((out / "Racing.sdv").c_str(), 0666), 0);
     {
         AppProcess app(dir, {"Racing"});
         const int rc = app.wait(300000);
         ASSERT_NE(rc, -1) << "the run did not end";
         const std::string output = app.output() + apptest::sessionLog(dir);
         EXPECT_EQ(apptest::slurpFile(outside), "not the driver's\n");
-        EXPECT_FALSE(fs::is_symlink(dir / "SimOutput/Racing.sdc"));
-        EXPECT_GT(fs::file_size(dir / "SimOutput/Racing.sdc"), 1000u);
+        EXPECT_FALSE(fs::is_symlink(out / "Racing.sdc"));
+        EXPECT_GT(fs::file_size(out / "Racing.sdc"), 1000u);
         EXPECT_NE(output.find("Racing.sdv' (.sdv)"), std::string::npos) << output;   // refused, and named
     }
     apptest::addTestRun(dir, "Long", keys + "Driver.DrvFName = " + std::string(5000, 'n') + "\n");

@@ -67,10 +67,10 @@ TEST(Batch, TheExamplesRunsUnderGnuParallelEachInItsOwnDirectory)
         EXPECT_EQ(summary[i].find(", exit code 0, ") != std::string::npos, ok) << summary[i];
         if (!ok)
             continue;
-        const std::vector<fs::path> ergs = filesBelow(batch / runs[i], ".erg");
+        const std::vector<fs::path> ergs = filesBelow(batch / "runs" / runs[i], ".erg");
         ASSERT_EQ(ergs.size(), 1u);
         EXPECT_NE(summary[i].find("results: " + ergs[0].string()), std::string::npos) << summary[i];
-        EXPECT_EQ(filesBelow(batch / runs[i], ".log").size(), 2u);   // its session log and its system log
+        EXPECT_EQ(filesBelow(batch / "runs" / runs[i], ".log").size(), 2u);   // its session log and its system log
     }
     EXPECT_EQ(summary.back(), "batch: 7 runs, 1 failed: NoSuchRun");
     EXPECT_NE(out.find(summary.back()), std::string::npos) << out;
@@ -84,8 +84,8 @@ TEST(Batch, TheExamplesRunsUnderGnuParallelEachInItsOwnDirectory)
 TEST(Batch, GatheringCountsARunWithoutEndLineAsFailed)
 {
     const fs::path batch = vqtest::ScratchDir("batch_gather");
-    apptest::writeFile(batch / "A.txt", "own output\nrun: A, 1 s simulated in 1 s wall time, exit code 0, 0 warnings\n");
-    apptest::writeFile(batch / "B.txt", "own output, cut short\n");
+    apptest::writeFile(batch / "runs/A.txt", "own output\nrun: A, 1 s simulated in 1 s wall time, exit code 0, 0 warnings\n");
+    apptest::writeFile(batch / "runs/B.txt", "own output, cut short\n");
     const struct {
         const char *runs;
         int rc;
@@ -106,4 +106,69 @@ TEST(Batch, GatheringCountsARunWithoutEndLineAsFailed)
         for (size_t i = 0; i < summary.size(); i++)
             EXPECT_EQ(summary[i].rfind(c.summary[i], 0), 0u) << summary[i];
     }
+}
+
+// Names that would leave the batch directory, that the program would take for options, or that
+// would make two runs are refused before anything runs or is written; so is a run directory that
+// is a link.
+TEST(Batch, NamesThatLeaveTheBatchOrAreNoTestRunsAreRefused)
+{
+    const fs::path dir = vqtest::ScratchDir("batch_names"), batch = dir / "batch";
+    fs::create_directories(dir / "project/Data/TestRun");
+    const std::string call = kScript + " /bin/true " + quoted(dir / "project") + " " + quoted(batch) + " ";
+    for (const char *name : {"../escaped4", "..", ".", "a/b", "-V", "-help", "two\nruns", ""}) {
+        SCOPED_TRACE(name);
+        const auto [out, rc] = exampletest::shell(call + "Straight " + quoted(name));
+        EXPECT_EQ(rc, 2) << out;
+        EXPECT_NE(out.find("is not a test run name"), std::string::npos) << out;
+    }
+    EXPECT_FALSE(fs::exists(dir / "escaped4")) << "written beside the batch directory";
+    EXPECT_FALSE(fs::exists(dir / "escaped4.txt"));
+    EXPECT_FALSE(fs::exists(batch));
+
+    fs::create_directories(batch / "runs");
+    fs::create_directories(dir / "elsewhere");
+    fs::create_directory_symlink(dir / "elsewhere", batch / "runs/Straight");
+    const auto [out, rc] = exampletest::shell(call + "Straight");
+    EXPECT_EQ(rc, 2) << out;
+    EXPECT_NE(out.find("runs/Straight is a link"), std::string::npos) << out;
+    EXPECT_TRUE(fs::is_empty(dir / "elsewhere"));
+}
+
+// Runs whose names or batch directory hold blanks, and a run named "summary", each get their whole
+// line; a run's output and the summary, standing as links to outside files, are replaced and the
+// outside files stay as they were.
+TEST(Batch, BlanksLinksAndASummaryRunAreHandled)
+{
+    if (exampletest::shell("command -v parallel").second != 0)
+        GTEST_SKIP() << "GNU parallel is not installed (scripts/setup.sh installs it)";
+    const fs::path project = apptest::copyExample("batch blanks");
+    const fs::path batch = project.parent_path() / "batch with blanks", outside = project.parent_path() / "outside.txt";
+    const std::string straight = apptest::slurpFile(project / "Data/TestRun/Straight");
+    for (const char *name : {"Straight copy", "summary"})
+        apptest::writeFile(project / "Data/TestRun" / name, straight);
+    apptest::writeFile(outside, "keep me\n");
+    fs::create_directories(batch / "runs");
+    fs::create_symlink(outside, batch / "summary.txt");
+    fs::create_symlink(outside, batch / "runs/summary.txt");
+    const auto [out, rc] = exampletest::shell("PARALLEL='-j 2' " + kScript + " " + quoted(VELMOTRA_APP) + " " +
+                                              quoted(project) + " " + quoted(batch) + " 'Straight copy' summary");
+    EXPECT_EQ(rc, 0) << out;
+    EXPECT_EQ(apptest::slurpFile(outside), "keep me\n");
+    EXPECT_FALSE(fs::is_symlink(batch / "summary.txt"));
+    EXPECT_FALSE(fs::is_symlink(batch / "runs/summary.txt"));
+    const std::vector<std::string> summary = lines(apptest::slurpFile(batch / "summary.txt"));
+    ASSERT_EQ(summary.size(), 3u) << out;
+    for (size_t i = 0; i < 2; i++) {
+        const std::string run = i == 0 ? "Straight copy" : "summary";
+        SCOPED_TRACE(run);
+        EXPECT_EQ(summary[i].rfind("run: " + run + ", 10 s simulated in ", 0), 0u) << summary[i];
+        const std::vector<fs::path> logs = filesBelow(batch / "runs" / run / apptest::hostDir() / "Log", ".log");
+        ASSERT_EQ(logs.size(), 1u);
+        EXPECT_NE(summary[i].find(", exit code 0, 0 warnings (session log: " + logs[0].string() + "), results: " +
+                                  (batch / "runs" / run).string()),
+                  std::string::npos)
+            << summary[i];
+    }
+    EXPECT_EQ(summary[2], "batch: 2 runs, all ended with exit code 0");
 }

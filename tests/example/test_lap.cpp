@@ -73,8 +73,11 @@ TEST_F(Lap, TwoLapsInTheLaneWithBrakingBeforeTheArcsAndShiftsBothWays)
 
 TEST_F(Lap, StopsAtTheStationOfItsCourse)
 {
-    // The course file lists the course points with s, x and y: the station's point lies between two.
-    std::ifstream in(project_ / "SimOutput" / "Lap.sdc");
+    // The course file, beside the result file under its name, lists the course points with s, x and
+    // y: the station's point lies between two.
+    const std::vector<fs::path> ergs = apptest::resultFiles(project_, ".erg");
+    ASSERT_EQ(ergs.size(), 1u);
+    std::ifstream in(fs::path(ergs[0]).replace_extension(".sdc"));
     ASSERT_TRUE(in.good());
     std::vector<std::array<double, 3>> pts;
     for (std::string line; std::getline(in, line);) {

@@ -1,12 +1,15 @@
-// test_results.cpp — results as a user opens them: the Python reader shown in docs/results.md reads
-// a result file the program wrote to the same values as a reader of our own, "-configext ascii"
-// gives a text table, and scripts/run-testrun.sh ends with the line that names the test run, the
-// times, the exit code and the result file, marked when the size limit cut it.
+// test_results.cpp — results as a user opens them: scripts/erg.py reads a result file the program
+// wrote to the same values as a reader of our own, converts it to CSV and plots it, and says in one
+// line what is wrong with a file that is not a complete result; scripts/plot_lap.py draws a fresh
+// Lap; "-configext ascii" gives a text table; scripts/run-testrun.sh ends with the line that names
+// the test run, the times, the exit code and the result file, marked when the size limit cut it.
 #include "app_process.h"
 #include "VqTestScratch.h"
 #include "shell_command.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 #include <cmath>
 #include <memory>
@@ -18,27 +21,6 @@ namespace fs = std::filesystem;
 namespace {
 
 std::string quoted(const fs::path &p) { return "'" + p.string() + "'"; }
-
-// The first python block of the page that holds the text, as a user would copy it.
-std::string pythonSnippet(const fs::path &page, const std::string &holding = "")
-{
-    std::istringstream in(apptest::slurpFile(page));
-    std::string line, code;
-    bool inBlock = false;
-    while (std::getline(in, line)) {
-        if (!inBlock && line == "```python") {
-            inBlock = true;
-            code.clear();
-        } else if (inBlock && line == "```") {
-            if (code.find(holding) != std::string::npos)
-                return code;
-            inBlock = false;
-        } else if (inBlock) {
-            code += line + "\n";
-        }
-    }
-    return "";
-}
 
 // Whether the system's Python has the module (a Debian package scripts/setup.sh installs).
 bool pythonHas(const char *module)
@@ -55,36 +37,56 @@ std::string lastLine(const std::string &text)
     return t.substr(t.rfind('\n') == std::string::npos ? 0 : t.rfind('\n') + 1);
 }
 
+// scripts/erg.py as a program: erg.py with its arguments, run by the system's Python.
+std::string ergTool(const std::string &args)
+{
+    return std::string(VQ_PYTHON3) + " " + quoted(fs::path(VQ_SOURCE_DIR) / "scripts/erg.py") + " " + args;
+}
+
+// A Python script run with scripts/ on its module path, so that it can import erg.
+std::pair<std::string, int> withErg(const fs::path &dir, const std::string &name, const std::string &code,
+                                    const std::string &args = "")
+{
+    apptest::writeFile(dir / name, "import sys\nsys.path.insert(0, " + quoted(fs::path(VQ_SOURCE_DIR) / "scripts") +
+                                       ")\nimport erg\n" + code);
+    return exampletest::shell("cd " + quoted(dir) + " && " + VQ_PYTHON3 + " " + name + " " + args);
+}
+
 } // namespace
 
-// Every column of the Double, Float and Int types (the ones our own reader knows) has the same
-// values in both readers, and every column has as many rows.
-TEST(Results, ThePythonReaderOfTheDocsReadsWhatTheProgramWrote)
+// erg.read gives every column of a fresh run with the values a reader of our own finds, for the
+// Double, Float and Int types it knows; erg.rows and the CSV give the same values, and the
+// program's read names the file and the column a file lacks.
+TEST(Results, TheResultToolReadsWhatTheProgramWrote)
 {
     const fs::path project = apptest::copyExample("python");
     apptest::AppProcess app(project, {"-dstore", "HomeStraight"});
     ASSERT_EQ(app.wait(180000), 0) << app.output() << apptest::sessionLog(project);
     const std::vector<fs::path> ergs = apptest::resultFiles(project, ".erg");
     ASSERT_EQ(ergs.size(), 1u);
+    const fs::path dir = project.parent_path();
 
-    const std::string snippet = pythonSnippet(fs::path(VQ_SOURCE_DIR) / "docs/results.md");
-    ASSERT_NE(snippet.find("def read_erg"), std::string::npos) << "docs/results.md has no python reader";
-    const fs::path script = project.parent_path() / "read_erg.py";
-    apptest::writeFile(script, snippet);
-    // Each column as a line: its name, its row count and its values.
-    const fs::path dump = project.parent_path() / "dump.py";
-    apptest::writeFile(dump, "import runpy, sys\n"
-                             "read_erg = runpy.run_path(sys.argv[1])['read_erg']\n"
-                             "for name, values in read_erg(sys.argv[2]).items():\n"
-                             "    print(name, len(values), *['%.17g' % v for v in values])\n");
-    const auto [out, rc] = exampletest::shell(std::string(VQ_PYTHON3) + " " + quoted(dump) + " " + quoted(script) + " " +
-                                 quoted(ergs[0]));
+    // Each column as a line: its name, its row count and its values, from erg.read and from the CSV.
+    const auto [out, rc] = withErg(dir, "dump.py",
+                                   "import csv, io\n"
+                                   "columns = erg.read(sys.argv[1])\n"
+                                   "for name, values in columns.items():\n"
+                                   "    print(name, len(values), *['%.17g' % v for v in values])\n"
+                                   "text = io.StringIO()\n"
+                                   "erg.write_csv(sys.argv[1], text)\n"
+                                   "table = list(csv.reader(io.StringIO(text.getvalue())))\n"
+                                   "byRows = list(zip(*erg.rows(sys.argv[1])))\n"
+                                   "same = table[0] == list(columns) and all(\n"
+                                   "    [float(r[k]) for r in table[2:]] == list(map(float, columns[n])) == list(map(float, byRows[k]))\n"
+                                   "    for k, n in enumerate(columns))\n"
+                                   "print('csv and rows the same:', same, 'units:', table[1][table[0].index('Vhcl.v')])\n",
+                                   quoted(ergs[0]));
     ASSERT_EQ(rc, 0) << out;
-
+    EXPECT_EQ(lastLine(out), "csv and rows the same: True units: m/s");
     size_t rows = 0, compared = 0;
     std::istringstream lines(out);
     std::string line;
-    while (std::getline(lines, line)) {
+    while (std::getline(lines, line) && line.rfind("csv and rows", 0) != 0) {
         std::istringstream words(line);
         std::string name;
         size_t n;
@@ -108,61 +110,73 @@ TEST(Results, ThePythonReaderOfTheDocsReadsWhatTheProgramWrote)
     EXPECT_GE(compared, 20u);   // the test run stores 24 quantities
 
     // Columns picked by name come in the order named; a name the file lacks is an error naming it.
-    const std::string reader = std::string(VQ_PYTHON3) + " " + quoted(script) + " " + quoted(ergs[0]);
-    const auto [picked, rcPicked] = exampletest::shell(reader + " Vhcl.v Time");
+    const auto [picked, rcPicked] = exampletest::shell(ergTool("read " + quoted(ergs[0]) + " Vhcl.v Time"));
     EXPECT_EQ(rcPicked, 0) << picked;
     EXPECT_TRUE(std::regex_match(picked, std::regex("Vhcl\\.v +1450 rows  first 0 .*\nTime +1450 rows  first 0 +last 14\\.49\n")))
         << picked;
-    const auto [missing, rcMissing] = exampletest::shell(reader + " Time No.Such.Quantity");
+    const auto [missing, rcMissing] = exampletest::shell(ergTool("read " + quoted(ergs[0]) + " Time No.Such.Quantity"));
     EXPECT_EQ(rcMissing, 1);
-    EXPECT_EQ(lastLine(missing), ergs[0].string() + " has no column No.Such.Quantity");
+    EXPECT_EQ(missing, "erg.py: " + ergs[0].string() + " has no column No.Such.Quantity\n");
+
+    // csv -o replaces a link standing under the name, and leaves the file it pointed to alone.
+    const fs::path outside = dir / "outside.txt", table = dir / "table.csv";
+    apptest::writeFile(outside, "keep me\n");
+    fs::create_symlink(outside, table);
+    const auto [written, rcCsv] = exampletest::shell(ergTool("csv " + quoted(ergs[0]) + " Time Vhcl.v -o " + quoted(table)));
+    EXPECT_EQ(rcCsv, 0) << written;
+    EXPECT_EQ(apptest::slurpFile(outside), "keep me\n");
+    EXPECT_FALSE(fs::is_symlink(table));
+    EXPECT_EQ(apptest::slurpFile(table).substr(0, 27), "Time,Vhcl.v\ns,m/s\n0.0,0.0\n0");
 }
 
-// The NumPy reader of the docs gives the values of the stdlib reader for every column of a fresh
-// run, names the file and the column it lacks, and reads two columns of a 64 MB file (its last
-// row cut) in less than half the file's size of memory.
-TEST(Results, TheNumPyReaderOfTheDocsReadsTheAskedColumnsInLittleMemory)
+// erg.read_numpy gives the values of erg.read for every column of a fresh run, and reads two
+// columns of a 64 MB file (its last row cut) and of a file of 974 columns each in little memory:
+// its blocks are a few MB, whatever the width of a row. Without NumPy the error says how to get it.
+TEST(Results, TheNumPyReaderReadsTheAskedColumnsInLittleMemory)
 {
+    const fs::path project = apptest::copyExample("numpy");
+    const fs::path dir = project.parent_path();
+    const auto [noNumpy, rcNoNumpy] = [&] {
+        fs::create_directories(dir / "nonumpy");
+        apptest::writeFile(dir / "nonumpy/numpy.py", "raise ImportError('no numpy here')\n");
+        apptest::writeFile(dir / "tiny.erg", std::string(16, '\0') + std::string(8, '\0'));
+        apptest::writeFile(dir / "tiny.erg.info", "File.At.1.Name = Time\nFile.At.1.Type = Double\n");
+        return exampletest::shell("cd " + quoted(dir) + " && PYTHONPATH=nonumpy " +
+                                  ergTool("plot tiny.erg tiny.png Time"));
+    }();
+    EXPECT_EQ(rcNoNumpy, 1);
+    EXPECT_EQ(noNumpy, "erg.py: NumPy is not installed: Debian's python3-numpy (apt-get install python3-numpy, "
+                       "or scripts/setup.sh) or pip install numpy\n");
     if (!pythonHas("numpy"))
         GTEST_SKIP() << "python3-numpy is not installed (scripts/setup.sh installs it)";
-    const fs::path project = apptest::copyExample("numpy");
+
     apptest::AppProcess app(project, {"-dstore", "HomeStraight"});
     ASSERT_EQ(app.wait(180000), 0) << app.output() << apptest::sessionLog(project);
     const std::vector<fs::path> ergs = apptest::resultFiles(project, ".erg");
     ASSERT_EQ(ergs.size(), 1u);
-
-    const fs::path page = fs::path(VQ_SOURCE_DIR) / "docs/results.md", dir = project.parent_path();
-    const std::string reader = pythonSnippet(page, "def read_erg_columns");
-    ASSERT_FALSE(reader.empty()) << "docs/results.md has no NumPy reader";
-    apptest::writeFile(dir / "read_erg.py", pythonSnippet(page, "def read_erg"));
-    apptest::writeFile(dir / "read_erg_numpy.py", reader);
-    apptest::writeFile(dir / "compare.py",
-                       "import sys\n"
-                       "from read_erg import read_erg\n"
-                       "from read_erg_numpy import read_erg_columns\n"
-                       "small = read_erg(sys.argv[1])\n"
-                       "big = read_erg_columns(sys.argv[1], list(small))\n"
-                       "differ = [n for n in small if list(big[n]) != small[n]]\n"
-                       "print(len(small), 'columns', len(small['Time']), 'rows, differ:', differ)\n");
-    const std::string python = "cd " + quoted(dir) + " && " + VQ_PYTHON3;
-    const auto [same, rcSame] = exampletest::shell(python + " compare.py " + quoted(ergs[0]));
+    const auto [same, rcSame] = withErg(dir, "compare.py",
+                                        "small = erg.read(sys.argv[1])\n"
+                                        "big = erg.read_numpy(sys.argv[1], list(small))\n"
+                                        "differ = [n for n in small if list(big[n]) != small[n]]\n"
+                                        "print(len(small), 'columns', len(small['Time']), 'rows, differ:', differ)\n",
+                                        quoted(ergs[0]));
     EXPECT_EQ(rcSame, 0) << same;
     EXPECT_EQ(lastLine(same), "24 columns 1450 rows, differ: []");
 
-    const auto [missing, rcMissing] = exampletest::shell(python + " read_erg_numpy.py " + quoted(ergs[0]) +
-                                                         " Time No.Such.Quantity");
-    EXPECT_EQ(rcMissing, 1);
-    EXPECT_EQ(lastLine(missing), ergs[0].string() + " has no column No.Such.Quantity");
-
-    const std::string big = " " + quoted(fs::path(VQ_SOURCE_DIR) / "tests/data/results/big_erg.py") + " ";
-    ASSERT_EQ(exampletest::shell(python + big + "make big.erg").second, 0);
-    const auto [read, rcRead] = exampletest::shell(python + big + "read big.erg read_erg_numpy.py read_erg_columns");
-    fs::remove(dir / "big.erg");
-    ASSERT_EQ(rcRead, 0) << read;
-    std::smatch m;
-    ASSERT_TRUE(std::regex_match(read, m, std::regex("349525 rows, values right, memory grown by ([0-9]+) MB\n")))
-        << read;
-    EXPECT_LT(std::stoi(m[1]), 32) << read;
+    const std::string big = std::string(VQ_PYTHON3) + " " + quoted(fs::path(VQ_SOURCE_DIR) / "tests/data/results/big_erg.py") + " ";
+    const std::string ergPy = quoted(fs::path(VQ_SOURCE_DIR) / "scripts/erg.py");
+    for (const char *columns : {"24", "974"}) {
+        SCOPED_TRACE(columns);
+        ASSERT_EQ(exampletest::shell("cd " + quoted(dir) + " && " + big + "make big.erg " + columns).second, 0);
+        const auto [read, rcRead] = exampletest::shell("cd " + quoted(dir) + " && " + big + "read big.erg " + ergPy);
+        fs::remove(dir / "big.erg");
+        ASSERT_EQ(rcRead, 0) << read;
+        std::smatch m;
+        ASSERT_TRUE(std::regex_match(read, m, std::regex("([0-9]+) rows, values right, memory grown by ([0-9]+) MB\n")))
+            << read;
+        EXPECT_EQ(std::stol(m[1]), 64L * 1024 * 1024 / (8 * std::stol(columns)));
+        EXPECT_LT(std::stoi(m[2]), 32) << read;
+    }
 }
 
 // The example's SimParameters.ascii, chosen on the command line, turns the results into a text table
@@ -193,15 +207,21 @@ TEST(Results, ConfigExtAsciiGivesATextTable)
 }
 
 // The last line of scripts/run-testrun.sh for a run that ends well, one whose results the size
-// limit cut (its one warning counted), one whose results go to a directory of their own, and one
-// that cannot start.
+// limit cut (its one warning counted), one whose results go to a directory of their own, one that
+// cannot start, one whose test run has a duplicate key (the cause with its file and line), one that
+// hits cones (each a warning), one whose first lap began part-way round (no lap), and a name the
+// program would take for an option.
 TEST(Results, TheRunScriptEndsWithALineSayingWhatTheRunDid)
 {
+    // A test run of the example made anew: its text with the words replaced.
+    using Edit = std::vector<std::pair<std::string, std::string>>;
     const struct {
         const char *name, *testRun, *simParameters;
         bool ownOutputDir;   // -simoutput <a directory beside the project>
         int exitCode;
         const char *line;   // regular expression of the last line
+        const char *from = nullptr;   // the example's test run that testRun is made of
+        Edit edit = {};
     } cases[] = {
         {"ok", "Straight", nullptr, false, 0,
          R"(run: Straight, 10 s simulated in [0-9.]+ s wall time \([0-9.]+ x real time\), exit code 0, )"
@@ -213,11 +233,32 @@ TEST(Results, TheRunScriptEndsWithALineSayingWhatTheRunDid)
         {"outputDir", "Straight", nullptr, true, 0,
          R"(run: Straight, 10 s simulated in .*, exit code 0, 0 warnings \(session log: /\S+/batch/\S+\.log\), )"
          R"(results: /\S+/batch/\S+/Straight_[0-9]{6}\.erg)"},
-        {"missing", "NoSuchRun", nullptr, false, 1, R"(run: NoSuchRun, 0 s simulated in .*, exit code 1, [0-9]+ warnings? \(session log: \S+\.log\), results: none)"},
+        {"missing", "NoSuchRun", nullptr, false, 1, R"(run: NoSuchRun, 0 s simulated in .*, exit code 1, [0-9]+ warnings? \(session log: \S+\.log\), results: none; )"
+         R"(first error: Testrun file doesn't exist, file 'Data/TestRun/NoSuchRun')"},
+        {"duplicate", "Twice", nullptr, false, 1,
+         R"(run: Twice, 0 s simulated in .*, exit code 1, 0 warnings \(session log: \S+\.log\), results: none; )"
+         R"(first error: TestRun: Syntax error, file '\./Data/TestRun/Twice': line 25: Duplicate key\. "DrivMan\.nDMan = 3")",
+         "Straight", {{"\nFileIdent", "\nDrivMan.nDMan = 1\nFileIdent"}}},
+        {"cones", "Fast", nullptr, false, 1,
+         R"(run: Fast, [0-9.]+ s simulated in .*, exit code 1, ([1-9][0-9]*) warnings \(\1 cones hit, session log: \S+\.log\), )"
+         R"(results: \S+\.erg; first error: Vehicle leaves road at about .*)",
+         "LaneChange", {{"VelControl 40", "VelControl 60"}, {"Init.Velocity = 40", "Init.Velocity = 60"},
+                        {"CruisingSpeed = 40", "CruisingSpeed = 60"}}},
+        {"partial", "HomeStraight", nullptr, false, 0,
+         R"(run: HomeStraight, 14\.5 s simulated in [0-9.]+ s wall time \([0-9.]+ x real time\), exit code 0, 0 warnings .*)"},
+        {"dashed", "-V", nullptr, false, 2, R"(.*run-testrun\.sh: '-V' is not a test run name \(it must not be empty or start with '-'\))"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         const fs::path project = apptest::copyExample(c.name);
+        if (c.from != nullptr) {
+            std::string text = apptest::slurpFile(project / "Data/TestRun" / c.from);
+            for (const auto &[word, by] : c.edit) {
+                ASSERT_NE(text.find(word), std::string::npos) << word;
+                text.replace(text.find(word), word.size(), by);
+            }
+            apptest::writeFile(project / "Data/TestRun" / c.testRun, text);
+        }
         if (c.simParameters != nullptr)
             apptest::writeFile(project / "Data/Config/SimParameters",
                                "#INFOFILE1.1 - Do not remove this line!\nFileIdent = Velmotra-SimParameters 3\n" +
@@ -225,7 +266,7 @@ TEST(Results, TheRunScriptEndsWithALineSayingWhatTheRunDid)
         const std::string options = c.ownOutputDir ? " -simoutput " + quoted(project.parent_path() / "batch") : "";
         const auto [out, rc] = exampletest::shell("bash " + quoted(fs::path(VQ_SOURCE_DIR) / "scripts/run-testrun.sh") +
                                                   " " + quoted(VELMOTRA_APP) + " " + quoted(project) + " " +
-                                                  c.testRun + options);
+                                                  quoted(c.testRun) + options);
         EXPECT_EQ(rc, c.exitCode) << out;
         const std::string last = lastLine(out);
         EXPECT_TRUE(std::regex_match(last, std::regex(c.line))) << last << "\n" << out;
@@ -323,9 +364,9 @@ TEST(Results, TheRunScriptShowsTheSessionLogWithVerbose)
     }
 }
 
-// The plot script of docs/results.md, with the reader beside it, draws a fresh Lap into a PNG and
-// names the laps it drew with the times the result file holds.
-TEST(Results, ThePlotScriptOfTheDocsDrawsAFreshLap)
+// scripts/plot_lap.py draws a fresh Lap into a PNG and names the laps it drew with the times the
+// result file holds; scripts/erg.py plots the same file's quantities over the distance driven.
+TEST(Results, ThePlotToolsDrawAFreshLap)
 {
     if (!pythonHas("matplotlib"))
         GTEST_SKIP() << "python3-matplotlib is not installed (scripts/setup.sh installs it)";
@@ -335,18 +376,12 @@ TEST(Results, ThePlotScriptOfTheDocsDrawsAFreshLap)
     const std::vector<fs::path> ergs = apptest::resultFiles(project, ".erg");
     ASSERT_EQ(ergs.size(), 1u);
 
-    const fs::path page = fs::path(VQ_SOURCE_DIR) / "docs/results.md";
-    const fs::path dir = project.parent_path();
-    apptest::writeFile(dir / "read_erg.py", pythonSnippet(page, "def read_erg"));
-    const std::string plot = pythonSnippet(page, "# plot_lap.py");
-    ASSERT_FALSE(plot.empty()) << "docs/results.md has no plot script";
-    apptest::writeFile(dir / "plot_lap.py", plot);
-    const fs::path picture = dir / "lap.png";
-    const auto [out, rc] = exampletest::shell("cd " + quoted(dir) + " && " + VQ_PYTHON3 + " plot_lap.py " +
+    const fs::path dir = project.parent_path(), picture = dir / "lap.png";
+    const auto [out, rc] = exampletest::shell(std::string(VQ_PYTHON3) + " " +
+                                              quoted(fs::path(VQ_SOURCE_DIR) / "scripts/plot_lap.py") + " " +
                                               quoted(ergs[0]) + " " + quoted(project / "Data/Road/Circuit.rd6") +
                                               " " + quoted(picture));
     ASSERT_EQ(rc, 0) << out;
-
     const std::string png = apptest::slurpFile(picture);
     EXPECT_EQ(png.substr(0, 8), "\x89PNG\r\n\x1a\n");
     EXPECT_GT(png.size(), 20000u);   // three panels of lines, not an empty canvas
@@ -361,4 +396,109 @@ TEST(Results, ThePlotScriptOfTheDocsDrawsAFreshLap)
             laps += text;
         }
     EXPECT_EQ(lastLine(out), picture.string() + ": 2 laps (" + laps + ")") << out;
+
+    const fs::path speeds = dir / "speeds.png";
+    const auto [plotted, rcPlot] = exampletest::shell(ergTool("plot " + quoted(ergs[0]) + " " + quoted(speeds) +
+                                                              " Vhcl.v Driver.Lat.dy --over distance"));
+    ASSERT_EQ(rcPlot, 0) << plotted;
+    const size_t rows = no.size();
+    EXPECT_EQ(plotted, speeds.string() + ": Vhcl.v, Driver.Lat.dy over distance, " + std::to_string(rows) + " rows\n");
+    EXPECT_GT(apptest::slurpFile(speeds).size(), 10000u);
+}
+
+// A file that is not a complete result, or a road the plot cannot walk, gives one line naming the
+// file and what is wrong, exit code 1: no traceback, and no waiting on a FIFO.
+TEST(Results, TheResultToolsSayInOneLineWhatIsWrongWithAFile)
+{
+    const fs::path dir = vqtest::ScratchDir("oddfiles");
+    const std::string info = "File.ByteOrder = LittleEndian\nFile.At.1.Name = Time\nFile.At.1.Type = Double\n"
+                             "File.At.2.Name = Vhcl.v\nFile.At.2.Type = Float\n"
+                             "File.At.3.Name = $none$\nFile.At.3.Type = 4 Bytes\n";
+    const std::string head(16, '\0'), row(16, '\0');
+    const struct {
+        const char *name;
+        std::string erg, info;   // "fifo": a FIFO in its place; "dir": a directory; "-": none
+        const char *command;     // %s: the result file
+        const char *said;        // the one line, after "<tool>: <dir>/"
+    } cases[] = {
+        {"rows0", head, info, "read %s", "rows0.erg has no rows"},
+        {"bytes10", std::string(10, 'x'), info, "read %s", "bytes10.erg: 10 bytes, less than the 16-byte head of a result file"},
+        {"emptyinfo", head + row, "", "read %s", "emptyinfo.erg.info names no columns (no File.At.1.Name)"},
+        {"noinfo", head + row, "-", "csv %s", "noinfo.erg.info: no such file"},
+        {"latin1", head + row, info + "Quantity.Vhcl.v.Unit = \xb5m/s\n", "read %s",
+         "latin1.erg.info: line 8 is not UTF-8 text (byte 0xb5)"},
+        {"fifoerg", "fifo", info, "read %s", "fifoerg.erg: not a regular file"},
+        {"fifoinfo", head + row, "fifo", "read %s", "fifoinfo.erg.info: not a regular file"},
+        {"direrg", "dir", info, "csv %s", "direrg.erg: not a regular file"},
+        {"badtype", head + row, "File.At.1.Name = Time\nFile.At.1.Type = Complex\n", "read %s",
+         "badtype.erg.info: column Time has the unknown type 'Complex'"},
+        {"nocolumn", head + row, info, "plot %s x.png Time Car.ay", "nocolumn.erg has no column Car.ay"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path erg = dir / (std::string(c.name) + ".erg"), ergInfo = erg.string() + ".info";
+        for (const auto &[path, content] : {std::pair{erg, c.erg}, std::pair{fs::path(ergInfo), c.info}}) {
+            if (content == "fifo")
+                ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+            else if (content == "dir")
+                fs::create_directories(path);
+            else if (content != "-")
+                apptest::writeFile(path, content);
+        }
+        char args[256];
+        std::snprintf(args, sizeof args, c.command, quoted(erg).c_str());
+        const auto [out, rc] = exampletest::shell("cd " + quoted(dir) + " && timeout 20 " + ergTool(args));
+        EXPECT_EQ(rc, 1) << out;
+        EXPECT_EQ(out, "erg.py: " + (dir / c.said).string() + "\n");
+    }
+
+    // The Lap plot: a result without Lap's quantities, a road segment without its Param.
+    fs::create_directories(dir / "plot");
+    apptest::writeFile(dir / "plot/r.erg", head + row);
+    apptest::writeFile(dir / "plot/r.erg.info", info);
+    apptest::writeFile(dir / "plot/road.rd6", "#INFOFILE1.1 - Do not remove this line!\nLink.0.Junctions = 0 0\n"
+                                              "Junction.0.Knot = 0 0 0\nJunction.0.Arm.0 = 90\n"
+                                              "Link.0.Seg.0.Type = Straight\n");
+    const std::string plotLap = std::string(VQ_PYTHON3) + " " + quoted(fs::path(VQ_SOURCE_DIR) / "scripts/plot_lap.py") + " ";
+    const auto [noLap, rcNoLap] = exampletest::shell(plotLap + quoted(dir / "plot/r.erg") + " " +
+                                                     quoted(dir / "plot/road.rd6") + " " + quoted(dir / "plot/x.png"));
+    EXPECT_EQ(rcNoLap, 1);
+    EXPECT_EQ(noLap, "plot_lap.py: " + (dir / "plot/r.erg").string() +
+                         " has no column DM.Lap.No, DM.Lap.Time, Car.Road.sRoad, Driver.Lat.dy, Vhcl.PoI.x, Vhcl.PoI.y\n");
+    std::string lapInfo = "File.ByteOrder = LittleEndian\n";
+    int n = 0;
+    for (const char *q : {"DM.Lap.No", "DM.Lap.Time", "Car.Road.sRoad", "Vhcl.v", "Driver.Lat.dy", "Vhcl.PoI.x", "Vhcl.PoI.y"}) {
+        n++;
+        lapInfo += "File.At." + std::to_string(n) + ".Name = " + q + "\nFile.At." + std::to_string(n) + ".Type = Double\n";
+    }
+    const fs::path lap = dir / "plot/lap.erg";
+    apptest::writeFile(lap, head + std::string(8 * 7, '\0'));
+    apptest::writeFile(lap.string() + ".info", lapInfo);
+    const auto [noParam, rcNoParam] = exampletest::shell(plotLap + quoted(lap) + " " + quoted(dir / "plot/road.rd6") +
+                                                         " " + quoted(dir / "plot/x.png"));
+    EXPECT_EQ(rcNoParam, 1);
+    EXPECT_EQ(noParam, "plot_lap.py: " + (dir / "plot/road.rd6").string() + ": no key Link.0.Seg.0.Param\n");
+}
+
+// The driver's course and speed files lie beside each run's result file under its name: two runs of
+// the same test run, and a "-dump-dict" call between them, keep their own.
+TEST(Results, TheDriversCourseFilesLieBesideEachRunsResults)
+{
+    const fs::path project = apptest::copyExample("course_files");
+    for (const std::vector<std::string> &args : {std::vector<std::string>{"-dstore", "LaneChange"},
+                                                 std::vector<std::string>{"-dump-dict", "dict.info", "LaneChange"},
+                                                 std::vector<std::string>{"-dstore", "LaneChange"}}) {
+        apptest::AppProcess app(project, args);
+        ASSERT_EQ(app.wait(180000), 0) << app.output() << apptest::sessionLog(project);
+    }
+    const std::vector<fs::path> ergs = apptest::resultFiles(project, ".erg");
+    ASSERT_EQ(ergs.size(), 2u);
+    for (const fs::path &erg : ergs)
+        for (const char *ext : {".sdc", ".sdc.info", ".sdv", ".sdv.info"}) {
+            const fs::path beside = erg.parent_path() / (erg.stem().string() + ext);
+            EXPECT_TRUE(fs::is_regular_file(beside)) << beside;
+        }
+    EXPECT_EQ(apptest::resultFiles(project, ".sdc").size(), 3u);   // the dump's run has its own too
+    for (const auto &e : fs::directory_iterator(project / "SimOutput"))
+        EXPECT_NE(e.path().extension(), ".sdc") << e.path();
 }

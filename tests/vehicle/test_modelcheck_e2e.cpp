@@ -11,6 +11,7 @@
 #include <cmath>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 
 using apptest::AppProcess;
@@ -262,3 +263,29 @@ TEST(ModelCheckE2E, MFTiredCarComponentChecksMatchTheirReferences)
 }
 
 } // namespace
+
+// A model check needs no road: on a test run that names none, the car stands on flat ground and
+// the checks write the files they write on the example's circuit, without an error.
+TEST(ModelCheckE2E, ATestRunWithoutARoadIsChecked)
+{
+    const fs::path p = apptest::copyExample("mc-noroad");
+    std::istringstream in(apptest::slurpFile(p / "Data/TestRun/Straight"));
+    std::string run;
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("Road.", 0) != 0)
+            run += line + "\n";
+    apptest::writeFile(p / "Data/TestRun/NoRoad", run);
+    std::map<std::string, std::set<std::string>> files;
+    for (const char *testRun : {"Straight", "NoRoad"}) {
+        SCOPED_TRACE(testRun);
+        fs::remove_all(p / "SimOutput");
+        AppProcess app(p, {"-mc", testRun});
+        ASSERT_EQ(app.wait(120000), 0) << app.output();
+        const std::string log = apptest::sessionLog(p);
+        EXPECT_EQ(log.find("ERROR"), std::string::npos) << log;
+        for (const auto &e : fs::directory_iterator(mcDir(p)))
+            files[testRun].insert(e.path().filename().string());
+    }
+    EXPECT_GT(files["NoRoad"].size(), 20u);
+    EXPECT_EQ(files["NoRoad"], files["Straight"]);
+}
