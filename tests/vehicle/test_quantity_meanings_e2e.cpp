@@ -74,7 +74,10 @@ TEST(QuantityMeanings, EveryAxleKindAndTrailerQuantityHasAMeaning)
         SCOPED_TRACE(c.name);
         apptest::writeFile(project / "Data/Vehicle/Car",
                            withKey(withKey(car, "SuspF.Kin.0.FName", c.front), "SuspR.Kin.0.FName", c.rear));
-        std::string keys = "Vehicle = Car\nDrivMan.nDMan = 1\nDrivMan.0.LongDyn = Manual\nDrivMan.0.LatDyn = Step 0\n";
+        // On the example's circuit: a trailer is placed on a route.
+        std::string keys = "Vehicle = Car\nRoad.FName = Circuit.rd6\nRoad.VhclRoute = Circuit\n"
+                           "Road.VhclStartPos = 20 -1.75 0\nDrivMan.nDMan = 1\nDrivMan.0.LongDyn = Manual\n"
+                           "DrivMan.0.LatDyn = Step 0\n";
         if (c.trailer)
             keys += std::string("Trailer = ") + c.trailer + "\n";
         if (c.trailer2)
