@@ -251,15 +251,42 @@ std::string firstPrefix(const std::string &text, const std::string &suffix)
     return "";
 }
 
+// The first key of the text that starts and ends so.
+std::string firstKey(const std::string &text, const std::string &start, const std::string &end)
+{
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        const std::string key = line.substr(0, line.find(" = "));
+        if (key.size() < line.size() && key.rfind(start, 0) == 0 && key.size() >= end.size() &&
+            key.compare(key.size() - end.size(), end.size(), end) == 0)
+            return key;
+    }
+    ADD_FAILURE() << "no key " << start << "..." << end;
+    return "";
+}
+
+// A point "x y z" moved by dx along x.
+std::string shifted(const std::string &point, double dx)
+{
+    std::istringstream in(point);
+    double x = 0, y = 0, z = 0;
+    in >> x >> y >> z;
+    std::ostringstream out;
+    out << x + dx << " " << y << " " << z;
+    return out.str();
+}
+
 // Data every kind's file can hold and no start can use: refused, naming the key and the file.
 TEST_P(KindCars, RefusesBadDataNamingKeyAndFile)
 {
     const KindCar &c = GetParam();
     const std::string kind = c.kind, text = apptest::slurpFile(kData / "chassis/Data/Chassis" / c.kind);
     const std::string bushing = firstPrefix(text, ".k"), stiffness = firstPrefix(text, ".c_x") + "c_x";
+    const std::string joint = firstKey(text, "CarrierL.Joint2", ".pos");
     struct Case {
         std::vector<std::string> keys;
         std::string named;   // the key the message names
+        bool mayStart = false;   // legal data some kinds can use: refused or not, never unnamed
     };
     std::vector<Case> cases = {
         {{"FileIdent = Velmotra-SuspKnC-" + kind + " 99"}, "FileIdent"},
@@ -274,9 +301,12 @@ TEST_P(KindCars, RefusesBadDataNamingKeyAndFile)
         {{"Cfg.nSteps_Frc = 100001"}, "Cfg.nSteps_Frc"},
         {{"Cfg.qComp_max = 1e300"}, "Cfg.qComp_max"},
         {{"Cfg.Frc_max = 0"}, "Cfg.Frc_max"},
-        // A stiffness far past any bushing's: the maps or the rest find no closure and point at
-        // the data that shape the axle.
+        // A stiffness far past any bushing's, a mass no axle has: the maps or the rest find no
+        // closure and point at the data that shape the axle. A carrier joint 50 m ahead leaves
+        // some kinds an axle (their maps clipped where it folds), others none.
         {{stiffness + " = 1e15"}, "*.Bush*.c_x"},
+        {{"CarrierL.mass = 1e300"}, "*.mass"},
+        {{joint + " = " + shifted(valueOf(text, joint), 50)}, "*.pos", true},
     };
     if (kind.rfind("TwistBeam", 0) == 0) {
         cases.push_back({{"TrailArmL.Bush2Vhcl.pos = " + valueOf(text, "CarrierL.Joint2TrailArm.pos")},
@@ -293,6 +323,8 @@ TEST_P(KindCars, RefusesBadDataNamingKeyAndFile)
         SCOPED_TRACE(k.keys[0]);
         const AppRun r = runKindCar(c, "bad", k.keys, "DrivMan.Init.Velocity = 0\nDrivMan.0.TimeLimit = 0.1\n"
                                                       "DrivMan.0.LatDyn = Step 0\n");
+        if (k.mayStart && r.exitCode == 0)
+            continue;
         EXPECT_NE(r.exitCode, 0);
         const size_t at = r.log.find("'" + k.named + "'");
         ASSERT_NE(at, std::string::npos) << r.log;
@@ -343,7 +375,7 @@ INSTANTIATE_TEST_SUITE_P(Kinds, SteeredKindCars,
 
 // The example Compact with the DoubleWishbone front axle of tests/data, its vehicle changed as the
 // documentation says: the axle file named, the map kinematics dropped; the spring's unloaded
-// length given.
+// length given (none when empty).
 AppRun runCompact(const std::string &tag, const std::string &springL0, const std::vector<std::string> &axleKeys,
                   const std::string &testRunKeys, const std::vector<std::string> &vehicleKeys = {})
 {
@@ -353,7 +385,9 @@ AppRun runCompact(const std::string &tag, const std::string &springL0, const std
     for (std::string line; std::getline(in, line);)
         if (line.rfind("SuspF.Kin.0.", 0) != 0 && line.rfind("SuspF.Spring.l0 ", 0) != 0)
             out += line + "\n";
-    std::vector<std::string> keys = {"SuspF.Kin.0.FName = DoubleWishbone", "SuspF.Spring.l0 = " + springL0};
+    std::vector<std::string> keys = {"SuspF.Kin.0.FName = DoubleWishbone"};
+    if (!springL0.empty())
+        keys.push_back("SuspF.Spring.l0 = " + springL0);
     keys.insert(keys.end(), vehicleKeys.begin(), vehicleKeys.end());
     apptest::writeFile(project / "Data/Vehicle/Compact", withKeys(out, keys));
     apptest::writeFile(project / "Data/Chassis/DoubleWishbone",
@@ -391,6 +425,28 @@ TEST(CompactWithDoubleWishbone, StartWithASpringThatCannotCarryIsRefusedNamingTh
     EXPECT_EQ(held.log.find("stop ("), std::string::npos) << "no stop carries the car at rest: " << held.log;
 }
 
+// Without the spring's unloaded length the start names the key and the vehicle's file; with a
+// spring 3 cm short of the one that holds the car, the wheels sink onto their bump stops (touching
+// 2 cm above the design position) and the start warns of each, naming the stop's keys.
+TEST(CompactWithDoubleWishbone, MissingOrShortSpringLengthIsNamed)
+{
+    const AppRun none = runCompact("nol0", "", {}, kStand);
+    EXPECT_NE(none.exitCode, 0);
+    const size_t at = none.log.find("'SuspF.Spring.l0'");
+    ASSERT_NE(at, std::string::npos) << none.log;
+    const std::string line = none.log.substr(at, none.log.find('\n', at) - at);
+    EXPECT_NE(line.find("Data/Vehicle/Compact'"), std::string::npos) << line;
+
+    const AppRun shortSpring = runCompact("short3cm", "0.53", {}, kStand);
+    expectClean(shortSpring);
+    for (const char *w : {"front left", "front right"}) {
+        const size_t warn = shortSpring.log.find(std::string("the ") + w + " wheel rests on its bump stop ('SuspF.Buf_Push'");
+        ASSERT_NE(warn, std::string::npos) << w << ": " << shortSpring.log;
+        EXPECT_EQ(shortSpring.log.compare(shortSpring.log.rfind('\n', warn) + 1, 7, "WARNING"), 0) << w;
+    }
+    EXPECT_GT(shortSpring.column("Car.CFL.q0").back(), 0.02) << "m: beyond the stop's touching point";
+}
+
 // The Compact's own damper, 24 kN s/m, on the DoubleWishbone front at 56 km/h while the steering
 // wheel turns to 360 degrees: the car stays physical (or the run ends naming the axle and the
 // damper's key), never an exit 0 with lateral accelerations no tire gives.
@@ -421,6 +477,23 @@ TEST(DoubleWishboneCarExplicit, LaunchRaisesTheRateAndBringsItBack)
     EXPECT_GT(v.back(), 15) << "m/s: it pulled away";
     EXPECT_GT(*std::max_element(rate.begin(), rate.end()), rate.front()) << "the launch took a higher rate";
     EXPECT_EQ(rate.back(), rate.front()) << "back at the start's rate";
+}
+
+// The McPherson front with bushings ten times stiffer, the explicit integrator and the default
+// search: the start's rate holds the car under load, and the step takes more while it needs them
+// (it ended at 0.22 s at the ninth substep where it needed 13 to 20).
+TEST(McPhersonCarExplicit, StiffBushingsTakeTheStepAtTheRateTheyNeed)
+{
+    const AppRun r = runKindCar(kCars[0], "stiffStep", {"Integrator = Explicit"},
+                                "DrivMan.Init.Velocity = 60\nDrivMan.0.TimeLimit = 4\n"
+                                "DrivMan.0.LatDyn = Step 45 1.5 1 abs 1\n",
+                                {}, [](const std::string &t) { return scaledBushings(t, 0, 5e7); });
+    expectClean(r);
+    const std::vector<double> yaw = r.column("Car.YawRate"), rate = r.column("McPherson.SuspF.OSRate");
+    ASSERT_GT(yaw.size(), 390u);
+    EXPECT_GT(yaw.back(), 0.3) << "rad/s: it turns";
+    EXPECT_LT(peakOf(r.column("Car.ay")), 12) << "m/s^2";
+    EXPECT_GT(*std::max_element(rate.begin(), rate.end()), rate.front()) << "the step took a higher rate";
 }
 
 // DoubleWishboneExtend's lower wishbones join the subframe ("F2Sub", "R2Sub" in its file), but their

@@ -391,16 +391,20 @@ int LinkAxle::getComX(int dir, int loadedSide)
     clearRecord(rec[1]);
     solver.L = &rec[0];
     solver.R = &rec[1];
+    // The axes first: a row whose loads end early (below) leaves its last nodes unsolved, and the
+    // first row solved is the only one that passes every load.
+    for (tMData *d : md.md) {
+        for (int i = -hQ; i <= hQ; i++)
+            MDataX1SetVal_f(d, hQ + i, (float)(i * qStep));
+        for (int j = -hF; j <= hF; j++)
+            MDataX2SetVal_f(d, hF + j, (float)(j * fStep));
+    }
     bool clipped = false;
     const int rc = traverse(
         hQ, hF,
         [&](int i, int j) {
             rec[0].qComp = rec[1].qComp = i * qStep;
             *loadOf(rec[loadedSide], dir) = j * fStep;
-            for (tMData *d : md.md) {
-                MDataX1SetVal_f(d, hQ + i, (float)(i * qStep));
-                MDataX2SetVal_f(d, hF + j, (float)(j * fStep));
-            }
         },
         [&](int i, int j) {
             if (j == 0) {
