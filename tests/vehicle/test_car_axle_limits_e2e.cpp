@@ -376,8 +376,8 @@ INSTANTIATE_TEST_SUITE_P(Kinds, SteeredKindCars,
 // The example Compact with the DoubleWishbone front axle of tests/data, its vehicle changed as the
 // documentation says: the axle file named, the map kinematics dropped; the spring's unloaded
 // length given (none when empty).
-AppRun runCompact(const std::string &tag, const std::string &springL0, const std::vector<std::string> &axleKeys,
-                  const std::string &testRunKeys, const std::vector<std::string> &vehicleKeys = {})
+fs::path compactProject(const std::string &tag, const std::string &springL0, const std::vector<std::string> &axleKeys,
+                        const std::vector<std::string> &vehicleKeys)
 {
     const fs::path project = apptest::copyExample("Compact" + tag);
     std::string out;
@@ -392,6 +392,13 @@ AppRun runCompact(const std::string &tag, const std::string &springL0, const std
     apptest::writeFile(project / "Data/Vehicle/Compact", withKeys(out, keys));
     apptest::writeFile(project / "Data/Chassis/DoubleWishbone",
                        withKeys(apptest::slurpFile(kData / "chassis/Data/Chassis/DoubleWishbone"), axleKeys));
+    return project;
+}
+
+AppRun runCompact(const std::string &tag, const std::string &springL0, const std::vector<std::string> &axleKeys,
+                  const std::string &testRunKeys, const std::vector<std::string> &vehicleKeys = {})
+{
+    const fs::path project = compactProject(tag, springL0, axleKeys, vehicleKeys);
     addTestRun(project, "Compact", "DoubleWishbone.*", testRunKeys);
     return runProject(project, {}, false);
 }
@@ -423,6 +430,21 @@ TEST(CompactWithDoubleWishbone, StartWithASpringThatCannotCarryIsRefusedNamingTh
     for (const char *w : {"FL", "FR"})
         EXPECT_LT(std::fabs(held.column(std::string("Car.C") + w + ".q0").back()), 0.01) << w;
     EXPECT_EQ(held.log.find("stop ("), std::string::npos) << "no stop carries the car at rest: " << held.log;
+}
+
+// With the spring that holds it, the Compact on the DoubleWishbone front drives the example's
+// laps and stops at the station.
+TEST(CompactWithDoubleWishbone, FittingSpringDrivesTheLaps)
+{
+    const fs::path project = compactProject("lap", "0.5614", {}, {});
+    apptest::writeFile(project / "Data/TestRun/Run", apptest::slurpFile(project / "Data/TestRun/Lap"));
+    const AppRun r = runProject(project, {}, false);
+    expectClean(r);
+    EXPECT_NE(r.log.find("Lap 2: "), std::string::npos) << r.log;
+    const size_t end = r.log.find("SIM_END\tRun\t");
+    ASSERT_NE(end, std::string::npos) << r.log;
+    const size_t m = r.log.find('\t', r.log.find('\t', end + 8) + 1);
+    EXPECT_NEAR(std::atof(r.log.c_str() + m + 1), 1600, 5) << "m: at the station";
 }
 
 // Without the spring's unloaded length the start names the key and the vehicle's file; with a
