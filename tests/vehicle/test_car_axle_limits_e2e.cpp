@@ -287,6 +287,7 @@ TEST_P(KindCars, RefusesBadDataNamingKeyAndFile)
         std::vector<std::string> keys;
         std::string named;   // the key the message names
         bool mayStart = false;   // legal data some kinds can use: refused or not, never unnamed
+        const char *says = nullptr;   // and what the message says of it
     };
     std::vector<Case> cases = {
         {{"FileIdent = Velmotra-SuspKnC-" + kind + " 99"}, "FileIdent"},
@@ -294,6 +295,7 @@ TEST_P(KindCars, RefusesBadDataNamingKeyAndFile)
         {{"CarrierR.I = 0 0 0"}, "CarrierR.I"},
         {{"CarrierL.I = 0.1 -0.5 0.1"}, "CarrierL.I"},
         {{"DamperFrcL_Low.pos = " + valueOf(text, "DamperFrcL_Upp.pos")}, "DamperFrcL_Upp.pos"},
+        {{"DamperFrcL_Low.pos = 0.1 inf 0.2"}, "DamperFrcL_Low.pos", false, "not a finite number"},
         {{bushing + "k = 100 -100 100"}, bushing + "k"},
         {{bushing + "cT = -1 0 0"}, bushing + "cT"},
         {{stiffness + ":\n\t0.001 1000"}, stiffness},
@@ -330,6 +332,9 @@ TEST_P(KindCars, RefusesBadDataNamingKeyAndFile)
         ASSERT_NE(at, std::string::npos) << r.log;
         const std::string line = r.log.substr(at, r.log.find('\n', at) - at);
         EXPECT_NE(line.find("Data/Chassis/" + kind + "'"), std::string::npos) << line;
+        if (k.says != nullptr) {
+            EXPECT_NE(line.find(k.says), std::string::npos) << line;
+        }
     }
 }
 
