@@ -48,6 +48,44 @@ namespace {
 
 int frameCapacity = 0;
 
+// Lane points closer than this would make the sensor data grow past use (a point every centimetre
+// over 600 m of window: 15 MB a message) and its making take longer than the cycle.
+constexpr double kLeastSampleDist = 0.5;   // m
+
+const char *fileOf(tInfos *inf)
+{
+    const char *name = inf != nullptr ? InfoGetFilename(inf) : nullptr;
+    return name != nullptr ? name : "(vehicle parameters)";
+}
+
+// A range of the sensor view: a positive number of metres, else an error naming the key and the
+// file, and the default in its place.
+double rangeKey(tInfos *vhcl, const char *key, double def)
+{
+    const double v = iGetDblOpt(vhcl, key, def);
+    if (std::isfinite(v) && v > 0)
+        return v;
+    LogErrF(EC_Init, "%s = %g in file '%s' must be a positive number of metres", key, v, fileOf(vhcl));
+    return def;
+}
+
+double sampleDistKey(tInfos *vhcl)
+{
+    const char *key = "OSI_Param.SampleDist";
+    const double v = iGetDblOpt(vhcl, key, 7.5);
+    // Zero or less would sample a lane section endlessly.
+    if (!(std::isfinite(v) && v > 0)) {
+        LogWarnF(EC_Init, "%s = %g in file '%s' must be a positive number; 7.5 m is used", key, v, fileOf(vhcl));
+        return 7.5;
+    }
+    if (v < kLeastSampleDist) {
+        LogWarnF(EC_Init, "%s = %g in file '%s' is below the least distance of the lane points, %g m, which is used",
+                 key, v, fileOf(vhcl), kLeastSampleDist);
+        return kLeastSampleDist;
+    }
+    return v;
+}
+
 // An early end of the set-up: printed like every road failure, and logged once so that the user
 // learns why the sensor data carry the ego alone.
 int failInit(const char *step)
@@ -139,19 +177,27 @@ const char *collectRouteFrames(tRoad *road)
     return nullptr;
 }
 
-// The ego's dimensions from the outer skin (rear lower and front upper corner, vehicle frame).
-void egoDimensions()
+// The ego's dimensions from the outer skin (rear lower and front upper corner, vehicle frame);
+// false, with an error naming the key, when a corner is not a finite point.
+bool egoDimensions()
 {
     const double *skin = Vehicle.Cfg.OuterSkin;
     ego_vhcl.Id = 0;
+    for (int k = 0; k < 6; k++)
+        if (!std::isfinite(skin[k])) {
+            LogErrF(EC_Init, "Vehicle.OuterSkin in file '%s' holds a value that is not a finite number: the OSI "
+                             "output has no bounding box of the ego", fileOf(SimCore.VehicleInf));
+            return false;
+        }
     ego_vhcl.Length = skin[3] - skin[0];
     ego_vhcl.Width = skin[1] - skin[4];
     ego_vhcl.Height = skin[5] - skin[2];
+    return true;
 }
 
 // The ego's class, polygon and axle vectors, measured from the "OSI" inertial sensor, which the
-// user is asked to mount in the middle of the bounding box.
-void egoBlock()
+// user is asked to mount in the middle of the bounding box (not judged without a finite box).
+void egoBlock(bool boxKnown)
 {
     const int idx = InertialSensor_FindIndexForName("OSI");
     bdySensor = idx >= 0 ? InertialSensor_GetByIndex(idx) : nullptr;
@@ -159,7 +205,7 @@ void egoBlock()
     if (bdySensor == nullptr) {
         LogErrF(EC_General, "Inertial Sensor for OSI not found. Create an Inertial Sensor with the name OSI "
                             "positioned in the middle of the vehicle bounding box.");
-    } else {
+    } else if (boxKnown) {
         const double *p = bdySensor->pos;
         if (p[0] != (skin[0] + skin[3]) / 2 || p[1] != (skin[1] + skin[4]) / 2 || p[2] != (skin[2] + skin[5]) / 2)
             LogErrF(EC_General, "The Inertial Sensor OSI is not positioned in the middle of the bounding box. "
@@ -352,14 +398,9 @@ int Init_OSI(void)
     osiout::initFailure = nullptr;
 
     tInfos *vhcl = SimCore.VehicleInf;
-    radius = iGetDblOpt(vhcl, "OSI_Param.Radius", 300);
-    height = iGetDblOpt(vhcl, "OSI_Param.Height", 20);
-    s_dist = iGetDblOpt(vhcl, "OSI_Param.SampleDist", 7.5);
-    // A distance of zero or less would sample a lane section endlessly.
-    if (!(s_dist > 0)) {
-        LogWarnF(EC_Init, "OSI_Param.SampleDist = %g must be positive; 7.5 m is used", s_dist);
-        s_dist = 7.5;
-    }
+    radius = rangeKey(vhcl, "OSI_Param.Radius", 300);
+    height = rangeKey(vhcl, "OSI_Param.Height", 20);
+    s_dist = sampleDistKey(vhcl);
 
     tRoad *road = Env.Road;
     struct { tRoadEval **h; int mask; int path; } handles[] = {{&RE, 514, 0}, {&RE_XYZ, 6, 0}, {&RE_PATH, 263, 1}};
@@ -372,7 +413,7 @@ int Init_OSI(void)
     }
 
     // The ego's dimensions and trailer come first: they do not depend on the road.
-    egoDimensions();
+    const bool boxKnown = egoDimensions();
     ego_vhcl.HasTrailer = SimCore.TestRun != nullptr && iEntryHasValue(SimCore.TestRun, "Trailer") ? 1 : 0;
 
     route_length = road != nullptr ? RoadRouteGetLength(road, Env.RouteId) : -1;
@@ -387,8 +428,9 @@ int Init_OSI(void)
         return failInit(step);
 
     initData.PathMode = RoadGetPathMode(road) == 1 ? 1 : -1;
-    if (SimCore.State > SCState_Start)
-        egoBlock();
+    // Also in a start made inline in the state Start (a command-line run): its sensors exist by
+    // now, and the ego is to be where a front end's run has it, at the sensor.
+    egoBlock(boxKnown);
     buildTraffic(SimCore.TestRun);
     osiout::buildTrafficSigns(road);
     osiout::buildTrafficLights(road);

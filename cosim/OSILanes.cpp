@@ -1,6 +1,6 @@
 // OSILanes.cpp — the lanes of the route around the ego as OSI lanes: road lane types, marking
 // lines, colours and barriers mapped onto OSI codes, and the walk along the route window that
-// samples each lane's centre line and boundaries section by section.
+// samples each lane's centre line and boundaries, keeping each lane section while it stays in it.
 #include "OSIPriv.h"
 
 #include "Env.h"
@@ -13,13 +13,15 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
+#include <memory>
 #include <string>
 #include <tuple>
 #include <unordered_map>
 #include <vector>
 
 extern "C" int roadSharedText(const tRoad *road);
+
+using osiout::WireBytes;
 
 // ---- mapping of road codes onto OSI codes ------------------------------------------------------
 
@@ -215,27 +217,6 @@ struct Sample {
     double centre[3], left[3], right[3], barrierL[3], barrierR[3];
 };
 
-std::vector<Sample> samples;   // kept between cycles: the sampling allocates only once
-
-struct Section {
-    double s, e;                // route s range
-    int D;                      // 1: the route runs along the link, 0 against, -2 unknown
-    double linkEnd;             // route s of the link's end
-    const tRoadRouteEvalResult *lanes;  // the lane list at s
-};
-
-// The serialised lanes of one lane section of the window, as the section was last built. The road
-// does not change during a run: a section met again with the same range, sampling and direction
-// gives the same lanes, and only a section whose range moved (the ego drove on) is built again.
-struct SectionLanes {
-    int lsObjId = -1;
-    double s = 0, e = 0, sDist = 0;
-    int pathMode = 0;
-    std::string bytes;          // the lanes as entries of the ground truth's lane field
-};
-
-std::deque<SectionLanes> sectionLanes;    // in the order of the walk along the window; entries stay put
-
 void routePoint(tRoadEval *h, double s, double t, tRoadRouteEvalResult &res)
 {
     tRoadRouteEvalIn in{};
@@ -260,8 +241,8 @@ int laneAt(const double xyz[3], const double *dir, tRoadLaneEvalResult &res)
 }
 
 // ---- the lanes in the wire format ----------------------------------------------------------------
-// The lanes are the bulk of the sensor data and are built anew whenever the ego moves: they are
-// written straight in the wire format of their messages (osi/vqosi_lane.proto: Lane, LaneBoundary,
+// The lanes are the bulk of the sensor data and change whenever the ego moves: they are written
+// straight in the wire format of their messages (osi/vqosi_lane.proto: Lane, LaneBoundary,
 // BoundaryPoint, Vector3d, Identifier), fields in number order as protobuf writes them, instead
 // of being built as messages and serialised.
 
@@ -364,17 +345,37 @@ size_t boundaryPointSize(const Boundary &b, int j)
 
 size_t boundarySize(const Boundary &b, int m)
 {
-    size_t n = 0;
-    for (int j = 0; j < m; j++)
-        n += entrySize(boundaryPointSize(b, j));
+    // Every point's entry is of one size but the first's, which may carry width and height.
+    size_t n = m > 0 ? (size_t)(m - 1) * entrySize(entrySize(kVector3d)) + entrySize(boundaryPointSize(b, b.first)) : 0;
     n += enumSize(b.location) + enumSize(b.type);
     if (b.color >= 0)
         n += enumSize(b.color);
     return n;
 }
 
-// The lane as one entry of the ground truth's lane field (9); the samples in output order.
-void writeLane(std::string &bytes, int32_t id, int type, const Sample *pts, int m, const Boundary *bounds, int nb,
+// A point of a lane: its sample, and when it was kept, its centre-line entry and boundary point
+// entries (without width) as written before, one after the other.
+struct PointRef {
+    const Sample *sample;
+    const uint8_t *slot;   // null: written from the sample
+};
+
+constexpr size_t kCentreEntry = 29, kPointEntry = 31;   // entrySize(kVector3d); a point entry holding one
+
+size_t slotSize(int nb)
+{
+    return kCentreEntry + (size_t)nb * kPointEntry;
+}
+
+void writeSlot(uint8_t *slot, const Sample &smp, const Boundary *bounds, int nb)
+{
+    uint8_t *p = putVector3d(slot, 3, smp.centre);
+    for (int k = 0; k < nb; k++)
+        p = putVector3d(putEntry(p, 1, kCentreEntry), 1, smp.*bounds[k].point);
+}
+
+// The lane as one entry of the ground truth's lane field (9); the points in output order.
+void writeLane(WireBytes &bytes, int32_t id, int type, const PointRef *pts, int m, const Boundary *bounds, int nb,
                const int32_t *toLeft, int nLeft, const int32_t *toRight, int nRight, int framing)
 {
     size_t body = identifierSize(id) + enumSize(type) + (size_t)m * entrySize(kVector3d);
@@ -389,20 +390,28 @@ void writeLane(std::string &bytes, int32_t id, int type, const Sample *pts, int 
         body += identifierSize(toRight[k]);
     body += enumSize(framing);
 
-    const size_t at = bytes.size();
-    bytes.resize(at + entrySize(body));
-    uint8_t *const start = reinterpret_cast<uint8_t *>(&bytes[at]);
-    uint8_t *p = putEntry(start, 9, body);
+    uint8_t *p = putEntry(bytes.grow(entrySize(body)), 9, body);
     p = putIdentifier(p, 1, id);
     p = putEnum(p, 2, type);
-    for (int j = 0; j < m; j++)
-        p = putVector3d(p, 3, pts[j].centre);
+    for (int j = 0; j < m; j++) {
+        if (pts[j].slot != nullptr) {
+            memcpy(p, pts[j].slot, kCentreEntry);
+            p += kCentreEntry;
+        } else {
+            p = putVector3d(p, 3, pts[j].sample->centre);
+        }
+    }
     for (int k = 0; k < nb; k++) {
         const Boundary &b = bounds[k];
         p = putEntry(p, 4, boundSize[k]);
         for (int j = 0; j < m; j++) {
+            if (pts[j].slot != nullptr && j != b.first) {
+                memcpy(p, pts[j].slot + kCentreEntry + (size_t)k * kPointEntry, kPointEntry);
+                p += kPointEntry;
+                continue;
+            }
             p = putEntry(p, 1, boundaryPointSize(b, j));
-            p = putVector3d(p, 1, pts[j].*b.point);
+            p = putVector3d(p, 1, (*pts[j].sample).*b.point);
             if (j == b.first && b.width >= 0)
                 p = putDouble(p, 2, b.width);
             if (j == b.first && b.height >= 0)
@@ -421,125 +430,295 @@ void writeLane(std::string &bytes, int32_t id, int type, const Sample *pts, int 
     (void)p;   // exactly at the end: the sizes above are those written
 }
 
-// One OSI lane: lane i of a side (left: the records `side`, count n) of the section.
-void addLane(std::string &bytes, tRoad *road, const Section &sec, bool leftSide, int i, tIF_Lane *side, int n,
-             tIF_Lane *other, int nOther)
-{
-    tIF_Lane &L = side[i];
-    for (const Child &c : childrenOf(road, L.Id)) {
-        if (c.isBarrier) {
-            SetTBarrier(side, i, sec.D, c.barrier);
-        } else if (sec.D == 0 || sec.D == 1) {
-            const int sel = leftSide ? (sec.D == 1 ? 0 : 1) : sec.D;
-            const int dir = leftSide ? (sec.D == 1 ? 1 : 0) : sec.D;
-            SetRMarking(side, n, i, sel, dir, markingOf(c));
-        }
-    }
-    const tRoadRouteLane &rl = leftSide ? sec.lanes->lanesLeft[i] : sec.lanes->lanesRight[i];
+// ---- the lane sections of the window, kept while they stay in it --------------------------------
+// The window is cut into pieces of route s (a closed route's window runs on across its end), the
+// pieces into the link parts of the route (the junctions between them have no lanes) and those
+// into lane sections. A lane section is looked up once when it enters the window and kept with all
+// that does not depend on the window; its lanes are sampled on a grid from the section's own start,
+// so that a sample once evaluated serves every later cycle, and only the window's edges, where it
+// cuts a section, are evaluated anew as the ego moves.
 
-    // Samples every s_dist from s, the last one at e; kept in the lane's direction of travel.
-    const bool forward = leftSide == (initData.PathMode == 1);
-    const double len = sec.e - sec.s;
-    int count = (int)std::floor(len / s_dist) + 1;
-    if (std::fmod(len, s_dist) != 0)
-        count++;
-    samples.clear();
-    const double h = rl.width / 2;
-    double sk = sec.s;
-    tRoadRouteEvalResult at;   // only the point and its lateral vector are read
-    for (int k = 0; k < count; k++, sk += s_dist) {
-        if (k == count - 1)
-            sk = sec.e;
-        // The point on the reference line serves only the junction test at the link's end.
-        if (sk >= sec.linkEnd) {
-            tRoadRouteEvalResult base{};
-            routePoint(RE, sk, 0, base);
-            tRoadGeoEvalResult geo{};
-            if (RoadGeoEval(RE_XYZ, nullptr, base.xyz, &geo) != 0)
-                PrintError("Error in RoadGeoEval");
-            else if (geo.inJunction)
-                break;
-        }
-        memset(at.xyz, 0, sizeof at.xyz);
-        memset(at.lateral, 0, sizeof at.lateral);
-        routePoint(RE_XYZ, sk, rl.tCentre, at);
-        Sample smp;
-        for (int c = 0; c < 3; c++) {
-            const double P = at.xyz[c], nv = at.lateral[c];
-            smp.centre[c] = P;
-            smp.left[c] = P + (h - L.DblOffset[0]) * nv;
-            smp.right[c] = P - (h - L.DblOffset[1]) * nv;
-            smp.barrierL[c] = P + (h + L.BarrierA[0]) * nv;
-            smp.barrierR[c] = P - (h - L.BarrierA[1]) * nv;
-        }
-        samples.push_back(smp);
+constexpr double kMinPiece = 0.001;   // m: a shorter stretch of a section carries no lane
+constexpr double kProbe = 0.001;      // m: a section is looked up this far inside its start
+constexpr int kMaxSectionsPerCall = 10000;   // a bound for a road of countless tiny sections
+constexpr unsigned long kKeepCalls = 2000;   // a section out of the window is kept this many calls
+
+struct Piece {
+    double a, b;   // route s
+};
+
+// One lane of a kept section: its codes, boundaries and neighbours, and its samples.
+struct LaneOut {
+    int32_t id = 0;
+    int type = 1;
+    bool forward = true;             // its direction of travel is that of increasing route s
+    double tCentre = 0, width = 0;   // from the lane list at the section's start
+    double dblOffset[2] = {}, barrierA[2] = {};
+    Boundary bounds[3] = {};
+    int nb = 0;
+    int32_t toLeft = 0, toRight = 0;
+    int nLeft = 0, nRight = 0;
+    // The samples on the section's grid from index gridLo on, those of `have` evaluated, and each
+    // one's entries as written (slotSize(nb) bytes a sample).
+    long gridLo = 0;
+    std::vector<Sample> grid;
+    std::vector<char> have;
+    std::vector<uint8_t> slots;
+    // The window's edges within the section, evaluated at their route s.
+    struct Edge {
+        double s = -1;
+        Sample p{};
+        unsigned long used = 0;
+    } edges[4];
+};
+
+struct SectionCache {
+    int entry = -1;         // the route link entry (rLink) the section lies on
+    int lsObjId = -1;
+    double S = 0, E = 0;    // its route s range, within the link part
+    double sDist = 0;
+    long nGrid = 0;         // samples over [S, E]: every s_dist from S, the last at E
+    std::vector<LaneOut> lanes;   // the left lanes outwards, then the right lanes
+    WireBytes bytes;        // its lanes as entries of the ground truth's lane field, for `built`
+    Piece built[3] = {};
+    int nBuilt = -1;
+    unsigned long lastUse = 0;
+};
+
+struct RouteShape {
+    bool known = false, closed = false;
+    double loopStart = 0, loopLength = 0;
+};
+
+RouteShape shape;
+std::vector<std::unique_ptr<SectionCache>> sections;
+unsigned long callNo = 0;
+
+// Kept between calls so that a call allocates nothing once the window's sections are known.
+struct Use {
+    SectionCache *sec;
+    Piece piece;
+};
+struct Group {
+    SectionCache *sec;
+    Piece pieces[3];
+    int n;
+};
+std::vector<Use> uses;
+std::vector<Group> groups;
+std::vector<PointRef> points;
+std::vector<Sample> gridSpare;
+std::vector<char> haveSpare;
+std::vector<uint8_t> slotSpare;
+
+double gridS(const SectionCache &sec, long k)
+{
+    return k >= sec.nGrid - 1 ? sec.E : sec.S + (double)k * sec.sDist;
+}
+
+void evalSample(const LaneOut &l, double s, Sample &smp)
+{
+    tRoadRouteEvalIn in{};
+    in.s = s;
+    in.t = l.tCentre;
+    tRoadRoutePointResult at{};
+    if (RoadRouteEvalPoint(RE_XYZ, nullptr, 0, &in, &at) != 0)
+        PrintError("Error in RoadRouteEval");
+    const double h = l.width / 2;
+    for (int c = 0; c < 3; c++) {
+        const double P = at.xyz[c], nv = at.lateral[c];
+        smp.centre[c] = P;
+        smp.left[c] = P + (h - l.dblOffset[0]) * nv;
+        smp.right[c] = P - (h - l.dblOffset[1]) * nv;
+        smp.barrierL[c] = P + (h + l.barrierA[0]) * nv;
+        smp.barrierR[c] = P - (h - l.barrierA[1]) * nv;
     }
-    const int m = (int)samples.size();
-    if (!forward)
-        std::reverse(samples.begin(), samples.end());
-    const int first = forward ? 0 : m - 1;   // the sample at the section start
+}
+
+// The lane's grid store covers the indices [k0, k1] (a few more, so that it moves seldom).
+void coverGrid(const SectionCache &sec, LaneOut &l, long k0, long k1)
+{
+    const long hi = l.gridLo + (long)l.grid.size();
+    if (!l.grid.empty() && k0 >= l.gridLo && k1 < hi)
+        return;
+    constexpr long kMargin = 8;
+    const long lo = std::max(0L, k0 - kMargin), top = std::min(sec.nGrid - 1, k1 + kMargin);
+    const size_t stride = slotSize(l.nb);
+    gridSpare.assign((size_t)(top - lo + 1), Sample{});
+    haveSpare.assign(gridSpare.size(), 0);
+    slotSpare.resize(gridSpare.size() * stride);
+    for (long k = std::max(lo, l.gridLo); k <= std::min(top, hi - 1); k++) {
+        const size_t to = (size_t)(k - lo), from = (size_t)(k - l.gridLo);
+        gridSpare[to] = l.grid[from];
+        haveSpare[to] = l.have[from];
+        memcpy(&slotSpare[to * stride], &l.slots[from * stride], stride);
+    }
+    l.grid.swap(gridSpare);
+    l.have.swap(haveSpare);
+    l.slots.swap(slotSpare);
+    l.gridLo = lo;
+}
+
+// Grid point k of the lane, evaluated and written when first needed.
+PointRef gridPoint(const SectionCache &sec, LaneOut &l, long k)
+{
+    const size_t i = (size_t)(k - l.gridLo), stride = slotSize(l.nb);
+    if (!l.have[i]) {
+        evalSample(l, gridS(sec, k), l.grid[i]);
+        writeSlot(&l.slots[i * stride], l.grid[i], l.bounds, l.nb);
+        l.have[i] = 1;
+    }
+    return {&l.grid[i], &l.slots[i * stride]};
+}
+
+// The sample at a window edge inside the section; the edges of this call keep their slots.
+const Sample *edgePoint(LaneOut &l, double s)
+{
+    LaneOut::Edge *free = nullptr;
+    for (LaneOut::Edge &e : l.edges) {
+        if (e.s == s) {
+            e.used = callNo;
+            return &e.p;
+        }
+        if (e.used != callNo && (free == nullptr || e.used < free->used))
+            free = &e;
+    }
+    if (free == nullptr)   // more than four edges in one call: cannot happen, but stay safe
+        free = &l.edges[0];
+    free->s = s;
+    free->used = callNo;
+    evalSample(l, s, free->p);
+    return &free->p;
+}
+
+// The section's lanes for the pieces of the window it lies in (in window order), written anew.
+void buildSection(SectionCache &sec, const Piece *pieces, int np)
+{
+    sec.bytes.clear();
+    int framing = 2;   // open
+    for (int k = 0; k < cFrame; k++)
+        for (int j = 0; j < np; j++)
+            if (rFrames[k].sBegin < pieces[j].b && pieces[j].a < rFrames[k].sEnd)
+                framing = rFrames[k].Kind == 1 ? 3 : 4;   // tunnel, bridge
+    for (LaneOut &l : sec.lanes) {
+        // Interior grid points of each piece, at least a millimetre from its edges.
+        long need0 = sec.nGrid, need1 = -1;
+        long first[3], last[3];
+        for (int j = 0; j < np; j++) {
+            const Piece &p = pieces[j];
+            first[j] = std::max(1L, (long)std::ceil((p.a - sec.S + kMinPiece) / sec.sDist));
+            last[j] = std::min(sec.nGrid - 2, (long)std::floor((p.b - sec.S - kMinPiece) / sec.sDist));
+            const long lo = p.a == sec.S ? 0 : first[j], hi = p.b == sec.E ? sec.nGrid - 1 : last[j];
+            if (lo <= hi) {
+                need0 = std::min(need0, lo);
+                need1 = std::max(need1, hi);
+            }
+        }
+        if (need1 >= 0)
+            coverGrid(sec, l, need0, need1);
+        // The pieces' edges are written from their samples (the first carries the line widths),
+        // the points between them copied as they were written.
+        points.clear();
+        for (int j = 0; j < np; j++) {
+            const Piece &p = pieces[j];
+            points.push_back({p.a == sec.S ? gridPoint(sec, l, 0).sample : edgePoint(l, p.a), nullptr});
+            for (long k = first[j]; k <= last[j]; k++)
+                points.push_back(gridPoint(sec, l, k));
+            points.push_back({p.b == sec.E ? gridPoint(sec, l, sec.nGrid - 1).sample : edgePoint(l, p.b), nullptr});
+        }
+        if (!l.forward)
+            std::reverse(points.begin(), points.end());
+        const int m = (int)points.size();
+        // The point at the start of the section's first piece carries the line widths.
+        Boundary bounds[3];
+        for (int k = 0; k < l.nb; k++) {
+            bounds[k] = l.bounds[k];
+            bounds[k].first = l.forward ? 0 : m - 1;
+        }
+        writeLane(sec.bytes, l.id, l.type, points.data(), m, bounds, l.nb, &l.toLeft, l.nLeft, &l.toRight, l.nRight,
+                  framing);
+    }
+    sec.nBuilt = np;
+    for (int j = 0; j < np; j++)
+        sec.built[j] = pieces[j];
+}
+
+// The codes, boundaries and neighbours of lane i of a side (its records `side`, count n).
+void describeLane(LaneOut &out, const tRoadRouteLane &rl, bool leftSide, int i, const tIF_Lane *side, int n,
+                  const tIF_Lane *other, int nOther)
+{
+    const tIF_Lane &L = side[i];
+    out.id = L.Id;
+    out.type = laneTypeCode(rl.type);
+    out.tCentre = rl.tCentre;
+    out.width = rl.width;
+    for (int k = 0; k < 2; k++) {
+        out.dblOffset[k] = L.DblOffset[k];
+        out.barrierA[k] = L.BarrierA[k];
+    }
+    out.forward = leftSide == (initData.PathMode == 1);
 
     // Boundaries: the lane's left (B1) and right (B2) as seen in its direction of travel, and at
     // most one barrier.
-    const int e1 = forward ? 0 : 1, e2 = 1 - e1;
-    Boundary bounds[3];
-    int nb = 0;
-    for (auto [e, location, point] : {std::tuple<int, int, SamplePoint>{e1, 2, forward ? &Sample::left : &Sample::right},
-                                      std::tuple<int, int, SamplePoint>{e2, 3, forward ? &Sample::right : &Sample::left}})
-        bounds[nb++] = {point, location, markingTypeCode(L.LineType[e]), L.LineType[e] != 0 ? L.Color[e] : -1, first,
-                        L.LineWidth[e] > 0 ? L.LineWidth[e] : -1, -1};
+    const int e1 = out.forward ? 0 : 1, e2 = 1 - e1;
+    out.nb = 0;
+    for (auto [e, location, point] :
+         {std::tuple<int, int, SamplePoint>{e1, 2, out.forward ? &Sample::left : &Sample::right},
+          std::tuple<int, int, SamplePoint>{e2, 3, out.forward ? &Sample::right : &Sample::left}})
+        out.bounds[out.nb++] = {point, location, markingTypeCode(L.LineType[e]), L.LineType[e] != 0 ? L.Color[e] : -1,
+                                0, L.LineWidth[e] > 0 ? L.LineWidth[e] : -1, -1};
     const int barrierSide = L.Barrier[0] == 1 ? 0 : L.Barrier[1] == 1 ? 1 : -1;
     if (barrierSide >= 0)
-        bounds[nb++] = {barrierSide == 0 ? SamplePoint{&Sample::barrierL} : SamplePoint{&Sample::barrierR}, 1, 8, -1, first,
-                        L.BarrierB[barrierSide], L.BarrierC[barrierSide]};
+        out.bounds[out.nb++] = {barrierSide == 0 ? SamplePoint{&Sample::barrierL} : SamplePoint{&Sample::barrierR}, 1, 8,
+                                -1, 0, L.BarrierB[barrierSide], L.BarrierC[barrierSide]};
 
     // Neighbours: the inner one (towards the reference line), the outer one (away from it).
     const tIF_Lane *inner = i == 0 ? (nOther > 0 ? &other[0] : nullptr) : &side[i - 1];
     const tIF_Lane *outer = i < n - 1 ? &side[i + 1] : nullptr;
-    const int32_t innerId = inner != nullptr ? inner->Id : 0, outerId = outer != nullptr ? outer->Id : 0;
     const bool pm = initData.PathMode == 1;
-    const int32_t *toLeft = pm ? &outerId : &innerId, *toRight = pm ? &innerId : &outerId;
-    const int nLeft = (pm ? outer : inner) != nullptr, nRight = (pm ? inner : outer) != nullptr;
-
-    int framing = 2;   // open
-    for (int k = 0; k < cFrame; k++)
-        if (rFrames[k].sBegin < sec.e && sec.s < rFrames[k].sEnd)
-            framing = rFrames[k].Kind == 1 ? 3 : 4;   // tunnel, bridge
-
-    writeLane(bytes, L.Id, laneTypeCode(rl.type), samples.data(), m, bounds, nb, toLeft, nLeft, toRight, nRight,
-              framing);
+    const tIF_Lane *left = pm ? outer : inner, *right = pm ? inner : outer;
+    out.nLeft = left != nullptr;
+    out.toLeft = left != nullptr ? left->Id : 0;
+    out.nRight = right != nullptr;
+    out.toRight = right != nullptr ? right->Id : 0;
 }
 
-// The lanes of the section at s into its cache entry (the walk's k-th section); its end, or a
-// negative value when the section cannot be found.
-double addSection(SectionLanes &out, tRoad *road, double s, double s1, const tRoadRouteEvalResult &lanes)
+// The lane section at route s on link entry k (whose part ends at partEnd), looked up on the road,
+// or null when it cannot be found there.
+std::unique_ptr<SectionCache> lookUpSection(tRoad *road, int k, double s, double partEnd)
 {
+    const double sp = s + std::fmin(kProbe, (partEnd - s) / 2);
+    tRoadRouteEvalResult lanes{};
+    routePoint(RE, sp, 0, lanes);
     tRoadRouteEvalResult path{};
-    routePoint(RE_PATH, s, 0, path);
+    routePoint(RE_PATH, sp, 0, path);
     tRoadLaneEvalResult here{};
     if (laneAt(path.xyz, path.tangent, here) != 0)
-        return -1;
-    Section sec{s, std::fmin(s1, s + here.dsToEnd), -2, 0, &lanes};
-    if (out.lsObjId == here.lsObjId && out.s == sec.s && out.e == sec.e && out.sDist == s_dist &&
-        out.pathMode == initData.PathMode)
-        return sec.e;
-    out.lsObjId = here.lsObjId;
-    out.s = sec.s;
-    out.e = sec.e;
-    out.sDist = s_dist;
-    out.pathMode = initData.PathMode;
-    out.bytes.clear();
+        return nullptr;
+    auto sec = std::make_unique<SectionCache>();
+    sec->entry = k;
+    sec->lsObjId = here.lsObjId;
+    sec->S = std::fmax(rLink[k].sStart, sp - here.dsFromStart);
+    sec->E = std::fmin(partEnd, sp + here.dsToEnd);
+    if (!(sec->E - s >= kMinPiece) || !(sec->S <= s + kMinPiece))
+        return nullptr;
+    sec->sDist = s_dist;
+    const double len = sec->E - sec->S;
+    const double n = std::floor(len / s_dist) + 1 + (std::fmod(len, s_dist) != 0 ? 1 : 0);
+    sec->nGrid = n >= 2 && n < 1e9 ? (long)n : 2;
 
+    // The route's direction on the section's link: that of the entry, when the section is its.
     const int link = RoadGetParentObjectId(road, here.lsObjId, nullptr);
-    bool found = false;
-    for (int k = 0; k < nRLinks && !found; k++)
-        if (rLink[k].linkObjId == link) {
-            sec.D = rLink[k].forward == 1 ? 1 : 0;
-            sec.linkEnd = rLink[k].sEnd;
-            found = true;
-        }
-    if (!found)
-        PrintError("Error in isInDir for Route");
+    int D = -2;
+    if (rLink[k].linkObjId == link) {
+        D = rLink[k].forward == 1 ? 1 : 0;
+    } else {
+        for (int j = 0; j < nRLinks && D == -2; j++)
+            if (rLink[j].linkObjId == link)
+                D = rLink[j].forward == 1 ? 1 : 0;
+        if (D == -2)
+            PrintError("Error in isInDir for Route");
+    }
 
     tIF_Lane left[ROAD_MAX_LANES] = {}, right[ROAD_MAX_LANES] = {};
     const int nL = std::max(0, std::min(lanes.laneCountLeft, (int)ROAD_MAX_LANES));
@@ -549,7 +728,7 @@ double addSection(SectionLanes &out, tRoad *road, double s, double s1, const tRo
         for (int i = 0; i < n; i++) {
             const tRoadRouteLane &rl = side == 0 ? lanes.lanesLeft[i] : lanes.lanesRight[i];
             tRoadRouteEvalResult at{};
-            routePoint(RE_XYZ, s, rl.tCentre, at);
+            routePoint(RE_XYZ, sp, rl.tCentre, at);
             tRoadLaneEvalResult lane{};
             if (laneAt(at.xyz, nullptr, lane) == 0)
                 (side == 0 ? left : right)[i].Id = lane.laneObjId;
@@ -563,27 +742,91 @@ double addSection(SectionLanes &out, tRoad *road, double s, double s1, const tRo
             continue;
         const int T = m.lineType;
         // Seen along the route the left lanes lie left of the line when it runs with the link.
-        const bool along = sec.D == 1;
+        const bool along = D == 1;
         if (nL > 0)
             markSide(left[0], 1, T, m.width, c.colour.c_str(), along);
         if (nR > 0)
             markSide(right[0], 0, T, m.width, c.colour.c_str(), !along);
     }
-
+    // The markings and barriers of each lane; a marking also bounds the next lane outwards.
+    for (int side = 0; side < 2; side++) {
+        const bool leftSide = side == 0;
+        tIF_Lane *rec = leftSide ? left : right;
+        const int n = leftSide ? nL : nR;
+        for (int i = 0; i < n; i++)
+            for (const Child &c : childrenOf(road, rec[i].Id)) {
+                if (c.isBarrier) {
+                    SetTBarrier(rec, i, D, c.barrier);
+                } else if (D == 0 || D == 1) {
+                    const int sel = leftSide ? (D == 1 ? 0 : 1) : D;
+                    const int dir = leftSide ? (D == 1 ? 1 : 0) : D;
+                    SetRMarking(rec, n, i, sel, dir, markingOf(c));
+                }
+            }
+    }
+    sec->lanes.resize((size_t)(nL + nR));
     for (int i = 0; i < nL; i++)
-        addLane(out.bytes, road, sec, true, i, left, nL, right, nR);
+        describeLane(sec->lanes[(size_t)i], lanes.lanesLeft[i], true, i, left, nL, right, nR);
     for (int i = 0; i < nR; i++)
-        addLane(out.bytes, road, sec, false, i, right, nR, left, nL);
-    return sec.e;
+        describeLane(sec->lanes[(size_t)(nL + i)], lanes.lanesRight[i], false, i, right, nR, left, nL);
+    return sec;
 }
 
-// The route s just behind the start of the next route link after s, or -1 when there is none.
-double nextLinkStart(double s)
+// The kept section of link entry k that holds route s, looked up when there is none.
+SectionCache *sectionAt(tRoad *road, int k, double s, double partEnd)
 {
-    for (int k = 0; k < nRLinks; k++)
-        if (rLink[k].sStart > s)
-            return rLink[k].sStart + 0.001;
-    return -1;
+    for (auto &sec : sections)
+        if (sec->entry == k && sec->sDist == s_dist && sec->S - 1e-6 <= s && s < sec->E - 1e-6)
+            return sec.get();
+    std::unique_ptr<SectionCache> sec = lookUpSection(road, k, s, partEnd);
+    if (sec == nullptr)
+        return nullptr;
+    // A section found again whose start its lookup placed a little after s: the one kept serves.
+    for (auto &kept : sections)
+        if (kept->entry == k && kept->lsObjId == sec->lsObjId && kept->sDist == s_dist)
+            return kept.get();
+    sections.push_back(std::move(sec));
+    return sections.back().get();
+}
+
+// The route s ranges of the window around sc, in the order along the window, none twice.
+int windowPieces(double sc, Piece out[3])
+{
+    const double L = route_length;
+    Piece cand[3];
+    int nc = 0;
+    if (!shape.closed) {
+        cand[nc++] = {std::fmax(sc - radius, 0.0), std::fmin(sc + radius, L)};
+    } else {
+        // On the loop past its end the route begins again at the loop's start; behind its start
+        // lies its end only when the loop is the whole route.
+        const double L0 = shape.loopStart, len = shape.loopLength;
+        const bool wrapsBehind = L0 <= 0;
+        if (sc > L)
+            sc = L0 + std::fmod(sc - L0, len);
+        else if (sc < 0 && wrapsBehind)
+            sc = L - std::fmod(-sc, len);
+        const double lo = sc - radius, hi = sc + radius;
+        if (wrapsBehind && lo < 0)
+            cand[nc++] = {std::fmax(L + lo, 0.0), L};
+        cand[nc++] = {std::fmax(lo, 0.0), std::fmin(hi, L)};
+        if (hi > L)
+            cand[nc++] = {L0, std::fmin(L0 + (hi - L), L)};
+    }
+    int n = 0;
+    for (int i = 0; i < nc; i++) {
+        Piece p = cand[i];
+        for (int j = 0; j < n && p.b > p.a; j++) {
+            const Piece &q = out[j];
+            if (q.a <= p.a && p.a < q.b)
+                p.a = q.b;
+            if (q.a < p.b && p.b <= q.b)
+                p.b = q.a;
+        }
+        if (p.b - p.a >= kMinPiece)
+            out[n++] = p;
+    }
+    return n;
 }
 
 } // namespace
@@ -593,47 +836,73 @@ namespace osiout {
 void clearLaneCache(void)
 {
     childCache.clear();
-    sectionLanes.clear();
+    sections.clear();
+    shape = RouteShape{};
 }
 
-void addLanes(std::vector<const std::string *> &out)
+void addLanes(std::vector<const WireBytes *> &out)
 {
     out.clear();
     tRoad *road = Env.Road;
-    if (road == nullptr || RE == nullptr || RE_XYZ == nullptr || RE_PATH == nullptr)
+    if (road == nullptr || RE == nullptr || RE_XYZ == nullptr || RE_PATH == nullptr || !(route_length > 0))
         return;
+    if (!shape.known) {
+        shape.known = true;
+        shape.closed = RoadRouteClosed(road, Env.RouteId, &shape.loopStart, &shape.loopLength) == 1 &&
+                       shape.loopLength > 0 && shape.loopStart >= 0 && shape.loopStart < route_length;
+    }
+    callNo++;
     double mount[3];
     egoSensorMount(mount);
     const double sc = Vehicle.sRoad - (Vehicle.Cfg.Wheel[0].pos[0] - mount[0]);
-    const double s0 = std::fmax(sc - radius, 0.0), s1 = std::fmin(sc + radius, route_length);
-    double s = s0;
-    while (s1 > s) {
-        tRoadRouteEvalResult at{};
-        routePoint(RE, s, 0, at);
-        tRoadGeoEvalResult geo{};
-        if (RoadGeoEval(RE_XYZ, nullptr, at.xyz, &geo) != 0)
-            PrintError("Error in RoadGeoEval");
-        if (geo.inJunction) {
-            s = nextLinkStart(s);
-            if (s < 0)
-                return;
-            continue;
+    if (!std::isfinite(sc))
+        return;
+    Piece window[3];
+    const int nWindow = windowPieces(sc, window);
+
+    // Each piece along the route's link parts, each part section by section.
+    uses.clear();
+    int budget = kMaxSectionsPerCall;
+    for (int w = 0; w < nWindow; w++)
+        for (int k = 0; k < nRLinks; k++) {
+            const double x = std::fmax(window[w].a, rLink[k].sStart), y = std::fmin(window[w].b, rLink[k].sEnd);
+            for (double s = x; y - s >= kMinPiece && budget-- > 0;) {
+                SectionCache *sec = sectionAt(road, k, s, rLink[k].sEnd);
+                if (sec == nullptr)
+                    break;   // not found on this link: the walk goes on with the next one
+                const Piece p{std::fmax(s, sec->S), std::fmin(y, sec->E)};
+                if (p.b - p.a >= kMinPiece)
+                    uses.push_back({sec, p});
+                s = std::fmax(sec->E, s + kMinPiece);
+            }
         }
-        if (sectionLanes.size() <= out.size())
-            sectionLanes.emplace_back();
-        SectionLanes &section = sectionLanes[out.size()];
-        const double e = addSection(section, road, s, s1, at);
-        // A section that cannot be found is passed over to the next link; the walk advances at
-        // least a millimetre, so it ends however the road answers.
-        if (!(e >= 0)) {
-            s = nextLinkStart(s);
-            if (s < 0)
-                return;
-            continue;
+
+    // A section met in two pieces (a closed route's window across its end) is one set of lanes.
+    groups.clear();
+    for (const Use &u : uses) {
+        Group *g = nullptr;
+        for (Group &h : groups)
+            if (h.sec == u.sec && h.n < 3)
+                g = &h;
+        if (g == nullptr) {
+            groups.push_back({u.sec, {}, 0});
+            g = &groups.back();
         }
-        out.push_back(&section.bytes);
-        s = std::fmax(e + 1e-9, s + 0.001);
+        g->pieces[g->n++] = u.piece;
     }
+    for (const Group &g : groups) {
+        SectionCache &sec = *g.sec;
+        bool same = sec.nBuilt == g.n;
+        for (int j = 0; same && j < g.n; j++)
+            same = sec.built[j].a == g.pieces[j].a && sec.built[j].b == g.pieces[j].b;
+        if (!same)
+            buildSection(sec, g.pieces, g.n);
+        sec.lastUse = callNo;
+        out.push_back(&sec.bytes);
+    }
+
+    // Sections long out of the window are let go.
+    std::erase_if(sections, [](const std::unique_ptr<SectionCache> &sec) { return callNo - sec->lastUse > kKeepCalls; });
 }
 
 } // namespace osiout

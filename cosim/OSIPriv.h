@@ -6,6 +6,9 @@
 
 #include "vqosi_groundtruth.pb.h"
 
+#include <algorithm>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -48,11 +51,38 @@ void freeStaticObjects(void);
 // Sign file paths are built from road texts: a name that could leave its directory is refused.
 bool isSafePathPart(const char *name);
 
+// Serialised bytes that grow without being cleared first: every byte is written before it is read,
+// and a message's lanes are written anew whenever the ego moves.
+class WireBytes {
+public:
+    const uint8_t *data() const { return buf_.get(); }
+    size_t size() const { return size_; }
+    void clear() { size_ = 0; }
+    // n more bytes at the end, to be written; their address.
+    uint8_t *grow(size_t n)
+    {
+        if (size_ + n > cap_) {
+            const size_t cap = std::max(2 * cap_, size_ + n);
+            std::unique_ptr<uint8_t[]> bigger(new uint8_t[cap]);
+            if (size_ > 0)
+                memcpy(bigger.get(), buf_.get(), size_);
+            buf_ = std::move(bigger);
+            cap_ = cap;
+        }
+        size_ += n;
+        return buf_.get() + size_ - n;
+    }
+
+private:
+    std::unique_ptr<uint8_t[]> buf_;
+    size_t size_ = 0, cap_ = 0;
+};
+
 // The three parts the per-cycle assembly adds after the traffic. The lanes come serialised, as
 // entries of the ground truth's lane field, in pieces kept until the next call.
-void addLanes(std::vector<const std::string *> &out);
-void clearLaneCache(void);   // the markings and barriers read during the run
+void addLanes(std::vector<const WireBytes *> &out);
+void clearLaneCache(void);   // the lane sections, markings and barriers kept during the run
 void addSignsLightsMarkings(vqosi::GroundTruth *gt, const double egoPos[3]);
-void clearVehicleLanes(void);   // the lanes under the vehicles, kept during the run
+void clearVehicleLanes(void);   // the lanes under the vehicles and their road handles
 
 } // namespace osiout

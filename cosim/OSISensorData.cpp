@@ -30,7 +30,7 @@ namespace {
 vqosi::SensorData sensorData;
 vqosi::GroundTruth truth;
 vqosi::EnvironmentalConditions environment;
-std::vector<const std::string *> laneParts;   // the serialised lanes of this call, kept by addLanes
+std::vector<const osiout::WireBytes *> laneParts;   // the serialised lanes of this call, kept by addLanes
 
 void serialise(void **buffer, int *size);
 
@@ -65,7 +65,9 @@ template <class Polygon> void setPolygon(Polygon *list, const tIF_Point2d *p, in
 }
 
 // The lane found at a point, kept per vehicle and point between calls: the lanes under a vehicle
-// that stands still are not looked up again (the road does not change during a run).
+// that stands still are not looked up again (the road does not change during a run). Each vehicle
+// looks its lanes up with a road handle of its own, which stays where the vehicle is: one handle
+// for all would jump between them and search the road afresh at each jump.
 struct LanePoint {
     double p[3];
     int rc = -1, id = 0;
@@ -73,6 +75,7 @@ struct LanePoint {
 };
 struct VehicleLanes {
     LanePoint points[5];   // the position, then four wheels or polygon points
+    tRoadEval *road = nullptr;
 };
 std::vector<VehicleLanes> vehicleLanes;   // the ego, then the traffic records in their order
 
@@ -112,16 +115,22 @@ private:
             id = m->id;
             return m->rc;
         }
+        if (memo_.road == nullptr && RE != nullptr && Env.Road != nullptr) {
+            memo_.road = RoadNewRoadEval(Env.Road, 0, 514, "ModuleName");
+            if (memo_.road != nullptr)
+                RoadEvalSetRoute(memo_.road, Env.RouteId, 0);
+        }
+        tRoadEval *h = memo_.road != nullptr ? memo_.road : RE;
         tRoadLaneEvalPos pos{};
         memcpy(pos.xyz, p, sizeof pos.xyz);
         tRoadLaneEvalResult res{};
-        const int rc = RE != nullptr ? RoadLaneEval(RE, nullptr, &pos, &res) : -1;
+        const int rc = h != nullptr ? RoadLaneEval(h, nullptr, &pos, &res) : -1;
         id = rc == 0 ? res.laneObjId : 0;
         if (m != nullptr) {
             memcpy(m->p, p, sizeof m->p);
             m->rc = rc;
             m->id = id;
-            m->known = RE != nullptr;
+            m->known = h != nullptr;
         }
         return rc;
     }
@@ -315,11 +324,19 @@ vqosi::EnvironmentalConditions::Fog fog(double v)
                         : E::FOG_DENSE;
 }
 
+// The cycle's time in whole nanoseconds. The core's time is a sum of steps and lies a hair beside
+// the cycle's own (49.99999999997 s at 50 s after 1 ms steps): rounded, not cut, it is the cycle's.
+int64_t cycleNanos(double time)
+{
+    const double ns = std::round(time * 1e9);
+    return std::isfinite(ns) && std::fabs(ns) < 9e18 ? (int64_t)ns : 0;
+}
+
 void addEnvironment(vqosi::EnvironmentalConditions *e)
 {
     e->set_atmospheric_pressure(Env.AirPressure * 100000);
     e->set_temperature(Env.Temperature);
-    const double t = std::trunc(Env.StartTimeOfDay + SimCore.Time);
+    const double t = std::floor(Env.StartTimeOfDay + (double)cycleNanos(SimCore.Time) / 1e9);
     e->mutable_time_of_day()->set_seconds_from_midnight(t > 0 && t < 4294967295.0 ? (uint32_t)t : 0);
     e->set_precipitation(precipitation(Env.RainRate));
     e->set_fog(fog(Env.VisRangeInFog));
@@ -327,10 +344,13 @@ void addEnvironment(vqosi::EnvironmentalConditions *e)
 
 void setTimestamp(vqosi::Timestamp *ts, double time)
 {
-    const double sec = std::trunc(time);
-    double nanos = std::trunc((time - sec) * 1e9);
-    nanos = nanos < 0 ? 0 : nanos > 999999999 ? 999999999 : nanos;
-    ts->set_seconds((int64_t)sec);
+    const int64_t n = cycleNanos(time);
+    int64_t sec = n / 1000000000, nanos = n % 1000000000;
+    if (nanos < 0) {   // before 0: the seconds below, the nanoseconds after them
+        sec--;
+        nanos += 1000000000;
+    }
+    ts->set_seconds(sec);
     ts->set_nanos((int32_t)nanos);
 }
 
@@ -418,6 +438,9 @@ void addSignsLightsMarkings(vqosi::GroundTruth *gt, const double egoPos[3])
 
 void clearVehicleLanes(void)
 {
+    for (VehicleLanes &v : vehicleLanes)
+        if (v.road != nullptr)
+            RoadDeleteRoadEval(v.road);
     vehicleLanes.clear();
 }
 
@@ -449,7 +472,7 @@ void serialise(void **buffer, int *size)
     const size_t base = truth.ByteSizeLong();
     const size_t env = environment.ByteSizeLong();
     size_t global = base + headSize(env) + env;
-    for (const std::string *part : laneParts)
+    for (const osiout::WireBytes *part : laneParts)
         global += part->size();
     const size_t groundTruth = headSize(global) + global;
     const size_t n = own + headSize(groundTruth) + groundTruth;
@@ -462,7 +485,7 @@ void serialise(void **buffer, int *size)
     p = writeHead(p, 3, groundTruth);
     p = writeHead(p, 1, global);
     p = truth.SerializeWithCachedSizesToArray(p);
-    for (const std::string *part : laneParts) {
+    for (const osiout::WireBytes *part : laneParts) {
         memcpy(p, part->data(), part->size());
         p += part->size();
     }

@@ -101,6 +101,20 @@ void warnLimit(const KorveloTire *t, const char *item)
         LogWarnF(EC_Sim, "Korvelo %d at time=%g: tire %s exceeds the validation limits", t->handle, SimCore.Time, item);
 }
 
+// The keys the library reads from the parameter file itself, asked of the handle as well: so they
+// count as read there, and a misspelling of one is told like that of any other key of the file.
+const char *const kLibraryKeys[] = {
+    "SolverMode", "CalcOpt", "CalcFrame", "Side", "InfPress", "StandStill.vMax", "StandStill.cLong",
+    "StandStill.cSide", "Init.Time", "Init.TempCore", "Init.TempSurf", "Scale.LongSlipStiff", "Scale.LatSlipStiff",
+    "Scale.BeltCompl", "Scale.TorsStiff", "Scale.GlobalFric", "Scale.TreadDepth", "Scale.LongStiff",
+    "Scale.LatStiff", "Scale.VertStiff", "Scale.RR", "Scale.LmuP", "ModelCoeff"};
+
+void askLibraryKeys(tInfos *inf)
+{
+    for (const char *key : kLibraryKeys)
+        std::free(InfoFetchStr(inf, key, ' '));
+}
+
 bool outside(double v, const double range[2])
 {
     return v < range[0] || v > range[1];
@@ -186,6 +200,7 @@ void *Tire_Korvelo_New(tInfos *inf, const char *, int tireNo, int side, int twin
     }
     t->head.Radial_Stiffness = t->cPress * t->press + t->cVert;
 
+    askLibraryKeys(inf);
     const int handle = korvelo_init(infoFileName(inf), tireNo % 2);
     if (handle < 0) {
         // On one line with the file: a reader of the log sees the cause beside the error.

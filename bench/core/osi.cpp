@@ -93,8 +93,9 @@ bool setUp()
 }
 
 // One message per iteration at the range of the argument; with `moving` the ego drives at 30 m/s
-// (3 cm a cycle of 1 ms), so the window moves every cycle and its lanes are sampled and written
-// anew each time, else it stands and the lanes kept from the cycle before serve.
+// (3 cm a cycle of 1 ms), so the window moves every cycle: its edges are sampled anew and the lanes
+// of the sections it cuts written again, else it stands and the lanes kept from the cycle before
+// serve.
 void measure(benchmark::State &state, bool moving)
 {
     static const bool ready = setUp();

@@ -76,6 +76,24 @@ struct Reader {
 
     bool variable(mxml_node_t *sv);
     bool osmp(mxml_node_t *root);
+
+    bool connectedAsInput(long n) const
+    {
+        const auto &in = fmu->osmp->inputs;
+        return (size_t)n < in.size() && in[(size_t)n] != nullptr;
+    }
+
+    // The FMU declares buffer n among its inputs (or its outputs).
+    bool hasBuffer(long n, bool input) const
+    {
+        const char *head = input ? "OSMPSensorDataIn" : "OSMPSensorDataOut";
+        const unsigned role = input ? FMURole_Input : FMURole_Output;
+        for (const tFMUVar &v : fmu->vars)
+            if (v.role == role && v.name.rfind(head, 0) == 0 && fmuOSMP_BufferPart(v.name) == 0 &&
+                fmuOSMP_BufferIndex(v.name) == n)
+                return true;
+        return false;
+    }
 };
 
 enum { C2_Parameter = 5, C2_CalcParameter, C2_Input, C2_Output, C2_Local, C2_Independent };
@@ -189,6 +207,9 @@ bool Reader::variable(mxml_node_t *sv)
     }
     tFMUVar v;
     v.name = name;
+    // Shown as its quantity's meaning: a line of text, not a page.
+    if (const char *d = mxmlElementGetAttr(sv, "description"))
+        v.description.assign(d, strnlen(d, 200));
     if (!parseValueRef(vr, &v.valueRef)) {
         LogErrF(EC_Init, "%s: Invalid valueReference '%s'", where.c_str(), vr);
         failed = true;
@@ -330,10 +351,19 @@ bool Reader::osmp(mxml_node_t *root)
     }
 
     bool ok = true;
+    static const char *const typeNames[] = {"", "Real", "Integer", "Boolean", "String", "Enumeration"};
     for (const tFMUVar &v : fmu->vars) {
         const char *head = v.role == FMURole_Input ? "OSMPSensorDataIn" : v.role == FMURole_Output ? "OSMPSensorDataOut"
                                                                                                    : nullptr;
-        if (head == nullptr || v.name.rfind(head, 0) != 0 || !endsWith(v.name, ".base.lo"))
+        if (head == nullptr || v.name.rfind(head, 0) != 0 || fmuOSMP_BufferPart(v.name) < 0)
+            continue;
+        // The halves of an address and a size: another type cannot carry them.
+        if (v.type != FMUType_Integer) {
+            LogErrF(EC_Init, "FMU '%s': OSMP buffer variable '%s' is declared %s; it must be an Integer", N,
+                    v.name.c_str(), v.type >= 1 && v.type <= 5 ? typeNames[v.type] : "of no type");
+            ok = false;
+        }
+        if (!endsWith(v.name, ".base.lo"))
             continue;
         std::string prefix = v.name.substr(0, v.name.size() - strlen(".base.lo"));
         bool hi = false, size = false;
@@ -366,11 +396,18 @@ bool Reader::osmp(mxml_node_t *root)
             if (value == nullptr)
                 continue;
             char *end = nullptr;
-            long index = strtol(value, &end, 10);
-            if (index < 1 || index > FMU_MaxOSMPIndex) {
+            errno = 0;
+            const long index = strtol(value, &end, 10);
+            if (end == value || *end != '\0' || errno != 0 || index < 1 || index > FMU_MaxOSMPIndex) {
                 LogErrF(EC_Init, "%s.pluginfo: Key '%s' has invalid value '%s'", N, key.c_str(), value);
                 ok = false;
             } else if (FMU_Connect_OSMP(&fmu->osmp, *id, (int)index) != 0) {
+                ok = false;
+            } else if (const bool in = connectedAsInput(index); !hasBuffer(index, in)) {
+                // Wired to a buffer the FMU does not have, the model would never see a message.
+                LogErrF(EC_Init, "%s.pluginfo: Key '%s' = %ld: the FMU has no OSMP %s buffer %ld (%s[%ld].base.lo)", N,
+                        key.c_str(), index, in ? "input" : "output", index, in ? "OSMPSensorDataIn" : "OSMPSensorDataOut",
+                        index);
                 ok = false;
             }
         }

@@ -124,6 +124,29 @@ int FMU_Connect_OSMP(tFMU_OSMP **connections, const char *identifier, int index)
     return -1;
 }
 
+} // extern "C"
+
+long fmuOSMP_BufferIndex(const std::string &n)
+{
+    const size_t open = n.find('['), close = n.find(']');
+    const long i = open != std::string::npos && close != std::string::npos && close > open
+                       ? strtol(n.c_str() + open + 1, nullptr, 10) : 1;
+    return i < 1 || i > FMU_MaxOSMPIndex ? 1L : i;
+}
+
+int fmuOSMP_BufferPart(const std::string &n)
+{
+    static const char *const tails[] = {".base.lo", ".base.hi", ".size"};
+    for (int k = 0; k < 3; k++) {
+        const size_t t = strlen(tails[k]);
+        if (n.size() >= t && n.compare(n.size() - t, t, tails[k]) == 0)
+            return k;
+    }
+    return -1;
+}
+
+extern "C" {
+
 int FMU_OSMP_InputConnected(const char *identifier)
 {
     const char *id = orEmpty(identifier);

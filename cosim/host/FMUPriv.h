@@ -38,6 +38,7 @@ enum {
 
 struct tFMUVar {
     std::string name;
+    std::string description;   // the "description" attribute, empty when none (at most 200 characters)
     unsigned role = 0, causality = 0, variability = 0, initial = 0;
     int type = 0;
     std::string unit;
@@ -70,6 +71,12 @@ struct tFMU_OSMP {
     std::vector<tFMU_OSMPInput *> inputs;     // by buffer number; null: not connected
     std::vector<tFMU_OSMPOutput *> outputs;
 };
+
+// The OSMP buffer an FMU variable belongs to: the number between its first "[" and "]", else 1
+// (also below 1 or past FMU_MaxOSMPIndex); and which of the buffer's three variables it is:
+// 0 ".base.lo", 1 ".base.hi", 2 ".size", -1 none.
+long fmuOSMP_BufferIndex(const std::string &name);
+int  fmuOSMP_BufferPart(const std::string &name);
 
 struct tFMU {
     std::string name;

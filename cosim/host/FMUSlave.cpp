@@ -208,6 +208,13 @@ void slave_quants_setup(tFMUSlave *slave, int role, int dummy)
     int place = role == FMURole_Tunable ? DVA_IO_In : DVA_None;
     for (tFMUVarSlot &s : slave->slots[role]) {
         const char *name = s.var->name.c_str(), *unit = s.var->hasUnit ? s.var->unit.c_str() : "";
+        const int t = s.var->type;
+        if (t != FMUType_Real && t != FMUType_Integer && t != FMUType_Enumeration && t != FMUType_Boolean)
+            continue;   // a text has no quantity
+        // The variable's own description, else what it is to the FMU.
+        const char *what = role == FMURole_Input ? "input" : role == FMURole_Output ? "output" : "tunable parameter";
+        DDefMeaning(!s.var->description.empty() ? s.var->description.c_str()
+                                                : (std::string(what) + " of the FMU " + slave->fmu->name).c_str());
         tDDictEntry *e = nullptr;
         switch (s.var->type) {
         case FMUType_Real:

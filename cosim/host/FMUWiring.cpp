@@ -428,25 +428,10 @@ int fmuSlave_SetupLinks(tFMUSlave *slave)
     // FMU's outputs into the connected output's.
     tFMU_OSMP *osmp = slave->fmu->osmp;
     if (!failed && osmp != nullptr) {
-        auto bufferIndex = [](const std::string &n) {
-            size_t open = n.find('['), close = n.find(']');
-            long i = open != std::string::npos && close != std::string::npos && close > open
-                         ? strtol(n.c_str() + open + 1, nullptr, 10) : 1;
-            return i < 1 || i > FMU_MaxOSMPIndex ? 1L : i;
-        };
-        auto part = [](const std::string &n) {
-            static const char *const tails[] = {".base.lo", ".base.hi", ".size"};
-            for (int k = 0; k < 3; k++) {
-                size_t t = strlen(tails[k]);
-                if (n.size() >= t && n.compare(n.size() - t, t, tails[k]) == 0)
-                    return k;
-            }
-            return -1;
-        };
         for (tFMUVarSlot &s : slave->slots[FMURole_Input]) {
             const std::string &n = s.var->name;
-            long i = bufferIndex(n);
-            int k = part(n);
+            const long i = fmuOSMP_BufferIndex(n);
+            const int k = fmuOSMP_BufferPart(n);
             if (n.rfind("OSMPSensorDataIn", 0) != 0 || k < 0 || (size_t)i >= osmp->inputs.size() ||
                 osmp->inputs[(size_t)i] == nullptr || s.write == nullptr)
                 continue;
@@ -462,8 +447,8 @@ int fmuSlave_SetupLinks(tFMUSlave *slave)
         }
         for (tFMUVarSlot &s : slave->slots[FMURole_Output]) {
             const std::string &n = s.var->name;
-            long i = bufferIndex(n);
-            int k = part(n);
+            const long i = fmuOSMP_BufferIndex(n);
+            const int k = fmuOSMP_BufferPart(n);
             if (n.rfind("OSMPSensorDataOut", 0) != 0 || k < 0 || (size_t)i >= osmp->outputs.size() ||
                 osmp->outputs[(size_t)i] == nullptr || s.read == nullptr)
                 continue;

@@ -158,6 +158,14 @@ std::vector<DescrCase> descrCases()
                                  "xmlns:osmp=\"http://xsd.pmsf.net/OSISensorModelPackaging\"><osmp:osmp version=\"0.2.0\" "
                                  "osi-version=\"2.2.0\"/></Tool></VendorAnnotations>"),
          "FMU 'OSMPOldVersion': FMU has to be conformant to osmp version 0.3.0"},
+        {"OSMPRealBuffer",
+         description2("<ScalarVariable name=\"OSMPSensorDataIn.base.lo\" valueReference=\"0\" causality=\"input\"><Real start=\"0\"/></ScalarVariable>"
+                      "<ScalarVariable name=\"OSMPSensorDataIn.base.hi\" valueReference=\"1\" causality=\"input\"><Integer start=\"0\"/></ScalarVariable>"
+                      "<ScalarVariable name=\"OSMPSensorDataIn.size\" valueReference=\"2\" causality=\"input\"><Integer start=\"0\"/></ScalarVariable>",
+                      "2.0", "<CoSimulation modelIdentifier=\"gain2\"/><VendorAnnotations><Tool name=\"net.pmsf.osmp\" "
+                             "xmlns:osmp=\"http://xsd.pmsf.net/OSISensorModelPackaging\"><osmp:osmp version=\"0.3.0\" "
+                             "osi-version=\"2.2.0\"/></Tool></VendorAnnotations>"),
+         "FMU 'OSMPRealBuffer': OSMP buffer variable 'OSMPSensorDataIn.base.lo' is declared Real; it must be an Integer"},
     };
 }
 
@@ -653,9 +661,24 @@ TEST_F(FmuHost, OsmpConnectionsNeedARegisteredIdentifierAndAnIndex)
     EXPECT_EQ(fetch("Osmp"), nullptr);
     EXPECT_NE(sessionLog().find("No OSMP input or output with identifier 'UnknownIn' registered."), std::string::npos);
     ASSERT_EQ(FMU_Register_OSMP_Input(createIn, releaseIn, "In3"), 0);
-    installFmu(project, "Osmp3", "osmp2", pluginfo("Osmp3", "OSMP.Inputs:\n\tIn3\nIn3.Index = 0\n"));
-    EXPECT_EQ(fetch("Osmp3"), nullptr);
-    EXPECT_NE(sessionLog().find("Osmp3.pluginfo: Key 'In3.Index' has invalid value '0'"), std::string::npos);
+    // The test FMU has input buffer 1 alone (its variables without brackets).
+    const struct { const char *name, *index, *message; } cases[] = {
+        {"Osmp3", "0", "Osmp3.pluginfo: Key 'In3.Index' has invalid value '0'"},
+        {"Osmp4", "1x", "Osmp4.pluginfo: Key 'In3.Index' has invalid value '1x'"},
+        {"Osmp5", "2", "Osmp5.pluginfo: Key 'In3.Index' = 2: the FMU has no OSMP input buffer 2 (OSMPSensorDataIn[2].base.lo)"},
+        {"Osmp6", "1", nullptr},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.index);
+        installFmu(project, c.name, "osmp2", pluginfo(c.name, std::string("OSMP.Inputs:\n\tIn3\nIn3.Index = ") + c.index + "\n"));
+        tFMU *fmu = fetch(c.name);
+        if (c.message == nullptr) {
+            EXPECT_NE(fmu, nullptr) << sessionLog();
+            continue;
+        }
+        EXPECT_EQ(fmu, nullptr);
+        EXPECT_NE(sessionLog().find(c.message), std::string::npos) << sessionLog();
+    }
     tFMU_OSMP *conn = nullptr;
     ASSERT_EQ(FMU_Connect_OSMP(&conn, "In3", 3), 0);
     ASSERT_NE(conn, nullptr);

@@ -17,9 +17,13 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <fstream>
+#include <set>
+#include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -201,13 +205,13 @@ protected:
         InfoDelete(vehicle);
         InfoDelete(testRun);
     }
-    void road(const std::string &text)
+    void road(const std::string &text, const char *route = "Straight")
     {
         const auto path = vqtest::ScratchDir() / "osi.rd6";
         std::ofstream(path) << text;
         Env.Road = RoadNew();
         ASSERT_EQ(RoadReadInfoFile(Env.Road, path.c_str()), 0);
-        Env.RouteId = RoadRouteGetIdByName(Env.Road, "Straight");
+        Env.RouteId = RoadRouteGetIdByName(Env.Road, route);
         Env.RouteLength = RoadRouteGetLength(Env.Road, Env.RouteId);
     }
     void keys(tInfos *inf, const std::string &text)
@@ -285,6 +289,32 @@ TEST_F(OsiRun, TimestampsEgoLightsAndEnvironment)
         const vqosi::EnvironmentalConditions e = truth(sensorData()).environmental_conditions();
         EXPECT_EQ(e.precipitation(), w.precipitation) << w.rain;
         EXPECT_EQ(e.fog(), w.fog) << w.vis;
+    }
+}
+
+// Both stamps and the time of day carry the cycle's time, although the core's time, a sum of 1 ms
+// steps, lies a hair beside it (49.99999999997 s at 50 s).
+TEST_F(OsiRun, StampsOnTheCyclesTime)
+{
+    road(roadText());
+    ASSERT_EQ(Init_OSI(), 0);
+    Env.StartTimeOfDay = 23 * 3600 + 59 * 60 + 50;
+    egoAt(100);
+    const struct { long cycles; int64_t seconds; int32_t nanos; } cases[] = {{12250, 12, 250000000}, {50000, 50, 0}};
+    double t = 0;
+    long cycles = 0;
+    for (const auto &c : cases) {
+        for (; cycles < c.cycles; cycles++)
+            t += 0.001;
+        SCOPED_TRACE(c.cycles);
+        ASSERT_NE(t, (double)c.seconds + c.nanos * 1e-9);   // the sum is off the cycle's time
+        SimCore.Time = t;
+        const vqosi::SensorData sd = sensorData();
+        for (const vqosi::Timestamp &ts : {sd.timestamp(), truth(sd).timestamp()}) {
+            EXPECT_EQ(ts.seconds(), c.seconds);
+            EXPECT_EQ(ts.nanos(), c.nanos);
+        }
+        EXPECT_EQ(truth(sd).environmental_conditions().time_of_day().seconds_from_midnight(), 86390 + c.seconds);
     }
 }
 
@@ -389,6 +419,139 @@ TEST_F(OsiRun, TheBytesAreProtobufsOwnSerialisation)
     EXPECT_FALSE(b.boundary_line(forward ? 1 : 0).has_boundary_width());
 }
 
+std::string circuitText()
+{
+    std::ifstream in(VQ_EXAMPLES_DIR "/QuickStart/Data/Road/Circuit.rd6");
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+double distance(const vqosi::Vector3d &p, const vqosi::Vector3d &q)
+{
+    return std::hypot(p.x() - q.x(), p.y() - q.y(), p.z() - q.z());
+}
+
+// The road's own point of the route at (s, t).
+std::array<double, 3> routeXyz(double s, double t)
+{
+    tRoadEval *h = RoadNewRoadEval(Env.Road, 0, 6, "test");
+    RoadEvalSetRoute(h, Env.RouteId, 0);
+    tRoadRouteEvalIn in{};
+    in.s = s;
+    in.t = t;
+    tRoadRouteEvalResult r{};
+    EXPECT_EQ(RoadRouteEval(h, nullptr, 0, &in, &r), 0);
+    RoadDeleteRoadEval(h);
+    return {r.xyz[0], r.xyz[1], r.xyz[2]};
+}
+
+void expectAt(const vqosi::Vector3d &p, const std::array<double, 3> &xyz)
+{
+    EXPECT_NEAR(p.x(), xyz[0], 1e-6);
+    EXPECT_NEAR(p.y(), xyz[1], 1e-6);
+    EXPECT_NEAR(p.z(), xyz[2], 1e-6);
+}
+
+// The example's circuit, a closed route of one link that leaves the junction at its start and comes
+// back into it: in every position, on the junction's boundary and across the line alike, its four
+// lanes over the whole window, behind the line the circuit's end and ahead of it its start; the
+// junction between them the one long step of a centre line.
+TEST_F(OsiRun, LanesAllRoundAClosedRouteThroughAJunction)
+{
+    road(circuitText(), "Circuit");
+    ASSERT_EQ(Init_OSI(), 0);
+    const double loop = route_length;   // the link's 635.3 m and 16 m across the junction
+    ASSERT_NEAR(loop, 651.327, 1e-3);
+    for (double sc = -2; sc < loop + 2; sc += 0.7) {
+        SCOPED_TRACE(sc);
+        egoAt(sc);
+        const vqosi::GroundTruth gt = truth(sensorData());
+        ASSERT_EQ(gt.lane_size(), 4);
+        std::set<uint64_t> ids;
+        for (const vqosi::Lane &lane : gt.lane()) {
+            ids.insert(lane.id().value());
+            // 600 m of window (16 m of it on the junction when it holds the line), a point every
+            // 7.5 m and at the window's edges.
+            EXPECT_GE(lane.center_line_size(), 78);
+            EXPECT_LE(lane.center_line_size(), 83);
+            int jumps = 0;
+            for (int k = 1; k < lane.center_line_size(); k++) {
+                const double d = distance(lane.center_line(k - 1), lane.center_line(k));
+                EXPECT_GT(d, 0.0009) << k;
+                if (d > 9) {
+                    jumps++;
+                    EXPECT_NEAR(d, 16, 0.05) << k;
+                }
+            }
+            EXPECT_LE(jumps, 1);
+        }
+        EXPECT_EQ(ids.size(), 4u);
+    }
+
+    // 2 m past the line the window begins 298 m before the circuit's end; 11 m before the end it
+    // runs on to 289 m past the start. A lane in the route's direction begins at the window's start.
+    const bool leftForward = initData.PathMode == 1;
+    const int lane = leftForward ? 0 : 2;
+    const double t = leftForward ? 1.75 : -1.75;
+    const struct { double sc, first, last; } windows[] = {{2, loop + 2 - 300, 302}, {640, 340, 640 + 300 - loop}};
+    for (const auto &w : windows) {
+        SCOPED_TRACE(w.sc);
+        egoAt(w.sc);
+        const vqosi::GroundTruth gt = truth(sensorData());
+        const auto &c = gt.lane(lane).center_line();
+        expectAt(c[0], routeXyz(w.first, t));
+        expectAt(c[c.size() - 1], routeXyz(w.last, t));
+    }
+}
+
+// An open route that starts at a junction: the circuit's stub driven away from the junction has
+// its lanes from the junction's boundary on.
+TEST_F(OsiRun, LanesOfAnOpenRouteFromAJunction)
+{
+    road(circuitText() + "Route.1.Name = Stub\nRoute.1.LinkList:\n\t1 0\n", "Stub");
+    ASSERT_EQ(Init_OSI(), 0);
+    const bool leftForward = initData.PathMode == 1;
+    for (double sc : {0.0, 1.9, 30.0}) {
+        SCOPED_TRACE(sc);
+        egoAt(sc);
+        const vqosi::GroundTruth gt = truth(sensorData());
+        ASSERT_GE(gt.lane_size(), 2);
+        const vqosi::Lane &lane = gt.lane(leftForward ? 0 : gt.lane_size() / 2);
+        expectAt(lane.center_line(0), routeXyz(0, leftForward ? 1.5 : -1.5));
+        expectAt(lane.center_line(lane.center_line_size() - 1), routeXyz(route_length, leftForward ? 1.5 : -1.5));
+    }
+}
+
+// The lanes kept from cycle to cycle while the ego drives on, over section boundaries, with the
+// window's edge on one, into a tunnel and back, are those looked up afresh at each position.
+TEST_F(OsiRun, KeptLanesAreThoseLookedUpAfresh)
+{
+    road(roadText("Link.0.LaneSection.0.LaneR.0.TrafficBarrier.0 = 0 0 500 0 0.4 1 0.3 0.8 0 0 0 0 0 0 0 0 0\n"));
+    ASSERT_EQ(Init_OSI(), 0);
+    std::vector<double> positions = {100, 100, 200, 216};
+    for (double s = 150; s < 560; s += 3.7)
+        positions.push_back(s);
+    for (double s = 560; s > 480; s -= 1.3)
+        positions.push_back(s);
+    auto lanes = [this](double s) {
+        egoAt(s);
+        const vqosi::SensorData sd = sensorData();
+        std::string bytes;
+        for (const vqosi::Lane &lane : truth(sd).lane())
+            bytes += lane.SerializeAsString();
+        return bytes;
+    };
+    std::vector<std::string> kept;
+    for (double s : positions)
+        kept.push_back(lanes(s));
+    for (size_t k = 0; k < positions.size(); k++) {
+        SCOPED_TRACE(positions[k]);
+        osiout::clearLaneCache();
+        EXPECT_TRUE(lanes(positions[k]) == kept[k]);
+    }
+}
+
 // Signs, lights and paintings of the route: the zone of 50 is a sign of no known type without a
 // value, that of 30 has both and its supplementary sign; the light takes its controller's phase.
 TEST_F(OsiRun, SignsLightsAndPaintings)
@@ -455,7 +618,8 @@ TEST_F(OsiRun, FailedSetUpGivesTheEgoAlone)
     Env.RouteId = -1;
     EXPECT_EQ(Init_OSI(), -1);
     EXPECT_EQ(log.count("OSI: set-up failed in RoadRouteGetLength"), 1);
-    EXPECT_TRUE(log.has("OSI_Param.SampleDist = 0 must be positive", LogKind_Warn));
+    EXPECT_TRUE(log.has("OSI_Param.SampleDist = 0 in file 'memory block' must be a positive number; 7.5 m is used",
+                        LogKind_Warn));
     EXPECT_DOUBLE_EQ(s_dist, 7.5);
     egoAt(100);
     const vqosi::GroundTruth gt = truth(sensorData());
@@ -467,6 +631,59 @@ TEST_F(OsiRun, FailedSetUpGivesTheEgoAlone)
     Env.RouteId = RoadRouteGetIdByName(Env.Road, "Straight");
     ASSERT_EQ(Init_OSI(), 0);
     EXPECT_GT(truth(sensorData()).lane_size(), 0);
+}
+
+// OSI parameters out of bounds, named with their file: a range that is not a positive number is an
+// error and its default serves; lane points closer than half a metre are spread to it with a
+// warning (not a message of megabytes); an outer skin that is not finite is an error.
+TEST_F(OsiRun, ParametersOutOfBoundsNameKeyAndFile)
+{
+    road(roadText());
+    const auto file = vqtest::ScratchDir() / "OsiCar";
+    const struct { const char *keys, *message; int kind; double radius, height, sDist; } cases[] = {
+        {"OSI_Param.Radius = -100\n", "OSI_Param.Radius = -100 in file '%s' must be a positive number of metres", LogKind_Err,
+         300, 20, 7.5},
+        {"OSI_Param.Height = -5\n", "OSI_Param.Height = -5 in file '%s' must be a positive number of metres", LogKind_Err,
+         300, 20, 7.5},
+        {"OSI_Param.Radius = 0\n", "OSI_Param.Radius = 0 in file '%s' must be", LogKind_Err, 300, 20, 7.5},
+        {"OSI_Param.SampleDist = 0.01\n",
+         "OSI_Param.SampleDist = 0.01 in file '%s' is below the least distance of the lane points, 0.5 m, which is used",
+         LogKind_Warn, 300, 20, 0.5},
+        {"OSI_Param.SampleDist = 1e-09\n", "OSI_Param.SampleDist = 1e-09 in file '%s' is below", LogKind_Warn, 300, 20, 0.5},
+        {"OSI_Param.SampleDist = -2\n", "OSI_Param.SampleDist = -2 in file '%s' must be a positive number", LogKind_Warn,
+         300, 20, 7.5},
+        {"OSI_Param.Radius = 100\nOSI_Param.Height = 5\nOSI_Param.SampleDist = 0.5\n", nullptr, 0, 100, 5, 0.5},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.keys);
+        std::ofstream(file) << "#INFOFILE1.1 - Do not remove this line!\n" << c.keys;
+        InfoDelete(vehicle);
+        vehicle = InfoNew();
+        SimCore.VehicleInf = vehicle;
+        ASSERT_EQ(InfoRead(nullptr, vehicle, file.c_str()), 0);
+        log.clear();
+        ASSERT_EQ(Init_OSI(), 0);
+        if (c.message != nullptr) {
+            char text[512];
+            snprintf(text, sizeof text, c.message, file.c_str());
+            EXPECT_TRUE(log.has(text, c.kind)) << text;
+        } else {
+            EXPECT_FALSE(log.has("OSI_Param", -1));
+        }
+        EXPECT_EQ(radius, c.radius);
+        EXPECT_EQ(height, c.height);
+        EXPECT_EQ(s_dist, c.sDist);
+    }
+    // Half a metre apart: the window of 200 m, [0, 200], in 401 points.
+    egoAt(100);
+    EXPECT_EQ(truth(sensorData()).lane(0).center_line_size(), 401);
+
+    log.clear();
+    Vehicle.Cfg.OuterSkin[3] = INFINITY;
+    ASSERT_EQ(Init_OSI(), 0);
+    EXPECT_TRUE(log.has("Vehicle.OuterSkin in file '" + file.string() + "' holds a value that is not a finite number",
+                        LogKind_Err));
+    EXPECT_TRUE(std::isfinite(truth(sensorData()).vehicle(0).base().dimension().length()));
 }
 
 // Sign files are looked up by names from the road: one that could leave the sign directory is
@@ -483,3 +700,4 @@ TEST_F(OsiRun, SignFileNamesFromTheRoadStayInTheSignDirectory)
 }
 
 } // namespace
+

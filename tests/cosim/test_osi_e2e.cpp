@@ -268,37 +268,59 @@ TEST_F(OsiE2E, LanesSignsAndLights)
     EXPECT_EQ(run.at(G + ".traffic_light[0].light_state.mode"), "3");
 }
 
-// Without the sensor: a front end's start logs the one error, which ends the run by the rules of
-// the log, without a crash; a command-line run, which looks no sensor up, gets its sensor data
-// with the ego at the origin of the vehicle frame.
-TEST(OsiE2ENoSensor, OneErrorAndTheVehicleFrameInstead)
+// A command-line run, started inline in the state Start, looks the sensor up as a front end's run
+// does: the ego at the sensor in the middle of its outer skin, with its base polygon, in every
+// buffer where the front end's run has it.
+TEST_F(OsiE2E, ACommandLineRunHasTheEgoWhereAFrontEndRunHasIt)
 {
-    const std::string msg = "Inertial Sensor for OSI not found";
+    OsiRun c;
+    c.run("OSI", "OsiCmd", false);
+    ASSERT_EQ(c.exitCode, 0) << c.output << c.log;
+    EXPECT_EQ(c.log.find("ERROR"), std::string::npos) << c.log;
+    const int records = std::atoi(c.at("records").c_str());
+    ASSERT_GE(records, 3) << c.output << c.log;
+    ASSERT_EQ(records, std::atoi(run.at("records").c_str()));
+    for (int r = 0; r < records; r++) {
+        SCOPED_TRACE(r);
+        const std::string V = gt(r) + ".vehicle[0]";
+        EXPECT_NEAR(c.num(V + ".base.position.x"), 102, 0.1);
+        for (const char *q : {".base.position.x", ".base.position.y", ".base.position.z", ".bbcenter_to_front.x",
+                              ".bbcenter_to_rear.x"})
+            EXPECT_NEAR(c.num(V + q), run.num(V + q), 1e-4) << q;
+        for (int k = 0; k < 4; k++)
+            EXPECT_EQ(c.at(V + ".base.base_polygon[" + std::to_string(k) + "].x"),
+                      run.at(V + ".base.base_polygon[" + std::to_string(k) + "].x"));
+        EXPECT_EQ(c.at(V + ".base.base_polygon[4].x"), "(none)");
+    }
+}
+
+// Without the sensor the start logs the one error, which ends the run by the rules of the log,
+// without a crash: started by a front end and from the command line alike.
+TEST(OsiE2ENoSensor, OneErrorEndsTheRun)
+{
+    const std::string msg = "ERROR\t\tInertial Sensor for OSI not found";
+    auto count = [&](const std::string &log) {
+        size_t n = 0;
+        for (size_t p = log.find(msg); p != std::string::npos; p = log.find(msg, p + 1))
+            n++;
+        return n;
+    };
     OsiRun r;
     r.run("IMU", "OsiNoSensor");
     EXPECT_EQ(r.exitCode, 0) << r.output << r.log;
-    size_t n = 0;
-    for (size_t p = r.log.find(msg); p != std::string::npos; p = r.log.find(msg, p + 1))
-        n++;
-    EXPECT_EQ(n, 1u) << r.log;
+    EXPECT_EQ(count(r.log), 1u) << r.log;
     EXPECT_NE(r.log.find("SIM_ABORT\tOsi"), std::string::npos) << r.log;
 
     OsiRun c;
     c.run("IMU", "OsiNoSensorCmd", false);
-    EXPECT_EQ(c.exitCode, 0) << c.output << c.log;
-    EXPECT_EQ(c.log.find(msg), std::string::npos) << c.log;
-    ASSERT_GE(std::atoi(c.at("records").c_str()), 3) << c.output << c.log;
-    const std::string V = "r2.ground_truth.global_ground_truth.vehicle[0]";
-    EXPECT_EQ(c.at(V + ".ego_vehicle"), "1");
-    EXPECT_NEAR(c.num(V + ".base.position.x"), 100, 0.1);
-    EXPECT_NEAR(c.num(V + ".base.position.y"), -1.75, 0.1);
-    EXPECT_EQ(c.at(V + ".base.base_polygon[0].x"), "(none)");
+    EXPECT_NE(c.exitCode, 0) << c.output << c.log;
+    EXPECT_EQ(count(c.log), 1u) << c.log;
 }
 
 // A sensor model built as real ones are, with OSI messages of its own (package "osi", from the
 // published table) registered in the protobuf library the program uses too: it loads beside the
 // program's messages, reads the sensor data of every cycle in the published layout and finds the
-// car ahead with its position and dimensions (command-line run: the ego at the vehicle frame).
+// car ahead with its position and dimensions.
 TEST(OsiSensorModel, ReadsEveryCycleAndFindsTheCarAhead)
 {
     static constexpr const char *kQuants[] = {
@@ -327,7 +349,7 @@ TEST(OsiSensorModel, ReadsEveryCycleAndFindsTheCarAhead)
         EXPECT_EQ(col("FMU.Sensor.Out.version")[k], 20200);
         // The car 30 m ahead in the ego's lane; the pedestrian at the edge is no vehicle.
         EXPECT_EQ(col("FMU.Sensor.Out.ahead")[k], 1);
-        EXPECT_NEAR(col("FMU.Sensor.Out.aheadX")[k] - col("FMU.Sensor.Out.egoX")[k], 32.1, 0.5);
+        EXPECT_NEAR(col("FMU.Sensor.Out.aheadX")[k] - col("FMU.Sensor.Out.egoX")[k], 30.1, 0.5);
         EXPECT_NEAR(col("FMU.Sensor.Out.aheadY")[k], -1.75, 0.1);
         EXPECT_DOUBLE_EQ(col("FMU.Sensor.Out.aheadLength")[k], 4.2);
         EXPECT_DOUBLE_EQ(col("FMU.Sensor.Out.aheadWidth")[k], 1.8);

@@ -64,10 +64,19 @@ inline fs::path copyProject(const fs::path &data, const std::string &name, const
     return dir;
 }
 
-// A copy of the shipped example project (its data, not the output of earlier local runs).
+// A copy of the shipped example project (its data, not the output of earlier local runs); for a
+// test program that the build tells where it made the example's sensor-model FMU, with that FMU
+// and its wiring file in the copy's Plugins, as scripts/run.sh puts them into the project.
 inline fs::path copyExample(const std::string &tag = "")
 {
-    return copyProject(fs::path(VQ_EXAMPLES_DIR) / "QuickStart" / "Data", "QuickStart", tag);
+    const fs::path dir = copyProject(fs::path(VQ_EXAMPLES_DIR) / "QuickStart" / "Data", "QuickStart", tag);
+#ifdef VQ_EXAMPLE_FMU_DIR
+    fs::create_directories(dir / "Plugins");
+    fs::copy_file(fs::path(VQ_EXAMPLE_FMU_DIR) / "DistanceSensor.fmu", dir / "Plugins/DistanceSensor.fmu");
+    fs::copy_file(fs::path(VQ_EXAMPLES_DIR) / "QuickStart/Plugins/DistanceSensor.pluginfo",
+                  dir / "Plugins/DistanceSensor.pluginfo");
+#endif
+    return dir;
 }
 
 // The keys of the example's car (body, wheels, suspensions, the tires it names) without the file

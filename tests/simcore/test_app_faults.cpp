@@ -6,6 +6,7 @@
 #include "app_process.h"
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <sys/stat.h>
 
@@ -355,6 +356,105 @@ TEST_F(AppFaults, MisspeltKeysAreNamedInOneWarningPerFile)
     apptest::fs::remove_all(project / "SimOutput");
     ASSERT_EQ(run("RoadInside", kRunTimeoutMs), 0) << app->output() << log();
     EXPECT_EQ(log().find("that no module read"), std::string::npos) << log();
+
+    // Every other kind of file a start reads, from the fixtures of its own tests: first with the key's
+    // line "<key> = <value>" in place of its own (or added), which names nothing, then with that key
+    // misspelt, which names it in that file's warning, the run going on.
+    const path examples = path(VQ_EXAMPLES_DIR) / "QuickStart/Data", data = VQ_TEST_DATA_DIR;
+    auto copy = [&](const path &from, const path &to) {
+        apptest::fs::create_directories((project / to).parent_path());
+        apptest::fs::copy_file(from, project / to, apptest::fs::copy_options::overwrite_existing);
+    };
+    const std::string radarCar = apptest::slurpFile(project / "Data/Vehicle/DefaultCar") +
+                                 "Sensor.Radar.N = 1\nSensor.Radar.0.name = RD00\nSensor.Radar.0.pos = 3.5 0 0.5\n"
+                                 "Sensor.Radar.0.rot = 0 0 0\nSensor.Radar.0.GainFName = RadarGain\n";
+    const struct {
+        path file;            // in the project
+        std::string text;     // its text before the key's line is set
+        std::string key, value, misspelt;
+        std::string testRun;  // the variant of "DefaultCar" (or "RoadInside" for a trailer) that reads it
+        Keys testRunKeys;
+        std::function<void()> prepare = {};
+    } cases[] = {
+        {"Data/Config/SimParameters", apptest::slurpFile(project / "Data/Config/SimParameters"), "DStore.dtFile", "0.01",
+         "DStore.dtFlie", "DefaultCar", {}},
+        {"Data/Tire/MF", apptest::slurpFile(examples / "Tire/Compact_MF61"), "Model.USE_MODE", "14", "Model.USE_MOD",
+         "DefaultCar", {{"Tire.0", "MF"}},
+         [&] { copy(examples / "Tire/Compact_205_60R15.tir", "Data/Tire/Compact_205_60R15.tir"); }},
+        {"Data/Tire/KVT",
+         "#INFOFILE1.1 - Do not remove this line!\nFileIdent = Velmotra-Tire-KVTTIRE 2\nITFName = compact_205_60R15.itf\n",
+         "Radial.Damping", "9000", "Radial.Dampng", "DefaultCar", {{"Tire.1", "KVT"}},
+         [&] { copy(data / "kvttire/compact_205_60R15.itf", "Data/Tire/compact_205_60R15.itf"); }},
+        // The library reads most of the file itself: those keys are no keys nobody read, but their
+        // misspellings are named as well.
+        {"Data/Tire/Korvelo", apptest::slurpFile(data / "korvelo/Korvelo_205_55R16"), "KinRollRadius", "0.305",
+         "KinRollRadus", "DefaultCar", {{"Tire.2", "Korvelo"}}},
+        {"Data/Tire/Korvelo", apptest::slurpFile(data / "korvelo/Korvelo_205_55R16"), "Init.TempSurf", "20",
+         "Init.TempSrf", "DefaultCar", {{"Tire.2", "Korvelo"}}},
+        {"Data/Chassis/McPherson", apptest::slurpFile(data / "chassis/Data/Chassis/McPherson"), "CalcMode", "Dyn",
+         "CalcMod", "DefaultCar",
+         {{"Vehicle", "McPhersonCar"}, {"Tire.0", "Compact_MF61"}, {"Tire.1", "Compact_MF61"}, {"Tire.2", "Compact_MF61"},
+          {"Tire.3", "Compact_MF61"}},
+         [&] {
+             copy(data / "vehicle/McPhersonCar", "Data/Vehicle/McPhersonCar");
+             for (const char *f : {"Compact_MF61", "Compact_205_60R15.tir"})
+                 copy(examples / "Tire" / f, path("Data/Tire") / f);
+         }},
+        {"Data/Trailer/Semi2Axle", apptest::slurpFile(data / "vehicle/trailer/Semi2Axle"), "Virtual.Frc.pos",
+         "-4.3 0 0.9", "Virtual.Frc.pso", "RoadInside", {{"Trailer", "Semi2Axle"}}},
+        {"Data/Trailer/Drawbar2Axle", apptest::slurpFile(data / "vehicle/trailer/Drawbar2Axle"), "Virtual.Frc.pos",
+         "-2.75 0 1.0", "Virtual.Frc.pso", "RoadInside", {{"Trailer", "Semi2Axle"}, {"Trailer2", "Drawbar2Axle"}},
+         [&] { copy(data / "vehicle/trailer/Semi2Axle", "Data/Trailer/Semi2Axle"); }},
+        {"Data/Road/Circuit.rd6", apptest::slurpFile(examples / "Road/Circuit.rd6"), "Country", "DEU", "Contry",
+         "DefaultCar",
+         {{"Road.FName", "Circuit.rd6"}, {"Road.VhclRoute", "Circuit"}, {"Road.VhclStartPos", "20 -1.75 0"}}},
+        {"Plugins/Gain.pluginfo",
+         "#INFOFILE1.1 - Do not remove this line!\nFileIdent = Velmotra-PlugInfo 1\nModelclass = Generic\n"
+         "FMU.Name = Gain\nFMUIn.u.Link = DDictVar\nFMUIn.u.Rel = Time\nFMUIn.b.Link = Value\nFMUIn.b.Rel = 2\n",
+         "FMU.Inputs.ShowInDDict", "yes", "FMU.Inputs.ShowInDDcit", "DefaultCar",
+         {{"GenericPlugin.Gain.AbsPlace", "IO_In"}, {"GenericPlugin.Gain.LocalPos", "0"}},
+         [&] { copy(path(VQ_TEST_FMU_DIR) / "gain2.fmu", "Plugins/Gain.fmu"); }},
+        {"Data/Sensor/RCS_Car", apptest::slurpFile(data / "sensors/Sensor/RCS_Car"), "AzimRCS.type", "10log10",
+         "AzimRCS.tpye", "DefaultCar", {{"Vehicle", "RadarCar"}},
+         [&] {
+             apptest::writeFile(project / "Data/Vehicle/RadarCar", radarCar);
+             copy(data / "sensors/Sensor/RadarGain", "Data/Sensor/RadarGain");
+         }},
+        {"Data/Sensor/RadarGain", apptest::slurpFile(data / "sensors/Sensor/RadarGain"), "Type", "deg", "Tpye",
+         "DefaultCar", {{"Vehicle", "RadarCar"}},
+         [&] {
+             apptest::writeFile(project / "Data/Vehicle/RadarCar", radarCar);
+             copy(data / "sensors/Sensor/RCS_Car", "Data/Sensor/RCS_Car");
+         }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.file);
+        if (c.prepare)
+            c.prepare();
+        variant("TestRun", c.testRun, "Reads", c.testRunKeys);
+        const std::string right = withKeys(c.text, {{c.key, c.value}});
+        apptest::writeFile(project / c.file, right);
+        apptest::fs::remove_all(project / "SimOutput");
+        ASSERT_EQ(run("Reads", kRunTimeoutMs), 0) << app->output() << log();
+        EXPECT_EQ(log().find("that no module read"), std::string::npos) << log();
+
+        std::string wrong = right;
+        wrong.replace(wrong.find("\n" + c.key + " = ") + 1, c.key.size(), c.misspelt);
+        apptest::writeFile(project / c.file, wrong);
+        apptest::fs::remove_all(project / "SimOutput");
+        ASSERT_EQ(run("Reads", kRunTimeoutMs), 0) << app->output() << log();
+        apptest::writeFile(project / c.file, right);   // the next cases may read it too
+        const std::string all = log();
+        const size_t at = all.find(c.file.string() + "' that no module read: ");
+        if (at == std::string::npos) {
+            ADD_FAILURE() << "no warning for " << c.misspelt << "\n" << all;
+            continue;
+        }
+        const std::string line = all.substr(at, all.find('\n', at) - at);
+        EXPECT_NE(line.find("'" + c.misspelt + "' (for '" + c.key + "'?)"), std::string::npos) << line;
+        EXPECT_EQ(all.find("that no module read", at + line.size()), std::string::npos) << all;   // that one only
+        EXPECT_EQ(all.rfind("that no module read", at), std::string::npos) << all;
+    }
 }
 
 // A vector whose elements are not all numbers ("560, -1.75, 0") is refused naming key and file
