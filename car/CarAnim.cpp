@@ -90,8 +90,11 @@ void vehicleSkin(tInfos *vhcl, double s[6])
     const double q = 0.25 * car.WheelBase;
     const double xRL = nAx >= 1 ? std::fmin(wheelPos(2)[0], wheelPos(4)[0]) : wheelPos(2)[0];
     const double zRL = nAx >= 1 ? std::fmin(wheelPos(2)[2], wheelPos(4)[2]) : wheelPos(2)[2];
+    // A hitch behind the guessed rear end reaches 5 cm into the skin; one inside the car (as a car
+    // without a trailer has it, just behind its rear axle) leaves the car its length, as the
+    // given skin's rear end is bounded by the hitch only from behind.
     double rear = xRL - std::fmax(1.0, q);
-    if (car.Hitch.pos[0] > rear)
+    if (car.Hitch.pos[0] - 0.05 < rear)
         rear = car.Hitch.pos[0] - 0.05;
     s[0] = rear;
     s[1] = left + 0.12;

@@ -122,9 +122,10 @@ TEST_F(PylonLane, TheCourseKeepsTheOutlineInsideEveryGate)
                 leastRoom = std::min({leastRoom, g.y + g.half - (side + h), side - h - (g.y - g.half)});
             }
         }
-        EXPECT_GT(leastRoom, 0.02) << leastRoom;   // of the 3 cm kept, what the course's fit leaves
-        // The least peak curvature that keeps this 4.0 m outline inside, turning over 8 m, is about
-        // 0.030 1/m; a course pulled to the gate centres by a smoothing fit bends by some 0.04.
+        EXPECT_GT(leastRoom, 0.05) << leastRoom;   // of the 6 cm kept, what the course's fit leaves
+        // The least peak curvature that keeps this 4.0 m outline inside with 6 cm to spare, turning
+        // over 8 m, is about 0.030 1/m; a course pulled to the gate centres by a smoothing fit bends
+        // by some 0.04.
         double peak = 0, steepest = 0, last = course(290).curvature;
         for (double x = 290.25; x < 372; x += 0.25) {
             const double k = course(x).curvature;
@@ -132,7 +133,7 @@ TEST_F(PylonLane, TheCourseKeepsTheOutlineInsideEveryGate)
             steepest = std::max(steepest, std::fabs(k - last) / 0.25);
             last = k;
         }
-        EXPECT_LT(peak, 0.0315) << peak;
+        EXPECT_LT(peak, 0.0335) << peak;
         EXPECT_GT(peak, 0.026) << peak;
         EXPECT_LT(steepest, 0.012) << steepest;   // 2 x 0.030 over 8 m is 0.0075 per metre
         for (const double x : {280.0, 380.0}) {

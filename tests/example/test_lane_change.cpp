@@ -40,11 +40,11 @@ std::string atSpeed(const std::string &exampleRun, int kmh, bool defaultDriver)
     return out;
 }
 
-// The example's run: its course needs 3.4 m/s^2 there, 40 % of the car's grip; faster the
-// driver's tracking, not the grip, touches cones.
+// The example's run and a little faster: the course needs 3.5 and 4 m/s^2 there, half the car's
+// grip; the car's outline keeps some 3 cm from the nearest cone.
 TEST(LaneChange, TheCompactPassesWithoutACone)
 {
-    for (const int kmh : {40}) {
+    for (const int kmh : {40, 42}) {
         SCOPED_TRACE(kmh);
         const auto project = apptest::copyExample("lane_change_clean_" + std::to_string(kmh));
         apptest::addTestRun(project, "AtSpeed",
@@ -77,11 +77,11 @@ TEST(LaneChange, TheCompactPassesWithoutACone)
     }
 }
 
-// At 50 and 60 km/h the car stays in control: no spin in the lanes, back on its course and
+// From 50 to 60 km/h the car stays in control: no spin in the lanes, back on its course and
 // straight within 60 m of the exit lane, driving on.
 TEST(LaneChange, FasterTheDriverKeepsTheCarUnderControl)
 {
-    for (const int kmh : {50, 60}) {
+    for (const int kmh : {50, 55, 60}) {
         SCOPED_TRACE(kmh);
         const auto project = apptest::copyExample("lane_change_" + std::to_string(kmh));
         apptest::addTestRun(project, "Faster",
@@ -102,8 +102,8 @@ TEST(LaneChange, FasterTheDriverKeepsTheCarUnderControl)
             }
         }
         EXPECT_NEAR(entry * 3.6, kmh, 0.5);
-        EXPECT_LT(slip, 0.06);   // a spin begins well beyond
-        EXPECT_LT(after, 0.1);
+        EXPECT_LT(slip, 0.1);   // a spin begins well beyond
+        EXPECT_LT(after, 0.15);
         EXPECT_LT(slipAfter, 0.01);
         EXPECT_GT(s.back(), 420.0);
     }

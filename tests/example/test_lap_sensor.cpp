@@ -27,9 +27,9 @@ const char *const kQuantities[] = {"Time",
                                    "FMU.DistanceSensor.Out.Received",
                                    "FMU.DistanceSensor.Out.Broken"};
 
-// The Compact's box: x from -0.05 to 3.1 in its vehicle frame; the slow car is 4.2 m long from its
+// The Compact's box: x from -0.9 to 3.1 in its vehicle frame; the slow car is 4.2 m long from its
 // reference point at its rear.
-constexpr double kEgoCentre = 1.525, kEgoLength = 3.15, kCarLength = 4.2;
+constexpr double kEgoCentre = 1.1, kEgoLength = 4.0, kCarLength = 4.2;
 
 TEST(LapSensor, TheSensorModelSeesTheLanesAndTheCarAheadInEveryCycle)
 {

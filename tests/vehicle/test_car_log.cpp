@@ -328,7 +328,7 @@ TEST_F(CarLog, SkinsOfTheMountedBodiesByteForByte)
         << testing::PrintToString(log.problems());
     double skin[6];
     vq::carmodel::vehicleSkin(vhcl, skin);
-    const double derived[6] = {-0.05, 1.12, 0.248, 3.1, -1.12, 1.498};
+    const double derived[6] = {-0.9, 1.12, 0.248, 3.1, -1.12, 1.498};
     for (int k = 0; k < 6; k++) {
         EXPECT_NEAR(skin[k], derived[k], 1e-12) << k;
         EXPECT_EQ(Vehicle.Cfg.OuterSkin[k], skin[k]);
@@ -366,8 +366,11 @@ TEST_F(CarLog, OuterSkinOverhangsAndTireEntries)
         double front, rear;
         const char *warning;
     } cases[] = {
-        {"", {-0.05, 1.12, 0.248, 3.1, -1.12, 1.498}, 1.2, 0.15, nullptr},
-        {"Vehicle.OuterSkin = -1 1 0.2 4 -1 1.5 9\n", {-0.05, 1.12, 0.248, 3.1, -1.12, 1.498}, 1.2, 0.15, nullptr},
+        // The derived skin: a hitch just behind the rear axle lies inside the car and leaves it its
+        // rear overhang of max(1, wheelbase / 4); one further back than that reaches 5 cm into it.
+        {"", {-0.9, 1.12, 0.248, 3.1, -1.12, 1.498}, 1.2, 1.0, nullptr},
+        {"Vehicle.OuterSkin = -1 1 0.2 4 -1 1.5 9\n", {-0.9, 1.12, 0.248, 3.1, -1.12, 1.498}, 1.2, 1.0, nullptr},
+        {"Hitch.pos = -1.5 0 0.4\n", {-1.55, 1.12, 0.248, 3.1, -1.12, 1.498}, 1.2, 1.65, nullptr},
         // The hitch further back than the skin's rear bounds it.
         {"Vehicle.OuterSkin = -1 1.1 0.2 4 -1.1 1.5\nHitch.pos = -1.5 0 0.4\n", {-1.5, 1.1, 0.2, 4, -1.1, 1.5}, 2.1, 1.6,
          nullptr},

@@ -109,6 +109,10 @@ typedef struct tDrvLatDyn {
     int    iCurvHere, iCurvAhead;
     double KappaHere;              /* course curvature at the vehicle's station */
     double KappaAhead;             /* course curvature one steering response time ahead */
+    double KappaCorr;              /* the preview rule's correction, fed forward with the course */
+    double KappaCorrLag;           /* the same as the car's path follows it, for the demand */
+    tDrvTP fKappaCorr, fKappaCorrLag;
+    int    InGateLane;             /* the car is in or near a lane of pylon gates */
     double SteerPerCurv;           /* steering-wheel angle per path curvature, rad m */
     double SteerFF, SteerFFC;      /* the steering angle fed forward */
     int    SteerFFPrimed;          /* 0 until the first step after a set-up */

@@ -28,6 +28,37 @@ constexpr double kGainFloorSpeed = 15.0;
 // corners.
 constexpr double kPreviewGrowSpeed = 12.0, kLongPreviewSpeed = 30.0;
 constexpr double kLongPreview = 3.0;   // s, the target preview time's upper bound
+// The car's path follows its steering with a lag that grows with the speed (about 0.2 s at
+// 45 km/h and 0.3 s at 60 km/h, a car's side slip building up over its yaw response): the course
+// is fed forward that far ahead, s per m/s, between the yaw response time and kLeadMax.
+constexpr double kLeadPerSpeed = 0.022, kLeadMax = 0.4;
+// rad/s: with the course fed forward the lateral-acceleration loop only trims what the
+// feed-forward misses. Its bandwidth, K v^2 / steering per curvature, is held below this: faster,
+// against the car's lag it overshoots at every reversal of the curvature and, at the rate limit
+// of the steering, swings up.
+constexpr double kTrimBandwidth = 1.0;
+// s: the preview rule's correction reaches the car's path after about this lag.
+constexpr double kCorrectionLag = 0.15;
+// s: the correction fed forward is smoothed so; its anticipation term, taken raw, would jerk the
+// steering wheel into its acceleration limit at every few centimetres of the course's fit.
+constexpr double kCorrectionSmooth = 0.02;
+// m/s: from the first to the second speed the correction comes fed forward in full and the trim's
+// bandwidth is held; slower, the car's lag is short and the loops of walking pace hold as they are.
+constexpr double kTrimFrom = 6.0, kTrimFull = 9.0;
+// The trim is held so only in a lane of pylon gates (m before its first gate and after its last),
+// where the course's curvature reverses within a second: in a long bend the trim takes out the
+// car's understeer, which the feed-forward does not know, at the loop's own pace.
+constexpr double kGateBefore = 40.0, kGateAfter = 20.0;
+
+// Whether the course position s lies in or near a lane of pylon gates.
+bool nearGates(const tKVTDrv *drv, double s)
+{
+    const tKVTDrvRoad &r = drv->Road;
+    for (int k = 0; k < r.nGateLane; k++)
+        if (s >= r.GateLane[k][0] - kGateBefore && s <= r.GateLane[k][1] + kGateAfter)
+            return true;
+    return false;
+}
 
 double sign(double v) { return v < 0.0 ? -1.0 : 1.0; }
 
@@ -399,6 +430,10 @@ void steeringGain(tKVTDrv *drv, bool prescribed)
     const double smooth = DrvTP_Eval(&L.fActOut, 1, out, dt, 0.0025, 0.00125);
     const double activity = DrvTP_Eval(&L.fActDamp, 1, 200.0 * std::fabs(out - smooth), dt, 0.5, 0.25);
     K *= std::max(0.1, 1.0 - 0.05 * activity);
+    if (L.FeedForward && v > kTrimFrom && L.InGateLane) {
+        const double w = std::min(1.0, (v - kTrimFrom) / (kTrimFull - kTrimFrom));
+        K = std::min(K, kTrimBandwidth * L.SteerPerCurv / (v * v) / w);
+    }
     L.K = K;
 }
 
@@ -566,6 +601,9 @@ double KVTDrv_LatDynCoCo(tKVTDrv *drv)
     L.LatDevPRate = DrvTP_Eval(&L.fLatDevPRate, acc, (L.LatDevP - L.LatDevPC) * rdt, dt, 0.05, 0.025);
     L.LatDevPLevel = DrvTP_Eval(&L.fLatDevPLevel, acc, L.LatDevPAbs, dt, 0.5, 0.25);
 
+    if (acc)
+        L.InGateLane = nearGates(drv, s);
+
     // Tolerance, reaction and gain.
     if (!mc) {
         toleranceAndReaction(drv);
@@ -625,7 +663,9 @@ double KVTDrv_LatDynCoCo(tKVTDrv *drv)
         if (along > 0.0)
             kappa -= 2.0 * across / (along * along + across * across);
         L.KappaHere = KVTDrv_SDCGetCurv(drv, &L.iCurvHere, 1, s);
-        L.KappaAhead = KVTDrv_SDCGetCurv(drv, &L.iCurvAhead, 1, s + std::fabs(v) * 5.0 * std::max(0.0, L.tYawPro));
+        const double yawLead = 5.0 * std::max(0.0, L.tYawPro);
+        const double lead = L.InGateLane ? std::max(yawLead, std::min(kLeadMax, kLeadPerSpeed * std::fabs(v))) : yawLead;
+        L.KappaAhead = KVTDrv_SDCGetCurv(drv, &L.iCurvAhead, 1, s + std::fabs(v) * lead);
     } else {
         L.KappaHere = L.KappaAhead = 0.0;
     }
@@ -642,6 +682,19 @@ double KVTDrv_LatDynCoCo(tKVTDrv *drv)
         term *= std::max(1.0, 7.6e-4 * vx * vx);
     L.CurvDDCDer = term;
     L.CurvDDC = L.KappaF + term + L.KappaHere;
+    // Along the course the correction is fed forward with the course's curvature, so that it does not
+    // wait for the lateral-acceleration loop; that loop's demand takes it as the car's path will
+    // have it.
+    if (L.FeedForward && L.InGateLane) {
+        const double w = std::clamp((std::fabs(v) - kTrimFrom) / (kTrimFull - kTrimFrom), 0.0, 1.0);
+        L.KappaCorr = DrvTP_Eval(&L.fKappaCorr, acc, w * (L.KappaF + term), dt, kCorrectionSmooth, 0.5 * kCorrectionSmooth);
+        L.KappaCorrLag = DrvTP_Eval(&L.fKappaCorrLag, acc, L.KappaCorr, dt, kCorrectionLag, 0.5 * kCorrectionLag);
+        L.CurvDDC += L.KappaCorrLag - L.KappaCorr;
+    } else {
+        L.KappaCorr = 0.0;
+        L.KappaCorrLag = DrvTP_Eval(&L.fKappaCorrLag, acc, 0.0, dt, kCorrectionLag, 0.5 * kCorrectionLag);
+        DrvTP_Eval(&L.fKappaCorr, acc, 0.0, dt, kCorrectionSmooth, 0.5 * kCorrectionSmooth);
+    }
     if (heldToKnown)
         L.CurvDDC = std::clamp(L.CurvDDC, -L.KappaMax, L.KappaMax);
 

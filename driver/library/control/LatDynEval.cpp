@@ -159,7 +159,7 @@ double feedForward(tKVTDrv *drv)
     tDrvLatDyn &L = drv->LatDyn;
     const tDrvSit &sit = drv->Sit;
     const bool along = L.FeedForward && !sit.PassiveLat && (drv->Course.State == 0 || drv->Course.State == 2);
-    L.SteerFF = along ? L.SteerPerCurv * L.KappaAhead : L.SteerFFC;
+    L.SteerFF = along ? L.SteerPerCurv * (L.KappaAhead + L.KappaCorr) : L.SteerFFC;
     if (!L.SteerFFPrimed) {
         L.SteerFFC = L.SteerFF;
         L.SteerFFPrimed = drv->Accepted;

@@ -256,7 +256,10 @@ void KVTDrv_LatDynInitCont(tKVTDrv *drv)
     L.SteerFF = L.SteerFFC = 0.0;
     L.SteerFFPrimed = 0;   // the first step takes the feed-forward over without a jump
     L.FeedForward = 0;
-    L.KappaHere = L.KappaAhead = 0.0;
+    L.KappaHere = L.KappaAhead = L.KappaCorr = L.KappaCorrLag = 0.0;
+    KVTDrv_TPInit(&L.fKappaCorrLag, 0.0);
+    KVTDrv_TPInit(&L.fKappaCorr, 0.0);
+    L.InGateLane = 0;
     L.iCurvHere = L.iCurvAhead = 0;
     L.GainSpeedFactor = std::min(5.0, 0.4 * L.Wheelbase);
     L.e = L.eC = L.eFilt = L.eFiltC = 0.0;   // no error rate out of an earlier course

@@ -20,7 +20,9 @@ constexpr double kMaxLaneGap = 30.0;   // m: gates farther apart belong to lanes
 constexpr double kMaxSkew = 0.035;     // rad: the gates of a lane run along its chord within this
 constexpr double kCurvatureMax = 0.25; // 1/m: no path at all beyond this
 constexpr double kSlack = 1.01;        // the smooth path may bend this much more than the least
-constexpr double kTrackingRoom = 0.03; // m of a gate's room left to the driver's steering
+// m of a gate's room left to the driver's tracking: the car's 4 m outline swings with every
+// degree of heading error by 3.5 cm at its ends.
+constexpr double kTrackingRoom = 0.06;
 // m over which the path's curvature may turn from its peak on one side to the other: the steering
 // wheel needs about half a second to swing through at 60 km/h.
 constexpr double kTurnLength = 8.0;
@@ -252,8 +254,9 @@ namespace drvsdc {
 
 int pylonLanePaths(tKVTDrv *drv, float *xNew, float *yNew, std::vector<char> &onPath)
 {
-    const tKVTDrvRoad &r = drv->Road;
+    tKVTDrvRoad &r = drv->Road;
     onPath.assign((size_t)r.nCourse, 0);
+    r.nGateLane = 0;
     if (r.PointFlags == nullptr)
         return 0;
     const tKVTDrvParamVehicle &v = drv->Vehicle;
@@ -280,6 +283,11 @@ int pylonLanePaths(tKVTDrv *drv, float *xNew, float *yNew, std::vector<char> &on
             xNew[i] = (float)(l.ox + x * l.ux - off * l.uy);
             yNew[i] = (float)(l.oy + x * l.uy + off * l.ux);
             onPath[(size_t)i] = 1;
+        }
+        if (r.nGateLane < KVTDRV_MAX_GATE_LANES) {
+            r.GateLane[r.nGateLane][0] = r.s[l.gates.front()];
+            r.GateLane[r.nGateLane][1] = r.s[l.gates.back()];
+            r.nGateLane++;
         }
         solved++;
     }

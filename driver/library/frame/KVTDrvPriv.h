@@ -46,6 +46,7 @@ typedef struct tKVTDrvRoadSaved {
    over them: the road splines the course construction builds, and the course splines the driver
    drives on (the course job moves the former into the latter). Every array holds exactly its
    count of entries and comes from the counted allocator. */
+#define KVTDRV_MAX_GATE_LANES 16
 typedef struct tKVTDrvRoad {
     int    nCourse;
     float *s, *x, *y;              /* nCourse points, s strictly ascending */
@@ -66,6 +67,11 @@ typedef struct tKVTDrvRoad {
     tKVTDrvSList VelExt;           /* recorded velocity over distance */
     int    Valid;                  /* a road was stored without error */
     int    iLapStart, iLapEnd;     /* lap index pair, set by the course construction */
+    /* Lanes of pylon gates the course passes, from a lane's first gate to its last (s), set by the
+       course construction: the lateral controller reads these, as the speed profile's job may be
+       writing PointFlags meanwhile. */
+    int    nGateLane;
+    double GateLane[KVTDRV_MAX_GATE_LANES][2];
     tKVTDrvRoadSaved Saved;
 } tKVTDrvRoad;
 
