@@ -131,6 +131,7 @@ tInfos *slotHandle(tInfos *testRun, const std::string &prefix, bool &separate)
         tInfos *own = InfoNew();
         if (iRead2(nullptr, own, path.c_str(), prefix.c_str()) == 0) {
             separate = true;
+            InfoTraceReads(own);
             return own;
         }
         InfoDelete(own);

@@ -113,6 +113,7 @@ struct Line {
     uint8_t hasRefs;       // value holds substitution references
     uint8_t own;
     uint8_t misc;
+    const struct KeyOrigin *origin;   // set by the program from another file (InfoSetKeyOrigin), or null
 };
 
 // One level of the key tree. POD: taken from a pool, or for keys read from a file from the
@@ -264,6 +265,11 @@ bool locateIn(const char *name, const std::string *dir, bool exact, std::string 
 }  // namespace info
 
 namespace info {
+// Where a key the program set into a handle stands in the file it came from (a property file a
+// reader merged in): its file, section and name there.
+struct KeyOrigin {
+    std::string file, where, name;
+};
 // The keys asked of a handle while its reads are traced (InfoTraceReads), found or not.
 struct ReadTrace;
 struct ReadTraceFree {
@@ -296,9 +302,13 @@ struct tInfos {
     info::Arena arena;
     std::vector<info::TextBlock> blocks;     // raw texts of the reads
     std::unique_ptr<info::ReadTrace, info::ReadTraceFree> readTrace;   // none unless traced
+    std::vector<std::unique_ptr<info::KeyOrigin>> origins;            // of lines set from other files
 };
 
 namespace info {
 // Notes a look-up of a traced handle and the node it found, if any.
 void noteRead(tInfos *h, const char *key, const Node *n);
+// Ends the trace of a handle about to be deleted; what it found is told with the next report of
+// every trace (InfoTraceReadsTextAll).
+void keepTrace(tInfos *h);
 } // namespace info

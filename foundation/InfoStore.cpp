@@ -263,6 +263,8 @@ extern "C" void InfoDelete(tInfos *h)
 {
     if (!h)
         return;
+    if (h->readTrace)
+        keepTrace(h);
     clearParseErrors(h);
     for (Line *l = h->first; l;) {
         Line *next = l->next;

@@ -106,15 +106,27 @@ int InfoWriteKeyOrder(tInfos *h, FILE *fp);     // groups in key order, no first
 // stops that and gives the keys of the handle's file that nobody asked for and that differ in a
 // letter or two from a key that was asked for but is not there (a misspelt key, whose reader took
 // its default): "<key in the file>\t<key asked for>" lines, ending in none, for InfoFreeTxt; none
-// when there are none. Keys the program set itself are left out; keys that differ only in their
-// numbers are other entries, not misspellings.
+// when there are none. Keys the program set itself are left out, unless it set them from another
+// file (InfoSetKeyOrigin); keys that differ only in their numbers are other entries, not
+// misspellings. Deleting a traced handle ends its trace too; what it found is kept for
+// InfoTraceReadsTextAll.
 void   InfoTraceReads(tInfos *h);
 char **InfoTraceReadsEnd(tInfos *h);
-// The same answer as one message, "Keys of '<file>' that no module read: '<key>' (for '<asked>'?),
-// ..." (at most 20 keys), malloc()ed for the caller to free(); none when there are none.
+// The same answer as messages, one line per file: "Keys of '<file>' that no module read: '<key>'
+// (for '<asked>'?), ..." (at most 20 keys a file), malloc()ed for the caller to free(); none when
+// there are none.
 char  *InfoTraceReadsText(tInfos *h);
+// Ends every trace still open and gives, with what the traces of deleted handles found, one
+// message a file (lines for InfoFreeTxt; none when there are none). A file several handles read
+// is told once, without the keys one of them read.
+char **InfoTraceReadsTextAll(void);
 // The handles whose reads are traced now (at most max of them, in the order their traces began).
 int    InfoTracedHandles(tInfos **out, int max);
+// The key, just set by the program, comes from another file that a reader merged into the handle
+// (a property file): nobody reading it names it with that file, as name under where (its section
+// there, may be empty). A look-up of the key before it was set is forgotten. 0, or -1 without
+// such a key.
+int    InfoSetKeyOrigin(tInfos *h, const char *key, const char *file, const char *where, const char *name);
 
 // ---- typed values -----------------------------------------------------------------------------
 int InfoGetStr(const char **out, tInfos *h, const char *key);

@@ -504,26 +504,20 @@ int iGetTableOpt(tInfos *inf, const char *key, double *dest, int capacity, int n
 void iReportUnreadKeys(tInfos *inf)
 {
     char *text = inf != nullptr ? InfoTraceReadsText(inf) : nullptr;
-    if (text != nullptr)
-        LogWarnF(EC_Init, "%s", text);
+    for (char *line = text, *next; line != nullptr; line = next) {
+        if ((next = std::strchr(line, '\n')) != nullptr)
+            *next++ = '\0';
+        LogWarnF(EC_Init, "%s", line);
+    }
     free(text);
 }
 
 void iReportUnreadKeysAll(void)
 {
-    std::vector<tInfos *> handles(64);
-    int n;
-    while ((n = InfoTracedHandles(handles.data(), (int)handles.size())) == (int)handles.size())
-        handles.resize(2 * handles.size());
-    std::vector<std::string> told;
-    for (int i = 0; i < n; i++) {
-        char *text = InfoTraceReadsText(handles[i]);
-        if (text != nullptr && std::find(told.begin(), told.end(), text) == told.end()) {
-            LogWarnF(EC_Init, "%s", text);
-            told.emplace_back(text);
-        }
-        free(text);
-    }
+    char **lines = InfoTraceReadsTextAll();
+    for (char **l = lines; l != nullptr && *l != nullptr; l++)
+        LogWarnF(EC_Init, "%s", *l);
+    InfoFreeTxt(lines);
 }
 
 int iEntryExists(tInfos *inf, const char *key)

@@ -59,8 +59,9 @@ int     iGetTableOpt(tInfos *inf, const char *key, double *dest, int capacity, i
 /* Keys nobody read: every parameter file a start reads has its reads traced (InfoTraceReads); at
    the end, one warning per file names its keys that no module read while a module asked for a key
    a letter or two away (a misspelt key silently gives its default). iReportUnreadKeys ends the
-   trace of one handle (before a reader deletes it), iReportUnreadKeysAll that of every handle still
-   traced (the end of a start), telling a file's keys once however many handles read it. */
+   trace of one handle and warns at once (a file read outside a start); a traced handle deleted
+   during the start keeps what it found for iReportUnreadKeysAll, which ends every trace at the end
+   of a start, telling a file's keys once however many handles read it. */
 void        iReportUnreadKeys(tInfos *inf);
 void        iReportUnreadKeysAll(void);
 

@@ -185,6 +185,9 @@ tInfos *SimCore_GetParamHandle(tInfos *inf, const char *prefix)
             InfoDelete(own);
         return nullptr;
     }
+    // Several modules may open one file, each on its own handle: the trace tells the file once,
+    // without the keys one of them read.
+    InfoTraceReads(own);
     return own;
 }
 

@@ -145,11 +145,13 @@ void setDataPools()
     if (PathIsFile(projectFile.c_str())) {
         tInfos *project = InfoNew();
         if (iRead2(nullptr, project, projectFile.c_str(), "Project") == 0) {
+            InfoTraceReads(project);
             for (const char *key : {"DataPool.Shared", "DataPool.Shared2"}) {
                 const char *v = iGetStrOpt(project, key, "");
                 if (!emptyText(v))
                     pools.emplace_back(v);
             }
+            iReportUnreadKeys(project);   // read once, before any start
         }
         InfoDelete(project);
     }

@@ -101,8 +101,11 @@ void readModelCheckParams(bool &failed)
 {
     std::string fname = iGetStrOpt(SimCore.SimParam, "ModelCheck.FName", "ModelCheck");
     std::string path = simCore_DataPath("Misc", fname.c_str());
-    if (PathIsFile(path.c_str()) && iRead2(nullptr, SimCore.ModelCheck, path.c_str(), "ModelCheck") != 0)
-        failed = true;
+    if (PathIsFile(path.c_str())) {
+        if (iRead2(nullptr, SimCore.ModelCheck, path.c_str(), "ModelCheck") != 0)
+            failed = true;
+        InfoTraceReads(SimCore.ModelCheck);
+    }
     if (iGetIntOpt(SimCore.ModelCheck, "VehicleChar_AfterPre.DoIt", 0) != 0)
         AppStartInfo.ModelCheckMode |= 2;
     std::string dir = PathJoin(4, orEmpty(SimCore.AppDir), SimCore.OutputDir, orEmpty(SimCore.ProjectName),
@@ -275,6 +278,7 @@ int SimCore_TestRun_Start(void)
     if (SimCore_Param_Update_Get() < 0)
         failed = true;
     InfoTraceReads(SimCore.SimParam);
+    InfoTraceReads(SimCore.ECUParam);
     simCore_DataModules_FollowSimParam();
     if (SimCore_PrepareStoring_1st() < 0)
         failed = true;
@@ -290,6 +294,7 @@ int SimCore_TestRun_Start(void)
         snapshotToUse.clear();
         if (iRead2(nullptr, SimCore.Snapshot, SimCore.SnapshotFName, "Snapshot") != 0)
             failed = true;
+        InfoTraceReads(SimCore.Snapshot);
     }
     LogDefineErrClasses_info(SimCore.TestRun);
     testRunInfoDue = true;

@@ -2,7 +2,7 @@
 // sections, parenthesised subsections, key = value lines and tables headed by a name in braces
 // become keys of a parameter handle ("Vertical.FNOMIN"), so the Magic Formula kinds read the same
 // keys whether the coefficients stand in the tire parameter file or in a property file. Keys the
-// handle already holds keep their values.
+// handle already holds keep their values; the others remember the file and section they came from.
 #include "Tire.h"
 
 #include "Log.h"
@@ -190,15 +190,18 @@ char *make_key(const char *section, const char *subsection, const char *name)
     return strdup(key.c_str());
 }
 
-void store_txt(tInfos *inf, const char *section, const char *subsection, const char *name, char **lines)
+} // extern "C"
+
+namespace {
+
+// The key set, or none when the handle held it already.
+std::string storeText(tInfos *inf, const char *section, const char *subsection, const char *name, char **lines)
 {
     std::unique_ptr<char, FreeDeleter> key(make_key(section, subsection, name));
     if (!key || lines == nullptr)
-        return;
-    if (std::strcmp(key.get(), "MDI_Header.COMMENTS.comment_string") != 0) {
-        iSetTxtOpt(inf, key.get(), lines);
-        return;
-    }
+        return {};
+    if (std::strcmp(key.get(), "MDI_Header.COMMENTS.comment_string") != 0)
+        return iSetTxtOpt(inf, key.get(), lines) == 0 ? key.get() : std::string();
     LineArray unquoted;
     for (char **l = lines; *l != nullptr; ++l) {
         std::string_view s = *l;
@@ -207,7 +210,16 @@ void store_txt(tInfos *inf, const char *section, const char *subsection, const c
         unquoted.lines.emplace_back(s);
     }
     std::vector<char *> p = unquoted.ptrs();
-    iSetTxtOpt(inf, "Description", p.data());
+    return iSetTxtOpt(inf, "Description", p.data()) == 0 ? "Description" : std::string();
+}
+
+} // namespace
+
+extern "C" {
+
+void store_txt(tInfos *inf, const char *section, const char *subsection, const char *name, char **lines)
+{
+    storeText(inf, section, subsection, name, lines);
 }
 
 int read_ndf_file(tInfos *inf, FILE *fp, const char *path)
@@ -215,11 +227,18 @@ int read_ndf_file(tInfos *inf, FILE *fp, const char *path)
     char section[kSectionCap] = "", subsection[kSectionCap] = "", name[kNameCap] = "";
     bool tableOpen = false, headerlessWarned = false;
     LineArray table;
+    // A key set from the file is named with the file, as it stands there, when nobody reads it.
+    auto fromFile = [&](const char *key) {
+        const std::string where = std::string("[") + section + "]" + (subsection[0] != '\0' ? std::string(" (") + subsection + ")" : "");
+        InfoSetKeyOrigin(inf, key, path, where.c_str(), name);
+    };
     auto closeTable = [&]() {
         if (!tableOpen)
             return;
         std::vector<char *> p = table.ptrs();
-        store_txt(inf, section, subsection, name, p.data());
+        const std::string key = storeText(inf, section, subsection, name, p.data());
+        if (!key.empty())
+            fromFile(key.c_str());
         table.lines.clear();
         tableOpen = false;
     };
@@ -270,9 +289,10 @@ int read_ndf_file(tInfos *inf, FILE *fp, const char *path)
         } else if (const size_t eq = text.find('='); eq != std::string::npos && eq > 0) {
             extract_name(name, kNameCap, text.c_str(), '=');
             std::unique_ptr<char, FreeDeleter> key(make_key(section, subsection, name));
-            if (name[0] != '\0' && key)
-                iSetStrOpt(inf, key.get(), parseValue(std::string_view(text).substr(eq + 1)).c_str());
-            else
+            if (name[0] != '\0' && key) {
+                if (iSetStrOpt(inf, key.get(), parseValue(std::string_view(text).substr(eq + 1)).c_str()) == 0)
+                    fromFile(key.get());
+            } else
                 LogWarnF(EC_General, "Tire %s: File %s: Syntax error in line %d\n", kLabel, path, lineNo);
         } else {
             LogWarnF(EC_General, "Tire %s: File %s: Syntax error in line %d\n", kLabel, path, lineNo);

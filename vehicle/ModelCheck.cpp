@@ -89,9 +89,12 @@ int ModelCheck_WeightSum(void)
     const std::string fname = iGetStrOpt(SimCore.SimParam, "ModelCheck.FName", "ModelCheck");
     const std::string path = PathJoin(4, SimCore.AppDir != nullptr ? SimCore.AppDir : "",
                                       SimCore.DataDir != nullptr ? SimCore.DataDir : "", "Misc", fname.c_str());
-    if (PathIsFile(path.c_str()) && iRead2(nullptr, inf, path.c_str(), "ModelCheck") != 0) {
-        InfoDelete(inf);
-        return 0;
+    if (PathIsFile(path.c_str())) {
+        if (iRead2(nullptr, inf, path.c_str(), "ModelCheck") != 0) {
+            InfoDelete(inf);
+            return 0;
+        }
+        InfoTraceReads(inf);   // the start's own handle of the file reads the other keys
     }
     // A missing key counts as its check's default: the engine-torque and brake checks run
     // unless switched off, and the powertrain's follows the engine torque's.

@@ -321,6 +321,7 @@ tInfos *Vehicle_ReadExtraData(tInfos *inf)
         InfoDelete(extra);
         return nullptr;
     }
+    InfoTraceReads(extra);
     return extra;
 }
 

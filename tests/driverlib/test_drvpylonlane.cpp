@@ -124,8 +124,10 @@ TEST_F(PylonLane, TheCourseKeepsTheOutlineInsideEveryGate)
         }
         EXPECT_GT(leastRoom, 0.05) << leastRoom;   // of the 6 cm kept, what the course's fit leaves
         // The least peak curvature that keeps this 4.0 m outline inside with 6 cm to spare, turning
-        // over 8 m, is about 0.030 1/m; a course pulled to the gate centres by a smoothing fit bends
-        // by some 0.04.
+        // over 8 m, is 0.0301 1/m (a linear programme of its own over stations 0.25 m apart, its
+        // ends on the lane's centre 280 and 380 m, solved apart from the driver); the course's
+        // spline fit adds some 7 %. A course pulled to the gate centres by a smoothing fit bends by
+        // some 0.04.
         double peak = 0, steepest = 0, last = course(290).curvature;
         for (double x = 290.25; x < 372; x += 0.25) {
             const double k = course(x).curvature;
@@ -133,8 +135,8 @@ TEST_F(PylonLane, TheCourseKeepsTheOutlineInsideEveryGate)
             steepest = std::max(steepest, std::fabs(k - last) / 0.25);
             last = k;
         }
-        EXPECT_LT(peak, 0.0335) << peak;
-        EXPECT_GT(peak, 0.026) << peak;
+        EXPECT_LT(peak, 0.0301 * 1.08) << peak;
+        EXPECT_GT(peak, 0.0301 * 0.98) << peak;   // much less would cut into a gate's room
         EXPECT_LT(steepest, 0.012) << steepest;   // 2 x 0.030 over 8 m is 0.0075 per metre
         for (const double x : {280.0, 380.0}) {
             EXPECT_NEAR(course(x).y, -1.75, cornerCut > 0 ? 0.3 : 0.02) << x;

@@ -68,28 +68,79 @@ TEST(InfoTraceReads, OnlyWhileTracedAndOnlyOnce)
 
 } // namespace
 
-// The traces still open are told at the end of a start in one warning per file, also for a file two
-// handles read; a handle deleted before drops out, and every trace ends with the warning.
-TEST(InfoTraceReads, OpenTracesAreToldOncePerFile)
+// At the end of a start every trace is told, in one warning per file: the traces still open and
+// those of handles deleted before. A file three handles read is told once, and without a key one
+// of them read though another asked for a key near it; every trace ends with the warning.
+TEST(InfoTraceReads, TracesAreToldOncePerFileWithoutKeysAnotherHandleRead)
 {
     vqtest::LogCapture capture;
     Handle a, b;
     for (tInfos *h : {a.h, b.h}) {
-        readText(h, kHead11 + "Radial.Dampng = 5\n");
+        readText(h, kHead11 + "Radial.Dampng = 5\nClutch.I = 1\n");
         InfoTraceReads(h);
         const char *v = nullptr;
         InfoGetStrDef(&v, h, "Radial.Damping", "");
     }
+    iGetDblOpt(a, "Clutch.Ix", 0);   // the gearbox's key, which the file leaves out
+    iGetDblOpt(b, "Clutch.I", 0);    // the clutch's own
     tInfos *other = InfoNew();
     readText(other, kHead11 + "Kin.Radus = 1\n");
     InfoTraceReads(other);
     iGetDblOpt(other, "Kin.Radius", 0.3);
     InfoDelete(other);
     iReportUnreadKeysAll();
-    EXPECT_EQ(capture.count("that no module read: 'Radial.Dampng' (for 'Radial.Damping'?)"), 1) << testing::PrintToString(capture.problems());
-    EXPECT_EQ(capture.count("Kin.Radus"), 0) << testing::PrintToString(capture.problems());
+    const std::string all = testing::PrintToString(capture.problems());
+    EXPECT_EQ(capture.count("that no module read: 'Radial.Dampng' (for 'Radial.Damping'?)"), 1) << all;
+    EXPECT_EQ(capture.count("'Kin.Radus' (for 'Kin.Radius'?)"), 1) << all;   // deleted before the report
+    EXPECT_EQ(capture.count("Clutch"), 0) << all;
     iReportUnreadKeysAll();
     EXPECT_EQ(capture.count("that no module read"), 1) << testing::PrintToString(capture.problems());
     tInfos *none[1];
     EXPECT_EQ(InfoTracedHandles(none, 1), 0);
+}
+
+// Keys a reader merged in from a property file are named with that file, by their name in its
+// section, and the asked key without the reader's prefix; the reader's own test whether the handle
+// held a key already is no look-up of a module. A key of the handle's own file near a merged key a
+// module read was meant to set that key, and is named with the own file.
+TEST(InfoTraceReads, KeysFromAnotherFileAreNamedWithThatFile)
+{
+    Handle h;
+    readText(h, kHead11 + "FileIdent = Velmotra-Tire-MF61 1\nModel.FITTYP = 61\nKin.Radus = 1\nModel.TYRESID = 1\n");
+    InfoTraceReads(h);
+    for (const char *name : {"USE_MOD", "FITTYP", "TYRESIDE"}) {
+        const std::string key = std::string("Model.") + name;
+        if (iSetStrOpt(h, key.c_str(), "1") == 0) {   // the tire file's own keys stay
+            EXPECT_EQ(InfoSetKeyOrigin(h, key.c_str(), "Tire.tir", "[MODEL]", name), 0);
+        }
+    }
+    EXPECT_EQ(InfoSetKeyOrigin(h, "Model.None", "Tire.tir", "[MODEL]", "None"), -1);
+    iGetLongOpt(h, "Model.USE_MODE", 0);
+    iGetLongOpt(h, "Model.FITTYP", 0);
+    iGetLongOpt(h, "Model.TYRESIDE", 0);
+    iGetDblOpt(h, "Kin.Radius", 0);
+    char *text = InfoTraceReadsText(h);
+    ASSERT_NE(text, nullptr);
+    EXPECT_STREQ(text, "Keys of 'memory block' that no module read: 'Kin.Radus' (for 'Kin.Radius'?), 'Model.TYRESID' (for "
+                       "'Model.TYRESIDE'?)\n"
+                       "Keys of 'Tire.tir' that no module read: 'USE_MOD' in [MODEL] (for 'USE_MODE'?)");
+    free(text);
+}
+
+// A traced handle the program writes to another file (a copy beside the results) is still told by
+// the file it was read from.
+TEST(InfoTraceReads, AHandleWrittenElsewhereIsToldByTheFileItWasReadFrom)
+{
+    Handle h;
+    readText(h, kHead11 + "Brake.DoIt = 0\nEngineTrq.Doit = 0\n");
+    InfoTraceReads(h);
+    iGetIntOpt(h, "Brake.DoIt", 1);
+    iGetIntOpt(h, "EngineTrq.DoIt", 1);
+    const std::string copy = testing::TempDir() + "readtrace_copy";
+    ASSERT_EQ(InfoWrite(h, copy.c_str()), 0);
+    char *text = InfoTraceReadsText(h);
+    ASSERT_NE(text, nullptr);
+    EXPECT_STREQ(text, "Keys of 'memory block' that no module read: 'EngineTrq.Doit' (for 'EngineTrq.DoIt'?)");
+    free(text);
+    std::remove(copy.c_str());
 }

@@ -64,9 +64,8 @@ protected:
                            withKeys(apptest::slurpFile(project / "Data" / dir / from), keys));
     }
     // Runs a test run from the command line; its exit code (-1 when it ran past the time-out).
-    int run(const std::string &testRun, int timeoutMs, bool store = false)
+    int run(const std::string &testRun, int timeoutMs, bool store = false, std::vector<std::string> args = {})
     {
-        std::vector<std::string> args;
         if (store)
             args.push_back("-dstore");
         args.push_back(testRun);
@@ -365,6 +364,7 @@ TEST_F(AppFaults, MisspeltKeysAreNamedInOneWarningPerFile)
         apptest::fs::create_directories((project / to).parent_path());
         apptest::fs::copy_file(from, project / to, apptest::fs::copy_options::overwrite_existing);
     };
+    const std::string kHead = "#INFOFILE1.1 - Do not remove this line!\n";
     const std::string radarCar = apptest::slurpFile(project / "Data/Vehicle/DefaultCar") +
                                  "Sensor.Radar.N = 1\nSensor.Radar.0.name = RD00\nSensor.Radar.0.pos = 3.5 0 0.5\n"
                                  "Sensor.Radar.0.rot = 0 0 0\nSensor.Radar.0.GainFName = RadarGain\n";
@@ -375,14 +375,25 @@ TEST_F(AppFaults, MisspeltKeysAreNamedInOneWarningPerFile)
         std::string testRun;  // the variant of "DefaultCar" (or "RoadInside" for a trailer) that reads it
         Keys testRunKeys;
         std::function<void()> prepare = {};
+        std::string named = {};   // as the warning names it, if not "'<misspelt>' (for '<key>'?)"
+        std::vector<std::string> options = {};   // of the program
     } cases[] = {
         {"Data/Config/SimParameters", apptest::slurpFile(project / "Data/Config/SimParameters"), "DStore.dtFile", "0.01",
          "DStore.dtFlie", "DefaultCar", {}},
         {"Data/Tire/MF", apptest::slurpFile(examples / "Tire/Compact_MF61"), "Model.USE_MODE", "14", "Model.USE_MOD",
          "DefaultCar", {{"Tire.0", "MF"}},
          [&] { copy(examples / "Tire/Compact_205_60R15.tir", "Data/Tire/Compact_205_60R15.tir"); }},
-        {"Data/Tire/KVT",
-         "#INFOFILE1.1 - Do not remove this line!\nFileIdent = Velmotra-Tire-KVTTIRE 2\nITFName = compact_205_60R15.itf\n",
+        // A key of the MF tire's property file, which the tire file leaves to it.
+        {"Data/Tire/Compact_205_60R15.tir", apptest::slurpFile(examples / "Tire/Compact_205_60R15.tir"), "USE_MODE",
+         "4", "USE_MOD", "DefaultCar", {{"Tire.0", "MF"}},
+         [&] {
+             std::string tire = apptest::slurpFile(examples / "Tire/Compact_MF61");
+             const size_t at = tire.find("Model.USE_MODE = ");
+             tire.erase(at, tire.find('\n', at) + 1 - at);
+             apptest::writeFile(project / "Data/Tire/MF", tire);
+         },
+         "'USE_MOD' in [MODEL] (for 'USE_MODE'?)"},
+        {"Data/Tire/KVT", kHead + "FileIdent = Velmotra-Tire-KVTTIRE 2\nITFName = compact_205_60R15.itf\n",
          "Radial.Damping", "9000", "Radial.Dampng", "DefaultCar", {{"Tire.1", "KVT"}},
          [&] { copy(data / "kvttire/compact_205_60R15.itf", "Data/Tire/compact_205_60R15.itf"); }},
         // The library reads most of the file itself: those keys are no keys nobody read, but their
@@ -409,11 +420,28 @@ TEST_F(AppFaults, MisspeltKeysAreNamedInOneWarningPerFile)
          "DefaultCar",
          {{"Road.FName", "Circuit.rd6"}, {"Road.VhclRoute", "Circuit"}, {"Road.VhclStartPos", "20 -1.75 0"}}},
         {"Plugins/Gain.pluginfo",
-         "#INFOFILE1.1 - Do not remove this line!\nFileIdent = Velmotra-PlugInfo 1\nModelclass = Generic\n"
+         kHead + "FileIdent = Velmotra-PlugInfo 1\nModelclass = Generic\n"
          "FMU.Name = Gain\nFMUIn.u.Link = DDictVar\nFMUIn.u.Rel = Time\nFMUIn.b.Link = Value\nFMUIn.b.Rel = 2\n",
          "FMU.Inputs.ShowInDDict", "yes", "FMU.Inputs.ShowInDDcit", "DefaultCar",
          {{"GenericPlugin.Gain.AbsPlace", "IO_In"}, {"GenericPlugin.Gain.LocalPos", "0"}},
          [&] { copy(path(VQ_TEST_FMU_DIR) / "gain2.fmu", "Plugins/Gain.fmu"); }},
+        // A component's own file, named by "<prefix>.FName" in place of its keys in the vehicle.
+        {"Data/Misc/Steer", kHead + "FileIdent = Velmotra-Steering-Classic 1\nSteering.Rack2StWhl = 100\n",
+         "Steering.Ctrl.LimitHigh", "50", "Steering.Ctrl.LimitHihg", "DefaultCar", {{"Vehicle", "SteerFile"}},
+         [&] {
+             std::string car = apptest::slurpFile(project / "Data/Vehicle/DefaultCar");
+             const std::string own = "Steering.Kind = Classic\nSteering.Rack2StWhl = 100\n";
+             car.replace(car.find(own), own.size(), "Steering.FName = Steer\n");
+             apptest::writeFile(project / "Data/Vehicle/SteerFile", car);
+         }},
+        // Two handles read the model check's file, each some of its keys; every check is off.
+        {"Data/Misc/ModelCheck",
+         kHead + "FileIdent = Velmotra-ModelCheck 1\nDriver.DoIt = 0\nVehicleChar_BeforePre.DoIt = 0\nAero.DoIt = 0\n"
+                 "EngineTrq.DoIt = 0\nPowerTrain.DoIt = 0\nTire.DoIt = 0\nSuspForceEl.DoIt = 0\nSuspKnC.DoIt = 0\n"
+                 "SPMM.DoIt = 0\nBrake.DoIt = 0\n",
+         "VehicleChar_AfterPre.DoIt", "0", "VehicleChar_AftrPre.DoIt", "DefaultCar", {}, {}, {}, {"-mc"}},
+        {"Data/Config/Project", kHead + "FileIdent = Velmotra-Project 1\n", "DataPool.Shared", "", "DataPool.Shard",
+         "DefaultCar", {}},
         {"Data/Sensor/RCS_Car", apptest::slurpFile(data / "sensors/Sensor/RCS_Car"), "AzimRCS.type", "10log10",
          "AzimRCS.tpye", "DefaultCar", {{"Vehicle", "RadarCar"}},
          [&] {
@@ -435,14 +463,14 @@ TEST_F(AppFaults, MisspeltKeysAreNamedInOneWarningPerFile)
         const std::string right = withKeys(c.text, {{c.key, c.value}});
         apptest::writeFile(project / c.file, right);
         apptest::fs::remove_all(project / "SimOutput");
-        ASSERT_EQ(run("Reads", kRunTimeoutMs), 0) << app->output() << log();
+        ASSERT_EQ(run("Reads", kRunTimeoutMs, false, c.options), 0) << app->output() << log();
         EXPECT_EQ(log().find("that no module read"), std::string::npos) << log();
 
         std::string wrong = right;
         wrong.replace(wrong.find("\n" + c.key + " = ") + 1, c.key.size(), c.misspelt);
         apptest::writeFile(project / c.file, wrong);
         apptest::fs::remove_all(project / "SimOutput");
-        ASSERT_EQ(run("Reads", kRunTimeoutMs), 0) << app->output() << log();
+        ASSERT_EQ(run("Reads", kRunTimeoutMs, false, c.options), 0) << app->output() << log();
         apptest::writeFile(project / c.file, right);   // the next cases may read it too
         const std::string all = log();
         const size_t at = all.find(c.file.string() + "' that no module read: ");
@@ -451,7 +479,8 @@ TEST_F(AppFaults, MisspeltKeysAreNamedInOneWarningPerFile)
             continue;
         }
         const std::string line = all.substr(at, all.find('\n', at) - at);
-        EXPECT_NE(line.find("'" + c.misspelt + "' (for '" + c.key + "'?)"), std::string::npos) << line;
+        EXPECT_NE(line.find(c.named.empty() ? "'" + c.misspelt + "' (for '" + c.key + "'?)" : c.named), std::string::npos)
+            << line;
         EXPECT_EQ(all.find("that no module read", at + line.size()), std::string::npos) << all;   // that one only
         EXPECT_EQ(all.rfind("that no module read", at), std::string::npos) << all;
     }
