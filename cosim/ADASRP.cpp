@@ -168,7 +168,9 @@ int ADASRP_DeclQuants(void)
 {
     if (linkOpen.load(std::memory_order_acquire) == 0)
         return 0;
+    DDefMeaning("number of messages received from the ADAS platform since the start");
     DDefInt(nullptr, "ADASRP.nMsgReceived", "", &nMsgReceived, DVA_None);
+    DDefMeaning("number of the ADAS platform's messages lost (sequence gaps, cut or refused frames)");
     DDefInt(nullptr, "ADASRP.nMsgLost", "", &nMsgLost, DVA_None);
     return 0;
 }

@@ -60,6 +60,7 @@ void *dictCreateUserDouble(const char *name)
     if (userSlots == userBlocks.size() * perBlock)
         userBlocks.push_back(std::make_unique<Block>(Block{}));
     double *slot = &(*userBlocks.back())[userSlots++ % perBlock];
+    DDefMeaning("user quantity an expression's assignment to a \"Qu::\" name created");
     if (tDDictEntry *e = DDefDouble(nullptr, name, "", slot, DVA_IO_Out))
         return e;
     // Zaf may refuse to publish it while the dictionary keeps the entry on this slot.

@@ -292,6 +292,7 @@ void declareUserQuants(const FileRecord &rec)
         if (rec.ch[ExtInpCh_User1 + k].selected) {
             char name[16];
             snprintf(name, sizeof name, "User%d", k + 1);
+            DDefMeaning("value of a user channel (IFF.User1 .. User30) replayed from the measured input file");
             DDefDouble(p, name, "", &ExtInp_IF.User[k].Value, DVA_None);
         }
     DDefaultDelete(p);

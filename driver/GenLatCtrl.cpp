@@ -72,26 +72,46 @@ GenLatCtrl dummy;   // the quantities' home while no instance exists
 void declare(GenLatCtrl &g)
 {
     tDDefPrefix *p = DDefaultCreate("LatCtrl.LKAS.");
+    DDefMeaning("1 while the lane keeping assistant is switched on (a front end may set it)");
     DDefStates(DDefInt(p, "SwitchedOn", "", &g.LKAS.SwitchedOn, DVA_IO_In), 2, 0);
+    DDefMeaning("1 while the lane keeping assistant steers");
     DDefStates(DDefInt(p, "IsActive", "", &g.LKAS.IsActive, DVA_None), 2, 0);
+    DDefMeaning("1: the assistant keeps to priority (temporary, colour code 10) markings where both sides have "
+                "one");
     DDefStates(DDefInt(p, "UsePrioLines", "", &g.LKAS.UsePrioLines, DVA_IO_In), 2, 0);
+    DDefMeaning("curvature the lane keeping assistant aims for, positive to the left");
     DDefDouble4(p, "CurveXY_trg", "1/m", &g.LKAS.CurveXY_trg, DVA_None);
+    DDefMeaning("assist torque of the lane keeping assistant at the steering column, filtered, positive to the "
+                "left");
     DDefDouble4(p, "AssistTrq", "Nm", &g.LKAS.AssistTrq, DVA_None);
+    DDefMeaning("assist torque of the lane keeping law before its filter, limited to AssistTrq_max");
     DDefDouble4(p, "AssistTrq_raw", "Nm", &g.LKAS.AssistTrq_raw, DVA_None);
     DDefPrefix(p, "LatCtrl.LDW.");
+    DDefMeaning("1 while the lane departure warning is switched on (a front end may set it)");
     DDefInt(p, "SwitchedOn", "", &g.LDW.SwitchedOn, DVA_IO_In);
+    DDefMeaning("1 while the lane departure warning sees a valid marking pair");
     DDefInt(p, "IsReady", "", &g.LDW.IsReady, DVA_None);
+    DDefMeaning("1 while the lane departure warning warns: a front wheel is near a marking");
     DDefInt(p, "IsActive", "", &g.LDW.IsActive, DVA_None);
     DDefPrefix(p, "LatCtrl.");
+    DDefMeaning("distance from the vehicle's reference to the left marking (or lane edge) of its lane");
     DDefDouble4(p, "DistToLeft", "m", &g.DistToLeft, DVA_None);
+    DDefMeaning("distance from the vehicle's reference to the right marking (or lane edge) of its lane");
     DDefDouble4(p, "DistToRight", "m", &g.DistToRight, DVA_None);
+    DDefMeaning("vehicle's offset from the lane centre the lateral control found, positive to the left");
     DDefDouble4(p, "DevDist", "m", &g.DevDist, DVA_None);
+    DDefMeaning("where the lateral control finds the lane: 1 line sensor markings, 0 road sensor lane");
     DDefInt(p, "LineDetectMode", "", &g.LineDetectMode, DVA_IO_In);
     DDefPrefix(p, "LatCtrl.Lines.");
+    DDefMeaning("1 when a left and a right marking (or lane) of a plausible width were found this cycle");
     DDefInt(p, "ValidPairExists", "", &g.ValidPairExists, DVA_None);
+    DDefMeaning("1 when the line sensor sees a standard marking on the left");
     DDefInt(p, "StdL.exists", "", &g.StdL.exists, DVA_None);
+    DDefMeaning("1 when the line sensor sees a standard marking on the right");
     DDefInt(p, "StdR.exists", "", &g.StdR.exists, DVA_None);
+    DDefMeaning("1 when the line sensor sees a priority (temporary) marking on the left");
     DDefInt(p, "PrioL.exists", "", &g.PrioL.exists, DVA_None);
+    DDefMeaning("1 when the line sensor sees a priority (temporary) marking on the right");
     DDefInt(p, "PrioR.exists", "", &g.PrioR.exists, DVA_None);
     DDefaultDelete(p);
 }

@@ -49,20 +49,35 @@ GenLongCtrl dummy;
 void declare(GenLongCtrl &g)
 {
     tDDefPrefix *p = DDefaultCreate("LongCtrl.AEB.");
+    DDefMeaning("gap from the vehicle's front to the emergency braking's target");
     DDefDouble4(p, "dDist", "m", &g.dDist, DVA_None);
+    DDefMeaning("closing speed on the emergency braking's target, positive while the gap shrinks");
     DDefDouble4(p, "dVel", "m/s", &g.dVel, DVA_None);
+    DDefMeaning("rate of the closing speed (0 on a new target)");
     DDefDouble4(p, "dDecel", "m/s^2", &g.dDecel, DVA_None);
+    DDefMeaning("deceleration that would stop the closing within the gap, -1 while none is computed");
     DDefDouble4(p, "Decel_req", "m/s^2", &g.Decel_req, DVA_None);
+    DDefMeaning("time to collision with the target at the present closing, -1 when none is ahead");
     DDefDouble4(p, "Time2Collision", "s", &g.Time2Collision, DVA_None);
+    DDefMeaning("time left before braking must begin, -1 while none is computed");
     DDefDouble4(p, "Time2Brake", "s", &g.Time2Brake, DVA_None);
+    DDefMeaning("traffic object id of the object sensor's relevant target, -1 none");
     DDefInt(p, "Target.ObjId", "", &g.Target.ObjId, DVA_IO_In);
+    DDefMeaning("target's longitudinal speed");
     DDefDouble4(p, "Target.Vel", "m/s", &g.Target.Vel, DVA_None);
+    DDefMeaning("target's deceleration, positive while it brakes");
     DDefDouble4(p, "Target.Decel", "m/s^2", &g.Target.Decel, DVA_None);
+    DDefMeaning("1 while the emergency braking is switched on (a front end may set it)");
     DDefInt(p, "SwitchedOn", "", &g.SwitchedOn, DVA_IO_In);
+    DDefMeaning("1 while the emergency braking brakes");
     DDefInt(p, "IsActive", "", &g.IsActive, DVA_None);
+    DDefMeaning("deceleration the emergency braking brakes with, -1 when not braking");
     DDefDouble4(p, "Decel_trg", "m/s^2", &g.Decel_trg, DVA_None);
     DDefPrefix(p, "LongCtrl.FCW.");
+    DDefMeaning("1 while the forward collision warning is switched on (a front end may set it)");
     DDefInt(p, "SwitchedOn", "", &g.FCW.SwitchedOn, DVA_IO_In);
+    DDefMeaning("forward collision warning: 0 none, 1 the collision is within tau_warnLevel1 of the time to "
+                "brake, 2 within tau_warnLevel2 or braking cannot wait");
     DDefStates(DDefInt(p, "WarnLevel", "", &g.FCW.WarnLevel, DVA_None), 4, 0);
     DDefaultDelete(p);
 }

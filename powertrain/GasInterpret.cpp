@@ -79,6 +79,7 @@ int GasInterpret_New(tGasInterpret *gi, tInfos *inf, const char *prefix, const c
     }
     gi->v_lim_TrqDrag = iGetDblOpt(inf, (base + "v_lim_TrqDrag").c_str(), 5) / 3.6;
     gi->rotv_idle = cfg != nullptr ? cfg->Engine.rotv_idle : 0;
+    DDefMeaning("drive torque the accelerator pedal asks for, as the pedal interpretation reads it");
     DDefDouble(nullptr, "PT.Control.GasInterpret.Trq_trg", "Nm", &gi->Trq_trg, DVA_VC);
     return 0;
 }

@@ -5,12 +5,26 @@
 # (scripts/check_layers.sh), then after the sanitizer run every test in the optimised build
 # (scripts/release_tests.sh), then the ThreadSanitizer run (scripts/tsan.sh), last the optional
 # Windows cross-build run under Wine (scripts/test-windows.sh; skipped without its tools). Each
-# stage says what it does and where its log is when it begins.
+# stage says what it does and where its log is when it begins. .ci/run runs all of it.
+# With --quick, the tier for day-to-day work: the set-up, then every test in the optimised build
+# alone (scripts/release_tests.sh), a fraction of the whole's time.
+# Usage: scripts/test.sh [--quick]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+quick=0
+case ${1:-} in
+  --quick) quick=1 ;;
+  "") ;;
+  *) echo "usage: scripts/test.sh [--quick]" >&2; exit 2 ;;
+esac
+
 echo "test.sh: installing what the build needs (scripts/setup.sh)"
 scripts/setup.sh
+if [ "$quick" = 1 ]; then
+  echo "test.sh: the quick tier: every test in the optimised build alone (scripts/release_tests.sh)"
+  exec scripts/release_tests.sh
+fi
 echo "test.sh: checking the include direction of the libraries (scripts/check_layers.sh)"
 scripts/check_layers.sh
 [ ! -e .clang-format-enforced ] || scripts/check_format.sh   # the tree is formatted: the format holds

@@ -84,6 +84,7 @@ void simCore_AddPseudoQuantities(void)
             if (type == typeNames[k])
                 t = k;
         int point = flags.find('W') != std::string::npos ? DVA_IO_In : DVA_None;
+        DDefMeaning("pseudo quantity of the VQ_QUANTLIST file: a name for front ends, always 0");
         tDDictEntry *e = DDictAddEntry(nullptr, name.c_str(), unit.c_str(), t, &pseudoTarget, point, 0, 0, 0);
         if (e == nullptr)
             continue;

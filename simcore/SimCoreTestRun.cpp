@@ -411,6 +411,8 @@ void SimCore_TestRun_Start_UpdateQuants(void)
                 LogErrF(EC_Init, "QuantAlias '%s': Type of '%s' is unsupported", alias, source);
                 continue;
             }
+            DDefMeaning(*DDictGetMeaning(src) ? ("another name of " + std::string(source) + ": " + DDictGetMeaning(src)).c_str()
+                                              : ("another name of " + std::string(source)).c_str());
             tDDictEntry *e = DDictAddEntry(nullptr, alias, src->Unit, src->Type, src->Var, src->DVAPlace,
                                            src->Flags & (DDICT_ATTRIB_MASK | DDICT_FLAG_DOUBLE4), src->nStates,
                                            src->FirstState);

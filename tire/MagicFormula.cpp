@@ -55,10 +55,14 @@ void deleteInstance(MFTire *t)
         return;
     if (t->quantPrefix[0] != '\0') {
         tDDefPrefix *p = DDefaultCreate("%s", t->quantPrefix);
+        DDefMeaning("peak longitudinal force of the Magic Formula at the present load (its D factor)");
         DDefDouble4(p, "Dx", "N", &quantDummy.out.Dx, DVA_None);
+        DDefMeaning("peak lateral force of the Magic Formula at the present load (its D factor)");
         DDefDouble4(p, "Dy", "N", &quantDummy.out.Dy, DVA_None);
-        if (t->c.v61)
+        if (t->c.v61) {
+            DDefMeaning("inflation pressure the tire's MF 6.1 pressure terms use");
             DDefDouble4(p, "Press", "bar", &quantDummy.Press, DVA_IO_In);
+        }
         DDefaultDelete(p);
     }
     TireTool_Delete(t->head.Tool);

@@ -12,6 +12,7 @@
 #include "PathUtils.h"
 #include "SimCore.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -70,8 +71,13 @@ bool sizeOk(int n)
 void declOn(double *vars, int *idtyre, const std::string &prefix)
 {
     tDDefPrefix *p = DDefaultCreate("%s", prefix.c_str());
-    for (const auto &k : kVars)
+    for (const auto &k : kVars) {
+        std::string words = k.name;
+        std::replace(words.begin(), words.end(), '_', ' ');
+        DDefMeaning(("the outside tire library's output \"" + words + "\", in its own axes and signs").c_str());
         DDefDouble4(p, k.name, k.unit, &vars[k.index], DVA_None);
+    }
+    DDefMeaning("number the outside tire library gives this tire");
     DDefInt(p, "idtyre", "", idtyre, DVA_None);
     DDefaultDelete(p);
 }

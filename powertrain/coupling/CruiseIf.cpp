@@ -432,8 +432,12 @@ void declPorts(const char *module, const tCruisePort *ports, int n, int count, c
         // Declared once while the dictionary holds it: a flag of our own outlived a dictionary
         // made anew, and kept a port of another name from being declared.
         const tDDictEntry *e = DDictGetEntry(name);
-        if (e == nullptr || e->Var != &values[p.Index])
+        if (e == nullptr || e->Var != &values[p.Index]) {
+            DDefMeaning((std::string(strcmp(dir, "in") == 0 ? "input" : "output") +
+                         " signal between this program and the outside powertrain model's module " + module)
+                            .c_str());
             DDefDouble4(nullptr, name, "", &values[p.Index], point);
+        }
     }
 }
 

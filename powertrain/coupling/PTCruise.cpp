@@ -55,6 +55,7 @@ struct Quant {
     std::string name, unit;
     int kind;                         // 0 double, 1 int
     void *addr;
+    std::string meaning;
 };
 
 struct Coupling {
@@ -316,10 +317,11 @@ void addPorts(const IfBlock &b, const tCruisePort *ports, int n, const char *dir
             continue;
         char name[512];
         snprintf(name, sizeof name, "AVL_Cruise.%s.%s%02d.%s", short_, dir, p.Index, p.Name != nullptr ? p.Name : "");
+        const std::string meaning = std::string(what) + " port of the outside powertrain model's interface module " + b.name;
         if (p.DblValue != nullptr)
-            C.quants.push_back({blanksToUnderscores(name), unitOf(p.Unit), 0, p.DblValue});
+            C.quants.push_back({blanksToUnderscores(name), unitOf(p.Unit), 0, p.DblValue, meaning});
         else if (p.IntValue != nullptr)
-            C.quants.push_back({blanksToUnderscores(name), unitOf(p.Unit), 1, p.IntValue});
+            C.quants.push_back({blanksToUnderscores(name), unitOf(p.Unit), 1, p.IntValue, meaning});
         else
             LogErrF(EC_Init, "PT %s: Invalid Cruise interface %s port '%s'", kKind, what, p.Name != nullptr ? p.Name : "");
     }
@@ -351,7 +353,9 @@ void buildQuants()
             char name[512];
             snprintf(name, sizeof name, "AVL_Cruise.efg.%s.%d.%d", grp.Name != nullptr ? grp.Name : "", var.Num1,
                      var.Num2);
-            C.quants.push_back({blanksToUnderscores(name), var.Unit != nullptr ? var.Unit : "", 0, var.Value});
+            C.quants.push_back({blanksToUnderscores(name), var.Unit != nullptr ? var.Unit : "", 0, var.Value,
+                                std::string("energy flow variable of the outside powertrain model") +
+                                    (var.Name != nullptr && *var.Name ? std::string(": ") + var.Name : "")});
         }
     }
     C.quants.shrink_to_fit();
@@ -551,6 +555,7 @@ void PT_Cruise_DeclQuants(void *)
         return;
     buildQuants();
     for (const Quant &q : C.quants) {
+        DDefMeaning(q.meaning.c_str());
         if (q.kind == 1)
             DDefInt(nullptr, q.name.c_str(), q.unit.c_str(), static_cast<int *>(q.addr), DVA_None);
         else

@@ -744,6 +744,7 @@ void GTPowerTrain_DeclQuants(void *inst)
             snprintf(name, sizeof name, "GT.Input.%i", n);
         else
             snprintf(name, sizeof name, "GT.Input.%i.%s", n, in.c_str());
+        DDefMeaning("free input this program hands the outside powertrain model (GT.Input.<n>[.<its name>])");
         DDefDouble4(nullptr, name, "", &g.in[(size_t)n - 1], DVA_IO_Out);
         g.declared.emplace_back(name);
     }
@@ -756,6 +757,7 @@ void GTPowerTrain_DeclQuants(void *inst)
             snprintf(name, sizeof name, "GT.Output.%i", n);
         else
             snprintf(name, sizeof name, "GT.Output.%i.%s", n, out.c_str());
+        DDefMeaning("free output of the outside powertrain model (GT.Output.<n>[.<its name>])");
         DDefDouble4(nullptr, name, "", &g.out[(size_t)n - 1], DVA_IO_Out);
         g.declared.emplace_back(name);
     }

@@ -42,12 +42,14 @@ bool isCenter(int pos)
 }
 
 // Declares one double of a coupling under "PT.Gen.DL.<infix>.<name>".
-void declCouplingQuant(int pos, const char *name, const char *unit, double *var, int writePoint)
+void declCouplingQuant(int pos, const char *name, const char *unit, double *var, int writePoint,
+                       const char *meaning)
 {
     const char *infix = dl::couplingInfix(pos);
     if (infix == nullptr)
         return;
     std::string full = std::string("PT.Gen.DL.") + infix + "." + name;
+    DDefMeaning(meaning);
     DDefDouble4(nullptr, full.c_str(), unit, var, writePoint);
 }
 
@@ -138,7 +140,8 @@ void *dvaLocked_New(tInfos *, tPTGenCoupling_CfgIF *cfg, const char *, const cha
 void dvaLocked_DeclQuants(tPTGenCpl_Locked *l)
 {
     if (l != nullptr)
-        declCouplingQuant(l->Pos, "DVA.Trq_A2B", "Nm", &l->Trq, DVA_VC);
+        declCouplingQuant(l->Pos, "DVA.Trq_A2B", "Nm", &l->Trq, DVA_VC,
+                          "torque the coupling passes from its input to its output, given from outside (DVA)");
 }
 
 // ---- TrqSensing ----------------------------------------------------------------------------------
@@ -231,7 +234,9 @@ int trqSensing_Calc(TrqSensing *s, tPTGenCoupling_IF *IF, double)
 void trqSensing_DeclQuants(TrqSensing *s)
 {
     if (s != nullptr && s->Pos != CplPos_HangOn && SimCore_AddQuantsSelected("PTGenCoupling-TrqSensing"))
-        declCouplingQuant(s->Pos, "LockRatio", "", &s->LockRatio, DVA_None);
+        declCouplingQuant(s->Pos, "LockRatio", "", &s->LockRatio, DVA_None,
+                          "locking ratio of the torque-sensing coupling: its locking torque per torque on the "
+                          "differential cage");
 }
 
 void trqSensing_Delete(TrqSensing *s)
@@ -286,7 +291,9 @@ int trqVec_Calc(tPTGenCpl_TrqVec *v, tPTGenCoupling_IF *IF, double)
 void trqVec_DeclQuants(tPTGenCpl_TrqVec *v)
 {
     if (v != nullptr)
-        declCouplingQuant(v->Pos, "TrqRatio", "", &v->TrqRatio, DVA_VC);
+        declCouplingQuant(v->Pos, "TrqRatio", "", &v->TrqRatio, DVA_VC,
+                          "share of the cage torque the torque-vectoring coupling sends to the front (centre) or "
+                          "left (axle), 0..1");
 }
 
 int registerCoupling(const char *name, std::initializer_list<pt::KindOp> ops)

@@ -89,8 +89,10 @@ void declTrqLosses(tDLGeneric &g)
         return;
     tDDefPrefix *p = DDefaultCreate("PT.Gen.DL");
     const char *const names[4] = {".TrqLoss_WFL", ".TrqLoss_WFR", ".TrqLoss_WRL", ".TrqLoss_WRR"};
-    for (int w = 0; w < 4; w++)
+    for (int w = 0; w < 4; w++) {
+        DDefMeaning("torque the driveline loses on its way to the wheel (TrqLoss_WFL, ...)");
         DDefDouble(p, names[w], "Nm", &g.TrqLoss[w].Trq, DVA_None);
+    }
     DDefaultDelete(p);
 }
 

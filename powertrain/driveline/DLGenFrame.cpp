@@ -345,6 +345,7 @@ void DriveLine_Gen_AddQuants(tDLGeneric *g)
         return;
     for (int w = 0; w < dl::wheelCount(*g); w++) {
         tDDefPrefix *p = DDefaultCreate("PT.Gen.DL.W%s.", Vehicle_TireNo_Str(w));
+        DDefMeaning("spin acceleration of the wheel as the driveline sees it");
         DDefDouble(p, "rota", "rad/s^2", &g->Wheel[w].rota, DVA_None);
         DDefaultDelete(p);
     }

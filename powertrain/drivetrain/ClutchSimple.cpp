@@ -96,6 +96,7 @@ External placeholder;   // the quantity's home while no instance exists
 
 void declTorque(External *c)
 {
+    DDefMeaning("torque the clutch passes from its input to its output, given from outside (DVA)");
     DDefDouble4(nullptr, "PT.Clutch.DVA.Trq_A2B", "Nm", &c->Trq_A2B, DVA_VC);
 }
 

@@ -146,6 +146,7 @@ ExternalKind tolvaneKind{"Tolvane", "PT.Engine.Tolvane.Trq", DVA_None, {}};
 
 void declTorque(const ExternalKind &k, External *e)
 {
+    DDefMeaning("engine torque, given from outside (DVA kind) or by the outside engine model (Tolvane kind)");
     DDefDouble4(nullptr, k.quantity, "Nm", &e->Trq, k.writePoint);
 }
 

@@ -95,6 +95,7 @@ External placeholder;       // the quantity's home while no instance exists
 
 void declRatio(External *g)
 {
+    DDefMeaning("gearbox ratio (input speed per output speed), given from outside (DVA)");
     DDefDouble4(nullptr, "PT.GearBox.DVA.i", "", &g->i, DVA_VC);
 }
 

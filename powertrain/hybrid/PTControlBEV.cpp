@@ -207,8 +207,10 @@ void PTControl_BEV_DeclQuants(tPTControl_BEV *c)
     if (c == nullptr)
         return;
     ptControl_DeclQuants();
-    if (c->nMotor > 2 || c->twoDifferentials)
+    if (c->nMotor > 2 || c->twoDifferentials) {
+        DDefMeaning("share of the drive torque the powertrain control gives the front axle, 0..1");
         DDefDouble(nullptr, "PT.Control.TrqRatio_f", "", &ptControl.TrqRatio_f, DVA_IO_In);
+    }
 }
 
 int PTControl_Register_BEV(void)

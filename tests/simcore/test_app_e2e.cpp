@@ -599,7 +599,11 @@ TEST_P(AppE2EStopSignal, DuringACommandLineRunEndsTheRunAndExitsOne)
     ASSERT_TRUE(apptest::eventually(
         [&] { return apptest::sessionLog(project).find("SIMULATE\tEndless") != std::string::npos; }, 30000))
         << app.output() << apptest::sessionLog(project);
-    EXPECT_NE(apptest::sessionLog(project).find("it runs until it is stopped"), std::string::npos);
+    // The warning comes after the start line, once the run simulates: under load it may not be in
+    // the log yet when the start line is.
+    EXPECT_TRUE(apptest::eventually(
+        [&] { return apptest::sessionLog(project).find("it runs until it is stopped") != std::string::npos; }, 30000))
+        << apptest::sessionLog(project);
     app.signal(sig);
     ASSERT_EQ(app.wait(20000), 1) << app.output();
     std::string log = apptest::sessionLog(project);

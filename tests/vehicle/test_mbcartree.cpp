@@ -8,6 +8,7 @@
 #include "car_tree_test.h"
 
 #include "common/LogCapture.h"
+#include "common/MBTreeTwin.h"
 
 #include <gtest/gtest.h>
 
@@ -541,6 +542,16 @@ TEST_P(TreeCar, InstancesSteppedInTurnMatchEachSteppedAlone)
         }
     EXPECT_NE(memcmp(alone[0][0].data(), alone[1][0].data(), alone[0][0].size() * sizeof(double)), 0)
         << "the instances' states differ";
+}
+
+// The variant's shorter ways (the free body written out, the carriers on it, the body parts riding
+// on it, the mass sums kept, the system formed in the record, the dense kernel's fixed sizes) give
+// what the general way gives, bit for bit, at every state.
+TEST_P(TreeCar, ShorterWaysGiveTheGeneralWaysBits)
+{
+    Fixture f(GetParam());
+    f.randomState(9);
+    mbtwin::expectGeneralTwinAgrees(*f.m, GetParam().name);
 }
 
 INSTANTIATE_TEST_SUITE_P(Variants, TreeCar, ::testing::ValuesIn(variants),

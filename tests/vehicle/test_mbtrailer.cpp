@@ -6,10 +6,12 @@
 // written accelerations against the time derivatives of the velocities, the cells of the record the
 // dynamics leave alone, two instances stepped interleaved against each alone, the frame operation,
 // and a singular trailer reported once.
+#include "MBTrailerTree.h"
 #include "Trailer.h"
 #include "TrailerMV.h"
 
 #include "common/LogCapture.h"
+#include "common/MBTreeTwin.h"
 
 #include <gtest/gtest.h>
 
@@ -268,6 +270,18 @@ double kinetic(const Trl &s)
 }
 
 class TrailerEquations : public ::testing::TestWithParam<Variant> {};
+
+// The variant's shorter ways (the free body written out, the carriers on it, the mass sums kept,
+// the system formed in the record, the dense kernel's fixed sizes and folded rows) give what the
+// general way gives, bit for bit, at every state.
+TEST_P(TrailerEquations, ShorterWaysGiveTheGeneralWaysBits)
+{
+    Trl s(GetParam(), trailer, 0);
+    s.state(6);
+    vq::mbt::TrailerVariant *v = vq::mbt::trailerVariantOf(&trailer);
+    ASSERT_NE(v, nullptr);
+    mbtwin::expectGeneralTwinAgrees(v->model, GetParam().name);
+}
 
 // Weights alone accelerate every body as one; a drawbar trailer's turntable and drawbar do so only
 // with their centres of mass on their joints, as their masses sit there while their weights act at

@@ -5,6 +5,7 @@
 #include "car_tree_test.h"
 
 #include "common/LogCapture.h"
+#include "common/MBTreeTwin.h"
 
 #include <gtest/gtest.h>
 
@@ -156,6 +157,18 @@ TEST(RigEquations, Fr1RotationFromTheAnglesAlone)
                     EXPECT_NEAR(car.Fr1.Tr2Fr0[i][j], R[i][j], 1e-14) << seed << " (" << i << ", " << j << ")";
         }
     }
+}
+
+// The rig's shorter ways (the carriers on the prescribed body, the engine's fixed joint shape, the
+// mass sums kept) give what the general way gives, bit for bit, at every state.
+TEST_P(RigEquations, ShorterWaysGiveTheGeneralWaysBits)
+{
+    setupCar();
+    randomState(4);
+    GetParam().kin();   // builds the variant and sets the body's prescribed motion
+    CarVariant *v = carVariantNamed(GetParam().name);
+    ASSERT_NE(v, nullptr);
+    mbtwin::expectGeneralTwinAgrees(v->model, GetParam().name);
 }
 
 INSTANTIATE_TEST_SUITE_P(Variants, RigEquations, ::testing::ValuesIn(reduced),

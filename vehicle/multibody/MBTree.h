@@ -44,6 +44,15 @@
 //   pattern (optionally without the last reciprocal: that step divides by its pivot), and a dense
 //   LDL^T in natural order where the pattern fills anyway (the cars). None pivots or clamps; a
 //   non-finite acceleration is reported once per instance and the step reports failure.
+// - Shorter ways: frames of known shapes (a free root, carriers, bodies riding on their parent,
+//   joints of fixed counts and axes), the mass sums kept while the records read the same, idle
+//   loads skipped, A formed in the record, kernels of fixed sizes; each gives the general way's
+//   results bit for bit (an exact zero may take the other sign), and Model::generalOnly turns them
+//   all off, for the tests that hold each table against its general twin.
+// The stages live apart: MBTreeBuild.cpp (builders, finalize), MBTreeKinematics.cpp (the forward
+// pass), MBTreeDynamics.cpp (the backward pass, the store, the accelerations), MBTreeSolve.cpp
+// (the solvers, the print), MBTreeJacobian.cpp (the springs' Jacobian); MBTreePriv.h holds what
+// they share, MBTreeSSE2.h every SSE2 block.
 #pragma once
 
 #include "Bdy.h"
@@ -244,6 +253,11 @@ struct Model {
     int foldFirst = 0;
     int foldEnd[MaxCoords] = {};
     bool foldWhole = false;
+    // Tests: finalize() derives no shorter way and the passes take the general way everywhere (the
+    // frames' shapes, the joints' fixed shapes, the mass sums kept from step to step, the idle loads
+    // and centred composites skipped, the assembly in the record, the fixed sizes of the dense
+    // kernel), which every shorter way promises to reproduce bit for bit.
+    bool generalOnly = false;
     // Frames that the passes take a shorter way (FrameShape); the results are those of the general
     // way, bit for bit.
     unsigned char shape[MaxFrames] = {};
@@ -256,6 +270,9 @@ struct Model {
     int lastRow[MaxFrames] = {};          // a frame's largest own row, -1 none
     bool reversed[MaxFrames] = {};        // the own partials summed last first (yaw, pitch, roll)
     unsigned char lowerOwn[MaxFrames][MaxOwn] = {};   // per own row: its own columns at or left of it
+    // The cells among a frame's own rows formed from the motion of the later row, as a free root's
+    // rows form them (its turns lie on its rows last first); else from the later own coordinate's.
+    bool ownCellsByRow[MaxFrames] = {};
     // A free root's own rows: 1 consecutive as x, y, z, roll, pitch, yaw from its first (the car's
     // and the trailers' bodies), 0 any other.
     unsigned char freeRootLayout[MaxFrames] = {};
@@ -399,6 +416,9 @@ LoadDef torquePair(int frame, int react, int axes, const double *const comp[3], 
 
 // Checks the table and derives its index arrays; 0, or -1 after one log line naming the table.
 int finalize(Model &m);
+// Tests: called with every table finalize() has finished (null: none), so that a test reaches the
+// tables the program's modules build.
+extern void (*tableFinalized)(Model &m);
 
 // Positions, orientations and velocities of every frame into w and the frame outputs; positions and
 // velocities of the named points.

@@ -219,10 +219,16 @@ double Bushing_Calc_FrcSecSpring(tBushing *b, int recompute, const double trans[
 void Bushing_DeclQuants(tDDefPrefix *prefix, const char *name, tBushing *b)
 {
     const std::string pre = std::string("Bush") + name + ".";
+    DDefMeaning("force a bushing's first body exerts on its second (Bush2X: X is the second), bushing axes");
     DDefDouble4_3x1(prefix, (pre + "Frc").c_str(), "N", b->Frc, DVA_None);
+    DDefMeaning("torque a bushing's first body exerts on its second (Bush2X: X is the second), bushing axes");
     DDefDouble4_3x1(prefix, (pre + "Trq").c_str(), "Nm", b->Trq, DVA_None);
+    DDefMeaning("deflection of a bushing, its second body's point against its first body's, bushing axes");
     DDefDouble4_3x1c(prefix, (pre + "t").c_str(), "m", b->t, DVA_None);
+    DDefMeaning("rate of a bushing's deflection, bushing axes");
     DDefDouble4_3x1c(prefix, (pre + "v").c_str(), "m/s", b->v, DVA_None);
+    DDefMeaning("angles of a bushing's second body against its first about the bushing's x, y, z (turned z, x, "
+                "y)");
     DDefDouble4_3x1c(prefix, (pre + "r").c_str(), "rad", b->r, DVA_None);
 }
 

@@ -460,16 +460,21 @@ void LinkAxle::declQuants()
     char base[300];
     snprintf(base, sizeof base, "%s.%s.", kind.word, pre);
     DDefPrefix(p, "%s", base);
+    DDefMeaning("steps of the axle model per simulation cycle (raised while it oscillates)");
     DDefInt(p, "OSRate", "", &ax.OSR.OSRate, DVA_None);
     declGroups(p, base);
     for (int s = 0; s < 2; s++) {
         DDefPrefix(p, "%s%s.", base, s == 0 ? "PlungL" : "PlungR");
+        DDefMeaning("force of the tire's radial spring and damper on the wheel, along z at the contact (PlungL, "
+                    "PlungR)");
         DDefDouble4(p, "Frc2Wheel", "N", &ax.S[s].Plung.Frc2Wheel, DVA_None);
     }
     if (SimCore_AddQuantsSelected(kind.name)) {
         DDefPrefix(p, "%s", base);
         for (int s = 0; s < 2; s++) {
             const std::string h = std::string(heightName()) + (s == 0 ? "L" : "R");
+            DDefMeaning("height of the wheel centre over the lower link's (twist beam: the carrier's) vehicle "
+                        "bushing, per side L, R");
             DDefDouble4(p, h.c_str(), "m", &ax.S[s].tz_RefWheel2WishLow, DVA_None);
         }
     }

@@ -346,11 +346,18 @@ void DoubleWishboneAxle::declGroups(tDDefPrefix *p, const char *base)
     for (int s = 0; s < 2; s++) {
         tSide &d = m.S[s];
         group(s == 0 ? "WCL" : "WCR");
+        DDefMeaning("wheel carrier's displacement from its design position against the vehicle, vehicle axes "
+                    "(WCL, WCR)");
         DDefDouble4_3x1c(p, "t", "m", d.WC.t, DVA_None);
+        DDefMeaning("wheel carrier's velocity against the vehicle, vehicle axes");
         DDefDouble4_3x1c(p, "v", "m/s", d.WC.v, DVA_None);
+        DDefMeaning("wheel carrier's acceleration against the vehicle, vehicle axes");
         DDefDouble4_3x1c(p, "a", "m/s^2", d.WC.a, DVA_None);
+        DDefMeaning("wheel carrier's angles against the vehicle about x, y, z, turned in the order z, x, y");
         DDefDouble4_3x1(p, "r_zxy", "rad", d.WC.r_zxy, DVA_None);
+        DDefMeaning("rates of the wheel carrier's angles r_zxy");
         DDefDouble4_3x1(p, "rv_zxy", "rad/s", d.WC.rv_zxy, DVA_None);
+        DDefMeaning("accelerations of the wheel carrier's angles r_zxy");
         DDefDouble4_3x1(p, "ra_zxy", "rad/s^2", d.WC.ra_zxy, DVA_None);
     }
     const char *const wishGroup[2][2] = {{"WishLowL", "WishLowR"}, {"WishUppL", "WishUppR"}};
@@ -360,32 +367,49 @@ void DoubleWishboneAxle::declGroups(tDDefPrefix *p, const char *base)
             group(wishGroup[k][s]);
             Bushing_DeclQuants(p, k == 0 ? lowBushNames[0] : "F2Vhcl", &w.BushF);
             Bushing_DeclQuants(p, k == 0 ? lowBushNames[1] : "R2Vhcl", &w.BushR);
+            DDefMeaning("wishbone's angles about x, y, z, turned in the order z, y, x (WishLowL/R lower, "
+                        "WishUppL/R upper)");
             DDefDouble4_3x1(p, "r_zyx", "rad", w.r_zyx, DVA_None);
+            DDefMeaning("rates of the wishbone's angles r_zyx");
             DDefDouble4_3x1(p, "rv_zyx", "rad/s", w.rv_zyx, DVA_None);
+            DDefMeaning("accelerations of the wishbone's angles r_zyx");
             DDefDouble4_3x1(p, "ra_zyx", "rad/s^2", w.ra_zyx, DVA_None);
         }
     group("StrRack");
+    DDefMeaning("steering rack's travel along its y axis, positive to the left");
     one("t_y", "m", &m.Rack.t[1]);
+    DDefMeaning("steering rack's speed along its y axis, positive to the left");
     one("v_y", "m/s", &m.Rack.v[1]);
+    DDefMeaning("steering rack's acceleration along its y axis, positive to the left");
     one("a_y", "m/s^2", &m.Rack.a[1]);
     for (int s = 0; s < 2; s++) {
         auto &rod = m.S[s].StrRod;
         group(s == 0 ? "StrRodL" : "StrRodR");
         Bushing_DeclQuants(p, "2StrRack", &rod.Bush);
+        DDefMeaning("tie rod's angle about its x axis, turned after z (StrRodL, StrRodR)");
         one("r_zx.x", "rad", &rod.r_zx.x);
+        DDefMeaning("tie rod's angle about its z axis, turned first");
         one("r_zx.z", "rad", &rod.r_zx.z);
+        DDefMeaning("rate of the tie rod's angle about x");
         one("rv_zx.x", "rad/s", &rod.rv_zx.x);
+        DDefMeaning("rate of the tie rod's angle about z");
         one("rv_zx.z", "rad/s", &rod.rv_zx.z);
+        DDefMeaning("acceleration of the tie rod's angle about x");
         one("ra_zx.x", "rad/s^2", &rod.ra_zx.x);
+        DDefMeaning("acceleration of the tie rod's angle about z");
         one("ra_zx.z", "rad/s^2", &rod.ra_zx.z);
     }
     group("StabiBar");
+    DDefMeaning("torque of the stabilizer bar about its y axis, positive on the left bar half");
     one("Trq_y", "Nm", &ax.StabiBarTrq_y);
     for (int s = 0; s < 2; s++) {
         tSide &d = m.S[s];
         group(s == 0 ? "StbBarL" : "StbBarR");
+        DDefMeaning("stabilizer bar half's angle about its bearing's y axis (StbBarL, StbBarR)");
         one("r_y", "rad", &d.StbBar.r_y);
+        DDefMeaning("rate of the stabilizer bar half's angle");
         one("rv_y", "rad/s", &d.StbBar.rv_y);
+        DDefMeaning("acceleration of the stabilizer bar half's angle");
         one("ra_y", "rad/s^2", &d.StbBar.ra_y);
     }
     // The link's bushing is read under "StabiLinkL.Bush2WC." and published under "StbLinkL.Bush.".
@@ -393,11 +417,17 @@ void DoubleWishboneAxle::declGroups(tDDefPrefix *p, const char *base)
         tSide &d = m.S[s];
         group(s == 0 ? "StbLinkL" : "StbLinkR");
         Bushing_DeclQuants(p, "", &d.StbLink.Bush);
+        DDefMeaning("stabilizer link's angle about its x axis, turned after y (StbLinkL, StbLinkR)");
         one("r_yx.x", "rad", &d.StbLink.r_yx.x);
+        DDefMeaning("stabilizer link's angle about its y axis, turned first");
         one("r_yx.y", "rad", &d.StbLink.r_yx.y);
+        DDefMeaning("rate of the stabilizer link's angle about x");
         one("rv_yx.x", "rad/s", &d.StbLink.rv_yx.x);
+        DDefMeaning("rate of the stabilizer link's angle about y");
         one("rv_yx.y", "rad/s", &d.StbLink.rv_yx.y);
+        DDefMeaning("acceleration of the stabilizer link's angle about x");
         one("ra_yx.x", "rad/s^2", &d.StbLink.ra_yx.x);
+        DDefMeaning("acceleration of the stabilizer link's angle about y");
         one("ra_yx.y", "rad/s^2", &d.StbLink.ra_yx.y);
     }
 }

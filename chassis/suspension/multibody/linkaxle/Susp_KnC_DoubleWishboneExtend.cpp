@@ -248,22 +248,37 @@ void DoubleWishboneExtendAxle::declGroups(tDDefPrefix *p, const char *base)
     Bushing_DeclQuants(p, "RR2Vhcl", &S.BushRR2Vhcl);
     Bushing_DeclQuants(p, "L2StrBox", &S.BushL2StrBox);
     Bushing_DeclQuants(p, "R2StrBox", &S.BushR2StrBox);
+    DDefMeaning("subframe's displacement from its design centre against the vehicle, vehicle axes");
     DDefDouble4_3x1c(p, "t", "m", S.t, DVA_None);
+    DDefMeaning("subframe's velocity against the vehicle, vehicle axes");
     DDefDouble4_3x1c(p, "v", "m/s", S.v, DVA_None);
+    DDefMeaning("subframe's acceleration against the vehicle, vehicle axes");
     DDefDouble4_3x1c(p, "a", "m/s^2", S.a, DVA_None);
+    DDefMeaning("subframe's angles against the vehicle about x, y, z, turned in the order z, y, x");
     DDefDouble4_3x1(p, "r_zyx", "rad", S.r_zyx, DVA_None);
+    DDefMeaning("rates of the subframe's angles r_zyx");
     DDefDouble4_3x1(p, "rv_zyx", "rad/s", S.rv_zyx, DVA_None);
+    DDefMeaning("accelerations of the subframe's angles r_zyx");
     DDefDouble4_3x1(p, "ra_zyx", "rad/s^2", S.ra_zyx, DVA_None);
     tSteerBox &B = x.Box;
     DDefPrefix(p, "%sStrBox.", base);
+    DDefMeaning("steering box's displacement from its design centre against the vehicle, vehicle axes");
     DDefDouble4_3x1c(p, "t", "m", B.t, DVA_None);
+    DDefMeaning("steering box's velocity against the vehicle, vehicle axes");
     DDefDouble4_3x1c(p, "v", "m/s", B.v, DVA_None);
+    DDefMeaning("steering box's acceleration against the vehicle, vehicle axes");
     DDefDouble4_3x1c(p, "a", "m/s^2", B.a, DVA_None);
+    DDefMeaning("steering box's angle about its x axis, turned after z");
     one("r_zx.x", "rad", &B.r_zx.x);
+    DDefMeaning("steering box's angle about its z axis, turned first");
     one("r_zx.z", "rad", &B.r_zx.z);
+    DDefMeaning("rate of the steering box's angle about x");
     one("rv_zx.x", "rad/s", &B.rv_zx.x);
+    DDefMeaning("rate of the steering box's angle about z");
     one("rv_zx.z", "rad/s", &B.rv_zx.z);
+    DDefMeaning("acceleration of the steering box's angle about x");
     one("ra_zx.x", "rad/s^2", &B.ra_zx.x);
+    DDefMeaning("acceleration of the steering box's angle about z");
     one("ra_zx.z", "rad/s^2", &B.ra_zx.z);
 }
 

@@ -352,56 +352,80 @@ void FourLinkKind::printParams() const
 void FourLinkKind::declGroups(tDDefPrefix *p, const char *base)
 {
     auto group = [&](const char *g) { DDefPrefix(p, "%s%s.", base, g); };
-    auto angles3 = [&](const char *set, double *r, double *rv, double *ra) {
-        const std::string s = set;
+    auto angles3 = [&](const char *set, const char *body, double *r, double *rv, double *ra) {
+        const std::string s = set, b = body;
+        const std::string order = std::string(1, s[0]) + ", " + s[1] + ", " + s[2];
+        DDefMeaning(("angles of the " + b + " about x, y, z, turned in the order " + order).c_str());
         DDefDouble4_3x1(p, ("r_" + s).c_str(), "rad", r, DVA_None);
+        DDefMeaning(("rates of the angles r_" + s + " of the " + b).c_str());
         DDefDouble4_3x1(p, ("rv_" + s).c_str(), "rad/s", rv, DVA_None);
+        DDefMeaning(("accelerations of the angles r_" + s + " of the " + b).c_str());
         DDefDouble4_3x1(p, ("ra_" + s).c_str(), "rad/s^2", ra, DVA_None);
     };
     for (int s = 0; s < 2; s++) {
         tSide &d = m.S[s];
         group(s == 0 ? "WCL" : "WCR");
+        DDefMeaning("wheel carrier's displacement from its design position against the vehicle, vehicle axes "
+                    "(WCL, WCR)");
         DDefDouble4_3x1c(p, "t", "m", d.WC.t, DVA_None);
+        DDefMeaning("wheel carrier's velocity against the vehicle, vehicle axes");
         DDefDouble4_3x1c(p, "v", "m/s", d.WC.v, DVA_None);
+        DDefMeaning("wheel carrier's acceleration against the vehicle, vehicle axes");
         DDefDouble4_3x1c(p, "a", "m/s^2", d.WC.a, DVA_None);
-        angles3("zxy", d.WC.r_zxy, d.WC.rv_zxy, d.WC.ra_zxy);
+        angles3("zxy", "wheel carrier against the vehicle", d.WC.r_zxy, d.WC.rv_zxy, d.WC.ra_zxy);
     }
     const char *const linkGroup[3][2] = {{"WishLowL", "WishLowR"}, {"WishUppL", "WishUppR"}, {"StrRodL", "StrRodR"}};
+    const char *const linkBody[3] = {"lower link", "upper link", "steering rod"};
     tLink3 tSide::*const links[3] = {&tSide::WshLow, &tSide::WshUpp, &tSide::StrRod};
     for (int k = 0; k < 3; k++)
         for (int s = 0; s < 2; s++) {
             tLink3 &l = m.S[s].*links[k];
             group(linkGroup[k][s]);
             Bushing_DeclQuants(p, "2Vhcl", &l.e.Bush2Vhcl);
-            angles3("zxy", l.r_zxy, l.rv_zxy, l.ra_zxy);
+            angles3("zxy", linkBody[k], l.r_zxy, l.rv_zxy, l.ra_zxy);
         }
     for (int s = 0; s < 2; s++) {
         tSide &d = m.S[s];
         group(s == 0 ? "TrlArmL" : "TrlArmR");
         Bushing_DeclQuants(p, "2Vhcl", &d.TrlArm.e.Bush2Vhcl);
+        DDefMeaning("trailing arm's angle about its joint axis (z) on the wheel carrier (TrlArmL, TrlArmR)");
         DDefDouble4(p, "r_z", "rad", &d.TrlArm.r_z, DVA_None);
+        DDefMeaning("rate of the trailing arm's angle about its joint axis");
         DDefDouble4(p, "rv_z", "rad/s", &d.TrlArm.rv_z, DVA_None);
+        DDefMeaning("acceleration of the trailing arm's angle about its joint axis");
         DDefDouble4(p, "ra_z", "rad/s^2", &d.TrlArm.ra_z, DVA_None);
+        DDefMeaning("torque of the trailing arm joint's torsion spring and damper on the wheel carrier, about "
+                    "the joint axis");
         DDefDouble4(p, "Trq2WC_z", "Nm", &d.TrlArm.Trq2WC_z, DVA_None);
     }
     group("StabiBar");
+    DDefMeaning("torque of the stabilizer bar about its y axis, positive on the left bar half");
     DDefDouble4(p, "Trq_y", "Nm", &ax.StabiBarTrq_y, DVA_None);
     for (int s = 0; s < 2; s++) {
         tSide &d = m.S[s];
         group(s == 0 ? "StbBarL" : "StbBarR");
+        DDefMeaning("stabilizer bar half's angle about its bearing's y axis (StbBarL, StbBarR)");
         DDefDouble4(p, "r_y", "rad", &d.StbBar.r_y, DVA_None);
+        DDefMeaning("rate of the stabilizer bar half's angle");
         DDefDouble4(p, "rv_y", "rad/s", &d.StbBar.rv_y, DVA_None);
+        DDefMeaning("acceleration of the stabilizer bar half's angle");
         DDefDouble4(p, "ra_y", "rad/s^2", &d.StbBar.ra_y, DVA_None);
     }
     for (int s = 0; s < 2; s++) {
         tSide &d = m.S[s];
         group(s == 0 ? "StbLinkL" : "StbLinkR");
         Bushing_DeclQuants(p, "", &d.StbLink.Bush);
+        DDefMeaning("stabilizer link's angle about its x axis, turned after y (StbLinkL, StbLinkR)");
         DDefDouble4(p, "r_yx.x", "rad", &d.StbLink.r_yx.x, DVA_None);
+        DDefMeaning("stabilizer link's angle about its y axis, turned first");
         DDefDouble4(p, "r_yx.y", "rad", &d.StbLink.r_yx.y, DVA_None);
+        DDefMeaning("rate of the stabilizer link's angle about x");
         DDefDouble4(p, "rv_yx.x", "rad/s", &d.StbLink.rv_yx.x, DVA_None);
+        DDefMeaning("rate of the stabilizer link's angle about y");
         DDefDouble4(p, "rv_yx.y", "rad/s", &d.StbLink.rv_yx.y, DVA_None);
+        DDefMeaning("acceleration of the stabilizer link's angle about x");
         DDefDouble4(p, "ra_yx.x", "rad/s^2", &d.StbLink.ra_yx.x, DVA_None);
+        DDefMeaning("acceleration of the stabilizer link's angle about y");
         DDefDouble4(p, "ra_yx.y", "rad/s^2", &d.StbLink.ra_yx.y, DVA_None);
     }
 }

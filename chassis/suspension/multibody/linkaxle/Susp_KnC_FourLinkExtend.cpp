@@ -151,11 +151,17 @@ void FourLinkExtendAxle::declGroups(tDDefPrefix *p, const char *base)
     DDefPrefix(p, "%sSubfrm.", base);
     for (int k = 0; k < nMounts; k++)
         Bushing_DeclQuants(p, kMountKey[k], &record.Subfrm.Bush[k]);
+    DDefMeaning("subframe's displacement from its design centre against the vehicle, vehicle axes");
     DDefDouble4_3x1c(p, "t", "m", record.Subfrm.t, DVA_None);
+    DDefMeaning("subframe's velocity against the vehicle, vehicle axes");
     DDefDouble4_3x1c(p, "v", "m/s", record.Subfrm.v, DVA_None);
+    DDefMeaning("subframe's acceleration against the vehicle, vehicle axes");
     DDefDouble4_3x1c(p, "a", "m/s^2", record.Subfrm.a, DVA_None);
+    DDefMeaning("subframe's angles against the vehicle about x, y, z, turned in the order z, y, x");
     DDefDouble4_3x1(p, "r_zyx", "rad", record.Subfrm.r_zyx, DVA_None);
+    DDefMeaning("rates of the subframe's angles r_zyx");
     DDefDouble4_3x1(p, "rv_zyx", "rad/s", record.Subfrm.rv_zyx, DVA_None);
+    DDefMeaning("accelerations of the subframe's angles r_zyx");
     DDefDouble4_3x1(p, "ra_zyx", "rad/s^2", record.Subfrm.ra_zyx, DVA_None);
 }
 

@@ -202,20 +202,35 @@ void McPhersonExtendAxle::printParams() const
 void McPhersonExtendAxle::declGroups(tDDefPrefix *p, const char *base)
 {
     declCommon(p);
+    DDefMeaning("subframe's displacement from its design centre against the vehicle, vehicle axes");
     DDefDouble4_3x1c(p, "Subfrm.t", "m", x.Subfrm.t, DVA_None);
+    DDefMeaning("subframe's velocity against the vehicle, vehicle axes");
     DDefDouble4_3x1c(p, "Subfrm.v", "m/s", x.Subfrm.v, DVA_None);
+    DDefMeaning("subframe's acceleration against the vehicle, vehicle axes");
     DDefDouble4_3x1c(p, "Subfrm.a", "m/s^2", x.Subfrm.a, DVA_None);
+    DDefMeaning("subframe's angles against the vehicle about x, y, z, turned in the order z, y, x");
     DDefDouble4_3x1(p, "Subfrm.r_zyx", "rad", x.Subfrm.r_zyx, DVA_None);
+    DDefMeaning("rates of the subframe's angles r_zyx");
     DDefDouble4_3x1(p, "Subfrm.rv_zyx", "rad/s", x.Subfrm.rv_zyx, DVA_None);
+    DDefMeaning("accelerations of the subframe's angles r_zyx");
     DDefDouble4_3x1(p, "Subfrm.ra_zyx", "rad/s^2", x.Subfrm.ra_zyx, DVA_None);
+    DDefMeaning("steering box's displacement from its design centre against the vehicle, vehicle axes");
     DDefDouble4_3x1c(p, "StrBox.t", "m", x.StrBox.t, DVA_None);
+    DDefMeaning("steering box's velocity against the vehicle, vehicle axes");
     DDefDouble4_3x1c(p, "StrBox.v", "m/s", x.StrBox.v, DVA_None);
+    DDefMeaning("steering box's acceleration against the vehicle, vehicle axes");
     DDefDouble4_3x1c(p, "StrBox.a", "m/s^2", x.StrBox.a, DVA_None);
+    DDefMeaning("steering box's angle about its x axis, turned after z");
     DDefDouble4(p, "StrBox.r_zx.x", "rad", &x.StrBox.r_zx.x, DVA_None);
+    DDefMeaning("steering box's angle about its z axis, turned first");
     DDefDouble4(p, "StrBox.r_zx.z", "rad", &x.StrBox.r_zx.z, DVA_None);
+    DDefMeaning("rate of the steering box's angle about x");
     DDefDouble4(p, "StrBox.rv_zx.x", "rad/s", &x.StrBox.rv_zx.x, DVA_None);
+    DDefMeaning("rate of the steering box's angle about z");
     DDefDouble4(p, "StrBox.rv_zx.z", "rad/s", &x.StrBox.rv_zx.z, DVA_None);
+    DDefMeaning("acceleration of the steering box's angle about x");
     DDefDouble4(p, "StrBox.ra_zx.x", "rad/s^2", &x.StrBox.ra_zx.x, DVA_None);
+    DDefMeaning("acceleration of the steering box's angle about z");
     DDefDouble4(p, "StrBox.ra_zx.z", "rad/s^2", &x.StrBox.ra_zx.z, DVA_None);
     declSideBushings(p, base, "F2Sub", "R2Sub");
     DDefPrefix(p, "%sSubfrm.", base);

@@ -245,36 +245,48 @@ void TwistBeamAxle::printArmTorques() const
 
 void TwistBeamAxle::declArmJoint(tDDefPrefix *p, tSide &d)
 {
+    DDefMeaning("torque the trailing arm exerts on the torsion beam at their joint, arm axes");
     DDefDouble4_3x1(p, "Trq2TorsBeam", "Nm", d.TrlArm.Trq2TorsBeam, DVA_None);
 }
 
 void TwistBeamAxle::declGroups(tDDefPrefix *p, const char *base)
 {
     auto group = [&](const char *g) { DDefPrefix(p, "%s%s.", base, g); };
-    auto angles3 = [&](const char *set, double *r, double *rv, double *ra) {
-        const std::string s = set;
+    auto angles3 = [&](const char *set, const char *body, double *r, double *rv, double *ra) {
+        const std::string s = set, b = body;
+        const std::string order = std::string(1, s[0]) + ", " + s[1] + ", " + s[2];
+        DDefMeaning(("angles of the " + b + " about x, y, z, turned in the order " + order).c_str());
         DDefDouble4_3x1(p, ("r_" + s).c_str(), "rad", r, DVA_None);
+        DDefMeaning(("rates of the angles r_" + s + " of the " + b).c_str());
         DDefDouble4_3x1(p, ("rv_" + s).c_str(), "rad/s", rv, DVA_None);
+        DDefMeaning(("accelerations of the angles r_" + s + " of the " + b).c_str());
         DDefDouble4_3x1(p, ("ra_" + s).c_str(), "rad/s^2", ra, DVA_None);
     };
     group("TorsBeam");
+    DDefMeaning("torsion beam's displacement from its design centre of mass against the vehicle, vehicle axes");
     DDefDouble4_3x1c(p, "t", "m", m.Beam.t, DVA_None);
+    DDefMeaning("torsion beam's velocity against the vehicle, vehicle axes");
     DDefDouble4_3x1c(p, "v", "m/s", m.Beam.v, DVA_None);
+    DDefMeaning("torsion beam's acceleration against the vehicle, vehicle axes");
     DDefDouble4_3x1c(p, "a", "m/s^2", m.Beam.a, DVA_None);
-    angles3("zxy", m.Beam.r_zxy, m.Beam.rv_zxy, m.Beam.ra_zxy);
+    angles3("zxy", "torsion beam against the vehicle", m.Beam.r_zxy, m.Beam.rv_zxy, m.Beam.ra_zxy);
     for (int s = 0; s < 2; s++) {
         tSide &d = m.S[s];
         group(s == 0 ? "TrlArmL" : "TrlArmR");
         Bushing_DeclQuants(p, "2Vhcl", &d.TrlArm.Bush2Vhcl);
-        angles3("zyx", d.TrlArm.r_zyx, d.TrlArm.rv_zyx, d.TrlArm.ra_zyx);
+        angles3("zyx", "trailing arm", d.TrlArm.r_zyx, d.TrlArm.rv_zyx, d.TrlArm.ra_zyx);
         declArmJoint(p, d);
     }
     for (int s = 0; s < 2; s++) {
         tSide &d = m.S[s];
         group(s == 0 ? "WCL" : "WCR");
+        DDefMeaning("wheel carrier's angle about its trailing arm's z axis (toe compliance) (WCL, WCR)");
         DDefDouble4(p, "r_z", "rad", &d.WC.r_z, DVA_None);
+        DDefMeaning("rate of the wheel carrier's angle about the arm's z axis");
         DDefDouble4(p, "rv_z", "rad/s", &d.WC.rv_z, DVA_None);
+        DDefMeaning("acceleration of the wheel carrier's angle about the arm's z axis");
         DDefDouble4(p, "ra_z", "rad/s^2", &d.WC.ra_z, DVA_None);
+        DDefMeaning("torque of the carrier joint's spring and damper on the trailing arm, about the carrier's z axis");
         DDefDouble4(p, "Trq2TrailArm.z", "Nm", &d.WC.Trq2TrailArm[2], DVA_None);
     }
 }

@@ -110,8 +110,11 @@ void TwistBeamExtendAxle::printArmBushings() const
 void TwistBeamExtendAxle::declArmJoint(tDDefPrefix *p, tSide &d)
 {
     Bushing_DeclQuants(p, "2TorsBeam", &d.TrlArm.Bush2TorsBeam);
+    DDefMeaning("trailing arm's displacement from its design centre of mass against the vehicle, vehicle axes");
     DDefDouble4_3x1c(p, "t", "m", d.TrlArm.t, DVA_None);
+    DDefMeaning("trailing arm's velocity against the vehicle, vehicle axes");
     DDefDouble4_3x1c(p, "v", "m/s", d.TrlArm.v, DVA_None);
+    DDefMeaning("trailing arm's acceleration against the vehicle, vehicle axes");
     DDefDouble4_3x1c(p, "a", "m/s^2", d.TrlArm.a, DVA_None);
 }
 

@@ -1,0 +1,116 @@
+// Every quantity of the multibody axle kinds and of the trailers has a meaning: the example runs
+// (tests/example's quantity reference) declare none of them, so cars and trains of tests/data that do
+// are started here with "-dump-dict", and each name the dictionary file lists under DDict needs its
+// line under DDict.Meaning.
+#include "app_process.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const fs::path kData = VQ_TEST_DATA_DIR;
+
+// The lines of a text key of an infofile ("Key:" followed by tab-indented lines).
+std::vector<std::string> textKey(const std::string &file, const std::string &key)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(file);
+    bool inside = false;
+    for (std::string line; std::getline(in, line);) {
+        if (inside && !line.empty() && line[0] == '\t')
+            lines.push_back(line.substr(1));
+        else if (inside)
+            break;
+        else
+            inside = line == key + ":";
+    }
+    return lines;
+}
+
+// A key's line "Key = ..." of a data set replaced.
+std::string withKey(std::string text, const std::string &key, const std::string &value)
+{
+    const size_t at = text.find("\n" + key + " = ");
+    EXPECT_NE(at, std::string::npos) << key;
+    if (at != std::string::npos)
+        text.replace(at + 1, text.find('\n', at + 1) - at - 1, key + " = " + value);
+    return text;
+}
+
+struct Case {
+    const char *name;
+    const char *front, *rear;      // multibody axle files of tests/data/chassis on the four-link car
+    const char *trailer, *trailer2;
+};
+
+} // namespace
+
+TEST(QuantityMeanings, EveryAxleKindAndTrailerQuantityHasAMeaning)
+{
+    const Case cases[] = {
+        {"McPherson FourLink", "McPherson", "FourLink", nullptr, nullptr},
+        {"McPhersonExtend FourLinkExtend", "McPhersonExtend", "FourLinkExtend", nullptr, nullptr},
+        {"DoubleWishbone TwistBeam", "DoubleWishbone", "TwistBeam", nullptr, nullptr},
+        {"DoubleWishboneExtend TwistBeamExtend", "DoubleWishboneExtend", "TwistBeamExtend", nullptr, nullptr},
+        {"semitrailer and drawbar trailer", "McPherson", "FourLink", "Semi2Axle", "Drawbar2Axle"},
+    };
+    const fs::path project = apptest::copyExample("meanings");
+    for (const char *axle : {"McPherson", "McPhersonExtend", "DoubleWishbone", "DoubleWishboneExtend", "FourLink",
+                             "FourLinkExtend", "TwistBeam", "TwistBeamExtend"})
+        apptest::writeFile(project / "Data/Chassis" / axle,
+                           apptest::slurpFile(kData / "chassis/Data/Chassis" / axle));
+    for (const char *t : {"Semi2Axle", "Drawbar2Axle"})
+        apptest::writeFile(project / "Data/Trailer" / t, apptest::slurpFile(kData / "vehicle/trailer" / t));
+    const std::string car = apptest::slurpFile(kData / "vehicle/FourLinkCar");
+    size_t declared = 0;
+    std::set<std::string> names;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        apptest::writeFile(project / "Data/Vehicle/Car",
+                           withKey(withKey(car, "SuspF.Kin.0.FName", c.front), "SuspR.Kin.0.FName", c.rear));
+        // On the example's circuit: a trailer is placed on a route.
+        std::string keys = "Vehicle = Car\nRoad.FName = Circuit.rd6\nRoad.VhclRoute = Circuit\n"
+                           "Road.VhclStartPos = 20 -1.75 0\nDrivMan.nDMan = 1\nDrivMan.0.LongDyn = Manual\n"
+                           "DrivMan.0.LatDyn = Step 0\n";
+        if (c.trailer)
+            keys += std::string("Trailer = ") + c.trailer + "\n";
+        if (c.trailer2)
+            keys += std::string("Trailer2 = ") + c.trailer2 + "\n";
+        apptest::addTestRun(project, "Run", keys);
+        const fs::path dict = project / "Run.dict";
+        fs::remove(dict);
+        apptest::AppProcess app(project, {"-dump-dict", dict.string(), "Run"});
+        ASSERT_EQ(app.wait(120000), 0) << app.output() << apptest::sessionLog(project);
+        const std::string file = apptest::slurpFile(dict);
+        std::map<std::string, std::string> meaning;
+        for (const std::string &l : textKey(file, "DDict.Meaning")) {
+            const size_t tab = l.find('\t'), tab2 = l.find('\t', tab + 1);
+            if (tab2 != std::string::npos)
+                meaning[l.substr(0, tab)] = l.substr(tab2 + 1);
+        }
+        std::string lacking;
+        for (const std::string &l : textKey(file, "DDict")) {
+            const std::string name = l.substr(0, l.find(' '));
+            declared++;
+            names.insert(name);
+            if (meaning[name].empty())
+                lacking += "  " + name + "\n";
+        }
+        EXPECT_TRUE(lacking.empty()) << "quantities without a meaning (DDefMeaning before the declaration):\n"
+                                     << lacking;
+    }
+    // The starts declared what the cases are for: a quantity of each kind's own (the extended kinds
+    // publish under their base kind's name) and of both trailers.
+    for (const char *q : {"McPherson.SuspF.WCL.tx", "McPherson.SuspF.Subfrm.tx", "FourLink.SuspR.WishLowL.r_zxy.x",
+                          "FourLink.SuspR.Subfrm.tx", "DoubleWishbone.SuspF.StrRack.t_y",
+                          "DoubleWishbone.SuspF.StrBox.tx", "TwistBeam.SuspR.TrlArmL.Trq2TorsBeam.x",
+                          "TwistBeam.SuspR.TrlArmL.tx", "Tr.Fr1.tx", "Tr2.Fr1.tx"})
+        EXPECT_TRUE(names.count(q)) << q;
+    EXPECT_GT(declared, 9000u);
+}
