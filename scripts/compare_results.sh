@@ -3,21 +3,30 @@
 # drives of the axle car benches (bench/*_car.sh, each kind with both integrators) run with two
 # programs, the one before the change and the one after, and every result file of each run is
 # compared byte for byte: the result file and its .info (without the start date and the random
-# check header of its binary values), the driver's course and speed files. A refactor, a new file layout or a reformat must pass it.
+# check header of its binary values), the driver's course and speed files. A refactor, a new file
+# layout or a reformat must pass it. The example's co-simulation run takes each program's own
+# sensor-model FMU from the build beside it (<build>/examples/QuickStart/src/DistanceSensor).
 # Usage: scripts/compare_results.sh OLD_APP NEW_APP [SECONDS]
-#   OLD_APP, NEW_APP  the two velmotra-app programs (build them in two worktrees or build dirs)
+#   OLD_APP, NEW_APP  the two velmotra-app programs, each in its build (<build>/linux64/bin;
+#                     build them in two worktrees or build dirs)
 #   SECONDS           simulated seconds of each axle car drive (default 20)
 # Prints a line per run and exits 1 when any result differs; VQ_COMPARE_KEEP=1 keeps the runs'
 # directories in /tmp.
 set -euo pipefail
 if [ $# -lt 2 ]; then
-  sed -n '2,12p' "$0" | sed 's/^# \{0,1\}//'
+  sed -n '2,14p' "$0" | sed 's/^# \{0,1\}//'
   exit 2
 fi
 cd "$(dirname "$0")/.."
 old=$(realpath "$1") new=$(realpath "$2") seconds=${3:-20}
+# The example's sensor model as the program's build made it (the target example_fmus).
+fmuOf() {
+  echo "$(dirname "$(dirname "$(dirname "$1")")")/examples/QuickStart/src/DistanceSensor/DistanceSensor.fmu"
+}
 for app in "$old" "$new"; do
   [ -x "$app" ] || { echo "compare_results: no program $app" >&2; exit 2; }
+  [ -f "$(fmuOf "$app")" ] ||
+    { echo "compare_results: no sensor model $(fmuOf "$app") beside $app (its build's target example_fmus)" >&2; exit 2; }
 done
 tmp=$(mktemp -d /tmp/vq_compare.XXXXXX)
 trap '[ -n "${VQ_COMPARE_KEEP:-}" ] || rm -rf "$tmp"' EXIT
@@ -70,6 +79,10 @@ drive() {
   local dir=$tmp/$which/${project##*/}
   mkdir -p "$dir"
   cp -r "$project/Data" "$dir/"
+  if [ "${project##*/}" = example ]; then
+    mkdir -p "$dir/Plugins"
+    cp examples/QuickStart/Plugins/DistanceSensor.pluginfo "$(fmuOf "$app")" "$dir/Plugins/"
+  fi
   printf '\nDStore.OutFNameWithTime = 0\nDStore.OutSubDir = results\n' >>"$dir/Data/Config/SimParameters"
   for run in $(runsOf "$project"); do
     (cd "$dir" && "$app" -dstore "$run" >"$run.out" 2>&1) || echo "$which: $run ended with exit code $?" >>"$tmp/exits"
