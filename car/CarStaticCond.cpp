@@ -763,8 +763,10 @@ int Car_StaticCond_Calc(void)
     Vehicle.RigMode = Env.Road == nullptr || Env_NoRoad() ? 1 : 0;   // no road: flat ground from the start
     car.OffCycle = 1;
     takeLoadsOut();
-    const int rc = calculate();
+    int rc = calculate();
     restoreLoads();
+    if (rc == 0 && Car_Susp_CheckRest() < 0)
+        rc = -1;
     if (rc != 0) {
         car_SimPhase_Set(SP_End);
         return rc;

@@ -1,5 +1,7 @@
 // MathUtils.cpp — matrix inverse, the damped Newton solver with finite-difference Jacobian used by
-// the static-equilibrium and kinematics searches, and small numerical helpers. Nothing allocates.
+// the static-equilibrium and kinematics searches (and its variant whose difference step and
+// stopping rule follow the problem's scales, for stiff systems), and small numerical helpers.
+// Nothing allocates.
 #include "MathUtils.h"
 
 #include <algorithm>
@@ -114,6 +116,123 @@ struct Refal {
     }
 };
 
+// The scaled variant: the difference step follows each unknown's size, the Jacobian is formed anew
+// whenever a step gained less than half (a chord that no longer pays), and a step that no longer
+// moves any unknown by more than a part in 1e10 of its size ends the solve: with stiff equations
+// (forces of 1e8 N/m springs) the residual's own rounding lies far above a fixed threshold, while
+// a fixed difference step of 1e-3 reaches across their nonlinearity.
+constexpr double kScaledStep = 1e-7;     // of an unknown's size: the difference step
+constexpr double kScaledDone = 1e-10;    // of an unknown's size: a step this small has converged
+constexpr double kChordGain = 0.5;       // a step that kept more of the residual renews the Jacobian
+constexpr int kScaledHalvings = 12;
+constexpr int kScaledKeep = 128;
+constexpr double kScaledMaxStep = 2;     // of the unknowns' typical size: the longest step         // unknowns whose start the fallback can go back to
+
+int refalCode(double r, double s1);
+
+struct ScaledRefal {
+    Refal &s;
+    double typical;
+
+    double sizeOf(int k) const { return std::max(std::fabs(s.x[k]), typical); }
+
+    // The difference Jacobian at x (residual in f0) with each unknown's own step, and its inverse;
+    // false when no step up to a thousand times as large gives an invertible one.
+    bool jacobian()
+    {
+        for (double grow = 1; grow <= 1e3; grow *= 10) {
+            for (int k = 0; k < s.n; ++k) {
+                std::copy(s.x, s.x + s.n, s.xp);
+                const double h = grow * kScaledStep * sizeOf(k);
+                s.xp[k] = s.x[k] + h;
+                s.f(s.xp, s.f1, s.data);
+                for (int r = 0; r < s.n; ++r)
+                    s.J[r * s.n + k] = (s.f1[r] - s.f0[r]) / h;
+            }
+            if (m_gaujor_inv2(s.n, s.J, s.Jinv, s.perm) != s.n)
+                return true;
+        }
+        return false;
+    }
+
+    int solve(double fTol)
+    {
+        const int n = s.n;
+        double r = s.residualAt(s.x);
+        if (r <= fTol)
+            return 0;
+        bool fresh = false, renew = true;
+        for (int iter = 0; iter < kMaxIterations; ++iter) {
+            if (renew) {
+                s.residualAt(s.x);
+                if (!jacobian())
+                    return 1;
+                fresh = true;
+                renew = false;
+            }
+            for (int row = 0; row < n; ++row) {
+                double v = 0;
+                for (int k = 0; k < n; ++k)
+                    v += s.Jinv[row * n + k] * s.f0[k];
+                s.dx[row] = v;
+            }
+            // A step that would turn a nearly free coordinate by radians is no Newton step any more:
+            // it is cut to a few times the unknowns' size, its direction kept.
+            double longest = 0;
+            for (int k = 0; k < n; ++k)
+                longest = std::max(longest, std::fabs(s.dx[k]));
+            const double cut = longest > kScaledMaxStep * typical ? kScaledMaxStep * typical / longest : 1.0;
+            std::copy(s.x, s.x + n, s.x0);
+            bool improved = false;
+            double lambda = cut;
+            for (int q = 0; q < kScaledHalvings && !improved; ++q, lambda /= 2) {
+                for (int k = 0; k < n; ++k)
+                    s.x[k] = s.x0[k] - lambda * s.dx[k];
+                const double rt = s.residualAt(s.x);
+                if (!(rt < r))
+                    continue;
+                improved = true;
+                if (rt <= fTol)
+                    return 0;
+                bool moved = q > 0 || cut < 1;   // a shortened step says nothing of the distance left
+                for (int k = 0; k < n && !moved; ++k)
+                    moved = std::fabs(s.dx[k]) > kScaledDone * sizeOf(k);
+                if (!moved)
+                    return 0;
+                renew = rt > kChordGain * r;
+                fresh = false;
+                r = rt;
+            }
+            if (improved)
+                continue;
+            // No gain along the step: back to the last point; with a Jacobian just formed there the
+            // residual has no descent left that this solver can follow.
+            std::copy(s.x0, s.x0 + n, s.x);
+            s.residualAt(s.x);
+            if (fresh)
+                break;
+            renew = true;
+        }
+        return refalCode(s.last, fTol);
+    }
+};
+
+// The solver's state on the caller's arrays: the work area split as the header documents it.
+Refal refalOn(int n, tMRefalFunc f, double *x, double *work, int *perm, void *data)
+{
+    const size_t nn = size_t(n) * size_t(n);
+    return Refal{n, f, data, x, work, work + nn, work + 2 * nn, work + 2 * nn + n, work + 2 * nn + 2 * n,
+                 work + 2 * nn + 3 * n, work + 2 * nn + 4 * n, perm};
+}
+
+// No unknowns: the residual function still runs once, at x, as it would at a solution.
+int noUnknowns(tMRefalFunc f, double *x, void *data)
+{
+    double none = 0;
+    f(x, &none, data);
+    return 0;
+}
+
 int refalCode(double r, double s1)
 {
     if (r < s1)
@@ -199,14 +318,9 @@ int m_refal(int n, tMRefalFunc f, double *x, double *work, int *perm, void *data
 {
     const double tolp = std::max(tol, 1e-14);
     const double s1 = std::sqrt(tolp), s2 = std::sqrt(s1), s3 = std::sqrt(s2);
-    if (n < 1) {
-        double none = 0;
-        f(x, &none, data);
-        return 0;
-    }
-    const size_t nn = size_t(n) * size_t(n);
-    Refal s{n, f, data, x, work, work + nn, work + 2 * nn, work + 2 * nn + n, work + 2 * nn + 2 * n,
-            work + 2 * nn + 3 * n, work + 2 * nn + 4 * n, perm};
+    if (n < 1)
+        return noUnknowns(f, x, data);
+    Refal s = refalOn(n, f, x, work, perm, data);
     std::fill(s.dx, s.dx + n, 0.0);
     double r = s.residualAt(x);
     if (r <= s1)
@@ -274,6 +388,28 @@ int m_refal(int n, tMRefalFunc f, double *x, double *work, int *perm, void *data
         age = kJacobianMaxAge + 1;
     }
     return refalCode(s.last, s1);
+}
+
+int m_refal_scaled(int n, tMRefalFunc f, double *x, double *work, int *perm, void *data, double tol, double typical)
+{
+    const double fTol = std::sqrt(std::max(tol, 1e-14));
+    if (n < 1)
+        return noUnknowns(f, x, data);
+    Refal s = refalOn(n, f, x, work, perm, data);
+    // The start kept (on the stack: a static solution may run every cycle) for the fallback below.
+    double start[kScaledKeep];
+    const bool kept = n <= kScaledKeep;
+    if (kept)
+        std::copy(x, x + n, start);
+    ScaledRefal sc{s, typical > 0 ? typical : 1.0};
+    const int rc = sc.solve(fTol);
+    if (rc <= 0)
+        return rc;
+    // Where even a fresh Jacobian gives no descent (a mechanism all but free, far from its
+    // solution), the coarse differences of m_refal may still find a way from the start.
+    if (kept)
+        std::copy(start, start + n, x);
+    return m_refal(n, f, x, work, perm, data, tol);
 }
 
 void M_SINCOS_SIMP(double *s, double *c, double x)

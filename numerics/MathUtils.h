@@ -28,6 +28,14 @@ int m_gaujor_inv2(int n, double *A, double *B, int *perm);
 // Solves f(x) = 0 from the start x; work holds 2 n^2 + 5 n doubles, perm n ints. 0 converged,
 // -1 .. -5 loosely converged (smaller residual for lower codes), 1 Jacobian unusable, 3 failed.
 int m_refal(int n, tMRefalFunc f, double *x, double *work, int *perm, void *data, double tol);
+// m_refal for stiff systems whose unknowns have the size typical (m, rad: 0.1): the difference step
+// is 1e-7 of each unknown's size (|x| or typical, the larger), the Jacobian is formed anew whenever
+// a step kept more than half the residual, a step is cut to twice typical at most (a coordinate
+// all but free would be turned by radians), and the solve has converged when the mean residual falls
+// below sqrt(tol) or a step moves no unknown by more than 1e-10 of its size. The same work areas and
+// results as m_refal; where it finds no descent at a Jacobian just formed, m_refal solves anew from
+// the start.
+int m_refal_scaled(int n, tMRefalFunc f, double *x, double *work, int *perm, void *data, double tol, double typical);
 
 void   M_SINCOS_SIMP(double *s, double *c, double x);
 void   Init_PseudoTanH(tPseudoTanH *p, double a, double b);

@@ -2,6 +2,8 @@
 // watched value; two in a row raise the rate (and its floor), calm cycles lower it again.
 #include "DynOSRate.h"
 
+#include "InfoUtils.h"
+#include "Log.h"
 #include "ParamGet.h"
 
 #include <algorithm>
@@ -20,6 +22,19 @@ bool oscillating(const tDynOSRate *o)
     return false;
 }
 
+// A rate key of the file: at most DynOSRate_MaxRate substeps per cycle, else an error and the bound
+// (a rate of 10^9 would hold the start in its search for good).
+int boundedRate(tInfos *inf, const std::string &key, int def)
+{
+    const int v = iGetIntOpt(inf, key.c_str(), def);
+    if (v <= DynOSRate_MaxRate)
+        return v;
+    const char *file = InfoGetFilename(inf);
+    LogErrF(EC_Init, "'%s' = %d must be at most %d substeps per cycle, file '%s'", key.c_str(), v, DynOSRate_MaxRate,
+            file != nullptr ? file : "");
+    return DynOSRate_MaxRate;
+}
+
 } // namespace
 
 extern "C" {
@@ -33,9 +48,9 @@ void DynOSRate_New(tInfos *inf, const char *prefix, tDynOSRate *o, int activeDef
         o->OSRate = rateDefault;
         return;
     }
-    o->OSRate = iGetIntOpt(inf, (p + "OSRateInit").c_str(), rateDefault);
-    o->OSRateMin = std::max(3, iGetIntOpt(inf, (p + "OSRateMin").c_str(), 3));
-    o->OSRateMax = iGetIntOpt(inf, (p + "OSRateMax").c_str(), 100);
+    o->OSRate = boundedRate(inf, p + "OSRateInit", rateDefault);
+    o->OSRateMin = std::max(3, boundedRate(inf, p + "OSRateMin", 3));
+    o->OSRateMax = boundedRate(inf, p + "OSRateMax", 100);
     o->StabCountReq = iGetIntOpt(inf, (p + "StabCountReq").c_str(), 5);
     o->nValues = std::max(0, nValues);
     if (o->nValues > 0) {

@@ -20,7 +20,12 @@ typedef struct tDynOSRate {
     double *Prev;             // per watched value
 } tDynOSRate;
 
-// Keys "<prefix>DynOSRate.Active", ".OSRateInit", ".OSRateMin", ".OSRateMax", ".StabCountReq".
+// The most substeps per cycle a rate may reach: 1000 of a 1 ms cycle run at 1 MHz.
+enum { DynOSRate_MaxRate = 1000 };
+
+// Keys "<prefix>DynOSRate.Active", ".OSRateInit", ".OSRateMin", ".OSRateMax", ".StabCountReq". A
+// rate key beyond DynOSRate_MaxRate is refused (an error naming the key and the file) and taken
+// as DynOSRate_MaxRate.
 void DynOSRate_New(struct tInfos *inf, const char *prefix, tDynOSRate *osr, int activeDefault, int nValues,
                    int rateDefault);
 void DynOSRate_Reset(tDynOSRate *osr);

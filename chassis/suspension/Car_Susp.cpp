@@ -284,6 +284,60 @@ double Car_WheelInertia_Get(int wheel)
     return I;
 }
 
+namespace {
+
+// The unloaded length that makes the spring of module m push f at length l: its characteristic
+// inverted by bisection (it falls as the length grows).
+double springLengthFor(int m, double f, double l)
+{
+    double lo = l - 2, hi = l + 2;   // the shift of l0 sought: the force at l with l0 + shift
+    const double l0 = mod(m)->Spring.Pos;
+    for (int k = 0; k < 100; k++) {
+        const double mid = 0.5 * (lo + hi);
+        // With l0 moved by s, the force at l is the present characteristic's at l - s.
+        if (SuspMod_FrcSpring_Eval(m, l - (mid - l0)) < f)
+            lo = mid;
+        else
+            hi = mid;
+    }
+    return 0.5 * (lo + hi);
+}
+
+} // namespace
+
+int Car_Susp_CheckRest(void)
+{
+    int rc = 0;
+    for (int w = 0; w < wheelCount(); w++) {
+        const tSuspMod &m = *mod(w);
+        const char *pre = SuspMod_SuspPre(w);
+        const double q0 = m.q0, span = m.CfgIF.qComp_max;
+        const double buf = m.Buffer.Frc;
+        if (span > 0 && std::fabs(q0) > span) {
+            // At the design position the spring alone must carry what spring and stop carry now,
+            // each on its own lever (the travel's derivative of its length).
+            const double rs = m.dqComp[SuspKin_lSpring], rb = m.dqComp[SuspKin_lBuf];
+            const double lDesign = m.Tot[SuspKin_lSpring] - rs * q0;
+            const double need = rs != 0 ? m.Spring.Frc + buf * rb / rs : m.Spring.Frc;
+            LogErrF(EC_Init,
+                    "%s: the %s wheel would rest at %.3g m of wheel travel, beyond the %.3g m its kinematics "
+                    "span ('Cfg.qComp_max' of its axle): the spring ('%s.Spring', '%s.Spring.l0' = %.4g m) is "
+                    "%.4g m long at the design position and gives %.0f N there; holding the car there takes "
+                    "%.0f N, '%s.Spring.l0' = %.4g m",
+                    pre, SuspMod_Str(w), q0, span, pre, pre, m.Spring.Pos, lDesign,
+                    SuspMod_FrcSpring_Eval(w, lDesign), need, pre, springLengthFor(w, need, lDesign));
+            rc = -1;
+        } else if (buf != 0 && span > 0) {   // where the kinematics span a range: the axle kinds' files
+            const bool push = m.Buf_Push.Frc != 0;
+            LogWarnF(EC_Init, "%s: the %s wheel rests on its %s stop ('%s.%s', touching at '%s.%s.tz0'): it carries "
+                     "%.0f N at rest",
+                     pre, SuspMod_Str(w), push ? "bump" : "rebound", pre, push ? "Buf_Push" : "Buf_Pull", pre,
+                     push ? "Buf_Push" : "Buf_Pull", std::fabs(buf));
+        }
+    }
+    return rc;
+}
+
 void Car_Susp_Delete(void)
 {
     // Every slot: an empty axle deletes nothing, and the wheel count may have changed meanwhile.

@@ -50,7 +50,7 @@ void prepareSide(tSuspMod *mod)
     memcpy(IF.Trq2WC, T, sizeof IF.Trq2WC);
 }
 
-int composeSide(tSuspMod *mod, double dt)
+int composeSide(const tSuspAxle *axle, tSuspMod *mod, double dt)
 {
     static const int lengths[4] = {SuspKin_lSpring, SuspKin_lDamp, SuspKin_lBuf, SuspKin_lStabi};
     double prevNonKin[4];
@@ -87,11 +87,16 @@ int composeSide(tSuspMod *mod, double dt)
         mod->TotV[k] = mod->KinV[k] + mod->ExtV[k];
     if ((AppStartInfo.ModelCheckMode & 3) == 0 &&
         (mod->dqComp[SuspKin_lSpring] > 0 || mod->dqComp[SuspKin_lBuf] > 0 || mod->dqComp[SuspKin_lDamp] > 0)) {
+        // The kinematics' own file where it has one (a multibody axle's), else the vehicle's.
+        const tInfos *file = axle->KnCFile != nullptr ? axle->KnCFile : SimCore.VehicleInf;
+        const char *name = file != nullptr ? InfoGetFilename(file) : nullptr;
         LogErrF(EC_General,
                 "%s %s force element with inverse compression gradient (q0=%.3f, q1=%.3f, d/dq0 "
-                "spring,ddamp,buf: %.3f, %.3f, %.3f)",
+                "spring,ddamp,buf: %.3f, %.3f, %.3f): spring, damper or stop grows longer as the wheel rises; "
+                "see the points of the kinematics of '%s' ('*.pos'), file '%s'",
                 PreSuspKnC, SuspMod_Str(mod->SuspNo), mod->q0, mod->q1, mod->dqComp[SuspKin_lSpring],
-                mod->dqComp[SuspKin_lDamp], mod->dqComp[SuspKin_lBuf]);
+                mod->dqComp[SuspKin_lDamp], mod->dqComp[SuspKin_lBuf], SuspMod_SuspPre(mod->SuspNo),
+                name != nullptr ? name : "");
         return -1;
     }
     return 0;
@@ -190,9 +195,9 @@ int Susp_KnC_CalcKinCom(tSuspAxle *axle, int com, double dt)
 
 int Susp_KnC_CalcPost(tSuspAxle *axle, double dt)
 {
-    if (composeSide(&axle->ModLeft, dt) < 0)
+    if (composeSide(axle, &axle->ModLeft, dt) < 0)
         return -1;
-    return composeSide(&axle->ModRight, dt);
+    return composeSide(axle, &axle->ModRight, dt);
 }
 
 int Susp_KnC_Calc(tSuspAxle *axle, double dt)

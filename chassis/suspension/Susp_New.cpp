@@ -13,6 +13,7 @@
 
 #include <cctype>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 using namespace vq::susp;
@@ -176,12 +177,13 @@ private:
                 if (k != nullptr && kindKey.empty() && iGetStrOpt(h, k->c_str(), nullptr) != nullptr)
                     kindKey = *k;
             std::string kindText;
+            const char *ident = nullptr;
             if (!kindKey.empty()) {
                 kindText = iGetStrOpt(h, kindKey.c_str(), "");
             } else if (n == 1 && fromFile_) {
                 if (!isKin)   // a separate KnC file without compliance keys has no compliance model
                     return 0;
-                const char *ident = iGetStrOpt(h, "FileIdent", nullptr);
+                ident = iGetStrOpt(h, "FileIdent", nullptr);
                 if (ident != nullptr) {
                     if (!parseKnCFileIdent(ident, kindText))
                         kindText = ident;
@@ -198,12 +200,23 @@ private:
                 continue;
             const std::string kind = kindText.substr(b, kindText.find_first_of(" \t", b) - b);
             const tModelDescr *d = isKin ? Model_Lookup(ModelClass_SuspKnC_Kin, kind.c_str()) : nullptr;
-            if (isKin && d == nullptr)
+            const bool multibody = isKin && d == nullptr;
+            if (multibody)
                 d = Model_Lookup(ModelClass_SuspKnC, kind.c_str());
             if (!isKin)
                 d = Model_Lookup(ModelClass_SuspKnC_Com, kind.c_str());
             if (d == nullptr) {
                 LogErrF(EC_Init, "%s: Unknown %s kind '%s', model number %d", msg_.c_str(), name, kind.c_str(), i);
+                return -1;
+            }
+            // A multibody kind's file names the version its keys are written for: the kind must read it
+            // (the kinematics kinds of maps read their versions themselves).
+            const int version = ident != nullptr && multibody ? std::atoi(kindText.c_str() + b + kind.size()) : 0;
+            if (version != 0 && (version < d->CompatVersionId || version > d->VersionId)) {
+                const char *file = InfoGetFilename(h);
+                LogErrF(EC_Init, "%s: 'FileIdent' = '%s' names version %d of the kind %s, which reads versions %d to "
+                        "%d, file '%s'", msg_.c_str(), ident, version, kind.c_str(), d->CompatVersionId, d->VersionId,
+                        file != nullptr ? file : "");
                 return -1;
             }
             if (createEntry(d, isKin, i, h, kindKey) < 0)
@@ -286,6 +299,7 @@ private:
                 applyAnswers(opp, cfg, isKin);
                 opp->CfgIF.JointType = cfg.JointType;
                 opp->CfgIF.FrcFrame = cfg.FrcFrame;
+                opp->CfgIF.qComp_max = cfg.qComp_max;
                 break;
             }
         }

@@ -90,7 +90,8 @@ TEST(Bushing, RefusesWhatItCannotBuild)
         std::string text;
         const char *message;
     } cases[] = {
-        {"negative stiffness", bushingText({{"c_x", "-5"}}), "Negative stiffness is set for 'Vehicle.Bush2DampL.c_x'"},
+        {"negative stiffness", bushingText({{"c_x", "-5"}}),
+         "Negative stiffness is set for 'Vehicle.Bush2DampL.c_x', file"},
         {"characteristic missing", bushingText({{"c_x", ""}}), "Vehicle.Bush2DampL.c_x"},
         {"axis point on the position", bushingText({{"pntaxis", "0 0 0"}}),
          "Bushing position and point for x-axle are in the same point"},
@@ -98,6 +99,11 @@ TEST(Bushing, RefusesWhatItCannotBuild)
         {"no damping", bushingText({{"k", ""}}), "Vehicle.Bush2DampL.k"},
         {"no position", bushingText({{"pos", ""}}), "Vehicle.Bush2DampL.pos"},
         {"broken characteristic", bushingText({{"c_x", "\n\t0 0\n\t0.1\n"}}), "Vehicle.Bush2DampL.c_x"},
+        {"characteristic of one row", bushingText({{"c_x", "\n\t0.001 1000\n"}}),
+         "Characteristic 'Vehicle.Bush2DampL.c_x' needs two rows or more"},
+        {"negative damping", bushingText({{"k", "10 -20 30"}}), "'Vehicle.Bush2DampL.k' = 10 -20 30 must not be negative"},
+        {"negative rotational stiffness", bushingText({{"cT", "-1 0 0"}}), "'Vehicle.Bush2DampL.cT' = -1 0 0 must not"},
+        {"negative rotational damping", bushingText({{"cT", "1 1 1"}, {"kT", "0 0 -2"}}), "'Vehicle.Bush2DampL.kT'"},
     };
     for (const auto &c : cases) {
         Made m(c.text);

@@ -126,7 +126,7 @@ TEST_F(DoubleWishboneKindTest, KeysSetTheRackAsTheMapsSecondInput)
 TEST_F(DoubleWishboneKindTest, RefusesARackMapWithoutNodesAroundItsMiddle)
 {
     EXPECT_FALSE(make({"Cfg.nSteps_qSteer=1"}));
-    EXPECT_TRUE(logged("'Cfg.nSteps_qSteer' = 1 must be at least 3"));
+    EXPECT_TRUE(logged("'Cfg.nSteps_qSteer' = 1 must be odd and >= 3"));
     resetAxle();
     // Without the rack the map over rack travel is not made: its node count does not matter.
     EXPECT_TRUE(make(coarseWith({"WithSteering=0", "Cfg.nSteps_qSteer=1"}))) << testing::PrintToString(problems());

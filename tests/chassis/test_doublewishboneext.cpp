@@ -69,10 +69,10 @@ TEST_F(DoubleWishboneExtendKindTest, RefusesWhatItCannotBuild)
         {{"Subframe.BushRR2Vhcl.k"}, "Subframe.BushRR2Vhcl.k"},
         {{"SteerBox.mass"}, "SteerBox.mass"},
         // A map's node counts below 3 leave no step.
-        {{"Cfg.nSteps_qSteer=2"}, "'Cfg.nSteps_qSteer' = 2 must be at least 3"},
-        {{"Cfg.nSteps_qComp=1"}, "'Cfg.nSteps_qComp' = 1 must be at least 3"},
-        {{"Cfg.nSteps_Frc=0"}, "'Cfg.nSteps_Frc' = 0 must be at least 3"},
-        {{"OSRate=0"}, "'OSRate' = 0 must be at least 1"},
+        {{"Cfg.nSteps_qSteer=2"}, "'Cfg.nSteps_qSteer' = 2 must be odd and >= 3"},
+        {{"Cfg.nSteps_qComp=1"}, "'Cfg.nSteps_qComp' = 1 must be odd and >= 3"},
+        {{"Cfg.nSteps_Frc=0"}, "'Cfg.nSteps_Frc' = 0 must be odd and >= 3"},
+        {{"OSRate=0"}, "'OSRate' = 0 must be from 1 to 1000"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.message);

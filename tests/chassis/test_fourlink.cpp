@@ -151,12 +151,12 @@ TEST_F(FourLinkKindTest, RefusesWhatItCannotBuildAndFreesWhatItMade)
         {{"TrailArmR.kT"}, nullptr, "TrailArmR.kT"},
         {{"StabiLinkR.Bush.c_y=-5"}, nullptr, "Negative stiffness is set for 'StabiLinkR.Bush.c_y'"},
         // A map's node counts below 3 leave no step; refused whether or not the map is built.
-        {{"Cfg.nSteps_qComp=2"}, nullptr, "'Cfg.nSteps_qComp' = 2 must be at least 3"},
-        {{"Cfg.nSteps_qCompC=1"}, nullptr, "'Cfg.nSteps_qCompC' = 1 must be at least 3"},
-        {{"Cfg.nSteps_Frc=0"}, nullptr, "'Cfg.nSteps_Frc' = 0 must be at least 3"},
+        {{"Cfg.nSteps_qComp=2"}, nullptr, "'Cfg.nSteps_qComp' = 2 must be odd and >= 3"},
+        {{"Cfg.nSteps_qCompC=1"}, nullptr, "'Cfg.nSteps_qCompC' = 1 must be odd and >= 3"},
+        {{"Cfg.nSteps_Frc=0"}, nullptr, "'Cfg.nSteps_Frc' = 0 must be odd and >= 3"},
         // An even count leaves the last node at 0: the map cannot be made.
-        {{"Cfg.nSteps_Frc=4"}, nullptr, "Can't create mapping for left Fx compliance (2)"},
-        {{"OSRate=0"}, nullptr, "'OSRate' = 0 must be at least 1"},
+        {{"Cfg.nSteps_Frc=4"}, nullptr, "'Cfg.nSteps_Frc' = 4 must be odd and >= 3"},
+        {{"OSRate=0"}, nullptr, "'OSRate' = 0 must be from 1 to 1000"},
         {{"WishLowR.Bush2Vhcl.cT=20 0.99 20"}, nullptr,
          "FourLink MBS Model: Rotational stiffness of the bushing 'WishLow.Bush2Vhcl' y-axis must have an important value"},
         // A link on two ball joints with nothing about its own axis.

@@ -130,7 +130,7 @@ TEST_F(FourLinkExtendKindTest, RefusesWhatItCannotBuild)
         {{"Subframe.Joint2StBarL.pos", "Vehicle.Joint2StBarL.pos=0.32 0.55 0.3"}, "Subframe.Joint2StBarL.pos"},
         {{"Subframe.BushRL2Vhcl.c_z=-5"}, "Negative stiffness is set for 'Subframe.BushRL2Vhcl.c_z'"},
         // The frame's map node counts, refused for this kind as for every link axle.
-        {{"Cfg.nSteps_qCompC=2"}, "'Cfg.nSteps_qCompC' = 2 must be at least 3"},
+        {{"Cfg.nSteps_qCompC=2"}, "'Cfg.nSteps_qCompC' = 2 must be odd and >= 3"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.message);

@@ -158,7 +158,7 @@ TEST_F(McPhersonKindTest, RefusesWhatItCannotBuildAndFreesWhatItMade)
         {{"Vehicle.Bush2DampR.c_y=-5"}, nullptr, "Negative stiffness is set for 'Vehicle.Bush2DampR.c_y'"},
         {{"Cfg.nSteps_qComp=16"}, nullptr, "'Cfg.nSteps_qComp' = 16 must be odd and >= 3"},
         {{"Cfg.nSteps_Frc=1"}, nullptr, "'Cfg.nSteps_Frc' = 1 must be odd and >= 3"},
-        {{"OSRate=0"}, nullptr, "'OSRate' = 0 must be at least 1"},
+        {{"OSRate=0"}, nullptr, "'OSRate' = 0 must be from 1 to 1000"},
         // Degenerate geometry is named with its keys and file, not found by a failing iteration.
         {{"SpringFrcL_Low.pos=1.948 0.766 0.776"}, nullptr,
          "'SpringFrcL_Upp.pos' and 'SpringFrcL_Low.pos' are one point, file '"},

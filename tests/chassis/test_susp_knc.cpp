@@ -164,7 +164,8 @@ const MessageCase kMessages[] = {
      "Suspension KnC front left: No steering kinematics defined,drz/dq2=0 < 1e-08"},
     {"length grows under compression", {{"SuspR.Kin.0.L.lDamp", "0.15 1 0"}},
      "Suspension KnC rear left force element with inverse compression gradient (q0=0.000, q1=0.000, d/dq0 "
-     "spring,ddamp,buf: -1.000, 1.000, -1.000)"},
+     "spring,ddamp,buf: -1.000, 1.000, -1.000): spring, damper or stop grows longer as the wheel rises; see the "
+     "points of the kinematics of 'SuspR' ('*.pos'), file '"},
 };
 
 class KnCMessageTest : public KnCListTest, public testing::WithParamInterface<MessageCase> {

@@ -108,10 +108,10 @@ TEST_P(TwistBeamKindTest, RefusesWhatItCannotBuild)
         {{arm}, arm},
         {{"TrailArmL.Bush2Vhcl.c_y=-5"}, "Negative stiffness is set for 'TrailArmL.Bush2Vhcl.c_y'"},
         // A map's node counts below 3 leave no step; an even count leaves the last node at 0.
-        {{"Cfg.nSteps_qComp=2"}, "'Cfg.nSteps_qComp' = 2 must be at least 3"},
-        {{"Cfg.nSteps_Frc=0"}, "'Cfg.nSteps_Frc' = 0 must be at least 3"},
-        {{"Cfg.nSteps_Frc=4"}, "Can't create mapping for left Fx compliance (2)"},
-        {{"OSRate=0"}, "'OSRate' = 0 must be at least 1"},
+        {{"Cfg.nSteps_qComp=2"}, "'Cfg.nSteps_qComp' = 2 must be odd and >= 3"},
+        {{"Cfg.nSteps_Frc=0"}, "'Cfg.nSteps_Frc' = 0 must be odd and >= 3"},
+        {{"Cfg.nSteps_Frc=4"}, "'Cfg.nSteps_Frc' = 4 must be odd and >= 3"},
+        {{"OSRate=0"}, "'OSRate' = 0 must be from 1 to 1000"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.message);

@@ -1,5 +1,5 @@
-// Numerical utilities: Gauss-Jordan inverse, the nonlinear solver m_refal and its result codes, and
-// the small helpers.
+// Numerical utilities: Gauss-Jordan inverse, the nonlinear solver m_refal and its result codes, its
+// variant for stiff systems, and the small helpers.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -135,6 +135,102 @@ TEST(Refal, ConvergedStartIsKept)
     x = 1e-3;
     EXPECT_EQ(m_refal(1, floorAt, &x, work, perm, &none, 0), 0);
     EXPECT_LT(x * x, 1e-7);
+}
+
+// A bar of length 2a held at its ends by bushings of stiffness k to the ground points (-a, 0) and
+// (a, 0), loaded at its middle by a force F and a moment M; the unknowns are its centre and its
+// angle. With linear bushings its equilibrium by hand: x = Fx / 2k, y = Fy / 2k, sin(angle) =
+// M / (2 k a^2). A progressive bushing (as rubber is) stiffens with its deflection d by the factor
+// 1 + (d / hardening)^2.
+struct HeldBar {
+    double k, hardening = 0, a = 0.2, F[2] = {3000, -5000}, M = 40;
+    int calls = 0;
+};
+
+int heldBar(const double *q, double *f, void *data)
+{
+    HeldBar &b = *static_cast<HeldBar *>(data);
+    b.calls++;
+    const double c = std::cos(q[2]), s = std::sin(q[2]);
+    const double r[2][2] = {{-b.a * c, -b.a * s}, {b.a * c, b.a * s}}, g[2] = {-b.a, b.a};
+    f[0] = b.F[0];
+    f[1] = b.F[1];
+    f[2] = b.M;
+    for (int e = 0; e < 2; e++) {
+        const double d[2] = {q[0] + r[e][0] - g[e], q[1] + r[e][1]};
+        const double gain = b.hardening > 0 ? 1 + (d[0] * d[0] + d[1] * d[1]) / (b.hardening * b.hardening) : 1;
+        const double F[2] = {-b.k * gain * d[0], -b.k * gain * d[1]};
+        f[0] += F[0];
+        f[1] += F[1];
+        f[2] += r[e][0] * F[1] - r[e][1] * F[0];
+    }
+    return 0;
+}
+
+TEST(RefalScaled, SolvesStiffSystemsToTheirOwnAccuracy)
+{
+    // From bushings of a soft rubber to a nearly rigid mount: linear, the unknowns as the hand
+    // solution has them; progressive, stiffening over a tenth of a millimetre (the fixed difference
+    // step of m_refal, 1e-3, reaches ten times across that and gives up), converged.
+    for (double k : {1e5, 1e6, 1e7, 1e8, 1e9}) {
+        SCOPED_TRACE(k);
+        HeldBar b;
+        b.k = k;
+        double q[3] = {0, 0, 0}, work[2 * 9 + 5 * 3], f[3];
+        int perm[3];
+        ASSERT_EQ(m_refal_scaled(3, heldBar, q, work, perm, &b, 1e-6, 0.1), 0);
+        const double x = b.F[0] / (2 * k), y = b.F[1] / (2 * k), angle = std::asin(b.M / (2 * k * b.a * b.a));
+        EXPECT_NEAR(q[0], x, 1e-4 * std::fabs(x) + 1e-10);
+        EXPECT_NEAR(q[1], y, 1e-4 * std::fabs(y) + 1e-10);
+        EXPECT_NEAR(q[2], angle, 1e-4 * angle + 1e-10);
+        EXPECT_LT(b.calls, 60);
+
+        HeldBar p;
+        p.k = k;
+        p.hardening = 1e-4;
+        double qp[3] = {0, 0, 0};
+        EXPECT_EQ(m_refal_scaled(3, heldBar, qp, work, perm, &p, 1e-6, 0.1), 0);
+        heldBar(qp, f, &p);
+        EXPECT_LT(std::sqrt(f[0] * f[0] + f[1] * f[1] + f[2] * f[2]) / 3, 1e-3) << "N";
+        EXPECT_LT(p.calls, 120);
+    }
+}
+
+TEST(RefalScaled, ResultsAsTheFixedSolver)
+{
+    // The circle and the line as before; a start already converged is kept; a residual without a
+    // root is given up at the Jacobian formed where the descent ended, with the code of the residual
+    // left, and soon; a constant residual gives 1.
+    double x[2] = {1, 0.5}, work[2 * 4 + 5 * 2];
+    int perm[2];
+    Calls calls;
+    EXPECT_EQ(m_refal_scaled(2, circleAndLine, x, work, perm, &calls, 1e-12, 1), 0);
+    EXPECT_NEAR(x[0], std::sqrt(2.0), 1e-6);
+    EXPECT_NEAR(x[1], std::sqrt(2.0), 1e-6);
+    EXPECT_LT(calls.count, 30);
+
+    double none = 0, y = 1e-9;
+    EXPECT_EQ(m_refal_scaled(1, floorAt, &y, work, perm, &none, 0, 1), 0);
+    EXPECT_EQ(y, 1e-9);
+
+    struct Case {
+        double floor;
+        int code;
+    } cases[] = {{0.005, -3}, {0.5, -1}, {5, 3}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.floor);
+        y = 1;
+        double fl = c.floor;
+        EXPECT_EQ(m_refal_scaled(1, floorAt, &y, work, perm, &fl, 1e-10, 1), c.code);
+        EXPECT_NEAR(y, 0, 0.01);
+    }
+
+    Calls constant;
+    x[0] = 3;
+    x[1] = 4;
+    EXPECT_EQ(m_refal_scaled(2, constantResidual, x, work, perm, &constant, 1e-10, 1), 1);
+    EXPECT_EQ(x[0], 3);
+    EXPECT_EQ(x[1], 4);
 }
 
 TEST(MathUtils, SeriesSineAndCosine)

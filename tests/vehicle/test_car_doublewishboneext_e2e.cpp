@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -98,8 +99,9 @@ TEST_P(DoubleWishboneExtendCar, StartsInEquilibriumWithItsSubframeInBalance)
         const auto c = angles("WC" + s + ".r_zxy"), w = angles("WishLow" + s + ".r_zyx");
         const Mat Rc = mul(mul(elementary(2, c[2]), elementary(0, c[0])), elementary(1, c[1]));
         const Mat Rw = mul(Rc, mul(mul(elementary(2, w[2]), elementary(1, w[1])), elementary(0, w[0])));
-        for (const char *b : {"F2Sub", "R2Sub"}) {
-            const auto f = force(Rw, "WishLow" + s, "WishLow" + s + ".Bush" + b, b);
+        // The file's keys name them F2Sub and R2Sub; the quantities keep DoubleWishbone's names.
+        for (const auto &[key, quant] : {std::pair<const char *, const char *>{"F2Sub", "F2Vhcl"}, {"R2Sub", "R2Vhcl"}}) {
+            const auto f = force(Rw, "WishLow" + s, "WishLow" + s + ".Bush" + quant, key);
             for (int k = 0; k < 3; k++)
                 carried[k] += f[k];
         }

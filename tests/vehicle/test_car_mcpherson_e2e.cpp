@@ -88,36 +88,30 @@ TEST(McPhersonCarTurn, BothIntegratorsSteerAlike)
         << "m: the dynamic axle's carrier moves in the turn";
 }
 
-// Solid top mounts, lightly damped: the strut rings at about 290 Hz on them, and tied to the car at
-// 1 kHz the explicit integrator feeds that mode at any number of substeps, while the implicit one
-// carries it. The explicit run raises its rate as the accelerations grow and, when that does not
-// stop them, ends while the car still stands where it stood (it ran on into a roll angle of 1e44
-// degrees); the implicit run stands still.
-TEST(McPhersonCarSolidMount, ExplicitRunEndsBeforeNonsenseWhereTheImplicitOneStands)
+// Solid top mounts, lightly damped: the strut rings at about 290 Hz on them. Tied to the car at 1
+// kHz with the damper's force of the cycle before, the explicit integrator fed that mode at any
+// number of substeps (it ran on into a roll angle of 1e44 degrees); with the damper's force from
+// the strut's own motion within the step both integrators stand still, the explicit one at the
+// rate its start found.
+TEST(McPhersonCarSolidMount, BothIntegratorsStandOnSolidMounts)
 {
     const std::string rest = "DrivMan.Init.Velocity = 0\nDrivMan.0.TimeLimit = 2\nDrivMan.0.LatDyn = Step 0\n";
-    const AppRun leif = runCar("solidLEIF", "", rest, {}, "McPhersonSolidMount");
-    ASSERT_EQ(leif.exitCode, 0) << leif.log;
-    EXPECT_EQ(leif.log.find("ERROR"), std::string::npos) << leif.log;
-    const std::vector<double> z = leif.column("Car.Fr1.tz");
-    ASSERT_GT(z.size(), 190u);
-    const auto [lo, hi] = std::minmax_element(z.begin(), z.end());
-    EXPECT_LT(*hi - *lo, 1e-3) << "m";
-
-    const AppRun mv = runCar("solidMV", "Integrator = Explicit\n", rest, {}, "McPhersonSolidMount");
-    EXPECT_NE(mv.exitCode, 0);
-    EXPECT_NE(mv.log.find("Model instability detected at T="), std::string::npos) << mv.log;
-    EXPECT_NE(mv.log.find("accelerations grew a hundredfold while its rate rose to OSRate="), std::string::npos)
-        << mv.log;
-    EXPECT_EQ(mv.log.find("angle too high"), std::string::npos) << mv.log;
-    const std::vector<double> time = mv.column("Time"), roll = mv.column("Car.Roll"),
-                              damp = mv.column("McPherson.SuspF.DampL.t"), rate = mv.column("McPherson.SuspF.OSRate");
-    ASSERT_FALSE(time.empty());
-    EXPECT_LT(time.back(), 0.5) << "s: it ends soon";
-    EXPECT_GT(*std::max_element(rate.begin(), rate.end()), rate.front()) << "the rate went up first";
-    for (size_t k = 0; k < time.size(); k++) {
-        EXPECT_LT(std::fabs(roll[k]), 1e-5) << "rad at t = " << time[k];
-        EXPECT_NEAR(damp[k], damp[0], 1e-3) << "m of strut travel at t = " << time[k];
+    for (const char *integ : {"LEIF", "Explicit"}) {
+        SCOPED_TRACE(integ);
+        const AppRun r = runCar(std::string("solid") + integ, std::string("Integrator = ") + integ + "\n", rest, {},
+                                "McPhersonSolidMount");
+        ASSERT_EQ(r.exitCode, 0) << r.log;
+        EXPECT_EQ(r.log.find("ERROR"), std::string::npos) << r.log;
+        const std::vector<double> z = r.column("Car.Fr1.tz"), roll = r.column("Car.Roll"),
+                                  damp = r.column("McPherson.SuspF.DampL.t"), rate = r.column("McPherson.SuspF.OSRate");
+        ASSERT_GT(z.size(), 190u);
+        const auto [lo, hi] = std::minmax_element(z.begin(), z.end());
+        EXPECT_LT(*hi - *lo, 1e-3) << "m";
+        for (size_t k = 0; k < z.size(); k++) {
+            EXPECT_LT(std::fabs(roll[k]), 1e-5) << "rad at row " << k;
+            EXPECT_NEAR(damp[k], damp[0], 1e-3) << "m of strut travel at row " << k;
+        }
+        EXPECT_EQ(rate.back(), rate.front());
     }
 }
 

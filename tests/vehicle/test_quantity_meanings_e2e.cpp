@@ -46,6 +46,7 @@ std::string withKey(std::string text, const std::string &key, const std::string 
 struct Case {
     const char *name;
     const char *front, *rear;      // multibody axle files of tests/data/chassis on the four-link car
+    const char *frontL0, *rearL0;  // the springs' unloaded lengths that hold the car on them (null: the car's)
     const char *trailer, *trailer2;
 };
 
@@ -54,11 +55,12 @@ struct Case {
 TEST(QuantityMeanings, EveryAxleKindAndTrailerQuantityHasAMeaning)
 {
     const Case cases[] = {
-        {"McPherson FourLink", "McPherson", "FourLink", nullptr, nullptr},
-        {"McPhersonExtend FourLinkExtend", "McPhersonExtend", "FourLinkExtend", nullptr, nullptr},
-        {"DoubleWishbone TwistBeam", "DoubleWishbone", "TwistBeam", nullptr, nullptr},
-        {"DoubleWishboneExtend TwistBeamExtend", "DoubleWishboneExtend", "TwistBeamExtend", nullptr, nullptr},
-        {"semitrailer and drawbar trailer", "McPherson", "FourLink", "Semi2Axle", "Drawbar2Axle"},
+        {"McPherson FourLink", "McPherson", "FourLink", nullptr, nullptr, nullptr, nullptr},
+        {"McPhersonExtend FourLinkExtend", "McPhersonExtend", "FourLinkExtend", nullptr, nullptr, nullptr, nullptr},
+        {"DoubleWishbone TwistBeam", "DoubleWishbone", "TwistBeam", "0.5265", "0.277", nullptr, nullptr},
+        {"DoubleWishboneExtend TwistBeamExtend", "DoubleWishboneExtend", "TwistBeamExtend", "0.525", "0.277", nullptr,
+         nullptr},
+        {"semitrailer and drawbar trailer", "McPherson", "FourLink", nullptr, nullptr, "Semi2Axle", "Drawbar2Axle"},
     };
     const fs::path project = apptest::copyExample("meanings");
     for (const char *axle : {"McPherson", "McPhersonExtend", "DoubleWishbone", "DoubleWishboneExtend", "FourLink",
@@ -72,8 +74,13 @@ TEST(QuantityMeanings, EveryAxleKindAndTrailerQuantityHasAMeaning)
     std::set<std::string> names;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        apptest::writeFile(project / "Data/Vehicle/Car",
-                           withKey(withKey(car, "SuspF.Kin.0.FName", c.front), "SuspR.Kin.0.FName", c.rear));
+        std::string vehicle = withKey(withKey(car, "SuspF.Kin.0.FName", c.front), "SuspR.Kin.0.FName", c.rear);
+        // The start refuses a spring that cannot carry the car on the axle.
+        if (c.frontL0 != nullptr)
+            vehicle = withKey(vehicle, "SuspF.Spring.l0", c.frontL0);
+        if (c.rearL0 != nullptr)
+            vehicle = withKey(vehicle, "SuspR.Spring.l0", c.rearL0);
+        apptest::writeFile(project / "Data/Vehicle/Car", vehicle);
         // On the example's circuit: a trailer is placed on a route.
         std::string keys = "Vehicle = Car\nRoad.FName = Circuit.rd6\nRoad.VhclRoute = Circuit\n"
                            "Road.VhclStartPos = 20 -1.75 0\nDrivMan.nDMan = 1\nDrivMan.0.LongDyn = Manual\n"

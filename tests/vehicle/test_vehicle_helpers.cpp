@@ -126,6 +126,22 @@ TEST_F(Helpers, OversamplingRateRisesOnOscillationAndFallsWhenCalm)
     DynOSRate_Delete(&o);
 }
 
+TEST_F(Helpers, OversamplingRatesBeyondTheBoundAreRefusedNamingTheKey)
+{
+    // A rate of 10^9 substeps per cycle would hold a search or a cycle for good.
+    Params p("X.DynOSRate.OSRateInit = 1000000000\nX.DynOSRate.OSRateMax = 1001\nX.DynOSRate.OSRateMin = 1000\n");
+    tDynOSRate o;
+    const int errors = Log_nError;
+    DynOSRate_New(p, "X.", &o, 1, 2, 3);
+    EXPECT_EQ(o.OSRate, DynOSRate_MaxRate);
+    EXPECT_EQ(o.OSRateMax, DynOSRate_MaxRate);
+    EXPECT_EQ(o.OSRateMin, 1000) << "the bound itself is allowed";
+    EXPECT_EQ(Log_nError, errors + 2);
+    EXPECT_TRUE(log.has("'X.DynOSRate.OSRateInit' = 1000000000 must be at most 1000", LogKind_Err));
+    EXPECT_TRUE(log.has("'X.DynOSRate.OSRateMax' = 1001 must be at most 1000", LogKind_Err));
+    DynOSRate_Delete(&o);
+}
+
 TEST(Friction, SticksHoldsSlidesAndSticksAgain)
 {
     tFric *f = FricNew(0.4, 0.6, 1);

@@ -51,7 +51,7 @@ bool stiffness(tInfos *inf, const std::string &key, tBushingSpring &s)
     const double c = iGetDblOpt(inf, key.c_str(), -1);
     if (c != -1) {
         if (c < 0) {
-            LogErrF(EC_Init, "Negative stiffness is set for '%s'", key.c_str());
+            LogErrF(EC_Init, "Negative stiffness is set for '%s', file '%s'", key.c_str(), iGetFilename(inf));
             return false;
         }
         s.c = c;
@@ -62,13 +62,20 @@ bool stiffness(tInfos *inf, const std::string &key, tBushingSpring &s)
     float *t = iGetTableFlt2(inf, key.c_str(), 2, &rows);
     if (t == nullptr)
         return false;
+    // One row is a force at one deflection: no stiffness at all.
+    if (rows < 2) {
+        LogErrF(EC_Init, "Characteristic '%s' needs two rows or more (deflection, force), file '%s'", key.c_str(),
+                iGetFilename(inf));
+        free(t);
+        return false;
+    }
     const double amplify = iGetDblOpt(inf, (key + ".Amplify").c_str(), 1);
     for (int i = 0; i < rows; i++)
         t[rows + i] = (float)(t[rows + i] * amplify);
     s.Map = LMInit(t, t + rows, rows, 0);
     free(t);
     if (s.Map == nullptr) {
-        LogErrF(EC_Init, "Can't initalize characteristic '%s'", key.c_str());
+        LogErrF(EC_Init, "Can't initalize characteristic '%s', file '%s'", key.c_str(), iGetFilename(inf));
         return false;
     }
     s.IsMap = 1;
@@ -119,6 +126,17 @@ int Bushing_New(tInfos *inf, const char *body, const char *name, tBushing *b)
         !vec3Required(inf, pre + "pntaxis", b->pntaxis) || !vec3Required(inf, pre + "pntplane", b->pntplane) ||
         !vec3Optional(inf, pre + "Trq_KO", b->Trq_KO))
         return -1;
+    // A negative damping or rotational rate feeds the motion it should take energy from.
+    const struct {
+        const char *key;
+        const double *v;
+    } rates[] = {{"k", b->k}, {"cT", b->cT}, {"kT", b->kT}};
+    for (const auto &r : rates)
+        if (r.v[0] < 0 || r.v[1] < 0 || r.v[2] < 0) {
+            LogErrF(EC_Init, "'%s%s' = %g %g %g must not be negative, file '%s'", pre.c_str(), r.key, r.v[0], r.v[1],
+                    r.v[2], iGetFilename(inf));
+            return -1;
+        }
     b->RotOn = b->cT[0] != 0 || b->cT[1] != 0 || b->cT[2] != 0;
 
     double ex[3], ez[3], ey[3], d[3];

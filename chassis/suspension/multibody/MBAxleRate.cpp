@@ -1,8 +1,11 @@
 // MBAxleRate.cpp — the stable substep rate of a multibody axle on the explicit integrator: the
-// start's search from the nudged loaded rest and the run's watch on growing accelerations.
+// start's search from the nudged and the loaded rest, the run's watch on growing accelerations and
+// its adaptation of the rate.
 #include "MBAxleRate.h"
 
+#include "InfoUtils.h"
 #include "Log.h"
+#include "ParamGet.h"
 #include "SimCore.h"
 
 #include <algorithm>
@@ -21,6 +24,10 @@ constexpr int kRisingWindows = 3;
 constexpr double kRaiseGain = 2;    // growth over the rising windows that raises the rate
 constexpr double kGiveUp = 100;     // growth since its onset that ends the run
 constexpr double kFloor = 1;        // m/s^2 or rad/s^2: below, nothing worth a higher rate
+constexpr int kFloorCalm = 2000;    // cycles of calm that bring the floor one step down
+// A mode at the substeps' own pace changes its accelerations from one substep to the next by half
+// their size or more; the vehicle's motion, and a mode of its own that the substeps carry, by less.
+constexpr double kPace = 0.5;
 
 // Every coordinate nudged by its own amount: the fractional parts of multiples of the golden ratio,
 // spread over -1..1, so that no pattern of the table (left against right) cancels.
@@ -30,12 +37,19 @@ double nudgeOf(int i)
     return kNudge * (2 * f - 1);
 }
 
-// Whether the axle settles at this rate from its nudged loaded rest.
-bool holds(const RateProbe &p, int rate)
+// Whether the axle settles at this rate from its nudged loaded rest (load case 0), or from its
+// rest under the load of case 1 to 4 on both wheels: forward, backward, left, right.
+bool holds(const RateProbe &p, int rate, int loadCase)
 {
     p.toLoadedRest(p.kind);
-    for (int i = 0; i < p.n; i++)
-        *p.q[i] += nudgeOf(i);
+    if (loadCase == 0) {
+        for (int i = 0; i < p.n; i++)
+            *p.q[i] += nudgeOf(i);
+    } else {
+        const int axis = (loadCase - 1) / 2;
+        const double load = loadCase % 2 != 0 ? p.load : -p.load;
+        p.L->Frc2WC[axis] = p.R->Frc2WC[axis] = load;
+    }
     const double dt = SimCore.DeltaT / rate;
     double first = 0, last = 0;
     for (int c = 0; c < kProbeCycles; c++) {
@@ -65,17 +79,36 @@ int searchStableRate(tDynOSRate &o, const RateProbe &p)
 {
     for (;;) {
         if (o.OSRate >= o.OSRateMax) {
-            LogErrF(EC_Init, "No numerical stability found with OSRate=%d", o.OSRateMax);
+            if (p.who != nullptr)
+                LogErrF(EC_Init, "No numerical stability found with OSRate=%d (%s; 'DynOSRate.OSRateMax')",
+                        o.OSRateMax, p.who);
+            else
+                LogErrF(EC_Init, "No numerical stability found with OSRate=%d", o.OSRateMax);
             return -1;
         }
         o.OSRate = std::min(o.OSRateMax, o.OSRate + std::max(1, o.OSRate / 3));
-        if (holds(p, o.OSRate))
+        const int cases = p.L != nullptr && p.R != nullptr && p.load > 0 ? 5 : 1;
+        bool all = true;
+        for (int c = 0; c < cases && all; c++)
+            all = holds(p, o.OSRate, c);
+        if (all)
             break;
     }
     o.OSRateMin = std::max(o.OSRateMin, o.OSRate);
     p.toLoadedRest(p.kind);
     DynOSRate_Reset(&o);
     return 0;
+}
+
+bool readFixedRate(tInfos *inf, const char *kind, int def, int &rate)
+{
+    rate = iGetIntOpt(inf, "OSRate", def);
+    if (rate >= 1 && rate <= kMaxRate)
+        return true;
+    const char *file = InfoGetFilename(inf);
+    LogErrF(EC_Init, "%s: 'OSRate' = %d must be from 1 to %d substeps per cycle, file '%s'", kind, rate, kMaxRate,
+            file != nullptr ? file : "");
+    return false;
 }
 
 void reset(GrowthWatch &w)
@@ -92,11 +125,17 @@ int growthCycleEnd(GrowthWatch &w)
     if (++w.cycles < kWindow)
         return 0;
     const double now = w.window, before = w.lastWindow;
+    w.fast = now >= kPace * w.accel;
     w.lastWindow = now;
     w.window = 0;
+    w.accel = 0;
     w.cycles = 0;
-    if (now < w.onset)   // died out below where it began: over
+    if (now < 0.5 * w.onset)   // fell well below where it was caught: over
         w.onset = 0;
+    // Gone on a hundredfold and still rising, in every window or not (a mode that beats against
+    // the window).
+    if (w.onset > 0 && now > kGiveUp * w.onset && now > before)
+        return 2;
     if (!(before > 0 && now > kGrowth * before && now > kFloor)) {
         w.rising = 0;
         w.gain = 1;
@@ -104,30 +143,87 @@ int growthCycleEnd(GrowthWatch &w)
     }
     w.rising++;
     w.gain *= now / before;
-    if (w.onset > 0 && now > kGiveUp * w.onset)
-        return 2;
     if (w.rising < kRisingWindows || w.gain < kRaiseGain)
         return 0;
-    if (w.onset == 0)
-        w.onset = now / w.gain;
+    if (w.onset == 0)   // where it was caught: a load that steps up and dies away falls below
+        w.onset = now;
     w.rising = 0;
     w.gain = 1;
     return 1;
 }
+
+namespace {
+
+bool oscillating(const tDynOSRate &o)
+{
+    for (int i = 0; i < o.nValues; i++)
+        if (o.OscCount[i] >= 2)
+            return true;
+    return false;
+}
+
+// The sign-change watch counts within a cycle only: from a cycle's last substep to the next one's
+// first the inputs the car hands in step as well (a wheel chattering at standstill flips them from
+// cycle to cycle), and no number of substeps changes that.
+void clearOscillation(tDynOSRate &o)
+{
+    for (int i = 0; i < o.nValues; i++) {
+        o.OscCount[i] = 0;
+        o.Prev[i] = 0;
+    }
+}
+
+} // namespace
 
 int adaptRate(tDynOSRate &o, GrowthWatch &w)
 {
     const bool finite = w.finite;
     w.finite = true;
     const int grows = growthCycleEnd(w);
-    if (!finite || grows == 2)
-        return -1;
-    if (grows == 0 || !o.Active || o.OSRate >= o.OSRateMax)
-        return DynOSRate_AdaptOSRate(&o);
-    o.OSRateMin = std::min(o.OSRateMax, o.OSRate + 1);
-    o.OSRate = std::min(o.OSRateMax, o.OSRate + std::max(2, o.OSRate / 3));
-    DynOSRate_Reset(&o);
-    return 0;
+    if (!finite)
+        return RateNotFinite;
+    if (!o.Active)   // the rate is the user's: nothing to adapt, only an end to tell
+        return grows == 2 ? RateSlowGrowth : RateGoesOn;
+    if (w.base == 0)
+        w.base = o.OSRateMin;
+    // A growth slower than the substeps is the vehicle's or one no substep rate helps: it is watched
+    // (and ends the run at a hundredfold), not followed.
+    if ((grows != 0 && w.fast) || oscillating(o)) {
+        w.calm = 0;
+        o.StabCount = 0;
+        // A growth caught again at the highest rate is beyond what substeps can help.
+        if (o.OSRate >= o.OSRateMax) {
+            if (grows != 0)
+                return RateAtMost;
+            clearOscillation(o);
+            return RateGoesOn;
+        }
+        // Gone on a hundredfold, it has outgrown the steps by a third: the last resort at once.
+        o.OSRateMin = std::min(o.OSRateMax, std::max(o.OSRateMin, o.OSRate + 1));
+        o.OSRate = grows == 2 ? o.OSRateMax : std::min(o.OSRateMax, o.OSRate + std::max(2, o.OSRate / 3));
+        clearOscillation(o);
+        return RateGoesOn;
+    }
+    if (grows == 2)
+        return RateSlowGrowth;
+    // Calm. While a growth is under way the rate holds; after it, the rate steps down to the floor,
+    // one step per StabCountReq calm cycles, and the floor towards the start's rate.
+    if (++w.calm % kFloorCalm == 0 && o.OSRateMin > w.base)
+        o.OSRateMin--;
+    if (w.onset == 0 && ++o.StabCount > o.StabCountReq) {
+        o.OSRate = std::max(o.OSRateMin, o.OSRate - 1);
+        o.StabCount = 0;
+    }
+    clearOscillation(o);
+    return RateGoesOn;
+}
+
+int watchFixedRate(GrowthWatch &w)
+{
+    const bool finite = w.finite;
+    w.finite = true;
+    const int grows = growthCycleEnd(w);
+    return !finite ? RateNotFinite : grows == 2 ? RateSlowGrowth : RateGoesOn;
 }
 
 } // namespace vq::mbaxle

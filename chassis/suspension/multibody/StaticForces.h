@@ -1,5 +1,5 @@
-// StaticForces.h — the spring, damper and buffer forces a multibody axle's static solution works
-// with while the car simulates.
+// StaticForces.h — the spring, damper and buffer forces a multibody axle's static solution and its
+// substeps work with while the car simulates.
 #pragma once
 
 #include "Susp.h"
@@ -7,7 +7,10 @@
 namespace vq::mbaxle {
 
 // The car hands each side the forces of the last cycle, which it took at the lengths and the rates
-// the axle reported then. A static solution that held those forces fixed would report new lengths,
+// the axle reported then. In the substeps of the dynamic mode the same holds for a stiff damper: a
+// force taken at the rate of a cycle before, on the small masses of the compliance's motion, feeds
+// that motion (a damper of 24 kN s/m on a 12 kg carrier does at 1 kHz); there the forces follow the
+// axle's own motion within the step as well, the damper's at its own length rate. A static solution that held those forces fixed would report new lengths,
 // get their forces back the next cycle, and so on: where spring or damper is stiff against the tire
 // on the lever of the arms, that exchange grows from cycle to cycle (a damper's rate holds each
 // solution's jump divided by the cycle time). Inside the solution the forces follow the axle's own
@@ -20,11 +23,13 @@ struct StaticForces {
     Side ref[2];
     bool haveRef = false;
 
-    // Starts a static solution of the axle whose left side is suspNo, standing for a cycle dt.
-    void begin(int suspNo, double dt)
+    // Starts a static solution of the axle whose left side is suspNo, standing for a cycle dt, or
+    // (ownRate) a cycle's substeps, where the damper takes the rate its points move at.
+    void begin(int suspNo, double dt, bool ownRate = false)
     {
         no = suspNo;
         step = dt;
+        byRate = ownRate;
         solving = haveRef;
         for (int s = 0; solving && s < 2; s++) {
             atRef[s].lSpring = SuspMod_FrcSpring_Eval(no + s, ref[s].lSpring);
@@ -38,12 +43,13 @@ struct StaticForces {
     {
         return solving ? fromCar + SuspMod_FrcSpring_Eval(no + s, l) - atRef[s].lSpring : fromCar;
     }
-    // The damper's force at damper length l: the car took its force at its own rate of the damper.
-    double damper(int s, double fromCar, double l) const
+    // The damper's force at damper length l (or at the rate v, in the substeps): the car took its
+    // force at its own rate of the damper.
+    double damper(int s, double fromCar, double l, double v) const
     {
         if (!solving || !(step > 0))
             return fromCar;
-        return fromCar + SuspMod_FrcDamp_Eval(no + s, (l - ref[s].lDamp) / step) - atRef[s].lDamp;
+        return fromCar + SuspMod_FrcDamp_Eval(no + s, byRate ? v : (l - ref[s].lDamp) / step) - atRef[s].lDamp;
     }
     double buffer(int s, double fromCar, double l) const
     {
@@ -53,7 +59,7 @@ struct StaticForces {
     template <class S> void take(int s, const tSuspKnCIF &rec, S &d) const
     {
         d.FrcSpring = -spring(s, rec.FrcSpring, d.lSpring);
-        d.FrcDamp = -damper(s, rec.FrcDamp, d.lDamp);
+        d.FrcDamp = -damper(s, rec.FrcDamp, d.lDamp, d.vDamp);
         d.FrcBuf = -buffer(s, rec.FrcBuf, d.lBuf);
     }
     // The lengths the car takes this cycle's forces at.
@@ -65,7 +71,7 @@ struct StaticForces {
     }
 
 private:
-    bool solving = false;
+    bool solving = false, byRate = false;
     int no = 0;
     double step = 0;
     Side atRef[2];   // the forces at the reference lengths and the car's damper rate

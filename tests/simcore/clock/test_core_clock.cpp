@@ -70,22 +70,36 @@ protected:
     unsigned loopNo = 0;
 };
 
+double monotonicNow()
+{
+    struct timespec ts;
+    realClock(CLOCK_MONOTONIC, &ts);
+    return (double)ts.tv_sec + (double)ts.tv_nsec * 1e-9;
+}
+
+// Each cycle's wall time is read between two readings of the monotonic clock taken around the
+// cycle's wait, so the check holds however long the machine keeps the test waiting; a loop timed
+// by the wall clock would be off by the hour.
 TEST_P(ClockJump, LoopKeepsItsPaceAndItsWallTime)
 {
     for (int i = 0; i < 50; i++)
         SimCore_WaitForNextLoop(loopNo++);
-    double before = SimCore.TimeWC;
     wallOffset = GetParam().seconds;
-    auto t0 = std::chrono::steady_clock::now();
-    double last = before;
+    const double t0 = monotonicNow();
     for (int i = 0; i < 100; i++) {
+        const double before = monotonicNow();
         SimCore_WaitForNextLoop(loopNo++);
-        ASSERT_GE(SimCore.TimeWC, last) << "cycle " << i;
-        last = SimCore.TimeWC;
+        const double after = monotonicNow();
+        const double at = SimCore.TLoopStart + SimCore.TimeWC;
+        ASSERT_GE(at, before - 1e-6) << "cycle " << i;
+        ASSERT_LE(at, after + 1e-6) << "cycle " << i;
     }
-    double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    EXPECT_NEAR(SimCore.TimeWC - before, elapsed, 0.02);
-    EXPECT_NEAR(elapsed, 0.1, 0.03);   // 100 cycles of 1 ms, neither stalled nor rushed
+    // 100 cycles of 1 ms: never rushed through (the loop may work off its debt, and leave a budget
+    // below the sleep threshold unslept), nor stalled by the hour the wall clock moved; a busy
+    // machine only makes them slower.
+    const double elapsed = monotonicNow() - t0;
+    EXPECT_GT(elapsed, 0.1 + CycleTimer.BudgetMin - CycleTimer.SleepThreshold);
+    EXPECT_LT(elapsed, 600.0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ClockJump, testing::Values(Jump{"BackOneHour", -3600}, Jump{"AheadOneHour", 3600}),

@@ -56,6 +56,7 @@ struct tSide {
     const tBdyPoint *SpringTop, *DamperTop;
     double lSpring, lDamp, lBuf, lStabi;
     double eSpring[3], eDamp[3];     // unit, lower to upper point
+    double vDamp;                    // m/s: the damper's length rate, from its points' motion
     double FrcSpring, FrcDamp, FrcBuf;   // N, negated: pulling the lower point up is positive
     // Force vectors on the lower point: the one the flags select is written, the other stays 0.
     double SpringFrc2WC[3], DamperFrc2WC[3], SpringFrc2WshLow[3], DamperFrc2WshLow[3];

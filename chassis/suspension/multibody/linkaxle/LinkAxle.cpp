@@ -100,15 +100,11 @@ int registerKind(const char *name, void *(*create)(tInfos *, tSuspKnC_CfgIF *, c
 // A map's node count: the middle node and one on each side at least, else the step is undefined.
 bool LinkAxle::nodeCount(const char *key, int n) const
 {
-    if (kind.oddNodes) {
-        if (n >= 3 && n % 2 == 1)
-            return true;
-        LogErrF(EC_Init, "%s: '%s' = %d must be odd and >= 3", kind.name, key, n);
-        return false;
-    }
-    if (n >= 3)
+    // An even count leaves a map's last node unfilled; a huge one holds the start for good.
+    if (n >= 3 && n % 2 == 1 && n <= kMaxNodes)
         return true;
-    LogErrF(EC_Init, "%s: '%s' = %d must be at least 3", kind.name, key, n);
+    LogErrF(EC_Init, "%s: '%s' = %d must be odd and >= 3, at most %d (file '%s')", kind.name, key, n, kMaxNodes,
+            file.c_str());
     return false;
 }
 
@@ -116,7 +112,17 @@ bool LinkAxle::readSteerKeys(tInfos *inf)
 {
     ax.nSteps_qSteer = iGetIntOpt(inf, "Cfg.nSteps_qSteer", 17);
     ax.qSteer_max = iGetDblOpt(inf, "Cfg.qSteer_max", 0.08);
-    return !ax.Steered || nodeCount("Cfg.nSteps_qSteer", ax.nSteps_qSteer);
+    return !ax.Steered || (nodeCount("Cfg.nSteps_qSteer", ax.nSteps_qSteer) && mapRange("Cfg.qSteer_max", ax.qSteer_max, 1));
+}
+
+bool LinkAxle::mapRange(const char *key, double v, double most) const
+{
+    // A range of a kilometre of wheel travel or a meganewton of load is no axle's: its map nodes
+    // would leave every closure behind (or run into numbers no longer finite).
+    if (v > 0 && v <= most)
+        return true;
+    LogErrF(EC_Init, "%s: '%s' = %g must be positive, at most %g (file '%s')", kind.name, key, v, most, file.c_str());
+    return false;
 }
 
 bool LinkAxle::readPos(tInfos *inf, const char *key, double out[3])
@@ -129,9 +135,29 @@ bool LinkAxle::readPos(tInfos *inf, const char *key, double out[3])
     return true;
 }
 
-bool LinkAxle::readBody(tInfos *inf, const char *name, tBdy &b)
+bool LinkAxle::readBody(tInfos *inf, const char *name, tBdy &b, bool moving)
 {
-    return iGetBdyWoP(inf, name, &b) == 0;
+    if (iGetBdyWoP(inf, name, &b) != 0)
+        return false;
+    // A moving body without mass or inertia leaves the axle's equations without an acceleration to
+    // give; a negative one accelerates against its load. A body only counted for the carrier's mass
+    // may be massless.
+    const char *file = InfoGetFilename(inf);
+    const bool massOk = moving ? b.mass > 0 : b.mass >= 0;
+    if (!massOk) {
+        LogErrF(EC_Init, "'%s.mass' = %g must be %s, file '%s'", name, b.mass, moving ? "positive" : "0 or more",
+                file != nullptr ? file : "");
+        return false;
+    }
+    bool inertiaOk = true;
+    for (int k = 0; k < 3; k++)
+        inertiaOk = inertiaOk && (moving ? b.I[k][k] > 0 : b.I[k][k] >= 0);
+    if (!inertiaOk) {
+        LogErrF(EC_Init, "'%s.I' = %g %g %g must be %s, file '%s'", name, b.I[0][0], b.I[1][1], b.I[2][2],
+                moving ? "positive" : "0 or more", file != nullptr ? file : "");
+        return false;
+    }
+    return true;
 }
 
 bool LinkAxle::readBarHalves(tInfos *inf, const char *name, tBdy &left, tBdy &right)
@@ -162,8 +188,23 @@ bool LinkAxle::readForcePoints(tInfos *inf)
         ok = readPos(inf, ("SpringFrc" + x + "_Low.pos").c_str(), d.SpringLow) && ok;
         ok = readPos(inf, ("DamperFrc" + x + "_Upp.pos").c_str(), d.DamperUpp) && ok;
         ok = readPos(inf, ("DamperFrc" + x + "_Low.pos").c_str(), d.DamperLow) && ok;
+        ok = ok && elementApart(inf, "SpringFrc", x.c_str(), d.SpringUpp, d.SpringLow) &&
+             elementApart(inf, "DamperFrc", x.c_str(), d.DamperUpp, d.DamperLow);
     }
     return ok;
+}
+
+bool LinkAxle::elementApart(tInfos *inf, const char *part, const char *side, const double upp[3], const double low[3])
+{
+    // A spring or damper between one point has no direction: the start's iteration would only fail
+    // after its count.
+    double diff[3];
+    sub(upp, low, diff);
+    if (norm(diff) > 1e-9)
+        return true;
+    LogErrF(EC_Init, "'%s%s_Upp.pos' and '%s%s_Low.pos' are one point, file '%s'", part, side, part, side,
+            iGetFilename(inf));
+    return false;
 }
 
 bool LinkAxle::copyWheels()
@@ -250,12 +291,10 @@ bool LinkAxle::readCommon(tInfos *inf, tSuspKnC_CfgIF *c)
     ax.UseLEIF = strcmp(iGetStrOpt(inf, "Integrator", "LEIF"), "LEIF") == 0;
     ax.dano = kind.leifWeight > 0 ? kind.leifWeight : iGetDblOpt(inf, "dano", 0.6);
     if (ax.UseLEIF) {
-        ax.OSR.OSRate = iGetIntOpt(inf, "OSRate", defaultOSRate());
-        // No substep would leave the axle where it is and its output the map's alone.
-        if (ax.OSR.OSRate < 1) {
-            LogErrF(EC_Init, "%s: 'OSRate' = %d must be at least 1", kind.name, ax.OSR.OSRate);
+        // No substep would leave the axle where it is and its output the map's alone; a thousand
+        // million would hold the start.
+        if (!vq::mbaxle::readFixedRate(inf, kind.name, defaultOSRate(), ax.OSR.OSRate))
             return false;
-        }
     } else {
         DynOSRate_New(inf, "", &ax.OSR, 1, ax.n, 3);
     }
@@ -266,11 +305,16 @@ bool LinkAxle::readCommon(tInfos *inf, tSuspKnC_CfgIF *c)
     ax.nSteps_qCompC = iGetIntOpt(inf, "Cfg.nSteps_qCompC", 7);
     ax.nSteps_Frc = iGetIntOpt(inf, "Cfg.nSteps_Frc", 11);
     ax.qComp_max = iGetDblOpt(inf, "Cfg.qComp_max", 0.1);
-    ax.qCompC_max = iGetDblOpt(inf, "Cfg.qCompC_max", 0.1);
+    c->qComp_max = ax.qComp_max;   // the car refuses a rest beyond
+    // The compliance maps' travel spans no more than the kinematics maps': beyond, an axle's links
+    // may have no closure at all.
+    ax.qCompC_max = iGetDblOpt(inf, "Cfg.qCompC_max", ax.qComp_max);
     ax.Frc_max = iGetDblOpt(inf, "Cfg.Frc_max", 7000);
     ax.Trq_max = iGetDblOpt(inf, "Cfg.Trq_max", 2000);
     ax.Steered = kind.steered;
-    bool nodes = !kind.steered || readSteerKeys(inf);
+    bool nodes = mapRange("Cfg.qComp_max", ax.qComp_max, 1) && mapRange("Cfg.qCompC_max", ax.qCompC_max, 1) &&
+                 mapRange("Cfg.Frc_max", ax.Frc_max, 1e6) && mapRange("Cfg.Trq_max", ax.Trq_max, 1e6);
+    nodes = (!kind.steered || readSteerKeys(inf)) && nodes;
     nodes = nodeCount("Cfg.nSteps_qComp", ax.nSteps_qComp) && nodes;
     nodes = nodeCount("Cfg.nSteps_qCompC", ax.nSteps_qCompC) && nodes;
     nodes = nodeCount("Cfg.nSteps_Frc", ax.nSteps_Frc) && nodes;
@@ -359,6 +403,8 @@ LinkAxle *LinkAxle::create(std::unique_ptr<LinkAxle> owned, tInfos *inf, tSuspKn
     };
     ax.SuspNo = c->SuspNo;
     ax.n = a->kind.nDOF;
+    const char *file = InfoGetFilename(inf);
+    a->file = file != nullptr ? file : "";
     c->DoubleSided = 1;
     c->FrcFrame = 2;
     a->cfg = c;
@@ -373,9 +419,13 @@ LinkAxle *LinkAxle::create(std::unique_ptr<LinkAxle> owned, tInfos *inf, tSuspKn
     double f = 0;
     const int spring = SuspMod_FrcSpring_Calc(ax.SuspNo, &f, 0);
     if (spring != 0) {
-        if (spring > 0)
-            LogErrF(EC_Init, "Spring length l0 of suspension module %d must be initialized for %s model", ax.SuspNo,
-                    name);
+        if (spring > 0) {
+            const char *vehicle = SimCore.VehicleInf != nullptr ? InfoGetFilename(SimCore.VehicleInf) : nullptr;
+            LogErrF(EC_Init,
+                    "Spring length l0 of suspension module %d must be initialized for %s model: '%s.Spring.l0', "
+                    "the spring's unloaded length, in the vehicle data set '%s'",
+                    ax.SuspNo, name, SuspMod_SuspPre(ax.SuspNo), vehicle != nullptr ? vehicle : "");
+        }
         else
             LogErrF(EC_Init, "%s: No suspension module %d", name, ax.SuspNo);
         return fail();
@@ -388,7 +438,11 @@ LinkAxle *LinkAxle::create(std::unique_ptr<LinkAxle> owned, tInfos *inf, tSuspKn
     ax.refal_x0[0] = ax.S[0].Plung.tz0;
     ax.refal_x0[1] = ax.S[1].Plung.tz0;
     if (a->solveRest(&L, &R) != 0) {
-        LogErrF(EC_Init, "Calculating %s axle start condition failed (nIter=%d)", name, a->solver.nIteration);
+        LogErrF(EC_Init,
+                "Calculating %s axle start condition failed (nIter=%d): no rest offsets of its bushings and tire "
+                "plungers hold its design position; see its bodies' masses and inertias ('*.mass', '*.I'), its "
+                "points ('*.pos') and its bushings' stiffnesses ('*.Bush*.c_x', 'c_y', 'c_z'), file '%s'",
+                name, a->solver.nIteration, a->file.c_str());
         return fail();
     }
     memset(ax.refal_x0, 0, sizeof ax.refal_x0);
@@ -404,6 +458,12 @@ LinkAxle *LinkAxle::create(std::unique_ptr<LinkAxle> owned, tInfos *inf, tSuspKn
         for (int side = 0; side < 2; side++)
             if (a->getComX(i, side) < 0)
                 return fail();
+    if (a->clips.count > 0)
+        LogWarnF(EC_Init,
+                 "%s: %d of its compliance maps find no equilibrium beyond a load at some wheel travel (the axle "
+                 "folds there), the first the %s; they keep the last one's values to their edge ('Cfg.Frc_max' = "
+                 "%g N, 'Cfg.Trq_max' = %g Nm, 'Cfg.qCompC_max' = %g m, file '%s')",
+                 name, a->clips.count, a->clips.first, ax.Frc_max, ax.Trq_max, ax.qCompC_max, a->file.c_str());
     a->setCoords(nullptr, true);
     memset(ax.refal_x0, 0, sizeof ax.refal_x0);
     if (ax.UseLEIF)

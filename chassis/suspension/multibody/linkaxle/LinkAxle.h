@@ -17,12 +17,15 @@
 #include "Vec3.h"
 
 #include <memory>
+#include <string>
 
 struct tDDefPrefix;
 
 namespace vq::linkaxle {
 
 enum { CalcMode_Dyn = 0, CalcMode_Stat = 1, CalcMode_Map = 2 };
+// The most nodes along a map's axis: 99 by 99 closure solutions build in a few seconds.
+constexpr int kMaxNodes = 99;
 constexpr int MaxMapValues = 10 + 6 * MaxMapBushings;
 
 // What the frame needs to know of a kind before it is made.
@@ -39,8 +42,6 @@ struct KindInfo {
     double leifWeight = 0;
     // Always steered: the steer map's keys are read and checked with the common ones.
     bool steered = false;
-    // The maps' node counts must be odd (an even count leaves the last node unfilled).
-    bool oddNodes = false;
     // A map node's input: i (max / h), or (i max) / h.
     bool nodeByProduct = false;
 };
@@ -150,6 +151,18 @@ public:
     // The stable rate of the explicit integrator, from the loaded rest (vq::mbaxle); 0, or -1 after
     // the message.
     int searchOSRate();
+    // A steered kind's rack travel t with its rate and acceleration, held at the maps' range
+    // (plus and minus "Cfg.qSteer_max"): beyond, the maps know nothing and the road wheels would
+    // turn on to any angle. True when held.
+    bool holdRack(double &t, double &v, double &a) const;
+    // Once per run: whether the steering can ask for more rack than the maps span (its ratio at the
+    // driver's largest steering-wheel angle), and the first time it does.
+    void watchRack(const tSuspKnCIF *L);
+    // The implicit integrator's Jacobian of the generalised forces by the rates takes in the
+    // dampers' (their characteristics' slope about rest, on the present pose).
+    void damperJacobian();
+    // The message of a run that cannot go on (an end of vq::mbaxle's adaptRate or watchFixedRate).
+    void tellInstability(int end) const;
     void declQuants();
     int publishAnimMessage() const;
 
@@ -166,15 +179,23 @@ public:
     tBushing *mapBushings[2][MaxMapBushings] = {};   // per side, in the maps' order
     int nMapBushings = 0;
     bool quantsDeclared = false;
+    bool rackRangeTold = false, rackHeldTold = false;
+    bool damperInJacobian = false;
 
 protected:
     // Helpers for the kinds' readers and printouts.
     static bool readPos(struct tInfos *inf, const char *key, double out[3]);
-    static bool readBody(struct tInfos *inf, const char *name, tBdy &b);
+    // A body's mass and inertia; a moving one's must be positive, one only counted for the carrier's
+    // mass (a spring, a damper beside the equations) 0 or more; false after the message.
+    static bool readBody(struct tInfos *inf, const char *name, tBdy &b, bool moving = true);
     // The stabilizer bar read once and halved into both sides' halves.
     static bool readBarHalves(struct tInfos *inf, const char *name, tBdy &left, tBdy &right);
     // "Vehicle.SpringFrcOnWC", "Vehicle.DamperFrcOnWC" and the eight spring and damper points.
     bool readForcePoints(struct tInfos *inf);
+    // A force element's two points apart (part "SpringFrc" or "DamperFrc", side "L" or "R"); false
+    // after the message.
+    static bool elementApart(struct tInfos *inf, const char *part, const char *side, const double upp[3],
+                             const double low[3]);
     // "<carrier>.StaticCamber" and ".StaticToe" of one side, the left side's negated.
     void readStaticAngles(struct tInfos *inf, int side, const char *carrier);
     // The wheel bodies from the vehicle, moved into the axle's system.
@@ -193,6 +214,8 @@ protected:
     // Node i of a map whose half count h spans max.
     double node(int i, double max, int h) const { return kind.nodeByProduct ? i * max / h : i * (max / h); }
     bool nodeCount(const char *key, int n) const;
+    // A map's range: positive and at most most; false after the message naming key and file.
+    bool mapRange(const char *key, double v, double most) const;
     // A kinematics map's point (i, j) of a side: the record's ten values, then the side's map
     // bushings' angles and translations.
     void saveMapPoint(struct tMData *md, int i, int j, const tSuspKnCIF &rec, int side) const;
@@ -208,12 +231,19 @@ private:
 
 protected:
     tSuspKnC_CfgIF *cfg = nullptr;   // while the axle is made
+    std::string file;                // the axle's parameter file, for the messages
+    // The compliance maps' loads without an equilibrium: how many maps, and the first of them.
+    struct {
+        int count = 0;
+        char first[160] = "";
+    } clips;
     int nValues() const { return 10 + 6 * nMapBushings; }
     // Solves a map's grid in its order: rows i = 0 .. h1, then again 0 .. -h1, each from rest; in a
     // row the columns j = 0 .. h2, then -1 .. -h2 from the row's first solution, each from its
     // neighbour's. set(i, j) writes the inputs into the solver's records, store(i, j) keeps the
-    // point; a failed solution calls fail(i, j) for its message. 0, or -1.
-    template <class Set, class Store, class Fail> int traverse(int h1, int h2, Set set, Store store, Fail fail);
+    // point; a failed solution calls fail(i, j) for its message: true when it has filled in the
+    // rest of the row's side (j not 0), and the traversal goes on; else the map fails. 0, or -1.
+template <class Set, class Store, class Fail> int traverse(int h1, int h2, Set set, Store store, Fail fail);
 };
 
 template <class Set, class Store, class Fail> int LinkAxle::traverse(int h1, int h2, Set set, Store store, Fail fail)
@@ -230,8 +260,10 @@ template <class Set, class Store, class Fail> int LinkAxle::traverse(int h1, int
                     const int j = sgn * c;
                     set(i, j);
                     if (solveKin(solver.L, solver.R) != 0) {
-                        fail(i, j);
-                        return -1;
+                        const bool filled = fail(i, j);
+                        if (j == 0 || !filled)
+                            return -1;
+                        break;   // the rest of the row's side is the one fail filled in
                     }
                     for (int k = 0; k < n; k++)
                         ax.refal_x0[k] = *ax.qPtr[k];

@@ -13,7 +13,9 @@
 #include "MapData.h"
 #include "MathUtils.h"
 #include "SimCore.h"
+#include "ParamGet.h"
 #include "Spline2D.h"
+#include "Steering.h"
 #include "Vec3.h"
 
 #include <algorithm>
@@ -27,6 +29,11 @@ using namespace vq::axlestep;
 namespace vq::linkaxle {
 
 namespace {
+
+// Where a map finds no closure near the design position its range is not to blame: the data that
+// shape the axle are.
+const char *const kShapeKeys = "its points ('*.pos') and bushings' stiffnesses ('*.Bush*.c_x', 'c_y', 'c_z') may "
+                               "leave it none";
 
 // gls_HandleLogging: one line per evaluation with the core's diagnostic level above 3, in two
 // fixed texts.
@@ -91,7 +98,9 @@ int solveWith(Solver &s, tMRefalFunc f, int n, tSuspKnCIF *L, tSuspKnCIF *R)
     s.n = n;
     s.nIteration = 0;
     std::fill(std::begin(s.x), std::end(s.x), 0.0);
-    const int rv = m_refal(n, f, s.x, s.work, s.iwork, &s, 1e-6);
+    // The unknowns are coordinates and rest offsets of some 0.1 m or rad; with bushings up to 1e8 N/m
+    // the fixed difference step and threshold of m_refal reach across their nonlinearity.
+    const int rv = m_refal_scaled(n, f, s.x, s.work, s.iwork, &s, 1e-6, 0.1);
     if (rv <= 0)   // leave the model at the solution
         f(s.x, s.res, &s);
     return rv > 0 ? rv : 0;
@@ -119,7 +128,11 @@ void LinkAxle::calcLength()
 {
     for (tSide &d : ax.S) {
         lengthOf(d.SpringTop->t, ax.SpringFrcOnWC ? d.Carrier2Spring.t : d.WshLow2Spring.t, d.lSpring, d.eSpring);
-        lengthOf(d.DamperTop->t, ax.DamperFrcOnWC ? d.Carrier2Damper.t : d.WshLow2Damper.t, d.lDamp, d.eDamp);
+        const tBdyPoint &low = ax.DamperFrcOnWC ? d.Carrier2Damper : d.WshLow2Damper;
+        lengthOf(d.DamperTop->t, low.t, d.lDamp, d.eDamp);
+        double rel[3];
+        sub(d.DamperTop->v, low.v, rel);
+        d.vDamp = dot(d.eDamp, rel) * (d.lDamp < 0 ? -1 : 1);
         d.lBuf = d.lDamp;
         const double r = *d.StabiAngle;
         d.lStabi = d.StabiLever * std::sin(r);
@@ -192,7 +205,8 @@ void LinkAxle::step(tSuspKnCIF *L, tSuspKnCIF *R, int output, double h)
     // Told once per axle: a 1 kHz run would flood the log.
     if (!finite && !ax.InstabilityReported) {
         ax.InstabilityReported = 1;
-        LogErrF(EC_Sim, "Model instability detected at T=%g\n", SimCore.Time);
+        LogErrF(EC_Sim, "Model instability detected at T=%g: the %s axle of %s (file '%s'): its accelerations are no "
+                "numbers\n", SimCore.Time, kind.name, SuspMod_SuspPre(ax.SuspNo), file.c_str());
     }
     if (!output)
         return;
@@ -258,7 +272,8 @@ int LinkAxle::makeSteerMaps()
     for (int s = 0; s < 2; s++) {
         own.md[s] = MDataNew_f(nC, nS, nValues());
         if (own.md[s] == nullptr) {
-            LogErrF(EC_Init, "Can't create mapping for steer&comp %s kinematics (1)", sideSuffix(s));
+            LogErrF(EC_Init, "Can't create mapping for steer&comp %s kinematics (1) ('Cfg.nSteps_qComp' = %d, "
+                    "'Cfg.nSteps_qSteer' = %d, file '%s')", sideSuffix(s), nC, nS, file.c_str());
             return -1;
         }
     }
@@ -281,16 +296,22 @@ int LinkAxle::makeSteerMaps()
                 saveMapPoint(own.md[s], hC + i, hS + j, rec[s], s);
         },
         [&](int i, int j) {
-            LogErrF(EC_Init, "Calculating %s steer&comp %skinematics (nIter=%d) for qComp=%g qSteer=%g",
+            LogErrF(EC_Init,
+                    "Calculating %s steer&comp %skinematics (nIter=%d) for qComp=%g qSteer=%g: no closure of the "
+                    "axle there; 'Cfg.qComp_max' = %g m and 'Cfg.qSteer_max' = %g m set the maps' range, %s "
+                    "(file '%s')",
                     kind.mapWord != nullptr ? kind.mapWord : kind.name, (i >= 0) == (j >= 0) ? "L " : "",
-                    solver.nIteration, rec[0].qComp, rec[0].qSteer);
+                    solver.nIteration, rec[0].qComp, rec[0].qSteer, ax.qComp_max, ax.qSteer_max, kShapeKeys,
+                    file.c_str());
+            return false;
         });
     if (rc < 0)
         return -1;
     for (int s = 0; s < 2; s++) {
         ax.S[s].KinMap = Sp2DInitMD_f(own.md[s], 1, 1);
         if (ax.S[s].KinMap == nullptr) {
-            LogErrF(EC_Init, "Can't create mapping for steer&comp %s kinematics (2)", sideSuffix(s));
+            LogErrF(EC_Init, "Can't create mapping for steer&comp %s kinematics (2) ('Cfg.qComp_max' = %g, "
+                    "'Cfg.qSteer_max' = %g, file '%s')", sideSuffix(s), ax.qComp_max, ax.qSteer_max, file.c_str());
             return -1;
         }
     }
@@ -309,7 +330,8 @@ int LinkAxle::makeKinMaps()
         MDataOwner own;
         tMData *md = own.md[0] = MDataNew_f(nC, nC, nValues());
         if (md == nullptr) {
-            LogErrF(EC_Init, "Can't create mapping for comp&compOpp %s kinematics (1)", word);
+            LogErrF(EC_Init, "Can't create mapping for comp&compOpp %s kinematics (1) ('Cfg.nSteps_qComp' = %d, file "
+                    "'%s')", word, nC, file.c_str());
             return -1;
         }
         clearRecord(rec[0]);
@@ -327,14 +349,19 @@ int LinkAxle::makeKinMaps()
             },
             [&](int i, int j) { saveMapPoint(md, hC + i, hC + j, self, side); },
             [&](int, int) {
-                LogErrF(EC_Init, "Calculating %s comp&compOpp %s kinematics (nIter=%d) for qComp=%g qCompOpp=%g",
-                        kind.name, word, solver.nIteration, self.qComp, other.qComp);
+                LogErrF(EC_Init,
+                        "Calculating %s comp&compOpp %s kinematics (nIter=%d) for qComp=%g qCompOpp=%g: no closure of "
+                        "the axle there; 'Cfg.qComp_max' = %g m sets the maps' range, %s (file '%s')",
+                        kind.name, word, solver.nIteration, self.qComp, other.qComp, ax.qComp_max, kShapeKeys,
+                        file.c_str());
+                return false;
             });
         if (rc < 0)
             return -1;
         ax.S[side].KinMap = Sp2DInitMD_f(md, 1, 1);
         if (ax.S[side].KinMap == nullptr) {
-            LogErrF(EC_Init, "Can't create mapping for comp&compOpp %s kinematics (2)", word);
+            LogErrF(EC_Init, "Can't create mapping for comp&compOpp %s kinematics (2) ('Cfg.qComp_max' = %g, file '%s')",
+                    word, ax.qComp_max, file.c_str());
             return -1;
         }
     }
@@ -354,8 +381,8 @@ int LinkAxle::getComX(int dir, int loadedSide)
     for (int k = 0; k < 2; k++) {
         md.md[k] = MDataNew_f(nQ, nF, 6);
         if (md.md[k] == nullptr) {
-            LogErrF(EC_Init, "Can't create mapping for %s %s%s compliance (1)", k == 0 ? ownName : oppName, kDir[dir],
-                    k == 0 ? "" : "Opp");
+            LogErrF(EC_Init, "Can't create mapping for %s %s%s compliance (1) ('Cfg.nSteps_qCompC', 'Cfg.nSteps_Frc', "
+                    "file '%s')", k == 0 ? ownName : oppName, kDir[dir], k == 0 ? "" : "Opp", file.c_str());
             return -1;
         }
     }
@@ -364,15 +391,20 @@ int LinkAxle::getComX(int dir, int loadedSide)
     clearRecord(rec[1]);
     solver.L = &rec[0];
     solver.R = &rec[1];
+    // The axes first: a row whose loads end early (below) leaves its last nodes unsolved, and the
+    // first row solved is the only one that passes every load.
+    for (tMData *d : md.md) {
+        for (int i = -hQ; i <= hQ; i++)
+            MDataX1SetVal_f(d, hQ + i, (float)(i * qStep));
+        for (int j = -hF; j <= hF; j++)
+            MDataX2SetVal_f(d, hF + j, (float)(j * fStep));
+    }
+    bool clipped = false;
     const int rc = traverse(
         hQ, hF,
         [&](int i, int j) {
             rec[0].qComp = rec[1].qComp = i * qStep;
             *loadOf(rec[loadedSide], dir) = j * fStep;
-            for (tMData *d : md.md) {
-                MDataX1SetVal_f(d, hQ + i, (float)(i * qStep));
-                MDataX2SetVal_f(d, hF + j, (float)(j * fStep));
-            }
         },
         [&](int i, int j) {
             if (j == 0) {
@@ -382,20 +414,41 @@ int LinkAxle::getComX(int dir, int loadedSide)
             Save_ComVec2MData(md.md[0], hQ + i, hF + j, &rec[loadedSide], &ref[loadedSide]);
             Save_ComVec2MData(md.md[1], hQ + i, hF + j, &rec[opp], &ref[opp]);
         },
-        [&](int, int) {
-            LogErrF(EC_Init, "Calculating %s %s compliance (nIter=%d)", kind.name, kDir[dir], solver.nIteration);
+        [&](int i, int j) {
+            if (j == 0) {
+                LogErrF(EC_Init,
+                        "Calculating %s %s compliance (nIter=%d) for qComp=%g: no closure of the axle at that "
+                        "travel; 'Cfg.qCompC_max' = %g m sets the maps' range, %s (file '%s')",
+                        kind.name, kDir[dir], solver.nIteration, i * qStep, ax.qCompC_max, kShapeKeys,
+                        file.c_str());
+                return false;
+            }
+            // Beyond a load the axle cannot carry at this travel (a fold of its links) there is no
+            // equilibrium to store: the map keeps the last one's compliance to its edge.
+            const int sgn = j > 0 ? 1 : -1;
+            for (tMData *d : md.md)
+                for (int c = j; c * sgn <= hF; c += sgn)
+                    for (int k = 0; k < 6; k++)
+                        MDataSetVal_f(d, hQ + i, hF + c, k, MDataGetVal_f(d, hQ + i, hF + j - sgn, k));
+            if (!clipped && clips.count++ == 0)
+                snprintf(clips.first, sizeof clips.first, "%s %s beyond %g %s at a wheel travel of %g m", ownName,
+                         kDir[dir], (j - sgn) * fStep, dir < 2 ? "N" : "Nm", i * qStep);
+            clipped = true;
+            return true;
         });
     if (rc < 0)
         return -1;
     tLinMap2D *&own = ax.S[loadedSide].ComMap[dir], *&other = ax.S[opp].ComMap[5 + dir];
     own = LM2DInitMD(md.md[0], 1, 1);
     if (own == nullptr) {
-        LogErrF(EC_Init, "Can't create mapping for %s %s compliance (2)", ownName, kDir[dir]);
+        LogErrF(EC_Init, "Can't create mapping for %s %s compliance (2) ('Cfg.qCompC_max', 'Cfg.Frc_max', "
+                "'Cfg.Trq_max', file '%s')", ownName, kDir[dir], file.c_str());
         return -1;
     }
     other = LM2DInitMD(md.md[1], 1, 1);
     if (other == nullptr) {
-        LogErrF(EC_Init, "Can't create mapping for %s %sOpp compliance (2)", oppName, kDir[dir]);
+        LogErrF(EC_Init, "Can't create mapping for %s %sOpp compliance (2) ('Cfg.qCompC_max', 'Cfg.Frc_max', "
+                "'Cfg.Trq_max', file '%s')", oppName, kDir[dir], file.c_str());
         return -1;
     }
     return 0;
@@ -440,6 +493,14 @@ int LinkAxle::searchOSRate()
     p.kind = &c;
     p.toLoadedRest = toLoadedRest;
     p.substep = rateSubstep;
+    // Probed under half the compliance maps' load as well: a wheel that pulls or brakes or turns
+    // loads the bushings the rest does not.
+    p.L = &c.L;
+    p.R = &c.R;
+    p.load = 0.5 * ax.Frc_max;
+    char who[300];
+    snprintf(who, sizeof who, "the %s axle of %s, file '%s'", kind.name, SuspMod_SuspPre(ax.SuspNo), file.c_str());
+    p.who = who;
     // The trials at rates that do not hold may run into non-finite values: nothing to tell.
     ax.InstabilityReported = 1;
     const int rv = vq::mbaxle::searchStableRate(ax.OSR, p);
@@ -447,8 +508,98 @@ int LinkAxle::searchOSRate()
     return rv;
 }
 
+void LinkAxle::damperJacobian()
+{
+    // The damper's force on the coordinates is its force times its length's derivative g; by its
+    // rate, slope * g g^T (in the integrator's order, as the Jacobian is).
+    const int n = ax.n;
+    double g[2][MaxDOF], keep[MaxDOF];
+    for (int i = 0; i < n; i++)
+        keep[i] = *ax.qpPtr[i];
+    for (int i = 0; i < n; i++) {
+        for (int k = 0; k < n; k++)
+            *ax.qpPtr[k] = k == i ? 1.0 : 0.0;
+        kinematics();
+        calcLength();
+        for (int s = 0; s < 2; s++)
+            g[s][i] = ax.S[s].vDamp;
+    }
+    for (int i = 0; i < n; i++)
+        *ax.qpPtr[i] = keep[i];
+    kinematics();
+    calcLength();
+    for (int s = 0; s < 2; s++) {
+        const double v = 0.05;   // m/s: a damper's slope about rest, both ways alike
+        const double slope = (SuspMod_FrcDamp_Eval(ax.SuspNo + s, v) - SuspMod_FrcDamp_Eval(ax.SuspNo + s, -v)) / (2 * v);
+        for (int i = 0; i < n; i++)
+            for (int j = 0; j < n; j++)
+                ax.JacQp[i * n + j] += slope * g[s][i] * g[s][j];
+    }
+}
+
+void LinkAxle::tellInstability(int end) const
+{
+    const char *pre = SuspMod_SuspPre(ax.SuspNo);
+    switch (end) {
+    case vq::mbaxle::RateAtMost:
+        LogErrF(EC_Sim,
+                "Model instability detected at T=%g: the %s axle of %s (file '%s'): its accelerations grew a "
+                "hundredfold at its substeps' pace while its rate rose to OSRate=%d, the most it may take "
+                "('DynOSRate.OSRateMax'; 'Integrator' = LEIF takes no rate)\n",
+                SimCore.Time, kind.name, pre, file.c_str(), ax.OSR.OSRate);
+        break;
+    case vq::mbaxle::RateSlowGrowth:
+        LogErrF(EC_Sim,
+                "Model instability detected at T=%g: the %s axle of %s (file '%s'): its accelerations grew a "
+                "hundredfold at OSRate=%d, slower than its substeps (no rate helps): a mode fed by the car's forces, "
+                "its damper ('%s.Damp_Push', '%s.Damp_Pull') or a bushing too stiff or too soft for it\n",
+                SimCore.Time, kind.name, pre, file.c_str(), ax.OSR.OSRate, pre, pre);
+        break;
+    default:
+        LogErrF(EC_Sim, "Model instability detected at T=%g: the %s axle of %s (file '%s'): its accelerations are "
+                "no numbers at OSRate=%d\n", SimCore.Time, kind.name, pre, file.c_str(), ax.OSR.OSRate);
+        break;
+    }
+}
+
+bool LinkAxle::holdRack(double &t, double &v, double &a) const
+{
+    const double lim = ax.qSteer_max;
+    if (!(std::fabs(t) > lim))
+        return false;
+    t = t > 0 ? lim : -lim;
+    v = a = 0;
+    return true;
+}
+
+void LinkAxle::watchRack(const tSuspKnCIF *L)
+{
+    const char *pre = SuspMod_SuspPre(ax.SuspNo);
+    if (!rackRangeTold) {
+        rackRangeTold = true;
+        // The driver model turns the wheel up to this angle (its own key and default).
+        const double deg = iGetDblOpt(SimCore.TestRun, "Driver.Knowl.Lat.StWhlAngleMax", 630);
+        const double rack = std::fabs(Steering.L.iSteer2q) * deg * M_PI / 180;
+        if (rack > ax.qSteer_max)
+            LogWarnF(EC_Sim,
+                     "%s axle of %s (file '%s'): the steering can ask for more rack than its maps span: %g deg at "
+                     "the steering wheel ('Driver.Knowl.Lat.StWhlAngleMax') are %.3g m of rack, the maps end at "
+                     "%.3g m ('Cfg.qSteer_max'); beyond, the rack is held there",
+                     kind.name, pre, file.c_str(), deg, rack, ax.qSteer_max);
+    }
+    if (!rackHeldTold && std::fabs(L->qSteer) > ax.qSteer_max) {
+        rackHeldTold = true;
+        LogWarnF(EC_Sim,
+                 "%s axle of %s (file '%s'): rack held at %.3g m, the end of its maps ('Cfg.qSteer_max'), from "
+                 "T=%g on: the steering asks for %.4g m",
+                 kind.name, pre, file.c_str(), ax.qSteer_max, SimCore.Time, L->qSteer);
+    }
+}
+
 int LinkAxle::calc(tSuspKnCIF *L, tSuspKnCIF *R, double dt)
 {
+    if (ax.Steered && simulating())
+        watchRack(L);
     tSuspKnCIF *rec[2] = {L, R};
     double val[2][MaxMapValues], dq0[2][MaxMapValues];
     evalKinMaps(rec, val, dq0);
@@ -465,34 +616,40 @@ int LinkAxle::calc(tSuspKnCIF *L, tSuspKnCIF *R, double dt)
             const int rv = solveKin(L, R);
             statForces.end();
             if (rv != 0) {
-                LogErrF(EC_Sim, "Calculating %s simulation step failed(nIter=%d)",
-                        kind.stepWord != nullptr ? kind.stepWord : kind.name, solver.nIteration);
+                LogErrF(EC_Sim, "Calculating %s simulation step failed(nIter=%d) (the static mode, 'CalcMode' = Stat, "
+                        "file '%s')", kind.stepWord != nullptr ? kind.stepWord : kind.name, solver.nIteration,
+                        file.c_str());
                 return -1;
             }
             for (int i = 0; i < ax.n; i++)
                 ax.refal_x0[i] = *ax.qPtr[i];
         } else {
             double qpp[MaxDOF];
+            // The damper's characteristic is the car's to read after the axle is made: the implicit
+            // integrator takes its rate into its Jacobian at the first step that needs it.
+            if (ax.UseLEIF && !damperInJacobian) {
+                damperJacobian();
+                damperInJacobian = true;
+            }
+            statForces.begin(ax.SuspNo, dt, true);
             for (int i = 0; i < ax.OSR.OSRate; i++) {
                 const int rate = ax.OSR.OSRate;
                 subStepAt = i * dt / rate;
                 step(L, R, i == rate - 1, dt / rate);
-                if (ax.UseLEIF)
-                    continue;
                 for (int k = 0; k < ax.n; k++)
                     qpp[k] = *ax.qppPtr[k];
-                DynOSRate_DetectOsc(&ax.OSR, qpp);
+                if (!ax.UseLEIF)
+                    DynOSRate_DetectOsc(&ax.OSR, qpp);
                 vq::mbaxle::growthSubstep(growth, qpp, ax.n);
             }
+            statForces.end();
             subStepAt = 0;
             // A run never integrates on into nonsense: where a higher rate did not stop the growth,
-            // it ends.
-            if (!ax.UseLEIF && vq::mbaxle::adaptRate(ax.OSR, growth) < 0) {
+            // or the rate is fixed, it ends.
+            const int end = ax.UseLEIF ? vq::mbaxle::watchFixedRate(growth) : vq::mbaxle::adaptRate(ax.OSR, growth);
+            if (end < 0) {
                 if (ax.InstabilityReported == 0)
-                    LogErrF(EC_Sim,
-                            "Model instability detected at T=%g: the %s axle's accelerations grew a hundredfold "
-                            "while its rate rose to OSRate=%d ('Integrator', 'DynOSRate.OSRateMax')\n",
-                            SimCore.Time, kind.name, ax.OSR.OSRate);
+                    tellInstability(end);
                 ax.InstabilityReported = 1;
                 return -1;
             }

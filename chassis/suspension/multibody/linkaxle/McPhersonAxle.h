@@ -21,12 +21,13 @@ public:
     bool readKind(struct tInfos *inf) override;
     void geometry() override;
     VQ_LINKAXLE_EQUATIONS(McPherson, m, mcpherson::fillPtrTables)
-    // The rack follows the left record's steering coordinate as the cycle gives it.
+    // The rack follows the left record's steering coordinate as the cycle gives it, within the maps.
     void kindInputs(const tSuspKnCIF *L, const tSuspKnCIF *) override
     {
         m.StrRack.t_y = L->qSteer;
         m.StrRack.v_y = L->qpSteer;
         m.StrRack.a_y = L->qppSteer;
+        holdRack(m.StrRack.t_y, m.StrRack.v_y, m.StrRack.a_y);
     }
     int defaultOSRate() const override { return 2; }
     void setRest(const double *v) override;

@@ -90,12 +90,13 @@ bool DoubleWishboneAxle::readBodies(tInfos *inf, const char *lowF, const char *l
     // one of them: it is taken as the carrier, and said so.
     const int onWC = iGetIntOpt(inf, "StabiLink.BushFrcOnWC", 1);
     if (onWC != 0 && onWC != 1)
-        LogWarnF(EC_Init, "%s: 'StabiLink.BushFrcOnWC' = %d taken as 1 (the links' bushings act on the carriers)",
-                 kind.name, onWC);
+        LogWarnF(EC_Init,
+                 "%s: 'StabiLink.BushFrcOnWC' = %d taken as 1 (the links' bushings act on the carriers), file '%s'",
+                 kind.name, onWC, file.c_str());
     ax.BushFrcOnWC = onWC != 0 ? 1 : 0;
     for (int s = 0; s < 2; s++) {
-        ok = readBody(inf, (std::string("Damper") + sideSuffix(s)).c_str(), m.S[s].Damper) && ok;
-        ok = readBody(inf, (std::string("Spring") + sideSuffix(s)).c_str(), m.S[s].Spring) && ok;
+        ok = readBody(inf, (std::string("Damper") + sideSuffix(s)).c_str(), m.S[s].Damper, false) && ok;
+        ok = readBody(inf, (std::string("Spring") + sideSuffix(s)).c_str(), m.S[s].Spring, false) && ok;
     }
     return ok;
 }
@@ -181,6 +182,7 @@ void DoubleWishboneAxle::kindInputs(const tSuspKnCIF *L, const tSuspKnCIF *)
     m.Rack.t[1] = L->qSteer + t * (L->qpSteer + 0.5 * t * L->qppSteer);
     m.Rack.v[1] = L->qpSteer + t * L->qppSteer;
     m.Rack.a[1] = L->qppSteer;
+    holdRack(m.Rack.t[1], m.Rack.v[1], m.Rack.a[1]);
 }
 
 // Unknowns 2..33: the wishbones' bushings' rest offsets in the input system's axes, the front and
@@ -365,8 +367,10 @@ void DoubleWishboneAxle::declGroups(tDDefPrefix *p, const char *base)
         for (int s = 0; s < 2; s++) {
             tWishbone &w = k == 0 ? m.S[s].WshLow : m.S[s].WshUpp;
             group(wishGroup[k][s]);
-            Bushing_DeclQuants(p, k == 0 ? lowBushNames[0] : "F2Vhcl", &w.BushF);
-            Bushing_DeclQuants(p, k == 0 ? lowBushNames[1] : "R2Vhcl", &w.BushR);
+            // Named as the DoubleWishbone kind's also where the lower wishbones join a subframe
+            // (their keys "F2Sub", "R2Sub"): results and their readers keep one set of names.
+            Bushing_DeclQuants(p, "F2Vhcl", &w.BushF);
+            Bushing_DeclQuants(p, "R2Vhcl", &w.BushR);
             DDefMeaning("wishbone's angles about x, y, z, turned in the order z, y, x (WishLowL/R lower, "
                         "WishUppL/R upper)");
             DDefDouble4_3x1(p, "r_zyx", "rad", w.r_zyx, DVA_None);

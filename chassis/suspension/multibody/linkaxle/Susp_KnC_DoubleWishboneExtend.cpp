@@ -27,7 +27,8 @@ bool DoubleWishboneExtendAxle::readKind(tInfos *inf)
 {
     m.WithSteering = iGetIntOpt(inf, "WithSteering", 1) != 0 ? 1 : 0;
     if (!m.WithSteering) {
-        LogErrF(EC_Init, "Double Wishbone Extended without Steering System not possible!");
+        LogErrF(EC_Init, "Double Wishbone Extended without Steering System not possible! ('WithSteering' = 0, file '%s')",
+                file.c_str());
         return false;
     }
     if (!readSteering(inf) || !readBodies(inf, lowBushNames[0], lowBushNames[1], "Subframe"))

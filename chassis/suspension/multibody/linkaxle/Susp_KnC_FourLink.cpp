@@ -61,8 +61,8 @@ bool FourLinkKind::spinHeld(const tLinkEnds &e, const char *link) const
     sub(e.Bush2Vhcl.pos, e.Joint, u);
     const double l = norm(u);
     if (l == 0) {
-        LogErrF(EC_Init, "%s MBS Model: The link '%s' has its bushing '%s.Bush2Vhcl.pos' at its carrier joint",
-                kind.name, link, link);
+        LogErrF(EC_Init, "%s MBS Model: The link '%s' has its bushing '%s.Bush2Vhcl.pos' at its carrier joint, file '%s'",
+                kind.name, link, link, file.c_str());
         return false;
     }
     for (double &c : u)
@@ -74,8 +74,9 @@ bool FourLinkKind::spinHeld(const tLinkEnds &e, const char *link) const
         return true;
     LogErrF(EC_Init,
             "%s MBS Model: The link '%s' turns freely about its own axis: '%s.Bush2Vhcl.cT' must give it a "
-            "rotational stiffness about the axis from its carrier joint to its bushing (%g Nm/rad, at least 1)",
-            kind.name, link, link, c);
+            "rotational stiffness about the axis from its carrier joint to its bushing (%g Nm/rad, at least 1), "
+            "file '%s'",
+            kind.name, link, link, c, file.c_str());
     return false;
 }
 
@@ -126,8 +127,9 @@ bool FourLinkKind::readKind(tInfos *inf)
     ax.BushFrcOnWC = iGetIntOpt(inf, "StabiLink.BushFrcOnWC", 1);
     // The force takes any value but 0 as the carrier; the Jacobian would weigh both partners by it.
     if (ax.BushFrcOnWC != 0 && ax.BushFrcOnWC != 1) {
-        LogWarnF(EC_Init, "%s: 'StabiLink.BushFrcOnWC' = %d taken as 1 (the stabilizer links act on the carriers)",
-                 kind.name, ax.BushFrcOnWC);
+        LogWarnF(EC_Init,
+                 "%s: 'StabiLink.BushFrcOnWC' = %d taken as 1 (the stabilizer links act on the carriers), file '%s'",
+                 kind.name, ax.BushFrcOnWC, file.c_str());
         ax.BushFrcOnWC = 1;
     }
     if (!ok)
@@ -136,8 +138,8 @@ bool FourLinkKind::readKind(tInfos *inf)
         (m.S[0].WshLow.e.Bush2Vhcl.cT[1] < 1 || m.S[1].WshLow.e.Bush2Vhcl.cT[1] < 1)) {
         LogErrF(EC_Init,
                 "%s MBS Model: Rotational stiffness of the bushing 'WishLow.Bush2Vhcl' y-axis must have an important "
-                "value",
-                kind.name);
+                "value ('WishLowL.Bush2Vhcl.cT', 'WishLowR.Bush2Vhcl.cT', at least 1 Nm/rad), file '%s'",
+                kind.name, file.c_str());
         return false;
     }
     for (int s = 0; s < 2; s++) {
@@ -148,8 +150,8 @@ bool FourLinkKind::readKind(tInfos *inf)
             return false;
     }
     for (int s = 0; s < 2; s++) {
-        ok = readBody(inf, (std::string("Damper") + sideSuffix(s)).c_str(), m.S[s].Damper) && ok;
-        ok = readBody(inf, (std::string("Spring") + sideSuffix(s)).c_str(), m.S[s].Spring) && ok;
+        ok = readBody(inf, (std::string("Damper") + sideSuffix(s)).c_str(), m.S[s].Damper, false) && ok;
+        ok = readBody(inf, (std::string("Spring") + sideSuffix(s)).c_str(), m.S[s].Spring, false) && ok;
     }
     return ok;
 }

@@ -28,7 +28,7 @@ using namespace vq::linkaxle;
 
 namespace vq::mcpherson {
 
-const KindInfo kMcPherson = {"McPherson", "McPherson", nDOF, nDOF, "mcpherson", "mcpherson", 1.0, true, true, true};
+const KindInfo kMcPherson = {"McPherson", "McPherson", nDOF, nDOF, "mcpherson", "mcpherson", 1.0, true, true};
 
 namespace {
 
@@ -105,19 +105,8 @@ bool McPhersonAxle::readCarriersAndDampers(tInfos *inf)
         ok = readPos(inf, ("SpringFrc" + x + "_Low.pos").c_str(), c.SpringLow) && ok;
         ok = readPos(inf, ("DamperFrc" + x + "_Upp.pos").c_str(), c.DamperUpp) && ok;
         ok = readPos(inf, ("DamperFrc" + x + "_Low.pos").c_str(), c.DamperLow) && ok;
-        // A spring or damper between one point has no direction: the start's iteration would only
-        // fail after its count.
-        for (const char *part : {"SpringFrc", "DamperFrc"}) {
-            const bool spring = part[0] == 'S';
-            const double *u = spring ? c.SpringUpp : c.DamperUpp, *l = spring ? c.SpringLow : c.DamperLow;
-            double diff[3];
-            sub(u, l, diff);
-            if (ok && !(norm(diff) > 1e-9)) {
-                LogErrF(EC_Init, "'%s%s_Upp.pos' and '%s%s_Low.pos' are one point, file '%s'", part, x.c_str(), part,
-                        x.c_str(), iGetFilename(inf));
-                ok = false;
-            }
-        }
+        ok = ok && elementApart(inf, "SpringFrc", x.c_str(), c.SpringUpp, c.SpringLow) &&
+             elementApart(inf, "DamperFrc", x.c_str(), c.DamperUpp, c.DamperLow);
     }
     return ok;
 }

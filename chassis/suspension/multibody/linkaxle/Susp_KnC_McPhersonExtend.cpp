@@ -23,7 +23,7 @@ namespace vq::mcphersonext {
 
 // McPherson's 30 and the steering box's 5 and the subframe's 4 shared offsets.
 const KindInfo kMcPhersonExtend = {"McPhersonExtend", "McPherson", nDOF, 39, "mcpherson", "mcpherson", 1.0,
-                                   true, true, true};
+                                   true, true};
 
 namespace {
 

@@ -59,11 +59,19 @@ bool TwistBeamAxle::readKind(tInfos *inf)
         ok = Bushing_New(inf, a.c_str(), "2Vhcl", &d.TrlArm.Bush2Vhcl) == 0 && ok;
         ok = readBody(inf, a.c_str(), d.TrailArm) && ok;
         ok = readArmJoint(inf, d, a) && ok;
+        // An arm of no length turns about nothing: its direction and its mass share are undefined.
+        double arm[3];
+        sub(d.JointCarrier, d.TrlArm.Bush2Vhcl.pos, arm);
+        if (ok && !(norm(arm) > 1e-9)) {
+            LogErrF(EC_Init, "'%s.Bush2Vhcl.pos' and 'Carrier%s.Joint2TrailArm.pos' are one point: a trailing arm of "
+                    "no length, file '%s'", a.c_str(), sideSuffix(s), iGetFilename(inf));
+            ok = false;
+        }
     }
     ok = readBody(inf, "TorsBeam", m.TorsBeam) && ok;
     for (int s = 0; s < 2; s++) {
-        ok = readBody(inf, (std::string("Damper") + sideSuffix(s)).c_str(), m.S[s].Damper) && ok;
-        ok = readBody(inf, (std::string("Spring") + sideSuffix(s)).c_str(), m.S[s].Spring) && ok;
+        ok = readBody(inf, (std::string("Damper") + sideSuffix(s)).c_str(), m.S[s].Damper, false) && ok;
+        ok = readBody(inf, (std::string("Spring") + sideSuffix(s)).c_str(), m.S[s].Spring, false) && ok;
     }
     return ok;
 }

@@ -1,0 +1,535 @@
+// The multibody axle kinds in the real program at the edges of what their data hold: each kind's
+// test car of tests/data with the explicit integrator and its default rate search, in the static
+// and the map mode, with bushings ten times softer and thirty times stiffer; the steered kinds on a
+// steering ramp far past their rack's range; the example Compact with a DoubleWishbone front axle
+// set up as its documentation says, with a spring that cannot carry it, a stiff damper on a
+// steering ramp and a launch with the explicit integrator; and rates no start can afford.
+#include "link_car_e2e.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <sstream>
+
+namespace {
+
+using namespace linkcar;
+
+const fs::path kData = fs::path(VQ_TEST_DATA_DIR);
+
+// A kind's test car: the vehicle of tests/data it drives, where its axle sits, the vehicle's keys
+// that put the kind there and the other axle files the vehicle names; the quantities' first word.
+struct KindCar {
+    const char *kind;
+    const char *vehicle;
+    const char *module;                   // "SuspF" or "SuspR"
+    std::vector<std::string> vehicleKeys; // "key = value" in place of the vehicle's own
+    std::vector<const char *> others;
+    const char *word;
+};
+
+const KindCar kCars[] = {
+    {"McPherson", "McPhersonCar", "SuspF", {}, {}, "McPherson"},
+    {"McPhersonExtend", "McPhersonCar", "SuspF", {"SuspF.Kin.0.FName = McPhersonExtend"}, {}, "McPherson"},
+    {"TwistBeam", "FourLinkCar", "SuspR", {"SuspR.Kin.0.FName = TwistBeam", "SuspR.Spring.l0 = 0.277"},
+     {"McPherson"}, "TwistBeam"},
+    {"TwistBeamExtend", "FourLinkCar", "SuspR",
+     {"SuspR.Kin.0.FName = TwistBeamExtend", "SuspR.Spring.l0 = 0.277"}, {"McPherson"}, "TwistBeam"},
+    {"FourLink", "FourLinkCar", "SuspR", {}, {"McPherson"}, "FourLink"},
+    {"FourLinkExtend", "FourLinkCar", "SuspR", {"SuspR.Kin.0.FName = FourLinkExtend"}, {"McPherson"}, "FourLink"},
+    {"DoubleWishbone", "DoubleWishboneCar", "SuspF", {}, {"FourLink"}, "DoubleWishbone"},
+    {"DoubleWishboneExtend", "McPhersonCar", "SuspF",
+     {"SuspF.Kin.0.FName = DoubleWishboneExtend", "SuspF.Spring.l0 = 0.525"}, {}, "DoubleWishbone"},
+};
+
+// An infofile's text with keys ("key = value", or "key:" with a table's lines) in place of its own,
+// where they stand (an identification must stay at the head of its file), and the others added.
+std::string withKeys(const std::string &text, const std::vector<std::string> &keys)
+{
+    auto keyOf = [](const std::string &k) { return k.substr(0, k.find_first_of(" :")); };
+    std::vector<bool> used(keys.size(), false);
+    std::string out;
+    std::istringstream in(text);
+    bool skipping = false;
+    for (std::string line; std::getline(in, line);) {
+        if (skipping && !line.empty() && line[0] == '\t')
+            continue;
+        skipping = false;
+        size_t which = keys.size();
+        for (size_t i = 0; i < keys.size() && which == keys.size(); i++) {
+            const std::string key = keyOf(keys[i]);
+            if (line.rfind(key, 0) == 0 && line.size() > key.size() && (line[key.size()] == ' ' || line[key.size()] == ':'))
+                which = i;
+        }
+        if (which == keys.size()) {
+            out += line + "\n";
+            continue;
+        }
+        skipping = line.back() == ':';   // a table's lines go with it
+        if (!used[which])
+            out += keys[which] + "\n";
+        used[which] = true;
+    }
+    for (size_t i = 0; i < keys.size(); i++)
+        if (!used[i])
+            out += keys[i] + "\n";
+    return out;
+}
+
+// Every bushing stiffness of an axle file ("...c_x = v") scaled so that the softest becomes soft
+// (soft > 0) or the stiffest stiff.
+std::string scaledBushings(const std::string &text, double soft, double stiff)
+{
+    std::vector<std::string> lines;
+    double lo = INFINITY, hi = 0;
+    std::istringstream in(text);
+    auto isStiffness = [](const std::string &key) { return key.size() > 4 && key.compare(key.size() - 4, 3, ".c_") == 0; };
+    for (std::string line; std::getline(in, line);) {
+        const size_t eq = line.find(" = ");
+        if (eq != std::string::npos && isStiffness(line.substr(0, eq))) {
+            const double c = std::atof(line.c_str() + eq + 3);
+            lo = std::min(lo, c);
+            hi = std::max(hi, c);
+        }
+        lines.push_back(line);
+    }
+    const double f = soft > 0 ? soft / lo : stiff / hi;
+    std::string out;
+    for (std::string &line : lines) {
+        const size_t eq = line.find(" = ");
+        if (eq != std::string::npos && isStiffness(line.substr(0, eq))) {
+            char v[64];
+            snprintf(v, sizeof v, "%g", f * std::atof(line.c_str() + eq + 3));
+            line = line.substr(0, eq) + " = " + v;
+        }
+        out += line + "\n";
+    }
+    return out;
+}
+
+// The project's step, result file and test run "Run" as addRun makes them, driven by hand unless the
+// test run's keys give a longitudinal task of their own.
+void addTestRun(const fs::path &project, const std::string &vehicle, const std::string &quantities,
+                const std::string &testRunKeys)
+{
+    addRun(project, vehicle, quantities, "");
+    const bool ownLongDyn = testRunKeys.find("DrivMan.0.LongDyn") != std::string::npos;
+    apptest::addTestRun(project, "Run",
+                        "Vehicle = " + vehicle + "\nDrivMan.nDMan = 1\n" +
+                            (ownLongDyn ? "" : "DrivMan.0.LongDyn = Manual\n") + testRunKeys);
+}
+
+// The kind's car with keys in place of its axle file's own (the file's text made by edit), a
+// test run's keys and the program's options.
+AppRun runKindCar(const KindCar &c, const std::string &tag, const std::vector<std::string> &axleKeys,
+                  const std::string &testRunKeys, const std::vector<std::string> &options = {},
+                  std::string (*edit)(const std::string &) = nullptr)
+{
+    const fs::path project = apptest::copyExample(std::string(c.kind) + tag);
+    const std::string vehicle = apptest::slurpFile(kData / "vehicle" / c.vehicle);
+    apptest::writeFile(project / "Data/Vehicle" / c.vehicle, withKeys(vehicle, c.vehicleKeys));
+    std::string axle = apptest::slurpFile(kData / "chassis/Data/Chassis" / c.kind);
+    if (edit != nullptr)
+        axle = edit(axle);
+    apptest::writeFile(project / "Data/Chassis" / c.kind, withKeys(axle, axleKeys));
+    for (const char *o : c.others)
+        apptest::writeFile(project / "Data/Chassis" / o, apptest::slurpFile(kData / "chassis/Data/Chassis" / o));
+    addTestRun(project, c.vehicle, std::string(c.word) + ".* Steer.*", testRunKeys);
+    return runProject(project, options, false);
+}
+
+std::string q(const KindCar &c, const char *rest)
+{
+    return std::string(c.word) + "." + c.module + "." + rest;
+}
+
+double peakOf(const std::vector<double> &v)
+{
+    double m = 0;
+    for (double x : v)
+        m = std::max(m, std::isfinite(x) ? std::fabs(x) : INFINITY);
+    return m;
+}
+
+const char *const kStand = "DrivMan.Init.Velocity = 0\nDrivMan.0.TimeLimit = 3\nDrivMan.0.LatDyn = Step 0\n";
+
+// Standing, the car stays where its start put it.
+void expectStands(const AppRun &r, double seconds)
+{
+    expectClean(r);
+    const std::vector<double> t = r.column("Time"), z = r.column("Car.Fr1.tz");
+    ASSERT_FALSE(t.empty());
+    EXPECT_GT(t.back(), seconds - 0.02);
+    const auto [lo, hi] = std::minmax_element(z.begin(), z.end());
+    EXPECT_LT(*hi - *lo, 2e-3) << "m";
+}
+
+class KindCars : public ::testing::TestWithParam<KindCar> {};
+
+// With the explicit integrator and the default rate search: ten seconds standing, and the drive
+// straight ahead into a steering step.
+TEST_P(KindCars, ExplicitWithTheDefaultSearchStandsAndTakesTheStep)
+{
+    const KindCar &c = GetParam();
+    const AppRun rest = runKindCar(c, "mvRest", {"Integrator = Explicit"},
+                                   "DrivMan.Init.Velocity = 0\nDrivMan.0.TimeLimit = 10\nDrivMan.0.LatDyn = Step 0\n");
+    expectStands(rest, 10);
+    const AppRun step = runKindCar(c, "mvStep", {"Integrator = Explicit"},
+                                   "DrivMan.Init.Velocity = 60\nDrivMan.0.TimeLimit = 4\n"
+                                   "DrivMan.0.LatDyn = Step 45 1.5 1 abs 1\n");
+    expectClean(step);
+    const std::vector<double> yaw = step.column("Car.YawRate");
+    ASSERT_GT(yaw.size(), 390u);
+    EXPECT_GT(yaw.back(), 0.3) << "rad/s: it turns";
+    EXPECT_LT(peakOf(step.column("Car.ay")), 12) << "m/s^2";
+}
+
+// The static and the map mode start and stand.
+TEST_P(KindCars, StaticAndMapModesStartAndStand)
+{
+    const KindCar &c = GetParam();
+    for (const char *mode : {"Stat", "Map"}) {
+        SCOPED_TRACE(mode);
+        expectStands(runKindCar(c, mode, {std::string("CalcMode = ") + mode}, kStand), 3);
+    }
+}
+
+// The maps build with bushings from 1e5 N/m (the softest of the file's made so, the others in
+// proportion) to 1e8 N/m (the stiffest so), and the car stands on them.
+TEST_P(KindCars, MapsBuildWithSoftAndStiffBushings)
+{
+    const KindCar &c = GetParam();
+    const AppRun soft = runKindCar(c, "soft", {}, "DrivMan.Init.Velocity = 0\nDrivMan.0.TimeLimit = 0.5\n"
+                                                  "DrivMan.0.LatDyn = Step 0\n", {},
+                                   [](const std::string &t) { return scaledBushings(t, 1e5, 0); });
+    expectStands(soft, 0.5);
+    const AppRun stiff = runKindCar(c, "stiff", {}, "DrivMan.Init.Velocity = 0\nDrivMan.0.TimeLimit = 0.5\n"
+                                                    "DrivMan.0.LatDyn = Step 0\n", {},
+                                    [](const std::string &t) { return scaledBushings(t, 0, 1e8); });
+    expectStands(stiff, 0.5);
+}
+
+// A substep rate of a thousand million would hold the start in its search for good: the key is
+// refused at once, naming the key and the file.
+TEST_P(KindCars, UnaffordableRatesAreRefusedNamingKeyAndFile)
+{
+    const KindCar &c = GetParam();
+    for (const std::vector<std::string> &keys :
+         {std::vector<std::string>{"OSRate = 1000000000"},
+          std::vector<std::string>{"Integrator = Explicit", "DynOSRate.OSRateMax = 1000000000"}}) {
+        SCOPED_TRACE(keys.back());
+        const AppRun r = runKindCar(c, "rate", keys, kStand);
+        EXPECT_NE(r.exitCode, 0);
+        const std::string key = keys.back().substr(0, keys.back().find(" = "));
+        EXPECT_NE(r.log.find("'" + key + "' = 1000000000 must be"), std::string::npos) << r.log;
+        EXPECT_NE(r.log.find(std::string("Data/Chassis/") + c.kind + "'"), std::string::npos) << r.log;
+    }
+}
+
+// The value of a key in an infofile's text ("key = value"); empty when it is not there.
+std::string valueOf(const std::string &text, const std::string &key)
+{
+    const std::string k = "\n" + key + " = ";
+    const size_t at = text.find(k);
+    return at == std::string::npos ? "" : text.substr(at + k.size(), text.find('\n', at + k.size()) - at - k.size());
+}
+
+// The prefix of the first key of the text that ends in the suffix, its dot kept ("WishLowL.BushF2Vhcl." for
+// ".k").
+std::string firstPrefix(const std::string &text, const std::string &suffix)
+{
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        const size_t eq = line.find(" = ");
+        if (eq != std::string::npos && eq >= suffix.size() && line.compare(eq - suffix.size(), suffix.size(), suffix) == 0)
+            return line.substr(0, eq - suffix.size() + 1);
+    }
+    ADD_FAILURE() << "no key ending in " << suffix;
+    return "";
+}
+
+// The first key of the text that starts and ends so.
+std::string firstKey(const std::string &text, const std::string &start, const std::string &end)
+{
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        const std::string key = line.substr(0, line.find(" = "));
+        if (key.size() < line.size() && key.rfind(start, 0) == 0 && key.size() >= end.size() &&
+            key.compare(key.size() - end.size(), end.size(), end) == 0)
+            return key;
+    }
+    ADD_FAILURE() << "no key " << start << "..." << end;
+    return "";
+}
+
+// A point "x y z" moved by dx along x.
+std::string shifted(const std::string &point, double dx)
+{
+    std::istringstream in(point);
+    double x = 0, y = 0, z = 0;
+    in >> x >> y >> z;
+    std::ostringstream out;
+    out << x + dx << " " << y << " " << z;
+    return out.str();
+}
+
+// Data every kind's file can hold and no start can use: refused, naming the key and the file.
+TEST_P(KindCars, RefusesBadDataNamingKeyAndFile)
+{
+    const KindCar &c = GetParam();
+    const std::string kind = c.kind, text = apptest::slurpFile(kData / "chassis/Data/Chassis" / c.kind);
+    const std::string bushing = firstPrefix(text, ".k"), stiffness = firstPrefix(text, ".c_x") + "c_x";
+    const std::string joint = firstKey(text, "CarrierL.Joint2", ".pos");
+    struct Case {
+        std::vector<std::string> keys;
+        std::string named;   // the key the message names
+        bool mayStart = false;   // legal data some kinds can use: refused or not, never unnamed
+    };
+    std::vector<Case> cases = {
+        {{"FileIdent = Velmotra-SuspKnC-" + kind + " 99"}, "FileIdent"},
+        {{"CarrierL.mass = 0"}, "CarrierL.mass"},
+        {{"CarrierR.I = 0 0 0"}, "CarrierR.I"},
+        {{"CarrierL.I = 0.1 -0.5 0.1"}, "CarrierL.I"},
+        {{"DamperFrcL_Low.pos = " + valueOf(text, "DamperFrcL_Upp.pos")}, "DamperFrcL_Upp.pos"},
+        {{bushing + "k = 100 -100 100"}, bushing + "k"},
+        {{bushing + "cT = -1 0 0"}, bushing + "cT"},
+        {{stiffness + ":\n\t0.001 1000"}, stiffness},
+        {{"Cfg.nSteps_qComp = 16"}, "Cfg.nSteps_qComp"},
+        {{"Cfg.nSteps_Frc = 100001"}, "Cfg.nSteps_Frc"},
+        {{"Cfg.qComp_max = 1e300"}, "Cfg.qComp_max"},
+        {{"Cfg.Frc_max = 0"}, "Cfg.Frc_max"},
+        // A stiffness far past any bushing's, a mass no axle has: the maps or the rest find no
+        // closure and point at the data that shape the axle. A carrier joint 50 m ahead leaves
+        // some kinds an axle (their maps clipped where it folds), others none.
+        {{stiffness + " = 1e15"}, "*.Bush*.c_x"},
+        {{"CarrierL.mass = 1e300"}, "*.mass"},
+        {{joint + " = " + shifted(valueOf(text, joint), 50)}, "*.pos", true},
+    };
+    if (kind.rfind("TwistBeam", 0) == 0) {
+        cases.push_back({{"TrailArmL.Bush2Vhcl.pos = " + valueOf(text, "CarrierL.Joint2TrailArm.pos")},
+                         "TrailArmL.Bush2Vhcl.pos"});
+        cases.push_back({{"TrailArmR.mass = -3"}, "TrailArmR.mass"});
+    }
+    if (kind == "McPhersonExtend" || kind == "FourLinkExtend") {
+        cases.push_back({{"Subframe.mass = 0"}, "Subframe.mass"});
+        cases.push_back({{"Subframe.I = 1 1 -0.5"}, "Subframe.I"});
+    }
+    if (kind == "DoubleWishboneExtend")
+        cases.push_back({{"SteerBox.mass = -3"}, "SteerBox.mass"});
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.keys[0]);
+        const AppRun r = runKindCar(c, "bad", k.keys, "DrivMan.Init.Velocity = 0\nDrivMan.0.TimeLimit = 0.1\n"
+                                                      "DrivMan.0.LatDyn = Step 0\n");
+        if (k.mayStart && r.exitCode == 0)
+            continue;
+        EXPECT_NE(r.exitCode, 0);
+        const size_t at = r.log.find("'" + k.named + "'");
+        ASSERT_NE(at, std::string::npos) << r.log;
+        const std::string line = r.log.substr(at, r.log.find('\n', at) - at);
+        EXPECT_NE(line.find("Data/Chassis/" + kind + "'"), std::string::npos) << line;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, KindCars, ::testing::ValuesIn(kCars),
+                         [](const ::testing::TestParamInfo<KindCar> &p) { return std::string(p.param.kind); });
+
+// The steered kinds on a ramp of the steering wheel to four turns at walking pace: the rack stops
+// at the maps' limit (the axle file's "Cfg.qSteer_max") and says so once, naming the axle, its
+// file and the key; no road wheel turns past 90 degrees. At the start the axle says that the
+// steering can ask for more rack than its maps span.
+class SteeredKindCars : public ::testing::TestWithParam<KindCar> {};
+
+TEST_P(SteeredKindCars, RackStopsAtTheMapsLimit)
+{
+    const KindCar &c = GetParam();
+    const double limit = 0.04;
+    const AppRun r = runKindCar(c, "ramp", {"Cfg.qSteer_max = 0.04"},
+                                "DrivMan.Init.Velocity = 5\nDrivMan.0.TimeLimit = 7\n"
+                                "DrivMan.0.LongDyn = VelControl 5\nDrivMan.0.LatDyn = Step 1440 0.5 6 abs 0\n");
+    expectClean(r);
+    const std::string warning = std::string(c.kind) + " axle of " + c.module;
+    size_t at = r.log.find("rack held at");
+    ASSERT_NE(at, std::string::npos) << r.log;
+    EXPECT_EQ(r.log.find("rack held at", at + 1), std::string::npos) << "once";
+    const std::string line = r.log.substr(r.log.rfind('\n', at) + 1, r.log.find('\n', at) - r.log.rfind('\n', at));
+    EXPECT_NE(line.find("WARNING"), std::string::npos) << line;
+    EXPECT_NE(line.find(warning), std::string::npos) << line;
+    EXPECT_NE(line.find("'Cfg.qSteer_max'"), std::string::npos) << line;
+    EXPECT_NE(line.find(std::string("Data/Chassis/") + c.kind), std::string::npos) << line;
+    EXPECT_NE(r.log.find("more rack than"), std::string::npos) << r.log;
+    const std::vector<double> rack = r.column(q(c, "StrRack.t_y")), steer = r.column("Steer.L.q");
+    ASSERT_GT(rack.size(), 690u);
+    ASSERT_EQ(steer.size(), rack.size());
+    EXPECT_GT(steer.back(), 0.2) << "m: the steering asked for five times the range";
+    EXPECT_NEAR(peakOf(rack), limit, 1e-9);
+    for (const char *w : {"FL", "FR"})
+        EXPECT_LT(peakOf(r.column(std::string("Car.C") + w + ".rz")), 0.5 * M_PI) << w;
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, SteeredKindCars,
+                         ::testing::Values(kCars[0], kCars[1], kCars[6], kCars[7]),
+                         [](const ::testing::TestParamInfo<KindCar> &p) { return std::string(p.param.kind); });
+
+// The example Compact with the DoubleWishbone front axle of tests/data, its vehicle changed as the
+// documentation says: the axle file named, the map kinematics dropped; the spring's unloaded
+// length given (none when empty).
+fs::path compactProject(const std::string &tag, const std::string &springL0, const std::vector<std::string> &axleKeys,
+                        const std::vector<std::string> &vehicleKeys)
+{
+    const fs::path project = apptest::copyExample("Compact" + tag);
+    std::string out;
+    std::istringstream in(apptest::slurpFile(project / "Data/Vehicle/Compact"));
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("SuspF.Kin.0.", 0) != 0 && line.rfind("SuspF.Spring.l0 ", 0) != 0)
+            out += line + "\n";
+    std::vector<std::string> keys = {"SuspF.Kin.0.FName = DoubleWishbone"};
+    if (!springL0.empty())
+        keys.push_back("SuspF.Spring.l0 = " + springL0);
+    keys.insert(keys.end(), vehicleKeys.begin(), vehicleKeys.end());
+    apptest::writeFile(project / "Data/Vehicle/Compact", withKeys(out, keys));
+    apptest::writeFile(project / "Data/Chassis/DoubleWishbone",
+                       withKeys(apptest::slurpFile(kData / "chassis/Data/Chassis/DoubleWishbone"), axleKeys));
+    return project;
+}
+
+AppRun runCompact(const std::string &tag, const std::string &springL0, const std::vector<std::string> &axleKeys,
+                  const std::string &testRunKeys, const std::vector<std::string> &vehicleKeys = {})
+{
+    const fs::path project = compactProject(tag, springL0, axleKeys, vehicleKeys);
+    addTestRun(project, "Compact", "DoubleWishbone.*", testRunKeys);
+    return runProject(project, {}, false);
+}
+
+// The example's spring, 0.1 m long unloaded, pulls at the design position: the start is refused,
+// naming the spring's keys and the length that holds the car; with that length the car stands at
+// the design position.
+TEST(CompactWithDoubleWishbone, StartWithASpringThatCannotCarryIsRefusedNamingTheLengthThatWould)
+{
+    const AppRun r = runCompact("short", "0.1", {}, kStand);
+    EXPECT_NE(r.exitCode, 0);
+    const size_t at = r.log.find("'SuspF.Spring.l0' = 0.1 m");
+    ASSERT_NE(at, std::string::npos) << r.log;
+    const size_t from = r.log.rfind('\n', at) + 1;
+    const std::string line = r.log.substr(from, r.log.find('\n', at) - from);
+    EXPECT_NE(line.find("'SuspF.Spring'"), std::string::npos) << line;
+    const size_t hold = line.rfind("'SuspF.Spring.l0' = ");
+    ASSERT_NE(hold, line.find("'SuspF.Spring.l0' = ")) << line;
+    const double l0 = std::atof(line.c_str() + hold + strlen("'SuspF.Spring.l0' = "));
+    // By hand: 24 kN/m on a lever of 0.66, the front wheel's 3.4 kN of the car's weight and the
+    // spring 0.377 m long at the design position.
+    EXPECT_NEAR(l0, 0.56, 0.01) << line;
+    EXPECT_EQ(r.log.find("Roll angle too high"), std::string::npos) << r.log;
+
+    char fit[32];
+    snprintf(fit, sizeof fit, "%.4f", l0);
+    const AppRun held = runCompact("fit", fit, {}, kStand);
+    expectStands(held, 3);
+    for (const char *w : {"FL", "FR"})
+        EXPECT_LT(std::fabs(held.column(std::string("Car.C") + w + ".q0").back()), 0.01) << w;
+    EXPECT_EQ(held.log.find("stop ("), std::string::npos) << "no stop carries the car at rest: " << held.log;
+}
+
+// With the spring that holds it, the Compact on the DoubleWishbone front drives the example's
+// laps and stops at the station.
+TEST(CompactWithDoubleWishbone, FittingSpringDrivesTheLaps)
+{
+    const fs::path project = compactProject("lap", "0.5614", {}, {});
+    apptest::writeFile(project / "Data/TestRun/Run", apptest::slurpFile(project / "Data/TestRun/Lap"));
+    const AppRun r = runProject(project, {}, false);
+    expectClean(r);
+    EXPECT_NE(r.log.find("Lap 2: "), std::string::npos) << r.log;
+    const size_t end = r.log.find("SIM_END\tRun\t");
+    ASSERT_NE(end, std::string::npos) << r.log;
+    const size_t m = r.log.find('\t', r.log.find('\t', end + 8) + 1);
+    EXPECT_NEAR(std::atof(r.log.c_str() + m + 1), 1600, 5) << "m: at the station";
+}
+
+// Without the spring's unloaded length the start names the key and the vehicle's file; with a
+// spring 3 cm short of the one that holds the car, the wheels sink onto their bump stops (touching
+// 2 cm above the design position) and the start warns of each, naming the stop's keys.
+TEST(CompactWithDoubleWishbone, MissingOrShortSpringLengthIsNamed)
+{
+    const AppRun none = runCompact("nol0", "", {}, kStand);
+    EXPECT_NE(none.exitCode, 0);
+    const size_t at = none.log.find("'SuspF.Spring.l0'");
+    ASSERT_NE(at, std::string::npos) << none.log;
+    const std::string line = none.log.substr(at, none.log.find('\n', at) - at);
+    EXPECT_NE(line.find("Data/Vehicle/Compact'"), std::string::npos) << line;
+
+    const AppRun shortSpring = runCompact("short3cm", "0.53", {}, kStand);
+    expectClean(shortSpring);
+    for (const char *w : {"front left", "front right"}) {
+        const size_t warn = shortSpring.log.find(std::string("the ") + w + " wheel rests on its bump stop ('SuspF.Buf_Push'");
+        ASSERT_NE(warn, std::string::npos) << w << ": " << shortSpring.log;
+        EXPECT_EQ(shortSpring.log.compare(shortSpring.log.rfind('\n', warn) + 1, 7, "WARNING"), 0) << w;
+    }
+    EXPECT_GT(shortSpring.column("Car.CFL.q0").back(), 0.02) << "m: beyond the stop's touching point";
+}
+
+// The Compact's own damper, 24 kN s/m, on the DoubleWishbone front at 56 km/h while the steering
+// wheel turns to 360 degrees: the car stays physical (or the run ends naming the axle and the
+// damper's key), never an exit 0 with lateral accelerations no tire gives.
+TEST(CompactWithDoubleWishbone, StiffDamperOnASteeringRampStaysPhysical)
+{
+    const AppRun r = runCompact("damper", "0.5614", {},
+                                "DrivMan.Init.Velocity = 56\nDrivMan.0.TimeLimit = 10\n"
+                                "DrivMan.0.LongDyn = VelControl 56\nDrivMan.0.LatDyn = Step 360 0.5 9 abs 0\n");
+    if (r.exitCode == 0) {
+        EXPECT_LT(peakOf(r.column("Car.ay")), 12) << "m/s^2";
+        EXPECT_LT(peakOf(r.column("Car.DampFL.Frc")), 2e4) << "N";
+    } else {
+        EXPECT_NE(r.log.find("DoubleWishbone axle of SuspF"), std::string::npos) << r.log;
+        EXPECT_NE(r.log.find("SuspF.Damp_"), std::string::npos) << r.log;
+    }
+}
+
+// With the explicit integrator, pulling away at full throttle and shifting up to 60 km/h: the rate
+// rises as the axle needs it and comes back down; the run goes on.
+TEST(DoubleWishboneCarExplicit, LaunchRaisesTheRateAndBringsItBack)
+{
+    const AppRun r = runKindCar(kCars[6], "launch", {"Integrator = Explicit"},
+                                "DrivMan.Init.Velocity = 0\nDrivMan.Init.GearNo = 1\nDrivMan.0.TimeLimit = 10\n"
+                                "DrivMan.0.LongDyn = VelControl 60\nDrivMan.0.LatDyn = Step 0\n");
+    expectClean(r);
+    const std::vector<double> rate = r.column("DoubleWishbone.SuspF.OSRate"), v = r.column("Car.v");
+    ASSERT_GT(rate.size(), 990u);
+    EXPECT_GT(v.back(), 15) << "m/s: it pulled away";
+    EXPECT_GT(*std::max_element(rate.begin(), rate.end()), rate.front()) << "the launch took a higher rate";
+    EXPECT_EQ(rate.back(), rate.front()) << "back at the start's rate";
+}
+
+// The McPherson front with bushings ten times stiffer, the explicit integrator and the default
+// search: the start's rate holds the car under load, and the step takes more while it needs them
+// (it ended at 0.22 s at the ninth substep where it needed 13 to 20).
+TEST(McPhersonCarExplicit, StiffBushingsTakeTheStepAtTheRateTheyNeed)
+{
+    const AppRun r = runKindCar(kCars[0], "stiffStep", {"Integrator = Explicit"},
+                                "DrivMan.Init.Velocity = 60\nDrivMan.0.TimeLimit = 4\n"
+                                "DrivMan.0.LatDyn = Step 45 1.5 1 abs 1\n",
+                                {}, [](const std::string &t) { return scaledBushings(t, 0, 5e7); });
+    expectClean(r);
+    const std::vector<double> yaw = r.column("Car.YawRate"), rate = r.column("McPherson.SuspF.OSRate");
+    ASSERT_GT(yaw.size(), 390u);
+    EXPECT_GT(yaw.back(), 0.3) << "rad/s: it turns";
+    EXPECT_LT(peakOf(r.column("Car.ay")), 12) << "m/s^2";
+    EXPECT_GT(*std::max_element(rate.begin(), rate.end()), rate.front()) << "the step took a higher rate";
+}
+
+// DoubleWishboneExtend's lower wishbones join the subframe ("F2Sub", "R2Sub" in its file), but their
+// bushings' quantities keep the names of the DoubleWishbone kind's.
+TEST(DoubleWishboneExtendCar, LowerWishboneBushingsKeepTheirQuantityNames)
+{
+    const AppRun r = runKindCar(kCars[7], "names", {}, "DrivMan.Init.Velocity = 0\nDrivMan.0.TimeLimit = 0.2\n"
+                                                       "DrivMan.0.LatDyn = Step 0\n");
+    expectClean(r);
+    for (const char *b : {"WishLowL.BushF2Vhcl.Frc.z", "WishLowL.BushR2Vhcl.Frc.z", "WishLowR.BushF2Vhcl.Frc.z"})
+        EXPECT_FALSE(r.column(std::string("DoubleWishbone.SuspF.") + b).empty()) << b;
+    const std::vector<apptest::ErgQuantity> layout = apptest::ergLayout(r.erg);
+    for (const apptest::ErgQuantity &e : layout)
+        EXPECT_EQ(e.name.find("F2Sub"), std::string::npos) << e.name;
+}
+
+} // namespace
