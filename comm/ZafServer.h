@@ -201,7 +201,7 @@ int  zafsBrokerSetup(void);
 void zafsBrokerStartCheck(void);
 void zafsSendAnnounce(void);
 
-// Dictionary message of the server (ZafsDict.cpp)
+// Dictionary message of the server (ZafServerQuants.cpp)
 int  zafsBuildEmptyDictMsg(void);
 
 // Allowed peers

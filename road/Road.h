@@ -20,7 +20,7 @@
 #include "RoadEval.h"
 #include "RoadFile.h"
 #include "RoadBinDig.h"
-#include "RoadCombat.h"
+#include "RoadLegacyConvert.h"
 #include "RoadRead45.h"
 
 #include <stdio.h>

@@ -5,7 +5,7 @@
 # (bench/mcpherson_car.sh), the car on a McPherson front and a FourLink or a FourLinkExtend rear
 # axle (bench/fourlink_car.sh), the car on a DoubleWishbone front and a FourLink rear axle
 # (bench/doublewishbone_car.sh), the car on a DoubleWishboneExtend front and a FourLinkExtend
-# rear axle (bench/doublewishbone_extend_car.sh) and the car on a McPherson front and a TwistBeam
+# rear axle (bench/doublewishboneext_car.sh) and the car on a McPherson front and a TwistBeam
 # rear axle (bench/twistbeam_car.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -36,8 +36,8 @@ if [ $# -eq 0 ]; then
   VQ_BENCH_BUILD_DIR="$build" bench/fourlink_car.sh 60 FourLinkExtend
   echo "== DoubleWishbone front, FourLink rear (bench/doublewishbone_car.sh)"
   VQ_BENCH_BUILD_DIR="$build" bench/doublewishbone_car.sh
-  echo "== DoubleWishboneExtend front, FourLinkExtend rear (bench/doublewishbone_extend_car.sh)"
-  VQ_BENCH_BUILD_DIR="$build" bench/doublewishbone_extend_car.sh
+  echo "== DoubleWishboneExtend front, FourLinkExtend rear (bench/doublewishboneext_car.sh)"
+  VQ_BENCH_BUILD_DIR="$build" bench/doublewishboneext_car.sh
   echo "== McPherson front, TwistBeam rear (bench/twistbeam_car.sh)"
   VQ_BENCH_BUILD_DIR="$build" bench/twistbeam_car.sh
 fi

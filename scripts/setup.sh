@@ -10,6 +10,8 @@ packages=(
   zlib1g-dev libmxml-dev libzip-dev libprotobuf-dev protobuf-compiler
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
+  # The format check (scripts/check_format.sh): its output is that of version 14.
+  clang-format-14
   python3
   # The result tools scripts/erg.py and scripts/plot_lap.py (docs/results.md).
   python3-matplotlib python3-numpy

@@ -27,6 +27,7 @@ if [ "$quick" = 1 ]; then
 fi
 echo "test.sh: checking the include direction of the libraries (scripts/check_layers.sh)"
 scripts/check_layers.sh
+[ ! -e .clang-format-enforced ] || scripts/check_format.sh   # the tree is formatted: the format holds
 
 build=${VQ_TEST_BUILD_DIR:-build/test}
 jobs=${VQ_JOBS:-$(nproc)}

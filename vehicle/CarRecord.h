@@ -9,7 +9,7 @@
 #include "Bdy.h"
 #include "BdyFrame.h"
 #include "BdySensor.h"
-#include "GetIdle.h"
+#include "BodyIdleRamp.h"
 #include "RoadEval.h"
 #include "Vehicle.h"
 #include "LinMap.h"

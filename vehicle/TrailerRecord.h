@@ -11,7 +11,7 @@
 #include "CarRecord.h"
 #include "Ctrl.h"
 #include "Fric.h"
-#include "GetIdle.h"
+#include "BodyIdleRamp.h"
 #include "SuspExtFrcs.h"
 #include "TireShell.h"
 

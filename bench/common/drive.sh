@@ -14,10 +14,16 @@ bench_app() {
 }
 
 # A scratch copy of the example's data in /tmp, removed at exit unless VQ_BENCH_KEEP is set; sets
-# `project`.
+# `project`. VQ_BENCH_PROJECT names the directory to make it in instead, which stays
+# (scripts/compare_results.sh drives the project with other programs afterwards).
 bench_project() {
-  project=$(mktemp -d "/tmp/vq_bench_$1.XXXXXX")
-  trap '[ -n "${VQ_BENCH_KEEP:-}" ] || rm -rf "$project"' EXIT
+  if [ -n "${VQ_BENCH_PROJECT:-}" ]; then
+    project=$VQ_BENCH_PROJECT
+    mkdir -p "$project"
+  else
+    project=$(mktemp -d "/tmp/vq_bench_$1.XXXXXX")
+    trap '[ -n "${VQ_BENCH_KEEP:-}" ] || rm -rf "$project"' EXIT
+  fi
   cp -r examples/QuickStart/Data "$project/"
 }
 

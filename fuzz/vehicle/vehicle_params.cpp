@@ -7,7 +7,7 @@
 #include "DataDict.h"
 #include "DynOSRate.h"
 #include "Env.h"
-#include "GetIdle.h"
+#include "BodyIdleRamp.h"
 #include "InfoParam.h"
 #include "fuzz_core.h"
 #include "SimCore.h"

@@ -47,7 +47,7 @@ int readBridge(tRoad *road, tInfos *inf, const char *key, int parentId);
 int readTunnel(tRoad *road, tInfos *inf, const char *key, int parentId);
 
 /* Older forms (the conversion of 5.x networks, old sign names and the road inside a test run)
- * are declared in RoadCombat.h and RoadRead45.h. */
+ * are declared in RoadLegacyConvert.h and RoadRead45.h. */
 
 /* ---------------------------------------------------------------------------------------------
  * Writing

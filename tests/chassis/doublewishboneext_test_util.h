@@ -16,7 +16,7 @@ using vq::doublewishboneext::DoubleWishboneExtendAxle;
 class DoubleWishboneExtendTest : public LinkAxleTest {
 protected:
     DoubleWishboneExtendTest() : LinkAxleTest("DoubleWishboneExtend", true, "0.48") {}
-    tInfos *extendCar(const std::vector<std::string> &axleKeys = {}) { return linkAxleCar(axleKeys); }
+    tInfos *doubleWishboneExtendCar(const std::vector<std::string> &axleKeys = {}) { return linkAxleCar(axleKeys); }
     DoubleWishboneExtendAxle *axle() const
     {
         return model() != nullptr ? vq::doublewishboneext::doubleWishboneExtendOf(model()) : nullptr;

@@ -20,7 +20,7 @@ using vq::mcpherson::tSuspMBSModel;
 // The strut axle instance behind a framework model pointer, and the one a record belongs to.
 inline McPhersonAxle *instanceOf(void *model)
 {
-    return vq::mcpherson::mcphersonOf(model);
+    return vq::mcpherson::mcPhersonOf(model);
 }
 
 class McPhersonTest : public AxleFileTest {
@@ -48,7 +48,7 @@ protected:
     // The front axle's instance and its record (null without one).
     McPhersonAxle *instance() const
     {
-        return car.AxleF.KinModels.n > 0 ? vq::mcpherson::mcphersonOf(car.AxleF.KinModels.Entries[0].MdlLeft)
+        return car.AxleF.KinModels.n > 0 ? vq::mcpherson::mcPhersonOf(car.AxleF.KinModels.Entries[0].MdlLeft)
                                          : nullptr;
     }
     tSuspMBSModel *axle() const { return instance() != nullptr ? &instance()->m : nullptr; }
@@ -70,7 +70,7 @@ protected:
     }
     vq::mcphersonext::tSuspMBSModel *extAxle() const
     {
-        return car.AxleF.KinModels.n > 0 ? &vq::mcphersonext::mcphersonExtendOf(car.AxleF.KinModels.Entries[0].MdlLeft)->x
+        return car.AxleF.KinModels.n > 0 ? &vq::mcphersonext::mcPhersonExtendOf(car.AxleF.KinModels.Entries[0].MdlLeft)->x
                                          : nullptr;
     }
 };

@@ -31,7 +31,7 @@ class DoubleWishboneExtendKindTest : public DoubleWishboneExtendTest {
 protected:
     bool make(const std::vector<std::string> &keys)
     {
-        const int rc = create(extendCar(keys));
+        const int rc = create(doubleWishboneExtendCar(keys));
         a = axle();
         return rc == 0 && a != nullptr;
     }
@@ -140,7 +140,7 @@ TEST_F(DoubleWishboneExtendKindTest, AnyNonFiniteAccelerationIsToldOnce)
 // own last solution, so an unchanged cycle needs one evaluation, whatever the other axle did.
 TEST_F(DoubleWishboneExtendKindTest, EachAxleKeepsItsOwnContinuationPoint)
 {
-    tInfos *inf = extendCar(coarseWith({"CalcMode=Stat"}));
+    tInfos *inf = doubleWishboneExtendCar(coarseWith({"CalcMode=Stat"}));
     InfoSetStr(inf, "SuspR.Kin.0.FName", fileWith(coarseWith({"CalcMode=Stat", "RefPointInputSystem=1.8 0 0"})).c_str());
     for (const char *k : {"SuspF.Spring.l0", "SuspR.Spring.l0"})
         InfoSetStr(inf, k, "0.48");

@@ -131,7 +131,7 @@ TEST_F(McPhersonExtendKindTest, EachAxleKeepsItsOwnJacobian)
     InfoSetStr(inf, "SuspR.Buf_Push.tz0", "0.09");
     InfoSetStr(inf, "SuspR.Buf_Pull.tz0", "-0.09");
     ASSERT_EQ(create(inf), 0) << testing::PrintToString(problems());
-    ExtAxle *front = extAxle(), *rear = &vq::mcphersonext::mcphersonExtendOf(car.AxleR.KinModels.Entries[0].MdlLeft)->x;
+    ExtAxle *front = extAxle(), *rear = &vq::mcphersonext::mcPhersonExtendOf(car.AxleR.KinModels.Entries[0].MdlLeft)->x;
     ASSERT_NE(rear, nullptr);
     EXPECT_EQ(std::vector<double>(front->mp->ax.JacQ, front->mp->ax.JacQ + nDOF * nDOF), alone);
     // The subframe's translations (LEIF rows 11..13) feel the four stiffer mounts, along the vehicle's

@@ -178,6 +178,8 @@ TEST(DrvCornerCut, TheFitLoopReportsConvergenceByItsTestNotByItsCounter)
         int crossed, n;
         bool stop, converged;
     };
+    // A case a line: each comment belongs to its case.
+    // clang-format off
     const Case cases[] = {
         {3, 0.20, 500, 1000, true, true},      // within 0.25 m
         {3, 0.60, 0, 5000, false, false},      // few crossings count only after ten passes
@@ -187,6 +189,7 @@ TEST(DrvCornerCut, TheFitLoopReportsConvergenceByItsTestNotByItsCounter)
         {51, 0.25, 9, 1000, true, true},       // converged in the last pass
         {51, 0.30, 9, 1000, true, false},      // the limit
     };
+    // clang-format on
     for (const Case &c : cases) {
         SCOPED_TRACE(c.k);
         const drvsdc::FitVerdict v = drvsdc::fitLoopEnd(c.k, c.maxCross, c.crossed, c.n);

@@ -262,6 +262,8 @@ TEST(LongDynPedal, LimitedMovesAndBounds)
     LongRig rig;
     tDrvLongState &S = rig.drv->LongDyn.S;
     S.rLim = 10.0, S.qLim = 1000.0, S.M = 1.0;
+    // A case a line: each comment belongs to its case.
+    // clang-format off
     const struct {
         double p1, demand;
         int dir;
@@ -274,6 +276,7 @@ TEST(LongDynPedal, LimitedMovesAndBounds)
         {-0.3, -0.2, -1, -0.29},  // towards the brake: speed-limited
         {-0.005, 0.5, -1, 0.0},
     };
+    // clang-format on
     for (const auto &c : cases) {
         S.p1 = c.p1, S.r1 = 0.0, S.p = c.demand;
         KVTDrv_LongDynDerivsControl(rig.drv.get(), c.dir);

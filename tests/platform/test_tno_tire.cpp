@@ -646,6 +646,8 @@ TEST_F(TNOTire, MessageCallback)
 TEST_F(TNOTire, ParamsChangedFollowsThePropertyFilesTime)
 {
     const fs::path tir = dir / "t.tir";
+    // A case a line: each comment belongs to its case.
+    // clang-format off
     struct Case {
         long long created, now;   // modification times; now < 0: the file removed
         int changed;
@@ -656,6 +658,7 @@ TEST_F(TNOTire, ParamsChangedFollowsThePropertyFilesTime)
         {1000000000, -1, 1},
         {3000000000LL, 3000000000LL, 0},   // past 2038: the kept time is unsigned
     };
+    // clang-format on
     for (const Case &c : cases) {
         SCOPED_TRACE(c.now);
         std::ofstream(tir) << kTir;

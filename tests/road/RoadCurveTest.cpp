@@ -90,6 +90,8 @@ TEST(RoadCurve, MoveScaleAndMirrorPieces)
 
 TEST(RoadCurve, ExtremaOfAPieceOnItsInterval)
 {
+    // A case a line: each comment belongs to its case.
+    // clang-format off
     struct Case {
         double c[4];
         double length, min, max;
@@ -101,6 +103,7 @@ TEST(RoadCurve, ExtremaOfAPieceOnItsInterval)
         {{0, 0, -1, 0}, 2, -4, 0},
         {{0, 3, -3, 1}, 2, 0, 2},   // stationary point at u = 1 is a saddle
     };
+    // clang-format on
     for (const Case &k : cases) {
         double lo = NAN, hi = NAN;
         ASSERT_EQ(RoadGetCubicPolynomExtrema(k.c, &lo, &hi, k.length), 0);

@@ -235,12 +235,15 @@ TEST_F(Collision, ContourOutlineAndItsMessage)
         ASSERT_TRUE(client.receiveAppMsg(&m));
     while (m.channel != 1 || m.data.size() < 2 || m.data[1] != 30);
     ASSERT_EQ(m.data.size(), 1620u);
+    // A field a line, as the message lays them out.
+    // clang-format off
     const std::vector<uint8_t> head = {0, 30, 0, 6, 1, 0, 0, 0,
                                        0xBF, 0x80, 0, 0,          // xOff -1
                                        0, 0, 0, 0,                // zOff 0
                                        0x3F, 0xC0, 0, 0,          // height 1.5
                                        0, 0, 0, 0, 0, 0, 0, 0,    // (0, 0)
                                        0, 0, 0, 0, 0x3F, 0x4C, 0xCC, 0xCD};   // (0, 0.8)
+    // clang-format on
     EXPECT_EQ(std::vector<uint8_t>(m.data.begin(), m.data.begin() + (long)head.size()), head);
     // The mirrored points follow: (4, -0.8) is the fifth.
     EXPECT_EQ(std::vector<uint8_t>(m.data.begin() + 52, m.data.begin() + 60),

@@ -713,12 +713,15 @@ TEST_F(PlusRun, SetUpMessagesAndResultBound)
     zaftest::AppMsg m44, m27;
     ASSERT_TRUE(nextAnimation(*raystel, m44));
     ASSERT_TRUE(nextAnimation(*raystel, m27));
+    // A field a line, as the message lays them out.
+    // clang-format off
     const std::vector<uint8_t> want44 = {0, 44, 0, 1, 1, 0, 0, 0,
                                          0x3D, 0xCC, 0xCC, 0xCD,   // range_min 0.1
                                          0, 3, 0, 4, 0, 6,          // instance, resolution
                                          0, 1, 0, 1,                // filter, normal, material, object id
                                          0, 100,                    // update rate
                                          'F', 'P', '0', '0', 0};
+    // clang-format on
     EXPECT_EQ(m44.data, want44);
     ASSERT_EQ(m27.data.size(), 4u + 44 + 5);
     const std::vector<uint8_t> head27 = {0, 27, 0, 1, 0, 5, 0, 1, 0x42, 0x48, 0, 0};   // 5 x 1 segments, 50 m

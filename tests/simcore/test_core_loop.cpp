@@ -80,6 +80,8 @@ TEST_F(Pacing, TargetsByState)
         unsigned state;
         double accel, idle, expected;   // elapsed time of 100 cycles of 1 ms
     };
+    // A case a line: each comment belongs to its case.
+    // clang-format off
     const Case cases[] = {
         {SCState_StartSim, 1.0, 1.0, 0.0002},     // 500 times faster than real time
         {SCState_Simulate, 2.0, 1.0, 0.05},
@@ -87,6 +89,7 @@ TEST_F(Pacing, TargetsByState)
         {SCState_Idle, 2.0, 0.5, 0.2},
         {SCState_Pause, 2.0, 0.5, 0.2},          // Pause waits like Idle
     };
+    // clang-format on
     for (const Case &c : cases) {
         SimCore.State = c.state;
         SimCore.TAccel = c.accel;
@@ -106,6 +109,8 @@ TEST_F(Pacing, CommandLineStartIsNotPaced)
         int singleRun;
         double animWaitUntil, expected;   // elapsed time of 100 cycles of 1 ms
     };
+    // A case a line: each comment belongs to its case.
+    // clang-format off
     const Case cases[] = {
         {SCState_Start, 1, 0.0, 0.0},
         {SCState_StartWait, 1, 0.0, 0.0},
@@ -114,6 +119,7 @@ TEST_F(Pacing, CommandLineStartIsNotPaced)
         {SCState_Start, 0, 0.0, 0.2},           // a front end's start
         {SCState_Idle, 1, 0.0, 0.2},
     };
+    // clang-format on
     SimCore.TAccel = 1.0;
     SimCore.TAccelIdle = 0.5;
     for (const Case &c : cases) {

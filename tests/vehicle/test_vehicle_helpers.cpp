@@ -4,7 +4,7 @@
 
 #include "DynOSRate.h"
 #include "Fric.h"
-#include "GetIdle.h"
+#include "BodyIdleRamp.h"
 
 #include <cmath>
 

@@ -72,7 +72,7 @@ Cells leifPattern(bool massOnly)
 const EqKind &mcPhersonEq()
 {
     static const EqKind kind{
-        AXLE_EQ_KIND(McPherson, vq::mcpherson, &mcphersonOf(model)->m),
+        AXLE_EQ_KIND(McPherson, vq::mcpherson, &mcPhersonOf(model)->m),
         .front = true,
         .springL0 = "0.3734",
         .coarseMaps = kCoarseSteerMaps,

@@ -183,7 +183,7 @@ std::set<int> leftCarrierAnd(std::set<int> more)
 const EqKind &mcPhersonExtendEq()
 {
     static const EqKind kind{
-        AXLE_EQ_KIND(McPhersonExtend, vq::mcphersonext, &mcphersonExtendOf(model)->x),
+        AXLE_EQ_KIND(McPhersonExtend, vq::mcphersonext, &mcPhersonExtendOf(model)->x),
         .front = true,
         .springL0 = "0.3734",
         .coarseMaps = kCoarseSteerMaps,

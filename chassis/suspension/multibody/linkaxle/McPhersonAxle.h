@@ -74,7 +74,7 @@ protected:
 };
 
 // The McPherson instance behind the framework's model pointer.
-inline McPhersonAxle *mcphersonOf(void *model)
+inline McPhersonAxle *mcPhersonOf(void *model)
 {
     return static_cast<McPhersonAxle *>(linkaxle::axleOf(model));
 }

@@ -32,7 +32,7 @@ protected:
     void moreBushings() override;
 };
 
-inline McPhersonExtendAxle *mcphersonExtendOf(void *model)
+inline McPhersonExtendAxle *mcPhersonExtendOf(void *model)
 {
     return static_cast<McPhersonExtendAxle *>(linkaxle::axleOf(model));
 }

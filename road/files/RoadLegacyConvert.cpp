@@ -1,8 +1,8 @@
-// RoadCombat.cpp - conversion of networks of 5.x road files and of the old text format: 5.x
+// RoadLegacyConvert.cpp - conversion of networks of 5.x road files and of the old text format: 5.x
 // measured positions along a link by chords between the reference line's nodes, corrected for
 // curvature; this module re-expresses profiles, offsets, lane sections, objects and route path
 // nodes in the lengths of the current reference lines. Also the old-to-new name mapping lists.
-#include "RoadCombat.h"
+#include "RoadLegacyConvert.h"
 #include "RoadInternal.h"
 #include "RoadRouteInternal.h"
 

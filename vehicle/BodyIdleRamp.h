@@ -1,4 +1,4 @@
-// GetIdle.h — idle deceleration: at the end of a test run the car and the trailers bring their
+// BodyIdleRamp.h — idle deceleration: at the end of a test run the car and the trailers bring their
 // body velocities to rest along smooth, deceleration-limited ramps instead of integrating.
 #pragma once
 

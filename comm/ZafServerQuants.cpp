@@ -1,4 +1,4 @@
-// ZafsDict.cpp — the server's dictionary of published quantities as the host sees it: the
+// ZafServerQuants.cpp — the server's dictionary of published quantities as the host sees it: the
 // definition family, lookups, purge and parked values, and the commit that publishes changes to
 // connected clients as full and delta messages.
 #include "ZafServer.h"

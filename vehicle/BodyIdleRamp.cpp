@@ -1,7 +1,7 @@
-// GetIdle.cpp — idle deceleration: each body velocity (translation and rotation in body axes and
+// BodyIdleRamp.cpp — idle deceleration: each body velocity (translation and rotation in body axes and
 // the angle rates) follows a filtered deceleration ramp to exactly zero, and the velocities and
 // accelerations in Fr0 follow from them.
-#include "GetIdle.h"
+#include "BodyIdleRamp.h"
 
 #include "MathUtils.h"
 #include "ParamGet.h"

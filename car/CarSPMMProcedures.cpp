@@ -1,8 +1,8 @@
-// CarSPMMTests.cpp — the rig's six tests: vertical motion, roll, steering, lateral, aligning-torque
-// and longitudinal compliance, 17 variations. Each variation starts from the rest state, sweeps its
-// input from 0 up to its upper limit, down to its lower limit and back to 0, writes the rig's
-// quantities into a result file of its own and fits the characteristic values of its section in
-// "SPMM_Results.txt" over the recorded samples.
+// CarSPMMProcedures.cpp — the rig's six test procedures: vertical motion, roll, steering,
+// lateral, aligning-torque and longitudinal compliance, 17 variations. Each variation starts from
+// the rest state, sweeps its input from 0 up to its upper limit, down to its lower limit and back
+// to 0, writes the rig's quantities into a result file of its own and fits the characteristic
+// values of its section in "SPMM_Results.txt" over the recorded samples.
 #include "CarSPMMRig.h"
 
 #include "CarPriv.h"

@@ -32,7 +32,7 @@ tRoadTrafficSign sign(const char *type, const char *suppl0 = nullptr)
 
 } // namespace
 
-TEST(RoadCombat, PositionsAlongAClothoidFollowTheNodes)
+TEST(RoadLegacyConvert, PositionsAlongAClothoidFollowTheNodes)
 {
     RoadHolder h;
     tRoad *road = h.get();
@@ -111,7 +111,7 @@ TEST(RoadCombat, PositionsAlongAClothoidFollowTheNodes)
     }
 }
 
-TEST(RoadCombat, SignNamesAreMappedByTheLists)
+TEST(RoadLegacyConvert, SignNamesAreMappedByTheLists)
 {
     RoadHolder h;
     tRoad *road = h.get();
@@ -172,7 +172,7 @@ TEST(RoadCombat, SignNamesAreMappedByTheLists)
 
 // Path nodes of a route move with the positions of their converted link and stay a sorted list;
 // the nodes of a route of one link stay where they are.
-TEST(RoadCombat, RoutePathNodesMoveWithTheirLinkAndStaySorted)
+TEST(RoadLegacyConvert, RoutePathNodesMoveWithTheirLinkAndStaySorted)
 {
     RoadHolder h;
     tRoad *road = h.get();

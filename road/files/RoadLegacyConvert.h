@@ -1,4 +1,4 @@
-/* RoadCombat.h - conversion of networks read from 5.x road files and from the old text format:
+/* RoadLegacyConvert.h - conversion of networks read from 5.x road files and from the old text format:
  * positions measured in 5.x lengths re-expressed in current lengths, and the lists that map old
  * traffic sign names to current ones. */
 #pragma once

@@ -7,7 +7,7 @@
 # vehicle and of the whole cycle, as the program measures them, and the real-time factor.
 # The optimised build is made as scripts/bench.sh makes it, unless VQ_BENCH_BUILD_DIR names a
 # build directory with velmotra-app built.
-# Usage: bench/doublewishbone_extend_car.sh [simulated seconds] [rear kind]   (default 60 and
+# Usage: bench/doublewishboneext_car.sh [simulated seconds] [rear kind]   (default 60 and
 # FourLinkExtend, FourLink where the chassis test data have no FourLinkExtend axle;
 # VQ_BENCH_KEEP=1 keeps the project with the runs' output in /tmp)
 set -euo pipefail
@@ -16,7 +16,7 @@ duration=${1:-60}
 rear=FourLinkExtend
 [ -f tests/data/chassis/Data/Chassis/FourLinkExtend ] || rear=FourLink
 rear=${2:-$rear}
-case $rear in FourLink | FourLinkExtend) ;; *) echo "doublewishbone_extend_car: no rear axle kind '$rear'" >&2; exit 2 ;; esac
+case $rear in FourLink | FourLinkExtend) ;; *) echo "doublewishboneext_car: no rear axle kind '$rear'" >&2; exit 2 ;; esac
 . bench/common/drive.sh
 bench_app
 src=$PWD
@@ -33,4 +33,4 @@ for integ in LEIF Explicit; do
   axle_drive_testrun "$project/Data/TestRun/Drive_$integ" "DoubleWishboneExtendCar_$integ" "$duration"
 done
 echo "the Compact on a DoubleWishboneExtend front and a $rear rear axle, ${duration} s on the example circuit, 1 ms cycle (-bench)"
-axle_drive_runs doublewishbone_extend_car
+axle_drive_runs doublewishboneext_car

@@ -1,4 +1,4 @@
-// TireTool.cpp — the stand-still slip model the tire kinds share: slips from velocity ratios while
+// TireStandStill.cpp — the stand-still slip model the tire kinds share: slips from velocity ratios while
 // the contact point moves, from integrated creep near stand-still (where the ratios blow up), and
 // the fade of the rolling-resistance torque at zero belt speed.
 #include "TireIF.h"
