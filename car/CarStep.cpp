@@ -9,6 +9,7 @@
 #include "Car_Susp.h"
 #include "Env.h"
 #include "LinMap.h"
+#include "MBAxleRate.h"
 #include "Log.h"
 #include "SimCore.h"
 #include "Steering.h"
@@ -314,10 +315,15 @@ void limits()
 {
     if (Car.SimPhase != SP_Sim)
         return;
+    // A damper too stiff for the car's cycle can throw the body over within a cycle or two: it is
+    // named with the angle, before any axle's watch could see it.
+    char blame[1024];
     if (std::fabs(Car.Roll) > car.Limit_Roll)
-        LogErrF(EC_Sim, "Roll angle too high (%5.2f deg)", Car.Roll * RadToDeg);
+        LogErrF(EC_Sim, "Roll angle too high (%5.2f deg)%s%s", Car.Roll * RadToDeg,
+                vq::mbaxle::blameDamper(blame, sizeof blame) ? ": " : "", blame);
     if (std::fabs(Car.Pitch) > car.Limit_Pitch)
-        LogErrF(EC_Sim, "Pitch angle too high (%5.2f deg)", Car.Pitch * RadToDeg);
+        LogErrF(EC_Sim, "Pitch angle too high (%5.2f deg)%s%s", Car.Pitch * RadToDeg,
+                vq::mbaxle::blameDamper(blame, sizeof blame) ? ": " : "", blame);
     for (int i = 0; i < wheelCount(); i++) {
         if (std::fabs(Car.Whl[i].v) > 1000)
             LogErrF(EC_Sim, "Wheelspeed too high of tire %d: %+8.3f", i, Car.Whl[i].v * 3.6);

@@ -448,6 +448,15 @@ extern "C" double *InfoGetFixedTableDef2(tInfos *h, const char *key, int ncols, 
     return table(h, key, ncols, std::max(nrows, 0), nullptr, def, 0, true);
 }
 
+extern "C" int InfoTableNotFinite(tInfos *h, const char *key)
+{
+    std::vector<const char *> lines;
+    std::vector<double> nums;
+    if (valueLines(h, key, lines) != 0 || readAll(lines, nums) != 0)
+        return 0;
+    return std::any_of(nums.begin(), nums.end(), [](double v) { return !std::isfinite(v); }) ? 1 : 0;
+}
+
 // ---- matrices -----------------------------------------------------------------------------------
 
 extern "C" tInfoMat *InfoGetMat(tInfos *h, const char *key, int type, int ncols)

@@ -224,6 +224,9 @@ double *InfoGetTable(tInfos *h, const char *key, int ncols, int *nrows);
 double *InfoGetFixedTable(tInfos *h, const char *key, int ncols, int nrows);
 double *InfoGetTableDef2(tInfos *h, const char *key, int ncols, int *nrows, double *def, int defrows);
 double *InfoGetFixedTableDef2(tInfos *h, const char *key, int ncols, int nrows, double *def);
+// 1 when the key's table reads as numbers of which one is NaN or infinite (why the getters above
+// refused it), else 0.
+int InfoTableNotFinite(tInfos *h, const char *key);
 
 tInfoMat *InfoGetMat(tInfos *h, const char *key, int type, int ncols);
 tInfoMat *InfoGetMatDef(tInfos *h, const char *key, int type, int ncols, tInfoMat *def);

@@ -160,9 +160,18 @@ template <typename T> T *toFloats(double *t, int n)
     return f;
 }
 
+// A table refused for a cell that is NaN or infinite says so, as a scalar does; false for any other fault.
+bool notFiniteTable(tInfos *inf, const char *key)
+{
+    if (inf == nullptr || key == nullptr || InfoTableNotFinite(inf, key) == 0)
+        return false;
+    LogErrF(EC_Init, "Value in table '%s' is not a finite number, file '%s'", key, fileOf(inf));
+    return true;
+}
+
 void badOptionalTable(tInfos *inf, const char *key)
 {
-    if (iEntryHasValue(inf, key))
+    if (iEntryHasValue(inf, key) && !notFiniteTable(inf, key))
         LogErrF(EC_Init, "Wrong number of elements or syntax error in '%s', file '%s'", key,
                 fileOf(inf));
 }
@@ -394,7 +403,10 @@ double *iGetTable2(tInfos *inf, const char *key, int ncols, int *nrows)
     double *t = inf != nullptr ? InfoGetTable(inf, key, ncols, &rows) : nullptr;
     if (t == nullptr) {
         rows = 0;
-        failed(iEntryExists(inf, key) ? "Syntax error" : "Missing entry", inf, key);
+        if (notFiniteTable(inf, key))
+            countError();
+        else
+            failed(iEntryExists(inf, key) ? "Syntax error" : "Missing entry", inf, key);
     }
     if (nrows != nullptr)
         *nrows = rows;
@@ -427,7 +439,8 @@ double *iGetFixedTable2(tInfos *inf, const char *key, int ncols, int nrows)
     double *t = inf != nullptr ? InfoGetFixedTable(inf, key, ncols, nrows) : nullptr;
     if (t == nullptr) {
         countError();
-        LogErrF(EC_Init, "No (%d x %d) table '%s', file '%s'", nrows, ncols, key, fileOf(inf));
+        if (!notFiniteTable(inf, key))
+            LogErrF(EC_Init, "No (%d x %d) table '%s', file '%s'", nrows, ncols, key, fileOf(inf));
     }
     return t;
 }

@@ -165,7 +165,7 @@ TEST_F(Hyd, MasterCylinderPressureFromPedalPositionOrForce)
         {"a torque gain for one wheel of four", {{"Brake.System.pWB2Trq", "10"}}, -1, 0,
          "HydBrakeSystem 'PresDistrib': 'Brake.System.pWB2Trq' holds 1 values, one per wheel (4) expected, file"},
         {"a torque gain that is no number", {{"Brake.System.pWB2Trq", "10 nan 10 10"}}, -1, 0,
-         "Syntax error 'Brake.System.pWB2Trq'"},
+         "Value in table 'Brake.System.pWB2Trq' is not a finite number"},
     };
     for (const PressureModeCase &c : cases) {
         SCOPED_TRACE(c.label);

@@ -101,6 +101,14 @@ TEST_F(ParamGetTest, MissingAndEmptyKeysAreCountedAndLoggedExactly)
         {"fixed table", "No (4 x 2) table 'Curve', file '" + file + "'", [&] {
              EXPECT_EQ(iGetFixedTable2(inf, "Curve", 2, 4), nullptr);
          }},
+        // A cell that is no finite number is refused as a scalar would be, saying so.
+        {"fixed table inf", "Value in table 'Point' is not a finite number, file '" + file + "'", [&] {
+             EXPECT_EQ(iGetFixedTable2(inf, "Point", 3, 1), nullptr);
+         }},
+        {"table nan", "Value in table 'Rough' is not a finite number, file '" + file + "'", [&] {
+             int rows = 7;
+             EXPECT_EQ(iGetTable2(inf, "Rough", 2, &rows), nullptr);
+         }},
     };
     for (auto &c : cases) {
         errors.clear();

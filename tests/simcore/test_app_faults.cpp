@@ -290,10 +290,12 @@ TEST_F(AppFaults, ValuesThatAreNoNumbersAreRefusedNamingFileAndKey)
         std::string error;
     } cases[] = {
         {"MassAbc", {{"Vehicle", "MassAbc"}}, "Value of 'Body.mass' is not a number: 'abc', file './Data/Vehicle/MassAbc'"},
-        {"SpringNaN", {{"Vehicle", "SpringNaN"}}, "Syntax error 'SuspF.Spring', file './Data/Vehicle/SpringNaN'"},
+        {"SpringNaN", {{"Vehicle", "SpringNaN"}},
+         "Value in table 'SuspF.Spring' is not a finite number, file './Data/Vehicle/SpringNaN'"},
         {"MassInf", {{"Vehicle", "MassInf"}},
          "Value of 'Body.mass' is not a finite number: 'inf', file './Data/Vehicle/MassInf'"},
-        {"SpringInf", {{"Vehicle", "SpringInf"}}, "Syntax error 'SuspF.Spring', file './Data/Vehicle/SpringInf'"},
+        {"SpringInf", {{"Vehicle", "SpringInf"}},
+         "Value in table 'SuspF.Spring' is not a finite number, file './Data/Vehicle/SpringInf'"},
         {"StartSpeedHuge", {{"DrivMan.Init.Velocity", "1e999"}},
          "Value of 'DrivMan.Init.Velocity' is not a finite number: '1e999', file '././Data/TestRun/StartSpeedHuge'"},
         {"BrakeOneValue", {{"Vehicle", "BrakeOneValue"}},

@@ -287,6 +287,7 @@ TEST_P(KindCars, RefusesBadDataNamingKeyAndFile)
         std::vector<std::string> keys;
         std::string named;   // the key the message names
         bool mayStart = false;   // legal data some kinds can use: refused or not, never unnamed
+        const char *says = nullptr;   // and what the message says of it
     };
     std::vector<Case> cases = {
         {{"FileIdent = Velmotra-SuspKnC-" + kind + " 99"}, "FileIdent"},
@@ -294,6 +295,7 @@ TEST_P(KindCars, RefusesBadDataNamingKeyAndFile)
         {{"CarrierR.I = 0 0 0"}, "CarrierR.I"},
         {{"CarrierL.I = 0.1 -0.5 0.1"}, "CarrierL.I"},
         {{"DamperFrcL_Low.pos = " + valueOf(text, "DamperFrcL_Upp.pos")}, "DamperFrcL_Upp.pos"},
+        {{"DamperFrcL_Low.pos = 0.1 inf 0.2"}, "DamperFrcL_Low.pos", false, "not a finite number"},
         {{bushing + "k = 100 -100 100"}, bushing + "k"},
         {{bushing + "cT = -1 0 0"}, bushing + "cT"},
         {{stiffness + ":\n\t0.001 1000"}, stiffness},
@@ -330,6 +332,9 @@ TEST_P(KindCars, RefusesBadDataNamingKeyAndFile)
         ASSERT_NE(at, std::string::npos) << r.log;
         const std::string line = r.log.substr(at, r.log.find('\n', at) - at);
         EXPECT_NE(line.find("Data/Chassis/" + kind + "'"), std::string::npos) << line;
+        if (k.says != nullptr) {
+            EXPECT_NE(line.find(k.says), std::string::npos) << line;
+        }
     }
 }
 
@@ -483,6 +488,50 @@ TEST(CompactWithDoubleWishbone, StiffDamperOnASteeringRampStaysPhysical)
     } else {
         EXPECT_NE(r.log.find("DoubleWishbone axle of SuspF"), std::string::npos) << r.log;
         EXPECT_NE(r.log.find("SuspF.Damp_"), std::string::npos) << r.log;
+    }
+}
+
+// The DoubleWishbone car with one axle's damper far too stiff for the car's cycle, at 56 km/h while
+// the steering wheel turns at 10 deg/s to 360 deg: the car takes the damper's force at the rate of
+// the cycle before, and the damper drives its wheel from cycle to cycle (at 100 kN s/m the front one
+// went to 160 kN while the rear axle's watch ended the run, naming the rear damper; from 1 MN s/m
+// the body pitched over at once, naming none). The run ends naming the stiff damper's axle and keys,
+// never the other axle's (or, where the car carries it, stays physical).
+TEST(DoubleWishboneCar, DamperTooStiffForTheCycleIsNamedOnItsOwnAxle)
+{
+    struct Case {
+        const char *module, *rate, *axle, *other;
+    } cases[] = {
+        {"SuspF", "100000", "DoubleWishbone axle of SuspF", "SuspR"},
+        {"SuspF", "500000", "DoubleWishbone axle of SuspF", "SuspR"},
+        {"SuspF", "100000000", "DoubleWishbone axle of SuspF", "SuspR"},
+        {"SuspR", "1000000", "FourLink axle of SuspR", "SuspF"},
+        {"SuspR", "100000000", "FourLink axle of SuspR", "SuspF"},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(std::string(k.module) + " " + k.rate);
+        KindCar c = kCars[6];
+        const std::string table = std::string("\t0.0\t0.0\n\t1.0\t") + k.rate;
+        c.vehicleKeys = {std::string(k.module) + ".Damp_Pull:\n" + table, std::string(k.module) + ".Damp_Push:\n" + table};
+        const AppRun r = runKindCar(c, std::string("damp") + k.module + k.rate, {},
+                                    "DrivMan.Init.Velocity = 56\nDrivMan.0.TimeLimit = 36\n"
+                                    "DrivMan.0.LongDyn = VelControl 56\nDrivMan.0.LatDyn = Step 360 0.5 36 abs 0\n");
+        if (r.exitCode == 0) {   // the car carried it
+            EXPECT_EQ(r.log.find("ERROR"), std::string::npos) << r.log;
+            EXPECT_LT(peakOf(r.column("Car.ay")), 12) << "m/s^2";
+            continue;
+        }
+        const size_t at = r.log.find("ERROR");
+        ASSERT_NE(at, std::string::npos) << r.log;
+        const std::string first = r.log.substr(at, r.log.find('\n', at) - at);
+        EXPECT_NE(first.find(k.axle), std::string::npos) << first;
+        EXPECT_NE(first.find("'" + std::string(k.module) + ".Damp_Push'"), std::string::npos) << first;
+        std::istringstream in(r.log);
+        for (std::string line; std::getline(in, line);)
+            if (line.find("ERROR") != std::string::npos) {
+                EXPECT_EQ(line.find(std::string(k.other) + ".Damp_"), std::string::npos) << line;
+                EXPECT_EQ(line.find(std::string(k.other) + " (file"), std::string::npos) << line;
+            }
     }
 }
 

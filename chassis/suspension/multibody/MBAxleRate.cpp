@@ -7,9 +7,12 @@
 #include "Log.h"
 #include "ParamGet.h"
 #include "SimCore.h"
+#include "Susp.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <string>
 
 namespace vq::mbaxle {
 
@@ -224,6 +227,76 @@ int watchFixedRate(GrowthWatch &w)
     w.finite = true;
     const int grows = growthCycleEnd(w);
     return !finite ? RateNotFinite : grows == 2 ? RateSlowGrowth : RateGoesOn;
+}
+
+namespace {
+
+struct NamedAxle {
+    const void *owner = nullptr;
+    std::string kind, file;
+};
+NamedAxle named[4];   // by the left module's index / 2
+
+} // namespace
+
+void nameAxle(int suspNo, const void *owner, const char *kind, const char *file)
+{
+    if (suspNo < 0 || suspNo / 2 >= 4)
+        return;
+    NamedAxle &n = named[suspNo / 2];
+    n.owner = owner;
+    n.kind = kind != nullptr ? kind : "";
+    n.file = file != nullptr ? file : "";
+}
+
+void forgetAxle(const void *owner)
+{
+    for (NamedAxle &n : named)
+        if (n.owner == owner && owner != nullptr)
+            n = NamedAxle{};
+}
+
+bool blameDamper(char *buf, size_t size, int notOf)
+{
+    if (size > 0)
+        buf[0] = '\0';
+    constexpr int kModules = 8;
+    constexpr double kStandsOut = 10;
+    // A force that is no number is the largest of all.
+    auto size_of = [](double f) { return std::isfinite(f) ? std::fabs(f) : INFINITY; };
+    int worst = -1;
+    double most = 0;
+    for (int i = 0; i < kModules; i++) {
+        const tSuspMod *m = SuspMod_Get(i);
+        if (m != nullptr && size_of(m->Damp.Frc) > most) {
+            most = size_of(m->Damp.Frc);
+            worst = i;
+        }
+    }
+    if (worst < 0 || (notOf >= 0 && worst / 2 == notOf / 2))
+        return false;
+    double others = 0;
+    for (int i = 0; i < kModules; i++) {
+        const tSuspMod *m = SuspMod_Get(i);
+        if (m != nullptr && i / 2 != worst / 2)
+            others = std::max(others, size_of(m->Damp.Frc));
+    }
+    const tSuspMod *w = SuspMod_Get(worst);
+    const double spring = size_of(w->Spring.Frc);
+    if (!(most > kStandsOut * others && most > kStandsOut * spring))
+        return false;
+    const char *pre = SuspMod_SuspPre(worst);
+    const NamedAxle &n = named[worst / 2];
+    char axle[400];
+    if (n.owner != nullptr)
+        snprintf(axle, sizeof axle, "the %s axle of %s (file '%s')", n.kind.c_str(), pre, n.file.c_str());
+    else
+        snprintf(axle, sizeof axle, "%s", pre);
+    snprintf(buf, size,
+             "the damper of %s ('%s.Damp_Push', '%s.Damp_Pull') is too stiff for the car's cycle: its force of %.3g N "
+             "on the %s wheel is more than %g times the other axles' dampers' and its spring's, a motion it feeds itself",
+             axle, pre, pre, w->Damp.Frc, SuspMod_Str(worst), kStandsOut);
+    return true;
 }
 
 } // namespace vq::mbaxle

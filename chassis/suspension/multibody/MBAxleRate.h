@@ -130,4 +130,19 @@ int adaptRate(tDynOSRate &osr, GrowthWatch &w);
 // caught (the caller logs why and returns -1); else RateGoesOn.
 int watchFixedRate(GrowthWatch &w);
 
+// The multibody axle of each of the car's axles (by its left module), kept for the messages that
+// blame a damper: its kind and file. An axle names itself once made and is forgotten when the one
+// that named it goes.
+void nameAxle(int suspNo, const void *owner, const char *kind, const char *file);
+void forgetAxle(const void *owner);
+
+// A car whose run ends in an instability that a damper too stiff for the car's cycle feeds: the
+// car takes a damper's force at the rate the axle reported a cycle before, and a stiff one drives
+// its own wheel's motion with it from cycle to cycle, whichever axle's watch (or the car's roll or
+// pitch limit) sees it first. One damper stands out then: its force (or one that is no number) ten
+// times the largest of the other axles' dampers and ten times its own spring's. The text naming
+// it, its axle and its keys into buf, and true; false (buf empty) when none does, or when it is on
+// the axle of module notOf (that axle's own message names its damper).
+bool blameDamper(char *buf, size_t size, int notOf = -1);
+
 } // namespace vq::mbaxle

@@ -477,6 +477,7 @@ LinkAxle *LinkAxle::create(std::unique_ptr<LinkAxle> owned, tInfos *inf, tSuspKn
     }
     a->cfg = nullptr;
     a->declQuants();
+    vq::mbaxle::nameAxle(ax.SuspNo, a, name, a->file.c_str());
     return owned.release();
 }
 
@@ -496,6 +497,7 @@ void LinkAxle::destroy(LinkAxle *a)
 {
     if (a == nullptr)
         return;
+    vq::mbaxle::forgetAxle(a);
     if (a->quantsDeclared) {
         // The names stay in the dictionary: they point into a blank axle from now on.
         if (std::unique_ptr<LinkAxle> *home = placeholderFor(a->kind.name, a->ax.SuspNo / 2)) {

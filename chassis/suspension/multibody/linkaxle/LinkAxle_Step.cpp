@@ -540,6 +540,13 @@ void LinkAxle::damperJacobian()
 void LinkAxle::tellInstability(int end) const
 {
     const char *pre = SuspMod_SuspPre(ax.SuspNo);
+    // A damper too stiff for the car's cycle shows in every axle: where it is another axle's, that
+    // one is named, not this one whose watch saw it first.
+    char blame[1024];
+    if (vq::mbaxle::blameDamper(blame, sizeof blame, ax.SuspNo)) {
+        LogErrF(EC_Sim, "Model instability detected at T=%g: %s\n", SimCore.Time, blame);
+        return;
+    }
     switch (end) {
     case vq::mbaxle::RateAtMost:
         LogErrF(EC_Sim,
